@@ -7,3 +7,4 @@
 #include "platform/base/Collections.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Time.h"
+#include "platform/base/Memory.h"
