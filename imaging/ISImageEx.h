@@ -1,0 +1,166 @@
+#pragma once
+// CISImageEx: the image-file buffer. Holds 1-, 8-, 24-, 32- or 48-bit pixels in the
+// imaging library's layout (rows top-down, no gaps, 24-bit pixels R, G, B), a palette
+// for depths up to 8 bits, the resolution read from the file and the writers' settings.
+//
+// Result codes of every operation: 0 success, 1 out of memory (or a size whose byte
+// count does not fit), 2 empty path, size or crop, 5 no image or an unsupported depth,
+// angle or file type; any other value is the imaging library's last error.
+
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+
+class CArchive; // platform/files/Archive.h
+class CDC;      // platform/gdi
+class CBitmap;  // platform/gdi
+
+// The imaging library's source, destination and resolution record, defined by its file
+// layer (platform/imagelib/ImageLibFiles.h).
+struct ISSource;
+struct ISDest;
+struct ISResolution;
+
+// File types of the image files the program reads and writes.
+enum
+{
+    IMAGEFILE_JPG = 0,
+    IMAGEFILE_JPG_GRAY = 1,
+    IMAGEFILE_BMP = 2,
+    IMAGEFILE_BMP_8 = 3,
+    IMAGEFILE_PCX = 4,
+    IMAGEFILE_PCX_8 = 5,
+    IMAGEFILE_PNG = 6,
+    IMAGEFILE_PNG_8 = 7,
+    IMAGEFILE_TIFF = 8,
+    IMAGEFILE_TIFF_8 = 9,
+    IMAGEFILE_TGA = 10,
+    IMAGEFILE_TGA_8 = 11,
+    IMAGEFILE_WMF = 12,
+    IMAGEFILE_EMF = 13,
+    IMAGEFILE_PSD = 14,
+    IMAGEFILE_PSD_8 = 15,
+    IMAGEFILE_WBMP = 16,
+    IMAGEFILE_TIFF_1 = 17,
+    IMAGEFILE_PNG_1 = 18,
+    IMAGEFILE_BMP_1 = 19,
+    IMAGEFILE_PCD = 20,
+    IMAGEFILE_GIF = 21,
+    IMAGEFILE_AUTO = 22
+};
+
+class CISImageEx
+{
+public:
+    CISImageEx();
+    virtual ~CISImageEx();
+    CISImageEx(const CISImageEx&) = delete;
+    CISImageEx& operator=(const CISImageEx&) = delete;
+
+    // Releases the pixel block by its kind; width, height, bpp and colour count become 0.
+    // Palette, resolution, path, type and settings stay.
+    virtual void Clear();
+
+    // --- Life cycle, access and copying ---
+    int Create(int width, int height, int bpp);
+    int CreateSize(const SIZE* size, int bpp);
+    int Create24(const SIZE* size);
+    BYTE* GetBits() const { return m_bLibraryBlock ? m_pLibraryBits : m_pOwnBits; }
+    bool IsEmpty() const { return GetBits() == nullptr; }
+    int GetRowBytes() const;
+    int CopyFrom(const CISImageEx* src);
+    static void CopyFileInfo(CISImageEx* dst, const CISImageEx* src);
+    int TakeFrom(CISImageEx* src);
+    int FromGrayTinted(const BYTE* data, int width, int height, int r, int g, int b);
+    // Adopts a block handed out by the imaging library (released with GlobalFree).
+    void AdoptLibraryBlock(BYTE* bits, int width, int height, int bpp);
+
+    // --- Depth conversions ---
+    int ConvertTo24();
+    int ConvertTo24Into(CISImageEx* dst) const;
+    int ConvertTo32();
+    int ConvertTo32Into(CISImageEx* dst) const;
+    int ConvertTo8Into(CISImageEx* dst, const RGBQUAD* palette, int paletteSize) const;
+    int ToGray8Into(CISImageEx* dst) const;
+    int ConvertTo1Bit(int tolerance, int mode);
+    int ConvertTo1BitInto(CISImageEx* dst, int tolerance, int mode) const;
+    int ConvertToTwoColor(CISImageEx* dst, int tolerance) const;
+
+    // --- Image files (loading, detection, saving) ---
+    static int FileTypeFromExtension(LPCTSTR path);
+    static int DetectFileType(ISSource* src, LPCTSTR path);
+    int Load(LPCTSTR path, int fileType, int page);
+    int ReadFromSource(ISSource* src, int fileType, int page);
+    void ReadResolution(ISSource* src, int fileType);
+    void SetPreviewSize(int width, int height);
+    void SetJpegScale(int jpegWidth, int jpegHeight);
+    int LoadPNG16(LPCTSTR path);
+    static int IsRawExtension(LPCTSTR path);
+    static int LoadRawThumbnail(CISImageEx* image, LPCTSTR path);
+    static CString GetTempFolder();
+    int Save(LPCTSTR path, int fileType);
+    int WriteByType(ISDest* dst, int fileType);
+    int Write24(ISDest* dst, int fileType);
+    int Write8(ISDest* dst, int fileType);
+    int Write1Bit(ISDest* dst, int fileType);
+    void GetSaveResolution(int fileType, ISResolution* record) const;
+    int SavePNG32(LPCTSTR path);
+    int SaveTIFF32(LPCTSTR path);
+    static int WriteBGRAasPNG(LPCTSTR path, const BYTE* bgra, int width, int height);
+
+    // --- Archive image record ---
+    static void Serialize(CISImageEx& image, CArchive& ar);
+
+    // --- Geometry and drawing ---
+    int ResizeFrom(const CISImageEx* src, int width, int height, int mode, BYTE toGray);
+    int Resize(const SIZE* size, int mode, BYTE toGray);
+    int CreateResized(const SIZE* size, const CISImageEx* src, int mode);
+    int Rotate(int degrees);
+    int RotateInto(int degrees, CISImageEx* dst) const;
+    int Flip(int mode);
+    int CropTo(int width, int height, BOOL centreVertically);
+    int CropFraction(double left, double top, double right, double bottom);
+    int FillColor(COLORREF color);
+    int DrawText(LPCWSTR text, LPCSTR face, int fontHeight, int x, int y, COLORREF color);
+    int Draw(CDC* dc, const POINT* topLeft, int flags);
+    int StretchDraw(CDC* dc, const RECT* rect);
+    int ToBitmap(CBitmap* bitmap, int flags);
+    int FromHBITMAP(HBITMAP bitmap);
+    int FromDC(HDC dc, const RECT* rect);
+
+protected:
+    // Palette, colour count, bpp and file information of src (not the save settings).
+    void CopyMetadata(const CISImageEx* src);
+    // Releases the pixel block by its kind and nulls both pointers.
+    void FreeBits();
+
+public:
+    CString m_strTempName;
+    INT32 m_nPreviewWidth = 0;
+    INT32 m_nPreviewHeight = 0;
+    INT32 m_nJpegFullWidth = 0;
+    INT32 m_nJpegFullHeight = 0;
+    BYTE m_bWantAlpha = 0;
+    INT32 m_bAutoOrient = 0;
+    double m_dResX = 0.0;
+    double m_dResY = 0.0;
+    INT32 m_nResUnit = 0;
+    INT32 m_nWidth = 0;
+    INT32 m_nHeight = 0;
+    INT32 m_nBpp = 0;
+    INT32 m_nColors = 0;
+    RGBQUAD m_Palette[256];
+    INT32 m_nFileType = IMAGEFILE_AUTO;
+    CString m_strPath;
+    INT32 m_nPage = 0;
+    BYTE m_bLibraryBlock = 1;
+    BYTE* m_pOwnBits = nullptr;
+    BYTE* m_pLibraryBits = nullptr;
+    INT32 m_nThreshold = 128;
+    BYTE m_bJpegFlag = 0;
+    INT32 m_nTiffOption = 1;
+    BYTE m_bBmpFlag = 0;
+    INT32 m_nJpegQuality = 92;
+    double m_dSaveResX = 300.0;
+    double m_dSaveResY = 300.0;
+    INT32 m_nSaveResUnit = 1;
+};
