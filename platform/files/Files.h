@@ -1,0 +1,6 @@
+#pragma once
+// Everything of platform/files at once.
+
+#include "platform/files/File.h"
+#include "platform/files/MemFile.h"
+#include "platform/files/Archive.h"
