@@ -1,0 +1,294 @@
+#include "imaging/GaussianRecBlur.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+std::vector<BYTE> RandomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<BYTE> v(n);
+    for (auto& b : v)
+        b = static_cast<BYTE>(rng() & 0xFF);
+    return v;
+}
+
+// Straightforward one-line-at-a-time versions, written directly from the rules, to
+// check the lane-blocked and threaded implementation against.
+namespace ref
+{
+void YvvLine(std::vector<BYTE>& x, double sigma)
+{
+    const int n = static_cast<int>(x.size());
+    const double s = sigma / 2;
+    const double q = s >= 2.5 ? 0.98711 * s - 0.9633 : 3.97156 - 4.14554 * std::sqrt(1 - 0.26891 * s);
+    const double b0 = 1.57825 + 2.44413 * q + 1.4281 * q * q + 0.422205 * q * q * q;
+    const double b1 = 2.44413 * q + 2.85619 * q * q + 1.26661 * q * q * q;
+    const double b2 = -(1.4281 * q * q + 1.26661 * q * q * q);
+    const double b3 = 0.422205 * q * q * q;
+    const double c1 = b1 / b0, c2 = b2 / b0, c3 = b3 / b0;
+    const double B = 1 - (b1 + b2 + b3) / b0;
+    const double u = B + c1 + c2 + c3;
+    std::vector<double> w(n), y(n);
+    w[0] = u * x[0];
+    w[1] = B * x[1] + (c1 + c2 + c3) * w[0];
+    w[2] = B * x[2] + c1 * w[1] + (c2 + c3) * w[0];
+    for (int i = 3; i < n; ++i)
+        w[i] = B * x[i] + c1 * w[i - 1] + c2 * w[i - 2] + c3 * w[i - 3];
+    y[n - 1] = u * w[n - 1];
+    y[n - 2] = B * w[n - 2] + (c1 + c2 + c3) * y[n - 1];
+    y[n - 3] = B * w[n - 3] + c1 * y[n - 2] + (c2 + c3) * y[n - 1];
+    for (int i = n - 4; i >= 0; --i)
+        y[i] = B * w[i] + c1 * y[i + 1] + c2 * y[i + 2] + c3 * y[i + 3];
+    for (int i = 0; i < n; ++i)
+        x[i] = static_cast<BYTE>(std::clamp(static_cast<int>(y[i]), 0, 255));
+}
+
+void StackLine(std::vector<BYTE>& x, unsigned r)
+{
+    const unsigned n = static_cast<unsigned>(x.size());
+    const unsigned div = 2 * r + 1;
+    const UINT32 mul = CGaussianRecBlur::StackMul(r), shr = CGaussianRecBlur::StackShr(r);
+    std::vector<BYTE> stack(div);
+    UINT32 sum = x[0] * (r + 1) * (r + 2) / 2, sumOut = x[0] * (r + 1), sumIn = 0;
+    for (unsigned i = 0; i <= r; ++i)
+        stack[i] = x[0];
+    for (unsigned i = 1; i <= r; ++i)
+    {
+        const BYTE p = x[std::min(i, n - 1)];
+        stack[r + i] = p;
+        sum += p * (r + 1 - i);
+        sumIn += p;
+    }
+    unsigned sp = r, xp = std::min(r, n - 1);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        x[i] = static_cast<BYTE>((sum * mul) >> shr);
+        sum -= sumOut;
+        const unsigned o = (sp + r + 1) % div;
+        sumOut -= stack[o];
+        if (xp < n - 1)
+            ++xp;
+        const BYTE p = x[xp];
+        stack[o] = p;
+        sumIn += p;
+        sum += sumIn;
+        sp = (sp + 1) % div;
+        sumOut += stack[sp];
+        sumIn -= stack[sp];
+    }
+}
+
+// Applies a line filter to rows, then to columns, of channels 0..channels-1.
+template <class LineFn>
+void Separable(std::vector<BYTE>& img, int w, int h, int bpp, int channels, bool doRows, bool doCols,
+               LineFn fn)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        if (!doRows)
+            break;
+        for (int y = 0; y < h; ++y)
+        {
+            std::vector<BYTE> line(w);
+            for (int x = 0; x < w; ++x)
+                line[x] = img[(y * w + x) * bpp + c];
+            fn(line, true);
+            for (int x = 0; x < w; ++x)
+                img[(y * w + x) * bpp + c] = line[x];
+        }
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        if (!doCols)
+            break;
+        for (int x = 0; x < w; ++x)
+        {
+            std::vector<BYTE> line(h);
+            for (int y = 0; y < h; ++y)
+                line[y] = img[(y * w + x) * bpp + c];
+            fn(line, false);
+            for (int y = 0; y < h; ++y)
+                img[(y * w + x) * bpp + c] = line[y];
+        }
+    }
+}
+
+void Recursive(std::vector<BYTE>& img, int w, int h, int bpp, int channels, double sigma)
+{
+    Separable(img, w, h, bpp, channels, true, h >= 3, [&](std::vector<BYTE>& l, bool) { YvvLine(l, sigma); });
+}
+
+void Stack(std::vector<BYTE>& img, int w, int h, int bpp, int channels, unsigned rx, unsigned ry)
+{
+    rx = std::min(rx, 254u);
+    ry = std::min(ry, 254u);
+    Separable(img, w, h, bpp, channels, rx > 0, ry > 0,
+              [&](std::vector<BYTE>& l, bool row) { StackLine(l, row ? rx : ry); });
+}
+} // namespace ref
+} // namespace
+
+TEST(StackBlur, DivisionTables)
+{
+    const UINT32 mul[8] = {512, 512, 456, 512, 328, 456, 335, 512};
+    const UINT32 shr[8] = {9, 11, 12, 13, 13, 14, 14, 15};
+    for (unsigned r = 0; r < 8; ++r)
+    {
+        EXPECT_EQ(CGaussianRecBlur::StackMul(r), mul[r]) << r;
+        EXPECT_EQ(CGaussianRecBlur::StackShr(r), shr[r]) << r;
+    }
+    EXPECT_EQ(CGaussianRecBlur::StackMul(254), 259u);
+    EXPECT_EQ(CGaussianRecBlur::StackShr(254), 24u);
+    // Never below the true quotient, and less than 1/256 above it, for every radius.
+    for (unsigned r = 0; r < 255; ++r)
+    {
+        const double area = double(r + 1) * (r + 1);
+        const double q = CGaussianRecBlur::StackMul(r) / std::ldexp(1.0, CGaussianRecBlur::StackShr(r));
+        EXPECT_GE(q, 1 / area) << r;
+        EXPECT_LT(q, 1 / area * (1 + 1.0 / 256)) << r;
+    }
+}
+
+TEST(StackBlur, RadiusOneOnImpulseRowAndColumn)
+{
+    const std::vector<BYTE> expected = {0, 63, 127, 63, 0};
+    std::vector<BYTE> row = {0, 0, 255, 0, 0};
+    CGaussianRecBlur().StackBlurPlane(row.data(), 5, 1, 1, 0);
+    EXPECT_EQ(row, expected);
+    std::vector<BYTE> column = {0, 0, 255, 0, 0};
+    CGaussianRecBlur().StackBlurPlane(column.data(), 1, 5, 0, 1);
+    EXPECT_EQ(column, expected);
+}
+
+TEST(StackBlur, ConstantStaysConstantForEveryRadius)
+{
+    for (unsigned r = 1; r < 255; ++r)
+        for (BYTE v : {BYTE(1), BYTE(128), BYTE(255)})
+        {
+            std::vector<BYTE> line(7, v);
+            CGaussianRecBlur().StackBlurPlane(line.data(), 7, 1, r, 0);
+            ASSERT_EQ(line, std::vector<BYTE>(7, v)) << "radius " << r << " value " << int(v);
+        }
+}
+
+TEST(StackBlur, ZeroRadiiHugeRadiiAndSingleColumn)
+{
+    const auto src = RandomBytes(9 * 7, 1);
+    auto img = src;
+    CGaussianRecBlur().StackBlurPlane(img.data(), 9, 7, 0, 0);
+    EXPECT_EQ(img, src);
+
+    auto big = src, clamped = src;
+    CGaussianRecBlur().StackBlurPlane(big.data(), 9, 7, 1000, 1000);
+    CGaussianRecBlur().StackBlurPlane(clamped.data(), 9, 7, 254, 254);
+    EXPECT_EQ(big, clamped);
+    EXPECT_NE(big, src);
+
+    auto narrow = RandomBytes(6, 2), narrowSrc = narrow;
+    CGaussianRecBlur().StackBlurPlane(narrow.data(), 1, 6, 5, 0);
+    EXPECT_EQ(narrow, narrowSrc);
+}
+
+TEST(StackBlur, ColumnsOnlyWhenRadiusXIsZero)
+{
+    // Each row constant: a row blur would change nothing, a column blur changes rows.
+    const int w = 4, h = 6;
+    std::vector<BYTE> img(w * h);
+    for (int y = 0; y < h; ++y)
+        std::fill(img.begin() + y * w, img.begin() + (y + 1) * w, BYTE(y * 40));
+    auto expected = img;
+    ref::Stack(expected, w, h, 1, 1, 0, 3);
+    CGaussianRecBlur().StackBlurPlane(img.data(), w, h, 0, 3);
+    EXPECT_EQ(img, expected);
+    for (int y = 0; y < h; ++y)
+        for (int x = 1; x < w; ++x)
+            EXPECT_EQ(img[y * w + x], img[y * w]);
+    EXPECT_NE(img[0], 0); // the top row took some of the rows below
+}
+
+struct BlurCase
+{
+    int w, h, bpp;
+    unsigned rx, ry;
+    double sigma;
+};
+
+class BlurMatchesReference : public ::testing::TestWithParam<BlurCase>
+{
+};
+
+TEST_P(BlurMatchesReference, StackBlur)
+{
+    const BlurCase c = GetParam();
+    const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 7 + c.w);
+    auto fast = src, expected = src;
+    if (c.bpp == 1)
+        CGaussianRecBlur().StackBlurPlane(fast.data(), c.w, c.h, c.rx, c.ry);
+    else
+        CGaussianRecBlur().StackBlurInterleaved(fast.data(), c.w, c.h, c.rx, c.ry, c.bpp);
+    ref::Stack(expected, c.w, c.h, c.bpp, c.bpp == 1 ? 1 : 3, c.rx, c.ry);
+    ASSERT_EQ(fast, expected);
+}
+
+TEST_P(BlurMatchesReference, RecursiveGaussian)
+{
+    const BlurCase c = GetParam();
+    const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 11 + c.h);
+    auto fast = src, expected = src;
+    if (c.bpp == 1)
+        CGaussianRecBlur().BlurPlane(fast.data(), c.w, c.h, c.sigma);
+    else
+        CGaussianRecBlur().BlurInterleaved(fast.data(), c.w, c.h, c.sigma, c.bpp);
+    ref::Recursive(expected, c.w, c.h, c.bpp, c.bpp == 1 ? 1 : 3, c.sigma);
+    ASSERT_EQ(fast, expected);
+    if (c.bpp == 4)
+    {
+        for (size_t i = 3; i < fast.size(); i += 4)
+            ASSERT_EQ(fast[i], src[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OddSizes, BlurMatchesReference,
+                         ::testing::Values(BlurCase{13, 7, 1, 2, 3, 0.62}, BlurCase{3, 3, 1, 5, 5, 4.99},
+                                           BlurCase{67, 5, 3, 1, 7, 5.0}, BlurCase{5, 71, 4, 9, 2, 12.3},
+                                           BlurCase{131, 2, 4, 3, 3, 3.0}, BlurCase{1, 9, 1, 4, 4, 2.0},
+                                           // Large enough to run on several threads.
+                                           BlurCase{301, 257, 1, 30, 17, 25.0},
+                                           BlurCase{173, 129, 4, 254, 40, 50.0},
+                                           BlurCase{151, 149, 3, 6, 6, 1.5}));
+
+TEST(RecursiveGaussian, SigmaThresholdAndNarrowImages)
+{
+    const auto src = RandomBytes(8 * 8, 3);
+    auto a = src;
+    CGaussianRecBlur().BlurPlane(a.data(), 8, 8, 0.61);
+    EXPECT_EQ(a, src);
+    CGaussianRecBlur().BlurPlane(a.data(), 8, 8, std::nan(""));
+    EXPECT_EQ(a, src);
+    CGaussianRecBlur().BlurPlane(a.data(), 8, 8, 0.62);
+    EXPECT_NE(a, src);
+
+    auto narrow = RandomBytes(2 * 10, 4), narrowSrc = narrow;
+    CGaussianRecBlur().BlurPlane(narrow.data(), 2, 10, 30.0);
+    EXPECT_EQ(narrow, narrowSrc);
+}
+
+TEST(RecursiveGaussian, SpreadsAnImpulseSymmetrically)
+{
+    std::vector<BYTE> line(41, 0);
+    line[20] = 255;
+    std::vector<BYTE> plane = line;
+    CGaussianRecBlur().BlurPlane(plane.data(), 41, 1, 6.0);
+    EXPECT_LT(plane[20], 255);
+    EXPECT_GT(plane[20], 0);
+    for (int d = 1; d < 20; ++d)
+        EXPECT_NEAR(plane[20 - d], plane[20 + d], 1) << d; // only truncation differs
+    EXPECT_GE(plane[20], plane[22]);
+    EXPECT_GE(plane[22], plane[26]);
+}
