@@ -121,6 +121,8 @@ void Separable(std::vector<BYTE>& img, int w, int h, int bpp, int channels, bool
 
 void Recursive(std::vector<BYTE>& img, int w, int h, int bpp, int channels, double sigma)
 {
+    if (w < 3)
+        return;
     Separable(img, w, h, bpp, channels, true, h >= 3, [&](std::vector<BYTE>& l, bool) { YvvLine(l, sigma); });
 }
 
