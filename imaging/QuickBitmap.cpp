@@ -1,0 +1,660 @@
+#include "imaging/QuickBitmap.h"
+
+#include "imaging/2PassScale.h"
+#include "platform/base/Exceptions.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+struct FreeDeleter
+{
+    void operator()(void* p) const { std::free(p); }
+};
+typedef std::unique_ptr<BYTE, FreeDeleter> MallocBlock;
+
+// Byte size of a w x h 32-bit image, or raises when it does not fit in 31 bits.
+size_t CheckedBytes32(int w, int h)
+{
+    const int64_t bytes = (int64_t)w * (int64_t)h * 4;
+    if (bytes > INT_MAX)
+        AfxThrowMemoryException();
+    return (size_t)bytes;
+}
+
+BYTE* AllocBlock32(int w, int h)
+{
+    const size_t bytes = CheckedBytes32(w, h);
+    BYTE* p = (BYTE*)std::malloc(bytes);
+    if (!p)
+        AfxThrowMemoryException();
+    return p;
+}
+
+// Phase of each position along one axis of the checkerboard: the first band is `cell`
+// long, every later band `cell + 1`, starting with phase 0.
+void CheckerPhases(BYTE* phase, int n, int cell)
+{
+    int counter = 0;
+    BYTE p = 0;
+    for (int k = 0; k < n; k++)
+    {
+        if (++counter > cell)
+        {
+            p ^= 1;
+            counter = 0;
+        }
+        phase[k] = p;
+    }
+}
+
+typedef C2PassScale<CBilinearFilter, CDataRGBA_UBYTE> BilinearScaler;
+typedef C2PassScale<CBoxFilter, CDataRGBA_UBYTE> BoxScaler;
+} // namespace
+
+CQuickBitmap::CQuickBitmap()
+    : m_pInfoHeader(nullptr), m_pBits(nullptr), m_nWidth(0), m_nHeight(0), m_nBitCount(32), m_crTint(0),
+      m_bNoCache(1), m_nColorModel(COLORMODEL_RGB), m_nChannel(0)
+{
+}
+
+CQuickBitmap::~CQuickBitmap()
+{
+    DropCache();
+    std::free(m_pBits);
+    std::free(m_pInfoHeader);
+}
+
+void CQuickBitmap::DropCache()
+{
+    // The cached device bitmap arrives with the drawing operations; nothing is cached yet.
+}
+
+void CQuickBitmap::ReleasePixels()
+{
+    std::free(m_pBits);
+    m_pBits = nullptr;
+    m_nWidth = 0;
+    m_nHeight = 0;
+}
+
+void CQuickBitmap::BuildHeader(int w, int h)
+{
+    if (!m_pInfoHeader)
+    {
+        m_pInfoHeader = (BITMAPINFOHEADER*)std::malloc(sizeof(BITMAPINFOHEADER));
+        if (!m_pInfoHeader)
+            AfxThrowMemoryException();
+    }
+    std::memset(m_pInfoHeader, 0, sizeof(BITMAPINFOHEADER));
+    m_pInfoHeader->biSize = sizeof(BITMAPINFOHEADER);
+    m_pInfoHeader->biWidth = w;
+    m_pInfoHeader->biHeight = h;
+    m_pInfoHeader->biPlanes = 1;
+    m_pInfoHeader->biBitCount = 32;
+    m_pInfoHeader->biCompression = BI_RGB;
+}
+
+void CQuickBitmap::Create(int w, int h)
+{
+    DropCache();
+    if (m_pBits && w == m_nWidth && h == m_nHeight)
+    {
+        std::memset(m_pBits, 0, ByteSize());
+        return;
+    }
+    ReleasePixels();
+    if (w <= 0 || h <= 0)
+    {
+        std::free(m_pInfoHeader);
+        m_pInfoHeader = nullptr;
+        return;
+    }
+    const size_t bytes = CheckedBytes32(w, h);
+    BuildHeader(w, h);
+    m_pBits = (BYTE*)std::calloc(bytes, 1);
+    if (!m_pBits)
+        AfxThrowMemoryException();
+    m_nWidth = w;
+    m_nHeight = h;
+    m_nBitCount = 32;
+}
+
+void CQuickBitmap::Attach(BYTE* pBits, int w, int h)
+{
+    DropCache();
+    if (pBits != m_pBits)
+        std::free(m_pBits);
+    m_pBits = nullptr;
+    m_nWidth = 0;
+    m_nHeight = 0;
+    if (!pBits)
+        AfxThrowMemoryException();
+    MallocBlock owned(pBits); // ours from here on, even if the header cannot be had
+    BuildHeader(w, h);
+    m_pBits = owned.release();
+    m_nWidth = w;
+    m_nHeight = h;
+    m_nBitCount = 32;
+}
+
+void CQuickBitmap::Free()
+{
+    DropCache();
+    ReleasePixels();
+    std::free(m_pInfoHeader);
+    m_pInfoHeader = nullptr;
+}
+
+void CQuickBitmap::Clear()
+{
+    if (!m_pBits)
+        return;
+    std::memset(m_pBits, 0, ByteSize());
+    DropCache();
+}
+
+// ---- copies and conversions ----
+
+void CQuickBitmap::CopyFrom(const CQuickBitmap* pSrc)
+{
+    if (!pSrc || !pSrc->IsValid() || pSrc == this)
+        return;
+    Create(pSrc->m_nWidth, pSrc->m_nHeight);
+    std::memcpy(m_pBits, pSrc->m_pBits, ByteSize());
+    CopyColorTags(pSrc);
+}
+
+void CQuickBitmap::CopyColorTags(const CQuickBitmap* pSrc)
+{
+    if (!pSrc)
+        return;
+    m_nColorModel = pSrc->m_nColorModel;
+    m_nChannel = pSrc->m_nChannel;
+}
+
+void CQuickBitmap::SetFromBGRA(const BYTE* pBGRA, int w, int h)
+{
+    Create(w, h);
+    if (IsValid() && pBGRA)
+        std::memcpy(m_pBits, pBGRA, ByteSize());
+}
+
+void CQuickBitmap::SetFromRGB24(const BYTE* pRGB, int w, int h)
+{
+    Create(w, h);
+    if (!IsValid() || !pRGB)
+        return;
+    for (int j = 0; j < h; j++)
+    {
+        const BYTE* s = pRGB + (size_t)(h - 1 - j) * w * 3;
+        BYTE* d = m_pBits + (size_t)j * w * 4;
+        for (int i = 0; i < w; i++, s += 3, d += 4)
+        {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = 255;
+        }
+    }
+}
+
+void CQuickBitmap::SetFromRGBA(const BYTE* pRGBA, int w, int h)
+{
+    Create(w, h);
+    if (!IsValid() || !pRGBA)
+        return;
+    for (int j = 0; j < h; j++)
+    {
+        const BYTE* s = pRGBA + (size_t)(h - 1 - j) * w * 4;
+        BYTE* d = m_pBits + (size_t)j * w * 4;
+        for (int i = 0; i < w; i++, s += 4, d += 4)
+        {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = s[3];
+        }
+    }
+}
+
+void CQuickBitmap::SetFromGray8(const BYTE* pGray, int w, int h)
+{
+    Create(w, h);
+    if (!IsValid() || !pGray)
+        return;
+    const size_t n = (size_t)w * h;
+    BYTE* d = m_pBits;
+    for (size_t k = 0; k < n; k++, d += 4)
+    {
+        d[0] = d[1] = d[2] = pGray[k];
+        d[3] = 255;
+    }
+}
+
+void CQuickBitmap::SetGrayFromAlpha(const BYTE* pBGRA, int w, int h)
+{
+    SetGrayFromBGRA(pBGRA, w, h, TRUE);
+}
+
+void CQuickBitmap::SetGrayFromBGRA(const BYTE* pBGRA, int w, int h, BOOL bFromAlpha)
+{
+    Create(w, h);
+    if (!IsValid() || !pBGRA)
+        return;
+    const size_t n = (size_t)w * h;
+    const BYTE* s = pBGRA;
+    BYTE* d = m_pBits;
+    for (size_t k = 0; k < n; k++, s += 4, d += 4)
+    {
+        const BYTE g = bFromAlpha ? s[3] : (BYTE)((s[0] + s[1] + s[2]) / 3);
+        d[0] = d[1] = d[2] = g;
+        d[3] = 255;
+    }
+}
+
+void CQuickBitmap::SetFromRGB24Centered(int canvasW, int canvasH, const BYTE* pRGB, int srcW, int srcH,
+                                        COLORREF crBack)
+{
+    Create(canvasW, canvasH);
+    if (!IsValid())
+        return;
+    Fill(crBack, 0);
+    if (!pRGB || srcW <= 0 || srcH <= 0)
+        return;
+    const int ox = (canvasW - srcW) / 2, oy = (canvasH - srcH) / 2;
+    const int i0 = std::max(0, -ox), i1 = std::min(srcW, canvasW - ox);
+    const int j0 = std::max(0, -oy), j1 = std::min(srcH, canvasH - oy);
+    for (int j = j0; j < j1; j++) // j: source row counted from the bottom
+    {
+        const BYTE* s = pRGB + ((size_t)(srcH - 1 - j) * srcW + i0) * 3;
+        BYTE* d = m_pBits + ((size_t)(oy + j) * canvasW + ox + i0) * 4;
+        for (int i = i0; i < i1; i++, s += 3, d += 4)
+        {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = 255;
+        }
+    }
+}
+
+void CQuickBitmap::SetFromBGRACentered(int canvasW, int canvasH, const BYTE* pBGRA, int srcW, int srcH,
+                                       COLORREF crBack, BOOL bTransparentBackground)
+{
+    Create(canvasW, canvasH);
+    if (!IsValid())
+        return;
+    Fill(crBack, bTransparentBackground ? 0 : 255);
+    if (!pBGRA || srcW <= 0 || srcH <= 0)
+        return;
+    const int ox = (canvasW - srcW) / 2, oy = (canvasH - srcH) / 2;
+    const int i0 = std::max(0, -ox), i1 = std::min(srcW, canvasW - ox);
+    const int j0 = std::max(0, -oy), j1 = std::min(srcH, canvasH - oy);
+    if (i1 <= i0)
+        return;
+    for (int j = j0; j < j1; j++)
+        std::memcpy(m_pBits + ((size_t)(oy + j) * canvasW + ox + i0) * 4, pBGRA + ((size_t)j * srcW + i0) * 4,
+                    (size_t)(i1 - i0) * 4);
+}
+
+void CQuickBitmap::SetFromBGRAOnCheckerboard(const BYTE* pBGRA, int w, int h)
+{
+    if (!pBGRA)
+        return;
+    Create(w, h);
+    if (!IsValid())
+        return;
+    std::unique_ptr<BYTE[]> colPhase(new BYTE[w]), rowPhase(new BYTE[h]);
+    CheckerPhases(colPhase.get(), w, 8);
+    CheckerPhases(rowPhase.get(), h, 8);
+    const BYTE* s = pBGRA;
+    BYTE* d = m_pBits;
+    for (int j = 0; j < h; j++)
+    {
+        for (int i = 0; i < w; i++, s += 4, d += 4)
+        {
+            const int grey = (rowPhase[j] ^ colPhase[i]) ? 204 : 244;
+            const int a = s[3];
+            const int c = (255 - a) * grey;
+            d[0] = (BYTE)((c + s[0] * a) >> 8);
+            d[1] = (BYTE)((c + s[1] * a) >> 8);
+            d[2] = (BYTE)((c + s[2] * a) >> 8);
+            d[3] = (BYTE)a;
+        }
+    }
+}
+
+void CQuickBitmap::ToRGB24(BYTE* pRGB, int w, int h) const
+{
+    if (!IsValid() || !pRGB || w != m_nWidth || h != m_nHeight)
+        return;
+    for (int j = 0; j < h; j++)
+    {
+        const BYTE* s = m_pBits + (size_t)j * w * 4;
+        BYTE* d = pRGB + (size_t)(h - 1 - j) * w * 3;
+        for (int i = 0; i < w; i++, s += 4, d += 3)
+        {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        }
+    }
+}
+
+// ---- pixel operations ----
+
+void CQuickBitmap::Fill(COLORREF color, BYTE alpha)
+{
+    if (!IsValid())
+        return;
+    DropCache();
+    const BYTE px[4] = {GetBValue(color), GetGValue(color), GetRValue(color), alpha};
+    DWORD v;
+    std::memcpy(&v, px, 4);
+    DWORD* d = (DWORD*)m_pBits;
+    const size_t n = (size_t)m_nWidth * m_nHeight;
+    for (size_t k = 0; k < n; k++)
+        d[k] = v;
+}
+
+void CQuickBitmap::SetAlpha(BYTE alpha)
+{
+    if (!IsValid())
+        return;
+    const size_t n = (size_t)m_nWidth * m_nHeight;
+    for (size_t k = 0; k < n; k++)
+        m_pBits[k * 4 + 3] = alpha;
+}
+
+void CQuickBitmap::ClearAlpha()
+{
+    SetAlpha(0);
+}
+
+void CQuickBitmap::InvertAlpha()
+{
+    if (!IsValid())
+        return;
+    const size_t n = (size_t)m_nWidth * m_nHeight;
+    for (size_t k = 0; k < n; k++)
+        m_pBits[k * 4 + 3] = (BYTE)(255 - m_pBits[k * 4 + 3]);
+}
+
+void CQuickBitmap::CopyAlphaFrom(const CQuickBitmap* pSrc)
+{
+    if (!IsValid() || !pSrc || !pSrc->IsValid() || pSrc->m_nWidth != m_nWidth || pSrc->m_nHeight != m_nHeight)
+        return;
+    const size_t n = (size_t)m_nWidth * m_nHeight;
+    for (size_t k = 0; k < n; k++)
+        m_pBits[k * 4 + 3] = pSrc->m_pBits[k * 4 + 3];
+}
+
+void CQuickBitmap::AlphaToGray()
+{
+    if (!IsValid())
+        return;
+    const size_t n = (size_t)m_nWidth * m_nHeight;
+    BYTE* d = m_pBits;
+    for (size_t k = 0; k < n; k++, d += 4)
+        d[0] = d[1] = d[2] = d[3];
+}
+
+void CQuickBitmap::FillCheckerboard(int cell, COLORREF crFirst, COLORREF crSecond)
+{
+    if (!IsValid() || cell == 0)
+        return;
+    if (cell < 0)
+        cell = m_nWidth / 8;
+    std::unique_ptr<BYTE[]> colPhase(new BYTE[m_nWidth]), rowPhase(new BYTE[m_nHeight]);
+    CheckerPhases(colPhase.get(), m_nWidth, cell);
+    CheckerPhases(rowPhase.get(), m_nHeight, cell);
+    const BYTE first[3] = {GetBValue(crFirst), GetGValue(crFirst), GetRValue(crFirst)};
+    const BYTE second[3] = {GetBValue(crSecond), GetGValue(crSecond), GetRValue(crSecond)};
+    BYTE* d = m_pBits;
+    for (int j = 0; j < m_nHeight; j++)
+    {
+        for (int i = 0; i < m_nWidth; i++, d += 4)
+        {
+            const BYTE* c = (rowPhase[j] ^ colPhase[i]) ? first : second;
+            d[0] = c[0];
+            d[1] = c[1];
+            d[2] = c[2];
+        }
+    }
+}
+
+void CQuickBitmap::CompositeOverCheckerboard()
+{
+    if (!IsValid())
+        return;
+    // The dark board is FillCheckerboard(width / 15, 0x646464, 0x828282) on a black image;
+    // below 15 pixels of width the cell is 0 and the board stays black.
+    const int cell = m_nWidth / 15;
+    std::unique_ptr<BYTE[]> colPhase(new BYTE[m_nWidth]), rowPhase(new BYTE[m_nHeight]);
+    CheckerPhases(colPhase.get(), m_nWidth, cell);
+    CheckerPhases(rowPhase.get(), m_nHeight, cell);
+    BYTE* d = m_pBits;
+    for (int j = 0; j < m_nHeight; j++)
+    {
+        for (int i = 0; i < m_nWidth; i++, d += 4)
+        {
+            const int k = cell == 0 ? 0 : ((rowPhase[j] ^ colPhase[i]) ? 0x64 : 0x82);
+            const int a = d[3];
+            const int bk = k * (255 - a);
+            d[0] = (BYTE)((d[0] * a + bk) >> 8);
+            d[1] = (BYTE)((d[1] * a + bk) >> 8);
+            d[2] = (BYTE)((d[2] * a + bk) >> 8);
+        }
+    }
+}
+
+void CQuickBitmap::DrawImageAt(const CQuickBitmap* pSrc, int x, int yTop, int mode)
+{
+    if (!IsValid() || !pSrc || !pSrc->IsValid())
+        return;
+    const int W = m_nWidth, H = m_nHeight, sw = pSrc->m_nWidth, sh = pSrc->m_nHeight;
+    // This image's stored row j reads source stored row sh + yTop - H + j; column i reads i - x.
+    const int64_t rowShift = (int64_t)sh + yTop - H;
+    const int j0 = (int)std::max<int64_t>(0, -rowShift), j1 = (int)std::min<int64_t>(H, sh - rowShift);
+    const int i0 = (int)std::max<int64_t>(0, x), i1 = (int)std::min<int64_t>(W, (int64_t)sw + x);
+    if (j0 >= j1 || i0 >= i1)
+        return;
+    for (int j = j0; j < j1; j++)
+    {
+        const BYTE* s = pSrc->m_pBits + ((size_t)(j + rowShift) * sw + (i0 - x)) * 4;
+        BYTE* d = m_pBits + ((size_t)j * W + i0) * 4;
+        if (mode == 1)
+        {
+            for (int i = i0; i < i1; i++, s += 4, d += 4)
+            {
+                int g = (s[0] + s[1] + s[2]) / 3;
+                g = std::min(255, (g * g) >> 1);
+                d[0] = (BYTE)((s[0] * g + d[0] * (255 - g)) >> 8);
+                d[1] = (BYTE)((s[1] * g + d[1] * (255 - g)) >> 8);
+                d[2] = (BYTE)((s[2] * g + d[2] * (255 - g)) >> 8);
+                d[3] = s[3];
+            }
+        }
+        else
+        {
+            std::memmove(d, s, (size_t)(i1 - i0) * 4);
+        }
+    }
+}
+
+void CQuickBitmap::CropFrom(const CQuickBitmap* pSrc, int w, int h, int x, int yTop)
+{
+    if (pSrc == this)
+    {
+        // Create would release the source; crop from a copy.
+        CQuickBitmap copy;
+        copy.CopyFrom(this);
+        CropFrom(&copy, w, h, x, yTop);
+        return;
+    }
+    Create(w, h);
+    if (!pSrc || !pSrc->IsValid())
+    {
+        Fill(0, 0);
+        return;
+    }
+    if (!IsValid())
+        return;
+    const int sw = pSrc->m_nWidth, sh = pSrc->m_nHeight;
+    // Stored row j is row h - 1 - j from the top, i.e. source stored row sh - yTop - h + j.
+    const int64_t rowShift = (int64_t)sh - yTop - h;
+    const int j0 = (int)std::max<int64_t>(0, -rowShift), j1 = (int)std::min<int64_t>(h, sh - rowShift);
+    const int i0 = (int)std::max<int64_t>(0, -(int64_t)x), i1 = (int)std::min<int64_t>(w, (int64_t)sw - x);
+    if (j0 >= j1 || i0 >= i1)
+        return;
+    for (int j = j0; j < j1; j++)
+        std::memcpy(m_pBits + ((size_t)j * w + i0) * 4,
+                    pSrc->m_pBits + ((size_t)(j + rowShift) * sw + ((int64_t)i0 + x)) * 4,
+                    (size_t)(i1 - i0) * 4);
+}
+
+void CQuickBitmap::ExpandToAspect(double ratio)
+{
+    if (!IsValid() || !(ratio > 0.0) || !std::isfinite(ratio))
+        return;
+    const int w = m_nWidth, h = m_nHeight;
+    double H = std::trunc(w * ratio), W = w;
+    if (H < h)
+    {
+        W = std::trunc(h / ratio);
+        H = h;
+    }
+    if (!(W > 0) || !(H > 0))
+        return;
+    if (W > INT_MAX || H > INT_MAX)
+        AfxThrowMemoryException();
+    const int nw = (int)W, nh = (int)H;
+
+    MallocBlock old(m_pBits); // the old pixels, placed back after re-creation
+    m_pBits = nullptr;
+    m_nWidth = m_nHeight = 0;
+    Create(nw, nh);
+    const int ox = (nw - w) / 2, oy = (nh - h) / 2;
+    for (int j = 0; j < h; j++)
+        std::memcpy(m_pBits + ((size_t)(oy + j) * nw + ox) * 4, old.get() + (size_t)j * w * 4, (size_t)w * 4);
+}
+
+// ---- resizing ----
+
+void CQuickBitmap::FitRuleA(int srcW, int srcH, int box, int& w, int& h)
+{
+    w = h = 0;
+    if (srcW <= 0 || srcH <= 0)
+        return;
+    const double r = (double)srcW / (double)srcH;
+    const double d = box / r;
+    // int(d) > box, tested without converting an out-of-range d.
+    if (d >= (double)box + 1.0)
+    {
+        w = (int)(box * r);
+        h = box;
+    }
+    else
+    {
+        w = box;
+        h = (int)d;
+    }
+}
+
+void CQuickBitmap::FitRuleB(int srcW, int srcH, int maxW, int maxH, int& w, int& h)
+{
+    w = h = 0;
+    if (srcW <= 0 || srcH <= 0)
+        return;
+    const double r = (double)srcW / (double)srcH;
+    const double e = maxW / r;
+    if (e >= (double)maxH + 1.0)
+    {
+        h = maxH;
+        w = (int)(r * maxH);
+    }
+    else
+    {
+        w = maxW;
+        h = (int)e;
+    }
+}
+
+void CQuickBitmap::Resize(int w, int h)
+{
+    if (!IsValid() || (w == m_nWidth && h == m_nHeight) || w <= 0 || h <= 0)
+        return;
+    MallocBlock block(AllocBlock32(w, h));
+    BilinearScaler scaler;
+    scaler.Scale(m_pBits, m_nWidth, m_nHeight, block.get(), w, h);
+    Attach(block.release(), w, h);
+}
+
+void CQuickBitmap::ResizeFrom(const CQuickBitmap* pSrc, int w, int h)
+{
+    if (!pSrc || !pSrc->IsValid())
+        return;
+    if (pSrc == this)
+    {
+        Resize(w, h); // same result, without releasing the source first
+        return;
+    }
+    if (w == pSrc->m_nWidth && h == pSrc->m_nHeight)
+    {
+        CopyFrom(pSrc);
+        return;
+    }
+    if (w <= 0 || h <= 0)
+        return;
+    Create(w, h);
+    BilinearScaler scaler;
+    scaler.Scale(pSrc->m_pBits, pSrc->m_nWidth, pSrc->m_nHeight, m_pBits, w, h);
+    DropCache();
+}
+
+void CQuickBitmap::FitInSquare(int box)
+{
+    if (!IsValid())
+        return;
+    int w, h;
+    FitRuleA(m_nWidth, m_nHeight, box, w, h);
+    if (w <= 0 || h <= 0)
+        return;
+    MallocBlock block(AllocBlock32(w, h));
+    BoxScaler scaler;
+    scaler.Scale(m_pBits, m_nWidth, m_nHeight, block.get(), w, h);
+    Attach(block.release(), w, h);
+    m_nColorModel = COLORMODEL_RGB;
+    m_nChannel = 0;
+}
+
+void CQuickBitmap::FitFromBGRA(const BYTE* pBGRA, int srcW, int srcH, int box)
+{
+    if (!pBGRA || srcW <= 0 || srcH <= 0)
+        return;
+    int w, h;
+    FitRuleA(srcW, srcH, box, w, h);
+    Create(w, h);
+    if (!IsValid())
+        return;
+    BoxScaler scaler;
+    scaler.Scale(pBGRA, srcW, srcH, m_pBits, w, h);
+}
+
+void CQuickBitmap::FitFromBGRAInRect(const BYTE* pBGRA, int srcW, int srcH, int maxW, int maxH)
+{
+    if (!pBGRA || srcW <= 0 || srcH <= 0)
+        return;
+    int w, h;
+    FitRuleB(srcW, srcH, maxW, maxH, w, h);
+    Create(w, h);
+    if (!IsValid())
+        return;
+    BoxScaler scaler;
+    scaler.Scale(pBGRA, srcW, srcH, m_pBits, w, h);
+}
