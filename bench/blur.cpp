@@ -1,0 +1,122 @@
+// The blurs and sharpening that every preview and export runs, on a 24-megapixel image.
+#include "imaging/GaussianBlur.h"
+#include "imaging/GaussianRecBlur.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int kWidth = 6000, kHeight = 4000;
+
+const std::vector<BYTE>& Photo()
+{
+    static const std::vector<BYTE> pixels = []
+    {
+        std::vector<BYTE> v(size_t(kWidth) * kHeight * 4);
+        std::mt19937 rng(42);
+        // Smooth gradients with noise, like a photo: not all runs, not all noise.
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                BYTE* p = &v[(size_t(y) * kWidth + x) * 4];
+                const unsigned n = rng() & 15;
+                p[0] = static_cast<BYTE>((x / 24 + n) & 0xFF);
+                p[1] = static_cast<BYTE>((y / 16 + n) & 0xFF);
+                p[2] = static_cast<BYTE>(((x + y) / 40 + n) & 0xFF);
+                p[3] = 255;
+            }
+        return v;
+    }();
+    return pixels;
+}
+
+void BM_GaussianBlurBuffer(benchmark::State& state)
+{
+    const double radius = static_cast<double>(state.range(0));
+    std::vector<BYTE> work(Photo().size());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = Photo();
+        state.ResumeTiming();
+        GaussianBlurBuffer(work.data(), kWidth, kHeight, radius, radius, 4);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_GaussianBlurBuffer)->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RecursiveGaussianBGRA(benchmark::State& state)
+{
+    std::vector<BYTE> work(Photo().size());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = Photo();
+        state.ResumeTiming();
+        CGaussianRecBlur().BlurInterleaved(work.data(), kWidth, kHeight, static_cast<double>(state.range(0)),
+                                           4);
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_RecursiveGaussianBGRA)->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StackBlurBGRA(benchmark::State& state)
+{
+    const unsigned radius = static_cast<unsigned>(state.range(0));
+    std::vector<BYTE> work(Photo().size());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = Photo();
+        state.ResumeTiming();
+        CGaussianRecBlur().StackBlurBGRA(work.data(), kWidth, kHeight, radius, radius);
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_StackBlurBGRA)->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UnsharpMaskBuffer(benchmark::State& state)
+{
+    std::vector<BYTE> dst(Photo().size());
+    for (auto _ : state)
+    {
+        UnsharpMaskBuffer(Photo().data(), dst.data(), kWidth, kHeight, 5.0, 0.8, 2, 4);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+BENCHMARK(BM_UnsharpMaskBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SharpenBuffer(benchmark::State& state)
+{
+    std::vector<BYTE> work(Photo().size());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = Photo();
+        state.ResumeTiming();
+        SharpenBuffer(work.data(), kWidth, kHeight, 4, 50);
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_SharpenBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GaussianBlurSmallRadius(benchmark::State& state)
+{
+    std::vector<BYTE> work(Photo().size());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = Photo();
+        state.ResumeTiming();
+        GaussianBlurBuffer(work.data(), kWidth, kHeight, 0.9, 0.9, 4);
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_GaussianBlurSmallRadius)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+BENCHMARK_MAIN();

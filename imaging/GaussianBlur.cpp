@@ -1,0 +1,416 @@
+#include "imaging/GaussianBlur.h"
+
+#include "imaging/AlgoThreads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gf::gauss
+{
+double SigmaForRadius(double radius)
+{
+    const double rp = std::fabs(radius) + 1;
+    return std::sqrt(rp * rp / (-2 * std::log(1.0 / 255)));
+}
+
+DericheCoefficients ComputeDericheCoefficients(double sigma)
+{
+    const double pi = 3.14159265358979323846;
+    const double div = std::sqrt(2 * pi) * sigma;
+    const double x0 = -1.783 / sigma, x1 = -1.723 / sigma, x2 = 0.6318 / sigma, x3 = 1.997 / sigma;
+    const double x4 = 1.6803 / div, x5 = 3.735 / div, x6 = -0.6803 / div, x7 = -0.2598 / div;
+    DericheCoefficients c{};
+    c.n_p[0] = x4 + x6;
+    c.n_p[1] = std::exp(x1) * (x7 * std::sin(x3) - (x6 + 2 * x4) * std::cos(x3)) +
+               std::exp(x0) * (x5 * std::sin(x2) - (2 * x6 + x4) * std::cos(x2));
+    c.n_p[2] = 2 * std::exp(x0 + x1) *
+                   ((x4 + x6) * std::cos(x3) * std::cos(x2) - x5 * std::cos(x3) * std::sin(x2) -
+                    x7 * std::cos(x2) * std::sin(x3)) +
+               x6 * std::exp(2 * x0) + x4 * std::exp(2 * x1);
+    c.n_p[3] = std::exp(x1 + 2 * x0) * (x7 * std::sin(x3) - x6 * std::cos(x3)) +
+               std::exp(x0 + 2 * x1) * (x5 * std::sin(x2) - x4 * std::cos(x2));
+    c.n_p[4] = 0;
+    c.d_p[0] = 0;
+    c.d_p[1] = -2 * std::exp(x1) * std::cos(x3) - 2 * std::exp(x0) * std::cos(x2);
+    c.d_p[2] = 4 * std::cos(x3) * std::cos(x2) * std::exp(x0 + x1) + std::exp(2 * x1) + std::exp(2 * x0);
+    c.d_p[3] = -2 * std::cos(x2) * std::exp(x0 + 2 * x1) - 2 * std::cos(x3) * std::exp(x1 + 2 * x0);
+    c.d_p[4] = std::exp(2 * x0 + 2 * x1);
+    for (int k = 0; k < 5; ++k)
+        c.d_m[k] = c.d_p[k];
+    c.n_m[0] = 0;
+    for (int k = 1; k < 5; ++k)
+        c.n_m[k] = c.n_p[k] - c.d_p[k] * c.n_p[0];
+    double sumNp = 0, sumNm = 0, sumDp = 0;
+    for (int k = 0; k < 5; ++k)
+    {
+        sumNp += c.n_p[k];
+        sumNm += c.n_m[k];
+        sumDp += c.d_p[k];
+    }
+    for (int k = 0; k < 5; ++k)
+    {
+        c.bd_p[k] = c.d_p[k] * sumNp / (1 + sumDp);
+        c.bd_m[k] = c.d_m[k] * sumNm / (1 + sumDp);
+    }
+    return c;
+}
+
+RunLengthCurve MakeRunLengthCurve(double sigma)
+{
+    RunLengthCurve k;
+    const double b = 2 * sigma * sigma;
+    const double l = std::sqrt(-std::log(1.0 / 255) * b);
+    k.L = static_cast<int>(std::ceil(l));
+    const int L = k.L;
+    k.curve.assign(2 * L + 1, 0);
+    k.csum.assign(2 * L + 1, 0);
+    k.curve[L] = 255;
+    for (int j = 1; j <= L; ++j)
+    {
+        const int v = static_cast<int>(255 * std::exp(-(double(j) * j) / b));
+        k.curve[L + j] = v;
+        k.curve[L - j] = v;
+    }
+    for (int i = 0; i < 2 * L; ++i)
+        k.csum[i + 1] = k.csum[i] + k.curve[i];
+    k.total = k.csum[2 * L];
+    return k;
+}
+
+namespace
+{
+struct LineScratch
+{
+    std::vector<int> pix;
+    std::vector<int> run;
+};
+
+void BlurLineWith(const RunLengthCurve& k, const BYTE* in, BYTE* out, int n, LineScratch& s)
+{
+    const int L = k.L;
+    s.pix.resize(n + 2 * L);
+    int* pix = s.pix.data() + L; // pix[-L .. n-1+L]
+    for (int i = -L; i < 0; ++i)
+        pix[i] = in[0];
+    for (int i = 0; i < n; ++i)
+        pix[i] = in[i];
+    for (int i = n; i < n + L; ++i)
+        pix[i] = in[n - 1];
+    int same = 1;
+    for (int p = 0; p + 1 < n; ++p)
+        same += in[p] == in[p + 1];
+    const int half = k.total / 2;
+    const int* curve = k.curve.data() + L; // curve[-L .. L]
+    if (same > 3 * n / 4)
+    {
+        // Convolution over offsets -L .. L-1, one multiplication per run of equal values.
+        s.run.resize(n + 2 * L);
+        int* run = s.run.data() + L;
+        run[n - 1 + L] = 1;
+        for (int p = n - 2 + L; p >= -L; --p)
+            run[p] = pix[p] == pix[p + 1] ? run[p + 1] + 1 : 1;
+        const int* csum = k.csum.data() + L; // csum[-L .. L]
+        for (int i = 0; i < n; ++i)
+        {
+            int acc = half;
+            int p = i - L;
+            const int end = i + L; // exclusive
+            while (p < end)
+            {
+                const int len = std::min(run[p], end - p);
+                acc += pix[p] * (csum[p - i + len] - csum[p - i]);
+                p += len;
+            }
+            out[i] = static_cast<BYTE>(std::min(acc / k.total, 255));
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const int* c = pix + i;
+            int acc = half + curve[0] * c[0];
+            for (int j = 1; j <= L; ++j)
+                acc += curve[j] * (c[-j] + c[j]);
+            out[i] = static_cast<BYTE>(std::min(acc / k.total, 255));
+        }
+    }
+}
+} // namespace
+
+void BlurLine(const RunLengthCurve& k, const BYTE* in, BYTE* out, int n)
+{
+    if (n <= 0)
+        return;
+    LineScratch s;
+    BlurLineWith(k, in, out, n, s);
+}
+} // namespace gf::gauss
+
+namespace
+{
+using gf::gauss::DericheCoefficients;
+using gf::gauss::RunLengthCurve;
+
+constexpr int kColumnLanes = 64;
+constexpr int kRowLanes = 16;
+
+struct DericheScratch
+{
+    std::vector<BYTE> x;
+    std::vector<double> yp;
+    std::vector<double> ym;
+};
+
+inline BYTE TransferPixel(double v)
+{
+    if (v > 255)
+        return 255;
+    if (!(v >= 0))
+        return 0;
+    return static_cast<BYTE>(static_cast<int>(v));
+}
+
+// Filters `lanes` packed lines of n samples in place with Deriche's recursion.
+void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, DericheScratch& s)
+{
+    const size_t L = static_cast<size_t>(lanes);
+    s.x.assign(buf, buf + L * n);
+    s.yp.resize(L * n);
+    s.ym.resize(L * 5);
+    const BYTE* x = s.x.data();
+    double* yp = s.yp.data();
+
+    // Forward. Samples before the line are represented by x[0] through the bd terms.
+    for (int i = 0; i < n; ++i)
+    {
+        const int t = std::min(i, 4);
+        const BYTE* xi = x + i * L;
+        double* yi = yp + i * L;
+        if (t == 4)
+        {
+            const BYTE *x1 = xi - L, *x2 = x1 - L, *x3 = x2 - L, *x4 = x3 - L;
+            const double *y1 = yi - L, *y2 = y1 - L, *y3 = y2 - L, *y4 = y3 - L;
+            for (size_t j = 0; j < L; ++j)
+            {
+                double a = c.n_p[0] * xi[j] - c.d_p[0] * 0.0;
+                a += c.n_p[1] * x1[j] - c.d_p[1] * y1[j];
+                a += c.n_p[2] * x2[j] - c.d_p[2] * y2[j];
+                a += c.n_p[3] * x3[j] - c.d_p[3] * y3[j];
+                a += c.n_p[4] * x4[j] - c.d_p[4] * y4[j];
+                yi[j] = a;
+            }
+        }
+        else
+        {
+            for (size_t j = 0; j < L; ++j)
+            {
+                double a = c.n_p[0] * xi[j] - c.d_p[0] * 0.0;
+                for (int k = 1; k <= t; ++k)
+                    a += c.n_p[k] * x[(i - k) * L + j] - c.d_p[k] * yp[(i - k) * L + j];
+                for (int k = t + 1; k <= 4; ++k)
+                    a += (c.n_p[k] - c.bd_p[k]) * x[j];
+                yi[j] = a;
+            }
+        }
+    }
+
+    // Backward, with the last four backward values in a ring; outputs go to buf.
+    double* ym = s.ym.data();
+    auto ring = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
+    const BYTE* xLast = x + static_cast<size_t>(n - 1) * L;
+    for (int i = n - 1; i >= 0; --i)
+    {
+        const int t = std::min(n - 1 - i, 4);
+        const BYTE* xi = x + i * L;
+        double* mi = ring(i);
+        const double* pi = yp + i * L;
+        BYTE* out = buf + i * L;
+        if (t == 4)
+        {
+            const BYTE *x1 = xi + L, *x2 = x1 + L, *x3 = x2 + L, *x4 = x3 + L;
+            const double *m1 = ring(i + 1), *m2 = ring(i + 2), *m3 = ring(i + 3), *m4 = ring(i + 4);
+            for (size_t j = 0; j < L; ++j)
+            {
+                double a = c.n_m[0] * xi[j] - c.d_m[0] * 0.0;
+                a += c.n_m[1] * x1[j] - c.d_m[1] * m1[j];
+                a += c.n_m[2] * x2[j] - c.d_m[2] * m2[j];
+                a += c.n_m[3] * x3[j] - c.d_m[3] * m3[j];
+                a += c.n_m[4] * x4[j] - c.d_m[4] * m4[j];
+                mi[j] = a;
+                out[j] = TransferPixel(pi[j] + a);
+            }
+        }
+        else
+        {
+            for (size_t j = 0; j < L; ++j)
+            {
+                double a = c.n_m[0] * xi[j] - c.d_m[0] * 0.0;
+                for (int k = 1; k <= t; ++k)
+                    a += c.n_m[k] * x[(i + k) * L + j] - c.d_m[k] * ring(i + k)[j];
+                for (int k = t + 1; k <= 4; ++k)
+                    a += (c.n_m[k] - c.bd_m[k]) * xLast[j];
+                mi[j] = a;
+                out[j] = TransferPixel(pi[j] + a);
+            }
+        }
+    }
+}
+
+void DericheBlur(BYTE* pixels, int width, int height, double radiusX, double radiusY, int bpp)
+{
+    using gf::algo::RunPass;
+    const DericheCoefficients cy = gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusY));
+    RunPass<DericheScratch>({pixels, width, height, bpp, bpp, false}, kColumnLanes,
+                            [&cy](BYTE* buf, int lanes, int n, DericheScratch& s)
+                            { DericheLanes(buf, lanes, n, cy, s); });
+    const DericheCoefficients cx =
+        std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
+            ? cy
+            : gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusX));
+    RunPass<DericheScratch>({pixels, width, height, bpp, bpp, true}, kRowLanes,
+                            [&cx](BYTE* buf, int lanes, int n, DericheScratch& s)
+                            { DericheLanes(buf, lanes, n, cx, s); });
+}
+
+void KernelLanes(BYTE* buf, int lanes, int n, const RunLengthCurve& k, gf::gauss::LineScratch& s,
+                 std::vector<BYTE>& in, std::vector<BYTE>& out)
+{
+    in.resize(n);
+    out.resize(n);
+    for (int j = 0; j < lanes; ++j)
+    {
+        for (int i = 0; i < n; ++i)
+            in[i] = buf[static_cast<size_t>(i) * lanes + j];
+        gf::gauss::BlurLineWith(k, in.data(), out.data(), n, s);
+        for (int i = 0; i < n; ++i)
+            buf[static_cast<size_t>(i) * lanes + j] = out[i];
+    }
+}
+
+struct RunLengthScratch
+{
+    gf::gauss::LineScratch line;
+    std::vector<BYTE> in, out;
+};
+
+void GaussianBlurRunLength(BYTE* pixels, int width, int height, double radiusX, double radiusY, int bpp)
+{
+    using gf::algo::RunPass;
+    auto pass = [&](const RunLengthCurve& k, bool rows)
+    {
+        RunPass<RunLengthScratch>({pixels, width, height, bpp, bpp, rows}, rows ? kRowLanes : kColumnLanes,
+                                  [&k](BYTE* buf, int lanes, int n, RunLengthScratch& s)
+                                  { KernelLanes(buf, lanes, n, k, s.line, s.in, s.out); });
+    };
+    RunLengthCurve k;
+    double used = -1;
+    if (radiusY > 0)
+    {
+        used = std::fabs(radiusY) + 1;
+        k = gf::gauss::MakeRunLengthCurve(gf::gauss::SigmaForRadius(radiusY));
+        pass(k, false);
+    }
+    if (radiusX > 0)
+    {
+        if (std::fabs(radiusX) + 1 != used)
+            k = gf::gauss::MakeRunLengthCurve(gf::gauss::SigmaForRadius(radiusX));
+        pass(k, true);
+    }
+}
+
+bool ValidBuffer(const void* p, int width, int height, int bpp)
+{
+    return p != nullptr && width > 0 && height > 0 && (bpp == 1 || bpp == 3 || bpp == 4);
+}
+} // namespace
+
+void GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, double radiusY,
+                        int bytesPerPixel)
+{
+    if (!ValidBuffer(pixels, width, height, bytesPerPixel))
+        return;
+    if (radiusX > 1 && radiusY > 1)
+        DericheBlur(pixels, width, height, radiusX, radiusY, bytesPerPixel);
+    else
+        GaussianBlurRunLength(pixels, width, height, radiusX, radiusY, bytesPerPixel);
+}
+
+void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double radius, double amount,
+                       int threshold, int bytesPerPixel)
+{
+    if (src == nullptr || !ValidBuffer(dst, width, height, bytesPerPixel))
+        return;
+    const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+    std::memcpy(dst, src, rowBytes * height);
+    GaussianBlurBuffer(dst, width, height, radius, radius, bytesPerPixel);
+    gf::algo::ParallelFor(
+        height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
+        [&](int y0, int y1)
+        {
+            for (size_t t = rowBytes * y0; t < rowBytes * y1; ++t)
+            {
+                const int s = src[t];
+                int diff = s - dst[t];
+                if (std::abs(2 * diff) < threshold)
+                    diff = 0;
+                const double v = diff * amount + s;
+                dst[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
+            }
+        });
+}
+
+void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int strength)
+{
+    const int bpp = bytesPerPixel;
+    if (!ValidBuffer(pixels, width, height, bpp) || width < 2 || height < 3)
+        return;
+    int f = 100 - strength;
+    if (f < 1)
+        f = 1;
+    int pos[256], neg[256];
+    for (int i = 0; i < 256; ++i)
+    {
+        pos[i] = (800 * i) / f;
+        neg[i] = (pos[i] - 8 * i + 4) >> 3;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * bpp;
+    std::vector<BYTE> result(pixels, pixels + rowBytes * height);
+    // Channels the kernel sharpens; a fourth byte is copied unchanged.
+    const int sharpened = bpp == 4 ? 3 : bpp;
+    gf::algo::ParallelFor(height - 2, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
+                          [&](int r0, int r1)
+                          {
+                              // Ring of the neg_lut rows above, at and below the output row.
+                              std::vector<int> ring(3 * rowBytes);
+                              auto negRow = [&](int y)
+                              { return ring.data() + static_cast<size_t>(y % 3) * rowBytes; };
+                              auto fill = [&](int y)
+                              {
+                                  const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
+                                  int* d = negRow(y);
+                                  for (size_t t = 0; t < rowBytes; ++t)
+                                      d[t] = neg[s[t]];
+                              };
+                              fill(r0);
+                              fill(r0 + 1);
+                              for (int y = r0 + 1; y <= r1; ++y)
+                              {
+                                  fill(y + 1);
+                                  const int *up = negRow(y - 1), *mid = negRow(y), *down = negRow(y + 1);
+                                  const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
+                                  BYTE* d = result.data() + static_cast<size_t>(y) * rowBytes;
+                                  for (size_t t = bpp; t < rowBytes - bpp; ++t)
+                                  {
+                                      if (static_cast<int>(t % bpp) >= sharpened)
+                                          continue;
+                                      const int sum = up[t - bpp] + up[t] + up[t + bpp] + mid[t - bpp] +
+                                                      mid[t + bpp] + down[t - bpp] + down[t] + down[t + bpp];
+                                      const int v = pos[s[t]] - sum + 4;
+                                      d[t] = v < 0 ? 0 : static_cast<BYTE>(std::min(v >> 3, 255));
+                                  }
+                              }
+                          });
+    std::memcpy(pixels, result.data(), result.size());
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Gaussian blur, unsharp mask and 3 x 3 sharpening of interleaved 8-bit buffers
+// (1, 3 or 4 bytes per pixel, rows without gaps). Every byte of a pixel, alpha
+// included, is filtered alike, except that SharpenBuffer keeps the fourth byte.
+
+#include "platform/base/Types.h"
+
+#include <vector>
+
+// Blurs in place: columns with radiusY first, then rows with radiusX. Deriche's
+// recursive Gaussian when both radii exceed 1, else a direct integer kernel (a
+// radius of 0 or less skips its pass there).
+void GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, double radiusY,
+                        int bytesPerPixel);
+
+// dst = src sharpened by subtracting its blur at `radius`; differences with
+// |2 * diff| < threshold are ignored. src is not changed.
+void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double radius, double amount,
+                       int threshold, int bytesPerPixel);
+
+// 3 x 3 sharpening in place; strength in percent. Border pixels stay as they were.
+void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int strength);
+
+namespace gf::gauss
+{
+// sigma for which a Gaussian falls to 1/255 of its peak at distance |radius| + 1.
+double SigmaForRadius(double radius);
+
+struct DericheCoefficients
+{
+    double n_p[5], n_m[5], d_p[5], d_m[5], bd_p[5], bd_m[5];
+};
+DericheCoefficients ComputeDericheCoefficients(double sigma);
+
+// The integer kernel: curve[-L..L] stored at curve[j + L], csum likewise.
+struct RunLengthCurve
+{
+    int L = 0;
+    std::vector<int> curve;
+    std::vector<int> csum;
+    int total = 0;
+};
+RunLengthCurve MakeRunLengthCurve(double sigma);
+
+// One line of the integer-kernel blur, as the blur filters it: the run-length form
+// when more than 3/4 of the line repeats its neighbour, else the full convolution.
+void BlurLine(const RunLengthCurve& k, const BYTE* in, BYTE* out, int n);
+} // namespace gf::gauss

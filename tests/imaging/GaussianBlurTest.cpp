@@ -1,0 +1,361 @@
+#include "imaging/GaussianBlur.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using gf::gauss::ComputeDericheCoefficients;
+using gf::gauss::MakeRunLengthCurve;
+using gf::gauss::SigmaForRadius;
+
+namespace
+{
+std::vector<BYTE> RandomBytes(size_t n, unsigned seed, int levels = 256)
+{
+    std::mt19937 rng(seed);
+    std::vector<BYTE> v(n);
+    for (auto& b : v)
+        b = static_cast<BYTE>((rng() % levels) * (255 / std::max(1, levels - 1)));
+    return v;
+}
+
+// Plain one-line-at-a-time versions written from the rules.
+namespace ref
+{
+void DericheLine(std::vector<BYTE>& x, double radius)
+{
+    const auto c = ComputeDericheCoefficients(SigmaForRadius(radius));
+    const int n = static_cast<int>(x.size());
+    std::vector<double> yp(n, 0.0), ym(n, 0.0);
+    for (int i = 0; i < n; ++i)
+    {
+        const int t = std::min(i, 4);
+        for (int k = 0; k <= t; ++k)
+            yp[i] += c.n_p[k] * x[i - k] - c.d_p[k] * yp[i - k];
+        for (int k = t + 1; k <= 4; ++k)
+            yp[i] += (c.n_p[k] - c.bd_p[k]) * x[0];
+    }
+    for (int i = n - 1; i >= 0; --i)
+    {
+        const int t = std::min(n - 1 - i, 4);
+        for (int k = 0; k <= t; ++k)
+            ym[i] += c.n_m[k] * x[i + k] - c.d_m[k] * ym[i + k];
+        for (int k = t + 1; k <= 4; ++k)
+            ym[i] += (c.n_m[k] - c.bd_m[k]) * x[n - 1];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        double v = yp[i] + ym[i];
+        if (v > 255)
+            v = 255;
+        if (!(v >= 0))
+            v = 0;
+        x[i] = static_cast<BYTE>(static_cast<int>(v));
+    }
+}
+
+// Direct convolution over offsets -L .. last with the integer kernel.
+int KernelSum(const gf::gauss::RunLengthCurve& k, const std::vector<BYTE>& x, int i, int last)
+{
+    const int n = static_cast<int>(x.size());
+    int acc = k.total / 2;
+    for (int j = -k.L; j <= last; ++j)
+        acc += k.curve[j + k.L] * x[std::clamp(i + j, 0, n - 1)];
+    return std::min(acc / k.total, 255);
+}
+
+void KernelLine(std::vector<BYTE>& x, double radius)
+{
+    const auto k = MakeRunLengthCurve(SigmaForRadius(radius));
+    const int n = static_cast<int>(x.size());
+    int same = 1;
+    for (int p = 0; p + 1 < n; ++p)
+        same += x[p] == x[p + 1];
+    const int last = same > 3 * n / 4 ? k.L - 1 : k.L;
+    std::vector<BYTE> out(n);
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<BYTE>(KernelSum(k, x, i, last));
+    x = out;
+}
+
+template <class LineFn> void Columns(std::vector<BYTE>& img, int w, int h, int bpp, LineFn fn)
+{
+    for (int x = 0; x < w; ++x)
+        for (int c = 0; c < bpp; ++c)
+        {
+            std::vector<BYTE> line(h);
+            for (int y = 0; y < h; ++y)
+                line[y] = img[(y * w + x) * bpp + c];
+            fn(line);
+            for (int y = 0; y < h; ++y)
+                img[(y * w + x) * bpp + c] = line[y];
+        }
+}
+
+template <class LineFn> void Rows(std::vector<BYTE>& img, int w, int h, int bpp, LineFn fn)
+{
+    for (int y = 0; y < h; ++y)
+        for (int c = 0; c < bpp; ++c)
+        {
+            std::vector<BYTE> line(w);
+            for (int x = 0; x < w; ++x)
+                line[x] = img[(y * w + x) * bpp + c];
+            fn(line);
+            for (int x = 0; x < w; ++x)
+                img[(y * w + x) * bpp + c] = line[x];
+        }
+}
+
+void Blur(std::vector<BYTE>& img, int w, int h, double rx, double ry, int bpp)
+{
+    if (rx > 1 && ry > 1)
+    {
+        Columns(img, w, h, bpp, [&](std::vector<BYTE>& l) { DericheLine(l, ry); });
+        Rows(img, w, h, bpp, [&](std::vector<BYTE>& l) { DericheLine(l, rx); });
+        return;
+    }
+    if (ry > 0)
+        Columns(img, w, h, bpp, [&](std::vector<BYTE>& l) { KernelLine(l, ry); });
+    if (rx > 0)
+        Rows(img, w, h, bpp, [&](std::vector<BYTE>& l) { KernelLine(l, rx); });
+}
+
+void Sharpen(std::vector<BYTE>& img, int w, int h, int bpp, int strength)
+{
+    const int f = std::max(1, 100 - strength);
+    auto pos = [&](int v) { return 800 * v / f; };
+    auto neg = [&](int v) { return (pos(v) - 8 * v + 4) >> 3; };
+    std::vector<BYTE> out = img;
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x)
+            for (int c = 0; c < (bpp == 4 ? 3 : bpp); ++c)
+            {
+                auto at = [&](int xx, int yy) { return img[(yy * w + xx) * bpp + c]; };
+                int sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (dx != 0 || dy != 0)
+                            sum += neg(at(x + dx, y + dy));
+                const int v = pos(at(x, y)) - sum + 4;
+                out[(y * w + x) * bpp + c] = v < 0 ? 0 : std::min(v >> 3, 255);
+            }
+    img = out;
+}
+} // namespace ref
+} // namespace
+
+TEST(GaussianBlurBuffer, RunLengthCurveForHalfRadius)
+{
+    // r' = 1.5: the curve reaches 1/255 at 1.5, so two taps each side.
+    const auto k = MakeRunLengthCurve(SigmaForRadius(0.5));
+    ASSERT_EQ(k.L, 2);
+    EXPECT_EQ(k.curve[2], 255);
+    EXPECT_EQ(k.curve[0], k.curve[4]);
+    EXPECT_EQ(k.curve[1], k.curve[3]);
+    EXPECT_LE(k.curve[4], 1);
+    EXPECT_EQ(k.total, k.curve[0] + k.curve[1] + k.curve[2] + k.curve[3]); // last tap excluded
+}
+
+TEST(GaussianBlurBuffer, RunLengthPathDropsTheLastTap)
+{
+    // Radius 3 has a last tap of 1, so the two line filters can differ by one.
+    const auto k = MakeRunLengthCurve(SigmaForRadius(3));
+    ASSERT_EQ(k.curve[2 * k.L], 1);
+    struct Case
+    {
+        std::vector<BYTE> line;
+        bool runLength;
+    };
+    // same = 7 > floor(3 * 8 / 4) = 6: run-length; same = 6: full convolution.
+    const Case cases[] = {{{10, 10, 10, 10, 10, 10, 10, 250}, true},
+                          {{10, 10, 10, 10, 10, 10, 250, 250}, true},
+                          {{130, 250, 250, 250, 10, 10, 10, 10}, false}};
+    for (const Case& c : cases)
+    {
+        std::vector<BYTE> out(8);
+        gf::gauss::BlurLine(k, c.line.data(), out.data(), 8);
+        bool differs = false;
+        for (int i = 0; i < 8; ++i)
+        {
+            const int partial = ref::KernelSum(k, c.line, i, k.L - 1);
+            const int full = ref::KernelSum(k, c.line, i, k.L);
+            differs |= partial != full;
+            EXPECT_EQ(out[i], c.runLength ? partial : full) << i;
+        }
+        EXPECT_TRUE(differs) << "fixture does not tell the paths apart";
+    }
+}
+
+TEST(GaussianBlurBuffer, ColumnsOnlyWithZeroRadiusX)
+{
+    // Constant columns are left alone by a column pass; constant rows are not.
+    const int w = 5, h = 5;
+    std::vector<BYTE> vertical(w * h), horizontal(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            vertical[y * w + x] = static_cast<BYTE>(x * 60);
+            horizontal[y * w + x] = static_cast<BYTE>(y * 60);
+        }
+    auto v = vertical, hz = horizontal;
+    GaussianBlurBuffer(v.data(), w, h, 0, 0.5, 1);
+    GaussianBlurBuffer(hz.data(), w, h, 0, 0.5, 1);
+    EXPECT_EQ(v, vertical);
+    EXPECT_NE(hz, horizontal);
+    auto expected = horizontal;
+    ref::Blur(expected, w, h, 0, 0.5, 1);
+    EXPECT_EQ(hz, expected);
+}
+
+TEST(GaussianBlurBuffer, PathChoiceByBothRadii)
+{
+    const int w = 9, h = 7;
+    const auto src = RandomBytes(w * h, 5);
+    // 2 and 1: integer kernel both ways; 1.5 and 1.5: recursive both ways.
+    auto a = src, kernelOnly = src;
+    GaussianBlurBuffer(a.data(), w, h, 2, 1, 1);
+    ref::Columns(kernelOnly, w, h, 1, [](std::vector<BYTE>& l) { ref::KernelLine(l, 1); });
+    ref::Rows(kernelOnly, w, h, 1, [](std::vector<BYTE>& l) { ref::KernelLine(l, 2); });
+    EXPECT_EQ(a, kernelOnly);
+    auto b = src, recursive = src;
+    GaussianBlurBuffer(b.data(), w, h, 1.5, 1.5, 1);
+    ref::Columns(recursive, w, h, 1, [](std::vector<BYTE>& l) { ref::DericheLine(l, 1.5); });
+    ref::Rows(recursive, w, h, 1, [](std::vector<BYTE>& l) { ref::DericheLine(l, 1.5); });
+    EXPECT_EQ(b, recursive);
+}
+
+TEST(GaussianBlurBuffer, ConstantImageStaysNearlyConstant)
+{
+    std::vector<BYTE> img(11 * 9 * 4, 200);
+    GaussianBlurBuffer(img.data(), 11, 9, 8, 8, 4);
+    for (BYTE b : img)
+        EXPECT_NEAR(b, 200, 1);
+}
+
+struct GaussCase
+{
+    int w, h, bpp;
+    double rx, ry;
+    int levels; // few levels make long runs of equal values
+};
+
+class GaussianMatchesReference : public ::testing::TestWithParam<GaussCase>
+{
+};
+
+TEST_P(GaussianMatchesReference, Blur)
+{
+    const GaussCase c = GetParam();
+    const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 17 + c.w, c.levels);
+    auto fast = src, expected = src;
+    GaussianBlurBuffer(fast.data(), c.w, c.h, c.rx, c.ry, c.bpp);
+    ref::Blur(expected, c.w, c.h, c.rx, c.ry, c.bpp);
+    ASSERT_EQ(fast, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(OddSizes, GaussianMatchesReference,
+                         ::testing::Values(GaussCase{7, 5, 1, 2.5, 3.5, 256}, GaussCase{3, 2, 4, 5, 5, 256},
+                                           GaussCase{1, 13, 3, 4, 9, 256}, GaussCase{17, 1, 4, 6, 2, 256},
+                                           GaussCase{23, 19, 4, 1, 1, 256}, GaussCase{23, 19, 4, 3, 0.5, 2},
+                                           GaussCase{31, 9, 1, 0, 7, 2}, GaussCase{29, 33, 3, 25, 25, 256},
+                                           // Several threads.
+                                           GaussCase{301, 263, 4, 5, 5, 256},
+                                           GaussCase{263, 301, 1, 1, 12, 3},
+                                           GaussCase{257, 255, 3, 0.9, 0.9, 256}));
+
+TEST(UnsharpMaskBuffer, AmountZeroIsIdentity)
+{
+    const auto src = RandomBytes(9 * 8 * 4, 21);
+    std::vector<BYTE> dst(src.size());
+    UnsharpMaskBuffer(src.data(), dst.data(), 9, 8, 3, 0.0, 0, 4);
+    EXPECT_EQ(dst, src);
+}
+
+TEST(UnsharpMaskBuffer, ThresholdAndFormulaAgainstBlurredCopy)
+{
+    const int w = 41, h = 37, bpp = 4;
+    const auto src = RandomBytes(size_t(w) * h * bpp, 22);
+    const auto before = src;
+    for (double amount : {0.5, 1.7, -0.8})
+    {
+        std::vector<BYTE> dst(src.size());
+        UnsharpMaskBuffer(src.data(), dst.data(), w, h, 2.2, amount, 10, bpp);
+        EXPECT_EQ(src, before);
+        auto blurred = src;
+        GaussianBlurBuffer(blurred.data(), w, h, 2.2, 2.2, bpp);
+        int seen4 = 0, seen5 = 0;
+        for (size_t t = 0; t < src.size(); ++t)
+        {
+            const int diff = src[t] - blurred[t];
+            seen4 += std::abs(diff) == 4;
+            seen5 += std::abs(diff) == 5;
+            if (std::abs(diff) <= 4)
+            {
+                ASSERT_EQ(dst[t], src[t]) << t;
+                continue;
+            }
+            const int v = static_cast<int>(diff * amount + src[t]);
+            ASSERT_EQ(dst[t], std::clamp(v, 0, 255)) << t;
+        }
+        EXPECT_GT(seen4, 0);
+        EXPECT_GT(seen5, 0);
+    }
+}
+
+TEST(SharpenBuffer, StrengthZeroAndShortImagesAreIdentity)
+{
+    const auto src = RandomBytes(7 * 6 * 3, 31);
+    auto a = src;
+    SharpenBuffer(a.data(), 7, 6, 3, 0);
+    EXPECT_EQ(a, src);
+    for (int h : {1, 2})
+    {
+        auto b = RandomBytes(7 * h * 4, 32), bSrc = b;
+        SharpenBuffer(b.data(), 7, h, 4, 80);
+        EXPECT_EQ(b, bSrc);
+    }
+}
+
+TEST(SharpenBuffer, MatchesKernelAndKeepsBordersAndAlpha)
+{
+    struct Case
+    {
+        int w, h, bpp, strength;
+    };
+    for (const Case c : {Case{5, 4, 1, 50}, Case{6, 5, 3, 30}, Case{7, 7, 4, 90}, Case{9, 3, 4, -20},
+                         Case{2, 5, 1, 60}, Case{301, 260, 4, 75}})
+    {
+        const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 33 + c.w);
+        auto fast = src, expected = src;
+        SharpenBuffer(fast.data(), c.w, c.h, c.bpp, c.strength);
+        ref::Sharpen(expected, c.w, c.h, c.bpp, c.strength);
+        ASSERT_EQ(fast, expected) << c.w << "x" << c.h;
+        for (int x = 0; x < c.w * c.bpp; ++x)
+            EXPECT_EQ(fast[x], src[x]);
+        if (c.bpp == 4)
+        {
+            for (size_t t = 3; t < fast.size(); t += 4)
+                ASSERT_EQ(fast[t], src[t]);
+        }
+    }
+    // Strength 100 and above all divide by 1.
+    const auto src = RandomBytes(6 * 6, 40);
+    auto s100 = src, s250 = src;
+    SharpenBuffer(s100.data(), 6, 6, 1, 100);
+    SharpenBuffer(s250.data(), 6, 6, 1, 250);
+    EXPECT_EQ(s100, s250);
+}
+
+TEST(SharpenBuffer, LiftsAPeak)
+{
+    // A single bright pixel in grey gets brighter, its neighbours darker.
+    std::vector<BYTE> img(5 * 5, 100);
+    img[12] = 150;
+    SharpenBuffer(img.data(), 5, 5, 1, 50);
+    EXPECT_GT(img[12], 150);
+    EXPECT_LT(img[11], 100);
+    EXPECT_EQ(img[0], 100);
+}
