@@ -1,0 +1,170 @@
+// Depth conversions: palette expansion, bit packing, grey values, 1-bit thresholds.
+
+#include "platform/imagelib/ImageLibOps.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+bool Fail(UINT code)
+{
+    _is5_SetLastError(code);
+    return false;
+}
+
+BOOL Ok()
+{
+    _is5_SetLastError(IS_ERR_OK);
+    return TRUE;
+}
+} // namespace
+
+BOOL _is5_8BitToRGB(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst, UINT dstRowBytes,
+                    UINT colors, const RGBQUAD* palette, UINT /*flags*/)
+{
+    if (!src || !dst || !palette || width == 0 || height == 0 || srcRowBytes < width ||
+        dstRowBytes < width * 3)
+        return Fail(IS_ERR_BADPARAM);
+    BYTE table[256][3] = {};
+    for (UINT i = 0; i < 256 && i < colors; ++i)
+    {
+        table[i][0] = palette[i].rgbRed;
+        table[i][1] = palette[i].rgbGreen;
+        table[i][2] = palette[i].rgbBlue;
+    }
+    for (UINT y = 0; y < height; ++y)
+    {
+        const BYTE* s = src + size_t(y) * srcRowBytes;
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        for (UINT x = 0; x < width; ++x, d += 3)
+            std::memcpy(d, table[s[x]], 3);
+    }
+    return Ok();
+}
+
+BOOL _is5_UnpackBufferTo8Bit(const BYTE* src, UINT width, UINT bitsPerPixel, UINT msbFirst, BYTE* dst)
+{
+    if (!src || !dst || (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8))
+        return Fail(IS_ERR_BADPARAM);
+    if (bitsPerPixel == 8)
+    {
+        std::memcpy(dst, src, width);
+        return Ok();
+    }
+    const UINT perByte = 8 / bitsPerPixel;
+    const BYTE mask = BYTE((1u << bitsPerPixel) - 1);
+    for (UINT x = 0; x < width; ++x)
+    {
+        UINT slot = x % perByte;
+        UINT shift = msbFirst ? 8 - bitsPerPixel * (slot + 1) : bitsPerPixel * slot;
+        dst[x] = BYTE((src[x / perByte] >> shift) & mask);
+    }
+    return Ok();
+}
+
+BOOL _is5_Pack8BitBuffer(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst,
+                         UINT bitsPerPixel, UINT msbFirst, UINT dstRowBytes)
+{
+    if (!src || !dst || (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4))
+        return Fail(IS_ERR_BADPARAM);
+    const UINT perByte = 8 / bitsPerPixel;
+    const UINT packed = (width + perByte - 1) / perByte;
+    if (srcRowBytes < width || dstRowBytes < packed)
+        return Fail(IS_ERR_BADPARAM);
+    const BYTE mask = BYTE((1u << bitsPerPixel) - 1);
+    for (UINT y = 0; y < height; ++y)
+    {
+        const BYTE* s = src + size_t(y) * srcRowBytes;
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        std::memset(d, 0, packed);
+        for (UINT x = 0; x < width; ++x)
+        {
+            UINT slot = x % perByte;
+            UINT shift = msbFirst ? 8 - bitsPerPixel * (slot + 1) : bitsPerPixel * slot;
+            d[x / perByte] |= BYTE((s[x] & mask) << shift);
+        }
+    }
+    return Ok();
+}
+
+BOOL _is5_ImageToGrayScaleSingle(const BYTE* src, UINT width, UINT height, UINT bytesPerPixel,
+                                 UINT srcRowBytes, BYTE* dst, UINT dstRowBytes, UINT flags)
+{
+    if (!src || !dst || (bytesPerPixel != 3 && bytesPerPixel != 4) || srcRowBytes < width * bytesPerPixel ||
+        dstRowBytes < width)
+        return Fail(IS_ERR_BADPARAM);
+    const int ri = (flags & 1) ? 2 : 0, bi = (flags & 1) ? 0 : 2;
+    for (UINT y = 0; y < height; ++y)
+    {
+        const BYTE* s = src + size_t(y) * srcRowBytes;
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        for (UINT x = 0; x < width; ++x, s += bytesPerPixel)
+            d[x] = BYTE((299u * s[ri] + 587u * s[1] + 114u * s[bi]) / 1000u);
+    }
+    return Ok();
+}
+
+BOOL _is5_GrayscaleTo1Bit(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst,
+                          UINT dstRowBytes, UINT msbFirst, UINT tolerance, UINT mode)
+{
+    if (!src || !dst || srcRowBytes < width || dstRowBytes < (width + 7) / 8)
+        return Fail(IS_ERR_BADPARAM);
+    static const BYTE kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    std::vector<BYTE> row(width);
+    // Error rows for the diffusion, with one guard cell on each side.
+    std::vector<int> errCur(width + 2, 0), errNext(width + 2, 0);
+    for (UINT y = 0; y < height; ++y)
+    {
+        const BYTE* s = src + size_t(y) * srcRowBytes;
+        if (mode == 1)
+        {
+            std::fill(errNext.begin(), errNext.end(), 0);
+            for (UINT x = 0; x < width; ++x)
+            {
+                int v = s[x] + errCur[x + 1] / 16;
+                int out = v >= 128 ? 255 : 0;
+                row[x] = out ? 1 : 0;
+                int e = v - out;
+                errCur[x + 2] += e * 7;
+                errNext[x] += e * 3;
+                errNext[x + 1] += e * 5;
+                errNext[x + 2] += e;
+            }
+            errCur.swap(errNext);
+        }
+        else if (mode == 2)
+        {
+            for (UINT x = 0; x < width; ++x)
+                row[x] = s[x] >= kBayer[y & 3][x & 3] * 16 + 8 ? 1 : 0;
+        }
+        else
+        {
+            for (UINT x = 0; x < width; ++x)
+                row[x] = 255u - s[x] <= tolerance ? 1 : 0;
+        }
+        _is5_Pack8BitBuffer(row.data(), width, 1, width, dst + size_t(y) * dstRowBytes, 1, msbFirst,
+                            dstRowBytes);
+    }
+    return Ok();
+}
+
+BOOL _is5_GetOneBitHistogram(const BYTE* src, UINT width, UINT height, UINT rowBytes, UINT* counts,
+                             UINT /*flags*/)
+{
+    if (!src || !counts || rowBytes < (width + 7) / 8)
+        return Fail(IS_ERR_BADPARAM);
+    uint64_t ones = 0;
+    const UINT full = width / 8, rest = width % 8;
+    for (UINT y = 0; y < height; ++y)
+    {
+        const BYTE* s = src + size_t(y) * rowBytes;
+        for (UINT i = 0; i < full; ++i)
+            ones += __builtin_popcount(s[i]);
+        if (rest)
+            ones += __builtin_popcount(s[full] & BYTE(0xFF << (8 - rest)));
+    }
+    counts[0] = UINT(uint64_t(width) * height - ones);
+    counts[1] = UINT(ones);
+    return Ok();
+}

@@ -1,0 +1,528 @@
+// Resizing by filter mode: two separable passes with fixed-point weights computed
+// once per pass, rows split between threads (each output row is computed the same way
+// whatever the split, so results are identical to a single-threaded run).
+
+#include "platform/imagelib/ImageLibOps.h"
+#include "platform/imagelib/OpsParallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace
+{
+constexpr int kBits = 14; // fixed-point precision of the weights
+constexpr int kOne = 1 << kBits;
+constexpr double kPi = 3.14159265358979323846;
+
+bool Fail(UINT code)
+{
+    _is5_SetLastError(code);
+    return false;
+}
+
+double Sinc(double x)
+{
+    if (x == 0.0)
+        return 1.0;
+    x *= kPi;
+    return std::sin(x) / x;
+}
+
+double Keys(double x, double a)
+{
+    x = std::fabs(x);
+    if (x < 1.0)
+        return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
+    if (x < 2.0)
+        return (((x - 5.0) * x + 8.0) * x - 4.0) * a;
+    return 0.0;
+}
+
+double MitchellNetravali(double x, double b, double c)
+{
+    x = std::fabs(x);
+    if (x < 1.0)
+        return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6.0;
+    if (x < 2.0)
+        return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x +
+                (8 * b + 24 * c)) /
+               6.0;
+    return 0.0;
+}
+
+double BoxF(double x)
+{
+    return (x >= -0.5 && x < 0.5) ? 1.0 : 0.0;
+}
+double TriangleF(double x)
+{
+    x = std::fabs(x);
+    return x < 1.0 ? 1.0 - x : 0.0;
+}
+double HammingF(double x)
+{
+    if (std::fabs(x) >= 1.0)
+        return 0.0;
+    return Sinc(x) * (0.54 + 0.46 * std::cos(kPi * x));
+}
+double GaussianF(double x)
+{
+    return std::exp(-2.0 * x * x);
+}
+double BellF(double x)
+{
+    x = std::fabs(x);
+    if (x < 0.5)
+        return 0.75 - x * x;
+    if (x < 1.5)
+        return 0.5 * (x - 1.5) * (x - 1.5);
+    return 0.0;
+}
+double BSplineF(double x)
+{
+    return MitchellNetravali(x, 1.0, 0.0);
+}
+double CubicAF(double x)
+{
+    return Keys(x, -1.0);
+}
+double CubicBF(double x)
+{
+    return Keys(x, -0.75);
+}
+double Lanczos3F(double x)
+{
+    return std::fabs(x) < 3.0 ? Sinc(x) * Sinc(x / 3.0) : 0.0;
+}
+double MitchellF(double x)
+{
+    return MitchellNetravali(x, 1.0 / 3.0, 1.0 / 3.0);
+}
+double SincF(double x)
+{
+    if (std::fabs(x) >= 4.0)
+        return 0.0;
+    double t = x / 4.0; // Blackman window over [-4, 4]
+    return Sinc(x) * (0.42 + 0.5 * std::cos(kPi * t) + 0.08 * std::cos(2 * kPi * t));
+}
+double HermiteF(double x)
+{
+    x = std::fabs(x);
+    return x < 1.0 ? (2.0 * x - 3.0) * x * x + 1.0 : 0.0;
+}
+double HanningF(double x)
+{
+    if (std::fabs(x) >= 2.0)
+        return 0.0;
+    return Sinc(x) * (0.5 + 0.5 * std::cos(kPi * x / 2.0));
+}
+double CatromF(double x)
+{
+    return Keys(x, -0.5);
+}
+
+struct FilterDef
+{
+    double (*fn)(double);
+    double support;
+};
+
+enum Kind
+{
+    kKernel,
+    kArea,
+    kNearest
+};
+
+// Mode number -> filter; see ImageLibOps.h for the table.
+bool FilterForMode(UINT mode, Kind& kind, FilterDef& f)
+{
+    static const FilterDef table[] = {
+        {TriangleF, 1.0}, // 0
+        {BoxF, 0.5},      // 1
+        {TriangleF, 1.0}, // 2
+        {HammingF, 1.0},  // 3
+        {GaussianF, 1.5}, // 4
+        {BellF, 1.5},     // 5
+        {BSplineF, 2.0},  // 6
+        {CubicAF, 2.0},   // 7
+        {CubicBF, 2.0},   // 8
+        {Lanczos3F, 3.0}, // 9
+        {MitchellF, 2.0}, // 10
+        {SincF, 4.0},     // 11
+        {HermiteF, 1.0},  // 12
+        {HanningF, 2.0},  // 13
+        {CatromF, 2.0},   // 14
+        {BoxF, 0.5},      // 15 (area average, weights computed apart)
+        {TriangleF, 1.0}, // 16
+        {CatromF, 2.0},   // 17
+        {BoxF, 0.5},      // 18 (nearest, no weights)
+    };
+    if (mode > 18)
+        return false;
+    kind = mode == 15 ? kArea : (mode == 18 ? kNearest : kKernel);
+    f = table[mode];
+    return true;
+}
+
+// Weights of one pass: for output sample i, taps left[i] .. left[i] + count[i] - 1.
+struct Weights
+{
+    std::vector<int> left, count;
+    std::vector<int> w; // stride taps per output sample
+    int stride = 0;
+};
+
+void ComputeWeights(Weights& W, int srcLen, int dstLen, Kind kind, const FilterDef& f)
+{
+    const double scale = double(srcLen) / dstLen; // source units per output sample
+    const double fscale = std::max(scale, 1.0);
+    const double support = kind == kArea ? std::ceil(scale) + 1.0 : f.support * fscale;
+    W.stride = int(std::ceil(support)) * 2 + 2;
+    W.left.assign(dstLen, 0);
+    W.count.assign(dstLen, 0);
+    W.w.assign(size_t(dstLen) * W.stride, 0);
+    std::vector<double> tmp(W.stride);
+    for (int i = 0; i < dstLen; ++i)
+    {
+        int lo, hi;
+        if (kind == kArea)
+        {
+            double a = i * scale, b = (i + 1) * scale;
+            lo = int(std::floor(a));
+            hi = std::min(srcLen, int(std::ceil(b)));
+            for (int j = lo; j < hi; ++j)
+                tmp[j - lo] = std::min(b, double(j + 1)) - std::max(a, double(j));
+        }
+        else
+        {
+            const double centre = (i + 0.5) * scale;
+            lo = std::max(0, int(centre - support + 0.5));
+            hi = std::min(srcLen, int(centre + support + 0.5));
+            for (int j = lo; j < hi; ++j)
+                tmp[j - lo] = f.fn((j + 0.5 - centre) / fscale);
+        }
+        int n = std::min(hi - lo, W.stride);
+        double sum = 0;
+        for (int k = 0; k < n; ++k)
+            sum += tmp[k];
+        if (n <= 0 || sum == 0.0)
+        {
+            // No tap contributes (can only happen at the far ends): nearest source sample.
+            lo = std::clamp(int((i + 0.5) * scale), 0, srcLen - 1);
+            n = 1;
+            tmp[0] = sum = 1.0;
+        }
+        int* w = &W.w[size_t(i) * W.stride];
+        int isum = 0, big = 0;
+        for (int k = 0; k < n; ++k)
+        {
+            w[k] = int(std::lround(tmp[k] / sum * kOne));
+            isum += w[k];
+            if (std::abs(w[k]) > std::abs(w[big]))
+                big = k;
+        }
+        w[big] += kOne - isum; // weights sum exactly to one: flat areas stay flat
+        W.left[i] = lo;
+        W.count[i] = n;
+    }
+}
+
+inline BYTE Clamp8(int acc)
+{
+    acc >>= kBits;
+    return BYTE(acc < 0 ? 0 : (acc > 255 ? 255 : acc));
+}
+
+// Horizontal pass over rows [y0, y1): each output pixel from its taps in the same row.
+template <int BPP>
+void HorizontalRows(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, int dstW, const Weights& W,
+                    size_t y0, size_t y1)
+{
+    for (size_t y = y0; y < y1; ++y)
+    {
+        const BYTE* s = src + y * srcRow;
+        BYTE* d = dst + y * dstRow;
+        for (int x = 0; x < dstW; ++x, d += BPP)
+        {
+            const int* w = &W.w[size_t(x) * W.stride];
+            const BYTE* p = s + size_t(W.left[x]) * BPP;
+            int acc[BPP];
+            for (int c = 0; c < BPP; ++c)
+                acc[c] = kOne / 2;
+            for (int k = 0, n = W.count[x]; k < n; ++k, p += BPP)
+                for (int c = 0; c < BPP; ++c)
+                    acc[c] += w[k] * p[c];
+            for (int c = 0; c < BPP; ++c)
+                d[c] = Clamp8(acc[c]);
+        }
+    }
+}
+
+void HorizontalPass(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, int rows, int dstW, int bpp,
+                    const Weights& W)
+{
+    const size_t work = size_t(dstW) * std::max(1, W.stride / 2);
+    const size_t minRows = std::max<size_t>(1, (1u << 16) / std::max<size_t>(1, work));
+    gf::imagelib::ParallelBands(size_t(rows), minRows,
+                                [&](size_t a, size_t b)
+                                {
+                                    switch (bpp)
+                                    {
+                                    case 1:
+                                        HorizontalRows<1>(src, srcRow, dst, dstRow, dstW, W, a, b);
+                                        break;
+                                    case 3:
+                                        HorizontalRows<3>(src, srcRow, dst, dstRow, dstW, W, a, b);
+                                        break;
+                                    default:
+                                        HorizontalRows<4>(src, srcRow, dst, dstRow, dstW, W, a, b);
+                                        break;
+                                    }
+                                });
+}
+
+// Vertical pass: each output row is the weighted sum of whole source rows.
+void VerticalPass(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, int dstH, size_t rowLen,
+                  const Weights& W)
+{
+    const size_t work = rowLen * std::max(1, W.stride / 2);
+    const size_t minRows = std::max<size_t>(1, (1u << 16) / std::max<size_t>(1, work));
+    gf::imagelib::ParallelBands(size_t(dstH), minRows,
+                                [&](size_t a, size_t b)
+                                {
+                                    std::vector<int> acc(rowLen);
+                                    for (size_t y = a; y < b; ++y)
+                                    {
+                                        std::fill(acc.begin(), acc.end(), kOne / 2);
+                                        const int* w = &W.w[y * W.stride];
+                                        for (int k = 0, n = W.count[y]; k < n; ++k)
+                                        {
+                                            const BYTE* s = src + size_t(W.left[y] + k) * srcRow;
+                                            const int wk = w[k];
+                                            int* ac = acc.data();
+                                            for (size_t i = 0; i < rowLen; ++i)
+                                                ac[i] += wk * s[i];
+                                        }
+                                        BYTE* d = dst + y * dstRow;
+                                        for (size_t i = 0; i < rowLen; ++i)
+                                            d[i] = Clamp8(acc[i]);
+                                    }
+                                });
+}
+
+void NearestResize(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int W, int H, size_t dstRow,
+                   int bpp)
+{
+    std::vector<size_t> xs(W);
+    for (int x = 0; x < W; ++x)
+        xs[x] = size_t((2 * int64_t(x) + 1) * w / (2 * int64_t(W))) * bpp;
+    gf::imagelib::ParallelBands(
+        size_t(H), 64,
+        [&](size_t a, size_t b)
+        {
+            for (size_t y = a; y < b; ++y)
+            {
+                const BYTE* s = src + size_t((2 * int64_t(y) + 1) * h / (2 * int64_t(H))) * srcRow;
+                BYTE* d = dst + y * dstRow;
+                for (int x = 0; x < W; ++x, d += bpp)
+                    std::memcpy(d, s + xs[x], bpp);
+            }
+        });
+}
+
+// The common resampler. Returns the error code.
+UINT Resample(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int W, int H, size_t dstRow, int bpp,
+              UINT mode)
+{
+    Kind kind;
+    FilterDef f;
+    if (!FilterForMode(mode, kind, f))
+        return IS_ERR_BADPARAM;
+    if (kind == kNearest)
+    {
+        NearestResize(src, w, h, srcRow, dst, W, H, dstRow, bpp);
+        return IS_ERR_OK;
+    }
+    try
+    {
+        Weights wx, wy;
+        if (W != w)
+            ComputeWeights(wx, w, W, kind, f);
+        if (H != h)
+            ComputeWeights(wy, h, H, kind, f);
+        if (W == w && H == h)
+        {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(dst + size_t(y) * dstRow, src + size_t(y) * srcRow, size_t(w) * bpp);
+        }
+        else if (H == h)
+            HorizontalPass(src, srcRow, dst, dstRow, h, W, bpp, wx);
+        else if (W == w)
+            VerticalPass(src, srcRow, dst, dstRow, H, size_t(w) * bpp, wy);
+        else
+        {
+            // Do first the pass that leaves the smaller intermediate image.
+            const double hFirst = double(W) * h * wx.stride + double(W) * H * wy.stride;
+            const double vFirst = double(w) * H * wy.stride + double(W) * H * wx.stride;
+            if (hFirst <= vFirst)
+            {
+                std::vector<BYTE> tmp(size_t(W) * bpp * h);
+                HorizontalPass(src, srcRow, tmp.data(), size_t(W) * bpp, h, W, bpp, wx);
+                VerticalPass(tmp.data(), size_t(W) * bpp, dst, dstRow, H, size_t(W) * bpp, wy);
+            }
+            else
+            {
+                std::vector<BYTE> tmp(size_t(w) * bpp * H);
+                VerticalPass(src, srcRow, tmp.data(), size_t(w) * bpp, H, size_t(w) * bpp, wy);
+                HorizontalPass(tmp.data(), size_t(w) * bpp, dst, dstRow, H, W, bpp, wx);
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return IS_ERR_MEM;
+    }
+    return IS_ERR_OK;
+}
+
+bool SizesOk(UINT w, UINT h, UINT srcRow, UINT W, UINT H, UINT dstRow, UINT bpp)
+{
+    if (w == 0 || h == 0 || W == 0 || H == 0 || w > 0x7FFFFFFF / 8 || W > 0x7FFFFFFF / 8 || h > 0x7FFFFFFF ||
+        H > 0x7FFFFFFF)
+        return false;
+    if (bpp == 0) // 1-bit rows
+        return srcRow >= (w + 7) / 8 && dstRow >= (W + 7) / 8;
+    return uint64_t(srcRow) >= uint64_t(w) * bpp && uint64_t(dstRow) >= uint64_t(W) * bpp;
+}
+
+// 1-bit rows to a plane of 0 / 255.
+bool UnpackBits(const BYTE* src, UINT w, UINT h, UINT srcRow, std::vector<BYTE>& plane)
+{
+    try
+    {
+        plane.resize(size_t(w) * h);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    for (UINT y = 0; y < h; ++y)
+    {
+        const BYTE* s = src + size_t(y) * srcRow;
+        BYTE* d = plane.data() + size_t(y) * w;
+        for (UINT x = 0; x < w; ++x)
+            d[x] = (s[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+    }
+    return true;
+}
+} // namespace
+
+BOOL _is5_ResizeImage(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst, UINT newWidth,
+                      UINT newHeight, UINT dstRowBytes, UINT bytesPerPixel, UINT mode, UINT /*flags*/)
+{
+    if (!src || !dst || (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) ||
+        !SizesOk(width, height, srcRowBytes, newWidth, newHeight, dstRowBytes, bytesPerPixel))
+        return Fail(IS_ERR_BADPARAM);
+    UINT err = Resample(src, int(width), int(height), srcRowBytes, dst, int(newWidth), int(newHeight),
+                        dstRowBytes, int(bytesPerPixel), mode);
+    _is5_SetLastError(err);
+    return err == IS_ERR_OK;
+}
+
+BOOL _is5_ResizeImage8(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst, UINT newWidth,
+                       UINT newHeight, UINT dstRowBytes, const RGBQUAD* palette, UINT colors, UINT mode,
+                       UINT /*flags*/)
+{
+    if (!src || !dst || !palette || colors == 0 || colors > 256 ||
+        !SizesOk(width, height, srcRowBytes, newWidth, newHeight, dstRowBytes, 1))
+        return Fail(IS_ERR_BADPARAM);
+    UINT err;
+    bool ramp = true;
+    for (UINT i = 0; i < colors && ramp; ++i)
+        ramp = palette[i].rgbRed == i && palette[i].rgbGreen == i && palette[i].rgbBlue == i;
+    if (mode == 18 || ramp)
+    {
+        err = Resample(src, int(width), int(height), srcRowBytes, dst, int(newWidth), int(newHeight),
+                       dstRowBytes, 1, mode);
+        if (err == IS_ERR_OK && ramp && mode != 18)
+            for (UINT y = 0; y < newHeight; ++y) // overshooting kernels must not leave the palette
+            {
+                BYTE* d = dst + size_t(y) * dstRowBytes;
+                for (UINT x = 0; x < newWidth; ++x)
+                    d[x] = BYTE(std::min<UINT>(d[x], colors - 1));
+            }
+    }
+    else
+    {
+        std::vector<BYTE> rgb, out;
+        try
+        {
+            rgb.resize(size_t(width) * height * 3);
+            out.resize(size_t(newWidth) * newHeight * 3);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return Fail(IS_ERR_MEM);
+        }
+        _is5_8BitToRGB(src, width, height, srcRowBytes, rgb.data(), width * 3, colors, palette, 0);
+        err = Resample(rgb.data(), int(width), int(height), size_t(width) * 3, out.data(), int(newWidth),
+                       int(newHeight), size_t(newWidth) * 3, 3, mode);
+        if (err == IS_ERR_OK && !_is5_RGBTo8BitDithered(out.data(), newWidth, newHeight, newWidth * 3, dst,
+                                                        dstRowBytes, colors, palette, 0, 0, 0))
+            err = _is5_GetLastError();
+    }
+    _is5_SetLastError(err);
+    return err == IS_ERR_OK;
+}
+
+BOOL _is5_ResizeImage1(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst, UINT newWidth,
+                       UINT newHeight, UINT dstRowBytes, UINT bias, UINT mode, UINT /*flags*/)
+{
+    if (!src || !dst || !SizesOk(width, height, srcRowBytes, newWidth, newHeight, dstRowBytes, 0))
+        return Fail(IS_ERR_BADPARAM);
+    std::vector<BYTE> plane, out;
+    if (!UnpackBits(src, width, height, srcRowBytes, plane))
+        return Fail(IS_ERR_MEM);
+    try
+    {
+        out.resize(size_t(newWidth) * newHeight);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Fail(IS_ERR_MEM);
+    }
+    UINT err = Resample(plane.data(), int(width), int(height), width, out.data(), int(newWidth),
+                        int(newHeight), newWidth, 1, mode);
+    if (err != IS_ERR_OK)
+        return Fail(err);
+    for (UINT y = 0; y < newHeight; ++y)
+    {
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        const BYTE* s = out.data() + size_t(y) * newWidth;
+        std::memset(d, 0, (newWidth + 7) / 8);
+        for (UINT x = 0; x < newWidth; ++x)
+            if (s[x] >= bias)
+                d[x >> 3] |= BYTE(0x80 >> (x & 7));
+    }
+    _is5_SetLastError(IS_ERR_OK);
+    return TRUE;
+}
+
+BOOL _is5_ResizeImage1To8Gray(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst,
+                              UINT newWidth, UINT newHeight, UINT dstRowBytes, UINT mode, UINT /*flags*/)
+{
+    if (!src || !dst || !SizesOk(width, height, srcRowBytes, newWidth, newHeight, dstRowBytes, 0) ||
+        dstRowBytes < newWidth)
+        return Fail(IS_ERR_BADPARAM);
+    std::vector<BYTE> plane;
+    if (!UnpackBits(src, width, height, srcRowBytes, plane))
+        return Fail(IS_ERR_MEM);
+    UINT err = Resample(plane.data(), int(width), int(height), width, dst, int(newWidth), int(newHeight),
+                        dstRowBytes, 1, mode);
+    _is5_SetLastError(err);
+    return err == IS_ERR_OK;
+}
