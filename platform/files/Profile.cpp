@@ -1,0 +1,470 @@
+#include "platform/files/Profile.h"
+#include "platform/files/Paths.h"
+#include "platform/base/Exceptions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gf
+{
+namespace
+{
+std::u16string Lower(LPCTSTR s)
+{
+    CString c(s ? s : u"");
+    c.MakeLower();
+    return c.str();
+}
+
+const char kHex[] = "0123456789abcdef";
+
+// Escapes '\', '"', ']', control characters and lone surrogates; the rest is UTF-8.
+std::string Escape(const std::u16string& s)
+{
+    std::string out;
+    std::u16string run;
+    auto flush = [&]
+    {
+        out += Utf16ToUtf8(run);
+        run.clear();
+    };
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        const char16_t c = s[i];
+        const bool high = c >= 0xD800 && c < 0xDC00;
+        const bool pairedHigh = high && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000;
+        if (pairedHigh)
+        {
+            run += c;
+            run += s[++i];
+            continue;
+        }
+        const char* simple = c == u'\\'   ? "\\\\"
+                             : c == u'"'  ? "\\\""
+                             : c == u']'  ? "\\]"
+                             : c == u'\n' ? "\\n"
+                             : c == u'\r' ? "\\r"
+                             : c == u'\t' ? "\\t"
+                                          : nullptr;
+        if (simple)
+        {
+            flush();
+            out += simple;
+        }
+        else if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c < 0xE000))
+        {
+            flush();
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHex[(c >> shift) & 0xF];
+        }
+        else
+            run += c;
+    }
+    flush();
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads escaped text from line[pos] up to the unescaped terminator; pos ends
+// after the terminator. False when the terminator is missing or an escape is bad.
+bool Unescape(const std::string& line, size_t& pos, char terminator, std::u16string& out)
+{
+    std::string run;
+    auto flush = [&]
+    {
+        out += Utf8ToUtf16(run);
+        run.clear();
+    };
+    while (pos < line.size())
+    {
+        const char c = line[pos++];
+        if (c == terminator)
+        {
+            flush();
+            return true;
+        }
+        if (c != '\\')
+        {
+            run += c;
+            continue;
+        }
+        if (pos >= line.size())
+            return false;
+        const char e = line[pos++];
+        switch (e)
+        {
+        case 'n':
+            run += '\n';
+            break;
+        case 'r':
+            run += '\r';
+            break;
+        case 't':
+            run += '\t';
+            break;
+        case 'u':
+        {
+            if (pos + 4 > line.size())
+                return false;
+            unsigned v = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                const int d = HexDigit(line[pos++]);
+                if (d < 0)
+                    return false;
+                v = v * 16 + static_cast<unsigned>(d);
+            }
+            flush();
+            out += static_cast<char16_t>(v);
+            break;
+        }
+        default:
+            run += e;
+            break;
+        }
+    }
+    return false;
+}
+
+constexpr const char* kFileName = "settings.ini";
+
+std::mutex g_storeMutex;
+std::unique_ptr<ProfileStore> g_store;
+} // namespace
+
+ProfileStore::ProfileStore(const CString& filePath) : m_path(filePath) {}
+
+void ProfileStore::LoadLocked()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    std::ifstream in(m_path.ToUtf8(), std::ios::binary);
+    if (!in)
+        return;
+    std::string line;
+    Section* section = nullptr;
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        size_t pos = 1;
+        if (line[0] == '[')
+        {
+            std::u16string name;
+            section = nullptr;
+            if (!Unescape(line, pos, ']', name) || name.empty())
+                continue;
+            Section& s = m_sections[Lower(name.c_str())];
+            if (s.name.IsEmpty())
+                s.name = CString(name);
+            section = &s;
+            continue;
+        }
+        // Lines that do not parse are skipped: a damaged line costs that entry only.
+        std::u16string name;
+        if (!section || line[0] != '"' || !Unescape(line, pos, '"', name) || name.empty() ||
+            pos >= line.size() || line[pos] != '=')
+            continue;
+        ++pos;
+        Value v;
+        v.name = CString(name);
+        const std::string rest = line.substr(pos);
+        if (rest.rfind("dword:", 0) == 0)
+        {
+            const std::string digits = rest.substr(6);
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long n = std::strtoul(digits.c_str(), &end, 16);
+            if (digits.empty() || digits.size() > 8 || *end || errno)
+                continue;
+            v.kind = Kind::Dword;
+            v.number = static_cast<DWORD>(n);
+        }
+        else if (rest.rfind("hex:", 0) == 0)
+        {
+            v.kind = Kind::Binary;
+            bool ok = true;
+            for (size_t i = 4; i < rest.size() && ok;)
+            {
+                const int hi = i + 1 < rest.size() ? HexDigit(rest[i]) : -1;
+                const int lo = i + 1 < rest.size() ? HexDigit(rest[i + 1]) : -1;
+                ok = hi >= 0 && lo >= 0;
+                v.bytes.push_back(static_cast<BYTE>(hi * 16 + lo));
+                i += 2;
+                if (i < rest.size())
+                    ok = ok && rest[i++] == ',';
+            }
+            if (!ok)
+                continue;
+        }
+        else if (!rest.empty() && rest[0] == '"')
+        {
+            size_t p = pos + 1;
+            if (!Unescape(line, p, '"', v.text) || p != line.size())
+                continue;
+            v.kind = Kind::String;
+        }
+        else
+            continue;
+        section->values[Lower(name.c_str())] = std::move(v);
+    }
+}
+
+std::string ProfileStore::Serialize() const
+{
+    std::string out;
+    for (const auto& [key, section] : m_sections)
+    {
+        if (section.values.empty())
+            continue;
+        out += "[" + Escape(section.name.str()) + "]\n";
+        for (const auto& [vk, v] : section.values)
+        {
+            out += "\"" + Escape(v.name.str()) + "\"=";
+            switch (v.kind)
+            {
+            case Kind::Dword:
+            {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(v.number));
+                out += buf;
+                break;
+            }
+            case Kind::String:
+                out += "\"" + Escape(v.text) + "\"";
+                break;
+            case Kind::Binary:
+                out += "hex:";
+                for (size_t i = 0; i < v.bytes.size(); ++i)
+                {
+                    if (i)
+                        out += ',';
+                    out += kHex[v.bytes[i] >> 4];
+                    out += kHex[v.bytes[i] & 0xF];
+                }
+                break;
+            }
+            out += '\n';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+BOOL ProfileStore::SaveLocked() const
+{
+    const CString folder = PathFolder(m_path);
+    if (!folder.IsEmpty() && !CreateFolders(folder))
+        return FALSE;
+    const std::string data = Serialize();
+    const std::string target = m_path.ToUtf8();
+    std::string temp = (folder.IsEmpty() ? std::string() : folder.ToUtf8() + "/") + ".settings-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return FALSE;
+    bool ok = true;
+    for (size_t done = 0; ok && done < data.size();)
+    {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0)
+    {
+        ::unlink(temp.c_str());
+        return FALSE;
+    }
+    // Make the rename itself durable.
+    const int dfd =
+        ::open(folder.IsEmpty() ? "." : folder.ToUtf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0)
+    {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return TRUE;
+}
+
+const ProfileStore::Value* ProfileStore::FindLocked(LPCTSTR section, LPCTSTR entry)
+{
+    LoadLocked();
+    const auto s = m_sections.find(Lower(section));
+    if (s == m_sections.end())
+        return nullptr;
+    const auto v = s->second.values.find(Lower(entry));
+    return v == s->second.values.end() ? nullptr : &v->second;
+}
+
+BOOL ProfileStore::PutLocked(LPCTSTR section, LPCTSTR entry, Value value)
+{
+    if (!section || !*section || !entry || !*entry)
+        return FALSE;
+    LoadLocked();
+    Section& s = m_sections[Lower(section)];
+    if (s.name.IsEmpty())
+        s.name = section;
+    Value& slot = s.values[Lower(entry)];
+    value.name = slot.name.IsEmpty() ? CString(entry) : slot.name;
+    slot = std::move(value);
+    return SaveLocked();
+}
+
+UINT ProfileStore::GetInt(LPCTSTR section, LPCTSTR entry, int defaultValue)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Value* v = FindLocked(section, entry);
+    return v && v->kind == Kind::Dword ? v->number : static_cast<UINT>(defaultValue);
+}
+
+CString ProfileStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Value* v = FindLocked(section, entry);
+    return v && v->kind == Kind::String ? CString(v->text) : CString(defaultValue);
+}
+
+BOOL ProfileStore::GetBinary(LPCTSTR section, LPCTSTR entry, std::vector<BYTE>& data)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Value* v = FindLocked(section, entry);
+    if (!v || v->kind != Kind::Binary)
+    {
+        data.clear();
+        return FALSE;
+    }
+    data = v->bytes;
+    return TRUE;
+}
+
+BOOL ProfileStore::WriteInt(LPCTSTR section, LPCTSTR entry, int value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Value v;
+    v.kind = Kind::Dword;
+    v.number = static_cast<DWORD>(value);
+    return PutLocked(section, entry, std::move(v));
+}
+
+BOOL ProfileStore::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!section || !*section)
+        return FALSE;
+    if (!entry || !value)
+    {
+        LoadLocked();
+        const auto s = m_sections.find(Lower(section));
+        if (s == m_sections.end())
+            return TRUE;
+        if (!entry)
+            m_sections.erase(s);
+        else
+            s->second.values.erase(Lower(entry));
+        return SaveLocked();
+    }
+    Value v;
+    v.kind = Kind::String;
+    v.text = value;
+    return PutLocked(section, entry, std::move(v));
+}
+
+BOOL ProfileStore::WriteBinary(LPCTSTR section, LPCTSTR entry, const BYTE* data, UINT bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Value v;
+    v.kind = Kind::Binary;
+    if (data && bytes)
+        v.bytes.assign(data, data + bytes);
+    return PutLocked(section, entry, std::move(v));
+}
+
+ProfileStore& GetProfileStore()
+{
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    if (!g_store)
+        g_store = std::make_unique<ProfileStore>(PathJoin(GetSettingsFolder(), CString(kFileName)));
+    return *g_store;
+}
+
+void ResetProfileStore()
+{
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    g_store.reset();
+}
+} // namespace gf
+
+UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue)
+{
+    return gf::GetProfileStore().GetInt(section, entry, defaultValue);
+}
+
+CString GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue)
+{
+    return gf::GetProfileStore().GetString(section, entry, defaultValue);
+}
+
+BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value)
+{
+    return gf::GetProfileStore().WriteInt(section, entry, value);
+}
+
+BOOL WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
+{
+    return gf::GetProfileStore().WriteString(section, entry, value);
+}
+
+BOOL GetProfileBinary(LPCTSTR section, LPCTSTR entry, BYTE** data, UINT* bytes)
+{
+    if (data)
+        *data = nullptr;
+    if (bytes)
+        *bytes = 0;
+    if (!data || !bytes)
+        return FALSE;
+    std::vector<BYTE> v;
+    if (!gf::GetProfileStore().GetBinary(section, entry, v))
+        return FALSE;
+    try
+    {
+        *data = new BYTE[v.empty() ? 1 : v.size()];
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw CMemoryException();
+    }
+    std::copy(v.begin(), v.end(), *data);
+    *bytes = static_cast<UINT>(v.size());
+    return TRUE;
+}
+
+BOOL WriteProfileBinary(LPCTSTR section, LPCTSTR entry, const BYTE* data, UINT bytes)
+{
+    return gf::GetProfileStore().WriteBinary(section, entry, data, bytes);
+}

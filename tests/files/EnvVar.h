@@ -1,0 +1,31 @@
+#pragma once
+// Sets an environment variable for the life of the object and restores it after.
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+class EnvVar
+{
+public:
+    EnvVar(const char* name, const std::optional<std::string>& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvVar()
+    {
+        if (m_old)
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
