@@ -153,27 +153,5 @@ typedef BITMAPINFOHEADER* LPBITMAPINFOHEADER;
 #define BI_RLE4 2L
 #define BI_BITFIELDS 3L
 
-// Logical font description, as GDI and the imaging library's text functions take it.
-#define LF_FACESIZE 32
-struct LOGFONTW
-{
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    WCHAR lfFaceName[LF_FACESIZE];
-};
-typedef LOGFONTW LOGFONT;
-typedef LOGFONTW* LPLOGFONT;
-
 #define MAX_PATH 260
 #define INFINITE 0xFFFFFFFF
