@@ -16,9 +16,9 @@ class CBitmap;  // platform/gdi
 
 // The imaging library's source, destination and resolution record, defined by its file
 // layer (platform/imagelib/ImageLibFiles.h).
-struct ISSource;
-struct ISDest;
-struct ISResolution;
+struct IS5Source;
+struct IS5Dest;
+struct ISRESOLUTION;
 
 // File types of the image files the program reads and writes.
 enum
@@ -87,10 +87,10 @@ public:
 
     // --- Image files (loading, detection, saving) ---
     static int FileTypeFromExtension(LPCTSTR path);
-    static int DetectFileType(ISSource* src, LPCTSTR path);
+    static int DetectFileType(IS5Source* src, LPCTSTR path);
     int Load(LPCTSTR path, int fileType, int page);
-    int ReadFromSource(ISSource* src, int fileType, int page);
-    void ReadResolution(ISSource* src, int fileType);
+    int ReadFromSource(IS5Source* src, int fileType, int page);
+    void ReadResolution(IS5Source* src, int fileType);
     void SetPreviewSize(int width, int height);
     void SetJpegScale(int jpegWidth, int jpegHeight);
     int LoadPNG16(LPCTSTR path);
@@ -98,11 +98,11 @@ public:
     static int LoadRawThumbnail(CISImageEx* image, LPCTSTR path);
     static CString GetTempFolder();
     int Save(LPCTSTR path, int fileType);
-    int WriteByType(ISDest* dst, int fileType);
-    int Write24(ISDest* dst, int fileType);
-    int Write8(ISDest* dst, int fileType);
-    int Write1Bit(ISDest* dst, int fileType);
-    void GetSaveResolution(int fileType, ISResolution* record) const;
+    int WriteByType(IS5Dest* dst, int fileType);
+    int Write24(IS5Dest* dst, int fileType);
+    int Write8(IS5Dest* dst, int fileType);
+    int Write1Bit(IS5Dest* dst, int fileType);
+    void GetSaveResolution(int fileType, ISRESOLUTION* record) const;
     int SavePNG32(LPCTSTR path);
     int SaveTIFF32(LPCTSTR path);
     static int WriteBGRAasPNG(LPCTSTR path, const BYTE* bgra, int width, int height);
