@@ -1,0 +1,466 @@
+#include "platform/ui/Messages.h"
+#include "platform/ui/UiState.h"
+#include "platform/threads/Threads.h"
+#include "platform/threads/WaitHub.h"
+#include "platform/base/Time.h"
+
+#include <algorithm>
+
+namespace gf::ui
+{
+namespace
+{
+// Ends the queue with its thread: senders still waiting on it get 0, and the
+// thread's windows leave the registry (nobody can handle their messages now).
+struct QueueOwner
+{
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueOwner()
+    {
+        if (!queue)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+            queue->dead = true;
+            for (auto& s : queue->sent)
+            {
+                s->result = 0;
+                s->done = true;
+            }
+            queue->sent.clear();
+            queue->posted.clear();
+            queue->timers.clear();
+            UiState& st = State();
+            for (auto it = st.windows.begin(); it != st.windows.end();)
+            {
+                if (it->second->threadId == queue->threadId)
+                    it = st.windows.erase(it);
+                else
+                    ++it;
+            }
+            st.queues.erase(queue->threadId);
+        }
+        gf::wait::NotifyAll();
+    }
+};
+thread_local QueueOwner t_queue;
+
+struct Filter
+{
+    HWND hwnd;
+    UINT min;
+    UINT max;
+
+    bool WindowMatches(HWND h) const
+    {
+        if (!hwnd)
+            return true;
+        if (hwnd == reinterpret_cast<HWND>(-1))
+            return h == nullptr;
+        return h == hwnd;
+    }
+    bool RangeMatches(UINT message) const
+    {
+        return (min == 0 && max == 0) || (message >= min && message <= max);
+    }
+    bool Matches(const MSG& m) const { return WindowMatches(m.hwnd) && RangeMatches(m.message); }
+};
+
+Timer* DueTimerLocked(ThreadQueue& q, const Filter& f, uint64_t now)
+{
+    if (!f.RangeMatches(WM_TIMER))
+        return nullptr;
+    Timer* best = nullptr;
+    for (Timer& t : q.timers)
+    {
+        if (t.due > now || !f.WindowMatches(t.hwnd))
+            continue;
+        if (!best || t.due < best->due || (t.due == best->due && t.order < best->order))
+            best = &t;
+    }
+    return best;
+}
+
+bool MessageReadyLocked(ThreadQueue& q, const Filter& f, uint64_t& nextWake)
+{
+    if (!q.sent.empty() || q.quit)
+        return true;
+    if (std::any_of(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return f.Matches(m); }))
+        return true;
+    uint64_t now = gf::CurrentClock().NowMs();
+    if (DueTimerLocked(q, f, now))
+        return true;
+    nextWake = std::min(nextWake, NextTimerDueLocked(q));
+    return false;
+}
+
+bool InputReadyLocked(ThreadQueue& q, DWORD mask, uint64_t& nextWake)
+{
+    if ((mask & QS_SENDMESSAGE) && !q.sent.empty())
+        return true;
+    if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && !q.posted.empty())
+        return true;
+    if (mask & QS_TIMER)
+    {
+        uint64_t due = NextTimerDueLocked(q);
+        if (due <= gf::CurrentClock().NowMs())
+            return true;
+        nextWake = std::min(nextWake, due);
+    }
+    return false;
+}
+
+void HandleSent(const std::shared_ptr<SentMessage>& s)
+{
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        if (auto win = FindWindowLocked(s->hwnd))
+            proc = win->proc;
+    }
+    LRESULT result = 0;
+    auto finish = [&](LRESULT r)
+    {
+        {
+            std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+            s->result = r;
+            s->done = true;
+        }
+        gf::wait::NotifyAll();
+    };
+    try
+    {
+        result = proc ? proc(s->hwnd, s->message, s->wParam, s->lParam) : 0;
+    }
+    catch (...)
+    {
+        // The sender must not wait for ever; the exception stays with the handler's thread.
+        finish(0);
+        throw;
+    }
+    finish(result);
+}
+
+// Handles every message that other threads have sent to the calling thread.
+void DispatchSentMessages()
+{
+    auto q = CurrentQueue();
+    for (;;)
+    {
+        std::shared_ptr<SentMessage> s;
+        {
+            std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+            if (q->sent.empty())
+                return;
+            s = q->sent.front();
+            q->sent.pop_front();
+        }
+        HandleSent(s);
+    }
+}
+
+BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (q.dead)
+        return FALSE;
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = GetTickCount();
+    q.posted.push_back(m);
+    return TRUE;
+}
+} // namespace
+
+std::shared_ptr<ThreadQueue> CurrentQueueLocked()
+{
+    if (!t_queue.queue)
+    {
+        auto q = std::make_shared<ThreadQueue>();
+        q->threadId = GetCurrentThreadId();
+        State().queues[q->threadId] = q;
+        t_queue.queue = q;
+    }
+    return t_queue.queue;
+}
+
+std::shared_ptr<ThreadQueue> CurrentQueue()
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    return CurrentQueueLocked();
+}
+
+uint64_t NextTimerDueLocked(const ThreadQueue& q)
+{
+    uint64_t due = UINT64_MAX;
+    for (const Timer& t : q.timers)
+        due = std::min(due, t.due);
+    return due;
+}
+
+void ForgetWindowLocked(HWND hwnd)
+{
+    for (auto& [id, q] : State().queues)
+    {
+        std::erase_if(q->timers, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
+        std::erase_if(q->posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+    }
+}
+} // namespace gf::ui
+
+using namespace gf::ui;
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    BOOL ok;
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        if (!hwnd)
+        {
+            ok = PostToQueueLocked(*CurrentQueueLocked(), nullptr, message, wParam, lParam);
+        }
+        else
+        {
+            auto win = FindWindowLocked(hwnd);
+            if (!win)
+                return FALSE;
+            auto it = State().queues.find(win->threadId);
+            if (it == State().queues.end())
+                return FALSE;
+            ok = PostToQueueLocked(*it->second, hwnd, message, wParam, lParam);
+        }
+    }
+    gf::wait::NotifyAll();
+    return ok;
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    BOOL ok;
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        auto it = State().queues.find(threadId);
+        if (it == State().queues.end())
+            return FALSE;
+        ok = PostToQueueLocked(*it->second, nullptr, message, wParam, lParam);
+    }
+    gf::wait::NotifyAll();
+    return ok;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::unique_lock<std::mutex> lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win)
+        return 0;
+    auto mine = CurrentQueueLocked();
+    if (win->threadId == mine->threadId)
+    {
+        WNDPROC proc = win->proc;
+        lock.unlock();
+        return proc ? proc(hwnd, message, wParam, lParam) : 0;
+    }
+    auto it = State().queues.find(win->threadId);
+    if (it == State().queues.end() || it->second->dead)
+        return 0;
+    std::shared_ptr<ThreadQueue> target = it->second;
+    auto s = std::make_shared<SentMessage>();
+    s->hwnd = hwnd;
+    s->message = message;
+    s->wParam = wParam;
+    s->lParam = lParam;
+    target->sent.push_back(s);
+    gf::wait::NotifyAll();
+    while (!s->done && !target->dead)
+    {
+        // While blocked, handle what other threads send to us: the owner may be
+        // sending to one of our windows right now.
+        if (!mine->sent.empty())
+        {
+            auto incoming = mine->sent.front();
+            mine->sent.pop_front();
+            lock.unlock();
+            HandleSent(incoming);
+            lock.lock();
+            continue;
+        }
+        gf::wait::Cond().wait(lock);
+    }
+    return s->done ? s->result : 0;
+}
+
+BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
+{
+    if (!msg)
+        return FALSE;
+    DispatchSentMessages();
+    const Filter f{hwnd, filterMin, filterMax};
+    const bool remove = (removeFlags & PM_REMOVE) != 0;
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    auto q = CurrentQueueLocked();
+    for (auto it = q->posted.begin(); it != q->posted.end(); ++it)
+    {
+        if (!f.Matches(*it))
+            continue;
+        *msg = *it;
+        if (remove)
+            q->posted.erase(it);
+        return TRUE;
+    }
+    if (q->quit)
+    {
+        *msg = MSG{};
+        msg->message = WM_QUIT;
+        msg->wParam = static_cast<WPARAM>(q->quitCode);
+        msg->time = GetTickCount();
+        if (remove)
+            q->quit = false;
+        return TRUE;
+    }
+    uint64_t now = gf::CurrentClock().NowMs();
+    if (Timer* t = DueTimerLocked(*q, f, now))
+    {
+        *msg = MSG{};
+        msg->hwnd = t->hwnd;
+        msg->message = WM_TIMER;
+        msg->wParam = t->id;
+        msg->lParam = reinterpret_cast<LPARAM>(t->proc);
+        msg->time = static_cast<DWORD>(now);
+        if (remove)
+            t->due = now + t->elapse;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    if (!msg)
+        return -1;
+    if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !IsWindow(hwnd))
+        return -1;
+    const Filter f{hwnd, filterMin, filterMax};
+    for (;;)
+    {
+        if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE))
+            return msg->message == WM_QUIT ? 0 : 1;
+        std::unique_lock<std::mutex> lock(gf::wait::Mutex());
+        auto q = CurrentQueueLocked();
+        gf::wait::WaitLocked(lock, 0, nullptr, false, UINT64_MAX,
+                             [&](uint64_t& next) { return MessageReadyLocked(*q, f, next); });
+    }
+}
+
+BOOL TranslateMessage(const MSG*)
+{
+    return FALSE;
+}
+
+LRESULT DispatchMessage(const MSG* msg)
+{
+    if (!msg)
+        return 0;
+    if (msg->message == WM_TIMER && msg->lParam)
+    {
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        return 0;
+    }
+    if (!msg->hwnd)
+        return 0;
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(msg->hwnd);
+        if (!win)
+            return 0;
+        proc = win->proc;
+    }
+    return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        auto q = CurrentQueueLocked();
+        q->quit = true;
+        q->quitCode = exitCode;
+    }
+    gf::wait::NotifyAll();
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    elapse = std::clamp<UINT>(elapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+    UINT_PTR result;
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        auto q = CurrentQueueLocked();
+        if (hwnd)
+        {
+            auto win = FindWindowLocked(hwnd);
+            if (!win || win->threadId != q->threadId)
+                return 0;
+        }
+        auto same = [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; };
+        auto it = std::find_if(q->timers.begin(), q->timers.end(), same);
+        if (!hwnd && it == q->timers.end())
+        {
+            // A fresh thread timer id, unused by this thread's timers.
+            do
+            {
+                id = ++q->lastThreadTimerId;
+            } while (id == 0 || std::any_of(q->timers.begin(), q->timers.end(),
+                                            [&](const Timer& t) { return !t.hwnd && t.id == id; }));
+        }
+        Timer t;
+        t.hwnd = hwnd;
+        t.id = id;
+        t.elapse = elapse;
+        t.proc = proc;
+        t.due = gf::CurrentClock().NowMs() + elapse;
+        t.order = ++State().lastTimerOrder;
+        if (it != q->timers.end())
+            *it = t;
+        else
+            q->timers.push_back(t);
+        result = hwnd ? (id ? id : 1) : id;
+    }
+    gf::wait::NotifyAll();
+    return result;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id)
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    std::shared_ptr<ThreadQueue> q;
+    if (hwnd)
+    {
+        auto win = FindWindowLocked(hwnd);
+        if (!win)
+            return FALSE;
+        auto it = State().queues.find(win->threadId);
+        if (it == State().queues.end())
+            return FALSE;
+        q = it->second;
+    }
+    else
+    {
+        q = CurrentQueueLocked();
+    }
+    auto n = std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    return n ? TRUE : FALSE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask)
+{
+    std::unique_lock<std::mutex> lock(gf::wait::Mutex());
+    auto q = CurrentQueueLocked();
+    return gf::wait::WaitLocked(lock, count, handles, waitAll != FALSE, gf::wait::DeadlineAfter(milliseconds),
+                                [&](uint64_t& next) { return InputReadyLocked(*q, wakeMask, next); });
+}

@@ -1,0 +1,389 @@
+#include "platform/ui/Window.h"
+#include "platform/ui/UiState.h"
+#include "platform/threads/Threads.h"
+#include "platform/threads/WaitHub.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <unistd.h>
+
+namespace gf::ui
+{
+UiState& State()
+{
+    // Never destroyed: threads that end during exit still clean up their queues.
+    static UiState* s = new UiState;
+    return *s;
+}
+
+std::shared_ptr<WindowData> FindWindowLocked(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    auto& windows = State().windows;
+    auto it = windows.find(hwnd);
+    return it == windows.end() ? nullptr : it->second;
+}
+} // namespace gf::ui
+
+using namespace gf::ui;
+
+namespace
+{
+std::u16string ClassKey(LPCTSTR name)
+{
+    std::u16string key = name ? name : u"";
+    for (char16_t& c : key)
+    {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return key;
+}
+
+ATOM Register(UINT style, WNDPROC proc, int clsExtra, int wndExtra, HINSTANCE instance, HICON icon,
+              HCURSOR cursor, HBRUSH background, LPCTSTR className)
+{
+    if (!className || !*className || !proc)
+        return 0;
+    std::u16string key = ClassKey(className);
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    UiState& st = State();
+    if (st.classes.count(key))
+        return 0;
+    auto cls = std::make_shared<WindowClassData>();
+    cls->name = className;
+    cls->atom = ++st.lastAtom;
+    cls->style = style;
+    cls->proc = proc;
+    cls->clsExtra = clsExtra < 0 ? 0 : clsExtra;
+    cls->wndExtra = wndExtra < 0 ? 0 : wndExtra;
+    cls->instance = instance;
+    cls->icon = icon;
+    cls->cursor = cursor;
+    cls->background = background;
+    st.classes.emplace(key, cls);
+    return cls->atom;
+}
+
+WNDPROC ProcOf(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    return win ? win->proc : nullptr;
+}
+
+std::vector<HWND> WindowsWhere(const std::function<bool(const WindowData&)>& pred)
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    std::vector<std::pair<uintptr_t, HWND>> found;
+    for (auto& [h, w] : State().windows)
+    {
+        if (pred(*w))
+            found.emplace_back(reinterpret_cast<uintptr_t>(h), h);
+    }
+    // Creation order, so that destruction is predictable.
+    std::sort(found.begin(), found.end());
+    std::vector<HWND> result;
+    for (auto& f : found)
+        result.push_back(f.second);
+    return result;
+}
+
+LRESULT SendDirect(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC proc = ProcOf(hwnd);
+    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+void SendDestroyTree(HWND hwnd)
+{
+    SendDirect(hwnd, WM_DESTROY, 0, 0);
+    for (HWND child : WindowsWhere([hwnd](const WindowData& w) { return w.parent == hwnd; }))
+        SendDestroyTree(child);
+}
+
+void FinalDestroyTree(HWND hwnd)
+{
+    for (HWND child : WindowsWhere([hwnd](const WindowData& w) { return w.parent == hwnd; }))
+        FinalDestroyTree(child);
+    SendDirect(hwnd, WM_NCDESTROY, 0, 0);
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        ForgetWindowLocked(hwnd);
+        State().windows.erase(hwnd);
+    }
+    gf::wait::NotifyAll();
+}
+} // namespace
+
+ATOM RegisterClass(const WNDCLASS* wc)
+{
+    if (!wc)
+        return 0;
+    return Register(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->hIcon,
+                    wc->hCursor, wc->hbrBackground, wc->lpszClassName);
+}
+
+ATOM RegisterClassEx(const WNDCLASSEX* wc)
+{
+    if (!wc)
+        return 0;
+    return Register(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->hIcon,
+                    wc->hCursor, wc->hbrBackground, wc->lpszClassName);
+}
+
+BOOL UnregisterClass(LPCTSTR className, HINSTANCE)
+{
+    std::u16string key = ClassKey(className);
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    UiState& st = State();
+    auto it = st.classes.find(key);
+    if (it == st.classes.end())
+        return FALSE;
+    // A class in use by a live window stays registered.
+    for (auto& [h, w] : st.windows)
+    {
+        if (w->cls == it->second)
+            return FALSE;
+    }
+    st.classes.erase(it);
+    return TRUE;
+}
+
+BOOL GetClassInfo(HINSTANCE, LPCTSTR className, WNDCLASS* wc)
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    auto it = State().classes.find(ClassKey(className));
+    if (it == State().classes.end())
+        return FALSE;
+    if (wc)
+    {
+        const WindowClassData& c = *it->second;
+        *wc = WNDCLASS{};
+        wc->style = c.style;
+        wc->lpfnWndProc = c.proc;
+        wc->cbClsExtra = c.clsExtra;
+        wc->cbWndExtra = c.wndExtra;
+        wc->hInstance = c.instance;
+        wc->hIcon = c.icon;
+        wc->hCursor = c.cursor;
+        wc->hbrBackground = c.background;
+        wc->lpszClassName = c.name.c_str();
+    }
+    return TRUE;
+}
+
+HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y,
+                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+{
+    auto win = std::make_shared<WindowData>();
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        UiState& st = State();
+        auto cls = st.classes.find(ClassKey(className));
+        if (cls == st.classes.end())
+            return nullptr;
+        if (parent && !FindWindowLocked(parent))
+            return nullptr;
+        if ((style & WS_CHILD) && !parent)
+            return nullptr;
+        auto q = CurrentQueueLocked();
+        // Handles count up and are never given out twice.
+        st.lastHwnd += 2;
+        win->hwnd = reinterpret_cast<HWND>(st.lastHwnd << 4);
+        win->cls = cls->second;
+        win->proc = cls->second->proc;
+        win->style = style;
+        win->exStyle = exStyle;
+        if (style & WS_CHILD)
+        {
+            win->parent = parent;
+            win->id = reinterpret_cast<UINT_PTR>(menu);
+        }
+        else
+        {
+            win->owner = parent;
+        }
+        win->instance = instance;
+        int left = x == CW_USEDEFAULT ? 0 : x;
+        int top = y == CW_USEDEFAULT ? 0 : y;
+        int w = width == CW_USEDEFAULT ? 0 : width;
+        int h = height == CW_USEDEFAULT ? 0 : height;
+        win->rect = RECT{left, top, left + w, top + h};
+        win->threadId = q->threadId;
+        win->text = windowName ? windowName : u"";
+        win->extra.assign(static_cast<size_t>(cls->second->wndExtra), 0);
+        st.windows.emplace(win->hwnd, win);
+    }
+    HWND hwnd = win->hwnd;
+    CREATESTRUCT cs{};
+    cs.lpCreateParams = param;
+    cs.hInstance = instance;
+    cs.hMenu = menu;
+    cs.hwndParent = parent;
+    cs.cy = win->rect.bottom - win->rect.top;
+    cs.cx = win->rect.right - win->rect.left;
+    cs.y = win->rect.top;
+    cs.x = win->rect.left;
+    cs.style = static_cast<LONG>(style);
+    cs.lpszName = windowName;
+    cs.lpszClass = className;
+    cs.dwExStyle = exStyle;
+    if (!SendDirect(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)))
+    {
+        if (IsWindow(hwnd))
+            FinalDestroyTree(hwnd);
+        return nullptr;
+    }
+    if (IsWindow(hwnd) && SendDirect(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)
+    {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL DestroyWindow(HWND hwnd)
+{
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win || win->threadId != GetCurrentThreadId())
+            return FALSE;
+        if (win->destroying)
+            return TRUE;
+        win->destroying = true;
+    }
+    for (HWND owned : WindowsWhere([hwnd](const WindowData& w) { return w.owner == hwnd; }))
+        DestroyWindow(owned);
+    SendDestroyTree(hwnd);
+    if (IsWindow(hwnd))
+        FinalDestroyTree(hwnd);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    return FindWindowLocked(hwnd) ? TRUE : FALSE;
+}
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win)
+        return 0;
+    switch (index)
+    {
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(win->proc);
+    case GWLP_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(win->instance);
+    case GWLP_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(win->parent ? win->parent : win->owner);
+    case GWLP_ID:
+        return static_cast<LONG_PTR>(win->id);
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(win->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG_PTR>(win->exStyle);
+    case GWLP_USERDATA:
+        return win->userData;
+    default:
+        break;
+    }
+    if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > win->extra.size())
+        return 0;
+    LONG_PTR v;
+    std::memcpy(&v, win->extra.data() + index, sizeof v);
+    return v;
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win)
+        return 0;
+    LONG_PTR old = 0;
+    switch (index)
+    {
+    case GWLP_WNDPROC:
+        old = reinterpret_cast<LONG_PTR>(win->proc);
+        win->proc = reinterpret_cast<WNDPROC>(value);
+        return old;
+    case GWLP_HINSTANCE:
+        old = reinterpret_cast<LONG_PTR>(win->instance);
+        win->instance = reinterpret_cast<HINSTANCE>(value);
+        return old;
+    case GWLP_HWNDPARENT:
+        // Sets the owner of a top-level window, as on Windows.
+        old = reinterpret_cast<LONG_PTR>(win->owner);
+        if (!(win->style & WS_CHILD))
+            win->owner = reinterpret_cast<HWND>(value);
+        return old;
+    case GWLP_ID:
+        old = static_cast<LONG_PTR>(win->id);
+        win->id = static_cast<UINT_PTR>(value);
+        return old;
+    case GWL_STYLE:
+        old = static_cast<LONG_PTR>(win->style);
+        win->style = static_cast<DWORD>(value);
+        return old;
+    case GWL_EXSTYLE:
+        old = static_cast<LONG_PTR>(win->exStyle);
+        win->exStyle = static_cast<DWORD>(value);
+        return old;
+    case GWLP_USERDATA:
+        old = win->userData;
+        win->userData = value;
+        return old;
+    default:
+        break;
+    }
+    if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > win->extra.size())
+        return 0;
+    std::memcpy(&old, win->extra.data() + index, sizeof old);
+    std::memcpy(win->extra.data() + index, &value, sizeof value);
+    return old;
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM)
+{
+    switch (message)
+    {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+HWND GetParent(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win)
+        return nullptr;
+    return win->parent ? win->parent : win->owner;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (processId)
+        *processId = win ? static_cast<DWORD>(getpid()) : 0;
+    return win ? win->threadId : 0;
+}
