@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -47,27 +48,58 @@ template <class Fn> void ParallelFor(int count, int threads, Fn&& fn)
         th.join();
 }
 
-// Copies `lanes` strided lines of n bytes (line j starts at base[j], samples `step`
-// bytes apart) into dst, packed lane-wise.
-inline void GatherLanes(BYTE* dst, BYTE* const* base, int lanes, int n, std::ptrdiff_t step)
+// Lanes whose lines start at consecutive addresses are moved together: a run of such
+// lanes is `len` bytes at the same offset of every line.
+struct LaneRuns
 {
-    for (int i = 0; i < n; ++i)
-    {
-        const std::ptrdiff_t off = i * step;
-        BYTE* d = dst + static_cast<std::ptrdiff_t>(i) * lanes;
-        for (int j = 0; j < lanes; ++j)
-            d[j] = base[j][off];
-    }
-}
+    std::vector<int> first; // lane index where each run starts
+    std::vector<int> len;
 
-inline void ScatterLanes(const BYTE* src, BYTE* const* base, int lanes, int n, std::ptrdiff_t step)
+    void From(BYTE* const* base, int lanes)
+    {
+        first.clear();
+        len.clear();
+        for (int j = 0; j < lanes; ++j)
+        {
+            if (j > 0 && base[j] == base[j - 1] + 1)
+                ++len.back();
+            else
+            {
+                first.push_back(j);
+                len.push_back(1);
+            }
+        }
+    }
+};
+
+// Copies `lanes` strided lines of n bytes (line j starts at base[j], samples `step`
+// bytes apart) into dst, packed lane-wise; ScatterLanes copies them back.
+template <bool Gather>
+inline void MoveLanes(BYTE* packed, BYTE* const* base, const LaneRuns& runs, int lanes, int n,
+                      std::ptrdiff_t step)
 {
+    const size_t count = runs.first.size();
     for (int i = 0; i < n; ++i)
     {
         const std::ptrdiff_t off = i * step;
-        const BYTE* s = src + static_cast<std::ptrdiff_t>(i) * lanes;
-        for (int j = 0; j < lanes; ++j)
-            base[j][off] = s[j];
+        BYTE* p = packed + static_cast<std::ptrdiff_t>(i) * lanes;
+        for (size_t r = 0; r < count; ++r)
+        {
+            const int j = runs.first[r];
+            BYTE* line = base[j] + off;
+            const int len = runs.len[r];
+            if (len == 1)
+            {
+                if (Gather)
+                    p[j] = *line;
+                else
+                    *line = p[j];
+            }
+            else if (Gather)
+                std::memcpy(p + j, line, len);
+            else
+                std::memcpy(line, p + j, len);
+        }
     }
 }
 
@@ -114,15 +146,17 @@ template <class Scratch, class Kernel> void RunPass(const PassLines& pass, int g
                     Scratch scratch;
                     std::vector<BYTE> buffer(static_cast<size_t>(groupLanes) * n);
                     std::vector<BYTE*> base(groupLanes);
+                    LaneRuns runs;
                     for (int g = g0; g < g1; ++g)
                     {
                         const int first = g * groupLanes;
                         const int lanes = std::min(groupLanes, lines - first);
                         for (int j = 0; j < lanes; ++j)
                             base[j] = pass.Base(first + j);
-                        GatherLanes(buffer.data(), base.data(), lanes, n, pass.Step());
+                        runs.From(base.data(), lanes);
+                        MoveLanes<true>(buffer.data(), base.data(), runs, lanes, n, pass.Step());
                         kernel(buffer.data(), lanes, n, scratch);
-                        ScatterLanes(buffer.data(), base.data(), lanes, n, pass.Step());
+                        MoveLanes<false>(buffer.data(), base.data(), runs, lanes, n, pass.Step());
                     }
                 });
 }

@@ -158,7 +158,7 @@ constexpr int kRowLanes = 16;
 
 struct DericheScratch
 {
-    std::vector<BYTE> x;
+    std::vector<double> x;
     std::vector<double> yp;
     std::vector<double> ym;
 };
@@ -173,32 +173,39 @@ inline BYTE TransferPixel(double v)
 }
 
 // Filters `lanes` packed lines of n samples in place with Deriche's recursion.
+// The steady-state loops drop the terms that are exactly zero by construction
+// (d_p[0] = d_m[0] = 0 times a zero accumulator, n_p[4] = 0, n_m[0] = 0); that
+// leaves every sum bit-identical to the full formula.
 void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, DericheScratch& s)
 {
     const size_t L = static_cast<size_t>(lanes);
-    s.x.assign(buf, buf + L * n);
+    s.x.resize(L * n);
     s.yp.resize(L * n);
     s.ym.resize(L * 5);
-    const BYTE* x = s.x.data();
+    double* x = s.x.data();
+    for (size_t t = 0; t < L * n; ++t)
+        x[t] = buf[t];
     double* yp = s.yp.data();
 
     // Forward. Samples before the line are represented by x[0] through the bd terms.
+    const double np0 = c.n_p[0], np1 = c.n_p[1], np2 = c.n_p[2], np3 = c.n_p[3];
+    const double dp1 = c.d_p[1], dp2 = c.d_p[2], dp3 = c.d_p[3], dp4 = c.d_p[4];
     for (int i = 0; i < n; ++i)
     {
         const int t = std::min(i, 4);
-        const BYTE* xi = x + i * L;
+        const double* xi = x + i * L;
         double* yi = yp + i * L;
         if (t == 4)
         {
-            const BYTE *x1 = xi - L, *x2 = x1 - L, *x3 = x2 - L, *x4 = x3 - L;
+            const double *x1 = xi - L, *x2 = x1 - L, *x3 = x2 - L;
             const double *y1 = yi - L, *y2 = y1 - L, *y3 = y2 - L, *y4 = y3 - L;
             for (size_t j = 0; j < L; ++j)
             {
-                double a = c.n_p[0] * xi[j] - c.d_p[0] * 0.0;
-                a += c.n_p[1] * x1[j] - c.d_p[1] * y1[j];
-                a += c.n_p[2] * x2[j] - c.d_p[2] * y2[j];
-                a += c.n_p[3] * x3[j] - c.d_p[3] * y3[j];
-                a += c.n_p[4] * x4[j] - c.d_p[4] * y4[j];
+                double a = np0 * xi[j];
+                a += np1 * x1[j] - dp1 * y1[j];
+                a += np2 * x2[j] - dp2 * y2[j];
+                a += np3 * x3[j] - dp3 * y3[j];
+                a -= dp4 * y4[j];
                 yi[j] = a;
             }
         }
@@ -219,25 +226,26 @@ void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, Der
     // Backward, with the last four backward values in a ring; outputs go to buf.
     double* ym = s.ym.data();
     auto ring = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
-    const BYTE* xLast = x + static_cast<size_t>(n - 1) * L;
+    const double* xLast = x + static_cast<size_t>(n - 1) * L;
+    const double nm1 = c.n_m[1], nm2 = c.n_m[2], nm3 = c.n_m[3], nm4 = c.n_m[4];
+    const double dm1 = c.d_m[1], dm2 = c.d_m[2], dm3 = c.d_m[3], dm4 = c.d_m[4];
     for (int i = n - 1; i >= 0; --i)
     {
         const int t = std::min(n - 1 - i, 4);
-        const BYTE* xi = x + i * L;
+        const double* xi = x + i * L;
         double* mi = ring(i);
         const double* pi = yp + i * L;
         BYTE* out = buf + i * L;
         if (t == 4)
         {
-            const BYTE *x1 = xi + L, *x2 = x1 + L, *x3 = x2 + L, *x4 = x3 + L;
+            const double *x1 = xi + L, *x2 = x1 + L, *x3 = x2 + L, *x4 = x3 + L;
             const double *m1 = ring(i + 1), *m2 = ring(i + 2), *m3 = ring(i + 3), *m4 = ring(i + 4);
             for (size_t j = 0; j < L; ++j)
             {
-                double a = c.n_m[0] * xi[j] - c.d_m[0] * 0.0;
-                a += c.n_m[1] * x1[j] - c.d_m[1] * m1[j];
-                a += c.n_m[2] * x2[j] - c.d_m[2] * m2[j];
-                a += c.n_m[3] * x3[j] - c.d_m[3] * m3[j];
-                a += c.n_m[4] * x4[j] - c.d_m[4] * m4[j];
+                double a = nm1 * x1[j] - dm1 * m1[j];
+                a += nm2 * x2[j] - dm2 * m2[j];
+                a += nm3 * x3[j] - dm3 * m3[j];
+                a += nm4 * x4[j] - dm4 * m4[j];
                 mi[j] = a;
                 out[j] = TransferPixel(pi[j] + a);
             }
