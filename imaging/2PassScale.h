@@ -208,6 +208,14 @@ C2PassScale<FilterClass, DataClass>::CalcContributions(UINT lineLength, UINT src
             for (int i = left; i <= right; i++)
                 row.Weights[i - left] *= inv;
         }
+        else if (right >= left)
+        {
+            // Enlarging more than twofold with the box filter leaves the last outputs
+            // beyond every source sample's reach; they take the nearest sample instead of
+            // coming out as transparent black.
+            const int nearest = std::clamp((int)std::floor(centre + 0.5), left, right);
+            row.Weights[nearest - left] = 1.0;
+        }
     }
     return res;
 }
