@@ -14,6 +14,8 @@
 #include "platform/base/Types.h"
 #include "platform/imagelib/ImageLibCore.h"
 
+struct LOGFONTW; // platform/gdi/GdiTypes.h
+
 // ---------------------------------------------------------------------------------
 // Depth conversions
 // ---------------------------------------------------------------------------------
@@ -203,17 +205,17 @@ void _is5_SetTextTransparency(double transparency);
 
 // Width and height of one line (the advance or the ink, whichever reaches further,
 // and ascent + descent), rounded up. quality is accepted and not used.
-BOOL _is5_GetTextLineSize2(const char* utf8Text, const LOGFONT* font, const RECT* rect, UINT format,
+BOOL _is5_GetTextLineSize2(const char* utf8Text, const LOGFONTW* font, const RECT* rect, UINT format,
                            int quality, int* width, int* height);
-BOOL _is5_GetTextLineSize2(LPCWSTR text, const LOGFONT* font, const RECT* rect, UINT format, int quality,
+BOOL _is5_GetTextLineSize2(LPCWSTR text, const LOGFONTW* font, const RECT* rect, UINT format, int quality,
                            int* width, int* height);
 
 // Anti-aliased text on a 24-bit R, G, B buffer. smoothing 0 draws hard-edged glyphs.
 BOOL _is5_DrawSmoothTextOnRGB2(BYTE* bits, UINT width, UINT height, UINT rowBytes, const char* utf8Text,
-                               const LOGFONT* font, int smoothing, const RECT* rect, UINT format,
+                               const LOGFONTW* font, int smoothing, const RECT* rect, UINT format,
                                COLORREF color, UINT flags);
 BOOL _is5_DrawSmoothTextOnRGB2(BYTE* bits, UINT width, UINT height, UINT rowBytes, LPCWSTR text,
-                               const LOGFONT* font, int smoothing, const RECT* rect, UINT format,
+                               const LOGFONTW* font, int smoothing, const RECT* rect, UINT format,
                                COLORREF color, UINT flags);
 
 // Text by face name (UTF-8) and font height (LOGFONT convention) and weight (0 normal).
