@@ -8,10 +8,12 @@ namespace gf
 namespace
 {
 // Windows-1252 code points of bytes 0x80 to 0x9F; the rest of the page is Latin-1.
-const char16_t kCp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                  0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+// The five unassigned bytes map to the C1 controls of the same value, as Windows
+// converts them, so that every byte survives a round trip.
+const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf16(std::u16string& out, char32_t cp)
 {
@@ -160,7 +162,7 @@ std::string Utf16ToCp1252(std::u16string_view s)
         }
         char mapped = '?';
         for (int k = 0; k < 32; ++k)
-            if (kCp1252High[k] == c && c != 0xFFFD)
+            if (kCp1252High[k] == c)
                 mapped = static_cast<char>(0x80 + k);
         out += mapped;
     }
@@ -367,6 +369,9 @@ TCHAR GfToLower(TCHAR c)
         return c;
     if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
         return static_cast<TCHAR>(c + 32);
+    // Y with diaeresis lies inside the Latin Extended-A block but pairs with 0xFF.
+    if (c == 0x178)
+        return 0xFF;
     if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F)
     {
         // Latin Extended-A pairs: even upper, odd lower, except 0x139..0x148 and 0x179..0x17E (odd upper).
@@ -375,8 +380,6 @@ TCHAR GfToLower(TCHAR c)
             return static_cast<TCHAR>(c + 1);
         return c;
     }
-    if (c == 0x178)
-        return 0xFF;
     if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
         return static_cast<TCHAR>(c + 32);
     if (c >= 0x410 && c <= 0x42F)

@@ -1,6 +1,8 @@
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
 
+#include "PrintCString.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -2,6 +2,8 @@
 #include "platform/files/MemFile.h"
 #include "TempDir.h"
 
+#include "PrintCString.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

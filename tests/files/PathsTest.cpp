@@ -3,6 +3,8 @@
 #include "EnvVar.h"
 #include "TempDir.h"
 
+#include "PrintCString.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
