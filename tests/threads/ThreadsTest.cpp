@@ -1,0 +1,170 @@
+#include "platform/threads/Threads.h"
+#include "platform/base/Time.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace
+{
+void RealSleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::atomic<int> g_runs{0};
+std::atomic<DWORD> g_seenId{0};
+
+DWORD Body(LPVOID param)
+{
+    ++g_runs;
+    g_seenId = GetCurrentThreadId();
+    return static_cast<DWORD>(reinterpret_cast<uintptr_t>(param));
+}
+
+TEST(Threads, ThreadRunsSignalsItsEndAndKeepsItsExitCode)
+{
+    g_runs = 0;
+    DWORD id = 0;
+    HANDLE h = CreateThread(nullptr, 0, Body, reinterpret_cast<LPVOID>(uintptr_t{17}), 0, &id);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(g_runs.load(), 1);
+    EXPECT_EQ(g_seenId.load(), id) << "the id given out is the thread's own id";
+    EXPECT_NE(id, GetCurrentThreadId());
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, 17u);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED) << "a closed handle names nothing";
+    EXPECT_FALSE(CloseHandle(h));
+}
+
+TEST(Threads, SuspendedThreadWaitsForResume)
+{
+    g_runs = 0;
+    HANDLE h = CreateThread(nullptr, 0, Body, nullptr, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(h, nullptr);
+    RealSleep(20);
+    EXPECT_EQ(g_runs.load(), 0);
+    DWORD code = 0;
+    GetExitCodeThread(h, &code);
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_EQ(ResumeThread(h), 1u);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(g_runs.load(), 1);
+    CloseHandle(h);
+}
+
+TEST(Threads, HandlesAreNotReused)
+{
+    std::set<HANDLE> seen;
+    for (int i = 0; i < 100; ++i)
+    {
+        HANDLE e = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+        EXPECT_TRUE(seen.insert(e).second);
+        CloseHandle(e);
+    }
+}
+
+TEST(Events, AutoResetReleasesOneWaitManualResetStaysSet)
+{
+    HANDLE autoEv = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+    HANDLE manual = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEv, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(WaitForSingleObject(manual, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    ResetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    HANDLE both[2] = {autoEv, manual};
+    SetEvent(manual);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(autoEv);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEv, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the wait reset it";
+    CloseHandle(autoEv);
+    CloseHandle(manual);
+}
+
+TEST(Events, SetFromAnotherThreadWakesTheWaiter)
+{
+    HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    std::thread t(
+        [&]
+        {
+            RealSleep(10);
+            SetEvent(ev);
+        });
+    EXPECT_EQ(WaitForSingleObject(ev, INFINITE), WAIT_OBJECT_0);
+    t.join();
+    CloseHandle(ev);
+}
+
+TEST(Events, TimeOutIsReadOnTheReplaceableClock)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> done{false};
+    std::atomic<DWORD> result{0};
+    std::thread waiter(
+        [&]
+        {
+            result = WaitForSingleObject(ev, 3000);
+            done = true;
+        });
+    RealSleep(20);
+    clock.Advance(2999);
+    RealSleep(20);
+    EXPECT_FALSE(done.load()) << "real time does not count, only the clock";
+    clock.Advance(1);
+    waiter.join();
+    EXPECT_EQ(result.load(), static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(ev);
+}
+
+std::atomic<bool> g_release{false};
+std::atomic<bool> g_sawAbandoned{false};
+std::atomic<bool> g_epilogueRan{false};
+std::atomic<bool> g_finished{false};
+
+DWORD Stubborn(LPVOID)
+{
+    while (!g_release)
+        RealSleep(1);
+    g_sawAbandoned = gf::IsCurrentThreadAbandoned();
+    g_epilogueRan = gf::RunUnlessAbandoned([] {});
+    g_finished = true;
+    return 5;
+}
+
+TEST(Threads, TerminateAbandonsTheThreadWhichEndsOnItsOwnLater)
+{
+    g_release = false;
+    g_finished = false;
+    HANDLE h = CreateThread(nullptr, 0, Stubborn, nullptr, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(gf::IsCurrentThreadAbandoned());
+    EXPECT_TRUE(TerminateThread(h, 1));
+    DWORD code = 0;
+    GetExitCodeThread(h, &code);
+    EXPECT_EQ(code, 1u);
+    EXPECT_EQ(WaitForSingleObject(h, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it still runs";
+    CloseHandle(h); // the thread keeps what it uses
+    g_release = true;
+    // Its end can no longer be waited on through the closed handle; poll the flags.
+    for (int i = 0; i < 2000 && !g_finished; ++i)
+        RealSleep(1);
+    EXPECT_TRUE(g_sawAbandoned.load());
+    EXPECT_FALSE(g_epilogueRan.load());
+    EXPECT_TRUE(gf::RunUnlessAbandoned([] {})) << "a thread that was not abandoned runs its epilogue";
+}
+} // namespace
