@@ -48,6 +48,9 @@ public:
     void WriteString(LPCTSTR text);
     BOOL ReadString(CString& line);
 
+    // Sizes: bool, char and BYTE 1 byte; short, WORD and char16_t 2; int, unsigned,
+    // LONG and DWORD 4; long, LONGLONG and ULONGLONG 8 (plain long is 64-bit on
+    // Linux: use LONG for the framework's 32-bit long).
     CArchive& operator<<(bool v);
     CArchive& operator<<(char v);
     CArchive& operator<<(signed char v);

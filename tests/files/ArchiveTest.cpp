@@ -1,11 +1,14 @@
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
+#include "AllocWatch.h"
+#include "TempDir.h"
 
 #include "PrintCString.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace
@@ -340,4 +343,57 @@ TEST(Archive, TextLines)
                }
                EXPECT_FALSE(ar.ReadString(line));
            });
+}
+
+TEST(Archive, LyingLengthInASmallFileAllocatesLittle)
+{
+    TempDir dir;
+    {
+        // A 4-GB string announced in a 10-byte file.
+        CFile f(dir / "lie.bin", CFile::modeCreate | CFile::modeWrite);
+        const BYTE bytes[] = {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x61, 0x62, 0x63};
+        f.Write(bytes, sizeof bytes);
+    }
+    CFile f(dir / "lie.bin", CFile::modeRead);
+    CArchive ar(&f, CArchive::load);
+    CString s;
+    AllocWatch watch;
+    EXPECT_THROW(ar >> s, CArchiveException);
+    EXPECT_LT(watch.Largest(), 1u << 20);
+}
+
+TEST(Archive, RandomBytesNeverCrash)
+{
+    // Damaged data of every shape must end in a value or an archive exception.
+    uint32_t seed = 12345;
+    auto next = [&seed]
+    {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<BYTE>(seed >> 16);
+    };
+    int failures = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        Bytes b(next() % 48);
+        for (BYTE& x : b)
+            x = (next() & 3) == 0 ? 0xFF : next();
+        try
+        {
+            Loaded(b,
+                   [](CArchive& ar)
+                   {
+                       CString s;
+                       int i;
+                       double d;
+                       for (int k = 0; k < 4; ++k)
+                           ar >> s >> i >> d;
+                   });
+        }
+        catch (const CArchiveException&)
+        {
+            ++failures;
+        }
+    }
+    // Nearly every random buffer is too short for four records.
+    EXPECT_GT(failures, 2900);
 }

@@ -1,0 +1,61 @@
+#include "AllocWatch.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool t_watch = false;
+thread_local size_t t_largest = 0;
+} // namespace
+
+AllocWatch::AllocWatch()
+{
+    t_largest = 0;
+    t_watch = true;
+}
+
+AllocWatch::~AllocWatch()
+{
+    t_watch = false;
+}
+
+size_t AllocWatch::Largest() const
+{
+    return t_largest;
+}
+
+// The test program's global allocator: malloc with a note of the request size.
+void* operator new(size_t n)
+{
+    if (t_watch && n > t_largest)
+        t_largest = n;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](size_t n)
+{
+    return operator new(n);
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, size_t) noexcept
+{
+    std::free(p);
+}
