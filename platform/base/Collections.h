@@ -201,9 +201,15 @@ private:
     INT_PTR m_count = 0;
 };
 
+// The block size of the framework's lists only tuned its allocator; it is accepted
+// and has no effect here.
 class CObList : public CTypedPtrList<void*>
 {
+public:
+    explicit CObList(INT_PTR /*blockSize*/ = 10) {}
 };
 class CPtrList : public CTypedPtrList<void*>
 {
+public:
+    explicit CPtrList(INT_PTR /*blockSize*/ = 10) {}
 };

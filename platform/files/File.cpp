@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,6 +261,24 @@ CString CFile::GetFileTitle() const
     CString name = GetFileName();
     const int dot = name.ReverseFind(u'.');
     return dot < 0 ? name : name.Left(dot);
+}
+
+BOOL CFile::GetStatus(LPCTSTR fileName, CFileStatus& status)
+{
+    const std::string path = CString(fileName).ToUtf8();
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return FALSE;
+    status.m_ctime = static_cast<LONGLONG>(st.st_ctime);
+    status.m_mtime = static_cast<LONGLONG>(st.st_mtime);
+    status.m_atime = static_cast<LONGLONG>(st.st_atime);
+    status.m_size = S_ISDIR(st.st_mode) ? 0 : static_cast<ULONGLONG>(st.st_size);
+    status.m_attribute = S_ISDIR(st.st_mode) ? directory : normal;
+    if (::access(path.c_str(), W_OK) != 0)
+        status.m_attribute |= readOnly;
+    char real[PATH_MAX];
+    status.m_szFullName = ::realpath(path.c_str(), real) ? CString::FromUtf8(real) : CString(fileName);
+    return TRUE;
 }
 
 void CFile::Remove(LPCTSTR fileName)

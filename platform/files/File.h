@@ -7,6 +7,17 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+// What CFile::GetStatus reports of a file. Times are seconds since 1970 (UTC).
+struct CFileStatus
+{
+    LONGLONG m_ctime = 0; // status change
+    LONGLONG m_mtime = 0; // last modification
+    LONGLONG m_atime = 0; // last access
+    ULONGLONG m_size = 0;
+    BYTE m_attribute = 0; // CFile::Attribute flags
+    CString m_szFullName;
+};
+
 class CFile
 {
 public:
@@ -31,6 +42,16 @@ public:
         begin = 0,
         current = 1,
         end = 2
+    };
+    enum Attribute : BYTE
+    {
+        normal = 0x00,
+        readOnly = 0x01,
+        hidden = 0x02,
+        system = 0x04,
+        volume = 0x08,
+        directory = 0x10,
+        archive = 0x20
     };
     static constexpr int hFileNull = -1;
 
@@ -66,6 +87,9 @@ public:
     CString GetFileName() const;
     // The file name without its extension.
     CString GetFileTitle() const;
+
+    // FALSE when nothing exists at the path. The full name is the absolute path.
+    static BOOL GetStatus(LPCTSTR fileName, CFileStatus& status);
 
     // Both throw CFileException on failure.
     static void Remove(LPCTSTR fileName);

@@ -72,7 +72,7 @@ TEST(CObList, PositionsInsertAndRemove)
 TEST(CObList, RemovingWhileIterating)
 {
     int v[5] = {0, 1, 2, 3, 4};
-    CObList list;
+    CObList list(10);
     for (int& x : v)
         list.AddTail(&x);
     // The usual loop: take the next position before removing the current one.

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -252,4 +254,25 @@ TEST(MemFile, ImpossibleGrowthRaisesMemoryException)
     CMemFile f;
     EXPECT_THROW(f.SetLength(~0ULL), CMemoryException);
     EXPECT_EQ(f.GetLength(), 0u);
+}
+
+TEST(File, GetStatusReportsSizeTimeAndKind)
+{
+    TempDir dir;
+    Spit(dir.Utf8("s.txt"), "12345");
+    const time_t stamp = 1600000000;
+    struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.Utf8("s.txt").c_str(), times, 0), 0);
+
+    CFileStatus st;
+    ASSERT_TRUE(CFile::GetStatus(dir / "s.txt", st));
+    EXPECT_EQ(st.m_size, 5u);
+    EXPECT_EQ(st.m_mtime, stamp);
+    EXPECT_EQ(st.m_attribute & CFile::directory, 0);
+    EXPECT_EQ(st.m_szFullName, dir / "s.txt");
+
+    ASSERT_TRUE(CFile::GetStatus(CString::FromUtf8(dir.Path()), st));
+    EXPECT_NE(st.m_attribute & CFile::directory, 0);
+    EXPECT_FALSE(CFile::GetStatus(dir / "missing", st));
+    EXPECT_FALSE(CFile::GetStatus(CString(), st));
 }
