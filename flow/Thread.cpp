@@ -1,0 +1,140 @@
+#include "flow/Thread.h"
+#include "platform/base/Time.h"
+#include "platform/threads/Threads.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Sound.h"
+
+bool CStopFlag::IsSet() const
+{
+    return m_value.load() != 0 || gf::IsCurrentThreadAbandoned();
+}
+
+CThread::CThread() = default;
+
+CThread::~CThread()
+{
+    // Not the virtual slot: the derived part is gone already.
+    StopWithin(3000);
+    if (m_hCreated)
+        CloseHandle(m_hCreated);
+}
+
+bool CThread::Start()
+{
+    if (m_nStopping > 0)
+        return false;
+    if (m_hThread.load())
+        Stop();
+    if (m_nStopping > 0)
+        return false;
+    m_bStop = 0;
+    if (m_hCreated)
+    {
+        CloseHandle(m_hCreated);
+        m_hCreated = nullptr;
+    }
+    // Created suspended so that the handle is stored before the thread can end
+    // and clear it; a thread that finished first would leave a stale handle.
+    DWORD id = 0;
+    HANDLE h = CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &id);
+    if (!h)
+        return false;
+    m_hCreated = h;
+    m_dwThreadID = id;
+    m_hThread.store(h);
+    ResumeThread(h);
+    return true;
+}
+
+bool CThread::Stop()
+{
+    return StopWithin(3000);
+}
+
+bool CThread::StopQuick()
+{
+    return StopWithin(1000);
+}
+
+bool CThread::StopWithin(DWORD patienceMs)
+{
+    m_bStop = 1;
+    ++m_nStopping;
+    bool timedOut = WaitForThreadEnd(&m_hThread, patienceMs);
+    --m_nStopping;
+    if (!timedOut)
+        return true;
+    ForcedEnd();
+    return false;
+}
+
+void CThread::ForcedEnd()
+{
+    Beep(392, 200);
+    Beep(262, 200);
+    Beep(196, 250);
+    HANDLE h = m_hThread.load();
+    if (h && TerminateThread(h, 1))
+        m_hThread.store(nullptr);
+}
+
+DWORD CThread::ThreadProc(LPVOID param)
+{
+    auto* self = static_cast<CThread*>(param);
+    try
+    {
+        self->Run();
+    }
+    catch (...)
+    {
+        // An escaping exception would end the program; the run just ends.
+    }
+    // An abandoned thread no longer owns the object (it may be gone or running
+    // a successor), so only a thread still in charge clears the handle.
+    gf::RunUnlessAbandoned([self] { self->m_hThread.store(nullptr); });
+    return 0;
+}
+
+bool WaitForThreadEnd(std::atomic<HANDLE>* thread, DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    for (;;)
+    {
+        DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= ms)
+            break;
+        HANDLE h = thread->load();
+        if (!h)
+            return false;
+        DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, ms - elapsed, QS_ALLINPUT);
+        if (r == WAIT_TIMEOUT)
+            break;
+        if (r == WAIT_OBJECT_0 || r == WAIT_FAILED)
+        {
+            // The thread has ended (or the handle names none any more) and nobody
+            // will clear the field: waiting on would only spin.
+            if (thread->load() == h)
+                return false;
+            continue;
+        }
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT)
+            {
+                // Leave the quit for the main loop.
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
+            try
+            {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+            catch (...)
+            {
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// CThread: the one way the program starts threads. A derived class supplies the
+// thread body as Run, which polls m_bStop. Stop waits for the thread's end while
+// the calling (UI) thread keeps dispatching window messages, because the worker
+// reports to windows of that thread with synchronous messages.
+//
+// A thread that does not stop in time cannot be killed on Linux: after the
+// three beeps it is abandoned. Its stop checks answer "stop" for good and it no
+// longer touches m_hThread, so the object can start a new thread at once.
+
+#include "platform/base/Types.h"
+
+#include <atomic>
+
+// The stop request. Written by the controlling thread, read by the worker; an
+// abandoned worker always reads it as set, even after the object restarted.
+class CStopFlag
+{
+public:
+    CStopFlag& operator=(BYTE v)
+    {
+        m_value.store(v);
+        return *this;
+    }
+    operator bool() const { return IsSet(); }
+    bool IsSet() const;
+
+private:
+    std::atomic<BYTE> m_value{0};
+};
+
+class CThread
+{
+public:
+    CThread();
+    // Stops a thread still running. A derived class stops it in its own
+    // destructor: here the derived part (and its Run) is already gone.
+    virtual ~CThread();
+    CThread(const CThread&) = delete;
+    CThread& operator=(const CThread&) = delete;
+
+    // Stops a running thread first; false when no thread could be made, or while
+    // a Stop of this object is still waiting (a message handled during that wait
+    // must not start a new run under it).
+    virtual bool Start();
+    // True when the thread ended within 3000 ms (or none ran); otherwise beeps,
+    // abandons it and returns false.
+    virtual bool Stop();
+    // As Stop with 1000 ms of patience.
+    virtual bool StopQuick();
+    virtual void Run() = 0;
+
+    // Null when no thread runs; cleared by the thread when Run returns.
+    std::atomic<HANDLE> m_hThread{nullptr};
+    DWORD m_dwThreadID = 0;
+    CStopFlag m_bStop;
+
+    static DWORD ThreadProc(LPVOID param);
+
+private:
+    bool StopWithin(DWORD patienceMs);
+    void ForcedEnd();
+
+    // The handle this object created last; closed when the next thread starts.
+    HANDLE m_hCreated = nullptr;
+    int m_nStopping = 0;
+};
+
+// Waits up to ms milliseconds for *thread to become null (the thread ended),
+// dispatching the calling thread's messages meanwhile. Returns true when it timed
+// out. Exceptions thrown by message handlers are ignored.
+bool WaitForThreadEnd(std::atomic<HANDLE>* thread, DWORD ms);

@@ -1,0 +1,337 @@
+#include "flow/Thread.h"
+#include "platform/base/Exceptions.h"
+#include "platform/threads/Threads.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace
+{
+void RealSleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Runs until asked to stop (or, when told to, ignores the request until released),
+// optionally sending one synchronous message to a window before it ends.
+class TestThread : public CThread
+{
+public:
+    ~TestThread() override
+    {
+        release = true;
+        Stop();
+    }
+    void Run() override
+    {
+        ++runs;
+        stopAtEntry = static_cast<bool>(m_bStop);
+        const bool ignore = ignoreStop.load();
+        for (;;)
+        {
+            if (ignore ? release.load() : static_cast<bool>(m_bStop))
+                break;
+            RealSleep(1);
+        }
+        stopSeenAtEnd = static_cast<bool>(m_bStop);
+        if (notify)
+        {
+            sendResult = SendMessage(notify, WM_COMMAND, 32817, 0);
+            afterSend = true;
+        }
+        ++ended;
+    }
+
+    std::atomic<bool> ignoreStop{false};
+    std::atomic<bool> release{false};
+    std::atomic<HWND> notify{nullptr};
+    std::atomic<int> runs{0};
+    std::atomic<int> ended{0};
+    std::atomic<bool> stopAtEntry{false};
+    std::atomic<bool> stopSeenAtEnd{false};
+    std::atomic<LRESULT> sendResult{0};
+    std::atomic<bool> afterSend{false};
+};
+
+// The notification window's behaviour, set per test.
+std::function<LRESULT(UINT, WPARAM)> g_onMessage;
+
+LRESULT NotifyProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if ((m == WM_COMMAND || m >= WM_USER) && g_onMessage)
+        return g_onMessage(m, w);
+    return DefWindowProc(h, m, w, l);
+}
+
+class ThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static bool registered = false;
+        if (!registered)
+        {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = NotifyProc;
+            wc.lpszClassName = u"GfThreadNotify";
+            ASSERT_NE(RegisterClass(&wc), 0);
+            registered = true;
+        }
+        wnd = CreateWindowEx(0, u"GfThreadNotify", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(wnd, nullptr);
+        gf::testing::ClearBeeps();
+    }
+    void TearDown() override
+    {
+        g_onMessage = nullptr;
+        DestroyWindow(wnd);
+    }
+
+    // Calls stop() while another thread moves the manual clock to just before the
+    // patience, checks that stop() is still waiting, then moves it past.
+    bool StopWithClock(gf::ManualClock& clock, DWORD patience, const std::function<bool()>& stop,
+                       bool& returnedEarly)
+    {
+        std::atomic<bool> returned{false};
+        const uint64_t start = clock.NowMs();
+        std::thread mover(
+            [&]
+            {
+                RealSleep(20);
+                clock.Advance(patience - 1);
+                RealSleep(40);
+                returnedEarly = returned.load();
+                clock.Advance(1);
+            });
+        bool result = stop();
+        returned = true;
+        mover.join();
+        EXPECT_GE(clock.NowMs() - start, patience);
+        return result;
+    }
+
+    HWND wnd = nullptr;
+};
+
+const std::vector<gf::sound::BeepRecord> kForcedEndBeeps = {
+    gf::sound::Tone(392, 200), gf::sound::Tone(262, 200), gf::sound::Tone(196, 250)};
+
+TEST_F(ThreadTest, StopWithoutAThreadReturnsAtOnceWithoutBeeping)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    TestThread t;
+    EXPECT_TRUE(t.Stop());
+    EXPECT_TRUE(t.StopQuick());
+    EXPECT_TRUE(gf::testing::Beeps().empty());
+    EXPECT_EQ(t.m_hThread.load(), nullptr);
+}
+
+TEST_F(ThreadTest, RunThatPollsTheFlagEndsWithinTheWait)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    TestThread t;
+    ASSERT_TRUE(t.Start());
+    EXPECT_NE(t.m_hThread.load(), nullptr);
+    EXPECT_NE(t.m_dwThreadID, 0u);
+    EXPECT_TRUE(t.Stop());
+    EXPECT_EQ(t.m_hThread.load(), nullptr);
+    EXPECT_EQ(t.ended.load(), 1);
+    EXPECT_TRUE(gf::testing::Beeps().empty());
+}
+
+TEST_F(ThreadTest, ShortRunClearsItsHandleWhenItEnds)
+{
+    // A body that ends at once must not leave a handle that looks like a running thread.
+    struct Quick : CThread
+    {
+        void Run() override {}
+    } q;
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_TRUE(q.Start());
+        for (int k = 0; k < 2000 && q.m_hThread.load(); ++k)
+            RealSleep(1);
+        ASSERT_EQ(q.m_hThread.load(), nullptr);
+    }
+}
+
+TEST_F(ThreadTest, SynchronousMessageIsHandledWhileStopWaits)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    TestThread t;
+    t.notify = wnd;
+    int calls = 0;
+    bool workerWaited = true;
+    DWORD handlerThread = 0;
+    g_onMessage = [&](UINT m, WPARAM w) -> LRESULT
+    {
+        ++calls;
+        handlerThread = GetCurrentThreadId();
+        EXPECT_EQ(m, static_cast<UINT>(WM_COMMAND));
+        EXPECT_EQ(w, 32817u);
+        workerWaited = workerWaited && !t.afterSend;
+        RealSleep(20);
+        workerWaited = workerWaited && !t.afterSend;
+        return 42;
+    };
+    ASSERT_TRUE(t.Start());
+    EXPECT_TRUE(t.Stop());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(handlerThread, GetCurrentThreadId());
+    EXPECT_TRUE(workerWaited) << "the worker went on before the handler returned";
+    EXPECT_EQ(t.sendResult.load(), 42);
+    EXPECT_TRUE(t.afterSend.load());
+    EXPECT_TRUE(gf::testing::Beeps().empty());
+}
+
+struct PatienceCase
+{
+    const char* name;
+    DWORD patience;
+    bool quick;
+};
+
+class ThreadPatience : public ThreadTest, public ::testing::WithParamInterface<PatienceCase>
+{
+};
+
+TEST_P(ThreadPatience, RunIgnoringTheRequestIsAbandonedWithThreeBeeps)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    TestThread t;
+    t.ignoreStop = true;
+    ASSERT_TRUE(t.Start());
+    bool early = true;
+    bool result = StopWithClock(
+        clock, GetParam().patience, [&] { return GetParam().quick ? t.StopQuick() : t.Stop(); }, early);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(early) << "gave up before the patience ran out";
+    EXPECT_EQ(gf::testing::Beeps(), kForcedEndBeeps);
+    EXPECT_EQ(t.m_hThread.load(), nullptr);
+
+    // The program goes on: the object starts a fresh thread at once.
+    gf::testing::ClearBeeps();
+    t.ignoreStop = false;
+    ASSERT_TRUE(t.Start());
+    HANDLE second = t.m_hThread.load();
+    ASSERT_NE(second, nullptr);
+    // The abandoned body finally returns; it sees the stop request although the
+    // object cleared it for the new run, and leaves the new handle alone.
+    t.release = true;
+    for (int i = 0; i < 2000 && t.ended.load() < 1; ++i)
+        RealSleep(1);
+    ASSERT_EQ(t.ended.load(), 1);
+    RealSleep(10);
+    EXPECT_EQ(t.m_hThread.load(), second);
+    EXPECT_TRUE(t.Stop());
+    EXPECT_EQ(t.ended.load(), 2);
+    EXPECT_TRUE(gf::testing::Beeps().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Patience, ThreadPatience,
+                         ::testing::Values(PatienceCase{"Stop", 3000, false},
+                                           PatienceCase{"StopQuick", 1000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ThreadTest, AbandonedRunSeesTheStopRequestForGood)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    TestThread t;
+    t.ignoreStop = true;
+    ASSERT_TRUE(t.Start());
+    bool early = true;
+    EXPECT_FALSE(StopWithClock(
+        clock, 1000, [&] { return t.StopQuick(); }, early));
+    t.ignoreStop = false;
+    ASSERT_TRUE(t.Start()); // clears m_bStop for the new run
+    t.release = true;
+    for (int i = 0; i < 2000 && t.ended.load() < 1; ++i)
+        RealSleep(1);
+    EXPECT_TRUE(t.stopSeenAtEnd.load());
+    t.Stop();
+}
+
+TEST_F(ThreadTest, StartWhileRunningStopsTheOldThreadFirst)
+{
+    TestThread t;
+    ASSERT_TRUE(t.Start());
+    HANDLE first = t.m_hThread.load();
+    ASSERT_TRUE(t.Start());
+    EXPECT_EQ(t.ended.load(), 1) << "the first run ended before the second began";
+    EXPECT_NE(t.m_hThread.load(), first);
+    for (int i = 0; i < 2000 && t.runs.load() < 2; ++i)
+        RealSleep(1);
+    EXPECT_FALSE(t.stopAtEntry.load()) << "the new run starts with the flag cleared";
+    EXPECT_TRUE(t.Stop());
+    EXPECT_EQ(t.runs.load(), 2);
+}
+
+TEST_F(ThreadTest, MessagesHandledDuringStopCannotStartANewRun)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    TestThread t;
+    t.notify = wnd;
+    bool restarted = true;
+    bool nestedStop = false;
+    g_onMessage = [&](UINT m, WPARAM) -> LRESULT
+    {
+        if (m == WM_USER + 1)
+        {
+            // A posted edit arriving while the flow is being stopped.
+            nestedStop = t.Stop();
+            restarted = t.Start();
+        }
+        return 0;
+    };
+    ASSERT_TRUE(t.Start());
+    PostMessage(wnd, WM_USER + 1, 0, 0);
+    EXPECT_TRUE(t.Stop());
+    EXPECT_TRUE(nestedStop);
+    EXPECT_FALSE(restarted);
+    EXPECT_EQ(t.m_hThread.load(), nullptr);
+    EXPECT_EQ(t.runs.load(), 1);
+    EXPECT_TRUE(gf::testing::Beeps().empty());
+    // Once the stop is over, starting works again.
+    EXPECT_TRUE(t.Start());
+    EXPECT_TRUE(t.Stop());
+}
+
+TEST_F(ThreadTest, ExceptionFromAHandlerDoesNotEndTheWait)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    TestThread t;
+    g_onMessage = [&](UINT, WPARAM) -> LRESULT { throw CException(); };
+    ASSERT_TRUE(t.Start());
+    PostMessage(wnd, WM_USER + 2, 0, 0);
+    EXPECT_TRUE(t.Stop());
+    EXPECT_EQ(t.m_hThread.load(), nullptr);
+}
+
+TEST_F(ThreadTest, QuitPostedBeforeStopSurvivesTheWait)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    TestThread t;
+    ASSERT_TRUE(t.Start());
+    PostQuitMessage(3);
+    EXPECT_TRUE(t.Stop());
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(m.wParam, 3u);
+}
+
+} // namespace
