@@ -1,0 +1,193 @@
+// Window-sum filters: the arithmetic mean and convolution sharpening. Both run one
+// sliding box sum: vertical column sums carried down each band of rows, and a
+// horizontal running sum over each row of column sums, so the cost per pixel does not
+// depend on the window.
+
+#include "platform/imagelib/FilterSupport.h"
+#include "platform/imagelib/ImageLibFilters.h"
+
+#include <cstdint>
+
+using namespace gf::filters;
+
+namespace
+{
+
+// Windows beyond this would let a window sum of 8-bit values overflow 32 bits.
+constexpr int kMaxWindow = 2047;
+
+// Calls finish(sum, sourceByte) for every selected byte and writes its result; sum is
+// the byte's total over the window x window square (extra row and column after the pixel
+// for even windows), border pixels repeated.
+template <int BPP, class Finish>
+void BoxSumBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* dst, int dstRowBytes,
+                int window, UINT32 mask, int y0, int y1, const Finish& finish)
+{
+    const int lo = (window - 1) / 2;
+    const int hi = window / 2;
+    const int paddedWidth = width + lo + hi;
+    std::vector<int32_t> colSum(size_t(width) * BPP, 0);
+    std::vector<int32_t> padded(size_t(paddedWidth) * BPP);
+    auto row = [&](int y) { return src + size_t(ClampInt(y, 0, height - 1)) * srcRowBytes; };
+
+    for (int k = y0 - lo; k <= y0 + hi; ++k)
+    {
+        const BYTE* r = row(k);
+        for (int i = 0; i < width * BPP; ++i)
+            colSum[i] += r[i];
+    }
+    for (int y = y0; y < y1; ++y)
+    {
+        // Column sums with the border columns repeated, so the running sum needs no clamping.
+        for (int i = 0; i < paddedWidth; ++i)
+        {
+            const int32_t* c = &colSum[size_t(ClampInt(i - lo, 0, width - 1)) * BPP];
+            for (int ch = 0; ch < BPP; ++ch)
+                padded[size_t(i) * BPP + ch] = c[ch];
+        }
+        int32_t sum[BPP] = {};
+        for (int i = 0; i < window; ++i)
+            for (int ch = 0; ch < BPP; ++ch)
+                sum[ch] += padded[size_t(i) * BPP + ch];
+
+        const BYTE* s = src + size_t(y) * srcRowBytes;
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        const int32_t* add = padded.data() + size_t(window) * BPP;
+        const int32_t* sub = padded.data();
+        for (int x = 0; x < width; ++x)
+        {
+            for (int ch = 0; ch < BPP; ++ch)
+                if (mask & (1u << ch))
+                    d[ch] = finish(sum[ch], s[ch]);
+            if (x + 1 < width)
+                for (int ch = 0; ch < BPP; ++ch)
+                    sum[ch] += add[ch] - sub[ch];
+            s += BPP;
+            d += BPP;
+            add += BPP;
+            sub += BPP;
+        }
+        if (y + 1 < y1)
+        {
+            const BYTE* in = row(y + hi + 1);
+            const BYTE* out = row(y - lo);
+            for (int i = 0; i < width * BPP; ++i)
+                colSum[i] += int32_t(in[i]) - int32_t(out[i]);
+        }
+    }
+}
+
+template <class Finish>
+void BoxSum(const BYTE* src, int width, int height, int bpp, int srcRowBytes, BYTE* dst, int dstRowBytes,
+            int window, UINT32 mask, const Finish& finish)
+{
+    const int bands = BandCount(height, 32, double(width) * height * bpp);
+    ForBands(height, bands,
+             [&](int y0, int y1)
+             {
+                 switch (bpp)
+                 {
+                 case 1:
+                     BoxSumBand<1>(src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1,
+                                   finish);
+                     break;
+                 case 2:
+                     BoxSumBand<2>(src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1,
+                                   finish);
+                     break;
+                 case 3:
+                     BoxSumBand<3>(src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1,
+                                   finish);
+                     break;
+                 default:
+                     BoxSumBand<4>(src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1,
+                                   finish);
+                     break;
+                 }
+             });
+}
+
+// Shared checks of the two filters; false (error set) when the call cannot go on.
+bool CheckBoxArgs(const BYTE* src, int width, int height, int bpp, int srcRowBytes, const BYTE* dst,
+                  int dstRowBytes, int window, UINT32 flags, UINT32& mask)
+{
+    if (!CheckBuffer(src, width, height, bpp, srcRowBytes) ||
+        !CheckBuffer(dst, width, height, bpp, dstRowBytes))
+        return false;
+    if (window < 0 || window > kMaxWindow)
+    {
+        _is5_SetLastError(IS_ERR_BADPARAM);
+        return false;
+    }
+    mask = ChannelMask(flags, bpp);
+    return mask != 0;
+}
+
+} // namespace
+
+BOOL _is5_ArithmeticMeanFilter(const BYTE* pSrc, int width, int height, int bytesPerPixel, int srcRowBytes,
+                               BYTE* pDst, int dstRowBytes, int window, UINT32 channelFlags)
+{
+    UINT32 mask = 0;
+    if (!CheckBoxArgs(pSrc, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, window,
+                      channelFlags, mask))
+        return FALSE;
+    return Guarded(
+        [&]
+        {
+            std::vector<BYTE> keep;
+            const BYTE* src =
+                SourceFor(pSrc, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, keep);
+            if (window <= 1)
+            {
+                CopyChannels(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, mask);
+                return true;
+            }
+            // Rounded division by n through a 48-bit reciprocal: exact while 256 n^2 < 2^48,
+            // which every allowed window satisfies.
+            const uint64_t n = uint64_t(window) * uint64_t(window);
+            const uint64_t recip = (uint64_t(1) << 48) / n + 1;
+            const uint64_t half = n / 2;
+            BoxSum(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, window, mask,
+                   [=](int32_t sum, BYTE) { return BYTE(((uint64_t(sum) + half) * recip) >> 48); });
+            return true;
+        });
+}
+
+BOOL _is5_SharpenImage(const BYTE* pSrc, int width, int height, int bytesPerPixel, int srcRowBytes,
+                       BYTE* pDst, int dstRowBytes, int kernelSize, double amount, UINT32 channelFlags)
+{
+    UINT32 mask = 0;
+    if (!CheckBoxArgs(pSrc, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, kernelSize,
+                      channelFlags, mask))
+        return FALSE;
+    if (kernelSize < 1 || !(amount == amount))
+    {
+        _is5_SetLastError(IS_ERR_BADPARAM);
+        return FALSE;
+    }
+    return Guarded(
+        [&]
+        {
+            std::vector<BYTE> keep;
+            const BYTE* src =
+                SourceFor(pSrc, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, keep);
+            if (kernelSize == 1 || amount == 0.0)
+            {
+                CopyChannels(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, mask);
+                return true;
+            }
+            const int32_t area = kernelSize * kernelSize;
+            // Any result beyond this is clamped anyway; the bound keeps the conversion defined.
+            const double a = std::clamp(amount, -1.0e6, 1.0e6);
+            BoxSum(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, kernelSize, mask,
+                   [=](int32_t sum, BYTE s)
+                   {
+                       const double r = a * double(area * int32_t(s) - sum);
+                       const double bounded = std::clamp(r, -1024.0, 1024.0);
+                       const int step = int(bounded < 0 ? bounded - 0.5 : bounded + 0.5);
+                       return ClampByte(int(s) + step);
+                   });
+            return true;
+        });
+}

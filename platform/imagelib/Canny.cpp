@@ -1,0 +1,242 @@
+// Canny edge detector: separable Gaussian smoothing, Sobel gradient, non-maximum
+// suppression along the gradient quantised to four directions, and hysteresis tracing.
+// Every pass but the tracing runs in bands of rows on several threads; each pixel's
+// arithmetic is the same whatever the split, so the result is too.
+
+#include "platform/imagelib/FilterSupport.h"
+#include "platform/imagelib/ImageLibFilters.h"
+
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+
+using namespace gf::filters;
+
+namespace
+{
+
+enum : BYTE
+{
+    kNone = 0,
+    kWeak = 1,
+    kStrong = 2,
+    kEdge = 255
+};
+
+std::vector<float> GaussianKernel(double sigma)
+{
+    const int radius = std::max(1, int(std::ceil(3.0 * sigma)));
+    std::vector<double> w(2 * radius + 1);
+    double total = 0.0;
+    for (int i = -radius; i <= radius; ++i)
+        total += w[i + radius] = std::exp(-double(i) * i / (2.0 * sigma * sigma));
+    std::vector<float> k(w.size());
+    for (size_t i = 0; i < w.size(); ++i)
+        k[i] = float(w[i] / total);
+    return k;
+}
+
+// Smooths `plane` in place (rows packed) with the kernel; `tmp` is scratch of the same size.
+void Smooth(std::vector<float>& plane, std::vector<float>& tmp, int width, int height,
+            const std::vector<float>& k, int bands)
+{
+    const int radius = int(k.size() / 2);
+    const size_t w = size_t(width);
+    ForBands(height, bands,
+             [&](int y0, int y1)
+             {
+                 std::vector<float> pad(w + 2 * radius);
+                 for (int y = y0; y < y1; ++y)
+                 {
+                     const float* in = &plane[w * y];
+                     for (int i = 0; i < int(pad.size()); ++i)
+                         pad[i] = in[ClampInt(i - radius, 0, width - 1)];
+                     float* out = &tmp[w * y];
+                     std::fill(out, out + w, 0.0f);
+                     for (size_t j = 0; j < k.size(); ++j)
+                     {
+                         const float kj = k[j];
+                         const float* p = pad.data() + j;
+                         for (size_t x = 0; x < w; ++x)
+                             out[x] += kj * p[x];
+                     }
+                 }
+             });
+    ForBands(height, bands,
+             [&](int y0, int y1)
+             {
+                 for (int y = y0; y < y1; ++y)
+                 {
+                     float* out = &plane[w * y];
+                     std::fill(out, out + w, 0.0f);
+                     for (size_t j = 0; j < k.size(); ++j)
+                     {
+                         const float kj = k[j];
+                         const float* p = &tmp[w * ClampInt(y + int(j) - radius, 0, height - 1)];
+                         for (size_t x = 0; x < w; ++x)
+                             out[x] += kj * p[x];
+                     }
+                 }
+             });
+}
+
+// Gradient magnitude into `mag`, its direction class (0 across columns, 1 and 3 the two
+// diagonals, 2 across rows) into the destination plane; returns the band's largest
+// magnitude.
+float Gradient(const std::vector<float>& a, std::vector<float>& mag, int width, int height, BYTE* dir,
+               int dirRowBytes, int y0, int y1)
+{
+    const size_t w = size_t(width);
+    float biggest = 0.0f;
+    for (int y = y0; y < y1; ++y)
+    {
+        const float* up = &a[w * ClampInt(y - 1, 0, height - 1)];
+        const float* mid = &a[w * y];
+        const float* down = &a[w * ClampInt(y + 1, 0, height - 1)];
+        float* m = &mag[w * y];
+        BYTE* d = dir + size_t(y) * dirRowBytes;
+        for (int x = 0; x < width; ++x)
+        {
+            const int l = x > 0 ? x - 1 : 0;
+            const int r = x + 1 < width ? x + 1 : x;
+            const float gx = (up[r] + 2.0f * mid[r] + down[r]) - (up[l] + 2.0f * mid[l] + down[l]);
+            const float gy = (down[l] + 2.0f * down[x] + down[r]) - (up[l] + 2.0f * up[x] + up[r]);
+            const float v = std::sqrt(gx * gx + gy * gy);
+            m[x] = v;
+            biggest = std::max(biggest, v);
+            const float ax = std::fabs(gx), ay = std::fabs(gy);
+            BYTE cls;
+            if (ay <= ax * 0.41421356f)
+                cls = 0;
+            else if (ay >= ax * 2.41421356f)
+                cls = 2;
+            else
+                cls = (gx > 0) == (gy > 0) ? 1 : 3;
+            d[x] = cls;
+        }
+    }
+    return biggest;
+}
+
+// Keeps ridge pixels: strictly above the neighbour behind along the gradient and not below
+// the one ahead, so a ridge two pixels wide keeps one. Outside the image counts as 0.
+void Suppress(const std::vector<float>& mag, int width, int height, BYTE* lab, int labRowBytes, float lowT,
+              float highT, int y0, int y1)
+{
+    static const int kBehind[4][2] = {{-1, 0}, {-1, -1}, {0, -1}, {-1, 1}};
+    auto at = [&](int x, int y)
+    { return (x < 0 || y < 0 || x >= width || y >= height) ? 0.0f : mag[size_t(width) * y + x]; };
+    for (int y = y0; y < y1; ++y)
+    {
+        BYTE* d = lab + size_t(y) * labRowBytes;
+        const float* m = &mag[size_t(width) * y];
+        for (int x = 0; x < width; ++x)
+        {
+            const int cls = d[x];
+            const int bx = kBehind[cls][0], by = kBehind[cls][1];
+            const float v = m[x];
+            BYTE out = kNone;
+            if (v > at(x + bx, y + by) && v >= at(x - bx, y - by))
+                out = v >= highT ? kStrong : (v >= lowT ? kWeak : kNone);
+            d[x] = out;
+        }
+    }
+}
+
+void Trace(BYTE* lab, int width, int height, int rowBytes)
+{
+    std::vector<uint32_t> stack;
+    auto cell = [&](int x, int y) -> BYTE& { return lab[size_t(y) * rowBytes + x]; };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            if (cell(x, y) != kStrong)
+                continue;
+            cell(x, y) = kEdge;
+            stack.push_back(uint32_t(y) * uint32_t(width) + uint32_t(x));
+            while (!stack.empty())
+            {
+                const uint32_t p = stack.back();
+                stack.pop_back();
+                const int px = int(p % uint32_t(width)), py = int(p / uint32_t(width));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                    {
+                        const int nx = px + dx, ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                            continue;
+                        BYTE& n = cell(nx, ny);
+                        if (n == kWeak || n == kStrong)
+                        {
+                            n = kEdge;
+                            stack.push_back(uint32_t(ny) * uint32_t(width) + uint32_t(nx));
+                        }
+                    }
+            }
+        }
+    for (int y = 0; y < height; ++y)
+    {
+        BYTE* d = lab + size_t(y) * rowBytes;
+        for (int x = 0; x < width; ++x)
+            d[x] = d[x] == kEdge ? 255 : 0;
+    }
+}
+
+} // namespace
+
+BOOL _is5_CannyEdgeDetector(const BYTE* pSrc, int width, int height, int srcRowBytes, BYTE* pDst,
+                            int dstRowBytes, double sigma, double lowThreshold, double highThreshold,
+                            UINT32 /*flags*/)
+{
+    if (!CheckBuffer(pSrc, width, height, 1, srcRowBytes) ||
+        !CheckBuffer(pDst, width, height, 1, dstRowBytes))
+        return FALSE;
+    if (!(sigma == sigma) || !(lowThreshold == lowThreshold) || !(highThreshold == highThreshold) ||
+        (long long)width * height > (long long)UINT32_MAX)
+    {
+        _is5_SetLastError(IS_ERR_BADPARAM);
+        return FALSE;
+    }
+    double lo = std::clamp(lowThreshold, 0.0, 1.0);
+    double hi = std::clamp(highThreshold, 0.0, 1.0);
+    if (lo > hi)
+        std::swap(lo, hi);
+    return Guarded(
+        [&]
+        {
+            const size_t n = size_t(width) * height;
+            std::vector<float> plane(n), scratch(n);
+            for (int y = 0; y < height; ++y)
+            {
+                const BYTE* s = pSrc + size_t(y) * srcRowBytes;
+                float* p = &plane[size_t(width) * y];
+                for (int x = 0; x < width; ++x)
+                    p[x] = float(s[x]);
+            }
+            const int bands = BandCount(height, 32, double(n) * 20.0);
+            if (sigma >= 0.1)
+                Smooth(plane, scratch, width, height, GaussianKernel(std::min(sigma, 1000.0)), bands);
+
+            float biggest = 0.0f;
+            std::mutex guard;
+            ForBands(height, bands,
+                     [&](int y0, int y1)
+                     {
+                         const float m = Gradient(plane, scratch, width, height, pDst, dstRowBytes, y0, y1);
+                         std::lock_guard<std::mutex> lock(guard);
+                         biggest = std::max(biggest, m);
+                     });
+            if (!(biggest > 0.0f))
+            {
+                for (int y = 0; y < height; ++y)
+                    std::memset(pDst + size_t(y) * dstRowBytes, 0, size_t(width));
+                return true;
+            }
+            const float lowT = float(lo * biggest), highT = float(hi * biggest);
+            ForBands(height, bands,
+                     [&](int y0, int y1)
+                     { Suppress(scratch, width, height, pDst, dstRowBytes, lowT, highT, y0, y1); });
+            Trace(pDst, width, height, dstRowBytes);
+            return true;
+        });
+}

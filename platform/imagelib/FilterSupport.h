@@ -1,0 +1,171 @@
+#pragma once
+// Helpers shared by the filter operations: argument checks, overlap handling and
+// splitting work into bands of rows over several threads.
+
+#include "platform/base/Types.h"
+#include "platform/imagelib/ImageLibCore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace gf::filters
+{
+
+// A buffer description is usable: pointer, positive sizes, bytes per pixel 1..4 and a
+// row length that holds a row. Sets IS_ERR_BADPARAM otherwise.
+inline bool CheckBuffer(const void* p, int width, int height, int bytesPerPixel, int rowBytes)
+{
+    if (!p || width <= 0 || height <= 0 || bytesPerPixel < 1 || bytesPerPixel > 4 || rowBytes < 0 ||
+        (long long)rowBytes < (long long)width * bytesPerPixel)
+    {
+        _is5_SetLastError(IS_ERR_BADPARAM);
+        return false;
+    }
+    return true;
+}
+
+// The channel flags limited to the pixel's bytes; 0 (nothing selected) sets IS_ERR_BADPARAM.
+inline UINT32 ChannelMask(UINT32 flags, int bytesPerPixel)
+{
+    UINT32 mask = flags & ((1u << bytesPerPixel) - 1u);
+    if (mask == 0)
+        _is5_SetLastError(IS_ERR_BADPARAM);
+    return mask;
+}
+
+inline bool Overlaps(const BYTE* a, size_t aBytes, const BYTE* b, size_t bBytes)
+{
+    return a < b + bBytes && b < a + aBytes;
+}
+
+inline size_t SpanBytes(int height, int rowBytes, int width, int bytesPerPixel)
+{
+    return size_t(height - 1) * size_t(rowBytes) + size_t(width) * size_t(bytesPerPixel);
+}
+
+// Where source and destination share memory the filter must read a private copy: the
+// copy (packed rows) lands in `keep` and the function returns it with its row length.
+inline const BYTE* SourceFor(const BYTE* src, int width, int height, int bpp, int& srcRowBytes,
+                             const BYTE* dst, int dstRowBytes, std::vector<BYTE>& keep)
+{
+    if (!Overlaps(src, SpanBytes(height, srcRowBytes, width, bpp), dst,
+                  SpanBytes(height, dstRowBytes, width, bpp)))
+        return src;
+    const size_t row = size_t(width) * bpp;
+    keep.resize(row * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(keep.data() + row * y, src + size_t(y) * srcRowBytes, row);
+    srcRowBytes = int(row);
+    return keep.data();
+}
+
+// Copies the selected bytes of every pixel.
+inline void CopyChannels(const BYTE* src, int width, int height, int bpp, int srcRowBytes, BYTE* dst,
+                         int dstRowBytes, UINT32 mask)
+{
+    const bool all = mask == (1u << bpp) - 1u;
+    for (int y = 0; y < height; ++y)
+    {
+        const BYTE* s = src + size_t(y) * srcRowBytes;
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        if (all)
+        {
+            std::memmove(d, s, size_t(width) * bpp);
+            continue;
+        }
+        for (int x = 0; x < width; ++x, s += bpp, d += bpp)
+            for (int c = 0; c < bpp; ++c)
+                if (mask & (1u << c))
+                    d[c] = s[c];
+    }
+}
+
+inline int ClampInt(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+inline BYTE ClampByte(int v)
+{
+    return BYTE(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Number of worker threads for a job of `rows` rows when each band should have at least
+// `minRows` rows and the job costs about `work` elementary steps in all.
+inline int BandCount(int rows, int minRows, double work)
+{
+    if (work < 2.0e5 || rows < 2 * minRows)
+        return 1;
+    int hw = int(std::thread::hardware_concurrency());
+    if (hw <= 0)
+        hw = 2;
+    return std::max(1, std::min({hw, 16, rows / std::max(1, minRows)}));
+}
+
+// Calls fn(y0, y1) for consecutive bands of [0, rows), on up to `bands` threads. An
+// exception thrown in a band is rethrown here after every thread has finished.
+template <class Fn> void ForBands(int rows, int bands, Fn&& fn)
+{
+    if (bands <= 1)
+    {
+        fn(0, rows);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(bands);
+    std::vector<std::thread> threads;
+    threads.reserve(bands - 1);
+    auto run = [&](int i)
+    {
+        const int y0 = int((long long)rows * i / bands);
+        const int y1 = int((long long)rows * (i + 1) / bands);
+        try
+        {
+            fn(y0, y1);
+        }
+        catch (...)
+        {
+            errors[i] = std::current_exception();
+        }
+    };
+    try
+    {
+        for (int i = 1; i < bands; ++i)
+            threads.emplace_back(run, i);
+    }
+    catch (...)
+    {
+        // Too few threads could be started: the remaining bands run here.
+        for (int i = int(threads.size()) + 1; i < bands; ++i)
+            run(i);
+    }
+    run(0);
+    for (auto& t : threads)
+        t.join();
+    for (auto& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+// Runs a filter body that returns false after setting its own error, turning allocation
+// failures into IS_ERR_MEM; success sets IS_ERR_OK.
+template <class Fn> BOOL Guarded(Fn&& fn)
+{
+    try
+    {
+        if (!fn())
+            return FALSE;
+    }
+    catch (const std::bad_alloc&)
+    {
+        _is5_SetLastError(IS_ERR_MEM);
+        return FALSE;
+    }
+    _is5_SetLastError(IS_ERR_OK);
+    return TRUE;
+}
+
+} // namespace gf::filters

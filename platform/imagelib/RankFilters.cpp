@@ -1,0 +1,276 @@
+// Rank filters: the median over a square window (a histogram slid along each row, the
+// median tracked as it moves) and the adaptive-median despeckle.
+
+#include "platform/imagelib/FilterSupport.h"
+#include "platform/imagelib/ImageLibFilters.h"
+
+#include <cmath>
+#include <cstdint>
+
+using namespace gf::filters;
+
+namespace
+{
+
+constexpr int kMaxWindow = 2047;
+
+struct MedianTracker
+{
+    int32_t hist[256];
+    int med;
+    int32_t below; // number of values in the window below med
+};
+
+// Moves the tracked median to the value of rank k (0-based) of the histogram.
+inline void Settle(MedianTracker& t, int32_t k)
+{
+    while (t.below > k)
+    {
+        --t.med;
+        t.below -= t.hist[t.med];
+    }
+    while (t.below + t.hist[t.med] <= k)
+    {
+        t.below += t.hist[t.med];
+        ++t.med;
+    }
+}
+
+template <int BPP>
+void MedianBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* dst, int dstRowBytes,
+                int window, UINT32 mask, int32_t blend, int y0, int y1)
+{
+    const int lo = (window - 1) / 2;
+    const int hi = window / 2;
+    const int32_t rank = (int32_t(window) * window - 1) / 2;
+    std::vector<const BYTE*> rows(window);
+    std::vector<int> column(size_t(width) + lo + hi + 1);
+    for (size_t i = 0; i < column.size(); ++i)
+        column[i] = ClampInt(int(i) - lo, 0, width - 1) * BPP;
+    int channels[BPP];
+    int nChannels = 0;
+    for (int c = 0; c < BPP; ++c)
+        if (mask & (1u << c))
+            channels[nChannels++] = c;
+    MedianTracker tr[BPP];
+
+    for (int y = y0; y < y1; ++y)
+    {
+        for (int k = 0; k < window; ++k)
+            rows[k] = src + size_t(ClampInt(y - lo + k, 0, height - 1)) * srcRowBytes;
+        for (int ci = 0; ci < nChannels; ++ci)
+        {
+            MedianTracker& t = tr[ci];
+            std::fill(std::begin(t.hist), std::end(t.hist), 0);
+            const int c = channels[ci];
+            for (int k = 0; k < window; ++k)
+                for (int i = 0; i < window; ++i)
+                    ++t.hist[rows[k][column[i] + c]];
+            t.med = 0;
+            t.below = 0;
+            Settle(t, rank);
+        }
+        const BYTE* s = src + size_t(y) * srcRowBytes;
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        for (int x = 0; x < width; ++x)
+        {
+            if (x > 0)
+            {
+                // Slide right: drop the column that left the window, add the one that entered.
+                const int out = column[x - 1];
+                const int in = column[x - 1 + window];
+                for (int ci = 0; ci < nChannels; ++ci)
+                {
+                    MedianTracker& t = tr[ci];
+                    const int c = channels[ci];
+                    for (int k = 0; k < window; ++k)
+                    {
+                        const int vo = rows[k][out + c];
+                        const int vi = rows[k][in + c];
+                        --t.hist[vo];
+                        ++t.hist[vi];
+                        t.below += (vi < t.med) - (vo < t.med);
+                    }
+                    Settle(t, rank);
+                }
+            }
+            for (int ci = 0; ci < nChannels; ++ci)
+            {
+                const int c = channels[ci];
+                const int m = tr[ci].med;
+                if (blend >= 65536)
+                    d[x * BPP + c] = BYTE(m);
+                else
+                {
+                    const int v = s[x * BPP + c];
+                    d[x * BPP + c] = BYTE(v + (((m - v) * blend + 32768) >> 16));
+                }
+            }
+        }
+    }
+}
+
+// Median of nine values (a fixed exchange network).
+inline int Median9(int* p)
+{
+    auto sort2 = [](int& a, int& b)
+    {
+        const int lo = std::min(a, b);
+        b = std::max(a, b);
+        a = lo;
+    };
+    sort2(p[1], p[2]);
+    sort2(p[4], p[5]);
+    sort2(p[7], p[8]);
+    sort2(p[0], p[1]);
+    sort2(p[3], p[4]);
+    sort2(p[6], p[7]);
+    sort2(p[1], p[2]);
+    sort2(p[4], p[5]);
+    sort2(p[7], p[8]);
+    sort2(p[0], p[3]);
+    sort2(p[5], p[8]);
+    sort2(p[4], p[7]);
+    sort2(p[3], p[6]);
+    sort2(p[1], p[4]);
+    sort2(p[2], p[5]);
+    sort2(p[4], p[7]);
+    sort2(p[4], p[2]);
+    sort2(p[6], p[4]);
+    sort2(p[4], p[2]);
+    return p[4];
+}
+
+// One value of the adaptive median: z is kept unless it is an extreme of its window, or
+// the window's own median is extreme in both the 3 x 3 and the 5 x 5 window.
+template <class Read> int AdaptiveMedian(int z, const Read& at)
+{
+    int v[25];
+    int k = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            v[k++] = at(dx, dy);
+    int mn = v[0], mx = v[0];
+    for (int i = 1; i < 9; ++i)
+    {
+        mn = std::min(mn, v[i]);
+        mx = std::max(mx, v[i]);
+    }
+    if (mn == mx)
+        return z;
+    const int med = Median9(v);
+    if (mn < med && med < mx)
+        return (mn < z && z < mx) ? z : med;
+
+    k = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            v[k++] = at(dx, dy);
+    mn = *std::min_element(v, v + 25);
+    mx = *std::max_element(v, v + 25);
+    std::nth_element(v, v + 12, v + 25);
+    const int med5 = v[12];
+    if (mn < med5 && med5 < mx)
+        return (mn < z && z < mx) ? z : med5;
+    return med5;
+}
+
+} // namespace
+
+BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPerPixel, int srcRowBytes,
+                            BYTE* pDst, int dstRowBytes, int window, double strength, UINT32 channelFlags)
+{
+    if (!CheckBuffer(pSrc, width, height, bytesPerPixel, srcRowBytes) ||
+        !CheckBuffer(pDst, width, height, bytesPerPixel, dstRowBytes))
+        return FALSE;
+    if (window < 0 || window > kMaxWindow || !(strength == strength))
+    {
+        _is5_SetLastError(IS_ERR_BADPARAM);
+        return FALSE;
+    }
+    const UINT32 mask = ChannelMask(channelFlags, bytesPerPixel);
+    if (!mask)
+        return FALSE;
+    return Guarded(
+        [&]
+        {
+            std::vector<BYTE> keep;
+            const BYTE* src =
+                SourceFor(pSrc, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, keep);
+            const int32_t blend = int32_t(std::lround(std::clamp(strength, 0.0, 1.0) * 65536.0));
+            if (window <= 1 || blend == 0)
+            {
+                CopyChannels(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, mask);
+                return true;
+            }
+            const double work = double(width) * height * bytesPerPixel * window * 2.0;
+            const int bands = BandCount(height, 8, work);
+            ForBands(height, bands,
+                     [&](int y0, int y1)
+                     {
+                         switch (bytesPerPixel)
+                         {
+                         case 1:
+                             MedianBand<1>(src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask,
+                                           blend, y0, y1);
+                             break;
+                         case 2:
+                             MedianBand<2>(src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask,
+                                           blend, y0, y1);
+                             break;
+                         case 3:
+                             MedianBand<3>(src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask,
+                                           blend, y0, y1);
+                             break;
+                         default:
+                             MedianBand<4>(src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask,
+                                           blend, y0, y1);
+                             break;
+                         }
+                     });
+            return true;
+        });
+}
+
+BOOL _is5_DespeckleImage(BYTE* pImage, int width, int height, int bytesPerPixel, int rowBytes,
+                         UINT32 channelFlags)
+{
+    if (!CheckBuffer(pImage, width, height, bytesPerPixel, rowBytes))
+        return FALSE;
+    const UINT32 mask = ChannelMask(channelFlags, bytesPerPixel);
+    if (!mask)
+        return FALSE;
+    return Guarded(
+        [&]
+        {
+            // The filter reads the untouched picture while it writes the image.
+            const int bpp = bytesPerPixel;
+            const size_t row = size_t(width) * bpp;
+            std::vector<BYTE> orig(row * height);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(orig.data() + row * y, pImage + size_t(y) * rowBytes, row);
+            const int bands = BandCount(height, 16, double(width) * height * bpp * 30.0);
+            ForBands(height, bands,
+                     [&](int y0, int y1)
+                     {
+                         for (int y = y0; y < y1; ++y)
+                         {
+                             BYTE* d = pImage + size_t(y) * rowBytes;
+                             for (int x = 0; x < width; ++x)
+                                 for (int c = 0; c < bpp; ++c)
+                                 {
+                                     if (!(mask & (1u << c)))
+                                         continue;
+                                     auto at = [&](int dx, int dy)
+                                     {
+                                         const int yy = ClampInt(y + dy, 0, height - 1);
+                                         const int xx = ClampInt(x + dx, 0, width - 1);
+                                         return int(orig[row * yy + size_t(xx) * bpp + c]);
+                                     };
+                                     d[x * bpp + c] = BYTE(AdaptiveMedian(at(0, 0), at));
+                                 }
+                         }
+                     });
+            return true;
+        });
+}

@@ -1,0 +1,661 @@
+#include "platform/imagelib/ImageLibFilters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+// A pixel buffer with padded rows; the padding holds a marker that no filter may touch.
+struct Image
+{
+    int w, h, bpp, stride;
+    std::vector<BYTE> px;
+
+    Image(int width, int height, int bytesPerPixel, int padding = 3, BYTE fill = 0)
+        : w(width), h(height), bpp(bytesPerPixel), stride(width * bytesPerPixel + padding),
+          px(size_t(stride) * height, 0xEE)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * bpp; ++x)
+                px[size_t(y) * stride + x] = fill;
+    }
+
+    BYTE& at(int x, int y, int c = 0) { return px[size_t(y) * stride + size_t(x) * bpp + c]; }
+    BYTE at(int x, int y, int c = 0) const { return px[size_t(y) * stride + size_t(x) * bpp + c]; }
+    BYTE* data() { return px.data(); }
+    const BYTE* data() const { return px.data(); }
+
+    bool PaddingIntact() const
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = w * bpp; x < stride; ++x)
+                if (px[size_t(y) * stride + x] != 0xEE)
+                    return false;
+        return true;
+    }
+
+    void Randomize(unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * bpp; ++x)
+                px[size_t(y) * stride + x] = BYTE(rng() & 0xFF);
+    }
+};
+
+int Clamp(int v, int lo, int hi)
+{
+    return std::max(lo, std::min(hi, v));
+}
+
+// The window of channel c around (x, y), border pixels repeated, as the filters define it.
+std::vector<int> Window(const Image& im, int x, int y, int c, int n)
+{
+    std::vector<int> v;
+    for (int dy = -(n - 1) / 2; dy <= n / 2; ++dy)
+        for (int dx = -(n - 1) / 2; dx <= n / 2; ++dx)
+            v.push_back(im.at(Clamp(x + dx, 0, im.w - 1), Clamp(y + dy, 0, im.h - 1), c));
+    return v;
+}
+
+using SrcDstFilter = std::function<BOOL(const Image&, Image&, UINT32 flags)>;
+
+struct SrcDstCase
+{
+    const char* name;
+    SrcDstFilter run;
+};
+
+const SrcDstCase kSmoothingFilters[] = {
+    {"mean 3", [](const Image& s, Image& d, UINT32 f)
+     { return _is5_ArithmeticMeanFilter(s.data(), s.w, s.h, s.bpp, s.stride, d.data(), d.stride, 3, f); }},
+    {"mean 4", [](const Image& s, Image& d, UINT32 f)
+     { return _is5_ArithmeticMeanFilter(s.data(), s.w, s.h, s.bpp, s.stride, d.data(), d.stride, 4, f); }},
+    {"median 3", [](const Image& s, Image& d, UINT32 f)
+     { return _is5_MedianFilterImage(s.data(), s.w, s.h, s.bpp, s.stride, d.data(), d.stride, 3, 1.0, f); }},
+    {"sharpen 3", [](const Image& s, Image& d, UINT32 f)
+     { return _is5_SharpenImage(s.data(), s.w, s.h, s.bpp, s.stride, d.data(), d.stride, 3, 1.0, f); }},
+    {"motion gaussian", [](const Image& s, Image& d, UINT32 f)
+     { return _is5_MotionBlur(s.data(), s.w, s.h, s.bpp, s.stride, d.data(), d.stride, 0.7, 3.0, f); }},
+    {"motion linear",
+     [](const Image& s, Image& d, UINT32 f)
+     {
+         return _is5_MotionBlur(s.data(), s.w, s.h, s.bpp, s.stride, d.data(), d.stride, 2.0, 2.5,
+                                f | IS_MOTIONBLUR_LINEAR);
+     }},
+};
+
+TEST(FiltersTest, ConstantImageStaysConstantAndUnselectedAlphaIsUntouched)
+{
+    for (const auto& tc : kSmoothingFilters)
+    {
+        SCOPED_TRACE(tc.name);
+        Image src(5, 4, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+            {
+                src.at(x, y, 0) = 10;
+                src.at(x, y, 1) = 200;
+                src.at(x, y, 2) = 77;
+                src.at(x, y, 3) = BYTE(x * 50 + y); // varying alpha, must not leak into anything
+            }
+        Image dst(5, 4, 4, 3, 0xAB);
+        ASSERT_TRUE(tc.run(src, dst, 7));
+        EXPECT_EQ(_is5_GetLastError(), IS_ERR_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+            {
+                EXPECT_EQ(dst.at(x, y, 0), 10);
+                EXPECT_EQ(dst.at(x, y, 1), 200);
+                EXPECT_EQ(dst.at(x, y, 2), 77);
+                EXPECT_EQ(dst.at(x, y, 3), 0xAB) << "alpha written with flags 7";
+            }
+        EXPECT_TRUE(dst.PaddingIntact());
+    }
+}
+
+TEST(FiltersTest, MeanFilterRoundsToNearestWithRepeatedBorders)
+{
+    struct Case
+    {
+        std::vector<BYTE> row;
+        int window;
+        std::vector<BYTE> expected;
+    };
+    // One row: the repeated border rows make every column sum window times the row's.
+    const Case cases[] = {
+        {{0, 3, 9}, 3, {1, 4, 7}}, // border column repeated: (0+0+3)/3, (3+9+9)/3
+        {{0, 0, 1}, 3, {0, 0, 1}}, // 1/3 rounds down, 2/3 rounds up
+        {{0, 1, 1, 0}, 3, {0, 1, 1, 0}},
+        {{0, 3, 10}, 2, {2, 7, 10}}, // even window: the extra column lies after the pixel, 1.5 rounds up
+        {{5, 6, 7}, 1, {5, 6, 7}},   // window 1 copies
+        {{5, 6, 7}, 0, {5, 6, 7}},   // so does 0 (a small preview scale)
+        {{0, 255, 0, 255}, 9, {85, 113, 142, 170}}, // window far wider than the image
+    };
+    for (const auto& tc : cases)
+    {
+        const int w = int(tc.row.size());
+        Image src(w, 1, 1);
+        for (int x = 0; x < w; ++x)
+            src.at(x, 0) = tc.row[x];
+        Image dst(w, 1, 1);
+        ASSERT_TRUE(
+            _is5_ArithmeticMeanFilter(src.data(), w, 1, 1, src.stride, dst.data(), dst.stride, tc.window, 1));
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(dst.at(x, 0), tc.expected[x]) << "window " << tc.window << " x " << x;
+    }
+}
+
+// Large enough to be split between threads; compared with a plain per-pixel evaluation.
+TEST(FiltersTest, MeanMedianAndSharpenMatchDirectEvaluation)
+{
+    Image src(301, 257, 3, 5);
+    src.Randomize(7);
+    for (int window : {4, 7})
+    {
+        SCOPED_TRACE(window);
+        Image mean(301, 257, 3, 5), median(301, 257, 3, 5), sharp(301, 257, 3, 5);
+        ASSERT_TRUE(_is5_ArithmeticMeanFilter(src.data(), src.w, src.h, 3, src.stride, mean.data(),
+                                              mean.stride, window, 7));
+        ASSERT_TRUE(_is5_MedianFilterImage(src.data(), src.w, src.h, 3, src.stride, median.data(),
+                                           median.stride, window, 1.0, 7));
+        ASSERT_TRUE(_is5_SharpenImage(src.data(), src.w, src.h, 3, src.stride, sharp.data(), sharp.stride,
+                                      window, 0.3, 7));
+        int wrongMean = 0, wrongMedian = 0, wrongSharp = 0;
+        const int n = window * window;
+        for (int y = 0; y < src.h; ++y)
+            for (int x = 0; x < src.w; ++x)
+                for (int c = 0; c < 3; ++c)
+                {
+                    std::vector<int> v = Window(src, x, y, c, window);
+                    int sum = 0;
+                    for (int a : v)
+                        sum += a;
+                    wrongMean += mean.at(x, y, c) != (sum + n / 2) / n;
+                    std::sort(v.begin(), v.end());
+                    wrongMedian += median.at(x, y, c) != v[(n - 1) / 2];
+                    const int s = src.at(x, y, c);
+                    const double step = 0.3 * (n * s - sum);
+                    const int want = Clamp(s + int(step < 0 ? step - 0.5 : step + 0.5), 0, 255);
+                    wrongSharp += sharp.at(x, y, c) != want;
+                }
+        EXPECT_EQ(wrongMean, 0);
+        EXPECT_EQ(wrongMedian, 0);
+        EXPECT_EQ(wrongSharp, 0);
+        EXPECT_TRUE(mean.PaddingIntact() && median.PaddingIntact() && sharp.PaddingIntact());
+    }
+}
+
+TEST(FiltersTest, ClassicSharpenKernelOnASinglePoint)
+{
+    Image src(3, 3, 1, 0, 50);
+    src.at(1, 1) = 60;
+    Image dst(3, 3, 1);
+    ASSERT_TRUE(_is5_SharpenImage(src.data(), 3, 3, 1, src.stride, dst.data(), dst.stride, 3, 1.0, 1));
+    EXPECT_EQ(dst.at(1, 1), 9 * 60 - 8 * 50); // 9 in the centre, -1 around
+    EXPECT_EQ(dst.at(0, 0), 50 - 10);         // a neighbour loses the point's excess
+}
+
+TEST(FiltersTest, MedianRemovesOutlierAndBlendsByStrength)
+{
+    Image src(5, 5, 1, 0, 20);
+    src.at(2, 2) = 255;
+    Image full(5, 5, 1), half(5, 5, 1);
+    ASSERT_TRUE(_is5_MedianFilterImage(src.data(), 5, 5, 1, src.stride, full.data(), full.stride, 3, 1.0, 1));
+    ASSERT_TRUE(_is5_MedianFilterImage(src.data(), 5, 5, 1, src.stride, half.data(), half.stride, 3, 0.5, 1));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(full.at(x, y), 20);
+    EXPECT_EQ(half.at(2, 2), 138); // 255 + (20 - 255) / 2, rounded half up
+    EXPECT_EQ(half.at(0, 0), 20);
+}
+
+TEST(FiltersTest, FilteringInPlaceEqualsFilteringIntoAnotherBuffer)
+{
+    Image src(40, 30, 4);
+    src.Randomize(3);
+    Image apart(40, 30, 4);
+    ASSERT_TRUE(
+        _is5_MedianFilterImage(src.data(), 40, 30, 4, src.stride, apart.data(), apart.stride, 5, 1.0, 15));
+    ASSERT_TRUE(
+        _is5_MedianFilterImage(src.data(), 40, 30, 4, src.stride, src.data(), src.stride, 5, 1.0, 15));
+    EXPECT_EQ(src.px, apart.px);
+}
+
+TEST(FiltersTest, MotionBlurSpreadsAlongItsDirectionOnly)
+{
+    // A vertical line blurred horizontally spreads sideways; blurred vertically it stays a line.
+    Image src(9, 5, 1);
+    for (int y = 0; y < 5; ++y)
+        src.at(4, y) = 255;
+    Image across(9, 5, 1), along(9, 5, 1), gauss(9, 5, 1);
+    ASSERT_TRUE(_is5_MotionBlur(src.data(), 9, 5, 1, src.stride, across.data(), across.stride, 0.0, 2.0,
+                                1 | IS_MOTIONBLUR_LINEAR));
+    ASSERT_TRUE(_is5_MotionBlur(src.data(), 9, 5, 1, src.stride, along.data(), along.stride, M_PI / 2, 2.0,
+                                1 | IS_MOTIONBLUR_LINEAR));
+    ASSERT_TRUE(_is5_MotionBlur(src.data(), 9, 5, 1, src.stride, gauss.data(), gauss.stride, 0.0, 2.0, 1));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+        {
+            EXPECT_EQ(across.at(x, y), (x >= 2 && x <= 6) ? 51 : 0) << x << "," << y; // 255 / 5 taps
+            EXPECT_EQ(along.at(x, y), src.at(x, y)) << x << "," << y;
+        }
+    // Gaussian weights favour the centre over the linear ones, and still reach the sides.
+    EXPECT_GT(gauss.at(4, 2), across.at(4, 2));
+    EXPECT_GT(gauss.at(3, 2), 0);
+    EXPECT_LT(gauss.at(3, 2), gauss.at(4, 2));
+}
+
+TEST(FiltersTest, DespeckleRemovesSpecksKeepsEdgesAndAlpha)
+{
+    Image im(6, 6, 4);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+        {
+            const BYTE v = x < 3 ? 10 : 200; // a vertical step edge
+            im.at(x, y, 0) = im.at(x, y, 1) = im.at(x, y, 2) = v;
+            im.at(x, y, 3) = 255; // opaque, and a speck in alpha below
+        }
+    Image want = im;
+    im.at(1, 2, 0) = 250; // specks in one channel each
+    im.at(4, 4, 1) = 0;
+    im.at(1, 4, 3) = 0;
+    ASSERT_TRUE(_is5_DespeckleImage(im.data(), 6, 6, 4, im.stride, 7));
+    want.at(1, 4, 3) = 0; // alpha is not a selected channel
+    EXPECT_EQ(im.px, want.px);
+}
+
+TEST(FiltersTest, DespeckleKeepsDetailThatIsNoOutlier)
+{
+    // A smooth ramp: every pixel but the two extreme corners lies between its neighbours.
+    Image im(5, 5, 1);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            im.at(x, y) = BYTE(10 * x + 3 * y);
+    Image want = im;
+    ASSERT_TRUE(_is5_DespeckleImage(im.data(), 5, 5, 1, im.stride, 1));
+    want.at(0, 0) = im.at(0, 0);
+    want.at(4, 4) = im.at(4, 4);
+    EXPECT_EQ(im.px, want.px);
+}
+
+TEST(FiltersTest, BrightnessContrastZeroIsIdentityInBothModes)
+{
+    for (UINT32 mode : {1u, 9u})
+    {
+        Image im(256, 2, 4);
+        for (int x = 0; x < 256; ++x)
+        {
+            im.at(x, 0, 0) = BYTE(x);
+            im.at(x, 0, 1) = BYTE(255 - x);
+            im.at(x, 0, 2) = BYTE(x * 7);
+            im.at(x, 1, 0) = im.at(x, 1, 1) = im.at(x, 1, 2) = BYTE(x);
+            im.at(x, 0, 3) = im.at(x, 1, 3) = BYTE(x ^ 0x5A);
+        }
+        const Image before = im;
+        ASSERT_TRUE(_is5_AdjustBrightnessContrast2(im.data(), 256, 2, 4, im.stride, 0.0, 0.0, 0.5, mode));
+        EXPECT_EQ(im.px, before.px) << "mode " << mode;
+    }
+}
+
+TEST(FiltersTest, BrightnessContrastExtremesAndAlpha)
+{
+    struct Case
+    {
+        double b, c;
+        BYTE in, out;
+    };
+    const Case cases[] = {
+        {1.0, 0.0, 37, 255},   {-1.0, 0.0, 200, 0},  {0.5, 0.0, 0, 128},    {0.5, 0.0, 255, 255},
+        {-0.5, 0.0, 200, 100}, {0.0, -1.0, 10, 128}, {0.0, -1.0, 250, 128}, {0.0, 1.0, 127, 0},
+        {0.0, 1.0, 128, 255},  {0.0, 0.5, 64, 0},    {0.0, -0.5, 0, 75},
+    };
+    for (const auto& tc : cases)
+    {
+        Image im(1, 1, 4);
+        im.at(0, 0, 0) = im.at(0, 0, 1) = im.at(0, 0, 2) = tc.in;
+        im.at(0, 0, 3) = 99;
+        ASSERT_TRUE(_is5_AdjustBrightnessContrast2(im.data(), 1, 1, 4, im.stride, tc.b, tc.c, 0.5, 1));
+        EXPECT_EQ(im.at(0, 0, 0), tc.out) << "b " << tc.b << " c " << tc.c << " in " << int(tc.in);
+        EXPECT_EQ(im.at(0, 0, 1), tc.out);
+        EXPECT_EQ(im.at(0, 0, 3), 99);
+    }
+}
+
+TEST(FiltersTest, BrightnessLuminanceModeShiftsChannelsAlikeInEitherByteOrder)
+{
+    Image rgb(2, 1, 3), bgr(2, 1, 3);
+    const BYTE colour[3] = {30, 90, 160};
+    for (int c = 0; c < 3; ++c)
+    {
+        rgb.at(0, 0, c) = colour[c];
+        bgr.at(0, 0, c) = colour[2 - c];
+        rgb.at(1, 0, c) = bgr.at(1, 0, c) = 100; // grey: the same as the per-channel mode
+    }
+    Image grey = rgb;
+    ASSERT_TRUE(_is5_AdjustBrightnessContrast2(rgb.data(), 2, 1, 3, rgb.stride, 0.2, 0.3, 0.5, 9));
+    ASSERT_TRUE(_is5_AdjustBrightnessContrast2(bgr.data(), 2, 1, 3, bgr.stride, 0.2, 0.3, 0.5, 9));
+    ASSERT_TRUE(_is5_AdjustBrightnessContrast2(grey.data(), 2, 1, 3, grey.stride, 0.2, 0.3, 0.5, 1));
+    const int shift = rgb.at(0, 0, 0) - colour[0];
+    EXPECT_NE(shift, 0);
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(rgb.at(0, 0, c), colour[c] + shift);
+        EXPECT_EQ(bgr.at(0, 0, c), rgb.at(0, 0, 2 - c));
+        EXPECT_EQ(rgb.at(1, 0, c), grey.at(1, 0, c));
+    }
+}
+
+Image Step(int w, int h, bool vertical, BYTE a, BYTE b)
+{
+    Image im(w, h, 1, 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            im.at(x, y) = (vertical ? x < w / 2 : y < h / 2) ? a : b;
+    return im;
+}
+
+TEST(FiltersTest, CannyFindsOneLineAtAStepAndNothingOnAFlatPlane)
+{
+    for (bool vertical : {true, false})
+    {
+        SCOPED_TRACE(vertical ? "vertical step" : "horizontal step");
+        const int w = vertical ? 16 : 12, h = vertical ? 12 : 16;
+        Image src = Step(w, h, vertical, 20, 220);
+        Image dst(w, h, 1, 2, 77);
+        ASSERT_TRUE(
+            _is5_CannyEdgeDetector(src.data(), w, h, src.stride, dst.data(), dst.stride, 3.5, 0.5, 0.9, 0));
+        // Every line across the step holds exactly one edge pixel, all at the same place next to the step.
+        const int lines = vertical ? h : w, across = vertical ? w : h;
+        int where = -1;
+        for (int i = 0; i < lines; ++i)
+        {
+            int count = 0;
+            for (int j = 0; j < across; ++j)
+            {
+                const BYTE v = vertical ? dst.at(j, i) : dst.at(i, j);
+                ASSERT_TRUE(v == 0 || v == 255);
+                if (v == 255)
+                {
+                    ++count;
+                    if (where < 0)
+                        where = j;
+                    EXPECT_EQ(j, where);
+                }
+            }
+            EXPECT_EQ(count, 1) << "line " << i;
+        }
+        EXPECT_TRUE(where == across / 2 - 1 || where == across / 2) << where;
+        EXPECT_TRUE(dst.PaddingIntact());
+    }
+    Image flat(8, 8, 1, 0, 123), out(8, 8, 1, 0, 9);
+    ASSERT_TRUE(_is5_CannyEdgeDetector(flat.data(), 8, 8, 8, out.data(), 8, 3.5, 0.2, 0.6, 0));
+    EXPECT_EQ(std::count(out.px.begin(), out.px.end(), 0), 64);
+}
+
+TEST(FiltersTest, CannyKeepsAWeakEdgeOnlyWhenItReachesTheHighThreshold)
+{
+    // A strong step (0 -> 200) and, apart from it, a weak one (200 -> 230): 15 % of the strongest gradient.
+    Image src(16, 6, 1);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 16; ++x)
+            src.at(x, y) = x < 4 ? 0 : (x < 12 ? 200 : 230);
+    auto columns = [&](double low, double high)
+    {
+        Image dst(16, 6, 1);
+        EXPECT_TRUE(
+            _is5_CannyEdgeDetector(src.data(), 16, 6, src.stride, dst.data(), dst.stride, 0.0, low, high, 0));
+        std::vector<int> cols;
+        for (int x = 0; x < 16; ++x)
+        {
+            int n = 0;
+            for (int y = 0; y < 6; ++y)
+                n += dst.at(x, y) == 255;
+            if (n)
+            {
+                EXPECT_EQ(n, 6) << "column " << x;
+                cols.push_back(x);
+            }
+        }
+        return cols;
+    };
+    EXPECT_EQ(columns(0.1, 0.5), std::vector<int>({3}));      // weak and unconnected: dropped
+    EXPECT_EQ(columns(0.1, 0.14), std::vector<int>({3, 11})); // above the high threshold: kept
+    EXPECT_EQ(columns(0.14, 0.1), std::vector<int>({3, 11})); // thresholds given in the wrong order
+}
+
+TEST(FiltersTest, OilPaintTakesTheDominantLevelsColour)
+{
+    Image src(5, 5, 3, 1);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+        {
+            src.at(x, y, 0) = 10;
+            src.at(x, y, 1) = 20;
+            src.at(x, y, 2) = 30;
+        }
+    for (UINT32 flags : {0u, 1u, 2u, 3u})
+    {
+        Image flat(5, 5, 3, 1);
+        ASSERT_TRUE(_is5_OilPaintRGB(src.data(), 5, 5, src.stride, flat.data(), flat.stride, 2, 42, flags));
+        EXPECT_EQ(flat.px, src.px) << "flags " << flags; // a flat area keeps its colour
+    }
+    Image speck = src;
+    speck.at(2, 2, 0) = speck.at(2, 2, 1) = speck.at(2, 2, 2) = 240;
+    speck.at(0, 0, 0) = 14; // same level as its neighbours: averaged in
+    Image dst(5, 5, 3, 1);
+    ASSERT_TRUE(_is5_OilPaintRGB(speck.data(), 5, 5, speck.stride, dst.data(), dst.stride, 1, 16, 0));
+    EXPECT_EQ(dst.at(2, 2, 0), 10);
+    EXPECT_EQ(dst.at(2, 2, 2), 30);
+    EXPECT_EQ(dst.at(1, 1, 0), 11); // the level's eight pixels: (14 + 7 x 10) / 8, rounded
+    EXPECT_EQ(dst.at(1, 1, 1), 20);
+    EXPECT_EQ(dst.at(0, 0, 0), 12); // repeated border: four copies of 14, five of 10
+}
+
+// Map with a horizontal slope of 8 levels per pixel.
+std::vector<BYTE> RampMap(int w, int h)
+{
+    std::vector<BYTE> m(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m[size_t(y) * w + x] = BYTE(8 * x);
+    return m;
+}
+
+TEST(FiltersTest, DisplacementIsIdentityForFlatMapOrZeroStrength)
+{
+    Image src(7, 5, 4);
+    src.Randomize(11);
+    const std::vector<BYTE> grey(35, 128);
+    const std::vector<BYTE> ramp = RampMap(7, 5);
+    struct Case
+    {
+        const std::vector<BYTE>* map;
+        double strength;
+    };
+    for (const Case& tc : {Case{&grey, 20.0}, Case{&ramp, 0.0}})
+    {
+        Image dst(7, 5, 4);
+        ASSERT_TRUE(_is5_ClearAllTransforms());
+        ASSERT_TRUE(_is5_AddBumpMapDisplacementTransform(7, 5, tc.strength, tc.map->data(), 7, 5));
+        ASSERT_TRUE(_is5_TransformProcess(src.data(), 7, 5, 4, src.stride, dst.data(), dst.stride, 6, 0, 0));
+        EXPECT_EQ(dst.px, src.px);
+    }
+}
+
+TEST(FiltersTest, DisplacementFollowsTheMapsSlope)
+{
+    Image src(10, 3, 1);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 10; ++x)
+            src.at(x, y) = BYTE(10 * x + y);
+    const std::vector<BYTE> ramp = RampMap(10, 3);
+    Image dst(10, 3, 1);
+    _is5_ClearAllTransforms();
+    ASSERT_TRUE(
+        _is5_AddBumpMapDisplacementTransform(10, 3, 4.0, ramp.data(), 10, 3)); // 4 / 16 x 8 = 2 pixels
+    ASSERT_TRUE(_is5_TransformProcess(src.data(), 10, 3, 1, src.stride, dst.data(), dst.stride, 6, 0, 0));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 1; x < 9; ++x)
+            EXPECT_EQ(dst.at(x, y), src.at(std::min(x + 2, 9), y)) << x << "," << y;
+
+    // Without clamping, points beyond the right border read zero bytes.
+    ASSERT_TRUE(_is5_TransformProcess(src.data(), 10, 3, 1, src.stride, dst.data(), dst.stride, 2, 0, 0));
+    EXPECT_EQ(dst.at(8, 1), 0);
+    EXPECT_EQ(dst.at(7, 1), src.at(9, 1));
+}
+
+TEST(FiltersTest, TransformListBelongsToTheCallingThread)
+{
+    Image src(10, 3, 1);
+    src.Randomize(5);
+    const std::vector<BYTE> ramp = RampMap(10, 3);
+    _is5_ClearAllTransforms();
+    ASSERT_TRUE(_is5_AddBumpMapDisplacementTransform(10, 3, 4.0, ramp.data(), 10, 3));
+    Image other(10, 3, 1);
+    BOOL ok = FALSE;
+    std::thread t(
+        [&] {
+            ok = _is5_TransformProcess(src.data(), 10, 3, 1, src.stride, other.data(), other.stride, 6, 0, 0);
+        });
+    t.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(other.px, src.px); // that thread's list is empty: a copy
+
+    Image mine(10, 3, 1);
+    ASSERT_TRUE(_is5_TransformProcess(src.data(), 10, 3, 1, src.stride, mine.data(), mine.stride, 6, 0, 0));
+    EXPECT_NE(mine.px, src.px);
+
+    // A transform made for another size does not apply.
+    EXPECT_FALSE(_is5_TransformProcess(src.data(), 9, 3, 1, src.stride, mine.data(), mine.stride, 6, 0, 0));
+    EXPECT_EQ(_is5_GetLastError(), IS_ERR_BADPARAM);
+    _is5_ClearAllTransforms();
+}
+
+Image Noise(int w, int h, COLORREF colour, int size, int kind)
+{
+    Image im(w, h, 3, 2);
+    EXPECT_TRUE(_is5_GenerateColoredNoise(im.data(), w, h, im.stride, colour, size, kind));
+    EXPECT_TRUE(im.PaddingIntact());
+    return im;
+}
+
+TEST(FiltersTest, NoiseRepeatsForTheSameArgumentsAndDiffersOtherwise)
+{
+    for (int kind : {0, 2, 3, 4, 5})
+    {
+        SCOPED_TRACE(kind);
+        const Image a = Noise(64, 48, 0xFFFFFF, 20, kind);
+        EXPECT_EQ(Noise(64, 48, 0xFFFFFF, 20, kind).px, a.px);
+        EXPECT_NE(Noise(64, 48, 0xFFFFFF, 21, kind).px, a.px);
+        // A smaller call gives the top-left part of a larger one.
+        const Image small = Noise(20, 10, 0xFFFFFF, 20, kind);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(small.at(x, y, 1), a.at(x, y, 1));
+        // Channels are scaled by the colour: R full, G a quarter, B none.
+        const Image tinted = Noise(64, 48, RGB(255, 64, 0), 20, kind);
+        int maxG = 0, maxB = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                maxG = std::max<int>(maxG, tinted.at(x, y, 1));
+                maxB = std::max<int>(maxB, tinted.at(x, y, 2));
+            }
+        EXPECT_LE(maxG, 64);
+        EXPECT_GT(maxG, 0);
+        EXPECT_EQ(maxB, 0);
+    }
+}
+
+TEST(FiltersTest, NoiseKindsHaveTheirCharacter)
+{
+    auto stats = [](const Image& im, double& mean, double& sd, double& step)
+    {
+        double s = 0, s2 = 0, d = 0;
+        int n = 0;
+        for (int y = 0; y < im.h; ++y)
+            for (int x = 0; x < im.w; ++x)
+            {
+                const int v = im.at(x, y, 0);
+                s += v;
+                s2 += double(v) * v;
+                if (x > 0)
+                    d += std::abs(v - im.at(x - 1, y, 0));
+                ++n;
+            }
+        mean = s / n;
+        sd = std::sqrt(s2 / n - mean * mean);
+        step = d / (n - im.h);
+    };
+    double mean, sd, step;
+    stats(Noise(128, 128, 0xFFFFFF, 20, IS_NOISE_GAUSSIAN), mean, sd, step);
+    EXPECT_NEAR(mean, 127.5, 3.0);
+    EXPECT_NEAR(sd, 51.0, 3.0); // 0.2 x 255
+    stats(Noise(128, 128, 0xFFFFFF, 100, IS_NOISE_UNIFORM), mean, sd, step);
+    EXPECT_NEAR(mean, 127.5, 3.0);
+    EXPECT_NEAR(sd, 73.6, 3.0); // 255 / sqrt(12)
+    stats(Noise(128, 128, 0xFFFFFF, 20, IS_NOISE_NEGEXP), mean, sd, step);
+    EXPECT_NEAR(mean, 51.0, 3.0);
+    stats(Noise(128, 128, 0xFFFFFF, 20, IS_NOISE_PERLIN), mean, sd, step);
+    EXPECT_GT(sd, 8.0);
+    EXPECT_LT(step, 6.0); // smooth at the scale of a pixel
+}
+
+TEST(FiltersTest, BadArgumentsSetTheLastErrorAndWriteNothing)
+{
+    BYTE src[64] = {1, 2, 3};
+    BYTE dst[64];
+    std::fill(std::begin(dst), std::end(dst), 0x5C);
+    const std::vector<std::pair<const char*, std::function<BOOL()>>> calls = {
+        {"mean null", [&] { return _is5_ArithmeticMeanFilter(nullptr, 2, 2, 4, 8, dst, 8, 3, 7); }},
+        {"mean width 0", [&] { return _is5_ArithmeticMeanFilter(src, 0, 2, 4, 8, dst, 8, 3, 7); }},
+        {"mean short rows", [&] { return _is5_ArithmeticMeanFilter(src, 2, 2, 4, 7, dst, 8, 3, 7); }},
+        {"mean negative window", [&] { return _is5_ArithmeticMeanFilter(src, 2, 2, 4, 8, dst, 8, -1, 7); }},
+        {"mean no channel", [&] { return _is5_ArithmeticMeanFilter(src, 2, 2, 4, 8, dst, 8, 3, 0); }},
+        {"median null dest", [&] { return _is5_MedianFilterImage(src, 2, 2, 4, 8, nullptr, 8, 3, 1.0, 7); }},
+        {"median height 0", [&] { return _is5_MedianFilterImage(src, 2, 0, 4, 8, dst, 8, 3, 1.0, 7); }},
+        {"sharpen size 0", [&] { return _is5_SharpenImage(src, 2, 2, 4, 8, dst, 8, 0, 0.5, 7); }},
+        {"sharpen 5 bytes", [&] { return _is5_SharpenImage(src, 2, 2, 5, 10, dst, 10, 3, 0.5, 7); }},
+        {"motion NaN", [&] { return _is5_MotionBlur(src, 2, 2, 4, 8, dst, 8, NAN, 3.0, 7); }},
+        {"motion null", [&] { return _is5_MotionBlur(nullptr, 2, 2, 4, 8, dst, 8, 0.0, 3.0, 7); }},
+        {"despeckle null", [&] { return _is5_DespeckleImage(nullptr, 2, 2, 4, 8, 7); }},
+        {"despeckle width -1", [&] { return _is5_DespeckleImage(dst, -1, 2, 4, 8, 7); }},
+        {"bc mode 0", [&] { return _is5_AdjustBrightnessContrast2(dst, 2, 2, 4, 8, 0.5, 0, 0.5, 0); }},
+        {"bc mode 2", [&] { return _is5_AdjustBrightnessContrast2(dst, 2, 2, 4, 8, 0.5, 0, 0.5, 2); }},
+        {"bc null", [&] { return _is5_AdjustBrightnessContrast2(nullptr, 2, 2, 4, 8, 0.5, 0, 0.5, 1); }},
+        {"canny null", [&] { return _is5_CannyEdgeDetector(nullptr, 4, 4, 4, dst, 4, 1.0, 0.2, 0.6, 0); }},
+        {"canny short rows", [&] { return _is5_CannyEdgeDetector(src, 4, 4, 4, dst, 3, 1.0, 0.2, 0.6, 0); }},
+        {"oil brush 0", [&] { return _is5_OilPaintRGB(src, 2, 2, 6, dst, 6, 0, 42, 0); }},
+        {"oil flags", [&] { return _is5_OilPaintRGB(src, 2, 2, 6, dst, 6, 1, 42, 4); }},
+        {"map null", [&] { return _is5_AddBumpMapDisplacementTransform(2, 2, 1.0, nullptr, 2, 2); }},
+        {"map size 0", [&] { return _is5_AddBumpMapDisplacementTransform(0, 2, 1.0, src, 2, 2); }},
+        {"transform mode", [&] { return _is5_TransformProcess(src, 2, 2, 4, 8, dst, 8, 64, 0, 0); }},
+        {"transform null", [&] { return _is5_TransformProcess(src, 2, 2, 4, 8, nullptr, 8, 6, 0, 0); }},
+        {"noise kind 1", [&] { return _is5_GenerateColoredNoise(dst, 2, 2, 6, 0xFFFFFF, 20, 1); }},
+        {"noise size 0", [&] { return _is5_GenerateColoredNoise(dst, 2, 2, 6, 0xFFFFFF, 0, 2); }},
+        {"noise null", [&] { return _is5_GenerateColoredNoise(nullptr, 2, 2, 6, 0xFFFFFF, 20, 2); }},
+    };
+    _is5_ClearAllTransforms();
+    for (const auto& [name, call] : calls)
+    {
+        _is5_SetLastError(IS_ERR_OK);
+        EXPECT_FALSE(call()) << name;
+        EXPECT_EQ(_is5_GetLastError(), IS_ERR_BADPARAM) << name;
+        EXPECT_EQ(std::count(std::begin(dst), std::end(dst), 0x5C), 64) << name;
+    }
+    // The next successful call clears the error.
+    _is5_SetLastError(IS_ERR_BADPARAM);
+    EXPECT_TRUE(_is5_DespeckleImage(dst, 2, 2, 4, 8, 7));
+    EXPECT_EQ(_is5_GetLastError(), IS_ERR_OK);
+}
+
+} // namespace
