@@ -114,3 +114,20 @@ TEST(CPoint, Arithmetic)
     EXPECT_EQ(p + CSize(-4, -5), CPoint(0, 0));
     EXPECT_EQ(-p, CPoint(-4, -5));
 }
+
+TEST(Types, ColourAndWordMacros)
+{
+    const COLORREF c = RGB(0x12, 0x34, 0x56);
+    EXPECT_EQ(c, 0x00563412u);
+    EXPECT_EQ(GetRValue(c), 0x12);
+    EXPECT_EQ(GetGValue(c), 0x34);
+    EXPECT_EQ(GetBValue(c), 0x56);
+    // Mouse coordinates left of or above a window are negative.
+    const LPARAM lp = MAKELPARAM(-5, -300);
+    EXPECT_EQ(GET_X_LPARAM(lp), -5);
+    EXPECT_EQ(GET_Y_LPARAM(lp), -300);
+    EXPECT_EQ(LOWORD(0x12345678u), 0x5678);
+    EXPECT_EQ(HIWORD(0x12345678u), 0x1234);
+    EXPECT_EQ(LOBYTE(0x1234), 0x34);
+    EXPECT_EQ(HIBYTE(0x1234), 0x12);
+}

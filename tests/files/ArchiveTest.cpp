@@ -397,3 +397,51 @@ TEST(Archive, RandomBytesNeverCrash)
     // Nearly every random buffer is too short for four records.
     EXPECT_GT(failures, 2900);
 }
+
+TEST(Archive, RoundTripThroughAFileOnDisk)
+{
+    TempDir dir;
+    {
+        CFile f(dir / "p.flow", CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+        CArchive ar(&f, CArchive::store);
+        ar << 222444555 << CString(_T("pass")) << Units(400) << 0.25f;
+        ar.Close();
+        f.Close();
+    }
+    CFile f(dir / "p.flow", CFile::modeRead | CFile::shareDenyWrite);
+    EXPECT_EQ(f.GetLength(), 4u + 4u + 8u + 6u + 800u + 4u);
+    CArchive ar(&f, CArchive::load);
+    int magic;
+    CString key, longText;
+    float x;
+    ar >> magic >> key >> longText >> x;
+    EXPECT_EQ(magic, 222444555);
+    EXPECT_EQ(key, _T("pass"));
+    EXPECT_EQ(longText, Units(400));
+    EXPECT_EQ(x, 0.25f);
+    BYTE extra;
+    EXPECT_THROW(ar >> extra, CArchiveException);
+}
+
+TEST(Archive, WriteErrorsReachTheCallerAtCloseNotTheDestructor)
+{
+    BYTE fixed[4];
+    CMemFile file(fixed, sizeof fixed);
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << 1 << 2;
+        EXPECT_THROW(ar.Close(), CMemoryException);
+    }
+    {
+        // An archive that is never closed must not throw from its destructor.
+        CMemFile again(fixed, sizeof fixed);
+        CArchive ar(&again, CArchive::store);
+        ar << 1 << 2;
+    }
+    const BYTE bytes[] = {1, 2};
+    CMemFile readOnly(bytes, sizeof bytes);
+    CArchive ar(&readOnly, CArchive::store);
+    ar << 7;
+    EXPECT_THROW(ar.Flush(), CFileException);
+    ar.Abort();
+}
