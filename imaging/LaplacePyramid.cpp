@@ -1,0 +1,305 @@
+#include "imaging/LaplacePyramid.h"
+
+#include <algorithm>
+#include <new>
+
+namespace
+{
+// Binomial weights 1, 4, 6, 4, 1 at offsets -2 .. 2.
+constexpr int kWeight[5] = {1, 4, 6, 4, 1};
+
+// D(i, j) = sum of w(k) w(l) S(clamp(2i + k), clamp(2j + l)) / 256. The horizontal
+// sums of the five source rows a destination row needs are kept in a ring, so each
+// source row is summed once.
+template <class Src, class Dst> void Reduce(const Src* src, int W, int H, Dst* dst, int w, int h, int ch)
+{
+    if (W < 2 || H < 2)
+        return;
+    const size_t rowLen = static_cast<size_t>(w) * ch;
+    std::vector<int> ring(5 * rowLen);
+    int tag[5] = {-1, -1, -1, -1, -1};
+    auto horizontal = [&](int y) -> const int*
+    {
+        int* out = ring.data() + (y % 5) * rowLen;
+        if (tag[y % 5] == y)
+            return out;
+        tag[y % 5] = y;
+        const Src* row = src + static_cast<size_t>(y) * W * ch;
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < ch; ++c)
+            {
+                int sum = 0;
+                for (int k = -2; k <= 2; ++k)
+                    sum += kWeight[k + 2] * row[std::clamp(2 * x + k, 0, W - 1) * ch + c];
+                out[x * ch + c] = sum;
+            }
+        return out;
+    };
+    for (int j = 0; j < h; ++j)
+    {
+        const int* rows[5];
+        for (int l = -2; l <= 2; ++l)
+            rows[l + 2] = horizontal(std::clamp(2 * j + l, 0, H - 1));
+        Dst* out = dst + static_cast<size_t>(j) * rowLen;
+        for (size_t t = 0; t < rowLen; ++t)
+        {
+            const int sum = rows[0][t] + 4 * rows[1][t] + 6 * rows[2][t] + 4 * rows[3][t] + rows[4][t];
+            out[t] = static_cast<Dst>(sum / 256);
+        }
+    }
+}
+
+// The coarse samples a fine position draws on, with their weights: an even position
+// 2k takes k-1, k, k+1 with 1, 6, 1; an odd one 2k+1 takes k, k+1 with 4, 4; only
+// samples inside 0 .. coarseLength-1 count.
+struct Taps
+{
+    int index[3];
+    int weight[3];
+    int count = 0;
+    int total = 0;
+
+    Taps(int fine, int coarseLength)
+    {
+        const int k = fine / 2;
+        auto add = [&](int i, int w)
+        {
+            if (i < 0 || i >= coarseLength)
+                return;
+            index[count] = i;
+            weight[count] = w;
+            ++count;
+            total += w;
+        };
+        if (fine % 2 == 0)
+        {
+            add(k - 1, 1);
+            add(k, 6);
+            add(k + 1, 1);
+        }
+        else
+        {
+            add(k, 4);
+            add(k + 1, 4);
+        }
+    }
+};
+
+// F(x, y) += or -= (sum of w w C) / (sum of the weights that exist), truncated.
+void Expand(const CIntImage& coarse, CIntImage& fine, bool add)
+{
+    const int a = coarse.GetWidth(), n = coarse.GetHeight();
+    const int b = fine.GetWidth(), m = fine.GetHeight();
+    const int ch = fine.GetChannels();
+    if (a <= 0 || n <= 0 || b <= 0 || m <= 0 || coarse.GetChannels() != ch)
+        return;
+    std::vector<Taps> hTaps;
+    hTaps.reserve(b);
+    for (int x = 0; x < b; ++x)
+        hTaps.emplace_back(x, a);
+    const size_t rowLen = static_cast<size_t>(b) * ch;
+    std::vector<int> ring(3 * rowLen);
+    int tag[3] = {-1, -1, -1};
+    const short* cdata = coarse.GetData();
+    auto horizontal = [&](int j) -> const int*
+    {
+        int* out = ring.data() + (j % 3) * rowLen;
+        if (tag[j % 3] == j)
+            return out;
+        tag[j % 3] = j;
+        const short* row = cdata + static_cast<size_t>(j) * a * ch;
+        for (int x = 0; x < b; ++x)
+        {
+            const Taps& t = hTaps[x];
+            for (int c = 0; c < ch; ++c)
+            {
+                int sum = 0;
+                for (int q = 0; q < t.count; ++q)
+                    sum += t.weight[q] * row[t.index[q] * ch + c];
+                out[x * ch + c] = sum;
+            }
+        }
+        return out;
+    };
+    short* fdata = fine.GetData();
+    for (int y = 0; y < m; ++y)
+    {
+        const Taps v(y, n);
+        const int* rows[3];
+        for (int q = 0; q < v.count; ++q)
+            rows[q] = horizontal(v.index[q]);
+        short* out = fdata + static_cast<size_t>(y) * rowLen;
+        for (int x = 0; x < b; ++x)
+        {
+            const int divisor = hTaps[x].total * v.total;
+            for (int c = 0; c < ch; ++c)
+            {
+                const size_t t = static_cast<size_t>(x) * ch + c;
+                int sum = 0;
+                for (int q = 0; q < v.count; ++q)
+                    sum += v.weight[q] * rows[q][t];
+                const short e = static_cast<short>(sum / divisor);
+                out[t] = static_cast<short>(add ? out[t] + e : out[t] - e);
+            }
+        }
+    }
+}
+} // namespace
+
+CLaplacePyramid::~CLaplacePyramid()
+{
+    FreeLevels();
+    FreeMaskLevels();
+}
+
+void CLaplacePyramid::FreeLevels()
+{
+    for (CIntImage* level : m_levels)
+        delete level;
+    m_levels.clear();
+}
+
+void CLaplacePyramid::FreeMaskLevels()
+{
+    for (MaskLevel* level : m_maskLevels)
+        delete level;
+    m_maskLevels.clear();
+}
+
+void CLaplacePyramid::Build(const BYTE* bgra, int width, int height, int levels)
+{
+    FreeLevels();
+    FreeMaskLevels();
+    if (bgra == nullptr || width <= 0 || height <= 0)
+        return;
+    auto* current = new CIntImage;
+    current->FromBGRA(bgra, width, height);
+    if (current->GetData() == nullptr)
+    {
+        delete current;
+        return;
+    }
+    int w = width, h = height;
+    for (;;)
+    {
+        m_levels.push_back(current);
+        if (GetLevelCount() >= levels)
+            break;
+        w = (w + 1) / 2;
+        if (w < 2)
+            break;
+        h = (h + 1) / 2;
+        if (h < 2)
+            break;
+        auto* next = new CIntImage;
+        if (!next->Create(w, h))
+        {
+            delete next;
+            break;
+        }
+        Reduce(current->GetData(), current->GetWidth(), current->GetHeight(), next->GetData(), w, h, 3);
+        current = next;
+    }
+    for (int i = 0; i + 1 < GetLevelCount(); ++i)
+        Expand(*m_levels[i + 1], *m_levels[i], false);
+}
+
+void CLaplacePyramid::BuildMask(const BYTE* bgra, int width, int height, int levels)
+{
+    FreeLevels();
+    FreeMaskLevels();
+    if (bgra == nullptr || width <= 0 || height <= 0)
+        return;
+    // A plane that cannot be allocated ends the pyramid where it is.
+    auto makeLevel = [](int w, int h) -> MaskLevel*
+    {
+        try
+        {
+            auto* level = new MaskLevel;
+            level->width = w;
+            level->height = h;
+            level->plane.resize(static_cast<size_t>(w) * h);
+            return level;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    };
+    MaskLevel* current = makeLevel(width, height);
+    if (current == nullptr)
+        return;
+    for (size_t p = 0; p < current->plane.size(); ++p)
+        current->plane[p] = bgra[p * 4 + 3];
+    int w = width, h = height;
+    for (;;)
+    {
+        m_maskLevels.push_back(current);
+        if (static_cast<int>(m_maskLevels.size()) >= levels)
+            break;
+        w = (w + 1) / 2;
+        if (w < 2)
+            break;
+        h = (h + 1) / 2;
+        if (h < 2)
+            break;
+        MaskLevel* next = makeLevel(w, h);
+        if (next == nullptr)
+            break;
+        Reduce(current->plane.data(), current->width, current->height, next->plane.data(), w, h, 1);
+        current = next;
+    }
+}
+
+void CLaplacePyramid::Collapse()
+{
+    if (m_nChannels != 3)
+        return;
+    for (int i = GetLevelCount() - 2; i >= 0; --i)
+        Expand(*m_levels[i + 1], *m_levels[i], true);
+}
+
+void CLaplacePyramid::GetResult(BYTE* bgra, int width, int height) const
+{
+    if (m_levels.empty())
+        return;
+    m_levels[0]->ToBGRA(bgra, width, height);
+}
+
+int CLaplacePyramid::GetWidth() const
+{
+    return m_levels.empty() ? 0 : m_levels[0]->GetWidth();
+}
+
+int CLaplacePyramid::GetHeight() const
+{
+    return m_levels.empty() ? 0 : m_levels[0]->GetHeight();
+}
+
+short* CLaplacePyramid::GetLevelData(int index)
+{
+    if (index < 0 || index >= GetLevelCount())
+        return nullptr;
+    return m_levels[index]->GetData();
+}
+
+CSize CLaplacePyramid::GetLevelSize(int index) const
+{
+    if (index < 0 || index >= GetLevelCount())
+        return CSize(0, 0);
+    return CSize(m_levels[index]->GetWidth(), m_levels[index]->GetHeight());
+}
+
+BYTE* CLaplacePyramid::GetMaskLevel(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_maskLevels.size()))
+        return nullptr;
+    return m_maskLevels[index]->plane.data();
+}
+
+CSize CLaplacePyramid::GetMaskLevelSize(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_maskLevels.size()))
+        return CSize(0, 0);
+    return CSize(m_maskLevels[index]->width, m_maskLevels[index]->height);
+}
