@@ -78,6 +78,127 @@ void ParallelFor(int count, double unitsPerItem, const std::function<void(int, i
         std::rethrow_exception(error);
 }
 
+TapRow TrimTaps(const double* weights, int left, int right)
+{
+    int first = left, last = right;
+    while (first <= last && weights[first - left] == 0.0)
+        first++;
+    while (last >= first && weights[last - left] == 0.0)
+        last--;
+    if (first > last)
+        return TapRow{weights, left, 0};
+    return TapRow{weights + (first - left), first, last - first + 1};
+}
+
+PaddedTaps PadTaps(const std::vector<TapRow>& taps, int srcLength)
+{
+    PaddedTaps p;
+    for (const TapRow& t : taps)
+        p.K = std::max(p.K, t.count);
+    p.K = std::max(1, std::min(p.K, srcLength));
+    p.start.resize(taps.size());
+    p.weights.assign(taps.size() * (size_t)p.K, 0.0);
+    for (size_t u = 0; u < taps.size(); u++)
+    {
+        const TapRow& t = taps[u];
+        // A window of K samples inside the line that covers the row's own taps; the extra
+        // weights are 0 and add exactly nothing.
+        const int start = std::max(0, std::min(t.first, srcLength - p.K));
+        p.start[u] = start;
+        double* w = p.weights.data() + u * (size_t)p.K;
+        for (int i = 0; i < t.count; i++)
+            w[t.first - start + i] = t.weights[i];
+    }
+    return p;
+}
+
+#if defined(__SSE2__)
+namespace
+{
+inline __m128i Expand4(const BYTE* s)
+{
+    int bytes;
+    std::memcpy(&bytes, s, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+}
+
+// sum = float(double(sum) + double(v) * w), on two channels at once.
+inline __m128d Step(__m128d sum, __m128i v32, __m128d w)
+{
+    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(sum, _mm_mul_pd(_mm_cvtepi32_pd(v32), w))));
+}
+
+inline void Store4(BYTE* dst, __m128d lo, __m128d hi, bool roundToNearest)
+{
+    if (roundToNearest)
+    {
+        const __m128d half = _mm_set1_pd(0.5);
+        lo = _mm_add_pd(lo, half);
+        hi = _mm_add_pd(hi, half);
+    }
+    const __m128i ints = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(ints, ints), _mm_setzero_si128()));
+    std::memcpy(dst, &packed, 4);
+}
+} // namespace
+#endif
+
+void FilterRowRGBA(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW, bool roundToNearest)
+{
+    const int K = taps.K;
+    int u = 0;
+#if defined(__SSE2__)
+    // Four output pixels at a time: eight independent sums hide the conversion latency.
+    for (; u + 4 <= dstW; u += 4)
+    {
+        const BYTE* s0 = src + (size_t)taps.start[u] * 4;
+        const BYTE* s1 = src + (size_t)taps.start[u + 1] * 4;
+        const BYTE* s2 = src + (size_t)taps.start[u + 2] * 4;
+        const BYTE* s3 = src + (size_t)taps.start[u + 3] * 4;
+        const double* w0 = taps.weights.data() + (size_t)u * K;
+        const double* w1 = w0 + K;
+        const double* w2 = w1 + K;
+        const double* w3 = w2 + K;
+        __m128d a0 = _mm_setzero_pd(), b0 = a0, a1 = a0, b1 = a0, a2 = a0, b2 = a0, a3 = a0, b3 = a0;
+        for (int i = 0; i < K; i++)
+        {
+            __m128i v = Expand4(s0 + i * 4);
+            __m128d w = _mm_set1_pd(w0[i]);
+            a0 = Step(a0, v, w);
+            b0 = Step(b0, _mm_shuffle_epi32(v, 0x4E), w);
+            v = Expand4(s1 + i * 4);
+            w = _mm_set1_pd(w1[i]);
+            a1 = Step(a1, v, w);
+            b1 = Step(b1, _mm_shuffle_epi32(v, 0x4E), w);
+            v = Expand4(s2 + i * 4);
+            w = _mm_set1_pd(w2[i]);
+            a2 = Step(a2, v, w);
+            b2 = Step(b2, _mm_shuffle_epi32(v, 0x4E), w);
+            v = Expand4(s3 + i * 4);
+            w = _mm_set1_pd(w3[i]);
+            a3 = Step(a3, v, w);
+            b3 = Step(b3, _mm_shuffle_epi32(v, 0x4E), w);
+        }
+        Store4(dst + (size_t)u * 4, a0, b0, roundToNearest);
+        Store4(dst + (size_t)(u + 1) * 4, a1, b1, roundToNearest);
+        Store4(dst + (size_t)(u + 2) * 4, a2, b2, roundToNearest);
+        Store4(dst + (size_t)(u + 3) * 4, a3, b3, roundToNearest);
+    }
+#endif
+    for (; u < dstW; u++)
+    {
+        const BYTE* s = src + (size_t)taps.start[u] * 4;
+        const double* w = taps.weights.data() + (size_t)u * K;
+        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < K; i++, s += 4)
+            for (int c = 0; c < 4; c++)
+                sum[c] = (float)((double)sum[c] + (double)s[c] * w[i]);
+        for (int c = 0; c < 4; c++)
+            dst[(size_t)u * 4 + c] = roundToNearest ? (BYTE)((double)sum[c] + 0.5) : (BYTE)sum[c];
+    }
+}
+
 void SetScaled(float* acc, const BYTE* src, double w, size_t n)
 {
     size_t k = 0;

@@ -77,6 +77,29 @@ namespace gf
 // when the work (count * unitsPerItem) is large enough to pay for them; inline otherwise.
 void ParallelFor(int count, double unitsPerItem, const std::function<void(int, int)>& fn);
 
+// One output sample's taps with the zero weights at both ends dropped: adding a product of
+// weight 0 to a non-negative sum leaves it exactly as it was, so results do not change.
+struct TapRow
+{
+    const double* weights;
+    int first; // first source index
+    int count; // 0 when every weight is 0
+};
+TapRow TrimTaps(const double* weights, int left, int right);
+
+// The taps of a pass widened to one common count K, with zero weights added where a row has
+// fewer (inside the source line), so several output samples can be summed side by side.
+struct PaddedTaps
+{
+    int K = 0;
+    std::vector<int> start;      // first source index of each output sample
+    std::vector<double> weights; // K per output sample
+};
+PaddedTaps PadTaps(const std::vector<TapRow>& taps, int srcLength);
+
+// One row of RGBA pixels through the horizontal filter (the sums kept as in C2PassScale).
+void FilterRowRGBA(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW, bool roundToNearest);
+
 // acc[k] = float(double(acc[k]) + double(src[k]) * w) for k < n.
 void AccumulateScaled(float* acc, const BYTE* src, double w, size_t n);
 // acc[k] = float(double(src[k]) * w) for k < n: the first addition to a zero sum.
@@ -126,7 +149,9 @@ private:
     void FilterColumn(const BYTE* pSrc, BYTE* pDst, int width, int x, int dstH,
                       const LineContribType& contrib);
     void VerticalRows(const BYTE* pSrc, BYTE* pDst, int width, int rowBegin, int rowEnd,
-                      const LineContribType& contrib, float* acc);
+                      const std::vector<gf::TapRow>& taps, float* acc);
+    static void FilterRowTaps(const BYTE* srcRow, BYTE* dstRow, const gf::TapRow* taps, int dstW);
+    static std::vector<gf::TapRow> Trimmed(const LineContribType& contrib);
 
     static BYTE ToByte(float sum)
     {
@@ -268,29 +293,65 @@ void C2PassScale<FilterClass, DataClass>::FilterColumn(const BYTE* pSrc, BYTE* p
 }
 
 template <class FilterClass, class DataClass>
+std::vector<gf::TapRow> C2PassScale<FilterClass, DataClass>::Trimmed(const LineContribType& contrib)
+{
+    std::vector<gf::TapRow> taps;
+    try
+    {
+        taps.reserve(contrib.ContribRow.size());
+    }
+    catch (const std::bad_alloc&)
+    {
+        AfxThrowMemoryException();
+    }
+    for (const ContributionRow& row : contrib.ContribRow)
+        taps.push_back(gf::TrimTaps(row.Weights, row.Left, row.Right));
+    return taps;
+}
+
+template <class FilterClass, class DataClass>
+void C2PassScale<FilterClass, DataClass>::FilterRowTaps(const BYTE* srcRow, BYTE* dstRow,
+                                                        const gf::TapRow* taps, int dstW)
+{
+    {
+        for (int u = 0; u < dstW; u++)
+        {
+            const gf::TapRow& t = taps[u];
+            float sum[C];
+            for (int c = 0; c < C; c++)
+                sum[c] = 0.0f;
+            const BYTE* s = srcRow + (size_t)t.first * C;
+            for (int i = 0; i < t.count; i++, s += C)
+            {
+                const double w = t.weights[i];
+                for (int c = 0; c < C; c++)
+                    sum[c] = (float)((double)sum[c] + (double)s[c] * w);
+            }
+            for (int c = 0; c < C; c++)
+                dstRow[(size_t)u * C + c] = ToByte(sum[c]);
+        }
+    }
+}
+
+template <class FilterClass, class DataClass>
 void C2PassScale<FilterClass, DataClass>::VerticalRows(const BYTE* pSrc, BYTE* pDst, int width, int rowBegin,
-                                                       int rowEnd, const LineContribType& contrib, float* acc)
+                                                       int rowEnd, const std::vector<gf::TapRow>& taps,
+                                                       float* acc)
 {
     const size_t n = (size_t)width * C;
     for (int v = rowBegin; v < rowEnd; v++)
     {
-        const ContributionRow& row = contrib.ContribRow[v];
+        const gf::TapRow& t = taps[v];
         BYTE* d = pDst + (size_t)v * n;
-        // Taps of weight 0 add exactly +0.0 to a non-negative sum, so skipping those at the
-        // ends of the window leaves every sum unchanged.
-        int first = row.Left, last = row.Right;
-        while (first <= last && row.Weights[first - row.Left] == 0.0)
-            first++;
-        while (last >= first && row.Weights[last - row.Left] == 0.0)
-            last--;
-        if (first > last)
+        if (t.count == 0)
         {
             std::memset(d, 0, n);
             continue;
         }
-        gf::SetScaled(acc, pSrc + (size_t)first * n, row.Weights[first - row.Left], n);
-        for (int i = first + 1; i <= last; i++)
-            gf::AccumulateScaled(acc, pSrc + (size_t)i * n, row.Weights[i - row.Left], n);
+        // Whole rows of the source are added in the order a per-column filter adds them.
+        gf::SetScaled(acc, pSrc + (size_t)t.first * n, t.weights[0], n);
+        for (int i = 1; i < t.count; i++)
+            gf::AccumulateScaled(acc, pSrc + (size_t)(t.first + i) * n, t.weights[i], n);
         gf::StoreSums(d, acc, n, DataClass::kRoundToNearest);
     }
 }
@@ -319,16 +380,39 @@ void C2PassScale<FilterClass, DataClass>::HorizontalPass(const BYTE* pSrc, int s
         std::memcpy(pDst, pSrc, srcStride * (size_t)srcH);
         return;
     }
-    double taps = 0;
-    for (const ContributionRow& r : contrib.ContribRow)
-        taps += r.Right - r.Left + 1;
-    gf::ParallelFor(srcH, taps * C,
-                    [&](int y0, int y1)
-                    {
-                        for (int y = y0; y < y1; y++)
-                            FilterRow(pSrc + (size_t)y * srcStride, pDst + (size_t)y * dstStride, dstW,
-                                      contrib);
-                    });
+    const std::vector<gf::TapRow> taps = Trimmed(contrib);
+    double work = 0;
+    for (const gf::TapRow& t : taps)
+        work += t.count + 1;
+    if constexpr (C == 4)
+    {
+        gf::PaddedTaps padded;
+        try
+        {
+            padded = gf::PadTaps(taps, srcW);
+        }
+        catch (const std::bad_alloc&)
+        {
+            AfxThrowMemoryException();
+        }
+        gf::ParallelFor(srcH, work * C,
+                        [&](int y0, int y1)
+                        {
+                            for (int y = y0; y < y1; y++)
+                                gf::FilterRowRGBA(pSrc + (size_t)y * srcStride, pDst + (size_t)y * dstStride,
+                                                  padded, dstW, DataClass::kRoundToNearest);
+                        });
+    }
+    else
+    {
+        gf::ParallelFor(srcH, work * C,
+                        [&](int y0, int y1)
+                        {
+                            for (int y = y0; y < y1; y++)
+                                FilterRowTaps(pSrc + (size_t)y * srcStride, pDst + (size_t)y * dstStride,
+                                              taps.data(), dstW);
+                        });
+    }
 }
 
 template <class FilterClass, class DataClass>
@@ -355,8 +439,9 @@ void C2PassScale<FilterClass, DataClass>::VerticalPass(const BYTE* pSrc, int wid
         std::memcpy(pDst, pSrc, n * (size_t)srcH);
         return;
     }
-    const double taps = (double)contrib.WindowSize * (double)n;
-    gf::ParallelFor(dstH, taps,
+    const std::vector<gf::TapRow> taps = Trimmed(contrib);
+    const double work = ((double)contrib.WindowSize + 1.0) * (double)n;
+    gf::ParallelFor(dstH, work,
                     [&](int v0, int v1)
                     {
                         std::vector<float> acc;
@@ -368,7 +453,7 @@ void C2PassScale<FilterClass, DataClass>::VerticalPass(const BYTE* pSrc, int wid
                         {
                             AfxThrowMemoryException();
                         }
-                        VerticalRows(pSrc, pDst, width, v0, v1, contrib, acc.data());
+                        VerticalRows(pSrc, pDst, width, v0, v1, taps, acc.data());
                     });
 }
 

@@ -263,7 +263,12 @@ TEST(TwoPassScale, FastPathIsBitIdenticalToPlainFiltering)
         {90, 70, 301, 233},    // enlarging
         {500, 400, 500, 123},  // width unchanged: vertical pass from the source
         {333, 211, 111, 211},  // height unchanged
-        {13, 1, 5, 1},         {1, 17, 1, 6},
+        // Short lines, some with fewer source samples than filter taps.
+        {13, 1, 5, 1},
+        {1, 17, 1, 6},
+        {3, 2, 1, 1},
+        {2, 2, 7, 3},
+        {9, 5, 4, 2},
     };
     for (const Case& c : cases)
     {
