@@ -242,7 +242,8 @@ UINT32 Decode(ReadState* s, IS5Source* src, UINT32 bpp, RGBQUAD* palette, UINT32
         s->io.code = IS_ERR_BADFILE;
         png_error(png, "unexpected row size");
     }
-    s->block = AllocBlock(rowBytes, h);
+    // libpng keeps the padding bits of packed rows as it finds them: start from zero.
+    s->block = AllocBlock(rowBytes, h, bpp < 8);
     s->rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * h));
     if (!s->block || !s->rows)
     {

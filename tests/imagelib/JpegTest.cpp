@@ -1,0 +1,227 @@
+// JPEG: colour and grey round trips, DCT scaling that belongs to one read, resolution,
+// markers in and out, and per-thread state.
+
+#include "CodecTestSupport.h"
+
+#include <cmath>
+#include <thread>
+
+using namespace codectest;
+
+namespace
+{
+Bytes Smooth(UINT32 w, UINT32 h)
+{
+    Bytes b(size_t(w) * h * 3);
+    for (UINT32 y = 0; y < h; ++y)
+        for (UINT32 x = 0; x < w; ++x)
+        {
+            BYTE* p = &b[(size_t(y) * w + x) * 3];
+            p[0] = BYTE(x * 255 / std::max(1u, w - 1));
+            p[1] = BYTE(y * 255 / std::max(1u, h - 1));
+            p[2] = BYTE(128);
+        }
+    return b;
+}
+
+Bytes EncodeJpeg(const Bytes& rgb, UINT32 w, UINT32 h, UINT32 bpp = 24, UINT32 quality = 92,
+                 const ISRESOLUTION* res = nullptr)
+{
+    return Encode([&](HISDEST d)
+                  { return _is5_WriteJPG(d, rgb.data(), w, h, bpp, w * bpp / 8, quality, res, 0); });
+}
+
+Block DecodeJpeg(const Bytes& file, UINT32 bpp)
+{
+    return Decode(file, [&](HISSRC s, UINT32* w, UINT32* h) { return _is5_ReadJPG(s, w, h, bpp, 0); });
+}
+
+int MaxDiff(const BYTE* a, const BYTE* b, size_t n)
+{
+    int m = 0;
+    for (size_t i = 0; i < n; ++i)
+        m = std::max(m, std::abs(int(a[i]) - int(b[i])));
+    return m;
+}
+} // namespace
+
+TEST(Jpeg, ColourRoundTripStaysWithinQualityError)
+{
+    const Bytes rgb = Smooth(33, 17);
+    const Bytes file = EncodeJpeg(rgb, 33, 17, 24, 98);
+    Block b = DecodeJpeg(file, 24);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b.width, 33u);
+    EXPECT_EQ(b.height, 17u);
+    EXPECT_LE(MaxDiff(b.bits, rgb.data(), rgb.size()), 6);
+}
+
+TEST(Jpeg, FullChromaAtHighQualityKeepsSmallColourDetails)
+{
+    // A 2 x 2 image of four saturated colours: with subsampled chroma they would blur
+    // into each other.
+    const Bytes rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    Block b = DecodeJpeg(EncodeJpeg(rgb, 2, 2, 24, 98), 24);
+    ASSERT_TRUE(b);
+    EXPECT_LE(MaxDiff(b.bits, rgb.data(), rgb.size()), 12);
+}
+
+TEST(Jpeg, GreyFileReadsAs24BitsWithEqualChannelsAndColourAs8BitGrey)
+{
+    Bytes grey(16 * 8);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = BYTE(i * 2);
+    const Bytes file = EncodeJpeg(grey, 16, 8, 8);
+    HISSRC s = _is5_OpenMemorySource(file.data(), UINT32(file.size()));
+    UINT32 w = 0, h = 0, bpp = 0;
+    ASSERT_TRUE(_is5_GetJPGDims(s, &w, &h, &bpp, nullptr));
+    EXPECT_EQ(bpp, 8u);
+    _is5_CloseSource(s);
+    Block b = DecodeJpeg(file, 24);
+    ASSERT_TRUE(b);
+    for (UINT32 i = 0; i < 16 * 8; ++i)
+    {
+        ASSERT_EQ(b.bits[3 * i], b.bits[3 * i + 1]);
+        ASSERT_EQ(b.bits[3 * i], b.bits[3 * i + 2]);
+        ASSERT_NEAR(b.bits[3 * i], grey[i], 4);
+    }
+    Block g = DecodeJpeg(EncodeJpeg(Smooth(8, 8), 8, 8), 8);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g.width, 8u);
+}
+
+TEST(Jpeg, DctScalingAppliesToTheNextReadOnly)
+{
+    const Bytes file = EncodeJpeg(Smooth(64, 48), 64, 48);
+    for (auto [denom, w, h] :
+         {std::tuple{8u, 8u, 6u}, {4u, 16u, 12u}, {2u, 32u, 24u}, {1u, 64u, 48u}, {3u, 32u, 24u}})
+    {
+        _is5_SetJPGDCTScaleFactors(1, denom);
+        Block b = DecodeJpeg(file, 24);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b.width, w) << "1/" << denom;
+        EXPECT_EQ(b.height, h) << "1/" << denom;
+    }
+    _is5_SetJPGDCTScaleFactors(1, 8);
+    Block first = DecodeJpeg(file, 24);
+    Block second = DecodeJpeg(file, 24);
+    EXPECT_EQ(first.width, 8u);
+    EXPECT_EQ(second.width, 64u) << "a read never inherits another read's reduction";
+}
+
+TEST(Jpeg, DctScalingOfOneThreadDoesNotReachAnother)
+{
+    const Bytes file = EncodeJpeg(Smooth(64, 48), 64, 48);
+    _is5_SetJPGDCTScaleFactors(1, 8);
+    UINT32 otherWidth = 0;
+    std::thread(
+        [&]
+        {
+            Block b = DecodeJpeg(file, 24);
+            otherWidth = b.width;
+        })
+        .join();
+    EXPECT_EQ(otherWidth, 64u);
+    Block mine = DecodeJpeg(file, 24);
+    EXPECT_EQ(mine.width, 8u);
+}
+
+TEST(Jpeg, ResolutionRecordTravelsThroughJfif)
+{
+    const ISRESOLUTION res{72.0, 96.0, 1};
+    const Bytes file = EncodeJpeg(Smooth(8, 8), 8, 8, 24, 92, &res);
+    HISSRC s = _is5_OpenMemorySource(file.data(), UINT32(file.size()));
+    ISRESOLUTION back{};
+    UINT32 w = 0, h = 0, bpp = 0;
+    ASSERT_TRUE(_is5_GetJPGDims(s, &w, &h, &bpp, &back));
+    _is5_CloseSource(s);
+    EXPECT_EQ(back.unit, 1);
+    EXPECT_EQ(back.x, 72.0);
+    EXPECT_EQ(back.y, 96.0);
+    EXPECT_EQ(bpp, 24u);
+}
+
+TEST(Jpeg, OutputMarkersAreWrittenReadBackAndClearedPerThread)
+{
+    _is5_ClearJPGOutputMarkers();
+    const BYTE payload[] = {'F', 'L', 'O', 'W', 1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(_is5_AddJPGOutputMarker(payload, sizeof payload, 226));
+    EXPECT_FALSE(_is5_AddJPGOutputMarker(payload, sizeof payload, 0xD8)) << "only APP and COM segments";
+    const Bytes withMarker = EncodeJpeg(Smooth(8, 8), 8, 8);
+
+    // Another thread's write carries none of this thread's markers.
+    Bytes otherThread;
+    std::thread([&] { otherThread = EncodeJpeg(Smooth(8, 8), 8, 8); }).join();
+    _is5_ClearJPGOutputMarkers();
+
+    auto markers226 = [](const Bytes& file)
+    {
+        HISSRC s = _is5_OpenMemorySource(file.data(), UINT32(file.size()));
+        EXPECT_TRUE(_is5_ReadJPGMarkers(s, 0));
+        _is5_CloseSource(s);
+        std::vector<Bytes> found;
+        for (UINT32 i = 0; i < _is5_GetJPGInputMarkerCount(); ++i)
+        {
+            UINT32 len = 0, type = 0;
+            EXPECT_TRUE(_is5_GetJPGInputMarkerInfo(i, &len, &type));
+            Bytes data(len);
+            UINT32 room = len;
+            EXPECT_TRUE(_is5_GetJPGInputMarker(i, data.data(), &room, &type));
+            if (type == 226)
+                found.push_back(data);
+        }
+        _is5_ClearJPGInputMarkers();
+        return found;
+    };
+    const std::vector<Bytes> found = markers226(withMarker);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found[0].size(), sizeof payload + 4) << "4 header bytes before the payload";
+    EXPECT_EQ(found[0][0], 0xFF);
+    EXPECT_EQ(found[0][1], 0xE2);
+    EXPECT_EQ(0, std::memcmp(found[0].data() + 4, payload, sizeof payload));
+    EXPECT_TRUE(markers226(otherThread).empty());
+    EXPECT_TRUE(markers226(EncodeJpeg(Smooth(8, 8), 8, 8)).empty()) << "cleared markers stay cleared";
+    EXPECT_EQ(_is5_GetJPGInputMarkerCount(), 0u);
+}
+
+TEST(Jpeg, InputMarkerCopyRefusesTooSmallBuffer)
+{
+    _is5_ClearJPGOutputMarkers();
+    const BYTE payload[20] = {};
+    _is5_AddJPGOutputMarker(payload, sizeof payload, 226);
+    const Bytes file = EncodeJpeg(Smooth(8, 8), 8, 8);
+    _is5_ClearJPGOutputMarkers();
+    HISSRC s = _is5_OpenMemorySource(file.data(), UINT32(file.size()));
+    ASSERT_TRUE(_is5_ReadJPGMarkers(s, 0));
+    _is5_CloseSource(s);
+    UINT32 index = 0, len = 0, type = 0;
+    for (; index < _is5_GetJPGInputMarkerCount(); ++index)
+        if (_is5_GetJPGInputMarkerInfo(index, &len, &type) && type == 226)
+            break;
+    ASSERT_EQ(len, 24u);
+    BYTE small[10];
+    UINT32 room = sizeof small;
+    EXPECT_FALSE(_is5_GetJPGInputMarker(index, small, &room, &type));
+    EXPECT_EQ(room, 24u);
+    _is5_ClearJPGInputMarkers();
+}
+
+TEST(Jpeg, HigherQualityGivesLargerFiles)
+{
+    const Bytes rgb = Pattern(32, 32, 3);
+    EXPECT_LT(EncodeJpeg(rgb, 32, 32, 24, 30).size(), EncodeJpeg(rgb, 32, 32, 24, 95).size());
+}
+
+TEST(Jpeg, ProgressiveFlagWritesAReadableProgressiveFile)
+{
+    const Bytes rgb = Smooth(40, 30);
+    const Bytes file =
+        Encode([&](HISDEST d) { return _is5_WriteJPG(d, rgb.data(), 40, 30, 24, 120, 90, nullptr, 1); });
+    bool sof2 = false;
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        sof2 = sof2 || (file[i] == 0xFF && file[i + 1] == 0xC2);
+    EXPECT_TRUE(sof2);
+    Block b = DecodeJpeg(file, 24);
+    ASSERT_TRUE(b);
+    EXPECT_LE(MaxDiff(b.bits, rgb.data(), rgb.size()), 12);
+}
