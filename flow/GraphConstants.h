@@ -1,0 +1,193 @@
+#pragma once
+// Numbers of the flow engine that flows, files and other subsystems share:
+// parameter types, object type ids, categories, statuses, and the program's own
+// window messages and commands.
+
+// Parameter types of CGraphParameter. A type plus TYPE_DISABLED marks a disabled
+// entry; TYPE_PLACEHOLDER holds an index without being shown.
+enum
+{
+    TYPE_SLIDER = 0,
+    TYPE_CHECKBOX = 1,
+    TYPE_LABEL = 2,
+    TYPE_ONEOFMANY = 3,
+    TYPE_COLOR = 4,
+    TYPE_IMGFILE = 5,
+    TYPE_CHECKBOXDISABLENEXT = 6,
+    TYPE_EDIT = 7,
+    TYPE_COMBO = 8,
+    TYPE_FONTCOMBO = 9,
+    TYPE_TEXT = 10,
+    TYPE_EXPSLIDER = 11,
+    TYPE_PUSHBUTTON = 12,
+    TYPE_GAMMASLIDER = 13,
+    TYPE_LOGSLIDER = 14,
+    TYPE_POSITION = 15,
+    TYPE_INTEGER = 16,
+    TYPE_MULTIEDIT = 17,
+    TYPE_CHECKBOXDISABLENEXTUNTIL = 18,
+    TYPE_SPACE = 19,
+    TYPE_POSITIONBALL = 20,
+    ZV_POSITIONBALLFLAT = 21,
+    ZV_POSITIONCLOSED = 22,
+    TYPE_IMGFILEBROWSER = 23,
+    TYPE_PLACEHOLDER = 100,
+    TYPE_DISABLED = 150,
+};
+
+// Object type ids, stored in every flow file: the numbering is fixed.
+enum
+{
+    NODE_MAINIMAGE = 0,
+    NODE_OUTPUT = 1,
+    NODE_BW = 2,
+    NODE_GENERATOR = 3,
+    NODE_MONITOR = 4,
+    NODE_BLEND = 5,
+    NODE_ROTARY = 6,
+    NODE_INPUT = 7,
+    NODE_PIN = 8,
+    NODE_LABEL = 9,
+    NODE_ALPHAMERGE = 10,
+    NODE_MONITORVECT = 11,
+    NODE_GAUSSIANBLUR = 12,
+    NODE_UNSHARPMASK = 13,
+    NODE_SCRIBBLE = 14,
+    NODE_CONTRAST = 15,
+    NODE_CURVES = 16,
+    NODE_LEVELS = 17,
+    NODE_GAUSIANRECBLUR = 18,
+    NODE_ROTARYLOG = 19,
+    NODE_HISTOSTRETCH = 20,
+    NODE_REMOVEALPHA = 21,
+    NODE_INVERT = 22,
+    NODE_HUESAT = 23,
+    NODE_SLIDER = 24,
+    NODE_SWITCH = 25,
+    NODE_PRIMITIVE = 26,
+    NODE_STACKBLUR = 27,
+    NODE_HSV = 28,
+    NODE_HSL = 29,
+    NODE_XYZ = 30,
+    NODE_SPLITCHANNELS = 31,
+    NODE_MERGECHANNELS = 32,
+    NODE_CMYK = 33,
+    NODE_MATH = 34,
+    NODE_TEXTNOTE = 35,
+    NODE_HARDCLIP = 36,
+    NODE_DRAWTEXT = 37,
+    NODE_THINEXPAND = 38,
+    NODE_GRADIENTNORM = 39,
+    NODE_EDGES = 40,
+    NODE_RESIZE = 41,
+    NODE_SMOOTH = 42,
+    NODE_SHOCKSHARP = 43,
+    NODE_COLORBOOST = 44,
+    NODE_DRAMATICTONE = 45,
+    NODE_ELLIPSE = 46,
+    NODE_FFT = 47,
+    NODE_EUCLINORM = 48,
+    NODE_SHARPENINV = 49,
+    NODE_HISTOEQUALIZE = 50,
+    NODE_SWITCHBYPASS = 51,
+    NODE_MORPHOSEGMENT = 52,
+    NODE_NOISE = 53,
+    NODE_MEAN = 54,
+    NODE_MEDIAN = 55,
+    NODE_HALFTONE = 56,
+    NODE_LINESCREEN = 57,
+    NODE_EMBOSS = 58,
+    NODE_FLIP = 59,
+    NODE_RESCALE = 60,
+    NODE_WRITEFILE = 61,
+    NODE_PIP = 62,
+    NODE_EXPOSURE = 63,
+    NODE_THRESHOLD = 64,
+    NODE_DIFFUSE = 65,
+    NODE_TURBULENCE = 66,
+    NODE_HIGHPASS = 67,
+    NODE_HUESHIFT = 68,
+    NODE_RECALL = 69,
+    NODE_SMUDGE = 70,
+    NODE_LOCAL = 71,
+    NODE_VIRTUALDEVICE = 72,
+    NODE_HEXAGON = 73,
+    NODE_HARMONICSHARP = 74,
+    NODE_PYRAMIDBLEND = 75,
+    NODE_POLAR = 76,
+    NODE_SHAPEBURST = 77,
+    NODE_MASK = 78,
+    NODE_TRITONE = 79,
+    NODE_LIGHTS = 80,
+    NODE_DESPECKLE = 81,
+    NODE_FRACTALNOISE = 82,
+    NODE_DISPLACEMENT = 83,
+    NODE_SOBEL = 84,
+    NODE_TEMPERATURE = 85,
+    NODE_THRESHOLDBLUR = 86,
+    NODE_MORPHO = 87,
+    NODE_SEGMENTATION = 88,
+    NODE_TURBULENCE2 = 89,
+    NODE_POLARIZE = 90,
+    NODE_GAMMASAT = 91,
+    NODE_SETDPI = 92,
+    NODE_MATHCOND = 93,
+    NODE_SCALEIF = 94,
+    NODE_LITTLEPLANET = 95,
+    NODE_MOTIONBLUR = 96,
+    NODE_VIGNETTE = 97,
+    NODE_MEANSHIFT = 98,
+    NODE_MOSAIC = 99,
+    NODE_VFBOXPARAMS = 100,
+    NODE_SHARPENSIMPLE = 101,
+    NODE_SCRIPT = 102,
+    NODE_MARGIN = 103,
+    NODE_SPOTLIGHT = 104,
+    NODE_SIGMOID = 105,
+    NODE_RUNEX = 106,
+    NODE_FASTBILATERAL = 107,
+    NODE_TONEMAPBLENDER = 108,
+    NODE_SMH = 109,
+    NODE_COLORCORR = 110,
+    NODE_GRADIENT = 111,
+    NODE_GRADIENT2 = 112,
+    NODE_GRADIENTBLEND = 113,
+    NODE_THINING = 114,
+    NODE_DISTANCE = 115,
+    NODE_FUR = 116,
+    NODE_FILM = 117,
+    NODE_PLUGIN = 0xFFFFFF,
+    NODE_LAST = 118,
+};
+
+// Object categories.
+enum
+{
+    CATEGORY_PROCESSING = 0,
+    CATEGORY_BUILDINGBLOCK = 1,
+    CATEGORY_UIELEMENT = 2,
+};
+
+// Object statuses (CGraphNode::m_nStatus).
+enum
+{
+    STATUS_OK = 0,
+    STATUS_ERROR = 1,
+    STATUS_INHERITEDERROR = 2,
+    STATUS_WARNING = 3,
+    STATUS_ABORTED = 4,
+};
+
+// The program's own window messages.
+#define WM_INPLACE_ENDEDIT 0x07F4
+#define WM_INPLACE_SELECT 0x07F5
+#define WM_INPLACE_CHANGE 0x07F6
+#define WM_GRAPHNODE_REQUEST 0x07F7
+#define WM_SCRIPT_TRACE 0x07FA
+#define WM_DROP_OBJECT 0x0800
+#define WM_DROP_IMAGEFILE 0x0801
+#define WM_PROCESS_PROGRESS 0x0801
+
+// Commands sent by a flow when a run has finished or was stopped.
+#define PROCESSFINISHED 32813
+#define PROCESSABORTED 32817

@@ -1,0 +1,44 @@
+#pragma once
+// CUndo: whole-flow snapshots for undo and redo. Each snapshot is the flow body
+// written by Serialize (flag 1) into a memory file. The undo list holds the
+// current state at its head and at most m_nLevels earlier states behind it.
+
+#include "platform/base/Collections.h"
+
+class CArchive;
+class CMemFile;
+
+class CUndo
+{
+public:
+    CUndo();
+    virtual ~CUndo();
+    CUndo(const CUndo&) = delete;
+    CUndo& operator=(const CUndo&) = delete;
+
+    // Writes (storing archive) or reads (loading archive) the whole flow.
+    virtual void Serialize(CArchive& ar, int flag) = 0;
+
+    // Records the current flow as the newest snapshot and empties the redo list.
+    void Checkpoint();
+    void Store(CMemFile* file);
+    void Load(CMemFile* file);
+    // Moves the current state to the redo list and loads the previous one; does
+    // nothing with one snapshot or none.
+    void Undo();
+    // Moves the next redo snapshot back to the undo list and loads it.
+    void Redo();
+
+    CTypedPtrList<CMemFile*> m_UndoList;
+    CTypedPtrList<CMemFile*> m_RedoList;
+    UINT m_nGrowSize;
+    int m_nLevels;
+    int m_nSuspend;
+
+protected:
+    // Deletes every snapshot of both lists (a new flow starts without history).
+    void DeleteSnapshots();
+
+private:
+    void DropOldestBeyondLevels();
+};

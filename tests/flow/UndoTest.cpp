@@ -1,0 +1,157 @@
+#include "flow/Undo.h"
+#include "platform/files/Archive.h"
+#include "platform/files/MemFile.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// A "flow" that is one number; snapshots hold it.
+class NumberFlow : public CUndo
+{
+public:
+    void Serialize(CArchive& ar, int flag) override
+    {
+        flags.push_back(flag);
+        if (ar.IsStoring())
+        {
+            if (failStore)
+                throw CMemoryException();
+            ar << state;
+        }
+        else
+        {
+            ar >> state;
+        }
+    }
+    int state = 0;
+    bool failStore = false;
+    std::vector<int> flags;
+};
+
+// The states kept in a list, head first.
+std::vector<int> States(CTypedPtrList<CMemFile*>& list)
+{
+    std::vector<int> out;
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+    {
+        CMemFile* f = list.GetNext(pos);
+        f->SeekToBegin();
+        CArchive ar(f, CArchive::load);
+        int v = 0;
+        ar >> v;
+        out.push_back(v);
+    }
+    return out;
+}
+
+TEST(Undo, DefaultsAndSnapshotsWrittenWithFlagOne)
+{
+    NumberFlow f;
+    EXPECT_EQ(f.m_nGrowSize, 0x8000u);
+    EXPECT_EQ(f.m_nLevels, 10);
+    EXPECT_EQ(f.m_nSuspend, 0);
+    f.Checkpoint();
+    EXPECT_EQ(f.flags, std::vector<int>{1});
+}
+
+TEST(Undo, TwelveCheckpointsKeepElevenAndDropTheOldest)
+{
+    NumberFlow f;
+    for (int i = 1; i <= 12; ++i)
+    {
+        f.state = i;
+        f.Checkpoint();
+    }
+    EXPECT_EQ(States(f.m_UndoList), (std::vector<int>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
+}
+
+TEST(Undo, UndoAfterOneCheckpointDoesNothing)
+{
+    NumberFlow f;
+    f.Undo();
+    f.state = 1;
+    f.Checkpoint();
+    f.state = 5; // a change not yet checkpointed
+    f.Undo();
+    EXPECT_EQ(f.state, 5);
+    EXPECT_EQ(f.m_UndoList.GetCount(), 1);
+    EXPECT_TRUE(f.m_RedoList.IsEmpty());
+}
+
+TEST(Undo, UndoThenRedoReturnsToTheLaterState)
+{
+    NumberFlow f;
+    f.state = 1;
+    f.Checkpoint();
+    f.state = 2;
+    f.Checkpoint();
+    f.Undo();
+    EXPECT_EQ(f.state, 1);
+    EXPECT_EQ(States(f.m_RedoList), std::vector<int>{2});
+    f.Redo();
+    EXPECT_EQ(f.state, 2);
+    EXPECT_TRUE(f.m_RedoList.IsEmpty());
+    EXPECT_EQ(States(f.m_UndoList), (std::vector<int>{2, 1}));
+    f.Redo(); // nothing left to redo
+    EXPECT_EQ(f.state, 2);
+}
+
+TEST(Undo, CheckpointAfterUndoEmptiesRedo)
+{
+    NumberFlow f;
+    for (int i = 1; i <= 3; ++i)
+    {
+        f.state = i;
+        f.Checkpoint();
+    }
+    f.Undo();
+    f.Undo();
+    EXPECT_EQ(f.m_RedoList.GetCount(), 2);
+    f.state = 7;
+    f.Checkpoint();
+    EXPECT_TRUE(f.m_RedoList.IsEmpty());
+    EXPECT_EQ(States(f.m_UndoList), (std::vector<int>{7, 1}));
+}
+
+TEST(Undo, RedoKeepsTheUndoListWithinItsLevels)
+{
+    NumberFlow f;
+    f.m_nLevels = 2;
+    for (int i = 1; i <= 3; ++i)
+    {
+        f.state = i;
+        f.Checkpoint();
+    }
+    f.Undo();
+    // An undo list already at its limit loses its oldest file when a redo comes back.
+    f.m_UndoList.AddTail(new CMemFile());
+    f.Redo();
+    EXPECT_EQ(f.state, 3);
+    EXPECT_EQ(States(f.m_UndoList), (std::vector<int>{3, 2, 1}));
+}
+
+TEST(Undo, SuspendedCheckpointsAreSkipped)
+{
+    NumberFlow f;
+    f.m_nSuspend = 1;
+    f.Checkpoint();
+    EXPECT_TRUE(f.m_UndoList.IsEmpty());
+}
+
+TEST(Undo, FailedStoreLeavesTheListsAlone)
+{
+    NumberFlow f;
+    f.state = 1;
+    f.Checkpoint();
+    f.state = 2;
+    f.Checkpoint();
+    f.Undo();
+    f.failStore = true;
+    EXPECT_THROW(f.Checkpoint(), CMemoryException);
+    EXPECT_EQ(States(f.m_UndoList), std::vector<int>{1});
+    EXPECT_EQ(States(f.m_RedoList), std::vector<int>{2});
+}
+} // namespace
