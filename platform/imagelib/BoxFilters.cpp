@@ -7,6 +7,7 @@
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <cstdint>
+#include <type_traits>
 
 using namespace gf::filters;
 
@@ -15,14 +16,39 @@ namespace
 
 // Windows beyond this would let a window sum of 8-bit values overflow 32 bits.
 constexpr int kMaxWindow = 2047;
+// Sharpening kernels up to this size use a table of steps (at most 2 x 255 x 15^2 entries).
+constexpr int kMaxTableKernel = 15;
+
+typedef int32_t I32x8 __attribute__((vector_size(32)));
+typedef uint8_t U8x8 __attribute__((vector_size(8)));
+
+// sums[i] += in[i] - out[i], eight at a time.
+inline void SlideColumns(int32_t* sums, const BYTE* in, const BYTE* out, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        U8x8 a, b;
+        I32x8 s;
+        std::memcpy(&a, in + i, 8);
+        std::memcpy(&b, out + i, 8);
+        std::memcpy(&s, sums + i, sizeof s);
+        s += __builtin_convertvector(a, I32x8) - __builtin_convertvector(b, I32x8);
+        std::memcpy(sums + i, &s, sizeof s);
+    }
+    for (; i < n; ++i)
+        sums[i] += int32_t(in[i]) - int32_t(out[i]);
+}
 
 // Calls finish(sum, sourceByte) for every selected byte and writes its result; sum is
 // the byte's total over the window x window square (extra row and column after the pixel
-// for even windows), border pixels repeated.
-template <int BPP, class Finish>
+// for even windows), border pixels repeated. MASK is the channel mask when it is known at
+// compile time (the common cases), else 0.
+template <int BPP, UINT32 MASK, class Finish>
 void BoxSumBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* dst, int dstRowBytes,
-                int window, UINT32 mask, int y0, int y1, const Finish& finish)
+                int window, UINT32 runtimeMask, int y0, int y1, const Finish& finish)
 {
+    const UINT32 mask = MASK ? MASK : runtimeMask;
     const int lo = (window - 1) / 2;
     const int hi = window / 2;
     const int paddedWidth = width + lo + hi;
@@ -71,8 +97,7 @@ void BoxSumBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* d
         {
             const BYTE* in = row(y + hi + 1);
             const BYTE* out = row(y - lo);
-            for (int i = 0; i < width * BPP; ++i)
-                colSum[i] += int32_t(in[i]) - int32_t(out[i]);
+            SlideColumns(colSum.data(), in, out, size_t(width) * BPP);
         }
     }
 }
@@ -85,25 +110,26 @@ void BoxSum(const BYTE* src, int width, int height, int bpp, int srcRowBytes, BY
     ForBands(height, bands,
              [&](int y0, int y1)
              {
-                 switch (bpp)
+                 auto run = [&](auto bppTag, auto maskTag)
                  {
-                 case 1:
-                     BoxSumBand<1>(src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1,
-                                   finish);
-                     break;
-                 case 2:
-                     BoxSumBand<2>(src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1,
-                                   finish);
-                     break;
-                 case 3:
-                     BoxSumBand<3>(src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1,
-                                   finish);
-                     break;
-                 default:
-                     BoxSumBand<4>(src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1,
-                                   finish);
-                     break;
-                 }
+                     BoxSumBand<decltype(bppTag)::value, decltype(maskTag)::value>(
+                         src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1, finish);
+                 };
+                 using std::integral_constant;
+                 if (bpp == 4 && mask == 7)
+                     run(integral_constant<int, 4>(), integral_constant<UINT32, 7>());
+                 else if (bpp == 4 && mask == 15)
+                     run(integral_constant<int, 4>(), integral_constant<UINT32, 15>());
+                 else if (bpp == 3 && mask == 7)
+                     run(integral_constant<int, 3>(), integral_constant<UINT32, 7>());
+                 else if (bpp == 1)
+                     run(integral_constant<int, 1>(), integral_constant<UINT32, 1>());
+                 else if (bpp == 2)
+                     run(integral_constant<int, 2>(), integral_constant<UINT32, 0>());
+                 else if (bpp == 3)
+                     run(integral_constant<int, 3>(), integral_constant<UINT32, 0>());
+                 else
+                     run(integral_constant<int, 4>(), integral_constant<UINT32, 0>());
              });
 }
 
@@ -180,14 +206,30 @@ BOOL _is5_SharpenImage(const BYTE* pSrc, int width, int height, int bytesPerPixe
             const int32_t area = kernelSize * kernelSize;
             // Any result beyond this is clamped anyway; the bound keeps the conversion defined.
             const double a = std::clamp(amount, -1.0e6, 1.0e6);
-            BoxSum(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, kernelSize, mask,
-                   [=](int32_t sum, BYTE s)
-                   {
-                       const double r = a * double(area * int32_t(s) - sum);
-                       const double bounded = std::clamp(r, -1024.0, 1024.0);
-                       const int step = int(bounded < 0 ? bounded - 0.5 : bounded + 0.5);
-                       return ClampByte(int(s) + step);
-                   });
+            auto step = [a](int32_t d)
+            {
+                const double r = std::clamp(a * double(d), -1024.0, 1024.0);
+                return int(r < 0 ? r - 0.5 : r + 0.5);
+            };
+            // d = area x v - sum lies within +-255 (area - 1); for small kernels a table of
+            // the rounded steps replaces the floating-point work per byte.
+            const int32_t reach = 255 * (area - 1);
+            if (kernelSize <= kMaxTableKernel)
+            {
+                std::vector<int16_t> table(size_t(2 * reach + 1));
+                for (int32_t d = -reach; d <= reach; ++d)
+                    table[size_t(d + reach)] = int16_t(step(d));
+                const int16_t* centre = table.data() + reach;
+                BoxSum(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, kernelSize, mask,
+                       [=](int32_t sum, BYTE s)
+                       { return ClampByte(int(s) + centre[area * int32_t(s) - sum]); });
+            }
+            else
+            {
+                BoxSum(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, kernelSize, mask,
+                       [=](int32_t sum, BYTE s)
+                       { return ClampByte(int(s) + step(area * int32_t(s) - sum)); });
+            }
             return true;
         });
 }

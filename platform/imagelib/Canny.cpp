@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 using namespace gf::filters;
@@ -36,9 +37,43 @@ std::vector<float> GaussianKernel(double sigma)
     return k;
 }
 
+typedef float Vec4 __attribute__((vector_size(16)));
+
+inline Vec4 Load4(const float* p)
+{
+    Vec4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// out[x] = sum over j of k[j] x src[j][x], added in the order of j for every x, so the
+// vector body and the scalar tail give the same bits.
+void WeightedSum(const float* const* src, const float* k, size_t taps, float* out, size_t width)
+{
+    size_t x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        Vec4 a = {0.0f, 0.0f, 0.0f, 0.0f}, b = a;
+        for (size_t j = 0; j < taps; ++j)
+        {
+            const Vec4 kj = {k[j], k[j], k[j], k[j]};
+            a += kj * Load4(src[j] + x);
+            b += kj * Load4(src[j] + x + 4);
+        }
+        std::memcpy(out + x, &a, sizeof a);
+        std::memcpy(out + x + 4, &b, sizeof b);
+    }
+    for (; x < width; ++x)
+    {
+        float sum = 0.0f;
+        for (size_t j = 0; j < taps; ++j)
+            sum += k[j] * src[j][x];
+        out[x] = sum;
+    }
+}
+
 // Smooths `plane` in place (rows packed) with the kernel; `tmp` is scratch of the same size.
-void Smooth(std::vector<float>& plane, std::vector<float>& tmp, int width, int height,
-            const std::vector<float>& k, int bands)
+void Smooth(float* plane, float* tmp, int width, int height, const std::vector<float>& k, int bands)
 {
     const int radius = int(k.size() / 2);
     const size_t w = size_t(width);
@@ -46,36 +81,26 @@ void Smooth(std::vector<float>& plane, std::vector<float>& tmp, int width, int h
              [&](int y0, int y1)
              {
                  std::vector<float> pad(w + 2 * radius);
+                 std::vector<const float*> src(k.size());
+                 for (size_t j = 0; j < k.size(); ++j)
+                     src[j] = pad.data() + j;
                  for (int y = y0; y < y1; ++y)
                  {
-                     const float* in = &plane[w * y];
+                     const float* in = plane + w * y;
                      for (int i = 0; i < int(pad.size()); ++i)
                          pad[i] = in[ClampInt(i - radius, 0, width - 1)];
-                     float* out = &tmp[w * y];
-                     std::fill(out, out + w, 0.0f);
-                     for (size_t j = 0; j < k.size(); ++j)
-                     {
-                         const float kj = k[j];
-                         const float* p = pad.data() + j;
-                         for (size_t x = 0; x < w; ++x)
-                             out[x] += kj * p[x];
-                     }
+                     WeightedSum(src.data(), k.data(), k.size(), tmp + w * y, w);
                  }
              });
     ForBands(height, bands,
              [&](int y0, int y1)
              {
+                 std::vector<const float*> src(k.size());
                  for (int y = y0; y < y1; ++y)
                  {
-                     float* out = &plane[w * y];
-                     std::fill(out, out + w, 0.0f);
                      for (size_t j = 0; j < k.size(); ++j)
-                     {
-                         const float kj = k[j];
-                         const float* p = &tmp[w * ClampInt(y + int(j) - radius, 0, height - 1)];
-                         for (size_t x = 0; x < w; ++x)
-                             out[x] += kj * p[x];
-                     }
+                         src[j] = tmp + w * ClampInt(y + int(j) - radius, 0, height - 1);
+                     WeightedSum(src.data(), k.data(), k.size(), plane + w * y, w);
                  }
              });
 }
@@ -83,8 +108,7 @@ void Smooth(std::vector<float>& plane, std::vector<float>& tmp, int width, int h
 // Gradient magnitude into `mag`, its direction class (0 across columns, 1 and 3 the two
 // diagonals, 2 across rows) into the destination plane; returns the band's largest
 // magnitude.
-float Gradient(const std::vector<float>& a, std::vector<float>& mag, int width, int height, BYTE* dir,
-               int dirRowBytes, int y0, int y1)
+float Gradient(const float* a, float* mag, int width, int height, BYTE* dir, int dirRowBytes, int y0, int y1)
 {
     const size_t w = size_t(width);
     float biggest = 0.0f;
@@ -120,8 +144,8 @@ float Gradient(const std::vector<float>& a, std::vector<float>& mag, int width, 
 
 // Keeps ridge pixels: strictly above the neighbour behind along the gradient and not below
 // the one ahead, so a ridge two pixels wide keeps one. Outside the image counts as 0.
-void Suppress(const std::vector<float>& mag, int width, int height, BYTE* lab, int labRowBytes, float lowT,
-              float highT, int y0, int y1)
+void Suppress(const float* mag, int width, int height, BYTE* lab, int labRowBytes, float lowT, float highT,
+              int y0, int y1, std::vector<uint32_t>& seeds)
 {
     static const int kBehind[4][2] = {{-1, 0}, {-1, -1}, {0, -1}, {-1, 1}};
     auto at = [&](int x, int y)
@@ -139,46 +163,37 @@ void Suppress(const std::vector<float>& mag, int width, int height, BYTE* lab, i
             if (v > at(x + bx, y + by) && v >= at(x - bx, y - by))
                 out = v >= highT ? kStrong : (v >= lowT ? kWeak : kNone);
             d[x] = out;
+            if (out == kStrong)
+                seeds.push_back(uint32_t(y) * uint32_t(width) + uint32_t(x));
         }
     }
 }
 
-void Trace(BYTE* lab, int width, int height, int rowBytes)
+// Grows edges from the strong pixels through 8-connected weak ones. The set reached does
+// not depend on the order of the seeds.
+void Trace(BYTE* lab, int width, int height, int rowBytes, std::vector<uint32_t>& stack)
 {
-    std::vector<uint32_t> stack;
     auto cell = [&](int x, int y) -> BYTE& { return lab[size_t(y) * rowBytes + x]; };
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            if (cell(x, y) != kStrong)
-                continue;
-            cell(x, y) = kEdge;
-            stack.push_back(uint32_t(y) * uint32_t(width) + uint32_t(x));
-            while (!stack.empty())
-            {
-                const uint32_t p = stack.back();
-                stack.pop_back();
-                const int px = int(p % uint32_t(width)), py = int(p / uint32_t(width));
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                    {
-                        const int nx = px + dx, ny = py + dy;
-                        if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-                            continue;
-                        BYTE& n = cell(nx, ny);
-                        if (n == kWeak || n == kStrong)
-                        {
-                            n = kEdge;
-                            stack.push_back(uint32_t(ny) * uint32_t(width) + uint32_t(nx));
-                        }
-                    }
-            }
-        }
-    for (int y = 0; y < height; ++y)
+    for (uint32_t p : stack)
+        cell(int(p % uint32_t(width)), int(p / uint32_t(width))) = kEdge;
+    while (!stack.empty())
     {
-        BYTE* d = lab + size_t(y) * rowBytes;
-        for (int x = 0; x < width; ++x)
-            d[x] = d[x] == kEdge ? 255 : 0;
+        const uint32_t p = stack.back();
+        stack.pop_back();
+        const int px = int(p % uint32_t(width)), py = int(p / uint32_t(width));
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int nx = px + dx, ny = py + dy;
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                    continue;
+                BYTE& n = cell(nx, ny);
+                if (n == kWeak)
+                {
+                    n = kEdge;
+                    stack.push_back(uint32_t(ny) * uint32_t(width) + uint32_t(nx));
+                }
+            }
     }
 }
 
@@ -205,27 +220,36 @@ BOOL _is5_CannyEdgeDetector(const BYTE* pSrc, int width, int height, int srcRowB
         [&]
         {
             const size_t n = size_t(width) * height;
-            std::vector<float> plane(n), scratch(n);
-            for (int y = 0; y < height; ++y)
-            {
-                const BYTE* s = pSrc + size_t(y) * srcRowBytes;
-                float* p = &plane[size_t(width) * y];
-                for (int x = 0; x < width; ++x)
-                    p[x] = float(s[x]);
-            }
+            // Uninitialised: every value is written before it is read, and the pages are first
+            // touched by the threads that fill them.
+            std::unique_ptr<float[]> plane(new float[n]), scratch(new float[n]);
             const int bands = BandCount(height, 32, double(n) * 20.0);
+            ForBands(height, bands,
+                     [&](int y0, int y1)
+                     {
+                         for (int y = y0; y < y1; ++y)
+                         {
+                             const BYTE* s = pSrc + size_t(y) * srcRowBytes;
+                             float* p = plane.get() + size_t(width) * y;
+                             for (int x = 0; x < width; ++x)
+                                 p[x] = float(s[x]);
+                         }
+                     });
             if (sigma >= 0.1)
-                Smooth(plane, scratch, width, height, GaussianKernel(std::min(sigma, 1000.0)), bands);
+                Smooth(plane.get(), scratch.get(), width, height, GaussianKernel(std::min(sigma, 1000.0)),
+                       bands);
 
             float biggest = 0.0f;
             std::mutex guard;
             ForBands(height, bands,
                      [&](int y0, int y1)
                      {
-                         const float m = Gradient(plane, scratch, width, height, pDst, dstRowBytes, y0, y1);
+                         const float m =
+                             Gradient(plane.get(), scratch.get(), width, height, pDst, dstRowBytes, y0, y1);
                          std::lock_guard<std::mutex> lock(guard);
                          biggest = std::max(biggest, m);
                      });
+            plane.reset();
             if (!(biggest > 0.0f))
             {
                 for (int y = 0; y < height; ++y)
@@ -233,10 +257,27 @@ BOOL _is5_CannyEdgeDetector(const BYTE* pSrc, int width, int height, int srcRowB
                 return true;
             }
             const float lowT = float(lo * biggest), highT = float(hi * biggest);
+            std::vector<uint32_t> seeds;
             ForBands(height, bands,
                      [&](int y0, int y1)
-                     { Suppress(scratch, width, height, pDst, dstRowBytes, lowT, highT, y0, y1); });
-            Trace(pDst, width, height, dstRowBytes);
+                     {
+                         std::vector<uint32_t> mine;
+                         Suppress(scratch.get(), width, height, pDst, dstRowBytes, lowT, highT, y0, y1, mine);
+                         std::lock_guard<std::mutex> lock(guard);
+                         seeds.insert(seeds.end(), mine.begin(), mine.end());
+                     });
+            scratch.reset();
+            Trace(pDst, width, height, dstRowBytes, seeds);
+            ForBands(height, bands,
+                     [&](int y0, int y1)
+                     {
+                         for (int y = y0; y < y1; ++y)
+                         {
+                             BYTE* d = pDst + size_t(y) * dstRowBytes;
+                             for (int x = 0; x < width; ++x)
+                                 d[x] = d[x] == kEdge ? 255 : 0;
+                         }
+                     });
             return true;
         });
 }
