@@ -1,0 +1,410 @@
+// Text drawn into pixel buffers. Each line is rendered by Cairo as a coverage mask
+// (an A8 surface the size of the line's visible box) and then blended into the buffer
+// in whatever layout it has. Faces are chosen by name through Cairo's fontconfig
+// matching, which also maps the usual Windows face names to metric-compatible fonts.
+
+#include "platform/imagelib/ImageLibOps.h"
+
+#include "platform/base/String.h"
+#include "platform/gdi/GdiTypes.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+thread_local double t_textTransparency = 1.0;
+
+enum : UINT
+{
+    kCenter = 1,
+    kRight = 2,
+    kVCenter = 4,
+    kBottom = 8,
+    kSingleLine = 32
+};
+
+bool Fail(UINT code)
+{
+    _is5_SetLastError(code);
+    return false;
+}
+
+struct FontSpec
+{
+    std::string family; // empty: the default sans-serif face
+    int height = 0;     // LOGFONT convention
+    bool bold = false;
+    bool italic = false;
+    bool smooth = true;
+};
+
+FontSpec FromLogFont(const LOGFONTW* lf)
+{
+    FontSpec f;
+    if (!lf)
+        return f;
+    std::u16string_view face(lf->lfFaceName, std::char_traits<char16_t>::length(lf->lfFaceName) < LF_FACESIZE
+                                                 ? std::char_traits<char16_t>::length(lf->lfFaceName)
+                                                 : LF_FACESIZE);
+    f.family = gf::Utf16ToUtf8(face);
+    f.height = lf->lfHeight;
+    f.bold = lf->lfWeight >= 600;
+    f.italic = lf->lfItalic != 0;
+    return f;
+}
+
+// A Cairo context on a small surface with the font selected and sized.
+class TextContext
+{
+public:
+    TextContext(const FontSpec& spec, cairo_surface_t* target = nullptr)
+    {
+        m_surface =
+            target ? cairo_surface_reference(target) : cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+        m_cr = cairo_create(m_surface);
+        cairo_select_font_face(m_cr, spec.family.empty() ? "sans-serif" : spec.family.c_str(),
+                               spec.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                               spec.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_font_options_t* opt = cairo_font_options_create();
+        cairo_font_options_set_antialias(opt, spec.smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(m_cr, opt);
+        cairo_font_options_destroy(opt);
+        double em = 12.0;
+        if (spec.height < 0)
+            em = -double(spec.height);
+        else if (spec.height > 0)
+        {
+            // A positive height is the cell height: scale the em so that ascent + descent fit.
+            cairo_set_font_size(m_cr, 100.0);
+            cairo_font_extents_t fe;
+            cairo_font_extents(m_cr, &fe);
+            em = fe.ascent + fe.descent > 0 ? spec.height * 100.0 / (fe.ascent + fe.descent) : spec.height;
+        }
+        cairo_set_font_size(m_cr, em);
+        cairo_font_extents(m_cr, &m_fe);
+    }
+    ~TextContext()
+    {
+        cairo_destroy(m_cr);
+        cairo_surface_destroy(m_surface);
+    }
+    TextContext(const TextContext&) = delete;
+    TextContext& operator=(const TextContext&) = delete;
+
+    cairo_t* cr() const { return m_cr; }
+    int LineHeight() const { return int(std::ceil(m_fe.ascent + m_fe.descent - 1e-6)); }
+    double Ascent() const { return m_fe.ascent; }
+
+    // Width of a line and the offset of its origin from the box's left edge.
+    int LineWidth(const std::string& text, double* originX) const
+    {
+        if (text.empty())
+        {
+            *originX = 0;
+            return 0;
+        }
+        cairo_text_extents_t te;
+        cairo_text_extents(m_cr, text.c_str(), &te);
+        const double left = std::min(0.0, te.x_bearing);
+        const double right = std::max(te.x_advance, te.x_bearing + te.width);
+        *originX = -left;
+        return int(std::ceil(right - left - 1e-6));
+    }
+
+private:
+    cairo_surface_t* m_surface;
+    cairo_t* m_cr;
+    cairo_font_extents_t m_fe;
+};
+
+std::vector<std::string> SplitLines(const std::string& text, UINT format)
+{
+    std::vector<std::string> lines;
+    if (format & kSingleLine)
+    {
+        std::string one;
+        for (char c : text)
+            if (c != '\n' && c != '\r')
+                one += c;
+        lines.push_back(one);
+        return lines;
+    }
+    std::string cur;
+    for (char c : text)
+    {
+        if (c == '\r')
+            continue;
+        if (c == '\n')
+        {
+            lines.push_back(cur);
+            cur.clear();
+        }
+        else
+            cur += c;
+    }
+    lines.push_back(cur);
+    return lines;
+}
+
+// Where each line goes: its box (left, top, width, height), visible part and origin.
+struct LineLayout
+{
+    std::string text;
+    LONG left, top;
+    int lineW;
+    double originX;
+    RECT visible; // the line's box inside the rectangle and the buffer; may be empty
+};
+
+std::vector<LineLayout> Layout(const TextContext& measure, UINT width, UINT height, const std::string& text,
+                               const RECT& rect, UINT format)
+{
+    const int lineH = measure.LineHeight();
+    std::vector<LineLayout> out;
+    const LONG rw = rect.right - rect.left, rh = rect.bottom - rect.top;
+    LONG top = rect.top;
+    if (format & kSingleLine)
+    {
+        if (format & kVCenter)
+            top = rect.top + (rh - lineH) / 2;
+        else if (format & kBottom)
+            top = rect.bottom - lineH;
+    }
+    for (std::string& line : SplitLines(text, format))
+    {
+        LineLayout l;
+        l.lineW = measure.LineWidth(line, &l.originX);
+        l.left = rect.left;
+        if (format & kCenter)
+            l.left = rect.left + (rw - l.lineW) / 2;
+        else if (format & kRight)
+            l.left = rect.right - l.lineW;
+        l.top = top;
+        l.visible = RECT{std::max({l.left, rect.left, LONG(0)}), std::max({top, rect.top, LONG(0)}),
+                         std::min({LONG(l.left + l.lineW), rect.right, LONG(width)}),
+                         std::min({LONG(top + lineH), rect.bottom, LONG(height)})};
+        l.text = std::move(line);
+        out.push_back(std::move(l));
+        top += lineH;
+    }
+    return out;
+}
+
+bool Visible(const RECT& r)
+{
+    return r.left < r.right && r.top < r.bottom;
+}
+
+// Renders the text's coverage and hands every pixel of each visible line box to
+// `put(x, y, coverage)`; `box(rect)` is called first for each box.
+template <typename Box, typename Put>
+bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec& spec, const RECT& rect,
+                UINT format, Box&& box, Put&& put)
+{
+    TextContext measure(spec);
+    for (const LineLayout& l : Layout(measure, width, height, text, rect, format))
+    {
+        const RECT& v = l.visible;
+        if (l.lineW <= 0 || !Visible(v))
+            continue;
+        box(v);
+        cairo_surface_t* mask =
+            cairo_image_surface_create(CAIRO_FORMAT_A8, int(v.right - v.left), int(v.bottom - v.top));
+        if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
+        {
+            cairo_surface_destroy(mask);
+            return false;
+        }
+        {
+            TextContext draw(spec, mask);
+            cairo_set_source_rgba(draw.cr(), 0, 0, 0, 1);
+            cairo_move_to(draw.cr(), l.left + l.originX - v.left, l.top + draw.Ascent() - v.top);
+            cairo_show_text(draw.cr(), l.text.c_str());
+        }
+        cairo_surface_flush(mask);
+        const unsigned char* data = cairo_image_surface_get_data(mask);
+        const int stride = cairo_image_surface_get_stride(mask);
+        for (LONG y = v.top; y < v.bottom; ++y)
+        {
+            const unsigned char* m = data + size_t(y - v.top) * stride;
+            for (LONG x = v.left; x < v.right; ++x)
+                put(x, y, m[x - v.left]);
+        }
+        cairo_surface_destroy(mask);
+    }
+    return true;
+}
+
+auto kNoBox = [](const RECT&) {};
+
+BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::string& text,
+               const FontSpec& spec, const RECT* rect, UINT format, COLORREF color)
+{
+    if (!bits || !rect || uint64_t(rowBytes) < uint64_t(width) * 3)
+        return Fail(IS_ERR_BADPARAM);
+    // Below full transparency the line boxes are darkened before the glyphs go on.
+    const double keep = std::clamp(t_textTransparency, 0.0, 1.0);
+    auto background = [&](const RECT& b)
+    {
+        if (keep >= 1.0)
+            return;
+        for (LONG y = b.top; y < b.bottom; ++y)
+        {
+            BYTE* p = bits + size_t(y) * rowBytes + size_t(b.left) * 3;
+            for (LONG x = b.left; x < b.right; ++x)
+                for (int c = 0; c < 3; ++c, ++p)
+                    *p = BYTE(*p * keep + 0.5);
+        }
+    };
+    const BYTE col[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
+    bool ok = RenderText(width, height, text, spec, *rect, format, background,
+                         [&](LONG x, LONG y, unsigned cov)
+                         {
+                             if (!cov)
+                                 return;
+                             BYTE* p = bits + size_t(y) * rowBytes + size_t(x) * 3;
+                             for (int c = 0; c < 3; ++c)
+                                 p[c] = BYTE((p[c] * (255 - cov) + col[c] * cov + 127) / 255);
+                         });
+    if (!ok)
+        return Fail(IS_ERR_MEM);
+    _is5_SetLastError(IS_ERR_OK);
+    return TRUE;
+}
+
+FontSpec FromFace(const char* face, int fontHeight, UINT weight)
+{
+    FontSpec f;
+    f.family = face ? face : "";
+    f.height = fontHeight;
+    f.bold = weight >= 600;
+    return f;
+}
+
+std::string Narrow(LPCWSTR text)
+{
+    return text ? gf::Utf16ToUtf8(std::u16string_view(text)) : std::string();
+}
+} // namespace
+
+void _is5_SetTextTransparency(double transparency)
+{
+    t_textTransparency = transparency;
+    _is5_SetLastError(IS_ERR_OK);
+}
+
+BOOL _is5_GetTextLineSize2(const char* utf8Text, const LOGFONTW* font, const RECT* /*rect*/, UINT /*format*/,
+                           int /*quality*/, int* width, int* height)
+{
+    if (!utf8Text || !width || !height)
+        return Fail(IS_ERR_BADPARAM);
+    TextContext measure(FromLogFont(font));
+    std::string line;
+    for (const char* p = utf8Text; *p; ++p)
+        if (*p != '\n' && *p != '\r')
+            line += *p;
+    double ox;
+    *width = measure.LineWidth(line, &ox);
+    *height = *width > 0 ? measure.LineHeight() : 0;
+    _is5_SetLastError(IS_ERR_OK);
+    return TRUE;
+}
+
+BOOL _is5_GetTextLineSize2(LPCWSTR text, const LOGFONTW* font, const RECT* rect, UINT format, int quality,
+                           int* width, int* height)
+{
+    if (!text)
+        return Fail(IS_ERR_BADPARAM);
+    return _is5_GetTextLineSize2(Narrow(text).c_str(), font, rect, format, quality, width, height);
+}
+
+BOOL _is5_DrawSmoothTextOnRGB2(BYTE* bits, UINT width, UINT height, UINT rowBytes, const char* utf8Text,
+                               const LOGFONTW* font, int smoothing, const RECT* rect, UINT format,
+                               COLORREF color, UINT /*flags*/)
+{
+    if (!utf8Text)
+        return Fail(IS_ERR_BADPARAM);
+    FontSpec spec = FromLogFont(font);
+    spec.smooth = smoothing != 0;
+    return DrawOnRGB(bits, width, height, rowBytes, utf8Text, spec, rect, format, color);
+}
+
+BOOL _is5_DrawSmoothTextOnRGB2(BYTE* bits, UINT width, UINT height, UINT rowBytes, LPCWSTR text,
+                               const LOGFONTW* font, int smoothing, const RECT* rect, UINT format,
+                               COLORREF color, UINT flags)
+{
+    if (!text)
+        return Fail(IS_ERR_BADPARAM);
+    return _is5_DrawSmoothTextOnRGB2(bits, width, height, rowBytes, Narrow(text).c_str(), font, smoothing,
+                                     rect, format, color, flags);
+}
+
+BOOL _is5_DrawTextOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, LPCWSTR text, const char* face,
+                        int fontHeight, const RECT* rect, UINT weight, UINT format, COLORREF color)
+{
+    if (!text)
+        return Fail(IS_ERR_BADPARAM);
+    return DrawOnRGB(bits, width, height, rowBytes, Narrow(text), FromFace(face, fontHeight, weight), rect,
+                     format, color);
+}
+
+BOOL _is5_DrawTextOn8Bit(BYTE* bits, UINT width, UINT height, UINT rowBytes, LPCWSTR text, const char* face,
+                         int fontHeight, const RECT* rect, UINT weight, UINT format, BYTE index,
+                         const RGBQUAD* palette, UINT colors)
+{
+    if (!bits || !text || !rect || rowBytes < width)
+        return Fail(IS_ERR_BADPARAM);
+    HISCOLORMATCHER m =
+        palette && colors > 0 && colors <= 256 ? _is5_CreateColorMatcher(palette, colors) : nullptr;
+    const bool blend = m && index < colors;
+    bool ok = RenderText(
+        width, height, Narrow(text), FromFace(face, fontHeight, weight), *rect, format, kNoBox,
+        [&](LONG x, LONG y, unsigned cov)
+        {
+            BYTE* p = bits + size_t(y) * rowBytes + x;
+            if (cov >= 255 || (!blend && cov >= 128))
+                *p = index;
+            else if (blend && cov > 0 && *p < colors)
+            {
+                const RGBQUAD& a = palette[*p];
+                const RGBQUAD& b = palette[index];
+                auto mix = [cov](BYTE u, BYTE v) { return BYTE((u * (255 - cov) + v * cov + 127) / 255); };
+                *p = BYTE(_is5_FindClosestColor(m, mix(a.rgbRed, b.rgbRed), mix(a.rgbGreen, b.rgbGreen),
+                                                mix(a.rgbBlue, b.rgbBlue)));
+            }
+        });
+    if (m)
+        _is5_DestroyColorMatcher(m);
+    if (!ok)
+        return Fail(IS_ERR_MEM);
+    _is5_SetLastError(IS_ERR_OK);
+    return TRUE;
+}
+
+BOOL _is5_DrawTextOn1Bit(BYTE* bits, UINT width, UINT height, UINT rowBytes, LPCWSTR text, const char* face,
+                         int fontHeight, const RECT* rect, UINT weight, UINT format, BYTE index)
+{
+    if (!bits || !text || !rect || rowBytes < (width + 7) / 8)
+        return Fail(IS_ERR_BADPARAM);
+    bool ok =
+        RenderText(width, height, Narrow(text), FromFace(face, fontHeight, weight), *rect, format, kNoBox,
+                   [&](LONG x, LONG y, unsigned cov)
+                   {
+                       if (cov < 128)
+                           return;
+                       BYTE* p = bits + size_t(y) * rowBytes + (x >> 3);
+                       const BYTE bit = BYTE(0x80 >> (x & 7));
+                       *p = index ? BYTE(*p | bit) : BYTE(*p & ~bit);
+                   });
+    if (!ok)
+        return Fail(IS_ERR_MEM);
+    _is5_SetLastError(IS_ERR_OK);
+    return TRUE;
+}

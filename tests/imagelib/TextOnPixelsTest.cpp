@@ -1,0 +1,152 @@
+// Text drawn on pixel buffers.
+
+#include "platform/imagelib/ImageLibOps.h"
+
+#include "platform/gdi/GdiTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+LOGFONTW Font(int height, const char16_t* face = u"Arial", LONG weight = 400)
+{
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    std::memcpy(lf.lfFaceName, face, (std::char_traits<char16_t>::length(face) + 1) * sizeof(char16_t));
+    return lf;
+}
+
+// Bounding box of the pixels that differ from zero; false when none does.
+bool Changed(const std::vector<BYTE>& img, int w, int h, int bpp, RECT& box)
+{
+    box = RECT{w, h, -1, -1};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < bpp; ++c)
+                if (img[(y * w + x) * bpp + c])
+                {
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+    return box.right > 0;
+}
+} // namespace
+
+TEST(ImageLibText, LineSizeGrowsWithTextAndFont)
+{
+    const LOGFONTW f = Font(-20);
+    const RECT big{0, 0, 100000, 100000};
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0, w3 = 0, h3 = 0;
+    ASSERT_TRUE(_is5_GetTextLineSize2("Hi", &f, &big, 32, 4, &w1, &h1));
+    ASSERT_TRUE(_is5_GetTextLineSize2("Hi there", &f, &big, 32, 4, &w2, &h2));
+    const LOGFONTW f2 = Font(-40);
+    ASSERT_TRUE(_is5_GetTextLineSize2(u"Hi", &f2, &big, 32, 4, &w3, &h3));
+    EXPECT_GT(w1, 5);
+    EXPECT_GT(w2, w1);
+    EXPECT_EQ(h1, h2);
+    EXPECT_GE(h1, 20); // the cell holds at least the em height
+    EXPECT_NEAR(double(w3) / w1, 2.0, 0.25);
+    int we = -1, he = -1;
+    ASSERT_TRUE(_is5_GetTextLineSize2("", &f, &big, 32, 4, &we, &he));
+    EXPECT_EQ(we, 0);
+    EXPECT_EQ(he, 0);
+}
+
+TEST(ImageLibText, SmoothTextStaysInsideItsMeasuredLine)
+{
+    const int W = 200, H = 60;
+    const LOGFONTW f = Font(-24);
+    const RECT rect{0, 0, W, H};
+    int tw = 0, th = 0;
+    ASSERT_TRUE(_is5_GetTextLineSize2("Sample", &f, &rect, 32, 4, &tw, &th));
+    // Format 37: centred horizontally and vertically on one line.
+    std::vector<BYTE> img(W * H * 3, 0);
+    ASSERT_TRUE(_is5_DrawSmoothTextOnRGB2(img.data(), W, H, W * 3, "Sample", &f, 2, &rect, 37, 0xFFFFFF, 0));
+    RECT box;
+    ASSERT_TRUE(Changed(img, W, H, 3, box));
+    const LONG left = (W - tw) / 2, top = (H - th) / 2;
+    EXPECT_GE(box.left, left);
+    EXPECT_LE(box.right, left + tw);
+    EXPECT_GE(box.top, top);
+    EXPECT_LE(box.bottom, top + th);
+    // Anti-aliased: some pixels partly covered, white ones fully.
+    int partial = 0, full = 0;
+    for (BYTE v : img)
+    {
+        partial += v > 0 && v < 255;
+        full += v == 255;
+    }
+    EXPECT_GT(partial, 0);
+    EXPECT_GT(full, 0);
+}
+
+TEST(ImageLibText, WideAndNarrowTextDrawTheSame)
+{
+    const int W = 120, H = 30;
+    const LOGFONTW f = Font(-16);
+    const RECT rect{2, 3, W, H};
+    std::vector<BYTE> a(W * H * 3, 0), b(W * H * 3, 0);
+    ASSERT_TRUE(_is5_DrawSmoothTextOnRGB2(a.data(), W, H, W * 3, "Grüße", &f, 2, &rect, 0, 0x00FF00, 0));
+    ASSERT_TRUE(_is5_DrawSmoothTextOnRGB2(b.data(), W, H, W * 3, u"Grüße", &f, 2, &rect, 0, 0x00FF00, 0));
+    EXPECT_EQ(a, b);
+    for (size_t i = 0; i < a.size(); i += 3) // green text: red and blue stay 0
+    {
+        ASSERT_EQ(a[i], 0);
+        ASSERT_EQ(a[i + 2], 0);
+    }
+}
+
+TEST(ImageLibText, TextIsClippedToTheRectangle)
+{
+    const int W = 100, H = 40;
+    const RECT rect{10, 5, 30, 40};
+    std::vector<BYTE> img(W * H * 3, 0);
+    ASSERT_TRUE(
+        _is5_DrawTextOnRGB(img.data(), W, H, W * 3, u"WWWWWWWW", "Arial", 20, &rect, 0, 68, 0xFFFFFF));
+    RECT box;
+    ASSERT_TRUE(Changed(img, W, H, 3, box));
+    EXPECT_GE(box.left, 10);
+    EXPECT_LE(box.right, 30);
+    EXPECT_GE(box.top, 5);
+}
+
+TEST(ImageLibText, PaletteAndBilevelTextSetOnlyTheGivenIndex)
+{
+    const int W = 80, H = 24;
+    const RECT rect{0, 0, W, H};
+    std::vector<BYTE> idx(W * H, 0);
+    ASSERT_TRUE(_is5_DrawTextOn8Bit(idx.data(), W, H, W, u"Text", "Arial", 18, &rect, 0, 4, 3, nullptr, 0));
+    int set = 0;
+    for (BYTE v : idx)
+    {
+        ASSERT_TRUE(v == 0 || v == 3);
+        set += v == 3;
+    }
+    EXPECT_GT(set, 10);
+
+    std::vector<BYTE> bits((W / 8) * H, 0);
+    ASSERT_TRUE(_is5_DrawTextOn1Bit(bits.data(), W, H, W / 8, u"Text", "Arial", 18, &rect, 0, 4, 1));
+    int ones = 0;
+    for (BYTE b : bits)
+        ones += __builtin_popcount(b);
+    EXPECT_EQ(ones, set); // the same half-coverage rule
+}
+
+TEST(ImageLibText, TransparencyBelowOneDarkensTheLineBox)
+{
+    const int W = 60, H = 30;
+    const LOGFONTW f = Font(-14);
+    const RECT rect{0, 0, W, H};
+    std::vector<BYTE> img(W * H * 3, 200);
+    _is5_SetTextTransparency(0.5);
+    ASSERT_TRUE(_is5_DrawSmoothTextOnRGB2(img.data(), W, H, W * 3, "ab", &f, 2, &rect, 0, 0xFFFFFF, 0));
+    _is5_SetTextTransparency(1.0);
+    EXPECT_EQ(img[0], 100);               // top-left of the line box, no glyph there
+    EXPECT_EQ(img[(H - 1) * W * 3], 200); // below the line: untouched
+}
