@@ -197,7 +197,8 @@ UINT32 _is5_WritePCX(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height
 BOOL _is5_GetTGADims(HISSRC source, UINT32* width, UINT32* height, UINT32* bpp);
 BOOL _is5_GetTGAPalette(HISSRC source, UINT32* colorCount, RGBQUAD* palette, UINT32 flags);
 BYTE* _is5_ReadTGA(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGBQUAD* palette, UINT32 flags);
-// bpp 8 (colour-mapped, palette of 256) or 24. res is accepted and not stored.
+// bpp 8 (colour-mapped, palette of 256) or 24; flags 1 writes RLE packets. res is
+// accepted and not stored.
 UINT32 _is5_WriteTGA(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 bpp, UINT32 rowBytes,
                      const RGBQUAD* palette, const ISRESOLUTION* res, UINT32 flags);
 
@@ -230,9 +231,10 @@ BYTE* _is5_ReadPCD(HISSRC source, UINT32* width, UINT32* height, UINT32 resoluti
 
 // ---- Metafiles ----------------------------------------------------------------------
 
-// Renders a WMF or EMF file to a 24-bit block on white. dpiX, dpiY give the size of
-// files that carry their own physical size (placeable WMF, EMF frame); width and height,
-// when non-zero on input, ask for that size instead.
+// Renders the bitmap records of a WMF or EMF file to a 24-bit block on white. The size
+// comes from the file's physical size (placeable WMF header, EMF frame) at dpiX x dpiY,
+// or from width and height when both are non-zero on input. Vector records are not
+// drawn: a metafile without a bitmap record gives IS_ERR_NOTSUPPORTED.
 BYTE* _is5_ReadMetafile(LPCWSTR path, UINT32* width, UINT32* height, UINT32 dpiX, UINT32 dpiY, UINT32 flags,
                         UINT32 reserved);
 // A metafile holding the 24-bit image as one bitmap record: emf 0 writes a placeable WMF,

@@ -1,0 +1,59 @@
+// Metafiles: the bitmap a writer stores renders back at its pixel size.
+
+#include "CodecTestSupport.h"
+
+#include "platform/base/String.h"
+
+#include <fstream>
+#include <unistd.h>
+
+using namespace codectest;
+
+namespace
+{
+std::u16string WriteTemp(const Bytes& b, const char* name)
+{
+    const std::string p = std::string("/tmp/gf_meta_") + std::to_string(getpid()) + name;
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    return gf::Utf8ToUtf16(p);
+}
+} // namespace
+
+TEST(Metafile, WmfAndEmfRoundTripTheirBitmap)
+{
+    const Bytes rgb = Pattern(7, 5, 3);
+    for (UINT32 emf : {0u, 1u})
+    {
+        const Bytes file =
+            Encode([&](HISDEST d) { return _is5_WriteRGBToMetafile(d, rgb.data(), 7, 5, 21, emf, 0); });
+        ASSERT_FALSE(file.empty());
+        const std::u16string path = WriteTemp(file, emf ? "a.emf" : "a.wmf");
+        UINT32 w = 0, h = 0;
+        BYTE* bits = _is5_ReadMetafile(path.c_str(), &w, &h, 100, 100, 0, 0);
+        ASSERT_NE(bits, nullptr) << "emf " << emf << " error " << _is5_GetLastError();
+        EXPECT_EQ(w, 7u);
+        EXPECT_EQ(h, 5u);
+        EXPECT_EQ(0, std::memcmp(bits, rgb.data(), rgb.size())) << "emf " << emf;
+        GlobalFree(bits);
+        // Asked for twice the size, every pixel doubles.
+        w = 14, h = 10;
+        bits = _is5_ReadMetafile(path.c_str(), &w, &h, 100, 100, 0, 0);
+        ASSERT_NE(bits, nullptr);
+        EXPECT_EQ(0, std::memcmp(bits + (14 * 9 + 13) * 3, rgb.data() + (7 * 4 + 6) * 3, 3));
+        GlobalFree(bits);
+        unlink(gf::Utf16ToUtf8(path).c_str());
+    }
+}
+
+TEST(Metafile, WithoutBitmapRecordsIsNotSupported)
+{
+    // A bare WMF header, a window extent and the end record.
+    const Bytes wmf = {1, 0, 9, 0, 0, 3,    14,   0,  0, 0,  0, 0, 5, 0, 0, 0, 0,
+                       0, 5, 0, 0, 0, 0x0C, 0x02, 10, 0, 10, 0, 3, 0, 0, 0, 0, 0};
+    const std::u16string path = WriteTemp(wmf, "b.wmf");
+    UINT32 w = 0, h = 0;
+    EXPECT_EQ(_is5_ReadMetafile(path.c_str(), &w, &h, 100, 100, 0, 0), nullptr);
+    EXPECT_EQ(_is5_GetLastError(), IS_ERR_NOTSUPPORTED);
+    unlink(gf::Utf16ToUtf8(path).c_str());
+}
