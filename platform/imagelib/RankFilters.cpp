@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 using namespace gf::filters;
 
@@ -36,10 +37,12 @@ inline void Settle(MedianTracker& t, int32_t k)
     }
 }
 
-template <int BPP>
+// MASK is the channel mask when it is known at compile time (the common cases), else 0.
+template <int BPP, UINT32 MASK>
 void MedianBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* dst, int dstRowBytes,
-                int window, UINT32 mask, int32_t blend, int y0, int y1)
+                int window, UINT32 runtimeMask, int32_t blend, int y0, int y1)
 {
+    const UINT32 mask = MASK ? MASK : runtimeMask;
     const int lo = (window - 1) / 2;
     const int hi = window / 2;
     const int32_t rank = (int32_t(window) * window - 1) / 2;
@@ -47,22 +50,18 @@ void MedianBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* d
     std::vector<int> column(size_t(width) + lo + hi + 1);
     for (size_t i = 0; i < column.size(); ++i)
         column[i] = ClampInt(int(i) - lo, 0, width - 1) * BPP;
-    int channels[BPP];
-    int nChannels = 0;
-    for (int c = 0; c < BPP; ++c)
-        if (mask & (1u << c))
-            channels[nChannels++] = c;
     MedianTracker tr[BPP];
 
     for (int y = y0; y < y1; ++y)
     {
         for (int k = 0; k < window; ++k)
             rows[k] = src + size_t(ClampInt(y - lo + k, 0, height - 1)) * srcRowBytes;
-        for (int ci = 0; ci < nChannels; ++ci)
+        for (int c = 0; c < BPP; ++c)
         {
-            MedianTracker& t = tr[ci];
+            if (!(mask & (1u << c)))
+                continue;
+            MedianTracker& t = tr[c];
             std::fill(std::begin(t.hist), std::end(t.hist), 0);
-            const int c = channels[ci];
             for (int k = 0; k < window; ++k)
                 for (int i = 0; i < window; ++i)
                     ++t.hist[rows[k][column[i] + c]];
@@ -79,25 +78,31 @@ void MedianBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* d
                 // Slide right: drop the column that left the window, add the one that entered.
                 const int out = column[x - 1];
                 const int in = column[x - 1 + window];
-                for (int ci = 0; ci < nChannels; ++ci)
+                for (int k = 0; k < window; ++k)
                 {
-                    MedianTracker& t = tr[ci];
-                    const int c = channels[ci];
-                    for (int k = 0; k < window; ++k)
+                    const BYTE* po = rows[k] + out;
+                    const BYTE* pi = rows[k] + in;
+                    for (int c = 0; c < BPP; ++c)
                     {
-                        const int vo = rows[k][out + c];
-                        const int vi = rows[k][in + c];
+                        if (!(mask & (1u << c)))
+                            continue;
+                        MedianTracker& t = tr[c];
+                        const int vo = po[c];
+                        const int vi = pi[c];
                         --t.hist[vo];
                         ++t.hist[vi];
                         t.below += (vi < t.med) - (vo < t.med);
                     }
-                    Settle(t, rank);
                 }
+                for (int c = 0; c < BPP; ++c)
+                    if (mask & (1u << c))
+                        Settle(tr[c], rank);
             }
-            for (int ci = 0; ci < nChannels; ++ci)
+            for (int c = 0; c < BPP; ++c)
             {
-                const int c = channels[ci];
-                const int m = tr[ci].med;
+                if (!(mask & (1u << c)))
+                    continue;
+                const int m = tr[c].med;
                 if (blend >= 65536)
                     d[x * BPP + c] = BYTE(m);
                 else
@@ -208,25 +213,27 @@ BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPe
             ForBands(height, bands,
                      [&](int y0, int y1)
                      {
-                         switch (bytesPerPixel)
+                         auto run = [&](auto bppTag, auto maskTag)
                          {
-                         case 1:
-                             MedianBand<1>(src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask,
-                                           blend, y0, y1);
-                             break;
-                         case 2:
-                             MedianBand<2>(src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask,
-                                           blend, y0, y1);
-                             break;
-                         case 3:
-                             MedianBand<3>(src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask,
-                                           blend, y0, y1);
-                             break;
-                         default:
-                             MedianBand<4>(src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask,
-                                           blend, y0, y1);
-                             break;
-                         }
+                             MedianBand<decltype(bppTag)::value, decltype(maskTag)::value>(
+                                 src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask, blend, y0,
+                                 y1);
+                         };
+                         using std::integral_constant;
+                         if (bytesPerPixel == 4 && mask == 7)
+                             run(integral_constant<int, 4>(), integral_constant<UINT32, 7>());
+                         else if (bytesPerPixel == 4 && mask == 15)
+                             run(integral_constant<int, 4>(), integral_constant<UINT32, 15>());
+                         else if (bytesPerPixel == 3 && mask == 7)
+                             run(integral_constant<int, 3>(), integral_constant<UINT32, 7>());
+                         else if (bytesPerPixel == 1)
+                             run(integral_constant<int, 1>(), integral_constant<UINT32, 1>());
+                         else if (bytesPerPixel == 2)
+                             run(integral_constant<int, 2>(), integral_constant<UINT32, 0>());
+                         else if (bytesPerPixel == 3)
+                             run(integral_constant<int, 3>(), integral_constant<UINT32, 0>());
+                         else
+                             run(integral_constant<int, 4>(), integral_constant<UINT32, 0>());
                      });
             return true;
         });
