@@ -191,7 +191,7 @@ BOOL _is5_DrawEllipseOnImage(BYTE* bits, UINT width, UINT height, UINT bytesPerP
                              const BYTE* pattern, UINT patternSize, UINT flags);
 
 // ---------------------------------------------------------------------------------
-// Text on pixels (Cairo over the buffer, faces found through fontconfig)
+// Text on pixels (Cairo over the buffer; faces by the drawing layer's name mapping)
 // ---------------------------------------------------------------------------------
 // Format flags (the DrawText numbers): 1 centre, 2 right, 4 vertical centre and
 // 8 bottom (both only with 32), 32 one line; without 32 the text breaks at '\n'.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -370,15 +371,19 @@ UINT Resample(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int W, in
             const double vFirst = double(w) * H * wy.stride + double(W) * H * wx.stride;
             if (hFirst <= vFirst)
             {
-                std::vector<BYTE> tmp(size_t(W) * bpp * h);
-                HorizontalPass(src, srcRow, tmp.data(), size_t(W) * bpp, h, W, bpp, wx);
-                VerticalPass(tmp.data(), size_t(W) * bpp, dst, dstRow, H, size_t(W) * bpp, wy);
+                std::unique_ptr<BYTE[]> tmp(new (std::nothrow) BYTE[size_t(W) * bpp * h]);
+                if (!tmp)
+                    return IS_ERR_MEM;
+                HorizontalPass(src, srcRow, tmp.get(), size_t(W) * bpp, h, W, bpp, wx);
+                VerticalPass(tmp.get(), size_t(W) * bpp, dst, dstRow, H, size_t(W) * bpp, wy);
             }
             else
             {
-                std::vector<BYTE> tmp(size_t(w) * bpp * H);
-                VerticalPass(src, srcRow, tmp.data(), size_t(w) * bpp, H, size_t(w) * bpp, wy);
-                HorizontalPass(tmp.data(), size_t(w) * bpp, dst, dstRow, H, W, bpp, wx);
+                std::unique_ptr<BYTE[]> tmp(new (std::nothrow) BYTE[size_t(w) * bpp * H]);
+                if (!tmp)
+                    return IS_ERR_MEM;
+                VerticalPass(src, srcRow, tmp.get(), size_t(w) * bpp, H, size_t(w) * bpp, wy);
+                HorizontalPass(tmp.get(), size_t(w) * bpp, dst, dstRow, H, W, bpp, wx);
             }
         }
     }

@@ -1,11 +1,12 @@
 // Text drawn into pixel buffers. Each line is rendered by Cairo as a coverage mask
 // (an A8 surface the size of the line's visible box) and then blended into the buffer
-// in whatever layout it has. Faces are chosen by name through Cairo's fontconfig
-// matching, which also maps the usual Windows face names to metric-compatible fonts.
+// in whatever layout it has. Windows face names go through the drawing layer's
+// mapping (Fonts.h) and then Cairo's fontconfig matching.
 
 #include "platform/imagelib/ImageLibOps.h"
 
 #include "platform/base/String.h"
+#include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiTypes.h"
 
 #include <cairo.h>
@@ -37,7 +38,7 @@ bool Fail(UINT code)
 
 struct FontSpec
 {
-    std::string family; // empty: the default sans-serif face
+    std::string family; // fontconfig family; empty: the default sans-serif face
     int height = 0;     // LOGFONT convention
     bool bold = false;
     bool italic = false;
@@ -52,7 +53,7 @@ FontSpec FromLogFont(const LOGFONTW* lf)
     std::u16string_view face(lf->lfFaceName, std::char_traits<char16_t>::length(lf->lfFaceName) < LF_FACESIZE
                                                  ? std::char_traits<char16_t>::length(lf->lfFaceName)
                                                  : LF_FACESIZE);
-    f.family = gf::Utf16ToUtf8(face);
+    f.family = gf::MapFaceName(CString(face));
     f.height = lf->lfHeight;
     f.bold = lf->lfWeight >= 600;
     f.italic = lf->lfItalic != 0;
@@ -282,7 +283,7 @@ BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::st
 FontSpec FromFace(const char* face, int fontHeight, UINT weight)
 {
     FontSpec f;
-    f.family = face ? face : "";
+    f.family = gf::MapFaceName(CString::FromUtf8(face ? face : ""));
     f.height = fontHeight;
     f.bold = weight >= 600;
     return f;

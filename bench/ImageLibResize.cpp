@@ -1,0 +1,41 @@
+// Resizing 24-megapixel images, as exports do.
+
+#include "platform/imagelib/ImageLibOps.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+constexpr UINT kW = 6000, kH = 4000;
+
+std::vector<BYTE> Photo(UINT bpp)
+{
+    std::vector<BYTE> v(size_t(kW) * kH * bpp);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = BYTE((i * 2654435761u) >> 24);
+    return v;
+}
+
+void ResizeBench(benchmark::State& state, UINT bpp, UINT mode, UINT W, UINT H)
+{
+    static std::vector<BYTE> src3 = Photo(3), src4 = Photo(4);
+    const std::vector<BYTE>& src = bpp == 3 ? src3 : src4;
+    std::vector<BYTE> dst(size_t(W) * H * bpp);
+    for (auto _ : state)
+    {
+        _is5_ResizeImage(src.data(), kW, kH, kW * bpp, dst.data(), W, H, W * bpp, bpp, mode, 0);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+} // namespace
+
+BENCHMARK_CAPTURE(ResizeBench, rgb_bicubic_half, 3u, 17u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeBench, rgb_lanczos_half, 3u, 9u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeBench, rgba_bicubic_half, 4u, 17u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeBench, rgba_bicubic_thumbnail, 4u, 17u, 300u, 200u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeBench, rgb_bicubic_enlarge, 3u, 17u, 7200u, 4800u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeBench, rgba_nearest_half, 4u, 18u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
