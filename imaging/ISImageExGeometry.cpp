@@ -1,11 +1,15 @@
-// CISImageEx: resizing, rotation, flips, cropping, fills and text.
+// CISImageEx: resizing, rotation, flips, cropping, fills, text, and exchange with
+// device contexts and device bitmaps.
 
 #include "imaging/ISImageEx.h"
 
 #include "imaging/2PassScale.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/imagelib/GdiBridge.h"
 #include "platform/imagelib/ImageLibOps.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -390,4 +394,140 @@ int CISImageEx::DrawText(LPCWSTR text, LPCSTR face, int fontHeight, int x, int y
         break;
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------------
+// Exchange with device contexts and device bitmaps
+// ---------------------------------------------------------------------------------
+
+int CISImageEx::Draw(CDC* dc, const POINT* topLeft, int flags)
+{
+    if (IsEmpty())
+        return 5;
+    if (!dc || !topLeft)
+        return 5;
+    _is5_SetLastError(IS_ERR_OK);
+    const int row = GetRowBytes();
+    if (m_nBpp == 24)
+        _is5_DrawRGB(dc->GetSafeHdc(), GetBits(), m_nWidth, m_nHeight, m_nWidth * 3, topLeft->x, topLeft->y,
+                     flags);
+    else if (m_nBpp == 8)
+        _is5_Draw8Bit(dc->GetSafeHdc(), GetBits(), m_nWidth, m_nHeight, row, m_Palette, topLeft->x,
+                      topLeft->y, flags);
+    else if (m_nBpp == 1)
+        _is5_Draw1Bit(dc->GetSafeHdc(), GetBits(), m_nWidth, m_nHeight, row, m_Palette, topLeft->x,
+                      topLeft->y, flags);
+    return int(_is5_GetLastError());
+}
+
+int CISImageEx::StretchDraw(CDC* dc, const RECT* rect)
+{
+    if (IsEmpty())
+        return 5;
+    if (!dc || !rect)
+        return 5;
+    HDC hdc = dc->GetSafeHdc();
+    SetStretchBltMode(hdc, COLORONCOLOR);
+    _is5_SetLastError(IS_ERR_OK);
+    const int row = GetRowBytes();
+    const int w = rect->right - rect->left, h = rect->bottom - rect->top;
+    if (m_nBpp == 24)
+        _is5_StretchDrawRGB(hdc, GetBits(), m_nWidth, m_nHeight, m_nWidth * 3, rect->left, rect->top, w, h);
+    else if (m_nBpp == 8)
+        _is5_StretchDraw8Bit(hdc, GetBits(), m_nWidth, m_nHeight, row, m_Palette, rect->left, rect->top, w,
+                             h);
+    else if (m_nBpp == 1)
+        _is5_StretchDraw1Bit(hdc, GetBits(), m_nWidth, m_nHeight, row, m_Palette, rect->left, rect->top, w,
+                             h);
+    return int(_is5_GetLastError());
+}
+
+namespace
+{
+HBITMAP MakeBitmap(const CISImageEx& img, int flags, HDC dc)
+{
+    const int row = img.GetRowBytes();
+    if (img.m_nBpp == 24)
+        return _is5_RGBToHBITMAP(img.GetBits(), img.m_nWidth, img.m_nHeight, img.m_nWidth * 3, flags, dc);
+    HGLOBAL dib = nullptr;
+    if (img.m_nBpp == 8)
+        dib = _is5_8BitToDIB(img.GetBits(), img.m_nWidth, img.m_nHeight, row,
+                             UINT(std::clamp(img.m_nColors, 0, 256)), 8, img.m_Palette, 0, 0);
+    else if (img.m_nBpp == 1)
+        dib = _is5_1BitToDIB(img.GetBits(), img.m_nWidth, img.m_nHeight, row, img.m_Palette, 0, 0);
+    if (!dib)
+        return nullptr;
+    HBITMAP bmp = _is5_DIBToHBITMAP(dib, flags, dc);
+    GlobalFree(dib);
+    return bmp;
+}
+} // namespace
+
+int CISImageEx::ToBitmap(CBitmap* bitmap, int flags)
+{
+    if (IsEmpty())
+        return 5;
+    if (!bitmap)
+        return 5;
+    _is5_SetHBITMAPCreateMethod(0);
+    HDC screen = GetDC(nullptr);
+    HDC dc = m_nBpp == 1 ? CreateCompatibleDC(screen) : screen;
+    HBITMAP bmp = MakeBitmap(*this, flags, dc);
+    if (!bmp)
+    {
+        _is5_SetHBITMAPCreateMethod(1);
+        bmp = MakeBitmap(*this, flags, dc);
+        _is5_SetHBITMAPCreateMethod(0);
+    }
+    const UINT err = _is5_GetLastError();
+    if (dc != screen)
+        DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    if (bmp)
+    {
+        bitmap->DeleteObject();
+        bitmap->Attach(bmp);
+    }
+    return int(err);
+}
+
+int CISImageEx::FromHBITMAP(HBITMAP bitmap)
+{
+    Clear();
+    if (!bitmap)
+        return 5;
+    UINT w = 0, h = 0;
+    // Unreadable dimensions are a failure too: the image stays empty and says why.
+    if (!_is5_GetHBITMAPDimensions(bitmap, &w, &h) || w == 0 || h == 0 || w > INT_MAX || h > INT_MAX)
+    {
+        const int err = int(_is5_GetLastError());
+        return err ? err : 5;
+    }
+    // A block that cannot be had is reported, not passed off as success.
+    int r = Create(int(w), int(h), 24);
+    if (r)
+        return r;
+    HDC screen = GetDC(nullptr);
+    _is5_HBITMAPToRGB(bitmap, screen, 0, GetBits());
+    ReleaseDC(nullptr, screen);
+    const int err = int(_is5_GetLastError());
+    if (err)
+        Clear();
+    return err;
+}
+
+int CISImageEx::FromDC(HDC dc, const RECT* rect)
+{
+    if (!rect)
+        return 2;
+    const int w = rect->right - rect->left, h = rect->bottom - rect->top;
+    // The same rectangle is grabbed again and again: keep the block when it fits.
+    if (IsEmpty() || m_nBpp != 24 || m_nWidth != w || m_nHeight != h)
+    {
+        int r = Create(w, h, 24);
+        if (r)
+            return r;
+    }
+    _is5_DCToRGB(dc, rect->left, rect->top, UINT(w), UINT(h), GetBits());
+    return int(_is5_GetLastError());
 }

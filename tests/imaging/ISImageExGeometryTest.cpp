@@ -3,6 +3,7 @@
 #include "imaging/ISImageEx.h"
 
 #include "imaging/2PassScale.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/imagelib/ImageLibOps.h"
 
 #include <gtest/gtest.h>
@@ -361,4 +362,97 @@ TEST(ISImageExGeometry, DrawTextChangesPixelsOnlyWhenAsked)
     EXPECT_GT(lit, 20);
     CISImageEx empty;
     EXPECT_EQ(empty.DrawText(u"x", "Arial", 12, 0, 0, 0), 5);
+}
+
+namespace
+{
+// A memory device context holding a w x h bitmap; everything released at the end.
+struct MemoryCanvas
+{
+    HDC dc;
+    HBITMAP bmp;
+    HGDIOBJ old;
+    MemoryCanvas(int w, int h)
+    {
+        dc = CreateCompatibleDC(nullptr);
+        bmp = CreateBitmap(w, h, 1, 32, nullptr);
+        old = SelectObject(dc, bmp);
+    }
+    ~MemoryCanvas()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+};
+} // namespace
+
+TEST(ISImageExGeometry, DrawnPixelsReadBackFromTheDeviceContext)
+{
+    MemoryCanvas canvas(6, 5);
+    CISImageEx img;
+    ASSERT_EQ(img.Create(2, 2, 24), 0);
+    const BYTE px[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+    std::memcpy(img.GetBits(), px, 12);
+    CDC dc;
+    dc.Attach(canvas.dc);
+    const POINT at{3, 2};
+    EXPECT_EQ(img.Draw(&dc, &at, 0), 0);
+    EXPECT_EQ(GetPixel(canvas.dc, 3, 2), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(canvas.dc, 4, 3), RGB(10, 20, 30));
+
+    CISImageEx grab;
+    const RECT r{3, 2, 5, 4};
+    EXPECT_EQ(grab.FromDC(canvas.dc, &r), 0);
+    EXPECT_EQ(Bits(grab), Bits(img));
+    BYTE* block = grab.GetBits();
+    EXPECT_EQ(grab.FromDC(canvas.dc, &r), 0);
+    EXPECT_EQ(grab.GetBits(), block); // same size: the block is reused
+    dc.Detach();
+}
+
+TEST(ISImageExGeometry, StretchDrawFillsTheRectangle)
+{
+    MemoryCanvas canvas(8, 8);
+    CISImageEx img;
+    ASSERT_EQ(img.Create(1, 1, 24), 0);
+    ASSERT_EQ(img.FillColor(RGB(9, 99, 199)), 0);
+    CDC dc;
+    dc.Attach(canvas.dc);
+    const RECT r{2, 2, 6, 5};
+    EXPECT_EQ(img.StretchDraw(&dc, &r), 0);
+    EXPECT_EQ(GetStretchBltMode(canvas.dc), COLORONCOLOR);
+    EXPECT_EQ(GetPixel(canvas.dc, 2, 2), RGB(9, 99, 199));
+    EXPECT_EQ(GetPixel(canvas.dc, 5, 4), RGB(9, 99, 199));
+    EXPECT_NE(GetPixel(canvas.dc, 6, 4), RGB(9, 99, 199));
+    dc.Detach();
+    CISImageEx empty;
+    EXPECT_EQ(empty.StretchDraw(&dc, &r), 5);
+}
+
+TEST(ISImageExGeometry, BitmapRoundTripThroughADeviceBitmap)
+{
+    CISImageEx img, back;
+    MakeNumbered(img, 5, 3, 24);
+    CBitmap bmp;
+    EXPECT_EQ(img.ToBitmap(&bmp, 0), 0);
+    ASSERT_NE(bmp.m_hObject, nullptr);
+    EXPECT_EQ(back.FromHBITMAP(static_cast<HBITMAP>(bmp.m_hObject)), 0);
+    EXPECT_EQ(back.m_nBpp, 24);
+    EXPECT_EQ(back.m_nWidth, 5);
+    EXPECT_EQ(Bits(back), Bits(img));
+    EXPECT_EQ(back.FromHBITMAP(nullptr), 5);
+    EXPECT_TRUE(back.IsEmpty());
+    // A palette image becomes a bitmap of its colours.
+    CISImageEx pal, palBack;
+    ASSERT_EQ(pal.Create(2, 1, 8), 0);
+    pal.m_nColors = 2;
+    pal.m_Palette[0] = Q(1, 2, 3);
+    pal.m_Palette[1] = Q(200, 100, 50);
+    pal.GetBits()[0] = 1;
+    pal.GetBits()[1] = 0;
+    CBitmap bmp8;
+    EXPECT_EQ(pal.ToBitmap(&bmp8, 0), 0);
+    EXPECT_EQ(palBack.FromHBITMAP(static_cast<HBITMAP>(bmp8.m_hObject)), 0);
+    EXPECT_EQ(Bits(palBack), (std::vector<BYTE>{200, 100, 50, 1, 2, 3}));
 }
