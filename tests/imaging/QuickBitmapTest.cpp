@@ -464,6 +464,13 @@ TEST(QuickBitmap, ExpandToAspectCentresTheOldPixels)
     EXPECT_EQ(At(img, 0, 0), (Px{0, 0, 0, 0}));
     EXPECT_EQ(At(img, 3, 3), (Px{0, 0, 0, 0}));
 
+    // An odd surplus goes to the top: 4 x 1 becomes 4 x 4 with the row at stored row 1.
+    MakeIndexed(img, 4, 1);
+    img.ExpandToAspect(1.0);
+    ASSERT_EQ(img.GetHeight(), 4);
+    EXPECT_EQ(At(img, 2, 1), (Px{2, 0, 20, 202}));
+    EXPECT_EQ(At(img, 2, 2), (Px{0, 0, 0, 0}));
+
     MakeIndexed(img, 3, 3);
     for (double bad : {0.0, -1.0, std::nan("")})
     {
@@ -527,7 +534,9 @@ TEST(QuickBitmap, FitRules)
              {200, 400, 100, 50, 100},
              {1000, 1, 100, 100, 0},
              {300, 300, 64, 64, 64},
-             {3, 1000000, 100, 0, 100}};
+             {3, 1000000, 100, 0, 100},
+             // 100 / 0.995 = 100.5: the truncated quotient is not above the box.
+             {995, 1000, 100, 100, 100}};
     for (const Case& c : a)
     {
         int w, h;
