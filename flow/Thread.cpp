@@ -95,8 +95,25 @@ DWORD CThread::ThreadProc(LPVOID param)
     return 0;
 }
 
+namespace
+{
+// Holds back a WM_QUIT met while waiting and posts it again on the way out, so
+// that the main loop still ends; meanwhile the other messages keep flowing.
+struct QuitKeeper
+{
+    bool seen = false;
+    int code = 0;
+    ~QuitKeeper()
+    {
+        if (seen)
+            PostQuitMessage(code);
+    }
+};
+} // namespace
+
 bool WaitForThreadEnd(std::atomic<HANDLE>* thread, DWORD ms)
 {
+    QuitKeeper quit;
     const DWORD start = GetTickCount();
     for (;;)
     {
@@ -122,9 +139,9 @@ bool WaitForThreadEnd(std::atomic<HANDLE>* thread, DWORD ms)
         {
             if (msg.message == WM_QUIT)
             {
-                // Leave the quit for the main loop.
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                break;
+                quit.seen = true;
+                quit.code = static_cast<int>(msg.wParam);
+                continue;
             }
             try
             {

@@ -213,6 +213,7 @@ HANDLE CreateThread(LPVOID, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, 
                         gf::wait::Cond().wait(lock);
                 }
                 DWORD code = obj->start(obj->param);
+                t_current = nullptr;
                 {
                     std::lock_guard<std::mutex> lock(gf::wait::Mutex());
                     if (!obj->abandoned)

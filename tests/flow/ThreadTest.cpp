@@ -64,7 +64,7 @@ std::function<LRESULT(UINT, WPARAM)> g_onMessage;
 
 LRESULT NotifyProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
-    if ((m == WM_COMMAND || m >= WM_USER) && g_onMessage)
+    if ((m == WM_COMMAND || m == WM_TIMER || m >= WM_USER) && g_onMessage)
         return g_onMessage(m, w);
     return DefWindowProc(h, m, w, l);
 }
@@ -320,18 +320,30 @@ TEST_F(ThreadTest, ExceptionFromAHandlerDoesNotEndTheWait)
     EXPECT_EQ(t.m_hThread.load(), nullptr);
 }
 
-TEST_F(ThreadTest, QuitPostedBeforeStopSurvivesTheWait)
+TEST_F(ThreadTest, QuitMetDuringTheWaitIsKeptWhileOtherMessagesFlow)
 {
     gf::ManualClock clock;
     gf::ScopedClock use(clock);
     TestThread t;
+    t.ignoreStop = true;
+    // Only a timer message lets the run end; the quit comes first in the queue.
+    g_onMessage = [&](UINT m, WPARAM) -> LRESULT
+    {
+        if (m == WM_TIMER)
+            t.release = true;
+        return 0;
+    };
+    SetTimer(wnd, 1, 10, nullptr);
+    clock.Advance(10);
     ASSERT_TRUE(t.Start());
     PostQuitMessage(3);
     EXPECT_TRUE(t.Stop());
+    KillTimer(wnd, 1);
     MSG m;
     ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(m.wParam, 3u);
+    EXPECT_TRUE(gf::testing::Beeps().empty());
 }
 
 } // namespace

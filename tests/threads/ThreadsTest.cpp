@@ -1,5 +1,6 @@
 #include "platform/threads/Threads.h"
 #include "platform/base/Time.h"
+#include "platform/ui/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -166,5 +167,20 @@ TEST(Threads, TerminateAbandonsTheThreadWhichEndsOnItsOwnLater)
     EXPECT_TRUE(g_sawAbandoned.load());
     EXPECT_FALSE(g_epilogueRan.load());
     EXPECT_TRUE(gf::RunUnlessAbandoned([] {})) << "a thread that was not abandoned runs its epilogue";
+}
+DWORD Nap(LPVOID)
+{
+    RealSleep(20);
+    return 0;
+}
+
+TEST(Threads, PumpingWaitReturnsWhenTheThreadEnds)
+{
+    gf::ManualClock clock; // never moves: only the thread's end can end the wait
+    gf::ScopedClock use(clock);
+    HANDLE h = CreateThread(nullptr, 0, Nap, nullptr, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+    CloseHandle(h);
 }
 } // namespace
