@@ -218,15 +218,18 @@ void ComputeWeights(Weights& W, int srcLen, int dstLen, Kind kind, const FilterD
             tmp[0] = sum = 1.0;
         }
         int* w = &W.w[size_t(i) * W.stride];
-        int isum = 0, big = 0;
+        // Rounding the running total instead of each weight keeps the sum exactly one
+        // (flat areas stay flat) and spreads the rounding over the taps, so even a
+        // reduction with thousands of tiny weights averages all of them.
+        double cum = 0;
+        long prev = 0;
         for (int k = 0; k < n; ++k)
         {
-            w[k] = int(std::lround(tmp[k] / sum * kOne));
-            isum += w[k];
-            if (std::abs(w[k]) > std::abs(w[big]))
-                big = k;
+            cum += tmp[k] / sum;
+            const long r = k == n - 1 ? kOne : std::lround(cum * kOne);
+            w[k] = int(r - prev);
+            prev = r;
         }
-        w[big] += kOne - isum; // weights sum exactly to one: flat areas stay flat
         W.left[i] = lo;
         W.count[i] = n;
     }

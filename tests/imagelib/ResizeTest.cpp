@@ -156,3 +156,17 @@ TEST(ImageLibResize, LargeImageMatchesTheSameWorkDoneInStrips)
         EXPECT_TRUE(std::equal(row.begin(), row.end(), all.begin() + size_t(y) * W * 3)) << "row " << y;
     }
 }
+
+TEST(ImageLibResize, HugeReductionAveragesEveryTap)
+{
+    // 6000 pixels, the left half 0 and the right half 200, to a single pixel: every
+    // symmetric filter gives the mean, even with thousands of tiny weights.
+    std::vector<BYTE> row(6000, 0);
+    std::fill(row.begin() + 3000, row.end(), BYTE(200));
+    for (UINT mode : {1u, 2u, 9u, 15u, 17u})
+    {
+        BYTE out = 0;
+        ASSERT_TRUE(_is5_ResizeImage(row.data(), 6000, 1, 6000, &out, 1, 1, 1, 1, mode, 0));
+        EXPECT_NEAR(out, 100, 1) << "mode " << mode;
+    }
+}
