@@ -1,7 +1,8 @@
 #pragma once
 // Helpers shared by the separable image algorithms: running independent groups of
-// lines on several threads, and moving a group of strided lines in and out of a
-// packed lane buffer (sample i of lane j at index i * lanes + j).
+// lines on several threads, moving a group of strided lines in and out of a packed
+// lane buffer (sample i of lane j at index i * stride + j), and the vector types the
+// lane kernels compute with.
 //
 // Each line is computed with exactly the arithmetic of a one-line-at-a-time loop, so
 // splitting lines over threads or lanes never changes a result.
@@ -54,6 +55,9 @@ struct LaneRuns
 {
     std::vector<int> first; // lane index where each run starts
     std::vector<int> len;
+    // All runs as long as each other and evenly spaced (the usual case).
+    bool uniform = false;
+    std::ptrdiff_t spacing = 0;
 
     void From(BYTE* const* base, int lanes)
     {
@@ -69,31 +73,75 @@ struct LaneRuns
                 len.push_back(1);
             }
         }
+        uniform = true;
+        spacing = first.size() > 1 ? base[first[1]] - base[0] : 0;
+        for (size_t r = 1; r < first.size() && uniform; ++r)
+            uniform = len[r] == len[0] && base[first[r]] - base[first[r - 1]] == spacing;
     }
 };
 
-// Copies `lanes` strided lines of n bytes (line j starts at base[j], samples `step`
-// bytes apart) into dst, packed lane-wise; ScatterLanes copies them back.
+template <bool Gather, int Len>
+inline void MoveUniform(BYTE* packed, BYTE* base0, int count, std::ptrdiff_t spacing, int stride, int n,
+                        std::ptrdiff_t step)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        BYTE* line = base0 + i * step;
+        BYTE* p = packed + static_cast<std::ptrdiff_t>(i) * stride;
+        for (int r = 0; r < count; ++r, line += spacing, p += Len)
+            for (int k = 0; k < Len; ++k)
+            {
+                if (Gather)
+                    p[k] = line[k];
+                else
+                    line[k] = p[k];
+            }
+    }
+}
+
+// Gather: copies strided lines of n bytes (line j starts at base[j], samples `step`
+// bytes apart) into `packed`, `stride` bytes per sample; otherwise copies them back.
 template <bool Gather>
-inline void MoveLanes(BYTE* packed, BYTE* const* base, const LaneRuns& runs, int lanes, int n,
+inline void MoveLanes(BYTE* packed, BYTE* const* base, const LaneRuns& runs, int stride, int n,
                       std::ptrdiff_t step)
 {
     const size_t count = runs.first.size();
+    if (runs.uniform && count > 1)
+    {
+        switch (runs.len[0])
+        {
+        case 1:
+            return MoveUniform<Gather, 1>(packed, base[0], static_cast<int>(count), runs.spacing, stride, n,
+                                          step);
+        case 3:
+            return MoveUniform<Gather, 3>(packed, base[0], static_cast<int>(count), runs.spacing, stride, n,
+                                          step);
+        case 4:
+            return MoveUniform<Gather, 4>(packed, base[0], static_cast<int>(count), runs.spacing, stride, n,
+                                          step);
+        default:
+            break;
+        }
+    }
     for (int i = 0; i < n; ++i)
     {
         const std::ptrdiff_t off = i * step;
-        BYTE* p = packed + static_cast<std::ptrdiff_t>(i) * lanes;
+        BYTE* p = packed + static_cast<std::ptrdiff_t>(i) * stride;
         for (size_t r = 0; r < count; ++r)
         {
             const int j = runs.first[r];
             BYTE* line = base[j] + off;
             const int len = runs.len[r];
-            if (len == 1)
+            if (len <= 16)
             {
-                if (Gather)
-                    p[j] = *line;
-                else
-                    *line = p[j];
+                // Short runs (a pixel's channels) are cheaper byte by byte than a call.
+                for (int k = 0; k < len; ++k)
+                {
+                    if (Gather)
+                        p[j + k] = line[k];
+                    else
+                        line[k] = p[j + k];
+                }
             }
             else if (Gather)
                 std::memcpy(p + j, line, len);
@@ -128,36 +176,132 @@ struct PassLines
     }
 };
 
-// Runs `kernel(BYTE* lanesBuffer, int lanes, int n, Scratch&)` over all lines of a pass
-// in groups of up to `groupLanes` lines, on several threads. The kernel works in place
-// on the packed buffer. Scratch is default-constructed once per thread.
+// Packed buffers hold a multiple of kLaneAlign lanes per sample, so kernels can work
+// on whole vectors; the padding lanes are computed and never written back.
+constexpr int kLaneAlign = 8;
+
+inline int AlignLanes(int lanes)
+{
+    return (lanes + kLaneAlign - 1) / kLaneAlign * kLaneAlign;
+}
+
+// Runs `kernel(BYTE* packed, int stride, int n, Scratch&)` over all lines of a pass in
+// groups of up to `groupLanes` lines, on several threads. The kernel filters the
+// `stride` (a multiple of kLaneAlign) packed lanes in place. Scratch is
+// default-constructed once per thread.
 template <class Scratch, class Kernel> void RunPass(const PassLines& pass, int groupLanes, Kernel&& kernel)
 {
     const int lines = pass.LineCount(), n = pass.Length();
     if (lines <= 0 || n <= 0)
         return;
-    // Keep whole pixels together in a group, so a row's channels stay adjacent.
-    groupLanes = std::max(pass.channels, groupLanes - groupLanes % pass.channels);
+    // Whole pixels stay together in a group, and full groups fill whole vectors.
+    int unit = pass.channels;
+    while (unit % kLaneAlign != 0)
+        unit += pass.channels;
+    groupLanes = std::max(unit, groupLanes - groupLanes % unit);
     const int groups = (lines + groupLanes - 1) / groupLanes;
     const int threads = ThreadsFor(static_cast<long long>(lines) * n);
     ParallelFor(groups, threads,
                 [&](int g0, int g1)
                 {
                     Scratch scratch;
-                    std::vector<BYTE> buffer(static_cast<size_t>(groupLanes) * n);
+                    std::vector<BYTE> buffer(static_cast<size_t>(AlignLanes(groupLanes)) * n);
                     std::vector<BYTE*> base(groupLanes);
                     LaneRuns runs;
                     for (int g = g0; g < g1; ++g)
                     {
                         const int first = g * groupLanes;
                         const int lanes = std::min(groupLanes, lines - first);
+                        const int stride = AlignLanes(lanes);
                         for (int j = 0; j < lanes; ++j)
                             base[j] = pass.Base(first + j);
                         runs.From(base.data(), lanes);
-                        MoveLanes<true>(buffer.data(), base.data(), runs, lanes, n, pass.Step());
-                        kernel(buffer.data(), lanes, n, scratch);
-                        MoveLanes<false>(buffer.data(), base.data(), runs, lanes, n, pass.Step());
+                        MoveLanes<true>(buffer.data(), base.data(), runs, stride, n, pass.Step());
+                        kernel(buffer.data(), stride, n, scratch);
+                        MoveLanes<false>(buffer.data(), base.data(), runs, stride, n, pass.Step());
                     }
                 });
 }
+
+// Vectors of the lane kernels (GCC/Clang vector extensions: one AVX register, or two
+// SSE2 registers on the baseline target). Lane arithmetic is plain IEEE or integer
+// arithmetic, identical to the scalar form in every lane.
+typedef double VecD __attribute__((vector_size(32)));          // 4 doubles
+typedef int VecI4 __attribute__((vector_size(16)));            // 4 ints
+typedef unsigned char VecB16 __attribute__((vector_size(16))); // 16 bytes
+typedef UINT32 VecU __attribute__((vector_size(32)));          // 8 unsigned
+typedef unsigned char VecB8 __attribute__((vector_size(8)));   // 8 bytes
+
+#define GF_LANE_INLINE inline __attribute__((always_inline))
+
+// The helpers below pass 32-byte vectors by value; they are always inlined, so the
+// calling convention for such vectors never comes into play.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+GF_LANE_INLINE VecD LoadD(const double* p)
+{
+    VecD v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+GF_LANE_INLINE void StoreD(double* p, VecD v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+// Byte <-> int conversions as byte shuffles, which compile to a single shuffle where
+// the target has one.
+GF_LANE_INLINE VecD LoadB4(const BYTE* p)
+{
+    int bits;
+    std::memcpy(&bits, p, sizeof bits);
+    const VecI4 word = {bits, 0, 0, 0};
+    const VecB16 zero = {};
+    const VecB16 wide = __builtin_shuffle(reinterpret_cast<const VecB16&>(word), zero,
+                                          VecB16{0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16, 16});
+    return __builtin_convertvector(reinterpret_cast<const VecI4&>(wide), VecD);
+}
+// Truncates toward zero values already limited to 0..255.
+GF_LANE_INLINE void StoreB4(BYTE* p, VecD v)
+{
+    const VecI4 ints = __builtin_convertvector(v, VecI4);
+    const VecB16 packed = __builtin_shuffle(reinterpret_cast<const VecB16&>(ints),
+                                            VecB16{0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::memcpy(p, &packed, 4);
+}
+GF_LANE_INLINE VecU LoadU8(const BYTE* p)
+{
+    VecB8 b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, VecU);
+}
+GF_LANE_INLINE void StoreU8(BYTE* p, VecU v)
+{
+    const VecB8 b = __builtin_convertvector(v, VecB8);
+    std::memcpy(p, &b, sizeof b);
+}
+GF_LANE_INLINE VecU LoadU(const UINT32* p)
+{
+    VecU v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+GF_LANE_INLINE void StoreU(UINT32* p, VecU v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Lane kernels are compiled for the baseline and for AVX2 (picked at load time).
+// No FMA: a fused multiply-add would round differently from the scalar form.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define GF_LANE_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define GF_LANE_KERNEL
+#endif
 } // namespace gf::algo

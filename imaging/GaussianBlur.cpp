@@ -158,55 +158,57 @@ constexpr int kRowLanes = 16;
 
 struct DericheScratch
 {
-    std::vector<double> x;
-    std::vector<double> yp;
-    std::vector<double> ym;
+    std::vector<double> buffers;
 };
 
-inline BYTE TransferPixel(double v)
+// Byte values as doubles: a table load is cheaper than a conversion per sample.
+const struct ByteValues
 {
-    if (v > 255)
-        return 255;
-    if (!(v >= 0))
-        return 0;
-    return static_cast<BYTE>(static_cast<int>(v));
-}
+    double v[256];
+    ByteValues()
+    {
+        for (int i = 0; i < 256; ++i)
+            v[i] = i;
+    }
+    double operator[](int i) const { return v[i]; }
+} kByteValue;
 
-// Filters `lanes` packed lines of n samples in place with Deriche's recursion.
+using gf::algo::LoadD;
+using gf::algo::StoreB4;
+using gf::algo::StoreD;
+using gf::algo::VecD;
+
+// Filters L packed lines (L a multiple of 8) of n samples in place with Deriche's
+// recursion. `x` and `yp` hold n rows of L doubles, `ym` 5 rows.
 // The steady-state loops drop the terms that are exactly zero by construction
-// (d_p[0] = d_m[0] = 0 times a zero accumulator, n_p[4] = 0, n_m[0] = 0); that
-// leaves every sum bit-identical to the full formula.
-void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, DericheScratch& s)
+// (d_p[0] = d_m[0] = 0 times a zero accumulator, n_p[4] = 0, n_m[0] = 0); every
+// sum stays bit-identical to the full formula.
+GF_LANE_KERNEL void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, double* x,
+                                 double* yp, double* ym)
 {
     const size_t L = static_cast<size_t>(lanes);
-    s.x.resize(L * n);
-    s.yp.resize(L * n);
-    s.ym.resize(L * 5);
-    double* x = s.x.data();
     for (size_t t = 0; t < L * n; ++t)
-        x[t] = buf[t];
-    double* yp = s.yp.data();
+        x[t] = kByteValue[buf[t]];
 
     // Forward. Samples before the line are represented by x[0] through the bd terms.
     const double np0 = c.n_p[0], np1 = c.n_p[1], np2 = c.n_p[2], np3 = c.n_p[3];
     const double dp1 = c.d_p[1], dp2 = c.d_p[2], dp3 = c.d_p[3], dp4 = c.d_p[4];
     for (int i = 0; i < n; ++i)
     {
-        const int t = std::min(i, 4);
         const double* xi = x + i * L;
         double* yi = yp + i * L;
-        if (t == 4)
+        if (i >= 4)
         {
             const double *x1 = xi - L, *x2 = x1 - L, *x3 = x2 - L;
             const double *y1 = yi - L, *y2 = y1 - L, *y3 = y2 - L, *y4 = y3 - L;
-            for (size_t j = 0; j < L; ++j)
+            for (size_t j = 0; j < L; j += 4)
             {
-                double a = np0 * xi[j];
-                a += np1 * x1[j] - dp1 * y1[j];
-                a += np2 * x2[j] - dp2 * y2[j];
-                a += np3 * x3[j] - dp3 * y3[j];
-                a -= dp4 * y4[j];
-                yi[j] = a;
+                VecD a = np0 * LoadD(xi + j);
+                a += np1 * LoadD(x1 + j) - dp1 * LoadD(y1 + j);
+                a += np2 * LoadD(x2 + j) - dp2 * LoadD(y2 + j);
+                a += np3 * LoadD(x3 + j) - dp3 * LoadD(y3 + j);
+                a -= dp4 * LoadD(y4 + j);
+                StoreD(yi + j, a);
             }
         }
         else
@@ -214,40 +216,44 @@ void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, Der
             for (size_t j = 0; j < L; ++j)
             {
                 double a = c.n_p[0] * xi[j] - c.d_p[0] * 0.0;
-                for (int k = 1; k <= t; ++k)
+                for (int k = 1; k <= i; ++k)
                     a += c.n_p[k] * x[(i - k) * L + j] - c.d_p[k] * yp[(i - k) * L + j];
-                for (int k = t + 1; k <= 4; ++k)
+                for (int k = i + 1; k <= 4; ++k)
                     a += (c.n_p[k] - c.bd_p[k]) * x[j];
                 yi[j] = a;
             }
         }
     }
 
-    // Backward, with the last four backward values in a ring; outputs go to buf.
-    double* ym = s.ym.data();
-    auto ring = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
+    // Backward, with the last five backward values in a ring; outputs overwrite buf.
+    auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
     const double* xLast = x + static_cast<size_t>(n - 1) * L;
     const double nm1 = c.n_m[1], nm2 = c.n_m[2], nm3 = c.n_m[3], nm4 = c.n_m[4];
     const double dm1 = c.d_m[1], dm2 = c.d_m[2], dm3 = c.d_m[3], dm4 = c.d_m[4];
+    const VecD zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
     for (int i = n - 1; i >= 0; --i)
     {
         const int t = std::min(n - 1 - i, 4);
-        const double* xi = x + i * L;
-        double* mi = ring(i);
-        const double* pi = yp + i * L;
         BYTE* out = buf + i * L;
+        const double* xi = x + i * L;
+        double* mi = mRow(i);
+        const double* pi = yp + i * L;
         if (t == 4)
         {
             const double *x1 = xi + L, *x2 = x1 + L, *x3 = x2 + L, *x4 = x3 + L;
-            const double *m1 = ring(i + 1), *m2 = ring(i + 2), *m3 = ring(i + 3), *m4 = ring(i + 4);
-            for (size_t j = 0; j < L; ++j)
+            const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
+            for (size_t j = 0; j < L; j += 4)
             {
-                double a = nm1 * x1[j] - dm1 * m1[j];
-                a += nm2 * x2[j] - dm2 * m2[j];
-                a += nm3 * x3[j] - dm3 * m3[j];
-                a += nm4 * x4[j] - dm4 * m4[j];
-                mi[j] = a;
-                out[j] = TransferPixel(pi[j] + a);
+                VecD a = nm1 * LoadD(x1 + j) - dm1 * LoadD(m1 + j);
+                a += nm2 * LoadD(x2 + j) - dm2 * LoadD(m2 + j);
+                a += nm3 * LoadD(x3 + j) - dm3 * LoadD(m3 + j);
+                a += nm4 * LoadD(x4 + j) - dm4 * LoadD(m4 + j);
+                StoreD(mi + j, a);
+                // TransferPixels: above 255 is 255, below 0 (or NaN) is 0, truncated.
+                VecD v = LoadD(pi + j) + a;
+                v = v > 255 ? top : v;
+                v = v >= 0 ? v : zero;
+                StoreB4(out + j, v);
             }
         }
         else
@@ -256,14 +262,26 @@ void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, Der
             {
                 double a = c.n_m[0] * xi[j] - c.d_m[0] * 0.0;
                 for (int k = 1; k <= t; ++k)
-                    a += c.n_m[k] * x[(i + k) * L + j] - c.d_m[k] * ring(i + k)[j];
+                    a += c.n_m[k] * x[(i + k) * L + j] - c.d_m[k] * mRow(i + k)[j];
                 for (int k = t + 1; k <= 4; ++k)
                     a += (c.n_m[k] - c.bd_m[k]) * xLast[j];
                 mi[j] = a;
-                out[j] = TransferPixel(pi[j] + a);
+                double v = pi[j] + a;
+                if (v > 255)
+                    v = 255;
+                if (!(v >= 0))
+                    v = 0;
+                out[j] = static_cast<BYTE>(static_cast<int>(v));
             }
         }
     }
+}
+
+void RunDeriche(BYTE* buf, int lanes, int n, const DericheCoefficients& c, DericheScratch& s)
+{
+    const size_t rows = static_cast<size_t>(lanes) * n;
+    s.buffers.resize(2 * rows + static_cast<size_t>(5) * lanes);
+    DericheLanes(buf, lanes, n, c, s.buffers.data(), s.buffers.data() + rows, s.buffers.data() + 2 * rows);
 }
 
 void DericheBlur(BYTE* pixels, int width, int height, double radiusX, double radiusY, int bpp)
@@ -272,14 +290,14 @@ void DericheBlur(BYTE* pixels, int width, int height, double radiusX, double rad
     const DericheCoefficients cy = gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusY));
     RunPass<DericheScratch>({pixels, width, height, bpp, bpp, false}, kColumnLanes,
                             [&cy](BYTE* buf, int lanes, int n, DericheScratch& s)
-                            { DericheLanes(buf, lanes, n, cy, s); });
+                            { RunDeriche(buf, lanes, n, cy, s); });
     const DericheCoefficients cx =
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
             ? cy
             : gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusX));
     RunPass<DericheScratch>({pixels, width, height, bpp, bpp, true}, kRowLanes,
                             [&cx](BYTE* buf, int lanes, int n, DericheScratch& s)
-                            { DericheLanes(buf, lanes, n, cx, s); });
+                            { RunDeriche(buf, lanes, n, cx, s); });
 }
 
 void KernelLanes(BYTE* buf, int lanes, int n, const RunLengthCurve& k, gf::gauss::LineScratch& s,

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -63,35 +64,36 @@ YvvCoeffs ComputeYvv(double sigma)
     return k;
 }
 
-inline BYTE TruncToByte(double v)
-{
-    // The recursion can overshoot the input range by a hair at hard edges; clamping
-    // keeps such a value from wrapping around.
-    if (!(v > 0))
-        return 0;
-    if (v >= 255)
-        return 255;
-    return static_cast<BYTE>(static_cast<int>(v));
-}
-
 struct YvvScratch
 {
     std::vector<double> w;
 };
 
-// Filters `lanes` packed lines of n >= 3 samples in place.
-void YvvLanes(BYTE* buf, int lanes, int n, const YvvCoeffs& k, YvvScratch& scratch)
+using gf::algo::LoadB4;
+using gf::algo::LoadD;
+using gf::algo::LoadU;
+using gf::algo::LoadU8;
+using gf::algo::StoreB4;
+using gf::algo::StoreD;
+using gf::algo::StoreU;
+using gf::algo::StoreU8;
+using gf::algo::VecD;
+using gf::algo::VecU;
+
+// Filters L packed lines (L a multiple of 8) of n >= 3 samples in place.
+GF_LANE_KERNEL void YvvLanes(BYTE* buf, int lanes, int n, const YvvCoeffs& k, double* w)
 {
     const size_t L = static_cast<size_t>(lanes);
-    scratch.w.resize(L * n);
-    double* w = scratch.w.data();
-    const double B = k.B, c1 = k.c1, c2 = k.c2, c3 = k.c3;
-    for (size_t j = 0; j < L; ++j)
-        w[j] = k.u * buf[j];
-    for (size_t j = 0; j < L; ++j)
-        w[L + j] = B * buf[L + j] + k.c123 * w[j];
-    for (size_t j = 0; j < L; ++j)
-        w[2 * L + j] = B * buf[2 * L + j] + c1 * w[L + j] + k.c23 * w[j];
+    const double B = k.B, c1 = k.c1, c2 = k.c2, c3 = k.c3, u = k.u, c123 = k.c123, c23 = k.c23;
+    for (size_t j = 0; j < L; j += 4)
+    {
+        const VecD w0 = u * LoadB4(buf + j);
+        const VecD w1 = B * LoadB4(buf + L + j) + c123 * w0;
+        const VecD w2 = B * LoadB4(buf + 2 * L + j) + c1 * w1 + c23 * w0;
+        StoreD(w + j, w0);
+        StoreD(w + L + j, w1);
+        StoreD(w + 2 * L + j, w2);
+    }
     for (int i = 3; i < n; ++i)
     {
         double* wi = w + i * L;
@@ -99,29 +101,49 @@ void YvvLanes(BYTE* buf, int lanes, int n, const YvvCoeffs& k, YvvScratch& scrat
         const double* w2 = w1 - L;
         const double* w3 = w2 - L;
         const BYTE* x = buf + i * L;
-        for (size_t j = 0; j < L; ++j)
-            wi[j] = B * x[j] + c1 * w1[j] + c2 * w2[j] + c3 * w3[j];
+        for (size_t j = 0; j < L; j += 4)
+            StoreD(wi + j, B * LoadB4(x + j) + c1 * LoadD(w1 + j) + c2 * LoadD(w2 + j) + c3 * LoadD(w3 + j));
     }
-    // Backward, in place over w: y[i] replaces w[i] once read.
+    // Backward, in place over w (y[i] replaces w[i] once read), then truncated into
+    // the bytes. The recursion can overshoot the input range by a hair at hard edges;
+    // limiting to 0..255 keeps such a value from wrapping around.
+    auto emit = [&](int i)
+    {
+        const double* yi = w + i * L;
+        BYTE* out = buf + i * L;
+        const VecD zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
+        for (size_t j = 0; j < L; j += 4)
+        {
+            VecD v = LoadD(yi + j);
+            v = v >= 255 ? top : v;
+            v = v > 0 ? v : zero;
+            StoreB4(out + j, v);
+        }
+    };
     double* y = w;
     const size_t last = static_cast<size_t>(n - 1) * L;
-    for (size_t j = 0; j < L; ++j)
-        y[last + j] = k.u * w[last + j];
-    for (size_t j = 0; j < L; ++j)
-        y[last - L + j] = B * w[last - L + j] + k.c123 * y[last + j];
-    for (size_t j = 0; j < L; ++j)
-        y[last - 2 * L + j] = B * w[last - 2 * L + j] + c1 * y[last - L + j] + k.c23 * y[last + j];
+    for (size_t j = 0; j < L; j += 4)
+    {
+        const VecD y0 = u * LoadD(w + last + j);
+        const VecD y1 = B * LoadD(w + last - L + j) + c123 * y0;
+        const VecD y2 = B * LoadD(w + last - 2 * L + j) + c1 * y1 + c23 * y0;
+        StoreD(y + last + j, y0);
+        StoreD(y + last - L + j, y1);
+        StoreD(y + last - 2 * L + j, y2);
+    }
+    emit(n - 1);
+    emit(n - 2);
+    emit(n - 3);
     for (int i = n - 4; i >= 0; --i)
     {
         double* yi = y + i * L;
         const double* y1 = yi + L;
         const double* y2 = y1 + L;
         const double* y3 = y2 + L;
-        for (size_t j = 0; j < L; ++j)
-            yi[j] = B * yi[j] + c1 * y1[j] + c2 * y2[j] + c3 * y3[j];
+        for (size_t j = 0; j < L; j += 4)
+            StoreD(yi + j, B * LoadD(yi + j) + c1 * LoadD(y1 + j) + c2 * LoadD(y2 + j) + c3 * LoadD(y3 + j));
+        emit(i);
     }
-    for (size_t t = 0; t < L * n; ++t)
-        buf[t] = TruncToByte(y[t]);
 }
 
 void RecursiveBlur(BYTE* pixels, int width, int height, double sigma, int bpp, int channels)
@@ -129,7 +151,11 @@ void RecursiveBlur(BYTE* pixels, int width, int height, double sigma, int bpp, i
     if (pixels == nullptr || !(sigma >= 0.62) || width < 3 || height < 1)
         return;
     const YvvCoeffs k = ComputeYvv(sigma);
-    auto kernel = [&k](BYTE* buf, int lanes, int n, YvvScratch& s) { YvvLanes(buf, lanes, n, k, s); };
+    auto kernel = [&k](BYTE* buf, int lanes, int n, YvvScratch& s)
+    {
+        s.w.resize(static_cast<size_t>(lanes) * n);
+        YvvLanes(buf, lanes, n, k, s.w.data());
+    };
     gf::algo::RunPass<YvvScratch>({pixels, width, height, bpp, channels, true}, kRowLanes, kernel);
     if (height >= 3)
         gf::algo::RunPass<YvvScratch>({pixels, width, height, bpp, channels, false}, kColumnLanes, kernel);
@@ -138,46 +164,40 @@ void RecursiveBlur(BYTE* pixels, int width, int height, double sigma, int bpp, i
 struct StackScratch
 {
     std::vector<BYTE> stack;
-    std::vector<UINT32> sum, sumIn, sumOut;
+    std::vector<UINT32> sums;
 };
 
-// Stack-blurs `lanes` packed lines of n samples in place with radius r (0 < r < 255).
-void StackLanes(BYTE* buf, int lanes, int n, unsigned r, StackScratch& s)
+// Stack-blurs L packed lines (L a multiple of 8) of n samples in place with radius r
+// (0 < r < 255). `stack` holds 2r+1 rows of L bytes, `sums` 3 rows of L.
+GF_LANE_KERNEL void StackLanes(BYTE* buf, int lanes, int n, unsigned r, BYTE* stack, UINT32* sums)
 {
     const size_t L = static_cast<size_t>(lanes);
     const unsigned div = 2 * r + 1;
     const UINT32 mul = kStack.mul[r], shr = kStack.shr[r];
-    s.stack.resize(div * L);
-    s.sum.resize(L);
-    s.sumIn.resize(L);
-    s.sumOut.resize(L);
-    BYTE* stack = s.stack.data();
-    UINT32* sum = s.sum.data();
-    UINT32* sumIn = s.sumIn.data();
-    UINT32* sumOut = s.sumOut.data();
+    UINT32* sum = sums;
+    UINT32* sumIn = sums + L;
+    UINT32* sumOut = sums + 2 * L;
     const unsigned lastIdx = static_cast<unsigned>(n - 1);
 
-    for (size_t j = 0; j < L; ++j)
+    for (size_t j = 0; j < L; j += 8)
     {
-        const UINT32 p = buf[j];
-        sum[j] = p * ((r + 1) * (r + 2) / 2);
-        sumOut[j] = p * (r + 1);
-        sumIn[j] = 0;
+        const VecU p = LoadU8(buf + j);
+        StoreU(sum + j, p * ((r + 1) * (r + 2) / 2));
+        StoreU(sumOut + j, p * (r + 1));
+        StoreU(sumIn + j, p - p);
     }
     for (unsigned slot = 0; slot <= r; ++slot)
-        for (size_t j = 0; j < L; ++j)
-            stack[slot * L + j] = buf[j];
+        std::memcpy(stack + slot * L, buf, L);
     for (unsigned i = 1; i <= r; ++i)
     {
         const BYTE* src = buf + std::min(i, lastIdx) * L;
-        BYTE* slot = stack + (r + i) * L;
+        std::memcpy(stack + (r + i) * L, src, L);
         const UINT32 weight = r + 1 - i;
-        for (size_t j = 0; j < L; ++j)
+        for (size_t j = 0; j < L; j += 8)
         {
-            const UINT32 p = src[j];
-            slot[j] = src[j];
-            sum[j] += p * weight;
-            sumIn[j] += p;
+            const VecU p = LoadU8(src + j);
+            StoreU(sum + j, LoadU(sum + j) + p * weight);
+            StoreU(sumIn + j, LoadU(sumIn + j) + p);
         }
     }
     unsigned sp = r;
@@ -185,8 +205,8 @@ void StackLanes(BYTE* buf, int lanes, int n, unsigned r, StackScratch& s)
     for (unsigned i = 0; i <= lastIdx; ++i)
     {
         BYTE* out = buf + i * L;
-        for (size_t j = 0; j < L; ++j)
-            out[j] = static_cast<BYTE>((sum[j] * mul) >> shr);
+        for (size_t j = 0; j < L; j += 8)
+            StoreU8(out + j, (LoadU(sum + j) * mul) >> shr);
         if (i == lastIdx)
             break; // the state after the last output is never used
         unsigned o = sp + r + 1;
@@ -198,19 +218,28 @@ void StackLanes(BYTE* buf, int lanes, int n, unsigned r, StackScratch& s)
         BYTE* oldest = stack + o * L;
         if (++sp >= div)
             sp = 0;
-        BYTE* centre = stack + sp * L;
-        for (size_t j = 0; j < L; ++j)
+        const BYTE* centre = stack + sp * L;
+        for (size_t j = 0; j < L; j += 8)
         {
-            sum[j] -= sumOut[j];
-            sumOut[j] -= oldest[j];
-            const UINT32 p = src[j];
-            oldest[j] = src[j];
-            sumIn[j] += p;
-            sum[j] += sumIn[j];
-            sumOut[j] += centre[j];
-            sumIn[j] -= centre[j];
+            const VecU p = LoadU8(src + j);
+            const VecU old = LoadU8(oldest + j);
+            const VecU mid = LoadU8(centre + j);
+            VecU s = LoadU(sum + j) - LoadU(sumOut + j);
+            const VecU in = LoadU(sumIn + j) + p;
+            s += in;
+            StoreU(sum + j, s);
+            StoreU(sumOut + j, LoadU(sumOut + j) - old + mid);
+            StoreU(sumIn + j, in - mid);
+            std::memcpy(oldest + j, src + j, 8);
         }
     }
+}
+
+void RunStack(BYTE* buf, int lanes, int n, unsigned r, StackScratch& s)
+{
+    s.stack.resize(static_cast<size_t>(2 * r + 1) * lanes);
+    s.sums.resize(static_cast<size_t>(3) * lanes);
+    StackLanes(buf, lanes, n, r, s.stack.data(), s.sums.data());
 }
 
 void StackBlur(BYTE* pixels, unsigned width, unsigned height, unsigned rx, unsigned ry, int bpp, int channels)
@@ -223,11 +252,11 @@ void StackBlur(BYTE* pixels, unsigned width, unsigned height, unsigned rx, unsig
     if (rx > 0)
         gf::algo::RunPass<StackScratch>({pixels, w, h, bpp, channels, true}, kRowLanes,
                                         [rx](BYTE* buf, int lanes, int n, StackScratch& s)
-                                        { StackLanes(buf, lanes, n, rx, s); });
+                                        { RunStack(buf, lanes, n, rx, s); });
     if (ry > 0)
         gf::algo::RunPass<StackScratch>({pixels, w, h, bpp, channels, false}, kColumnLanes,
                                         [ry](BYTE* buf, int lanes, int n, StackScratch& s)
-                                        { StackLanes(buf, lanes, n, ry, s); });
+                                        { RunStack(buf, lanes, n, ry, s); });
 }
 } // namespace
 
