@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GF_RESAMPLE_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace gf
 {
@@ -144,10 +148,103 @@ inline void Store4(BYTE* dst, __m128d lo, __m128d hi, bool roundToNearest)
 } // namespace
 #endif
 
+#if defined(GF_RESAMPLE_AVX2)
+// 256-bit variants, chosen at run time. The same operations in the same order as the SSE2
+// and scalar code (no fused multiply-add), so every result is bit-identical.
+namespace
+{
+bool g_useAvx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) inline __m256d Expand4Avx(const BYTE* s)
+{
+    int bytes;
+    std::memcpy(&bytes, s, 4);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
+}
+
+__attribute__((target("avx2"))) inline __m256d StepAvx(__m256d sum, __m256d v, __m256d w)
+{
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(v, w))));
+}
+
+__attribute__((target("avx2"))) inline void Store4Avx(BYTE* dst, __m256d sum, bool roundToNearest)
+{
+    if (roundToNearest)
+        sum = _mm256_add_pd(sum, _mm256_set1_pd(0.5));
+    const __m128i ints = _mm256_cvttpd_epi32(sum);
+    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(ints, ints), _mm_setzero_si128()));
+    std::memcpy(dst, &packed, 4);
+}
+
+__attribute__((target("avx2"))) int FilterRowRGBAAvx2(const BYTE* src, BYTE* dst, const PaddedTaps& taps,
+                                                      int dstW, bool roundToNearest)
+{
+    const int K = taps.K;
+    int u = 0;
+    for (; u + 4 <= dstW; u += 4)
+    {
+        const BYTE* s0 = src + (size_t)taps.start[u] * 4;
+        const BYTE* s1 = src + (size_t)taps.start[u + 1] * 4;
+        const BYTE* s2 = src + (size_t)taps.start[u + 2] * 4;
+        const BYTE* s3 = src + (size_t)taps.start[u + 3] * 4;
+        const double* w0 = taps.weights.data() + (size_t)u * K;
+        const double* w1 = w0 + K;
+        const double* w2 = w1 + K;
+        const double* w3 = w2 + K;
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        for (int i = 0; i < K; i++)
+        {
+            a0 = StepAvx(a0, Expand4Avx(s0 + i * 4), _mm256_set1_pd(w0[i]));
+            a1 = StepAvx(a1, Expand4Avx(s1 + i * 4), _mm256_set1_pd(w1[i]));
+            a2 = StepAvx(a2, Expand4Avx(s2 + i * 4), _mm256_set1_pd(w2[i]));
+            a3 = StepAvx(a3, Expand4Avx(s3 + i * 4), _mm256_set1_pd(w3[i]));
+        }
+        Store4Avx(dst + (size_t)u * 4, a0, roundToNearest);
+        Store4Avx(dst + (size_t)(u + 1) * 4, a1, roundToNearest);
+        Store4Avx(dst + (size_t)(u + 2) * 4, a2, roundToNearest);
+        Store4Avx(dst + (size_t)(u + 3) * 4, a3, roundToNearest);
+    }
+    return u;
+}
+
+__attribute__((target("avx2"))) size_t AccumulateScaledAvx2(float* acc, const BYTE* src, double w, size_t n,
+                                                            bool first)
+{
+    const __m256d vw = _mm256_set1_pd(w);
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8)
+    {
+        const __m128i b = _mm_loadl_epi64((const __m128i*)(src + k));
+        __m256d p0 = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(b)), vw);
+        __m256d p1 = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(b, 4))), vw);
+        if (!first)
+        {
+            p0 = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(acc + k)), p0);
+            p1 = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(acc + k + 4)), p1);
+        }
+        _mm_storeu_ps(acc + k, _mm256_cvtpd_ps(p0));
+        _mm_storeu_ps(acc + k + 4, _mm256_cvtpd_ps(p1));
+    }
+    return k;
+}
+} // namespace
+
+void SetResamplerAvx2(bool enable)
+{
+    g_useAvx2 = enable && __builtin_cpu_supports("avx2");
+}
+#else
+void SetResamplerAvx2(bool) {}
+#endif
+
 void FilterRowRGBA(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW, bool roundToNearest)
 {
     const int K = taps.K;
     int u = 0;
+#if defined(GF_RESAMPLE_AVX2)
+    if (g_useAvx2)
+        u = FilterRowRGBAAvx2(src, dst, taps, dstW, roundToNearest);
+#endif
 #if defined(__SSE2__)
     // Four output pixels at a time: eight independent sums hide the conversion latency.
     for (; u + 4 <= dstW; u += 4)
@@ -202,6 +299,10 @@ void FilterRowRGBA(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW,
 void SetScaled(float* acc, const BYTE* src, double w, size_t n)
 {
     size_t k = 0;
+#if defined(GF_RESAMPLE_AVX2)
+    if (g_useAvx2)
+        k = AccumulateScaledAvx2(acc, src, w, n, true);
+#endif
 #if defined(__SSE2__)
     const __m128d vw = _mm_set1_pd(w);
     const __m128i zero = _mm_setzero_si128();
@@ -226,6 +327,10 @@ void SetScaled(float* acc, const BYTE* src, double w, size_t n)
 void AccumulateScaled(float* acc, const BYTE* src, double w, size_t n)
 {
     size_t k = 0;
+#if defined(GF_RESAMPLE_AVX2)
+    if (g_useAvx2)
+        k = AccumulateScaledAvx2(acc, src, w, n, false);
+#endif
 #if defined(__SSE2__)
     const __m128d vw = _mm_set1_pd(w);
     const __m128i zero = _mm_setzero_si128();

@@ -100,6 +100,10 @@ PaddedTaps PadTaps(const std::vector<TapRow>& taps, int srcLength);
 // One row of RGBA pixels through the horizontal filter (the sums kept as in C2PassScale).
 void FilterRowRGBA(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW, bool roundToNearest);
 
+// Whether the 256-bit kernels run (only where the processor has AVX2); both kinds give
+// identical results, so this exists for tests that compare them.
+void SetResamplerAvx2(bool enable);
+
 // acc[k] = float(double(acc[k]) + double(src[k]) * w) for k < n.
 void AccumulateScaled(float* acc, const BYTE* src, double w, size_t n);
 // acc[k] = float(double(src[k]) * w) for k < n: the first addition to a zero sum.

@@ -270,13 +270,19 @@ TEST(TwoPassScale, FastPathIsBitIdenticalToPlainFiltering)
         {2, 2, 7, 3},
         {9, 5, 4, 2},
     };
-    for (const Case& c : cases)
+    // With and without the 256-bit kernels (where the processor has them).
+    for (bool avx2 : {true, false})
     {
-        ExpectFastMatchesPlain<BilinearRGBA, 4>(c.sw, c.sh, c.dw, c.dh, 11);
-        ExpectFastMatchesPlain<BoxRGBA, 4>(c.sw, c.sh, c.dw, c.dh, 12);
-        ExpectFastMatchesPlain<BilinearRGB, 3>(c.sw, c.sh, c.dw, c.dh, 13);
-        ExpectFastMatchesPlain<BilinearByte, 1>(c.sw, c.sh, c.dw, c.dh, 14);
+        gf::SetResamplerAvx2(avx2);
+        for (const Case& c : cases)
+        {
+            ExpectFastMatchesPlain<BilinearRGBA, 4>(c.sw, c.sh, c.dw, c.dh, 11);
+            ExpectFastMatchesPlain<BoxRGBA, 4>(c.sw, c.sh, c.dw, c.dh, 12);
+            ExpectFastMatchesPlain<BilinearRGB, 3>(c.sw, c.sh, c.dw, c.dh, 13);
+            ExpectFastMatchesPlain<BilinearByte, 1>(c.sw, c.sh, c.dw, c.dh, 14);
+        }
     }
+    gf::SetResamplerAvx2(true);
 }
 
 TEST(TwoPassScale, ChannelsAreFilteredIndependently)
