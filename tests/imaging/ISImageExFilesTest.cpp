@@ -1,0 +1,417 @@
+// CISImageEx image files: types, detection, loading depths, resolution, saving.
+
+#include "imaging/ISImageEx.h"
+
+#include "platform/imagelib/ImageLibFiles.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<BYTE>;
+
+class ISImageExFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/gf_isfiles_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+
+    CString Path(const char* name) const { return CString::FromUtf8(m_dir + "/" + name); }
+    bool Exists(const char* name) const
+    {
+        struct stat st
+        {
+        };
+        return stat((m_dir + "/" + name).c_str(), &st) == 0;
+    }
+    Bytes ReadFile(const char* name) const
+    {
+        std::ifstream f(m_dir + "/" + name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(f), {});
+    }
+    // Writes raw pixels through a library writer into a file.
+    template <typename F> void WriteWith(const char* name, F write) const
+    {
+        HISDEST d = _is5_OpenFileDestW(Path(name), 0);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(write(d), 0u);
+        ASSERT_NE(_is5_CloseDest(d), 0u);
+    }
+
+    std::string m_dir;
+};
+
+void Fill24(CISImageEx& img, int w, int h)
+{
+    ASSERT_EQ(img.Create(w, h, 24), 0);
+    for (int i = 0; i < w * h * 3; ++i)
+        img.GetBits()[i] = BYTE(i * 29 + i / 3);
+}
+
+uint32_t Be32At(const Bytes& b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+} // namespace
+
+TEST(ISImageExFileTypes, ExtensionsMapWithoutRegardToCase)
+{
+    const std::pair<const char16_t*, int> cases[] = {
+        {u"a.JPEG", IMAGEFILE_JPG},  {u"a.jpg", IMAGEFILE_JPG},  {u"b.Tif", IMAGEFILE_TIFF},
+        {u"b.tiff", IMAGEFILE_TIFF}, {u"c.png", IMAGEFILE_PNG},  {u"d.bmp", IMAGEFILE_BMP},
+        {u"e.pcx", IMAGEFILE_PCX},   {u"f.tga", IMAGEFILE_TGA},  {u"g.wmf", IMAGEFILE_WMF},
+        {u"h.emf", IMAGEFILE_EMF},   {u"i.psd", IMAGEFILE_PSD},  {u"j.wbmp", IMAGEFILE_WBMP},
+        {u"k.WBM", IMAGEFILE_WBMP},  {u"l.gif", IMAGEFILE_GIF},  {u"noextension", IMAGEFILE_AUTO},
+        {u"m.jpe", IMAGEFILE_AUTO},  {u"n.pcd", IMAGEFILE_AUTO}, {u"dir.png/file", IMAGEFILE_AUTO},
+    };
+    for (auto [path, type] : cases)
+        EXPECT_EQ(CISImageEx::FileTypeFromExtension(path), type) << gf::Utf16ToUtf8(path);
+}
+
+TEST(ISImageExFileTypes, RawExtensions)
+{
+    EXPECT_EQ(CISImageEx::IsRawExtension(u"/photos/IMG_1.CR2"), 1);
+    EXPECT_EQ(CISImageEx::IsRawExtension(u"x.rw2"), 1);
+    EXPECT_EQ(CISImageEx::IsRawExtension(u"x.Nef"), 1);
+    EXPECT_EQ(CISImageEx::IsRawExtension(u"raw"), 0);
+    EXPECT_EQ(CISImageEx::IsRawExtension(u"x.jpg"), 0);
+    EXPECT_EQ(CISImageEx::IsRawExtension(u"x."), 0);
+    CISImageEx img;
+    EXPECT_EQ(CISImageEx::LoadRawThumbnail(&img, u"x.jpg"), 3);
+}
+
+TEST(ISImageExFileTypes, SaveResolutionRecordsPerFormat)
+{
+    CISImageEx img;
+    struct Row
+    {
+        int unit, type;
+        ISRESOLUTION expected;
+    };
+    const Row rows[] = {
+        {1, IMAGEFILE_JPG, {72, 72, 0}},
+        {2, IMAGEFILE_JPG, {72, 72, 1}},
+        {3, IMAGEFILE_JPG, {72 * 2.54, 72 * 2.54, 1}},
+        {1, IMAGEFILE_BMP, {0, 0, 0}},
+        {2, IMAGEFILE_BMP_8, {72 * 39.37, 72 * 39.37, 0}},
+        {3, IMAGEFILE_BMP_1, {7200, 7200, 0}},
+        {1, IMAGEFILE_PNG, {72, 72, 0}},
+        {2, IMAGEFILE_PNG_8, {72 * 39.3701, 72 * 39.3701, 1}},
+        {3, IMAGEFILE_PNG_1, {7200, 7200, 1}},
+        {3, IMAGEFILE_TIFF, {72, 72, 3}},
+        {2, IMAGEFILE_GIF, {0, 0, 1}},
+    };
+    for (const Row& r : rows)
+    {
+        img.m_dSaveResX = img.m_dSaveResY = 72.0;
+        img.m_nSaveResUnit = r.unit;
+        ISRESOLUTION rec{-1, -1, -1};
+        img.GetSaveResolution(r.type, &rec);
+        EXPECT_DOUBLE_EQ(rec.x, r.expected.x) << r.type << "/" << r.unit;
+        EXPECT_EQ(rec.unit, r.expected.unit) << r.type << "/" << r.unit;
+    }
+}
+
+TEST_F(ISImageExFiles, LosslessTypesRoundTripThroughSaveAndDetection)
+{
+    CISImageEx src;
+    Fill24(src, 7, 5);
+    for (int type :
+         {IMAGEFILE_BMP, IMAGEFILE_PCX, IMAGEFILE_PNG, IMAGEFILE_TIFF, IMAGEFILE_TGA, IMAGEFILE_PSD})
+    {
+        const std::string name = "rt" + std::to_string(type) + ".dat";
+        ASSERT_EQ(src.Save(Path(name.c_str()), type), 0) << type;
+        CISImageEx back;
+        ASSERT_EQ(back.Load(Path(name.c_str()), IMAGEFILE_AUTO, 0), 0) << type;
+        EXPECT_EQ(back.m_nFileType, type);
+        EXPECT_EQ(back.m_nBpp, 24);
+        EXPECT_EQ(back.m_nWidth, 7);
+        EXPECT_EQ(back.m_nHeight, 5);
+        EXPECT_EQ(0, std::memcmp(back.GetBits(), src.GetBits(), 7 * 5 * 3)) << type;
+        EXPECT_EQ(back.m_strPath, Path(name.c_str()));
+    }
+}
+
+TEST_F(ISImageExFiles, PaletteAndBilevelTypesLoadAs24BitsWithTheirColours)
+{
+    // An 8-bit image of four palette colours and a 1-bit image.
+    CISImageEx pal;
+    ASSERT_EQ(pal.Create(6, 2, 8), 0);
+    for (int i = 0; i < 12; ++i)
+        pal.GetBits()[i] = BYTE(i % 4);
+    for (int i = 0; i < 256; ++i)
+        pal.m_Palette[i] = RGBQUAD{BYTE(i * 50), BYTE(255 - i * 60), BYTE(i * 20 + 5), 0};
+    pal.m_nColors = 256;
+    for (int type : {IMAGEFILE_BMP_8, IMAGEFILE_PCX_8, IMAGEFILE_PNG_8, IMAGEFILE_TIFF_8, IMAGEFILE_TGA_8,
+                     IMAGEFILE_PSD_8, IMAGEFILE_GIF})
+    {
+        const std::string name = "p" + std::to_string(type);
+        ASSERT_EQ(pal.Save(Path(name.c_str()), type), 0) << type;
+        CISImageEx back;
+        ASSERT_EQ(back.Load(Path(name.c_str()), IMAGEFILE_AUTO, 0), 0) << type;
+        EXPECT_EQ(back.m_nFileType, type);
+        ASSERT_EQ(back.m_nBpp, 24);
+        for (int i = 0; i < 12; ++i)
+        {
+            const RGBQUAD c = pal.m_Palette[i % 4];
+            ASSERT_EQ(back.GetBits()[3 * i], c.rgbRed) << type << " pixel " << i;
+            ASSERT_EQ(back.GetBits()[3 * i + 2], c.rgbBlue) << type << " pixel " << i;
+        }
+    }
+    CISImageEx bits;
+    ASSERT_EQ(bits.Create(9, 2, 1), 0);
+    bits.GetBits()[0] = 0xF0, bits.GetBits()[1] = 0x80, bits.GetBits()[2] = 0x0F, bits.GetBits()[3] = 0x00;
+    bits.m_Palette[0] = RGBQUAD{0, 0, 0, 0};
+    bits.m_Palette[1] = RGBQUAD{255, 255, 255, 0};
+    for (int type : {IMAGEFILE_TIFF_1, IMAGEFILE_PNG_1, IMAGEFILE_BMP_1})
+    {
+        const std::string name = "b" + std::to_string(type);
+        ASSERT_EQ(bits.Save(Path(name.c_str()), type), 0) << type;
+        CISImageEx back;
+        ASSERT_EQ(back.Load(Path(name.c_str()), IMAGEFILE_AUTO, 0), 0) << type;
+        EXPECT_EQ(back.m_nFileType, type);
+        const BYTE* p = back.GetBits();
+        EXPECT_EQ(p[0], 255) << type << ": bit 1 is white";
+        EXPECT_EQ(p[3 * 4], 0) << type << ": bit 0 is black";
+        EXPECT_EQ(p[3 * 8], 255) << type;
+        EXPECT_EQ(p[3 * (9 + 4)], 255) << type;
+        EXPECT_EQ(p[3 * 9], 0) << type;
+    }
+}
+
+TEST_F(ISImageExFiles, GreyJpegLoadsAs24BitsAndPalettePngWithAlphaAs32)
+{
+    CISImageEx grey;
+    ASSERT_EQ(grey.Create(8, 8, 8), 0);
+    for (int i = 0; i < 64; ++i)
+        grey.GetBits()[i] = BYTE(i * 4);
+    for (int i = 0; i < 256; ++i)
+        grey.m_Palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    ASSERT_EQ(grey.Save(Path("g.jpg"), IMAGEFILE_JPG_GRAY), 0);
+    CISImageEx back;
+    ASSERT_EQ(back.Load(Path("g.jpg"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(back.m_nFileType, IMAGEFILE_JPG_GRAY);
+    ASSERT_EQ(back.m_nBpp, 24);
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ(back.GetBits()[3 * i], back.GetBits()[3 * i + 1]);
+        EXPECT_EQ(back.GetBits()[3 * i], back.GetBits()[3 * i + 2]);
+    }
+
+    ASSERT_EQ(grey.Save(Path("p.png"), IMAGEFILE_PNG_8), 0);
+    CISImageEx alpha;
+    alpha.m_bWantAlpha = 1;
+    ASSERT_EQ(alpha.Load(Path("p.png"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(alpha.m_nFileType, IMAGEFILE_PNG_8);
+    ASSERT_EQ(alpha.m_nBpp, 32);
+    EXPECT_EQ(alpha.GetBits()[4 * 10], 40);
+    EXPECT_EQ(alpha.GetBits()[4 * 10 + 3], 255);
+}
+
+TEST_F(ISImageExFiles, LargeJpegForSmallPreviewDecodesReducedAndKeepsFullSize)
+{
+    std::vector<BYTE> flat(size_t(4000) * 3000 * 3, 128);
+    WriteWith("big.jpg", [&](HISDEST d)
+              { return _is5_WriteJPG(d, flat.data(), 4000, 3000, 24, 12000, 50, nullptr, 0); });
+    struct Row
+    {
+        int pw, ph, w, h;
+    };
+    for (const Row& r : {Row{400, 300, 500, 375}, Row{600, 400, 1000, 750}, Row{0, 0, 4000, 3000}})
+    {
+        CISImageEx img;
+        img.SetPreviewSize(r.pw, r.ph);
+        ASSERT_EQ(img.Load(Path("big.jpg"), IMAGEFILE_AUTO, 0), 0);
+        EXPECT_EQ(img.m_nWidth, r.w) << r.pw;
+        EXPECT_EQ(img.m_nHeight, r.h) << r.pw;
+        EXPECT_EQ(img.m_nJpegFullWidth, 4000);
+        EXPECT_EQ(img.m_nJpegFullHeight, 3000);
+    }
+}
+
+TEST_F(ISImageExFiles, TiffWithNonSquarePixelsIsStretchedToSquare)
+{
+    std::vector<BYTE> px(size_t(1000) * 500 * 3, 90);
+    const ISRESOLUTION wide{200.0, 100.0, 2};
+    WriteWith("wide.tif", [&](HISDEST d)
+              { return _is5_WriteTIFF(d, px.data(), 1000, 500, 24, 3000, nullptr, 1, &wide, 0); });
+    const ISRESOLUTION near{110.0, 100.0, 2};
+    WriteWith("near.tif", [&](HISDEST d)
+              { return _is5_WriteTIFF(d, px.data(), 1000, 500, 24, 3000, nullptr, 1, &near, 0); });
+    CISImageEx a, b;
+    ASSERT_EQ(a.Load(Path("wide.tif"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(a.m_nWidth, 1000);
+    EXPECT_EQ(a.m_nHeight, 1000);
+    EXPECT_EQ(a.m_nResUnit, 2);
+    EXPECT_EQ(a.m_dResX, 200.0);
+    ASSERT_EQ(b.Load(Path("near.tif"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(b.m_nHeight, 500);
+}
+
+TEST_F(ISImageExFiles, ResolutionIsReadAndBecomesTheSaveResolution)
+{
+    const Bytes px = {1, 2, 3};
+    const ISRESOLUTION jfif{72.0, 72.0, 1};
+    WriteWith("r.jpg", [&](HISDEST d) { return _is5_WriteJPG(d, px.data(), 1, 1, 24, 3, 90, &jfif, 0); });
+    const ISRESOLUTION phys{2835.0, 2835.0, 1};
+    WriteWith("r.png",
+              [&](HISDEST d) { return _is5_WritePNG(d, px.data(), 1, 1, 3, 8, 0, nullptr, 2, 0, &phys, 0); });
+    CISImageEx j, p, g;
+    ASSERT_EQ(j.Load(Path("r.jpg"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(j.m_nResUnit, 2);
+    EXPECT_EQ(j.m_dResX, 72.0);
+    EXPECT_EQ(j.m_dSaveResX, 72.0);
+    EXPECT_EQ(j.m_nSaveResUnit, 2);
+    ASSERT_EQ(p.Load(Path("r.png"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(p.m_nResUnit, 3);
+    EXPECT_DOUBLE_EQ(p.m_dResX, 28.35);
+    ASSERT_EQ(j.Save(Path("r.gif"), IMAGEFILE_AUTO), 0);
+    ASSERT_EQ(g.Load(Path("r.gif"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(g.m_dResX, 300.0) << "formats without a resolution record read 300";
+    EXPECT_EQ(g.m_nResUnit, 1);
+}
+
+TEST_F(ISImageExFiles, SavingAt72PerInchWritesPixelsPerMetre)
+{
+    CISImageEx img;
+    Fill24(img, 2, 2);
+    img.m_dSaveResX = img.m_dSaveResY = 72.0;
+    img.m_nSaveResUnit = 2;
+    ASSERT_EQ(img.Save(Path("s.png"), IMAGEFILE_AUTO), 0);
+    ASSERT_EQ(img.Save(Path("s.bmp"), IMAGEFILE_AUTO), 0);
+    const Bytes png = ReadFile("s.png");
+    const auto at = std::search(png.begin(), png.end(), std::begin("pHYs"), std::end("pHYs") - 1);
+    ASSERT_NE(at, png.end());
+    EXPECT_EQ(Be32At(png, size_t(at - png.begin()) + 4), 2835u) << "72 x 39.3701 = 2834.6";
+    const Bytes bmp = ReadFile("s.bmp");
+    EXPECT_EQ(bmp[38] | bmp[39] << 8, 2835) << "72 x 39.37 = 2834.64";
+    CISImageEx back;
+    ASSERT_EQ(back.Load(Path("s.bmp"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(back.m_nResUnit, 3);
+    EXPECT_DOUBLE_EQ(back.m_dResX, 28.35);
+}
+
+TEST_F(ISImageExFiles, GifAndWbmpFromColourImages)
+{
+    CISImageEx img;
+    ASSERT_EQ(img.Create(3, 1, 24), 0);
+    const BYTE px[9] = {255, 255, 255, 200, 210, 220, 20, 30, 40};
+    std::memcpy(img.GetBits(), px, 9);
+    ASSERT_EQ(img.Save(Path("c.gif"), IMAGEFILE_AUTO), 0);
+    CISImageEx gif;
+    ASSERT_EQ(gif.Load(Path("c.gif"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(gif.m_nFileType, IMAGEFILE_GIF);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(gif.GetBits()[i], px[i], 8) << "quantised to 256 colours";
+    ASSERT_EQ(img.Save(Path("c.wbmp"), IMAGEFILE_AUTO), 0);
+    CISImageEx wbmp;
+    ASSERT_EQ(wbmp.Load(Path("c.wbmp"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(wbmp.m_nFileType, IMAGEFILE_WBMP);
+    EXPECT_EQ(wbmp.GetBits()[0], 255);
+    EXPECT_EQ(wbmp.GetBits()[3], 255) << "near white within the tolerance of 128";
+    EXPECT_EQ(wbmp.GetBits()[6], 0);
+}
+
+TEST_F(ISImageExFiles, JpegSaveKeepsQualityAndResolutionOfConvertedImages)
+{
+    CISImageEx pal;
+    ASSERT_EQ(pal.Create(16, 16, 8), 0);
+    for (int i = 0; i < 256; ++i)
+    {
+        pal.GetBits()[i] = BYTE(i);
+        pal.m_Palette[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
+    }
+    pal.m_nSaveResUnit = 2;
+    pal.m_dSaveResX = pal.m_dSaveResY = 150.0;
+    pal.m_nJpegQuality = 20;
+    ASSERT_EQ(pal.Save(Path("low.jpg"), IMAGEFILE_AUTO), 0);
+    pal.m_nJpegQuality = 100;
+    ASSERT_EQ(pal.Save(Path("high.jpg"), IMAGEFILE_AUTO), 0);
+    EXPECT_LT(ReadFile("low.jpg").size(), ReadFile("high.jpg").size());
+    CISImageEx back;
+    ASSERT_EQ(back.Load(Path("high.jpg"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(back.m_dResX, 150.0);
+    EXPECT_EQ(back.m_nResUnit, 2);
+}
+
+TEST_F(ISImageExFiles, SaveRefusesUnknownTypesWithoutLeavingAFile)
+{
+    CISImageEx img;
+    Fill24(img, 2, 2);
+    EXPECT_EQ(img.Save(Path("x.unknown"), IMAGEFILE_AUTO), 5);
+    EXPECT_FALSE(Exists("x.unknown"));
+    EXPECT_EQ(img.Save(Path("x.pcd"), IMAGEFILE_PCD), 5) << "Photo CD is read only";
+    EXPECT_FALSE(Exists("x.pcd"));
+    EXPECT_EQ(img.Save(u"", IMAGEFILE_PNG), 2);
+    CISImageEx empty;
+    EXPECT_EQ(empty.Save(Path("e.png"), IMAGEFILE_PNG), 5);
+    EXPECT_FALSE(Exists("e.png"));
+    EXPECT_NE(img.Save(u"/nonexistent/dir/x.png", IMAGEFILE_AUTO), 0);
+}
+
+TEST_F(ISImageExFiles, FailedLoadLeavesTheImageUnchanged)
+{
+    CISImageEx img;
+    Fill24(img, 3, 2);
+    ASSERT_EQ(img.Save(Path("ok.png"), IMAGEFILE_AUTO), 0);
+    ASSERT_EQ(img.Load(Path("ok.png"), IMAGEFILE_AUTO, 0), 0);
+    const BYTE first = img.GetBits()[0];
+    std::ofstream(m_dir + "/bad.png", std::ios::binary) << "\x89PNG\r\n\x1a\n garbage";
+    std::ofstream(m_dir + "/text.txt") << "no image";
+    for (const char* name : {"bad.png", "text.txt", "missing.jpg"})
+    {
+        EXPECT_NE(img.Load(Path(name), IMAGEFILE_AUTO, 0), 0) << name;
+        EXPECT_EQ(img.m_nWidth, 3) << name;
+        EXPECT_EQ(img.GetBits()[0], first) << name;
+        EXPECT_EQ(img.m_strPath, Path("ok.png")) << name;
+    }
+    EXPECT_EQ(img.Load(Path("text.txt"), IMAGEFILE_AUTO, 0), 5);
+    EXPECT_EQ(img.Load(u"", IMAGEFILE_AUTO, 0), 2);
+    EXPECT_EQ(img.Load(Path("ok.png"), 99, 0), 5) << "a type number no reader handles";
+    EXPECT_EQ(img.m_nWidth, 3);
+}
+
+TEST_F(ISImageExFiles, ThirtyTwoBitWritersAndSixteenBitPng)
+{
+    CISImageEx rgba;
+    ASSERT_EQ(rgba.Create(2, 1, 32), 0);
+    const BYTE px[8] = {10, 20, 30, 0, 40, 50, 60, 128};
+    std::memcpy(rgba.GetBits(), px, 8);
+    ASSERT_EQ(rgba.SavePNG32(Path("a.png")), 1);
+    ASSERT_EQ(rgba.SaveTIFF32(Path("a.tif")), 1);
+    for (const char* name : {"a.png", "a.tif"})
+    {
+        CISImageEx back;
+        back.m_bWantAlpha = 1;
+        ASSERT_EQ(back.Load(Path(name), IMAGEFILE_AUTO, 0), 0) << name;
+        ASSERT_EQ(back.m_nBpp, 32);
+        EXPECT_EQ(0, std::memcmp(back.GetBits(), px, 8)) << name;
+    }
+    CISImageEx rgb;
+    Fill24(rgb, 1, 1);
+    EXPECT_EQ(rgb.SavePNG32(Path("no.png")), 0);
+
+    // B, G, R, A rows bottom-up become R, G, B, A rows top-down.
+    const BYTE bgra[8] = {1, 2, 3, 4, 5, 6, 7, 8}; // bottom row, then top row
+    ASSERT_EQ(CISImageEx::WriteBGRAasPNG(Path("q.png"), bgra, 1, 2), 1);
+    CISImageEx q;
+    q.m_bWantAlpha = 1;
+    ASSERT_EQ(q.Load(Path("q.png"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(Bytes(q.GetBits(), q.GetBits() + 8), (Bytes{7, 6, 5, 8, 3, 2, 1, 4}));
+
+    CISImageEx notSixteen;
+    EXPECT_EQ(notSixteen.LoadPNG16(Path("q.png")), 5);
+    EXPECT_EQ(notSixteen.LoadPNG16(Path("missing.png")), 5);
+}
