@@ -246,18 +246,24 @@ template <int BPP>
 void HorizontalRows(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, int dstW, const Weights& W,
                     size_t y0, size_t y1)
 {
+    // Plain pointers: the byte stores below may alias anything, so members read through
+    // the vectors would be reloaded after every pixel.
+    const int* weights = W.w.data();
+    const int* lefts = W.left.data();
+    const int* counts = W.count.data();
+    const size_t stride = size_t(W.stride);
     for (size_t y = y0; y < y1; ++y)
     {
         const BYTE* s = src + y * srcRow;
         BYTE* d = dst + y * dstRow;
         for (int x = 0; x < dstW; ++x, d += BPP)
         {
-            const int* w = &W.w[size_t(x) * W.stride];
-            const BYTE* p = s + size_t(W.left[x]) * BPP;
+            const int* w = weights + size_t(x) * stride;
+            const BYTE* p = s + size_t(lefts[x]) * BPP;
             int acc[BPP];
             for (int c = 0; c < BPP; ++c)
                 acc[c] = kOne / 2;
-            for (int k = 0, n = W.count[x]; k < n; ++k, p += BPP)
+            for (int k = 0, n = counts[x]; k < n; ++k, p += BPP)
                 for (int c = 0; c < BPP; ++c)
                     acc[c] += w[k] * p[c];
             for (int c = 0; c < BPP; ++c)
@@ -298,18 +304,21 @@ void VerticalPass(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, int 
     gf::imagelib::ParallelBands(size_t(dstH), minRows,
                                 [&](size_t a, size_t b)
                                 {
-                                    std::vector<int> acc(rowLen);
+                                    std::vector<int> accBuf(rowLen);
+                                    int* acc = accBuf.data();
+                                    const int* weights = W.w.data();
+                                    const int* lefts = W.left.data();
+                                    const int* counts = W.count.data();
                                     for (size_t y = a; y < b; ++y)
                                     {
-                                        std::fill(acc.begin(), acc.end(), kOne / 2);
-                                        const int* w = &W.w[y * W.stride];
-                                        for (int k = 0, n = W.count[y]; k < n; ++k)
+                                        std::fill(acc, acc + rowLen, kOne / 2);
+                                        const int* w = weights + y * size_t(W.stride);
+                                        for (int k = 0, n = counts[y]; k < n; ++k)
                                         {
-                                            const BYTE* s = src + size_t(W.left[y] + k) * srcRow;
+                                            const BYTE* s = src + size_t(lefts[y] + k) * srcRow;
                                             const int wk = w[k];
-                                            int* ac = acc.data();
                                             for (size_t i = 0; i < rowLen; ++i)
-                                                ac[i] += wk * s[i];
+                                                acc[i] += wk * s[i];
                                         }
                                         BYTE* d = dst + y * dstRow;
                                         for (size_t i = 0; i < rowLen; ++i)
