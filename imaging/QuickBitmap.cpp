@@ -71,7 +71,8 @@ CQuickBitmap::~CQuickBitmap()
 
 void CQuickBitmap::DropCache()
 {
-    // The cached device bitmap arrives with the drawing operations; nothing is cached yet.
+    if (!m_bNoCache)
+        m_bmpCache.DeleteObject();
 }
 
 void CQuickBitmap::ReleasePixels()

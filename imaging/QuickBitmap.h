@@ -16,6 +16,9 @@
 
 #include "imaging/ColorModel.h"
 #include "platform/base/Types.h"
+#include "platform/gdi/GdiObjects.h"
+
+class CDC;
 
 class CQuickBitmap
 {
@@ -88,19 +91,41 @@ public:
     static void FitRuleA(int srcW, int srcH, int box, int& w, int& h);
     static void FitRuleB(int srcW, int srcH, int maxW, int maxH, int& w, int& h);
 
+    // Drawing (QuickBitmapDraw.cpp). Drawing ignores alpha: the drawn image is opaque.
+    void Blit(CDC* pDC, int x, int y);
+    void BlitHDC(HDC hdc, int x, int y);
+    void StretchBlit(HDC hdc, LPCRECT rect);
+    int DrawStretched(CDC* pDC, int x, int y, int w, int h, int srcX, int srcY, int srcW, int srcH);
+    // Scaled drawing (halftone), through the device-bitmap cache when caching is on.
+    void Draw(CDC* pDC, int x, int y, int w, int h);
+    // As Draw, with the tint added to B, G and R (each sum at most 255).
+    void DrawTinted(CDC* pDC, int x, int y, int w, int h);
+    void SetTint(COLORREF crTint);
+
+    // Device-bitmap cache, keyed by size only: it holds whatever was last drawn or
+    // copied for this image at that size.
+    void EnableCache() { m_bNoCache = 0; }
+    void DisableCache() { m_bNoCache = 1; }
+    // Every point that invalidates a cached device bitmap calls this; so does an owner
+    // that changes the pixels of a cached image.
+    void DropCache();
+    BOOL HasCache() const;
+    BOOL HasCacheOfSize(int w, int h);
+    int DrawCached(CDC* pDC, int x, int y);
+    void CacheFromDC(CDC* pDC, int x, int y, int w, int h);
+
     BITMAPINFOHEADER* m_pInfoHeader; // malloc'ed; present whenever m_pBits is
     BYTE* m_pBits;
     int m_nWidth;
     int m_nHeight;
-    int m_nBitCount; // always 32
+    int m_nBitCount;    // always 32
+    CBitmap m_bmpCache; // the cached device bitmap, empty when nothing is cached
     COLORREF m_crTint;
     BOOL m_bNoCache; // 1: drawing keeps no cached device bitmap
     int m_nColorModel;
     int m_nChannel;
 
 private:
-    // Every point that invalidates a cached device bitmap calls this.
-    void DropCache();
     void ReleasePixels();
     void BuildHeader(int w, int h);
     size_t ByteSize() const { return (size_t)m_nWidth * (size_t)m_nHeight * 4; }
