@@ -2,6 +2,11 @@
 
 #include "imaging/AlgoThreads.h"
 
+// The lane helpers pass vectors by value but are always inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -300,26 +305,76 @@ void DericheBlur(BYTE* pixels, int width, int height, double radiusX, double rad
                             { RunDeriche(buf, lanes, n, cx, s); });
 }
 
-void KernelLanes(BYTE* buf, int lanes, int n, const RunLengthCurve& k, gf::gauss::LineScratch& s,
-                 std::vector<BYTE>& in, std::vector<BYTE>& out)
+// The full convolution over offsets -L .. L of every lane, into out. Products and
+// sums of bytes and kernel weights are whole numbers far below 2^53, so double
+// arithmetic holds them exactly, and the correctly rounded quotient truncates to the
+// integer quotient.
+GF_LANE_KERNEL void FullKernelLanes(const double* x, BYTE* out, int lanes, int n, const int* curve, int L,
+                                    int total)
 {
-    in.resize(n);
-    out.resize(n);
-    for (int j = 0; j < lanes; ++j)
+    const size_t stride = static_cast<size_t>(lanes);
+    const double half = total / 2, divisor = total;
+    const VecD top = {255, 255, 255, 255};
+    for (int i = 0; i < n; ++i)
     {
-        for (int i = 0; i < n; ++i)
-            in[i] = buf[static_cast<size_t>(i) * lanes + j];
-        gf::gauss::BlurLineWith(k, in.data(), out.data(), n, s);
-        for (int i = 0; i < n; ++i)
-            buf[static_cast<size_t>(i) * lanes + j] = out[i];
+        const double* centre = x + i * stride;
+        BYTE* o = out + i * stride;
+        for (size_t j = 0; j < stride; j += 4)
+        {
+            VecD acc = half + curve[0] * LoadD(centre + j);
+            for (int t = 1; t <= L; ++t)
+            {
+                const double* before = x + std::max(i - t, 0) * stride;
+                const double* after = x + std::min(i + t, n - 1) * stride;
+                acc += curve[t] * (LoadD(before + j) + LoadD(after + j));
+            }
+            VecD q = acc / divisor;
+            q = q > 255 ? top : q;
+            StoreB4(o + j, q);
+        }
     }
 }
 
 struct RunLengthScratch
 {
     gf::gauss::LineScratch line;
-    std::vector<BYTE> in, out;
+    std::vector<BYTE> in, out, result;
+    std::vector<double> x;
+    std::vector<int> same;
 };
+
+// Integer-kernel blur of packed lanes: the full convolution for all lanes at once,
+// then the lanes whose lines are mostly runs of equal values redone on their own.
+void KernelLanes(BYTE* buf, int lanes, int n, const RunLengthCurve& k, RunLengthScratch& s)
+{
+    const size_t L = static_cast<size_t>(lanes);
+    s.same.assign(L, 1);
+    for (int i = 0; i + 1 < n; ++i)
+    {
+        const BYTE* a = buf + i * L;
+        const BYTE* b = a + L;
+        for (size_t j = 0; j < L; ++j)
+            s.same[j] += a[j] == b[j];
+    }
+    s.x.resize(L * n);
+    for (size_t t = 0; t < L * n; ++t)
+        s.x[t] = kByteValue[buf[t]];
+    s.result.resize(L * n);
+    FullKernelLanes(s.x.data(), s.result.data(), lanes, n, k.curve.data() + k.L, k.L, k.total);
+    s.in.resize(n);
+    s.out.resize(n);
+    for (size_t j = 0; j < L; ++j)
+    {
+        if (s.same[j] <= 3 * n / 4)
+            continue;
+        for (int i = 0; i < n; ++i)
+            s.in[i] = buf[i * L + j];
+        gf::gauss::BlurLineWith(k, s.in.data(), s.out.data(), n, s.line);
+        for (int i = 0; i < n; ++i)
+            s.result[i * L + j] = s.out[i];
+    }
+    std::memcpy(buf, s.result.data(), L * n);
+}
 
 void GaussianBlurRunLength(BYTE* pixels, int width, int height, double radiusX, double radiusY, int bpp)
 {
@@ -328,7 +383,7 @@ void GaussianBlurRunLength(BYTE* pixels, int width, int height, double radiusX, 
     {
         RunPass<RunLengthScratch>({pixels, width, height, bpp, bpp, rows}, rows ? kRowLanes : kColumnLanes,
                                   [&k](BYTE* buf, int lanes, int n, RunLengthScratch& s)
-                                  { KernelLanes(buf, lanes, n, k, s.line, s.in, s.out); });
+                                  { KernelLanes(buf, lanes, n, k, s); });
     };
     RunLengthCurve k;
     double used = -1;
@@ -363,6 +418,39 @@ void GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, dou
         GaussianBlurRunLength(pixels, width, height, radiusX, radiusY, bytesPerPixel);
 }
 
+namespace
+{
+// dst = s + diff * amount (diff = s - blurred, 0 where |2 diff| < threshold),
+// truncated toward zero and limited to 0..255.
+GF_LANE_KERNEL void UnsharpCombine(const BYTE* src, BYTE* dst, size_t count, double amount, int threshold)
+{
+    const VecD zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
+    const double limit = threshold;
+    size_t t = 0;
+    for (; t + 4 <= count; t += 4)
+    {
+        const VecD s = gf::algo::LoadB4(src + t);
+        VecD diff = s - gf::algo::LoadB4(dst + t);
+        const VecD twice = 2 * diff;
+        const VecD magnitude = twice >= 0 ? twice : -twice;
+        diff = magnitude < limit ? zero : diff;
+        VecD v = diff * amount + s;
+        v = v >= 256 ? top : v;
+        v = v >= 0 ? v : zero;
+        StoreB4(dst + t, v);
+    }
+    for (; t < count; ++t)
+    {
+        const int s = src[t];
+        int diff = s - dst[t];
+        if (std::abs(2 * diff) < threshold)
+            diff = 0;
+        const double v = diff * amount + s;
+        dst[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
+    }
+}
+} // namespace
+
 void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double radius, double amount,
                        int threshold, int bytesPerPixel)
 {
@@ -371,20 +459,11 @@ void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
     std::memcpy(dst, src, rowBytes * height);
     GaussianBlurBuffer(dst, width, height, radius, radius, bytesPerPixel);
-    gf::algo::ParallelFor(
-        height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
-        [&](int y0, int y1)
-        {
-            for (size_t t = rowBytes * y0; t < rowBytes * y1; ++t)
-            {
-                const int s = src[t];
-                int diff = s - dst[t];
-                if (std::abs(2 * diff) < threshold)
-                    diff = 0;
-                const double v = diff * amount + s;
-                dst[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
-            }
-        });
+    gf::algo::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
+                          [&](int y0, int y1) {
+                              UnsharpCombine(src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0),
+                                             amount, threshold);
+                          });
 }
 
 void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int strength)
@@ -404,7 +483,7 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
     std::vector<BYTE> result(pixels, pixels + rowBytes * height);
     // Channels the kernel sharpens; a fourth byte is copied unchanged.
-    const int sharpened = bpp == 4 ? 3 : bpp;
+    const size_t sharpened = bpp == 4 ? 3 : rowBytes;
     gf::algo::ParallelFor(height - 2, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
                           [&](int r0, int r1)
                           {
@@ -429,13 +508,14 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
                                   BYTE* d = result.data() + static_cast<size_t>(y) * rowBytes;
                                   for (size_t t = bpp; t < rowBytes - bpp; ++t)
                                   {
-                                      if (static_cast<int>(t % bpp) >= sharpened)
-                                          continue;
                                       const int sum = up[t - bpp] + up[t] + up[t + bpp] + mid[t - bpp] +
                                                       mid[t + bpp] + down[t - bpp] + down[t] + down[t + bpp];
                                       const int v = pos[s[t]] - sum + 4;
                                       d[t] = v < 0 ? 0 : static_cast<BYTE>(std::min(v >> 3, 255));
                                   }
+                                  // The fourth byte of a 4-byte pixel is kept.
+                                  for (size_t t = sharpened; t < rowBytes; t += bpp)
+                                      d[t] = s[t];
                               }
                           });
     std::memcpy(pixels, result.data(), result.size());

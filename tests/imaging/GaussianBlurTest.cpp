@@ -264,7 +264,25 @@ INSTANTIATE_TEST_SUITE_P(OddSizes, GaussianMatchesReference,
                                            // Several threads.
                                            GaussCase{301, 263, 4, 5, 5, 256},
                                            GaussCase{263, 301, 1, 1, 12, 3},
-                                           GaussCase{257, 255, 3, 0.9, 0.9, 256}));
+                                           GaussCase{257, 255, 3, 0.9, 0.9, 256},
+                                           // Kernel far wider than the line.
+                                           GaussCase{9, 40, 1, 30, 0.5, 256},
+                                           GaussCase{40, 9, 3, 0.5, 30, 2}));
+
+TEST(GaussianBlurBuffer, MixedRunLengthAndFullColumns)
+{
+    // Flat columns take the run-length form, noisy ones the full convolution, side
+    // by side in the same pass.
+    const int w = 37, h = 23;
+    auto img = RandomBytes(size_t(w) * h, 50);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; x += 2)
+            img[y * w + x] = static_cast<BYTE>(y < 20 ? 40 * (x % 5) : 255);
+    auto expected = img;
+    GaussianBlurBuffer(img.data(), w, h, 0, 3, 1);
+    ref::Blur(expected, w, h, 0, 3, 1);
+    EXPECT_EQ(img, expected);
+}
 
 TEST(UnsharpMaskBuffer, AmountZeroIsIdentity)
 {
