@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,14 @@ template <typename Fn> void ParallelBands(size_t count, size_t minPerThread, Fn&
         size_t a = t * step, b = std::min(count, a + step);
         if (a >= b)
             break;
-        pool.emplace_back([&fn, a, b] { fn(a, b); });
+        try
+        {
+            pool.emplace_back([&fn, a, b] { fn(a, b); });
+        }
+        catch (const std::system_error&)
+        {
+            fn(a, b); // no thread to be had: this band runs here
+        }
     }
     fn(size_t(0), std::min(count, step));
     for (auto& th : pool)
