@@ -44,12 +44,13 @@ BOOL _is5_SharpenImage(const BYTE* pSrc, int width, int height, int bytesPerPixe
 // Motion-blur flag: uniform weights along the line ("linear") instead of Gaussian ones.
 #define IS_MOTIONBLUR_LINEAR 1024
 
-// Blur along a line through each pixel, reaching radius pixels to both sides, at angle
-// radians counter-clockwise from the +x axis with buffer rows counted upward (for the
-// bottom-up 32-bit images of the program, the screen's usual sense). Samples between
-// pixels are interpolated bilinearly. Gaussian weights have sigma = radius / 3. The low
-// bits of flags are channel flags; IS_MOTIONBLUR_LINEAR selects uniform weights. A
-// radius below 0.5 copies the selected channels.
+// Blur along a line through each pixel, reaching radius pixels to both sides. The line's
+// direction is (cos angle, sin angle) in (column, row) steps of the buffer: counter-
+// clockwise on screen for the program's bottom-up images. The line is sampled once per
+// pixel step along its steeper axis, interpolated linearly across it. Gaussian weights
+// have sigma = radius / 3. The low four bits of flags are channel flags;
+// IS_MOTIONBLUR_LINEAR selects uniform weights. A radius below 0.5 copies the selected
+// channels; radii above 2048 act as 2048.
 BOOL _is5_MotionBlur(const BYTE* pSrc, int width, int height, int bytesPerPixel, int srcRowBytes, BYTE* pDst,
                      int dstRowBytes, double angle, double radius, UINT32 flags);
 

@@ -1,12 +1,13 @@
 // Motion blur: the line of samples is turned once into a sparse kernel of integer
-// offsets with fixed-point weights (bilinear shares of each sample merged per offset),
-// so every pixel is a plain weighted sum; only pixels near the border clamp.
+// offsets and weights (the interpolation shares of each sample merged per offset), so
+// every pixel is a plain weighted sum; only pixels near the border clamp.
 
 #include "platform/imagelib/FilterSupport.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -15,57 +16,58 @@ using namespace gf::filters;
 namespace
 {
 
-constexpr int kWeightBits = 16;
 constexpr double kMaxRadius = 2048.0;
 
 struct Tap
 {
     int dx, dy;
-    int32_t weight;
+    float weight;
 };
 
+// Samples one per pixel step along the line's dominant axis, each shared between the two
+// pixels across the other axis; the weights depend on the distance along the line and add
+// up to 1.
 std::vector<Tap> BuildKernel(double angle, double radius, bool linear)
 {
     const double ca = std::cos(angle), sa = std::sin(angle);
-    const int reach = int(std::ceil(radius));
+    const bool alongX = std::fabs(ca) >= std::fabs(sa);
+    const double major = alongX ? ca : sa, minor = alongX ? sa : ca;
+    const int reach = int(std::floor(radius * std::fabs(major) + 1e-9));
     const double sigma = radius / 3.0;
     std::map<std::pair<int, int>, double> acc;
     double total = 0.0;
-    for (int t = -reach; t <= reach; ++t)
+    for (int i = -reach; i <= reach; ++i)
     {
-        if (std::abs(double(t)) > radius)
-            continue;
-        const double w = linear ? 1.0 : std::exp(-double(t) * t / (2.0 * sigma * sigma));
-        const double px = t * ca, py = t * sa;
-        const double fx0 = std::floor(px), fy0 = std::floor(py);
-        const double fx = px - fx0, fy = py - fy0;
-        const int x0 = int(fx0), y0 = int(fy0);
-        const double shares[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-        const int offs[4][2] = {{x0, y0}, {x0 + 1, y0}, {x0, y0 + 1}, {x0 + 1, y0 + 1}};
-        for (int i = 0; i < 4; ++i)
-            if (shares[i] > 1e-9)
-                acc[{offs[i][0], offs[i][1]}] += w * shares[i];
+        const double t = i / major; // distance along the line
+        const double w = linear ? 1.0 : std::exp(-t * t / (2.0 * sigma * sigma));
+        const double other = i * minor / major;
+        const double base = std::floor(other);
+        const double f = other - base;
+        const int o = int(base);
+        auto add = [&](int across, double share)
+        {
+            if (share <= 1e-9)
+                return;
+            const std::pair<int, int> at = alongX ? std::make_pair(i, across) : std::make_pair(across, i);
+            acc[at] += w * share;
+        };
+        add(o, 1.0 - f);
+        add(o + 1, f);
         total += w;
     }
-    // Cumulative rounding: the weights add up exactly (a flat area must not drift by a
-    // level) and none turns negative, however many taps there are.
     std::vector<Tap> taps;
-    double cum = 0.0;
-    int64_t given = 0;
     for (const auto& [off, w] : acc)
-    {
-        cum += w / total;
-        const int64_t upto = std::llround(cum * (1 << kWeightBits));
-        const int32_t q = int32_t(upto - given);
-        given = upto;
-        if (q > 0)
-            taps.push_back({off.first, off.second, q});
-    }
-    int32_t sum = 0;
-    for (const Tap& t : taps)
-        sum += t.weight;
-    taps.back().weight += (1 << kWeightBits) - sum;
+        taps.push_back({off.first, off.second, float(w / total)});
     return taps;
+}
+
+typedef float F32x4 __attribute__((vector_size(16)));
+typedef int32_t I32x4 __attribute__((vector_size(16)));
+typedef uint8_t U8x4 __attribute__((vector_size(4)));
+
+inline BYTE RoundByte(float v)
+{
+    return ClampByte(int(v + 0.5f));
 }
 
 template <int BPP>
@@ -76,7 +78,6 @@ void BlurBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* dst
     std::vector<ptrdiff_t> offsets(taps.size());
     for (size_t i = 0; i < taps.size(); ++i)
         offsets[i] = ptrdiff_t(taps[i].dy) * srcRowBytes + ptrdiff_t(taps[i].dx) * BPP;
-    const int32_t round = 1 << (kWeightBits - 1);
     for (int y = y0; y < y1; ++y)
     {
         const bool rowInside = y + minDy >= 0 && y + maxDy < height;
@@ -84,18 +85,32 @@ void BlurBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* dst
         BYTE* d = dst + size_t(y) * dstRowBytes;
         for (int x = 0; x < width; ++x)
         {
-            int32_t acc[BPP];
-            for (int c = 0; c < BPP; ++c)
-                acc[c] = round;
+            float acc[BPP] = {};
             if (rowInside && x + minDx >= 0 && x + maxDx < width)
             {
                 const BYTE* p = s + size_t(x) * BPP;
-                for (size_t i = 0; i < taps.size(); ++i)
+                if constexpr (BPP == 4)
                 {
-                    const BYTE* q = p + offsets[i];
-                    const int32_t w = taps[i].weight;
-                    for (int c = 0; c < BPP; ++c)
-                        acc[c] += w * q[c];
+                    // All four bytes at once: the sum per byte is the same as one by one.
+                    F32x4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+                    for (size_t i = 0; i < taps.size(); ++i)
+                    {
+                        U8x4 v;
+                        std::memcpy(&v, p + offsets[i], 4);
+                        const float w = taps[i].weight;
+                        sum += F32x4{w, w, w, w} *
+                               __builtin_convertvector(__builtin_convertvector(v, I32x4), F32x4);
+                    }
+                    std::memcpy(acc, &sum, sizeof sum);
+                }
+                else
+                {
+                    for (size_t i = 0; i < taps.size(); ++i)
+                    {
+                        const BYTE* q = p + offsets[i];
+                        for (int c = 0; c < BPP; ++c)
+                            acc[c] += taps[i].weight * float(q[c]);
+                    }
                 }
             }
             else
@@ -106,12 +121,12 @@ void BlurBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* dst
                     const int yy = ClampInt(y + t.dy, 0, height - 1);
                     const BYTE* q = src + size_t(yy) * srcRowBytes + size_t(xx) * BPP;
                     for (int c = 0; c < BPP; ++c)
-                        acc[c] += t.weight * q[c];
+                        acc[c] += t.weight * float(q[c]);
                 }
             }
             for (int c = 0; c < BPP; ++c)
                 if (mask & (1u << c))
-                    d[x * BPP + c] = BYTE(acc[c] >> kWeightBits);
+                    d[x * BPP + c] = RoundByte(acc[c]);
         }
     }
 }

@@ -263,18 +263,27 @@ BOOL _is5_DespeckleImage(BYTE* pImage, int width, int height, int bytesPerPixel,
                          for (int y = y0; y < y1; ++y)
                          {
                              BYTE* d = pImage + size_t(y) * rowBytes;
+                             const bool inner = y >= 2 && y + 2 < height; // no clamping needed
                              for (int x = 0; x < width; ++x)
                                  for (int c = 0; c < bpp; ++c)
                                  {
                                      if (!(mask & (1u << c)))
                                          continue;
+                                     const BYTE* centre = orig.data() + row * y + size_t(x) * bpp + c;
+                                     if (inner && x >= 2 && x + 2 < width)
+                                     {
+                                         auto at = [&](int dx, int dy)
+                                         { return int(centre[ptrdiff_t(dy) * ptrdiff_t(row) + dx * bpp]); };
+                                         d[x * bpp + c] = BYTE(AdaptiveMedian(*centre, at));
+                                         continue;
+                                     }
                                      auto at = [&](int dx, int dy)
                                      {
                                          const int yy = ClampInt(y + dy, 0, height - 1);
                                          const int xx = ClampInt(x + dx, 0, width - 1);
                                          return int(orig[row * yy + size_t(xx) * bpp + c]);
                                      };
-                                     d[x * bpp + c] = BYTE(AdaptiveMedian(at(0, 0), at));
+                                     d[x * bpp + c] = BYTE(AdaptiveMedian(*centre, at));
                                  }
                          }
                      });

@@ -254,6 +254,64 @@ TEST(FiltersTest, MotionBlurSpreadsAlongItsDirectionOnly)
     EXPECT_LT(gauss.at(3, 2), gauss.at(4, 2));
 }
 
+TEST(FiltersTest, LinearMotionBlurAlongRowsIsARoundedBoxAverage)
+{
+    Image src(40, 30, 4);
+    src.Randomize(9);
+    Image dst(40, 30, 4);
+    ASSERT_TRUE(_is5_MotionBlur(src.data(), 40, 30, 4, src.stride, dst.data(), dst.stride, M_PI, 2.0,
+                                15 | IS_MOTIONBLUR_LINEAR));
+    int wrong = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                int sum = 0;
+                for (int dx = -2; dx <= 2; ++dx)
+                    sum += src.at(Clamp(x + dx, 0, 39), y, c);
+                wrong += dst.at(x, y, c) != (2 * sum + 5) / 10; // sum / 5, never halfway
+            }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The adaptive median as documented, evaluated one value at a time.
+int ReferenceDespeckle(const Image& im, int x, int y, int c)
+{
+    const int z = im.at(x, y, c);
+    std::vector<int> v = Window(im, x, y, c, 3);
+    std::sort(v.begin(), v.end());
+    if (v.front() == v.back())
+        return z;
+    if (v.front() < v[4] && v[4] < v.back())
+        return (v.front() < z && z < v.back()) ? z : v[4];
+    v = Window(im, x, y, c, 5);
+    std::sort(v.begin(), v.end());
+    if (v.front() < v[12] && v[12] < v.back())
+        return (v.front() < z && z < v.back()) ? z : v[12];
+    return v[12];
+}
+
+TEST(FiltersTest, DespeckleMatchesTheAdaptiveMedianEverywhere)
+{
+    Image im(64, 40, 4);
+    im.Randomize(21);
+    for (int y = 0; y < 40; ++y) // coarse levels, so that medians often tie with the extremes
+        for (int x = 0; x < 64 * 4; ++x)
+            im.px[size_t(y) * im.stride + x] &= 0xE0;
+    const Image before = im;
+    ASSERT_TRUE(_is5_DespeckleImage(im.data(), 64, 40, 4, im.stride, 7));
+    int wrong = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            for (int c = 0; c < 3; ++c)
+                wrong += im.at(x, y, c) != ReferenceDespeckle(before, x, y, c);
+            wrong += im.at(x, y, 3) != before.at(x, y, 3);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(im.PaddingIntact());
+}
+
 TEST(FiltersTest, DespeckleRemovesSpecksKeepsEdgesAndAlpha)
 {
     Image im(6, 6, 4);
