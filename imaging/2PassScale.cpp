@@ -153,7 +153,13 @@ inline void Store4(BYTE* dst, __m128d lo, __m128d hi, bool roundToNearest)
 // and scalar code (no fused multiply-add), so every result is bit-identical.
 namespace
 {
-bool g_useAvx2 = __builtin_cpu_supports("avx2");
+bool DetectAvx2()
+{
+    __builtin_cpu_init(); // this may run before libgcc's own initialiser
+    return __builtin_cpu_supports("avx2");
+}
+
+bool g_useAvx2 = DetectAvx2();
 
 __attribute__((target("avx2"))) inline __m256d Expand4Avx(const BYTE* s)
 {

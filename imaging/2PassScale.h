@@ -124,8 +124,15 @@ public:
         int Right;       // last source index
     };
 
+    // Rows point into Storage: movable (the buffer moves along), not copyable.
     struct LineContribType
     {
+        LineContribType() = default;
+        LineContribType(LineContribType&&) = default;
+        LineContribType& operator=(LineContribType&&) = default;
+        LineContribType(const LineContribType&) = delete;
+        LineContribType& operator=(const LineContribType&) = delete;
+
         std::vector<ContributionRow> ContribRow;
         UINT WindowSize = 0;
         UINT LineLength = 0;
