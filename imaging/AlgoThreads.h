@@ -99,15 +99,47 @@ inline void MoveUniform(BYTE* packed, BYTE* base0, int count, std::ptrdiff_t spa
     }
 }
 
+// Runs of the first three bytes of 4-byte pixels: whole pixels are read and the
+// packed side is read or written four bytes at a time (the packed buffer has slack
+// after its end for the fourth byte); the pixels' fourth byte is never written.
+template <bool Gather>
+inline void MoveRgbOfRgba(BYTE* packed, BYTE* base0, int count, std::ptrdiff_t spacing, int stride, int n,
+                          std::ptrdiff_t step)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        BYTE* line = base0 + i * step;
+        BYTE* p = packed + static_cast<std::ptrdiff_t>(i) * stride;
+        for (int r = 0; r < count; ++r, line += spacing, p += 3)
+        {
+            if (Gather)
+            {
+                // Writes one byte past the run, which the next run (or the next
+                // sample, or the slack) takes.
+                std::memcpy(p, line, 4);
+            }
+            else
+            {
+                std::memcpy(line, p, 2);
+                line[2] = p[2];
+            }
+        }
+    }
+}
+
 // Gather: copies strided lines of n bytes (line j starts at base[j], samples `step`
 // bytes apart) into `packed`, `stride` bytes per sample; otherwise copies them back.
+// `wholePixels`: every line byte is the start of 4 readable bytes of its pixel.
 template <bool Gather>
 inline void MoveLanes(BYTE* packed, BYTE* const* base, const LaneRuns& runs, int stride, int n,
-                      std::ptrdiff_t step)
+                      std::ptrdiff_t step, bool wholePixels = false)
 {
     const size_t count = runs.first.size();
     if (runs.uniform && count > 1)
     {
+        if (runs.len[0] == 3 && wholePixels)
+            return MoveRgbOfRgba<Gather>(packed, base[0], static_cast<int>(count), runs.spacing, stride, n,
+                                         step);
         switch (runs.len[0])
         {
         case 1:
@@ -201,26 +233,29 @@ template <class Scratch, class Kernel> void RunPass(const PassLines& pass, int g
     groupLanes = std::max(unit, groupLanes - groupLanes % unit);
     const int groups = (lines + groupLanes - 1) / groupLanes;
     const int threads = ThreadsFor(static_cast<long long>(lines) * n);
-    ParallelFor(groups, threads,
-                [&](int g0, int g1)
-                {
-                    Scratch scratch;
-                    std::vector<BYTE> buffer(static_cast<size_t>(AlignLanes(groupLanes)) * n);
-                    std::vector<BYTE*> base(groupLanes);
-                    LaneRuns runs;
-                    for (int g = g0; g < g1; ++g)
-                    {
-                        const int first = g * groupLanes;
-                        const int lanes = std::min(groupLanes, lines - first);
-                        const int stride = AlignLanes(lanes);
-                        for (int j = 0; j < lanes; ++j)
-                            base[j] = pass.Base(first + j);
-                        runs.From(base.data(), lanes);
-                        MoveLanes<true>(buffer.data(), base.data(), runs, stride, n, pass.Step());
-                        kernel(buffer.data(), stride, n, scratch);
-                        MoveLanes<false>(buffer.data(), base.data(), runs, stride, n, pass.Step());
-                    }
-                });
+    const bool wholePixels = pass.bpp == 4;
+    ParallelFor(
+        groups, threads,
+        [&](int g0, int g1)
+        {
+            Scratch scratch;
+            // Slack after the end for the four-byte moves.
+            std::vector<BYTE> buffer(static_cast<size_t>(AlignLanes(groupLanes)) * n + 8);
+            std::vector<BYTE*> base(groupLanes);
+            LaneRuns runs;
+            for (int g = g0; g < g1; ++g)
+            {
+                const int first = g * groupLanes;
+                const int lanes = std::min(groupLanes, lines - first);
+                const int stride = AlignLanes(lanes);
+                for (int j = 0; j < lanes; ++j)
+                    base[j] = pass.Base(first + j);
+                runs.From(base.data(), lanes);
+                MoveLanes<true>(buffer.data(), base.data(), runs, stride, n, pass.Step(), wholePixels);
+                kernel(buffer.data(), stride, n, scratch);
+                MoveLanes<false>(buffer.data(), base.data(), runs, stride, n, pass.Step(), wholePixels);
+            }
+        });
 }
 
 // Vectors of the lane kernels (GCC/Clang vector extensions: one AVX register, or two
