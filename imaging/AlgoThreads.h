@@ -334,9 +334,11 @@ GF_LANE_INLINE void StoreU(UINT32* p, VecU v)
 
 // Lane kernels are compiled for the baseline and for AVX2 (picked at load time).
 // No FMA: a fused multiply-add would round differently from the scalar form.
+#ifndef GF_LANE_KERNEL
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define GF_LANE_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define GF_LANE_KERNEL
+#endif
 #endif
 } // namespace gf::algo
