@@ -232,66 +232,95 @@ std::vector<uint32_t> Stretch(const Source& src, int sx, int sy, int sw, int sh,
         }
         return out;
     }
-    // Smooth: each source row is filtered horizontally once (rows are visited in
-    // order), then destination rows accumulate their source rows.
-    std::vector<uint32_t> scratch(size_t(src.width));
-    std::vector<float> hrow(size_t(pw) * 4);
-    std::vector<float> acc(size_t(pw) * 4);
-    // Cache of horizontally filtered rows by source row.
-    struct Cached
+    // Smooth: destination rows accumulate their source rows, each filtered
+    // horizontally once per band (rows are visited in order). Bands of destination
+    // rows run on several threads; every row's arithmetic is the same whichever
+    // thread computes it, so the result does not depend on the split.
+    auto band = [&](int k0, int k1)
     {
-        int row = -1;
-        std::vector<float> v;
-    };
-    Cached cache[4];
-    int cacheNext = 0;
-    auto filtered = [&](int sr) -> const float*
-    {
-        sr = clampRow(sr);
-        for (Cached& c : cache)
-            if (c.row == sr)
-                return c.v.data();
-        Cached& c = cache[cacheNext];
-        cacheNext = (cacheNext + 1) % 4;
-        c.row = sr;
-        c.v.assign(size_t(pw) * 4, 0.0f);
-        const uint32_t* row = src.row(sr, scratch.data());
-        for (int i = 0; i < pw; ++i)
+        std::vector<uint32_t> scratch(size_t(src.width));
+        std::vector<float> acc(size_t(pw) * 3);
+        struct Cached
         {
-            const int f = xm.first[size_t(i)];
-            const float* w = &xm.weights[size_t(i) * xm.maxTaps];
-            float b = 0, g = 0, r = 0;
-            for (int t = 0; t < xm.count[size_t(i)]; ++t)
+            int row = -1;
+            std::vector<float> v;
+        };
+        Cached cache[4];
+        int cacheNext = 0;
+        auto filtered = [&](int sr) -> const float*
+        {
+            sr = clampRow(sr);
+            for (Cached& c : cache)
+                if (c.row == sr)
+                    return c.v.data();
+            Cached& c = cache[cacheNext];
+            cacheNext = (cacheNext + 1) % 4;
+            c.row = sr;
+            c.v.resize(size_t(pw) * 3);
+            const uint32_t* row = src.row(sr, scratch.data());
+            float* out = c.v.data();
+            for (int i = 0; i < pw; ++i)
             {
-                const uint32_t p = row[std::clamp(f + t, 0, src.width - 1)];
-                b += w[t] * float(p & 0xFF);
-                g += w[t] * float((p >> 8) & 0xFF);
-                r += w[t] * float((p >> 16) & 0xFF);
+                const int f = xm.first[size_t(i)];
+                const int n = xm.count[size_t(i)];
+                const float* w = &xm.weights[size_t(i) * xm.maxTaps];
+                float b = 0, g = 0, r = 0;
+                if (f >= 0 && f + n <= src.width)
+                    for (int t = 0; t < n; ++t)
+                    {
+                        const uint32_t p = row[f + t];
+                        b += w[t] * float(p & 0xFF);
+                        g += w[t] * float((p >> 8) & 0xFF);
+                        r += w[t] * float((p >> 16) & 0xFF);
+                    }
+                else
+                    for (int t = 0; t < n; ++t)
+                    {
+                        const uint32_t p = row[std::clamp(f + t, 0, src.width - 1)];
+                        b += w[t] * float(p & 0xFF);
+                        g += w[t] * float((p >> 8) & 0xFF);
+                        r += w[t] * float((p >> 16) & 0xFF);
+                    }
+                out[3 * i] = b;
+                out[3 * i + 1] = g;
+                out[3 * i + 2] = r;
             }
-            c.v[size_t(i) * 4] = b;
-            c.v[size_t(i) * 4 + 1] = g;
-            c.v[size_t(i) * 4 + 2] = r;
-        }
-        return c.v.data();
-    };
-    for (int k = 0; k < ph; ++k)
-    {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        const float* w = &ym.weights[size_t(k) * ym.maxTaps];
-        for (int t = 0; t < ym.count[size_t(k)]; ++t)
+            return c.v.data();
+        };
+        for (int k = k0; k < k1; ++k)
         {
-            const float* h = filtered(ym.first[size_t(k)] + t);
-            const float wt = w[t];
-            for (size_t i = 0; i < acc.size(); ++i)
-                acc[i] += wt * h[i];
-        }
-        uint32_t* o = out.data() + size_t(k) * pw;
-        for (int i = 0; i < pw; ++i)
-        {
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            const float* w = &ym.weights[size_t(k) * ym.maxTaps];
+            for (int t = 0; t < ym.count[size_t(k)]; ++t)
+            {
+                const float* h = filtered(ym.first[size_t(k)] + t);
+                const float wt = w[t];
+                for (size_t i = 0; i < acc.size(); ++i)
+                    acc[i] += wt * h[i];
+            }
+            uint32_t* o = out.data() + size_t(k) * pw;
             auto q = [](float v) { return uint32_t(std::clamp(int(v + 0.5f), 0, 255)); };
-            o[i] = 0xFF000000u | (q(acc[size_t(i) * 4 + 2]) << 16) | (q(acc[size_t(i) * 4 + 1]) << 8) |
-                   q(acc[size_t(i) * 4]);
+            for (int i = 0; i < pw; ++i)
+                o[i] = 0xFF000000u | (q(acc[size_t(i) * 3 + 2]) << 16) | (q(acc[size_t(i) * 3 + 1]) << 8) |
+                       q(acc[size_t(i) * 3]);
         }
+    };
+    // Work per destination row: its source rows times the output width.
+    const double work = double(ph) * pw * std::max(1, ym.maxTaps) * std::max(1, xm.maxTaps);
+    const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = std::clamp(int(work / 2e5), 1, std::min(hw, std::max(1, ph / 8)));
+    if (threads <= 1)
+        band(0, ph);
+    else
+    {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+        {
+            const int k0 = int(int64_t(ph) * t / threads), k1 = int(int64_t(ph) * (t + 1) / threads);
+            pool.emplace_back(band, k0, k1);
+        }
+        for (std::thread& th : pool)
+            th.join();
     }
     return out;
 }

@@ -35,7 +35,7 @@ struct Object
     bool stock = false;
     // Selections into device contexts (current and saved states); a deleted object
     // that is still selected lives on until its last selection ends.
-    int refs = 0;
+    std::atomic<int> refs{0};
     bool deletePending = false;
     // Framework wrapper handed out by FromHandle, owned here.
     CGdiObject* tempWrapper = nullptr;

@@ -59,17 +59,19 @@ Object* Lookup(const void* handle)
     return Registry().count(handle) ? static_cast<Object*>(const_cast<void*>(handle)) : nullptr;
 }
 
+// Stock objects are shared by every device context on every thread and never
+// deleted: they are not counted.
 void AddRef(Object* o)
 {
-    if (o)
+    if (o && !o->stock)
         ++o->refs;
 }
 
 void Release(Object* o)
 {
-    if (!o)
+    if (!o || o->stock)
         return;
-    if (--o->refs <= 0 && o->deletePending && !o->stock)
+    if (--o->refs <= 0 && o->deletePending)
         Destroy(o);
 }
 

@@ -244,3 +244,29 @@ TEST(GdiBitmap, WritesAPngOfItsPixels)
     EXPECT_EQ(std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8), 0);
 }
 } // namespace
+
+namespace
+{
+TEST(GdiBitmap, TopDownDibSectionSharesItsBitsWithDrawing)
+{
+    BITMAPINFO bi = Header32(3, -2);
+    void* bits = nullptr;
+    HBITMAP sec = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(sec, nullptr);
+    ASSERT_NE(bits, nullptr);
+    auto* px = static_cast<uint32_t*>(bits);
+    EXPECT_EQ(px[0], 0u); // zero-filled
+    px[4] = 0xFF102030;   // row 1, column 1
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, sec);
+    EXPECT_EQ(::GetPixel(dc, 1, 1), RGB(0x10, 0x20, 0x30));
+    ::SetPixel(dc, 2, 0, RGB(1, 2, 3));
+    EXPECT_EQ(px[2] & 0xFFFFFF, 0x010203u);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(sec);
+    BITMAPINFO bottomUp = Header32(3, 2);
+    EXPECT_EQ(::CreateDIBSection(nullptr, &bottomUp, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(bits, nullptr);
+}
+} // namespace
