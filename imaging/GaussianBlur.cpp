@@ -2,14 +2,14 @@
 
 #include "imaging/AlgoThreads.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 // The lane helpers pass vectors by value but are always inlined.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 
 namespace gf::gauss
 {

@@ -2,15 +2,15 @@
 
 #include "imaging/AlgoThreads.h"
 
-// The lane helpers pass vectors by value but are always inlined.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+// The lane helpers pass vectors by value but are always inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace
 {
