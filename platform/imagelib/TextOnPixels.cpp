@@ -49,11 +49,14 @@ FontSpec FromLogFont(const LOGFONTW* lf)
 {
     FontSpec f;
     if (!lf)
+    {
+        f.family = gf::MapFaceName(CString());
         return f;
-    std::u16string_view face(lf->lfFaceName, std::char_traits<char16_t>::length(lf->lfFaceName) < LF_FACESIZE
-                                                 ? std::char_traits<char16_t>::length(lf->lfFaceName)
-                                                 : LF_FACESIZE);
-    f.family = gf::MapFaceName(CString(face));
+    }
+    size_t n = 0; // the face name need not be terminated within its 32 characters
+    while (n < LF_FACESIZE && lf->lfFaceName[n])
+        ++n;
+    f.family = gf::MapFaceName(CString(std::u16string_view(lf->lfFaceName, n)));
     f.height = lf->lfHeight;
     f.bold = lf->lfWeight >= 600;
     f.italic = lf->lfItalic != 0;
