@@ -221,6 +221,14 @@ UINT32 Decode(DecodeState* s, IS5Source* src, UINT32 bpp, UINT32 denom, UINT32* 
         s->err.code = IS_ERR_BADFILE;
         longjmp(s->err.jump, 1);
     }
+    // Progressive and arithmetic-coded files can code any size in a few bytes; their
+    // decoder keeps all coefficients (2 bytes per sample), which must stay bounded.
+    if ((c->progressive_mode || c->arith_code) &&
+        uint64_t(c->image_width) * c->image_height * c->num_components * 2 > kImageLibMaxBlockBytes)
+    {
+        s->err.code = IS_ERR_MEM;
+        longjmp(s->err.jump, 1);
+    }
     if (bpp == 8)
     {
         if (cmyk)

@@ -308,6 +308,28 @@ BYTE* ReadIndexed(TIFF* t, const Layout& l, UINT32 bpp, RGBQUAD* palette)
     return block;
 }
 
+// How many bytes of samples one byte of coded data can give at most, per compression.
+uint64_t ExpansionLimit(uint16_t compression)
+{
+    switch (compression)
+    {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;
+    case COMPRESSION_LZW:
+        return 2731;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return 768;
+    default:
+        return uint64_t(1) << 40; // fax codes compress blank pages without bound
+    }
+}
+
 uint16_t CompressionFor(UINT32 option, UINT32 bpp)
 {
     switch (option)
@@ -391,9 +413,9 @@ BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RG
         return FailBits(IS_ERR_BADFILE);
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_COMPRESSION, &compression);
-    // Uncompressed samples cannot be more than the file holds.
-    if (compression == COMPRESSION_NONE &&
-        !DataCanHold((uint64_t(l.w) * l.bps * l.spp + 7) / 8 * l.h, source->Size(), 1))
+    // The samples cannot be more than the file's coded data can expand to.
+    if (!DataCanHold((uint64_t(l.w) * l.bps * l.spp + 7) / 8 * l.h, source->Size(),
+                     ExpansionLimit(compression)))
         return FailBits(IS_ERR_BADFILE);
     BYTE* block = bpp >= 24 ? ReadColour(t.get(), l, bpp) : ReadIndexed(t.get(), l, bpp, palette);
     if (!block)
