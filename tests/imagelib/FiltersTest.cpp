@@ -95,30 +95,53 @@ const SrcDstCase kSmoothingFilters[] = {
 
 TEST(FiltersTest, ConstantImageStaysConstantAndUnselectedAlphaIsUntouched)
 {
+    const std::pair<int, int> sizes[] = {{5, 4}, {1, 1}, {1, 6}, {7, 1}};
+    for (const auto& tc : kSmoothingFilters)
+        for (const auto& [w, h] : sizes)
+        {
+            SCOPED_TRACE(testing::Message() << tc.name << " " << w << "x" << h);
+            Image src(w, h, 4);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    src.at(x, y, 0) = 10;
+                    src.at(x, y, 1) = 200;
+                    src.at(x, y, 2) = 77;
+                    src.at(x, y, 3) = BYTE(x * 50 + y); // varying alpha, must not leak into anything
+                }
+            Image dst(w, h, 4, 3, 0xAB);
+            ASSERT_TRUE(tc.run(src, dst, 7));
+            EXPECT_EQ(_is5_GetLastError(), IS_ERR_OK);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    EXPECT_EQ(dst.at(x, y, 0), 10);
+                    EXPECT_EQ(dst.at(x, y, 1), 200);
+                    EXPECT_EQ(dst.at(x, y, 2), 77);
+                    EXPECT_EQ(dst.at(x, y, 3), 0xAB) << "alpha written with flags 7";
+                }
+            EXPECT_TRUE(dst.PaddingIntact());
+        }
+}
+
+TEST(FiltersTest, OnlySelectedBytesAreFiltered)
+{
+    // Flags 5 on 3-byte pixels: the first and third byte filtered, the middle one not written.
+    Image src(30, 20, 3);
+    src.Randomize(4);
     for (const auto& tc : kSmoothingFilters)
     {
         SCOPED_TRACE(tc.name);
-        Image src(5, 4, 4);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 5; ++x)
+        Image all(30, 20, 3), some(30, 20, 3, 3, 0x11);
+        ASSERT_TRUE(tc.run(src, all, 7));
+        ASSERT_TRUE(tc.run(src, some, 5));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x)
             {
-                src.at(x, y, 0) = 10;
-                src.at(x, y, 1) = 200;
-                src.at(x, y, 2) = 77;
-                src.at(x, y, 3) = BYTE(x * 50 + y); // varying alpha, must not leak into anything
+                ASSERT_EQ(some.at(x, y, 0), all.at(x, y, 0));
+                ASSERT_EQ(some.at(x, y, 1), 0x11);
+                ASSERT_EQ(some.at(x, y, 2), all.at(x, y, 2));
             }
-        Image dst(5, 4, 4, 3, 0xAB);
-        ASSERT_TRUE(tc.run(src, dst, 7));
-        EXPECT_EQ(_is5_GetLastError(), IS_ERR_OK);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 5; ++x)
-            {
-                EXPECT_EQ(dst.at(x, y, 0), 10);
-                EXPECT_EQ(dst.at(x, y, 1), 200);
-                EXPECT_EQ(dst.at(x, y, 2), 77);
-                EXPECT_EQ(dst.at(x, y, 3), 0xAB) << "alpha written with flags 7";
-            }
-        EXPECT_TRUE(dst.PaddingIntact());
     }
 }
 
@@ -666,6 +689,40 @@ TEST(FiltersTest, NoiseKindsHaveTheirCharacter)
     stats(Noise(128, 128, 0xFFFFFF, 20, IS_NOISE_PERLIN), mean, sd, step);
     EXPECT_GT(sd, 8.0);
     EXPECT_LT(step, 6.0); // smooth at the scale of a pixel
+}
+
+TEST(FiltersTest, OneRowAndOneColumnImagesWork)
+{
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 5}, {6, 1}};
+    for (const auto& [w, h] : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        Image grey(w, h, 1, 2, 90), edges(w, h, 1, 2, 7);
+        EXPECT_TRUE(_is5_CannyEdgeDetector(grey.data(), w, h, grey.stride, edges.data(), edges.stride, 3.5,
+                                           0.2, 0.6, 0));
+        EXPECT_EQ(std::count(edges.px.begin(), edges.px.end(), 0), w * h);
+
+        Image rgb(w, h, 3, 2, 90), painted(w, h, 3, 2);
+        EXPECT_TRUE(_is5_OilPaintRGB(rgb.data(), w, h, rgb.stride, painted.data(), painted.stride, 3, 42, 3));
+        EXPECT_EQ(painted.px, rgb.px);
+
+        Image speckled = rgb;
+        EXPECT_TRUE(_is5_DespeckleImage(speckled.data(), w, h, 3, speckled.stride, 7));
+        EXPECT_EQ(speckled.px, rgb.px);
+
+        const std::vector<BYTE> map(size_t(w) * h, 200);
+        Image moved(w, h, 3, 2);
+        _is5_ClearAllTransforms();
+        EXPECT_TRUE(_is5_AddBumpMapDisplacementTransform(w, h, 50.0, map.data(), w, h));
+        EXPECT_TRUE(
+            _is5_TransformProcess(rgb.data(), w, h, 3, rgb.stride, moved.data(), moved.stride, 6, 0, 0));
+        EXPECT_EQ(moved.px, rgb.px);
+        _is5_ClearAllTransforms();
+
+        EXPECT_TRUE(
+            _is5_GenerateColoredNoise(moved.data(), w, h, moved.stride, 0xFFFFFF, 20, IS_NOISE_PERLIN));
+        EXPECT_TRUE(moved.PaddingIntact());
+    }
 }
 
 TEST(FiltersTest, BadArgumentsSetTheLastErrorAndWriteNothing)
