@@ -113,6 +113,9 @@ PaddedTaps PadTaps(const std::vector<TapRow>& taps, int srcLength)
         for (int i = 0; i < t.count; i++)
             w[t.first - start + i] = t.weights[i];
     }
+    p.endFor3 = 0;
+    while (p.endFor3 < (int)taps.size() && p.start[p.endFor3] + p.K < srcLength)
+        p.endFor3++;
     return p;
 }
 
@@ -133,7 +136,8 @@ inline __m128d Step(__m128d sum, __m128i v32, __m128d w)
     return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(sum, _mm_mul_pd(_mm_cvtepi32_pd(v32), w))));
 }
 
-inline void Store4(BYTE* dst, __m128d lo, __m128d hi, bool roundToNearest)
+// Writes the first C of four sums (channels 0-1 in lo, 2-3 in hi).
+template <int C> inline void Store4(BYTE* dst, __m128d lo, __m128d hi, bool roundToNearest)
 {
     if (roundToNearest)
     {
@@ -143,7 +147,51 @@ inline void Store4(BYTE* dst, __m128d lo, __m128d hi, bool roundToNearest)
     }
     const __m128i ints = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
     const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(ints, ints), _mm_setzero_si128()));
-    std::memcpy(dst, &packed, 4);
+    std::memcpy(dst, &packed, C);
+}
+
+// Four output pixels at a time: eight independent sums hide the conversion latency.
+// Reads four bytes per source pixel; returns the first output not done.
+template <int C>
+int FilterRowSse2(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int u, int uEnd, bool roundToNearest)
+{
+    const int K = taps.K;
+    for (; u + 4 <= uEnd; u += 4)
+    {
+        const BYTE* s0 = src + (size_t)taps.start[u] * C;
+        const BYTE* s1 = src + (size_t)taps.start[u + 1] * C;
+        const BYTE* s2 = src + (size_t)taps.start[u + 2] * C;
+        const BYTE* s3 = src + (size_t)taps.start[u + 3] * C;
+        const double* w0 = taps.weights.data() + (size_t)u * K;
+        const double* w1 = w0 + K;
+        const double* w2 = w1 + K;
+        const double* w3 = w2 + K;
+        __m128d a0 = _mm_setzero_pd(), b0 = a0, a1 = a0, b1 = a0, a2 = a0, b2 = a0, a3 = a0, b3 = a0;
+        for (int i = 0; i < K; i++)
+        {
+            __m128i v = Expand4(s0 + i * C);
+            __m128d w = _mm_set1_pd(w0[i]);
+            a0 = Step(a0, v, w);
+            b0 = Step(b0, _mm_shuffle_epi32(v, 0x4E), w);
+            v = Expand4(s1 + i * C);
+            w = _mm_set1_pd(w1[i]);
+            a1 = Step(a1, v, w);
+            b1 = Step(b1, _mm_shuffle_epi32(v, 0x4E), w);
+            v = Expand4(s2 + i * C);
+            w = _mm_set1_pd(w2[i]);
+            a2 = Step(a2, v, w);
+            b2 = Step(b2, _mm_shuffle_epi32(v, 0x4E), w);
+            v = Expand4(s3 + i * C);
+            w = _mm_set1_pd(w3[i]);
+            a3 = Step(a3, v, w);
+            b3 = Step(b3, _mm_shuffle_epi32(v, 0x4E), w);
+        }
+        Store4<C>(dst + (size_t)u * C, a0, b0, roundToNearest);
+        Store4<C>(dst + (size_t)(u + 1) * C, a1, b1, roundToNearest);
+        Store4<C>(dst + (size_t)(u + 2) * C, a2, b2, roundToNearest);
+        Store4<C>(dst + (size_t)(u + 3) * C, a3, b3, roundToNearest);
+    }
+    return u;
 }
 } // namespace
 #endif
@@ -173,26 +221,27 @@ __attribute__((target("avx2"))) inline __m256d StepAvx(__m256d sum, __m256d v, _
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(v, w))));
 }
 
+template <int C>
 __attribute__((target("avx2"))) inline void Store4Avx(BYTE* dst, __m256d sum, bool roundToNearest)
 {
     if (roundToNearest)
         sum = _mm256_add_pd(sum, _mm256_set1_pd(0.5));
     const __m128i ints = _mm256_cvttpd_epi32(sum);
     const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(ints, ints), _mm_setzero_si128()));
-    std::memcpy(dst, &packed, 4);
+    std::memcpy(dst, &packed, C);
 }
 
-__attribute__((target("avx2"))) int FilterRowRGBAAvx2(const BYTE* src, BYTE* dst, const PaddedTaps& taps,
-                                                      int dstW, bool roundToNearest)
+template <int C>
+__attribute__((target("avx2"))) int FilterRowAvx2(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int u,
+                                                  int uEnd, bool roundToNearest)
 {
     const int K = taps.K;
-    int u = 0;
-    for (; u + 4 <= dstW; u += 4)
+    for (; u + 4 <= uEnd; u += 4)
     {
-        const BYTE* s0 = src + (size_t)taps.start[u] * 4;
-        const BYTE* s1 = src + (size_t)taps.start[u + 1] * 4;
-        const BYTE* s2 = src + (size_t)taps.start[u + 2] * 4;
-        const BYTE* s3 = src + (size_t)taps.start[u + 3] * 4;
+        const BYTE* s0 = src + (size_t)taps.start[u] * C;
+        const BYTE* s1 = src + (size_t)taps.start[u + 1] * C;
+        const BYTE* s2 = src + (size_t)taps.start[u + 2] * C;
+        const BYTE* s3 = src + (size_t)taps.start[u + 3] * C;
         const double* w0 = taps.weights.data() + (size_t)u * K;
         const double* w1 = w0 + K;
         const double* w2 = w1 + K;
@@ -200,15 +249,15 @@ __attribute__((target("avx2"))) int FilterRowRGBAAvx2(const BYTE* src, BYTE* dst
         __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
         for (int i = 0; i < K; i++)
         {
-            a0 = StepAvx(a0, Expand4Avx(s0 + i * 4), _mm256_set1_pd(w0[i]));
-            a1 = StepAvx(a1, Expand4Avx(s1 + i * 4), _mm256_set1_pd(w1[i]));
-            a2 = StepAvx(a2, Expand4Avx(s2 + i * 4), _mm256_set1_pd(w2[i]));
-            a3 = StepAvx(a3, Expand4Avx(s3 + i * 4), _mm256_set1_pd(w3[i]));
+            a0 = StepAvx(a0, Expand4Avx(s0 + i * C), _mm256_set1_pd(w0[i]));
+            a1 = StepAvx(a1, Expand4Avx(s1 + i * C), _mm256_set1_pd(w1[i]));
+            a2 = StepAvx(a2, Expand4Avx(s2 + i * C), _mm256_set1_pd(w2[i]));
+            a3 = StepAvx(a3, Expand4Avx(s3 + i * C), _mm256_set1_pd(w3[i]));
         }
-        Store4Avx(dst + (size_t)u * 4, a0, roundToNearest);
-        Store4Avx(dst + (size_t)(u + 1) * 4, a1, roundToNearest);
-        Store4Avx(dst + (size_t)(u + 2) * 4, a2, roundToNearest);
-        Store4Avx(dst + (size_t)(u + 3) * 4, a3, roundToNearest);
+        Store4Avx<C>(dst + (size_t)u * C, a0, roundToNearest);
+        Store4Avx<C>(dst + (size_t)(u + 1) * C, a1, roundToNearest);
+        Store4Avx<C>(dst + (size_t)(u + 2) * C, a2, roundToNearest);
+        Store4Avx<C>(dst + (size_t)(u + 3) * C, a3, roundToNearest);
     }
     return u;
 }
@@ -237,68 +286,77 @@ __attribute__((target("avx2"))) size_t AccumulateScaledAvx2(float* acc, const BY
 
 void SetResamplerAvx2(bool enable)
 {
-    g_useAvx2 = enable && __builtin_cpu_supports("avx2");
+    g_useAvx2 = enable && DetectAvx2();
 }
 #else
 void SetResamplerAvx2(bool) {}
 #endif
 
-void FilterRowRGBA(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW, bool roundToNearest)
+namespace
+{
+// Plain code, four outputs at a time so that their sums can overlap in time.
+template <int C>
+void FilterRowScalar(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int u, int uEnd, bool roundToNearest)
 {
     const int K = taps.K;
-    int u = 0;
-#if defined(GF_RESAMPLE_AVX2)
-    if (g_useAvx2)
-        u = FilterRowRGBAAvx2(src, dst, taps, dstW, roundToNearest);
-#endif
-#if defined(__SSE2__)
-    // Four output pixels at a time: eight independent sums hide the conversion latency.
-    for (; u + 4 <= dstW; u += 4)
+    for (; u < uEnd; u += 4)
     {
-        const BYTE* s0 = src + (size_t)taps.start[u] * 4;
-        const BYTE* s1 = src + (size_t)taps.start[u + 1] * 4;
-        const BYTE* s2 = src + (size_t)taps.start[u + 2] * 4;
-        const BYTE* s3 = src + (size_t)taps.start[u + 3] * 4;
-        const double* w0 = taps.weights.data() + (size_t)u * K;
-        const double* w1 = w0 + K;
-        const double* w2 = w1 + K;
-        const double* w3 = w2 + K;
-        __m128d a0 = _mm_setzero_pd(), b0 = a0, a1 = a0, b1 = a0, a2 = a0, b2 = a0, a3 = a0, b3 = a0;
+        const int n = std::min(4, uEnd - u);
+        float sum[4][C] = {};
         for (int i = 0; i < K; i++)
         {
-            __m128i v = Expand4(s0 + i * 4);
-            __m128d w = _mm_set1_pd(w0[i]);
-            a0 = Step(a0, v, w);
-            b0 = Step(b0, _mm_shuffle_epi32(v, 0x4E), w);
-            v = Expand4(s1 + i * 4);
-            w = _mm_set1_pd(w1[i]);
-            a1 = Step(a1, v, w);
-            b1 = Step(b1, _mm_shuffle_epi32(v, 0x4E), w);
-            v = Expand4(s2 + i * 4);
-            w = _mm_set1_pd(w2[i]);
-            a2 = Step(a2, v, w);
-            b2 = Step(b2, _mm_shuffle_epi32(v, 0x4E), w);
-            v = Expand4(s3 + i * 4);
-            w = _mm_set1_pd(w3[i]);
-            a3 = Step(a3, v, w);
-            b3 = Step(b3, _mm_shuffle_epi32(v, 0x4E), w);
+            for (int j = 0; j < n; j++)
+            {
+                const BYTE* s = src + ((size_t)taps.start[u + j] + i) * C;
+                const double w = taps.weights[(size_t)(u + j) * K + i];
+                for (int c = 0; c < C; c++)
+                    sum[j][c] = (float)((double)sum[j][c] + (double)s[c] * w);
+            }
         }
-        Store4(dst + (size_t)u * 4, a0, b0, roundToNearest);
-        Store4(dst + (size_t)(u + 1) * 4, a1, b1, roundToNearest);
-        Store4(dst + (size_t)(u + 2) * 4, a2, b2, roundToNearest);
-        Store4(dst + (size_t)(u + 3) * 4, a3, b3, roundToNearest);
+        for (int j = 0; j < n; j++)
+            for (int c = 0; c < C; c++)
+                dst[(size_t)(u + j) * C + c] =
+                    roundToNearest ? (BYTE)((double)sum[j][c] + 0.5) : (BYTE)sum[j][c];
     }
-#endif
-    for (; u < dstW; u++)
+}
+
+template <int C>
+void FilterRowPaddedC(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW, bool roundToNearest)
+{
+    int u = 0;
+    if constexpr (C >= 3)
     {
-        const BYTE* s = src + (size_t)taps.start[u] * 4;
-        const double* w = taps.weights.data() + (size_t)u * K;
-        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int i = 0; i < K; i++, s += 4)
-            for (int c = 0; c < 4; c++)
-                sum[c] = (float)((double)sum[c] + (double)s[c] * w[i]);
-        for (int c = 0; c < 4; c++)
-            dst[(size_t)u * 4 + c] = roundToNearest ? (BYTE)((double)sum[c] + 0.5) : (BYTE)sum[c];
+        // The vector kernels read four bytes per pixel: with three channels only the outputs
+        // whose window ends before the last source pixel may use them.
+        const int uEnd = C == 4 ? dstW : std::min(dstW, taps.endFor3);
+#if defined(GF_RESAMPLE_AVX2)
+        if (g_useAvx2)
+            u = FilterRowAvx2<C>(src, dst, taps, u, uEnd, roundToNearest);
+#endif
+#if defined(__SSE2__)
+        u = FilterRowSse2<C>(src, dst, taps, u, uEnd, roundToNearest);
+#endif
+    }
+    FilterRowScalar<C>(src, dst, taps, u, dstW, roundToNearest);
+}
+} // namespace
+
+void FilterRowPadded(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW, int channels,
+                     bool roundToNearest)
+{
+    switch (channels)
+    {
+    case 1:
+        FilterRowPaddedC<1>(src, dst, taps, dstW, roundToNearest);
+        break;
+    case 3:
+        FilterRowPaddedC<3>(src, dst, taps, dstW, roundToNearest);
+        break;
+    case 4:
+        FilterRowPaddedC<4>(src, dst, taps, dstW, roundToNearest);
+        break;
+    default:
+        break;
     }
 }
 

@@ -94,11 +94,14 @@ struct PaddedTaps
     int K = 0;
     std::vector<int> start;      // first source index of each output sample
     std::vector<double> weights; // K per output sample
+    int endFor3 = 0;             // outputs before this one never read the last source pixel
 };
 PaddedTaps PadTaps(const std::vector<TapRow>& taps, int srcLength);
 
-// One row of RGBA pixels through the horizontal filter (the sums kept as in C2PassScale).
-void FilterRowRGBA(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW, bool roundToNearest);
+// One row of 1-, 3- or 4-channel pixels through the horizontal filter, every sum kept as
+// C2PassScale keeps it.
+void FilterRowPadded(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW, int channels,
+                     bool roundToNearest);
 
 // Whether the 256-bit kernels run (only where the processor has AVX2); both kinds give
 // identical results, so this exists for tests that compare them.
@@ -161,7 +164,6 @@ private:
                       const LineContribType& contrib);
     void VerticalRows(const BYTE* pSrc, BYTE* pDst, int width, int rowBegin, int rowEnd,
                       const std::vector<gf::TapRow>& taps, float* acc);
-    static void FilterRowTaps(const BYTE* srcRow, BYTE* dstRow, const gf::TapRow* taps, int dstW);
     static std::vector<gf::TapRow> Trimmed(const LineContribType& contrib);
 
     static BYTE ToByte(float sum)
@@ -321,30 +323,6 @@ std::vector<gf::TapRow> C2PassScale<FilterClass, DataClass>::Trimmed(const LineC
 }
 
 template <class FilterClass, class DataClass>
-void C2PassScale<FilterClass, DataClass>::FilterRowTaps(const BYTE* srcRow, BYTE* dstRow,
-                                                        const gf::TapRow* taps, int dstW)
-{
-    {
-        for (int u = 0; u < dstW; u++)
-        {
-            const gf::TapRow& t = taps[u];
-            float sum[C];
-            for (int c = 0; c < C; c++)
-                sum[c] = 0.0f;
-            const BYTE* s = srcRow + (size_t)t.first * C;
-            for (int i = 0; i < t.count; i++, s += C)
-            {
-                const double w = t.weights[i];
-                for (int c = 0; c < C; c++)
-                    sum[c] = (float)((double)sum[c] + (double)s[c] * w);
-            }
-            for (int c = 0; c < C; c++)
-                dstRow[(size_t)u * C + c] = ToByte(sum[c]);
-        }
-    }
-}
-
-template <class FilterClass, class DataClass>
 void C2PassScale<FilterClass, DataClass>::VerticalRows(const BYTE* pSrc, BYTE* pDst, int width, int rowBegin,
                                                        int rowEnd, const std::vector<gf::TapRow>& taps,
                                                        float* acc)
@@ -395,35 +373,22 @@ void C2PassScale<FilterClass, DataClass>::HorizontalPass(const BYTE* pSrc, int s
     double work = 0;
     for (const gf::TapRow& t : taps)
         work += t.count + 1;
-    if constexpr (C == 4)
+    gf::PaddedTaps padded;
+    try
     {
-        gf::PaddedTaps padded;
-        try
-        {
-            padded = gf::PadTaps(taps, srcW);
-        }
-        catch (const std::bad_alloc&)
-        {
-            AfxThrowMemoryException();
-        }
-        gf::ParallelFor(srcH, work * C,
-                        [&](int y0, int y1)
-                        {
-                            for (int y = y0; y < y1; y++)
-                                gf::FilterRowRGBA(pSrc + (size_t)y * srcStride, pDst + (size_t)y * dstStride,
-                                                  padded, dstW, DataClass::kRoundToNearest);
-                        });
+        padded = gf::PadTaps(taps, srcW);
     }
-    else
+    catch (const std::bad_alloc&)
     {
-        gf::ParallelFor(srcH, work * C,
-                        [&](int y0, int y1)
-                        {
-                            for (int y = y0; y < y1; y++)
-                                FilterRowTaps(pSrc + (size_t)y * srcStride, pDst + (size_t)y * dstStride,
-                                              taps.data(), dstW);
-                        });
+        AfxThrowMemoryException();
     }
+    gf::ParallelFor(srcH, work * C,
+                    [&](int y0, int y1)
+                    {
+                        for (int y = y0; y < y1; y++)
+                            gf::FilterRowPadded(pSrc + (size_t)y * srcStride, pDst + (size_t)y * dstStride,
+                                                padded, dstW, C, DataClass::kRoundToNearest);
+                    });
 }
 
 template <class FilterClass, class DataClass>
