@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,14 +41,41 @@ template <class Fn> void ParallelFor(int count, int threads, Fn&& fn)
         fn(0, count);
         return;
     }
+    auto sliceBegin = [&](int t) { return static_cast<int>(static_cast<long long>(count) * t / threads); };
+    // An exception on a helper thread (say, scratch memory running out) is handed to
+    // the caller instead of ending the process; a thread that cannot be started
+    // leaves its slice to the caller.
+    std::vector<std::exception_ptr> errors(threads);
+    auto run = [&](int t)
+    {
+        try
+        {
+            fn(sliceBegin(t), sliceBegin(t + 1));
+        }
+        catch (...)
+        {
+            errors[t] = std::current_exception();
+        }
+    };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    auto sliceBegin = [&](int t) { return static_cast<int>(static_cast<long long>(count) * t / threads); };
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back([&, t] { fn(sliceBegin(t), sliceBegin(t + 1)); });
-    fn(sliceBegin(0), sliceBegin(1));
+    int started = 1;
+    try
+    {
+        for (; started < threads; ++started)
+            pool.emplace_back(run, started);
+    }
+    catch (const std::system_error&)
+    {
+    }
+    run(0);
+    for (int t = started; t < threads; ++t)
+        run(t);
     for (auto& th : pool)
         th.join();
+    for (const auto& e : errors)
+        if (e)
+            std::rethrow_exception(e);
 }
 
 // Lanes whose lines start at consecutive addresses are moved together: a run of such
