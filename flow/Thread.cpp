@@ -134,17 +134,21 @@ bool WaitForThreadEnd(std::atomic<HANDLE>* thread, DWORD ms)
                 return false;
             continue;
         }
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        for (;;)
         {
-            if (msg.message == WM_QUIT)
-            {
-                quit.seen = true;
-                quit.code = static_cast<int>(msg.wParam);
-                continue;
-            }
+            // Messages sent by other threads are handled inside PeekMessage, so
+            // it is guarded as well as the dispatch.
             try
             {
+                MSG msg;
+                if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                    break;
+                if (msg.message == WM_QUIT)
+                {
+                    quit.seen = true;
+                    quit.code = static_cast<int>(msg.wParam);
+                    continue;
+                }
                 TranslateMessage(&msg);
                 DispatchMessage(&msg);
             }

@@ -313,11 +313,20 @@ TEST_F(ThreadTest, ExceptionFromAHandlerDoesNotEndTheWait)
     gf::ManualClock clock;
     gf::ScopedClock use(clock);
     TestThread t;
-    g_onMessage = [&](UINT, WPARAM) -> LRESULT { throw CException(); };
+    t.notify = wnd;
+    int thrown = 0;
+    g_onMessage = [&](UINT, WPARAM) -> LRESULT
+    {
+        ++thrown;
+        throw CException();
+    };
     ASSERT_TRUE(t.Start());
     PostMessage(wnd, WM_USER + 2, 0, 0);
     EXPECT_TRUE(t.Stop());
+    EXPECT_EQ(thrown, 2) << "the posted message and the worker's synchronous one";
     EXPECT_EQ(t.m_hThread.load(), nullptr);
+    EXPECT_TRUE(t.afterSend.load());
+    EXPECT_EQ(t.sendResult.load(), 0);
 }
 
 TEST_F(ThreadTest, QuitMetDuringTheWaitIsKeptWhileOtherMessagesFlow)
