@@ -718,3 +718,11 @@ BOOL SystemParametersInfo(UINT action, UINT, void* data, UINT)
     }
     return FALSE;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps blocks of its configuration parse for the life of the process.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
