@@ -296,3 +296,19 @@ TEST(TwoPassScale, ChannelsAreFilteredIndependently)
     EXPECT_EQ(0, std::memcmp(dst + 4, mid, 4));
     EXPECT_EQ(0, std::memcmp(dst, src, 4));
 }
+
+TEST(TwoPassScale, WorkerExceptionsReachTheCaller)
+{
+    // Every block runs and a memory exception raised on a worker thread is rethrown here
+    // instead of ending the process.
+    std::vector<int> hits(1000, 0);
+    EXPECT_THROW(gf::ParallelFor((int)hits.size(), 1e6,
+                                 [&](int b, int e)
+                                 {
+                                     for (int i = b; i < e; i++)
+                                         hits[i]++;
+                                     AfxThrowMemoryException();
+                                 }),
+                 CMemoryException);
+    EXPECT_EQ(hits, std::vector<int>(1000, 1));
+}
