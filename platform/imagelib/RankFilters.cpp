@@ -115,6 +115,121 @@ void MedianBand(const BYTE* src, int width, int height, int srcRowBytes, BYTE* d
     }
 }
 
+// Windows from this size on use the column-histogram median, whose cost per pixel does
+// not grow with the window; up to 255, so that counts of n x n values fit 16 bits.
+constexpr int kMinColumnWindow = 10;
+constexpr int kMaxColumnWindow = 255;
+
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+
+// Median over a window through per-column histograms (coarse: the 16 high nibbles; fine:
+// 16 buckets of 16 levels). Going down a row changes each column histogram by one value
+// out and one in; going right changes the window's coarse histogram by one column out and
+// one in. The fine bucket that holds the median is brought up to date only when needed,
+// from the columns that entered and left since its last use.
+void MedianBandColumns(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst,
+                       int dstRowBytes, int window, UINT32 mask, int32_t blend, int y0, int y1)
+{
+    const int lo = (window - 1) / 2;
+    const int hi = window / 2;
+    const int rank = (window * window - 1) / 2;
+    std::vector<U16x16> coarse(width);
+    std::vector<U16x16> fine(size_t(width) * 16);
+    auto row = [&](int y) { return src + size_t(ClampInt(y, 0, height - 1)) * srcRowBytes; };
+    auto col = [&](int x) { return ClampInt(x, 0, width - 1); };
+    const U16x16 zero = {};
+
+    for (int c = 0; c < bpp; ++c)
+    {
+        if (!(mask & (1u << c)))
+            continue;
+        std::fill(coarse.begin(), coarse.end(), zero);
+        std::fill(fine.begin(), fine.end(), zero);
+        for (int k = y0 - lo; k <= y0 + hi; ++k)
+        {
+            const BYTE* r = row(k) + c;
+            for (int x = 0; x < width; ++x)
+            {
+                const int v = r[size_t(x) * bpp];
+                ++coarse[x][v >> 4];
+                ++fine[size_t(x) * 16 + (v >> 4)][v & 15];
+            }
+        }
+        for (int y = y0; y < y1; ++y)
+        {
+            if (y > y0)
+            {
+                const BYTE* out = row(y - lo - 1) + c;
+                const BYTE* in = row(y + hi) + c;
+                for (int x = 0; x < width; ++x)
+                {
+                    const int vo = out[size_t(x) * bpp], vi = in[size_t(x) * bpp];
+                    if (vo == vi)
+                        continue;
+                    --coarse[x][vo >> 4];
+                    --fine[size_t(x) * 16 + (vo >> 4)][vo & 15];
+                    ++coarse[x][vi >> 4];
+                    ++fine[size_t(x) * 16 + (vi >> 4)][vi & 15];
+                }
+            }
+            // The window at the first column, every bucket up to date.
+            U16x16 kc = zero;
+            U16x16 kf[16];
+            int synced[16];
+            for (int b = 0; b < 16; ++b)
+            {
+                kf[b] = zero;
+                synced[b] = 0;
+            }
+            for (int i = -lo; i <= hi; ++i)
+            {
+                const size_t cx = size_t(col(i));
+                kc += coarse[cx];
+                for (int b = 0; b < 16; ++b)
+                    kf[b] += fine[cx * 16 + b];
+            }
+            const BYTE* s = src + size_t(y) * srcRowBytes + c;
+            BYTE* d = dst + size_t(y) * dstRowBytes + c;
+            for (int x = 0; x < width; ++x)
+            {
+                if (x > 0)
+                    kc += coarse[col(x + hi)] - coarse[col(x - lo - 1)];
+                int b = 0, before = 0;
+                while (before + kc[b] <= rank)
+                    before += kc[b++];
+                if (synced[b] != x)
+                {
+                    if (2 * (x - synced[b]) > window)
+                    {
+                        U16x16 sum = zero;
+                        for (int i = -lo; i <= hi; ++i)
+                            sum += fine[size_t(col(x + i)) * 16 + b];
+                        kf[b] = sum;
+                    }
+                    else
+                    {
+                        for (int xs = synced[b] + 1; xs <= x; ++xs)
+                            kf[b] +=
+                                fine[size_t(col(xs + hi)) * 16 + b] - fine[size_t(col(xs - lo - 1)) * 16 + b];
+                    }
+                    synced[b] = x;
+                }
+                int v = 0, count = before;
+                while (count + kf[b][v] <= rank)
+                    count += kf[b][v++];
+                const int m = b * 16 + v;
+                if (blend >= 65536)
+                    d[size_t(x) * bpp] = BYTE(m);
+                else
+                {
+                    const int sv = s[size_t(x) * bpp];
+                    d[size_t(x) * bpp] = BYTE(sv + (((m - sv) * blend + 32768) >> 16));
+                }
+            }
+        }
+    }
+}
+
 // Median of nine values (a fixed exchange network).
 inline int Median9(int* p)
 {
@@ -208,11 +323,20 @@ BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPe
                 CopyChannels(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, mask);
                 return true;
             }
-            const double work = double(width) * height * bytesPerPixel * window * 2.0;
-            const int bands = BandCount(height, 8, work);
+            const bool columns = window >= kMinColumnWindow && window <= kMaxColumnWindow;
+            const double work =
+                double(width) * height * bytesPerPixel * (columns ? kMinColumnWindow : window) * 2.0;
+            // Each band rebuilds its column histograms from `window` rows: keep bands taller.
+            const int bands = BandCount(height, std::max(8, window), work);
             ForBands(height, bands,
                      [&](int y0, int y1)
                      {
+                         if (columns)
+                         {
+                             MedianBandColumns(src, width, height, srcRowBytes, bytesPerPixel, pDst,
+                                               dstRowBytes, window, mask, blend, y0, y1);
+                             return;
+                         }
                          auto run = [&](auto bppTag, auto maskTag)
                          {
                              MedianBand<decltype(bppTag)::value, decltype(maskTag)::value>(
