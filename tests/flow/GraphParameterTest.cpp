@@ -433,6 +433,21 @@ TEST_P(ParameterRecord, TruncatedRecordRaisesAndKeepsWhatWasRead)
     EXPECT_EQ(p.GetValue(0), 12.5);
 }
 
+TEST(GraphParameter, AbsurdCountEndsAtTheEndOfTheData)
+{
+    Bytes bytes = ExpectedRecord(false);
+    bytes[0] = 0xFF;
+    bytes[1] = 0xFF;
+    bytes[2] = 0xFF;
+    bytes[3] = 0x7F; // 2^31 - 1 entries announced, two present
+    CGraphParameter p;
+    EXPECT_THROW(LoadInto(p, bytes, false), CArchiveException);
+    EXPECT_EQ(p.GetCount(), 2);
+    bytes[3] = 0xFF; // a negative count reads as none
+    LoadInto(p, bytes, false);
+    EXPECT_EQ(p.GetCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ParameterRecord, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Bound" : "Plain"); });
 
