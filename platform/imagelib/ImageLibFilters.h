@@ -16,6 +16,7 @@
 // are not written; bits beyond the pixel size are ignored. Neighbourhoods reaching past
 // the image border read the nearest border pixel.
 //
+// Windows and kernel sizes of the mean, median and sharpening filters are at most 2047.
 // Source-to-destination operations accept a destination that overlaps the source.
 // Results do not depend on the number of threads used.
 

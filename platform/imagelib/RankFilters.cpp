@@ -1,5 +1,6 @@
-// Rank filters: the median over a square window (a histogram slid along each row, the
-// median tracked as it moves) and the adaptive-median despeckle.
+// Rank filters: the median over a square window and the adaptive-median despeckle. Small
+// median windows slide one histogram along each row and track the median as it moves;
+// larger ones keep a histogram per column, so their cost per pixel stays flat.
 
 #include "platform/imagelib/FilterSupport.h"
 #include "platform/imagelib/ImageLibFilters.h"
