@@ -377,3 +377,29 @@ TEST(SharpenBuffer, LiftsAPeak)
     EXPECT_LT(img[11], 100);
     EXPECT_EQ(img[0], 100);
 }
+
+TEST(GaussianBlurBuffer, DegenerateSizesKeepConstantImages)
+{
+    struct Size
+    {
+        int w, h;
+    };
+    const Size sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}};
+    const std::pair<double, double> radii[] = {{0.5, 0.5}, {3, 3}, {40, 0.2}, {-2, -2}, {2, 1}};
+    for (const Size s : sizes)
+        for (const auto& [rx, ry] : radii)
+            for (int bpp : {1, 3, 4})
+            {
+                std::vector<BYTE> img(size_t(s.w) * s.h * bpp, 100);
+                GaussianBlurBuffer(img.data(), s.w, s.h, rx, ry, bpp);
+                for (BYTE b : img)
+                    ASSERT_NEAR(b, 100, 1) << s.w << "x" << s.h << " r " << rx << "," << ry << " bpp " << bpp;
+                std::vector<BYTE> dst(img.size());
+                UnsharpMaskBuffer(img.data(), dst.data(), s.w, s.h, rx, 1.0, 0, bpp);
+                for (BYTE b : dst)
+                    ASSERT_NEAR(b, 100, 2);
+            }
+    GaussianBlurBuffer(nullptr, 5, 5, 3, 3, 4);
+    UnsharpMaskBuffer(nullptr, nullptr, 5, 5, 3, 1, 0, 4);
+    SharpenBuffer(nullptr, 5, 5, 4, 50);
+}
