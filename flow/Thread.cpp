@@ -4,6 +4,26 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Sound.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// The handle fields the calling thread is waiting on, innermost last.
+thread_local std::vector<const std::atomic<HANDLE>*> t_waitedOn;
+
+bool IsWaitedOn(const std::atomic<HANDLE>* field)
+{
+    return std::find(t_waitedOn.begin(), t_waitedOn.end(), field) != t_waitedOn.end();
+}
+
+struct WaitMark
+{
+    explicit WaitMark(const std::atomic<HANDLE>* field) { t_waitedOn.push_back(field); }
+    ~WaitMark() { t_waitedOn.pop_back(); }
+};
+} // namespace
+
 bool CStopFlag::IsSet() const
 {
     return m_value.load() != 0 || gf::IsCurrentThreadAbandoned();
@@ -21,12 +41,10 @@ CThread::~CThread()
 
 bool CThread::Start()
 {
-    if (m_nStopping > 0)
+    if (IsWaitedOn(&m_hThread))
         return false;
     if (m_hThread.load())
         Stop();
-    if (m_nStopping > 0)
-        return false;
     m_bStop = 0;
     if (m_hCreated)
     {
@@ -59,9 +77,7 @@ bool CThread::StopQuick()
 bool CThread::StopWithin(DWORD patienceMs)
 {
     m_bStop = 1;
-    ++m_nStopping;
     bool timedOut = WaitForThreadEnd(&m_hThread, patienceMs);
-    --m_nStopping;
     if (!timedOut)
         return true;
     ForcedEnd();
@@ -113,6 +129,7 @@ struct QuitKeeper
 
 bool WaitForThreadEnd(std::atomic<HANDLE>* thread, DWORD ms)
 {
+    WaitMark mark(thread);
     QuitKeeper quit;
     const DWORD start = GetTickCount();
     for (;;)

@@ -40,8 +40,8 @@ public:
     CThread& operator=(const CThread&) = delete;
 
     // Stops a running thread first; false when no thread could be made, or while
-    // a Stop of this object is still waiting (a message handled during that wait
-    // must not start a new run under it).
+    // the calling thread is waiting for this object's thread to end (a message
+    // handled during that wait must not start a new run under the waiter).
     virtual bool Start();
     // True when the thread ended within 3000 ms (or none ran); otherwise beeps,
     // abandons it and returns false.
@@ -63,7 +63,6 @@ private:
 
     // The handle this object created last; closed when the next thread starts.
     HANDLE m_hCreated = nullptr;
-    int m_nStopping = 0;
 };
 
 // Waits up to ms milliseconds for *thread to become null (the thread ended),

@@ -308,6 +308,29 @@ TEST_F(ThreadTest, MessagesHandledDuringStopCannotStartANewRun)
     EXPECT_TRUE(t.Stop());
 }
 
+TEST_F(ThreadTest, NoNewRunStartsWhileAnyPumpingWaitIsOnTheThread)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    TestThread t;
+    t.notify = wnd;
+    bool restarted = true;
+    g_onMessage = [&](UINT m, WPARAM) -> LRESULT
+    {
+        if (m == WM_USER + 1)
+            restarted = t.Start();
+        return 0;
+    };
+    ASSERT_TRUE(t.Start());
+    // The flow's own stop asks for the end and then waits in steps of its own.
+    t.m_bStop = 1;
+    PostMessage(wnd, WM_USER + 1, 0, 0);
+    while (t.m_hThread.load())
+        WaitForThreadEnd(&t.m_hThread, 100);
+    EXPECT_FALSE(restarted);
+    EXPECT_EQ(t.runs.load(), 1);
+}
+
 TEST_F(ThreadTest, ExceptionFromAHandlerDoesNotEndTheWait)
 {
     gf::ManualClock clock;
