@@ -466,6 +466,46 @@ void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
                           });
 }
 
+namespace
+{
+typedef int VecI8 __attribute__((vector_size(32)));
+typedef unsigned char VecB8 __attribute__((vector_size(8)));
+
+// One output row of the sharpening kernel over `count` bytes. Row pointers point at
+// the first byte's left neighbour (offset -bpp); `pos` at the first byte itself.
+GF_LANE_KERNEL void SharpenSpan(const int* up, const int* mid, const int* down, const int* pos, BYTE* d,
+                                size_t count, size_t bpp)
+{
+    const VecI8 zero = {}, four = zero + 4, top = zero + 255;
+    auto load = [](const int* q)
+    {
+        VecI8 v;
+        std::memcpy(&v, q, sizeof v);
+        return v;
+    };
+    size_t k = 0;
+    for (; k + 8 <= count; k += 8)
+    {
+        const VecI8 sum = load(up + k) + load(up + k + bpp) + load(up + k + 2 * bpp) + load(mid + k) +
+                          load(mid + k + 2 * bpp) + load(down + k) + load(down + k + bpp) +
+                          load(down + k + 2 * bpp);
+        const VecI8 v = load(pos + k) - sum + four;
+        VecI8 r = v >> 3;
+        r = r > top ? top : r;
+        r = v < zero ? zero : r;
+        const VecB8 bytes = __builtin_convertvector(r, VecB8);
+        std::memcpy(d + k, &bytes, sizeof bytes);
+    }
+    for (; k < count; ++k)
+    {
+        const int sum = up[k] + up[k + bpp] + up[k + 2 * bpp] + mid[k] + mid[k + 2 * bpp] + down[k] +
+                        down[k + bpp] + down[k + 2 * bpp];
+        const int v = pos[k] - sum + 4;
+        d[k] = v < 0 ? 0 : static_cast<BYTE>(std::min(v >> 3, 255));
+    }
+}
+} // namespace
+
 void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int strength)
 {
     const int bpp = bytesPerPixel;
@@ -484,39 +524,35 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
     std::vector<BYTE> result(pixels, pixels + rowBytes * height);
     // Channels the kernel sharpens; a fourth byte is copied unchanged.
     const size_t sharpened = bpp == 4 ? 3 : rowBytes;
-    gf::algo::ParallelFor(height - 2, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
-                          [&](int r0, int r1)
-                          {
-                              // Ring of the neg_lut rows above, at and below the output row.
-                              std::vector<int> ring(3 * rowBytes);
-                              auto negRow = [&](int y)
-                              { return ring.data() + static_cast<size_t>(y % 3) * rowBytes; };
-                              auto fill = [&](int y)
-                              {
-                                  const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
-                                  int* d = negRow(y);
-                                  for (size_t t = 0; t < rowBytes; ++t)
-                                      d[t] = neg[s[t]];
-                              };
-                              fill(r0);
-                              fill(r0 + 1);
-                              for (int y = r0 + 1; y <= r1; ++y)
-                              {
-                                  fill(y + 1);
-                                  const int *up = negRow(y - 1), *mid = negRow(y), *down = negRow(y + 1);
-                                  const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
-                                  BYTE* d = result.data() + static_cast<size_t>(y) * rowBytes;
-                                  for (size_t t = bpp; t < rowBytes - bpp; ++t)
-                                  {
-                                      const int sum = up[t - bpp] + up[t] + up[t + bpp] + mid[t - bpp] +
-                                                      mid[t + bpp] + down[t - bpp] + down[t] + down[t + bpp];
-                                      const int v = pos[s[t]] - sum + 4;
-                                      d[t] = v < 0 ? 0 : static_cast<BYTE>(std::min(v >> 3, 255));
-                                  }
-                                  // The fourth byte of a 4-byte pixel is kept.
-                                  for (size_t t = sharpened; t < rowBytes; t += bpp)
-                                      d[t] = s[t];
-                              }
-                          });
+    gf::algo::ParallelFor(
+        height - 2, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
+        [&](int r0, int r1)
+        {
+            // Ring of the neg_lut rows above, at and below the output row.
+            std::vector<int> ring(3 * rowBytes), posRow(rowBytes);
+            auto negRow = [&](int y) { return ring.data() + static_cast<size_t>(y % 3) * rowBytes; };
+            auto fill = [&](int y)
+            {
+                const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
+                int* d = negRow(y);
+                for (size_t t = 0; t < rowBytes; ++t)
+                    d[t] = neg[s[t]];
+            };
+            fill(r0);
+            fill(r0 + 1);
+            for (int y = r0 + 1; y <= r1; ++y)
+            {
+                fill(y + 1);
+                const int *up = negRow(y - 1), *mid = negRow(y), *down = negRow(y + 1);
+                const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
+                BYTE* d = result.data() + static_cast<size_t>(y) * rowBytes;
+                for (size_t t = bpp; t < rowBytes - bpp; ++t)
+                    posRow[t] = pos[s[t]];
+                SharpenSpan(up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
+                // The fourth byte of a 4-byte pixel is kept.
+                for (size_t t = sharpened; t < rowBytes; t += bpp)
+                    d[t] = s[t];
+            }
+        });
     std::memcpy(pixels, result.data(), result.size());
 }
