@@ -224,6 +224,8 @@ struct PassLines
     int bpp;
     int channels;
     bool rows;
+    // Where the pass reads from, when not from `pixels` itself (same layout).
+    const BYTE* input = nullptr;
 
     int LineCount() const { return (rows ? height : width) * channels; }
     int Length() const { return rows ? width : height; }
@@ -263,28 +265,36 @@ template <class Scratch, class Kernel> void RunPass(const PassLines& pass, int g
     const int groups = (lines + groupLanes - 1) / groupLanes;
     const int threads = ThreadsFor(static_cast<long long>(lines) * n);
     const bool wholePixels = pass.bpp == 4;
-    ParallelFor(
-        groups, threads,
-        [&](int g0, int g1)
-        {
-            Scratch scratch;
-            // Slack after the end for the four-byte moves.
-            std::vector<BYTE> buffer(static_cast<size_t>(AlignLanes(groupLanes)) * n + 8);
-            std::vector<BYTE*> base(groupLanes);
-            LaneRuns runs;
-            for (int g = g0; g < g1; ++g)
-            {
-                const int first = g * groupLanes;
-                const int lanes = std::min(groupLanes, lines - first);
-                const int stride = AlignLanes(lanes);
-                for (int j = 0; j < lanes; ++j)
-                    base[j] = pass.Base(first + j);
-                runs.From(base.data(), lanes);
-                MoveLanes<true>(buffer.data(), base.data(), runs, stride, n, pass.Step(), wholePixels);
-                kernel(buffer.data(), stride, n, scratch);
-                MoveLanes<false>(buffer.data(), base.data(), runs, stride, n, pass.Step(), wholePixels);
-            }
-        });
+    ParallelFor(groups, threads,
+                [&](int g0, int g1)
+                {
+                    Scratch scratch;
+                    // Slack after the end for the four-byte moves.
+                    std::vector<BYTE> buffer(static_cast<size_t>(AlignLanes(groupLanes)) * n + 8);
+                    std::vector<BYTE*> base(groupLanes), inBase(pass.input != nullptr ? groupLanes : 0);
+                    LaneRuns runs;
+                    for (int g = g0; g < g1; ++g)
+                    {
+                        const int first = g * groupLanes;
+                        const int lanes = std::min(groupLanes, lines - first);
+                        const int stride = AlignLanes(lanes);
+                        for (int j = 0; j < lanes; ++j)
+                            base[j] = pass.Base(first + j);
+                        runs.From(base.data(), lanes);
+                        if (pass.input != nullptr)
+                        {
+                            // Only read through these.
+                            BYTE* input = const_cast<BYTE*>(pass.input);
+                            for (int j = 0; j < lanes; ++j)
+                                inBase[j] = input + (base[j] - pass.pixels);
+                        }
+                        MoveLanes<true>(buffer.data(), pass.input != nullptr ? inBase.data() : base.data(),
+                                        runs, stride, n, pass.Step(), wholePixels);
+                        kernel(buffer.data(), stride, n, scratch);
+                        MoveLanes<false>(buffer.data(), base.data(), runs, stride, n, pass.Step(),
+                                         wholePixels);
+                    }
+                });
 }
 
 // Vectors of the lane kernels (GCC/Clang vector extensions: one AVX register, or two

@@ -289,11 +289,13 @@ void RunDeriche(BYTE* buf, int lanes, int n, const DericheCoefficients& c, Deric
     DericheLanes(buf, lanes, n, c, s.buffers.data(), s.buffers.data() + rows, s.buffers.data() + 2 * rows);
 }
 
-void DericheBlur(BYTE* pixels, int width, int height, double radiusX, double radiusY, int bpp)
+// Reads `source` (which may be `pixels`) and leaves the blurred image in `pixels`.
+void DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
+                 int bpp)
 {
     using gf::algo::RunPass;
     const DericheCoefficients cy = gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusY));
-    RunPass<DericheScratch>({pixels, width, height, bpp, bpp, false}, kColumnLanes,
+    RunPass<DericheScratch>({pixels, width, height, bpp, bpp, false, source}, kColumnLanes,
                             [&cy](BYTE* buf, int lanes, int n, DericheScratch& s)
                             { RunDeriche(buf, lanes, n, cy, s); });
     const DericheCoefficients cx =
@@ -376,14 +378,21 @@ void KernelLanes(BYTE* buf, int lanes, int n, const RunLengthCurve& k, RunLength
     std::memcpy(buf, s.result.data(), L * n);
 }
 
-void GaussianBlurRunLength(BYTE* pixels, int width, int height, double radiusX, double radiusY, int bpp)
+// Reads `source` (which may be `pixels`) and leaves the blurred image in `pixels`.
+void GaussianBlurRunLength(const BYTE* source, BYTE* pixels, int width, int height, double radiusX,
+                           double radiusY, int bpp)
 {
     using gf::algo::RunPass;
+    if (source != pixels && !(radiusX > 0) && !(radiusY > 0))
+        std::memcpy(pixels, source, static_cast<size_t>(width) * height * bpp);
     auto pass = [&](const RunLengthCurve& k, bool rows)
     {
-        RunPass<RunLengthScratch>({pixels, width, height, bpp, bpp, rows}, rows ? kRowLanes : kColumnLanes,
-                                  [&k](BYTE* buf, int lanes, int n, RunLengthScratch& s)
-                                  { KernelLanes(buf, lanes, n, k, s); });
+        // The first pass reads the source, a second one its result.
+        const BYTE* input = source;
+        source = pixels;
+        RunPass<RunLengthScratch>(
+            {pixels, width, height, bpp, bpp, rows, input}, rows ? kRowLanes : kColumnLanes,
+            [&k](BYTE* buf, int lanes, int n, RunLengthScratch& s) { KernelLanes(buf, lanes, n, k, s); });
     };
     RunLengthCurve k;
     double used = -1;
@@ -407,15 +416,24 @@ bool ValidBuffer(const void* p, int width, int height, int bpp)
 }
 } // namespace
 
+namespace
+{
+void BlurInto(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
+              int bpp)
+{
+    if (radiusX > 1 && radiusY > 1)
+        DericheBlur(source, pixels, width, height, radiusX, radiusY, bpp);
+    else
+        GaussianBlurRunLength(source, pixels, width, height, radiusX, radiusY, bpp);
+}
+} // namespace
+
 void GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, double radiusY,
                         int bytesPerPixel)
 {
     if (!ValidBuffer(pixels, width, height, bytesPerPixel))
         return;
-    if (radiusX > 1 && radiusY > 1)
-        DericheBlur(pixels, width, height, radiusX, radiusY, bytesPerPixel);
-    else
-        GaussianBlurRunLength(pixels, width, height, radiusX, radiusY, bytesPerPixel);
+    BlurInto(pixels, pixels, width, height, radiusX, radiusY, bytesPerPixel);
 }
 
 namespace
@@ -457,8 +475,8 @@ void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
     if (src == nullptr || !ValidBuffer(dst, width, height, bytesPerPixel))
         return;
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
-    std::memcpy(dst, src, rowBytes * height);
-    GaussianBlurBuffer(dst, width, height, radius, radius, bytesPerPixel);
+    // dst = the blurred copy of src (the blur's first pass reads src directly).
+    BlurInto(src, dst, width, height, radius, radius, bytesPerPixel);
     gf::algo::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
                           [&](int y0, int y1) {
                               UnsharpCombine(src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0),

@@ -297,13 +297,14 @@ TEST(UnsharpMaskBuffer, ThresholdAndFormulaAgainstBlurredCopy)
     const int w = 41, h = 37, bpp = 4;
     const auto src = RandomBytes(size_t(w) * h * bpp, 22);
     const auto before = src;
-    for (double amount : {0.5, 1.7, -0.8})
+    // 2.2: recursive blur; 0.8: integer kernel.
+    for (auto [amount, radius] : {std::pair{0.5, 2.2}, {1.7, 2.2}, {-0.8, 2.2}, {1.2, 0.8}})
     {
         std::vector<BYTE> dst(src.size());
-        UnsharpMaskBuffer(src.data(), dst.data(), w, h, 2.2, amount, 10, bpp);
+        UnsharpMaskBuffer(src.data(), dst.data(), w, h, radius, amount, 10, bpp);
         EXPECT_EQ(src, before);
         auto blurred = src;
-        GaussianBlurBuffer(blurred.data(), w, h, 2.2, 2.2, bpp);
+        GaussianBlurBuffer(blurred.data(), w, h, radius, radius, bpp);
         int seen4 = 0, seen5 = 0;
         for (size_t t = 0; t < src.size(); ++t)
         {
