@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -33,9 +34,11 @@ const std::vector<BYTE>& Photo()
     return pixels;
 }
 
+// Argument: the Gaussian's sigma; the buffer blur takes the radius at which the
+// weight falls to 1/255.
 void BM_GaussianBlurBuffer(benchmark::State& state)
 {
-    const double radius = static_cast<double>(state.range(0));
+    const double radius = static_cast<double>(state.range(0)) * std::sqrt(2 * std::log(255.0)) - 1;
     std::vector<BYTE> work(Photo().size());
     for (auto _ : state)
     {
