@@ -119,6 +119,9 @@ struct Canvas
     {
         if (dw == 0 || dh == 0 || sw <= 0 || sh <= 0)
             return;
+        drew = true;
+        if (!bits)
+            return; // the dry run only looks for something to draw
         const double x0 = (dx - orgX) * width / extX, x1 = (dx + dw - orgX) * width / extX;
         const double y0 = (dy - orgY) * height / extY, y1 = (dy + dh - orgY) * height / extY;
         const double lx = std::min(x0, x1), hx = std::max(x0, x1), ly = std::min(y0, y1),
@@ -142,7 +145,6 @@ struct Canvas
                 d.Pixel(int32_t(sxx), int32_t(syy), bits + (uint64_t(y) * width + uint64_t(x)) * 3);
             }
         }
-        drew = true;
     }
 };
 
@@ -353,18 +355,22 @@ BYTE* _is5_ReadMetafile(LPCWSTR path, UINT32* width, UINT32* height, UINT32 dpiX
         w = *width, h = *height;
     if (w == 0 || h == 0 || c.extX == 0 || c.extY == 0)
         return FailBits(IS_ERR_BADFILE);
+    c.width = w, c.height = h;
+    double ww = 0, wh = 0;
+    // A dry run first: a file with nothing this reader can draw costs no page.
+    Canvas dry = c;
+    const bool played = emf ? PlayEmf(f, dry) : PlayWmf(f, placeable ? 22 : 0, &dry, ww, wh);
+    if (!played || !dry.drew)
+        return FailBits(played ? IS_ERR_NOTSUPPORTED : IS_ERR_BADFILE);
     BYTE* out = AllocBlock(uint64_t(w) * 3, h);
     if (!out)
         return nullptr;
     std::memset(out, 255, size_t(w) * h * 3);
-    c.width = w, c.height = h, c.bits = out;
-    double ww = 0, wh = 0;
-    const bool played = emf ? PlayEmf(f, c) : PlayWmf(f, placeable ? 22 : 0, &c, ww, wh);
-    if (!played || !c.drew)
-    {
-        GlobalFree(out);
-        return FailBits(played ? IS_ERR_NOTSUPPORTED : IS_ERR_BADFILE);
-    }
+    c.bits = out;
+    if (emf)
+        PlayEmf(f, c);
+    else
+        PlayWmf(f, placeable ? 22 : 0, &c, ww, wh);
     *width = w;
     *height = h;
     _is5_SetLastError(IS_ERR_OK);

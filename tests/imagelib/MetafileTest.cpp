@@ -57,3 +57,38 @@ TEST(Metafile, WithoutBitmapRecordsIsNotSupported)
     EXPECT_EQ(_is5_GetLastError(), IS_ERR_NOTSUPPORTED);
     unlink(gf::Utf16ToUtf8(path).c_str());
 }
+
+TEST(Metafile, DamagedFilesFailOrDrawWithoutCrashOrLeak)
+{
+    const Bytes rgb = Pattern(6, 4, 3);
+    for (UINT32 emf : {0u, 1u})
+    {
+        const Bytes good =
+            Encode([&](HISDEST d) { return _is5_WriteRGBToMetafile(d, rgb.data(), 6, 4, 18, emf, 0); });
+        auto probe = [&](const Bytes& bytes)
+        {
+            const std::u16string path = WriteTemp(bytes, emf ? "d.emf" : "d.wmf");
+            const long live = gf::GlobalBlocksLive();
+            UINT32 w = 0, h = 0;
+            BYTE* bits = _is5_ReadMetafile(path.c_str(), &w, &h, 100, 100, 0, 0);
+            if (bits)
+            {
+                EXPECT_LE(uint64_t(w) * h, uint64_t(65535) * 65535);
+                GlobalFree(bits);
+            }
+            else
+                EXPECT_NE(_is5_GetLastError(), IS_ERR_OK);
+            EXPECT_EQ(gf::GlobalBlocksLive(), live);
+            return bits != nullptr;
+        };
+        for (size_t len = 0; len < good.size(); ++len)
+            EXPECT_FALSE(probe(Bytes(good.begin(), good.begin() + std::ptrdiff_t(len))))
+                << "truncated to " << len;
+        for (size_t at = 0; at < good.size(); at += 3)
+        {
+            Bytes bad = good;
+            bad[at] ^= 0xFF;
+            probe(bad);
+        }
+    }
+}
