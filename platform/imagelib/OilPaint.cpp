@@ -1,5 +1,5 @@
-// Oil paint: a histogram of intensity levels (with the colour sums of each level) slid
-// along each row; the pixel takes the mean colour of the window's most frequent level.
+// Oil paint: a histogram of intensity levels (with the colour sums of each level) over
+// the brush window; the pixel takes the mean colour of the window's most frequent level.
 
 #include "platform/imagelib/FilterSupport.h"
 #include "platform/imagelib/ImageLibFilters.h"
@@ -13,29 +13,70 @@ namespace
 
 constexpr int kMaxBrush = 1000;
 
+// Column histograms are used while they take at most this many bytes per band.
+constexpr size_t kMaxColumnBytes = size_t(8) << 20;
+
+typedef int32_t I32x4 __attribute__((vector_size(16)));
+
+// The colour of one pixel from the window's histogram: h gives count(level),
+// sum(level, channel) and total(channel) over the window.
+template <class H> void PaintPixel(const H& h, int levels, UINT32 flags, int32_t area, BYTE* d)
+{
+    int best = 0;
+    for (int l = 1; l < levels; ++l)
+        if (h.count(l) > h.count(best))
+            best = l;
+    int32_t n = h.count(best);
+    int32_t s[3] = {h.sum(best, 0), h.sum(best, 1), h.sum(best, 2)};
+    if (flags & IS_OILPAINT_BLEND_EDGES)
+        for (int l = std::max(0, best - 1); l <= std::min(levels - 1, best + 1); ++l)
+        {
+            if (l == best)
+                continue;
+            n += h.count(l);
+            for (int c = 0; c < 3; ++c)
+                s[c] += h.sum(l, c);
+        }
+    for (int c = 0; c < 3; ++c)
+    {
+        int v = (s[c] + n / 2) / n;
+        if (flags & IS_OILPAINT_CONTRAST)
+        {
+            const int mean = (h.total(c) + area / 2) / area;
+            v += (v - mean) / 2;
+        }
+        d[c] = ClampByte(v);
+    }
+}
+
+// One histogram slid along each row: cost per pixel grows with the brush.
 struct LevelHistogram
 {
-    std::vector<int32_t> count;
-    std::vector<int32_t> sum; // three per level
-    int32_t total[3];
+    std::vector<int32_t> counts;
+    std::vector<int32_t> sums; // three per level
+    int32_t totals[3];
 
-    explicit LevelHistogram(int levels) : count(levels), sum(size_t(levels) * 3) {}
+    explicit LevelHistogram(int levels) : counts(levels), sums(size_t(levels) * 3) {}
+
+    int32_t count(int l) const { return counts[l]; }
+    int32_t sum(int l, int c) const { return sums[size_t(l) * 3 + c]; }
+    int32_t total(int c) const { return totals[c]; }
 
     void Clear()
     {
-        std::fill(count.begin(), count.end(), 0);
-        std::fill(sum.begin(), sum.end(), 0);
-        total[0] = total[1] = total[2] = 0;
+        std::fill(counts.begin(), counts.end(), 0);
+        std::fill(sums.begin(), sums.end(), 0);
+        totals[0] = totals[1] = totals[2] = 0;
     }
 
     void Add(int level, const BYTE* p, int sign)
     {
-        count[level] += sign;
-        int32_t* s = &sum[size_t(level) * 3];
+        counts[level] += sign;
+        int32_t* s = &sums[size_t(level) * 3];
         for (int c = 0; c < 3; ++c)
         {
             s[c] += sign * p[c];
-            total[c] += sign * p[c];
+            totals[c] += sign * p[c];
         }
     }
 };
@@ -71,32 +112,93 @@ void PaintBand(const BYTE* src, int width, int height, int srcRowBytes, const BY
                 addColumn(x - 1 - brush, -1);
                 addColumn(x + brush, 1);
             }
-            int best = 0;
-            for (int l = 1; l < levels; ++l)
-                if (h.count[l] > h.count[best])
-                    best = l;
-            int32_t n = h.count[best];
-            int32_t s[3] = {h.sum[size_t(best) * 3], h.sum[size_t(best) * 3 + 1],
-                            h.sum[size_t(best) * 3 + 2]};
-            if (flags & IS_OILPAINT_BLEND_EDGES)
-                for (int l = std::max(0, best - 1); l <= std::min(levels - 1, best + 1); ++l)
+            PaintPixel(h, levels, flags, area, d);
+        }
+    }
+}
+
+// The window's histogram as {count, sum 0, sum 1, sum 2} per level.
+struct ColumnKernel
+{
+    std::vector<I32x4> levels;
+    I32x4 totals;
+
+    int32_t count(int l) const { return levels[l][0]; }
+    int32_t sum(int l, int c) const { return levels[l][c + 1]; }
+    int32_t total(int c) const { return totals[c + 1]; }
+};
+
+// A histogram per column, moved down a row at a time; the window's histogram moves right
+// by one column in and one out, so the cost per pixel does not grow with the brush.
+void PaintBandColumns(const BYTE* src, int width, int height, int srcRowBytes, const BYTE* levelOf, BYTE* dst,
+                      int dstRowBytes, int brush, int levels, UINT32 flags, int y0, int y1)
+{
+    const int span = 2 * brush + 1;
+    const int32_t area = span * span;
+    const I32x4 zero = {0, 0, 0, 0};
+    std::vector<I32x4> col(size_t(width) * levels, zero);
+    std::vector<I32x4> colTotal(width, zero);
+    auto put = [&](int y, int x, bool add)
+    {
+        const BYTE* p = src + size_t(y) * srcRowBytes + size_t(x) * 3;
+        const I32x4 v = {1, p[0], p[1], p[2]};
+        I32x4& slot = col[size_t(x) * levels + levelOf[size_t(y) * width + x]];
+        if (add)
+        {
+            slot += v;
+            colTotal[x] += v;
+        }
+        else
+        {
+            slot -= v;
+            colTotal[x] -= v;
+        }
+    };
+    for (int k = y0 - brush; k <= y0 + brush; ++k)
+        for (int x = 0; x < width; ++x)
+            put(ClampInt(k, 0, height - 1), x, true);
+
+    ColumnKernel kernel;
+    kernel.levels.resize(levels);
+    for (int y = y0; y < y1; ++y)
+    {
+        if (y > y0)
+        {
+            const int out = ClampInt(y - brush - 1, 0, height - 1);
+            const int in = ClampInt(y + brush, 0, height - 1);
+            if (out != in)
+                for (int x = 0; x < width; ++x)
                 {
-                    if (l == best)
-                        continue;
-                    n += h.count[l];
-                    for (int c = 0; c < 3; ++c)
-                        s[c] += h.sum[size_t(l) * 3 + c];
+                    put(out, x, false);
+                    put(in, x, true);
                 }
-            for (int c = 0; c < 3; ++c)
+        }
+        std::fill(kernel.levels.begin(), kernel.levels.end(), zero);
+        kernel.totals = zero;
+        for (int i = -brush; i <= brush; ++i)
+        {
+            const size_t cx = size_t(ClampInt(i, 0, width - 1));
+            for (int l = 0; l < levels; ++l)
+                kernel.levels[l] += col[cx * levels + l];
+            kernel.totals += colTotal[cx];
+        }
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        for (int x = 0; x < width; ++x, d += 3)
+        {
+            if (x > 0)
             {
-                int v = (s[c] + n / 2) / n;
-                if (flags & IS_OILPAINT_CONTRAST)
+                const int in = ClampInt(x + brush, 0, width - 1);
+                const int out = ClampInt(x - brush - 1, 0, width - 1);
+                if (in != out)
                 {
-                    const int mean = (h.total[c] + area / 2) / area;
-                    v += (v - mean) / 2;
+                    const I32x4* a = &col[size_t(in) * levels];
+                    const I32x4* b = &col[size_t(out) * levels];
+                    for (int l = 0; l < levels; ++l)
+                        kernel.levels[l] += a[l] - b[l];
+                    kernel.totals += colTotal[in] - colTotal[out];
                 }
-                d[c] = ClampByte(v);
             }
+            PaintPixel(kernel, levels, flags, area, d);
         }
     }
 }
@@ -129,13 +231,19 @@ BOOL _is5_OilPaintRGB(const BYTE* pSrc, int width, int height, int srcRowBytes, 
                 for (int x = 0; x < width; ++x, s += 3)
                     l[x] = BYTE(((s[0] + s[1] + s[2]) / 3) * levels / 256);
             }
-            const double work = double(width) * height * (4.0 * brushSize + levels);
-            const int bands = BandCount(height, 8, work);
+            const bool columns = brushSize > 2 && size_t(width) * levels * sizeof(I32x4) <= kMaxColumnBytes;
+            const double work = double(width) * height * (columns ? 3.0 * levels : 4.0 * brushSize + levels);
+            // Each band rebuilds its column histograms from 2 brush + 1 rows: keep bands taller.
+            const int bands = BandCount(height, columns ? std::max(8, 4 * brushSize) : 8, work);
             ForBands(height, bands,
                      [&](int y0, int y1)
                      {
-                         PaintBand(src, width, height, srcRowBytes, levelOf.data(), pDst, dstRowBytes,
-                                   brushSize, levels, flags, y0, y1);
+                         if (columns)
+                             PaintBandColumns(src, width, height, srcRowBytes, levelOf.data(), pDst,
+                                              dstRowBytes, brushSize, levels, flags, y0, y1);
+                         else
+                             PaintBand(src, width, height, srcRowBytes, levelOf.data(), pDst, dstRowBytes,
+                                       brushSize, levels, flags, y0, y1);
                      });
             return true;
         });

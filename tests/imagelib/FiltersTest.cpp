@@ -194,16 +194,20 @@ TEST(FiltersTest, MeanMedianAndSharpenMatchDirectEvaluation)
                                       window, 0.3, 7));
         int wrongMean = 0, wrongMedian = 0, wrongSharp = 0;
         const int n = window * window;
+        std::vector<int> v;
         for (int y = 0; y < src.h; ++y)
             for (int x = 0; x < src.w; ++x)
                 for (int c = 0; c < 3; ++c)
                 {
-                    std::vector<int> v = Window(src, x, y, c, window);
+                    v.clear();
+                    for (int dy = -(window - 1) / 2; dy <= window / 2; ++dy)
+                        for (int dx = -(window - 1) / 2; dx <= window / 2; ++dx)
+                            v.push_back(src.at(Clamp(x + dx, 0, src.w - 1), Clamp(y + dy, 0, src.h - 1), c));
                     int sum = 0;
                     for (int a : v)
                         sum += a;
                     wrongMean += mean.at(x, y, c) != (sum + n / 2) / n;
-                    std::sort(v.begin(), v.end());
+                    std::nth_element(v.begin(), v.begin() + (n - 1) / 2, v.end());
                     wrongMedian += median.at(x, y, c) != v[(n - 1) / 2];
                     const int s = src.at(x, y, c);
                     const double step = 0.3 * (n * s - sum);
@@ -539,6 +543,79 @@ TEST(FiltersTest, OilPaintTakesTheDominantLevelsColour)
     EXPECT_EQ(dst.at(1, 1, 0), 11); // the level's eight pixels: (14 + 7 x 10) / 8, rounded
     EXPECT_EQ(dst.at(1, 1, 1), 20);
     EXPECT_EQ(dst.at(0, 0, 0), 12); // repeated border: four copies of 14, five of 10
+}
+
+// Oil paint as documented, one pixel at a time.
+void ReferenceOilPaint(const Image& src, int brush, int levels, UINT32 flags, int x, int y, BYTE out[3])
+{
+    std::vector<int> count(levels, 0), sum(size_t(levels) * 3, 0);
+    int total[3] = {};
+    for (int dy = -brush; dy <= brush; ++dy)
+        for (int dx = -brush; dx <= brush; ++dx)
+        {
+            const int xx = Clamp(x + dx, 0, src.w - 1), yy = Clamp(y + dy, 0, src.h - 1);
+            const int l = ((src.at(xx, yy, 0) + src.at(xx, yy, 1) + src.at(xx, yy, 2)) / 3) * levels / 256;
+            ++count[l];
+            for (int c = 0; c < 3; ++c)
+            {
+                sum[size_t(l) * 3 + c] += src.at(xx, yy, c);
+                total[c] += src.at(xx, yy, c);
+            }
+        }
+    const int best =
+        int(std::max_element(count.begin(), count.end()) - count.begin()); // first of the largest
+    int n = 0, s[3] = {};
+    const int reach = (flags & IS_OILPAINT_BLEND_EDGES) ? 1 : 0;
+    for (int l = std::max(0, best - reach); l <= std::min(levels - 1, best + reach); ++l)
+    {
+        n += count[l];
+        for (int c = 0; c < 3; ++c)
+            s[c] += sum[size_t(l) * 3 + c];
+    }
+    const int area = (2 * brush + 1) * (2 * brush + 1);
+    for (int c = 0; c < 3; ++c)
+    {
+        int v = (s[c] + n / 2) / n;
+        if (flags & IS_OILPAINT_CONTRAST)
+            v += (v - (total[c] + area / 2) / area) / 2;
+        out[c] = BYTE(Clamp(v, 0, 255));
+    }
+}
+
+TEST(FiltersTest, OilPaintMatchesDirectEvaluation)
+{
+    struct Case
+    {
+        int w, h, brush, levels;
+    };
+    // Small brushes and very wide images with many levels take the one-histogram path, the
+    // rest the per-column histograms.
+    const Case cases[] = {{60, 40, 3, 16}, {60, 40, 2, 42}, {2100, 3, 3, 256}, {33, 70, 9, 128}};
+    for (const Case& tc : cases)
+    {
+        Image src(tc.w, tc.h, 3, 1);
+        src.Randomize(unsigned(tc.w + tc.levels));
+        for (size_t i = 0; i < src.px.size(); ++i) // clustered colours, so levels repeat
+            src.px[i] &= 0xF0;
+        for (UINT32 flags : {0u, 1u, 2u, 3u})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << tc.w << "x" << tc.h << " brush " << tc.brush << " flags " << flags);
+            Image dst(tc.w, tc.h, 3, 1);
+            ASSERT_TRUE(_is5_OilPaintRGB(src.data(), tc.w, tc.h, src.stride, dst.data(), dst.stride, tc.brush,
+                                         tc.levels, flags));
+            int wrong = 0;
+            for (int y = 0; y < tc.h; ++y)
+                for (int x = 0; x < tc.w; ++x)
+                {
+                    BYTE want[3];
+                    ReferenceOilPaint(src, tc.brush, tc.levels, flags, x, y, want);
+                    for (int c = 0; c < 3; ++c)
+                        wrong += dst.at(x, y, c) != want[c];
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 // Map with a horizontal slope of 8 levels per pixel.
