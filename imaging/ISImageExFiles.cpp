@@ -282,12 +282,15 @@ int CISImageEx::ReadFromSource(IS5Source* src, int fileType, int page)
     BYTE* bits = nullptr;
     int bpp = 24;
     int colors = -1; // -1: 2^bpp; otherwise the count to use
+    // Completes the palette; the result stays the read's own last error.
     auto paletteQuery = [&](BOOL (*query)(HISSRC, UINT32*, RGBQUAD*, UINT32))
     {
+        const UINT32 readCode = _is5_GetLastError();
         _is5_Seek(src, 0, 0);
         UINT32 n = 0;
         if (query(src, &n, m_Palette, 0))
             colors = int(std::min<UINT32>(n, 256));
+        _is5_SetLastError(readCode);
     };
     switch (fileType)
     {
@@ -514,9 +517,9 @@ void CISImageEx::SetJpegScale(int jpegWidth, int jpegHeight)
     _is5_SetJPGDCTScaleFactors(1, UINT32(reduction));
 }
 
+// Like Load, a failed read leaves the image as it was.
 int CISImageEx::LoadPNG16(LPCTSTR path)
 {
-    Clear();
     if (!path || !*path)
         return 2;
     IS5Source* src = _is5_OpenFileSourceW(path);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace
 {
@@ -414,4 +415,39 @@ TEST_F(ISImageExFiles, ThirtyTwoBitWritersAndSixteenBitPng)
     CISImageEx notSixteen;
     EXPECT_EQ(notSixteen.LoadPNG16(Path("q.png")), 5);
     EXPECT_EQ(notSixteen.LoadPNG16(Path("missing.png")), 5);
+}
+
+TEST_F(ISImageExFiles, SixteenBitPngLoadsAs48Bits)
+{
+    // 1 x 1 RGB of 16 bits per channel, one filter-0 row, stored with zlib.
+    const Bytes row = {0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    Bytes z(64);
+    uLongf zlen = uLongf(z.size());
+    ASSERT_EQ(compress(z.data(), &zlen, row.data(), uLong(row.size())), Z_OK);
+    z.resize(zlen);
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&](const char* type, const Bytes& d)
+    {
+        const uint32_t n = uint32_t(d.size());
+        Bytes c = {BYTE(n >> 24), BYTE(n >> 16), BYTE(n >> 8), BYTE(n)};
+        c.insert(c.end(), type, type + 4);
+        c.insert(c.end(), d.begin(), d.end());
+        const uLong crc = crc32(0, c.data() + 4, uInt(c.size() - 4));
+        c.insert(c.end(), {BYTE(crc >> 24), BYTE(crc >> 16), BYTE(crc >> 8), BYTE(crc)});
+        png.insert(png.end(), c.begin(), c.end());
+    };
+    chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 16, 2, 0, 0, 0});
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    std::ofstream(m_dir + "/lut.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    CISImageEx img;
+    ASSERT_EQ(img.LoadPNG16(Path("lut.png")), 0);
+    EXPECT_EQ(img.m_nBpp, 48);
+    const uint16_t* v = reinterpret_cast<const uint16_t*>(img.GetBits());
+    EXPECT_EQ(v[0], 0x1234);
+    EXPECT_EQ(v[1], 0x5678);
+    EXPECT_EQ(v[2], 0x9ABC);
+    EXPECT_EQ(img.LoadPNG16(Path("missing.png")), 5);
+    EXPECT_EQ(img.m_nBpp, 48) << "a failed read leaves the image as it was";
 }
