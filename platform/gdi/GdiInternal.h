@@ -243,8 +243,9 @@ struct Spans
 };
 // Polygon fill at pixel centres, device coordinates.
 Spans FillPolygons(const std::vector<PathFigure>& figures, int fillMode, const RECT* limit);
-Spans EllipseSpans(double cx, double cy, double rx, double ry);
-Spans RoundRectSpans(int l, int t, int r, int b, double rx, double ry);
+// Rows outside `limit` (when given) are left out.
+Spans EllipseSpans(double cx, double cy, double rx, double ry, const RECT* limit = nullptr);
+Spans RoundRectSpans(int l, int t, int r, int b, double rx, double ry, const RECT* limit = nullptr);
 cairo_region_t* RegionFromSpans(const Spans& s);
 
 } // namespace gf::gdi

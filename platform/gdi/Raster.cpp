@@ -234,13 +234,21 @@ Spans FillPolygons(const std::vector<PathFigure>& figures, int fillMode, const R
     return out;
 }
 
-Spans EllipseSpans(double cx, double cy, double rx, double ry)
+Spans EllipseSpans(double cx, double cy, double rx, double ry, const RECT* limit)
 {
     Spans out;
     if (rx <= 0 || ry <= 0)
         return out;
-    const int y0 = int(std::floor(cy - ry - 0.5));
-    const int y1 = int(std::ceil(cy + ry + 0.5));
+    double top = std::floor(cy - ry - 0.5), bottom = std::ceil(cy + ry + 0.5);
+    if (limit)
+    {
+        top = std::max(top, double(limit->top));
+        bottom = std::min(bottom, double(limit->bottom) - 1);
+    }
+    if (bottom < top)
+        return out;
+    const int y0 = int(top);
+    const int y1 = int(bottom);
     for (int y = y0; y <= y1; ++y)
     {
         const double dy = (y + 0.5 - cy) / ry;
@@ -254,14 +262,16 @@ Spans EllipseSpans(double cx, double cy, double rx, double ry)
     return out;
 }
 
-Spans RoundRectSpans(int l, int t, int r, int b, double rx, double ry)
+Spans RoundRectSpans(int l, int t, int r, int b, double rx, double ry, const RECT* limit)
 {
     Spans out;
     if (r <= l || b <= t)
         return out;
     rx = std::min(rx, (r - l) / 2.0);
     ry = std::min(ry, (b - t) / 2.0);
-    for (int y = t; y < b; ++y)
+    const int y0 = limit ? std::max(t, int(limit->top)) : t;
+    const int y1 = limit ? std::min(b, int(limit->bottom)) : b;
+    for (int y = y0; y < y1; ++y)
     {
         const double yc = y + 0.5;
         double inset = 0;

@@ -34,6 +34,18 @@ struct Ctx
         return true;
     }
     bool CanDraw() const { return t.Valid() && !clip.empty(); }
+    // Rows and columns that can matter to a shape: the visible area and a margin for
+    // the outline test at its edge.
+    RECT Limit() const
+    {
+        if (clip.empty())
+            return RECT{0, 0, 0, 0};
+        RECT b = clip.front();
+        for (const RECT& r : clip)
+            b = RECT{std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
+                     std::max(b.bottom, r.bottom)};
+        return RECT{b.left - 2, b.top - 2, b.right + 2, b.bottom + 2};
+    }
 };
 
 // Dash lengths of 1-pixel styled pens, in pixels.
@@ -69,6 +81,17 @@ struct Pattern
         if (seg)
             left = seg[0];
     }
+    // Advances by n pixels.
+    void Skip(int64_t steps)
+    {
+        if (!seg || steps <= 0)
+            return;
+        int period = 0;
+        for (int i = 0; i < n; ++i)
+            period += seg[i];
+        for (int64_t i = steps % period; i > 0; --i)
+            Next();
+    }
     // Whether the next pixel is drawn (true) or a gap; advances.
     bool Next()
     {
@@ -84,41 +107,79 @@ struct Pattern
     }
 };
 
-// Bresenham from (x0, y0) towards (x1, y1); the end point is not plotted.
-template <typename Plot> void LinePixels(int x0, int y0, int x1, int y1, Plot plot)
+// Bresenham from (x0, y0) towards (x1, y1); the end point is not plotted. Only the
+// steps that can land inside `lim` are walked (the pattern still advances over the
+// others), so lines far longer than the surface cost what their visible part costs.
+// plot(x, y, on): `on` is false in the gaps of a styled pen.
+template <typename Plot>
+void LinePixels(int x0, int y0, int x1, int y1, const RECT& lim, Pattern& pat, Plot plot)
 {
-    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int64_t dx = std::abs(int64_t(x1) - x0), dy = std::abs(int64_t(y1) - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    if (dx >= dy)
+    const bool xMajor = dx >= dy;
+    const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    if (major == 0)
+        return;
+    const int smaj = xMajor ? sx : sy, smin = xMajor ? sy : sx;
+    const int64_t a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
+    const int64_t aLo = xMajor ? lim.left : lim.top, aHi = xMajor ? lim.right : lim.bottom;
+    const int64_t bLo = xMajor ? lim.top : lim.left, bHi = xMajor ? lim.bottom : lim.right;
+    const int64_t e0 = major / 2;
+    int64_t iLo = 0, iHi = major;
+    if (smaj > 0)
     {
-        int err = dx / 2;
-        int y = y0;
-        for (int x = x0, i = 0; i < dx; ++i, x += sx)
-        {
-            plot(x, y);
-            err -= dy;
-            if (err < 0)
-            {
-                y += sy;
-                err += dx;
-            }
-        }
+        iLo = std::max(iLo, aLo - a0);
+        iHi = std::min(iHi, aHi - a0);
     }
     else
     {
-        int err = dy / 2;
-        int x = x0;
-        for (int y = y0, i = 0; i < dy; ++i, y += sy)
-        {
-            plot(x, y);
-            err -= dx;
-            if (err < 0)
-            {
-                x += sx;
-                err += dy;
-            }
-        }
+        iLo = std::max(iLo, a0 - aHi + 1);
+        iHi = std::min(iHi, a0 - aLo + 1);
     }
+    // Minor steps k wanted, then the major steps that reach them (one step of margin).
+    const int64_t kLo = smin > 0 ? bLo - b0 : b0 - bHi + 1;
+    const int64_t kHi = smin > 0 ? bHi - b0 : b0 - bLo + 1;
+    if (minor == 0)
+    {
+        if (kLo > 0 || kHi <= 0)
+            iHi = iLo;
+    }
+    else
+    {
+        iLo = std::max(iLo, (kLo * major + e0 - major) / minor - 1);
+        iHi = std::min(iHi, (kHi * major + e0) / minor + 2);
+    }
+    if (iHi <= iLo)
+    {
+        pat.Skip(major);
+        return;
+    }
+    pat.Skip(iLo);
+    int64_t k = iLo * minor > e0 ? (iLo * minor - e0 + major - 1) / major : 0;
+    int64_t err = e0 - iLo * minor + k * major;
+    int64_t a = a0 + smaj * iLo, bb = b0 + smin * k;
+    for (int64_t i = iLo; i < iHi; ++i)
+    {
+        const bool on = pat.Next();
+        if (xMajor)
+            plot(int(a), int(bb), on);
+        else
+            plot(int(bb), int(a), on);
+        err -= minor;
+        if (err < 0)
+        {
+            bb += smin;
+            err += major;
+        }
+        a += smaj;
+    }
+    pat.Skip(major - iHi);
+}
+
+// Device coordinates of path points, kept where integer arithmetic stays exact.
+int ToInt(double v)
+{
+    return int(std::lround(std::clamp(v, -1e9, 1e9)));
 }
 
 bool IsCosmetic(const Pen* pen)
@@ -320,6 +381,7 @@ void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen
 void PatternIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen, bool opaqueGaps)
 {
     Pattern pat(pen->Style());
+    const RECT lim{m.x0, m.y0, m.x0 + m.w, m.y0 + m.h};
     for (const PathFigure& f : figs)
     {
         const size_t n = f.xy.size() / 2;
@@ -327,11 +389,11 @@ void PatternIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pe
         for (size_t i = 0; i < segs; ++i)
         {
             const size_t j = (i + 1) % n;
-            LinePixels(int(std::lround(f.xy[2 * i])), int(std::lround(f.xy[2 * i + 1])),
-                       int(std::lround(f.xy[2 * j])), int(std::lround(f.xy[2 * j + 1])),
-                       [&](int x, int y)
+            LinePixels(ToInt(f.xy[2 * i]), ToInt(f.xy[2 * i + 1]), ToInt(f.xy[2 * j]), ToInt(f.xy[2 * j + 1]),
+                       lim, pat,
+                       [&](int x, int y, bool on)
                        {
-                           if (pat.Next())
+                           if (on)
                                m.Set(x, y, 2);
                            else if (opaqueGaps)
                                m.Set(x, y, 3);
@@ -461,16 +523,11 @@ void DrawLines(Ctx& c, const std::vector<PathFigure>& figs)
             for (size_t i = 0; i < segs; ++i)
             {
                 const size_t j = (i + 1) % n;
-                const int x0 = int(std::lround(f.xy[2 * i])), y0 = int(std::lround(f.xy[2 * i + 1]));
-                const int x1 = int(std::lround(f.xy[2 * j])), y1 = int(std::lround(f.xy[2 * j + 1]));
-                // Segments wholly outside the visible area only advance the pattern.
-                if (!pat.seg && (std::max(x0, x1) < lim.left || std::min(x0, x1) >= lim.right ||
-                                 std::max(y0, y1) < lim.top || std::min(y0, y1) >= lim.bottom))
-                    continue;
-                LinePixels(x0, y0, x1, y1,
-                           [&](int x, int y)
+                LinePixels(ToInt(f.xy[2 * i]), ToInt(f.xy[2 * i + 1]), ToInt(f.xy[2 * j]),
+                           ToInt(f.xy[2 * j + 1]), lim, pat,
+                           [&](int x, int y, bool on)
                            {
-                               if (pat.Next())
+                               if (on)
                                    p.Pixel(x, y, pc);
                                else if (opaque)
                                    p.Pixel(x, y, bc);
@@ -722,11 +779,13 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b)
         c.dc->path.push_back(RectOutline(l, t, r, b));
         return TRUE;
     }
+    if (!c.CanDraw())
+        return TRUE;
+    const RECT lim = c.Limit();
     Shape s;
-    s.outer.top = t;
-    for (int y = t; y < b; ++y)
+    for (int y = std::max(t, int(lim.top)); y < std::min(b, int(lim.bottom)); ++y)
         s.outer.Add(y, l, r);
-    for (int y = t; y < b - 1; ++y)
+    for (int y = std::max(t, int(lim.top)); y < std::min(b - 1, int(lim.bottom)); ++y)
         s.noPenFill.Add(y, l, r - 1);
     s.outline.push_back(RectOutline(l, t, r, b));
     DrawShape(c, s);
@@ -746,9 +805,12 @@ BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h)
         c.dc->path.push_back(RoundRectOutline(l, t, r, b, rx, ry));
         return TRUE;
     }
+    if (!c.CanDraw())
+        return TRUE;
+    const RECT lim = c.Limit();
     Shape s;
-    s.outer = RoundRectSpans(l, t, r, b, rx, ry);
-    s.noPenFill = RoundRectSpans(l, t, r - 1, b - 1, rx, ry);
+    s.outer = RoundRectSpans(l, t, r, b, rx, ry, &lim);
+    s.noPenFill = RoundRectSpans(l, t, r - 1, b - 1, rx, ry, &lim);
     s.outline.push_back(RoundRectOutline(l, t, r, b, rx, ry));
     DrawShape(c, s);
     return TRUE;
@@ -766,9 +828,13 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b)
         c.dc->path.push_back(EllipseOutline(l, t, r, b));
         return TRUE;
     }
+    if (!c.CanDraw())
+        return TRUE;
+    const RECT lim = c.Limit();
     Shape s;
-    s.outer = EllipseSpans((l + r) / 2.0, (t + b) / 2.0, (r - l) / 2.0, (b - t) / 2.0);
-    s.noPenFill = EllipseSpans((l + r - 1) / 2.0, (t + b - 1) / 2.0, (r - l - 1) / 2.0, (b - t - 1) / 2.0);
+    s.outer = EllipseSpans((l + r) / 2.0, (t + b) / 2.0, (r - l) / 2.0, (b - t) / 2.0, &lim);
+    s.noPenFill =
+        EllipseSpans((l + r - 1) / 2.0, (t + b - 1) / 2.0, (r - l - 1) / 2.0, (b - t - 1) / 2.0, &lim);
     s.outline.push_back(EllipseOutline(l, t, r, b));
     DrawShape(c, s);
     return TRUE;

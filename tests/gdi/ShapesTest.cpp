@@ -78,6 +78,41 @@ TEST(GdiLines, WideDashedPenStaysDashed)
     EXPECT_EQ(c.At(1, 1), kWhite);
 }
 
+TEST(GdiLines, LinesReachingFarOutsideAreCutExactly)
+{
+    // The same steep and shallow lines drawn whole on a big canvas and cut on a small one.
+    const POINT lines[][2] = {
+        {{-1000, -300}, {1500, 700}}, {{37, -900}, {-20, 1200}}, {{1400, 5}, {-900, 9}}};
+    Canvas big(2600, 2200);
+    Canvas small(40, 30);
+    for (const auto& l : lines)
+    {
+        big.dc().SetViewportOrg(1000, 1000);
+        big.dc().MoveTo(l[0]);
+        big.dc().LineTo(l[1]);
+        small.dc().MoveTo(l[0]);
+        small.dc().LineTo(l[1]);
+    }
+    const gf::Pixels b = big.Pixels(), s = small.Pixels();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(s.At(x, y), b.At(x + 1000, y + 1000)) << x << "," << y;
+    EXPECT_NE(small.InkBox(kWhite), CRect());
+    // A line two billion pixels long costs only its visible part, and keeps its pattern.
+    Canvas dots(8, 2, kBlue);
+    CPen dot(PS_DOT, 1, kBlack);
+    dots.dc().SelectObject(&dot);
+    dots.dc().SetBkMode(TRANSPARENT);
+    dots.dc().MoveTo(-1000, 0);
+    dots.dc().LineTo(8, 0);
+    dots.dc().MoveTo(-1000000000, 1);
+    dots.dc().LineTo(1000000000, 1);
+    dots.dc().SelectStockObject(BLACK_PEN);
+    const auto map = dots.Map(kBlack);
+    EXPECT_EQ(map[0], "..###..."); // steps 1000..1007 of a 3-on, 3-off pattern
+    EXPECT_EQ(map[1], "..###..."); // step 1000000000 has the same phase
+}
+
 TEST(GdiShapes, RectangleWithPenAndBrushHitsItsRowsAndColumns)
 {
     Canvas c(7, 6);
@@ -101,6 +136,21 @@ TEST(GdiShapes, RectangleWithoutPenFillsOnePixelLess)
     EXPECT_EQ(c.Map(kRed), (std::vector<std::string>{"......", ".###..", ".###..", "......", "......"}));
     c.dc().SelectStockObject(WHITE_BRUSH);
     c.dc().SelectStockObject(BLACK_PEN);
+}
+
+TEST(GdiShapes, HugeShapesCostOnlyTheirVisiblePart)
+{
+    Canvas c(6, 7);
+    CBrush red(kRed);
+    c.dc().SelectObject(&red);
+    c.dc().Rectangle(-1000000000, 1, 1000000000, 4);
+    c.dc().Ellipse(-1000000000, 4, 1000000000, 2000000000);
+    c.dc().SelectStockObject(WHITE_BRUSH);
+    EXPECT_EQ(c.Map(kBlack)[1], "######");
+    EXPECT_EQ(c.Map(kRed)[2], "######");
+    EXPECT_EQ(c.Map(kBlack)[3], "######");
+    EXPECT_EQ(c.Map(kBlack)[4], "######"); // the top of the ellipse
+    EXPECT_EQ(c.Map(kRed)[6], "######");
 }
 
 TEST(GdiShapes, FillSolidFrameAnd3dRectangles)
