@@ -11,11 +11,15 @@ const COLORREF kBlue = RGB(0, 0, 255);
 
 TEST(GdiLines, OnePixelLineLeavesOutItsEndPoint)
 {
-    Canvas c(8, 3);
-    c.dc().MoveTo(0, 1);
-    c.dc().LineTo(5, 1);
-    EXPECT_EQ(c.Map(kBlack), (std::vector<std::string>{"........", "#####...", "........"}));
-    EXPECT_EQ(c.dc().GetCurrentPosition(), CPoint(5, 1));
+    Canvas c(8, 2);
+    c.dc().MoveTo(0, 0);
+    c.dc().LineTo(5, 0);
+    EXPECT_EQ(c.Map(kBlack), (std::vector<std::string>{"#####...", "........"}));
+    EXPECT_EQ(c.dc().GetCurrentPosition(), CPoint(5, 0));
+    // Backwards the same pixels less the other end.
+    c.dc().MoveTo(5, 1);
+    c.dc().LineTo(0, 1);
+    EXPECT_EQ(c.Map(kBlack)[1], ".#####..");
 }
 
 TEST(GdiLines, DiagonalAndVerticalLines)
