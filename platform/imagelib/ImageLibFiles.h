@@ -144,7 +144,6 @@ void _is5_ClearPNGOutputText();
 
 BOOL _is5_GetTIFFDims(HISSRC source, UINT32 page, UINT32* width, UINT32* height, UINT32* bpp,
                       ISRESOLUTION* res);
-UINT32 _is5_GetTIFFPageCount(HISSRC source);
 // bpp 1 (bilevel files; bit 0 is white, bit 1 black), 8 (palette and grey files), 24
 // or 32.
 BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGBQUAD* palette, UINT32 page,

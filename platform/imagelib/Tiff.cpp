@@ -384,18 +384,6 @@ BOOL _is5_GetTIFFDims(HISSRC source, UINT32 page, UINT32* width, UINT32* height,
     return TRUE;
 }
 
-UINT32 _is5_GetTIFFPageCount(HISSRC source)
-{
-    if (!source)
-        return Fail(IS_ERR_BADPARAM);
-    TiffPtr t = OpenRead(source);
-    if (!t)
-        return Fail(IS_ERR_BADFILE);
-    const UINT32 n = TIFFNumberOfDirectories(t.get());
-    _is5_SetLastError(IS_ERR_OK);
-    return n;
-}
-
 BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGBQUAD* palette, UINT32 page,
                     UINT32)
 {

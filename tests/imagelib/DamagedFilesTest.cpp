@@ -120,7 +120,6 @@ std::vector<Subject> Subjects()
              UINT32 w, h, b;
              ISRESOLUTION r;
              _is5_GetTIFFDims(s, 0, &w, &h, &b, &r);
-             _is5_GetTIFFPageCount(s);
          },
          SIZE_MAX});
     v.push_back({"tiff-palette",

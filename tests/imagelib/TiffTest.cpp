@@ -30,7 +30,6 @@ TEST(Tiff, ResolutionAndUnitRoundTrip)
         EXPECT_EQ(back.x, 200.0);
         EXPECT_EQ(back.y, 100.0);
         EXPECT_EQ(back.unit, unit);
-        EXPECT_EQ(_is5_GetTIFFPageCount(s), 1u);
         _is5_CloseSource(s);
     }
 }
