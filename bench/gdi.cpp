@@ -82,6 +82,24 @@ void BM_ObjectBoxes(benchmark::State& state)
     s.dc.SelectStockObject(WHITE_BRUSH);
 }
 BENCHMARK(BM_ObjectBoxes)->Unit(benchmark::kMillisecond);
+// A font made, used for one caption and deleted, as the workspace does per text.
+void BM_FontPerCaption(benchmark::State& state)
+{
+    Surface s(400, 100);
+    s.dc.SetBkMode(TRANSPARENT);
+    int i = 0;
+    for (auto _ : state)
+    {
+        CFont font;
+        font.CreateFont(-33 - (i++ % 3), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                        _T("Segoe UI"));
+        CFont* old = s.dc.SelectObject(&font);
+        CRect r(0, 0, 400, 100);
+        s.dc.DrawText(CString(_T("Levels")), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        s.dc.SelectObject(old);
+    }
+}
+BENCHMARK(BM_FontPerCaption)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -111,15 +111,23 @@ CString FaceOf(const LOGFONT& lf)
     return CString(lf.lfFaceName, n);
 }
 
-std::shared_ptr<FontData> Realise(Font* f)
+struct Match
 {
-    std::lock_guard<std::mutex> lock(g_fontMutex);
-    if (f->data)
-        return f->data;
-    const LOGFONT& lf = f->lf;
-    const int weight = lf.lfWeight > 0 ? int(lf.lfWeight) : FW_NORMAL;
-    const bool italic = lf.lfItalic != 0;
-    const std::string family = MapFaceName(FaceOf(lf));
+    std::string file;
+    int index = 0;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+};
+
+// fontconfig's answer for a family, weight and slant; asked once per combination.
+const Match& MatchFont(const std::string& family, int weight, bool italic)
+{
+    static std::map<std::tuple<std::string, int, bool>, Match> cache;
+    auto key = std::make_tuple(family, weight, italic);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    Match m;
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
@@ -130,27 +138,55 @@ std::shared_ptr<FontData> Realise(Font* f)
     FcResult res;
     FcPattern* match = FcFontMatch(nullptr, pat, &res);
     FcPatternDestroy(pat);
-    std::string file;
-    int index = 0, gotWeight = FC_WEIGHT_REGULAR, gotSlant = FC_SLANT_ROMAN;
     if (match)
     {
         FcChar8* s = nullptr;
         if (FcPatternGetString(match, FC_FILE, 0, &s) == FcResultMatch)
-            file = reinterpret_cast<const char*>(s);
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &gotWeight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &gotSlant);
+            m.file = reinterpret_cast<const char*>(s);
+        FcPatternGetInteger(match, FC_INDEX, 0, &m.index);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &m.weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &m.slant);
         FcPatternDestroy(match);
     }
+    return cache.emplace(key, m).first->second;
+}
+
+// Realised fonts by everything of the LOGFONT that changes the result: fonts are
+// made and deleted around single captions, so equal ones share their realisation.
+using FontKey = std::tuple<std::u16string, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE>;
+std::map<FontKey, std::shared_ptr<FontData>> g_realised;
+
+std::shared_ptr<FontData> RealiseNew(const LOGFONT& lf);
+
+std::shared_ptr<FontData> Realise(Font* f)
+{
+    std::lock_guard<std::mutex> lock(g_fontMutex);
+    if (f->data)
+        return f->data;
+    const LOGFONT& lf = f->lf;
+    const FontKey key(FaceOf(lf).str(), lf.lfHeight, lf.lfWidth, lf.lfWeight, lf.lfItalic, lf.lfUnderline,
+                      lf.lfStrikeOut, lf.lfQuality, lf.lfPitchAndFamily);
+    auto it = g_realised.find(key);
+    if (it != g_realised.end())
+        return f->data = it->second;
+    if (g_realised.size() >= 512)
+        g_realised.clear();
+    return f->data = g_realised[key] = RealiseNew(lf);
+}
+
+std::shared_ptr<FontData> RealiseNew(const LOGFONT& lf)
+{
+    const int weight = lf.lfWeight > 0 ? int(lf.lfWeight) : FW_NORMAL;
+    const bool italic = lf.lfItalic != 0;
+    const Match& match = MatchFont(MapFaceName(FaceOf(lf)), weight, italic);
+    const std::string& file = match.file;
+    const int index = match.index, gotWeight = match.weight, gotSlant = match.slant;
     auto data = std::make_shared<FontData>();
     const bool synthBold = weight >= FW_SEMIBOLD && gotWeight < FC_WEIGHT_DEMIBOLD;
     const bool synthItalic = italic && gotSlant == FC_SLANT_ROMAN;
     const FaceEntry* e = file.empty() ? nullptr : LoadFace(file, index, synthBold, synthItalic);
     if (!e)
-    {
-        f->data = data;
         return data;
-    }
     double em;
     if (lf.lfHeight < 0)
         em = -double(lf.lfHeight);
@@ -196,7 +232,6 @@ std::shared_ptr<FontData> Realise(Font* f)
     tm.tmCharSet = lf.lfCharSet;
     data->underlinePos = std::max(1.0, std::round(em / 10.0));
     data->lineThickness = std::max(1.0, std::round(em / 14.0));
-    f->data = data;
     return data;
 }
 
