@@ -58,7 +58,17 @@ void OnError(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}
+// Warnings pass silently, except the ones that say the data ran out: libjpeg would fill
+// the rest of the picture with grey, and a cut-off file must not read as a whole one.
+void OnMessage(j_common_ptr cinfo, int level)
+{
+    auto* err = reinterpret_cast<ErrorMgr*>(cinfo->err);
+    if (level == -1 && (err->pub.msg_code == JWRN_HIT_MARKER || err->pub.msg_code == JWRN_JPEG_EOF))
+    {
+        err->code = IS_ERR_FILEREAD;
+        longjmp(err->jump, 1);
+    }
+}
 
 void OnProgress(j_common_ptr cinfo)
 {

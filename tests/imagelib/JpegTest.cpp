@@ -225,3 +225,21 @@ TEST(Jpeg, ProgressiveFlagWritesAReadableProgressiveFile)
     ASSERT_TRUE(b);
     EXPECT_LE(MaxDiff(b.bits, rgb.data(), rgb.size()), 12);
 }
+
+TEST(Jpeg, ScanCutShortBeforeItsEndMarkerIsAnError)
+{
+    // The entropy-coded data stops half way, then the end-of-image marker follows:
+    // the picture is incomplete and must not read as a whole one.
+    const Bytes full = EncodeJpeg(Pattern(64, 64, 3), 64, 64);
+    size_t sos = 0;
+    for (size_t i = 0; i + 1 < full.size(); ++i)
+        if (full[i] == 0xFF && full[i + 1] == 0xDA)
+            sos = i;
+    ASSERT_GT(sos, 0u);
+    Bytes cut(full.begin(), full.begin() + std::ptrdiff_t(sos + (full.size() - sos) / 2));
+    cut.push_back(0xFF);
+    cut.push_back(0xD9);
+    Block b = DecodeJpeg(cut, 24);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(b.error, IS_ERR_FILEREAD);
+}
