@@ -489,15 +489,9 @@ BOOL TextOut(HDC hdc, int x, int y, LPCTSTR text, int length)
         top = y - fd->tm.tmAscent;
     else if (align & TA_BOTTOM)
         top = y - fd->tm.tmHeight;
-    if (align & TA_UPDATECP)
-    {
-        if ((align & TA_CENTER) == TA_CENTER)
-            ;
-        else if (align & TA_RIGHT)
-            dc->st.curPos.x = x - width;
-        else
-            dc->st.curPos.x = x + width;
-    }
+    // The current position moves past the text; centred text leaves it in place.
+    if ((align & TA_UPDATECP) && (align & TA_CENTER) != TA_CENTER)
+        dc->st.curPos.x = (align & TA_RIGHT) ? x - width : x + width;
     const Target t = GetTarget(dc);
     if (!t.Valid())
         return TRUE;
