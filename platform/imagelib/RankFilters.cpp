@@ -231,7 +231,7 @@ void MedianBandColumns(const BYTE* src, int width, int height, int srcRowBytes, 
     }
 }
 
-// Median of nine values (a fixed exchange network).
+// Median of nine values (a fixed exchange network, checked on every input of 0s and 1s).
 inline int Median9(int* p)
 {
     auto sort2 = [](int& a, int& b)
@@ -262,6 +262,30 @@ inline int Median9(int* p)
     return p[4];
 }
 
+// Median of 25 values (a fixed exchange network, checked on every input of 0s and 1s).
+inline int Median25(int* p)
+{
+    static const BYTE kPairs[][2] = {
+        {0, 1},   {3, 4},   {2, 4},   {2, 3},   {6, 7},   {5, 7},   {5, 6},   {9, 10},  {8, 10},  {8, 9},
+        {12, 13}, {11, 13}, {11, 12}, {15, 16}, {14, 16}, {14, 15}, {18, 19}, {17, 19}, {17, 18}, {21, 22},
+        {20, 22}, {20, 21}, {23, 24}, {2, 5},   {3, 6},   {0, 6},   {0, 3},   {4, 7},   {1, 7},   {1, 4},
+        {11, 14}, {8, 14},  {8, 11},  {12, 15}, {9, 15},  {9, 12},  {13, 16}, {10, 16}, {10, 13}, {20, 23},
+        {17, 23}, {17, 20}, {21, 24}, {18, 24}, {18, 21}, {19, 22}, {8, 17},  {9, 18},  {0, 18},  {0, 9},
+        {10, 19}, {1, 19},  {1, 10},  {11, 20}, {2, 20},  {2, 11},  {12, 21}, {3, 21},  {3, 12},  {13, 22},
+        {4, 22},  {4, 13},  {14, 23}, {5, 23},  {5, 14},  {15, 24}, {6, 24},  {6, 15},  {7, 16},  {7, 19},
+        {13, 21}, {15, 23}, {7, 13},  {7, 15},  {1, 9},   {3, 11},  {5, 17},  {11, 17}, {9, 17},  {4, 10},
+        {6, 12},  {7, 14},  {4, 6},   {4, 7},   {12, 14}, {10, 14}, {6, 7},   {10, 12}, {6, 10},  {6, 17},
+        {12, 17}, {7, 17},  {7, 10},  {12, 18}, {7, 12},  {10, 18}, {12, 20}, {10, 20}, {10, 12},
+    };
+    for (const auto& pr : kPairs)
+    {
+        const int lo = std::min(p[pr[0]], p[pr[1]]);
+        p[pr[1]] = std::max(p[pr[0]], p[pr[1]]);
+        p[pr[0]] = lo;
+    }
+    return p[12];
+}
+
 // One value of the adaptive median: z is kept unless it is an extreme of its window, or
 // the window's own median is extreme in both the 3 x 3 and the 5 x 5 window.
 template <class Read> int AdaptiveMedian(int z, const Read& at)
@@ -287,10 +311,14 @@ template <class Read> int AdaptiveMedian(int z, const Read& at)
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx)
             v[k++] = at(dx, dy);
-    mn = *std::min_element(v, v + 25);
-    mx = *std::max_element(v, v + 25);
-    std::nth_element(v, v + 12, v + 25);
-    const int med5 = v[12];
+    mn = v[0];
+    mx = v[0];
+    for (int i = 1; i < 25; ++i)
+    {
+        mn = std::min(mn, v[i]);
+        mx = std::max(mx, v[i]);
+    }
+    const int med5 = Median25(v);
     if (mn < med5 && med5 < mx)
         return (mn < z && z < mx) ? z : med5;
     return med5;
