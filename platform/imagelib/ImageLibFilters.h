@@ -55,10 +55,12 @@ BOOL _is5_SharpenImage(const BYTE* pSrc, int width, int height, int bytesPerPixe
 BOOL _is5_MotionBlur(const BYTE* pSrc, int width, int height, int bytesPerPixel, int srcRowBytes, BYTE* pDst,
                      int dstRowBytes, double angle, double radius, UINT32 flags);
 
-// Removes isolated specks in place with an adaptive median: a pixel that is the minimum
-// or maximum of its 3 x 3 neighbourhood (and not equal to all of it) is replaced by the
-// median, falling back to a 5 x 5 window where the 3 x 3 median is itself extreme.
-// Edges between flat areas and fine detail that is not an outlier stay.
+// Removes isolated specks in place with an adaptive median. With the minimum, median and
+// maximum of the pixel's 3 x 3 neighbourhood: a neighbourhood of one value stays; when
+// the median lies strictly between minimum and maximum, the pixel stays if it does too,
+// else it takes the median. Otherwise the same test runs on the 5 x 5 neighbourhood, and
+// where even there the median is the minimum or maximum, the pixel takes that median.
+// Edges between flat areas and detail that is no outlier stay.
 BOOL _is5_DespeckleImage(BYTE* pImage, int width, int height, int bytesPerPixel, int rowBytes,
                          UINT32 channelFlags);
 
@@ -94,7 +96,7 @@ BOOL _is5_CannyEdgeDetector(const BYTE* pSrc, int width, int height, int srcRowB
 // Oil paint on 24-bit pixels (any byte order): for each pixel the intensities
 // ((b0 + b1 + b2) / 3) of the (2 brushSize + 1)^2 window are put into colorDensity levels
 // (2..256, clamped); the pixel becomes the average colour of the most frequent level
-// (the lowest level wins a tie). brushSize is at least 1.
+// (the lowest level wins a tie). brushSize is 1..1000.
 BOOL _is5_OilPaintRGB(const BYTE* pSrc, int width, int height, int srcRowBytes, BYTE* pDst, int dstRowBytes,
                       int brushSize, int colorDensity, UINT32 flags);
 
