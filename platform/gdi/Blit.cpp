@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 namespace gf::gdi
@@ -317,7 +318,14 @@ std::vector<uint32_t> Stretch(const Source& src, int sx, int sy, int sw, int sh,
         for (int t = 0; t < threads; ++t)
         {
             const int k0 = int(int64_t(ph) * t / threads), k1 = int(int64_t(ph) * (t + 1) / threads);
-            pool.emplace_back(band, k0, k1);
+            try
+            {
+                pool.emplace_back(band, k0, k1);
+            }
+            catch (const std::system_error&)
+            {
+                band(k0, k1); // no thread to be had: this band here
+            }
         }
         for (std::thread& th : pool)
             th.join();

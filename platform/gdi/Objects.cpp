@@ -360,7 +360,8 @@ Target GetTarget(DC* dc)
 {
     Target t;
     cairo_surface_t* s = nullptr;
-    if (dc->type == DC::Type::Memory && dc->st.bitmap)
+    // The default bitmap of a fresh memory DC is shared by all of them: not drawn on.
+    if (dc->type == DC::Type::Memory && dc->st.bitmap && dc->st.bitmap != DefaultBitmap())
         s = dc->st.bitmap->surface;
     else if (dc->type == DC::Type::Surface)
     {
