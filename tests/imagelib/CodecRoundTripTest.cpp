@@ -3,7 +3,9 @@
 
 #include "CodecTestSupport.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 using namespace codectest;
 
@@ -176,3 +178,45 @@ TEST_P(CodecRoundTrip, KeepsSizePixelsAndPalette)
 
 INSTANTIATE_TEST_SUITE_P(Formats, CodecRoundTrip, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(CodecThreads, ReadersAndWritersRunOnSeveralThreadsAtOnce)
+{
+    // Every codec keeps its state per call or per thread: concurrent round trips give
+    // the same bytes as single ones.
+    const std::vector<Case> cases = Cases();
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                const std::vector<RGBQUAD> palette = Palette(256);
+                for (int round = 0; round < 10; ++round)
+                    for (size_t i = size_t(t); i < cases.size(); i += 2)
+                    {
+                        const Case& c = cases[i];
+                        const UINT32 w = 31, h = 7, colors = c.bpp == 8 ? (c.colors ? c.colors : 2) : 0;
+                        const UINT32 rowBytes = c.bpp == 1 ? (w + 7) / 8 : w * c.bpp / 8;
+                        const Bytes pixels = Image(w, h, c.bpp, colors);
+                        HISDEST d = _is5_OpenMemoryDest(nullptr, 0, 0);
+                        c.write(d, pixels.data(), w, h, rowBytes, palette.data(), colors);
+                        UINT32 len = 0;
+                        const BYTE* p = _is5_GetMemoryDestBuffer(d, &len);
+                        const Bytes file(p, p + len);
+                        _is5_CloseDest(d);
+                        HISSRC s = _is5_OpenMemorySource(file.data(), UINT32(file.size()));
+                        UINT32 ow = 0, oh = 0;
+                        std::vector<RGBQUAD> back(256);
+                        BYTE* bits = c.read(s, &ow, &oh, back.data());
+                        _is5_CloseSource(s);
+                        if (!bits || ow != w || oh != h ||
+                            std::memcmp(bits, pixels.data(), pixels.size()) != 0)
+                            ++failures;
+                        if (bits)
+                            GlobalFree(bits);
+                    }
+            });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+}

@@ -3,6 +3,7 @@
 #include "CodecTestSupport.h"
 
 #include <algorithm>
+#include <png.h>
 #include <zlib.h>
 
 using namespace codectest;
@@ -175,4 +176,33 @@ TEST(Png, ColourFileAskedFor8BitsIsRefused)
     Block b = Read(WritePng(px, 1, 1, 3, 8, 2), 8);
     EXPECT_FALSE(b);
     EXPECT_EQ(b.error, IS_ERR_DEPTH);
+}
+
+TEST(Png, InterlacedFileReadsInRowOrder)
+{
+    // Written with libpng itself in Adam7 order, which our writer never produces.
+    const UINT32 w = 9, h = 7;
+    const Bytes rgb = Pattern(w, h, 3);
+    std::vector<BYTE> file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &file,
+        [](png_structp p, png_bytep data, size_t n)
+        {
+            auto* out = static_cast<std::vector<BYTE>*>(png_get_io_ptr(p));
+            out->insert(out->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows(h);
+    for (UINT32 y = 0; y < h; ++y)
+        rows[y] = const_cast<png_bytep>(rgb.data() + y * w * 3);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    Block b = Read(file, 24);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(Bytes(b.bits, b.bits + rgb.size()), rgb);
 }
