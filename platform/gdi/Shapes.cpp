@@ -487,8 +487,14 @@ void DrawShape(Ctx& c, Shape& s)
         MarkBoundary(m, s.outer, hasBrush);
     else
     {
-        if (hasBrush)
-            m.SetSpans(s.polygonPen ? s.noPenFill : s.outer, 1);
+        if (hasBrush && s.polygonPen)
+            m.SetSpans(s.noPenFill, 1);
+        else if (hasBrush)
+        {
+            // The brush fills inside the outline; the pen's gaps show what lies below.
+            MarkBoundary(m, s.outer, true);
+            std::replace(m.v.begin(), m.v.end(), uint8_t(2), uint8_t(0));
+        }
         if (solid1)
             PatternIntoMask(m, s.outline, pen, false);
         else if (IsCosmetic(pen))

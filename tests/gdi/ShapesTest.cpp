@@ -174,6 +174,22 @@ TEST(GdiShapes, FillSolidFrameAnd3dRectangles)
     EXPECT_EQ(d.Map(kBlue), (std::vector<std::string>{".....#", ".....#", ".....#", ".#####", "......"}));
 }
 
+TEST(GdiShapes, DottedOutlineOfAFilledRectangleLeavesItsGapsAlone)
+{
+    Canvas c(12, 6, kBlue);
+    CPen dot(PS_DOT, 1, kBlack);
+    CBrush red(kRed);
+    c.dc().SelectObject(&dot);
+    c.dc().SelectObject(&red);
+    c.dc().SetBkMode(TRANSPARENT);
+    c.dc().Rectangle(0, 0, 12, 6);
+    c.dc().SelectStockObject(BLACK_PEN);
+    c.dc().SelectStockObject(WHITE_BRUSH);
+    EXPECT_EQ(c.Map(kBlack)[0], "###...###...");
+    EXPECT_EQ(c.Map(kBlue)[0], "...###...###");
+    EXPECT_EQ(c.Map(kRed)[2], ".##########.");
+}
+
 TEST(GdiShapes, SelfCrossingPolygonFillsByTheChosenRule)
 {
     // A five-pointed star: its centre lies inside two windings.
