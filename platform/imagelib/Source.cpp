@@ -10,6 +10,12 @@
 
 namespace
 {
+template <typename T> T* FailNull(UINT32 code)
+{
+    _is5_SetLastError(code);
+    return nullptr;
+}
+
 std::string NarrowPath(LPCWSTR path)
 {
     return gf::Utf16ToUtf8(std::u16string_view(path));
@@ -267,17 +273,17 @@ void _is5_Exit()
 HISSRC _is5_OpenFileSourceW(LPCWSTR path)
 {
     if (!path || !*path)
-        return reinterpret_cast<HISSRC>(gf::imagelib::FailBits(IS_ERR_BADPARAM));
+        return FailNull<IS5Source>(IS_ERR_BADPARAM);
     FILE* f = fopen(NarrowPath(path).c_str(), "rbe");
     if (!f)
-        return reinterpret_cast<HISSRC>(gf::imagelib::FailBits(IS_ERR_FILEOPEN));
+        return FailNull<IS5Source>(IS_ERR_FILEOPEN);
     struct stat st
     {
     };
     if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))
     {
         fclose(f);
-        return reinterpret_cast<HISSRC>(gf::imagelib::FailBits(IS_ERR_FILEOPEN));
+        return FailNull<IS5Source>(IS_ERR_FILEOPEN);
     }
     _is5_SetLastError(IS_ERR_OK);
     return new FileSource(f);
@@ -286,7 +292,7 @@ HISSRC _is5_OpenFileSourceW(LPCWSTR path)
 HISSRC _is5_OpenMemorySource(const BYTE* data, UINT32 length)
 {
     if (!data && length)
-        return reinterpret_cast<HISSRC>(gf::imagelib::FailBits(IS_ERR_BADPARAM));
+        return FailNull<IS5Source>(IS_ERR_BADPARAM);
     _is5_SetLastError(IS_ERR_OK);
     return new MemorySource(data, length);
 }
@@ -316,10 +322,10 @@ UINT32 _is5_CloseSource(HISSRC source)
 HISDEST _is5_OpenFileDestW(LPCWSTR path, BOOL append)
 {
     if (!path || !*path)
-        return reinterpret_cast<HISDEST>(gf::imagelib::FailBits(IS_ERR_BADPARAM));
+        return FailNull<IS5Dest>(IS_ERR_BADPARAM);
     FILE* f = fopen(NarrowPath(path).c_str(), append ? "a+be" : "w+be");
     if (!f)
-        return reinterpret_cast<HISDEST>(gf::imagelib::FailBits(IS_ERR_FILEOPEN));
+        return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
     _is5_SetLastError(IS_ERR_OK);
     return new FileDest(f);
 }
@@ -327,7 +333,7 @@ HISDEST _is5_OpenFileDestW(LPCWSTR path, BOOL append)
 HISDEST _is5_OpenMemoryDest(BYTE* buffer, UINT32 size, UINT32)
 {
     if (buffer && size == 0)
-        return reinterpret_cast<HISDEST>(gf::imagelib::FailBits(IS_ERR_BADPARAM));
+        return FailNull<IS5Dest>(IS_ERR_BADPARAM);
     _is5_SetLastError(IS_ERR_OK);
     return new MemoryDest(buffer, size);
 }
