@@ -451,3 +451,26 @@ TEST_F(ISImageExFiles, SixteenBitPngLoadsAs48Bits)
     EXPECT_EQ(img.LoadPNG16(Path("missing.png")), 5);
     EXPECT_EQ(img.m_nBpp, 48) << "a failed read leaves the image as it was";
 }
+
+TEST_F(ISImageExFiles, ResolutionSurvivesSaveAndLoadInEveryFormatThatStoresIt)
+{
+    CISImageEx img;
+    Fill24(img, 4, 3);
+    for (int unit : {2, 3})
+        for (int type : {IMAGEFILE_JPG, IMAGEFILE_BMP, IMAGEFILE_PNG, IMAGEFILE_TIFF})
+        {
+            img.m_dSaveResX = 150.0;
+            img.m_dSaveResY = 75.0;
+            img.m_nSaveResUnit = unit;
+            const std::string name = "res" + std::to_string(unit) + "_" + std::to_string(type);
+            ASSERT_EQ(img.Save(Path(name.c_str()), type), 0);
+            CISImageEx back;
+            ASSERT_EQ(back.Load(Path(name.c_str()), IMAGEFILE_AUTO, 0), 0);
+            // Compare in dots per inch whatever unit the format keeps.
+            auto perInch = [](double v, int u) { return u == 3 ? v * 2.54 : v; };
+            const double want = perInch(150.0, unit), wantY = perInch(75.0, unit);
+            EXPECT_NEAR(perInch(back.m_dResX, back.m_nResUnit), want, want * 0.01) << type << "/" << unit;
+            EXPECT_NEAR(perInch(back.m_dResY, back.m_nResUnit), wantY, wantY * 0.01) << type << "/" << unit;
+            EXPECT_NE(back.m_nResUnit, 1) << type << "/" << unit;
+        }
+}
