@@ -42,7 +42,7 @@ static_assert(kStack.mul[254] == 259 && kStack.shr[254] == 24);
 
 // Lines grouped per thread work item: columns of a block share a cache line per row.
 constexpr int kColumnLanes = 64;
-constexpr int kRowLanes = 12;
+constexpr int kRowLanes = 24;
 
 struct YvvCoeffs
 {
