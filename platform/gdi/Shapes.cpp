@@ -487,8 +487,8 @@ void DrawShape(Ctx& c, Shape& s)
         MarkBoundary(m, s.outer, hasBrush);
     else
     {
-        if (hasBrush && s.polygonPen)
-            m.SetSpans(s.noPenFill, 1);
+        if (hasBrush && (s.polygonPen || !IsCosmetic(pen)))
+            m.SetSpans(s.polygonPen ? s.noPenFill : s.outer, 1);
         else if (hasBrush)
         {
             // The brush fills inside the outline; the pen's gaps show what lies below.
