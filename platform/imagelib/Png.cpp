@@ -316,6 +316,9 @@ UINT32 Encode(WriteState* s, IS5Dest* dest, const BYTE* bits, UINT32 width, UINT
     png_structp png = s->png;
     png_infop info = s->info;
     png_set_write_fn(png, &s->io, WriteData, FlushData);
+    // zlib level 3: on photographs about three times faster than the default 6 for files
+    // within a few percent of its size; exports are 24-megapixel pictures.
+    png_set_compression_level(png, 3);
     png_set_IHDR(png, info, width, height, int(bitDepth), int(colorType), PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colorType == PNG_COLOR_TYPE_PALETTE)
