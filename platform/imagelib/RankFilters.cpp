@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
+#include <utility>
 
 using namespace gf::filters;
 
@@ -231,59 +233,86 @@ void MedianBandColumns(const BYTE* src, int width, int height, int srcRowBytes, 
     }
 }
 
-// Median of nine values (a fixed exchange network, checked on every input of 0s and 1s).
+struct ExchangePair
+{
+    int a, b;
+};
+
+// Exchange networks that leave the median in the middle slot; each was checked on every
+// input of 0s and 1s, which suffices for a network of compare-exchanges.
+constexpr ExchangePair kMedian9[] = {
+    {1, 2}, {4, 5}, {7, 8}, {0, 1}, {3, 4}, {6, 7}, {1, 2}, {4, 5}, {7, 8}, {0, 3},
+    {5, 8}, {4, 7}, {3, 6}, {1, 4}, {2, 5}, {4, 7}, {4, 2}, {6, 4}, {4, 2},
+};
+constexpr ExchangePair kMedian25[] = {
+    {0, 1},   {3, 4},   {2, 4},   {2, 3},   {6, 7},   {5, 7},   {5, 6},   {9, 10},  {8, 10},  {8, 9},
+    {12, 13}, {11, 13}, {11, 12}, {15, 16}, {14, 16}, {14, 15}, {18, 19}, {17, 19}, {17, 18}, {21, 22},
+    {20, 22}, {20, 21}, {23, 24}, {2, 5},   {3, 6},   {0, 6},   {0, 3},   {4, 7},   {1, 7},   {1, 4},
+    {11, 14}, {8, 14},  {8, 11},  {12, 15}, {9, 15},  {9, 12},  {13, 16}, {10, 16}, {10, 13}, {20, 23},
+    {17, 23}, {17, 20}, {21, 24}, {18, 24}, {18, 21}, {19, 22}, {8, 17},  {9, 18},  {0, 18},  {0, 9},
+    {10, 19}, {1, 19},  {1, 10},  {11, 20}, {2, 20},  {2, 11},  {12, 21}, {3, 21},  {3, 12},  {13, 22},
+    {4, 22},  {4, 13},  {14, 23}, {5, 23},  {5, 14},  {15, 24}, {6, 24},  {6, 15},  {7, 16},  {7, 19},
+    {13, 21}, {15, 23}, {7, 13},  {7, 15},  {1, 9},   {3, 11},  {5, 17},  {11, 17}, {9, 17},  {4, 10},
+    {6, 12},  {7, 14},  {4, 6},   {4, 7},   {12, 14}, {10, 14}, {6, 7},   {10, 12}, {6, 10},  {6, 17},
+    {12, 17}, {7, 17},  {7, 10},  {12, 18}, {7, 12},  {10, 18}, {12, 20}, {10, 20}, {10, 12},
+};
+
+// Branch-free compare-exchange: with random pixels a branch would be mispredicted half
+// the time.
+inline void Exchange(int& a, int& b)
+{
+    const int x = a, y = b;
+    a = x < y ? x : y;
+    b = x < y ? y : x;
+}
+
+// Expands the network at compile time, so that the values can live in registers.
+template <const auto& NET, size_t... I> inline void RunNetwork(int* p, std::index_sequence<I...>)
+{
+    (Exchange(p[NET[I].a], p[NET[I].b]), ...);
+}
+
 inline int Median9(int* p)
 {
-    auto sort2 = [](int& a, int& b)
-    {
-        const int lo = std::min(a, b);
-        b = std::max(a, b);
-        a = lo;
-    };
-    sort2(p[1], p[2]);
-    sort2(p[4], p[5]);
-    sort2(p[7], p[8]);
-    sort2(p[0], p[1]);
-    sort2(p[3], p[4]);
-    sort2(p[6], p[7]);
-    sort2(p[1], p[2]);
-    sort2(p[4], p[5]);
-    sort2(p[7], p[8]);
-    sort2(p[0], p[3]);
-    sort2(p[5], p[8]);
-    sort2(p[4], p[7]);
-    sort2(p[3], p[6]);
-    sort2(p[1], p[4]);
-    sort2(p[2], p[5]);
-    sort2(p[4], p[7]);
-    sort2(p[4], p[2]);
-    sort2(p[6], p[4]);
-    sort2(p[4], p[2]);
+    RunNetwork<kMedian9>(p, std::make_index_sequence<std::size(kMedian9)>());
     return p[4];
 }
 
-// Median of 25 values (a fixed exchange network, checked on every input of 0s and 1s).
 inline int Median25(int* p)
 {
-    static const BYTE kPairs[][2] = {
-        {0, 1},   {3, 4},   {2, 4},   {2, 3},   {6, 7},   {5, 7},   {5, 6},   {9, 10},  {8, 10},  {8, 9},
-        {12, 13}, {11, 13}, {11, 12}, {15, 16}, {14, 16}, {14, 15}, {18, 19}, {17, 19}, {17, 18}, {21, 22},
-        {20, 22}, {20, 21}, {23, 24}, {2, 5},   {3, 6},   {0, 6},   {0, 3},   {4, 7},   {1, 7},   {1, 4},
-        {11, 14}, {8, 14},  {8, 11},  {12, 15}, {9, 15},  {9, 12},  {13, 16}, {10, 16}, {10, 13}, {20, 23},
-        {17, 23}, {17, 20}, {21, 24}, {18, 24}, {18, 21}, {19, 22}, {8, 17},  {9, 18},  {0, 18},  {0, 9},
-        {10, 19}, {1, 19},  {1, 10},  {11, 20}, {2, 20},  {2, 11},  {12, 21}, {3, 21},  {3, 12},  {13, 22},
-        {4, 22},  {4, 13},  {14, 23}, {5, 23},  {5, 14},  {15, 24}, {6, 24},  {6, 15},  {7, 16},  {7, 19},
-        {13, 21}, {15, 23}, {7, 13},  {7, 15},  {1, 9},   {3, 11},  {5, 17},  {11, 17}, {9, 17},  {4, 10},
-        {6, 12},  {7, 14},  {4, 6},   {4, 7},   {12, 14}, {10, 14}, {6, 7},   {10, 12}, {6, 10},  {6, 17},
-        {12, 17}, {7, 17},  {7, 10},  {12, 18}, {7, 12},  {10, 18}, {12, 20}, {10, 20}, {10, 12},
-    };
-    for (const auto& pr : kPairs)
-    {
-        const int lo = std::min(p[pr[0]], p[pr[1]]);
-        p[pr[1]] = std::max(p[pr[0]], p[pr[1]]);
-        p[pr[0]] = lo;
-    }
+    RunNetwork<kMedian25>(p, std::make_index_sequence<std::size(kMedian25)>());
     return p[12];
+}
+
+// The 3 x 3 median straight from the nine values: cheaper than sliding a histogram.
+void MedianBand3(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst, int dstRowBytes,
+                 UINT32 mask, int32_t blend, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+    {
+        const BYTE* rows[3] = {src + size_t(ClampInt(y - 1, 0, height - 1)) * srcRowBytes,
+                               src + size_t(y) * srcRowBytes,
+                               src + size_t(ClampInt(y + 1, 0, height - 1)) * srcRowBytes};
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        for (int x = 0; x < width; ++x)
+        {
+            const size_t cols[3] = {size_t(x > 0 ? x - 1 : 0) * bpp, size_t(x) * bpp,
+                                    size_t(x + 1 < width ? x + 1 : x) * bpp};
+            for (int c = 0; c < bpp; ++c)
+            {
+                if (!(mask & (1u << c)))
+                    continue;
+                int v[9];
+                for (int k = 0; k < 3; ++k)
+                    for (int i = 0; i < 3; ++i)
+                        v[k * 3 + i] = rows[k][cols[i] + c];
+                const int m = Median9(v);
+                const int sv = rows[1][cols[1] + c];
+                d[size_t(x) * bpp + c] =
+                    blend >= 65536 ? BYTE(m) : BYTE(sv + (((m - sv) * blend + 32768) >> 16));
+            }
+        }
+    }
 }
 
 // One value of the adaptive median: z is kept unless it is an extreme of its window, or
@@ -360,6 +389,12 @@ BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPe
             ForBands(height, bands,
                      [&](int y0, int y1)
                      {
+                         if (window == 3)
+                         {
+                             MedianBand3(src, width, height, srcRowBytes, bytesPerPixel, pDst, dstRowBytes,
+                                         mask, blend, y0, y1);
+                             return;
+                         }
                          if (columns)
                          {
                              MedianBandColumns(src, width, height, srcRowBytes, bytesPerPixel, pDst,

@@ -182,7 +182,7 @@ TEST(FiltersTest, MeanMedianAndSharpenMatchDirectEvaluation)
 {
     Image src(301, 257, 3, 5);
     src.Randomize(7);
-    for (int window : {4, 7, 10, 12})
+    for (int window : {3, 4, 7, 10, 12})
     {
         SCOPED_TRACE(window);
         Image mean(301, 257, 3, 5), median(301, 257, 3, 5), sharp(301, 257, 3, 5);
