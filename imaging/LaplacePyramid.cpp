@@ -1,5 +1,7 @@
 #include "imaging/LaplacePyramid.h"
 
+#include "imaging/AlgoThreads.h"
+
 #include <algorithm>
 #include <new>
 
@@ -8,45 +10,73 @@ namespace
 // Binomial weights 1, 4, 6, 4, 1 at offsets -2 .. 2.
 constexpr int kWeight[5] = {1, 4, 6, 4, 1};
 
+// Rows of output are independent: they are split over threads, each thread keeping
+// its own ring of horizontal sums (a few rows at slice edges are summed twice).
+int PyramidThreads(size_t samples)
+{
+    return gf::algo::ThreadsFor(static_cast<long long>(samples));
+}
+
 // D(i, j) = sum of w(k) w(l) S(clamp(2i + k), clamp(2j + l)) / 256. The horizontal
 // sums of the five source rows a destination row needs are kept in a ring, so each
-// source row is summed once.
+// source row is summed once per thread.
 template <class Src, class Dst> void Reduce(const Src* src, int W, int H, Dst* dst, int w, int h, int ch)
 {
     if (W < 2 || H < 2)
         return;
     const size_t rowLen = static_cast<size_t>(w) * ch;
-    std::vector<int> ring(5 * rowLen);
-    int tag[5] = {-1, -1, -1, -1, -1};
-    auto horizontal = [&](int y) -> const int*
-    {
-        int* out = ring.data() + (y % 5) * rowLen;
-        if (tag[y % 5] == y)
-            return out;
-        tag[y % 5] = y;
-        const Src* row = src + static_cast<size_t>(y) * W * ch;
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < ch; ++c)
-            {
-                int sum = 0;
-                for (int k = -2; k <= 2; ++k)
-                    sum += kWeight[k + 2] * row[std::clamp(2 * x + k, 0, W - 1) * ch + c];
-                out[x * ch + c] = sum;
-            }
-        return out;
-    };
-    for (int j = 0; j < h; ++j)
-    {
-        const int* rows[5];
-        for (int l = -2; l <= 2; ++l)
-            rows[l + 2] = horizontal(std::clamp(2 * j + l, 0, H - 1));
-        Dst* out = dst + static_cast<size_t>(j) * rowLen;
-        for (size_t t = 0; t < rowLen; ++t)
+    // Destination columns whose five source columns all exist.
+    const int inner0 = 1, inner1 = std::max(0, (W - 3) / 2 + 1);
+    gf::algo::ParallelFor(
+        h, PyramidThreads(rowLen * h),
+        [&](int j0, int j1)
         {
-            const int sum = rows[0][t] + 4 * rows[1][t] + 6 * rows[2][t] + 4 * rows[3][t] + rows[4][t];
-            out[t] = static_cast<Dst>(sum / 256);
-        }
-    }
+            std::vector<int> ring(5 * rowLen);
+            int tag[5] = {-1, -1, -1, -1, -1};
+            auto horizontal = [&](int y) -> const int*
+            {
+                int* out = ring.data() + (y % 5) * rowLen;
+                if (tag[y % 5] == y)
+                    return out;
+                tag[y % 5] = y;
+                const Src* row = src + static_cast<size_t>(y) * W * ch;
+                auto edge = [&](int x)
+                {
+                    for (int c = 0; c < ch; ++c)
+                    {
+                        int sum = 0;
+                        for (int k = -2; k <= 2; ++k)
+                            sum += kWeight[k + 2] * row[std::clamp(2 * x + k, 0, W - 1) * ch + c];
+                        out[x * ch + c] = sum;
+                    }
+                };
+                for (int x = 0; x < std::min(inner0, w); ++x)
+                    edge(x);
+                for (int x = inner0; x < std::min(inner1, w); ++x)
+                {
+                    const Src* r = row + (2 * x - 2) * ch;
+                    int* o = out + x * ch;
+                    for (int c = 0; c < ch; ++c)
+                        o[c] = r[c] + 4 * r[ch + c] + 6 * r[2 * ch + c] + 4 * r[3 * ch + c] + r[4 * ch + c];
+                }
+                for (int x = std::max(inner0, inner1); x < w; ++x)
+                    edge(x);
+                return out;
+            };
+            for (int j = j0; j < j1; ++j)
+            {
+                const int* rows[5];
+                for (int l = -2; l <= 2; ++l)
+                    rows[l + 2] = horizontal(std::clamp(2 * j + l, 0, H - 1));
+                Dst* out = dst + static_cast<size_t>(j) * rowLen;
+                for (size_t t = 0; t < rowLen; ++t)
+                {
+                    const int sum =
+                        rows[0][t] + 4 * rows[1][t] + 6 * rows[2][t] + 4 * rows[3][t] + rows[4][t];
+                    out[t] = static_cast<Dst>(sum / 256);
+                }
+            }
+        });
 }
 
 // The coarse samples a fine position draws on, with their weights: an even position
@@ -97,52 +127,96 @@ void Expand(const CIntImage& coarse, CIntImage& fine, bool add)
     hTaps.reserve(b);
     for (int x = 0; x < b; ++x)
         hTaps.emplace_back(x, a);
+    // Fine columns 2 .. inner1-1 have all their coarse samples (weight total 8).
+    int inner1 = 2;
+    while (inner1 < b && hTaps[inner1].total == 8)
+        ++inner1;
     const size_t rowLen = static_cast<size_t>(b) * ch;
-    std::vector<int> ring(3 * rowLen);
-    int tag[3] = {-1, -1, -1};
     const short* cdata = coarse.GetData();
-    auto horizontal = [&](int j) -> const int*
-    {
-        int* out = ring.data() + (j % 3) * rowLen;
-        if (tag[j % 3] == j)
-            return out;
-        tag[j % 3] = j;
-        const short* row = cdata + static_cast<size_t>(j) * a * ch;
-        for (int x = 0; x < b; ++x)
-        {
-            const Taps& t = hTaps[x];
-            for (int c = 0; c < ch; ++c)
-            {
-                int sum = 0;
-                for (int q = 0; q < t.count; ++q)
-                    sum += t.weight[q] * row[t.index[q] * ch + c];
-                out[x * ch + c] = sum;
-            }
-        }
-        return out;
-    };
     short* fdata = fine.GetData();
-    for (int y = 0; y < m; ++y)
-    {
-        const Taps v(y, n);
-        const int* rows[3];
-        for (int q = 0; q < v.count; ++q)
-            rows[q] = horizontal(v.index[q]);
-        short* out = fdata + static_cast<size_t>(y) * rowLen;
-        for (int x = 0; x < b; ++x)
-        {
-            const int divisor = hTaps[x].total * v.total;
-            for (int c = 0; c < ch; ++c)
-            {
-                const size_t t = static_cast<size_t>(x) * ch + c;
-                int sum = 0;
-                for (int q = 0; q < v.count; ++q)
-                    sum += v.weight[q] * rows[q][t];
-                const short e = static_cast<short>(sum / divisor);
-                out[t] = static_cast<short>(add ? out[t] + e : out[t] - e);
-            }
-        }
-    }
+    gf::algo::ParallelFor(m, PyramidThreads(rowLen * m),
+                          [&](int y0, int y1)
+                          {
+                              std::vector<int> ring(3 * rowLen);
+                              int tag[3] = {-1, -1, -1};
+                              auto horizontal = [&](int j) -> const int*
+                              {
+                                  int* out = ring.data() + (j % 3) * rowLen;
+                                  if (tag[j % 3] == j)
+                                      return out;
+                                  tag[j % 3] = j;
+                                  const short* row = cdata + static_cast<size_t>(j) * a * ch;
+                                  auto edge = [&](int x)
+                                  {
+                                      const Taps& t = hTaps[x];
+                                      for (int c = 0; c < ch; ++c)
+                                      {
+                                          int sum = 0;
+                                          for (int q = 0; q < t.count; ++q)
+                                              sum += t.weight[q] * row[t.index[q] * ch + c];
+                                          out[x * ch + c] = sum;
+                                      }
+                                  };
+                                  for (int x = 0; x < std::min(2, b); ++x)
+                                      edge(x);
+                                  for (int x = 2; x < inner1; ++x)
+                                  {
+                                      const int k = x / 2;
+                                      int* o = out + x * ch;
+                                      if (x % 2 == 0)
+                                      {
+                                          const short* r = row + (k - 1) * ch;
+                                          for (int c = 0; c < ch; ++c)
+                                              o[c] = r[c] + 6 * r[ch + c] + r[2 * ch + c];
+                                      }
+                                      else
+                                      {
+                                          const short* r = row + k * ch;
+                                          for (int c = 0; c < ch; ++c)
+                                              o[c] = 4 * r[c] + 4 * r[ch + c];
+                                      }
+                                  }
+                                  for (int x = std::max(2, inner1); x < b; ++x)
+                                      edge(x);
+                                  return out;
+                              };
+                              for (int y = y0; y < y1; ++y)
+                              {
+                                  const Taps v(y, n);
+                                  const int* rows[3];
+                                  for (int q = 0; q < v.count; ++q)
+                                      rows[q] = horizontal(v.index[q]);
+                                  short* out = fdata + static_cast<size_t>(y) * rowLen;
+                                  auto apply = [&](size_t t, int e)
+                                  { out[t] = static_cast<short>(add ? out[t] + e : out[t] - e); };
+                                  auto sumAt = [&](size_t t)
+                                  {
+                                      int sum = 0;
+                                      for (int q = 0; q < v.count; ++q)
+                                          sum += v.weight[q] * rows[q][t];
+                                      return sum;
+                                  };
+                                  for (int x = 0; x < b; ++x)
+                                  {
+                                      if (v.total == 8 && x >= 2 && x < inner1)
+                                      {
+                                          // Interior: the divisor is 64, a constant the compiler turns
+                                          // into shifts (still truncating toward zero).
+                                          const size_t end = static_cast<size_t>(inner1) * ch;
+                                          for (size_t t = static_cast<size_t>(x) * ch; t < end; ++t)
+                                              apply(t, static_cast<short>(sumAt(t) / 64));
+                                          x = inner1 - 1;
+                                          continue;
+                                      }
+                                      const int divisor = hTaps[x].total * v.total;
+                                      for (int c = 0; c < ch; ++c)
+                                      {
+                                          const size_t t = static_cast<size_t>(x) * ch + c;
+                                          apply(t, static_cast<short>(sumAt(t) / divisor));
+                                      }
+                                  }
+                              }
+                          });
 }
 } // namespace
 

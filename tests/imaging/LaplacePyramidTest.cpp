@@ -47,8 +47,9 @@ std::vector<int> RefExpand(const std::vector<int>& c, int a, int n, int b, int m
         for (int x = 0; x < b; ++x)
         {
             int num = 0, den = 0;
-            for (int j = 0; j < n; ++j)
-                for (int i = 0; i < a; ++i)
+            // Only coarse samples within two fine steps carry weight.
+            for (int j = std::max(0, y / 2 - 2); j <= std::min(n - 1, y / 2 + 2); ++j)
+                for (int i = std::max(0, x / 2 - 2); i <= std::min(a - 1, x / 2 + 2); ++i)
                 {
                     const int wt = W5(x - 2 * i) * W5(y - 2 * j);
                     num += wt * c[j * a + i];
@@ -137,7 +138,7 @@ TEST(LaplacePyramid, LevelSizes)
 
 TEST(LaplacePyramid, BuildThenCollapseIsExact)
 {
-    for (auto [w, h] : {std::pair{7, 5}, {64, 33}, {1, 1}, {2, 2}, {3, 9}, {33, 2}, {17, 16}})
+    for (auto [w, h] : {std::pair{7, 5}, {64, 33}, {1, 1}, {2, 2}, {3, 9}, {33, 2}, {17, 16}, {263, 301}})
     {
         auto src = RandomBgra(w, h, 3 + w);
         CLaplacePyramid p;
@@ -174,6 +175,34 @@ TEST(LaplacePyramid, LevelsMatchDirectFilters)
         for (size_t t = 0; t < l0.size(); ++t)
             l0[t] -= e1[t];
         EXPECT_EQ(LevelChannel(p, 0, c), l0);
+    }
+}
+
+TEST(LaplacePyramid, LargeLevelsMatchDirectFilters)
+{
+    // Big enough for the rows to be split over threads.
+    for (auto [w, h] : {std::pair{263, 301}, {300, 258}})
+    {
+        const auto src = RandomBgra(w, h, 6 + w);
+        CLaplacePyramid p;
+        p.Build(src.data(), w, h, 2);
+        ASSERT_EQ(p.GetLevelCount(), 2);
+        const int w1 = (w + 1) / 2, h1 = (h + 1) / 2;
+        for (int c = 0; c < 3; ++c)
+        {
+            const auto g0 = Channel(src, c);
+            const auto g1 = RefReduce(g0, w, h, w1, h1);
+            ASSERT_EQ(LevelChannel(p, 1, c), g1);
+            auto l0 = g0;
+            const auto e1 = RefExpand(g1, w1, h1, w, h);
+            for (size_t t = 0; t < l0.size(); ++t)
+                l0[t] -= e1[t];
+            ASSERT_EQ(LevelChannel(p, 0, c), l0);
+        }
+        p.BuildMask(src.data(), w, h, 2);
+        const BYTE* m1 = p.GetMaskLevel(1);
+        ASSERT_NE(m1, nullptr);
+        EXPECT_EQ(std::vector<int>(m1, m1 + w1 * h1), RefReduce(Channel(src, 3), w, h, w1, h1));
     }
 }
 
