@@ -1,5 +1,6 @@
 #include "imaging/LUTfunc.h"
 
+#include "imaging/AlgoThreads.h"
 #include "platform/base/Exceptions.h"
 
 #include <algorithm>
@@ -213,63 +214,68 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
     }
     const int colorHue = static_cast<int>((hue + 180) * 255.0 * (1 / 360.0));
 
-    for (int y = 0; y < height; ++y)
+    auto processRows = [&](int y0, int y1)
     {
-        BYTE* row = pixels + static_cast<size_t>(y) * width * bytesPerPixel;
-        for (int x = 0; x < width; ++x)
+        for (int y = y0; y < y1; ++y)
         {
-            BYTE* px = row + static_cast<size_t>(x) * bytesPerPixel;
-            const int B = px[0], G = px[1], R = px[2];
-            int lightIndex, satIndex, pixelHue;
-            if (!colorize)
+            BYTE* row = pixels + static_cast<size_t>(y) * width * bytesPerPixel;
+            for (int x = 0; x < width; ++x)
             {
-                const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
-                const double L = (mx + mn) / 2.0;
-                double S = 0, H = 0;
-                if (mx != mn)
+                BYTE* px = row + static_cast<size_t>(x) * bytesPerPixel;
+                const int B = px[0], G = px[1], R = px[2];
+                int lightIndex, satIndex, pixelHue;
+                if (!colorize)
                 {
-                    const double delta = mx - mn;
-                    S = L < 128 ? 255 * delta / (mx + mn) : 255 * delta / (511 - mx - mn);
-                    if (R == mx)
-                        H = (G - B) / delta;
-                    else if (G == mx)
-                        H = 2 + (B - R) / delta;
-                    else
-                        H = 4 + (R - G) / delta;
-                    H = H * 42.5;
-                    if (H < 0)
-                        H += 255;
-                    else if (H > 255)
-                        H -= 255;
+                    const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
+                    const double L = (mx + mn) / 2.0;
+                    double S = 0, H = 0;
+                    if (mx != mn)
+                    {
+                        const double delta = mx - mn;
+                        S = L < 128 ? 255 * delta / (mx + mn) : 255 * delta / (511 - mx - mn);
+                        if (R == mx)
+                            H = (G - B) / delta;
+                        else if (G == mx)
+                            H = 2 + (B - R) / delta;
+                        else
+                            H = 4 + (R - G) / delta;
+                        H = H * 42.5;
+                        if (H < 0)
+                            H += 255;
+                        else if (H > 255)
+                            H -= 255;
+                    }
+                    lightIndex = static_cast<int>(L);
+                    satIndex = static_cast<int>(S);
+                    pixelHue = hueTable[std::clamp(static_cast<int>(H), 0, 255)];
                 }
-                lightIndex = static_cast<int>(L);
-                satIndex = static_cast<int>(S);
-                pixelHue = hueTable[std::clamp(static_cast<int>(H), 0, 255)];
+                else
+                {
+                    lightIndex = (R + G + B) / 3;
+                    satIndex = 128;
+                    pixelHue = colorHue;
+                }
+                const double S2 = satTable[std::clamp(satIndex, 0, 255)];
+                const double L2 = lightTable[std::clamp(lightIndex, 0, 255)];
+                int r, g, bl;
+                if (S2 == 0)
+                {
+                    r = g = bl = static_cast<int>(L2);
+                }
+                else
+                {
+                    const double m2 = L2 < 128 ? (S2 + 255) * L2 / 65025 : (S2 + L2 - S2 * L2 / 255) / 255;
+                    const double m1 = L2 / 127.5 - m2;
+                    r = HslValue(m1, m2, pixelHue + 85);
+                    g = HslValue(m1, m2, pixelHue);
+                    bl = HslValue(m1, m2, pixelHue - 85);
+                }
+                px[0] = static_cast<BYTE>(bl);
+                px[1] = static_cast<BYTE>(g);
+                px[2] = static_cast<BYTE>(r);
             }
-            else
-            {
-                lightIndex = (R + G + B) / 3;
-                satIndex = 128;
-                pixelHue = colorHue;
-            }
-            const double S2 = satTable[std::clamp(satIndex, 0, 255)];
-            const double L2 = lightTable[std::clamp(lightIndex, 0, 255)];
-            int r, g, bl;
-            if (S2 == 0)
-            {
-                r = g = bl = static_cast<int>(L2);
-            }
-            else
-            {
-                const double m2 = L2 < 128 ? (S2 + 255) * L2 / 65025 : (S2 + L2 - S2 * L2 / 255) / 255;
-                const double m1 = L2 / 127.5 - m2;
-                r = HslValue(m1, m2, pixelHue + 85);
-                g = HslValue(m1, m2, pixelHue);
-                bl = HslValue(m1, m2, pixelHue - 85);
-            }
-            px[0] = static_cast<BYTE>(bl);
-            px[1] = static_cast<BYTE>(g);
-            px[2] = static_cast<BYTE>(r);
         }
-    }
+    };
+    // Pixels are independent: rows are split over threads.
+    gf::algo::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(width) * height), processRows);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace
@@ -174,4 +175,26 @@ TEST(LUTfunc, HslValueSegments)
     EXPECT_EQ(lut.HslValue(0.0, 1.0, 100 - 255), 255);
     EXPECT_EQ(lut.HslValue(-0.5, -0.1, 100), 0);
     EXPECT_EQ(lut.HslValue(1.5, 2.0, 100), 255);
+}
+
+TEST(LUTfunc, HueSaturationLargeImageMatchesPixelByPixel)
+{
+    // Large enough to be split over threads; every pixel must come out as it does alone.
+    const int w = 263, h = 257;
+    std::mt19937 rng(9);
+    std::vector<BYTE> img(size_t(w) * h * 4);
+    for (auto& b : img)
+        b = static_cast<BYTE>(rng() & 0xFF);
+    CLUTfunc lut;
+    for (BOOL colorize : {FALSE, TRUE})
+    {
+        auto whole = img;
+        lut.HueSaturationBuffer(whole.data(), w, h, 4, 40, -30, 25, colorize);
+        for (size_t p = 0; p < size_t(w) * h; p += 3)
+        {
+            BYTE one[4] = {img[p * 4], img[p * 4 + 1], img[p * 4 + 2], img[p * 4 + 3]};
+            lut.HueSaturationBuffer(one, 1, 1, 4, 40, -30, 25, colorize);
+            ASSERT_TRUE(std::equal(one, one + 4, whole.begin() + p * 4)) << p;
+        }
+    }
 }
