@@ -87,8 +87,9 @@ void Smooth(float* plane, float* tmp, int width, int height, const std::vector<f
                  for (int y = y0; y < y1; ++y)
                  {
                      const float* in = plane + w * y;
-                     for (int i = 0; i < int(pad.size()); ++i)
-                         pad[i] = in[ClampInt(i - radius, 0, width - 1)];
+                     std::fill(pad.begin(), pad.begin() + radius, in[0]);
+                     std::memcpy(pad.data() + radius, in, w * sizeof(float));
+                     std::fill(pad.begin() + radius + width, pad.end(), in[width - 1]);
                      WeightedSum(src.data(), k.data(), k.size(), tmp + w * y, w);
                  }
              });
@@ -105,9 +106,9 @@ void Smooth(float* plane, float* tmp, int width, int height, const std::vector<f
              });
 }
 
-// Gradient magnitude into `mag`, its direction class (0 across columns, 1 and 3 the two
+// Squared gradient magnitude into `mag`, its direction class (0 across columns, 1 and 3 the two
 // diagonals, 2 across rows) into the destination plane; returns the band's largest
-// magnitude.
+// squared magnitude.
 float Gradient(const float* a, float* mag, int width, int height, BYTE* dir, int dirRowBytes, int y0, int y1)
 {
     const size_t w = size_t(width);
@@ -125,18 +126,13 @@ float Gradient(const float* a, float* mag, int width, int height, BYTE* dir, int
             const int r = x + 1 < width ? x + 1 : x;
             const float gx = (up[r] + 2.0f * mid[r] + down[r]) - (up[l] + 2.0f * mid[l] + down[l]);
             const float gy = (down[l] + 2.0f * down[x] + down[r]) - (up[l] + 2.0f * up[x] + up[r]);
-            const float v = std::sqrt(gx * gx + gy * gy);
+            // The squared magnitude orders pixels as the magnitude does and needs no root.
+            const float v = gx * gx + gy * gy;
             m[x] = v;
             biggest = std::max(biggest, v);
             const float ax = std::fabs(gx), ay = std::fabs(gy);
-            BYTE cls;
-            if (ay <= ax * 0.41421356f)
-                cls = 0;
-            else if (ay >= ax * 2.41421356f)
-                cls = 2;
-            else
-                cls = (gx > 0) == (gy > 0) ? 1 : 3;
-            d[x] = cls;
+            const BYTE diagonal = (gx > 0) == (gy > 0) ? 1 : 3;
+            d[x] = ay <= ax * 0.41421356f ? 0 : (ay >= ax * 2.41421356f ? 2 : diagonal);
         }
     }
     return biggest;
@@ -256,7 +252,8 @@ BOOL _is5_CannyEdgeDetector(const BYTE* pSrc, int width, int height, int srcRowB
                     std::memset(pDst + size_t(y) * dstRowBytes, 0, size_t(width));
                 return true;
             }
-            const float lowT = float(lo * biggest), highT = float(hi * biggest);
+            // Thresholds on the magnitude, compared with its square.
+            const float lowT = float(lo * lo * biggest), highT = float(hi * hi * biggest);
             std::vector<uint32_t> seeds;
             ForBands(height, bands,
                      [&](int y0, int y1)
