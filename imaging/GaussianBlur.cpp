@@ -539,38 +539,57 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
         neg[i] = (pos[i] - 8 * i + 4) >> 3;
     }
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
-    std::vector<BYTE> result(pixels, pixels + rowBytes * height);
-    // Channels the kernel sharpens; a fourth byte is copied unchanged.
+    auto negOf = [&](int y, int* d)
+    {
+        const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
+        for (size_t t = 0; t < rowBytes; ++t)
+            d[t] = neg[s[t]];
+    };
+    // Output rows 1 .. height-2 are sharpened in place, in slices on several threads.
+    // A slice reads the original row above its first and below its last output row,
+    // which neighbouring slices overwrite: those two rows are taken first.
+    const int outputs = height - 2;
+    const int slices = std::min(outputs, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height));
+    auto firstRow = [&](int slice)
+    { return 1 + static_cast<int>(static_cast<long long>(outputs) * slice / slices); };
+    std::vector<int> edges(static_cast<size_t>(2 * slices) * rowBytes);
+    for (int i = 0; i < slices; ++i)
+    {
+        negOf(firstRow(i) - 1, edges.data() + static_cast<size_t>(2 * i) * rowBytes);
+        negOf(firstRow(i + 1), edges.data() + static_cast<size_t>(2 * i + 1) * rowBytes);
+    }
+    // Channels the kernel sharpens; a fourth byte is kept.
     const size_t sharpened = bpp == 4 ? 3 : rowBytes;
     gf::algo::ParallelFor(
-        height - 2, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
-        [&](int r0, int r1)
+        slices, slices,
+        [&](int s0, int s1)
         {
             // Ring of the neg_lut rows above, at and below the output row.
             std::vector<int> ring(3 * rowBytes), posRow(rowBytes);
+            std::vector<BYTE> original(rowBytes);
             auto negRow = [&](int y) { return ring.data() + static_cast<size_t>(y % 3) * rowBytes; };
-            auto fill = [&](int y)
+            for (int slice = s0; slice < s1; ++slice)
             {
-                const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
-                int* d = negRow(y);
-                for (size_t t = 0; t < rowBytes; ++t)
-                    d[t] = neg[s[t]];
-            };
-            fill(r0);
-            fill(r0 + 1);
-            for (int y = r0 + 1; y <= r1; ++y)
-            {
-                fill(y + 1);
-                const int *up = negRow(y - 1), *mid = negRow(y), *down = negRow(y + 1);
-                const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
-                BYTE* d = result.data() + static_cast<size_t>(y) * rowBytes;
-                for (size_t t = bpp; t < rowBytes - bpp; ++t)
-                    posRow[t] = pos[s[t]];
-                SharpenSpan(up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
-                // The fourth byte of a 4-byte pixel is kept.
-                for (size_t t = sharpened; t < rowBytes; t += bpp)
-                    d[t] = s[t];
+                const int first = firstRow(slice), last = firstRow(slice + 1) - 1;
+                const int* above = edges.data() + static_cast<size_t>(2 * slice) * rowBytes;
+                const int* below = above + rowBytes;
+                std::copy(above, above + rowBytes, negRow(first - 1));
+                negOf(first, negRow(first));
+                for (int y = first; y <= last; ++y)
+                {
+                    if (y < last)
+                        negOf(y + 1, negRow(y + 1));
+                    else
+                        std::copy(below, below + rowBytes, negRow(y + 1));
+                    const int *up = negRow(y - 1), *mid = negRow(y), *down = negRow(y + 1);
+                    BYTE* d = pixels + static_cast<size_t>(y) * rowBytes;
+                    std::memcpy(original.data(), d, rowBytes);
+                    for (size_t t = bpp; t < rowBytes - bpp; ++t)
+                        posRow[t] = pos[original[t]];
+                    SharpenSpan(up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
+                    for (size_t t = sharpened; t < rowBytes; t += bpp)
+                        d[t] = original[t];
+                }
             }
         });
-    std::memcpy(pixels, result.data(), result.size());
 }
