@@ -284,34 +284,72 @@ inline int Median25(int* p)
     return p[12];
 }
 
-// The 3 x 3 median straight from the nine values: cheaper than sliding a histogram.
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+
+inline void Exchange(U8x16& a, U8x16& b)
+{
+    const U8x16 x = a, y = b;
+    a = x < y ? x : y;
+    b = x < y ? y : x;
+}
+
+template <const auto& NET, size_t... I> inline void RunNetwork(U8x16* p, std::index_sequence<I...>)
+{
+    (Exchange(p[NET[I].a], p[NET[I].b]), ...);
+}
+
+// The 3 x 3 median straight from the nine values: cheaper than sliding a histogram. Inner
+// pixels go sixteen bytes at a time (every byte's neighbours lie one pixel and one row
+// away, whatever its channel); border pixels and the row's tail one byte at a time.
 void MedianBand3(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst, int dstRowBytes,
                  UINT32 mask, int32_t blend, int y0, int y1)
 {
+    const size_t rowLen = size_t(width) * bpp;
+    std::vector<BYTE> selected(rowLen + 16, 0);
+    for (size_t i = 0; i < rowLen; ++i)
+        selected[i] = (mask & (1u << (i % bpp))) ? 0xFF : 0x00;
+    // Bytes of the pixels 1 .. width - 2, whose neighbours need no clamping.
+    const size_t innerEnd = width >= 3 ? rowLen - bpp : size_t(bpp);
     for (int y = y0; y < y1; ++y)
     {
         const BYTE* rows[3] = {src + size_t(ClampInt(y - 1, 0, height - 1)) * srcRowBytes,
                                src + size_t(y) * srcRowBytes,
                                src + size_t(ClampInt(y + 1, 0, height - 1)) * srcRowBytes};
         BYTE* d = dst + size_t(y) * dstRowBytes;
-        for (int x = 0; x < width; ++x)
+        auto one = [&](size_t i)
         {
-            const size_t cols[3] = {size_t(x > 0 ? x - 1 : 0) * bpp, size_t(x) * bpp,
-                                    size_t(x + 1 < width ? x + 1 : x) * bpp};
-            for (int c = 0; c < bpp; ++c)
+            if (!selected[i])
+                return;
+            const int x = int(i / bpp), c = int(i % bpp);
+            const size_t cols[3] = {size_t(x > 0 ? x - 1 : 0) * bpp + c, i,
+                                    size_t(x + 1 < width ? x + 1 : x) * bpp + c};
+            int v[9];
+            for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 3; ++j)
+                    v[k * 3 + j] = rows[k][cols[j]];
+            const int m = Median9(v);
+            const int sv = rows[1][i];
+            d[i] = blend >= 65536 ? BYTE(m) : BYTE(sv + (((m - sv) * blend + 32768) >> 16));
+        };
+        size_t i = 0;
+        for (; i < size_t(bpp) && i < rowLen; ++i)
+            one(i);
+        if (blend >= 65536)
+            for (; i + 16 <= innerEnd; i += 16)
             {
-                if (!(mask & (1u << c)))
-                    continue;
-                int v[9];
+                U8x16 v[9];
                 for (int k = 0; k < 3; ++k)
-                    for (int i = 0; i < 3; ++i)
-                        v[k * 3 + i] = rows[k][cols[i] + c];
-                const int m = Median9(v);
-                const int sv = rows[1][cols[1] + c];
-                d[size_t(x) * bpp + c] =
-                    blend >= 65536 ? BYTE(m) : BYTE(sv + (((m - sv) * blend + 32768) >> 16));
+                    for (int j = 0; j < 3; ++j)
+                        std::memcpy(&v[k * 3 + j], rows[k] + i + (j - 1) * bpp, 16);
+                RunNetwork<kMedian9>(v, std::make_index_sequence<std::size(kMedian9)>());
+                U8x16 keep, old;
+                std::memcpy(&keep, selected.data() + i, 16);
+                std::memcpy(&old, d + i, 16);
+                const U8x16 out = (v[4] & keep) | (old & ~keep);
+                std::memcpy(d + i, &out, 16);
             }
-        }
+        for (; i < rowLen; ++i)
+            one(i);
     }
 }
 

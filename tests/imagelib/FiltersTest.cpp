@@ -247,14 +247,26 @@ TEST(FiltersTest, MedianRemovesOutlierAndBlendsByStrength)
 
 TEST(FiltersTest, FilteringInPlaceEqualsFilteringIntoAnotherBuffer)
 {
-    Image src(40, 30, 4);
-    src.Randomize(3);
-    Image apart(40, 30, 4);
-    ASSERT_TRUE(
-        _is5_MedianFilterImage(src.data(), 40, 30, 4, src.stride, apart.data(), apart.stride, 5, 1.0, 15));
-    ASSERT_TRUE(
-        _is5_MedianFilterImage(src.data(), 40, 30, 4, src.stride, src.data(), src.stride, 5, 1.0, 15));
-    EXPECT_EQ(src.px, apart.px);
+    for (int window : {3, 5})
+    {
+        SCOPED_TRACE(window);
+        Image src(40, 30, 4);
+        src.Randomize(3);
+        const Image before = src;
+        Image apart(40, 30, 4, 3, 0x77);
+        ASSERT_TRUE(_is5_MedianFilterImage(src.data(), 40, 30, 4, src.stride, apart.data(), apart.stride,
+                                           window, 1.0, 7));
+        ASSERT_TRUE(_is5_MedianFilterImage(src.data(), 40, 30, 4, src.stride, src.data(), src.stride, window,
+                                           1.0, 7));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(src.at(x, y, c), apart.at(x, y, c));
+                ASSERT_EQ(src.at(x, y, 3), before.at(x, y, 3)); // alpha unselected
+                ASSERT_EQ(apart.at(x, y, 3), 0x77);
+            }
+    }
 }
 
 TEST(FiltersTest, MotionBlurSpreadsAlongItsDirectionOnly)
