@@ -391,6 +391,53 @@ template <class Read> int AdaptiveMedian(int z, const Read& at)
     return med5;
 }
 
+// AdaptiveMedian for sixteen consecutive bytes at once; p points at the first centre byte,
+// whose whole 5 x 5 neighbourhood (pixels bpp bytes apart, rows `row` bytes apart) lies
+// inside the image.
+inline U8x16 AdaptiveMedian16(const BYTE* p, ptrdiff_t row, int bpp)
+{
+    auto load = [&](int dx, int dy)
+    {
+        U8x16 v;
+        std::memcpy(&v, p + dy * row + dx * bpp, 16);
+        return v;
+    };
+    U8x16 v[25];
+    int k = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            v[k++] = load(dx, dy);
+    const U8x16 z = v[4];
+    U8x16 mn = v[0], mx = v[0];
+    for (int i = 1; i < 9; ++i)
+    {
+        mn = v[i] < mn ? v[i] : mn;
+        mx = mx < v[i] ? v[i] : mx;
+    }
+    RunNetwork<kMedian9>(v, std::make_index_sequence<std::size(kMedian9)>());
+    const U8x16 med = v[4];
+    const auto flat = mn == mx;
+    const auto settled = (mn < med) & (med < mx);
+    const auto inside = (mn < z) & (z < mx);
+    const U8x16 small = inside ? z : med;
+
+    k = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            v[k++] = load(dx, dy);
+    U8x16 mn5 = v[0], mx5 = v[0];
+    for (int i = 1; i < 25; ++i)
+    {
+        mn5 = v[i] < mn5 ? v[i] : mn5;
+        mx5 = mx5 < v[i] ? v[i] : mx5;
+    }
+    RunNetwork<kMedian25>(v, std::make_index_sequence<std::size(kMedian25)>());
+    const U8x16 med5 = v[12];
+    const auto keepZ5 = (mn5 < med5) & (med5 < mx5) & (mn5 < z) & (z < mx5);
+    const U8x16 large = keepZ5 ? z : med5;
+    return flat ? z : (settled ? small : large);
+}
+
 } // namespace
 
 BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPerPixel, int srcRowBytes,
@@ -482,35 +529,50 @@ BOOL _is5_DespeckleImage(BYTE* pImage, int width, int height, int bytesPerPixel,
             std::vector<BYTE> orig(row * height);
             for (int y = 0; y < height; ++y)
                 std::memcpy(orig.data() + row * y, pImage + size_t(y) * rowBytes, row);
-            const int bands = BandCount(height, 16, double(width) * height * bpp * 30.0);
+            std::vector<BYTE> selected(row, 0);
+            for (size_t i = 0; i < row; ++i)
+                selected[i] = (mask & (1u << (i % bpp))) ? 0xFF : 0x00;
+            // Bytes of the pixels 2 .. width - 3, whose 5 x 5 neighbourhood needs no clamping.
+            const size_t innerBegin = size_t(2) * bpp;
+            const size_t innerEnd = row - size_t(2) * bpp; // used only when width >= 5
+            const int bands = BandCount(height, 16, double(width) * height * bpp * 8.0);
             ForBands(height, bands,
                      [&](int y0, int y1)
                      {
                          for (int y = y0; y < y1; ++y)
                          {
                              BYTE* d = pImage + size_t(y) * rowBytes;
-                             const bool inner = y >= 2 && y + 2 < height; // no clamping needed
-                             for (int x = 0; x < width; ++x)
-                                 for (int c = 0; c < bpp; ++c)
+                             const BYTE* o = orig.data() + row * y;
+                             auto one = [&](size_t i)
+                             {
+                                 if (!selected[i])
+                                     return;
+                                 const int x = int(i / bpp), c = int(i % bpp);
+                                 auto at = [&](int dx, int dy)
                                  {
-                                     if (!(mask & (1u << c)))
-                                         continue;
-                                     const BYTE* centre = orig.data() + row * y + size_t(x) * bpp + c;
-                                     if (inner && x >= 2 && x + 2 < width)
-                                     {
-                                         auto at = [&](int dx, int dy)
-                                         { return int(centre[ptrdiff_t(dy) * ptrdiff_t(row) + dx * bpp]); };
-                                         d[x * bpp + c] = BYTE(AdaptiveMedian(*centre, at));
-                                         continue;
-                                     }
-                                     auto at = [&](int dx, int dy)
-                                     {
-                                         const int yy = ClampInt(y + dy, 0, height - 1);
-                                         const int xx = ClampInt(x + dx, 0, width - 1);
-                                         return int(orig[row * yy + size_t(xx) * bpp + c]);
-                                     };
-                                     d[x * bpp + c] = BYTE(AdaptiveMedian(*centre, at));
+                                     const int yy = ClampInt(y + dy, 0, height - 1);
+                                     const int xx = ClampInt(x + dx, 0, width - 1);
+                                     return int(orig[row * yy + size_t(xx) * bpp + c]);
+                                 };
+                                 d[i] = BYTE(AdaptiveMedian(o[i], at));
+                             };
+                             size_t i = 0;
+                             if (y >= 2 && y + 2 < height && width >= 5)
+                             {
+                                 for (; i < innerBegin; ++i)
+                                     one(i);
+                                 for (; i + 16 <= innerEnd; i += 16)
+                                 {
+                                     const U8x16 out = AdaptiveMedian16(o + i, ptrdiff_t(row), bpp);
+                                     U8x16 keep, z;
+                                     std::memcpy(&keep, selected.data() + i, 16);
+                                     std::memcpy(&z, o + i, 16);
+                                     const U8x16 result = (out & keep) | (z & ~keep);
+                                     std::memcpy(d + i, &result, 16);
                                  }
+                             }
+                             for (; i < row; ++i)
+                                 one(i);
                          }
                      });
             return true;
