@@ -124,6 +124,7 @@ constexpr int kMinColumnWindow = 10;
 constexpr int kMaxColumnWindow = 255;
 
 typedef uint16_t U16x16 __attribute__((vector_size(32)));
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
 
 // Median over a window through per-column histograms (coarse: the 16 high nibbles; fine:
 // 16 buckets of 16 levels). Going down a row changes each column histogram by one value
@@ -136,18 +137,21 @@ void MedianBandColumns(const BYTE* src, int width, int height, int srcRowBytes, 
     const int lo = (window - 1) / 2;
     const int hi = window / 2;
     const int rank = (window * window - 1) / 2;
-    std::vector<U16x16> coarse(width);
-    std::vector<U16x16> fine(size_t(width) * 16);
+    // A column holds at most 255 values, so its counts fit a byte: half the memory to
+    // stream through per row.
+    std::vector<U8x16> coarse(width);
+    std::vector<U8x16> fine(size_t(width) * 16);
     auto row = [&](int y) { return src + size_t(ClampInt(y, 0, height - 1)) * srcRowBytes; };
     auto col = [&](int x) { return ClampInt(x, 0, width - 1); };
     const U16x16 zero = {};
+    const U8x16 zero8 = {};
 
     for (int c = 0; c < bpp; ++c)
     {
         if (!(mask & (1u << c)))
             continue;
-        std::fill(coarse.begin(), coarse.end(), zero);
-        std::fill(fine.begin(), fine.end(), zero);
+        std::fill(coarse.begin(), coarse.end(), zero8);
+        std::fill(fine.begin(), fine.end(), zero8);
         for (int k = y0 - lo; k <= y0 + hi; ++k)
         {
             const BYTE* r = row(k) + c;
@@ -187,16 +191,17 @@ void MedianBandColumns(const BYTE* src, int width, int height, int srcRowBytes, 
             for (int i = -lo; i <= hi; ++i)
             {
                 const size_t cx = size_t(col(i));
-                kc += coarse[cx];
+                kc += __builtin_convertvector(coarse[cx], U16x16);
                 for (int b = 0; b < 16; ++b)
-                    kf[b] += fine[cx * 16 + b];
+                    kf[b] += __builtin_convertvector(fine[cx * 16 + b], U16x16);
             }
             const BYTE* s = src + size_t(y) * srcRowBytes + c;
             BYTE* d = dst + size_t(y) * dstRowBytes + c;
             for (int x = 0; x < width; ++x)
             {
                 if (x > 0)
-                    kc += coarse[col(x + hi)] - coarse[col(x - lo - 1)];
+                    kc += __builtin_convertvector(coarse[col(x + hi)], U16x16) -
+                          __builtin_convertvector(coarse[col(x - lo - 1)], U16x16);
                 int b = 0, before = 0;
                 while (before + kc[b] <= rank)
                     before += kc[b++];
@@ -206,14 +211,14 @@ void MedianBandColumns(const BYTE* src, int width, int height, int srcRowBytes, 
                     {
                         U16x16 sum = zero;
                         for (int i = -lo; i <= hi; ++i)
-                            sum += fine[size_t(col(x + i)) * 16 + b];
+                            sum += __builtin_convertvector(fine[size_t(col(x + i)) * 16 + b], U16x16);
                         kf[b] = sum;
                     }
                     else
                     {
                         for (int xs = synced[b] + 1; xs <= x; ++xs)
-                            kf[b] +=
-                                fine[size_t(col(xs + hi)) * 16 + b] - fine[size_t(col(xs - lo - 1)) * 16 + b];
+                            kf[b] += __builtin_convertvector(fine[size_t(col(xs + hi)) * 16 + b], U16x16) -
+                                     __builtin_convertvector(fine[size_t(col(xs - lo - 1)) * 16 + b], U16x16);
                     }
                     synced[b] = x;
                 }
@@ -283,8 +288,6 @@ inline int Median25(int* p)
     RunNetwork<kMedian25>(p, std::make_index_sequence<std::size(kMedian25)>());
     return p[12];
 }
-
-typedef uint8_t U8x16 __attribute__((vector_size(16)));
 
 inline void Exchange(U8x16& a, U8x16& b)
 {
