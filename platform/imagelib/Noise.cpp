@@ -76,27 +76,13 @@ public:
 private:
     static double Fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
+    // Eight gradient directions, looked up rather than switched on: the hash is random, so
+    // a branch would be mispredicted most of the time.
     static double Grad(int hash, double x, double y)
     {
-        switch (hash & 7)
-        {
-        case 0:
-            return x + y;
-        case 1:
-            return -x + y;
-        case 2:
-            return x - y;
-        case 3:
-            return -x - y;
-        case 4:
-            return x;
-        case 5:
-            return -x;
-        case 6:
-            return y;
-        default:
-            return -y;
-        }
+        static const double kX[8] = {1, -1, 1, -1, 1, -1, 0, 0};
+        static const double kY[8] = {1, 1, -1, -1, 0, 0, 1, -1};
+        return kX[hash & 7] * x + kY[hash & 7] * y;
     }
 
     BYTE m_perm[512];
