@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -151,7 +152,7 @@ template <class Fn> void ForBands(int rows, int bands, Fn&& fn)
 }
 
 // Runs a filter body that returns false after setting its own error, turning allocation
-// failures into IS_ERR_MEM; success sets IS_ERR_OK.
+// failures (and sizes no vector can hold) into IS_ERR_MEM; success sets IS_ERR_OK.
 template <class Fn> BOOL Guarded(Fn&& fn)
 {
     try
@@ -160,6 +161,11 @@ template <class Fn> BOOL Guarded(Fn&& fn)
             return FALSE;
     }
     catch (const std::bad_alloc&)
+    {
+        _is5_SetLastError(IS_ERR_MEM);
+        return FALSE;
+    }
+    catch (const std::length_error&) // a size beyond what a vector can hold
     {
         _is5_SetLastError(IS_ERR_MEM);
         return FALSE;
