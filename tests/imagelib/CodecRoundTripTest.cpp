@@ -170,8 +170,10 @@ TEST_P(CodecRoundTrip, KeepsSizePixelsAndPalette)
             EXPECT_EQ(0, std::memcmp(b.bits, pixels.data(), pixels.size())) << "pixels differ";
         }
         if (c.bpp == 8 && c.colors > 2)
+        {
             for (UINT32 i = 0; i < c.colors; ++i)
                 ASSERT_TRUE(SameRgb(back[i], palette[i])) << "palette entry " << i;
+        }
         EXPECT_EQ(gf::GlobalBlocksLive(), live) << "the reader's block is the only one handed out";
     }
 }

@@ -291,8 +291,10 @@ TEST_P(DamagedFiles, TruncatedFilesFailOrGiveTheSamePicture)
         EXPECT_EQ(b.width, full.width) << len;
         EXPECT_EQ(b.height, full.height) << len;
         if (s.name != "pcx-palette" && b.width == full.width && b.height == full.height)
+        {
             EXPECT_EQ(0, std::memcmp(b.bits, full.bits, compared))
                 << s.name << " truncated to " << len << " reads other pixels";
+        }
     }
 }
 

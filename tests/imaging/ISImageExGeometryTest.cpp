@@ -245,7 +245,9 @@ TEST(ISImageExGeometry, FlipTwiceIsIdentityForEveryDepth)
             const std::vector<BYTE> before = Bits(img);
             EXPECT_EQ(img.Flip(mode), 0);
             if (bpp != 1 || mode == 2)
+            {
                 EXPECT_NE(Bits(img), before) << bpp << " " << mode;
+            }
             EXPECT_EQ(img.Flip(mode), 0);
             if (bpp == 1 && mode == 1) // padding bits are not pixels
                 for (int y = 0; y < 3; ++y)
