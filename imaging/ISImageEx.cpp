@@ -49,6 +49,20 @@ UINT WhiteTolerance(int t)
     return UINT(3 * t * t);
 }
 
+// Converts a copy of src at 24 bits with convert; dst is cleared when that copy fails.
+template <typename ConvertFrom24>
+int ConvertVia24(const CISImageEx& src, CISImageEx* dst, ConvertFrom24 convert)
+{
+    CISImageEx rgb;
+    const int r = src.ConvertTo24Into(&rgb);
+    if (r != 0)
+    {
+        dst->Clear();
+        return r;
+    }
+    return convert(rgb);
+}
+
 void SetBlackWhitePalette(CISImageEx* img)
 {
     img->m_Palette[0] = RGBQUAD{0, 0, 0, 0};
@@ -249,11 +263,7 @@ int CISImageEx::ConvertTo24()
         return 5;
     if (m_nBpp == 24)
         return 0;
-    CISImageEx tmp;
-    int r = ConvertTo24Into(&tmp);
-    if (r == 0)
-        TakeFrom(&tmp);
-    return r;
+    return ReplaceByResultOf([&](CISImageEx* tmp) { return ConvertTo24Into(tmp); });
 }
 
 int CISImageEx::ConvertTo24Into(CISImageEx* dst) const
@@ -314,11 +324,7 @@ int CISImageEx::ConvertTo32()
     }
     if (m_nBpp == 32)
         return 0;
-    CISImageEx tmp;
-    int r = ConvertTo32Into(&tmp);
-    if (r == 0)
-        TakeFrom(&tmp);
-    return r;
+    return ReplaceByResultOf([&](CISImageEx* tmp) { return ConvertTo32Into(tmp); });
 }
 
 int CISImageEx::ConvertTo32Into(CISImageEx* dst) const
@@ -351,25 +357,13 @@ int CISImageEx::ConvertTo8Into(CISImageEx* dst, const RGBQUAD* palette, int pale
     if (IsEmpty() || !dst)
         return 5;
     if (dst == this)
-    {
-        CISImageEx tmp;
-        int r = ConvertTo8Into(&tmp, palette, paletteSize);
-        if (r == 0)
-            const_cast<CISImageEx*>(this)->TakeFrom(&tmp);
-        return r;
-    }
+        return const_cast<CISImageEx*>(this)->ReplaceByResultOf(
+            [&](CISImageEx* tmp) { return ConvertTo8Into(tmp, palette, paletteSize); });
     if (m_nBpp == 8)
         return dst->CopyFrom(this);
     if (m_nBpp == 32 || m_nBpp == 48)
-    {
-        CISImageEx rgb;
-        int r = ConvertTo24Into(&rgb);
-        if (r == 0)
-            r = rgb.ConvertTo8Into(dst, palette, paletteSize);
-        else
-            dst->Clear();
-        return r;
-    }
+        return ConvertVia24(
+            *this, dst, [&](const CISImageEx& rgb) { return rgb.ConvertTo8Into(dst, palette, paletteSize); });
     int r = dst->Create(m_nWidth, m_nHeight, 8);
     if (r)
         return r;
@@ -408,23 +402,10 @@ int CISImageEx::ToGray8Into(CISImageEx* dst) const
     if (IsEmpty() || !dst)
         return 5;
     if (dst == this)
-    {
-        CISImageEx tmp;
-        int r = ToGray8Into(&tmp);
-        if (r == 0)
-            const_cast<CISImageEx*>(this)->TakeFrom(&tmp);
-        return r;
-    }
+        return const_cast<CISImageEx*>(this)->ReplaceByResultOf([&](CISImageEx* tmp)
+                                                                { return ToGray8Into(tmp); });
     if (m_nBpp == 32 || m_nBpp == 48)
-    {
-        CISImageEx rgb;
-        int r = ConvertTo24Into(&rgb);
-        if (r == 0)
-            r = rgb.ToGray8Into(dst);
-        else
-            dst->Clear();
-        return r;
-    }
+        return ConvertVia24(*this, dst, [&](const CISImageEx& rgb) { return rgb.ToGray8Into(dst); });
     int r = dst->Create(m_nWidth, m_nHeight, 8);
     if (r)
         return r;
@@ -462,11 +443,7 @@ int CISImageEx::ConvertTo1Bit(int tolerance, int mode)
         return 5;
     if (m_nBpp == 1)
         return 0;
-    CISImageEx tmp;
-    int r = ConvertTo1BitInto(&tmp, tolerance, mode);
-    if (r == 0)
-        TakeFrom(&tmp);
-    return r;
+    return ReplaceByResultOf([&](CISImageEx* tmp) { return ConvertTo1BitInto(tmp, tolerance, mode); });
 }
 
 int CISImageEx::ConvertTo1BitInto(CISImageEx* dst, int tolerance, int mode) const
@@ -478,15 +455,8 @@ int CISImageEx::ConvertTo1BitInto(CISImageEx* dst, int tolerance, int mode) cons
     if (m_nBpp == 1)
         return dst->CopyFrom(this);
     if (m_nBpp == 32 || m_nBpp == 48)
-    {
-        CISImageEx rgb;
-        int r = ConvertTo24Into(&rgb);
-        if (r == 0)
-            r = rgb.ConvertTo1BitInto(dst, tolerance, mode);
-        else
-            dst->Clear();
-        return r;
-    }
+        return ConvertVia24(
+            *this, dst, [&](const CISImageEx& rgb) { return rgb.ConvertTo1BitInto(dst, tolerance, mode); });
     int r = dst->Create(m_nWidth, m_nHeight, 1);
     if (r)
         return r;
@@ -536,23 +506,11 @@ int CISImageEx::ConvertToTwoColor(CISImageEx* dst, int tolerance) const
     if (IsEmpty() || !dst)
         return 5;
     if (dst == this)
-    {
-        CISImageEx tmp;
-        int r = ConvertToTwoColor(&tmp, tolerance);
-        if (r == 0)
-            const_cast<CISImageEx*>(this)->TakeFrom(&tmp);
-        return r;
-    }
+        return const_cast<CISImageEx*>(this)->ReplaceByResultOf(
+            [&](CISImageEx* tmp) { return ConvertToTwoColor(tmp, tolerance); });
     if (m_nBpp == 32 || m_nBpp == 48)
-    {
-        CISImageEx rgb;
-        int r = ConvertTo24Into(&rgb);
-        if (r == 0)
-            r = rgb.ConvertToTwoColor(dst, tolerance);
-        else
-            dst->Clear();
-        return r;
-    }
+        return ConvertVia24(*this, dst,
+                            [&](const CISImageEx& rgb) { return rgb.ConvertToTwoColor(dst, tolerance); });
     const UINT tol = WhiteTolerance(tolerance);
     BYTE white[256] = {};
     for (int i = 0; i < std::min(m_nColors, 256); ++i)

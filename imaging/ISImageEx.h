@@ -130,6 +130,16 @@ public:
 protected:
     // Palette, colour count, bpp and file information of src (not the save settings).
     void CopyMetadata(const CISImageEx* src);
+    // Runs convert(&tmp) on a fresh image and takes tmp over when it returns 0; returns
+    // convert's code.
+    template <typename ConvertInto> int ReplaceByResultOf(ConvertInto convert)
+    {
+        CISImageEx tmp;
+        const int r = convert(&tmp);
+        if (r == 0)
+            TakeFrom(&tmp);
+        return r;
+    }
     // Releases the pixel block by its kind and nulls both pointers.
     void FreeBits();
 

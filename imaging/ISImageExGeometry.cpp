@@ -55,13 +55,8 @@ int CISImageEx::ResizeFrom(const CISImageEx* src, int width, int height, int mod
     if (!src || src->IsEmpty())
         return 5;
     if (src == this)
-    {
-        CISImageEx tmp;
-        int r = tmp.ResizeFrom(src, width, height, mode, toGray);
-        if (r == 0)
-            TakeFrom(&tmp);
-        return r;
-    }
+        return ReplaceByResultOf([&](CISImageEx* tmp)
+                                 { return tmp->ResizeFrom(src, width, height, mode, toGray); });
     if (width == src->m_nWidth && height == src->m_nHeight)
         return CopyFrom(src);
     const bool grey1 = src->m_nBpp == 1 && toGray;
@@ -170,11 +165,8 @@ int CISImageEx::Resize(const SIZE* size, int mode, BYTE toGray)
         return 5;
     if (!size)
         return 2;
-    CISImageEx tmp;
-    int r = tmp.ResizeFrom(this, size->cx, size->cy, mode, toGray);
-    if (r == 0)
-        TakeFrom(&tmp);
-    return r;
+    return ReplaceByResultOf([&](CISImageEx* tmp)
+                             { return tmp->ResizeFrom(this, size->cx, size->cy, mode, toGray); });
 }
 
 int CISImageEx::CreateResized(const SIZE* size, const CISImageEx* src, int mode)
