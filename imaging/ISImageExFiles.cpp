@@ -282,9 +282,15 @@ int CISImageEx::ReadFromSource(IS5Source* src, int fileType, int page)
     BYTE* bits = nullptr;
     int bpp = 24;
     int colors = -1; // -1: 2^bpp; otherwise the count to use
-    // Completes the palette; the result stays the read's own last error.
-    auto paletteQuery = [&](BOOL (*query)(HISSRC, UINT32*, RGBQUAD*, UINT32))
+    // Reads at a palette depth, then completes the palette from the file; the result
+    // stays the read's own last error.
+    auto readPaletted = [&](BYTE* (*read)(HISSRC, UINT32*, UINT32*, UINT32, RGBQUAD*, UINT32), int depth,
+                            BOOL (*query)(HISSRC, UINT32*, RGBQUAD*, UINT32))
     {
+        bpp = depth;
+        bits = read(src, &w, &h, UINT32(depth), m_Palette, 0);
+        if (!bits)
+            return;
         const UINT32 readCode = _is5_GetLastError();
         _is5_Seek(src, 0, 0);
         UINT32 n = 0;
@@ -328,28 +334,16 @@ int CISImageEx::ReadFromSource(IS5Source* src, int fileType, int page)
         bits = _is5_ReadPSD(src, &w, &h, 24, nullptr, 0);
         break;
     case IMAGEFILE_BMP_8:
-        bpp = 8;
-        bits = _is5_ReadBMP(src, &w, &h, 8, m_Palette, 0);
-        if (bits)
-            paletteQuery(_is5_GetBMPPalette);
+        readPaletted(_is5_ReadBMP, 8, _is5_GetBMPPalette);
         break;
     case IMAGEFILE_PCX_8:
-        bpp = 8;
-        bits = _is5_ReadPCX(src, &w, &h, 8, m_Palette, 0);
-        if (bits)
-            paletteQuery(_is5_GetPCXPalette);
+        readPaletted(_is5_ReadPCX, 8, _is5_GetPCXPalette);
         break;
     case IMAGEFILE_TGA_8:
-        bpp = 8;
-        bits = _is5_ReadTGA(src, &w, &h, 8, m_Palette, 0);
-        if (bits)
-            paletteQuery(_is5_GetTGAPalette);
+        readPaletted(_is5_ReadTGA, 8, _is5_GetTGAPalette);
         break;
     case IMAGEFILE_PSD_8:
-        bpp = 8;
-        bits = _is5_ReadPSD(src, &w, &h, 8, m_Palette, 0);
-        if (bits)
-            paletteQuery(_is5_GetPSDPalette);
+        readPaletted(_is5_ReadPSD, 8, _is5_GetPSDPalette);
         break;
     case IMAGEFILE_PNG:
         bpp = m_bWantAlpha ? 32 : 24;
@@ -357,16 +351,10 @@ int CISImageEx::ReadFromSource(IS5Source* src, int fileType, int page)
         break;
     case IMAGEFILE_PNG_8:
     case IMAGEFILE_PNG_1:
-        bpp = fileType == IMAGEFILE_PNG_8 ? 8 : 1;
-        bits = _is5_ReadPNG(src, &w, &h, UINT32(bpp), m_Palette, 0);
-        if (bits)
-            paletteQuery(_is5_GetPNGPalette);
+        readPaletted(_is5_ReadPNG, fileType == IMAGEFILE_PNG_8 ? 8 : 1, _is5_GetPNGPalette);
         break;
     case IMAGEFILE_BMP_1:
-        bpp = 1;
-        bits = _is5_ReadBMP(src, &w, &h, 1, m_Palette, 0);
-        if (bits)
-            paletteQuery(_is5_GetBMPPalette);
+        readPaletted(_is5_ReadBMP, 1, _is5_GetBMPPalette);
         break;
     case IMAGEFILE_TIFF:
         bpp = m_bWantAlpha ? 32 : 24;
