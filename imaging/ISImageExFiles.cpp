@@ -83,6 +83,19 @@ void CopySaveSettings(CISImageEx& dst, const CISImageEx& src)
     dst.m_nSaveResUnit = src.m_nSaveResUnit;
 }
 
+// Writes one file through write(dest): 1 when the write reports data and the file closes.
+template <typename Write> int WriteWholeFile(LPCTSTR path, Write write)
+{
+    IS5Dest* dest = _is5_OpenFileDestW(path, 0);
+    if (!dest)
+        return 0;
+    const UINT32 n = write(dest);
+    return _is5_CloseDest(dest) && n ? 1 : 0;
+}
+
+// Resolution stored with the 32-bit files written for other programs.
+const ISRESOLUTION kFixedFileResolution{76.0, 76.0, 2};
+
 std::string Narrow(LPCTSTR path)
 {
     return gf::Utf16ToUtf8(std::u16string_view(path));
@@ -835,26 +848,26 @@ int CISImageEx::SavePNG32(LPCTSTR path)
 {
     if (IsEmpty() || m_nBpp != 32 || !path || !*path)
         return 0;
-    IS5Dest* dest = _is5_OpenFileDestW(path, 0);
-    if (!dest)
-        return 0;
-    const ISRESOLUTION rec{76.0, 76.0, 2};
-    const UINT32 n = _is5_WritePNG(dest, GetBits(), UINT32(m_nWidth), UINT32(m_nHeight), UINT32(m_nWidth) * 4,
-                                   8, 0, nullptr, 6, 0.0, &rec, 0);
-    return _is5_CloseDest(dest) && n ? 1 : 0;
+    return WriteWholeFile(path,
+                          [&](IS5Dest* dest)
+                          {
+                              return _is5_WritePNG(dest, GetBits(), UINT32(m_nWidth), UINT32(m_nHeight),
+                                                   UINT32(m_nWidth) * 4, 8, 0, nullptr, 6, 0.0,
+                                                   &kFixedFileResolution, 0);
+                          });
 }
 
 int CISImageEx::SaveTIFF32(LPCTSTR path)
 {
     if (IsEmpty() || m_nBpp != 32 || !path || !*path)
         return 0;
-    IS5Dest* dest = _is5_OpenFileDestW(path, 0);
-    if (!dest)
-        return 0;
-    const ISRESOLUTION rec{76.0, 76.0, 2};
-    const UINT32 n = _is5_WriteTIFF(dest, GetBits(), UINT32(m_nWidth), UINT32(m_nHeight), 32,
-                                    UINT32(m_nWidth) * 4, nullptr, UINT32(m_nTiffOption), &rec, 0);
-    return _is5_CloseDest(dest) && n ? 1 : 0;
+    return WriteWholeFile(path,
+                          [&](IS5Dest* dest)
+                          {
+                              return _is5_WriteTIFF(dest, GetBits(), UINT32(m_nWidth), UINT32(m_nHeight), 32,
+                                                    UINT32(m_nWidth) * 4, nullptr, UINT32(m_nTiffOption),
+                                                    &kFixedFileResolution, 0);
+                          });
 }
 
 int CISImageEx::WriteBGRAasPNG(LPCTSTR path, const BYTE* bgra, int width, int height)
@@ -879,14 +892,13 @@ int CISImageEx::WriteBGRAasPNG(LPCTSTR path, const BYTE* bgra, int width, int he
             out[4 * x + 3] = in[4 * x + 3];
         }
     }
-    int result = 0;
-    if (IS5Dest* dest = _is5_OpenFileDestW(path, 0))
-    {
-        const ISRESOLUTION rec{76.0, 76.0, 2};
-        const UINT32 n = _is5_WritePNG(dest, buffer, UINT32(width), UINT32(height), UINT32(row), 8, 0,
-                                       nullptr, 6, 0.0, &rec, 0);
-        result = _is5_CloseDest(dest) && n ? 1 : 0;
-    }
+    const int result =
+        WriteWholeFile(path,
+                       [&](IS5Dest* dest)
+                       {
+                           return _is5_WritePNG(dest, buffer, UINT32(width), UINT32(height), UINT32(row), 8,
+                                                0, nullptr, 6, 0.0, &kFixedFileResolution, 0);
+                       });
     free(buffer);
     return result;
 }
