@@ -219,21 +219,13 @@ BOOL _is5_GetBMPDims(HISSRC source, UINT32* width, UINT32* height, UINT32* bpp, 
     auto bi = std::make_unique<BmpInfo>();
     if (!ParseHeader(source, *bi))
         return Fail(IS_ERR_BADFILE);
-    if (width)
-        *width = bi->width;
-    if (height)
-        *height = bi->height;
-    if (bpp)
-        *bpp = bi->bpp;
     if (res)
     {
         const bool has = bi->ppmX > 0 || bi->ppmY > 0;
         *res = has ? ISRESOLUTION{double(std::max(bi->ppmX, 0)), double(std::max(bi->ppmY, 0)), 1}
                    : ISRESOLUTION{0.0, 0.0, 0};
     }
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportDims(source, width, height, bpp, bi->width, bi->height, bi->bpp);
 }
 
 BOOL _is5_GetBMPPalette(HISSRC source, UINT32* colorCount, RGBQUAD* palette, UINT32)
@@ -245,13 +237,7 @@ BOOL _is5_GetBMPPalette(HISSRC source, UINT32* colorCount, RGBQUAD* palette, UIN
         return Fail(IS_ERR_BADFILE);
     if (bi->bpp > 8)
         return Fail(IS_ERR_NOTSUPPORTED);
-    if (colorCount)
-        *colorCount = bi->colors;
-    if (palette)
-        std::copy(bi->palette, bi->palette + bi->colors, palette);
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportPalette(source, colorCount, palette, bi->palette, bi->colors);
 }
 
 BYTE* _is5_ReadBMP(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGBQUAD* palette, UINT32)

@@ -112,15 +112,7 @@ BOOL _is5_GetGIFDims(HISSRC source, UINT32* width, UINT32* height, UINT32* bpp)
         if (w == 0 || h == 0)
             w = UINT32(g->Image.Width), h = UINT32(g->Image.Height);
     }
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
-    if (bpp)
-        *bpp = UINT32(BitsOf(map));
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportDims(source, width, height, bpp, w, h, UINT32(BitsOf(map)));
 }
 
 BYTE* _is5_ReadGIF(HISSRC source, UINT32* width, UINT32* height, INT32* transparentIndex, RGBQUAD* palette,

@@ -4,6 +4,7 @@
 
 #include "platform/imagelib/ImageLibFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -136,6 +137,35 @@ bool WriterArgsOk(IS5Dest* d, const BYTE* bits, UINT32 width, UINT32 height, UIN
 
 // Sets palette to the grey ramp of `count` entries spread over 0..255.
 void GreyRamp(RGBQUAD* palette, UINT32 count);
+
+// The end of a successful size query of a reader that rewinds: stores what the caller
+// asked for, rewinds the source for the read that usually follows and sets IS_ERR_OK.
+inline BOOL ReportDims(IS5Source* source, UINT32* width, UINT32* height, UINT32* bpp, UINT32 w, UINT32 h,
+                       UINT32 b)
+{
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    if (bpp)
+        *bpp = b;
+    source->SeekTo(0);
+    _is5_SetLastError(IS_ERR_OK);
+    return TRUE;
+}
+
+// Likewise for a palette query: the `count` entries at `entries`.
+inline BOOL ReportPalette(IS5Source* source, UINT32* colorCount, RGBQUAD* palette, const RGBQUAD* entries,
+                          UINT32 count)
+{
+    if (colorCount)
+        *colorCount = count;
+    if (palette)
+        std::copy(entries, entries + count, palette);
+    source->SeekTo(0);
+    _is5_SetLastError(IS_ERR_OK);
+    return TRUE;
+}
 
 // Bytes written by a writer: the destination's extent growth since `start`.
 inline UINT32 WrittenSince(IS5Dest* d, uint64_t start)

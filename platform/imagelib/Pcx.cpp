@@ -144,15 +144,7 @@ BOOL _is5_GetPCXDims(HISSRC source, UINT32* width, UINT32* height, UINT32* bpp)
     auto pi = std::make_unique<PcxInfo>();
     if (!ParseHeader(source, *pi))
         return Fail(IS_ERR_BADFILE);
-    if (width)
-        *width = pi->width;
-    if (height)
-        *height = pi->height;
-    if (bpp)
-        *bpp = pi->bits * pi->planes;
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportDims(source, width, height, bpp, pi->width, pi->height, pi->bits * pi->planes);
 }
 
 BOOL _is5_GetPCXPalette(HISSRC source, UINT32* colorCount, RGBQUAD* palette, UINT32)
@@ -164,13 +156,7 @@ BOOL _is5_GetPCXPalette(HISSRC source, UINT32* colorCount, RGBQUAD* palette, UIN
         return Fail(IS_ERR_BADFILE);
     if (pi->colors == 0)
         return Fail(IS_ERR_NOTSUPPORTED);
-    if (colorCount)
-        *colorCount = pi->colors;
-    if (palette)
-        std::copy(pi->palette, pi->palette + pi->colors, palette);
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportPalette(source, colorCount, palette, pi->palette, pi->colors);
 }
 
 BYTE* _is5_ReadPCX(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGBQUAD* palette, UINT32)

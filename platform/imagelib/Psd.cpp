@@ -211,17 +211,9 @@ BOOL _is5_GetPSDDims(HISSRC source, UINT32* width, UINT32* height, UINT32* bpp, 
     auto pi = std::make_unique<PsdInfo>();
     if (!ParseHeader(source, *pi))
         return Fail(IS_ERR_BADFILE);
-    if (width)
-        *width = pi->width;
-    if (height)
-        *height = pi->height;
-    if (bpp)
-        *bpp = pi->channels * pi->depth;
     if (colorMode)
         *colorMode = pi->mode;
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportDims(source, width, height, bpp, pi->width, pi->height, pi->channels * pi->depth);
 }
 
 BOOL _is5_GetPSDPalette(HISSRC source, UINT32* colorCount, RGBQUAD* palette, UINT32)
@@ -233,13 +225,7 @@ BOOL _is5_GetPSDPalette(HISSRC source, UINT32* colorCount, RGBQUAD* palette, UIN
         return Fail(IS_ERR_BADFILE);
     if (pi->mode != kBitmap && pi->mode != kGrey && pi->mode != kIndexed && pi->mode != kDuotone)
         return Fail(IS_ERR_NOTSUPPORTED);
-    if (colorCount)
-        *colorCount = 256;
-    if (palette)
-        std::copy(pi->palette, pi->palette + 256, palette);
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportPalette(source, colorCount, palette, pi->palette, 256);
 }
 
 BYTE* _is5_ReadPSD(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGBQUAD* palette, UINT32)

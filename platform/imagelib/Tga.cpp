@@ -139,15 +139,7 @@ BOOL _is5_GetTGADims(HISSRC source, UINT32* width, UINT32* height, UINT32* bpp)
     auto ti = std::make_unique<TgaInfo>();
     if (!ParseHeader(source, *ti))
         return Fail(IS_ERR_BADFILE);
-    if (width)
-        *width = ti->width;
-    if (height)
-        *height = ti->height;
-    if (bpp)
-        *bpp = ti->depth;
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportDims(source, width, height, bpp, ti->width, ti->height, ti->depth);
 }
 
 BOOL _is5_GetTGAPalette(HISSRC source, UINT32* colorCount, RGBQUAD* palette, UINT32)
@@ -159,13 +151,7 @@ BOOL _is5_GetTGAPalette(HISSRC source, UINT32* colorCount, RGBQUAD* palette, UIN
         return Fail(IS_ERR_BADFILE);
     if (ti->colors == 0)
         return Fail(IS_ERR_NOTSUPPORTED);
-    if (colorCount)
-        *colorCount = ti->colors;
-    if (palette)
-        std::copy(ti->palette, ti->palette + ti->colors, palette);
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportPalette(source, colorCount, palette, ti->palette, ti->colors);
 }
 
 BYTE* _is5_ReadTGA(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGBQUAD* palette, UINT32)

@@ -363,12 +363,6 @@ BOOL _is5_GetTIFFDims(HISSRC source, UINT32 page, UINT32* width, UINT32* height,
     Layout l;
     if (!ReadLayout(t.get(), l))
         return Fail(IS_ERR_BADFILE);
-    if (width)
-        *width = l.w;
-    if (height)
-        *height = l.h;
-    if (bpp)
-        *bpp = UINT32(l.bps) * l.spp;
     if (res)
     {
         float x = 0, y = 0;
@@ -379,9 +373,7 @@ BOOL _is5_GetTIFFDims(HISSRC source, UINT32 page, UINT32* width, UINT32* height,
             TIFFGetFieldDefaulted(t.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
         *res = ISRESOLUTION{hasX ? double(x) : 0.0, hasY ? double(y) : 0.0, INT32(unit)};
     }
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportDims(source, width, height, bpp, l.w, l.h, UINT32(l.bps) * l.spp);
 }
 
 BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGBQUAD* palette, UINT32 page,

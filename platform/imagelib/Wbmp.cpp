@@ -63,15 +63,7 @@ BOOL _is5_GetWBMPDims(HISSRC source, UINT32* width, UINT32* height, UINT32* bpp)
     uint32_t w = 0, h = 0;
     if (!ParseWbmp(source, w, h, false))
         return Fail(IS_ERR_BADFILE);
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
-    if (bpp)
-        *bpp = 1;
-    source->SeekTo(0);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    return ReportDims(source, width, height, bpp, w, h, 1);
 }
 
 BYTE* _is5_ReadWBMP(HISSRC source, UINT32* width, UINT32* height, RGBQUAD* palette, UINT32 bpp, UINT32)
