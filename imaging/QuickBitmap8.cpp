@@ -1,6 +1,7 @@
 #include "imaging/QuickBitmap8.h"
 
 #include "imaging/2PassScale.h"
+#include "imaging/PlainBuffer.h"
 #include "platform/base/Exceptions.h"
 
 #include <climits>
@@ -17,22 +18,7 @@ CQuickBitmap8::~CQuickBitmap8()
 
 void CQuickBitmap8::Create(int w, int h)
 {
-    if (m_pData && w == m_nWidth && h == m_nHeight)
-    {
-        std::memset(m_pData, 0, (size_t)w * h);
-        return;
-    }
-    Free();
-    if (w <= 0 || h <= 0)
-        return;
-    const int64_t bytes = (int64_t)w * h;
-    if (bytes > INT_MAX)
-        AfxThrowMemoryException();
-    m_pData = (BYTE*)std::calloc((size_t)bytes, 1);
-    if (!m_pData)
-        AfxThrowMemoryException();
-    m_nWidth = w;
-    m_nHeight = h;
+    CreateZeroedBuffer(*this, w, h, 1);
 }
 
 void CQuickBitmap8::Free()
