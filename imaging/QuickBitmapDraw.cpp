@@ -54,31 +54,32 @@ int CQuickBitmap::DrawStretched(CDC* pDC, int x, int y, int w, int h, int srcX, 
 
 namespace
 {
-// The clip box test of the drawing operations: false when (x, y, w, h) lies wholly
-// outside; `inside` tells whether it lies wholly inside.
-bool Visible(CDC* pDC, int x, int y, int w, int h, bool& inside)
+// The common start of the scaled draws: false when nothing is left to do (no device
+// or pixels, (x, y, w, h) wholly outside the clip box, or the cached device bitmap of
+// this size drawn instead); `inside` tells whether it lies wholly inside the clip box.
+bool MustDrawPixels(CQuickBitmap& bmp, CDC* pDC, int x, int y, int w, int h, bool& inside)
 {
+    if (!pDC || !bmp.IsValid() || !bmp.m_pInfoHeader)
+        return false;
     CRect clip;
     pDC->GetClipBox(&clip);
     if (x > clip.right || y > clip.bottom || x < clip.left - w || y < clip.top - h)
         return false;
     inside = x >= clip.left && y >= clip.top && x + w <= clip.right && y + h <= clip.bottom;
+    if (bmp.HasCacheOfSize(w, h))
+    {
+        bmp.DrawCached(pDC, x, y);
+        return false;
+    }
     return true;
 }
 } // namespace
 
 void CQuickBitmap::Draw(CDC* pDC, int x, int y, int w, int h)
 {
-    if (!pDC || !IsValid() || !m_pInfoHeader)
-        return;
     bool inside = false;
-    if (!Visible(pDC, x, y, w, h, inside))
+    if (!MustDrawPixels(*this, pDC, x, y, w, h, inside))
         return;
-    if (HasCacheOfSize(w, h))
-    {
-        DrawCached(pDC, x, y);
-        return;
-    }
     const int old = pDC->SetStretchBltMode(HALFTONE);
     ::StretchDIBits(pDC->GetSafeHdc(), x, y, w, h, 0, 0, m_pInfoHeader->biWidth, m_pInfoHeader->biHeight,
                     m_pBits, Info(m_pInfoHeader), DIB_RGB_COLORS, SRCCOPY);
@@ -89,16 +90,9 @@ void CQuickBitmap::Draw(CDC* pDC, int x, int y, int w, int h)
 
 void CQuickBitmap::DrawTinted(CDC* pDC, int x, int y, int w, int h)
 {
-    if (!pDC || !IsValid() || !m_pInfoHeader)
-        return;
     bool inside = false;
-    if (!Visible(pDC, x, y, w, h, inside))
+    if (!MustDrawPixels(*this, pDC, x, y, w, h, inside))
         return;
-    if (HasCacheOfSize(w, h))
-    {
-        DrawCached(pDC, x, y);
-        return;
-    }
     // The tinted copy is drawn instead of tinting the pixels in place: the same
     // picture, and this image's pixels are never touched.
     const size_t bytes = ByteSize();
