@@ -1,24 +1,13 @@
 // Depth conversions: palette expansion, bit packing, grey values, 1-bit thresholds.
 
 #include "platform/imagelib/ImageLibOps.h"
+#include "platform/imagelib/LastError.h"
 
 #include <cstring>
 #include <vector>
 
-namespace
-{
-bool Fail(UINT code)
-{
-    _is5_SetLastError(code);
-    return false;
-}
-
-BOOL Ok()
-{
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
-}
-} // namespace
+using gf::imagelib::Fail;
+using gf::imagelib::Ok;
 
 BOOL _is5_8BitToRGB(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst, UINT dstRowBytes,
                     UINT colors, const RGBQUAD* palette, UINT /*flags*/)

@@ -1,26 +1,18 @@
 // Rectangles, lines and ellipses drawn straight into pixel buffers.
 
 #include "platform/imagelib/ImageLibOps.h"
+#include "platform/imagelib/LastError.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+using gf::imagelib::Fail;
+using gf::imagelib::Ok;
+
 namespace
 {
-bool Fail(UINT code)
-{
-    _is5_SetLastError(code);
-    return false;
-}
-
-BOOL Ok()
-{
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
-}
-
 bool BufferOk(const BYTE* bits, UINT width, UINT bpp, UINT rowBytes)
 {
     return bits && (bpp == 1 || bpp == 3 || bpp == 4) && uint64_t(rowBytes) >= uint64_t(width) * bpp;

@@ -1,25 +1,14 @@
 // Mirrors in place.
 
 #include "platform/imagelib/ImageLibOps.h"
+#include "platform/imagelib/LastError.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-namespace
-{
-bool Fail(UINT code)
-{
-    _is5_SetLastError(code);
-    return false;
-}
-
-BOOL Ok()
-{
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
-}
-} // namespace
+using gf::imagelib::Fail;
+using gf::imagelib::Ok;
 
 BOOL _is5_HorizontalFlipImage(BYTE* bits, UINT width, UINT height, UINT bytesPerPixel, UINT rowBytes,
                               UINT /*flags*/)

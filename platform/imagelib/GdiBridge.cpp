@@ -1,6 +1,7 @@
 // Bridges between pixel buffers and the drawing layer.
 
 #include "platform/imagelib/GdiBridge.h"
+#include "platform/imagelib/LastError.h"
 
 #include "platform/base/Memory.h"
 #include "platform/gdi/Win32Gdi.h"
@@ -8,6 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+using gf::imagelib::Fail;
+using gf::imagelib::Ok;
 
 namespace
 {
@@ -18,18 +22,6 @@ bool SizeOk(UINT width, UINT height, size_t bytesPerPixel = 4)
 {
     return width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF &&
            size_t(width) * height <= kImageLibMaxBlockBytes / bytesPerPixel;
-}
-
-BOOL Fail(UINT32 code)
-{
-    _is5_SetLastError(code);
-    return FALSE;
-}
-
-BOOL Ok()
-{
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
 }
 
 // Top-down B, G, R, A rows of a buffer of 24, 8 or 1 bits per pixel.
@@ -84,7 +76,8 @@ BITMAPINFO TopDown32(UINT width, UINT height)
 BOOL Draw(HDC dc, const BYTE* bits, UINT width, UINT height, UINT rowBytes, int bpp, const RGBQUAD* palette,
           int x, int y, bool stretch, int dw, int dh)
 {
-    if (!dc || !bits || !SizeOk(width, height) || rowBytes < (bpp == 1 ? (width + 7) / 8 : width * UINT(bpp / 8)))
+    if (!dc || !bits || !SizeOk(width, height) ||
+        rowBytes < (bpp == 1 ? (width + 7) / 8 : width * UINT(bpp / 8)))
         return Fail(IS_ERR_BADPARAM);
     std::vector<uint32_t> px;
     if (!ToBgra(bits, width, height, rowBytes, bpp, palette, px))

@@ -3,6 +3,7 @@
 // behind HISSRC / HISDEST, and small helpers every codec uses. Not for callers.
 
 #include "platform/imagelib/ImageLibFiles.h"
+#include "platform/imagelib/LastError.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,18 +47,6 @@ struct IS5Dest
 
 namespace gf::imagelib
 {
-// Sets the last error and returns null / 0 / FALSE for the common failure returns.
-inline BYTE* FailBits(UINT32 code)
-{
-    _is5_SetLastError(code);
-    return nullptr;
-}
-inline UINT32 Fail(UINT32 code)
-{
-    _is5_SetLastError(code);
-    return 0;
-}
-
 // A pixel block for callers, GlobalAlloc'ed after the size is checked against
 // kImageLibMaxBlockBytes. Null with IS_ERR_MEM otherwise.
 BYTE* AllocBlock(uint64_t rowBytes, uint64_t rows, bool zero = false);

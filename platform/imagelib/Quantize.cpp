@@ -2,6 +2,7 @@
 // Floyd-Steinberg error diffusion) and choosing a palette by median cut.
 
 #include "platform/imagelib/ImageLibOps.h"
+#include "platform/imagelib/LastError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,14 +10,10 @@
 #include <new>
 #include <vector>
 
+using gf::imagelib::Fail;
+
 namespace
 {
-bool Fail(UINT code)
-{
-    _is5_SetLastError(code);
-    return false;
-}
-
 // Maps R, G, B rows to palette indexes through the matcher.
 void MapRows(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst, UINT dstRowBytes,
              HISCOLORMATCHER m, const RGBQUAD* palette, bool dither)

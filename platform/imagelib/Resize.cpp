@@ -3,6 +3,7 @@
 // whatever the split, so results are identical to a single-threaded run).
 
 #include "platform/imagelib/ImageLibOps.h"
+#include "platform/imagelib/LastError.h"
 #include "platform/imagelib/OpsParallel.h"
 
 #include <algorithm>
@@ -12,17 +13,13 @@
 #include <new>
 #include <vector>
 
+using gf::imagelib::Fail;
+
 namespace
 {
 constexpr int kBits = 14; // fixed-point precision of the weights
 constexpr int kOne = 1 << kBits;
 constexpr double kPi = 3.14159265358979323846;
-
-bool Fail(UINT code)
-{
-    _is5_SetLastError(code);
-    return false;
-}
 
 double Sinc(double x)
 {

@@ -1,6 +1,7 @@
 // Rotation by any angle and by quarter turns.
 
 #include "platform/imagelib/ImageLibOps.h"
+#include "platform/imagelib/LastError.h"
 #include "platform/imagelib/OpsParallel.h"
 
 #include <algorithm>
@@ -9,20 +10,11 @@
 #include <new>
 #include <vector>
 
+using gf::imagelib::Fail;
+using gf::imagelib::Ok;
+
 namespace
 {
-bool Fail(UINT code)
-{
-    _is5_SetLastError(code);
-    return false;
-}
-
-BOOL Ok()
-{
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
-}
-
 // Source position (column, row) that destination (x, y) of a quarter turn reads.
 inline void QuarterSource(UINT selector, UINT w, UINT h, UINT x, UINT y, UINT& sx, UINT& sy)
 {

@@ -4,6 +4,7 @@
 // mapping (Fonts.h) and then Cairo's fontconfig matching.
 
 #include "platform/imagelib/ImageLibOps.h"
+#include "platform/imagelib/LastError.h"
 
 #include "platform/base/String.h"
 #include "platform/gdi/Fonts.h"
@@ -17,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+using gf::imagelib::Fail;
+
 namespace
 {
 thread_local double t_textTransparency = 1.0;
@@ -29,12 +32,6 @@ enum : UINT
     kBottom = 8,
     kSingleLine = 32
 };
-
-bool Fail(UINT code)
-{
-    _is5_SetLastError(code);
-    return false;
-}
 
 struct FontSpec
 {
