@@ -263,16 +263,16 @@ constexpr ExchangePair kMedian25[] = {
 };
 
 // Branch-free compare-exchange: with random pixels a branch would be mispredicted half
-// the time.
-inline void Exchange(int& a, int& b)
+// the time. On byte vectors it works lane by lane.
+template <class T> inline void Exchange(T& a, T& b)
 {
-    const int x = a, y = b;
+    const T x = a, y = b;
     a = x < y ? x : y;
     b = x < y ? y : x;
 }
 
 // Expands the network at compile time, so that the values can live in registers.
-template <const auto& NET, size_t... I> inline void RunNetwork(int* p, std::index_sequence<I...>)
+template <const auto& NET, class T, size_t... I> inline void RunNetwork(T* p, std::index_sequence<I...>)
 {
     (Exchange(p[NET[I].a], p[NET[I].b]), ...);
 }
@@ -287,18 +287,6 @@ inline int Median25(int* p)
 {
     RunNetwork<kMedian25>(p, std::make_index_sequence<std::size(kMedian25)>());
     return p[12];
-}
-
-inline void Exchange(U8x16& a, U8x16& b)
-{
-    const U8x16 x = a, y = b;
-    a = x < y ? x : y;
-    b = x < y ? y : x;
-}
-
-template <const auto& NET, size_t... I> inline void RunNetwork(U8x16* p, std::index_sequence<I...>)
-{
-    (Exchange(p[NET[I].a], p[NET[I].b]), ...);
 }
 
 // The 3 x 3 median straight from the nine values: cheaper than sliding a histogram. Inner
