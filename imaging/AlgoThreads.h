@@ -7,14 +7,12 @@
 // Each line is computed with exactly the arithmetic of a one-line-at-a-time loop, so
 // splitting lines over threads or lanes never changes a result.
 
+#include "platform/base/Parallel.h"
 #include "platform/base/Types.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace gf::algo
@@ -22,60 +20,7 @@ namespace gf::algo
 // Threads for a job of `work` samples: one for small jobs, else up to 8.
 inline int ThreadsFor(long long work)
 {
-    if (work < (1LL << 16))
-        return 1;
-    unsigned hw = std::thread::hardware_concurrency();
-    int n = hw == 0 ? 4 : static_cast<int>(std::min(hw, 8u));
-    return std::max(1, n);
-}
-
-// Calls fn(begin, end) over contiguous slices of [0, count) on up to `threads` threads
-// (the caller's thread takes the first slice).
-template <class Fn> void ParallelFor(int count, int threads, Fn&& fn)
-{
-    if (count <= 0)
-        return;
-    threads = std::max(1, std::min(threads, count));
-    if (threads == 1)
-    {
-        fn(0, count);
-        return;
-    }
-    auto sliceBegin = [&](int t) { return static_cast<int>(static_cast<long long>(count) * t / threads); };
-    // An exception on a helper thread (say, scratch memory running out) is handed to
-    // the caller instead of ending the process; a thread that cannot be started
-    // leaves its slice to the caller.
-    std::vector<std::exception_ptr> errors(threads);
-    auto run = [&](int t)
-    {
-        try
-        {
-            fn(sliceBegin(t), sliceBegin(t + 1));
-        }
-        catch (...)
-        {
-            errors[t] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    int started = 1;
-    try
-    {
-        for (; started < threads; ++started)
-            pool.emplace_back(run, started);
-    }
-    catch (const std::system_error&)
-    {
-    }
-    run(0);
-    for (int t = started; t < threads; ++t)
-        run(t);
-    for (auto& th : pool)
-        th.join();
-    for (const auto& e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    return gf::ThreadsFor(static_cast<double>(work), static_cast<double>(1LL << 16), 8, 4);
 }
 
 // Lanes whose lines start at consecutive addresses are moved together: a run of such
@@ -265,36 +210,36 @@ template <class Scratch, class Kernel> void RunPass(const PassLines& pass, int g
     const int groups = (lines + groupLanes - 1) / groupLanes;
     const int threads = ThreadsFor(static_cast<long long>(lines) * n);
     const bool wholePixels = pass.bpp == 4;
-    ParallelFor(groups, threads,
-                [&](int g0, int g1)
+    gf::ParallelFor(
+        groups, threads,
+        [&](int g0, int g1)
+        {
+            Scratch scratch;
+            // Slack after the end for the four-byte moves.
+            std::vector<BYTE> buffer(static_cast<size_t>(AlignLanes(groupLanes)) * n + 8);
+            std::vector<BYTE*> base(groupLanes), inBase(pass.input != nullptr ? groupLanes : 0);
+            LaneRuns runs;
+            for (int g = g0; g < g1; ++g)
+            {
+                const int first = g * groupLanes;
+                const int lanes = std::min(groupLanes, lines - first);
+                const int stride = AlignLanes(lanes);
+                for (int j = 0; j < lanes; ++j)
+                    base[j] = pass.Base(first + j);
+                runs.From(base.data(), lanes);
+                if (pass.input != nullptr)
                 {
-                    Scratch scratch;
-                    // Slack after the end for the four-byte moves.
-                    std::vector<BYTE> buffer(static_cast<size_t>(AlignLanes(groupLanes)) * n + 8);
-                    std::vector<BYTE*> base(groupLanes), inBase(pass.input != nullptr ? groupLanes : 0);
-                    LaneRuns runs;
-                    for (int g = g0; g < g1; ++g)
-                    {
-                        const int first = g * groupLanes;
-                        const int lanes = std::min(groupLanes, lines - first);
-                        const int stride = AlignLanes(lanes);
-                        for (int j = 0; j < lanes; ++j)
-                            base[j] = pass.Base(first + j);
-                        runs.From(base.data(), lanes);
-                        if (pass.input != nullptr)
-                        {
-                            // Only read through these.
-                            BYTE* input = const_cast<BYTE*>(pass.input);
-                            for (int j = 0; j < lanes; ++j)
-                                inBase[j] = input + (base[j] - pass.pixels);
-                        }
-                        MoveLanes<true>(buffer.data(), pass.input != nullptr ? inBase.data() : base.data(),
-                                        runs, stride, n, pass.Step(), wholePixels);
-                        kernel(buffer.data(), stride, n, scratch);
-                        MoveLanes<false>(buffer.data(), base.data(), runs, stride, n, pass.Step(),
-                                         wholePixels);
-                    }
-                });
+                    // Only read through these.
+                    BYTE* input = const_cast<BYTE*>(pass.input);
+                    for (int j = 0; j < lanes; ++j)
+                        inBase[j] = input + (base[j] - pass.pixels);
+                }
+                MoveLanes<true>(buffer.data(), pass.input != nullptr ? inBase.data() : base.data(), runs,
+                                stride, n, pass.Step(), wholePixels);
+                kernel(buffer.data(), stride, n, scratch);
+                MoveLanes<false>(buffer.data(), base.data(), runs, stride, n, pass.Step(), wholePixels);
+            }
+        });
 }
 
 // Vectors of the lane kernels (GCC/Clang vector extensions: one AVX register, or two

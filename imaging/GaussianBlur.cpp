@@ -477,11 +477,11 @@ void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
     // dst = the blurred copy of src (the blur's first pass reads src directly).
     BlurInto(src, dst, width, height, radius, radius, bytesPerPixel);
-    gf::algo::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
-                          [&](int y0, int y1) {
-                              UnsharpCombine(src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0),
-                                             amount, threshold);
-                          });
+    gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
+                    [&](int y0, int y1) {
+                        UnsharpCombine(src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0), amount,
+                                       threshold);
+                    });
 }
 
 namespace
@@ -560,7 +560,7 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
     }
     // Channels the kernel sharpens; a fourth byte is kept.
     const size_t sharpened = bpp == 4 ? 3 : rowBytes;
-    gf::algo::ParallelFor(
+    gf::ParallelFor(
         slices, slices,
         [&](int s0, int s1)
         {

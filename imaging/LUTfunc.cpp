@@ -277,5 +277,5 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
         }
     };
     // Pixels are independent: rows are split over threads.
-    gf::algo::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(width) * height), processRows);
+    gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(width) * height), processRows);
 }

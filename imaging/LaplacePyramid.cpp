@@ -27,7 +27,7 @@ template <class Src, class Dst> void Reduce(const Src* src, int W, int H, Dst* d
     const size_t rowLen = static_cast<size_t>(w) * ch;
     // Destination columns whose five source columns all exist.
     const int inner0 = 1, inner1 = std::max(0, (W - 3) / 2 + 1);
-    gf::algo::ParallelFor(
+    gf::ParallelFor(
         h, PyramidThreads(rowLen * h),
         [&](int j0, int j1)
         {
@@ -134,89 +134,89 @@ void Expand(const CIntImage& coarse, CIntImage& fine, bool add)
     const size_t rowLen = static_cast<size_t>(b) * ch;
     const short* cdata = coarse.GetData();
     short* fdata = fine.GetData();
-    gf::algo::ParallelFor(m, PyramidThreads(rowLen * m),
-                          [&](int y0, int y1)
-                          {
-                              std::vector<int> ring(3 * rowLen);
-                              int tag[3] = {-1, -1, -1};
-                              auto horizontal = [&](int j) -> const int*
-                              {
-                                  int* out = ring.data() + (j % 3) * rowLen;
-                                  if (tag[j % 3] == j)
-                                      return out;
-                                  tag[j % 3] = j;
-                                  const short* row = cdata + static_cast<size_t>(j) * a * ch;
-                                  auto edge = [&](int x)
-                                  {
-                                      const Taps& t = hTaps[x];
-                                      for (int c = 0; c < ch; ++c)
-                                      {
-                                          int sum = 0;
-                                          for (int q = 0; q < t.count; ++q)
-                                              sum += t.weight[q] * row[t.index[q] * ch + c];
-                                          out[x * ch + c] = sum;
-                                      }
-                                  };
-                                  for (int x = 0; x < std::min(2, b); ++x)
-                                      edge(x);
-                                  for (int x = 2; x < inner1; ++x)
-                                  {
-                                      const int k = x / 2;
-                                      int* o = out + x * ch;
-                                      if (x % 2 == 0)
-                                      {
-                                          const short* r = row + (k - 1) * ch;
-                                          for (int c = 0; c < ch; ++c)
-                                              o[c] = r[c] + 6 * r[ch + c] + r[2 * ch + c];
-                                      }
-                                      else
-                                      {
-                                          const short* r = row + k * ch;
-                                          for (int c = 0; c < ch; ++c)
-                                              o[c] = 4 * r[c] + 4 * r[ch + c];
-                                      }
-                                  }
-                                  for (int x = std::max(2, inner1); x < b; ++x)
-                                      edge(x);
-                                  return out;
-                              };
-                              for (int y = y0; y < y1; ++y)
-                              {
-                                  const Taps v(y, n);
-                                  const int* rows[3];
-                                  for (int q = 0; q < v.count; ++q)
-                                      rows[q] = horizontal(v.index[q]);
-                                  short* out = fdata + static_cast<size_t>(y) * rowLen;
-                                  auto apply = [&](size_t t, int e)
-                                  { out[t] = static_cast<short>(add ? out[t] + e : out[t] - e); };
-                                  auto sumAt = [&](size_t t)
-                                  {
-                                      int sum = 0;
-                                      for (int q = 0; q < v.count; ++q)
-                                          sum += v.weight[q] * rows[q][t];
-                                      return sum;
-                                  };
-                                  for (int x = 0; x < b; ++x)
-                                  {
-                                      if (v.total == 8 && x >= 2 && x < inner1)
-                                      {
-                                          // Interior: the divisor is 64, a constant the compiler turns
-                                          // into shifts (still truncating toward zero).
-                                          const size_t end = static_cast<size_t>(inner1) * ch;
-                                          for (size_t t = static_cast<size_t>(x) * ch; t < end; ++t)
-                                              apply(t, static_cast<short>(sumAt(t) / 64));
-                                          x = inner1 - 1;
-                                          continue;
-                                      }
-                                      const int divisor = hTaps[x].total * v.total;
-                                      for (int c = 0; c < ch; ++c)
-                                      {
-                                          const size_t t = static_cast<size_t>(x) * ch + c;
-                                          apply(t, static_cast<short>(sumAt(t) / divisor));
-                                      }
-                                  }
-                              }
-                          });
+    gf::ParallelFor(m, PyramidThreads(rowLen * m),
+                    [&](int y0, int y1)
+                    {
+                        std::vector<int> ring(3 * rowLen);
+                        int tag[3] = {-1, -1, -1};
+                        auto horizontal = [&](int j) -> const int*
+                        {
+                            int* out = ring.data() + (j % 3) * rowLen;
+                            if (tag[j % 3] == j)
+                                return out;
+                            tag[j % 3] = j;
+                            const short* row = cdata + static_cast<size_t>(j) * a * ch;
+                            auto edge = [&](int x)
+                            {
+                                const Taps& t = hTaps[x];
+                                for (int c = 0; c < ch; ++c)
+                                {
+                                    int sum = 0;
+                                    for (int q = 0; q < t.count; ++q)
+                                        sum += t.weight[q] * row[t.index[q] * ch + c];
+                                    out[x * ch + c] = sum;
+                                }
+                            };
+                            for (int x = 0; x < std::min(2, b); ++x)
+                                edge(x);
+                            for (int x = 2; x < inner1; ++x)
+                            {
+                                const int k = x / 2;
+                                int* o = out + x * ch;
+                                if (x % 2 == 0)
+                                {
+                                    const short* r = row + (k - 1) * ch;
+                                    for (int c = 0; c < ch; ++c)
+                                        o[c] = r[c] + 6 * r[ch + c] + r[2 * ch + c];
+                                }
+                                else
+                                {
+                                    const short* r = row + k * ch;
+                                    for (int c = 0; c < ch; ++c)
+                                        o[c] = 4 * r[c] + 4 * r[ch + c];
+                                }
+                            }
+                            for (int x = std::max(2, inner1); x < b; ++x)
+                                edge(x);
+                            return out;
+                        };
+                        for (int y = y0; y < y1; ++y)
+                        {
+                            const Taps v(y, n);
+                            const int* rows[3];
+                            for (int q = 0; q < v.count; ++q)
+                                rows[q] = horizontal(v.index[q]);
+                            short* out = fdata + static_cast<size_t>(y) * rowLen;
+                            auto apply = [&](size_t t, int e)
+                            { out[t] = static_cast<short>(add ? out[t] + e : out[t] - e); };
+                            auto sumAt = [&](size_t t)
+                            {
+                                int sum = 0;
+                                for (int q = 0; q < v.count; ++q)
+                                    sum += v.weight[q] * rows[q][t];
+                                return sum;
+                            };
+                            for (int x = 0; x < b; ++x)
+                            {
+                                if (v.total == 8 && x >= 2 && x < inner1)
+                                {
+                                    // Interior: the divisor is 64, a constant the compiler turns
+                                    // into shifts (still truncating toward zero).
+                                    const size_t end = static_cast<size_t>(inner1) * ch;
+                                    for (size_t t = static_cast<size_t>(x) * ch; t < end; ++t)
+                                        apply(t, static_cast<short>(sumAt(t) / 64));
+                                    x = inner1 - 1;
+                                    continue;
+                                }
+                                const int divisor = hTaps[x].total * v.total;
+                                for (int c = 0; c < ch; ++c)
+                                {
+                                    const size_t t = static_cast<size_t>(x) * ch + c;
+                                    apply(t, static_cast<short>(sumAt(t) / divisor));
+                                }
+                            }
+                        }
+                    });
 }
 } // namespace
 
