@@ -1,10 +1,5 @@
 #include "imaging/2PassScale.h"
 
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,72 +10,6 @@
 
 namespace gf
 {
-
-namespace
-{
-// Below this many multiply-adds a pass runs on the calling thread.
-constexpr double kParallelThreshold = 4.0e6;
-constexpr unsigned kMaxThreads = 8;
-} // namespace
-
-void ParallelFor(int count, double unitsPerItem, const std::function<void(int, int)>& fn)
-{
-    if (count <= 0)
-        return;
-    unsigned threads = std::min(std::thread::hardware_concurrency(), kMaxThreads);
-    const double work = (double)count * unitsPerItem;
-    if (threads <= 1 || work < kParallelThreshold || count < 2)
-    {
-        fn(0, count);
-        return;
-    }
-    threads = std::min<unsigned>(threads, (unsigned)count);
-
-    std::exception_ptr error;
-    std::mutex errorLock;
-    auto run = [&](int b, int e)
-    {
-        try
-        {
-            fn(b, e);
-        }
-        catch (...)
-        {
-            std::lock_guard<std::mutex> g(errorLock);
-            if (!error)
-                error = std::current_exception();
-        }
-    };
-
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    const int per = count / (int)threads, extra = count % (int)threads;
-    int begin = 0;
-    int firstEnd = 0;
-    for (unsigned t = 0; t < threads; t++)
-    {
-        const int end = begin + per + ((int)t < extra ? 1 : 0);
-        if (t == 0)
-            firstEnd = end;
-        else
-        {
-            try
-            {
-                pool.emplace_back(run, begin, end);
-            }
-            catch (const std::system_error&)
-            {
-                run(begin, end); // no thread to be had: do this block here
-            }
-        }
-        begin = end;
-    }
-    run(0, firstEnd);
-    for (std::thread& t : pool)
-        t.join();
-    if (error)
-        std::rethrow_exception(error);
-}
 
 TapRow TrimTaps(const double* weights, int left, int right)
 {

@@ -10,12 +10,12 @@
 // plain per-column filter (which is what runs when a progress hook is set).
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Parallel.h"
 #include "platform/base/Types.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -73,9 +73,11 @@ public:
 
 namespace gf
 {
-// Runs fn(begin, end) over [0, count) split into contiguous blocks, on up to eight threads
-// when the work (count * unitsPerItem) is large enough to pay for them; inline otherwise.
-void ParallelFor(int count, double unitsPerItem, const std::function<void(int, int)>& fn);
+// Threads for a pass of `work` multiply-adds: up to eight when the work pays for them.
+inline int PassThreads(double work)
+{
+    return ThreadsFor(work, 4.0e6, 8);
+}
 
 // One output sample's taps with the zero weights at both ends dropped: adding a product of
 // weight 0 to a non-negative sum leaves it exactly as it was, so results do not change.
@@ -382,7 +384,7 @@ void C2PassScale<FilterClass, DataClass>::HorizontalPass(const BYTE* pSrc, int s
     {
         AfxThrowMemoryException();
     }
-    gf::ParallelFor(srcH, work * C,
+    gf::ParallelFor(srcH, gf::PassThreads((double)srcH * (work * C)),
                     [&](int y0, int y1)
                     {
                         for (int y = y0; y < y1; y++)
@@ -417,7 +419,7 @@ void C2PassScale<FilterClass, DataClass>::VerticalPass(const BYTE* pSrc, int wid
     }
     const std::vector<gf::TapRow> taps = Trimmed(contrib);
     const double work = ((double)contrib.WindowSize + 1.0) * (double)n;
-    gf::ParallelFor(dstH, work,
+    gf::ParallelFor(dstH, gf::PassThreads((double)dstH * work),
                     [&](int v0, int v1)
                     {
                         std::vector<float> acc;

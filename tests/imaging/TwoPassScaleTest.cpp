@@ -302,7 +302,7 @@ TEST(TwoPassScale, WorkerExceptionsReachTheCaller)
     // Every block runs and a memory exception raised on a worker thread is rethrown here
     // instead of ending the process.
     std::vector<int> hits(1000, 0);
-    EXPECT_THROW(gf::ParallelFor((int)hits.size(), 1e6,
+    EXPECT_THROW(gf::ParallelFor((int)hits.size(), gf::PassThreads(hits.size() * 1e6),
                                  [&](int b, int e)
                                  {
                                      for (int i = b; i < e; i++)
