@@ -110,26 +110,13 @@ void BoxSum(const BYTE* src, int width, int height, int bpp, int srcRowBytes, BY
     ForBands(height, bands,
              [&](int y0, int y1)
              {
-                 auto run = [&](auto bppTag, auto maskTag)
-                 {
-                     BoxSumBand<decltype(bppTag)::value, decltype(maskTag)::value>(
-                         src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1, finish);
-                 };
-                 using std::integral_constant;
-                 if (bpp == 4 && mask == 7)
-                     run(integral_constant<int, 4>(), integral_constant<UINT32, 7>());
-                 else if (bpp == 4 && mask == 15)
-                     run(integral_constant<int, 4>(), integral_constant<UINT32, 15>());
-                 else if (bpp == 3 && mask == 7)
-                     run(integral_constant<int, 3>(), integral_constant<UINT32, 7>());
-                 else if (bpp == 1)
-                     run(integral_constant<int, 1>(), integral_constant<UINT32, 1>());
-                 else if (bpp == 2)
-                     run(integral_constant<int, 2>(), integral_constant<UINT32, 0>());
-                 else if (bpp == 3)
-                     run(integral_constant<int, 3>(), integral_constant<UINT32, 0>());
-                 else
-                     run(integral_constant<int, 4>(), integral_constant<UINT32, 0>());
+                 WithLayout(bpp, mask,
+                            [&](auto bppTag, auto maskTag)
+                            {
+                                BoxSumBand<decltype(bppTag)::value, decltype(maskTag)::value>(
+                                    src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1,
+                                    finish);
+                            });
              });
 }
 

@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace gf::filters
@@ -93,6 +94,28 @@ inline int ClampInt(int v, int lo, int hi)
 inline BYTE ClampByte(int v)
 {
     return BYTE(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Calls run(bppTag, maskTag) with the pixel size and the channel mask as compile-time
+// constants (std::integral_constant) for the common layouts, so that the inner loops
+// unroll; mask tag 0 stands for any other mask, which the callee tests per pixel.
+template <class Run> void WithLayout(int bpp, UINT32 mask, const Run& run)
+{
+    using std::integral_constant;
+    if (bpp == 4 && mask == 7)
+        run(integral_constant<int, 4>(), integral_constant<UINT32, 7>());
+    else if (bpp == 4 && mask == 15)
+        run(integral_constant<int, 4>(), integral_constant<UINT32, 15>());
+    else if (bpp == 3 && mask == 7)
+        run(integral_constant<int, 3>(), integral_constant<UINT32, 7>());
+    else if (bpp == 1)
+        run(integral_constant<int, 1>(), integral_constant<UINT32, 1>());
+    else if (bpp == 2)
+        run(integral_constant<int, 2>(), integral_constant<UINT32, 0>());
+    else if (bpp == 3)
+        run(integral_constant<int, 3>(), integral_constant<UINT32, 0>());
+    else
+        run(integral_constant<int, 4>(), integral_constant<UINT32, 0>());
 }
 
 // Number of worker threads for a job of `rows` rows when each band should have at least

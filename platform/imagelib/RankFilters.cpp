@@ -477,27 +477,13 @@ BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPe
                                                dstRowBytes, window, mask, blend, y0, y1);
                              return;
                          }
-                         auto run = [&](auto bppTag, auto maskTag)
-                         {
-                             MedianBand<decltype(bppTag)::value, decltype(maskTag)::value>(
-                                 src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask, blend, y0,
-                                 y1);
-                         };
-                         using std::integral_constant;
-                         if (bytesPerPixel == 4 && mask == 7)
-                             run(integral_constant<int, 4>(), integral_constant<UINT32, 7>());
-                         else if (bytesPerPixel == 4 && mask == 15)
-                             run(integral_constant<int, 4>(), integral_constant<UINT32, 15>());
-                         else if (bytesPerPixel == 3 && mask == 7)
-                             run(integral_constant<int, 3>(), integral_constant<UINT32, 7>());
-                         else if (bytesPerPixel == 1)
-                             run(integral_constant<int, 1>(), integral_constant<UINT32, 1>());
-                         else if (bytesPerPixel == 2)
-                             run(integral_constant<int, 2>(), integral_constant<UINT32, 0>());
-                         else if (bytesPerPixel == 3)
-                             run(integral_constant<int, 3>(), integral_constant<UINT32, 0>());
-                         else
-                             run(integral_constant<int, 4>(), integral_constant<UINT32, 0>());
+                         WithLayout(bytesPerPixel, mask,
+                                    [&](auto bppTag, auto maskTag)
+                                    {
+                                        MedianBand<decltype(bppTag)::value, decltype(maskTag)::value>(
+                                            src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask,
+                                            blend, y0, y1);
+                                    });
                      });
             return true;
         });
