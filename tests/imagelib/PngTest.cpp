@@ -1,12 +1,14 @@
 // PNG: depth conversions on read, transparency, 16-bit reads, pHYs, texts.
 
 #include "CodecTestSupport.h"
+#include "PngChunk.h"
 
 #include <algorithm>
 #include <png.h>
 #include <zlib.h>
 
 using namespace codectest;
+using namespace pngtest;
 
 namespace
 {
@@ -21,13 +23,7 @@ Bytes WritePng(const Bytes& px, UINT32 w, UINT32 h, UINT32 rowBytes, UINT32 dept
 // Inserts a chunk, with its CRC, right before the first IDAT.
 Bytes WithChunk(Bytes png, const char* type, const Bytes& data)
 {
-    Bytes c;
-    const uint32_t n = uint32_t(data.size());
-    c.insert(c.end(), {BYTE(n >> 24), BYTE(n >> 16), BYTE(n >> 8), BYTE(n)});
-    c.insert(c.end(), type, type + 4);
-    c.insert(c.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, c.data() + 4, uInt(c.size() - 4));
-    c.insert(c.end(), {BYTE(crc >> 24), BYTE(crc >> 16), BYTE(crc >> 8), BYTE(crc)});
+    const Bytes c = PngChunk(type, data);
     const char idat[] = "IDAT";
     const auto at = std::search(png.begin(), png.end(), idat, idat + 4) - 4;
     png.insert(at, c.begin(), c.end());
@@ -102,20 +98,8 @@ TEST(Png, SixteenBitFileReadsAs48BitsWithFullPrecision)
     uLongf zlen = uLongf(z.size());
     ASSERT_EQ(compress(z.data(), &zlen, rows.data(), uLong(rows.size())), Z_OK);
     z.resize(zlen);
-    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    auto chunk = [&](const char* type, const Bytes& d)
-    {
-        const uint32_t n = uint32_t(d.size());
-        Bytes c = {BYTE(n >> 24), BYTE(n >> 16), BYTE(n >> 8), BYTE(n)};
-        c.insert(c.end(), type, type + 4);
-        c.insert(c.end(), d.begin(), d.end());
-        const uLong crc = crc32(0, c.data() + 4, uInt(c.size() - 4));
-        c.insert(c.end(), {BYTE(crc >> 24), BYTE(crc >> 16), BYTE(crc >> 8), BYTE(crc)});
-        png.insert(png.end(), c.begin(), c.end());
-    };
-    chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 16, 2, 0, 0, 0});
-    chunk("IDAT", z);
-    chunk("IEND", {});
+    const Bytes png = PngFile({PngChunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 16, 2, 0, 0, 0}),
+                               PngChunk("IDAT", z), PngChunk("IEND", {})});
     Block b = Read(png, 48);
     ASSERT_TRUE(b) << b.error;
     const uint16_t* v = reinterpret_cast<const uint16_t*>(b.bits);
