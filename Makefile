@@ -1,6 +1,8 @@
 # Two commands: `make run` builds and starts the program, `make test` builds and runs every test.
 # Both install the missing Debian packages of tools/debian-packages.txt first.
-# `make test SANITIZE=1` builds with AddressSanitizer and UndefinedBehaviorSanitizer.
+# `make test` also runs the tests of the readers of untrusted data (archives, image
+# files) under AddressSanitizer and UndefinedBehaviorSanitizer; `make test SANITIZE=1`
+# runs every test that way.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
@@ -10,7 +12,10 @@ else
 BUILD ?= build
 endif
 
-.PHONY: deps configure build run test bench clean
+# Test programs whose readers take untrusted files.
+READER_TESTS = test_files test_imagelib test_imaging
+
+.PHONY: deps configure build run test sanitized-readers bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -26,6 +31,14 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+ifneq ($(SANITIZE),1)
+	@$(MAKE) --no-print-directory sanitized-readers
+endif
+
+sanitized-readers: deps
+	@cmake -S . -B build-asan -G Ninja -DGF_SANITIZE=ON -DGF_BENCH=OFF > /dev/null
+	@cmake --build build-asan -j $(JOBS) --target $(READER_TESTS)
+	@cd build-asan && ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(READER_TESTS)))$$'
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
