@@ -22,21 +22,22 @@ inline int ThreadsFor(double work, double minWork, long long maxThreads, int ifU
 }
 
 // Calls fn(begin, end) over contiguous slices of [0, count) on up to `threads` threads,
-// the caller's thread taking the first slice; nothing is called when count <= 0.
+// the caller's thread taking the first slice; nothing is called when count <= 0. Bounds
+// are passed as long long, which converts to the index type fn takes.
 // A thread that cannot be started leaves its slice to the caller. An exception thrown
 // by any slice (say, scratch memory running out) is rethrown here once every slice has
 // finished: the one of the lowest slice when several throw.
-template <class Fn> void ParallelFor(int count, int threads, Fn&& fn)
+template <class Fn> void ParallelFor(long long count, int threads, Fn&& fn)
 {
     if (count <= 0)
         return;
-    threads = std::max(1, std::min(threads, count));
+    threads = static_cast<int>(std::max(1LL, std::min<long long>(threads, count)));
     if (threads == 1)
     {
-        fn(0, count);
+        fn(0LL, count);
         return;
     }
-    auto sliceBegin = [&](int t) { return static_cast<int>(static_cast<long long>(count) * t / threads); };
+    auto sliceBegin = [&](int t) { return count * t / threads; };
     std::vector<std::exception_ptr> errors(threads);
     auto run = [&](int t)
     {

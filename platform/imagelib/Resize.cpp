@@ -274,22 +274,22 @@ void HorizontalPass(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, in
 {
     const size_t work = size_t(dstW) * std::max(1, W.stride / 2);
     const size_t minRows = std::max<size_t>(1, (1u << 16) / std::max<size_t>(1, work));
-    gf::imagelib::ParallelBands(size_t(rows), minRows,
-                                [&](size_t a, size_t b)
-                                {
-                                    switch (bpp)
-                                    {
-                                    case 1:
-                                        HorizontalRows<1>(src, srcRow, dst, dstRow, dstW, W, a, b);
-                                        break;
-                                    case 3:
-                                        HorizontalRows<3>(src, srcRow, dst, dstRow, dstW, W, a, b);
-                                        break;
-                                    default:
-                                        HorizontalRows<4>(src, srcRow, dst, dstRow, dstW, W, a, b);
-                                        break;
-                                    }
-                                });
+    gf::ParallelFor(rows, gf::imagelib::BandThreads(size_t(rows), minRows),
+                    [&](size_t a, size_t b)
+                    {
+                        switch (bpp)
+                        {
+                        case 1:
+                            HorizontalRows<1>(src, srcRow, dst, dstRow, dstW, W, a, b);
+                            break;
+                        case 3:
+                            HorizontalRows<3>(src, srcRow, dst, dstRow, dstW, W, a, b);
+                            break;
+                        default:
+                            HorizontalRows<4>(src, srcRow, dst, dstRow, dstW, W, a, b);
+                            break;
+                        }
+                    });
 }
 
 // Vertical pass: each output row is the weighted sum of whole source rows.
@@ -298,30 +298,30 @@ void VerticalPass(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, int 
 {
     const size_t work = rowLen * std::max(1, W.stride / 2);
     const size_t minRows = std::max<size_t>(1, (1u << 16) / std::max<size_t>(1, work));
-    gf::imagelib::ParallelBands(size_t(dstH), minRows,
-                                [&](size_t a, size_t b)
-                                {
-                                    std::vector<int> accBuf(rowLen);
-                                    int* acc = accBuf.data();
-                                    const int* weights = W.w.data();
-                                    const int* lefts = W.left.data();
-                                    const int* counts = W.count.data();
-                                    for (size_t y = a; y < b; ++y)
-                                    {
-                                        std::fill(acc, acc + rowLen, kOne / 2);
-                                        const int* w = weights + y * size_t(W.stride);
-                                        for (int k = 0, n = counts[y]; k < n; ++k)
-                                        {
-                                            const BYTE* s = src + size_t(lefts[y] + k) * srcRow;
-                                            const int wk = w[k];
-                                            for (size_t i = 0; i < rowLen; ++i)
-                                                acc[i] += wk * s[i];
-                                        }
-                                        BYTE* d = dst + y * dstRow;
-                                        for (size_t i = 0; i < rowLen; ++i)
-                                            d[i] = Clamp8(acc[i]);
-                                    }
-                                });
+    gf::ParallelFor(dstH, gf::imagelib::BandThreads(size_t(dstH), minRows),
+                    [&](size_t a, size_t b)
+                    {
+                        std::vector<int> accBuf(rowLen);
+                        int* acc = accBuf.data();
+                        const int* weights = W.w.data();
+                        const int* lefts = W.left.data();
+                        const int* counts = W.count.data();
+                        for (size_t y = a; y < b; ++y)
+                        {
+                            std::fill(acc, acc + rowLen, kOne / 2);
+                            const int* w = weights + y * size_t(W.stride);
+                            for (int k = 0, n = counts[y]; k < n; ++k)
+                            {
+                                const BYTE* s = src + size_t(lefts[y] + k) * srcRow;
+                                const int wk = w[k];
+                                for (size_t i = 0; i < rowLen; ++i)
+                                    acc[i] += wk * s[i];
+                            }
+                            BYTE* d = dst + y * dstRow;
+                            for (size_t i = 0; i < rowLen; ++i)
+                                d[i] = Clamp8(acc[i]);
+                        }
+                    });
 }
 
 void NearestResize(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int W, int H, size_t dstRow,
@@ -330,18 +330,18 @@ void NearestResize(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int 
     std::vector<size_t> xs(W);
     for (int x = 0; x < W; ++x)
         xs[x] = size_t((2 * int64_t(x) + 1) * w / (2 * int64_t(W))) * bpp;
-    gf::imagelib::ParallelBands(
-        size_t(H), 64,
-        [&](size_t a, size_t b)
-        {
-            for (size_t y = a; y < b; ++y)
-            {
-                const BYTE* s = src + size_t((2 * int64_t(y) + 1) * h / (2 * int64_t(H))) * srcRow;
-                BYTE* d = dst + y * dstRow;
-                for (int x = 0; x < W; ++x, d += bpp)
-                    std::memcpy(d, s + xs[x], bpp);
-            }
-        });
+    gf::ParallelFor(H, gf::imagelib::BandThreads(size_t(H), 64),
+                    [&](size_t a, size_t b)
+                    {
+                        for (size_t y = a; y < b; ++y)
+                        {
+                            const BYTE* s =
+                                src + size_t((2 * int64_t(y) + 1) * h / (2 * int64_t(H))) * srcRow;
+                            BYTE* d = dst + y * dstRow;
+                            for (int x = 0; x < W; ++x, d += bpp)
+                                std::memcpy(d, s + xs[x], bpp);
+                        }
+                    });
 }
 
 // The common resampler. Returns the error code.

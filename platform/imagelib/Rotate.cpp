@@ -39,22 +39,22 @@ void QuarterTurn(const BYTE* src, UINT w, UINT h, size_t srcRow, BYTE* dst, size
                  UINT bpp)
 {
     const UINT dw = selector == 1 ? w : h, dh = selector == 1 ? h : w;
-    gf::imagelib::ParallelBands(dh, 256,
-                                [&](size_t a, size_t b)
-                                {
-                                    for (size_t y = a; y < b; ++y)
-                                    {
-                                        BYTE* d = dst + y * dstRow;
-                                        for (UINT x = 0; x < dw; ++x, d += bpp)
-                                        {
-                                            UINT sx, sy;
-                                            QuarterSource(selector, w, h, x, UINT(y), sx, sy);
-                                            const BYTE* s = src + size_t(sy) * srcRow + size_t(sx) * bpp;
-                                            for (UINT c = 0; c < bpp; ++c)
-                                                d[c] = s[c];
-                                        }
-                                    }
-                                });
+    gf::ParallelFor(dh, gf::imagelib::BandThreads(dh, 256),
+                    [&](size_t a, size_t b)
+                    {
+                        for (size_t y = a; y < b; ++y)
+                        {
+                            BYTE* d = dst + y * dstRow;
+                            for (UINT x = 0; x < dw; ++x, d += bpp)
+                            {
+                                UINT sx, sy;
+                                QuarterSource(selector, w, h, x, UINT(y), sx, sy);
+                                const BYTE* s = src + size_t(sy) * srcRow + size_t(sx) * bpp;
+                                for (UINT c = 0; c < bpp; ++c)
+                                    d[c] = s[c];
+                            }
+                        }
+                    });
 }
 } // namespace
 
@@ -83,8 +83,8 @@ BOOL _is5_RotateImage(const BYTE* src, UINT width, UINT height, UINT bytesPerPix
     const double scx = width / 2.0, scy = height / 2.0, dcx = rs.cx / 2.0, dcy = rs.cy / 2.0;
     const bool smooth = (flags & 2) != 0;
     const UINT bpp = bytesPerPixel;
-    gf::imagelib::ParallelBands(
-        size_t(rs.cy), 64,
+    gf::ParallelFor(
+        rs.cy, gf::imagelib::BandThreads(size_t(rs.cy), 64),
         [&](size_t a, size_t b)
         {
             for (size_t y = a; y < b; ++y)
