@@ -59,6 +59,14 @@ std::vector<Subject> Subjects()
     const Bytes idx = IndexPattern(kW, kH, 200);
     const Bytes two = IndexPattern(kW, kH, 2);
     const std::vector<RGBQUAD> pal = Palette(256);
+    auto dimsQuery = [](BOOL (*q)(HISSRC, UINT32*, UINT32*, UINT32*))
+    {
+        return [q](HISSRC s)
+        {
+            UINT32 w, h, b;
+            q(s, &w, &h, &b);
+        };
+    };
     auto palQuery = [](BOOL (*q)(HISSRC, UINT32*, RGBQUAD*, UINT32))
     {
         return [q](HISSRC s)
@@ -140,12 +148,7 @@ std::vector<Subject> Subjects()
              INT32 t;
              return _is5_ReadGIF(s, w, h, &t, p, 0);
          },
-         [](HISSRC s)
-         {
-             UINT32 w, h, b;
-             _is5_GetGIFDims(s, &w, &h, &b);
-         },
-         1});
+         dimsQuery(_is5_GetGIFDims), 1});
     v.push_back({"bmp",
                  Encode([&](HISDEST d)
                         { return _is5_WriteBMP(d, rgb.data(), kW, kH, 24, kW * 3, 0, nullptr, nullptr, 0); }),
@@ -170,12 +173,7 @@ std::vector<Subject> Subjects()
                  Encode([&](HISDEST d)
                         { return _is5_WritePCX(d, rgb.data(), kW, kH, 24, kW * 3, nullptr, nullptr, 0); }),
                  [](HISSRC s, UINT32* w, UINT32* h) { return _is5_ReadPCX(s, w, h, 24, nullptr, 0); },
-                 [](HISSRC s)
-                 {
-                     UINT32 w, h, b;
-                     _is5_GetPCXDims(s, &w, &h, &b);
-                 },
-                 0});
+                 dimsQuery(_is5_GetPCXDims), 0});
     v.push_back({"pcx-palette",
                  Encode([&](HISDEST d)
                         { return _is5_WritePCX(d, idx.data(), kW, kH, 8, kW, pal.data(), nullptr, 0); }),
@@ -185,12 +183,7 @@ std::vector<Subject> Subjects()
                  Encode([&](HISDEST d)
                         { return _is5_WriteTGA(d, rgb.data(), kW, kH, 24, kW * 3, nullptr, nullptr, 1); }),
                  [](HISSRC s, UINT32* w, UINT32* h) { return _is5_ReadTGA(s, w, h, 24, nullptr, 0); },
-                 [](HISSRC s)
-                 {
-                     UINT32 w, h, b;
-                     _is5_GetTGADims(s, &w, &h, &b);
-                 },
-                 26});
+                 dimsQuery(_is5_GetTGADims), 26});
     v.push_back({"tga-palette",
                  Encode([&](HISDEST d)
                         { return _is5_WriteTGA(d, idx.data(), kW, kH, 8, kW, pal.data(), nullptr, 0); }),
@@ -206,12 +199,7 @@ std::vector<Subject> Subjects()
                      RGBQUAD p[2];
                      return _is5_ReadWBMP(s, w, h, p, 8, 0);
                  },
-                 [](HISSRC s)
-                 {
-                     UINT32 w, h, b;
-                     _is5_GetWBMPDims(s, &w, &h, &b);
-                 },
-                 0});
+                 dimsQuery(_is5_GetWBMPDims), 0});
     v.push_back(
         {"psd",
          Encode([&](HISDEST d) { return _is5_WritePSD(d, rgb.data(), kW, kH, 24, kW * 3, nullptr, 0); }),
