@@ -289,12 +289,15 @@ void FilterRowPadded(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dst
     }
 }
 
-void SetScaled(float* acc, const BYTE* src, double w, size_t n)
+namespace
+{
+// acc[k] = src[k] * w (First) or acc[k] + src[k] * w, each sum in double and stored as float.
+template <bool First> void ScaleRowInto(float* acc, const BYTE* src, double w, size_t n)
 {
     size_t k = 0;
 #if defined(GF_RESAMPLE_AVX2)
     if (g_useAvx2)
-        k = AccumulateScaledAvx2(acc, src, w, n, true);
+        k = AccumulateScaledAvx2(acc, src, w, n, First);
 #endif
 #if defined(__SSE2__)
     const __m128d vw = _mm_set1_pd(w);
@@ -309,44 +312,32 @@ void SetScaled(float* acc, const BYTE* src, double w, size_t n)
         __m128d p1 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(lo32, 0x4E)), vw);
         __m128d p2 = _mm_mul_pd(_mm_cvtepi32_pd(hi32), vw);
         __m128d p3 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(hi32, 0x4E)), vw);
+        if constexpr (!First)
+        {
+            __m128 a0 = _mm_loadu_ps(acc + k);
+            __m128 a1 = _mm_loadu_ps(acc + k + 4);
+            p0 = _mm_add_pd(_mm_cvtps_pd(a0), p0);
+            p1 = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(a0, a0)), p1);
+            p2 = _mm_add_pd(_mm_cvtps_pd(a1), p2);
+            p3 = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(a1, a1)), p3);
+        }
         _mm_storeu_ps(acc + k, _mm_movelh_ps(_mm_cvtpd_ps(p0), _mm_cvtpd_ps(p1)));
         _mm_storeu_ps(acc + k + 4, _mm_movelh_ps(_mm_cvtpd_ps(p2), _mm_cvtpd_ps(p3)));
     }
 #endif
     for (; k < n; k++)
-        acc[k] = (float)(0.0 + (double)src[k] * w);
+        acc[k] = (float)((First ? 0.0 : (double)acc[k]) + (double)src[k] * w);
+}
+} // namespace
+
+void SetScaled(float* acc, const BYTE* src, double w, size_t n)
+{
+    ScaleRowInto<true>(acc, src, w, n);
 }
 
 void AccumulateScaled(float* acc, const BYTE* src, double w, size_t n)
 {
-    size_t k = 0;
-#if defined(GF_RESAMPLE_AVX2)
-    if (g_useAvx2)
-        k = AccumulateScaledAvx2(acc, src, w, n, false);
-#endif
-#if defined(__SSE2__)
-    const __m128d vw = _mm_set1_pd(w);
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 8 <= n; k += 8)
-    {
-        __m128i b = _mm_loadl_epi64((const __m128i*)(src + k));
-        __m128i w16 = _mm_unpacklo_epi8(b, zero);
-        __m128i lo32 = _mm_unpacklo_epi16(w16, zero);
-        __m128i hi32 = _mm_unpackhi_epi16(w16, zero);
-        __m128 a0 = _mm_loadu_ps(acc + k);
-        __m128 a1 = _mm_loadu_ps(acc + k + 4);
-        __m128d s0 = _mm_add_pd(_mm_cvtps_pd(a0), _mm_mul_pd(_mm_cvtepi32_pd(lo32), vw));
-        __m128d s1 = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(a0, a0)),
-                                _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(lo32, 0x4E)), vw));
-        __m128d s2 = _mm_add_pd(_mm_cvtps_pd(a1), _mm_mul_pd(_mm_cvtepi32_pd(hi32), vw));
-        __m128d s3 = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(a1, a1)),
-                                _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(hi32, 0x4E)), vw));
-        _mm_storeu_ps(acc + k, _mm_movelh_ps(_mm_cvtpd_ps(s0), _mm_cvtpd_ps(s1)));
-        _mm_storeu_ps(acc + k + 4, _mm_movelh_ps(_mm_cvtpd_ps(s2), _mm_cvtpd_ps(s3)));
-    }
-#endif
-    for (; k < n; k++)
-        acc[k] = (float)((double)acc[k] + (double)src[k] * w);
+    ScaleRowInto<false>(acc, src, w, n);
 }
 
 void StoreSums(BYTE* dst, const float* acc, size_t n, bool roundToNearest)
