@@ -53,6 +53,17 @@ const std::vector<BYTE>& JpegBytes()
     return bytes;
 }
 
+// One decode of the bytes from a memory source, at the scale last set.
+void DecodeFromMemory(const std::vector<BYTE>& jpeg)
+{
+    HISSRC s = _is5_OpenMemorySource(jpeg.data(), UINT32(jpeg.size()));
+    UINT32 w = 0, h = 0;
+    BYTE* bits = _is5_ReadJPG(s, &w, &h, 24, 0);
+    benchmark::DoNotOptimize(bits);
+    GlobalFree(bits);
+    _is5_CloseSource(s);
+}
+
 std::string TempFile()
 {
     const char* dir = getenv("TMPDIR");
@@ -79,14 +90,7 @@ void BM_JpegLoadFromMemory(benchmark::State& state)
 {
     const std::vector<BYTE>& jpeg = JpegBytes();
     for (auto _ : state)
-    {
-        HISSRC s = _is5_OpenMemorySource(jpeg.data(), UINT32(jpeg.size()));
-        UINT32 w = 0, h = 0;
-        BYTE* bits = _is5_ReadJPG(s, &w, &h, 24, 0);
-        benchmark::DoNotOptimize(bits);
-        GlobalFree(bits);
-        _is5_CloseSource(s);
-    }
+        DecodeFromMemory(jpeg);
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 
@@ -128,12 +132,7 @@ void BM_JpegLoadPreviewEighth(benchmark::State& state)
     for (auto _ : state)
     {
         _is5_SetJPGDCTScaleFactors(1, 8);
-        HISSRC s = _is5_OpenMemorySource(jpeg.data(), UINT32(jpeg.size()));
-        UINT32 w = 0, h = 0;
-        BYTE* bits = _is5_ReadJPG(s, &w, &h, 24, 0);
-        benchmark::DoNotOptimize(bits);
-        GlobalFree(bits);
-        _is5_CloseSource(s);
+        DecodeFromMemory(jpeg);
     }
 }
 } // namespace
