@@ -107,17 +107,17 @@ void BoxSum(const BYTE* src, int width, int height, int bpp, int srcRowBytes, BY
             int window, UINT32 mask, const Finish& finish)
 {
     const int bands = BandCount(height, 32, double(width) * height * bpp);
-    ForBands(height, bands,
-             [&](int y0, int y1)
-             {
-                 WithLayout(bpp, mask,
-                            [&](auto bppTag, auto maskTag)
-                            {
-                                BoxSumBand<decltype(bppTag)::value, decltype(maskTag)::value>(
-                                    src, width, height, srcRowBytes, dst, dstRowBytes, window, mask, y0, y1,
-                                    finish);
-                            });
-             });
+    gf::ParallelFor(height, bands,
+                    [&](int y0, int y1)
+                    {
+                        WithLayout(bpp, mask,
+                                   [&](auto bppTag, auto maskTag)
+                                   {
+                                       BoxSumBand<decltype(bppTag)::value, decltype(maskTag)::value>(
+                                           src, width, height, srcRowBytes, dst, dstRowBytes, window, mask,
+                                           y0, y1, finish);
+                                   });
+                    });
 }
 
 // Shared checks of the two filters; false (error set) when the call cannot go on.

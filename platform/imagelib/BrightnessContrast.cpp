@@ -71,30 +71,30 @@ BOOL _is5_AdjustBrightnessContrast2(BYTE* pImage, int width, int height, int byt
             }
             const int bpp = bytesPerPixel;
             const int bands = BandCount(height, 64, double(width) * height * bpp);
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         for (int y = y0; y < y1; ++y)
-                         {
-                             BYTE* p = pImage + size_t(y) * rowBytes;
-                             if (luminance)
-                             {
-                                 for (int x = 0; x < width; ++x, p += bpp)
-                                 {
-                                     const int d = shift[p[0] + 2 * p[1] + p[2]];
-                                     p[0] = ClampByte(p[0] + d);
-                                     p[1] = ClampByte(p[1] + d);
-                                     p[2] = ClampByte(p[2] + d);
-                                 }
-                             }
-                             else
-                             {
-                                 for (int x = 0; x < width; ++x, p += bpp)
-                                     for (int k = 0; k < colours; ++k)
-                                         p[k] = table[p[k]];
-                             }
-                         }
-                     });
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                for (int y = y0; y < y1; ++y)
+                                {
+                                    BYTE* p = pImage + size_t(y) * rowBytes;
+                                    if (luminance)
+                                    {
+                                        for (int x = 0; x < width; ++x, p += bpp)
+                                        {
+                                            const int d = shift[p[0] + 2 * p[1] + p[2]];
+                                            p[0] = ClampByte(p[0] + d);
+                                            p[1] = ClampByte(p[1] + d);
+                                            p[2] = ClampByte(p[2] + d);
+                                        }
+                                    }
+                                    else
+                                    {
+                                        for (int x = 0; x < width; ++x, p += bpp)
+                                            for (int k = 0; k < colours; ++k)
+                                                p[k] = table[p[k]];
+                                    }
+                                }
+                            });
             return true;
         });
 }

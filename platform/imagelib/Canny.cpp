@@ -77,33 +77,33 @@ void Smooth(float* plane, float* tmp, int width, int height, const std::vector<f
 {
     const int radius = int(k.size() / 2);
     const size_t w = size_t(width);
-    ForBands(height, bands,
-             [&](int y0, int y1)
-             {
-                 std::vector<float> pad(w + 2 * radius);
-                 std::vector<const float*> src(k.size());
-                 for (size_t j = 0; j < k.size(); ++j)
-                     src[j] = pad.data() + j;
-                 for (int y = y0; y < y1; ++y)
-                 {
-                     const float* in = plane + w * y;
-                     std::fill(pad.begin(), pad.begin() + radius, in[0]);
-                     std::memcpy(pad.data() + radius, in, w * sizeof(float));
-                     std::fill(pad.begin() + radius + width, pad.end(), in[width - 1]);
-                     WeightedSum(src.data(), k.data(), k.size(), tmp + w * y, w);
-                 }
-             });
-    ForBands(height, bands,
-             [&](int y0, int y1)
-             {
-                 std::vector<const float*> src(k.size());
-                 for (int y = y0; y < y1; ++y)
-                 {
-                     for (size_t j = 0; j < k.size(); ++j)
-                         src[j] = tmp + w * ClampInt(y + int(j) - radius, 0, height - 1);
-                     WeightedSum(src.data(), k.data(), k.size(), plane + w * y, w);
-                 }
-             });
+    gf::ParallelFor(height, bands,
+                    [&](int y0, int y1)
+                    {
+                        std::vector<float> pad(w + 2 * radius);
+                        std::vector<const float*> src(k.size());
+                        for (size_t j = 0; j < k.size(); ++j)
+                            src[j] = pad.data() + j;
+                        for (int y = y0; y < y1; ++y)
+                        {
+                            const float* in = plane + w * y;
+                            std::fill(pad.begin(), pad.begin() + radius, in[0]);
+                            std::memcpy(pad.data() + radius, in, w * sizeof(float));
+                            std::fill(pad.begin() + radius + width, pad.end(), in[width - 1]);
+                            WeightedSum(src.data(), k.data(), k.size(), tmp + w * y, w);
+                        }
+                    });
+    gf::ParallelFor(height, bands,
+                    [&](int y0, int y1)
+                    {
+                        std::vector<const float*> src(k.size());
+                        for (int y = y0; y < y1; ++y)
+                        {
+                            for (size_t j = 0; j < k.size(); ++j)
+                                src[j] = tmp + w * ClampInt(y + int(j) - radius, 0, height - 1);
+                            WeightedSum(src.data(), k.data(), k.size(), plane + w * y, w);
+                        }
+                    });
 }
 
 // Squared gradient magnitude into `mag`, its direction class (0 across columns, 1 and 3 the two
@@ -220,31 +220,31 @@ BOOL _is5_CannyEdgeDetector(const BYTE* pSrc, int width, int height, int srcRowB
             // touched by the threads that fill them.
             std::unique_ptr<float[]> plane(new float[n]), scratch(new float[n]);
             const int bands = BandCount(height, 32, double(n) * 20.0);
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         for (int y = y0; y < y1; ++y)
-                         {
-                             const BYTE* s = pSrc + size_t(y) * srcRowBytes;
-                             float* p = plane.get() + size_t(width) * y;
-                             for (int x = 0; x < width; ++x)
-                                 p[x] = float(s[x]);
-                         }
-                     });
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                for (int y = y0; y < y1; ++y)
+                                {
+                                    const BYTE* s = pSrc + size_t(y) * srcRowBytes;
+                                    float* p = plane.get() + size_t(width) * y;
+                                    for (int x = 0; x < width; ++x)
+                                        p[x] = float(s[x]);
+                                }
+                            });
             if (sigma >= 0.1)
                 Smooth(plane.get(), scratch.get(), width, height, GaussianKernel(std::min(sigma, 1000.0)),
                        bands);
 
             float biggest = 0.0f;
             std::mutex guard;
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         const float m =
-                             Gradient(plane.get(), scratch.get(), width, height, pDst, dstRowBytes, y0, y1);
-                         std::lock_guard<std::mutex> lock(guard);
-                         biggest = std::max(biggest, m);
-                     });
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                const float m = Gradient(plane.get(), scratch.get(), width, height, pDst,
+                                                         dstRowBytes, y0, y1);
+                                std::lock_guard<std::mutex> lock(guard);
+                                biggest = std::max(biggest, m);
+                            });
             plane.reset();
             if (!(biggest > 0.0f))
             {
@@ -255,26 +255,27 @@ BOOL _is5_CannyEdgeDetector(const BYTE* pSrc, int width, int height, int srcRowB
             // Thresholds on the magnitude, compared with its square.
             const float lowT = float(lo * lo * biggest), highT = float(hi * hi * biggest);
             std::vector<uint32_t> seeds;
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         std::vector<uint32_t> mine;
-                         Suppress(scratch.get(), width, height, pDst, dstRowBytes, lowT, highT, y0, y1, mine);
-                         std::lock_guard<std::mutex> lock(guard);
-                         seeds.insert(seeds.end(), mine.begin(), mine.end());
-                     });
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                std::vector<uint32_t> mine;
+                                Suppress(scratch.get(), width, height, pDst, dstRowBytes, lowT, highT, y0, y1,
+                                         mine);
+                                std::lock_guard<std::mutex> lock(guard);
+                                seeds.insert(seeds.end(), mine.begin(), mine.end());
+                            });
             scratch.reset();
             Trace(pDst, width, height, dstRowBytes, seeds);
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         for (int y = y0; y < y1; ++y)
-                         {
-                             BYTE* d = pDst + size_t(y) * dstRowBytes;
-                             for (int x = 0; x < width; ++x)
-                                 d[x] = d[x] == kEdge ? 255 : 0;
-                         }
-                     });
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                for (int y = y0; y < y1; ++y)
+                                {
+                                    BYTE* d = pDst + size_t(y) * dstRowBytes;
+                                    for (int x = 0; x < width; ++x)
+                                        d[x] = d[x] == kEdge ? 255 : 0;
+                                }
+                            });
             return true;
         });
 }

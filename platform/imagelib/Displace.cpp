@@ -161,29 +161,29 @@ BOOL _is5_TransformProcess(const BYTE* pSrc, int width, int height, int bytesPer
             const std::vector<BumpMap>& list = t_transforms;
             const int bands =
                 BandCount(height, 32, double(width) * height * bytesPerPixel * (4.0 + 4.0 * list.size()));
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         switch (bytesPerPixel)
-                         {
-                         case 1:
-                             SampleBand<1>(src, width, height, srcRowBytes, pDst, dstRowBytes, list, bilinear,
-                                           clamp, y0, y1);
-                             break;
-                         case 2:
-                             SampleBand<2>(src, width, height, srcRowBytes, pDst, dstRowBytes, list, bilinear,
-                                           clamp, y0, y1);
-                             break;
-                         case 3:
-                             SampleBand<3>(src, width, height, srcRowBytes, pDst, dstRowBytes, list, bilinear,
-                                           clamp, y0, y1);
-                             break;
-                         default:
-                             SampleBand<4>(src, width, height, srcRowBytes, pDst, dstRowBytes, list, bilinear,
-                                           clamp, y0, y1);
-                             break;
-                         }
-                     });
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                switch (bytesPerPixel)
+                                {
+                                case 1:
+                                    SampleBand<1>(src, width, height, srcRowBytes, pDst, dstRowBytes, list,
+                                                  bilinear, clamp, y0, y1);
+                                    break;
+                                case 2:
+                                    SampleBand<2>(src, width, height, srcRowBytes, pDst, dstRowBytes, list,
+                                                  bilinear, clamp, y0, y1);
+                                    break;
+                                case 3:
+                                    SampleBand<3>(src, width, height, srcRowBytes, pDst, dstRowBytes, list,
+                                                  bilinear, clamp, y0, y1);
+                                    break;
+                                default:
+                                    SampleBand<4>(src, width, height, srcRowBytes, pDst, dstRowBytes, list,
+                                                  bilinear, clamp, y0, y1);
+                                    break;
+                                }
+                            });
             return true;
         });
 }

@@ -1,16 +1,15 @@
 #pragma once
 // Helpers shared by the filter operations: argument checks, overlap handling and
-// splitting work into bands of rows over several threads.
+// the thread count for bands of rows.
 
+#include "platform/base/Parallel.h"
 #include "platform/base/Types.h"
 #include "platform/imagelib/ImageLibCore.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <stdexcept>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -122,56 +121,9 @@ template <class Run> void WithLayout(int bpp, UINT32 mask, const Run& run)
 // `minRows` rows and the job costs about `work` elementary steps in all.
 inline int BandCount(int rows, int minRows, double work)
 {
-    if (work < 2.0e5 || rows < 2 * minRows)
+    if (rows < 2 * minRows)
         return 1;
-    int hw = int(std::thread::hardware_concurrency());
-    if (hw <= 0)
-        hw = 2;
-    return std::max(1, std::min({hw, 16, rows / std::max(1, minRows)}));
-}
-
-// Calls fn(y0, y1) for consecutive bands of [0, rows), on up to `bands` threads. An
-// exception thrown in a band is rethrown here after every thread has finished.
-template <class Fn> void ForBands(int rows, int bands, Fn&& fn)
-{
-    if (bands <= 1)
-    {
-        fn(0, rows);
-        return;
-    }
-    std::vector<std::exception_ptr> errors(bands);
-    std::vector<std::thread> threads;
-    threads.reserve(bands - 1);
-    auto run = [&](int i)
-    {
-        const int y0 = int((long long)rows * i / bands);
-        const int y1 = int((long long)rows * (i + 1) / bands);
-        try
-        {
-            fn(y0, y1);
-        }
-        catch (...)
-        {
-            errors[i] = std::current_exception();
-        }
-    };
-    try
-    {
-        for (int i = 1; i < bands; ++i)
-            threads.emplace_back(run, i);
-    }
-    catch (...)
-    {
-        // Too few threads could be started: the remaining bands run here.
-        for (int i = int(threads.size()) + 1; i < bands; ++i)
-            run(i);
-    }
-    run(0);
-    for (auto& t : threads)
-        t.join();
-    for (auto& e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    return gf::ThreadsFor(work, 2.0e5, std::min(16, rows / std::max(1, minRows)), 2);
 }
 
 // Runs a filter body that returns false after setting its own error, turning allocation

@@ -169,29 +169,29 @@ BOOL _is5_MotionBlur(const BYTE* pSrc, int width, int height, int bytesPerPixel,
                 maxDy = std::max(maxDy, t.dy);
             }
             const int bands = BandCount(height, 16, double(width) * height * bytesPerPixel * taps.size());
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         switch (bytesPerPixel)
-                         {
-                         case 1:
-                             BlurBand<1>(src, width, height, srcRowBytes, pDst, dstRowBytes, taps, minDx,
-                                         maxDx, minDy, maxDy, mask, y0, y1);
-                             break;
-                         case 2:
-                             BlurBand<2>(src, width, height, srcRowBytes, pDst, dstRowBytes, taps, minDx,
-                                         maxDx, minDy, maxDy, mask, y0, y1);
-                             break;
-                         case 3:
-                             BlurBand<3>(src, width, height, srcRowBytes, pDst, dstRowBytes, taps, minDx,
-                                         maxDx, minDy, maxDy, mask, y0, y1);
-                             break;
-                         default:
-                             BlurBand<4>(src, width, height, srcRowBytes, pDst, dstRowBytes, taps, minDx,
-                                         maxDx, minDy, maxDy, mask, y0, y1);
-                             break;
-                         }
-                     });
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                switch (bytesPerPixel)
+                                {
+                                case 1:
+                                    BlurBand<1>(src, width, height, srcRowBytes, pDst, dstRowBytes, taps,
+                                                minDx, maxDx, minDy, maxDy, mask, y0, y1);
+                                    break;
+                                case 2:
+                                    BlurBand<2>(src, width, height, srcRowBytes, pDst, dstRowBytes, taps,
+                                                minDx, maxDx, minDy, maxDy, mask, y0, y1);
+                                    break;
+                                case 3:
+                                    BlurBand<3>(src, width, height, srcRowBytes, pDst, dstRowBytes, taps,
+                                                minDx, maxDx, minDy, maxDy, mask, y0, y1);
+                                    break;
+                                default:
+                                    BlurBand<4>(src, width, height, srcRowBytes, pDst, dstRowBytes, taps,
+                                                minDx, maxDx, minDy, maxDy, mask, y0, y1);
+                                    break;
+                                }
+                            });
             return true;
         });
 }

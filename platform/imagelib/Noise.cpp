@@ -113,42 +113,44 @@ BOOL _is5_GenerateColoredNoise(BYTE* pImage, int width, int height, int rowBytes
             {
                 const GradientNoise noise(seed);
                 const double freq = 1.0 / size;
-                ForBands(height, bands,
-                         [&](int y0, int y1)
-                         {
-                             for (int y = y0; y < y1; ++y)
-                             {
-                                 BYTE* p = pImage + size_t(y) * rowBytes;
-                                 for (int x = 0; x < width; ++x, p += 3)
-                                     for (int c = 0; c < 3; ++c)
-                                     {
-                                         // Each channel reads its own far-apart region of the lattice.
-                                         double n = 0.0, amp = 1.0, f = freq;
-                                         for (int octave = 0; octave < 4; ++octave, amp *= 0.5, f *= 2.0)
-                                             n += amp * noise(x * f + 57.3 * c, y * f + 91.7 * c);
-                                         const double v = std::clamp(0.5 + 0.5 * n / 1.875, 0.0, 1.0);
-                                         p[c] = BYTE(int(base[c] * v + 0.5));
-                                     }
-                             }
-                         });
+                gf::ParallelFor(height, bands,
+                                [&](int y0, int y1)
+                                {
+                                    for (int y = y0; y < y1; ++y)
+                                    {
+                                        BYTE* p = pImage + size_t(y) * rowBytes;
+                                        for (int x = 0; x < width; ++x, p += 3)
+                                            for (int c = 0; c < 3; ++c)
+                                            {
+                                                // Each channel reads its own far-apart region of the lattice.
+                                                double n = 0.0, amp = 1.0, f = freq;
+                                                for (int octave = 0; octave < 4;
+                                                     ++octave, amp *= 0.5, f *= 2.0)
+                                                    n += amp * noise(x * f + 57.3 * c, y * f + 91.7 * c);
+                                                const double v = std::clamp(0.5 + 0.5 * n / 1.875, 0.0, 1.0);
+                                                p[c] = BYTE(int(base[c] * v + 0.5));
+                                            }
+                                    }
+                                });
                 return true;
             }
             const double spread = size / 100.0;
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         for (int y = y0; y < y1; ++y)
-                         {
-                             uint64_t state = seed ^ (uint64_t(y) * 0xD1B54A32D192ED03ull);
-                             BYTE* p = pImage + size_t(y) * rowBytes;
-                             for (int x = 0; x < width; ++x, p += 3)
-                                 for (int c = 0; c < 3; ++c)
-                                 {
-                                     const double v = std::clamp(Sample(kind, spread, state), 0.0, 1.0);
-                                     p[c] = BYTE(int(base[c] * v + 0.5));
-                                 }
-                         }
-                     });
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                for (int y = y0; y < y1; ++y)
+                                {
+                                    uint64_t state = seed ^ (uint64_t(y) * 0xD1B54A32D192ED03ull);
+                                    BYTE* p = pImage + size_t(y) * rowBytes;
+                                    for (int x = 0; x < width; ++x, p += 3)
+                                        for (int c = 0; c < 3; ++c)
+                                        {
+                                            const double v =
+                                                std::clamp(Sample(kind, spread, state), 0.0, 1.0);
+                                            p[c] = BYTE(int(base[c] * v + 0.5));
+                                        }
+                                }
+                            });
             return true;
         });
 }

@@ -235,16 +235,16 @@ BOOL _is5_OilPaintRGB(const BYTE* pSrc, int width, int height, int srcRowBytes, 
             const double work = double(width) * height * (columns ? 3.0 * levels : 4.0 * brushSize + levels);
             // Each band rebuilds its column histograms from 2 brush + 1 rows: keep bands taller.
             const int bands = BandCount(height, columns ? std::max(8, 4 * brushSize) : 8, work);
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         if (columns)
-                             PaintBandColumns(src, width, height, srcRowBytes, levelOf.data(), pDst,
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                if (columns)
+                                    PaintBandColumns(src, width, height, srcRowBytes, levelOf.data(), pDst,
+                                                     dstRowBytes, brushSize, levels, flags, y0, y1);
+                                else
+                                    PaintBand(src, width, height, srcRowBytes, levelOf.data(), pDst,
                                               dstRowBytes, brushSize, levels, flags, y0, y1);
-                         else
-                             PaintBand(src, width, height, srcRowBytes, levelOf.data(), pDst, dstRowBytes,
-                                       brushSize, levels, flags, y0, y1);
-                     });
+                            });
             return true;
         });
 }

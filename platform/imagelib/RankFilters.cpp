@@ -462,29 +462,29 @@ BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPe
                 double(width) * height * bytesPerPixel * (columns ? kMinColumnWindow : window) * 2.0;
             // Each band rebuilds its column histograms from `window` rows: keep bands taller.
             const int bands = BandCount(height, std::max(8, window), work);
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         if (window == 3)
-                         {
-                             MedianBand3(src, width, height, srcRowBytes, bytesPerPixel, pDst, dstRowBytes,
-                                         mask, blend, y0, y1);
-                             return;
-                         }
-                         if (columns)
-                         {
-                             MedianBandColumns(src, width, height, srcRowBytes, bytesPerPixel, pDst,
-                                               dstRowBytes, window, mask, blend, y0, y1);
-                             return;
-                         }
-                         WithLayout(bytesPerPixel, mask,
-                                    [&](auto bppTag, auto maskTag)
-                                    {
-                                        MedianBand<decltype(bppTag)::value, decltype(maskTag)::value>(
-                                            src, width, height, srcRowBytes, pDst, dstRowBytes, window, mask,
-                                            blend, y0, y1);
-                                    });
-                     });
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                if (window == 3)
+                                {
+                                    MedianBand3(src, width, height, srcRowBytes, bytesPerPixel, pDst,
+                                                dstRowBytes, mask, blend, y0, y1);
+                                    return;
+                                }
+                                if (columns)
+                                {
+                                    MedianBandColumns(src, width, height, srcRowBytes, bytesPerPixel, pDst,
+                                                      dstRowBytes, window, mask, blend, y0, y1);
+                                    return;
+                                }
+                                WithLayout(bytesPerPixel, mask,
+                                           [&](auto bppTag, auto maskTag)
+                                           {
+                                               MedianBand<decltype(bppTag)::value, decltype(maskTag)::value>(
+                                                   src, width, height, srcRowBytes, pDst, dstRowBytes, window,
+                                                   mask, blend, y0, y1);
+                                           });
+                            });
             return true;
         });
 }
@@ -513,45 +513,45 @@ BOOL _is5_DespeckleImage(BYTE* pImage, int width, int height, int bytesPerPixel,
             const size_t innerBegin = size_t(2) * bpp;
             const size_t innerEnd = row - size_t(2) * bpp; // used only when width >= 5
             const int bands = BandCount(height, 16, double(width) * height * bpp * 8.0);
-            ForBands(height, bands,
-                     [&](int y0, int y1)
-                     {
-                         for (int y = y0; y < y1; ++y)
-                         {
-                             BYTE* d = pImage + size_t(y) * rowBytes;
-                             const BYTE* o = orig.data() + row * y;
-                             auto one = [&](size_t i)
-                             {
-                                 if (!selected[i])
-                                     return;
-                                 const int x = int(i / bpp), c = int(i % bpp);
-                                 auto at = [&](int dx, int dy)
-                                 {
-                                     const int yy = ClampInt(y + dy, 0, height - 1);
-                                     const int xx = ClampInt(x + dx, 0, width - 1);
-                                     return int(orig[row * yy + size_t(xx) * bpp + c]);
-                                 };
-                                 d[i] = BYTE(AdaptiveMedian(o[i], at));
-                             };
-                             size_t i = 0;
-                             if (y >= 2 && y + 2 < height && width >= 5)
-                             {
-                                 for (; i < innerBegin; ++i)
-                                     one(i);
-                                 for (; i + 16 <= innerEnd; i += 16)
-                                 {
-                                     const U8x16 out = AdaptiveMedian16(o + i, ptrdiff_t(row), bpp);
-                                     U8x16 keep, z;
-                                     std::memcpy(&keep, selected.data() + i, 16);
-                                     std::memcpy(&z, o + i, 16);
-                                     const U8x16 result = (out & keep) | (z & ~keep);
-                                     std::memcpy(d + i, &result, 16);
-                                 }
-                             }
-                             for (; i < row; ++i)
-                                 one(i);
-                         }
-                     });
+            gf::ParallelFor(height, bands,
+                            [&](int y0, int y1)
+                            {
+                                for (int y = y0; y < y1; ++y)
+                                {
+                                    BYTE* d = pImage + size_t(y) * rowBytes;
+                                    const BYTE* o = orig.data() + row * y;
+                                    auto one = [&](size_t i)
+                                    {
+                                        if (!selected[i])
+                                            return;
+                                        const int x = int(i / bpp), c = int(i % bpp);
+                                        auto at = [&](int dx, int dy)
+                                        {
+                                            const int yy = ClampInt(y + dy, 0, height - 1);
+                                            const int xx = ClampInt(x + dx, 0, width - 1);
+                                            return int(orig[row * yy + size_t(xx) * bpp + c]);
+                                        };
+                                        d[i] = BYTE(AdaptiveMedian(o[i], at));
+                                    };
+                                    size_t i = 0;
+                                    if (y >= 2 && y + 2 < height && width >= 5)
+                                    {
+                                        for (; i < innerBegin; ++i)
+                                            one(i);
+                                        for (; i + 16 <= innerEnd; i += 16)
+                                        {
+                                            const U8x16 out = AdaptiveMedian16(o + i, ptrdiff_t(row), bpp);
+                                            U8x16 keep, z;
+                                            std::memcpy(&keep, selected.data() + i, 16);
+                                            std::memcpy(&z, o + i, 16);
+                                            const U8x16 result = (out & keep) | (z & ~keep);
+                                            std::memcpy(d + i, &result, 16);
+                                        }
+                                    }
+                                    for (; i < row; ++i)
+                                        one(i);
+                                }
+                            });
             return true;
         });
 }
