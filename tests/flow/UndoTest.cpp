@@ -47,6 +47,16 @@ std::vector<int> States(CTypedPtrList<CMemFile*>& list)
     return out;
 }
 
+// Checkpoints the states 1, 2, ..., last in turn.
+void CheckpointStatesUpTo(NumberFlow& f, int last)
+{
+    for (int i = 1; i <= last; ++i)
+    {
+        f.state = i;
+        f.Checkpoint();
+    }
+}
+
 TEST(Undo, DefaultsAndSnapshotsWrittenWithFlagOne)
 {
     NumberFlow f;
@@ -60,11 +70,7 @@ TEST(Undo, DefaultsAndSnapshotsWrittenWithFlagOne)
 TEST(Undo, TwelveCheckpointsKeepElevenAndDropTheOldest)
 {
     NumberFlow f;
-    for (int i = 1; i <= 12; ++i)
-    {
-        f.state = i;
-        f.Checkpoint();
-    }
+    CheckpointStatesUpTo(f, 12);
     EXPECT_EQ(States(f.m_UndoList), (std::vector<int>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
 }
 
@@ -84,10 +90,7 @@ TEST(Undo, UndoAfterOneCheckpointDoesNothing)
 TEST(Undo, UndoThenRedoReturnsToTheLaterState)
 {
     NumberFlow f;
-    f.state = 1;
-    f.Checkpoint();
-    f.state = 2;
-    f.Checkpoint();
+    CheckpointStatesUpTo(f, 2);
     f.Undo();
     EXPECT_EQ(f.state, 1);
     EXPECT_EQ(States(f.m_RedoList), std::vector<int>{2});
@@ -102,11 +105,7 @@ TEST(Undo, UndoThenRedoReturnsToTheLaterState)
 TEST(Undo, CheckpointAfterUndoEmptiesRedo)
 {
     NumberFlow f;
-    for (int i = 1; i <= 3; ++i)
-    {
-        f.state = i;
-        f.Checkpoint();
-    }
+    CheckpointStatesUpTo(f, 3);
     f.Undo();
     f.Undo();
     EXPECT_EQ(f.m_RedoList.GetCount(), 2);
@@ -120,11 +119,7 @@ TEST(Undo, RedoKeepsTheUndoListWithinItsLevels)
 {
     NumberFlow f;
     f.m_nLevels = 2;
-    for (int i = 1; i <= 3; ++i)
-    {
-        f.state = i;
-        f.Checkpoint();
-    }
+    CheckpointStatesUpTo(f, 3);
     f.Undo();
     // An undo list already at its limit loses its oldest file when a redo comes back.
     f.m_UndoList.AddTail(new CMemFile());
@@ -144,10 +139,7 @@ TEST(Undo, SuspendedCheckpointsAreSkipped)
 TEST(Undo, FailedStoreLeavesTheListsAlone)
 {
     NumberFlow f;
-    f.state = 1;
-    f.Checkpoint();
-    f.state = 2;
-    f.Checkpoint();
+    CheckpointStatesUpTo(f, 2);
     f.Undo();
     f.failStore = true;
     EXPECT_THROW(f.Checkpoint(), CMemoryException);
