@@ -2,14 +2,13 @@
 // stretch modes (nearest pixel for COLORONCOLOR, area averaging or bilinear
 // interpolation for HALFTONE).
 
+#include "platform/base/Parallel.h"
 #include "platform/gdi/GdiInternal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <system_error>
-#include <thread>
 
 namespace gf::gdi
 {
@@ -308,28 +307,10 @@ std::vector<uint32_t> Stretch(const Source& src, int sx, int sy, int sw, int sh,
     };
     // Work per destination row: its source rows times the output width.
     const double work = double(ph) * pw * std::max(1, ym.maxTaps) * std::max(1, xm.maxTaps);
-    const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int threads = std::clamp(int(work / 2e5), 1, std::min(hw, std::max(1, ph / 8)));
-    if (threads <= 1)
-        band(0, ph);
-    else
-    {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-        {
-            const int k0 = int(int64_t(ph) * t / threads), k1 = int(int64_t(ph) * (t + 1) / threads);
-            try
-            {
-                pool.emplace_back(band, k0, k1);
-            }
-            catch (const std::system_error&)
-            {
-                band(k0, k1); // no thread to be had: this band here
-            }
-        }
-        for (std::thread& th : pool)
-            th.join();
-    }
+    // One thread per 2e5 units of work, and bands of at least 8 rows.
+    const long long perWork = std::max(1LL, static_cast<long long>(work / 2e5));
+    const int threads = gf::ThreadsFor(work, 0.0, std::min<long long>(perWork, std::max(1, ph / 8)));
+    gf::ParallelFor(ph, threads, band);
     return out;
 }
 
