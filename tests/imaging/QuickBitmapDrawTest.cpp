@@ -39,6 +39,13 @@ void FourColours(CQuickBitmap& q)
             p[i * 4 + c] = px[i][c];
 }
 
+// w x h image of one opaque colour.
+void SolidImage(CQuickBitmap& q, int w, int h, COLORREF color)
+{
+    q.Create(w, h);
+    q.Fill(color, 255);
+}
+
 TEST(QuickBitmapDraw, BlitPutsTheBottomStoredRowAtTheBottom)
 {
     CQuickBitmap q;
@@ -74,8 +81,7 @@ TEST(QuickBitmapDraw, StretchBlitUsesNearestPixelsAndRestoresTheMode)
 TEST(QuickBitmapDraw, PartlyOutsideTheClipIsDrawnButNotCached)
 {
     CQuickBitmap q;
-    q.Create(4, 4);
-    q.Fill(RGB(200, 10, 10), 255);
+    SolidImage(q, 4, 4, RGB(200, 10, 10));
     q.EnableCache();
     Screen s(10, 10);
     s.dc.IntersectClipRect(0, 0, 6, 6);
@@ -92,8 +98,7 @@ TEST(QuickBitmapDraw, PartlyOutsideTheClipIsDrawnButNotCached)
 TEST(QuickBitmapDraw, SecondDrawAtTheSameSizeIsACopyOfTheCache)
 {
     CQuickBitmap q;
-    q.Create(2, 2);
-    q.Fill(RGB(10, 20, 30), 255);
+    SolidImage(q, 2, 2, RGB(10, 20, 30));
     q.EnableCache();
     Screen s(12, 12);
     q.Draw(&s.dc, 0, 0, 4, 4);
@@ -116,8 +121,7 @@ TEST(QuickBitmapDraw, SecondDrawAtTheSameSizeIsACopyOfTheCache)
 TEST(QuickBitmapDraw, TintAddsToEveryChannelAndLeavesThePixels)
 {
     CQuickBitmap q;
-    q.Create(3, 3);
-    q.Fill(RGB(100, 150, 240), 255);
+    SolidImage(q, 3, 3, RGB(100, 150, 240));
     Screen plain(3, 3), zero(3, 3), white(3, 3);
     q.Draw(&plain.dc, 0, 0, 3, 3);
     q.SetTint(0);
@@ -138,8 +142,7 @@ TEST(QuickBitmapDraw, TintAddsToEveryChannelAndLeavesThePixels)
 TEST(QuickBitmapDraw, ChangedTintDropsTheCache)
 {
     CQuickBitmap q;
-    q.Create(2, 2);
-    q.Fill(RGB(0, 0, 0), 255);
+    SolidImage(q, 2, 2, RGB(0, 0, 0));
     q.EnableCache();
     Screen s(4, 4);
     q.SetTint(RGB(50, 50, 50));
@@ -157,8 +160,7 @@ TEST(QuickBitmapDraw, ChangedTintDropsTheCache)
 TEST(QuickBitmapDraw, DrawCachedWithCachingOffReturnsZero)
 {
     CQuickBitmap q;
-    q.Create(2, 2);
-    q.Fill(RGB(1, 2, 3), 255);
+    SolidImage(q, 2, 2, RGB(1, 2, 3));
     Screen s(4, 4);
     EXPECT_EQ(q.DrawCached(&s.dc, 0, 0), 0);
     q.EnableCache();
@@ -177,8 +179,7 @@ TEST(QuickBitmapDraw, PixelReplacingOperationsDropTheCache)
     q.EnableCache();
     auto cached = [&]()
     {
-        q.Create(2, 2);
-        q.Fill(RGB(9, 9, 9), 255);
+        SolidImage(q, 2, 2, RGB(9, 9, 9));
         q.Draw(&s.dc, 0, 0, 4, 4);
         return q.HasCache();
     };
