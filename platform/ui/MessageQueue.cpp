@@ -200,6 +200,23 @@ uint64_t NextTimerDueLocked(const ThreadQueue& q)
     return due;
 }
 
+// The queue of a thread; null when the thread has none.
+std::shared_ptr<ThreadQueue> QueueOfThreadLocked(DWORD threadId)
+{
+    auto it = State().queues.find(threadId);
+    return it == State().queues.end() ? nullptr : it->second;
+}
+
+// The queue that serves hwnd: its thread's queue, or the calling thread's for no window;
+// null for an unknown window or a thread without a queue.
+std::shared_ptr<ThreadQueue> QueueForWindowLocked(HWND hwnd)
+{
+    if (!hwnd)
+        return CurrentQueueLocked();
+    auto win = FindWindowLocked(hwnd);
+    return win ? QueueOfThreadLocked(win->threadId) : nullptr;
+}
+
 void ForgetWindowLocked(HWND hwnd)
 {
     for (auto& [id, q] : State().queues)
@@ -217,20 +234,10 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     BOOL ok;
     {
         std::lock_guard<std::mutex> lock(gf::wait::Mutex());
-        if (!hwnd)
-        {
-            ok = PostToQueueLocked(*CurrentQueueLocked(), nullptr, message, wParam, lParam);
-        }
-        else
-        {
-            auto win = FindWindowLocked(hwnd);
-            if (!win)
-                return FALSE;
-            auto it = State().queues.find(win->threadId);
-            if (it == State().queues.end())
-                return FALSE;
-            ok = PostToQueueLocked(*it->second, hwnd, message, wParam, lParam);
-        }
+        auto q = QueueForWindowLocked(hwnd);
+        if (!q)
+            return FALSE;
+        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam);
     }
     gf::wait::NotifyAll();
     return ok;
@@ -241,10 +248,10 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
     BOOL ok;
     {
         std::lock_guard<std::mutex> lock(gf::wait::Mutex());
-        auto it = State().queues.find(threadId);
-        if (it == State().queues.end())
+        auto q = QueueOfThreadLocked(threadId);
+        if (!q)
             return FALSE;
-        ok = PostToQueueLocked(*it->second, nullptr, message, wParam, lParam);
+        ok = PostToQueueLocked(*q, nullptr, message, wParam, lParam);
     }
     gf::wait::NotifyAll();
     return ok;
@@ -263,10 +270,9 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         lock.unlock();
         return proc ? proc(hwnd, message, wParam, lParam) : 0;
     }
-    auto it = State().queues.find(win->threadId);
-    if (it == State().queues.end() || it->second->dead)
+    std::shared_ptr<ThreadQueue> target = QueueOfThreadLocked(win->threadId);
+    if (!target || target->dead)
         return 0;
-    std::shared_ptr<ThreadQueue> target = it->second;
     auto s = std::make_shared<SentMessage>();
     s->hwnd = hwnd;
     s->message = message;
@@ -437,21 +443,9 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 BOOL KillTimer(HWND hwnd, UINT_PTR id)
 {
     std::lock_guard<std::mutex> lock(gf::wait::Mutex());
-    std::shared_ptr<ThreadQueue> q;
-    if (hwnd)
-    {
-        auto win = FindWindowLocked(hwnd);
-        if (!win)
-            return FALSE;
-        auto it = State().queues.find(win->threadId);
-        if (it == State().queues.end())
-            return FALSE;
-        q = it->second;
-    }
-    else
-    {
-        q = CurrentQueueLocked();
-    }
+    auto q = QueueForWindowLocked(hwnd);
+    if (!q)
+        return FALSE;
     auto n = std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     return n ? TRUE : FALSE;
 }
