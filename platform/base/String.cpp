@@ -33,6 +33,14 @@ void AppendAscii(std::u16string& out, const char* s, size_t n)
         out += static_cast<char16_t>(static_cast<unsigned char>(s[i]));
 }
 
+// Appends what snprintf writes into buf (size bytes), cut to what fits.
+template <typename... Args>
+void AppendPrintf(std::u16string& out, char* buf, size_t size, const char* format, Args... args)
+{
+    const int n = std::snprintf(buf, size, format, args...);
+    AppendAscii(out, buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(size) - 1)));
+}
+
 void Pad(std::u16string& out, std::u16string_view body, int width, bool left)
 {
     const int fill = width - static_cast<int>(body.size());
@@ -174,7 +182,8 @@ std::u16string FormatString(std::u16string_view f, const FormatArg* args, size_t
     std::u16string out;
     size_t next = 0;
     auto take = [&]() -> const FormatArg* { return next < count ? &args[next++] : nullptr; };
-    auto asInt = [](const FormatArg* a) -> int64_t {
+    auto asInt = [](const FormatArg* a) -> int64_t
+    {
         if (!a)
             return 0;
         switch (a->kind)
@@ -277,8 +286,7 @@ std::u16string FormatString(std::u16string_view f, const FormatArg* args, size_t
                 v = static_cast<int32_t>(v);
             if (half)
                 v = static_cast<int16_t>(v);
-            const int n = std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), static_cast<long long>(v));
-            AppendAscii(out, buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+            AppendPrintf(out, buf, sizeof buf, (spec + "lld").c_str(), static_cast<long long>(v));
             break;
         }
         case u'u':
@@ -292,9 +300,8 @@ std::u16string FormatString(std::u16string_view f, const FormatArg* args, size_t
             if (half)
                 v = static_cast<uint16_t>(v);
             const char conv[2] = {static_cast<char>(type), 0};
-            const int n = std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(),
-                                        static_cast<unsigned long long>(v));
-            AppendAscii(out, buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+            AppendPrintf(out, buf, sizeof buf, (spec + "ll" + conv).c_str(),
+                         static_cast<unsigned long long>(v));
             break;
         }
         case u'f':
@@ -312,8 +319,7 @@ std::u16string FormatString(std::u16string_view f, const FormatArg* args, size_t
                                                  : static_cast<double>(a->i);
             const char conv[2] = {static_cast<char>(type), 0};
             std::vector<char> big(static_cast<size_t>(std::max(width, 0) + std::max(precision, 0) + 400));
-            const int n = std::snprintf(big.data(), big.size(), (spec + conv).c_str(), v);
-            AppendAscii(out, big.data(), static_cast<size_t>(std::clamp(n, 0, static_cast<int>(big.size()) - 1)));
+            AppendPrintf(out, big.data(), big.size(), (spec + conv).c_str(), v);
             break;
         }
         case u'c':
@@ -343,11 +349,10 @@ std::u16string FormatString(std::u16string_view f, const FormatArg* args, size_t
         case u'p':
         {
             const FormatArg* a = take();
-            const int n = std::snprintf(buf, sizeof buf, "%016llX",
-                                        static_cast<unsigned long long>(
-                                            a && a->kind == FormatArg::Ptr ? reinterpret_cast<uintptr_t>(a->p)
-                                                                           : static_cast<uint64_t>(asInt(a))));
-            AppendAscii(out, buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+            AppendPrintf(out, buf, sizeof buf, "%016llX",
+                         static_cast<unsigned long long>(a && a->kind == FormatArg::Ptr
+                                                             ? reinterpret_cast<uintptr_t>(a->p)
+                                                             : static_cast<uint64_t>(asInt(a))));
             break;
         }
         default:
