@@ -166,18 +166,18 @@ void CISImageEx::AdoptLibraryBlock(BYTE* bits, int width, int height, int bpp)
     m_nColors = bpp <= 8 ? 1 << bpp : 0;
 }
 
-void CISImageEx::CopyMetadata(const CISImageEx* src)
+void CISImageEx::CopyPalette(const CISImageEx* src)
 {
     const int n = std::clamp(src->m_nColors, 0, 256);
     std::memcpy(m_Palette, src->m_Palette, size_t(n) * sizeof(RGBQUAD));
     m_nColors = src->m_nColors;
+}
+
+void CISImageEx::CopyMetadata(const CISImageEx* src)
+{
+    CopyPalette(src);
     m_nBpp = src->m_nBpp;
-    m_dResX = src->m_dResX;
-    m_dResY = src->m_dResY;
-    m_nResUnit = src->m_nResUnit;
-    m_strPath = src->m_strPath;
-    m_nPage = src->m_nPage;
-    m_nFileType = src->m_nFileType;
+    CopyFileInfo(this, src);
 }
 
 int CISImageEx::CopyFrom(const CISImageEx* src)
@@ -222,9 +222,7 @@ int CISImageEx::TakeFrom(CISImageEx* src)
     m_nWidth = src->m_nWidth;
     m_nHeight = src->m_nHeight;
     m_nBpp = src->m_nBpp;
-    const int n = std::clamp(src->m_nColors, 0, 256);
-    std::memcpy(m_Palette, src->m_Palette, size_t(n) * sizeof(RGBQUAD));
-    m_nColors = src->m_nColors;
+    CopyPalette(src);
     m_nFileType = src->m_nFileType;
     m_dResX = src->m_dResX;
     m_dResY = src->m_dResY;

@@ -130,6 +130,8 @@ public:
 protected:
     // Palette, colour count, bpp and file information of src (not the save settings).
     void CopyMetadata(const CISImageEx* src);
+    // The palette entries src uses (at most 256) and its colour count.
+    void CopyPalette(const CISImageEx* src);
     // Runs convert(&tmp) on a fresh image and takes tmp over when it returns 0; returns
     // convert's code.
     template <typename ConvertInto> int ReplaceByResultOf(ConvertInto convert)

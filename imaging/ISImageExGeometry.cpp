@@ -148,9 +148,7 @@ int CISImageEx::ResizeFrom(const CISImageEx* src, int width, int height, int mod
     }
     else
     {
-        const int n = std::clamp(src->m_nColors, 0, 256);
-        std::memcpy(m_Palette, src->m_Palette, size_t(n) * sizeof(RGBQUAD));
-        m_nColors = src->m_nColors;
+        CopyPalette(src);
     }
     m_nFileType = src->m_nFileType;
     m_dResX = src->m_dResX;
