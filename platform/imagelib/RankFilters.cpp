@@ -277,16 +277,34 @@ template <const auto& NET, class T, size_t... I> inline void RunNetwork(T* p, st
     (Exchange(p[NET[I].a], p[NET[I].b]), ...);
 }
 
-inline int Median9(int* p)
+// The medians of 9 and 25 values (ints, or byte vectors lane by lane); p is reordered.
+template <class T> inline T Median9(T* p)
 {
     RunNetwork<kMedian9>(p, std::make_index_sequence<std::size(kMedian9)>());
     return p[4];
 }
 
-inline int Median25(int* p)
+template <class T> inline T Median25(T* p)
 {
     RunNetwork<kMedian25>(p, std::make_index_sequence<std::size(kMedian25)>());
     return p[12];
+}
+
+// Fills v with the (2 r + 1)^2 values at(dx, dy) of a window, row by row, and sets their
+// extremes.
+template <class T, class Read> inline void Window(int r, const Read& at, T* v, T& mn, T& mx)
+{
+    int k = 0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            v[k++] = at(dx, dy);
+    mn = v[0];
+    mx = v[0];
+    for (int i = 1; i < k; ++i)
+    {
+        mn = v[i] < mn ? v[i] : mn;
+        mx = mx < v[i] ? v[i] : mx;
+    }
 }
 
 // The 3 x 3 median straight from the nine values: cheaper than sliding a histogram. Inner
@@ -332,11 +350,11 @@ void MedianBand3(const BYTE* src, int width, int height, int srcRowBytes, int bp
                 for (int k = 0; k < 3; ++k)
                     for (int j = 0; j < 3; ++j)
                         std::memcpy(&v[k * 3 + j], rows[k] + i + (j - 1) * bpp, 16);
-                RunNetwork<kMedian9>(v, std::make_index_sequence<std::size(kMedian9)>());
+                const U8x16 m = Median9(v);
                 U8x16 keep, old;
                 std::memcpy(&keep, selected.data() + i, 16);
                 std::memcpy(&old, d + i, 16);
-                const U8x16 out = (v[4] & keep) | (old & ~keep);
+                const U8x16 out = (m & keep) | (old & ~keep);
                 std::memcpy(d + i, &out, 16);
             }
         for (; i < rowLen; ++i)
@@ -349,33 +367,15 @@ void MedianBand3(const BYTE* src, int width, int height, int srcRowBytes, int bp
 template <class Read> int AdaptiveMedian(int z, const Read& at)
 {
     int v[25];
-    int k = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            v[k++] = at(dx, dy);
-    int mn = v[0], mx = v[0];
-    for (int i = 1; i < 9; ++i)
-    {
-        mn = std::min(mn, v[i]);
-        mx = std::max(mx, v[i]);
-    }
+    int mn, mx;
+    Window(1, at, v, mn, mx);
     if (mn == mx)
         return z;
     const int med = Median9(v);
     if (mn < med && med < mx)
         return (mn < z && z < mx) ? z : med;
 
-    k = 0;
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx)
-            v[k++] = at(dx, dy);
-    mn = v[0];
-    mx = v[0];
-    for (int i = 1; i < 25; ++i)
-    {
-        mn = std::min(mn, v[i]);
-        mx = std::max(mx, v[i]);
-    }
+    Window(2, at, v, mn, mx);
     const int med5 = Median25(v);
     if (mn < med5 && med5 < mx)
         return (mn < z && z < mx) ? z : med5;
@@ -393,37 +393,18 @@ inline U8x16 AdaptiveMedian16(const BYTE* p, ptrdiff_t row, int bpp)
         std::memcpy(&v, p + dy * row + dx * bpp, 16);
         return v;
     };
-    U8x16 v[25];
-    int k = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            v[k++] = load(dx, dy);
+    U8x16 v[25], mn, mx;
+    Window(1, load, v, mn, mx);
     const U8x16 z = v[4];
-    U8x16 mn = v[0], mx = v[0];
-    for (int i = 1; i < 9; ++i)
-    {
-        mn = v[i] < mn ? v[i] : mn;
-        mx = mx < v[i] ? v[i] : mx;
-    }
-    RunNetwork<kMedian9>(v, std::make_index_sequence<std::size(kMedian9)>());
-    const U8x16 med = v[4];
+    const U8x16 med = Median9(v);
     const auto flat = mn == mx;
     const auto settled = (mn < med) & (med < mx);
     const auto inside = (mn < z) & (z < mx);
     const U8x16 small = inside ? z : med;
 
-    k = 0;
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx)
-            v[k++] = load(dx, dy);
-    U8x16 mn5 = v[0], mx5 = v[0];
-    for (int i = 1; i < 25; ++i)
-    {
-        mn5 = v[i] < mn5 ? v[i] : mn5;
-        mx5 = mx5 < v[i] ? v[i] : mx5;
-    }
-    RunNetwork<kMedian25>(v, std::make_index_sequence<std::size(kMedian25)>());
-    const U8x16 med5 = v[12];
+    U8x16 mn5, mx5;
+    Window(2, load, v, mn5, mx5);
+    const U8x16 med5 = Median25(v);
     const auto keepZ5 = (mn5 < med5) & (med5 < mx5) & (mn5 < z) & (z < mx5);
     const U8x16 large = keepZ5 ? z : med5;
     return flat ? z : (settled ? small : large);
