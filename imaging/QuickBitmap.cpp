@@ -52,6 +52,18 @@ void CheckerPhases(BYTE* phase, int n, int cell)
     }
 }
 
+// n pixels of R, G, B (Channels 3, made opaque) or R, G, B, A (Channels 4) as B, G, R, A.
+template <int Channels> void RgbToBgraRow(const BYTE* s, BYTE* d, int n)
+{
+    for (int i = 0; i < n; i++, s += Channels, d += 4)
+    {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+        d[3] = Channels == 4 ? s[3] : 255;
+    }
+}
+
 typedef C2PassScale<CBilinearFilter, CDataRGBA_UBYTE> BilinearScaler;
 typedef C2PassScale<CBoxFilter, CDataRGBA_UBYTE> BoxScaler;
 } // namespace
@@ -191,17 +203,7 @@ void CQuickBitmap::SetFromRGB24(const BYTE* pRGB, int w, int h)
     if (!IsValid() || !pRGB)
         return;
     for (int j = 0; j < h; j++)
-    {
-        const BYTE* s = pRGB + (size_t)(h - 1 - j) * w * 3;
-        BYTE* d = m_pBits + (size_t)j * w * 4;
-        for (int i = 0; i < w; i++, s += 3, d += 4)
-        {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = 255;
-        }
-    }
+        RgbToBgraRow<3>(pRGB + (size_t)(h - 1 - j) * w * 3, m_pBits + (size_t)j * w * 4, w);
 }
 
 void CQuickBitmap::SetFromRGBA(const BYTE* pRGBA, int w, int h)
@@ -210,17 +212,7 @@ void CQuickBitmap::SetFromRGBA(const BYTE* pRGBA, int w, int h)
     if (!IsValid() || !pRGBA)
         return;
     for (int j = 0; j < h; j++)
-    {
-        const BYTE* s = pRGBA + (size_t)(h - 1 - j) * w * 4;
-        BYTE* d = m_pBits + (size_t)j * w * 4;
-        for (int i = 0; i < w; i++, s += 4, d += 4)
-        {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = s[3];
-        }
-    }
+        RgbToBgraRow<4>(pRGBA + (size_t)(h - 1 - j) * w * 4, m_pBits + (size_t)j * w * 4, w);
 }
 
 void CQuickBitmap::SetFromGray8(const BYTE* pGray, int w, int h)
@@ -271,17 +263,8 @@ void CQuickBitmap::SetFromRGB24Centered(int canvasW, int canvasH, const BYTE* pR
     const int i0 = std::max(0, -ox), i1 = std::min(srcW, canvasW - ox);
     const int j0 = std::max(0, -oy), j1 = std::min(srcH, canvasH - oy);
     for (int j = j0; j < j1; j++) // j: source row counted from the bottom
-    {
-        const BYTE* s = pRGB + ((size_t)(srcH - 1 - j) * srcW + i0) * 3;
-        BYTE* d = m_pBits + ((size_t)(oy + j) * canvasW + ox + i0) * 4;
-        for (int i = i0; i < i1; i++, s += 3, d += 4)
-        {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = 255;
-        }
-    }
+        RgbToBgraRow<3>(pRGB + ((size_t)(srcH - 1 - j) * srcW + i0) * 3,
+                        m_pBits + ((size_t)(oy + j) * canvasW + ox + i0) * 4, i1 - i0);
 }
 
 void CQuickBitmap::SetFromBGRACentered(int canvasW, int canvasH, const BYTE* pBGRA, int srcW, int srcH,
