@@ -90,6 +90,8 @@ template <typename Write> int WriteWholeFile(LPCTSTR path, Write write)
     if (!dest)
         return 0;
     const UINT32 n = write(dest);
+    if (!n)
+        dest->failed = true; // keeps whatever file stood there
     return _is5_CloseDest(dest) && n ? 1 : 0;
 }
 
@@ -606,6 +608,8 @@ int CISImageEx::Save(LPCTSTR path, int fileType)
     if (!dest)
         return int(LastErrorOr(IS_ERR_FILEOPEN));
     const int code = WriteByType(dest, type);
+    if (code != 0)
+        dest->failed = true; // keeps whatever file stood there
     const UINT32 closed = _is5_CloseDest(dest);
     if (code != 0)
         return code;

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <new>
 #include <sys/stat.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -88,10 +93,14 @@ private:
     uint64_t m_pos = 0;
 };
 
+// Writes a file. A new file is written beside the target under a unique name and
+// renamed over it only when everything was written, so a failed save never destroys
+// the file that was there before. Appending writes the target itself.
 class FileDest final : public IS5Dest
 {
 public:
-    explicit FileDest(FILE* f) : m_f(f)
+    FileDest(FILE* f, std::string tempPath, std::string finalPath)
+        : m_f(f), m_tempPath(std::move(tempPath)), m_finalPath(std::move(finalPath))
     {
         setvbuf(m_f, nullptr, _IOFBF, 1 << 16);
         if (fseeko(m_f, 0, SEEK_END) == 0)
@@ -101,6 +110,8 @@ public:
     {
         if (m_f)
             fclose(m_f);
+        if (!m_tempPath.empty())
+            unlink(m_tempPath.c_str());
     }
     bool Write(const void* p, size_t n) override
     {
@@ -134,17 +145,56 @@ public:
     {
         if (fflush(m_f) != 0 || ferror(m_f))
             failed = true;
+        if (!m_tempPath.empty() && !failed && fsync(fileno(m_f)) != 0)
+            failed = true;
         if (fclose(m_f) != 0)
             failed = true;
         m_f = nullptr;
+        if (!m_tempPath.empty())
+        {
+            if (!failed && rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0)
+                failed = true;
+            if (failed)
+                unlink(m_tempPath.c_str());
+            m_tempPath.clear();
+        }
         return !failed;
     }
 
 private:
     FILE* m_f;
+    std::string m_tempPath; // empty when writing the target itself
+    std::string m_finalPath;
     uint64_t m_pos = 0;
     uint64_t m_extent = 0;
 };
+
+// The permission bits a newly created file gets: an existing target keeps its own,
+// a new one gets 0666 less the process's umask (read without changing it).
+mode_t NewFileMode(const std::string& target)
+{
+    struct stat st
+    {
+    };
+    if (stat(target.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    mode_t mask = 022;
+    if (FILE* f = fopen("/proc/self/status", "re"))
+    {
+        char line[256];
+        while (fgets(line, sizeof line, f))
+        {
+            unsigned value = 0;
+            if (sscanf(line, "Umask: %o", &value) == 1)
+            {
+                mask = mode_t(value);
+                break;
+            }
+        }
+        fclose(f);
+    }
+    return 0666 & ~mask;
+}
 
 class MemoryDest final : public IS5Dest
 {
@@ -323,11 +373,39 @@ HISDEST _is5_OpenFileDestW(LPCWSTR path, BOOL append)
 {
     if (!path || !*path)
         return FailNull<IS5Dest>(IS_ERR_BADPARAM);
-    FILE* f = fopen(NarrowPath(path).c_str(), append ? "a+be" : "w+be");
-    if (!f)
+    std::string target = NarrowPath(path);
+    if (append)
+    {
+        FILE* f = fopen(target.c_str(), "a+be");
+        if (!f)
+            return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
+        _is5_SetLastError(IS_ERR_OK);
+        return new FileDest(f, std::string(), std::move(target));
+    }
+    // A link is followed, so that the file it names is replaced and the link kept.
+    if (char* real = realpath(target.c_str(), nullptr))
+    {
+        target = real;
+        free(real);
+    }
+    struct stat st
+    {
+    };
+    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
+    FILE* f = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+    if (!f || fchmod(fd, NewFileMode(target)) != 0)
+    {
+        f ? fclose(f) : close(fd);
+        unlink(temp.c_str());
+        return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
+    }
     _is5_SetLastError(IS_ERR_OK);
-    return new FileDest(f);
+    return new FileDest(f, std::move(temp), std::move(target));
 }
 
 HISDEST _is5_OpenMemoryDest(BYTE* buffer, UINT32 size, UINT32)
