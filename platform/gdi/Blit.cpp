@@ -451,22 +451,7 @@ void StretchOnto(DC* dc, const Target& t, const std::vector<RECT>& clip, int dx,
     MarkDirty(t);
 }
 
-struct Ctx
-{
-    DC* dc = nullptr;
-    Target t;
-    std::vector<RECT> clip;
-    bool Begin(HDC hdc)
-    {
-        dc = AsDC(hdc);
-        if (!dc)
-            return false;
-        t = GetTarget(dc);
-        if (t.Valid())
-            clip = ClipRects(dc, t);
-        return true;
-    }
-};
+using Ctx = DrawContext;
 } // namespace
 } // namespace gf::gdi
 

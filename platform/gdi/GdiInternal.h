@@ -195,6 +195,26 @@ void MarkDirty(const Target& t);
 // clip region intersected; sorted in bands.
 std::vector<RECT> ClipRects(DC* dc, const Target& t);
 
+// What one drawing call works with: the device context, its pixels and its visible
+// rectangles. Begin fails only for a handle that is not a device context.
+struct DrawContext
+{
+    DC* dc = nullptr;
+    Target t;
+    std::vector<RECT> clip;
+    bool Begin(HDC hdc)
+    {
+        dc = AsDC(hdc);
+        if (!dc)
+            return false;
+        t = GetTarget(dc);
+        if (t.Valid())
+            clip = ClipRects(dc, t);
+        return true;
+    }
+    bool CanDraw() const { return t.Valid() && !clip.empty(); }
+};
+
 // Logical to device offset.
 inline int OffX(const DC* dc)
 {

@@ -18,22 +18,8 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
-struct Ctx
+struct Ctx : DrawContext
 {
-    DC* dc = nullptr;
-    Target t;
-    std::vector<RECT> clip;
-    bool Begin(HDC hdc)
-    {
-        dc = AsDC(hdc);
-        if (!dc)
-            return false;
-        t = GetTarget(dc);
-        if (t.Valid())
-            clip = ClipRects(dc, t);
-        return true;
-    }
-    bool CanDraw() const { return t.Valid() && !clip.empty(); }
     // Rows and columns that can matter to a shape: the visible area and a margin for
     // the outline test at its edge.
     RECT Limit() const
