@@ -36,7 +36,8 @@ void CLight::Prepare(int fullWidth, int fullHeight, double cropLeft, double crop
 
     const bool fullCrop = cropLeft == 0 && cropTop == 0 && cropRight == 1 && cropBottom == 1;
     const double r = (!fullCrop && cropRight > cropLeft) ? 1 / (cropRight - cropLeft) : 1;
-    const float z = static_cast<float>(m_fSize * std::max(imageWidth, imageHeight) * r);
+    // Formed in double and only then stored as float.
+    const float z = static_cast<float>(static_cast<double>(m_fSize) * std::max(imageWidth, imageHeight) * r);
 
     const int targetX = static_cast<int>(static_cast<float>(fullWidth) * m_fPosX);
     const int targetY = static_cast<int>(static_cast<float>(fullHeight) * m_fPosY);

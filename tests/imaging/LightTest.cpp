@@ -127,6 +127,20 @@ TEST(Light, PrepareWithCropAndScale)
     EXPECT_EQ(light.m_vPosition.y, -100); // (200 - 400) * 0.5
 }
 
+TEST(Light, HeightIsFormedInDouble)
+{
+    // size * larger side * zoom in double, stored as float once: forming the first
+    // product in single precision would give 1.42857146 here instead of 1.42857134.
+    CLight light;
+    light.m_fSize = 0.01f;
+    const double cropLeft = 0.2, cropRight = 0.9;
+    light.Prepare(100, 80, cropLeft, 0, cropRight, 1, 100, 80, 1.0);
+    const float expected =
+        static_cast<float>(static_cast<double>(0.01f) * 100 * (1 / (cropRight - cropLeft)));
+    EXPECT_EQ(light.m_vPosition.z, expected);
+    EXPECT_NE(light.m_vPosition.z, static_cast<float>(0.01f * 100 * (1 / (cropRight - cropLeft))));
+}
+
 TEST(Vector3f, Operations)
 {
     CVector3f v(-1, 0.5f, 2);
