@@ -2,6 +2,7 @@
 #include "flow/GraphNode.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Wnd.h"
+#include "VirtualSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -526,5 +527,38 @@ TEST(GraphNode, ThumbnailWithoutAPictureIsPlainGrey)
     std::vector<BYTE> rgb(80 * 50 * 3, 0);
     n.GetThumbnail(rgb.data(), 80, 50);
     EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 64), static_cast<long>(rgb.size()));
+}
+
+// A class one step below the base: its first new virtual operation follows the
+// base's last slot (the destructor takes two entries under this ABI).
+struct SlotProbe : CGraphNode
+{
+    virtual void NextSlot() {}
+};
+
+TEST(GraphNode, VirtualOperationsKeepTheirSlotOrder)
+{
+    if (!kVirtualSlotsReadable)
+        GTEST_SKIP() << "vtable layout not readable on this platform";
+    const std::ptrdiff_t slots[] = {
+        VirtualSlot(&CGraphNode::OnCreate),          VirtualSlot(&CGraphNode::OnAbort),
+        VirtualSlot(&CGraphNode::OnPassThrough),     VirtualSlot(&CGraphNode::OnBypass),
+        VirtualSlot(&CGraphNode::SerializeData),     VirtualSlot(&CGraphNode::OnLoaded),
+        VirtualSlot(&CGraphNode::GetExportedParam),  VirtualSlot(&CGraphNode::GetExportedParamText),
+        VirtualSlot(&CGraphNode::ResetParams),       VirtualSlot(&CGraphNode::ProcessTwo),
+        VirtualSlot(&CGraphNode::Process),           VirtualSlot(&CGraphNode::FastProcessTwo),
+        VirtualSlot(&CGraphNode::FastProcess),       VirtualSlot(&CGraphNode::Draw),
+        VirtualSlot(&CGraphNode::GetThumbnail),      VirtualSlot(&CGraphNode::OnMouseUp),
+        VirtualSlot(&CGraphNode::OnMouseMove),       VirtualSlot(&CGraphNode::OnMouseDown),
+        VirtualSlot(&CGraphNode::OnDoubleClick),     VirtualSlot(&CGraphNode::OnMouseWheel),
+        VirtualSlot(&CGraphNode::OnButton),          VirtualSlot(&CGraphNode::OnButtonWithWnd),
+        VirtualSlot(&CGraphNode::OnParamChanged),    VirtualSlot(&CGraphNode::GetOutputSocketPos),
+        VirtualSlot(&CGraphNode::GetInputSocketPos), VirtualSlot(&CGraphNode::OnSizeInfo),
+        VirtualSlot(&CGraphNode::UpdateFromEditor),  VirtualSlot(&CGraphNode::AttachPlugin),
+    };
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(std::size(slots)); ++i)
+        EXPECT_EQ(slots[i], i) << "operation #" << i;
+    // The destructor is the 29th operation and the last one.
+    EXPECT_EQ(VirtualSlot(&SlotProbe::NextSlot), 28 + 2);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/threads/Threads.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
+#include "VirtualSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -376,6 +377,24 @@ TEST_F(ThreadTest, QuitMetDuringTheWaitIsKeptWhileOtherMessagesFlow)
     EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(m.wParam, 3u);
     EXPECT_TRUE(gf::testing::Beeps().empty());
+}
+
+struct ThreadSlotProbe : CThread
+{
+    void Run() override {}
+    virtual void NextSlot() {}
+};
+
+TEST(ThreadSlots, DestructorStartStopStopQuickRunInThatOrder)
+{
+    if (!kVirtualSlotsReadable)
+        GTEST_SKIP() << "vtable layout not readable on this platform";
+    // The destructor comes first and takes two entries under this ABI.
+    EXPECT_EQ(VirtualSlot(&CThread::Start), 2);
+    EXPECT_EQ(VirtualSlot(&CThread::Stop), 3);
+    EXPECT_EQ(VirtualSlot(&CThread::StopQuick), 4);
+    EXPECT_EQ(VirtualSlot(&CThread::Run), 5);
+    EXPECT_EQ(VirtualSlot(&ThreadSlotProbe::NextSlot), 6) << "no operation after Run";
 }
 
 } // namespace
