@@ -474,3 +474,76 @@ TEST_F(ISImageExFiles, ResolutionSurvivesSaveAndLoadInEveryFormatThatStoresIt)
             EXPECT_NE(back.m_nResUnit, 1) << type << "/" << unit;
         }
 }
+
+TEST_F(ISImageExFiles, PaletteAndBilevelDepthsKeepSizePixelsAndResolution)
+{
+    // 9 x 3: rows of 1-bit images end inside a byte.
+    CISImageEx pal, bits, two;
+    ASSERT_EQ(pal.Create(9, 3, 8), 0);
+    for (int i = 0; i < 27; ++i)
+        pal.GetBits()[i] = BYTE((i * 7) % 5);
+    for (int i = 0; i < 256; ++i)
+        pal.m_Palette[i] = RGBQUAD{BYTE(i * 40), BYTE(250 - i * 30), BYTE(i * 60 + 3), 0};
+    ASSERT_EQ(bits.Create(9, 3, 1), 0);
+    const BYTE packed[6] = {0xA5, 0x80, 0x3C, 0x00, 0xFF, 0x80};
+    std::memcpy(bits.GetBits(), packed, 6);
+    bits.m_Palette[0] = RGBQUAD{0, 0, 0, 0};
+    bits.m_Palette[1] = RGBQUAD{255, 255, 255, 0};
+    ASSERT_EQ(two.Create(9, 3, 8), 0);
+    for (int i = 0; i < 27; ++i)
+        two.GetBits()[i] = BYTE(i % 3 == 0);
+    two.m_Palette[0] = RGBQUAD{0, 0, 0, 0};
+    two.m_Palette[1] = RGBQUAD{255, 255, 255, 0};
+    two.m_nColors = 2;
+    struct Row
+    {
+        CISImageEx* src;
+        int type;
+        bool storesResolution, lossless;
+    };
+    const Row rows[] = {
+        {&pal, IMAGEFILE_BMP_8, true, true},  {&pal, IMAGEFILE_PNG_8, true, true},
+        {&pal, IMAGEFILE_TIFF_8, true, true}, {&pal, IMAGEFILE_PCX_8, false, true},
+        {&pal, IMAGEFILE_TGA_8, false, true}, {&pal, IMAGEFILE_PSD_8, false, true},
+        {&pal, IMAGEFILE_GIF, false, true},   {&bits, IMAGEFILE_TIFF_1, true, true},
+        {&bits, IMAGEFILE_PNG_1, true, true}, {&bits, IMAGEFILE_BMP_1, true, true},
+        {&two, IMAGEFILE_WBMP, false, true},  {&pal, IMAGEFILE_JPG_GRAY, true, false},
+    };
+    for (const Row& r : rows)
+    {
+        r.src->m_dSaveResX = 150.0;
+        r.src->m_dSaveResY = 120.0; // unequal, but too close for the TIFF reader to stretch
+        r.src->m_nSaveResUnit = 2;
+        const std::string name = "d" + std::to_string(r.type);
+        ASSERT_EQ(r.src->Save(Path(name.c_str()), r.type), 0) << r.type;
+        CISImageEx back;
+        ASSERT_EQ(back.Load(Path(name.c_str()), IMAGEFILE_AUTO, 0), 0) << r.type;
+        EXPECT_EQ(back.m_nFileType, r.type);
+        ASSERT_EQ(back.m_nBpp, 24) << r.type;
+        ASSERT_EQ(back.m_nWidth, 9) << r.type;
+        ASSERT_EQ(back.m_nHeight, 3) << r.type;
+        CISImageEx want;
+        if (r.type == IMAGEFILE_JPG_GRAY)
+            ASSERT_EQ(r.src->ToGray8Into(&want), 0);
+        else
+            ASSERT_EQ(want.CopyFrom(r.src), 0);
+        ASSERT_EQ(want.ConvertTo24(), 0);
+        for (int i = 0; i < 27 * 3; ++i)
+            if (r.lossless)
+                ASSERT_EQ(back.GetBits()[i], want.GetBits()[i]) << r.type << " byte " << i;
+            else
+                ASSERT_NEAR(back.GetBits()[i], want.GetBits()[i], 12) << r.type << " byte " << i;
+        if (r.storesResolution)
+        {
+            const double scale = back.m_nResUnit == 3 ? 2.54 : 1.0;
+            EXPECT_NE(back.m_nResUnit, 1) << r.type;
+            EXPECT_NEAR(back.m_dResX * scale, 150.0, 1.5) << r.type;
+            EXPECT_NEAR(back.m_dResY * scale, 120.0, 1.2) << r.type;
+        }
+        else
+        {
+            EXPECT_EQ(back.m_dResX, 300.0) << r.type;
+            EXPECT_EQ(back.m_nResUnit, 1) << r.type;
+        }
+    }
+}
