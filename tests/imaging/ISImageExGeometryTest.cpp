@@ -445,6 +445,12 @@ TEST(ISImageExGeometry, BitmapRoundTripThroughADeviceBitmap)
     EXPECT_EQ(Bits(back), Bits(img));
     EXPECT_EQ(back.FromHBITMAP(nullptr), 5);
     EXPECT_TRUE(back.IsEmpty());
+    // A handle that is no bitmap has no dimensions: an error, and the image stays empty.
+    ASSERT_EQ(back.FromHBITMAP(static_cast<HBITMAP>(bmp.m_hObject)), 0);
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    EXPECT_NE(back.FromHBITMAP(reinterpret_cast<HBITMAP>(brush)), 0);
+    EXPECT_TRUE(back.IsEmpty());
+    DeleteObject(brush);
     // A palette image becomes a bitmap of its colours.
     CISImageEx pal, palBack;
     ASSERT_EQ(pal.Create(2, 1, 8), 0);

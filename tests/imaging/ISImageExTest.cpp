@@ -321,3 +321,22 @@ TEST(ISImageEx, FailedInPlaceConversionLeavesTheImage)
     EXPECT_EQ(img.GetBits(), bits);
     EXPECT_EQ(img.m_nBpp, 48);
 }
+
+TEST(ISImageEx, ConvertToTwoColorReportsABlockThatCannotBeHad)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer aborts on the oversized request instead of returning null";
+#else
+    // A source that claims 2^30 x 2^30 pixels: the destination's exabyte block fails
+    // before any source pixel is read.
+    CISImageEx huge, dst;
+    huge.AdoptLibraryBlock(static_cast<BYTE*>(GlobalAlloc(GPTR, 16)), 1 << 30, 1 << 30, 24);
+    ASSERT_FALSE(huge.IsEmpty());
+    ASSERT_EQ(dst.Create(2, 2, 8), 0);
+    EXPECT_EQ(huge.ConvertToTwoColor(&dst, 128), 1);
+    EXPECT_TRUE(dst.IsEmpty());
+    EXPECT_EQ(huge.ConvertToTwoColor(&huge, 128), 1) << "in place";
+    EXPECT_EQ(huge.m_nBpp, 24);
+    EXPECT_EQ(huge.m_nWidth, 1 << 30);
+#endif
+}
