@@ -159,6 +159,43 @@ TEST(GaussianBlurBuffer, RunLengthCurveForHalfRadius)
     EXPECT_EQ(k.total, k.curve[0] + k.curve[1] + k.curve[2] + k.curve[3]); // last tap excluded
 }
 
+TEST(GaussianBlurBuffer, IntegerKernelValues)
+{
+    // Hand-derived: b = 2 sigma^2 = r'^2 / ln 255, curve[j] = int(255 exp(-j^2 / b)).
+    struct Case
+    {
+        double radius;
+        std::vector<int> curve;
+        int total;
+    };
+    const Case cases[] = {{0.5, {0, 21, 255, 21, 0}, 297}, {2, {1, 21, 137, 255, 137, 21, 1}, 572}};
+    for (const Case& c : cases)
+    {
+        const auto k = MakeRunLengthCurve(SigmaForRadius(c.radius));
+        EXPECT_EQ(k.curve, c.curve) << c.radius;
+        EXPECT_EQ(k.total, c.total) << c.radius;
+    }
+}
+
+TEST(GaussianBlurBuffer, RecursiveImpulseFollowsTheGaussian)
+{
+    // Checks the recursive coefficients against the sampled Gaussian of the same
+    // sigma, independently of their formulas: only the final truncation differs.
+    for (double radius : {4.0, 9.0})
+    {
+        std::vector<BYTE> line(61, 0);
+        line[30] = 255;
+        GaussianBlurBuffer(line.data(), 61, 1, radius, radius, 1);
+        const double sigma = (radius + 1) / std::sqrt(2 * std::log(255.0));
+        for (int d = 0; d <= 12; ++d)
+        {
+            const double g = 255 * std::exp(-d * d / (2 * sigma * sigma)) / (std::sqrt(2 * M_PI) * sigma);
+            EXPECT_NEAR(line[30 + d], g, 1.0) << radius << " at " << d;
+            EXPECT_EQ(line[30 + d], line[30 - d]);
+        }
+    }
+}
+
 TEST(GaussianBlurBuffer, RunLengthPathDropsTheLastTap)
 {
     // Radius 3 has a last tap of 1, so the two line filters can differ by one.
