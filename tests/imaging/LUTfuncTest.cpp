@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numeric>
@@ -175,6 +176,104 @@ TEST(LUTfunc, HslValueSegments)
     EXPECT_EQ(lut.HslValue(0.0, 1.0, 100 - 255), 255);
     EXPECT_EQ(lut.HslValue(-0.5, -0.1, 100), 0);
     EXPECT_EQ(lut.HslValue(1.5, 2.0, 100), 255);
+}
+
+namespace
+{
+// The hue, saturation and lightness rules written out plainly, one pixel at a time.
+std::array<int, 3> RefHsl(int R, int G, int B, int hue, int lightness, int saturation, bool colorize)
+{
+    auto hslValue = [](double m1, double m2, double h)
+    {
+        if (h > 255)
+            h -= 255;
+        if (h < 0)
+            h += 255;
+        double v;
+        if (h < 42.5)
+            v = m1 + (m2 - m1) * h / 42.5;
+        else if (h < 127.5)
+            v = m2;
+        else if (h < 170)
+            v = m1 + (m2 - m1) * (170 - h) / 42.5;
+        else
+            v = m1;
+        v *= 255;
+        return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v);
+    };
+    const int s = static_cast<int>(hue * 255.0 * (1 / 360.0));
+    const int a = static_cast<int>(lightness * 127.0 * 0.01);
+    int b = static_cast<int>(saturation * 255.0 * 0.01);
+    b = b < -255 ? -255 : b > 255 ? 255 : b;
+    auto hueTable = [&](int g) { return g + s < 0 ? g + s + 255 : g + s > 255 ? g + s - 255 : g + s; };
+    auto lightTable = [&](int g) {
+        return a > 255 ? 255 : a >= 0 ? g + (255 - g) * a / 255 : g * (255 + std::max(a, -255)) / 255;
+    };
+    auto satTable = [&](int g) { return std::max(0, std::min(255, g * (255 + b) / 255)); };
+    int li, si, h;
+    if (!colorize)
+    {
+        const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
+        const double L = (mx + mn) / 2.0;
+        double S = 0, H = 0;
+        if (mx != mn)
+        {
+            const double delta = mx - mn;
+            S = L < 128 ? 255 * delta / (mx + mn) : 255 * delta / (511 - mx - mn);
+            H = R == mx ? (G - B) / delta : G == mx ? 2 + (B - R) / delta : 4 + (R - G) / delta;
+            H *= 42.5;
+            if (H < 0)
+                H += 255;
+            else if (H > 255)
+                H -= 255;
+        }
+        li = static_cast<int>(L);
+        si = static_cast<int>(S);
+        h = hueTable(static_cast<int>(H));
+    }
+    else
+    {
+        li = (R + G + B) / 3;
+        si = 128;
+        h = static_cast<int>((hue + 180) * 255.0 * (1 / 360.0));
+    }
+    const double S2 = satTable(si), L2 = lightTable(li);
+    if (S2 == 0)
+        return {static_cast<int>(L2), static_cast<int>(L2), static_cast<int>(L2)};
+    const double m2 = L2 < 128 ? (S2 + 255) * L2 / 65025 : (S2 + L2 - S2 * L2 / 255) / 255;
+    const double m1 = L2 / 127.5 - m2;
+    return {hslValue(m1, m2, h + 85), hslValue(m1, m2, h), hslValue(m1, m2, h - 85)};
+}
+} // namespace
+
+TEST(LUTfunc, HueSaturationMatchesPlainRules)
+{
+    struct Setting
+    {
+        int hue, lightness, saturation;
+        BOOL colorize;
+    };
+    const Setting settings[] = {{0, 0, 0, FALSE},       {75, 0, 0, FALSE},   {-140, 30, -40, FALSE},
+                                {180, -70, 100, FALSE}, {10, 250, 0, FALSE}, {-180, -300, 300, FALSE},
+                                {0, 0, 0, TRUE},        {200, 40, -60, TRUE}};
+    std::mt19937 rng(12);
+    std::vector<BYTE> img(64 * 3);
+    for (auto& v : img)
+        v = static_cast<BYTE>(rng() & 0xFF);
+    for (const Setting& st : settings)
+    {
+        auto px = img;
+        CLUTfunc().HueSaturationBuffer(px.data(), 8, 8, 3, st.hue, st.lightness, st.saturation, st.colorize);
+        for (size_t p = 0; p < 64; ++p)
+        {
+            const auto e = RefHsl(img[p * 3 + 2], img[p * 3 + 1], img[p * 3], st.hue, st.lightness,
+                                  st.saturation, st.colorize);
+            ASSERT_EQ(px[p * 3 + 2], e[0])
+                << st.hue << "," << st.lightness << "," << st.saturation << " @" << p;
+            ASSERT_EQ(px[p * 3 + 1], e[1]) << p;
+            ASSERT_EQ(px[p * 3], e[2]) << p;
+        }
+    }
 }
 
 TEST(LUTfunc, HueSaturationLargeImageMatchesPixelByPixel)
