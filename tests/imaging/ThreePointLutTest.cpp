@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 TEST(ThreePointLut, DefaultsAndFreshBuildIsZero)
 {
@@ -82,4 +85,84 @@ TEST(ThreePointLut, Lookup)
     EXPECT_DOUBLE_EQ(lut.Lookup(0.5 / 255, 0, 1), 75);    // half way between entries 0 and 1
     EXPECT_DOUBLE_EQ(lut.Lookup(3.5 / 255, 0, 1), 75);    // between 3 and 4
     EXPECT_DOUBLE_EQ(lut.Lookup(std::nan(""), 0, 1), 50); // NaN counts as 0
+}
+
+namespace
+{
+// The table rules written out plainly: control points as float pairs times 256, 99
+// samples per segment, each drawn to with a straight segment from the last one.
+std::vector<int> RefTable(const double* xs, const double* ys, double tension)
+{
+    std::vector<int> table(256, 0);
+    int last = 0;
+    auto clampByte = [](float v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v); };
+    auto coordinate = [](float c)
+    {
+        int v = static_cast<int>(c);
+        if (v < 1)
+            v = static_cast<int>(c + 0.5);
+        else if (v >= 256)
+            v = static_cast<int>(c - 0.5);
+        return v;
+    };
+    auto lineTo = [&](int pos, int value)
+    {
+        pos = std::clamp(pos, 0, 255);
+        value = std::clamp(value, 0, 255);
+        if (pos == last)
+            return;
+        const int d = table[last], n = std::abs(pos - last), step = pos > last ? 1 : -1;
+        for (int i = 0; i < n; ++i)
+            table[last + i * step] = std::clamp(d + static_cast<int>(double(i * (value - d)) / n), 0, 255);
+        table[pos] = value;
+        last = pos;
+    };
+    float px[5], py[5];
+    for (int i = 0; i < 5; ++i)
+    {
+        px[i] = static_cast<float>(xs[i] * 256);
+        py[i] = static_cast<float>(ys[i] * 256);
+    }
+    table[0] = clampByte(py[0]);
+    const double s = (1 - tension) / 2;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int a = i == 0 ? 0 : i - 1, d = i == 3 ? 4 : i + 2;
+        if (i == 3)
+            table[255] = clampByte(py[4]);
+        for (double t = 1.0 / 99; t <= 1; t += 1.0 / 99)
+        {
+            const double c0 = s * (-t * t * t + 2 * t * t - t);
+            const double c1 = (2 - s) * t * t * t + (s - 3) * t * t + 1;
+            const double c2 = (s - 2) * t * t * t + (3 - 2 * s) * t * t + s * t;
+            const double c3 = s * (t * t * t - t * t);
+            const float x = static_cast<float>(px[a] * c0 + px[i] * c1 + px[i + 1] * c2 + px[d] * c3);
+            const float y = static_cast<float>(py[a] * c0 + py[i] * c1 + py[i + 1] * c2 + py[d] * c3);
+            lineTo(coordinate(x), coordinate(y));
+        }
+    }
+    return table;
+}
+} // namespace
+
+TEST(ThreePointLut, PeaksMatchPlainRules)
+{
+    const double peaks[][3] = {{0.5, 1, 0.5}, {0.1, 1, 0.5},  {0.9, 0.7, 0.4},
+                               {0.3, 0.5, 2}, {0.02, 1, 0.1}, {0.75, 0.25, 0.9}};
+    for (const auto& pk : peaks)
+    {
+        CThreePointLut lut;
+        lut.SetPeak(pk[0], pk[1], pk[2]);
+        const auto expected = RefTable(lut.m_dX, lut.m_dY, lut.m_dTension);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(lut.m_pTable[i], expected[i]) << pk[0] << "," << pk[1] << "," << pk[2] << " @" << i;
+    }
+    // A tension other than the default changes the curve between the points.
+    CThreePointLut tight;
+    tight.m_dTension = 0.8;
+    tight.SetPeak(0.5, 1, 0.5);
+    EXPECT_EQ(std::vector<int>(tight.m_pTable, tight.m_pTable + 256), RefTable(tight.m_dX, tight.m_dY, 0.8));
+    CThreePointLut loose;
+    loose.SetPeak(0.5, 1, 0.5);
+    EXPECT_FALSE(std::equal(tight.m_pTable, tight.m_pTable + 256, loose.m_pTable));
 }
