@@ -1,4 +1,6 @@
 #include "imaging/QuickBitmap.h"
+#include "imaging/QuickBitmap24.h"
+#include "imaging/QuickBitmap8.h"
 
 #include "platform/base/Exceptions.h"
 
@@ -8,7 +10,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -44,6 +50,28 @@ std::vector<int> PhaseRow(const CQuickBitmap& img, int storedRow, COLORREF first
         out.push_back(At(img, x, storedRow)[2] == GetRValue(first) ? 1 : 0);
     return out;
 }
+
+// Caps this process's address space a little above what it uses now, so that any large
+// allocation fails while small ones still succeed; the old limit comes back at scope end.
+class AddressSpaceCap
+{
+public:
+    explicit AddressSpaceCap(size_t headroom)
+    {
+        getrlimit(RLIMIT_AS, &m_old);
+        size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit cap = m_old;
+        cap.rlim_cur = (rlim_t)(pages * (size_t)sysconf(_SC_PAGESIZE) + headroom);
+        m_ok = pages > 0 && setrlimit(RLIMIT_AS, &cap) == 0;
+    }
+    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &m_old); }
+    bool Ok() const { return m_ok; }
+
+private:
+    rlimit m_old;
+    bool m_ok = false;
+};
 
 std::vector<int> Bands(const std::vector<int>& phases)
 {
@@ -146,6 +174,45 @@ TEST(QuickBitmap, ResizeBeyondTheLimitRaisesAndLeavesTheImage)
     EXPECT_EQ(img.GetBits(), block);
     EXPECT_EQ(img.GetWidth(), 3);
     EXPECT_EQ(At(img, 2, 1), (Px{2, 1, 21, 202}));
+}
+
+TEST(QuickBitmap, ExhaustedAllocationRaisesAndLeavesNoPixels)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
+#else
+    // Every request below fits in 31 bits, so only the allocation itself can fail.
+    CQuickBitmap img, resized;
+    img.Create(3, 2);
+    img.m_nColorModel = COLORMODEL_HSV;
+    MakeIndexed(resized, 3, 2);
+    BYTE* block = resized.GetBits();
+    CQuickBitmap8 plane;
+    plane.Create(2, 2);
+    CQuickBitmap24 buf;
+    buf.Create(2, 2);
+    {
+        AddressSpaceCap cap(64u << 20);
+        ASSERT_TRUE(cap.Ok());
+        EXPECT_THROW(img.Create(8192, 8192), CMemoryException); // 256 MB
+        EXPECT_THROW(plane.Create(16384, 16384), CMemoryException);
+        EXPECT_THROW(buf.Create(10000, 10000), CMemoryException);
+        // Resize asks for its block before scaling: the image stays as it was.
+        EXPECT_THROW(resized.Resize(8192, 8192), CMemoryException);
+    }
+    EXPECT_FALSE(img.IsValid());
+    EXPECT_EQ(img.GetBits(), nullptr);
+    EXPECT_EQ(img.m_nColorModel, COLORMODEL_HSV);
+    EXPECT_FALSE(plane.IsValid());
+    EXPECT_EQ(plane.GetData(), nullptr);
+    EXPECT_FALSE(buf.IsValid());
+    EXPECT_EQ(resized.GetBits(), block);
+    EXPECT_EQ(resized.GetWidth(), 3);
+    EXPECT_EQ(At(resized, 2, 1), (Px{2, 1, 21, 202}));
+    // Once memory is there again the same images work.
+    img.Create(4, 4);
+    EXPECT_TRUE(img.IsValid());
+#endif
 }
 
 TEST(QuickBitmap, AttachTakesTheBufferAndKeepsTags)
