@@ -105,11 +105,15 @@ TEST(CardinalCurve, PickDistanceDependsOnTheScale)
         int hit;
     } cases[] = {
         {4.0, 12.9, 10, 0},  {4.0, 13.0, 10, -1}, // int(8 / 4) = 2 is raised to 3
-        {1.0, 17.9, 10, 0},  {1.0, 18.0, 10, -1}, {0.5, 25.9, 10, 0},
-        {0.5, 26.0, 10, -1}, {0.5, 30, 30, 1}, // nearer to the second point
+        {1.0, 17.9, 10, 0},  {1.0, 18.0, 10, -1},  {0.5, 25.9, 10, 0},
+        {0.5, 26.0, 10, -1}, {0.5, 30, 30, 1},    // nearer to the second point
+        {0.0, 12.9, 10, 0},  {0.0, 13.0, 10, -1}, // no zoom to divide by: the least distance
+        {-2.0, 12.9, 10, 0}, {-2.0, 13.0, 10, -1},
     };
     for (const Case& k : cases)
         EXPECT_EQ(c.HitTestPoint(k.x, k.y, k.scale), k.hit) << k.scale << " " << k.x << "," << k.y;
+    EXPECT_TRUE(c.IsNearFirstPoint(13.6, 10.2, 0.0)); // 10.7 + 3, open interval
+    EXPECT_FALSE(c.IsNearFirstPoint(13.7, 10.2, 0.0));
 }
 
 TEST(CardinalCurve, HitTestSkipsTheClosingCopyAndPrefersTheFirstOnATie)
