@@ -43,10 +43,12 @@ COLORREF ColorOf(const RGBQUAD& p)
     return RGB(p.rgbRed, p.rgbGreen, p.rgbBlue);
 }
 
+// 3 x t^2: a negative t counts like its magnitude, and |t| = 255 already admits every
+// colour, so larger values are held there instead of overflowing.
 UINT WhiteTolerance(int t)
 {
-    t = std::clamp(t, 0, 255); // 3 x 255^2 already admits every colour
-    return UINT(3 * t * t);
+    const UINT a = t < 0 ? std::min(0u - UINT(t), 255u) : std::min(UINT(t), 255u);
+    return 3 * a * a;
 }
 
 // Converts a copy of src at 24 bits with convert; dst is cleared when that copy fails.

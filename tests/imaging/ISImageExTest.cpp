@@ -281,6 +281,15 @@ TEST(ISImageEx, TwoColourImageIsTheSameFromRgbAndFromPalette)
     EXPECT_EQ(two24.m_nColors, 2);
     EXPECT_EQ(two24.m_nBpp, 8);
     EXPECT_EQ(two24.m_Palette[1].rgbGreen, 255);
+    // The tolerance enters squared: a negative one admits the same colours.
+    CISImageEx negative;
+    EXPECT_EQ(img24.ConvertToTwoColor(&negative, -128), 0);
+    EXPECT_EQ(Bits(negative), Bits(two24));
+    EXPECT_EQ(img24.ConvertTo1BitInto(&negative, -128, 0), 0);
+    CISImageEx positive;
+    EXPECT_EQ(img24.ConvertTo1BitInto(&positive, 128, 0), 0);
+    EXPECT_EQ(Bits(negative), Bits(positive));
+    EXPECT_EQ(Bits(positive), (std::vector<BYTE>{0xC0, 0x40}));
 }
 
 TEST(ISImageEx, ConvertTo8WithAGivenPaletteUsesOnlyItsEntries)
