@@ -547,3 +547,22 @@ TEST_F(ISImageExFiles, PaletteAndBilevelDepthsKeepSizePixelsAndResolution)
         }
     }
 }
+
+TEST_F(ISImageExFiles, BilevelFilesKeepAPaletteWhoseFirstEntryIsWhite)
+{
+    CISImageEx bits;
+    ASSERT_EQ(bits.Create(3, 1, 1), 0);
+    bits.GetBits()[0] = 0x40; // 0, 1, 0
+    bits.m_Palette[0] = RGBQUAD{255, 255, 255, 0};
+    bits.m_Palette[1] = RGBQUAD{0, 0, 0, 0};
+    for (int type : {IMAGEFILE_TIFF_1, IMAGEFILE_PNG_1, IMAGEFILE_BMP_1})
+    {
+        const std::string name = "w" + std::to_string(type);
+        ASSERT_EQ(bits.Save(Path(name.c_str()), type), 0) << type;
+        CISImageEx back;
+        ASSERT_EQ(back.Load(Path(name.c_str()), IMAGEFILE_AUTO, 0), 0) << type;
+        ASSERT_EQ(back.m_nBpp, 24);
+        EXPECT_EQ(Bytes(back.GetBits(), back.GetBits() + 9), (Bytes{255, 255, 255, 0, 0, 0, 255, 255, 255}))
+            << type;
+    }
+}
