@@ -314,6 +314,36 @@ TEST(CardinalCurve, DrawHandlesReturnsTheScreenBoundsAndRestoresTheDC)
     cv.dc.SelectStockObject(BLACK_PEN);
 }
 
+TEST(CardinalCurve, SplineSamplesRoundTowardTheOffsetEdges)
+{
+    // Tension 1: a straight segment. Each sample's truncated coordinate is rounded up when
+    // at or left of the offset and rounded down when at or right of offset + scale.
+    struct Case
+    {
+        double offsetX, x0;
+        int firstBlack, lastBlack;
+    } cases[] = {
+        {0, 2, 1, 6},    // screen x 2..8, all right of 0 + 1: (v - 0.5) truncated
+        {20, -18, 2, 7}, // screen x 2..8, all left of 20: (v + 0.5) truncated
+    };
+    for (const Case& k : cases)
+    {
+        CCardinalCurve c;
+        c.AddPoint(k.x0, 5);
+        c.AddPoint(k.x0 + 6, 5);
+        Canvas cv(12, 8);
+        c.Draw(&cv.dc, k.offsetX, 0, 1.0, 1.0, FALSE, FALSE);
+        const gf::Pixels px = gf::ReadPixels(cv.dc.m_hDC);
+        // y = 5 lies right of 0 + 1, so the samples run along row 4.
+        for (int x = 0; x < 12; ++x)
+        {
+            const bool black = x >= k.firstBlack && x <= k.lastBlack;
+            EXPECT_EQ(px.At(x, 4) == RGB(0, 0, 0), black) << "offset " << k.offsetX << " x " << x;
+        }
+        EXPECT_EQ(px.At(4, 5), RGB(255, 255, 255));
+    }
+}
+
 TEST(CardinalCurve, PolylineDrawPassesThroughTheStoredPoints)
 {
     CCardinalCurve c;
