@@ -3,6 +3,7 @@
 #include "imaging/AlgoThreads.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace
@@ -289,11 +290,11 @@ void CLaplacePyramid::BuildMask(const BYTE* bgra, int width, int height, int lev
     {
         try
         {
-            auto* level = new MaskLevel;
+            auto level = std::make_unique<MaskLevel>();
             level->width = w;
             level->height = h;
             level->plane.resize(static_cast<size_t>(w) * h);
-            return level;
+            return level.release();
         }
         catch (const std::bad_alloc&)
         {

@@ -260,3 +260,17 @@ TEST(LaplacePyramid, MaskPyramidIsGaussianOfAlpha)
     p.FreeMaskLevels();
     EXPECT_EQ(p.GetMaskLevel(0), nullptr);
 }
+
+TEST(LaplacePyramid, MaskOfAnUnallocatableSizeStaysEmpty)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of raising";
+#else
+    // The plane cannot be had: nothing is read from the source and no level is kept.
+    const BYTE pixel[4] = {1, 2, 3, 4};
+    CLaplacePyramid p;
+    p.BuildMask(pixel, 1 << 30, 1 << 30, 8);
+    EXPECT_EQ(p.GetMaskLevel(0), nullptr);
+    EXPECT_EQ(p.GetMaskLevelSize(0), CSize(0, 0));
+#endif
+}
