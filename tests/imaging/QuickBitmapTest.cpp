@@ -1,4 +1,6 @@
 #include "imaging/QuickBitmap.h"
+
+#include "AddressSpaceCap.h"
 #include "imaging/QuickBitmap24.h"
 #include "imaging/QuickBitmap8.h"
 
@@ -10,11 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace
 {
@@ -50,28 +48,6 @@ std::vector<int> PhaseRow(const CQuickBitmap& img, int storedRow, COLORREF first
         out.push_back(At(img, x, storedRow)[2] == GetRValue(first) ? 1 : 0);
     return out;
 }
-
-// Caps this process's address space a little above what it uses now, so that any large
-// allocation fails while small ones still succeed; the old limit comes back at scope end.
-class AddressSpaceCap
-{
-public:
-    explicit AddressSpaceCap(size_t headroom)
-    {
-        getrlimit(RLIMIT_AS, &m_old);
-        size_t pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        rlimit cap = m_old;
-        cap.rlim_cur = (rlim_t)(pages * (size_t)sysconf(_SC_PAGESIZE) + headroom);
-        m_ok = pages > 0 && setrlimit(RLIMIT_AS, &cap) == 0;
-    }
-    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &m_old); }
-    bool Ok() const { return m_ok; }
-
-private:
-    rlimit m_old;
-    bool m_ok = false;
-};
 
 std::vector<int> Bands(const std::vector<int>& phases)
 {

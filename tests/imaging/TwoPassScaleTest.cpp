@@ -1,5 +1,7 @@
 #include "imaging/2PassScale.h"
 
+#include "AddressSpaceCap.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -295,6 +297,26 @@ TEST(TwoPassScale, ChannelsAreFilteredIndependently)
     const BYTE mid[4] = {5, 101, 100, 128}; // 5, 100.5, 100, 127.5 rounded to nearest
     EXPECT_EQ(0, std::memcmp(dst + 4, mid, 4));
     EXPECT_EQ(0, std::memcmp(dst, src, 4));
+}
+
+TEST(TwoPassScale, ExhaustedTemporaryRaisesMemoryException)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
+#else
+    // 2 x 2 to 8M x 1: the temporary of 2 rows x 8M pixels (64 MB) cannot be had.
+    const int dstW = 8 << 20;
+    const auto src = RandomBytes(2 * 2 * 4, 4);
+    std::vector<BYTE> dst((size_t)dstW * 4, 0xAB);
+    BilinearRGBA scaler;
+    {
+        AddressSpaceCap cap(32u << 20);
+        ASSERT_TRUE(cap.Ok());
+        EXPECT_THROW(scaler.Scale(src.data(), 2, 2, dst.data(), dstW, 1), CMemoryException);
+    }
+    EXPECT_EQ(dst[0], 0xAB);
+    EXPECT_EQ(dst.back(), 0xAB);
+#endif
 }
 
 TEST(TwoPassScale, WorkerExceptionsReachTheCaller)
