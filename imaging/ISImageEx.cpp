@@ -43,11 +43,17 @@ COLORREF ColorOf(const RGBQUAD& p)
     return RGB(p.rgbRed, p.rgbGreen, p.rgbBlue);
 }
 
-// 3 x t^2: a negative t counts like its magnitude, and |t| = 255 already admits every
-// colour, so larger values are held there instead of overflowing.
+// |t|, held at 255: the tolerance is a difference per channel, and 255 already admits
+// every colour.
+UINT ToleranceMagnitude(int t)
+{
+    return t < 0 ? std::min(0u - UINT(t), 255u) : std::min(UINT(t), 255u);
+}
+
+// 3 x t^2, the squared colour distance that a difference of t in every channel makes.
 UINT WhiteTolerance(int t)
 {
-    const UINT a = t < 0 ? std::min(0u - UINT(t), 255u) : std::min(UINT(t), 255u);
+    const UINT a = ToleranceMagnitude(t);
     return 3 * a * a;
 }
 
@@ -473,7 +479,7 @@ int CISImageEx::ConvertTo1BitInto(CISImageEx* dst, int tolerance, int mode) cons
             return r;
         }
         _is5_GrayscaleTo1Bit(grey.GetBits(), m_nWidth, m_nHeight, m_nWidth, dst->GetBits(), dstRow, 1,
-                             UINT(std::clamp(tolerance, 0, 255)), UINT(mode));
+                             ToleranceMagnitude(tolerance), UINT(mode));
     }
     else
     {

@@ -290,6 +290,11 @@ TEST(ISImageEx, TwoColourImageIsTheSameFromRgbAndFromPalette)
     EXPECT_EQ(img24.ConvertTo1BitInto(&positive, 128, 0), 0);
     EXPECT_EQ(Bits(negative), Bits(positive));
     EXPECT_EQ(Bits(positive), (std::vector<BYTE>{0xC0, 0x40}));
+    // The same for a palette image converted through its grey values.
+    EXPECT_EQ(img8.ConvertTo1BitInto(&negative, -60, 0), 0);
+    EXPECT_EQ(img8.ConvertTo1BitInto(&positive, 60, 0), 0);
+    EXPECT_EQ(Bits(negative), Bits(positive));
+    EXPECT_EQ(Bits(positive), (std::vector<BYTE>{0xC0, 0x40}));
 }
 
 TEST(ISImageEx, ConvertTo8WithAGivenPaletteUsesOnlyItsEntries)
