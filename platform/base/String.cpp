@@ -267,11 +267,11 @@ std::u16string FormatString(std::u16string_view f, const FormatArg* args, size_t
         }
         const char16_t type = f[j];
         const bool left = flags.find('-') != std::string::npos;
-        std::string spec = "%" + flags;
+        std::string conversion = "%" + flags;
         if (width >= 0)
-            spec += std::to_string(width);
+            conversion += std::to_string(width);
         if (precision >= 0)
-            spec += "." + std::to_string(precision);
+            conversion += "." + std::to_string(precision);
         char buf[512];
         switch (type)
         {
@@ -286,7 +286,7 @@ std::u16string FormatString(std::u16string_view f, const FormatArg* args, size_t
                 v = static_cast<int32_t>(v);
             if (half)
                 v = static_cast<int16_t>(v);
-            AppendPrintf(out, buf, sizeof buf, (spec + "lld").c_str(), static_cast<long long>(v));
+            AppendPrintf(out, buf, sizeof buf, (conversion + "lld").c_str(), static_cast<long long>(v));
             break;
         }
         case u'u':
@@ -300,7 +300,7 @@ std::u16string FormatString(std::u16string_view f, const FormatArg* args, size_t
             if (half)
                 v = static_cast<uint16_t>(v);
             const char conv[2] = {static_cast<char>(type), 0};
-            AppendPrintf(out, buf, sizeof buf, (spec + "ll" + conv).c_str(),
+            AppendPrintf(out, buf, sizeof buf, (conversion + "ll" + conv).c_str(),
                          static_cast<unsigned long long>(v));
             break;
         }
@@ -319,7 +319,7 @@ std::u16string FormatString(std::u16string_view f, const FormatArg* args, size_t
                                                  : static_cast<double>(a->i);
             const char conv[2] = {static_cast<char>(type), 0};
             std::vector<char> big(static_cast<size_t>(std::max(width, 0) + std::max(precision, 0) + 400));
-            AppendPrintf(out, big.data(), big.size(), (spec + conv).c_str(), v);
+            AppendPrintf(out, big.data(), big.size(), (conversion + conv).c_str(), v);
             break;
         }
         case u'c':

@@ -64,29 +64,29 @@ FontSpec FromLogFont(const LOGFONTW* lf)
 class TextContext
 {
 public:
-    TextContext(const FontSpec& spec, cairo_surface_t* target = nullptr)
+    TextContext(const FontSpec& face, cairo_surface_t* target = nullptr)
     {
         m_surface =
             target ? cairo_surface_reference(target) : cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
         m_cr = cairo_create(m_surface);
-        cairo_select_font_face(m_cr, spec.family.empty() ? "sans-serif" : spec.family.c_str(),
-                               spec.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                               spec.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_select_font_face(m_cr, face.family.empty() ? "sans-serif" : face.family.c_str(),
+                               face.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                               face.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_font_options_t* opt = cairo_font_options_create();
-        cairo_font_options_set_antialias(opt, spec.smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_antialias(opt, face.smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
         cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
         cairo_set_font_options(m_cr, opt);
         cairo_font_options_destroy(opt);
         double em = 12.0;
-        if (spec.height < 0)
-            em = -double(spec.height);
-        else if (spec.height > 0)
+        if (face.height < 0)
+            em = -double(face.height);
+        else if (face.height > 0)
         {
             // A positive height is the cell height: scale the em so that ascent + descent fit.
             cairo_set_font_size(m_cr, 100.0);
             cairo_font_extents_t fe;
             cairo_font_extents(m_cr, &fe);
-            em = fe.ascent + fe.descent > 0 ? spec.height * 100.0 / (fe.ascent + fe.descent) : spec.height;
+            em = fe.ascent + fe.descent > 0 ? face.height * 100.0 / (fe.ascent + fe.descent) : face.height;
         }
         cairo_set_font_size(m_cr, em);
         cairo_font_extents(m_cr, &m_fe);
@@ -206,10 +206,10 @@ bool Visible(const RECT& r)
 // Renders the text's coverage and hands every pixel of each visible line box to
 // `put(x, y, coverage)`; `box(rect)` is called first for each box.
 template <typename Box, typename Put>
-bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec& spec, const RECT& rect,
+bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec& face, const RECT& rect,
                 UINT format, Box&& box, Put&& put)
 {
-    TextContext measure(spec);
+    TextContext measure(face);
     for (const LineLayout& l : Layout(measure, width, height, text, rect, format))
     {
         const RECT& v = l.visible;
@@ -224,7 +224,7 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
             return false;
         }
         {
-            TextContext draw(spec, mask);
+            TextContext draw(face, mask);
             cairo_set_source_rgba(draw.cr(), 0, 0, 0, 1);
             cairo_move_to(draw.cr(), l.left + l.originX - v.left, l.top + draw.Ascent() - v.top);
             cairo_show_text(draw.cr(), l.text.c_str());
@@ -246,7 +246,7 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
 auto kNoBox = [](const RECT&) {};
 
 BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::string& text,
-               const FontSpec& spec, const RECT* rect, UINT format, COLORREF color)
+               const FontSpec& face, const RECT* rect, UINT format, COLORREF color)
 {
     if (!bits || !rect || uint64_t(rowBytes) < uint64_t(width) * 3)
         return Fail(IS_ERR_BADPARAM);
@@ -265,7 +265,7 @@ BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::st
         }
     };
     const BYTE col[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
-    bool ok = RenderText(width, height, text, spec, *rect, format, background,
+    bool ok = RenderText(width, height, text, face, *rect, format, background,
                          [&](LONG x, LONG y, unsigned cov)
                          {
                              if (!cov)
@@ -332,9 +332,9 @@ BOOL _is5_DrawSmoothTextOnRGB2(BYTE* bits, UINT width, UINT height, UINT rowByte
 {
     if (!utf8Text)
         return Fail(IS_ERR_BADPARAM);
-    FontSpec spec = FromLogFont(font);
-    spec.smooth = smoothing != 0;
-    return DrawOnRGB(bits, width, height, rowBytes, utf8Text, spec, rect, format, color);
+    FontSpec face = FromLogFont(font);
+    face.smooth = smoothing != 0;
+    return DrawOnRGB(bits, width, height, rowBytes, utf8Text, face, rect, format, color);
 }
 
 BOOL _is5_DrawSmoothTextOnRGB2(BYTE* bits, UINT width, UINT height, UINT rowBytes, LPCWSTR text,
