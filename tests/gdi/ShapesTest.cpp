@@ -391,4 +391,30 @@ TEST(GdiState, WindowAndViewportOriginsShiftDrawing)
     dc.GetClipBox(&box);
     EXPECT_EQ(box, CRect(-3, -4, 7, 6)); // logical coordinates
 }
+TEST(GdiShapes, ShapesWithoutAPenLeaveOutTheirRightColumnAndBottomRow)
+{
+    const POINT square[] = {{1, 1}, {6, 1}, {6, 6}, {1, 6}};
+    for (int shape = 0; shape < 3; ++shape)
+    {
+        Canvas c(8, 8);
+        CBrush red(kRed);
+        c.dc().SelectObject(&red);
+        c.dc().SelectStockObject(NULL_PEN);
+        if (shape == 0)
+            c.dc().Rectangle(1, 1, 6, 6);
+        else if (shape == 1)
+            c.dc().Ellipse(1, 1, 6, 6);
+        else
+            c.dc().Polygon(square, 4);
+        c.dc().SelectStockObject(WHITE_BRUSH);
+        c.dc().SelectStockObject(BLACK_PEN);
+        const CRect expect = shape == 2 ? CRect(1, 1, 6, 6) : CRect(1, 1, 5, 5);
+        EXPECT_EQ(c.InkBox(kWhite), expect) << "shape " << shape;
+        EXPECT_EQ(c.At(3, 3), kRed) << "shape " << shape;
+    }
+    // A pen adds the outline on the far edges: the ellipse then fills its whole box.
+    Canvas c(8, 8);
+    c.dc().Ellipse(1, 1, 6, 6);
+    EXPECT_EQ(c.InkBox(kWhite), CRect(1, 1, 6, 6));
+}
 } // namespace

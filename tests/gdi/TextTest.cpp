@@ -168,4 +168,62 @@ TEST(GdiText, TextOutAlignmentAndOpaqueBackground)
     EXPECT_EQ(c.InkBox(kWhite), CRect(100 - ext.cx, 2, 100, 2 + ext.cy));
     EXPECT_EQ(c.At(100 - ext.cx, 2), RGB(255, 0, 0));
 }
+TEST(GdiText, TextOutAlignmentPlacesTheOpaqueCell)
+{
+    const COLORREF red = RGB(255, 0, 0);
+    const CString t(_T("Mg"));
+    struct Case
+    {
+        UINT align;
+        int dx, dy; // cell offset from the reference point, in extents: 0, -1/2 or -1; dy -2 = ascent
+    } cases[] = {
+        {TA_LEFT | TA_TOP, 0, 0},       {TA_CENTER | TA_TOP, -1, 0},       {TA_RIGHT | TA_TOP, -2, 0},
+        {TA_LEFT | TA_BASELINE, 0, -3}, {TA_CENTER | TA_BASELINE, -1, -3}, {TA_RIGHT | TA_BOTTOM, -2, -2},
+        {TA_LEFT | TA_BOTTOM, 0, -2},
+    };
+    for (const Case& k : cases)
+    {
+        FontCanvas c(120, 60);
+        c.dc().SetBkMode(OPAQUE);
+        c.dc().SetBkColor(red);
+        TEXTMETRIC tm{};
+        c.dc().GetTextMetrics(&tm);
+        const CSize ext = c.dc().GetTextExtent(t);
+        const int left = 60 + (k.dx == 0 ? 0 : k.dx == -1 ? -ext.cx / 2 : -ext.cx);
+        const int top = 30 + (k.dy == 0 ? 0 : k.dy == -2 ? -tm.tmHeight : -tm.tmAscent);
+        c.dc().SetTextAlign(k.align);
+        c.dc().TextOut(60, 30, t);
+        EXPECT_EQ(c.InkBox(kWhite), CRect(left, top, left + ext.cx, top + tm.tmHeight))
+            << "align " << k.align;
+        EXPECT_EQ(c.At(left, top), red) << "align " << k.align;
+    }
+}
+
+TEST(GdiText, SingleLinePlacementFillsOnlyTheTextCell)
+{
+    const COLORREF red = RGB(255, 0, 0);
+    const CString t(_T("Mg"));
+    const CRect box(10, 10, 110, 50);
+    struct Case
+    {
+        UINT fmt;
+        int hx, vy; // 0 start, 1 centre, 2 end of the box
+    } cases[] = {{DT_LEFT | DT_TOP, 0, 0}, {DT_CENTER | DT_VCENTER, 1, 1}, {DT_RIGHT | DT_BOTTOM, 2, 2}};
+    for (const Case& k : cases)
+    {
+        FontCanvas c(120, 60);
+        c.dc().SetBkMode(OPAQUE);
+        c.dc().SetBkColor(red);
+        TEXTMETRIC tm{};
+        c.dc().GetTextMetrics(&tm);
+        const CSize ext = c.dc().GetTextExtent(t);
+        const int left = box.left + k.hx * (box.Width() - ext.cx) / 2;
+        const int top = box.top + k.vy * (box.Height() - tm.tmHeight) / 2;
+        CRect r = box;
+        const int h = c.dc().DrawText(t, &r, k.fmt | DT_SINGLELINE);
+        // The result is the height from the box's top to the bottom of the text.
+        EXPECT_EQ(h, top + tm.tmHeight - box.top) << "format " << k.fmt;
+        EXPECT_EQ(c.InkBox(kWhite), CRect(left, top, left + ext.cx, top + tm.tmHeight)) << "format " << k.fmt;
+    }
+}
 } // namespace
