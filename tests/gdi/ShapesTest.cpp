@@ -417,4 +417,24 @@ TEST(GdiShapes, ShapesWithoutAPenLeaveOutTheirRightColumnAndBottomRow)
     c.dc().Ellipse(1, 1, 6, 6);
     EXPECT_EQ(c.InkBox(kWhite), CRect(1, 1, 6, 6));
 }
+TEST(GdiShapes, SolidFillsIgnoreTheMixModeAndLeaveTheBackgroundColourSet)
+{
+    Canvas c(12, 3, kBlue);
+    c.dc().SetROP2(R2_NOT);
+    c.dc().FillSolidRect(0, 0, 12, 1, kRed);
+    CBrush black(kBlack);
+    c.dc().FillRect(CRect(0, 2, 3, 3), &black);
+    c.dc().SetROP2(R2_COPYPEN);
+    EXPECT_EQ(c.At(5, 0), kRed);
+    EXPECT_EQ(c.At(1, 2), kBlack);
+    // The gaps of an opaque dotted line then take the fill's colour.
+    EXPECT_EQ(c.dc().GetBkColor(), kRed);
+    CPen dot(PS_DOT, 1, kBlack);
+    c.dc().SelectObject(&dot);
+    c.dc().MoveTo(0, 1);
+    c.dc().LineTo(12, 1);
+    c.dc().SelectStockObject(BLACK_PEN);
+    EXPECT_EQ(c.At(1, 1), kBlack);
+    EXPECT_EQ(c.At(4, 1), kRed);
+}
 } // namespace
