@@ -107,6 +107,13 @@ TEST(GdiText, CalcRectIsTheRectangleThatCentredTextFills)
     EXPECT_LE(ink.bottom, r.bottom);
     // The ink spans most of the measured width.
     EXPECT_GT(ink.Width(), r.Width() * 8 / 10);
+    // Drawn opaque, the text cell is exactly the calculated rectangle.
+    FontCanvas o(200, 60);
+    o.dc().SetBkMode(OPAQUE);
+    o.dc().SetBkColor(RGB(255, 0, 0));
+    CRect again = r;
+    o.dc().DrawText(text, &again, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    EXPECT_EQ(o.InkBox(kWhite), r);
 }
 
 TEST(GdiText, EndEllipsisKeepsLongTextInsideItsRectangle)
