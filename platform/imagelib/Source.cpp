@@ -397,10 +397,10 @@ HISDEST _is5_OpenFileDestW(LPCWSTR path, BOOL append)
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
-    FILE* f = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
-    if (!f || fchmod(fd, NewFileMode(target)) != 0)
+    FILE* f = fchmod(fd, NewFileMode(target)) == 0 ? fdopen(fd, "w+b") : nullptr;
+    if (!f)
     {
-        f ? fclose(f) : close(fd);
+        close(fd);
         unlink(temp.c_str());
         return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
     }
