@@ -6,73 +6,126 @@
 #include "platform/gdi/SurfaceDC.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <shared_mutex>
+#include <unordered_map>
 
 namespace gf::gdi
 {
 namespace
 {
-std::mutex& RegistryMutex()
+// Handles are multiples of 4, never 0 and never reused.
+struct HandleTable
 {
-    static std::mutex m;
-    return m;
-}
-std::unordered_set<const void*>& Registry()
+    std::shared_mutex mutex;
+    std::unordered_map<uintptr_t, Object*> objects;
+    uintptr_t last = 0;
+};
+
+HandleTable& Table()
 {
-    static std::unordered_set<const void*> r;
-    return r;
+    // Never destroyed: stock objects outlive every static of the program.
+    static HandleTable* t = new HandleTable;
+    return *t;
 }
-void Unregister(Object* o)
-{
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    Registry().erase(o);
-}
+
+// Takes a dying object out of the table and frees it.
 void Destroy(Object* o)
 {
-    Unregister(o);
+    {
+        HandleTable& t = Table();
+        std::unique_lock lock(t.mutex);
+        t.objects.erase(o->handle);
+    }
     delete o;
 }
 } // namespace
 
 Object::~Object()
 {
-    if (tempWrapper)
+    if (CGdiObject* w = tempWrapper.load(std::memory_order_acquire))
     {
-        tempWrapper->m_hObject = nullptr;
-        delete tempWrapper;
+        w->m_hObject = nullptr;
+        delete w;
     }
 }
 
-void Register(Object* obj)
+void* Register(Object* obj)
 {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    Registry().insert(obj);
+    HandleTable& t = Table();
+    std::unique_lock lock(t.mutex);
+    t.last += 4;
+    obj->handle = t.last;
+    t.objects.emplace(t.last, obj);
+    return reinterpret_cast<void*>(obj->handle);
 }
 
-Object* Lookup(const void* handle)
+size_t ObjectCount()
+{
+    HandleTable& t = Table();
+    std::shared_lock lock(t.mutex);
+    return t.objects.size();
+}
+
+Ref<Object> Lookup(const void* handle)
 {
     if (!handle)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    return Registry().count(handle) ? static_cast<Object*>(const_cast<void*>(handle)) : nullptr;
+        return {};
+    HandleTable& t = Table();
+    std::shared_lock lock(t.mutex);
+    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == t.objects.end())
+        return {};
+    Object* o = it->second;
+    if (o->stock)
+        return Ref<Object>(o);
+    uint32_t s = o->state.load(std::memory_order_relaxed);
+    do
+    {
+        if (s == Object::kPending)
+            return {}; // dying
+    } while (!o->state.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed));
+    return Ref<Object>(o);
 }
 
-// Stock objects are shared by every device context on every thread and never
-// deleted: they are not counted.
 void AddRef(Object* o)
 {
     if (o && !o->stock)
-        ++o->refs;
+        o->state.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Release(Object* o)
 {
     if (!o || o->stock)
         return;
-    if (--o->refs <= 0 && o->deletePending)
+    // Exactly one release sees a pending object's count reach zero.
+    if (o->state.fetch_sub(1, std::memory_order_acq_rel) == (Object::kPending | 1))
         Destroy(o);
+}
+
+bool DeleteHandle(const void* handle, bool dc)
+{
+    Object* doomed = nullptr;
+    {
+        HandleTable& t = Table();
+        std::unique_lock lock(t.mutex);
+        auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == t.objects.end() || (it->second->kind == Kind::DC) != dc)
+            return false;
+        Object* o = it->second;
+        if (o->stock)
+            return true;
+        // Still pinned or selected somewhere: goes when the last holder lets go.
+        if (o->state.fetch_or(Object::kPending, std::memory_order_acq_rel) == 0)
+        {
+            t.objects.erase(it);
+            doomed = o;
+        }
+    }
+    delete doomed;
+    return true;
 }
 
 Bitmap::~Bitmap()
@@ -199,18 +252,20 @@ Object* MakeStock(int index)
     Register(o);
     return o;
 }
+constexpr int kStockCount = 20;
 } // namespace
 
 Object* Stock(int index)
 {
-    static std::mutex m;
-    static Object* table[20] = {};
-    if (index < 0 || index >= 20)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(m);
-    if (!table[index])
-        table[index] = MakeStock(index);
-    return table[index];
+    // Made together on first use; read without a lock afterwards.
+    static const std::array<Object*, kStockCount> table = []
+    {
+        std::array<Object*, kStockCount> t{};
+        for (int i = 0; i < kStockCount; ++i)
+            t[size_t(i)] = MakeStock(i);
+        return t;
+    }();
+    return index >= 0 && index < kStockCount ? table[size_t(index)] : nullptr;
 }
 
 Bitmap* DefaultBitmap()
@@ -281,10 +336,10 @@ DCState::~DCState()
 
 DC::~DC()
 {
-    if (tempWrapper)
+    if (CDC* w = wrapper.load(std::memory_order_acquire))
     {
-        CDCAccess_Detach(tempWrapper);
-        delete tempWrapper;
+        CDCAccess_Detach(w);
+        delete w;
     }
     if (surface)
         cairo_surface_destroy(surface);
@@ -294,10 +349,10 @@ DC::~DC()
 
 namespace
 {
-int g_screenW = 1920;
-int g_screenH = 1080;
-WindowDCHook g_getHook = nullptr;
-WindowDCReleaseHook g_releaseHook = nullptr;
+std::atomic<int> g_screenW{1920};
+std::atomic<int> g_screenH{1080};
+std::atomic<WindowDCHook> g_getHook{nullptr};
+std::atomic<WindowDCReleaseHook> g_releaseHook{nullptr};
 
 DC* NewDC(DC::Type type)
 {
@@ -419,38 +474,34 @@ using namespace gf::gdi;
 HDC GetDC(HWND wnd)
 {
     if (wnd)
-        return g_getHook ? g_getHook(wnd) : nullptr;
-    return reinterpret_cast<HDC>(NewDC(DC::Type::Screen));
+    {
+        const gf::WindowDCHook hook = g_getHook.load();
+        return hook ? hook(wnd) : nullptr;
+    }
+    return HandleOf<HDC>(NewDC(DC::Type::Screen));
 }
 
 int ReleaseDC(HWND wnd, HDC hdc)
 {
-    if (wnd && g_releaseHook)
-        return g_releaseHook(wnd, hdc);
-    DC* dc = AsDC(hdc);
-    if (!dc)
-        return 0;
-    Destroy(dc);
-    return 1;
+    const gf::WindowDCReleaseHook hook = g_releaseHook.load();
+    if (wnd && hook)
+        return hook(wnd, hdc);
+    return DeleteHandle(hdc, true) ? 1 : 0;
 }
 
 HDC CreateCompatibleDC(HDC)
 {
-    return reinterpret_cast<HDC>(NewDC(DC::Type::Memory));
+    return HandleOf<HDC>(NewDC(DC::Type::Memory));
 }
 
 BOOL DeleteDC(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
-    if (!dc)
-        return FALSE;
-    Destroy(dc);
-    return TRUE;
+    return DeleteHandle(hdc, true) ? TRUE : FALSE;
 }
 
 int SaveDC(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return 0;
     dc->saved.push_back(dc->st);
@@ -459,7 +510,7 @@ int SaveDC(HDC hdc)
 
 BOOL RestoreDC(HDC hdc, int saved)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return FALSE;
     const int n = static_cast<int>(dc->saved.size());
@@ -474,7 +525,7 @@ BOOL RestoreDC(HDC hdc, int saved)
 
 int GetDeviceCaps(HDC hdc, int index)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     switch (index)
     {
     case LOGPIXELSX:
@@ -491,9 +542,9 @@ int GetDeviceCaps(HDC hdc, int index)
     case RASTERCAPS:
         return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB | RC_DI_BITMAP | RC_DIBTODEV;
     case HORZRES:
-        return dc && dc->type != DC::Type::Screen ? DeviceBounds(dc).width : g_screenW;
+        return dc && dc->type != DC::Type::Screen ? DeviceBounds(dc).width : g_screenW.load();
     case VERTRES:
-        return dc && dc->type != DC::Type::Screen ? DeviceBounds(dc).height : g_screenH;
+        return dc && dc->type != DC::Type::Screen ? DeviceBounds(dc).height : g_screenH.load();
     case HORZSIZE:
         return g_screenW * 254 / 960;
     case VERTSIZE:
@@ -505,7 +556,7 @@ int GetDeviceCaps(HDC hdc, int index)
 
 DWORD GetObjectType(HGDIOBJ h)
 {
-    Object* o = Lookup(h);
+    auto o = Lookup(h);
     if (!o)
         return 0;
     switch (o->kind)
@@ -521,7 +572,7 @@ DWORD GetObjectType(HGDIOBJ h)
     case Kind::Region:
         return OBJ_REGION;
     case Kind::DC:
-        return static_cast<DC*>(o)->type == DC::Type::Memory ? OBJ_MEMDC : OBJ_DC;
+        return static_cast<DC*>(o.get())->type == DC::Type::Memory ? OBJ_MEMDC : OBJ_DC;
     }
     return 0;
 }
@@ -530,7 +581,7 @@ DWORD GetObjectType(HGDIOBJ h)
 
 HGDIOBJ GetStockObject(int index)
 {
-    return Stock(index);
+    return HandleOf<HGDIOBJ>(Stock(index));
 }
 
 namespace
@@ -541,28 +592,28 @@ template <typename T> HGDIOBJ Swap(T*& slot, T* obj)
     AddRef(obj);
     slot = obj;
     Release(old);
-    return old;
+    return HandleOf<HGDIOBJ>(old);
 }
 } // namespace
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
 {
-    DC* dc = AsDC(hdc);
-    Object* o = Lookup(h);
+    auto dc = AsDC(hdc);
+    auto o = Lookup(h);
     if (!dc || !o)
         return nullptr;
     switch (o->kind)
     {
     case Kind::Pen:
-        return Swap(dc->st.pen, static_cast<Pen*>(o));
+        return Swap(dc->st.pen, static_cast<Pen*>(o.get()));
     case Kind::Brush:
-        return Swap(dc->st.brush, static_cast<Brush*>(o));
+        return Swap(dc->st.brush, static_cast<Brush*>(o.get()));
     case Kind::Font:
-        return Swap(dc->st.font, static_cast<Font*>(o));
+        return Swap(dc->st.font, static_cast<Font*>(o.get()));
     case Kind::Bitmap:
         if (dc->type != DC::Type::Memory)
             return nullptr;
-        return Swap(dc->st.bitmap, static_cast<Bitmap*>(o));
+        return Swap(dc->st.bitmap, static_cast<Bitmap*>(o.get()));
     case Kind::Region:
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(hdc, static_cast<HRGN>(h))));
     case Kind::DC:
@@ -573,19 +624,19 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return nullptr;
     switch (type)
     {
     case OBJ_PEN:
-        return dc->st.pen;
+        return HandleOf<HGDIOBJ>(dc->st.pen);
     case OBJ_BRUSH:
-        return dc->st.brush;
+        return HandleOf<HGDIOBJ>(dc->st.brush);
     case OBJ_FONT:
-        return dc->st.font;
+        return HandleOf<HGDIOBJ>(dc->st.font);
     case OBJ_BITMAP:
-        return dc->st.bitmap;
+        return HandleOf<HGDIOBJ>(dc->st.bitmap);
     default:
         return nullptr;
     }
@@ -593,31 +644,19 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
 
 BOOL DeleteObject(HGDIOBJ h)
 {
-    Object* o = Lookup(h);
-    if (!o || o->kind == Kind::DC)
-        return FALSE;
-    if (o->stock)
-        return TRUE;
-    // Still selected somewhere: goes when the last selection ends.
-    if (o->refs > 0)
-    {
-        o->deletePending = true;
-        return TRUE;
-    }
-    Destroy(o);
-    return TRUE;
+    return DeleteHandle(h, false) ? TRUE : FALSE;
 }
 
 int GetObject(HGDIOBJ h, int bytes, void* out)
 {
-    Object* o = Lookup(h);
+    auto o = Lookup(h);
     if (!o)
         return 0;
     switch (o->kind)
     {
     case Kind::Pen:
     {
-        auto* p = static_cast<Pen*>(o);
+        auto* p = static_cast<Pen*>(o.get());
         LOGPEN lp{UINT(p->style), POINT{p->width, 0}, p->color};
         if (!out)
             return sizeof(LOGPEN);
@@ -628,7 +667,7 @@ int GetObject(HGDIOBJ h, int bytes, void* out)
     }
     case Kind::Brush:
     {
-        auto* b = static_cast<Brush*>(o);
+        auto* b = static_cast<Brush*>(o.get());
         LOGBRUSH lb{UINT(b->style), b->color, 0};
         if (!out)
             return sizeof(LOGBRUSH);
@@ -642,12 +681,12 @@ int GetObject(HGDIOBJ h, int bytes, void* out)
         if (!out)
             return sizeof(LOGFONT);
         const int n = std::min<int>(bytes, sizeof(LOGFONT));
-        std::memcpy(out, &static_cast<Font*>(o)->lf, size_t(std::max(n, 0)));
+        std::memcpy(out, &static_cast<Font*>(o.get())->lf, size_t(std::max(n, 0)));
         return n;
     }
     case Kind::Bitmap:
     {
-        auto* b = static_cast<Bitmap*>(o);
+        auto* b = static_cast<Bitmap*>(o.get());
         BITMAP bm{0, b->width, b->height, b->width * 4, 1, WORD(b->bitsPixel), b->externalBits};
         if (b->bitsPixel != 32)
             bm.bmWidthBytes = ((b->width * b->bitsPixel + 15) / 16) * 2;
@@ -669,8 +708,7 @@ HPEN CreatePen(int style, int width, COLORREF color)
     p->style = style;
     p->width = std::max(width, 0);
     p->color = color & 0xFFFFFF;
-    Register(p);
-    return reinterpret_cast<HPEN>(p);
+    return static_cast<HPEN>(Register(p));
 }
 
 HPEN CreatePenIndirect(const LOGPEN* lp)
@@ -682,8 +720,7 @@ HBRUSH CreateSolidBrush(COLORREF color)
 {
     auto* b = new Brush;
     b->color = color & 0xFFFFFF;
-    Register(b);
-    return reinterpret_cast<HBRUSH>(b);
+    return static_cast<HBRUSH>(Register(b));
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb)
@@ -693,8 +730,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb)
     auto* b = new Brush;
     b->style = lb->lbStyle == BS_NULL ? BS_NULL : BS_SOLID;
     b->color = lb->lbColor & 0xFFFFFF;
-    Register(b);
-    return reinterpret_cast<HBRUSH>(b);
+    return static_cast<HBRUSH>(Register(b));
 }
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
@@ -703,8 +739,7 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
     if (!b)
         return nullptr;
     FillOpaqueBlack(b);
-    Register(b);
-    return reinterpret_cast<HBITMAP>(b);
+    return static_cast<HBITMAP>(Register(b));
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits)
@@ -716,10 +751,10 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
         return nullptr;
     b->bitsPixel = int(bpp);
     FillOpaqueBlack(b);
-    Register(b);
+    const auto h = static_cast<HBITMAP>(Register(b));
     if (bits)
-        SetBitmapBits(reinterpret_cast<HBITMAP>(b), 0xFFFFFFFF, bits);
-    return reinterpret_cast<HBITMAP>(b);
+        SetBitmapBits(h, 0xFFFFFFFF, bits);
+    return h;
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD)
@@ -749,10 +784,9 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     b->width = w;
     b->height = h;
     b->externalBits = mem;
-    Register(b);
     if (bits)
         *bits = mem;
-    return reinterpret_cast<HBITMAP>(b);
+    return static_cast<HBITMAP>(Register(b));
 }
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
@@ -771,7 +805,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 #define GF_DC_ATTR(Setter, Getter, Type, field, fallback)                                                    \
     Type Setter(HDC hdc, Type value)                                                                         \
     {                                                                                                        \
-        DC* dc = AsDC(hdc);                                                                                  \
+        auto dc = AsDC(hdc);                                                                                 \
         if (!dc)                                                                                             \
             return fallback;                                                                                 \
         Type old = dc->st.field;                                                                             \
@@ -780,7 +814,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     }                                                                                                        \
     Type Getter(HDC hdc)                                                                                     \
     {                                                                                                        \
-        DC* dc = AsDC(hdc);                                                                                  \
+        auto dc = AsDC(hdc);                                                                                 \
         return dc ? dc->st.field : fallback;                                                                 \
     }
 
@@ -790,7 +824,7 @@ GF_DC_ATTR(SetTextAlign, GetTextAlign, UINT, textAlign, 0)
 
 int SetBkMode(HDC hdc, int mode)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
     std::swap(dc->st.bkMode, mode);
@@ -798,12 +832,12 @@ int SetBkMode(HDC hdc, int mode)
 }
 int GetBkMode(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     return dc ? dc->st.bkMode : 0;
 }
 int SetROP2(HDC hdc, int rop)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || rop < R2_BLACK || rop > R2_WHITE)
         return 0;
     std::swap(dc->st.rop2, rop);
@@ -811,12 +845,12 @@ int SetROP2(HDC hdc, int rop)
 }
 int GetROP2(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     return dc ? dc->st.rop2 : 0;
 }
 int SetPolyFillMode(HDC hdc, int mode)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || (mode != ALTERNATE && mode != WINDING))
         return 0;
     std::swap(dc->st.polyFillMode, mode);
@@ -824,12 +858,12 @@ int SetPolyFillMode(HDC hdc, int mode)
 }
 int GetPolyFillMode(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     return dc ? dc->st.polyFillMode : 0;
 }
 int SetStretchBltMode(HDC hdc, int mode)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || mode < BLACKONWHITE || mode > HALFTONE)
         return 0;
     std::swap(dc->st.stretchMode, mode);
@@ -837,12 +871,12 @@ int SetStretchBltMode(HDC hdc, int mode)
 }
 int GetStretchBltMode(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     return dc ? dc->st.stretchMode : 0;
 }
 int SetTextCharacterExtra(HDC hdc, int extra)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return 0x80000000;
     std::swap(dc->st.charExtra, extra);
@@ -855,7 +889,7 @@ namespace
 {
 BOOL SetOrg(HDC hdc, POINT DCState::*which, int x, int y, bool relative, LPPOINT old)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return FALSE;
     POINT& p = dc->st.*which;
@@ -890,7 +924,7 @@ BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, LPPOINT old)
 }
 BOOL GetWindowOrgEx(HDC hdc, LPPOINT out)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !out)
         return FALSE;
     *out = dc->st.windowOrg;
@@ -898,7 +932,7 @@ BOOL GetWindowOrgEx(HDC hdc, LPPOINT out)
 }
 BOOL GetViewportOrgEx(HDC hdc, LPPOINT out)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !out)
         return FALSE;
     *out = dc->st.viewportOrg;
@@ -906,7 +940,7 @@ BOOL GetViewportOrgEx(HDC hdc, LPPOINT out)
 }
 BOOL LPtoDP(HDC hdc, LPPOINT pts, int count)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !pts)
         return FALSE;
     for (int i = 0; i < count; ++i)
@@ -918,7 +952,7 @@ BOOL LPtoDP(HDC hdc, LPPOINT pts, int count)
 }
 BOOL DPtoLP(HDC hdc, LPPOINT pts, int count)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !pts)
         return FALSE;
     for (int i = 0; i < count; ++i)
@@ -933,7 +967,7 @@ BOOL DPtoLP(HDC hdc, LPPOINT pts, int count)
 
 int GetClipBox(HDC hdc, LPRECT rect)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !rect)
         return ERROR;
     cairo_region_t* r = VisibleRegion(dc);
@@ -950,7 +984,7 @@ int GetClipBox(HDC hdc, LPRECT rect)
 
 int IntersectClipRect(HDC hdc, int l, int t, int r, int b)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return ERROR;
     cairo_region_t* clip = ClipOrBounds(dc);
@@ -961,7 +995,7 @@ int IntersectClipRect(HDC hdc, int l, int t, int r, int b)
 
 int ExcludeClipRect(HDC hdc, int l, int t, int r, int b)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return ERROR;
     cairo_region_t* clip = ClipOrBounds(dc);
@@ -980,10 +1014,10 @@ int SelectClipRgn(HDC hdc, HRGN rgn)
 
 int ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return ERROR;
-    Region* rgn = AsRegion(hrgn);
+    auto rgn = AsRegion(hrgn);
     if (mode == RGN_COPY)
     {
         if (dc->st.clip)
@@ -1021,8 +1055,8 @@ int ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode)
 
 int GetClipRgn(HDC hdc, HRGN hrgn)
 {
-    DC* dc = AsDC(hdc);
-    Region* rgn = AsRegion(hrgn);
+    auto dc = AsDC(hdc);
+    auto rgn = AsRegion(hrgn);
     if (!dc || !rgn)
         return -1;
     if (!dc->st.clip)
@@ -1034,7 +1068,7 @@ int GetClipRgn(HDC hdc, HRGN hrgn)
 
 BOOL PtVisible(HDC hdc, int x, int y)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return FALSE;
     cairo_region_t* v = VisibleRegion(dc);
@@ -1045,7 +1079,7 @@ BOOL PtVisible(HDC hdc, int x, int y)
 
 BOOL RectVisible(HDC hdc, LPCRECT rect)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !rect)
         return FALSE;
     cairo_region_t* v = VisibleRegion(dc);
@@ -1066,8 +1100,7 @@ HRGN NewRegion(cairo_region_t* r)
     auto* rgn = new Region;
     cairo_region_destroy(rgn->rgn);
     rgn->rgn = r;
-    Register(rgn);
-    return reinterpret_cast<HRGN>(rgn);
+    return static_cast<HRGN>(Register(rgn));
 }
 cairo_region_t* RectRegion(int l, int t, int r, int b)
 {
@@ -1125,9 +1158,9 @@ HRGN CreatePolygonRgn(const POINT* pts, int count, int mode)
 
 int CombineRgn(HRGN hdest, HRGN ha, HRGN hb, int mode)
 {
-    Region* dest = AsRegion(hdest);
-    Region* a = AsRegion(ha);
-    Region* b = AsRegion(hb);
+    auto dest = AsRegion(hdest);
+    auto a = AsRegion(ha);
+    auto b = AsRegion(hb);
     if (!dest || !a || (mode != RGN_COPY && !b))
         return ERROR;
     cairo_region_t* r = cairo_region_copy(a->rgn);
@@ -1158,7 +1191,7 @@ int CombineRgn(HRGN hdest, HRGN ha, HRGN hb, int mode)
 
 BOOL SetRectRgn(HRGN h, int l, int t, int r, int b)
 {
-    Region* rgn = AsRegion(h);
+    auto rgn = AsRegion(h);
     if (!rgn)
         return FALSE;
     cairo_region_destroy(rgn->rgn);
@@ -1168,7 +1201,7 @@ BOOL SetRectRgn(HRGN h, int l, int t, int r, int b)
 
 int OffsetRgn(HRGN h, int dx, int dy)
 {
-    Region* rgn = AsRegion(h);
+    auto rgn = AsRegion(h);
     if (!rgn)
         return ERROR;
     cairo_region_translate(rgn->rgn, dx, dy);
@@ -1177,7 +1210,7 @@ int OffsetRgn(HRGN h, int dx, int dy)
 
 int GetRgnBox(HRGN h, LPRECT rect)
 {
-    Region* rgn = AsRegion(h);
+    auto rgn = AsRegion(h);
     if (!rgn || !rect)
         return ERROR;
     cairo_rectangle_int_t e;
@@ -1188,13 +1221,13 @@ int GetRgnBox(HRGN h, LPRECT rect)
 
 BOOL PtInRegion(HRGN h, int x, int y)
 {
-    Region* rgn = AsRegion(h);
+    auto rgn = AsRegion(h);
     return rgn && cairo_region_contains_point(rgn->rgn, x, y);
 }
 
 BOOL RectInRegion(HRGN h, LPCRECT rect)
 {
-    Region* rgn = AsRegion(h);
+    auto rgn = AsRegion(h);
     if (!rgn || !rect)
         return FALSE;
     CRect r(*rect);
@@ -1207,8 +1240,8 @@ BOOL RectInRegion(HRGN h, LPCRECT rect)
 
 BOOL EqualRgn(HRGN ha, HRGN hb)
 {
-    Region* a = AsRegion(ha);
-    Region* b = AsRegion(hb);
+    auto a = AsRegion(ha);
+    auto b = AsRegion(hb);
     return a && b && cairo_region_equal(a->rgn, b->rgn);
 }
 
@@ -1223,19 +1256,20 @@ HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, HRGN visible)
         return nullptr;
     DC* dc = NewDC(DC::Type::Surface);
     dc->surface = cairo_surface_reference(surface);
-    SetSurfaceDCGeometry(reinterpret_cast<HDC>(dc), origin, visible);
-    return reinterpret_cast<HDC>(dc);
+    const auto h = HandleOf<HDC>(dc);
+    SetSurfaceDCGeometry(h, origin, visible);
+    return h;
 }
 
 void SetSurfaceDCGeometry(HDC hdc, POINT origin, HRGN visible)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || dc->type != DC::Type::Surface)
         return;
     dc->surfaceOrigin = origin;
     if (dc->baseClip)
         cairo_region_destroy(dc->baseClip);
-    Region* v = AsRegion(visible);
+    auto v = AsRegion(visible);
     dc->baseClip = v ? cairo_region_copy(v->rgn) : nullptr;
 }
 
@@ -1253,7 +1287,7 @@ void SetScreenSize(int width, int height)
 
 cairo_surface_t* BitmapSurface(HBITMAP h)
 {
-    Bitmap* b = AsBitmap(h);
+    auto b = AsBitmap(h);
     return b ? b->surface : nullptr;
 }
 } // namespace gf
@@ -1282,9 +1316,8 @@ BOOL CGdiObject::DeleteObject()
         return FALSE;
     HGDIOBJ h = m_hObject;
     m_hObject = nullptr;
-    Object* o = Lookup(h);
     // A temporary wrapper never owns its handle.
-    if (o && o->tempWrapper == this)
+    if (auto o = Lookup(h); o && o->tempWrapper.load(std::memory_order_acquire) == this)
         return FALSE;
     return ::DeleteObject(h);
 }
@@ -1296,10 +1329,11 @@ BOOL CGdiObject::CreateStockObject(int index)
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
 {
-    Object* o = Lookup(h);
+    auto o = Lookup(h);
     if (!o || o->kind == Kind::DC)
         return nullptr;
-    if (!o->tempWrapper)
+    CGdiObject* have = o->tempWrapper.load(std::memory_order_acquire);
+    if (!have)
     {
         CGdiObject* w = nullptr;
         switch (o->kind)
@@ -1323,9 +1357,16 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
             return nullptr;
         }
         w->m_hObject = h;
-        o->tempWrapper = w;
+        // Threads asking at once for a shared (stock) object agree on one wrapper.
+        if (o->tempWrapper.compare_exchange_strong(have, w, std::memory_order_acq_rel))
+            have = w;
+        else
+        {
+            w->m_hObject = nullptr;
+            delete w;
+        }
     }
-    return o->tempWrapper;
+    return have;
 }
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height)
@@ -1373,26 +1414,32 @@ CDC::~CDC()
 {
     if (m_hDC && !m_bTemporary)
     {
-        DC* dc = AsDC(m_hDC);
-        if (dc && dc->tempWrapper != this)
+        auto dc = AsDC(m_hDC);
+        const bool own = dc && dc->wrapper.load(std::memory_order_acquire) != this;
+        dc = {};
+        if (own)
             ::DeleteDC(m_hDC);
     }
 }
 
 CDC* CDC::FromHandle(HDC h)
 {
-    DC* dc = AsDC(h);
+    auto dc = AsDC(h);
     if (!dc)
         return nullptr;
-    if (!dc->tempWrapper)
+    CDC* have = dc->wrapper.load(std::memory_order_acquire);
+    if (!have)
     {
         CDC* w = new CDC;
         w->m_hDC = h;
         w->m_hAttribDC = h;
         CDCAccess::MarkTemporary(w);
-        dc->tempWrapper = w;
+        if (dc->wrapper.compare_exchange_strong(have, w, std::memory_order_acq_rel))
+            have = w;
+        else
+            delete w;
     }
-    return dc->tempWrapper;
+    return have;
 }
 
 BOOL CDC::Attach(HDC dc)

@@ -639,7 +639,7 @@ using namespace gf::gdi;
 
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return FALSE;
     if (old)
@@ -655,7 +655,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old)
 
 BOOL GetCurrentPositionEx(HDC hdc, LPPOINT out)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !out)
         return FALSE;
     *out = dc->st.curPos;
@@ -702,7 +702,7 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count)
 
 BOOL PolylineTo(HDC hdc, const POINT* pts, DWORD count)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !pts || count == 0)
         return FALSE;
     std::vector<POINT> all;
@@ -900,7 +900,7 @@ RECT ToDevice(const DC* dc, LPCRECT rc)
 int FillRect(HDC hdc, LPCRECT rect, HBRUSH hbrush)
 {
     Ctx c;
-    Brush* brush = AsBrush(hbrush);
+    auto brush = AsBrush(hbrush);
     if (!c.Begin(hdc) || !rect || !brush)
         return 0;
     if (brush->style != BS_NULL)
@@ -911,7 +911,7 @@ int FillRect(HDC hdc, LPCRECT rect, HBRUSH hbrush)
 int FrameRect(HDC hdc, LPCRECT rect, HBRUSH hbrush)
 {
     Ctx c;
-    Brush* brush = AsBrush(hbrush);
+    auto brush = AsBrush(hbrush);
     if (!c.Begin(hdc) || !rect || !brush)
         return 0;
     const RECT r = ToDevice(c.dc, rect);
@@ -1041,7 +1041,7 @@ namespace
 BOOL PaintRegion(HDC hdc, HRGN hrgn, COLORREF color, int rop, bool useBrush, const Brush* brush)
 {
     Ctx c;
-    Region* rgn = AsRegion(hrgn);
+    auto rgn = AsRegion(hrgn);
     if (!c.Begin(hdc) || !rgn)
         return FALSE;
     if (!c.CanDraw() || (useBrush && IsNullBrush(brush)))
@@ -1063,13 +1063,13 @@ BOOL PaintRegion(HDC hdc, HRGN hrgn, COLORREF color, int rop, bool useBrush, con
 
 BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush)
 {
-    Brush* b = AsBrush(brush);
+    auto b = AsBrush(brush);
     return b ? PaintRegion(hdc, rgn, 0, R2_COPYPEN, true, b) : FALSE;
 }
 
 BOOL PaintRgn(HDC hdc, HRGN rgn)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     return dc ? PaintRegion(hdc, rgn, 0, dc->st.rop2, true, dc->st.brush) : FALSE;
 }
 
@@ -1080,7 +1080,7 @@ BOOL InvertRgn(HDC hdc, HRGN rgn)
 
 BOOL FrameRgn(HDC hdc, HRGN hrgn, HBRUSH brush, int w, int h)
 {
-    Region* rgn = AsRegion(hrgn);
+    auto rgn = AsRegion(hrgn);
     if (!rgn || w < 0 || h < 0)
         return FALSE;
     // The frame is the region minus the region shrunk by w and h.
@@ -1094,7 +1094,7 @@ BOOL FrameRgn(HDC hdc, HRGN hrgn, HBRUSH brush, int w, int h)
         cairo_region_destroy(shifted);
     }
     HRGN frame = CreateRectRgn(0, 0, 0, 0);
-    Region* f = AsRegion(frame);
+    auto f = AsRegion(frame);
     cairo_region_destroy(f->rgn);
     f->rgn = cairo_region_copy(rgn->rgn);
     cairo_region_subtract(f->rgn, inner);
@@ -1108,7 +1108,7 @@ BOOL FrameRgn(HDC hdc, HRGN hrgn, HBRUSH brush, int w, int h)
 
 BOOL BeginPath(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return FALSE;
     dc->path.clear();
@@ -1119,7 +1119,7 @@ BOOL BeginPath(HDC hdc)
 
 BOOL EndPath(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !dc->inPath)
         return FALSE;
     dc->inPath = false;
@@ -1129,7 +1129,7 @@ BOOL EndPath(HDC hdc)
 
 BOOL AbortPath(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return FALSE;
     dc->path.clear();
@@ -1140,7 +1140,7 @@ BOOL AbortPath(HDC hdc)
 
 BOOL CloseFigure(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !dc->inPath || dc->path.empty())
         return FALSE;
     dc->path.back().closed = true;
@@ -1200,14 +1200,14 @@ BOOL StrokeAndFillPath(HDC hdc)
 
 HRGN PathToRegion(HDC hdc)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !dc->pathDone)
         return nullptr;
     Spans s = FillPolygons(dc->path, dc->st.polyFillMode, nullptr);
     dc->path.clear();
     dc->pathDone = false;
     HRGN h = CreateRectRgn(0, 0, 0, 0);
-    Region* r = AsRegion(h);
+    auto r = AsRegion(h);
     cairo_region_destroy(r->rgn);
     r->rgn = RegionFromSpans(s);
     // Regions are handed out in logical coordinates.
@@ -1217,7 +1217,7 @@ HRGN PathToRegion(HDC hdc)
 
 BOOL SelectClipPath(HDC hdc, int mode)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return FALSE;
     HRGN rgn = PathToRegion(hdc);
