@@ -589,10 +589,11 @@ namespace
 template <typename T> HGDIOBJ Swap(T*& slot, T* obj)
 {
     T* old = slot;
+    const auto h = HandleOf<HGDIOBJ>(old); // before the release may free it
     AddRef(obj);
     slot = obj;
     Release(old);
-    return HandleOf<HGDIOBJ>(old);
+    return h;
 }
 } // namespace
 
