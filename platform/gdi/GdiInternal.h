@@ -1,12 +1,14 @@
 #pragma once
 // Internal objects behind the drawing handles. Not part of the public headers.
 
+#include "platform/gdi/SurfaceDC.h"
 #include "platform/gdi/Win32Gdi.h"
 
 #include <cairo.h>
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CGdiObject;
@@ -234,6 +236,24 @@ inline Ref<Font> AsFont(HFONT h)
 }
 Object* Stock(int index);
 Bitmap* DefaultBitmap();
+
+// A new bitmap of w x h pixels, not yet registered; null for a size out of range.
+Bitmap* NewBitmap(int w, int h);
+// New device bitmaps are opaque black, as a display bitmap reads back.
+void FillOpaqueBlack(Bitmap* b);
+
+// A new registered device context with the default objects selected.
+DC* NewDC(DC::Type type);
+// Device-coordinate bounds of what a DC can draw on.
+cairo_rectangle_int_t DeviceBounds(DC* dc);
+// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int RegionType(const cairo_region_t* r);
+
+// The screen's pixel size and the window layer's hooks (SurfaceDC.h).
+extern std::atomic<int> g_screenW;
+extern std::atomic<int> g_screenH;
+extern std::atomic<WindowDCHook> g_getHook;
+extern std::atomic<WindowDCReleaseHook> g_releaseHook;
 
 // The pixels a device context draws on, in device coordinates.
 struct Target

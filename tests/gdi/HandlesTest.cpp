@@ -22,7 +22,8 @@ struct Maker
 const Maker kMakers[] = {
     {"pen", [] { return HGDIOBJ(::CreatePen(PS_SOLID, 1, kRed)); }, OBJ_PEN},
     {"brush", [] { return HGDIOBJ(::CreateSolidBrush(kRed)); }, OBJ_BRUSH},
-    {"font", [] { return HGDIOBJ(::CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, _T("Arial"))); },
+    {"font",
+     [] { return HGDIOBJ(::CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, _T("Arial"))); },
      OBJ_FONT},
     {"bitmap", [] { return HGDIOBJ(::CreateCompatibleBitmap(nullptr, 4, 4)); }, OBJ_BITMAP},
     {"region", [] { return HGDIOBJ(::CreateRectRgn(0, 0, 2, 2)); }, 0},

@@ -60,12 +60,15 @@ struct SharedObjects
     std::atomic<HBRUSH> brushes[kSlots];
     std::atomic<HFONT> fonts[kSlots];
 
-    static HPEN Pen(int i) { return ::CreatePen(i == 1 ? PS_DASH : PS_SOLID, 1 + 2 * (i % 2), RGB(200, 40 * i, 0)); }
+    static HPEN Pen(int i)
+    {
+        return ::CreatePen(i == 1 ? PS_DASH : PS_SOLID, 1 + 2 * (i % 2), RGB(200, 40 * i, 0));
+    }
     static HBRUSH Brush(int i) { return ::CreateSolidBrush(RGB(0, 60 * i, 200)); }
     static HFONT Font(int i)
     {
-        return ::CreateFont(-10 - i, 0, 0, 0, i == 2 ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                            _T("Arial"));
+        return ::CreateFont(-10 - i, 0, 0, 0, i == 2 ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
+                            0, _T("Arial"));
     }
     SharedObjects()
     {
