@@ -152,6 +152,8 @@ struct DC : Object
 void CDCAccess_Detach(CDC* wrapper);
 // Enters a new object and returns its handle.
 void* Register(Object* obj);
+// Marks a stock object and gives it the fixed handle of its index (StockAt).
+void RegisterStock(Object* obj, int index);
 template <typename H> H HandleOf(const Object* o)
 {
     return o ? reinterpret_cast<H>(o->handle) : nullptr;
@@ -164,7 +166,7 @@ void Release(Object* o);
 // otherwise): at once when nothing holds it, else when the last holder lets go.
 // False for a handle of no live object of that sort.
 bool DeleteHandle(const void* handle, bool dc);
-// Objects in the handle table, stock objects included.
+// Objects in the handle table (stock objects are not in it).
 size_t ObjectCount();
 
 // A pinned object: alive for as long as the Ref is. Empty when the handle names no
@@ -236,6 +238,10 @@ inline Ref<Font> AsFont(HFONT h)
 }
 Object* Stock(int index);
 Bitmap* DefaultBitmap();
+// Stock objects by index: those of GetStockObject, then the default bitmap of memory
+// device contexts; null for an index that names none.
+constexpr int kStockIndexCount = 21;
+Object* StockAt(int index);
 
 // A new bitmap of w x h pixels, not yet registered; null for a size out of range.
 Bitmap* NewBitmap(int w, int h);

@@ -11,28 +11,50 @@ namespace gf::gdi
 {
 namespace
 {
-// Handles are multiples of 4, never 0 and never reused.
-struct HandleTable
+// Handles are multiples of 4, never 0 and never reused. Stock objects have fixed
+// handles below kFirstHandle and are found without the table; the others are spread
+// over shards by handle, so that threads drawing on device contexts of their own
+// seldom meet on one lock.
+constexpr uintptr_t kFirstHandle = 4 * 64;
+static_assert(4 * (kStockIndexCount + 1) <= kFirstHandle, "stock handles stay below the counted ones");
+constexpr size_t kShards = 16;
+
+struct alignas(64) Shard
 {
     std::shared_mutex mutex;
     std::unordered_map<uintptr_t, Object*> objects;
-    uintptr_t last = 0;
+};
+
+struct HandleTable
+{
+    std::atomic<uintptr_t> last{kFirstHandle};
+    Shard shards[kShards];
 };
 
 HandleTable& Table()
 {
-    // Never destroyed: stock objects outlive every static of the program.
+    // Never destroyed: objects may outlive every static of the program.
     static HandleTable* t = new HandleTable;
     return *t;
+}
+
+Shard& ShardOf(uintptr_t handle)
+{
+    return Table().shards[(handle >> 2) % kShards];
+}
+
+Object* StockByHandle(uintptr_t handle)
+{
+    return handle % 4 == 0 ? StockAt(int(handle / 4) - 1) : nullptr;
 }
 
 // Takes a dying object out of the table and frees it.
 void Destroy(Object* o)
 {
     {
-        HandleTable& t = Table();
-        std::unique_lock lock(t.mutex);
-        t.objects.erase(o->handle);
+        Shard& s = ShardOf(o->handle);
+        std::unique_lock lock(s.mutex);
+        s.objects.erase(o->handle);
     }
     delete o;
 }
@@ -49,33 +71,43 @@ Object::~Object()
 
 void* Register(Object* obj)
 {
-    HandleTable& t = Table();
-    std::unique_lock lock(t.mutex);
-    t.last += 4;
-    obj->handle = t.last;
-    t.objects.emplace(t.last, obj);
+    obj->handle = Table().last.fetch_add(4, std::memory_order_relaxed) + 4;
+    Shard& s = ShardOf(obj->handle);
+    std::unique_lock lock(s.mutex);
+    s.objects.emplace(obj->handle, obj);
     return reinterpret_cast<void*>(obj->handle);
+}
+
+void RegisterStock(Object* obj, int index)
+{
+    obj->stock = true;
+    obj->handle = 4 * uintptr_t(index + 1);
 }
 
 size_t ObjectCount()
 {
-    HandleTable& t = Table();
-    std::shared_lock lock(t.mutex);
-    return t.objects.size();
+    size_t n = 0;
+    for (Shard& s : Table().shards)
+    {
+        std::shared_lock lock(s.mutex);
+        n += s.objects.size();
+    }
+    return n;
 }
 
 Ref<Object> Lookup(const void* handle)
 {
-    if (!handle)
+    const auto h = reinterpret_cast<uintptr_t>(handle);
+    if (h == 0)
         return {};
-    HandleTable& t = Table();
-    std::shared_lock lock(t.mutex);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == t.objects.end())
+    if (h < kFirstHandle)
+        return Ref<Object>(StockByHandle(h));
+    Shard& shard = ShardOf(h);
+    std::shared_lock lock(shard.mutex);
+    auto it = shard.objects.find(h);
+    if (it == shard.objects.end())
         return {};
     Object* o = it->second;
-    if (o->stock)
-        return Ref<Object>(o);
     uint32_t s = o->state.load(std::memory_order_relaxed);
     do
     {
@@ -102,20 +134,21 @@ void Release(Object* o)
 
 bool DeleteHandle(const void* handle, bool dc)
 {
+    const auto h = reinterpret_cast<uintptr_t>(handle);
+    if (h < kFirstHandle)
+        return !dc && StockByHandle(h); // stock objects stay
     Object* doomed = nullptr;
     {
-        HandleTable& t = Table();
-        std::unique_lock lock(t.mutex);
-        auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-        if (it == t.objects.end() || (it->second->kind == Kind::DC) != dc)
+        Shard& shard = ShardOf(h);
+        std::unique_lock lock(shard.mutex);
+        auto it = shard.objects.find(h);
+        if (it == shard.objects.end() || (it->second->kind == Kind::DC) != dc)
             return false;
         Object* o = it->second;
-        if (o->stock)
-            return true;
         // Still pinned or selected somewhere: goes when the last holder lets go.
         if (o->state.fetch_or(Object::kPending, std::memory_order_acq_rel) == 0)
         {
-            t.objects.erase(it);
+            shard.objects.erase(it);
             doomed = o;
         }
     }

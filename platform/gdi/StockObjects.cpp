@@ -88,11 +88,12 @@ Object* MakeStock(int index)
     default:
         return nullptr;
     }
-    o->stock = true;
-    Register(o);
+    RegisterStock(o, index);
     return o;
 }
 constexpr int kStockCount = 20;
+constexpr int kDefaultBitmapIndex = kStockCount;
+static_assert(kDefaultBitmapIndex < kStockIndexCount);
 } // namespace
 
 Object* Stock(int index)
@@ -113,13 +114,17 @@ Bitmap* DefaultBitmap()
     static Bitmap* b = []
     {
         Bitmap* bm = NewBitmap(1, 1);
-        bm->stock = true;
         bm->bitsPixel = 1;
         FillOpaqueBlack(bm);
-        Register(bm);
+        RegisterStock(bm, kDefaultBitmapIndex);
         return bm;
     }();
     return b;
+}
+
+Object* StockAt(int index)
+{
+    return index == kDefaultBitmapIndex ? DefaultBitmap() : Stock(index);
 }
 } // namespace gf::gdi
 

@@ -23,7 +23,7 @@ struct Pixels
     }
 };
 
-// Drawing objects alive now (stock objects and device contexts included): a test
+// Drawing objects alive now, device contexts included and stock objects not: a test
 // that deletes what it made finds the count it started with.
 size_t CountGdiObjects();
 
