@@ -70,6 +70,7 @@ TEST(GdiHandles, ADeletedDeviceContextIsRefused)
     // Device contexts and other objects are deleted by their own calls only.
     HPEN pen = ::CreatePen(PS_SOLID, 1, kRed);
     EXPECT_FALSE(::DeleteDC(reinterpret_cast<HDC>(pen)));
+    EXPECT_FALSE(::DeleteDC(reinterpret_cast<HDC>(::GetStockObject(BLACK_PEN))));
     HDC live = ::CreateCompatibleDC(nullptr);
     EXPECT_FALSE(::DeleteObject(live));
     EXPECT_EQ(::GetObjectType(live), DWORD(OBJ_MEMDC));
