@@ -1,8 +1,9 @@
 # Two commands: `make run` builds and starts the program, `make test` builds and runs every test.
 # Both install the missing Debian packages of tools/debian-packages.txt first.
 # `make test` also runs the tests of the readers of untrusted data (archives, image
-# files) under AddressSanitizer and UndefinedBehaviorSanitizer; `make test SANITIZE=1`
-# runs every test that way.
+# files) under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of threads,
+# message queues, the worker pool and drawing under ThreadSanitizer; `make test SANITIZE=1`
+# runs every test under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
@@ -14,8 +15,10 @@ endif
 
 # Test programs whose readers take untrusted files.
 READER_TESTS = test_files test_imagelib test_imaging
+# Test programs of code that runs on several threads.
+THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow
 
-.PHONY: deps configure build run test sanitized-readers bench clean
+.PHONY: deps configure build run test sanitized-readers sanitized-threads bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -33,6 +36,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 ifneq ($(SANITIZE),1)
 	@$(MAKE) --no-print-directory sanitized-readers
+	@$(MAKE) --no-print-directory sanitized-threads
 endif
 
 sanitized-readers: deps
@@ -40,8 +44,15 @@ sanitized-readers: deps
 	@cmake --build build-asan -j $(JOBS) --target $(READER_TESTS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(READER_TESTS)))$$'
 
+# A reported race makes the test program exit with 66, which fails it.
+sanitized-threads: deps
+	@cmake -S . -B build-tsan -G Ninja -DGF_TSAN=ON -DGF_BENCH=OFF > /dev/null
+	@cmake --build build-tsan -j $(JOBS) --target $(THREAD_TESTS)
+	@cd build-tsan && TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
+		ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(THREAD_TESTS)))$$'
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	@rm -rf build build-asan
+	@rm -rf build build-asan build-tsan

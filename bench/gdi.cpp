@@ -1,5 +1,6 @@
 // Drawing-layer hot paths: the halftone shrink of the workspace's off-screen
-// surface, a photo drawn scaled into the preview, and workspace-style shapes and text.
+// surface, a photo drawn scaled into the preview, workspace-style shapes and text, and
+// the per-call cost of small calls on several threads.
 
 #include "imaging/QuickBitmap.h"
 #include "platform/gdi/Gdi.h"
@@ -100,6 +101,21 @@ void BM_FontPerCaption(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FontPerCaption)->Unit(benchmark::kMicrosecond);
+
+// Small calls, each a handle lookup: pixels and stock-object selections on a device
+// context per thread, with 1 and 4 threads sharing the handle table and stock objects.
+void BM_SmallCalls(benchmark::State& state)
+{
+    Surface s(64, 64);
+    for (auto _ : state)
+        for (int i = 0; i < 64; ++i)
+        {
+            s.dc.SetPixelV(i, i, RGB(i, 0, 0));
+            s.dc.SelectStockObject(i % 2 ? BLACK_PEN : WHITE_PEN);
+        }
+    state.SetItemsProcessed(state.iterations() * 128);
+}
+BENCHMARK(BM_SmallCalls)->Threads(1)->Threads(4)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -488,7 +488,7 @@ BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC hsrc, int xs, int ys, DWOR
     const uint8_t code = RopCode(rop);
     if (!UsesSource(code))
         return PatBlt(dest, x, y, w, h, rop);
-    DC* s = AsDC(hsrc);
+    auto s = AsDC(hsrc);
     if (!s)
         return FALSE;
     const Target st = GetTarget(s);
@@ -541,7 +541,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
         return PatBlt(dest, x, y, w, h, rop);
     if (w == ws && h == hs && w > 0 && h > 0)
         return BitBlt(dest, x, y, w, h, hsrc, xs, ys, rop);
-    DC* s = AsDC(hsrc);
+    auto s = AsDC(hsrc);
     if (!s)
         return FALSE;
     const Target st = GetTarget(s);
@@ -702,7 +702,7 @@ int ReadBitmap(Bitmap* b, UINT startScan, UINT scanLines, void* bits, const BITM
 
 int GetDIBits(HDC, HBITMAP hbm, UINT startScan, UINT scanLines, void* bits, BITMAPINFO* info, UINT)
 {
-    Bitmap* b = AsBitmap(hbm);
+    auto b = AsBitmap(hbm);
     if (!b || !info)
         return 0;
     BITMAPINFOHEADER& h = info->bmiHeader;
@@ -727,7 +727,7 @@ int GetDIBits(HDC, HBITMAP hbm, UINT startScan, UINT scanLines, void* bits, BITM
 int SetDIBits(HDC, HBITMAP hbm, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
               UINT)
 {
-    Bitmap* b = AsBitmap(hbm);
+    auto b = AsBitmap(hbm);
     DibReader dib(bits, info);
     if (!b || !dib.ok)
         return 0;
@@ -762,7 +762,7 @@ int SetDIBits(HDC, HBITMAP hbm, UINT startScan, UINT scanLines, const void* bits
 
 LONG GetBitmapBits(HBITMAP hbm, LONG bytes, void* bits)
 {
-    Bitmap* b = AsBitmap(hbm);
+    auto b = AsBitmap(hbm);
     if (!b || !bits || bytes <= 0)
         return 0;
     cairo_surface_flush(b->surface);
@@ -799,7 +799,7 @@ LONG GetBitmapBits(HBITMAP hbm, LONG bytes, void* bits)
 
 LONG SetBitmapBits(HBITMAP hbm, DWORD bytes, const void* bits)
 {
-    Bitmap* b = AsBitmap(hbm);
+    auto b = AsBitmap(hbm);
     if (!b || !bits || bytes == 0)
         return 0;
     cairo_surface_flush(b->surface);

@@ -24,6 +24,11 @@
 // - Deleting an object that is still selected somewhere is allowed: it goes when its
 //   last selection ends. Stock objects are never deleted.
 //
+// Threads: objects may be created, selected and deleted on any thread, and shared
+// between threads; a device context is used by one thread at a time. Handles are
+// counters never reused: a deleted handle is refused (calls fail or return 0/null)
+// and never names a later object.
+//
 // Tests read pixels and keep PNGs of failures through Testing.h.
 
 #include "platform/gdi/DC.h"

@@ -1,12 +1,14 @@
 #pragma once
 // Internal objects behind the drawing handles. Not part of the public headers.
 
+#include "platform/gdi/SurfaceDC.h"
 #include "platform/gdi/Win32Gdi.h"
 
 #include <cairo.h>
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CGdiObject;
@@ -27,18 +29,27 @@ enum class Kind
 
 struct FontData;
 
+// Every object lives in the handle table under a handle that is a counter, never
+// reused, so a stale handle names nothing rather than a newer object. Lookups pin
+// the object for the length of a call; selections into device contexts (current and
+// saved states) hold it as well. A deleted object that is still pinned or selected
+// lives on until the last of these ends, and is refused by new lookups only then.
+// Stock objects are shared by every thread and never counted nor deleted.
 struct Object
 {
     explicit Object(Kind k) : kind(k) {}
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
     virtual ~Object();
-    Kind kind;
+    const Kind kind;
     bool stock = false;
-    // Selections into device contexts (current and saved states); a deleted object
-    // that is still selected lives on until its last selection ends.
-    std::atomic<int> refs{0};
-    bool deletePending = false;
+    uintptr_t handle = 0; // set once by Register
+    // Pins and selections in the low bits; kPending once deletion was asked for. A
+    // pending object whose count reached zero is dying: it can no longer be pinned.
+    static constexpr uint32_t kPending = 0x80000000u;
+    std::atomic<uint32_t> state{0};
     // Framework wrapper handed out by FromHandle, owned here.
-    CGdiObject* tempWrapper = nullptr;
+    std::atomic<CGdiObject*> tempWrapper{nullptr};
 };
 
 struct Pen : Object
@@ -134,46 +145,121 @@ struct DC : Object
     bool inPath = false;
     bool pathDone = false;
     std::vector<PathFigure> path;
-    CDC* tempWrapper = nullptr;
+    std::atomic<CDC*> wrapper{nullptr}; // handed out by CDC::FromHandle, owned here
 };
 
-// Handle registry.
+// Handle table.
 void CDCAccess_Detach(CDC* wrapper);
-void Register(Object* obj);
-Object* Lookup(const void* handle);
-template <typename T> T* As(const void* handle, Kind k)
+// Enters a new object and returns its handle.
+void* Register(Object* obj);
+// Marks a stock object and gives it the fixed handle of its index (StockAt).
+void RegisterStock(Object* obj, int index);
+template <typename H> H HandleOf(const Object* o)
 {
-    Object* o = Lookup(handle);
-    return o && o->kind == k ? static_cast<T*>(o) : nullptr;
+    return o ? reinterpret_cast<H>(o->handle) : nullptr;
 }
-inline DC* AsDC(HDC h)
+// Counts a selection (or another holder) of an object the caller already holds.
+void AddRef(Object* o);
+// Ends a pin or selection; the last one of a deleted object destroys it.
+void Release(Object* o);
+// Deletes the object behind a handle (device contexts when `dc`, other objects
+// otherwise): at once when nothing holds it, else when the last holder lets go.
+// False for a handle of no live object of that sort.
+bool DeleteHandle(const void* handle, bool dc);
+// Objects in the handle table (stock objects are not in it).
+size_t ObjectCount();
+
+// A pinned object: alive for as long as the Ref is. Empty when the handle names no
+// live object (of the kind asked for).
+template <typename T> class Ref
+{
+public:
+    Ref() = default;
+    // Takes over a pin.
+    explicit Ref(T* pinned) noexcept : m_o(pinned) {}
+    Ref(Ref&& r) noexcept : m_o(r.m_o) { r.m_o = nullptr; }
+    Ref& operator=(Ref&& r) noexcept
+    {
+        std::swap(m_o, r.m_o);
+        return *this;
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() { Release(m_o); }
+    T* get() const { return m_o; }
+    T* operator->() const { return m_o; }
+    T& operator*() const { return *m_o; }
+    explicit operator bool() const { return m_o != nullptr; }
+    // Usable as a plain pointer while it lives; a temporary would drop its pin at once.
+    operator T*() const& { return m_o; }
+    operator T*() && = delete;
+    T* release() noexcept
+    {
+        T* o = m_o;
+        m_o = nullptr;
+        return o;
+    }
+
+private:
+    T* m_o = nullptr;
+};
+
+Ref<Object> Lookup(const void* handle);
+template <typename T> Ref<T> As(const void* handle, Kind k)
+{
+    Ref<Object> o = Lookup(handle);
+    if (!o || o->kind != k)
+        return {};
+    return Ref<T>(static_cast<T*>(o.release()));
+}
+inline Ref<DC> AsDC(HDC h)
 {
     return As<DC>(h, Kind::DC);
 }
-inline Bitmap* AsBitmap(HBITMAP h)
+inline Ref<Bitmap> AsBitmap(HBITMAP h)
 {
     return As<Bitmap>(h, Kind::Bitmap);
 }
-inline Region* AsRegion(HRGN h)
+inline Ref<Region> AsRegion(HRGN h)
 {
     return As<Region>(h, Kind::Region);
 }
-inline Pen* AsPen(HPEN h)
+inline Ref<Pen> AsPen(HPEN h)
 {
     return As<Pen>(h, Kind::Pen);
 }
-inline Brush* AsBrush(HBRUSH h)
+inline Ref<Brush> AsBrush(HBRUSH h)
 {
     return As<Brush>(h, Kind::Brush);
 }
-inline Font* AsFont(HFONT h)
+inline Ref<Font> AsFont(HFONT h)
 {
     return As<Font>(h, Kind::Font);
 }
-void AddRef(Object* o);
-void Release(Object* o);
 Object* Stock(int index);
 Bitmap* DefaultBitmap();
+// Stock objects by index: those of GetStockObject, then the default bitmap of memory
+// device contexts; null for an index that names none.
+constexpr int kStockIndexCount = 21;
+Object* StockAt(int index);
+
+// A new bitmap of w x h pixels, not yet registered; null for a size out of range.
+Bitmap* NewBitmap(int w, int h);
+// New device bitmaps are opaque black, as a display bitmap reads back.
+void FillOpaqueBlack(Bitmap* b);
+
+// A new registered device context with the default objects selected.
+DC* NewDC(DC::Type type);
+// Device-coordinate bounds of what a DC can draw on.
+cairo_rectangle_int_t DeviceBounds(DC* dc);
+// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int RegionType(const cairo_region_t* r);
+
+// The screen's pixel size and the window layer's hooks (SurfaceDC.h).
+extern std::atomic<int> g_screenW;
+extern std::atomic<int> g_screenH;
+extern std::atomic<WindowDCHook> g_getHook;
+extern std::atomic<WindowDCReleaseHook> g_releaseHook;
 
 // The pixels a device context draws on, in device coordinates.
 struct Target
@@ -199,7 +285,7 @@ std::vector<RECT> ClipRects(DC* dc, const Target& t);
 // rectangles. Begin fails only for a handle that is not a device context.
 struct DrawContext
 {
-    DC* dc = nullptr;
+    Ref<DC> dc;
     Target t;
     std::vector<RECT> clip;
     bool Begin(HDC hdc)

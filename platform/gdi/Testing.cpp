@@ -28,9 +28,14 @@ Pixels FromSurface(cairo_surface_t* s)
 }
 } // namespace
 
+size_t CountGdiObjects()
+{
+    return gdi::ObjectCount();
+}
+
 Pixels ReadPixels(HDC hdc)
 {
-    gdi::DC* dc = gdi::AsDC(hdc);
+    auto dc = gdi::AsDC(hdc);
     if (!dc)
         return {};
     const gdi::Target t = gdi::GetTarget(dc);
@@ -39,7 +44,7 @@ Pixels ReadPixels(HDC hdc)
 
 Pixels ReadPixels(HBITMAP bitmap)
 {
-    gdi::Bitmap* b = gdi::AsBitmap(bitmap);
+    auto b = gdi::AsBitmap(bitmap);
     return FromSurface(b ? b->surface : nullptr);
 }
 

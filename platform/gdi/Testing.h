@@ -23,6 +23,10 @@ struct Pixels
     }
 };
 
+// Drawing objects alive now, device contexts included and stock objects not: a test
+// that deletes what it made finds the count it started with.
+size_t CountGdiObjects();
+
 // The whole surface a device context draws on (for a memory DC: its bitmap).
 Pixels ReadPixels(HDC dc);
 Pixels ReadPixels(HBITMAP bitmap);

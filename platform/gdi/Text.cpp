@@ -401,8 +401,7 @@ HFONT CreateFontIndirect(const LOGFONT* lf)
     auto* f = new Font;
     f->lf = *lf;
     f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
-    Register(f);
-    return reinterpret_cast<HFONT>(f);
+    return static_cast<HFONT>(Register(f));
 }
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
@@ -431,7 +430,7 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 
 BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !tm)
         return FALSE;
     *tm = Realise(CurrentFont(dc))->tm;
@@ -440,7 +439,7 @@ BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm)
 
 int GetTextFace(HDC hdc, int count, LPTSTR face)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc)
         return 0;
     const CString name = FaceOf(CurrentFont(dc)->lf);
@@ -456,7 +455,7 @@ int GetTextFace(HDC hdc, int count, LPTSTR face)
 
 BOOL GetTextExtentPoint32(HDC hdc, LPCTSTR text, int length, LPSIZE size)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !size || length < 0 || (!text && length > 0))
         return FALSE;
     auto fd = Realise(CurrentFont(dc));
@@ -467,7 +466,7 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCTSTR text, int length, LPSIZE size)
 
 BOOL TextOut(HDC hdc, int x, int y, LPCTSTR text, int length)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || length < 0 || (!text && length > 0))
         return FALSE;
     auto fd = Realise(CurrentFont(dc));
@@ -556,7 +555,7 @@ std::u16string WithEllipsis(const FontData& fd, const std::u16string& s, int max
 
 int DrawText(HDC hdc, LPCTSTR text, int length, LPRECT rect, UINT fmt)
 {
-    DC* dc = AsDC(hdc);
+    auto dc = AsDC(hdc);
     if (!dc || !rect || !text)
         return 0;
     if (length < 0)

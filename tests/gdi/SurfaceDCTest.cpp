@@ -40,7 +40,8 @@ TEST(GdiSurfaceDC, DrawsAtItsOriginInsideItsVisibleRegion)
 TEST(GdiSurfaceDC, WindowDCsComeFromTheHooks)
 {
     static cairo_surface_t* surface = nullptr;
-    static int released = 0;
+    static int released;
+    released = 0; // also when the test is repeated
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
     gf::SetWindowDCHooks(
         [](HWND) {

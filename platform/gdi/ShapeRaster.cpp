@@ -1,0 +1,383 @@
+// Masks, strokes, outlines and path figures of the shape calls.
+
+#include "platform/gdi/ShapeRaster.h"
+
+namespace gf::gdi
+{
+void PaintMask(Painter& p, Mask& m, const COLORREF colors[4])
+{
+    for (int y = m.y0; y < m.y0 + m.h; ++y)
+    {
+        const uint8_t* row = m.Row(y);
+        int x = 0;
+        while (x < m.w)
+        {
+            const uint8_t val = row[x];
+            int e = x + 1;
+            while (e < m.w && row[e] == val)
+                ++e;
+            if (val)
+                p.Span(y, m.x0 + x, m.x0 + e, colors[val]);
+            x = e;
+        }
+    }
+}
+
+void MarkBoundary(Mask& m, const Spans& outer, bool fillInside)
+{
+    Mask o;
+    o.x0 = m.x0 - 1;
+    o.y0 = m.y0 - 1;
+    o.w = m.w + 2;
+    o.h = m.h + 2;
+    o.v.assign(size_t(o.w) * o.h, 0);
+    o.SetSpans(outer, 1);
+    for (int y = m.y0; y < m.y0 + m.h; ++y)
+    {
+        const uint8_t* up = o.Row(y - 1) + 1;
+        const uint8_t* mid = o.Row(y) + 1;
+        const uint8_t* down = o.Row(y + 1) + 1;
+        uint8_t* out = m.Row(y);
+        for (int i = 0; i < m.w; ++i)
+        {
+            if (!mid[i])
+                continue;
+            const bool edge = !mid[i - 1] || !mid[i + 1] || !up[i] || !down[i];
+            // Pixels at the mask's own border may have unseen neighbours: the mask
+            // covers the visible area plus one pixel, so those are never visible.
+            if (edge)
+                out[i] = 2;
+            else if (fillInside)
+                out[i] = 1;
+        }
+    }
+}
+
+void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen)
+{
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, m.w);
+    std::vector<uint8_t> buf(size_t(stride) * m.h, 0);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, m.w, m.h, stride);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, -m.x0 + 0.5, -m.y0 + 0.5);
+    const double w = std::max(pen->width, 1);
+    cairo_set_line_width(cr, w);
+    const int style = pen->Style();
+    const bool dashed = style == PS_DASH || style == PS_DOT || style == PS_DASHDOT || style == PS_DASHDOTDOT;
+    switch (pen->style & PS_ENDCAP_MASK)
+    {
+    case PS_ENDCAP_SQUARE:
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+        break;
+    case PS_ENDCAP_FLAT:
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        break;
+    default:
+        cairo_set_line_cap(cr, dashed ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+        break;
+    }
+    switch (pen->style & PS_JOIN_MASK)
+    {
+    case PS_JOIN_BEVEL:
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+        break;
+    case PS_JOIN_MITER:
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        break;
+    default:
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        break;
+    }
+    if (dashed)
+    {
+        // Wide styled pens keep their dashes, scaled by the width.
+        const double d = 3 * w, g = w, o = w;
+        const double dash[] = {d, g};
+        const double dot[] = {o, g};
+        const double dashDot[] = {d, g, o, g};
+        const double dashDotDot[] = {d, g, o, g, o, g};
+        if (style == PS_DASH)
+            cairo_set_dash(cr, dash, 2, 0);
+        else if (style == PS_DOT)
+            cairo_set_dash(cr, dot, 2, 0);
+        else if (style == PS_DASHDOT)
+            cairo_set_dash(cr, dashDot, 4, 0);
+        else
+            cairo_set_dash(cr, dashDotDot, 6, 0);
+    }
+    for (const PathFigure& f : figs)
+    {
+        const size_t n = f.xy.size() / 2;
+        if (n == 0)
+            continue;
+        cairo_move_to(cr, f.xy[0], f.xy[1]);
+        if (n == 1)
+            cairo_line_to(cr, f.xy[0], f.xy[1]);
+        for (size_t i = 1; i < n; ++i)
+            cairo_line_to(cr, f.xy[2 * i], f.xy[2 * i + 1]);
+        if (f.closed)
+            cairo_close_path(cr);
+    }
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    for (int y = 0; y < m.h; ++y)
+    {
+        const uint8_t* src = buf.data() + size_t(y) * stride;
+        uint8_t* out = m.Row(m.y0 + y);
+        for (int x = 0; x < m.w; ++x)
+            if (src[x] >= 128)
+                out[x] = 2;
+    }
+}
+
+void PatternIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen, bool opaqueGaps)
+{
+    Pattern pat(pen->Style());
+    const RECT lim{m.x0, m.y0, m.x0 + m.w, m.y0 + m.h};
+    for (const PathFigure& f : figs)
+    {
+        const size_t n = f.xy.size() / 2;
+        const size_t segs = f.closed ? n : (n ? n - 1 : 0);
+        for (size_t i = 0; i < segs; ++i)
+        {
+            const size_t j = (i + 1) % n;
+            LinePixels(ToInt(f.xy[2 * i]), ToInt(f.xy[2 * i + 1]), ToInt(f.xy[2 * j]), ToInt(f.xy[2 * j + 1]),
+                       lim, pat,
+                       [&](int x, int y, bool on)
+                       {
+                           if (on)
+                               m.Set(x, y, 2);
+                           else if (opaqueGaps)
+                               m.Set(x, y, 3);
+                       });
+        }
+    }
+}
+
+RECT FigureBounds(const std::vector<PathFigure>& figs)
+{
+    double l = 1e18, t = 1e18, r = -1e18, b = -1e18;
+    for (const PathFigure& f : figs)
+        for (size_t i = 0; i + 1 < f.xy.size(); i += 2)
+        {
+            l = std::min(l, f.xy[i]);
+            r = std::max(r, f.xy[i]);
+            t = std::min(t, f.xy[i + 1]);
+            b = std::max(b, f.xy[i + 1]);
+        }
+    if (l > r)
+        return RECT{0, 0, 0, 0};
+    auto clampi = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+    return RECT{clampi(std::floor(l)), clampi(std::floor(t)), clampi(std::ceil(r)) + 1,
+                clampi(std::ceil(b)) + 1};
+}
+
+RECT SpansBounds(const Spans& s)
+{
+    RECT r{0, 0, 0, 0};
+    bool any = false;
+    for (size_t i = 0; i < s.rows.size(); ++i)
+        for (const auto& sp : s.rows[i])
+        {
+            const int y = s.top + int(i);
+            if (!any)
+                r = RECT{sp.first, y, sp.second, y + 1};
+            r.left = std::min(r.left, LONG(sp.first));
+            r.right = std::max(r.right, LONG(sp.second));
+            r.top = std::min(r.top, LONG(y));
+            r.bottom = std::max(r.bottom, LONG(y + 1));
+            any = true;
+        }
+    return r;
+}
+
+RECT Union(RECT a, RECT b)
+{
+    if (a.right <= a.left || a.bottom <= a.top)
+        return b;
+    if (b.right <= b.left || b.bottom <= b.top)
+        return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+void DrawShape(Ctx& c, Shape& s)
+{
+    if (!c.CanDraw())
+        return;
+    const Pen* pen = c.dc->st.pen;
+    const Brush* brush = c.dc->st.brush;
+    const bool hasPen = !IsNullPen(pen);
+    const bool hasBrush = !IsNullBrush(brush);
+    if (!hasPen && !hasBrush)
+        return;
+    Painter p(c.t, c.clip, c.dc->st.rop2);
+    const int pw = hasPen ? std::max(pen->width, 1) : 0;
+    RECT box =
+        Union(SpansBounds(hasPen ? s.outer : s.noPenFill), Inflate(FigureBounds(s.outline), pw / 2 + 2));
+    if (!hasPen)
+        box = SpansBounds(s.noPenFill);
+    Mask m;
+    if (!m.Init(box, Inflate(p.Bounds(), 1)))
+        return;
+    const bool solid1 =
+        hasPen && IsCosmetic(pen) && (pen->Style() == PS_SOLID || pen->Style() == PS_INSIDEFRAME);
+    if (!hasPen)
+        m.SetSpans(s.noPenFill, 1);
+    else if (solid1 && !s.polygonPen)
+        MarkBoundary(m, s.outer, hasBrush);
+    else
+    {
+        if (hasBrush && (s.polygonPen || !IsCosmetic(pen)))
+            m.SetSpans(s.polygonPen ? s.noPenFill : s.outer, 1);
+        else if (hasBrush)
+        {
+            // The brush fills inside the outline; the pen's gaps show what lies below.
+            MarkBoundary(m, s.outer, true);
+            std::replace(m.v.begin(), m.v.end(), uint8_t(2), uint8_t(0));
+        }
+        if (solid1)
+            PatternIntoMask(m, s.outline, pen, false);
+        else if (IsCosmetic(pen))
+            PatternIntoMask(m, s.outline, pen, c.dc->st.bkMode == OPAQUE);
+        else
+            StrokeIntoMask(m, s.outline, pen);
+    }
+    const COLORREF colors[4] = {0, hasBrush ? brush->color : 0, hasPen ? pen->color : 0, c.dc->st.bkColor};
+    PaintMask(p, m, colors);
+    MarkDirty(c.t);
+}
+
+void DrawLines(Ctx& c, const std::vector<PathFigure>& figs)
+{
+    if (!c.CanDraw())
+        return;
+    const Pen* pen = c.dc->st.pen;
+    if (IsNullPen(pen))
+        return;
+    Painter p(c.t, c.clip, c.dc->st.rop2);
+    if (IsCosmetic(pen))
+    {
+        Pattern pat(pen->Style() == PS_INSIDEFRAME ? PS_SOLID : pen->Style());
+        const bool opaque = c.dc->st.bkMode == OPAQUE;
+        const COLORREF pc = pen->color, bc = c.dc->st.bkColor;
+        const RECT lim = p.Bounds();
+        for (const PathFigure& f : figs)
+        {
+            const size_t n = f.xy.size() / 2;
+            const size_t segs = f.closed ? n : (n ? n - 1 : 0);
+            for (size_t i = 0; i < segs; ++i)
+            {
+                const size_t j = (i + 1) % n;
+                LinePixels(ToInt(f.xy[2 * i]), ToInt(f.xy[2 * i + 1]), ToInt(f.xy[2 * j]),
+                           ToInt(f.xy[2 * j + 1]), lim, pat,
+                           [&](int x, int y, bool on)
+                           {
+                               if (on)
+                                   p.Pixel(x, y, pc);
+                               else if (opaque)
+                                   p.Pixel(x, y, bc);
+                           });
+            }
+        }
+    }
+    else
+    {
+        Mask m;
+        if (!m.Init(Inflate(FigureBounds(figs), pen->width / 2 + 2), Inflate(p.Bounds(), 1)))
+            return;
+        StrokeIntoMask(m, figs, pen);
+        const COLORREF colors[4] = {0, 0, pen->color, 0};
+        PaintMask(p, m, colors);
+    }
+    MarkDirty(c.t);
+}
+
+void ArcPoints(PathFigure& f, double cx, double cy, double rx, double ry, double a0, double sweep)
+{
+    const double perimeter = std::fabs(sweep) * std::max(rx, ry);
+    const int n = std::clamp(int(perimeter / 2), 4, 720);
+    for (int i = 0; i <= n; ++i)
+    {
+        const double a = a0 + sweep * i / n;
+        AddPoint(f, cx + rx * std::cos(a), cy - ry * std::sin(a));
+    }
+}
+
+void NormRect(int& l, int& t, int& r, int& b)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+}
+
+PathFigure RectOutline(int l, int t, int r, int b)
+{
+    PathFigure f;
+    AddPoint(f, l, t);
+    AddPoint(f, r - 1, t);
+    AddPoint(f, r - 1, b - 1);
+    AddPoint(f, l, b - 1);
+    f.closed = true;
+    return f;
+}
+
+PathFigure RoundRectOutline(int l, int t, int r, int b, double rx, double ry)
+{
+    // Corner radii in pixel-index space: the outline runs through pixel centres.
+    const double w = r - l - 1, h = b - t - 1;
+    rx = std::clamp(rx - 0.5, 0.0, w / 2);
+    ry = std::clamp(ry - 0.5, 0.0, h / 2);
+    PathFigure f;
+    const double L = l, T = t, R = r - 1, B = b - 1;
+    ArcPoints(f, R - rx, T + ry, rx, ry, 0, kPi / 2);
+    ArcPoints(f, L + rx, T + ry, rx, ry, kPi / 2, kPi / 2);
+    ArcPoints(f, L + rx, B - ry, rx, ry, kPi, kPi / 2);
+    ArcPoints(f, R - rx, B - ry, rx, ry, 1.5 * kPi, kPi / 2);
+    f.closed = true;
+    return f;
+}
+
+PathFigure EllipseOutline(int l, int t, int r, int b)
+{
+    PathFigure f;
+    ArcPoints(f, (l + r - 1) / 2.0, (t + b - 1) / 2.0, (r - l - 1) / 2.0, (b - t - 1) / 2.0, 0, 2 * kPi);
+    f.closed = true;
+    return f;
+}
+
+PathFigure& CurrentFigure(DC* dc)
+{
+    if (dc->path.empty() || dc->path.back().closed)
+    {
+        dc->path.emplace_back();
+        AddPoint(dc->path.back(), dc->st.curPos.x + OffX(dc), dc->st.curPos.y + OffY(dc));
+    }
+    return dc->path.back();
+}
+
+void Offset(std::vector<PathFigure>& figs, int dx, int dy)
+{
+    for (PathFigure& f : figs)
+        for (size_t i = 0; i + 1 < f.xy.size(); i += 2)
+        {
+            f.xy[i] += dx;
+            f.xy[i + 1] += dy;
+        }
+}
+
+void ArcAngles(int l, int t, int r, int b, int xs, int ys, int xe, int ye, double& a0, double& sweep)
+{
+    const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
+    a0 = std::atan2(-(ys - cy), xs - cx);
+    double a1 = std::atan2(-(ye - cy), xe - cx);
+    sweep = a1 - a0;
+    if (sweep <= 0)
+        sweep += 2 * kPi;
+}
+} // namespace gf::gdi
