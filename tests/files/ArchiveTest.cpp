@@ -1,9 +1,9 @@
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
-#include "AllocWatch.h"
-#include "TempDir.h"
+#include "tests/support/AllocWatch.h"
+#include "tests/support/TempDir.h"
 
-#include "PrintCString.h"
+#include "tests/support/PrintCString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 #include "platform/files/Profile.h"
 #include "platform/files/Paths.h"
-#include "EnvVar.h"
-#include "TempDir.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TempDir.h"
 
-#include "PrintCString.h"
+#include "tests/support/PrintCString.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@
 
 using gf::ProfileStore;
 
-namespace
-{
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-} // namespace
 
 TEST(Profile, ValuesSurviveReopening)
 {
@@ -79,7 +72,7 @@ TEST(Profile, NamesIgnoreCaseAndKeepTheirFirstSpelling)
     s.WriteInt(_T("Settings"), _T("WelcomeStart"), 1);
     s.WriteInt(_T("SETTINGS"), _T("welcomestart"), 0);
     EXPECT_EQ(s.GetInt(_T("settings"), _T("WELCOMESTART"), 5), 0u);
-    const std::string text = Slurp(dir.Utf8("settings.ini"));
+    const std::string text = ReadFileBytes(dir.Utf8("settings.ini"));
     EXPECT_NE(text.find("[Settings]"), std::string::npos);
     EXPECT_NE(text.find("\"WelcomeStart\"=dword:00000000"), std::string::npos);
 }

@@ -5,6 +5,8 @@
 #include "platform/ui/Window.h"
 #include "VirtualSlots.h"
 
+#include "tests/support/RealSleep.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,11 +18,6 @@
 
 namespace
 {
-void RealSleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Runs until asked to stop (or, when told to, ignores the request until released),
 // optionally sending one synchronous message to a window before it ends.
 class TestThread : public CThread

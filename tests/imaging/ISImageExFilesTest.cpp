@@ -3,6 +3,8 @@
 #include "imaging/ISImageEx.h"
 
 #include "platform/imagelib/ImageLibFiles.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,26 +23,18 @@ using Bytes = std::vector<BYTE>;
 class ISImageExFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/gf_isfiles_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
-
-    CString Path(const char* name) const { return CString::FromUtf8(m_dir + "/" + name); }
+    CString Path(const char* name) const { return m_dir / name; }
     bool Exists(const char* name) const
     {
         struct stat st
         {
         };
-        return stat((m_dir + "/" + name).c_str(), &st) == 0;
+        return stat(m_dir.Utf8(name).c_str(), &st) == 0;
     }
     Bytes ReadFile(const char* name) const
     {
-        std::ifstream f(m_dir + "/" + name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(f), {});
+        const std::string bytes = ReadFileBytes(m_dir.Utf8(name));
+        return Bytes(bytes.begin(), bytes.end());
     }
     // Writes raw pixels through a library writer into a file.
     template <typename F> void WriteWith(const char* name, F write) const
@@ -51,7 +45,7 @@ protected:
         ASSERT_NE(_is5_CloseDest(d), 0u);
     }
 
-    std::string m_dir;
+    TempDir m_dir;
 };
 
 void Fill24(CISImageEx& img, int w, int h)
@@ -369,8 +363,8 @@ TEST_F(ISImageExFiles, FailedLoadLeavesTheImageUnchanged)
     ASSERT_EQ(img.Save(Path("ok.png"), IMAGEFILE_AUTO), 0);
     ASSERT_EQ(img.Load(Path("ok.png"), IMAGEFILE_AUTO, 0), 0);
     const BYTE first = img.GetBits()[0];
-    std::ofstream(m_dir + "/bad.png", std::ios::binary) << "\x89PNG\r\n\x1a\n garbage";
-    std::ofstream(m_dir + "/text.txt") << "no image";
+    std::ofstream(m_dir.Utf8("bad.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n garbage";
+    std::ofstream(m_dir.Utf8("text.txt")) << "no image";
     for (const char* name : {"bad.png", "text.txt", "missing.jpg"})
     {
         EXPECT_NE(img.Load(Path(name), IMAGEFILE_AUTO, 0), 0) << name;
@@ -439,7 +433,7 @@ TEST_F(ISImageExFiles, SixteenBitPngLoadsAs48Bits)
     chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 16, 2, 0, 0, 0});
     chunk("IDAT", z);
     chunk("IEND", {});
-    std::ofstream(m_dir + "/lut.png", std::ios::binary)
+    std::ofstream(m_dir.Utf8("lut.png"), std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     CISImageEx img;
     ASSERT_EQ(img.LoadPNG16(Path("lut.png")), 0);

@@ -2,6 +2,8 @@
 #include "platform/ui/Testing.h"
 #include "platform/threads/Threads.h"
 
+#include "tests/support/RealSleep.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,10 +51,6 @@ HWND MakeLog()
     return CreateWindowEx(0, u"GfLog", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
 }
 
-void RealSleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 class MessageQueue : public ::testing::Test
 {
