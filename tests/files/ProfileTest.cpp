@@ -1,5 +1,6 @@
 #include "platform/files/Profile.h"
 #include "platform/files/Paths.h"
+#include "platform/files/AtomicFileWriter.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -140,6 +142,25 @@ TEST(Profile, WriteReplacesTheFileAtomically)
     for (const auto& e : std::filesystem::directory_iterator(dir.Path() + "/cfg"))
         files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1);
+}
+
+TEST(ProfileDeathTest, AProcessKilledWhileSavingLeavesTheOldSettingsFile)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
+    const CString path = dir / "settings.ini";
+    ASSERT_TRUE(ProfileStore(path).WriteInt(_T("Settings"), _T("kept"), 1));
+    const std::string before = ReadFileBytes(dir.Utf8("settings.ini"));
+    EXPECT_EXIT(
+        {
+            gf::SetSaveFaultHook([](const char*) { ::_exit(3); });
+            ProfileStore(path).WriteInt(_T("Settings"), _T("lost"), 2);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ReadFileBytes(dir.Utf8("settings.ini")), before);
+    ProfileStore s(path);
+    EXPECT_EQ(s.GetInt(_T("Settings"), _T("kept"), 0), 1u);
+    EXPECT_EQ(s.GetInt(_T("Settings"), _T("lost"), 0), 0u);
 }
 
 TEST(Profile, UnwritableFolderReportsFailureButKeepsTheValue)

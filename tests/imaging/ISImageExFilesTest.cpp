@@ -2,6 +2,7 @@
 
 #include "imaging/ISImageEx.h"
 
+#include "platform/files/AtomicFileWriter.h"
 #include "platform/imagelib/ImageLibFiles.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
@@ -559,4 +560,26 @@ TEST_F(ISImageExFiles, BilevelFilesKeepAPaletteWhoseFirstEntryIsWhite)
         EXPECT_EQ(Bytes(back.GetBits(), back.GetBits() + 9), (Bytes{255, 255, 255, 0, 0, 0, 255, 255, 255}))
             << type;
     }
+}
+
+TEST_F(ISImageExFiles, AProcessKilledWhileSavingLeavesTheOldImageIntact)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    CISImageEx old;
+    Fill24(old, 4, 3);
+    ASSERT_EQ(old.Save(Path("picture.png"), IMAGEFILE_AUTO), 0);
+    const Bytes before = ReadFile("picture.png");
+    CISImageEx changed;
+    ASSERT_EQ(changed.Create(9, 7, 24), 0);
+    EXPECT_EXIT(
+        {
+            gf::SetSaveFaultHook([](const char*) { ::_exit(3); });
+            changed.Save(Path("picture.png"), IMAGEFILE_AUTO);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ReadFile("picture.png"), before);
+    CISImageEx back;
+    ASSERT_EQ(back.Load(Path("picture.png"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(back.m_nWidth, 4);
+    EXPECT_EQ(back.m_nHeight, 3);
 }
