@@ -136,6 +136,8 @@ TEST_F(MessageQueue, PostingToDeadWindowOrUnknownThreadFails)
 
 TEST_F(MessageQueue, CrossThreadSendBlocksUntilTheOwnerHandledIt)
 {
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
     std::atomic<bool> returned{false};
     std::atomic<LRESULT> result{0};
     std::thread sender(
@@ -144,8 +146,10 @@ TEST_F(MessageQueue, CrossThreadSendBlocksUntilTheOwnerHandledIt)
             result = SendMessage(hwnd, WM_USER + 3, 20, 2);
             returned = true;
         });
-    // The owner has not looked at its queue yet: the sender must still wait.
-    RealSleep(30);
+    // The message is in our queue and we have not handled it: however much time
+    // passes, the sender waits (a sent message has no time-out).
+    ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE), WAIT_OBJECT_0);
+    clock.Advance(60000);
     EXPECT_FALSE(returned.load());
     EXPECT_EQ(g_handled.load(), 0);
     // Handled inside the owner's message retrieval, on the owner thread.
