@@ -4,12 +4,14 @@
 
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/imagelib/ImageLibFiles.h"
+#include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -582,4 +584,28 @@ TEST_F(ISImageExFiles, AProcessKilledWhileSavingLeavesTheOldImageIntact)
     ASSERT_EQ(back.Load(Path("picture.png"), IMAGEFILE_AUTO, 0), 0);
     EXPECT_EQ(back.m_nWidth, 4);
     EXPECT_EQ(back.m_nHeight, 3);
+}
+
+TEST(ISImageExTempFolder, FollowsTheProgramsTempFolderAndRefusesOverlongOnes)
+{
+    TempDir dir;
+    const std::string longName(250, 'd');
+    ASSERT_EQ(mkdir(dir.Utf8(longName.c_str()).c_str(), 0700), 0);
+    const struct
+    {
+        std::optional<std::string> tmpdir;
+        std::string expected;
+    } cases[] = {
+        {dir.Path(), dir.Path() + "/"},
+        {dir.Path() + "/", dir.Path() + "/"},
+        {std::nullopt, "/tmp/"},
+        {"relative/folder", "/tmp/"},
+        {dir.Utf8("missing"), "/tmp/"},
+        {dir.Utf8(longName.c_str()), ""}, // beyond 260 characters
+    };
+    for (const auto& c : cases)
+    {
+        EnvVar tmp("TMPDIR", c.tmpdir);
+        EXPECT_EQ(CISImageEx::GetTempFolder().ToUtf8(), c.expected) << c.tmpdir.value_or("(unset)");
+    }
 }
