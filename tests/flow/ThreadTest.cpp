@@ -345,7 +345,10 @@ TEST_F(ThreadTest, ExceptionFromAHandlerDoesNotEndTheWait)
     };
     ASSERT_TRUE(t.Start());
     PostMessage(wnd, WM_USER + 2, 0, 0);
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(t.Stop());
+    const std::string line = "GlowFurnace: message handler failed: CException: An unknown error has occurred.\n";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + line) << "one line per exception";
     EXPECT_EQ(thrown, 2) << "the posted message and the worker's synchronous one";
     EXPECT_EQ(t.m_hThread.load(), nullptr);
     EXPECT_TRUE(t.afterSend.load());
