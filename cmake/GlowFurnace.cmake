@@ -13,14 +13,15 @@ function(gf_library name dir)
   endif()
 endfunction()
 
-# One GoogleTest program per library target: tests/<folder>/*.cpp.
+# One GoogleTest program per library target: tests/<folder>/*.cpp, with the
+# shared test helpers of tests/support (gf_test_support).
 function(gf_test name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT _src)
     return()
   endif()
   add_executable(${name} ${_src})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARGN} gf_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE GF_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   # GoogleTest's headers and macros cost more to compile than most tests
   # themselves: a precompiled header and -O1 halve the tests' build time, while

@@ -46,6 +46,10 @@ bool CThread::Start()
     if (m_hThread.load())
         Stop();
     m_bStop = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_runErrorLock);
+        m_runError.reset();
+    }
     if (m_hCreated)
     {
         CloseHandle(m_hCreated);
@@ -94,21 +98,41 @@ void CThread::ForcedEnd()
         m_hThread.store(nullptr);
 }
 
+std::optional<gf::ErrorRecord> CThread::GetRunError() const
+{
+    std::lock_guard<std::mutex> lock(m_runErrorLock);
+    return m_runError;
+}
+
 DWORD CThread::ThreadProc(LPVOID param)
 {
     auto* self = static_cast<CThread*>(param);
+    std::optional<gf::ErrorRecord> error;
     try
     {
         self->Run();
     }
     catch (...)
     {
-        // An escaping exception would end the program; the run just ends.
+        // An escaping exception would end the program; the run ends as failed.
+        error = gf::DescribeCurrentException();
+        gf::WriteErrorLine("worker thread failed", *error);
     }
+    const DWORD exitCode = error ? 1 : 0;
     // An abandoned thread no longer owns the object (it may be gone or running
-    // a successor), so only a thread still in charge clears the handle.
-    gf::RunUnlessAbandoned([self] { self->m_hThread.store(nullptr); });
-    return 0;
+    // a successor), so only a thread still in charge records its end. The error
+    // is stored before the handle is cleared: whoever sees null sees the error.
+    gf::RunUnlessAbandoned(
+        [self, &error]
+        {
+            if (error)
+            {
+                std::lock_guard<std::mutex> lock(self->m_runErrorLock);
+                self->m_runError = std::move(error);
+            }
+            self->m_hThread.store(nullptr);
+        });
+    return exitCode;
 }
 
 namespace
@@ -171,6 +195,7 @@ bool WaitForThreadEnd(std::atomic<HANDLE>* thread, DWORD ms)
             }
             catch (...)
             {
+                gf::ui::RecordHandlerError();
             }
         }
     }

@@ -7,10 +7,17 @@
 // A thread that does not stop in time cannot be killed on Linux: after the
 // three beeps it is abandoned. Its stop checks answer "stop" for good and it no
 // longer touches m_hThread, so the object can start a new thread at once.
+//
+// A Run that throws ends its run as failed: the exception's type and text are
+// kept for GetRunError, one line goes to standard error and the thread's exit
+// code is 1. Running out of memory is such a failure, never a finished run.
 
+#include "platform/base/ErrorRecord.h"
 #include "platform/base/Types.h"
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 // The stop request. Written by the controlling thread, read by the worker; an
 // abandoned worker always reads it as set, even after the object restarted.
@@ -50,6 +57,10 @@ public:
     virtual bool StopQuick();
     virtual void Run() = 0;
 
+    // Why the last run failed: set when Run let an exception escape, readable
+    // once m_hThread is null; empty after a run that returned, cleared by Start.
+    std::optional<gf::ErrorRecord> GetRunError() const;
+
     // Null when no thread runs; cleared by the thread when Run returns.
     std::atomic<HANDLE> m_hThread{nullptr};
     DWORD m_dwThreadID = 0;
@@ -63,9 +74,14 @@ private:
 
     // The handle this object created last; closed when the next thread starts.
     HANDLE m_hCreated = nullptr;
+
+    mutable std::mutex m_runErrorLock;
+    std::optional<gf::ErrorRecord> m_runError;
 };
 
 // Waits up to ms milliseconds for *thread to become null (the thread ended),
 // dispatching the calling thread's messages meanwhile. Returns true when it timed
-// out. Exceptions thrown by message handlers are ignored.
+// out. An exception thrown by a message handler does not end the wait: it is kept
+// as the thread's handler error (gf::ui::LastHandlerError) and reported on
+// standard error.
 bool WaitForThreadEnd(std::atomic<HANDLE>* thread, DWORD ms);

@@ -5,6 +5,7 @@
 
 #include "platform/imagelib/ImageLibFiles.h"
 #include "platform/imagelib/ImageLibIo.h"
+#include "platform/files/Paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -563,15 +564,13 @@ int CISImageEx::LoadRawThumbnail(CISImageEx* image, LPCTSTR path)
     if (folder.IsEmpty())
         return 3;
     // A unique file per call: thumbnail loaders on several threads never share one.
-    std::string temp = folder.ToUtf8() + "thumbnail-XXXXXX.tmp";
-    const int fd = mkstemps(temp.data(), 4);
-    if (fd < 0)
+    const CString tempPath = gf::CreateTempFile(CString(u"thumbnail-"), CString(u".tmp"));
+    if (tempPath.IsEmpty())
         return 3;
-    close(fd);
+    const std::string temp = tempPath.ToUtf8();
     int result = 3;
     if (ExtractRawThumbnail(Narrow(path).c_str(), temp.c_str()) == 1)
     {
-        const CString tempPath = CString::FromUtf8(temp);
         if (image->Load(tempPath, IMAGEFILE_AUTO, 0) == 0)
         {
             image->m_strPath = tempPath;
@@ -585,12 +584,8 @@ int CISImageEx::LoadRawThumbnail(CISImageEx* image, LPCTSTR path)
 
 CString CISImageEx::GetTempFolder()
 {
-    const char* dir = getenv("TMPDIR");
-    std::string folder = dir && *dir ? dir : "/tmp";
-    if (folder.back() != '/')
-        folder += '/';
-    const CString result = CString::FromUtf8(folder);
-    return result.GetLength() > 260 ? CString() : result;
+    const CString folder = gf::GetTempFolder();
+    return folder.GetLength() > 260 ? CString() : folder;
 }
 
 int CISImageEx::Save(LPCTSTR path, int fileType)

@@ -10,8 +10,9 @@ typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
-typedef int64_t LONGLONG;
-typedef uint64_t ULONGLONG;
+// long long, not int64_t (which is long here): archives refuse plain long.
+typedef long long LONGLONG;
+typedef unsigned long long ULONGLONG;
 typedef unsigned int UINT;
 typedef uint32_t UINT32;
 typedef int32_t INT32;

@@ -272,16 +272,6 @@ CArchive& CArchive::operator<<(unsigned v)
     Store(*this, v);
     return *this;
 }
-CArchive& CArchive::operator<<(long v)
-{
-    Store(*this, static_cast<int64_t>(v));
-    return *this;
-}
-CArchive& CArchive::operator<<(unsigned long v)
-{
-    Store(*this, static_cast<uint64_t>(v));
-    return *this;
-}
 CArchive& CArchive::operator<<(long long v)
 {
     Store(*this, static_cast<int64_t>(v));
@@ -440,8 +430,6 @@ GF_LOAD(WORD, uint16_t)
 GF_LOAD(char16_t, uint16_t)
 GF_LOAD(int, uint32_t)
 GF_LOAD(unsigned, uint32_t)
-GF_LOAD(long, uint64_t)
-GF_LOAD(unsigned long, uint64_t)
 GF_LOAD(long long, uint64_t)
 GF_LOAD(unsigned long long, uint64_t)
 #undef GF_LOAD
@@ -464,7 +452,7 @@ CArchive& CArchive::operator>>(float& v)
 
 CArchive& CArchive::operator>>(double& v)
 {
-    uint64_t u;
+    ULONGLONG u;
     *this >> u;
     std::memcpy(&v, &u, 8);
     return *this;

@@ -49,8 +49,9 @@ public:
     BOOL ReadString(CString& line);
 
     // Sizes: bool, char and BYTE 1 byte; short, WORD and char16_t 2; int, unsigned,
-    // LONG and DWORD 4; long, LONGLONG and ULONGLONG 8 (plain long is 64-bit on
-    // Linux: use LONG for the framework's 32-bit long).
+    // LONG and DWORD 4; LONGLONG and ULONGLONG 8. Plain long (and size_t) has no
+    // overload: it is 8 bytes here but 4 in the framework's files, so archive code
+    // names the width with LONG, DWORD, LONGLONG or ULONGLONG.
     CArchive& operator<<(bool v);
     CArchive& operator<<(char v);
     CArchive& operator<<(signed char v);
@@ -60,8 +61,8 @@ public:
     CArchive& operator<<(char16_t v);
     CArchive& operator<<(int v);
     CArchive& operator<<(unsigned v);
-    CArchive& operator<<(long v);
-    CArchive& operator<<(unsigned long v);
+    CArchive& operator<<(long v) = delete;
+    CArchive& operator<<(unsigned long v) = delete;
     CArchive& operator<<(long long v);
     CArchive& operator<<(unsigned long long v);
     CArchive& operator<<(float v);
@@ -80,8 +81,8 @@ public:
     CArchive& operator>>(char16_t& v);
     CArchive& operator>>(int& v);
     CArchive& operator>>(unsigned& v);
-    CArchive& operator>>(long& v);
-    CArchive& operator>>(unsigned long& v);
+    CArchive& operator>>(long& v) = delete;
+    CArchive& operator>>(unsigned long& v) = delete;
     CArchive& operator>>(long long& v);
     CArchive& operator>>(unsigned long long& v);
     CArchive& operator>>(float& v);

@@ -1,17 +1,15 @@
 #include "platform/files/Profile.h"
+#include "platform/files/AtomicFileWriter.h"
 #include "platform/files/Paths.h"
 #include "platform/base/Exceptions.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace gf
 {
@@ -278,38 +276,8 @@ BOOL ProfileStore::SaveLocked() const
     const CString folder = PathFolder(m_path);
     if (!folder.IsEmpty() && !CreateFolders(folder))
         return FALSE;
-    const std::string data = Serialize();
-    const std::string target = m_path.ToUtf8();
-    std::string temp = (folder.IsEmpty() ? std::string() : folder.ToUtf8() + "/") + ".settings-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return FALSE;
-    bool ok = true;
-    for (size_t done = 0; ok && done < data.size();)
-    {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0)
-    {
-        ::unlink(temp.c_str());
-        return FALSE;
-    }
-    // Make the rename itself durable.
-    const int dfd =
-        ::open(folder.IsEmpty() ? "." : folder.ToUtf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0)
-    {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return TRUE;
+    // A new settings file is private to the user; an existing one keeps its mode.
+    return SaveFileSafely(m_path.ToUtf8(), Serialize(), 0600) ? TRUE : FALSE;
 }
 
 const ProfileStore::Value* ProfileStore::FindLocked(LPCTSTR section, LPCTSTR entry)

@@ -9,9 +9,9 @@
 //     "path"="/usr/share/glowfurnace"
 //     "Layout"=hex:0a,ff
 //
-// Every write replaces the file atomically (a temporary file in the same folder,
-// flushed to disk, renamed over the old one), so a crash never leaves a damaged
-// file. Section and entry names ignore letter case, as registry keys do. A value
+// Every write replaces the file atomically (gf::AtomicFileWriter: a new file in
+// the same folder, flushed to disk, renamed over the old one), so a crash never
+// leaves a damaged file. Section and entry names ignore letter case, as registry keys do. A value
 // read with the wrong type (a string as a number, ...) gives the caller's default.
 // All operations are thread-safe.
 

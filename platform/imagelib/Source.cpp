@@ -3,8 +3,10 @@
 #include "platform/imagelib/ImageLibIo.h"
 
 #include "platform/base/String.h"
+#include "platform/files/AtomicFileWriter.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <cstdio>
@@ -93,25 +95,22 @@ private:
     uint64_t m_pos = 0;
 };
 
-// Writes a file. A new file is written beside the target under a unique name and
-// renamed over it only when everything was written, so a failed save never destroys
-// the file that was there before. Appending writes the target itself.
+// Writes a file. Replacing goes through gf::AtomicFileWriter, so a failed save never
+// destroys the file that was there before; appending writes the target itself.
 class FileDest final : public IS5Dest
 {
 public:
-    FileDest(FILE* f, std::string tempPath, std::string finalPath)
-        : m_f(f), m_tempPath(std::move(tempPath)), m_finalPath(std::move(finalPath))
+    explicit FileDest(FILE* appendTo) : m_f(appendTo) { Prepare(); }
+    explicit FileDest(std::unique_ptr<gf::AtomicFileWriter> writer)
+        : m_writer(std::move(writer)), m_f(m_writer->Stream())
     {
-        setvbuf(m_f, nullptr, _IOFBF, 1 << 16);
-        if (fseeko(m_f, 0, SEEK_END) == 0)
-            m_extent = m_pos = uint64_t(ftello(m_f));
+        Prepare();
     }
     ~FileDest() override
     {
-        if (m_f)
+        // An unfinished replacement is removed by the writer; the old file stays.
+        if (!m_writer && m_f)
             fclose(m_f);
-        if (!m_tempPath.empty())
-            unlink(m_tempPath.c_str());
     }
     bool Write(const void* p, size_t n) override
     {
@@ -143,58 +142,36 @@ public:
     uint64_t Extent() const override { return m_extent; }
     bool Finish() override
     {
+        if (m_writer)
+        {
+            if (failed || !m_writer->Commit())
+                failed = true;
+            m_writer->Abandon();
+            m_writer.reset();
+            m_f = nullptr;
+            return !failed;
+        }
         if (fflush(m_f) != 0 || ferror(m_f))
-            failed = true;
-        if (!m_tempPath.empty() && !failed && fsync(fileno(m_f)) != 0)
             failed = true;
         if (fclose(m_f) != 0)
             failed = true;
         m_f = nullptr;
-        if (!m_tempPath.empty())
-        {
-            if (!failed && rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0)
-                failed = true;
-            if (failed)
-                unlink(m_tempPath.c_str());
-            m_tempPath.clear();
-        }
         return !failed;
     }
 
 private:
+    void Prepare()
+    {
+        setvbuf(m_f, nullptr, _IOFBF, 1 << 16);
+        if (fseeko(m_f, 0, SEEK_END) == 0)
+            m_extent = m_pos = uint64_t(ftello(m_f));
+    }
+
+    std::unique_ptr<gf::AtomicFileWriter> m_writer; // null when appending
     FILE* m_f;
-    std::string m_tempPath; // empty when writing the target itself
-    std::string m_finalPath;
     uint64_t m_pos = 0;
     uint64_t m_extent = 0;
 };
-
-// The permission bits a newly created file gets: an existing target keeps its own,
-// a new one gets 0666 less the process's umask (read without changing it).
-mode_t NewFileMode(const std::string& target)
-{
-    struct stat st
-    {
-    };
-    if (stat(target.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    mode_t mask = 022;
-    if (FILE* f = fopen("/proc/self/status", "re"))
-    {
-        char line[256];
-        while (fgets(line, sizeof line, f))
-        {
-            unsigned value = 0;
-            if (sscanf(line, "Umask: %o", &value) == 1)
-            {
-                mask = mode_t(value);
-                break;
-            }
-        }
-        fclose(f);
-    }
-    return 0666 & ~mask;
-}
 
 class MemoryDest final : public IS5Dest
 {
@@ -380,32 +357,13 @@ HISDEST _is5_OpenFileDestW(LPCWSTR path, BOOL append)
         if (!f)
             return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
         _is5_SetLastError(IS_ERR_OK);
-        return new FileDest(f, std::string(), std::move(target));
+        return new FileDest(f);
     }
-    // A link is followed, so that the file it names is replaced and the link kept.
-    if (char* real = realpath(target.c_str(), nullptr))
-    {
-        target = real;
-        free(real);
-    }
-    struct stat st
-    {
-    };
-    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    auto writer = std::make_unique<gf::AtomicFileWriter>();
+    if (!writer->Open(target))
         return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
-    FILE* f = fchmod(fd, NewFileMode(target)) == 0 ? fdopen(fd, "w+b") : nullptr;
-    if (!f)
-    {
-        close(fd);
-        unlink(temp.c_str());
-        return FailNull<IS5Dest>(IS_ERR_FILEOPEN);
-    }
     _is5_SetLastError(IS_ERR_OK);
-    return new FileDest(f, std::move(temp), std::move(target));
+    return new FileDest(std::move(writer));
 }
 
 HISDEST _is5_OpenMemoryDest(BYTE* buffer, UINT32 size, UINT32)

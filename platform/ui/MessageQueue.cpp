@@ -217,6 +217,33 @@ std::shared_ptr<ThreadQueue> QueueForWindowLocked(HWND hwnd)
     return win ? QueueOfThreadLocked(win->threadId) : nullptr;
 }
 
+void RecordHandlerError() noexcept
+{
+    gf::ErrorRecord error = gf::DescribeCurrentException();
+    gf::WriteErrorLine("message handler failed", error);
+    try
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        CurrentQueueLocked()->handlerError = std::move(error);
+    }
+    catch (...)
+    {
+        // No queue could be made (memory is short): the line above is the report.
+    }
+}
+
+std::optional<gf::ErrorRecord> LastHandlerError()
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    return CurrentQueueLocked()->handlerError;
+}
+
+void ClearHandlerError()
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    CurrentQueueLocked()->handlerError.reset();
+}
+
 void ForgetWindowLocked(HWND hwnd)
 {
     for (auto& [id, q] : State().queues)

@@ -11,7 +11,10 @@
 // WM_TIMER is made when the queue is otherwise empty; due times are read on the
 // clock of platform/base/Time.h.
 
+#include "platform/base/ErrorRecord.h"
 #include "platform/base/Types.h"
+
+#include <optional>
 
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -178,6 +181,17 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // replaceable clock. Input counts while it waits in the queue, not only when new.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask);
+
+namespace gf::ui
+{
+// A loop that must carry on after a message handler threw (the pumping waits)
+// calls this inside its catch block: the exception's type and text become the
+// calling thread's handler error and one line goes to standard error.
+void RecordHandlerError() noexcept;
+// The calling thread's last recorded handler error; empty when none.
+std::optional<gf::ErrorRecord> LastHandlerError();
+void ClearHandlerError();
+} // namespace gf::ui
 
 inline BOOL PostMessageW(HWND h, UINT m, WPARAM w, LPARAM l)
 {

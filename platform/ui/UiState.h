@@ -4,6 +4,7 @@
 // procedures are always called with that lock released. Later parts of the
 // layer (painting, input, dialogs) keep their per-window data in WindowData.
 
+#include "platform/base/ErrorRecord.h"
 #include "platform/base/Types.h"
 #include "platform/ui/Window.h"
 
@@ -80,6 +81,7 @@ struct ThreadQueue
     int quitCode = 0;
     bool dead = false; // the thread has ended
     UINT_PTR lastThreadTimerId = 0;
+    std::optional<gf::ErrorRecord> handlerError; // see gf::ui::LastHandlerError
 };
 
 struct UiState

@@ -1,7 +1,7 @@
 #include "platform/base/Collections.h"
 #include "platform/base/Geometry.h"
 
-#include "PrintCString.h"
+#include "tests/support/PrintCString.h"
 
 #include <gtest/gtest.h>
 

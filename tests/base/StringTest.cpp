@@ -1,6 +1,6 @@
 #include "platform/base/String.h"
 
-#include "PrintCString.h"
+#include "tests/support/PrintCString.h"
 
 #include <gtest/gtest.h>
 

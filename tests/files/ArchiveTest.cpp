@@ -1,9 +1,9 @@
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
-#include "AllocWatch.h"
-#include "TempDir.h"
+#include "tests/support/AllocWatch.h"
+#include "tests/support/TempDir.h"
 
-#include "PrintCString.h"
+#include "tests/support/PrintCString.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +127,16 @@ TEST(Archive, ReadsHandMadeLengthForms)
         EXPECT_EQ(after, 7);
     }
 }
+
+// Plain long is 8 bytes here and 4 in the framework's files: writing or reading
+// one must not compile, while the fixed-width types still do.
+template <typename T> constexpr bool kStorable = requires(CArchive& ar, T v) { ar << v; };
+template <typename T> constexpr bool kLoadable = requires(CArchive& ar, T& v) { ar >> v; };
+static_assert(!kStorable<long> && !kStorable<unsigned long> && !kStorable<size_t>);
+static_assert(!kLoadable<long> && !kLoadable<unsigned long> && !kLoadable<size_t>);
+static_assert(kStorable<LONG> && kStorable<DWORD> && kStorable<LONGLONG> && kStorable<ULONGLONG>);
+static_assert(kLoadable<LONG> && kLoadable<DWORD> && kLoadable<LONGLONG> && kLoadable<ULONGLONG>);
+static_assert(sizeof(LONG) == 4 && sizeof(DWORD) == 4 && sizeof(LONGLONG) == 8);
 
 TEST(Archive, IntegersAndFloatsAreLittleEndian)
 {

@@ -1,8 +1,9 @@
 #include "platform/files/File.h"
 #include "platform/files/MemFile.h"
-#include "TempDir.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TempDir.h"
 
-#include "PrintCString.h"
+#include "tests/support/PrintCString.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,6 @@
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
-
-namespace
-{
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-} // namespace
 
 TEST(File, WriteSeekReadRoundTrip)
 {
@@ -51,29 +38,29 @@ TEST(File, WriteSeekReadRoundTrip)
     f.Flush();
     f.Close();
     EXPECT_FALSE(f.IsOpen());
-    EXPECT_EQ(Slurp(dir.Utf8("a.bin")), "hell");
+    EXPECT_EQ(ReadFileBytes(dir.Utf8("a.bin")), "hell");
 }
 
 TEST(File, CreateTruncatesUnlessNoTruncate)
 {
     TempDir dir;
-    Spit(dir.Utf8("t"), "123456");
+    WriteFileBytes(dir.Utf8("t"), "123456");
     {
         CFile f(dir / "t", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
         f.Write("ab", 2);
     }
-    EXPECT_EQ(Slurp(dir.Utf8("t")), "ab3456");
+    EXPECT_EQ(ReadFileBytes(dir.Utf8("t")), "ab3456");
     {
         CFile f(dir / "t", CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
         f.Write("z", 1);
     }
-    EXPECT_EQ(Slurp(dir.Utf8("t")), "z");
+    EXPECT_EQ(ReadFileBytes(dir.Utf8("t")), "z");
 }
 
 TEST(File, OpenFailuresReportTheCause)
 {
     TempDir dir;
-    Spit(dir.Utf8("ro"), "x");
+    WriteFileBytes(dir.Utf8("ro"), "x");
     struct Case
     {
         CString path;
@@ -116,7 +103,7 @@ TEST(File, ConstructorThrowsOnFailure)
 TEST(File, ReadOnlyFileRejectsWrites)
 {
     TempDir dir;
-    Spit(dir.Utf8("r"), "abc");
+    WriteFileBytes(dir.Utf8("r"), "abc");
     CFile f(dir / "r", CFile::modeRead | CFile::shareDenyWrite);
     EXPECT_THROW(f.Write("x", 1), CFileException);
     char buf[4] = {};
@@ -136,13 +123,13 @@ TEST(File, PathAndNameParts)
 TEST(File, RemoveAndRename)
 {
     TempDir dir;
-    Spit(dir.Utf8("a"), "1");
-    Spit(dir.Utf8("b"), "2");
+    WriteFileBytes(dir.Utf8("a"), "1");
+    WriteFileBytes(dir.Utf8("b"), "2");
     CFile::Rename(dir / "a", dir / "c");
-    EXPECT_EQ(Slurp(dir.Utf8("c")), "1");
+    EXPECT_EQ(ReadFileBytes(dir.Utf8("c")), "1");
     // An existing target is not replaced.
     EXPECT_THROW(CFile::Rename(dir / "c", dir / "b"), CFileException);
-    EXPECT_EQ(Slurp(dir.Utf8("b")), "2");
+    EXPECT_EQ(ReadFileBytes(dir.Utf8("b")), "2");
     CFile::Remove(dir / "c");
     try
     {
@@ -259,7 +246,7 @@ TEST(MemFile, ImpossibleGrowthRaisesMemoryException)
 TEST(File, GetStatusReportsSizeTimeAndKind)
 {
     TempDir dir;
-    Spit(dir.Utf8("s.txt"), "12345");
+    WriteFileBytes(dir.Utf8("s.txt"), "12345");
     const time_t stamp = 1600000000;
     struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.Utf8("s.txt").c_str(), times, 0), 0);

@@ -1,9 +1,9 @@
 #include "platform/files/FileFind.h"
 #include "platform/files/Paths.h"
-#include "EnvVar.h"
-#include "TempDir.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/TempDir.h"
 
-#include "PrintCString.h"
+#include "tests/support/PrintCString.h"
 
 #include <gtest/gtest.h>
 

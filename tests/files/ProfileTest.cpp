@@ -1,9 +1,11 @@
 #include "platform/files/Profile.h"
 #include "platform/files/Paths.h"
-#include "EnvVar.h"
-#include "TempDir.h"
+#include "platform/files/AtomicFileWriter.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TempDir.h"
 
-#include "PrintCString.h"
+#include "tests/support/PrintCString.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +13,12 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
 using gf::ProfileStore;
 
-namespace
-{
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-} // namespace
 
 TEST(Profile, ValuesSurviveReopening)
 {
@@ -79,7 +74,7 @@ TEST(Profile, NamesIgnoreCaseAndKeepTheirFirstSpelling)
     s.WriteInt(_T("Settings"), _T("WelcomeStart"), 1);
     s.WriteInt(_T("SETTINGS"), _T("welcomestart"), 0);
     EXPECT_EQ(s.GetInt(_T("settings"), _T("WELCOMESTART"), 5), 0u);
-    const std::string text = Slurp(dir.Utf8("settings.ini"));
+    const std::string text = ReadFileBytes(dir.Utf8("settings.ini"));
     EXPECT_NE(text.find("[Settings]"), std::string::npos);
     EXPECT_NE(text.find("\"WelcomeStart\"=dword:00000000"), std::string::npos);
 }
@@ -147,6 +142,25 @@ TEST(Profile, WriteReplacesTheFileAtomically)
     for (const auto& e : std::filesystem::directory_iterator(dir.Path() + "/cfg"))
         files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1);
+}
+
+TEST(ProfileDeathTest, AProcessKilledWhileSavingLeavesTheOldSettingsFile)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
+    const CString path = dir / "settings.ini";
+    ASSERT_TRUE(ProfileStore(path).WriteInt(_T("Settings"), _T("kept"), 1));
+    const std::string before = ReadFileBytes(dir.Utf8("settings.ini"));
+    EXPECT_EXIT(
+        {
+            gf::SetSaveFaultHook([](const char*) { ::_exit(3); });
+            ProfileStore(path).WriteInt(_T("Settings"), _T("lost"), 2);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ReadFileBytes(dir.Utf8("settings.ini")), before);
+    ProfileStore s(path);
+    EXPECT_EQ(s.GetInt(_T("Settings"), _T("kept"), 0), 1u);
+    EXPECT_EQ(s.GetInt(_T("Settings"), _T("lost"), 0), 0u);
 }
 
 TEST(Profile, UnwritableFolderReportsFailureButKeepsTheValue)

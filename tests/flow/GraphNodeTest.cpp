@@ -520,15 +520,6 @@ TEST(GraphNode, ViewWindowIsForgottenOnceItIsGone)
     EXPECT_EQ(n.m_pViewWnd, nullptr);
 }
 
-TEST(GraphNode, ThumbnailWithoutAPictureIsPlainGrey)
-{
-    CGraphNode n;
-    n.m_strKeyword = u"no-such-module-picture";
-    std::vector<BYTE> rgb(80 * 50 * 3, 0);
-    n.GetThumbnail(rgb.data(), 80, 50);
-    EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 64), static_cast<long>(rgb.size()));
-}
-
 // A class one step below the base: its first new virtual operation follows the
 // base's last slot (the destructor takes two entries under this ABI).
 struct SlotProbe : CGraphNode

@@ -5,20 +5,19 @@
 #include "platform/ui/Window.h"
 #include "VirtualSlots.h"
 
+#include "tests/support/RealSleep.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace
 {
-void RealSleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Runs until asked to stop (or, when told to, ignores the request until released),
 // optionally sending one synchronous message to a window before it ends.
 class TestThread : public CThread
@@ -346,11 +345,90 @@ TEST_F(ThreadTest, ExceptionFromAHandlerDoesNotEndTheWait)
     };
     ASSERT_TRUE(t.Start());
     PostMessage(wnd, WM_USER + 2, 0, 0);
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(t.Stop());
+    const std::string line = "GlowFurnace: message handler failed: CException: An unknown error has occurred.\n";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + line) << "one line per exception";
     EXPECT_EQ(thrown, 2) << "the posted message and the worker's synchronous one";
     EXPECT_EQ(t.m_hThread.load(), nullptr);
     EXPECT_TRUE(t.afterSend.load());
     EXPECT_EQ(t.sendResult.load(), 0);
+    const auto kept = gf::ui::LastHandlerError();
+    ASSERT_TRUE(kept.has_value()) << "the wait keeps what it caught";
+    EXPECT_EQ(kept->type, "CException");
+    EXPECT_EQ(kept->what, "An unknown error has occurred.");
+    gf::ui::ClearHandlerError();
+    EXPECT_FALSE(gf::ui::LastHandlerError().has_value());
+}
+
+// A thread whose body is given by the test.
+struct BodyThread : CThread
+{
+    explicit BodyThread(std::function<void()> f) : body(std::move(f)) {}
+    ~BodyThread() override { Stop(); }
+    void Run() override { body(); }
+    std::function<void()> body;
+};
+
+TEST(ThreadRunErrors, ARunThatThrowsEndsAsFailedWithTheExceptionsTypeAndText)
+{
+    struct Case
+    {
+        std::function<void()> body;
+        const char* type;
+        const char* what;
+    };
+    const Case cases[] = {
+        {[] { throw std::bad_alloc(); }, "std::bad_alloc", "std::bad_alloc"},
+        {[] { AfxThrowMemoryException(); }, "CMemoryException", "Out of memory."},
+        {[] { throw std::runtime_error("scratch file vanished"); }, "std::runtime_error", "scratch file vanished"},
+        {[] { throw 7; }, "int", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        BodyThread t(c.body);
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(t.Start());
+        const HANDLE h = t.m_hThread.load();
+        EXPECT_TRUE(t.Stop());
+        EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const auto failure = t.GetRunError();
+        ASSERT_TRUE(failure.has_value()) << "a run ended by an exception is not a finished run";
+        EXPECT_EQ(failure->type, c.type);
+        EXPECT_EQ(failure->what, c.what);
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeThread(h, &code));
+        EXPECT_EQ(code, 1u);
+        EXPECT_EQ(err, "GlowFurnace: worker thread failed: " + std::string(c.type) + ": " + c.what + "\n");
+    }
+}
+
+TEST(ThreadRunErrors, ARunThatReturnsHasNoErrorAndStartClearsTheLastOne)
+{
+    bool fail = true;
+    BodyThread t(
+        [&]
+        {
+            if (fail)
+                throw std::bad_alloc();
+        });
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(t.Start());
+    EXPECT_TRUE(t.Stop());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(t.GetRunError().has_value());
+    fail = false;
+    ASSERT_TRUE(t.Start());
+    EXPECT_FALSE(t.GetRunError().has_value()) << "a new run starts without the old failure";
+    const HANDLE h = t.m_hThread.load();
+    EXPECT_TRUE(t.Stop());
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    EXPECT_FALSE(t.GetRunError().has_value());
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, 0u);
 }
 
 TEST_F(ThreadTest, QuitMetDuringTheWaitIsKeptWhileOtherMessagesFlow)

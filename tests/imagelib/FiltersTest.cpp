@@ -313,7 +313,7 @@ TEST(FiltersTest, LinearMotionBlurAlongRowsIsARoundedBoxAverage)
     EXPECT_EQ(wrong, 0);
 }
 
-// The adaptive median as documented, evaluated one value at a time.
+// The adaptive median rule, evaluated one value at a time.
 int ReferenceDespeckle(const Image& im, int x, int y, int c)
 {
     const int z = im.at(x, y, c);
@@ -557,7 +557,7 @@ TEST(FiltersTest, OilPaintTakesTheDominantLevelsColour)
     EXPECT_EQ(dst.at(0, 0, 0), 12); // repeated border: four copies of 14, five of 10
 }
 
-// Oil paint as documented, one pixel at a time.
+// The oil-paint rule, one pixel at a time.
 void ReferenceOilPaint(const Image& src, int brush, int levels, UINT32 flags, int x, int y, BYTE out[3])
 {
     std::vector<int> count(levels, 0), sum(size_t(levels) * 3, 0);

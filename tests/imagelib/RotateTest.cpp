@@ -68,7 +68,7 @@ TEST(ImageLibRotate, UncoveredCornersKeepTheCallersBackground)
     EXPECT_EQ(dst[centre], 10);
 }
 
-TEST(ImageLibRotate, QuickRotationSelectorsTurnAsDocumented)
+TEST(ImageLibRotate, QuickRotationSelectorsZeroOneTwoTurnClockwiseHalfAndAnticlockwise)
 {
     // 3 x 2 one-byte image:  1 2 3
     //                        4 5 6

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <vector>
+#include <zlib.h>
 
 namespace
 {
@@ -17,8 +18,20 @@ TEST(CRC32fast, KnownStringsWithoutComplement)
 {
     EXPECT_EQ(CrcOf("abc"), 0xCA6598D0u);
     EXPECT_EQ(CrcOf("123456789"), 0x2DFD2D88u);
-    // The complemented (zlib) CRC of "abc" is 0x352441C2; ours must not be that.
-    EXPECT_NE(CrcOf("abc"), 0x352441C2u);
+}
+
+TEST(CRC32fast, SamePolynomialAsZlibWithoutTheComplements)
+{
+    // The complements only add a constant that depends on the length, so for two
+    // texts of one length the difference of the values is zlib's difference.
+    const char* pairs[][2] = {{"abc", "abd"}, {"123456789", "987654321"}, {"GlowFurnace", "glowfurnace"}};
+    for (const auto& p : pairs)
+    {
+        const auto zlib = [](const char* t)
+        { return DWORD(crc32(0, reinterpret_cast<const Bytef*>(t), uInt(std::strlen(t)))); };
+        EXPECT_EQ(CrcOf(p[0]) ^ CrcOf(p[1]), zlib(p[0]) ^ zlib(p[1])) << p[0];
+        EXPECT_NE(CrcOf(p[0]), zlib(p[0])) << "no start or final complement";
+    }
 }
 
 TEST(CRC32fast, EmptyOrNegativeLengthIsZero)

@@ -2,11 +2,16 @@
 
 #include "imaging/ISImageEx.h"
 
+#include "platform/files/AtomicFileWriter.h"
 #include "platform/imagelib/ImageLibFiles.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -21,26 +26,18 @@ using Bytes = std::vector<BYTE>;
 class ISImageExFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/gf_isfiles_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
-
-    CString Path(const char* name) const { return CString::FromUtf8(m_dir + "/" + name); }
+    CString Path(const char* name) const { return m_dir / name; }
     bool Exists(const char* name) const
     {
         struct stat st
         {
         };
-        return stat((m_dir + "/" + name).c_str(), &st) == 0;
+        return stat(m_dir.Utf8(name).c_str(), &st) == 0;
     }
     Bytes ReadFile(const char* name) const
     {
-        std::ifstream f(m_dir + "/" + name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(f), {});
+        const std::string bytes = ReadFileBytes(m_dir.Utf8(name));
+        return Bytes(bytes.begin(), bytes.end());
     }
     // Writes raw pixels through a library writer into a file.
     template <typename F> void WriteWith(const char* name, F write) const
@@ -51,7 +48,7 @@ protected:
         ASSERT_NE(_is5_CloseDest(d), 0u);
     }
 
-    std::string m_dir;
+    TempDir m_dir;
 };
 
 void Fill24(CISImageEx& img, int w, int h)
@@ -369,8 +366,8 @@ TEST_F(ISImageExFiles, FailedLoadLeavesTheImageUnchanged)
     ASSERT_EQ(img.Save(Path("ok.png"), IMAGEFILE_AUTO), 0);
     ASSERT_EQ(img.Load(Path("ok.png"), IMAGEFILE_AUTO, 0), 0);
     const BYTE first = img.GetBits()[0];
-    std::ofstream(m_dir + "/bad.png", std::ios::binary) << "\x89PNG\r\n\x1a\n garbage";
-    std::ofstream(m_dir + "/text.txt") << "no image";
+    std::ofstream(m_dir.Utf8("bad.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n garbage";
+    std::ofstream(m_dir.Utf8("text.txt")) << "no image";
     for (const char* name : {"bad.png", "text.txt", "missing.jpg"})
     {
         EXPECT_NE(img.Load(Path(name), IMAGEFILE_AUTO, 0), 0) << name;
@@ -439,7 +436,7 @@ TEST_F(ISImageExFiles, SixteenBitPngLoadsAs48Bits)
     chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 16, 2, 0, 0, 0});
     chunk("IDAT", z);
     chunk("IEND", {});
-    std::ofstream(m_dir + "/lut.png", std::ios::binary)
+    std::ofstream(m_dir.Utf8("lut.png"), std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     CISImageEx img;
     ASSERT_EQ(img.LoadPNG16(Path("lut.png")), 0);
@@ -564,5 +561,51 @@ TEST_F(ISImageExFiles, BilevelFilesKeepAPaletteWhoseFirstEntryIsWhite)
         ASSERT_EQ(back.m_nBpp, 24);
         EXPECT_EQ(Bytes(back.GetBits(), back.GetBits() + 9), (Bytes{255, 255, 255, 0, 0, 0, 255, 255, 255}))
             << type;
+    }
+}
+
+TEST_F(ISImageExFiles, AProcessKilledWhileSavingLeavesTheOldImageIntact)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    CISImageEx old;
+    Fill24(old, 4, 3);
+    ASSERT_EQ(old.Save(Path("picture.png"), IMAGEFILE_AUTO), 0);
+    const Bytes before = ReadFile("picture.png");
+    CISImageEx changed;
+    ASSERT_EQ(changed.Create(9, 7, 24), 0);
+    EXPECT_EXIT(
+        {
+            gf::SetSaveFaultHook([](const char*) { ::_exit(3); });
+            changed.Save(Path("picture.png"), IMAGEFILE_AUTO);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ReadFile("picture.png"), before);
+    CISImageEx back;
+    ASSERT_EQ(back.Load(Path("picture.png"), IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(back.m_nWidth, 4);
+    EXPECT_EQ(back.m_nHeight, 3);
+}
+
+TEST(ISImageExTempFolder, FollowsTheProgramsTempFolderAndRefusesOverlongOnes)
+{
+    TempDir dir;
+    const std::string longName(250, 'd');
+    ASSERT_EQ(mkdir(dir.Utf8(longName.c_str()).c_str(), 0700), 0);
+    const struct
+    {
+        std::optional<std::string> tmpdir;
+        std::string expected;
+    } cases[] = {
+        {dir.Path(), dir.Path() + "/"},
+        {dir.Path() + "/", dir.Path() + "/"},
+        {std::nullopt, "/tmp/"},
+        {"relative/folder", "/tmp/"},
+        {dir.Utf8("missing"), "/tmp/"},
+        {dir.Utf8(longName.c_str()), ""}, // beyond 260 characters
+    };
+    for (const auto& c : cases)
+    {
+        EnvVar tmp("TMPDIR", c.tmpdir);
+        EXPECT_EQ(CISImageEx::GetTempFolder().ToUtf8(), c.expected) << c.tmpdir.value_or("(unset)");
     }
 }

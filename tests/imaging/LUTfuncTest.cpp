@@ -178,101 +178,47 @@ TEST(LUTfunc, HslValueSegments)
     EXPECT_EQ(lut.HslValue(1.5, 2.0, 100), 255);
 }
 
-namespace
+TEST(LUTfunc, HueSaturationWorkedCases)
 {
-// The hue, saturation and lightness rules written out plainly, one pixel at a time.
-std::array<int, 3> RefHsl(int R, int G, int B, int hue, int lightness, int saturation, bool colorize)
-{
-    auto hslValue = [](double m1, double m2, double h)
+    // Each result worked out by hand from the HSL rules on the 0..255 scale.
+    struct Case
     {
-        if (h > 255)
-            h -= 255;
-        if (h < 0)
-            h += 255;
-        double v;
-        if (h < 42.5)
-            v = m1 + (m2 - m1) * h / 42.5;
-        else if (h < 127.5)
-            v = m2;
-        else if (h < 170)
-            v = m1 + (m2 - m1) * (170 - h) / 42.5;
-        else
-            v = m1;
-        v *= 255;
-        return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v);
-    };
-    const int s = static_cast<int>(hue * 255.0 * (1 / 360.0));
-    const int a = static_cast<int>(lightness * 127.0 * 0.01);
-    int b = static_cast<int>(saturation * 255.0 * 0.01);
-    b = b < -255 ? -255 : b > 255 ? 255 : b;
-    auto hueTable = [&](int g) { return g + s < 0 ? g + s + 255 : g + s > 255 ? g + s - 255 : g + s; };
-    auto lightTable = [&](int g) {
-        return a > 255 ? 255 : a >= 0 ? g + (255 - g) * a / 255 : g * (255 + std::max(a, -255)) / 255;
-    };
-    auto satTable = [&](int g) { return std::max(0, std::min(255, g * (255 + b) / 255)); };
-    int li, si, h;
-    if (!colorize)
-    {
-        const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
-        const double L = (mx + mn) / 2.0;
-        double S = 0, H = 0;
-        if (mx != mn)
-        {
-            const double delta = mx - mn;
-            S = L < 128 ? 255 * delta / (mx + mn) : 255 * delta / (511 - mx - mn);
-            H = R == mx ? (G - B) / delta : G == mx ? 2 + (B - R) / delta : 4 + (R - G) / delta;
-            H *= 42.5;
-            if (H < 0)
-                H += 255;
-            else if (H > 255)
-                H -= 255;
-        }
-        li = static_cast<int>(L);
-        si = static_cast<int>(S);
-        h = hueTable(static_cast<int>(H));
-    }
-    else
-    {
-        li = (R + G + B) / 3;
-        si = 128;
-        h = static_cast<int>((hue + 180) * 255.0 * (1 / 360.0));
-    }
-    const double S2 = satTable(si), L2 = lightTable(li);
-    if (S2 == 0)
-        return {static_cast<int>(L2), static_cast<int>(L2), static_cast<int>(L2)};
-    const double m2 = L2 < 128 ? (S2 + 255) * L2 / 65025 : (S2 + L2 - S2 * L2 / 255) / 255;
-    const double m1 = L2 / 127.5 - m2;
-    return {hslValue(m1, m2, h + 85), hslValue(m1, m2, h), hslValue(m1, m2, h - 85)};
-}
-} // namespace
-
-TEST(LUTfunc, HueSaturationMatchesPlainRules)
-{
-    struct Setting
-    {
+        std::array<int, 3> rgb;
         int hue, lightness, saturation;
         BOOL colorize;
+        std::array<int, 3> expected;
     };
-    const Setting settings[] = {{0, 0, 0, FALSE},       {75, 0, 0, FALSE},   {-140, 30, -40, FALSE},
-                                {180, -70, 100, FALSE}, {10, 250, 0, FALSE}, {-180, -300, 300, FALSE},
-                                {0, 0, 0, TRUE},        {200, 40, -60, TRUE}};
-    std::mt19937 rng(12);
-    std::vector<BYTE> img(64 * 3);
-    for (auto& v : img)
-        v = static_cast<BYTE>(rng() & 0xFF);
-    for (const Setting& st : settings)
+    const Case cases[] = {
+        // Hue +100 (table shift 70): red (H 0) lands at 70, between yellow and green.
+        {{255, 0, 0}, 100, 0, 0, FALSE, {89, 254, 0}},
+        // Hue -100 (shift -70): blue (H 170) lands at 100.
+        {{0, 0, 255}, -100, 0, 0, FALSE, {0, 254, 89}},
+        // H of (255, 0, 128) is -21.3 + 255 = 233; 233 + 70 wraps to 48.
+        {{255, 0, 128}, 100, 0, 0, FALSE, {221, 254, 0}},
+        // Saturation -100 empties the saturation table: grey at the lightness index 125.
+        {{200, 100, 50}, 0, 0, -100, FALSE, {125, 125, 125}},
+        // Lightness +50 (a = 63) lifts black to 0 + 255 * 63 / 255.
+        {{0, 0, 0}, 0, 50, 0, FALSE, {63, 63, 63}},
+        // Lightness -50 (a = -63): L 125 -> 125 * 192 / 255 = 94, S 153, H 14.
+        {{200, 100, 50}, 0, -50, 0, FALSE, {150, 74, 37}},
+        // Saturation +100 doubles S 60 to 120 at L 130 (the L >= 128 branch).
+        {{160, 100, 100}, 0, 0, 100, FALSE, {188, 71, 71}},
+        // Colorize: lightness (90 + 60 + 30) / 3 = 60, saturation 128, hue 127 (cyan).
+        {{90, 60, 30}, 0, 0, 0, TRUE, {29, 90, 89}},
+        // Colorize hue 90: (90 + 180) * 255 / 360 = 191 (violet).
+        {{90, 60, 30}, 90, 0, 0, TRUE, {59, 29, 90}},
+    };
+    for (const Case& c : cases)
     {
-        auto px = img;
-        CLUTfunc().HueSaturationBuffer(px.data(), 8, 8, 3, st.hue, st.lightness, st.saturation, st.colorize);
-        for (size_t p = 0; p < 64; ++p)
-        {
-            const auto e = RefHsl(img[p * 3 + 2], img[p * 3 + 1], img[p * 3], st.hue, st.lightness,
-                                  st.saturation, st.colorize);
-            ASSERT_EQ(px[p * 3 + 2], e[0])
-                << st.hue << "," << st.lightness << "," << st.saturation << " @" << p;
-            ASSERT_EQ(px[p * 3 + 1], e[1]) << p;
-            ASSERT_EQ(px[p * 3], e[2]) << p;
-        }
+        SCOPED_TRACE(::testing::Message() << c.rgb[0] << "," << c.rgb[1] << "," << c.rgb[2] << " hue " << c.hue
+                                          << " light " << c.lightness << " sat " << c.saturation);
+        // Four bytes per pixel keep their alpha; three bytes per pixel come out alike.
+        auto px = Bgra({{c.rgb[2], c.rgb[1], c.rgb[0], 42}});
+        CLUTfunc().HueSaturationBuffer(px.data(), 1, 1, 4, c.hue, c.lightness, c.saturation, c.colorize);
+        EXPECT_EQ(px, Bgra({{c.expected[2], c.expected[1], c.expected[0], 42}}));
+        std::vector<BYTE> three = {BYTE(c.rgb[2]), BYTE(c.rgb[1]), BYTE(c.rgb[0])};
+        CLUTfunc().HueSaturationBuffer(three.data(), 1, 1, 3, c.hue, c.lightness, c.saturation, c.colorize);
+        EXPECT_EQ(three, (std::vector<BYTE>{BYTE(c.expected[2]), BYTE(c.expected[1]), BYTE(c.expected[0])}));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "imaging/QuickBitmap.h"
 
-#include "AddressSpaceCap.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "imaging/QuickBitmap24.h"
 #include "imaging/QuickBitmap8.h"
 

@@ -1,6 +1,6 @@
 #include "imaging/2PassScale.h"
 
-#include "AddressSpaceCap.h"
+#include "tests/support/AddressSpaceCap.h"
 
 #include <gtest/gtest.h>
 

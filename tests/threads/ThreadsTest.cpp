@@ -2,6 +2,8 @@
 #include "platform/base/Time.h"
 #include "platform/ui/Messages.h"
 
+#include "tests/support/RealSleep.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,11 +13,6 @@
 
 namespace
 {
-void RealSleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 std::atomic<int> g_runs{0};
 std::atomic<DWORD> g_seenId{0};
 

@@ -2,6 +2,8 @@
 #include "platform/ui/Testing.h"
 #include "platform/threads/Threads.h"
 
+#include "tests/support/RealSleep.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,10 +51,6 @@ HWND MakeLog()
     return CreateWindowEx(0, u"GfLog", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
 }
 
-void RealSleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 class MessageQueue : public ::testing::Test
 {
@@ -138,6 +136,8 @@ TEST_F(MessageQueue, PostingToDeadWindowOrUnknownThreadFails)
 
 TEST_F(MessageQueue, CrossThreadSendBlocksUntilTheOwnerHandledIt)
 {
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
     std::atomic<bool> returned{false};
     std::atomic<LRESULT> result{0};
     std::thread sender(
@@ -146,8 +146,10 @@ TEST_F(MessageQueue, CrossThreadSendBlocksUntilTheOwnerHandledIt)
             result = SendMessage(hwnd, WM_USER + 3, 20, 2);
             returned = true;
         });
-    // The owner has not looked at its queue yet: the sender must still wait.
-    RealSleep(30);
+    // The message is in our queue and we have not handled it: however much time
+    // passes, the sender waits (a sent message has no time-out).
+    ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE), WAIT_OBJECT_0);
+    clock.Advance(60000);
     EXPECT_FALSE(returned.load());
     EXPECT_EQ(g_handled.load(), 0);
     // Handled inside the owner's message retrieval, on the owner thread.

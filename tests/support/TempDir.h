@@ -13,7 +13,7 @@ class TempDir
 public:
     TempDir()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "gf-files-XXXXXX").string();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "gf-test-XXXXXX").string();
         if (!::mkdtemp(tmpl.data()))
             throw std::runtime_error("mkdtemp failed");
         m_path = tmpl;

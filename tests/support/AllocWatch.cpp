@@ -1,4 +1,4 @@
-#include "AllocWatch.h"
+#include "tests/support/AllocWatch.h"
 
 #include <cstdlib>
 #include <new>
