@@ -34,16 +34,38 @@ template <class Fn> void ForColumnBands(int w, int h, Fn&& fn)
 // going back from the second last. Lines are independent, so any split is exact.
 template <class Step> void RowPasses(float* v, int w, int h, Step step)
 {
-    ForRange(h, w,
-             [&](long long y0, long long y1)
+    // Eight rows advance together: their recursions are independent, so the steps
+    // overlap instead of each waiting for the one before it.
+    constexpr int kGroup = 8;
+    const long long groups = (h + kGroup - 1) / kGroup;
+    ForRange(groups, static_cast<long long>(w) * kGroup,
+             [&](long long g0, long long g1)
              {
-                 for (long long y = y0; y < y1; ++y)
+                 for (long long g = g0; g < g1; ++g)
                  {
-                     float* row = v + static_cast<size_t>(y) * w;
-                     for (int x = 1; x < w; ++x)
-                         row[x] = step(row[x], row[x - 1]);
-                     for (int x = w - 2; x >= 0; --x)
-                         row[x] = step(row[x], row[x + 1]);
+                     const int y0 = static_cast<int>(g * kGroup);
+                     const int n = std::min(kGroup, h - y0);
+                     float* rows[kGroup];
+                     for (int r = 0; r < n; ++r)
+                         rows[r] = v + static_cast<size_t>(y0 + r) * w;
+                     if (n == kGroup)
+                     {
+                         for (int x = 1; x < w; ++x)
+                             for (int r = 0; r < kGroup; ++r)
+                                 rows[r][x] = step(rows[r][x], rows[r][x - 1]);
+                         for (int x = w - 2; x >= 0; --x)
+                             for (int r = 0; r < kGroup; ++r)
+                                 rows[r][x] = step(rows[r][x], rows[r][x + 1]);
+                         continue;
+                     }
+                     for (int r = 0; r < n; ++r)
+                     {
+                         float* row = rows[r];
+                         for (int x = 1; x < w; ++x)
+                             row[x] = step(row[x], row[x - 1]);
+                         for (int x = w - 2; x >= 0; --x)
+                             row[x] = step(row[x], row[x + 1]);
+                     }
                  }
              });
 }
@@ -408,19 +430,33 @@ void CLocalContrast::EnvelopeFilter(CPlanarBitmap& plane, float r, bool upper) c
         PlainEnvelope<false>(plane, r);
 }
 
+// The smallest (or largest) of the three channels, in one pass; the same values as
+// channel 0 followed by MinWithChannel (MaxWithChannel) with channels 1 and 2.
 void CLocalContrast::MakeChannelPlane(CPlanarBitmap& plane, bool maximum)
 {
-    plane.ExtractChannel(&m_input, 0);
-    if (maximum)
+    if (m_input.IsEmpty() || m_input.GetChannels() != 3)
     {
-        plane.MaxWithChannel(&m_input, 1);
-        plane.MaxWithChannel(&m_input, 2);
+        plane.Free();
+        return;
     }
-    else
-    {
-        plane.MinWithChannel(&m_input, 1);
-        plane.MinWithChannel(&m_input, 2);
-    }
+    plane.Create(m_input.GetWidth(), m_input.GetHeight(), 1);
+    const float* s = m_input.GetData();
+    float* d = plane.GetData();
+    ForRange(static_cast<long long>(plane.GetWidth()) * plane.GetHeight(), 4,
+             [&](long long i0, long long i1)
+             {
+                 for (long long i = i0; i < i1; ++i)
+                 {
+                     const float* p = s + i * 3;
+                     float v = p[0];
+                     for (int c = 1; c < 3; ++c)
+                     {
+                         if (maximum ? p[c] > v : !(p[c] >= v))
+                             v = p[c];
+                     }
+                     d[i] = v;
+                 }
+             });
     if (m_fPreSmoothing > 0)
         Smooth(plane, m_fPreSmoothing);
 }
@@ -471,13 +507,10 @@ void CLocalContrast::MakeEnvelopes()
     case ModeChannels:
         m_lower.Free();
         m_upper.Free();
-        MakeChannelPlane(m_minChannel, false);
-        CPlanarBitmap::CopyFrom(&m_lower, &m_minChannel);
-        m_minChannel.Free();
+        // Each channel plane is made straight into its envelope.
+        MakeChannelPlane(m_lower, false);
         EnvelopeFilter(m_lower, r, false);
-        MakeChannelPlane(m_maxChannel, true);
-        CPlanarBitmap::CopyFrom(&m_upper, &m_maxChannel);
-        m_maxChannel.Free();
+        MakeChannelPlane(m_upper, true);
         EnvelopeFilter(m_upper, r, true);
         break;
     case ModeRamp:

@@ -3,10 +3,13 @@
 #include "imaging/AlgoThreads.h"
 #include "platform/base/Exceptions.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace
 {
@@ -37,6 +40,31 @@ inline BYTE UnitToByte(float f)
     if (d >= 255)
         return 255;
     return static_cast<BYTE>(d);
+}
+
+// Large planes are aligned to and backed by huge pages where the system offers them:
+// a 24-megapixel plane otherwise takes tens of thousands of page faults on first touch.
+float* AllocateZeroed(size_t bytes)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (bytes < 4 * kHuge)
+        return static_cast<float*>(std::calloc(bytes, 1));
+    void* p = nullptr;
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    if (posix_memalign(&p, kHuge, rounded) != 0)
+        return nullptr;
+    madvise(p, rounded, MADV_HUGEPAGE);
+    // First touch on all cores: the kernel clears each page as it is touched.
+    BYTE* b = static_cast<BYTE*>(p);
+    const long long blocks = static_cast<long long>((bytes + kHuge - 1) / kHuge);
+    gf::ParallelFor(blocks, gf::algo::ThreadsFor(static_cast<long long>(bytes)),
+                    [&](long long i0, long long i1)
+                    {
+                        const size_t from = static_cast<size_t>(i0) * kHuge;
+                        const size_t to = std::min(bytes, static_cast<size_t>(i1) * kHuge);
+                        std::memset(b + from, 0, to - from);
+                    });
+    return static_cast<float*>(p);
 }
 
 bool SameShape(const CPlanarBitmap& a, const CPlanarBitmap& b)
@@ -73,7 +101,7 @@ void CPlanarBitmap::Create(int w, int h, int channels)
     const long long count = static_cast<long long>(w) * h * channels;
     if (count > INT_MAX)
         AfxThrowMemoryException();
-    m_pData = static_cast<float*>(std::calloc(static_cast<size_t>(count), sizeof(float)));
+    m_pData = AllocateZeroed(static_cast<size_t>(count) * sizeof(float));
     if (!m_pData)
         AfxThrowMemoryException();
     m_nWidth = w;
