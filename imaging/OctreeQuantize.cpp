@@ -470,18 +470,22 @@ void OctreeQuantize(BYTE* bgra, int w, int h, int colours)
     gf::ParallelFor(h, gf::algo::ThreadsFor(static_cast<long long>(w) * h * 16),
                     [&](long long y0, long long y1)
                     {
-                        int lastKey = -1, last = 0;
+                        // A small direct-mapped cache of recent colours per thread.
+                        constexpr int kCacheBits = 12;
+                        std::vector<int> cacheKey(1 << kCacheBits, -1), cacheVal(1 << kCacheBits, 0);
                         for (long long y = y0; y < y1; ++y)
                         {
                             BYTE* p = bgra + static_cast<size_t>(y) * w * 4;
                             for (int x = 0; x < w; ++x, p += 4)
                             {
                                 const int key = p[0] | (p[1] << 8) | (p[2] << 16);
-                                if (key != lastKey)
+                                const unsigned slot = (static_cast<unsigned>(key) * 2654435761u) >> (32 - kCacheBits);
+                                if (cacheKey[slot] != key)
                                 {
-                                    lastKey = key;
-                                    last = Nearest(palette, sums, p[2], p[1], p[0]);
+                                    cacheKey[slot] = key;
+                                    cacheVal[slot] = Nearest(palette, sums, p[2], p[1], p[0]);
                                 }
+                                const int last = cacheVal[slot];
                                 const Entry& e = palette[last];
                                 p[2] = static_cast<BYTE>(e.r);
                                 p[1] = static_cast<BYTE>(e.g);
