@@ -5,6 +5,8 @@
 #include "imaging/MyQuantize.h"
 #include "imaging/OctreeQuantize.h"
 
+#include "BenchPhoto.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -12,29 +14,8 @@
 
 namespace
 {
-constexpr int kWidth = 6000, kHeight = 4000;
-
-// Smooth gradients with noise, like a photo: B, G, R, A bottom-up.
-const std::vector<BYTE>& Photo()
-{
-    static const std::vector<BYTE> pixels = []
-    {
-        std::vector<BYTE> v(size_t(kWidth) * kHeight * 4);
-        std::mt19937 rng(42);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                BYTE* p = &v[(size_t(y) * kWidth + x) * 4];
-                const unsigned n = rng() & 15;
-                p[0] = static_cast<BYTE>((x / 24 + n) & 0xFF);
-                p[1] = static_cast<BYTE>((y / 16 + n) & 0xFF);
-                p[2] = static_cast<BYTE>(((x + y) / 40 + n) & 0xFF);
-                p[3] = 255;
-            }
-        return v;
-    }();
-    return pixels;
-}
+constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
+using bench::Photo;
 
 void BM_LocalContrastChannels(benchmark::State& state)
 {

@@ -267,46 +267,47 @@ void CLocalContrast::FreeWork()
     m_bEnvelopesDirty = m_bRecoveryDirty = m_bHaloDirty = 1;
 }
 
+namespace
+{
+// Stores value in field unless they are equal (a NaN value counts as equal).
+template <class T> bool Change(T& field, T value)
+{
+    if (value == field || value != value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace
+
 void CLocalContrast::SetMode(int mode)
 {
-    if (mode == m_nMode)
-        return;
-    m_nMode = mode;
-    m_bEnvelopesDirty = 1;
+    if (Change(m_nMode, mode))
+        m_bEnvelopesDirty = 1;
 }
 
 void CLocalContrast::SetPreSmoothing(float radius)
 {
-    if (radius == m_fPreSmoothing || radius != radius)
-        return;
-    m_fPreSmoothing = radius;
-    m_bEnvelopesDirty = 1;
+    if (Change(m_fPreSmoothing, radius))
+        m_bEnvelopesDirty = 1;
 }
 
 void CLocalContrast::SetRadius(float radius)
 {
-    if (radius == m_fRadius || radius != radius)
-        return;
-    m_fRadius = radius;
-    m_bEnvelopesDirty = 1;
-    m_bRecoveryDirty = 1;
+    if (Change(m_fRadius, radius))
+        m_bEnvelopesDirty = m_bRecoveryDirty = 1;
 }
 
 void CLocalContrast::SetStrength(float strength)
 {
-    if (strength == m_fStrength || strength != strength)
-        return;
-    m_fStrength = strength;
-    m_bEnvelopesDirty = 1;
+    if (Change(m_fStrength, strength))
+        m_bEnvelopesDirty = 1;
 }
 
 void CLocalContrast::SetHaloReduction(float amount)
 {
-    if (amount == m_fHaloReduction || amount != amount)
+    if (!Change(m_fHaloReduction, amount))
         return;
-    m_fHaloReduction = amount;
-    m_bEnvelopesDirty = 1;
-    m_bHaloDirty = 1;
+    m_bEnvelopesDirty = m_bHaloDirty = 1;
     if (amount == 0)
         m_halo.Free();
 }

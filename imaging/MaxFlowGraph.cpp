@@ -45,30 +45,36 @@ void CMaxFlowGraph::Fail()
     m_bFailed = true;
 }
 
+// Room for `need` more entries in a block store, taking a new block when the current
+// one cannot hold them; false (the graph failed) when no block can be had.
+template <class T> bool CMaxFlowGraph::Reserve(BlockStore<T>& store, int need)
+{
+    if (!store.blocks.empty() && store.used + need <= store.perBlock)
+        return true;
+    T* block = static_cast<T*>(AllocBlock(sizeof(T) * static_cast<size_t>(store.perBlock)));
+    if (!block)
+    {
+        Fail();
+        return false;
+    }
+    try
+    {
+        store.blocks.push_back(block);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::free(block);
+        Fail();
+        return false;
+    }
+    store.used = 0;
+    return true;
+}
+
 CMaxFlowGraph::Node* CMaxFlowGraph::AddNode()
 {
-    if (m_bFailed)
+    if (m_bFailed || !Reserve(m_nodes, 1))
         return nullptr;
-    if (m_nodes.blocks.empty() || m_nodes.used == m_nodes.perBlock)
-    {
-        Node* block = static_cast<Node*>(AllocBlock(sizeof(Node) * kNodesPerBlock));
-        if (!block)
-        {
-            Fail();
-            return nullptr;
-        }
-        try
-        {
-            m_nodes.blocks.push_back(block);
-        }
-        catch (const std::bad_alloc&)
-        {
-            std::free(block);
-            Fail();
-            return nullptr;
-        }
-        m_nodes.used = 0;
-    }
     Node* i = m_nodes.blocks.back() + m_nodes.used++;
     i->first = nullptr;
     i->parent = nullptr;
@@ -82,28 +88,8 @@ CMaxFlowGraph::Node* CMaxFlowGraph::AddNode()
 
 bool CMaxFlowGraph::AddEdge(Node* from, Node* to, float cap, float revCap)
 {
-    if (m_bFailed || !from || !to)
+    if (m_bFailed || !from || !to || !Reserve(m_arcs, 2))
         return false;
-    if (m_arcs.blocks.empty() || m_arcs.used + 2 > m_arcs.perBlock)
-    {
-        Arc* block = static_cast<Arc*>(AllocBlock(sizeof(Arc) * kArcsPerBlock));
-        if (!block)
-        {
-            Fail();
-            return false;
-        }
-        try
-        {
-            m_arcs.blocks.push_back(block);
-        }
-        catch (const std::bad_alloc&)
-        {
-            std::free(block);
-            Fail();
-            return false;
-        }
-        m_arcs.used = 0;
-    }
     Arc* a = m_arcs.blocks.back() + m_arcs.used;
     Arc* rev = a + 1;
     m_arcs.used += 2;

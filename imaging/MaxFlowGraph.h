@@ -72,6 +72,7 @@ private:
     };
 
     void* AllocBlock(size_t bytes);
+    template <class T> bool Reserve(BlockStore<T>& store, int need);
     void Fail();
     Orphan* NewOrphan();
     void SetActive(Node* i);

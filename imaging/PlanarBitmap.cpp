@@ -272,70 +272,60 @@ void CPlanarBitmap::Clamp(float lo, float hi)
              });
 }
 
-void CPlanarBitmap::MaxWithChannel(const CPlanarBitmap* src, int channel)
+// Keeps, per value, the plane's own value or the source channel's, as `takeSource`
+// decides; plane one-channel, source three-channel of the same size.
+template <class Take> static void CombineChannel(CPlanarBitmap& plane, const CPlanarBitmap* src, int channel,
+                                                 Take takeSource)
 {
-    if (!src || !m_pData || !src->m_pData || m_nChannels != 1 || src->m_nChannels != 3 ||
-        src->m_nWidth != m_nWidth || src->m_nHeight != m_nHeight || channel < 0 || channel > 2)
+    if (!src || plane.IsEmpty() || src->IsEmpty() || plane.GetChannels() != 1 || src->GetChannels() != 3 ||
+        src->GetWidth() != plane.GetWidth() || src->GetHeight() != plane.GetHeight() || channel < 0 || channel > 2)
         return;
-    float* d = m_pData;
-    const float* s = src->m_pData + channel;
-    ForRange(static_cast<long long>(m_nWidth) * m_nHeight, 2,
+    float* d = plane.GetData();
+    const float* s = src->GetData() + channel;
+    ForRange(static_cast<long long>(plane.GetWidth()) * plane.GetHeight(), 2,
              [&](long long i0, long long i1)
              {
                  for (long long i = i0; i < i1; ++i)
                  {
                      const float v = s[i * 3];
-                     if (v > d[i])
+                     if (takeSource(v, d[i]))
                          d[i] = v;
                  }
              });
+}
+
+void CPlanarBitmap::MaxWithChannel(const CPlanarBitmap* src, int channel)
+{
+    CombineChannel(*this, src, channel, [](float v, float own) { return v > own; });
 }
 
 void CPlanarBitmap::MinWithChannel(const CPlanarBitmap* src, int channel)
 {
-    if (!src || !m_pData || !src->m_pData || m_nChannels != 1 || src->m_nChannels != 3 ||
-        src->m_nWidth != m_nWidth || src->m_nHeight != m_nHeight || channel < 0 || channel > 2)
-        return;
-    float* d = m_pData;
-    const float* s = src->m_pData + channel;
-    ForRange(static_cast<long long>(m_nWidth) * m_nHeight, 2,
-             [&](long long i0, long long i1)
-             {
-                 for (long long i = i0; i < i1; ++i)
-                 {
-                     const float v = s[i * 3];
-                     if (!(v >= d[i]))
-                         d[i] = v;
-                 }
-             });
+    CombineChannel(*this, src, channel, [](float v, float own) { return !(v >= own); });
+}
+
+// The extreme of a one-channel plane over a rectangle, starting from `start`.
+template <class Better> static float RectExtreme(const CPlanarBitmap* plane, const RECT* r, float start, Better better)
+{
+    float best = start;
+    if (!plane || !r || plane->IsEmpty() || r->top >= r->bottom || r->left >= r->right)
+        return best;
+    for (LONG y = r->top; y < r->bottom; ++y)
+    {
+        const float* row = plane->GetData() + static_cast<size_t>(y) * plane->GetWidth();
+        for (LONG x = r->left; x < r->right; ++x)
+            if (better(row[x], best))
+                best = row[x];
+    }
+    return best;
 }
 
 float CPlanarBitmap::GetMaxInRect(const CPlanarBitmap* plane, const RECT* r)
 {
-    float best = 0;
-    if (!plane || !r || !plane->m_pData || r->top >= r->bottom || r->left >= r->right)
-        return best;
-    for (LONG y = r->top; y < r->bottom; ++y)
-    {
-        const float* row = plane->m_pData + static_cast<size_t>(y) * plane->m_nWidth;
-        for (LONG x = r->left; x < r->right; ++x)
-            if (row[x] > best)
-                best = row[x];
-    }
-    return best;
+    return RectExtreme(plane, r, 0.0f, [](float v, float best) { return v > best; });
 }
 
 float CPlanarBitmap::GetMinInRect(const CPlanarBitmap* plane, const RECT* r)
 {
-    float best = FLT_MAX;
-    if (!plane || !r || !plane->m_pData || r->top >= r->bottom || r->left >= r->right)
-        return best;
-    for (LONG y = r->top; y < r->bottom; ++y)
-    {
-        const float* row = plane->m_pData + static_cast<size_t>(y) * plane->m_nWidth;
-        for (LONG x = r->left; x < r->right; ++x)
-            if (row[x] < best)
-                best = row[x];
-    }
-    return best;
+    return RectExtreme(plane, r, FLT_MAX, [](float v, float best) { return v < best; });
 }
