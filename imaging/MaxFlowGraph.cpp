@@ -189,7 +189,8 @@ CMaxFlowGraph::Node* CMaxFlowGraph::NextActive()
     }
 }
 
-void CMaxFlowGraph::SetOrphanFront(Node* i)
+// Marks i an orphan and queues it at the front (augmentation) or the rear (adoption).
+void CMaxFlowGraph::SetOrphan(Node* i, bool front)
 {
     i->parent = ORPHAN;
     Orphan* np = NewOrphan();
@@ -199,26 +200,18 @@ void CMaxFlowGraph::SetOrphanFront(Node* i)
         return;
     }
     np->ptr = i;
-    np->next = m_orphanFirst;
-    m_orphanFirst = np;
-}
-
-void CMaxFlowGraph::SetOrphanRear(Node* i)
-{
-    i->parent = ORPHAN;
-    Orphan* np = NewOrphan();
-    if (!np)
+    if (front)
     {
-        Fail();
+        np->next = m_orphanFirst;
+        m_orphanFirst = np;
         return;
     }
-    np->ptr = i;
+    np->next = nullptr;
     if (m_orphanLast)
         m_orphanLast->next = np;
     else
         m_orphanFirst = np;
     m_orphanLast = np;
-    np->next = nullptr;
 }
 
 void CMaxFlowGraph::Init()
@@ -290,11 +283,11 @@ void CMaxFlowGraph::Augment(Arc* middle)
         a->r_cap += bottleneck;
         a->sister->r_cap -= bottleneck;
         if (a->sister->r_cap == 0)
-            SetOrphanFront(i);
+            SetOrphan(i, true);
     }
     i->tr_cap -= bottleneck;
     if (i->tr_cap == 0)
-        SetOrphanFront(i);
+        SetOrphan(i, true);
     for (i = middle->head;; i = a->head)
     {
         a = i->parent;
@@ -303,11 +296,11 @@ void CMaxFlowGraph::Augment(Arc* middle)
         a->sister->r_cap += bottleneck;
         a->r_cap -= bottleneck;
         if (a->r_cap == 0)
-            SetOrphanFront(i);
+            SetOrphan(i, true);
     }
     i->tr_cap += bottleneck;
     if (i->tr_cap == 0)
-        SetOrphanFront(i);
+        SetOrphan(i, true);
     m_flow += bottleneck;
 }
 
@@ -382,7 +375,7 @@ template <bool Sink> void CMaxFlowGraph::ProcessOrphan(Node* i)
         if ((Sink ? a0->r_cap : a0->sister->r_cap) != 0)
             SetActive(j);
         if (a != TERMINAL && a != ORPHAN && a->head == i)
-            SetOrphanRear(j);
+            SetOrphan(j, false);
     }
 }
 

@@ -77,8 +77,7 @@ private:
     Orphan* NewOrphan();
     void SetActive(Node* i);
     Node* NextActive();
-    void SetOrphanFront(Node* i);
-    void SetOrphanRear(Node* i);
+    void SetOrphan(Node* i, bool front);
     void Init();
     void Augment(Arc* middle);
     template <bool Sink> void ProcessOrphan(Node* i);

@@ -199,12 +199,26 @@ void CPlanarBitmap::ExtractChannel(const CPlanarBitmap* src, int channel)
              });
 }
 
+// Applies fn(value&) to every value, on all cores.
+template <class Fn> static void ForEachValue(CPlanarBitmap& plane, Fn fn)
+{
+    float* d = plane.GetData();
+    if (!d)
+        return;
+    ForRange(plane.GetSize(), 1,
+             [&](long long i0, long long i1)
+             {
+                 for (long long i = i0; i < i1; ++i)
+                     fn(d[i]);
+             });
+}
+
 void CPlanarBitmap::Add(const CPlanarBitmap* other)
 {
     if (!other || !m_pData || !other->m_pData || !SameShape(*this, *other))
         return;
-    float* d = m_pData;
     const float* s = other->m_pData;
+    float* d = m_pData;
     ForRange(GetSize(), 1,
              [&](long long i0, long long i1)
              {
@@ -215,61 +229,31 @@ void CPlanarBitmap::Add(const CPlanarBitmap* other)
 
 void CPlanarBitmap::MulScalar(float x)
 {
-    if (!m_pData || !(x != 1.0f) || x != x)
+    if (!(x != 1.0f) || x != x)
         return;
-    float* d = m_pData;
-    ForRange(GetSize(), 1,
-             [&](long long i0, long long i1)
-             {
-                 for (long long i = i0; i < i1; ++i)
-                     d[i] *= x;
-             });
+    ForEachValue(*this, [x](float& v) { v *= x; });
 }
 
 void CPlanarBitmap::SubtractFromScalar(float x)
 {
-    if (!m_pData)
-        return;
-    float* d = m_pData;
-    ForRange(GetSize(), 1,
-             [&](long long i0, long long i1)
-             {
-                 for (long long i = i0; i < i1; ++i)
-                     d[i] = x - d[i];
-             });
+    ForEachValue(*this, [x](float& v) { v = x - v; });
 }
 
 void CPlanarBitmap::Fill(float x)
 {
-    if (!m_pData)
-        return;
-    float* d = m_pData;
-    ForRange(GetSize(), 1,
-             [&](long long i0, long long i1)
-             {
-                 for (long long i = i0; i < i1; ++i)
-                     d[i] = x;
-             });
+    ForEachValue(*this, [x](float& v) { v = x; });
 }
 
 void CPlanarBitmap::Clamp(float lo, float hi)
 {
-    if (!m_pData)
-        return;
-    float* d = m_pData;
-    ForRange(GetSize(), 1,
-             [&](long long i0, long long i1)
-             {
-                 for (long long i = i0; i < i1; ++i)
+    ForEachValue(*this,
+                 [lo, hi](float& v)
                  {
-                     float v = d[i];
                      if (v < lo)
                          v = lo;
                      if (!(v <= hi))
                          v = hi;
-                     d[i] = v;
-                 }
-             });
+                 });
 }
 
 // Keeps, per value, the plane's own value or the source channel's, as `takeSource`
