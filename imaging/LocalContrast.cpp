@@ -10,7 +10,7 @@ namespace
 {
 // Columns handed to one thread at a time: column passes walk down a band of this
 // many columns row by row, so every row access is contiguous.
-constexpr int kColumnBand = 256;
+constexpr int kColumnBand = 64;
 
 template <class Fn> void ForRange(long long count, long long workPerItem, Fn&& fn)
 {
@@ -440,7 +440,7 @@ void CLocalContrast::MakeChannelPlane(CPlanarBitmap& plane, bool maximum)
         plane.Free();
         return;
     }
-    plane.Create(m_input.GetWidth(), m_input.GetHeight(), 1);
+    plane.Reshape(m_input.GetWidth(), m_input.GetHeight(), 1);
     const float* s = m_input.GetData();
     float* d = plane.GetData();
     ForRange(static_cast<long long>(plane.GetWidth()) * plane.GetHeight(), 4,
@@ -484,7 +484,7 @@ void CLocalContrast::MakeRamp(CPlanarBitmap& envelope, bool upper)
     const float bottom = upper ? CPlanarBitmap::GetMaxInRect(&source, &bottomRect)
                                : CPlanarBitmap::GetMinInRect(&source, &bottomRect);
     source.Free();
-    envelope.Create(w, h, 1);
+    envelope.Reshape(w, h, 1);
     // A single row has no slope: both bands are that row.
     const float slope = h > 1 ? (bottom - top) / static_cast<float>(h - 1) : 0.0f;
     float* d = envelope.GetData();

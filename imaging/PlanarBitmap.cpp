@@ -42,29 +42,36 @@ inline BYTE UnitToByte(float f)
     return static_cast<BYTE>(d);
 }
 
+constexpr size_t kHugePage = size_t(2) << 20;
+
 // Large planes are aligned to and backed by huge pages where the system offers them:
 // a 24-megapixel plane otherwise takes tens of thousands of page faults on first touch.
-float* AllocateZeroed(size_t bytes)
+// The values are left undefined.
+float* AllocateValues(size_t bytes)
 {
-    constexpr size_t kHuge = size_t(2) << 20;
-    if (bytes < 4 * kHuge)
-        return static_cast<float*>(std::calloc(bytes, 1));
+    if (bytes < 4 * kHugePage)
+        return static_cast<float*>(std::malloc(bytes));
     void* p = nullptr;
-    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-    if (posix_memalign(&p, kHuge, rounded) != 0)
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (posix_memalign(&p, kHugePage, rounded) != 0)
         return nullptr;
     madvise(p, rounded, MADV_HUGEPAGE);
-    // First touch on all cores: the kernel clears each page as it is touched.
-    BYTE* b = static_cast<BYTE*>(p);
-    const long long blocks = static_cast<long long>((bytes + kHuge - 1) / kHuge);
+    return static_cast<float*>(p);
+}
+
+// Zeroes on all cores (which is also where a fresh block's pages are first touched).
+void ZeroValues(float* data, size_t count)
+{
+    BYTE* b = reinterpret_cast<BYTE*>(data);
+    const size_t bytes = count * sizeof(float);
+    const long long blocks = static_cast<long long>((bytes + kHugePage - 1) / kHugePage);
     gf::ParallelFor(blocks, gf::algo::ThreadsFor(static_cast<long long>(bytes)),
                     [&](long long i0, long long i1)
                     {
-                        const size_t from = static_cast<size_t>(i0) * kHuge;
-                        const size_t to = std::min(bytes, static_cast<size_t>(i1) * kHuge);
+                        const size_t from = static_cast<size_t>(i0) * kHugePage;
+                        const size_t to = std::min(bytes, static_cast<size_t>(i1) * kHugePage);
                         std::memset(b + from, 0, to - from);
                     });
-    return static_cast<float*>(p);
 }
 
 bool SameShape(const CPlanarBitmap& a, const CPlanarBitmap& b)
@@ -89,30 +96,34 @@ void CPlanarBitmap::Free()
 
 void CPlanarBitmap::Create(int w, int h, int channels)
 {
+    if (Reshape(w, h, channels))
+        ZeroValues(m_pData, static_cast<size_t>(GetSize()));
+}
+
+bool CPlanarBitmap::Reshape(int w, int h, int channels)
+{
     if (m_pData && w == m_nWidth && h == m_nHeight && channels == m_nChannels)
-    {
-        std::memset(m_pData, 0, sizeof(float) * static_cast<size_t>(GetSize()));
-        return;
-    }
+        return true;
     Free();
     m_nChannels = channels;
     if (w <= 0 || h <= 0 || channels <= 0)
-        return;
+        return false;
     const long long count = static_cast<long long>(w) * h * channels;
     if (count > INT_MAX)
         AfxThrowMemoryException();
-    m_pData = AllocateZeroed(static_cast<size_t>(count) * sizeof(float));
+    m_pData = AllocateValues(static_cast<size_t>(count) * sizeof(float));
     if (!m_pData)
         AfxThrowMemoryException();
     m_nWidth = w;
     m_nHeight = h;
+    return true;
 }
 
 void CPlanarBitmap::CopyFrom(CPlanarBitmap* dst, const CPlanarBitmap* src)
 {
     if (!dst || !src || src->IsEmpty() || dst == src)
         return;
-    dst->Create(src->m_nWidth, src->m_nHeight, src->m_nChannels);
+    dst->Reshape(src->m_nWidth, src->m_nHeight, src->m_nChannels);
     std::memcpy(dst->m_pData, src->m_pData, sizeof(float) * static_cast<size_t>(src->GetSize()));
 }
 
@@ -120,7 +131,8 @@ void CPlanarBitmap::SetFromBGRA(CPlanarBitmap* plane, const BYTE* bgra, int w, i
 {
     if (!plane || !bgra)
         return;
-    plane->Create(w, h, 3);
+    if (!plane->Reshape(w, h, 3))
+        return;
     float* data = plane->m_pData;
     ForRange(h, w,
              [&](long long y0, long long y1)
@@ -170,7 +182,7 @@ void CPlanarBitmap::SetLuminanceFrom(const CPlanarBitmap* src)
     if (!src || src->IsEmpty() || src->m_nChannels != 3 || src == this)
         return;
     Free();
-    Create(src->m_nWidth, src->m_nHeight, 1);
+    Reshape(src->m_nWidth, src->m_nHeight, 1);
     const float* s = src->m_pData;
     float* d = m_pData;
     ForRange(static_cast<long long>(m_nWidth) * m_nHeight, 4,
@@ -188,7 +200,7 @@ void CPlanarBitmap::ExtractChannel(const CPlanarBitmap* src, int channel)
 {
     if (!src || src->IsEmpty() || src->m_nChannels != 3 || channel < 0 || channel > 2 || src == this)
         return;
-    Create(src->m_nWidth, src->m_nHeight, 1);
+    Reshape(src->m_nWidth, src->m_nHeight, 1);
     const float* s = src->m_pData + channel;
     float* d = m_pData;
     ForRange(static_cast<long long>(m_nWidth) * m_nHeight, 2,

@@ -61,6 +61,11 @@ public:
     static float GetMinInRect(const CPlanarBitmap* plane, const RECT* r);
 
 private:
+    friend class CLocalContrast;
+    // Storage for w x h values of `channels` channels, kept when the shape matches; the
+    // values are undefined, for callers that write every one. False for a size of 0.
+    bool Reshape(int w, int h, int channels);
+
     float* m_pData = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;
