@@ -1,7 +1,10 @@
 #include "imaging/MaxFlowGraph.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace
 {
@@ -28,14 +31,55 @@ CMaxFlowGraph::~CMaxFlowGraph()
 {
     FreeOrphans();
     for (Node* b : m_nodes.blocks)
-        std::free(b);
+        FreeBlock(b);
     for (Arc* b : m_arcs.blocks)
-        std::free(b);
+        FreeBlock(b);
+    for (void* c : m_chunks)
+        std::free(c);
 }
 
-void* CMaxFlowGraph::AllocBlock(size_t bytes)
+// Node and arc blocks live as long as the graph: without an allocator of the caller's
+// they are carved from large chunks backed by huge pages where the system offers them,
+// since a graph over an image has millions of entries and would otherwise take a page
+// fault every few blocks. Orphan blocks come and go with each run.
+void* CMaxFlowGraph::AllocBlock(size_t bytes, bool lasting)
 {
-    return m_alloc ? m_alloc(bytes) : std::malloc(bytes);
+    if (m_alloc)
+        return m_alloc(bytes);
+    if (!lasting)
+        return std::malloc(bytes);
+    constexpr size_t kHugePage = size_t(2) << 20, kChunk = 4 * kHugePage;
+    bytes = (bytes + 63) / 64 * 64;
+    if (bytes > m_chunkLeft)
+    {
+        const size_t size = std::max(kChunk, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+        void* chunk = nullptr;
+        if (posix_memalign(&chunk, kHugePage, size) != 0)
+            return nullptr;
+        try
+        {
+            m_chunks.push_back(chunk);
+        }
+        catch (const std::bad_alloc&)
+        {
+            std::free(chunk);
+            return nullptr;
+        }
+        madvise(chunk, size, MADV_HUGEPAGE);
+        m_chunkNext = static_cast<char*>(chunk);
+        m_chunkLeft = size;
+    }
+    void* block = m_chunkNext;
+    m_chunkNext += bytes;
+    m_chunkLeft -= bytes;
+    return block;
+}
+
+// Blocks carved from chunks go with their chunk.
+void CMaxFlowGraph::FreeBlock(void* block)
+{
+    if (m_alloc)
+        std::free(block);
 }
 
 void CMaxFlowGraph::Fail()
@@ -51,7 +95,7 @@ template <class T> bool CMaxFlowGraph::Reserve(BlockStore<T>& store, int need)
 {
     if (!store.blocks.empty() && store.used + need <= store.perBlock)
         return true;
-    T* block = static_cast<T*>(AllocBlock(sizeof(T) * static_cast<size_t>(store.perBlock)));
+    T* block = static_cast<T*>(AllocBlock(sizeof(T) * static_cast<size_t>(store.perBlock), true));
     if (!block)
     {
         Fail();
@@ -63,7 +107,7 @@ template <class T> bool CMaxFlowGraph::Reserve(BlockStore<T>& store, int need)
     }
     catch (const std::bad_alloc&)
     {
-        std::free(block);
+        FreeBlock(block);
         Fail();
         return false;
     }
@@ -123,7 +167,7 @@ CMaxFlowGraph::Orphan* CMaxFlowGraph::NewOrphan()
 {
     if (!m_orphanFree)
     {
-        Orphan* block = static_cast<Orphan*>(AllocBlock(sizeof(Orphan) * kOrphansPerBlock));
+        Orphan* block = static_cast<Orphan*>(AllocBlock(sizeof(Orphan) * kOrphansPerBlock, false));
         if (!block)
             return nullptr;
         try

@@ -71,7 +71,8 @@ private:
         int perBlock = 0;
     };
 
-    void* AllocBlock(size_t bytes);
+    void* AllocBlock(size_t bytes, bool lasting);
+    void FreeBlock(void* block);
     template <class T> bool Reserve(BlockStore<T>& store, int need);
     void Fail();
     Orphan* NewOrphan();
@@ -89,6 +90,9 @@ private:
     Orphan* m_orphanFree = nullptr;
     ErrorFunction m_error;
     BlockAllocator m_alloc;
+    std::vector<void*> m_chunks; // what node and arc blocks are carved from
+    char* m_chunkNext = nullptr;
+    size_t m_chunkLeft = 0;
     float m_flow = 0;
     Node* m_queueFirst[2] = {nullptr, nullptr};
     Node* m_queueLast[2] = {nullptr, nullptr};
