@@ -1,5 +1,8 @@
 #include "imaging/MyQuantize.h"
 
+#include "AddressSpaceCap.h"
+#include "platform/base/Exceptions.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -156,4 +159,24 @@ TEST(MyQuantize, MeanOutsideTheCubeIsClampedNotWrapped)
     EXPECT_EQ(img[31], img[1]);
     EXPECT_LT(img[60], 40);
     EXPECT_GT(img[62], 80);
+}
+
+TEST(MyQuantize, ExhaustedStorageRaisesAndLeavesThePixels)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
+#else
+    const int w = 48, h = 40;
+    std::vector<BYTE> img = Photo(w, h, 12);
+    const std::vector<BYTE> before = img;
+    CMyQuantize q;
+    {
+        AddressSpaceCap cap(8u << 20);
+        ASSERT_TRUE(cap.Ok());
+        EXPECT_THROW(q.Quantize(img.data(), w, h, 16), CMemoryException);
+    }
+    EXPECT_EQ(img, before);
+    // The same call with storage works.
+    EXPECT_EQ(q.Quantize(img.data(), w, h, 16), 1);
+#endif
 }

@@ -1,5 +1,8 @@
 #include "imaging/OctreeQuantize.h"
 
+#include "AddressSpaceCap.h"
+#include "platform/base/Exceptions.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -160,4 +163,30 @@ TEST(OctreeQuantize, LargeImageMeansDoNotOverflow)
     EXPECT_EQ(img[4], 254);
     EXPECT_EQ(img[img.size() - 2], 254);
     EXPECT_EQ(img[3], 255);
+}
+
+TEST(OctreeQuantize, ExhaustedNodeStorageRaisesAndLeavesThePixels)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
+#else
+    // A million distinct colours need some 250 MB of tree nodes: far more than the cap
+    // leaves, even with what earlier tests left in the heap.
+    const int w = 1000, h = 1000;
+    std::vector<BYTE> img(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < img.size() / 4; ++i)
+    {
+        img[i * 4] = static_cast<BYTE>(i);
+        img[i * 4 + 1] = static_cast<BYTE>(i >> 8);
+        img[i * 4 + 2] = static_cast<BYTE>(i >> 16);
+        img[i * 4 + 3] = 7;
+    }
+    const std::vector<BYTE> before = img;
+    {
+        AddressSpaceCap cap(12u << 20);
+        ASSERT_TRUE(cap.Ok());
+        EXPECT_THROW(OctreeQuantize(img.data(), w, h, 16), CMemoryException);
+    }
+    EXPECT_EQ(img, before);
+#endif
 }
