@@ -2,6 +2,8 @@
 #include "imaging/GaussianBlur.h"
 #include "imaging/GaussianRecBlur.h"
 
+#include "BenchPhoto.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,29 +12,8 @@
 
 namespace
 {
-constexpr int kWidth = 6000, kHeight = 4000;
-
-const std::vector<BYTE>& Photo()
-{
-    static const std::vector<BYTE> pixels = []
-    {
-        std::vector<BYTE> v(size_t(kWidth) * kHeight * 4);
-        std::mt19937 rng(42);
-        // Smooth gradients with noise, like a photo: not all runs, not all noise.
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                BYTE* p = &v[(size_t(y) * kWidth + x) * 4];
-                const unsigned n = rng() & 15;
-                p[0] = static_cast<BYTE>((x / 24 + n) & 0xFF);
-                p[1] = static_cast<BYTE>((y / 16 + n) & 0xFF);
-                p[2] = static_cast<BYTE>(((x + y) / 40 + n) & 0xFF);
-                p[3] = 255;
-            }
-        return v;
-    }();
-    return pixels;
-}
+constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
+using bench::Photo;
 
 // Argument: the Gaussian's sigma; the buffer blur takes the radius at which the
 // weight falls to 1/255.

@@ -1,0 +1,34 @@
+#pragma once
+// The 24-megapixel image of the image benchmarks: smooth gradients with noise, like a
+// photo (not all runs, not all noise). B, G, R, A pixels, alpha 255.
+
+#include "platform/base/Types.h"
+
+#include <random>
+#include <vector>
+
+namespace bench
+{
+constexpr int kPhotoWidth = 6000, kPhotoHeight = 4000;
+
+inline const std::vector<BYTE>& Photo()
+{
+    static const std::vector<BYTE> pixels = []
+    {
+        std::vector<BYTE> v(size_t(kPhotoWidth) * kPhotoHeight * 4);
+        std::mt19937 rng(42);
+        for (int y = 0; y < kPhotoHeight; ++y)
+            for (int x = 0; x < kPhotoWidth; ++x)
+            {
+                BYTE* p = &v[(size_t(y) * kPhotoWidth + x) * 4];
+                const unsigned n = rng() & 15;
+                p[0] = static_cast<BYTE>((x / 24 + n) & 0xFF);
+                p[1] = static_cast<BYTE>((y / 16 + n) & 0xFF);
+                p[2] = static_cast<BYTE>(((x + y) / 40 + n) & 0xFF);
+                p[3] = 255;
+            }
+        return v;
+    }();
+    return pixels;
+}
+} // namespace bench
