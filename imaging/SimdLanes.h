@@ -21,8 +21,11 @@ typedef unsigned char VecB8 __attribute__((vector_size(8)));   // 8 bytes
 #define GF_LANE_INLINE inline __attribute__((always_inline))
 
 // The helpers below pass 32-byte vectors by value; they are always inlined, so the
-// calling convention for such vectors never comes into play.
-#if defined(__GNUC__) && !defined(__clang__)
+// calling convention for such vectors never comes into play. Clang warns at every call
+// instead, so the warning is off for the whole file that includes this.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif

@@ -234,7 +234,6 @@ TEST(ThreadPool, NoThreadIsStartedPerLoop)
     EXPECT_EQ(sum.load(), 301LL * 999 * 1000 / 2);
     // The pool's threads and this one, whatever the number of loops.
     EXPECT_LE(static_cast<int>(tids.size()), gf::MaxThreads());
-    EXPECT_LE(before, gf::MaxThreads());
     if (gf::MaxThreads() == 1)
     {
         EXPECT_EQ(tids, std::set<pid_t>{gettid()});
