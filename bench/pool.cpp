@@ -1,0 +1,19 @@
+// What the worker pool adds to every parallel loop: handing out a loop of one empty
+// slice per thread and waiting for it.
+#include "platform/base/Parallel.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void BM_EmptyLoop(benchmark::State& state)
+{
+    const int slices = gf::MaxThreads();
+    for (auto _ : state)
+        gf::ParallelFor(slices, slices, [](int b, int) { benchmark::DoNotOptimize(b); });
+    state.counters["threads"] = slices;
+}
+BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+} // namespace
+
+BENCHMARK_MAIN();
