@@ -1,6 +1,7 @@
 #include "platform/base/ThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -147,19 +148,37 @@ private:
     int m_started = 0;
 };
 
-Pool& ThePool()
-{
-    // Never destroyed: its threads may still be waiting for work while the process ends.
-    static Pool* const pool = new Pool(MaxThreads() - 1);
-    return *pool;
-}
-} // namespace
-
-int MaxThreads()
+// The count from the environment, read once.
+int PolicyThreads()
 {
     static const int threads =
         detail::ThreadCountFrom(std::getenv("GF_THREADS"), std::thread::hardware_concurrency());
     return threads;
+}
+
+std::atomic<int>& Limit()
+{
+    static std::atomic<int> threads{PolicyThreads()};
+    return threads;
+}
+
+Pool& ThePool()
+{
+    // Never destroyed: its threads may still be waiting for work while the process ends.
+    static Pool* const pool = new Pool(PolicyThreads() - 1);
+    return *pool;
+}
+} // namespace
+
+
+int MaxThreads()
+{
+    return Limit().load(std::memory_order_relaxed);
+}
+
+void SetMaxThreadsForTesting(int threads)
+{
+    Limit().store(std::clamp(threads, 1, kMaxPoolThreads), std::memory_order_relaxed);
 }
 
 namespace detail

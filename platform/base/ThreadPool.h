@@ -15,6 +15,10 @@ constexpr int kMaxPoolThreads = 256;
 // Threads every parallel loop may use, the calling thread included; at least 1.
 int MaxThreads();
 
+// Makes MaxThreads() return `threads` (1 to kMaxPoolThreads) from now on, for tests that
+// compare results across thread counts. The pool keeps the threads it has.
+void SetMaxThreadsForTesting(int threads);
+
 namespace detail
 {
 // The thread count a GF_THREADS value gives (null: unset) on a processor running
