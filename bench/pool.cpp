@@ -9,8 +9,10 @@ namespace
 void BM_EmptyLoop(benchmark::State& state)
 {
     const int slices = gf::MaxThreads();
+    auto nothing = [](int b, int) { benchmark::DoNotOptimize(b); };
+    gf::ParallelFor(slices, slices, nothing); // the pool's threads start on first use
     for (auto _ : state)
-        gf::ParallelFor(slices, slices, [](int b, int) { benchmark::DoNotOptimize(b); });
+        gf::ParallelFor(slices, slices, nothing);
     state.counters["threads"] = slices;
 }
 BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
