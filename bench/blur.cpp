@@ -1,6 +1,7 @@
 // The blurs and sharpening that every preview and export runs, on a 24-megapixel image.
 #include "imaging/GaussianBlur.h"
 #include "imaging/GaussianRecBlur.h"
+#include "platform/base/Parallel.h"
 
 #include "BenchPhoto.h"
 
@@ -32,6 +33,42 @@ void BM_GaussianBlurBuffer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_GaussianBlurBuffer)->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs fn as the first slice of a two-slice loop: every loop inside it then runs on
+// this thread, as all loops do under GF_THREADS=1.
+template <class Fn> void OnThisThreadOnly(Fn&& fn)
+{
+    gf::ParallelFor(2, 2,
+                    [&](int b, int)
+                    {
+                        if (b == 0)
+                            fn();
+                    });
+}
+
+// The same blur (sigma 10) on one thread (argument 0) and on every thread the pool
+// allows (1): all cores unless GF_THREADS says otherwise.
+void BM_GaussianBlurThreads(benchmark::State& state)
+{
+    const bool serial = state.range(0) == 0;
+    const double radius = 10.0 * std::sqrt(2 * std::log(255.0)) - 1;
+    std::vector<BYTE> work(Photo().size());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = Photo();
+        state.ResumeTiming();
+        auto blur = [&] { GaussianBlurBuffer(work.data(), kWidth, kHeight, radius, radius, 4); };
+        if (serial)
+            OnThisThreadOnly(blur);
+        else
+            blur();
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_GaussianBlurThreads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecursiveGaussianBGRA(benchmark::State& state)
 {

@@ -1,5 +1,7 @@
 #include "imaging/2PassScale.h"
 
+#include "platform/base/Simd.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -130,13 +132,10 @@ int FilterRowSse2(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int u, int
 // and scalar code (no fused multiply-add), so every result is bit-identical.
 namespace
 {
-bool DetectAvx2()
+bool UseAvx2()
 {
-    __builtin_cpu_init(); // this may run before libgcc's own initialiser
-    return __builtin_cpu_supports("avx2");
+    return ActiveSimdLevel() == SimdLevel::Avx2;
 }
-
-bool g_useAvx2 = DetectAvx2();
 
 __attribute__((target("avx2"))) inline __m256d Expand4Avx(const BYTE* s)
 {
@@ -212,13 +211,6 @@ __attribute__((target("avx2"))) size_t AccumulateScaledAvx2(float* acc, const BY
     return k;
 }
 } // namespace
-
-void SetResamplerAvx2(bool enable)
-{
-    g_useAvx2 = enable && DetectAvx2();
-}
-#else
-void SetResamplerAvx2(bool) {}
 #endif
 
 namespace
@@ -259,7 +251,7 @@ void FilterRowPaddedC(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int ds
         // whose window ends before the last source pixel may use them.
         const int uEnd = C == 4 ? dstW : std::min(dstW, taps.endFor3);
 #if defined(GF_RESAMPLE_AVX2)
-        if (g_useAvx2)
+        if (UseAvx2())
             u = FilterRowAvx2<C>(src, dst, taps, u, uEnd, roundToNearest);
 #endif
 #if defined(__SSE2__)
@@ -296,7 +288,7 @@ template <bool First> void ScaleRowInto(float* acc, const BYTE* src, double w, s
 {
     size_t k = 0;
 #if defined(GF_RESAMPLE_AVX2)
-    if (g_useAvx2)
+    if (UseAvx2())
         k = AccumulateScaledAvx2(acc, src, w, n, First);
 #endif
 #if defined(__SSE2__)

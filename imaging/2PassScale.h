@@ -73,10 +73,10 @@ public:
 
 namespace gf
 {
-// Threads for a pass of `work` multiply-adds: up to eight when the work pays for them.
+// Threads for a pass of `work` multiply-adds: one unless the work pays for more.
 inline int PassThreads(double work)
 {
-    return ThreadsFor(work, 4.0e6, 8);
+    return ThreadsFor(work, 4.0e6);
 }
 
 // One output sample's taps with the zero weights at both ends dropped: adding a product of
@@ -104,10 +104,6 @@ PaddedTaps PadTaps(const std::vector<TapRow>& taps, int srcLength);
 // C2PassScale keeps it.
 void FilterRowPadded(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int dstW, int channels,
                      bool roundToNearest);
-
-// Whether the 256-bit kernels run (only where the processor has AVX2); both kinds give
-// identical results, so this exists for tests that compare them.
-void SetResamplerAvx2(bool enable);
 
 // acc[k] = float(double(acc[k]) + double(src[k]) * w) for k < n.
 void AccumulateScaled(float* acc, const BYTE* src, double w, size_t n);

@@ -1,6 +1,7 @@
 #include "imaging/GaussianBlur.h"
 
-#include "imaging/AlgoThreads.h"
+#include "imaging/LanePasses.h"
+#include "imaging/SimdLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,7 +189,7 @@ using gf::algo::VecD;
 // The steady-state loops drop the terms that are exactly zero by construction
 // (d_p[0] = d_m[0] = 0 times a zero accumulator, n_p[4] = 0, n_m[0] = 0); every
 // sum stays bit-identical to the full formula.
-GF_LANE_KERNEL void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, double* x,
+GF_LANE_INLINE void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, double* x,
                                  double* yp, double* ym)
 {
     const size_t L = static_cast<size_t>(lanes);
@@ -286,7 +287,7 @@ void RunDeriche(BYTE* buf, int lanes, int n, const DericheCoefficients& c, Deric
 {
     const size_t rows = static_cast<size_t>(lanes) * n;
     s.buffers.resize(2 * rows + static_cast<size_t>(5) * lanes);
-    DericheLanes(buf, lanes, n, c, s.buffers.data(), s.buffers.data() + rows, s.buffers.data() + 2 * rows);
+    gf::algo::LaneKernel<DericheLanes>::Run(buf, lanes, n, c, s.buffers.data(), s.buffers.data() + rows, s.buffers.data() + 2 * rows);
 }
 
 // Reads `source` (which may be `pixels`) and leaves the blurred image in `pixels`.
@@ -311,7 +312,7 @@ void DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
 // sums of bytes and kernel weights are whole numbers far below 2^53, so double
 // arithmetic holds them exactly, and the correctly rounded quotient truncates to the
 // integer quotient.
-GF_LANE_KERNEL void FullKernelLanes(const double* x, BYTE* out, int lanes, int n, const int* curve, int L,
+GF_LANE_INLINE void FullKernelLanes(const double* x, BYTE* out, int lanes, int n, const int* curve, int L,
                                     int total)
 {
     const size_t stride = static_cast<size_t>(lanes);
@@ -362,7 +363,7 @@ void KernelLanes(BYTE* buf, int lanes, int n, const RunLengthCurve& k, RunLength
     for (size_t t = 0; t < L * n; ++t)
         s.x[t] = kByteValue[buf[t]];
     s.result.resize(L * n);
-    FullKernelLanes(s.x.data(), s.result.data(), lanes, n, k.curve.data() + k.L, k.L, k.total);
+    gf::algo::LaneKernel<FullKernelLanes>::Run(s.x.data(), s.result.data(), lanes, n, k.curve.data() + k.L, k.L, k.total);
     s.in.resize(n);
     s.out.resize(n);
     for (size_t j = 0; j < L; ++j)
@@ -440,7 +441,7 @@ namespace
 {
 // dst = s + diff * amount (diff = s - blurred, 0 where |2 diff| < threshold),
 // truncated toward zero and limited to 0..255.
-GF_LANE_KERNEL void UnsharpCombine(const BYTE* src, BYTE* dst, size_t count, double amount, int threshold)
+GF_LANE_INLINE void UnsharpCombine(const BYTE* src, BYTE* dst, size_t count, double amount, int threshold)
 {
     const VecD zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
     const double limit = threshold;
@@ -479,7 +480,7 @@ void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
     BlurInto(src, dst, width, height, radius, radius, bytesPerPixel);
     gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
                     [&](int y0, int y1) {
-                        UnsharpCombine(src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0), amount,
+                        gf::algo::LaneKernel<UnsharpCombine>::Run(src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0), amount,
                                        threshold);
                     });
 }
@@ -491,7 +492,7 @@ typedef unsigned char VecB8 __attribute__((vector_size(8)));
 
 // One output row of the sharpening kernel over `count` bytes. Row pointers point at
 // the first byte's left neighbour (offset -bpp); `pos` at the first byte itself.
-GF_LANE_KERNEL void SharpenSpan(const int* up, const int* mid, const int* down, const int* pos, BYTE* d,
+GF_LANE_INLINE void SharpenSpan(const int* up, const int* mid, const int* down, const int* pos, BYTE* d,
                                 size_t count, size_t bpp)
 {
     const VecI8 zero = {}, four = zero + 4, top = zero + 255;
@@ -586,7 +587,7 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
                     std::memcpy(original.data(), d, rowBytes);
                     for (size_t t = bpp; t < rowBytes - bpp; ++t)
                         posRow[t] = pos[original[t]];
-                    SharpenSpan(up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
+                    gf::algo::LaneKernel<SharpenSpan>::Run(up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
                     for (size_t t = sharpened; t < rowBytes; t += bpp)
                         d[t] = original[t];
                 }

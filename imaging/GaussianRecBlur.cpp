@@ -1,6 +1,7 @@
 #include "imaging/GaussianRecBlur.h"
 
-#include "imaging/AlgoThreads.h"
+#include "imaging/LanePasses.h"
+#include "imaging/SimdLanes.h"
 
 #include <array>
 #include <cmath>
@@ -86,7 +87,7 @@ using gf::algo::VecD;
 using gf::algo::VecU;
 
 // Filters L packed lines (L a multiple of 8) of n >= 3 samples in place.
-GF_LANE_KERNEL void YvvLanes(BYTE* buf, int lanes, int n, const YvvCoeffs& k, double* w)
+GF_LANE_INLINE void YvvLanes(BYTE* buf, int lanes, int n, const YvvCoeffs& k, double* w)
 {
     const size_t L = static_cast<size_t>(lanes);
     const double B = k.B, c1 = k.c1, c2 = k.c2, c3 = k.c3, u = k.u, c123 = k.c123, c23 = k.c23;
@@ -159,7 +160,7 @@ void RecursiveBlur(BYTE* pixels, int width, int height, double sigma, int bpp, i
     auto kernel = [&k](BYTE* buf, int lanes, int n, YvvScratch& s)
     {
         s.w.resize(static_cast<size_t>(lanes) * n);
-        YvvLanes(buf, lanes, n, k, s.w.data());
+        gf::algo::LaneKernel<YvvLanes>::Run(buf, lanes, n, k, s.w.data());
     };
     gf::algo::RunPass<YvvScratch>({pixels, width, height, bpp, channels, true}, kRowLanes, kernel);
     if (height >= 3)
@@ -174,7 +175,7 @@ struct StackScratch
 
 // Stack-blurs L packed lines (L a multiple of 8) of n samples in place with radius r
 // (0 < r < 255). `stack` holds 2r+1 rows of L bytes, `sums` 3 rows of L.
-GF_LANE_KERNEL void StackLanes(BYTE* buf, int lanes, int n, unsigned r, BYTE* stack, UINT32* sums)
+GF_LANE_INLINE void StackLanes(BYTE* buf, int lanes, int n, unsigned r, BYTE* stack, UINT32* sums)
 {
     const size_t L = static_cast<size_t>(lanes);
     const unsigned div = 2 * r + 1;
@@ -244,7 +245,7 @@ void RunStack(BYTE* buf, int lanes, int n, unsigned r, StackScratch& s)
 {
     s.stack.resize(static_cast<size_t>(2 * r + 1) * lanes);
     s.sums.resize(static_cast<size_t>(3) * lanes);
-    StackLanes(buf, lanes, n, r, s.stack.data(), s.sums.data());
+    gf::algo::LaneKernel<StackLanes>::Run(buf, lanes, n, r, s.stack.data(), s.sums.data());
 }
 
 void StackBlur(BYTE* pixels, unsigned width, unsigned height, unsigned rx, unsigned ry, int bpp, int channels)

@@ -1,6 +1,6 @@
 #include "imaging/LaplacePyramid.h"
 
-#include "imaging/AlgoThreads.h"
+#include "imaging/LanePasses.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,72 +1,80 @@
 #pragma once
-// Splitting a range of independent items (rows, lines, bands of rows) over several
-// threads. Each caller picks its own thread count, since what pays for a thread
-// differs from one kind of work to another.
+// Splitting a range of independent items (rows, lines, bands of rows) over the worker
+// pool. How many threads a loop may use is decided here for every loop: no more than
+// MaxThreads() (GF_THREADS or the processor count), fewer when the job is too small
+// to pay for them.
+
+#include "platform/base/ThreadPool.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
-#include <thread>
 #include <vector>
 
 namespace gf
 {
-// Threads for a job of `work` units: one below `minWork`, else as many as the machine
-// runs at once (`ifUnknown` when it cannot tell), at most `maxThreads`; at least one.
-inline int ThreadsFor(double work, double minWork, long long maxThreads, int ifUnknown = 1)
+// Threads for a job of `work` units: one below `minWork`, else MaxThreads(), at most
+// `maxThreads`; at least one.
+inline int ThreadsFor(double work, double minWork, long long maxThreads = LLONG_MAX)
 {
     if (work < minWork)
         return 1;
-    const unsigned hw = std::thread::hardware_concurrency();
-    const long long n = std::min<long long>(hw == 0 ? ifUnknown : static_cast<long long>(hw), maxThreads);
-    return static_cast<int>(std::max(1LL, n));
+    return static_cast<int>(std::max(1LL, std::min<long long>(MaxThreads(), maxThreads)));
 }
 
-// Calls fn(begin, end) over contiguous slices of [0, count) on up to `threads` threads,
-// the caller's thread taking the first slice; nothing is called when count <= 0. Bounds
-// are passed as long long, which converts to the index type fn takes.
-// A thread that cannot be started leaves its slice to the caller. An exception thrown
-// by any slice (say, scratch memory running out) is rethrown here once every slice has
-// finished: the one of the lowest slice when several throw.
+// Threads for a loop over `rows` rows whose bands should hold at least `minRows` rows
+// each, costing `work` units in all: one when that leaves fewer than two bands or the
+// work is below `minWork`.
+inline int BandsFor(long long rows, long long minRows, double work = 0.0, double minWork = 0.0)
+{
+    minRows = std::max(1LL, minRows);
+    if (rows < 2 * minRows)
+        return 1;
+    return ThreadsFor(work, minWork, rows / minRows);
+}
+
+// Calls fn(begin, end) over `threads` contiguous slices of [0, count) of even size
+// (fewer when count is smaller; nothing is called when count <= 0). Where a slice
+// starts depends on count and threads only, never on which thread runs it. The
+// calling thread takes the first slice and whatever the pool's threads have not
+// claimed; under GF_THREADS=1, or inside another loop's slice, every slice runs on the
+// calling thread in order. Bounds are passed as long long, which converts to the index
+// type fn takes.
+// An exception thrown by any slice (say, scratch memory running out) is rethrown here
+// once every slice has finished: the one of the lowest slice when several throw.
 template <class Fn> void ParallelFor(long long count, int threads, Fn&& fn)
 {
     if (count <= 0)
         return;
-    threads = static_cast<int>(std::max(1LL, std::min<long long>(threads, count)));
-    if (threads == 1)
+    const int slices = static_cast<int>(std::max(1LL, std::min<long long>(threads, count)));
+    if (slices == 1)
     {
         fn(0LL, count);
         return;
     }
-    auto sliceBegin = [&](int t) { return count * t / threads; };
-    std::vector<std::exception_ptr> errors(threads);
-    auto run = [&](int t)
+    struct Loop
     {
-        try
+        long long count;
+        int slices;
+        Fn& fn;
+        std::vector<std::exception_ptr> errors;
+    } loop{count, slices, fn, std::vector<std::exception_ptr>(slices)};
+    detail::RunBands(
+        slices,
+        [](void* context, int t) noexcept
         {
-            fn(sliceBegin(t), sliceBegin(t + 1));
-        }
-        catch (...)
-        {
-            errors[t] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    int started = 1;
-    try
-    {
-        for (; started < threads; ++started)
-            pool.emplace_back(run, started);
-    }
-    catch (...)
-    {
-    }
-    run(0);
-    for (int t = started; t < threads; ++t)
-        run(t);
-    for (auto& th : pool)
-        th.join();
-    for (const auto& e : errors)
+            Loop& l = *static_cast<Loop*>(context);
+            try
+            {
+                l.fn(l.count * t / l.slices, l.count * (t + 1) / l.slices);
+            }
+            catch (...)
+            {
+                l.errors[t] = std::current_exception();
+            }
+        },
+        &loop);
+    for (const auto& e : loop.errors)
         if (e)
             std::rethrow_exception(e);
 }

@@ -121,9 +121,7 @@ template <class Run> void WithLayout(int bpp, UINT32 mask, const Run& run)
 // `minRows` rows and the job costs about `work` elementary steps in all.
 inline int BandCount(int rows, int minRows, double work)
 {
-    if (rows < 2 * minRows)
-        return 1;
-    return gf::ThreadsFor(work, 2.0e5, std::min(16, rows / std::max(1, minRows)), 2);
+    return gf::BandsFor(rows, minRows, work, 2.0e5);
 }
 
 // Runs a filter body that returns false after setting its own error, turning allocation

@@ -2,9 +2,9 @@
 // once per pass, rows split between threads (each output row is computed the same way
 // whatever the split, so results are identical to a single-threaded run).
 
+#include "platform/base/Parallel.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/imagelib/LastError.h"
-#include "platform/imagelib/OpsParallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,7 +274,7 @@ void HorizontalPass(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, in
 {
     const size_t work = size_t(dstW) * std::max(1, W.stride / 2);
     const size_t minRows = std::max<size_t>(1, (1u << 16) / std::max<size_t>(1, work));
-    gf::ParallelFor(rows, gf::imagelib::BandThreads(size_t(rows), minRows),
+    gf::ParallelFor(rows, gf::BandsFor(rows, minRows),
                     [&](size_t a, size_t b)
                     {
                         switch (bpp)
@@ -298,7 +298,7 @@ void VerticalPass(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, int 
 {
     const size_t work = rowLen * std::max(1, W.stride / 2);
     const size_t minRows = std::max<size_t>(1, (1u << 16) / std::max<size_t>(1, work));
-    gf::ParallelFor(dstH, gf::imagelib::BandThreads(size_t(dstH), minRows),
+    gf::ParallelFor(dstH, gf::BandsFor(dstH, minRows),
                     [&](size_t a, size_t b)
                     {
                         std::vector<int> accBuf(rowLen);
@@ -330,7 +330,7 @@ void NearestResize(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int 
     std::vector<size_t> xs(W);
     for (int x = 0; x < W; ++x)
         xs[x] = size_t((2 * int64_t(x) + 1) * w / (2 * int64_t(W))) * bpp;
-    gf::ParallelFor(H, gf::imagelib::BandThreads(size_t(H), 64),
+    gf::ParallelFor(H, gf::BandsFor(H, 64),
                     [&](size_t a, size_t b)
                     {
                         for (size_t y = a; y < b; ++y)

@@ -1,8 +1,8 @@
 // Rotation by any angle and by quarter turns.
 
+#include "platform/base/Parallel.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/imagelib/LastError.h"
-#include "platform/imagelib/OpsParallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,7 @@ void QuarterTurn(const BYTE* src, UINT w, UINT h, size_t srcRow, BYTE* dst, size
                  UINT bpp)
 {
     const UINT dw = selector == 1 ? w : h, dh = selector == 1 ? h : w;
-    gf::ParallelFor(dh, gf::imagelib::BandThreads(dh, 256),
+    gf::ParallelFor(dh, gf::BandsFor(dh, 256),
                     [&](size_t a, size_t b)
                     {
                         for (size_t y = a; y < b; ++y)
@@ -84,7 +84,7 @@ BOOL _is5_RotateImage(const BYTE* src, UINT width, UINT height, UINT bytesPerPix
     const bool smooth = (flags & 2) != 0;
     const UINT bpp = bytesPerPixel;
     gf::ParallelFor(
-        rs.cy, gf::imagelib::BandThreads(size_t(rs.cy), 64),
+        rs.cy, gf::BandsFor(rs.cy, 64),
         [&](size_t a, size_t b)
         {
             for (size_t y = a; y < b; ++y)

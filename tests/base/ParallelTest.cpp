@@ -1,10 +1,17 @@
 #include "platform/base/Parallel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -106,12 +113,262 @@ TEST(ParallelFor, ExceptionsReachTheCallerAfterEverySliceRan)
 
 TEST(ThreadsFor, SmallJobsAndCapsGiveFewThreads)
 {
+    const int most = gf::MaxThreads();
     EXPECT_EQ(gf::ThreadsFor(99.0, 100.0, 8), 1);
     EXPECT_EQ(gf::ThreadsFor(1e9, 0.0, 1), 1);
     EXPECT_EQ(gf::ThreadsFor(1e9, 0.0, 0), 1);
     EXPECT_EQ(gf::ThreadsFor(1e9, 0.0, -5), 1);
-    const unsigned hw = std::thread::hardware_concurrency();
-    const int most = hw == 0 ? 3 : static_cast<int>(hw);
-    EXPECT_EQ(gf::ThreadsFor(1e9, 100.0, 1LL << 40, 3), most);
-    EXPECT_EQ(gf::ThreadsFor(100.0, 100.0, 2, 3), std::min(most, 2));
+    EXPECT_EQ(gf::ThreadsFor(1e9, 100.0), most);
+    EXPECT_EQ(gf::ThreadsFor(100.0, 100.0, 2), std::min(most, 2));
+}
+
+TEST(BandsFor, BandsHoldTheirMinimumRows)
+{
+    struct Case
+    {
+        long long rows, minRows;
+        double work, minWork;
+        int cap; // most bands the rows allow
+    };
+    const Case cases[] = {
+        {63, 32, 1e9, 0, 1},    // fewer than two bands of 32 rows
+        {64, 32, 1e9, 0, 2},    //
+        {1000, 0, 0, 0, 1000},  // no minimum: any number
+        {1000, 100, 1e9, 0, 10},
+        {1000, 100, 10, 1e5, 1}, // too little work
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows of at least " << c.minRows);
+        EXPECT_EQ(gf::BandsFor(c.rows, c.minRows, c.work, c.minWork), std::min(c.cap, gf::MaxThreads()));
+    }
+}
+
+TEST(ThreadPolicy, EnvironmentValueOrProcessorCount)
+{
+    struct Case
+    {
+        const char* value;
+        unsigned hardware;
+        int threads;
+    };
+    const Case cases[] = {
+        {nullptr, 8, 8}, {"1", 8, 1},    {"3", 8, 3},       {"12", 8, 12},  {"256", 2, 256},
+        {"", 8, 8},      {"0", 8, 8},    {"-2", 8, 8},      {"4x", 8, 8},   {"many", 6, 6},
+        {"257", 8, 8},   {"2", 0, 2},    {nullptr, 1000, gf::kMaxPoolThreads},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "GF_THREADS=" << (c.value ? c.value : "(unset)") << ", "
+                                        << c.hardware << " processors");
+        EXPECT_EQ(gf::detail::ThreadCountFrom(c.value, c.hardware), c.threads);
+    }
+    // Some count even when the processor count is unknown.
+    EXPECT_GE(gf::detail::ThreadCountFrom(nullptr, 0), 1);
+    EXPECT_EQ(gf::MaxThreads(), gf::detail::ThreadCountFrom(std::getenv("GF_THREADS"),
+                                                            std::thread::hardware_concurrency()));
+}
+
+namespace
+{
+int ThreadsOfThisProcess()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Runs `slices` slices that each wait until all have started (or a few seconds have
+// passed) and returns the threads they ran on.
+std::set<std::thread::id> ThreadsOfConcurrentSlices(int slices)
+{
+    std::mutex lock;
+    std::condition_variable arrived;
+    int waiting = 0;
+    std::set<std::thread::id> ids;
+    gf::ParallelFor(slices, slices,
+                    [&](int, int)
+                    {
+                        std::unique_lock<std::mutex> g(lock);
+                        ids.insert(std::this_thread::get_id());
+                        ++waiting;
+                        arrived.notify_all();
+                        arrived.wait_for(g, std::chrono::seconds(10), [&] { return waiting == slices; });
+                    });
+    return ids;
+}
+} // namespace
+
+TEST(ThreadPool, EverySliceOfALoopMayRunAtOnce)
+{
+    // As many slices as threads allowed all run at the same time, on different threads.
+    const std::set<std::thread::id> ids = ThreadsOfConcurrentSlices(gf::MaxThreads());
+    EXPECT_EQ(static_cast<int>(ids.size()), gf::MaxThreads());
+}
+
+TEST(ThreadPool, NoThreadIsStartedPerLoop)
+{
+    // Kernel thread ids are not handed out again soon, unlike std::thread ids.
+    std::mutex lock;
+    std::set<pid_t> tids;
+    std::atomic<long long> sum{0};
+    auto loop = [&]
+    {
+        gf::ParallelFor(1000, gf::MaxThreads() * 2,
+                        [&](int b, int e)
+                        {
+                            {
+                                std::lock_guard<std::mutex> g(lock);
+                                tids.insert(gettid());
+                            }
+                            for (int i = b; i < e; ++i)
+                                sum += i;
+                        });
+    };
+    loop();
+    const int before = ThreadsOfThisProcess();
+    for (int i = 0; i < 300; ++i)
+        loop();
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    EXPECT_EQ(sum.load(), 301LL * 999 * 1000 / 2);
+    // The pool's threads and this one, whatever the number of loops.
+    EXPECT_LE(static_cast<int>(tids.size()), gf::MaxThreads());
+    if (gf::MaxThreads() == 1)
+    {
+        EXPECT_EQ(tids, std::set<pid_t>{gettid()});
+    }
+}
+
+TEST(ThreadPool, SerialPolicyRunsEverySliceOnTheCaller)
+{
+    if (gf::MaxThreads() != 1)
+        GTEST_SKIP() << "checked in the run with GF_THREADS=1";
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<int> order;
+    gf::ParallelFor(100, 8,
+                    [&](int b, int)
+                    {
+                        EXPECT_EQ(std::this_thread::get_id(), caller);
+                        order.push_back(b);
+                    });
+    // Eight slices, in order.
+    EXPECT_EQ(order, (std::vector<int>{0, 12, 25, 37, 50, 62, 75, 87}));
+}
+
+TEST(ThreadPool, NestedLoopsRunInsideTheirSlice)
+{
+    const int outer = gf::MaxThreads() * 2;
+    std::vector<long long> sums(outer);
+    std::atomic<int> foreign{0};
+    gf::ParallelFor(outer, outer,
+                    [&](int o, int)
+                    {
+                        EXPECT_TRUE(gf::detail::InParallelBand());
+                        const std::thread::id self = std::this_thread::get_id();
+                        std::atomic<long long> sum{0};
+                        gf::ParallelFor(100, 4,
+                                        [&](int b, int e)
+                                        {
+                                            if (std::this_thread::get_id() != self)
+                                                ++foreign;
+                                            for (int i = b; i < e; ++i)
+                                                sum += i;
+                                        });
+                        sums[o] = sum;
+                    });
+    EXPECT_FALSE(gf::detail::InParallelBand());
+    EXPECT_EQ(foreign.load(), 0);
+    EXPECT_EQ(sums, std::vector<long long>(outer, 99 * 100 / 2));
+}
+
+TEST(ThreadPool, ExceptionOfANestedLoopReachesTheOuterCaller)
+{
+    EXPECT_THROW(gf::ParallelFor(8, 8,
+                                 [&](int o, int)
+                                 {
+                                     gf::ParallelFor(4, 4,
+                                                     [&](int b, int)
+                                                     {
+                                                         if (o == 5 && b == 2)
+                                                             throw std::length_error("inner");
+                                                     });
+                                 }),
+                 std::length_error);
+}
+
+TEST(ThreadPool, TwoCallersAtOnceBothFinish)
+{
+    auto caller = [](int seed, long long* result)
+    {
+        std::vector<int> values(4096);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<int>(i) * seed;
+        long long total = 0;
+        for (int round = 0; round < 200; ++round)
+        {
+            std::vector<long long> parts(16);
+            gf::ParallelFor(16, 16,
+                            [&](int b, int e)
+                            {
+                                for (int p = b; p < e; ++p)
+                                    for (size_t i = p * 256; i < (p + 1) * 256u; ++i)
+                                        parts[p] += values[i];
+                            });
+            for (long long part : parts)
+                total += part;
+        }
+        *result = total;
+    };
+    long long a = 0, b = 0;
+    std::thread first(caller, 1, &a), second(caller, 3, &b);
+    first.join();
+    second.join();
+    const long long once = 4095LL * 4096 / 2;
+    EXPECT_EQ(a, 200 * once);
+    EXPECT_EQ(b, 200 * 3 * once);
+}
+
+TEST(ThreadPool, ACallerDoesNotWaitForAnotherCallersLoop)
+{
+    // One loop keeps every pool thread busy until released; a loop started meanwhile on
+    // another thread still finishes, its caller running the slices itself.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    std::thread busy(
+        [&]
+        {
+            const int slices = gf::MaxThreads() * 2;
+            gf::ParallelFor(slices, slices,
+                            [&](int, int)
+                            {
+                                std::unique_lock<std::mutex> g(lock);
+                                changed.wait_for(g, std::chrono::seconds(20), [&] { return release; });
+                            });
+        });
+    std::promise<long long> done;
+    std::future<long long> result = done.get_future();
+    std::thread other(
+        [&]
+        {
+            std::atomic<long long> sum{0};
+            gf::ParallelFor(1000, 8,
+                            [&](int b, int e)
+                            {
+                                for (int i = b; i < e; ++i)
+                                    sum += i;
+                            });
+            done.set_value(sum);
+        });
+    const bool finished = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        release = true;
+    }
+    changed.notify_all();
+    busy.join();
+    other.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result.get(), 999LL * 1000 / 2);
 }

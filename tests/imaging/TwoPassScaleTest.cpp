@@ -1,4 +1,5 @@
 #include "imaging/2PassScale.h"
+#include "platform/base/Simd.h"
 
 #include "tests/support/AddressSpaceCap.h"
 
@@ -272,10 +273,12 @@ TEST(TwoPassScale, FastPathIsBitIdenticalToPlainFiltering)
         {2, 2, 7, 3},
         {9, 5, 4, 2},
     };
-    // With and without the 256-bit kernels (where the processor has them).
-    for (bool avx2 : {true, false})
+    // On every instruction set the processor runs.
+    const gf::SimdLevel active = gf::ActiveSimdLevel();
+    for (gf::SimdLevel level : gf::SupportedSimdLevels())
     {
-        gf::SetResamplerAvx2(avx2);
+        SCOPED_TRACE(gf::SimdLevelName(level));
+        ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
         for (const Case& c : cases)
         {
             ExpectFastMatchesPlain<BilinearRGBA, 4>(c.sw, c.sh, c.dw, c.dh, 11);
@@ -284,7 +287,7 @@ TEST(TwoPassScale, FastPathIsBitIdenticalToPlainFiltering)
             ExpectFastMatchesPlain<BilinearByte, 1>(c.sw, c.sh, c.dw, c.dh, 14);
         }
     }
-    gf::SetResamplerAvx2(true);
+    gf::SetSimdLevelForTesting(active);
 }
 
 TEST(TwoPassScale, ChannelsAreFilteredIndependently)

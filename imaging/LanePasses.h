@@ -1,8 +1,7 @@
 #pragma once
-// Helpers shared by the separable image algorithms: running independent groups of
-// lines on several threads, moving a group of strided lines in and out of a packed
-// lane buffer (sample i of lane j at index i * stride + j), and the vector types the
-// lane kernels compute with.
+// Separable passes over the lines of an image: independent groups of lines run on the
+// worker pool, each group moved out of its strided lines into a packed lane buffer
+// (sample i of lane j at index i * stride + j), filtered there, and moved back.
 //
 // Each line is computed with exactly the arithmetic of a one-line-at-a-time loop, so
 // splitting lines over threads or lanes never changes a result.
@@ -17,10 +16,10 @@
 
 namespace gf::algo
 {
-// Threads for a job of `work` samples: one for small jobs, else up to 8.
+// Threads for a job of `work` samples: one for small jobs, else as many as allowed.
 inline int ThreadsFor(long long work)
 {
-    return gf::ThreadsFor(static_cast<double>(work), static_cast<double>(1LL << 16), 8, 4);
+    return gf::ThreadsFor(static_cast<double>(work), static_cast<double>(1LL << 16));
 }
 
 // Lanes whose lines start at consecutive addresses are moved together: a run of such
@@ -242,87 +241,4 @@ template <class Scratch, class Kernel> void RunPass(const PassLines& pass, int g
         });
 }
 
-// Vectors of the lane kernels (GCC/Clang vector extensions: one AVX register, or two
-// SSE2 registers on the baseline target). Lane arithmetic is plain IEEE or integer
-// arithmetic, identical to the scalar form in every lane.
-typedef double VecD __attribute__((vector_size(32)));          // 4 doubles
-typedef int VecI4 __attribute__((vector_size(16)));            // 4 ints
-typedef unsigned char VecB16 __attribute__((vector_size(16))); // 16 bytes
-typedef UINT32 VecU __attribute__((vector_size(32)));          // 8 unsigned
-typedef unsigned char VecB8 __attribute__((vector_size(8)));   // 8 bytes
-
-#define GF_LANE_INLINE inline __attribute__((always_inline))
-
-// The helpers below pass 32-byte vectors by value; they are always inlined, so the
-// calling convention for such vectors never comes into play.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
-GF_LANE_INLINE VecD LoadD(const double* p)
-{
-    VecD v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-GF_LANE_INLINE void StoreD(double* p, VecD v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-// Byte <-> int conversions as byte shuffles, which compile to a single shuffle where
-// the target has one.
-GF_LANE_INLINE VecD LoadB4(const BYTE* p)
-{
-    int bits;
-    std::memcpy(&bits, p, sizeof bits);
-    const VecI4 word = {bits, 0, 0, 0};
-    const VecB16 zero = {};
-    const VecB16 wide = __builtin_shuffle(reinterpret_cast<const VecB16&>(word), zero,
-                                          VecB16{0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16, 16});
-    return __builtin_convertvector(reinterpret_cast<const VecI4&>(wide), VecD);
-}
-// Truncates toward zero values already limited to 0..255.
-GF_LANE_INLINE void StoreB4(BYTE* p, VecD v)
-{
-    const VecI4 ints = __builtin_convertvector(v, VecI4);
-    const VecB16 packed = __builtin_shuffle(reinterpret_cast<const VecB16&>(ints),
-                                            VecB16{0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    std::memcpy(p, &packed, 4);
-}
-GF_LANE_INLINE VecU LoadU8(const BYTE* p)
-{
-    VecB8 b;
-    std::memcpy(&b, p, sizeof b);
-    return __builtin_convertvector(b, VecU);
-}
-GF_LANE_INLINE void StoreU8(BYTE* p, VecU v)
-{
-    const VecB8 b = __builtin_convertvector(v, VecB8);
-    std::memcpy(p, &b, sizeof b);
-}
-GF_LANE_INLINE VecU LoadU(const UINT32* p)
-{
-    VecU v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-GF_LANE_INLINE void StoreU(UINT32* p, VecU v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-// Lane kernels are compiled for the baseline and for AVX2 (picked at load time).
-// No FMA: a fused multiply-add would round differently from the scalar form.
-#ifndef GF_LANE_KERNEL
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define GF_LANE_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define GF_LANE_KERNEL
-#endif
-#endif
 } // namespace gf::algo

@@ -1,0 +1,116 @@
+#pragma once
+// The vector types and loads/stores the lane kernels compute with, and the dispatch
+// that runs each kernel compiled for the instruction set gf::ActiveSimdLevel() picks.
+
+#include "platform/base/Simd.h"
+#include "platform/base/Types.h"
+
+#include <cstring>
+
+namespace gf::algo
+{
+// Vectors of the lane kernels (GCC/Clang vector extensions: one AVX register, or two
+// SSE2 registers on the baseline target). Lane arithmetic is plain IEEE or integer
+// arithmetic, identical to the scalar form in every lane.
+typedef double VecD __attribute__((vector_size(32)));          // 4 doubles
+typedef int VecI4 __attribute__((vector_size(16)));            // 4 ints
+typedef unsigned char VecB16 __attribute__((vector_size(16))); // 16 bytes
+typedef UINT32 VecU __attribute__((vector_size(32)));          // 8 unsigned
+typedef unsigned char VecB8 __attribute__((vector_size(8)));   // 8 bytes
+
+#define GF_LANE_INLINE inline __attribute__((always_inline))
+
+// The helpers below pass 32-byte vectors by value; they are always inlined, so the
+// calling convention for such vectors never comes into play. Clang warns at every call
+// instead, so the warning is off for the whole file that includes this.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+GF_LANE_INLINE VecD LoadD(const double* p)
+{
+    VecD v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+GF_LANE_INLINE void StoreD(double* p, VecD v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+// Byte <-> int conversions as byte shuffles, which compile to a single shuffle where
+// the target has one.
+GF_LANE_INLINE VecD LoadB4(const BYTE* p)
+{
+    int bits;
+    std::memcpy(&bits, p, sizeof bits);
+    const VecI4 word = {bits, 0, 0, 0};
+    const VecB16 zero = {};
+    const VecB16 wide = __builtin_shufflevector(reinterpret_cast<const VecB16&>(word), zero, 0, 16, 16, 16, 1, 16,
+                                                16, 16, 2, 16, 16, 16, 3, 16, 16, 16);
+    return __builtin_convertvector(reinterpret_cast<const VecI4&>(wide), VecD);
+}
+// Truncates toward zero values already limited to 0..255.
+GF_LANE_INLINE void StoreB4(BYTE* p, VecD v)
+{
+    const VecI4 ints = __builtin_convertvector(v, VecI4);
+    const VecB16 bytes = reinterpret_cast<const VecB16&>(ints);
+    const VecB16 packed =
+        __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    std::memcpy(p, &packed, 4);
+}
+GF_LANE_INLINE VecU LoadU8(const BYTE* p)
+{
+    VecB8 b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, VecU);
+}
+GF_LANE_INLINE void StoreU8(BYTE* p, VecU v)
+{
+    const VecB8 b = __builtin_convertvector(v, VecB8);
+    std::memcpy(p, &b, sizeof b);
+}
+GF_LANE_INLINE VecU LoadU(const UINT32* p)
+{
+    VecU v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+GF_LANE_INLINE void StoreU(UINT32* p, VecU v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// LaneKernel<&Body>::Run(args...) calls Body compiled for the active instruction set:
+// the baseline or AVX2. Body is a GF_LANE_INLINE function, so each variant below gets
+// its own copy of it built for its target. No FMA: a fused multiply-add would round
+// differently from the scalar form.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GF_LANES_AVX2 1
+#endif
+
+template <auto Body> struct LaneKernel;
+
+template <class R, class... Args, R (*Body)(Args...)> struct LaneKernel<Body>
+{
+    static R Baseline(Args... args) { return Body(args...); }
+#if defined(GF_LANES_AVX2)
+    __attribute__((target("avx2"))) static R Avx2(Args... args) { return Body(args...); }
+#endif
+
+    static R Run(Args... args)
+    {
+#if defined(GF_LANES_AVX2)
+        if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+            return Avx2(args...);
+#endif
+        return Baseline(args...);
+    }
+};
+} // namespace gf::algo

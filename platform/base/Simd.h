@@ -1,0 +1,33 @@
+#pragma once
+// The instruction set the vector kernels run with, chosen once for the process: the
+// best the processor offers, or a lower one named by the environment variable GF_SIMD
+// ("sse2" or "avx2"; one the processor lacks is ignored). Every level gives
+// bit-identical results; tests switch between them to check that.
+
+#include <vector>
+
+namespace gf
+{
+// Lowest first. Baseline is SSE2 on x86-64, whatever the compiler targets elsewhere.
+enum class SimdLevel
+{
+    Baseline,
+    Avx2,
+};
+
+SimdLevel ActiveSimdLevel();
+bool SimdLevelSupported(SimdLevel level);
+// Every level this processor runs, lowest first.
+std::vector<SimdLevel> SupportedSimdLevels();
+const char* SimdLevelName(SimdLevel level);
+
+// Makes the kernels use `level` from now on (for tests that compare the levels).
+// Returns false, changing nothing, when the processor lacks it.
+bool SetSimdLevelForTesting(SimdLevel level);
+
+namespace detail
+{
+// The level a GF_SIMD value (null: unset) picks when `best` is the best supported one.
+SimdLevel SimdLevelFrom(const char* value, SimdLevel best);
+} // namespace detail
+} // namespace gf

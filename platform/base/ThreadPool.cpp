@@ -1,0 +1,216 @@
+#include "platform/base/ThreadPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace gf
+{
+namespace
+{
+// Used when the processor count cannot be read.
+constexpr int kThreadsIfUnknown = 4;
+
+thread_local bool t_inBand = false;
+
+struct Job
+{
+    void (*band)(void*, int) noexcept;
+    void* context;
+    int bands;
+    int next = 0;     // first band nobody has claimed
+    int finished = 0; // bands that have ended
+};
+
+void RunBand(const Job& job, int index)
+{
+    const bool outer = t_inBand;
+    t_inBand = true;
+    job.band(job.context, index);
+    t_inBand = outer;
+}
+
+class Pool
+{
+public:
+    explicit Pool(int workers) : m_wanted(workers) {}
+
+    void Run(Job& job)
+    {
+        int wake = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            StartMissingWorkers();
+            wake = std::min(job.bands - 1, m_started);
+            if (wake > 0)
+            {
+                job.next = 1;
+                m_jobs.push_back(&job);
+            }
+        }
+        if (wake == 0)
+        {
+            RunInline(job);
+            return;
+        }
+        for (int i = 0; i < wake; ++i)
+            m_work.notify_one();
+        RunBand(job, 0);
+        std::unique_lock<std::mutex> lock(m_lock);
+        ++job.finished;
+        for (;;)
+        {
+            const int index = Claim(job);
+            if (index < 0)
+                break;
+            lock.unlock();
+            RunBand(job, index);
+            lock.lock();
+            ++job.finished;
+        }
+        m_done.wait(lock, [&] { return job.finished == job.bands; });
+    }
+
+    static void RunInline(const Job& job)
+    {
+        for (int i = 0; i < job.bands; ++i)
+            RunBand(job, i);
+    }
+
+private:
+    // Under m_lock. A thread that cannot be started (no memory, a process limit) is
+    // tried again by a later loop; until then the callers do the work.
+    void StartMissingWorkers()
+    {
+        while (m_started < m_wanted)
+        {
+            try
+            {
+                std::thread(&Pool::Work, this).detach();
+            }
+            catch (...)
+            {
+                return;
+            }
+            ++m_started;
+        }
+    }
+
+    // Under m_lock: the next band of `job`, or -1 when all are claimed. A job stays
+    // queued while it has bands left.
+    int Claim(Job& job)
+    {
+        if (job.next >= job.bands)
+            return -1;
+        const int index = job.next++;
+        if (job.next == job.bands)
+            for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it)
+                if (*it == &job)
+                {
+                    m_jobs.erase(it);
+                    break;
+                }
+        return index;
+    }
+
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;)
+        {
+            m_work.wait(lock, [&] { return !m_jobs.empty(); });
+            // Take the front job's next band and send the job to the back, so that the
+            // loops of several callers share the threads band by band.
+            Job& job = *m_jobs.front();
+            m_jobs.pop_front();
+            const int index = job.next++;
+            if (job.next < job.bands)
+                m_jobs.push_back(&job);
+            lock.unlock();
+            RunBand(job, index);
+            lock.lock();
+            // The caller may return as soon as it sees the count complete, so the job
+            // is not touched after this.
+            if (++job.finished == job.bands)
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_work; // a job was queued
+    std::condition_variable m_done; // a job's last band ended
+    std::deque<Job*> m_jobs;        // jobs with unclaimed bands
+    const int m_wanted;
+    int m_started = 0;
+};
+
+// The count from the environment, read once.
+int PolicyThreads()
+{
+    static const int threads =
+        detail::ThreadCountFrom(std::getenv("GF_THREADS"), std::thread::hardware_concurrency());
+    return threads;
+}
+
+std::atomic<int>& Limit()
+{
+    static std::atomic<int> threads{PolicyThreads()};
+    return threads;
+}
+
+Pool& ThePool()
+{
+    // Never destroyed: its threads may still be waiting for work while the process ends.
+    static Pool* const pool = new Pool(PolicyThreads() - 1);
+    return *pool;
+}
+} // namespace
+
+
+int MaxThreads()
+{
+    return Limit().load(std::memory_order_relaxed);
+}
+
+void SetMaxThreadsForTesting(int threads)
+{
+    Limit().store(std::clamp(threads, 1, kMaxPoolThreads), std::memory_order_relaxed);
+}
+
+namespace detail
+{
+int ThreadCountFrom(const char* value, unsigned hardware)
+{
+    if (value != nullptr && *value != '\0')
+    {
+        char* end = nullptr;
+        const long n = std::strtol(value, &end, 10);
+        if (*end == '\0' && n >= 1 && n <= kMaxPoolThreads)
+            return static_cast<int>(n);
+    }
+    if (hardware == 0)
+        return kThreadsIfUnknown;
+    return static_cast<int>(std::min<unsigned>(hardware, kMaxPoolThreads));
+}
+
+void RunBands(int bands, void (*band)(void*, int) noexcept, void* context)
+{
+    if (bands <= 0)
+        return;
+    Job job{band, context, bands};
+    if (bands == 1 || t_inBand || MaxThreads() == 1)
+        Pool::RunInline(job);
+    else
+        ThePool().Run(job);
+}
+
+bool InParallelBand()
+{
+    return t_inBand;
+}
+} // namespace detail
+} // namespace gf

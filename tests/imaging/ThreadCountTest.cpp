@@ -1,0 +1,102 @@
+// The image core's parallel passes give the same bytes whatever the number of threads
+// cuts their lines into bands.
+#include "imaging/2PassScale.h"
+#include "imaging/GaussianBlur.h"
+#include "imaging/GaussianRecBlur.h"
+#include "imaging/LaplacePyramid.h"
+#include "tests/base/ThreadCounts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr int kW = 421, kH = 307;
+
+std::vector<BYTE> Picture(int w, int h, int bpp)
+{
+    std::vector<BYTE> v(size_t(w) * h * bpp);
+    uint32_t state = 5;
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const size_t x = i / bpp % w, y = i / bpp / w;
+        v[i] = BYTE(x / 6 + y / 4 + (state >> 27));
+    }
+    return v;
+}
+} // namespace
+
+TEST(ThreadCount, ParallelPassesGiveTheSameBytes)
+{
+    const std::vector<BYTE> rgba = Picture(kW, kH, 4), rgb = Picture(kW, kH, 3);
+    using Op = std::function<std::vector<BYTE>()>;
+    const std::pair<const char*, Op> ops[] = {
+        {"recursive gaussian",
+         [&]
+         {
+             std::vector<BYTE> d = rgba;
+             GaussianBlurBuffer(d.data(), kW, kH, 6.0, 3.5, 4);
+             return d;
+         }},
+        {"run-length gaussian",
+         [&]
+         {
+             std::vector<BYTE> d = rgb;
+             GaussianBlurBuffer(d.data(), kW, kH, 0.9, 0.8, 3);
+             return d;
+         }},
+        {"unsharp mask",
+         [&]
+         {
+             std::vector<BYTE> d(rgba.size());
+             UnsharpMaskBuffer(rgba.data(), d.data(), kW, kH, 4.0, 0.8, 2, 4);
+             return d;
+         }},
+        {"sharpen",
+         [&]
+         {
+             std::vector<BYTE> d = rgb;
+             SharpenBuffer(d.data(), kW, kH, 3, 50);
+             return d;
+         }},
+        {"young-van vliet",
+         [&]
+         {
+             std::vector<BYTE> d = rgba;
+             CGaussianRecBlur().BlurInterleaved(d.data(), kW, kH, 7.5, 4);
+             return d;
+         }},
+        {"stack blur",
+         [&]
+         {
+             std::vector<BYTE> d = rgba;
+             CGaussianRecBlur().StackBlurBGRA(d.data(), kW, kH, 9, 4);
+             return d;
+         }},
+        {"laplace pyramid",
+         [&]
+         {
+             CLaplacePyramid p;
+             p.Build(rgba.data(), kW, kH, 4);
+             p.Collapse();
+             std::vector<BYTE> d(rgba.size());
+             p.GetResult(d.data(), kW, kH);
+             return d;
+         }},
+        {"two-pass scale",
+         [&]
+         {
+             // Large enough for the passes to use threads.
+             static const std::vector<BYTE> big = Picture(1200, 900, 4);
+             std::vector<BYTE> d(size_t(397) * 298 * 4);
+             C2PassScale<CBilinearFilter, CDataRGBA_UBYTE>().Scale(big.data(), 1200, 900, d.data(), 397, 298);
+             return d;
+         }},
+    };
+    for (const auto& [name, op] : ops)
+        ExpectSameBytesForEveryThreadCount(name, op);
+}
