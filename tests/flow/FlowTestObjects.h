@@ -4,6 +4,7 @@
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
 #include "flow/GraphNode.h"
+#include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Wnd.h"
 
@@ -162,6 +163,17 @@ private:
         return DefWindowProc(h, m, w, l);
     }
 };
+
+// Waits until an object is inside its processing, handling the messages the
+// worker sends on the way.
+inline void WaitUntilInside(const CInvert* node)
+{
+    while (!node->inside.load())
+    {
+        gf::testing::RunUntilIdle();
+        RealSleep(1);
+    }
+}
 
 // Waits, dispatching messages, until the flow's worker has ended.
 inline void WaitForRun(CGraphMaster& flow)

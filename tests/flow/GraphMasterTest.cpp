@@ -233,7 +233,7 @@ TEST(GraphMaster, GroupsAreFoundByIdOrMaskPinCode)
     {
         auto* g = new CGraphGroup;
         g->m_nID = id;
-        g->m_strName = u"G";
+        g->m_strName = CString(u"Group");
         flow.m_Groups.Add(g);
     }
     ASSERT_NE(flow.FindGroup(1000003), nullptr);
@@ -242,7 +242,7 @@ TEST(GraphMaster, GroupsAreFoundByIdOrMaskPinCode)
     EXPECT_EQ(flow.FindGroup(1500000)->m_nID, 1500000);
     EXPECT_EQ(flow.FindGroup(1000004), nullptr);
     EXPECT_EQ(flow.GroupExists(1000003), 0);
-    EXPECT_EQ(flow.GetGroupName(1000003), u"G");
+    EXPECT_EQ(flow.GetGroupName(1000003), u"Group");
     EXPECT_TRUE(flow.GetGroupName(7).IsEmpty());
 }
 
