@@ -516,6 +516,9 @@ bool CGraphMaster::Stop()
     bool inTime = true;
     if (m_hThread.load())
     {
+        // The flag goes up before the objects hear the abort: an object that
+        // returns early must not let the run go on to the next one.
+        m_bStop = 1;
         NotifyAbort();
         inTime = CThread::Stop();
         // An abandoned worker no longer holds the handle, so this ends.
@@ -529,6 +532,8 @@ bool CGraphMaster::Stop()
 void CGraphMaster::Abort()
 {
     m_bRunPending = 0;
+    if (m_hThread.load())
+        m_bStop = 1;
     NotifyAbort();
     StopQuick();
     CloseLongProcessDlg();

@@ -49,13 +49,20 @@ public:
         }
         return 1;
     }
-    void OnAbort() override { aborted = true; }
+    void OnAbort() override
+    {
+        aborted = true;
+        // Gives the worker time to run on, as a slow abort handler would.
+        if (abortDelayMs)
+            RealSleep(abortDelayMs);
+    }
 
     std::atomic<int> calls{0};
     std::atomic<bool> inside{false};
     std::atomic<bool> block{false};
     std::atomic<bool> aborted{false};
     bool watchAbort = true;
+    int abortDelayMs = 0;
 };
 
 // An object without inputs that makes a w x h image of one grey value.

@@ -191,6 +191,7 @@ TEST_F(GraphRun, StopSendsTheAbortCommandAndReachesEveryObject)
     auto* other = Add(flow, new CInvert, slow->m_nID);
     Output()->m_nInput1 = other->m_nID;
     slow->block = true;
+    slow->abortDelayMs = 100;
     flow.RunPreview(&wnd);
     WaitUntilInside(slow);
     EXPECT_TRUE(flow.Stop());
@@ -201,8 +202,24 @@ TEST_F(GraphRun, StopSendsTheAbortCommandAndReachesEveryObject)
     EXPECT_EQ(wnd.notes.back(), (Note{WM_COMMAND, PROCESSABORTED, 0}));
     for (const Note& n : wnd.notes)
         EXPECT_NE(n, (Note{WM_COMMAND, PROCESSFINISHED, 0}));
-    EXPECT_EQ(other->calls.load(), 0);
+    EXPECT_EQ(other->calls.load(), 0) << "no object is started after the stop request";
     EXPECT_TRUE(gf::testing::Beeps().empty());
+}
+
+TEST_F(GraphRun, AbortStopsQuicklyAndForgetsPendingWork)
+{
+    auto* slow = Add(flow, new CInvert, 1);
+    slow->block = true;
+    flow.RunPreview(&wnd);
+    WaitUntilInside(slow);
+    flow.m_bRunPending = 1;
+    flow.SetChanged();
+    flow.Abort();
+    EXPECT_EQ(flow.m_hThread.load(), nullptr);
+    EXPECT_TRUE(slow->aborted.load());
+    EXPECT_EQ(flow.m_bRunPending.load(), 0);
+    EXPECT_FALSE(flow.IsChanged());
+    EXPECT_EQ(wnd.notes.back(), (Note{WM_COMMAND, PROCESSABORTED, 0}));
 }
 
 TEST_F(GraphRun, NotifyIdsAreThoseSet)
