@@ -203,6 +203,10 @@ private:
     void ProcessTwoInputs(CGraphNode* node, int& progress, int count, int& order, const CQuickBitmap* mask,
                           int maskMode);
     void ReportProgress(CGraphNode* node, const CQuickBitmap* input, int& progress, int count);
+    // Reports progress, then bypasses or processes an object whose inputs are
+    // ready (use2 null: one input), timed and numbered.
+    int ProcessReady(CGraphNode* node, int& progress, int count, int& order, CQuickBitmap* input1,
+                     CQuickBitmap* use1, CQuickBitmap* use2);
     void FinishProcessing(CGraphNode* node, int result, const CQuickBitmap* input, const CQuickBitmap* mask,
                           int maskMode);
 };

@@ -400,6 +400,27 @@ void CGraphMaster::ReportProgress(CGraphNode* node, const CQuickBitmap* input, i
            node->m_nID);
 }
 
+int CGraphMaster::ProcessReady(CGraphNode* node, int& progress, int count, int& order, CQuickBitmap* input1,
+                               CQuickBitmap* use1, CQuickBitmap* use2)
+{
+    ReportProgress(node, input1, progress, count);
+    node->m_bmpOutput.CopyColorTags(input1);
+    const DWORD start = GetTickCount();
+    int result = 1;
+    if (node->m_bBypass)
+    {
+        node->m_bmpOutput.CopyFrom(input1);
+        node->OnBypass();
+    }
+    else
+    {
+        result = use2 ? node->ProcessTwo(use1, use2) : node->Process(use1);
+    }
+    node->m_nOrder = order++;
+    node->m_nTimeMs = static_cast<int>(GetTickCount() - start);
+    return result;
+}
+
 void CGraphMaster::FinishProcessing(CGraphNode* node, int result, const CQuickBitmap* input,
                                     const CQuickBitmap* mask, int maskMode)
 {
@@ -428,22 +449,7 @@ void CGraphMaster::ProcessOneInput(CGraphNode* node, int& progress, int count, i
     if (!source->IsOutputValid())
         return;
     CQuickBitmap* input = &source->m_bmpOutput;
-    ReportProgress(node, input, progress, count);
-    node->m_bmpOutput.CopyColorTags(input);
-    const DWORD start = GetTickCount();
-    int result;
-    if (node->m_bBypass)
-    {
-        node->m_bmpOutput.CopyFrom(input);
-        node->OnBypass();
-        result = 1;
-    }
-    else
-    {
-        result = node->Process(input);
-    }
-    node->m_nOrder = order++;
-    node->m_nTimeMs = static_cast<int>(GetTickCount() - start);
+    const int result = ProcessReady(node, progress, count, order, input, input, nullptr);
     FinishProcessing(node, result, input, mask, maskMode);
     if (result)
         source->AddOutputUse(m_bFinal);
@@ -484,23 +490,8 @@ void CGraphMaster::ProcessTwoInputs(CGraphNode* node, int& progress, int count, 
     }
     if (!valid1 || !valid2)
         return;
-    ReportProgress(node, input1, progress, count);
-    node->m_bmpOutput.CopyColorTags(input1);
-    const DWORD start = GetTickCount();
-    int result;
-    if (node->m_bBypass)
-    {
-        node->m_bmpOutput.CopyFrom(input1);
-        node->OnBypass();
-        result = 1;
-    }
-    else
-    {
-        result = node->ProcessTwo(use1, use2);
-    }
+    const int result = ProcessReady(node, progress, count, order, input1, use1, use2);
     resized.reset();
-    node->m_nOrder = order++;
-    node->m_nTimeMs = static_cast<int>(GetTickCount() - start);
     FinishProcessing(node, result, input1, mask, maskMode);
     if (result)
     {

@@ -123,6 +123,23 @@ TEST_F(GraphRun, PinsCarryTheImageWithoutAnOutputOfTheirOwn)
     EXPECT_EQ(pin->m_bDirty, 0);
 }
 
+TEST_F(GraphRun, BypassedObjectsPassTheirInputOn)
+{
+    auto* one = Add(flow, new CInvert, 1);
+    auto* two = Add(flow, new CTwoInputs, one->m_nID, 1);
+    one->m_bBypass = 1;
+    two->m_bBypass = 1;
+    auto* after = Add(flow, new CInvert, two->m_nID);
+    RunPreview();
+    EXPECT_EQ(one->calls.load(), 0);
+    EXPECT_EQ(one->m_bRanBypassed, 1);
+    EXPECT_EQ(two->m_bRanBypassed, 1);
+    EXPECT_EQ(two->size1, CSize(0, 0)) << "not processed";
+    ExpectInvertedRamp(after->m_bmpOutput);
+    EXPECT_EQ(one->m_nStatus, STATUS_OK);
+    EXPECT_EQ(flow.FindNode(1)->m_nUses, 3) << "the Output, the bypassed object and input #2";
+}
+
 TEST_F(GraphRun, FaultyWiringEndsWithStatusesInsteadOfBlocking)
 {
     auto* unlinked = Add(flow, new CInvert, 0);
