@@ -86,22 +86,50 @@ void BM_InvertObjectAlone(benchmark::State& state)
 }
 BENCHMARK(BM_InvertObjectAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// The same 20 objects called one after another on this thread, each image freed
+// once the next object has read it, as a final run does: the base line for the run.
+void BM_ChainWithoutFlow(benchmark::State& state)
+{
+    CQuickBitmap input;
+    input.SetFromBGRA(Photo().data(), kWidth, kHeight);
+    std::vector<std::unique_ptr<CInvertBench>> nodes;
+    for (int i = 0; i < kChain; ++i)
+        nodes.push_back(std::make_unique<CInvertBench>());
+    for (auto _ : state)
+    {
+        CQuickBitmap* previous = &input;
+        for (auto& node : nodes)
+        {
+            node->Process(previous);
+            if (previous != &input)
+                previous->Free();
+            previous = &node->m_bmpOutput;
+        }
+        previous->Free();
+    }
+}
+BENCHMARK(BM_ChainWithoutFlow)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
 // What a final run adds per object: the preview picture made from its input.
 void BM_PreviewPictureOfOneImage(benchmark::State& state)
 {
     std::vector<BYTE> picture(size_t(155) * 103 * 4);
     for (auto _ : state)
-        _is5_ResizeImage(Photo().data(), kWidth, kHeight, kWidth * 4, picture.data(), 155, 103, 155 * 4, 4, 16, 0);
+        _is5_ResizeImage(Photo().data(), kWidth, kHeight, kWidth * 4, picture.data(), 155, 103, 155 * 4, 4,
+                         16, 0);
 }
 BENCHMARK(BM_PreviewPictureOfOneImage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-void BM_FinalRunChainOf20(benchmark::State& state)
+// Argument 1: a final run; 0: a preview run (no preview picture, nothing freed
+// on the way) over the same chain.
+void BM_RunChainOf20(benchmark::State& state)
 {
     WNDCLASS wc{};
     wc.lpfnWndProc = CountingProc;
     wc.lpszClassName = u"GfBenchNotify";
     RegisterClass(&wc);
     long messages = 0;
+    double objectMs = 0;
     CWnd wnd;
     wnd.m_hWnd = CreateWindowEx(0, u"GfBenchNotify", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtr(wnd.m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&messages));
@@ -128,16 +156,28 @@ void BM_FinalRunChainOf20(benchmark::State& state)
         state.PauseTiming();
         flow->SetMainImage(Photo().data(), kWidth, kHeight);
         state.ResumeTiming();
-        flow->RunFinal(&wnd);
+        if (state.range(0))
+            flow->RunFinal(&wnd);
+        else
+            flow->RunPreview(&wnd);
         while (flow->m_hThread.load())
             WaitForThreadEnd(&flow->m_hThread, 1000);
+        for (CGraphNode* node : flow->m_Nodes)
+            objectMs += node->m_nTimeMs;
     }
+    // Time spent inside the objects' own processing (the Output's copy included).
+    state.counters["objects ms/run"] = objectMs / double(state.iterations());
     state.counters["messages/run"] = double(messages) / double(state.iterations());
     flow.reset();
     DestroyWindow(wnd.m_hWnd);
     wnd.m_hWnd = nullptr;
 }
-BENCHMARK(BM_FinalRunChainOf20)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RunChainOf20)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

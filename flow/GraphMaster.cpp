@@ -14,10 +14,11 @@ namespace
 {
 CGraphNode* MakeOutput()
 {
-    auto* node = new CGraphNode(u"Output",
-                                u"This is the final output and it is shown on the the right monitor.<br>If you want "
-                                u"to save the output use 'Export Output Image' form menu File.",
-                                u"output");
+    auto* node =
+        new CGraphNode(u"Output",
+                       u"This is the final output and it is shown on the the right monitor.<br>If you want "
+                       u"to save the output use 'Export Output Image' form menu File.",
+                       u"output");
     node->SetNumOutputs(0);
     return node;
 }
@@ -106,7 +107,8 @@ void CGraphMaster::CreateDefaultFlow()
 void CGraphMaster::LoadLibraryPicture()
 {
     m_bmpLibrary.Free();
-    CString path = gf::PathJoin(gf::PathJoin(gf::GetProgramFolder(), CString(u"Modules")), CString(u"library.png"));
+    CString path =
+        gf::PathJoin(gf::PathJoin(gf::GetProgramFolder(), CString(u"Modules")), CString(u"library.png"));
     CISImageEx image;
     if (image.Load(path, IMAGEFILE_AUTO, 0) != 0 || image.ConvertTo32() != 0)
         return;

@@ -126,7 +126,8 @@ public:
     int OpenLongProcessDlg(CWnd* parent);
     void CloseLongProcessDlg();
     bool IsLongProcessBusy();
-    static int ApplyGroupMask(const CQuickBitmap* input, CQuickBitmap* output, const CQuickBitmap* mask, int mode);
+    static int ApplyGroupMask(const CQuickBitmap* input, CQuickBitmap* output, const CQuickBitmap* mask,
+                              int mode);
 
     // The flow body; written and read with the flow records.
     void Serialize(CArchive& ar, int flag) override;

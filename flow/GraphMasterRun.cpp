@@ -293,7 +293,8 @@ void CGraphMaster::Run()
             if (SkipInRun(node))
             {
                 node->m_bDirty = 0;
-                if (node->m_nID != m_nMainImageID && (node->m_bBinding || node->m_bBridgePin || node->m_bPassThrough))
+                if (node->m_nID != m_nMainImageID &&
+                    (node->m_bBinding || node->m_bBridgePin || node->m_bPassThrough))
                 {
                     if (CGraphNode* source = FindNode(node->m_nInput1))
                         node->m_bmpOutput.CopyColorTags(&source->m_bmpOutput);
@@ -436,8 +437,8 @@ void CGraphMaster::FinishProcessing(CGraphNode* node, int result, const CQuickBi
         node->SetWarning();
 }
 
-void CGraphMaster::ProcessOneInput(CGraphNode* node, int& progress, int count, int& order, const CQuickBitmap* mask,
-                                   int maskMode)
+void CGraphMaster::ProcessOneInput(CGraphNode* node, int& progress, int count, int& order,
+                                   const CQuickBitmap* mask, int maskMode)
 {
     CGraphNode* source = node->m_nInput1 ? ResolveNode(node->m_nInput1) : nullptr;
     if (!source)
@@ -455,8 +456,8 @@ void CGraphMaster::ProcessOneInput(CGraphNode* node, int& progress, int count, i
         source->AddOutputUse(m_bFinal);
 }
 
-void CGraphMaster::ProcessTwoInputs(CGraphNode* node, int& progress, int count, int& order, const CQuickBitmap* mask,
-                                    int maskMode)
+void CGraphMaster::ProcessTwoInputs(CGraphNode* node, int& progress, int count, int& order,
+                                    const CQuickBitmap* mask, int maskMode)
 {
     CGraphNode* first = node->m_nInput1 ? ResolveNode(node->m_nInput1) : nullptr;
     CGraphNode* second = node->m_nInput2 ? ResolveNode(node->m_nInput2) : nullptr;
@@ -646,7 +647,8 @@ bool CGraphMaster::IsLongProcessBusy()
 
 // --- Group mask ---
 
-int CGraphMaster::ApplyGroupMask(const CQuickBitmap* input, CQuickBitmap* output, const CQuickBitmap* mask, int mode)
+int CGraphMaster::ApplyGroupMask(const CQuickBitmap* input, CQuickBitmap* output, const CQuickBitmap* mask,
+                                 int mode)
 {
     if (!input || !output || !mask || !input->IsValid() || !output->IsValid() || !mask->IsValid())
         return 0;

@@ -8,11 +8,12 @@ const CNodeRegistration s_registration(NODE_PIN, []() -> CGraphNode* { return ne
 } // namespace
 
 CGraphPin::CGraphPin()
-    : CGraphNode(u"Bridge Pin",
-                 u"Important helper object to create self contained groups.<br>A bridge pin object will appear on "
-                 u"the boundaries of Devices and Minimized groups allowing for easy connection without opening the "
-                 u"group.<br>You can also change the name and color of the pin.",
-                 u"pin")
+    : CGraphNode(
+          u"Bridge Pin",
+          u"Important helper object to create self contained groups.<br>A bridge pin object will appear on "
+          u"the boundaries of Devices and Minimized groups allowing for easy connection without opening the "
+          u"group.<br>You can also change the name and color of the pin.",
+          u"pin")
 {
     m_nWidth = 40;
     m_nHeight = 15;
@@ -27,9 +28,10 @@ CGraphPin::CGraphPin()
     AddParameter(u"Pin Color", 4210752, 0, 16777215, TYPE_COLOR, 4210752);
     AddParameter(u"Text Color", 65793, 0, 16777215, TYPE_COLOR, 65793);
     AddParameter(u"Min. Text Color", 12500670, 0, 16777215, TYPE_COLOR, 12500670);
-    AddParameter(u"Bridge Pin can be used to put input and output connectors into Groups so they can become fully "
-                 u"autonomous.",
-                 0, 0, 4, TYPE_TEXT, 0);
+    AddParameter(
+        u"Bridge Pin can be used to put input and output connectors into Groups so they can become fully "
+        u"autonomous.",
+        0, 0, 4, TYPE_TEXT, 0);
 }
 
 int CGraphPin::Process(CQuickBitmap*)

@@ -69,7 +69,8 @@ public:
 class CSource : public CGraphNode
 {
 public:
-    CSource(int w, int h, BYTE grey) : CGraphNode(u"Source test", u"", u"source"), m_w(w), m_h(h), m_grey(grey)
+    CSource(int w, int h, BYTE grey)
+        : CGraphNode(u"Source test", u"", u"source"), m_w(w), m_h(h), m_grey(grey)
     {
         SetNumInputs(0);
     }
@@ -147,7 +148,8 @@ public:
             return RegisterClass(&wc) != 0;
         }();
         EXPECT_TRUE(registered);
-        m_hWnd = CreateWindowEx(0, u"GfFlowTestNotify", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        m_hWnd =
+            CreateWindowEx(0, u"GfFlowTestNotify", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         SetWindowLongPtr(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~NotifyWindow() override { DestroyWindow(m_hWnd); }
