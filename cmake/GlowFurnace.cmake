@@ -31,3 +31,18 @@ function(gf_test name dir)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "GF_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" TIMEOUT 600)
 endfunction()
+
+# A library of flow objects. Each object class registers itself with the
+# factory from its own file and nothing names the class, so a program links
+# these libraries whole (gf_link_objects) or the static linker drops them.
+function(gf_object_library name dir)
+  gf_library(${name} ${dir} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY GF_OBJECT_LIBRARIES ${name})
+endfunction()
+
+function(gf_link_objects target)
+  get_property(_libs GLOBAL PROPERTY GF_OBJECT_LIBRARIES)
+  foreach(_l IN LISTS _libs)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_l}>")
+  endforeach()
+endfunction()

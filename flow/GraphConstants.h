@@ -1,7 +1,9 @@
 #pragma once
 // Numbers of the flow engine that flows, files and other subsystems share:
-// parameter types, object type ids, categories, statuses, and the program's own
-// window messages and commands.
+// parameter types, object type ids, categories, statuses and the commands a
+// flow sends. The program's window messages are in platform/ui/AppMessages.h.
+
+#include "platform/ui/AppMessages.h"
 
 // Parameter types of CGraphParameter. A type plus TYPE_DISABLED marks a disabled
 // entry; TYPE_PLACEHOLDER holds an index without being shown.
@@ -177,16 +179,6 @@ enum
     STATUS_WARNING = 3,
     STATUS_ABORTED = 4,
 };
-
-// The program's own window messages.
-#define WM_INPLACE_ENDEDIT 0x07F4
-#define WM_INPLACE_SELECT 0x07F5
-#define WM_INPLACE_CHANGE 0x07F6
-#define WM_GRAPHNODE_REQUEST 0x07F7
-#define WM_SCRIPT_TRACE 0x07FA
-#define WM_DROP_OBJECT 0x0800
-#define WM_DROP_IMAGEFILE 0x0801
-#define WM_PROCESS_PROGRESS 0x0801
 
 // Commands sent by a flow when a run has finished or was stopped.
 #define PROCESSFINISHED 32813

@@ -1,0 +1,213 @@
+#pragma once
+// CGraphMaster: one flow. It owns the objects (in evaluation and drawing order)
+// and the groups, gives out object ids, makes objects by type id through the
+// registration table, and evaluates the flow on its own worker thread in
+// passes, reporting to a notification window with synchronous messages.
+//
+// Hand-over between the threads: the worker stores an object's status, message
+// and output before it sends the progress or done message; the UI thread reads
+// them inside those handlers or after the run has ended (m_hThread null). The UI
+// thread changes the flow only after Stop.
+
+#include "flow/GraphNode.h"
+#include "flow/Thread.h"
+#include "flow/Undo.h"
+#include "imaging/QuickBitmap.h"
+#include "platform/base/Collections.h"
+#include "platform/base/Geometry.h"
+
+#include <atomic>
+
+class CGraphGroup;
+class CWnd;
+
+// The modeless busy window shown while a preview run with a slow object goes on.
+// The themed-controls layer supplies it through SetLongProcessDlgMaker.
+class ILongProcessDlg
+{
+public:
+    virtual ~ILongProcessDlg() = default;
+    // Creates the window for parent, disabling the owner while it exists;
+    // false when no window was made.
+    virtual BOOL Show(CWnd* parent) = 0;
+    // Destroys the window; the flow deletes the object afterwards.
+    virtual void DestroyWindow() = 0;
+};
+
+using LongProcessDlgMaker = ILongProcessDlg* (*)();
+// Installs the maker of busy windows (null: none is shown). Called at start-up.
+void SetLongProcessDlgMaker(LongProcessDlgMaker maker);
+
+class CGraphMaster : public CThread, public CUndo
+{
+public:
+    CGraphMaster();
+    ~CGraphMaster() override;
+
+    // Default flow: Main Image (id 1) at (15, 15) wired to Output (id 2) at
+    // (300, 200). Deletes nothing: callers empty the flow first.
+    void CreateDefaultFlow();
+    // Drops the undo history, every object and group, and makes the default flow.
+    void NewFlow();
+
+    // Factory: a new object of a type id, not yet part of the flow. Unknown ids
+    // and constructions that run out of memory give a "Bridge Pin".
+    CGraphNode* CreateNode(int type, int init);
+    void AddNode(CGraphNode* node) { m_Nodes.Add(node); }
+    int GetNodeTypeInfo(int type, BYTE* rgb, int w, int h, CString& name, CString& tags, CString& description,
+                        BYTE& category);
+    static int GetNodeTypeCount() { return 118; }
+
+    // Placing and wiring, as far as the default flow needs them.
+    int AddNodeAt(int type, int x, int y, CWnd* view);
+    void Connect(int source, int target, int input);
+
+    // Queries.
+    CGraphNode* FindNode(int id) const;
+    CGraphNode* ResolveNode(int id);
+    int GetInputSourceId(CGraphNode* node, int n) const;
+    CGraphNode* ResolveConsumer(CGraphNode* node) const;
+    CGraphNode* GetConsumer(int id, int k, int* which = nullptr) const;
+    CGraphGroup* FindGroup(int id) const;
+    int GroupExists(int id) const;
+    CString GetGroupName(int id) const;
+    CGraphGroup* GetCurrentGroup() const { return m_nCurrentGroup ? FindGroup(m_nCurrentGroup) : nullptr; }
+    CGraphNode* GetSelectedNode() const { return m_nSelectedID ? FindNode(m_nSelectedID) : nullptr; }
+    int GetNodeCount() const { return static_cast<int>(m_Nodes.GetSize()); }
+    int FindParamsGroup() const;
+    CQuickBitmap* GetMainImage() const;
+    CQuickBitmap* GetOutputImage() const;
+    BYTE* GetOutputBits(int& width, int& height);
+    int GetOutputMemoryMB() const;
+    int IsFinalRun() const { return m_bFinal; }
+    int IsPaused() const { return m_bPaused; }
+    int IsChanged() const { return m_bChanged.load(); }
+    int CurrentGroupHasMask() const;
+    int IsCurrentGroupDevice() const;
+    int IsCurrentGroupMinimized() const;
+    int IsSelectedNodeBypassed() const;
+    int IsSelectedNodeVirtualEffect() const;
+    int GetSelectedBeamFlag() const;
+    int IsMarked(int id) const;
+    int GetMultiSelectionRect(CRect& rect) const;
+    int HasLongProcessDlg() const { return m_pLongProcessDlg != nullptr; }
+
+    // Small services.
+    void SetChanged() { m_bChanged = 1; }
+    void SetPaused(int flag) { m_bPaused = flag; }
+    void StartPointerAnimation() { m_nPointerAnim = 100; }
+    void SetOutputFormat(int dpi, int dpiFromInput, int format);
+    void ClearMultiSelection();
+    void FreeAllOutputs();
+    void GetMainImageBitmaps(CQuickBitmap* out, CQuickBitmap* icon) const;
+    void SetMainImageBitmaps(const CQuickBitmap* out, const CQuickBitmap* icon);
+    void SetMainImage(const BYTE* pixels, int w, int h);
+    void ResetMainImageSize();
+    void SaveUseCounts();
+    void RestoreUseCounts();
+    void SetParamsGroupIcon(const CQuickBitmap* bitmap);
+
+    // The run.
+    int ReadyForRun();
+    void RunPreview(CWnd* notify);
+    void RunFinal(CWnd* notify);
+    void SendSizeInfo(int refWidth, int refHeight, double r0, double r1, double r2, double r3, double scale);
+    double GetPreviewScale(double scale, int width, int height) const;
+    void ResetForPreview();
+    void ResetForFinal();
+    void Run() override;
+    int ProcessNodeNow(int id);
+    bool Stop() override;
+    void Abort();
+    void NotifyAbort();
+    void SetNotifyIds(UINT doneCmd, UINT abortCmd, UINT progressMsg);
+    void LockRun() { m_bRunLock = 1; }
+    void UnlockRun() { m_bRunLock = 0; }
+    int OpenLongProcessDlg(CWnd* parent);
+    void CloseLongProcessDlg();
+    bool IsLongProcessBusy();
+    static int ApplyGroupMask(const CQuickBitmap* input, CQuickBitmap* output, const CQuickBitmap* mask,
+                              int mode);
+
+    // The flow body; written and read with the flow records.
+    void Serialize(CArchive& ar, int flag) override;
+
+    // Fields, in their order.
+    ILongProcessDlg* m_pLongProcessDlg = nullptr;
+    CUIntArray m_SavedUses;
+    int m_bCheckpointOnUp = 0, m_nLastMovedID = 0;
+    int m_nPointerAnim = -1;
+    int m_bPaused = 0;
+    int m_bUndoMoves = 1;
+    CQuickBitmap m_bmpPreview;
+    int m_nDragMode = 0;
+    int m_nDpi = 300;
+    int m_nExportFormat = 0;
+    int m_bDpiFromInput = 0;
+    CRect m_rcCircuit;
+    int m_bFinal = 0;
+    int m_bCircuitStatusDrawn = 0;
+    std::atomic<int> m_bChanged{0};
+    int m_nMainImageID = 1;
+    int m_nOutputID = 2;
+    CArray<CGraphNode*, CGraphNode*> m_Nodes;
+    CArray<CGraphGroup*, CGraphGroup*> m_Groups;
+    int m_nSelectedID = 0;
+    BYTE m_bSearchMark = 0;
+    int m_bButtonDown = 0;
+    CPoint m_ptAnchor, m_ptBandCorner;
+    CRect m_rcBand;
+    CWnd* m_pNotifyWnd = nullptr;
+    CRect m_rcSelectionTag;
+    int m_bShowSelection = 1;
+    CQuickBitmap m_bmpLibrary;
+    int m_nLinkSource = 0, m_nLinkTarget = 0;
+    CPoint m_ptLinkStart, m_ptLinkEnd;
+    int m_bLinkDrag = 0;
+    int m_nNextID = 2;
+    int m_nCurrentGroup = 0;
+    int m_nMultiNext = 0;
+    BYTE m_bFastMode = 0;
+    int m_nOpenGroup = 0;
+    int m_bOpenGroupWasMinimized = 0;
+    int m_bOpenGroupWasDevice = 0;
+    CRect m_rcCircuitTag;
+    int m_bLinkToMaskPin = 0, m_nMovingID = 0;
+    CPoint m_ptMoveTo, m_ptMoveFrom;
+    int m_nRelinkSource = 0, m_nMovingInput2 = 0, m_nRelinkTarget = 0, m_nRelinkInput = 0;
+    int m_nOldSource = 0, m_nOldTarget = 0, m_nOldInput = 0;
+    // Written by the UI thread while a run may be going on, read at its end.
+    std::atomic<int> m_bRunPending{0};
+    std::atomic<DWORD> m_dwLastRunRequest{0};
+    int m_bRunLock = 0;
+    UINT m_nDoneCmd = 32813;
+    UINT m_nAbortCmd = 32817;
+    UINT m_nProgressMsg = 2049;
+    BYTE m_bShowIds = 0;
+    BYTE m_bWhiteBackground = 0;
+
+private:
+    // Follows bridge pins and pass-through objects along input #1; with
+    // updateTags each one passed takes the colour tags of the next.
+    CGraphNode* Resolve(int id, bool updateTags);
+    void DeleteAll();
+    void LoadLibraryPicture();
+    void StartRun(CWnd* notify);
+    void Notify(UINT message, WPARAM wParam, LPARAM lParam);
+    void RefreshPreview(const CQuickBitmap* image);
+    bool SkipInRun(CGraphNode* node);
+    // Fills m_nExpectedUses with the uses the coming final run will make of each output.
+    void CountExpectedUses();
+    void ProcessWithoutInputs(CGraphNode* node, CGraphNode* mainImage, int& order);
+    void ProcessOneInput(CGraphNode* node, int& progress, int count, int& order, const CQuickBitmap* mask,
+                         int maskMode);
+    void ProcessTwoInputs(CGraphNode* node, int& progress, int count, int& order, const CQuickBitmap* mask,
+                          int maskMode);
+    void ReportProgress(CGraphNode* node, const CQuickBitmap* input, int& progress, int count);
+    // Reports progress, then bypasses or processes an object whose inputs are
+    // ready (use2 null: one input), timed and numbered.
+    int ProcessReady(CGraphNode* node, int& progress, int count, int& order, CQuickBitmap* input1,
+                     CQuickBitmap* use1, CQuickBitmap* use2);
+    void FinishProcessing(CGraphNode* node, int result, const CQuickBitmap* input, const CQuickBitmap* mask,
+                          int maskMode);
+};

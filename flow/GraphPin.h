@@ -1,0 +1,17 @@
+#pragma once
+// CGraphPin: the "Bridge Pin", a pass-through connector. Pins on a group's
+// boundary stay connectable while the group is minimised or enclosed; the
+// factory also makes one for every type id it does not know.
+
+#include "flow/GraphNode.h"
+
+class CGraphPin : public CGraphNode
+{
+public:
+    CGraphPin();
+
+    // The run copies input #1 into the pin itself; processing only reports success.
+    int Process(CQuickBitmap* input) override;
+    CPoint GetOutputSocketPos() override;
+    CPoint GetInputSocketPos(int input) override;
+};
