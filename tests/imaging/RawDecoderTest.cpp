@@ -1,0 +1,350 @@
+// Camera-RAW adapter: developing, preview extraction and the process-wide lock, on tiny
+// DNG files written by the tests.
+
+#include "imaging/ISImageEx.h"
+#include "imaging/RawDecoder.h"
+
+#include <libraw/libraw.h>
+#include <tiffio.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<BYTE>;
+
+// The decoder refuses sensors narrower or lower than 22 pixels.
+const int kRawWidth = 32, kRawHeight = 24;
+const int kPreviewWidth = 16, kPreviewHeight = 8;
+
+std::string MakeDir()
+{
+    char tmpl[] = "/tmp/gf_raw_XXXXXX";
+    return mkdtemp(tmpl) ? tmpl : "";
+}
+
+Bytes ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// A JPEG of the preview size: left half dark, right half light.
+Bytes PreviewJpeg(const std::string& dir)
+{
+    CISImageEx img;
+    if (img.Create(kPreviewWidth, kPreviewHeight, 24) != 0)
+        return {};
+    for (int y = 0; y < kPreviewHeight; ++y)
+        for (int x = 0; x < kPreviewWidth; ++x)
+            std::memset(img.GetBits() + (y * kPreviewWidth + x) * 3, x < kPreviewWidth / 2 ? 40 : 210, 3);
+    const std::string path = dir + "/preview.jpg";
+    if (img.Save(CString::FromUtf8(path), IMAGEFILE_JPG) != 0)
+        return {};
+    Bytes b = ReadAll(path);
+    std::remove(path.c_str());
+    return b;
+}
+
+enum class Preview
+{
+    Jpeg,
+    Rgb
+};
+
+// A DNG: IFD 0 holds the preview and the camera tags, its sub-IFD the 16-bit RGGB sensor
+// data whose left half is bright and right half dark.
+bool WriteDng(const std::string& path, Preview preview, const Bytes& jpeg)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t)
+        return false;
+    const BYTE version[4] = {1, 4, 0, 0};
+    const float matrix[9] = {1.0f, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f};
+    const float neutral[3] = {0.5f, 1.0f, 0.8f};
+    uint64_t subIfd = 0;
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kPreviewWidth);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kPreviewHeight);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kPreviewHeight);
+    TIFFSetField(t, TIFFTAG_MAKE, "Glowtest");
+    TIFFSetField(t, TIFFTAG_MODEL, "Tiny");
+    TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Glowtest Tiny");
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP); // 6
+    TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, version);
+    TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
+    TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
+    TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    TIFFSetField(t, TIFFTAG_SUBIFD, 1, &subIfd);
+    if (preview == Preview::Jpeg)
+    {
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        if (TIFFWriteRawStrip(t, 0, const_cast<BYTE*>(jpeg.data()), tmsize_t(jpeg.size())) < 0)
+            return TIFFClose(t), false;
+    }
+    else
+    {
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        Bytes rgb(kPreviewWidth * kPreviewHeight * 3, 128);
+        if (TIFFWriteRawStrip(t, 0, rgb.data(), tmsize_t(rgb.size())) < 0)
+            return TIFFClose(t), false;
+    }
+    if (!TIFFWriteDirectory(t))
+        return TIFFClose(t), false;
+
+    const uint16_t dims[2] = {2, 2};
+    const BYTE pattern[4] = {0, 1, 1, 2};
+    const uint32_t white = 4095;
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kRawWidth);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kRawHeight);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kRawHeight);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803); // colour filter array
+    TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dims);
+    TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
+    TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, &white);
+    std::vector<uint16_t> row(kRawWidth);
+    bool ok = true;
+    for (int y = 0; y < kRawHeight && ok; ++y)
+    {
+        for (int x = 0; x < kRawWidth; ++x)
+            row[x] = uint16_t(x < kRawWidth / 2 ? 3000 + 10 * y : 300 + 5 * x);
+        ok = TIFFWriteScanline(t, row.data(), uint32_t(y), 0) >= 0;
+    }
+    ok = ok && TIFFWriteDirectory(t);
+    TIFFClose(t);
+    return ok;
+}
+
+
+class RawDecoder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = MakeDir();
+        ASSERT_FALSE(m_dir.empty());
+        m_jpeg = PreviewJpeg(m_dir);
+        ASSERT_FALSE(m_jpeg.empty());
+        m_dng = m_dir + "/tiny.dng";
+        ASSERT_TRUE(WriteDng(m_dng, Preview::Jpeg, m_jpeg));
+    }
+    void TearDown() override
+    {
+        SetRawDecoderProbe(nullptr);
+        std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+
+    // What LibRaw's own 8-bit writer makes of the file with the adapter's settings.
+    Bytes Reference(int& width, int& height) const
+    {
+        LibRaw raw;
+        libraw_output_params_t& p = raw.imgdata.params;
+        p.use_camera_wb = 1;
+        p.output_color = 1;
+        p.highlight = 0;
+        p.use_fuji_rotate = 1;
+        p.output_bps = 8;
+        p.user_qual = 3;
+        if (raw.open_file(m_dng.c_str()) || raw.unpack() || raw.dcraw_process())
+            return {};
+        libraw_processed_image_t* img = raw.dcraw_make_mem_image();
+        if (!img)
+            return {};
+        width = img->width;
+        height = img->height;
+        Bytes b(img->data, img->data + img->data_size);
+        LibRaw::dcraw_clear_mem(img);
+        return b;
+    }
+
+    std::string m_dir, m_dng;
+    Bytes m_jpeg;
+};
+
+std::atomic<int> g_inside{0}, g_peak{0}, g_calls{0};
+
+// Runs inside the decoder's lock: counts who is in there and stays a moment, so that an
+// unguarded second caller would be seen.
+void CountingProbe()
+{
+    const int now = ++g_inside;
+    int peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now))
+    {
+    }
+    ++g_calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    --g_inside;
+}
+
+std::vector<std::string> g_seenFiles;
+std::string g_watchedDir;
+
+void ListingProbe()
+{
+    if (DIR* d = opendir(g_watchedDir.c_str()))
+    {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                g_seenFiles.push_back(e->d_name);
+        closedir(d);
+    }
+}
+} // namespace
+
+TEST_F(RawDecoder, DevelopsTurnedUprightAsTheDecoderWritesIt)
+{
+    int w = 0, h = 0;
+    BYTE* buf = DecodeRawFile(m_dng.c_str(), &w, &h);
+    ASSERT_NE(buf, nullptr);
+    // Orientation 6: the sensor's 32 x 24 stands as 24 x 32, its bright left half on top.
+    EXPECT_EQ(w, kRawHeight);
+    EXPECT_EQ(h, kRawWidth);
+    const Bytes got(buf, buf + size_t(w) * h * 3);
+    std::free(buf);
+    auto mean = [&](int row0, int row1) {
+        long sum = 0;
+        for (int y = row0; y < row1; ++y)
+            for (int x = 2; x < w - 2; ++x)
+                sum += got[(size_t(y) * w + x) * 3 + 1];
+        return sum / ((row1 - row0) * (w - 4));
+    };
+    EXPECT_GT(mean(2, h / 2 - 2), mean(h / 2 + 2, h - 2) + 60);
+
+    int rw = 0, rh = 0;
+    const Bytes expected = Reference(rw, rh);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(rw, w);
+    EXPECT_EQ(rh, h);
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(RawDecoder, FilesTheDecoderDoesNotKnowGiveNothing)
+{
+    const std::string nef = m_dir + "/photo.nef";
+    std::ofstream(nef, std::ios::binary).write(reinterpret_cast<const char*>(m_jpeg.data()), std::streamsize(m_jpeg.size()));
+    for (const std::string& path : {nef, m_dir + "/missing.dng"})
+    {
+        int w = -1, h = -1;
+        EXPECT_EQ(DecodeRawFile(path.c_str(), &w, &h), nullptr) << path;
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(ExtractRawThumbnail(path.c_str(), (m_dir + "/out.jpg").c_str()), 0) << path;
+        CISImageEx img;
+        EXPECT_EQ(CISImageEx::LoadRawThumbnail(&img, CString::FromUtf8(path)), 3) << path;
+        EXPECT_TRUE(img.IsEmpty());
+    }
+}
+
+TEST_F(RawDecoder, PreviewIsCopiedOnlyWhenItIsAJpeg)
+{
+    const std::string out = m_dir + "/out.jpg";
+    ASSERT_EQ(ExtractRawThumbnail(m_dng.c_str(), out.c_str()), 1);
+    const Bytes written = ReadAll(out);
+    ASSERT_GE(written.size(), 4u);
+    EXPECT_EQ(written[0], 0xFF);
+    EXPECT_EQ(written[1], 0xD8);
+    CISImageEx img;
+    ASSERT_EQ(img.Load(CString::FromUtf8(out), IMAGEFILE_JPG, 0), 0);
+    EXPECT_EQ(img.m_nWidth, kPreviewWidth);
+    EXPECT_EQ(img.m_nHeight, kPreviewHeight);
+
+    // An output that can't be created gives 0.
+    EXPECT_EQ(ExtractRawThumbnail(m_dng.c_str(), (m_dir + "/no/such/dir.jpg").c_str()), 0);
+
+    // An uncompressed preview: 3, and no file.
+    const std::string rgbDng = m_dir + "/rgb.dng", rgbOut = m_dir + "/rgb.jpg";
+    ASSERT_TRUE(WriteDng(rgbDng, Preview::Rgb, m_jpeg));
+    EXPECT_EQ(ExtractRawThumbnail(rgbDng.c_str(), rgbOut.c_str()), 3);
+    EXPECT_TRUE(ReadAll(rgbOut).empty());
+    EXPECT_EQ(access(rgbOut.c_str(), F_OK), -1);
+}
+
+TEST_F(RawDecoder, ThumbnailLoadsFromAUniqueFileThatIsGoneAfterwards)
+{
+    const std::string temp = m_dir + "/tmp";
+    ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+    const char* old = getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    g_watchedDir = temp;
+    g_seenFiles.clear();
+    SetRawDecoderProbe(ListingProbe);
+
+    CISImageEx first, second;
+    const CString dng = CString::FromUtf8(m_dng);
+    const int r1 = CISImageEx::LoadRawThumbnail(&first, dng);
+    const int r2 = CISImageEx::LoadRawThumbnail(&second, dng);
+    SetRawDecoderProbe(nullptr);
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+
+    EXPECT_EQ(r1, 0);
+    EXPECT_EQ(r2, 0);
+    ASSERT_EQ(g_seenFiles.size(), 2u);
+    EXPECT_NE(g_seenFiles[0], g_seenFiles[1]);
+    for (const std::string& name : g_seenFiles)
+        EXPECT_EQ(access((temp + "/" + name).c_str(), F_OK), -1) << name;
+    // The image names the RAW file, not the deleted temporary one.
+    EXPECT_EQ(std::u16string(first.m_strPath), std::u16string(dng));
+    EXPECT_EQ(first.m_nWidth, kPreviewWidth);
+    EXPECT_EQ(first.m_nHeight, kPreviewHeight);
+    EXPECT_LT(first.GetBits()[0], 100);                          // dark left
+    EXPECT_GT(first.GetBits()[(kPreviewWidth - 1) * 3], 150);    // light right
+}
+
+TEST_F(RawDecoder, TwoThreadsDecodeOneAfterTheOther)
+{
+    int w = 0, h = 0;
+    BYTE* ref = DecodeRawFile(m_dng.c_str(), &w, &h);
+    ASSERT_NE(ref, nullptr);
+    const Bytes expected(ref, ref + size_t(w) * h * 3);
+    std::free(ref);
+
+    g_inside = 0;
+    g_peak = 0;
+    g_calls = 0;
+    SetRawDecoderProbe(CountingProbe);
+    const int kRounds = 4;
+    std::atomic<int> good{0};
+    auto work = [&] {
+        for (int i = 0; i < kRounds; ++i)
+        {
+            int tw = 0, th = 0;
+            BYTE* b = DecodeRawFile(m_dng.c_str(), &tw, &th);
+            if (b && tw == w && th == h && Bytes(b, b + expected.size()) == expected)
+                ++good;
+            std::free(b);
+        }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    SetRawDecoderProbe(nullptr);
+    EXPECT_EQ(good, 2 * kRounds);
+    EXPECT_EQ(g_calls, 2 * kRounds);
+    EXPECT_EQ(g_peak, 1);
+}
