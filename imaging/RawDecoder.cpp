@@ -3,11 +3,14 @@
 
 #include "imaging/RawDecoder.h"
 
+#include "platform/base/Parallel.h"
+
 #include <libraw/libraw.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -188,17 +191,25 @@ void WriteDeveloped(DecoderState& s, BYTE* buffer, int width, int height)
     if (!buffer || !raw.imgdata.image || width != (swap ? iheight : iwidth) || height != (swap ? iwidth : iheight))
         return;
     const unsigned short* curve = s.curve.data();
-    for (int row = 0; row < height; ++row)
-    {
-        BYTE* out = buffer + size_t(row) * size_t(width) * 3;
-        for (int col = 0; col < width; ++col, out += 3)
+    const unsigned short(*image)[4] = raw.imgdata.image;
+    const int threads = gf::ThreadsFor(double(width) * height, 1 << 18, 16);
+    gf::ParallelFor(height, threads, [&](long long rowBegin, long long rowEnd) {
+        for (int row = int(rowBegin); row < int(rowEnd); ++row)
         {
-            const unsigned short* px = raw.imgdata.image[FlipIndex(row, col, flip, iwidth, iheight)];
-            out[0] = BYTE(curve[px[0]] >> 8);
-            out[1] = BYTE(curve[px[1]] >> 8);
-            out[2] = BYTE(curve[px[2]] >> 8);
+            // Along an output row the source index moves by a fixed step.
+            const ptrdiff_t first = ptrdiff_t(FlipIndex(row, 0, flip, iwidth, iheight));
+            const ptrdiff_t step = width > 1 ? ptrdiff_t(FlipIndex(row, 1, flip, iwidth, iheight)) - first : 0;
+            BYTE* out = buffer + size_t(row) * size_t(width) * 3;
+            ptrdiff_t at = first;
+            for (int col = 0; col < width; ++col, out += 3, at += step)
+            {
+                const unsigned short* px = image[at];
+                out[0] = BYTE(curve[px[0]] >> 8);
+                out[1] = BYTE(curve[px[1]] >> 8);
+                out[2] = BYTE(curve[px[2]] >> 8);
+            }
         }
-    }
+    });
 }
 
 BYTE* Decode(DecoderState& s, const char* path, int* width, int* height)

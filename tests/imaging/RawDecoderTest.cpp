@@ -65,7 +65,8 @@ enum class Preview
 
 // A DNG: IFD 0 holds the preview and the camera tags, its sub-IFD the 16-bit RGGB sensor
 // data whose left half is bright and right half dark.
-bool WriteDng(const std::string& path, Preview preview, const Bytes& jpeg)
+bool WriteDng(const std::string& path, Preview preview, const Bytes& jpeg, int orientation = 6,
+             int rawWidth = kRawWidth, int rawHeight = kRawHeight)
 {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     if (!t)
@@ -84,7 +85,7 @@ bool WriteDng(const std::string& path, Preview preview, const Bytes& jpeg)
     TIFFSetField(t, TIFFTAG_MAKE, "Glowtest");
     TIFFSetField(t, TIFFTAG_MODEL, "Tiny");
     TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Glowtest Tiny");
-    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP); // 6
+    TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
     TIFFSetField(t, TIFFTAG_DNGVERSION, version);
     TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, version);
     TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
@@ -113,23 +114,23 @@ bool WriteDng(const std::string& path, Preview preview, const Bytes& jpeg)
     const BYTE pattern[4] = {0, 1, 1, 2};
     const uint32_t white = 4095;
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kRawWidth);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kRawHeight);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, rawWidth);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, rawHeight);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kRawHeight);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rawHeight);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803); // colour filter array
     TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dims);
     TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
     TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, &white);
-    std::vector<uint16_t> row(kRawWidth);
+    std::vector<uint16_t> row(rawWidth);
     bool ok = true;
-    for (int y = 0; y < kRawHeight && ok; ++y)
+    for (int y = 0; y < rawHeight && ok; ++y)
     {
-        for (int x = 0; x < kRawWidth; ++x)
-            row[x] = uint16_t(x < kRawWidth / 2 ? 3000 + 10 * y : 300 + 5 * x);
+        for (int x = 0; x < rawWidth; ++x)
+            row[x] = uint16_t(x < rawWidth / 2 ? 3000 + 10 * y : 300 + 5 * x);
         ok = TIFFWriteScanline(t, row.data(), uint32_t(y), 0) >= 0;
     }
     ok = ok && TIFFWriteDirectory(t);
@@ -156,8 +157,8 @@ protected:
         std::system(("rm -rf '" + m_dir + "'").c_str());
     }
 
-    // What LibRaw's own 8-bit writer makes of the file with the adapter's settings.
-    Bytes Reference(int& width, int& height) const
+    // What LibRaw's own 8-bit writer makes of a file with the adapter's settings.
+    static Bytes Reference(const std::string& path, int& width, int& height)
     {
         LibRaw raw;
         libraw_output_params_t& p = raw.imgdata.params;
@@ -167,7 +168,7 @@ protected:
         p.use_fuji_rotate = 1;
         p.output_bps = 8;
         p.user_qual = 3;
-        if (raw.open_file(m_dng.c_str()) || raw.unpack() || raw.dcraw_process())
+        if (raw.open_file(path.c_str()) || raw.unpack() || raw.dcraw_process())
             return {};
         libraw_processed_image_t* img = raw.dcraw_make_mem_image();
         if (!img)
@@ -216,29 +217,74 @@ void ListingProbe()
 
 TEST_F(RawDecoder, DevelopsTurnedUprightAsTheDecoderWritesIt)
 {
+    // The sensor's 32 x 24 picture has a bright left half.
+    enum Bright
+    {
+        Left,
+        Right,
+        Top,
+        Bottom
+    };
+    struct Case
+    {
+        int orientation, width, height;
+        Bright bright;
+    };
+    const Case cases[] = {
+        {1, kRawWidth, kRawHeight, Left},
+        {3, kRawWidth, kRawHeight, Right},
+        {6, kRawHeight, kRawWidth, Top},
+        {8, kRawHeight, kRawWidth, Bottom},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = m_dir + "/o" + std::to_string(c.orientation) + ".dng";
+        ASSERT_TRUE(WriteDng(path, Preview::Jpeg, m_jpeg, c.orientation));
+        int w = 0, h = 0;
+        BYTE* buf = DecodeRawFile(path.c_str(), &w, &h);
+        ASSERT_NE(buf, nullptr) << c.orientation;
+        EXPECT_EQ(w, c.width) << c.orientation;
+        EXPECT_EQ(h, c.height) << c.orientation;
+        const Bytes got(buf, buf + size_t(w) * h * 3);
+        std::free(buf);
+        // Mean green of a rectangle, away from the edges and the middle.
+        auto mean = [&](int x0, int y0, int x1, int y1) {
+            long sum = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    sum += got[(size_t(y) * w + x) * 3 + 1];
+            return sum / ((x1 - x0) * (y1 - y0));
+        };
+        const long left = mean(2, 2, w / 2 - 2, h - 2), right = mean(w / 2 + 2, 2, w - 2, h - 2);
+        const long top = mean(2, 2, w - 2, h / 2 - 2), bottom = mean(2, h / 2 + 2, w - 2, h - 2);
+        const long brightSide[] = {left - right, right - left, top - bottom, bottom - top};
+        EXPECT_GT(brightSide[c.bright], 60) << c.orientation;
+
+        int rw = 0, rh = 0;
+        const Bytes expected = Reference(path, rw, rh);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(rw, w);
+        EXPECT_EQ(rh, h);
+        EXPECT_EQ(got, expected) << c.orientation;
+    }
+}
+
+TEST_F(RawDecoder, LargeImagesAreWrittenOnSeveralThreadsWithTheSameBytes)
+{
+    const std::string path = m_dir + "/large.dng";
+    ASSERT_TRUE(WriteDng(path, Preview::Jpeg, m_jpeg, 8, 720, 480));
     int w = 0, h = 0;
-    BYTE* buf = DecodeRawFile(m_dng.c_str(), &w, &h);
+    BYTE* buf = DecodeRawFile(path.c_str(), &w, &h);
     ASSERT_NE(buf, nullptr);
-    // Orientation 6: the sensor's 32 x 24 stands as 24 x 32, its bright left half on top.
-    EXPECT_EQ(w, kRawHeight);
-    EXPECT_EQ(h, kRawWidth);
     const Bytes got(buf, buf + size_t(w) * h * 3);
     std::free(buf);
-    auto mean = [&](int row0, int row1) {
-        long sum = 0;
-        for (int y = row0; y < row1; ++y)
-            for (int x = 2; x < w - 2; ++x)
-                sum += got[(size_t(y) * w + x) * 3 + 1];
-        return sum / ((row1 - row0) * (w - 4));
-    };
-    EXPECT_GT(mean(2, h / 2 - 2), mean(h / 2 + 2, h - 2) + 60);
-
     int rw = 0, rh = 0;
-    const Bytes expected = Reference(rw, rh);
-    ASSERT_FALSE(expected.empty());
+    const Bytes expected = Reference(path, rw, rh);
+    EXPECT_EQ(w, 480);
+    EXPECT_EQ(h, 720);
     EXPECT_EQ(rw, w);
     EXPECT_EQ(rh, h);
-    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(got == expected);
 }
 
 TEST_F(RawDecoder, FilesTheDecoderDoesNotKnowGiveNothing)
