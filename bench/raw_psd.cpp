@@ -1,15 +1,15 @@
-// Camera-RAW developing of a 3000 x 2000 DNG (16-bit RGGB, no preview) and PSD layer
+// Camera-RAW developing of a 3000 x 2000 DNG (16-bit RGGB) and PSD layer
 // import of one 4000 x 3000 RGBA layer, PackBits-compressed or raw. Files are written
 // once into the temporary folder.
 
 #include "imaging/PSDRead.h"
 #include "imaging/RawDecoder.h"
+#include "tests/imaging/DngWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <tiffio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,42 +25,12 @@ const std::string& Dng()
 {
     static const std::string path = [] {
         const std::string p = TempPath("raw.dng");
-        const int w = 3000, h = 2000;
-        TIFF* t = TIFFOpen(p.c_str(), "w");
-        const BYTE version[4] = {1, 4, 0, 0};
-        const float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        const float neutral[3] = {0.5f, 1.0f, 0.8f};
-        const uint16_t dims[2] = {2, 2};
-        const BYTE pattern[4] = {0, 1, 1, 2};
-        const uint32_t white = 4095;
-        TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803);
-        TIFFSetField(t, TIFFTAG_MAKE, "Glowbench");
-        TIFFSetField(t, TIFFTAG_MODEL, "Large");
-        TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Glowbench Large");
-        TIFFSetField(t, TIFFTAG_ORIENTATION, 6);
-        TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-        TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
-        TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-        TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dims);
-        TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
-        TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, &white);
-        std::vector<uint16_t> row(w);
-        for (int y = 0; y < h; ++y)
-        {
-            for (int x = 0; x < w; ++x)
-                row[x] = uint16_t((x * 7 + y * 3 + (x * y) % 97) % 4096);
-            TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
-        }
-        TIFFWriteDirectory(t);
-        TIFFClose(t);
+        DngSpec spec;
+        spec.width = 3000;
+        spec.height = 2000;
+        spec.orientation = 6;
+        spec.sample = [](int x, int y) { return uint16_t((x * 7 + y * 3 + (x * y) % 97) % 4096); };
+        WriteDng(p, spec);
         return p;
     }();
     return path;

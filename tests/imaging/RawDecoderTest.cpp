@@ -4,8 +4,9 @@
 #include "imaging/ISImageEx.h"
 #include "imaging/RawDecoder.h"
 
+#include "DngWriter.h"
+
 #include <libraw/libraw.h>
-#include <tiffio.h>
 
 #include <atomic>
 #include <chrono>
@@ -63,79 +64,20 @@ enum class Preview
     Rgb
 };
 
-// A DNG: IFD 0 holds the preview and the camera tags, its sub-IFD the 16-bit RGGB sensor
-// data whose left half is bright and right half dark.
+// The sensor's left half is bright, its right half dark.
 bool WriteDng(const std::string& path, Preview preview, const Bytes& jpeg, int orientation = 6,
-             int rawWidth = kRawWidth, int rawHeight = kRawHeight)
+              int rawWidth = kRawWidth, int rawHeight = kRawHeight)
 {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    if (!t)
-        return false;
-    const BYTE version[4] = {1, 4, 0, 0};
-    const float matrix[9] = {1.0f, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f};
-    const float neutral[3] = {0.5f, 1.0f, 0.8f};
-    uint64_t subIfd = 0;
-    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kPreviewWidth);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kPreviewHeight);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kPreviewHeight);
-    TIFFSetField(t, TIFFTAG_MAKE, "Glowtest");
-    TIFFSetField(t, TIFFTAG_MODEL, "Tiny");
-    TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Glowtest Tiny");
-    TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
-    TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, version);
-    TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
-    TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
-    TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-    TIFFSetField(t, TIFFTAG_SUBIFD, 1, &subIfd);
+    DngSpec spec;
+    spec.width = rawWidth;
+    spec.height = rawHeight;
+    spec.orientation = orientation;
+    spec.previewWidth = kPreviewWidth;
+    spec.previewHeight = kPreviewHeight;
     if (preview == Preview::Jpeg)
-    {
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-        if (TIFFWriteRawStrip(t, 0, const_cast<BYTE*>(jpeg.data()), tmsize_t(jpeg.size())) < 0)
-            return TIFFClose(t), false;
-    }
-    else
-    {
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        Bytes rgb(kPreviewWidth * kPreviewHeight * 3, 128);
-        if (TIFFWriteRawStrip(t, 0, rgb.data(), tmsize_t(rgb.size())) < 0)
-            return TIFFClose(t), false;
-    }
-    if (!TIFFWriteDirectory(t))
-        return TIFFClose(t), false;
-
-    const uint16_t dims[2] = {2, 2};
-    const BYTE pattern[4] = {0, 1, 1, 2};
-    const uint32_t white = 4095;
-    TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, rawWidth);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, rawHeight);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rawHeight);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803); // colour filter array
-    TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dims);
-    TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
-    TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, &white);
-    std::vector<uint16_t> row(rawWidth);
-    bool ok = true;
-    for (int y = 0; y < rawHeight && ok; ++y)
-    {
-        for (int x = 0; x < rawWidth; ++x)
-            row[x] = uint16_t(x < rawWidth / 2 ? 3000 + 10 * y : 300 + 5 * x);
-        ok = TIFFWriteScanline(t, row.data(), uint32_t(y), 0) >= 0;
-    }
-    ok = ok && TIFFWriteDirectory(t);
-    TIFFClose(t);
-    return ok;
+        spec.jpeg = jpeg;
+    spec.sample = [rawWidth](int x, int y) { return uint16_t(x < rawWidth / 2 ? 3000 + 10 * y : 300 + 5 * x); };
+    return WriteDng(path, spec);
 }
 
 
