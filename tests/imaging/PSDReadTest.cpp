@@ -346,6 +346,21 @@ TEST_F(PSDReadTest, LayersWithoutTransparencyTakeTheirFirstThreeChannelsAndAreOp
 
 TEST_F(PSDReadTest, GroupMarkersNumberTheLayersBetweenThem)
 {
+    {
+        Doc d;
+        d.layers = {Marker("</Layer set>"), RgbaLayer(0, 0, 2, 2, "A"), RgbaLayer(1, 1, 2, 2, "B"), Marker("G1"),
+                    RgbaLayer(0, 0, 3, 3, "C")};
+        PSDRead r;
+        Load(r, Build(d));
+        const auto layers = Layers(r);
+        ASSERT_EQ(layers.size(), 3u);
+        EXPECT_EQ(layers[0]->m_nGroup, 1);
+        EXPECT_EQ(layers[1]->m_nGroup, 1);
+        EXPECT_EQ(layers[2]->m_nGroup, 0);
+        ASSERT_EQ(r.m_GroupNames.GetSize(), 1);
+        EXPECT_EQ(std::u16string(r.m_GroupNames[0]), u"G1");
+    }
+    // Layers without transparency, a marker without it, and a marker outside any group.
     Doc d;
     Layer plain = RgbaLayer(0, 0, 2, 2, "D");
     plain.channels.erase(plain.channels.begin()); // no transparency: never in a group
