@@ -3,6 +3,8 @@
 
 #include "imaging/ISImageEx.h"
 
+#include "imaging/JpegOrientation.h"
+#include "imaging/RawDecoder.h"
 #include "platform/imagelib/ImageLibFiles.h"
 #include "platform/imagelib/ImageLibIo.h"
 #include "platform/files/Paths.h"
@@ -11,15 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
-
-#if __has_include("imaging/JpegOrientation.h")
-#include "imaging/JpegOrientation.h"
-#define GF_HAVE_JPEG_ORIENTATION 1
-#endif
-
-// The camera-RAW adapter's thumbnail extraction: 1 when a JPEG preview was written to
-// outPath. Declared weak so that image files work in programs built without the adapter.
-int ExtractRawThumbnail(const char* rawPath, const char* outPath) __attribute__((weak));
 
 namespace
 {
@@ -258,7 +251,6 @@ int CISImageEx::Load(LPCTSTR path, int fileType, int page)
         if (img.IsEmpty())
             return 5; // a type number no reader handles
     }
-#ifdef GF_HAVE_JPEG_ORIENTATION
     if (m_bAutoOrient && type == IMAGEFILE_JPG)
     {
         CJpegOrientation orientation;
@@ -277,7 +269,6 @@ int CISImageEx::Load(LPCTSTR path, int fileType, int page)
             break;
         }
     }
-#endif
     const int taken = TakeFrom(&img);
     if (taken != 0)
         return taken;
@@ -558,7 +549,7 @@ int CISImageEx::IsRawExtension(LPCTSTR path)
 
 int CISImageEx::LoadRawThumbnail(CISImageEx* image, LPCTSTR path)
 {
-    if (!image || !IsRawExtension(path) || !ExtractRawThumbnail)
+    if (!image || !IsRawExtension(path))
         return 3;
     const CString folder = GetTempFolder();
     if (folder.IsEmpty())
@@ -571,9 +562,11 @@ int CISImageEx::LoadRawThumbnail(CISImageEx* image, LPCTSTR path)
     int result = 3;
     if (ExtractRawThumbnail(Narrow(path).c_str(), temp.c_str()) == 1)
     {
+        // The temporary file goes away below, so the image names the file its pixels
+        // came from.
         if (image->Load(tempPath, IMAGEFILE_AUTO, 0) == 0)
         {
-            image->m_strPath = tempPath;
+            image->m_strPath = path;
             result = 0;
         }
     }

@@ -1,0 +1,124 @@
+// CJpegOrientation: the EXIF orientation of a JPEG file, read with the C runtime.
+
+#include "imaging/JpegOrientation.h"
+
+#include "platform/base/String.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const BYTE kStart[4] = {0xFF, 0xD8, 0xFF, 0xE1};
+const BYTE kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+const int kOrientationTag = 0x0112;
+} // namespace
+
+CJpegOrientation::CJpegOrientation() : m_pBuffer(static_cast<BYTE*>(std::malloc(kBufferSize))) {}
+
+CJpegOrientation::~CJpegOrientation()
+{
+    Close();
+    std::free(m_pBuffer);
+}
+
+void CJpegOrientation::Close()
+{
+    if (m_pFile)
+        std::fclose(m_pFile);
+    m_pFile = nullptr;
+}
+
+int CJpegOrientation::ReadByte()
+{
+    const int c = m_pFile ? std::fgetc(m_pFile) : EOF;
+    if (c == EOF)
+    {
+        m_bEof = 1;
+        return 0;
+    }
+    return c;
+}
+
+int CJpegOrientation::ReadWord()
+{
+    const int hi = ReadByte();
+    const int lo = ReadByte();
+    return m_bEof ? 0 : hi * 256 + lo;
+}
+
+int CJpegOrientation::ReadOrientation(LPCTSTR path)
+{
+    m_bEof = 0;
+    Close();
+    if (path)
+        m_pFile = std::fopen(gf::Utf16ToUtf8(path).c_str(), "rb");
+    if (!m_pFile)
+    {
+        m_bEof = 1;
+        return 0;
+    }
+    const int orientation = Examine();
+    Close();
+    return orientation;
+}
+
+int CJpegOrientation::Examine()
+{
+    for (BYTE expected : kStart)
+        if (ReadByte() != expected || m_bEof)
+            return 0;
+    const int length = ReadWord(); // counts its own two bytes
+    if (m_bEof || length <= 7)
+        return 0;
+    for (BYTE expected : kExif)
+        if (ReadByte() != expected || m_bEof)
+            return 0;
+
+    // The TIFF block: every offset below is relative to its first byte.
+    const int size = length - 8;
+    if (size < 12 || !m_pBuffer)
+        return 0;
+    if (std::fread(m_pBuffer, 1, size_t(size), m_pFile) != size_t(size))
+    {
+        m_bEof = 1;
+        return 0;
+    }
+    const BYTE* d = m_pBuffer;
+    bool intel;
+    int dir;
+    if (d[0] == 'I' && d[1] == 'I')
+    {
+        if (d[2] != 42 || d[3] != 0 || d[6] != 0 || d[7] != 0)
+            return 0;
+        intel = true;
+        dir = d[4] + 256 * d[5];
+    }
+    else if (d[0] == 'M' && d[1] == 'M')
+    {
+        if (d[2] != 0 || d[3] != 42 || d[4] != 0 || d[5] != 0)
+            return 0;
+        intel = false;
+        dir = 256 * d[6] + d[7];
+    }
+    else
+        return 0;
+    auto word = [&](int at) { return intel ? d[at] + 256 * d[at + 1] : 256 * d[at] + d[at + 1]; };
+
+    // The entry count, then whole 12-byte entries, must lie inside the block.
+    if (dir > length - 10)
+        return 0;
+    const int count = word(dir);
+    const int lastEntry = length - 20;
+    if (count <= 0 || dir + 2 > lastEntry)
+        return 0;
+    for (int i = 0, at = dir + 2; i < count && at <= lastEntry; ++i, at += 12)
+    {
+        if (word(at) != kOrientationTag)
+            continue;
+        const int high = intel ? d[at + 9] : d[at + 8];
+        const int low = intel ? d[at + 8] : d[at + 9];
+        return high == 0 && low <= 8 ? low : 0;
+    }
+    return 0;
+}

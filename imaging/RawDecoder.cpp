@@ -1,0 +1,315 @@
+// Camera-RAW adapter: drives LibRaw with fixed settings and writes the developed image
+// through its own 1 % white level and gamma curve.
+
+#include "imaging/RawDecoder.h"
+
+#include "platform/base/Parallel.h"
+
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+// WriteRawToBuffer takes the lock too, and is also called from DecodeRawFile.
+std::recursive_mutex g_lock;
+std::atomic<void (*)()> g_probe{nullptr};
+
+struct DecoderState
+{
+    LibRaw raw;
+    std::vector<unsigned short> curve = std::vector<unsigned short>(0x10000);
+};
+
+// Built on first use, under the lock; null when memory for it can't be had.
+DecoderState* State()
+{
+    static std::unique_ptr<DecoderState> state;
+    if (!state)
+    {
+        try
+        {
+            state = std::make_unique<DecoderState>();
+        }
+        catch (...)
+        {
+            return nullptr;
+        }
+    }
+    return state.get();
+}
+
+// Holds the lock for a whole entry point and gives the probe its turn inside it.
+class DecoderLock
+{
+public:
+    DecoderLock() : m_hold(g_lock)
+    {
+        if (void (*probe)() = g_probe.load())
+            probe();
+    }
+
+private:
+    std::lock_guard<std::recursive_mutex> m_hold;
+};
+
+void ApplySettings(LibRaw& raw)
+{
+    libraw_output_params_t& p = raw.imgdata.params;
+    p.use_camera_wb = 1;
+    p.use_auto_wb = 0;
+    p.output_color = 1; // sRGB
+    p.highlight = 0;    // clipped
+    p.half_size = 0;
+    p.four_color_rgb = 0;
+    p.use_fuji_rotate = 1;
+    p.bad_pixels = nullptr;
+    p.output_bps = 16;
+    p.output_tiff = 0;
+    p.user_qual = -1;
+}
+
+// Turns an orientation given in degrees into the decoder's flip code.
+void FlipFromDegrees(LibRaw& raw)
+{
+    int& flip = raw.imgdata.sizes.flip;
+    switch ((flip + 3600) % 360)
+    {
+    case 90:
+        flip = 6;
+        break;
+    case 180:
+        flip = 3;
+        break;
+    case 270:
+        flip = 5;
+        break;
+    default:
+        break;
+    }
+}
+
+// The camera's white balance, or the automatic one when the file records none.
+void ChooseWhiteBalance(LibRaw& raw)
+{
+    const float* mul = raw.imgdata.color.cam_mul;
+    const bool recorded = mul[0] > 0 && mul[1] > 0 && mul[2] > 0;
+    raw.imgdata.params.use_auto_wb = recorded ? 0 : 1;
+}
+
+// Demosaic quality: 3 (AHD for Bayer, three X-Trans passes), 2 for Fuji sensors with a
+// Fuji width (PPG); sensors of more than three colours always use VNG.
+void ChooseQuality(LibRaw& raw)
+{
+    raw.imgdata.params.user_qual = raw.is_fuji_rotated() ? 2 : 3;
+}
+
+// Gamma curve of power pwr with linear toe slope ts, scaled so that imax maps to full scale.
+void BuildGammaCurve(double pwr, double ts, int imax, unsigned short* curve)
+{
+    double g[5] = {pwr, ts, 0, 0, 0};
+    double bnd[2] = {0, 0};
+    bnd[g[1] >= 1] = 1;
+    if (g[1] != 0 && (g[1] - 1) * (g[0] - 1) <= 0)
+    {
+        // Bisection for the point where the toe line meets the power curve smoothly.
+        for (int i = 0; i < 48; ++i)
+        {
+            g[2] = (bnd[0] + bnd[1]) / 2;
+            if (g[0] != 0)
+                bnd[(std::pow(g[2] / g[1], -g[0]) - 1) / g[0] - 1 / g[2] > -1] = g[2];
+            else
+                bnd[g[2] / std::exp(1 - 1 / g[2]) < g[1]] = g[2];
+        }
+        g[3] = g[2] / g[1];
+        if (g[0] != 0)
+            g[4] = g[2] * (1 / g[0] - 1);
+    }
+    for (int i = 0; i < 0x10000; ++i)
+    {
+        curve[i] = 0xFFFF;
+        const double r = imax > 0 ? double(i) / imax : 1.0;
+        if (r < 1)
+        {
+            const double v =
+                r < g[3] ? r * g[1] : (g[0] != 0 ? std::pow(r, g[0]) * (1 + g[4]) - g[4] : std::log(r) * g[2] + 1);
+            curve[i] = (unsigned short)(int)(0x10000 * v);
+        }
+    }
+}
+
+// The highest histogram bin (over the colours) at which the samples in it and above
+// exceed perc; 32 when none does, 8192 without a histogram.
+int WhiteLevel(LibRaw& raw, int perc)
+{
+    int(*histogram)[LIBRAW_HISTOGRAM_SIZE] = raw.get_internal_data_pointer()->output_data.histogram;
+    if (!histogram)
+        return 0x2000;
+    const int colors = std::clamp(int(raw.imgdata.idata.colors), 0, 4);
+    int white = 0;
+    for (int c = 0; c < colors; ++c)
+    {
+        int val = 0x2000;
+        for (long long total = 0; --val > 32;)
+            if ((total += histogram[c][val]) > perc)
+                break;
+        white = std::max(white, val);
+    }
+    return white;
+}
+
+// Index of display pixel (row, col) in the developed image.
+size_t FlipIndex(int row, int col, int flip, int iwidth, int iheight)
+{
+    if (flip & 4)
+        std::swap(row, col);
+    if (flip & 2)
+        row = iheight - 1 - row;
+    if (flip & 1)
+        col = iwidth - 1 - col;
+    return size_t(row) * size_t(iwidth) + size_t(col);
+}
+
+void WriteDeveloped(DecoderState& s, BYTE* buffer, int width, int height)
+{
+    LibRaw& raw = s.raw;
+    int perc = int(double(width) * double(height) * 0.01);
+    if (raw.is_fuji_rotated())
+        perc /= 2;
+    BuildGammaCurve(0.45, 4.5, WhiteLevel(raw, perc) << 3, s.curve.data());
+
+    const libraw_image_sizes_t& sz = raw.imgdata.sizes;
+    const int iwidth = sz.iwidth, iheight = sz.iheight, flip = sz.flip;
+    const bool swap = (flip & 4) != 0;
+    if (!buffer || !raw.imgdata.image || width != (swap ? iheight : iwidth) || height != (swap ? iwidth : iheight))
+        return;
+    const unsigned short* curve = s.curve.data();
+    const unsigned short(*image)[4] = raw.imgdata.image;
+    const int threads = gf::ThreadsFor(double(width) * height, 1 << 18, 16);
+    gf::ParallelFor(height, threads, [&](long long rowBegin, long long rowEnd) {
+        for (int row = int(rowBegin); row < int(rowEnd); ++row)
+        {
+            // Along an output row the source index moves by a fixed step.
+            const ptrdiff_t first = ptrdiff_t(FlipIndex(row, 0, flip, iwidth, iheight));
+            const ptrdiff_t step = width > 1 ? ptrdiff_t(FlipIndex(row, 1, flip, iwidth, iheight)) - first : 0;
+            BYTE* out = buffer + size_t(row) * size_t(width) * 3;
+            ptrdiff_t at = first;
+            for (int col = 0; col < width; ++col, out += 3, at += step)
+            {
+                const unsigned short* px = image[at];
+                out[0] = BYTE(curve[px[0]] >> 8);
+                out[1] = BYTE(curve[px[1]] >> 8);
+                out[2] = BYTE(curve[px[2]] >> 8);
+            }
+        }
+    });
+}
+
+BYTE* Decode(DecoderState& s, const char* path, int* width, int* height)
+{
+    LibRaw& raw = s.raw;
+    ApplySettings(raw);
+    if (raw.open_file(path) != LIBRAW_SUCCESS)
+        return nullptr;
+    FlipFromDegrees(raw);
+    ChooseWhiteBalance(raw);
+    ChooseQuality(raw);
+    if (raw.unpack() != LIBRAW_SUCCESS || raw.dcraw_process() != LIBRAW_SUCCESS || !raw.imgdata.image)
+        return nullptr;
+    int w = raw.imgdata.sizes.iwidth, h = raw.imgdata.sizes.iheight;
+    if (raw.imgdata.sizes.flip & 4)
+        std::swap(w, h);
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    BYTE* buffer = static_cast<BYTE*>(std::malloc(size_t(w) * size_t(h) * 3));
+    if (!buffer)
+        return nullptr;
+    WriteDeveloped(s, buffer, w, h);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return buffer;
+}
+
+int Extract(LibRaw& raw, const char* rawPath, const char* outPath)
+{
+    ApplySettings(raw);
+    if (raw.open_file(rawPath) != LIBRAW_SUCCESS)
+        return 0;
+    switch (raw.unpack_thumb())
+    {
+    case LIBRAW_SUCCESS:
+        break;
+    case LIBRAW_UNSUPPORTED_THUMBNAIL:
+        return 3;
+    default:
+        return 0;
+    }
+    if (raw.imgdata.thumbnail.tformat != LIBRAW_THUMBNAIL_JPEG)
+        return 3;
+    return outPath && raw.dcraw_thumb_writer(outPath) == LIBRAW_SUCCESS ? 1 : 0;
+}
+} // namespace
+
+BYTE* DecodeRawFile(const char* path, int* width, int* height)
+{
+    if (!path)
+        return nullptr;
+    DecoderLock lock;
+    DecoderState* s = State();
+    if (!s)
+        return nullptr;
+    BYTE* buffer = nullptr;
+    try
+    {
+        buffer = Decode(*s, path, width, height);
+    }
+    catch (...)
+    {
+        std::free(buffer);
+        buffer = nullptr;
+    }
+    s->raw.recycle();
+    return buffer;
+}
+
+int ExtractRawThumbnail(const char* rawPath, const char* outPath)
+{
+    if (!rawPath)
+        return 0;
+    DecoderLock lock;
+    DecoderState* s = State();
+    if (!s)
+        return 0;
+    int result = 0;
+    try
+    {
+        result = Extract(s->raw, rawPath, outPath);
+    }
+    catch (...)
+    {
+        result = 0;
+    }
+    s->raw.recycle();
+    return result;
+}
+
+void WriteRawToBuffer(BYTE* buffer, int width, int height)
+{
+    DecoderLock lock;
+    if (DecoderState* s = State())
+        WriteDeveloped(*s, buffer, width, height);
+}
+
+void SetRawDecoderProbe(void (*probe)())
+{
+    g_probe.store(probe);
+}

@@ -1,0 +1,696 @@
+// PSD layer reader: fields, planes, groups, masks and messages on files the tests build,
+// and a corpus of damaged files that must load without harm.
+
+#include "imaging/PSDRead.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<BYTE>;
+using Plane = std::function<int(int x, int y)>;
+
+void Be(Bytes& b, uint32_t v, int n)
+{
+    for (int i = n - 1; i >= 0; --i)
+        b.push_back(BYTE(v >> (8 * i)));
+}
+
+Bytes RawChannel(int w, int h, const Plane& p)
+{
+    Bytes b = {0, 0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.push_back(BYTE(p(x, y)));
+    return b;
+}
+
+// PackBits: repeats of two or more become runs, everything else literals.
+Bytes PackBitsChannel(int w, int h, const Plane& p)
+{
+    Bytes table, rows;
+    for (int y = 0; y < h; ++y)
+    {
+        Bytes row;
+        int x = 0;
+        while (x < w)
+        {
+            int run = 1;
+            while (x + run < w && run < 128 && p(x + run, y) == p(x, y))
+                ++run;
+            if (run >= 2)
+            {
+                row.push_back(BYTE(1 - run));
+                row.push_back(BYTE(p(x, y)));
+                x += run;
+                continue;
+            }
+            int lit = 1;
+            while (x + lit < w && lit < 128 && !(x + lit + 1 < w && p(x + lit, y) == p(x + lit + 1, y)))
+                ++lit;
+            row.push_back(BYTE(lit - 1));
+            for (int k = 0; k < lit; ++k)
+                row.push_back(BYTE(p(x + k, y)));
+            x += lit;
+        }
+        Be(table, uint32_t(row.size()), 2);
+        rows.insert(rows.end(), row.begin(), row.end());
+    }
+    Bytes b = {0, 1};
+    b.insert(b.end(), table.begin(), table.end());
+    b.insert(b.end(), rows.begin(), rows.end());
+    return b;
+}
+
+struct Channel
+{
+    int id;
+    Bytes data; // compression word first
+};
+
+struct Layer
+{
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<Channel> channels;
+    std::string key = "norm";
+    int opacity = 255;
+    std::string name;
+    bool hasMask = false;
+    int maskLeft = 0, maskTop = 0, maskWidth = 0, maskHeight = 0;
+};
+
+struct Doc
+{
+    int mode = 3;
+    int depth = 8;
+    int width = 40, height = 30;
+    std::vector<Layer> layers;
+    bool flattened = false;
+};
+
+// Offsets of a built file that the damage tests patch.
+struct Layout
+{
+    size_t count = 0;                 // the layer count
+    std::vector<size_t> records;      // each record's start
+    std::vector<size_t> channelCount; // each record's channel count
+    std::vector<size_t> data;         // each layer's first channel data
+};
+
+Bytes Build(const Doc& d, Layout* layout = nullptr)
+{
+    Layout lay;
+    Bytes f = {'8', 'B', 'P', 'S'};
+    Be(f, 1, 2);
+    Be(f, 0, 4);
+    Be(f, 0, 2);
+    Be(f, 3, 2);
+    Be(f, uint32_t(d.height), 4);
+    Be(f, uint32_t(d.width), 4);
+    Be(f, uint32_t(d.depth), 2);
+    Be(f, uint32_t(d.mode), 2);
+    Be(f, 0, 4); // colour-mode data
+    Be(f, 12, 4); // image resources, skipped by length
+    for (char c : std::string("8BIM\x04\x04\0\0\0\0\0\0", 12))
+        f.push_back(BYTE(c));
+
+    Bytes info;
+    Be(info, uint32_t(uint16_t(d.layers.size())), 2);
+    for (const Layer& l : d.layers)
+    {
+        lay.records.push_back(info.size());
+        Be(info, uint32_t(l.top), 4);
+        Be(info, uint32_t(l.left), 4);
+        Be(info, uint32_t(l.top + l.height), 4);
+        Be(info, uint32_t(l.left + l.width), 4);
+        lay.channelCount.push_back(info.size());
+        Be(info, uint32_t(l.channels.size()), 2);
+        for (const Channel& c : l.channels)
+        {
+            Be(info, uint32_t(uint16_t(c.id)), 2);
+            Be(info, uint32_t(c.data.size()), 4);
+        }
+        for (char c : std::string("8BIM") + l.key)
+            info.push_back(BYTE(c));
+        info.insert(info.end(), {BYTE(l.opacity), 0, 0, 0});
+        Bytes extra;
+        if (l.hasMask)
+        {
+            Be(extra, 20, 4);
+            Be(extra, uint32_t(l.maskTop), 4);
+            Be(extra, uint32_t(l.maskLeft), 4);
+            Be(extra, uint32_t(l.maskTop + l.maskHeight), 4);
+            Be(extra, uint32_t(l.maskLeft + l.maskWidth), 4);
+            Be(extra, 0, 4);
+        }
+        else
+            Be(extra, 0, 4);
+        Be(extra, 8, 4); // blending ranges
+        Be(extra, 0xFFFF0000u, 4);
+        Be(extra, 0x0000FFFFu, 4);
+        extra.push_back(BYTE(l.name.size()));
+        extra.insert(extra.end(), l.name.begin(), l.name.end());
+        while ((l.name.size() + 1) % 4 && extra.size() % 4)
+            extra.push_back(0);
+        Be(info, uint32_t(extra.size()), 4);
+        info.insert(info.end(), extra.begin(), extra.end());
+    }
+    for (const Layer& l : d.layers)
+    {
+        lay.data.push_back(info.size());
+        for (const Channel& c : l.channels)
+            info.insert(info.end(), c.data.begin(), c.data.end());
+    }
+    if (info.size() % 2)
+        info.push_back(0);
+
+    if (d.flattened)
+        Be(f, 0, 4);
+    else
+    {
+        Be(f, uint32_t(info.size() + 8), 4);
+        Be(f, uint32_t(info.size()), 4);
+        const size_t at = f.size();
+        f.insert(f.end(), info.begin(), info.end());
+        Be(f, 0, 4); // global layer mask
+        lay.count = at;
+        for (size_t& o : lay.records)
+            o += at;
+        for (size_t& o : lay.channelCount)
+            o += at;
+        for (size_t& o : lay.data)
+            o += at;
+    }
+    Be(f, 0, 2); // the composite, which the reader never reads: a token of it
+    f.insert(f.end(), 16, 0x55);
+    if (layout)
+        *layout = lay;
+    return f;
+}
+
+// Sample planes: distinct per channel and position.
+int Red(int x, int y) { return x * 10 + y; }
+int Green(int x, int y) { return x < 4 ? 50 : x * 3 + y; } // runs and literals
+int Blue(int x, int y) { return 255 - x * y; }
+int Alpha(int x, int y) { return 100 + x + y; }
+
+// A layer with transparency and R, G (PackBits), B planes.
+Layer RgbaLayer(int left, int top, int w, int h, std::string name = "L")
+{
+    Layer l;
+    l.left = left;
+    l.top = top;
+    l.width = w;
+    l.height = h;
+    l.name = std::move(name);
+    l.channels = {{-1, RawChannel(w, h, Alpha)},
+                  {0, RawChannel(w, h, Red)},
+                  {1, PackBitsChannel(w, h, Green)},
+                  {2, RawChannel(w, h, Blue)}};
+    return l;
+}
+
+// A group marker: no pixels, a transparency channel.
+Layer Marker(std::string name)
+{
+    Layer l;
+    l.name = std::move(name);
+    l.channels = {{-1, {0, 0}}, {0, {0, 0}}, {1, {0, 0}}, {2, {0, 0}}};
+    return l;
+}
+
+// Pixel (x, y from the top) of a bottom-up layer.
+const BYTE* Px(const CPSDLayer* l, int x, int y)
+{
+    return l->GetBits() + ((l->GetHeight() - 1 - y) * l->GetWidth() + x) * 4;
+}
+
+std::vector<CPSDLayer*> Layers(PSDRead& r)
+{
+    std::vector<CPSDLayer*> v;
+    for (POSITION pos = r.m_LayerList.GetHeadPosition(); pos;)
+        v.push_back(r.m_LayerList.GetNext(pos));
+    return v;
+}
+
+class PSDReadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The damage tests write thousands of small files: memory-backed when there is one.
+        std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/gf_psd_XXXXXX" : "/tmp/gf_psd_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+
+    std::string Write(const Bytes& b, const char* name = "t.psd") const
+    {
+        const std::string path = m_dir + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        return path;
+    }
+    void Load(PSDRead& r, const Bytes& b) const { r.Load(Write(b).c_str()); }
+
+    std::string m_dir;
+};
+} // namespace
+
+TEST(PSDReadBlendKeys, MapToBlendLayersModes)
+{
+    const std::pair<const char*, int> table[] = {
+        {"norm", 0},  {"dark", 2},  {"mul ", 3},  {"idiv", 5},  {"lite", 6},  {"scrn", 7},  {"lddg", 8},
+        {"div ", 9},  {"over", 10}, {"sLit", 11}, {"hLit", 12}, {"vLit", 13}, {"lLit", 14}, {"pLit", 15},
+        {"hMix", 16}, {"diff", 17}, {"smud", 18}, {"fsub", 23}, {"hue ", 27}, {"sat ", 28}, {"colr", 29},
+        {"lum ", 30}, {"lbrn", 0},  {"mul_", 0},  {"NORM", 0},  {"pass", 0},
+    };
+    for (auto [key, mode] : table)
+        EXPECT_EQ(PSDRead::BlendKeyToMode(key), mode) << key;
+    EXPECT_EQ(PSDRead::BlendKeyToMode("mul extra"), 3); // only four characters count
+}
+
+TEST_F(PSDReadTest, LayerReadsBackWithItsFieldsAndPlanes)
+{
+    Doc d;
+    Layer l = RgbaLayer(5, 7, 10, 10, "Ebene 1 \xE4");
+    l.opacity = 128;
+    l.key = "mul ";
+    d.layers = {l};
+    PSDRead r;
+    Load(r, Build(d));
+    EXPECT_TRUE(r.m_strMessage.IsEmpty());
+    EXPECT_EQ(r.m_nDocWidth, 40);
+    EXPECT_EQ(r.m_nDocHeight, 30);
+    EXPECT_EQ(r.m_nLayerCount, 1);
+    const auto layers = Layers(r);
+    ASSERT_EQ(layers.size(), 1u);
+    const CPSDLayer* p = layers[0];
+    EXPECT_EQ(p->m_nLeft, 5);
+    EXPECT_EQ(p->m_nTop, 7);
+    EXPECT_EQ(p->m_nOpacity, 128);
+    EXPECT_EQ(p->m_nBlendMode, 3);
+    EXPECT_EQ(p->m_nGroup, 0);
+    EXPECT_EQ(std::u16string(p->m_strName), u"Ebene 1 \u00E4");
+    ASSERT_EQ(p->GetWidth(), 10);
+    ASSERT_EQ(p->GetHeight(), 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+        {
+            const BYTE* px = Px(p, x, y);
+            ASSERT_EQ(px[0], BYTE(Blue(x, y))) << x << "," << y;
+            ASSERT_EQ(px[1], BYTE(Green(x, y))) << x << "," << y;
+            ASSERT_EQ(px[2], BYTE(Red(x, y))) << x << "," << y;
+            ASSERT_EQ(px[3], BYTE(Alpha(x, y))) << x << "," << y;
+        }
+}
+
+TEST_F(PSDReadTest, LayersWithoutTransparencyTakeTheirFirstThreeChannelsAndAreOpaque)
+{
+    Doc d;
+    Layer full;
+    full.width = 3;
+    full.height = 2;
+    // By position, whatever the ids say.
+    full.channels = {{2, RawChannel(3, 2, Red)}, {0, RawChannel(3, 2, Green)}, {1, RawChannel(3, 2, Blue)},
+                     {1, RawChannel(3, 2, Alpha)}};
+    Layer single = full;
+    single.channels.resize(1);
+    d.layers = {full, single};
+    PSDRead r;
+    Load(r, Build(d));
+    const auto layers = Layers(r);
+    ASSERT_EQ(layers.size(), 2u);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+        {
+            const BYTE* a = Px(layers[0], x, y);
+            EXPECT_EQ(a[2], Red(x, y));
+            EXPECT_EQ(a[1], Green(x, y));
+            EXPECT_EQ(a[0], Blue(x, y));
+            EXPECT_EQ(a[3], 255);
+            const BYTE* b = Px(layers[1], x, y);
+            EXPECT_EQ(b[2], Red(x, y));
+            EXPECT_EQ(b[1], 0);
+            EXPECT_EQ(b[0], 0);
+            EXPECT_EQ(b[3], 255);
+        }
+}
+
+TEST_F(PSDReadTest, GroupMarkersNumberTheLayersBetweenThem)
+{
+    {
+        Doc d;
+        d.layers = {Marker("</Layer set>"), RgbaLayer(0, 0, 2, 2, "A"), RgbaLayer(1, 1, 2, 2, "B"), Marker("G1"),
+                    RgbaLayer(0, 0, 3, 3, "C")};
+        PSDRead r;
+        Load(r, Build(d));
+        const auto layers = Layers(r);
+        ASSERT_EQ(layers.size(), 3u);
+        EXPECT_EQ(layers[0]->m_nGroup, 1);
+        EXPECT_EQ(layers[1]->m_nGroup, 1);
+        EXPECT_EQ(layers[2]->m_nGroup, 0);
+        ASSERT_EQ(r.m_GroupNames.GetSize(), 1);
+        EXPECT_EQ(std::u16string(r.m_GroupNames[0]), u"G1");
+    }
+    // Layers without transparency, a marker without it, and a marker outside any group.
+    Doc d;
+    Layer plain = RgbaLayer(0, 0, 2, 2, "D");
+    plain.channels.erase(plain.channels.begin()); // no transparency: never in a group
+    Layer silent = Marker("</Layer set>");
+    silent.channels.erase(silent.channels.begin()); // a marker without transparency does nothing
+    d.layers = {Marker("</Layer set>"), RgbaLayer(0, 0, 2, 2, "A"), plain,  silent,
+                RgbaLayer(1, 1, 2, 2, "B"), Marker("G1"),            RgbaLayer(0, 0, 3, 3, "C"),
+                Marker("Stray")};
+    PSDRead r;
+    Load(r, Build(d));
+    const auto layers = Layers(r);
+    ASSERT_EQ(layers.size(), 4u);
+    const std::pair<const char16_t*, int> expected[] = {{u"A", 1}, {u"D", 0}, {u"B", 1}, {u"C", 0}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(std::u16string(layers[i]->m_strName), expected[i].first);
+        EXPECT_EQ(layers[i]->m_nGroup, expected[i].second) << i;
+    }
+    ASSERT_EQ(r.m_GroupNames.GetSize(), 1);
+    EXPECT_EQ(std::u16string(r.m_GroupNames[0]), u"G1");
+
+    // A second load starts counting afresh.
+    Load(r, Build(d));
+    EXPECT_EQ(r.m_GroupNames.GetSize(), 1);
+    EXPECT_EQ(Layers(r)[0]->m_nGroup, 1);
+}
+
+TEST_F(PSDReadTest, UserMaskReplacesAlphaInsideItsRectangleAndClearsItOutside)
+{
+    auto mask = [](int mx, int my) { return 10 + mx * 20 + my; };
+    struct Case
+    {
+        const char* what;
+        int maskLeft, maskTop, maskWidth, maskHeight;
+    };
+    const Case cases[] = {
+        {"left half", 5, 7, 5, 10},
+        {"shifted right and down", 7, 8, 5, 4},
+        {"starting left of the layer", 3, 7, 5, 10},
+        {"empty", 5, 7, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Doc d;
+        Layer l = RgbaLayer(5, 7, 10, 10);
+        l.hasMask = true;
+        l.maskLeft = c.maskLeft;
+        l.maskTop = c.maskTop;
+        l.maskWidth = c.maskWidth;
+        l.maskHeight = c.maskHeight;
+        l.channels.push_back({-2, PackBitsChannel(c.maskWidth, c.maskHeight, mask)});
+        d.layers = {l};
+        PSDRead r;
+        Load(r, Build(d));
+        const auto layers = Layers(r);
+        ASSERT_EQ(layers.size(), 1u) << c.what;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+            {
+                const int mx = x + 5 - c.maskLeft, my = y + 7 - c.maskTop;
+                const bool inside = mx >= 0 && my >= 0 && mx < c.maskWidth && my < c.maskHeight;
+                ASSERT_EQ(Px(layers[0], x, y)[3], inside ? mask(mx, my) : 0) << c.what << " " << x << "," << y;
+                ASSERT_EQ(Px(layers[0], x, y)[2], Red(x, y)) << c.what;
+            }
+    }
+}
+
+TEST_F(PSDReadTest, MessagesSayWhyNothingWasImported)
+{
+    Doc gray;
+    gray.mode = 1;
+    gray.layers = {RgbaLayer(0, 0, 2, 2)};
+    Doc flat;
+    flat.flattened = true;
+    Doc noLayers; // a layer section without records
+    Doc cmyk;
+    cmyk.mode = 4;
+    cmyk.layers = {RgbaLayer(0, 0, 2, 2)};
+    Doc deep;
+    deep.depth = 16;
+    deep.layers = {RgbaLayer(0, 0, 2, 2)};
+    Bytes notPsd = Build(gray);
+    notPsd[3] = 'X';
+    const std::u16string noLayersText = u"There are no layers present. Please import it as a single object.";
+    const std::pair<Bytes, std::u16string> cases[] = {
+        {Build(gray), u"Grayscale - expecting RGB + Alpha"},
+        {Build(flat), noLayersText},
+        {Build(noLayers), noLayersText},
+        {Build(cmyk), u""},
+        {Build(deep), u""},
+        {notPsd, u""},
+        {Bytes{}, u""},
+    };
+    for (const auto& [file, message] : cases)
+    {
+        PSDRead r;
+        r.m_strMessage = u"stale";
+        Load(r, file);
+        EXPECT_TRUE(r.m_LayerList.IsEmpty());
+        EXPECT_EQ(std::u16string(r.m_strMessage), message);
+    }
+    PSDRead r;
+    r.Load((m_dir + "/missing.psd").c_str());
+    EXPECT_TRUE(r.m_LayerList.IsEmpty());
+    EXPECT_TRUE(r.m_strMessage.IsEmpty());
+}
+
+TEST_F(PSDReadTest, UnknownCompressionGivesAPlaneOfZero)
+{
+    Doc d;
+    Layer l = RgbaLayer(0, 0, 4, 3);
+    l.channels[1].data = {0, 7, 1, 2, 3, 4};
+    d.layers = {l};
+    PSDRead r;
+    Load(r, Build(d));
+    const auto layers = Layers(r);
+    ASSERT_EQ(layers.size(), 1u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            EXPECT_EQ(Px(layers[0], x, y)[2], 0);
+            EXPECT_EQ(Px(layers[0], x, y)[1], Green(x, y));
+        }
+}
+
+TEST_F(PSDReadTest, OnlyTheFirstHundredLayersAreKeptWithTheirOwnPixels)
+{
+    Doc d;
+    for (int i = 0; i < 103; ++i)
+        d.layers.push_back(RgbaLayer(i, 0, 2 + i % 3, 2, "n" + std::to_string(i)));
+    PSDRead r;
+    Load(r, Build(d));
+    EXPECT_EQ(r.m_nLayerCount, 103);
+    const auto layers = Layers(r);
+    ASSERT_EQ(layers.size(), 100u);
+    const CPSDLayer* last = layers[99];
+    EXPECT_EQ(std::u16string(last->m_strName), u"n99");
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < last->GetWidth(); ++x)
+        {
+            EXPECT_EQ(Px(last, x, y)[2], Red(x, y));
+            EXPECT_EQ(Px(last, x, y)[1], Green(x, y));
+            EXPECT_EQ(Px(last, x, y)[3], Alpha(x, y));
+        }
+}
+
+// ---- Damaged files ----
+
+namespace
+{
+Doc GoodDoc()
+{
+    Doc d;
+    Layer masked = RgbaLayer(2, 3, 6, 5, "masked");
+    masked.hasMask = true;
+    masked.maskLeft = 2;
+    masked.maskTop = 3;
+    masked.maskWidth = 3;
+    masked.maskHeight = 5;
+    masked.channels.push_back({-2, PackBitsChannel(3, 5, Red)});
+    d.layers = {Marker("</Layer set>"), RgbaLayer(0, 0, 7, 4, "a"), masked, Marker("g"), RgbaLayer(1, 1, 9, 3, "c")};
+    return d;
+}
+
+// What every load must give, whatever the file: whole layers with pixels, and nothing
+// that the file's records could not have described.
+void ExpectSane(PSDRead& r, const char* what)
+{
+    ASSERT_LE(r.m_Layers.size(), size_t(PSDRead::kMaxLayers)) << what;
+    ASSERT_LE(size_t(r.m_LayerList.GetCount()), r.m_Layers.size()) << what;
+    for (CPSDLayer* l : Layers(r))
+    {
+        ASSERT_TRUE(l->IsValid()) << what;
+        ASSERT_GT(l->GetWidth(), 0) << what;
+        ASSERT_GT(l->GetHeight(), 0) << what;
+    }
+    for (const PSDRead::LayerRecord& rec : r.m_Layers)
+        ASSERT_LE(rec.channelCount, PSDRead::kMaxChannels) << what;
+}
+
+void Put32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = BYTE(v >> (24 - 8 * i));
+}
+} // namespace
+
+TEST_F(PSDReadTest, EveryTruncationLoadsWithoutHarm)
+{
+    const Bytes good = Build(GoodDoc());
+    {
+        PSDRead r;
+        Load(r, good);
+        ASSERT_EQ(r.m_LayerList.GetCount(), 3);
+    }
+    PSDRead r;
+    for (size_t n = 0; n < good.size(); ++n)
+    {
+        Load(r, Bytes(good.begin(), good.begin() + n));
+        ExpectSane(r, ("cut at " + std::to_string(n)).c_str());
+    }
+}
+
+TEST_F(PSDReadTest, AbsurdCountsAndSizesLoadWithoutHarm)
+{
+    Layout at;
+    const Bytes good = Build(GoodDoc(), &at);
+    auto patched = [&](auto change) {
+        Bytes b = good;
+        change(b);
+        return b;
+    };
+    auto setCount = [&](int16_t n) {
+        return patched([&](Bytes& b) {
+            b[at.count] = BYTE(uint16_t(n) >> 8);
+            b[at.count + 1] = BYTE(n);
+        });
+    };
+    struct Case
+    {
+        const char* what;
+        Bytes file;
+        int layers; // expected produced layers, -1: not pinned
+    };
+    const Case cases[] = {
+        // The records end where the channel data begins; the three layers keep their data.
+        {"30000 layers", setCount(30000), 3},
+        {"-32768 layers", setCount(-32768), 3},
+        {"-5 layers", setCount(-5), 3},
+        // A record that breaks the tables ends the reading; the layers before it stay.
+        {"200 channels in the second record", patched([&](Bytes& b) { b[at.channelCount[1]] = 0, b[at.channelCount[1] + 1] = 200; }), -1},
+        {"200 channels in the first record", patched([&](Bytes& b) { b[at.channelCount[0] + 1] = 200; }), 0},
+        {"100000-pixel layer", patched([&](Bytes& b) {
+             Put32(b, at.records[1] + 8, 100000);
+             Put32(b, at.records[1] + 12, 100000);
+         }), 2},
+        {"inverted layer", patched([&](Bytes& b) { Put32(b, at.records[1] + 8, 0xFFFFFFF0u); }), 2},
+        {"extreme layer", patched([&](Bytes& b) {
+             Put32(b, at.records[1], 0x80000000u);
+             Put32(b, at.records[1] + 8, 0x7FFFFFFFu);
+         }), 2},
+        {"mask of 2^31", patched([&](Bytes& b) {
+             const size_t mask = at.records[2] + 18 + 6 * 5 + 16 + 4;
+             Put32(b, mask, 0x80000000u);
+             Put32(b, mask + 8, 0x7FFFFFFFu);
+         }), -1},
+        {"channel data past the end", patched([&](Bytes& b) { Put32(b, at.channelCount[1] + 2 + 2, 0xFFFFFFF0u); }), 0},
+        {"last channel past the end", patched([&](Bytes& b) { Put32(b, at.channelCount[4] + 2 + 3 * 6 + 2, 0x7FFFFFF0u); }), 2},
+        {"compression 7 everywhere", patched([&](Bytes& b) { b[at.data[1] + 1] = 7; b[at.data[4] + 1] = 7; }), 3},
+        {"no 8BIM", patched([&](Bytes& b) { b[at.channelCount[2] + 2 + 5 * 6] = 'X'; }), -1},
+    };
+    for (const Case& c : cases)
+    {
+        PSDRead r;
+        Load(r, c.file);
+        ExpectSane(r, c.what);
+        if (c.layers >= 0)
+        {
+            EXPECT_EQ(r.m_LayerList.GetCount(), c.layers) << c.what;
+        }
+    }
+}
+
+TEST_F(PSDReadTest, RunawayPackBitsStaysInsideTheRowAndTheChannel)
+{
+    struct Case
+    {
+        const char* what;
+        int width;
+        Bytes packed;  // the red channel after its row-length table (two rows)
+        Bytes firstRow; // red of row 0 as decoded
+    };
+    Bytes literal = {0x7F};
+    literal.insert(literal.end(), 128, 0x33);
+    const Case cases[] = {
+        {"repeats far past the width", 3, Bytes(300, 0x81), {0x81, 0x81, 0x81}},
+        {"a 128-byte literal into a 1-pixel row", 1, literal, {0x33}},
+        // The green channel's data follows; none of it may show up here.
+        {"literal cut by the channel end", 8, {0x7F, 0x44, 0x44, 0x7F}, {0x44, 0x44, 0x7F, 0, 0, 0, 0, 0}},
+        {"only skip codes", 4, Bytes(50, 0x80), {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Doc d;
+        Layer l = RgbaLayer(0, 0, c.width, 2);
+        Bytes data = {0, 1, 0, 9, 0, 9};
+        data.insert(data.end(), c.packed.begin(), c.packed.end());
+        l.channels[1].data = data;
+        d.layers = {l};
+        PSDRead r;
+        Load(r, Build(d));
+        ExpectSane(r, c.what);
+        const auto layers = Layers(r);
+        ASSERT_EQ(layers.size(), 1u) << c.what;
+        for (int x = 0; x < c.width; ++x)
+        {
+            EXPECT_EQ(Px(layers[0], x, 0)[2], c.firstRow[x]) << c.what << " x " << x;
+            EXPECT_EQ(Px(layers[0], x, 1)[1], Green(x, 1)) << c.what << " x " << x;
+        }
+    }
+
+    // Channels too short for their size: the layer's pixels are not in the file.
+    for (const Bytes& data : {Bytes{0, 0, 1, 2, 3}, Bytes{0, 1, 0, 2, 0, 2, 0x00, 7}})
+    {
+        Doc d;
+        Layer l = RgbaLayer(0, 0, 3, 2);
+        l.channels[1].data = data;
+        d.layers = {l, RgbaLayer(0, 0, 2, 2)};
+        PSDRead r;
+        Load(r, Build(d));
+        ASSERT_EQ(r.m_LayerList.GetCount(), 1);
+        EXPECT_EQ(r.m_LayerList.GetHead()->GetWidth(), 2);
+    }
+}
+
+TEST_F(PSDReadTest, RandomlyDamagedFilesLoadWithoutHarm)
+{
+    const Bytes good = Build(GoodDoc());
+    std::mt19937 rng(12345);
+    PSDRead r;
+    for (int i = 0; i < 1000; ++i)
+    {
+        Bytes b = good;
+        const int changes = 1 + int(rng() % 4);
+        for (int k = 0; k < changes; ++k)
+        {
+            const size_t at = 30 + rng() % (b.size() - 30);
+            b[at] = (rng() % 3 == 0) ? BYTE(0xFF) : BYTE(rng());
+        }
+        Load(r, b);
+        ExpectSane(r, ("mutation " + std::to_string(i)).c_str());
+    }
+}

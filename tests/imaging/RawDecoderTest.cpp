@@ -1,0 +1,338 @@
+// Camera-RAW adapter: developing, preview extraction and the process-wide lock, on tiny
+// DNG files written by the tests.
+
+#include "imaging/ISImageEx.h"
+#include "imaging/RawDecoder.h"
+
+#include "DngWriter.h"
+
+#include <libraw/libraw.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<BYTE>;
+
+// The decoder refuses sensors narrower or lower than 22 pixels.
+const int kRawWidth = 32, kRawHeight = 24;
+const int kPreviewWidth = 16, kPreviewHeight = 8;
+
+std::string MakeDir()
+{
+    char tmpl[] = "/tmp/gf_raw_XXXXXX";
+    return mkdtemp(tmpl) ? tmpl : "";
+}
+
+Bytes ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// A JPEG of the preview size: left half dark, right half light.
+Bytes PreviewJpeg(const std::string& dir)
+{
+    CISImageEx img;
+    if (img.Create(kPreviewWidth, kPreviewHeight, 24) != 0)
+        return {};
+    for (int y = 0; y < kPreviewHeight; ++y)
+        for (int x = 0; x < kPreviewWidth; ++x)
+            std::memset(img.GetBits() + (y * kPreviewWidth + x) * 3, x < kPreviewWidth / 2 ? 40 : 210, 3);
+    const std::string path = dir + "/preview.jpg";
+    if (img.Save(CString::FromUtf8(path), IMAGEFILE_JPG) != 0)
+        return {};
+    Bytes b = ReadAll(path);
+    std::remove(path.c_str());
+    return b;
+}
+
+enum class Preview
+{
+    Jpeg,
+    Rgb
+};
+
+// The sensor's left half is bright, its right half dark.
+bool WriteDng(const std::string& path, Preview preview, const Bytes& jpeg, int orientation = 6,
+              int rawWidth = kRawWidth, int rawHeight = kRawHeight)
+{
+    DngSpec spec;
+    spec.width = rawWidth;
+    spec.height = rawHeight;
+    spec.orientation = orientation;
+    spec.previewWidth = kPreviewWidth;
+    spec.previewHeight = kPreviewHeight;
+    if (preview == Preview::Jpeg)
+        spec.jpeg = jpeg;
+    spec.sample = [rawWidth](int x, int y) { return uint16_t(x < rawWidth / 2 ? 3000 + 10 * y : 300 + 5 * x); };
+    return WriteDng(path, spec);
+}
+
+
+class RawDecoder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = MakeDir();
+        ASSERT_FALSE(m_dir.empty());
+        m_jpeg = PreviewJpeg(m_dir);
+        ASSERT_FALSE(m_jpeg.empty());
+        m_dng = m_dir + "/tiny.dng";
+        ASSERT_TRUE(WriteDng(m_dng, Preview::Jpeg, m_jpeg));
+    }
+    void TearDown() override
+    {
+        SetRawDecoderProbe(nullptr);
+        std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+
+    // What LibRaw's own 8-bit writer makes of a file with the adapter's settings.
+    static Bytes Reference(const std::string& path, int& width, int& height)
+    {
+        LibRaw raw;
+        libraw_output_params_t& p = raw.imgdata.params;
+        p.use_camera_wb = 1;
+        p.output_color = 1;
+        p.highlight = 0;
+        p.use_fuji_rotate = 1;
+        p.output_bps = 8;
+        p.user_qual = 3;
+        if (raw.open_file(path.c_str()) || raw.unpack() || raw.dcraw_process())
+            return {};
+        libraw_processed_image_t* img = raw.dcraw_make_mem_image();
+        if (!img)
+            return {};
+        width = img->width;
+        height = img->height;
+        Bytes b(img->data, img->data + img->data_size);
+        LibRaw::dcraw_clear_mem(img);
+        return b;
+    }
+
+    std::string m_dir, m_dng;
+    Bytes m_jpeg;
+};
+
+std::atomic<int> g_inside{0}, g_peak{0}, g_calls{0};
+
+// Runs inside the decoder's lock: counts who is in there and stays a moment, so that an
+// unguarded second caller would be seen.
+void CountingProbe()
+{
+    const int now = ++g_inside;
+    int peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now))
+    {
+    }
+    ++g_calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    --g_inside;
+}
+
+std::vector<std::string> g_seenFiles;
+std::string g_watchedDir;
+
+void ListingProbe()
+{
+    if (DIR* d = opendir(g_watchedDir.c_str()))
+    {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                g_seenFiles.push_back(e->d_name);
+        closedir(d);
+    }
+}
+} // namespace
+
+TEST_F(RawDecoder, DevelopsTurnedUprightAsTheDecoderWritesIt)
+{
+    // The sensor's 32 x 24 picture has a bright left half.
+    enum Bright
+    {
+        Left,
+        Right,
+        Top,
+        Bottom
+    };
+    struct Case
+    {
+        int orientation, width, height;
+        Bright bright;
+    };
+    const Case cases[] = {
+        {1, kRawWidth, kRawHeight, Left},
+        {3, kRawWidth, kRawHeight, Right},
+        {6, kRawHeight, kRawWidth, Top},
+        {8, kRawHeight, kRawWidth, Bottom},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = m_dir + "/o" + std::to_string(c.orientation) + ".dng";
+        ASSERT_TRUE(WriteDng(path, Preview::Jpeg, m_jpeg, c.orientation));
+        int w = 0, h = 0;
+        BYTE* buf = DecodeRawFile(path.c_str(), &w, &h);
+        ASSERT_NE(buf, nullptr) << c.orientation;
+        EXPECT_EQ(w, c.width) << c.orientation;
+        EXPECT_EQ(h, c.height) << c.orientation;
+        const Bytes got(buf, buf + size_t(w) * h * 3);
+        std::free(buf);
+        // Mean green of a rectangle, away from the edges and the middle.
+        auto mean = [&](int x0, int y0, int x1, int y1) {
+            long sum = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    sum += got[(size_t(y) * w + x) * 3 + 1];
+            return sum / ((x1 - x0) * (y1 - y0));
+        };
+        const long left = mean(2, 2, w / 2 - 2, h - 2), right = mean(w / 2 + 2, 2, w - 2, h - 2);
+        const long top = mean(2, 2, w - 2, h / 2 - 2), bottom = mean(2, h / 2 + 2, w - 2, h - 2);
+        const long brightSide[] = {left - right, right - left, top - bottom, bottom - top};
+        EXPECT_GT(brightSide[c.bright], 60) << c.orientation;
+
+        int rw = 0, rh = 0;
+        const Bytes expected = Reference(path, rw, rh);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(rw, w);
+        EXPECT_EQ(rh, h);
+        EXPECT_EQ(got, expected) << c.orientation;
+    }
+}
+
+TEST_F(RawDecoder, LargeImagesAreWrittenOnSeveralThreadsWithTheSameBytes)
+{
+    const std::string path = m_dir + "/large.dng";
+    ASSERT_TRUE(WriteDng(path, Preview::Jpeg, m_jpeg, 8, 720, 480));
+    int w = 0, h = 0;
+    BYTE* buf = DecodeRawFile(path.c_str(), &w, &h);
+    ASSERT_NE(buf, nullptr);
+    const Bytes got(buf, buf + size_t(w) * h * 3);
+    std::free(buf);
+    int rw = 0, rh = 0;
+    const Bytes expected = Reference(path, rw, rh);
+    EXPECT_EQ(w, 480);
+    EXPECT_EQ(h, 720);
+    EXPECT_EQ(rw, w);
+    EXPECT_EQ(rh, h);
+    EXPECT_TRUE(got == expected);
+}
+
+TEST_F(RawDecoder, FilesTheDecoderDoesNotKnowGiveNothing)
+{
+    const std::string nef = m_dir + "/photo.nef";
+    std::ofstream(nef, std::ios::binary).write(reinterpret_cast<const char*>(m_jpeg.data()), std::streamsize(m_jpeg.size()));
+    for (const std::string& path : {nef, m_dir + "/missing.dng"})
+    {
+        int w = -1, h = -1;
+        EXPECT_EQ(DecodeRawFile(path.c_str(), &w, &h), nullptr) << path;
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(ExtractRawThumbnail(path.c_str(), (m_dir + "/out.jpg").c_str()), 0) << path;
+        CISImageEx img;
+        EXPECT_EQ(CISImageEx::LoadRawThumbnail(&img, CString::FromUtf8(path)), 3) << path;
+        EXPECT_TRUE(img.IsEmpty());
+    }
+}
+
+TEST_F(RawDecoder, PreviewIsCopiedOnlyWhenItIsAJpeg)
+{
+    const std::string out = m_dir + "/out.jpg";
+    ASSERT_EQ(ExtractRawThumbnail(m_dng.c_str(), out.c_str()), 1);
+    const Bytes written = ReadAll(out);
+    ASSERT_GE(written.size(), 4u);
+    EXPECT_EQ(written[0], 0xFF);
+    EXPECT_EQ(written[1], 0xD8);
+    CISImageEx img;
+    ASSERT_EQ(img.Load(CString::FromUtf8(out), IMAGEFILE_JPG, 0), 0);
+    EXPECT_EQ(img.m_nWidth, kPreviewWidth);
+    EXPECT_EQ(img.m_nHeight, kPreviewHeight);
+
+    // An output that can't be created gives 0.
+    EXPECT_EQ(ExtractRawThumbnail(m_dng.c_str(), (m_dir + "/no/such/dir.jpg").c_str()), 0);
+
+    // An uncompressed preview: 3, and no file.
+    const std::string rgbDng = m_dir + "/rgb.dng", rgbOut = m_dir + "/rgb.jpg";
+    ASSERT_TRUE(WriteDng(rgbDng, Preview::Rgb, m_jpeg));
+    EXPECT_EQ(ExtractRawThumbnail(rgbDng.c_str(), rgbOut.c_str()), 3);
+    EXPECT_TRUE(ReadAll(rgbOut).empty());
+    EXPECT_EQ(access(rgbOut.c_str(), F_OK), -1);
+}
+
+TEST_F(RawDecoder, ThumbnailLoadsFromAUniqueFileThatIsGoneAfterwards)
+{
+    const std::string temp = m_dir + "/tmp";
+    ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+    const char* old = getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    g_watchedDir = temp;
+    g_seenFiles.clear();
+    SetRawDecoderProbe(ListingProbe);
+
+    CISImageEx first, second;
+    const CString dng = CString::FromUtf8(m_dng);
+    const int r1 = CISImageEx::LoadRawThumbnail(&first, dng);
+    const int r2 = CISImageEx::LoadRawThumbnail(&second, dng);
+    SetRawDecoderProbe(nullptr);
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+
+    EXPECT_EQ(r1, 0);
+    EXPECT_EQ(r2, 0);
+    ASSERT_EQ(g_seenFiles.size(), 2u);
+    EXPECT_NE(g_seenFiles[0], g_seenFiles[1]);
+    for (const std::string& name : g_seenFiles)
+        EXPECT_EQ(access((temp + "/" + name).c_str(), F_OK), -1) << name;
+    // The image names the RAW file, not the deleted temporary one.
+    EXPECT_EQ(std::u16string(first.m_strPath), std::u16string(dng));
+    EXPECT_EQ(first.m_nWidth, kPreviewWidth);
+    EXPECT_EQ(first.m_nHeight, kPreviewHeight);
+    EXPECT_LT(first.GetBits()[0], 100);                          // dark left
+    EXPECT_GT(first.GetBits()[(kPreviewWidth - 1) * 3], 150);    // light right
+}
+
+TEST_F(RawDecoder, TwoThreadsDecodeOneAfterTheOther)
+{
+    int w = 0, h = 0;
+    BYTE* ref = DecodeRawFile(m_dng.c_str(), &w, &h);
+    ASSERT_NE(ref, nullptr);
+    const Bytes expected(ref, ref + size_t(w) * h * 3);
+    std::free(ref);
+
+    g_inside = 0;
+    g_peak = 0;
+    g_calls = 0;
+    SetRawDecoderProbe(CountingProbe);
+    const int kRounds = 4;
+    std::atomic<int> good{0};
+    auto work = [&] {
+        for (int i = 0; i < kRounds; ++i)
+        {
+            int tw = 0, th = 0;
+            BYTE* b = DecodeRawFile(m_dng.c_str(), &tw, &th);
+            if (b && tw == w && th == h && Bytes(b, b + expected.size()) == expected)
+                ++good;
+            std::free(b);
+        }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    SetRawDecoderProbe(nullptr);
+    EXPECT_EQ(good, 2 * kRounds);
+    EXPECT_EQ(g_calls, 2 * kRounds);
+    EXPECT_EQ(g_peak, 1);
+}
