@@ -1,6 +1,6 @@
 #include "imaging/LocalContrast.h"
 
-#include "imaging/AlgoThreads.h"
+#include "imaging/LanePasses.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "imaging/MyQuantize.h"
 
-#include "imaging/AlgoThreads.h"
+#include "imaging/LanePasses.h"
 #include "platform/base/Exceptions.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "imaging/PlanarBitmap.h"
 
-#include "imaging/AlgoThreads.h"
+#include "imaging/LanePasses.h"
 #include "platform/base/Exceptions.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // rows into bands.
 #include "platform/imagelib/ImageLibFilters.h"
 #include "platform/imagelib/ImageLibOps.h"
-#include "tests/base/ThreadCounts.h"
+#include "tests/support/ThreadCounts.h"
 
 #include <gtest/gtest.h>
 

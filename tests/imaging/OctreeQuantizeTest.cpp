@@ -2,6 +2,7 @@
 
 #include "AddressSpaceCap.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/ThreadPool.h"
 
 #include <gtest/gtest.h>
 
@@ -182,11 +183,16 @@ TEST(OctreeQuantize, ExhaustedNodeStorageRaisesAndLeavesThePixels)
         img[i * 4 + 3] = 7;
     }
     const std::vector<BYTE> before = img;
+    // Pool threads' malloc arenas hold address space reserved before the cap, where
+    // the nodes could still fit: build on the calling thread alone.
+    const int policy = gf::MaxThreads();
+    gf::SetMaxThreadsForTesting(1);
     {
         AddressSpaceCap cap(12u << 20);
         ASSERT_TRUE(cap.Ok());
         EXPECT_THROW(OctreeQuantize(img.data(), w, h, 16), CMemoryException);
     }
+    gf::SetMaxThreadsForTesting(policy);
     EXPECT_EQ(img, before);
 #endif
 }

@@ -4,7 +4,7 @@
 #include "imaging/GaussianBlur.h"
 #include "imaging/GaussianRecBlur.h"
 #include "imaging/LaplacePyramid.h"
-#include "tests/base/ThreadCounts.h"
+#include "tests/support/ThreadCounts.h"
 
 #include <gtest/gtest.h>
 
