@@ -15,7 +15,7 @@ endif
 # Test programs whose readers take untrusted files.
 READER_TESTS = test_files test_imagelib test_imaging
 
-.PHONY: deps configure build run test sanitized-readers bench clean
+.PHONY: deps configure build run test sanitized-readers bench fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -43,5 +43,11 @@ sanitized-readers: deps
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
+# The libFuzzer targets of fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
+# in build-fuzz; fuzz/run.sh runs them. Not part of `make test`.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DGF_FUZZ=ON -DGF_BENCH=OFF > /dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+
 clean:
-	@rm -rf build build-asan
+	@rm -rf build build-asan build-fuzz

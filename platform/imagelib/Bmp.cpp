@@ -257,7 +257,8 @@ BYTE* _is5_ReadBMP(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGB
     const uint64_t stride = Stride(bi);
     if (!source->SeekTo(bi.offBits))
         return FailBits(IS_ERR_FILEREAD);
-    if (!rle && !DataCanHold(stride * bi.height, source->Remaining() + stride, 1))
+    // The last row may lack its padding, never more.
+    if (!rle && !DataCanHold(stride * bi.height, source->Remaining() + 3, 1))
         return FailBits(IS_ERR_FILEREAD);
     // An RLE pair paints at most 255 pixels: a picture larger than the runs can paint is
     // a lie (an end-of-bitmap code alone would leave it all unset).

@@ -195,7 +195,7 @@ double SizeFor(double units, double unitsPerInch, UINT32 dpi)
 // A frame of a few metres would make a page of hundreds of megapixels for a picture
 // that is one small bitmap: such a page is scaled down to this many pixels, keeping
 // its proportions.
-constexpr uint64_t kMaxPagePixels = uint64_t(1) << 24;
+constexpr uint64_t kMaxPagePixels = uint64_t(1) << 22;
 // Pictures paint their page once or a few times over; records that paint it over and
 // over beyond this many pixels only cost time.
 constexpr uint64_t kMaxPaintedPixels = kMaxPagePixels * 4;

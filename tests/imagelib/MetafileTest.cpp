@@ -117,8 +117,8 @@ TEST(Metafile, FrameOfSeveralMetresGivesABoundedPageWithItsProportions)
         BYTE* bits = _is5_ReadMetafile(path.c_str(), &w, &h, 100, 100, 0, 0);
         unlink(gf::Utf16ToUtf8(path).c_str());
         ASSERT_NE(bits, nullptr) << emf << ": error " << _is5_GetLastError();
-        EXPECT_LE(uint64_t(w) * h, uint64_t(1) << 24) << emf;
-        EXPECT_GT(uint64_t(w) * h, uint64_t(1) << 23) << emf << ": scaled no further than needed";
+        EXPECT_LE(uint64_t(w) * h, uint64_t(1) << 22) << emf;
+        EXPECT_GT(uint64_t(w) * h, uint64_t(1) << 21) << emf << ": scaled no further than needed";
         EXPECT_NEAR(double(w) / h, 2.0, 0.01) << emf;
         // The bitmap still covers the page: the top-left pixel is the bitmap's.
         EXPECT_EQ(Bytes(bits, bits + 3), Bytes(rgb.begin(), rgb.begin() + 3)) << emf;
