@@ -353,7 +353,9 @@ UINT32 Encode(WriteState* s, IS5Dest* dest, const BYTE* bits, UINT32 width, UINT
             fx = 39.3701, unit = PNG_RESOLUTION_METER;
         else if (res->unit == 3)
             fx = 100.0, unit = PNG_RESOLUTION_METER;
-        png_set_pHYs(png, info, png_uint_32(res->x * fx + 0.5), png_uint_32(res->y * fx + 0.5), unit);
+        // A resolution taken from a damaged file may lie beyond what the chunk holds.
+        auto ppu = [fx](double v) { return png_uint_32(std::min(v * fx + 0.5, 2147483647.0)); };
+        png_set_pHYs(png, info, ppu(res->x), ppu(res->y), unit);
     }
     if (!texts.empty())
         png_set_text(png, info, texts.data(), int(texts.size()));

@@ -4,6 +4,7 @@
 #include "PngChunk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <png.h>
 #include <thread>
 #include <zlib.h>
@@ -157,7 +158,8 @@ TEST(Png, ResolutionRecordUnitsAreStoredAsPixelsPerMetre)
         int unit;
     };
     for (const Row& r : {Row{{2835.0, 2835.0, 1}, 2835, 1}, Row{{72.0, 72.0, 2}, 2835, 1},
-                         Row{{100.0, 100.0, 3}, 10000, 1}, Row{{1.0, 2.0, 0}, 1, 0}})
+                         Row{{100.0, 100.0, 3}, 10000, 1}, Row{{1.0, 2.0, 0}, 1, 0},
+                         Row{{1.0e30, INFINITY, 2}, 2147483647, 1}})
     {
         const Bytes px = {1, 2, 3};
         const Bytes file = WritePng(px, 1, 1, 3, 8, 2, nullptr, 0, &r.res);
