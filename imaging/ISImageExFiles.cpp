@@ -57,7 +57,6 @@ std::u16string DotExtension(LPCTSTR path)
     return dot == std::u16string::npos ? std::u16string() : Lower(p.substr(dot));
 }
 
-// Types the writers store; everything else is refused before a file is created.
 // Pixels of real files are at most a few times taller than wide (fax modes are 1:2); a
 // file claiming more has a damaged resolution, and stretching by it would only cost
 // memory. Not-a-number fails the test too.
@@ -67,6 +66,7 @@ bool AspectCorrectionIsSane(double ratio)
     return ratio >= 1.0 / kMaxStretch && ratio <= kMaxStretch;
 }
 
+// Types the writers store; everything else is refused before a file is created.
 bool IsWritableType(int type)
 {
     return type >= IMAGEFILE_JPG && type <= IMAGEFILE_GIF && type != IMAGEFILE_PCD;
