@@ -50,6 +50,29 @@ constexpr size_t kIoBuffer = 1 << 16;
 // A progressive file can ask for any number of scans; a real one has a few dozen.
 constexpr int kMaxScans = 1000;
 
+// Coefficient memory a progressive or arithmetic-coded file may take: a 4:2:0 picture
+// of about 180 megapixels, a 4:4:4 one (as the writer makes at quality 90 and above) of
+// about 90.
+constexpr uint64_t kMaxCoefficientBytes = uint64_t(1) << 29;
+
+// The coefficients the decoder keeps for the whole picture, after the header is read:
+// every component's samples at its own sampling, in whole blocks.
+uint64_t CoefficientBytes(j_decompress_ptr c)
+{
+    int maxH = 1, maxV = 1;
+    for (int i = 0; i < c->num_components; ++i)
+        maxH = std::max(maxH, c->comp_info[i].h_samp_factor), maxV = std::max(maxV, c->comp_info[i].v_samp_factor);
+    uint64_t bytes = 0;
+    for (int i = 0; i < c->num_components; ++i)
+    {
+        const jpeg_component_info& k = c->comp_info[i];
+        const uint64_t cols = (uint64_t(c->image_width) * k.h_samp_factor + 8 * maxH - 1) / (8 * maxH);
+        const uint64_t rows = (uint64_t(c->image_height) * k.v_samp_factor + 8 * maxV - 1) / (8 * maxV);
+        bytes += (cols + maxH) * (rows + maxV) * 64 * 2;
+    }
+    return bytes;
+}
+
 struct ErrorMgr
 {
     jpeg_error_mgr pub;
@@ -246,9 +269,8 @@ UINT32 Decode(DecodeState* s, IS5Source* src, UINT32 bpp, UINT32 denom, UINT32* 
         longjmp(s->err.jump, 1);
     }
     // Progressive and arithmetic-coded files can code any size in a few bytes; their
-    // decoder keeps all coefficients (2 bytes per sample), which must stay bounded.
-    if ((c->progressive_mode || c->arith_code) &&
-        uint64_t(c->image_width) * c->image_height * c->num_components * 2 > kImageLibMaxBlockBytes)
+    // decoder keeps all coefficients (2 bytes per sample) before the first row comes out.
+    if ((c->progressive_mode || c->arith_code) && CoefficientBytes(c) > kMaxCoefficientBytes)
     {
         s->err.code = IS_ERR_MEM;
         longjmp(s->err.jump, 1);

@@ -449,3 +449,19 @@ TEST(DamagedFileHeaders, DimensionsBeyondTheBlockLimitGiveMemoryError)
     EXPECT_FALSE(b);
     EXPECT_EQ(b.error, IS_ERR_MEM) << "progressive 65520 x 65520 would need gigabytes of coefficients";
 }
+
+TEST(DamagedFileHeaders, ProgressiveFileNeedingAGigabyteOfCoefficientsIsRefusedBeforeReading)
+{
+    // A few hundred bytes can claim any size in a progressive file: 63750 x 2829 would
+    // keep a gigabyte of coefficients.
+    const Bytes rgb = Pattern(kW, kH, 3);
+    Bytes jpeg =
+        Encode([&](HISDEST d) { return _is5_WriteJPG(d, rgb.data(), kW, kH, 24, kW * 3, 80, nullptr, 1); });
+    const size_t sof = Find(jpeg, {0xFF, 0xC2});
+    ASSERT_NE(sof, std::string::npos);
+    jpeg[sof + 5] = 0x0B, jpeg[sof + 6] = 0x0D; // height 2829
+    jpeg[sof + 7] = 0xF9, jpeg[sof + 8] = 0x06; // width 63750
+    Block b = Decode(jpeg, [](HISSRC s, UINT32* w, UINT32* h) { return _is5_ReadJPG(s, w, h, 24, 0); });
+    EXPECT_FALSE(b);
+    EXPECT_EQ(b.error, IS_ERR_MEM);
+}
