@@ -18,7 +18,7 @@ READER_TESTS = test_files test_imagelib test_imaging
 # Test programs of code that runs on several threads.
 THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow
 
-.PHONY: deps configure build run test sanitized-readers sanitized-threads bench clean
+.PHONY: deps configure build run test sanitized-readers sanitized-threads bench fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -54,5 +54,11 @@ sanitized-threads: deps
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
+# The libFuzzer targets of fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
+# in build-fuzz; fuzz/run.sh runs them. Not part of `make test`.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DGF_FUZZ=ON -DGF_BENCH=OFF > /dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+
 clean:
-	@rm -rf build build-asan build-tsan
+	@rm -rf build build-asan build-tsan build-fuzz

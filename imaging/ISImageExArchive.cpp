@@ -21,6 +21,8 @@ constexpr int kRecordQuality = 98;
 // JPEG bytes are read in steps, so that a damaged length costs no more memory than the
 // archive really holds.
 constexpr UINT kReadStep = 1 << 20;
+// A JPEG codes at most this many pixels per byte (a flat picture at the lowest quality).
+constexpr uint64_t kJpegPixelsPerByte = 256;
 
 void StoreRecord(CISImageEx& image, CArchive& ar)
 {
@@ -68,9 +70,11 @@ void LoadRecord(CISImageEx& image, CArchive& ar)
     {
         int w = 0, h = 0, pixelSize = 0, length = 0;
         ar >> w >> h >> pixelSize >> length;
-        // Sizes from the archive are checked before anything is allocated.
+        // Sizes from the archive are checked before anything is allocated: a picture
+        // larger than its JPEG bytes can hold is a damaged record.
         if (w <= 0 || h <= 0 || pixelSize != 3 || length < 0 ||
-            uint64_t(w) * uint64_t(h) * 3 > kImageLibMaxBlockBytes)
+            uint64_t(w) * uint64_t(h) * 3 > kImageLibMaxBlockBytes ||
+            uint64_t(w) * uint64_t(h) > uint64_t(length) * kJpegPixelsPerByte + 65536)
             AfxThrowArchiveException(CArchiveException::badIndex);
         std::vector<BYTE> jpeg;
         for (UINT done = 0; done < UINT(length);)

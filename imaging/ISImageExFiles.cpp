@@ -51,6 +51,15 @@ std::u16string DotExtension(LPCTSTR path)
     return dot == std::u16string::npos ? std::u16string() : Lower(p.substr(dot));
 }
 
+// Pixels of real files are at most a few times taller than wide (fax modes are 1:2); a
+// file claiming more has a damaged resolution, and stretching by it would only cost
+// memory. Not-a-number fails the test too.
+bool AspectCorrectionIsSane(double ratio)
+{
+    constexpr double kMaxStretch = 8.0;
+    return ratio >= 1.0 / kMaxStretch && ratio <= kMaxStretch;
+}
+
 // Types the writers store; everything else is refused before a file is created.
 bool IsWritableType(int type)
 {
@@ -423,11 +432,12 @@ int CISImageEx::ReadFromSource(IS5Source* src, int fileType, int page)
     if ((fileType == IMAGEFILE_TIFF || fileType == IMAGEFILE_TIFF_8) && m_dResX != m_dResY && m_dResX > 0)
     {
         const double ratio = m_dResY / m_dResX;
-        if (ratio > 0 && std::fabs(1.0 - ratio) > 0.25)
+        if (ratio > 0 && std::fabs(1.0 - ratio) > 0.25 && AspectCorrectionIsSane(ratio))
         {
+            const double newHeight = std::floor(double(m_nHeight) / ratio);
             CISImageEx resized;
-            const int newHeight = int(double(m_nHeight) / ratio);
-            if (resized.ResizeFrom(this, m_nWidth, newHeight, 0, 0) == 0)
+            if (newHeight >= 1 && uint64_t(m_nWidth) * uint64_t(newHeight) * 4 <= kImageLibMaxBlockBytes &&
+                resized.ResizeFrom(this, m_nWidth, int(newHeight), 0, 0) == 0)
                 TakeFrom(&resized);
         }
     }

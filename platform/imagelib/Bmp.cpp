@@ -20,6 +20,9 @@ struct BmpInfo
     int32_t ppmX = 0, ppmY = 0;
 };
 
+// Pixels one byte of RLE data can paint: a pair paints a run of at most 255.
+constexpr uint64_t kRlePixelsPerByte = 128;
+
 enum : uint32_t
 {
     kRgb = 0,
@@ -254,33 +257,58 @@ BYTE* _is5_ReadBMP(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGB
     const uint64_t stride = Stride(bi);
     if (!source->SeekTo(bi.offBits))
         return FailBits(IS_ERR_FILEREAD);
-    if (!rle && !DataCanHold(stride * bi.height, source->Remaining() + stride, 1))
+    // The last row may lack its padding, never more.
+    if (!rle && !DataCanHold(stride * bi.height, source->Remaining() + 3, 1))
         return FailBits(IS_ERR_FILEREAD);
+    // An RLE pair paints at most 255 pixels: a picture larger than the runs can paint is
+    // a lie (an end-of-bitmap code alone would leave it all unset).
+    if (rle && !DataCanHold(uint64_t(bi.width) * bi.height, source->Remaining(), kRlePixelsPerByte))
+        return FailBits(IS_ERR_BADFILE);
     const uint64_t outRow = RowBytesFor(bi.width, bpp);
-    BYTE* out = AllocBlock(outRow, bi.height);
-    if (!out)
-        return nullptr;
-    std::vector<BYTE> indexes; // RLE files: one index per pixel, rows top-down
+    std::vector<BYTE> indexes; // RLE files read as 24 bits: one index per pixel, rows top-down
     std::vector<BYTE> row;
+    BYTE* out = nullptr;
     if (rle)
     {
-        try
+        // 8-bit output has the decoder's layout: decode straight into the block.
+        if (bpp == 8)
         {
-            indexes.assign(size_t(bi.width) * bi.height, 0);
+            out = AllocBlock(outRow, bi.height, true);
+            if (!out)
+                return nullptr;
         }
-        catch (const std::bad_alloc&)
+        else
         {
-            GlobalFree(out);
-            return FailBits(IS_ERR_MEM);
+            try
+            {
+                indexes.assign(size_t(bi.width) * bi.height, 0);
+            }
+            catch (const std::bad_alloc&)
+            {
+                return FailBits(IS_ERR_MEM);
+            }
         }
-        if (!DecodeRle(source, bi, indexes.data()))
+        if (!DecodeRle(source, bi, out ? out : indexes.data()))
         {
-            GlobalFree(out);
+            if (out)
+                GlobalFree(out);
             return FailBits(IS_ERR_BADFILE);
+        }
+        if (bpp == 8)
+        {
+            if (palette)
+                std::copy(bi.palette, bi.palette + bi.colors, palette);
+            *width = bi.width;
+            *height = bi.height;
+            _is5_SetLastError(IS_ERR_OK);
+            return out;
         }
     }
     else
         row.resize(size_t(stride));
+    out = AllocBlock(outRow, bi.height);
+    if (!out)
+        return nullptr;
     for (uint32_t fy = 0; fy < bi.height; ++fy)
     {
         // File rows are bottom-up unless the height was negative; RLE rows are already
@@ -290,14 +318,11 @@ BYTE* _is5_ReadBMP(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGB
         if (rle)
         {
             const BYTE* in = indexes.data() + uint64_t(bi.width) * fy;
-            if (bpp == 8)
-                std::memcpy(o, in, bi.width);
-            else
-                for (uint32_t x = 0; x < bi.width; ++x)
-                {
-                    const RGBQUAD c = in[x] < bi.colors ? bi.palette[in[x]] : RGBQUAD{0, 0, 0, 0};
-                    o[3 * x] = c.rgbRed, o[3 * x + 1] = c.rgbGreen, o[3 * x + 2] = c.rgbBlue;
-                }
+            for (uint32_t x = 0; x < bi.width; ++x)
+            {
+                const RGBQUAD c = in[x] < bi.colors ? bi.palette[in[x]] : RGBQUAD{0, 0, 0, 0};
+                o[3 * x] = c.rgbRed, o[3 * x + 1] = c.rgbGreen, o[3 * x + 2] = c.rgbBlue;
+            }
             continue;
         }
         // The last row may lack its padding.

@@ -156,9 +156,11 @@ BYTE* _is5_ReadGIF(HISSRC source, UINT32* width, UINT32* height, INT32* transpar
     const GifImageDesc& d = g->Image;
     if (d.Width <= 0 || d.Height <= 0 || d.Left < 0 || d.Top < 0)
         return FailBits(IS_ERR_BADFILE);
-    // The canvas is the logical screen when the image lies inside it, else the image.
-    const bool onScreen =
-        g->SWidth > 0 && g->SHeight > 0 && d.Left + d.Width <= g->SWidth && d.Top + d.Height <= g->SHeight;
+    // The canvas is the logical screen when the image lies inside it, else the image. A
+    // screen larger than the data could ever paint is a damaged header: the image alone.
+    const bool onScreen = g->SWidth > 0 && g->SHeight > 0 && d.Left + d.Width <= g->SWidth &&
+                          d.Top + d.Height <= g->SHeight &&
+                          DataCanHold(uint64_t(g->SWidth) * uint64_t(g->SHeight), source->Size(), kLzwRatio);
     const UINT32 w = onScreen ? UINT32(g->SWidth) : UINT32(d.Width);
     const UINT32 h = onScreen ? UINT32(g->SHeight) : UINT32(d.Height);
     const int left = onScreen ? d.Left : 0, top = onScreen ? d.Top : 0;

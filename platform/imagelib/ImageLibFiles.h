@@ -12,9 +12,10 @@
 //   16-bit values.
 // - Palettes are 256 RGBQUAD entries (B, G, R, reserved) owned by the caller.
 // - Writers return the number of bytes they wrote, 0 on failure.
-// - JPEG DCT scaling, queued JPEG output markers and texts, queued PNG texts and the
-//   list of JPEG input markers are per thread: one thread's settings never reach
-//   another thread's read or write.
+// - Queued JPEG output markers and texts and queued PNG texts are shared by every
+//   thread: a caller may queue them on one thread and save on another. JPEG DCT scaling
+//   and the list of JPEG input markers are per thread, each set right before its use:
+//   one thread's preview scaling or marker read never reaches another thread's.
 
 #include "platform/imagelib/ImageLibCore.h"
 
@@ -96,7 +97,7 @@ void _is5_SetJPGDCTScaleFactors(UINT32 num, UINT32 denom);
 // bpp 24 (grey and CMYK files converted) or 8 (colour files converted to grey).
 BYTE* _is5_ReadJPG(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, UINT32 flags);
 // bpp 24 or 8 (grey); quality 1..100; res may be null. flags 1 writes a progressive
-// file. The thread's queued output markers and texts go into the file.
+// file. The queued output markers and texts go into the file.
 UINT32 _is5_WriteJPG(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 bpp, UINT32 rowBytes,
                      UINT32 quality, const ISRESOLUTION* res, UINT32 flags);
 
@@ -136,7 +137,7 @@ BYTE* _is5_ReadPNG(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGB
 UINT32 _is5_WritePNG(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 rowBytes,
                      UINT32 bitDepth, UINT32 colorCount, const RGBQUAD* palette, UINT32 colorType,
                      double gamma, const ISRESOLUTION* res, UINT32 flags);
-// Text chunks written by the next PNG writes of this thread.
+// Text chunks written by the next PNG writes (of any thread).
 BOOL _is5_AddPNGOutputText(const char* key, const char* text);
 void _is5_ClearPNGOutputText();
 

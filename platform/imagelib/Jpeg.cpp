@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <mutex>
 // INT32 is already the platform's type; XMD_H keeps libjpeg from defining its own.
 #define XMD_H
 #include <jpeglib.h>
@@ -25,16 +26,52 @@ struct Marker
     std::vector<BYTE> data; // the payload only
 };
 
-// Per-thread state: one thread's preview scaling or queued segments never reach another
-// thread's read or write.
+// The segments queued for the next JPEG writes are shared by every thread: the program
+// queues them on one thread and may save on another. A write takes a copy under the lock.
+struct OutputQueue
+{
+    std::mutex lock;
+    std::vector<Marker> markers;
+    std::vector<std::string> texts;
+};
+OutputQueue& Queued()
+{
+    static OutputQueue q;
+    return q;
+}
+
+// Per-thread state: a read's reduction is chosen right before that read, and the input
+// list is filled and read back by one caller, so one thread's preview scaling or a
+// thumbnail thread's read never reaches another thread's.
 thread_local UINT32 t_scaleDenom = 1;
-thread_local std::vector<Marker> t_outMarkers;
-thread_local std::vector<std::string> t_outTexts;
 thread_local std::vector<Marker> t_inMarkers; // data with the 4 header bytes
 
 constexpr size_t kIoBuffer = 1 << 16;
 // A progressive file can ask for any number of scans; a real one has a few dozen.
 constexpr int kMaxScans = 1000;
+
+// Coefficient memory a progressive or arithmetic-coded file may take: a 4:2:0 picture
+// of about 180 megapixels, a 4:4:4 one (as the writer makes at quality 90 and above) of
+// about 90.
+constexpr uint64_t kMaxCoefficientBytes = uint64_t(1) << 29;
+
+// The coefficients the decoder keeps for the whole picture, after the header is read:
+// every component's samples at its own sampling, in whole blocks.
+uint64_t CoefficientBytes(j_decompress_ptr c)
+{
+    int maxH = 1, maxV = 1;
+    for (int i = 0; i < c->num_components; ++i)
+        maxH = std::max(maxH, c->comp_info[i].h_samp_factor), maxV = std::max(maxV, c->comp_info[i].v_samp_factor);
+    uint64_t bytes = 0;
+    for (int i = 0; i < c->num_components; ++i)
+    {
+        const jpeg_component_info& k = c->comp_info[i];
+        const uint64_t cols = (uint64_t(c->image_width) * k.h_samp_factor + 8 * maxH - 1) / (8 * maxH);
+        const uint64_t rows = (uint64_t(c->image_height) * k.v_samp_factor + 8 * maxV - 1) / (8 * maxV);
+        bytes += (cols + maxH) * (rows + maxV) * 64 * 2;
+    }
+    return bytes;
+}
 
 struct ErrorMgr
 {
@@ -232,9 +269,8 @@ UINT32 Decode(DecodeState* s, IS5Source* src, UINT32 bpp, UINT32 denom, UINT32* 
         longjmp(s->err.jump, 1);
     }
     // Progressive and arithmetic-coded files can code any size in a few bytes; their
-    // decoder keeps all coefficients (2 bytes per sample), which must stay bounded.
-    if ((c->progressive_mode || c->arith_code) &&
-        uint64_t(c->image_width) * c->image_height * c->num_components * 2 > kImageLibMaxBlockBytes)
+    // decoder keeps all coefficients (2 bytes per sample) before the first row comes out.
+    if ((c->progressive_mode || c->arith_code) && CoefficientBytes(c) > kMaxCoefficientBytes)
     {
         s->err.code = IS_ERR_MEM;
         longjmp(s->err.jump, 1);
@@ -350,7 +386,8 @@ struct EncodeState
 };
 
 UINT32 Encode(EncodeState* s, IS5Dest* dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 bpp,
-              UINT32 rowBytes, UINT32 quality, const ISRESOLUTION* res, UINT32 flags)
+              UINT32 rowBytes, UINT32 quality, const ISRESOLUTION* res, UINT32 flags,
+              const std::vector<Marker>* markers, const std::vector<std::string>* texts)
 {
     s->cinfo.err = &s->err.pub;
     InitErrors(s->err);
@@ -382,10 +419,10 @@ UINT32 Encode(EncodeState* s, IS5Dest* dest, const BYTE* bits, UINT32 width, UIN
         c->Y_density = UINT16(std::clamp(res->y + 0.5, 1.0, 65535.0));
     }
     jpeg_start_compress(c, TRUE);
-    for (const std::string& t : t_outTexts)
+    for (const std::string& t : *texts)
         jpeg_write_marker(c, JPEG_COM, reinterpret_cast<const JOCTET*>(t.data()),
                           unsigned(std::min<size_t>(t.size(), 65533)));
-    for (const Marker& m : t_outMarkers)
+    for (const Marker& m : *markers)
         jpeg_write_marker(c, int(m.type), m.data.data(), unsigned(m.data.size()));
     while (c->next_scanline < height)
     {
@@ -448,9 +485,20 @@ UINT32 _is5_WriteJPG(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height
     if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
         return Fail(IS_ERR_BADPARAM);
     const uint64_t start = dest->Extent();
+    // Held by pointer: Encode keeps only plain data across its jump target.
+    auto* markers = new std::vector<Marker>;
+    auto* texts = new std::vector<std::string>;
+    {
+        OutputQueue& q = Queued();
+        std::lock_guard<std::mutex> hold(q.lock);
+        *markers = q.markers;
+        *texts = q.texts;
+    }
     auto* s = new EncodeState;
-    const UINT32 code = Encode(s, dest, bits, width, height, bpp, rowBytes, quality, res, flags);
+    const UINT32 code = Encode(s, dest, bits, width, height, bpp, rowBytes, quality, res, flags, markers, texts);
     delete s;
+    delete texts;
+    delete markers;
     if (code != IS_ERR_OK)
     {
         dest->failed = true;
@@ -463,14 +511,21 @@ BOOL _is5_AddJPGOutputMarker(const BYTE* data, UINT32 length, UINT32 type)
 {
     if ((!data && length) || length > 65533 || !ValidMarkerType(type))
         return Fail(IS_ERR_BADPARAM);
-    t_outMarkers.push_back(Marker{type, std::vector<BYTE>(data, data + length)});
+    Marker m{type, std::vector<BYTE>(data, data + length)};
+    OutputQueue& q = Queued();
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.markers.push_back(std::move(m));
     _is5_SetLastError(IS_ERR_OK);
     return TRUE;
 }
 
 void _is5_ClearJPGOutputMarkers()
 {
-    t_outMarkers.clear();
+    {
+        OutputQueue& q = Queued();
+        std::lock_guard<std::mutex> hold(q.lock);
+        q.markers.clear();
+    }
     _is5_SetLastError(IS_ERR_OK);
 }
 
@@ -478,14 +533,21 @@ BOOL _is5_AddJPGOutputText(const char* text)
 {
     if (!text)
         return Fail(IS_ERR_BADPARAM);
-    t_outTexts.emplace_back(text);
+    std::string t(text);
+    OutputQueue& q = Queued();
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.texts.push_back(std::move(t));
     _is5_SetLastError(IS_ERR_OK);
     return TRUE;
 }
 
 void _is5_ClearJPGOutputText()
 {
-    t_outTexts.clear();
+    {
+        OutputQueue& q = Queued();
+        std::lock_guard<std::mutex> hold(q.lock);
+        q.texts.clear();
+    }
     _is5_SetLastError(IS_ERR_OK);
 }
 

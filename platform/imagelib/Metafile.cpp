@@ -86,9 +86,10 @@ struct Dib
         return true;
     }
 
-    void Pixel(int32_t x, int32_t y, BYTE* rgb) const
+    const BYTE* Row(int32_t y) const { return bits + stride * uint64_t(topDown ? y : height - 1 - y); }
+
+    void Pixel(const BYTE* row, int32_t x, BYTE* rgb) const
     {
-        const BYTE* row = bits + stride * uint64_t(topDown ? y : height - 1 - y);
         if (bpp >= 24)
         {
             const BYTE* q = row + uint64_t(x) * (bpp / 8);
@@ -111,6 +112,7 @@ struct Canvas
     // Logical rectangle that maps onto the whole canvas.
     double orgX = 0, orgY = 0, extX = 1, extY = 1;
     bool drew = false;
+    uint64_t painted = 0; // pixels the records paint, counted by the dry run
 
     // Draws src rectangle (sx, sy, sw, sh) of the DIB into logical rectangle (dx, dy, dw, dh),
     // nearest neighbour, clipped to the canvas.
@@ -120,8 +122,6 @@ struct Canvas
         if (dw == 0 || dh == 0 || sw <= 0 || sh <= 0)
             return;
         drew = true;
-        if (!bits)
-            return; // the dry run only looks for something to draw
         const double x0 = (dx - orgX) * width / extX, x1 = (dx + dw - orgX) * width / extX;
         const double y0 = (dy - orgY) * height / extY, y1 = (dy + dh - orgY) * height / extY;
         const double lx = std::min(x0, x1), hx = std::max(x0, x1), ly = std::min(y0, y1),
@@ -130,20 +130,34 @@ struct Canvas
         const int64_t cx1 = std::min<int64_t>(width, int64_t(std::floor(hx + 0.5)));
         const int64_t cy0 = std::max<int64_t>(0, int64_t(std::floor(ly + 0.5)));
         const int64_t cy1 = std::min<int64_t>(height, int64_t(std::floor(hy + 0.5)));
+        if (!bits)
+        {
+            // The dry run looks for something to draw and counts the pixels to paint.
+            if (cx1 > cx0 && cy1 > cy0)
+                painted += uint64_t(cx1 - cx0) * uint64_t(cy1 - cy0);
+            return;
+        }
+        if (cx1 <= cx0 || cy1 <= cy0)
+            return;
+        // The source column of every canvas column, -1 outside the bitmap.
+        std::vector<int32_t> columns(size_t(cx1 - cx0));
+        for (int64_t x = cx0; x < cx1; ++x)
+        {
+            const double fx = (x + 0.5 - x0) / (x1 - x0);
+            const int64_t sxx = sx + int64_t(std::floor(fx * sw));
+            columns[size_t(x - cx0)] = (sxx < 0 || sxx >= d.width) ? -1 : int32_t(sxx);
+        }
         for (int64_t y = cy0; y < cy1; ++y)
         {
             const double fy = (y + 0.5 - y0) / (y1 - y0);
             const int64_t syy = sy + int64_t(std::floor(fy * sh));
             if (syy < 0 || syy >= d.height)
                 continue;
-            for (int64_t x = cx0; x < cx1; ++x)
-            {
-                const double fx = (x + 0.5 - x0) / (x1 - x0);
-                const int64_t sxx = sx + int64_t(std::floor(fx * sw));
-                if (sxx < 0 || sxx >= d.width)
-                    continue;
-                d.Pixel(int32_t(sxx), int32_t(syy), bits + (uint64_t(y) * width + uint64_t(x)) * 3);
-            }
+            BYTE* row = bits + (uint64_t(y) * width + uint64_t(cx0)) * 3;
+            const BYTE* src = d.Row(int32_t(syy));
+            for (size_t i = 0; i < columns.size(); ++i)
+                if (columns[i] >= 0)
+                    d.Pixel(src, columns[i], row + 3 * i);
         }
     }
 };
@@ -173,9 +187,33 @@ bool ReadAll(LPCWSTR path, std::vector<BYTE>& data)
     return ok;
 }
 
-UINT32 SizeFor(double units, double unitsPerInch, UINT32 dpi)
+double SizeFor(double units, double unitsPerInch, UINT32 dpi)
 {
-    return UINT32(std::clamp(std::lround(units * dpi / unitsPerInch), 0L, 65535L));
+    return std::max(0.0, std::round(units * dpi / unitsPerInch));
+}
+
+// A frame of a few metres would make a page of hundreds of megapixels for a picture
+// that is one small bitmap: such a page is scaled down to this many pixels, keeping
+// its proportions.
+constexpr uint64_t kMaxPagePixels = uint64_t(1) << 22;
+// Pictures paint their page once or a few times over; records that paint it over and
+// over beyond this many pixels only cost time.
+constexpr uint64_t kMaxPaintedPixels = kMaxPagePixels * 4;
+
+// The page for a width and height in pixels; 0 for an empty one.
+void FitPage(double w, double h, UINT32& pw, UINT32& ph)
+{
+    pw = ph = 0;
+    if (!(w >= 1 && h >= 1))
+        return;
+    const double pixels = w * h;
+    if (pixels > double(kMaxPagePixels))
+    {
+        const double f = std::sqrt(double(kMaxPagePixels) / pixels);
+        w = std::max(1.0, std::floor(w * f));
+        h = std::max(1.0, std::floor(h * f));
+    }
+    pw = UINT32(std::min(w, 65535.0)), ph = UINT32(std::min(h, 65535.0));
 }
 
 // WMF records from `at`; the first pass finds the window, the second draws.
@@ -315,7 +353,7 @@ BYTE* _is5_ReadMetafile(LPCWSTR path, UINT32* width, UINT32* height, UINT32 dpiX
     dpiY = dpiY ? dpiY : 96;
     const bool emf = f.size() >= 88 && Le32(f.data()) == kEmfHeader && Le32(f.data() + 40) == kEmfSignature;
     const bool placeable = f.size() >= 22 && Le32(f.data()) == kPlaceableKey;
-    UINT32 w = 0, h = 0;
+    double fw = 0, fh = 0; // the page size the file asks for
     Canvas c{};
     if (emf)
     {
@@ -324,8 +362,8 @@ BYTE* _is5_ReadMetafile(LPCWSTR path, UINT32* width, UINT32* height, UINT32 dpiX
         const int32_t fl = int32_t(Le32(f.data() + 24)), ft = int32_t(Le32(f.data() + 28));
         const int32_t fr = int32_t(Le32(f.data() + 32)), fb = int32_t(Le32(f.data() + 36));
         // The frame is in hundredths of a millimetre, inclusive.
-        w = SizeFor(double(fr) - fl, 2540.0, dpiX);
-        h = SizeFor(double(fb) - ft, 2540.0, dpiY);
+        fw = SizeFor(double(fr) - fl, 2540.0, dpiX);
+        fh = SizeFor(double(fb) - ft, 2540.0, dpiY);
         c.orgX = bl, c.orgY = bt, c.extX = double(br) - bl + 1, c.extY = double(bb) - bt + 1;
     }
     else if (placeable)
@@ -335,8 +373,8 @@ BYTE* _is5_ReadMetafile(LPCWSTR path, UINT32* width, UINT32* height, UINT32 dpiX
         const uint32_t inch = Le16(f.data() + 14);
         if (inch == 0)
             return FailBits(IS_ERR_BADFILE);
-        w = SizeFor(double(r) - l, inch, dpiX);
-        h = SizeFor(double(b) - t, inch, dpiY);
+        fw = SizeFor(double(r) - l, inch, dpiX);
+        fh = SizeFor(double(b) - t, inch, dpiY);
         c.orgX = l, c.orgY = t, c.extX = double(r) - l, c.extY = double(b) - t;
     }
     else if (f.size() >= 18 && (Le16(f.data()) == 1 || Le16(f.data()) == 2))
@@ -345,14 +383,17 @@ BYTE* _is5_ReadMetafile(LPCWSTR path, UINT32* width, UINT32* height, UINT32 dpiX
         if (!PlayWmf(f, 0, nullptr, ww, wh))
             return FailBits(IS_ERR_BADFILE);
         // Without a placeable header the window extent is the size, at 96 units per inch.
-        w = SizeFor(std::abs(ww), 96.0, dpiX);
-        h = SizeFor(std::abs(wh), 96.0, dpiY);
+        fw = SizeFor(std::abs(ww), 96.0, dpiX);
+        fh = SizeFor(std::abs(wh), 96.0, dpiY);
         c.extX = ww ? ww : 1, c.extY = wh ? wh : 1;
     }
     else
         return FailBits(IS_ERR_BADFILE);
+    UINT32 w = 0, h = 0;
     if (*width && *height)
         w = *width, h = *height;
+    else
+        FitPage(fw, fh, w, h);
     if (w == 0 || h == 0 || c.extX == 0 || c.extY == 0)
         return FailBits(IS_ERR_BADFILE);
     c.width = w, c.height = h;
@@ -362,6 +403,8 @@ BYTE* _is5_ReadMetafile(LPCWSTR path, UINT32* width, UINT32* height, UINT32 dpiX
     const bool played = emf ? PlayEmf(f, dry) : PlayWmf(f, placeable ? 22 : 0, &dry, ww, wh);
     if (!played || !dry.drew)
         return FailBits(played ? IS_ERR_NOTSUPPORTED : IS_ERR_BADFILE);
+    if (dry.painted > kMaxPaintedPixels)
+        return FailBits(IS_ERR_BADFILE);
     BYTE* out = AllocBlock(uint64_t(w) * 3, h);
     if (!out)
         return nullptr;

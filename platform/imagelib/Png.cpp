@@ -7,13 +7,25 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <mutex>
 #include <png.h>
 
 using namespace gf::imagelib;
 
 namespace
 {
-thread_local std::vector<std::pair<std::string, std::string>> t_pngTexts;
+// Text chunks queued for the next PNG writes, shared by every thread (queued on one,
+// written by a save on another); a write takes a copy under the lock.
+struct TextQueue
+{
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::string>> texts;
+};
+TextQueue& QueuedTexts()
+{
+    static TextQueue q;
+    return q;
+}
 
 // Deflate never expands data by more than 1032 to 1.
 constexpr uint64_t kDeflateRatio = 1032;
@@ -219,8 +231,8 @@ UINT32 Decode(ReadState* s, IS5Source* src, UINT32 bpp, RGBQUAD* palette, UINT32
             else if (!(ct & PNG_COLOR_MASK_ALPHA))
                 png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
         }
-        else if (ct & PNG_COLOR_MASK_ALPHA)
-            png_set_strip_alpha(png);
+        else if ((ct & PNG_COLOR_MASK_ALPHA) || hasTrns)
+            png_set_strip_alpha(png); // palette and 16-bit expansion turn tRNS into alpha
         if (bpp == 48)
         {
             if (bd < 16)
@@ -284,13 +296,13 @@ struct WriteState
 
 UINT32 Encode(WriteState* s, IS5Dest* dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 rowBytes,
               UINT32 bitDepth, UINT32 colorCount, const RGBQUAD* palette, UINT32 colorType,
-              const ISRESOLUTION* res)
+              const ISRESOLUTION* res, const std::vector<std::pair<std::string, std::string>>* queued)
 {
     *s = WriteState{};
     s->io.dest = dest;
     // Built before the jump target so that an error leaves nothing undestroyed.
     std::vector<png_text> texts;
-    for (auto& [key, text] : t_pngTexts)
+    for (auto& [key, text] : *queued)
     {
         png_text t{};
         t.compression = PNG_TEXT_COMPRESSION_NONE;
@@ -341,7 +353,9 @@ UINT32 Encode(WriteState* s, IS5Dest* dest, const BYTE* bits, UINT32 width, UINT
             fx = 39.3701, unit = PNG_RESOLUTION_METER;
         else if (res->unit == 3)
             fx = 100.0, unit = PNG_RESOLUTION_METER;
-        png_set_pHYs(png, info, png_uint_32(res->x * fx + 0.5), png_uint_32(res->y * fx + 0.5), unit);
+        // A resolution taken from a damaged file may lie beyond what the chunk holds.
+        auto ppu = [fx](double v) { return png_uint_32(std::min(v * fx + 0.5, 2147483647.0)); };
+        png_set_pHYs(png, info, ppu(res->x), ppu(res->y), unit);
     }
     if (!texts.empty())
         png_set_text(png, info, texts.data(), int(texts.size()));
@@ -436,9 +450,15 @@ UINT32 _is5_WritePNG(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height
         height > 0x7fffffff)
         return Fail(IS_ERR_BADPARAM);
     const uint64_t start = dest->Extent();
+    std::vector<std::pair<std::string, std::string>> queued;
+    {
+        TextQueue& q = QueuedTexts();
+        std::lock_guard<std::mutex> hold(q.lock);
+        queued = q.texts;
+    }
     auto* s = new WriteState;
     const UINT32 code =
-        Encode(s, dest, bits, width, height, rowBytes, bitDepth, colorCount, palette, colorType, res);
+        Encode(s, dest, bits, width, height, rowBytes, bitDepth, colorCount, palette, colorType, res, &queued);
     delete s;
     if (code != IS_ERR_OK)
     {
@@ -452,13 +472,20 @@ BOOL _is5_AddPNGOutputText(const char* key, const char* text)
 {
     if (!key || !text || !*key || std::strlen(key) > 79)
         return Fail(IS_ERR_BADPARAM);
-    t_pngTexts.emplace_back(key, text);
+    std::pair<std::string, std::string> entry(key, text);
+    TextQueue& q = QueuedTexts();
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.texts.push_back(std::move(entry));
     _is5_SetLastError(IS_ERR_OK);
     return TRUE;
 }
 
 void _is5_ClearPNGOutputText()
 {
-    t_pngTexts.clear();
+    {
+        TextQueue& q = QueuedTexts();
+        std::lock_guard<std::mutex> hold(q.lock);
+        q.texts.clear();
+    }
     _is5_SetLastError(IS_ERR_OK);
 }

@@ -50,6 +50,34 @@ TEST(Bmp, Rle8FileDecodesRunsLiteralsAndEndOfLine)
     EXPECT_EQ(c.bits[4 * 3 + 0], 255) << "bottom-left is index 1, red";
 }
 
+TEST(Bmp, RleFileClaimingMorePixelsThanItsRunsCanPaintIsRefused)
+{
+    // An end-of-bitmap code alone under a 20000 x 20000 header: nothing is allocated.
+    const Bytes lie = MakeBmp(20000, 20000, 8, 1, {0x000000, 0xFFFFFF}, {0, 1});
+    for (UINT32 bpp : {8u, 24u})
+    {
+        const long live = gf::GlobalBlocksLive();
+        Block b = Read(lie, bpp);
+        EXPECT_FALSE(b) << bpp;
+        EXPECT_EQ(b.error, IS_ERR_BADFILE) << bpp;
+        EXPECT_EQ(gf::GlobalBlocksLive(), live);
+    }
+    // Runs of 255 with an end of line per row: about 128 pixels a byte still read.
+    const UINT32 w = 1020, h = 600;
+    Bytes runs;
+    for (UINT32 y = 0; y < h; ++y)
+    {
+        for (int i = 0; i < 4; ++i)
+            runs.insert(runs.end(), {255, BYTE(1 + y % 2)});
+        runs.insert(runs.end(), {0, 0});
+    }
+    runs.insert(runs.end(), {0, 1});
+    Block b = Read(MakeBmp(int32_t(w), int32_t(h), 8, 1, {0x000000, 0xFF0000, 0x00FF00}, runs), 8);
+    ASSERT_TRUE(b) << b.error;
+    EXPECT_EQ(b.bits[0], 2) << "the top row is the last file row";
+    EXPECT_EQ(b.bits[size_t(w) * h - 1], 1);
+}
+
 TEST(Bmp, SixteenBitFieldsTopDownAndFourBitFiles)
 {
     // 5-6-5 bit fields, 2 x 1: pure red, pure blue (rows padded to 4 bytes).

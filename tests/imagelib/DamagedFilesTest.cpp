@@ -436,16 +436,26 @@ TEST(DamagedFileHeaders, TiffWithGiantDimensionsIsRefused)
     }
 }
 
-TEST(DamagedFileHeaders, DimensionsBeyondTheBlockLimitGiveMemoryError)
+TEST(DamagedFileHeaders, ProgressiveFilesNeedingTooManyCoefficientsGiveMemoryError)
 {
+    // A few hundred bytes can claim any size in a progressive file; the decoder would
+    // keep every coefficient before the first row comes out.
     const Bytes rgb = Pattern(kW, kH, 3);
-    Bytes jpeg =
+    const Bytes good =
         Encode([&](HISDEST d) { return _is5_WriteJPG(d, rgb.data(), kW, kH, 24, kW * 3, 90, nullptr, 1); });
-    const size_t sof = Find(jpeg, {0xFF, 0xC2});
+    const size_t sof = Find(good, {0xFF, 0xC2});
     ASSERT_NE(sof, std::string::npos);
-    jpeg[sof + 5] = 0xFF, jpeg[sof + 6] = 0xF0;
-    jpeg[sof + 7] = 0xFF, jpeg[sof + 8] = 0xF0;
-    Block b = Decode(jpeg, [](HISSRC s, UINT32* w, UINT32* h) { return _is5_ReadJPG(s, w, h, 24, 0); });
-    EXPECT_FALSE(b);
-    EXPECT_EQ(b.error, IS_ERR_MEM) << "progressive 65520 x 65520 would need gigabytes of coefficients";
+    const struct
+    {
+        uint32_t width, height;
+    } sizes[] = {{65520, 65520}, {63750, 2829}}; // gigabytes, and one gigabyte
+    for (const auto& size : sizes)
+    {
+        Bytes jpeg = good;
+        jpeg[sof + 5] = BYTE(size.height >> 8), jpeg[sof + 6] = BYTE(size.height);
+        jpeg[sof + 7] = BYTE(size.width >> 8), jpeg[sof + 8] = BYTE(size.width);
+        Block b = Decode(jpeg, [](HISSRC s, UINT32* w, UINT32* h) { return _is5_ReadJPG(s, w, h, 24, 0); });
+        EXPECT_FALSE(b) << size.width << " x " << size.height;
+        EXPECT_EQ(b.error, IS_ERR_MEM) << size.width << " x " << size.height;
+    }
 }

@@ -62,3 +62,25 @@ TEST(Gif, NoisyPlaneLargerThanItsPixelsFailsInFixedBufferAndFitsInGrowingOne)
     ASSERT_TRUE(b);
     EXPECT_EQ(Bytes(b.bits, b.bits + noise.size()), noise);
 }
+
+TEST(Gif, ImageOnAScreenLargerThanTheDataCanPaintReadsAsTheImageAlone)
+{
+    const std::vector<RGBQUAD> pal = Palette(4);
+    const Bytes idx = IndexPattern(6, 3, 4);
+    Bytes file = Encode([&](HISDEST d) { return _is5_WriteGIF(d, idx.data(), 6, 3, 6, 0, -1, 2, pal.data(), 0); });
+    auto read = [](const Bytes& f)
+    { return Decode(f, [](HISSRC s, UINT32* w, UINT32* h) { return _is5_ReadGIF(s, w, h, nullptr, nullptr, 0); }); };
+    // A screen of 20 x 10 around the image: a canvas of the screen's size.
+    file[6] = 20, file[7] = 0, file[8] = 10, file[9] = 0;
+    Block onScreen = read(file);
+    ASSERT_TRUE(onScreen);
+    EXPECT_EQ(onScreen.width, 20u);
+    EXPECT_EQ(onScreen.height, 10u);
+    // A screen of 65535 x 65535 for a file of a few dozen bytes: the image alone.
+    file[6] = 0xFF, file[7] = 0xFF, file[8] = 0xFF, file[9] = 0xFF;
+    Block huge = read(file);
+    ASSERT_TRUE(huge) << huge.error;
+    EXPECT_EQ(huge.width, 6u);
+    EXPECT_EQ(huge.height, 3u);
+    EXPECT_EQ(Bytes(huge.bits, huge.bits + idx.size()), idx);
+}

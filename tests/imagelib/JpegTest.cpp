@@ -1,5 +1,5 @@
 // JPEG: colour and grey round trips, DCT scaling that belongs to one read, resolution,
-// markers in and out, and per-thread state.
+// markers in and out, queued segments shared by every thread and per-thread read state.
 
 #include "CodecTestSupport.h"
 
@@ -141,7 +141,7 @@ TEST(Jpeg, ResolutionRecordTravelsThroughJfif)
     EXPECT_EQ(bpp, 24u);
 }
 
-TEST(Jpeg, OutputMarkersAreWrittenReadBackAndClearedPerThread)
+TEST(Jpeg, OutputMarkersQueuedOnOneThreadAreWrittenBySavesOnAnyThreadUntilCleared)
 {
     _is5_ClearJPGOutputMarkers();
     const BYTE payload[] = {'F', 'L', 'O', 'W', 1, 2, 3, 4, 5, 6};
@@ -149,10 +149,11 @@ TEST(Jpeg, OutputMarkersAreWrittenReadBackAndClearedPerThread)
     EXPECT_FALSE(_is5_AddJPGOutputMarker(payload, sizeof payload, 0xD8)) << "only APP and COM segments";
     const Bytes withMarker = EncodeJpeg(Smooth(8, 8), 8, 8);
 
-    // Another thread's write carries none of this thread's markers.
+    // The program queues the segment on the interface thread; the save may run on a worker.
     Bytes otherThread;
     std::thread([&] { otherThread = EncodeJpeg(Smooth(8, 8), 8, 8); }).join();
-    _is5_ClearJPGOutputMarkers();
+    // Cleared on another thread: this thread's next write carries nothing.
+    std::thread([] { _is5_ClearJPGOutputMarkers(); }).join();
 
     auto markers226 = [](const Bytes& file)
     {
@@ -179,9 +180,88 @@ TEST(Jpeg, OutputMarkersAreWrittenReadBackAndClearedPerThread)
     EXPECT_EQ(found[0][0], 0xFF);
     EXPECT_EQ(found[0][1], 0xE2);
     EXPECT_EQ(0, std::memcmp(found[0].data() + 4, payload, sizeof payload));
-    EXPECT_TRUE(markers226(otherThread).empty());
+    EXPECT_EQ(markers226(otherThread), found) << "the worker's save carries the queued segment";
     EXPECT_TRUE(markers226(EncodeJpeg(Smooth(8, 8), 8, 8)).empty()) << "cleared markers stay cleared";
     EXPECT_EQ(_is5_GetJPGInputMarkerCount(), 0u);
+}
+
+TEST(Jpeg, CommentTextQueuedOnOneThreadIsWrittenByASaveOnAnother)
+{
+    _is5_ClearJPGOutputText();
+    ASSERT_TRUE(_is5_AddJPGOutputText("made by a flow"));
+    Bytes file;
+    std::thread([&] { file = EncodeJpeg(Smooth(8, 8), 8, 8, 24, 75); }).join();
+    _is5_ClearJPGOutputText();
+    HISSRC s = _is5_OpenMemorySource(file.data(), UINT32(file.size()));
+    ASSERT_TRUE(_is5_ReadJPGMarkers(s, 0));
+    _is5_CloseSource(s);
+    std::string comment;
+    for (UINT32 i = 0; i < _is5_GetJPGInputMarkerCount(); ++i)
+    {
+        UINT32 len = 0, type = 0;
+        ASSERT_TRUE(_is5_GetJPGInputMarkerInfo(i, &len, &type));
+        Bytes data(len);
+        ASSERT_TRUE(_is5_GetJPGInputMarker(i, data.data(), &len, &type));
+        if (type == 0xFE)
+            comment.assign(data.begin() + 4, data.end());
+    }
+    _is5_ClearJPGInputMarkers();
+    EXPECT_EQ(comment, "made by a flow");
+    // The quality passed to that save reached the file: quantisation tables of quality 75.
+    Bytes q75 = EncodeJpeg(Smooth(8, 8), 8, 8, 24, 75), q95 = EncodeJpeg(Smooth(8, 8), 8, 8, 24, 95);
+    auto dqt = [](const Bytes& b)
+    {
+        for (size_t i = 0; i + 70 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xDB)
+                return Bytes(b.begin() + std::ptrdiff_t(i), b.begin() + std::ptrdiff_t(i + 69));
+        return Bytes();
+    };
+    EXPECT_EQ(dqt(file), dqt(q75));
+    EXPECT_NE(dqt(file), dqt(q95));
+}
+
+TEST(Jpeg, InputMarkersReadOnAnotherThreadDoNotReplaceThisThreadsList)
+{
+    _is5_ClearJPGOutputMarkers();
+    const BYTE mine[] = {'M', 'I', 'N', 'E', 0, 0, 0, 0, 0, 1};
+    const BYTE theirs[] = {'T', 'H', 'E', 'I', 'R', 'S', 0, 0, 0, 0, 0, 2};
+    _is5_AddJPGOutputMarker(mine, sizeof mine, 226);
+    const Bytes myFile = EncodeJpeg(Smooth(8, 8), 8, 8);
+    _is5_ClearJPGOutputMarkers();
+    _is5_AddJPGOutputMarker(theirs, sizeof theirs, 226);
+    const Bytes theirFile = EncodeJpeg(Smooth(8, 8), 8, 8);
+    _is5_ClearJPGOutputMarkers();
+
+    auto readMarkers = [](const Bytes& file)
+    {
+        HISSRC s = _is5_OpenMemorySource(file.data(), UINT32(file.size()));
+        EXPECT_TRUE(_is5_ReadJPGMarkers(s, 0));
+        _is5_CloseSource(s);
+    };
+    auto lengthOf226 = []
+    {
+        for (UINT32 i = 0; i < _is5_GetJPGInputMarkerCount(); ++i)
+        {
+            UINT32 len = 0, type = 0;
+            if (_is5_GetJPGInputMarkerInfo(i, &len, &type) && type == 226)
+                return len;
+        }
+        return 0u;
+    };
+    readMarkers(myFile);
+    // A thumbnail thread reads another file's markers in between.
+    UINT32 theirLength = 0;
+    std::thread(
+        [&]
+        {
+            readMarkers(theirFile);
+            theirLength = lengthOf226();
+            _is5_ClearJPGInputMarkers();
+        })
+        .join();
+    EXPECT_EQ(theirLength, sizeof theirs + 4);
+    EXPECT_EQ(lengthOf226(), sizeof mine + 4);
+    _is5_ClearJPGInputMarkers();
 }
 
 TEST(Jpeg, InputMarkerCopyRefusesTooSmallBuffer)

@@ -92,3 +92,36 @@ TEST(Metafile, DamagedFilesFailOrDrawWithoutCrashOrLeak)
         }
     }
 }
+
+TEST(Metafile, FrameOfSeveralMetresGivesABoundedPageWithItsProportions)
+{
+    const Bytes rgb = Pattern(6, 4, 3);
+    for (UINT32 emf : {0u, 1u})
+    {
+        Bytes file = Encode([&](HISDEST d) { return _is5_WriteRGBToMetafile(d, rgb.data(), 6, 4, 18, emf, 0); });
+        if (emf)
+        {
+            // Frame in hundredths of a millimetre: 400 m by 200 m.
+            const uint32_t fr = 40000000, fb = 20000000;
+            for (int i = 0; i < 4; ++i)
+                file[32 + i] = BYTE(fr >> (8 * i)), file[36 + i] = BYTE(fb >> (8 * i));
+        }
+        else
+        {
+            // Placeable header: 200 by 100 units of one inch.
+            file[10] = 200, file[11] = 0, file[12] = 100, file[13] = 0;
+            file[14] = 1, file[15] = 0;
+        }
+        const std::u16string path = WriteTemp(file, emf ? "big.emf" : "big.wmf");
+        UINT32 w = 0, h = 0;
+        BYTE* bits = _is5_ReadMetafile(path.c_str(), &w, &h, 100, 100, 0, 0);
+        unlink(gf::Utf16ToUtf8(path).c_str());
+        ASSERT_NE(bits, nullptr) << emf << ": error " << _is5_GetLastError();
+        EXPECT_LE(uint64_t(w) * h, uint64_t(1) << 22) << emf;
+        EXPECT_GT(uint64_t(w) * h, uint64_t(1) << 21) << emf << ": scaled no further than needed";
+        EXPECT_NEAR(double(w) / h, 2.0, 0.01) << emf;
+        // The bitmap still covers the page: the top-left pixel is the bitmap's.
+        EXPECT_EQ(Bytes(bits, bits + 3), Bytes(rgb.begin(), rgb.begin() + 3)) << emf;
+        GlobalFree(bits);
+    }
+}

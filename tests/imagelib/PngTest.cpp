@@ -4,7 +4,9 @@
 #include "PngChunk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <png.h>
+#include <thread>
 #include <zlib.h>
 
 using namespace codectest;
@@ -57,6 +59,38 @@ TEST(Png, PaletteFileWithAlphaWantedReadsAs32BitsOpaqueUnlessTransparent)
     EXPECT_EQ(t.bits[7], 0);
     EXPECT_EQ(t.bits[11], 128);
     EXPECT_EQ(t.bits[15], 255);
+}
+
+TEST(Png, TransparentColourFilesReadWithoutAlphaGiveTheirColours)
+{
+    // Palette, RGB and grey files with a tRNS chunk, read as 24 and 48 bits.
+    const std::vector<RGBQUAD> pal = Palette(4);
+    const Bytes idx = {0, 1, 2, 3};
+    const Bytes palFile = WithChunk(WritePng(idx, 2, 2, 2, 8, 3, pal.data(), 4), "tRNS", {255, 0, 128});
+    Bytes palRgb;
+    for (int i = 0; i < 4; ++i)
+        palRgb.insert(palRgb.end(), {pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue});
+    const Bytes rgb = {10, 20, 30, 40, 50, 60};
+    const Bytes rgbFile = WithChunk(WritePng(rgb, 2, 1, 6, 8, 2), "tRNS", {0, 10, 0, 20, 0, 30});
+    const Bytes grey = {0, 77};
+    const Bytes greyFile = WithChunk(WritePng(grey, 2, 1, 2, 8, 0), "tRNS", {0, 77});
+    const struct
+    {
+        const char* name;
+        const Bytes& file;
+        Bytes want;
+    } cases[] = {{"palette", palFile, palRgb}, {"rgb", rgbFile, rgb}, {"grey", greyFile, {0, 0, 0, 77, 77, 77}}};
+    for (const auto& c : cases)
+    {
+        Block b = Read(c.file, 24);
+        ASSERT_TRUE(b) << c.name << ": error " << b.error;
+        EXPECT_EQ(Bytes(b.bits, b.bits + c.want.size()), c.want) << c.name;
+        Block wide = Read(c.file, 48);
+        ASSERT_TRUE(wide) << c.name << ": error " << wide.error;
+        const uint16_t* v = reinterpret_cast<const uint16_t*>(wide.bits);
+        for (size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_EQ(v[i], c.want[i] * 257) << c.name << " channel " << i;
+    }
 }
 
 TEST(Png, RgbaFileReadAs24BitsDropsAlphaAndGreyBecomesEqualChannels)
@@ -124,7 +158,8 @@ TEST(Png, ResolutionRecordUnitsAreStoredAsPixelsPerMetre)
         int unit;
     };
     for (const Row& r : {Row{{2835.0, 2835.0, 1}, 2835, 1}, Row{{72.0, 72.0, 2}, 2835, 1},
-                         Row{{100.0, 100.0, 3}, 10000, 1}, Row{{1.0, 2.0, 0}, 1, 0}})
+                         Row{{100.0, 100.0, 3}, 10000, 1}, Row{{1.0, 2.0, 0}, 1, 0},
+                         Row{{1.0e30, INFINITY, 2}, 2147483647, 1}})
     {
         const Bytes px = {1, 2, 3};
         const Bytes file = WritePng(px, 1, 1, 3, 8, 2, nullptr, 0, &r.res);
@@ -140,17 +175,21 @@ TEST(Png, ResolutionRecordUnitsAreStoredAsPixelsPerMetre)
     }
 }
 
-TEST(Png, QueuedTextsAreWrittenUntilCleared)
+TEST(Png, TextsQueuedOnOneThreadAreWrittenBySavesOnAnyThreadUntilCleared)
 {
     _is5_ClearPNGOutputText();
     ASSERT_TRUE(_is5_AddPNGOutputText("Software", "GlowFurnace"));
     const Bytes px = {1, 2, 3};
     const Bytes with = WritePng(px, 1, 1, 3, 8, 2);
-    _is5_ClearPNGOutputText();
+    Bytes fromWorker;
+    std::thread([&] { fromWorker = WritePng(px, 1, 1, 3, 8, 2); }).join();
+    std::thread([] { _is5_ClearPNGOutputText(); }).join();
     const Bytes without = WritePng(px, 1, 1, 3, 8, 2);
-    auto has = [](const Bytes& b)
-    { return std::search(b.begin(), b.end(), std::begin("tEXt"), std::end("tEXt") - 1) != b.end(); };
+    const std::string chunk = std::string("tEXtSoftware") + '\0' + "GlowFurnace";
+    auto has = [&](const Bytes& b)
+    { return std::search(b.begin(), b.end(), chunk.begin(), chunk.end()) != b.end(); };
     EXPECT_TRUE(has(with));
+    EXPECT_TRUE(has(fromWorker)) << "a save on another thread carries the queued text";
     EXPECT_FALSE(has(without));
 }
 

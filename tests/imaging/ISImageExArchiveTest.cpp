@@ -135,6 +135,8 @@ TEST(ISImageExArchive, DamagedSizesAndTruncationThrowWithoutHugeAllocations)
     };
     const Case cases[] = {
         {"giant dimensions", Append({}, {1, 100000, 100000, 3, 10, -1})},
+        {"20000 x 20000 without JPEG bytes", Append({}, {1, 20000, 20000, 3, 0, -1})},
+        {"20000 x 20000 from 12 JPEG bytes", Append({}, {1, 20000, 20000, 3, 12, 0, 0, 0, -1})},
         {"negative width", Append({}, {1, -5, 2, 3, 0, -1})},
         {"pixel size 7", Append({}, {1, 2, 2, 7, 0, -1})},
         {"negative length", Append({}, {1, 2, 2, 3, -8, -1})},

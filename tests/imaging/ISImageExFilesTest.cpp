@@ -258,6 +258,29 @@ TEST_F(ISImageExFiles, TiffWithNonSquarePixelsIsStretchedToSquare)
     EXPECT_EQ(b.m_nHeight, 500);
 }
 
+TEST_F(ISImageExFiles, TiffWithAbsurdPixelAspectIsNotStretched)
+{
+    // Resolutions that differ by more than eight times (or overflow the ratio) come from
+    // damaged files: the picture keeps its stored size instead of being stretched to
+    // gigabytes.
+    std::vector<BYTE> px(size_t(40) * 30 * 3, 90);
+    const struct
+    {
+        ISRESOLUTION res;
+        int height;
+    } cases[] = {{{1.0, 1.0e6, 2}, 30},  {{1.0e6, 1.0, 2}, 30},  {{1.0e-30, 1.0e30, 2}, 30},
+                 {{1.0e30, 1.0e-30, 2}, 30}, {{100.0, 800.0, 2}, 3}, {{800.0, 100.0, 2}, 240}};
+    for (const auto& c : cases)
+    {
+        WriteWith("odd.tif", [&](HISDEST d)
+                  { return _is5_WriteTIFF(d, px.data(), 40, 30, 24, 120, nullptr, 1, &c.res, 0); });
+        CISImageEx img;
+        ASSERT_EQ(img.Load(Path("odd.tif"), IMAGEFILE_AUTO, 0), 0) << c.res.x << " x " << c.res.y;
+        EXPECT_EQ(img.m_nWidth, 40);
+        EXPECT_EQ(img.m_nHeight, c.height) << c.res.x << " x " << c.res.y;
+    }
+}
+
 TEST_F(ISImageExFiles, ResolutionIsReadAndBecomesTheSaveResolution)
 {
     const Bytes px = {1, 2, 3};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -82,6 +83,36 @@ TEST(Light, TruncatedRecordRaises)
     auto bytes = Store(light);
     bytes.resize(10);
     EXPECT_THROW(Load(light, bytes), CArchiveException);
+}
+
+TEST(Light, RecordWithNonFiniteValueIsRefusedAndLeavesTheLight)
+{
+    // Offsets of the six floats: size, intensity, position x and y, cone, focus.
+    const size_t floats[] = {4, 8, 16, 20, 24, 28};
+    for (size_t at : floats)
+        for (float bad : {INFINITY, -INFINITY, NAN})
+        {
+            CLight source;
+            source.m_nType = 2;
+            auto bytes = Store(source);
+            std::memcpy(bytes.data() + at, &bad, sizeof bad);
+            CLight target;
+            target.m_fPosX = 0.25f;
+            EXPECT_THROW(Load(target, bytes), CArchiveException) << "float at " << at << " = " << bad;
+            EXPECT_EQ(target.m_nType, 0) << at;
+            EXPECT_EQ(target.m_fPosX, 0.25f) << at;
+        }
+}
+
+TEST(Light, PositionFarOutsideTheImageStaysAtTheEndOfTheRange)
+{
+    CLight light;
+    light.m_nType = 2;
+    light.m_fPosX = 1.0e30f;
+    light.m_fPosY = -1.0e30f;
+    light.Prepare(1000, 500, 0, 0, 1, 1, 1000, 500, 1.0);
+    EXPECT_EQ(light.m_vPosition.x, float(INT_MAX));
+    EXPECT_EQ(light.m_vPosition.y, float(INT_MIN));
 }
 
 TEST(Light, PreparePointAndSpot)
