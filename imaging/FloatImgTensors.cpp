@@ -2,6 +2,7 @@
 // field and sharpening by inverse diffusion or a shock filter. Images of depth 1.
 
 #include "imaging/FloatImg.h"
+#include "imaging/FloatImgFan.h"
 #include "imaging/FloatImgLines.h"
 #include "imaging/FloatMatrix.h"
 
@@ -249,14 +250,10 @@ CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float
         float* w1 = w0 + plane;
         float* w2 = w1 + plane;
         const float rate = std::sqrt(2.0f * amplitude);
-        // A step below one degree (whose whole part is 0) acts as one degree.
-        const float step = da < 1.0f ? 1.0f : da;
-        const int whole = static_cast<int>(std::min(step, 720.0f));
-        float theta = static_cast<float>(360 % whole) / 2.0f;
-        int N = 0;
+        const std::vector<float> angles = gf::floatimg::FanAngles(da);
         const int threads = ThreadsForPixels(*this, 16);
         std::vector<float> accAll(static_cast<size_t>(threads) * channels);
-        for (; theta < 360.0f; theta += step, ++N)
+        for (const float theta : angles)
         {
             const float r = static_cast<float>(theta * kPi / 180.0);
             const float cx = std::cos(r), cy = std::sin(r);
@@ -339,7 +336,7 @@ CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float
                     }
                 });
         }
-        const float fN = static_cast<float>(N);
+        const float fN = static_cast<float>(angles.size());
         const unsigned count = Size();
         for (unsigned i = 0; i < count; ++i)
             m_pData[i] = res.m_pData[i] / fN;
