@@ -1,0 +1,125 @@
+#include "imaging/SimpleFFT.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+TEST(SimpleFFT, ImpulseAndItsInverse)
+{
+    CSimpleFFT fft(4);
+    std::vector<float> re = {1, 0, 0, 0}, im = {0, 0, 0, 0};
+    fft.Transform1D(4, 2, 1, re.data(), im.data());
+    EXPECT_EQ(re, (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(im, (std::vector<float>{0, 0, 0, 0}));
+    // 1, 1, 1, 1 is its own bit-reversed order.
+    fft.Transform1D(4, 2, -1, re.data(), im.data());
+    EXPECT_EQ(re, (std::vector<float>{1, 0, 0, 0}));
+    for (float v : im)
+        EXPECT_EQ(v, 0.0f);
+}
+
+TEST(SimpleFFT, TwoPointsAreSumAndDifference)
+{
+    CSimpleFFT fft(1);
+    float re[2] = {3.25f, -1.5f}, im[2] = {0.5f, 2.0f};
+    fft.Transform1D(2, 1, 1, re, im);
+    EXPECT_EQ(re[0], 1.75f);
+    EXPECT_EQ(re[1], 4.75f);
+    EXPECT_EQ(im[0], 2.5f);
+    EXPECT_EQ(im[1], -1.5f);
+}
+
+TEST(SimpleFFT, MatchesTheDefinitionOfTheTransform)
+{
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    for (int n : {8, 16, 64})
+    {
+        SCOPED_TRACE(n);
+        std::vector<float> re(n), im(n);
+        for (int i = 0; i < n; ++i)
+        {
+            re[i] = dist(rng);
+            im[i] = dist(rng);
+        }
+        std::vector<std::complex<double>> expected(n);
+        for (int k = 0; k < n; ++k)
+            for (int t = 0; t < n; ++t)
+                expected[k] += std::complex<double>(re[t], im[t]) * std::polar(1.0, -2.0 * M_PI * k * t / n);
+        CSimpleFFT fft(6);
+        CSimpleFFT::Reorder(re.data(), im.data(), n);
+        fft.Transform1D(n, CSimpleFFT::StagesOf(n), 1, re.data(), im.data());
+        for (int k = 0; k < n; ++k)
+        {
+            EXPECT_NEAR(re[k], expected[k].real(), 1e-4) << k;
+            EXPECT_NEAR(im[k], expected[k].imag(), 1e-4) << k;
+        }
+    }
+}
+
+TEST(SimpleFFT, TwoDimensionalRoundTrip)
+{
+    const int w = 16, h = 8;
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> dist(0.0f, 1.0f);
+    std::vector<float> re(w * h), im(w * h);
+    for (int i = 0; i < w * h; ++i)
+    {
+        re[i] = dist(rng);
+        im[i] = dist(rng);
+    }
+    const std::vector<float> re0 = re, im0 = im;
+    CSimpleFFT fft(4);
+    fft.Transform2D(re.data(), im.data(), w, h, true);
+    fft.Transform2D(re.data(), im.data(), w, h, false);
+    for (int i = 0; i < w * h; ++i)
+    {
+        EXPECT_NEAR(re[i], re0[i], 1e-5);
+        EXPECT_NEAR(im[i], im0[i], 1e-5);
+    }
+    float one[1] = {2.5f}, zero[1] = {0.0f};
+    fft.Transform2D(one, zero, 1, 1, true);
+    fft.Transform2D(one, zero, 1, 1, false);
+    EXPECT_EQ(one[0], 2.5f);
+}
+
+TEST(SimpleFFT, RealTransformOfAnImpulseAndOfASymmetricKernel)
+{
+    const int w = 8, h = 4;
+    CSimpleFFT fft(3);
+    std::vector<float> data(w * h, 0.0f);
+    data[0] = 1.0f;
+    fft.Transform2DReal(data.data(), w, h, true);
+    for (float v : data)
+        EXPECT_EQ(v, 1.0f);
+
+    // A kernel symmetric about the origin: the real form equals the complex transform.
+    std::vector<float> kernel(w * h, 0.0f);
+    auto at = [&](int x, int y) -> float& { return kernel[((y + h) % h) * w + (x + w) % w]; };
+    at(0, 0) = 4;
+    at(1, 0) = at(-1, 0) = 2;
+    at(0, 1) = at(0, -1) = 1;
+    at(1, 1) = at(-1, 1) = at(1, -1) = at(-1, -1) = 0.5f;
+    std::vector<float> re = kernel, im(w * h, 0.0f);
+    fft.Transform2D(re.data(), im.data(), w, h, true);
+    fft.Transform2DReal(kernel.data(), w, h, true);
+    for (int i = 0; i < w * h; ++i)
+    {
+        EXPECT_NEAR(kernel[i], re[i], 1e-5);
+        EXPECT_NEAR(im[i], 0.0f, 1e-5);
+    }
+}
+
+TEST(SimpleFFT, SizesBeyondTheTablesGetNoButterflies)
+{
+    CSimpleFFT fft(2);
+    std::vector<float> re = {1, 2, 3, 4, 5, 6, 7, 8}, im(8, 0.0f);
+    fft.Transform1D(8, 3, 1, re.data(), im.data());
+    EXPECT_EQ(re, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(CSimpleFFT::StagesOf(6), -1);
+    EXPECT_EQ(CSimpleFFT::StagesOf(1), 0);
+    EXPECT_EQ(CSimpleFFT::StagesOf(1024), 10);
+}
