@@ -11,6 +11,15 @@
 #include <cstring>
 #include <new>
 
+namespace
+{
+// x in the high 16 bits, y in the low 16 bits, as a 32-bit pattern.
+int Code(int x, int y)
+{
+    return static_cast<int>((static_cast<unsigned>(x) << 16) | static_cast<unsigned>(y));
+}
+} // namespace
+
 CDistanceTransform::CDistanceTransform()
     : m_nThreshold(128), m_pSource(nullptr), m_fMaxDistance(0.0f), m_nSiteCount(0), m_nWidth(0), m_nHeight(0),
       m_nNoSite(-1), m_pNearestSite(nullptr), m_pDistance(nullptr)
@@ -72,32 +81,34 @@ void CDistanceTransform::Compute(bool invert)
             const bool site = invert ? src[i] >= m_nThreshold : src[i] < m_nThreshold;
             if (site)
             {
-                m_pNearestSite[i] = x * 65536 + y;
+                m_pNearestSite[i] = Code(x, y);
                 m_pDistance[i] = 0.0f;
                 ++m_nSiteCount;
             }
         }
     if (m_nSiteCount == 0)
         return;
+    // 64-bit squares: planes up to 65535 pixels a side stay exact.
     auto squared = [](int code, int x, int y)
     {
-        const int dx = (code >> 16) - x, dy = (code & 0xFFFF) - y;
+        const unsigned bits = static_cast<unsigned>(code);
+        const long long dx = static_cast<long long>(bits >> 16) - x, dy = static_cast<long long>(bits & 0xFFFF) - y;
         return dx * dx + dy * dy;
     };
     // Each pixel takes the nearest of the sites its neighbours know.
     auto visit = [&](int x, int y, const int (*offsets)[2])
     {
         const size_t i = static_cast<size_t>(y) * w + x;
-        if (m_pDistance[i] == 0.0f && m_pNearestSite[i] == x * 65536 + y)
+        if (m_pNearestSite[i] == Code(x, y))
             return;
-        int best = m_pNearestSite[i] == m_nNoSite ? INT_MAX : squared(m_pNearestSite[i], x, y);
+        long long best = m_pNearestSite[i] == m_nNoSite ? LLONG_MAX : squared(m_pNearestSite[i], x, y);
         int bestSite = m_pNearestSite[i];
         for (int k = 0; k < 4; ++k)
         {
             const int site = m_pNearestSite[(y + offsets[k][1]) * static_cast<size_t>(w) + x + offsets[k][0]];
             if (site == m_nNoSite)
                 continue;
-            const int d = squared(site, x, y);
+            const long long d = squared(site, x, y);
             if (d < best)
             {
                 best = d;

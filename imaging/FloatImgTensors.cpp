@@ -183,7 +183,11 @@ CFloatImg& CFloatImg::DiffusionTensors(float sharpness, float anisotropy, float 
     CFloatImg T;
     StructureTensors(T, 2);
     if (T.IsEmpty())
+    {
+        // Without its tensor field the image has no meaning as one: it is left empty.
+        MakeEmpty();
         return *this;
+    }
     float s = sigma;
     if (sigma < 0.0f)
     {

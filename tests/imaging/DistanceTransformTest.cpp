@@ -140,3 +140,21 @@ TEST(DistanceTransform, InvertedSitesAndMismatchedImages)
         EXPECT_EQ(other.GetBits()[4 * i], 60);
     dt.WriteTo(nullptr, 0);
 }
+
+TEST(DistanceTransform, SitesFarToTheRightOfAWidePlane)
+{
+    // Columns beyond 32767 fill the high bit of a site's code.
+    const int w = 40001;
+    CQuickBitmap8 plane;
+    MakePlane(plane, w, 3, 255);
+    plane.GetData()[w + w - 2] = 0;
+    CDistanceTransform dt;
+    dt.SetSource(&plane, 255);
+    dt.Compute(false);
+    EXPECT_EQ(dt.GetMaxDistance(), static_cast<float>(w - 3));
+    CQuickBitmap image;
+    MakeImage(image, w, 3, 0, 0);
+    dt.WriteTo(&image, 0);
+    EXPECT_EQ(At(image, 1, 1), 255);
+    EXPECT_EQ(At(image, w - 2, 1), 0);
+}
