@@ -276,6 +276,10 @@ CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float
                                 }
                             });
             const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
+            const bool fastNearest3 = interpolation == 0 && fastApprox && channels == 3;
+            const float* c0 = m_pData;
+            const float* c1 = c0 + plane;
+            const float* c2 = c1 + plane;
             gf::ParallelFor(
                 threads, threads,
                 [&](long long t0, long long t1)
@@ -292,7 +296,28 @@ CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float
                                 const float fs2 = 2 * fs * fs;
                                 const float length = gaussPrec * fs;
                                 float S = 0.0f, X = static_cast<float>(x), Y = static_cast<float>(y), l = 0.0f;
-                                while (l < length && X >= 0.0f && X <= maxX && Y >= 0.0f && Y <= maxY)
+                                if (fastNearest3)
+                                {
+                                    // The usual case, with the same sums kept in registers.
+                                    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+                                    while (l < length && X >= 0.0f && X <= maxX && Y >= 0.0f && Y <= maxY)
+                                    {
+                                        const long long px = static_cast<long long>(X + 0.5f);
+                                        const long long py = static_cast<long long>(Y + 0.5f);
+                                        const size_t j = static_cast<size_t>(py * w + px);
+                                        a0 += c0[j];
+                                        a1 += c1[j];
+                                        a2 += c2[j];
+                                        S += 1.0f;
+                                        X += w0[j];
+                                        Y += w1[j];
+                                        l += dl;
+                                    }
+                                    acc[0] = a0;
+                                    acc[1] = a1;
+                                    acc[2] = a2;
+                                }
+                                while (!fastNearest3 && (l < length && X >= 0.0f && X <= maxX && Y >= 0.0f && Y <= maxY))
                                 {
                                     float su, sv;
                                     const float wgt = fastApprox ? 1.0f : std::exp(-l * l / fs2);

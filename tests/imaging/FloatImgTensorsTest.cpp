@@ -253,3 +253,17 @@ TEST(FloatImgTensors, SharpenStaysInTheFormerRange)
     b.Sharpen(30.0f, false, 2.0f, 3.0f, 4.0f);
     EXPECT_TRUE(SameBits(a, b));
 }
+
+TEST(FloatImgTensors, ChannelsAreSmoothedAlikeWhateverTheirCount)
+{
+    // Three channels take a shorter road than four; both must give the same values.
+    const CFloatImg img3 = RandomImage(14, 11, 1, 3, 27);
+    CFloatImg img4(14, 11, 1, 4, 5.0f);
+    std::copy(img3.Data(), img3.Data() + img3.Size(), img4.Data());
+    const CFloatImg G = RandomImage(14, 11, 1, 3, 28, 0.0f, 1.0f);
+    CFloatImg a(img3), b(img4);
+    a.BlurTensorField(G, 20.0f, 0.8f, 40.0f, 1.45f, 0, true);
+    b.BlurTensorField(G, 20.0f, 0.8f, 40.0f, 1.45f, 0, true);
+    // The fourth channel is constant, so the range of both images is the same.
+    EXPECT_EQ(0, std::memcmp(a.Data(), b.Data(), sizeof(float) * a.Size()));
+}
