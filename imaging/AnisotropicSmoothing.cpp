@@ -142,44 +142,31 @@ void CAnisotropicSmoothing::Morphology(BYTE* pixels, int width, int height, int 
                 // block(l)[x]: extreme of column x over rows y - l .. y + l inside the image.
                 BYTE* blockData = blocks[t].data();
                 auto block = [&](int l) { return blockData + static_cast<size_t>(l) * W; };
-                std::copy(row(yBegin), row(yBegin) + W, block(0));
-                for (int l = 1; l <= levels; ++l)
+                // b = extreme of prev and the rows that exist (null: outside the image).
+                auto merge = [&](BYTE* b, const BYTE* prev, const BYTE* r1, const BYTE* r2)
                 {
-                    BYTE* b = block(l);
-                    const BYTE* prev = block(l - 1);
-                    const BYTE* above = yBegin - l >= 0 ? row(yBegin - l) : nullptr;
-                    const BYTE* below = yBegin + l < H ? row(yBegin + l) : nullptr;
                     for (long long x = 0; x < W; ++x)
                     {
                         BYTE v = prev[x];
-                        if (above)
-                            v = ext(v, above[x]);
-                        if (below)
-                            v = ext(v, below[x]);
+                        if (r1)
+                            v = ext(v, r1[x]);
+                        if (r2)
+                            v = ext(v, r2[x]);
                         b[x] = v;
                     }
-                }
+                };
+                std::copy(row(yBegin), row(yBegin) + W, block(0));
+                for (int l = 1; l <= levels; ++l)
+                    merge(block(l), block(l - 1), yBegin - l >= 0 ? row(yBegin - l) : nullptr,
+                          yBegin + l < H ? row(yBegin + l) : nullptr);
                 for (long long y = yBegin; y < yEnd; ++y)
                 {
                     if (y > yBegin)
                     {
                         // Entry l grows from entry l - 1 by the two rows entering below.
                         for (int l = levels; l >= 1; --l)
-                        {
-                            BYTE* b = block(l);
-                            const BYTE* prev = block(l - 1);
-                            const BYTE* r1 = y + l - 1 < H ? row(y + l - 1) : nullptr;
-                            const BYTE* r2 = y + l < H ? row(y + l) : nullptr;
-                            for (long long x = 0; x < W; ++x)
-                            {
-                                BYTE v = prev[x];
-                                if (r1)
-                                    v = ext(v, r1[x]);
-                                if (r2)
-                                    v = ext(v, r2[x]);
-                                b[x] = v;
-                            }
-                        }
+                            merge(block(l), block(l - 1), y + l - 1 < H ? row(y + l - 1) : nullptr,
+                                  y + l < H ? row(y + l) : nullptr);
                         std::copy(row(y), row(y) + W, block(0));
                     }
                     BYTE* out = pixels + static_cast<size_t>(y * W) * bytesPerPixel;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -26,14 +27,15 @@ bool Overlaps(const float* a, size_t na, const float* b, size_t nb)
     return pa < pb + nb * sizeof(float) && pb < pa + na * sizeof(float);
 }
 
-template <class Fn> void ForEach(CFloatImg& img, Fn fn)
+template <class Fn> CFloatImg& ForEach(CFloatImg& img, Fn fn)
 {
     if (img.IsEmpty())
-        return;
+        return img;
     float* p = img.Data();
     const unsigned n = img.Size();
     for (unsigned i = 0; i < n; ++i)
         p[i] = fn(p[i]);
+    return img;
 }
 } // namespace
 
@@ -57,47 +59,33 @@ CFloatImg::CFloatImg(unsigned w, unsigned h, unsigned d, int c, float value) : C
 
 CFloatImg::CFloatImg(const CFloatImg& src) : CFloatImg()
 {
-    if (src.m_bShared)
-    {
-        m_nWidth = src.m_nWidth;
-        m_nHeight = src.m_nHeight;
-        m_nDepth = src.m_nDepth;
-        m_nChannels = src.m_nChannels;
-        m_pData = src.m_pData;
-        m_bShared = true;
-        return;
-    }
-    if (src.IsEmpty())
-    {
-        MakeEmpty();
-        return;
-    }
-    AssignFrom(src.m_pData, src.m_nWidth, src.m_nHeight, src.m_nDepth, src.m_nChannels);
+    *this = src;
 }
 
-CFloatImg::CFloatImg(CFloatImg&& src) noexcept
-    : m_nWidth(src.m_nWidth), m_nHeight(src.m_nHeight), m_nDepth(src.m_nDepth), m_nChannels(src.m_nChannels),
-      m_bShared(src.m_bShared), m_pData(src.m_pData)
+CFloatImg::CFloatImg(CFloatImg&& src) noexcept : CFloatImg()
 {
-    src.m_pData = nullptr;
-    src.m_bShared = false;
-    src.m_nWidth = src.m_nHeight = src.m_nDepth = 0;
-    src.m_nChannels = 0;
+    *this = std::move(src);
+}
+
+void CFloatImg::Adopt(const CFloatImg& src)
+{
+    MakeEmpty();
+    m_nWidth = src.m_nWidth;
+    m_nHeight = src.m_nHeight;
+    m_nDepth = src.m_nDepth;
+    m_nChannels = src.m_nChannels;
+    m_pData = src.m_pData;
+    m_bShared = src.m_bShared;
 }
 
 CFloatImg& CFloatImg::operator=(const CFloatImg& src)
 {
     if (this == &src)
         return *this;
+    // A copy of a sharing image shares the same buffer.
     if (src.m_bShared)
     {
-        MakeEmpty();
-        m_nWidth = src.m_nWidth;
-        m_nHeight = src.m_nHeight;
-        m_nDepth = src.m_nDepth;
-        m_nChannels = src.m_nChannels;
-        m_pData = src.m_pData;
-        m_bShared = true;
+        Adopt(src);
         return *this;
     }
     if (src.IsEmpty())
@@ -112,13 +100,7 @@ CFloatImg& CFloatImg::operator=(CFloatImg&& src) noexcept
 {
     if (this == &src)
         return *this;
-    MakeEmpty();
-    m_nWidth = src.m_nWidth;
-    m_nHeight = src.m_nHeight;
-    m_nDepth = src.m_nDepth;
-    m_nChannels = src.m_nChannels;
-    m_bShared = src.m_bShared;
-    m_pData = src.m_pData;
+    Adopt(src);
     src.m_pData = nullptr;
     src.m_bShared = false;
     src.m_nWidth = src.m_nHeight = src.m_nDepth = 0;
@@ -299,50 +281,42 @@ float CFloatImg::LinearAtXY(float fx, float fy, unsigned z, int c) const
 
 CFloatImg& CFloatImg::AddScalar(float s)
 {
-    ForEach(*this, [s](float v) { return v + s; });
-    return *this;
+    return ForEach(*this, [s](float v) { return v + s; });
 }
 
 CFloatImg& CFloatImg::SubScalar(float s)
 {
-    ForEach(*this, [s](float v) { return v - s; });
-    return *this;
+    return ForEach(*this, [s](float v) { return v - s; });
 }
 
 CFloatImg& CFloatImg::MulScalar(float s)
 {
-    ForEach(*this, [s](float v) { return v * s; });
-    return *this;
+    return ForEach(*this, [s](float v) { return v * s; });
 }
 
 CFloatImg& CFloatImg::Sqr()
 {
-    ForEach(*this, [](float v) { return v * v; });
-    return *this;
+    return ForEach(*this, [](float v) { return v * v; });
 }
 
 CFloatImg& CFloatImg::Sqrt()
 {
-    ForEach(*this, [](float v) { return std::sqrt(v); });
-    return *this;
+    return ForEach(*this, [](float v) { return std::sqrt(v); });
 }
 
 CFloatImg& CFloatImg::Exp()
 {
-    ForEach(*this, [](float v) { return std::exp(v); });
-    return *this;
+    return ForEach(*this, [](float v) { return std::exp(v); });
 }
 
 CFloatImg& CFloatImg::Sin()
 {
-    ForEach(*this, [](float v) { return std::sin(v); });
-    return *this;
+    return ForEach(*this, [](float v) { return std::sin(v); });
 }
 
 CFloatImg& CFloatImg::Cos()
 {
-    ForEach(*this, [](float v) { return std::cos(v); });
-    return *this;
+    return ForEach(*this, [](float v) { return std::cos(v); });
 }
 
 CFloatImg& CFloatImg::Pow(double p)
@@ -366,8 +340,7 @@ CFloatImg& CFloatImg::Pow(double p)
 
 CFloatImg& CFloatImg::Invert()
 {
-    ForEach(*this, [](float v) { return 255.0f - v; });
-    return *this;
+    return ForEach(*this, [](float v) { return 255.0f - v; });
 }
 
 CFloatImg& CFloatImg::InvertFromMax()
@@ -376,8 +349,7 @@ CFloatImg& CFloatImg::InvertFromMax()
         return *this;
     float m = 0.0f;
     const float M = MinMax(m);
-    ForEach(*this, [M](float v) { return M - v; });
-    return *this;
+    return ForEach(*this, [M](float v) { return M - v; });
 }
 
 CFloatImg& CFloatImg::AddImage(const CFloatImg& other)
@@ -460,8 +432,7 @@ CFloatImg& CFloatImg::Normalize(float a, float b)
     if (lo == m && hi == M)
         return *this;
     const float inv = 1.0f / (M - m), span = hi - lo;
-    ForEach(*this, [=](float v) { return (v - m) * inv * span + lo; });
-    return *this;
+    return ForEach(*this, [=](float v) { return (v - m) * inv * span + lo; });
 }
 
 float CFloatImg::MinMax(float& minValue) const

@@ -133,4 +133,6 @@ public:
 
 private:
     void MakeEmpty();
+    // Takes src's sizes, buffer and sharing flag, dropping its own buffer.
+    void Adopt(const CFloatImg& src);
 };

@@ -90,6 +90,45 @@ float MaxAbs(const CFloatImg& img)
     return m;
 }
 
+// velocity(x, y, c) = fn(i, neighbourhood of (x, y) in channel c), i = y * width + x,
+// with the rows split over threads.
+template <class Fn> void VelocityField(const CFloatImg& img, CFloatImg& velocity, Fn fn)
+{
+    const long long w = img.Width(), h = img.Height();
+    const size_t plane = static_cast<size_t>(w) * h;
+    const int channels = img.Channels();
+    gf::ParallelFor(h, ThreadsForPixels(img, channels),
+                    [&](long long y0, long long y1)
+                    {
+                        for (int c = 0; c < channels; ++c)
+                            for (long long y = y0; y < y1; ++y)
+                                for (long long x = 0; x < w; ++x)
+                                {
+                                    const size_t i = static_cast<size_t>(y * w + x);
+                                    Neighbourhood N;
+                                    N.Load(img.Data() + plane * c, w, h, x, y);
+                                    velocity.Data()[i + plane * c] = fn(i, N);
+                                }
+                    });
+}
+
+// Calls fn(i, eigen, xx, xy, yy) for every pixel i of a tensor field whose first three
+// planes hold xx, xy and yy, with the pixels split over threads.
+template <class Fn> void ForEachEigen(CFloatImg& T, Fn fn)
+{
+    const size_t plane = static_cast<size_t>(T.Width()) * T.Height();
+    float* xx = T.Data();
+    float* xy = xx + plane;
+    float* yy = xy + plane;
+    gf::ParallelFor(static_cast<long long>(plane), ThreadsForPixels(T, 8),
+                    [&](long long i0, long long i1)
+                    {
+                        for (long long i = i0; i < i1; ++i)
+                            fn(static_cast<size_t>(i), gf::floatimg::SymmetricEigenOf2x2(xx[i], xy[i], xy[i], yy[i]),
+                               xx, xy, yy);
+                    });
+}
+
 // Every value limited to [lo, hi]; a value that is not at least lo becomes lo.
 void Limit(CFloatImg& img, float lo, float hi)
 {
@@ -195,25 +234,16 @@ CFloatImg& CFloatImg::DiffusionTensors(float sharpness, float anisotropy, float 
         s = -(m * sigma) * 0.01f;
     }
     T.BlurXYZ(s, s, s, true);
-    const size_t plane = static_cast<size_t>(m_nWidth) * m_nHeight;
-    float* txx = T.m_pData;
-    float* txy = txx + plane;
-    float* tyy = txy + plane;
-    gf::ParallelFor(static_cast<long long>(plane), ThreadsForPixels(*this, 8),
-                    [&](long long i0, long long i1)
-                    {
-                        for (long long i = i0; i < i1; ++i)
-                        {
-                            const gf::floatimg::Eigen2 e =
-                                gf::floatimg::SymmetricEigenOf2x2(txx[i], txy[i], txy[i], tyy[i]);
-                            const float vx = e.v0x, vy = e.v0y, ux = e.v1x, uy = e.v1y;
-                            const float k = 1.0f + std::max(e.l1, 0.0f) + std::max(e.l2, 0.0f);
-                            const float wAlong = std::pow(k, -p1), wAcross = std::pow(k, -p2);
-                            txx[i] = wAlong * ux * ux + wAcross * vx * vx;
-                            txy[i] = wAlong * ux * uy + wAcross * vx * vy;
-                            tyy[i] = wAlong * uy * uy + wAcross * vy * vy;
-                        }
-                    });
+    ForEachEigen(T,
+                 [&](size_t i, const gf::floatimg::Eigen2& e, float* txx, float* txy, float* tyy)
+                 {
+                     const float vx = e.v0x, vy = e.v0y, ux = e.v1x, uy = e.v1y;
+                     const float k = 1.0f + std::max(e.l1, 0.0f) + std::max(e.l2, 0.0f);
+                     const float wAlong = std::pow(k, -p1), wAcross = std::pow(k, -p2);
+                     txx[i] = wAlong * ux * ux + wAcross * vx * vx;
+                     txy[i] = wAlong * ux * uy + wAcross * vx * vy;
+                     tyy[i] = wAlong * uy * uy + wAcross * vy * vy;
+                 });
     *this = std::move(T);
     return *this;
 }
@@ -380,20 +410,8 @@ CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float
     const int iterations = static_cast<int>(amplitude);
     for (int it = 0; it < iterations; ++it)
     {
-        gf::ParallelFor(h, ThreadsForPixels(*this, channels),
-                        [&](long long y0, long long y1)
-                        {
-                            for (int c = 0; c < channels; ++c)
-                                for (long long y = y0; y < y1; ++y)
-                                    for (long long x = 0; x < w; ++x)
-                                    {
-                                        const size_t i = static_cast<size_t>(y * w + x);
-                                        Neighbourhood Nb;
-                                        Nb.Load(m_pData + plane * c, w, h, x, y);
-                                        velocity.m_pData[i + plane * c] =
-                                            ga[i] * Nb.Ixx() + 2 * gb[i] * Nb.Ixy() + gc[i] * Nb.Iyy();
-                                    }
-                        });
+        VelocityField(*this, velocity, [&](size_t i, const Neighbourhood& N)
+                      { return ga[i] * N.Ixx() + 2 * gb[i] * N.Ixy() + gc[i] * N.Iyy(); });
         const float m = MaxAbs(velocity);
         if (m > 0.0f)
         {
@@ -424,9 +442,7 @@ CFloatImg& CFloatImg::Sharpen(float amplitude, bool shock, float edge, float alp
     CFloatImg velocity(m_nWidth, m_nHeight, 1, m_nChannels);
     if (velocity.IsEmpty())
         return *this;
-    const long long w = m_nWidth, h = m_nHeight;
-    const size_t plane = static_cast<size_t>(w) * h;
-    const int channels = m_nChannels;
+    const size_t plane = static_cast<size_t>(m_nWidth) * m_nHeight;
     if (shock)
     {
         CFloatImg G;
@@ -438,55 +454,31 @@ CFloatImg& CFloatImg::Sharpen(float amplitude, bool shock, float edge, float alp
             return *this;
         if (sigma > 0.0f)
             G.BlurXYZ(sigma, sigma, sigma, true);
-        float* gu = G.m_pData;
-        float* gv = gu + plane;
-        float* gamp = gv + plane;
-        gf::ParallelFor(static_cast<long long>(plane), ThreadsForPixels(*this, 8),
-                        [&](long long i0, long long i1)
-                        {
-                            for (long long i = i0; i < i1; ++i)
-                            {
-                                const gf::floatimg::Eigen2 e =
-                                    gf::floatimg::SymmetricEigenOf2x2(gu[i], gv[i], gv[i], gamp[i]);
-                                const float l1 = std::max(e.l1, 0.0f), l2 = std::max(e.l2, 0.0f);
-                                gu[i] = e.v0x;
-                                gv[i] = e.v0y;
-                                gamp[i] = 1.0f - std::pow(1.0f + l1 + l2, -edge / 2);
-                            }
-                        });
-        gf::ParallelFor(h, ThreadsForPixels(*this, channels),
-                        [&](long long y0, long long y1)
-                        {
-                            for (int c = 0; c < channels; ++c)
-                                for (long long y = y0; y < y1; ++y)
-                                    for (long long x = 0; x < w; ++x)
-                                    {
-                                        const size_t i = static_cast<size_t>(y * w + x);
-                                        Neighbourhood N;
-                                        N.Load(m_pData + plane * c, w, h, x, y);
-                                        const float u = gu[i], v = gv[i];
-                                        const float itt = u * u * N.Ixx() + v * v * N.Iyy() + 2 * u * v * N.Ixy();
-                                        const float it =
-                                            u * Minmod(N.Ixf(), N.Ixb()) + v * Minmod(N.Iyf(), N.Iyb());
-                                        velocity.m_pData[i + plane * c] = -gamp[i] * Sign(itt) * std::fabs(it);
-                                    }
-                        });
+        // Per pixel: the direction (u, v) across the edge and the edge strength.
+        ForEachEigen(G,
+                     [&](size_t i, const gf::floatimg::Eigen2& e, float* gu, float* gv, float* gamp)
+                     {
+                         const float l1 = std::max(e.l1, 0.0f), l2 = std::max(e.l2, 0.0f);
+                         gu[i] = e.v0x;
+                         gv[i] = e.v0y;
+                         gamp[i] = 1.0f - std::pow(1.0f + l1 + l2, -edge / 2);
+                     });
+        const float* gu = G.m_pData;
+        const float* gv = gu + plane;
+        const float* gamp = gv + plane;
+        VelocityField(*this, velocity,
+                      [&](size_t i, const Neighbourhood& N)
+                      {
+                          const float u = gu[i], v = gv[i];
+                          const float itt = u * u * N.Ixx() + v * v * N.Iyy() + 2 * u * v * N.Ixy();
+                          const float it = u * Minmod(N.Ixf(), N.Ixb()) + v * Minmod(N.Iyf(), N.Iyb());
+                          return -gamp[i] * Sign(itt) * std::fabs(it);
+                      });
     }
     else
     {
-        gf::ParallelFor(h, ThreadsForPixels(*this, channels),
-                        [&](long long y0, long long y1)
-                        {
-                            for (int c = 0; c < channels; ++c)
-                                for (long long y = y0; y < y1; ++y)
-                                    for (long long x = 0; x < w; ++x)
-                                    {
-                                        Neighbourhood N;
-                                        N.Load(m_pData + plane * c, w, h, x, y);
-                                        velocity.m_pData[static_cast<size_t>(y * w + x) + plane * c] =
-                                            4 * N.cc - N.pc - N.nc - N.cp - N.cn;
-                                    }
-                        });
+        VelocityField(*this, velocity,
+                      [](size_t, const Neighbourhood& N) { return 4 * N.cc - N.pc - N.nc - N.cp - N.cn; });
     }
     const float m = MaxAbs(velocity);
     if (!(m > 0.0f))

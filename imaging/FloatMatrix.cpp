@@ -346,6 +346,16 @@ void CFloatImg::SVD(CFloatImg& U, CFloatImg& S, CFloatImg& V, bool sorting, int 
         A(i, i) += 1.0f;
     }
     // Implicit-shift QR sweeps on the bidiagonal form.
+    // Plane rotation of columns p and q of matrix M (rows rows).
+    auto rotate = [](auto&& M, int rows, int p, int q, float c, float s)
+    {
+        for (int j = 0; j < rows; ++j)
+        {
+            const float y = M(j, p), z = M(j, q);
+            M(j, p) = y * c + z * s;
+            M(j, q) = z * c - y * s;
+        }
+    };
     auto negligible = [&](float x) { return static_cast<float>(std::fabs(x) + anorm) == anorm; };
     for (int k = n - 1; k >= 0; --k)
     {
@@ -381,13 +391,7 @@ void CFloatImg::SVD(CFloatImg& U, CFloatImg& S, CFloatImg& V, bool sorting, int 
                     h = static_cast<float>(1.0 / h);
                     c = g * h;
                     s = -f * h;
-                    for (int j = 0; j < m; ++j)
-                    {
-                        y = A(j, nm);
-                        z = A(j, i);
-                        A(j, nm) = y * c + z * s;
-                        A(j, i) = z * c - y * s;
-                    }
+                    rotate(A, m, nm, i, c, s);
                 }
             }
             z = w[k];
@@ -427,13 +431,7 @@ void CFloatImg::SVD(CFloatImg& U, CFloatImg& S, CFloatImg& V, bool sorting, int 
                 g = g * c - x * s;
                 h = y * s;
                 y *= c;
-                for (int jj = 0; jj < n; ++jj)
-                {
-                    x = Vm(jj, j);
-                    z = Vm(jj, i);
-                    Vm(jj, j) = x * c + z * s;
-                    Vm(jj, i) = z * c - x * s;
-                }
+                rotate(Vm, n, j, i, c, s);
                 z = static_cast<float>(Hypot(f, h));
                 w[j] = z;
                 if (z != 0.0f)
@@ -444,13 +442,7 @@ void CFloatImg::SVD(CFloatImg& U, CFloatImg& S, CFloatImg& V, bool sorting, int 
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                for (int jj = 0; jj < m; ++jj)
-                {
-                    y = A(jj, j);
-                    z = A(jj, i);
-                    A(jj, j) = y * c + z * s;
-                    A(jj, i) = z * c - y * s;
-                }
+                rotate(A, m, j, i, c, s);
             }
             rv1[l] = 0.0f;
             rv1[k] = f;

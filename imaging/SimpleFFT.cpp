@@ -137,11 +137,10 @@ template <class Line> void ForLines(int count, int n, long long work, Line&& lin
 }
 } // namespace
 
-void CSimpleFFT::Transform2D(float* re, float* im, int width, int height, bool forward) const
+// Rows, then columns, of a two-dimensional signal; without an imaginary array every line
+// starts with a zero imaginary part whose result is dropped.
+void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, int sign) const
 {
-    if (re == nullptr || im == nullptr || width <= 0 || height <= 0)
-        return;
-    const int sign = forward ? 1 : -1;
     const int sw = StagesOf(width), sh = StagesOf(height);
     const long long work = static_cast<long long>(width) * height * 8;
     const size_t W = static_cast<size_t>(width);
@@ -149,13 +148,16 @@ void CSimpleFFT::Transform2D(float* re, float* im, int width, int height, bool f
              [&](int y, float* r, float* i)
              {
                  float* rowRe = re + y * W;
-                 float* rowIm = im + y * W;
                  std::copy(rowRe, rowRe + width, r);
-                 std::copy(rowIm, rowIm + width, i);
-                 Reorder(r, i, width);
+                 if (im)
+                     std::copy(im + y * W, im + y * W + width, i);
+                 else
+                     std::fill(i, i + width, 0.0f);
+                 Reorder(r, im ? i : nullptr, width);
                  Transform1D(width, sw, sign, r, i);
                  std::copy(r, r + width, rowRe);
-                 std::copy(i, i + width, rowIm);
+                 if (im)
+                     std::copy(i, i + width, im + y * W);
              });
     ForLines(width, height, work,
              [&](int x, float* r, float* i)
@@ -163,46 +165,29 @@ void CSimpleFFT::Transform2D(float* re, float* im, int width, int height, bool f
                  for (int y = 0; y < height; ++y)
                  {
                      r[y] = re[y * W + x];
-                     i[y] = im[y * W + x];
+                     i[y] = im ? im[y * W + x] : 0.0f;
                  }
-                 Reorder(r, i, height);
+                 Reorder(r, im ? i : nullptr, height);
                  Transform1D(height, sh, sign, r, i);
                  for (int y = 0; y < height; ++y)
                  {
                      re[y * W + x] = r[y];
-                     im[y * W + x] = i[y];
+                     if (im)
+                         im[y * W + x] = i[y];
                  }
              });
+}
+
+void CSimpleFFT::Transform2D(float* re, float* im, int width, int height, bool forward) const
+{
+    if (re == nullptr || im == nullptr || width <= 0 || height <= 0)
+        return;
+    TransformLines2D(re, im, width, height, forward ? 1 : -1);
 }
 
 void CSimpleFFT::Transform2DReal(float* data, int width, int height, bool forward) const
 {
     if (data == nullptr || width <= 0 || height <= 0)
         return;
-    const int sign = forward ? 1 : -1;
-    const int sw = StagesOf(width), sh = StagesOf(height);
-    const long long work = static_cast<long long>(width) * height * 8;
-    const size_t W = static_cast<size_t>(width);
-    // The imaginary scratch starts at zero for every line and its result is dropped.
-    ForLines(height, width, work,
-             [&](int y, float* r, float* i)
-             {
-                 float* row = data + y * W;
-                 std::copy(row, row + width, r);
-                 std::fill(i, i + width, 0.0f);
-                 Reorder(r, nullptr, width);
-                 Transform1D(width, sw, sign, r, i);
-                 std::copy(r, r + width, row);
-             });
-    ForLines(width, height, work,
-             [&](int x, float* r, float* i)
-             {
-                 for (int y = 0; y < height; ++y)
-                     r[y] = data[y * W + x];
-                 std::fill(i, i + height, 0.0f);
-                 Reorder(r, nullptr, height);
-                 Transform1D(height, sh, sign, r, i);
-                 for (int y = 0; y < height; ++y)
-                     data[y * W + x] = r[y];
-             });
+    TransformLines2D(data, nullptr, width, height, forward ? 1 : -1);
 }

@@ -28,6 +28,8 @@ public:
     static int StagesOf(int n);
 
 private:
+    void TransformLines2D(float* re, float* im, int width, int height, int sign) const;
+
     int m_nLevels;
     float* m_pHalfSine;
     float* m_pWpr;
