@@ -67,6 +67,9 @@ void CAnisotropicSmoothing::GetChannelRow(const BYTE* pixels, int width, int row
     if (pixels == nullptr || out == nullptr || width <= 0 || bytesPerPixel <= 0)
         return;
     const int sel = ChannelSelector(channel);
+    // The bytes read must lie inside a pixel.
+    if (bytesPerPixel < (sel == 0 ? 3 : sel))
+        return;
     const BYTE* p = pixels + static_cast<size_t>(row) * width * bytesPerPixel;
     if (sel == 0)
     {

@@ -67,7 +67,7 @@ void CSimpleFFT::Transform1D(int n, int stages, int sign, float* re, float* im) 
     if (n <= 0 || re == nullptr || im == nullptr)
         return;
     // Stages beyond the tables cannot be computed; such a size gets no butterflies.
-    const int usable = stages <= m_nLevels ? stages : 0;
+    const int usable = stages <= m_nLevels && stages < 31 ? stages : 0;
     const float fsign = static_cast<float>(sign);
     for (int s = 0; s < usable; ++s)
     {
