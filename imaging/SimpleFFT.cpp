@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,16 +43,106 @@ int CSimpleFFT::StagesOf(int n)
     return (1LL << s) == n ? s : -1;
 }
 
-void CSimpleFFT::Reorder(float* a, float* b, int n)
+namespace
+{
+constexpr int kLanes = 16;
+typedef float Vec8 __attribute__((vector_size(8 * sizeof(float))));
+
+// The butterflies of `stages` stages and the inverse scaling on `lanes` signals side by
+// side (sample i of lane l at i * lanes + l). Every lane sees exactly the operations of
+// a lone signal; lanes only let the same twiddle serve several signals at once.
+template <int L>
+void Butterflies(const float* wprTable, const float* wpiTable, int stages, int n, int sign, float* re,
+                 float* im, int lanes)
+{
+    const int ls = L > 0 ? L : lanes;
+    const float fsign = static_cast<float>(sign);
+    for (int s = 0; s < stages; ++s)
+    {
+        const int half = 1 << s, span = half << 1;
+        const float wpr = wprTable[s], wpi = fsign * wpiTable[s];
+        float wr = 1.0f, wi = 0.0f;
+        for (int k = 0; k < half; ++k)
+        {
+            const Vec8 vwr = Vec8{} + wr, vwi = Vec8{} + wi;
+            for (int i = k; i + half < n; i += span)
+            {
+                float* ri = re + static_cast<size_t>(i) * ls;
+                float* ii = im + static_cast<size_t>(i) * ls;
+                float* rj = ri + static_cast<size_t>(half) * ls;
+                float* ij = ii + static_cast<size_t>(half) * ls;
+                if constexpr (L == kLanes)
+                {
+                    // Whole vectors of 8 lanes: the same IEEE operations in every lane.
+                    for (int h = 0; h < kLanes; h += 8)
+                    {
+                        Vec8 vri, vii, vrj, vij;
+                        std::memcpy(&vri, ri + h, sizeof(Vec8));
+                        std::memcpy(&vii, ii + h, sizeof(Vec8));
+                        std::memcpy(&vrj, rj + h, sizeof(Vec8));
+                        std::memcpy(&vij, ij + h, sizeof(Vec8));
+                        const Vec8 tr = vwr * vrj - vwi * vij;
+                        const Vec8 ti = vwr * vij + vwi * vrj;
+                        vrj = vri - tr;
+                        vij = vii - ti;
+                        vri = vri + tr;
+                        vii = vii + ti;
+                        std::memcpy(ri + h, &vri, sizeof(Vec8));
+                        std::memcpy(ii + h, &vii, sizeof(Vec8));
+                        std::memcpy(rj + h, &vrj, sizeof(Vec8));
+                        std::memcpy(ij + h, &vij, sizeof(Vec8));
+                    }
+                    continue;
+                }
+                for (int l = 0; l < ls; ++l)
+                {
+                    const float tr = wr * rj[l] - wi * ij[l];
+                    const float ti = wr * ij[l] + wi * rj[l];
+                    rj[l] = ri[l] - tr;
+                    ij[l] = ii[l] - ti;
+                    ri[l] = ri[l] + tr;
+                    ii[l] = ii[l] + ti;
+                }
+            }
+            const float t = wr * wpr - wpi * wi;
+            wi = wi + wi * wpr + wpi * wr;
+            wr = wr + t;
+        }
+    }
+    if (sign == -1)
+    {
+        const float scale = 1.0f / static_cast<float>(n);
+        const size_t count = static_cast<size_t>(n) * ls;
+        for (size_t i = 0; i < count; ++i)
+        {
+            re[i] *= scale;
+            im[i] *= scale;
+        }
+    }
+}
+
+// A full band is copied with a fixed size, which the compiler keeps inline.
+inline void CopyLanes(float* to, const float* from, int lanes)
+{
+    if (lanes == kLanes)
+        std::memcpy(to, from, kLanes * sizeof(float));
+    else
+        std::memcpy(to, from, static_cast<size_t>(lanes) * sizeof(float));
+}
+
+// Bit-reversal reordering of `lanes` signals side by side.
+void ReorderLanes(float* re, float* im, int n, int lanes)
 {
     int j = 0;
     for (int i = 0; i < n; ++i)
     {
         if (i > j)
         {
-            std::swap(a[i], a[j]);
-            if (b)
-                std::swap(b[i], b[j]);
+            std::swap_ranges(re + static_cast<size_t>(i) * lanes, re + static_cast<size_t>(i + 1) * lanes,
+                             re + static_cast<size_t>(j) * lanes);
+            if (im)
+                std::swap_ranges(im + static_cast<size_t>(i) * lanes, im + static_cast<size_t>(i + 1) * lanes,
+                                 im + static_cast<size_t>(j) * lanes);
         }
         int bit = n / 2;
         while (bit <= j && bit > 1)
@@ -61,47 +153,24 @@ void CSimpleFFT::Reorder(float* a, float* b, int n)
         j += bit;
     }
 }
+} // namespace
+
+void CSimpleFFT::Reorder(float* a, float* b, int n)
+{
+    ReorderLanes(a, b, n, 1);
+}
+
+int CSimpleFFT::UsableStages(int stages) const
+{
+    // Stages beyond the tables cannot be computed; such a size gets no butterflies.
+    return stages <= m_nLevels && stages < 31 ? stages : 0;
+}
 
 void CSimpleFFT::Transform1D(int n, int stages, int sign, float* re, float* im) const
 {
     if (n <= 0 || re == nullptr || im == nullptr)
         return;
-    // Stages beyond the tables cannot be computed; such a size gets no butterflies.
-    const int usable = stages <= m_nLevels && stages < 31 ? stages : 0;
-    const float fsign = static_cast<float>(sign);
-    for (int s = 0; s < usable; ++s)
-    {
-        const int half = 1 << s, span = half << 1;
-        const float wpr = m_pWpr[s], wpi = fsign * m_pWpi[s];
-        float wr = 1.0f, wi = 0.0f;
-        for (int k = 0; k < half; ++k)
-        {
-            for (int i = k; i < n; i += span)
-            {
-                const int j = i + half;
-                if (j >= n)
-                    break;
-                const float tr = wr * re[j] - wi * im[j];
-                const float ti = wr * im[j] + wi * re[j];
-                re[j] = re[i] - tr;
-                im[j] = im[i] - ti;
-                re[i] = re[i] + tr;
-                im[i] = im[i] + ti;
-            }
-            const float t = wr * wpr - wpi * wi;
-            wi = wi + wi * wpr + wpi * wr;
-            wr = wr + t;
-        }
-    }
-    if (sign == -1)
-    {
-        const float scale = 1.0f / static_cast<float>(n);
-        for (int i = 0; i < n; ++i)
-        {
-            re[i] *= scale;
-            im[i] *= scale;
-        }
-    }
+    Butterflies<1>(m_pWpr, m_pWpi, UsableStages(stages), n, sign, re, im, 1);
 }
 
 void CSimpleFFT::Transform1DReal(int n, int stages, int sign, float* data) const
@@ -120,62 +189,101 @@ void CSimpleFFT::ReorderAndTransformReal(float* data, int stages, int n, bool fo
     Transform1DReal(n, stages, forward ? 1 : -1, data);
 }
 
-namespace
-{
-// Runs line(index, scratchRe, scratchIm) for every index below count on several threads,
-// each thread with scratch arrays of n floats.
-template <class Line> void ForLines(int count, int n, long long work, Line&& line)
-{
-    const int threads = gf::algo::ThreadsFor(work);
-    gf::ParallelFor(count, threads,
-                    [&](int i0, int i1)
-                    {
-                        std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
-                        for (int i = i0; i < i1; ++i)
-                            line(i, re.data(), im.data());
-                    });
-}
-} // namespace
-
 // Rows, then columns, of a two-dimensional signal; without an imaginary array every line
-// starts with a zero imaginary part whose result is dropped.
+// starts with a zero imaginary part whose result is dropped. Lines are moved in bands of
+// kLanes into contiguous scratch, so the butterflies run on whole cache lines and
+// vectors; each line is transformed exactly as on its own.
 void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, int sign) const
 {
-    const int sw = StagesOf(width), sh = StagesOf(height);
-    const long long work = static_cast<long long>(width) * height * 8;
     const size_t W = static_cast<size_t>(width);
-    ForLines(height, width, work,
-             [&](int y, float* r, float* i)
-             {
-                 float* rowRe = re + y * W;
-                 std::copy(rowRe, rowRe + width, r);
-                 if (im)
-                     std::copy(im + y * W, im + y * W + width, i);
-                 else
-                     std::fill(i, i + width, 0.0f);
-                 Reorder(r, im ? i : nullptr, width);
-                 Transform1D(width, sw, sign, r, i);
-                 std::copy(r, r + width, rowRe);
-                 if (im)
-                     std::copy(i, i + width, im + y * W);
-             });
-    ForLines(width, height, work,
-             [&](int x, float* r, float* i)
-             {
-                 for (int y = 0; y < height; ++y)
-                 {
-                     r[y] = re[y * W + x];
-                     i[y] = im ? im[y * W + x] : 0.0f;
-                 }
-                 Reorder(r, im ? i : nullptr, height);
-                 Transform1D(height, sh, sign, r, i);
-                 for (int y = 0; y < height; ++y)
-                 {
-                     re[y * W + x] = r[y];
-                     if (im)
-                         im[y * W + x] = i[y];
-                 }
-             });
+    struct Pass
+    {
+        int lines, n, stages;
+        size_t laneSpacing, step; // between neighbouring lines, between samples of a line
+    };
+    const Pass passes[2] = {{height, width, UsableStages(StagesOf(width)), W, 1},
+                            {width, height, UsableStages(StagesOf(height)), 1, W}};
+    // Copies a band of lines into the packed scratch (gather) or back. Without im the
+    // packed imaginary parts start at zero and are not written back.
+    auto Move =
+        [](bool gather, float* r, float* i, float* re, float* im, size_t start, const Pass& p, int lanes)
+    {
+        if (p.laneSpacing == 1)
+        {
+            // Columns: each sample of the band is `lanes` neighbouring values.
+            for (int k = 0; k < p.n; ++k)
+            {
+                float* pr = r + static_cast<size_t>(k) * lanes;
+                float* pi = i + static_cast<size_t>(k) * lanes;
+                const size_t at = start + k * p.step;
+                if (gather)
+                {
+                    CopyLanes(pr, re + at, lanes);
+                    if (im)
+                        CopyLanes(pi, im + at, lanes);
+                    else
+                        std::fill(pi, pi + lanes, 0.0f);
+                }
+                else
+                {
+                    CopyLanes(re + at, pr, lanes);
+                    if (im)
+                        CopyLanes(im + at, pi, lanes);
+                }
+            }
+            return;
+        }
+        // Rows: each line is contiguous.
+        for (int l = 0; l < lanes; ++l)
+        {
+            const size_t at = start + l * p.laneSpacing;
+            for (int k = 0; k < p.n; ++k)
+            {
+                const size_t q = static_cast<size_t>(k) * lanes + l;
+                if (gather)
+                {
+                    r[q] = re[at + k];
+                    i[q] = im ? im[at + k] : 0.0f;
+                }
+                else
+                {
+                    re[at + k] = r[q];
+                    if (im)
+                        im[at + k] = i[q];
+                }
+            }
+        }
+    };
+    // Scratch for every thread, made once for both passes.
+    const int threads = gf::algo::ThreadsFor(static_cast<long long>(width) * height * 8);
+    const size_t perThread = static_cast<size_t>(std::max(width, height)) * kLanes;
+    std::unique_ptr<float[]> scratch(new float[2 * perThread * threads]);
+    for (const Pass& p : passes)
+    {
+        const long long bands = (p.lines + kLanes - 1) / kLanes;
+        gf::ParallelFor(threads, threads,
+                        [&](int t0, int t1)
+                        {
+                            for (int t = t0; t < t1; ++t)
+                            {
+                                float* r = scratch.get() + 2 * perThread * t;
+                                float* i = r + perThread;
+                                for (int b = static_cast<int>(bands * t / threads);
+                                     b < bands * (t + 1) / threads; ++b)
+                                {
+                                    const int first = b * kLanes, lanes = std::min(kLanes, p.lines - first);
+                                    const size_t start = static_cast<size_t>(first) * p.laneSpacing;
+                                    Move(true, r, i, re, im, start, p, lanes);
+                                    ReorderLanes(r, im ? i : nullptr, p.n, lanes);
+                                    if (lanes == kLanes)
+                                        Butterflies<kLanes>(m_pWpr, m_pWpi, p.stages, p.n, sign, r, i, lanes);
+                                    else
+                                        Butterflies<0>(m_pWpr, m_pWpi, p.stages, p.n, sign, r, i, lanes);
+                                    Move(false, r, i, re, im, start, p, lanes);
+                                }
+                            }
+                        });
+    }
 }
 
 void CSimpleFFT::Transform2D(float* re, float* im, int width, int height, bool forward) const

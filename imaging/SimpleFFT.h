@@ -29,6 +29,7 @@ public:
 
 private:
     void TransformLines2D(float* re, float* im, int width, int height, int sign) const;
+    int UsableStages(int stages) const;
 
     int m_nLevels;
     float* m_pHalfSine;

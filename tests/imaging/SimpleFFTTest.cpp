@@ -123,3 +123,62 @@ TEST(SimpleFFT, SizesBeyondTheTablesGetNoButterflies)
     EXPECT_EQ(CSimpleFFT::StagesOf(1), 0);
     EXPECT_EQ(CSimpleFFT::StagesOf(1024), 10);
 }
+
+TEST(SimpleFFT, TwoDimensionalFormsAreRowsThenColumnsBitForBit)
+{
+    // Lines are transformed side by side in bands; each must equal its lone transform.
+    struct Case
+    {
+        int w, h;
+    };
+    const Case cases[] = {{32, 16}, {8, 4}, {16, 48}, {64, 1}};
+    CSimpleFFT fft(6);
+    std::mt19937 rng(43);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    for (const Case& c : cases)
+        for (bool forward : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (forward ? " forward" : " inverse"));
+            const int sign = forward ? 1 : -1;
+            std::vector<float> re(c.w * c.h), im(c.w * c.h);
+            for (int k = 0; k < c.w * c.h; ++k)
+            {
+                re[k] = dist(rng);
+                im[k] = dist(rng);
+            }
+            std::vector<float> eRe = re, eIm = im, eReal = re;
+            std::vector<float> r(std::max(c.w, c.h)), i(r.size()), zero(r.size());
+            auto lone = [&](std::vector<float>& a, std::vector<float>* b, int start, int step, int n)
+            {
+                for (int k = 0; k < n; ++k)
+                {
+                    r[k] = a[start + k * step];
+                    i[k] = b ? (*b)[start + k * step] : 0.0f;
+                }
+                CSimpleFFT::Reorder(r.data(), b ? i.data() : nullptr, n);
+                fft.Transform1D(n, CSimpleFFT::StagesOf(n), sign, r.data(), i.data());
+                for (int k = 0; k < n; ++k)
+                {
+                    a[start + k * step] = r[k];
+                    if (b)
+                        (*b)[start + k * step] = i[k];
+                }
+            };
+            for (int y = 0; y < c.h; ++y)
+            {
+                lone(eRe, &eIm, y * c.w, 1, c.w);
+                lone(eReal, nullptr, y * c.w, 1, c.w);
+            }
+            for (int x = 0; x < c.w; ++x)
+            {
+                lone(eRe, &eIm, x, c.w, c.h);
+                lone(eReal, nullptr, x, c.w, c.h);
+            }
+            std::vector<float> real = re;
+            fft.Transform2D(re.data(), im.data(), c.w, c.h, forward);
+            fft.Transform2DReal(real.data(), c.w, c.h, forward);
+            EXPECT_EQ(re, eRe);
+            EXPECT_EQ(im, eIm);
+            EXPECT_EQ(real, eReal);
+        }
+}
