@@ -70,12 +70,13 @@ TEST(AnisotropicSmoothing, ExpandAndThinMakeDisksAroundOnePixel)
 
 TEST(AnisotropicSmoothing, MatchesTheDiskDefinition)
 {
+    // Large enough for the rows to be split over threads.
     std::mt19937 rng(31);
-    const int w = 23, h = 17;
+    const int w = 120, h = 90;
     std::vector<BYTE> plane(w * h);
     for (BYTE& b : plane)
         b = static_cast<BYTE>(rng() % 6 * 50);
-    for (int r : {1, 2, 4, 6, 30})
+    for (int r : {1, 2, 4, 7, 30})
         for (bool max : {false, true})
         {
             SCOPED_TRACE(testing::Message() << "radius " << r << (max ? " thin" : " expand"));
@@ -105,7 +106,9 @@ TEST(AnisotropicSmoothing, ChannelSelection)
         for (int b = 0; b < 4; ++b)
             EXPECT_EQ(pixels[4 + b] != before[4 + b], c.changed[b] != 0) << "byte " << b;
         if (c.channel == 0)
+        {
             EXPECT_EQ(pixels[4], (200 + 210 + 220) / 3);
+        }
     }
 }
 
@@ -155,9 +158,13 @@ TEST(AnisotropicSmoothing, EdgeMapAndGradientOfAStep)
             EXPECT_EQ(e[0], onStep ? 0 : 255) << x;
             // Flat areas keep a trace of rounding in the gradient: 254 or 255.
             if (onStep)
+            {
                 EXPECT_EQ(g[0], 0) << x;
+            }
             else
+            {
                 EXPECT_GE(g[0], 254) << x;
+            }
             EXPECT_EQ(e[1], e[0]);
             EXPECT_EQ(g[2], g[0]);
             EXPECT_EQ(e[3], x + 1);

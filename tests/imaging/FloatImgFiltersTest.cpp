@@ -28,7 +28,8 @@ TEST(FloatImgFilters, EveryLineIsFilteredAsIfAlone)
 {
     // Lines are packed in bands and spread over threads; each must come out exactly as a
     // one-line image filtered on its own.
-    const CFloatImg img = RandomImage(37, 23, 5, 3, 1);
+    // Large enough for the bands to be split over threads.
+    const CFloatImg img = RandomImage(37, 23, 50, 3, 1);
     struct Case
     {
         char axis;
@@ -42,7 +43,7 @@ TEST(FloatImgFilters, EveryLineIsFilteredAsIfAlone)
         SCOPED_TRACE(testing::Message() << c.axis << (c.vanVliet ? " Van Vliet " : " Deriche ") << c.order);
         const CFloatImg whole = c.vanVliet ? img.GetVanVliet(1.5f, c.order, c.axis, true)
                                            : img.GetDeriche(1.5f, c.order, c.axis, true);
-        const unsigned probes[][4] = {{0, 0, 0, 0}, {17, 9, 2, 1}, {36, 22, 4, 2}};
+        const unsigned probes[][4] = {{0, 0, 0, 0}, {17, 9, 2, 1}, {36, 22, 49, 2}, {20, 20, 30, 0}};
         for (const auto& p : probes)
         {
             CFloatImg alone = LineOf(img, c.axis, p[0], p[1], p[2], static_cast<int>(p[3]));

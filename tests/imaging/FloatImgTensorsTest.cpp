@@ -267,3 +267,43 @@ TEST(FloatImgTensors, ChannelsAreSmoothedAlikeWhateverTheirCount)
     // The fourth channel is constant, so the range of both images is the same.
     EXPECT_EQ(0, std::memcmp(a.Data(), b.Data(), sizeof(float) * a.Size()));
 }
+
+TEST(FloatImgTensors, LargeImagesSplitOverThreadsKeepEveryPixelsArithmetic)
+{
+    // Large enough for the rows to be split over threads.
+    const unsigned w = 320, h = 240;
+    const CFloatImg img = RandomImage(w, h, 1, 3, 29);
+    CFloatImg T;
+    img.StructureTensors(T, 0);
+    for (unsigned y : {0u, 119u, 120u, 239u})
+        for (unsigned x : {0u, 5u, 319u})
+        {
+            float xx = 0.0f, xy = 0.0f, yy = 0.0f;
+            for (int c = 0; c < 3; ++c)
+            {
+                const float ix = (img(std::min(x + 1, w - 1), y, 0, c) - img(x == 0 ? 0 : x - 1, y, 0, c)) / 2;
+                const float iy = (img(x, std::min(y + 1, h - 1), 0, c) - img(x, y == 0 ? 0 : y - 1, 0, c)) / 2;
+                xx += ix * ix;
+                xy += ix * iy;
+                yy += iy * iy;
+            }
+            EXPECT_EQ(T(x, y, 0, 0), xx);
+            EXPECT_EQ(T(x, y, 0, 1), xy);
+            EXPECT_EQ(T(x, y, 0, 2), yy);
+        }
+    // Repeated runs agree bit for bit, whatever share of rows each thread took.
+    auto smooth = [&img]
+    {
+        CFloatImg out(img);
+        out.BlurAnisotropic(20.0f, 0.3f, 0.8f, 0.5f, 2.0f, 0.8f, 60.0f, 1.45f, 0, true);
+        return out;
+    };
+    auto sharpen = [&img]
+    {
+        CFloatImg out(img);
+        out.Sharpen(50.0f, true, 10.0f, 1.0f, 1.0f);
+        return out;
+    };
+    EXPECT_TRUE(SameBits(smooth(), smooth()));
+    EXPECT_TRUE(SameBits(sharpen(), sharpen()));
+}

@@ -131,8 +131,9 @@ TEST(SimpleFFT, TwoDimensionalFormsAreRowsThenColumnsBitForBit)
     {
         int w, h;
     };
-    const Case cases[] = {{32, 16}, {8, 4}, {16, 48}, {64, 1}};
-    CSimpleFFT fft(6);
+    // 128 x 64 is large enough for the bands to be split over threads.
+    const Case cases[] = {{32, 16}, {8, 4}, {16, 48}, {64, 1}, {128, 64}};
+    CSimpleFFT fft(7);
     std::mt19937 rng(43);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     for (const Case& c : cases)
