@@ -83,12 +83,14 @@ void CAnisotropicSmoothing::GetChannelRow(const BYTE* pixels, int width, int row
     }
 }
 
-void CAnisotropicSmoothing::Thin(BYTE* pixels, int width, int height, int radius, int channel, int bytesPerPixel)
+void CAnisotropicSmoothing::Thin(BYTE* pixels, int width, int height, int radius, int channel,
+                                 int bytesPerPixel)
 {
     Morphology(pixels, width, height, radius, channel, bytesPerPixel, true);
 }
 
-void CAnisotropicSmoothing::Expand(BYTE* pixels, int width, int height, int radius, int channel, int bytesPerPixel)
+void CAnisotropicSmoothing::Expand(BYTE* pixels, int width, int height, int radius, int channel,
+                                   int bytesPerPixel)
 {
     Morphology(pixels, width, height, radius, channel, bytesPerPixel, false);
 }
@@ -133,58 +135,58 @@ void CAnisotropicSmoothing::Morphology(BYTE* pixels, int width, int height, int 
         level[R + dx] = std::min(DiskHalfHeight(radius, dx), levels);
     auto row = [&](long long y) { return plane.data() + y * W; };
 
-    gf::ParallelFor(
-        threads, threads,
-        [&](long long t0, long long t1)
-        {
-            for (long long t = t0; t < t1; ++t)
-            {
-                const long long yBegin = H * t / threads, yEnd = H * (t + 1) / threads;
-                if (yBegin >= yEnd)
-                    continue;
-                // block(l)[x]: extreme of column x over rows y - l .. y + l inside the image.
-                BYTE* blockData = blocks[t].data();
-                auto block = [&](int l) { return blockData + static_cast<size_t>(l) * W; };
-                // b = extreme of prev and the rows that exist (null: outside the image).
-                auto merge = [&](BYTE* b, const BYTE* prev, const BYTE* r1, const BYTE* r2)
-                {
-                    for (long long x = 0; x < W; ++x)
+    gf::ParallelFor(threads, threads,
+                    [&](long long t0, long long t1)
                     {
-                        BYTE v = prev[x];
-                        if (r1)
-                            v = ext(v, r1[x]);
-                        if (r2)
-                            v = ext(v, r2[x]);
-                        b[x] = v;
-                    }
-                };
-                std::copy(row(yBegin), row(yBegin) + W, block(0));
-                for (int l = 1; l <= levels; ++l)
-                    merge(block(l), block(l - 1), yBegin - l >= 0 ? row(yBegin - l) : nullptr,
-                          yBegin + l < H ? row(yBegin + l) : nullptr);
-                for (long long y = yBegin; y < yEnd; ++y)
-                {
-                    if (y > yBegin)
-                    {
-                        // Entry l grows from entry l - 1 by the two rows entering below.
-                        for (int l = levels; l >= 1; --l)
-                            merge(block(l), block(l - 1), y + l - 1 < H ? row(y + l - 1) : nullptr,
-                                  y + l < H ? row(y + l) : nullptr);
-                        std::copy(row(y), row(y) + W, block(0));
-                    }
-                    BYTE* out = pixels + static_cast<size_t>(y * W) * bytesPerPixel;
-                    for (long long x = 0; x < W; ++x, out += bytesPerPixel)
-                    {
-                        BYTE v = neutral;
-                        const long long lo = std::max(-R, -x), hi = std::min(R, W - 1 - x);
-                        for (long long dx = lo; dx <= hi && v != saturated; ++dx)
-                            v = ext(v, block(level[R + dx])[x + dx]);
-                        if (sel == 0)
-                            out[0] = out[1] = out[2] = v;
-                        else
-                            out[sel - 1] = v;
-                    }
-                }
-            }
-        });
+                        for (long long t = t0; t < t1; ++t)
+                        {
+                            const long long yBegin = H * t / threads, yEnd = H * (t + 1) / threads;
+                            if (yBegin >= yEnd)
+                                continue;
+                            // block(l)[x]: extreme of column x over rows y - l .. y + l inside the image.
+                            BYTE* blockData = blocks[t].data();
+                            auto block = [&](int l) { return blockData + static_cast<size_t>(l) * W; };
+                            // b = extreme of prev and the rows that exist (null: outside the image).
+                            auto merge = [&](BYTE* b, const BYTE* prev, const BYTE* r1, const BYTE* r2)
+                            {
+                                for (long long x = 0; x < W; ++x)
+                                {
+                                    BYTE v = prev[x];
+                                    if (r1)
+                                        v = ext(v, r1[x]);
+                                    if (r2)
+                                        v = ext(v, r2[x]);
+                                    b[x] = v;
+                                }
+                            };
+                            std::copy(row(yBegin), row(yBegin) + W, block(0));
+                            for (int l = 1; l <= levels; ++l)
+                                merge(block(l), block(l - 1), yBegin - l >= 0 ? row(yBegin - l) : nullptr,
+                                      yBegin + l < H ? row(yBegin + l) : nullptr);
+                            for (long long y = yBegin; y < yEnd; ++y)
+                            {
+                                if (y > yBegin)
+                                {
+                                    // Entry l grows from entry l - 1 by the two rows entering below.
+                                    for (int l = levels; l >= 1; --l)
+                                        merge(block(l), block(l - 1),
+                                              y + l - 1 < H ? row(y + l - 1) : nullptr,
+                                              y + l < H ? row(y + l) : nullptr);
+                                    std::copy(row(y), row(y) + W, block(0));
+                                }
+                                BYTE* out = pixels + static_cast<size_t>(y * W) * bytesPerPixel;
+                                for (long long x = 0; x < W; ++x, out += bytesPerPixel)
+                                {
+                                    BYTE v = neutral;
+                                    const long long lo = std::max(-R, -x), hi = std::min(R, W - 1 - x);
+                                    for (long long dx = lo; dx <= hi && v != saturated; ++dx)
+                                        v = ext(v, block(level[R + dx])[x + dx]);
+                                    if (sel == 0)
+                                        out[0] = out[1] = out[2] = v;
+                                    else
+                                        out[sel - 1] = v;
+                                }
+                            }
+                        }
+                    });
 }

@@ -26,8 +26,10 @@ public:
 
     // h[0..2r]: the disk's half-height in column offset dx at h[r + dx].
     static void MakeDiskProfile(int* h, int radius);
-    static void GetChannelRow(const BYTE* pixels, int width, int row, BYTE* out, int channel, int bytesPerPixel);
+    static void GetChannelRow(const BYTE* pixels, int width, int row, BYTE* out, int channel,
+                              int bytesPerPixel);
 
 private:
-    void Morphology(BYTE* pixels, int width, int height, int radius, int channel, int bytesPerPixel, bool max);
+    void Morphology(BYTE* pixels, int width, int height, int radius, int channel, int bytesPerPixel,
+                    bool max);
 };

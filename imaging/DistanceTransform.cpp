@@ -1,5 +1,6 @@
 #include "imaging/DistanceTransform.h"
 
+#include "imaging/AlgoThreads.h"
 #include "imaging/QuickBitmap.h"
 #include "imaging/QuickBitmap8.h"
 #include "platform/base/UserFeedback.h"
@@ -92,11 +93,12 @@ void CDistanceTransform::Compute(bool invert)
     auto squared = [](int code, int x, int y)
     {
         const unsigned bits = static_cast<unsigned>(code);
-        const long long dx = static_cast<long long>(bits >> 16) - x, dy = static_cast<long long>(bits & 0xFFFF) - y;
+        const long long dx = static_cast<long long>(bits >> 16) - x,
+                        dy = static_cast<long long>(bits & 0xFFFF) - y;
         return dx * dx + dy * dy;
     };
     // Each pixel takes the nearest of the sites its neighbours know.
-    auto visit = [&](int x, int y, const int (*offsets)[2])
+    auto visit = [&](int x, int y, const int(*offsets)[2])
     {
         const size_t i = static_cast<size_t>(y) * w + x;
         if (m_pNearestSite[i] == Code(x, y))
@@ -136,7 +138,8 @@ void CDistanceTransform::Compute(bool invert)
 
 void CDistanceTransform::WriteTo(CQuickBitmap* image, int mode)
 {
-    if (image == nullptr || !image->IsValid() || image->GetWidth() != m_nWidth || image->GetHeight() != m_nHeight)
+    if (image == nullptr || !image->IsValid() || image->GetWidth() != m_nWidth ||
+        image->GetHeight() != m_nHeight)
         return;
     const int w = m_nWidth, h = m_nHeight;
     BYTE* bits = image->GetBits();
@@ -148,25 +151,36 @@ void CDistanceTransform::WriteTo(CQuickBitmap* image, int mode)
     const int offset = mode == 0 ? 0 : 128;
     const float range = mode == 0 ? 255.0f : 127.0f;
     const float inv = 1.0f / m_fMaxDistance;
-    for (int y = 1; y < h - 1; ++y)
-        for (int x = 1; x < w - 1; ++x)
-        {
-            const size_t i = static_cast<size_t>(y) * w + x;
-            const float t = std::sqrt(m_pDistance[i]) * inv * range;
-            // With no distance at all (every pixel a site) t is 0 times infinity: the
-            // value then goes to the low end, like every value out of range below.
-            long long g = std::isnan(t) || t >= 2147483648.0f ? LLONG_MIN / 2 : offset + static_cast<long long>(t);
-            g = std::clamp<long long>(g, 0, 255);
-            BYTE* p = bits + 4 * i;
-            BYTE value;
-            if (mode == 2)
-                value = g <= 128 ? p[0] : static_cast<BYTE>(255 - g);
-            else
-                value = static_cast<BYTE>(g);
-            p[0] = p[1] = p[2] = value;
-        }
+    // Rows are independent: split over threads.
+    gf::ParallelFor(h - 2, gf::algo::ThreadsFor(static_cast<long long>(w) * h),
+                    [&](long long r0, long long r1)
+                    {
+                        for (int y = static_cast<int>(r0) + 1; y < r1 + 1; ++y)
+                            for (int x = 1; x < w - 1; ++x)
+                            {
+                                const size_t i = static_cast<size_t>(y) * w + x;
+                                const float t = std::sqrt(m_pDistance[i]) * inv * range;
+                                // With no distance at all (every pixel a site) t is 0 times
+                                // infinity: the value then goes to the low end, like every
+                                // value out of range below.
+                                long long g = std::isnan(t) || t >= 2147483648.0f
+                                                  ? LLONG_MIN / 2
+                                                  : offset + static_cast<long long>(t);
+                                g = std::clamp<long long>(g, 0, 255);
+                                BYTE* p = bits + 4 * i;
+                                BYTE value;
+                                if (mode == 2)
+                                    value = g <= 128 ? p[0] : static_cast<BYTE>(255 - g);
+                                else
+                                    value = static_cast<BYTE>(g);
+                                p[0] = p[1] = p[2] = value;
+                            }
+                    });
     auto copyBGR = [&](int xd, int yd, int xs, int ys)
-    { std::memcpy(bits + 4 * (static_cast<size_t>(yd) * w + xd), bits + 4 * (static_cast<size_t>(ys) * w + xs), 3); };
+    {
+        std::memcpy(bits + 4 * (static_cast<size_t>(yd) * w + xd),
+                    bits + 4 * (static_cast<size_t>(ys) * w + xs), 3);
+    };
     for (int y = 1; y < h - 1; ++y)
     {
         copyBGR(0, y, 1, y);

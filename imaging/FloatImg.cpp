@@ -39,7 +39,8 @@ template <class Fn> CFloatImg& ForEach(CFloatImg& img, Fn fn)
 }
 } // namespace
 
-CFloatImg::CFloatImg() : m_nWidth(0), m_nHeight(0), m_nDepth(1), m_nChannels(3), m_bShared(false), m_pData(nullptr)
+CFloatImg::CFloatImg()
+    : m_nWidth(0), m_nHeight(0), m_nDepth(1), m_nChannels(3), m_bShared(false), m_pData(nullptr)
 {
 }
 

@@ -112,7 +112,8 @@ public:
 
     // ---- Small matrices ----
     static CFloatImg Matrix2x2(float a, float b, float c, float d);
-    static CFloatImg Matrix3x3(float a, float b, float c, float d, float e, float f, float g, float h, float i);
+    static CFloatImg Matrix3x3(float a, float b, float c, float d, float e, float f, float g, float h,
+                               float i);
     static CFloatImg Vector1(float a);
     static CFloatImg Tensor2x2(float xx, float xy, float yy);
     static CFloatImg Tensor3x3(float xx, float xy, float xz, float yy, float yz, float zz);

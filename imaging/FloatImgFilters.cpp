@@ -58,8 +58,8 @@ DericheCoef MakeDericheCoef(float sigma, int order)
     {
         const float g = -(ema2 - 1.0f) / (2.0f * alpha * ema);
         const float ema_2 = ema * ema, ema_3 = ema_2 * ema;
-        const float kn = -2.0f * (-1.0f + 3.0f * ema - 3.0f * ema_2 + ema_3) /
-                         (1.0f + 3.0f * ema + 3.0f * ema_2 + ema_3);
+        const float kn =
+            -2.0f * (-1.0f + 3.0f * ema - 3.0f * ema_2 + ema_3) / (1.0f + 3.0f * ema + 3.0f * ema_2 + ema_3);
         k.a0 = kn;
         k.a1 = -kn * (1.0f + g * alpha) * ema;
         k.a2 = kn * (1.0f - g * alpha) * ema;

@@ -15,7 +15,8 @@ namespace
 template <bool Max>
 void ExtremeLanes(float* p, unsigned n, unsigned lanes, float* scratch, unsigned back, unsigned fwd)
 {
-    const float neutral = Max ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    const float neutral =
+        Max ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     auto ext = [](float a, float b) { return Max ? (b > a ? b : a) : (b < a ? b : a); };
     const unsigned s = back + fwd;
     const size_t len = static_cast<size_t>(n) + s - 1;

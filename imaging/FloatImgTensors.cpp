@@ -124,8 +124,8 @@ template <class Fn> void ForEachEigen(CFloatImg& T, Fn fn)
                     [&](long long i0, long long i1)
                     {
                         for (long long i = i0; i < i1; ++i)
-                            fn(static_cast<size_t>(i), gf::floatimg::SymmetricEigenOf2x2(xx[i], xy[i], xy[i], yy[i]),
-                               xx, xy, yy);
+                            fn(static_cast<size_t>(i),
+                               gf::floatimg::SymmetricEigenOf2x2(xx[i], xy[i], xy[i], yy[i]), xx, xy, yy);
                     });
 }
 
@@ -180,7 +180,8 @@ void CFloatImg::StructureTensors(CFloatImg& out, int scheme) const
                                     }
                                     else
                                     {
-                                        const float ixf = N.Ixf(), ixb = N.Ixb(), iyf = N.Iyf(), iyb = N.Iyb();
+                                        const float ixf = N.Ixf(), ixb = N.Ixb(), iyf = N.Iyf(),
+                                                    iyb = N.Iyb();
                                         txy = (ixf * iyf + ixf * iyb + ixb * iyf + ixb * iyb) / 4;
                                         if (scheme == 1)
                                         {
@@ -206,7 +207,8 @@ void CFloatImg::StructureTensors(CFloatImg& out, int scheme) const
                     });
 }
 
-CFloatImg& CFloatImg::DiffusionTensors(float sharpness, float anisotropy, float alpha, float sigma, bool isSqrt)
+CFloatImg& CFloatImg::DiffusionTensors(float sharpness, float anisotropy, float alpha, float sigma,
+                                       bool isSqrt)
 {
     if (IsEmpty())
         return *this;
@@ -256,14 +258,15 @@ CFloatImg CFloatImg::GetDiffusionTensors(float sharpness, float anisotropy, floa
     return copy;
 }
 
-CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float dl, float da, float gaussPrec,
-                                      int interpolation, bool fastApprox)
+CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float dl, float da,
+                                      float gaussPrec, int interpolation, bool fastApprox)
 {
     if (IsEmpty() || !(amplitude > 0.0f) || dl < 0.0f || m_nDepth > 1)
         return *this;
     // The field must cover the image; a 6-channel (volume) field contributes its planar
     // part (xx, xy, yy).
-    if (G.IsEmpty() || G.m_nWidth != m_nWidth || G.m_nHeight != m_nHeight || (G.m_nChannels != 3 && G.m_nChannels != 6))
+    if (G.IsEmpty() || G.m_nWidth != m_nWidth || G.m_nHeight != m_nHeight ||
+        (G.m_nChannels != 3 && G.m_nChannels != 6))
         return *this;
     const long long w = m_nWidth, h = m_nHeight;
     const size_t plane = static_cast<size_t>(w) * h, gChannel = plane * G.m_nDepth;
@@ -325,7 +328,8 @@ CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float
                                 const float fs = w2[i] * rate;
                                 const float fs2 = 2 * fs * fs;
                                 const float length = gaussPrec * fs;
-                                float S = 0.0f, X = static_cast<float>(x), Y = static_cast<float>(y), l = 0.0f;
+                                float S = 0.0f, X = static_cast<float>(x), Y = static_cast<float>(y),
+                                      l = 0.0f;
                                 if (fastNearest3)
                                 {
                                     // The usual case, with the same sums kept in registers.
@@ -347,7 +351,8 @@ CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float
                                     acc[1] = a1;
                                     acc[2] = a2;
                                 }
-                                while (!fastNearest3 && (l < length && X >= 0.0f && X <= maxX && Y >= 0.0f && Y <= maxY))
+                                while (!fastNearest3 &&
+                                       (l < length && X >= 0.0f && X <= maxX && Y >= 0.0f && Y <= maxY))
                                 {
                                     float su, sv;
                                     const float wgt = fastApprox ? 1.0f : std::exp(-l * l / fs2);
@@ -390,7 +395,8 @@ CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float
                                     l += dl;
                                 }
                                 for (int k = 0; k < channels; ++k)
-                                    res.m_pData[i + plane * k] += S > 0.0f ? acc[k] / S : m_pData[i + plane * k];
+                                    res.m_pData[i + plane * k] +=
+                                        S > 0.0f ? acc[k] / S : m_pData[i + plane * k];
                             }
                     }
                 });
@@ -410,7 +416,8 @@ CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float
     const int iterations = static_cast<int>(amplitude);
     for (int it = 0; it < iterations; ++it)
     {
-        VelocityField(*this, velocity, [&](size_t i, const Neighbourhood& N)
+        VelocityField(*this, velocity,
+                      [&](size_t i, const Neighbourhood& N)
                       { return ga[i] * N.Ixx() + 2 * gb[i] * N.Ixy() + gc[i] * N.Iyy(); });
         const float m = MaxAbs(velocity);
         if (m > 0.0f)
@@ -424,8 +431,9 @@ CFloatImg& CFloatImg::BlurTensorField(const CFloatImg& G, float amplitude, float
     return *this;
 }
 
-CFloatImg& CFloatImg::BlurAnisotropic(float amplitude, float sharpness, float anisotropy, float alpha, float sigma,
-                                      float dl, float da, float gaussPrec, int interpolation, bool fastApprox)
+CFloatImg& CFloatImg::BlurAnisotropic(float amplitude, float sharpness, float anisotropy, float alpha,
+                                      float sigma, float dl, float da, float gaussPrec, int interpolation,
+                                      bool fastApprox)
 {
     if (IsEmpty())
         return *this;

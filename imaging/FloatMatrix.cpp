@@ -58,7 +58,8 @@ CFloatImg CFloatImg::Matrix2x2(float a, float b, float c, float d)
     return m;
 }
 
-CFloatImg CFloatImg::Matrix3x3(float a, float b, float c, float d, float e, float f, float g, float h, float i)
+CFloatImg CFloatImg::Matrix3x3(float a, float b, float c, float d, float e, float f, float g, float h,
+                               float i)
 {
     CFloatImg m(3, 3, 1, 1);
     if (!m.IsEmpty())
@@ -101,7 +102,8 @@ void CFloatImg::TensorAt(CFloatImg& out, unsigned x, unsigned y, unsigned z) con
     }
     const CFloatImg& T = *this;
     if (m_nChannels == 6)
-        out = Tensor3x3(T(x, y, z, 0), T(x, y, z, 1), T(x, y, z, 2), T(x, y, z, 3), T(x, y, z, 4), T(x, y, z, 5));
+        out = Tensor3x3(T(x, y, z, 0), T(x, y, z, 1), T(x, y, z, 2), T(x, y, z, 3), T(x, y, z, 4),
+                        T(x, y, z, 5));
     else if (m_nChannels == 3)
         out = Tensor2x2(T(x, y, z, 0), T(x, y, z, 1), T(x, y, z, 2));
     else
@@ -130,7 +132,8 @@ void CFloatImg::Eigen(CFloatImg& val, CFloatImg& vec) const
     }
     else if (n == 2)
     {
-        const gf::floatimg::Eigen2 e = gf::floatimg::EigenOf2x2(m_pData[0], m_pData[1], m_pData[2], m_pData[3]);
+        const gf::floatimg::Eigen2 e =
+            gf::floatimg::EigenOf2x2(m_pData[0], m_pData[1], m_pData[2], m_pData[3]);
         val[0] = e.l1;
         val[1] = e.l2;
         vec[0] = e.v0x;
@@ -193,7 +196,8 @@ void CFloatImg::SymmetricEigen(CFloatImg& val, CFloatImg& vec) const
     PermuteColumns(vec, perm, n);
 }
 
-void CFloatImg::SVD(CFloatImg& U, CFloatImg& S, CFloatImg& V, bool sorting, int maxIterations, float lambda) const
+void CFloatImg::SVD(CFloatImg& U, CFloatImg& S, CFloatImg& V, bool sorting, int maxIterations,
+                    float lambda) const
 {
     if (IsEmpty())
     {
@@ -212,7 +216,8 @@ void CFloatImg::SVD(CFloatImg& U, CFloatImg& S, CFloatImg& V, bool sorting, int 
     if (S.IsEmpty() || S.Size() < static_cast<unsigned>(n))
         S.Assign(1, n, 1, 1);
     // V must hold n x n values whatever the shape of the matrix.
-    if (V.IsEmpty() || V.Width() < static_cast<unsigned>(n) || V.Height() < static_cast<unsigned>(std::max(m, n)))
+    if (V.IsEmpty() || V.Width() < static_cast<unsigned>(n) ||
+        V.Height() < static_cast<unsigned>(std::max(m, n)))
         V.Assign(n, n, 1, 1);
     if (S.IsEmpty() || V.IsEmpty())
         return;

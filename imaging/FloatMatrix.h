@@ -20,7 +20,8 @@ inline Eigen2 EigenOf2x2(float a, float b, float c, float d)
     const double e = static_cast<double>(a) + d;
     const double f = std::sqrt(e * e - 4.0 * (static_cast<double>(a) * d - static_cast<double>(b) * c));
     const double l1 = (e + f) / 2.0, l2 = (e - f) / 2.0;
-    const double t1 = std::atan2(l1 - a, static_cast<double>(b)), t2 = std::atan2(l2 - a, static_cast<double>(b));
+    const double t1 = std::atan2(l1 - a, static_cast<double>(b)),
+                 t2 = std::atan2(l2 - a, static_cast<double>(b));
     Eigen2 r;
     r.l1 = static_cast<float>(l1);
     r.l2 = static_cast<float>(l2);

@@ -72,7 +72,9 @@ TEST(UserFeedback, InstalledHandlersReplaceTheRecordingUntilRemoved)
     EXPECT_EQ(gf::SetOutOfMemoryHandler(nullptr), &CountReport);
     EXPECT_EQ(gf::SetWaitCursorHandler(nullptr), &CountCursor);
     gf::ReportOutOfMemory();
-    { gf::WaitCursor wait; }
+    {
+        gf::WaitCursor wait;
+    }
     EXPECT_EQ(gf::RecordedOutOfMemoryReports(), reports + 1);
     EXPECT_EQ(gf::RecordedWaitCursors(), cursors + 1);
     EXPECT_EQ(g_installedReports.load(), 1);

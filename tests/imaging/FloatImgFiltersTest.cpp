@@ -12,8 +12,10 @@ namespace
 // One line of `img` along `axis` through the fixed other coordinates, as its own image.
 CFloatImg LineOf(const CFloatImg& img, char axis, unsigned x, unsigned y, unsigned z, int c)
 {
-    const unsigned n = axis == 'x' ? img.Width() : axis == 'y' ? img.Height() : axis == 'z' ? img.Depth()
-                                                                                           : img.Channels();
+    const unsigned n = axis == 'x'   ? img.Width()
+                       : axis == 'y' ? img.Height()
+                       : axis == 'z' ? img.Depth()
+                                     : img.Channels();
     CFloatImg line(n, 1, 1, 1);
     for (unsigned i = 0; i < n; ++i)
         line[i] = axis == 'x'   ? img(i, y, z, c)
@@ -120,8 +122,11 @@ TEST(FloatImgFilters, GradientSchemesAtTheBorders)
         int scheme;
         std::vector<float> row;
     };
-    const Case cases[] = {{1, {1, 3, 5, 7, 0}},          {-1, {0, 1, 3, 5, 7}},        {0, {0.5f, 2, 4, 6, 3.5f}},
-                          {2, {4, 16, 32, 48, 28}},       {7, {0.5f, 2, 4, 6, 3.5f}}};
+    const Case cases[] = {{1, {1, 3, 5, 7, 0}},
+                          {-1, {0, 1, 3, 5, 7}},
+                          {0, {0.5f, 2, 4, 6, 3.5f}},
+                          {2, {4, 16, 32, 48, 28}},
+                          {7, {0.5f, 2, 4, 6, 3.5f}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.scheme);

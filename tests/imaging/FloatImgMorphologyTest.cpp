@@ -97,7 +97,8 @@ TEST(FloatImgMorphology, MatchesTheWindowDefinitionOnEveryAxis)
         for (bool dilate : {false, true})
             for (int axis = 0; axis < 3; ++axis)
             {
-                SCOPED_TRACE(testing::Message() << "size " << s << (dilate ? " dilate" : " erode") << " axis " << axis);
+                SCOPED_TRACE(testing::Message()
+                             << "size " << s << (dilate ? " dilate" : " erode") << " axis " << axis);
                 CFloatImg out(img);
                 const unsigned sx = axis == 0 ? s : 1, sy = axis == 1 ? s : 1, sz = axis == 2 ? s : 1;
                 dilate ? out.Dilate(sx, sy, sz) : out.Erode(sx, sy, sz);

@@ -80,8 +80,8 @@ TEST(FloatImgTensors, FanOfDirections)
         size_t count;
     };
     // A step below one degree acts as one degree.
-    const Case cases[] = {{30, 0, 12}, {50, 5, 8}, {110, 15, 4}, {360, 0, 1}, {1, 0, 360}, {0.5f, 0, 360},
-                          {700, 180, 1}, {0, 0, 0}};
+    const Case cases[] = {{30, 0, 12}, {50, 5, 8},     {110, 15, 4},  {360, 0, 1},
+                          {1, 0, 360}, {0.5f, 0, 360}, {700, 180, 1}, {0, 0, 0}};
     for (const Case& c : cases)
     {
         const std::vector<float> angles = gf::floatimg::FanAngles(c.da);
@@ -281,8 +281,10 @@ TEST(FloatImgTensors, LargeImagesSplitOverThreadsKeepEveryPixelsArithmetic)
             float xx = 0.0f, xy = 0.0f, yy = 0.0f;
             for (int c = 0; c < 3; ++c)
             {
-                const float ix = (img(std::min(x + 1, w - 1), y, 0, c) - img(x == 0 ? 0 : x - 1, y, 0, c)) / 2;
-                const float iy = (img(x, std::min(y + 1, h - 1), 0, c) - img(x, y == 0 ? 0 : y - 1, 0, c)) / 2;
+                const float ix =
+                    (img(std::min(x + 1, w - 1), y, 0, c) - img(x == 0 ? 0 : x - 1, y, 0, c)) / 2;
+                const float iy =
+                    (img(x, std::min(y + 1, h - 1), 0, c) - img(x, y == 0 ? 0 : y - 1, 0, c)) / 2;
                 xx += ix * ix;
                 xy += ix * iy;
                 yy += iy * iy;

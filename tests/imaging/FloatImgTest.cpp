@@ -85,8 +85,8 @@ TEST(FloatImg, ToBgraClampsTruncatesAndKeepsAlpha)
         float value;
         BYTE byte;
     };
-    const Case cases[] = {{300.7f, 255}, {-4.0f, 0}, {kNaN, 0}, {12.99f, 12}, {255.0f, 255}, {254.99f, 254},
-                          {0.5f, 0}};
+    const Case cases[] = {{300.7f, 255}, {-4.0f, 0},     {kNaN, 0}, {12.99f, 12},
+                          {255.0f, 255}, {254.99f, 254}, {0.5f, 0}};
     const int n = static_cast<int>(std::size(cases));
     CFloatImg img(n, 1, 1, 3);
     for (int i = 0; i < n; ++i)

@@ -32,7 +32,8 @@ TEST(FloatMatrix, ConstructorsFillRowByRow)
 {
     EXPECT_EQ(Values(CFloatImg::Matrix2x2(1, 2, 3, 4)), (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(Values(CFloatImg::Tensor2x2(4, 5, 6)), (std::vector<float>{4, 5, 5, 6}));
-    EXPECT_EQ(Values(CFloatImg::Tensor3x3(1, 2, 3, 4, 5, 6)), (std::vector<float>{1, 2, 3, 2, 4, 5, 3, 5, 6}));
+    EXPECT_EQ(Values(CFloatImg::Tensor3x3(1, 2, 3, 4, 5, 6)),
+              (std::vector<float>{1, 2, 3, 2, 4, 5, 3, 5, 6}));
     EXPECT_EQ(Values(CFloatImg::Vector1(7)), (std::vector<float>{7}));
     const CFloatImg m = CFloatImg::Matrix3x3(1, 2, 3, 4, 5, 6, 7, 8, 9);
     EXPECT_EQ(m.Width(), 3u);
