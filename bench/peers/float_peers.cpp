@@ -1,10 +1,13 @@
 // Reference timings against two libraries, outside the regular build: the float blur
 // against OpenCV's GaussianBlur and the 2-D FFT against FFTW's single-precision plan.
 // Build by hand from a configured build directory `build`:
-//   g++ -std=c++20 -O2 -I. bench/peers/float_peers.cpp build/libgf_imaging.a build/libgf_base.a \
-//       -I/usr/include/opencv4 -lopencv_imgproc -lopencv_core -lfftw3f -lbenchmark -lpthread -o
-//       /tmp/float_peers
-// and run it on one core (taskset -c 2 /tmp/float_peers) to compare single-thread figures.
+// clang-format off
+//   g++ -std=c++20 -O2 -I. bench/peers/float_peers.cpp build/libgf_imaging.a build/libgf_base.a
+//       -I/usr/include/opencv4 -lopencv_imgproc -lopencv_core -lfftw3f -lbenchmark -lpthread
+//       -o /tmp/float_peers
+// clang-format on
+// OpenCV and FFTW run on one thread here; pin the whole program to one core
+// (taskset -c 2 /tmp/float_peers) to hold the float image's own threads to one core too.
 #include "imaging/FloatImg.h"
 #include "imaging/SimpleFFT.h"
 
