@@ -66,7 +66,9 @@ BENCHMARK(BM_FloatBlur5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FloatStructureTensors(benchmark::State& state)
 {
+    // The field's buffer is made once, as in repeated processing.
     CFloatImg out;
+    PhotoFloat().StructureTensors(out, 2);
     for (auto _ : state)
     {
         PhotoFloat().StructureTensors(out, 2);
