@@ -6,10 +6,10 @@
 //       -I/usr/include/opencv4 -lopencv_imgproc -lopencv_core -lfftw3f -lbenchmark -lpthread
 //       -o /tmp/float_peers
 // clang-format on
-// OpenCV and FFTW run on one thread here; pin the whole program to one core
-// (taskset -c 2 /tmp/float_peers) to hold the float image's own threads to one core too.
+// OpenCV and FFTW run on one thread here. Compare with BM_FloatBlur5 and
+// BM_FFTTransform2D1024 of bench_float_image run on one core (taskset -c 2), which holds
+// the float image's own threads to that core too.
 #include "imaging/FloatImg.h"
-#include "imaging/SimpleFFT.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -31,21 +31,6 @@ CFloatImg Photo()
     return img;
 }
 
-void BM_OwnBlur5(benchmark::State& state)
-{
-    const CFloatImg src = Photo();
-    CFloatImg work;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        work = src;
-        state.ResumeTiming();
-        work.Blur(5.0f, true);
-        benchmark::DoNotOptimize(work.Data());
-    }
-}
-BENCHMARK(BM_OwnBlur5)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_OpenCVGaussianBlur5(benchmark::State& state)
 {
     cv::setNumThreads(1);
@@ -63,26 +48,6 @@ void BM_OpenCVGaussianBlur5(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenCVGaussianBlur5)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_OwnTransform2D1024(benchmark::State& state)
-{
-    const int n = 1024;
-    std::vector<float> re0(n * n), im0(n * n, 0.0f), re, im;
-    std::mt19937 rng(11);
-    for (float& v : re0)
-        v = static_cast<float>(rng() % 1000) / 1000.0f;
-    CSimpleFFT fft(10);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        re = re0;
-        im = im0;
-        state.ResumeTiming();
-        fft.Transform2D(re.data(), im.data(), n, n, true);
-        benchmark::DoNotOptimize(re.data());
-    }
-}
-BENCHMARK(BM_OwnTransform2D1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FFTWPlan2D1024(benchmark::State& state)
 {
