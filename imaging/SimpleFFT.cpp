@@ -61,19 +61,20 @@ void Butterflies(const float* wprTable, const float* wpiTable, int stages, int n
     {
         const int half = 1 << s, span = half << 1;
         const float wpr = wprTable[s], wpi = fsign * wpiTable[s];
-        float wr = 1.0f, wi = 0.0f;
-        for (int k = 0; k < half; ++k)
+        if constexpr (L == kLanes)
         {
-            const Vec8 vwr = Vec8{} + wr, vwi = Vec8{} + wi;
-            for (int i = k; i + half < n; i += span)
+            // Whole vectors of 8 lanes. The twiddle recurrence runs in vectors too, every
+            // lane holding the same value: the same IEEE operations as the scalar form.
+            const Vec8 vwpr = Vec8{} + wpr, vwpi = Vec8{} + wpi;
+            Vec8 vwr = Vec8{} + 1.0f, vwi = Vec8{};
+            for (int k = 0; k < half; ++k)
             {
-                float* ri = re + static_cast<size_t>(i) * ls;
-                float* ii = im + static_cast<size_t>(i) * ls;
-                float* rj = ri + static_cast<size_t>(half) * ls;
-                float* ij = ii + static_cast<size_t>(half) * ls;
-                if constexpr (L == kLanes)
+                for (int i = k; i + half < n; i += span)
                 {
-                    // Whole vectors of 8 lanes: the same IEEE operations in every lane.
+                    float* ri = re + static_cast<size_t>(i) * kLanes;
+                    float* ii = im + static_cast<size_t>(i) * kLanes;
+                    float* rj = ri + static_cast<size_t>(half) * kLanes;
+                    float* ij = ii + static_cast<size_t>(half) * kLanes;
                     for (int h = 0; h < kLanes; h += 8)
                     {
                         Vec8 vri, vii, vrj, vij;
@@ -92,8 +93,22 @@ void Butterflies(const float* wprTable, const float* wpiTable, int stages, int n
                         std::memcpy(rj + h, &vrj, sizeof(Vec8));
                         std::memcpy(ij + h, &vij, sizeof(Vec8));
                     }
-                    continue;
                 }
+                const Vec8 t = vwr * vwpr - vwpi * vwi;
+                vwi = vwi + vwi * vwpr + vwpi * vwr;
+                vwr = vwr + t;
+            }
+            continue;
+        }
+        float wr = 1.0f, wi = 0.0f;
+        for (int k = 0; k < half; ++k)
+        {
+            for (int i = k; i + half < n; i += span)
+            {
+                float* ri = re + static_cast<size_t>(i) * ls;
+                float* ii = im + static_cast<size_t>(i) * ls;
+                float* rj = ri + static_cast<size_t>(half) * ls;
+                float* ij = ii + static_cast<size_t>(half) * ls;
                 for (int l = 0; l < ls; ++l)
                 {
                     const float tr = wr * rj[l] - wi * ij[l];
@@ -131,7 +146,7 @@ inline void CopyLanes(float* to, const float* from, int lanes)
 }
 
 // Bit-reversal reordering of `lanes` signals side by side.
-void ReorderLanes(float* re, float* im, int n, int lanes)
+template <class T> void ReorderLanes(T* re, T* im, int n, int lanes)
 {
     int j = 0;
     for (int i = 0; i < n; ++i)
@@ -157,7 +172,7 @@ void ReorderLanes(float* re, float* im, int n, int lanes)
 
 void CSimpleFFT::Reorder(float* a, float* b, int n)
 {
-    ReorderLanes(a, b, n, 1);
+    ReorderLanes<float>(a, b, n, 1);
 }
 
 int CSimpleFFT::UsableStages(int stages) const
@@ -200,9 +215,18 @@ void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, i
     {
         int lines, n, stages;
         size_t laneSpacing, step; // between neighbouring lines, between samples of a line
+        std::vector<int> order;   // the sample that the reordering brings to each place
     };
-    const Pass passes[2] = {{height, width, UsableStages(StagesOf(width)), W, 1},
-                            {width, height, UsableStages(StagesOf(height)), 1, W}};
+    Pass passes[2] = {{height, width, UsableStages(StagesOf(width)), W, 1, {}},
+                      {width, height, UsableStages(StagesOf(height)), 1, W, {}}};
+    // The reordering is done while gathering: place k takes the sample it would receive.
+    for (Pass& p : passes)
+    {
+        p.order.resize(p.n);
+        for (int k = 0; k < p.n; ++k)
+            p.order[k] = k;
+        ReorderLanes<int>(p.order.data(), nullptr, p.n, 1);
+    }
     // Copies a band of lines into the packed scratch (gather) or back. Without im the
     // packed imaginary parts start at zero and are not written back.
     auto Move =
@@ -215,7 +239,7 @@ void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, i
             {
                 float* pr = r + static_cast<size_t>(k) * lanes;
                 float* pi = i + static_cast<size_t>(k) * lanes;
-                const size_t at = start + k * p.step;
+                const size_t at = start + static_cast<size_t>(gather ? p.order[k] : k) * p.step;
                 if (gather)
                 {
                     CopyLanes(pr, re + at, lanes);
@@ -242,8 +266,9 @@ void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, i
                 const size_t q = static_cast<size_t>(k) * lanes + l;
                 if (gather)
                 {
-                    r[q] = re[at + k];
-                    i[q] = im ? im[at + k] : 0.0f;
+                    const size_t from = at + p.order[k];
+                    r[q] = re[from];
+                    i[q] = im ? im[from] : 0.0f;
                 }
                 else
                 {
@@ -274,7 +299,6 @@ void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, i
                                     const int first = b * kLanes, lanes = std::min(kLanes, p.lines - first);
                                     const size_t start = static_cast<size_t>(first) * p.laneSpacing;
                                     Move(true, r, i, re, im, start, p, lanes);
-                                    ReorderLanes(r, im ? i : nullptr, p.n, lanes);
                                     if (lanes == kLanes)
                                         Butterflies<kLanes>(m_pWpr, m_pWpi, p.stages, p.n, sign, r, i, lanes);
                                     else
