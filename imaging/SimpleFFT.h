@@ -1,0 +1,38 @@
+#pragma once
+// CSimpleFFT: radix-2 decimation-in-time FFT on single-precision arrays, in one and two
+// dimensions. Twiddles advance along each stage by a recurrence from per-stage tables
+// built at construction, so results carry that recurrence's rounding. A transform with
+// sign -1 (inverse) is scaled by 1/n. Sizes are powers of two up to 2^levels; other
+// sizes are reordered (and scaled) without butterflies.
+
+class CSimpleFFT
+{
+public:
+    explicit CSimpleFFT(int levels);
+    virtual ~CSimpleFFT();
+    CSimpleFFT(const CSimpleFFT&) = delete;
+    CSimpleFFT& operator=(const CSimpleFFT&) = delete;
+
+    // Butterflies over data already in bit-reversed order.
+    void Transform1D(int n, int stages, int sign, float* re, float* im) const;
+    // The same on a real array with a zero imaginary part, keeping the real part.
+    void Transform1DReal(int n, int stages, int sign, float* data) const;
+    void ReorderAndTransformReal(float* data, int stages, int n, bool forward) const;
+    // In place, rows first, then columns; element (x, y) at y * width + x.
+    void Transform2D(float* re, float* im, int width, int height, bool forward) const;
+    void Transform2DReal(float* data, int width, int height, bool forward) const;
+
+    // Bit-reversal reordering of one array, or of two together.
+    static void Reorder(float* a, float* b, int n);
+    // log2 of n when n is a power of two, else -1.
+    static int StagesOf(int n);
+
+private:
+    void TransformLines2D(float* re, float* im, int width, int height, int sign) const;
+    int UsableStages(int stages) const;
+
+    int m_nLevels;
+    float* m_pHalfSine;
+    float* m_pWpr;
+    float* m_pWpi;
+};

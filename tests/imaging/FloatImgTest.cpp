@@ -1,0 +1,246 @@
+#include "imaging/FloatImg.h"
+
+#include "AddressSpaceCap.h"
+#include "FloatImgTestSupport.h"
+#include "platform/base/UserFeedback.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+void ExpectSizes(const CFloatImg& img, unsigned w, unsigned h, unsigned d, int c)
+{
+    EXPECT_EQ(img.Width(), w);
+    EXPECT_EQ(img.Height(), h);
+    EXPECT_EQ(img.Depth(), d);
+    EXPECT_EQ(img.Channels(), c);
+}
+} // namespace
+
+TEST(FloatImg, EmptyImagesReportTheirSizes)
+{
+    CFloatImg def;
+    ExpectSizes(def, 0, 0, 1, 3);
+    EXPECT_TRUE(def.IsEmpty());
+    ExpectSizes(CFloatImg(def), 0, 0, 0, 0);
+    ExpectSizes(CFloatImg(0, 5, 1, 3), 0, 0, 1, 3);
+    ExpectSizes(CFloatImg(0, 5, 1, 3, 2.0f), 0, 0, 0, 0);
+    const CFloatImg filled(2, 3, 1, 2, 7.5f);
+    ExpectSizes(filled, 2, 3, 1, 2);
+    for (float v : Values(filled))
+        EXPECT_EQ(v, 7.5f);
+}
+
+TEST(FloatImg, AssignKeepsTheBufferForTheSameCountAndEmptiesOnZero)
+{
+    CFloatImg img = MakeImage(2, 3, 1, 1, {1, 2, 3, 4, 5, 6});
+    const float* buffer = img.Data();
+    img.Assign(3, 2, 1, 1);
+    EXPECT_EQ(img.Data(), buffer);
+    EXPECT_EQ(img(2, 0), 3.0f);
+    EXPECT_EQ(img(0, 1), 4.0f);
+    img.Assign(4, 0, 1, 1);
+    EXPECT_TRUE(img.IsEmpty());
+    ExpectSizes(img, 0, 0, 0, 0);
+}
+
+TEST(FloatImg, AssignFromCopiesAlsoFromItsOwnBuffer)
+{
+    CFloatImg img = MakeImage(4, 1, 1, 1, {1, 2, 3, 4});
+    img.AssignFrom(img.Data() + 1, 3, 1, 1, 1); // overlapping values
+    ExpectSizes(img, 3, 1, 1, 1);
+    EXPECT_EQ(Values(img), (std::vector<float>{2, 3, 4}));
+    const float outside[2] = {9, 8};
+    img.AssignFrom(outside, 1, 2, 1, 1);
+    EXPECT_EQ(Values(img), (std::vector<float>{9, 8}));
+    img.AssignFrom(nullptr, 1, 2, 1, 1);
+    ExpectSizes(img, 0, 0, 0, 0);
+}
+
+TEST(FloatImg, BgraRoundTripLeavesEveryByte)
+{
+    const int w = 5, h = 3;
+    std::vector<BYTE> pixels(w * h * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<BYTE>(i * 37 + 11);
+    const std::vector<BYTE> before = pixels;
+    CFloatImg img;
+    img.SetFromBGRA(pixels.data(), w, h);
+    ExpectSizes(img, w, h, 1, 3);
+    EXPECT_EQ(img(1, 2, 0, 2), static_cast<float>(pixels[4 * (2 * w + 1) + 2]));
+    img.ToBGRA(pixels.data(), w, h);
+    EXPECT_EQ(pixels, before);
+}
+
+TEST(FloatImg, ToBgraClampsTruncatesAndKeepsAlpha)
+{
+    struct Case
+    {
+        float value;
+        BYTE byte;
+    };
+    const Case cases[] = {{300.7f, 255}, {-4.0f, 0},     {kNaN, 0}, {12.99f, 12},
+                          {255.0f, 255}, {254.99f, 254}, {0.5f, 0}};
+    const int n = static_cast<int>(std::size(cases));
+    CFloatImg img(n, 1, 1, 3);
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c)
+            img(i, 0, 0, c) = cases[i].value;
+    std::vector<BYTE> pixels(n * 4, 77);
+    img.ToBGRA(pixels.data(), n, 1);
+    for (int i = 0; i < n; ++i)
+    {
+        SCOPED_TRACE(cases[i].value);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(pixels[4 * i + c], cases[i].byte);
+        EXPECT_EQ(pixels[4 * i + 3], 77);
+    }
+}
+
+TEST(FloatImg, ToBgraOfAnotherShapeDoesNothing)
+{
+    std::vector<BYTE> pixels(4 * 4 * 2, 5);
+    const std::vector<BYTE> before = pixels;
+    CFloatImg(4, 2, 1, 3, 100.0f).ToBGRA(pixels.data(), 2, 4); // same count, other size
+    CFloatImg(4, 2, 1, 1, 100.0f).ToBGRA(pixels.data(), 4, 2); // one channel
+    EXPECT_EQ(pixels, before);
+}
+
+TEST(FloatImg, CutClampsToTheOrderedBoundsAndNaNToTheLowerOne)
+{
+    CFloatImg img = MakeImage(5, 1, 1, 1, {kNaN, 3, 7, 12, 5});
+    img.Cut(10, 5);
+    EXPECT_EQ(Values(img), (std::vector<float>{5, 5, 7, 10, 5}));
+    CFloatImg pc = MakeImage(3, 1, 1, 1, {0, 50, 100});
+    pc.CutPercent(20, 60);
+    EXPECT_EQ(Values(pc), (std::vector<float>{20, 50, 60}));
+}
+
+TEST(FloatImg, NormalizeMapsTheRangeAndAConstantToTheFirstBound)
+{
+    CFloatImg ramp = MakeImage(3, 1, 1, 1, {2, 4, 6});
+    ramp.Normalize(255, 0);
+    EXPECT_EQ(Values(ramp), (std::vector<float>{0, 127.5f, 255}));
+    CFloatImg c1(3, 2, 1, 1, 40.0f), c2(3, 2, 1, 1, 40.0f);
+    c1.Normalize(0, 255);
+    c2.Normalize(255, 0);
+    for (float v : Values(c1))
+        EXPECT_EQ(v, 0.0f);
+    for (float v : Values(c2))
+        EXPECT_EQ(v, 255.0f);
+}
+
+TEST(FloatImg, PointOperations)
+{
+    struct Case
+    {
+        const char* name;
+        void (*op)(CFloatImg&);
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"Pow 0", [](CFloatImg& i) { i.Pow(0); }, {1, 1, 1, 1}},
+        {"Pow 0.5", [](CFloatImg& i) { i.Pow(0.5); }, {0, 1, 2, 3}},
+        {"Pow 2", [](CFloatImg& i) { i.Pow(2); }, {0, 1, 16, 81}},
+        {"Pow 3", [](CFloatImg& i) { i.Pow(3); }, {0, 1, 64, 729}},
+        {"Pow 1.5", [](CFloatImg& i) { i.Pow(1.5); }, {0, 1, 8, 27}},
+        {"Invert", [](CFloatImg& i) { i.Invert(); }, {255, 254, 251, 246}},
+        {"InvertFromMax", [](CFloatImg& i) { i.InvertFromMax(); }, {9, 8, 5, 0}},
+        {"AddScalar", [](CFloatImg& i) { i.AddScalar(2); }, {2, 3, 6, 11}},
+        {"SubScalar", [](CFloatImg& i) { i.SubScalar(1); }, {-1, 0, 3, 8}},
+        {"MulScalar", [](CFloatImg& i) { i.MulScalar(-2); }, {-0.0f, -2, -8, -18}},
+        {"Sqr", [](CFloatImg& i) { i.Sqr(); }, {0, 1, 16, 81}},
+        {"Sqrt", [](CFloatImg& i) { i.Sqrt(); }, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFloatImg img = MakeImage(2, 2, 1, 1, {0, 1, 4, 9});
+        c.op(img);
+        EXPECT_EQ(Values(img), c.expected);
+    }
+}
+
+TEST(FloatImg, AddImageRepeatsASmallerImageAndCopesWithItself)
+{
+    CFloatImg img = MakeImage(2, 2, 1, 1, {1, 2, 3, 4});
+    img.AddImage(MakeImage(1, 1, 1, 1, {10}));
+    EXPECT_EQ(Values(img), (std::vector<float>{11, 12, 13, 14}));
+    img.AddImage(MakeImage(3, 1, 1, 1, {1, 2, 3}));
+    EXPECT_EQ(Values(img), (std::vector<float>{12, 14, 16, 15}));
+    img.AddImage(img);
+    EXPECT_EQ(Values(img), (std::vector<float>{24, 28, 32, 30}));
+}
+
+TEST(FloatImg, SumChannelsPutsTheSumInAllThree)
+{
+    CFloatImg img = MakeImage(2, 1, 1, 3, {1, 2, 10, 20, 100, 200});
+    img.SumChannels();
+    EXPECT_EQ(Values(img), (std::vector<float>{111, 222, 111, 222, 111, 222}));
+}
+
+TEST(FloatImg, HistogramBinsValuesAndTakesTheOwnRangeForZeroBounds)
+{
+    CFloatImg out;
+    CFloatImg(3, 2, 1, 1, 7.0f).Histogram(out, 256, 0, 0);
+    ExpectSizes(out, 256, 1, 1, 1);
+    EXPECT_EQ(out[0], 6.0f);
+    EXPECT_EQ(out[255], 0.0f);
+    MakeImage(5, 1, 1, 1, {0, 1, 2, 4, 9}).Histogram(out, 4, 0, 4);
+    // 9 is outside; 4 equals the maximum and lands in the last bin.
+    EXPECT_EQ(Values(out), (std::vector<float>{1, 1, 1, 1}));
+}
+
+TEST(FloatImg, HistogramCountsBeyondTwoToThe24)
+{
+    const unsigned n = (1u << 24) + 3;
+    CFloatImg big(n, 1, 1, 1, 1.0f);
+    ASSERT_FALSE(big.IsEmpty());
+    CFloatImg out;
+    big.Histogram(out, 2, 0, 4);
+    EXPECT_EQ(out[0], static_cast<float>(n));
+}
+
+TEST(FloatImg, EqualizeOfZerosAndOnes)
+{
+    CFloatImg img = MakeImage(4, 1, 1, 1, {0, 1, 0, 0});
+    img.Equalize(256, 0, 0);
+    EXPECT_EQ(Values(img), (std::vector<float>{0.75f, 1, 0.75f, 0.75f}));
+}
+
+TEST(FloatImg, LinearAtXYClampsAndInterpolates)
+{
+    const CFloatImg img = MakeImage(3, 2, 1, 1, {0, 10, 20, 100, 110, 120});
+    EXPECT_EQ(img.LinearAtXY(-3, 0), 0.0f);
+    EXPECT_EQ(img.LinearAtXY(kNaN, 1), 100.0f);
+    EXPECT_EQ(img.LinearAtXY(2, 1), 120.0f);
+    EXPECT_EQ(img.LinearAtXY(7, kNaN), 20.0f);
+    EXPECT_FLOAT_EQ(img.LinearAtXY(0.5f, 0.5f), 55.0f);
+    EXPECT_FLOAT_EQ(img.LinearAtXY(1.25f, 0.0f), 12.5f);
+}
+
+TEST(FloatImg, AllocationFailureIsReportedAndLeavesAnEmptyImage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
+#endif
+    AddressSpaceCap cap(64u << 20);
+    ASSERT_TRUE(cap.Ok());
+    const long before = gf::RecordedOutOfMemoryReports();
+    CFloatImg a(16384, 16384, 1, 1);
+    ExpectSizes(a, 0, 0, 0, 0);
+    EXPECT_TRUE(a.IsEmpty());
+    CFloatImg b(4, 4, 1, 1, 1.0f);
+    b.Assign(16384, 16384, 1, 2);
+    ExpectSizes(b, 0, 0, 0, 0);
+    CFloatImg c(4, 4, 1, 1, 1.0f);
+    c.AssignFrom(c.Data(), 16384, 16384, 1, 1);
+    ExpectSizes(c, 0, 0, 0, 0);
+    EXPECT_EQ(gf::RecordedOutOfMemoryReports() - before, 3);
+}
