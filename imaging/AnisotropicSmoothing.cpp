@@ -1,6 +1,6 @@
 #include "imaging/AnisotropicSmoothing.h"
 
-#include "imaging/AlgoThreads.h"
+#include "imaging/LanePasses.h"
 #include "imaging/FloatImg.h"
 #include "platform/base/UserFeedback.h"
 

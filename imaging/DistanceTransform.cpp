@@ -1,6 +1,6 @@
 #include "imaging/DistanceTransform.h"
 
-#include "imaging/AlgoThreads.h"
+#include "imaging/LanePasses.h"
 #include "imaging/QuickBitmap.h"
 #include "imaging/QuickBitmap8.h"
 #include "platform/base/UserFeedback.h"

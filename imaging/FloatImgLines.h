@@ -6,7 +6,7 @@
 // computed exactly as a lone line would be, so neither the banding nor the split of
 // bands over threads changes a result.
 
-#include "imaging/AlgoThreads.h"
+#include "imaging/LanePasses.h"
 #include "imaging/FloatImg.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "imaging/SimpleFFT.h"
 
-#include "imaging/AlgoThreads.h"
+#include "imaging/LanePasses.h"
 
 #include <algorithm>
 #include <cmath>
