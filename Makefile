@@ -56,7 +56,8 @@ bench: build
 
 # The libFuzzer targets of fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # in build-fuzz; fuzz/run.sh runs them. Not part of `make test`.
-fuzz: deps
+fuzz:
+	@bash tools/install-deps.sh debian-packages-fuzz.txt
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DGF_FUZZ=ON -DGF_BENCH=OFF > /dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 
