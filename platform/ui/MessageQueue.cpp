@@ -34,7 +34,11 @@ struct QueueOwner
             for (auto it = st.windows.begin(); it != st.windows.end();)
             {
                 if (it->second->threadId == queue->threadId)
+                {
+                    WindowLeftovers gone;
+                    UnlinkWindowLocked(*it->second, gone);
                     it = st.windows.erase(it);
+                }
                 else
                     ++it;
             }

@@ -110,9 +110,12 @@ void FinalDestroyTree(HWND hwnd)
     for (HWND child : WindowsWhere([hwnd](const WindowData& w) { return w.parent == hwnd; }))
         FinalDestroyTree(child);
     SendDirect(hwnd, WM_NCDESTROY, 0, 0);
+    WindowLeftovers leftovers;
     {
         std::lock_guard<std::mutex> lock(gf::wait::Mutex());
         ForgetWindowLocked(hwnd);
+        if (auto win = FindWindowLocked(hwnd))
+            UnlinkWindowLocked(*win, leftovers);
         State().windows.erase(hwnd);
     }
     gf::wait::NotifyAll();
