@@ -127,8 +127,12 @@ gf::Pixels WindowPixels(HWND hwnd)
     POINT origin{};
     RECT client{};
     cairo_surface_t* surface = gf::ui::WindowSurface(hwnd, &origin);
-    if (!surface || !GetClientRect(hwnd, &client))
+    if (!surface || !GetClientRect(hwnd, &client) || origin.x < 0 || origin.y < 0)
+    {
+        if (surface)
+            cairo_surface_destroy(surface);
         return {};
+    }
     HDC dc = gf::CreateSurfaceDC(surface, POINT{0, 0}, nullptr);
     cairo_surface_destroy(surface);
     gf::Pixels all = gf::ReadPixels(dc);

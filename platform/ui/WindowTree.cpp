@@ -457,20 +457,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             win->style &= ~WS_VISIBLE;
         if (!(wp.flags & SWP_NOZORDER))
         {
-            HWND after = wp.hwndInsertAfter;
-            if (!win->parent && after == HWND_TOPMOST)
+            const HWND insert = wp.hwndInsertAfter;
+            if (!win->parent && insert == HWND_TOPMOST)
                 win->exStyle |= WS_EX_TOPMOST;
-            else if (!win->parent && after == HWND_NOTOPMOST)
+            else if (!win->parent && insert == HWND_NOTOPMOST)
                 win->exStyle &= ~WS_EX_TOPMOST;
             RemoveFromSiblingsLocked(*win);
             auto& list = SiblingsLocked(*win);
-            if (after == HWND_BOTTOM)
+            if (insert == HWND_BOTTOM)
                 list.push_back(hwnd);
-            else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST)
+            else if (insert == HWND_TOP || insert == HWND_TOPMOST || insert == HWND_NOTOPMOST)
                 InsertOnTopLocked(*win);
             else
             {
-                auto it = std::find(list.begin(), list.end(), after);
+                auto it = std::find(list.begin(), list.end(), insert);
                 list.insert(it == list.end() ? list.begin() : it + 1, hwnd);
             }
         }

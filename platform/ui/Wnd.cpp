@@ -43,10 +43,10 @@ CWnd::~CWnd()
     // The window outlives no object it names.
     if (m_hWnd)
     {
-        if (m_pfnSuper)
-            UnsubclassWindow();
-        else if (FromHandlePermanent(m_hWnd) == this)
+        if (m_created)
             ::DestroyWindow(m_hWnd);
+        else if (m_pfnSuper)
+            UnsubclassWindow();
         Detach();
     }
 }
@@ -86,6 +86,7 @@ LRESULT CWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         Unbind(hwnd);
         wnd->m_hWnd = nullptr;
+        wnd->m_created = false;
         wnd->m_pfnSuper = nullptr;
         wnd->PostNcDestroy();
     }
@@ -122,8 +123,12 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     t_creating = nullptr;
     if (!hwnd)
         return FALSE;
-    if (!ours)
-        return SubclassWindow(hwnd);
+    if (!ours && !SubclassWindow(hwnd))
+    {
+        ::DestroyWindow(hwnd);
+        return FALSE;
+    }
+    m_created = true;
     return TRUE;
 }
 

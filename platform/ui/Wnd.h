@@ -110,6 +110,7 @@ class CWnd
 {
 public:
     CWnd() = default;
+    // Destroys the window it created; a window it only attached or subclassed stays.
     virtual ~CWnd();
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
@@ -202,6 +203,7 @@ protected:
     virtual const GfMessageMap* GetMessageMap() const;
 
     WNDPROC m_pfnSuper = nullptr; // the procedure replaced by subclassing
+    bool m_created = false; // made by CreateEx: destroyed with the object
     bool m_continueModal = false;
     int m_modalResult = -1;
 

@@ -164,6 +164,27 @@ TEST_F(Input, TheWheelGoesToTheFocusWindowWithASignedDelta)
     EXPECT_TRUE(MessagesOf(other).empty());
 }
 
+// A window that leaves the wheel to the default procedure passes it to its parent.
+LRESULT PassWheel(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    Log().push_back({h, m, w, l, false});
+    return DefWindowProc(h, m, w, l);
+}
+
+TEST_F(Input, AnUnhandledWheelGoesUpToTheParent)
+{
+    MakeTree();
+    SetWindowLongPtr(g, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PassWheel));
+    SetFocus(g);
+    Log().clear();
+    gf::testing::Wheel(top, {5, 5}, 2 * WHEEL_DELTA);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(MessagesOf(g, {WM_MOUSEWHEEL}).size(), 1u);
+    const auto atC = MessagesOf(c, {WM_MOUSEWHEEL});
+    ASSERT_EQ(atC.size(), 1u);
+    EXPECT_TRUE(MessagesOf(top, {WM_MOUSEWHEEL}).empty()) << "the parent handled it";
+}
+
 TEST_F(Input, MouseLeaveFollowsTrackMouseEvent)
 {
     MakeTree();

@@ -165,6 +165,22 @@ TEST_F(WindowTree, SetWindowPosSendsWhatChanged)
     EXPECT_EQ(client.bottom, 40);
 }
 
+TEST_F(WindowTree, CenterWindowCentresOnTheOwnerOrTheScreen)
+{
+    HWND owner = Make(nullptr, {100, 100, 300, 200});
+    HWND popup = CreateWindowEx(0, u"Probe", u"", WS_POPUP, 0, 0, 50, 40, owner, nullptr, nullptr, nullptr);
+    HWND lone = Make(nullptr, {0, 0, 20, 10});
+    CenterWindow(popup);
+    CenterWindow(lone);
+    RECT r;
+    GetWindowRect(popup, &r);
+    EXPECT_EQ(r.left, 175);
+    EXPECT_EQ(r.top, 130);
+    GetWindowRect(lone, &r);
+    EXPECT_EQ(r.left, (1920 - 20) / 2);
+    EXPECT_EQ(r.top, (1080 - 10) / 2);
+}
+
 TEST_F(WindowTree, PointsMapBetweenScreenAndClients)
 {
     HWND top = Make(nullptr, {100, 50, 300, 250});

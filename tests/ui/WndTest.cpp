@@ -143,3 +143,23 @@ TEST_F(Wnd, QuitEndsAModalLoopAndStaysForTheOuterLoop)
     EXPECT_EQ(msg.wParam, 3u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Wnd, AnObjectDestroysOnlyTheWindowItCreated)
+{
+    HWND attached = Make(nullptr, {0, 0, 10, 10});
+    HWND created;
+    {
+        CWnd a;
+        ASSERT_TRUE(a.Attach(attached));
+        EXPECT_FALSE(CWnd().Attach(attached)) << "one object per window";
+        CWnd c;
+        ASSERT_TRUE(c.CreateEx(0, nullptr, u"", 0, RECT{0, 0, 10, 10}, nullptr, 0));
+        created = c.m_hWnd;
+    }
+    EXPECT_TRUE(IsWindow(attached));
+    EXPECT_EQ(CWnd::FromHandlePermanent(attached), nullptr);
+    EXPECT_FALSE(IsWindow(created));
+}
+} // namespace
