@@ -103,6 +103,15 @@ void EnsureSurfaceLocked(WindowData& top)
     top.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
 }
 
+// The surface the window draws on, referenced for the caller, and its client origin there.
+cairo_surface_t* SurfaceOfLocked(const WindowData& win, POINT* origin)
+{
+    auto top = TopLevelLocked(win);
+    EnsureSurfaceLocked(*top);
+    *origin = TopOriginLocked(win);
+    return cairo_surface_reference(top->surface);
+}
+
 HRGN ToHrgn(const cairo_region_t* r)
 {
     HRGN out = CreateRectRgn(0, 0, 0, 0);
@@ -277,10 +286,7 @@ HDC MakeWindowDC(HWND hwnd, const cairo_region_t* clip)
         auto win = FindWindowLocked(hwnd);
         if (!win)
             return nullptr;
-        auto top = TopLevelLocked(*win);
-        EnsureSurfaceLocked(*top);
-        surface = cairo_surface_reference(top->surface);
-        origin = TopOriginLocked(*win);
+        surface = SurfaceOfLocked(*win, &origin);
         vis.r = VisibleRegionLocked(*win);
         if (!IsVisibleLocked(*win))
             cairo_region_subtract(vis.r, vis.r);
@@ -364,13 +370,11 @@ cairo_surface_t* WindowSurface(HWND hwnd, POINT* origin)
 {
     Lock lock(gf::wait::Mutex());
     auto win = FindWindowLocked(hwnd);
-    if (!win)
-        return nullptr;
-    auto top = TopLevelLocked(*win);
-    EnsureSurfaceLocked(*top);
+    POINT at{};
+    cairo_surface_t* surface = win ? SurfaceOfLocked(*win, &at) : nullptr;
     if (origin)
-        *origin = TopOriginLocked(*win);
-    return cairo_surface_reference(top->surface);
+        *origin = at;
+    return surface;
 }
 } // namespace gf::ui
 

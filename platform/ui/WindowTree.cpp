@@ -716,60 +716,50 @@ int GetWindowTextLength(HWND hwnd)
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
+namespace
+{
+using PropList = std::vector<std::pair<std::u16string, HANDLE>>;
+
+// The window's property list and the named entry in it (end when missing); null list for a dead window.
+std::pair<PropList*, PropList::iterator> FindPropLocked(HWND hwnd, LPCTSTR name)
+{
+    auto win = FindWindowLocked(hwnd);
+    if (!win || !name)
+        return {nullptr, {}};
+    auto& list = win->props;
+    return {&list, std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == name; })};
+}
+} // namespace
+
 BOOL SetProp(HWND hwnd, LPCTSTR name, HANDLE data)
 {
-    if (!name)
-        return FALSE;
     Lock lock(gf::wait::Mutex());
-    auto win = FindWindowLocked(hwnd);
-    if (!win)
+    auto [list, it] = FindPropLocked(hwnd, name);
+    if (!list)
         return FALSE;
-    for (auto& [k, v] : win->props)
-    {
-        if (k == name)
-        {
-            v = data;
-            return TRUE;
-        }
-    }
-    win->props.emplace_back(name, data);
+    if (it != list->end())
+        it->second = data;
+    else
+        list->emplace_back(name, data);
     return TRUE;
 }
 
 HANDLE GetProp(HWND hwnd, LPCTSTR name)
 {
-    if (!name)
-        return nullptr;
     Lock lock(gf::wait::Mutex());
-    auto win = FindWindowLocked(hwnd);
-    if (!win)
-        return nullptr;
-    for (auto& [k, v] : win->props)
-    {
-        if (k == name)
-            return v;
-    }
-    return nullptr;
+    auto [list, it] = FindPropLocked(hwnd, name);
+    return list && it != list->end() ? it->second : nullptr;
 }
 
 HANDLE RemoveProp(HWND hwnd, LPCTSTR name)
 {
-    if (!name)
-        return nullptr;
     Lock lock(gf::wait::Mutex());
-    auto win = FindWindowLocked(hwnd);
-    if (!win)
+    auto [list, it] = FindPropLocked(hwnd, name);
+    if (!list || it == list->end())
         return nullptr;
-    for (auto it = win->props.begin(); it != win->props.end(); ++it)
-    {
-        if (it->first == name)
-        {
-            HANDLE v = it->second;
-            win->props.erase(it);
-            return v;
-        }
-    }
-    return nullptr;
+    HANDLE v = it->second;
+    list->erase(it);
+    return v;
 }
 
 int GetSystemMetrics(int index)
