@@ -34,7 +34,11 @@ struct QueueOwner
             for (auto it = st.windows.begin(); it != st.windows.end();)
             {
                 if (it->second->threadId == queue->threadId)
+                {
+                    WindowLeftovers gone;
+                    UnlinkWindowLocked(*it->second, gone);
                     it = st.windows.erase(it);
+                }
                 else
                     ++it;
             }
@@ -87,6 +91,8 @@ bool MessageReadyLocked(ThreadQueue& q, const Filter& f, uint64_t& nextWake)
         return true;
     if (std::any_of(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return f.Matches(m); }))
         return true;
+    if (f.RangeMatches(WM_PAINT) && NextPaintWindowLocked(q, f.hwnd))
+        return true;
     uint64_t now = gf::CurrentClock().NowMs();
     if (DueTimerLocked(q, f, now))
         return true;
@@ -99,6 +105,13 @@ bool InputReadyLocked(ThreadQueue& q, DWORD mask, uint64_t& nextWake)
     if ((mask & QS_SENDMESSAGE) && !q.sent.empty())
         return true;
     if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && !q.posted.empty())
+        return true;
+    if ((mask & QS_INPUT) && std::any_of(q.posted.begin(), q.posted.end(), [](const MSG& m) {
+            return (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+                   (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || m.message == WM_MOUSELEAVE;
+        }))
+        return true;
+    if ((mask & QS_PAINT) && NextPaintWindowLocked(q, nullptr))
         return true;
     if (mask & QS_TIMER)
     {
@@ -340,7 +353,10 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
             continue;
         *msg = *it;
         if (remove)
+        {
             q->posted.erase(it);
+            NoteRetrievedLocked(*msg);
+        }
         return TRUE;
     }
     if (q->quit)
@@ -352,6 +368,18 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
         if (remove)
             q->quit = false;
         return TRUE;
+    }
+    // WM_PAINT, then WM_TIMER, only when nothing else waits.
+    if (f.RangeMatches(WM_PAINT))
+    {
+        if (HWND h = NextPaintWindowLocked(*q, hwnd))
+        {
+            *msg = MSG{};
+            msg->hwnd = h;
+            msg->message = WM_PAINT;
+            msg->time = GetTickCount();
+            return TRUE;
+        }
     }
     uint64_t now = gf::CurrentClock().NowMs();
     if (Timer* t = DueTimerLocked(*q, f, now))
@@ -385,11 +413,6 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
         gf::wait::WaitLocked(lock, 0, nullptr, false, UINT64_MAX,
                              [&](uint64_t& next) { return MessageReadyLocked(*q, f, next); });
     }
-}
-
-BOOL TranslateMessage(const MSG*)
-{
-    return FALSE;
 }
 
 LRESULT DispatchMessage(const MSG* msg)

@@ -48,6 +48,8 @@
 #define WM_COPYDATA 0x004A
 #define WM_NOTIFY 0x004E
 #define WM_CONTEXTMENU 0x007B
+#define WM_STYLECHANGING 0x007C
+#define WM_STYLECHANGED 0x007D
 #define WM_SETICON 0x0080
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
@@ -159,8 +161,9 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Waits for a message; 0 for WM_QUIT, -1 for a filter window that does not exist.
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
-// Character translation of key messages. No key messages are made yet (the input
-// back end comes later), so it translates nothing and returns FALSE.
+// Makes WM_CHAR (WM_SYSCHAR with Alt) from WM_KEYDOWN (WM_SYSKEYDOWN) through a
+// US keyboard layout and the key state of the message; it is the next message
+// retrieved. FALSE for other messages and keys without a character.
 BOOL TranslateMessage(const MSG* msg);
 // Calls the window procedure (or the TIMERPROC of a WM_TIMER) and returns its
 // result; thread messages and messages for destroyed windows return 0.

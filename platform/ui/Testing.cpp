@@ -1,7 +1,12 @@
 #include "platform/ui/Testing.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/UiState.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/Window.h"
+#include "platform/gdi/SurfaceDC.h"
 #include "platform/threads/WaitHub.h"
+
+#include <algorithm>
 
 namespace gf::testing
 {
@@ -46,5 +51,101 @@ void AdvanceClock(gf::ManualClock& clock, uint64_t ms)
         clock.Advance(target - now);
     gf::wait::NotifyAll();
     RunUntilIdle();
+}
+namespace
+{
+void Mouse(HWND hwnd, POINT pt, UINT message, int wheel = 0)
+{
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    MapWindowPoints(hwnd, top, &pt, 1);
+    gf::ui::MouseInput(top, message, pt, wheel);
+}
+
+UINT ButtonMessage(UINT button, bool down)
+{
+    switch (button)
+    {
+    case VK_RBUTTON:
+        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case VK_MBUTTON:
+        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default:
+        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    }
+}
+} // namespace
+
+void MouseMove(HWND hwnd, POINT pt)
+{
+    Mouse(hwnd, pt, WM_MOUSEMOVE);
+}
+
+void MouseDown(HWND hwnd, POINT pt, UINT button)
+{
+    Mouse(hwnd, pt, ButtonMessage(button, true));
+}
+
+void MouseUp(HWND hwnd, POINT pt, UINT button)
+{
+    Mouse(hwnd, pt, ButtonMessage(button, false));
+}
+
+void Click(HWND hwnd, POINT pt, UINT button)
+{
+    MouseDown(hwnd, pt, button);
+    MouseUp(hwnd, pt, button);
+}
+
+void Wheel(HWND hwnd, POINT pt, int delta)
+{
+    Mouse(hwnd, pt, WM_MOUSEWHEEL, delta);
+}
+
+void KeyDown(UINT vk)
+{
+    gf::ui::KeyInput(vk, true);
+}
+
+void KeyUp(UINT vk)
+{
+    gf::ui::KeyInput(vk, false);
+}
+
+void PressKey(UINT vk)
+{
+    KeyDown(vk);
+    KeyUp(vk);
+}
+
+void ResetInput()
+{
+    gf::ui::ResetInputState();
+}
+
+gf::Pixels WindowPixels(HWND hwnd)
+{
+    POINT origin{};
+    RECT client{};
+    cairo_surface_t* surface = gf::ui::WindowSurface(hwnd, &origin);
+    if (!surface || !GetClientRect(hwnd, &client) || origin.x < 0 || origin.y < 0)
+    {
+        if (surface)
+            cairo_surface_destroy(surface);
+        return {};
+    }
+    HDC dc = gf::CreateSurfaceDC(surface, POINT{0, 0}, nullptr);
+    cairo_surface_destroy(surface);
+    gf::Pixels all = gf::ReadPixels(dc);
+    DeleteDC(dc);
+    gf::Pixels px;
+    px.width = std::max(0, std::min<int>(client.right, all.width - origin.x));
+    px.height = std::max(0, std::min<int>(client.bottom, all.height - origin.y));
+    px.bgra.resize(size_t(px.width) * px.height * 4);
+    for (int y = 0; y < px.height; ++y)
+    {
+        const uint8_t* src = &all.bgra[(size_t(y + origin.y) * all.width + origin.x) * 4];
+        std::copy(src, src + size_t(px.width) * 4, &px.bgra[size_t(y) * px.width * 4]);
+    }
+    return px;
 }
 } // namespace gf::testing

@@ -8,6 +8,9 @@
 #include "platform/base/Types.h"
 #include "platform/ui/Window.h"
 
+#include <cairo.h>
+
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -48,6 +51,11 @@ struct WindowData
     std::u16string text;
     std::vector<BYTE> extra;
     bool destroying = false;
+    std::vector<HWND> children; // z-order, topmost first
+    std::vector<std::pair<std::u16string, HANDLE>> props;
+    cairo_surface_t* surface = nullptr; // top-level windows: what the window and its children draw on
+    cairo_region_t* update = nullptr;   // client coordinates; null when nothing waits to be painted
+    bool erase = false;                 // WM_ERASEBKGND due with the next BeginPaint
 };
 
 // A message sent from another thread, waiting for its owner thread.
@@ -92,6 +100,21 @@ struct UiState
     uintptr_t lastHwnd = 0;
     ATOM lastAtom = 0xC000;
     uint64_t lastTimerOrder = 0;
+    std::vector<HWND> topLevel; // z-order, topmost first
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    HWND trackLeave = nullptr; // window that gets WM_MOUSELEAVE when the mouse leaves it
+    HWND hover = nullptr;      // window the mouse was last over
+    POINT cursor{};            // screen coordinates
+    std::array<BYTE, 256> keys{};      // key state as the retrieved messages saw it (GetKeyState)
+    std::array<BYTE, 256> asyncKeys{}; // key state as input arrived (GetAsyncKeyState)
+    // The last button press, for double-clicks.
+    HWND lastClickWnd = nullptr;
+    UINT lastClickMsg = 0;
+    DWORD lastClickTime = 0;
+    POINT lastClickPt{};
+    bool lastClickWasDouble = false;
 };
 
 UiState& State();
@@ -104,4 +127,32 @@ std::shared_ptr<ThreadQueue> CurrentQueueLocked();
 uint64_t NextTimerDueLocked(const ThreadQueue& q);
 // Drops the window's timers and posted messages (lock held).
 void ForgetWindowLocked(HWND hwnd);
+
+// Window tree (lock held). A child's rect is in its parent's client coordinates,
+// a top-level window's in screen coordinates; the client area is the whole window.
+void LinkWindowLocked(WindowData& win);
+// Unlinks a dying window and clears focus, capture and the rest that name it;
+// what must be freed outside the lock is returned.
+struct WindowLeftovers
+{
+    cairo_surface_t* surface = nullptr;
+    cairo_region_t* update = nullptr;
+    ~WindowLeftovers();
+};
+void UnlinkWindowLocked(WindowData& win, WindowLeftovers& out);
+bool IsVisibleLocked(const WindowData& win);
+bool IsEnabledLocked(const WindowData& win);
+// The top-level ancestor (the window itself for a top-level window).
+std::shared_ptr<WindowData> TopLevelLocked(const WindowData& win);
+// Client origin in screen coordinates, and in its top-level's client coordinates.
+POINT ScreenOriginLocked(const WindowData& win);
+POINT TopOriginLocked(const WindowData& win);
+
+// Painting (lock held): the next window of the queue waiting for WM_PAINT, or null;
+// hwndFilter as in PeekMessage.
+HWND NextPaintWindowLocked(const ThreadQueue& q, HWND hwndFilter);
+// Key and button state for the retrieved message (lock held).
+void NoteRetrievedLocked(const MSG& msg);
+// Registers the GetDC hooks of the drawing layer once.
+void EnsurePaintHooks();
 } // namespace gf::ui

@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/UiState.h"
+#include "platform/ui/Paint.h"
 #include "platform/threads/Threads.h"
 #include "platform/threads/WaitHub.h"
 
@@ -109,9 +110,12 @@ void FinalDestroyTree(HWND hwnd)
     for (HWND child : WindowsWhere([hwnd](const WindowData& w) { return w.parent == hwnd; }))
         FinalDestroyTree(child);
     SendDirect(hwnd, WM_NCDESTROY, 0, 0);
+    WindowLeftovers leftovers;
     {
         std::lock_guard<std::mutex> lock(gf::wait::Mutex());
         ForgetWindowLocked(hwnd);
+        if (auto win = FindWindowLocked(hwnd))
+            UnlinkWindowLocked(*win, leftovers);
         State().windows.erase(hwnd);
     }
     gf::wait::NotifyAll();
@@ -216,7 +220,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         win->text = windowName ? windowName : u"";
         win->extra.assign(static_cast<size_t>(cls->second->wndExtra), 0);
         st.windows.emplace(win->hwnd, win);
+        LinkWindowLocked(*win);
     }
+    EnsurePaintHooks();
     HWND hwnd = win->hwnd;
     CREATESTRUCT cs{};
     cs.lpCreateParams = param;
@@ -242,7 +248,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         DestroyWindow(hwnd);
         return nullptr;
     }
-    return IsWindow(hwnd) ? hwnd : nullptr;
+    if (!IsWindow(hwnd))
+        return nullptr;
+    if (style & WS_VISIBLE)
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    return hwnd;
 }
 
 BOOL DestroyWindow(HWND hwnd)
@@ -304,6 +314,24 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
 {
+    if (index == GWL_STYLE || index == GWL_EXSTYLE)
+    {
+        // The window hears of the change before and after; it may alter the new value.
+        if (!IsWindow(hwnd))
+            return 0;
+        const WPARAM which = static_cast<WPARAM>(index);
+        STYLESTRUCT ss{static_cast<DWORD>(GetWindowLongPtr(hwnd, index)), static_cast<DWORD>(value)};
+        SendMessage(hwnd, WM_STYLECHANGING, which, reinterpret_cast<LPARAM>(&ss));
+        {
+            std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+            auto win = FindWindowLocked(hwnd);
+            if (!win)
+                return 0;
+            (index == GWL_STYLE ? win->style : win->exStyle) = ss.styleNew;
+        }
+        SendMessage(hwnd, WM_STYLECHANGED, which, reinterpret_cast<LPARAM>(&ss));
+        return static_cast<LONG_PTR>(ss.styleOld);
+    }
     std::lock_guard<std::mutex> lock(gf::wait::Mutex());
     auto win = FindWindowLocked(hwnd);
     if (!win)
@@ -329,14 +357,6 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
         old = static_cast<LONG_PTR>(win->id);
         win->id = static_cast<UINT_PTR>(value);
         return old;
-    case GWL_STYLE:
-        old = static_cast<LONG_PTR>(win->style);
-        win->style = static_cast<DWORD>(value);
-        return old;
-    case GWL_EXSTYLE:
-        old = static_cast<LONG_PTR>(win->exStyle);
-        win->exStyle = static_cast<DWORD>(value);
-        return old;
     case GWLP_USERDATA:
         old = win->userData;
         win->userData = value;
@@ -356,12 +376,57 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPA
     return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM)
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message)
     {
     case WM_NCCREATE:
         return TRUE;
+    case WM_SETTEXT:
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win)
+            return FALSE;
+        auto text = reinterpret_cast<LPCTSTR>(lParam);
+        win->text = text ? text : u"";
+        return TRUE;
+    }
+    case WM_GETTEXT:
+    {
+        auto buffer = reinterpret_cast<LPTSTR>(lParam);
+        if (!buffer || wParam == 0)
+            return 0;
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        size_t n = win ? std::min<size_t>(win->text.size(), wParam - 1) : 0;
+        if (n)
+            std::memcpy(buffer, win->text.data(), n * sizeof(TCHAR));
+        buffer[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        return win ? static_cast<LRESULT>(win->text.size()) : 0;
+    }
+    case WM_PAINT:
+    {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return EraseWithClassBrush(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+    {
+        // Unhandled wheel turns go up to the parent.
+        HWND parent = (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+        return parent ? SendMessage(parent, message, wParam, lParam) : 0;
+    }
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;

@@ -4,7 +4,11 @@
 // A window handle names an entry in one registry; IsWindow of a destroyed
 // handle is false and a handle is never reused while the program runs. Windows
 // belong to the thread that created them; messages for them are handled on
-// that thread (see Messages.h). Windows do not paint yet.
+// that thread (see Messages.h). Painting is in Paint.h, input in Input.h.
+//
+// A child's position is kept in its parent's client coordinates, a top-level
+// window's in screen coordinates. Windows have no non-client frame: the client
+// area is the whole window.
 
 #include "platform/base/Types.h"
 #include "platform/ui/Messages.h"
@@ -40,6 +44,19 @@ typedef WORD ATOM;
 #define WS_THICKFRAME 0x00040000L
 #define WS_GROUP 0x00020000L
 #define WS_TABSTOP 0x00010000L
+
+// Extended styles.
+#define WS_EX_DLGMODALFRAME 0x00000001L
+#define WS_EX_NOPARENTNOTIFY 0x00000004L
+#define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_ACCEPTFILES 0x00000010L
+#define WS_EX_TRANSPARENT 0x00000020L
+#define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_WINDOWEDGE 0x00000100L
+#define WS_EX_CLIENTEDGE 0x00000200L
+#define WS_EX_CONTROLPARENT 0x00010000L
+#define WS_EX_STATICEDGE 0x00020000L
+#define WS_EX_APPWINDOW 0x00040000L
 
 #define CW_USEDEFAULT ((int)0x80000000)
 
@@ -153,4 +170,202 @@ inline LRESULT DefWindowProcW(HWND h, UINT m, WPARAM w, LPARAM l)
 inline LRESULT CallWindowProcW(WNDPROC p, HWND h, UINT m, WPARAM w, LPARAM l)
 {
     return CallWindowProc(p, h, m, w, l);
+}
+
+struct STYLESTRUCT
+{
+    DWORD styleOld;
+    DWORD styleNew;
+};
+
+struct WINDOWPOS
+{
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    UINT flags;
+};
+typedef WINDOWPOS* LPWINDOWPOS;
+
+// GetWindow.
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+// GetAncestor.
+#define GA_PARENT 1
+#define GA_ROOT 2
+#define GA_ROOTOWNER 3
+
+// ShowWindow.
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+
+// SetWindowPos.
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+#define SWP_NOCOPYBITS 0x0100
+#define SWP_NOOWNERZORDER 0x0200
+#define SWP_NOSENDCHANGING 0x0400
+#define SWP_DRAWFRAME SWP_FRAMECHANGED
+#define SWP_NOREPOSITION SWP_NOOWNERZORDER
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)-1)
+#define HWND_NOTOPMOST ((HWND)-2)
+
+// WM_SIZE.
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+
+// WM_ACTIVATE.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
+// ChildWindowFromPointEx.
+#define CWP_ALL 0x0000
+#define CWP_SKIPINVISIBLE 0x0001
+#define CWP_SKIPDISABLED 0x0002
+#define CWP_SKIPTRANSPARENT 0x0004
+
+// GetSystemMetrics.
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CXDLGFRAME 7
+#define SM_CYDLGFRAME 8
+#define SM_CYVSCROLL 20
+#define SM_CXHSCROLL 21
+#define SM_CXICON 11
+#define SM_CYICON 12
+#define SM_CXCURSOR 13
+#define SM_CYCURSOR 14
+#define SM_CYMENU 15
+#define SM_CXFULLSCREEN 16
+#define SM_CYFULLSCREEN 17
+#define SM_MOUSEPRESENT 19
+#define SM_CXMIN 28
+#define SM_CYMIN 29
+#define SM_CXSIZE 30
+#define SM_CYSIZE 31
+#define SM_CXFRAME 32
+#define SM_CYFRAME 33
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
+#define SM_CXSMICON 49
+#define SM_CYSMICON 50
+#define SM_CXDRAG 68
+#define SM_CYDRAG 69
+#define SM_CXMAXIMIZED 61
+#define SM_CYMAXIMIZED 62
+#define SM_CMOUSEBUTTONS 43
+#define SM_SWAPBUTTON 23
+#define SM_CXVIRTUALSCREEN 78
+#define SM_CYVIRTUALSCREEN 79
+#define SM_CMONITORS 80
+
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
+
+// Tree and z-order. Children are kept topmost first; a new window goes on top
+// of its siblings (top-level windows: below any WS_EX_TOPMOST ones, unless it is one).
+HWND GetWindow(HWND hwnd, UINT cmd);
+HWND GetTopWindow(HWND hwnd); // null: the topmost top-level window
+HWND GetAncestor(HWND hwnd, UINT flags);
+BOOL IsChild(HWND parent, HWND hwnd);
+// Every descendant in z-order, each followed by its own descendants; stops when proc returns FALSE.
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
+// Top-level windows in z-order.
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
+HWND GetDlgItem(HWND parent, int id);
+int GetDlgCtrlID(HWND hwnd);
+
+// Visibility and enabling. ShowWindow returns whether the window was visible;
+// EnableWindow whether it was disabled, and sends WM_ENABLE on a change. A
+// disabled window loses the focus and the capture.
+BOOL ShowWindow(HWND hwnd, int cmd);
+BOOL IsWindowVisible(HWND hwnd); // the window and all its ancestors have WS_VISIBLE
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
+
+// Placement: WM_WINDOWPOSCHANGING (the window may change the WINDOWPOS), then
+// WM_WINDOWPOSCHANGED, WM_MOVE (client origin) and WM_SIZE (client size) for
+// what changed. x, y are parent client coordinates for a child.
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL BringWindowToTop(HWND hwnd);
+// Centres the window on its owner or parent (the screen without one).
+BOOL CenterWindow(HWND hwnd, HWND alternate = nullptr);
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect);
+BOOL GetWindowRect(HWND hwnd, LPRECT rect); // screen coordinates
+BOOL ClientToScreen(HWND hwnd, LPPOINT pt);
+BOOL ScreenToClient(HWND hwnd, LPPOINT pt);
+// From one window's client coordinates to another's (null: the screen).
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+// The deepest visible, enabled window under the screen point (a disabled child
+// gives its parent); null outside every window.
+HWND WindowFromPoint(POINT pt);
+// The child directly under the client point, or parent itself; null outside the parent.
+HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags);
+HWND ChildWindowFromPoint(HWND parent, POINT pt);
+
+// Activation: WM_ACTIVATE to the window losing it (WA_INACTIVE) and the one
+// gaining it; the active window takes the focus unless the focus is inside it.
+// Only top-level windows are activated (a child activates its top-level window).
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
+
+// Text through WM_SETTEXT / WM_GETTEXT / WM_GETTEXTLENGTH.
+BOOL SetWindowText(HWND hwnd, LPCTSTR text);
+int GetWindowText(HWND hwnd, LPTSTR buffer, int maxCount);
+int GetWindowTextLength(HWND hwnd);
+
+// Named properties; names compare exactly. RemoveProp returns the value.
+BOOL SetProp(HWND hwnd, LPCTSTR name, HANDLE data);
+HANDLE GetProp(HWND hwnd, LPCTSTR name);
+HANDLE RemoveProp(HWND hwnd, LPCTSTR name);
+
+int GetSystemMetrics(int index);
+
+inline BOOL SetWindowTextW(HWND h, LPCTSTR t)
+{
+    return SetWindowText(h, t);
+}
+inline int GetWindowTextW(HWND h, LPTSTR b, int n)
+{
+    return GetWindowText(h, b, n);
 }

@@ -1,0 +1,167 @@
+#pragma once
+// Mouse and keyboard input: capture, focus, key state and the entry points a
+// display back end (or a test) hands raw input to.
+//
+// A mouse event goes to the capture window, else to the deepest visible,
+// enabled window under the point (a disabled child passes it to its parent); the
+// wheel goes to the focus window. Coordinates are the target's client
+// coordinates, wParam carries the MK_ flags. A second press of the same button on
+// the same window within the double-click time and distance becomes a
+// double-click when the window's class has CS_DBLCLKS. Keys go to the focus
+// window (the active window when nothing has the focus).
+
+#include "platform/base/Types.h"
+#include "platform/ui/Messages.h"
+
+typedef short SHORT;
+
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(w) ((short)HIWORD(w))
+#define GET_KEYSTATE_WPARAM(w) (LOWORD(w))
+
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_CANCEL 0x03
+#define VK_MBUTTON 0x04
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_CLEAR 0x0C
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_PAUSE 0x13
+#define VK_CAPITAL 0x14
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_SNAPSHOT 0x2C
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_HELP 0x2F
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD1 0x61
+#define VK_NUMPAD2 0x62
+#define VK_NUMPAD3 0x63
+#define VK_NUMPAD4 0x64
+#define VK_NUMPAD5 0x65
+#define VK_NUMPAD6 0x66
+#define VK_NUMPAD7 0x67
+#define VK_NUMPAD8 0x68
+#define VK_NUMPAD9 0x69
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SEPARATOR 0x6C
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
+#define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
+#define VK_LCONTROL 0xA2
+#define VK_RCONTROL 0xA3
+#define VK_LMENU 0xA4
+#define VK_RMENU 0xA5
+#define VK_OEM_1 0xBA
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+
+#define MAPVK_VK_TO_VSC 0
+#define MAPVK_VSC_TO_VK 1
+#define MAPVK_VK_TO_CHAR 2
+#define MAPVK_VSC_TO_VK_EX 3
+
+#define TME_HOVER 0x00000001
+#define TME_LEAVE 0x00000002
+#define TME_QUERY 0x40000000
+#define TME_CANCEL 0x80000000
+#define HOVER_DEFAULT 0xFFFFFFFF
+
+struct TRACKMOUSEEVENT
+{
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+typedef TRACKMOUSEEVENT* LPTRACKMOUSEEVENT;
+
+// The window that gets all mouse input until released; WM_CAPTURECHANGED
+// (lParam: the new capture window) goes to the window that loses it.
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+
+// WM_KILLFOCUS (wParam: the new focus) to the old focus window, then
+// WM_SETFOCUS (wParam: the old one) to the new; activates the new one's
+// top-level window. Returns the old focus window.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+
+// TME_LEAVE: WM_MOUSELEAVE is posted once the mouse leaves the window (at once
+// when it is not over it). Hover tracking is not supported: FALSE.
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme);
+
+// Key state as of the last key or mouse message retrieved by the thread: high
+// bit set while down, low bit toggled by each press.
+SHORT GetKeyState(int vk);
+// Key state as the input arrived.
+SHORT GetAsyncKeyState(int vk);
+// Translates between virtual keys, scan codes and (unshifted, US layout) characters.
+UINT MapVirtualKey(UINT code, UINT mapType);
+BOOL GetCursorPos(LPPOINT pt);
+UINT GetDoubleClickTime();
+
+inline UINT MapVirtualKeyW(UINT c, UINT t)
+{
+    return MapVirtualKey(c, t);
+}
+
+namespace gf::ui
+{
+// Raw mouse input at a point of a top-level window (its client coordinates):
+// WM_MOUSEMOVE, WM_[LRM]BUTTONDOWN/UP, WM_MOUSEWHEEL/WM_MOUSEHWHEEL with `wheel`
+// as the signed delta.
+void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel = 0);
+// A raw key going down or up.
+void KeyInput(UINT vk, bool down);
+// Forgets the key and button state (tests start from all keys up).
+void ResetInputState();
+} // namespace gf::ui

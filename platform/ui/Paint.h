@@ -1,0 +1,69 @@
+#pragma once
+// Painting of windows. Each top-level window draws into its own surface; a child
+// draws into its top-level window's surface, clipped to its visible part: its
+// client area inside every ancestor, without its visible children when it has
+// WS_CLIPCHILDREN and without the visible siblings above it when it (or an
+// ancestor on the way) has WS_CLIPSIBLINGS.
+//
+// Invalidation adds to a window's update region; the window's thread is woken
+// (also when another thread invalidates) and gets WM_PAINT once nothing else
+// waits in its queue, parents before their children. BeginPaint sends
+// WM_ERASEBKGND when the invalidation asked for erasing, validates the window and
+// gives a device context clipped to what was invalid.
+
+#include "platform/base/Types.h"
+#include "platform/gdi/Win32Gdi.h"
+
+#include <cairo.h>
+
+struct PAINTSTRUCT
+{
+    HDC hdc;
+    BOOL fErase; // TRUE when the background still needs erasing (WM_ERASEBKGND returned 0)
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+typedef PAINTSTRUCT* LPPAINTSTRUCT;
+
+#define RDW_INVALIDATE 0x0001
+#define RDW_INTERNALPAINT 0x0002
+#define RDW_ERASE 0x0004
+#define RDW_VALIDATE 0x0008
+#define RDW_NOINTERNALPAINT 0x0010
+#define RDW_NOERASE 0x0020
+#define RDW_NOCHILDREN 0x0040
+#define RDW_ALLCHILDREN 0x0080
+#define RDW_UPDATENOW 0x0100
+#define RDW_ERASENOW 0x0200
+#define RDW_FRAME 0x0400
+#define RDW_NOFRAME 0x0800
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+
+// rect / region in client coordinates; both null: the whole client area.
+// Children are included with RDW_ALLCHILDREN, left out with RDW_NOCHILDREN, and
+// otherwise included unless the window has WS_CLIPCHILDREN. Hidden windows are
+// not invalidated. RDW_UPDATENOW / RDW_ERASENOW paint at once.
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+BOOL ValidateRgn(HWND hwnd, HRGN region);
+// Sends WM_PAINT at once to the window and its children that wait for painting.
+BOOL UpdateWindow(HWND hwnd);
+// The bounds of the update region (client coordinates); FALSE when it is empty.
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+
+namespace gf::ui
+{
+// Fills the client area with the class background brush; 1 when there is one.
+LRESULT EraseWithClassBrush(HWND hwnd, HDC dc);
+// Gives a top-level window a surface of its current size, keeping what it shows.
+void ResizeSurface(HWND hwnd);
+// The surface a window draws on and its client origin there; the surface is
+// referenced for the caller (null for a dead window).
+cairo_surface_t* WindowSurface(HWND hwnd, POINT* origin);
+} // namespace gf::ui

@@ -1,0 +1,833 @@
+// The window tree: z-order, visibility, enabling, placement, coordinates,
+// activation, text, properties and system metrics.
+
+#include "platform/ui/Window.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/UiState.h"
+#include "platform/gdi/SurfaceDC.h"
+#include "platform/gdi/Win32Gdi.h"
+#include "platform/threads/WaitHub.h"
+
+#include <algorithm>
+#include <utility>
+#include <cstring>
+
+namespace gf::ui
+{
+namespace
+{
+std::vector<HWND>& SiblingsLocked(const WindowData& win)
+{
+    if (win.parent)
+    {
+        if (auto p = FindWindowLocked(win.parent))
+            return p->children;
+    }
+    return State().topLevel;
+}
+
+bool IsTopmostLocked(HWND h)
+{
+    auto w = FindWindowLocked(h);
+    return w && (w->exStyle & WS_EX_TOPMOST);
+}
+
+// Puts the window into its sibling list: first, or (top-level) first below the topmost ones.
+void InsertOnTopLocked(WindowData& win)
+{
+    auto& list = SiblingsLocked(win);
+    auto at = list.begin();
+    if (!win.parent && !(win.exStyle & WS_EX_TOPMOST))
+        at = std::find_if(list.begin(), list.end(), [](HWND h) { return !IsTopmostLocked(h); });
+    list.insert(at, win.hwnd);
+}
+
+void RemoveFromSiblingsLocked(WindowData& win)
+{
+    std::erase(SiblingsLocked(win), win.hwnd);
+}
+
+bool IsChildLockedHelper(HWND parent, HWND hwnd)
+{
+    auto w = FindWindowLocked(hwnd);
+    while (w && w->parent)
+    {
+        if (w->parent == parent)
+            return true;
+        w = FindWindowLocked(w->parent);
+    }
+    return false;
+}
+
+bool Contains(const RECT& r, POINT p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+} // namespace
+
+WindowLeftovers::~WindowLeftovers()
+{
+    if (surface)
+        cairo_surface_destroy(surface);
+    if (update)
+        cairo_region_destroy(update);
+}
+
+void LinkWindowLocked(WindowData& win)
+{
+    InsertOnTopLocked(win);
+}
+
+void UnlinkWindowLocked(WindowData& win, WindowLeftovers& out)
+{
+    RemoveFromSiblingsLocked(win);
+    UiState& st = State();
+    for (HWND* h : {&st.active, &st.focus, &st.capture, &st.trackLeave, &st.hover, &st.lastClickWnd})
+    {
+        if (*h == win.hwnd)
+            *h = nullptr;
+    }
+    out.surface = std::exchange(win.surface, nullptr);
+    out.update = std::exchange(win.update, nullptr);
+}
+
+bool IsVisibleLocked(const WindowData& win)
+{
+    const WindowData* w = &win;
+    while (w)
+    {
+        if (!(w->style & WS_VISIBLE))
+            return false;
+        if (!w->parent)
+            return true;
+        auto p = FindWindowLocked(w->parent);
+        w = p.get();
+    }
+    return false;
+}
+
+bool IsEnabledLocked(const WindowData& win)
+{
+    return !(win.style & WS_DISABLED);
+}
+
+std::shared_ptr<WindowData> TopLevelLocked(const WindowData& win)
+{
+    auto w = FindWindowLocked(win.hwnd);
+    while (w && w->parent)
+    {
+        auto p = FindWindowLocked(w->parent);
+        if (!p)
+            break;
+        w = p;
+    }
+    return w;
+}
+
+POINT TopOriginLocked(const WindowData& win)
+{
+    POINT o{0, 0};
+    const WindowData* w = &win;
+    std::shared_ptr<WindowData> hold;
+    while (w && w->parent)
+    {
+        o.x += w->rect.left;
+        o.y += w->rect.top;
+        hold = FindWindowLocked(w->parent);
+        w = hold.get();
+    }
+    return o;
+}
+
+POINT ScreenOriginLocked(const WindowData& win)
+{
+    POINT o = TopOriginLocked(win);
+    if (auto top = TopLevelLocked(win))
+    {
+        o.x += top->rect.left;
+        o.y += top->rect.top;
+    }
+    return o;
+}
+} // namespace gf::ui
+
+using namespace gf::ui;
+
+namespace
+{
+using Lock = std::lock_guard<std::mutex>;
+
+// The deepest window at a client point of `win`, descending into children that pass `ok`.
+HWND DeepestLocked(const WindowData& win, POINT pt, bool (*ok)(const WindowData&))
+{
+    for (HWND c : win.children)
+    {
+        auto child = FindWindowLocked(c);
+        if (!child || !ok(*child) || !Contains(child->rect, pt))
+            continue;
+        return DeepestLocked(*child, POINT{pt.x - child->rect.left, pt.y - child->rect.top}, ok);
+    }
+    return win.hwnd;
+}
+
+bool VisibleAndEnabled(const WindowData& w)
+{
+    return (w.style & WS_VISIBLE) && !(w.style & WS_DISABLED);
+}
+
+void EnumTree(HWND parent, std::vector<HWND>& out)
+{
+    std::vector<HWND> kids;
+    {
+        Lock lock(gf::wait::Mutex());
+        if (auto w = FindWindowLocked(parent))
+            kids = w->children;
+    }
+    for (HWND k : kids)
+    {
+        out.push_back(k);
+        EnumTree(k, out);
+    }
+}
+} // namespace
+
+namespace gf::ui
+{
+HWND DeepestTargetLocked(const WindowData& top, POINT clientPt)
+{
+    return DeepestLocked(top, clientPt, VisibleAndEnabled);
+}
+} // namespace gf::ui
+
+HWND GetWindow(HWND hwnd, UINT cmd)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win)
+        return nullptr;
+    if (cmd == GW_OWNER)
+        return win->owner;
+    if (cmd == GW_CHILD)
+        return win->children.empty() ? nullptr : win->children.front();
+    const auto& list = SiblingsLocked(*win);
+    auto it = std::find(list.begin(), list.end(), hwnd);
+    if (it == list.end())
+        return nullptr;
+    switch (cmd)
+    {
+    case GW_HWNDFIRST:
+        return list.front();
+    case GW_HWNDLAST:
+        return list.back();
+    case GW_HWNDNEXT:
+        return it + 1 == list.end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+        return it == list.begin() ? nullptr : *(it - 1);
+    default:
+        return nullptr;
+    }
+}
+
+HWND GetTopWindow(HWND hwnd)
+{
+    if (hwnd)
+        return GetWindow(hwnd, GW_CHILD);
+    Lock lock(gf::wait::Mutex());
+    return State().topLevel.empty() ? nullptr : State().topLevel.front();
+}
+
+HWND GetAncestor(HWND hwnd, UINT flags)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win)
+        return nullptr;
+    switch (flags)
+    {
+    case GA_PARENT:
+        return win->parent;
+    case GA_ROOT:
+        return TopLevelLocked(*win)->hwnd;
+    case GA_ROOTOWNER:
+    {
+        auto w = TopLevelLocked(*win);
+        while (w->owner)
+        {
+            auto o = FindWindowLocked(w->owner);
+            if (!o)
+                break;
+            w = TopLevelLocked(*o);
+        }
+        return w->hwnd;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+BOOL IsChild(HWND parent, HWND hwnd)
+{
+    Lock lock(gf::wait::Mutex());
+    return IsChildLockedHelper(parent, hwnd) ? TRUE : FALSE;
+}
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam)
+{
+    if (!proc)
+        return FALSE;
+    std::vector<HWND> all;
+    EnumTree(parent, all);
+    for (HWND h : all)
+    {
+        // Windows destroyed by an earlier call are skipped.
+        if (IsWindow(h) && !proc(h, lParam))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
+{
+    if (!proc)
+        return FALSE;
+    std::vector<HWND> tops;
+    {
+        Lock lock(gf::wait::Mutex());
+        tops = State().topLevel;
+    }
+    for (HWND h : tops)
+    {
+        if (IsWindow(h) && !proc(h, lParam))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+HWND GetDlgItem(HWND parent, int id)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(parent);
+    if (!win)
+        return nullptr;
+    for (HWND c : win->children)
+    {
+        auto child = FindWindowLocked(c);
+        if (child && child->id == static_cast<UINT_PTR>(id))
+            return c;
+    }
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd)
+{
+    return static_cast<int>(GetWindowLongPtr(hwnd, GWLP_ID));
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd)
+{
+    DWORD style;
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win)
+            return FALSE;
+        style = win->style;
+    }
+    const bool wasVisible = (style & WS_VISIBLE) != 0;
+    const bool show = cmd != SW_HIDE;
+    UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+    if (cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWMINNOACTIVE || cmd == SW_HIDE)
+        flags |= SWP_NOACTIVATE;
+    if (show != wasVisible)
+        SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
+    {
+        Lock lock(gf::wait::Mutex());
+        if (auto win = FindWindowLocked(hwnd))
+        {
+            win->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+            if (cmd == SW_SHOWMAXIMIZED)
+                win->style |= WS_MAXIMIZE;
+            else if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE)
+                win->style |= WS_MINIMIZE;
+        }
+    }
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    return win && IsVisibleLocked(*win) ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable)
+{
+    bool wasDisabled;
+    bool dropFocus = false, dropCapture = false;
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win)
+            return FALSE;
+        wasDisabled = (win->style & WS_DISABLED) != 0;
+        if (wasDisabled == !enable)
+            return wasDisabled;
+        if (enable)
+            win->style &= ~WS_DISABLED;
+        else
+            win->style |= WS_DISABLED;
+        UiState& st = State();
+        dropFocus = !enable && st.focus && (st.focus == hwnd || IsChildLockedHelper(hwnd, st.focus));
+        dropCapture = !enable && st.capture == hwnd;
+    }
+    if (dropFocus)
+        SetFocus(nullptr);
+    if (dropCapture)
+        ReleaseCapture();
+    SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    return win && IsEnabledLocked(*win) ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd)
+{
+    return (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd)
+{
+    return (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZE) ? TRUE : FALSE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
+    RECT before;
+    DWORD style;
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win)
+            return FALSE;
+        before = win->rect;
+        style = win->style;
+        if (flags & SWP_NOMOVE)
+        {
+            wp.x = before.left;
+            wp.y = before.top;
+        }
+        if (flags & SWP_NOSIZE)
+        {
+            wp.cx = before.right - before.left;
+            wp.cy = before.bottom - before.top;
+        }
+    }
+    const bool showing = (flags & SWP_SHOWWINDOW) && !(style & WS_VISIBLE);
+    const bool hiding = (flags & SWP_HIDEWINDOW) && (style & WS_VISIBLE);
+    if (!(wp.flags & SWP_NOSENDCHANGING))
+        SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+    wp.cx = std::max(wp.cx, 0);
+    wp.cy = std::max(wp.cy, 0);
+    const RECT after{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+    const bool moved = after.left != before.left || after.top != before.top;
+    const bool sized = (after.right - after.left) != (before.right - before.left) ||
+                       (after.bottom - after.top) != (before.bottom - before.top);
+    HWND parent = nullptr;
+    bool wasVisible = false;
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win)
+            return FALSE;
+        wasVisible = IsVisibleLocked(*win);
+        parent = win->parent;
+        win->rect = after;
+        if (showing)
+            win->style |= WS_VISIBLE;
+        if (hiding)
+            win->style &= ~WS_VISIBLE;
+        if (!(wp.flags & SWP_NOZORDER))
+        {
+            const HWND insert = wp.hwndInsertAfter;
+            if (!win->parent && insert == HWND_TOPMOST)
+                win->exStyle |= WS_EX_TOPMOST;
+            else if (!win->parent && insert == HWND_NOTOPMOST)
+                win->exStyle &= ~WS_EX_TOPMOST;
+            RemoveFromSiblingsLocked(*win);
+            auto& list = SiblingsLocked(*win);
+            if (insert == HWND_BOTTOM)
+                list.push_back(hwnd);
+            else if (insert == HWND_TOP || insert == HWND_TOPMOST || insert == HWND_NOTOPMOST)
+                InsertOnTopLocked(*win);
+            else
+            {
+                auto it = std::find(list.begin(), list.end(), insert);
+                list.insert(it == list.end() ? list.begin() : it + 1, hwnd);
+            }
+        }
+    }
+    ResizeSurface(hwnd);
+    const bool redraw = !(wp.flags & SWP_NOREDRAW);
+    if (redraw && (moved || sized || showing || hiding || !(wp.flags & SWP_NOZORDER) ||
+                   (wp.flags & SWP_FRAMECHANGED)))
+    {
+        // What the window covered before and covers now is painted again.
+        if (parent && wasVisible)
+        {
+            InvalidateRect(parent, &before, TRUE);
+        }
+        if (IsWindowVisible(hwnd))
+        {
+            if (parent)
+                InvalidateRect(parent, &after, TRUE);
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        }
+    }
+    if (hiding)
+    {
+        Lock lock(gf::wait::Mutex());
+        UiState& st = State();
+        // A hidden window keeps no capture and no mouse tracking.
+        if (st.capture == hwnd)
+            st.capture = nullptr;
+        if (st.trackLeave == hwnd)
+            st.trackLeave = nullptr;
+    }
+    if (showing && !parent && !(wp.flags & SWP_NOACTIVATE))
+        SetActiveWindow(hwnd);
+    SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+    if (moved)
+        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(after.left, after.top));
+    if (sized)
+        SendMessage(hwnd, WM_SIZE, (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                    MAKELPARAM(after.right - after.left, after.bottom - after.top));
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
+{
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL BringWindowToTop(HWND hwnd)
+{
+    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL CenterWindow(HWND hwnd, HWND alternate)
+{
+    RECT me, area;
+    if (!GetWindowRect(hwnd, &me))
+        return FALSE;
+    HWND around = alternate ? alternate : GetParent(hwnd);
+    if (!around || !GetWindowRect(around, &area))
+        area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const int w = me.right - me.left, h = me.bottom - me.top;
+    POINT p{area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2};
+    if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)
+        ScreenToClient(GetParent(hwnd), &p);
+    return SetWindowPos(hwnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win || !rect)
+        return FALSE;
+    *rect = RECT{0, 0, win->rect.right - win->rect.left, win->rect.bottom - win->rect.top};
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win || !rect)
+        return FALSE;
+    POINT o = ScreenOriginLocked(*win);
+    *rect = RECT{o.x, o.y, o.x + win->rect.right - win->rect.left, o.y + win->rect.bottom - win->rect.top};
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
+{
+    POINT a{0, 0}, b{0, 0};
+    {
+        Lock lock(gf::wait::Mutex());
+        auto f = from ? FindWindowLocked(from) : nullptr;
+        auto t = to ? FindWindowLocked(to) : nullptr;
+        if ((from && !f) || (to && !t))
+            return 0;
+        if (f)
+            a = ScreenOriginLocked(*f);
+        if (t)
+            b = ScreenOriginLocked(*t);
+    }
+    const int dx = a.x - b.x, dy = a.y - b.y;
+    for (UINT i = 0; points && i < count; ++i)
+    {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return MAKELONG(static_cast<WORD>(static_cast<short>(dx)), static_cast<WORD>(static_cast<short>(dy)));
+}
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT pt)
+{
+    if (!pt || !IsWindow(hwnd))
+        return FALSE;
+    MapWindowPoints(hwnd, nullptr, pt, 1);
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT pt)
+{
+    if (!pt || !IsWindow(hwnd))
+        return FALSE;
+    MapWindowPoints(nullptr, hwnd, pt, 1);
+    return TRUE;
+}
+
+HWND WindowFromPoint(POINT pt)
+{
+    Lock lock(gf::wait::Mutex());
+    for (HWND h : State().topLevel)
+    {
+        auto top = FindWindowLocked(h);
+        if (!top || !(top->style & WS_VISIBLE) || !Contains(top->rect, pt))
+            continue;
+        return DeepestLocked(*top, POINT{pt.x - top->rect.left, pt.y - top->rect.top}, VisibleAndEnabled);
+    }
+    return nullptr;
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(parent);
+    if (!win)
+        return nullptr;
+    const RECT client{0, 0, win->rect.right - win->rect.left, win->rect.bottom - win->rect.top};
+    if (!Contains(client, pt))
+        return nullptr;
+    for (HWND c : win->children)
+    {
+        auto child = FindWindowLocked(c);
+        if (!child || !Contains(child->rect, pt))
+            continue;
+        if ((flags & CWP_SKIPINVISIBLE) && !(child->style & WS_VISIBLE))
+            continue;
+        if ((flags & CWP_SKIPDISABLED) && (child->style & WS_DISABLED))
+            continue;
+        if ((flags & CWP_SKIPTRANSPARENT) && (child->exStyle & WS_EX_TRANSPARENT))
+            continue;
+        return c;
+    }
+    return parent;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT pt)
+{
+    return ChildWindowFromPointEx(parent, pt, CWP_ALL);
+}
+
+HWND SetActiveWindow(HWND hwnd)
+{
+    HWND old;
+    HWND top = hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
+    if (hwnd && !top)
+        return nullptr;
+    {
+        Lock lock(gf::wait::Mutex());
+        old = State().active;
+        if (old == top)
+            return old;
+        State().active = top;
+        if (top)
+        {
+            // The active window goes on top of its z-order group.
+            if (auto win = FindWindowLocked(top))
+            {
+                RemoveFromSiblingsLocked(*win);
+                InsertOnTopLocked(*win);
+            }
+        }
+    }
+    if (old)
+        SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(top));
+    if (top)
+    {
+        SendMessage(top, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
+        HWND focus = GetFocus();
+        if (GetActiveWindow() == top && focus != top && !IsChild(top, focus))
+            SetFocus(top);
+    }
+    return old;
+}
+
+HWND GetActiveWindow()
+{
+    Lock lock(gf::wait::Mutex());
+    return State().active;
+}
+
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    if (!IsWindow(hwnd))
+        return FALSE;
+    SetActiveWindow(hwnd);
+    return TRUE;
+}
+
+HWND GetForegroundWindow()
+{
+    return GetActiveWindow();
+}
+
+BOOL SetWindowText(HWND hwnd, LPCTSTR text)
+{
+    if (!IsWindow(hwnd))
+        return FALSE;
+    return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+int GetWindowText(HWND hwnd, LPTSTR buffer, int maxCount)
+{
+    if (!buffer || maxCount <= 0)
+        return 0;
+    buffer[0] = 0;
+    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount),
+                                        reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLength(HWND hwnd)
+{
+    return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+namespace
+{
+using PropList = std::vector<std::pair<std::u16string, HANDLE>>;
+
+// The window's property list and the named entry in it (end when missing); null list for a dead window.
+std::pair<PropList*, PropList::iterator> FindPropLocked(HWND hwnd, LPCTSTR name)
+{
+    auto win = FindWindowLocked(hwnd);
+    if (!win || !name)
+        return {nullptr, {}};
+    auto& list = win->props;
+    return {&list, std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == name; })};
+}
+} // namespace
+
+BOOL SetProp(HWND hwnd, LPCTSTR name, HANDLE data)
+{
+    Lock lock(gf::wait::Mutex());
+    auto [list, it] = FindPropLocked(hwnd, name);
+    if (!list)
+        return FALSE;
+    if (it != list->end())
+        it->second = data;
+    else
+        list->emplace_back(name, data);
+    return TRUE;
+}
+
+HANDLE GetProp(HWND hwnd, LPCTSTR name)
+{
+    Lock lock(gf::wait::Mutex());
+    auto [list, it] = FindPropLocked(hwnd, name);
+    return list && it != list->end() ? it->second : nullptr;
+}
+
+HANDLE RemoveProp(HWND hwnd, LPCTSTR name)
+{
+    Lock lock(gf::wait::Mutex());
+    auto [list, it] = FindPropLocked(hwnd, name);
+    if (!list || it == list->end())
+        return nullptr;
+    HANDLE v = it->second;
+    list->erase(it);
+    return v;
+}
+
+int GetSystemMetrics(int index)
+{
+    HDC screen = GetDC(nullptr);
+    const int w = screen ? GetDeviceCaps(screen, HORZRES) : 1920;
+    const int h = screen ? GetDeviceCaps(screen, VERTRES) : 1080;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    switch (index)
+    {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+    case SM_CXMAXIMIZED:
+    case SM_CXVIRTUALSCREEN:
+        return w;
+    case SM_CYSCREEN:
+    case SM_CYFULLSCREEN:
+    case SM_CYMAXIMIZED:
+    case SM_CYVIRTUALSCREEN:
+        return h;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+        return 17;
+    case SM_CYCAPTION:
+        return 23;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return 4;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+        return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
+    case SM_CYMENU:
+        return 20;
+    case SM_CXSIZE:
+    case SM_CYSIZE:
+        return 18;
+    case SM_CXMIN:
+        return 112;
+    case SM_CYMIN:
+        return 27;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+        return 4;
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+        return 4;
+    case SM_MOUSEPRESENT:
+    case SM_CMONITORS:
+        return 1;
+    case SM_CMOUSEBUTTONS:
+        return 3;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,202 @@
+#include "ProbeWindow.h"
+#include "platform/threads/Threads.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using probe::Log;
+using probe::MessagesOf;
+
+constexpr COLORREF kRed = RGB(200, 0, 0), kGreen = RGB(0, 200, 0), kBlue = RGB(0, 0, 200),
+                   kGrey = RGB(90, 90, 90), kWhite = RGB(255, 255, 255), kYellow = RGB(220, 220, 0);
+
+class Paint : public probe::Fixture
+{
+protected:
+    // A 100 x 100 top-level window with children A (10,10)-(50,50) and B (50,50)-(90,90).
+    void MakeTree(DWORD topStyle = WS_VISIBLE)
+    {
+        top = Make(nullptr, {0, 0, 100, 100}, topStyle);
+        a = Make(top, {10, 10, 50, 50});
+        b = Make(top, {50, 50, 90, 90});
+        probe::SetColours(top, kGrey, kWhite);
+        probe::SetColours(a, kGrey, kRed);
+        probe::SetColours(b, kGrey, kGreen);
+    }
+    HWND top = nullptr, a = nullptr, b = nullptr;
+};
+
+TEST_F(Paint, NewWindowsArePaintedParentFirstOnceTheQueueIsEmpty)
+{
+    MakeTree();
+    EXPECT_TRUE(MessagesOf(top, {WM_PAINT, WM_ERASEBKGND}).empty()) << "nothing is painted before the loop runs";
+    gf::testing::RunUntilIdle();
+    std::vector<std::pair<HWND, UINT>> paints;
+    for (const auto& s : Log())
+    {
+        if (s.message == WM_PAINT || s.message == WM_ERASEBKGND)
+            paints.emplace_back(s.hwnd, s.message);
+    }
+    // Children are on top of each other newest first; each window erases before it paints.
+    const std::vector<std::pair<HWND, UINT>> want = {{top, WM_PAINT}, {top, WM_ERASEBKGND}, {b, WM_PAINT},
+                                                     {b, WM_ERASEBKGND}, {a, WM_PAINT}, {a, WM_ERASEBKGND}};
+    EXPECT_EQ(paints, want);
+    const gf::Pixels px = gf::testing::WindowPixels(top);
+    ASSERT_EQ(px.width, 100);
+    EXPECT_EQ(px.At(5, 5), kWhite);
+    EXPECT_EQ(px.At(20, 20), kRed);
+    EXPECT_EQ(px.At(70, 70), kGreen);
+    EXPECT_EQ(gf::testing::WindowPixels(a).At(0, 0), kRed);
+}
+
+TEST_F(Paint, InvalidatingAChildRepaintsOnlyItEraseFirst)
+{
+    MakeTree();
+    gf::testing::RunUntilIdle();
+    Log().clear();
+    probe::SetColours(a, kYellow, kBlue);
+    RECT part{0, 0, 20, 20};
+    InvalidateRect(a, &part, TRUE);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(MessagesOf(a), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+    EXPECT_TRUE(MessagesOf(top).empty());
+    EXPECT_TRUE(MessagesOf(b).empty());
+    const gf::Pixels px = gf::testing::WindowPixels(top);
+    EXPECT_EQ(px.At(15, 15), kBlue) << "painted over the erased background";
+    EXPECT_EQ(px.At(40, 40), kRed) << "outside the invalid part the child keeps its pixels";
+    EXPECT_EQ(px.At(5, 5), kWhite);
+    EXPECT_EQ(px.At(70, 70), kGreen);
+}
+
+TEST_F(Paint, InvalidatingWithoutEraseSkipsTheBackground)
+{
+    MakeTree();
+    gf::testing::RunUntilIdle();
+    Log().clear();
+    InvalidateRect(b, nullptr, FALSE);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(MessagesOf(b), (std::vector<UINT>{WM_PAINT}));
+}
+
+TEST_F(Paint, AHiddenChildIsNotPainted)
+{
+    top = Make(nullptr, {0, 0, 100, 100});
+    HWND hidden = Make(top, {10, 10, 50, 50}, 0);
+    probe::SetColours(top, kGrey, kWhite);
+    probe::SetColours(hidden, kGrey, kRed);
+    gf::testing::RunUntilIdle();
+    InvalidateRect(top, nullptr, TRUE);
+    InvalidateRect(hidden, nullptr, TRUE);
+    gf::testing::RunUntilIdle();
+    EXPECT_TRUE(MessagesOf(hidden, {WM_PAINT, WM_ERASEBKGND}).empty());
+    EXPECT_EQ(gf::testing::WindowPixels(top).At(20, 20), kWhite);
+    ShowWindow(hidden, SW_SHOW);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(MessagesOf(hidden, {WM_PAINT}).size(), 1u);
+    EXPECT_EQ(gf::testing::WindowPixels(top).At(20, 20), kRed);
+}
+
+TEST_F(Paint, ClipChildrenKeepsTheParentOffItsChildren)
+{
+    for (bool clip : {false, true})
+    {
+        SCOPED_TRACE(clip);
+        MakeTree(WS_VISIBLE | (clip ? WS_CLIPCHILDREN : 0));
+        gf::testing::RunUntilIdle();
+        Log().clear();
+        // The parent draws over its whole client area through GetDC.
+        HDC dc = GetDC(top);
+        probe::Fill(dc, top, kBlue);
+        ReleaseDC(top, dc);
+        const gf::Pixels px = gf::testing::WindowPixels(top);
+        EXPECT_EQ(px.At(5, 5), kBlue);
+        EXPECT_EQ(px.At(20, 20), clip ? kRed : kBlue);
+        DestroyWindow(top);
+    }
+}
+
+TEST_F(Paint, ClipSiblingsKeepsALowerSiblingOffTheOnesAbove)
+{
+    for (DWORD style : {0ul, static_cast<unsigned long>(WS_CLIPSIBLINGS)})
+    {
+        SCOPED_TRACE(style);
+        top = Make(nullptr, {0, 0, 100, 100});
+        HWND lower = Make(top, {0, 0, 60, 60}, WS_VISIBLE | style);
+        HWND upper = Make(top, {40, 40, 100, 100}, WS_VISIBLE | style); // newer, so on top
+        probe::SetColours(top, kGrey, kWhite);
+        probe::SetColours(lower, kGrey, kRed);
+        probe::SetColours(upper, kGrey, kGreen);
+        gf::testing::RunUntilIdle();
+        HDC dc = GetDC(lower);
+        probe::Fill(dc, lower, kBlue);
+        ReleaseDC(lower, dc);
+        const gf::Pixels px = gf::testing::WindowPixels(top);
+        EXPECT_EQ(px.At(10, 10), kBlue);
+        EXPECT_EQ(px.At(50, 50), style ? kGreen : kBlue);
+        EXPECT_EQ(px.At(70, 70), kGreen) << "outside the lower sibling";
+        DestroyWindow(top);
+    }
+}
+
+TEST_F(Paint, PaintAndTimerComeOnlyWhenNothingElseWaits)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    top = Make(nullptr, {0, 0, 50, 50});
+    gf::testing::RunUntilIdle();
+    Log().clear();
+    SetTimer(top, 7, 10, nullptr);
+    clock.Advance(20);
+    InvalidateRect(top, nullptr, FALSE);
+    PostMessage(top, WM_USER + 1, 0, 0);
+    PostMessage(top, WM_USER + 2, 0, 0);
+    gf::testing::RunUntilIdle(4);
+    EXPECT_EQ(MessagesOf(top), (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT, WM_TIMER}));
+    KillTimer(top, 7);
+}
+
+TEST_F(Paint, ValidateDropsThePaintAndUpdateWindowPaintsAtOnce)
+{
+    MakeTree();
+    gf::testing::RunUntilIdle();
+    Log().clear();
+    InvalidateRect(a, nullptr, TRUE);
+    RECT r;
+    EXPECT_TRUE(GetUpdateRect(a, &r, FALSE));
+    EXPECT_EQ(r.right, 40);
+    ValidateRect(a, nullptr);
+    EXPECT_FALSE(GetUpdateRect(a, &r, FALSE));
+    gf::testing::RunUntilIdle();
+    EXPECT_TRUE(Log().empty());
+    InvalidateRect(b, nullptr, TRUE);
+    UpdateWindow(top);
+    EXPECT_EQ(MessagesOf(b), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+}
+
+TEST_F(Paint, InvalidationFromAnotherThreadWakesTheOwner)
+{
+    top = Make(nullptr, {0, 0, 50, 50});
+    gf::testing::RunUntilIdle();
+    const DWORD me = GetCurrentThreadId();
+    std::atomic<bool> woke{false};
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        InvalidateRect(top, nullptr, TRUE);
+        // Unblocks the owner should it not wake, so that the test fails instead of hanging.
+        for (int i = 0; i < 200 && !woke; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!woke)
+            PostThreadMessage(me, WM_USER + 9, 0, 0);
+    });
+    MSG msg;
+    ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
+    woke = true;
+    other.join();
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    EXPECT_EQ(msg.hwnd, top);
+    DispatchMessage(&msg);
+}
+} // namespace
