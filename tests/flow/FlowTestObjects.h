@@ -152,7 +152,7 @@ public:
             CreateWindowEx(0, u"GfFlowTestNotify", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         SetWindowLongPtr(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    ~NotifyWindow() override { DestroyWindow(m_hWnd); }
+    ~NotifyWindow() override { ::DestroyWindow(m_hWnd); }
 
     std::vector<Note> notes;
     std::function<void(const Note&)> onNote;
@@ -169,7 +169,7 @@ private:
                 self->onNote(note);
             return 0;
         }
-        return DefWindowProc(h, m, w, l);
+        return ::DefWindowProc(h, m, w, l);
     }
 };
 
