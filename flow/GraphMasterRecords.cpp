@@ -227,7 +227,6 @@ int CGraphMaster::Paste(CMemFile* file, int x, int y)
     int maxId = 0;
     for (CGraphNode* node : m_Nodes)
         maxId = std::max(maxId, node->m_nID);
-    ClearMultiSelection();
     m_bChanged = 1;
     if (!file)
         return 1;
@@ -273,6 +272,7 @@ int CGraphMaster::Paste(CMemFile* file, int x, int y)
         throw;
     }
 
+    ClearMultiSelection();
     for (auto& node : nodes)
     {
         m_nNextID = std::max(m_nNextID, node->m_nID);

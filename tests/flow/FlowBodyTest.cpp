@@ -214,6 +214,65 @@ TEST_F(FlowRecords, PublishedParametersFollowTheList)
     EXPECT_EQ(a->GetParamRecord(0)->bPublished, 0) << "no Parameters Group: no published parameters";
 }
 
+TEST_F(FlowRecords, GroupBookkeeping)
+{
+    CGraphMaster flow;
+    EXPECT_EQ(flow.NewGroupId(), 1);
+    flow.AddGroup(9); // no members: does not count for new ids
+    AddData(flow, 3, 100, 100, 0, 4);
+    CGraphNode* pin = flow.CreateNode(NODE_PIN, 1);
+    pin->m_nX = 400;
+    pin->m_nY = 50;
+    pin->m_nWidth = 21;
+    pin->m_nHeight = 30;
+    pin->m_nGroup = 4;
+    flow.AddNode(pin);
+    EXPECT_EQ(flow.NewGroupId(), 5);
+
+    CRect rect;
+    EXPECT_EQ(flow.GetGroupRect(4, rect), 0) << "no group record yet";
+    EXPECT_TRUE(rect.IsRectEmpty());
+    flow.RepairGroups();
+    ASSERT_EQ(flow.m_Groups.GetSize(), 2);
+    EXPECT_EQ(flow.m_Groups[1]->GetName(), u"Group 4");
+    EXPECT_EQ(flow.m_Groups[1]->m_Params.GetLabel(0), u"Group 4");
+
+    // The pin counts with a strip at its centre only.
+    EXPECT_EQ(flow.GetGroupRect(4, rect), 3);
+    EXPECT_EQ(rect, CRect(100, 50, 400 + 21 - 10 + 1, 150));
+    flow.m_Groups[1]->m_bHasMask = 1;
+    flow.GetGroupRect(4, rect);
+    EXPECT_EQ(rect.bottom, 156);
+    pin->m_bInBlackBox = 1;
+    EXPECT_EQ(flow.GetGroupRect(4, rect), 3);
+    EXPECT_EQ(rect, CRect(100, 100, 200, 156));
+
+    flow.m_nCurrentGroup = 4;
+    flow.FindNode(1)->m_nGroup = 4;
+    EXPECT_TRUE(flow.MarkGroupMembers());
+    EXPECT_EQ(flow.IsMarked(1), 0) << "the Main Image is never marked";
+    EXPECT_EQ(flow.IsMarked(3), 1);
+    flow.FindNode(1)->m_nGroup = 0;
+
+    // One empty group per call; a removed open group closes.
+    flow.AddGroup(11);
+    flow.m_nOpenGroup = 9;
+    flow.RemoveEmptyGroups();
+    EXPECT_EQ(flow.m_nOpenGroup, 0);
+    ASSERT_EQ(flow.m_Groups.GetSize(), 2);
+    EXPECT_EQ(flow.m_Groups[1]->m_nID, 11);
+    flow.RemoveEmptyGroups();
+    EXPECT_EQ(flow.m_Groups.GetSize(), 1);
+
+    flow.AddGroup(4);
+    flow.AddGroup(4);
+    flow.RemoveDuplicateGroup();
+    EXPECT_EQ(flow.m_Groups.GetSize(), 2);
+    EXPECT_EQ(flow.m_nCurrentGroup, 0);
+    flow.RemoveDuplicateGroup();
+    EXPECT_EQ(flow.m_Groups.GetSize(), 1);
+}
+
 // --- Damaged bodies ---
 
 TEST_F(FlowRecords, DamagedBodyLeavesTheFlowUnchanged)
@@ -405,6 +464,7 @@ TEST_F(FlowRecords, DamagedPasteBufferChangesNothing)
     flow.FindNode(3)->m_bMultiSelected = flow.FindNode(4)->m_bMultiSelected = 1;
     CMemFile buffer;
     flow.CopySelection(&buffer);
+    flow.FindNode(4)->m_bMultiSelected = 1;
     std::vector<BYTE> bytes(static_cast<size_t>(buffer.GetLength()));
     buffer.SeekToBegin();
     buffer.Read(bytes.data(), static_cast<UINT>(bytes.size()));
