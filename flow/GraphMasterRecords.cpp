@@ -72,6 +72,55 @@ void LeaveBlackBox(CGraphNode* node)
     node->m_bShownInDevice = 0;
 }
 
+// The marked objects: the union of their boxes, the smallest id, their number
+// and the group of the last marked member of a group.
+struct MarkedSet
+{
+    CRect box;
+    int smallest = INT_MAX;
+    int count = 0;
+    int groupId = 0;
+};
+
+MarkedSet GetMarkedSet(const CArray<CGraphNode*, CGraphNode*>& nodes)
+{
+    MarkedSet set;
+    for (CGraphNode* node : nodes)
+    {
+        if (!node->m_bMarked)
+            continue;
+        Unite(set.box, BoxOf(node), set.count == 0);
+        set.smallest = std::min(set.smallest, node->m_nID);
+        if (node->m_nGroup)
+            set.groupId = node->m_nGroup;
+        ++set.count;
+    }
+    return set;
+}
+
+// Type id and record of a marked object, relative to the set; links from
+// outside the set are dropped.
+void StoreMarkedEntry(const CGraphMaster& flow, CArchive& ar, CGraphNode* node, const MarkedSet& set)
+{
+    ar << node->m_nType;
+    node->m_bMultiSelected = 0;
+    node->Serialize(ar, set.smallest - 1, set.box.left, set.box.top, !flow.IsMarked(node->m_nInput1),
+                    !flow.IsMarked(node->m_nInput2), 0);
+}
+
+// Reads a type id and makes the object, owned by nodes, then reads its record.
+CGraphNode* LoadEntry(CGraphMaster& flow, CArchive& ar, NodeList& nodes, int idOffset, int dx, int dy, int flag)
+{
+    int type = 0;
+    ar >> type;
+    nodes.emplace_back(flow.CreateNode(type, 1));
+    if (!nodes.back())
+        AfxThrowMemoryException();
+    CGraphNode* node = nodes.back().get();
+    node->Serialize(ar, idOffset, dx, dy, FALSE, FALSE, flag);
+    return node;
+}
+
 // The whole content of a memory file.
 std::string ContentOf(CMemFile& file)
 {
@@ -129,16 +178,7 @@ void CGraphMaster::Serialize(CArchive& ar, int flag)
         gf::CheckArchiveCount(ar, count, kMinObjectEntryBytes);
         m_nNextID = 0;
         for (int i = 0; i < count; ++i)
-        {
-            int type = 0;
-            ar >> type;
-            nodes.emplace_back(CreateNode(type, 1));
-            if (!nodes.back())
-                AfxThrowMemoryException();
-            CGraphNode* node = nodes.back().get();
-            node->Serialize(ar, 0, 0, 0, FALSE, FALSE, flag);
-            m_nNextID = std::max(m_nNextID, node->m_nID);
-        }
+            m_nNextID = std::max(m_nNextID, LoadEntry(*this, ar, nodes, 0, 0, 0, flag)->m_nID);
         int groupCount = 0;
         ar >> groupCount;
         gf::CheckArchiveCount(ar, groupCount, kMinGroupRecordBytes);
@@ -197,27 +237,14 @@ void CGraphMaster::CopySelection(CMemFile* file)
     if (!any || m_Nodes.IsEmpty() || !file)
         return;
 
-    CRect box;
-    int smallest = INT_MAX, count = 0;
-    for (CGraphNode* node : m_Nodes)
-    {
-        if (!node->m_bMarked)
-            continue;
-        Unite(box, BoxOf(node), count == 0);
-        smallest = std::min(smallest, node->m_nID);
-        ++count;
-    }
+    const MarkedSet set = GetMarkedSet(m_Nodes);
     file->SeekToBegin();
     CArchive ar(file, CArchive::store, 4096);
-    ar << count;
+    ar << set.count;
     for (CGraphNode* node : m_Nodes)
     {
-        if (!node->m_bMarked)
-            continue;
-        ar << node->m_nType;
-        node->m_bMultiSelected = 0;
-        node->Serialize(ar, smallest - 1, box.left, box.top, !IsMarked(node->m_nInput1),
-                        !IsMarked(node->m_nInput2), 0);
+        if (node->m_bMarked)
+            StoreMarkedEntry(*this, ar, node, set);
     }
     ar.Close();
 }
@@ -246,13 +273,7 @@ int CGraphMaster::Paste(CMemFile* file, int x, int y)
             newGroup = MakeGroup(NewGroupId());
         for (int i = 0; i < count; ++i)
         {
-            int type = 0;
-            ar >> type;
-            nodes.emplace_back(CreateNode(type, 1));
-            if (!nodes.back())
-                AfxThrowMemoryException();
-            CGraphNode* node = nodes.back().get();
-            node->Serialize(ar, maxId + 1, x, y, FALSE, FALSE, 0);
+            CGraphNode* node = LoadEntry(*this, ar, nodes, maxId + 1, x, y, 0);
             node->m_nGroup = m_nOpenGroup ? m_nOpenGroup : (newGroup ? newGroup->m_nID : 0);
             selected = node->m_nID;
             LeaveBlackBox(node);
@@ -329,37 +350,23 @@ BOOL CGraphMaster::SaveGroupAsComponent(LPCTSTR path, const CQuickBitmap* thumbn
 {
     if (m_Nodes.IsEmpty() || !path)
         return FALSE;
-    CRect box;
-    int smallest = INT_MAX, count = 0, groupId = 0;
-    for (CGraphNode* node : m_Nodes)
-    {
-        if (!node->m_bMarked)
-            continue;
-        Unite(box, BoxOf(node), count == 0);
-        smallest = std::min(smallest, node->m_nID);
-        if (node->m_nGroup)
-            groupId = node->m_nGroup;
-        ++count;
-    }
+    const MarkedSet set = GetMarkedSet(m_Nodes);
     CGraphNode* output = FindNode(m_nOutputID);
     const int outputSource = output ? output->m_nInput1 : 0;
     return WriteComponentFile(path, [&](CArchive& ar) {
         ar << kComponentMagic << CString(name);
         WriteThumbnail(ar, thumbnail);
         ar << 0 << 1;
-        CGraphGroup* group = GroupExists(groupId) ? FindGroup(groupId) : nullptr;
+        CGraphGroup* group = GroupExists(set.groupId) ? FindGroup(set.groupId) : nullptr;
         ar << (group ? 1 : 0);
         if (group)
             group->Serialize(ar, 0);
-        ar << count;
+        ar << set.count;
         for (CGraphNode* node : m_Nodes)
         {
             if (!node->m_bMarked)
                 continue;
-            ar << node->m_nType;
-            node->m_bMultiSelected = 0;
-            node->Serialize(ar, smallest - 1, box.left, box.top, !IsMarked(node->m_nInput1),
-                            !IsMarked(node->m_nInput2), 0);
+            StoreMarkedEntry(*this, ar, node, set);
             const int mainLink = node->m_nInput2 == m_nMainImageID ? 2 : (node->m_nInput1 == m_nMainImageID ? 1 : 0);
             ar << mainLink << (node->m_nID == outputSource ? 1 : 0) << 0;
         }
@@ -445,13 +452,7 @@ int CGraphMaster::ImportComponent(LPCTSTR path, int x, int y)
         gf::CheckArchiveCount(ar, count, kMinObjectEntryBytes + kMinComponentTrailerBytes);
         for (int i = 0; i < count; ++i)
         {
-            int type = 0;
-            ar >> type;
-            nodes.emplace_back(CreateNode(type, 1));
-            if (!nodes.back())
-                AfxThrowMemoryException();
-            CGraphNode* node = nodes.back().get();
-            node->Serialize(ar, base, x, y, FALSE, FALSE, 0);
+            CGraphNode* node = LoadEntry(*this, ar, nodes, base, x, y, 0);
             node->m_nGroup = target;
             if (m_nOpenGroup || count == 1)
             {
