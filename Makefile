@@ -13,8 +13,8 @@ else
 BUILD ?= build
 endif
 
-# Test programs whose readers take untrusted files.
-READER_TESTS = test_files test_imagelib test_imaging
+# Test programs whose readers take untrusted files (archives, image files, flow records).
+READER_TESTS = test_files test_imagelib test_imaging test_flow
 # Test programs of code that runs on several threads.
 THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow
 

@@ -516,9 +516,3 @@ void CGraphMaster::SetParamsGroupIcon(const CQuickBitmap* bitmap)
             node->m_bmpIcon.CopyFrom(bitmap);
     }
 }
-
-void CGraphMaster::Serialize(CArchive&, int)
-{
-    // The flow body is written and read by the flow records; until they are
-    // built an undo snapshot holds nothing.
-}

@@ -19,6 +19,8 @@
 #include <atomic>
 
 class CGraphGroup;
+class CGraphParameter;
+class CMemFile;
 class CWnd;
 
 // The modeless busy window shown while a preview run with a slow object goes on.
@@ -129,8 +131,36 @@ public:
     static int ApplyGroupMask(const CQuickBitmap* input, CQuickBitmap* output, const CQuickBitmap* mask,
                               int mode);
 
-    // The flow body; written and read with the flow records.
+    // The flow body: objects and groups; flag 1 in undo snapshots, 0 in files.
+    // A body that cannot be read whole raises CArchiveException and leaves the
+    // flow as it was.
     void Serialize(CArchive& ar, int flag) override;
+
+    // Copy and paste through a private memory buffer. CopySelection writes nothing
+    // when nothing is to be copied; Paste inserts the objects with new ids at x, y
+    // (a damaged buffer raises CArchiveException and changes nothing).
+    void CopySelection(CMemFile* file);
+    int Paste(CMemFile* file, int x, int y);
+
+    // Library components. The saves report whether the file was written.
+    // ImportComponent: 0 when the file cannot be opened or is not a component,
+    // else 1; a damaged component raises CArchiveException and imports nothing.
+    BOOL SaveGroupAsComponent(LPCTSTR path, const CQuickBitmap* thumbnail, LPCTSTR name);
+    BOOL SaveObjectAsComponent(LPCTSTR path, const CQuickBitmap* thumbnail, LPCTSTR name);
+    int ImportComponent(LPCTSTR path, int x, int y);
+
+    // Groups.
+    CGraphGroup* AddGroup(int id);
+    int NewGroupId() const;
+    int GetGroupRect(int id, CRect& rect) const;
+    BOOL MarkGroupMembers();
+    void RepairGroups();
+    void RemoveEmptyGroups();
+    void RemoveDuplicateGroup();
+
+    // Published parameters of the Parameters Group list.
+    void MarkPublishedParams(const CGraphParameter& list);
+    void ApplyParamsGroup();
 
     // Fields, in their order.
     ILongProcessDlg* m_pLongProcessDlg = nullptr;

@@ -59,6 +59,15 @@ public:
     virtual void AttachPlugin(LPCTSTR libraryPath);
     virtual ~CGraphNode();
 
+    // The object record. Storing subtracts the id offset and (dx, dy) and may drop
+    // links; loading adds them. snapshot is 1 in undo snapshots (no icon).
+    void Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL dropInput1, BOOL dropInput2, int snapshot);
+    // End-of-load fix-up of a plug-in object: re-attaches the library that the
+    // plug-in manager registered for the id in the keyword.
+    void ReattachPlugin();
+    // One "Object Crumbs" line.
+    CString GetCrumbsText() const;
+
     // Copies what a Ctrl-drag duplicate takes over: parameters, curve, table,
     // curve point count and the display flag.
     void CopySettingsFrom(const CGraphNode& other);
@@ -266,3 +275,8 @@ private:
     void AllocArrays();
     void InitDefaults();
 };
+
+// The plug-in manager's lookup of the library it registered for a plug-in id; an
+// empty result means no such plug-in. None is installed until plug-ins exist.
+using PluginPathFinder = CString (*)(const CString& pluginId);
+void SetPluginPathFinder(PluginPathFinder finder);
