@@ -3,9 +3,11 @@
 // horizontal running sum over each row of column sums, so the cost per pixel does not
 // depend on the window.
 
+#include "platform/base/SimdDispatch.h"
 #include "platform/imagelib/FilterSupport.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -120,6 +122,134 @@ void BoxSum(const BYTE* src, int width, int height, int bpp, int srcRowBytes, BY
                     });
 }
 
+// A sharpening step round(a x d), limited to +-1024, in fixed point: the d where the
+// rounded product is wanted multiplies k, and the sign is put back afterwards.
+struct FixedStep
+{
+    int32_t k = 0, bias = 0, shift = 0;
+    int32_t negA = 0; // -1 when a < 0
+
+    int32_t operator()(int32_t d) const
+    {
+        const int32_t ad = d < 0 ? -d : d;
+        const int32_t m = std::min((ad * k + bias) >> shift, 1024);
+        const int32_t neg = (d < 0 ? -1 : 0) ^ negA;
+        return (m ^ neg) - neg;
+    }
+};
+
+// Looks for a fixed-point form that gives exactly the steps of the table over
+// [-reach, reach]; false when none of the candidates does (the table is used then).
+bool FindFixedStep(const int16_t* centre, int32_t reach, double a, FixedStep& found)
+{
+    const double mag = std::fabs(a);
+    int shift = 20;
+    // |d| k + bias must stay below 2^31.
+    while (shift >= 8 && (mag * std::ldexp(1.0, shift) + 2.0) * (reach + 1) >= std::ldexp(1.0, 30))
+        --shift;
+    if (shift < 8)
+        return false;
+    const double scaled = std::floor(mag * std::ldexp(1.0, shift));
+    for (int32_t dk : {0, 1})
+        for (int32_t db : {0, -1})
+        {
+            FixedStep f;
+            f.k = int32_t(scaled) + dk;
+            f.bias = (int32_t(1) << (shift - 1)) + db;
+            f.shift = shift;
+            f.negA = a < 0 ? -1 : 0;
+            bool same = true;
+            for (int32_t d = -reach; d <= reach && same; ++d)
+                same = f(d) == centre[d];
+            if (same)
+            {
+                found = f;
+                return true;
+            }
+        }
+    return false;
+}
+
+typedef int32_t I32x16 __attribute__((vector_size(64)));
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+
+// The 3 x 3 sharpening of the bytes [begin, end) of a row, sixteen at a time, with the
+// same integer arithmetic as FixedStep; rows[k] is window row k and every byte's
+// neighbours (bpp bytes and whole rows away) lie inside their rows. Returns where it
+// stopped: the tail shorter than a vector is left to the caller.
+GF_LANE_INLINE size_t SharpenRun3(const BYTE* const* rows, BYTE* out, size_t begin, size_t end, int bpp,
+                                  FixedStep f)
+{
+    size_t i = begin;
+    for (; i + 16 <= end; i += 16)
+    {
+        I32x16 sum = {}, mid = {};
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+            {
+                U8x16 v;
+                std::memcpy(&v, rows[k] + i + ptrdiff_t(j - 1) * bpp, 16);
+                const I32x16 w = __builtin_convertvector(v, I32x16);
+                sum += w;
+                if (k == 1 && j == 1)
+                    mid = w;
+            }
+        const I32x16 d = 9 * mid - sum;
+        const I32x16 ad = d < 0 ? -d : d;
+        I32x16 m = (ad * f.k + f.bias) >> f.shift;
+        m = m < 1024 ? m : 1024;
+        const I32x16 neg = (d < 0) ^ f.negA;
+        I32x16 r = mid + ((m ^ neg) - neg);
+        r = r < 0 ? 0 : r;
+        r = r > 255 ? 255 : r;
+        const U8x16 b = __builtin_convertvector(r, U8x16);
+        std::memcpy(out + i, &b, 16);
+    }
+    return i;
+}
+
+// The 3 x 3 sharpening through FixedStep (which matches `centre`, the table of steps):
+// inner pixels a vector at a time, border pixels and the row's tail one byte at a time;
+// each row lands in a row buffer and goes out limited to the selected bytes.
+void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst, int dstRowBytes,
+                  UINT32 mask, const int16_t* centre, FixedStep f, int y0, int y1)
+{
+    const size_t rowLen = size_t(width) * bpp;
+    const bool all = mask == (1u << bpp) - 1u;
+    std::vector<BYTE> out(rowLen);
+    const size_t innerBegin = std::min(rowLen, size_t(bpp));
+    const size_t innerEnd = width >= 3 ? rowLen - size_t(bpp) : innerBegin;
+    for (int y = y0; y < y1; ++y)
+    {
+        const BYTE* rows[3];
+        for (int k = 0; k < 3; ++k)
+            rows[k] = src + size_t(ClampInt(y - 1 + k, 0, height - 1)) * srcRowBytes;
+        auto one = [&](size_t i)
+        {
+            const int x = int(i / bpp), c = int(i % bpp);
+            int32_t sum = 0;
+            for (int k = 0; k < 3; ++k)
+                for (int j = -1; j <= 1; ++j)
+                    sum += rows[k][size_t(ClampInt(x + j, 0, width - 1)) * bpp + c];
+            const int s = rows[1][i];
+            out[i] = ClampByte(s + centre[9 * s - sum]);
+        };
+        size_t i = 0;
+        for (; i < innerBegin; ++i)
+            one(i);
+        i = gf::LaneKernel<&SharpenRun3>::Run(rows, out.data(), i, innerEnd, bpp, f);
+        for (; i < rowLen; ++i)
+            one(i);
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        if (all)
+            std::memcpy(d, out.data(), rowLen);
+        else
+            for (size_t j = 0; j < rowLen; ++j)
+                if (mask & (1u << (j % bpp)))
+                    d[j] = out[j];
+    }
+}
+
 // Shared checks of the two filters; false (error set) when the call cannot go on.
 bool CheckBoxArgs(const BYTE* src, int width, int height, int bpp, int srcRowBytes, const BYTE* dst,
                   int dstRowBytes, int window, UINT32 flags, UINT32& mask)
@@ -207,6 +337,18 @@ BOOL _is5_SharpenImage(const BYTE* pSrc, int width, int height, int bytesPerPixe
                 for (int32_t d = -reach; d <= reach; ++d)
                     table[size_t(d + reach)] = int16_t(step(d));
                 const int16_t* centre = table.data() + reach;
+                FixedStep fixed;
+                if (kernelSize == 3 && FindFixedStep(centre, reach, a, fixed))
+                {
+                    const int bands = BandCount(height, 16, double(width) * height * bytesPerPixel);
+                    gf::ParallelFor(height, bands,
+                                    [&](int y0, int y1)
+                                    {
+                                        SharpenBand3(src, width, height, srcRowBytes, bytesPerPixel, pDst,
+                                                     dstRowBytes, mask, centre, fixed, y0, y1);
+                                    });
+                    return true;
+                }
                 BoxSum(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, kernelSize, mask,
                        [=](int32_t sum, BYTE s)
                        { return ClampByte(int(s) + centre[area * int32_t(s) - sum]); });

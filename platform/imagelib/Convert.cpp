@@ -1,8 +1,11 @@
 // Depth conversions: palette expansion, bit packing, grey values, 1-bit thresholds.
 
+#include "platform/base/Parallel.h"
+#include "platform/base/SimdDispatch.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/imagelib/LastError.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +80,44 @@ BOOL _is5_Pack8BitBuffer(const BYTE* src, UINT width, UINT height, UINT srcRowBy
     return Ok();
 }
 
+namespace
+{
+typedef uint8_t U8x64 __attribute__((vector_size(64)));
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint32_t U32x16 __attribute__((vector_size(64)));
+
+// Grey values of the row's pixels sixteen at a time: w0 and w2 weigh the pixel's first
+// and third byte. The division by 1000 of t <= 255000 is (t / 8) / 125, the latter as
+// (u * 33555) >> 22, exact for every u below 2^15. Returns where it stopped.
+template <int BPP> GF_LANE_INLINE UINT GreyRun(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
+{
+    UINT x = 0;
+    for (; x + 16 <= width; x += 16)
+    {
+        U8x64 v = {};
+        std::memcpy(&v, s + size_t(x) * BPP, 16 * BPP);
+        U8x16 c0, c1, c2;
+        if constexpr (BPP == 4)
+        {
+            c0 = __builtin_shufflevector(v, v, 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60);
+            c1 = __builtin_shufflevector(v, v, 1, 5, 9, 13, 17, 21, 25, 29, 33, 37, 41, 45, 49, 53, 57, 61);
+            c2 = __builtin_shufflevector(v, v, 2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62);
+        }
+        else
+        {
+            c0 = __builtin_shufflevector(v, v, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45);
+            c1 = __builtin_shufflevector(v, v, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46);
+            c2 = __builtin_shufflevector(v, v, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47);
+        }
+        const U32x16 t = __builtin_convertvector(c0, U32x16) * w0 + __builtin_convertvector(c1, U32x16) * 587u +
+                         __builtin_convertvector(c2, U32x16) * w2;
+        const U8x16 g = __builtin_convertvector(((t >> 3) * 33555u) >> 22, U8x16);
+        std::memcpy(d + x, &g, 16);
+    }
+    return x;
+}
+} // namespace
+
 BOOL _is5_ImageToGrayScaleSingle(const BYTE* src, UINT width, UINT height, UINT bytesPerPixel,
                                  UINT srcRowBytes, BYTE* dst, UINT dstRowBytes, UINT flags)
 {
@@ -84,13 +125,25 @@ BOOL _is5_ImageToGrayScaleSingle(const BYTE* src, UINT width, UINT height, UINT 
         dstRowBytes < width)
         return Fail(IS_ERR_BADPARAM);
     const int ri = (flags & 1) ? 2 : 0, bi = (flags & 1) ? 0 : 2;
-    for (UINT y = 0; y < height; ++y)
+    const UINT w0 = ri == 0 ? 299u : 114u, w2 = ri == 0 ? 114u : 299u;
+    auto rowsOf = [&](long long y0, long long y1)
     {
-        const BYTE* s = src + size_t(y) * srcRowBytes;
-        BYTE* d = dst + size_t(y) * dstRowBytes;
-        for (UINT x = 0; x < width; ++x, s += bytesPerPixel)
-            d[x] = BYTE((299u * s[ri] + 587u * s[1] + 114u * s[bi]) / 1000u);
-    }
+        for (long long y = y0; y < y1; ++y)
+        {
+            const BYTE* s = src + size_t(y) * srcRowBytes;
+            BYTE* d = dst + size_t(y) * dstRowBytes;
+            UINT x = bytesPerPixel == 4 ? gf::LaneKernel<&GreyRun<4>>::Run(s, d, width, w0, w2)
+                                        : gf::LaneKernel<&GreyRun<3>>::Run(s, d, width, w0, w2);
+            for (s += size_t(x) * bytesPerPixel; x < width; ++x, s += bytesPerPixel)
+                d[x] = BYTE((299u * s[ri] + 587u * s[1] + 114u * s[bi]) / 1000u);
+        }
+    };
+    // Rows written over their own source (or another row's) go in order; else all cores.
+    const BYTE* srcEnd = src + size_t(height) * srcRowBytes;
+    const BYTE* dstEnd = dst + size_t(height) * dstRowBytes;
+    const bool apart = height == 0 || srcEnd <= dst || dstEnd <= src;
+    const int threads = apart ? gf::BandsFor(height, 16, double(width) * height, 1 << 17) : 1;
+    gf::ParallelFor(height, threads, rowsOf);
     return Ok();
 }
 
