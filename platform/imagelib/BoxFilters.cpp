@@ -170,53 +170,86 @@ bool FindFixedStep(const int16_t* centre, int32_t reach, double a, FixedStep& fo
     return false;
 }
 
-typedef int32_t I32x16 __attribute__((vector_size(64)));
 typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint8_t U8x32 __attribute__((vector_size(32)));
+typedef int16_t I16x8 __attribute__((vector_size(16)));
+typedef int16_t I16x16 __attribute__((vector_size(32)));
 
-// The 3 x 3 sharpening of the bytes [begin, end) of a row, sixteen at a time, with the
-// same integer arithmetic as FixedStep; rows[k] is window row k and every byte's
-// neighbours (bpp bytes and whole rows away) lie inside their rows. Returns where it
-// stopped: the tail shorter than a vector is left to the caller.
+// The fixed-point step of sixteen window differences; (ad * k + bias) needs 32 bits.
+GF_LANE_INLINE void StepMagnitudes(const I16x16& ad, const FixedStep& f, I16x16& m)
+{
+    const I32x8 cap = I32x8{} + 1024;
+    const I16x8 lo16 = __builtin_shufflevector(ad, ad, 0, 1, 2, 3, 4, 5, 6, 7);
+    const I16x8 hi16 = __builtin_shufflevector(ad, ad, 8, 9, 10, 11, 12, 13, 14, 15);
+    I32x8 lo = (__builtin_convertvector(lo16, I32x8) * f.k + f.bias) >> f.shift;
+    I32x8 hi = (__builtin_convertvector(hi16, I32x8) * f.k + f.bias) >> f.shift;
+    lo = lo < cap ? lo : cap;
+    hi = hi < cap ? hi : cap;
+    // The low halves of the 32-bit lanes, in order.
+    I16x16 a, b;
+    std::memcpy(&a, &lo, sizeof a);
+    std::memcpy(&b, &hi, sizeof b);
+    m = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+}
+
+// The 3 x 3 sharpening of the sixteen bytes at i, with the same integer arithmetic as
+// FixedStep; rows[k] is window row k.
+GF_LANE_INLINE void Sharpen16(const BYTE* const* rows, BYTE* out, size_t i, ptrdiff_t bpp, const FixedStep& f)
+{
+    const I16x16 zero = {}, top = zero + 255;
+    I16x16 sum = zero, mid = zero;
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+        {
+            U8x16 v;
+            std::memcpy(&v, rows[k] + i + (j - 1) * bpp, 16);
+            const I16x16 w = __builtin_convertvector(v, I16x16);
+            sum += w;
+            if (k == 1 && j == 1)
+                mid = w;
+        }
+    const I16x16 d = 9 * mid - sum; // within +-2040
+    const I16x16 neg = (d < zero) ^ I16x16(zero + int16_t(f.negA));
+    const I16x16 ad = d < zero ? -d : d;
+    I16x16 m;
+    StepMagnitudes(ad, f, m);
+    I16x16 r = mid + ((m ^ neg) - neg);
+    r = r < zero ? zero : r;
+    r = r > top ? top : r;
+    U8x32 bytes;
+    std::memcpy(&bytes, &r, sizeof bytes);
+    const U8x16 b =
+        __builtin_shufflevector(bytes, bytes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    std::memcpy(out + i, &b, 16);
+}
+
+// The 3 x 3 sharpening of the bytes [begin, end) of a row; every byte's neighbours (bpp
+// bytes and whole rows away) lie inside their rows. Returns where it stopped: only a
+// range shorter than a vector is left to the caller.
 GF_LANE_INLINE size_t SharpenRun3(const BYTE* const* rows, BYTE* out, size_t begin, size_t end, int bpp,
                                   FixedStep f)
 {
+    if (end < begin + 16)
+        return begin;
     size_t i = begin;
     for (; i + 16 <= end; i += 16)
-    {
-        I32x16 sum = {}, mid = {};
-        for (int k = 0; k < 3; ++k)
-            for (int j = 0; j < 3; ++j)
-            {
-                U8x16 v;
-                std::memcpy(&v, rows[k] + i + ptrdiff_t(j - 1) * bpp, 16);
-                const I32x16 w = __builtin_convertvector(v, I32x16);
-                sum += w;
-                if (k == 1 && j == 1)
-                    mid = w;
-            }
-        const I32x16 d = 9 * mid - sum;
-        const I32x16 ad = d < 0 ? -d : d;
-        I32x16 m = (ad * f.k + f.bias) >> f.shift;
-        m = m < 1024 ? m : 1024;
-        const I32x16 neg = (d < 0) ^ f.negA;
-        I32x16 r = mid + ((m ^ neg) - neg);
-        r = r < 0 ? 0 : r;
-        r = r > 255 ? 255 : r;
-        const U8x16 b = __builtin_convertvector(r, U8x16);
-        std::memcpy(out + i, &b, 16);
-    }
-    return i;
+        Sharpen16(rows, out, i, bpp, f);
+    // The last vector overlaps the one before: its bytes come out the same again.
+    if (i < end)
+        Sharpen16(rows, out, end - 16, bpp, f);
+    return end;
 }
 
 // The 3 x 3 sharpening through FixedStep (which matches `centre`, the table of steps):
 // inner pixels a vector at a time, border pixels and the row's tail one byte at a time;
-// each row lands in a row buffer and goes out limited to the selected bytes.
+// rows go straight to the destination when every channel is selected, else through a row buffer.
 void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst, int dstRowBytes,
                   UINT32 mask, const int16_t* centre, FixedStep f, int y0, int y1)
 {
     const size_t rowLen = size_t(width) * bpp;
     const bool all = mask == (1u << bpp) - 1u;
-    std::vector<BYTE> out(rowLen);
+    const std::vector<BYTE> selected = SelectedBytes(rowLen, bpp, mask);
+    std::vector<BYTE> buffer(all ? 0 : rowLen);
     const size_t innerBegin = std::min(rowLen, size_t(bpp));
     const size_t innerEnd = width >= 3 ? rowLen - size_t(bpp) : innerBegin;
     for (int y = y0; y < y1; ++y)
@@ -224,6 +257,8 @@ void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int b
         const BYTE* rows[3];
         for (int k = 0; k < 3; ++k)
             rows[k] = src + size_t(ClampInt(y - 1 + k, 0, height - 1)) * srcRowBytes;
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        BYTE* out = all ? d : buffer.data();
         auto one = [&](size_t i)
         {
             const int x = int(i / bpp), c = int(i % bpp);
@@ -237,16 +272,11 @@ void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int b
         size_t i = 0;
         for (; i < innerBegin; ++i)
             one(i);
-        i = gf::LaneKernel<&SharpenRun3>::Run(rows, out.data(), i, innerEnd, bpp, f);
+        i = gf::LaneKernel<&SharpenRun3>::Run(rows, out, i, innerEnd, bpp, f);
         for (; i < rowLen; ++i)
             one(i);
-        BYTE* d = dst + size_t(y) * dstRowBytes;
-        if (all)
-            std::memcpy(d, out.data(), rowLen);
-        else
-            for (size_t j = 0; j < rowLen; ++j)
-                if (mask & (1u << (j % bpp)))
-                    d[j] = out[j];
+        if (!all)
+            StoreSelected(d, out, selected.data(), rowLen);
     }
 }
 

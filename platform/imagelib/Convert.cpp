@@ -82,37 +82,32 @@ BOOL _is5_Pack8BitBuffer(const BYTE* src, UINT width, UINT height, UINT srcRowBy
 
 namespace
 {
-typedef uint8_t U8x64 __attribute__((vector_size(64)));
-typedef uint8_t U8x16 __attribute__((vector_size(16)));
-typedef uint32_t U32x16 __attribute__((vector_size(64)));
+typedef uint8_t U8x32 __attribute__((vector_size(32)));
+typedef uint8_t U8x32Unaligned __attribute__((vector_size(32), aligned(1), may_alias));
+typedef uint8_t U8x8 __attribute__((vector_size(8)));
+typedef uint32_t U32x8 __attribute__((vector_size(32)));
 
-// Grey values of the row's pixels sixteen at a time: w0 and w2 weigh the pixel's first
-// and third byte. The division by 1000 of t <= 255000 is (t / 8) / 125, the latter as
-// (u * 33555) >> 22, exact for every u below 2^15. Returns where it stopped.
+// Grey values of the row's pixels eight at a time, each pixel widened to one 32-bit
+// lane: w0 and w2 weigh the pixel's first and third byte. The division by 1000 of
+// t <= 255000 is (t / 8) / 125, the latter as (u * 33555) >> 22, exact for every u below
+// 2^15. Each step reads 32 bytes; returns where it stopped.
 template <int BPP> GF_LANE_INLINE UINT GreyRun(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
 {
     UINT x = 0;
-    for (; x + 16 <= width; x += 16)
+    for (; size_t(x) * BPP + 32 <= size_t(width) * BPP; x += 8)
     {
-        U8x64 v = {};
-        std::memcpy(&v, s + size_t(x) * BPP, 16 * BPP);
-        U8x16 c0, c1, c2;
-        if constexpr (BPP == 4)
-        {
-            c0 = __builtin_shufflevector(v, v, 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60);
-            c1 = __builtin_shufflevector(v, v, 1, 5, 9, 13, 17, 21, 25, 29, 33, 37, 41, 45, 49, 53, 57, 61);
-            c2 = __builtin_shufflevector(v, v, 2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62);
-        }
-        else
-        {
-            c0 = __builtin_shufflevector(v, v, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45);
-            c1 = __builtin_shufflevector(v, v, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46);
-            c2 = __builtin_shufflevector(v, v, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47);
-        }
-        const U32x16 t = __builtin_convertvector(c0, U32x16) * w0 + __builtin_convertvector(c1, U32x16) * 587u +
-                         __builtin_convertvector(c2, U32x16) * w2;
-        const U8x16 g = __builtin_convertvector(((t >> 3) * 33555u) >> 22, U8x16);
-        std::memcpy(d + x, &g, 16);
+        U8x32 v = *reinterpret_cast<const U8x32Unaligned*>(s + size_t(x) * BPP);
+        if constexpr (BPP == 3)
+            v = __builtin_shufflevector(v, U8x32{}, 0, 1, 2, 32, 3, 4, 5, 32, 6, 7, 8, 32, 9, 10, 11, 32, 12, 13, 14,
+                                        32, 15, 16, 17, 32, 18, 19, 20, 32, 21, 22, 23, 32);
+        U32x8 p;
+        std::memcpy(&p, &v, sizeof p);
+        const U32x8 t = (p & 0xFF) * w0 + ((p >> 8) & 0xFF) * 587u + ((p >> 16) & 0xFF) * w2;
+        const U32x8 q = ((t >> 3) * 33555u) >> 22;
+        U8x32 bytes;
+        std::memcpy(&bytes, &q, sizeof bytes);
+        const U8x8 g = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28);
+        std::memcpy(d + x, &g, sizeof g);
     }
     return x;
 }

@@ -309,36 +309,49 @@ template <class T, class Read> inline void Window(int r, const Read& at, T* v, T
 }
 
 typedef uint8_t U8x32 __attribute__((vector_size(32)));
+// For loads from any address: one 32-byte load, never split into halves.
+typedef uint8_t U8x32Unaligned __attribute__((vector_size(32), aligned(1), may_alias));
 
-// The median of the (2 R + 1)^2 window around every byte of [begin, end) of a row, 32
-// bytes at a time; rows[k] is window row k. Every byte's neighbours lie whole pixels
-// (bpp bytes) and whole rows away, whatever its channel, and must lie inside their rows.
-// Returns where it stopped: the tail shorter than a vector is left to the caller.
+// The median of the (2 R + 1)^2 window around each of the 32 bytes at i; rows[k] is
+// window row k, and every byte's neighbours lie whole pixels (bpp bytes) and whole rows
+// away, whatever its channel.
+template <int R> GF_LANE_INLINE void Median32(const BYTE* const* rows, BYTE* out, size_t i, ptrdiff_t bpp)
+{
+    constexpr int kSide = 2 * R + 1;
+    U8x32 v[kSide * kSide];
+#pragma GCC unroll 5
+    for (int k = 0; k < kSide; ++k)
+#pragma GCC unroll 5
+        for (int j = 0; j < kSide; ++j)
+            v[k * kSide + j] = *reinterpret_cast<const U8x32Unaligned*>(rows[k] + i + (j - R) * bpp);
+    // The networks leave the median in the middle slot.
+    if constexpr (R == 1)
+        RunNetwork<kMedian9>(v, std::make_index_sequence<std::size(kMedian9)>());
+    else
+        RunNetwork<kMedian25>(v, std::make_index_sequence<std::size(kMedian25)>());
+    std::memcpy(out + i, &v[kSide * kSide / 2], 32);
+}
+
+// Median32 over the bytes [begin, end) of a row, whose neighbours must lie inside their
+// rows. Returns where it stopped: only a range shorter than a vector is left to the caller.
 template <int R>
 GF_LANE_INLINE size_t MedianRunNet(const BYTE* const* rows, BYTE* out, size_t begin, size_t end, int bpp)
 {
-    constexpr int kSide = 2 * R + 1;
+    if (end < begin + 32)
+        return begin;
     size_t i = begin;
     for (; i + 32 <= end; i += 32)
-    {
-        U8x32 v[kSide * kSide];
-        for (int k = 0; k < kSide; ++k)
-            for (int j = 0; j < kSide; ++j)
-                std::memcpy(&v[k * kSide + j], rows[k] + i + ptrdiff_t(j - R) * bpp, 32);
-        // The networks leave the median in the middle slot.
-        if constexpr (R == 1)
-            RunNetwork<kMedian9>(v, std::make_index_sequence<std::size(kMedian9)>());
-        else
-            RunNetwork<kMedian25>(v, std::make_index_sequence<std::size(kMedian25)>());
-        std::memcpy(out + i, &v[kSide * kSide / 2], 32);
-    }
-    return i;
+        Median32<R>(rows, out, i, bpp);
+    // The last vector overlaps the one before: its bytes come out the same again.
+    if (i < end)
+        Median32<R>(rows, out, end - 32, bpp);
+    return end;
 }
 
 // The 3 x 3 and 5 x 5 medians straight from the window's values through an exchange
-// network: cheaper than sliding a histogram. Inner pixels go a vector at a time; border
-// pixels and the row's tail one byte at a time. Each row's medians land in a row buffer,
-// then go out blended and limited to the selected bytes.
+// network: cheaper than sliding a histogram. Inner pixels go a vector at a time, border
+// pixels one byte at a time. Unless they can go straight out, each row's medians land in
+// a row buffer, then go out blended and limited to the selected bytes.
 template <int R>
 void MedianBandNet(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst, int dstRowBytes,
                    UINT32 mask, int32_t blend, int y0, int y1)
@@ -346,10 +359,10 @@ void MedianBandNet(const BYTE* src, int width, int height, int srcRowBytes, int 
     constexpr int kSide = 2 * R + 1;
     const size_t rowLen = size_t(width) * bpp;
     const bool all = mask == (1u << bpp) - 1u;
-    std::vector<BYTE> selected(rowLen, 0);
-    for (size_t i = 0; i < rowLen; ++i)
-        selected[i] = (mask & (1u << (i % bpp))) ? 0xFF : 0x00;
-    std::vector<BYTE> med(rowLen);
+    const std::vector<BYTE> selected = SelectedBytes(rowLen, bpp, mask);
+    // Rows go straight to the destination when every channel is selected at full strength.
+    const bool direct = all && blend >= 65536;
+    std::vector<BYTE> buffer(direct ? 0 : rowLen);
     // Bytes of the pixels R .. width - R - 1, whose neighbours need no clamping.
     const size_t innerBegin = std::min(rowLen, size_t(R) * bpp);
     const size_t innerEnd = width >= kSide ? rowLen - size_t(R) * bpp : innerBegin;
@@ -358,6 +371,8 @@ void MedianBandNet(const BYTE* src, int width, int height, int srcRowBytes, int 
         const BYTE* rows[kSide];
         for (int k = 0; k < kSide; ++k)
             rows[k] = src + size_t(ClampInt(y - R + k, 0, height - 1)) * srcRowBytes;
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        BYTE* med = direct ? d : buffer.data();
         auto one = [&](size_t i)
         {
             if (!selected[i])
@@ -372,24 +387,24 @@ void MedianBandNet(const BYTE* src, int width, int height, int srcRowBytes, int 
         size_t i = 0;
         for (; i < innerBegin; ++i)
             one(i);
-        i = gf::LaneKernel<&MedianRunNet<R>>::Run(rows, med.data(), i, innerEnd, bpp);
+        i = gf::LaneKernel<&MedianRunNet<R>>::Run(rows, med, i, innerEnd, bpp);
         for (; i < rowLen; ++i)
             one(i);
-
-        BYTE* d = dst + size_t(y) * dstRowBytes;
-        const BYTE* s = rows[R];
-        if (all && blend >= 65536)
-        {
-            std::memcpy(d, med.data(), rowLen);
+        if (direct)
             continue;
-        }
-        for (size_t j = 0; j < rowLen; ++j)
+        if (blend < 65536)
         {
-            if (!selected[j])
-                continue;
-            const int m = med[j], sv = s[j];
-            d[j] = blend >= 65536 ? BYTE(m) : BYTE(sv + (((m - sv) * blend + 32768) >> 16));
+            const BYTE* s = rows[R];
+            for (size_t j = 0; j < rowLen; ++j)
+            {
+                const int m = med[j], sv = s[j];
+                med[j] = BYTE(sv + (((m - sv) * blend + 32768) >> 16));
+            }
         }
+        if (all)
+            std::memcpy(d, med, rowLen);
+        else
+            StoreSelected(d, med, selected.data(), rowLen);
     }
 }
 
@@ -524,9 +539,7 @@ BOOL _is5_DespeckleImage(BYTE* pImage, int width, int height, int bytesPerPixel,
             std::vector<BYTE> orig(row * height);
             for (int y = 0; y < height; ++y)
                 std::memcpy(orig.data() + row * y, pImage + size_t(y) * rowBytes, row);
-            std::vector<BYTE> selected(row, 0);
-            for (size_t i = 0; i < row; ++i)
-                selected[i] = (mask & (1u << (i % bpp))) ? 0xFF : 0x00;
+            const std::vector<BYTE> selected = SelectedBytes(row, bpp, mask);
             // Bytes of the pixels 2 .. width - 3, whose 5 x 5 neighbourhood needs no clamping.
             const size_t innerBegin = size_t(2) * bpp;
             const size_t innerEnd = row - size_t(2) * bpp; // used only when width >= 5
