@@ -60,6 +60,39 @@ const BYTE* HueIndices()
     return table.data();
 }
 
+// CLUTfunc::HslValue with the ramps' division by 42.5 done as a product with its
+// reciprocal. The two quotients differ by a few units in the last place at most, which
+// can change the truncated result only right next to an integer (0 and 255, where the
+// result is limited, included); there the exact form decides.
+inline int HslValueFast(const CLUTfunc& f, double m1, double m2, double hue)
+{
+    constexpr double kInvRamp = 1 / 42.5;
+    double h = hue;
+    if (h > 255)
+        h -= 255;
+    if (h < 0)
+        h += 255;
+    double value;
+    if (h < 42.5)
+        value = m1 + (m2 - m1) * h * kInvRamp;
+    else if (h < 127.5)
+        value = m2;
+    else if (h < 170)
+        value = m1 + (m2 - m1) * (170 - h) * kInvRamp;
+    else
+        value = m1;
+    const double v = value * 255;
+    // |v| stays far below 2^31 here; frac is v's distance from the integer toward zero.
+    const double frac = std::fabs(v - static_cast<double>(static_cast<int>(v)));
+    if (!(frac > 1e-7 && frac < 1 - 1e-7))
+        return f.HslValue(m1, m2, hue);
+    if (v < 0)
+        return 0;
+    if (v > 255)
+        return 255;
+    return static_cast<int>(v);
+}
+
 // m2 and m1 of the HSL-to-RGB conversion for saturation S2 and lightness L2.
 inline void HslBounds(double S2, double L2, double& m1, double& m2)
 {
@@ -336,9 +369,9 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
                     }
                     else
                         HslBounds(S2, L2, m1, m2);
-                    r = HslValue(m1, m2, pixelHue + 85);
-                    g = HslValue(m1, m2, pixelHue);
-                    bl = HslValue(m1, m2, pixelHue - 85);
+                    r = HslValueFast(*this, m1, m2, pixelHue + 85);
+                    g = HslValueFast(*this, m1, m2, pixelHue);
+                    bl = HslValueFast(*this, m1, m2, pixelHue - 85);
                 }
                 px[0] = static_cast<BYTE>(bl);
                 px[1] = static_cast<BYTE>(g);
