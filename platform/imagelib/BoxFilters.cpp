@@ -193,8 +193,10 @@ GF_LANE_INLINE void StepMagnitudes(const I16x16& ad, const FixedStep& f, I16x16&
 }
 
 // The 3 x 3 sharpening of the sixteen bytes at i, with the same integer arithmetic as
-// FixedStep; rows[k] is window row k.
-GF_LANE_INLINE void Sharpen16(const BYTE* const* rows, BYTE* out, size_t i, ptrdiff_t bpp, const FixedStep& f)
+// FixedStep; rows[k] is window row k. Only the bytes that `keep` marks with 0xFF are
+// written (all when keep is null).
+GF_LANE_INLINE void Sharpen16(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t i, ptrdiff_t bpp,
+                              const FixedStep& f)
 {
     const I16x16 zero = {}, top = zero + 255;
     I16x16 sum = zero, mid = zero;
@@ -218,38 +220,44 @@ GF_LANE_INLINE void Sharpen16(const BYTE* const* rows, BYTE* out, size_t i, ptrd
     r = r > top ? top : r;
     U8x32 bytes;
     std::memcpy(&bytes, &r, sizeof bytes);
-    const U8x16 b =
-        __builtin_shufflevector(bytes, bytes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    U8x16 b = __builtin_shufflevector(bytes, bytes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    if (keep)
+    {
+        U8x16 k, old;
+        std::memcpy(&k, keep + i, 16);
+        std::memcpy(&old, out + i, 16);
+        b = (b & k) | (old & ~k);
+    }
     std::memcpy(out + i, &b, 16);
 }
 
 // The 3 x 3 sharpening of the bytes [begin, end) of a row; every byte's neighbours (bpp
 // bytes and whole rows away) lie inside their rows. Returns where it stopped: only a
 // range shorter than a vector is left to the caller.
-GF_LANE_INLINE size_t SharpenRun3(const BYTE* const* rows, BYTE* out, size_t begin, size_t end, int bpp,
-                                  FixedStep f)
+GF_LANE_INLINE size_t SharpenRun3(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t begin, size_t end,
+                                  int bpp, FixedStep f)
 {
     if (end < begin + 16)
         return begin;
     size_t i = begin;
     for (; i + 16 <= end; i += 16)
-        Sharpen16(rows, out, i, bpp, f);
+        Sharpen16(rows, out, keep, i, bpp, f);
     // The last vector overlaps the one before: its bytes come out the same again.
     if (i < end)
-        Sharpen16(rows, out, end - 16, bpp, f);
+        Sharpen16(rows, out, keep, end - 16, bpp, f);
     return end;
 }
 
 // The 3 x 3 sharpening through FixedStep (which matches `centre`, the table of steps):
 // inner pixels a vector at a time, border pixels and the row's tail one byte at a time;
-// rows go straight to the destination when every channel is selected, else through a row buffer.
+// rows go straight to the destination, unselected bytes left alone.
 void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst, int dstRowBytes,
                   UINT32 mask, const int16_t* centre, FixedStep f, int y0, int y1)
 {
     const size_t rowLen = size_t(width) * bpp;
     const bool all = mask == (1u << bpp) - 1u;
     const std::vector<BYTE> selected = SelectedBytes(rowLen, bpp, mask);
-    std::vector<BYTE> buffer(all ? 0 : rowLen);
+    const BYTE* keep = all ? nullptr : selected.data();
     const size_t innerBegin = std::min(rowLen, size_t(bpp));
     const size_t innerEnd = width >= 3 ? rowLen - size_t(bpp) : innerBegin;
     for (int y = y0; y < y1; ++y)
@@ -258,9 +266,11 @@ void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int b
         for (int k = 0; k < 3; ++k)
             rows[k] = src + size_t(ClampInt(y - 1 + k, 0, height - 1)) * srcRowBytes;
         BYTE* d = dst + size_t(y) * dstRowBytes;
-        BYTE* out = all ? d : buffer.data();
+        BYTE* out = d;
         auto one = [&](size_t i)
         {
+            if (!selected[i])
+                return;
             const int x = int(i / bpp), c = int(i % bpp);
             int32_t sum = 0;
             for (int k = 0; k < 3; ++k)
@@ -272,11 +282,9 @@ void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int b
         size_t i = 0;
         for (; i < innerBegin; ++i)
             one(i);
-        i = gf::LaneKernel<&SharpenRun3>::Run(rows, out, i, innerEnd, bpp, f);
+        i = gf::LaneKernel<&SharpenRun3>::Run(rows, out, keep, i, innerEnd, bpp, f);
         for (; i < rowLen; ++i)
             one(i);
-        if (!all)
-            StoreSelected(d, out, selected.data(), rowLen);
     }
 }
 

@@ -314,8 +314,10 @@ typedef uint8_t U8x32Unaligned __attribute__((vector_size(32), aligned(1), may_a
 
 // The median of the (2 R + 1)^2 window around each of the 32 bytes at i; rows[k] is
 // window row k, and every byte's neighbours lie whole pixels (bpp bytes) and whole rows
-// away, whatever its channel.
-template <int R> GF_LANE_INLINE void Median32(const BYTE* const* rows, BYTE* out, size_t i, ptrdiff_t bpp)
+// away, whatever its channel. Only the bytes that `keep` marks with 0xFF are written
+// (all when keep is null).
+template <int R>
+GF_LANE_INLINE void Median32(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t i, ptrdiff_t bpp)
 {
     constexpr int kSide = 2 * R + 1;
     U8x32 v[kSide * kSide];
@@ -329,22 +331,30 @@ template <int R> GF_LANE_INLINE void Median32(const BYTE* const* rows, BYTE* out
         RunNetwork<kMedian9>(v, std::make_index_sequence<std::size(kMedian9)>());
     else
         RunNetwork<kMedian25>(v, std::make_index_sequence<std::size(kMedian25)>());
-    std::memcpy(out + i, &v[kSide * kSide / 2], 32);
+    U8x32 m = v[kSide * kSide / 2];
+    if (keep)
+    {
+        const U8x32 k = *reinterpret_cast<const U8x32Unaligned*>(keep + i);
+        const U8x32 old = *reinterpret_cast<const U8x32Unaligned*>(out + i);
+        m = (m & k) | (old & ~k);
+    }
+    std::memcpy(out + i, &m, 32);
 }
 
 // Median32 over the bytes [begin, end) of a row, whose neighbours must lie inside their
 // rows. Returns where it stopped: only a range shorter than a vector is left to the caller.
 template <int R>
-GF_LANE_INLINE size_t MedianRunNet(const BYTE* const* rows, BYTE* out, size_t begin, size_t end, int bpp)
+GF_LANE_INLINE size_t MedianRunNet(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t begin, size_t end,
+                                   int bpp)
 {
     if (end < begin + 32)
         return begin;
     size_t i = begin;
     for (; i + 32 <= end; i += 32)
-        Median32<R>(rows, out, i, bpp);
+        Median32<R>(rows, out, keep, i, bpp);
     // The last vector overlaps the one before: its bytes come out the same again.
     if (i < end)
-        Median32<R>(rows, out, end - 32, bpp);
+        Median32<R>(rows, out, keep, end - 32, bpp);
     return end;
 }
 
@@ -360,8 +370,9 @@ void MedianBandNet(const BYTE* src, int width, int height, int srcRowBytes, int 
     const size_t rowLen = size_t(width) * bpp;
     const bool all = mask == (1u << bpp) - 1u;
     const std::vector<BYTE> selected = SelectedBytes(rowLen, bpp, mask);
-    // Rows go straight to the destination when every channel is selected at full strength.
-    const bool direct = all && blend >= 65536;
+    // At full strength rows go straight to the destination, leaving unselected bytes alone.
+    const bool direct = blend >= 65536;
+    const BYTE* keep = direct && !all ? selected.data() : nullptr;
     std::vector<BYTE> buffer(direct ? 0 : rowLen);
     // Bytes of the pixels R .. width - R - 1, whose neighbours need no clamping.
     const size_t innerBegin = std::min(rowLen, size_t(R) * bpp);
@@ -387,7 +398,7 @@ void MedianBandNet(const BYTE* src, int width, int height, int srcRowBytes, int 
         size_t i = 0;
         for (; i < innerBegin; ++i)
             one(i);
-        i = gf::LaneKernel<&MedianRunNet<R>>::Run(rows, med, i, innerEnd, bpp);
+        i = gf::LaneKernel<&MedianRunNet<R>>::Run(rows, med, keep, i, innerEnd, bpp);
         for (; i < rowLen; ++i)
             one(i);
         if (direct)
