@@ -2,6 +2,7 @@
 // The 24-megapixel image of the image benchmarks: smooth gradients with noise, like a
 // photo (not all runs, not all noise). B, G, R, A pixels, alpha 255.
 
+#include "platform/base/Parallel.h"
 #include "platform/base/Types.h"
 
 #include <random>
@@ -30,5 +31,32 @@ inline const std::vector<BYTE>& Photo()
         return v;
     }();
     return pixels;
+}
+
+// The photo without its fourth byte: B, G, R pixels.
+inline const std::vector<BYTE>& PhotoBgr()
+{
+    static const std::vector<BYTE> pixels = []
+    {
+        const std::vector<BYTE>& bgra = Photo();
+        std::vector<BYTE> v(size_t(kPhotoWidth) * kPhotoHeight * 3);
+        for (size_t i = 0, n = size_t(kPhotoWidth) * kPhotoHeight; i < n; ++i)
+            for (int c = 0; c < 3; ++c)
+                v[i * 3 + c] = bgra[i * 4 + c];
+        return v;
+    }();
+    return pixels;
+}
+
+// Runs fn as the first slice of a two-slice loop: every loop inside it then runs on
+// this thread, as all loops do under GF_THREADS=1.
+template <class Fn> void OnThisThreadOnly(Fn&& fn)
+{
+    gf::ParallelFor(2, 2,
+                    [&](int b, int)
+                    {
+                        if (b == 0)
+                            fn();
+                    });
 }
 } // namespace bench

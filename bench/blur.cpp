@@ -14,6 +14,7 @@
 namespace
 {
 constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
+using bench::OnThisThreadOnly;
 using bench::Photo;
 
 // Argument: the Gaussian's sigma; the buffer blur takes the radius at which the
@@ -33,18 +34,6 @@ void BM_GaussianBlurBuffer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_GaussianBlurBuffer)->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Runs fn as the first slice of a two-slice loop: every loop inside it then runs on
-// this thread, as all loops do under GF_THREADS=1.
-template <class Fn> void OnThisThreadOnly(Fn&& fn)
-{
-    gf::ParallelFor(2, 2,
-                    [&](int b, int)
-                    {
-                        if (b == 0)
-                            fn();
-                    });
-}
 
 // The same blur (sigma 10) on one thread (argument 0) and on every thread the pool
 // allows (1): all cores unless GF_THREADS says otherwise.

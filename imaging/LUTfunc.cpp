@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -26,6 +27,77 @@ void Identity(int* table)
 {
     for (int i = 0; i < 256; ++i)
         table[i] = i;
+}
+
+// int(H), limited to 0..255, of the hue formula for every pixel whose largest channel is
+// `top` (0: red, 1: green, 2: blue), with delta = max - min (1..255) and num the
+// difference of the other two channels (-255..255), at [(top * 256 + delta) * 511 + num + 255].
+// The hue depends on the pixel alone, so it is worked out once per process, with the
+// very arithmetic of the per-pixel form.
+constexpr int kHueNums = 511;
+
+const BYTE* HueIndices()
+{
+    static const std::vector<BYTE> table = []
+    {
+        std::vector<BYTE> t(size_t(3) * 256 * kHueNums, 0);
+        for (int top = 0; top < 3; ++top)
+            for (int d = 1; d < 256; ++d)
+                for (int num = -d; num <= d; ++num)
+                {
+                    const double delta = d;
+                    double H = 2.0 * top + num / delta;
+                    H = H * 42.5;
+                    if (H < 0)
+                        H += 255;
+                    else if (H > 255)
+                        H -= 255;
+                    t[(size_t(top) * 256 + d) * kHueNums + num + 255] =
+                        static_cast<BYTE>(std::clamp(static_cast<int>(H), 0, 255));
+                }
+        return t;
+    }();
+    return table.data();
+}
+
+// CLUTfunc::HslValue with the ramps' division by 42.5 done as a product with its
+// reciprocal. The two quotients differ by a few units in the last place at most, which
+// can change the truncated result only right next to an integer (0 and 255, where the
+// result is limited, included); there the exact form decides.
+inline int HslValueFast(const CLUTfunc& f, double m1, double m2, double hue)
+{
+    constexpr double kInvRamp = 1 / 42.5;
+    double h = hue;
+    if (h > 255)
+        h -= 255;
+    if (h < 0)
+        h += 255;
+    double value;
+    if (h < 42.5)
+        value = m1 + (m2 - m1) * h * kInvRamp;
+    else if (h < 127.5)
+        value = m2;
+    else if (h < 170)
+        value = m1 + (m2 - m1) * (170 - h) * kInvRamp;
+    else
+        value = m1;
+    const double v = value * 255;
+    // |v| stays far below 2^31 here; frac is v's distance from the integer toward zero.
+    const double frac = std::fabs(v - static_cast<double>(static_cast<int>(v)));
+    if (!(frac > 1e-7 && frac < 1 - 1e-7))
+        return f.HslValue(m1, m2, hue);
+    if (v < 0)
+        return 0;
+    if (v > 255)
+        return 255;
+    return static_cast<int>(v);
+}
+
+// m2 and m1 of the HSL-to-RGB conversion for saturation S2 and lightness L2.
+inline void HslBounds(double S2, double L2, double& m1, double& m2)
+{
+    m2 = L2 < 128 ? (S2 + 255) * L2 / 65025 : (S2 + L2 - S2 * L2 / 255) / 255;
+    m1 = L2 / 127.5 - m2;
 }
 } // namespace
 
@@ -213,6 +285,21 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
         satTable[g] = std::max(0, std::min(255, g * (255 + b) / 255));
     }
     const int colorHue = static_cast<int>((hue + 180) * 255.0 * (1 / 360.0));
+    const BYTE* hueIndices = colorize ? nullptr : HueIndices();
+    // m1 and m2 depend on the table entries of the pixel's saturation and lightness
+    // alone: large images look them up instead of dividing per pixel.
+    const size_t count = static_cast<size_t>(width) * height;
+    std::vector<double> bounds;
+    if (count >= (size_t(1) << 18))
+    {
+        bounds.resize(size_t(2) * 256 * 256);
+        for (int si = 0; si < 256; ++si)
+            for (int li = 0; li < 256; ++li)
+            {
+                double* mm = &bounds[(size_t(si) * 256 + li) * 2];
+                HslBounds(satTable[si], lightTable[li], mm[0], mm[1]);
+            }
+    }
 
     auto processRows = [&](int y0, int y1)
     {
@@ -227,27 +314,35 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
                 if (!colorize)
                 {
                     const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
-                    const double L = (mx + mn) / 2.0;
-                    double S = 0, H = 0;
+                    const int sum = mx + mn;
+                    // The quotients are exact integer divisions: a quotient of integers
+                    // with a divisor below 512 is never within rounding of the next integer.
+                    lightIndex = sum >> 1;
+                    satIndex = 0;
+                    int hueIndex = 0;
                     if (mx != mn)
                     {
-                        const double delta = mx - mn;
-                        S = L < 128 ? 255 * delta / (mx + mn) : 255 * delta / (511 - mx - mn);
+                        const int delta = mx - mn;
+                        satIndex = 255 * delta / (sum < 256 ? sum : 511 - sum);
+                        int top, num;
                         if (R == mx)
-                            H = (G - B) / delta;
+                        {
+                            top = 0;
+                            num = G - B;
+                        }
                         else if (G == mx)
-                            H = 2 + (B - R) / delta;
+                        {
+                            top = 1;
+                            num = B - R;
+                        }
                         else
-                            H = 4 + (R - G) / delta;
-                        H = H * 42.5;
-                        if (H < 0)
-                            H += 255;
-                        else if (H > 255)
-                            H -= 255;
+                        {
+                            top = 2;
+                            num = R - G;
+                        }
+                        hueIndex = hueIndices[(size_t(top) * 256 + delta) * kHueNums + num + 255];
                     }
-                    lightIndex = static_cast<int>(L);
-                    satIndex = static_cast<int>(S);
-                    pixelHue = hueTable[std::clamp(static_cast<int>(H), 0, 255)];
+                    pixelHue = hueTable[hueIndex];
                 }
                 else
                 {
@@ -255,8 +350,9 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
                     satIndex = 128;
                     pixelHue = colorHue;
                 }
-                const double S2 = satTable[std::clamp(satIndex, 0, 255)];
-                const double L2 = lightTable[std::clamp(lightIndex, 0, 255)];
+                const int si = std::clamp(satIndex, 0, 255), li = std::clamp(lightIndex, 0, 255);
+                const double S2 = satTable[si];
+                const double L2 = lightTable[li];
                 int r, g, bl;
                 if (S2 == 0)
                 {
@@ -264,11 +360,18 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
                 }
                 else
                 {
-                    const double m2 = L2 < 128 ? (S2 + 255) * L2 / 65025 : (S2 + L2 - S2 * L2 / 255) / 255;
-                    const double m1 = L2 / 127.5 - m2;
-                    r = HslValue(m1, m2, pixelHue + 85);
-                    g = HslValue(m1, m2, pixelHue);
-                    bl = HslValue(m1, m2, pixelHue - 85);
+                    double m1, m2;
+                    if (!bounds.empty())
+                    {
+                        const double* mm = &bounds[(size_t(si) * 256 + li) * 2];
+                        m1 = mm[0];
+                        m2 = mm[1];
+                    }
+                    else
+                        HslBounds(S2, L2, m1, m2);
+                    r = HslValueFast(*this, m1, m2, pixelHue + 85);
+                    g = HslValueFast(*this, m1, m2, pixelHue);
+                    bl = HslValueFast(*this, m1, m2, pixelHue - 85);
                 }
                 px[0] = static_cast<BYTE>(bl);
                 px[1] = static_cast<BYTE>(g);

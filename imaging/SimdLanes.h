@@ -3,6 +3,7 @@
 // that runs each kernel compiled for the instruction set gf::ActiveSimdLevel() picks.
 
 #include "platform/base/Simd.h"
+#include "platform/base/SimdDispatch.h"
 #include "platform/base/Types.h"
 
 #include <cstring>
@@ -18,7 +19,6 @@ typedef unsigned char VecB16 __attribute__((vector_size(16))); // 16 bytes
 typedef UINT32 VecU __attribute__((vector_size(32)));          // 8 unsigned
 typedef unsigned char VecB8 __attribute__((vector_size(8)));   // 8 bytes
 
-#define GF_LANE_INLINE inline __attribute__((always_inline))
 
 // The helpers below pass 32-byte vectors by value; they are always inlined, so the
 // calling convention for such vectors never comes into play. Clang warns at every call
@@ -87,30 +87,5 @@ GF_LANE_INLINE void StoreU(UINT32* p, VecU v)
 #pragma GCC diagnostic pop
 #endif
 
-// LaneKernel<&Body>::Run(args...) calls Body compiled for the active instruction set:
-// the baseline or AVX2. Body is a GF_LANE_INLINE function, so each variant below gets
-// its own copy of it built for its target. No FMA: a fused multiply-add would round
-// differently from the scalar form.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define GF_LANES_AVX2 1
-#endif
-
-template <auto Body> struct LaneKernel;
-
-template <class R, class... Args, R (*Body)(Args...)> struct LaneKernel<Body>
-{
-    static R Baseline(Args... args) { return Body(args...); }
-#if defined(GF_LANES_AVX2)
-    __attribute__((target("avx2"))) static R Avx2(Args... args) { return Body(args...); }
-#endif
-
-    static R Run(Args... args)
-    {
-#if defined(GF_LANES_AVX2)
-        if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
-            return Avx2(args...);
-#endif
-        return Baseline(args...);
-    }
-};
+using gf::LaneKernel;
 } // namespace gf::algo

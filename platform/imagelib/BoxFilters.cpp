@@ -3,9 +3,11 @@
 // horizontal running sum over each row of column sums, so the cost per pixel does not
 // depend on the window.
 
+#include "platform/base/SimdDispatch.h"
 #include "platform/imagelib/FilterSupport.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -120,6 +122,172 @@ void BoxSum(const BYTE* src, int width, int height, int bpp, int srcRowBytes, BY
                     });
 }
 
+// A sharpening step round(a x d), limited to +-1024, in fixed point: the d where the
+// rounded product is wanted multiplies k, and the sign is put back afterwards.
+struct FixedStep
+{
+    int32_t k = 0, bias = 0, shift = 0;
+    int32_t negA = 0; // -1 when a < 0
+
+    int32_t operator()(int32_t d) const
+    {
+        const int32_t ad = d < 0 ? -d : d;
+        const int32_t m = std::min((ad * k + bias) >> shift, 1024);
+        const int32_t neg = (d < 0 ? -1 : 0) ^ negA;
+        return (m ^ neg) - neg;
+    }
+};
+
+// Looks for a fixed-point form that gives exactly the steps of the table over
+// [-reach, reach]; false when none of the candidates does (the table is used then).
+bool FindFixedStep(const int16_t* centre, int32_t reach, double a, FixedStep& found)
+{
+    const double mag = std::fabs(a);
+    int shift = 20;
+    // |d| k + bias must stay below 2^31.
+    while (shift >= 8 && (mag * std::ldexp(1.0, shift) + 2.0) * (reach + 1) >= std::ldexp(1.0, 30))
+        --shift;
+    if (shift < 8)
+        return false;
+    const double scaled = std::floor(mag * std::ldexp(1.0, shift));
+    for (int32_t dk : {0, 1})
+        for (int32_t db : {0, -1})
+        {
+            FixedStep f;
+            f.k = int32_t(scaled) + dk;
+            f.bias = (int32_t(1) << (shift - 1)) + db;
+            f.shift = shift;
+            f.negA = a < 0 ? -1 : 0;
+            bool same = true;
+            for (int32_t d = -reach; d <= reach && same; ++d)
+                same = f(d) == centre[d];
+            if (same)
+            {
+                found = f;
+                return true;
+            }
+        }
+    return false;
+}
+
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint8_t U8x32 __attribute__((vector_size(32)));
+typedef int16_t I16x8 __attribute__((vector_size(16)));
+typedef int16_t I16x16 __attribute__((vector_size(32)));
+
+// The fixed-point step of sixteen window differences; (ad * k + bias) needs 32 bits.
+GF_LANE_INLINE void StepMagnitudes(const I16x16& ad, const FixedStep& f, I16x16& m)
+{
+    const I32x8 cap = I32x8{} + 1024;
+    const I16x8 lo16 = __builtin_shufflevector(ad, ad, 0, 1, 2, 3, 4, 5, 6, 7);
+    const I16x8 hi16 = __builtin_shufflevector(ad, ad, 8, 9, 10, 11, 12, 13, 14, 15);
+    I32x8 lo = (__builtin_convertvector(lo16, I32x8) * f.k + f.bias) >> f.shift;
+    I32x8 hi = (__builtin_convertvector(hi16, I32x8) * f.k + f.bias) >> f.shift;
+    lo = lo < cap ? lo : cap;
+    hi = hi < cap ? hi : cap;
+    // The low halves of the 32-bit lanes, in order.
+    I16x16 a, b;
+    std::memcpy(&a, &lo, sizeof a);
+    std::memcpy(&b, &hi, sizeof b);
+    m = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+}
+
+// The 3 x 3 sharpening of the sixteen bytes at i, with the same integer arithmetic as
+// FixedStep; rows[k] is window row k. Only the bytes that `keep` marks with 0xFF are
+// written (all when keep is null).
+GF_LANE_INLINE void Sharpen16(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t i, ptrdiff_t bpp,
+                              const FixedStep& f)
+{
+    const I16x16 zero = {}, top = zero + 255;
+    I16x16 sum = zero, mid = zero;
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+        {
+            U8x16 v;
+            std::memcpy(&v, rows[k] + i + (j - 1) * bpp, 16);
+            const I16x16 w = __builtin_convertvector(v, I16x16);
+            sum += w;
+            if (k == 1 && j == 1)
+                mid = w;
+        }
+    const I16x16 d = 9 * mid - sum; // within +-2040
+    const I16x16 neg = (d < zero) ^ I16x16(zero + int16_t(f.negA));
+    const I16x16 ad = d < zero ? -d : d;
+    I16x16 m;
+    StepMagnitudes(ad, f, m);
+    I16x16 r = mid + ((m ^ neg) - neg);
+    r = r < zero ? zero : r;
+    r = r > top ? top : r;
+    U8x32 bytes;
+    std::memcpy(&bytes, &r, sizeof bytes);
+    U8x16 b = __builtin_shufflevector(bytes, bytes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    if (keep)
+    {
+        U8x16 k, old;
+        std::memcpy(&k, keep + i, 16);
+        std::memcpy(&old, out + i, 16);
+        b = (b & k) | (old & ~k);
+    }
+    std::memcpy(out + i, &b, 16);
+}
+
+// The 3 x 3 sharpening of the bytes [begin, end) of a row; every byte's neighbours (bpp
+// bytes and whole rows away) lie inside their rows. Returns where it stopped: only a
+// range shorter than a vector is left to the caller.
+GF_LANE_INLINE size_t SharpenRun3(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t begin, size_t end,
+                                  int bpp, FixedStep f)
+{
+    if (end < begin + 16)
+        return begin;
+    size_t i = begin;
+    for (; i + 16 <= end; i += 16)
+        Sharpen16(rows, out, keep, i, bpp, f);
+    // The last vector overlaps the one before: its bytes come out the same again.
+    if (i < end)
+        Sharpen16(rows, out, keep, end - 16, bpp, f);
+    return end;
+}
+
+// The 3 x 3 sharpening through FixedStep (which matches `centre`, the table of steps):
+// inner pixels a vector at a time, border pixels and the row's tail one byte at a time;
+// rows go straight to the destination, unselected bytes left alone.
+void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst, int dstRowBytes,
+                  UINT32 mask, const int16_t* centre, FixedStep f, int y0, int y1)
+{
+    const size_t rowLen = size_t(width) * bpp;
+    const bool all = mask == (1u << bpp) - 1u;
+    const std::vector<BYTE> selected = SelectedBytes(rowLen, bpp, mask);
+    const BYTE* keep = all ? nullptr : selected.data();
+    const size_t innerBegin = std::min(rowLen, size_t(bpp));
+    const size_t innerEnd = width >= 3 ? rowLen - size_t(bpp) : innerBegin;
+    for (int y = y0; y < y1; ++y)
+    {
+        const BYTE* rows[3];
+        for (int k = 0; k < 3; ++k)
+            rows[k] = src + size_t(ClampInt(y - 1 + k, 0, height - 1)) * srcRowBytes;
+        BYTE* d = dst + size_t(y) * dstRowBytes;
+        BYTE* out = d;
+        auto one = [&](size_t i)
+        {
+            if (!selected[i])
+                return;
+            const int x = int(i / bpp), c = int(i % bpp);
+            int32_t sum = 0;
+            for (int k = 0; k < 3; ++k)
+                for (int j = -1; j <= 1; ++j)
+                    sum += rows[k][size_t(ClampInt(x + j, 0, width - 1)) * bpp + c];
+            const int s = rows[1][i];
+            out[i] = ClampByte(s + centre[9 * s - sum]);
+        };
+        size_t i = 0;
+        for (; i < innerBegin; ++i)
+            one(i);
+        i = gf::LaneKernel<&SharpenRun3>::Run(rows, out, keep, i, innerEnd, bpp, f);
+        for (; i < rowLen; ++i)
+            one(i);
+    }
+}
+
 // Shared checks of the two filters; false (error set) when the call cannot go on.
 bool CheckBoxArgs(const BYTE* src, int width, int height, int bpp, int srcRowBytes, const BYTE* dst,
                   int dstRowBytes, int window, UINT32 flags, UINT32& mask)
@@ -207,6 +375,18 @@ BOOL _is5_SharpenImage(const BYTE* pSrc, int width, int height, int bytesPerPixe
                 for (int32_t d = -reach; d <= reach; ++d)
                     table[size_t(d + reach)] = int16_t(step(d));
                 const int16_t* centre = table.data() + reach;
+                FixedStep fixed;
+                if (kernelSize == 3 && FindFixedStep(centre, reach, a, fixed))
+                {
+                    const int bands = BandCount(height, 16, double(width) * height * bytesPerPixel);
+                    gf::ParallelFor(height, bands,
+                                    [&](int y0, int y1)
+                                    {
+                                        SharpenBand3(src, width, height, srcRowBytes, bytesPerPixel, pDst,
+                                                     dstRowBytes, mask, centre, fixed, y0, y1);
+                                    });
+                    return true;
+                }
                 BoxSum(src, width, height, bytesPerPixel, srcRowBytes, pDst, dstRowBytes, kernelSize, mask,
                        [=](int32_t sum, BYTE s)
                        { return ClampByte(int(s) + centre[area * int32_t(s) - sum]); });

@@ -1,8 +1,11 @@
 // Depth conversions: palette expansion, bit packing, grey values, 1-bit thresholds.
 
+#include "platform/base/Parallel.h"
+#include "platform/base/SimdDispatch.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/imagelib/LastError.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +80,39 @@ BOOL _is5_Pack8BitBuffer(const BYTE* src, UINT width, UINT height, UINT srcRowBy
     return Ok();
 }
 
+namespace
+{
+typedef uint8_t U8x32 __attribute__((vector_size(32)));
+typedef uint8_t U8x32Unaligned __attribute__((vector_size(32), aligned(1), may_alias));
+typedef uint8_t U8x8 __attribute__((vector_size(8)));
+typedef uint32_t U32x8 __attribute__((vector_size(32)));
+
+// Grey values of the row's pixels eight at a time, each pixel widened to one 32-bit
+// lane: w0 and w2 weigh the pixel's first and third byte. The division by 1000 of
+// t <= 255000 is (t / 8) / 125, the latter as (u * 33555) >> 22, exact for every u below
+// 2^15. Each step reads 32 bytes; returns where it stopped.
+template <int BPP> GF_LANE_INLINE UINT GreyRun(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
+{
+    UINT x = 0;
+    for (; size_t(x) * BPP + 32 <= size_t(width) * BPP; x += 8)
+    {
+        U8x32 v = *reinterpret_cast<const U8x32Unaligned*>(s + size_t(x) * BPP);
+        if constexpr (BPP == 3)
+            v = __builtin_shufflevector(v, U8x32{}, 0, 1, 2, 32, 3, 4, 5, 32, 6, 7, 8, 32, 9, 10, 11, 32, 12, 13, 14,
+                                        32, 15, 16, 17, 32, 18, 19, 20, 32, 21, 22, 23, 32);
+        U32x8 p;
+        std::memcpy(&p, &v, sizeof p);
+        const U32x8 t = (p & 0xFF) * w0 + ((p >> 8) & 0xFF) * 587u + ((p >> 16) & 0xFF) * w2;
+        const U32x8 q = ((t >> 3) * 33555u) >> 22;
+        U8x32 bytes;
+        std::memcpy(&bytes, &q, sizeof bytes);
+        const U8x8 g = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28);
+        std::memcpy(d + x, &g, sizeof g);
+    }
+    return x;
+}
+} // namespace
+
 BOOL _is5_ImageToGrayScaleSingle(const BYTE* src, UINT width, UINT height, UINT bytesPerPixel,
                                  UINT srcRowBytes, BYTE* dst, UINT dstRowBytes, UINT flags)
 {
@@ -84,13 +120,25 @@ BOOL _is5_ImageToGrayScaleSingle(const BYTE* src, UINT width, UINT height, UINT 
         dstRowBytes < width)
         return Fail(IS_ERR_BADPARAM);
     const int ri = (flags & 1) ? 2 : 0, bi = (flags & 1) ? 0 : 2;
-    for (UINT y = 0; y < height; ++y)
+    const UINT w0 = ri == 0 ? 299u : 114u, w2 = ri == 0 ? 114u : 299u;
+    auto rowsOf = [&](long long y0, long long y1)
     {
-        const BYTE* s = src + size_t(y) * srcRowBytes;
-        BYTE* d = dst + size_t(y) * dstRowBytes;
-        for (UINT x = 0; x < width; ++x, s += bytesPerPixel)
-            d[x] = BYTE((299u * s[ri] + 587u * s[1] + 114u * s[bi]) / 1000u);
-    }
+        for (long long y = y0; y < y1; ++y)
+        {
+            const BYTE* s = src + size_t(y) * srcRowBytes;
+            BYTE* d = dst + size_t(y) * dstRowBytes;
+            UINT x = bytesPerPixel == 4 ? gf::LaneKernel<&GreyRun<4>>::Run(s, d, width, w0, w2)
+                                        : gf::LaneKernel<&GreyRun<3>>::Run(s, d, width, w0, w2);
+            for (s += size_t(x) * bytesPerPixel; x < width; ++x, s += bytesPerPixel)
+                d[x] = BYTE((299u * s[ri] + 587u * s[1] + 114u * s[bi]) / 1000u);
+        }
+    };
+    // Rows written over their own source (or another row's) go in order; else all cores.
+    const BYTE* srcEnd = src + size_t(height) * srcRowBytes;
+    const BYTE* dstEnd = dst + size_t(height) * dstRowBytes;
+    const bool apart = height == 0 || srcEnd <= dst || dstEnd <= src;
+    const int threads = apart ? gf::BandsFor(height, 16, double(width) * height, 1 << 17) : 1;
+    gf::ParallelFor(height, threads, rowsOf);
     return Ok();
 }
 

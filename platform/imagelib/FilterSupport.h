@@ -85,6 +85,34 @@ inline void CopyChannels(const BYTE* src, int width, int height, int bpp, int sr
     }
 }
 
+// 0xFF at the bytes of a row of `rowLen` bytes that belong to a channel of `mask`, else 0.
+inline std::vector<BYTE> SelectedBytes(size_t rowLen, int bpp, UINT32 mask)
+{
+    std::vector<BYTE> selected(rowLen, 0);
+    for (size_t i = 0; i < rowLen; ++i)
+        selected[i] = (mask & (1u << (i % bpp))) ? 0xFF : 0x00;
+    return selected;
+}
+
+// Copies the bytes of `row` that `selected` marks (SelectedBytes) to d, sixteen at a time.
+inline void StoreSelected(BYTE* d, const BYTE* row, const BYTE* selected, size_t n)
+{
+    typedef BYTE U8x16 __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        U8x16 v, old, keep;
+        std::memcpy(&v, row + i, 16);
+        std::memcpy(&old, d + i, 16);
+        std::memcpy(&keep, selected + i, 16);
+        const U8x16 out = (v & keep) | (old & ~keep);
+        std::memcpy(d + i, &out, 16);
+    }
+    for (; i < n; ++i)
+        if (selected[i])
+            d[i] = row[i];
+}
+
 inline int ClampInt(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);

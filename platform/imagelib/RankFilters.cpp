@@ -2,6 +2,7 @@
 // median windows slide one histogram along each row and track the median as it moves;
 // larger ones keep a histogram per column, so their cost per pixel stays flat.
 
+#include "platform/base/SimdDispatch.h"
 #include "platform/imagelib/FilterSupport.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
@@ -264,7 +265,7 @@ constexpr ExchangePair kMedian25[] = {
 
 // Branch-free compare-exchange: with random pixels a branch would be mispredicted half
 // the time. On byte vectors it works lane by lane.
-template <class T> inline void Exchange(T& a, T& b)
+template <class T> GF_LANE_INLINE void Exchange(T& a, T& b)
 {
     const T x = a, y = b;
     a = x < y ? x : y;
@@ -272,19 +273,19 @@ template <class T> inline void Exchange(T& a, T& b)
 }
 
 // Expands the network at compile time, so that the values can live in registers.
-template <const auto& NET, class T, size_t... I> inline void RunNetwork(T* p, std::index_sequence<I...>)
+template <const auto& NET, class T, size_t... I> GF_LANE_INLINE void RunNetwork(T* p, std::index_sequence<I...>)
 {
     (Exchange(p[NET[I].a], p[NET[I].b]), ...);
 }
 
 // The medians of 9 and 25 values (ints, or byte vectors lane by lane); p is reordered.
-template <class T> inline T Median9(T* p)
+template <class T> GF_LANE_INLINE T Median9(T* p)
 {
     RunNetwork<kMedian9>(p, std::make_index_sequence<std::size(kMedian9)>());
     return p[4];
 }
 
-template <class T> inline T Median25(T* p)
+template <class T> GF_LANE_INLINE T Median25(T* p)
 {
     RunNetwork<kMedian25>(p, std::make_index_sequence<std::size(kMedian25)>());
     return p[12];
@@ -307,58 +308,114 @@ template <class T, class Read> inline void Window(int r, const Read& at, T* v, T
     }
 }
 
-// The 3 x 3 median straight from the nine values: cheaper than sliding a histogram. Inner
-// pixels go sixteen bytes at a time (every byte's neighbours lie one pixel and one row
-// away, whatever its channel); border pixels and the row's tail one byte at a time.
-void MedianBand3(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst, int dstRowBytes,
-                 UINT32 mask, int32_t blend, int y0, int y1)
+typedef uint8_t U8x32 __attribute__((vector_size(32)));
+// For loads from any address: one 32-byte load, never split into halves.
+typedef uint8_t U8x32Unaligned __attribute__((vector_size(32), aligned(1), may_alias));
+
+// The median of the (2 R + 1)^2 window around each of the 32 bytes at i; rows[k] is
+// window row k, and every byte's neighbours lie whole pixels (bpp bytes) and whole rows
+// away, whatever its channel. Only the bytes that `keep` marks with 0xFF are written
+// (all when keep is null).
+template <int R>
+GF_LANE_INLINE void Median32(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t i, ptrdiff_t bpp)
 {
+    constexpr int kSide = 2 * R + 1;
+    U8x32 v[kSide * kSide];
+#pragma GCC unroll 5
+    for (int k = 0; k < kSide; ++k)
+#pragma GCC unroll 5
+        for (int j = 0; j < kSide; ++j)
+            v[k * kSide + j] = *reinterpret_cast<const U8x32Unaligned*>(rows[k] + i + (j - R) * bpp);
+    // The networks leave the median in the middle slot.
+    if constexpr (R == 1)
+        RunNetwork<kMedian9>(v, std::make_index_sequence<std::size(kMedian9)>());
+    else
+        RunNetwork<kMedian25>(v, std::make_index_sequence<std::size(kMedian25)>());
+    U8x32 m = v[kSide * kSide / 2];
+    if (keep)
+    {
+        const U8x32 k = *reinterpret_cast<const U8x32Unaligned*>(keep + i);
+        const U8x32 old = *reinterpret_cast<const U8x32Unaligned*>(out + i);
+        m = (m & k) | (old & ~k);
+    }
+    std::memcpy(out + i, &m, 32);
+}
+
+// Median32 over the bytes [begin, end) of a row, whose neighbours must lie inside their
+// rows. Returns where it stopped: only a range shorter than a vector is left to the caller.
+template <int R>
+GF_LANE_INLINE size_t MedianRunNet(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t begin, size_t end,
+                                   int bpp)
+{
+    if (end < begin + 32)
+        return begin;
+    size_t i = begin;
+    for (; i + 32 <= end; i += 32)
+        Median32<R>(rows, out, keep, i, bpp);
+    // The last vector overlaps the one before: its bytes come out the same again.
+    if (i < end)
+        Median32<R>(rows, out, keep, end - 32, bpp);
+    return end;
+}
+
+// The 3 x 3 and 5 x 5 medians straight from the window's values through an exchange
+// network: cheaper than sliding a histogram. Inner pixels go a vector at a time, border
+// pixels one byte at a time. Unless they can go straight out, each row's medians land in
+// a row buffer, then go out blended and limited to the selected bytes.
+template <int R>
+void MedianBandNet(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst, int dstRowBytes,
+                   UINT32 mask, int32_t blend, int y0, int y1)
+{
+    constexpr int kSide = 2 * R + 1;
     const size_t rowLen = size_t(width) * bpp;
-    std::vector<BYTE> selected(rowLen + 16, 0);
-    for (size_t i = 0; i < rowLen; ++i)
-        selected[i] = (mask & (1u << (i % bpp))) ? 0xFF : 0x00;
-    // Bytes of the pixels 1 .. width - 2, whose neighbours need no clamping.
-    const size_t innerEnd = width >= 3 ? rowLen - bpp : size_t(bpp);
+    const bool all = mask == (1u << bpp) - 1u;
+    const std::vector<BYTE> selected = SelectedBytes(rowLen, bpp, mask);
+    // At full strength rows go straight to the destination, leaving unselected bytes alone.
+    const bool direct = blend >= 65536;
+    const BYTE* keep = direct && !all ? selected.data() : nullptr;
+    std::vector<BYTE> buffer(direct ? 0 : rowLen);
+    // Bytes of the pixels R .. width - R - 1, whose neighbours need no clamping.
+    const size_t innerBegin = std::min(rowLen, size_t(R) * bpp);
+    const size_t innerEnd = width >= kSide ? rowLen - size_t(R) * bpp : innerBegin;
     for (int y = y0; y < y1; ++y)
     {
-        const BYTE* rows[3] = {src + size_t(ClampInt(y - 1, 0, height - 1)) * srcRowBytes,
-                               src + size_t(y) * srcRowBytes,
-                               src + size_t(ClampInt(y + 1, 0, height - 1)) * srcRowBytes};
+        const BYTE* rows[kSide];
+        for (int k = 0; k < kSide; ++k)
+            rows[k] = src + size_t(ClampInt(y - R + k, 0, height - 1)) * srcRowBytes;
         BYTE* d = dst + size_t(y) * dstRowBytes;
+        BYTE* med = direct ? d : buffer.data();
         auto one = [&](size_t i)
         {
             if (!selected[i])
                 return;
             const int x = int(i / bpp), c = int(i % bpp);
-            const size_t cols[3] = {size_t(x > 0 ? x - 1 : 0) * bpp + c, i,
-                                    size_t(x + 1 < width ? x + 1 : x) * bpp + c};
-            int v[9];
-            for (int k = 0; k < 3; ++k)
-                for (int j = 0; j < 3; ++j)
-                    v[k * 3 + j] = rows[k][cols[j]];
-            const int m = Median9(v);
-            const int sv = rows[1][i];
-            d[i] = blend >= 65536 ? BYTE(m) : BYTE(sv + (((m - sv) * blend + 32768) >> 16));
+            int v[kSide * kSide];
+            for (int k = 0; k < kSide; ++k)
+                for (int j = 0; j < kSide; ++j)
+                    v[k * kSide + j] = rows[k][size_t(ClampInt(x + j - R, 0, width - 1)) * bpp + c];
+            med[i] = BYTE(R == 1 ? Median9(v) : Median25(v));
         };
         size_t i = 0;
-        for (; i < size_t(bpp) && i < rowLen; ++i)
+        for (; i < innerBegin; ++i)
             one(i);
-        if (blend >= 65536)
-            for (; i + 16 <= innerEnd; i += 16)
-            {
-                U8x16 v[9];
-                for (int k = 0; k < 3; ++k)
-                    for (int j = 0; j < 3; ++j)
-                        std::memcpy(&v[k * 3 + j], rows[k] + i + (j - 1) * bpp, 16);
-                const U8x16 m = Median9(v);
-                U8x16 keep, old;
-                std::memcpy(&keep, selected.data() + i, 16);
-                std::memcpy(&old, d + i, 16);
-                const U8x16 out = (m & keep) | (old & ~keep);
-                std::memcpy(d + i, &out, 16);
-            }
+        i = gf::LaneKernel<&MedianRunNet<R>>::Run(rows, med, keep, i, innerEnd, bpp);
         for (; i < rowLen; ++i)
             one(i);
+        if (direct)
+            continue;
+        if (blend < 65536)
+        {
+            const BYTE* s = rows[R];
+            for (size_t j = 0; j < rowLen; ++j)
+            {
+                const int m = med[j], sv = s[j];
+                med[j] = BYTE(sv + (((m - sv) * blend + 32768) >> 16));
+            }
+        }
+        if (all)
+            std::memcpy(d, med, rowLen);
+        else
+            StoreSelected(d, med, selected.data(), rowLen);
     }
 }
 
@@ -448,8 +505,14 @@ BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPe
                             {
                                 if (window == 3)
                                 {
-                                    MedianBand3(src, width, height, srcRowBytes, bytesPerPixel, pDst,
-                                                dstRowBytes, mask, blend, y0, y1);
+                                    MedianBandNet<1>(src, width, height, srcRowBytes, bytesPerPixel, pDst,
+                                                     dstRowBytes, mask, blend, y0, y1);
+                                    return;
+                                }
+                                if (window == 5)
+                                {
+                                    MedianBandNet<2>(src, width, height, srcRowBytes, bytesPerPixel, pDst,
+                                                     dstRowBytes, mask, blend, y0, y1);
                                     return;
                                 }
                                 if (columns)
@@ -487,9 +550,7 @@ BOOL _is5_DespeckleImage(BYTE* pImage, int width, int height, int bytesPerPixel,
             std::vector<BYTE> orig(row * height);
             for (int y = 0; y < height; ++y)
                 std::memcpy(orig.data() + row * y, pImage + size_t(y) * rowBytes, row);
-            std::vector<BYTE> selected(row, 0);
-            for (size_t i = 0; i < row; ++i)
-                selected[i] = (mask & (1u << (i % bpp))) ? 0xFF : 0x00;
+            const std::vector<BYTE> selected = SelectedBytes(row, bpp, mask);
             // Bytes of the pixels 2 .. width - 3, whose 5 x 5 neighbourhood needs no clamping.
             const size_t innerBegin = size_t(2) * bpp;
             const size_t innerEnd = row - size_t(2) * bpp; // used only when width >= 5

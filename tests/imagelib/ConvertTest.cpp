@@ -2,9 +2,14 @@
 
 #include "platform/imagelib/ImageLibOps.h"
 
+#include "tests/support/SimdLevels.h"
+#include "tests/support/ThreadCounts.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace
@@ -72,6 +77,82 @@ TEST(ImageLibConvert, GreyValuesUseIntegerLumaWeights)
     // B, G, R order with flag 1 reads the first byte as blue.
     ASSERT_TRUE(_is5_ImageToGrayScaleSingle(rgb, 1, 1, 3, 3, grey, 1, 1));
     EXPECT_EQ(grey[0], 29);
+}
+
+// Every R, G, B triple (one row per red level, one pixel per green and blue pair) in
+// both byte orders, then random odd sizes of both pixel sizes with padded rows, against
+// the plain formula, on every instruction set.
+TEST(ImageLibConvert, GreyValueMatchesTheFormulaForEveryColourOnEveryInstructionSet)
+{
+    const UINT w = 65536, h = 256;
+    std::vector<BYTE> all(size_t(w) * h * 3);
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+        {
+            BYTE* p = &all[(size_t(y) * w + x) * 3];
+            p[0] = BYTE(y);
+            p[1] = BYTE(x >> 8);
+            p[2] = BYTE(x);
+        }
+    std::vector<BYTE> grey(size_t(w) * h);
+    ForEachSimdLevel(
+        [&]
+        {
+            for (UINT flags : {0u, 1u})
+            {
+                ASSERT_TRUE(_is5_ImageToGrayScaleSingle(all.data(), w, h, 3, w * 3, grey.data(), w, flags));
+                size_t wrong = 0;
+                for (size_t i = 0; i < grey.size(); ++i)
+                {
+                    const BYTE* p = &all[i * 3];
+                    const UINT r = flags ? p[2] : p[0], b = flags ? p[0] : p[2];
+                    wrong += grey[i] != (299u * r + 587u * p[1] + 114u * b) / 1000u;
+                }
+                EXPECT_EQ(wrong, 0u) << "flags " << flags;
+            }
+            std::mt19937 rng(9);
+            for (UINT bpp : {3u, 4u})
+                for (UINT width : {1u, 15u, 16u, 17u, 47u, 101u})
+                {
+                    const UINT height = 3 + rng() % 5, srcRow = width * bpp + 5, dstRow = width + 3;
+                    std::vector<BYTE> src(size_t(srcRow) * height);
+                    for (BYTE& b : src)
+                        b = BYTE(rng());
+                    std::vector<BYTE> dst(size_t(dstRow) * height, 0xEE);
+                    ASSERT_TRUE(_is5_ImageToGrayScaleSingle(src.data(), width, height, bpp, srcRow, dst.data(),
+                                                            dstRow, 1));
+                    for (UINT y = 0; y < height; ++y)
+                        for (UINT x = 0; x < dstRow; ++x)
+                        {
+                            const BYTE* p = &src[size_t(y) * srcRow + size_t(x) * bpp];
+                            const UINT want =
+                                x < width ? (299u * p[2] + 587u * p[1] + 114u * p[0]) / 1000u : 0xEEu;
+                            ASSERT_EQ(dst[size_t(y) * dstRow + x], want) << bpp << " " << width << " " << x;
+                        }
+                }
+        });
+    ExpectSameBytesForEveryThreadCount("grey",
+                                       [&]
+                                       {
+                                           EXPECT_TRUE(_is5_ImageToGrayScaleSingle(all.data(), 4099, 301, 4,
+                                                                                   4099 * 4, grey.data(),
+                                                                                   4099, 0));
+                                           return std::vector<BYTE>(grey.begin(), grey.begin() + 4099 * 301);
+                                       });
+}
+
+// Writing the grey values over the source rows themselves reads every pixel first.
+TEST(ImageLibConvert, GreyValueInPlaceEqualsIntoAnotherBuffer)
+{
+    const UINT w = 333, h = 77;
+    std::vector<BYTE> px(size_t(w) * h * 4);
+    std::mt19937 rng(4);
+    for (BYTE& b : px)
+        b = BYTE(rng());
+    std::vector<BYTE> apart(size_t(w) * h);
+    ASSERT_TRUE(_is5_ImageToGrayScaleSingle(px.data(), w, h, 4, w * 4, apart.data(), w, 0));
+    ASSERT_TRUE(_is5_ImageToGrayScaleSingle(px.data(), w, h, 4, w * 4, px.data(), w, 0));
+    EXPECT_TRUE(std::equal(apart.begin(), apart.end(), px.begin()));
 }
 
 TEST(ImageLibConvert, GreyscaleTo1BitToleranceCountsDistanceFromWhite)

@@ -1,5 +1,8 @@
 #include "platform/imagelib/ImageLibFilters.h"
 
+#include "tests/support/SimdLevels.h"
+#include "tests/support/ThreadCounts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -219,6 +222,135 @@ TEST(FiltersTest, MeanMedianAndSharpenMatchDirectEvaluation)
         EXPECT_EQ(wrongSharp, 0);
         EXPECT_TRUE(mean.PaddingIntact() && median.PaddingIntact() && sharp.PaddingIntact());
     }
+}
+
+// The vector medians against a plain per-byte evaluation: odd sizes (narrower than the
+// window, shorter and longer than a vector), every pixel size, partial channel masks and
+// partial strength, on every instruction set.
+TEST(FiltersTest, SmallMediansMatchDirectEvaluationOnEveryInstructionSet)
+{
+    struct Case
+    {
+        int w, h, bpp;
+        UINT32 flags;
+        double strength;
+    };
+    const Case cases[] = {
+        {1, 1, 3, 7, 1.0},   {2, 3, 1, 1, 1.0},   {4, 6, 4, 15, 1.0},  {5, 5, 2, 3, 0.4},
+        {7, 2, 3, 5, 1.0},   {37, 9, 4, 7, 1.0},  {101, 13, 1, 1, 0.7}, {67, 33, 3, 7, 1.0},
+        {53, 11, 4, 11, 0.25}, {45, 7, 2, 2, 1.0},
+    };
+    ForEachSimdLevel(
+        [&]
+        {
+            unsigned seed = 1;
+            for (const Case& tc : cases)
+                for (int window : {3, 5})
+                {
+                    SCOPED_TRACE(testing::Message() << tc.w << "x" << tc.h << " bpp " << tc.bpp << " flags "
+                                                    << tc.flags << " strength " << tc.strength << " window "
+                                                    << window);
+                    Image src(tc.w, tc.h, tc.bpp);
+                    src.Randomize(seed++);
+                    Image dst(tc.w, tc.h, tc.bpp, 5, 0x5A);
+                    ASSERT_TRUE(_is5_MedianFilterImage(src.data(), tc.w, tc.h, tc.bpp, src.stride, dst.data(),
+                                                       dst.stride, window, tc.strength, tc.flags));
+                    const int blend = int(std::lround(tc.strength * 65536.0));
+                    int wrong = 0;
+                    for (int y = 0; y < tc.h; ++y)
+                        for (int x = 0; x < tc.w; ++x)
+                            for (int c = 0; c < tc.bpp; ++c)
+                            {
+                                int want = 0x5A;
+                                if (tc.flags & (1u << c))
+                                {
+                                    std::vector<int> v = Window(src, x, y, c, window);
+                                    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+                                    const int m = v[v.size() / 2], s = src.at(x, y, c);
+                                    want = s + (((m - s) * blend + 32768) >> 16);
+                                }
+                                wrong += dst.at(x, y, c) != want;
+                            }
+                    EXPECT_EQ(wrong, 0);
+                    EXPECT_TRUE(dst.PaddingIntact());
+                }
+        });
+}
+
+TEST(FiltersTest, SmallMediansGiveTheSameBytesOnAnyThreadCount)
+{
+    Image src(203, 151, 4);
+    src.Randomize(21);
+    for (int window : {3, 5})
+        ExpectSameBytesForEveryThreadCount("median",
+                                           [&]
+                                           {
+                                               Image dst(203, 151, 4);
+                                               EXPECT_TRUE(_is5_MedianFilterImage(src.data(), 203, 151, 4,
+                                                                                  src.stride, dst.data(),
+                                                                                  dst.stride, window, 1.0, 7));
+                                               return dst.px;
+                                           });
+}
+
+// The 3 x 3 sharpening against a plain evaluation of the rounded step, for amounts whose
+// steps the fast form reproduces and for ones it leaves to the table (huge amounts), on
+// odd sizes, every pixel size and partial masks, on every instruction set.
+TEST(FiltersTest, SharpenThreeMatchesDirectEvaluationOnEveryInstructionSet)
+{
+    struct Case
+    {
+        int w, h, bpp;
+        UINT32 flags;
+    };
+    const Case cases[] = {{1, 1, 1, 1}, {2, 5, 3, 7}, {3, 3, 4, 15}, {19, 4, 2, 3},
+                          {41, 7, 3, 5}, {33, 9, 4, 7}, {70, 3, 1, 1}};
+    const double amounts[] = {0.21875, 1.0, 1.0 / 3.0, -0.7, 2.5, 0.001, 0.4999, 123.456, 1.0e6, -3.0e5};
+    ForEachSimdLevel(
+        [&]
+        {
+            unsigned seed = 100;
+            for (const Case& tc : cases)
+                for (double amount : amounts)
+                {
+                    SCOPED_TRACE(testing::Message() << tc.w << "x" << tc.h << " bpp " << tc.bpp << " flags "
+                                                    << tc.flags << " amount " << amount);
+                    Image src(tc.w, tc.h, tc.bpp);
+                    src.Randomize(seed++);
+                    Image dst(tc.w, tc.h, tc.bpp, 4, 0x33);
+                    ASSERT_TRUE(_is5_SharpenImage(src.data(), tc.w, tc.h, tc.bpp, src.stride, dst.data(),
+                                                  dst.stride, 3, amount, tc.flags));
+                    int wrong = 0;
+                    for (int y = 0; y < tc.h; ++y)
+                        for (int x = 0; x < tc.w; ++x)
+                            for (int c = 0; c < tc.bpp; ++c)
+                            {
+                                int want = 0x33;
+                                if (tc.flags & (1u << c))
+                                {
+                                    int sum = 0;
+                                    for (int v : Window(src, x, y, c, 3))
+                                        sum += v;
+                                    const int s = src.at(x, y, c);
+                                    const double step = std::clamp(amount * (9 * s - sum), -1024.0, 1024.0);
+                                    want = Clamp(s + int(step < 0 ? step - 0.5 : step + 0.5), 0, 255);
+                                }
+                                wrong += dst.at(x, y, c) != want;
+                            }
+                    EXPECT_EQ(wrong, 0);
+                    EXPECT_TRUE(dst.PaddingIntact());
+                }
+        });
+    Image src(211, 97, 3);
+    src.Randomize(5);
+    ExpectSameBytesForEveryThreadCount("sharpen",
+                                       [&]
+                                       {
+                                           Image dst(211, 97, 3);
+                                           EXPECT_TRUE(_is5_SharpenImage(src.data(), 211, 97, 3, src.stride,
+                                                                         dst.data(), dst.stride, 3, 0.6, 7));
+                                           return dst.px;
+                                       });
 }
 
 TEST(FiltersTest, ClassicSharpenKernelOnASinglePoint)

@@ -243,3 +243,132 @@ TEST(LUTfunc, HueSaturationLargeImageMatchesPixelByPixel)
         }
     }
 }
+
+namespace
+{
+// The hue/saturation change of one B, G, R pixel written out plainly, every quotient in
+// double precision.
+std::array<BYTE, 3> PlainHueSaturation(const CLUTfunc& lut, int B, int G, int R, int hue, int lightness,
+                                       int saturation, bool colorize)
+{
+    const int s = static_cast<int>(hue * 255.0 * (1 / 360.0));
+    const int a = static_cast<int>(lightness * 127.0 * 0.01);
+    const int b = std::clamp(static_cast<int>(saturation * 255.0 * 0.01), -255, 255);
+    auto hueOf = [&](int g)
+    {
+        int h = g + s;
+        return h < 0 ? h + 255 : h > 255 ? h - 255 : h;
+    };
+    auto lightOf = [&](int g)
+    { return a > 255 ? 255 : a >= 0 ? g + (255 - g) * a / 255 : g * (255 + std::max(a, -255)) / 255; };
+    auto satOf = [&](int g) { return std::max(0, std::min(255, g * (255 + b) / 255)); };
+    int lightIndex, satIndex, pixelHue;
+    if (!colorize)
+    {
+        const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
+        const double L = (mx + mn) / 2.0;
+        double S = 0, H = 0;
+        if (mx != mn)
+        {
+            const double delta = mx - mn;
+            S = L < 128 ? 255 * delta / (mx + mn) : 255 * delta / (511 - mx - mn);
+            H = R == mx ? (G - B) / delta : G == mx ? 2 + (B - R) / delta : 4 + (R - G) / delta;
+            H = H * 42.5;
+            if (H < 0)
+                H += 255;
+            else if (H > 255)
+                H -= 255;
+        }
+        lightIndex = static_cast<int>(L);
+        satIndex = static_cast<int>(S);
+        pixelHue = hueOf(std::clamp(static_cast<int>(H), 0, 255));
+    }
+    else
+    {
+        lightIndex = (R + G + B) / 3;
+        satIndex = 128;
+        pixelHue = static_cast<int>((hue + 180) * 255.0 * (1 / 360.0));
+    }
+    const double S2 = satOf(std::clamp(satIndex, 0, 255));
+    const double L2 = lightOf(std::clamp(lightIndex, 0, 255));
+    if (S2 == 0)
+    {
+        const BYTE v = static_cast<BYTE>(static_cast<int>(L2));
+        return {v, v, v};
+    }
+    const double m2 = L2 < 128 ? (S2 + 255) * L2 / 65025 : (S2 + L2 - S2 * L2 / 255) / 255;
+    const double m1 = L2 / 127.5 - m2;
+    return {static_cast<BYTE>(lut.HslValue(m1, m2, pixelHue - 85)), static_cast<BYTE>(lut.HslValue(m1, m2, pixelHue)),
+            static_cast<BYTE>(lut.HslValue(m1, m2, pixelHue + 85))};
+}
+
+struct HueSatSetting
+{
+    int hue, lightness, saturation;
+    BOOL colorize;
+};
+
+// Runs the buffer change on `pixels` (B, G, R, A) and counts the pixels that differ from
+// the plain form or lost their fourth byte.
+size_t HueSaturationMismatches(std::vector<BYTE> pixels, int w, int h, const HueSatSetting& c)
+{
+    const std::vector<BYTE> before = pixels;
+    CLUTfunc lut;
+    lut.HueSaturationBuffer(pixels.data(), w, h, 4, c.hue, c.lightness, c.saturation, c.colorize);
+    size_t wrong = 0;
+    for (size_t p = 0; p < size_t(w) * h; ++p)
+    {
+        const BYTE* o = &before[p * 4];
+        const auto want = PlainHueSaturation(lut, o[0], o[1], o[2], c.hue, c.lightness, c.saturation, c.colorize);
+        wrong += pixels[p * 4] != want[0] || pixels[p * 4 + 1] != want[1] || pixels[p * 4 + 2] != want[2] ||
+                 pixels[p * 4 + 3] != o[3];
+    }
+    return wrong;
+}
+} // namespace
+
+// Every colour once, against the plain double-precision form.
+TEST(LUTfunc, HueSaturationMatchesThePlainFormForEveryColour)
+{
+    const int w = 4096, h = 4096;
+    std::vector<BYTE> all(size_t(w) * h * 4);
+    for (size_t p = 0; p < size_t(w) * h; ++p)
+    {
+        all[p * 4] = static_cast<BYTE>(p);
+        all[p * 4 + 1] = static_cast<BYTE>(p >> 8);
+        all[p * 4 + 2] = static_cast<BYTE>(p >> 16);
+        all[p * 4 + 3] = static_cast<BYTE>(p * 7);
+    }
+    EXPECT_EQ(HueSaturationMismatches(all, w, h, {40, -30, 25, FALSE}), 0u);
+}
+
+// Many settings, on large images (per-image tables) and small ones (no tables), of random
+// colours, greys and extreme channels.
+TEST(LUTfunc, HueSaturationMatchesThePlainFormForManySettings)
+{
+    const HueSatSetting settings[] = {
+        {0, 0, 0, FALSE},     {180, 100, 100, FALSE}, {-180, -100, -100, FALSE}, {-75, 55, -40, FALSE},
+        {123, -12, 77, FALSE}, {359, 0, 100, FALSE},   {30, 20, 0, TRUE},         {-90, -60, 50, TRUE},
+    };
+    std::mt19937 rng(17);
+    auto fill = [&](int w, int h)
+    {
+        std::vector<BYTE> px(size_t(w) * h * 4);
+        for (size_t p = 0; p < size_t(w) * h; ++p)
+        {
+            BYTE* q = &px[p * 4];
+            const unsigned kind = rng() % 4;
+            const BYTE v = static_cast<BYTE>(rng());
+            for (int c = 0; c < 4; ++c)
+                q[c] = kind == 0 ? v : kind == 1 ? static_cast<BYTE>((rng() & 1) ? 255 : rng() % 3) : static_cast<BYTE>(rng());
+        }
+        return px;
+    };
+    const std::vector<BYTE> large = fill(1023, 513), small = fill(61, 37);
+    for (const HueSatSetting& c : settings)
+    {
+        SCOPED_TRACE(testing::Message() << c.hue << " " << c.lightness << " " << c.saturation << " " << c.colorize);
+        EXPECT_EQ(HueSaturationMismatches(large, 1023, 513, c), 0u);
+        EXPECT_EQ(HueSaturationMismatches(small, 61, 37, c), 0u);
+    }
+}

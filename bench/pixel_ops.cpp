@@ -1,0 +1,112 @@
+// Per-pixel and small-window operations on the 24-megapixel photo, each on one thread
+// (argument 1) and on every thread the pool allows (argument 0): the 3 x 3 and 5 x 5
+// medians, the 3 x 3 sharpening, grey values and the hue/saturation change.
+#include "imaging/LUTfunc.h"
+#include "platform/base/Parallel.h"
+#include "platform/imagelib/ImageLibFilters.h"
+#include "platform/imagelib/ImageLibOps.h"
+
+#include "BenchPhoto.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
+
+const std::vector<BYTE>& Pixels(int bpp)
+{
+    return bpp == 4 ? bench::Photo() : bench::PhotoBgr();
+}
+
+// Times op() on one thread or on all, and labels the run with the thread count.
+template <class Op> void Timed(benchmark::State& state, Op&& op)
+{
+    const bool serial = state.range(0) == 1;
+    for (auto _ : state)
+    {
+        if (serial)
+            bench::OnThisThreadOnly(op);
+        else
+            op();
+    }
+    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+// Arguments: threads (1 or 0 for all), window, bytes per pixel.
+void BM_Median(benchmark::State& state)
+{
+    const int window = int(state.range(1)), bpp = int(state.range(2));
+    const std::vector<BYTE>& src = Pixels(bpp);
+    std::vector<BYTE> dst(src.size());
+    Timed(state,
+          [&]
+          {
+              _is5_MedianFilterImage(src.data(), kWidth, kHeight, bpp, kWidth * bpp, dst.data(), kWidth * bpp,
+                                     window, 1.0, 7);
+              benchmark::DoNotOptimize(dst.data());
+          });
+}
+BENCHMARK(BM_Median)
+    ->ArgsProduct({{1, 0}, {3, 5}, {3, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Arguments: threads, bytes per pixel. The classic 3 x 3 kernel: 9 in the centre, -1 around.
+void BM_Sharpen3(benchmark::State& state)
+{
+    const int bpp = int(state.range(1));
+    const std::vector<BYTE>& src = Pixels(bpp);
+    std::vector<BYTE> dst(src.size());
+    Timed(state,
+          [&]
+          {
+              _is5_SharpenImage(src.data(), kWidth, kHeight, bpp, kWidth * bpp, dst.data(), kWidth * bpp, 3, 1.0,
+                                7);
+              benchmark::DoNotOptimize(dst.data());
+          });
+}
+BENCHMARK(BM_Sharpen3)->ArgsProduct({{1, 0}, {3, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arguments: threads, bytes per pixel.
+void BM_GreyValues(benchmark::State& state)
+{
+    const int bpp = int(state.range(1));
+    const std::vector<BYTE>& src = Pixels(bpp);
+    std::vector<BYTE> dst(size_t(kWidth) * kHeight);
+    Timed(state,
+          [&]
+          {
+              _is5_ImageToGrayScaleSingle(src.data(), kWidth, kHeight, bpp, kWidth * bpp, dst.data(), kWidth, 1);
+              benchmark::DoNotOptimize(dst.data());
+          });
+}
+BENCHMARK(BM_GreyValues)->ArgsProduct({{1, 0}, {3, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Argument: threads. Hue +30 degrees, lightness +10 %, saturation +20 % on B, G, R, A.
+void BM_HueSaturation(benchmark::State& state)
+{
+    std::vector<BYTE> work(bench::Photo().size());
+    CLUTfunc lut;
+    const bool serial = state.range(0) == 1;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = bench::Photo();
+        state.ResumeTiming();
+        auto op = [&] { lut.HueSaturationBuffer(work.data(), kWidth, kHeight, 4, 30, 10, 20, FALSE); };
+        if (serial)
+            bench::OnThisThreadOnly(op);
+        else
+            op();
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_HueSaturation)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+BENCHMARK_MAIN();

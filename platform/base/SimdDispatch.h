@@ -1,0 +1,37 @@
+#pragma once
+// Running a kernel compiled for the instruction set gf::ActiveSimdLevel() picks.
+
+#include "platform/base/Simd.h"
+
+namespace gf
+{
+// Kernel bodies are always inlined, so that each dispatch variant gets its own copy
+// built for its target.
+#define GF_LANE_INLINE inline __attribute__((always_inline))
+
+// LaneKernel<&Body>::Run(args...) calls Body compiled for the active instruction set:
+// the baseline or AVX2. Body is a GF_LANE_INLINE function. No FMA: a fused multiply-add
+// would round differently from the scalar form.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GF_LANES_AVX2 1
+#endif
+
+template <auto Body> struct LaneKernel;
+
+template <class R, class... Args, R (*Body)(Args...)> struct LaneKernel<Body>
+{
+    static R Baseline(Args... args) { return Body(args...); }
+#if defined(GF_LANES_AVX2)
+    __attribute__((target("avx2"))) static R Avx2(Args... args) { return Body(args...); }
+#endif
+
+    static R Run(Args... args)
+    {
+#if defined(GF_LANES_AVX2)
+        if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+            return Avx2(args...);
+#endif
+        return Baseline(args...);
+    }
+};
+} // namespace gf
