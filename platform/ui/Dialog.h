@@ -133,3 +133,64 @@ SIZE DialogBaseUnits(const char16_t* face, int pointSize);
 // Registers the standard control classes ("Button", "Static") once.
 void RegisterControlClasses();
 } // namespace gf::ui
+
+#include "platform/ui/Wnd.h"
+
+class CDataExchange;
+
+namespace gf::ui
+{
+// Where CDialog finds templates by id; the program installs its resources here.
+using DialogTemplateLookup = const DialogTemplate* (*)(UINT id);
+void SetDialogTemplateLookup(DialogTemplateLookup lookup);
+const DialogTemplate* FindDialogTemplate(UINT id);
+} // namespace gf::ui
+
+// The framework's dialog: a CWnd bound to a dialog window made from a template.
+// Modal through DoModal (the owner is disabled until EndDialog) or modeless
+// through Create; a modeless dialog that deletes itself does so in PostNcDestroy.
+class CDialog : public CWnd
+{
+public:
+    CDialog() = default;
+    CDialog(UINT templateId, CWnd* parent = nullptr) : m_templateId(templateId), m_parent(parent) {}
+    CDialog(const DialogTemplate* tmpl, CWnd* parent = nullptr) : m_template(tmpl), m_parent(parent) {}
+
+    // The end value; -1 when the template is missing or the dialog could not be made.
+    virtual INT_PTR DoModal();
+    // Modeless: the window lives until destroyed (by the object's destructor at the latest).
+    using CWnd::Create;
+    virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    BOOL CreateIndirect(const DialogTemplate* tmpl, CWnd* parent = nullptr);
+    void EndDialog(int result);
+
+    // Called by WM_INITDIALOG: exchanges data into the controls; TRUE lets the
+    // dialog put the focus on its first tab stop.
+    virtual BOOL OnInitDialog();
+    // Enter and the OK button: takes the data back and ends with IDOK when it is valid.
+    virtual void OnOK();
+    // Esc, the Cancel button and the close box: ends with IDCANCEL.
+    virtual void OnCancel();
+    // WM_COMMAND; TRUE when handled. IDOK and IDCANCEL go to OnOK and OnCancel.
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // From the controls into the members (save) or back; FALSE when a field
+    // did not validate (the focus is then on it).
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange* dx);
+
+    HWND GetDlgItemHandle(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    void SetDlgItemText(int id, LPCTSTR text) const { ::SetDlgItemText(m_hWnd, id, text); }
+    void CheckDlgButton(int id, UINT check) const { ::CheckDlgButton(m_hWnd, id, check); }
+    UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+protected:
+    const DialogTemplate* Template() const;
+    UINT m_templateId = 0;
+    const DialogTemplate* m_template = nullptr;
+    CWnd* m_parent = nullptr;
+    bool m_modal = false;
+
+private:
+    static INT_PTR DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam);
+};
