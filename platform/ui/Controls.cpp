@@ -376,6 +376,7 @@ namespace gf::ui
 {
 void RegisterControlClasses()
 {
+    RegisterEditClass();
     struct Entry
     {
         const char16_t* name;
