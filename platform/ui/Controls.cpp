@@ -377,6 +377,7 @@ namespace gf::ui
 void RegisterControlClasses()
 {
     RegisterEditClass();
+    RegisterListBoxClass();
     struct Entry
     {
         const char16_t* name;

@@ -130,7 +130,7 @@ namespace gf::ui
 // The base units (width, height in pixels) of a face at a point size, measured
 // on the screen's 96 pixels per inch.
 SIZE DialogBaseUnits(const char16_t* face, int pointSize);
-// Registers the standard control classes ("Button", "Static", "Edit") once.
+// Registers the standard control classes ("Button", "Static", "Edit", "ListBox") once.
 void RegisterControlClasses();
 } // namespace gf::ui
 
