@@ -378,6 +378,7 @@ void RegisterControlClasses()
 {
     RegisterEditClass();
     RegisterListBoxClass();
+    RegisterScrollBarClass();
     struct Entry
     {
         const char16_t* name;

@@ -1,5 +1,5 @@
 #pragma once
-// The standard controls "Button", "Static", "Edit" and "ListBox": their styles, messages and
+// The standard controls "Button", "Static", "Edit", "ListBox" and "ScrollBar": their styles, messages and
 // notifications. gf::ui::RegisterControlClasses (Dialog.h) registers them.
 
 #include "platform/base/Types.h"
@@ -204,4 +204,59 @@ namespace gf::ui
 {
 // Registers "ListBox"; RegisterControlClasses calls it.
 void RegisterListBoxClass();
+} // namespace gf::ui
+
+// Scroll bar styles, messages and the scroll codes of WM_HSCROLL / WM_VSCROLL
+// (wParam: the code, with the position in the high word for the thumb codes;
+// lParam: the scroll bar control).
+#define SBS_HORZ 0x0000L
+#define SBS_VERT 0x0001L
+
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
+#define SBM_GETRANGE 0x00E3
+#define SBM_SETRANGEREDRAW 0x00E6
+#define SBM_SETSCROLLINFO 0x00E9
+#define SBM_GETSCROLLINFO 0x00EA
+
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+
+struct SCROLLINFO
+{
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+typedef SCROLLINFO* LPSCROLLINFO;
+
+namespace gf::ui
+{
+// Registers "ScrollBar"; RegisterControlClasses calls it.
+void RegisterScrollBarClass();
 } // namespace gf::ui

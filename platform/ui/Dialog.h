@@ -130,7 +130,8 @@ namespace gf::ui
 // The base units (width, height in pixels) of a face at a point size, measured
 // on the screen's 96 pixels per inch.
 SIZE DialogBaseUnits(const char16_t* face, int pointSize);
-// Registers the standard control classes ("Button", "Static", "Edit", "ListBox") once.
+// Registers the standard control classes ("Button", "Static", "Edit", "ListBox",
+// "ScrollBar") once.
 void RegisterControlClasses();
 } // namespace gf::ui
 
