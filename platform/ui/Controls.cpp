@@ -1,6 +1,7 @@
 // The standard controls "Button" and "Static".
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
 
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Dialog.h"
@@ -12,13 +13,10 @@
 
 namespace
 {
+using gf::ui::detail::NotifyParent;
+using gf::ui::detail::StyleOf;
 const char16_t kFont[] = u"GfCtlFont";
 const char16_t kState[] = u"GfCtlState";
-
-LONG Style(HWND h)
-{
-    return GetWindowLong(h, GWL_STYLE);
-}
 
 UINT State(HWND h)
 {
@@ -34,24 +32,9 @@ void SetState(HWND h, UINT state)
     }
 }
 
-void Notify(HWND h, WORD code)
-{
-    if (HWND parent = GetParent(h))
-        SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
-}
-
-std::u16string Text(HWND h)
-{
-    const int n = GetWindowTextLength(h);
-    std::u16string s(static_cast<size_t>(n) + 1, u'\0');
-    GetWindowText(h, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
-}
-
 void DrawLabel(HWND h, HDC dc, RECT r, UINT format)
 {
-    const std::u16string text = Text(h);
+    const std::u16string text = gf::ui::detail::TextOf(h);
     HGDIOBJ font = GetProp(h, kFont);
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
@@ -106,7 +89,7 @@ bool CommonMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
 
 UINT ButtonType(HWND h)
 {
-    return static_cast<UINT>(Style(h) & BS_TYPEMASK);
+    return static_cast<UINT>(StyleOf(h) & BS_TYPEMASK);
 }
 
 bool IsCheckType(UINT type)
@@ -124,7 +107,7 @@ void UncheckGroup(HWND h)
     for (HWND other = GetNextDlgGroupItem(parent, h, FALSE); other && other != h;
          other = GetNextDlgGroupItem(parent, other, FALSE))
     {
-        if ((Style(other) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+        if ((StyleOf(other) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
             SendMessage(other, BM_SETCHECK, BST_UNCHECKED, 0);
     }
 }
@@ -143,7 +126,7 @@ void Clicked(HWND h)
         UncheckGroup(h);
         SendMessage(h, BM_SETCHECK, BST_CHECKED, 0);
     }
-    Notify(h, BN_CLICKED);
+    NotifyParent(h, BN_CLICKED);
 }
 
 void PaintButton(HWND h, HDC dc)
@@ -237,7 +220,7 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         SetState(h, wParam ? (State(h) | BST_PUSHED) : (State(h) & ~static_cast<UINT>(BST_PUSHED)));
         return 0;
     case BM_SETSTYLE:
-        SetWindowLong(h, GWL_STYLE, static_cast<LONG>((Style(h) & ~0xFFFFL) | (wParam & 0xFFFF)));
+        SetWindowLong(h, GWL_STYLE, static_cast<LONG>((StyleOf(h) & ~0xFFFFL) | (wParam & 0xFFFF)));
         if (lParam)
             InvalidateRect(h, nullptr, TRUE);
         return 0;
@@ -289,24 +272,18 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFOCUS:
         SetState(h, State(h) | BST_FOCUS);
-        if (Style(h) & BS_NOTIFY)
-            Notify(h, BN_SETFOCUS);
+        if (StyleOf(h) & BS_NOTIFY)
+            NotifyParent(h, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         SetState(h, State(h) & ~static_cast<UINT>(BST_FOCUS | BST_PUSHED));
-        if (Style(h) & BS_NOTIFY)
-            Notify(h, BN_KILLFOCUS);
+        if (StyleOf(h) & BS_NOTIFY)
+            NotifyParent(h, BN_KILLFOCUS);
         return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        PaintButton(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-    }
+        return gf::ui::detail::PaintWith(h, [&](HDC dc) { PaintButton(h, dc); });
     default:
         return DefWindowProc(h, message, wParam, lParam);
     }
@@ -317,18 +294,18 @@ LRESULT StaticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     if (CommonMessage(h, message, wParam, lParam, &result))
         return result;
-    const UINT type = static_cast<UINT>(Style(h) & SS_TYPEMASK);
+    const UINT type = static_cast<UINT>(StyleOf(h) & SS_TYPEMASK);
     switch (message)
     {
     case WM_GETDLGCODE:
         return DLGC_STATIC;
     case WM_LBUTTONDOWN:
-        if (Style(h) & SS_NOTIFY)
-            Notify(h, STN_CLICKED);
+        if (StyleOf(h) & SS_NOTIFY)
+            NotifyParent(h, STN_CLICKED);
         return 0;
     case WM_LBUTTONDBLCLK:
-        if (Style(h) & SS_NOTIFY)
-            Notify(h, STN_DBLCLK);
+        if (StyleOf(h) & SS_NOTIFY)
+            NotifyParent(h, STN_DBLCLK);
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -359,7 +336,7 @@ LRESULT StaticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             UINT format = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
             if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT)
                 format |= DT_WORDBREAK;
-            if (Style(h) & SS_NOPREFIX)
+            if (StyleOf(h) & SS_NOPREFIX)
                 format |= DT_NOPREFIX;
             DrawLabel(h, dc, r, format);
         }
@@ -379,22 +356,7 @@ void RegisterControlClasses()
     RegisterEditClass();
     RegisterListBoxClass();
     RegisterScrollBarClass();
-    struct Entry
-    {
-        const char16_t* name;
-        WNDPROC proc;
-        UINT style;
-    };
-    for (const Entry& e : {Entry{u"Button", ButtonProc, CS_DBLCLKS | CS_PARENTDC},
-                           Entry{u"Static", StaticProc, CS_DBLCLKS | CS_PARENTDC}})
-    {
-        WNDCLASS wc{};
-        if (GetClassInfo(nullptr, e.name, &wc))
-            continue;
-        wc.style = e.style;
-        wc.lpfnWndProc = e.proc;
-        wc.lpszClassName = e.name;
-        RegisterClass(&wc);
-    }
+    detail::RegisterControlClass(u"Button", ButtonProc);
+    detail::RegisterControlClass(u"Static", StaticProc);
 }
 } // namespace gf::ui

@@ -3,22 +3,20 @@
 #include "platform/ui/DataExchange.h"
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 namespace
 {
 CString ControlText(HWND h)
 {
-    const int n = GetWindowTextLength(h);
-    std::u16string s(static_cast<size_t>(n) + 1, u'\0');
-    GetWindowText(h, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return CString(std::move(s));
+    return CString(gf::ui::detail::TextOf(h));
 }
 
 void SetControlText(HWND h, const std::string& utf8)
@@ -69,7 +67,10 @@ void DDX_Text(CDataExchange* dx, int id, CString& value)
         SetWindowText(h, value);
 }
 
-void DDX_Text(CDataExchange* dx, int id, int& value)
+namespace
+{
+// Whole numbers through GetDlgItemInt, signed for int.
+template <typename T> void ExchangeInteger(CDataExchange* dx, int id, T& value)
 {
     HWND h = dx->PrepareCtrl(id);
     if (!h)
@@ -80,27 +81,21 @@ void DDX_Text(CDataExchange* dx, int id, int& value)
         return;
     }
     BOOL ok = FALSE;
-    const UINT v = GetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, &ok, TRUE);
+    const UINT v = GetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, &ok, std::is_signed_v<T>);
     if (!ok)
         dx->Fail();
-    value = static_cast<int>(v);
+    value = static_cast<T>(v);
+}
+} // namespace
+
+void DDX_Text(CDataExchange* dx, int id, int& value)
+{
+    ExchangeInteger(dx, id, value);
 }
 
 void DDX_Text(CDataExchange* dx, int id, UINT& value)
 {
-    HWND h = dx->PrepareCtrl(id);
-    if (!h)
-        return;
-    if (!dx->m_bSaveAndValidate)
-    {
-        SetControlText(h, std::to_string(value));
-        return;
-    }
-    BOOL ok = FALSE;
-    const UINT v = GetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, &ok, FALSE);
-    if (!ok)
-        dx->Fail();
-    value = v;
+    ExchangeInteger(dx, id, value);
 }
 
 void DDX_Text(CDataExchange* dx, int id, double& value)

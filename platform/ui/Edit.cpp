@@ -2,6 +2,7 @@
 // a limit, read-only and password modes, one level of undo and EN_CHANGE.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
 
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Dialog.h"
@@ -15,6 +16,8 @@
 
 namespace
 {
+using gf::ui::detail::NotifyParent;
+using gf::ui::detail::StyleOf;
 const char16_t kEdit[] = u"GfEdit";
 constexpr size_t kDefaultLimit = 30000;
 
@@ -38,11 +41,6 @@ EditState* State(HWND h)
     return static_cast<EditState*>(GetProp(h, kEdit));
 }
 
-LONG Style(HWND h)
-{
-    return GetWindowLong(h, GWL_STYLE);
-}
-
 size_t SelStart(const EditState& s)
 {
     return std::min(s.anchor, s.caret);
@@ -51,12 +49,6 @@ size_t SelStart(const EditState& s)
 size_t SelEnd(const EditState& s)
 {
     return std::max(s.anchor, s.caret);
-}
-
-void Notify(HWND h, WORD code)
-{
-    if (HWND parent = GetParent(h))
-        SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
 }
 
 // The text as shown: password characters in place of the text.
@@ -80,7 +72,7 @@ int TextWidth(HWND h, const EditState& s, const std::u16string& text)
 // Keeps the caret of a single-line edit inside the client area.
 void ScrollToCaret(HWND h, EditState& s)
 {
-    if (Style(h) & ES_MULTILINE)
+    if (StyleOf(h) & ES_MULTILINE)
         return;
     RECT r;
     GetClientRect(h, &r);
@@ -97,15 +89,15 @@ void Changed(HWND h, EditState& s)
     s.modified = true;
     ScrollToCaret(h, s);
     InvalidateRect(h, nullptr, TRUE);
-    Notify(h, EN_UPDATE);
-    Notify(h, EN_CHANGE);
+    NotifyParent(h, EN_UPDATE);
+    NotifyParent(h, EN_CHANGE);
 }
 
 // Replaces the selection with as much of text as the limit leaves room for;
 // EN_MAXTEXT when some of it did not fit. Returns whether anything changed.
 bool Replace(HWND h, EditState& s, std::u16string text, bool undoable)
 {
-    const LONG style = Style(h);
+    const LONG style = StyleOf(h);
     if (!(style & ES_MULTILINE))
     {
         // A single line ends at the first line break.
@@ -131,7 +123,7 @@ bool Replace(HWND h, EditState& s, std::u16string text, bool undoable)
     if (text.empty() && start == end)
     {
         if (cut)
-            Notify(h, EN_MAXTEXT);
+            NotifyParent(h, EN_MAXTEXT);
         return false;
     }
     if (undoable)
@@ -143,7 +135,7 @@ bool Replace(HWND h, EditState& s, std::u16string text, bool undoable)
     s.text.replace(start, end - start, text);
     s.anchor = s.caret = start + text.size();
     if (cut)
-        Notify(h, EN_MAXTEXT);
+        NotifyParent(h, EN_MAXTEXT);
     Changed(h, s);
     return true;
 }
@@ -185,7 +177,7 @@ size_t Step(const EditState& s, size_t at, bool right)
 void KeyDown(HWND h, EditState& s, UINT vk)
 {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
-    const bool readOnly = Style(h) & ES_READONLY;
+    const bool readOnly = StyleOf(h) & ES_READONLY;
     size_t to = s.caret;
     switch (vk)
     {
@@ -216,7 +208,7 @@ void KeyDown(HWND h, EditState& s, UINT vk)
 
 void Char(HWND h, EditState& s, char16_t c)
 {
-    const LONG style = Style(h);
+    const LONG style = StyleOf(h);
     if (style & ES_READONLY)
         return;
     if (c == u'\b')
@@ -266,7 +258,7 @@ void Paint(HWND h, EditState& s, HDC dc)
 {
     RECT r;
     GetClientRect(h, &r);
-    const LONG style = Style(h);
+    const LONG style = StyleOf(h);
     const bool enabled = IsWindowEnabled(h);
     HBRUSH back = CreateSolidBrush(enabled && !(style & ES_READONLY) ? RGB(255, 255, 255) : RGB(240, 240, 240));
     FillRect(dc, &r, back);
@@ -325,7 +317,7 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         if (message != WM_NCCREATE)
             return DefWindowProc(h, message, wParam, lParam);
         s = new EditState;
-        if (Style(h) & ES_PASSWORD)
+        if (StyleOf(h) & ES_PASSWORD)
             s->passwordChar = u'*';
         SetProp(h, kEdit, s);
         const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
@@ -333,7 +325,7 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             s->text = cs->lpszName;
         return TRUE;
     }
-    const LONG style = Style(h);
+    const LONG style = StyleOf(h);
     switch (message)
     {
     case WM_NCDESTROY:
@@ -352,8 +344,8 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(h, nullptr, TRUE);
         if (!(style & ES_MULTILINE))
         {
-            Notify(h, EN_UPDATE);
-            Notify(h, EN_CHANGE);
+            NotifyParent(h, EN_UPDATE);
+            NotifyParent(h, EN_CHANGE);
         }
         return TRUE;
     }
@@ -489,11 +481,11 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFOCUS:
         InvalidateRect(h, nullptr, TRUE);
-        Notify(h, EN_SETFOCUS);
+        NotifyParent(h, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         InvalidateRect(h, nullptr, TRUE);
-        Notify(h, EN_KILLFOCUS);
+        NotifyParent(h, EN_KILLFOCUS);
         return 0;
     case WM_ENABLE:
         InvalidateRect(h, nullptr, TRUE);
@@ -501,13 +493,7 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        Paint(h, *s, dc);
-        EndPaint(h, &ps);
-        return 0;
-    }
+        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
     default:
         return DefWindowProc(h, message, wParam, lParam);
     }
@@ -518,12 +504,6 @@ namespace gf::ui
 {
 void RegisterEditClass()
 {
-    WNDCLASS wc{};
-    if (GetClassInfo(nullptr, u"Edit", &wc))
-        return;
-    wc.style = CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = EditProc;
-    wc.lpszClassName = u"Edit";
-    RegisterClass(&wc);
+    detail::RegisterControlClass(u"Edit", EditProc);
 }
 } // namespace gf::ui

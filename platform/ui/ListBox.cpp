@@ -2,6 +2,7 @@
 // owner-drawn items of one height, with item data.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
 
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Dialog.h"
@@ -15,6 +16,8 @@
 
 namespace
 {
+using gf::ui::detail::NotifyParent;
+using gf::ui::detail::StyleOf;
 const char16_t kList[] = u"GfListBox";
 
 struct Item
@@ -37,11 +40,6 @@ ListState* State(HWND h)
     return static_cast<ListState*>(GetProp(h, kList));
 }
 
-LONG Style(HWND h)
-{
-    return GetWindowLong(h, GWL_STYLE);
-}
-
 bool OwnerDrawn(LONG style)
 {
     return style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
@@ -51,12 +49,6 @@ bool OwnerDrawn(LONG style)
 bool HasStrings(LONG style)
 {
     return !OwnerDrawn(style) || (style & LBS_HASSTRINGS);
-}
-
-void Notify(HWND h, WORD code)
-{
-    if (HWND parent = GetParent(h))
-        SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
 }
 
 int Count(const ListState& s)
@@ -100,13 +92,13 @@ void SetSelection(HWND h, ListState& s, int index, bool notify)
     s.selected = index;
     ShowItem(h, s, index);
     InvalidateRect(h, nullptr, TRUE);
-    if (notify && (Style(h) & LBS_NOTIFY))
-        Notify(h, LBN_SELCHANGE);
+    if (notify && (StyleOf(h) & LBS_NOTIFY))
+        NotifyParent(h, LBN_SELCHANGE);
 }
 
 int Insert(HWND h, ListState& s, int at, LPARAM lParam)
 {
-    const LONG style = Style(h);
+    const LONG style = StyleOf(h);
     Item item;
     if (HasStrings(style))
         item.text = lParam ? reinterpret_cast<LPCTSTR>(lParam) : u"";
@@ -159,7 +151,7 @@ void Paint(HWND h, ListState& s, HDC dc)
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     FillRect(dc, &client, white);
     DeleteObject(white);
-    const LONG style = Style(h);
+    const LONG style = StyleOf(h);
     const bool focused = GetFocus() == h;
     HGDIOBJ old = s.font ? SelectObject(dc, s.font) : nullptr;
     const int last = std::min(Count(s), s.top + VisibleRows(h, s) + 1);
@@ -219,7 +211,7 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             return DefWindowProc(h, message, wParam, lParam);
         s = new ListState;
         SetProp(h, kList, s);
-        if (OwnerDrawn(Style(h)))
+        if (OwnerDrawn(StyleOf(h)))
         {
             // The owner gives the item height once.
             MEASUREITEMSTRUCT mis{};
@@ -243,7 +235,7 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFONT:
     {
         s->font = reinterpret_cast<HFONT>(wParam);
-        if (!OwnerDrawn(Style(h)) && s->font)
+        if (!OwnerDrawn(StyleOf(h)) && s->font)
         {
             HDC dc = GetDC(h);
             HGDIOBJ old = SelectObject(dc, s->font);
@@ -296,7 +288,7 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         if (!valid || !lParam)
             return LB_ERR;
         const Item& item = s->items[static_cast<size_t>(index)];
-        if (!HasStrings(Style(h)))
+        if (!HasStrings(StyleOf(h)))
         {
             *reinterpret_cast<ULONG_PTR*>(lParam) = item.data;
             return sizeof(ULONG_PTR);
@@ -342,7 +334,7 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         return LB_OKAY;
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
-        if (!HasStrings(Style(h)))
+        if (!HasStrings(StyleOf(h)))
             return LB_ERR;
         return Find(*s, index, reinterpret_cast<LPCTSTR>(lParam), message == LB_FINDSTRINGEXACT);
     case WM_LBUTTONDOWN:
@@ -351,16 +343,16 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         SetFocus(h);
         bool outside = false;
         const int at = IndexAt(h, *s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
-        if (outside || Count(*s) == 0 || (Style(h) & LBS_NOSEL))
+        if (outside || Count(*s) == 0 || (StyleOf(h) & LBS_NOSEL))
             return 0;
         SetSelection(h, *s, at, true);
-        if (message == WM_LBUTTONDBLCLK && (Style(h) & LBS_NOTIFY))
-            Notify(h, LBN_DBLCLK);
+        if (message == WM_LBUTTONDBLCLK && (StyleOf(h) & LBS_NOTIFY))
+            NotifyParent(h, LBN_DBLCLK);
         return 0;
     }
     case WM_KEYDOWN:
     {
-        if (Count(*s) == 0 || (Style(h) & LBS_NOSEL))
+        if (Count(*s) == 0 || (StyleOf(h) & LBS_NOSEL))
             return 0;
         const int rows = VisibleRows(h, *s);
         int to = s->selected;
@@ -395,19 +387,13 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         InvalidateRect(h, nullptr, TRUE);
-        if (Style(h) & LBS_NOTIFY)
-            Notify(h, message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+        if (StyleOf(h) & LBS_NOTIFY)
+            NotifyParent(h, message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
         return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        Paint(h, *s, dc);
-        EndPaint(h, &ps);
-        return 0;
-    }
+        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
     default:
         return DefWindowProc(h, message, wParam, lParam);
     }
@@ -418,12 +404,6 @@ namespace gf::ui
 {
 void RegisterListBoxClass()
 {
-    WNDCLASS wc{};
-    if (GetClassInfo(nullptr, u"ListBox", &wc))
-        return;
-    wc.style = CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = ListProc;
-    wc.lpszClassName = u"ListBox";
-    RegisterClass(&wc);
+    detail::RegisterControlClass(u"ListBox", ListProc);
 }
 } // namespace gf::ui

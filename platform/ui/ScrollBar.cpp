@@ -3,6 +3,7 @@
 // the thumb, which follows a drag.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
 
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Dialog.h"
@@ -14,6 +15,8 @@
 
 namespace
 {
+using gf::ui::detail::NotifyParent;
+using gf::ui::detail::StyleOf;
 const char16_t kBar[] = u"GfScrollBar";
 
 enum class Part
@@ -332,13 +335,7 @@ LRESULT BarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        Paint(h, *s, dc);
-        EndPaint(h, &ps);
-        return 0;
-    }
+        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
     default:
         return DefWindowProc(h, message, wParam, lParam);
     }
@@ -349,12 +346,6 @@ namespace gf::ui
 {
 void RegisterScrollBarClass()
 {
-    WNDCLASS wc{};
-    if (GetClassInfo(nullptr, u"ScrollBar", &wc))
-        return;
-    wc.style = CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = BarProc;
-    wc.lpszClassName = u"ScrollBar";
-    RegisterClass(&wc);
+    detail::RegisterControlClass(u"ScrollBar", BarProc);
 }
 } // namespace gf::ui

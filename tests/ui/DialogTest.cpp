@@ -69,20 +69,6 @@ DialogTemplate Sample()
         }};
 }
 
-// Dispatches what is queued the way a dialog's message loop does.
-void Pump(HWND dlg)
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-        if (!IsDialogMessage(dlg, &msg))
-        {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
-}
-
 void Key(HWND dlg, UINT vk, bool shift = false)
 {
     if (shift)
@@ -90,7 +76,7 @@ void Key(HWND dlg, UINT vk, bool shift = false)
     gf::testing::PressKey(vk);
     if (shift)
         gf::testing::KeyUp(VK_SHIFT);
-    Pump(dlg);
+    probe::PumpDialog(dlg);
 }
 
 class Dialog : public probe::Fixture

@@ -51,13 +51,7 @@ protected:
         for (UINT vk : vks)
         {
             gf::testing::PressKey(vk);
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                if (!IsDialogMessage(m_dlg, &msg))
-                {
-                    TranslateMessage(&msg);
-                    DispatchMessage(&msg);
-                }
+            probe::PumpDialog(m_dlg);
         }
     }
     std::pair<DWORD, DWORD> Sel()
