@@ -356,6 +356,7 @@ void RegisterControlClasses()
     RegisterEditClass();
     RegisterListBoxClass();
     RegisterScrollBarClass();
+    RegisterComboBoxClass();
     detail::RegisterControlClass(u"Button", ButtonProc);
     detail::RegisterControlClass(u"Static", StaticProc);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The standard controls "Button", "Static", "Edit", "ListBox" and "ScrollBar": their styles, messages and
-// notifications. gf::ui::RegisterControlClasses (Dialog.h) registers them.
+// The standard controls "Button", "Static", "Edit", "ListBox", "ScrollBar" and
+// "ComboBox": their styles, messages and notifications.
+// gf::ui::RegisterControlClasses (Dialog.h) registers them.
 
 #include "platform/base/Types.h"
 #include "platform/ui/Messages.h"
@@ -259,4 +260,52 @@ namespace gf::ui
 {
 // Registers "ScrollBar"; RegisterControlClasses calls it.
 void RegisterScrollBarClass();
+} // namespace gf::ui
+
+// Combo box styles, messages and notifications.
+#define CBS_SIMPLE 0x0001L
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_OWNERDRAWFIXED 0x0010L
+#define CBS_AUTOHSCROLL 0x0040L
+#define CBS_SORT 0x0100L
+#define CBS_HASSTRINGS 0x0200L
+
+#define CB_GETEDITSEL 0x0140
+#define CB_LIMITTEXT 0x0141
+#define CB_SETEDITSEL 0x0142
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A
+#define CB_RESETCONTENT 0x014B
+#define CB_FINDSTRING 0x014C
+#define CB_SETCURSEL 0x014E
+#define CB_SHOWDROPDOWN 0x014F
+#define CB_GETITEMDATA 0x0150
+#define CB_SETITEMDATA 0x0151
+#define CB_GETDROPPEDSTATE 0x0157
+#define CB_FINDSTRINGEXACT 0x0158
+
+#define CB_OKAY 0
+#define CB_ERR (-1)
+
+#define CBN_SELCHANGE 1
+#define CBN_DBLCLK 2
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
+#define CBN_EDITCHANGE 5
+#define CBN_EDITUPDATE 6
+#define CBN_DROPDOWN 7
+#define CBN_CLOSEUP 8
+#define CBN_SELENDOK 9
+#define CBN_SELENDCANCEL 10
+
+namespace gf::ui
+{
+// Registers "ComboBox"; RegisterControlClasses calls it.
+void RegisterComboBoxClass();
 } // namespace gf::ui

@@ -28,7 +28,7 @@ protected:
     HWND Open(DWORD style, const char16_t* text = u"")
     {
         const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
-                               {{u"Edit", 10, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 5, 5, 150, 60},
+                               {{u"Edit", 10, text, static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style), 0, 5, 5, 150, 60},
                                 {u"Button", IDOK, u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                                  0, 5, 80, 50, 14}}};
         m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
