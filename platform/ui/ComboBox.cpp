@@ -214,13 +214,7 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             const std::u16string text = ItemText(*s, Selected(*s));
             if (message == WM_GETTEXTLENGTH)
                 return static_cast<LRESULT>(text.size());
-            if (!lParam || wParam == 0)
-                return 0;
-            const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-            auto* out = reinterpret_cast<LPTSTR>(lParam);
-            std::copy_n(text.begin(), n, out);
-            out[n] = 0;
-            return static_cast<LRESULT>(n);
+            return gf::ui::detail::CopyText(text, wParam, lParam);
         }
     case CB_SETCURSEL:
     {

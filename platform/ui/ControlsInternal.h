@@ -4,6 +4,7 @@
 #include "platform/ui/Paint.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <string>
 
 namespace gf::ui::detail
@@ -27,6 +28,19 @@ inline std::u16string TextOf(HWND h)
     GetWindowText(h, s.data(), n + 1);
     s.resize(static_cast<size_t>(n));
     return s;
+}
+
+// Answers WM_GETTEXT from text: as much as the buffer of wParam units holds,
+// ended by a zero; the count copied.
+inline LRESULT CopyText(const std::u16string& text, WPARAM wParam, LPARAM lParam)
+{
+    if (!lParam || wParam == 0)
+        return 0;
+    const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
+    auto* out = reinterpret_cast<LPTSTR>(lParam);
+    std::copy_n(text.begin(), n, out);
+    out[n] = 0;
+    return static_cast<LRESULT>(n);
 }
 
 // Registers a control class (double-clicks, the parent's clipping) unless it exists.

@@ -350,15 +350,7 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case WM_GETTEXT:
-    {
-        if (!lParam || wParam == 0)
-            return 0;
-        const size_t n = std::min(s->text.size(), static_cast<size_t>(wParam) - 1);
-        auto* out = reinterpret_cast<LPTSTR>(lParam);
-        std::copy_n(s->text.begin(), n, out);
-        out[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
+        return gf::ui::detail::CopyText(s->text, wParam, lParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(s->text.size());
     case WM_SETFONT:
