@@ -2,6 +2,7 @@
 // A window class for tests: it records what it receives, erases with the colour
 // of its "erase" property and paints its update area with its "paint" colour.
 
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Testing.h"
@@ -68,6 +69,20 @@ inline LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l)
         if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_KEYFIRST && m <= WM_KEYLAST))
             return 0;
         return DefWindowProc(h, m, w, l);
+    }
+}
+
+// Dispatches what is queued the way a dialog's message loop does.
+inline void PumpDialog(HWND dlg)
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (!IsDialogMessage(dlg, &msg))
+        {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
     }
 }
 

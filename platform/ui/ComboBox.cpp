@@ -1,0 +1,333 @@
+// The standard control "ComboBox": a drop-down list, with an edit field
+// (CBS_DROPDOWN) or without (CBS_DROPDOWNLIST). The items live in a list box
+// that pops up below the field.
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
+
+#include "platform/gdi/Win32Gdi.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Input.h"
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+using gf::ui::detail::NotifyParent;
+using gf::ui::detail::StyleOf;
+
+const char16_t kCombo[] = u"GfComboBox";
+constexpr int kEditId = 1001;
+
+struct ComboState
+{
+    HWND list = nullptr; // the pop-up list, owned by the combo box
+    HWND edit = nullptr; // CBS_DROPDOWN only
+    int dropHeight = 100;
+    HFONT font = nullptr;
+};
+
+ComboState* State(HWND h)
+{
+    return static_cast<ComboState*>(GetProp(h, kCombo));
+}
+
+UINT Kind(HWND h)
+{
+    return static_cast<UINT>(StyleOf(h) & 3);
+}
+
+int Selected(const ComboState& s)
+{
+    return static_cast<int>(SendMessage(s.list, LB_GETCURSEL, 0, 0));
+}
+
+std::u16string ItemText(const ComboState& s, int index)
+{
+    const auto n = SendMessage(s.list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (n < 0)
+        return {};
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    SendMessage(s.list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+// Shows the selected item in the field.
+void ShowSelection(HWND h, ComboState& s)
+{
+    if (s.edit)
+        SetWindowText(s.edit, ItemText(s, Selected(s)).c_str());
+    InvalidateRect(h, nullptr, TRUE);
+}
+
+bool Dropped(const ComboState& s)
+{
+    return IsWindowVisible(s.list) != FALSE;
+}
+
+void Drop(HWND h, ComboState& s, bool down)
+{
+    if (down == Dropped(s))
+        return;
+    if (down)
+    {
+        NotifyParent(h, CBN_DROPDOWN);
+        RECT r;
+        GetWindowRect(h, &r);
+        SetWindowPos(s.list, HWND_TOP, r.left, r.bottom, r.right - r.left, s.dropHeight, SWP_NOACTIVATE);
+        ShowWindow(s.list, SW_SHOWNOACTIVATE);
+    }
+    else
+    {
+        ShowWindow(s.list, SW_HIDE);
+        NotifyParent(h, CBN_CLOSEUP);
+    }
+}
+
+void Select(HWND h, ComboState& s, int index, bool notify)
+{
+    if (index == Selected(s))
+        return;
+    SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ShowSelection(h, s);
+    if (notify)
+        NotifyParent(h, CBN_SELCHANGE);
+}
+
+void Paint(HWND h, ComboState& s, HDC dc)
+{
+    RECT r;
+    GetClientRect(h, &r);
+    HBRUSH face = CreateSolidBrush(s.edit ? RGB(255, 255, 255) : RGB(225, 225, 225));
+    FillRect(dc, &r, face);
+    DeleteObject(face);
+    HBRUSH frame = CreateSolidBrush(RGB(122, 122, 122));
+    FrameRect(dc, &r, frame);
+    DeleteObject(frame);
+    if (!s.edit)
+    {
+        const std::u16string text = ItemText(s, Selected(s));
+        HGDIOBJ old = s.font ? SelectObject(dc, s.font) : nullptr;
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, IsWindowEnabled(h) ? RGB(0, 0, 0) : RGB(109, 109, 109));
+        RECT t{r.left + 3, r.top, r.right - r.bottom, r.bottom};
+        DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        if (old)
+            SelectObject(dc, old);
+    }
+    // The drop button: a small down arrow.
+    const int cx = r.right - r.bottom / 2;
+    const int cy = r.bottom / 2;
+    HBRUSH arrow = CreateSolidBrush(RGB(0, 0, 0));
+    for (int i = 0; i < 3; ++i)
+    {
+        RECT line{cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i};
+        FillRect(dc, &line, arrow);
+    }
+    DeleteObject(arrow);
+}
+
+// Messages that go to the list unchanged apart from their number.
+UINT ListMessage(UINT message)
+{
+    switch (message)
+    {
+    case CB_ADDSTRING: return LB_ADDSTRING;
+    case CB_INSERTSTRING: return LB_INSERTSTRING;
+    case CB_DELETESTRING: return LB_DELETESTRING;
+    case CB_GETCOUNT: return LB_GETCOUNT;
+    case CB_GETLBTEXT: return LB_GETTEXT;
+    case CB_GETLBTEXTLEN: return LB_GETTEXTLEN;
+    case CB_FINDSTRING: return LB_FINDSTRING;
+    case CB_FINDSTRINGEXACT: return LB_FINDSTRINGEXACT;
+    case CB_GETITEMDATA: return LB_GETITEMDATA;
+    case CB_SETITEMDATA: return LB_SETITEMDATA;
+    case CB_GETCURSEL: return LB_GETCURSEL;
+    default: return 0;
+    }
+}
+
+LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ComboState* s = State(h);
+    if (!s)
+    {
+        if (message != WM_CREATE)
+            return DefWindowProc(h, message, wParam, lParam);
+        s = new ComboState;
+        SetProp(h, kCombo, s);
+        const LONG style = StyleOf(h);
+        DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOTIFY;
+        if (style & CBS_SORT)
+            listStyle |= LBS_SORT;
+        if (style & CBS_OWNERDRAWFIXED)
+            listStyle |= LBS_OWNERDRAWFIXED | ((style & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0);
+        s->list = CreateWindowEx(WS_EX_TOOLWINDOW, u"ListBox", u"", listStyle, 0, 0, 10, 10, h, nullptr, nullptr,
+                                 nullptr);
+        // The template gives the dropped height; the field itself is one line.
+        RECT r;
+        GetClientRect(h, &r);
+        const int field = 21;
+        s->dropHeight = std::max(20, static_cast<int>(r.bottom) - field);
+        SetWindowPos(h, nullptr, 0, 0, r.right, field, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (Kind(h) == CBS_DROPDOWN)
+            s->edit = CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 2, 2,
+                                     std::max(1, static_cast<int>(r.right) - field - 2), field - 4, h,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr, nullptr);
+        return s->list ? 0 : -1;
+    }
+    if (const UINT forwarded = ListMessage(message))
+    {
+        const LRESULT result = SendMessage(s->list, forwarded, wParam, lParam);
+        if (message == CB_DELETESTRING)
+            ShowSelection(h, *s);
+        return result;
+    }
+    switch (message)
+    {
+    case WM_NCDESTROY:
+        RemoveProp(h, kCombo);
+        delete s;
+        return 0;
+    case WM_DESTROY:
+        if (IsWindow(s->list))
+            DestroyWindow(s->list);
+        return 0;
+    case WM_SETFONT:
+        s->font = reinterpret_cast<HFONT>(wParam);
+        SendMessage(s->list, WM_SETFONT, wParam, lParam);
+        if (s->edit)
+            SendMessage(s->edit, WM_SETFONT, wParam, lParam);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+        if (s->edit)
+            return SendMessage(s->edit, message, wParam, lParam);
+        if (message == WM_SETTEXT)
+            return CB_ERR;
+        {
+            const std::u16string text = ItemText(*s, Selected(*s));
+            if (message == WM_GETTEXTLENGTH)
+                return static_cast<LRESULT>(text.size());
+            return gf::ui::detail::CopyText(text, wParam, lParam);
+        }
+    case CB_SETCURSEL:
+    {
+        const auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
+        SendMessage(s->list, LB_SETCURSEL, wParam, 0);
+        ShowSelection(h, *s);
+        return index >= 0 && index < SendMessage(s->list, LB_GETCOUNT, 0, 0) ? index : CB_ERR;
+    }
+    case CB_RESETCONTENT:
+        SendMessage(s->list, LB_RESETCONTENT, 0, 0);
+        ShowSelection(h, *s);
+        return CB_OKAY;
+    case CB_SHOWDROPDOWN:
+        Drop(h, *s, wParam != 0);
+        return TRUE;
+    case CB_GETDROPPEDSTATE:
+        return Dropped(*s);
+    case CB_LIMITTEXT:
+        if (!s->edit)
+            return FALSE;
+        SendMessage(s->edit, EM_LIMITTEXT, wParam, 0);
+        return TRUE;
+    case CB_GETEDITSEL:
+        return s->edit ? SendMessage(s->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
+    case CB_SETEDITSEL:
+        if (!s->edit)
+            return CB_ERR;
+        SendMessage(s->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
+                    static_cast<short>(HIWORD(lParam)));
+        return TRUE;
+    case WM_COMMAND:
+    {
+        const HWND from = reinterpret_cast<HWND>(lParam);
+        if (from == s->list && HIWORD(wParam) == LBN_SELCHANGE && Dropped(*s))
+        {
+            // A pick in the list: it closes and the choice is made.
+            Drop(h, *s, false);
+            ShowSelection(h, *s);
+            NotifyParent(h, CBN_SELCHANGE);
+            NotifyParent(h, CBN_SELENDOK);
+        }
+        else if (from == s->edit && HIWORD(wParam) == EN_CHANGE)
+            NotifyParent(h, CBN_EDITCHANGE);
+        else if (from == s->edit && HIWORD(wParam) == EN_UPDATE)
+            NotifyParent(h, CBN_EDITUPDATE);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN:
+        SetFocus(s->edit ? s->edit : h);
+        Drop(h, *s, !Dropped(*s));
+        return 0;
+    case WM_KEYDOWN:
+    {
+        const int count = static_cast<int>(SendMessage(s->list, LB_GETCOUNT, 0, 0));
+        const int at = Selected(*s);
+        if ((wParam == VK_F4) || ((wParam == VK_DOWN || wParam == VK_UP) && GetKeyState(VK_MENU) < 0))
+        {
+            Drop(h, *s, !Dropped(*s));
+            return 0;
+        }
+        if (count == 0)
+            return 0;
+        int to = at;
+        switch (wParam)
+        {
+        case VK_UP:
+        case VK_LEFT:
+            to = at < 0 ? 0 : at - 1;
+            break;
+        case VK_DOWN:
+        case VK_RIGHT:
+            to = at < 0 ? 0 : at + 1;
+            break;
+        case VK_HOME:
+            to = 0;
+            break;
+        case VK_END:
+            to = count - 1;
+            break;
+        case VK_RETURN:
+        case VK_ESCAPE:
+            Drop(h, *s, false);
+            return 0;
+        default:
+            return 0;
+        }
+        Select(h, *s, std::clamp(to, 0, count - 1), true);
+        return 0;
+    }
+    case WM_SETFOCUS:
+        InvalidateRect(h, nullptr, TRUE);
+        NotifyParent(h, CBN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        InvalidateRect(h, nullptr, TRUE);
+        NotifyParent(h, CBN_KILLFOCUS);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
+    default:
+        return DefWindowProc(h, message, wParam, lParam);
+    }
+}
+} // namespace
+
+namespace gf::ui
+{
+void RegisterComboBoxClass()
+{
+    detail::RegisterControlClass(u"ComboBox", ComboProc);
+}
+} // namespace gf::ui

@@ -1,0 +1,363 @@
+// The standard controls "Button" and "Static".
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
+
+#include "platform/gdi/Win32Gdi.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/Window.h"
+
+#include <string>
+
+namespace
+{
+using gf::ui::detail::NotifyParent;
+using gf::ui::detail::StyleOf;
+const char16_t kFont[] = u"GfCtlFont";
+const char16_t kState[] = u"GfCtlState";
+
+UINT State(HWND h)
+{
+    return static_cast<UINT>(reinterpret_cast<uintptr_t>(GetProp(h, kState)));
+}
+
+void SetState(HWND h, UINT state)
+{
+    if (state != State(h))
+    {
+        SetProp(h, kState, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state)));
+        InvalidateRect(h, nullptr, TRUE);
+    }
+}
+
+void DrawLabel(HWND h, HDC dc, RECT r, UINT format)
+{
+    const std::u16string text = gf::ui::detail::TextOf(h);
+    HGDIOBJ font = GetProp(h, kFont);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, IsWindowEnabled(h) ? RGB(0, 0, 0) : RGB(109, 109, 109));
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+    if (old)
+        SelectObject(dc, old);
+}
+
+void Frame(HDC dc, RECT r, COLORREF c)
+{
+    HBRUSH b = CreateSolidBrush(c);
+    FrameRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+void Fill(HDC dc, RECT r, COLORREF c)
+{
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+// Font, text and painting shared by both classes.
+bool CommonMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    switch (message)
+    {
+    case WM_SETFONT:
+        SetProp(h, kFont, reinterpret_cast<HANDLE>(wParam));
+        if (LOWORD(lParam))
+            InvalidateRect(h, nullptr, TRUE);
+        *result = 0;
+        return true;
+    case WM_GETFONT:
+        *result = reinterpret_cast<LRESULT>(GetProp(h, kFont));
+        return true;
+    case WM_SETTEXT:
+    case WM_ENABLE:
+        *result = DefWindowProc(h, message, wParam, lParam);
+        InvalidateRect(h, nullptr, TRUE);
+        return true;
+    case WM_NCDESTROY:
+        RemoveProp(h, kFont);
+        RemoveProp(h, kState);
+        *result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+UINT ButtonType(HWND h)
+{
+    return static_cast<UINT>(StyleOf(h) & BS_TYPEMASK);
+}
+
+bool IsCheckType(UINT type)
+{
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+           type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+// Clears the other auto radio buttons of the group.
+void UncheckGroup(HWND h)
+{
+    HWND parent = GetParent(h);
+    if (!parent)
+        return;
+    for (HWND other = GetNextDlgGroupItem(parent, h, FALSE); other && other != h;
+         other = GetNextDlgGroupItem(parent, other, FALSE))
+    {
+        if ((StyleOf(other) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            SendMessage(other, BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+}
+
+// What a click does: the automatic styles change their check, then BN_CLICKED.
+void Clicked(HWND h)
+{
+    const UINT type = ButtonType(h);
+    const UINT check = State(h) & 3;
+    if (type == BS_AUTOCHECKBOX)
+        SendMessage(h, BM_SETCHECK, check ? BST_UNCHECKED : BST_CHECKED, 0);
+    else if (type == BS_AUTO3STATE)
+        SendMessage(h, BM_SETCHECK, (check + 1) % 3, 0);
+    else if (type == BS_AUTORADIOBUTTON)
+    {
+        UncheckGroup(h);
+        SendMessage(h, BM_SETCHECK, BST_CHECKED, 0);
+    }
+    NotifyParent(h, BN_CLICKED);
+}
+
+void PaintButton(HWND h, HDC dc)
+{
+    RECT r;
+    GetClientRect(h, &r);
+    const UINT type = ButtonType(h);
+    const UINT state = State(h);
+    if (type == BS_OWNERDRAW)
+    {
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_BUTTON;
+        dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = ((state & BST_PUSHED) ? ODS_SELECTED : 0) | ((state & BST_FOCUS) ? ODS_FOCUS : 0) |
+                        (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+        dis.hwndItem = h;
+        dis.hDC = dc;
+        dis.rcItem = r;
+        SendMessage(GetParent(h), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        return;
+    }
+    if (type == BS_GROUPBOX)
+    {
+        RECT frame = r;
+        frame.top += 6;
+        Frame(dc, frame, RGB(160, 160, 160));
+        RECT label{r.left + 8, r.top, r.right - 8, r.top + 13};
+        DrawLabel(h, dc, label, DT_LEFT | DT_SINGLELINE | DT_TOP);
+        return;
+    }
+    if (IsCheckType(type))
+    {
+        const int box = 13;
+        const int top = (r.top + r.bottom - box) / 2;
+        RECT b{r.left, top, r.left + box, top + box};
+        Fill(dc, b, RGB(255, 255, 255));
+        Frame(dc, b, RGB(51, 51, 51));
+        if (state & 3)
+        {
+            RECT mark{b.left + 3, b.top + 3, b.right - 3, b.bottom - 3};
+            Fill(dc, mark, (state & 3) == BST_INDETERMINATE ? RGB(160, 160, 160) : RGB(0, 0, 0));
+        }
+        RECT label{r.left + box + 4, r.top, r.right, r.bottom};
+        DrawLabel(h, dc, label, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+        return;
+    }
+    Fill(dc, r, (state & BST_PUSHED) ? RGB(204, 228, 247) : RGB(225, 225, 225));
+    Frame(dc, r, type == BS_DEFPUSHBUTTON ? RGB(0, 120, 215) : RGB(173, 173, 173));
+    DrawLabel(h, dc, r, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+}
+
+LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (CommonMessage(h, message, wParam, lParam, &result))
+        return result;
+    const UINT type = ButtonType(h);
+    switch (message)
+    {
+    case WM_GETDLGCODE:
+        switch (type)
+        {
+        case BS_DEFPUSHBUTTON:
+            return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_PUSHBUTTON:
+        case BS_OWNERDRAW:
+            return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+            return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX:
+            return DLGC_STATIC;
+        default:
+            return DLGC_BUTTON;
+        }
+    case BM_GETCHECK:
+        return State(h) & 3;
+    case BM_SETCHECK:
+        if (IsCheckType(type))
+        {
+            UINT check = static_cast<UINT>(wParam) & 3;
+            if (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE)
+                check = BST_CHECKED;
+            SetState(h, (State(h) & ~3u) | check);
+        }
+        return 0;
+    case BM_GETSTATE:
+        return State(h);
+    case BM_SETSTATE:
+        SetState(h, wParam ? (State(h) | BST_PUSHED) : (State(h) & ~static_cast<UINT>(BST_PUSHED)));
+        return 0;
+    case BM_SETSTYLE:
+        SetWindowLong(h, GWL_STYLE, static_cast<LONG>((StyleOf(h) & ~0xFFFFL) | (wParam & 0xFFFF)));
+        if (lParam)
+            InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case BM_CLICK:
+        if (IsWindowEnabled(h) && type != BS_GROUPBOX)
+            Clicked(h);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (type == BS_GROUPBOX)
+            return 0;
+        SetFocus(h);
+        SetCapture(h);
+        SetState(h, State(h) | BST_PUSHED);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (GetCapture() == h)
+        {
+            RECT r;
+            GetClientRect(h, &r);
+            const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            const bool inside = pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom;
+            SetState(h, inside ? (State(h) | BST_PUSHED) : (State(h) & ~static_cast<UINT>(BST_PUSHED)));
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == h)
+        {
+            const bool pushed = State(h) & BST_PUSHED;
+            SetState(h, State(h) & ~static_cast<UINT>(BST_PUSHED));
+            ReleaseCapture();
+            if (pushed)
+                Clicked(h);
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        SetState(h, State(h) & ~static_cast<UINT>(BST_PUSHED));
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE && type != BS_GROUPBOX)
+            SetState(h, State(h) | BST_PUSHED);
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE && (State(h) & BST_PUSHED))
+        {
+            SetState(h, State(h) & ~static_cast<UINT>(BST_PUSHED));
+            Clicked(h);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        SetState(h, State(h) | BST_FOCUS);
+        if (StyleOf(h) & BS_NOTIFY)
+            NotifyParent(h, BN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        SetState(h, State(h) & ~static_cast<UINT>(BST_FOCUS | BST_PUSHED));
+        if (StyleOf(h) & BS_NOTIFY)
+            NotifyParent(h, BN_KILLFOCUS);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        return gf::ui::detail::PaintWith(h, [&](HDC dc) { PaintButton(h, dc); });
+    default:
+        return DefWindowProc(h, message, wParam, lParam);
+    }
+}
+
+LRESULT StaticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (CommonMessage(h, message, wParam, lParam, &result))
+        return result;
+    const UINT type = static_cast<UINT>(StyleOf(h) & SS_TYPEMASK);
+    switch (message)
+    {
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    case WM_LBUTTONDOWN:
+        if (StyleOf(h) & SS_NOTIFY)
+            NotifyParent(h, STN_CLICKED);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (StyleOf(h) & SS_NOTIFY)
+            NotifyParent(h, STN_DBLCLK);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+    {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r;
+        GetClientRect(h, &r);
+        if (type == SS_OWNERDRAW)
+        {
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_STATIC;
+            dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = IsWindowEnabled(h) ? 0 : ODS_DISABLED;
+            dis.hwndItem = h;
+            dis.hDC = dc;
+            dis.rcItem = r;
+            SendMessage(GetParent(h), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        }
+        else if (type == SS_BLACKFRAME || type == SS_GRAYFRAME || type == SS_WHITEFRAME || type == SS_ETCHEDFRAME)
+            Frame(dc, r, type == SS_BLACKFRAME ? RGB(0, 0, 0) : type == SS_WHITEFRAME ? RGB(255, 255, 255)
+                                                                                       : RGB(160, 160, 160));
+        else if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE ||
+                 type == SS_LEFTNOWORDWRAP)
+        {
+            UINT format = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+            if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT)
+                format |= DT_WORDBREAK;
+            if (StyleOf(h) & SS_NOPREFIX)
+                format |= DT_NOPREFIX;
+            DrawLabel(h, dc, r, format);
+        }
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        return DefWindowProc(h, message, wParam, lParam);
+    }
+}
+} // namespace
+
+namespace gf::ui
+{
+void RegisterControlClasses()
+{
+    RegisterEditClass();
+    RegisterListBoxClass();
+    RegisterScrollBarClass();
+    RegisterComboBoxClass();
+    detail::RegisterControlClass(u"Button", ButtonProc);
+    detail::RegisterControlClass(u"Static", StaticProc);
+}
+} // namespace gf::ui

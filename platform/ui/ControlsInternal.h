@@ -1,0 +1,67 @@
+#pragma once
+// Helpers the standard control classes share.
+
+#include "platform/ui/Paint.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <string>
+
+namespace gf::ui::detail
+{
+inline LONG StyleOf(HWND h)
+{
+    return GetWindowLong(h, GWL_STYLE);
+}
+
+// WM_COMMAND with the control's id and the code to its parent.
+inline void NotifyParent(HWND h, WORD code)
+{
+    if (HWND parent = GetParent(h))
+        SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
+}
+
+inline std::u16string TextOf(HWND h)
+{
+    const int n = GetWindowTextLength(h);
+    std::u16string s(static_cast<size_t>(n) + 1, u'\0');
+    GetWindowText(h, s.data(), n + 1);
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+// Answers WM_GETTEXT from text: as much as the buffer of wParam units holds,
+// ended by a zero; the count copied.
+inline LRESULT CopyText(const std::u16string& text, WPARAM wParam, LPARAM lParam)
+{
+    if (!lParam || wParam == 0)
+        return 0;
+    const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
+    auto* out = reinterpret_cast<LPTSTR>(lParam);
+    std::copy_n(text.begin(), n, out);
+    out[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+// Registers a control class (double-clicks, the parent's clipping) unless it exists.
+inline void RegisterControlClass(const char16_t* name, WNDPROC proc)
+{
+    WNDCLASS wc{};
+    if (GetClassInfo(nullptr, name, &wc))
+        return;
+    wc.style = CS_DBLCLKS | CS_PARENTDC;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+}
+
+// Answers WM_PAINT with paint(dc).
+template <typename Paint> LRESULT PaintWith(HWND h, Paint paint)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    paint(dc);
+    EndPaint(h, &ps);
+    return 0;
+}
+} // namespace gf::ui::detail

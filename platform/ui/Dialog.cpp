@@ -1,0 +1,518 @@
+// Dialog windows made from templates, modal loops and keyboard navigation.
+
+#include "platform/ui/Dialog.h"
+
+#include "platform/gdi/Win32Gdi.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Paint.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+const char16_t kDialogClass[] = u"#32770";
+const char16_t kProc[] = u"GfDlgProc";
+const char16_t kEnded[] = u"GfDlgEnded";
+const char16_t kResult[] = u"GfDlgResult";
+const char16_t kDefId[] = u"GfDlgDefId";
+const char16_t kFont[] = u"GfDlgFont";
+const char16_t kUnits[] = u"GfDlgUnits";
+
+// a * b / c rounded half away from zero.
+int MulDiv(int a, int b, int c)
+{
+    const long long p = static_cast<long long>(a) * b;
+    const long long q = (p < 0 ? p - c / 2 : p + c / 2) / c;
+    return static_cast<int>(q);
+}
+
+HANDLE AsHandle(uintptr_t v)
+{
+    return reinterpret_cast<HANDLE>(v);
+}
+
+uintptr_t PropValue(HWND h, const char16_t* name)
+{
+    return reinterpret_cast<uintptr_t>(GetProp(h, name));
+}
+
+LONG Style(HWND h)
+{
+    return GetWindowLong(h, GWL_STYLE);
+}
+
+HFONT MakeFont(const char16_t* face, int pointSize)
+{
+    return CreateFont(-MulDiv(pointSize, 96, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                      0, 0, face);
+}
+
+SIZE DialogUnits(HWND dlg)
+{
+    const uintptr_t v = PropValue(dlg, kUnits);
+    if (!v)
+        return gf::ui::DialogBaseUnits(u"MS Sans Serif", 8);
+    return SIZE{static_cast<LONG>(v & 0xFFFF), static_cast<LONG>(v >> 16)};
+}
+
+RECT ToPixels(SIZE units, short x, short y, short cx, short cy)
+{
+    const int l = MulDiv(x, units.cx, 4);
+    const int t = MulDiv(y, units.cy, 8);
+    return RECT{l, t, l + MulDiv(cx, units.cx, 4), t + MulDiv(cy, units.cy, 8)};
+}
+
+LRESULT DialogClassProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto proc = reinterpret_cast<DLGPROC>(GetProp(dlg, kProc));
+    if (proc)
+    {
+        const INT_PTR handled = proc(dlg, message, wParam, lParam);
+        // WM_INITDIALOG answers whether the dialog should set the focus.
+        if (message == WM_INITDIALOG)
+            return handled;
+        if (handled)
+            return TRUE;
+    }
+    return DefDlgProc(dlg, message, wParam, lParam);
+}
+
+void RegisterDialogClass()
+{
+    WNDCLASS wc{};
+    if (GetClassInfo(nullptr, kDialogClass, &wc))
+        return;
+    wc.style = CS_DBLCLKS | CS_SAVEBITS;
+    wc.lpfnWndProc = DialogClassProc;
+    wc.lpszClassName = kDialogClass;
+    RegisterClass(&wc);
+}
+
+bool IsTabCandidate(HWND h)
+{
+    const LONG s = Style(h);
+    return (s & WS_VISIBLE) && !(s & WS_DISABLED);
+}
+
+bool IsPushButton(UINT code)
+{
+    return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+// The dialog's direct child that holds hwnd (hwnd itself for a direct child).
+HWND DirectChild(HWND dlg, HWND hwnd)
+{
+    while (hwnd && GetParent(hwnd) != dlg)
+        hwnd = GetParent(hwnd);
+    return hwnd;
+}
+
+void Press(HWND dlg, int id)
+{
+    HWND item = GetDlgItem(dlg, id);
+    if (item && !IsWindowEnabled(item))
+        return;
+    SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item));
+}
+} // namespace
+
+namespace gf::ui
+{
+SIZE DialogBaseUnits(const char16_t* face, int pointSize)
+{
+    static const char16_t kAlphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    HDC dc = GetDC(nullptr);
+    HFONT font = MakeFont(face, pointSize);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32(dc, kAlphabet, 52, &extent);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    return SIZE{(extent.cx / 26 + 1) / 2, tm.tmHeight};
+}
+} // namespace gf::ui
+
+HWND CreateDialogIndirectParam(HINSTANCE, const DialogTemplate* tmpl, HWND parent, DLGPROC proc, LPARAM param)
+{
+    if (!tmpl)
+        return nullptr;
+    RegisterDialogClass();
+    gf::ui::RegisterControlClasses();
+    const char16_t* face = tmpl->fontFace ? tmpl->fontFace : u"MS Sans Serif";
+    const int points = tmpl->fontFace ? tmpl->pointSize : 8;
+    const SIZE units = gf::ui::DialogBaseUnits(face, points);
+    const RECT r = ToPixels(units, tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
+    // Shown only once the controls are there and initialised.
+    const DWORD style = tmpl->style & ~WS_VISIBLE;
+    HWND dlg = CreateWindowEx(tmpl->exStyle, kDialogClass, tmpl->caption ? tmpl->caption : u"", style, r.left,
+                              r.top, r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, nullptr);
+    if (!dlg)
+        return nullptr;
+    HFONT font = MakeFont(face, points);
+    SetProp(dlg, kFont, font);
+    SetProp(dlg, kUnits, AsHandle(static_cast<uintptr_t>(units.cx) | (static_cast<uintptr_t>(units.cy) << 16)));
+    SetProp(dlg, kProc, reinterpret_cast<HANDLE>(proc));
+    for (const DialogItemTemplate& item : tmpl->items)
+    {
+        const RECT ir = ToPixels(units, item.x, item.y, item.cx, item.cy);
+        HWND ctl = CreateWindowEx(item.exStyle, item.className, item.text ? item.text : u"", item.style | WS_CHILD,
+                                  ir.left, ir.top, ir.right - ir.left, ir.bottom - ir.top, dlg,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), nullptr, nullptr);
+        if (!ctl)
+        {
+            DestroyWindow(dlg);
+            return nullptr;
+        }
+        // Template order is z-order and tab order: each control goes below the ones before.
+        SetWindowPos(ctl, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SendMessage(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if ((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
+            (SendMessage(ctl, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+            SetProp(dlg, kDefId, AsHandle(static_cast<uintptr_t>(item.id)));
+    }
+    HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
+    if (SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(dlg))
+    {
+        first = GetNextDlgTabItem(dlg, nullptr, FALSE);
+        if (first)
+            SetFocus(first);
+    }
+    if (IsWindow(dlg) && (tmpl->style & WS_VISIBLE))
+        ShowWindow(dlg, SW_SHOW);
+    return IsWindow(dlg) ? dlg : nullptr;
+}
+
+INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* tmpl, HWND parent, DLGPROC proc,
+                               LPARAM param)
+{
+    if (!tmpl)
+        return -1;
+    // A modal dialog is owned by a top-level window.
+    HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
+    DialogTemplate popup = *tmpl;
+    popup.style &= ~WS_CHILD;
+    HWND dlg = CreateDialogIndirectParam(instance, &popup, owner, proc, param);
+    if (!dlg)
+        return -1;
+    const bool disableOwner = owner && IsWindowEnabled(owner);
+    if (disableOwner)
+        EnableWindow(owner, FALSE);
+    if (!PropValue(dlg, kEnded))
+        ShowWindow(dlg, SW_SHOW);
+    MSG msg;
+    bool quit = false;
+    while (IsWindow(dlg) && !PropValue(dlg, kEnded))
+    {
+        if (GetMessage(&msg, nullptr, 0, 0) <= 0)
+        {
+            quit = true;
+            break;
+        }
+        if (!IsDialogMessage(dlg, &msg))
+        {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    INT_PTR result = -1;
+    if (IsWindow(dlg) && !quit)
+        result = static_cast<INT_PTR>(PropValue(dlg, kResult));
+    if (disableOwner && IsWindow(owner))
+        EnableWindow(owner, TRUE);
+    if (IsWindow(dlg))
+        DestroyWindow(dlg);
+    if (owner && IsWindow(owner))
+        SetActiveWindow(owner);
+    if (quit)
+        PostQuitMessage(static_cast<int>(msg.wParam));
+    return result;
+}
+
+BOOL EndDialog(HWND dlg, INT_PTR result)
+{
+    if (!IsWindow(dlg))
+        return FALSE;
+    SetProp(dlg, kResult, AsHandle(static_cast<uintptr_t>(result)));
+    SetProp(dlg, kEnded, AsHandle(1));
+    ShowWindow(dlg, SW_HIDE);
+    // Wakes the loop should it be waiting.
+    PostMessage(dlg, WM_NULL, 0, 0);
+    return TRUE;
+}
+
+LRESULT DefDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_ERASEBKGND:
+    {
+        RECT r;
+        GetClientRect(dlg, &r);
+        HBRUSH face = CreateSolidBrush(RGB(240, 240, 240));
+        FillRect(reinterpret_cast<HDC>(wParam), &r, face);
+        DeleteObject(face);
+        return 1;
+    }
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(GetProp(dlg, kFont));
+    case DM_GETDEFID:
+    {
+        const uintptr_t id = PropValue(dlg, kDefId);
+        return id ? MAKELONG(id, DC_HASDEFID) : 0;
+    }
+    case DM_SETDEFID:
+    {
+        const int oldId = static_cast<int>(PropValue(dlg, kDefId));
+        const int newId = static_cast<int>(wParam);
+        // The buttons show which one is the default.
+        HWND oldItem = oldId ? GetDlgItem(dlg, oldId) : nullptr;
+        if (oldItem && (SendMessage(oldItem, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+            SendMessage(oldItem, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        HWND newItem = newId ? GetDlgItem(dlg, newId) : nullptr;
+        if (newItem && (SendMessage(newItem, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+            SendMessage(newItem, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        SetProp(dlg, kDefId, AsHandle(static_cast<uintptr_t>(newId)));
+        return TRUE;
+    }
+    case WM_CLOSE:
+        Press(dlg, IDCANCEL);
+        return 0;
+    case WM_NCDESTROY:
+        if (HGDIOBJ font = RemoveProp(dlg, kFont))
+            DeleteObject(font);
+        for (const char16_t* name : {kProc, kEnded, kResult, kDefId, kUnits})
+            RemoveProp(dlg, name);
+        return 0;
+    default:
+        return DefWindowProc(dlg, message, wParam, lParam);
+    }
+}
+
+HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous)
+{
+    std::vector<HWND> stops;
+    HWND current = ctl ? DirectChild(dlg, ctl) : nullptr;
+    for (HWND h = GetWindow(dlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    {
+        if (h == current || ((Style(h) & WS_TABSTOP) && IsTabCandidate(h)))
+            stops.push_back(h);
+    }
+    if (stops.empty())
+        return nullptr;
+    size_t at = stops.size();
+    for (size_t i = 0; i < stops.size(); ++i)
+        if (stops[i] == current)
+            at = i;
+    const size_t n = stops.size();
+    size_t next;
+    if (at == n)
+        next = previous ? n - 1 : 0;
+    else
+        next = previous ? (at + n - 1) % n : (at + 1) % n;
+    HWND found = stops[next];
+    // The current control counts only as a place to start from.
+    if (found == current && !((Style(found) & WS_TABSTOP) && IsTabCandidate(found)))
+        return n == 1 ? nullptr : stops[previous ? (next + n - 1) % n : (next + 1) % n];
+    return found;
+}
+
+HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous)
+{
+    HWND current = DirectChild(dlg, ctl);
+    if (!current)
+        return nullptr;
+    // The group starts at the last WS_GROUP control at or before ctl.
+    std::vector<HWND> all;
+    for (HWND h = GetWindow(dlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        all.push_back(h);
+    size_t at = 0;
+    while (at < all.size() && all[at] != current)
+        ++at;
+    if (at == all.size())
+        return nullptr;
+    size_t begin = at;
+    while (begin > 0 && !(Style(all[begin]) & WS_GROUP))
+        --begin;
+    size_t end = at + 1;
+    while (end < all.size() && !(Style(all[end]) & WS_GROUP))
+        ++end;
+    const size_t n = end - begin;
+    for (size_t step = 1; step < n; ++step)
+    {
+        const size_t i = begin + (previous ? (at - begin + n - step) % n : (at - begin + step) % n);
+        if (IsTabCandidate(all[i]))
+            return all[i];
+    }
+    return current;
+}
+
+BOOL IsDialogMessage(HWND dlg, LPMSG msg)
+{
+    if (!IsWindow(dlg) || !msg || (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)))
+        return FALSE;
+    const bool key = msg->message == WM_KEYDOWN || msg->message == WM_CHAR;
+    if (key)
+    {
+        const UINT code = static_cast<UINT>(SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam,
+                                                        reinterpret_cast<LPARAM>(msg)));
+        const UINT vk = static_cast<UINT>(msg->wParam);
+        const bool navigation = vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE ||
+                                (msg->message == WM_KEYDOWN && vk >= VK_LEFT && vk <= VK_DOWN);
+        if (navigation && !(code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)))
+        {
+            if (msg->message == WM_CHAR)
+                return TRUE; // the key went its way already
+            HWND focus = GetFocus();
+            if (vk == VK_TAB && !(code & DLGC_WANTTAB))
+            {
+                if (HWND next = GetNextDlgTabItem(dlg, focus, GetKeyState(VK_SHIFT) < 0))
+                    SetFocus(next);
+                return TRUE;
+            }
+            if (vk >= VK_LEFT && vk <= VK_DOWN && !(code & DLGC_WANTARROWS))
+            {
+                if (HWND next = GetNextDlgGroupItem(dlg, focus, vk == VK_LEFT || vk == VK_UP))
+                {
+                    SetFocus(next);
+                    const UINT nextCode = static_cast<UINT>(SendMessage(next, WM_GETDLGCODE, 0, 0));
+                    if ((nextCode & DLGC_RADIOBUTTON) &&
+                        (Style(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+                        SendMessage(next, BM_CLICK, 0, 0);
+                }
+                return TRUE;
+            }
+            if (vk == VK_ESCAPE)
+            {
+                Press(dlg, IDCANCEL);
+                return TRUE;
+            }
+            if (vk == VK_RETURN)
+            {
+                if (focus && IsPushButton(code) && IsWindowEnabled(focus))
+                    Press(dlg, GetDlgCtrlID(focus));
+                else
+                {
+                    const LRESULT def = SendMessage(dlg, DM_GETDEFID, 0, 0);
+                    Press(dlg, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
+                }
+                return TRUE;
+            }
+        }
+    }
+    TranslateMessage(msg);
+    DispatchMessage(msg);
+    return TRUE;
+}
+
+BOOL MapDialogRect(HWND dlg, LPRECT rect)
+{
+    if (!IsWindow(dlg) || !rect)
+        return FALSE;
+    const SIZE units = DialogUnits(dlg);
+    rect->left = MulDiv(rect->left, units.cx, 4);
+    rect->right = MulDiv(rect->right, units.cx, 4);
+    rect->top = MulDiv(rect->top, units.cy, 8);
+    rect->bottom = MulDiv(rect->bottom, units.cy, 8);
+    return TRUE;
+}
+
+LRESULT SendDlgItemMessage(HWND dlg, int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND item = GetDlgItem(dlg, id);
+    return item ? SendMessage(item, message, wParam, lParam) : 0;
+}
+
+BOOL SetDlgItemText(HWND dlg, int id, LPCTSTR text)
+{
+    HWND item = GetDlgItem(dlg, id);
+    return item ? SetWindowText(item, text) : FALSE;
+}
+
+UINT GetDlgItemText(HWND dlg, int id, LPTSTR buffer, int maxCount)
+{
+    HWND item = GetDlgItem(dlg, id);
+    if (!item)
+    {
+        if (buffer && maxCount > 0)
+            buffer[0] = 0;
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowText(item, buffer, maxCount));
+}
+
+BOOL SetDlgItemInt(HWND dlg, int id, UINT value, BOOL isSigned)
+{
+    const std::string s = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+    return SetDlgItemText(dlg, id, std::u16string(s.begin(), s.end()).c_str());
+}
+
+UINT GetDlgItemInt(HWND dlg, int id, BOOL* translated, BOOL isSigned)
+{
+    if (translated)
+        *translated = FALSE;
+    HWND item = GetDlgItem(dlg, id);
+    if (!item)
+        return 0;
+    const int length = GetWindowTextLength(item);
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    GetWindowText(item, text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    size_t i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (isSigned && i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    const size_t digits = i;
+    long long value = 0;
+    const long long limit = isSigned ? (negative ? 2147483648LL : 2147483647LL) : 4294967295LL;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+    {
+        value = value * 10 + (text[i] - u'0');
+        if (value > limit)
+            return 0;
+    }
+    if (i == digits)
+        return 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    if (i != text.size())
+        return 0;
+    if (translated)
+        *translated = TRUE;
+    return static_cast<UINT>(negative ? -value : value);
+}
+
+BOOL CheckDlgButton(HWND dlg, int id, UINT check)
+{
+    HWND item = GetDlgItem(dlg, id);
+    if (!item)
+        return FALSE;
+    SendMessage(item, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dlg, int id)
+{
+    return static_cast<UINT>(SendDlgItemMessage(dlg, id, BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckRadioButton(HWND dlg, int first, int last, int check)
+{
+    bool found = false;
+    for (HWND h = GetWindow(dlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    {
+        const int id = GetDlgCtrlID(h);
+        if (id >= first && id <= last)
+        {
+            SendMessage(h, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+            found = found || id == check;
+        }
+    }
+    return found;
+}

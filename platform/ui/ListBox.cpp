@@ -1,0 +1,409 @@
+// The standard control "ListBox": a single-selection list of strings or
+// owner-drawn items of one height, with item data.
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
+
+#include "platform/gdi/Win32Gdi.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+using gf::ui::detail::NotifyParent;
+using gf::ui::detail::StyleOf;
+const char16_t kList[] = u"GfListBox";
+
+struct Item
+{
+    std::u16string text;
+    ULONG_PTR data = 0;
+};
+
+struct ListState
+{
+    std::vector<Item> items;
+    int selected = LB_ERR;
+    int top = 0;
+    int itemHeight = 13;
+    HFONT font = nullptr;
+};
+
+ListState* State(HWND h)
+{
+    return static_cast<ListState*>(GetProp(h, kList));
+}
+
+bool OwnerDrawn(LONG style)
+{
+    return style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+}
+
+// Whether the items hold strings (owner-drawn lists without LBS_HASSTRINGS keep only data).
+bool HasStrings(LONG style)
+{
+    return !OwnerDrawn(style) || (style & LBS_HASSTRINGS);
+}
+
+int Count(const ListState& s)
+{
+    return static_cast<int>(s.items.size());
+}
+
+int VisibleRows(HWND h, const ListState& s)
+{
+    RECT r;
+    GetClientRect(h, &r);
+    return std::max(1, static_cast<int>(r.bottom) / std::max(1, s.itemHeight));
+}
+
+RECT ItemRect(HWND h, const ListState& s, int index)
+{
+    RECT r;
+    GetClientRect(h, &r);
+    const int y = (index - s.top) * s.itemHeight;
+    return RECT{0, y, r.right, y + s.itemHeight};
+}
+
+// Brings the item into view.
+void ShowItem(HWND h, ListState& s, int index)
+{
+    if (index < 0)
+        return;
+    const int rows = VisibleRows(h, s);
+    if (index < s.top)
+        s.top = index;
+    else if (index >= s.top + rows)
+        s.top = index - rows + 1;
+}
+
+void SetSelection(HWND h, ListState& s, int index, bool notify)
+{
+    if (index < 0 || index >= Count(s))
+        index = LB_ERR;
+    if (index == s.selected)
+        return;
+    s.selected = index;
+    ShowItem(h, s, index);
+    InvalidateRect(h, nullptr, TRUE);
+    if (notify && (StyleOf(h) & LBS_NOTIFY))
+        NotifyParent(h, LBN_SELCHANGE);
+}
+
+int Insert(HWND h, ListState& s, int at, LPARAM lParam)
+{
+    const LONG style = StyleOf(h);
+    Item item;
+    if (HasStrings(style))
+        item.text = lParam ? reinterpret_cast<LPCTSTR>(lParam) : u"";
+    else
+        item.data = static_cast<ULONG_PTR>(lParam);
+    if (at < 0 || at > Count(s))
+        at = Count(s);
+    if ((style & LBS_SORT) && HasStrings(style))
+    {
+        at = 0;
+        while (at < Count(s) && s.items[static_cast<size_t>(at)].text <= item.text)
+            ++at;
+    }
+    s.items.insert(s.items.begin() + at, std::move(item));
+    if (s.selected >= at)
+        ++s.selected;
+    InvalidateRect(h, nullptr, TRUE);
+    return at;
+}
+
+std::u16string Lower(std::u16string t)
+{
+    for (char16_t& c : t)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
+    return t;
+}
+
+// Case-insensitive search from after `start`, wrapping round.
+int Find(const ListState& s, int start, LPCTSTR text, bool exact)
+{
+    const int n = Count(s);
+    if (!text || n == 0)
+        return LB_ERR;
+    const std::u16string wanted = Lower(text);
+    for (int step = 1; step <= n; ++step)
+    {
+        const int i = ((start < 0 ? -1 : start) + step) % n;
+        const std::u16string have = Lower(s.items[static_cast<size_t>(i)].text);
+        if (exact ? have == wanted : have.compare(0, wanted.size(), wanted) == 0)
+            return i;
+    }
+    return LB_ERR;
+}
+
+void Paint(HWND h, ListState& s, HDC dc)
+{
+    RECT client;
+    GetClientRect(h, &client);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &client, white);
+    DeleteObject(white);
+    const LONG style = StyleOf(h);
+    const bool focused = GetFocus() == h;
+    HGDIOBJ old = s.font ? SelectObject(dc, s.font) : nullptr;
+    const int last = std::min(Count(s), s.top + VisibleRows(h, s) + 1);
+    for (int i = s.top; i < last; ++i)
+    {
+        const RECT r = ItemRect(h, s, i);
+        const bool selected = i == s.selected;
+        const Item& item = s.items[static_cast<size_t>(i)];
+        if (OwnerDrawn(style))
+        {
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_LISTBOX;
+            dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+            dis.itemID = static_cast<UINT>(i);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = (selected ? ODS_SELECTED : 0) | (selected && focused ? ODS_FOCUS : 0) |
+                            (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+            dis.hwndItem = h;
+            dis.hDC = dc;
+            dis.rcItem = r;
+            dis.itemData = item.data;
+            SendMessage(GetParent(h), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            continue;
+        }
+        if (selected)
+        {
+            HBRUSH hl = CreateSolidBrush(RGB(0, 120, 215));
+            FillRect(dc, &r, hl);
+            DeleteObject(hl);
+        }
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        RECT text = r;
+        text.left += 2;
+        DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
+                 DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    if (old)
+        SelectObject(dc, old);
+}
+
+int IndexAt(HWND h, const ListState& s, POINT pt, bool* outside)
+{
+    RECT client;
+    GetClientRect(h, &client);
+    int index = s.top + (pt.y >= 0 ? pt.y / std::max(1, s.itemHeight) : -1);
+    *outside = pt.x < 0 || pt.x >= client.right || pt.y < 0 || pt.y >= client.bottom || index >= Count(s);
+    return std::clamp(index, 0, std::max(0, Count(s) - 1));
+}
+
+LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ListState* s = State(h);
+    if (!s)
+    {
+        if (message != WM_CREATE)
+            return DefWindowProc(h, message, wParam, lParam);
+        s = new ListState;
+        SetProp(h, kList, s);
+        if (OwnerDrawn(StyleOf(h)))
+        {
+            // The owner gives the item height once.
+            MEASUREITEMSTRUCT mis{};
+            mis.CtlType = ODT_LISTBOX;
+            mis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+            mis.itemHeight = static_cast<UINT>(s->itemHeight);
+            SendMessage(GetParent(h), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+            if (mis.itemHeight > 0)
+                s->itemHeight = static_cast<int>(mis.itemHeight);
+        }
+        return 0;
+    }
+    const auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
+    const bool valid = index >= 0 && index < Count(*s);
+    switch (message)
+    {
+    case WM_NCDESTROY:
+        RemoveProp(h, kList);
+        delete s;
+        return 0;
+    case WM_SETFONT:
+    {
+        s->font = reinterpret_cast<HFONT>(wParam);
+        if (!OwnerDrawn(StyleOf(h)) && s->font)
+        {
+            HDC dc = GetDC(h);
+            HGDIOBJ old = SelectObject(dc, s->font);
+            TEXTMETRIC tm{};
+            GetTextMetrics(dc, &tm);
+            SelectObject(dc, old);
+            ReleaseDC(h, dc);
+            s->itemHeight = std::max<int>(1, tm.tmHeight);
+        }
+        if (LOWORD(lParam))
+            InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case LB_ADDSTRING:
+        return Insert(h, *s, -1, lParam);
+    case LB_INSERTSTRING:
+        return Insert(h, *s, index, lParam);
+    case LB_DELETESTRING:
+        if (!valid)
+            return LB_ERR;
+        s->items.erase(s->items.begin() + index);
+        if (s->selected == index)
+            s->selected = LB_ERR;
+        else if (s->selected > index)
+            --s->selected;
+        s->top = std::clamp(s->top, 0, std::max(0, Count(*s) - 1));
+        InvalidateRect(h, nullptr, TRUE);
+        return Count(*s);
+    case LB_RESETCONTENT:
+        s->items.clear();
+        s->selected = LB_ERR;
+        s->top = 0;
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case LB_GETCOUNT:
+        return Count(*s);
+    case LB_SETCURSEL:
+        SetSelection(h, *s, index, false);
+        return valid ? index : LB_ERR;
+    case LB_GETCURSEL:
+        return s->selected;
+    case LB_GETTEXTLEN:
+        return valid ? static_cast<LRESULT>(s->items[static_cast<size_t>(index)].text.size()) : LB_ERR;
+    case LB_GETTEXT:
+    {
+        if (!valid || !lParam)
+            return LB_ERR;
+        const Item& item = s->items[static_cast<size_t>(index)];
+        if (!HasStrings(StyleOf(h)))
+        {
+            *reinterpret_cast<ULONG_PTR*>(lParam) = item.data;
+            return sizeof(ULONG_PTR);
+        }
+        auto* out = reinterpret_cast<LPTSTR>(lParam);
+        std::copy(item.text.begin(), item.text.end(), out);
+        out[item.text.size()] = 0;
+        return static_cast<LRESULT>(item.text.size());
+    }
+    case LB_GETITEMDATA:
+        return valid ? static_cast<LRESULT>(s->items[static_cast<size_t>(index)].data) : LB_ERR;
+    case LB_SETITEMDATA:
+        if (!valid)
+            return LB_ERR;
+        s->items[static_cast<size_t>(index)].data = static_cast<ULONG_PTR>(lParam);
+        return LB_OKAY;
+    case LB_GETITEMRECT:
+        if (!valid || !lParam)
+            return LB_ERR;
+        *reinterpret_cast<RECT*>(lParam) = ItemRect(h, *s, index);
+        return LB_OKAY;
+    case LB_ITEMFROMPOINT:
+    {
+        bool outside = false;
+        const int at = IndexAt(h, *s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
+        return MAKELONG(at, outside ? 1 : 0);
+    }
+    case LB_GETITEMHEIGHT:
+        return s->itemHeight;
+    case LB_SETITEMHEIGHT:
+        if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255)
+            return LB_ERR;
+        s->itemHeight = LOWORD(lParam);
+        InvalidateRect(h, nullptr, TRUE);
+        return LB_OKAY;
+    case LB_GETTOPINDEX:
+        return s->top;
+    case LB_SETTOPINDEX:
+        if (!valid && !(index == 0 && Count(*s) == 0))
+            return LB_ERR;
+        s->top = index;
+        InvalidateRect(h, nullptr, TRUE);
+        return LB_OKAY;
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+        if (!HasStrings(StyleOf(h)))
+            return LB_ERR;
+        return Find(*s, index, reinterpret_cast<LPCTSTR>(lParam), message == LB_FINDSTRINGEXACT);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    {
+        SetFocus(h);
+        bool outside = false;
+        const int at = IndexAt(h, *s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
+        if (outside || Count(*s) == 0 || (StyleOf(h) & LBS_NOSEL))
+            return 0;
+        SetSelection(h, *s, at, true);
+        if (message == WM_LBUTTONDBLCLK && (StyleOf(h) & LBS_NOTIFY))
+            NotifyParent(h, LBN_DBLCLK);
+        return 0;
+    }
+    case WM_KEYDOWN:
+    {
+        if (Count(*s) == 0 || (StyleOf(h) & LBS_NOSEL))
+            return 0;
+        const int rows = VisibleRows(h, *s);
+        int to = s->selected;
+        switch (wParam)
+        {
+        case VK_UP:
+        case VK_LEFT:
+            to = to < 0 ? 0 : to - 1;
+            break;
+        case VK_DOWN:
+        case VK_RIGHT:
+            to = to < 0 ? 0 : to + 1;
+            break;
+        case VK_PRIOR:
+            to = (to < 0 ? 0 : to) - (rows - 1);
+            break;
+        case VK_NEXT:
+            to = (to < 0 ? 0 : to) + (rows - 1);
+            break;
+        case VK_HOME:
+            to = 0;
+            break;
+        case VK_END:
+            to = Count(*s) - 1;
+            break;
+        default:
+            return 0;
+        }
+        SetSelection(h, *s, std::clamp(to, 0, Count(*s) - 1), true);
+        return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(h, nullptr, TRUE);
+        if (StyleOf(h) & LBS_NOTIFY)
+            NotifyParent(h, message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
+    default:
+        return DefWindowProc(h, message, wParam, lParam);
+    }
+}
+} // namespace
+
+namespace gf::ui
+{
+void RegisterListBoxClass()
+{
+    detail::RegisterControlClass(u"ListBox", ListProc);
+}
+} // namespace gf::ui

@@ -1,0 +1,169 @@
+#include "ProbeWindow.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DataExchange.h"
+
+namespace
+{
+constexpr DWORD kVis = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+
+// Text fields 10 (string), 11 (int), 12 (double); check 13; radios 20..22 with a static inside the group.
+const DialogTemplate kForm{
+    WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 120, u"Form", u"MS Sans Serif", 8,
+    {
+        {u"Static", 10, u"", WS_CHILD | WS_VISIBLE, 0, 5, 5, 80, 10},
+        {u"Static", 11, u"", WS_CHILD | WS_VISIBLE, 0, 5, 20, 80, 10},
+        {u"Static", 12, u"", WS_CHILD | WS_VISIBLE, 0, 5, 35, 80, 10},
+        {u"Button", 13, u"Check", kVis | BS_AUTOCHECKBOX, 0, 5, 50, 80, 10},
+        {u"Button", 20, u"A", kVis | BS_AUTORADIOBUTTON | WS_GROUP, 0, 100, 5, 40, 10},
+        {u"Static", 29, u"note", WS_CHILD | WS_VISIBLE, 0, 100, 17, 40, 10},
+        {u"Button", 21, u"B", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 100, 30, 40, 10},
+        {u"Button", 22, u"C", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 100, 45, 40, 10},
+        {u"Button", IDOK, u"OK", kVis | BS_DEFPUSHBUTTON | WS_GROUP, 0, 90, 100, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kVis | BS_PUSHBUTTON, 0, 145, 100, 50, 14},
+    }};
+
+class FormDlg : public CDialog
+{
+public:
+    using CDialog::CDialog;
+    CString name = u"abc";
+    int count = 7;
+    double ratio = 0.1;
+    int check = 1;
+    int radio = 2;
+    bool initSeen = false;
+    // Typed into the fields once the dialog runs, then this key.
+    std::vector<std::pair<int, const char16_t*>> typed;
+    UINT key = VK_RETURN;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        initSeen = true;
+        PostMessage(WM_APP);
+        return TRUE;
+    }
+    LRESULT OnScript(WPARAM, LPARAM)
+    {
+        for (const auto& [id, text] : typed)
+            SetDlgItemText(id, text);
+        gf::testing::PressKey(key);
+        return 0;
+    }
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Text(dx, 10, name);
+        DDX_Text(dx, 11, count);
+        DDX_Text(dx, 12, ratio);
+        DDX_Check(dx, 13, check);
+        DDX_Radio(dx, 20, radio);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(FormDlg, CDialog)
+ON_MESSAGE(WM_APP, OnScript)
+END_MESSAGE_MAP()
+
+class CDialogTest : public probe::Fixture
+{
+};
+
+std::u16string Text(HWND dlg, int id)
+{
+    char16_t buffer[64];
+    GetDlgItemText(dlg, id, buffer, 64);
+    return buffer;
+}
+
+TEST_F(CDialogTest, ExchangeFillsTheControlsAndReadsThemBack)
+{
+    FormDlg dlg(&kForm);
+    ASSERT_TRUE(dlg.CreateIndirect(&kForm));
+    EXPECT_TRUE(dlg.initSeen);
+    EXPECT_EQ(Text(dlg, 10), u"abc");
+    EXPECT_EQ(Text(dlg, 11), u"7");
+    EXPECT_EQ(Text(dlg, 12), u"0.1");
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 13), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 22), BST_CHECKED) << "index 2 counts radio buttons only";
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 21), BST_UNCHECKED);
+    ::SetDlgItemText(dlg, 10, u"xyz");
+    ::SetDlgItemText(dlg, 11, u" -40 ");
+    ::SetDlgItemText(dlg, 12, u"2.5e3");
+    ::CheckDlgButton(dlg, 13, BST_UNCHECKED);
+    ::CheckRadioButton(dlg, 20, 22, 20);
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(dlg.name, CString(u"xyz"));
+    EXPECT_EQ(dlg.count, -40);
+    EXPECT_EQ(dlg.ratio, 2500.0);
+    EXPECT_EQ(dlg.check, 0);
+    EXPECT_EQ(dlg.radio, 0);
+    ::CheckDlgButton(dlg, 20, BST_UNCHECKED);
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(dlg.radio, -1) << "none checked";
+}
+
+TEST_F(CDialogTest, ABadNumberFailsTheExchangeOnItsField)
+{
+    struct Case
+    {
+        int id;
+        const char16_t* text;
+    };
+    for (const Case& c : {Case{11, u"12x"}, Case{11, u""}, Case{12, u"1e999"}, Case{12, u"abc"}, Case{12, u"3 4"}})
+    {
+        FormDlg dlg(&kForm);
+        ASSERT_TRUE(dlg.CreateIndirect(&kForm));
+        ::SetDlgItemText(dlg, 10, u"changed");
+        ::SetDlgItemText(dlg, c.id, c.text);
+        EXPECT_FALSE(dlg.UpdateData(TRUE)) << c.id;
+        EXPECT_EQ(GetFocus(), ::GetDlgItem(dlg, c.id));
+        EXPECT_EQ(dlg.name, CString(u"changed")) << "fields before the bad one are taken";
+        EXPECT_EQ(dlg.check, 1) << "fields after it are not";
+    }
+}
+
+TEST_F(CDialogTest, DoModalEndsThroughOkAndCancel)
+{
+    HWND owner = Make(nullptr, {0, 0, 300, 300});
+    CWnd ownerWnd;
+    ASSERT_TRUE(ownerWnd.Attach(owner));
+    struct Case
+    {
+        UINT key;
+        const char16_t* count;
+        INT_PTR result;
+        int countAfter;
+    };
+    const Case cases[] = {
+        {VK_RETURN, u"99", IDOK, 99},
+        {VK_ESCAPE, u"99", IDCANCEL, 7}, // cancelling takes nothing back
+    };
+    for (const Case& c : cases)
+    {
+        FormDlg dlg(&kForm, &ownerWnd);
+        dlg.typed = {{11, c.count}};
+        dlg.key = c.key;
+        EXPECT_EQ(dlg.DoModal(), c.result);
+        EXPECT_EQ(dlg.count, c.countAfter);
+        EXPECT_EQ(dlg.m_hWnd, nullptr) << "the window is gone";
+        EXPECT_TRUE(IsWindowEnabled(owner));
+    }
+    ownerWnd.Detach();
+}
+
+TEST_F(CDialogTest, TemplatesByIdComeFromTheInstalledLookup)
+{
+    CDialog missing(4321u);
+    EXPECT_EQ(missing.DoModal(), -1);
+    gf::ui::SetDialogTemplateLookup([](UINT id) -> const DialogTemplate* { return id == 4321 ? &kForm : nullptr; });
+    FormDlg dlg(4321u);
+    EXPECT_TRUE(dlg.Create(4321u));
+    EXPECT_EQ(Text(dlg, 11), u"7");
+    gf::ui::SetDialogTemplateLookup(nullptr);
+    HWND h = dlg;
+    dlg.DestroyWindow();
+    EXPECT_FALSE(IsWindow(h));
+}
+} // namespace

@@ -1,0 +1,137 @@
+#include "ProbeWindow.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+
+#include <string>
+
+namespace
+{
+std::vector<std::pair<int, int>> g_notices;
+
+INT_PTR ParentProc(HWND, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND)
+        g_notices.push_back({LOWORD(wParam), HIWORD(wParam)});
+    return FALSE;
+}
+
+class ComboBox : public probe::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        probe::Fixture::SetUp();
+        g_notices.clear();
+        const DialogTemplate t{
+            WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 120, u"", u"MS Sans Serif", 8,
+            {{u"ComboBox", 10, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 5, 5, 80, 60},
+             {u"ComboBox", 11, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_SORT, 0, 100, 5, 80,
+              60}}};
+        m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
+        ASSERT_NE(m_dlg, nullptr);
+        m_list = GetDlgItem(m_dlg, 10);
+        m_edit = GetDlgItem(m_dlg, 11);
+        for (HWND c : {m_list, m_edit})
+            for (const char16_t* s : {u"one", u"two", u"three"})
+                SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        gf::testing::RunUntilIdle();
+        g_notices.clear();
+    }
+    void TearDown() override
+    {
+        DestroyWindow(m_dlg);
+        probe::Fixture::TearDown();
+    }
+    std::u16string TextOf(HWND h)
+    {
+        char16_t buffer[64]{};
+        GetWindowText(h, buffer, 64);
+        return buffer;
+    }
+    HWND m_dlg = nullptr;
+    HWND m_list = nullptr;
+    HWND m_edit = nullptr;
+};
+
+TEST_F(ComboBox, ItemsSelectionAndText)
+{
+    EXPECT_EQ(SendMessage(m_list, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessage(m_list, CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(SendMessage(m_list, CB_SETCURSEL, 1, 0), 1);
+    EXPECT_EQ(TextOf(m_list), u"two");
+    EXPECT_EQ(SendMessage(m_edit, CB_SETCURSEL, 2, 0), 2);
+    EXPECT_EQ(TextOf(m_edit), u"two") << "sorted: one, three, two";
+    EXPECT_EQ(SendMessage(m_list, CB_SETCURSEL, 7, 0), CB_ERR);
+    EXPECT_EQ(SendMessage(m_list, CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(SendMessage(m_list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"THREE")),
+              2);
+    SendMessage(m_list, CB_SETITEMDATA, 0, 55);
+    EXPECT_EQ(SendMessage(m_list, CB_GETITEMDATA, 0, 0), 55);
+    EXPECT_EQ(SetWindowText(m_edit, u"free text"), TRUE);
+    EXPECT_EQ(TextOf(m_edit), u"free text");
+    for (const auto& [id, code] : g_notices)
+        EXPECT_NE(code, CBN_SELCHANGE) << "selection by message notifies nobody of it";
+}
+
+TEST_F(ComboBox, KeysChangeTheSelectionWithSelChange)
+{
+    SetFocus(m_list);
+    gf::testing::RunUntilIdle();
+    g_notices.clear();
+    struct Case
+    {
+        UINT vk;
+        int selected;
+        bool change;
+    };
+    for (const Case& c : {Case{VK_DOWN, 0, true}, Case{VK_DOWN, 1, true}, Case{VK_END, 2, true},
+                          Case{VK_DOWN, 2, false}, Case{VK_HOME, 0, true}})
+    {
+        g_notices.clear();
+        gf::testing::PressKey(c.vk);
+        probe::PumpDialog(m_dlg);
+        EXPECT_EQ(SendMessage(m_list, CB_GETCURSEL, 0, 0), c.selected) << c.vk;
+        const bool changed = std::count(g_notices.begin(), g_notices.end(), std::pair<int, int>{10, CBN_SELCHANGE});
+        EXPECT_EQ(changed, c.change) << c.vk;
+    }
+}
+
+TEST_F(ComboBox, APickInTheDroppedListClosesItAndNotifies)
+{
+    gf::testing::Click(m_list, {5, 5});
+    gf::testing::RunUntilIdle();
+    EXPECT_TRUE(SendMessage(m_list, CB_GETDROPPEDSTATE, 0, 0));
+    // The pop-up list sits below the field; its second item.
+    HWND popup = nullptr;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (GetWindow(h, GW_OWNER) == m_list)
+            popup = h;
+    ASSERT_NE(popup, nullptr);
+    const int itemHeight = static_cast<int>(SendMessage(popup, LB_GETITEMHEIGHT, 0, 0));
+    gf::testing::Click(popup, {5, itemHeight + itemHeight / 2});
+    gf::testing::RunUntilIdle();
+    EXPECT_FALSE(SendMessage(m_list, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessage(m_list, CB_GETCURSEL, 0, 0), 1);
+    std::vector<int> codes;
+    for (const auto& [id, code] : g_notices)
+        if (id == 10)
+            codes.push_back(code);
+    // Focus notices aside, the order of the rest is fixed.
+    std::vector<int> withoutFocus;
+    for (int c : codes)
+        if (c != CBN_SETFOCUS && c != CBN_KILLFOCUS)
+            withoutFocus.push_back(c);
+    EXPECT_EQ(withoutFocus, (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELCHANGE, CBN_SELENDOK}));
+}
+
+TEST_F(ComboBox, TypingInTheEditableFieldSendsEditChange)
+{
+    SetFocus(GetDlgItem(m_edit, 1001));
+    gf::testing::RunUntilIdle();
+    g_notices.clear();
+    gf::testing::PressKey('A');
+    probe::PumpDialog(m_dlg);
+    EXPECT_EQ(TextOf(m_edit), u"a");
+    EXPECT_NE(std::find(g_notices.begin(), g_notices.end(), std::pair<int, int>{11, CBN_EDITCHANGE}), g_notices.end());
+}
+} // namespace

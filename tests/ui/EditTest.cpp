@@ -1,0 +1,215 @@
+#include "ProbeWindow.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+
+#include <string>
+
+namespace
+{
+std::vector<int> g_codes;
+
+INT_PTR ParentProc(HWND, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == 10)
+        g_codes.push_back(HIWORD(wParam));
+    return FALSE;
+}
+
+std::u16string TextOf(HWND h)
+{
+    char16_t buffer[256];
+    GetWindowText(h, buffer, 256);
+    return buffer;
+}
+
+class Edit : public probe::Fixture
+{
+protected:
+    HWND Open(DWORD style, const char16_t* text = u"")
+    {
+        const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
+                               {{u"Edit", 10, text, static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style), 0, 5, 5, 150, 60},
+                                {u"Button", IDOK, u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                                 0, 5, 80, 50, 14}}};
+        m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
+        EXPECT_NE(m_dlg, nullptr);
+        m_edit = GetDlgItem(m_dlg, 10);
+        SetFocus(m_edit);
+        gf::testing::RunUntilIdle();
+        g_codes.clear();
+        return m_edit;
+    }
+    void TearDown() override
+    {
+        if (m_dlg)
+            DestroyWindow(m_dlg);
+        probe::Fixture::TearDown();
+    }
+    // Keys as a dialog's loop gives them to the edit.
+    void Keys(std::initializer_list<UINT> vks)
+    {
+        for (UINT vk : vks)
+        {
+            gf::testing::PressKey(vk);
+            probe::PumpDialog(m_dlg);
+        }
+    }
+    std::pair<DWORD, DWORD> Sel()
+    {
+        DWORD a = 0, b = 0;
+        SendMessage(m_edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+        return {a, b};
+    }
+    HWND m_dlg = nullptr;
+    HWND m_edit = nullptr;
+};
+
+TEST_F(Edit, TypingEditsAtTheCaretAndSendsChange)
+{
+    struct Case
+    {
+        DWORD style;
+        const char16_t* initial;
+        std::vector<UINT> keys;
+        const char16_t* text;
+        std::pair<DWORD, DWORD> sel;
+    };
+    const Case cases[] = {
+        {0, u"", {'A', 'B', 'C'}, u"abc", {3, 3}},
+        {0, u"", {'A', VK_BACK, 'B'}, u"b", {1, 1}},
+        {0, u"", {'A', 'B', VK_LEFT, 'X'}, u"axb", {2, 2}},
+        {0, u"", {'A', 'B', 'C', VK_HOME, VK_DELETE}, u"bc", {0, 0}},
+        {0, u"", {'A', 'B', 'C', VK_HOME, VK_SHIFT, VK_END}, u"abc", {0, 3}},
+        {ES_UPPERCASE, u"", {'A', 'B'}, u"AB", {2, 2}},
+        {ES_NUMBER, u"", {'1', 'A', '2'}, u"12", {2, 2}},
+        {ES_READONLY, u"ro", {'A', VK_BACK, VK_DELETE}, u"ro", {0, 0}},
+        {ES_MULTILINE | ES_WANTRETURN, u"", {'A', VK_RETURN, 'B'}, u"a\r\nb", {4, 4}},
+        {ES_MULTILINE | ES_WANTRETURN, u"", {'A', VK_RETURN, VK_BACK}, u"a", {1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.style);
+        Open(c.style, c.initial);
+        for (UINT vk : c.keys)
+        {
+            if (vk == VK_SHIFT)
+            {
+                gf::testing::KeyDown(VK_SHIFT);
+                continue;
+            }
+            Keys({vk});
+        }
+        gf::testing::KeyUp(VK_SHIFT);
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(TextOf(m_edit), c.text);
+        EXPECT_EQ(Sel(), c.sel);
+        const bool changed = std::u16string(c.text) != c.initial;
+        EXPECT_EQ(std::count(g_codes.begin(), g_codes.end(), EN_CHANGE) > 0, changed);
+        EXPECT_EQ(SendMessage(m_edit, EM_GETMODIFY, 0, 0) != 0, changed);
+        DestroyWindow(m_dlg);
+        m_dlg = nullptr;
+    }
+}
+
+TEST_F(Edit, EnterAndTabBelongToTheDialogUnlessTheEditWantsThem)
+{
+    struct Case
+    {
+        DWORD style;
+        const char16_t* text;
+    };
+    for (const Case& c : {Case{0, u"a"}, Case{ES_MULTILINE, u"a"}, Case{ES_MULTILINE | ES_WANTRETURN, u"a\r\n"}})
+    {
+        Open(c.style);
+        Keys({'A', VK_RETURN, VK_TAB});
+        EXPECT_EQ(TextOf(m_edit), c.text) << c.style;
+        EXPECT_EQ(GetFocus(), GetDlgItem(m_dlg, IDOK)) << c.style;
+        DestroyWindow(m_dlg);
+        m_dlg = nullptr;
+    }
+}
+
+TEST_F(Edit, TheLimitHoldsForTypingReplacingAndSetText)
+{
+    Open(0, u"");
+    SendMessage(m_edit, EM_LIMITTEXT, 5, 0);
+    EXPECT_EQ(SendMessage(m_edit, EM_GETLIMITTEXT, 0, 0), 5);
+    Keys({'A', 'B', 'C'});
+    g_codes.clear();
+    SendMessage(m_edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"12345"));
+    EXPECT_EQ(TextOf(m_edit), u"abc12") << "a pasted text is cut to the limit";
+    EXPECT_EQ(g_codes, (std::vector<int>{EN_MAXTEXT, EN_UPDATE, EN_CHANGE}));
+    g_codes.clear();
+    Keys({'Z'});
+    EXPECT_EQ(TextOf(m_edit), u"abc12");
+    EXPECT_EQ(g_codes, (std::vector<int>{EN_MAXTEXT}));
+    // Replacing a selection makes room.
+    SendMessage(m_edit, EM_SETSEL, 0, 2);
+    SendMessage(m_edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"WXYZ"));
+    EXPECT_EQ(TextOf(m_edit), u"WXc12");
+    SetWindowText(m_edit, u"0123456789");
+    EXPECT_EQ(TextOf(m_edit), u"01234");
+    // A single line takes a pasted text up to its first line break.
+    SendMessage(m_edit, EM_LIMITTEXT, 0, 0);
+    SendMessage(m_edit, EM_SETSEL, 0, -1);
+    SendMessage(m_edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"one\r\ntwo"));
+    EXPECT_EQ(TextOf(m_edit), u"one");
+}
+
+TEST_F(Edit, SelectionUndoAndPassword)
+{
+    Open(ES_PASSWORD, u"secret");
+    EXPECT_EQ(SendMessage(m_edit, EM_GETPASSWORDCHAR, 0, 0), u'*');
+    EXPECT_EQ(TextOf(m_edit), u"secret") << "the text itself stays";
+    struct Case
+    {
+        int start, end;
+        std::pair<DWORD, DWORD> sel;
+    };
+    for (const Case& c : {Case{1, 3, {1, 3}}, Case{4, 2, {2, 4}}, Case{0, -1, {0, 6}}, Case{2, 99, {2, 6}}})
+    {
+        SendMessage(m_edit, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
+        EXPECT_EQ(Sel(), c.sel) << c.start << "," << c.end;
+    }
+    EXPECT_FALSE(SendMessage(m_edit, EM_CANUNDO, 0, 0));
+    SendMessage(m_edit, EM_SETSEL, 0, 3);
+    SendMessage(m_edit, WM_CLEAR, 0, 0);
+    EXPECT_EQ(TextOf(m_edit), u"ret");
+    EXPECT_TRUE(SendMessage(m_edit, EM_CANUNDO, 0, 0));
+    EXPECT_TRUE(SendMessage(m_edit, EM_UNDO, 0, 0));
+    EXPECT_EQ(TextOf(m_edit), u"secret");
+    EXPECT_TRUE(SendMessage(m_edit, EM_UNDO, 0, 0));
+    EXPECT_EQ(TextOf(m_edit), u"ret") << "a second undo redoes";
+    SetWindowText(m_edit, u"new");
+    EXPECT_FALSE(SendMessage(m_edit, EM_CANUNDO, 0, 0));
+    EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 0}));
+}
+
+TEST_F(Edit, LineCountAndDialogCodes)
+{
+    Open(ES_MULTILINE, u"a\r\nb\r\n\r\nc");
+    EXPECT_EQ(SendMessage(m_edit, EM_GETLINECOUNT, 0, 0), 4);
+    EXPECT_TRUE(SendMessage(m_edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+    DestroyWindow(m_dlg);
+    Open(0, u"x");
+    EXPECT_EQ(SendMessage(m_edit, EM_GETLINECOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessage(m_edit, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
+}
+
+TEST_F(Edit, AClickPutsTheCaretAtTheNearestCharacter)
+{
+    Open(0, u"iiii");
+    gf::testing::Click(m_edit, {1, 5});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 0}));
+    gf::testing::Click(m_edit, {200, 5});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{4, 4}));
+    // Dragging selects from where the press was.
+    gf::testing::MouseDown(m_edit, {1, 5});
+    gf::testing::MouseMove(m_edit, {200, 5});
+    gf::testing::MouseUp(m_edit, {200, 5});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 4}));
+}
+} // namespace
