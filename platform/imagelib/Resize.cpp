@@ -260,22 +260,44 @@ inline BYTE Clamp8(int acc)
     return BYTE(acc < 0 ? 0 : (acc > 255 ? 255 : acc));
 }
 
+// What a pass works on: rows of src to rows of dst with the pass's weights. The vertical
+// pass's src holds source rows from srcFirst on.
+struct HArgs
+{
+    const BYTE* src;
+    size_t srcRow;
+    int srcW;
+    BYTE* dst;
+    size_t dstRow;
+    int dstW;
+    const Weights* W;
+};
+
+struct VArgs
+{
+    const BYTE* src;
+    size_t srcRow;
+    int srcFirst;
+    BYTE* dst;
+    size_t dstRow;
+    size_t rowLen;
+    const Weights* W;
+};
+
 // Horizontal pass over rows [y0, y1): each output pixel from its taps in the same row.
-template <int BPP>
-void HorizontalRows(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, int dstW, const Weights& W,
-                    size_t y0, size_t y1)
+template <int BPP> void HorizontalRows(const HArgs& a, size_t y0, size_t y1)
 {
     // Plain pointers: the byte stores below may alias anything, so members read through
     // the vectors would be reloaded after every pixel.
-    const int* weights = W.w.data();
-    const int* lefts = W.left.data();
-    const int* counts = W.count.data();
-    const size_t stride = size_t(W.stride);
+    const int* weights = a.W->w.data();
+    const int* lefts = a.W->left.data();
+    const int* counts = a.W->count.data();
+    const size_t stride = size_t(a.W->stride);
     for (size_t y = y0; y < y1; ++y)
     {
-        const BYTE* s = src + y * srcRow;
-        BYTE* d = dst + y * dstRow;
-        for (int x = 0; x < dstW; ++x, d += BPP)
+        const BYTE* s = a.src + y * a.srcRow;
+        BYTE* d = a.dst + y * a.dstRow;
+        for (int x = 0; x < a.dstW; ++x, d += BPP)
         {
             const int* w = weights + size_t(x) * stride;
             const BYTE* p = s + size_t(lefts[x]) * BPP;
@@ -291,6 +313,30 @@ void HorizontalRows(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, in
     }
 }
 
+// Vertical pass over output rows [y0, y1): each the weighted sum of whole source rows.
+void VerticalRows(const VArgs& a, size_t y0, size_t y1)
+{
+    std::vector<int> accBuf(a.rowLen);
+    int* acc = accBuf.data();
+    const int* weights = a.W->w.data();
+    const int* lefts = a.W->left.data();
+    const int* counts = a.W->count.data();
+    for (size_t y = y0; y < y1; ++y)
+    {
+        std::fill(acc, acc + a.rowLen, kOne / 2);
+        const int* w = weights + y * size_t(a.W->stride);
+        for (int k = 0, n = counts[y]; k < n; ++k)
+        {
+            const BYTE* s = a.src + size_t(lefts[y] - a.srcFirst + k) * a.srcRow;
+            const int wk = w[k];
+            for (size_t i = 0; i < a.rowLen; ++i)
+                acc[i] += wk * s[i];
+        }
+        BYTE* d = a.dst + y * a.dstRow;
+        for (size_t i = 0; i < a.rowLen; ++i)
+            d[i] = Clamp8(acc[i]);
+    }
+}
 
 #if defined(GF_RESIZE_SSE2)
 // Vector forms of the passes: 16-bit weights times 8-bit samples summed in pairs into
@@ -332,17 +378,6 @@ GF_RESIZE_INLINE int Pack4(__m128i acc)
     r = _mm_packs_epi32(r, r);
     return _mm_cvtsi128_si32(_mm_packus_epi16(r, r));
 }
-
-struct HArgs
-{
-    const BYTE* src;
-    size_t srcRow;
-    int srcW;
-    BYTE* dst;
-    size_t dstRow;
-    int dstW;
-    const Weights* W;
-};
 
 // Three or four bytes per pixel; a three-byte pixel is read as four bytes with the
 // fourth lane dropped, except the row's last pixel, read on its own.
@@ -417,16 +452,6 @@ GF_RESIZE_INLINE void HorizontalRowsVec1(const HArgs& a, size_t y0, size_t y1)
     }
 }
 
-struct VArgs
-{
-    const BYTE* src;
-    size_t srcRow;
-    BYTE* dst;
-    size_t dstRow;
-    size_t rowLen;
-    const Weights* W;
-};
-
 // Sixteen columns at a time, all taps summed in registers; two source rows per step.
 GF_RESIZE_INLINE void VerticalRowsVec(const VArgs& a, size_t y0, size_t y1)
 {
@@ -438,7 +463,7 @@ GF_RESIZE_INLINE void VerticalRowsVec(const VArgs& a, size_t y0, size_t y1)
     for (size_t y = y0; y < y1; ++y)
     {
         const int* w = weights + y * stride;
-        const BYTE* s0 = a.src + size_t(lefts[y]) * a.srcRow;
+        const BYTE* s0 = a.src + size_t(lefts[y] - a.srcFirst) * a.srcRow;
         const int n = counts[y];
         BYTE* d = a.dst + y * a.dstRow;
         size_t i = 0;
@@ -488,80 +513,104 @@ template <class Args, void (*Body)(const Args&, size_t, size_t)> struct ResizeKe
 };
 #endif
 
-void HorizontalPass(const BYTE* src, size_t srcRow, int srcW, BYTE* dst, size_t dstRow, int rows, int dstW,
-                    int bpp, const Weights& W)
+void HorizontalRange(const HArgs& a, int bpp, size_t y0, size_t y1)
 {
-    const size_t work = size_t(dstW) * std::max(1, W.stride / 2);
-    const size_t minRows = std::max<size_t>(1, (1u << 16) / std::max<size_t>(1, work));
-    gf::ParallelFor(rows, gf::BandsFor(rows, minRows),
-                    [&](size_t a, size_t b)
-                    {
 #if defined(GF_RESIZE_SSE2)
-                        if (W.fits16)
-                        {
-                            const HArgs args{src, srcRow, srcW, dst, dstRow, dstW, &W};
-                            if (bpp == 1)
-                                ResizeKernel<HArgs, HorizontalRowsVec1>::Run(args, a, b);
-                            else if (bpp == 3)
-                                ResizeKernel<HArgs, HorizontalRowsVec<3>>::Run(args, a, b);
-                            else
-                                ResizeKernel<HArgs, HorizontalRowsVec<4>>::Run(args, a, b);
-                            return;
-                        }
+    if (a.W->fits16)
+    {
+        if (bpp == 1)
+            ResizeKernel<HArgs, HorizontalRowsVec1>::Run(a, y0, y1);
+        else if (bpp == 3)
+            ResizeKernel<HArgs, HorizontalRowsVec<3>>::Run(a, y0, y1);
+        else
+            ResizeKernel<HArgs, HorizontalRowsVec<4>>::Run(a, y0, y1);
+        return;
+    }
 #endif
-                        switch (bpp)
-                        {
-                        case 1:
-                            HorizontalRows<1>(src, srcRow, dst, dstRow, dstW, W, a, b);
-                            break;
-                        case 3:
-                            HorizontalRows<3>(src, srcRow, dst, dstRow, dstW, W, a, b);
-                            break;
-                        default:
-                            HorizontalRows<4>(src, srcRow, dst, dstRow, dstW, W, a, b);
-                            break;
-                        }
-                    });
+    if (bpp == 1)
+        HorizontalRows<1>(a, y0, y1);
+    else if (bpp == 3)
+        HorizontalRows<3>(a, y0, y1);
+    else
+        HorizontalRows<4>(a, y0, y1);
 }
 
-// Vertical pass: each output row is the weighted sum of whole source rows.
-void VerticalPass(const BYTE* src, size_t srcRow, BYTE* dst, size_t dstRow, int dstH, size_t rowLen,
-                  const Weights& W)
+void VerticalRange(const VArgs& a, size_t y0, size_t y1)
 {
-    const size_t work = rowLen * std::max(1, W.stride / 2);
-    const size_t minRows = std::max<size_t>(1, (1u << 16) / std::max<size_t>(1, work));
-    gf::ParallelFor(dstH, gf::BandsFor(dstH, minRows),
-                    [&](size_t a, size_t b)
-                    {
 #if defined(GF_RESIZE_SSE2)
-                        if (W.fits16)
-                        {
-                            ResizeKernel<VArgs, VerticalRowsVec>::Run(VArgs{src, srcRow, dst, dstRow, rowLen, &W}, a,
-                                                                      b);
-                            return;
-                        }
+    if (a.W->fits16)
+    {
+        ResizeKernel<VArgs, VerticalRowsVec>::Run(a, y0, y1);
+        return;
+    }
 #endif
-                        std::vector<int> accBuf(rowLen);
-                        int* acc = accBuf.data();
-                        const int* weights = W.w.data();
-                        const int* lefts = W.left.data();
-                        const int* counts = W.count.data();
-                        for (size_t y = a; y < b; ++y)
-                        {
-                            std::fill(acc, acc + rowLen, kOne / 2);
-                            const int* w = weights + y * size_t(W.stride);
-                            for (int k = 0, n = counts[y]; k < n; ++k)
-                            {
-                                const BYTE* s = src + size_t(lefts[y] + k) * srcRow;
-                                const int wk = w[k];
-                                for (size_t i = 0; i < rowLen; ++i)
-                                    acc[i] += wk * s[i];
-                            }
-                            BYTE* d = dst + y * dstRow;
-                            for (size_t i = 0; i < rowLen; ++i)
-                                d[i] = Clamp8(acc[i]);
-                        }
-                    });
+    VerticalRows(a, y0, y1);
+}
+
+// Output rows per band for a pass costing `work` per row.
+size_t MinRows(size_t work)
+{
+    return std::max<size_t>(1, (1u << 16) / std::max<size_t>(1, work));
+}
+
+void HorizontalPass(const HArgs& a, int rows, int bpp)
+{
+    const size_t minRows = MinRows(size_t(a.dstW) * std::max(1, a.W->stride / 2));
+    gf::ParallelFor(rows, gf::BandsFor(rows, minRows),
+                    [&](size_t y0, size_t y1) { HorizontalRange(a, bpp, y0, y1); });
+}
+
+void VerticalPass(const VArgs& a, int dstH)
+{
+    const size_t minRows = MinRows(a.rowLen * std::max(1, a.W->stride / 2));
+    gf::ParallelFor(dstH, gf::BandsFor(dstH, minRows), [&](size_t y0, size_t y1) { VerticalRange(a, y0, y1); });
+}
+
+// Horizontal then vertical, band by band of output rows: each band filters the source
+// rows it needs into its own buffer a few output rows ahead, keeping rows the next
+// output rows share, so the intermediate image stays in the cache. Every intermediate
+// row is computed as a whole-image pass would, so the bytes are the same.
+void HorizontalThenVertical(const BYTE* src, size_t srcRow, int w, BYTE* dst, size_t dstRow, int W, int H,
+                            int bpp, const Weights& wx, const Weights& wy)
+{
+    const size_t rowLen = size_t(W) * bpp;
+    const size_t minRows = MinRows(rowLen * std::max(1, wy.stride / 2));
+    gf::ParallelFor(
+        H, gf::BandsFor(H, minRows),
+        [&](size_t a, size_t b)
+        {
+            constexpr size_t kChunk = 8; // output rows per step
+            std::vector<BYTE> buf;
+            int first = 0, end = 0; // source rows held in buf
+            for (size_t c0 = a; c0 < b; c0 += kChunk)
+            {
+                const size_t c1 = std::min(b, c0 + kChunk);
+                int need0 = wy.left[c0], need1 = need0;
+                for (size_t y = c0; y < c1; ++y)
+                {
+                    need0 = std::min(need0, wy.left[y]);
+                    need1 = std::max(need1, wy.left[y] + wy.count[y]);
+                }
+                if (need0 < first || need0 >= end)
+                    first = end = need0;
+                else if (need0 > first)
+                {
+                    std::memmove(buf.data(), buf.data() + size_t(need0 - first) * rowLen,
+                                 size_t(end - need0) * rowLen);
+                    first = need0;
+                }
+                if (need1 > end)
+                {
+                    if (buf.size() < size_t(need1 - first) * rowLen)
+                        buf.resize(size_t(need1 - first) * rowLen);
+                    const HArgs h{src + size_t(end) * srcRow, srcRow, w, buf.data() + size_t(end - first) * rowLen,
+                                  rowLen, W, &wx};
+                    HorizontalRange(h, bpp, 0, size_t(need1 - end));
+                    end = need1;
+                }
+                VerticalRange(VArgs{buf.data(), rowLen, first, dst, dstRow, rowLen, &wy}, c0, c1);
+            }
+        });
 }
 
 void NearestResize(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int W, int H, size_t dstRow,
@@ -610,29 +659,23 @@ UINT Resample(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int W, in
                 std::memcpy(dst + size_t(y) * dstRow, src + size_t(y) * srcRow, size_t(w) * bpp);
         }
         else if (H == h)
-            HorizontalPass(src, srcRow, w, dst, dstRow, h, W, bpp, wx);
+            HorizontalPass(HArgs{src, srcRow, w, dst, dstRow, W, &wx}, h, bpp);
         else if (W == w)
-            VerticalPass(src, srcRow, dst, dstRow, H, size_t(w) * bpp, wy);
+            VerticalPass(VArgs{src, srcRow, 0, dst, dstRow, size_t(w) * bpp, &wy}, H);
         else
         {
             // Do first the pass that leaves the smaller intermediate image.
             const double hFirst = double(W) * h * wx.stride + double(W) * H * wy.stride;
             const double vFirst = double(w) * H * wy.stride + double(W) * H * wx.stride;
             if (hFirst <= vFirst)
-            {
-                std::unique_ptr<BYTE[]> tmp(new (std::nothrow) BYTE[size_t(W) * bpp * h]);
-                if (!tmp)
-                    return IS_ERR_MEM;
-                HorizontalPass(src, srcRow, w, tmp.get(), size_t(W) * bpp, h, W, bpp, wx);
-                VerticalPass(tmp.get(), size_t(W) * bpp, dst, dstRow, H, size_t(W) * bpp, wy);
-            }
+                HorizontalThenVertical(src, srcRow, w, dst, dstRow, W, H, bpp, wx, wy);
             else
             {
                 std::unique_ptr<BYTE[]> tmp(new (std::nothrow) BYTE[size_t(w) * bpp * H]);
                 if (!tmp)
                     return IS_ERR_MEM;
-                VerticalPass(src, srcRow, tmp.get(), size_t(w) * bpp, H, size_t(w) * bpp, wy);
-                HorizontalPass(tmp.get(), size_t(w) * bpp, w, dst, dstRow, H, W, bpp, wx);
+                VerticalPass(VArgs{src, srcRow, 0, tmp.get(), size_t(w) * bpp, size_t(w) * bpp, &wy}, H);
+                HorizontalPass(HArgs{tmp.get(), size_t(w) * bpp, w, dst, dstRow, W, &wx}, H, bpp);
             }
         }
     }
