@@ -379,9 +379,26 @@ GF_RESIZE_INLINE int Pack4(__m128i acc)
     return _mm_cvtsi128_si32(_mm_packus_epi16(r, r));
 }
 
-// Three or four bytes per pixel; a three-byte pixel is read as four bytes with the
+// Eight pixels of four bytes at p weighted by w[0..7], in 256-bit lanes (pixels 0-3 in
+// the low half, 4-7 in the high half, whose sums are then added).
+__attribute__((target("avx2"))) inline __m128i MaddEightPixels(__m128i acc, const BYTE* p,
+                                                                              const int16_t* w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i y = _mm256_shuffle_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                           _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i pairs = _mm256_unpacklo_epi8(y, _mm256_srli_si256(y, 8));
+    const __m256i wv = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+    const __m256i w0 = _mm256_permutevar8x32_epi32(wv, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+    const __m256i w1 = _mm256_permutevar8x32_epi32(wv, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero), w0),
+                                         _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero), w1));
+    return _mm_add_epi32(acc, _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)));
+}
+
+// Three or four bytes per pixel (Wide: eight four-byte pixels a step where AVX2 runs); a three-byte pixel is read as four bytes with the
 // fourth lane dropped, except the row's last pixel, read on its own.
-template <int BPP> GF_RESIZE_INLINE void HorizontalRowsVec(const HArgs& a, size_t y0, size_t y1)
+template <int BPP, bool Wide = false> GF_RESIZE_INLINE void HorizontalRowsVec(const HArgs& a, size_t y0, size_t y1)
 {
     const int16_t* weights = a.W->w16.data();
     const int* lefts = a.W->left.data();
@@ -399,6 +416,9 @@ template <int BPP> GF_RESIZE_INLINE void HorizontalRowsVec(const HArgs& a, size_
             const int body = BPP == 3 && lefts[x] + n == a.srcW ? n - 1 : n;
             __m128i acc = _mm_set1_epi32(kOne / 2);
             int k = 0;
+            if constexpr (Wide && BPP == 4)
+                for (; k + 8 <= body; k += 8, p += 8 * BPP)
+                    acc = MaddEightPixels(acc, p, w + k);
             for (; k + 4 <= body; k += 4, p += 4 * BPP)
             {
                 __m128i px;
@@ -499,10 +519,11 @@ GF_RESIZE_INLINE void VerticalRowsVec(const VArgs& a, size_t y0, size_t y1)
 }
 
 // Body compiled for the baseline and for AVX2, run for the active instruction set.
-template <class Args, void (*Body)(const Args&, size_t, size_t)> struct ResizeKernel
+template <class Args, void (*Body)(const Args&, size_t, size_t), void (*Avx2Body)(const Args&, size_t, size_t) = Body>
+struct ResizeKernel
 {
     static void Baseline(const Args& a, size_t y0, size_t y1) { Body(a, y0, y1); }
-    __attribute__((target("avx2"))) static void Avx2(const Args& a, size_t y0, size_t y1) { Body(a, y0, y1); }
+    __attribute__((target("avx2"))) static void Avx2(const Args& a, size_t y0, size_t y1) { Avx2Body(a, y0, y1); }
     static void Run(const Args& a, size_t y0, size_t y1)
     {
         if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
@@ -523,7 +544,7 @@ void HorizontalRange(const HArgs& a, int bpp, size_t y0, size_t y1)
         else if (bpp == 3)
             ResizeKernel<HArgs, HorizontalRowsVec<3>>::Run(a, y0, y1);
         else
-            ResizeKernel<HArgs, HorizontalRowsVec<4>>::Run(a, y0, y1);
+            ResizeKernel<HArgs, HorizontalRowsVec<4>, HorizontalRowsVec<4, true>>::Run(a, y0, y1);
         return;
     }
 #endif
