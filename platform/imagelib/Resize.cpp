@@ -379,14 +379,13 @@ GF_RESIZE_INLINE int Pack4(__m128i acc)
     return _mm_cvtsi128_si32(_mm_packus_epi16(r, r));
 }
 
-// Eight pixels of four bytes at p weighted by w[0..7], in 256-bit lanes (pixels 0-3 in
-// the low half, 4-7 in the high half, whose sums are then added).
-__attribute__((target("avx2"))) inline __m128i MaddEightPixels(__m128i acc, const BYTE* p,
+// Eight pixels of four bytes weighted by w[0..7], in 256-bit lanes (pixels 0-3 in the
+// low half, 4-7 in the high half, whose sums are then added).
+__attribute__((target("avx2"), always_inline)) inline __m128i MaddEightPixels(__m128i acc, __m256i x,
                                                                               const int16_t* w)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i y = _mm256_shuffle_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                                           _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i y = _mm256_shuffle_epi32(x, _MM_SHUFFLE(3, 1, 2, 0));
     const __m256i pairs = _mm256_unpacklo_epi8(y, _mm256_srli_si256(y, 8));
     const __m256i wv = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
     const __m256i w0 = _mm256_permutevar8x32_epi32(wv, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
@@ -396,7 +395,22 @@ __attribute__((target("avx2"))) inline __m128i MaddEightPixels(__m128i acc, cons
     return _mm_add_epi32(acc, _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)));
 }
 
-// Three or four bytes per pixel (Wide: eight four-byte pixels a step where AVX2 runs); a three-byte pixel is read as four bytes with the
+// Four three-byte pixels at p, each read as four bytes.
+GF_RESIZE_INLINE __m128i GatherFour3(const BYTE* p)
+{
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(Load32(p), Load32(p + 3)),
+                              _mm_unpacklo_epi32(Load32(p + 6), Load32(p + 9)));
+}
+
+template <int BPP> __attribute__((target("avx2"))) inline __m128i MaddEightAt(__m128i acc, const BYTE* p, const int16_t* w)
+{
+    if constexpr (BPP == 4)
+        return MaddEightPixels(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), w);
+    else
+        return MaddEightPixels(acc, _mm256_set_m128i(GatherFour3(p + 12), GatherFour3(p)), w);
+}
+
+// Three or four bytes per pixel (Wide: eight pixels a step, where AVX2 runs); a three-byte pixel is read as four bytes with the
 // fourth lane dropped, except the row's last pixel, read on its own.
 template <int BPP, bool Wide = false> GF_RESIZE_INLINE void HorizontalRowsVec(const HArgs& a, size_t y0, size_t y1)
 {
@@ -416,17 +430,16 @@ template <int BPP, bool Wide = false> GF_RESIZE_INLINE void HorizontalRowsVec(co
             const int body = BPP == 3 && lefts[x] + n == a.srcW ? n - 1 : n;
             __m128i acc = _mm_set1_epi32(kOne / 2);
             int k = 0;
-            if constexpr (Wide && BPP == 4)
+            if constexpr (Wide)
                 for (; k + 8 <= body; k += 8, p += 8 * BPP)
-                    acc = MaddEightPixels(acc, p, w + k);
+                    acc = MaddEightAt<BPP>(acc, p, w + k);
             for (; k + 4 <= body; k += 4, p += 4 * BPP)
             {
                 __m128i px;
                 if constexpr (BPP == 4)
                     px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
                 else
-                    px = _mm_unpacklo_epi64(_mm_unpacklo_epi32(Load32(p), Load32(p + 3)),
-                                            _mm_unpacklo_epi32(Load32(p + 6), Load32(p + 9)));
+                    px = GatherFour3(p);
                 acc = MaddFourPixels(acc, px, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k)));
             }
             for (; k < body; ++k, p += BPP)
@@ -542,7 +555,7 @@ void HorizontalRange(const HArgs& a, int bpp, size_t y0, size_t y1)
         if (bpp == 1)
             ResizeKernel<HArgs, HorizontalRowsVec1>::Run(a, y0, y1);
         else if (bpp == 3)
-            ResizeKernel<HArgs, HorizontalRowsVec<3>>::Run(a, y0, y1);
+            ResizeKernel<HArgs, HorizontalRowsVec<3>, HorizontalRowsVec<3, true>>::Run(a, y0, y1);
         else
             ResizeKernel<HArgs, HorizontalRowsVec<4>, HorizontalRowsVec<4, true>>::Run(a, y0, y1);
         return;
