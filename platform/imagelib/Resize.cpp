@@ -407,7 +407,15 @@ template <int BPP> __attribute__((target("avx2"))) inline __m128i MaddEightAt(__
     if constexpr (BPP == 4)
         return MaddEightPixels(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), w);
     else
-        return MaddEightPixels(acc, _mm256_set_m128i(GatherFour3(p + 12), GatherFour3(p)), w);
+    {
+        // 28 bytes read: the caller leaves room past the eighth pixel.
+        const __m256i raw = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        const __m256i spread = _mm256_setr_epi8(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12, 0, 1, 2, 3, 3, 4,
+                                                5, 6, 6, 7, 8, 9, 9, 10, 11, 12);
+        return MaddEightPixels(acc, _mm256_shuffle_epi8(raw, spread), w);
+    }
 }
 
 // Three or four bytes per pixel (Wide: eight pixels a step, where AVX2 runs); a three-byte pixel is read as four bytes with the
@@ -430,8 +438,10 @@ template <int BPP, bool Wide = false> GF_RESIZE_INLINE void HorizontalRowsVec(co
             const int body = BPP == 3 && lefts[x] + n == a.srcW ? n - 1 : n;
             __m128i acc = _mm_set1_epi32(kOne / 2);
             int k = 0;
+            // A three-byte step at tap k reads 28 bytes: pixels up to left + k + 9 must exist.
+            const int wideEnd = BPP == 3 ? std::min(body, a.srcW - lefts[x] - 2) : body;
             if constexpr (Wide)
-                for (; k + 8 <= body; k += 8, p += 8 * BPP)
+                for (; k + 8 <= wideEnd; k += 8, p += 8 * BPP)
                     acc = MaddEightAt<BPP>(acc, p, w + k);
             for (; k + 4 <= body; k += 4, p += 4 * BPP)
             {
