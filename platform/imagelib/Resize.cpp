@@ -402,7 +402,8 @@ GF_RESIZE_INLINE __m128i GatherFour3(const BYTE* p)
                               _mm_unpacklo_epi32(Load32(p + 6), Load32(p + 9)));
 }
 
-template <int BPP> __attribute__((target("avx2"))) inline __m128i MaddEightAt(__m128i acc, const BYTE* p, const int16_t* w)
+template <int BPP>
+__attribute__((target("avx2"))) inline __m128i MaddEightAt(__m128i acc, const BYTE* p, const int16_t* w)
 {
     if constexpr (BPP == 4)
         return MaddEightPixels(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), w);
@@ -412,15 +413,16 @@ template <int BPP> __attribute__((target("avx2"))) inline __m128i MaddEightAt(__
         const __m256i raw = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-        const __m256i spread = _mm256_setr_epi8(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12, 0, 1, 2, 3, 3, 4,
-                                                5, 6, 6, 7, 8, 9, 9, 10, 11, 12);
+        const __m256i spread = _mm256_setr_epi8(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12, 0, 1, 2, 3,
+                                                3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12);
         return MaddEightPixels(acc, _mm256_shuffle_epi8(raw, spread), w);
     }
 }
 
-// Three or four bytes per pixel (Wide: eight pixels a step, where AVX2 runs); a three-byte pixel is read as four bytes with the
-// fourth lane dropped, except the row's last pixel, read on its own.
-template <int BPP, bool Wide = false> GF_RESIZE_INLINE void HorizontalRowsVec(const HArgs& a, size_t y0, size_t y1)
+// Three or four bytes per pixel (Wide: eight pixels a step, where AVX2 runs); a three-byte pixel is read as
+// four bytes with the fourth lane dropped, except the row's last pixel, read on its own.
+template <int BPP, bool Wide = false>
+GF_RESIZE_INLINE void HorizontalRowsVec(const HArgs& a, size_t y0, size_t y1)
 {
     const int16_t* weights = a.W->w16.data();
     const int* lefts = a.W->left.data();
@@ -482,8 +484,10 @@ GF_RESIZE_INLINE void HorizontalRowsVec1(const HArgs& a, size_t y0, size_t y1)
             int k = 0;
             for (; k + 8 <= n; k += 8)
             {
-                const __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero);
-                acc = _mm_add_epi32(acc, _mm_madd_epi16(px, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k))));
+                const __m128i px =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero);
+                acc = _mm_add_epi32(
+                    acc, _mm_madd_epi16(px, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k))));
             }
             acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
             acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -518,8 +522,10 @@ GF_RESIZE_INLINE void VerticalRowsVec(const VArgs& a, size_t y0, size_t y1)
             {
                 const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
                 const bool pair = k + 1 < n;
-                const __m128i r1 = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + a.srcRow)) : zero;
-                const __m128i wp = _mm_set1_epi32(int(uint16_t(w[k])) | int(uint32_t(pair ? w[k + 1] : 0) << 16));
+                const __m128i r1 =
+                    pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + a.srcRow)) : zero;
+                const __m128i wp =
+                    _mm_set1_epi32(int(uint16_t(w[k])) | int(uint32_t(pair ? w[k + 1] : 0) << 16));
                 const __m128i lo = _mm_unpacklo_epi8(r0, r1), hi = _mm_unpackhi_epi8(r0, r1);
                 a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wp));
                 a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wp));
@@ -541,12 +547,17 @@ GF_RESIZE_INLINE void VerticalRowsVec(const VArgs& a, size_t y0, size_t y1)
     }
 }
 
-// Body compiled for the baseline and for AVX2, run for the active instruction set.
-template <class Args, void (*Body)(const Args&, size_t, size_t), void (*Avx2Body)(const Args&, size_t, size_t) = Body>
+// Body compiled for the baseline and Avx2Body (Body unless given) for AVX2, run for the active
+// instruction set.
+template <class Args, void (*Body)(const Args&, size_t, size_t),
+          void (*Avx2Body)(const Args&, size_t, size_t) = Body>
 struct ResizeKernel
 {
     static void Baseline(const Args& a, size_t y0, size_t y1) { Body(a, y0, y1); }
-    __attribute__((target("avx2"))) static void Avx2(const Args& a, size_t y0, size_t y1) { Avx2Body(a, y0, y1); }
+    __attribute__((target("avx2"))) static void Avx2(const Args& a, size_t y0, size_t y1)
+    {
+        Avx2Body(a, y0, y1);
+    }
     static void Run(const Args& a, size_t y0, size_t y1)
     {
         if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
@@ -607,7 +618,8 @@ void HorizontalPass(const HArgs& a, int rows, int bpp)
 void VerticalPass(const VArgs& a, int dstH)
 {
     const size_t minRows = MinRows(a.rowLen * std::max(1, a.W->stride / 2));
-    gf::ParallelFor(dstH, gf::BandsFor(dstH, minRows), [&](size_t y0, size_t y1) { VerticalRange(a, y0, y1); });
+    gf::ParallelFor(dstH, gf::BandsFor(dstH, minRows),
+                    [&](size_t y0, size_t y1) { VerticalRange(a, y0, y1); });
 }
 
 // Horizontal then vertical, band by band of output rows: each band filters the source
@@ -619,42 +631,46 @@ void HorizontalThenVertical(const BYTE* src, size_t srcRow, int w, BYTE* dst, si
 {
     const size_t rowLen = size_t(W) * bpp;
     const size_t minRows = MinRows(rowLen * std::max(1, wy.stride / 2));
-    gf::ParallelFor(
-        H, gf::BandsFor(H, minRows),
-        [&](size_t a, size_t b)
-        {
-            constexpr size_t kChunk = 8; // output rows per step
-            std::vector<BYTE> buf;
-            int first = 0, end = 0; // source rows held in buf
-            for (size_t c0 = a; c0 < b; c0 += kChunk)
-            {
-                const size_t c1 = std::min(b, c0 + kChunk);
-                int need0 = wy.left[c0], need1 = need0;
-                for (size_t y = c0; y < c1; ++y)
-                {
-                    need0 = std::min(need0, wy.left[y]);
-                    need1 = std::max(need1, wy.left[y] + wy.count[y]);
-                }
-                if (need0 < first || need0 >= end)
-                    first = end = need0;
-                else if (need0 > first)
-                {
-                    std::memmove(buf.data(), buf.data() + size_t(need0 - first) * rowLen,
-                                 size_t(end - need0) * rowLen);
-                    first = need0;
-                }
-                if (need1 > end)
-                {
-                    if (buf.size() < size_t(need1 - first) * rowLen)
-                        buf.resize(size_t(need1 - first) * rowLen);
-                    const HArgs h{src + size_t(end) * srcRow, srcRow, w, buf.data() + size_t(end - first) * rowLen,
-                                  rowLen, W, &wx};
-                    HorizontalRange(h, bpp, 0, size_t(need1 - end));
-                    end = need1;
-                }
-                VerticalRange(VArgs{buf.data(), rowLen, first, dst, dstRow, rowLen, &wy}, c0, c1);
-            }
-        });
+    gf::ParallelFor(H, gf::BandsFor(H, minRows),
+                    [&](size_t a, size_t b)
+                    {
+                        constexpr size_t kChunk = 8; // output rows per step
+                        std::vector<BYTE> buf;
+                        int first = 0, end = 0; // source rows held in buf
+                        for (size_t c0 = a; c0 < b; c0 += kChunk)
+                        {
+                            const size_t c1 = std::min(b, c0 + kChunk);
+                            int need0 = wy.left[c0], need1 = need0;
+                            for (size_t y = c0; y < c1; ++y)
+                            {
+                                need0 = std::min(need0, wy.left[y]);
+                                need1 = std::max(need1, wy.left[y] + wy.count[y]);
+                            }
+                            if (need0 < first || need0 >= end)
+                                first = end = need0;
+                            else if (need0 > first)
+                            {
+                                std::memmove(buf.data(), buf.data() + size_t(need0 - first) * rowLen,
+                                             size_t(end - need0) * rowLen);
+                                first = need0;
+                            }
+                            if (need1 > end)
+                            {
+                                if (buf.size() < size_t(need1 - first) * rowLen)
+                                    buf.resize(size_t(need1 - first) * rowLen);
+                                const HArgs h{src + size_t(end) * srcRow,
+                                              srcRow,
+                                              w,
+                                              buf.data() + size_t(end - first) * rowLen,
+                                              rowLen,
+                                              W,
+                                              &wx};
+                                HorizontalRange(h, bpp, 0, size_t(need1 - end));
+                                end = need1;
+                            }
+                            VerticalRange(VArgs{buf.data(), rowLen, first, dst, dstRow, rowLen, &wy}, c0, c1);
+                        }
+                    });
 }
 
 void NearestResize(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int W, int H, size_t dstRow,
