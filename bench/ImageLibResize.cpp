@@ -37,5 +37,8 @@ BENCHMARK_CAPTURE(ResizeBench, rgba_bicubic_half, 4u, 17u, 3000u, 2000u)->Unit(b
 BENCHMARK_CAPTURE(ResizeBench, rgba_bicubic_thumbnail, 4u, 17u, 300u, 200u)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeBench, rgb_bicubic_enlarge, 3u, 17u, 7200u, 4800u)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeBench, rgba_nearest_half, 4u, 18u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeBench, rgb_bicubic_b_half, 3u, 8u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
+// The flow's preview of a photo before every object of a final run.
+BENCHMARK_CAPTURE(ResizeBench, rgba_tent_preview_155x135, 4u, 16u, 155u, 135u)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
