@@ -427,6 +427,14 @@ void Pump()
     PumpScreen();
 }
 
+uint32_t ScreenWindowId(HWND hwnd)
+{
+    if (!g_screen)
+        return 0;
+    auto it = g_screen->shown.find(hwnd);
+    return it == g_screen->shown.end() ? 0 : SDL_GetWindowID(it->second.window);
+}
+
 bool SetClipboardText(const std::u16string& text)
 {
     return g_screen && SDL_SetClipboardText(gf::Utf16ToUtf8(text).c_str()) == 0;

@@ -8,6 +8,7 @@
 
 #include "platform/base/Types.h"
 
+#include <cstdint>
 #include <string>
 
 namespace gf::display
@@ -28,6 +29,9 @@ Mode CurrentMode();
 // Reads the display's events and presents changed windows at once (the message
 // loop does this by itself on the UI thread).
 void Pump();
+
+// The id of the SDL window showing a top-level window (0: none).
+uint32_t ScreenWindowId(HWND hwnd);
 
 // The desktop's text clipboard; empty text / false when headless or unavailable.
 bool SetClipboardText(const std::u16string& text);
