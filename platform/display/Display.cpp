@@ -153,7 +153,8 @@ void Present()
             if (src)
             {
                 SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-                SDL_FillRect(dst, nullptr, 0);
+                if (src->w < dst->w || src->h < dst->h)
+                    SDL_FillRect(dst, nullptr, 0);
                 SDL_BlitSurface(src, nullptr, dst, nullptr);
                 SDL_FreeSurface(src);
                 SDL_UpdateWindowSurface(s.window);
