@@ -172,19 +172,13 @@ void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
         gf::ui::MouseInput(hwnd, message, POINT{x, y}, wheel);
 }
 
-UINT ButtonMessage(Uint8 button, bool down)
+// The virtual key of an SDL mouse button (0: none the layer knows).
+UINT ButtonVk(Uint8 button)
 {
-    switch (button)
-    {
-    case SDL_BUTTON_LEFT:
-        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case SDL_BUTTON_RIGHT:
-        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    case SDL_BUTTON_MIDDLE:
-        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    default:
-        return 0;
-    }
+    return button == SDL_BUTTON_LEFT ? VK_LBUTTON
+         : button == SDL_BUTTON_RIGHT ? VK_RBUTTON
+         : button == SDL_BUTTON_MIDDLE ? VK_MBUTTON
+                                       : 0;
 }
 
 void WindowEvent(const SDL_WindowEvent& e)
@@ -235,8 +229,8 @@ void HandleEvent(const SDL_Event& e)
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (UINT m = ButtonMessage(e.button.button, e.type == SDL_MOUSEBUTTONDOWN))
-            MouseAt(e, m, e.button.x, e.button.y);
+        if (UINT vk = ButtonVk(e.button.button))
+            MouseAt(e, gf::ui::ButtonMessage(vk, e.type == SDL_MOUSEBUTTONDOWN), e.button.x, e.button.y);
         break;
     case SDL_MOUSEWHEEL:
     {

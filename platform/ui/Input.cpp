@@ -338,6 +338,19 @@ void KeyInput(UINT vk, bool down)
     PostMessage(post.hwnd, post.message, post.wParam, post.lParam);
 }
 
+UINT ButtonMessage(UINT button, bool down)
+{
+    switch (button)
+    {
+    case VK_RBUTTON:
+        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case VK_MBUTTON:
+        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default:
+        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    }
+}
+
 void SetDisplayTextInput(bool on)
 {
     g_displayText = on;

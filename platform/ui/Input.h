@@ -162,6 +162,8 @@ namespace gf::ui
 void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel = 0);
 // A raw key going down or up.
 void KeyInput(UINT vk, bool down);
+// The button message of VK_LBUTTON, VK_RBUTTON or VK_MBUTTON going down or up.
+UINT ButtonMessage(UINT button, bool down);
 // With a display's text input on, TranslateMessage makes only the control
 // characters (Enter, Tab, Backspace, Escape, Ctrl+letter); the printable ones
 // come from the display through CharInput, in the user's own layout.
