@@ -1,8 +1,35 @@
+#include "app/MainFrame.h"
+#include "platform/display/Display.h"
+
 #include <cstdio>
+#include <string>
 
 int main()
 {
-    // The image core and the flow engine stand; the main window is not built yet.
-    std::puts("GlowFurnace: the main window is not built yet; nothing to show.");
-    return 0;
+    std::string error;
+    if (!gf::display::Start(gf::display::Mode::Screen, &error))
+    {
+        std::fprintf(stderr, "GlowFurnace: no display to open the main window on (%s).\n", error.c_str());
+        return 1;
+    }
+    int code = 1;
+    {
+        CMainFrame frame;
+        if (frame.LoadFrame(u"GlowFurnace"))
+        {
+            MSG msg{};
+            while (GetMessage(&msg, nullptr, 0, 0) > 0)
+            {
+                if (CWnd::WalkPreTranslateTree(nullptr, &msg))
+                    continue;
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+            code = static_cast<int>(msg.wParam);
+        }
+        else
+            std::fprintf(stderr, "GlowFurnace: the main window could not be created.\n");
+    }
+    gf::display::Stop();
+    return code;
 }

@@ -7,6 +7,7 @@
 #include "platform/threads/WaitHub.h"
 #include "platform/base/Time.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -20,6 +21,7 @@ using namespace gf::ui;
 namespace
 {
 using Lock = std::lock_guard<std::mutex>;
+std::atomic<bool> g_displayText{false};
 
 constexpr DWORD kDoubleClickMs = 500;
 
@@ -336,6 +338,35 @@ void KeyInput(UINT vk, bool down)
     PostMessage(post.hwnd, post.message, post.wParam, post.lParam);
 }
 
+UINT ButtonMessage(UINT button, bool down)
+{
+    switch (button)
+    {
+    case VK_RBUTTON:
+        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case VK_MBUTTON:
+        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default:
+        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    }
+}
+
+void SetDisplayTextInput(bool on)
+{
+    g_displayText = on;
+}
+
+void CharInput(TCHAR ch)
+{
+    HWND target;
+    {
+        Lock lock(gf::wait::Mutex());
+        target = State().focus ? State().focus : State().active;
+    }
+    if (target)
+        PostMessage(target, WM_CHAR, ch, 1);
+}
+
 void ResetInputState()
 {
     Lock lock(gf::wait::Mutex());
@@ -361,7 +392,7 @@ BOOL TranslateMessage(const MSG* msg)
     const auto& keys = State().keys;
     const TCHAR ch = CharFor(static_cast<UINT>(msg->wParam), Down(keys, VK_SHIFT), (keys[VK_CAPITAL] & 1) != 0,
                              Down(keys, VK_CONTROL), Down(keys, VK_MENU));
-    if (!ch)
+    if (!ch || (ch >= 0x20 && g_displayText))
         return TRUE;
     auto win = FindWindowLocked(msg->hwnd);
     if (!win)

@@ -162,6 +162,14 @@ namespace gf::ui
 void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel = 0);
 // A raw key going down or up.
 void KeyInput(UINT vk, bool down);
+// The button message of VK_LBUTTON, VK_RBUTTON or VK_MBUTTON going down or up.
+UINT ButtonMessage(UINT button, bool down);
+// With a display's text input on, TranslateMessage makes only the control
+// characters (Enter, Tab, Backspace, Escape, Ctrl+letter); the printable ones
+// come from the display through CharInput, in the user's own layout.
+void SetDisplayTextInput(bool on);
+// A typed character: WM_CHAR to the focus window (the active window without one).
+void CharInput(TCHAR ch);
 // Forgets the key and button state (tests start from all keys up).
 void ResetInputState();
 } // namespace gf::ui

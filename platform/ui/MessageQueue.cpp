@@ -2,6 +2,7 @@
 #include "platform/ui/UiState.h"
 #include "platform/threads/Threads.h"
 #include "platform/threads/WaitHub.h"
+#include "platform/ui/EventPump.h"
 #include "platform/base/Time.h"
 
 #include <algorithm>
@@ -342,6 +343,7 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 {
     if (!msg)
         return FALSE;
+    gf::ui::RunEventPump();
     DispatchSentMessages();
     const Filter f{hwnd, filterMin, filterMax};
     const bool remove = (removeFlags & PM_REMOVE) != 0;
@@ -410,7 +412,8 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
             return msg->message == WM_QUIT ? 0 : 1;
         std::unique_lock<std::mutex> lock(gf::wait::Mutex());
         auto q = CurrentQueueLocked();
-        gf::wait::WaitLocked(lock, 0, nullptr, false, UINT64_MAX,
+        const uint64_t deadline = gf::ui::HasEventPump() ? gf::wait::DeadlineAfter(gf::ui::PumpSliceMs) : UINT64_MAX;
+        gf::wait::WaitLocked(lock, 0, nullptr, false, deadline,
                              [&](uint64_t& next) { return MessageReadyLocked(*q, f, next); });
     }
 }
@@ -503,8 +506,17 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask)
 {
-    std::unique_lock<std::mutex> lock(gf::wait::Mutex());
-    auto q = CurrentQueueLocked();
-    return gf::wait::WaitLocked(lock, count, handles, waitAll != FALSE, gf::wait::DeadlineAfter(milliseconds),
-                                [&](uint64_t& next) { return InputReadyLocked(*q, wakeMask, next); });
+    const uint64_t deadline = gf::wait::DeadlineAfter(milliseconds);
+    for (;;)
+    {
+        const bool pumped = gf::ui::HasEventPump();
+        gf::ui::RunEventPump();
+        std::unique_lock<std::mutex> lock(gf::wait::Mutex());
+        auto q = CurrentQueueLocked();
+        const uint64_t slice = pumped ? std::min(deadline, gf::wait::DeadlineAfter(gf::ui::PumpSliceMs)) : deadline;
+        DWORD r = gf::wait::WaitLocked(lock, count, handles, waitAll != FALSE, slice,
+                                       [&](uint64_t& next) { return InputReadyLocked(*q, wakeMask, next); });
+        if (r != WAIT_TIMEOUT || slice == deadline)
+            return r;
+    }
 }

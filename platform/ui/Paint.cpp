@@ -7,6 +7,7 @@
 #include "platform/threads/WaitHub.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <mutex>
 
@@ -14,6 +15,8 @@ using namespace gf::ui;
 
 namespace
 {
+std::atomic<uint64_t> g_drawSerial{0};
+
 using Lock = std::lock_guard<std::mutex>;
 
 struct RegionPtr
@@ -307,12 +310,18 @@ HDC GetDCHook(HWND hwnd)
 
 int ReleaseDCHook(HWND, HDC dc)
 {
+    ++g_drawSerial;
     return DeleteDC(dc) ? 1 : 0;
 }
 } // namespace
 
 namespace gf::ui
 {
+uint64_t DrawSerial()
+{
+    return g_drawSerial.load();
+}
+
 HWND NextPaintWindowLocked(const ThreadQueue& q, HWND hwndFilter)
 {
     if (hwndFilter == reinterpret_cast<HWND>(-1))
@@ -409,6 +418,7 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* ps)
 {
     if (ps && ps->hdc)
         DeleteDC(ps->hdc);
+    ++g_drawSerial;
     return TRUE;
 }
 

@@ -66,4 +66,7 @@ void ResizeSurface(HWND hwnd);
 // The surface a window draws on and its client origin there; the surface is
 // referenced for the caller (null for a dead window).
 cairo_surface_t* WindowSurface(HWND hwnd, POINT* origin);
+// Grows each time a window's painting or GetDC drawing ends: a display presents
+// the surfaces again when it has changed.
+uint64_t DrawSerial();
 } // namespace gf::ui

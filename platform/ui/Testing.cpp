@@ -60,19 +60,6 @@ void Mouse(HWND hwnd, POINT pt, UINT message, int wheel = 0)
     MapWindowPoints(hwnd, top, &pt, 1);
     gf::ui::MouseInput(top, message, pt, wheel);
 }
-
-UINT ButtonMessage(UINT button, bool down)
-{
-    switch (button)
-    {
-    case VK_RBUTTON:
-        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    case VK_MBUTTON:
-        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    default:
-        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    }
-}
 } // namespace
 
 void MouseMove(HWND hwnd, POINT pt)
@@ -82,12 +69,12 @@ void MouseMove(HWND hwnd, POINT pt)
 
 void MouseDown(HWND hwnd, POINT pt, UINT button)
 {
-    Mouse(hwnd, pt, ButtonMessage(button, true));
+    Mouse(hwnd, pt, gf::ui::ButtonMessage(button, true));
 }
 
 void MouseUp(HWND hwnd, POINT pt, UINT button)
 {
-    Mouse(hwnd, pt, ButtonMessage(button, false));
+    Mouse(hwnd, pt, gf::ui::ButtonMessage(button, false));
 }
 
 void Click(HWND hwnd, POINT pt, UINT button)

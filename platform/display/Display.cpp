@@ -1,0 +1,476 @@
+#include "platform/display/Display.h"
+#include "platform/base/String.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/Sound.h"
+#include "platform/ui/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace gf::display
+{
+namespace
+{
+struct Shown
+{
+    SDL_Window* window = nullptr;
+    int w = 0;
+    int h = 0;
+};
+
+struct ScreenState
+{
+    std::map<HWND, Shown> shown;
+    uint64_t presentedSerial = ~uint64_t{0};
+    bool dirty = true;
+    SDL_AudioDeviceID audio = 0;
+    SDL_AudioSpec audioSpec{};
+    bool audioFailed = false;
+    std::vector<std::u16string> drops;
+};
+
+Mode g_mode = Mode::Headless;
+ScreenState* g_screen = nullptr;
+
+HWND WindowOf(Uint32 windowId)
+{
+    for (auto& [hwnd, s] : g_screen->shown)
+        if (SDL_GetWindowID(s.window) == windowId)
+            return hwnd;
+    return nullptr;
+}
+
+UINT VkOf(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<UINT>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<UINT>('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return static_cast<UINT>(VK_F1 + (key - SDLK_F1));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return static_cast<UINT>(VK_NUMPAD1 + (key - SDLK_KP_1));
+    static const std::pair<SDL_Keycode, UINT> table[] = {
+        {SDLK_RETURN, VK_RETURN},   {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_BACKSPACE, VK_BACK},  {SDLK_TAB, VK_TAB},         {SDLK_SPACE, VK_SPACE},
+        {SDLK_DELETE, VK_DELETE},   {SDLK_INSERT, VK_INSERT},   {SDLK_HOME, VK_HOME},
+        {SDLK_END, VK_END},         {SDLK_PAGEUP, VK_PRIOR},    {SDLK_PAGEDOWN, VK_NEXT},
+        {SDLK_LEFT, VK_LEFT},       {SDLK_RIGHT, VK_RIGHT},     {SDLK_UP, VK_UP},
+        {SDLK_DOWN, VK_DOWN},       {SDLK_LSHIFT, VK_SHIFT},    {SDLK_RSHIFT, VK_SHIFT},
+        {SDLK_LCTRL, VK_CONTROL},   {SDLK_RCTRL, VK_CONTROL},   {SDLK_LALT, VK_MENU},
+        {SDLK_RALT, VK_MENU},       {SDLK_CAPSLOCK, VK_CAPITAL}, {SDLK_KP_0, VK_NUMPAD0},
+        {SDLK_KP_PLUS, VK_ADD},     {SDLK_KP_MINUS, VK_SUBTRACT}, {SDLK_KP_MULTIPLY, VK_MULTIPLY},
+        {SDLK_KP_DIVIDE, VK_DIVIDE}, {SDLK_KP_PERIOD, VK_DECIMAL}, {SDLK_MINUS, VK_OEM_MINUS},
+        {SDLK_EQUALS, VK_OEM_PLUS}, {SDLK_COMMA, VK_OEM_COMMA}, {SDLK_PERIOD, VK_OEM_PERIOD},
+        {SDLK_SLASH, VK_OEM_2},     {SDLK_SEMICOLON, VK_OEM_1}, {SDLK_QUOTE, VK_OEM_7},
+        {SDLK_LEFTBRACKET, VK_OEM_4}, {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_BACKSLASH, VK_OEM_5},
+        {SDLK_BACKQUOTE, VK_OEM_3}, {SDLK_PAUSE, VK_PAUSE},     {SDLK_PRINTSCREEN, VK_SNAPSHOT},
+        {SDLK_APPLICATION, VK_APPS},
+    };
+    for (const auto& [k, vk] : table)
+        if (k == key)
+            return vk;
+    return 0;
+}
+
+BOOL CollectTopLevel(HWND hwnd, LPARAM lParam)
+{
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
+    return TRUE;
+}
+
+// Gives every visible top-level window an SDL window and closes those of the rest.
+void SyncWindows()
+{
+    std::vector<HWND> tops;
+    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&tops));
+    for (auto it = g_screen->shown.begin(); it != g_screen->shown.end();)
+    {
+        if (std::find(tops.begin(), tops.end(), it->first) == tops.end() || !IsWindowVisible(it->first))
+        {
+            SDL_DestroyWindow(it->second.window);
+            it = g_screen->shown.erase(it);
+        }
+        else
+            ++it;
+    }
+    for (HWND hwnd : tops)
+    {
+        if (!IsWindowVisible(hwnd) || g_screen->shown.count(hwnd))
+            continue;
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        const DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+        Uint32 flags = SDL_WINDOW_SHOWN;
+        if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME))
+            flags |= SDL_WINDOW_BORDERLESS;
+        if (style & WS_THICKFRAME)
+            flags |= SDL_WINDOW_RESIZABLE;
+        if (IsZoomed(hwnd))
+            flags |= SDL_WINDOW_MAXIMIZED;
+        std::u16string title(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, u'\0');
+        title.resize(static_cast<size_t>(GetWindowText(hwnd, title.data(), static_cast<int>(title.size()))));
+        const int w = std::max(1, static_cast<int>(r.right - r.left));
+        const int h = std::max(1, static_cast<int>(r.bottom - r.top));
+        SDL_Window* win = SDL_CreateWindow(gf::Utf16ToUtf8(title).c_str(), r.left, r.top, w, h, flags);
+        if (!win)
+            continue;
+        g_screen->shown[hwnd] = Shown{win, w, h};
+        g_screen->dirty = true;
+    }
+}
+
+void Present()
+{
+    const uint64_t serial = gf::ui::DrawSerial();
+    if (!g_screen->dirty && serial == g_screen->presentedSerial)
+        return;
+    g_screen->presentedSerial = serial;
+    g_screen->dirty = false;
+    for (auto& [hwnd, s] : g_screen->shown)
+    {
+        POINT origin{};
+        cairo_surface_t* surface = gf::ui::WindowSurface(hwnd, &origin);
+        if (!surface)
+            continue;
+        cairo_surface_flush(surface);
+        SDL_Surface* dst = SDL_GetWindowSurface(s.window);
+        if (dst && cairo_image_surface_get_data(surface))
+        {
+            SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+                cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                cairo_image_surface_get_height(surface), 32, cairo_image_surface_get_stride(surface),
+                SDL_PIXELFORMAT_ARGB8888);
+            if (src)
+            {
+                SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+                if (src->w < dst->w || src->h < dst->h)
+                    SDL_FillRect(dst, nullptr, 0);
+                SDL_BlitSurface(src, nullptr, dst, nullptr);
+                SDL_FreeSurface(src);
+                SDL_UpdateWindowSurface(s.window);
+            }
+        }
+        cairo_surface_destroy(surface);
+    }
+}
+
+void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
+{
+    if (HWND hwnd = WindowOf(e.type == SDL_MOUSEWHEEL ? e.wheel.windowID
+                             : e.type == SDL_MOUSEMOTION ? e.motion.windowID
+                                                          : e.button.windowID))
+        gf::ui::MouseInput(hwnd, message, POINT{x, y}, wheel);
+}
+
+// The virtual key of an SDL mouse button (0: none the layer knows).
+UINT ButtonVk(Uint8 button)
+{
+    return button == SDL_BUTTON_LEFT ? VK_LBUTTON
+         : button == SDL_BUTTON_RIGHT ? VK_RBUTTON
+         : button == SDL_BUTTON_MIDDLE ? VK_MBUTTON
+                                       : 0;
+}
+
+void WindowEvent(const SDL_WindowEvent& e)
+{
+    HWND hwnd = WindowOf(e.windowID);
+    if (!hwnd)
+        return;
+    switch (e.event)
+    {
+    case SDL_WINDOWEVENT_CLOSE:
+        PostMessage(hwnd, WM_CLOSE, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    {
+        auto& s = g_screen->shown[hwnd];
+        if (s.w != e.data1 || s.h != e.data2)
+        {
+            s.w = e.data1;
+            s.h = e.data2;
+            SetWindowPos(hwnd, nullptr, 0, 0, e.data1, e.data2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        g_screen->dirty = true;
+        break;
+    }
+    case SDL_WINDOWEVENT_MOVED:
+        SetWindowPos(hwnd, nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        SetActiveWindow(hwnd);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        g_screen->dirty = true;
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        gf::ui::MouseInput(hwnd, WM_MOUSEMOVE, POINT{-100000, -100000});
+        break;
+    default:
+        break;
+    }
+}
+
+void HandleEvent(const SDL_Event& e)
+{
+    switch (e.type)
+    {
+    case SDL_MOUSEMOTION:
+        MouseAt(e, WM_MOUSEMOVE, e.motion.x, e.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (UINT vk = ButtonVk(e.button.button))
+            MouseAt(e, gf::ui::ButtonMessage(vk, e.type == SDL_MOUSEBUTTONDOWN), e.button.x, e.button.y);
+        break;
+    case SDL_MOUSEWHEEL:
+    {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        int dy = e.wheel.y, dx = e.wheel.x;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+        {
+            dy = -dy;
+            dx = -dx;
+        }
+        if (dy)
+            MouseAt(e, WM_MOUSEWHEEL, x, y, dy * WHEEL_DELTA);
+        if (dx)
+            MouseAt(e, WM_MOUSEHWHEEL, x, y, dx * WHEEL_DELTA);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (UINT vk = VkOf(e.key.keysym.sym))
+            gf::ui::KeyInput(vk, e.type == SDL_KEYDOWN);
+        break;
+    case SDL_TEXTINPUT:
+        for (char16_t c : gf::Utf8ToUtf16(e.text.text))
+            gf::ui::CharInput(c);
+        break;
+    case SDL_WINDOWEVENT:
+        WindowEvent(e.window);
+        break;
+    case SDL_DROPFILE:
+        if (e.drop.file)
+        {
+            g_screen->drops.push_back(gf::Utf8ToUtf16(e.drop.file));
+            SDL_free(e.drop.file);
+        }
+        break;
+    case SDL_DROPCOMPLETE:
+        if (HWND hwnd = WindowOf(e.drop.windowID); hwnd && !g_screen->drops.empty())
+        {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            gf::ui::DropFiles(hwnd, POINT{x, y}, g_screen->drops);
+        }
+        g_screen->drops.clear();
+        break;
+    default:
+        break;
+    }
+}
+
+void PumpScreen()
+{
+    if (!g_screen)
+        return;
+    SyncWindows();
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        HandleEvent(e);
+    SyncWindows();
+    Present();
+}
+
+// Square-wave tone, queued on the audio device.
+// The audio device is opened with the first sound; false when there is none.
+bool OpenAudio()
+{
+    if (!g_screen)
+        return false;
+    if (g_screen->audio || g_screen->audioFailed)
+        return g_screen->audio != 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+    {
+        SDL_AudioSpec want{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        g_screen->audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_screen->audioSpec, 0);
+    }
+    g_screen->audioFailed = g_screen->audio == 0;
+    return g_screen->audio != 0;
+}
+
+void PlayTone(DWORD frequency, DWORD durationMs)
+{
+    if (!OpenAudio())
+        return;
+    const SDL_AudioSpec& spec = g_screen->audioSpec;
+    const size_t n = static_cast<size_t>(spec.freq) * durationMs / 1000;
+    std::vector<int16_t> samples(n * spec.channels);
+    const double period = static_cast<double>(spec.freq) / frequency;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int16_t v = std::fmod(static_cast<double>(i), period) < period / 2 ? 6000 : -6000;
+        for (int c = 0; c < spec.channels; ++c)
+            samples[i * spec.channels + c] = v;
+    }
+    SDL_QueueAudio(g_screen->audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+    SDL_PauseAudioDevice(g_screen->audio, 0);
+}
+
+void PlaySound(const gf::sound::BeepRecord& r)
+{
+    if (r.kind == gf::sound::BeepRecord::Tone)
+        PlayTone(r.frequency, r.duration);
+    else
+        PlayTone(r.type == MB_ICONHAND ? 440 : 880, 120);
+}
+} // namespace
+
+bool Start(Mode mode, std::string* error)
+{
+    if (g_screen)
+    {
+        if (error)
+            *error = "a display is already running";
+        return false;
+    }
+    if (mode == Mode::Headless)
+    {
+        g_mode = Mode::Headless;
+        return true;
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland))
+    {
+        if (error)
+            *error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    // SIGINT and SIGTERM end the program as usual rather than becoming SDL events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!std::getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && *x11 ? "x11" : "wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        if (error)
+            *error = SDL_GetError();
+        return false;
+    }
+    // SDL falls back to drawing off screen when there is no desktop; that is no display.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "x11" && driver != "wayland")
+    {
+        if (error)
+            *error = "no X11 or Wayland display could be opened";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        return false;
+    }
+    g_screen = new ScreenState;
+    g_mode = Mode::Screen;
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_StartTextInput();
+    gf::sound::SetPlayer(PlaySound);
+    gf::ui::SetDisplayTextInput(true);
+    gf::ui::SetEventPump(PumpScreen);
+    return true;
+}
+
+void Stop()
+{
+    if (!g_screen)
+    {
+        g_mode = Mode::Headless;
+        return;
+    }
+    gf::ui::SetEventPump(nullptr);
+    gf::ui::SetDisplayTextInput(false);
+    gf::sound::SetPlayer(nullptr);
+    for (auto& [hwnd, s] : g_screen->shown)
+        SDL_DestroyWindow(s.window);
+    if (g_screen->audio)
+        SDL_CloseAudioDevice(g_screen->audio);
+    delete g_screen;
+    g_screen = nullptr;
+    g_mode = Mode::Headless;
+    SDL_Quit();
+}
+
+Mode CurrentMode()
+{
+    return g_mode;
+}
+
+void Pump()
+{
+    PumpScreen();
+}
+
+uint32_t ScreenWindowId(HWND hwnd)
+{
+    if (!g_screen)
+        return 0;
+    auto it = g_screen->shown.find(hwnd);
+    return it == g_screen->shown.end() ? 0 : SDL_GetWindowID(it->second.window);
+}
+
+bool SetClipboardText(const std::u16string& text)
+{
+    return g_screen && SDL_SetClipboardText(gf::Utf16ToUtf8(text).c_str()) == 0;
+}
+
+std::u16string GetClipboardText()
+{
+    if (!g_screen)
+        return {};
+    char* text = SDL_GetClipboardText();
+    std::u16string out = text ? gf::Utf8ToUtf16(text) : std::u16string();
+    SDL_free(text);
+    return out;
+}
+
+bool PlayWav(const char* path)
+{
+    if (!path || !OpenAudio())
+        return false;
+    SDL_AudioSpec spec{};
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(path, &spec, &buf, &len))
+        return false;
+    SDL_AudioCVT cvt;
+    const SDL_AudioSpec& out = g_screen->audioSpec;
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, out.format, out.channels, out.freq) < 0)
+    {
+        SDL_FreeWAV(buf);
+        return false;
+    }
+    std::vector<Uint8> data(static_cast<size_t>(len) * std::max(1, cvt.len_mult));
+    std::copy(buf, buf + len, data.begin());
+    SDL_FreeWAV(buf);
+    cvt.buf = data.data();
+    cvt.len = static_cast<int>(len);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
+        return false;
+    const Uint32 bytes = cvt.needed ? static_cast<Uint32>(cvt.len_cvt) : len;
+    SDL_QueueAudio(g_screen->audio, data.data(), bytes);
+    SDL_PauseAudioDevice(g_screen->audio, 0);
+    return true;
+}
+} // namespace gf::display

@@ -1,0 +1,42 @@
+#pragma once
+// The display back end, chosen once at start on the UI thread. Headless keeps
+// windows in memory only (what tests use); Screen shows every visible top-level
+// window as an SDL2 window (borderless when the window has neither caption nor
+// sizing frame, i.e. paints its own), presents its surface whenever painting
+// changed it, and turns SDL's mouse, wheel, key, text, close, resize and file
+// drop events into the window layer's input. Sounds are played through SDL audio.
+
+#include "platform/base/Types.h"
+
+#include <cstdint>
+#include <string>
+
+namespace gf::display
+{
+enum class Mode
+{
+    Headless,
+    Screen
+};
+
+// Starts the back end. Screen fails (false, the reason in *error) when no display
+// can be opened; the layer then stays headless. Calling it again while one runs fails.
+bool Start(Mode mode, std::string* error = nullptr);
+// Closes the SDL windows and SDL itself; the layer is headless again.
+void Stop();
+Mode CurrentMode();
+
+// Reads the display's events and presents changed windows at once (the message
+// loop does this by itself on the UI thread).
+void Pump();
+
+// The id of the SDL window showing a top-level window (0: none).
+uint32_t ScreenWindowId(HWND hwnd);
+
+// The desktop's text clipboard; empty text / false when headless or unavailable.
+bool SetClipboardText(const std::u16string& text);
+std::u16string GetClipboardText();
+
+// Plays a WAV file (asynchronously); false when it cannot be read or nothing can play.
+bool PlayWav(const char* path);
+} // namespace gf::display

@@ -1,0 +1,105 @@
+#include "app/MainFrame.h"
+#include "platform/files/Profile.h"
+#include "platform/ui/Testing.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { gf::ResetProfileStore(); }
+    void TearDown() override { gf::ResetProfileStore(); }
+    TempDir dir;
+    EnvVar config{"XDG_CONFIG_HOME", dir.Path()};
+};
+
+struct PlacementCase
+{
+    int status, top, left, bottom, right;
+    int show;
+    RECT rect; // when not maximised
+};
+} // namespace
+
+TEST_F(MainFrameTest, PlacementComesFromTheProfile)
+{
+    const int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    const PlacementCase cases[] = {
+        {1, 20, 30, 420, 630, SW_SHOWNORMAL, {30, 20, 630, 420}},
+        // A missing value (its default) anywhere: maximised.
+        {1, 20, -10, 420, 630, SW_SHOWMAXIMIZED, {}},
+        {-1, 20, 30, 420, 630, SW_SHOWMAXIMIZED, {}},
+        // Kept on the screen by at least an icon's size.
+        {1, cy + 50, cx + 50, cy + 150, cx + 250, SW_SHOWNORMAL,
+         {cx - cxIcon, cy - cyIcon, cx - cxIcon + 200, cy - cyIcon + 100}},
+        // A saved hidden state still shows the frame.
+        {0, 20, 30, 420, 630, SW_SHOWNORMAL, {30, 20, 630, 420}},
+    };
+    for (const auto& c : cases)
+    {
+        WriteProfileInt(u"Frame", u"Status", c.status);
+        WriteProfileInt(u"Frame", u"Top", c.top);
+        WriteProfileInt(u"Frame", u"Left", c.left);
+        WriteProfileInt(u"Frame", u"Bottom", c.bottom);
+        WriteProfileInt(u"Frame", u"Right", c.right);
+        CMainFrame frame;
+        ASSERT_TRUE(frame.LoadFrame(u"GlowFurnace"));
+        EXPECT_EQ(frame.ShowCommand(), c.show) << c.status << " " << c.left;
+        EXPECT_EQ(IsZoomed(frame) != FALSE, c.show == SW_SHOWMAXIMIZED);
+        EXPECT_TRUE(IsWindowVisible(frame));
+        const LONG style = GetWindowLong(frame, GWL_STYLE);
+        EXPECT_EQ(style & WS_CAPTION, 0);
+        EXPECT_NE(style & WS_CLIPCHILDREN, 0);
+        if (c.show != SW_SHOWMAXIMIZED)
+        {
+            RECT r;
+            GetWindowRect(frame, &r);
+            EXPECT_EQ(r.left, c.rect.left);
+            EXPECT_EQ(r.top, c.rect.top);
+            EXPECT_EQ(r.right, c.rect.right);
+            EXPECT_EQ(r.bottom, c.rect.bottom);
+        }
+        frame.DestroyWindow();
+        gf::testing::RunUntilIdle();
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        {
+        }
+    }
+}
+
+TEST_F(MainFrameTest, CloseWritesThePlacementAndEndsTheLoop)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(u"GlowFurnace")); // empty profile: maximised
+    EXPECT_TRUE(IsZoomed(frame));
+    ShowWindow(frame, SW_SHOWNORMAL);
+    MoveWindow(frame, 70, 60, 500, 300, TRUE);
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    MSG msg;
+    int result = -1;
+    while ((result = GetMessage(&msg, nullptr, 0, 0)) > 0)
+        DispatchMessage(&msg);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_FALSE(IsWindow(frame.GetSafeHwnd()));
+    EXPECT_EQ(static_cast<int>(GetProfileInt(u"Frame", u"Status", -1)), SW_SHOWNORMAL);
+    EXPECT_EQ(static_cast<int>(GetProfileInt(u"Frame", u"Left", -10)), 70);
+    EXPECT_EQ(static_cast<int>(GetProfileInt(u"Frame", u"Top", -10)), 60);
+    EXPECT_EQ(static_cast<int>(GetProfileInt(u"Frame", u"Right", -10)), 570);
+    EXPECT_EQ(static_cast<int>(GetProfileInt(u"Frame", u"Bottom", -10)), 360);
+
+    // The next frame opens where this one was.
+    CMainFrame again;
+    ASSERT_TRUE(again.LoadFrame(u"GlowFurnace"));
+    RECT r;
+    GetWindowRect(again, &r);
+    EXPECT_EQ(r.left, 70);
+    EXPECT_EQ(r.bottom, 360);
+    EXPECT_FALSE(IsZoomed(again));
+}
