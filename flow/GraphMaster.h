@@ -60,9 +60,27 @@ public:
                         BYTE& category);
     static int GetNodeTypeCount() { return 118; }
 
-    // Placing and wiring, as far as the default flow needs them.
+    // Placing, wiring and deleting. Placement keeps boxes within x 10..2990 and
+    // y 10..1990; deletions first stop the run and refuse the Main Image and the
+    // Output.
     int AddNodeAt(int type, int x, int y, CWnd* view);
+    int InsertNodeAfterSelection(int type, CWnd* view, const CRect& client);
     void Connect(int source, int target, int input);
+    int DeleteNode(int id);
+    int DeleteSelection(int selectedOnly);
+    void MarkControlUnlinked(CGraphNode* node);
+    int ResetNode(int id);
+    int ResetSelection();
+    int GetRowEndX(int y) const;
+
+    // Links under a box and room beside placed objects.
+    int FindLinkAt(const CRect& rect, int& source, int& target, int& input);
+    int InsertIntoLinkAt(int id);
+    void MakeRoomForNode(int id, int& x, int& y, int& w, int& h);
+    void ShiftNodesRight(int x, int y, int w, int h);
+    int FindNearestSource(int id, int distance) const;
+    static int ClampX(int x, int width, int margin);
+    static int ClampY(int y, int height, int margin);
 
     // Queries.
     CGraphNode* FindNode(int id) const;
@@ -217,6 +235,8 @@ public:
     BYTE m_bWhiteBackground = 0;
 
 private:
+    // Objects that the workspace shows and edits in the current view.
+    bool IsAtCurrentLevel(const CGraphNode* node) const;
     // Follows bridge pins and pass-through objects along input #1; with
     // updateTags each one passed takes the colour tags of the next.
     CGraphNode* Resolve(int id, bool updateTags);
