@@ -237,6 +237,10 @@ public:
 private:
     // Objects that the workspace shows and edits in the current view.
     bool IsAtCurrentLevel(const CGraphNode* node) const;
+    // Moves the objects beside a rectangle right, leaving a group's own members in place.
+    void ShiftNodesRightExcept(int x, int y, int w, int h, int group);
+    // An imported component dropped onto a link joins it through its entry and exit.
+    void PlaceImportedOnLink(int group, int last, int entry, int exit);
     // Follows bridge pins and pass-through objects along input #1; with
     // updateTags each one passed takes the colour tags of the next.
     CGraphNode* Resolve(int id, bool updateTags);

@@ -127,20 +127,26 @@ int CGraphMaster::InsertNodeAfterSelection(int type, CWnd* view, const CRect& cl
 
 void CGraphMaster::ShiftNodesRight(int x, int y, int w, int h)
 {
+    ShiftNodesRightExcept(x, y, w, h, 0);
+}
+
+void CGraphMaster::ShiftNodesRightExcept(int x, int y, int w, int h, int group)
+{
     const CRect rect(x, y, x + w, y + h);
     bool overlap = false;
     for (const CGraphNode* node : m_Nodes)
     {
         const CRect box(node->m_nX, node->m_nY, node->m_nX + node->m_nWidth, node->m_nY + node->m_nHeight);
-        if (IsAtCurrentLevel(node) && box.left < rect.right && rect.left < box.right && box.top < rect.bottom &&
-            rect.top < box.bottom)
+        if (IsAtCurrentLevel(node) && (!group || node->m_nGroup != group) && box.left < rect.right &&
+            rect.left < box.right && box.top < rect.bottom && rect.top < box.bottom)
             overlap = true;
     }
     if (!overlap)
         return;
     for (CGraphNode* node : m_Nodes)
     {
-        if (IsAtCurrentLevel(node) && OverlapsVertically(node, y, h) && node->m_nX + node->m_nWidth > x)
+        if (IsAtCurrentLevel(node) && (!group || node->m_nGroup != group) && OverlapsVertically(node, y, h) &&
+            node->m_nX + node->m_nWidth > x)
             node->m_nX = ClampLeft(node->m_nX + w, node->m_nWidth);
     }
 }
@@ -246,6 +252,37 @@ int CGraphMaster::InsertIntoLinkAt(int id)
     Connect(source, id, 1);
     Connect(id, target, input);
     return 1;
+}
+
+void CGraphMaster::PlaceImportedOnLink(int group, int last, int entry, int exit)
+{
+    CGraphNode* lastNode = FindNode(last);
+    CRect rect;
+    if (!GetGroupRect(group, rect) || rect.IsRectEmpty())
+    {
+        rect.SetRectEmpty();
+        if (lastNode)
+            rect = CRect(lastNode->m_nX, lastNode->m_nY, lastNode->m_nX + lastNode->m_nWidth,
+                         lastNode->m_nY + lastNode->m_nHeight);
+    }
+    int source = 0, consumer = 0, input = 0;
+    if (!rect.IsRectEmpty() && FindLinkAt(rect, source, consumer, input))
+    {
+        Connect(source, entry, 1);
+        Connect(exit, consumer, input);
+    }
+    if (!GroupExists(group))
+    {
+        if (lastNode)
+        {
+            int x = lastNode->m_nX, y = lastNode->m_nY;
+            int w = lastNode->m_nWidth + 30, h = lastNode->m_nHeight + 30;
+            MakeRoomForNode(last, x, y, w, h);
+            lastNode->m_nX = x;
+        }
+    }
+    else if (!rect.IsRectEmpty())
+        ShiftNodesRightExcept(rect.left, rect.top, rect.Width(), rect.Height(), group);
 }
 
 void CGraphMaster::MarkControlUnlinked(CGraphNode* node)
