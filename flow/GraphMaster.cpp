@@ -194,6 +194,9 @@ void CGraphMaster::Connect(int source, int target, int input)
     if (!a || !b || a == b || a->m_nOutputs <= 0)
         return;
     b->SetInputId(source, input);
+    CGraphNode* r = ResolveConsumer(b);
+    if (r && r->m_bBinding)
+        BindControl(r, input, source);
     m_bChanged = 1;
 }
 

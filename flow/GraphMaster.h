@@ -10,6 +10,7 @@
 // thread changes the flow only after Stop.
 
 #include "flow/GraphNode.h"
+#include "flow/MiniBoxDraw.h"
 #include "flow/Thread.h"
 #include "flow/Undo.h"
 #include "imaging/QuickBitmap.h"
@@ -176,6 +177,15 @@ public:
     void RemoveEmptyGroups();
     void RemoveDuplicateGroup();
 
+    // Binding controls. A control wired to an object drives the parameter its
+    // parameter 0 names; SyncControls passes values from a control to its target,
+    // or from an object to every control bound to it.
+    int FindBindableParam(int target, int control, int switchControl);
+    int SyncControls(int id);
+    void SyncLinkedControls(int id, int group, double value);
+    int ApplyControlValue(int id);
+    void BindDroppedControl(int id);
+
     // Published parameters of the Parameters Group list.
     void MarkPublishedParams(const CGraphParameter& list);
     void ApplyParamsGroup();
@@ -233,6 +243,7 @@ public:
     UINT m_nProgressMsg = 2049;
     BYTE m_bShowIds = 0;
     BYTE m_bWhiteBackground = 0;
+    CMiniBoxDraw m_MiniBox;
 
 private:
     // Objects that the workspace shows and edits in the current view.
@@ -241,6 +252,9 @@ private:
     void ShiftNodesRightExcept(int x, int y, int w, int h, int group);
     // An imported component dropped onto a link joins it through its entry and exit.
     void PlaceImportedOnLink(int group, int last, int entry, int exit);
+    // Binds a control just wired on input from source, or asks why it cannot.
+    void BindControl(CGraphNode* control, int input, int source);
+    void FollowLinkGroup(CGraphNode* control);
     // Follows bridge pins and pass-through objects along input #1; with
     // updateTags each one passed takes the colour tags of the next.
     CGraphNode* Resolve(int id, bool updateTags);
