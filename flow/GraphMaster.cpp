@@ -182,6 +182,12 @@ int CGraphMaster::AddNodeAt(int type, int x, int y, CWnd* view)
     m_nSelectedID = node->m_nID;
     if (m_nOpenGroup)
         node->m_nGroup = m_nOpenGroup;
+    else if (const int g = HitTestGroup(node->GetCenter()))
+    {
+        const CGraphGroup* group = GroupExists(g) ? FindGroup(g) : nullptr;
+        if (group && !group->m_bMinimized && !group->m_bDevice)
+            m_MiniBox.Ask(u"Add object to the Group?", u"No", u"Yes", x + 5, y + 20, node->m_nID, g, 1);
+    }
     return node->m_nID;
 }
 

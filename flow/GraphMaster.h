@@ -176,6 +176,19 @@ public:
     void RepairGroups();
     void RemoveEmptyGroups();
     void RemoveDuplicateGroup();
+    // Editing the current group; the Main Image and the Output never join one.
+    void GroupSelection();
+    void Ungroup();
+    void EnterGroup(int id);
+    void LeaveGroup();
+    void MinimizeToBlackBox();
+    void ExpandBlackBox();
+    // Keeps the group's left edge at 10 or more and its top at 38 or more.
+    void MoveCurrentGroup(int dx, int dy);
+    void BypassGroup(int id, int value);
+    int GetGroupOutputId(int id) const;
+    // The group whose frame or title, as last drawn, holds the point.
+    int HitTestGroup(CPoint point) const;
 
     // Binding controls. A control wired to an object drives the parameter its
     // parameter 0 names; SyncControls passes values from a control to its target,
