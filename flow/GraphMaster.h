@@ -183,6 +183,12 @@ public:
     void LeaveGroup();
     void MinimizeToBlackBox();
     void ExpandBlackBox();
+    // A Device Box shows only the user-interface members; a circuit board stacks
+    // the processing members at the group's corner.
+    void MakeDeviceBox(int showMessage);
+    void OpenDeviceBox();
+    void MakeCircuitBoard();
+    void PullFromCircuitBoard();
     // Keeps the group's left edge at 10 or more and its top at 38 or more.
     void MoveCurrentGroup(int dx, int dy);
     void BypassGroup(int id, int value);
@@ -268,6 +274,7 @@ private:
     // Binds a control just wired on input from source, or asks why it cannot.
     void BindControl(CGraphNode* control, int input, int source);
     void FollowLinkGroup(CGraphNode* control);
+    void KeepCurrentGroupOnScreen();
     // Follows bridge pins and pass-through objects along input #1; with
     // updateTags each one passed takes the colour tags of the next.
     CGraphNode* Resolve(int id, bool updateTags);

@@ -8,6 +8,10 @@
 
 namespace
 {
+// A bridge pin's text colour (its parameter 2), and the one it takes inside a Device Box.
+constexpr int kPinColour = 0x010101;
+constexpr int kDevicePinColour = 0xBFBFBF;
+
 void LeaveDeviceAndBoard(CGraphNode* node)
 {
     node->m_bHiddenInDevice = 0;
@@ -76,6 +80,8 @@ void CGraphMaster::EnterGroup(int id)
     m_nCurrentGroup = id;
     if (m_bOpenGroupWasMinimized)
         ExpandBlackBox();
+    if (m_bOpenGroupWasDevice)
+        OpenDeviceBox();
     m_nSelectedID = 0;
     for (const CGraphNode* node : m_Nodes)
     {
@@ -96,6 +102,8 @@ void CGraphMaster::LeaveGroup()
     RemoveEmptyGroups();
     if (m_bOpenGroupWasMinimized)
         MinimizeToBlackBox();
+    if (m_bOpenGroupWasDevice)
+        MakeDeviceBox(0);
     m_bOpenGroupWasMinimized = 0;
     m_bOpenGroupWasDevice = 0;
     ClearMultiSelection();
@@ -163,11 +171,135 @@ void CGraphMaster::ExpandBlackBox()
             node->m_nY = rect.top + node->m_ptBlackBoxOffset.y;
         }
     }
+    KeepCurrentGroupOnScreen();
+}
+
+void CGraphMaster::KeepCurrentGroupOnScreen()
+{
     // The correction is passed as a negative vector; the move's own clamp turns it into the right one.
     CRect rect;
-    GetGroupRect(g, rect);
+    GetGroupRect(m_nCurrentGroup, rect);
     if (rect.top < 16 || rect.left < 0)
         MoveCurrentGroup(-std::max(0, -static_cast<int>(rect.left)), -std::max(0, 16 - static_cast<int>(rect.top)));
+}
+
+void CGraphMaster::MakeDeviceBox(int showMessage)
+{
+    const int g = m_nCurrentGroup;
+    CGraphGroup* group = g && GroupExists(g) ? FindGroup(g) : nullptr;
+    if (!group || group->m_bDevice)
+        return;
+    group->m_Params.SetValue(2, 1);
+    group->m_bDevice = 1;
+    for (CGraphNode* node : m_Nodes)
+    {
+        if (node->m_nGroup != g)
+            continue;
+        if (!node->IsUIObject())
+        {
+            node->m_bHiddenInDevice = 1;
+            continue;
+        }
+        node->m_bHiddenInDevice = 0;
+        node->m_nHideSockets = 0;
+        node->m_bShownInDevice = 1;
+        if (!node->m_bBridgePin)
+        {
+            node->m_nHideSockets = 3;
+            continue;
+        }
+        const CGraphNode* from = FindNode(node->m_nInput1);
+        if (from && from->m_nGroup == g)
+            node->m_nHideSockets = 1;
+        if (static_cast<int>(node->GetParamValue(2)) == kPinColour)
+            node->SetParamValue(2, kDevicePinColour);
+        const CGraphNode* consumer = GetConsumer(node->m_nID, 0);
+        if (consumer && consumer->m_nGroup == g)
+        {
+            if (node->m_nHideSockets == 1)
+                node->m_bHiddenInDevice = 1;
+            else
+                node->m_nHideSockets = 2;
+        }
+    }
+    if (showMessage)
+    {
+        CRect rect;
+        GetGroupRect(g, rect);
+        m_MiniBox.Ask(u"Device hides all connections and non UI objects", u"Ok", u"",
+                      rect.left + (rect.Width() - 100) / 2, rect.top + (rect.Height() - 80) / 2, 0, 0, 3);
+    }
+}
+
+void CGraphMaster::OpenDeviceBox()
+{
+    const int g = m_nCurrentGroup;
+    CGraphGroup* group = g && GroupExists(g) ? FindGroup(g) : nullptr;
+    if (!group || !group->m_bDevice)
+        return;
+    group->m_Params.SetValue(2, 0);
+    group->m_bDevice = 0;
+    for (CGraphNode* node : m_Nodes)
+    {
+        if (node->m_nGroup == g)
+        {
+            node->m_bHiddenInDevice = 0;
+            node->m_nHideSockets = 0;
+            node->m_bShownInDevice = 0;
+        }
+        // Pins of every Device Box get their colour back.
+        if (node->m_bBridgePin && static_cast<int>(node->GetParamValue(2)) == kDevicePinColour)
+            node->SetParamValue(2, kPinColour);
+    }
+}
+
+void CGraphMaster::MakeCircuitBoard()
+{
+    CGraphGroup* group = GetCurrentGroup();
+    if (!group || group->m_bMinimized)
+        return;
+    const int g = group->m_nID;
+    group->m_bCircuit = 1;
+    CRect rect;
+    GetGroupRect(g, rect);
+    for (CGraphNode* node : m_Nodes)
+    {
+        if (node->m_nGroup != g || node->IsUIObject() || node->m_bInBlackBox || node->m_bOnCircuit)
+            continue;
+        node->m_bMultiSelected = 0;
+        node->m_bOnCircuit = 1;
+        node->m_ptCircuitOffset = CPoint(node->m_nX - rect.left, node->m_nY - rect.top);
+        node->m_nX = rect.left;
+        node->m_nY = rect.top;
+    }
+}
+
+void CGraphMaster::PullFromCircuitBoard()
+{
+    const int g = m_nCurrentGroup;
+    CGraphGroup* group = g && GroupExists(g) ? FindGroup(g) : nullptr;
+    if (group && group->m_bMinimized)
+        return;
+    if (group)
+    {
+        group->m_bCircuit = 0;
+        group->m_bmpCircuit.DropCache();
+        CRect rect;
+        GetGroupRect(g, rect);
+        for (CGraphNode* node : m_Nodes)
+        {
+            if (node->m_nGroup != g)
+                continue;
+            if (!node->IsUIObject() && node->m_bOnCircuit)
+            {
+                node->m_bMultiSelected = 0;
+                node->m_nX = rect.left + node->m_ptCircuitOffset.x;
+                node->m_nY = rect.top + node->m_ptCircuitOffset.y;
+            }
+            node->m_bOnCircuit = 0;
+        }
+    }
+    KeepCurrentGroupOnScreen();
 }
 
 void CGraphMaster::MoveCurrentGroup(int dx, int dy)

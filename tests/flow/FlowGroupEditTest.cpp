@@ -243,3 +243,66 @@ TEST(GroupEdit, ObjectPlacedOnAPlainGroupAsksToJoinIt)
     EXPECT_FALSE(flow.m_MiniBox.IsShown()) << "a Black Box is not joined this way";
 }
 } // namespace
+
+namespace
+{
+TEST(GroupEdit, DeviceBoxShowsOnlyTheControls)
+{
+    CGraphMaster flow;
+    auto* in = Add(flow, new CGraphPin, 1);
+    CInvert* work = AddAt(flow, 200, 200, in->m_nID, 1);
+    CInvert* knob = AddAt(flow, 200, 300, 0, 1);
+    knob->SetHelperObject();
+    auto* out = Add(flow, new CGraphPin, work->m_nID);
+    flow.FindNode(2)->m_nInput1 = out->m_nID;
+    in->m_nGroup = out->m_nGroup = 1;
+    in->m_nX = 150;
+    in->m_nY = 200;
+    out->m_nX = 350;
+    out->m_nY = 200;
+    auto* elsewhere = Add(flow, new CGraphPin);
+    elsewhere->SetParamValue(2, 0xBFBFBF);
+    flow.AddGroup(1);
+    flow.m_nCurrentGroup = 1;
+    flow.MakeDeviceBox(1);
+    EXPECT_EQ(flow.FindGroup(1)->m_bDevice, 1);
+    EXPECT_EQ(flow.FindGroup(1)->m_Params.GetValue(2), 1);
+    EXPECT_EQ(work->m_bHiddenInDevice, 1);
+    EXPECT_EQ(knob->m_bShownInDevice, 1);
+    EXPECT_EQ(knob->m_nHideSockets, 3);
+    EXPECT_EQ(in->m_nHideSockets, 2) << "an entry pin shows only its input";
+    EXPECT_EQ(out->m_nHideSockets, 1) << "an exit pin shows only its output";
+    EXPECT_EQ(in->GetParamValue(2), 0xBFBFBF);
+    EXPECT_EQ(flow.m_MiniBox.GetQuestionId(), 3);
+    EXPECT_EQ(flow.m_MiniBox.GetQuestion(), u"Device hides all connections and non UI objects");
+
+    flow.OpenDeviceBox();
+    EXPECT_EQ(flow.FindGroup(1)->m_bDevice, 0);
+    EXPECT_EQ(work->m_bHiddenInDevice, 0);
+    EXPECT_EQ(in->m_nHideSockets, 0);
+    EXPECT_EQ(in->GetParamValue(2), 0x010101);
+    EXPECT_EQ(elsewhere->GetParamValue(2), 0x010101) << "pins of other Device Boxes get their colour back";
+}
+
+TEST(GroupEdit, CircuitBoardStacksTheProcessingMembers)
+{
+    CGraphMaster flow;
+    CInvert* a = AddAt(flow, 100, 200, 1, 1);
+    CInvert* b = AddAt(flow, 300, 260, a->m_nID, 1);
+    CInvert* knob = AddAt(flow, 500, 200, 0, 1);
+    knob->SetHelperObject();
+    flow.AddGroup(1);
+    flow.m_nCurrentGroup = 1;
+    flow.MakeCircuitBoard();
+    EXPECT_EQ(flow.FindGroup(1)->m_bCircuit, 1);
+    EXPECT_EQ(Pos(b), CPoint(100, 200));
+    EXPECT_EQ(b->m_ptCircuitOffset, CPoint(200, 60));
+    EXPECT_EQ(knob->m_bOnCircuit, 0);
+    EXPECT_EQ(Pos(knob), CPoint(500, 200));
+    flow.PullFromCircuitBoard();
+    EXPECT_EQ(flow.FindGroup(1)->m_bCircuit, 0);
+    EXPECT_EQ(Pos(a), CPoint(100, 200));
+    EXPECT_EQ(Pos(b), CPoint(300, 260));
+    EXPECT_EQ(b->m_bOnCircuit, 0);
+}
+} // namespace
