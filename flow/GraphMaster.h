@@ -66,6 +66,9 @@ public:
     // Output.
     int AddNodeAt(int type, int x, int y, CWnd* view);
     int InsertNodeAfterSelection(int type, CWnd* view, const CRect& client);
+    int AddImageNode(LPCTSTR file, int x, int y);
+    // Replaces the Main Image object by a new one with its id, place and settings.
+    void RecreateMainImage();
     void Connect(int source, int target, int input);
     int DeleteNode(int id);
     int DeleteSelection(int selectedOnly);
@@ -204,6 +207,9 @@ public:
     void SyncLinkedControls(int id, int group, double value);
     int ApplyControlValue(int id);
     void BindDroppedControl(int id);
+    // After an edit of parameter index: the object's controls, or for a control
+    // its target's controls, take the new values.
+    int NotifyParamChanged(CGraphNode* node, int index);
 
     // Published parameters of the Parameters Group list.
     void MarkPublishedParams(const CGraphParameter& list);

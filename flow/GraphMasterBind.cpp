@@ -169,3 +169,19 @@ void CGraphMaster::BindDroppedControl(int id)
     }
     m_nSelectedID = id;
 }
+
+int CGraphMaster::NotifyParamChanged(CGraphNode* node, int index)
+{
+    if (!node)
+        return 0;
+    if (node->m_bBinding && index >= 1 && index == node->m_nValueParam)
+        node->m_dControlValue = node->GetParamNormalized(index);
+    node->FirePendingButtons();
+    node->OnParamChanged(index);
+    if (node->m_bBinding && index == 0)
+    {
+        const CGraphNode* target = node->m_nInput1 ? FindNode(GetInputSourceId(node, 1)) : nullptr;
+        return target ? SyncControls(target->m_nID) : 0;
+    }
+    return SyncControls(node->m_nID);
+}

@@ -489,3 +489,41 @@ int CGraphMaster::ResetSelection()
     }
     return 0;
 }
+
+int CGraphMaster::AddImageNode(LPCTSTR file, int x, int y)
+{
+    m_bChanged = 1;
+    CGraphNode* node = CreateNode(NODE_INPUT, 1);
+    if (!node)
+        return 0;
+    if (GraphParameterItem* item = node->GetParamRecord(1))
+        item->strLabel = file ? file : u"";
+    node->m_nX = x;
+    node->m_nY = y;
+    m_Nodes.Add(node);
+    m_nSelectedID = node->m_nID;
+    return node->m_nID;
+}
+
+void CGraphMaster::RecreateMainImage()
+{
+    CGraphNode* fresh = CreateNode(NODE_MAINIMAGE, 1);
+    if (!fresh)
+        return;
+    for (INT_PTR i = 0; i < m_Nodes.GetSize(); ++i)
+    {
+        CGraphNode* old = m_Nodes[i];
+        if (old->m_nID != m_nMainImageID)
+            continue;
+        const GraphParameterItem* on = old->GetParamRecord(0);
+        fresh->SetParamValue(0, on && on->dValue == on->dMax ? 1 : 0);
+        fresh->SetParamValue(1, static_cast<int>(old->GetParamValue(1)));
+        fresh->m_nID = m_nMainImageID;
+        fresh->m_nX = old->m_nX;
+        fresh->m_nY = old->m_nY;
+        m_Nodes[i] = fresh;
+        delete old;
+        return;
+    }
+    delete fresh;
+}

@@ -156,7 +156,7 @@ TEST(ControlBinding, ValuesPassBothWays)
     EXPECT_EQ(flow.ApplyControlValue(knob->m_nID), 0) << "the same value is not passed twice";
 
     target->SetParamValue(1, 150);
-    EXPECT_EQ(flow.SyncControls(target->m_nID), 1);
+    EXPECT_EQ(flow.NotifyParamChanged(target, 1), 1);
     EXPECT_DOUBLE_EQ(knob->m_dControlValue, 0.75);
     double min = -1, max = -1;
     knob->m_Params.GetRange(1, min, max);
@@ -165,9 +165,10 @@ TEST(ControlBinding, ValuesPassBothWays)
     EXPECT_EQ(knob->GetParamValue(1), 150);
 
     // From the control: the target takes the value and hears of the change.
-    knob->m_dControlValue = 0.5;
+    knob->SetParamValue(1, 100);
     target->changed.clear();
-    EXPECT_EQ(flow.SyncControls(knob->m_nID), 1);
+    EXPECT_EQ(flow.NotifyParamChanged(knob, 1), 1);
+    EXPECT_DOUBLE_EQ(knob->m_dControlValue, 0.5);
     EXPECT_EQ(target->GetParamValue(1), 100);
     EXPECT_EQ(target->changed, std::vector<int>{1});
 }

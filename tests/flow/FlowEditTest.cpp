@@ -289,6 +289,51 @@ TEST_F(FlowEdit, ResetRestoresParametersAndKeepsPlaceAndLinks)
     EXPECT_EQ(b->GetParamValue(0), 25);
 }
 
+// A Main Image or Image stand-in with a switch and a number.
+class CImageLike : public CGraphNode
+{
+public:
+    CImageLike() : CGraphNode(u"Image test", u"", u"image")
+    {
+        AddParameter(u"Fit", 0, 0, 1, TYPE_CHECKBOX);
+        AddParameter(u"File", 0, 0, 100, TYPE_SLIDER);
+    }
+};
+
+TEST(FlowPlacement, ImageObjectsAndTheNewMainImage)
+{
+    const NodeMaker previousInput = SetNodeClass(NODE_INPUT, []() -> CGraphNode* { return new CImageLike; });
+    const NodeMaker previousMain = SetNodeClass(NODE_MAINIMAGE, []() -> CGraphNode* { return new CImageLike; });
+    {
+        CGraphMaster flow;
+        const int id = flow.AddImageNode(u"/photos/a.jpg", 2995, -4);
+        const CGraphNode* image = flow.FindNode(id);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->m_nType, NODE_INPUT);
+        EXPECT_EQ(image->GetParamLabel(1), u"/photos/a.jpg");
+        EXPECT_EQ(CPoint(image->m_nX, image->m_nY), CPoint(2995, -4)) << "placed as given";
+        EXPECT_EQ(flow.m_nSelectedID, id);
+        EXPECT_TRUE(flow.IsChanged());
+
+        CGraphNode* main = flow.FindNode(flow.m_nMainImageID);
+        main->m_nX = 40;
+        main->m_nY = 70;
+        main->SetParamValue(0, 1);
+        main->SetParamValue(1, 42.75);
+        flow.RecreateMainImage();
+        CGraphNode* fresh = flow.m_Nodes[0];
+        EXPECT_NE(fresh, main);
+        EXPECT_EQ(fresh->m_nID, flow.m_nMainImageID);
+        EXPECT_EQ(CPoint(fresh->m_nX, fresh->m_nY), CPoint(40, 70));
+        EXPECT_EQ(fresh->GetParamValue(0), 1);
+        EXPECT_EQ(fresh->GetParamValue(1), 42);
+        EXPECT_EQ(flow.FindNode(flow.m_nOutputID)->m_nInput1, flow.m_nMainImageID);
+        EXPECT_EQ(flow.GetNodeCount(), 3);
+    }
+    SetNodeClass(NODE_INPUT, previousInput);
+    SetNodeClass(NODE_MAINIMAGE, previousMain);
+}
+
 TEST(BezierArrow, ControlPoints)
 {
     struct Case
