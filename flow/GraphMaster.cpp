@@ -176,13 +176,9 @@ int CGraphMaster::AddNodeAt(int type, int x, int y, CWnd* view)
     y = std::max(y, 10);
     if (y + node->m_nHeight > 1990)
         y = 1990 - node->m_nHeight;
-    node->m_nX = x;
-    node->m_nY = y;
-    m_Nodes.Add(node);
-    m_nSelectedID = node->m_nID;
-    if (m_nOpenGroup)
-        node->m_nGroup = m_nOpenGroup;
-    else if (const int g = HitTestGroup(node->GetCenter()))
+    PlaceNewNode(node, x, y);
+    // Outside an open group (where the object has joined it): ask to join a plain group under it.
+    if (const int g = HitTestGroup(node->GetCenter()))
     {
         const CGraphGroup* group = GroupExists(g) ? FindGroup(g) : nullptr;
         if (group && !group->m_bMinimized && !group->m_bDevice)

@@ -281,6 +281,10 @@ private:
     void BindControl(CGraphNode* control, int input, int source);
     void FollowLinkGroup(CGraphNode* control);
     void KeepCurrentGroupOnScreen();
+    // Deletes the first group record with this id.
+    void DeleteGroupRecord(int id);
+    // Puts a new object at (x, y), appends and selects it; in an open group it joins the group.
+    void PlaceNewNode(CGraphNode* node, int x, int y);
     // Follows bridge pins and pass-through objects along input #1; with
     // updateTags each one passed takes the colour tags of the next.
     CGraphNode* Resolve(int id, bool updateTags);

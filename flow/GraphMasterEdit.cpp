@@ -113,16 +113,21 @@ int CGraphMaster::InsertNodeAfterSelection(int type, CWnd* view, const CRect& cl
             anchor->m_nY = y + 140;
         }
     }
+    PlaceNewNode(node, x, y);
+    if (source > 0)
+        Connect(source, node->m_nID, 1);
+    Connect(node->m_nID, target, targetInput);
+    return node->m_nID;
+}
+
+void CGraphMaster::PlaceNewNode(CGraphNode* node, int x, int y)
+{
     node->m_nX = x;
     node->m_nY = y;
     m_Nodes.Add(node);
     m_nSelectedID = node->m_nID;
     if (m_nOpenGroup)
         node->m_nGroup = m_nOpenGroup;
-    if (source > 0)
-        Connect(source, node->m_nID, 1);
-    Connect(node->m_nID, target, targetInput);
-    return node->m_nID;
 }
 
 void CGraphMaster::ShiftNodesRight(int x, int y, int w, int h)
@@ -406,15 +411,7 @@ int CGraphMaster::DeleteSelection(int selectedOnly)
             member->m_bMultiSelected = 0;
             result = DeleteNode(member->m_nID);
         }
-        for (INT_PTR i = 0; i < m_Groups.GetSize(); ++i)
-        {
-            if (m_Groups[i]->m_nID == groupId)
-            {
-                delete m_Groups[i];
-                m_Groups.RemoveAt(i);
-                break;
-            }
-        }
+        DeleteGroupRecord(groupId);
         m_nCurrentGroup = 0;
         RemoveEmptyGroups();
         RemoveDuplicateGroup();

@@ -55,19 +55,24 @@ void CGraphMaster::Ungroup()
             node->m_nGroup = 0;
         }
     }
-    for (INT_PTR i = 0; i < m_Groups.GetSize(); ++i)
-    {
-        if (m_Groups[i]->m_nID == a)
-        {
-            delete m_Groups[i];
-            m_Groups.RemoveAt(i);
-            break;
-        }
-    }
+    DeleteGroupRecord(a);
     m_nCurrentGroup = 0;
     m_nOpenGroup = 0;
     RemoveEmptyGroups();
     RemoveDuplicateGroup();
+}
+
+void CGraphMaster::DeleteGroupRecord(int id)
+{
+    for (INT_PTR i = 0; i < m_Groups.GetSize(); ++i)
+    {
+        if (m_Groups[i]->m_nID == id)
+        {
+            delete m_Groups[i];
+            m_Groups.RemoveAt(i);
+            return;
+        }
+    }
 }
 
 void CGraphMaster::EnterGroup(int id)
