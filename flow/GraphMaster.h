@@ -210,6 +210,16 @@ public:
     // After an edit of parameter index: the object's controls, or for a control
     // its target's controls, take the new values.
     int NotifyParamChanged(CGraphNode* node, int index);
+    // The target and parameter a control drives; the outputs stay unwritten without one.
+    void GetControlBinding(int id, int& target, int& index);
+    // Parameters Group candidates: the bound parameters and the Switch Bypass switches.
+    void CollectControlledParams(CGraphParameter& list);
+    int PressPublishedButton(CGraphParameter& list, int i, int subButton, CWnd* window);
+    int ApplyPublishedValue(CGraphParameter& list, int i);
+    void RelabelBoundParam(CGraphParameter& list, int id, int index, LPCTSTR label);
+    // Mode 0 clears every bypass; 1, 2 and 3 bypass the objects run before the
+    // given one, after it, or multi-selected.
+    void BypassNodes(int id, int mode);
 
     // Published parameters of the Parameters Group list.
     void MarkPublishedParams(const CGraphParameter& list);

@@ -2,6 +2,7 @@
 // and the parameter edited elsewhere moves the control.
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
+#include "flow/GraphParameter.h"
 
 #include <algorithm>
 
@@ -184,4 +185,124 @@ int CGraphMaster::NotifyParamChanged(CGraphNode* node, int index)
         return target ? SyncControls(target->m_nID) : 0;
     }
     return SyncControls(node->m_nID);
+}
+
+void CGraphMaster::GetControlBinding(int id, int& target, int& index)
+{
+    const CGraphNode* control = id > 2 ? FindNode(id) : nullptr;
+    if (!control || !control->m_bBinding)
+        return;
+    if (const CGraphNode* bound = FindNode(GetInputSourceId(const_cast<CGraphNode*>(control), 1)))
+    {
+        target = bound->m_nID;
+        index = BoundIndex(control);
+    }
+}
+
+void CGraphMaster::CollectControlledParams(CGraphParameter& list)
+{
+    for (CGraphNode* node : m_Nodes)
+    {
+        if (node->m_nID <= 2)
+            continue;
+        CGraphNode* target = FindNode(GetInputSourceId(node, 1));
+        if (!target)
+            continue;
+        if (node->m_bBinding)
+        {
+            const int b = BoundIndex(node);
+            const GraphParameterItem* p = target->GetParamRecord(b);
+            if (!p)
+                continue;
+            const bool keepSpecial = p->nType == TYPE_COLOR || p->nType == TYPE_POSITION ||
+                                     p->nType == TYPE_POSITIONBALL || p->nType == ZV_POSITIONBALLFLAT;
+            list.Add(p->strLabel, p->dValue, p->dMin, p->dMax, p->nType, keepSpecial ? p->dSpecial : 0,
+                     target->m_nID, b);
+        }
+        else if (node->m_nType == NODE_SWITCHBYPASS)
+        {
+            CString name = target->m_strName;
+            if (name.GetLength() > 15)
+                name = name.Left(15) + CString(u"...");
+            list.Add(node->GetParamLabel(4) + CString(u" (") + name + CString(u")"), node->GetParamValue(1), 0, 1.0,
+                     TYPE_CHECKBOX, 0, node->m_nID, 1);
+        }
+    }
+}
+
+int CGraphMaster::PressPublishedButton(CGraphParameter& list, int i, int subButton, CWnd* window)
+{
+    const GraphParameterItem* record = list.GetAt(i);
+    CGraphNode* node = record && record->nBoundID ? FindNode(record->nBoundID) : nullptr;
+    if (!node)
+        return 0;
+    const int b = record->nBoundParam;
+    if (node->GetParamType(b) == TYPE_PUSHBUTTON && record->nType == TYPE_PUSHBUTTON)
+    {
+        if (node->m_nType == NODE_MASK && window && b == 0)
+            node->OnButtonWithWnd(0, subButton, window);
+        else
+            node->OnButton(b, subButton);
+        node->SetParamValue(b, 0);
+    }
+    return 0;
+}
+
+int CGraphMaster::ApplyPublishedValue(CGraphParameter& list, int i)
+{
+    const GraphParameterItem* record = list.GetAt(i);
+    CGraphNode* node = record && record->nBoundID ? FindNode(record->nBoundID) : nullptr;
+    if (!node)
+        return 0;
+    const int b = record->nBoundParam;
+    node->SetParamValue(b, record->dValue);
+    switch (record->nType)
+    {
+    case TYPE_IMGFILE:
+    case TYPE_EDIT:
+    case TYPE_FONTCOMBO:
+    case TYPE_MULTIEDIT:
+    case TYPE_IMGFILEBROWSER:
+        node->m_Params.SetLabel(b, record->strLabel);
+        break;
+    case TYPE_GAMMASLIDER:
+    case TYPE_LOGSLIDER:
+    case TYPE_POSITION:
+    case TYPE_POSITIONBALL:
+    case ZV_POSITIONBALLFLAT:
+        node->m_Params.SetSpecial(b, record->dSpecial);
+        break;
+    default:
+        break;
+    }
+    return NotifyParamChanged(node, b);
+}
+
+void CGraphMaster::RelabelBoundParam(CGraphParameter& list, int id, int index, LPCTSTR label)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+    {
+        GraphParameterItem* record = list.GetAt(i);
+        if (record && record->nBoundID == id && record->nBoundParam == index)
+            record->strLabel = label;
+    }
+}
+
+void CGraphMaster::BypassNodes(int id, int mode)
+{
+    const CGraphNode* given = FindNode(id);
+    const int order = given ? given->m_nOrder : 0;
+    for (CGraphNode* node : m_Nodes)
+    {
+        if (mode == 0)
+        {
+            node->m_bBypass = 0;
+            continue;
+        }
+        if (node->m_nID <= 2 || node->m_bHelper)
+            continue;
+        if ((mode == 1 && node->m_nOrder < order) || (mode == 2 && node->m_nOrder > order) ||
+            (mode == 3 && node->m_bMultiSelected))
+            node->m_bBypass = 1;
+    }
 }

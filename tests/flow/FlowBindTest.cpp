@@ -242,3 +242,110 @@ TEST(MiniBox, ANewQuestionReplacesTheShownOne)
     EXPECT_EQ(box.GetTag1(), 0);
 }
 } // namespace
+
+namespace
+{
+// A Switch Bypass stand-in: parameter 1 its switch, parameter 4 its caption.
+class CSwitchBypass : public CGraphNode
+{
+public:
+    CSwitchBypass() : CGraphNode(u"Switch Bypass test", u"", u"switchbypass")
+    {
+        SetType(NODE_SWITCHBYPASS);
+        AddParameter(u"<no link>", 0, 0, 0, TYPE_ONEOFMANY);
+        AddParameter(u"On", 1, 0, 1, TYPE_CHECKBOX);
+        AddParameter(u"a", 0, 0, 1, TYPE_SLIDER);
+        AddParameter(u"b", 0, 0, 1, TYPE_SLIDER);
+        AddParameter(u"Bypass", 0, 0, 0, TYPE_LABEL);
+    }
+};
+
+TEST(PublishedParams, CollectedFromControlsAndSwitchBypasses)
+{
+    struct Case
+    {
+        const char16_t* name;
+        const char16_t* label;
+    };
+    const Case cases[] = {
+        {u"A name of 25 characters..", u"Bypass (A name of 25 ch...)"},
+        {u"Exactly fifteen", u"Bypass (Exactly fifteen)"},
+    };
+    for (const Case& c : cases)
+    {
+        CGraphMaster flow;
+        auto* target = Add(flow, new CTarget);
+        target->m_strName = c.name;
+        CControl* knob = AddControl(flow, 300, 100);
+        flow.Connect(target->m_nID, knob->m_nID, 1);
+        auto* bypass = Add(flow, new CSwitchBypass, target->m_nID);
+        CGraphParameter list;
+        flow.CollectControlledParams(list);
+        ASSERT_EQ(list.GetCount(), 2);
+        EXPECT_EQ(list.GetLabel(0), u"Amount");
+        EXPECT_EQ(list.GetAt(0)->nBoundID, target->m_nID);
+        EXPECT_EQ(list.GetAt(0)->nBoundParam, 1);
+        EXPECT_EQ(list.GetLabel(1), c.label);
+        EXPECT_EQ(list.GetType(1), TYPE_CHECKBOX);
+        EXPECT_EQ(list.GetValue(1), 1);
+        EXPECT_EQ(list.GetAt(1)->nBoundID, bypass->m_nID);
+        EXPECT_EQ(list.GetAt(1)->nBoundParam, 1);
+
+        int boundTarget = -1, index = -1;
+        flow.GetControlBinding(knob->m_nID, boundTarget, index);
+        EXPECT_EQ(boundTarget, target->m_nID);
+        EXPECT_EQ(index, 1);
+    }
+}
+
+TEST(PublishedParams, ValuesAndLabelsReachTheBoundObject)
+{
+    CGraphMaster flow;
+    auto* target = Add(flow, new CTarget);
+    target->AddParameter(u"Caption", 0, 0, 0, TYPE_EDIT);
+    CControl* knob = AddControl(flow, 300, 100);
+    flow.Connect(target->m_nID, knob->m_nID, 1);
+    CGraphParameter list;
+    list.Add(u"Amount", 500, 0, 200, TYPE_SLIDER, 0, target->m_nID, 1);
+    list.Add(u"New caption", 0, 0, 0, TYPE_EDIT, 0, target->m_nID, 5);
+    list.Add(u"Gone", 1, 0, 1, TYPE_SLIDER, 0, 999, 1);
+    EXPECT_EQ(flow.ApplyPublishedValue(list, 0), 1);
+    EXPECT_EQ(target->GetParamValue(1), 200) << "clamped to the range";
+    EXPECT_DOUBLE_EQ(knob->m_dControlValue, 1.0);
+    flow.ApplyPublishedValue(list, 1);
+    EXPECT_EQ(target->GetParamLabel(5), u"New caption");
+    EXPECT_EQ(flow.ApplyPublishedValue(list, 2), 0);
+
+    flow.RelabelBoundParam(list, target->m_nID, 1, u"Strength");
+    EXPECT_EQ(list.GetLabel(0), u"Strength");
+    EXPECT_EQ(list.GetLabel(1), u"New caption");
+}
+
+TEST(PublishedParams, BypassByRunOrderOrSelection)
+{
+    CGraphMaster flow;
+    std::vector<CInvert*> nodes;
+    for (int i = 0; i < 4; ++i)
+    {
+        nodes.push_back(Add(flow, new CInvert));
+        nodes.back()->m_nOrder = i + 1;
+    }
+    nodes[3]->SetHelperObject();
+    nodes[0]->m_bMultiSelected = 1;
+    struct Case
+    {
+        int mode;
+        std::vector<int> bypassed;
+    };
+    const Case cases[] = {{1, {1, 0, 0, 0}}, {2, {0, 0, 1, 0}}, {3, {1, 0, 0, 0}}, {0, {0, 0, 0, 0}}};
+    for (const Case& c : cases)
+    {
+        flow.BypassNodes(0, 0);
+        flow.BypassNodes(nodes[1]->m_nID, c.mode);
+        std::vector<int> got;
+        for (const CInvert* node : nodes)
+            got.push_back(node->m_bBypass);
+        EXPECT_EQ(got, c.bypassed) << c.mode;
+    }
+}
+} // namespace
