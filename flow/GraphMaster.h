@@ -21,6 +21,7 @@
 
 class CGraphGroup;
 class CGraphParameter;
+struct GraphParameterItem;
 class CMemFile;
 class CWnd;
 
@@ -291,6 +292,8 @@ private:
     void BindControl(CGraphNode* control, int input, int source);
     void FollowLinkGroup(CGraphNode* control);
     void KeepCurrentGroupOnScreen();
+    // The object a Parameters Group record is bound to, or null.
+    CGraphNode* BoundObject(const GraphParameterItem* record) const;
     // Deletes the first group record with this id.
     void DeleteGroupRecord(int id);
     // Puts a new object at (x, y), appends and selects it; in an open group it joins the group.

@@ -230,10 +230,15 @@ void CGraphMaster::CollectControlledParams(CGraphParameter& list)
     }
 }
 
+CGraphNode* CGraphMaster::BoundObject(const GraphParameterItem* record) const
+{
+    return record && record->nBoundID ? FindNode(record->nBoundID) : nullptr;
+}
+
 int CGraphMaster::PressPublishedButton(CGraphParameter& list, int i, int subButton, CWnd* window)
 {
     const GraphParameterItem* record = list.GetAt(i);
-    CGraphNode* node = record && record->nBoundID ? FindNode(record->nBoundID) : nullptr;
+    CGraphNode* node = BoundObject(record);
     if (!node)
         return 0;
     const int b = record->nBoundParam;
@@ -251,7 +256,7 @@ int CGraphMaster::PressPublishedButton(CGraphParameter& list, int i, int subButt
 int CGraphMaster::ApplyPublishedValue(CGraphParameter& list, int i)
 {
     const GraphParameterItem* record = list.GetAt(i);
-    CGraphNode* node = record && record->nBoundID ? FindNode(record->nBoundID) : nullptr;
+    CGraphNode* node = BoundObject(record);
     if (!node)
         return 0;
     const int b = record->nBoundParam;
