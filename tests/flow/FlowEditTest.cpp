@@ -201,14 +201,16 @@ TEST_F(FlowEdit, DeletingClearsMaskSourcesControlsAndPublishedMarks)
     CGraphNode* params = AddBox(700, 100);
     params->SetType(NODE_VFBOXPARAMS);
 
-    ASSERT_EQ(flow.DeleteNode(a->m_nID), a->m_nID - 0);
+    const int aId = a->m_nID;
+    ASSERT_EQ(flow.DeleteNode(aId), aId);
     EXPECT_EQ(group->m_nMaskSource, 0);
     EXPECT_EQ(control->m_nInput1, 0);
     EXPECT_EQ(control->GetParamLabel(0), u"No Link");
     EXPECT_EQ(control->GetParamType(0), TYPE_ONEOFMANY);
     EXPECT_EQ(published->GetParamRecord(0)->bPublished, 1) << "only a Parameters Group clears the marks";
 
-    ASSERT_EQ(flow.DeleteNode(params->m_nID), params->m_nID);
+    const int paramsId = params->m_nID;
+    ASSERT_EQ(flow.DeleteNode(paramsId), paramsId);
     EXPECT_EQ(published->GetParamRecord(0)->bPublished, 0);
 }
 
@@ -261,7 +263,8 @@ TEST_F(FlowEdit, DeleteFromGroupTakesOnlyTheSelectedObject)
     flow.m_nCurrentGroup = 4;
     flow.m_nSelectedID = b->m_nID;
     ScopedAnswers yes(IDYES);
-    EXPECT_EQ(flow.DeleteSelection(1), b->m_nID - 0);
+    const int bId = b->m_nID;
+    EXPECT_EQ(flow.DeleteSelection(1), bId);
     EXPECT_TRUE(yes.texts.empty());
     EXPECT_EQ(flow.GetNodeCount(), 3);
 }
