@@ -176,12 +176,14 @@ int CGraphMaster::AddNodeAt(int type, int x, int y, CWnd* view)
     y = std::max(y, 10);
     if (y + node->m_nHeight > 1990)
         y = 1990 - node->m_nHeight;
-    node->m_nX = x;
-    node->m_nY = y;
-    m_Nodes.Add(node);
-    m_nSelectedID = node->m_nID;
-    if (m_nOpenGroup)
-        node->m_nGroup = m_nOpenGroup;
+    PlaceNewNode(node, x, y);
+    // Outside an open group (where the object has joined it): ask to join a plain group under it.
+    if (const int g = HitTestGroup(node->GetCenter()))
+    {
+        const CGraphGroup* group = GroupExists(g) ? FindGroup(g) : nullptr;
+        if (group && !group->m_bMinimized && !group->m_bDevice)
+            m_MiniBox.Ask(u"Add object to the Group?", u"No", u"Yes", x + 5, y + 20, node->m_nID, g, 1);
+    }
     return node->m_nID;
 }
 
@@ -194,6 +196,9 @@ void CGraphMaster::Connect(int source, int target, int input)
     if (!a || !b || a == b || a->m_nOutputs <= 0)
         return;
     b->SetInputId(source, input);
+    CGraphNode* r = ResolveConsumer(b);
+    if (r && r->m_bBinding)
+        BindControl(r, input, source);
     m_bChanged = 1;
 }
 

@@ -10,6 +10,7 @@
 // thread changes the flow only after Stop.
 
 #include "flow/GraphNode.h"
+#include "flow/MiniBoxDraw.h"
 #include "flow/Thread.h"
 #include "flow/Undo.h"
 #include "imaging/QuickBitmap.h"
@@ -20,6 +21,7 @@
 
 class CGraphGroup;
 class CGraphParameter;
+struct GraphParameterItem;
 class CMemFile;
 class CWnd;
 
@@ -60,9 +62,30 @@ public:
                         BYTE& category);
     static int GetNodeTypeCount() { return 118; }
 
-    // Placing and wiring, as far as the default flow needs them.
+    // Placing, wiring and deleting. Placement keeps boxes within x 10..2990 and
+    // y 10..1990; deletions first stop the run and refuse the Main Image and the
+    // Output.
     int AddNodeAt(int type, int x, int y, CWnd* view);
+    int InsertNodeAfterSelection(int type, CWnd* view, const CRect& client);
+    int AddImageNode(LPCTSTR file, int x, int y);
+    // Replaces the Main Image object by a new one with its id, place and settings.
+    void RecreateMainImage();
     void Connect(int source, int target, int input);
+    int DeleteNode(int id);
+    int DeleteSelection(int selectedOnly);
+    void MarkControlUnlinked(CGraphNode* node);
+    int ResetNode(int id);
+    int ResetSelection();
+    int GetRowEndX(int y) const;
+
+    // Links under a box and room beside placed objects.
+    int FindLinkAt(const CRect& rect, int& source, int& target, int& input);
+    int InsertIntoLinkAt(int id);
+    void MakeRoomForNode(int id, int& x, int& y, int& w, int& h);
+    void ShiftNodesRight(int x, int y, int w, int h);
+    int FindNearestSource(int id, int distance) const;
+    static int ClampX(int x, int width, int margin);
+    static int ClampY(int y, int height, int margin);
 
     // Queries.
     CGraphNode* FindNode(int id) const;
@@ -157,6 +180,47 @@ public:
     void RepairGroups();
     void RemoveEmptyGroups();
     void RemoveDuplicateGroup();
+    // Editing the current group; the Main Image and the Output never join one.
+    void GroupSelection();
+    void Ungroup();
+    void EnterGroup(int id);
+    void LeaveGroup();
+    void MinimizeToBlackBox();
+    void ExpandBlackBox();
+    // A Device Box shows only the user-interface members; a circuit board stacks
+    // the processing members at the group's corner.
+    void MakeDeviceBox(int showMessage);
+    void OpenDeviceBox();
+    void MakeCircuitBoard();
+    void PullFromCircuitBoard();
+    // Keeps the group's left edge at 10 or more and its top at 38 or more.
+    void MoveCurrentGroup(int dx, int dy);
+    void BypassGroup(int id, int value);
+    int GetGroupOutputId(int id) const;
+    // The group whose frame or title, as last drawn, holds the point.
+    int HitTestGroup(CPoint point) const;
+
+    // Binding controls. A control wired to an object drives the parameter its
+    // parameter 0 names; SyncControls passes values from a control to its target,
+    // or from an object to every control bound to it.
+    int FindBindableParam(int target, int control, int switchControl);
+    int SyncControls(int id);
+    void SyncLinkedControls(int id, int group, double value);
+    int ApplyControlValue(int id);
+    void BindDroppedControl(int id);
+    // After an edit of parameter index: the object's controls, or for a control
+    // its target's controls, take the new values.
+    int NotifyParamChanged(CGraphNode* node, int index);
+    // The target and parameter a control drives; the outputs stay unwritten without one.
+    void GetControlBinding(int id, int& target, int& index);
+    // Parameters Group candidates: the bound parameters and the Switch Bypass switches.
+    void CollectControlledParams(CGraphParameter& list);
+    int PressPublishedButton(CGraphParameter& list, int i, int subButton, CWnd* window);
+    int ApplyPublishedValue(CGraphParameter& list, int i);
+    void RelabelBoundParam(CGraphParameter& list, int id, int index, LPCTSTR label);
+    // Mode 0 clears every bypass; 1, 2 and 3 bypass the objects run before the
+    // given one, after it, or multi-selected.
+    void BypassNodes(int id, int mode);
 
     // Published parameters of the Parameters Group list.
     void MarkPublishedParams(const CGraphParameter& list);
@@ -215,8 +279,25 @@ public:
     UINT m_nProgressMsg = 2049;
     BYTE m_bShowIds = 0;
     BYTE m_bWhiteBackground = 0;
+    CMiniBoxDraw m_MiniBox;
 
 private:
+    // Objects that the workspace shows and edits in the current view.
+    bool IsAtCurrentLevel(const CGraphNode* node) const;
+    // Moves the objects beside a rectangle right, leaving a group's own members in place.
+    void ShiftNodesRightExcept(int x, int y, int w, int h, int group);
+    // An imported component dropped onto a link joins it through its entry and exit.
+    void PlaceImportedOnLink(int group, int last, int entry, int exit);
+    // Binds a control just wired on input from source, or asks why it cannot.
+    void BindControl(CGraphNode* control, int input, int source);
+    void FollowLinkGroup(CGraphNode* control);
+    void KeepCurrentGroupOnScreen();
+    // The object a Parameters Group record is bound to, or null.
+    CGraphNode* BoundObject(const GraphParameterItem* record) const;
+    // Deletes the first group record with this id.
+    void DeleteGroupRecord(int id);
+    // Puts a new object at (x, y), appends and selects it; in an open group it joins the group.
+    void PlaceNewNode(CGraphNode* node, int x, int y);
     // Follows bridge pins and pass-through objects along input #1; with
     // updateTags each one passed takes the colour tags of the next.
     CGraphNode* Resolve(int id, bool updateTags);

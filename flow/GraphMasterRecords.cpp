@@ -404,7 +404,7 @@ int CGraphMaster::ImportComponent(LPCTSTR path, int x, int y)
     const int savedNextId = m_nNextID;
     NodeList nodes;
     std::unique_ptr<CGraphGroup> newGroup;
-    int keepSelection = 0, groupSection = 0, count = 0, candidate = 0;
+    int keepSelection = 0, groupSection = 0, count = 0, candidate = 0, target = 0, entry = 0, exit = 0;
     bool groupFromRecord = false;
     try
     {
@@ -418,7 +418,6 @@ int CGraphMaster::ImportComponent(LPCTSTR path, int x, int y)
         CISImageEx thumbnail;
         CISImageEx::Serialize(thumbnail, ar);
         ar >> keepSelection >> groupSection;
-        int target = 0;
         if (groupSection >= 1)
         {
             int hasRecord = 0;
@@ -462,6 +461,14 @@ int CGraphMaster::ImportComponent(LPCTSTR path, int x, int y)
             }
             if (node->m_nCurvePoints > 0)
                 candidate = node->m_nID;
+            if (count == 1)
+                entry = exit = node->m_nID;
+            else if (node->m_bBridgePin && node->m_nHideSockets == 2)
+                entry = node->m_nID;
+            else if (node->m_bBridgePin && node->m_nHideSockets == 1)
+                exit = node->m_nID;
+            else if (node->m_bBridgePin && node->m_bInBlackBox)
+                (node->m_nInput1 ? exit : entry) = node->m_nID;
             int ignored = 0;
             ar >> ignored >> ignored >> ignored;
         }
@@ -495,7 +502,12 @@ int CGraphMaster::ImportComponent(LPCTSTR path, int x, int y)
     RemoveDuplicateGroup();
     if (!m_nOpenGroup)
     {
-        if (groupSection < 1 && count == 1 && last > 0)
+        const bool single = groupSection < 1 && count == 1 && last > 0;
+        if (entry || exit)
+            PlaceImportedOnLink(target, last, entry, exit);
+        else if (single)
+            InsertIntoLinkAt(last);
+        if (single)
             m_nSelectedID = last;
         if (candidate)
             m_nSelectedID = candidate;

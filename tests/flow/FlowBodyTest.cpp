@@ -593,15 +593,45 @@ TEST_F(Components, SingleObjectItem)
     ASSERT_TRUE(flow.SaveObjectAsComponent(path, nullptr, u"One"));
     EXPECT_FALSE(flow.SaveObjectAsComponent(dir / "missing/one.fcp", nullptr, u"One"));
 
+    // Away from the Main Image -> Output link.
     CGraphMaster target;
-    ASSERT_EQ(target.ImportComponent(path, 30, 40), 1);
+    ASSERT_EQ(target.ImportComponent(path, 30, 400), 1);
     ASSERT_EQ(Ids(target), (std::vector<int>{1, 2, 4}));
     CGraphNode* node = target.FindNode(4);
-    EXPECT_EQ(CPoint(node->m_nX, node->m_nY), CPoint(30, 40));
+    EXPECT_EQ(CPoint(node->m_nX, node->m_nY), CPoint(30, 400));
     EXPECT_EQ(node->m_nInput1, 0) << "the links of a single item are dropped";
     EXPECT_EQ(node->m_nGroup, 0);
     EXPECT_EQ(target.m_nSelectedID, 4);
     EXPECT_EQ(target.m_Groups.GetSize(), 0);
+}
+
+TEST_F(Components, SingleObjectDroppedOnALinkJoinsItAndItsNeighboursMakeRoom)
+{
+    CGraphMaster flow;
+    AddData(flow, 3, 140, 90, 1)->m_nGroup = 0;
+    flow.m_nSelectedID = 3;
+    const CString path = dir / "one.fcp";
+    ASSERT_TRUE(flow.SaveObjectAsComponent(path, nullptr, u"One"));
+
+    // Main Image (15, 15) -> A (300, 150) -> Output (700, 200); the wire from the Main Image's output
+    // (115, 40) to A's input (300, 175) passes through the dropped box (200, 120, 100 x 50).
+    CGraphMaster target;
+    CGraphNode* a = AddData(target, 3, 300, 150, 1);
+    CGraphNode* output = target.FindNode(2);
+    output->m_nX = 700;
+    output->m_nInput1 = 3;
+    ASSERT_EQ(target.ImportComponent(path, 200, 120), 1);
+    ASSERT_EQ(Ids(target), (std::vector<int>{1, 2, 3, 5}));
+    const CGraphNode* node = target.FindNode(5);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(CPoint(node->m_nX, node->m_nY), CPoint(200, 120));
+    EXPECT_EQ(node->m_nInput1, 1);
+    EXPECT_EQ(a->m_nInput1, 5);
+    EXPECT_EQ(output->m_nInput1, 3);
+    EXPECT_EQ(target.m_nSelectedID, 5);
+    // A starts inside the box grown by 30 and moves right by its width; the Output lies below its rows.
+    EXPECT_EQ(a->m_nX, 300 + 130);
+    EXPECT_EQ(CPoint(output->m_nX, output->m_nY), CPoint(700, 200));
 }
 
 TEST_F(Components, RefusedFiles)

@@ -1,0 +1,30 @@
+#pragma once
+// The wire between an output socket and an input socket: a cubic Bezier curve
+// whose geometry serves both the drawing and the search for the link under a
+// box. Coordinates are workspace units.
+
+#include "platform/base/Geometry.h"
+
+#include <vector>
+
+class BezierArrow
+{
+public:
+    BezierArrow() = default;
+    virtual ~BezierArrow() = default;
+
+    // The two control points of the wire from (x1, y1) to (x2, y2); a wire that
+    // enters from below bends into the input from underneath.
+    static void GetControlPoints(int x1, int y1, int x2, int y2, int bottomEntry, CPoint& p1, CPoint& p2);
+    // count points of the curve P0, P1, P2, P3, each coordinate truncated.
+    static void ComputeBezierPoints(CPoint* points, float x0, float y0, float x3, float y3, float x1, float y1,
+                                    float x2, float y2, int count);
+    // 1 when the wire from (x1, y1) to (x2, y2) passes through rect (left and
+    // top inclusive); ends closer than 2 units have no wire.
+    int HitTestLink(int x1, int y1, int x2, int y2, const CRect& rect, int bottomEntry);
+
+    float m_fHeadWidth = 10.0f;
+    float m_fHeadAngle = 0.7f;
+    int m_nPoints = 100;
+    int m_bFill = 1;
+};

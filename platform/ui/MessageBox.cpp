@@ -1,0 +1,24 @@
+#include "platform/ui/MessageBox.h"
+
+#include <utility>
+
+namespace
+{
+MessageBoxHook& Hook()
+{
+    static MessageBoxHook hook;
+    return hook;
+}
+} // namespace
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
+{
+    return std::exchange(Hook(), std::move(hook));
+}
+
+int AfxMessageBox(LPCTSTR text, UINT type, UINT)
+{
+    if (Hook())
+        return Hook()(CString(text ? text : u""), type);
+    return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+}
