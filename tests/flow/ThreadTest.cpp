@@ -387,10 +387,20 @@ TEST(ThreadRunErrors, ARunThatThrowsEndsAsFailedWithTheExceptionsTypeAndText)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.type);
-        BodyThread t(c.body);
+        // The body waits until the handle is read: a thread that ends at once
+        // clears and closes its handle.
+        std::atomic<bool> go{false};
+        BodyThread t(
+            [&]
+            {
+                while (!go.load())
+                    std::this_thread::yield();
+                c.body();
+            });
         ::testing::internal::CaptureStderr();
         ASSERT_TRUE(t.Start());
         const HANDLE h = t.m_hThread.load();
+        go = true;
         EXPECT_TRUE(t.Stop());
         EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
         const std::string err = ::testing::internal::GetCapturedStderr();
