@@ -5,6 +5,7 @@
 
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Sound.h"
 
 #include <functional>
@@ -12,10 +13,6 @@
 #define MB_YESNO 0x00000004u
 #define MB_TYPEMASK 0x0000000Fu
 
-#define IDOK 1
-#define IDCANCEL 2
-#define IDYES 6
-#define IDNO 7
 
 using MessageBoxHook = std::function<int(const CString& text, UINT type)>;
 
