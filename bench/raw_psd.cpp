@@ -25,12 +25,12 @@ const std::string& Dng()
 {
     static const std::string path = [] {
         const std::string p = TempPath("raw.dng");
-        DngSpec spec;
-        spec.width = 3000;
-        spec.height = 2000;
-        spec.orientation = 6;
-        spec.sample = [](int x, int y) { return uint16_t((x * 7 + y * 3 + (x * y) % 97) % 4096); };
-        WriteDng(p, spec);
+        DngLayout dng;
+        dng.width = 3000;
+        dng.height = 2000;
+        dng.orientation = 6;
+        dng.sample = [](int x, int y) { return uint16_t((x * 7 + y * 3 + (x * y) % 97) % 4096); };
+        WriteDng(p, dng);
         return p;
     }();
     return path;

@@ -68,16 +68,16 @@ enum class Preview
 bool WriteDng(const std::string& path, Preview preview, const Bytes& jpeg, int orientation = 6,
               int rawWidth = kRawWidth, int rawHeight = kRawHeight)
 {
-    DngSpec spec;
-    spec.width = rawWidth;
-    spec.height = rawHeight;
-    spec.orientation = orientation;
-    spec.previewWidth = kPreviewWidth;
-    spec.previewHeight = kPreviewHeight;
+    DngLayout dng;
+    dng.width = rawWidth;
+    dng.height = rawHeight;
+    dng.orientation = orientation;
+    dng.previewWidth = kPreviewWidth;
+    dng.previewHeight = kPreviewHeight;
     if (preview == Preview::Jpeg)
-        spec.jpeg = jpeg;
-    spec.sample = [rawWidth](int x, int y) { return uint16_t(x < rawWidth / 2 ? 3000 + 10 * y : 300 + 5 * x); };
-    return WriteDng(path, spec);
+        dng.jpeg = jpeg;
+    dng.sample = [rawWidth](int x, int y) { return uint16_t(x < rawWidth / 2 ? 3000 + 10 * y : 300 + 5 * x); };
+    return WriteDng(path, dng);
 }
 
 
