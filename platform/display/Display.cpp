@@ -318,15 +318,15 @@ void PlayTone(DWORD frequency, DWORD durationMs)
 {
     if (!OpenAudio())
         return;
-    const SDL_AudioSpec& spec = g_screen->audioSpec;
-    const size_t n = static_cast<size_t>(spec.freq) * durationMs / 1000;
-    std::vector<int16_t> samples(n * spec.channels);
-    const double period = static_cast<double>(spec.freq) / frequency;
+    const SDL_AudioSpec& audio = g_screen->audioSpec;
+    const size_t n = static_cast<size_t>(audio.freq) * durationMs / 1000;
+    std::vector<int16_t> samples(n * audio.channels);
+    const double period = static_cast<double>(audio.freq) / frequency;
     for (size_t i = 0; i < n; ++i)
     {
         const int16_t v = std::fmod(static_cast<double>(i), period) < period / 2 ? 6000 : -6000;
-        for (int c = 0; c < spec.channels; ++c)
-            samples[i * spec.channels + c] = v;
+        for (int c = 0; c < audio.channels; ++c)
+            samples[i * audio.channels + c] = v;
     }
     SDL_QueueAudio(g_screen->audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
     SDL_PauseAudioDevice(g_screen->audio, 0);
