@@ -3,6 +3,7 @@
 // canvas to draw on: an off-screen surface shrunk with halftone stretching, a
 // histogram renderer that records what it was given, a pixel disc.
 
+#include "PlainSurface.h"
 #include "flow/WorkspaceServices.h"
 #include "imaging/QuickBitmap.h"
 #include "platform/gdi/Gdi.h"
@@ -68,50 +69,6 @@ inline void KeepOnFailure(const gf::Pixels& px, const char* name)
     if (::testing::Test::HasFailure())
         ADD_FAILURE() << "picture kept in " << gf::SaveFailureImage(px, name);
 }
-
-// An off-screen surface: a memory bitmap in the target's coordinates, copied back
-// plainly at scale 1 and otherwise shrunk or grown with halftone stretching.
-class PlainSurface : public IOffscreenSurface
-{
-public:
-    PlainSurface(CDC* target, const CRect& rect, double scale) : m_target(target), m_rect(rect), m_scale(scale)
-    {
-        m_dc.CreateCompatibleDC(target);
-        m_bitmap.CreateCompatibleBitmap(target, rect.Width(), rect.Height());
-        m_old = m_dc.SelectObject(&m_bitmap);
-        m_dc.SetWindowOrg(rect.left, rect.top);
-    }
-    ~PlainSurface() override
-    {
-        const int w = m_rect.Width(), h = m_rect.Height();
-        if (m_scale == 1.0)
-        {
-            m_target->BitBlt(m_rect.left, m_rect.top, w, h, &m_dc, m_rect.left, m_rect.top, SRCCOPY);
-        }
-        else
-        {
-            const int old = m_target->SetStretchBltMode(HALFTONE);
-            m_target->StretchBlt(int(m_rect.left * m_scale), int(m_rect.top * m_scale), int(w * m_scale),
-                                 int(h * m_scale), &m_dc, m_rect.left, m_rect.top, w, h, SRCCOPY);
-            m_target->SetStretchBltMode(old);
-        }
-        m_dc.SelectObject(m_old);
-    }
-    CDC* GetDC() override { return &m_dc; }
-
-    static IOffscreenSurface* Make(CDC* target, const CRect& rect, double scale)
-    {
-        return new PlainSurface(target, rect, scale);
-    }
-
-private:
-    CDC* m_target;
-    CRect m_rect;
-    double m_scale;
-    CDC m_dc;
-    CBitmap m_bitmap;
-    CBitmap* m_old = nullptr;
-};
 
 // What the histogram recorder was given last.
 struct HistogramRecord
