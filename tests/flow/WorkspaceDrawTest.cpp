@@ -320,3 +320,34 @@ TEST_F(WorkspaceDraw, CircuitPictureFollowsItsMembers)
     EXPECT_GT(CountColor(after, RGB(255, 0, 0)), 20) << "the new error shows on the board";
     KeepOnFailure(after, "circuit");
 }
+
+TEST_F(WorkspaceDraw, MovedObjectShowsGhostCopyAndRelinkPreview)
+{
+    CGraphNode* a = Node(50, 100);
+    CGraphNode* b = Node(250, 100, a->m_nID);
+    CGraphNode* c = Node(450, 100, b->m_nID);
+    CGraphNode* d = Node(50, 250);
+    CGraphNode* e = Node(450, 250, d->m_nID);
+    b->m_clrBox = RGB(0, 0, 160);
+    flow.m_nSelectedID = b->m_nID;
+    flow.m_nMovingID = b->m_nID;
+    flow.m_ptMoveFrom = CPoint(250, 100);
+    flow.m_ptMoveTo = CPoint(250, 250);
+    flow.m_nOldSource = flow.m_nRelinkSource = a->m_nID;
+    flow.m_nOldTarget = flow.m_nRelinkTarget = c->m_nID;
+    flow.m_nOldInput = flow.m_nRelinkInput = 1;
+    const COLORREF preview = RGB(255, 221, 0), highlight = RGB(126, 115, 134);
+
+    gf::Pixels px = Paint();
+    EXPECT_EQ(px.At(300, 140), RGB(0xC0, 0xC0, 0xC0)) << "a grey ghost at the start";
+    EXPECT_EQ(px.At(300, 290), RGB(20, 20, 180)) << "the object, selected, at the drag position";
+    EXPECT_EQ(CountColor(px, preview), 0) << "no change, no preview";
+
+    // Over the link d -> e: that link and the object's own links would change.
+    flow.m_nRelinkSource = d->m_nID;
+    flow.m_nRelinkTarget = e->m_nID;
+    px = Paint();
+    EXPECT_GT(CountColor(px, preview), 100);
+    EXPECT_GT(CountColor(px, highlight), 20);
+    KeepOnFailure(px, "move_mode");
+}
