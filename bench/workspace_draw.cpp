@@ -112,33 +112,31 @@ private:
     double m_scale;
 };
 
-// The whole paint with a fresh surface per paint, as the view makes it.
-void BM_WorkspacePaint(benchmark::State& state)
+// Paints the flow on surfaces of the maker, after a first paint that makes
+// what later paints reuse (a kept surface, fonts).
+void PaintWith(benchmark::State& state, OffscreenSurfaceMaker maker)
 {
-    SetOffscreenSurfaceMaker(flowtest::PlainSurface::Make);
+    SetOffscreenSurfaceMaker(maker);
     CGraphMaster flow;
     BuildFlow(flow);
     View view;
-    // The first paint makes what later paints reuse (the kept surface, fonts).
     flow.Draw(&view.dc, 0, 0, CRect(0, 0, kViewW, kViewH), 3.0f, FALSE);
     for (auto _ : state)
         flow.Draw(&view.dc, 0, 0, CRect(0, 0, kViewW, kViewH), 3.0f, FALSE);
     SetOffscreenSurfaceMaker(nullptr);
+}
+
+// The whole paint with a fresh surface per paint, as the view makes it.
+void BM_WorkspacePaint(benchmark::State& state)
+{
+    PaintWith(state, flowtest::PlainSurface::Make);
 }
 BENCHMARK(BM_WorkspacePaint)->Unit(benchmark::kMillisecond);
 
 // The same paint on a surface kept between paints.
 void BM_WorkspacePaintKeptSurface(benchmark::State& state)
 {
-    SetOffscreenSurfaceMaker(KeptSurface::Make);
-    CGraphMaster flow;
-    BuildFlow(flow);
-    View view;
-    // The first paint makes what later paints reuse (the kept surface, fonts).
-    flow.Draw(&view.dc, 0, 0, CRect(0, 0, kViewW, kViewH), 3.0f, FALSE);
-    for (auto _ : state)
-        flow.Draw(&view.dc, 0, 0, CRect(0, 0, kViewW, kViewH), 3.0f, FALSE);
-    SetOffscreenSurfaceMaker(nullptr);
+    PaintWith(state, KeptSurface::Make);
 }
 BENCHMARK(BM_WorkspacePaintKeptSurface)->Unit(benchmark::kMillisecond);
 

@@ -76,11 +76,37 @@ int Scale(int v, float scale)
     return static_cast<int>(static_cast<float>(v) * scale);
 }
 
-// Both scaled ends lie within 2 pixels of each other: no wire.
-bool TooShort(int x1, int y1, int x2, int y2)
+// Scales both ends; false when they lie within 2 pixels of each other (no wire).
+bool ScaleEnds(int& x1, int& y1, int& x2, int& y2, float scale)
 {
-    return std::abs(x2 - x1) < 2 && std::abs(y2 - y1) < 2;
+    x1 = Scale(x1, scale);
+    y1 = Scale(y1, scale);
+    x2 = Scale(x2, scale);
+    y2 = Scale(y2, scale);
+    return std::abs(x2 - x1) >= 2 || std::abs(y2 - y1) >= 2;
 }
+
+// The wire's pen, and its brush when the head and circles are filled.
+struct WireTools
+{
+    WireTools(int style, float scale, float penWidth, COLORREF color, int fill)
+        : pen(PenStyle(style), PenWidth(scale, penWidth), color), filled(fill == 1)
+    {
+        if (filled)
+            brush.CreateSolidBrush(color);
+    }
+    void Select(CDC* dc)
+    {
+        dc->SelectObject(&pen);
+        if (filled)
+            dc->SelectObject(&brush);
+        else
+            dc->SelectStockObject(NULL_BRUSH);
+    }
+    CPen pen;
+    CBrush brush;
+    bool filled;
+};
 
 CRect CircleRect(int cx, int cy, int r)
 {
@@ -99,16 +125,12 @@ void BezierArrow::DrawLink(CDC* dc, int x1, int y1, int x2, int y2, COLORREF col
 void BezierArrow::DrawCurve(CDC* dc, int x1, int y1, int x2, int y2, int cx1, int cy1, int cx2, int cy2,
                             COLORREF color, float scale, float penWidth, int style)
 {
-    x1 = Scale(x1, scale);
-    y1 = Scale(y1, scale);
-    x2 = Scale(x2, scale);
-    y2 = Scale(y2, scale);
+    if (!ScaleEnds(x1, y1, x2, y2, scale))
+        return;
     cx1 = Scale(cx1, scale);
     cy1 = Scale(cy1, scale);
     cx2 = Scale(cx2, scale);
     cy2 = Scale(cy2, scale);
-    if (TooShort(x1, y1, x2, y2))
-        return;
     if (m_nPoints < 4)
         m_nPoints = 4;
     const int count = m_nPoints;
@@ -142,16 +164,9 @@ void BezierArrow::DrawCurve(CDC* dc, int x1, int y1, int x2, int y2, int cx1, in
         {static_cast<LONG>(bx + (y2 - by) * k), static_cast<LONG>(by + (bx - x2) * k)},
     };
 
-    CPen pen(PenStyle(style), PenWidth(scale, penWidth), color);
-    CBrush brush;
-    if (m_bFill == 1)
-        brush.CreateSolidBrush(color);
+    WireTools tools(style, scale, penWidth, color, m_bFill);
     flowdraw::SavedDC saved(dc);
-    dc->SelectObject(&pen);
-    if (m_bFill == 1)
-        dc->SelectObject(&brush);
-    else
-        dc->SelectStockObject(NULL_BRUSH);
+    tools.Select(dc);
     dc->Polyline(points.data(), count);
     dc->Polygon(head, 3);
     dc->Ellipse(CircleRect(x1, y1, 5));
@@ -168,27 +183,16 @@ void BezierArrow::DrawLinkBeam(CDC* dc, int x1, int y1, int x2, int y2, COLORREF
 void BezierArrow::DrawBeam(CDC* dc, int x1, int y1, int x2, int y2, int, int, int, int, float scale, float penWidth,
                            int style, int bottomEntry, int sourceId, int boldDash)
 {
-    x1 = Scale(x1, scale);
-    y1 = Scale(y1, scale);
-    x2 = Scale(x2, scale);
-    y2 = Scale(y2, scale);
-    if (TooShort(x1, y1, x2, y2))
+    if (!ScaleEnds(x1, y1, x2, y2, scale))
         return;
     const COLORREF color = GetWireColor(sourceId);
     const int stub = static_cast<int>(25 * scale), radius = static_cast<int>(10 * scale);
-    CPen pen(PenStyle(style), PenWidth(scale, penWidth), color);
+    WireTools tools(style, scale, penWidth, color, m_bFill);
     CPen dash(PS_DASH, boldDash ? static_cast<int>(scale) : 1, color);
-    CBrush brush;
-    if (m_bFill == 1)
-        brush.CreateSolidBrush(color);
     CFont font;
     flowdraw::MakeMenuFont(font, -static_cast<int>(11 * scale));
     flowdraw::SavedDC saved(dc);
-    dc->SelectObject(&pen);
-    if (m_bFill == 1)
-        dc->SelectObject(&brush);
-    else
-        dc->SelectStockObject(NULL_BRUSH);
+    tools.Select(dc);
 
     const CPoint out(x1 + stub, y1);
     dc->MoveTo(x1, y1);
@@ -216,7 +220,7 @@ void BezierArrow::DrawBeam(CDC* dc, int x1, int y1, int x2, int y2, int, int, in
     dc->SelectObject(&font);
     flowdraw::DrawCentredLine(dc, label, CircleRect(in.x, in.y, radius), 0x000000);
     flowdraw::DrawCentredLine(dc, label, CircleRect(out.x, out.y, radius), 0x000000);
-    dc->SelectObject(&pen);
+    dc->SelectObject(&tools.pen);
     dc->Ellipse(CircleRect(x1, y1, 5));
 }
 

@@ -48,6 +48,26 @@ CRect TagRects(CDC* dc, const CString& text, int x, int y, int sx, int sy, float
     const int left = leftAligned ? x : x - m;
     return CRect(left, y - 8, left + 2 * m, y + 8);
 }
+// A tag of the geometry of TagRects: filled with brush (none: hollow),
+// outlined with pen, corners of `corner` units, its text centred.
+CRect PaintTag(CDC* dc, const CString& text, int x, int y, int sx, int sy, float f, BOOL leftAligned, CBrush* brush,
+               CPen& pen, int corner, COLORREF textColor)
+{
+    CFont font;
+    flowdraw::MakeMenuFont(font, -static_cast<int>(11 * f));
+    SavedDC saved(dc);
+    dc->SelectObject(&font);
+    CRect pixels;
+    const CRect tag = TagRects(dc, text, x, y, sx, sy, f, leftAligned, pixels);
+    if (brush)
+        dc->SelectObject(brush);
+    else
+        dc->SelectStockObject(NULL_BRUSH);
+    dc->SelectObject(&pen);
+    dc->RoundRect(pixels, CPoint(Scaled(corner, f), Scaled(corner, f)));
+    flowdraw::DrawCentredLine(dc, text, pixels, textColor);
+    return tag;
+}
 } // namespace
 
 BOOL CGraphMaster::IsCopyKeyDown()
@@ -366,36 +386,16 @@ void CGraphMaster::DrawPointer(CDC* dc, const CRect& rect, int direction)
 CRect CGraphMaster::DrawLabelTag(CDC* dc, const CString& text, int x, int y, int sx, int sy, COLORREF fill,
                                  COLORREF textColor, float f, BOOL leftAligned)
 {
-    CFont font;
-    flowdraw::MakeMenuFont(font, -static_cast<int>(11 * f));
     CBrush brush(fill);
     CPen pen(PS_SOLID, static_cast<int>(f), kOutline);
-    SavedDC saved(dc);
-    dc->SelectObject(&font);
-    CRect pixels;
-    const CRect tag = TagRects(dc, text, x, y, sx, sy, f, leftAligned, pixels);
-    dc->SelectObject(&brush);
-    dc->SelectObject(&pen);
-    dc->RoundRect(pixels, CPoint(Scaled(12, f), Scaled(12, f)));
-    flowdraw::DrawCentredLine(dc, text, pixels, textColor);
-    return tag;
+    return PaintTag(dc, text, x, y, sx, sy, f, leftAligned, &brush, pen, 12, textColor);
 }
 
 CRect CGraphMaster::DrawOutlinedTag(CDC* dc, const CString& text, int x, int y, int sx, int sy, COLORREF color,
                                     float f)
 {
-    CFont font;
-    flowdraw::MakeMenuFont(font, -static_cast<int>(11 * f));
     CPen pen(PS_SOLID, 1, color);
-    SavedDC saved(dc);
-    dc->SelectObject(&font);
-    CRect pixels;
-    const CRect tag = TagRects(dc, text, x, y, sx, sy, f, FALSE, pixels);
-    dc->SelectStockObject(NULL_BRUSH);
-    dc->SelectObject(&pen);
-    dc->RoundRect(pixels, CPoint(Scaled(15, f), Scaled(15, f)));
-    flowdraw::DrawCentredLine(dc, text, pixels, color);
-    return tag;
+    return PaintTag(dc, text, x, y, sx, sy, f, FALSE, nullptr, pen, 15, color);
 }
 
 CRect CGraphMaster::DrawTitleTag(CDC* dc, const CString& text, const CRect& rect, int sx, int sy, COLORREF fill,

@@ -191,10 +191,8 @@ TEST(GraphNodeDraw, StatusBadges)
 
 TEST(GraphNodeDraw, MissingThumbnailIsTriedOnceAndKeepsTheKeyword)
 {
-    CGraphNode n(u"Thumb test", u"", u"gf-draw-test-missing");
-    n.SetType(50);
-    n.m_nWidth = 100;
-    n.m_nHeight = 50;
+    Box n(1, 0, 0);
+    n.m_strKeyword = u"gf-draw-test-missing";
     Canvas canvas(400, 300);
     n.Draw(&canvas.dc, 0, 0, 0, 3.0f);
     EXPECT_FALSE(n.m_bmpIcon.IsValid());
@@ -209,10 +207,8 @@ TEST(GraphNodeDraw, MissingThumbnailIsTriedOnceAndKeepsTheKeyword)
     EXPECT_FALSE(n.m_bmpIcon.IsValid());
 
     // A new object finds it and draws it into its body.
-    CGraphNode fresh(u"Thumb test", u"", u"gf-draw-test-missing");
-    fresh.SetType(50);
-    fresh.m_nWidth = 100;
-    fresh.m_nHeight = 50;
+    Box fresh(1, 0, 0);
+    fresh.m_strKeyword = u"gf-draw-test-missing";
     Canvas other(400, 300);
     fresh.Draw(&other.dc, 0, 0, 0, 3.0f);
     EXPECT_TRUE(fresh.m_bmpIcon.IsValid());
