@@ -62,6 +62,9 @@ public:
     int m_nReserved = 0;
     CString m_strName;
     int m_nID = 0;
+    // What the cached circuit picture shows (members, their links and status, the
+    // scale); the picture is dropped when this changes.
+    size_t m_nCircuitKey = 0;
 
     static constexpr int kMaskPinBase = 1000000;
     static constexpr int kMaxPlateSide = 512;

@@ -99,7 +99,7 @@ void CGraphMaster::CreateDefaultFlow()
     m_bPaused = 0;
     m_nPointerAnim = -1;
     m_nExportFormat = 0;
-    m_bSearchMark = 1;
+    m_bShowSelection = 1;
     m_bUndoMoves = 1;
     LoadLibraryPicture();
 }

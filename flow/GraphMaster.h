@@ -222,6 +222,49 @@ public:
     // given one, after it, or multi-selected.
     void BypassNodes(int id, int mode);
 
+    // Workspace drawing. Points are workspace units; the scroll offset (sx, sy) is
+    // added before the scale f. visible: the view's client rectangle in window
+    // pixels before scaling. Draw records the rectangles the mouse tests.
+    static int GetWorkspaceWidth() { return 3000; }
+    static int GetWorkspaceHeight() { return 2000; }
+    void Draw(CDC* dc, int sx, int sy, const CRect& visible, float f, BOOL whiteBackground);
+    void DrawNodeLinks(CDC* dc, int sx, int sy, float f, CGraphNode* node, BOOL minimized, BOOL device,
+                       BOOL maskGroup, const CRect& visible, int openGroup);
+    void DrawNodeWithBadges(CDC* dc, CGraphNode* node, int sx, int sy, float f);
+    void DrawMovingNode(CDC* dc, CGraphNode* node, int sx, int sy, float f);
+    void DrawSelectionHalo(CDC* dc, CGraphNode* node, int sx, int sy, float f);
+    // A red arrow in rect pointing up (0), down (1), left (2) or right (3).
+    static void DrawPointer(CDC* dc, const CRect& rect, int direction);
+    // 1 when the link from source into target is drawn as one the move would change.
+    int GetRelinkHighlight(int sourceId, const CGraphNode* target) const;
+    // The caption of the channel an object shows, empty when none.
+    CString GetChannelTag(CGraphNode* node) const;
+    // Tags: the rectangle returned is in workspace units.
+    static CRect DrawLabelTag(CDC* dc, const CString& text, int x, int y, int sx, int sy, COLORREF fill,
+                              COLORREF textColor, float f, BOOL leftAligned);
+    static CRect DrawOutlinedTag(CDC* dc, const CString& text, int x, int y, int sx, int sy, COLORREF color,
+                                 float f);
+    static CRect DrawTitleTag(CDC* dc, const CString& text, const CRect& rect, int sx, int sy, COLORREF fill,
+                              COLORREF textColor, float f);
+    static void DrawFilledFrame(CDC* dc, const CRect& rect, int sx, int sy, COLORREF fill, COLORREF pen, float f);
+    static void DrawFrameCaption(CDC* dc, const CString& text, const CRect& rect, int sx, int sy, COLORREF color,
+                                 float f);
+    static void DrawGroupHalo(CDC* dc, const CRect& rect, int sx, int sy, COLORREF fill, int margin, float f);
+    static void DrawOpenGroupOutline(CDC* dc, const CRect& rect, int sx, int sy, float f);
+    // Groups: frames, Black Boxes, Device Boxes, mask pins and circuit boards.
+    void DrawGroup(CDC* dc, CGraphGroup* group, int sx, int sy, const CRect& visible, float f);
+    CRect DrawGroupFrame(CDC* dc, const CRect& extent, int sx, int sy, float f, const CString& name, COLORREF fill,
+                         COLORREF tagColor, BOOL minimized, BOOL titleShown, BOOL hasMask);
+    void DrawMaskPin(CDC* dc, CGraphGroup* group, int sx, int sy, float f);
+    void DrawMaskLink(CDC* dc, int sx, int sy, float f, CGraphGroup* group, const CRect& visible);
+    static void DrawBlackBoxError(CDC* dc, const CRect& frame, int sx, int sy, float f);
+    int CountCircuitNodes(int groupId, CRect& rect) const;
+    void DrawCircuit(CDC* dc, CGraphGroup* group, const CRect& rect, int sx, int sy, float f);
+    static void DrawCircuitBoard(CDC* dc, const CRect& rect, int sx, int sy, float f);
+    void DrawCircuitNode(CDC* dc, CGraphNode* node, int sx, int sy, float f, BOOL inputs, BOOL outputs);
+    // Ctrl is held: a move in move mode makes a copy.
+    static BOOL IsCopyKeyDown();
+
     // Published parameters of the Parameters Group list.
     void MarkPublishedParams(const CGraphParameter& list);
     void ApplyParamsGroup();

@@ -181,6 +181,40 @@ public:
     // frees it. Returns the new count.
     int AddOutputUse(BOOL lowMemory);
 
+    // Workspace drawing. sx, sy: scroll offset in workspace units, added before
+    // the scale z; window coordinates are truncated.
+    void DrawStandard(CDC* dc, int sx, int sy, int selectedId, float z);
+    void DrawSimple(CDC* dc, int sx, int sy, int selectedId, float z);
+    void DrawBox(CDC* dc, int sx, int sy, COLORREF fill, COLORREF textColor, float z);
+    void DrawPlainBox(CDC* dc, int sx, int sy, COLORREF fill, COLORREF textColor, float z);
+    void DrawBody(CDC* dc, int sx, int sy, COLORREF color, float z);
+    void DrawSelectionFrame(CDC* dc, int sx, int sy, COLORREF color, float z);
+    void DrawThumbnail(CDC* dc, int sx, int sy, COLORREF tint, float z);
+    void DrawIcon(CDC* dc, int sx, int sy, float z);
+    void DrawCenteredText(CDC* dc, const CString& text, int sx, int sy, COLORREF color, float z);
+    // A small label across the bottom edge of the box as seen at offset (dx, dy).
+    void DrawTag(CDC* dc, const CString& text, int dx, int dy, COLORREF fill, COLORREF textColor, float z);
+    void DrawErrorBox(CDC* dc, const CString& text, int sx, int sy, float z);
+    void DrawSockets(CDC* dc, int sx, int sy, float z);
+    void DrawStatus(CDC* dc, int sx, int sy, float z);
+    // plain: the outline of an object being moved (no link line, no "Bypass").
+    void DrawBypassed(CDC* dc, int sx, int sy, int selectedId, float z, BOOL plain);
+    // The look of an object stacked on a circuit board.
+    void DrawPassLines(CDC* dc, int sx, int sy, float z, BOOL lines, BOOL chip);
+    int IsSecondInputAtBottom();
+    // Hit tests on workspace points.
+    int HitTest(CPoint point);
+    int HitTestDropTarget(CPoint point);
+    int HitTestInputSocket(CPoint point);
+    int HitTestOutputSocket(CPoint point);
+    int GetDropInput(CPoint point);
+    CRect GetScreenRect(int sx, int sy, float z) const;
+    static void ToScreenRect(CRect& rect, int sx, int sy, float z);
+    // The window rectangle of a socket circle (radius 3 units) at a workspace point.
+    static CRect SocketRect(CPoint socket, int sx, int sy, float z);
+    // Renders the histograms of an image into the icon.
+    void UpdateHistogramIcon(const CQuickBitmap* image, int w, int h);
+
     // Helpers without object state.
     static COLORREF LightenColor(COLORREF c);
     static CRect RectAround(CPoint point, int dx, int dy);
@@ -267,11 +301,19 @@ public:
     int m_nLinkGroupParam;
     BYTE m_bPublished;
     int m_bBeams;
+    // The thumbnail file was looked for and is missing; it is not tried again.
+    BYTE m_bNoIconFile = 0;
 
     static constexpr int kCurvePoints = 10;
     static constexpr int kLutSize = 256;
 
 private:
+    // Reads Modules/<keyword>.png into the icon once, when the icon is empty.
+    void LoadIconFile();
+    // The socket circles with the pen and brush selected in dc.
+    void DrawSocketCircles(CDC* dc, int sx, int sy, float z, BOOL output, BOOL inputs);
+    void DrawStandardLook(CDC* dc, int sx, int sy, int selectedId, float z, BOOL thumbnail);
+    void DrawBoxLook(CDC* dc, int sx, int sy, COLORREF fill, COLORREF textColor, float z, BOOL separator);
     void AllocArrays();
     void InitDefaults();
 };

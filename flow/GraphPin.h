@@ -12,6 +12,8 @@ public:
 
     // The run copies input #1 into the pin itself; processing only reports success.
     int Process(CQuickBitmap* input) override;
+    // The pin face with its text, then the pin's own sockets.
+    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
     CPoint GetOutputSocketPos() override;
     CPoint GetInputSocketPos(int input) override;
 };

@@ -1,4 +1,6 @@
 #include "flow/MiniBoxDraw.h"
+#include "flow/DrawTools.h"
+#include "flow/GraphMaster.h"
 
 namespace
 {
@@ -35,4 +37,37 @@ int CMiniBoxDraw::HitTest(CPoint point)
         m_nAnswer = 2;
     m_bShown = 0;
     return m_nQuestion;
+}
+
+void CMiniBoxDraw::Draw(CDC* dc, int sx, int sy, float f)
+{
+    if (!m_bShown)
+        return;
+    {
+        CBrush brush(m_clrBox);
+        CPen pen(PS_SOLID, flowdraw::Scaled(2.5, f), 0x202020);
+        CFont font;
+        flowdraw::MakeMenuFont(font, -flowdraw::Scaled(11, f));
+        flowdraw::SavedDC saved(dc);
+        dc->SelectObject(&brush);
+        dc->SelectObject(&pen);
+        dc->RoundRect(flowdraw::ScaledRect(CRect(m_nX, m_nY, m_nX + 100, m_nY + 85), sx, sy, f),
+                      CPoint(flowdraw::Scaled(15, f), flowdraw::Scaled(15, f)));
+        dc->SelectObject(&font);
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(0x000000);
+        CRect text = flowdraw::ScaledRect(CRect(m_nX + 5, m_nY + 5, m_nX + 95, m_nY + 51), sx, sy, f);
+        dc->DrawText(m_strQuestion, &text, DT_CENTER | DT_WORDBREAK);
+    }
+    if (m_strSecond.IsEmpty())
+    {
+        m_rcFirst = CGraphMaster::DrawLabelTag(dc, m_strFirst, m_nX + 50, m_nY + 65, sx, sy, m_clrButton, 0x000000, f,
+                                               FALSE);
+        m_rcSecond.SetRectEmpty();
+        return;
+    }
+    m_rcFirst =
+        CGraphMaster::DrawLabelTag(dc, m_strFirst, m_nX + 33, m_nY + 65, sx, sy, m_clrButton, 0x000000, f, FALSE);
+    m_rcSecond =
+        CGraphMaster::DrawLabelTag(dc, m_strSecond, m_nX + 67, m_nY + 65, sx, sy, m_clrButton, 0x000000, f, FALSE);
 }

@@ -6,6 +6,8 @@
 #include "platform/base/Geometry.h"
 #include "platform/base/String.h"
 
+class CDC;
+
 class CMiniBoxDraw
 {
 public:
@@ -14,6 +16,8 @@ public:
 
     // Arms the box (replacing a shown one); an empty second text gives one button.
     void Ask(LPCTSTR question, LPCTSTR first, LPCTSTR second, int x, int y, int tag1, int tag2, int id);
+    // Draws a shown box at scroll (sx, sy) and scale f and records its buttons.
+    void Draw(CDC* dc, int sx, int sy, float f);
     // Closes a shown box and returns its question id (0 when none was shown); the
     // answer is the button under the point, the second winning where both are.
     int HitTest(CPoint point);

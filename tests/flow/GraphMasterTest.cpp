@@ -47,7 +47,8 @@ TEST(GraphMaster, NewFlowHoldsMainImageWiredToOutput)
     EXPECT_EQ(flow.m_nProgressMsg, 2049u);
     EXPECT_EQ(flow.m_nDoneCmd, 32813u);
     EXPECT_EQ(flow.m_nAbortCmd, 32817u);
-    EXPECT_EQ(flow.m_bSearchMark, 1);
+    EXPECT_EQ(flow.m_bShowSelection, 1);
+    EXPECT_EQ(flow.m_bSearchMark, 0) << "only a search marks the selection red";
     EXPECT_EQ(flow.m_bUndoMoves, 1);
 
     Add(flow, new CInvert, 1);

@@ -1,0 +1,161 @@
+// The workspace paint: a 200-object flow with groups drawn at three times a
+// 1920 x 1080 view and shrunk onto it, beside the shrink alone at that size.
+
+#include "flow/GraphGroup.h"
+#include "flow/GraphMaster.h"
+#include "flow/WorkspaceServices.h"
+#include "platform/gdi/Gdi.h"
+#include "tests/flow/PlainSurface.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int kViewW = 1920, kViewH = 1080;
+
+struct View
+{
+    View()
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, kViewW, kViewH);
+        old = dc.SelectObject(&bitmap);
+    }
+    ~View() { dc.SelectObject(old); }
+    CDC dc;
+    CBitmap bitmap;
+    CBitmap* old;
+};
+
+// 20 rows of 10 chained objects, every third one with a second input from the
+// row above; five groups of eight, the last one a Black Box.
+void BuildFlow(CGraphMaster& flow)
+{
+    int previous[10] = {};
+    for (int row = 0; row < 20; ++row)
+    {
+        int left = 0;
+        for (int col = 0; col < 10; ++col)
+        {
+            const int inputs = col % 3 == 2 && row > 0 ? 2 : 1;
+            auto* node = new CGraphNode(u"Gaussian Blur", u"", u"");
+            node->SetType(50);
+            node->SetNumInputs(inputs);
+            node->m_pMaster = &flow;
+            node->m_nID = ++flow.m_nNextID;
+            node->m_nX = 30 + col * 190;
+            node->m_nY = 40 + row * 95;
+            node->m_nWidth = 100;
+            node->m_nHeight = 50;
+            node->m_nInput1 = left;
+            node->m_nInput2 = inputs == 2 ? previous[col] : 0;
+            node->m_nStatus = (row * 10 + col) % 17 == 0 ? 1 : 0;
+            flow.AddNode(node);
+            left = previous[col] = node->m_nID;
+        }
+    }
+    for (int g = 0; g < 5; ++g)
+    {
+        for (int i = 0; i < 8; ++i)
+            flow.m_Nodes[2 + g * 20 + i]->m_bMultiSelected = 1;
+        flow.GroupSelection();
+    }
+    flow.MinimizeToBlackBox();
+    flow.m_nCurrentGroup = 0;
+    flow.m_nSelectedID = 50;
+}
+
+// A surface that keeps its bitmap from paint to paint, so that the painting is
+// measured without the page faults of a fresh 75 MB bitmap.
+class KeptSurface : public IOffscreenSurface
+{
+public:
+    KeptSurface(CDC* target, const CRect& rect, double scale) : m_target(target), m_rect(rect), m_scale(scale)
+    {
+        Store& s = TheStore();
+        if (!s.dc.m_hDC)
+        {
+            s.dc.CreateCompatibleDC(target);
+            s.bitmap.CreateCompatibleBitmap(target, rect.Width(), rect.Height());
+            s.dc.SelectObject(&s.bitmap);
+        }
+        s.dc.SetWindowOrg(rect.left, rect.top);
+    }
+    ~KeptSurface() override
+    {
+        CDC& dc = TheStore().dc;
+        const int old = m_target->SetStretchBltMode(HALFTONE);
+        m_target->StretchBlt(int(m_rect.left * m_scale), int(m_rect.top * m_scale), int(m_rect.Width() * m_scale),
+                             int(m_rect.Height() * m_scale), &dc, m_rect.left, m_rect.top, m_rect.Width(),
+                             m_rect.Height(), SRCCOPY);
+        m_target->SetStretchBltMode(old);
+    }
+    CDC* GetDC() override { return &TheStore().dc; }
+    static IOffscreenSurface* Make(CDC* target, const CRect& rect, double scale)
+    {
+        return new KeptSurface(target, rect, scale);
+    }
+
+private:
+    struct Store
+    {
+        CDC dc;
+        CBitmap bitmap;
+    };
+    static Store& TheStore()
+    {
+        static Store store;
+        return store;
+    }
+    CDC* m_target;
+    CRect m_rect;
+    double m_scale;
+};
+
+// Paints the flow on surfaces of the maker, after a first paint that makes
+// what later paints reuse (a kept surface, fonts).
+void PaintWith(benchmark::State& state, OffscreenSurfaceMaker maker)
+{
+    SetOffscreenSurfaceMaker(maker);
+    CGraphMaster flow;
+    BuildFlow(flow);
+    View view;
+    flow.Draw(&view.dc, 0, 0, CRect(0, 0, kViewW, kViewH), 3.0f, FALSE);
+    for (auto _ : state)
+        flow.Draw(&view.dc, 0, 0, CRect(0, 0, kViewW, kViewH), 3.0f, FALSE);
+    SetOffscreenSurfaceMaker(nullptr);
+}
+
+// The whole paint with a fresh surface per paint, as the view makes it.
+void BM_WorkspacePaint(benchmark::State& state)
+{
+    PaintWith(state, flowtest::PlainSurface::Make);
+}
+BENCHMARK(BM_WorkspacePaint)->Unit(benchmark::kMillisecond);
+
+// The same paint on a surface kept between paints.
+void BM_WorkspacePaintKeptSurface(benchmark::State& state)
+{
+    PaintWith(state, KeptSurface::Make);
+}
+BENCHMARK(BM_WorkspacePaintKeptSurface)->Unit(benchmark::kMillisecond);
+
+// The shrink alone: the 5760 x 3240 surface halftone-stretched onto the view.
+void BM_WorkspaceShrinkFullHD(benchmark::State& state)
+{
+    CDC big;
+    big.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&big, kViewW * 3, kViewH * 3);
+    CBitmap* old = big.SelectObject(&bitmap);
+    big.FillSolidRect(0, 0, kViewW * 3, kViewH * 3, RGB(102, 107, 121));
+    View view;
+    view.dc.SetStretchBltMode(HALFTONE);
+    for (auto _ : state)
+        view.dc.StretchBlt(0, 0, kViewW, kViewH, &big, 0, 0, kViewW * 3, kViewH * 3, SRCCOPY);
+    big.SelectObject(old);
+}
+BENCHMARK(BM_WorkspaceShrinkFullHD)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
