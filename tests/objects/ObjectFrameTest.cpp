@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -256,6 +260,26 @@ TEST(SharedOverrides, ResetAndPushButtonTouchOnlyTheNamedRows)
 
 // The C runtime's first numbers after seed 1.
 const std::vector<int> kSeedOne = {41, 18467, 6334, 26500, 19169};
+
+TEST(RandomNumbers, NoObjectDrawsFromTheCLibrary)
+{
+    // The C library's generator is neither the C runtime's nor per thread.
+    const std::filesystem::path objects = std::filesystem::path(GF_TEST_DATA) / ".." / ".." / "objects";
+    ASSERT_TRUE(std::filesystem::is_directory(objects));
+    const std::regex call(R"((^|[^A-Za-z0-9_])s?rand\s*\()");
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(objects))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_FALSE(std::regex_search(text.str(), call)) << entry.path() << " calls rand or srand";
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
 
 TEST(RandomNumbers, EveryRunStartsTheSequenceAfresh)
 {

@@ -175,6 +175,24 @@ TEST(Resize, FollowsTheMainImageNotItsInput)
     EXPECT_EQ(SizeOf(resize->m_bmpOutput), CSize(1, 1)) << "sizes that come out 0 become 1";
 }
 
+TEST(Resize, BehindAnotherResizeInAFlowIsStillAShareOfTheMainImage)
+{
+    CGraphMaster flow;
+    SetTestMainImage(flow, 40, 30);
+    CGraphNode* first = flow.CreateNode(NODE_RESIZE, 1);
+    CGraphNode* second = flow.CreateNode(NODE_RESIZE, 1);
+    flow.AddNode(first);
+    flow.AddNode(second);
+    first->m_nInput1 = flow.m_nMainImageID;
+    second->m_nInput1 = first->m_nID;
+    flow.FindNode(flow.m_nOutputID)->m_nInput1 = second->m_nID;
+    flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
+    RunAndWait(flow, true);
+    const CQuickBitmap* out = flow.GetOutputImage();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(SizeOf(*out), CSize(20, 15));
+}
+
 TEST(Resize, HundredPercentOfAnEqualMainImageKeepsThePixels)
 {
     auto resize = Make<CGraphResize>(NODE_RESIZE);
