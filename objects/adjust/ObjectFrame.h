@@ -55,9 +55,8 @@ inline constexpr const char16_t* kNoValidInput = u"No Valid Input";
 // Steps 1 to 3 of one-input processing: no input gives "Serious Error", an empty
 // one "No Valid Input", both with result 0 and the output untouched; otherwise
 // the output becomes a copy of the input (pixels and tags) and the result is 1.
+// Pass-through processing (the output an unchanged copy) is this alone.
 int BeginProcess(CGraphNode& node, const CQuickBitmap* input);
-// Pass-through processing (the output an unchanged copy of the input) is
-// BeginProcess alone.
 // The same for two inputs; image 1 is copied into the output.
 int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2);
 // Only the tests of the template, without the copy: for objects that build
