@@ -53,11 +53,6 @@ TEST(GeometryObjects, PassTheHarness)
     CheckObjects(kGeometryObjects);
 }
 
-template <class T> std::unique_ptr<T> Make(int type)
-{
-    return std::unique_ptr<T>(static_cast<T*>(MakeObject(type)));
-}
-
 // A w x h image whose pixel at column x of stored row y holds (x, y, 7, 200).
 void Fill(CQuickBitmap& image, int w, int h)
 {
@@ -117,7 +112,7 @@ TEST(FlipAndRotate, MirrorThenTurnPutsTheCornersWhereTheyBelong)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "flip " << c.flip << " rotate " << c.rotate);
-        auto flip = Make<CGraphFlip>(NODE_FLIP);
+        auto flip = MakeObjectAs<CGraphFlip>(NODE_FLIP);
         flip->SetParamValue(1, c.flip);
         flip->SetParamValue(3, c.rotate);
         CQuickBitmap input;
@@ -132,7 +127,7 @@ TEST(FlipAndRotate, MirrorThenTurnPutsTheCornersWhereTheyBelong)
 
 TEST(FlipAndRotate, ResetAndTitle)
 {
-    auto flip = Make<CGraphFlip>(NODE_FLIP);
+    auto flip = MakeObjectAs<CGraphFlip>(NODE_FLIP);
     flip->SetParamValue(1, 2);
     flip->SetParamValue(3, 3);
     flip->ResetParams();
@@ -152,7 +147,7 @@ bool IsFrame(const CQuickBitmap& image, int x, int y, BYTE alpha = 255)
 
 std::unique_ptr<CGraphMargin> MakeMargin(int mode)
 {
-    auto margin = Make<CGraphMargin>(NODE_MARGIN);
+    auto margin = MakeObjectAs<CGraphMargin>(NODE_MARGIN);
     margin->SetParamValue(1, mode);
     margin->SetParamValue(8, RGB(10, 20, 30));
     return margin;

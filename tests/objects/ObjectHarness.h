@@ -28,7 +28,8 @@
 //                         default where the row allows, saved, read into a new
 //                         flow and saved again gives the same bytes; the reloaded
 //                         object has the type and the row values.
-// Each can also be called alone. MakeObject gives a fresh object of a type id.
+// Each can also be called alone. MakeObject (MakeObjectAs<Class>) gives a fresh
+// object of a type id; DrawOnCanvas draws one as the workspace would.
 
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -94,6 +96,11 @@ template <class T> bool IsA(const CGraphNode* node)
 // A new object of a type id made by the factory with its creation call, owned
 // by the caller.
 CGraphNode* MakeObject(int type);
+// The same as the class T that the type id makes.
+template <class T> std::unique_ptr<T> MakeObjectAs(int type)
+{
+    return std::unique_ptr<T>(static_cast<T*>(MakeObject(type)));
+}
 
 void ExpectIdentity(const ObjectSpec& spec);
 void ExpectRunsInFlow(const ObjectSpec& spec);

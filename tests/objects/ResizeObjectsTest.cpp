@@ -91,11 +91,6 @@ void Fill(CQuickBitmap& image, int w, int h)
     }
 }
 
-template <class T> std::unique_ptr<T> Make(int type)
-{
-    return std::unique_ptr<T>(static_cast<T*>(MakeObject(type)));
-}
-
 CSize SizeOf(const CQuickBitmap& image)
 {
     return CSize(image.GetWidth(), image.GetHeight());
@@ -154,7 +149,7 @@ TEST(ResizeFunctions, AreaAverageHasALibraryModeOfItsOwn)
 
 TEST(Resize, FollowsTheMainImageNotItsInput)
 {
-    auto resize = Make<CGraphResize>(NODE_RESIZE);
+    auto resize = MakeObjectAs<CGraphResize>(NODE_RESIZE);
     resize->OnSizeInfo(4000, 3000, 400, 300, 0, 0, 1, 1, 0.1);
     CQuickBitmap input;
     Fill(input, 200, 150); // what a Resize at 50 % before it gave
@@ -195,7 +190,7 @@ TEST(Resize, BehindAnotherResizeInAFlowIsStillAShareOfTheMainImage)
 
 TEST(Resize, HundredPercentOfAnEqualMainImageKeepsThePixels)
 {
-    auto resize = Make<CGraphResize>(NODE_RESIZE);
+    auto resize = MakeObjectAs<CGraphResize>(NODE_RESIZE);
     resize->OnSizeInfo(30, 20, 30, 20, 0, 0, 1, 1, 1);
     resize->SetParamValue(0, 100);
     CQuickBitmap input;
@@ -218,7 +213,7 @@ void Press(CGraphNode& node, int row)
 
 TEST(Resize, RangeButtonsResetAndTitle)
 {
-    auto resize = Make<CGraphResize>(NODE_RESIZE);
+    auto resize = MakeObjectAs<CGraphResize>(NODE_RESIZE);
     resize->SetParamValue(4, 1);
     EXPECT_EQ(resize->OnParamChanged(4), 0);
     EXPECT_EQ(resize->GetParamValue(0), 100) << "50 clamped into 100..200";
@@ -244,7 +239,7 @@ TEST(Resize, RangeButtonsResetAndTitle)
 
 TEST(Scale, CropIntoCoversTheBoxAndCutsEvenly)
 {
-    auto scale = Make<CGraphRescale>(NODE_RESCALE);
+    auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
     scale->OnSizeInfo(1600, 1200, 1600, 1200, 0, 0, 1, 1, 1.0);
     scale->SetParamValue(0, 3);
     scale->SetParamValue(2, 1000);
@@ -292,7 +287,7 @@ TEST(Scale, ModesAtFullSizeAndInPreview)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " input " << c.inW << "x" << c.inH);
-        auto scale = Make<CGraphRescale>(NODE_RESCALE);
+        auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
         const bool whole = c.scale == 1.0;
         scale->OnSizeInfo(c.fullW, c.fullH, c.inW, c.inH, 0, 0, whole ? 1 : 0.5, 1, c.scale);
         scale->SetParamValue(0, c.mode);
@@ -317,7 +312,7 @@ TEST(Scale, ModesAtFullSizeAndInPreview)
 
 TEST(Scale, ButtonTakesTheFullSizeAndResetRestoresCropInto)
 {
-    auto scale = Make<CGraphRescale>(NODE_RESCALE);
+    auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
     scale->OnSizeInfo(3000, 2000, 300, 200, 0, 0, 1, 1, 0.1);
     scale->SetParamValue(4, 1);
     scale->FirePendingButtons();
@@ -349,7 +344,7 @@ TEST(ScaleIf, ScalesDownOnlyAboveTheLimit)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.inW << "x" << c.inH << " limit " << c.limit);
-        auto scaleIf = Make<CGraphScaleIf>(NODE_SCALEIF);
+        auto scaleIf = MakeObjectAs<CGraphScaleIf>(NODE_SCALEIF);
         scaleIf->SetParamValue(1, c.side);
         scaleIf->SetParamValue(2, c.limit);
         CQuickBitmap input;
@@ -361,7 +356,7 @@ TEST(ScaleIf, ScalesDownOnlyAboveTheLimit)
 
 TEST(ScaleIf, ButtonTakesTheTestedSideOfTheLastInput)
 {
-    auto scaleIf = Make<CGraphScaleIf>(NODE_SCALEIF);
+    auto scaleIf = MakeObjectAs<CGraphScaleIf>(NODE_SCALEIF);
     CQuickBitmap input;
     Fill(input, 300, 200);
     scaleIf->Process(&input);
