@@ -19,6 +19,9 @@
 //                         optionally of the class isClass accepts); name, texts,
 //                         sockets, category, box, colours, flags and every row
 //                         (label, type, value, min, max, special) as in the table;
+//   ExpectTemplateFailures (objects with inputs, unless .templateFailures is
+//                         false): no input gives 0 and "Serious Error", an empty
+//                         one 0 and "No Valid Input", the output untouched;
 //   ExpectRunsInFlow      Main Image -> object -> Output at full size (an object
 //                         without inputs feeds the Output alone, a two-input object
 //                         gets the Main Image on both inputs): with .runs the
@@ -84,6 +87,8 @@ struct ObjectSpec
     std::vector<RowSpec> rows;
     // Whether processing the harness's main image succeeds.
     bool runs = true;
+    // Whether a missing or empty input fails with the template's messages.
+    bool templateFailures = true;
     // When set, tells whether the object made is of the expected class.
     bool (*isClass)(const CGraphNode*) = nullptr;
 };
@@ -103,6 +108,7 @@ template <class T> std::unique_ptr<T> MakeObjectAs(int type)
 }
 
 void ExpectIdentity(const ObjectSpec& spec);
+void ExpectTemplateFailures(const ObjectSpec& spec);
 void ExpectRunsInFlow(const ObjectSpec& spec);
 void ExpectRecordRoundTrip(const ObjectSpec& spec);
 void CheckObjects(std::span<const ObjectSpec> specs);
