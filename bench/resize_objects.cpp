@@ -24,8 +24,8 @@ const CQuickBitmap& PhotoBitmap()
 // Scale in "Scale to Exact W and H" to half the photo, in a full-size run.
 void Scale(CGraphRescale& scale)
 {
-    scale.OnSizeInfo(bench::kPhotoWidth, bench::kPhotoHeight, bench::kPhotoWidth, bench::kPhotoHeight, 0, 0, 1, 1,
-                     1.0);
+    scale.OnSizeInfo(bench::kPhotoWidth, bench::kPhotoHeight, bench::kPhotoWidth, bench::kPhotoHeight, 0, 0,
+                     1, 1, 1.0);
     scale.SetParamValue(0, 4);
     scale.SetParamValue(1, 0);
     scale.SetParamValue(2, bench::kPhotoWidth / 2);
@@ -35,8 +35,8 @@ void Scale(CGraphRescale& scale)
 // Resize at 50 % with "2 Pass Smooth", in a full-size run.
 void Resize(CGraphResize& resize)
 {
-    resize.OnSizeInfo(bench::kPhotoWidth, bench::kPhotoHeight, bench::kPhotoWidth, bench::kPhotoHeight, 0, 0, 1, 1,
-                      1.0);
+    resize.OnSizeInfo(bench::kPhotoWidth, bench::kPhotoHeight, bench::kPhotoWidth, bench::kPhotoHeight, 0, 0,
+                      1, 1, 1.0);
     resize.SetParamValue(0, 50);
     resize.SetParamValue(3, 18);
 }

@@ -56,8 +56,9 @@ CGraphRescale::CGraphRescale()
     m_nHeight = 50;
     m_clrBox = 0x663300;
     m_clrText = 0x828282;
-    AddParameter(u"Constant Width|Constant Height|Fit Inside W and H|Crop into W and H|Scale to Exact W and H", 2,
-                 0, 4, TYPE_ONEOFMANY, 0);
+    AddParameter(
+        u"Constant Width|Constant Height|Fit Inside W and H|Crop into W and H|Scale to Exact W and H", 2, 0,
+        4, TYPE_ONEOFMANY, 0);
     AddParameter(kScaleFilterList, 0, 0, 17, TYPE_COMBO, 0);
     AddParameter(u"Width", 1250, 0, 8000, TYPE_INTEGER, 0);
     AddParameter(u"Height", 800, 0, 8000, TYPE_INTEGER, 0);

@@ -99,8 +99,8 @@ int CGraphResize::OnParamChanged(int)
     return 0;
 }
 
-int CGraphResize::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double, double, double,
-                             double, double scale)
+int CGraphResize::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double, double,
+                             double, double, double scale)
 {
     if (refWidth == 0 || refHeight == 0 || imageWidth == 0 || imageHeight == 0)
         return 0;

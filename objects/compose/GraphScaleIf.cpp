@@ -85,8 +85,8 @@ int CGraphScaleIf::OnButton(int param, int)
     if (param == kRowSetCurrent)
     {
         const bool smaller = static_cast<int>(GetParamValue(kRowSide)) == kSmallerSize;
-        SetParamValue(kRowLimit,
-                      smaller ? std::min(m_nLastWidth, m_nLastHeight) : std::max(m_nLastWidth, m_nLastHeight));
+        SetParamValue(kRowLimit, smaller ? std::min(m_nLastWidth, m_nLastHeight)
+                                         : std::max(m_nLastWidth, m_nLastHeight));
     }
     return 1;
 }

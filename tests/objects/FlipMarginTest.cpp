@@ -86,7 +86,8 @@ struct Corners
 Corners CornersOf(const CQuickBitmap& image)
 {
     const int w = image.GetWidth(), h = image.GetHeight();
-    return {Origin(image, 0, h - 1), Origin(image, w - 1, h - 1), Origin(image, 0, 0), Origin(image, w - 1, 0)};
+    return {Origin(image, 0, h - 1), Origin(image, w - 1, h - 1), Origin(image, 0, 0),
+            Origin(image, w - 1, 0)};
 }
 
 TEST(FlipAndRotate, MirrorThenTurnPutsTheCornersWhereTheyBelong)
@@ -218,7 +219,8 @@ TEST(Margin, PreviewScaleAndSameSizeMargins)
     CQuickBitmap input;
     Fill(input, 100, 80);
     ASSERT_EQ(margin->Process(&input), 1);
-    EXPECT_EQ(CSize(margin->m_bmpOutput.GetWidth(), margin->m_bmpOutput.GetHeight()), CSize(100 + 12 + 100, 80 + 24))
+    EXPECT_EQ(CSize(margin->m_bmpOutput.GetWidth(), margin->m_bmpOutput.GetHeight()),
+              CSize(100 + 12 + 100, 80 + 24))
         << "50 at scale 0.25 is 12";
 
     margin->SetParamValue(6, 1);

@@ -80,8 +80,10 @@ public:
 class CRelabelProbe : public CGraphNode
 {
 public:
-    static constexpr const char16_t* kLongLabel = u"A label long enough to live on the heap|second|third|fourth";
-    static constexpr const char16_t* kOtherLabel = u"Another label, longer still, so that it needs a new block|x";
+    static constexpr const char16_t* kLongLabel =
+        u"A label long enough to live on the heap|second|third|fourth";
+    static constexpr const char16_t* kOtherLabel =
+        u"Another label, longer still, so that it needs a new block|x";
 
     CRelabelProbe() : CGraphNode(u"Relabel test", u"", u"probe")
     {
@@ -357,7 +359,8 @@ TEST(ThreadSafeRows, LabelsRangesAndIconsRewrittenWhileProcessingReadWhole)
         const auto guard = probe->LockIcon();
         const CQuickBitmap& icon = probe->m_bmpIcon;
         // The red byte of the last pixel tells which picture it is.
-        if (icon.IsValid() && icon.GetBits()[icon.GetWidth() * icon.GetHeight() * 4 - 2] != (icon.GetWidth() == 3 ? 3 : 40))
+        if (icon.IsValid() &&
+            icon.GetBits()[icon.GetWidth() * icon.GetHeight() * 4 - 2] != (icon.GetWidth() == 3 ? 3 : 40))
             ++torn;
     }
     probe->stop = true;

@@ -200,7 +200,8 @@ void ExpectTemplateFailures(const ObjectSpec& spec)
         EXPECT_EQ(node->m_strError, CString(c.message));
         ASSERT_EQ(node->m_bmpOutput.GetWidth(), 4);
         ASSERT_EQ(node->m_bmpOutput.GetHeight(), 3);
-        EXPECT_EQ(std::memcmp(node->m_bmpOutput.GetBits(), image.GetBits(), 4 * 3 * 4), 0) << "output changed";
+        EXPECT_EQ(std::memcmp(node->m_bmpOutput.GetBits(), image.GetBits(), 4 * 3 * 4), 0)
+            << "output changed";
     }
 }
 

@@ -39,8 +39,9 @@ const ObjectSpec kResizeObjects[] = {
      .isClass = IsA<CGraphResize>},
     {.type = NODE_RESCALE,
      .name = u"Scale",
-     .description = u"Scale Full Image to fit W and H. During the preview the image will be shown with relative "
-                    u"dimensions to the (preview/full size) ratio.",
+     .description =
+         u"Scale Full Image to fit W and H. During the preview the image will be shown with relative "
+         u"dimensions to the (preview/full size) ratio.",
      .keyword = u"scale",
      .tags = u"resize",
      .width = 50,
