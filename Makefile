@@ -13,10 +13,11 @@ else
 BUILD ?= build
 endif
 
-# Test programs whose readers take untrusted files (archives, image files, flow records).
-READER_TESTS = test_files test_imagelib test_imaging test_flow
+# Test programs whose readers take untrusted files (archives, image files, flow records),
+# and the objects, which index pixels.
+READER_TESTS = test_files test_imagelib test_imaging test_flow test_objects
 # Test programs of code that runs on several threads.
-THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow
+THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow test_objects
 
 .PHONY: deps configure build run test sanitized-readers sanitized-threads bench fuzz clean
 

@@ -271,6 +271,14 @@ int CGraphNode::UpdateFromEditor(CWnd*)
 
 void CGraphNode::AttachPlugin(LPCTSTR) {}
 
+void CGraphNode::SetIconPicture(const CQuickBitmap* picture)
+{
+    if (!picture || !picture->IsValid())
+        return;
+    const auto guard = LockIcon();
+    m_bmpIcon.CopyFrom(picture);
+}
+
 void CGraphNode::AddParameter(LPCTSTR label, double value, double min, double max, int type, double special)
 {
     m_Params.Add(label, value, min, max, type, special, 0, 0);

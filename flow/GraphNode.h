@@ -12,6 +12,8 @@
 #include "platform/base/Geometry.h"
 #include "platform/base/String.h"
 
+#include <mutex>
+
 class CArchive;
 class CDC;
 class CGraphMaster;
@@ -71,6 +73,12 @@ public:
     // Copies what a Ctrl-drag duplicate takes over: parameters, curve, table,
     // curve point count and the display flag.
     void CopySettingsFrom(const CGraphNode& other);
+
+    // The icon may be replaced while the object is processed on the flow's
+    // worker and drawn on the UI thread meanwhile: writers replace it through
+    // SetIconPicture, readers hold LockIcon() while they use m_bmpIcon.
+    void SetIconPicture(const CQuickBitmap* picture);
+    std::unique_lock<std::recursive_mutex> LockIcon() const { return std::unique_lock(m_IconLock); }
 
     // Parameters (index rules of CGraphParameter).
     void AddParameter(LPCTSTR label, double value, double min, double max, int type, double special = 0);
@@ -257,6 +265,7 @@ public:
     int m_nCurvePoints;
     int m_nInput1, m_nInput2;
     CGraphParameter m_Params;
+    mutable std::recursive_mutex m_IconLock;
     COLORREF m_clrBox;
     COLORREF m_clrText;
     int m_nUses;

@@ -21,6 +21,8 @@ double ClampToRange(double x, double min, double max)
 
 // Longest text the editor hands back into a label.
 constexpr int kMaxPanelText = 511;
+
+using Guard = std::lock_guard<std::recursive_mutex>;
 } // namespace
 
 CGraphParameter::CGraphParameter() : m_nLastShown(0) {}
@@ -62,6 +64,7 @@ GraphParameterItem* CGraphParameter::GetAt(int n) const
 void CGraphParameter::Add(LPCTSTR label, double value, double min, double max, int type, double special,
                           int boundId, int boundParam)
 {
+    const Guard guard(m_Lock);
     auto item = std::make_unique<GraphParameterItem>();
     item->strLabel = label;
     item->dValue = value;
@@ -77,6 +80,7 @@ void CGraphParameter::Add(LPCTSTR label, double value, double min, double max, i
 
 void CGraphParameter::RemoveAt(int n)
 {
+    const Guard guard(m_Lock);
     if (!GetAt(n))
         return;
     delete m_Items[n];
@@ -85,6 +89,7 @@ void CGraphParameter::RemoveAt(int n)
 
 void CGraphParameter::RemoveAll()
 {
+    const Guard guard(m_Lock);
     for (GraphParameterItem* item : m_Items)
         delete item;
     m_Items.RemoveAll();
@@ -94,6 +99,7 @@ void CGraphParameter::Copy(const CGraphParameter& other)
 {
     if (&other == this)
         return;
+    const std::scoped_lock guard(m_Lock, other.m_Lock);
     RemoveAll();
     for (const GraphParameterItem* src : other.m_Items)
     {
@@ -106,6 +112,7 @@ void CGraphParameter::Copy(const CGraphParameter& other)
 
 void CGraphParameter::CopyValues(const CGraphParameter& other)
 {
+    const std::scoped_lock guard(m_Lock, other.m_Lock);
     const int count = std::min(GetCount(), other.GetCount());
     for (int i = 0; i < count; ++i)
     {
@@ -139,6 +146,7 @@ int CGraphParameter::ValuesEqual(const CGraphParameter& other, int skip) const
 
 void CGraphParameter::Swap(int n, int m)
 {
+    const Guard guard(m_Lock);
     if (!GetAt(n) || !GetAt(m))
         return;
     std::swap(m_Items[n], m_Items[m]);
@@ -172,6 +180,7 @@ void CGraphParameter::SetNormalized(int n, double f)
 
 void CGraphParameter::GetRange(int n, double& min, double& max) const
 {
+    const Guard guard(m_Lock);
     const GraphParameterItem* p = GetAt(n);
     if (!p)
         return;
@@ -181,6 +190,7 @@ void CGraphParameter::GetRange(int n, double& min, double& max) const
 
 void CGraphParameter::SetRange(int n, double min, double max)
 {
+    const Guard guard(m_Lock);
     if (GraphParameterItem* p = GetAt(n))
     {
         p->dMin = min;
@@ -190,48 +200,56 @@ void CGraphParameter::SetRange(int n, double min, double max)
 
 double CGraphParameter::GetSpecial(int n) const
 {
+    const Guard guard(m_Lock);
     const GraphParameterItem* p = GetAt(n);
     return p ? p->dSpecial : 0.0;
 }
 
 void CGraphParameter::SetSpecial(int n, double v)
 {
+    const Guard guard(m_Lock);
     if (GraphParameterItem* p = GetAt(n))
         p->dSpecial = v;
 }
 
 int CGraphParameter::GetType(int n) const
 {
+    const Guard guard(m_Lock);
     const GraphParameterItem* p = GetAt(n);
     return p ? p->nType : -1;
 }
 
 void CGraphParameter::SetType(int n, int t)
 {
+    const Guard guard(m_Lock);
     if (GraphParameterItem* p = GetAt(n))
         p->nType = t;
 }
 
 CString CGraphParameter::GetLabel(int n) const
 {
+    const Guard guard(m_Lock);
     const GraphParameterItem* p = GetAt(n);
     return p ? p->strLabel : Nop();
 }
 
 void CGraphParameter::SetLabel(int n, LPCTSTR text)
 {
+    const Guard guard(m_Lock);
     if (GraphParameterItem* p = GetAt(n))
         p->strLabel = text;
 }
 
 void CGraphParameter::AppendLabel(int n, LPCTSTR text)
 {
+    const Guard guard(m_Lock);
     if (GraphParameterItem* p = GetAt(n))
         p->strLabel += text;
 }
 
 CString CGraphParameter::GetListItem(int n, int k) const
 {
+    const Guard guard(m_Lock);
     const GraphParameterItem* p = GetAt(n);
     if (!p || k < 0)
         return CString();
@@ -251,6 +269,7 @@ CString CGraphParameter::GetListItem(int n, int k) const
 void CGraphParameter::SetAt(int n, LPCTSTR label, double value, double min, double max, int type, int boundId,
                             int boundParam)
 {
+    const Guard guard(m_Lock);
     GraphParameterItem* p = GetAt(n);
     if (!p)
         return;
@@ -283,12 +302,14 @@ int CGraphParameter::IsTrue(int n) const
 
 int CGraphParameter::IsEnabled(int n) const
 {
+    const Guard guard(m_Lock);
     const GraphParameterItem* p = GetAt(n);
     return p && p->nType >= TYPE_DISABLED ? 0 : 1;
 }
 
 void CGraphParameter::Enable(int n, BOOL on)
 {
+    const Guard guard(m_Lock);
     GraphParameterItem* p = GetAt(n);
     if (!p)
         return;
@@ -338,6 +359,7 @@ void CGraphParameter::MarkPublished(int n)
 
 CString CGraphParameter::GetSignature() const
 {
+    const Guard guard(m_Lock);
     CString sig;
     bool first = true;
     for (const GraphParameterItem* p : m_Items)
@@ -393,6 +415,7 @@ void CGraphParameter::SerializeBound(CArchive& ar)
 
 void CGraphParameter::SerializeWith(CArchive& ar, bool bound)
 {
+    const Guard guard(m_Lock);
     if (ar.IsStoring())
     {
         ar << static_cast<int>(GetCount());
@@ -426,6 +449,7 @@ void CGraphParameter::SerializeWith(CArchive& ar, bool bound)
 
 void CGraphParameter::FillPanel(IMultiControl& editor)
 {
+    const Guard guard(m_Lock);
     editor.SetRowCount(GetCount());
     int count = GetCount();
     if (m_nLastShown > 0)
@@ -445,6 +469,7 @@ void CGraphParameter::FillPanel(IMultiControl& editor)
 
 void CGraphParameter::ReadFromPanel(IMultiControl& editor)
 {
+    const Guard guard(m_Lock);
     const int count = std::min(GetCount(), editor.GetRowCount());
     for (int i = 0; i < count; ++i)
     {

@@ -3,9 +3,16 @@
 // group. An entry's index is its identity everywhere (records, bindings, crumbs,
 // Parameters Group). Every accessor takes an index that may be out of range (or
 // name a null entry) and then answers with a fixed neutral result.
+//
+// An object may relabel rows, change their ranges, types, specials or enabled
+// states while it is processed on the flow's worker, while the UI thread reads
+// them: those accessors, the panel transfer, the signature and the archive take
+// the list's lock. Values are plain numbers and are read without it.
 
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
+
+#include <mutex>
 
 class CArchive;
 class IMultiControl;
@@ -100,4 +107,6 @@ public:
 
 private:
     void SerializeWith(CArchive& ar, bool bound);
+
+    mutable std::recursive_mutex m_Lock;
 };

@@ -47,6 +47,11 @@ int ResizeBitmapInPlace(CGraphNode* node, CQuickBitmap* bitmap, int w, int h)
 
 int CopyBitmapResized(CQuickBitmap* dst, const CQuickBitmap* src, int w, int h)
 {
+    return CopyBitmapResizedWithFilter(dst, src, w, h, kResizeModeBicubic);
+}
+
+int CopyBitmapResizedWithFilter(CQuickBitmap* dst, const CQuickBitmap* src, int w, int h, int mode)
+{
     if (!dst || !src || !src->IsValid() || dst == src)
         return 1;
     if (w == src->GetWidth() && h == src->GetHeight())
@@ -56,9 +61,21 @@ int CopyBitmapResized(CQuickBitmap* dst, const CQuickBitmap* src, int w, int h)
     }
     if (w <= 0 || h <= 0)
         return 1;
-    BYTE* block = Resampled(src, w, h, kResizeModeBicubic);
-    if (!block)
-        return 0;
-    dst->Attach(block, w, h);
+    // Fresh blocks of this size cost page faults; a block of the size is reused.
+    if (dst->IsValid() && dst->GetWidth() == w && dst->GetHeight() == h)
+    {
+        const int sw = src->GetWidth(), sh = src->GetHeight();
+        if (!_is5_ResizeImage(src->GetBits(), sw, sh, sw * 4, dst->GetBits(), w, h, w * 4, 4, mode, 0))
+            return 0;
+        dst->DropCache();
+    }
+    else
+    {
+        BYTE* block = Resampled(src, w, h, mode);
+        if (!block)
+            return 0;
+        dst->Attach(block, w, h);
+    }
+    dst->CopyColorTags(src);
     return 1;
 }

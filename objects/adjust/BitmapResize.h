@@ -14,6 +14,10 @@ int ResizeBitmapInPlace(CGraphNode* node, CQuickBitmap* bitmap, int w, int h);
 // dst becomes src resampled to w x h (bicubic), or a plain copy when src is w x h
 // already. Nothing when src is empty or w or h is below 1.
 int CopyBitmapResized(CQuickBitmap* dst, const CQuickBitmap* src, int w, int h);
+// The same with a resize mode: the result of copying src into dst and resizing
+// dst in place, without the full-size copy. dst's block is reused when it has
+// the size already; the tags are src's.
+int CopyBitmapResizedWithFilter(CQuickBitmap* dst, const CQuickBitmap* src, int w, int h, int mode);
 
 // The imaging library's smooth bicubic resize mode.
 inline constexpr int kResizeModeBicubic = 17;

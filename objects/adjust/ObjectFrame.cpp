@@ -61,8 +61,8 @@ int CSizeInfo::Store(int refWidth, int refHeight, int imageWidth, int imageHeigh
     return 1;
 }
 
-int CSizeInfo::StoreScale(int refWidth, int refHeight, int imageWidth, int imageHeight, double, double, double,
-                          double, double scale)
+int CSizeInfo::StoreScale(int refWidth, int refHeight, int imageWidth, int imageHeight, double, double,
+                          double, double, double scale)
 {
     if (refWidth == 0 || refHeight == 0 || imageWidth == 0 || imageHeight == 0)
         return 0;

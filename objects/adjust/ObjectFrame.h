@@ -7,7 +7,7 @@
 // An object class derives from CGraphNode, lives in a file of its own and
 // registers itself there:
 //
-//     GF_REGISTER_NODE(NODE_RESIZE, CGraphResize);
+//     GF_REGISTER_NODE(NODE_RESIZE, CGraphResize)
 //
 //     CGraphResize::CGraphResize() : CGraphNode(u"Resize", u"...", u"resize")
 //     {
@@ -42,11 +42,14 @@
 #include <utility>
 
 // Registers class Class as the maker of type id Type, from the class's own file.
-#define GF_REGISTER_NODE(Type, Class)                                                                          \
-    namespace                                                                                                  \
-    {                                                                                                          \
-    const CNodeRegistration s_nodeRegistration(Type, []() -> CGraphNode* { return new Class; });              \
+#define GF_REGISTER_NODE(Type, Class)                                                                        \
+    namespace                                                                                                \
+    {                                                                                                        \
+    const CNodeRegistration GF_NODE_REGISTRATION_NAME(__LINE__)(Type,                                        \
+                                                                []() -> CGraphNode* { return new Class; });  \
     }
+#define GF_NODE_REGISTRATION_NAME(line) GF_NODE_REGISTRATION_JOIN(s_nodeRegistration, line)
+#define GF_NODE_REGISTRATION_JOIN(a, b) a##b
 
 // The message texts of the processing template.
 inline constexpr const char16_t* kSeriousError = u"Serious Error";
@@ -55,10 +58,12 @@ inline constexpr const char16_t* kNoValidInput = u"No Valid Input";
 // Steps 1 to 3 of one-input processing: no input gives "Serious Error", an empty
 // one "No Valid Input", both with result 0 and the output untouched; otherwise
 // the output becomes a copy of the input (pixels and tags) and the result is 1.
+// Pass-through processing (the output an unchanged copy) is this alone.
 int BeginProcess(CGraphNode& node, const CQuickBitmap* input);
 // The same for two inputs; image 1 is copied into the output.
 int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2);
-// Only the tests of the template, without the copy.
+// Only the tests of the template, without the copy: for objects that build
+// their output from the input in another way (a resample, a new canvas).
 int CheckInput(CGraphNode& node, const CQuickBitmap* input);
 int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2);
 
@@ -82,17 +87,17 @@ struct CSizeInfo
 };
 
 // The overrides of OnSizeInfo that keep a CSizeInfo member m_Size.
-#define GF_FULL_SIZE_INFO_STORE                                                                                \
+#define GF_FULL_SIZE_INFO_STORE                                                                              \
     int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1,       \
-                   double r2, double r3, double scale) override                                                \
-    {                                                                                                          \
-        return m_Size.Store(refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);              \
+                   double r2, double r3, double scale) override                                              \
+    {                                                                                                        \
+        return m_Size.Store(refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);            \
     }
-#define GF_SCALE_ONLY_STORE                                                                                    \
+#define GF_SCALE_ONLY_STORE                                                                                  \
     int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1,       \
-                   double r2, double r3, double scale) override                                                \
-    {                                                                                                          \
-        return m_Size.StoreScale(refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);         \
+                   double r2, double r3, double scale) override                                              \
+    {                                                                                                        \
+        return m_Size.StoreScale(refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);       \
     }
 
 // Resets: each (row, value) pair through SetParamValue; rows not named keep

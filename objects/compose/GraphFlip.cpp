@@ -66,7 +66,7 @@ int CGraphFlip::Process(CQuickBitmap* input)
         return 1;
     const bool quarter = rotate != kUpsideDown;
     const int ow = quarter ? h : w, oh = quarter ? w : h;
-    const UINT selector = rotate == kClockwise ? kTurnClockwise
+    const UINT selector = rotate == kClockwise          ? kTurnClockwise
                           : rotate == kCounterClockwise ? kTurnCounterClockwise
                                                         : kTurnHalf;
     BYTE* turned = static_cast<BYTE*>(std::malloc(static_cast<size_t>(ow) * oh * 4));

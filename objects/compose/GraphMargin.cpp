@@ -68,8 +68,8 @@ CGraphMargin::CGraphMargin() : CGraphNode(u"Margin", u"Add Margin to the Image."
     AddParameter(u"Solid Background", 1, 0, 1, TYPE_CHECKBOX, 9);
     AddParameter(u"BG Color", 0, 0, 16777215, TYPE_COLOR, 9868167);
     AddParameter(u"Background from 2nd Node", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"If Enlarging Frame, the margin will not appear on the preview, only on the final export.", 0, 0,
-                 3, TYPE_TEXT, 0);
+    AddParameter(u"If Enlarging Frame, the margin will not appear on the preview, only on the final export.",
+                 0, 0, 3, TYPE_TEXT, 0);
 }
 
 void CGraphMargin::ResetParams()
@@ -91,8 +91,8 @@ CGraphMargin::Margins CGraphMargin::GetMargins() const
     const int left = static_cast<int>(GetParamValue(kRowLeft) * s);
     if (GetParamIsTRUE(kRowSame))
         return {left, left, left, left};
-    return {left, static_cast<int>(GetParamValue(kRowRight) * s), static_cast<int>(GetParamValue(kRowTop) * s),
-            static_cast<int>(GetParamValue(kRowBottom) * s)};
+    return {left, static_cast<int>(GetParamValue(kRowRight) * s),
+            static_cast<int>(GetParamValue(kRowTop) * s), static_cast<int>(GetParamValue(kRowBottom) * s)};
 }
 
 int CGraphMargin::Process(CQuickBitmap* input)

@@ -56,8 +56,9 @@ CGraphRescale::CGraphRescale()
     m_nHeight = 50;
     m_clrBox = 0x663300;
     m_clrText = 0x828282;
-    AddParameter(u"Constant Width|Constant Height|Fit Inside W and H|Crop into W and H|Scale to Exact W and H", 2,
-                 0, 4, TYPE_ONEOFMANY, 0);
+    AddParameter(
+        u"Constant Width|Constant Height|Fit Inside W and H|Crop into W and H|Scale to Exact W and H", 2, 0,
+        4, TYPE_ONEOFMANY, 0);
     AddParameter(kScaleFilterList, 0, 0, 17, TYPE_COMBO, 0);
     AddParameter(u"Width", 1250, 0, 8000, TYPE_INTEGER, 0);
     AddParameter(u"Height", 800, 0, 8000, TYPE_INTEGER, 0);
@@ -73,7 +74,8 @@ void CGraphRescale::ResetParams()
 
 int CGraphRescale::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    // The output is the input resampled; no copy of the input is made first.
+    if (!CheckInput(*this, input))
         return 0;
     const int inW = input->GetWidth(), inH = input->GetHeight();
     const int W = static_cast<int>(GetParamValue(kRowWidth)), H = static_cast<int>(GetParamValue(kRowHeight));
@@ -135,15 +137,14 @@ int CGraphRescale::Process(CQuickBitmap* input)
         fh = std::max(1, fh);
         cw = std::max(1, cw);
         ch = std::max(1, ch);
-        if (!ResizeBitmapInPlaceWithFilter(this, &m_bmpOutput, fw, fh, mode))
-            return 0;
         if (!crop && GetParamIsTRUE(kRowTransparent))
-            return 1;
-        CQuickBitmap canvas;
-        canvas.SetFromBGRACentered(cw, ch, m_bmpOutput.GetBits(), fw, fh,
-                                   static_cast<COLORREF>(GetParamValue(kRowColor)), FALSE);
-        canvas.CopyColorTags(&m_bmpOutput);
-        m_bmpOutput.CopyFrom(&canvas);
+            return CopyBitmapResizedWithFilter(&m_bmpOutput, input, fw, fh, mode);
+        CQuickBitmap fitted;
+        if (!CopyBitmapResizedWithFilter(&fitted, input, fw, fh, mode))
+            return 0;
+        m_bmpOutput.SetFromBGRACentered(cw, ch, fitted.GetBits(), fw, fh,
+                                        static_cast<COLORREF>(GetParamValue(kRowColor)), FALSE);
+        m_bmpOutput.CopyColorTags(input);
         return 1;
     }
     case kExact:
@@ -159,9 +160,10 @@ int CGraphRescale::Process(CQuickBitmap* input)
         }
         break;
     default:
+        m_bmpOutput.CopyFrom(input);
         return 1;
     }
-    return ResizeBitmapInPlaceWithFilter(this, &m_bmpOutput, std::max(1, w), std::max(1, h), mode);
+    return CopyBitmapResizedWithFilter(&m_bmpOutput, input, std::max(1, w), std::max(1, h), mode);
 }
 
 int CGraphRescale::OnButton(int param, int)

@@ -58,15 +58,17 @@ void CGraphResize::ResetParams()
 
 int CGraphResize::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    // The output is the input resampled; no copy of the input is made first.
+    if (!CheckInput(*this, input))
         return 0;
     const double f = static_cast<int>(GetParamValue(kRowPercent)) * 0.01;
     const int w = std::max(1, static_cast<int>(m_nImageWidth * f));
     const int h = std::max(1, static_cast<int>(m_nImageHeight * f));
     const int filter = static_cast<int>(GetParamValue(kRowFilter));
     if (filter != kFilterTwoPassSmooth)
-        return ResizeBitmapInPlaceWithFilter(this, &m_bmpOutput, w, h, ResizeModeOfFilter(filter));
+        return CopyBitmapResizedWithFilter(&m_bmpOutput, input, w, h, ResizeModeOfFilter(filter));
     m_bmpOutput.Create(w, h);
+    m_bmpOutput.CopyColorTags(input);
     C2PassScale<CBilinearFilter, CDataRGBA_UBYTE> scaler;
     scaler.Scale(input->GetBits(), input->GetWidth(), input->GetHeight(), m_bmpOutput.GetBits(), w, h);
     return 1;
@@ -97,8 +99,8 @@ int CGraphResize::OnParamChanged(int)
     return 0;
 }
 
-int CGraphResize::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double, double, double,
-                             double, double scale)
+int CGraphResize::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double, double,
+                             double, double, double scale)
 {
     if (refWidth == 0 || refHeight == 0 || imageWidth == 0 || imageHeight == 0)
         return 0;

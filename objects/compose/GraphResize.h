@@ -13,8 +13,8 @@ public:
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
     int OnButton(int param, int subButton) override;
     int OnParamChanged(int param) override;
-    int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1, double r2,
-                   double r3, double scale) override;
+    int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1,
+                   double r2, double r3, double scale) override;
 
     double m_dScale = 1.0;
     int m_nImageWidth = 1, m_nImageHeight = 1; // the Main Image in this run

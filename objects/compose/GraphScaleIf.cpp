@@ -52,7 +52,7 @@ void CGraphScaleIf::ResetParams()
 
 int CGraphScaleIf::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    if (!CheckInput(*this, input))
         return 0;
     const int w = input->GetWidth(), h = input->GetHeight();
     m_nLastWidth = w;
@@ -61,14 +61,23 @@ int CGraphScaleIf::Process(CQuickBitmap* input)
     const int side = smaller ? std::min(w, h) : std::max(w, h);
     const int S = static_cast<int>(GetParamValue(kRowLimit));
     if (side <= S)
+    {
+        m_bmpOutput.CopyFrom(input);
         return 1;
+    }
     const double r = static_cast<double>(w) / h;
     // The tested side becomes S, the other keeps the aspect.
     const bool widthIsS = smaller ? w < h : w > h;
     const int nw = widthIsS ? S : static_cast<int>(S * r);
     const int nh = widthIsS ? static_cast<int>(S / r) : S;
-    return ResizeBitmapInPlaceWithFilter(this, &m_bmpOutput, nw, nh,
-                                         ResizeModeOfFilter(static_cast<int>(GetParamValue(kRowFilter))));
+    // A size that comes out 0 keeps the input's size.
+    if (nw <= 0 || nh <= 0)
+    {
+        m_bmpOutput.CopyFrom(input);
+        return 1;
+    }
+    return CopyBitmapResizedWithFilter(&m_bmpOutput, input, nw, nh,
+                                       ResizeModeOfFilter(static_cast<int>(GetParamValue(kRowFilter))));
 }
 
 int CGraphScaleIf::OnButton(int param, int)
@@ -76,8 +85,8 @@ int CGraphScaleIf::OnButton(int param, int)
     if (param == kRowSetCurrent)
     {
         const bool smaller = static_cast<int>(GetParamValue(kRowSide)) == kSmallerSize;
-        SetParamValue(kRowLimit,
-                      smaller ? std::min(m_nLastWidth, m_nLastHeight) : std::max(m_nLastWidth, m_nLastHeight));
+        SetParamValue(kRowLimit, smaller ? std::min(m_nLastWidth, m_nLastHeight)
+                                         : std::max(m_nLastWidth, m_nLastHeight));
     }
     return 1;
 }

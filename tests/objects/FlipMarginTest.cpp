@@ -53,11 +53,6 @@ TEST(GeometryObjects, PassTheHarness)
     CheckObjects(kGeometryObjects);
 }
 
-template <class T> std::unique_ptr<T> Make(int type)
-{
-    return std::unique_ptr<T>(static_cast<T*>(MakeObject(type)));
-}
-
 // A w x h image whose pixel at column x of stored row y holds (x, y, 7, 200).
 void Fill(CQuickBitmap& image, int w, int h)
 {
@@ -91,7 +86,8 @@ struct Corners
 Corners CornersOf(const CQuickBitmap& image)
 {
     const int w = image.GetWidth(), h = image.GetHeight();
-    return {Origin(image, 0, h - 1), Origin(image, w - 1, h - 1), Origin(image, 0, 0), Origin(image, w - 1, 0)};
+    return {Origin(image, 0, h - 1), Origin(image, w - 1, h - 1), Origin(image, 0, 0),
+            Origin(image, w - 1, 0)};
 }
 
 TEST(FlipAndRotate, MirrorThenTurnPutsTheCornersWhereTheyBelong)
@@ -117,7 +113,7 @@ TEST(FlipAndRotate, MirrorThenTurnPutsTheCornersWhereTheyBelong)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "flip " << c.flip << " rotate " << c.rotate);
-        auto flip = Make<CGraphFlip>(NODE_FLIP);
+        auto flip = MakeObjectAs<CGraphFlip>(NODE_FLIP);
         flip->SetParamValue(1, c.flip);
         flip->SetParamValue(3, c.rotate);
         CQuickBitmap input;
@@ -132,7 +128,7 @@ TEST(FlipAndRotate, MirrorThenTurnPutsTheCornersWhereTheyBelong)
 
 TEST(FlipAndRotate, ResetAndTitle)
 {
-    auto flip = Make<CGraphFlip>(NODE_FLIP);
+    auto flip = MakeObjectAs<CGraphFlip>(NODE_FLIP);
     flip->SetParamValue(1, 2);
     flip->SetParamValue(3, 3);
     flip->ResetParams();
@@ -152,7 +148,7 @@ bool IsFrame(const CQuickBitmap& image, int x, int y, BYTE alpha = 255)
 
 std::unique_ptr<CGraphMargin> MakeMargin(int mode)
 {
-    auto margin = Make<CGraphMargin>(NODE_MARGIN);
+    auto margin = MakeObjectAs<CGraphMargin>(NODE_MARGIN);
     margin->SetParamValue(1, mode);
     margin->SetParamValue(8, RGB(10, 20, 30));
     return margin;
@@ -223,7 +219,8 @@ TEST(Margin, PreviewScaleAndSameSizeMargins)
     CQuickBitmap input;
     Fill(input, 100, 80);
     ASSERT_EQ(margin->Process(&input), 1);
-    EXPECT_EQ(CSize(margin->m_bmpOutput.GetWidth(), margin->m_bmpOutput.GetHeight()), CSize(100 + 12 + 100, 80 + 24))
+    EXPECT_EQ(CSize(margin->m_bmpOutput.GetWidth(), margin->m_bmpOutput.GetHeight()),
+              CSize(100 + 12 + 100, 80 + 24))
         << "50 at scale 0.25 is 12";
 
     margin->SetParamValue(6, 1);

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -68,6 +73,44 @@ public:
     }
     std::vector<int> numbers;
     int pauseMs = 0;
+};
+
+// Rewrites a label, a range, an enabled state and its icon over and over while
+// it is processed, until the test has read enough.
+class CRelabelProbe : public CGraphNode
+{
+public:
+    static constexpr const char16_t* kLongLabel =
+        u"A label long enough to live on the heap|second|third|fourth";
+    static constexpr const char16_t* kOtherLabel =
+        u"Another label, longer still, so that it needs a new block|x";
+
+    CRelabelProbe() : CGraphNode(u"Relabel test", u"", u"probe")
+    {
+        AddParameter(kLongLabel, 0, 0, 3, TYPE_ONEOFMANY);
+        AddParameter(u"Value", 0, 0, 10, TYPE_SLIDER);
+        small.Create(3, 3);
+        small.Fill(RGB(3, 3, 3), 255);
+        large.Create(40, 20);
+        large.Fill(RGB(40, 40, 40), 255);
+    }
+    int Process(CQuickBitmap* input) override
+    {
+        if (!BeginProcess(*this, input))
+            return 0;
+        inside = true;
+        for (int i = 0; !stop.load(); ++i)
+        {
+            const bool odd = i & 1;
+            m_Params.SetLabel(0, odd ? kOtherLabel : kLongLabel);
+            m_Params.Enable(1, odd);
+            m_Params.SetRange(1, 0, odd ? 20 : 10);
+            SetIconPicture(odd ? &large : &small);
+        }
+        return 1;
+    }
+    std::atomic<bool> inside{false}, stop{false};
+    CQuickBitmap small, large;
 };
 
 // A flow Main Image -> node -> Output.
@@ -220,6 +263,26 @@ TEST(SharedOverrides, ResetAndPushButtonTouchOnlyTheNamedRows)
 // The C runtime's first numbers after seed 1.
 const std::vector<int> kSeedOne = {41, 18467, 6334, 26500, 19169};
 
+TEST(RandomNumbers, NoObjectDrawsFromTheCLibrary)
+{
+    // The C library's generator is neither the C runtime's nor per thread.
+    const std::filesystem::path objects = std::filesystem::path(GF_TEST_DATA) / ".." / ".." / "objects";
+    ASSERT_TRUE(std::filesystem::is_directory(objects));
+    const std::regex call(R"((^|[^A-Za-z0-9_])s?rand\s*\()");
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(objects))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_FALSE(std::regex_search(text.str(), call)) << entry.path() << " calls rand or srand";
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
 TEST(RandomNumbers, EveryRunStartsTheSequenceAfresh)
 {
     CGraphMaster flow;
@@ -267,5 +330,43 @@ TEST(RandomNumbers, ProcessingOnTheUiThreadContinuesItsSequence)
     GfRand();
     ASSERT_EQ(flow.ProcessNodeNow(probe->m_nID), 1);
     EXPECT_EQ(probe->numbers, expected);
+}
+} // namespace
+
+namespace
+{
+TEST(ThreadSafeRows, LabelsRangesAndIconsRewrittenWhileProcessingReadWhole)
+{
+    CGraphMaster flow;
+    SetTestMainImage(flow, 8, 8);
+    auto* probe = AddBetween(flow, new CRelabelProbe);
+    flow.RunPreview(nullptr);
+    while (!probe->inside.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int torn = 0;
+    for (int read = 0; read < 20000; ++read)
+    {
+        const CString label = probe->GetParamLabel(0);
+        if (label != CRelabelProbe::kLongLabel && label != CRelabelProbe::kOtherLabel)
+            ++torn;
+        const CString second = probe->GetParamListItem(0, 1);
+        if (second != u"second" && second != u"x")
+            ++torn;
+        double min = 0, max = 0;
+        probe->m_Params.GetRange(1, min, max);
+        if (max != 10 && max != 20)
+            ++torn;
+        const auto guard = probe->LockIcon();
+        const CQuickBitmap& icon = probe->m_bmpIcon;
+        // The red byte of the last pixel tells which picture it is.
+        if (icon.IsValid() &&
+            icon.GetBits()[icon.GetWidth() * icon.GetHeight() * 4 - 2] != (icon.GetWidth() == 3 ? 3 : 40))
+            ++torn;
+    }
+    probe->stop = true;
+    while (flow.m_hThread.load())
+        WaitForThreadEnd(&flow.m_hThread, 1000);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(probe->m_nStatus, STATUS_OK);
 }
 } // namespace

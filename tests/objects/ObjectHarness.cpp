@@ -7,6 +7,7 @@
 #include "platform/files/MemFile.h"
 #include "platform/gdi/Gdi.h"
 
+#include <cstring>
 #include <memory>
 
 namespace objtest
@@ -78,7 +79,11 @@ void MoveOffDefault(CGraphNode& node, int row)
 CGraphNode* MakeObject(int type)
 {
     CGraphMaster flow;
-    return flow.CreateNode(type, 1);
+    CGraphNode* node = flow.CreateNode(type, 1);
+    // The object outlives the flow that made it.
+    if (node)
+        node->m_pMaster = nullptr;
+    return node;
 }
 
 void SetTestMainImage(CGraphMaster& flow, int w, int h)
@@ -171,6 +176,35 @@ void ExpectIdentity(const ObjectSpec& spec)
     }
 }
 
+void ExpectTemplateFailures(const ObjectSpec& spec)
+{
+    std::unique_ptr<CGraphNode> node(MakeObject(spec.type));
+    ASSERT_NE(node, nullptr);
+    if (node->m_nInputs == 0)
+        return;
+    CQuickBitmap empty, image;
+    image.Create(4, 3);
+    image.Fill(RGB(1, 2, 3), 4);
+    struct Case
+    {
+        CQuickBitmap* input;
+        const char16_t* message;
+    } cases[] = {{nullptr, u"Serious Error"}, {&empty, u"No Valid Input"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << CString(c.message).ToUtf8());
+        node->m_bmpOutput.CopyFrom(&image);
+        node->m_strError.Empty();
+        const int result = node->m_nInputs == 2 ? node->ProcessTwo(c.input, &image) : node->Process(c.input);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(node->m_strError, CString(c.message));
+        ASSERT_EQ(node->m_bmpOutput.GetWidth(), 4);
+        ASSERT_EQ(node->m_bmpOutput.GetHeight(), 3);
+        EXPECT_EQ(std::memcmp(node->m_bmpOutput.GetBits(), image.GetBits(), 4 * 3 * 4), 0)
+            << "output changed";
+    }
+}
+
 void ExpectRunsInFlow(const ObjectSpec& spec)
 {
     CGraphMaster flow;
@@ -226,6 +260,8 @@ void CheckObjects(std::span<const ObjectSpec> specs)
     {
         SCOPED_TRACE(testing::Message() << "type id " << spec.type);
         ExpectIdentity(spec);
+        if (spec.templateFailures)
+            ExpectTemplateFailures(spec);
         ExpectRunsInFlow(spec);
         ExpectRecordRoundTrip(spec);
     }

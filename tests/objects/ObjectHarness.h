@@ -19,6 +19,9 @@
 //                         optionally of the class isClass accepts); name, texts,
 //                         sockets, category, box, colours, flags and every row
 //                         (label, type, value, min, max, special) as in the table;
+//   ExpectTemplateFailures (objects with inputs, unless .templateFailures is
+//                         false): no input gives 0 and "Serious Error", an empty
+//                         one 0 and "No Valid Input", the output untouched;
 //   ExpectRunsInFlow      Main Image -> object -> Output at full size (an object
 //                         without inputs feeds the Output alone, a two-input object
 //                         gets the Main Image on both inputs): with .runs the
@@ -28,7 +31,8 @@
 //                         default where the row allows, saved, read into a new
 //                         flow and saved again gives the same bytes; the reloaded
 //                         object has the type and the row values.
-// Each can also be called alone. MakeObject gives a fresh object of a type id.
+// Each can also be called alone. MakeObject (MakeObjectAs<Class>) gives a fresh
+// object of a type id; DrawOnCanvas draws one as the workspace would.
 
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
@@ -37,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,6 +87,8 @@ struct ObjectSpec
     std::vector<RowSpec> rows;
     // Whether processing the harness's main image succeeds.
     bool runs = true;
+    // Whether a missing or empty input fails with the template's messages.
+    bool templateFailures = true;
     // When set, tells whether the object made is of the expected class.
     bool (*isClass)(const CGraphNode*) = nullptr;
 };
@@ -94,8 +101,14 @@ template <class T> bool IsA(const CGraphNode* node)
 // A new object of a type id made by the factory with its creation call, owned
 // by the caller.
 CGraphNode* MakeObject(int type);
+// The same as the class T that the type id makes.
+template <class T> std::unique_ptr<T> MakeObjectAs(int type)
+{
+    return std::unique_ptr<T>(static_cast<T*>(MakeObject(type)));
+}
 
 void ExpectIdentity(const ObjectSpec& spec);
+void ExpectTemplateFailures(const ObjectSpec& spec);
 void ExpectRunsInFlow(const ObjectSpec& spec);
 void ExpectRecordRoundTrip(const ObjectSpec& spec);
 void CheckObjects(std::span<const ObjectSpec> specs);

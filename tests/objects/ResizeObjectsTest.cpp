@@ -39,8 +39,9 @@ const ObjectSpec kResizeObjects[] = {
      .isClass = IsA<CGraphResize>},
     {.type = NODE_RESCALE,
      .name = u"Scale",
-     .description = u"Scale Full Image to fit W and H. During the preview the image will be shown with relative "
-                    u"dimensions to the (preview/full size) ratio.",
+     .description =
+         u"Scale Full Image to fit W and H. During the preview the image will be shown with relative "
+         u"dimensions to the (preview/full size) ratio.",
      .keyword = u"scale",
      .tags = u"resize",
      .width = 50,
@@ -89,11 +90,6 @@ void Fill(CQuickBitmap& image, int w, int h)
         p[2] = static_cast<BYTE>(i * 3);
         p[3] = 255;
     }
-}
-
-template <class T> std::unique_ptr<T> Make(int type)
-{
-    return std::unique_ptr<T>(static_cast<T*>(MakeObject(type)));
 }
 
 CSize SizeOf(const CQuickBitmap& image)
@@ -154,7 +150,7 @@ TEST(ResizeFunctions, AreaAverageHasALibraryModeOfItsOwn)
 
 TEST(Resize, FollowsTheMainImageNotItsInput)
 {
-    auto resize = Make<CGraphResize>(NODE_RESIZE);
+    auto resize = MakeObjectAs<CGraphResize>(NODE_RESIZE);
     resize->OnSizeInfo(4000, 3000, 400, 300, 0, 0, 1, 1, 0.1);
     CQuickBitmap input;
     Fill(input, 200, 150); // what a Resize at 50 % before it gave
@@ -175,9 +171,27 @@ TEST(Resize, FollowsTheMainImageNotItsInput)
     EXPECT_EQ(SizeOf(resize->m_bmpOutput), CSize(1, 1)) << "sizes that come out 0 become 1";
 }
 
+TEST(Resize, BehindAnotherResizeInAFlowIsStillAShareOfTheMainImage)
+{
+    CGraphMaster flow;
+    SetTestMainImage(flow, 40, 30);
+    CGraphNode* first = flow.CreateNode(NODE_RESIZE, 1);
+    CGraphNode* second = flow.CreateNode(NODE_RESIZE, 1);
+    flow.AddNode(first);
+    flow.AddNode(second);
+    first->m_nInput1 = flow.m_nMainImageID;
+    second->m_nInput1 = first->m_nID;
+    flow.FindNode(flow.m_nOutputID)->m_nInput1 = second->m_nID;
+    flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
+    RunAndWait(flow, true);
+    const CQuickBitmap* out = flow.GetOutputImage();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(SizeOf(*out), CSize(20, 15));
+}
+
 TEST(Resize, HundredPercentOfAnEqualMainImageKeepsThePixels)
 {
-    auto resize = Make<CGraphResize>(NODE_RESIZE);
+    auto resize = MakeObjectAs<CGraphResize>(NODE_RESIZE);
     resize->OnSizeInfo(30, 20, 30, 20, 0, 0, 1, 1, 1);
     resize->SetParamValue(0, 100);
     CQuickBitmap input;
@@ -200,7 +214,7 @@ void Press(CGraphNode& node, int row)
 
 TEST(Resize, RangeButtonsResetAndTitle)
 {
-    auto resize = Make<CGraphResize>(NODE_RESIZE);
+    auto resize = MakeObjectAs<CGraphResize>(NODE_RESIZE);
     resize->SetParamValue(4, 1);
     EXPECT_EQ(resize->OnParamChanged(4), 0);
     EXPECT_EQ(resize->GetParamValue(0), 100) << "50 clamped into 100..200";
@@ -226,7 +240,7 @@ TEST(Resize, RangeButtonsResetAndTitle)
 
 TEST(Scale, CropIntoCoversTheBoxAndCutsEvenly)
 {
-    auto scale = Make<CGraphRescale>(NODE_RESCALE);
+    auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
     scale->OnSizeInfo(1600, 1200, 1600, 1200, 0, 0, 1, 1, 1.0);
     scale->SetParamValue(0, 3);
     scale->SetParamValue(2, 1000);
@@ -274,7 +288,7 @@ TEST(Scale, ModesAtFullSizeAndInPreview)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " input " << c.inW << "x" << c.inH);
-        auto scale = Make<CGraphRescale>(NODE_RESCALE);
+        auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
         const bool whole = c.scale == 1.0;
         scale->OnSizeInfo(c.fullW, c.fullH, c.inW, c.inH, 0, 0, whole ? 1 : 0.5, 1, c.scale);
         scale->SetParamValue(0, c.mode);
@@ -299,7 +313,7 @@ TEST(Scale, ModesAtFullSizeAndInPreview)
 
 TEST(Scale, ButtonTakesTheFullSizeAndResetRestoresCropInto)
 {
-    auto scale = Make<CGraphRescale>(NODE_RESCALE);
+    auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
     scale->OnSizeInfo(3000, 2000, 300, 200, 0, 0, 1, 1, 0.1);
     scale->SetParamValue(4, 1);
     scale->FirePendingButtons();
@@ -331,7 +345,7 @@ TEST(ScaleIf, ScalesDownOnlyAboveTheLimit)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.inW << "x" << c.inH << " limit " << c.limit);
-        auto scaleIf = Make<CGraphScaleIf>(NODE_SCALEIF);
+        auto scaleIf = MakeObjectAs<CGraphScaleIf>(NODE_SCALEIF);
         scaleIf->SetParamValue(1, c.side);
         scaleIf->SetParamValue(2, c.limit);
         CQuickBitmap input;
@@ -343,7 +357,7 @@ TEST(ScaleIf, ScalesDownOnlyAboveTheLimit)
 
 TEST(ScaleIf, ButtonTakesTheTestedSideOfTheLastInput)
 {
-    auto scaleIf = Make<CGraphScaleIf>(NODE_SCALEIF);
+    auto scaleIf = MakeObjectAs<CGraphScaleIf>(NODE_SCALEIF);
     CQuickBitmap input;
     Fill(input, 300, 200);
     scaleIf->Process(&input);
