@@ -1,0 +1,49 @@
+#include "objects/adjust/ToneObjectSupport.h"
+
+#include "objects/adjust/ObjectFrame.h"
+
+BYTE* BeginKernelOutput(CGraphNode& node, const CQuickBitmap* input)
+{
+    if (!CheckInput(node, input))
+        return nullptr;
+    CQuickBitmap& out = node.m_bmpOutput;
+    if (out.IsValid() && out.GetWidth() == input->GetWidth() && out.GetHeight() == input->GetHeight())
+        out.DropCache();
+    else
+        out.Create(input->GetWidth(), input->GetHeight());
+    out.CopyColorTags(input);
+    return out.GetBits();
+}
+
+void ShowLinkedChannelRows(CGraphNode& node, int linkRow, LPCTSTR linkedLabel, LPCTSTR singleLabel)
+{
+    const BOOL linked = node.GetParamIsTRUE(linkRow);
+    node.m_Params.SetSpecial(0, linked ? 30 : 0);
+    node.m_Params.SetLabel(0, linked ? linkedLabel : singleLabel);
+    node.m_Params.Enable(1, !linked);
+    node.m_Params.Enable(2, !linked);
+}
+
+int AdaptChannelChoice(CGraphNode& node, int row, const CQuickBitmap* input)
+{
+    const int model = input->m_nColorModel;
+    if (input->m_nChannel <= 0)
+    {
+        node.m_Params.SetLabel(row, CGraphNode::GetChannelList(model, TRUE, FALSE));
+        node.m_Params.SetRange(row, 0, 3);
+        return static_cast<int>(node.GetParamValue(row));
+    }
+    node.m_Params.SetLabel(row, CGraphNode::GetChannelCaption(model, input->m_nChannel) + u" Channel");
+    node.m_Params.SetRange(row, 0, 0);
+    node.SetParamValue(row, 0);
+    return 0;
+}
+
+void DrawIconFace(CGraphNode& node, CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    node.CGraphNode::Draw(dc, sx, sy, selectedId, z);
+}
+
+void ShowHistogramIcon(CGraphNode&, const CQuickBitmap*)
+{
+}
