@@ -3,6 +3,7 @@
 #include "imaging/ThreePointLut.h"
 #include "objects/adjust/PixelLoop.h"
 #include "objects/adjust/ToneKernels.h"
+#include "objects/adjust/ToneRangePixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,20 +21,16 @@ inline BYTE TruncByte(double v)
     return static_cast<BYTE>(static_cast<int>(v));
 }
 
-// One channel of the HSL-to-RGB conversion, hue in degrees.
+// One channel of the HSL-to-RGB conversion, hue in degrees: a rising ramp below 60, m2
+// below 180, a falling ramp below 240, m1 above. The ramp's distance is picked before
+// its one division, so that the hue's sector costs no branch.
 inline double HslChannel(double m1, double m2, double h)
 {
-    if (h > 360)
-        h -= 360;
-    else if (h < 0)
-        h += 360;
-    if (h < 60)
-        return m1 + (m2 - m1) * h / 60;
-    if (h < 180)
-        return m2;
-    if (h < 240)
-        return m1 + (m2 - m1) * (240 - h) / 60;
-    return m1;
+    h = h > 360 ? h - 360 : h < 0 ? h + 360 : h;
+    const double ramp = m1 + (m2 - m1) * (h < 60 ? h : 240 - h) / 60;
+    const double upper = h < 240 ? ramp : m1;
+    const double lower = h < 60 ? ramp : m2;
+    return h < 180 ? lower : upper;
 }
 
 // The luma index of the tone-range tables.
@@ -55,7 +52,7 @@ inline void ChangeLightness(double& l, double amount, double weight, double l0)
 
 void RgbToHsl(double r, double g, double b, double& h, double& s, double& l)
 {
-    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    const double mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
     l = (mx + mn) / 2;
     if (mx == mn)
     {
@@ -64,14 +61,12 @@ void RgbToHsl(double r, double g, double b, double& h, double& s, double& l)
         return;
     }
     const double d = mx - mn;
-    s = l < 0.5 ? d / (mx + mn) : d / (2 - mx - mn);
-    if (r == mx)
-        h = (g - b) / d;
-    else if (g == mx)
-        h = (b - r) / d + 2;
-    else
-        h = (r - g) / d + 4;
-    h *= 60;
+    s = d / (l < 0.5 ? mx + mn : 2 - mx - mn);
+    // The sector of the largest channel (red first, then green): its difference and
+    // offset are picked before the one division.
+    const double num = r == mx ? g - b : g == mx ? b - r : r - g;
+    const double offset = r == mx ? 0 : g == mx ? 2 : 4;
+    h = (num / d + offset) * 60;
     if (h < 0)
         h += 360;
 }
@@ -120,75 +115,90 @@ void BuildToneWeights(int kind, ToneWeights& w)
     w.kind = kind;
 }
 
-void ThreeWayCorrection(const BYTE* src, BYTE* dst, size_t count, const ToneWeights& w, const ThreeWaySettings& s)
+int ToneLumaIndex(int R, int G, int B)
+{
+    return LumaIndex(R, G, B);
+}
+
+const double* ToneFractions()
+{
+    // v / 255 for every byte value, as the division gives it.
+    static const struct Fractions
+    {
+        double v[256];
+        Fractions()
+        {
+            for (int i = 0; i < 256; ++i)
+                v[i] = i / 255.0;
+        }
+    } fractions;
+    return fractions.v;
+}
+
+void ThreeWayPixels(const BYTE* src, BYTE* dst, size_t first, size_t end, const ToneWeights& w,
+                    const ThreeWaySettings& s)
 {
     double target[3][3]; // range, then r, g, b
     for (int k = 0; k < 3; ++k)
         HslToRgb(s.hue[k], 1, 0.5, target[k][0], target[k][1], target[k][2]);
     const double ms = s.magnitude[0], mm = s.magnitude[1], mh = s.magnitude[2];
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* p = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      const int B = p[0], G = p[1], R = p[2];
-                      const BYTE a = p[3];
-                      const int k = LumaIndex(R, G, B);
-                      const double ws = w.shadows[k], wm = w.midtones[k], wh = w.highlights[k];
-                      const double in[3] = {R / 255.0, G / 255.0, B / 255.0};
-                      const double l0 = (std::max({in[0], in[1], in[2]}) + std::min({in[0], in[1], in[2]})) / 2;
-                      double moved[3];
-                      for (int c = 0; c < 3; ++c)
-                      {
-                          const double v = in[c];
-                          const double m = v + (target[0][c] - v) * ms * ws + (target[1][c] - v) * mm * wm +
-                                           (target[2][c] - v) * mh * wh;
-                          moved[c] = std::clamp(m, 0.0, 1.0);
-                      }
-                      double h1, s1, l1;
-                      RgbToHsl(moved[0], moved[1], moved[2], h1, s1, l1);
-                      ChangeLightness(l1, s.gain[0], ws, l0);
-                      ChangeLightness(l1, s.gain[1], wm, l0);
-                      ChangeLightness(l1, s.gain[2], wh, l0);
-                      double r, g, b;
-                      HslToRgb(h1, s1, l1, r, g, b);
-                      d[0] = TruncByte(b * 255);
-                      d[1] = TruncByte(g * 255);
-                      d[2] = TruncByte(r * 255);
-                      d[3] = a;
-                  }
-              });
+    const double* f = ToneFractions();
+    for (size_t i = first; i < end; ++i)
+    {
+        const BYTE* p = src + i * 4;
+        BYTE* d = dst + i * 4;
+        const int B = p[0], G = p[1], R = p[2];
+        const BYTE a = p[3];
+        const int k = LumaIndex(R, G, B);
+        const double ws = w.shadows[k], wm = w.midtones[k], wh = w.highlights[k];
+        const double in[3] = {f[R], f[G], f[B]};
+        const double l0 = (std::max({in[0], in[1], in[2]}) + std::min({in[0], in[1], in[2]})) / 2;
+        double moved[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            const double v = in[c];
+            const double m =
+                v + (target[0][c] - v) * ms * ws + (target[1][c] - v) * mm * wm + (target[2][c] - v) * mh * wh;
+            moved[c] = std::clamp(m, 0.0, 1.0);
+        }
+        double h1, s1, l1;
+        RgbToHsl(moved[0], moved[1], moved[2], h1, s1, l1);
+        ChangeLightness(l1, s.gain[0], ws, l0);
+        ChangeLightness(l1, s.gain[1], wm, l0);
+        ChangeLightness(l1, s.gain[2], wh, l0);
+        double r, g, b;
+        HslToRgb(h1, s1, l1, r, g, b);
+        d[0] = TruncByte(b * 255);
+        d[1] = TruncByte(g * 255);
+        d[2] = TruncByte(r * 255);
+        d[3] = a;
+    }
 }
 
-void ToneCorrection(const BYTE* src, BYTE* dst, size_t count, const ToneWeights& w, double shadows, double midtones,
-                    double highlights)
+void ToneCorrectionPixels(const BYTE* src, BYTE* dst, size_t first, size_t end, const ToneWeights& w,
+                          double shadows, double midtones, double highlights)
 {
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* p = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      const int B = p[0], G = p[1], R = p[2];
-                      const BYTE a = p[3];
-                      const int k = LumaIndex(R, G, B);
-                      double h0, s0, l0;
-                      RgbToHsl(R / 255.0, G / 255.0, B / 255.0, h0, s0, l0);
-                      double l = l0;
-                      ChangeLightness(l, shadows, w.shadows[k], l0);
-                      ChangeLightness(l, midtones, w.midtones[k], l0);
-                      ChangeLightness(l, highlights, w.highlights[k], l0);
-                      double r, g, b;
-                      HslToRgb(h0, s0, l, r, g, b);
-                      d[0] = TruncByte(b * 255);
-                      d[1] = TruncByte(g * 255);
-                      d[2] = TruncByte(r * 255);
-                      d[3] = a;
-                  }
-              });
+    const double* f = ToneFractions();
+    for (size_t i = first; i < end; ++i)
+    {
+        const BYTE* p = src + i * 4;
+        BYTE* d = dst + i * 4;
+        const int B = p[0], G = p[1], R = p[2];
+        const BYTE a = p[3];
+        const int k = LumaIndex(R, G, B);
+        double h0, s0, l0;
+        RgbToHsl(f[R], f[G], f[B], h0, s0, l0);
+        double l = l0;
+        ChangeLightness(l, shadows, w.shadows[k], l0);
+        ChangeLightness(l, midtones, w.midtones[k], l0);
+        ChangeLightness(l, highlights, w.highlights[k], l0);
+        double r, g, b;
+        HslToRgb(h0, s0, l, r, g, b);
+        d[0] = TruncByte(b * 255);
+        d[1] = TruncByte(g * 255);
+        d[2] = TruncByte(r * 255);
+        d[3] = a;
+    }
 }
 
 void HueShift(const BYTE* src, BYTE* dst, size_t count, const CThreePointLut& weights, double hueShift,

@@ -16,3 +16,4 @@ template <class Fn> void ForPixels(size_t count, Fn&& fn)
                     [&](long long first, long long end) { fn(static_cast<size_t>(first), static_cast<size_t>(end)); });
 }
 } // namespace tone
+

@@ -455,3 +455,142 @@ TEST(ToneKernels, TritoneEndsAreExact)
         }
     }
 }
+
+namespace
+{
+// The tone-range arithmetic written out plainly, one pixel at a time, as the reference
+// that the kernels must match bit for bit.
+struct PlainHsl
+{
+    double h, s, l;
+};
+
+PlainHsl PlainToHsl(double r, double g, double b)
+{
+    const double mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+    PlainHsl o{0, 0, (mx + mn) / 2};
+    if (mx == mn)
+        return o;
+    o.s = o.l < 0.5 ? (mx - mn) / (mx + mn) : (mx - mn) / (2 - mx - mn);
+    if (r == mx)
+        o.h = (g - b) / (mx - mn);
+    else if (g == mx)
+        o.h = (b - r) / (mx - mn) + 2;
+    else
+        o.h = (r - g) / (mx - mn) + 4;
+    o.h *= 60;
+    if (o.h < 0)
+        o.h += 360;
+    return o;
+}
+
+double PlainChannel(double m1, double m2, double h)
+{
+    if (h > 360)
+        h -= 360;
+    else if (h < 0)
+        h += 360;
+    if (h < 60)
+        return m1 + (m2 - m1) * h / 60;
+    if (h < 180)
+        return m2;
+    if (h < 240)
+        return m1 + (m2 - m1) * (240 - h) / 60;
+    return m1;
+}
+
+void PlainToRgb(const PlainHsl& c, double out[3])
+{
+    if (c.s == 0)
+    {
+        out[0] = out[1] = out[2] = c.l;
+        return;
+    }
+    const double m2 = c.l < 0.5 ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s, m1 = 2 * c.l - m2;
+    out[0] = PlainChannel(m1, m2, c.h + 120);
+    out[1] = PlainChannel(m1, m2, c.h);
+    out[2] = PlainChannel(m1, m2, c.h - 120);
+}
+
+BYTE PlainByte(double v)
+{
+    v *= 255;
+    return static_cast<BYTE>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v));
+}
+
+void PlainLightness(double& l, double a, double w, double l0)
+{
+    if (a > 0)
+        l += a * w * (1 - l0);
+    else if (a < 0)
+        l *= a * w + 1;
+}
+
+int PlainLuma(int R, int G, int B)
+{
+    const double y = 0.3 * R + 0.6 * G + 0.1 * B;
+    return y <= 0 ? 0 : y >= 255 ? 255 : static_cast<int>(y);
+}
+} // namespace
+
+TEST(ToneKernels, ToneRangeKernelsMatchThePlainArithmetic)
+{
+    std::vector<BYTE> in = RandomPixels(200000, 99);
+    // Greys, black and white too, where saturation is 0.
+    for (int g = 0; g < 256; ++g)
+        std::fill_n(in.begin() + g * 4, 3, static_cast<BYTE>(g));
+    std::vector<BYTE> out(in.size());
+    for (int kind : {0, 1})
+    {
+        tone::ToneWeights w;
+        tone::BuildToneWeights(kind, w);
+        const tone::ThreeWaySettings s = {{30, 200, 300}, {0.4, 0.25, 0.7}, {0.5, -0.3, 0.2}};
+        tone::ThreeWayCorrection(in.data(), out.data(), Count(in), w, s);
+        double target[3][3];
+        for (int r = 0; r < 3; ++r)
+            PlainToRgb({s.hue[r], 1, 0.5}, target[r]);
+        for (size_t i = 0; i < Count(in); ++i)
+        {
+            const BYTE* p = &in[i * 4];
+            const int k = PlainLuma(p[2], p[1], p[0]);
+            const double weights[3] = {w.shadows[k], w.midtones[k], w.highlights[k]};
+            const double v[3] = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
+            const double l0 = PlainToHsl(v[0], v[1], v[2]).l;
+            double moved[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                double m = v[c];
+                for (int r = 0; r < 3; ++r)
+                    m = m + (target[r][c] - v[c]) * s.magnitude[r] * weights[r];
+                moved[c] = std::clamp(m, 0.0, 1.0);
+            }
+            PlainHsl hsl = PlainToHsl(moved[0], moved[1], moved[2]);
+            for (int r = 0; r < 3; ++r)
+                PlainLightness(hsl.l, s.gain[r], weights[r], l0);
+            double rgb[3];
+            PlainToRgb(hsl, rgb);
+            ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << kind << " " << i;
+            ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << kind << " " << i;
+            ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << kind << " " << i;
+            ASSERT_EQ(out[i * 4 + 3], p[3]);
+        }
+
+        const double amounts[3] = {0.35, -0.6, 0.8};
+        tone::ToneCorrection(in.data(), out.data(), Count(in), w, amounts[0], amounts[1], amounts[2]);
+        for (size_t i = 0; i < Count(in); ++i)
+        {
+            const BYTE* p = &in[i * 4];
+            const int k = PlainLuma(p[2], p[1], p[0]);
+            const double weights[3] = {w.shadows[k], w.midtones[k], w.highlights[k]};
+            PlainHsl hsl = PlainToHsl(p[2] / 255.0, p[1] / 255.0, p[0] / 255.0);
+            const double l0 = hsl.l;
+            for (int r = 0; r < 3; ++r)
+                PlainLightness(hsl.l, amounts[r], weights[r], l0);
+            double rgb[3];
+            PlainToRgb(hsl, rgb);
+            ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << kind << " " << i;
+            ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << kind << " " << i;
+            ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << kind << " " << i;
+        }
+    }
+}
