@@ -12,31 +12,10 @@ namespace tone
 {
 namespace
 {
-inline BYTE TruncByte(double v)
-{
-    if (!(v > 0))
-        return 0;
-    if (v >= 255)
-        return 255;
-    return static_cast<BYTE>(static_cast<int>(v));
-}
-
-// One channel of the HSL-to-RGB conversion, hue in degrees: a rising ramp below 60, m2
-// below 180, a falling ramp below 240, m1 above. The ramp's distance is picked before
-// its one division, so that the hue's sector costs no branch.
-inline double HslChannel(double m1, double m2, double h)
-{
-    h = h > 360 ? h - 360 : h < 0 ? h + 360 : h;
-    const double ramp = m1 + (m2 - m1) * (h < 60 ? h : 240 - h) / 60;
-    const double upper = h < 240 ? ramp : m1;
-    const double lower = h < 60 ? ramp : m2;
-    return h < 180 ? lower : upper;
-}
-
 // The luma index of the tone-range tables.
 inline int LumaIndex(int R, int G, int B)
 {
-    return TruncByte(0.3 * R + 0.6 * G + 0.1 * B);
+    return TruncToByte(0.3 * R + 0.6 * G + 0.1 * B);
 }
 
 // The lightness change of one range: a > 0 lifts toward white by the room the input
@@ -80,9 +59,9 @@ void HslToRgb(double h, double s, double l, double& r, double& g, double& b)
     }
     const double m2 = l < 0.5 ? l * (1 + s) : l + s - l * s;
     const double m1 = 2 * l - m2;
-    r = HslChannel(m1, m2, h + 120);
-    g = HslChannel(m1, m2, h);
-    b = HslChannel(m1, m2, h - 120);
+    r = HslChannelOf(m1, m2, h + 120);
+    g = HslChannelOf(m1, m2, h);
+    b = HslChannelOf(m1, m2, h - 120);
 }
 
 void BuildToneWeights(int kind, ToneWeights& w)
@@ -157,8 +136,8 @@ void ThreeWayPixels(const BYTE* src, BYTE* dst, size_t first, size_t end, const 
         for (int c = 0; c < 3; ++c)
         {
             const double v = in[c];
-            const double m =
-                v + (target[0][c] - v) * ms * ws + (target[1][c] - v) * mm * wm + (target[2][c] - v) * mh * wh;
+            const double m = v + (target[0][c] - v) * ms * ws + (target[1][c] - v) * mm * wm +
+                             (target[2][c] - v) * mh * wh;
             moved[c] = std::clamp(m, 0.0, 1.0);
         }
         double h1, s1, l1;
@@ -168,9 +147,9 @@ void ThreeWayPixels(const BYTE* src, BYTE* dst, size_t first, size_t end, const 
         ChangeLightness(l1, s.gain[2], wh, l0);
         double r, g, b;
         HslToRgb(h1, s1, l1, r, g, b);
-        d[0] = TruncByte(b * 255);
-        d[1] = TruncByte(g * 255);
-        d[2] = TruncByte(r * 255);
+        d[0] = TruncToByte(b * 255);
+        d[1] = TruncToByte(g * 255);
+        d[2] = TruncToByte(r * 255);
         d[3] = a;
     }
 }
@@ -194,9 +173,9 @@ void ToneCorrectionPixels(const BYTE* src, BYTE* dst, size_t first, size_t end, 
         ChangeLightness(l, highlights, w.highlights[k], l0);
         double r, g, b;
         HslToRgb(h0, s0, l, r, g, b);
-        d[0] = TruncByte(b * 255);
-        d[1] = TruncByte(g * 255);
-        d[2] = TruncByte(r * 255);
+        d[0] = TruncToByte(b * 255);
+        d[1] = TruncToByte(g * 255);
+        d[2] = TruncToByte(r * 255);
         d[3] = a;
     }
 }
@@ -204,89 +183,84 @@ void ToneCorrectionPixels(const BYTE* src, BYTE* dst, size_t first, size_t end, 
 void HueShift(const BYTE* src, BYTE* dst, size_t count, const CThreePointLut& weights, double hueShift,
               double satShift, double valueShift)
 {
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* p = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      const BYTE in[4] = {p[0], p[1], p[2], p[3]};
-                      d[0] = in[0];
-                      d[1] = in[1];
-                      d[2] = in[2];
-                      d[3] = in[3];
-                      const double r = in[2] / 255.0, g = in[1] / 255.0, b = in[0] / 255.0;
-                      const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-                      const double S = mx == 0 ? 0 : (mx - mn) / mx, V = mx;
-                      if (S == 0)
-                          continue;
-                      const double delta = mx - mn;
-                      double H;
-                      if (r == mx)
-                          H = (g - b) / delta;
-                      else if (g == mx)
-                          H = 2 + (b - r) / delta;
-                      else
-                          H = 4 + (r - g) / delta;
-                      H *= 60;
-                      if (H < 0)
-                          H += 360;
-                      H = std::clamp(H, 0.0, 360.0);
-                      const int weight = static_cast<int>(weights.Lookup(H, 0, 360));
-                      if (weight == 0)
-                          continue;
-                      const double e = weight / 255.0;
-                      double H2 = H + e * hueShift;
-                      if (H2 > 360)
-                          H2 -= 360;
-                      else if (H2 < 0)
-                          H2 += 360;
-                      const double S2 = std::min(1.0, (e * satShift + 100) * S / 100);
-                      const double V2 = std::min(1.0, (e * valueShift + 100) * V / 100);
-                      if (H2 == H && S2 == S && V2 == V)
-                          continue;
-                      if (H2 == 360)
-                          H2 = 0;
-                      const double sector = H2 / 60;
-                      const int si = static_cast<int>(std::floor(sector));
-                      const double f = sector - si;
-                      const double pv = V2 * (1 - S2), qv = V2 * (1 - S2 * f), tv = V2 * (1 - S2 * (1 - f));
-                      double ro, go, bo;
-                      switch (si)
-                      {
-                      case 0:
-                          ro = V2, go = tv, bo = pv;
-                          break;
-                      case 1:
-                          ro = qv, go = V2, bo = pv;
-                          break;
-                      case 2:
-                          ro = pv, go = V2, bo = tv;
-                          break;
-                      case 3:
-                          ro = pv, go = qv, bo = V2;
-                          break;
-                      case 4:
-                          ro = tv, go = pv, bo = V2;
-                          break;
-                      default:
-                          ro = V2, go = pv, bo = qv;
-                          break;
-                      }
-                      d[0] = TruncByte(std::floor(bo * 255 + 0.5));
-                      d[1] = TruncByte(std::floor(go * 255 + 0.5));
-                      d[2] = TruncByte(std::floor(ro * 255 + 0.5));
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* p, BYTE* d)
+                 {
+                     const BYTE in[4] = {p[0], p[1], p[2], p[3]};
+                     d[0] = in[0];
+                     d[1] = in[1];
+                     d[2] = in[2];
+                     d[3] = in[3];
+                     const double r = in[2] / 255.0, g = in[1] / 255.0, b = in[0] / 255.0;
+                     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+                     const double S = mx == 0 ? 0 : (mx - mn) / mx, V = mx;
+                     if (S == 0)
+                         return;
+                     const double delta = mx - mn;
+                     double H;
+                     if (r == mx)
+                         H = (g - b) / delta;
+                     else if (g == mx)
+                         H = 2 + (b - r) / delta;
+                     else
+                         H = 4 + (r - g) / delta;
+                     H *= 60;
+                     if (H < 0)
+                         H += 360;
+                     H = std::clamp(H, 0.0, 360.0);
+                     const int weight = static_cast<int>(weights.Lookup(H, 0, 360));
+                     if (weight == 0)
+                         return;
+                     const double e = weight / 255.0;
+                     double H2 = H + e * hueShift;
+                     if (H2 > 360)
+                         H2 -= 360;
+                     else if (H2 < 0)
+                         H2 += 360;
+                     const double S2 = std::min(1.0, (e * satShift + 100) * S / 100);
+                     const double V2 = std::min(1.0, (e * valueShift + 100) * V / 100);
+                     if (H2 == H && S2 == S && V2 == V)
+                         return;
+                     if (H2 == 360)
+                         H2 = 0;
+                     const double sector = H2 / 60;
+                     const int si = static_cast<int>(std::floor(sector));
+                     const double f = sector - si;
+                     const double pv = V2 * (1 - S2), qv = V2 * (1 - S2 * f), tv = V2 * (1 - S2 * (1 - f));
+                     double ro, go, bo;
+                     switch (si)
+                     {
+                     case 0:
+                         ro = V2, go = tv, bo = pv;
+                         break;
+                     case 1:
+                         ro = qv, go = V2, bo = pv;
+                         break;
+                     case 2:
+                         ro = pv, go = V2, bo = tv;
+                         break;
+                     case 3:
+                         ro = pv, go = qv, bo = V2;
+                         break;
+                     case 4:
+                         ro = tv, go = pv, bo = V2;
+                         break;
+                     default:
+                         ro = V2, go = pv, bo = qv;
+                         break;
+                     }
+                     d[0] = TruncToByte(std::floor(bo * 255 + 0.5));
+                     d[1] = TruncToByte(std::floor(go * 255 + 0.5));
+                     d[2] = TruncToByte(std::floor(ro * 255 + 0.5));
+                 });
 }
 
 const double kLightSourceGains[kLightSources][3] = {
-    {1.0, 0.497, 0.1879},    {1.0, 0.5515, 0.252},    {1.0, 0.6817, 0.4419},   {1.0, 0.7528, 0.5675},
-    {1.0, 0.8044, 0.6685},   {1.0, 0.8286, 0.7187},   {1.0, 0.874, 0.8179},    {1.0, 0.8952, 0.8666},
-    {1.0, 0.9254, 0.9384},   {1.0, 0.9351, 0.9619},   {1.0, 0.9445, 0.9853},   {0.8923, 0.8897, 1.0},
-    {0.7644, 0.8139, 1.0},   {0.7219, 0.7875, 1.0},   {0.6856, 0.7645, 1.0},   {0.6402, 0.7352, 1.0},
-    {0.6033, 0.7106, 1.0},   {0.5187, 0.6519, 1.0},
+    {1.0, 0.497, 0.1879},  {1.0, 0.5515, 0.252},  {1.0, 0.6817, 0.4419}, {1.0, 0.7528, 0.5675},
+    {1.0, 0.8044, 0.6685}, {1.0, 0.8286, 0.7187}, {1.0, 0.874, 0.8179},  {1.0, 0.8952, 0.8666},
+    {1.0, 0.9254, 0.9384}, {1.0, 0.9351, 0.9619}, {1.0, 0.9445, 0.9853}, {0.8923, 0.8897, 1.0},
+    {0.7644, 0.8139, 1.0}, {0.7219, 0.7875, 1.0}, {0.6856, 0.7645, 1.0}, {0.6402, 0.7352, 1.0},
+    {0.6033, 0.7106, 1.0}, {0.5187, 0.6519, 1.0},
 };
 
 void TemperatureTable(double gain, BYTE* table)
@@ -324,20 +298,15 @@ void TritoneTable(COLORREF low, COLORREF mid, COLORREF high, COLORREF table[256]
 
 void TritoneApply(const BYTE* src, BYTE* dst, size_t count, const COLORREF table[256])
 {
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* p = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      const COLORREF c = table[(p[0] + p[1] + p[2]) / 3];
-                      const BYTE a = p[3];
-                      d[0] = static_cast<BYTE>((c >> 16) & 0xFF);
-                      d[1] = static_cast<BYTE>((c >> 8) & 0xFF);
-                      d[2] = static_cast<BYTE>(c & 0xFF);
-                      d[3] = a;
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* p, BYTE* d)
+                 {
+                     const COLORREF c = table[(p[0] + p[1] + p[2]) / 3];
+                     const BYTE a = p[3];
+                     d[0] = static_cast<BYTE>((c >> 16) & 0xFF);
+                     d[1] = static_cast<BYTE>((c >> 8) & 0xFF);
+                     d[2] = static_cast<BYTE>(c & 0xFF);
+                     d[3] = a;
+                 });
 }
 } // namespace tone

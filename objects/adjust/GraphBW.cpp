@@ -12,10 +12,11 @@ constexpr double kRedWeight = 0.2126, kGreenWeight = 0.7152, kBlueWeight = 0.072
 }
 
 CGraphBW::CGraphBW()
-    : CGraphNode(u"Desaturate",
-                 u"Desaturate image while allowing you to set the weighting of the channels. The default weighting "
-                 u"is the common intensity formula that heavily favors green channel",
-                 u"bw")
+    : CGraphNode(
+          u"Desaturate",
+          u"Desaturate image while allowing you to set the weighting of the channels. The default weighting "
+          u"is the common intensity formula that heavily favors green channel",
+          u"bw")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_strTags = u"bw";
@@ -31,7 +32,8 @@ CGraphBW::CGraphBW()
 
 int CGraphBW::Process(CQuickBitmap* input)
 {
-    const double percent = GetParamValue(0), wr = GetParamValue(2), wg = GetParamValue(3), wb = GetParamValue(4);
+    const double percent = GetParamValue(0), wr = GetParamValue(2), wg = GetParamValue(3),
+                 wb = GetParamValue(4);
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;

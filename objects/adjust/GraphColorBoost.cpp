@@ -8,7 +8,8 @@ GF_REGISTER_NODE(NODE_COLORBOOST, CGraphColorBoost);
 
 CGraphColorBoost::CGraphColorBoost()
     : CGraphNode(u"Color Boost",
-                 u"Boosts color by increasing color difference. THis is not the same as saturation.", u"boost")
+                 u"Boosts color by increasing color difference. THis is not the same as saturation.",
+                 u"boost")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 50;

@@ -5,7 +5,8 @@
 GF_REGISTER_NODE(NODE_COLORCORR, CGraphColorCorr);
 
 CGraphColorCorr::CGraphColorCorr()
-    : CGraphNode(u"Three-Way Correction", u"Three way color correction inspired by video editors", u"colorcorr")
+    : CGraphNode(u"Three-Way Correction", u"Three way color correction inspired by video editors",
+                 u"colorcorr")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_strTags = u"3 magnitude gain video color colour";

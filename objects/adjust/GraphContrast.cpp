@@ -28,7 +28,8 @@ int CGraphContrast::Process(CQuickBitmap* input)
     if (brightness != 0 || contrast != 0)
     {
         const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
-        _is5_AdjustBrightnessContrast2(m_bmpOutput.GetBits(), w, h, 4, 4 * w, brightness, contrast, 0.5, mode);
+        _is5_AdjustBrightnessContrast2(m_bmpOutput.GetBits(), w, h, 4, 4 * w, brightness, contrast, 0.5,
+                                       mode);
     }
     return 1;
 }

@@ -31,10 +31,11 @@ void FitSpan(LONG& lo, LONG& hi, LONG boundLo, LONG boundHi)
 } // namespace
 
 CGraphCurves::CGraphCurves()
-    : CGraphNode(u"Curves",
-                 u"Apply Curves to Image. You can edit the curves in Properties Pane or In-Place by double-clicking "
-                 u"on the workplace item.",
-                 u"Curves")
+    : CGraphNode(
+          u"Curves",
+          u"Apply Curves to Image. You can edit the curves in Properties Pane or In-Place by double-clicking "
+          u"on the workplace item.",
+          u"Curves")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 100;
@@ -118,7 +119,8 @@ int CGraphCurves::OnDoubleClick(CPoint)
     view->GetClientRect(&client);
     FitSpan(rect.left, rect.right, client.left, client.right);
     FitSpan(rect.top, rect.bottom, client.top, client.bottom);
-    return host->OpenInplaceEditor(view, rect, m_nID, m_clrBox, m_strName, kEditorTension, kEditorFill, GetCurve())
+    return host->OpenInplaceEditor(view, rect, m_nID, m_clrBox, m_strName, kEditorTension, kEditorFill,
+                                   GetCurve())
                ? 1
                : 0;
 }

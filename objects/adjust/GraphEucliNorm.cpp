@@ -7,8 +7,8 @@
 GF_REGISTER_NODE(NODE_EUCLINORM, CGraphEucliNorm);
 
 CGraphEucliNorm::CGraphEucliNorm()
-    : CGraphNode(u"Norm Euclidean", u"Euclidean norm of the image. The effect is like a contrast desaturation",
-                 u"norme")
+    : CGraphNode(u"Norm Euclidean",
+                 u"Euclidean norm of the image. The effect is like a contrast desaturation", u"norme")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 50;

@@ -24,11 +24,7 @@ CGraphExposure::CGraphExposure()
 
 int CGraphExposure::Process(CQuickBitmap* input)
 {
-    if (GetParamIsTRUE(3))
-    {
-        SetParamValue(1, GetParamValue(0));
-        SetParamValue(2, GetParamValue(0));
-    }
+    MoveLinkedChannels(*this, 3);
     tone::ChannelTables t;
     tone::ExposureTable(GetParamValue(0), t.red);
     tone::ExposureTable(GetParamValue(1), t.green);

@@ -7,7 +7,8 @@
 GF_REGISTER_NODE(NODE_GAMMASAT, CGraphGammaSat);
 
 CGraphGammaSat::CGraphGammaSat()
-    : CGraphNode(u"Gamma Saturation", u"Increase Saturation by changing gamma of color differential", u"gammasat")
+    : CGraphNode(u"Gamma Saturation", u"Increase Saturation by changing gamma of color differential",
+                 u"gammasat")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 80;

@@ -9,10 +9,11 @@
 GF_REGISTER_NODE(NODE_HARDCLIP, CGraphHardClip);
 
 CGraphHardClip::CGraphHardClip()
-    : CGraphNode(u"Hard Clip",
-                 u"Clips the image. The Clipping Width will adjust the range of tones. Smaller width increases the "
-                 u"contrast or hardness of the clipping",
-                 u"clip")
+    : CGraphNode(
+          u"Hard Clip",
+          u"Clips the image. The Clipping Width will adjust the range of tones. Smaller width increases the "
+          u"contrast or hardness of the clipping",
+          u"clip")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 50;

@@ -7,10 +7,11 @@
 GF_REGISTER_NODE(NODE_HISTOSTRETCH, CGraphHistoStretch);
 
 CGraphHistoStretch::CGraphHistoStretch()
-    : CGraphNode(u"Histogram Auto-Stretch",
-                 u"Automatically Stretch Histogram to remove gaps from the left and right side determined by the "
-                 u"threshold. A simple tool for automatic image correction.",
-                 u"histostretch")
+    : CGraphNode(
+          u"Histogram Auto-Stretch",
+          u"Automatically Stretch Histogram to remove gaps from the left and right side determined by the "
+          u"threshold. A simple tool for automatic image correction.",
+          u"histostretch")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 80;
@@ -62,9 +63,9 @@ int CGraphHistoStretch::OnButton(int param, int)
     return ResetOnButtonRow(*this, param, 2);
 }
 
-int CGraphHistoStretch::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double, double,
-                                   double, double, double)
+int CGraphHistoStretch::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double,
+                                   double, double, double, double)
 {
-    m_bFullSize = refWidth == imageWidth && refHeight == imageHeight ? 1 : 0;
+    m_bFullSize = IsFullSizeBroadcast(refWidth, refHeight, imageWidth, imageHeight);
     return 0;
 }

@@ -9,12 +9,13 @@ namespace
 {
 // The parameter editor's second slider style shows the hue row as a colour bar.
 constexpr double kColorizeSliderStyle = 20;
-}
+} // namespace
 
 CGraphHueSat::CGraphHueSat()
-    : CGraphNode(u"Hue/Saturation",
-                 u"Adjust Hue/Saturation/Lightness. Alternatively you can use colorize to make a single tone image.",
-                 u"hue")
+    : CGraphNode(
+          u"Hue/Saturation",
+          u"Adjust Hue/Saturation/Lightness. Alternatively you can use colorize to make a single tone image.",
+          u"hue")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_strTags = u"colorize";

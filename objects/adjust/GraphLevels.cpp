@@ -7,7 +7,8 @@
 GF_REGISTER_NODE(NODE_LEVELS, CGraphLevels);
 
 CGraphLevels::CGraphLevels()
-    : CGraphNode(u"Levels", u"Adjusts and Manipulates the tonal range of an image using Histogram view.", u"Levels")
+    : CGraphNode(u"Levels", u"Adjusts and Manipulates the tonal range of an image using Histogram view.",
+                 u"Levels")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 100;
@@ -95,9 +96,9 @@ int CGraphLevels::OnButton(int param, int subButton)
     return 1;
 }
 
-int CGraphLevels::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double, double, double,
-                             double, double)
+int CGraphLevels::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double, double,
+                             double, double, double)
 {
-    m_bFullSize = refWidth == imageWidth && refHeight == imageHeight ? 1 : 0;
+    m_bFullSize = IsFullSizeBroadcast(refWidth, refHeight, imageWidth, imageHeight);
     return 0;
 }

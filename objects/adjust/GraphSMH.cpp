@@ -42,7 +42,8 @@ int CGraphSMH::Process(CQuickBitmap* input)
         return 0;
     if (!m_pWeights || m_pWeights->kind != kind)
         BuildWeights(kind);
-    tone::ToneCorrection(input->GetBits(), out, PixelCount(*input), *m_pWeights, shadows, midtones, highlights);
+    tone::ToneCorrection(input->GetBits(), out, PixelCount(*input), *m_pWeights, shadows, midtones,
+                         highlights);
     return 1;
 }
 

@@ -12,11 +12,12 @@ CGraphTemperature::CGraphTemperature()
     SetCategory(CATEGORY_PROCESSING);
     m_strTags = u"white kelvin balance";
     m_nWidth = 70;
-    AddParameter(u"3200K Tungsten|3500K After Sunrise|4300K Early Morning|4800K Daylight|5200K Carbon Arc|5400K "
-                 u"Summer Noon|5800K Mid Summer|6000K Overcast|6300K Flourescent|6400K Xenon|6500K Sunlight|7100K "
-                 u"Slightly Overcast|8000K Hazy Sky|8400K Foggy|8800K Slight Shade|9400K Shade|10000K Rainy "
-                 u"day|12000K Twilight",
-                 10, 0, 17, TYPE_ONEOFMANY);
+    AddParameter(
+        u"3200K Tungsten|3500K After Sunrise|4300K Early Morning|4800K Daylight|5200K Carbon Arc|5400K "
+        u"Summer Noon|5800K Mid Summer|6000K Overcast|6300K Flourescent|6400K Xenon|6500K Sunlight|7100K "
+        u"Slightly Overcast|8000K Hazy Sky|8400K Foggy|8800K Slight Shade|9400K Shade|10000K Rainy "
+        u"day|12000K Twilight",
+        10, 0, 17, TYPE_ONEOFMANY);
 }
 
 int CGraphTemperature::Process(CQuickBitmap* input)

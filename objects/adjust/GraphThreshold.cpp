@@ -7,10 +7,11 @@
 GF_REGISTER_NODE(NODE_THRESHOLD, CGraphThreshold);
 
 CGraphThreshold::CGraphThreshold()
-    : CGraphNode(u"Threshold",
-                 u"Change the RGB image to use only black and white pixels in the channels and removing all "
-                 u"midtones. (Note: using blocks that affect curves after threshold will therefore have no effect)",
-                 u"threshold")
+    : CGraphNode(
+          u"Threshold",
+          u"Change the RGB image to use only black and white pixels in the channels and removing all "
+          u"midtones. (Note: using blocks that affect curves after threshold will therefore have no effect)",
+          u"threshold")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 70;
@@ -27,11 +28,7 @@ CGraphThreshold::CGraphThreshold()
 
 int CGraphThreshold::Process(CQuickBitmap* input)
 {
-    if (GetParamIsTRUE(3))
-    {
-        SetParamValue(1, GetParamValue(0));
-        SetParamValue(2, GetParamValue(0));
-    }
+    MoveLinkedChannels(*this, 3);
     const double tr = GetParamValue(0), tg = GetParamValue(1), tb = GetParamValue(2);
     const bool intensity = GetParamIsTRUE(4);
     BYTE* out = BeginKernelOutput(*this, input);

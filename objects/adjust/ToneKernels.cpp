@@ -16,14 +16,27 @@ inline BYTE ClampByte(int v)
     return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// trunc of a value clamped to 0..255 first.
-inline BYTE TruncClamped(double v)
+// Scanning the levels upward with a running count: a is the first level at which the
+// count reaches `first`, b the first later level at which it reaches `second`; a level
+// not found is 0.
+void ScanLevels(const long long histogram[256], long long first, long long second, int& a, int& b)
 {
-    if (!(v > 0))
-        return 0;
-    if (v >= 255)
-        return 255;
-    return static_cast<BYTE>(static_cast<int>(v));
+    a = -1;
+    b = -1;
+    long long running = 0;
+    for (int level = 0; level < 256; ++level)
+    {
+        running += histogram[level];
+        if (a < 0)
+        {
+            if (running >= first)
+                a = level;
+        }
+        else if (b < 0 && running >= second)
+            b = level;
+    }
+    a = std::max(a, 0);
+    b = std::max(b, 0);
 }
 } // namespace
 
@@ -35,38 +48,28 @@ void SetIdentity(BYTE* table)
 
 void ApplyChannelTables(const BYTE* src, BYTE* dst, size_t count, const ChannelTables& t)
 {
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* s = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      const BYTE b = t.blue[s[0]], g = t.green[s[1]], r = t.red[s[2]], a = s[3];
-                      d[0] = b;
-                      d[1] = g;
-                      d[2] = r;
-                      d[3] = a;
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* s, BYTE* d)
+                 {
+                     const BYTE b = t.blue[s[0]], g = t.green[s[1]], r = t.red[s[2]], a = s[3];
+                     d[0] = b;
+                     d[1] = g;
+                     d[2] = r;
+                     d[3] = a;
+                 });
 }
 
 void Invert(const BYTE* src, BYTE* dst, size_t count)
 {
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* s = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      const BYTE a = s[3];
-                      d[0] = static_cast<BYTE>(255 - s[0]);
-                      d[1] = static_cast<BYTE>(255 - s[1]);
-                      d[2] = static_cast<BYTE>(255 - s[2]);
-                      d[3] = a;
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* s, BYTE* d)
+                 {
+                     const BYTE a = s[3];
+                     d[0] = static_cast<BYTE>(255 - s[0]);
+                     d[1] = static_cast<BYTE>(255 - s[1]);
+                     d[2] = static_cast<BYTE>(255 - s[2]);
+                     d[3] = a;
+                 });
 }
 
 void Desaturate(const BYTE* src, BYTE* dst, size_t count, double percent, double wr, double wg, double wb)
@@ -97,27 +100,22 @@ void Desaturate(const BYTE* src, BYTE* dst, size_t count, double percent, double
         vm[i] = i * m;
         cm[i] = i * (255 - m);
     }
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* s = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      const int B = s[0], G = s[1], R = s[2];
-                      const BYTE a = s[3];
-                      const int v = TruncClamped(pr[R] + pg[G] + pb[B]);
-                      if (m == 255)
-                          d[0] = d[1] = d[2] = static_cast<BYTE>(v);
-                      else
-                      {
-                          d[0] = static_cast<BYTE>(std::min(255, (vm[v] + cm[B]) >> 8));
-                          d[1] = static_cast<BYTE>(std::min(255, (vm[v] + cm[G]) >> 8));
-                          d[2] = static_cast<BYTE>(std::min(255, (vm[v] + cm[R]) >> 8));
-                      }
-                      d[3] = a;
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* s, BYTE* d)
+                 {
+                     const int B = s[0], G = s[1], R = s[2];
+                     const BYTE a = s[3];
+                     const int v = TruncToByte(pr[R] + pg[G] + pb[B]);
+                     if (m == 255)
+                         d[0] = d[1] = d[2] = static_cast<BYTE>(v);
+                     else
+                     {
+                         d[0] = static_cast<BYTE>(std::min(255, (vm[v] + cm[B]) >> 8));
+                         d[1] = static_cast<BYTE>(std::min(255, (vm[v] + cm[G]) >> 8));
+                         d[2] = static_cast<BYTE>(std::min(255, (vm[v] + cm[R]) >> 8));
+                     }
+                     d[3] = a;
+                 });
 }
 
 void ColorBoost(const BYTE* src, BYTE* dst, size_t count, double boost)
@@ -130,21 +128,16 @@ void ColorBoost(const BYTE* src, BYTE* dst, size_t count, double boost)
             std::memcpy(dst, src, count * 4);
         return;
     }
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* s = src + i * 4;
-                      BYTE* o = dst + i * 4;
-                      const int B = s[0], G = s[1], R = s[2];
-                      const BYTE a = s[3];
-                      o[2] = ClampByte((510 * R - d * (G + B)) / e);
-                      o[1] = ClampByte((510 * G - d * (R + B)) / e);
-                      o[0] = ClampByte((510 * B - d * (R + G)) / e);
-                      o[3] = a;
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* s, BYTE* o)
+                 {
+                     const int B = s[0], G = s[1], R = s[2];
+                     const BYTE a = s[3];
+                     o[2] = ClampByte((510 * R - d * (G + B)) / e);
+                     o[1] = ClampByte((510 * G - d * (R + B)) / e);
+                     o[0] = ClampByte((510 * B - d * (R + G)) / e);
+                     o[3] = a;
+                 });
 }
 
 void ExposureTable(double exposure, BYTE* table)
@@ -182,7 +175,7 @@ void ExposureTable(double exposure, BYTE* table)
             from = m;
             to = o;
         }
-        table[i] = TruncClamped((1 - a) * from + a * to);
+        table[i] = TruncToByte((1 - a) * from + a * to);
     }
 }
 
@@ -195,67 +188,62 @@ void GammaSaturation(const BYTE* src, BYTE* dst, size_t count, double effect, in
         for (int c = 0; c <= M; ++c)
         {
             const double v = std::pow(static_cast<double>(c) / M, k) * M;
-            power[M * 256 + c] = TruncClamped(v + 0.5);
+            power[M * 256 + c] = TruncToByte(v + 0.5);
         }
     const BYTE* p = power.data();
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* s = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      int B = s[0], G = s[1], R = s[2];
-                      const BYTE a = s[3];
-                      switch (mode)
-                      {
-                      case 0:
-                          if (R >= G && R >= B)
-                          {
-                              G = p[R * 256 + G];
-                              B = p[R * 256 + B];
-                          }
-                          else if (G >= B)
-                          {
-                              R = p[G * 256 + R];
-                              B = p[G * 256 + B];
-                          }
-                          else
-                          {
-                              R = p[B * 256 + R];
-                              G = p[B * 256 + G];
-                          }
-                          break;
-                      case 1:
-                          if (R <= B && G <= B)
-                          {
-                              R = p[B * 256 + R];
-                              G = p[B * 256 + G];
-                          }
-                          break;
-                      case 2:
-                          if (R >= G && R >= B)
-                          {
-                              G = p[R * 256 + G];
-                              B = p[R * 256 + B];
-                          }
-                          break;
-                      case 3:
-                          if (R <= G && G >= B)
-                          {
-                              R = p[G * 256 + R];
-                              B = p[G * 256 + B];
-                          }
-                          break;
-                      default:
-                          break;
-                      }
-                      d[0] = static_cast<BYTE>(B);
-                      d[1] = static_cast<BYTE>(G);
-                      d[2] = static_cast<BYTE>(R);
-                      d[3] = a;
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* s, BYTE* d)
+                 {
+                     int B = s[0], G = s[1], R = s[2];
+                     const BYTE a = s[3];
+                     switch (mode)
+                     {
+                     case 0:
+                         if (R >= G && R >= B)
+                         {
+                             G = p[R * 256 + G];
+                             B = p[R * 256 + B];
+                         }
+                         else if (G >= B)
+                         {
+                             R = p[G * 256 + R];
+                             B = p[G * 256 + B];
+                         }
+                         else
+                         {
+                             R = p[B * 256 + R];
+                             G = p[B * 256 + G];
+                         }
+                         break;
+                     case 1:
+                         if (R <= B && G <= B)
+                         {
+                             R = p[B * 256 + R];
+                             G = p[B * 256 + G];
+                         }
+                         break;
+                     case 2:
+                         if (R >= G && R >= B)
+                         {
+                             G = p[R * 256 + G];
+                             B = p[R * 256 + B];
+                         }
+                         break;
+                     case 3:
+                         if (R <= G && G >= B)
+                         {
+                             R = p[G * 256 + R];
+                             B = p[G * 256 + B];
+                         }
+                         break;
+                     default:
+                         break;
+                     }
+                     d[0] = static_cast<BYTE>(B);
+                     d[1] = static_cast<BYTE>(G);
+                     d[2] = static_cast<BYTE>(R);
+                     d[3] = a;
+                 });
 }
 
 void HardClipTable(int low, int high, bool smooth, int exclusionValue, BYTE* table)
@@ -298,21 +286,8 @@ void HardClipAutoLevels(const BYTE* bgra, int width, int height, int& low, int& 
         }
     }
     const long long lo5 = static_cast<long long>(0.05 * n), hi95 = static_cast<long long>(0.95 * n);
-    int a = -1, b = -1;
-    long long running = 0;
-    for (int level = 0; level < 256; ++level)
-    {
-        running += histogram[level];
-        if (a < 0)
-        {
-            if (running >= lo5)
-                a = level;
-        }
-        else if (b < 0 && running >= hi95)
-            b = level;
-    }
-    a = std::max(a, 0);
-    b = std::max(b, 0);
+    int a, b;
+    ScanLevels(histogram, lo5, hi95, a, b);
     low = std::min(a, b);
     high = std::max(a, b);
     if (low == high)
@@ -326,49 +301,45 @@ void HardClipAutoLevels(const BYTE* bgra, int width, int height, int& low, int& 
     }
 }
 
-void HardClip(const BYTE* src, BYTE* dst, size_t count, const BYTE* table, int channel, bool grey, bool clipAlpha)
+void HardClip(const BYTE* src, BYTE* dst, size_t count, const BYTE* table, int channel, bool grey,
+              bool clipAlpha)
 {
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* s = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      int B = s[0], G = s[1], R = s[2];
-                      const BYTE a = s[3];
-                      BYTE outB = s[0], outG = s[1], outR = s[2], outA = a;
-                      if (grey)
-                          B = G = R = (B + G + R) / 3;
-                      switch (channel)
-                      {
-                      case 0:
-                          outR = table[R];
-                          outG = table[G];
-                          outB = table[B];
-                          break;
-                      case 1:
-                          outR = table[R];
-                          break;
-                      case 2:
-                          outG = table[G];
-                          break;
-                      case 3:
-                          outB = table[B];
-                          break;
-                      case 4:
-                          if (clipAlpha)
-                              outA = table[a];
-                          break;
-                      default:
-                          break;
-                      }
-                      d[0] = outB;
-                      d[1] = outG;
-                      d[2] = outR;
-                      d[3] = outA;
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* s, BYTE* d)
+                 {
+                     int B = s[0], G = s[1], R = s[2];
+                     const BYTE a = s[3];
+                     BYTE outB = s[0], outG = s[1], outR = s[2], outA = a;
+                     if (grey)
+                         B = G = R = (B + G + R) / 3;
+                     switch (channel)
+                     {
+                     case 0:
+                         outR = table[R];
+                         outG = table[G];
+                         outB = table[B];
+                         break;
+                     case 1:
+                         outR = table[R];
+                         break;
+                     case 2:
+                         outG = table[G];
+                         break;
+                     case 3:
+                         outB = table[B];
+                         break;
+                     case 4:
+                         if (clipAlpha)
+                             outA = table[a];
+                         break;
+                     default:
+                         break;
+                     }
+                     d[0] = outB;
+                     d[1] = outG;
+                     d[2] = outR;
+                     d[3] = outA;
+                 });
 }
 
 void Threshold(const BYTE* src, BYTE* dst, size_t count, double tr, double tg, double tb, bool intensity)
@@ -388,21 +359,16 @@ void Threshold(const BYTE* src, BYTE* dst, size_t count, double tr, double tg, d
     BYTE grey[766];
     for (int sum = 0; sum < 766; ++sum)
         grey[sum] = static_cast<BYTE>(static_cast<int>(sum * 0.3333333333333333));
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* s = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      const int v = grey[s[0] + s[1] + s[2]];
-                      const BYTE a = s[3];
-                      d[0] = t.blue[v];
-                      d[1] = t.green[v];
-                      d[2] = t.red[v];
-                      d[3] = a;
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* s, BYTE* d)
+                 {
+                     const int v = grey[s[0] + s[1] + s[2]];
+                     const BYTE a = s[3];
+                     d[0] = t.blue[v];
+                     d[1] = t.green[v];
+                     d[2] = t.red[v];
+                     d[3] = a;
+                 });
 }
 
 void SigmoidTable(double contrast, double midpoint, int direction, BYTE* table)
@@ -436,27 +402,22 @@ void SigmoidTable(double contrast, double midpoint, int direction, BYTE* table)
         divisor = 1;
     }
     for (int i = 0; i < 256; ++i)
-        table[i] = TruncClamped((T[i] - lo) * 255 / divisor);
+        table[i] = TruncToByte((T[i] - lo) * 255 / divisor);
 }
 
 void EuclideanNorm(const BYTE* src, BYTE* dst, size_t count)
 {
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* s = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      const int B = s[0], G = s[1], R = s[2];
-                      const BYTE a = s[3];
-                      // Exact in single precision: the sum stays below 2^24.
-                      const float sum = static_cast<float>(R * R + G * G + B * B);
-                      const int v = std::min(255, static_cast<int>(std::sqrt(sum)));
-                      d[0] = d[1] = d[2] = static_cast<BYTE>(v);
-                      d[3] = a;
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* s, BYTE* d)
+                 {
+                     const int B = s[0], G = s[1], R = s[2];
+                     const BYTE a = s[3];
+                     // Exact in single precision: the sum stays below 2^24.
+                     const float sum = static_cast<float>(R * R + G * G + B * B);
+                     const int v = std::min(255, static_cast<int>(std::sqrt(sum)));
+                     d[0] = d[1] = d[2] = static_cast<BYTE>(v);
+                     d[3] = a;
+                 });
 }
 
 void GreyHistogram(const BYTE* bgra, size_t count, long long histogram[256])
@@ -484,27 +445,14 @@ void GreyHistogram(const BYTE* bgra, size_t count, long long histogram[256])
             histogram[j] += partial[static_cast<size_t>(t) * 256 + j];
 }
 
-void StretchLevels(const long long histogram[256], long long total, double shadowPercent, double highlightPercent,
-                   int& low, int& high)
+void StretchLevels(const long long histogram[256], long long total, double shadowPercent,
+                   double highlightPercent, int& low, int& high)
 {
     const double ds = shadowPercent / 100, dh = highlightPercent / 100;
     const long long cs = static_cast<long long>(total * ds);
     const long long ch = static_cast<long long>((1 - dh) * total);
-    int a = -1, b = -1;
-    long long running = 0;
-    for (int level = 0; level < 256; ++level)
-    {
-        running += histogram[level];
-        if (a < 0)
-        {
-            if (running >= cs)
-                a = level;
-        }
-        else if (b < 0 && running >= ch)
-            b = level;
-    }
-    a = std::clamp(a, 0, 255);
-    b = std::clamp(b, 0, 255);
+    int a, b;
+    ScanLevels(histogram, cs, ch, a, b);
     low = shadowPercent != 0 ? std::min(a, b) : 0;
     high = highlightPercent == 0 ? 255 : std::max(a, b);
 }
@@ -517,22 +465,17 @@ void StretchTable(int low, int high, int table[256])
 
 void StretchApply(const BYTE* src, BYTE* dst, size_t count, const int table[256])
 {
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* s = src + i * 4;
-                      BYTE* d = dst + i * 4;
-                      const int B = s[0], G = s[1], R = s[2];
-                      const BYTE a = s[3];
-                      const int g = (B + R + G) / 3;
-                      const int shift = g - table[g];
-                      d[0] = ClampByte(B - shift);
-                      d[1] = ClampByte(G - shift);
-                      d[2] = ClampByte(R - shift);
-                      d[3] = a;
-                  }
-              });
+    ForEachPixel(src, dst, count,
+                 [&](const BYTE* s, BYTE* d)
+                 {
+                     const int B = s[0], G = s[1], R = s[2];
+                     const BYTE a = s[3];
+                     const int g = (B + R + G) / 3;
+                     const int shift = g - table[g];
+                     d[0] = ClampByte(B - shift);
+                     d[1] = ClampByte(G - shift);
+                     d[2] = ClampByte(R - shift);
+                     d[3] = a;
+                 });
 }
 } // namespace tone

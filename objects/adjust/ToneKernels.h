@@ -54,7 +54,8 @@ void HardClipAutoLevels(const BYTE* bgra, int width, int height, int& low, int& 
 // Per pixel with the level table: channel 0 writes R', G', B'; 1, 2, 3 only R', G' or B';
 // 4 only the alpha (through the table when `clipAlpha`, else unchanged). `grey` reads
 // all three channels as (B + G + R) / 3.
-void HardClip(const BYTE* src, BYTE* dst, size_t count, const BYTE* table, int channel, bool grey, bool clipAlpha);
+void HardClip(const BYTE* src, BYTE* dst, size_t count, const BYTE* table, int channel, bool grey,
+              bool clipAlpha);
 
 // Threshold: a channel becomes 255 at or above its threshold, else 0; with
 // `intensity` every channel tests trunc((G + B + R) 0.3333333333333333).

@@ -24,6 +24,14 @@ void ShowLinkedChannelRows(CGraphNode& node, int linkRow, LPCTSTR linkedLabel, L
     node.m_Params.Enable(2, !linked);
 }
 
+void MoveLinkedChannels(CGraphNode& node, int linkRow)
+{
+    if (!node.GetParamIsTRUE(linkRow))
+        return;
+    node.SetParamValue(1, node.GetParamValue(0));
+    node.SetParamValue(2, node.GetParamValue(0));
+}
+
 int AdaptChannelChoice(CGraphNode& node, int row, const CQuickBitmap* input)
 {
     const int model = input->m_nColorModel;
@@ -44,6 +52,4 @@ void DrawIconFace(CGraphNode& node, CDC* dc, int sx, int sy, int selectedId, flo
     node.CGraphNode::Draw(dc, sx, sy, selectedId, z);
 }
 
-void ShowHistogramIcon(CGraphNode&, const CQuickBitmap*)
-{
-}
+void ShowHistogramIcon(CGraphNode&, const CQuickBitmap*) {}

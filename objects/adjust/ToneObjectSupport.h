@@ -32,6 +32,16 @@ void DrawIconFace(CGraphNode& node, CDC* dc, int sx, int sy, int selectedId, flo
 // object's markers and histogram mode.
 void ShowHistogramIcon(CGraphNode& node, const CQuickBitmap* image);
 
+// While row `linkRow` is on, rows 1 and 2 take row 0's value.
+void MoveLinkedChannels(CGraphNode& node, int linkRow);
+
+// The full-size flag of the objects that skip their histogram icon in full-size runs:
+// 1 when the size broadcast's full size is the Main Image object's size.
+inline int IsFullSizeBroadcast(int refWidth, int refHeight, int imageWidth, int imageHeight)
+{
+    return refWidth == imageWidth && refHeight == imageHeight ? 1 : 0;
+}
+
 // A channel-choice row that follows the input: for a composite input the row lists
 // the input model's channels with the composite first (range 0..3) and the choice is
 // the row's value; for a split channel it becomes that one channel (range 0..0,

@@ -51,23 +51,14 @@ GF_LANE_INLINE LaneHsl ToHsl(VecD r, VecD g, VecD b)
     return o;
 }
 
-GF_LANE_INLINE VecD Channel(VecD m1, VecD m2, VecD h)
-{
-    h = h > 360 ? h - 360 : h < 0 ? h + 360 : h;
-    const VecD ramp = m1 + (m2 - m1) * (h < 60 ? h : 240 - h) / 60;
-    const VecD upper = h < 240 ? ramp : m1;
-    const VecD lower = h < 60 ? ramp : m2;
-    return h < 180 ? lower : upper;
-}
-
 GF_LANE_INLINE void ToRgb(const LaneHsl& c, VecD& r, VecD& g, VecD& b)
 {
     const VecD m2 = c.l < 0.5 ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
     const VecD m1 = 2 * c.l - m2;
     const VecL grey = c.s == 0;
-    r = grey ? c.l : Channel(m1, m2, c.h + 120);
-    g = grey ? c.l : Channel(m1, m2, c.h);
-    b = grey ? c.l : Channel(m1, m2, c.h - 120);
+    r = grey ? c.l : HslChannelOf(m1, m2, c.h + 120);
+    g = grey ? c.l : HslChannelOf(m1, m2, c.h);
+    b = grey ? c.l : HslChannelOf(m1, m2, c.h - 120);
 }
 
 GF_LANE_INLINE void ChangeLightness(VecD& l, double amount, VecD weight, VecD l0)
@@ -132,6 +123,18 @@ struct ToneRangeJob
     double gain[3];
 };
 
+// The three gains on the lightness, back to RGB and into the output.
+GF_LANE_INLINE void FinishLanes(const ToneRangeJob& j, LaneHsl c, const LaneInput& in, VecD l0, const BYTE* p,
+                                BYTE* d)
+{
+    ChangeLightness(c.l, j.gain[0], in.ws, l0);
+    ChangeLightness(c.l, j.gain[1], in.wm, l0);
+    ChangeLightness(c.l, j.gain[2], in.wh, l0);
+    VecD r, g, b;
+    ToRgb(c, r, g, b);
+    StorePixels(d, p, r, g, b);
+}
+
 GF_LANE_INLINE void ThreeWayLanes(const ToneRangeJob* job, size_t first, size_t end)
 {
     const ToneRangeJob& j = *job;
@@ -145,18 +148,14 @@ GF_LANE_INLINE void ThreeWayLanes(const ToneRangeJob* job, size_t first, size_t 
         for (int c = 0; c < 3; ++c)
         {
             const VecD v = moved[c];
-            VecD m = v + (j.target[0][c] - v) * j.magnitude[0] * in.ws + (j.target[1][c] - v) * j.magnitude[1] * in.wm +
+            VecD m = v + (j.target[0][c] - v) * j.magnitude[0] * in.ws +
+                     (j.target[1][c] - v) * j.magnitude[1] * in.wm +
                      (j.target[2][c] - v) * j.magnitude[2] * in.wh;
             m = m < 0 ? zero : m;
             moved[c] = m > 1 ? one : m;
         }
         LaneHsl c = ToHsl(moved[0], moved[1], moved[2]);
-        ChangeLightness(c.l, j.gain[0], in.ws, l0);
-        ChangeLightness(c.l, j.gain[1], in.wm, l0);
-        ChangeLightness(c.l, j.gain[2], in.wh, l0);
-        VecD r, g, b;
-        ToRgb(c, r, g, b);
-        StorePixels(j.dst + i * 4, p, r, g, b);
+        FinishLanes(j, c, in, l0, p, j.dst + i * 4);
     }
 }
 
@@ -169,12 +168,7 @@ GF_LANE_INLINE void ToneLanes(const ToneRangeJob* job, size_t first, size_t end)
         const LaneInput in = LoadPixels(p, *j.weights, j.fractions);
         LaneHsl c = ToHsl(in.r, in.g, in.b);
         const VecD l0 = c.l;
-        ChangeLightness(c.l, j.gain[0], in.ws, l0);
-        ChangeLightness(c.l, j.gain[1], in.wm, l0);
-        ChangeLightness(c.l, j.gain[2], in.wh, l0);
-        VecD r, g, b;
-        ToRgb(c, r, g, b);
-        StorePixels(j.dst + i * 4, p, r, g, b);
+        FinishLanes(j, c, in, l0, p, j.dst + i * 4);
     }
 }
 
@@ -192,7 +186,8 @@ void RunToneRange(const ToneRangeJob& job, size_t count, Single&& single)
 }
 } // namespace
 
-void ThreeWayCorrection(const BYTE* src, BYTE* dst, size_t count, const ToneWeights& w, const ThreeWaySettings& s)
+void ThreeWayCorrection(const BYTE* src, BYTE* dst, size_t count, const ToneWeights& w,
+                        const ThreeWaySettings& s)
 {
     ToneRangeJob job{src, dst, &w, ToneFractions(), {}, {}, {}};
     for (int k = 0; k < 3; ++k)
@@ -201,16 +196,17 @@ void ThreeWayCorrection(const BYTE* src, BYTE* dst, size_t count, const ToneWeig
         job.magnitude[k] = s.magnitude[k];
         job.gain[k] = s.gain[k];
     }
-    RunToneRange<ThreeWayLanes>(job, count,
-                                [&](size_t first, size_t end) { ThreeWayPixels(src, dst, first, end, w, s); });
+    RunToneRange<ThreeWayLanes>(
+        job, count, [&](size_t first, size_t end) { ThreeWayPixels(src, dst, first, end, w, s); });
 }
 
-void ToneCorrection(const BYTE* src, BYTE* dst, size_t count, const ToneWeights& w, double shadows, double midtones,
-                    double highlights)
+void ToneCorrection(const BYTE* src, BYTE* dst, size_t count, const ToneWeights& w, double shadows,
+                    double midtones, double highlights)
 {
     ToneRangeJob job{src, dst, &w, ToneFractions(), {}, {}, {shadows, midtones, highlights}};
     RunToneRange<ToneLanes>(job, count,
-                            [&](size_t first, size_t end)
-                            { ToneCorrectionPixels(src, dst, first, end, w, shadows, midtones, highlights); });
+                            [&](size_t first, size_t end) {
+                                ToneCorrectionPixels(src, dst, first, end, w, shadows, midtones, highlights);
+                            });
 }
 } // namespace tone
