@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace tone
 {
@@ -183,14 +182,14 @@ void GammaSaturation(const BYTE* src, BYTE* dst, size_t count, double effect, in
 {
     const double k = effect * 0.01 * 4 + 1;
     // (c / M)^k M for every largest channel M and channel c <= M, rounded.
-    std::vector<BYTE> power(256 * 256, 0);
+    BYTE power[256 * 256] = {};
     for (int M = 1; M < 256; ++M)
         for (int c = 0; c <= M; ++c)
         {
             const double v = std::pow(static_cast<double>(c) / M, k) * M;
             power[M * 256 + c] = TruncToByte(v + 0.5);
         }
-    const BYTE* p = power.data();
+    const BYTE* p = power;
     ForEachPixel(src, dst, count,
                  [&](const BYTE* s, BYTE* d)
                  {
@@ -424,9 +423,11 @@ void GreyHistogram(const BYTE* bgra, size_t count, long long histogram[256])
 {
     std::fill(histogram, histogram + 256, 0LL);
     const long long n = static_cast<long long>(count);
-    const int threads = gf::ThreadsFor(static_cast<double>(count), 1 << 16);
-    // One histogram per band of pixels; integer counts add up the same in any order.
-    std::vector<long long> partial(static_cast<size_t>(threads) * 256, 0);
+    // One histogram per band of pixels, on the stack; integer counts add up the same in
+    // any order, so the number of bands does not change the result.
+    constexpr int kMaxBands = 32;
+    const int threads = static_cast<int>(gf::ThreadsFor(static_cast<double>(count), 1 << 16, kMaxBands));
+    long long partial[kMaxBands * 256] = {};
     gf::ParallelFor(threads, threads,
                     [&](long long firstBand, long long endBand)
                     {
