@@ -6,13 +6,16 @@
 #include "objects/adjust/CurveEditorHost.h"
 #include "objects/adjust/GraphCurves.h"
 #include "objects/adjust/GraphSMH.h"
+#include "objects/adjust/ToneKernels.h"
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
+#include "platform/imagelib/ImageLibFilters.h"
 #include "platform/ui/Wnd.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -102,6 +105,71 @@ TEST(ToneObjectBehaviour, IdentitiesReturnTheInputExactly)
     std::vector<BYTE> inverted = Processed(*invert, input);
     std::copy(inverted.begin(), inverted.end(), once.GetBits());
     EXPECT_EQ(Processed(*invert, once), before);
+}
+
+TEST(ToneObjectBehaviour, RowsReachTheKernelsAsTheyShould)
+{
+    CQuickBitmap input;
+    RandomImage(input, 21, 13, 5);
+    const size_t n = 21 * 13;
+    std::vector<BYTE> expect(n * 4);
+    const BYTE* in = input.GetBits();
+    struct Case
+    {
+        int type;
+        std::vector<Setting> rows;
+        std::function<void()> kernel;
+    } cases[] = {
+        {NODE_GAMMASAT, {{0, 60}, {1, 3}}, [&] { tone::GammaSaturation(in, expect.data(), n, 60, 3); }},
+        {NODE_COLORBOOST, {{0, 120}}, [&] { tone::ColorBoost(in, expect.data(), n, 120); }},
+        {NODE_BW, {{0, 40}, {2, 0.5}, {3, 0.25}, {4, 0.25}},
+         [&] { tone::Desaturate(in, expect.data(), n, 40, 0.5, 0.25, 0.25); }},
+        {NODE_SIGMOID, {{0, 1}, {1, 6}, {2, 90}},
+         [&]
+         {
+             tone::ChannelTables t;
+             tone::SigmoidTable(6, 90, 1, t.red);
+             std::copy(t.red, t.red + 256, t.green);
+             std::copy(t.red, t.red + 256, t.blue);
+             tone::ApplyChannelTables(in, expect.data(), n, t);
+         }},
+        {NODE_TEMPERATURE, {{0, 17}},
+         [&]
+         {
+             tone::ChannelTables t;
+             tone::TemperatureTable(0.5187, t.red);
+             tone::TemperatureTable(0.6519, t.green);
+             tone::TemperatureTable(1.0, t.blue);
+             tone::ApplyChannelTables(in, expect.data(), n, t);
+         }},
+        {NODE_EXPOSURE, {{3, 0}, {0, 1}, {1, -2}, {2, 3.5}},
+         [&]
+         {
+             tone::ChannelTables t;
+             tone::ExposureTable(1, t.red);
+             tone::ExposureTable(-2, t.green);
+             tone::ExposureTable(3.5, t.blue);
+             tone::ApplyChannelTables(in, expect.data(), n, t);
+         }},
+        {NODE_THRESHOLD, {{3, 0}, {0, 10}, {1, 100}, {2, 200}},
+         [&] { tone::Threshold(in, expect.data(), n, 10, 100, 200, false); }},
+        {NODE_CONTRAST, {{0, 30}, {1, -20}, {2, 0}},
+         [&]
+         {
+             std::copy(in, in + n * 4, expect.begin());
+             _is5_AdjustBrightnessContrast2(expect.data(), 21, 13, 4, 84, 0.3, -0.2, 0.5, IS_BC_CHANNELS);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        auto node = Make(c.type);
+        for (const Setting& s : c.rows)
+            node->SetParamValue(s.row, s.value);
+        c.kernel();
+        EXPECT_EQ(Processed(*node, input), expect);
+        EXPECT_NE(expect, Bytes(input));
+    }
 }
 
 TEST(ToneObjectBehaviour, KernelObjectsFollowTheProcessingTemplate)
