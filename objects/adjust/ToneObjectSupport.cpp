@@ -47,9 +47,12 @@ int AdaptChannelChoice(CGraphNode& node, int row, const CQuickBitmap* input)
     return 0;
 }
 
+// Not yet the icon face: the base drawing stands in until CGraphNode draws boxes,
+// icons, sockets and badges of its own.
 void DrawIconFace(CGraphNode& node, CDC* dc, int sx, int sy, int selectedId, float z)
 {
     node.CGraphNode::Draw(dc, sx, sy, selectedId, z);
 }
 
+// Not yet built: the icon stays as it is until CGraphNode renders histograms.
 void ShowHistogramIcon(CGraphNode&, const CQuickBitmap*) {}
