@@ -1,0 +1,40 @@
+#include "objects/adjust/GraphColorBoost.h"
+
+#include "objects/adjust/ObjectFrame.h"
+#include "objects/adjust/ToneKernels.h"
+#include "objects/adjust/ToneObjectSupport.h"
+
+GF_REGISTER_NODE(NODE_COLORBOOST, CGraphColorBoost);
+
+CGraphColorBoost::CGraphColorBoost()
+    : CGraphNode(u"Color Boost",
+                 u"Boosts color by increasing color difference. THis is not the same as saturation.",
+                 u"boost")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    m_nWidth = 50;
+    m_clrBox = 0x000099;
+    m_clrText = 0x000000;
+    SetUpdateImmediately();
+    AddParameter(u"Color Boost", 40, 0, 150, TYPE_SLIDER);
+}
+
+int CGraphColorBoost::Process(CQuickBitmap* input)
+{
+    const double boost = GetParamValue(0);
+    BYTE* out = BeginKernelOutput(*this, input);
+    if (!out)
+        return 0;
+    tone::ColorBoost(input->GetBits(), out, PixelCount(*input), boost);
+    return 1;
+}
+
+void CGraphColorBoost::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    DrawWithTitle(*this, u"Boost", nullptr, dc, sx, sy, selectedId, z);
+}
+
+void CGraphColorBoost::ResetParams()
+{
+    ResetRow0(*this);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// "Three-Way Correction": shadows, midtones and highlights each pulled toward a hue
+// and lightened or darkened, weighted by the pixel's luma.
+
+#include "objects/adjust/ObjectFrame.h"
+#include "objects/adjust/ToneKernels.h"
+
+#include <memory>
+
+class CGraphColorCorr : public CGraphNode
+{
+public:
+    CGraphColorCorr();
+    void OnCreate() override;
+    int Process(CQuickBitmap* input) override;
+    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
+    void ResetParams() override;
+    int OnButton(int param, int subButton) override;
+    GF_FULL_SIZE_INFO_STORE
+
+    CSizeInfo m_Size;
+    // The tone-range weights, made by OnCreate.
+    std::unique_ptr<tone::ToneWeights> m_pWeights;
+};

@@ -1,0 +1,46 @@
+#include "objects/adjust/GraphContrast.h"
+
+#include "objects/adjust/ObjectFrame.h"
+#include "platform/imagelib/ImageLibFilters.h"
+
+GF_REGISTER_NODE(NODE_CONTRAST, CGraphContrast);
+
+CGraphContrast::CGraphContrast()
+    : CGraphNode(u"Brightness && Contrast", u"Brightness and Contrast settings, good for quick adjustments.",
+                 u"Contrast")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    m_nWidth = 100;
+    SetUpdateImmediately();
+    AddParameter(u"Brightness", 0, -100, 100, TYPE_SLIDER);
+    AddParameter(u"Contrast", 0, -100, 100, TYPE_SLIDER);
+    AddParameter(u"Apply to Luminance Only", 1, 0, 1, TYPE_CHECKBOX);
+    AddParameter(u"Reset", 1, 0, 1, TYPE_PUSHBUTTON);
+}
+
+int CGraphContrast::Process(CQuickBitmap* input)
+{
+    const double brightness = GetParamValue(0) * 0.01, contrast = GetParamValue(1) * 0.01;
+    const UINT32 mode = GetParamIsTRUE(2) ? IS_BC_LUMINANCE | IS_BC_CHANNELS : IS_BC_CHANNELS;
+    if (!BeginProcess(*this, input))
+        return 0;
+    // At 0 and 0 the output stays the plain copy.
+    if (brightness != 0 || contrast != 0)
+    {
+        const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
+        _is5_AdjustBrightnessContrast2(m_bmpOutput.GetBits(), w, h, 4, 4 * w, brightness, contrast, 0.5,
+                                       mode);
+    }
+    return 1;
+}
+
+void CGraphContrast::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    DrawWithTitle(*this, u"Bright/Contrast", nullptr, dc, sx, sy, selectedId, z);
+}
+
+int CGraphContrast::OnButton(int, int)
+{
+    ResetRows(*this, {{0, 0}, {1, 0}});
+    return 1;
+}

@@ -1,0 +1,40 @@
+#include "objects/adjust/GraphGammaSat.h"
+
+#include "objects/adjust/ObjectFrame.h"
+#include "objects/adjust/ToneKernels.h"
+#include "objects/adjust/ToneObjectSupport.h"
+
+GF_REGISTER_NODE(NODE_GAMMASAT, CGraphGammaSat);
+
+CGraphGammaSat::CGraphGammaSat()
+    : CGraphNode(u"Gamma Saturation", u"Increase Saturation by changing gamma of color differential",
+                 u"gammasat")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    m_nWidth = 80;
+    m_clrBox = 0x000080;
+    SetUpdateImmediately();
+    AddParameter(u"Effect", 20, 0, 100, TYPE_SLIDER);
+    AddParameter(u"All Colors|Blue Light|Red Light|Green Light", 0, 0, 3, TYPE_ONEOFMANY);
+}
+
+int CGraphGammaSat::Process(CQuickBitmap* input)
+{
+    const double effect = GetParamValue(0);
+    const int mode = static_cast<int>(GetParamValue(1));
+    BYTE* out = BeginKernelOutput(*this, input);
+    if (!out)
+        return 0;
+    tone::GammaSaturation(input->GetBits(), out, PixelCount(*input), effect, mode);
+    return 1;
+}
+
+void CGraphGammaSat::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    DrawWithTitle(*this, u"GammaSat", u"Gamma Saturation", dc, sx, sy, selectedId, z);
+}
+
+void CGraphGammaSat::ResetParams()
+{
+    ResetRows(*this, {{0, 56.25}});
+}

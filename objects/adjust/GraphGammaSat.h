@@ -1,0 +1,13 @@
+#pragma once
+// "Gamma Saturation": a gamma on each channel's ratio to the pixel's largest channel.
+
+#include "flow/GraphNode.h"
+
+class CGraphGammaSat : public CGraphNode
+{
+public:
+    CGraphGammaSat();
+    int Process(CQuickBitmap* input) override;
+    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
+    void ResetParams() override;
+};

@@ -1,0 +1,49 @@
+#include "objects/adjust/GraphSigmoid.h"
+
+#include "objects/adjust/ToneKernels.h"
+#include "objects/adjust/ToneObjectSupport.h"
+
+GF_REGISTER_NODE(NODE_SIGMOID, CGraphSigmoid);
+
+CGraphSigmoid::CGraphSigmoid()
+    : CGraphNode(u"Non-Linear Contrast", u"Adjust contrast using non-linear function", u"contrast")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    m_strTags = u"Sigmoidal";
+    m_nWidth = 80;
+    m_clrBox = 0x482D3F;
+    SetUpdateImmediately();
+    AddParameter(u"Increase Contrast|Decrease Contrast", 0, 0, 1, TYPE_ONEOFMANY);
+    AddParameter(u"Contrast", 3.25, 0, 10, TYPE_SLIDER);
+    AddParameter(u"Midpoint", 127, 0, 255, TYPE_SLIDER);
+}
+
+int CGraphSigmoid::Process(CQuickBitmap* input)
+{
+    const int direction = static_cast<int>(GetParamValue(0));
+    const double contrast = GetParamValue(1), midpoint = GetParamValue(2);
+    if (contrast < 0.1)
+        return BeginProcess(*this, input);
+    BYTE* out = BeginKernelOutput(*this, input);
+    if (!out)
+        return 0;
+    m_nLevelLow = 1;
+    m_nLevelHigh = 254;
+    m_nLevelMid = static_cast<int>(midpoint);
+    tone::ChannelTables t;
+    tone::SigmoidTable(contrast, midpoint, direction, t.red);
+    std::copy(t.red, t.red + 256, t.green);
+    std::copy(t.red, t.red + 256, t.blue);
+    tone::ApplyChannelTables(input->GetBits(), out, PixelCount(*input), t);
+    return 1;
+}
+
+void CGraphSigmoid::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    DrawWithTitle(*this, u"NL-Contrast", u"Non-Linear Contrast", dc, sx, sy, selectedId, z);
+}
+
+void CGraphSigmoid::ResetParams()
+{
+    ResetRows(*this, {{0, 0}, {1, 3.25}});
+}

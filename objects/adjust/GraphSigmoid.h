@@ -1,0 +1,16 @@
+#pragma once
+// "Non-Linear Contrast": sigmoidal contrast around a midpoint.
+
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphSigmoid : public CGraphNode
+{
+public:
+    CGraphSigmoid();
+    int Process(CQuickBitmap* input) override;
+    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
+    void ResetParams() override;
+    GF_FULL_SIZE_INFO_STORE
+
+    CSizeInfo m_Size;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// "Tritone": each pixel's grey level mapped onto a low, mid and high colour.
+
+#include "flow/GraphNode.h"
+
+class CGraphTritone : public CGraphNode
+{
+public:
+    CGraphTritone();
+    int Process(CQuickBitmap* input) override;
+    void ResetParams() override;
+};
