@@ -137,9 +137,11 @@ double CGraphMaster::GetPreviewScale(double scale, int width, int height) const
     int limit = static_cast<int>(scaleIf->GetParamValue(2));
     if (side <= limit)
         return scale;
-    const int scaled = static_cast<int>(side * scale);
+    // A limit of 0 divides the scaled side by itself, which on a tiny image is
+    // 0 by 0: the scale is 1 either way.
     if (limit == 0)
-        limit = scaled;
+        return 1.0;
+    const int scaled = static_cast<int>(side * scale);
     return std::min(1.0, static_cast<double>(scaled) / limit);
 }
 

@@ -1,0 +1,104 @@
+#include "objects/adjust/ObjectFrame.h"
+
+int CheckInput(CGraphNode& node, const CQuickBitmap* input)
+{
+    if (!input)
+    {
+        node.m_strError = kSeriousError;
+        return 0;
+    }
+    if (!input->IsValid())
+    {
+        node.m_strError = kNoValidInput;
+        return 0;
+    }
+    return 1;
+}
+
+int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2)
+{
+    if (!input1 || !input2)
+    {
+        node.m_strError = kSeriousError;
+        return 0;
+    }
+    if (!input1->IsValid() || !input2->IsValid())
+    {
+        node.m_strError = kNoValidInput;
+        return 0;
+    }
+    return 1;
+}
+
+int BeginProcess(CGraphNode& node, const CQuickBitmap* input)
+{
+    if (!CheckInput(node, input))
+        return 0;
+    node.m_bmpOutput.CopyFrom(input);
+    return 1;
+}
+
+int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2)
+{
+    if (!CheckInputs(node, input1, input2))
+        return 0;
+    node.m_bmpOutput.CopyFrom(input1);
+    return 1;
+}
+
+int CSizeInfo::Store(int refWidth, int refHeight, int imageWidth, int imageHeight, double left, double top,
+                     double right, double bottom, double scale)
+{
+    if (refWidth == 0 || refHeight == 0 || imageWidth == 0 || imageHeight == 0)
+        return 0;
+    m_nFullWidth = refWidth;
+    m_nFullHeight = refHeight;
+    m_dLeft = left;
+    m_dTop = top;
+    m_dRight = right;
+    m_dBottom = bottom;
+    m_dScale = scale;
+    return 1;
+}
+
+int CSizeInfo::StoreScale(int refWidth, int refHeight, int imageWidth, int imageHeight, double, double, double,
+                          double, double scale)
+{
+    if (refWidth == 0 || refHeight == 0 || imageWidth == 0 || imageHeight == 0)
+        return 0;
+    m_dScale = scale;
+    return 1;
+}
+
+bool CSizeInfo::IsWholeView() const
+{
+    return m_dLeft == 0 && m_dTop == 0 && m_dRight == 1 && m_dBottom == 1 && m_dScale == 1;
+}
+
+void ResetRows(CGraphNode& node, std::initializer_list<std::pair<int, double>> rows)
+{
+    for (const auto& [row, value] : rows)
+        node.SetParamValue(row, value);
+}
+
+int ResetOnAnyButton(CGraphNode& node)
+{
+    node.ResetParams();
+    return 1;
+}
+
+int ResetOnButtonRow(CGraphNode& node, int row, int resetRow)
+{
+    if (row == resetRow)
+        node.ResetParams();
+    return 1;
+}
+
+void DrawWithTitle(CGraphNode& node, LPCTSTR title, LPCTSTR restore, CDC* dc, int sx, int sy, int selectedId,
+                   float zoom)
+{
+    node.m_strName = title;
+    node.CGraphNode::Draw(dc, sx, sy, selectedId, zoom);
+    if (restore)
+        node.m_strName = restore;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// What every processing object class shares: how it is made and registered, the
+// processing template with its messages, the size information kept from the size
+// broadcast, and the small bodies several classes use unchanged for their resets,
+// push buttons and captions.
+//
+// An object class derives from CGraphNode, lives in a file of its own and
+// registers itself there:
+//
+//     GF_REGISTER_NODE(NODE_RESIZE, CGraphResize);
+//
+//     CGraphResize::CGraphResize() : CGraphNode(u"Resize", u"...", u"resize")
+//     {
+//         SetCategory(CATEGORY_PROCESSING);         // then tags, inputs/outputs,
+//         m_strTags = u"scale resize";              // box size and colours, flags,
+//         m_nWidth = m_nHeight = 50;                // parameter rows in stored order
+//         AddParameter(u"% of Main Image", 50, 10, 100, TYPE_SLIDER);
+//     }
+//
+//     int CGraphResize::Process(CQuickBitmap* input)
+//     {
+//         if (!BeginProcess(*this, input))          // "Serious Error" / "No Valid Input"
+//             return 0;                             // output = copy of the input
+//         ... rewrite m_bmpOutput in place ...
+//         return 1;
+//     }
+//
+// Random numbers come only from GfRand / GfSrand (platform/base/Rand.h), never
+// from the C library: each run evaluates on a new worker thread whose sequence
+// starts at seed 1, so an unchanged flow repeats its pattern.
+//
+// Labels, ranges and enabled states of rows may be rewritten while processing
+// (CGraphParameter::SetLabel, SetRange, Enable, RedefineParameter): the
+// parameter list makes those safe to read from the UI thread meanwhile. Read
+// parameter values before the pixel loops, not inside them.
+
+#include "flow/GraphConstants.h"
+#include "flow/GraphNode.h"
+#include "flow/NodeRegistry.h"
+
+#include <initializer_list>
+#include <utility>
+
+// Registers class Class as the maker of type id Type, from the class's own file.
+#define GF_REGISTER_NODE(Type, Class)                                                                          \
+    namespace                                                                                                  \
+    {                                                                                                          \
+    const CNodeRegistration s_nodeRegistration(Type, []() -> CGraphNode* { return new Class; });              \
+    }
+
+// The message texts of the processing template.
+inline constexpr const char16_t* kSeriousError = u"Serious Error";
+inline constexpr const char16_t* kNoValidInput = u"No Valid Input";
+
+// Steps 1 to 3 of one-input processing: no input gives "Serious Error", an empty
+// one "No Valid Input", both with result 0 and the output untouched; otherwise
+// the output becomes a copy of the input (pixels and tags) and the result is 1.
+int BeginProcess(CGraphNode& node, const CQuickBitmap* input);
+// The same for two inputs; image 1 is copied into the output.
+int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2);
+// Only the tests of the template, without the copy.
+int CheckInput(CGraphNode& node, const CQuickBitmap* input);
+int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2);
+
+// The size information an object keeps from the size broadcast. Until the
+// first broadcast: scale 1, the whole region, full size 0 x 0.
+struct CSizeInfo
+{
+    double m_dScale = 1.0;
+    double m_dLeft = 0, m_dTop = 0, m_dRight = 1, m_dBottom = 1; // fractions of the full image
+    int m_nFullWidth = 0, m_nFullHeight = 0;
+
+    // The full store: 0 and nothing kept when any of the four sizes is 0; else
+    // keeps the full size, the region and the scale and returns 1.
+    int Store(int refWidth, int refHeight, int imageWidth, int imageHeight, double left, double top,
+              double right, double bottom, double scale);
+    // The scale-only store: the same test, then only the scale is kept.
+    int StoreScale(int refWidth, int refHeight, int imageWidth, int imageHeight, double left, double top,
+                   double right, double bottom, double scale);
+    // Region (0, 0, 1, 1) at scale 1, compared exactly: what a full-size run sends.
+    bool IsWholeView() const;
+};
+
+// The overrides of OnSizeInfo that keep a CSizeInfo member m_Size.
+#define GF_FULL_SIZE_INFO_STORE                                                                                \
+    int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1,       \
+                   double r2, double r3, double scale) override                                                \
+    {                                                                                                          \
+        return m_Size.Store(refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);              \
+    }
+#define GF_SCALE_ONLY_STORE                                                                                    \
+    int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1,       \
+                   double r2, double r3, double scale) override                                                \
+    {                                                                                                          \
+        return m_Size.StoreScale(refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);         \
+    }
+
+// Resets: each (row, value) pair through SetParamValue; rows not named keep
+// their values.
+void ResetRows(CGraphNode& node, std::initializer_list<std::pair<int, double>> rows);
+// The reset-row-0, reset-rows-0-and-1 and reset-row-1 bodies.
+inline void ResetRow0(CGraphNode& node)
+{
+    ResetRows(node, {{0, 0}});
+}
+inline void ResetRows0And1(CGraphNode& node)
+{
+    ResetRows(node, {{0, 0}, {1, 0}});
+}
+inline void ResetRow1(CGraphNode& node)
+{
+    ResetRows(node, {{1, 0}});
+}
+
+// Push-button bodies: ResetParams on any button, or only on a button of
+// resetRow; both return 1.
+int ResetOnAnyButton(CGraphNode& node);
+int ResetOnButtonRow(CGraphNode& node, int row, int resetRow);
+
+// The standard face captioned with a short title: the display name becomes
+// title for the drawing; with restore it is put back afterwards.
+void DrawWithTitle(CGraphNode& node, LPCTSTR title, LPCTSTR restore, CDC* dc, int sx, int sy, int selectedId,
+                   float zoom);

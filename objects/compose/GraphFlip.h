@@ -1,0 +1,18 @@
+#pragma once
+// CGraphFlip, "Flip and Rotate": mirrors its input and turns it by quarter
+// turns, the mirror first.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphFlip : public CGraphNode
+{
+public:
+    CGraphFlip();
+    void ResetParams() override;
+    int Process(CQuickBitmap* input) override;
+    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
+    GF_FULL_SIZE_INFO_STORE
+
+    CSizeInfo m_Size;
+};

@@ -1,0 +1,163 @@
+#include "objects/compose/GraphMargin.h"
+
+#include "objects/adjust/BitmapResize.h"
+
+#include <algorithm>
+#include <cstring>
+
+GF_REGISTER_NODE(NODE_MARGIN, CGraphMargin)
+
+namespace
+{
+enum
+{
+    kRowCaption,
+    kRowMode,
+    kRowLeft,
+    kRowRight,
+    kRowTop,
+    kRowBottom,
+    kRowSame,
+    kRowSolid,
+    kRowColor,
+    kRowSecondInput,
+    kRowNote,
+};
+
+enum
+{
+    kInside,
+    kEnlarge,
+};
+
+// Copies all four bytes of src into dst with its bottom-left pixel at (x, y)
+// of dst's stored rows, skipping what falls outside dst.
+void PasteAt(CQuickBitmap& dst, const CQuickBitmap& src, int x, int y)
+{
+    if (!dst.IsValid() || !src.IsValid())
+        return;
+    const int x0 = std::max(0, x), x1 = std::min(dst.GetWidth(), x + src.GetWidth());
+    const int y0 = std::max(0, y), y1 = std::min(dst.GetHeight(), y + src.GetHeight());
+    if (x1 <= x0)
+        return;
+    for (int row = y0; row < y1; ++row)
+    {
+        const BYTE* s = src.GetBits() + (static_cast<size_t>(row - y) * src.GetWidth() + (x0 - x)) * 4;
+        BYTE* d = dst.GetBits() + (static_cast<size_t>(row) * dst.GetWidth() + x0) * 4;
+        std::memcpy(d, s, static_cast<size_t>(x1 - x0) * 4);
+    }
+    dst.DropCache();
+}
+} // namespace
+
+CGraphMargin::CGraphMargin() : CGraphNode(u"Margin", u"Add Margin to the Image.", u"Margin")
+{
+    SetCategory(CATEGORY_BUILDINGBLOCK);
+    m_strTags = u"frame border";
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 70;
+    m_nHeight = 50;
+    AddParameter(u"How to add Margins", 0, 0, 1, TYPE_LABEL, 0);
+    AddParameter(u"Inside the Frame|Enlarge the Frame (+margins)", 0, 0, 1, TYPE_ONEOFMANY, 0);
+    AddParameter(u"Margin Left", 50, 0, 4000, TYPE_INTEGER, 0);
+    AddParameter(u"Margin Right", 50, 0, 4000, TYPE_INTEGER, 0);
+    AddParameter(u"Margin Top", 50, 0, 4000, TYPE_INTEGER, 0);
+    AddParameter(u"Margin Bottom", 50, 0, 4000, TYPE_INTEGER, 0);
+    AddParameter(u"Set Margins the Same size", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddParameter(u"Solid Background", 1, 0, 1, TYPE_CHECKBOX, 9);
+    AddParameter(u"BG Color", 0, 0, 16777215, TYPE_COLOR, 9868167);
+    AddParameter(u"Background from 2nd Node", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddParameter(u"If Enlarging Frame, the margin will not appear on the preview, only on the final export.", 0, 0,
+                 3, TYPE_TEXT, 0);
+}
+
+void CGraphMargin::ResetParams()
+{
+    ResetRows(*this, {{kRowMode, kInside},
+                      {kRowLeft, 50},
+                      {kRowRight, 50},
+                      {kRowTop, 50},
+                      {kRowBottom, 50},
+                      {kRowSame, 0},
+                      {kRowSolid, 1},
+                      {kRowColor, 0},
+                      {kRowSecondInput, 0}});
+}
+
+CGraphMargin::Margins CGraphMargin::GetMargins() const
+{
+    const double s = m_Size.m_dScale;
+    const int left = static_cast<int>(GetParamValue(kRowLeft) * s);
+    if (GetParamIsTRUE(kRowSame))
+        return {left, left, left, left};
+    return {left, static_cast<int>(GetParamValue(kRowRight) * s), static_cast<int>(GetParamValue(kRowTop) * s),
+            static_cast<int>(GetParamValue(kRowBottom) * s)};
+}
+
+int CGraphMargin::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    const Margins m = GetMargins();
+    const int w = input->GetWidth(), h = input->GetHeight();
+    const COLORREF color = static_cast<COLORREF>(GetParamValue(kRowColor));
+    const BYTE alpha = GetParamIsTRUE(kRowSolid) ? 255 : 0;
+    if (static_cast<int>(GetParamValue(kRowMode)) == kInside)
+    {
+        CQuickBitmap inner;
+        if (!CopyBitmapResized(&inner, input, w - m.right - m.left, h - m.bottom - m.top))
+            return 0;
+        m_bmpOutput.Fill(color, alpha);
+        PasteAt(m_bmpOutput, inner, m.left, m.bottom);
+        return 1;
+    }
+    m_bmpOutput.Create(m.left + m.right + w, m.bottom + m.top + h);
+    m_bmpOutput.Fill(color, alpha);
+    PasteAt(m_bmpOutput, *input, m.left, m.bottom);
+    return 1;
+}
+
+int CGraphMargin::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
+{
+    if (!input1 || !input2 || !input1->IsValid() || !input2->IsValid())
+    {
+        m_strError = kNoValidInput;
+        return 0;
+    }
+    const Margins m = GetMargins();
+    const int w = input1->GetWidth(), h = input1->GetHeight();
+    if (static_cast<int>(GetParamValue(kRowMode)) == kInside)
+    {
+        CQuickBitmap inner;
+        if (!CopyBitmapResized(&inner, input1, w - m.right - m.left, h - m.bottom - m.top))
+            return 0;
+        m_bmpOutput.CopyFrom(input2);
+        m_bmpOutput.CopyColorTags(input1);
+        PasteAt(m_bmpOutput, inner, m.left, m.bottom);
+        return 1;
+    }
+    if (!CopyBitmapResized(&m_bmpOutput, input2, m.left + m.right + w, m.bottom + m.top + h))
+        return 0;
+    m_bmpOutput.CopyColorTags(input1);
+    PasteAt(m_bmpOutput, *input1, m.left, m.bottom);
+    return 1;
+}
+
+int CGraphMargin::OnParamChanged(int param)
+{
+    if (param == kRowSame)
+    {
+        const BOOL separate = !GetParamIsTRUE(kRowSame);
+        for (int row : {kRowRight, kRowTop, kRowBottom})
+            m_Params.Enable(row, separate);
+    }
+    else if (param == kRowSecondInput)
+    {
+        const bool second = GetParamIsTRUE(kRowSecondInput);
+        SetNumInputs(second ? 2 : 1);
+        for (int row : {kRowSolid, kRowColor})
+            m_Params.Enable(row, !second);
+    }
+    return 1;
+}

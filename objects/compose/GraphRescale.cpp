@@ -1,0 +1,175 @@
+#include "objects/compose/GraphRescale.h"
+
+#include "objects/adjust/BitmapResize.h"
+#include "objects/compose/ResizeFilters.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+GF_REGISTER_NODE(NODE_RESCALE, CGraphRescale)
+
+namespace
+{
+enum
+{
+    kRowMode,
+    kRowFilter,
+    kRowWidth,
+    kRowHeight,
+    kRowSetCurrent,
+    kRowTransparent,
+    kRowColor,
+};
+
+enum
+{
+    kConstantWidth,
+    kConstantHeight,
+    kFitInside,
+    kCropInto,
+    kExact,
+};
+
+// Truncation toward zero that stays defined for values out of int's range.
+int Trunc(double v)
+{
+    if (!(v > INT_MIN))
+        return v > 0 ? INT_MAX : INT_MIN;
+    if (v >= INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(v);
+}
+} // namespace
+
+CGraphRescale::CGraphRescale()
+    : CGraphNode(u"Scale",
+                 u"Scale Full Image to fit W and H. During the preview the image will be shown with relative "
+                 u"dimensions to the (preview/full size) ratio.",
+                 u"scale")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    m_strTags = u"resize";
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 50;
+    m_nHeight = 50;
+    m_clrBox = 0x663300;
+    m_clrText = 0x828282;
+    AddParameter(u"Constant Width|Constant Height|Fit Inside W and H|Crop into W and H|Scale to Exact W and H", 2,
+                 0, 4, TYPE_ONEOFMANY, 0);
+    AddParameter(kScaleFilterList, 0, 0, 17, TYPE_COMBO, 0);
+    AddParameter(u"Width", 1250, 0, 8000, TYPE_INTEGER, 0);
+    AddParameter(u"Height", 800, 0, 8000, TYPE_INTEGER, 0);
+    AddParameter(u"Set Current W and H", 1, 0, 1, TYPE_PUSHBUTTON, 0);
+    AddParameter(u"Transparent BG (Fit Inside)", 1, 0, 1, TYPE_CHECKBOX, -7);
+    AddParameter(u"BG color", 255, 0, 16777215, TYPE_COLOR, 9868167);
+}
+
+void CGraphRescale::ResetParams()
+{
+    ResetRows(*this, {{kRowMode, kCropInto}, {kRowWidth, 1250}, {kRowHeight, 800}, {kRowColor, 0}});
+}
+
+int CGraphRescale::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    const int inW = input->GetWidth(), inH = input->GetHeight();
+    const int W = static_cast<int>(GetParamValue(kRowWidth)), H = static_cast<int>(GetParamValue(kRowHeight));
+    const int FW = m_Size.m_nFullWidth, FH = m_Size.m_nFullHeight;
+    const int mode = ResizeModeOfFilter(static_cast<int>(GetParamValue(kRowFilter)));
+    const bool whole = m_Size.IsWholeView();
+    // Before any size broadcast the input stands for the full image.
+    const double A = FW > 0 && FH > 0 ? FW * (1.0 / FH) : static_cast<double>(inW) / inH;
+    const double r = static_cast<double>(inW) / inH;
+    int w = inW, h = inH;
+
+    switch (static_cast<int>(GetParamValue(kRowMode)))
+    {
+    case kConstantWidth:
+        if (FW > 0)
+        {
+            const double s = static_cast<double>(W) / FW;
+            w = Trunc(inW * s);
+            h = Trunc(inH * s);
+        }
+        if (whole)
+        {
+            w = W;
+            h = Trunc(W / r);
+        }
+        break;
+    case kConstantHeight:
+        if (FH > 0)
+        {
+            const double s = static_cast<double>(H) / FH;
+            w = Trunc(inW * s);
+            h = Trunc(inH * s);
+        }
+        if (whole)
+        {
+            w = Trunc(H * r);
+            h = H;
+        }
+        break;
+    case kFitInside:
+    case kCropInto:
+    {
+        const bool crop = static_cast<int>(GetParamValue(kRowMode)) == kCropInto;
+        int fw = W, fh = Trunc(W / A);
+        if (crop ? fh < H : fh > H)
+        {
+            fh = H;
+            fw = Trunc(H * A);
+        }
+        int cw = W, ch = H;
+        if (!whole && FW > 0 && FH > 0)
+        {
+            fw = Trunc(inW * (fw * (1.0 / FW)));
+            fh = Trunc(inH * (fh * (1.0 / FH)));
+            cw = Trunc(inW * (W * (1.0 / FW)));
+            ch = Trunc(inH * (H * (1.0 / FH)));
+        }
+        fw = std::max(1, fw);
+        fh = std::max(1, fh);
+        cw = std::max(1, cw);
+        ch = std::max(1, ch);
+        if (!ResizeBitmapInPlaceWithFilter(this, &m_bmpOutput, fw, fh, mode))
+            return 0;
+        if (!crop && GetParamIsTRUE(kRowTransparent))
+            return 1;
+        CQuickBitmap canvas;
+        canvas.SetFromBGRACentered(cw, ch, m_bmpOutput.GetBits(), fw, fh,
+                                   static_cast<COLORREF>(GetParamValue(kRowColor)), FALSE);
+        canvas.CopyColorTags(&m_bmpOutput);
+        m_bmpOutput.CopyFrom(&canvas);
+        return 1;
+    }
+    case kExact:
+        if (FW > 0 && FH > 0)
+        {
+            w = Trunc(static_cast<double>(W) / FW * inW);
+            h = Trunc(static_cast<double>(H) / FH * inH);
+        }
+        if (whole)
+        {
+            w = W;
+            h = H;
+        }
+        break;
+    default:
+        return 1;
+    }
+    return ResizeBitmapInPlaceWithFilter(this, &m_bmpOutput, std::max(1, w), std::max(1, h), mode);
+}
+
+int CGraphRescale::OnButton(int param, int)
+{
+    if (param == kRowSetCurrent)
+    {
+        SetParamValue(kRowWidth, m_Size.m_nFullWidth);
+        SetParamValue(kRowHeight, m_Size.m_nFullHeight);
+    }
+    return 1;
+}

@@ -1,0 +1,83 @@
+#include "objects/compose/GraphScaleIf.h"
+
+#include "objects/adjust/BitmapResize.h"
+#include "objects/compose/ResizeFilters.h"
+
+#include <algorithm>
+
+GF_REGISTER_NODE(NODE_SCALEIF, CGraphScaleIf)
+
+namespace
+{
+enum
+{
+    kRowCaption,
+    kRowSide,
+    kRowLimit,
+    kRowFilter,
+    kRowSetCurrent,
+    kRowCorrelate,
+};
+
+enum
+{
+    kLargerSize,
+    kSmallerSize,
+};
+} // namespace
+
+CGraphScaleIf::CGraphScaleIf()
+    : CGraphNode(u"Scale If", u"Scale image if it is bigger than predefined value", u"Scaleif")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    m_strTags = u"resize";
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 60;
+    m_nHeight = 50;
+    m_clrBox = 0x7A421F;
+    m_clrText = 0x828282;
+    AddParameter(u"Scale Image If", 0, 0, 1, TYPE_LABEL, 0);
+    AddParameter(u"Larger Size|Smaller Size", 0, 0, 1, TYPE_ONEOFMANY, 0);
+    AddParameter(u"Is Bigger than", 1080, 0, 4000, TYPE_INTEGER, 0);
+    AddParameter(kScaleFilterList, 0, 0, 17, TYPE_COMBO, 0);
+    AddParameter(u"Set Current Preview Size", 0, 0, 1, TYPE_PUSHBUTTON, 0);
+    AddParameter(u"Correlate Effects in Preview", 1, 0, 1, TYPE_CHECKBOX, 0);
+}
+
+void CGraphScaleIf::ResetParams()
+{
+    ResetRows(*this, {{kRowSide, kLargerSize}, {kRowLimit, 500}});
+}
+
+int CGraphScaleIf::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    const int w = input->GetWidth(), h = input->GetHeight();
+    m_nLastWidth = w;
+    m_nLastHeight = h;
+    const bool smaller = static_cast<int>(GetParamValue(kRowSide)) == kSmallerSize;
+    const int side = smaller ? std::min(w, h) : std::max(w, h);
+    const int S = static_cast<int>(GetParamValue(kRowLimit));
+    if (side <= S)
+        return 1;
+    const double r = static_cast<double>(w) / h;
+    // The tested side becomes S, the other keeps the aspect.
+    const bool widthIsS = smaller ? w < h : w > h;
+    const int nw = widthIsS ? S : static_cast<int>(S * r);
+    const int nh = widthIsS ? static_cast<int>(S / r) : S;
+    return ResizeBitmapInPlaceWithFilter(this, &m_bmpOutput, nw, nh,
+                                         ResizeModeOfFilter(static_cast<int>(GetParamValue(kRowFilter))));
+}
+
+int CGraphScaleIf::OnButton(int param, int)
+{
+    if (param == kRowSetCurrent)
+    {
+        const bool smaller = static_cast<int>(GetParamValue(kRowSide)) == kSmallerSize;
+        SetParamValue(kRowLimit,
+                      smaller ? std::min(m_nLastWidth, m_nLastHeight) : std::max(m_nLastWidth, m_nLastHeight));
+    }
+    return 1;
+}

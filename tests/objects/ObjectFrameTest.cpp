@@ -1,0 +1,271 @@
+// The processing template, the size information, the shared resets and push
+// buttons, and the per-thread random numbers that objects draw.
+#include "ObjectHarness.h"
+#include "PrintCString.h"
+#include "objects/adjust/ObjectFrame.h"
+#include "platform/base/Rand.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace objtest;
+
+namespace
+{
+// The template's steps with an inverted blue byte as step 4.
+class CTemplateProbe : public CGraphNode
+{
+public:
+    CTemplateProbe() : CGraphNode(u"Template test", u"", u"probe") {}
+    int Process(CQuickBitmap* input) override
+    {
+        if (!BeginProcess(*this, input))
+            return 0;
+        BYTE* p = m_bmpOutput.GetBits();
+        for (int i = 0; i < m_bmpOutput.GetWidth() * m_bmpOutput.GetHeight(); ++i, p += 4)
+            p[0] = static_cast<BYTE>(255 - p[0]);
+        return 1;
+    }
+    int ProcessTwo(CQuickBitmap* a, CQuickBitmap* b) override { return BeginProcessTwo(*this, a, b); }
+};
+
+// Three rows; the reset names row 0 only, the push button of row 2 resets.
+class CResetProbe : public CGraphNode
+{
+public:
+    CResetProbe() : CGraphNode(u"Reset test", u"", u"probe")
+    {
+        AddParameter(u"a", 5, 0, 10, TYPE_SLIDER);
+        AddParameter(u"b", 5, 0, 10, TYPE_SLIDER);
+        AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON);
+    }
+    void ResetParams() override { ResetRow0(*this); }
+    int OnButton(int row, int) override { return ResetOnButtonRow(*this, row, 2); }
+};
+
+// Draws five numbers per processing; optionally pauses between them so that
+// runs on two threads interleave.
+class CRandomProbe : public CGraphNode
+{
+public:
+    CRandomProbe() : CGraphNode(u"Random test", u"", u"probe") {}
+    int Process(CQuickBitmap* input) override
+    {
+        if (!BeginProcess(*this, input))
+            return 0;
+        numbers.clear();
+        for (int i = 0; i < 5; ++i)
+        {
+            numbers.push_back(GfRand());
+            if (pauseMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+        return 1;
+    }
+    std::vector<int> numbers;
+    int pauseMs = 0;
+};
+
+// A flow Main Image -> node -> Output.
+template <class T> T* AddBetween(CGraphMaster& flow, T* node)
+{
+    node->m_pMaster = &flow;
+    node->m_nID = ++flow.m_nNextID;
+    node->m_nInput1 = flow.m_nMainImageID;
+    flow.AddNode(node);
+    flow.FindNode(flow.m_nOutputID)->m_nInput1 = node->m_nID;
+    return node;
+}
+
+void MakeImage(CQuickBitmap& image, int w, int h, int model, int channel)
+{
+    image.Create(w, h);
+    BYTE* p = image.GetBits();
+    for (int i = 0; i < w * h * 4; ++i)
+        p[i] = static_cast<BYTE>(i * 7);
+    image.m_nColorModel = model;
+    image.m_nChannel = channel;
+}
+
+std::vector<BYTE> Pixels(const CQuickBitmap& image)
+{
+    const BYTE* p = image.GetBits();
+    return std::vector<BYTE>(p, p + image.GetWidth() * image.GetHeight() * 4);
+}
+
+TEST(ProcessTemplate, FailuresLeaveTheOutputUntouched)
+{
+    CQuickBitmap empty;
+    struct Case
+    {
+        const char* what;
+        CQuickBitmap* input;
+        const char16_t* message;
+    } cases[] = {{"no input", nullptr, u"Serious Error"}, {"0 x 0 input", &empty, u"No Valid Input"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CTemplateProbe probe;
+        CQuickBitmap previous;
+        MakeImage(previous, 3, 2, 0, 0);
+        probe.m_bmpOutput.CopyFrom(&previous);
+        EXPECT_EQ(probe.Process(c.input), 0);
+        EXPECT_EQ(probe.m_strError, c.message);
+        EXPECT_EQ(Pixels(probe.m_bmpOutput), Pixels(previous));
+
+        CQuickBitmap good;
+        MakeImage(good, 2, 2, 0, 0);
+        CTemplateProbe two;
+        two.m_bmpOutput.CopyFrom(&previous);
+        EXPECT_EQ(two.ProcessTwo(c.input, &good), 0);
+        EXPECT_EQ(two.m_strError, c.message);
+        EXPECT_EQ(two.ProcessTwo(&good, c.input), 0);
+        EXPECT_EQ(Pixels(two.m_bmpOutput), Pixels(previous));
+    }
+}
+
+TEST(ProcessTemplate, SuccessCopiesSizeAndTagsAndLeavesTheInput)
+{
+    CTemplateProbe probe;
+    CQuickBitmap input;
+    MakeImage(input, 5, 3, COLORMODEL_LAB, 2);
+    const std::vector<BYTE> before = Pixels(input);
+    ASSERT_EQ(probe.Process(&input), 1);
+    EXPECT_EQ(Pixels(input), before);
+    EXPECT_TRUE(probe.m_strError.IsEmpty());
+    ASSERT_EQ(probe.m_bmpOutput.GetWidth(), 5);
+    ASSERT_EQ(probe.m_bmpOutput.GetHeight(), 3);
+    EXPECT_EQ(probe.m_bmpOutput.m_nColorModel, COLORMODEL_LAB);
+    EXPECT_EQ(probe.m_bmpOutput.m_nChannel, 2);
+    EXPECT_EQ(probe.m_bmpOutput.GetBits()[0], 255 - before[0]);
+    EXPECT_EQ(probe.m_bmpOutput.GetBits()[1], before[1]);
+
+    CQuickBitmap second;
+    MakeImage(second, 5, 3, COLORMODEL_RGB, 0);
+    ASSERT_EQ(probe.ProcessTwo(&input, &second), 1);
+    EXPECT_EQ(Pixels(probe.m_bmpOutput), before) << "image 1 is the output";
+    EXPECT_EQ(probe.m_bmpOutput.m_nColorModel, COLORMODEL_LAB);
+}
+
+TEST(SizeInformation, BroadcastWithAZeroSizeKeepsWhatWasThere)
+{
+    for (int zero = 0; zero < 4; ++zero)
+    {
+        SCOPED_TRACE(zero);
+        int sizes[4] = {4000, 3000, 800, 600};
+        sizes[zero] = 0;
+        CSizeInfo info, scaleOnly;
+        EXPECT_EQ(info.Store(sizes[0], sizes[1], sizes[2], sizes[3], 0.1, 0.2, 0.3, 0.4, 0.2), 0);
+        EXPECT_EQ(scaleOnly.StoreScale(sizes[0], sizes[1], sizes[2], sizes[3], 0.1, 0.2, 0.3, 0.4, 0.2), 0);
+        for (const CSizeInfo* i : {&info, &scaleOnly})
+        {
+            EXPECT_EQ(i->m_dScale, 1.0);
+            EXPECT_EQ(i->m_dLeft, 0);
+            EXPECT_EQ(i->m_dTop, 0);
+            EXPECT_EQ(i->m_dRight, 1);
+            EXPECT_EQ(i->m_dBottom, 1);
+            EXPECT_EQ(i->m_nFullWidth, 0);
+            EXPECT_TRUE(i->IsWholeView());
+        }
+    }
+}
+
+TEST(SizeInformation, FullStoreKeepsRegionAndScaleScaleOnlyTheScale)
+{
+    CSizeInfo info, scaleOnly;
+    EXPECT_EQ(info.Store(4000, 3000, 800, 600, 0.1, 0.2, 0.3, 0.4, 0.25), 1);
+    EXPECT_EQ(info.m_nFullWidth, 4000);
+    EXPECT_EQ(info.m_nFullHeight, 3000);
+    EXPECT_EQ(info.m_dLeft, 0.1);
+    EXPECT_EQ(info.m_dTop, 0.2);
+    EXPECT_EQ(info.m_dRight, 0.3);
+    EXPECT_EQ(info.m_dBottom, 0.4);
+    EXPECT_EQ(info.m_dScale, 0.25);
+    EXPECT_FALSE(info.IsWholeView());
+
+    EXPECT_EQ(scaleOnly.StoreScale(4000, 3000, 800, 600, 0.1, 0.2, 0.3, 0.4, 0.25), 1);
+    EXPECT_EQ(scaleOnly.m_dScale, 0.25);
+    EXPECT_EQ(scaleOnly.m_dLeft, 0);
+    EXPECT_EQ(scaleOnly.m_nFullWidth, 0);
+
+    EXPECT_EQ(info.Store(4000, 3000, 4000, 3000, 0, 0, 1, 1, 1.0), 1);
+    EXPECT_TRUE(info.IsWholeView());
+}
+
+TEST(SharedOverrides, ResetAndPushButtonTouchOnlyTheNamedRows)
+{
+    CResetProbe probe;
+    probe.SetParamValue(0, 7);
+    probe.SetParamValue(1, 8);
+    EXPECT_EQ(probe.OnButton(1, 1), 1);
+    EXPECT_EQ(probe.GetParamValue(0), 7) << "only the button of row 2 resets";
+    probe.SetParamValue(2, 1);
+    EXPECT_EQ(probe.FirePendingButtons(), 1);
+    EXPECT_EQ(probe.GetParamValue(0), 0);
+    EXPECT_EQ(probe.GetParamValue(1), 8);
+    EXPECT_EQ(probe.GetParamValue(2), 0);
+
+    probe.SetParamValue(0, 3);
+    EXPECT_EQ(ResetOnAnyButton(probe), 1);
+    EXPECT_EQ(probe.GetParamValue(0), 0);
+    ResetRows(probe, {{0, 20}, {1, 2}});
+    EXPECT_EQ(probe.GetParamValue(0), 10) << "clamped to the row's range";
+    EXPECT_EQ(probe.GetParamValue(1), 2);
+}
+
+// The C runtime's first numbers after seed 1.
+const std::vector<int> kSeedOne = {41, 18467, 6334, 26500, 19169};
+
+TEST(RandomNumbers, EveryRunStartsTheSequenceAfresh)
+{
+    CGraphMaster flow;
+    SetTestMainImage(flow, 8, 8);
+    auto* probe = AddBetween(flow, new CRandomProbe);
+    for (int run = 0; run < 2; ++run)
+    {
+        RunAndWait(flow, false);
+        EXPECT_EQ(probe->numbers, kSeedOne) << "run " << run;
+    }
+}
+
+TEST(RandomNumbers, RunsAtTheSameTimeKeepTheirOwnSequences)
+{
+    std::array<CGraphMaster, 2> flows;
+    std::array<CRandomProbe*, 2> probes{};
+    for (int i = 0; i < 2; ++i)
+    {
+        SetTestMainImage(flows[i], 8, 8);
+        probes[i] = AddBetween(flows[i], new CRandomProbe);
+        probes[i]->pauseMs = 2;
+    }
+    flows[0].RunPreview(nullptr);
+    flows[1].RunPreview(nullptr);
+    for (CGraphMaster& flow : flows)
+    {
+        while (flow.m_hThread.load())
+            WaitForThreadEnd(&flow.m_hThread, 1000);
+    }
+    EXPECT_EQ(probes[0]->numbers, kSeedOne);
+    EXPECT_EQ(probes[1]->numbers, kSeedOne);
+}
+
+TEST(RandomNumbers, ProcessingOnTheUiThreadContinuesItsSequence)
+{
+    CGraphMaster flow;
+    SetTestMainImage(flow, 8, 8);
+    auto* probe = AddBetween(flow, new CRandomProbe);
+    GfSrand(77);
+    std::vector<int> expected;
+    for (int i = 0; i < 6; ++i)
+        expected.push_back(GfRand());
+    expected.erase(expected.begin());
+    GfSrand(77);
+    GfRand();
+    ASSERT_EQ(flow.ProcessNodeNow(probe->m_nID), 1);
+    EXPECT_EQ(probe->numbers, expected);
+}
+} // namespace

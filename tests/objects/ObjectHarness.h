@@ -1,0 +1,111 @@
+#pragma once
+// Table-driven checks that every object class passes. Usage, in a test file of
+// tests/objects/ (the test program links every object library whole):
+//
+//     #include "ObjectHarness.h"
+//     using namespace objtest;
+//
+//     const ObjectSpec kMyObjects[] = {
+//         {.type = NODE_RESIZE, .name = u"Resize", .description = u"...", .keyword = u"resize",
+//          .tags = u"scale resize", .width = 50, .height = 50,
+//          .rows = {{u"% of Main Image", TYPE_SLIDER, 50, 10, 100, 0}, ...}},
+//     };
+//     TEST(MyObjects, PassTheHarness) { CheckObjects(kMyObjects); }
+//
+// Fields left out take the defaults below (1 input, 1 output, category 0, box
+// colour 0x483D38, text colour 0x828282, no flags, a successful run).
+// CheckObjects runs, for each entry and traced by its type id:
+//   ExpectIdentity        made by type id through the factory (not a Bridge Pin,
+//                         optionally of the class isClass accepts); name, texts,
+//                         sockets, category, box, colours, flags and every row
+//                         (label, type, value, min, max, special) as in the table;
+//   ExpectRunsInFlow      Main Image -> object -> Output at full size (an object
+//                         without inputs feeds the Output alone, a two-input object
+//                         gets the Main Image on both inputs): with .runs the
+//                         object and the Output end valid with status 0, without it
+//                         the object ends without a valid output;
+//   ExpectRecordRoundTrip the flow body with the object, every row moved off its
+//                         default where the row allows, saved, read into a new
+//                         flow and saved again gives the same bytes; the reloaded
+//                         object has the type and the row values.
+// Each can also be called alone. MakeObject gives a fresh object of a type id.
+
+#include "flow/GraphConstants.h"
+#include "flow/GraphMaster.h"
+#include "flow/GraphNode.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+// Tables leave out the fields that keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace objtest
+{
+// Construction flags an entry may expect.
+enum : unsigned
+{
+    kUpdateImmediately = 1u << 0,
+    kLongProcess = 1u << 1,
+    kHighMemory = 1u << 2,
+    kKeepOutput = 1u << 3,
+    kNoSizeMatch = 1u << 4,
+    kSkipFinal = 1u << 5,
+    kHelperObject = 1u << 6,
+    kDummy = 1u << 7,
+    kBindingValues = 1u << 8,
+    kHideTitle = 1u << 9,
+    kHistogramOfInput = 1u << 10,
+    kPassThrough = 1u << 11,
+};
+
+struct RowSpec
+{
+    std::u16string label;
+    int type = TYPE_SLIDER;
+    double value = 0, min = 0, max = 0, special = 0;
+};
+
+struct ObjectSpec
+{
+    int type = -1;
+    std::u16string name, description, keyword, tags;
+    int inputs = 1, outputs = 1;
+    int category = CATEGORY_PROCESSING;
+    int width = 100, height = 50;
+    COLORREF box = 0x483D38, text = 0x828282;
+    unsigned flags = 0;
+    std::vector<RowSpec> rows;
+    // Whether processing the harness's main image succeeds.
+    bool runs = true;
+    // When set, tells whether the object made is of the expected class.
+    bool (*isClass)(const CGraphNode*) = nullptr;
+};
+
+template <class T> bool IsA(const CGraphNode* node)
+{
+    return dynamic_cast<const T*>(node) != nullptr;
+}
+
+// A new object of a type id made by the factory with its creation call, owned
+// by the caller.
+CGraphNode* MakeObject(int type);
+
+void ExpectIdentity(const ObjectSpec& spec);
+void ExpectRunsInFlow(const ObjectSpec& spec);
+void ExpectRecordRoundTrip(const ObjectSpec& spec);
+void CheckObjects(std::span<const ObjectSpec> specs);
+
+// A w x h main image with a diagonal ramp in B, G, R and alpha 255, set into
+// the flow's Main Image object.
+void SetTestMainImage(CGraphMaster& flow, int w, int h);
+// Draws the object into a 200 x 200 memory canvas, as the workspace would.
+void DrawOnCanvas(CGraphNode& node);
+// Starts a run of the flow (final: full size, else preview) and waits for its
+// end, handling the worker's messages meanwhile.
+void RunAndWait(CGraphMaster& flow, bool final);
+} // namespace objtest
