@@ -168,16 +168,19 @@ std::vector<BYTE> PlainThresholdBlur(const CQuickBitmap& input, double r, int th
 TEST(ThresholdBlurObject, AveragesOnlyNeighboursWithinTheThreshold)
 {
     CQuickBitmap input;
-    Noise(input, 21, 15, 11);
     auto blur = Make<CGraphThresholdBlur>(NODE_THRESHOLDBLUR);
     struct Case
     {
+        int w, h;
         double radius;
         int threshold;
-    } cases[] = {{3, 40}, {4.5, 255}, {1, 0}, {2.2, 80}};
+    } cases[] = {{21, 15, 3, 40}, {21, 15, 4.5, 255}, {21, 15, 1, 0}, {21, 15, 2.2, 80}, {67, 41, 9.7, 30},
+                 {5, 30, 4, 50}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "radius " << c.radius << " threshold " << c.threshold);
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " radius " << c.radius << " threshold "
+                                        << c.threshold);
+        Noise(input, c.w, c.h, 11);
         blur->SetParamValue(0, c.radius);
         blur->SetParamValue(1, c.threshold);
         ASSERT_EQ(blur->Process(&input), 1);
