@@ -45,6 +45,7 @@ void RunObject(benchmark::State& state, int type, std::vector<std::pair<int, dou
         node->SetParamValue(row, value);
     CQuickBitmap& input = const_cast<CQuickBitmap&>(PhotoBitmap());
     const bool serial = state.range(0) == 0;
+    node->Process(&input); // the output's pages are mapped before timing
     for (auto _ : state)
     {
         auto run = [&] { node->Process(&input); };
