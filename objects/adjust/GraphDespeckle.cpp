@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 GF_REGISTER_NODE(NODE_DESPECKLE, CGraphDespeckle)
@@ -111,26 +112,46 @@ void CGraphDespeckle::SaltAndPepper(const BYTE* src, BYTE* dst, int w, int h)
 void CGraphDespeckle::HatTransform(float* t, const float* x, int step, int size, int s)
 {
     const auto at = [&](int i) { return x[static_cast<size_t>(i) * step]; };
-    for (int i = 0; i < size; ++i)
+    const auto one = [&](int i)
     {
         const float before = i < s ? at(s - i) : at(i - s);
         const float after = i + s >= size ? at(2 * size - 2 - (i + s)) : at(i + s);
         t[i] = 2 * at(i) + before + after;
-    }
+    };
+    // Both neighbours inside for i in [s, size - s): no mirroring there.
+    const int innerBegin = std::min(s, size), innerEnd = std::max(innerBegin, size - s);
+    int i = 0;
+    for (; i < innerBegin; ++i)
+        one(i);
+    if (step == 1)
+        for (; i < innerEnd; ++i)
+            t[i] = 2 * x[i] + x[i - s] + x[i + s];
+    for (; i < size; ++i)
+        one(i);
 }
 
-void CGraphDespeckle::WaveletDenoise(float* p0, int w, int h, float t, float low)
+void CGraphDespeckle::WaveletDenoise(float* p0, float* p1, float* p2, int w, int h, float t, float low)
 {
     const int levels = LevelsFor(w, h);
     if (levels == 0)
         return;
     const size_t n = static_cast<size_t>(w) * h;
-    std::vector<float> p1(n), p2(n);
+    // Elementwise steps split over rows; every element is computed alone.
+    const auto forAll = [&](double work, auto&& fn)
+    {
+        gf::objects::ForEachRowBand(h, work * w,
+                                    [&](int y0, int y1)
+                                    {
+                                        for (size_t i = static_cast<size_t>(y0) * w; i < static_cast<size_t>(y1) * w;
+                                             ++i)
+                                            fn(i);
+                                    });
+    };
     const float* lastLow = nullptr;
     for (int lev = 0; lev < levels; ++lev)
     {
-        float* hi = lev == 0 ? p0 : (lev % 2 == 1 ? p1.data() : p2.data());
-        float* lo = lev % 2 == 0 ? p1.data() : p2.data();
+        float* hi = lev == 0 ? p0 : (lev % 2 == 1 ? p1 : p2);
+        float* lo = lev % 2 == 0 ? p1 : p2;
         const int s = 1 << lev;
         // Rows of the high plane into the low plane.
         gf::objects::ForEachRowBand(h, 4.0 * w,
@@ -153,32 +174,39 @@ void CGraphDespeckle::WaveletDenoise(float* p0, int w, int h, float t, float low
                                     [&](int b0, int b1)
                                     {
                                         std::vector<float> cols(static_cast<size_t>(kBlock) * h);
-                                        std::vector<float> line(h);
                                         for (int b = b0; b < b1; ++b)
                                         {
                                             const int c0 = b * kBlock, cw = std::min(kBlock, w - c0);
                                             for (int y = 0; y < h; ++y)
                                                 std::copy_n(lo + static_cast<size_t>(y) * w + c0, cw,
                                                             cols.data() + static_cast<size_t>(y) * kBlock);
-                                            for (int c = 0; c < cw; ++c)
+                                            // HatTransform down every column of the block at once.
+                                            for (int y = 0; y < h; ++y)
                                             {
-                                                HatTransform(line.data(), cols.data() + c, kBlock, h, s);
-                                                for (int y = 0; y < h; ++y)
-                                                    lo[static_cast<size_t>(y) * w + c0 + c] = line[y] * 0.25f;
+                                                const int above = y < s ? s - y : y - s;
+                                                const int below = y + s >= h ? 2 * h - 2 - (y + s) : y + s;
+                                                const float* x = cols.data() + static_cast<size_t>(y) * kBlock;
+                                                const float* xa = cols.data() + static_cast<size_t>(above) * kBlock;
+                                                const float* xb = cols.data() + static_cast<size_t>(below) * kBlock;
+                                                float* out = lo + static_cast<size_t>(y) * w + c0;
+                                                for (int c = 0; c < cw; ++c)
+                                                    out[c] = (2 * x[c] + xa[c] + xb[c]) * 0.25f;
                                             }
                                         }
                                     });
+        forAll(1, [&](size_t i) { hi[i] -= lo[i]; });
+        // The noise estimate per band of brightness, summed in pixel order.
         const float tau = 5.0f / 64 * std::exp(-2.6f * std::sqrt(static_cast<float>(lev + 1))) * 0.8002f /
                           std::exp(-2.6f);
         float sums[kBands] = {};
         int counts[kBands] = {};
         for (size_t i = 0; i < n; ++i)
         {
-            hi[i] -= lo[i];
-            if (hi[i] > -tau && hi[i] < tau)
+            const float d = hi[i];
+            if (d > -tau && d < tau)
             {
                 const int band = Band(lo[i]);
-                sums[band] += hi[i] * hi[i];
+                sums[band] += d * d;
                 ++counts[band];
             }
         }
@@ -186,28 +214,23 @@ void CGraphDespeckle::WaveletDenoise(float* p0, int w, int h, float t, float low
         for (int b = 0; b < kBands; ++b)
             sigma[b] = std::sqrt(sums[b] / static_cast<float>(counts[b] + 1));
         const bool addToP0 = hi != p0;
-        gf::objects::ForEachRowBand(h, 8.0 * w,
-                                    [&](int y0, int y1)
-                                    {
-                                        for (size_t i = static_cast<size_t>(y0) * w; i < static_cast<size_t>(y1) * w;
-                                             ++i)
-                                        {
-                                            const float th = t * sigma[Band(lo[i])];
-                                            float& d = hi[i];
-                                            if (d < -th)
-                                                d += th - th * low;
-                                            else if (d > th)
-                                                d -= th - th * low;
-                                            else
-                                                d *= low;
-                                            if (addToP0)
-                                                p0[i] += d;
-                                        }
-                                    });
+        forAll(8,
+               [&](size_t i)
+               {
+                   const float th = t * sigma[Band(lo[i])];
+                   float& d = hi[i];
+                   if (d < -th)
+                       d += th - th * low;
+                   else if (d > th)
+                       d -= th - th * low;
+                   else
+                       d *= low;
+                   if (addToP0)
+                       p0[i] += d;
+               });
         lastLow = lo;
     }
-    for (size_t i = 0; i < n; ++i)
-        p0[i] += lastLow[i];
+    forAll(1, [&](size_t i) { p0[i] += lastLow[i]; });
 }
 
 int CGraphDespeckle::Process(CQuickBitmap* input)
@@ -230,15 +253,26 @@ int CGraphDespeckle::Process(CQuickBitmap* input)
     const float t = method == kWaveletMedium ? 1.1f : 1.6f;
     const float low = method == kWaveletMedium ? 0.2f : 0.1f;
     const size_t n = static_cast<size_t>(w) * h;
-    std::vector<float> plane(n);
+    // Every plane is written in full before it is read: no need to clear them.
+    const std::unique_ptr<float[]> plane(new float[n]), scratch1(new float[n]), scratch2(new float[n]);
     for (int c = 0; c < 3; ++c)
     {
-        for (size_t i = 0; i < n; ++i)
-            plane[i] = bits[i * 4 + c] / 255.0f;
-        WaveletDenoise(plane.data(), w, h, t, low);
+        gf::objects::ForEachRowBand(h, 2.0 * w,
+                                    [&](int y0, int y1)
+                                    {
+                                        for (size_t i = static_cast<size_t>(y0) * w; i < static_cast<size_t>(y1) * w;
+                                             ++i)
+                                            plane[i] = bits[i * 4 + c] / 255.0f;
+                                    });
+        WaveletDenoise(plane.get(), scratch1.get(), scratch2.get(), w, h, t, low);
         // The reconstruction can leave 0..1 a little; it is clamped before the bytes.
-        for (size_t i = 0; i < n; ++i)
-            bits[i * 4 + c] = static_cast<BYTE>(std::clamp(plane[i], 0.0f, 1.0f) * 255.0f);
+        gf::objects::ForEachRowBand(h, 2.0 * w,
+                                    [&](int y0, int y1)
+                                    {
+                                        for (size_t i = static_cast<size_t>(y0) * w; i < static_cast<size_t>(y1) * w;
+                                             ++i)
+                                            bits[i * 4 + c] = static_cast<BYTE>(std::clamp(plane[i], 0.0f, 1.0f) * 255.0f);
+                                    });
     }
     return 1;
 }

@@ -19,8 +19,8 @@ public:
     // t[i] = 2 x[i] + x[i - s] + x[i + s] over the line of `size` values x[k * step],
     // mirrored at both ends; needs s < size.
     static void HatTransform(float* t, const float* x, int step, int size, int s);
-    // Denoises the w x h plane p0 (values 0..1) in place: up to five levels, as many
-    // as the smaller side allows (scale 2^level below it); threshold factor t, factor
-    // low for the detail under the threshold.
-    static void WaveletDenoise(float* p0, int w, int h, float t, float low);
+    // Denoises the w x h plane p0 (values 0..1) in place, with p1 and p2 (w x h each)
+    // as scratch: up to five levels, as many as the smaller side allows (scale 2^level
+    // below it); threshold factor t, factor low for the detail under the threshold.
+    static void WaveletDenoise(float* p0, float* p1, float* p2, int w, int h, float t, float low);
 };

@@ -241,7 +241,9 @@ TEST(WaveletDenoise, ValuesPastTheRangeAreClampedNotWrapped)
             std::vector<float> plane;
             for (BYTE v : Channel(input, c))
                 plane.push_back(v / 255.0f);
-            CGraphDespeckle::WaveletDenoise(plane.data(), 48, 40, method == kWaveletMedium ? 1.1f : 1.6f,
+            std::vector<float> p1(plane.size()), p2(plane.size());
+            CGraphDespeckle::WaveletDenoise(plane.data(), p1.data(), p2.data(), 48, 40,
+                                            method == kWaveletMedium ? 1.1f : 1.6f,
                                             method == kWaveletMedium ? 0.2f : 0.1f);
             const std::vector<BYTE> got = Channel(nr->m_bmpOutput, c);
             for (size_t i = 0; i < plane.size(); ++i)
@@ -252,6 +254,82 @@ TEST(WaveletDenoise, ValuesPastTheRangeAreClampedNotWrapped)
         }
         EXPECT_GT(outside, 0);
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The wavelet denoiser in its plain form: one line at a time, one pixel at a time.
+void PlainWaveletDenoise(std::vector<float>& p0, int w, int h, float t, float low, int levels)
+{
+    const size_t n = p0.size();
+    std::vector<float> p1(n), p2(n), line(std::max(w, h));
+    auto band = [](float v) { return v > 0.8f ? 0 : v > 0.6f ? 1 : v > 0.4f ? 2 : v > 0.2f ? 3 : 4; };
+    float* last = nullptr;
+    for (int lev = 0; lev < levels; ++lev)
+    {
+        float* hi = lev == 0 ? p0.data() : (lev % 2 ? p1.data() : p2.data());
+        float* lo = lev % 2 == 0 ? p1.data() : p2.data();
+        const int s = 1 << lev;
+        for (int y = 0; y < h; ++y)
+        {
+            CGraphDespeckle::HatTransform(line.data(), hi + size_t(y) * w, 1, w, s);
+            for (int x = 0; x < w; ++x)
+                lo[size_t(y) * w + x] = line[x] * 0.25f;
+        }
+        for (int x = 0; x < w; ++x)
+        {
+            CGraphDespeckle::HatTransform(line.data(), lo + x, w, h, s);
+            for (int y = 0; y < h; ++y)
+                lo[size_t(y) * w + x] = line[y] * 0.25f;
+        }
+        const float tau = 5.0f / 64 * std::exp(-2.6f * std::sqrt(float(lev + 1))) * 0.8002f / std::exp(-2.6f);
+        float sums[5] = {};
+        int counts[5] = {};
+        for (size_t i = 0; i < n; ++i)
+        {
+            hi[i] -= lo[i];
+            if (-tau < hi[i] && hi[i] < tau)
+            {
+                sums[band(lo[i])] += hi[i] * hi[i];
+                ++counts[band(lo[i])];
+            }
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            const int b = band(lo[i]);
+            const float th = t * std::sqrt(sums[b] / float(counts[b] + 1));
+            if (hi[i] < -th)
+                hi[i] += th - th * low;
+            else if (hi[i] > th)
+                hi[i] -= th - th * low;
+            else
+                hi[i] *= low;
+            if (hi != p0.data())
+                p0[i] += hi[i];
+        }
+        last = lo;
+    }
+    for (size_t i = 0; last && i < n; ++i)
+        p0[i] += last[i];
+}
+
+TEST(WaveletDenoise, MatchesThePlainFormWithTheLevelsTheSizeAllows)
+{
+    struct Case
+    {
+        int w, h, levels;
+    } cases[] = {{83, 61, 5}, {33, 40, 5}, {8, 8, 3}, {17, 100, 5}, {16, 9, 4}, {1, 40, 0}, {2, 2, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        CQuickBitmap input;
+        Noise(input, c.w, c.h, 91);
+        std::vector<float> want;
+        for (BYTE v : Channel(input, 1))
+            want.push_back(v / 255.0f);
+        std::vector<float> got = want, p1(want.size()), p2(want.size());
+        PlainWaveletDenoise(want, c.w, c.h, 1.6f, 0.1f, c.levels);
+        CGraphDespeckle::WaveletDenoise(got.data(), p1.data(), p2.data(), c.w, c.h, 1.6f, 0.1f);
+        EXPECT_TRUE(got == want);
     }
 }
 
