@@ -4,6 +4,7 @@
 #include "objects/adjust/FilterRows.h"
 
 #include <algorithm>
+#include <mutex>
 
 GF_REGISTER_NODE(NODE_HIGHPASS, CGraphHighPass)
 
@@ -48,7 +49,6 @@ int CGraphHighPass::Process(CQuickBitmap* input)
     const double r = GetParamValue(kRowRadius) * m_Size.m_dScale;
     GaussianBlurBuffer(out, w, h, 5 * r, 5 * r, 4);
     const bool desaturate = GetParamIsTRUE(kRowDesaturate);
-    const size_t n = static_cast<size_t>(w) * h;
     gf::objects::ForEachRowBand(h, 8.0 * w,
                                 [&](int y0, int y1)
                                 {
@@ -67,23 +67,39 @@ int CGraphHighPass::Process(CQuickBitmap* input)
                                 });
     if (GetParamIsTRUE(kRowNormalize))
     {
+        // The grey range over all pixels (minimum and maximum do not depend on the order).
+        std::mutex lock;
         int hi = 0, lo = 255;
-        for (size_t i = 0; i < n; ++i)
-        {
-            const BYTE* p = out + i * 4;
-            const int grey = (p[0] + p[1] + p[2]) / 3;
-            hi = std::max(hi, grey);
-            lo = std::min(lo, grey);
-        }
+        gf::objects::ForEachRowBand(h, 4.0 * w,
+                                    [&](int y0, int y1)
+                                    {
+                                        int bandHi = 0, bandLo = 255;
+                                        for (size_t i = static_cast<size_t>(y0) * w; i < static_cast<size_t>(y1) * w;
+                                             ++i)
+                                        {
+                                            const BYTE* p = out + i * 4;
+                                            const int grey = (p[0] + p[1] + p[2]) / 3;
+                                            bandHi = std::max(bandHi, grey);
+                                            bandLo = std::min(bandLo, grey);
+                                        }
+                                        const std::lock_guard<std::mutex> hold(lock);
+                                        hi = std::max(hi, bandHi);
+                                        lo = std::min(lo, bandLo);
+                                    });
         if (hi == lo)
             hi = lo + 1;
         const float k = 255.0f / static_cast<float>(hi - lo);
         BYTE table[256];
         for (int c = 0; c < 256; ++c)
             table[c] = static_cast<BYTE>(std::clamp(static_cast<float>(c - lo) * k, 0.0f, 255.0f));
-        for (size_t i = 0; i < n; ++i)
-            for (int c = 0; c < 3; ++c)
-                out[i * 4 + c] = table[out[i * 4 + c]];
+        gf::objects::ForEachRowBand(h, 3.0 * w,
+                                    [&](int y0, int y1)
+                                    {
+                                        for (size_t i = static_cast<size_t>(y0) * w; i < static_cast<size_t>(y1) * w;
+                                             ++i)
+                                            for (int c = 0; c < 3; ++c)
+                                                out[i * 4 + c] = table[out[i * 4 + c]];
+                                    });
     }
     m_bmpOutput.CopyAlphaFrom(input);
     return 1;
