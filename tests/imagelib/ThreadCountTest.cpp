@@ -59,7 +59,7 @@ TEST(ThreadCount, BandedFiltersGiveTheSameBytes)
          [&]
          {
              std::vector<BYTE> d(rgba.size());
-             _is5_MotionBlur(rgba.data(), kW, kH, 4, kW * 4, d.data(), kW * 4, 0.7, 12, 0);
+             _is5_MotionBlur(rgba.data(), kW, kH, 4, kW * 4, d.data(), kW * 4, 0.7, 12, 15);
              return d;
          }},
         {"despeckle",

@@ -1,0 +1,95 @@
+// The blur, noise, sharpening and smoothing objects processing the 24-megapixel photo,
+// on every thread the pool allows (argument 1) and on one (argument 0).
+
+#include "BenchPhoto.h"
+#include "flow/GraphConstants.h"
+#include "flow/GraphNode.h"
+#include "flow/NodeRegistry.h"
+#include "imaging/QuickBitmap.h"
+#include "platform/imagelib/ImageLibFilters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace bench;
+
+namespace
+{
+const CQuickBitmap& PhotoBitmap()
+{
+    static const CQuickBitmap* image = []
+    {
+        auto* b = new CQuickBitmap;
+        b->Create(kPhotoWidth, kPhotoHeight);
+        std::memcpy(b->GetBits(), Photo().data(), Photo().size());
+        return b;
+    }();
+    return *image;
+}
+
+// Processes the photo with a new object of `type`, its rows set as given.
+void RunObject(benchmark::State& state, int type, std::vector<std::pair<int, double>> rows)
+{
+    NodeMaker make = FindNodeClass(type);
+    if (!make)
+    {
+        state.SkipWithError("no class for the type id");
+        return;
+    }
+    std::unique_ptr<CGraphNode> node(make());
+    for (const auto& [row, value] : rows)
+        node->SetParamValue(row, value);
+    CQuickBitmap& input = const_cast<CQuickBitmap&>(PhotoBitmap());
+    const bool serial = state.range(0) == 0;
+    node->Process(&input); // the output's pages are mapped before timing
+    for (auto _ : state)
+    {
+        auto run = [&] { node->Process(&input); };
+        if (serial)
+            OnThisThreadOnly(run);
+        else
+            run();
+        benchmark::DoNotOptimize(node->m_bmpOutput.GetBits());
+    }
+    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
+    state.SetItemsProcessed(state.iterations() * kPhotoWidth * kPhotoHeight);
+}
+
+#define FILTER_BENCHMARK(name, type, ...)                                                                      \
+    void name(benchmark::State& state) { RunObject(state, type, __VA_ARGS__); }                              \
+    BENCHMARK(name)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)
+
+FILTER_BENCHMARK(BM_GaussianBlurRadius5, NODE_GAUSSIANBLUR, {{0, 5}});
+FILTER_BENCHMARK(BM_RecursiveBlurDefaults, NODE_GAUSIANRECBLUR, {});
+FILTER_BENCHMARK(BM_StackBlurDefaults, NODE_STACKBLUR, {});
+FILTER_BENCHMARK(BM_ThresholdBlurDefaults, NODE_THRESHOLDBLUR, {});
+FILTER_BENCHMARK(BM_MotionBlurRadius30, NODE_MOTIONBLUR, {});
+FILTER_BENCHMARK(BM_MeanFilterSize5, NODE_MEAN, {{1, 5}});
+FILTER_BENCHMARK(BM_MedianFilterSize5, NODE_MEDIAN, {{1, 5}});
+FILTER_BENCHMARK(BM_SaltAndPepper, NODE_DESPECKLE, {{0, 0}});
+FILTER_BENCHMARK(BM_WaveletMedium, NODE_DESPECKLE, {{0, 2}});
+FILTER_BENCHMARK(BM_UnsharpMaskDefaults, NODE_UNSHARPMASK, {});
+FILTER_BENCHMARK(BM_SharpenDefaults, NODE_SHARPENSIMPLE, {});
+FILTER_BENCHMARK(BM_MatrixSharpenDefaults, NODE_SHARPENINV, {});
+FILTER_BENCHMARK(BM_HighPassDefaults, NODE_HIGHPASS, {});
+FILTER_BENCHMARK(BM_SmoothBilateralDefaults, NODE_FASTBILATERAL, {});
+
+// The library's motion blur alone at radius 30, angle 0 and 30 degrees.
+void BM_LibraryMotionBlur(benchmark::State& state)
+{
+    const std::vector<BYTE>& src = Photo();
+    std::vector<BYTE> dst(src.size());
+    const double angle = state.range(0) * 3.14159265358979 / 180;
+    for (auto _ : state)
+        _is5_MotionBlur(src.data(), kPhotoWidth, kPhotoHeight, 4, kPhotoWidth * 4, dst.data(), kPhotoWidth * 4,
+                        angle, 30, 7);
+    benchmark::DoNotOptimize(dst.data());
+}
+BENCHMARK(BM_LibraryMotionBlur)->Arg(0)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,14 @@
+#pragma once
+// CGraphGausianRecBlur, "Recursive Blur": the recursive Gaussian of the image core at
+// the radius as given (the preview scale does not enter).
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphGausianRecBlur : public CGraphNode
+{
+public:
+    CGraphGausianRecBlur();
+    void ResetParams() override;
+    int Process(CQuickBitmap* input) override;
+};

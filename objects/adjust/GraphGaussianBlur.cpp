@@ -1,0 +1,44 @@
+#include "objects/adjust/GraphGaussianBlur.h"
+
+#include "imaging/GaussianBlur.h"
+
+GF_REGISTER_NODE(NODE_GAUSSIANBLUR, CGraphGaussianBlur)
+
+namespace
+{
+enum
+{
+    kRowRadius,
+    kRowPreserveAlpha,
+};
+} // namespace
+
+CGraphGaussianBlur::CGraphGaussianBlur()
+    : CGraphNode(u"Gaussian Blur", u"Blurs image using Gaussian Kernels.", u"gaussian")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 70;
+    m_nHeight = 50;
+    m_clrBox = 0x48383A;
+    m_clrText = 0x828282;
+    AddParameter(u"Blur Radius", 2.5, 0.1, 250, TYPE_LOGSLIDER, 0);
+    AddParameter(u"Preserve Transparency", 1, 0, 1, TYPE_CHECKBOX, 0);
+}
+
+int CGraphGaussianBlur::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    const double r = GetParamValue(kRowRadius) * m_Size.m_dScale;
+    GaussianBlurBuffer(m_bmpOutput.GetBits(), m_bmpOutput.GetWidth(), m_bmpOutput.GetHeight(), 5 * r, 5 * r, 4);
+    if (GetParamIsTRUE(kRowPreserveAlpha))
+        m_bmpOutput.CopyAlphaFrom(input);
+    return 1;
+}
+
+void CGraphGaussianBlur::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    DrawWithTitle(*this, u"Blur", u"Gaussian Blur", dc, sx, sy, selectedId, z);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// CGraphMotionBlur, "Motion Blur": the imaging library's blur along a line, with
+// Gaussian or uniform weights.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphMotionBlur : public CGraphNode
+{
+public:
+    CGraphMotionBlur();
+    void ResetParams() override;
+    int Process(CQuickBitmap* input) override;
+    GF_FULL_SIZE_INFO_STORE
+
+    CSizeInfo m_Size;
+};

@@ -1,0 +1,60 @@
+#include "objects/adjust/GraphSharpenInv.h"
+
+#include "imaging/FloatImg.h"
+
+GF_REGISTER_NODE(NODE_SHARPENINV, CGraphSharpenInv)
+
+namespace
+{
+enum
+{
+    kRowAmplitude,
+    kRowMultiplier,
+};
+} // namespace
+
+CGraphSharpenInv::CGraphSharpenInv()
+    : CGraphNode(u"Matrix Sharpen",
+                 u"Sharpen using Inverse Diffusion matrix, can very quickly get granular result by super-sharpening. "
+                 u"A good starting filter for special effects, Brush stroke quantization or noise generation",
+                 u"matrixsharp")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    m_strTags = u"DMXS diffusion";
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 70;
+    m_nHeight = 50;
+    m_clrBox = 0xBB7C06;
+    m_clrText = 0x202020;
+    AddParameter(u"H-F Amplitude", 50, 0, 100, TYPE_SLIDER, 0);
+    AddParameter(u"Multiply by 1x|Multiply by 10x|Multiply by 100x", 0, 0, 2, TYPE_ONEOFMANY, 0);
+}
+
+void CGraphSharpenInv::ResetParams()
+{
+    ResetRow0(*this);
+}
+
+int CGraphSharpenInv::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    double amplitude = GetParamValue(kRowAmplitude);
+    const int multiplier = static_cast<int>(GetParamValue(kRowMultiplier));
+    if (multiplier == 1)
+        amplitude *= 10;
+    else if (multiplier == 2)
+        amplitude *= 100;
+    const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
+    CFloatImg image;
+    image.SetFromBGRA(m_bmpOutput.GetBits(), w, h);
+    image.Sharpen(static_cast<float>(amplitude), false, -1, 0, 0);
+    image.ToBGRA(m_bmpOutput.GetBits(), w, h);
+    return 1;
+}
+
+void CGraphSharpenInv::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    DrawWithTitle(*this, u"DMXS", u"Diffusion Matrix Sharpen", dc, sx, sy, selectedId, z);
+}

@@ -1,0 +1,62 @@
+#include "objects/adjust/GraphStackBlur.h"
+
+#include "imaging/GaussianRecBlur.h"
+#include "imaging/QuickBitmap8.h"
+
+GF_REGISTER_NODE(NODE_STACKBLUR, CGraphStackBlur)
+
+namespace
+{
+enum
+{
+    kRowSeparate,
+    kRowBlurX,
+    kRowBlurY,
+    kRowPreserveAlpha,
+};
+} // namespace
+
+CGraphStackBlur::CGraphStackBlur()
+    : CGraphNode(u"Stack Blur", u"Stack Blur is a simple but fast blur method with separable axis", u"stackblur")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 70;
+    m_nHeight = 50;
+    m_clrBox = 0x483D38;
+    m_clrText = 0x828282;
+    SetUpdateImmediately();
+    AddParameter(u"Separate Axis", 0, 0, 1, TYPE_CHECKBOX, 3);
+    AddParameter(u"Blur in X", 100, 0, 255, TYPE_LOGSLIDER, 0);
+    AddParameter(u"Blur in Y", 100, 0, 255, TYPE_LOGSLIDER, 0);
+    AddParameter(u"Preserve Transparency", 1, 0, 1, TYPE_CHECKBOX, 0);
+}
+
+void CGraphStackBlur::ResetParams()
+{
+    ResetRows(*this, {{kRowSeparate, 0}, {kRowBlurX, 0}, {kRowBlurY, 0}, {kRowPreserveAlpha, 1}});
+}
+
+int CGraphStackBlur::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
+    const double z = m_Size.m_dScale;
+    const auto radius = [&](int row) { return static_cast<int>(static_cast<int>(GetParamValue(row)) * z); };
+    const int rx = radius(kRowBlurX);
+    const int ry = GetParamIsTRUE(kRowSeparate) ? radius(kRowBlurY) : rx;
+    // Negative radii (a negative scale) blur nothing, like 0.
+    const unsigned ux = rx > 0 ? unsigned(rx) : 0u, uy = ry > 0 ? unsigned(ry) : 0u;
+    CGaussianRecBlur blur;
+    blur.StackBlurBGRA(m_bmpOutput.GetBits(), unsigned(w), unsigned(h), ux, uy);
+    if (!GetParamIsTRUE(kRowPreserveAlpha))
+    {
+        CQuickBitmap8 alpha;
+        alpha.SetFromAlpha(input->GetBits(), w, h);
+        blur.StackBlurPlane(alpha.GetData(), unsigned(w), unsigned(h), ux, uy);
+        alpha.PutIntoAlpha(m_bmpOutput.GetBits(), w, h);
+    }
+    return 1;
+}

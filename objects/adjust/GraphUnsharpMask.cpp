@@ -1,0 +1,44 @@
+#include "objects/adjust/GraphUnsharpMask.h"
+
+#include "imaging/GaussianBlur.h"
+
+GF_REGISTER_NODE(NODE_UNSHARPMASK, CGraphUnsharpMask)
+
+namespace
+{
+enum
+{
+    kRowAmount,
+    kRowRadius,
+    kRowThreshold,
+    kRowNote,
+};
+} // namespace
+
+CGraphUnsharpMask::CGraphUnsharpMask()
+    : CGraphNode(u"Unsharp Mask",
+                 u"Sharpening based on removing the Gaussian Blur from an image. Very effective tool", u"unsharp")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    m_strTags = u"sharpen";
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 100;
+    m_nHeight = 50;
+    m_clrBox = 0x483D38;
+    m_clrText = 0x828282;
+    AddParameter(u"Amount", 1, 0, 2, TYPE_SLIDER, 0);
+    AddParameter(u"Radius", 4.153, 0.1, 250, TYPE_LOGSLIDER, 19.733);
+    AddParameter(u"Threshold", 0, 0, 255, TYPE_SLIDER, 0);
+    AddParameter(u"Note: Zoom to 1:1 to correctly evaluate the sharpening level", 0, 0, 255, TYPE_TEXT, 0);
+}
+
+int CGraphUnsharpMask::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    UnsharpMaskBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(),
+                      GetParamValue(kRowRadius) * m_Size.m_dScale, GetParamValue(kRowAmount),
+                      static_cast<int>(GetParamValue(kRowThreshold)), 4);
+    return 1;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// CGraphUnsharpMask, "Unsharp Mask": sharpening by the difference to the image core's
+// Gaussian blur.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphUnsharpMask : public CGraphNode
+{
+public:
+    CGraphUnsharpMask();
+    int Process(CQuickBitmap* input) override;
+    GF_SCALE_ONLY_STORE
+
+    CSizeInfo m_Size;
+};
