@@ -34,4 +34,27 @@ template <class R, class... Args, R (*Body)(Args...)> struct LaneKernel<Body>
         return Baseline(args...);
     }
 };
+
+// WidthKernel<&Narrow, &Wide>::Run(args...) calls Narrow compiled for the baseline or Wide
+// compiled for AVX2: for kernels whose vectors match the registers of each instruction
+// set (vectors wider than the target's registers compile to scalar code around
+// comparisons). Both are GF_LANE_INLINE functions of the same signature.
+template <auto Narrow, auto Wide> struct WidthKernel;
+
+template <class R, class... Args, R (*Narrow)(Args...), R (*Wide)(Args...)> struct WidthKernel<Narrow, Wide>
+{
+    static R Baseline(Args... args) { return Narrow(args...); }
+#if defined(GF_LANES_AVX2)
+    __attribute__((target("avx2"))) static R Avx2(Args... args) { return Wide(args...); }
+#endif
+
+    static R Run(Args... args)
+    {
+#if defined(GF_LANES_AVX2)
+        if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+            return Avx2(args...);
+#endif
+        return Baseline(args...);
+    }
+};
 } // namespace gf
