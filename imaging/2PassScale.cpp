@@ -215,30 +215,34 @@ __attribute__((target("avx2"))) size_t AccumulateScaledAvx2(float* acc, const BY
 
 namespace
 {
-// Plain code, four outputs at a time so that their sums can overlap in time.
+// Plain code for N outputs from u on, their sums side by side so that they overlap in time.
+template <int C, int N>
+inline void FilterOutputs(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int u, bool roundToNearest)
+{
+    const int K = taps.K;
+    float sum[N][C] = {};
+    for (int i = 0; i < K; i++)
+        for (int j = 0; j < N; j++)
+        {
+            const BYTE* s = src + ((size_t)taps.start[u + j] + i) * C;
+            const double w = taps.weights[(size_t)(u + j) * K + i];
+            for (int c = 0; c < C; c++)
+                sum[j][c] = (float)((double)sum[j][c] + (double)s[c] * w);
+        }
+    for (int j = 0; j < N; j++)
+        for (int c = 0; c < C; c++)
+            dst[(size_t)(u + j) * C + c] = roundToNearest ? (BYTE)((double)sum[j][c] + 0.5) : (BYTE)sum[j][c];
+}
+
+// Four outputs at a time, the rest one by one. (A group cut short at run time lost one
+// float rounding of its sums under GCC 12's -O3 vectoriser; fixed group sizes keep them.)
 template <int C>
 void FilterRowScalar(const BYTE* src, BYTE* dst, const PaddedTaps& taps, int u, int uEnd, bool roundToNearest)
 {
-    const int K = taps.K;
-    for (; u < uEnd; u += 4)
-    {
-        const int n = std::min(4, uEnd - u);
-        float sum[4][C] = {};
-        for (int i = 0; i < K; i++)
-        {
-            for (int j = 0; j < n; j++)
-            {
-                const BYTE* s = src + ((size_t)taps.start[u + j] + i) * C;
-                const double w = taps.weights[(size_t)(u + j) * K + i];
-                for (int c = 0; c < C; c++)
-                    sum[j][c] = (float)((double)sum[j][c] + (double)s[c] * w);
-            }
-        }
-        for (int j = 0; j < n; j++)
-            for (int c = 0; c < C; c++)
-                dst[(size_t)(u + j) * C + c] =
-                    roundToNearest ? (BYTE)((double)sum[j][c] + 0.5) : (BYTE)sum[j][c];
-    }
+    for (; u + 4 <= uEnd; u += 4)
+        FilterOutputs<C, 4>(src, dst, taps, u, roundToNearest);
+    for (; u < uEnd; u++)
+        FilterOutputs<C, 1>(src, dst, taps, u, roundToNearest);
 }
 
 template <int C>

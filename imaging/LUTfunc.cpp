@@ -2,12 +2,18 @@
 
 #include "imaging/LanePasses.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/SimdDispatch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
+
+// The lane helpers pass vectors by value but are always inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace
 {
@@ -259,12 +265,357 @@ int CLUTfunc::HslValue(double m1, double m2, double hue) const
     return static_cast<int>(v);
 }
 
+namespace
+{
+// The hue indices that an exact division reaches but the double form puts one lower
+// (num / delta inexact, its product with 42.5 just under the integer): found once by
+// comparing the table with the exact quotient. Each such index comes from one sextant
+// alone, so the index decides.
+struct LoweredHues
+{
+    int count = 0;
+    int hue[16];
+    bool complete = true; // false: more than 16, or not decided by the index alone
+};
+
+const LoweredHues& HueIndicesLowered()
+{
+    static const LoweredHues lowered = []
+    {
+        const BYTE* table = HueIndices();
+        int verdict[256] = {}; // 0 unseen, 1 exact, 2 lowered, 3 both
+        for (int top = 0; top < 3; ++top)
+            for (int d = 1; d < 256; ++d)
+                for (int num = -d; num <= d; ++num)
+                {
+                    int k = 85 * (2 * top * d + num);
+                    if (k < 0)
+                        k += 510 * d;
+                    if (num == 0 || k % (2 * d) != 0)
+                        continue;
+                    const int exact = k / (2 * d);
+                    verdict[exact] |= table[(size_t(top) * 256 + d) * kHueNums + num + 255] == exact ? 1 : 2;
+                }
+        LoweredHues l;
+        for (int h = 0; h < 256; ++h)
+        {
+            if (verdict[h] == 3 || (verdict[h] == 2 && l.count == 16))
+                l.complete = false;
+            else if (verdict[h] == 2)
+                l.hue[l.count++] = h;
+        }
+        return l;
+    }();
+    return lowered;
+}
+
+// One bit per (S2, L2), S2 and L2 the saturation and lightness table values: set where
+// the m1 plateau is an exact positive integer k in exact arithmetic and the double form
+// gives k - 1.
+const UINT32* PlateauLowered(const CLUTfunc& f)
+{
+    static const std::vector<UINT32> bits = [&]
+    {
+        std::vector<UINT32> b(65536 / 32, 0);
+        for (int S2 = 1; S2 < 256; ++S2)
+            for (int L2 = 1; L2 < 255; ++L2)
+            {
+                const int M1 = L2 < 128 ? (255 - S2) * L2 : 255 * (L2 - S2) + S2 * L2;
+                if (M1 == 0 || M1 % 255 != 0)
+                    continue;
+                double m1, m2;
+                HslBounds(S2, L2, m1, m2);
+                if (f.HslValue(m1, m2, 200) != M1 / 255)
+                    b[(S2 * 256 + L2) >> 5] |= 1u << (L2 & 31);
+            }
+        return b;
+    }();
+    return bits.data();
+}
+
+// Everything the change of one pixel depends on besides the pixel.
+struct HueSatSetup
+{
+    const CLUTfunc* lut;
+    int hueTable[256], lightTable[256], satTable[256];
+    bool colorize;
+    int colorHue;
+    const BYTE* hueIndices; // colorize off only
+    const double* bounds;   // per (saturation, lightness) index pair m1, m2; may be null
+    // The tables as arithmetic for the lanes: hue shift; lightness (c0 + c1 * i) / 255,
+    // plus i where lightAdd is -1; saturation min(i * satFactor / 255, 255).
+    int shift, lightC0, lightC1, lightAdd, satFactor;
+    const LoweredHues* loweredHues; // colorize off only
+    const UINT32* plateauLowered;
+};
+
+// The plain change of one B, G, R pixel, every quotient exact or decided as the double
+// arithmetic decides it.
+void HueSatPixel(const HueSatSetup& c, BYTE* px)
+{
+    const int B = px[0], G = px[1], R = px[2];
+    int lightIndex, satIndex, pixelHue;
+    if (!c.colorize)
+    {
+        const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
+        const int sum = mx + mn;
+        // The quotients are exact integer divisions: a quotient of integers with a
+        // divisor below 512 is never within rounding of the next integer.
+        lightIndex = sum >> 1;
+        satIndex = 0;
+        int hueIndex = 0;
+        if (mx != mn)
+        {
+            const int delta = mx - mn;
+            satIndex = 255 * delta / (sum < 256 ? sum : 511 - sum);
+            int top, num;
+            if (R == mx)
+            {
+                top = 0;
+                num = G - B;
+            }
+            else if (G == mx)
+            {
+                top = 1;
+                num = B - R;
+            }
+            else
+            {
+                top = 2;
+                num = R - G;
+            }
+            hueIndex = c.hueIndices[(size_t(top) * 256 + delta) * kHueNums + num + 255];
+        }
+        pixelHue = c.hueTable[hueIndex];
+    }
+    else
+    {
+        lightIndex = (R + G + B) / 3;
+        satIndex = 128;
+        pixelHue = c.colorHue;
+    }
+    const int si = std::clamp(satIndex, 0, 255), li = std::clamp(lightIndex, 0, 255);
+    const double S2 = c.satTable[si];
+    const double L2 = c.lightTable[li];
+    int r, g, bl;
+    if (S2 == 0)
+    {
+        r = g = bl = static_cast<int>(L2);
+    }
+    else
+    {
+        double m1, m2;
+        if (c.bounds != nullptr)
+        {
+            const double* mm = &c.bounds[(size_t(si) * 256 + li) * 2];
+            m1 = mm[0];
+            m2 = mm[1];
+        }
+        else
+            HslBounds(S2, L2, m1, m2);
+        r = HslValueFast(*c.lut, m1, m2, pixelHue + 85);
+        g = HslValueFast(*c.lut, m1, m2, pixelHue);
+        bl = HslValueFast(*c.lut, m1, m2, pixelHue - 85);
+    }
+    px[0] = static_cast<BYTE>(bl);
+    px[1] = static_cast<BYTE>(g);
+    px[2] = static_cast<BYTE>(r);
+}
+
+// Eight pixels a step in integer lanes.
+//
+// With S2 and L2 the table values of the pixel's saturation and lightness, m1 and m2 are
+// M1 / 65025 and M2 / 65025 for integers M1, M2, and M2 - M1 = 2 * S2 * Lm with
+// Lm = min(L2, 255 - L2). A channel whose hue lies at t / 2 of the 85-wide rising ramp
+// (t = 0 on the m1 plateau, 85 on the m2 plateau, 0..85 on the ramps) is then
+// N / 65025 with N = 255 * M1 + 6 * t * S2 * Lm. The double form is within 1e-12 of
+// that, so its truncation is floor(N / 65025) unless N / 65025 is an integer. There the
+// m2 plateau is exact, the m1 plateau is looked up (PlateauLowered) and the ramps, rarely
+// reached, go through the plain form. The hue index likewise is the exact quotient but
+// where the double form puts it one lower (HueIndicesLowered).
+// S2 = 0 and L2 of 0 or 255 give L2 in every channel, as the double form does exactly.
+// Lane vectors as wide as the instruction set's registers: 4 lanes on the baseline, 8 with
+// AVX2 (wider vectors than the target has compile to scalar code around comparisons).
+template <int N> struct Lanes
+{
+    typedef int I __attribute__((vector_size(4 * N)));
+    typedef float F __attribute__((vector_size(4 * N)));
+    typedef UINT32 U __attribute__((vector_size(4 * N)));
+    typedef long long L __attribute__((vector_size(4 * N)));
+};
+
+template <class V> GF_LANE_INLINE V Select(V mask, V a, V b)
+{
+    return (mask & a) | (~mask & b);
+}
+template <class V> GF_LANE_INLINE V MinI(V a, V b)
+{
+    return a < b ? a : b;
+}
+template <class V> GF_LANE_INLINE V MaxI(V a, V b)
+{
+    return a > b ? a : b;
+}
+// floor(x / 255) for 0 <= x <= 65025.
+template <class V> GF_LANE_INLINE V Div255(V x)
+{
+    const V y = x + 1;
+    return (y + (y >> 8)) >> 8;
+}
+// floor(n / d) for 0 <= n < 2^24 and d > 0 where n / d, unless an integer, lies at least
+// 1e-5 of its size from one (every quotient here): the float quotient truncates exactly.
+template <int N> GF_LANE_INLINE typename Lanes<N>::I Quotient(typename Lanes<N>::I n, typename Lanes<N>::I d)
+{
+    typedef typename Lanes<N>::F F;
+    return __builtin_convertvector(__builtin_convertvector(n, F) / __builtin_convertvector(d, F),
+                                   typename Lanes<N>::I);
+}
+template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
+{
+    const typename Lanes<N>::L w = reinterpret_cast<typename Lanes<N>::L>(m);
+    if constexpr (N == 8)
+    {
+        typedef long long Pair __attribute__((vector_size(16)));
+        const Pair halves = __builtin_shufflevector(w, w, 0, 1) | __builtin_shufflevector(w, w, 2, 3);
+        return (halves[0] | halves[1]) != 0;
+    }
+    else
+        return (w[0] | w[1]) != 0;
+}
+
+// floor((x + t * y) / 65025) for the channel at hue h (0..255). Marks the lanes where
+// that is an integer: on the ramps in `ramp`, on the m1 plateau (above 0) in `plateau`.
+template <int N, class V = typename Lanes<N>::I>
+GF_LANE_INLINE V HslChannel(V h, V x, V y, V& ramp, V& plateau)
+{
+    typedef typename Lanes<N>::F F;
+    const V zero = {};
+    const V t = MaxI(MinI(MinI(h + h, 340 - h - h), zero + 85), zero);
+    const V n = x + t * y;
+    // The float estimate is within 3e-5 of the quotient: lowered by 4e-5 it truncates to
+    // the quotient's floor or one less, and one step up fixes that.
+    V q = __builtin_convertvector(__builtin_convertvector(n, F) * (1.0f / 65025) - 4e-5f, V);
+    V rest = n - q * 65025;
+    const V over = rest >= 65025;
+    q -= over;
+    rest -= over & 65025;
+    const V whole = rest == 0;
+    ramp |= whole & (t > 0) & (t < 85);
+    plateau = whole & (t == 0) & (q != 0);
+    return q;
+}
+
+// Changes the whole groups of N pixels at the start of `row`; returns how many pixels that is.
+template <int N> GF_LANE_INLINE int HueSatSpan(BYTE* row, int count, int bpp, const HueSatSetup* c)
+{
+    typedef typename Lanes<N>::I V;
+    typedef typename Lanes<N>::U U;
+    const V zero = {}, one = zero + 1;
+    for (int x = 0; x + N <= count; x += N)
+    {
+        BYTE* p = row + static_cast<size_t>(x) * bpp;
+        U px;
+        if (bpp == 4)
+            std::memcpy(&px, p, sizeof px);
+        else
+            for (int i = 0; i < N; ++i)
+                px[i] = UINT32(p[i * 3]) | UINT32(p[i * 3 + 1]) << 8 | UINT32(p[i * 3 + 2]) << 16;
+        const V B = reinterpret_cast<V>(px & 255u), G = reinterpret_cast<V>((px >> 8) & 255u),
+                R = reinterpret_cast<V>((px >> 16) & 255u);
+        V li, si, h, undecided = zero;
+        if (!c->colorize)
+        {
+            const V mx = MaxI(R, MaxI(G, B)), mn = MinI(R, MinI(G, B));
+            const V sum = mx + mn, delta = mx - mn;
+            li = sum >> 1;
+            si = Quotient<N>(delta * 255, MaxI(Select(sum < 256, sum, 511 - sum), one));
+            const V isR = R == mx, isG = ~isR & (G == mx), isB = ~(isR | isG);
+            const V num = Select(isR, G - B, Select(isG, B - R, R - G));
+            // Twice the hue's sextant times delta, plus num, over 2 * delta, in 42.5ths.
+            V k = 85 * (((isG & 2) | (isB & 4)) * delta + num);
+            k += (k < 0) & (510 * delta);
+            const V den = 2 * MaxI(delta, one);
+            V hueIndex = Quotient<N>(k, den);
+            const V whole = (k == hueIndex * den) & (num != 0);
+            if (AnyLane<N>(whole))
+            {
+                const LoweredHues& lowered = *c->loweredHues;
+                V lower = zero;
+                for (int j = 0; j < lowered.count; ++j)
+                    lower |= hueIndex == lowered.hue[j];
+                hueIndex += whole & lower;
+                if (!lowered.complete)
+                    undecided = whole;
+            }
+            h = hueIndex + c->shift;
+            h = Select(h < 0, h + 255, Select(h > 255, h - 255, h));
+        }
+        else
+        {
+            li = ((R + G + B) * 43691) >> 17; // exact division by 3 below 2^16
+            si = zero + 128;
+            h = zero + c->colorHue;
+        }
+        const V S2 = Div255(MinI(si * c->satFactor, zero + 65025));
+        const V L2 = (li & c->lightAdd) + Div255(c->lightC0 + c->lightC1 * li);
+        const V M1 = Select(L2 < 128, (255 - S2) * L2, 255 * (L2 - S2) + S2 * L2);
+        const V Lm = MinI(L2, 255 - L2);
+        const V x0 = 255 * M1, y = 6 * S2 * Lm;
+        const V flat = (S2 == 0) | (Lm == 0);
+        V hR = h + 85, hB = h - 85;
+        hR = Select(hR > 255, hR - 255, hR);
+        hB = Select(hB < 0, hB + 255, hB);
+        V ramp = zero, plateauR, plateauG, plateauB;
+        V r = Select(flat, L2, HslChannel<N>(hR, x0, y, ramp, plateauR));
+        V g = Select(flat, L2, HslChannel<N>(h, x0, y, ramp, plateauG));
+        V b = Select(flat, L2, HslChannel<N>(hB, x0, y, ramp, plateauB));
+        undecided |= ramp & ~flat;
+        const V plateau = (plateauR | plateauG | plateauB) & ~flat;
+        if (AnyLane<N>(plateau))
+        {
+            int key[N], bit[N];
+            const V keys = S2 << 8 | L2;
+            std::memcpy(key, &keys, sizeof key);
+            for (int i = 0; i < N; ++i)
+                bit[i] = -static_cast<int>(c->plateauLowered[key[i] >> 5] >> (key[i] & 31) & 1);
+            V lowered;
+            std::memcpy(&lowered, bit, sizeof lowered);
+            lowered &= plateau;
+            r += plateauR & lowered;
+            g += plateauG & lowered;
+            b += plateauB & lowered;
+        }
+        const U out = (px & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
+        if (bpp == 4)
+            std::memcpy(p, &out, sizeof out);
+        else
+            for (int i = 0; i < N; ++i)
+            {
+                const UINT32 v = out[i];
+                std::memcpy(p + i * 3, &v, 3); // B, G, R: the low bytes on little-endian targets
+            }
+        if (AnyLane<N>(undecided))
+            for (int i = 0; i < N; ++i)
+                if (undecided[i])
+                {
+                    BYTE one4[4];
+                    const UINT32 original = px[i];
+                    std::memcpy(one4, &original, 4);
+                    HueSatPixel(*c, one4);
+                    std::memcpy(p + i * bpp, one4, 3);
+                }
+    }
+    return count - count % N;
+}
+} // namespace
+
 void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int hue,
                                    int lightness, int saturation, BOOL colorize)
 {
     if (pixels == nullptr || width <= 0 || height <= 0 || bytesPerPixel < 3)
         return;
-    int hueTable[256], lightTable[256], satTable[256];
+    HueSatSetup c;
+    c.lut = this;
     const int s = static_cast<int>(hue * 255.0 * (1 / 360.0));
     const int a = static_cast<int>(lightness * 127.0 * 0.01);
     const int b = std::clamp(static_cast<int>(saturation * 255.0 * 0.01), -255, 255);
@@ -275,30 +626,44 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
             h += 255;
         else if (h > 255)
             h -= 255;
-        hueTable[g] = h;
+        c.hueTable[g] = h;
         if (a > 255)
-            lightTable[g] = 255;
+            c.lightTable[g] = 255;
         else if (a >= 0)
-            lightTable[g] = g + (255 - g) * a / 255;
+            c.lightTable[g] = g + (255 - g) * a / 255;
         else
-            lightTable[g] = g * (255 + std::max(a, -255)) / 255;
-        satTable[g] = std::max(0, std::min(255, g * (255 + b) / 255));
+            c.lightTable[g] = g * (255 + std::max(a, -255)) / 255;
+        c.satTable[g] = std::max(0, std::min(255, g * (255 + b) / 255));
     }
-    const int colorHue = static_cast<int>((hue + 180) * 255.0 * (1 / 360.0));
-    const BYTE* hueIndices = colorize ? nullptr : HueIndices();
+    c.colorize = colorize != FALSE;
+    c.colorHue = static_cast<int>((hue + 180) * 255.0 * (1 / 360.0));
+    c.hueIndices = colorize ? nullptr : HueIndices();
+    c.bounds = nullptr;
+    c.shift = s;
+    c.lightC0 = a > 255 ? 65025 : a >= 0 ? 255 * a : 0;
+    c.lightC1 = a > 255 ? 0 : a >= 0 ? -a : 255 + std::max(a, -255);
+    c.lightAdd = a >= 0 && a <= 255 ? -1 : 0;
+    c.satFactor = 255 + b;
+    c.loweredHues = colorize ? nullptr : &HueIndicesLowered();
+    c.plateauLowered = PlateauLowered(*this);
+    // The lanes take hues that stay on 0..255 after one wrap, and 3 or 4 bytes per pixel.
+    const bool lanes = (bytesPerPixel == 3 || bytesPerPixel == 4) && s >= -255 && s <= 255 &&
+                       (!colorize || (c.colorHue >= 0 && c.colorHue <= 255));
+
     // m1 and m2 depend on the table entries of the pixel's saturation and lightness
-    // alone: large images look them up instead of dividing per pixel.
+    // alone: large images the lanes don't take look them up instead of dividing per pixel.
     const size_t count = static_cast<size_t>(width) * height;
     std::vector<double> bounds;
-    if (count >= (size_t(1) << 18))
+    if (!lanes && count >= (size_t(1) << 18))
     {
         bounds.resize(size_t(2) * 256 * 256);
         for (int si = 0; si < 256; ++si)
             for (int li = 0; li < 256; ++li)
             {
                 double* mm = &bounds[(size_t(si) * 256 + li) * 2];
-                HslBounds(satTable[si], lightTable[li], mm[0], mm[1]);
+                HslBounds(c.satTable[si], c.lightTable[li], mm[0], mm[1]);
             }
+        c.bounds = bounds.data();
     }
 
     auto processRows = [&](int y0, int y1)
@@ -306,77 +671,11 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
         for (int y = y0; y < y1; ++y)
         {
             BYTE* row = pixels + static_cast<size_t>(y) * width * bytesPerPixel;
-            for (int x = 0; x < width; ++x)
-            {
-                BYTE* px = row + static_cast<size_t>(x) * bytesPerPixel;
-                const int B = px[0], G = px[1], R = px[2];
-                int lightIndex, satIndex, pixelHue;
-                if (!colorize)
-                {
-                    const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
-                    const int sum = mx + mn;
-                    // The quotients are exact integer divisions: a quotient of integers
-                    // with a divisor below 512 is never within rounding of the next integer.
-                    lightIndex = sum >> 1;
-                    satIndex = 0;
-                    int hueIndex = 0;
-                    if (mx != mn)
-                    {
-                        const int delta = mx - mn;
-                        satIndex = 255 * delta / (sum < 256 ? sum : 511 - sum);
-                        int top, num;
-                        if (R == mx)
-                        {
-                            top = 0;
-                            num = G - B;
-                        }
-                        else if (G == mx)
-                        {
-                            top = 1;
-                            num = B - R;
-                        }
-                        else
-                        {
-                            top = 2;
-                            num = R - G;
-                        }
-                        hueIndex = hueIndices[(size_t(top) * 256 + delta) * kHueNums + num + 255];
-                    }
-                    pixelHue = hueTable[hueIndex];
-                }
-                else
-                {
-                    lightIndex = (R + G + B) / 3;
-                    satIndex = 128;
-                    pixelHue = colorHue;
-                }
-                const int si = std::clamp(satIndex, 0, 255), li = std::clamp(lightIndex, 0, 255);
-                const double S2 = satTable[si];
-                const double L2 = lightTable[li];
-                int r, g, bl;
-                if (S2 == 0)
-                {
-                    r = g = bl = static_cast<int>(L2);
-                }
-                else
-                {
-                    double m1, m2;
-                    if (!bounds.empty())
-                    {
-                        const double* mm = &bounds[(size_t(si) * 256 + li) * 2];
-                        m1 = mm[0];
-                        m2 = mm[1];
-                    }
-                    else
-                        HslBounds(S2, L2, m1, m2);
-                    r = HslValueFast(*this, m1, m2, pixelHue + 85);
-                    g = HslValueFast(*this, m1, m2, pixelHue);
-                    bl = HslValueFast(*this, m1, m2, pixelHue - 85);
-                }
-                px[0] = static_cast<BYTE>(bl);
-                px[1] = static_cast<BYTE>(g);
-                px[2] = static_cast<BYTE>(r);
-            }
+            int x = 0;
+            if (lanes)
+                x = gf::WidthKernel<HueSatSpan<4>, HueSatSpan<8>>::Run(row, width, bytesPerPixel, &c);
+            for (; x < width; ++x)
+                HueSatPixel(c, row + static_cast<size_t>(x) * bytesPerPixel);
         }
     };
     // Pixels are independent: rows are split over threads.

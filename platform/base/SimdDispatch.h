@@ -9,20 +9,22 @@ namespace gf
 // built for its target.
 #define GF_LANE_INLINE inline __attribute__((always_inline))
 
-// LaneKernel<&Body>::Run(args...) calls Body compiled for the active instruction set:
-// the baseline or AVX2. Body is a GF_LANE_INLINE function. No FMA: a fused multiply-add
-// would round differently from the scalar form.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GF_LANES_AVX2 1
 #endif
 
-template <auto Body> struct LaneKernel;
+// WidthKernel<&Narrow, &Wide>::Run(args...) calls Narrow compiled for the baseline or Wide
+// compiled for AVX2, whichever the active instruction set is: for kernels whose vectors
+// match the registers of each set (vectors wider than the target's registers compile to
+// scalar code around comparisons). Both are GF_LANE_INLINE functions of one signature.
+// No FMA: a fused multiply-add would round differently from the scalar form.
+template <auto Narrow, auto Wide> struct WidthKernel;
 
-template <class R, class... Args, R (*Body)(Args...)> struct LaneKernel<Body>
+template <class R, class... Args, R (*Narrow)(Args...), R (*Wide)(Args...)> struct WidthKernel<Narrow, Wide>
 {
-    static R Baseline(Args... args) { return Body(args...); }
+    static R Baseline(Args... args) { return Narrow(args...); }
 #if defined(GF_LANES_AVX2)
-    __attribute__((target("avx2"))) static R Avx2(Args... args) { return Body(args...); }
+    __attribute__((target("avx2"))) static R Avx2(Args... args) { return Wide(args...); }
 #endif
 
     static R Run(Args... args)
@@ -33,5 +35,11 @@ template <class R, class... Args, R (*Body)(Args...)> struct LaneKernel<Body>
 #endif
         return Baseline(args...);
     }
+};
+
+// LaneKernel<&Body>::Run(args...) calls Body compiled for the active instruction set:
+// the baseline or AVX2. Body is a GF_LANE_INLINE function.
+template <auto Body> struct LaneKernel : WidthKernel<Body, Body>
+{
 };
 } // namespace gf

@@ -1,4 +1,6 @@
 #include "imaging/LUTfunc.h"
+#include "platform/base/Parallel.h"
+#include "platform/base/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -308,21 +310,66 @@ struct HueSatSetting
     BOOL colorize;
 };
 
-// Runs the buffer change on `pixels` (B, G, R, A) and counts the pixels that differ from
-// the plain form or lost their fourth byte.
-size_t HueSaturationMismatches(std::vector<BYTE> pixels, int w, int h, const HueSatSetting& c)
+// B, G, R, A pixels as the plain form changes them (the fourth byte kept).
+std::vector<BYTE> PlainHueSaturationBuffer(const std::vector<BYTE>& pixels, const HueSatSetting& c)
 {
-    const std::vector<BYTE> before = pixels;
-    CLUTfunc lut;
-    lut.HueSaturationBuffer(pixels.data(), w, h, 4, c.hue, c.lightness, c.saturation, c.colorize);
+    std::vector<BYTE> out = pixels;
+    const CLUTfunc lut;
+    const int count = static_cast<int>(pixels.size() / 4);
+    gf::ParallelFor(count, gf::MaxThreads(),
+                    [&](int p0, int p1)
+                    {
+                        for (int p = p0; p < p1; ++p)
+                        {
+                            const BYTE* o = &pixels[size_t(p) * 4];
+                            const auto want = PlainHueSaturation(lut, o[0], o[1], o[2], c.hue, c.lightness,
+                                                                 c.saturation, c.colorize);
+                            for (int k = 0; k < 3; ++k)
+                                out[size_t(p) * 4 + k] = want[k];
+                        }
+                    });
+    return out;
+}
+
+std::vector<BYTE> WithoutFourthByte(const std::vector<BYTE>& bgra)
+{
+    std::vector<BYTE> bgr(bgra.size() / 4 * 3);
+    for (size_t p = 0; p < bgra.size() / 4; ++p)
+        std::copy(&bgra[p * 4], &bgra[p * 4] + 3, &bgr[p * 3]);
+    return bgr;
+}
+
+// Runs the buffer change on `pixels` (B, G, R, A) on every instruction set, at 4 bytes per
+// pixel and, with `threeBytes`, also without the fourth byte; counts the pixels that
+// differ from `want`.
+size_t HueSaturationMismatches(const std::vector<BYTE>& pixels, const std::vector<BYTE>& want, int w, int h,
+                               const HueSatSetting& c, bool threeBytes)
+{
+    const std::vector<BYTE> pixels3 = threeBytes ? WithoutFourthByte(pixels) : std::vector<BYTE>(),
+                            want3 = threeBytes ? WithoutFourthByte(want) : std::vector<BYTE>();
+    const gf::SimdLevel active = gf::ActiveSimdLevel();
     size_t wrong = 0;
-    for (size_t p = 0; p < size_t(w) * h; ++p)
+    for (gf::SimdLevel level : gf::SupportedSimdLevels())
     {
-        const BYTE* o = &before[p * 4];
-        const auto want = PlainHueSaturation(lut, o[0], o[1], o[2], c.hue, c.lightness, c.saturation, c.colorize);
-        wrong += pixels[p * 4] != want[0] || pixels[p * 4 + 1] != want[1] || pixels[p * 4 + 2] != want[2] ||
-                 pixels[p * 4 + 3] != o[3];
+        SCOPED_TRACE(gf::SimdLevelName(level));
+        EXPECT_TRUE(gf::SetSimdLevelForTesting(level));
+        for (int bpp : {4, 3})
+        {
+            if (bpp == 3 && !threeBytes)
+                continue;
+            std::vector<BYTE> got = bpp == 4 ? pixels : pixels3;
+            CLUTfunc().HueSaturationBuffer(got.data(), w, h, bpp, c.hue, c.lightness, c.saturation, c.colorize);
+            const std::vector<BYTE>& expected = bpp == 4 ? want : want3;
+            for (size_t p = 0; p < size_t(w) * h; ++p)
+            {
+                bool same = true;
+                for (int k = 0; k < bpp; ++k)
+                    same &= got[p * bpp + k] == expected[p * bpp + k];
+                wrong += !same;
+            }
+        }
     }
+    gf::SetSimdLevelForTesting(active);
     return wrong;
 }
 } // namespace
@@ -339,16 +386,21 @@ TEST(LUTfunc, HueSaturationMatchesThePlainFormForEveryColour)
         all[p * 4 + 2] = static_cast<BYTE>(p >> 16);
         all[p * 4 + 3] = static_cast<BYTE>(p * 7);
     }
-    EXPECT_EQ(HueSaturationMismatches(all, w, h, {40, -30, 25, FALSE}), 0u);
+    const HueSatSetting setting{40, -30, 25, FALSE};
+    EXPECT_EQ(HueSaturationMismatches(all, PlainHueSaturationBuffer(all, setting), w, h, setting, false), 0u);
 }
 
 // Many settings, on large images (per-image tables) and small ones (no tables), of random
-// colours, greys and extreme channels.
+// colours, greys and extreme channels; odd widths leave a few pixels after the last
+// whole group of each row. Hues far outside the circle, lightness beyond 100 % and
+// saturations at the limits are among them.
 TEST(LUTfunc, HueSaturationMatchesThePlainFormForManySettings)
 {
     const HueSatSetting settings[] = {
-        {0, 0, 0, FALSE},     {180, 100, 100, FALSE}, {-180, -100, -100, FALSE}, {-75, 55, -40, FALSE},
+        {0, 0, 0, FALSE},      {180, 100, 100, FALSE}, {-180, -100, -100, FALSE}, {-75, 55, -40, FALSE},
         {123, -12, 77, FALSE}, {359, 0, 100, FALSE},   {30, 20, 0, TRUE},         {-90, -60, 50, TRUE},
+        {30, 10, 20, FALSE},   {700, 250, 300, FALSE}, {-500, -300, -300, FALSE}, {400, 30, 60, TRUE},
+        {0, 0, 100, FALSE},    {-20, 0, 60, FALSE},
     };
     std::mt19937 rng(17);
     auto fill = [&](int w, int h)
@@ -368,7 +420,7 @@ TEST(LUTfunc, HueSaturationMatchesThePlainFormForManySettings)
     for (const HueSatSetting& c : settings)
     {
         SCOPED_TRACE(testing::Message() << c.hue << " " << c.lightness << " " << c.saturation << " " << c.colorize);
-        EXPECT_EQ(HueSaturationMismatches(large, 1023, 513, c), 0u);
-        EXPECT_EQ(HueSaturationMismatches(small, 61, 37, c), 0u);
+        EXPECT_EQ(HueSaturationMismatches(large, PlainHueSaturationBuffer(large, c), 1023, 513, c, true), 0u);
+        EXPECT_EQ(HueSaturationMismatches(small, PlainHueSaturationBuffer(small, c), 61, 37, c, true), 0u);
     }
 }
