@@ -100,9 +100,9 @@ void Paint(HWND h, ComboState& s, HDC dc)
 {
     RECT r;
     GetClientRect(h, &r);
-    HBRUSH face = CreateSolidBrush(s.edit ? RGB(255, 255, 255) : RGB(225, 225, 225));
-    FillRect(dc, &r, face);
-    DeleteObject(face);
+    gf::ui::detail::ParentColours colours(h, dc, WM_CTLCOLOREDIT, RGB(0, 0, 0),
+                                          s.edit ? RGB(255, 255, 255) : RGB(225, 225, 225));
+    colours.Fill(dc, r);
     HBRUSH frame = CreateSolidBrush(RGB(122, 122, 122));
     FrameRect(dc, &r, frame);
     DeleteObject(frame);
@@ -111,7 +111,8 @@ void Paint(HWND h, ComboState& s, HDC dc)
         const std::u16string text = ItemText(s, Selected(s));
         HGDIOBJ old = s.font ? SelectObject(dc, s.font) : nullptr;
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, IsWindowEnabled(h) ? RGB(0, 0, 0) : RGB(109, 109, 109));
+        if (!IsWindowEnabled(h))
+            SetTextColor(dc, RGB(109, 109, 109));
         RECT t{r.left + 3, r.top, r.right - r.bottom, r.bottom};
         DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         if (old)
@@ -314,6 +315,11 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(h, nullptr, TRUE);
         NotifyParent(h, CBN_KILLFOCUS);
         return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+        // The edit field and the list ask the combo box; its parent decides.
+        return GetParent(h) ? SendMessage(GetParent(h), message, wParam, lParam) : 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
