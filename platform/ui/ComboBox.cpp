@@ -224,6 +224,16 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         ShowSelection(h, *s);
         return index >= 0 && index < SendMessage(s->list, LB_GETCOUNT, 0, 0) ? index : CB_ERR;
     }
+    case CB_SELECTSTRING:
+    {
+        // The first item after wParam that starts with the text becomes the selection.
+        const auto found = SendMessage(s->list, LB_FINDSTRING, wParam, lParam);
+        if (found == LB_ERR)
+            return CB_ERR;
+        SendMessage(s->list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+        ShowSelection(h, *s);
+        return found;
+    }
     case CB_RESETCONTENT:
         SendMessage(s->list, LB_RESETCONTENT, 0, 0);
         ShowSelection(h, *s);
