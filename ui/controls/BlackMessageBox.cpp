@@ -81,6 +81,9 @@ BOOL CBlackMessageBox::OnInitDialog()
     ::SetWindowText(m_body.m_hWnd, body);
     if (!(m_nType & MB_NOBEEP))
         MessageBeep(m_nType & MB_ICONMASK);
+    // The layout pass moves the tall body into the bottom row, where it overlaps
+    // the buttons; it must not paint over them.
+    SetWindowLong(m_body.m_hWnd, GWL_STYLE, GetWindowLong(m_body.m_hWnd, GWL_STYLE) | WS_CLIPSIBLINGS);
     const Row row = RowFor(m_nType);
     // The places are taken by their template ids before any id changes.
     const std::pair<HWND, Place> places[] = {
