@@ -26,6 +26,7 @@ struct ComboState
     HWND edit = nullptr; // CBS_DROPDOWN only
     int dropHeight = 100;
     HFONT font = nullptr;
+    bool settingText = false; // the combo box itself writes the edit field
 };
 
 ComboState* State(HWND h)
@@ -55,10 +56,22 @@ std::u16string ItemText(const ComboState& s, int index)
 }
 
 // Shows the selected item in the field.
+// The edit field's text, written without the notifications of typing.
+LRESULT SetFieldText(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    s.settingText = true;
+    const LRESULT r = SendMessage(s.edit, message, wParam, lParam);
+    s.settingText = false;
+    return r;
+}
+
 void ShowSelection(HWND h, ComboState& s)
 {
     if (s.edit)
-        SetWindowText(s.edit, ItemText(s, Selected(s)).c_str());
+    {
+        const std::u16string text = ItemText(s, Selected(s));
+        SetFieldText(s, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     InvalidateRect(h, nullptr, TRUE);
 }
 
@@ -208,7 +221,8 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
         if (s->edit)
-            return SendMessage(s->edit, message, wParam, lParam);
+            return message == WM_SETTEXT ? SetFieldText(*s, message, wParam, lParam)
+                                         : SendMessage(s->edit, message, wParam, lParam);
         if (message == WM_SETTEXT)
             return CB_ERR;
         {
@@ -267,6 +281,8 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             NotifyParent(h, CBN_SELCHANGE);
             NotifyParent(h, CBN_SELENDOK);
         }
+        else if (from == s->edit && s->settingText)
+            return 0;
         else if (from == s->edit && HIWORD(wParam) == EN_CHANGE)
             NotifyParent(h, CBN_EDITCHANGE);
         else if (from == s->edit && HIWORD(wParam) == EN_UPDATE)
