@@ -3,6 +3,8 @@
 #include "ui/controls/BlackButton.h"
 #include "ui/controls/BlackEdit.h"
 #include "ui/controls/BlackSlider.h"
+#include "resources/Menus.h"
+#include "ui/controls/Gradient.h"
 #include "ui/controls/Palette.h"
 
 #include <string>
@@ -224,5 +226,49 @@ TEST_F(BlackDlg, AChildStylePanePaintsOnlyFrameAndPanelAndKeepsItsLayout)
         EXPECT_EQ(px.At(p.x, p.y), gf::theme::kPanel) << p.x << "," << p.y;
     pane.DestroyWindow();
     frame.DestroyWindow();
+}
+} // namespace
+
+namespace
+{
+TEST(BlackPaneDlg, EscAndEnterAreNeverDialogKeysInAPane)
+{
+    gf::res::InstallResources();
+    const DialogTemplate host{WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 420, u"", u"MS Sans Serif", 8, {}};
+    RecordingDlg frame(&host);
+    ASSERT_TRUE(frame.CreateIndirect(&host));
+    CBlackPaneDlg pane(234);
+    ASSERT_TRUE(pane.Create(&frame));
+    EXPECT_EQ(pane.m_bPaneMode, 1);
+    EXPECT_EQ(GetParent(pane), frame.m_hWnd);
+    ShowWindow(pane, SW_SHOW);
+    SetFocus(pane);
+    for (UINT vk : {VK_ESCAPE, VK_RETURN})
+    {
+        MSG msg{pane, WM_KEYDOWN, vk, 0, 0, {}};
+        EXPECT_FALSE(pane.PreTranslateMessage(&msg)) << vk;
+    }
+    MSG tab{pane, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(pane.PreTranslateMessage(&tab)) << "other keys are dialog keys";
+    gf::testing::RunUntilIdle();
+    EXPECT_TRUE(IsWindowVisible(pane));
+    pane.DestroyWindow();
+    frame.DestroyWindow();
+    gf::testing::RunUntilIdle();
+}
+
+TEST(BlackDlgTitle, TheHighlightPaintsTheWarmGradient)
+{
+    const DialogTemplate t = themed::Sample(WS_POPUP | WS_VISIBLE);
+    RecordingDlg dlg(&t);
+    ASSERT_TRUE(dlg.CreateIndirect(&t));
+    gf::testing::RunUntilIdle();
+    dlg.SetTitleHighlight(1);
+    const gf::Pixels px = gf::testing::WindowPixels(dlg);
+    EXPECT_EQ(px.At(3, 1), MixColor(RGB(216, 153, 151), RGB(194, 97, 102), 1.0f - 1.0f / 20.0f))
+        << "the title area's second row, inside its outline";
+    EXPECT_EQ(px.At(3, 20), RGB(130, 54, 24)) << "the strip's top";
+    dlg.DestroyWindow();
+    gf::testing::RunUntilIdle();
 }
 } // namespace

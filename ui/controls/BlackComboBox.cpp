@@ -36,23 +36,7 @@ ON_CONTROL_REFLECT(CBN_EDITUPDATE, OnEditUpdate)
 ON_CONTROL_REFLECT(CBN_CLOSEUP, OnCloseUp)
 END_MESSAGE_MAP()
 
-CBlackComboBox::CBlackComboBox()
-    : m_crBack(gf::theme::kField), m_nButtonWidth(GetSystemMetrics(SM_CXVSCROLL) + 1)
-{
-    m_brBack = CreateSolidBrush(m_crBack);
-}
-
-CBlackComboBox::~CBlackComboBox()
-{
-    DeleteObject(m_brBack);
-}
-
-HBRUSH CBlackComboBox::CtlColor(HDC dc, UINT)
-{
-    ::SetTextColor(dc, RGB(0, 0, 0));
-    ::SetBkColor(dc, m_crBack);
-    return m_brBack;
-}
+CBlackComboBox::CBlackComboBox() : m_nButtonWidth(GetSystemMetrics(SM_CXVSCROLL) + 1) {}
 
 LRESULT CBlackComboBox::OnChildColour(WPARAM wParam, LPARAM)
 {
@@ -100,7 +84,7 @@ void CBlackComboBox::DrawCombo(CDC* dc, int state)
     const bool enabled = IsWindowEnabled();
     if (enabled)
     {
-        dc->FillSolidRect(&inner, m_crBack);
+        dc->FillSolidRect(&inner, m_back.Colour());
         Outline(dc, client, state == kNormal ? gf::theme::kComboFrame : RGB(0, 0, 0));
     }
     else
@@ -137,7 +121,7 @@ void CBlackComboBox::DrawFlat(CDC* target)
     target->ExcludeClipRect(&edit);
     {
         CMemDC2 dc(target, client);
-        dc.FillSolidRect(&client, m_crBack);
+        dc.FillSolidRect(&client, m_back.Colour());
         int state = kNormal;
         if (m_bHasFocus || PointerInWindow())
             state = GetDroppedState() ? kPressed : kRaised;

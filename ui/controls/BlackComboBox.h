@@ -5,12 +5,12 @@
 
 #include "platform/gdi/DC.h"
 #include "platform/ui/ControlObjects.h"
+#include "ui/controls/BlackEdit.h"
 
 class CBlackComboBox : public CComboBox
 {
 public:
     CBlackComboBox();
-    ~CBlackComboBox() override;
 
     virtual void EnableAutoCompletion(BOOL enable) { m_bAutoComplete = enable; }
     virtual BOOL PointerInWindow();
@@ -21,10 +21,9 @@ public:
     // drop button's width at the right.
     virtual void GetEditRect(RECT* rect);
     BOOL PreTranslateMessage(MSG* msg) override;
-    HBRUSH CtlColor(HDC dc, UINT ctlColor);
+    HBRUSH CtlColor(HDC dc, UINT) { return m_back.Apply(dc); }
 
-    HBRUSH m_brBack = nullptr;
-    COLORREF m_crBack;
+    gf::theme::FieldColours m_back;
     int m_bAutoComplete = 0;
     int m_bFlat = 1;
     int m_bDeleting = 0;

@@ -28,21 +28,33 @@ ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
 ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
-CBlackEdit::CBlackEdit() : m_crBack(gf::theme::kField)
+namespace gf::theme
 {
-    m_brBack = CreateSolidBrush(m_crBack);
+FieldColours::FieldColours() : m_colour(kField), m_brush(CreateSolidBrush(kField)) {}
+
+FieldColours::~FieldColours()
+{
+    DeleteObject(m_brush);
 }
 
-CBlackEdit::~CBlackEdit()
+void FieldColours::Set(COLORREF colour)
 {
-    DeleteObject(m_brBack);
+    m_colour = colour;
+    DeleteObject(m_brush);
+    m_brush = CreateSolidBrush(colour);
 }
+
+HBRUSH FieldColours::Apply(HDC dc) const
+{
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SetBkColor(dc, m_colour);
+    return m_brush;
+}
+} // namespace gf::theme
 
 void CBlackEdit::SetBkColor(COLORREF colour)
 {
-    m_crBack = colour;
-    DeleteObject(m_brBack);
-    m_brBack = CreateSolidBrush(colour);
+    m_back.Set(colour);
     if (m_hWnd)
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
@@ -72,9 +84,7 @@ void CBlackEdit::PreSubclassWindow()
 
 HBRUSH CBlackEdit::CtlColor(HDC dc, UINT)
 {
-    ::SetTextColor(dc, RGB(0, 0, 0));
-    ::SetBkColor(dc, m_crBack);
-    return m_brBack;
+    return m_back.Apply(dc);
 }
 
 void CBlackEdit::UpdateBuddy()
@@ -122,24 +132,7 @@ BEGIN_MESSAGE_MAP(CBlackListBox, CListBox)
 ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
-CBlackListBox::CBlackListBox() : m_crBack(gf::theme::kField)
-{
-    m_brBack = CreateSolidBrush(m_crBack);
-}
-
-CBlackListBox::~CBlackListBox()
-{
-    DeleteObject(m_brBack);
-}
-
 void CBlackListBox::PreSubclassWindow()
 {
     gf::theme::FlattenEdge(m_hWnd);
-}
-
-HBRUSH CBlackListBox::CtlColor(HDC dc, UINT)
-{
-    ::SetTextColor(dc, RGB(0, 0, 0));
-    ::SetBkColor(dc, m_crBack);
-    return m_brBack;
 }

@@ -7,19 +7,38 @@
 
 class CBlackSlider;
 
+namespace gf::theme
+{
+// The background colour and brush of a field control, and its answer to the
+// colour messages: black text on that colour.
+class FieldColours
+{
+public:
+    FieldColours();
+    ~FieldColours();
+    FieldColours(const FieldColours&) = delete;
+    FieldColours& operator=(const FieldColours&) = delete;
+    void Set(COLORREF colour);
+    COLORREF Colour() const { return m_colour; }
+    HBRUSH Apply(HDC dc) const;
+
+private:
+    COLORREF m_colour;
+    HBRUSH m_brush;
+};
+} // namespace gf::theme
+
 class CBlackEdit : public CEdit
 {
 public:
-    CBlackEdit();
-    ~CBlackEdit() override;
+    CBlackEdit() = default;
     void SetEditable(BOOL editable) { SendMessage(EM_SETREADONLY, !editable); }
     void SetBkColor(COLORREF colour);
     // Couples a slider: what the user types moves it (with a commit).
     void SetBuddy(CBlackSlider* slider, double scale, int offset);
     HBRUSH CtlColor(HDC dc, UINT ctlColor);
 
-    HBRUSH m_brBack = nullptr;
-    COLORREF m_crBack;
+    gf::theme::FieldColours m_back;
     int m_bReadOnlyEmulation = 0;
     CBlackSlider* m_pBuddy = nullptr;
     int m_bFractionalBuddy = 0;
@@ -42,12 +61,9 @@ private:
 class CBlackListBox : public CListBox
 {
 public:
-    CBlackListBox();
-    ~CBlackListBox() override;
-    HBRUSH CtlColor(HDC dc, UINT ctlColor);
+    HBRUSH CtlColor(HDC dc, UINT) { return m_back.Apply(dc); }
 
-    HBRUSH m_brBack = nullptr;
-    COLORREF m_crBack;
+    gf::theme::FieldColours m_back;
 
 protected:
     void PreSubclassWindow() override;
