@@ -3,6 +3,8 @@
 #include "resources/Menus.h"
 
 #include "platform/ui/Input.h"
+#include "platform/ui/ImageList.h"
+#include "resources/Bitmaps.h"
 #include "resources/DialogTemplates.h"
 
 namespace
@@ -67,5 +69,6 @@ void InstallResources()
     gf::ui::SetDialogTemplateLookup(&gf::res::FindDialogTemplate);
     gf::ui::SetMenuLookup(&FindMenu);
     gf::ui::SetAcceleratorLookup(&FindAccelerators);
+    gf::ui::SetBitmapLookup(&MakeBitmap);
 }
 } // namespace gf::res

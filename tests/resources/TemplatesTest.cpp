@@ -153,3 +153,27 @@ TEST(Menus, TheLibraryMenuAndTheFramesKeys)
     EXPECT_EQ(gf::ui::FindDialogTemplate(224), gf::res::FindDialogTemplate(224));
 }
 } // namespace
+
+#include "platform/gdi/Testing.h"
+#include "platform/ui/ImageList.h"
+
+namespace
+{
+TEST(Bitmaps, TheCloseButtonsCrossOnTheTransparentColour)
+{
+    gf::res::InstallResources();
+    HBITMAP cross = LoadBitmap(nullptr, MAKEINTRESOURCE(124));
+    ASSERT_NE(cross, nullptr);
+    const gf::Pixels px = gf::ReadPixels(cross);
+    EXPECT_EQ(px.width, 16);
+    EXPECT_EQ(px.height, 16);
+    EXPECT_EQ(px.At(0, 0), RGB(255, 0, 255));
+    EXPECT_EQ(px.At(4, 4), RGB(32, 32, 32));
+    EXPECT_EQ(px.At(11, 4), RGB(32, 32, 32));
+    DeleteObject(cross);
+    CImageList list;
+    ASSERT_TRUE(list.Create(124, 16, 1, RGB(255, 0, 255)));
+    EXPECT_EQ(list.GetImageCount(), 1);
+    EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(1)), nullptr);
+}
+} // namespace
