@@ -160,8 +160,12 @@ TEST(ComboBoxField, TextTheComboBoxWritesItselfIsNoTyping)
     SendMessage(combo, CB_SETCURSEL, 0, 0);
     SetWindowText(combo, u"Other");
     for (const probe::Seen& s : probe::Log())
+    {
         if (s.hwnd == parent && s.message == WM_COMMAND)
+        {
             EXPECT_NE(HIWORD(s.wParam), CBN_EDITUPDATE);
+        }
+    }
     char16_t text[16];
     GetWindowText(combo, text, 16);
     EXPECT_EQ(std::u16string(text), u"Other");
