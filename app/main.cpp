@@ -1,5 +1,9 @@
 #include "app/MainFrame.h"
 #include "platform/display/Display.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/MessageBox.h"
+#include "resources/Menus.h"
+#include "ui/controls/BlackMessageBox.h"
 
 #include <cstdio>
 #include <string>
@@ -12,6 +16,10 @@ int main()
         std::fprintf(stderr, "GlowFurnace: no display to open the main window on (%s).\n", error.c_str());
         return 1;
     }
+    AfxSetAppName(u"GlowFurnace");
+    gf::res::InstallResources();
+    gf::theme::InstallMessageBox();
+    gf::ui::SetTextClipboardBridge({&gf::display::SetClipboardText, &gf::display::GetClipboardText});
     int code = 1;
     {
         CMainFrame frame;

@@ -21,6 +21,60 @@ const DialogTemplate k134{
         {u"Static", 205, u"Static", kChild | SS_CENTER, 0, 48, 9, 160, 21},
     }};
 
+constexpr DWORD kPane = WS_CHILD | DS_CONTROL | DS_SETFONT;
+constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kFrame = kChild | SS_BLACKFRAME;
+
+// The busy window.
+const DialogTemplate k299{
+    kPopup, 0, 0, 0, 213, 83, u"Long Operation", u"MS Sans Serif", 8,
+    {
+        {u"Static", -1,
+         u"One or more of the objects in the flow takes a long time to calculate. \nThe long process will be marked "
+         u"with a red time flag.",
+         kChild | SS_LEFT, 0, 11, 8, 192, 28},
+        {u"Static", 1067, u"Timer", kChild | SS_CENTER, 0, 7, 68, 199, 8},
+        {u"Static", -1, u"Please be Patient", kChild | SS_LEFT, 0, 75, 43, 62, 8},
+    }};
+
+// The objects pane.
+const DialogTemplate k233{
+    kPane, 0, 0, 0, 125, 387, u"", u"MS Sans Serif", 8,
+    {
+        {u"Static", 206, u"", kFrame, 0, 9, 8, 111, 57},
+        {u"Button", 1001, u"Open Main Image", kButton, 0, 9, 68, 111, 14},
+        {u"Static", 1004, u"Image Processing", kChild | SS_LEFT, 0, 7, 88, 111, 8},
+        {u"Static", 1002, u"", WS_CHILD | SS_BLACKFRAME, 0, 7, 99, 111, 56},
+        {u"Static", 1006, u"Building Blocks", kChild | SS_LEFT, 0, 7, 183, 111, 8},
+        {u"Static", 1003, u"", WS_CHILD | SS_BLACKFRAME, 0, 7, 192, 111, 56},
+        {u"Static", 1005, u"User Library", kChild | SS_LEFT, 0, 7, 253, 111, 8},
+        {u"Static", 1016, u"", kFrame, 0, 7, 267, 111, 113},
+    }};
+
+// The adjustment pane.
+const DialogTemplate k234{
+    kPane, 0, 0, 0, 130, 309, u"", u"MS Sans Serif", 8,
+    {
+        {u"Static", 209, u"Properties", kChild | SS_LEFT, 0, 7, 2, 116, 9},
+        {u"Static", 1005, u"", kFrame, 0, 7, 16, 116, 66},
+        {u"Static", 1006, u"", kFrame, 0, 7, 88, 116, 205},
+        {u"Static", 1123, u"", kFrame, 0, 7, 298, 115, 10},
+    }};
+
+// The folder browser.
+const DialogTemplate k224{
+    kPane, 0, 0, 0, 554, 223, u"", u"MS Sans Serif", 8,
+    {
+        {u"Button", 156, u"Folder Up", kButton, 0, 2, 0, 44, 14},
+        {u"Button", 155, u"Load Manually", kButton, 0, 69, 0, 60, 14},
+        {u"Button", 177, u"Preview", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 136, 0, 35, 14},
+        {u"Button", 178, u"Add to Favorities", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 137, 0, 61, 14},
+        {u"Button", 153, u"", kButton, 0, 432, 1, 14, 14},
+        {u"Button", IDCANCEL, u"Cancel", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 439, 202, 50, 14},
+        {u"Static", 195, u"", kFrame, 0, 2, 18, 129, 177},
+        {u"Static", 197, u"", WS_CHILD | SS_BLACKFRAME, 0, 135, 18, 412, 174},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -28,7 +82,7 @@ struct Entry
 };
 
 const Entry kTemplates[] = {
-    {134, &k134},
+    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299},
 };
 } // namespace
 

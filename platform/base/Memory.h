@@ -14,6 +14,15 @@ typedef void* HGLOBAL;
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
 // Returns null on success, as Windows does.
 HGLOBAL GlobalFree(HGLOBAL block);
+// Blocks are fixed: a block's handle is its address.
+inline void* GlobalLock(HGLOBAL block)
+{
+    return block;
+}
+inline BOOL GlobalUnlock(HGLOBAL)
+{
+    return TRUE;
+}
 
 namespace gf
 {

@@ -26,6 +26,7 @@ struct ComboState
     HWND edit = nullptr; // CBS_DROPDOWN only
     int dropHeight = 100;
     HFONT font = nullptr;
+    bool settingText = false; // the combo box itself writes the edit field
 };
 
 ComboState* State(HWND h)
@@ -55,10 +56,22 @@ std::u16string ItemText(const ComboState& s, int index)
 }
 
 // Shows the selected item in the field.
+// The edit field's text, written without the notifications of typing.
+LRESULT SetFieldText(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    s.settingText = true;
+    const LRESULT r = SendMessage(s.edit, message, wParam, lParam);
+    s.settingText = false;
+    return r;
+}
+
 void ShowSelection(HWND h, ComboState& s)
 {
     if (s.edit)
-        SetWindowText(s.edit, ItemText(s, Selected(s)).c_str());
+    {
+        const std::u16string text = ItemText(s, Selected(s));
+        SetFieldText(s, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     InvalidateRect(h, nullptr, TRUE);
 }
 
@@ -100,9 +113,9 @@ void Paint(HWND h, ComboState& s, HDC dc)
 {
     RECT r;
     GetClientRect(h, &r);
-    HBRUSH face = CreateSolidBrush(s.edit ? RGB(255, 255, 255) : RGB(225, 225, 225));
-    FillRect(dc, &r, face);
-    DeleteObject(face);
+    gf::ui::detail::ParentColours colours(h, dc, WM_CTLCOLOREDIT, RGB(0, 0, 0),
+                                          s.edit ? RGB(255, 255, 255) : RGB(225, 225, 225));
+    colours.Fill(dc, r);
     HBRUSH frame = CreateSolidBrush(RGB(122, 122, 122));
     FrameRect(dc, &r, frame);
     DeleteObject(frame);
@@ -111,7 +124,8 @@ void Paint(HWND h, ComboState& s, HDC dc)
         const std::u16string text = ItemText(s, Selected(s));
         HGDIOBJ old = s.font ? SelectObject(dc, s.font) : nullptr;
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, IsWindowEnabled(h) ? RGB(0, 0, 0) : RGB(109, 109, 109));
+        if (!IsWindowEnabled(h))
+            SetTextColor(dc, RGB(109, 109, 109));
         RECT t{r.left + 3, r.top, r.right - r.bottom, r.bottom};
         DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         if (old)
@@ -207,7 +221,8 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
         if (s->edit)
-            return SendMessage(s->edit, message, wParam, lParam);
+            return message == WM_SETTEXT ? SetFieldText(*s, message, wParam, lParam)
+                                         : SendMessage(s->edit, message, wParam, lParam);
         if (message == WM_SETTEXT)
             return CB_ERR;
         {
@@ -222,6 +237,16 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         SendMessage(s->list, LB_SETCURSEL, wParam, 0);
         ShowSelection(h, *s);
         return index >= 0 && index < SendMessage(s->list, LB_GETCOUNT, 0, 0) ? index : CB_ERR;
+    }
+    case CB_SELECTSTRING:
+    {
+        // The first item after wParam that starts with the text becomes the selection.
+        const auto found = SendMessage(s->list, LB_FINDSTRING, wParam, lParam);
+        if (found == LB_ERR)
+            return CB_ERR;
+        SendMessage(s->list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+        ShowSelection(h, *s);
+        return found;
     }
     case CB_RESETCONTENT:
         SendMessage(s->list, LB_RESETCONTENT, 0, 0);
@@ -256,6 +281,8 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             NotifyParent(h, CBN_SELCHANGE);
             NotifyParent(h, CBN_SELENDOK);
         }
+        else if (from == s->edit && s->settingText)
+            return 0;
         else if (from == s->edit && HIWORD(wParam) == EN_CHANGE)
             NotifyParent(h, CBN_EDITCHANGE);
         else if (from == s->edit && HIWORD(wParam) == EN_UPDATE)
@@ -314,6 +341,11 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(h, nullptr, TRUE);
         NotifyParent(h, CBN_KILLFOCUS);
         return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+        // The edit field and the list ask the combo box; its parent decides.
+        return GetParent(h) ? SendMessage(GetParent(h), message, wParam, lParam) : 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:

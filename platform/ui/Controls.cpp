@@ -7,6 +7,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/ui/Window.h"
 
 #include <string>
@@ -38,7 +39,8 @@ void DrawLabel(HWND h, HDC dc, RECT r, UINT format)
     HGDIOBJ font = GetProp(h, kFont);
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, IsWindowEnabled(h) ? RGB(0, 0, 0) : RGB(109, 109, 109));
+    if (!IsWindowEnabled(h))
+        SetTextColor(dc, RGB(109, 109, 109));
     DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
     if (old)
         SelectObject(dc, old);
@@ -149,6 +151,12 @@ void PaintButton(HWND h, HDC dc)
         SendMessage(GetParent(h), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         return;
     }
+    // Check boxes, radio buttons and group boxes sit on their parent's background.
+    const bool onParent = type == BS_GROUPBOX || IsCheckType(type);
+    gf::ui::detail::ParentColours colours(h, dc, onParent ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN, RGB(0, 0, 0),
+                                          RGB(240, 240, 240));
+    if (onParent)
+        colours.Fill(dc, r);
     if (type == BS_GROUPBOX)
     {
         RECT frame = r;
@@ -315,6 +323,9 @@ LRESULT StaticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         HDC dc = BeginPaint(h, &ps);
         RECT r;
         GetClientRect(h, &r);
+        gf::ui::detail::ParentColours colours(h, dc, WM_CTLCOLORSTATIC, RGB(0, 0, 0), RGB(240, 240, 240));
+        if (type != SS_OWNERDRAW)
+            colours.Fill(dc, r);
         if (type == SS_OWNERDRAW)
         {
             DRAWITEMSTRUCT dis{};
@@ -357,6 +368,8 @@ void RegisterControlClasses()
     RegisterListBoxClass();
     RegisterScrollBarClass();
     RegisterComboBoxClass();
+    RegisterTrackbarClass();
+    RegisterToolTipClass();
     detail::RegisterControlClass(u"Button", ButtonProc);
     detail::RegisterControlClass(u"Static", StaticProc);
 }

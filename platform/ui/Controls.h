@@ -283,6 +283,7 @@ void RegisterScrollBarClass();
 #define CB_INSERTSTRING 0x014A
 #define CB_RESETCONTENT 0x014B
 #define CB_FINDSTRING 0x014C
+#define CB_SELECTSTRING 0x014D
 #define CB_SETCURSEL 0x014E
 #define CB_SHOWDROPDOWN 0x014F
 #define CB_GETITEMDATA 0x0150
@@ -308,4 +309,47 @@ namespace gf::ui
 {
 // Registers "ComboBox"; RegisterControlClasses calls it.
 void RegisterComboBoxClass();
+} // namespace gf::ui
+
+// Trackbar "msctls_trackbar32": a range, a position, line and page steps. It
+// reports with WM_HSCROLL (WM_VSCROLL for TBS_VERT): the code in the low word,
+// the position in the high word for TB_THUMBTRACK / TB_THUMBPOSITION, lParam the
+// trackbar. It sends WM_CTLCOLORSTATIC for its background.
+#define TRACKBAR_CLASS u"msctls_trackbar32"
+
+#define TBS_AUTOTICKS 0x0001
+#define TBS_VERT 0x0002
+#define TBS_HORZ 0x0000
+#define TBS_BOTH 0x0008
+#define TBS_NOTICKS 0x0010
+#define TBS_NOTHUMB 0x0080
+
+#define TBM_GETPOS (WM_USER)
+#define TBM_GETRANGEMIN (WM_USER + 1)
+#define TBM_GETRANGEMAX (WM_USER + 2)
+#define TBM_SETPOS (WM_USER + 5)
+#define TBM_SETRANGE (WM_USER + 6)
+#define TBM_SETRANGEMIN (WM_USER + 7)
+#define TBM_SETRANGEMAX (WM_USER + 8)
+#define TBM_SETPAGESIZE (WM_USER + 21)
+#define TBM_GETPAGESIZE (WM_USER + 22)
+#define TBM_SETLINESIZE (WM_USER + 23)
+#define TBM_GETLINESIZE (WM_USER + 24)
+#define TBM_GETTHUMBRECT (WM_USER + 25)
+#define TBM_GETCHANNELRECT (WM_USER + 26)
+
+#define TB_LINEUP 0
+#define TB_LINEDOWN 1
+#define TB_PAGEUP 2
+#define TB_PAGEDOWN 3
+#define TB_THUMBPOSITION 4
+#define TB_THUMBTRACK 5
+#define TB_TOP 6
+#define TB_BOTTOM 7
+#define TB_ENDTRACK 8
+
+namespace gf::ui
+{
+// Registers "msctls_trackbar32"; RegisterControlClasses calls it.
+void RegisterTrackbarClass();
 } // namespace gf::ui

@@ -55,6 +55,41 @@ inline void RegisterControlClass(const char16_t* name, WNDPROC proc)
     RegisterClass(&wc);
 }
 
+// The colours a control paints with: the parent answers WM_CTLCOLOR* (message)
+// by setting the text and background colours of dc and returning the brush to
+// fill with; a parent that does not answer leaves the control's own colours.
+class ParentColours
+{
+public:
+    ParentColours(HWND h, HDC dc, UINT message, COLORREF text, COLORREF back)
+    {
+        SetTextColor(dc, text);
+        SetBkColor(dc, back);
+        HWND parent = GetParent(h);
+        if (parent)
+            m_brush = reinterpret_cast<HBRUSH>(
+                SendMessage(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
+        if (!m_brush)
+        {
+            m_brush = CreateSolidBrush(back);
+            m_owned = true;
+        }
+    }
+    ~ParentColours()
+    {
+        if (m_owned)
+            DeleteObject(m_brush);
+    }
+    ParentColours(const ParentColours&) = delete;
+    ParentColours& operator=(const ParentColours&) = delete;
+    HBRUSH Brush() const { return m_brush; }
+    void Fill(HDC dc, const RECT& r) const { FillRect(dc, &r, m_brush); }
+
+private:
+    HBRUSH m_brush = nullptr;
+    bool m_owned = false;
+};
+
 // Answers WM_PAINT with paint(dc).
 template <typename Paint> LRESULT PaintWith(HWND h, Paint paint)
 {

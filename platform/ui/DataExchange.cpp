@@ -133,6 +133,17 @@ void DDX_Check(CDataExchange* dx, int id, int& value)
         SendMessage(h, BM_SETCHECK, static_cast<WPARAM>(value < 0 || value > 2 ? 0 : value), 0);
 }
 
+void DDX_CBIndex(CDataExchange* dx, int id, int& value)
+{
+    HWND h = dx->PrepareCtrl(id);
+    if (!h)
+        return;
+    if (dx->m_bSaveAndValidate)
+        value = static_cast<int>(SendMessage(h, CB_GETCURSEL, 0, 0));
+    else
+        SendMessage(h, CB_SETCURSEL, static_cast<WPARAM>(value), 0);
+}
+
 void DDX_Radio(CDataExchange* dx, int id, int& value)
 {
     HWND first = dx->PrepareCtrl(id);

@@ -32,5 +32,7 @@ void DDX_Text(CDataExchange* dx, int id, double& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
 // value: the index of the checked button of the group that starts at id (-1 when none).
 void DDX_Radio(CDataExchange* dx, int id, int& value);
+// value: the selected item of a combo box (-1 when none).
+void DDX_CBIndex(CDataExchange* dx, int id, int& value);
 // Binds the control to the object (once).
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);

@@ -70,8 +70,9 @@ LRESULT DialogClassProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     if (proc)
     {
         const INT_PTR handled = proc(dlg, message, wParam, lParam);
-        // WM_INITDIALOG answers whether the dialog should set the focus.
-        if (message == WM_INITDIALOG)
+        // WM_INITDIALOG answers whether the dialog should set the focus; the
+        // colour messages answer with a brush.
+        if (message == WM_INITDIALOG || (message >= WM_CTLCOLOREDIT && message <= WM_CTLCOLORSTATIC))
             return handled;
         if (handled)
             return TRUE;
@@ -253,9 +254,13 @@ LRESULT DefDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     {
         RECT r;
         GetClientRect(dlg, &r);
-        HBRUSH face = CreateSolidBrush(RGB(240, 240, 240));
-        FillRect(reinterpret_cast<HDC>(wParam), &r, face);
-        DeleteObject(face);
+        // The dialog's own answer to WM_CTLCOLORDLG may replace the face colour.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        auto brush = reinterpret_cast<HBRUSH>(SendMessage(dlg, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dlg)));
+        HBRUSH face = brush ? brush : CreateSolidBrush(RGB(240, 240, 240));
+        FillRect(dc, &r, face);
+        if (!brush)
+            DeleteObject(face);
         return 1;
     }
     case WM_GETFONT:

@@ -131,7 +131,7 @@ namespace gf::ui
 // on the screen's 96 pixels per inch.
 SIZE DialogBaseUnits(const char16_t* face, int pointSize);
 // Registers the standard control classes ("Button", "Static", "Edit", "ListBox",
-// "ScrollBar", "ComboBox") once.
+// "ScrollBar", "ComboBox", "msctls_trackbar32") once.
 void RegisterControlClasses();
 } // namespace gf::ui
 

@@ -260,12 +260,16 @@ void Paint(HWND h, EditState& s, HDC dc)
     GetClientRect(h, &r);
     const LONG style = StyleOf(h);
     const bool enabled = IsWindowEnabled(h);
-    HBRUSH back = CreateSolidBrush(enabled && !(style & ES_READONLY) ? RGB(255, 255, 255) : RGB(240, 240, 240));
-    FillRect(dc, &r, back);
-    DeleteObject(back);
+    // A read-only or disabled edit asks for the colours of a static control.
+    const bool editable = enabled && !(style & ES_READONLY);
+    gf::ui::detail::ParentColours colours(h, dc, editable ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, RGB(0, 0, 0),
+                                          editable ? RGB(255, 255, 255) : RGB(240, 240, 240));
+    colours.Fill(dc, r);
     HGDIOBJ old = s.font ? SelectObject(dc, s.font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, enabled ? RGB(0, 0, 0) : RGB(109, 109, 109));
+    if (!enabled)
+        SetTextColor(dc, RGB(109, 109, 109));
+    const COLORREF textColour = GetTextColor(dc);
     const std::u16string shown = Shown(s);
     const bool focused = GetFocus() == h;
     const size_t selStart = SelStart(s);
@@ -296,7 +300,7 @@ void Paint(HWND h, EditState& s, HDC dc)
         {
             const int cx = x0 + TextWidth(h, s, line.substr(0, s.caret - lineStart));
             RECT caret{cx, y, cx + 1, y + tm.tmHeight};
-            HBRUSH b = CreateSolidBrush(RGB(0, 0, 0));
+            HBRUSH b = CreateSolidBrush(textColour);
             FillRect(dc, &caret, b);
             DeleteObject(b);
         }

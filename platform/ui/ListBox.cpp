@@ -148,9 +148,9 @@ void Paint(HWND h, ListState& s, HDC dc)
 {
     RECT client;
     GetClientRect(h, &client);
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc, &client, white);
-    DeleteObject(white);
+    gf::ui::detail::ParentColours colours(h, dc, WM_CTLCOLORLISTBOX, RGB(0, 0, 0), RGB(255, 255, 255));
+    colours.Fill(dc, client);
+    const COLORREF textColour = GetTextColor(dc);
     const LONG style = StyleOf(h);
     const bool focused = GetFocus() == h;
     HGDIOBJ old = s.font ? SelectObject(dc, s.font) : nullptr;
@@ -183,7 +183,7 @@ void Paint(HWND h, ListState& s, HDC dc)
             DeleteObject(hl);
         }
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        SetTextColor(dc, selected ? RGB(255, 255, 255) : textColour);
         RECT text = r;
         text.left += 2;
         DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,

@@ -22,3 +22,22 @@ int AfxMessageBox(LPCTSTR text, UINT type, UINT)
         return Hook()(CString(text ? text : u""), type);
     return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
 }
+
+namespace
+{
+CString& AppName()
+{
+    static CString name;
+    return name;
+}
+} // namespace
+
+void AfxSetAppName(LPCTSTR name)
+{
+    AppName() = name ? name : u"";
+}
+
+CString AfxGetAppName()
+{
+    return AppName();
+}

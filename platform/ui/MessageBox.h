@@ -10,8 +10,13 @@
 
 #include <functional>
 
+#define MB_OKCANCEL 0x00000001u
+#define MB_ABORTRETRYIGNORE 0x00000002u
+#define MB_YESNOCANCEL 0x00000003u
 #define MB_YESNO 0x00000004u
+#define MB_RETRYCANCEL 0x00000005u
 #define MB_TYPEMASK 0x0000000Fu
+#define MB_ICONMASK 0x000000F0u
 
 
 using MessageBoxHook = std::function<int(const CString& text, UINT type)>;
@@ -19,3 +24,7 @@ using MessageBoxHook = std::function<int(const CString& text, UINT type)>;
 // Installs the hook (empty: none) and returns the one it replaced.
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+
+// The application's name, the caption of boxes without one; the program sets it.
+void AfxSetAppName(LPCTSTR name);
+CString AfxGetAppName();

@@ -138,9 +138,8 @@ void Paint(HWND h, const BarState& s, HDC dc)
 {
     RECT r;
     GetClientRect(h, &r);
-    HBRUSH track = CreateSolidBrush(RGB(240, 240, 240));
-    FillRect(dc, &r, track);
-    DeleteObject(track);
+    gf::ui::detail::ParentColours colours(h, dc, WM_CTLCOLORSCROLLBAR, RGB(0, 0, 0), RGB(240, 240, 240));
+    colours.Fill(dc, r);
     const bool vertical = Vertical(h);
     const Layout l = Measure(h, s, s.pressed == Part::Thumb ? s.trackPos : s.pos);
     auto span = [&](int a, int b) { return vertical ? RECT{0, a, r.right, b} : RECT{a, 0, b, r.bottom}; };

@@ -122,6 +122,8 @@ ATOM RegisterClass(const WNDCLASS* wc);
 ATOM RegisterClassEx(const WNDCLASSEX* wc);
 BOOL UnregisterClass(LPCTSTR className, HINSTANCE instance);
 BOOL GetClassInfo(HINSTANCE instance, LPCTSTR className, WNDCLASS* wc);
+// The name the window's class was registered with; the count copied (0 for a dead handle).
+int GetClassName(HWND hwnd, LPTSTR buffer, int maxCount);
 
 // Creates a window of a registered class owned by the calling thread and sends
 // it WM_NCCREATE and WM_CREATE (lParam: the CREATESTRUCT). A WS_CHILD window

@@ -164,6 +164,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd)
 {
     if (!Attach(hwnd))
         return FALSE;
+    PreSubclassWindow();
     auto old = reinterpret_cast<WNDPROC>(
         SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WndProc)));
     if (old != &CWnd::WndProc)
@@ -198,6 +199,9 @@ HWND CWnd::GetOwnerOrParent() const
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    // A control's own object hears its commands before the parent does.
+    if (message == WM_COMMAND && gf::ui::ReflectToChild(m_hWnd, message, wParam, lParam, result))
+        return TRUE;
     for (const GfMessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr)
     {
         for (const GfMessageMapEntry* e = map->entries; e->call; ++e)
@@ -209,7 +213,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
             }
         }
     }
-    return FALSE;
+    // What the parent's map leaves goes to the control's object.
+    return message != WM_COMMAND && gf::ui::ReflectToChild(m_hWnd, message, wParam, lParam, result);
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

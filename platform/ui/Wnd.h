@@ -101,6 +101,29 @@ protected:                                                                      
                                                          CPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));          \
      }},
 
+// Reflection: what a control tells its parent (WM_COMMAND, WM_DRAWITEM,
+// WM_MEASUREITEM, WM_HSCROLL, WM_VSCROLL, WM_CTLCOLOR*) is offered to the
+// control's own object too (see CWnd::OnChildNotify); these entries take it there.
+#define WM_REFLECT_BASE 0xBC00
+#define WM_CTLCOLOR 0x0019
+#define GF_REFLECTED_COMMAND(code) (0x10000u + static_cast<UINT>(code))
+// BOOL handler(): FALSE lets the parent have the notification too.
+#define ON_CONTROL_REFLECT_EX(code, handler)                                                                   \
+    {GF_REFLECTED_COMMAND(code),                                                                               \
+     [](CWnd* w, WPARAM, LPARAM) -> LRESULT { return static_cast<ThisClass*>(w)->handler(); }},
+// void handler(): the parent does not see the notification.
+#define ON_CONTROL_REFLECT(code, handler)                                                                      \
+    {GF_REFLECTED_COMMAND(code), [](CWnd* w, WPARAM, LPARAM) -> LRESULT {                                       \
+         static_cast<ThisClass*>(w)->handler();                                                                \
+         return TRUE;                                                                                          \
+     }},
+// HBRUSH CtlColor(HDC, UINT ctlColor): a null brush leaves the answer to the parent.
+#define ON_WM_CTLCOLOR_REFLECT()                                                                               \
+    {WM_REFLECT_BASE + WM_CTLCOLOR, [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                             \
+         return reinterpret_cast<LRESULT>(                                                                     \
+             static_cast<ThisClass*>(w)->CtlColor(reinterpret_cast<HDC>(wp), static_cast<UINT>(lp)));           \
+     }},
+
 // RunModalLoop flags.
 #define MLF_NOIDLEMSG 0x0001
 #define MLF_NOKICKIDLE 0x0002
@@ -194,6 +217,12 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Called after WM_NCDESTROY, once the handle is gone.
     virtual void PostNcDestroy() {}
+    // Called by SubclassWindow once the object is bound, before its procedure takes over.
+    virtual void PreSubclassWindow() {}
+    // A notification the control sent its parent (message as the parent got it);
+    // TRUE when the control consumed it, *result then being the parent's answer.
+    // The default offers it to the reflection entries of the message map.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
     static const GfMessageMap* StaticMessageMap();
 
@@ -210,3 +239,10 @@ protected:
 private:
     static LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 };
+
+namespace gf::ui
+{
+// Offers a notification that parent received to the object of the control that
+// sent it (CWnd::OnChildNotify); TRUE when that consumed it.
+BOOL ReflectToChild(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+} // namespace gf::ui

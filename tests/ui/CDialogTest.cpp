@@ -167,3 +167,40 @@ TEST_F(CDialogTest, TemplatesByIdComeFromTheInstalledLookup)
     EXPECT_FALSE(IsWindow(h));
 }
 } // namespace
+
+namespace
+{
+// A drop-down list 30 bound to an index.
+class ChoiceDlg : public CDialog
+{
+public:
+    using CDialog::CDialog;
+    int choice = 1;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        for (const char16_t* s : {u"Low", u"Mid", u"High"})
+            ::SendDlgItemMessage(m_hWnd, 30, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        return CDialog::OnInitDialog();
+    }
+    void DoDataExchange(CDataExchange* dx) override { DDX_CBIndex(dx, 30, choice); }
+};
+
+TEST(DataExchange, ComboIndexBothWays)
+{
+    const DialogTemplate t{WS_POPUP, 0, 0, 0, 100, 60, u"", u"MS Sans Serif", 8,
+                           {{u"ComboBox", 30, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 5, 5, 80, 60}}};
+    ChoiceDlg dlg(&t);
+    ASSERT_TRUE(dlg.CreateIndirect(&t));
+    EXPECT_EQ(::SendDlgItemMessage(dlg, 30, CB_GETCURSEL, 0, 0), 1);
+    ::SendDlgItemMessage(dlg, 30, CB_SETCURSEL, 2, 0);
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(dlg.choice, 2);
+    ::SendDlgItemMessage(dlg, 30, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(dlg.choice, -1);
+    dlg.DestroyWindow();
+    gf::testing::RunUntilIdle();
+}
+} // namespace

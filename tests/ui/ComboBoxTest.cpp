@@ -135,3 +135,41 @@ TEST_F(ComboBox, TypingInTheEditableFieldSendsEditChange)
     EXPECT_NE(std::find(g_notices.begin(), g_notices.end(), std::pair<int, int>{11, CBN_EDITCHANGE}), g_notices.end());
 }
 } // namespace
+
+namespace
+{
+TEST(ComboBoxField, TextTheComboBoxWritesItselfIsNoTyping)
+{
+    gf::ui::RegisterControlClasses();
+    probe::Log().clear();
+    WNDCLASS wc{};
+    if (!GetClassInfo(nullptr, u"Probe", &wc))
+    {
+        wc.lpfnWndProc = probe::Proc;
+        wc.lpszClassName = u"Probe";
+        RegisterClass(&wc);
+    }
+    HWND parent = CreateWindowEx(0, u"Probe", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                 nullptr);
+    HWND combo = CreateWindowEx(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 0, 100, 80, parent,
+                                reinterpret_cast<HMENU>(4), nullptr, nullptr);
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Alpha"));
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Beta"));
+    probe::Log().clear();
+    EXPECT_EQ(SendMessage(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"be")), 1);
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    SetWindowText(combo, u"Other");
+    for (const probe::Seen& s : probe::Log())
+    {
+        if (s.hwnd == parent && s.message == WM_COMMAND)
+        {
+            EXPECT_NE(HIWORD(s.wParam), CBN_EDITUPDATE);
+        }
+    }
+    char16_t text[16];
+    GetWindowText(combo, text, 16);
+    EXPECT_EQ(std::u16string(text), u"Other");
+    DestroyWindow(parent);
+    gf::testing::RunUntilIdle();
+}
+} // namespace

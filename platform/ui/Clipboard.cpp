@@ -1,0 +1,249 @@
+// The clipboard.
+
+#include "platform/ui/Clipboard.h"
+
+#include "platform/base/String.h"
+#include "platform/ui/Window.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace
+{
+// A DIB on the clipboard is at most this big (a 16k × 16k 32-bit picture).
+constexpr size_t kMaxDib = size_t(1) << 30;
+
+struct Block
+{
+    HGLOBAL handle = nullptr;
+    size_t size = 0;
+};
+
+struct Store
+{
+    std::mutex mutex;
+    bool open = false;
+    HWND opener = nullptr;
+    HWND owner = nullptr;
+    std::map<UINT, Block> blocks;
+    gf::ui::TextClipboardBridge bridge;
+};
+
+Store& TheStore()
+{
+    static Store* s = new Store;
+    return *s;
+}
+
+void Release(Store& s)
+{
+    for (auto& [format, block] : s.blocks)
+        GlobalFree(block.handle);
+    s.blocks.clear();
+}
+
+Block Copy(const void* bytes, size_t size)
+{
+    Block b{GlobalAlloc(GMEM_FIXED, size), size};
+    if (b.handle)
+        std::memcpy(b.handle, bytes, size);
+    return b;
+}
+
+std::u16string UnicodeOf(const Block& b)
+{
+    const auto* p = static_cast<const char16_t*>(b.handle);
+    size_t n = 0;
+    while (n < b.size / 2 && p[n])
+        ++n;
+    return std::u16string(p, n);
+}
+
+std::string NarrowOf(const Block& b)
+{
+    const auto* p = static_cast<const char*>(b.handle);
+    return std::string(p, strnlen(p, b.size));
+}
+
+Block FromUnicode(const std::u16string& text)
+{
+    return Copy(text.c_str(), (text.size() + 1) * sizeof(char16_t));
+}
+
+Block FromNarrow(const std::string& text)
+{
+    return Copy(text.c_str(), text.size() + 1);
+}
+
+// The text in the store, or else from other programs; false when there is none.
+bool Text(Store& s, std::u16string* text)
+{
+    if (auto it = s.blocks.find(CF_UNICODETEXT); it != s.blocks.end())
+        *text = UnicodeOf(it->second);
+    else if (auto narrow = s.blocks.find(CF_TEXT); narrow != s.blocks.end())
+        *text = gf::Utf8ToUtf16(NarrowOf(narrow->second));
+    else if (s.blocks.empty() && s.bridge.get)
+    {
+        *text = s.bridge.get();
+        return !text->empty();
+    }
+    else
+        return false;
+    return true;
+}
+
+bool IsText(UINT format)
+{
+    return format == CF_TEXT || format == CF_UNICODETEXT;
+}
+} // namespace
+
+namespace gf::ui
+{
+size_t PackedDibSize(const void* dib, size_t maxBytes)
+{
+    if (!dib || maxBytes < sizeof(BITMAPINFOHEADER))
+        return 0;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, dib, sizeof h);
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024 || h.biWidth <= 0 || h.biHeight == 0 ||
+        h.biPlanes != 1)
+        return 0;
+    const uint64_t bits = h.biBitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return 0;
+    uint64_t colours = h.biClrUsed ? h.biClrUsed : (bits <= 8 ? (uint64_t(1) << bits) : 0);
+    if (colours > 256)
+        return 0;
+    if (h.biCompression == BI_BITFIELDS)
+        colours += 3;
+    else if (h.biCompression != BI_RGB)
+        return 0;
+    const uint64_t height = h.biHeight < 0 ? uint64_t(-int64_t(h.biHeight)) : uint64_t(h.biHeight);
+    const uint64_t stride = ((uint64_t(h.biWidth) * bits + 31) / 32) * 4;
+    if (height > kMaxDib || stride > kMaxDib)
+        return 0;
+    const uint64_t total = h.biSize + colours * 4 + stride * height;
+    return total <= maxBytes ? static_cast<size_t>(total) : 0;
+}
+
+void SetTextClipboardBridge(TextClipboardBridge bridge)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.bridge = std::move(bridge);
+}
+} // namespace gf::ui
+
+BOOL OpenClipboard(HWND owner)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.open && s.opener != owner)
+        return FALSE;
+    s.open = true;
+    s.opener = owner;
+    return TRUE;
+}
+
+BOOL CloseClipboard()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.open)
+        return FALSE;
+    s.open = false;
+    s.opener = nullptr;
+    return TRUE;
+}
+
+BOOL EmptyClipboard()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.open)
+        return FALSE;
+    Release(s);
+    s.owner = s.opener;
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data)
+{
+    Store& s = TheStore();
+    std::function<bool(const std::u16string&)> share;
+    std::u16string shared;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.open || !data)
+            return nullptr;
+        size_t size = 0;
+        if (format == CF_DIB)
+            size = gf::ui::PackedDibSize(data, kMaxDib);
+        else if (format == CF_TEXT)
+            size = std::strlen(static_cast<const char*>(data)) + 1;
+        else if (format == CF_UNICODETEXT)
+            size = (std::char_traits<char16_t>::length(static_cast<const char16_t*>(data)) + 1) * 2;
+        else
+            return nullptr;
+        if (size == 0)
+            return nullptr;
+        if (auto it = s.blocks.find(format); it != s.blocks.end())
+            GlobalFree(it->second.handle);
+        s.blocks[format] = Block{data, size};
+        // The other text form is made again from this one when asked for.
+        if (IsText(format))
+        {
+            const UINT other = format == CF_TEXT ? CF_UNICODETEXT : CF_TEXT;
+            if (auto it = s.blocks.find(other); it != s.blocks.end())
+            {
+                GlobalFree(it->second.handle);
+                s.blocks.erase(it);
+            }
+            share = s.bridge.set;
+            Text(s, &shared);
+        }
+    }
+    if (share)
+        share(shared);
+    return data;
+}
+
+HANDLE GetClipboardData(UINT format)
+{
+    Store& s = TheStore();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (!s.open)
+        return nullptr;
+    if (auto it = s.blocks.find(format); it != s.blocks.end())
+        return it->second.handle;
+    if (!IsText(format))
+        return nullptr;
+    std::u16string text;
+    if (!Text(s, &text))
+        return nullptr;
+    const Block made = format == CF_UNICODETEXT ? FromUnicode(text) : FromNarrow(gf::Utf16ToUtf8(text));
+    if (!made.handle)
+        return nullptr;
+    s.blocks[format] = made;
+    return made.handle;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.blocks.count(format))
+        return TRUE;
+    std::u16string text;
+    return IsText(format) && Text(s, &text);
+}
+
+HWND GetClipboardOwner()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return IsWindow(s.owner) ? s.owner : nullptr;
+}

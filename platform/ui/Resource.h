@@ -1,0 +1,25 @@
+#pragma once
+// Resources by number: the program installs lookups for its bitmaps (and, in
+// Dialog.h and Menu.h, its dialog templates, menus and accelerators), so that
+// platform/ never includes the program's resources.
+
+#include "platform/base/Types.h"
+#include "platform/gdi/Win32Gdi.h"
+
+#define MAKEINTRESOURCE(i) (reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
+
+namespace gf::ui
+{
+// The lookup returns a new bitmap the caller owns, or null.
+using BitmapLookup = HBITMAP (*)(UINT id);
+void SetBitmapLookup(BitmapLookup lookup);
+// The resource number of a MAKEINTRESOURCE name; 0 for a name given as text.
+inline UINT ResourceNumber(LPCTSTR name)
+{
+    return IS_INTRESOURCE(name) ? static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)) : 0;
+}
+} // namespace gf::ui
+
+// A new bitmap made from resource id (MAKEINTRESOURCE), or null.
+HBITMAP LoadBitmap(HINSTANCE instance, LPCTSTR name);

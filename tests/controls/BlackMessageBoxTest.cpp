@@ -1,0 +1,197 @@
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Testing.h"
+#include "resources/Menus.h"
+#include "ui/controls/BlackMessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace
+{
+// A box that, once shown, runs `during` from inside its own modal loop.
+class DrivenBox : public CBlackMessageBox
+{
+public:
+    using CBlackMessageBox::CBlackMessageBox;
+    std::function<void(DrivenBox&)> during;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL r = CBlackMessageBox::OnInitDialog();
+        PostMessage(WM_APP);
+        return r;
+    }
+    LRESULT OnDrive(WPARAM, LPARAM)
+    {
+        if (during)
+            during(*this);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DrivenBox, CBlackMessageBox)
+ON_MESSAGE(WM_APP, OnDrive)
+END_MESSAGE_MAP()
+
+std::u16string TextOf(HWND h)
+{
+    char16_t text[128] = {};
+    GetWindowText(h, text, 128);
+    return text;
+}
+
+class BlackMessageBox : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gf::res::InstallResources();
+        AfxSetAppName(u"GlowFurnace");
+        gf::testing::ResetInput();
+        gf::testing::ClearBeeps();
+    }
+    void TearDown() override
+    {
+        gf::testing::RunUntilIdle();
+        gf::testing::ResetInput();
+    }
+    // Runs a box and presses a key inside it; returns the result.
+    INT_PTR Run(const CString& text, UINT type, std::function<void(DrivenBox&)> look, UINT key = VK_ESCAPE)
+    {
+        DrivenBox box(nullptr, text, u"Caption", type, 0);
+        box.during = [&](DrivenBox& b) {
+            look(b);
+            gf::testing::PressKey(key);
+        };
+        return box.DoModal();
+    }
+};
+
+struct Place
+{
+    bool shown;
+    int id;
+    const char16_t* text;
+};
+
+TEST_F(BlackMessageBox, ButtonsByType)
+{
+    struct Case
+    {
+        UINT type;
+        Place left, middle, right; // the places of 138, 2 and 1
+    };
+    const Place hidden{false, 0, u""};
+    const Case cases[] = {
+        {MB_OK, hidden, hidden, {true, IDOK, u"OK"}},
+        {MB_OKCANCEL, hidden, {true, IDCANCEL, u"&Cancel"}, {true, IDOK, u"&Ok"}},
+        {MB_ABORTRETRYIGNORE, {true, IDRETRY, u"&Retry"}, {true, IDABORT, u"&Abort"}, {true, IDIGNORE, u"&Ignore"}},
+        {MB_YESNOCANCEL, {true, IDCANCEL, u"&Cancel"}, {true, IDNO, u"&No"}, {true, IDYES, u"&Yes"}},
+        {MB_YESNO, hidden, {true, IDNO, u"&No"}, {true, IDYES, u"&Yes"}},
+        {MB_RETRYCANCEL, hidden, {true, IDCANCEL, u"&Cancel"}, {true, IDRETRY, u"&Retry"}},
+        {7, hidden, hidden, {true, IDOK, u"OK"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        const INT_PTR result = Run(u"Title\nBody", c.type | MB_NOBEEP, [&](DrivenBox& box) {
+            // The buttons in their row order: wrappers are kept in template order 2, 1, 138.
+            ASSERT_EQ(box.m_wrappers.size(), 3u);
+            const HWND row[] = {box.m_wrappers[2]->m_hWnd, box.m_wrappers[0]->m_hWnd, box.m_wrappers[1]->m_hWnd};
+            const Place want[] = {c.left, c.middle, c.right};
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(IsWindowVisible(row[i]) != FALSE, want[i].shown) << i;
+                if (!want[i].shown)
+                    continue;
+                EXPECT_EQ(GetDlgCtrlID(row[i]), want[i].id) << i;
+                EXPECT_EQ(TextOf(row[i]), want[i].text) << i;
+            }
+        });
+        EXPECT_EQ(result, IDCANCEL) << "Esc gives IDCANCEL whatever the buttons";
+    }
+}
+
+TEST_F(BlackMessageBox, AButtonEndsTheBoxWithItsId)
+{
+    const INT_PTR result = Run(u"Delete?", MB_YESNOCANCEL | MB_NOBEEP, [](DrivenBox& box) {
+        HWND yes = GetDlgItem(box, IDYES);
+        ASSERT_NE(yes, nullptr);
+        SetFocus(yes);
+        // The body, moved into the bottom row by the layout, does not paint over the buttons.
+        gf::testing::RunUntilIdle();
+        RECT r;
+        GetWindowRect(yes, &r);
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+        const gf::Pixels px = gf::testing::WindowPixels(box);
+        EXPECT_NE(px.At(r.left + 3, (r.top + r.bottom) / 2), RGB(132, 137, 150));
+    }, VK_SPACE);
+    EXPECT_EQ(result, IDYES);
+}
+
+TEST_F(BlackMessageBox, TheFirstLineBreakSplitsTitleAndBody)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* title;
+        const char16_t* body;
+    };
+    const Case cases[] = {
+        {u"T\nB", u"T", u"B"},
+        {u"A\nB\nC", u"A", u"B\nC"},
+        {u"\nLead", u"Caption", u"\nLead"},
+        {u"Plain", u"Caption", u"Plain"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(&c - cases);
+        Run(c.text, MB_OK | MB_NOBEEP, [&](DrivenBox& box) {
+            EXPECT_EQ(TextOf(GetDlgItem(box, 205)), c.title);
+            EXPECT_EQ(TextOf(GetDlgItem(box, 209)), c.body);
+            EXPECT_EQ(TextOf(box), u"Caption");
+        });
+    }
+}
+
+TEST_F(BlackMessageBox, BeepsByTheIconBitsUnlessSilenced)
+{
+    Run(u"x", 0x30, [](DrivenBox&) {});
+    EXPECT_EQ(gf::testing::Beeps(), std::vector<gf::sound::BeepRecord>{gf::sound::Message(MB_ICONEXCLAMATION)});
+    gf::testing::ClearBeeps();
+    Run(u"x", 0x20000030, [](DrivenBox&) {});
+    EXPECT_TRUE(gf::testing::Beeps().empty());
+}
+
+TEST_F(BlackMessageBox, AnEmptyCaptionWithAParentIsTheApplicationsName)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, 0));
+    CBlackMessageBox owned(&parent, u"x", u"", MB_OK, 0);
+    EXPECT_EQ(owned.m_strCaption, u"GlowFurnace");
+    CBlackMessageBox alone(nullptr, u"x", u"", MB_OK, 0);
+    EXPECT_EQ(alone.m_strCaption, u"");
+}
+
+TEST_F(BlackMessageBox, InstalledAsTheMessageBoxHook)
+{
+    gf::theme::InstallMessageBox();
+    // The hook's box runs modally: a thread message ends it from inside its loop.
+    PostMessage(nullptr, WM_NULL, 0, 0);
+    struct Local
+    {
+        static void Press(HWND, UINT, UINT_PTR id, DWORD)
+        {
+            KillTimer(nullptr, id);
+            gf::testing::PressKey(VK_ESCAPE);
+        }
+    };
+    SetTimer(nullptr, 0, 10, &Local::Press);
+    EXPECT_EQ(AfxMessageBox(u"Sure?\nReally", MB_YESNO), IDCANCEL);
+    SetMessageBoxHook(nullptr);
+}
+} // namespace

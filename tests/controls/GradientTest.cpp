@@ -1,0 +1,108 @@
+#include "platform/gdi/Testing.h"
+#include "ui/controls/Gradient.h"
+#include "ui/controls/MemDC2.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(MixColor, WeighsEachChannelAndTruncates)
+{
+    struct Case
+    {
+        COLORREF a, b;
+        float weight;
+        COLORREF want;
+    };
+    const Case cases[] = {
+        {RGB(200, 100, 0), RGB(0, 0, 100), 1.0f, RGB(200, 100, 0)},
+        {RGB(200, 100, 0), RGB(0, 0, 100), 0.0f, RGB(0, 0, 100)},
+        {RGB(255, 255, 255), RGB(0, 0, 0), 0.5f, RGB(127, 127, 127)},
+        {RGB(10, 20, 30), RGB(20, 40, 60), 0.3f, RGB(17, 34, 51)},
+        {RGB(255, 255, 255), RGB(255, 255, 255), 1.5f, RGB(255, 255, 255)}, // at most 255
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MixColor(c.a, c.b, c.weight), c.want) << c.weight;
+}
+
+struct Canvas
+{
+    Canvas(int w, int h)
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.Attach(CreateCompatibleBitmap(dc.m_hDC, w, h));
+        old = dc.SelectObject(static_cast<HGDIOBJ>(bitmap.m_hObject));
+        dc.FillSolidRect(0, 0, w, h, RGB(255, 255, 255));
+    }
+    ~Canvas() { dc.SelectObject(old); }
+    CDC dc;
+    CBitmap bitmap;
+    HGDIOBJ old;
+};
+
+TEST(DrawGradient, FirstLineIsFromAndLinesStepTowardsTo)
+{
+    Canvas c(10, 10);
+    DrawGradient(&c.dc, RECT{0, 0, 4, 10}, RGB(0, 0, 0), RGB(200, 200, 200), 1);
+    DrawGradient(&c.dc, RECT{5, 0, 10, 5}, RGB(100, 0, 0), RGB(0, 0, 100), 0);
+    const gf::Pixels px = gf::ReadPixels(c.dc.m_hDC);
+    // Columns: weight 1 − x / 4.
+    EXPECT_EQ(px.At(0, 5), RGB(0, 0, 0));
+    EXPECT_EQ(px.At(1, 5), RGB(50, 50, 50));
+    EXPECT_EQ(px.At(3, 9), RGB(150, 150, 150));
+    EXPECT_EQ(px.At(4, 5), RGB(255, 255, 255)) << "nothing outside the rectangle";
+    // Rows: weight 1 − y / 5.
+    EXPECT_EQ(px.At(5, 0), RGB(100, 0, 0));
+    EXPECT_EQ(px.At(9, 4), RGB(19, 0, 80)) << "1 − 4 / 5 in single precision is just under 0.2";
+    EXPECT_EQ(px.At(7, 5), RGB(255, 255, 255));
+}
+
+TEST(DrawGradient, StaysInsideTheClipBox)
+{
+    Canvas c(10, 10);
+    c.dc.IntersectClipRect(0, 0, 10, 2);
+    DrawGradient(&c.dc, RECT{0, 0, 10, 10}, RGB(0, 0, 0), RGB(0, 0, 0), 0);
+    const gf::Pixels px = gf::ReadPixels(c.dc.m_hDC);
+    EXPECT_EQ(px.At(5, 1), RGB(0, 0, 0));
+    EXPECT_EQ(px.At(5, 2), RGB(255, 255, 255));
+}
+
+TEST(MemDC2, DrawsOffScreenInTheTargetsCoordinatesAndCopiesBack)
+{
+    Canvas c(20, 20);
+    {
+        CMemDC2 mem(&c.dc, RECT{5, 5, 15, 15});
+        mem.FillSolidRect(0, 0, 20, 20, RGB(0, 0, 255));
+        EXPECT_EQ(gf::ReadPixels(c.dc.m_hDC).At(10, 10), RGB(255, 255, 255)) << "not yet on the target";
+        CSmartPen pen(&mem, PS_SOLID, 1, RGB(255, 0, 0));
+        mem.MoveTo(5, 10);
+        mem.LineTo(15, 10);
+    }
+    const gf::Pixels px = gf::ReadPixels(c.dc.m_hDC);
+    EXPECT_EQ(px.At(10, 12), RGB(0, 0, 255));
+    EXPECT_EQ(px.At(10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(px.At(4, 4), RGB(255, 255, 255)) << "only the rectangle is copied";
+    EXPECT_EQ(px.At(15, 15), RGB(255, 255, 255));
+}
+
+// A printing target: drawing goes straight into it.
+class PrintingDC : public CDC
+{
+public:
+    BOOL IsPrinting() const override { return TRUE; }
+};
+
+TEST(MemDC2, OverAPrintingDCDrawsStraightIntoIt)
+{
+    Canvas c(8, 8);
+    PrintingDC printer;
+    printer.m_hDC = c.dc.m_hDC;
+    {
+        CMemDC2 mem(&printer, RECT{0, 0, 8, 8});
+        EXPECT_EQ(mem.m_hDC, c.dc.m_hDC);
+        mem.FillSolidRect(0, 0, 2, 2, RGB(0, 255, 0));
+    }
+    EXPECT_EQ(gf::ReadPixels(c.dc.m_hDC).At(1, 1), RGB(0, 255, 0));
+    printer.m_hDC = nullptr;
+}
+} // namespace

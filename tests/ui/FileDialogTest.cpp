@@ -1,0 +1,258 @@
+#include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Testing.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A file dialog that, once shown, runs each step of `steps` from inside its modal loop.
+class DrivenFileDialog : public CFileDialog
+{
+public:
+    using CFileDialog::CFileDialog;
+    std::vector<std::function<void(HWND)>> steps;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL r = CFileDialog::OnInitDialog();
+        ::PostMessage(m_hWnd, WM_APP, 0, 0);
+        return r;
+    }
+    LRESULT OnStep(WPARAM, LPARAM)
+    {
+        if (!steps.empty())
+        {
+            auto step = steps.front();
+            steps.erase(steps.begin());
+            step(m_hWnd);
+            ::PostMessage(m_hWnd, WM_APP, 0, 0);
+        }
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DrivenFileDialog, CFileDialog)
+ON_MESSAGE(WM_APP, OnStep)
+END_MESSAGE_MAP()
+
+std::vector<std::u16string> Listed(HWND dlg)
+{
+    HWND list = GetDlgItem(dlg, GF_FILE_LIST);
+    std::vector<std::u16string> out;
+    const int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i)
+    {
+        char16_t text[256] = {};
+        SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+// Types a name into the name field and presses Enter.
+std::function<void(HWND)> Choose(std::u16string name)
+{
+    return [name](HWND dlg) {
+        SetDlgItemText(dlg, GF_FILE_NAME, name.c_str());
+        SetFocus(GetDlgItem(dlg, GF_FILE_NAME));
+        gf::testing::PressKey(VK_RETURN);
+    };
+}
+
+std::function<void(HWND)> Press(UINT vk)
+{
+    return [vk](HWND) { gf::testing::PressKey(vk); };
+}
+
+class FileDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gf::testing::ResetInput();
+        for (const char* name : {"a.png", "b.PNG", "c.jpg", "comp.box", ".hidden.png"})
+            std::ofstream(m_dir.Path() + "/" + name) << "x";
+        std::filesystem::create_directory(m_dir.Path() + "/sub");
+        std::ofstream(m_dir.Path() + "/sub/d.png") << "x";
+        m_previous = SetMessageBoxHook([this](const CString& text, UINT) {
+            m_asked.push_back(text);
+            return m_answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook(m_previous);
+        gf::testing::RunUntilIdle();
+        gf::testing::ResetInput();
+    }
+    std::u16string Dir() const { return gf::Utf8ToUtf16(m_dir.Path()); }
+    TempDir m_dir;
+    MessageBoxHook m_previous;
+    std::vector<CString> m_asked;
+    int m_answer = IDNO;
+};
+
+const char16_t kImages[] = u"PNG Files (*.PNG)|*.PNG|All files (*.*)|*.*||";
+
+TEST_F(FileDialog, ListsTheFolderFiltersByExtensionAndReturnsTheChosenPath)
+{
+    DrivenFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, kImages);
+    const std::u16string dir = Dir();
+    dlg.m_ofn.lpstrInitialDir = dir.c_str();
+    std::vector<std::u16string> first, all;
+    dlg.steps = {
+        [&](HWND d) { first = Listed(d); },
+        [&](HWND d) {
+            SendMessage(GetDlgItem(d, GF_FILE_TYPE), CB_SETCURSEL, 1, 0);
+            SendMessage(d, WM_COMMAND, MAKEWPARAM(GF_FILE_TYPE, CBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(GetDlgItem(d, GF_FILE_TYPE)));
+            all = Listed(d);
+        },
+        Choose(u"c.jpg"),
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(first, (std::vector<std::u16string>{u"../", u"sub/", u"a.png", u"b.PNG"}));
+    EXPECT_EQ(all, (std::vector<std::u16string>{u"../", u"sub/", u"a.png", u"b.PNG", u"c.jpg", u"comp.box"}));
+    EXPECT_EQ(dlg.GetPathName(), (Dir() + u"/c.jpg").c_str());
+    EXPECT_EQ(dlg.GetFileName(), u"c.jpg");
+    EXPECT_EQ(dlg.GetFileExt(), u"jpg");
+    EXPECT_EQ(dlg.m_ofn.nFilterIndex, 2u);
+}
+
+TEST_F(FileDialog, ADoubleClickedFolderOpensAndTheListPicksAFile)
+{
+    DrivenFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, kImages);
+    const std::u16string dir = Dir();
+    dlg.m_ofn.lpstrInitialDir = dir.c_str();
+    dlg.steps = {
+        [](HWND d) {
+            HWND list = GetDlgItem(d, GF_FILE_LIST);
+            SendMessage(list, LB_SETCURSEL, 1, 0); // "sub/"
+            SendMessage(d, WM_COMMAND, MAKEWPARAM(GF_FILE_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+        },
+        [](HWND d) {
+            HWND list = GetDlgItem(d, GF_FILE_LIST);
+            SetFocus(list);
+            SendMessage(list, LB_SETCURSEL, 1, 0); // "d.png" after "../"
+            gf::testing::PressKey(VK_RETURN);
+        },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetPathName(), (Dir() + u"/sub/d.png").c_str());
+}
+
+TEST_F(FileDialog, AMissingFolderOpensTheNearestExistingOne)
+{
+    EXPECT_EQ(CFileDialog::NearestFolder(Dir() + u"/missing/deeper"), Dir());
+    EXPECT_EQ(CFileDialog::NearestFolder(Dir() + u"/sub"), Dir() + u"/sub");
+    EXPECT_EQ(CFileDialog::NearestFolder(Dir() + u"/a.png"), Dir()) << "a file's folder";
+    DrivenFileDialog dlg(TRUE, nullptr, nullptr, 0, kImages);
+    const std::u16string missing = Dir() + u"/missing/deeper";
+    dlg.m_ofn.lpstrInitialDir = missing.c_str();
+    std::u16string shown;
+    dlg.steps = {[&](HWND d) { shown = gf::ui::detail::TextOf(GetDlgItem(d, GF_FILE_FOLDER)); }, Press(VK_ESCAPE)};
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(shown, Dir());
+    EXPECT_EQ(dlg.GetPathName(), u"");
+}
+
+TEST_F(FileDialog, OpenRefusesAMissingFileWhenItMustExist)
+{
+    DrivenFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, kImages);
+    const std::u16string dir = Dir();
+    dlg.m_ofn.lpstrInitialDir = dir.c_str();
+    dlg.steps = {Choose(u"nothere.png"), Press(VK_ESCAPE)};
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0].Left(12), u"nothere.png\n");
+}
+
+TEST_F(FileDialog, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing)
+{
+    struct Case
+    {
+        const char16_t* typed;
+        int answer;
+        INT_PTR result;
+        const char16_t* path; // relative to the folder
+        size_t asked;
+    };
+    const Case cases[] = {
+        {u"new", IDNO, IDOK, u"/new.box", 0},
+        {u"comp", IDNO, IDCANCEL, u"", 1}, // exists: No keeps the dialog open, then Esc
+        {u"comp", IDYES, IDOK, u"/comp.box", 1},
+        {u"sub/../other.box", IDNO, IDOK, u"/other.box", 0},
+    };
+    for (const Case& c : cases)
+    {
+        m_asked.clear();
+        m_answer = c.answer;
+        DrivenFileDialog dlg(FALSE, u"*.box", u"start", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                             u"Glow-Furnace Component File (*.box)|*.box||");
+        const std::u16string dir = Dir();
+        dlg.m_ofn.lpstrInitialDir = dir.c_str();
+        dlg.steps = {Choose(c.typed), Press(VK_ESCAPE)};
+        EXPECT_EQ(dlg.DoModal(), c.result);
+        EXPECT_EQ(dlg.GetPathName(), c.result == IDOK ? (Dir() + c.path).c_str() : u"");
+        EXPECT_EQ(m_asked.size(), c.asked);
+    }
+}
+
+TEST_F(FileDialog, AnInitialNameWithWildcardsFiltersTheList)
+{
+    DrivenFileDialog dlg(TRUE, u"*.Png;*.Jpg", (Dir() + u"/*.Png;*.Jpg").c_str(), OFN_FILEMUSTEXIST,
+                         u"All files (*.*)|*.*||");
+    std::vector<std::u16string> listed;
+    dlg.steps = {[&](HWND d) { listed = Listed(d); }, Press(VK_ESCAPE)};
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(listed, (std::vector<std::u16string>{u"../", u"sub/", u"a.png", u"b.PNG", u"c.jpg"}));
+}
+
+TEST(FileDialogFilters, ParsedAsTheFrameworkWritesThem)
+{
+    const auto filters = CFileDialog::ParseFilter(
+        u"All Supported Image Files|*.BMP;*.JPG;*.PCX;*.PNG;*.TGA;*.TIF;*.PSD;*.PCD|PNG Files (*.PNG)|*.PNG|"
+        u"\tJPEG Files (*.JPG)|*.JPG|\tAll files (*.*)|*.*||");
+    ASSERT_EQ(filters.size(), 4u);
+    EXPECT_EQ(filters[0].patterns.size(), 8u);
+    EXPECT_EQ(filters[2].description, u"\tJPEG Files (*.JPG)") << "the tab stays part of the text";
+    struct Case
+    {
+        const char16_t* name;
+        const char16_t* pattern;
+        bool match;
+    };
+    const Case cases[] = {
+        {u"a.png", u"*.png", true},   {u"A.PNG", u"*.png", true},  {u"a.png.bak", u"*.png", false},
+        {u"readme", u"*.*", true},    {u"x.jpeg", u"*.jp?g", true}, {u"x.jpg", u"*.jp?g", false},
+        {u"photo1.tif", u"photo?.tif", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CFileDialog::Matches(c.name, c.pattern), c.match) << gf::Utf16ToUtf8(c.name);
+}
+
+TEST_F(FileDialog, TheFolderPickerAnswersTheFolderItShows)
+{
+    // The picker runs modally: a timer presses Enter inside its loop.
+    CString chosen;
+    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        gf::testing::PressKey(VK_RETURN);
+    });
+    const std::u16string start = Dir() + u"/sub/missing";
+    ASSERT_TRUE(gf::ui::PickFolder(nullptr, u"Pick", start.c_str(), &chosen));
+    EXPECT_EQ(chosen, (Dir() + u"/sub").c_str());
+}
+} // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// The gradient fill and the colour blend of the themed controls.
+
+#include "platform/base/Types.h"
+#include "platform/gdi/DC.h"
+
+// Each channel: b × (1 − weight) + a × weight in single precision, truncated,
+// at most 255.
+COLORREF MixColor(COLORREF a, COLORREF b, float weight);
+// Fills rect (within the clip box) one line at a time: columns when
+// horizontal, else rows; the first gets exactly `from`, the colour moving
+// towards `to` over the span of rect.
+void DrawGradient(CDC* dc, const RECT& rect, COLORREF from, COLORREF to, int horizontal);
