@@ -1,6 +1,7 @@
 // The SDL2 back end on a private Xvfb server: the demo window appears on the
 // screen with its tiles, and a click on a tile changes what the screen shows.
 #include "platform/display/Display.h"
+#include "platform/ui/Cursor.h"
 #include "tools/demo/WindowDemo.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Xvfb.h"
@@ -19,6 +20,15 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+inline bool operator==(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline std::ostream& operator<<(std::ostream& os, const RECT& r)
+{
+    return os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
 
 namespace
 {
@@ -52,6 +62,16 @@ COLORREF WaitForPixel(Display* x, POINT pt, COLORREF color)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return seen;
+}
+
+void PushMotion(uint32_t windowId, int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = windowId;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
 }
 
 void PushButton(uint32_t windowId, Uint32 type, int x, int y)
@@ -125,6 +145,89 @@ TEST(ScreenDisplay, DemoAppearsAndAClickChangesIt)
         EXPECT_EQ(got, 0);
         EXPECT_FALSE(IsWindow(demo.GetSafeHwnd()));
     }
+    XCloseDisplay(x);
+    gf::display::Stop();
+}
+
+// A borderless window that paints itself green, shows the hand cursor, and lets a press in its
+// client area drag it (as windows that paint their own title do).
+constexpr COLORREF DragColour = RGB(30, 160, 90);
+uint32_t g_dragWindowId = 0;
+
+LRESULT DragProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    switch (m)
+    {
+    case WM_PAINT:
+    {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH b = CreateSolidBrush(DragColour);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        PostMessage(h, WM_NCLBUTTONDOWN, HTCAPTION, l);
+        return 0;
+    case WM_ENTERSIZEMOVE:
+        // The mouse goes on 40 right and 30 down, relative to where the window was.
+        PushMotion(g_dragWindowId, 20, 15);
+        PushMotion(g_dragWindowId, 50, 40);
+        PushButton(g_dragWindowId, SDL_MOUSEBUTTONUP, 50, 40);
+        return 0;
+    default:
+        return DefWindowProc(h, m, w, l);
+    }
+}
+
+TEST(ScreenDisplay, DraggingAWindowMovesItOnTheScreenAndTheCursorShows)
+{
+    Xvfb server;
+    if (!server.Running())
+        GTEST_SKIP() << "Xvfb could not be started";
+    EnvVar display("DISPLAY", server.Name());
+    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
+    std::string error;
+    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
+    Display* x = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(x, nullptr);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DragProc;
+    wc.hCursor = LoadCursor(nullptr, IDC_HAND);
+    wc.lpszClassName = u"ScreenDrag";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND win = CreateWindowEx(0, u"ScreenDrag", u"drag", WS_POPUP | WS_VISIBLE, 100, 80, 120, 90, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(WaitForPixel(x, POINT{160, 120}, DragColour), DragColour);
+    g_dragWindowId = gf::display::ScreenWindowId(win);
+    ASSERT_NE(g_dragWindowId, 0u);
+
+    PushMotion(g_dragWindowId, 10, 10);
+    PushButton(g_dragWindowId, SDL_MOUSEBUTTONDOWN, 10, 10);
+    // The window's far corner moves from (219, 169) to (259, 199).
+    EXPECT_EQ(WaitForPixel(x, POINT{255, 195}, DragColour), DragColour);
+    RECT r;
+    GetWindowRect(win, &r);
+    EXPECT_EQ(r, (RECT{140, 110, 260, 200}));
+    SDL_Window* sdl = SDL_GetWindowFromID(g_dragWindowId);
+    ASSERT_NE(sdl, nullptr);
+    int sx = 0, sy = 0;
+    SDL_GetWindowPosition(sdl, &sx, &sy);
+    EXPECT_EQ(sx, 140);
+    EXPECT_EQ(sy, 110);
+    EXPECT_NE(ScreenPixel(x, 105, 85), DragColour); // uncovered
+
+    // The class cursor was set over the window and is the one SDL shows.
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND));
+    EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+
+    DestroyWindow(win);
+    UnregisterClass(u"ScreenDrag", nullptr);
     XCloseDisplay(x);
     gf::display::Stop();
 }
