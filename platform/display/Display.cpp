@@ -15,6 +15,7 @@
 #include <cmath>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <utility>
@@ -250,10 +251,29 @@ void Present()
                         rects.push_back(r);
                 }
             }
+            // Window surfaces of 32-bit X visuals hold the bytes in cairo's order: rows are copied as
+            // they are; anything else goes through SDL's conversion.
+            const bool sameBytes = (dst->format->format == SDL_PIXELFORMAT_RGB888 ||
+                                    dst->format->format == SDL_PIXELFORMAT_ARGB8888) &&
+                                   !SDL_MUSTLOCK(dst);
             for (SDL_Rect r : rects)
             {
                 SDL_Rect from{r.x + static_cast<int>(offset.x), r.y + static_cast<int>(offset.y), r.w, r.h};
-                SDL_BlitSurface(src, &from, dst, &r);
+                const SDL_Rect srcBounds{0, 0, src->w, src->h};
+                if (!SDL_IntersectRect(&from, &srcBounds, &from))
+                    continue;
+                r.w = from.w;
+                r.h = from.h;
+                if (!sameBytes)
+                {
+                    SDL_BlitSurface(src, &from, dst, &r);
+                    continue;
+                }
+                for (int y = 0; y < from.h; ++y)
+                    std::memcpy(static_cast<uint8_t*>(dst->pixels) + size_t(r.y + y) * dst->pitch + size_t(r.x) * 4,
+                                static_cast<const uint8_t*>(src->pixels) + size_t(from.y + y) * src->pitch +
+                                    size_t(from.x) * 4,
+                                size_t(from.w) * 4);
             }
             SDL_FreeSurface(src);
             if (!rects.empty())
@@ -549,6 +569,9 @@ bool Start(Mode mode, std::string* error)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!std::getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && *x11 ? "x11" : "wayland");
+    // Window surfaces are the desktop's own framebuffers: SDL's texture-backed stand-in would send
+    // the whole window for every changed rectangle.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         if (error)
