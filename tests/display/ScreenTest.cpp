@@ -232,6 +232,55 @@ TEST(ScreenDisplay, DraggingAWindowMovesItOnTheScreenAndTheCursorShows)
     gf::display::Stop();
 }
 
+TEST(ScreenDisplay, AWindowWithACaptionShowsItsClientAreaForTheDesktopToDecorate)
+{
+    Xvfb server;
+    if (!server.Running())
+        GTEST_SKIP() << "Xvfb could not be started";
+    EnvVar display("DISPLAY", server.Name());
+    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
+    std::string error;
+    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
+    Display* x = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(x, nullptr);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DragProc;
+    wc.lpszClassName = u"ScreenCaption";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND win = CreateWindowEx(0, u"ScreenCaption", u"caption", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 80, 200, 150,
+                              nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(win, nullptr);
+    RECT client;
+    GetClientRect(win, &client);
+    POINT at{0, 0};
+    ClientToScreen(win, &at);
+    // Without a window manager the SDL window stands exactly where the client area is.
+    EXPECT_EQ(WaitForPixel(x, at, DragColour), DragColour);
+    SDL_Window* sdl = SDL_GetWindowFromID(gf::display::ScreenWindowId(win));
+    ASSERT_NE(sdl, nullptr);
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    SDL_GetWindowPosition(sdl, &sx, &sy);
+    SDL_GetWindowSize(sdl, &sw, &sh);
+    EXPECT_EQ(sx, at.x);
+    EXPECT_EQ(sy, at.y);
+    EXPECT_EQ(sw, client.right);
+    EXPECT_EQ(sh, client.bottom);
+
+    // Moving the window moves its SDL window along.
+    SetWindowPos(win, nullptr, 150, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    at = POINT{0, 0};
+    ClientToScreen(win, &at);
+    EXPECT_EQ(WaitForPixel(x, POINT{at.x + client.right - 1, at.y + client.bottom - 1}, DragColour), DragColour);
+    SDL_GetWindowPosition(sdl, &sx, &sy);
+    EXPECT_EQ(sx, at.x);
+    EXPECT_EQ(sy, at.y);
+
+    DestroyWindow(win);
+    UnregisterClass(u"ScreenCaption", nullptr);
+    XCloseDisplay(x);
+    gf::display::Stop();
+}
+
 TEST(ScreenDisplay, NoDisplayFailsWithAReason)
 {
     EnvVar display("DISPLAY", std::nullopt);
