@@ -1,5 +1,7 @@
 // The SDL2 back end on a private Xvfb server: the demo window appears on the
-// screen with its tiles, and a click on a tile changes what the screen shows.
+// screen with its tiles and a click on a tile changes what the screen shows; a
+// window dragged by the mouse moves on the screen; a window with a caption shows
+// its client area.
 #include "platform/display/Display.h"
 #include "platform/ui/Cursor.h"
 #include "tools/demo/WindowDemo.h"
@@ -86,19 +88,38 @@ void PushButton(uint32_t windowId, Uint32 type, int x, int y)
     e.button.y = y;
     SDL_PushEvent(&e);
 }
+// The SDL2 back end on a private Xvfb server, and a connection to read its screen.
+class OnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_server.Running())
+            GTEST_SKIP() << "Xvfb could not be started";
+        m_display.emplace("DISPLAY", m_server.Name());
+        m_wayland.emplace("WAYLAND_DISPLAY", std::nullopt);
+        std::string error;
+        ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
+        x = XOpenDisplay(m_server.Name().c_str());
+        ASSERT_NE(x, nullptr);
+    }
+    void TearDown() override
+    {
+        if (x)
+            XCloseDisplay(x);
+        gf::display::Stop();
+    }
+    Display* x = nullptr;
+
+private:
+    Xvfb m_server;
+    std::optional<EnvVar> m_display;
+    std::optional<EnvVar> m_wayland;
+};
 } // namespace
 
-TEST(ScreenDisplay, DemoAppearsAndAClickChangesIt)
+TEST_F(OnScreen, DemoAppearsAndAClickChangesIt)
 {
-    Xvfb server;
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    EnvVar display("DISPLAY", server.Name());
-    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
-    std::string error;
-    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-    Display* x = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(x, nullptr);
     {
         const POINT at{40, 30};
         gf::demo::DemoWindow demo;
@@ -145,10 +166,10 @@ TEST(ScreenDisplay, DemoAppearsAndAClickChangesIt)
         EXPECT_EQ(got, 0);
         EXPECT_FALSE(IsWindow(demo.GetSafeHwnd()));
     }
-    XCloseDisplay(x);
-    gf::display::Stop();
 }
 
+namespace
+{
 // A borderless window that paints itself green, shows the hand cursor, and lets a press in its
 // client area drag it (as windows that paint their own title do).
 constexpr COLORREF DragColour = RGB(30, 160, 90);
@@ -183,18 +204,10 @@ LRESULT DragProc(HWND h, UINT m, WPARAM w, LPARAM l)
         return DefWindowProc(h, m, w, l);
     }
 }
+} // namespace
 
-TEST(ScreenDisplay, DraggingAWindowMovesItOnTheScreenAndTheCursorShows)
+TEST_F(OnScreen, DraggingAWindowMovesItOnTheScreenAndTheCursorShows)
 {
-    Xvfb server;
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    EnvVar display("DISPLAY", server.Name());
-    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
-    std::string error;
-    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-    Display* x = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(x, nullptr);
     WNDCLASS wc{};
     wc.lpfnWndProc = DragProc;
     wc.hCursor = LoadCursor(nullptr, IDC_HAND);
@@ -228,21 +241,10 @@ TEST(ScreenDisplay, DraggingAWindowMovesItOnTheScreenAndTheCursorShows)
 
     DestroyWindow(win);
     UnregisterClass(u"ScreenDrag", nullptr);
-    XCloseDisplay(x);
-    gf::display::Stop();
 }
 
-TEST(ScreenDisplay, AWindowWithACaptionShowsItsClientAreaForTheDesktopToDecorate)
+TEST_F(OnScreen, AWindowWithACaptionShowsItsClientAreaForTheDesktopToDecorate)
 {
-    Xvfb server;
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    EnvVar display("DISPLAY", server.Name());
-    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
-    std::string error;
-    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-    Display* x = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(x, nullptr);
     WNDCLASS wc{};
     wc.lpfnWndProc = DragProc;
     wc.lpszClassName = u"ScreenCaption";
@@ -277,8 +279,6 @@ TEST(ScreenDisplay, AWindowWithACaptionShowsItsClientAreaForTheDesktopToDecorate
 
     DestroyWindow(win);
     UnregisterClass(u"ScreenCaption", nullptr);
-    XCloseDisplay(x);
-    gf::display::Stop();
 }
 
 TEST(ScreenDisplay, NoDisplayFailsWithAReason)
