@@ -1,5 +1,6 @@
 #include "platform/display/Display.h"
 #include "platform/base/String.h"
+#include "platform/base/UserFeedback.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/EventPump.h"
@@ -50,6 +51,7 @@ struct ScreenState
     std::map<HCURSOR, SDL_Cursor*> cursors;
     HCURSOR shownCursor = nullptr;
     bool cursorShown = true;
+    gf::WaitCursorHandler previousWaitHandler = nullptr;
 };
 
 Mode g_mode = Mode::Headless;
@@ -597,6 +599,7 @@ bool Start(Mode mode, std::string* error)
     gf::ui::SetEventPump(PumpScreen);
     NoteCursor(GetCursor(), true);
     gf::ui::SetCursorHook(NoteCursor);
+    g_screen->previousWaitHandler = gf::SetWaitCursorHandler(gf::ui::ShowWaitCursor);
     return true;
 }
 
@@ -609,6 +612,7 @@ void Stop()
     }
     gf::ui::SetEventPump(nullptr);
     gf::ui::SetCursorHook(nullptr);
+    gf::SetWaitCursorHandler(g_screen->previousWaitHandler);
     for (auto& [cursor, c] : g_screen->cursors)
         if (c)
             SDL_FreeCursor(c);

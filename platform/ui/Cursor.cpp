@@ -26,6 +26,8 @@ struct CursorState
     gf::ui::CursorHook hook = nullptr;
     HCURSOR current = nullptr;
     int showCount = 0;
+    int waitDepth = 0;
+    HCURSOR beforeWait = nullptr;
 };
 
 CursorState& State()
@@ -164,6 +166,27 @@ bool CursorPicture(HCURSOR cursor, CursorImage* out)
     if (out)
         *out = *it->second;
     return true;
+}
+
+void ShowWaitCursor(bool show)
+{
+    HCURSOR next;
+    {
+        std::lock_guard<std::mutex> lock(State().mutex);
+        CursorState& st = State();
+        if (show ? st.waitDepth++ > 0 : (st.waitDepth == 0 || --st.waitDepth > 0))
+            return;
+        if (show)
+            st.beforeWait = st.current;
+        next = show ? StandardHandle(32514) : st.beforeWait;
+    }
+    SetCursor(next);
+}
+
+bool WaitCursorShown()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().waitDepth > 0;
 }
 
 void SetCursorHook(CursorHook hook)

@@ -72,6 +72,12 @@ void SetCursorLoader(CursorLoader loader);
 UINT StandardCursorId(HCURSOR cursor);
 bool CursorPicture(HCURSOR cursor, CursorImage* out);
 
+// The wait cursor of gf::WaitCursor scopes (install it with gf::SetWaitCursorHandler):
+// IDC_WAIT from the first scope's start to the last one's end, when the cursor
+// shown before comes back. Meanwhile WM_SETCURSOR is not sent. Any thread.
+void ShowWaitCursor(bool show);
+bool WaitCursorShown();
+
 // Called with each cursor SetCursor shows and each change of the display count
 // (the display back end shows it); null: none.
 using CursorHook = void (*)(HCURSOR cursor, bool visible);

@@ -2,6 +2,7 @@
 // key state and character translation.
 
 #include "platform/ui/Input.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/UiState.h"
 #include "platform/ui/Window.h"
 #include "platform/threads/WaitHub.h"
@@ -277,8 +278,9 @@ void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel)
     if (under && !captured)
     {
         hit = SendMessage(under, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-        SendMessage(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
-                    MAKELPARAM(static_cast<WORD>(static_cast<short>(hit)), message));
+        if (!WaitCursorShown())
+            SendMessage(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                        MAKELPARAM(static_cast<WORD>(static_cast<short>(hit)), message));
     }
     if (message != WM_MOUSEWHEEL && message != WM_MOUSEHWHEEL)
     {

@@ -2,6 +2,7 @@
 // of the frame, moving a window by its caption, and WM_PRINT.
 #include "ProbeWindow.h"
 
+#include "platform/base/UserFeedback.h"
 #include "platform/gdi/Testing.h"
 #include "platform/ui/Cursor.h"
 
@@ -489,6 +490,29 @@ TEST_F(Frame, AParentThatSetsTheCursorOverridesItsChild)
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND));
     DestroyWindow(top);
     UnregisterClass(u"HandParent", nullptr);
+}
+
+TEST_F(Frame, TheWaitCursorStaysUntilTheLastScopeEndsAndWindowsDoNotReplaceIt)
+{
+    HWND top = Make(nullptr, RECT{0, 0, 300, 200});
+    Make(top, RECT{20, 20, 220, 120}, WS_VISIBLE, u"StandardIBeam");
+    const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    SetCursor(arrow);
+    const gf::WaitCursorHandler before = gf::SetWaitCursorHandler(gf::ui::ShowWaitCursor);
+    {
+        gf::WaitCursor outer;
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+        {
+            gf::WaitCursor inner;
+            Log().clear();
+            gf::testing::MouseMove(top, POINT{100, 60}); // over the I-beam window
+            EXPECT_TRUE(MessagesOf(GetWindow(top, GW_CHILD), {WM_SETCURSOR}).empty());
+        }
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+    }
+    EXPECT_EQ(GetCursor(), arrow);
+    gf::SetWaitCursorHandler(before);
+    gf::testing::RunUntilIdle();
 }
 
 HCURSOR LoadOwnCursor(UINT id)
