@@ -1,5 +1,7 @@
 // A full repaint of a 1920x1080 top-level window with 50 painted children,
-// headless, and the same repaint followed by its SDL2 present on a private Xvfb.
+// headless, and the same repaint followed by its SDL2 present on a private Xvfb
+// whose screen is as large as the window; then one child repainted and
+// presented alone.
 #include "platform/display/Display.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Testing.h"
@@ -63,9 +65,11 @@ void BM_RepaintHeadless(benchmark::State& state)
 }
 BENCHMARK(BM_RepaintHeadless)->Unit(benchmark::kMillisecond);
 
-void BM_RepaintAndPresentXvfb(benchmark::State& state)
+// Runs `frame` on the window shown by the SDL2 back end on a 1920x1080 Xvfb.
+template <typename Frame>
+void OnScreen(benchmark::State& state, Frame frame)
 {
-    Xvfb server;
+    Xvfb server("1920x1080x24");
     if (!server.Running())
     {
         state.SkipWithError("Xvfb could not be started");
@@ -83,13 +87,27 @@ void BM_RepaintAndPresentXvfb(benchmark::State& state)
     gf::display::Pump();
     for (auto _ : state)
     {
-        Repaint(top);
+        frame(top);
         gf::display::Pump();
     }
     DestroyWindow(top);
     gf::display::Stop();
 }
+
+void BM_RepaintAndPresentXvfb(benchmark::State& state)
+{
+    OnScreen(state, Repaint);
+}
 BENCHMARK(BM_RepaintAndPresentXvfb)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintOneChildAndPresentXvfb(benchmark::State& state)
+{
+    OnScreen(state, [](HWND top) {
+        InvalidateRect(GetDlgItem(top, 23), nullptr, TRUE);
+        UpdateWindow(top);
+    });
+}
+BENCHMARK(BM_RepaintOneChildAndPresentXvfb)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "platform/display/Display.h"
 #include "platform/base/String.h"
+#include "platform/base/UserFeedback.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/Input.h"
@@ -12,8 +14,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace gf::display
@@ -23,8 +29,14 @@ namespace
 struct Shown
 {
     SDL_Window* window = nullptr;
+    bool decorated = false; // the desktop draws the frame: the SDL window shows the client area only
     int w = 0;
     int h = 0;
+    // Where the SDL window is as its events tell (mouse positions are relative to it), and where
+    // it was last asked to go; moves asked for and not yet reported.
+    POINT at{};
+    POINT asked{};
+    std::deque<POINT> pendingMoves;
 };
 
 struct ScreenState
@@ -36,10 +48,43 @@ struct ScreenState
     SDL_AudioSpec audioSpec{};
     bool audioFailed = false;
     std::vector<std::u16string> drops;
+    std::map<HCURSOR, SDL_Cursor*> cursors;
+    HCURSOR shownCursor = nullptr;
+    bool cursorShown = true;
+    gf::WaitCursorHandler previousWaitHandler = nullptr;
 };
 
 Mode g_mode = Mode::Headless;
 ScreenState* g_screen = nullptr;
+// The cursor SetCursor asked for, shown by the next pump on the display's thread.
+std::atomic<HCURSOR> g_wantCursor{nullptr};
+std::atomic<bool> g_cursorVisible{true};
+
+// The part of a top-level window an SDL window shows, in screen coordinates.
+RECT ShownArea(HWND hwnd, bool decorated)
+{
+    RECT r{};
+    if (decorated)
+    {
+        GetClientRect(hwnd, &r);
+        MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    }
+    else
+        GetWindowRect(hwnd, &r);
+    return r;
+}
+
+// The top-left corner of the shown area in the window's surface.
+POINT ShownOffset(HWND hwnd, bool decorated)
+{
+    if (!decorated)
+        return POINT{0, 0};
+    RECT w{};
+    GetWindowRect(hwnd, &w);
+    POINT c{0, 0};
+    ClientToScreen(hwnd, &c);
+    return POINT{c.x - w.left, c.y - w.top};
+}
 
 HWND WindowOf(Uint32 windowId)
 {
@@ -107,11 +152,11 @@ void SyncWindows()
     {
         if (!IsWindowVisible(hwnd) || g_screen->shown.count(hwnd))
             continue;
-        RECT r{};
-        GetWindowRect(hwnd, &r);
         const DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+        const bool decorated = (style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME);
+        const RECT r = ShownArea(hwnd, decorated);
         Uint32 flags = SDL_WINDOW_SHOWN;
-        if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME))
+        if (!decorated)
             flags |= SDL_WINDOW_BORDERLESS;
         if (style & WS_THICKFRAME)
             flags |= SDL_WINDOW_RESIZABLE;
@@ -124,41 +169,117 @@ void SyncWindows()
         SDL_Window* win = SDL_CreateWindow(gf::Utf16ToUtf8(title).c_str(), r.left, r.top, w, h, flags);
         if (!win)
             continue;
-        g_screen->shown[hwnd] = Shown{win, w, h};
+        Shown shown;
+        shown.window = win;
+        shown.decorated = decorated;
+        shown.w = w;
+        shown.h = h;
+        SDL_GetWindowPosition(win, &shown.at.x, &shown.at.y);
+        shown.asked = shown.at;
+        g_screen->shown[hwnd] = shown;
         g_screen->dirty = true;
+    }
+    // Windows moved or sized by the program take their SDL windows along.
+    for (auto& [hwnd, s] : g_screen->shown)
+    {
+        const RECT r = ShownArea(hwnd, s.decorated);
+        const int w = std::max(1, static_cast<int>(r.right - r.left));
+        const int h = std::max(1, static_cast<int>(r.bottom - r.top));
+        if (r.left != s.asked.x || r.top != s.asked.y)
+        {
+            s.asked = POINT{r.left, r.top};
+            s.pendingMoves.push_back(s.asked);
+            SDL_SetWindowPosition(s.window, r.left, r.top);
+        }
+        if (w != s.w || h != s.h)
+        {
+            s.w = w;
+            s.h = h;
+            SDL_SetWindowSize(s.window, w, h);
+            g_screen->dirty = true;
+        }
     }
 }
 
+// Copies the drawn parts of each window's surface to its SDL window and shows them; everything
+// after the display asked for it (new window, exposure, resize).
 void Present()
 {
     const uint64_t serial = gf::ui::DrawSerial();
     if (!g_screen->dirty && serial == g_screen->presentedSerial)
         return;
     g_screen->presentedSerial = serial;
-    g_screen->dirty = false;
+    const bool all = std::exchange(g_screen->dirty, false);
+    std::vector<RECT> damage;
+    std::vector<SDL_Rect> rects;
     for (auto& [hwnd, s] : g_screen->shown)
     {
+        damage.clear();
+        const bool drawn = gf::ui::TakeDamage(hwnd, &damage);
+        if (!all && !drawn)
+            continue;
         POINT origin{};
         cairo_surface_t* surface = gf::ui::WindowSurface(hwnd, &origin);
         if (!surface)
             continue;
         cairo_surface_flush(surface);
         SDL_Surface* dst = SDL_GetWindowSurface(s.window);
-        if (dst && cairo_image_surface_get_data(surface))
+        SDL_Surface* src = dst && cairo_image_surface_get_data(surface)
+                               ? SDL_CreateRGBSurfaceWithFormatFrom(
+                                     cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                                     cairo_image_surface_get_height(surface), 32,
+                                     cairo_image_surface_get_stride(surface), SDL_PIXELFORMAT_ARGB8888)
+                               : nullptr;
+        if (src)
         {
-            SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
-                cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
-                cairo_image_surface_get_height(surface), 32, cairo_image_surface_get_stride(surface),
-                SDL_PIXELFORMAT_ARGB8888);
-            if (src)
+            SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+            // The SDL window shows the surface from `offset` on.
+            const POINT offset = ShownOffset(hwnd, s.decorated);
+            rects.clear();
+            if (all)
             {
-                SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-                if (src->w < dst->w || src->h < dst->h)
+                if (src->w - offset.x < dst->w || src->h - offset.y < dst->h)
                     SDL_FillRect(dst, nullptr, 0);
-                SDL_BlitSurface(src, nullptr, dst, nullptr);
-                SDL_FreeSurface(src);
-                SDL_UpdateWindowSurface(s.window);
+                rects.push_back(SDL_Rect{0, 0, dst->w, dst->h});
             }
+            else
+            {
+                for (const RECT& d : damage)
+                {
+                    SDL_Rect r{static_cast<int>(d.left - offset.x), static_cast<int>(d.top - offset.y),
+                               static_cast<int>(d.right - d.left), static_cast<int>(d.bottom - d.top)};
+                    const SDL_Rect bounds{0, 0, dst->w, dst->h};
+                    if (SDL_IntersectRect(&r, &bounds, &r))
+                        rects.push_back(r);
+                }
+            }
+            // Window surfaces of 32-bit X visuals hold the bytes in cairo's order: rows are copied as
+            // they are; anything else goes through SDL's conversion.
+            const bool sameBytes = (dst->format->format == SDL_PIXELFORMAT_RGB888 ||
+                                    dst->format->format == SDL_PIXELFORMAT_ARGB8888) &&
+                                   !SDL_MUSTLOCK(dst);
+            for (SDL_Rect r : rects)
+            {
+                SDL_Rect from{r.x + static_cast<int>(offset.x), r.y + static_cast<int>(offset.y), r.w, r.h};
+                const SDL_Rect srcBounds{0, 0, src->w, src->h};
+                if (!SDL_IntersectRect(&from, &srcBounds, &from))
+                    continue;
+                r.w = from.w;
+                r.h = from.h;
+                if (!sameBytes)
+                {
+                    SDL_BlitSurface(src, &from, dst, &r);
+                    continue;
+                }
+                for (int y = 0; y < from.h; ++y)
+                    std::memcpy(static_cast<uint8_t*>(dst->pixels) + size_t(r.y + y) * dst->pitch + size_t(r.x) * 4,
+                                static_cast<const uint8_t*>(src->pixels) + size_t(from.y + y) * src->pitch +
+                                    size_t(from.x) * 4,
+                                size_t(from.w) * 4);
+            }
+            SDL_FreeSurface(src);
+            if (!rects.empty())
+                SDL_UpdateWindowSurfaceRects(s.window, rects.data(), static_cast<int>(rects.size()));
         }
         cairo_surface_destroy(surface);
     }
@@ -166,10 +287,17 @@ void Present()
 
 void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
 {
-    if (HWND hwnd = WindowOf(e.type == SDL_MOUSEWHEEL ? e.wheel.windowID
-                             : e.type == SDL_MOUSEMOTION ? e.motion.windowID
-                                                          : e.button.windowID))
-        gf::ui::MouseInput(hwnd, message, POINT{x, y}, wheel);
+    HWND hwnd = WindowOf(e.type == SDL_MOUSEWHEEL ? e.wheel.windowID
+                         : e.type == SDL_MOUSEMOTION ? e.motion.windowID
+                                                      : e.button.windowID);
+    if (!hwnd)
+        return;
+    // The event is relative to where the SDL window was when it came; the layer wants the
+    // window's client coordinates as they are now.
+    const Shown& s = g_screen->shown[hwnd];
+    POINT client{0, 0};
+    ClientToScreen(hwnd, &client);
+    gf::ui::MouseInput(hwnd, message, POINT{s.at.x + x - client.x, s.at.y + y - client.y}, wheel);
 }
 
 // The virtual key of an SDL mouse button (0: none the layer knows).
@@ -196,16 +324,36 @@ void WindowEvent(const SDL_WindowEvent& e)
         auto& s = g_screen->shown[hwnd];
         if (s.w != e.data1 || s.h != e.data2)
         {
+            // The frame the layer keeps around the shown area stays as it is.
+            RECT shown = ShownArea(hwnd, s.decorated), window{};
+            GetWindowRect(hwnd, &window);
             s.w = e.data1;
             s.h = e.data2;
-            SetWindowPos(hwnd, nullptr, 0, 0, e.data1, e.data2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(hwnd, nullptr, 0, 0, e.data1 + (window.right - window.left) - (shown.right - shown.left),
+                         e.data2 + (window.bottom - window.top) - (shown.bottom - shown.top),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         g_screen->dirty = true;
         break;
     }
     case SDL_WINDOWEVENT_MOVED:
-        SetWindowPos(hwnd, nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    {
+        auto& s = g_screen->shown[hwnd];
+        s.at = POINT{e.data1, e.data2};
+        auto echo = std::find_if(s.pendingMoves.begin(), s.pendingMoves.end(),
+                                 [&](POINT p) { return p.x == e.data1 && p.y == e.data2; });
+        if (echo != s.pendingMoves.end())
+        {
+            // The move the layer asked for: nothing to tell it.
+            s.pendingMoves.erase(s.pendingMoves.begin(), echo + 1);
+            break;
+        }
+        s.asked = s.at;
+        const POINT offset = ShownOffset(hwnd, s.decorated);
+        SetWindowPos(hwnd, nullptr, e.data1 - offset.x, e.data2 - offset.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
+    }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         SetActiveWindow(hwnd);
         break;
@@ -281,6 +429,62 @@ void HandleEvent(const SDL_Event& e)
     }
 }
 
+void NoteCursor(HCURSOR cursor, bool visible)
+{
+    g_wantCursor = cursor;
+    g_cursorVisible = visible;
+}
+
+// The SDL cursor of a standard shape or a picture, made once.
+SDL_Cursor* ScreenCursor(HCURSOR cursor)
+{
+    auto it = g_screen->cursors.find(cursor);
+    if (it != g_screen->cursors.end())
+        return it->second;
+    SDL_Cursor* made = nullptr;
+    static const std::pair<UINT, SDL_SystemCursor> shapes[] = {
+        {32512, SDL_SYSTEM_CURSOR_ARROW},    {32513, SDL_SYSTEM_CURSOR_IBEAM},    {32514, SDL_SYSTEM_CURSOR_WAIT},
+        {32515, SDL_SYSTEM_CURSOR_CROSSHAIR}, {32516, SDL_SYSTEM_CURSOR_ARROW},   {32642, SDL_SYSTEM_CURSOR_SIZENWSE},
+        {32643, SDL_SYSTEM_CURSOR_SIZENESW}, {32644, SDL_SYSTEM_CURSOR_SIZEWE},  {32645, SDL_SYSTEM_CURSOR_SIZENS},
+        {32646, SDL_SYSTEM_CURSOR_SIZEALL},  {32648, SDL_SYSTEM_CURSOR_NO},      {32649, SDL_SYSTEM_CURSOR_HAND},
+        {32650, SDL_SYSTEM_CURSOR_WAITARROW}, {32651, SDL_SYSTEM_CURSOR_ARROW},
+    };
+    if (const UINT id = gf::ui::StandardCursorId(cursor))
+    {
+        for (const auto& [idc, shape] : shapes)
+            if (idc == id)
+                made = SDL_CreateSystemCursor(shape);
+    }
+    else if (gf::ui::CursorImage image; gf::ui::CursorPicture(cursor, &image))
+    {
+        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height, 32,
+                                                              image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (pic)
+        {
+            made = SDL_CreateColorCursor(pic, image.hotSpot.x, image.hotSpot.y);
+            SDL_FreeSurface(pic);
+        }
+    }
+    g_screen->cursors[cursor] = made;
+    return made;
+}
+
+void ShowWantedCursor()
+{
+    const HCURSOR want = g_wantCursor;
+    const bool visible = g_cursorVisible && want;
+    if (visible != g_screen->cursorShown)
+    {
+        g_screen->cursorShown = visible;
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+    if (want == g_screen->shownCursor || !want)
+        return;
+    g_screen->shownCursor = want;
+    if (SDL_Cursor* c = ScreenCursor(want))
+        SDL_SetCursor(c);
+}
+
 void PumpScreen()
 {
     if (!g_screen)
@@ -291,6 +495,7 @@ void PumpScreen()
         HandleEvent(e);
     SyncWindows();
     Present();
+    ShowWantedCursor();
 }
 
 // Square-wave tone, queued on the audio device.
@@ -366,6 +571,9 @@ bool Start(Mode mode, std::string* error)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!std::getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && *x11 ? "x11" : "wayland");
+    // Window surfaces are the desktop's own framebuffers: SDL's texture-backed stand-in would send
+    // the whole window for every changed rectangle.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         if (error)
@@ -389,6 +597,9 @@ bool Start(Mode mode, std::string* error)
     gf::sound::SetPlayer(PlaySound);
     gf::ui::SetDisplayTextInput(true);
     gf::ui::SetEventPump(PumpScreen);
+    NoteCursor(GetCursor(), true);
+    gf::ui::SetCursorHook(NoteCursor);
+    g_screen->previousWaitHandler = gf::SetWaitCursorHandler(gf::ui::ShowWaitCursor);
     return true;
 }
 
@@ -400,6 +611,11 @@ void Stop()
         return;
     }
     gf::ui::SetEventPump(nullptr);
+    gf::ui::SetCursorHook(nullptr);
+    gf::SetWaitCursorHandler(g_screen->previousWaitHandler);
+    for (auto& [cursor, c] : g_screen->cursors)
+        if (c)
+            SDL_FreeCursor(c);
     gf::ui::SetDisplayTextInput(false);
     gf::sound::SetPlayer(nullptr);
     for (auto& [hwnd, s] : g_screen->shown)

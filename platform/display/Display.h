@@ -1,10 +1,13 @@
 #pragma once
 // The display back end, chosen once at start on the UI thread. Headless keeps
 // windows in memory only (what tests use); Screen shows every visible top-level
-// window as an SDL2 window (borderless when the window has neither caption nor
-// sizing frame, i.e. paints its own), presents its surface whenever painting
-// changed it, and turns SDL's mouse, wheel, key, text, close, resize and file
-// drop events into the window layer's input. Sounds are played through SDL audio.
+// window as an SDL2 window, presents the parts of its surface that painting
+// changed, follows the layer's moves and sizes, shows the cursor SetCursor
+// chose, and turns SDL's mouse, wheel, key, text, close, move, resize and file
+// drop events into the window layer's input. A window with a caption or a sizing
+// frame keeps the desktop's decorations, which stand for its frame: its SDL
+// window shows the client area. Any other window is shown borderless, whole,
+// frame included (it paints its own). Sounds are played through SDL audio.
 
 #include "platform/base/Types.h"
 

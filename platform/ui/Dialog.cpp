@@ -147,10 +147,13 @@ HWND CreateDialogIndirectParam(HINSTANCE, const DialogTemplate* tmpl, HWND paren
     const char16_t* face = tmpl->fontFace ? tmpl->fontFace : u"MS Sans Serif";
     const int points = tmpl->fontFace ? tmpl->pointSize : 8;
     const SIZE units = gf::ui::DialogBaseUnits(face, points);
-    const RECT r = ToPixels(units, tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
+    RECT r = ToPixels(units, tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
     // Shown only once the controls are there and initialised.
     const DWORD style = tmpl->style & ~WS_VISIBLE;
-    HWND dlg = CreateWindowEx(tmpl->exStyle, kDialogClass, tmpl->caption ? tmpl->caption : u"", style, r.left,
+    const DWORD exStyle = tmpl->exStyle | ((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+    // The template gives the client area; the frame goes around it.
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    HWND dlg = CreateWindowEx(exStyle, kDialogClass, tmpl->caption ? tmpl->caption : u"", style, r.left,
                               r.top, r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, nullptr);
     if (!dlg)
         return nullptr;

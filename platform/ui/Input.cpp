@@ -2,6 +2,7 @@
 // key state and character translation.
 
 #include "platform/ui/Input.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/UiState.h"
 #include "platform/ui/Window.h"
 #include "platform/threads/WaitHub.h"
@@ -10,11 +11,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <vector>
-
-namespace gf::ui
-{
-HWND DeepestTargetLocked(const WindowData& top, POINT clientPt);
-}
 
 using namespace gf::ui;
 
@@ -158,9 +154,15 @@ UINT ButtonVk(UINT message, bool& down)
     }
 }
 
-bool Inside(const RECT& r, POINT p)
+bool Inside(const WindowData& w, POINT windowPt)
 {
-    return p.x >= 0 && p.y >= 0 && p.x < r.right - r.left && p.y < r.bottom - r.top;
+    return windowPt.x >= 0 && windowPt.y >= 0 && windowPt.x < w.Width() && windowPt.y < w.Height();
+}
+
+// The non-client message of a mouse move or button message.
+UINT NonClientMessage(UINT message)
+{
+    return message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
 }
 
 // The character of a key in the US layout, 0 for none.
@@ -240,63 +242,98 @@ void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel)
 {
     std::vector<Post> posts;
     HWND activate = nullptr;
+    HWND under = nullptr;
+    POINT screen{};
+    bool captured = false;
     {
         Lock lock(gf::wait::Mutex());
         UiState& st = State();
         auto top = FindWindowLocked(topLevel);
         if (!top || top->parent)
             return;
-        const POINT screen{top->rect.left + pt.x, top->rect.top + pt.y};
+        const POINT windowPt{pt.x + top->client.left, pt.y + top->client.top};
+        screen = POINT{top->rect.left + windowPt.x, top->rect.top + windowPt.y};
         st.cursor = screen;
         bool down = false;
-        const UINT buttonVk = ButtonVk(message, down);
-        if (buttonVk)
+        if (const UINT buttonVk = ButtonVk(message, down))
             SetKey(st.asyncKeys, buttonVk, down);
-        const WPARAM mk = MouseKeyFlags(st.asyncKeys);
-        const DWORD now = GetTickCount();
-
         if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL)
         {
             HWND target = st.focus ? st.focus : st.active;
             if (target)
-                posts.push_back({target, message, MAKEWPARAM(mk, static_cast<WORD>(static_cast<short>(wheel))),
+                posts.push_back({target, message,
+                                 MAKEWPARAM(MouseKeyFlags(st.asyncKeys), static_cast<WORD>(static_cast<short>(wheel))),
                                  MAKELPARAM(screen.x, screen.y)});
         }
         else
         {
-            const bool over = Inside(top->rect, pt) && (top->style & WS_VISIBLE) && !(top->style & WS_DISABLED);
-            HWND under = over ? DeepestTargetLocked(*top, pt) : nullptr;
-            st.hover = under;
-            if (st.trackLeave && st.trackLeave != under)
+            const bool over = Inside(*top, windowPt) && (top->style & WS_VISIBLE) && !(top->style & WS_DISABLED);
+            under = over ? DeepestTargetLocked(*top, windowPt) : nullptr;
+            captured = st.capture != nullptr;
+        }
+    }
+    // The window under the mouse says which part of it is hit and sets the cursor; the captured window
+    // gets everything as client input.
+    LRESULT hit = HTCLIENT;
+    if (under && !captured)
+    {
+        hit = SendMessage(under, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+        if (!WaitCursorShown())
+            SendMessage(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                        MAKELPARAM(static_cast<WORD>(static_cast<short>(hit)), message));
+    }
+    if (message != WM_MOUSEWHEEL && message != WM_MOUSEHWHEEL)
+    {
+        Lock lock(gf::wait::Mutex());
+        UiState& st = State();
+        auto top = FindWindowLocked(topLevel);
+        const bool client = hit == HTCLIENT;
+        if (!FindWindowLocked(under))
+            under = nullptr;
+        // Leaving the client area counts as leaving the window.
+        st.hover = client ? under : nullptr;
+        if (st.trackLeave && st.trackLeave != st.hover)
+        {
+            posts.push_back({st.trackLeave, WM_MOUSELEAVE, 0, 0});
+            st.trackLeave = nullptr;
+        }
+        HWND target = st.capture ? st.capture : under;
+        auto win = FindWindowLocked(target);
+        if (win && top && (client || hit != HTNOWHERE))
+        {
+            bool down = false;
+            ButtonVk(message, down);
+            const DWORD now = GetTickCount();
+            UINT m = message;
+            if (down)
             {
-                posts.push_back({st.trackLeave, WM_MOUSELEAVE, 0, 0});
-                st.trackLeave = nullptr;
+                const int cx = 2, cy = 2; // half the double-click rectangle
+                const bool twice = st.lastClickWnd == target && st.lastClickMsg == message &&
+                                   !st.lastClickWasDouble && now - st.lastClickTime <= kDoubleClickMs &&
+                                   std::abs(screen.x - st.lastClickPt.x) <= cx &&
+                                   std::abs(screen.y - st.lastClickPt.y) <= cy;
+                // The frame takes double-clicks whatever the class says.
+                const bool dbl = twice && (!client || (win->cls->style & CS_DBLCLKS));
+                if (dbl)
+                    m = message + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
+                st.lastClickWnd = target;
+                st.lastClickMsg = message;
+                st.lastClickTime = now;
+                st.lastClickPt = screen;
+                st.lastClickWasDouble = dbl;
+                if (top->hwnd != st.active)
+                    activate = top->hwnd;
             }
-            HWND target = st.capture ? st.capture : under;
-            auto win = FindWindowLocked(target);
-            if (win)
+            if (client)
             {
-                UINT m = message;
-                if (down)
-                {
-                    const int cx = 2, cy = 2; // half the double-click rectangle
-                    const bool twice = st.lastClickWnd == target && st.lastClickMsg == message &&
-                                       !st.lastClickWasDouble && now - st.lastClickTime <= kDoubleClickMs &&
-                                       std::abs(screen.x - st.lastClickPt.x) <= cx &&
-                                       std::abs(screen.y - st.lastClickPt.y) <= cy;
-                    const bool dbl = twice && (win->cls->style & CS_DBLCLKS);
-                    if (dbl)
-                        m = message + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
-                    st.lastClickWnd = target;
-                    st.lastClickMsg = message;
-                    st.lastClickTime = now;
-                    st.lastClickPt = screen;
-                    st.lastClickWasDouble = dbl;
-                    if (top->hwnd != st.active)
-                        activate = top->hwnd;
-                }
                 const POINT origin = ScreenOriginLocked(*win);
-                posts.push_back({target, m, mk, MAKELPARAM(screen.x - origin.x, screen.y - origin.y)});
+                posts.push_back({target, m, MouseKeyFlags(st.asyncKeys),
+                                 MAKELPARAM(screen.x - origin.x, screen.y - origin.y)});
+            }
+            else
+            {
+                posts.push_back({target, NonClientMessage(m), static_cast<WPARAM>(hit),
+                                 MAKELPARAM(screen.x, screen.y)});
             }
         }
     }

@@ -4,8 +4,11 @@
 //
 // A mouse event goes to the capture window, else to the deepest visible,
 // enabled window under the point (a disabled child passes it to its parent); the
-// wheel goes to the focus window. Coordinates are the target's client
-// coordinates, wParam carries the MK_ flags. A second press of the same button on
+// wheel goes to the focus window. The window under the mouse is asked
+// WM_NCHITTEST and then WM_SETCURSOR first (not while the mouse is captured): a
+// point in its client area gives the client message (the target's client
+// coordinates, wParam the MK_ flags), any other hit the WM_NC* message (screen
+// coordinates, wParam the hit-test code); HTNOWHERE gives none. A second press of the same button on
 // the same window within the double-click time and distance becomes a
 // double-click when the window's class has CS_DBLCLKS. Keys go to the focus
 // window (the active window when nothing has the focus).
@@ -156,7 +159,8 @@ inline UINT MapVirtualKeyW(UINT c, UINT t)
 
 namespace gf::ui
 {
-// Raw mouse input at a point of a top-level window (its client coordinates):
+// Raw mouse input at a point of a top-level window (its client coordinates; its
+// frame lies outside the client rectangle):
 // WM_MOUSEMOVE, WM_[LRM]BUTTONDOWN/UP, WM_MOUSEWHEEL/WM_MOUSEHWHEEL with `wheel`
 // as the signed delta.
 void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel = 0);

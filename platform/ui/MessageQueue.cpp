@@ -183,6 +183,7 @@ BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, L
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = GetTickCount();
+    m.pt = State().cursor;
     q.posted.push_back(m);
     return TRUE;
 }
@@ -438,6 +439,8 @@ LRESULT DispatchMessage(const MSG* msg)
             return 0;
         proc = win->proc;
     }
+    if (msg->message == WM_PAINT)
+        return gf::ui::DeliverPaint(msg->hwnd, proc);
     return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
 }
 

@@ -41,13 +41,16 @@ cairo_rectangle_int_t CairoRect(const RECT& r)
 
 RECT ClientRectOf(const WindowData& w)
 {
-    return RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+    return w.ClientRect();
 }
 
-// The part of the window's client area that shows, in its client coordinates.
-cairo_region_t* VisibleRegionLocked(const WindowData& win)
+// The part of the window's client area (with `whole`, of the whole window) that shows, in its client
+// coordinates.
+cairo_region_t* VisibleRegionLocked(const WindowData& win, bool whole = false)
 {
-    auto crect = CairoRect(ClientRectOf(win));
+    auto crect = CairoRect(whole ? RECT{-win.client.left, -win.client.top, win.Width() - win.client.left,
+                                        win.Height() - win.client.top}
+                                 : ClientRectOf(win));
     cairo_region_t* vis = cairo_region_create_rectangle(&crect);
     if (win.style & WS_CLIPCHILDREN)
     {
@@ -70,8 +73,8 @@ cairo_region_t* VisibleRegionLocked(const WindowData& win)
         hold = FindWindowLocked(w->parent);
         if (!hold)
             break;
-        dx += w->rect.left;
-        dy += w->rect.top;
+        dx += w->rect.left + w->client.left;
+        dy += w->rect.top + w->client.top;
         if (w->style & WS_CLIPSIBLINGS)
         {
             for (HWND s : hold->children)
@@ -197,7 +200,13 @@ cairo_region_t* TargetRegion(const RECT* rect, HRGN region, const RECT& client)
 // say, its children.
 void ApplyLocked(WindowData& win, const cairo_region_t* area, UINT flags)
 {
-    if (!(win.style & WS_VISIBLE) || cairo_region_is_empty(area))
+    if (!(win.style & WS_VISIBLE))
+        return;
+    if ((flags & RDW_INVALIDATE) && (flags & RDW_FRAME) && win.HasFrame())
+        win.ncDirty = true;
+    if ((flags & RDW_VALIDATE) && (flags & RDW_NOFRAME))
+        win.ncDirty = false;
+    if (cairo_region_is_empty(area))
         return;
     if (flags & RDW_INVALIDATE)
     {
@@ -232,7 +241,21 @@ void ApplyLocked(WindowData& win, const cairo_region_t* area, UINT flags)
         if (!child)
             continue;
         RegionPtr part(cairo_region_copy(area));
-        cairo_region_translate(part.r, -child->rect.left, -child->rect.top);
+        if ((flags & RDW_INVALIDATE) && child->HasFrame() && (child->style & WS_VISIBLE))
+        {
+            // The part over the child's frame makes the frame due.
+            RegionPtr frame(cairo_region_copy(part.r));
+            auto wr = CairoRect(child->rect);
+            cairo_region_intersect_rectangle(frame.r, &wr);
+            auto inner = CairoRect(RECT{child->rect.left + child->client.left, child->rect.top + child->client.top,
+                                        child->rect.left + child->client.right,
+                                        child->rect.top + child->client.bottom});
+            cairo_region_subtract_rectangle(frame.r, &inner);
+            if (!cairo_region_is_empty(frame.r))
+                child->ncDirty = true;
+        }
+        cairo_region_translate(part.r, -(child->rect.left + child->client.left),
+                               -(child->rect.top + child->client.top));
         auto cr = CairoRect(ClientRectOf(*child));
         cairo_region_intersect_rectangle(part.r, &cr);
         ApplyLocked(*child, part.r, flags);
@@ -251,7 +274,7 @@ HWND FirstToPaintLocked(const std::vector<HWND>& list, DWORD threadId, HWND filt
         auto w = FindWindowLocked(h);
         if (!w || !(w->style & WS_VISIBLE))
             continue;
-        if (w->threadId == threadId && w->update && (!filter || filter == h))
+        if (w->threadId == threadId && (w->update || w->ncDirty) && (!filter || filter == h))
             return h;
         if (HWND c = FirstToPaintLocked(w->children, threadId, filter))
             return c;
@@ -268,18 +291,18 @@ void PaintTree(HWND hwnd)
         auto w = FindWindowLocked(hwnd);
         if (!w || !IsVisibleLocked(*w))
             return;
-        waits = w->update != nullptr;
+        waits = w->update != nullptr || w->ncDirty;
         children = w->children;
     }
     if (waits)
-        SendMessage(hwnd, WM_PAINT, 0, 0);
+        DeliverPaint(hwnd, nullptr);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         PaintTree(*it);
 }
 
-// A device context for the window's client area, clipped to `clip` (client coordinates), or to its
-// visible region when clip is null.
-HDC MakeWindowDC(HWND hwnd, const cairo_region_t* clip)
+// A device context for the window's client area (with `whole`, the whole window), clipped to `clip`
+// (client coordinates), or to its visible region when clip is null.
+HDC MakeWindowDC(HWND hwnd, const cairo_region_t* clip, bool whole = false)
 {
     cairo_surface_t* surface = nullptr;
     POINT origin{};
@@ -290,9 +313,15 @@ HDC MakeWindowDC(HWND hwnd, const cairo_region_t* clip)
         if (!win)
             return nullptr;
         surface = SurfaceOfLocked(*win, &origin);
-        vis.r = VisibleRegionLocked(*win);
+        vis.r = VisibleRegionLocked(*win, whole);
         if (!IsVisibleLocked(*win))
             cairo_region_subtract(vis.r, vis.r);
+        if (whole)
+        {
+            origin.x -= win->client.left;
+            origin.y -= win->client.top;
+            cairo_region_translate(vis.r, win->client.left, win->client.top);
+        }
     }
     if (clip)
         cairo_region_intersect(vis.r, clip);
@@ -308,8 +337,29 @@ HDC GetDCHook(HWND hwnd)
     return MakeWindowDC(hwnd, nullptr);
 }
 
-int ReleaseDCHook(HWND, HDC dc)
+// Notes that a rectangle of the window's surface (client coordinates; null: the whole window) has
+// been drawn on.
+void AddDamage(HWND hwnd, const RECT* clientRect)
 {
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win)
+        return;
+    auto top = TopLevelLocked(*win);
+    const POINT o = TopOriginLocked(*win);
+    RECT r = clientRect ? *clientRect : RECT{-win->client.left, -win->client.top, win->Width() - win->client.left,
+                                             win->Height() - win->client.top};
+    auto cr = CairoRect(r);
+    cr.x += o.x;
+    cr.y += o.y;
+    if (!top->damage)
+        top->damage = cairo_region_create();
+    cairo_region_union_rectangle(top->damage, &cr);
+}
+
+int ReleaseDCHook(HWND hwnd, HDC dc)
+{
+    AddDamage(hwnd, nullptr);
     ++g_drawSerial;
     return DeleteDC(dc) ? 1 : 0;
 }
@@ -317,6 +367,48 @@ int ReleaseDCHook(HWND, HDC dc)
 
 namespace gf::ui
 {
+void InvalidateFrame(HWND hwnd)
+{
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win || !win->HasFrame() || !IsVisibleLocked(*win))
+            return;
+        win->ncDirty = true;
+    }
+    gf::wait::NotifyAll();
+}
+
+bool PaintFrameIfDue(HWND hwnd)
+{
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win || !std::exchange(win->ncDirty, false) || !IsVisibleLocked(*win))
+            return false;
+    }
+    SendMessage(hwnd, WM_NCPAINT, 1, 0);
+    return true;
+}
+
+LRESULT DeliverPaint(HWND hwnd, WNDPROC proc)
+{
+    bool frameOnly;
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win)
+            return 0;
+        frameOnly = win->ncDirty && !win->update;
+    }
+    LRESULT result = 0;
+    if (!frameOnly)
+        result = proc ? proc(hwnd, WM_PAINT, 0, 0) : SendMessage(hwnd, WM_PAINT, 0, 0);
+    // A frame that the handler did not paint (or that waited alone) is painted now.
+    PaintFrameIfDue(hwnd);
+    return result;
+}
+
 uint64_t DrawSerial()
 {
     return g_drawSerial.load();
@@ -366,6 +458,10 @@ void ResizeSurface(HWND hwnd)
             return;
         old = win->surface;
         win->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        const cairo_rectangle_int_t all{0, 0, w, h};
+        if (!win->damage)
+            win->damage = cairo_region_create();
+        cairo_region_union_rectangle(win->damage, &all);
         cairo_t* cr = cairo_create(win->surface);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, old, 0, 0);
@@ -373,6 +469,29 @@ void ResizeSurface(HWND hwnd)
         cairo_destroy(cr);
     }
     cairo_surface_destroy(old);
+}
+
+bool TakeDamage(HWND hwnd, std::vector<RECT>* rects)
+{
+    cairo_region_t* damage;
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win || win->parent)
+            return false;
+        damage = std::exchange(win->damage, nullptr);
+    }
+    if (!damage)
+        return false;
+    const int n = cairo_region_num_rectangles(damage);
+    for (int i = 0; rects && i < n; ++i)
+    {
+        cairo_rectangle_int_t c;
+        cairo_region_get_rectangle(damage, i, &c);
+        rects->push_back(RECT{c.x, c.y, c.x + c.width, c.y + c.height});
+    }
+    cairo_region_destroy(damage);
+    return n > 0;
 }
 
 cairo_surface_t* WindowSurface(HWND hwnd, POINT* origin)
@@ -392,6 +511,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
     if (!ps)
         return nullptr;
     *ps = PAINTSTRUCT{};
+    PaintFrameIfDue(hwnd);
     RegionPtr update;
     bool erase = false;
     {
@@ -414,12 +534,20 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
     return ps->hdc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* ps)
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
     if (ps && ps->hdc)
+    {
+        AddDamage(hwnd, &ps->rcPaint);
         DeleteDC(ps->hdc);
+    }
     ++g_drawSerial;
     return TRUE;
+}
+
+HDC GetWindowDC(HWND hwnd)
+{
+    return MakeWindowDC(hwnd, nullptr, true);
 }
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)

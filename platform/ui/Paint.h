@@ -16,6 +16,8 @@
 
 #include <cairo.h>
 
+#include <vector>
+
 struct PAINTSTRUCT
 {
     HDC hdc;
@@ -40,6 +42,18 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define RDW_FRAME 0x0400
 #define RDW_NOFRAME 0x0800
 
+// WM_PRINT flags (lParam).
+#define PRF_CHECKVISIBLE 0x00000001L
+#define PRF_NONCLIENT 0x00000002L
+#define PRF_CLIENT 0x00000004L
+#define PRF_ERASEBKGND 0x00000008L
+#define PRF_CHILDREN 0x00000010L
+#define PRF_OWNED 0x00000020L
+
+// A window with a frame (see Window.h) gets WM_NCPAINT (wParam 1) before its
+// background is erased, whenever its frame has been invalidated: with
+// RDW_FRAME, by invalidating a parent's area over it, and when its size or frame
+// changes. A window whose frame alone waits is sent WM_NCPAINT instead of WM_PAINT.
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 
@@ -54,6 +68,10 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL ValidateRgn(HWND hwnd, HRGN region);
 // Sends WM_PAINT at once to the window and its children that wait for painting.
 BOOL UpdateWindow(HWND hwnd);
+// A device context for the whole window (its (0, 0) is the window's top-left
+// corner), clipped to its visible part; released with ReleaseDC.
+HDC GetWindowDC(HWND hwnd);
+
 // The bounds of the update region (client coordinates); FALSE when it is empty.
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 
@@ -69,4 +87,7 @@ cairo_surface_t* WindowSurface(HWND hwnd, POINT* origin);
 // Grows each time a window's painting or GetDC drawing ends: a display presents
 // the surfaces again when it has changed.
 uint64_t DrawSerial();
+// The parts of a top-level window's surface drawn on since the last call
+// (surface coordinates, appended to *rects), and forgets them; false when none.
+bool TakeDamage(HWND topLevel, std::vector<RECT>* rects);
 } // namespace gf::ui

@@ -109,30 +109,51 @@ void ResetInput()
     gf::ui::ResetInputState();
 }
 
-gf::Pixels WindowPixels(HWND hwnd)
+namespace
+{
+// The pixels of a rectangle of the window's surface, given in the window's client coordinates.
+gf::Pixels SurfacePixels(HWND hwnd, RECT part)
 {
     POINT origin{};
-    RECT client{};
     cairo_surface_t* surface = gf::ui::WindowSurface(hwnd, &origin);
-    if (!surface || !GetClientRect(hwnd, &client) || origin.x < 0 || origin.y < 0)
-    {
-        if (surface)
-            cairo_surface_destroy(surface);
+    if (!surface)
         return {};
-    }
     HDC dc = gf::CreateSurfaceDC(surface, POINT{0, 0}, nullptr);
     cairo_surface_destroy(surface);
     gf::Pixels all = gf::ReadPixels(dc);
     DeleteDC(dc);
+    OffsetRect(&part, origin.x, origin.y);
+    part.left = std::max<LONG>(part.left, 0);
+    part.top = std::max<LONG>(part.top, 0);
+    part.right = std::min<LONG>(part.right, all.width);
+    part.bottom = std::min<LONG>(part.bottom, all.height);
     gf::Pixels px;
-    px.width = std::max(0, std::min<int>(client.right, all.width - origin.x));
-    px.height = std::max(0, std::min<int>(client.bottom, all.height - origin.y));
+    px.width = std::max<int>(0, part.right - part.left);
+    px.height = std::max<int>(0, part.bottom - part.top);
     px.bgra.resize(size_t(px.width) * px.height * 4);
     for (int y = 0; y < px.height; ++y)
     {
-        const uint8_t* src = &all.bgra[(size_t(y + origin.y) * all.width + origin.x) * 4];
+        const uint8_t* src = &all.bgra[(size_t(y + part.top) * all.width + part.left) * 4];
         std::copy(src, src + size_t(px.width) * 4, &px.bgra[size_t(y) * px.width * 4]);
     }
     return px;
+}
+} // namespace
+
+gf::Pixels WindowPixels(HWND hwnd)
+{
+    RECT client{};
+    if (!GetClientRect(hwnd, &client))
+        return {};
+    return SurfacePixels(hwnd, client);
+}
+
+gf::Pixels WholeWindowPixels(HWND hwnd)
+{
+    RECT window{};
+    if (!GetWindowRect(hwnd, &window))
+        return {};
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&window), 2);
+    return SurfacePixels(hwnd, window);
 }
 } // namespace gf::testing

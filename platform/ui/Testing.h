@@ -43,6 +43,8 @@ void ResetInput();
 
 // The pixels of the window's client area as its surface holds them.
 gf::Pixels WindowPixels(HWND hwnd);
+// The same for the whole window, frame included.
+gf::Pixels WholeWindowPixels(HWND hwnd);
 
 inline std::vector<gf::sound::BeepRecord> Beeps()
 {

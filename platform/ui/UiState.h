@@ -47,6 +47,7 @@ struct WindowData
     HWND owner = nullptr;
     HINSTANCE instance = nullptr;
     RECT rect{};
+    RECT client{}; // the client area in window coordinates (0, 0 is the window's top-left corner)
     DWORD threadId = 0;
     std::u16string text;
     std::vector<BYTE> extra;
@@ -56,6 +57,17 @@ struct WindowData
     cairo_surface_t* surface = nullptr; // top-level windows: what the window and its children draw on
     cairo_region_t* update = nullptr;   // client coordinates; null when nothing waits to be painted
     bool erase = false;                 // WM_ERASEBKGND due with the next BeginPaint
+    bool ncDirty = false;               // WM_NCPAINT due (only windows with a frame)
+    cairo_region_t* damage = nullptr;   // top-level windows: surface area drawn on since the display took it
+
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+    // The client rectangle in client coordinates.
+    RECT ClientRect() const { return RECT{0, 0, client.right - client.left, client.bottom - client.top}; }
+    bool HasFrame() const
+    {
+        return client.left != 0 || client.top != 0 || client.right != Width() || client.bottom != Height();
+    }
 };
 
 // A message sent from another thread, waiting for its owner thread.
@@ -129,7 +141,7 @@ uint64_t NextTimerDueLocked(const ThreadQueue& q);
 void ForgetWindowLocked(HWND hwnd);
 
 // Window tree (lock held). A child's rect is in its parent's client coordinates,
-// a top-level window's in screen coordinates; the client area is the whole window.
+// a top-level window's in screen coordinates; `client` places the client area in it.
 void LinkWindowLocked(WindowData& win);
 // Unlinks a dying window and clears focus, capture and the rest that name it;
 // what must be freed outside the lock is returned.
@@ -137,6 +149,7 @@ struct WindowLeftovers
 {
     cairo_surface_t* surface = nullptr;
     cairo_region_t* update = nullptr;
+    cairo_region_t* damage = nullptr;
     ~WindowLeftovers();
 };
 void UnlinkWindowLocked(WindowData& win, WindowLeftovers& out);
@@ -144,15 +157,42 @@ bool IsVisibleLocked(const WindowData& win);
 bool IsEnabledLocked(const WindowData& win);
 // The top-level ancestor (the window itself for a top-level window).
 std::shared_ptr<WindowData> TopLevelLocked(const WindowData& win);
-// Client origin in screen coordinates, and in its top-level's client coordinates.
+// Client origin in screen coordinates, and on its top-level window's surface
+// (whose (0, 0) is the top-level window's top-left corner).
 POINT ScreenOriginLocked(const WindowData& win);
 POINT TopOriginLocked(const WindowData& win);
+// The deepest visible, enabled window at a point of win's window coordinates:
+// children are entered through their client areas only.
+HWND DeepestTargetLocked(const WindowData& win, POINT windowPt);
+
+// Sends WM_NCCALCSIZE (wParam FALSE) for a new window and keeps the client
+// area it leaves; returns it in window coordinates.
+RECT InitialClient(HWND hwnd);
+// The standard frame's thickness on each side for these styles (RECT of insets).
+RECT DefaultFrameInsets(DWORD style, DWORD exStyle);
+
+// The default handling of the standard frame (DefWindowProc). Lock NOT held.
+LRESULT DefNcCalcSize(HWND hwnd, WPARAM wParam, LPARAM lParam);
+// Draws the frame on a DC whose (0, 0) is the window's top-left corner.
+void DrawDefaultFrame(HWND hwnd, HDC dc);
+LRESULT DefNcHitTest(HWND hwnd, POINT screen);
+LRESULT DefSetCursor(HWND hwnd, HWND cursorWnd, UINT hit, UINT mouseMessage);
+// Moves the window with the mouse until the left button goes up (Esc puts it back).
+void MoveWithMouse(HWND hwnd);
+void PrintWindowParts(HWND hwnd, HDC dc, UINT flags);
 
 // Painting (lock held): the next window of the queue waiting for WM_PAINT, or null;
 // hwndFilter as in PeekMessage.
 HWND NextPaintWindowLocked(const ThreadQueue& q, HWND hwndFilter);
 // Key and button state for the retrieved message (lock held).
 void NoteRetrievedLocked(const MSG& msg);
+// Marks the frame of a window that has one for WM_NCPAINT.
+void InvalidateFrame(HWND hwnd);
+// Sends WM_NCPAINT when the frame waits for it; true when it was sent.
+bool PaintFrameIfDue(HWND hwnd);
+// WM_PAINT to a window that waits for painting: through proc (SendMessage when
+// null) when its client area waits, then WM_NCPAINT when its frame still waits.
+LRESULT DeliverPaint(HWND hwnd, WNDPROC proc);
 // Registers the GetDC hooks of the drawing layer once.
 void EnsurePaintHooks();
 } // namespace gf::ui

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <unistd.h>
 
 namespace gf::ui
@@ -216,6 +217,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         int w = width == CW_USEDEFAULT ? 0 : width;
         int h = height == CW_USEDEFAULT ? 0 : height;
         win->rect = RECT{left, top, left + w, top + h};
+        win->client = RECT{0, 0, w, h};
         win->threadId = q->threadId;
         win->text = windowName ? windowName : u"";
         win->extra.assign(static_cast<size_t>(cls->second->wndExtra), 0);
@@ -243,6 +245,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
             FinalDestroyTree(hwnd);
         return nullptr;
     }
+    if (IsWindow(hwnd))
+        InitialClient(hwnd);
     if (IsWindow(hwnd) && SendDirect(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)
     {
         DestroyWindow(hwnd);
@@ -371,6 +375,53 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
     return old;
 }
 
+namespace
+{
+// Reads the class field an index names and, with `write`, replaces it; returns the old value.
+LONG_PTR ClassLong(HWND hwnd, int index, LONG_PTR value, bool write)
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win)
+        return 0;
+    WindowClassData& c = *win->cls;
+    auto swap = [&](auto& field) {
+        const auto old = reinterpret_cast<LONG_PTR>(field);
+        if (write)
+            field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(value);
+        return old;
+    };
+    switch (index)
+    {
+    case GCLP_HCURSOR:
+        return swap(c.cursor);
+    case GCLP_HBRBACKGROUND:
+        return swap(c.background);
+    case GCLP_HICON:
+        return swap(c.icon);
+    case GCL_STYLE:
+    {
+        const auto old = static_cast<LONG_PTR>(c.style);
+        if (write)
+            c.style = static_cast<UINT>(value);
+        return old;
+    }
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+ULONG_PTR GetClassLongPtr(HWND hwnd, int index)
+{
+    return static_cast<ULONG_PTR>(ClassLong(hwnd, index, 0, false));
+}
+
+ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value)
+{
+    return static_cast<ULONG_PTR>(ClassLong(hwnd, index, value, true));
+}
+
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return proc ? proc(hwnd, message, wParam, lParam) : 0;
@@ -420,6 +471,32 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_ERASEBKGND:
         return EraseWithClassBrush(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_NCCALCSIZE:
+        return DefNcCalcSize(hwnd, wParam, lParam);
+    case WM_NCPAINT:
+    {
+        HDC dc = GetWindowDC(hwnd);
+        DrawDefaultFrame(hwnd, dc);
+        ReleaseDC(hwnd, dc);
+        return 0;
+    }
+    case WM_NCHITTEST:
+        return DefNcHitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_SETCURSOR:
+        return DefSetCursor(hwnd, reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam));
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTCAPTION)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MOVE)
+            MoveWithMouse(hwnd);
+        else if ((wParam & 0xFFF0) == SC_CLOSE)
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_PRINT:
+        PrintWindowParts(hwnd, reinterpret_cast<HDC>(wParam), static_cast<UINT>(lParam));
+        return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
     {

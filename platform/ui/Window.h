@@ -7,8 +7,9 @@
 // that thread (see Messages.h). Painting is in Paint.h, input in Input.h.
 //
 // A child's position is kept in its parent's client coordinates, a top-level
-// window's in screen coordinates. Windows have no non-client frame: the client
-// area is the whole window.
+// window's in screen coordinates. The client area is what WM_NCCALCSIZE leaves
+// of the window rectangle; the rest is the non-client frame, painted on
+// WM_NCPAINT (see Paint.h) and hit-tested on WM_NCHITTEST.
 
 #include "platform/base/Types.h"
 #include "platform/ui/Messages.h"
@@ -69,6 +70,11 @@ typedef WORD ATOM;
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
+// Indexes of GetClassLongPtr / SetClassLongPtr.
+#define GCLP_HCURSOR (-12)
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HICON (-14)
+#define GCL_STYLE (-26)
 
 struct WNDCLASS
 {
@@ -148,6 +154,10 @@ BOOL IsWindow(HWND hwnd);
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 // Returns the previous value (0 for a window that does not exist or a bad index).
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+// The window's class: its cursor, background brush, icon or style; a change
+// applies to every window of the class. 0 for a dead window or a bad index.
+ULONG_PTR GetClassLongPtr(HWND hwnd, int index);
+ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value);
 inline LONG GetWindowLong(HWND hwnd, int index)
 {
     return static_cast<LONG>(GetWindowLongPtr(hwnd, index));
@@ -158,7 +168,12 @@ inline LONG SetWindowLong(HWND hwnd, int index, LONG value)
 }
 // Calls a window procedure kept from subclassing; 0 when it is null.
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// WM_NCCREATE: TRUE; WM_CLOSE: DestroyWindow; everything else: 0.
+// The default handling: WM_NCCREATE TRUE; WM_CLOSE DestroyWindow; the standard
+// frame on WM_NCCALCSIZE, WM_NCPAINT and WM_NCHITTEST; WM_SETCURSOR asks the
+// parent first and then sets the class cursor (the arrow outside the client
+// area); WM_NCLBUTTONDOWN on the caption moves the window with the mouse
+// (WM_SYSCOMMAND SC_MOVE); WM_PRINT draws the parts its flags ask for; unhandled
+// wheel turns go to the parent. Everything else: 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND GetParent(HWND hwnd);
@@ -172,6 +187,67 @@ inline LRESULT DefWindowProcW(HWND h, UINT m, WPARAM w, LPARAM l)
 inline LRESULT CallWindowProcW(WNDPROC p, HWND h, UINT m, WPARAM w, LPARAM l)
 {
     return CallWindowProc(p, h, m, w, l);
+}
+
+// WM_NCCALCSIZE with wParam TRUE: rgrc[0] holds the new window rectangle (parent
+// client or screen coordinates) and becomes the client rectangle; rgrc[1] and
+// rgrc[2] hold the old window and client rectangles. With wParam FALSE lParam
+// points at one RECT used the same way.
+struct NCCALCSIZE_PARAMS
+{
+    RECT rgrc[3];
+    struct WINDOWPOS* lppos;
+};
+typedef NCCALCSIZE_PARAMS* LPNCCALCSIZE_PARAMS;
+
+#define WVR_ALIGNTOP 0x0010
+#define WVR_ALIGNLEFT 0x0020
+#define WVR_ALIGNBOTTOM 0x0040
+#define WVR_ALIGNRIGHT 0x0080
+#define WVR_HREDRAW 0x0100
+#define WVR_VREDRAW 0x0200
+#define WVR_REDRAW (WVR_HREDRAW | WVR_VREDRAW)
+#define WVR_VALIDRECTS 0x0400
+
+// WM_NCHITTEST results.
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTSIZE 4
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
+#define HTBORDER 18
+#define HTCLOSE 20
+#define HTHELP 21
+
+// WM_SYSCOMMAND (the low four bits are the system's own).
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_CLOSE 0xF060
+#define SC_RESTORE 0xF120
+
+// The window rectangle whose client area is *rect for windows of these styles
+// with the default frame (a menu bar is never counted: windows here have none).
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+inline BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu)
+{
+    return AdjustWindowRectEx(rect, style, menu, 0);
 }
 
 struct STYLESTRUCT
@@ -322,8 +398,10 @@ BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
 
 // Placement: WM_WINDOWPOSCHANGING (the window may change the WINDOWPOS), then
-// WM_WINDOWPOSCHANGED, WM_MOVE (client origin) and WM_SIZE (client size) for
-// what changed. x, y are parent client coordinates for a child.
+// WM_NCCALCSIZE when the size changes or SWP_FRAMECHANGED asks for it (e.g.
+// after a style change), then WM_WINDOWPOSCHANGED, WM_MOVE (client origin) and
+// WM_SIZE (client size) for what changed. x, y are parent client coordinates
+// for a child.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL BringWindowToTop(HWND hwnd);

@@ -72,6 +72,8 @@ WindowLeftovers::~WindowLeftovers()
         cairo_surface_destroy(surface);
     if (update)
         cairo_region_destroy(update);
+    if (damage)
+        cairo_region_destroy(damage);
 }
 
 void LinkWindowLocked(WindowData& win)
@@ -90,6 +92,7 @@ void UnlinkWindowLocked(WindowData& win, WindowLeftovers& out)
     }
     out.surface = std::exchange(win.surface, nullptr);
     out.update = std::exchange(win.update, nullptr);
+    out.damage = std::exchange(win.damage, nullptr);
 }
 
 bool IsVisibleLocked(const WindowData& win)
@@ -127,14 +130,16 @@ std::shared_ptr<WindowData> TopLevelLocked(const WindowData& win)
 
 POINT TopOriginLocked(const WindowData& win)
 {
-    POINT o{0, 0};
+    POINT o{win.client.left, win.client.top};
     const WindowData* w = &win;
     std::shared_ptr<WindowData> hold;
     while (w && w->parent)
     {
-        o.x += w->rect.left;
-        o.y += w->rect.top;
         hold = FindWindowLocked(w->parent);
+        if (!hold)
+            break;
+        o.x += w->rect.left + hold->client.left;
+        o.y += w->rect.top + hold->client.top;
         w = hold.get();
     }
     return o;
@@ -158,9 +163,13 @@ namespace
 {
 using Lock = std::lock_guard<std::mutex>;
 
-// The deepest window at a client point of `win`, descending into children that pass `ok`.
-HWND DeepestLocked(const WindowData& win, POINT pt, bool (*ok)(const WindowData&))
+// The deepest window at a point of `win` (window coordinates), descending into the
+// client areas of children that pass `ok`.
+HWND DeepestLocked(const WindowData& win, POINT windowPt, bool (*ok)(const WindowData&))
 {
+    const POINT pt{windowPt.x - win.client.left, windowPt.y - win.client.top};
+    if (!Contains(win.ClientRect(), pt))
+        return win.hwnd;
     for (HWND c : win.children)
     {
         auto child = FindWindowLocked(c);
@@ -194,9 +203,9 @@ void EnumTree(HWND parent, std::vector<HWND>& out)
 
 namespace gf::ui
 {
-HWND DeepestTargetLocked(const WindowData& top, POINT clientPt)
+HWND DeepestTargetLocked(const WindowData& win, POINT windowPt)
 {
-    return DeepestLocked(top, clientPt, VisibleAndEnabled);
+    return DeepestLocked(win, windowPt, VisibleAndEnabled);
 }
 } // namespace gf::ui
 
@@ -408,10 +417,67 @@ BOOL IsZoomed(HWND hwnd)
     return (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
+namespace
+{
+RECT Offset(RECT r, int dx, int dy)
+{
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+// Asks the window for its client area within `after` (parent client or screen coordinates) and
+// returns it in window coordinates, kept inside the window.
+RECT CalcClient(HWND hwnd, const RECT& after, const RECT& before, const RECT& oldClient, WINDOWPOS* wp)
+{
+    NCCALCSIZE_PARAMS p{};
+    p.rgrc[0] = after;
+    p.rgrc[1] = before;
+    p.rgrc[2] = Offset(oldClient, before.left, before.top);
+    p.lppos = wp;
+    SendMessage(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&p));
+    const int w = after.right - after.left, h = after.bottom - after.top;
+    RECT c = Offset(p.rgrc[0], -after.left, -after.top);
+    c.left = std::clamp<LONG>(c.left, 0, w);
+    c.top = std::clamp<LONG>(c.top, 0, h);
+    c.right = std::clamp<LONG>(c.right, c.left, w);
+    c.bottom = std::clamp<LONG>(c.bottom, c.top, h);
+    return c;
+}
+} // namespace
+
+namespace gf::ui
+{
+RECT InitialClient(HWND hwnd)
+{
+    RECT r;
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        if (!win)
+            return RECT{};
+        r = win->rect;
+    }
+    RECT proposed = r;
+    SendMessage(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&proposed));
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    RECT c = Offset(proposed, -r.left, -r.top);
+    c.left = std::clamp<LONG>(c.left, 0, w);
+    c.top = std::clamp<LONG>(c.top, 0, h);
+    c.right = std::clamp<LONG>(c.right, c.left, w);
+    c.bottom = std::clamp<LONG>(c.bottom, c.top, h);
+    Lock lock(gf::wait::Mutex());
+    if (auto win = FindWindowLocked(hwnd))
+    {
+        win->client = c;
+        win->ncDirty = win->HasFrame();
+    }
+    return c;
+}
+} // namespace gf::ui
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
-    RECT before;
+    RECT before, oldClient;
     DWORD style;
     {
         Lock lock(gf::wait::Mutex());
@@ -419,6 +485,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (!win)
             return FALSE;
         before = win->rect;
+        oldClient = win->client;
         style = win->style;
         if (flags & SWP_NOMOVE)
         {
@@ -438,9 +505,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     wp.cx = std::max(wp.cx, 0);
     wp.cy = std::max(wp.cy, 0);
     const RECT after{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
-    const bool moved = after.left != before.left || after.top != before.top;
-    const bool sized = (after.right - after.left) != (before.right - before.left) ||
-                       (after.bottom - after.top) != (before.bottom - before.top);
+    const bool resized = (after.right - after.left) != (before.right - before.left) ||
+                         (after.bottom - after.top) != (before.bottom - before.top);
+    const bool frameChanged = (wp.flags & SWP_FRAMECHANGED) != 0;
+    const RECT client = resized || frameChanged ? CalcClient(hwnd, after, before, oldClient, &wp) : oldClient;
+    const bool moved = after.left + client.left != before.left + oldClient.left ||
+                       after.top + client.top != before.top + oldClient.top;
+    const bool sized = resized || (client.right - client.left) != (oldClient.right - oldClient.left) ||
+                       (client.bottom - client.top) != (oldClient.bottom - oldClient.top);
     HWND parent = nullptr;
     bool wasVisible = false;
     {
@@ -451,6 +523,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         wasVisible = IsVisibleLocked(*win);
         parent = win->parent;
         win->rect = after;
+        win->client = client;
+        if (!win->HasFrame())
+            win->ncDirty = false;
         if (showing)
             win->style |= WS_VISIBLE;
         if (hiding)
@@ -477,8 +552,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     ResizeSurface(hwnd);
     const bool redraw = !(wp.flags & SWP_NOREDRAW);
-    if (redraw && (moved || sized || showing || hiding || !(wp.flags & SWP_NOZORDER) ||
-                   (wp.flags & SWP_FRAMECHANGED)))
+    if (redraw && (moved || sized || showing || hiding || !(wp.flags & SWP_NOZORDER) || frameChanged))
     {
         // What the window covered before and covers now is painted again.
         if (parent && wasVisible)
@@ -489,8 +563,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         {
             if (parent)
                 InvalidateRect(parent, &after, TRUE);
-            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         }
+    }
+    else if (frameChanged || resized)
+    {
+        // Without redrawing the client, a new frame is still drawn.
+        InvalidateFrame(hwnd);
     }
     if (hiding)
     {
@@ -506,10 +585,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         SetActiveWindow(hwnd);
     SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (moved)
-        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(after.left, after.top));
+        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(after.left + client.left, after.top + client.top));
     if (sized)
         SendMessage(hwnd, WM_SIZE, (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                    MAKELPARAM(after.right - after.left, after.bottom - after.top));
+                    MAKELPARAM(client.right - client.left, client.bottom - client.top));
     return TRUE;
 }
 
@@ -545,7 +624,7 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect)
     auto win = FindWindowLocked(hwnd);
     if (!win || !rect)
         return FALSE;
-    *rect = RECT{0, 0, win->rect.right - win->rect.left, win->rect.bottom - win->rect.top};
+    *rect = win->ClientRect();
     return TRUE;
 }
 
@@ -556,7 +635,9 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect)
     if (!win || !rect)
         return FALSE;
     POINT o = ScreenOriginLocked(*win);
-    *rect = RECT{o.x, o.y, o.x + win->rect.right - win->rect.left, o.y + win->rect.bottom - win->rect.top};
+    o.x -= win->client.left;
+    o.y -= win->client.top;
+    *rect = RECT{o.x, o.y, o.x + win->Width(), o.y + win->Height()};
     return TRUE;
 }
 
@@ -618,8 +699,7 @@ HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags)
     auto win = FindWindowLocked(parent);
     if (!win)
         return nullptr;
-    const RECT client{0, 0, win->rect.right - win->rect.left, win->rect.bottom - win->rect.top};
-    if (!Contains(client, pt))
+    if (!Contains(win->ClientRect(), pt))
         return nullptr;
     for (HWND c : win->children)
     {

@@ -1,6 +1,9 @@
 // The SDL2 back end on a private Xvfb server: the demo window appears on the
-// screen with its tiles, and a click on a tile changes what the screen shows.
+// screen with its tiles and a click on a tile changes what the screen shows; a
+// window dragged by the mouse moves on the screen; a window with a caption shows
+// its client area.
 #include "platform/display/Display.h"
+#include "platform/ui/Cursor.h"
 #include "tools/demo/WindowDemo.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Xvfb.h"
@@ -19,6 +22,15 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+inline bool operator==(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline std::ostream& operator<<(std::ostream& os, const RECT& r)
+{
+    return os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
 
 namespace
 {
@@ -54,6 +66,16 @@ COLORREF WaitForPixel(Display* x, POINT pt, COLORREF color)
     return seen;
 }
 
+void PushMotion(uint32_t windowId, int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = windowId;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
 void PushButton(uint32_t windowId, Uint32 type, int x, int y)
 {
     SDL_Event e{};
@@ -66,19 +88,38 @@ void PushButton(uint32_t windowId, Uint32 type, int x, int y)
     e.button.y = y;
     SDL_PushEvent(&e);
 }
+// The SDL2 back end on a private Xvfb server, and a connection to read its screen.
+class OnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_server.Running())
+            GTEST_SKIP() << "Xvfb could not be started";
+        m_display.emplace("DISPLAY", m_server.Name());
+        m_wayland.emplace("WAYLAND_DISPLAY", std::nullopt);
+        std::string error;
+        ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
+        x = XOpenDisplay(m_server.Name().c_str());
+        ASSERT_NE(x, nullptr);
+    }
+    void TearDown() override
+    {
+        if (x)
+            XCloseDisplay(x);
+        gf::display::Stop();
+    }
+    Display* x = nullptr;
+
+private:
+    Xvfb m_server;
+    std::optional<EnvVar> m_display;
+    std::optional<EnvVar> m_wayland;
+};
 } // namespace
 
-TEST(ScreenDisplay, DemoAppearsAndAClickChangesIt)
+TEST_F(OnScreen, DemoAppearsAndAClickChangesIt)
 {
-    Xvfb server;
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    EnvVar display("DISPLAY", server.Name());
-    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
-    std::string error;
-    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-    Display* x = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(x, nullptr);
     {
         const POINT at{40, 30};
         gf::demo::DemoWindow demo;
@@ -125,8 +166,119 @@ TEST(ScreenDisplay, DemoAppearsAndAClickChangesIt)
         EXPECT_EQ(got, 0);
         EXPECT_FALSE(IsWindow(demo.GetSafeHwnd()));
     }
-    XCloseDisplay(x);
-    gf::display::Stop();
+}
+
+namespace
+{
+// A borderless window that paints itself green, shows the hand cursor, and lets a press in its
+// client area drag it (as windows that paint their own title do).
+constexpr COLORREF DragColour = RGB(30, 160, 90);
+uint32_t g_dragWindowId = 0;
+
+LRESULT DragProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    switch (m)
+    {
+    case WM_PAINT:
+    {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH b = CreateSolidBrush(DragColour);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        PostMessage(h, WM_NCLBUTTONDOWN, HTCAPTION, l);
+        return 0;
+    case WM_ENTERSIZEMOVE:
+        // The mouse goes on 40 right and 30 down, relative to where the window was.
+        PushMotion(g_dragWindowId, 20, 15);
+        PushMotion(g_dragWindowId, 50, 40);
+        PushButton(g_dragWindowId, SDL_MOUSEBUTTONUP, 50, 40);
+        return 0;
+    default:
+        return DefWindowProc(h, m, w, l);
+    }
+}
+} // namespace
+
+TEST_F(OnScreen, DraggingAWindowMovesItOnTheScreenAndTheCursorShows)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DragProc;
+    wc.hCursor = LoadCursor(nullptr, IDC_HAND);
+    wc.lpszClassName = u"ScreenDrag";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND win = CreateWindowEx(0, u"ScreenDrag", u"drag", WS_POPUP | WS_VISIBLE, 100, 80, 120, 90, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(WaitForPixel(x, POINT{160, 120}, DragColour), DragColour);
+    g_dragWindowId = gf::display::ScreenWindowId(win);
+    ASSERT_NE(g_dragWindowId, 0u);
+
+    PushMotion(g_dragWindowId, 10, 10);
+    PushButton(g_dragWindowId, SDL_MOUSEBUTTONDOWN, 10, 10);
+    // The window's far corner moves from (219, 169) to (259, 199).
+    EXPECT_EQ(WaitForPixel(x, POINT{255, 195}, DragColour), DragColour);
+    RECT r;
+    GetWindowRect(win, &r);
+    EXPECT_EQ(r, (RECT{140, 110, 260, 200}));
+    SDL_Window* sdl = SDL_GetWindowFromID(g_dragWindowId);
+    ASSERT_NE(sdl, nullptr);
+    int sx = 0, sy = 0;
+    SDL_GetWindowPosition(sdl, &sx, &sy);
+    EXPECT_EQ(sx, 140);
+    EXPECT_EQ(sy, 110);
+    EXPECT_NE(ScreenPixel(x, 105, 85), DragColour); // uncovered
+
+    // The class cursor was set over the window and is the one SDL shows.
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND));
+    EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+
+    DestroyWindow(win);
+    UnregisterClass(u"ScreenDrag", nullptr);
+}
+
+TEST_F(OnScreen, AWindowWithACaptionShowsItsClientAreaForTheDesktopToDecorate)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DragProc;
+    wc.lpszClassName = u"ScreenCaption";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND win = CreateWindowEx(0, u"ScreenCaption", u"caption", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 80, 200, 150,
+                              nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(win, nullptr);
+    RECT client;
+    GetClientRect(win, &client);
+    POINT at{0, 0};
+    ClientToScreen(win, &at);
+    // Without a window manager the SDL window stands exactly where the client area is.
+    EXPECT_EQ(WaitForPixel(x, at, DragColour), DragColour);
+    SDL_Window* sdl = SDL_GetWindowFromID(gf::display::ScreenWindowId(win));
+    ASSERT_NE(sdl, nullptr);
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    SDL_GetWindowPosition(sdl, &sx, &sy);
+    SDL_GetWindowSize(sdl, &sw, &sh);
+    EXPECT_EQ(sx, at.x);
+    EXPECT_EQ(sy, at.y);
+    EXPECT_EQ(sw, client.right);
+    EXPECT_EQ(sh, client.bottom);
+
+    // Moving the window moves its SDL window along.
+    SetWindowPos(win, nullptr, 150, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    at = POINT{0, 0};
+    ClientToScreen(win, &at);
+    EXPECT_EQ(WaitForPixel(x, POINT{at.x + client.right - 1, at.y + client.bottom - 1}, DragColour), DragColour);
+    SDL_GetWindowPosition(sdl, &sx, &sy);
+    EXPECT_EQ(sx, at.x);
+    EXPECT_EQ(sy, at.y);
+
+    DestroyWindow(win);
+    UnregisterClass(u"ScreenCaption", nullptr);
 }
 
 TEST(ScreenDisplay, NoDisplayFailsWithAReason)

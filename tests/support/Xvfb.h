@@ -12,7 +12,8 @@
 class Xvfb
 {
 public:
-    Xvfb()
+    // screen: width x height x depth.
+    explicit Xvfb(const char* screen = "800x600x24")
     {
         for (int n = 90; n < 140 && m_pid <= 0; ++n)
         {
@@ -24,7 +25,7 @@ public:
             if (pid == 0)
             {
                 const std::string name = ":" + std::to_string(n);
-                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                        static_cast<char*>(nullptr));
                 _exit(127);
             }

@@ -71,6 +71,28 @@ TEST_F(Paint, InvalidatingAChildRepaintsOnlyItEraseFirst)
     EXPECT_EQ(px.At(70, 70), kGreen);
 }
 
+TEST_F(Paint, TheSurfaceKeepsOnlyWhatWasDrawnSinceTheDisplayTookIt)
+{
+    // The top-level window's 1-pixel border puts its client area at (1, 1) on the surface.
+    MakeTree(WS_VISIBLE | WS_BORDER);
+    gf::testing::RunUntilIdle();
+    std::vector<RECT> rects;
+    ASSERT_TRUE(gf::ui::TakeDamage(top, &rects));
+    rects.clear();
+    RECT part{0, 0, 20, 20};
+    InvalidateRect(a, &part, TRUE);
+    gf::testing::RunUntilIdle();
+    ASSERT_TRUE(gf::ui::TakeDamage(top, &rects));
+    EXPECT_EQ(rects, (std::vector<RECT>{{11, 11, 31, 31}}));
+    EXPECT_FALSE(gf::ui::TakeDamage(top, &rects)) << "taken once";
+    // Drawing through GetDC counts as the whole window.
+    rects.clear();
+    ReleaseDC(b, GetDC(b));
+    ASSERT_TRUE(gf::ui::TakeDamage(top, &rects));
+    EXPECT_EQ(rects, (std::vector<RECT>{{51, 51, 91, 91}}));
+    EXPECT_FALSE(gf::ui::TakeDamage(a, &rects)) << "only top-level windows keep it";
+}
+
 TEST_F(Paint, InvalidatingWithoutEraseSkipsTheBackground)
 {
     MakeTree();

@@ -55,9 +55,10 @@ TEST_F(WindowRegistry, CreationSendsNcCreateThenCreateAndHandleIsLive)
     HWND h = Make();
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(IsWindow(h));
-    ASSERT_EQ(g_log.size(), 2u);
+    ASSERT_EQ(g_log.size(), 3u);
     EXPECT_EQ(g_log[0], std::make_pair(static_cast<UINT>(WM_NCCREATE), h));
-    EXPECT_EQ(g_log[1], std::make_pair(static_cast<UINT>(WM_CREATE), h));
+    EXPECT_EQ(g_log[1], std::make_pair(static_cast<UINT>(WM_NCCALCSIZE), h));
+    EXPECT_EQ(g_log[2], std::make_pair(static_cast<UINT>(WM_CREATE), h));
     EXPECT_TRUE(DestroyWindow(h));
     EXPECT_FALSE(IsWindow(h));
     EXPECT_FALSE(DestroyWindow(h));
