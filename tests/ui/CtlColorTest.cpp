@@ -73,7 +73,7 @@ TEST_F(CtlColor, EachControlAsksItsParentAndFillsWithTheAnswer)
         {u"Edit", ES_READONLY, WM_CTLCOLORSTATIC, true},
         {u"ListBox", 0, WM_CTLCOLORLISTBOX, true},
         {u"ScrollBar", SBS_HORZ, WM_CTLCOLORSCROLLBAR, false},
-        {u"ComboBox", CBS_DROPDOWNLIST, WM_CTLCOLOREDIT, true},
+        {u"ComboBox", CBS_DROPDOWNLIST, WM_CTLCOLOREDIT, true, 2, 2}, // sized to its field
         {TRACKBAR_CLASS, 0, WM_CTLCOLORSTATIC, true},
     };
     for (const Case& c : cases)
@@ -89,7 +89,10 @@ TEST_F(CtlColor, EachControlAsksItsParentAndFillsWithTheAnswer)
         EXPECT_EQ(g_asked.control, ctl);
         if (c.filled)
         {
-            EXPECT_EQ(gf::testing::WindowPixels(ctl).At(c.x, c.y), kGreen);
+            const gf::Pixels px = gf::testing::WindowPixels(ctl);
+            ASSERT_LT(c.x, px.width);
+            ASSERT_LT(c.y, px.height);
+            EXPECT_EQ(px.At(c.x, c.y), kGreen);
         }
         DestroyWindow(ctl);
     }
