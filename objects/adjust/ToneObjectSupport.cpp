@@ -47,12 +47,19 @@ int AdaptChannelChoice(CGraphNode& node, int row, const CQuickBitmap* input)
     return 0;
 }
 
-// Not yet the icon face: the base drawing stands in until CGraphNode draws boxes,
-// icons, sockets and badges of its own.
 void DrawIconFace(CGraphNode& node, CDC* dc, int sx, int sy, int selectedId, float z)
 {
-    node.CGraphNode::Draw(dc, sx, sy, selectedId, z);
+    const bool selected = node.m_nID == selectedId;
+    node.DrawBox(dc, sx, sy, selected ? CGraphNode::LightenColor(node.m_clrBox) : node.m_clrBox,
+                 selected ? CGraphNode::LightenColor(node.m_clrText) : node.m_clrText, z);
+    if (selected)
+        node.DrawSelectionFrame(dc, sx, sy, RGB(255, 255, 255), z);
+    node.DrawIcon(dc, sx, sy, z);
+    node.DrawSockets(dc, sx, sy, z);
+    node.DrawStatus(dc, sx, sy, z);
 }
 
-// Not yet built: the icon stays as it is until CGraphNode renders histograms.
-void ShowHistogramIcon(CGraphNode&, const CQuickBitmap*) {}
+void ShowHistogramIcon(CGraphNode& node, const CQuickBitmap* image)
+{
+    node.UpdateHistogramIcon(image, 190, 96);
+}

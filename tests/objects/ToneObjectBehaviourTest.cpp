@@ -3,6 +3,7 @@
 // tables they keep between runs.
 #include "ObjectHarness.h"
 #include "PrintCString.h"
+#include "flow/WorkspaceServices.h"
 #include "objects/adjust/CurveEditorHost.h"
 #include "objects/adjust/GraphCurves.h"
 #include "objects/adjust/GraphSMH.h"
@@ -407,6 +408,86 @@ TEST(ToneObjectBehaviour, LevelsChannelsAndButtons)
     levels->OnButton(8, 1); // "Reset All"
     EXPECT_EQ(levels->GetParamValue(2), 0);
     EXPECT_EQ(levels->GetParamValue(0), 0);
+}
+
+// Records the markers and mode the histogram icon is drawn with; its picture is flat.
+class IconRecorder : public IHistogramRenderer
+{
+public:
+    void SetSize(int w, int h) override { m_picture.Create(w, h); }
+    void SetLevels(int low, int high, int mid) override { levels = {low, high, mid}; }
+    void SetChannelMode(int m) override { mode = m; }
+    void SetHistogram(int*, int*, int*, int*, int) override
+    {
+        ++renders;
+        m_picture.Fill(RGB(1, 2, 3), 255);
+    }
+    const CQuickBitmap* GetPicture() const override { return &m_picture; }
+
+    static inline std::vector<int> levels;
+    static inline int mode = -1, renders = 0;
+    static IHistogramRenderer* Make() { return new IconRecorder; }
+
+private:
+    CQuickBitmap m_picture;
+};
+
+TEST(ToneObjectBehaviour, HistogramIconsShowTheMarkersButNotAtFullSize)
+{
+    SetHistogramRendererMaker(IconRecorder::Make);
+    CQuickBitmap input;
+    RandomImage(input, 40, 40);
+    auto levels = Make(NODE_LEVELS);
+    levels->SetParamValue(2, 30);
+    levels->SetParamValue(4, 200);
+    levels->SetParamValue(0, 3);
+    Processed(*levels, input);
+    EXPECT_EQ(IconRecorder::renders, 1);
+    EXPECT_EQ(IconRecorder::levels, (std::vector<int>{30, 200, 1}));
+    EXPECT_EQ(IconRecorder::mode, 3);
+    EXPECT_EQ(levels->m_bmpIcon.GetWidth(), 190);
+    EXPECT_EQ(levels->m_bmpIcon.GetHeight(), 96);
+    // A full-size run (the full size is the Main Image object's) draws no icon.
+    levels->OnSizeInfo(40, 40, 40, 40, 0, 0, 1, 1, 1.0);
+    Processed(*levels, input);
+    EXPECT_EQ(IconRecorder::renders, 1);
+    levels->OnSizeInfo(4000, 4000, 40, 40, 0, 0, 1, 1, 0.01);
+    Processed(*levels, input);
+    EXPECT_EQ(IconRecorder::renders, 2);
+
+    auto stretch = Make(NODE_HISTOSTRETCH);
+    Processed(*stretch, input);
+    EXPECT_EQ(IconRecorder::renders, 3);
+    EXPECT_EQ(IconRecorder::mode, 4);
+    EXPECT_EQ(IconRecorder::levels[0], stretch->m_nLevelLow);
+    EXPECT_EQ(IconRecorder::levels[1], stretch->m_nLevelHigh);
+    SetHistogramRendererMaker(nullptr);
+}
+
+TEST(ToneObjectBehaviour, CurvesAndLevelsFacesFollowChannelAndModel)
+{
+    CQuickBitmap input;
+    RandomImage(input, 5, 5);
+    auto curves = Make(NODE_CURVES);
+    curves->SetParamValue(0, 2);
+    Processed(*curves, input);
+    DrawOnCanvas(*curves);
+    EXPECT_EQ(curves->m_strName, CString(u"Curves G"));
+    EXPECT_EQ(curves->m_clrBox, 0x106210u);
+    EXPECT_EQ(curves->m_clrText, 0x828282u);
+    input.m_nColorModel = COLORMODEL_LAB;
+    Processed(*curves, input);
+    DrawOnCanvas(*curves);
+    EXPECT_EQ(curves->m_strName, CString(u"Curves a"));
+    EXPECT_EQ(curves->m_clrBox, CGraphNode::GetColorSpaceColor(COLORMODEL_LAB, FALSE));
+    EXPECT_EQ(curves->m_clrText, 0x202020u);
+    auto levels = Make(NODE_LEVELS);
+    Processed(*levels, input);
+    DrawOnCanvas(*levels);
+    EXPECT_EQ(levels->m_clrBox, CGraphNode::GetColorSpaceColor(COLORMODEL_LAB, FALSE));
+    auto stretch = Make(NODE_HISTOSTRETCH);
+    DrawOnCanvas(*stretch);
+    EXPECT_EQ(stretch->m_strName, CString(u"Auto-Stretch"));
 }
 
 TEST(ToneObjectBehaviour, SplitChannelInputForcesOneItemLists)
