@@ -86,18 +86,19 @@ void BM_GreyValues(benchmark::State& state)
 }
 BENCHMARK(BM_GreyValues)->ArgsProduct({{1, 0}, {3, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Argument: threads. Hue +30 degrees, lightness +10 %, saturation +20 % on B, G, R, A.
+// Arguments: threads, bytes per pixel. Hue +30 degrees, lightness +10 %, saturation +20 %.
 void BM_HueSaturation(benchmark::State& state)
 {
-    std::vector<BYTE> work(bench::Photo().size());
+    const int bpp = int(state.range(1));
+    std::vector<BYTE> work(Pixels(bpp).size());
     CLUTfunc lut;
     const bool serial = state.range(0) == 1;
     for (auto _ : state)
     {
         state.PauseTiming();
-        work = bench::Photo();
+        work = Pixels(bpp);
         state.ResumeTiming();
-        auto op = [&] { lut.HueSaturationBuffer(work.data(), kWidth, kHeight, 4, 30, 10, 20, FALSE); };
+        auto op = [&] { lut.HueSaturationBuffer(work.data(), kWidth, kHeight, bpp, 30, 10, 20, FALSE); };
         if (serial)
             bench::OnThisThreadOnly(op);
         else
@@ -107,6 +108,6 @@ void BM_HueSaturation(benchmark::State& state)
     state.counters["threads"] = serial ? 1 : gf::MaxThreads();
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_HueSaturation)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HueSaturation)->ArgsProduct({{1, 0}, {4, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 BENCHMARK_MAIN();

@@ -11,7 +11,9 @@
 #include <vector>
 
 // The lane helpers pass vectors by value but are always inlined.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
