@@ -1,6 +1,7 @@
 // Picture in Picture and Displacement Map.
 #include "ObjectHarness.h"
 #include "objects/compose/GraphDisplacement.h"
+#include "objects/compose/GraphGradientBlend.h"
 #include "objects/compose/GraphPip.h"
 
 #include <gtest/gtest.h>
@@ -173,5 +174,93 @@ TEST(DisplacementMap, OnlyTheMapAverageCounts)
     ASSERT_EQ(node->ProcessTwo(&image, &map1), 1);
     EXPECT_EQ(0, std::memcmp(image.GetBits(), node->m_bmpOutput.GetBits(), 40 * 30 * 4));
     DrawOnCanvas(*node);
+}
+} // namespace
+
+namespace
+{
+TEST(GradientBlend, PassesTheHarness)
+{
+    const ObjectSpec spec[] = {
+        {.type = NODE_GRADIENTBLEND,
+         .name = u"Gradient Blend",
+         .description = u"Blend two images using gradient",
+         .keyword = u"gradblend",
+         .inputs = 2,
+         .category = CATEGORY_BUILDINGBLOCK,
+         .width = 80,
+         .height = 60,
+         .box = 0x663399,
+         .text = 0xFFFFFF,
+         .flags = kUpdateImmediately,
+         .rows = {{u"Opacity", TYPE_SLIDER, 0, 0, 100, 0},
+                  {u"Swap Layers", TYPE_CHECKBOX, 0, 0, 1, 0},
+                  {u"Gradient", TYPE_LABEL, 0, 0, 1, 0},
+                  {u"Linear|Bi-Linear|Radial", TYPE_ONEOFMANY, 0, 0, 2, 0},
+                  {u"Center X", TYPE_SLIDER, 0, -50, 50, 0},
+                  {u"Center Y", TYPE_SLIDER, 0, -50, 50, 0},
+                  {u"Angle", TYPE_SLIDER, 0, 0, 360, 0},
+                  {u"Gradient Length", TYPE_SLIDER, 50, 0, 100, 0},
+                  {u"Non-Linearity", TYPE_SLIDER, 0, -1, 1, 0},
+                  {u"You need to zoom to 1:1 to see the correct scale of the gradient.", TYPE_TEXT, 0, 0, 1, 0}},
+         .isClass = IsA<CGraphGradientBlend>},
+    };
+    CheckObjects(spec);
+}
+
+TEST(GradientBlend, LinearRampFromTheCentreLine)
+{
+    auto node = MakeObjectAs<CGraphGradientBlend>(NODE_GRADIENTBLEND);
+    CQuickBitmap one, two;
+    Fill(one, 100, 20, 0, 0, 0, 77);
+    Fill(two, 100, 20, 200, 200, 200, 255);
+    ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
+    const CQuickBitmap& out = node->m_bmpOutput;
+    EXPECT_EQ(At(out, 10, 5)[0], 0);
+    EXPECT_EQ(At(out, 50, 5)[0], 0);
+    EXPECT_EQ(At(out, 75, 5)[0], 100); // halfway along the 50-pixel ramp
+    EXPECT_EQ(At(out, 99, 5)[0], 196);
+    EXPECT_EQ(At(out, 99, 5)[3], 77);
+    EXPECT_EQ(node->m_bPreviewPending, 0);
+    EXPECT_EQ(node->m_bmpIcon.GetWidth(), 40);
+    EXPECT_EQ(node->m_bmpIcon.GetHeight(), 8);
+
+    node->SetParamValue(3, 1); // mirrored: input #2 at both sides
+    ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
+    EXPECT_EQ(At(out, 50, 5)[0], 0);
+    EXPECT_EQ(At(out, 25, 5)[0], 100);
+    EXPECT_EQ(At(out, 0, 5)[0], 200);
+}
+
+TEST(GradientBlend, RadialOfLengthZeroGivesInputTwoAndABlackPreview)
+{
+    auto node = MakeObjectAs<CGraphGradientBlend>(NODE_GRADIENTBLEND);
+    CQuickBitmap one, two;
+    Fill(one, 60, 30, 1, 2, 3, 255);
+    Fill(two, 60, 30, 9, 8, 7, 100);
+    node->SetParamValue(3, 2);
+    node->SetParamValue(7, 0);
+    ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
+    EXPECT_EQ(0, std::memcmp(node->m_bmpOutput.GetBits(), two.GetBits(), 60 * 30 * 4));
+    ASSERT_TRUE(node->m_bmpIcon.IsValid());
+    EXPECT_EQ(node->m_bmpIcon.GetBits()[0], 0);
+    EXPECT_EQ(node->m_bmpIcon.GetBits()[3], 255);
+    node->SetParamValue(1, 1);
+    ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
+    EXPECT_EQ(0, std::memcmp(node->m_bmpOutput.GetBits(), one.GetBits(), 60 * 30 * 4));
+    EXPECT_EQ(node->m_bmpIcon.GetBits()[0], 255);
+    DrawOnCanvas(*node);
+}
+
+TEST(GradientBlend, WideInputsMakeNoPreview)
+{
+    auto node = MakeObjectAs<CGraphGradientBlend>(NODE_GRADIENTBLEND);
+    CQuickBitmap one, two;
+    Fill(one, 800, 4, 0, 0, 0, 255);
+    Fill(two, 800, 4, 200, 200, 200, 255);
+    ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
+    EXPECT_EQ(node->m_bPreviewPending, 1);
+    EXPECT_FALSE(node->m_bmpIcon.IsValid());
+    EXPECT_EQ(At(node->m_bmpOutput, 799, 0)[0], 199);
 }
 } // namespace
