@@ -139,10 +139,24 @@ void BlendColor(int mode, const BYTE* top, const BYTE* bottom, int* f)
     f[0] = static_cast<int>(b * 255.0f);
 }
 
+namespace
+{
+BYTE Mix(int f, int b, double o)
+{
+    return static_cast<BYTE>(static_cast<int>(std::clamp(f * o + b * (1.0 - o), 0.0, 255.0)));
+}
+} // namespace
+
+void BuildMixTable(int mode, double o, BYTE* table)
+{
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b)
+            table[a * 256 + b] = Mix(BlendChannel(mode, a, b), b, o);
+}
+
 void BlendPixel(int mode, double o, const BYTE* top, const BYTE* bottom, BYTE* out)
 {
-    const int at = top[3];
-    if (at == 0)
+    if (top[3] == 0)
     {
         for (int c = 0; c < 4; ++c)
             out[c] = bottom[c];
@@ -158,15 +172,24 @@ void BlendPixel(int mode, double o, const BYTE* top, const BYTE* bottom, BYTE* o
             for (int c = 0; c < 3; ++c)
                 f[c] = BlendChannel(mode, top[c], bottom[c]);
         for (int c = 0; c < 3; ++c)
-        {
-            const double v = std::clamp(f[c] * o + bottom[c] * (1.0 - o), 0.0, 255.0);
-            mixed[c] = static_cast<BYTE>(static_cast<int>(v));
-        }
+            mixed[c] = Mix(f[c], bottom[c], o);
     }
     else
     {
         for (int c = 0; c < 3; ++c)
             mixed[c] = out[c];
+    }
+    ComposePixel(mixed, top, bottom, out);
+}
+
+void ComposePixel(const BYTE* mixed, const BYTE* top, const BYTE* bottom, BYTE* out)
+{
+    const int at = top[3];
+    if (at == 0)
+    {
+        for (int c = 0; c < 4; ++c)
+            out[c] = bottom[c];
+        return;
     }
     if (at == 255)
     {

@@ -4,6 +4,8 @@
 #include "objects/compose/BlendModes.h"
 #include "objects/compose/TwoInputBox.h"
 
+#include <vector>
+
 GF_REGISTER_NODE(NODE_BLEND, CGraphBlend)
 
 namespace
@@ -62,11 +64,35 @@ int CGraphBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     const BYTE* b = bottom->GetBits();
     BYTE* out = m_bmpOutput.GetBits();
     const size_t count = static_cast<size_t>(input1->GetWidth()) * input1->GetHeight();
+    if (mode < 0 || mode >= blend::kFirstColorMode)
+    {
+        tone::ForPixels(count,
+                        [&](size_t first, size_t end)
+                        {
+                            for (size_t i = first; i < end; ++i)
+                                blend::BlendPixel(mode, o, t + i * 4, b + i * 4, out + i * 4);
+                        });
+        return 1;
+    }
+    // Channel-wise modes: the mixed value depends on a and b only.
+    std::vector<BYTE> table(256 * 256);
+    blend::BuildMixTable(mode, o, table.data());
+    const BYTE* mix = table.data();
     tone::ForPixels(count,
                     [&](size_t first, size_t end)
                     {
                         for (size_t i = first; i < end; ++i)
-                            blend::BlendPixel(mode, o, t + i * 4, b + i * 4, out + i * 4);
+                        {
+                            const BYTE* tp = t + i * 4;
+                            const BYTE* bp = b + i * 4;
+                            BYTE* op = out + i * 4;
+                            const BYTE mixed[3] = {mix[tp[0] * 256 + bp[0]], mix[tp[1] * 256 + bp[1]],
+                                                   mix[tp[2] * 256 + bp[2]]};
+                            if (tp[3] == 255)
+                                op[0] = mixed[0], op[1] = mixed[1], op[2] = mixed[2], op[3] = 255;
+                            else
+                                blend::ComposePixel(mixed, tp, bp, op);
+                        }
                     });
     return 1;
 }

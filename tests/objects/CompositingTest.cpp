@@ -136,6 +136,34 @@ void FillSolid(CQuickBitmap& image, int w, int h, BYTE b, BYTE g, BYTE r, BYTE a
     }
 }
 
+TEST(BlendLayers, EveryModeMatchesThePixelFunction)
+{
+    auto node = MakeObjectAs<CGraphBlend>(NODE_BLEND);
+    CQuickBitmap one, two;
+    one.Create(64, 16);
+    two.Create(64, 16);
+    for (int i = 0; i < 64 * 16 * 4; ++i)
+    {
+        one.GetBits()[i] = static_cast<BYTE>(i * 37 + 11);
+        two.GetBits()[i] = static_cast<BYTE>(i * 53 + 5);
+    }
+    for (int i = 0; i < 64 * 16; i += 3)
+        one.GetBits()[i * 4 + 3] = i % 2 ? 255 : 0;
+    node->SetParamValue(0, 63);
+    for (int mode = 0; mode < blend::kModeCount; ++mode)
+    {
+        node->SetParamValue(3, mode);
+        ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
+        for (int i = 0; i < 64 * 16; ++i)
+        {
+            BYTE expected[4];
+            std::memcpy(expected, two.GetBits() + i * 4, 4);
+            blend::BlendPixel(mode, 0.63, one.GetBits() + i * 4, two.GetBits() + i * 4, expected);
+            ASSERT_EQ(0, std::memcmp(expected, node->m_bmpOutput.GetBits() + i * 4, 4)) << "mode " << mode;
+        }
+    }
+}
+
 TEST(BlendLayers, SwapMakesInputTwoTheTopLayer)
 {
     auto node = MakeObjectAs<CGraphBlend>(NODE_BLEND);
