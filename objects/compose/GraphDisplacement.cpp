@@ -31,15 +31,9 @@ void CGraphDisplacement::ResetParams()
 
 int CGraphDisplacement::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
-    if (!CheckInputs(*this, input1, input2))
+    if (!BeginProcessTwoSized(*this, m_Size, input1, input2))
         return 0;
     const int w = input1->GetWidth(), h = input1->GetHeight();
-    if (m_Size.m_nFullWidth == 0 || m_Size.m_nFullHeight == 0)
-    {
-        m_Size.m_nFullWidth = w;
-        m_Size.m_nFullHeight = h;
-    }
-    m_bmpOutput.CopyFrom(input1);
     CQuickBitmap8 map;
     map.SetGrayFromBGRA(input2->GetBits(), w, h);
     // The transform list belongs to this thread: clear, add and run back to back.

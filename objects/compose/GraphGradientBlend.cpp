@@ -83,15 +83,9 @@ void CGraphGradientBlend::ResetParams()
 
 int CGraphGradientBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
-    if (!CheckInputs(*this, input1, input2))
+    if (!BeginProcessTwoSized(*this, m_Size, input1, input2))
         return 0;
     const int w = input1->GetWidth(), h = input1->GetHeight();
-    if (m_Size.m_nFullWidth == 0 || m_Size.m_nFullHeight == 0)
-    {
-        m_Size.m_nFullWidth = w;
-        m_Size.m_nFullHeight = h;
-    }
-    m_bmpOutput.CopyFrom(input1);
 
     const bool swap = GetParamIsTRUE(kRowSwap) != 0;
     const int shape = static_cast<int>(GetParamValue(kRowShape));

@@ -86,14 +86,8 @@ void CGraphPip::ResetParams()
 
 int CGraphPip::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
-    if (!CheckInputs(*this, input1, input2))
+    if (!BeginProcessTwoSized(*this, m_Size, input1, input2))
         return 0;
-    if (m_Size.m_nFullWidth == 0 || m_Size.m_nFullHeight == 0)
-    {
-        m_Size.m_nFullWidth = input1->GetWidth();
-        m_Size.m_nFullHeight = input1->GetHeight();
-    }
-    m_bmpOutput.CopyFrom(input1);
 
     const double s = GetParamValue(kRowSize) * 0.01;
     const double px = GetParamValue(kRowPosition), py = GetParamSpecial(kRowPosition);

@@ -57,3 +57,16 @@ void DrawTwoInputFace(CGraphNode& node, CDC* dc, int sx, int sy, int selectedId,
     node.DrawSockets(dc, sx, sy, z);
     node.DrawStatus(dc, sx, sy, z);
 }
+
+int BeginProcessTwoSized(CGraphNode& node, CSizeInfo& size, const CQuickBitmap* input1, const CQuickBitmap* input2)
+{
+    if (!CheckInputs(node, input1, input2))
+        return 0;
+    if (size.m_nFullWidth == 0 || size.m_nFullHeight == 0)
+    {
+        size.m_nFullWidth = input1->GetWidth();
+        size.m_nFullHeight = input1->GetHeight();
+    }
+    node.m_bmpOutput.CopyFrom(input1);
+    return 1;
+}
