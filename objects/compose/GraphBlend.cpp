@@ -1,0 +1,113 @@
+#include "objects/compose/GraphBlend.h"
+
+#include "objects/adjust/PixelLoop.h"
+#include "objects/compose/BlendModes.h"
+#include "objects/compose/TwoInputBox.h"
+
+#include <vector>
+
+GF_REGISTER_NODE(NODE_BLEND, CGraphBlend)
+
+namespace
+{
+enum
+{
+    kRowOpacity,
+    kRowSwap,
+    kRowTypeCaption,
+    kRowType,
+    kRowSpace,
+    kRowCommonCaption,
+    kRowCommon1,
+    kRowCommon2,
+};
+} // namespace
+
+CGraphBlend::CGraphBlend()
+    : CGraphNode(u"Blend Layers",
+                 u"A basic building block for layers, blends two images using one of the many blending types. "
+                 u"The input A is the top layer and the B bottom layer.",
+                 u"blend")
+{
+    SetCategory(CATEGORY_BUILDINGBLOCK);
+    SetNumInputs(2);
+    SetNumOutputs(1);
+    m_nWidth = 80;
+    m_nHeight = 60;
+    m_clrBox = 0x724372;
+    SetUpdateImmediately();
+    HideTitle();
+    AddParameter(u"Opacity", 100, 0, 100, TYPE_SLIDER, 0);
+    AddParameter(u"Swap Layers", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddParameter(u"Blending Type", 0, 0, 0, TYPE_LABEL, 0);
+    AddParameter(u"Normal|Average|Darken|Multiply|Linear Burn|Color Burn|", 0, 0, 30, TYPE_COMBO, 1);
+    AppendParamLabel(kRowType, u"Lighten|Screen|Linear Dodge|Color Dodge|Overlay|Soft Light|Hard Light|");
+    AppendParamLabel(kRowType, u"Vivid Light|Linear Light|Pin Light|Hard Mix|Difference|Exclusion|Reflect|Glow|"
+                               u"Phoenix|Add|Subtract|Negation|Min|Max|Hue|Saturation|Color|Luminosity");
+    AddParameter(u"space", 0, 0, 10, TYPE_SPACE, 0);
+    AddParameter(u"Commonly Used", 0, 0, 0, TYPE_LABEL, 0);
+    AddParameter(u"Normal|Multiply|Lighten", 0, 0, 3, TYPE_PUSHBUTTON, 0);
+    AddParameter(u"Overlay|Soft Light|Screen", 0, 0, 3, TYPE_PUSHBUTTON, 0);
+}
+
+int CGraphBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
+{
+    if (!CheckInputs(*this, input1, input2))
+        return 0;
+    m_bmpOutput.CopyFrom(input2);
+    const bool swap = static_cast<int>(GetParamValue(kRowSwap)) != 0;
+    const CQuickBitmap* top = swap ? input2 : input1;
+    const CQuickBitmap* bottom = swap ? input1 : input2;
+    const double o = GetParamValue(kRowOpacity) * 0.01;
+    const int mode = static_cast<int>(GetParamValue(kRowType));
+    const BYTE* t = top->GetBits();
+    const BYTE* b = bottom->GetBits();
+    BYTE* out = m_bmpOutput.GetBits();
+    const size_t count = static_cast<size_t>(input1->GetWidth()) * input1->GetHeight();
+    if (mode < 0 || mode >= blend::kFirstColorMode)
+    {
+        tone::ForPixels(count,
+                        [&](size_t first, size_t end)
+                        {
+                            for (size_t i = first; i < end; ++i)
+                                blend::BlendPixel(mode, o, t + i * 4, b + i * 4, out + i * 4);
+                        });
+        return 1;
+    }
+    // Channel-wise modes: the mixed value depends on a and b only.
+    std::vector<BYTE> table(256 * 256);
+    blend::BuildMixTable(mode, o, table.data());
+    const BYTE* mix = table.data();
+    tone::ForPixels(count,
+                    [&](size_t first, size_t end)
+                    {
+                        for (size_t i = first; i < end; ++i)
+                        {
+                            const BYTE* tp = t + i * 4;
+                            const BYTE* bp = b + i * 4;
+                            BYTE* op = out + i * 4;
+                            const BYTE mixed[3] = {mix[tp[0] * 256 + bp[0]], mix[tp[1] * 256 + bp[1]],
+                                                   mix[tp[2] * 256 + bp[2]]};
+                            if (tp[3] == 255)
+                                op[0] = mixed[0], op[1] = mixed[1], op[2] = mixed[2], op[3] = 255;
+                            else
+                                blend::ComposePixel(mixed, tp, bp, op);
+                        }
+                    });
+    return 1;
+}
+
+int CGraphBlend::OnButton(int param, int subButton)
+{
+    static const int kShortcuts[2][3] = {{0, 3, 6}, {10, 11, 7}};
+    if ((param == kRowCommon1 || param == kRowCommon2) && subButton >= 1 && subButton <= 3)
+        SetParamValue(kRowType, kShortcuts[param - kRowCommon1][subButton - 1]);
+    return 1;
+}
+
+void CGraphBlend::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    DrawTwoInputFace(*this, dc, sx, sy, selectedId, z, u"A", u"B");
+    const int mode = static_cast<int>(GetParamValue(kRowType));
+    DrawTag(dc, GetParamListItem(kRowType, mode), sx, sy - m_nHeight, GetPaletteColor(mode), 0, z);
+}

@@ -1,0 +1,181 @@
+// Channel Split, Channel Merge and Merge Alpha with the colour-model and split-channel tags.
+#include "ObjectHarness.h"
+#include "imaging/ColorModel.h"
+#include "objects/compose/GraphChannels.h"
+
+#include <gtest/gtest.h>
+
+using namespace objtest;
+
+namespace
+{
+const ObjectSpec kChannelObjects[] = {
+    {.type = NODE_SPLITCHANNELS,
+     .name = u"Channel Split",
+     .description = u"Split Composite signal (RGB, HSL, Lab...) into its componnent",
+     .keyword = u"split",
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 50,
+     .height = 50,
+     .box = 0x6CB2BE,
+     .flags = kUpdateImmediately,
+     .rows = {{u"Channel 0 (R)|Channel 1 (G)|Channel 2 (B)|Channel 3 (A)", TYPE_ONEOFMANY, 0, 0, 3, 0},
+              {u"The Channel names will be correctly updated once the object auto-sense the incoming data",
+               TYPE_TEXT, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphSplitChannels>},
+    {.type = NODE_MERGECHANNELS,
+     .name = u"Channel Merge",
+     .description = u"Merge Channel into a component",
+     .keyword = u"merge",
+     .inputs = 2,
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 50,
+     .height = 50,
+     .box = 0x483D38,
+     .flags = kUpdateImmediately,
+     .rows = {{u"Auto-Sense", TYPE_CHECKBOXDISABLENEXT, 1, 0, 1, -1},
+              {u"Replace Ch. in Top Node", TYPE_LABEL, 0, 0, 3, 0},
+              {u"Merge to Channel 1|Merge to Channel 2|Merge to Channel 3|Merge to Alpha", TYPE_ONEOFMANY, 0, 0, 3,
+               0},
+              {u"With Ch.from Bottom Node", TYPE_LABEL, 0, 0, 3, 0},
+              {u"Use Channel 1|Use to Channel 2|use to Channel 3|use to Alpha", TYPE_ONEOFMANY, 0, 0, 3, 0}},
+     .templateFailures = false,
+     .isClass = IsA<CGraphMergeChannels>},
+    {.type = NODE_ALPHAMERGE,
+     .name = u"Merge Alpha",
+     .description = u"Merge Input RGB image A with an Alpha Channel that is obtained from the Image B by various "
+                    u"methods.",
+     .keyword = u"alpha",
+     .inputs = 2,
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 80,
+     .height = 60,
+     .box = 0x818181,
+     .flags = kUpdateImmediately | kHideTitle,
+     .rows = {{u"Get Alpha Channel from:", TYPE_LABEL, 0, 0, 3, 0},
+              {u"Intensity |Red Channel |Green Channel |Blue Channel |Alpha Channel|Alpha + Alpha", TYPE_ONEOFMANY,
+               0, 0, 4, 0}},
+     .isClass = IsA<CGraphAlphaMerge>},
+};
+
+TEST(ChannelObjects, PassTheHarness)
+{
+    CheckObjects(kChannelObjects);
+}
+
+void Fill(CQuickBitmap& image, BYTE b, BYTE g, BYTE r, BYTE a, int model = COLORMODEL_RGB, int channel = 0)
+{
+    image.Create(3, 2);
+    for (int i = 0; i < 6; ++i)
+    {
+        BYTE* p = image.GetBits() + i * 4;
+        p[0] = b, p[1] = g, p[2] = r, p[3] = a;
+    }
+    image.m_nColorModel = model;
+    image.m_nChannel = channel;
+}
+
+TEST(ChannelSplit, AlphaBecomesGreyWithSplitTag)
+{
+    auto node = MakeObjectAs<CGraphSplitChannels>(NODE_SPLITCHANNELS);
+    CQuickBitmap image;
+    Fill(image, 10, 20, 30, 77);
+    node->SetParamValue(0, 3);
+    ASSERT_EQ(node->Process(&image), 1);
+    const BYTE* p = node->m_bmpOutput.GetBits() + 8;
+    EXPECT_EQ(p[0], 77);
+    EXPECT_EQ(p[1], 77);
+    EXPECT_EQ(p[2], 77);
+    EXPECT_EQ(p[3], 255);
+    EXPECT_EQ(node->m_bmpOutput.m_nChannel, 4);
+    EXPECT_EQ(node->m_bmpOutput.m_nColorModel, COLORMODEL_RGB);
+    EXPECT_EQ(node->GetParamLabel(0), CString(u"Red Channel|Green Channel|Blue Channel|Alpha Channel"));
+    node->SetParamValue(0, 0);
+    ASSERT_EQ(node->Process(&image), 1);
+    EXPECT_EQ(node->m_bmpOutput.GetBits()[0], 30);
+    EXPECT_EQ(node->m_bmpOutput.m_nChannel, 1);
+    DrawOnCanvas(*node);
+}
+
+TEST(ChannelMerge, AutoSenseWritesTheSplitChannel)
+{
+    auto split = MakeObjectAs<CGraphSplitChannels>(NODE_SPLITCHANNELS);
+    auto merge = MakeObjectAs<CGraphMergeChannels>(NODE_MERGECHANNELS);
+    CQuickBitmap hsl, top;
+    Fill(hsl, 40, 90, 200, 255, COLORMODEL_HSL);
+    split->SetParamValue(0, 1);
+    ASSERT_EQ(split->Process(&hsl), 1);
+    EXPECT_EQ(split->m_bmpOutput.m_nChannel, 2);
+    Fill(top, 1, 2, 3, 44, COLORMODEL_HSL);
+    ASSERT_EQ(merge->ProcessTwo(&top, &split->m_bmpOutput), 1);
+    const BYTE* p = merge->m_bmpOutput.GetBits();
+    EXPECT_EQ(p[0], 1);
+    EXPECT_EQ(p[1], 90);
+    EXPECT_EQ(p[2], 3);
+    EXPECT_EQ(p[3], 44);
+    EXPECT_EQ(merge->m_bmpOutput.m_nChannel, 0);
+    EXPECT_EQ(merge->m_bmpOutput.m_nColorModel, COLORMODEL_HSL);
+    EXPECT_EQ(CGraphNode::GetChannelCaption(merge->m_nBottomColorSpace, merge->m_nBottomChannel), CString(u"S"));
+    DrawOnCanvas(*merge);
+
+    // A composite bottom replaces the colour bytes and keeps the top's alpha.
+    CQuickBitmap bottom;
+    Fill(bottom, 7, 8, 9, 200);
+    ASSERT_EQ(merge->ProcessTwo(&top, &bottom), 1);
+    p = merge->m_bmpOutput.GetBits();
+    EXPECT_EQ(p[0], 7);
+    EXPECT_EQ(p[2], 9);
+    EXPECT_EQ(p[3], 44);
+    EXPECT_NE(merge->m_nBottomColorSpace, merge->m_nTopColorSpace); // drawn as "Mismatch"
+    DrawOnCanvas(*merge);
+
+    // Manual: the bottom's alpha into the top's red.
+    merge->SetParamValue(0, 0);
+    merge->SetParamValue(2, 0);
+    merge->SetParamValue(4, 3);
+    ASSERT_EQ(merge->ProcessTwo(&top, &bottom), 1);
+    EXPECT_EQ(merge->m_bmpOutput.GetBits()[2], 200);
+    EXPECT_EQ(merge->m_bmpOutput.GetBits()[0], 1);
+}
+
+TEST(ChannelMerge, SocketsSitOnTheLeftAndBottomEdges)
+{
+    auto merge = MakeObjectAs<CGraphMergeChannels>(NODE_MERGECHANNELS);
+    merge->m_nX = 100;
+    merge->m_nY = 200;
+    EXPECT_EQ(merge->GetInputSocketPos(1), CPoint(100, 216));
+    EXPECT_EQ(merge->GetInputSocketPos(2), CPoint(125, 250));
+    EXPECT_EQ(merge->GetOutputSocketPos(), CPoint(150, 216));
+}
+
+struct AlphaCase
+{
+    int mode;
+    int alpha;
+};
+
+TEST(MergeAlpha, AlphaFromEachSource)
+{
+    auto node = MakeObjectAs<CGraphAlphaMerge>(NODE_ALPHAMERGE);
+    CQuickBitmap a, red, mixed;
+    Fill(a, 5, 6, 7, 99);
+    Fill(red, 0, 0, 255, 150);
+    Fill(mixed, 30, 20, 255, 150);
+    const AlphaCase cases[] = {{0, 54}, {1, 255}, {2, 20}, {3, 30}, {4, 150}};
+    for (const AlphaCase& c : cases)
+    {
+        node->SetParamValue(1, c.mode);
+        ASSERT_EQ(node->ProcessTwo(&a, c.mode == 0 ? &red : &mixed), 1);
+        const BYTE* p = node->m_bmpOutput.GetBits();
+        EXPECT_EQ(p[3], c.alpha) << "mode " << c.mode;
+        EXPECT_EQ(p[0], 5);
+    }
+    CQuickBitmap white;
+    Fill(white, 255, 255, 255, 0);
+    node->SetParamValue(1, 0);
+    ASSERT_EQ(node->ProcessTwo(&a, &white), 1);
+    // The weighted sum in this order comes to just below 255 in double precision.
+    EXPECT_EQ(node->m_bmpOutput.GetBits()[3], 254);
+    DrawOnCanvas(*node);
+}
+} // namespace

@@ -1,0 +1,176 @@
+// The colour-space conversion objects and Remove Alpha.
+#include "ObjectHarness.h"
+#include "imaging/ColorModel.h"
+#include "objects/compose/GraphConversions.h"
+#include "objects/compose/GraphRemoveAlpha.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace objtest;
+
+namespace
+{
+ObjectSpec Conversion(int type, const char16_t* name, const char16_t* description, const char16_t* keyword,
+                      COLORREF box, const char16_t* directions, bool (*isClass)(const CGraphNode*))
+{
+    return {.type = type,
+            .name = name,
+            .description = description,
+            .keyword = keyword,
+            .tags = u"conversion space",
+            .category = CATEGORY_BUILDINGBLOCK,
+            .width = 100,
+            .height = 50,
+            .box = box,
+            .flags = kUpdateImmediately,
+            .rows = {{u"Auto-Sense Direction", TYPE_CHECKBOX, 1, 0, 1, -2}, {directions, TYPE_ONEOFMANY, 0, 0, 1, 0}},
+            .isClass = isClass};
+}
+
+TEST(ConversionObjects, PassTheHarness)
+{
+    const ObjectSpec specs[] = {
+        Conversion(NODE_HSL, u"RGB / HSL", u"Color Space conversion between RGB and HSL", u"hsl", 0x28A6A8,
+                   u"RGB to HSL Conversion|HSL to RGB Conversion", IsA<CGraphHSL>),
+        Conversion(NODE_HSV, u"RGB / HSV", u"Color space conversion between RGB and HSV", u"hsv", 0x6AA828,
+                   u"RGB to HSV Conversion|HSV to RGB Conversion", IsA<CGraphHSV>),
+        Conversion(NODE_XYZ, u"RGB / Lab", u"Color space conversion between RGB and Lab", u"lab", 0x945F14,
+                   u"RGB to Lab Conversion|Lab to RGB Conversion", IsA<CGraphXYZ>),
+        Conversion(NODE_CMYK, u"RGB / CMYK",
+                   u"Color Space conversion between RGB and CMYK. Alpha channel is used to store K value.", u"cmyk",
+                   0x945FFF, u"RGB to CMYK Conversion|CMYK to RGB Conversion", IsA<CGraphCMYK>),
+        {.type = NODE_REMOVEALPHA,
+         .name = u"Remove Alpha",
+         .description = u"Either fully Remove the Alpha Channel from an image or remove it by composing the image "
+                        u"against solid color background.",
+         .keyword = u"removealpha",
+         .category = CATEGORY_BUILDINGBLOCK,
+         .width = 80,
+         .height = 60,
+         .box = 0x818181,
+         .text = 0x333333,
+         .flags = kUpdateImmediately,
+         .rows = {{u"Remove Alpha|Compose on Solid Color", TYPE_ONEOFMANY, 0, 0, 1, 0},
+                  {u"Color ", TYPE_COLOR, 0, 0, 16777215, 9868167}},
+         .isClass = IsA<CGraphRemoveAlpha>},
+    };
+    CheckObjects(specs);
+}
+
+using Rgb = std::array<int, 3>; // R, G, B
+using Encoded = std::array<int, 4>; // bytes 2, 1, 0, 3
+
+struct ConversionCase
+{
+    int type;
+    Rgb in;
+    Encoded forward; // byte 3 checked only when not -1
+    Rgb back;
+};
+
+const ConversionCase kConversionCases[] = {
+    {NODE_HSL, {255, 0, 0}, {0, 255, 127, -1}, {254, 0, 0}},
+    {NODE_HSV, {255, 0, 0}, {0, 255, 255, -1}, {255, 0, 0}},
+    {NODE_XYZ, {255, 0, 0}, {138, 231, 214, -1}, {254, 0, 0}},
+    {NODE_CMYK, {255, 0, 0}, {0, 255, 255, 0}, {255, 0, 0}},
+    {NODE_HSL, {255, 255, 255}, {0, 0, 255, -1}, {255, 255, 255}},
+    {NODE_HSV, {0, 0, 0}, {0, 0, 0, -1}, {0, 0, 0}},
+    {NODE_XYZ, {255, 255, 255}, {255, 128, 128, -1}, {255, 255, 255}},
+    {NODE_XYZ, {0, 0, 0}, {0, 128, 128, -1}, {0, 0, 0}},
+    {NODE_XYZ, {0, 0, 255}, {-1, -1, 0, -1}, {11, 0, 230}},
+    {NODE_XYZ, {128, 128, 128}, {-1, -1, -1, -1}, {129, 129, 129}},
+    {NODE_XYZ, {10, 10, 10}, {-1, -1, -1, -1}, {9, 9, 9}},
+    {NODE_CMYK, {0, 0, 0}, {0, 0, 0, 255}, {0, 0, 0}},
+    {NODE_CMYK, {255, 255, 255}, {0, 0, 0, 0}, {255, 255, 255}},
+};
+
+// One pixel through a fresh object of the type; the object senses the direction.
+void Convert(int type, const CQuickBitmap& in, CQuickBitmap& out)
+{
+    std::unique_ptr<CGraphNode> node(MakeObject(type));
+    CQuickBitmap copy;
+    copy.CopyFrom(&in);
+    EXPECT_EQ(node->Process(&copy), 1);
+    out.CopyFrom(&node->m_bmpOutput);
+}
+
+TEST(ConversionObjects, ForwardAndBackByteEncodings)
+{
+    for (const ConversionCase& c : kConversionCases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " R " << c.in[0] << " G " << c.in[1] << " B "
+                                        << c.in[2]);
+        CQuickBitmap rgb;
+        rgb.Create(1, 1);
+        BYTE* p = rgb.GetBits();
+        p[2] = static_cast<BYTE>(c.in[0]), p[1] = static_cast<BYTE>(c.in[1]), p[0] = static_cast<BYTE>(c.in[2]);
+        p[3] = 100;
+        CQuickBitmap encoded;
+        Convert(c.type, rgb, encoded);
+        const BYTE* e = encoded.GetBits();
+        const int bytes[4] = {e[2], e[1], e[0], e[3]};
+        for (int i = 0; i < 4; ++i)
+            if (c.forward[i] >= 0)
+                EXPECT_EQ(bytes[i], c.forward[i]) << "encoded byte " << i;
+        EXPECT_NE(encoded.m_nColorModel, COLORMODEL_RGB);
+        CQuickBitmap back;
+        Convert(c.type, encoded, back);
+        const BYTE* b = back.GetBits();
+        EXPECT_EQ((Rgb{b[2], b[1], b[0]}), c.back);
+        EXPECT_EQ(back.m_nColorModel, COLORMODEL_RGB);
+        EXPECT_EQ(b[3], c.type == NODE_CMYK ? 255 : 100);
+    }
+}
+
+TEST(ConversionObjects, DirectionRowAndDrawnName)
+{
+    auto node = MakeObjectAs<CGraphHSV>(NODE_HSV);
+    CQuickBitmap image;
+    image.Create(2, 2);
+    for (int i = 0; i < 16; ++i)
+        image.GetBits()[i] = static_cast<BYTE>(40 * (i % 4) + 10);
+    node->SetParamValue(0, 0);
+    node->SetParamValue(1, 1); // inverse whatever the tag
+    ASSERT_EQ(node->Process(&image), 1);
+    EXPECT_EQ(node->m_bmpOutput.m_nColorModel, COLORMODEL_RGB);
+    DrawOnCanvas(*node);
+    EXPECT_EQ(node->m_strName, CString(u"HSV : RGB"));
+    node->SetParamValue(0, 1);
+    ASSERT_EQ(node->Process(&image), 1);
+    EXPECT_EQ(node->m_bFromRGB, 1);
+    EXPECT_EQ(node->m_bmpOutput.m_nColorModel, COLORMODEL_HSV);
+    DrawOnCanvas(*node);
+    EXPECT_EQ(node->m_strName, CString(u"RGB : HSV"));
+}
+
+TEST(RemoveAlpha, DiscardAndComposeOverColour)
+{
+    auto node = MakeObjectAs<CGraphRemoveAlpha>(NODE_REMOVEALPHA);
+    CQuickBitmap image;
+    image.Create(2, 1);
+    BYTE* p = image.GetBits();
+    const BYTE pixels[8] = {255, 255, 255, 255, 10, 20, 30, 0};
+    std::copy(pixels, pixels + 8, p);
+    ASSERT_EQ(node->Process(&image), 1);
+    const BYTE* out = node->m_bmpOutput.GetBits();
+    EXPECT_EQ(out[4], 10);
+    EXPECT_EQ(out[6], 30);
+    EXPECT_EQ(out[7], 255);
+    node->ResetParams();
+    EXPECT_EQ(node->GetParamValue(0), 1);
+    ASSERT_EQ(node->Process(&image), 1);
+    out = node->m_bmpOutput.GetBits();
+    EXPECT_EQ(out[0], 254);
+    EXPECT_EQ(out[2], 254);
+    EXPECT_EQ(out[3], 255);
+    EXPECT_EQ(out[4], 0);
+    node->SetParamValue(1, 0x0000FF); // red background
+    ASSERT_EQ(node->Process(&image), 1);
+    out = node->m_bmpOutput.GetBits();
+    EXPECT_EQ(out[6], 254);
+    EXPECT_EQ(out[4], 0);
+    DrawOnCanvas(*node);
+}
+} // namespace
