@@ -2,6 +2,7 @@
 #include "ObjectHarness.h"
 #include "objects/compose/BlendModes.h"
 #include "objects/compose/GraphBlend.h"
+#include "imaging/PSDRead.h"
 
 #include <gtest/gtest.h>
 
@@ -182,3 +183,28 @@ TEST(BlendLayers, SwapMakesInputTwoTheTopLayer)
     DrawOnCanvas(*node);
 }
 } // namespace
+
+// A layered file becomes a stack of Blend Layers: each layer's blend key must
+// select the mode of the same name in the object's list.
+TEST(BlendLayersPsdKeys, EveryKeyLandsOnItsNamedMode)
+{
+    const std::pair<const char*, const char16_t*> table[] = {
+        {"norm", u"Normal"},       {"dark", u"Darken"},      {"mul ", u"Multiply"},    {"idiv", u"Color Burn"},
+        {"lite", u"Lighten"},      {"scrn", u"Screen"},      {"lddg", u"Linear Dodge"}, {"div ", u"Color Dodge"},
+        {"over", u"Overlay"},      {"sLit", u"Soft Light"},  {"hLit", u"Hard Light"},  {"vLit", u"Vivid Light"},
+        {"lLit", u"Linear Light"}, {"pLit", u"Pin Light"},   {"hMix", u"Hard Mix"},    {"diff", u"Difference"},
+        {"smud", u"Exclusion"},    {"fsub", u"Subtract"},    {"hue ", u"Hue"},         {"sat ", u"Saturation"},
+        {"colr", u"Color"},        {"lum ", u"Luminosity"},  {"lbrn", u"Normal"},      {"pass", u"Normal"},
+    };
+    auto blend = MakeObjectAs<CGraphBlend>(NODE_BLEND);
+    ASSERT_TRUE(blend);
+    const int typeRow = 3;
+    for (auto [key, name] : table)
+    {
+        const int mode = PSDRead::BlendKeyToMode(key);
+        EXPECT_EQ(blend->GetParamListItem(typeRow, mode), CString(name)) << key;
+    }
+    EXPECT_EQ(PSDRead::BlendKeyToMode("mul "), 3);
+    EXPECT_EQ(PSDRead::BlendKeyToMode("lddg"), 8);
+    EXPECT_EQ(PSDRead::BlendKeyToMode("zzzz"), 0);
+}
