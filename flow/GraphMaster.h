@@ -265,6 +265,27 @@ public:
     // Ctrl is held: a move in move mode makes a copy.
     static BOOL IsCopyKeyDown();
 
+    // The mouse on the workspace. Group pins are reported as 1000000 + group id.
+    int OnLButtonDown(CPoint point, CWnd* view);
+    int OnRButtonDown(CPoint point);
+    int OnMouseDrag(CPoint point, UINT flags);
+    int OnLButtonUp(CPoint point);
+    int OnLButtonDblClk(CPoint point);
+    int OnMouseWheel(CPoint point, int delta);
+    int HitTestSockets(CPoint point);
+    int HitTestNode(CPoint point);
+    // One object's tests; where the selected object passes, only it passes.
+    int HitTestBox(CGraphNode* node, CPoint point);
+    int HitTestOutput(CGraphNode* node, CPoint point);
+    int HitTestInput(CGraphNode* node, CPoint point);
+    int FindDropTarget(CPoint point);
+    int HitTestGroupMember(int group, CPoint point);
+    int FindFirstGroupMember(int group) const;
+    int FindFirstMultiSelected() const;
+    void EndRubberBand();
+    void MoveMultiSelection(int dx, int dy);
+    void MoveCircuit(int dx, int dy);
+
     // Published parameters of the Parameters Group list.
     void MarkPublishedParams(const CGraphParameter& list);
     void ApplyParamsGroup();
@@ -325,6 +346,21 @@ public:
     CMiniBoxDraw m_MiniBox;
 
 private:
+    bool IsOutsideOpenGroup(const CGraphNode* node) const;
+    int SelectedHasPriority(CGraphNode* node, CPoint point, int (CGraphNode::*test)(CPoint));
+    // The pin code of the first group with a mask channel whose pin is under the point (main view only).
+    int HitTestMaskPins(CPoint point, bool needSource) const;
+    void ResetDragState();
+    void StartLinkDrag(CGraphNode* source, CPoint end, int mode);
+    // Answers a shown question box; 1 when the click was consumed.
+    int AnswerQuestion(CPoint point, bool onlyGroupJoin);
+    void PressOnBox(CGraphNode* node, CPoint point, CWnd* view, int current);
+    void PressOnEmpty(CPoint point);
+    void MoveClamped(CGraphNode* node, int dx, int dy);
+    void DragLinkEnd(CPoint point);
+    void DropLink(CPoint point);
+    void FinishRelease();
+
     // Objects that the workspace shows and edits in the current view.
     bool IsAtCurrentLevel(const CGraphNode* node) const;
     // Moves the objects beside a rectangle right, leaving a group's own members in place.
