@@ -285,6 +285,11 @@ public:
     void EndRubberBand();
     void MoveMultiSelection(int dx, int dy);
     void MoveCircuit(int dx, int dy);
+    // Move mode: the dragged object leaves its chain and is dropped into a link;
+    // with Ctrl a copy of it is inserted instead.
+    int BeginMoveNode(CPoint point, CWnd* view);
+    int MoveNodeDrag(CPoint point);
+    int EndMoveNode();
 
     // Published parameters of the Parameters Group list.
     void MarkPublishedParams(const CGraphParameter& list);
@@ -360,6 +365,8 @@ private:
     void DragLinkEnd(CPoint point);
     void DropLink(CPoint point);
     void FinishRelease();
+    // The link the moved object would be dropped into is the one it came from.
+    bool RelinkEqualsOld() const;
 
     // Objects that the workspace shows and edits in the current view.
     bool IsAtCurrentLevel(const CGraphNode* node) const;

@@ -327,3 +327,119 @@ TEST_F(WorkspaceMouse, HitTestsReportTopmostObjectsAndGroupPins)
     EXPECT_EQ(flow.FindFirstGroupMember(3), a->m_nID);
 }
 } // namespace
+
+namespace
+{
+// X -> A -> B, with W feeding A's second input.
+class MoveMode : public WorkspaceMouse
+{
+protected:
+    void SetUp() override
+    {
+        WorkspaceMouse::SetUp();
+        x = AddBox(100, 700);
+        a = AddBox(500, 700, x->m_nID);
+        a->SetNumInputs(2);
+        w = AddBox(500, 1100);
+        a->m_nInput2 = w->m_nID;
+        b = AddBox(900, 700, a->m_nID);
+    }
+    // Grabs A in its middle and moves its box to (toX, toY).
+    int MoveA(int toX, int toY)
+    {
+        EXPECT_EQ(flow.BeginMoveNode(CPoint(a->m_nX + 60, a->m_nY + 30), nullptr), a->m_nID);
+        flow.MoveNodeDrag(CPoint(toX + 60, toY + 30));
+        return 0;
+    }
+    CGraphNode *x = nullptr, *a = nullptr, *w = nullptr, *b = nullptr;
+};
+
+TEST_F(MoveMode, SmallDropOnlyMoves)
+{
+    const int before = Checkpoints();
+    MoveA(510, 690);
+    EXPECT_EQ(flow.EndMoveNode(), 0);
+    EXPECT_EQ(CPoint(a->m_nX, a->m_nY), CPoint(510, 690));
+    EXPECT_EQ(a->m_nInput1, x->m_nID);
+    EXPECT_EQ(b->m_nInput1, a->m_nID);
+    EXPECT_EQ(Checkpoints(), before);
+    EXPECT_EQ(flow.m_nMovingID, 0);
+}
+
+TEST_F(MoveMode, DropOnEmptyWorkspaceTakesTheObjectOutOfItsChain)
+{
+    const int before = Checkpoints();
+    MoveA(1500, 1500);
+    EXPECT_EQ(CPoint(a->m_nX, a->m_nY), CPoint(500, 700)); // stays until the drop
+    EXPECT_EQ(flow.m_nRelinkSource, 0);
+    EXPECT_EQ(flow.EndMoveNode(), a->m_nID);
+    EXPECT_EQ(CPoint(a->m_nX, a->m_nY), CPoint(1500, 1500));
+    EXPECT_EQ(b->m_nInput1, x->m_nID);
+    EXPECT_EQ(a->m_nInput1, 0);
+    EXPECT_EQ(a->m_nInput2, w->m_nID);
+    EXPECT_EQ(Checkpoints(), before + 1);
+}
+
+TEST_F(MoveMode, RelinkOverItsOwnLinks)
+{
+    struct Case
+    {
+        int toX;
+        int source, target;
+    } cases[] = {
+        {720, 0, 0},  // over A -> B: source becomes A's own input #1 source
+        {280, 0, -1}, // over X -> A: no target
+    };
+    cases[0].source = x->m_nID;
+    cases[0].target = b->m_nID;
+    cases[1].source = x->m_nID;
+    cases[1].target = 0;
+    for (const Case& c : cases)
+    {
+        MoveA(c.toX, 700);
+        EXPECT_EQ(flow.m_nRelinkSource, c.source) << c.toX;
+        EXPECT_EQ(flow.m_nRelinkTarget, c.target) << c.toX;
+        flow.EndMoveNode();
+        a->m_nX = 500;
+        a->m_nY = 700;
+        a->m_nInput1 = x->m_nID;
+        b->m_nInput1 = a->m_nID;
+    }
+}
+
+TEST_F(MoveMode, CtrlDropCopiesOnlyIntoALink)
+{
+    ScopedKey ctrl(VK_CONTROL);
+    const int count = flow.GetNodeCount();
+    const int before = Checkpoints();
+
+    // Away from links: nothing changes, no copy is left over.
+    MoveA(1500, 1500);
+    EXPECT_EQ(flow.EndMoveNode(), 0);
+    EXPECT_EQ(flow.GetNodeCount(), count);
+    EXPECT_EQ(CPoint(a->m_nX, a->m_nY), CPoint(500, 700));
+    EXPECT_EQ(b->m_nInput1, a->m_nID);
+
+    // The Output object dropped onto X -> A makes no copy.
+    CGraphNode* output = flow.FindNode(flow.m_nOutputID);
+    const CPoint start(output->m_nX, output->m_nY);
+    ASSERT_EQ(flow.BeginMoveNode(CPoint(output->m_nX + 5, output->m_nY + 5), nullptr), output->m_nID);
+    flow.MoveNodeDrag(CPoint(300 + 5, 700 + 5));
+    EXPECT_EQ(flow.m_nRelinkSource, x->m_nID);
+    EXPECT_EQ(flow.EndMoveNode(), 0);
+    EXPECT_EQ(flow.GetNodeCount(), count);
+    EXPECT_EQ(CPoint(output->m_nX, output->m_nY), start);
+    EXPECT_EQ(Checkpoints(), before);
+
+    // A onto X -> A: a copy is fed from X.
+    MoveA(280, 700);
+    const int copy = flow.EndMoveNode();
+    ASSERT_NE(copy, 0);
+    EXPECT_EQ(flow.GetNodeCount(), count + 1);
+    EXPECT_EQ(flow.FindNode(copy)->m_nInput1, x->m_nID);
+    EXPECT_EQ(a->m_nInput1, x->m_nID); // no target: the copy's output stays free
+    EXPECT_EQ(CPoint(a->m_nX, a->m_nY), CPoint(500, 700));
+    EXPECT_EQ(flow.m_nSelectedID, copy);
+    EXPECT_EQ(Checkpoints(), before + 1);
+}
+} // namespace
