@@ -357,6 +357,10 @@ private:
     int HitTestMaskPins(CPoint point, bool needSource) const;
     void ResetDragState();
     void StartLinkDrag(CGraphNode* source, CPoint end, int mode);
+    // A link torn off an input or a mask pin is carried on from its source.
+    void StartTornLink(CGraphNode* source, int group, CPoint point);
+    // Stacks the open group on its circuit board, or pulls it off.
+    void RunCircuitCommand();
     // Answers a shown question box; 1 when the click was consumed.
     int AnswerQuestion(CPoint point, bool onlyGroupJoin);
     void PressOnBox(CGraphNode* node, CPoint point, CWnd* view, int current);

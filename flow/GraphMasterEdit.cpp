@@ -563,13 +563,7 @@ int CGraphMaster::BeginMoveNode(CPoint point, CWnd* view)
         return m_nSelectedID;
     }
     if (m_nOpenGroup && !m_rcCircuit.PtInRect(point) && m_rcCircuitTag.PtInRect(point))
-    {
-        const CGraphGroup* open = FindGroup(m_nOpenGroup);
-        if (open && open->m_bCircuit)
-            PullFromCircuitBoard();
-        else
-            MakeCircuitBoard();
-    }
+        RunCircuitCommand();
     return 0;
 }
 

@@ -171,6 +171,24 @@ void CGraphMaster::StartLinkDrag(CGraphNode* source, CPoint end, int mode)
     m_nDragMode = mode;
 }
 
+void CGraphMaster::StartTornLink(CGraphNode* source, int group, CPoint point)
+{
+    m_bCheckpointOnUp = 1;
+    m_bChanged = 1;
+    m_nSelectedID = source->m_nID;
+    m_nCurrentGroup = group;
+    StartLinkDrag(source, point, 2);
+}
+
+void CGraphMaster::RunCircuitCommand()
+{
+    const CGraphGroup* open = FindGroup(m_nOpenGroup);
+    if (open && open->m_bCircuit)
+        PullFromCircuitBoard();
+    else
+        MakeCircuitBoard();
+}
+
 int CGraphMaster::AnswerQuestion(CPoint point, bool onlyGroupJoin)
 {
     if (!m_MiniBox.IsShown())
@@ -300,11 +318,7 @@ int CGraphMaster::OnLButtonDown(CPoint point, CWnd* view)
                 return m_nSelectedID;
             MarkControlUnlinked(node);
             node->SetInputId(0, n);
-            m_bCheckpointOnUp = 1;
-            m_bChanged = 1;
-            m_nSelectedID = source->m_nID;
-            m_nCurrentGroup = source->m_nGroup;
-            StartLinkDrag(source, point, 2);
+            StartTornLink(source, source->m_nGroup, point);
             break;
         }
         if (HitTestBox(node, point))
@@ -342,11 +356,7 @@ void CGraphMaster::PressOnEmpty(CPoint point)
         }
         if (m_rcCircuitTag.PtInRect(point))
         {
-            const CGraphGroup* open = FindGroup(m_nOpenGroup);
-            if (open && open->m_bCircuit)
-                PullFromCircuitBoard();
-            else
-                MakeCircuitBoard();
+            RunCircuitCommand();
             m_nDragMode = -1; // handled; no drag
             return;
         }
@@ -361,11 +371,7 @@ void CGraphMaster::PressOnEmpty(CPoint point)
             if (source)
             {
                 group->m_nMaskSource = 0;
-                m_bCheckpointOnUp = 1;
-                m_bChanged = 1;
-                m_nSelectedID = source->m_nID;
-                m_nCurrentGroup = group->m_nID;
-                StartLinkDrag(source, point, 2);
+                StartTornLink(source, group->m_nID, point);
                 return;
             }
         }
