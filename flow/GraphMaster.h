@@ -265,6 +265,32 @@ public:
     // Ctrl is held: a move in move mode makes a copy.
     static BOOL IsCopyKeyDown();
 
+    // The mouse on the workspace. Group pins are reported as 1000000 + group id.
+    int OnLButtonDown(CPoint point, CWnd* view);
+    int OnRButtonDown(CPoint point);
+    int OnMouseDrag(CPoint point, UINT flags);
+    int OnLButtonUp(CPoint point);
+    int OnLButtonDblClk(CPoint point);
+    int OnMouseWheel(CPoint point, int delta);
+    int HitTestSockets(CPoint point);
+    int HitTestNode(CPoint point);
+    // One object's tests; where the selected object passes, only it passes.
+    int HitTestBox(CGraphNode* node, CPoint point);
+    int HitTestOutput(CGraphNode* node, CPoint point);
+    int HitTestInput(CGraphNode* node, CPoint point);
+    int FindDropTarget(CPoint point);
+    int HitTestGroupMember(int group, CPoint point);
+    int FindFirstGroupMember(int group) const;
+    int FindFirstMultiSelected() const;
+    void EndRubberBand();
+    void MoveMultiSelection(int dx, int dy);
+    void MoveCircuit(int dx, int dy);
+    // Move mode: the dragged object leaves its chain and is dropped into a link;
+    // with Ctrl a copy of it is inserted instead.
+    int BeginMoveNode(CPoint point, CWnd* view);
+    int MoveNodeDrag(CPoint point);
+    int EndMoveNode();
+
     // Published parameters of the Parameters Group list.
     void MarkPublishedParams(const CGraphParameter& list);
     void ApplyParamsGroup();
@@ -325,6 +351,27 @@ public:
     CMiniBoxDraw m_MiniBox;
 
 private:
+    bool IsOutsideOpenGroup(const CGraphNode* node) const;
+    int SelectedHasPriority(CGraphNode* node, CPoint point, int (CGraphNode::*test)(CPoint));
+    // The pin code of the first group with a mask channel whose pin is under the point (main view only).
+    int HitTestMaskPins(CPoint point, bool needSource) const;
+    void ResetDragState();
+    void StartLinkDrag(CGraphNode* source, CPoint end, int mode);
+    // A link torn off an input or a mask pin is carried on from its source.
+    void StartTornLink(CGraphNode* source, int group, CPoint point);
+    // Stacks the open group on its circuit board, or pulls it off.
+    void RunCircuitCommand();
+    // Answers a shown question box; 1 when the click was consumed.
+    int AnswerQuestion(CPoint point, bool onlyGroupJoin);
+    void PressOnBox(CGraphNode* node, CPoint point, CWnd* view, int current);
+    void PressOnEmpty(CPoint point);
+    void MoveClamped(CGraphNode* node, int dx, int dy);
+    void DragLinkEnd(CPoint point);
+    void DropLink(CPoint point);
+    void FinishRelease();
+    // The link the moved object would be dropped into is the one it came from.
+    bool RelinkEqualsOld() const;
+
     // Objects that the workspace shows and edits in the current view.
     bool IsAtCurrentLevel(const CGraphNode* node) const;
     // Moves the objects beside a rectangle right, leaving a group's own members in place.

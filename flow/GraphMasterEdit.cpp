@@ -524,3 +524,139 @@ void CGraphMaster::RecreateMainImage()
     }
     delete fresh;
 }
+
+// --- Move mode: an object dragged out of its chain and dropped into a link ---
+
+int CGraphMaster::BeginMoveNode(CPoint point, CWnd* view)
+{
+    ResetDragState();
+    if (AnswerQuestion(point, true))
+        return m_nSelectedID;
+    if (m_nOpenGroup)
+        m_nCurrentGroup = m_nOpenGroup;
+    if (m_nCurrentGroup && HitTestGroup(point) == m_nCurrentGroup && !HitTestGroupMember(m_nCurrentGroup, point))
+        return 0;
+    for (INT_PTR i = m_Nodes.GetSize() - 1; i >= 0; --i)
+    {
+        CGraphNode* node = m_Nodes[i];
+        if (!node || !IsAtCurrentLevel(node) || !HitTestBox(node, point))
+            continue;
+        if (node->m_bShownInDevice)
+            return 0;
+        node->SetViewWnd(view);
+        m_ptMoveFrom = m_ptMoveTo = CPoint(node->m_nX, node->m_nY);
+        m_ptAnchor = CPoint(point.x - node->m_nX, point.y - node->m_nY);
+        m_nSelectedID = node->m_nID;
+        m_nCurrentGroup = node->m_nGroup;
+        m_nOldSource = node->GetInputId(1);
+        m_nMovingInput2 = node->GetInputId(2);
+        int which = 0;
+        const CGraphNode* consumer = GetConsumer(node->m_nID, 0, &which);
+        m_nOldTarget = consumer ? consumer->m_nID : 0;
+        m_nOldInput = consumer ? which : 0;
+        m_nRelinkSource = m_nOldSource;
+        m_nRelinkTarget = m_nOldTarget;
+        m_nRelinkInput = m_nOldInput;
+        m_nDragMode = 1;
+        m_bButtonDown = 1;
+        m_nMovingID = node->m_nID;
+        return m_nSelectedID;
+    }
+    if (m_nOpenGroup && !m_rcCircuit.PtInRect(point) && m_rcCircuitTag.PtInRect(point))
+        RunCircuitCommand();
+    return 0;
+}
+
+bool CGraphMaster::RelinkEqualsOld() const
+{
+    return m_nRelinkSource == m_nOldSource && m_nRelinkTarget == m_nOldTarget;
+}
+
+int CGraphMaster::MoveNodeDrag(CPoint point)
+{
+    m_bLinkToMaskPin = 0;
+    CGraphNode* node = FindNode(m_nMovingID);
+    if (!node || m_nDragMode != 1)
+        return m_nSelectedID;
+    int x = std::max(point.x - m_ptAnchor.x, 10);
+    x = std::min(x, 2990 - node->m_nWidth);
+    int y = std::max(point.y - m_ptAnchor.y, 10);
+    y = std::min(y, 1990 - node->m_nHeight);
+    m_ptMoveTo = CPoint(x, y);
+    if (std::abs(x - m_ptMoveFrom.x) < 15 && std::abs(y - m_ptMoveFrom.y) < 15)
+    {
+        m_nRelinkSource = m_nOldSource;
+        m_nRelinkTarget = m_nOldTarget;
+        m_nRelinkInput = m_nOldInput;
+        node->m_nX = x;
+        node->m_nY = y;
+        return m_nSelectedID;
+    }
+    node->m_nX = m_ptMoveFrom.x;
+    node->m_nY = m_ptMoveFrom.y;
+    int source = 0, target = 0, input = 0;
+    if (!FindLinkAt(LinkSearchBox(node, x, y), source, target, input))
+    {
+        m_nRelinkSource = m_nRelinkTarget = m_nRelinkInput = 0;
+        return m_nSelectedID;
+    }
+    m_nRelinkSource = source == node->m_nID ? node->GetInputId(1) : source;
+    m_nRelinkInput = input;
+    m_nRelinkTarget = node->IsBindingControl() || target == node->m_nID ? 0 : target;
+    return m_nSelectedID;
+}
+
+int CGraphMaster::EndMoveNode()
+{
+    CGraphNode* node = FindNode(m_nMovingID);
+    m_nMovingID = 0;
+    m_nDragMode = 0;
+    m_bButtonDown = 0;
+    m_bLinkDrag = 0;
+    if (!node || !IsAtCurrentLevel(node))
+        return 0;
+    if (IsCopyKeyDown())
+    {
+        node->m_nX = m_ptMoveFrom.x;
+        node->m_nY = m_ptMoveFrom.y;
+        // A copy is made only when a link is under it to take it.
+        if (node->m_nID == m_nMainImageID || node->m_nID == m_nOutputID || RelinkEqualsOld() || !m_nRelinkInput)
+            return 0;
+        CGraphNode* copy = CreateNode(node->m_nType, 1);
+        if (!copy)
+            return 0;
+        copy->CopySettingsFrom(*node);
+        PlaceNewNode(copy, m_ptMoveTo.x, m_ptMoveTo.y);
+        copy->SetInputId(0, 1);
+        copy->SetInputId(0, 2);
+        Connect(m_nRelinkSource, copy->m_nID, 1);
+        Connect(copy->m_nID, m_nRelinkTarget, m_nRelinkInput);
+        Checkpoint();
+        return copy->m_nID;
+    }
+    node->m_nX = m_ptMoveTo.x;
+    node->m_nY = m_ptMoveTo.y;
+    if (RelinkEqualsOld())
+        return 0;
+    const int id = node->m_nID;
+    if (node->m_nOutputs > 0)
+    {
+        for (CGraphNode* other : m_Nodes)
+        {
+            for (int n = 1; other && n <= 2; ++n)
+            {
+                if (other->GetInputId(n) == id)
+                    other->SetInputId(0, n);
+            }
+        }
+    }
+    if (!node->IsBindingControl())
+        Connect(m_nOldSource, m_nOldTarget, m_nOldInput);
+    node->SetInputId(0, 1);
+    Connect(m_nRelinkSource, id, 1);
+    node->SetInputId(m_nMovingInput2, 2);
+    Connect(id, m_nRelinkTarget, m_nRelinkInput);
+    Checkpoint();
+    m_bChanged = 1;
+    return id;
+}

@@ -108,6 +108,7 @@ void CGraphNode::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
         DrawBox(dc, sx, sy, m_clrBox, m_clrText, z);
     }
     DrawSockets(dc, sx, sy, z);
+    const auto iconGuard = LockIcon();
     const int iconW = m_bmpIcon.IsValid() ? m_bmpIcon.GetWidth() : 0;
     const int iconH = m_bmpIcon.IsValid() ? m_bmpIcon.GetHeight() : 0;
     if (z > 1.0f && iconW > 0)
@@ -240,6 +241,7 @@ void CGraphNode::LoadIconFile()
 
 void CGraphNode::DrawThumbnail(CDC* dc, int sx, int sy, COLORREF tint, float z)
 {
+    const auto guard = LockIcon();
     LoadIconFile();
     if (!m_bmpIcon.IsValid())
         return;
@@ -265,6 +267,7 @@ void CGraphNode::DrawThumbnail(CDC* dc, int sx, int sy, COLORREF tint, float z)
 
 void CGraphNode::DrawIcon(CDC* dc, int sx, int sy, float z)
 {
+    const auto guard = LockIcon();
     LoadIconFile();
     const CRect box = GetScreenRect(sx, sy, z);
     const CRect area(box.left + Scaled(2, z), box.top + Scaled(20, z), box.right - Scaled(2, z),
@@ -584,5 +587,5 @@ void CGraphNode::UpdateHistogramIcon(const CQuickBitmap* image, int w, int h)
     renderer->SetChannelMode(m_nHistoChannel);
     renderer->SetHistogram(red, green, blue, brightness, 255);
     if (const CQuickBitmap* picture = renderer->GetPicture(); picture && picture->IsValid())
-        m_bmpIcon.CopyFrom(picture);
+        SetIconPicture(picture);
 }
