@@ -28,7 +28,7 @@ struct ComboState
     HFONT font = nullptr;
 };
 
-ComboState* State(HWND h)
+ComboState* ComboStateOf(HWND h)
 {
     return static_cast<ComboState*>(GetProp(h, kCombo));
 }
@@ -151,7 +151,7 @@ UINT ListMessage(UINT message)
 
 LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    ComboState* s = State(h);
+    ComboState* s = ComboStateOf(h);
     if (!s)
     {
         if (message != WM_CREATE)
