@@ -33,7 +33,10 @@ build: configure
 run: build
 	@./$(BUILD)/app/glowfurnace
 
-test: build
+# The test programs alone: the program, the demo and the benchmarks are left to `make run`
+# and `make bench`.
+test: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target gf_tests
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 ifneq ($(SANITIZE),1)
 	@$(MAKE) --no-print-directory sanitized-readers

@@ -22,4 +22,6 @@ endfunction()
 gf_link(gf_gdi PkgConfig::CAIRO PkgConfig::FONTCONFIG PkgConfig::FREETYPE)
 gf_link(gf_imagelib ${JPEG_LIB} ${GIF_LIB} PkgConfig::LIBPNG PkgConfig::LIBTIFF PkgConfig::ZLIB)
 gf_link(gf_imaging PkgConfig::LIBRAW)
-gf_link(gf_display PkgConfig::SDL2)
+# Only the display back end includes SDL's headers; keeping its flags (-D_REENTRANT)
+# to itself lets every test program share one precompiled header.
+target_link_libraries(gf_display PRIVATE PkgConfig::SDL2)

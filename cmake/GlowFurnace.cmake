@@ -1,9 +1,21 @@
+# Unity builds: a target's sources are compiled a few at a time in one translation
+# unit, so the standard headers are read once per batch instead of once per file.
+# File-local names must therefore be unique within a target.
+option(GF_UNITY "Compile the sources of each target in batches (unity build)" ON)
+set(GF_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+function(gf_unity target)
+  if(GF_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GF_UNITY_BATCH})
+  endif()
+endfunction()
+
 # One library target per folder. Sources are found by glob so that new files
 # need no edit here; a folder without sources yet is an interface target.
 function(gf_library name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   if(_src)
     add_library(${name} STATIC ${_src})
+    gf_unity(${name})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN} Threads::Threads)
   else()
@@ -11,6 +23,28 @@ function(gf_library name dir)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARGN} Threads::Threads)
   endif()
+endfunction()
+
+# GoogleTest's headers and macros cost more to compile than most tests
+# themselves: a precompiled header and -O1 halve the tests' build time, while
+# the code under test keeps the libraries' optimisation.
+function(gf_test_flags name)
+  target_link_libraries(${name} PRIVATE gf_test_support GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE GF_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+endfunction()
+
+# The precompiled header is made once and shared by every test program.
+function(gf_test_pch)
+  set(_stub ${CMAKE_CURRENT_BINARY_DIR}/gf_test_pch.cpp)
+  file(WRITE ${_stub} "")
+  add_library(gf_test_pch OBJECT ${_stub})
+  gf_test_flags(gf_test_pch)
+  # Compiled as the programs' own code is (-fPIE), or the compiler refuses the header.
+  set_target_properties(gf_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(gf_test_pch PRIVATE -fPIE)
+  # No test uses gmock yet; a test that does includes it itself.
+  target_precompile_headers(gf_test_pch PRIVATE <gtest/gtest.h>)
 endfunction()
 
 # One GoogleTest program per library target: tests/<folder>/*.cpp, with the
@@ -21,14 +55,11 @@ function(gf_test name dir)
     return()
   endif()
   add_executable(${name} ${_src})
-  target_link_libraries(${name} PRIVATE ${ARGN} gf_test_support GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE GF_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
-  # GoogleTest's headers and macros cost more to compile than most tests
-  # themselves: a precompiled header and -O1 halve the tests' build time, while
-  # the code under test keeps the libraries' optimisation.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  gf_test_flags(${name})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM gf_test_pch)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_property(GLOBAL APPEND PROPERTY GF_TEST_PROGRAMS ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "GF_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" TIMEOUT 600)
 endfunction()
 

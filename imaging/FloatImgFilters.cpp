@@ -72,7 +72,7 @@ DericheCoef MakeDericheCoef(float sigma, int order)
 }
 
 // One band of packed lanes; Y holds n * lanes values.
-void DericheLanes(float* p, unsigned n, unsigned L, float* Y, const DericheCoef& k, bool boundary)
+void DericheFloatLanes(float* p, unsigned n, unsigned L, float* Y, const DericheCoef& k, bool boundary)
 {
     float xm1[kBand], y1[kBand], y2[kBand];
     for (unsigned j = 0; j < L; ++j)
@@ -254,7 +254,7 @@ CFloatImg& CFloatImg::Deriche(float sigma, int order, char axis, bool boundary)
     const unsigned n = AxisSize(*this, axis);
     gf::floatimg::RunLines(*this, axis, static_cast<size_t>(n) * kBand,
                            [&](float* p, unsigned len, unsigned lanes, float* Y)
-                           { DericheLanes(p, len, lanes, Y, k, boundary); });
+                           { DericheFloatLanes(p, len, lanes, Y, k, boundary); });
     return *this;
 }
 

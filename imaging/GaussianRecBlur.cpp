@@ -42,8 +42,8 @@ static_assert(kStack.shr[0] == 9 && kStack.shr[1] == 11 && kStack.shr[7] == 15);
 static_assert(kStack.mul[254] == 259 && kStack.shr[254] == 24);
 
 // Lines grouped per thread work item: columns of a block share a cache line per row.
-constexpr int kColumnLanes = 64;
-constexpr int kRowLanes = 24;
+constexpr int kRecColumnLanes = 64;
+constexpr int kRecRowLanes = 24;
 
 struct YvvCoeffs
 {
@@ -162,9 +162,9 @@ void RecursiveBlur(BYTE* pixels, int width, int height, double sigma, int bpp, i
         s.w.resize(static_cast<size_t>(lanes) * n);
         gf::algo::LaneKernel<YvvLanes>::Run(buf, lanes, n, k, s.w.data());
     };
-    gf::algo::RunPass<YvvScratch>({pixels, width, height, bpp, channels, true}, kRowLanes, kernel);
+    gf::algo::RunPass<YvvScratch>({pixels, width, height, bpp, channels, true}, kRecRowLanes, kernel);
     if (height >= 3)
-        gf::algo::RunPass<YvvScratch>({pixels, width, height, bpp, channels, false}, kColumnLanes, kernel);
+        gf::algo::RunPass<YvvScratch>({pixels, width, height, bpp, channels, false}, kRecColumnLanes, kernel);
 }
 
 struct StackScratch
@@ -256,11 +256,11 @@ void StackBlur(BYTE* pixels, unsigned width, unsigned height, unsigned rx, unsig
     rx = std::min(rx, 254u);
     ry = std::min(ry, 254u);
     if (rx > 0)
-        gf::algo::RunPass<StackScratch>({pixels, w, h, bpp, channels, true}, kRowLanes,
+        gf::algo::RunPass<StackScratch>({pixels, w, h, bpp, channels, true}, kRecRowLanes,
                                         [rx](BYTE* buf, int lanes, int n, StackScratch& s)
                                         { RunStack(buf, lanes, n, rx, s); });
     if (ry > 0)
-        gf::algo::RunPass<StackScratch>({pixels, w, h, bpp, channels, false}, kColumnLanes,
+        gf::algo::RunPass<StackScratch>({pixels, w, h, bpp, channels, false}, kRecColumnLanes,
                                         [ry](BYTE* buf, int lanes, int n, StackScratch& s)
                                         { RunStack(buf, lanes, n, ry, s); });
 }

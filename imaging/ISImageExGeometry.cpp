@@ -21,7 +21,7 @@ int Selector(int degrees)
     return degrees == 90 ? 0 : (degrees == 180 ? 1 : (degrees == 270 ? 2 : -1));
 }
 
-BYTE GreyOf(const RGBQUAD& p)
+BYTE EntryGrey(const RGBQUAD& p)
 {
     return BYTE((299u * p.rgbRed + 587u * p.rgbGreen + 114u * p.rgbBlue) / 1000u);
 }
@@ -81,8 +81,8 @@ int CISImageEx::ResizeFrom(const CISImageEx* src, int width, int height, int mod
         {
             // The library maps bit 0 to black and bit 1 to white; follow the actual
             // palette so that an image whose entry 0 is white stays white.
-            const int g0 = src->m_nColors > 0 ? GreyOf(src->m_Palette[0]) : 0;
-            const int g1 = src->m_nColors > 1 ? GreyOf(src->m_Palette[1]) : 255;
+            const int g0 = src->m_nColors > 0 ? EntryGrey(src->m_Palette[0]) : 0;
+            const int g1 = src->m_nColors > 1 ? EntryGrey(src->m_Palette[1]) : 255;
             if (g0 != 0 || g1 != 255)
                 for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
                     d[i] = BYTE(g0 + ((g1 - g0) * d[i] + (g1 >= g0 ? 127 : -127)) / 255);

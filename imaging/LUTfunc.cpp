@@ -44,27 +44,30 @@ void Identity(int* table)
 // very arithmetic of the per-pixel form.
 constexpr int kHueNums = 511;
 
+// Not constexpr: the compiler would otherwise try to evaluate the table at compile time.
+std::vector<BYTE> MakeHueIndices()
+{
+    std::vector<BYTE> t(size_t(3) * 256 * kHueNums, 0);
+    for (int top = 0; top < 3; ++top)
+        for (int d = 1; d < 256; ++d)
+            for (int num = -d; num <= d; ++num)
+            {
+                const double delta = d;
+                double H = 2.0 * top + num / delta;
+                H = H * 42.5;
+                if (H < 0)
+                    H += 255;
+                else if (H > 255)
+                    H -= 255;
+                t[(size_t(top) * 256 + d) * kHueNums + num + 255] =
+                    static_cast<BYTE>(std::clamp(static_cast<int>(H), 0, 255));
+            }
+    return t;
+}
+
 const BYTE* HueIndices()
 {
-    static const std::vector<BYTE> table = []
-    {
-        std::vector<BYTE> t(size_t(3) * 256 * kHueNums, 0);
-        for (int top = 0; top < 3; ++top)
-            for (int d = 1; d < 256; ++d)
-                for (int num = -d; num <= d; ++num)
-                {
-                    const double delta = d;
-                    double H = 2.0 * top + num / delta;
-                    H = H * 42.5;
-                    if (H < 0)
-                        H += 255;
-                    else if (H > 255)
-                        H -= 255;
-                    t[(size_t(top) * 256 + d) * kHueNums + num + 255] =
-                        static_cast<BYTE>(std::clamp(static_cast<int>(H), 0, 255));
-                }
-        return t;
-    }();
+    static const std::vector<BYTE> table = MakeHueIndices();
     return table.data();
 }
 

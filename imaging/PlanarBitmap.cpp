@@ -15,7 +15,7 @@ namespace
 {
 // Runs fn(begin, end) over [0, count) on several threads; every use below computes
 // each value on its own, so the split never changes a result.
-template <class Fn> void ForRange(long long count, long long workPerItem, Fn&& fn)
+template <class Fn> void ForPlaneRange(long long count, long long workPerItem, Fn&& fn)
 {
     gf::ParallelFor(count, gf::algo::ThreadsFor(count * workPerItem), fn);
 }
@@ -134,7 +134,7 @@ void CPlanarBitmap::SetFromBGRA(CPlanarBitmap* plane, const BYTE* bgra, int w, i
     if (!plane->Reshape(w, h, 3))
         return;
     float* data = plane->m_pData;
-    ForRange(h, w,
+    ForPlaneRange(h, w,
              [&](long long y0, long long y1)
              {
                  for (long long y = y0; y < y1; ++y)
@@ -156,7 +156,7 @@ void CPlanarBitmap::ToBGRA(BYTE* bgra, int w, int h) const
     if (!bgra || !m_pData || w != m_nWidth || h != m_nHeight || (m_nChannels != 1 && m_nChannels != 3))
         return;
     const int channels = m_nChannels;
-    ForRange(h, w,
+    ForPlaneRange(h, w,
              [&](long long y0, long long y1)
              {
                  for (long long y = y0; y < y1; ++y)
@@ -185,7 +185,7 @@ void CPlanarBitmap::SetLuminanceFrom(const CPlanarBitmap* src)
     Reshape(src->m_nWidth, src->m_nHeight, 1);
     const float* s = src->m_pData;
     float* d = m_pData;
-    ForRange(static_cast<long long>(m_nWidth) * m_nHeight, 4,
+    ForPlaneRange(static_cast<long long>(m_nWidth) * m_nHeight, 4,
              [&](long long i0, long long i1)
              {
                  for (long long i = i0; i < i1; ++i)
@@ -203,7 +203,7 @@ void CPlanarBitmap::ExtractChannel(const CPlanarBitmap* src, int channel)
     Reshape(src->m_nWidth, src->m_nHeight, 1);
     const float* s = src->m_pData + channel;
     float* d = m_pData;
-    ForRange(static_cast<long long>(m_nWidth) * m_nHeight, 2,
+    ForPlaneRange(static_cast<long long>(m_nWidth) * m_nHeight, 2,
              [&](long long i0, long long i1)
              {
                  for (long long i = i0; i < i1; ++i)
@@ -217,7 +217,7 @@ template <class Fn> static void ForEachValue(CPlanarBitmap& plane, Fn fn)
     float* d = plane.GetData();
     if (!d)
         return;
-    ForRange(plane.GetSize(), 1,
+    ForPlaneRange(plane.GetSize(), 1,
              [&](long long i0, long long i1)
              {
                  for (long long i = i0; i < i1; ++i)
@@ -231,7 +231,7 @@ void CPlanarBitmap::Add(const CPlanarBitmap* other)
         return;
     const float* s = other->m_pData;
     float* d = m_pData;
-    ForRange(GetSize(), 1,
+    ForPlaneRange(GetSize(), 1,
              [&](long long i0, long long i1)
              {
                  for (long long i = i0; i < i1; ++i)
@@ -278,7 +278,7 @@ template <class Take> static void CombineChannel(CPlanarBitmap& plane, const CPl
         return;
     float* d = plane.GetData();
     const float* s = src->GetData() + channel;
-    ForRange(static_cast<long long>(plane.GetWidth()) * plane.GetHeight(), 2,
+    ForPlaneRange(static_cast<long long>(plane.GetWidth()) * plane.GetHeight(), 2,
              [&](long long i0, long long i1)
              {
                  for (long long i = i0; i < i1; ++i)

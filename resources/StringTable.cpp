@@ -4,13 +4,13 @@
 
 namespace
 {
-struct Entry
+struct StringEntry
 {
     UINT id;
     const char16_t* text;
 };
 
-const Entry kStrings[] = {
+const StringEntry kStrings[] = {
     {267, u"&Abort"},
     {268, u"&Cancel"},
     {269, u"&Continue"},
@@ -34,7 +34,7 @@ namespace gf::res
 {
 const char16_t* FindString(UINT id)
 {
-    for (const Entry& e : kStrings)
+    for (const StringEntry& e : kStrings)
         if (e.id == id)
             return e.text;
     return nullptr;

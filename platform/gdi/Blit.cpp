@@ -451,7 +451,6 @@ void StretchOnto(DC* dc, const Target& t, const std::vector<RECT>& clip, int dx,
     MarkDirty(t);
 }
 
-using Ctx = DrawContext;
 } // namespace
 } // namespace gf::gdi
 
@@ -459,7 +458,7 @@ using namespace gf::gdi;
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
 {
-    Ctx c;
+    DrawContext c;
     if (!c.Begin(hdc))
         return FALSE;
     if (!c.t.Valid())
@@ -482,7 +481,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
 
 BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC hsrc, int xs, int ys, DWORD rop)
 {
-    Ctx c;
+    DrawContext c;
     if (!c.Begin(dest))
         return FALSE;
     const uint8_t code = RopCode(rop);
@@ -533,7 +532,7 @@ BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC hsrc, int xs, int ys, DWOR
 
 BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop)
 {
-    Ctx c;
+    DrawContext c;
     if (!c.Begin(dest))
         return FALSE;
     const uint8_t code = RopCode(rop);
@@ -567,7 +566,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
 int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT, DWORD rop)
 {
-    Ctx c;
+    DrawContext c;
     if (!c.Begin(hdc))
         return 0;
     DibReader dib(bits, info);
@@ -601,7 +600,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
                       UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info, UINT)
 {
-    Ctx c;
+    DrawContext c;
     if (!c.Begin(hdc) || !bits || !info)
         return 0;
     const BITMAPINFOHEADER& h = info->bmiHeader;

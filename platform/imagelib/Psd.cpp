@@ -19,7 +19,7 @@ enum : uint32_t
     kBitmap = 0,
     kGrey = 1,
     kIndexed = 2,
-    kRgb = 3,
+    kModeRgb = 3,
     kCmyk = 4,
     kMultichannel = 7,
     kDuotone = 8,
@@ -241,7 +241,7 @@ BYTE* _is5_ReadPSD(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGB
         return FailBits(IS_ERR_NOTSUPPORTED);
     if (bpp != 24 && !(bpp == 8 && single))
         return FailBits(IS_ERR_DEPTH);
-    const uint32_t want = pi.mode == kRgb ? 3 : pi.mode == kCmyk ? 4 : 1;
+    const uint32_t want = pi.mode == kModeRgb ? 3 : pi.mode == kCmyk ? 4 : 1;
     if (pi.channels < want)
         return FailBits(IS_ERR_BADFILE);
     std::vector<BYTE> planes;
@@ -259,7 +259,7 @@ BYTE* _is5_ReadPSD(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGB
         for (uint64_t i = 0; i < n; ++i)
         {
             BYTE* o = out + 3 * i;
-            if (pi.mode == kRgb)
+            if (pi.mode == kModeRgb)
                 o[0] = p0[i], o[1] = p0[n + i], o[2] = p0[2 * n + i];
             else if (pi.mode == kCmyk)
             {
@@ -301,7 +301,7 @@ UINT32 _is5_WritePSD(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height
     h.Be32(height);
     h.Be32(width);
     h.Be16(8);
-    h.Be16(bpp == 24 ? kRgb : kIndexed);
+    h.Be16(bpp == 24 ? kModeRgb : kIndexed);
     if (bpp == 8)
     {
         h.Be32(768);

@@ -17,7 +17,7 @@ using namespace gf::filters;
 namespace
 {
 
-constexpr int kMaxWindow = 2047;
+constexpr int kMaxRankWindow = 2047;
 
 struct MedianTracker
 {
@@ -475,7 +475,7 @@ BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPe
     if (!CheckBuffer(pSrc, width, height, bytesPerPixel, srcRowBytes) ||
         !CheckBuffer(pDst, width, height, bytesPerPixel, dstRowBytes))
         return FALSE;
-    if (window < 0 || window > kMaxWindow || !(strength == strength))
+    if (window < 0 || window > kMaxRankWindow || !(strength == strength))
     {
         _is5_SetLastError(IS_ERR_BADPARAM);
         return FALSE;

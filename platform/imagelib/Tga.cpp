@@ -10,7 +10,7 @@ using namespace gf::imagelib;
 namespace
 {
 // An RLE packet of 1 + pixel bytes stands for at most 128 pixels.
-constexpr uint64_t kRleRatio = 128;
+constexpr uint64_t kTgaRleRatio = 128;
 const char kFooter[] = "TRUEVISION-XFILE.";
 
 struct TgaInfo
@@ -167,7 +167,7 @@ BYTE* _is5_ReadTGA(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGB
         return FailBits(IS_ERR_DEPTH);
     const uint32_t px = (ti.depth + 7) / 8;
     const uint64_t pixels = uint64_t(ti.width) * ti.height;
-    if (!DataCanHold(pixels * px, source->Remaining(), ti.Rle() ? kRleRatio : 1))
+    if (!DataCanHold(pixels * px, source->Remaining(), ti.Rle() ? kTgaRleRatio : 1))
         return FailBits(IS_ERR_FILEREAD);
     // All pixels in file order, then placed by the origin bits.
     std::vector<BYTE> raw;

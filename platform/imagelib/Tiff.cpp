@@ -105,7 +105,7 @@ TiffPtr OpenRead(IS5Source* src)
     return TiffPtr(t);
 }
 
-struct Layout
+struct TiffLayout
 {
     uint32_t w = 0, h = 0;
     uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
@@ -114,7 +114,7 @@ struct Layout
     bool tiled = false;
 };
 
-bool ReadLayout(TIFF* t, Layout& l)
+bool ReadLayout(TIFF* t, TiffLayout& l)
 {
     if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &l.w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &l.h))
         return false;
@@ -147,7 +147,7 @@ void Unpremultiply(BYTE* rgba, uint64_t pixels)
 
 // Reads a strip-organised, contiguous image row by row into block (rowBytes per row,
 // each row holding the file's own packed samples).
-bool ReadRows(TIFF* t, const Layout& l, BYTE* rows, uint64_t rowBytes, std::vector<BYTE>& scratch)
+bool ReadRows(TIFF* t, const TiffLayout& l, BYTE* rows, uint64_t rowBytes, std::vector<BYTE>& scratch)
 {
     const tmsize_t sl = TIFFScanlineSize(t);
     if (sl <= 0)
@@ -162,7 +162,7 @@ bool ReadRows(TIFF* t, const Layout& l, BYTE* rows, uint64_t rowBytes, std::vect
     return true;
 }
 
-BYTE* ReadColour(TIFF* t, const Layout& l, UINT32 bpp)
+BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp)
 {
     const bool alphaFile = l.extraCount > 0;
     const bool associated = alphaFile && l.extra && l.extra[0] == EXTRASAMPLE_ASSOCALPHA;
@@ -232,7 +232,7 @@ BYTE* ReadColour(TIFF* t, const Layout& l, UINT32 bpp)
     return block;
 }
 
-BYTE* ReadIndexed(TIFF* t, const Layout& l, UINT32 bpp, RGBQUAD* palette)
+BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette)
 {
     const bool paletted = l.photometric == PHOTOMETRIC_PALETTE;
     const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
@@ -360,7 +360,7 @@ BOOL _is5_GetTIFFDims(HISSRC source, UINT32 page, UINT32* width, UINT32* height,
         return Fail(IS_ERR_BADFILE);
     if (!SelectPage(t.get(), page))
         return Fail(IS_ERR_NOPAGE);
-    Layout l;
+    TiffLayout l;
     if (!ReadLayout(t.get(), l))
         return Fail(IS_ERR_BADFILE);
     if (res)
@@ -388,7 +388,7 @@ BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RG
         return FailBits(IS_ERR_BADFILE);
     if (!SelectPage(t.get(), page))
         return FailBits(IS_ERR_NOPAGE);
-    Layout l;
+    TiffLayout l;
     if (!ReadLayout(t.get(), l))
         return FailBits(IS_ERR_BADFILE);
     uint16_t compression = COMPRESSION_NONE;

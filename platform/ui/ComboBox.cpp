@@ -29,7 +29,7 @@ struct ComboState
     bool settingText = false; // the combo box itself writes the edit field
 };
 
-ComboState* State(HWND h)
+ComboState* ComboStateOf(HWND h)
 {
     return static_cast<ComboState*>(GetProp(h, kCombo));
 }
@@ -165,7 +165,7 @@ UINT ListMessage(UINT message)
 
 LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    ComboState* s = State(h);
+    ComboState* s = ComboStateOf(h);
     if (!s)
     {
         if (message != WM_CREATE)

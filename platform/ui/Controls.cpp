@@ -19,14 +19,14 @@ using gf::ui::detail::StyleOf;
 const char16_t kFont[] = u"GfCtlFont";
 const char16_t kState[] = u"GfCtlState";
 
-UINT State(HWND h)
+UINT ButtonState(HWND h)
 {
     return static_cast<UINT>(reinterpret_cast<uintptr_t>(GetProp(h, kState)));
 }
 
-void SetState(HWND h, UINT state)
+void SetButtonState(HWND h, UINT state)
 {
-    if (state != State(h))
+    if (state != ButtonState(h))
     {
         SetProp(h, kState, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state)));
         InvalidateRect(h, nullptr, TRUE);
@@ -118,7 +118,7 @@ void UncheckGroup(HWND h)
 void Clicked(HWND h)
 {
     const UINT type = ButtonType(h);
-    const UINT check = State(h) & 3;
+    const UINT check = ButtonState(h) & 3;
     if (type == BS_AUTOCHECKBOX)
         SendMessage(h, BM_SETCHECK, check ? BST_UNCHECKED : BST_CHECKED, 0);
     else if (type == BS_AUTO3STATE)
@@ -136,7 +136,7 @@ void PaintButton(HWND h, HDC dc)
     RECT r;
     GetClientRect(h, &r);
     const UINT type = ButtonType(h);
-    const UINT state = State(h);
+    const UINT state = ButtonState(h);
     if (type == BS_OWNERDRAW)
     {
         DRAWITEMSTRUCT dis{};
@@ -212,20 +212,20 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             return DLGC_BUTTON;
         }
     case BM_GETCHECK:
-        return State(h) & 3;
+        return ButtonState(h) & 3;
     case BM_SETCHECK:
         if (IsCheckType(type))
         {
             UINT check = static_cast<UINT>(wParam) & 3;
             if (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE)
                 check = BST_CHECKED;
-            SetState(h, (State(h) & ~3u) | check);
+            SetButtonState(h, (ButtonState(h) & ~3u) | check);
         }
         return 0;
     case BM_GETSTATE:
-        return State(h);
+        return ButtonState(h);
     case BM_SETSTATE:
-        SetState(h, wParam ? (State(h) | BST_PUSHED) : (State(h) & ~static_cast<UINT>(BST_PUSHED)));
+        SetButtonState(h, wParam ? (ButtonState(h) | BST_PUSHED) : (ButtonState(h) & ~static_cast<UINT>(BST_PUSHED)));
         return 0;
     case BM_SETSTYLE:
         SetWindowLong(h, GWL_STYLE, static_cast<LONG>((StyleOf(h) & ~0xFFFFL) | (wParam & 0xFFFF)));
@@ -242,7 +242,7 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         SetFocus(h);
         SetCapture(h);
-        SetState(h, State(h) | BST_PUSHED);
+        SetButtonState(h, ButtonState(h) | BST_PUSHED);
         return 0;
     case WM_MOUSEMOVE:
         if (GetCapture() == h)
@@ -251,40 +251,40 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             GetClientRect(h, &r);
             const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             const bool inside = pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom;
-            SetState(h, inside ? (State(h) | BST_PUSHED) : (State(h) & ~static_cast<UINT>(BST_PUSHED)));
+            SetButtonState(h, inside ? (ButtonState(h) | BST_PUSHED) : (ButtonState(h) & ~static_cast<UINT>(BST_PUSHED)));
         }
         return 0;
     case WM_LBUTTONUP:
         if (GetCapture() == h)
         {
-            const bool pushed = State(h) & BST_PUSHED;
-            SetState(h, State(h) & ~static_cast<UINT>(BST_PUSHED));
+            const bool pushed = ButtonState(h) & BST_PUSHED;
+            SetButtonState(h, ButtonState(h) & ~static_cast<UINT>(BST_PUSHED));
             ReleaseCapture();
             if (pushed)
                 Clicked(h);
         }
         return 0;
     case WM_CAPTURECHANGED:
-        SetState(h, State(h) & ~static_cast<UINT>(BST_PUSHED));
+        SetButtonState(h, ButtonState(h) & ~static_cast<UINT>(BST_PUSHED));
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_SPACE && type != BS_GROUPBOX)
-            SetState(h, State(h) | BST_PUSHED);
+            SetButtonState(h, ButtonState(h) | BST_PUSHED);
         return 0;
     case WM_KEYUP:
-        if (wParam == VK_SPACE && (State(h) & BST_PUSHED))
+        if (wParam == VK_SPACE && (ButtonState(h) & BST_PUSHED))
         {
-            SetState(h, State(h) & ~static_cast<UINT>(BST_PUSHED));
+            SetButtonState(h, ButtonState(h) & ~static_cast<UINT>(BST_PUSHED));
             Clicked(h);
         }
         return 0;
     case WM_SETFOCUS:
-        SetState(h, State(h) | BST_FOCUS);
+        SetButtonState(h, ButtonState(h) | BST_FOCUS);
         if (StyleOf(h) & BS_NOTIFY)
             NotifyParent(h, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
-        SetState(h, State(h) & ~static_cast<UINT>(BST_FOCUS | BST_PUSHED));
+        SetButtonState(h, ButtonState(h) & ~static_cast<UINT>(BST_FOCUS | BST_PUSHED));
         if (StyleOf(h) & BS_NOTIFY)
             NotifyParent(h, BN_KILLFOCUS);
         return 0;

@@ -17,7 +17,7 @@ const char16_t kProc[] = u"GfDlgProc";
 const char16_t kEnded[] = u"GfDlgEnded";
 const char16_t kResult[] = u"GfDlgResult";
 const char16_t kDefId[] = u"GfDlgDefId";
-const char16_t kFont[] = u"GfDlgFont";
+const char16_t kDialogFont[] = u"GfDlgFont";
 const char16_t kUnits[] = u"GfDlgUnits";
 
 // a * b / c rounded half away from zero.
@@ -158,7 +158,7 @@ HWND CreateDialogIndirectParam(HINSTANCE, const DialogTemplate* tmpl, HWND paren
     if (!dlg)
         return nullptr;
     HFONT font = MakeFont(face, points);
-    SetProp(dlg, kFont, font);
+    SetProp(dlg, kDialogFont, font);
     SetProp(dlg, kUnits, AsHandle(static_cast<uintptr_t>(units.cx) | (static_cast<uintptr_t>(units.cy) << 16)));
     SetProp(dlg, kProc, reinterpret_cast<HANDLE>(proc));
     for (const DialogItemTemplate& item : tmpl->items)
@@ -267,7 +267,7 @@ LRESULT DefDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     }
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(GetProp(dlg, kFont));
+        return reinterpret_cast<LRESULT>(GetProp(dlg, kDialogFont));
     case DM_GETDEFID:
     {
         const uintptr_t id = PropValue(dlg, kDefId);
@@ -291,7 +291,7 @@ LRESULT DefDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
         Press(dlg, IDCANCEL);
         return 0;
     case WM_NCDESTROY:
-        if (HGDIOBJ font = RemoveProp(dlg, kFont))
+        if (HGDIOBJ font = RemoveProp(dlg, kDialogFont))
             DeleteObject(font);
         for (const char16_t* name : {kProc, kEnded, kResult, kDefId, kUnits})
             RemoveProp(dlg, name);

@@ -36,7 +36,7 @@ struct EditState
     int scrollX = 0; // pixels of a single line scrolled out on the left
 };
 
-EditState* State(HWND h)
+EditState* EditStateOf(HWND h)
 {
     return static_cast<EditState*>(GetProp(h, kEdit));
 }
@@ -315,7 +315,7 @@ void Paint(HWND h, EditState& s, HDC dc)
 
 LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    EditState* s = State(h);
+    EditState* s = EditStateOf(h);
     if (!s)
     {
         if (message != WM_NCCREATE)

@@ -35,7 +35,7 @@ struct ListState
     HFONT font = nullptr;
 };
 
-ListState* State(HWND h)
+ListState* ListStateOf(HWND h)
 {
     return static_cast<ListState*>(GetProp(h, kList));
 }
@@ -204,7 +204,7 @@ int IndexAt(HWND h, const ListState& s, POINT pt, bool* outside)
 
 LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    ListState* s = State(h);
+    ListState* s = ListStateOf(h);
     if (!s)
     {
         if (message != WM_CREATE)

@@ -40,7 +40,7 @@ struct BarState
     int grabOffset = 0; // from the thumb's start to where it was grabbed
 };
 
-BarState* State(HWND h)
+BarState* BarStateOf(HWND h)
 {
     return static_cast<BarState*>(GetProp(h, kBar));
 }
@@ -160,7 +160,7 @@ void Paint(HWND h, const BarState& s, HDC dc)
 
 LRESULT BarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    BarState* s = State(h);
+    BarState* s = BarStateOf(h);
     if (!s)
     {
         if (message != WM_NCCREATE)

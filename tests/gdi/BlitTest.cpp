@@ -6,8 +6,6 @@
 
 namespace
 {
-const COLORREF kWhite = RGB(255, 255, 255);
-
 // A 32-bit DIB header; positive height = bottom-up rows.
 BITMAPINFO Header32(int w, int h)
 {

@@ -4,9 +4,6 @@
 
 namespace
 {
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kRed = RGB(255, 0, 0);
-
 TEST(GdiClip, ClipBoxFollowsIntersectAndExclude)
 {
     Canvas c(20, 10);

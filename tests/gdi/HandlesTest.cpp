@@ -8,10 +8,6 @@
 
 namespace
 {
-const COLORREF kRed = RGB(255, 0, 0);
-const COLORREF kBlue = RGB(0, 0, 255);
-const COLORREF kBlack = RGB(0, 0, 0);
-
 struct Maker
 {
     const char* name;

@@ -4,10 +4,6 @@
 
 namespace
 {
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kRed = RGB(255, 0, 0);
-const COLORREF kBlack = RGB(0, 0, 0);
-
 TEST(GdiRegionPaint, FillFrameAndInvertFollowTheRegion)
 {
     Canvas c(8, 6);

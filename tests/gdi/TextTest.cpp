@@ -6,9 +6,6 @@
 
 namespace
 {
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kBlack = RGB(0, 0, 0);
-
 struct FontCanvas : Canvas
 {
     FontCanvas(int w, int h, int height = -14, LPCTSTR face = _T("Arial")) : Canvas(w, h)
