@@ -68,6 +68,14 @@ endfunction()
 # these libraries whole (gf_link_objects) or the static linker drops them.
 function(gf_object_library name dir)
   gf_library(${name} ${dir} ${ARGN})
+  # One file per object class, each naming its own rows (kRowRadius, ...):
+  # these compile one file at a time.
+  if(TARGET ${name})
+    get_target_property(_type ${name} TYPE)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+    endif()
+  endif()
   set_property(GLOBAL APPEND PROPERTY GF_OBJECT_LIBRARIES ${name})
 endfunction()
 

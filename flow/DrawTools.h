@@ -7,6 +7,9 @@
 
 namespace flowdraw
 {
+// Frames, dotted marks and group outlines of the workspace.
+inline constexpr COLORREF kOutline = 0x202020;
+
 // A length n at drawing scale z, truncated.
 inline int Scaled(double n, double z)
 {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 
+using flowdraw::kOutline;
 using flowdraw::BoxOf;
 using flowdraw::MeetsView;
 using flowdraw::SavedDC;
@@ -21,7 +22,6 @@ using flowdraw::StrictlyInside;
 
 namespace
 {
-constexpr COLORREF kOutline = 0x202020;
 constexpr COLORREF kTagYellow = 0x00AFE3;
 
 // The colour of a link into input n of an RGB consumer.

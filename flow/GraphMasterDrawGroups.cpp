@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+using flowdraw::kOutline;
 using flowdraw::BoxOf;
 using flowdraw::MeetsView;
 using flowdraw::SavedDC;
@@ -18,7 +19,6 @@ using flowdraw::StrictlyInside;
 
 namespace
 {
-constexpr COLORREF kOutline = 0x202020;
 
 // A colour blended with white: 85 % colour, 15 % white.
 COLORREF Whitened(COLORREF c)

@@ -45,7 +45,7 @@
 #define GF_REGISTER_NODE(Type, Class)                                                                        \
     namespace                                                                                                \
     {                                                                                                        \
-    const CNodeRegistration GF_NODE_REGISTRATION_NAME(__LINE__)(Type,                                        \
+    const CNodeRegistration GF_NODE_REGISTRATION_NAME(__COUNTER__)(Type,                                        \
                                                                 []() -> CGraphNode* { return new Class; });  \
     }
 #define GF_NODE_REGISTRATION_NAME(line) GF_NODE_REGISTRATION_JOIN(s_nodeRegistration, line)

@@ -30,7 +30,7 @@ struct CursorState
     HCURSOR beforeWait = nullptr;
 };
 
-CursorState& State()
+CursorState& Cursors()
 {
     static CursorState* s = new CursorState;
     return *s;
@@ -59,20 +59,20 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCTSTR name)
         return IsStandard(id) ? StandardHandle(id) : nullptr;
     gf::ui::CursorLoader loader;
     {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        auto it = State().loaded.find(id);
-        if (it != State().loaded.end())
+        std::lock_guard<std::mutex> lock(Cursors().mutex);
+        auto it = Cursors().loaded.find(id);
+        if (it != Cursors().loaded.end())
             return it->second;
-        loader = State().loader;
+        loader = Cursors().loader;
     }
     HCURSOR made = loader ? loader(id) : nullptr;
     if (!made)
         return nullptr;
-    std::lock_guard<std::mutex> lock(State().mutex);
+    std::lock_guard<std::mutex> lock(Cursors().mutex);
     // Two threads loading at once keep the first; the second's copy is freed.
-    auto [it, inserted] = State().loaded.emplace(id, made);
+    auto [it, inserted] = Cursors().loaded.emplace(id, made);
     if (!inserted)
-        State().made.erase(reinterpret_cast<uintptr_t>(made));
+        Cursors().made.erase(reinterpret_cast<uintptr_t>(made));
     return it->second;
 }
 
@@ -82,13 +82,13 @@ HCURSOR SetCursor(HCURSOR cursor)
     gf::ui::CursorHook hook;
     int count;
     {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        old = State().current;
+        std::lock_guard<std::mutex> lock(Cursors().mutex);
+        old = Cursors().current;
         if (old == cursor)
             return old;
-        State().current = cursor;
-        hook = State().hook;
-        count = State().showCount;
+        Cursors().current = cursor;
+        hook = Cursors().hook;
+        count = Cursors().showCount;
     }
     if (hook)
         hook(cursor, count >= 0);
@@ -97,20 +97,20 @@ HCURSOR SetCursor(HCURSOR cursor)
 
 HCURSOR GetCursor()
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    return State().current;
+    std::lock_guard<std::mutex> lock(Cursors().mutex);
+    return Cursors().current;
 }
 
 BOOL DestroyCursor(HCURSOR cursor)
 {
     const auto h = reinterpret_cast<uintptr_t>(cursor);
-    std::lock_guard<std::mutex> lock(State().mutex);
+    std::lock_guard<std::mutex> lock(Cursors().mutex);
     if (h >= StandardBase && h < OwnBase)
         return IsStandard(static_cast<UINT>(h - StandardBase)) ? TRUE : FALSE;
-    for (const auto& [id, c] : State().loaded)
+    for (const auto& [id, c] : Cursors().loaded)
         if (c == cursor)
             return TRUE;
-    return State().made.erase(h) ? TRUE : FALSE;
+    return Cursors().made.erase(h) ? TRUE : FALSE;
 }
 
 int ShowCursor(BOOL show)
@@ -119,10 +119,10 @@ int ShowCursor(BOOL show)
     HCURSOR current;
     int count;
     {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        count = State().showCount += show ? 1 : -1;
-        hook = State().hook;
-        current = State().current;
+        std::lock_guard<std::mutex> lock(Cursors().mutex);
+        count = Cursors().showCount += show ? 1 : -1;
+        hook = Cursors().hook;
+        current = Cursors().current;
     }
     if (hook)
         hook(current, count >= 0);
@@ -136,16 +136,16 @@ HCURSOR CreateCursorFromImage(const CursorImage& image)
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
         return nullptr;
-    std::lock_guard<std::mutex> lock(State().mutex);
-    const uintptr_t h = ++State().lastHandle;
-    State().made.emplace(h, std::make_shared<CursorImage>(image));
+    std::lock_guard<std::mutex> lock(Cursors().mutex);
+    const uintptr_t h = ++Cursors().lastHandle;
+    Cursors().made.emplace(h, std::make_shared<CursorImage>(image));
     return reinterpret_cast<HCURSOR>(h);
 }
 
 void SetCursorLoader(CursorLoader loader)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().loader = loader;
+    std::lock_guard<std::mutex> lock(Cursors().mutex);
+    Cursors().loader = loader;
 }
 
 UINT StandardCursorId(HCURSOR cursor)
@@ -159,9 +159,9 @@ UINT StandardCursorId(HCURSOR cursor)
 
 bool CursorPicture(HCURSOR cursor, CursorImage* out)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    auto it = State().made.find(reinterpret_cast<uintptr_t>(cursor));
-    if (it == State().made.end())
+    std::lock_guard<std::mutex> lock(Cursors().mutex);
+    auto it = Cursors().made.find(reinterpret_cast<uintptr_t>(cursor));
+    if (it == Cursors().made.end())
         return false;
     if (out)
         *out = *it->second;
@@ -172,8 +172,8 @@ void ShowWaitCursor(bool show)
 {
     HCURSOR next;
     {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        CursorState& st = State();
+        std::lock_guard<std::mutex> lock(Cursors().mutex);
+        CursorState& st = Cursors();
         if (show ? st.waitDepth++ > 0 : (st.waitDepth == 0 || --st.waitDepth > 0))
             return;
         if (show)
@@ -185,13 +185,13 @@ void ShowWaitCursor(bool show)
 
 bool WaitCursorShown()
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    return State().waitDepth > 0;
+    std::lock_guard<std::mutex> lock(Cursors().mutex);
+    return Cursors().waitDepth > 0;
 }
 
 void SetCursorHook(CursorHook hook)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().hook = hook;
+    std::lock_guard<std::mutex> lock(Cursors().mutex);
+    Cursors().hook = hook;
 }
 } // namespace gf::ui

@@ -42,7 +42,7 @@ struct TipState
     HFONT font = nullptr;
 };
 
-TipState* State(HWND h)
+TipState* TipStateOf(HWND h)
 {
     return static_cast<TipState*>(GetProp(h, kTip));
 }
@@ -174,7 +174,7 @@ void Paint(HWND h, const TipState& s, HDC dc)
 
 LRESULT TipProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TipState* s = State(h);
+    TipState* s = TipStateOf(h);
     if (!s)
     {
         if (message != WM_NCCREATE)

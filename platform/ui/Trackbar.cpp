@@ -34,7 +34,7 @@ struct TrackState
     int grab = 0;        // from the thumb's centre to where it was grabbed
 };
 
-TrackState* State(HWND h)
+TrackState* TrackStateOf(HWND h)
 {
     return static_cast<TrackState*>(GetProp(h, kTrack));
 }
@@ -198,7 +198,7 @@ bool KeyStep(const TrackState& s, WPARAM vk, int* target, int* code)
 
 LRESULT TrackProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TrackState* s = State(h);
+    TrackState* s = TrackStateOf(h);
     if (!s)
     {
         if (message != WM_NCCREATE)

@@ -15,12 +15,6 @@ constexpr COLORREF kOutline = RGB(30, 31, 32);
 constexpr COLORREF kGrayText = RGB(109, 109, 109);
 constexpr COLORREF kDisabledText = RGB(70, 71, 72);
 
-void Outline(CDC* dc, const RECT& r, COLORREF c)
-{
-    CBrush brush;
-    brush.Attach(CreateSolidBrush(c));
-    dc->FrameRect(&r, &brush);
-}
 
 void Inflate(RECT& r, int dx, int dy)
 {
@@ -348,9 +342,9 @@ void CBlackButton::DrawBody(CDC* dc, RECT body)
     const bool highlighted = (m_bFocused && m_bHighlightFocused) || m_bHighlight;
     const BodyLook look = LookFor(m_bDisabled, m_bPressed, m_bHover, highlighted, m_nScheme);
     DrawGradient(dc, body, look.top, look.bottom, 0);
-    Outline(dc, body, look.outline);
+    OutlineRect(dc, body, look.outline);
     Inflate(body, -1, -1);
-    Outline(dc, body, look.inner);
+    OutlineRect(dc, body, look.inner);
 }
 
 void CBlackButton::DrawPush(CDC* dc, const RECT& r)
@@ -406,7 +400,7 @@ void CBlackButton::DrawPush(CDC* dc, const RECT& r)
             outline = RGB(63, 67, 76);
             ink = RGB(255, 255, 255);
         }
-        Outline(dc, box, outline);
+        OutlineRect(dc, box, outline);
         dc->SetTextColor(ink);
         dc->DrawText(text, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
@@ -524,7 +518,7 @@ void CBlackButton::DrawCheck(CDC* dc, const RECT& r)
                      m_bHover ? RGB(157, 161, 173) : RGB(132, 136, 148), 0);
         outline = mark = m_bHover ? RGB(70, 71, 72) : kOutline;
     }
-    Outline(dc, shape, outline);
+    OutlineRect(dc, shape, outline);
     if (checked)
     {
         if (m_bRadio)

@@ -1,5 +1,6 @@
 #include "ui/controls/BlackComboBox.h"
 
+#include "ui/controls/Gradient.h"
 #include "ui/controls/MemDC2.h"
 #include "ui/controls/Palette.h"
 
@@ -12,12 +13,6 @@ constexpr int kNormal = 1;
 constexpr int kRaised = 2;
 constexpr int kPressed = 3;
 
-void Outline(CDC* dc, const RECT& r, COLORREF c)
-{
-    CBrush brush;
-    brush.Attach(CreateSolidBrush(c));
-    dc->FrameRect(&r, &brush);
-}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CBlackComboBox, CComboBox)
@@ -85,12 +80,12 @@ void CBlackComboBox::DrawCombo(CDC* dc, int state)
     if (enabled)
     {
         dc->FillSolidRect(&inner, m_back.Colour());
-        Outline(dc, client, state == kNormal ? gf::theme::kComboFrame : RGB(0, 0, 0));
+        OutlineRect(dc, client, state == kNormal ? gf::theme::kComboFrame : RGB(0, 0, 0));
     }
     else
     {
         dc->FillSolidRect(&inner, RGB(240, 240, 240));
-        Outline(dc, client, RGB(160, 160, 160));
+        OutlineRect(dc, client, RGB(160, 160, 160));
     }
     RECT button{inner.right - m_nButtonWidth + 2, inner.top, inner.right, inner.bottom};
     if (state == kRaised || state == kPressed)

@@ -28,12 +28,6 @@ bool Inside(const RECT& r, POINT p)
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-void Outline(CDC* dc, const RECT& r, COLORREF c)
-{
-    CBrush brush;
-    brush.Attach(CreateSolidBrush(c));
-    dc->FrameRect(&r, &brush);
-}
 
 RECT Deflated(RECT r, int d)
 {
@@ -219,9 +213,9 @@ void CBlackDlg::Paint(CDC* dc)
                         POINT{panel.left, panel.bottom - 1}, POINT{panel.right - 1, panel.bottom - 1}})
             dc->ExcludeClipRect(c.x, c.y, c.x + 1, c.y + 1);
         dc->FillSolidRect(&panel, gf::theme::kPanel);
-        Outline(dc, Deflated(panel, 2), gf::theme::kBevelInner);
-        Outline(dc, Deflated(panel, 1), gf::theme::kBevelMiddle);
-        Outline(dc, panel, gf::theme::kBevelOuter);
+        OutlineRect(dc, Deflated(panel, 2), gf::theme::kBevelInner);
+        OutlineRect(dc, Deflated(panel, 1), gf::theme::kBevelMiddle);
+        OutlineRect(dc, panel, gf::theme::kBevelOuter);
     }
     else
     {
@@ -236,8 +230,8 @@ void CBlackDlg::Paint(CDC* dc)
     const RECT title{client.left, client.top, client.right, client.top + 20};
     if (m_nTitleHighlight)
         DrawGradient(dc, title, gf::theme::kTitleAreaHighlightTop, gf::theme::kTitleAreaHighlightBottom, 0);
-    Outline(dc, title, RGB(0, 0, 0));
-    Outline(dc, client, RGB(0, 0, 0));
+    OutlineRect(dc, title, RGB(0, 0, 0));
+    OutlineRect(dc, client, RGB(0, 0, 0));
     const std::u16string text = gf::ui::detail::TextOf(m_hWnd);
     HGDIOBJ old = dc->SelectObject(static_cast<HGDIOBJ>(m_fontCaption));
     dc->SetTextColor(gf::theme::kTitleText);
@@ -254,7 +248,7 @@ void CBlackDlg::Paint(CDC* dc)
     DrawLine(dc, cx - 4, cy + 3, cx + 3, cy - 4, cross);
     DrawLine(dc, cx - 3, cy + 3, cx + 4, cy - 4, cross);
     if (m_rcOutline.left != 0)
-        Outline(dc, m_rcOutline, gf::theme::kFrame);
+        OutlineRect(dc, m_rcOutline, gf::theme::kFrame);
 }
 
 void CBlackDlg::OnPaint()

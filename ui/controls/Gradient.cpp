@@ -40,3 +40,10 @@ void DrawGradient(CDC* dc, const RECT& rect, COLORREF from, COLORREF to, int hor
         }
     }
 }
+
+void OutlineRect(CDC* dc, const RECT& r, COLORREF c)
+{
+    CBrush brush;
+    brush.Attach(CreateSolidBrush(c));
+    dc->FrameRect(&r, &brush);
+}

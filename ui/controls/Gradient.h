@@ -1,5 +1,5 @@
 #pragma once
-// The gradient fill and the colour blend of the themed controls.
+// The gradient fill, the outline and the colour blend of the themed controls.
 
 #include "platform/base/Types.h"
 #include "platform/gdi/DC.h"
@@ -11,3 +11,5 @@ COLORREF MixColor(COLORREF a, COLORREF b, float weight);
 // horizontal, else rows; the first gets exactly `from`, the colour moving
 // towards `to` over the span of rect.
 void DrawGradient(CDC* dc, const RECT& rect, COLORREF from, COLORREF to, int horizontal);
+// A one-pixel frame of colour c around r.
+void OutlineRect(CDC* dc, const RECT& r, COLORREF c);
