@@ -96,6 +96,9 @@ public:
     CGraphGroup* FindGroup(int id) const;
     int GroupExists(int id) const;
     CString GetGroupName(int id) const;
+    // Quick-help diagnosis of an object (id non-zero) or else of a group, as an HTML
+    // fragment; empty when both ids are 0.
+    CString GetNodeHelpHtml(int nodeId, int groupId) const;
     CGraphGroup* GetCurrentGroup() const { return m_nCurrentGroup ? FindGroup(m_nCurrentGroup) : nullptr; }
     CGraphNode* GetSelectedNode() const { return m_nSelectedID ? FindNode(m_nSelectedID) : nullptr; }
     int GetNodeCount() const { return static_cast<int>(m_Nodes.GetSize()); }
