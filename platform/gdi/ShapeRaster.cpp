@@ -2,8 +2,33 @@
 
 #include "platform/gdi/ShapeRaster.h"
 
+#include <bit>
+
 namespace gf::gdi
 {
+namespace
+{
+// Length of the run of `val` starting at row[x], at most up to `w`; eight bytes at a time.
+int RunEnd(const uint8_t* row, int x, int w, uint8_t val)
+{
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t pattern = 0x0101010101010101ull * val;
+    int e = x + 1;
+    while (e + 8 <= w)
+    {
+        uint64_t word;
+        std::memcpy(&word, row + e, 8);
+        const uint64_t diff = word ^ pattern;
+        if (diff)
+            return e + __builtin_ctzll(diff) / 8;
+        e += 8;
+    }
+    while (e < w && row[e] == val)
+        ++e;
+    return e;
+}
+} // namespace
+
 void PaintMask(Painter& p, Mask& m, const COLORREF colors[4])
 {
     for (int y = m.y0; y < m.y0 + m.h; ++y)
@@ -13,9 +38,7 @@ void PaintMask(Painter& p, Mask& m, const COLORREF colors[4])
         while (x < m.w)
         {
             const uint8_t val = row[x];
-            int e = x + 1;
-            while (e < m.w && row[e] == val)
-                ++e;
+            const int e = RunEnd(row, x, m.w, val);
             if (val)
                 p.Span(y, m.x0 + x, m.x0 + e, colors[val]);
             x = e;
@@ -129,8 +152,7 @@ void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen
         const uint8_t* src = buf.data() + size_t(y) * stride;
         uint8_t* out = m.Row(m.y0 + y);
         for (int x = 0; x < m.w; ++x)
-            if (src[x] >= 128)
-                out[x] = 2;
+            out[x] = src[x] >= 128 ? uint8_t(2) : out[x];
     }
 }
 

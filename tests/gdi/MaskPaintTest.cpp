@@ -1,0 +1,94 @@
+// Painting a shape mask run by run: the word-at-a-time run search against a plain
+// byte-by-byte walk over masks of many widths and run patterns.
+
+#include "GdiTestSupport.h"
+#include "platform/gdi/ShapeRaster.h"
+
+#include <random>
+
+namespace
+{
+using namespace gf::gdi;
+
+void PaintMaskBytewise(Painter& p, Mask& m, const COLORREF colors[4])
+{
+    for (int y = m.y0; y < m.y0 + m.h; ++y)
+    {
+        const uint8_t* row = m.Row(y);
+        int x = 0;
+        while (x < m.w)
+        {
+            const uint8_t val = row[x];
+            int e = x + 1;
+            while (e < m.w && row[e] == val)
+                ++e;
+            if (val)
+                p.Span(y, m.x0 + x, m.x0 + e, colors[val]);
+            x = e;
+        }
+    }
+}
+
+// Rows of runs whose lengths are drawn from `maxRun`, values 0 to 3.
+Mask MakeMask(int x0, int y0, int w, int h, int maxRun, std::mt19937& rng)
+{
+    Mask m;
+    m.Init(RECT{x0, y0, x0 + w, y0 + h}, RECT{-1000, -1000, 1000, 1000});
+    for (int y = 0; y < h; ++y)
+    {
+        int x = 0;
+        while (x < w)
+        {
+            const int len = 1 + int(rng() % unsigned(maxRun));
+            const uint8_t val = uint8_t(rng() % 4);
+            for (int i = x; i < std::min(w, x + len); ++i)
+                m.v[size_t(y) * w + i] = val;
+            x += len;
+        }
+    }
+    return m;
+}
+
+gf::Pixels Paint(Mask& m, bool fast, int rop2)
+{
+    Canvas canvas(96, 40, RGB(20, 200, 90));
+    DrawContext c;
+    EXPECT_TRUE(c.Begin(canvas.dc().m_hDC));
+    Painter p(c.t, c.clip, rop2);
+    const COLORREF colors[4] = {0, RGB(10, 20, 30), RGB(200, 0, 100), RGB(255, 255, 0)};
+    if (fast)
+        PaintMask(p, m, colors);
+    else
+        PaintMaskBytewise(p, m, colors);
+    MarkDirty(c.t);
+    return canvas.Pixels();
+}
+
+TEST(GdiMaskPaint, RunSearchPaintsWhatTheByteWalkPaints)
+{
+    struct Case
+    {
+        int x0, y0, w, h, maxRun, rop2;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 3, 1, R2_COPYPEN},    {2, 1, 7, 5, 3, R2_COPYPEN},   {0, 0, 8, 4, 8, R2_COPYPEN},
+        {3, 2, 9, 6, 20, R2_COPYPEN},   {0, 0, 17, 9, 16, R2_XORPEN},  {5, 5, 64, 20, 40, R2_COPYPEN},
+        {-7, -3, 96, 30, 200, R2_COPYPEN}, {10, 10, 95, 35, 2, R2_NOTXORPEN}, {-20, 30, 130, 20, 90, R2_COPYPEN},
+    };
+    std::mt19937 rng(7);
+    for (const Case& k : cases)
+    {
+        Mask m = MakeMask(k.x0, k.y0, k.w, k.h, k.maxRun, rng);
+        const gf::Pixels fast = Paint(m, true, k.rop2), plain = Paint(m, false, k.rop2);
+        int diff = 0, painted = 0;
+        for (int y = 0; y < fast.height; ++y)
+            for (int x = 0; x < fast.width; ++x)
+            {
+                diff += fast.At(x, y) != plain.At(x, y);
+                painted += fast.At(x, y) != RGB(20, 200, 90);
+            }
+        EXPECT_GT(painted, 0);
+        EXPECT_EQ(diff, 0) << "mask at " << k.x0 << "," << k.y0 << " size " << k.w << "x" << k.h;
+    }
+}
+} // namespace
