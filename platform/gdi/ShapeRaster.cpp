@@ -55,23 +55,22 @@ void MarkBoundary(Mask& m, const Spans& outer, bool fillInside)
     o.h = m.h + 2;
     o.v.assign(size_t(o.w) * o.h, 0);
     o.SetSpans(outer, 1);
+    const int w = m.w;
     for (int y = m.y0; y < m.y0 + m.h; ++y)
     {
         const uint8_t* up = o.Row(y - 1) + 1;
         const uint8_t* mid = o.Row(y) + 1;
         const uint8_t* down = o.Row(y + 1) + 1;
         uint8_t* out = m.Row(y);
-        for (int i = 0; i < m.w; ++i)
+        // Pixels at the mask's own border may have unseen neighbours: the mask
+        // covers the visible area plus one pixel, so those are never visible.
+        // Branch-free so that the loop runs on whole vectors; `o` holds 0 or 1.
+        for (int i = 0; i < w; ++i)
         {
-            if (!mid[i])
-                continue;
-            const bool edge = !mid[i - 1] || !mid[i + 1] || !up[i] || !down[i];
-            // Pixels at the mask's own border may have unseen neighbours: the mask
-            // covers the visible area plus one pixel, so those are never visible.
-            if (edge)
-                out[i] = 2;
-            else if (fillInside)
-                out[i] = 1;
+            const uint8_t inner = mid[i - 1] & mid[i + 1] & up[i] & down[i];
+            const uint8_t keep = out[i];
+            const uint8_t inside = fillInside ? uint8_t(1) : keep;
+            out[i] = mid[i] ? (inner ? inside : uint8_t(2)) : keep;
         }
     }
 }
@@ -151,7 +150,8 @@ void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen
     {
         const uint8_t* src = buf.data() + size_t(y) * stride;
         uint8_t* out = m.Row(m.y0 + y);
-        for (int x = 0; x < m.w; ++x)
+        const int w = m.w;
+        for (int x = 0; x < w; ++x)
             out[x] = src[x] >= 128 ? uint8_t(2) : out[x];
     }
 }

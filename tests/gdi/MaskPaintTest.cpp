@@ -29,6 +29,33 @@ void PaintMaskBytewise(Painter& p, Mask& m, const COLORREF colors[4])
     }
 }
 
+void MarkBoundaryByBranches(Mask& m, const Spans& outer, bool fillInside)
+{
+    Mask o;
+    o.x0 = m.x0 - 1;
+    o.y0 = m.y0 - 1;
+    o.w = m.w + 2;
+    o.h = m.h + 2;
+    o.v.assign(size_t(o.w) * o.h, 0);
+    o.SetSpans(outer, 1);
+    for (int y = m.y0; y < m.y0 + m.h; ++y)
+    {
+        const uint8_t* up = o.Row(y - 1) + 1;
+        const uint8_t* mid = o.Row(y) + 1;
+        const uint8_t* down = o.Row(y + 1) + 1;
+        uint8_t* out = m.Row(y);
+        for (int i = 0; i < m.w; ++i)
+        {
+            if (!mid[i])
+                continue;
+            if (!mid[i - 1] || !mid[i + 1] || !up[i] || !down[i])
+                out[i] = 2;
+            else if (fillInside)
+                out[i] = 1;
+        }
+    }
+}
+
 // Rows of runs whose lengths are drawn from `maxRun`, values 0 to 3.
 Mask MakeMask(int x0, int y0, int w, int h, int maxRun, std::mt19937& rng)
 {
@@ -90,5 +117,34 @@ TEST(GdiMaskPaint, RunSearchPaintsWhatTheByteWalkPaints)
         EXPECT_GT(painted, 0);
         EXPECT_EQ(diff, 0) << "mask at " << k.x0 << "," << k.y0 << " size " << k.w << "x" << k.h;
     }
+}
+TEST(GdiMaskPaint, BranchFreeBoundaryMarksWhatTheBranchingOneMarks)
+{
+    std::mt19937 rng(11);
+    const struct
+    {
+        int w, h, maxRun;
+    } sizes[] = {{1, 1, 1}, {5, 4, 2}, {33, 17, 6}, {70, 40, 30}};
+    for (const auto& k : sizes)
+        for (bool fillInside : {false, true})
+        {
+            // Spans reaching past the mask on every side, with holes.
+            Spans outer;
+            for (int y = -2; y < k.h + 2; ++y)
+            {
+                int x = -3 + int(rng() % 3);
+                while (x < k.w + 3)
+                {
+                    const int len = 1 + int(rng() % unsigned(k.maxRun));
+                    outer.Add(y, x, x + len);
+                    x += len + 1 + int(rng() % 3);
+                }
+            }
+            Mask a = MakeMask(4, 6, k.w, k.h, 5, rng);
+            Mask b = a;
+            MarkBoundary(a, outer, fillInside);
+            MarkBoundaryByBranches(b, outer, fillInside);
+            EXPECT_EQ(a.v, b.v) << k.w << "x" << k.h << (fillInside ? " filled" : "");
+        }
 }
 } // namespace
