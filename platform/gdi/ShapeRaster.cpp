@@ -2,6 +2,8 @@
 
 #include "platform/gdi/ShapeRaster.h"
 
+#include "platform/base/Parallel.h"
+
 #include <bit>
 
 namespace gf::gdi
@@ -31,47 +33,67 @@ int RunEnd(const uint8_t* row, int x, int w, uint8_t val)
 
 void PaintMask(Painter& p, Mask& m, const COLORREF colors[4])
 {
-    for (int y = m.y0; y < m.y0 + m.h; ++y)
-    {
-        const uint8_t* row = m.Row(y);
-        int x = 0;
-        while (x < m.w)
-        {
-            const uint8_t val = row[x];
-            const int e = RunEnd(row, x, m.w, val);
-            if (val)
-                p.Span(y, m.x0 + x, m.x0 + e, colors[val]);
-            x = e;
-        }
-    }
+    // Rows are independent: large masks go over the pool in bands.
+    const int threads = gf::BandsFor(m.h, 16, double(m.w) * m.h, kParallelPaintPixels);
+    gf::ParallelFor(m.h, threads,
+                    [&](long long a, long long e)
+                    {
+                        for (int y = m.y0 + int(a); y < m.y0 + int(e); ++y)
+                        {
+                            const uint8_t* row = m.Row(y);
+                            int x = 0;
+                            while (x < m.w)
+                            {
+                                const uint8_t val = row[x];
+                                const int end = RunEnd(row, x, m.w, val);
+                                if (val)
+                                    p.Span(y, m.x0 + x, m.x0 + end, colors[val]);
+                                x = end;
+                            }
+                        }
+                    });
 }
 
-void MarkBoundary(Mask& m, const Spans& outer, bool fillInside)
+void MarkBoundary(Mask& m, const Spans& outer, bool fillInside, uint8_t edgeValue)
 {
-    Mask o;
-    o.x0 = m.x0 - 1;
-    o.y0 = m.y0 - 1;
-    o.w = m.w + 2;
-    o.h = m.h + 2;
-    o.v.assign(size_t(o.w) * o.h, 0);
-    o.SetSpans(outer, 1);
-    const int w = m.w;
+    // Three rows of the span set at a time, one pixel wider on each side than the
+    // mask, holding 0 or 1.
+    const int w = m.w, ow = w + 2;
+    std::vector<uint8_t> rows(size_t(ow) * 3);
+    auto load = [&](int y, uint8_t* row)
+    {
+        std::memset(row, 0, size_t(ow));
+        const int i = y - outer.top;
+        if (i < 0 || i >= int(outer.rows.size()))
+            return;
+        for (const auto& sp : outer.rows[size_t(i)])
+        {
+            const int a = std::max(sp.first, m.x0 - 1), b = std::min(sp.second, m.x0 + w + 1);
+            if (a < b)
+                std::memset(row + (a - (m.x0 - 1)), 1, size_t(b - a));
+        }
+    };
+    uint8_t* up = rows.data();
+    uint8_t* mid = up + ow;
+    uint8_t* down = mid + ow;
+    load(m.y0 - 1, up);
+    load(m.y0, mid);
     for (int y = m.y0; y < m.y0 + m.h; ++y)
     {
-        const uint8_t* up = o.Row(y - 1) + 1;
-        const uint8_t* mid = o.Row(y) + 1;
-        const uint8_t* down = o.Row(y + 1) + 1;
+        load(y + 1, down);
         uint8_t* out = m.Row(y);
         // Pixels at the mask's own border may have unseen neighbours: the mask
         // covers the visible area plus one pixel, so those are never visible.
-        // Branch-free so that the loop runs on whole vectors; `o` holds 0 or 1.
+        // Branch-free so that the loop runs on whole vectors.
         for (int i = 0; i < w; ++i)
         {
-            const uint8_t inner = mid[i - 1] & mid[i + 1] & up[i] & down[i];
+            const uint8_t inner = mid[i] & mid[i + 2] & up[i + 1] & down[i + 1];
             const uint8_t keep = out[i];
             const uint8_t inside = fillInside ? uint8_t(1) : keep;
-            out[i] = mid[i] ? (inner ? inside : uint8_t(2)) : keep;
+            out[i] = mid[i + 1] ? (inner ? inside : edgeValue) : keep;
         }
+        std::swap(up, mid);
+        std::swap(mid, down);
     }
 }
 
@@ -257,11 +279,7 @@ void DrawShape(Ctx& c, Shape& s)
         if (hasBrush && (s.polygonPen || !IsCosmetic(pen)))
             m.SetSpans(s.polygonPen ? s.noPenFill : s.outer, 1);
         else if (hasBrush)
-        {
-            // The brush fills inside the outline; the pen's gaps show what lies below.
-            MarkBoundary(m, s.outer, true);
-            std::replace(m.v.begin(), m.v.end(), uint8_t(2), uint8_t(0));
-        }
+            MarkBoundary(m, s.outer, true, 0); // the pen's gaps show what lies below
         if (solid1)
             PatternIntoMask(m, s.outline, pen, false);
         else if (IsCosmetic(pen))

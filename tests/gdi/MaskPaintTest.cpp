@@ -118,6 +118,8 @@ TEST(GdiMaskPaint, RunSearchPaintsWhatTheByteWalkPaints)
         EXPECT_EQ(diff, 0) << "mask at " << k.x0 << "," << k.y0 << " size " << k.w << "x" << k.h;
     }
 }
+// The boundary from three rolling rows of the span set, branch-free, against a
+// whole-mask copy of the set walked with branches.
 TEST(GdiMaskPaint, BranchFreeBoundaryMarksWhatTheBranchingOneMarks)
 {
     std::mt19937 rng(11);
@@ -136,7 +138,7 @@ TEST(GdiMaskPaint, BranchFreeBoundaryMarksWhatTheBranchingOneMarks)
                 while (x < k.w + 3)
                 {
                     const int len = 1 + int(rng() % unsigned(k.maxRun));
-                    outer.Add(y, x, x + len);
+                    outer.Add(6 + y, 4 + x, 4 + x + len);
                     x += len + 1 + int(rng() % 3);
                 }
             }
@@ -145,6 +147,16 @@ TEST(GdiMaskPaint, BranchFreeBoundaryMarksWhatTheBranchingOneMarks)
             MarkBoundary(a, outer, fillInside);
             MarkBoundaryByBranches(b, outer, fillInside);
             EXPECT_EQ(a.v, b.v) << k.w << "x" << k.h << (fillInside ? " filled" : "");
+            if (k.w > 1)
+                EXPECT_NE(std::count(a.v.begin(), a.v.end(), uint8_t(2)), 0);
+            // Inside only, the outer pixels left as they were.
+            Mask c = MakeMask(4, 6, k.w, k.h, 5, rng);
+            std::fill(c.v.begin(), c.v.end(), 0);
+            Mask d = c;
+            MarkBoundary(c, outer, true, 0);
+            MarkBoundaryByBranches(d, outer, true);
+            std::replace(d.v.begin(), d.v.end(), uint8_t(2), uint8_t(0));
+            EXPECT_EQ(c.v, d.v) << k.w << "x" << k.h << " inside only";
         }
 }
 } // namespace
