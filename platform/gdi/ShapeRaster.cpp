@@ -10,6 +10,34 @@ namespace gf::gdi
 {
 namespace
 {
+// Mask bytes kept per thread from one shape to the next, so that large shapes do not
+// fault in fresh pages on every call; buffers beyond this are let go.
+constexpr size_t kKeptScratch = size_t(16) << 20;
+
+// Lends a thread's kept buffer to a vector for its lifetime.
+class Borrowed
+{
+public:
+    explicit Borrowed(std::vector<uint8_t>& v, int slot) : m_v(v), m_kept(Kept(slot)) { m_v.swap(m_kept); }
+    ~Borrowed()
+    {
+        m_v.swap(m_kept);
+        if (m_kept.capacity() > kKeptScratch)
+            std::vector<uint8_t>().swap(m_kept);
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+
+private:
+    static std::vector<uint8_t>& Kept(int slot)
+    {
+        thread_local std::vector<uint8_t> kept[2];
+        return kept[slot];
+    }
+    std::vector<uint8_t>& m_v;
+    std::vector<uint8_t>& m_kept;
+};
+
 // Length of the run of `val` starting at row[x], at most up to `w`; eight bytes at a time.
 int RunEnd(const uint8_t* row, int x, int w, uint8_t val)
 {
@@ -100,7 +128,9 @@ void MarkBoundary(Mask& m, const Spans& outer, bool fillInside, uint8_t edgeValu
 void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen)
 {
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, m.w);
-    std::vector<uint8_t> buf(size_t(stride) * m.h, 0);
+    std::vector<uint8_t> buf;
+    Borrowed lent(buf, 1);
+    buf.assign(size_t(stride) * m.h, 0);
     cairo_surface_t* s = cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, m.w, m.h, stride);
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -266,6 +296,7 @@ void DrawShape(Ctx& c, Shape& s)
     if (!hasPen)
         box = SpansBounds(s.noPenFill);
     Mask m;
+    Borrowed lent(m.v, 0);
     if (!m.Init(box, Inflate(p.Bounds(), 1)))
         return;
     const bool solid1 =
@@ -328,6 +359,7 @@ void DrawLines(Ctx& c, const std::vector<PathFigure>& figs)
     else
     {
         Mask m;
+        Borrowed lent(m.v, 0);
         if (!m.Init(Inflate(FigureBounds(figs), pen->width / 2 + 2), Inflate(p.Bounds(), 1)))
             return;
         StrokeIntoMask(m, figs, pen);
