@@ -98,9 +98,11 @@ TEST(GdiMaskPaint, RunSearchPaintsWhatTheByteWalkPaints)
         int x0, y0, w, h, maxRun, rop2;
     };
     const Case cases[] = {
-        {0, 0, 1, 3, 1, R2_COPYPEN},    {2, 1, 7, 5, 3, R2_COPYPEN},   {0, 0, 8, 4, 8, R2_COPYPEN},
-        {3, 2, 9, 6, 20, R2_COPYPEN},   {0, 0, 17, 9, 16, R2_XORPEN},  {5, 5, 64, 20, 40, R2_COPYPEN},
-        {-7, -3, 96, 30, 200, R2_COPYPEN}, {10, 10, 95, 35, 2, R2_NOTXORPEN}, {-20, 30, 130, 20, 90, R2_COPYPEN},
+        {0, 0, 1, 3, 1, R2_COPYPEN},        {2, 1, 7, 5, 3, R2_COPYPEN},
+        {0, 0, 8, 4, 8, R2_COPYPEN},        {3, 2, 9, 6, 20, R2_COPYPEN},
+        {0, 0, 17, 9, 16, R2_XORPEN},       {5, 5, 64, 20, 40, R2_COPYPEN},
+        {-7, -3, 96, 30, 200, R2_COPYPEN},  {10, 10, 95, 35, 2, R2_NOTXORPEN},
+        {-20, 30, 130, 20, 90, R2_COPYPEN},
     };
     std::mt19937 rng(7);
     for (const Case& k : cases)
