@@ -3,7 +3,9 @@
 
 #include "GdiTestSupport.h"
 #include "platform/gdi/ShapeRaster.h"
+#include "tests/support/ThreadCounts.h"
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -160,5 +162,39 @@ TEST(GdiMaskPaint, BranchFreeBoundaryMarksWhatTheBranchingOneMarks)
             std::replace(d.v.begin(), d.v.end(), uint8_t(2), uint8_t(0));
             EXPECT_EQ(c.v, d.v) << k.w << "x" << k.h << " inside only";
         }
+}
+// Large shapes, whose rows are painted over the pool.
+std::vector<uint8_t> DrawLargeShapes()
+{
+    Canvas canvas(1100, 800, RGB(30, 60, 90));
+    CDC& dc = canvas.dc();
+    dc.FillSolidRect(20, 10, 1050, 700, RGB(200, 190, 180));
+    CBrush brush(RGB(40, 140, 40));
+    dc.SelectObject(&brush);
+    const struct
+    {
+        int style, width;
+    } pens[] = {{PS_SOLID, 1}, {PS_DOT, 1}, {PS_SOLID, 7}, {PS_DASH, 4}};
+    int i = 0;
+    for (const auto& k : pens)
+    {
+        CPen pen(k.style, k.width, RGB(250, 20, 20 + 50 * i));
+        CPen* old = dc.SelectObject(&pen);
+        dc.RoundRect(CRect(5 + 9 * i, 7 + 11 * i, 1090 - 13 * i, 790 - 7 * i), CPoint(60 + 20 * i, 40));
+        dc.Ellipse(CRect(100 + 30 * i, 50, 1000 - 20 * i, 760 - 40 * i));
+        std::vector<CPoint> wave;
+        for (int x = 0; x <= 1000; x += 10)
+            wave.emplace_back(50 + x, 400 + int(300 * std::sin(x / (90.0 + 10 * i))));
+        dc.Polyline(wave.data(), int(wave.size()));
+        dc.SelectObject(old);
+        ++i;
+    }
+    EXPECT_NE(canvas.At(550, 400), RGB(30, 60, 90));
+    return canvas.Pixels().bgra;
+}
+
+TEST(GdiMaskPaint, LargeShapesPaintTheSameOnAnyThreadCount)
+{
+    ExpectSameBytesForEveryThreadCount("large shapes", DrawLargeShapes);
 }
 } // namespace
