@@ -87,7 +87,6 @@ void MarkBoundary(Mask& m, const Spans& outer, bool fillInside, uint8_t edgeValu
     // Three rows of the span set at a time, one pixel wider on each side than the
     // mask, holding 0 or 1.
     const int w = m.w, ow = w + 2;
-    std::vector<uint8_t> rows(size_t(ow) * 3);
     auto load = [&](int y, uint8_t* row)
     {
         std::memset(row, 0, size_t(ow));
@@ -101,28 +100,40 @@ void MarkBoundary(Mask& m, const Spans& outer, bool fillInside, uint8_t edgeValu
                 std::memset(row + (a - (m.x0 - 1)), 1, size_t(b - a));
         }
     };
-    uint8_t* up = rows.data();
-    uint8_t* mid = up + ow;
-    uint8_t* down = mid + ow;
-    load(m.y0 - 1, up);
-    load(m.y0, mid);
-    for (int y = m.y0; y < m.y0 + m.h; ++y)
-    {
-        load(y + 1, down);
-        uint8_t* out = m.Row(y);
-        // Pixels at the mask's own border may have unseen neighbours: the mask
-        // covers the visible area plus one pixel, so those are never visible.
-        // Branch-free so that the loop runs on whole vectors.
-        for (int i = 0; i < w; ++i)
-        {
-            const uint8_t inner = mid[i] & mid[i + 2] & up[i + 1] & down[i + 1];
-            const uint8_t keep = out[i];
-            const uint8_t inside = fillInside ? uint8_t(1) : keep;
-            out[i] = mid[i + 1] ? (inner ? inside : edgeValue) : keep;
-        }
-        std::swap(up, mid);
-        std::swap(mid, down);
-    }
+    // Rows are independent: large masks are marked over the pool in bands.
+    const int threads = gf::BandsFor(m.h, 16, double(w) * m.h, kParallelPaintPixels);
+    gf::ParallelFor(m.h, threads,
+                    [&](long long first, long long end)
+                    {
+                        // Copies that the byte stores below cannot alias.
+                        const int width = w;
+                        const bool fill = fillInside;
+                        const uint8_t edge = edgeValue;
+                        std::vector<uint8_t> rows(size_t(ow) * 3);
+                        uint8_t* up = rows.data();
+                        uint8_t* mid = up + ow;
+                        uint8_t* down = mid + ow;
+                        load(m.y0 + int(first) - 1, up);
+                        load(m.y0 + int(first), mid);
+                        for (int y = m.y0 + int(first); y < m.y0 + int(end); ++y)
+                        {
+                            load(y + 1, down);
+                            uint8_t* out = m.Row(y);
+                            // Pixels at the mask's own border may have unseen neighbours:
+                            // the mask covers the visible area plus one pixel, so those
+                            // are never visible. Branch-free so that the loop runs on
+                            // whole vectors.
+                            for (int i = 0; i < width; ++i)
+                            {
+                                const uint8_t inner = mid[i] & mid[i + 2] & up[i + 1] & down[i + 1];
+                                const uint8_t keep = out[i];
+                                const uint8_t inside = fill ? uint8_t(1) : keep;
+                                out[i] = mid[i + 1] ? (inner ? inside : edge) : keep;
+                            }
+                            std::swap(up, mid);
+                            std::swap(mid, down);
+                        }
+                    });
 }
 
 void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen)
