@@ -1,5 +1,6 @@
 // Rectangle fills and frames, pixels and gradient fills.
 
+#include "platform/base/Parallel.h"
 #include "platform/gdi/ShapeRaster.h"
 
 using namespace gf::gdi;
@@ -12,8 +13,16 @@ void FillDeviceRect(Ctx& c, RECT r, COLORREF color, int rop2)
         return;
     Painter p(c.t, c.clip, rop2);
     const RECT b = p.Bounds();
-    for (int y = std::max(r.top, b.top); y < std::min(r.bottom, b.bottom); ++y)
-        p.Span(y, r.left, r.right, color);
+    const int y0 = std::max(r.top, b.top), y1 = std::min(r.bottom, b.bottom);
+    // Rows are independent: large fills go over the pool in bands.
+    const long long w = std::min(r.right, b.right) - std::max(r.left, b.left);
+    const int threads = gf::BandsFor(y1 - y0, 16, double(w) * (y1 - y0), kParallelPaintPixels);
+    gf::ParallelFor(y1 - y0, threads,
+                    [&](long long a, long long e)
+                    {
+                        for (long long y = y0 + a; y < y0 + e; ++y)
+                            p.Span(int(y), r.left, r.right, color);
+                    });
     MarkDirty(c.t);
 }
 RECT ToDevice(const DC* dc, LPCRECT rc)

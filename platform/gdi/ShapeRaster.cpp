@@ -2,61 +2,146 @@
 
 #include "platform/gdi/ShapeRaster.h"
 
+#include "platform/base/Parallel.h"
+
+#include <bit>
+
 namespace gf::gdi
 {
+namespace
+{
+// Mask bytes kept per thread from one shape to the next, so that large shapes do not
+// fault in fresh pages on every call; buffers beyond this are let go.
+constexpr size_t kKeptScratch = size_t(16) << 20;
+
+// Lends a thread's kept buffer to a vector for its lifetime.
+class Borrowed
+{
+public:
+    explicit Borrowed(std::vector<uint8_t>& v, int slot) : m_v(v), m_kept(Kept(slot)) { m_v.swap(m_kept); }
+    ~Borrowed()
+    {
+        m_v.swap(m_kept);
+        if (m_kept.capacity() > kKeptScratch)
+            std::vector<uint8_t>().swap(m_kept);
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+
+private:
+    static std::vector<uint8_t>& Kept(int slot)
+    {
+        thread_local std::vector<uint8_t> kept[2];
+        return kept[slot];
+    }
+    std::vector<uint8_t>& m_v;
+    std::vector<uint8_t>& m_kept;
+};
+
+// Length of the run of `val` starting at row[x], at most up to `w`; eight bytes at a time.
+int RunEnd(const uint8_t* row, int x, int w, uint8_t val)
+{
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t pattern = 0x0101010101010101ull * val;
+    int e = x + 1;
+    while (e + 8 <= w)
+    {
+        uint64_t word;
+        std::memcpy(&word, row + e, 8);
+        const uint64_t diff = word ^ pattern;
+        if (diff)
+            return e + __builtin_ctzll(diff) / 8;
+        e += 8;
+    }
+    while (e < w && row[e] == val)
+        ++e;
+    return e;
+}
+} // namespace
+
 void PaintMask(Painter& p, Mask& m, const COLORREF colors[4])
 {
-    for (int y = m.y0; y < m.y0 + m.h; ++y)
-    {
-        const uint8_t* row = m.Row(y);
-        int x = 0;
-        while (x < m.w)
-        {
-            const uint8_t val = row[x];
-            int e = x + 1;
-            while (e < m.w && row[e] == val)
-                ++e;
-            if (val)
-                p.Span(y, m.x0 + x, m.x0 + e, colors[val]);
-            x = e;
-        }
-    }
+    // Rows are independent: large masks go over the pool in bands.
+    const int threads = gf::BandsFor(m.h, 16, double(m.w) * m.h, kParallelPaintPixels);
+    gf::ParallelFor(m.h, threads,
+                    [&](long long a, long long e)
+                    {
+                        for (int y = m.y0 + int(a); y < m.y0 + int(e); ++y)
+                        {
+                            const uint8_t* row = m.Row(y);
+                            int x = 0;
+                            while (x < m.w)
+                            {
+                                const uint8_t val = row[x];
+                                const int end = RunEnd(row, x, m.w, val);
+                                if (val)
+                                    p.Span(y, m.x0 + x, m.x0 + end, colors[val]);
+                                x = end;
+                            }
+                        }
+                    });
 }
 
-void MarkBoundary(Mask& m, const Spans& outer, bool fillInside)
+void MarkBoundary(Mask& m, const Spans& outer, bool fillInside, uint8_t edgeValue)
 {
-    Mask o;
-    o.x0 = m.x0 - 1;
-    o.y0 = m.y0 - 1;
-    o.w = m.w + 2;
-    o.h = m.h + 2;
-    o.v.assign(size_t(o.w) * o.h, 0);
-    o.SetSpans(outer, 1);
-    for (int y = m.y0; y < m.y0 + m.h; ++y)
+    // Three rows of the span set at a time, one pixel wider on each side than the
+    // mask, holding 0 or 1.
+    const int w = m.w, ow = w + 2;
+    auto load = [&](int y, uint8_t* row)
     {
-        const uint8_t* up = o.Row(y - 1) + 1;
-        const uint8_t* mid = o.Row(y) + 1;
-        const uint8_t* down = o.Row(y + 1) + 1;
-        uint8_t* out = m.Row(y);
-        for (int i = 0; i < m.w; ++i)
+        std::memset(row, 0, size_t(ow));
+        const int i = y - outer.top;
+        if (i < 0 || i >= int(outer.rows.size()))
+            return;
+        for (const auto& sp : outer.rows[size_t(i)])
         {
-            if (!mid[i])
-                continue;
-            const bool edge = !mid[i - 1] || !mid[i + 1] || !up[i] || !down[i];
-            // Pixels at the mask's own border may have unseen neighbours: the mask
-            // covers the visible area plus one pixel, so those are never visible.
-            if (edge)
-                out[i] = 2;
-            else if (fillInside)
-                out[i] = 1;
+            const int a = std::max(sp.first, m.x0 - 1), b = std::min(sp.second, m.x0 + w + 1);
+            if (a < b)
+                std::memset(row + (a - (m.x0 - 1)), 1, size_t(b - a));
         }
-    }
+    };
+    // Rows are independent: large masks are marked over the pool in bands.
+    const int threads = gf::BandsFor(m.h, 16, double(w) * m.h, kParallelPaintPixels);
+    gf::ParallelFor(m.h, threads,
+                    [&](long long first, long long end)
+                    {
+                        // Copies that the byte stores below cannot alias.
+                        const int width = w;
+                        const bool fill = fillInside;
+                        const uint8_t edge = edgeValue;
+                        std::vector<uint8_t> rows(size_t(ow) * 3);
+                        uint8_t* up = rows.data();
+                        uint8_t* mid = up + ow;
+                        uint8_t* down = mid + ow;
+                        load(m.y0 + int(first) - 1, up);
+                        load(m.y0 + int(first), mid);
+                        for (int y = m.y0 + int(first); y < m.y0 + int(end); ++y)
+                        {
+                            load(y + 1, down);
+                            uint8_t* out = m.Row(y);
+                            // Pixels at the mask's own border may have unseen neighbours:
+                            // the mask covers the visible area plus one pixel, so those
+                            // are never visible. Branch-free so that the loop runs on
+                            // whole vectors.
+                            for (int i = 0; i < width; ++i)
+                            {
+                                const uint8_t inner = mid[i] & mid[i + 2] & up[i + 1] & down[i + 1];
+                                const uint8_t keep = out[i];
+                                const uint8_t inside = fill ? uint8_t(1) : keep;
+                                out[i] = mid[i + 1] ? (inner ? inside : edge) : keep;
+                            }
+                            std::swap(up, mid);
+                            std::swap(mid, down);
+                        }
+                    });
 }
 
 void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen)
 {
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, m.w);
-    std::vector<uint8_t> buf(size_t(stride) * m.h, 0);
+    std::vector<uint8_t> buf;
+    Borrowed lent(buf, 1);
+    buf.assign(size_t(stride) * m.h, 0);
     cairo_surface_t* s = cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, m.w, m.h, stride);
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -128,9 +213,9 @@ void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen
     {
         const uint8_t* src = buf.data() + size_t(y) * stride;
         uint8_t* out = m.Row(m.y0 + y);
-        for (int x = 0; x < m.w; ++x)
-            if (src[x] >= 128)
-                out[x] = 2;
+        const int w = m.w;
+        for (int x = 0; x < w; ++x)
+            out[x] = src[x] >= 128 ? uint8_t(2) : out[x];
     }
 }
 
@@ -222,6 +307,7 @@ void DrawShape(Ctx& c, Shape& s)
     if (!hasPen)
         box = SpansBounds(s.noPenFill);
     Mask m;
+    Borrowed lent(m.v, 0);
     if (!m.Init(box, Inflate(p.Bounds(), 1)))
         return;
     const bool solid1 =
@@ -235,11 +321,7 @@ void DrawShape(Ctx& c, Shape& s)
         if (hasBrush && (s.polygonPen || !IsCosmetic(pen)))
             m.SetSpans(s.polygonPen ? s.noPenFill : s.outer, 1);
         else if (hasBrush)
-        {
-            // The brush fills inside the outline; the pen's gaps show what lies below.
-            MarkBoundary(m, s.outer, true);
-            std::replace(m.v.begin(), m.v.end(), uint8_t(2), uint8_t(0));
-        }
+            MarkBoundary(m, s.outer, true, 0); // the pen's gaps show what lies below
         if (solid1)
             PatternIntoMask(m, s.outline, pen, false);
         else if (IsCosmetic(pen))
@@ -288,6 +370,7 @@ void DrawLines(Ctx& c, const std::vector<PathFigure>& figs)
     else
     {
         Mask m;
+        Borrowed lent(m.v, 0);
         if (!m.Init(Inflate(FigureBounds(figs), pen->width / 2 + 2), Inflate(p.Bounds(), 1)))
             return;
         StrokeIntoMask(m, figs, pen);

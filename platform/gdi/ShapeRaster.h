@@ -18,6 +18,8 @@
 namespace gf::gdi
 {
 constexpr double kPi = 3.14159265358979323846;
+// Pixels a fill or mask must cover before its rows are painted over the pool.
+constexpr double kParallelPaintPixels = 1 << 19;
 
 struct Ctx : DrawContext
 {
@@ -233,9 +235,9 @@ inline RECT Inflate(RECT r, int d)
 }
 
 void PaintMask(Painter& p, Mask& m, const COLORREF colors[4]);
-// Outer pixels of a span set become pen pixels; the rest of the set brush pixels
-// when `fillInside`.
-void MarkBoundary(Mask& m, const Spans& outer, bool fillInside);
+// Outer pixels of a span set are set to `edgeValue` (pen pixels unless told); the
+// rest of the set become brush pixels when `fillInside`.
+void MarkBoundary(Mask& m, const Spans& outer, bool fillInside, uint8_t edgeValue = 2);
 // Stroke figures (pixel-index coordinates: (x, y) is the centre of pixel x, y) with
 // a wide or styled pen into the mask.
 void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen);
