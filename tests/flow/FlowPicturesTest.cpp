@@ -289,4 +289,28 @@ TEST_F(FlowPictures, StatusLabelsAndTime)
     EXPECT_LT(CountColor(px, RGB(1, 2, 3), CRect(0, 0, 100, 20)), 100 * 20) << "the time";
     KeepOnFailure(px, "status_info");
 }
+TEST_F(FlowPictures, BindingControlShowsWhatItControls)
+{
+    CGraphNode* target = Node(700, 700, RGB(20, 180, 60));
+    CGraphNode* control = Node(900, 900, RGB(90, 90, 200));
+    control->m_bBinding = 1;
+    control->AddParameter(u"Radius|Amount", 1, 0, 1, TYPE_EDIT);
+    {
+        Canvas canvas(400, 200, RGB(1, 2, 3));
+        flow.DrawNodeInfo(&canvas.dc, control->m_nID, 50, 150, 1.0f);
+        const gf::Pixels px = canvas.Read();
+        EXPECT_EQ(CountColor(px, RGB(90, 90, 200)), 0) << "the control itself is not drawn";
+        EXPECT_GT(CountColor(px, RGB(124, 167, 123), CRect(50, 135, 150, 160)), 50) << "Not Linked";
+        KeepOnFailure(px, "control_unlinked");
+    }
+    control->m_nInput1 = target->m_nID;
+    Canvas canvas(400, 200, RGB(1, 2, 3));
+    flow.DrawNodeInfo(&canvas.dc, control->m_nID, 50, 150, 1.0f);
+    const gf::Pixels px = canvas.Read();
+    EXPECT_GT(CountColor(px, RGB(20, 180, 60), CRect(50, 100, 150, 150)), 1000) << "the controlled object";
+    EXPECT_GT(CountColor(px, RGB(124, 167, 123), CRect(155, 135, 215, 160)), 50) << "Wired To";
+    EXPECT_GT(CountColor(px, RGB(124, 124, 124), CRect(215, 135, 300, 160)), 50) << "the parameter's name";
+    EXPECT_GT(CountColor(px, RGB(100, 100, 100), CRect(50, 70, 150, 100)), 50) << "Controls";
+    KeepOnFailure(px, "control_linked");
+}
 } // namespace
