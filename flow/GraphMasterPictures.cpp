@@ -14,13 +14,12 @@
 
 namespace
 {
-// Turns a device bitmap into a picture; false when it cannot be read.
-bool TakePicture(CBitmap& bitmap, CQuickBitmap* out)
+// Stores a 24-bit image in a picture; false when it has no pixels.
+bool StoreImage(const CISImageEx& image, CQuickBitmap* out)
 {
-    CISImageEx image;
-    if (image.FromHBITMAP(static_cast<HBITMAP>(bitmap.m_hObject)) != 0)
-        return false;
     const int w = image.m_nWidth, h = image.m_nHeight, row = image.GetRowBytes();
+    if (image.IsEmpty() || image.m_nBpp != 24)
+        return false;
     if (row == w * 3)
     {
         out->SetFromRGB24(image.GetBits(), w, h);
@@ -31,6 +30,13 @@ bool TakePicture(CBitmap& bitmap, CQuickBitmap* out)
         std::copy_n(image.GetBits() + size_t(y) * row, size_t(w) * 3, packed.data() + size_t(y) * w * 3);
     out->SetFromRGB24(packed.data(), w, h);
     return out->IsValid();
+}
+
+// Turns a device bitmap into a picture; false when it cannot be read.
+bool TakePicture(CBitmap& bitmap, CQuickBitmap* out)
+{
+    CISImageEx image;
+    return image.FromHBITMAP(static_cast<HBITMAP>(bitmap.m_hObject)) == 0 && StoreImage(image, out);
 }
 
 // Restores the selection marks when a picture is done.
@@ -277,13 +283,7 @@ int CGraphMaster::RenderCaptionTag(const CString& text, CQuickBitmap* bitmap, CO
     if (image.FromHBITMAP(static_cast<HBITMAP>(target.m_hObject)) != 0)
         return 1;
     const SIZE size{80, 16};
-    if (image.Resize(&size, 20, 0) != 0)
-        return 1;
-    std::vector<BYTE> packed(80 * 3 * 16);
-    for (int y = 0; y < 16; ++y)
-        std::copy_n(image.GetBits() + size_t(y) * image.GetRowBytes(), 80 * 3, packed.data() + y * 80 * 3);
-    bitmap->SetFromRGB24(packed.data(), 80, 16);
-    return 0;
+    return image.Resize(&size, 20, 0) == 0 && StoreImage(image, bitmap) ? 0 : 1;
 }
 
 void CGraphMaster::CopyNodeOutput(CQuickBitmap* bitmap, int id)
