@@ -265,6 +265,30 @@ public:
     void DrawCircuit(CDC* dc, CGraphGroup* group, const CRect& rect, int sx, int sy, float f);
     static void DrawCircuitBoard(CDC* dc, const CRect& rect, int sx, int sy, float f);
     void DrawCircuitNode(CDC* dc, CGraphNode* node, int sx, int sy, float f, BOOL inputs, BOOL outputs);
+    // One object outside the workspace, its box's bottom-left at (x, y), with its
+    // labels; a bridge pin shows the object behind it under the pin's label.
+    void DrawNodeWithStatus(CDC* dc, int id, int x, int y, float f, BOOL withTime, BOOL withoutSockets);
+    void DrawNodeInfo(CDC* dc, int id, int x, int y, float f);
+    void DrawSelectedNodeInfo(CDC* dc, int x, int y, float f);
+    // Pictures of the flow, with the selection marks hidden while they are drawn.
+    // The renders return 0 on success, else 1 with the bitmap left as it was
+    // (a drawing surface that cannot be had gives no picture).
+    int RenderFlowSnapshot(CQuickBitmap* bitmap, BOOL whiteBackground);
+    int RenderNodeSnapshot(int id, CQuickBitmap* bitmap, int margin);
+    int RenderCurrentView(CQuickBitmap* bitmap);
+    int RenderCaptionTag(const CString& text, CQuickBitmap* bitmap, COLORREF fill, COLORREF textColor);
+    void CopyNodeOutput(CQuickBitmap* bitmap, int id);
+    // The source fitted into width x height; an existing destination keeps its size.
+    static void MakePreviewImage(CQuickBitmap* destination, const CQuickBitmap* source, int width, int height);
+    COLORREF GetNodeColor(int id) const;
+    COLORREF GetSelectedNodeColor() const;
+    CString GetNodeTitle(int id) const;
+    CString GetSelectedNodeTitle() const;
+    // The first object in evaluation order with a status, the Main Image and the Output aside.
+    int FindFirstError() const;
+    int CountNodesInError() const;
+    int HasMultiSelection() const;
+    int StepPointerAnimation(int step);
     // Ctrl is held: a move in move mode makes a copy.
     static BOOL IsCopyKeyDown();
 
@@ -355,6 +379,9 @@ public:
 
 private:
     bool IsOutsideOpenGroup(const CGraphNode* node) const;
+    // Draws rect of the workspace at scale f into a picture of its size, framing
+    // one object in red when given.
+    int RenderArea(CQuickBitmap* bitmap, const CRect& rect, float f, BOOL whiteBackground, const CGraphNode* framed);
     int SelectedHasPriority(CGraphNode* node, CPoint point, int (CGraphNode::*test)(CPoint));
     // The pin code of the first group with a mask channel whose pin is under the point (main view only).
     int HitTestMaskPins(CPoint point, bool needSource) const;
