@@ -665,14 +665,14 @@ bool PlayWav(const char* path)
 {
     if (!path || !OpenAudio())
         return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path, &spec, &buf, &len))
+    if (!SDL_LoadWAV(path, &wav, &buf, &len))
         return false;
     SDL_AudioCVT cvt;
     const SDL_AudioSpec& out = g_screen->audioSpec;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, out.format, out.channels, out.freq) < 0)
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, out.format, out.channels, out.freq) < 0)
     {
         SDL_FreeWAV(buf);
         return false;

@@ -9,7 +9,7 @@ using namespace objtest;
 
 namespace
 {
-const ObjectSpec kChannelObjects[] = {
+const ObjectEntry kChannelObjects[] = {
     {.type = NODE_SPLITCHANNELS,
      .name = u"Channel Split",
      .description = u"Split Composite signal (RGB, HSL, Lab...) into its componnent",

@@ -13,7 +13,7 @@ using namespace objtest;
 
 namespace
 {
-const ObjectSpec kCompositingObjects[] = {
+const ObjectEntry kCompositingObjects[] = {
     {.type = NODE_BLEND,
      .name = u"Blend Layers",
      .description = u"A basic building block for layers, blends two images using one of the many blending types. "

@@ -12,7 +12,7 @@ using namespace objtest;
 
 namespace
 {
-ObjectSpec Conversion(int type, const char16_t* name, const char16_t* description, const char16_t* keyword,
+ObjectEntry Conversion(int type, const char16_t* name, const char16_t* description, const char16_t* keyword,
                       COLORREF box, const char16_t* directions, bool (*isClass)(const CGraphNode*))
 {
     return {.type = type,
@@ -31,7 +31,7 @@ ObjectSpec Conversion(int type, const char16_t* name, const char16_t* descriptio
 
 TEST(ConversionObjects, PassTheHarness)
 {
-    const ObjectSpec specs[] = {
+    const ObjectEntry entries[] = {
         Conversion(NODE_HSL, u"RGB / HSL", u"Color Space conversion between RGB and HSL", u"hsl", 0x28A6A8,
                    u"RGB to HSL Conversion|HSL to RGB Conversion", IsA<CGraphHSL>),
         Conversion(NODE_HSV, u"RGB / HSV", u"Color space conversion between RGB and HSV", u"hsv", 0x6AA828,
@@ -56,7 +56,7 @@ TEST(ConversionObjects, PassTheHarness)
                   {u"Color ", TYPE_COLOR, 0, 0, 16777215, 9868167}},
          .isClass = IsA<CGraphRemoveAlpha>},
     };
-    CheckObjects(specs);
+    CheckObjects(entries);
 }
 
 using Rgb = std::array<int, 3>; // R, G, B

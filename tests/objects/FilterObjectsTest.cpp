@@ -27,7 +27,7 @@ namespace
 {
 const char16_t* const kZoomNote = u"Note: Zoom to 1:1 to correctly evaluate the sharpening level";
 
-const ObjectSpec kFilterObjects[] = {
+const ObjectEntry kFilterObjects[] = {
     {.type = NODE_GAUSSIANBLUR,
      .name = u"Gaussian Blur",
      .description = u"Blurs image using Gaussian Kernels.",
@@ -182,10 +182,10 @@ TEST(FilterObjects, FollowTheProcessTemplate)
     Noise(input, 9, 7, 5);
     Fill(previous, 2, 2, 1, 2, 3, 4);
     const std::vector<BYTE> before = Pixels(input);
-    for (const ObjectSpec& spec : kFilterObjects)
+    for (const ObjectEntry& entry : kFilterObjects)
     {
-        SCOPED_TRACE(testing::Message() << "type id " << spec.type);
-        std::unique_ptr<CGraphNode> node(MakeObject(spec.type));
+        SCOPED_TRACE(testing::Message() << "type id " << entry.type);
+        std::unique_ptr<CGraphNode> node(MakeObject(entry.type));
         node->m_bmpOutput.CopyFrom(&previous);
         EXPECT_EQ(node->Process(nullptr), 0);
         EXPECT_EQ(node->m_strError, u"Serious Error");

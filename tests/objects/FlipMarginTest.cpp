@@ -12,7 +12,7 @@ using namespace objtest;
 
 namespace
 {
-const ObjectSpec kGeometryObjects[] = {
+const ObjectEntry kGeometryObjects[] = {
     {.type = NODE_FLIP,
      .name = u"Flip and Rotate",
      .description = u"Flip and Rotate the incoming image",

@@ -12,7 +12,7 @@ using namespace objtest;
 
 namespace
 {
-const ObjectSpec kInsetObjects[] = {
+const ObjectEntry kInsetObjects[] = {
     {.type = NODE_PIP,
      .name = u"Picture in Picture",
      .description = u"Picture in Picture",
@@ -181,7 +181,7 @@ namespace
 {
 TEST(GradientBlend, PassesTheHarness)
 {
-    const ObjectSpec spec[] = {
+    const ObjectEntry entry[] = {
         {.type = NODE_GRADIENTBLEND,
          .name = u"Gradient Blend",
          .description = u"Blend two images using gradient",
@@ -205,7 +205,7 @@ TEST(GradientBlend, PassesTheHarness)
                   {u"You need to zoom to 1:1 to see the correct scale of the gradient.", TYPE_TEXT, 0, 0, 1, 0}},
          .isClass = IsA<CGraphGradientBlend>},
     };
-    CheckObjects(spec);
+    CheckObjects(entry);
 }
 
 TEST(GradientBlend, LinearRampFromTheCentreLine)

@@ -40,9 +40,9 @@ void LoadBody(CGraphMaster& flow, const std::vector<BYTE>& bytes)
 
 // Adds an object of the entry's type to a default flow, between the Main
 // Image and the Output.
-CGraphNode* AddBetween(CGraphMaster& flow, const ObjectSpec& spec)
+CGraphNode* AddBetween(CGraphMaster& flow, const ObjectEntry& entry)
 {
-    CGraphNode* node = flow.CreateNode(spec.type, 1);
+    CGraphNode* node = flow.CreateNode(entry.type, 1);
     if (!node)
         return nullptr;
     flow.AddNode(node);
@@ -124,29 +124,29 @@ void RunAndWait(CGraphMaster& flow, bool final)
         WaitForThreadEnd(&flow.m_hThread, 1000);
 }
 
-void ExpectIdentity(const ObjectSpec& spec)
+void ExpectIdentity(const ObjectEntry& entry)
 {
-    std::unique_ptr<CGraphNode> node(MakeObject(spec.type));
+    std::unique_ptr<CGraphNode> node(MakeObject(entry.type));
     ASSERT_NE(node, nullptr);
-    ASSERT_FALSE(node->m_bBridgePin) << "type id " << spec.type << " has no class of its own";
-    EXPECT_EQ(node->m_nType, spec.type);
-    if (spec.isClass)
+    ASSERT_FALSE(node->m_bBridgePin) << "type id " << entry.type << " has no class of its own";
+    EXPECT_EQ(node->m_nType, entry.type);
+    if (entry.isClass)
     {
-        EXPECT_TRUE(spec.isClass(node.get())) << "made an object of another class";
+        EXPECT_TRUE(entry.isClass(node.get())) << "made an object of another class";
     }
-    EXPECT_EQ(node->m_strName, CString(spec.name));
-    EXPECT_EQ(node->m_strDescription, CString(spec.description));
-    EXPECT_EQ(node->m_strKeyword, CString(spec.keyword));
-    EXPECT_EQ(node->m_strTags, CString(spec.tags));
-    EXPECT_EQ(node->m_nInputs, spec.inputs);
-    EXPECT_EQ(node->m_nOutputs, spec.outputs);
-    EXPECT_EQ(node->m_nCategory, spec.category);
-    EXPECT_EQ(node->m_nWidth, spec.width);
-    EXPECT_EQ(node->m_nHeight, spec.height);
-    EXPECT_EQ(node->m_clrBox, spec.box);
-    EXPECT_EQ(node->m_clrText, spec.text);
+    EXPECT_EQ(node->m_strName, CString(entry.name));
+    EXPECT_EQ(node->m_strDescription, CString(entry.description));
+    EXPECT_EQ(node->m_strKeyword, CString(entry.keyword));
+    EXPECT_EQ(node->m_strTags, CString(entry.tags));
+    EXPECT_EQ(node->m_nInputs, entry.inputs);
+    EXPECT_EQ(node->m_nOutputs, entry.outputs);
+    EXPECT_EQ(node->m_nCategory, entry.category);
+    EXPECT_EQ(node->m_nWidth, entry.width);
+    EXPECT_EQ(node->m_nHeight, entry.height);
+    EXPECT_EQ(node->m_clrBox, entry.box);
+    EXPECT_EQ(node->m_clrText, entry.text);
 
-    const unsigned f = spec.flags;
+    const unsigned f = entry.flags;
     ExpectFlag("update immediately", node->m_bUpdateImmediately, f & kUpdateImmediately);
     ExpectFlag("long process", node->m_bLongProcess, f & kLongProcess);
     ExpectFlag("high memory", node->m_bHighMemory, f & kHighMemory);
@@ -160,11 +160,11 @@ void ExpectIdentity(const ObjectSpec& spec)
     ExpectFlag("histogram of input", node->m_bHistogramOfInput, f & kHistogramOfInput);
     ExpectFlag("pass-through", node->m_bPassThrough, f & kPassThrough);
 
-    ASSERT_EQ(node->GetParamCount(), static_cast<int>(spec.rows.size()));
+    ASSERT_EQ(node->GetParamCount(), static_cast<int>(entry.rows.size()));
     for (int i = 0; i < node->GetParamCount(); ++i)
     {
         SCOPED_TRACE(testing::Message() << "row " << i);
-        const RowSpec& row = spec.rows[static_cast<size_t>(i)];
+        const RowSpec& row = entry.rows[static_cast<size_t>(i)];
         const GraphParameterItem* item = node->GetParamRecord(i);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->strLabel, CString(row.label));
@@ -176,9 +176,9 @@ void ExpectIdentity(const ObjectSpec& spec)
     }
 }
 
-void ExpectTemplateFailures(const ObjectSpec& spec)
+void ExpectTemplateFailures(const ObjectEntry& entry)
 {
-    std::unique_ptr<CGraphNode> node(MakeObject(spec.type));
+    std::unique_ptr<CGraphNode> node(MakeObject(entry.type));
     ASSERT_NE(node, nullptr);
     if (node->m_nInputs == 0)
         return;
@@ -205,11 +205,11 @@ void ExpectTemplateFailures(const ObjectSpec& spec)
     }
 }
 
-void ExpectRunsInFlow(const ObjectSpec& spec)
+void ExpectRunsInFlow(const ObjectEntry& entry)
 {
     CGraphMaster flow;
     SetTestMainImage(flow, kImageW, kImageH);
-    CGraphNode* node = AddBetween(flow, spec);
+    CGraphNode* node = AddBetween(flow, entry);
     ASSERT_NE(node, nullptr);
     const CQuickBitmap* main = flow.GetMainImage();
     const std::vector<BYTE> before(main->GetBits(), main->GetBits() + kImageW * kImageH * 4);
@@ -218,7 +218,7 @@ void ExpectRunsInFlow(const ObjectSpec& spec)
 
     EXPECT_TRUE(std::equal(before.begin(), before.end(), main->GetBits())) << "the input was changed";
     CGraphNode* output = flow.FindNode(flow.m_nOutputID);
-    if (spec.runs)
+    if (entry.runs)
     {
         EXPECT_EQ(node->m_nStatus, STATUS_OK) << node->m_strError.ToUtf8();
         EXPECT_TRUE(node->m_bOutputValid && node->m_bmpOutput.IsValid());
@@ -230,10 +230,10 @@ void ExpectRunsInFlow(const ObjectSpec& spec)
     }
 }
 
-void ExpectRecordRoundTrip(const ObjectSpec& spec)
+void ExpectRecordRoundTrip(const ObjectEntry& entry)
 {
     CGraphMaster flow;
-    CGraphNode* node = AddBetween(flow, spec);
+    CGraphNode* node = AddBetween(flow, entry);
     ASSERT_NE(node, nullptr);
     for (int i = 0; i < node->GetParamCount(); ++i)
         MoveOffDefault(*node, i);
@@ -244,7 +244,7 @@ void ExpectRecordRoundTrip(const ObjectSpec& spec)
     EXPECT_EQ(StoreBody(copy), bytes) << "the flow body does not read back byte for byte";
     const CGraphNode* loaded = copy.FindNode(node->m_nID);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->m_nType, spec.type);
+    EXPECT_EQ(loaded->m_nType, entry.type);
     EXPECT_FALSE(loaded->m_bBridgePin);
     ASSERT_EQ(loaded->GetParamCount(), node->GetParamCount());
     for (int i = 0; i < node->GetParamCount(); ++i)
@@ -254,16 +254,16 @@ void ExpectRecordRoundTrip(const ObjectSpec& spec)
     }
 }
 
-void CheckObjects(std::span<const ObjectSpec> specs)
+void CheckObjects(std::span<const ObjectEntry> entries)
 {
-    for (const ObjectSpec& spec : specs)
+    for (const ObjectEntry& entry : entries)
     {
-        SCOPED_TRACE(testing::Message() << "type id " << spec.type);
-        ExpectIdentity(spec);
-        if (spec.templateFailures)
-            ExpectTemplateFailures(spec);
-        ExpectRunsInFlow(spec);
-        ExpectRecordRoundTrip(spec);
+        SCOPED_TRACE(testing::Message() << "type id " << entry.type);
+        ExpectIdentity(entry);
+        if (entry.templateFailures)
+            ExpectTemplateFailures(entry);
+        ExpectRunsInFlow(entry);
+        ExpectRecordRoundTrip(entry);
     }
 }
 } // namespace objtest

@@ -5,7 +5,7 @@
 //     #include "ObjectHarness.h"
 //     using namespace objtest;
 //
-//     const ObjectSpec kMyObjects[] = {
+//     const ObjectEntry kMyObjects[] = {
 //         {.type = NODE_RESIZE, .name = u"Resize", .description = u"...", .keyword = u"resize",
 //          .tags = u"scale resize", .width = 50, .height = 50,
 //          .rows = {{u"% of Main Image", TYPE_SLIDER, 50, 10, 100, 0}, ...}},
@@ -75,7 +75,7 @@ struct RowSpec
     double value = 0, min = 0, max = 0, special = 0;
 };
 
-struct ObjectSpec
+struct ObjectEntry
 {
     int type = -1;
     std::u16string name, description, keyword, tags;
@@ -107,11 +107,11 @@ template <class T> std::unique_ptr<T> MakeObjectAs(int type)
     return std::unique_ptr<T>(static_cast<T*>(MakeObject(type)));
 }
 
-void ExpectIdentity(const ObjectSpec& spec);
-void ExpectTemplateFailures(const ObjectSpec& spec);
-void ExpectRunsInFlow(const ObjectSpec& spec);
-void ExpectRecordRoundTrip(const ObjectSpec& spec);
-void CheckObjects(std::span<const ObjectSpec> specs);
+void ExpectIdentity(const ObjectEntry& entry);
+void ExpectTemplateFailures(const ObjectEntry& entry);
+void ExpectRunsInFlow(const ObjectEntry& entry);
+void ExpectRecordRoundTrip(const ObjectEntry& entry);
+void CheckObjects(std::span<const ObjectEntry> entries);
 
 // A w x h main image with a diagonal ramp in B, G, R and alpha 255, set into
 // the flow's Main Image object.

@@ -23,7 +23,7 @@ const std::u16string kFilters18 =
     u"Bicubic|Bilinear|Nearest Neighbor|Box|Triangle|Hamming|Gaussian|Bell|B-Spline|Cubic A|Cubic B|Lanczos "
     u"3|Mitchell|Sinc|Hermite|Hanning|Catrom (Size down only)|Area Average";
 
-const ObjectSpec kResizeObjects[] = {
+const ObjectEntry kResizeObjects[] = {
     {.type = NODE_RESIZE,
      .name = u"Resize",
      .description = u"Resize the image by % of the main image.",

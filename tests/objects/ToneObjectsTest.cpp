@@ -34,7 +34,7 @@ namespace
 {
 constexpr int kGreyed = TYPE_DISABLED;
 
-const ObjectSpec kBasicTone[] = {
+const ObjectEntry kBasicTone[] = {
     {.type = NODE_INVERT,
      .name = u"Invert",
      .description = u"Inverts Image - That's All.",
@@ -102,7 +102,7 @@ const ObjectSpec kBasicTone[] = {
      .isClass = IsA<CGraphGammaSat>},
 };
 
-const ObjectSpec kClipObjects[] = {
+const ObjectEntry kClipObjects[] = {
     {.type = NODE_HARDCLIP,
      .name = u"Hard Clip",
      .description = u"Clips the image. The Clipping Width will adjust the range of tones. Smaller width increases "
@@ -161,7 +161,7 @@ const ObjectSpec kClipObjects[] = {
      .isClass = IsA<CGraphMorphoSegment>},
 };
 
-const ObjectSpec kCurvesLevels[] = {
+const ObjectEntry kCurvesLevels[] = {
     {.type = NODE_CURVES,
      .name = u"Curves",
      .description = u"Apply Curves to Image. You can edit the curves in Properties Pane or In-Place by "
@@ -192,7 +192,7 @@ const ObjectSpec kCurvesLevels[] = {
      .isClass = IsA<CGraphLevels>},
 };
 
-const ObjectSpec kHueHistogram[] = {
+const ObjectEntry kHueHistogram[] = {
     {.type = NODE_HUESAT,
      .name = u"Hue/Saturation",
      .description =
@@ -260,7 +260,7 @@ std::vector<RowSpec> ThreeWayRows()
     return rows;
 }
 
-const ObjectSpec kToneRangeAndTables[] = {
+const ObjectEntry kToneRangeAndTables[] = {
     {.type = NODE_COLORCORR,
      .name = u"Three-Way Correction",
      .description = u"Three way color correction inspired by video editors",
