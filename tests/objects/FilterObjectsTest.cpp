@@ -3,7 +3,7 @@
 #include "FilterTestImages.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/adjust/GraphDespeckle.h"
+#include "objects/adjust/GraphNoiseReduction.h"
 #include "objects/adjust/GraphFastBilateral.h"
 #include "objects/adjust/GraphGausianRecBlur.h"
 #include "objects/adjust/GraphGaussianBlur.h"

@@ -1,6 +1,6 @@
 // Mean Filter, Median Filter and Noise Reduction.
 #include "FilterTestImages.h"
-#include "objects/adjust/GraphDespeckle.h"
+#include "objects/adjust/GraphNoiseReduction.h"
 #include "objects/adjust/GraphMean.h"
 #include "objects/adjust/GraphMedian.h"
 #include "platform/imagelib/ImageLibFilters.h"

@@ -1,4 +1,4 @@
-#include "objects/adjust/GraphDespeckle.h"
+#include "objects/adjust/GraphNoiseReduction.h"
 
 #include "objects/adjust/FilterRows.h"
 #include "platform/imagelib/ImageLibFilters.h"
