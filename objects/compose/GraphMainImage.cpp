@@ -1,10 +1,26 @@
 #include "objects/compose/GraphMainImage.h"
-#include "flow/GraphConstants.h"
-#include "flow/NodeRegistry.h"
+
+#include "imaging/ISImageEx.h"
+#include "objects/compose/SourceHosts.h"
+#include "objects/compose/SourcePictures.h"
+
+GF_REGISTER_NODE(NODE_MAINIMAGE, CGraphMainImage)
 
 namespace
 {
-const CNodeRegistration s_registration(NODE_MAINIMAGE, []() -> CGraphNode* { return new CGraphMainImage; });
+constexpr const char16_t* kCropIdle = u"Edit Crop and Rotation";
+constexpr const char16_t* kCropEditing = u"Finish and Apply";
+constexpr int kResizeModeSmooth = 17;
+
+// Quarter turn of a picture by its code.
+int TurnPicture(CISImageEx& picture, int code)
+{
+    if (code == 1)
+        return picture.Rotate(90);
+    if (code == 2)
+        return picture.Rotate(270);
+    return 0;
+}
 } // namespace
 
 CGraphMainImage::CGraphMainImage()
@@ -18,4 +34,128 @@ CGraphMainImage::CGraphMainImage()
     SetNumInputs(0);
     SetNumOutputs(1);
     SetCategory(CATEGORY_PROCESSING);
+    m_nWidth = 100;
+    m_nHeight = 50;
+    m_clrBox = 0x25285A;
+    m_clrText = 0x828282;
+    AddParameter(u"Resize Input:", 0, 0, 1, TYPE_CHECKBOX, 2);
+    AddParameter(u"Resize Input %", 100, 10, 100, TYPE_SLIDER, 0);
+    AddParameter(u"-no image- ", 0, 0, 1, TYPE_TEXT, 0);
+    AddParameter(u"Create Empty Image", 0, 0, 1, TYPE_CHECKBOXDISABLENEXTUNTIL, 8);
+    AddParameter(u"Width ", 1500, 10, 6000, TYPE_INTEGER, 0);
+    AddParameter(u"Height ", 1200, 10, 4000, TYPE_INTEGER, 0);
+    AddParameter(u"Background", 0, 0, 16777215, TYPE_COLOR, 9868167);
+    AddParameter(u"Transparent", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddParameter(u"Quick Rotation ", 0, 0, 1, TYPE_LABEL, 0);
+    AddParameter(u"None|Clockwise|Counter Clockwise", 0, 0, 2, TYPE_ONEOFMANY, 0);
+    AddParameter(kCropIdle, 0, 0, 0, TYPE_PUSHBUTTON, 0);
+    m_Params.Enable(kRowCrop, FALSE);
+}
+
+void CGraphMainImage::ResetParams()
+{
+    ResetRows(*this, {{kRowResize, 0}, {kRowEmptyCanvas, 0}, {kRowQuarterTurn, 0}});
+}
+
+int CGraphMainImage::Process(CQuickBitmap* input)
+{
+    if (input && input != &m_bmpOutput)
+        m_bmpOutput.CopyFrom(input);
+    return 1;
+}
+
+int CGraphMainImage::OnButton(int param, int)
+{
+    if (param == kRowCrop)
+        SendFrameRequest(this, kRequestCropEditing);
+    return 1;
+}
+
+int CGraphMainImage::OnSizeInfo(int refWidth, int refHeight, int, int, double, double, double, double, double scale)
+{
+    CString text;
+    text.Format(u"Input Size %d x %d", refWidth, refHeight);
+    CString zoom;
+    zoom.Format(u", Zoom: %.2f", scale);
+    m_Params.SetLabel(kRowInfo, text + zoom);
+    if (!m_bCropEnabled)
+    {
+        m_Params.Enable(kRowCrop, TRUE);
+        m_bCropEnabled = 1;
+    }
+    return 0;
+}
+
+void CGraphMainImage::SetCropEditMode(int editing)
+{
+    m_Params.SetLabel(kRowCrop, editing ? kCropEditing : kCropIdle);
+}
+
+int MainImagePercent(const CGraphNode& mainImage)
+{
+    return mainImage.GetParamIsTRUE(CGraphMainImage::kRowResize)
+               ? static_cast<int>(mainImage.GetParamValue(CGraphMainImage::kRowPercent))
+               : 100;
+}
+
+int MainImageQuarterTurn(const CGraphNode& mainImage)
+{
+    return static_cast<int>(mainImage.GetParamValue(CGraphMainImage::kRowQuarterTurn));
+}
+
+int PrepareMainImage(CISImageEx& picture, const CGraphNode& mainImage, const CMainImageCrop& crop,
+                     CQuickBitmap& out)
+{
+    if (picture.IsEmpty())
+        return 5;
+    const int p = MainImagePercent(mainImage);
+    int r = ResizePicture(picture, static_cast<int>(picture.m_nWidth * p / 100.0),
+                          static_cast<int>(picture.m_nHeight * p / 100.0), kResizeModeSmooth);
+    if (r == 0)
+        r = TurnPicture(picture, MainImageQuarterTurn(mainImage));
+    if (r == 0 && crop.angle != 0)
+        r = RotatePictureFree(picture, crop.angle);
+    if (r == 0 && !crop.IsWholeRect())
+        r = picture.CropFraction(crop.left, crop.top, crop.right, crop.bottom);
+    if (r != 0)
+        return r;
+    PictureToBitmap(picture, out);
+    return 0;
+}
+
+int LoadMainImageFile(const CString& path, const CGraphNode& mainImage, const CMainImageCrop& crop,
+                      CQuickBitmap& out, CString* made)
+{
+    CISImageEx picture;
+    const int r = LoadPictureFile(path, picture, made);
+    return r ? r : PrepareMainImage(picture, mainImage, crop, out);
+}
+
+int LoadOriginalMainImageFile(const CString& path, const CGraphNode& mainImage, CQuickBitmap& out)
+{
+    CISImageEx picture;
+    int r = LoadPictureFile(path, picture, nullptr);
+    if (r == 0)
+        r = TurnPicture(picture, MainImageQuarterTurn(mainImage));
+    if (r == 0)
+        PictureToBitmap(picture, out);
+    return r;
+}
+
+void CreateEmptyCanvas(int width, int height, COLORREF colour, BOOL transparent, int quarterTurn,
+                       CQuickBitmap& out)
+{
+    if (quarterTurn == 1 || quarterTurn == 2)
+        std::swap(width, height);
+    out.Create(width, height);
+    out.Fill(colour, transparent ? 0 : 255);
+}
+
+void CreateEmptyCanvas(const CGraphNode& mainImage, CQuickBitmap& out)
+{
+    using M = CGraphMainImage;
+    CreateEmptyCanvas(static_cast<int>(mainImage.GetParamValue(M::kRowWidth)),
+                      static_cast<int>(mainImage.GetParamValue(M::kRowHeight)),
+                      static_cast<COLORREF>(mainImage.GetParamValue(M::kRowBackground)),
+                      mainImage.GetParamIsTRUE(M::kRowTransparent), MainImageQuarterTurn(mainImage), out);
 }
