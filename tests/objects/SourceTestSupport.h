@@ -41,3 +41,43 @@ inline bool WriteTestPng(const CString& path, int w, int h, BYTE blue = 90)
     return image.SavePNG32(path) != 0;
 }
 } // namespace sourcetest
+
+#include "flow/GraphNode.h"
+#include "platform/files/Archive.h"
+#include "platform/files/MemFile.h"
+
+namespace sourcetest
+{
+// The class data an object writes into its record.
+inline std::vector<BYTE> StoreData(CGraphNode& node, int snapshot = 0)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        node.SerializeData(ar, snapshot);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    if (!bytes.empty())
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+inline void LoadData(CGraphNode& node, const std::vector<BYTE>& bytes, int snapshot = 0)
+{
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    node.SerializeData(ar, snapshot);
+}
+
+inline const BYTE* Pixel(const CQuickBitmap& image, int x, int y)
+{
+    return image.GetBits() + (static_cast<size_t>(y) * image.GetWidth() + x) * 4;
+}
+
+inline bool SamePixel(const CQuickBitmap& image, int x0, int y0, int x1, int y1)
+{
+    return std::equal(Pixel(image, x0, y0), Pixel(image, x0, y0) + 4, Pixel(image, x1, y1));
+}
+} // namespace sourcetest
