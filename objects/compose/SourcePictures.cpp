@@ -7,6 +7,7 @@
 #include "platform/files/Paths.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/Win32Gdi.h"
+#include "platform/imagelib/ImageLibFiles.h"
 #include "platform/imagelib/ImageLibOps.h"
 
 #include <sys/stat.h>
@@ -101,6 +102,19 @@ CString RawCacheFor(const CString& path, CString* made)
         *made = cache;
     return cache;
 }
+
+// Whether the file may hold an alpha channel. JPEG files are read at 24 bits:
+// a 32-bit read would only add an opaque alpha byte, at the cost of a
+// conversion of the whole picture.
+bool WithAlpha(const CString& path)
+{
+    HISSRC source = _is5_OpenFileSourceW(path);
+    if (!source)
+        return true;
+    const int type = CISImageEx::DetectFileType(source, path);
+    _is5_CloseSource(source);
+    return type != IMAGEFILE_JPG && type != IMAGEFILE_JPG_GRAY;
+}
 } // namespace
 
 int LoadPictureFile(const CString& path, CISImageEx& image, CString* made)
@@ -113,7 +127,7 @@ int LoadPictureFile(const CString& path, CISImageEx& image, CString* made)
         if (file.IsEmpty())
             return 5;
     }
-    image.m_bWantAlpha = 1;
+    image.m_bWantAlpha = WithAlpha(file) ? 1 : 0;
     int r = image.Load(file, IMAGEFILE_AUTO, 0);
     if (r == 0 && image.m_nBpp != 24 && image.m_nBpp != 32)
         r = image.ConvertTo24();
