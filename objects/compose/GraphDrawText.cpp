@@ -100,10 +100,7 @@ int CGraphDrawText::Process(CQuickBitmap* input)
     if (!BeginProcess(*this, input))
         return 0;
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
-    if (m_Size.m_nFullWidth == 0)
-        m_Size.m_nFullWidth = w;
-    if (m_Size.m_nFullHeight == 0)
-        m_Size.m_nFullHeight = h;
+    DefaultFullSize(m_Size, m_bmpOutput);
     const CString text = GetParamLabel(kRowText);
     if (text.IsEmpty())
         return 1;

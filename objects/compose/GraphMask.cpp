@@ -122,7 +122,15 @@ CGraphMask::~CGraphMask() = default;
 void CGraphMask::SerializeData(CArchive& ar, int snapshot)
 {
     if (snapshot)
+    {
+        // The document keeps the plane across undo; a load still resets the cache and brush.
+        if (ar.IsLoading())
+        {
+            m_Scaled.Free();
+            UpdateBrush();
+        }
         return;
+    }
     if (ar.IsStoring())
     {
         if (!m_Plane.IsValid())

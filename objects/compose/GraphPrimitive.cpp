@@ -1,5 +1,6 @@
 #include "objects/compose/GraphPrimitive.h"
 
+#include "objects/compose/SourcePictures.h"
 #include "platform/base/Parallel.h"
 #include "platform/imagelib/ImageLibOps.h"
 
@@ -76,10 +77,7 @@ int CGraphPrimitive::Process(CQuickBitmap* input)
     if (!BeginProcess(*this, input))
         return 0;
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
-    if (m_Size.m_nFullWidth == 0)
-        m_Size.m_nFullWidth = w;
-    if (m_Size.m_nFullHeight == 0)
-        m_Size.m_nFullHeight = h;
+    DefaultFullSize(m_Size, m_bmpOutput);
     const double W = m_Size.m_nFullWidth, H = m_Size.m_nFullHeight, s = m_Size.m_dScale;
     const int shape = static_cast<int>(GetParamValue(kRowShape));
     const BOOL solid = GetParamIsTRUE(kRowSolidBackground);

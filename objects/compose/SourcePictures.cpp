@@ -3,6 +3,7 @@
 #include "imaging/ISImageEx.h"
 #include "imaging/QuickBitmap.h"
 #include "imaging/RawDecoder.h"
+#include "objects/adjust/ObjectFrame.h"
 #include "platform/base/Parallel.h"
 #include "platform/files/Paths.h"
 #include "platform/gdi/GdiTypes.h"
@@ -250,4 +251,12 @@ void GetMenuFont(LOGFONTW& font)
     metrics.cbSize = sizeof(metrics);
     ::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
     font = metrics.lfMenuFont;
+}
+
+void DefaultFullSize(CSizeInfo& size, const CQuickBitmap& image)
+{
+    if (size.m_nFullWidth == 0)
+        size.m_nFullWidth = image.GetWidth();
+    if (size.m_nFullHeight == 0)
+        size.m_nFullHeight = image.GetHeight();
 }

@@ -6,6 +6,7 @@
 #include "platform/base/Types.h"
 
 class CISImageEx;
+struct CSizeInfo;
 class CQuickBitmap;
 struct LOGFONTW;
 
@@ -29,3 +30,7 @@ int RotatePictureFree(CISImageEx& image, double angle);
 void PictureToBitmap(const CISImageEx& image, CQuickBitmap& out);
 // The system's menu font.
 void GetMenuFont(LOGFONTW& font);
+
+// Drawn elements placed in percent of the main image take the size of the
+// image they draw on as the full size until a size broadcast gives one.
+void DefaultFullSize(CSizeInfo& size, const CQuickBitmap& image);
