@@ -120,6 +120,9 @@ TEST(ImageObject, MissingNamesAreLookedForInBothTexturesFolders)
     EXPECT_EQ(FullSize(*image, 60, 40), 1);
     EXPECT_EQ(image->m_strLoadedPath, userCopy);
     EXPECT_EQ(Pixel(image->m_bmpOutput, 5, 5)[0], 10);
+    CQuickBitmap original;
+    EXPECT_EQ(image->LoadOriginalImage(&original), 1) << "the crop editor finds it there too";
+    EXPECT_EQ(original.GetWidth(), 30);
 
     const bool madeFolder = !gf::FolderExists(gf::PathFolder(programCopy));
     ASSERT_TRUE(gf::CreateFolders(gf::PathFolder(programCopy)));
