@@ -178,12 +178,10 @@ int CGraphInput::OnButton(int param, int)
 
 void CGraphInput::UpdateModeRows(int mode)
 {
+    // Outside mode 4 the rows are placeholders, which the editor does not show.
     const bool place = mode == kSizeAndPlace;
     for (int row : kRowsOfMode4)
-    {
         m_Params.SetType(row, place ? (row == kRowAlign ? TYPE_COMBO : TYPE_SLIDER) : TYPE_PLACEHOLDER);
-        m_Params.Enable(row, place);
-    }
     m_Params.SetType(kRowPlaceCaption, place ? TYPE_LABEL : TYPE_PLACEHOLDER);
     m_Params.Enable(kRowTileFactor, mode == kTile);
 }
