@@ -169,7 +169,9 @@ TEST(MaskObject, PlanesComeBackByteForByte)
         EXPECT_EQ(GetInt(bytes, 16), c.w * c.h);
         ASSERT_EQ(static_cast<size_t>(GetInt(bytes, 20)), bytes.size() - 24);
         if (&c == &cases[0])
+        {
             EXPECT_GT(bytes.size() - 24, size_t(64 * 48)) << "noise does not fit into w x h bytes";
+        }
 
         auto copy = MakeObjectAs<CGraphMask>(NODE_MASK);
         LoadData(*copy, bytes);
@@ -244,8 +246,10 @@ TEST(MaskObject, DamagedRecordsAreRefusedCleanly)
         ASSERT_TRUE(mask->m_Plane.IsValid());
         const std::vector<BYTE> plane = PlaneBytes(mask->m_Plane);
         if (std::string(d.what) != "truncated LZW data")
+        {
             EXPECT_TRUE(std::all_of(plane.begin(), plane.end(), [](BYTE v) { return v == 255; }))
                 << "a picture that does not decode to the stored size leaves the plane white";
+        }
     }
 
     // A stored flag 1 has no source id.
