@@ -14,6 +14,9 @@
 #include <fstream>
 #include <iterator>
 
+namespace flow_body_test
+{
+
 using namespace recordtest;
 
 namespace
@@ -668,3 +671,4 @@ TEST_F(Components, DamagedComponentImportsNothing)
     }
 }
 } // namespace
+} // namespace flow_body_test

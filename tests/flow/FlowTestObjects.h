@@ -7,6 +7,7 @@
 #include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Wnd.h"
+#include "tests/support/RealSleep.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@
 
 namespace flowtest
 {
-inline void RealSleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Inverts B, G and R of its input. Optionally blocks inside Process until
 // released, or until its abort signal when it watches it.
 class CInvert : public CGraphNode

@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+namespace graph_parameter_test
+{
 namespace
 {
 using Bytes = std::vector<BYTE>;
@@ -566,3 +568,4 @@ TEST(GraphParameter, ReadFromPanelTakesValuesTextsAndSecondNumbers)
     EXPECT_EQ(p.GetValue(7), 5.0);
 }
 } // namespace
+} // namespace graph_parameter_test

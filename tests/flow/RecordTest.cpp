@@ -13,6 +13,9 @@
 
 #include <vector>
 
+namespace record_test
+{
+
 using namespace recordtest;
 
 namespace
@@ -444,3 +447,4 @@ TEST(GroupRecord, TruncatedRecordRaisesArchiveException)
     }
 }
 } // namespace
+} // namespace record_test

@@ -4,6 +4,7 @@
 
 #include "tests/support/SimdLevels.h"
 #include "tests/support/ThreadCounts.h"
+#include "tests/support/TestPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,6 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
-
-namespace
-{
-RGBQUAD Q(BYTE r, BYTE g, BYTE b)
-{
-    return RGBQUAD{b, g, r, 0};
-}
-} // namespace
 
 TEST(ImageLibConvert, EightBitToRgbLooksUpThePaletteAndRespectsRowBytes)
 {

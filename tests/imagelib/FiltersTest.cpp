@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace filters_test
+{
 namespace
 {
 
@@ -1058,3 +1060,4 @@ TEST(FiltersTest, BadArgumentsSetTheLastErrorAndWriteNothing)
 }
 
 } // namespace
+} // namespace filters_test

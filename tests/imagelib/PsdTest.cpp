@@ -2,6 +2,9 @@
 
 #include "CodecTestSupport.h"
 
+namespace psd_test
+{
+
 using namespace codectest;
 
 namespace
@@ -72,3 +75,4 @@ TEST(Psd, PackBitsDataAndDimensionQuery)
     EXPECT_EQ(Read(MakePsd(3, 1, 1, 8, 9, {1, 2, 3}), 24).error, IS_ERR_NOTSUPPORTED) << "Lab";
     EXPECT_EQ(Read(MakePsd(3, 1, 1, 8, 3, {1, 2, 3}), 8).error, IS_ERR_DEPTH);
 }
+} // namespace psd_test

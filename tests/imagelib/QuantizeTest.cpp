@@ -1,6 +1,7 @@
 // Colour reduction: mapping to a palette with dithering, and palette choice by median cut.
 
 #include "platform/imagelib/ImageLibOps.h"
+#include "tests/support/TestPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,10 @@
 #include <set>
 #include <vector>
 
+namespace quantize_test
+{
 namespace
 {
-RGBQUAD Q(BYTE r, BYTE g, BYTE b)
-{
-    return RGBQUAD{b, g, r, 0};
-}
 } // namespace
 
 TEST(ImageLibQuantize, DitheringToTwoEntriesGivesOnlyThoseIndexesAndKeepsTheMean)
@@ -88,3 +87,4 @@ TEST(ImageLibQuantize, MedianCutApproximatesManyColours)
     EXPECT_GT(used.size(), 48u);
     EXPECT_LT(err / (w * h * 3), 12.0); // mean error per channel
 }
+} // namespace quantize_test

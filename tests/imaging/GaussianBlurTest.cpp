@@ -1,4 +1,5 @@
 #include "imaging/GaussianBlur.h"
+#include "tests/support/TestPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@ using gf::gauss::SigmaForRadius;
 
 namespace
 {
-std::vector<BYTE> RandomBytes(size_t n, unsigned seed, int levels = 256)
-{
-    std::mt19937 rng(seed);
-    std::vector<BYTE> v(n);
-    for (auto& b : v)
-        b = static_cast<BYTE>((rng() % levels) * (255 / std::max(1, levels - 1)));
-    return v;
-}
-
 // Plain one-line-at-a-time versions written from the rules.
 namespace ref
 {

@@ -1,4 +1,5 @@
 #include "imaging/GaussianRecBlur.h"
+#include "tests/support/TestPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,6 @@
 
 namespace
 {
-std::vector<BYTE> RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<BYTE> v(n);
-    for (auto& b : v)
-        b = static_cast<BYTE>(rng() & 0xFF);
-    return v;
-}
-
 // Straightforward one-line-at-a-time versions, written directly from the rules, to
 // check the lane-blocked and threaded implementation against.
 namespace ref

@@ -5,6 +5,8 @@
 #include "imaging/2PassScale.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/imagelib/ImageLibOps.h"
+#include "tests/imaging/ImageBits.h"
+#include "tests/support/TestPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +15,6 @@
 
 namespace
 {
-RGBQUAD Q(BYTE r, BYTE g, BYTE b)
-{
-    return RGBQUAD{b, g, r, 0};
-}
-
 // w x h image of the depth, every byte distinct-ish.
 void MakeNumbered(CISImageEx& img, int w, int h, int bpp)
 {
@@ -25,11 +22,6 @@ void MakeNumbered(CISImageEx& img, int w, int h, int bpp)
     const size_t n = size_t(img.GetRowBytes()) * h;
     for (size_t i = 0; i < n; ++i)
         img.GetBits()[i] = BYTE(i * 37 + 11);
-}
-
-std::vector<BYTE> Bits(const CISImageEx& img)
-{
-    return std::vector<BYTE>(img.GetBits(), img.GetBits() + size_t(img.GetRowBytes()) * img.m_nHeight);
 }
 
 // What the library itself gives for a 24- or 32-bit resize in `mode`.

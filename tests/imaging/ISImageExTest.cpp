@@ -4,6 +4,8 @@
 
 #include "platform/base/Memory.h"
 #include "platform/imagelib/ImageLibCore.h"
+#include "tests/imaging/ImageBits.h"
+#include "tests/support/TestPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +15,6 @@
 
 namespace
 {
-RGBQUAD Q(BYTE r, BYTE g, BYTE b)
-{
-    return RGBQUAD{b, g, r, 0};
-}
-
 // A 24-bit image from R, G, B triples.
 void Make24(CISImageEx& img, int w, int h, const std::vector<BYTE>& rgb)
 {
@@ -26,10 +23,6 @@ void Make24(CISImageEx& img, int w, int h, const std::vector<BYTE>& rgb)
     std::memcpy(img.GetBits(), rgb.data(), rgb.size());
 }
 
-std::vector<BYTE> Bits(const CISImageEx& img)
-{
-    return std::vector<BYTE>(img.GetBits(), img.GetBits() + size_t(img.GetRowBytes()) * img.m_nHeight);
-}
 } // namespace
 
 TEST(ISImageEx, NewObjectIsEmptyWithItsDefaults)

@@ -12,7 +12,7 @@
 
 namespace
 {
-std::set<int> Colours(const std::vector<BYTE>& rgb)
+std::set<int> RgbColours(const std::vector<BYTE>& rgb)
 {
     std::set<int> s;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3)
@@ -42,13 +42,13 @@ TEST(MyQuantize, ReducesToAtMostTheRequestedCount)
 {
     const int w = 48, h = 40;
     const std::vector<BYTE> in = Photo(w, h, 3);
-    ASSERT_GT(Colours(in).size(), 500u);
+    ASSERT_GT(RgbColours(in).size(), 500u);
     for (int colours : {2, 3, 7, 18, 64, 128})
     {
         std::vector<BYTE> out = in;
         CMyQuantize q;
         EXPECT_EQ(q.Quantize(out.data(), w, h, colours), 1);
-        const size_t n = Colours(out).size();
+        const size_t n = RgbColours(out).size();
         EXPECT_LE(n, static_cast<size_t>(colours)) << colours;
         EXPECT_GE(n, static_cast<size_t>(colours) / 2) << colours;
         // One distinct input colour maps to one output colour.
@@ -90,7 +90,7 @@ TEST(MyQuantize, CountsBelowTwoActAsTwo)
     std::vector<BYTE> two = in;
     CMyQuantize q;
     ASSERT_EQ(q.Quantize(two.data(), w, h, 2), 1);
-    EXPECT_EQ(Colours(two).size(), 2u);
+    EXPECT_EQ(RgbColours(two).size(), 2u);
     for (int colours : {0, 1, -3})
     {
         std::vector<BYTE> out = in;
@@ -108,7 +108,7 @@ TEST(MyQuantize, GreyGradientToEighteenColours)
     std::vector<BYTE> out = in;
     CMyQuantize q;
     EXPECT_EQ(q.Quantize(out.data(), 256, 2, 18), 1);
-    const std::set<int> palette = Colours(out);
+    const std::set<int> palette = RgbColours(out);
     EXPECT_LE(palette.size(), 18u);
     EXPECT_GE(palette.size(), 9u);
     for (int x = 0; x < 256; ++x)
@@ -139,7 +139,7 @@ TEST(MyQuantize, ClustersOfDistantColoursKeepThem)
     std::vector<BYTE> out = in;
     CMyQuantize q;
     EXPECT_EQ(q.Quantize(out.data(), 30, 10, 3), 1);
-    EXPECT_EQ(Colours(out).size(), 3u);
+    EXPECT_EQ(RgbColours(out).size(), 3u);
     for (size_t i = 0; i < in.size(); i += 3)
         for (int k = 0; k < 3; ++k)
             EXPECT_LE(std::abs(out[i + k] - centres[(i / 3) % 3][k]), 6) << i;

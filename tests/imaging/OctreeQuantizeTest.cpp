@@ -21,7 +21,7 @@ std::vector<BYTE> RandomBgra(int w, int h, unsigned seed, int levels)
     return v;
 }
 
-std::set<int> Colours(const std::vector<BYTE>& bgra)
+std::set<int> BgraColours(const std::vector<BYTE>& bgra)
 {
     std::set<int> s;
     for (size_t i = 0; i < bgra.size(); i += 4)
@@ -56,7 +56,7 @@ TEST(OctreeQuantize, ReducesToAtMostTheCountWithNearestColoursAndAlphaKept)
         std::vector<BYTE> out = in;
         OctreeQuantize(out.data(), w, h, colours);
         ExpectAlphaKept(in, out);
-        const std::set<int> palette = Colours(out);
+        const std::set<int> palette = BgraColours(out);
         EXPECT_GE(palette.size(), 1u);
         EXPECT_LE(palette.size(), static_cast<size_t>(colours)) << colours;
         // Every pixel took a palette colour at least as near as any other in use.
@@ -79,7 +79,7 @@ TEST(OctreeQuantize, FewColoursComeBackUnchanged)
     for (const Case& c : cases)
     {
         const std::vector<BYTE> in = RandomBgra(16, 9, c.colours, c.levels);
-        ASSERT_LE(Colours(in).size(), static_cast<size_t>(c.colours));
+        ASSERT_LE(BgraColours(in).size(), static_cast<size_t>(c.colours));
         std::vector<BYTE> out = in;
         OctreeQuantize(out.data(), 16, 9, c.colours);
         EXPECT_EQ(out, in) << c.levels << " " << c.colours;
@@ -134,7 +134,7 @@ TEST(OctreeQuantize, GradientToEighteenColours)
         }
     std::vector<BYTE> out = in;
     OctreeQuantize(out.data(), w, h, 18);
-    const std::set<int> palette = Colours(out);
+    const std::set<int> palette = BgraColours(out);
     EXPECT_LE(palette.size(), 18u);
     EXPECT_GE(palette.size(), 2u);
     ExpectAlphaKept(in, out);

@@ -16,15 +16,15 @@
 
 namespace
 {
-typedef std::array<int, 4> Px; // B, G, R, A
+typedef std::array<int, 4> QbPx; // B, G, R, A
 
-Px At(const CQuickBitmap& img, int x, int storedRow)
+QbPx At(const CQuickBitmap& img, int x, int storedRow)
 {
     const BYTE* p = img.GetBits() + ((size_t)storedRow * img.GetWidth() + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
-void Put(CQuickBitmap& img, int x, int storedRow, Px v)
+void Put(CQuickBitmap& img, int x, int storedRow, QbPx v)
 {
     BYTE* p = img.GetBits() + ((size_t)storedRow * img.GetWidth() + x) * 4;
     for (int c = 0; c < 4; c++)
@@ -149,7 +149,7 @@ TEST(QuickBitmap, ResizeBeyondTheLimitRaisesAndLeavesTheImage)
     EXPECT_THROW(img.Resize(50000, 50000), CMemoryException);
     EXPECT_EQ(img.GetBits(), block);
     EXPECT_EQ(img.GetWidth(), 3);
-    EXPECT_EQ(At(img, 2, 1), (Px{2, 1, 21, 202}));
+    EXPECT_EQ(At(img, 2, 1), (QbPx{2, 1, 21, 202}));
 }
 
 TEST(QuickBitmap, ExhaustedAllocationRaisesAndLeavesNoPixels)
@@ -184,7 +184,7 @@ TEST(QuickBitmap, ExhaustedAllocationRaisesAndLeavesNoPixels)
     EXPECT_FALSE(buf.IsValid());
     EXPECT_EQ(resized.GetBits(), block);
     EXPECT_EQ(resized.GetWidth(), 3);
-    EXPECT_EQ(At(resized, 2, 1), (Px{2, 1, 21, 202}));
+    EXPECT_EQ(At(resized, 2, 1), (QbPx{2, 1, 21, 202}));
     // Once memory is there again the same images work.
     img.Create(4, 4);
     EXPECT_TRUE(img.IsValid());
@@ -217,7 +217,7 @@ TEST(QuickBitmap, FreeAndClear)
     img.Create(2, 2);
     img.Fill(RGB(9, 9, 9), 9);
     img.Clear();
-    EXPECT_EQ(At(img, 1, 1), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(At(img, 1, 1), (QbPx{0, 0, 0, 0}));
     img.m_nChannel = 3;
     img.Free();
     EXPECT_FALSE(img.IsValid());
@@ -251,7 +251,7 @@ TEST(QuickBitmap, CopyFromAnInvalidSourceChangesNothing)
     dst.CopyFrom(&empty);
     dst.CopyFrom(nullptr);
     EXPECT_EQ(dst.GetWidth(), 2);
-    EXPECT_EQ(At(dst, 1, 1), (Px{1, 1, 11, 201}));
+    EXPECT_EQ(At(dst, 1, 1), (QbPx{1, 1, 11, 201}));
     EXPECT_EQ(dst.m_nColorModel, COLORMODEL_HSL);
     EXPECT_EQ(dst.m_nChannel, 1);
 }
@@ -263,11 +263,11 @@ TEST(QuickBitmap, ConversionsFromTopDownBuffersFlipRows)
     const BYTE rgba[] = {1, 2, 3, 40, 4, 5, 6, 50};
     CQuickBitmap img;
     img.SetFromRGB24(rgb, 1, 2);
-    EXPECT_EQ(At(img, 0, 0), (Px{6, 5, 4, 255})); // stored row 0 is the bottom
-    EXPECT_EQ(At(img, 0, 1), (Px{3, 2, 1, 255}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{6, 5, 4, 255})); // stored row 0 is the bottom
+    EXPECT_EQ(At(img, 0, 1), (QbPx{3, 2, 1, 255}));
     img.SetFromRGBA(rgba, 1, 2);
-    EXPECT_EQ(At(img, 0, 0), (Px{6, 5, 4, 50}));
-    EXPECT_EQ(At(img, 0, 1), (Px{3, 2, 1, 40}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{6, 5, 4, 50}));
+    EXPECT_EQ(At(img, 0, 1), (QbPx{3, 2, 1, 40}));
 
     BYTE back[6] = {};
     img.SetFromRGB24(rgb, 1, 2);
@@ -284,16 +284,16 @@ TEST(QuickBitmap, ConversionsInSameRowOrder)
     const BYTE gray[] = {5, 250};
     CQuickBitmap img;
     img.SetFromBGRA(bgra, 2, 1);
-    EXPECT_EQ(At(img, 1, 0), (Px{0, 0, 3, 200}));
+    EXPECT_EQ(At(img, 1, 0), (QbPx{0, 0, 3, 200}));
     img.SetFromGray8(gray, 1, 2);
-    EXPECT_EQ(At(img, 0, 1), (Px{250, 250, 250, 255}));
+    EXPECT_EQ(At(img, 0, 1), (QbPx{250, 250, 250, 255}));
     img.SetGrayFromBGRA(bgra, 2, 1, FALSE);
-    EXPECT_EQ(At(img, 0, 0), (Px{20, 20, 20, 255})); // (10 + 20 + 31) / 3
-    EXPECT_EQ(At(img, 1, 0), (Px{1, 1, 1, 255}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{20, 20, 20, 255})); // (10 + 20 + 31) / 3
+    EXPECT_EQ(At(img, 1, 0), (QbPx{1, 1, 1, 255}));
     img.SetGrayFromBGRA(bgra, 2, 1, TRUE);
-    EXPECT_EQ(At(img, 0, 0), (Px{77, 77, 77, 255}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{77, 77, 77, 255}));
     img.SetGrayFromAlpha(bgra, 2, 1);
-    EXPECT_EQ(At(img, 1, 0), (Px{200, 200, 200, 255}));
+    EXPECT_EQ(At(img, 1, 0), (QbPx{200, 200, 200, 255}));
 }
 
 TEST(QuickBitmap, CentredPlacementPutsTheOddRowAtTheTop)
@@ -303,17 +303,17 @@ TEST(QuickBitmap, CentredPlacementPutsTheOddRowAtTheTop)
     CQuickBitmap img;
     img.SetFromRGB24Centered(4, 3, rgb, 1, 2, RGB(0, 128, 0));
     // Column (4 - 1) / 2 = 1, bottom row at stored row (3 - 2) / 2 = 0.
-    EXPECT_EQ(At(img, 1, 0), (Px{255, 0, 0, 255}));
-    EXPECT_EQ(At(img, 1, 1), (Px{0, 0, 255, 255}));
-    EXPECT_EQ(At(img, 1, 2), (Px{0, 128, 0, 0}));
-    EXPECT_EQ(At(img, 0, 0), (Px{0, 128, 0, 0}));
+    EXPECT_EQ(At(img, 1, 0), (QbPx{255, 0, 0, 255}));
+    EXPECT_EQ(At(img, 1, 1), (QbPx{0, 0, 255, 255}));
+    EXPECT_EQ(At(img, 1, 2), (QbPx{0, 128, 0, 0}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{0, 128, 0, 0}));
 
     const BYTE bgra[] = {1, 2, 3, 4};
     img.SetFromBGRACentered(3, 3, bgra, 1, 1, RGB(9, 8, 7), FALSE);
-    EXPECT_EQ(At(img, 1, 1), (Px{1, 2, 3, 4}));
-    EXPECT_EQ(At(img, 0, 0), (Px{7, 8, 9, 255}));
+    EXPECT_EQ(At(img, 1, 1), (QbPx{1, 2, 3, 4}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{7, 8, 9, 255}));
     img.SetFromBGRACentered(3, 3, bgra, 1, 1, RGB(9, 8, 7), TRUE);
-    EXPECT_EQ(At(img, 2, 2), (Px{7, 8, 9, 0}));
+    EXPECT_EQ(At(img, 2, 2), (QbPx{7, 8, 9, 0}));
 }
 
 TEST(QuickBitmap, CentringALargerSourceCropsIt)
@@ -334,10 +334,10 @@ TEST(QuickBitmap, AlphaPreviewCheckerboard)
     px[9 * 4 + 3] = 128; // half-transparent blue-ish pixel
     CQuickBitmap img;
     img.SetFromBGRAOnCheckerboard(px.data(), 10, 1);
-    EXPECT_EQ(At(img, 0, 0), (Px{243, 243, 243, 0})); // 255 * 244 >> 8
-    EXPECT_EQ(At(img, 8, 0), (Px{203, 203, 203, 0}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{243, 243, 243, 0})); // 255 * 244 >> 8
+    EXPECT_EQ(At(img, 8, 0), (QbPx{203, 203, 203, 0}));
     // c = 127 * 204; B = (c + 100 * 128) >> 8
-    EXPECT_EQ(At(img, 9, 0), (Px{(127 * 204 + 12800) >> 8, (127 * 204) >> 8, (127 * 204) >> 8, 128}));
+    EXPECT_EQ(At(img, 9, 0), (QbPx{(127 * 204 + 12800) >> 8, (127 * 204) >> 8, (127 * 204) >> 8, 128}));
 
     img.SetFromBGRAOnCheckerboard(nullptr, 4, 4);
     EXPECT_EQ(img.GetWidth(), 10); // a null buffer changes nothing
@@ -357,7 +357,7 @@ TEST(QuickBitmap, CheckerboardBandsAreCellThenCellPlusOne)
     EXPECT_EQ(PhaseRow(img, 4, first)[0], 1);
     EXPECT_EQ(PhaseRow(img, 8, first)[0], 1);
     EXPECT_EQ(PhaseRow(img, 9, first)[0], 0);
-    EXPECT_EQ(At(img, 5, 0), (Px{0, 0, 200, 33})); // alpha untouched
+    EXPECT_EQ(At(img, 5, 0), (QbPx{0, 0, 200, 33})); // alpha untouched
 }
 
 TEST(QuickBitmap, CheckerboardCellZeroAndNegative)
@@ -366,7 +366,7 @@ TEST(QuickBitmap, CheckerboardCellZeroAndNegative)
     img.Create(64, 3);
     img.Fill(RGB(1, 2, 3), 4);
     img.FillCheckerboard(0, RGB(200, 0, 0), RGB(50, 0, 0));
-    EXPECT_EQ(At(img, 10, 1), (Px{3, 2, 1, 4}));
+    EXPECT_EQ(At(img, 10, 1), (QbPx{3, 2, 1, 4}));
 
     img.FillCheckerboard(-1, RGB(200, 0, 0), RGB(50, 0, 0));
     ref.Create(64, 3);
@@ -384,15 +384,15 @@ TEST(QuickBitmap, CompositeOverCheckerboard)
     img.Fill(RGB(255, 255, 255), 255);
     Put(img, 1, 0, {200, 100, 0, 0});
     img.CompositeOverCheckerboard();
-    EXPECT_EQ(At(img, 0, 0), (Px{254, 254, 254, 255}));
-    EXPECT_EQ(At(img, 1, 0), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{254, 254, 254, 255}));
+    EXPECT_EQ(At(img, 1, 0), (QbPx{0, 0, 0, 0}));
 
     // 30 wide: cell 2, greys 0x82 (bottom-left band) and 0x64.
     img.Create(30, 1);
     img.CompositeOverCheckerboard();                  // all transparent
-    EXPECT_EQ(At(img, 0, 0), (Px{129, 129, 129, 0})); // 130 * 255 >> 8
-    EXPECT_EQ(At(img, 2, 0), (Px{99, 99, 99, 0}));    // 100 * 255 >> 8
-    EXPECT_EQ(At(img, 5, 0), (Px{129, 129, 129, 0}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{129, 129, 129, 0})); // 130 * 255 >> 8
+    EXPECT_EQ(At(img, 2, 0), (QbPx{99, 99, 99, 0}));    // 100 * 255 >> 8
+    EXPECT_EQ(At(img, 5, 0), (QbPx{129, 129, 129, 0}));
 }
 
 TEST(QuickBitmap, AlphaOperations)
@@ -402,22 +402,22 @@ TEST(QuickBitmap, AlphaOperations)
     Put(img, 0, 0, {1, 2, 3, 10});
     Put(img, 1, 0, {4, 5, 6, 250});
     img.InvertAlpha();
-    EXPECT_EQ(At(img, 0, 0), (Px{1, 2, 3, 245}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{1, 2, 3, 245}));
     img.AlphaToGray();
-    EXPECT_EQ(At(img, 1, 0), (Px{5, 5, 5, 5}));
+    EXPECT_EQ(At(img, 1, 0), (QbPx{5, 5, 5, 5}));
     img.SetAlpha(77);
     EXPECT_EQ(At(img, 1, 0)[3], 77);
     other.Create(2, 1);
     other.Fill(0, 99);
     img.CopyAlphaFrom(&other);
-    EXPECT_EQ(At(img, 0, 0), (Px{245, 245, 245, 99}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{245, 245, 245, 99}));
     small.Create(1, 1);
     img.CopyAlphaFrom(&small); // size differs: nothing
     EXPECT_EQ(At(img, 0, 0)[3], 99);
     img.ClearAlpha();
-    EXPECT_EQ(At(img, 1, 0), (Px{5, 5, 5, 0}));
+    EXPECT_EQ(At(img, 1, 0), (QbPx{5, 5, 5, 0}));
     img.Fill(RGB(10, 20, 30), 40);
-    EXPECT_EQ(At(img, 1, 0), (Px{30, 20, 10, 40}));
+    EXPECT_EQ(At(img, 1, 0), (QbPx{30, 20, 10, 40}));
 }
 
 TEST(QuickBitmap, DrawImageAtCountsRowsFromTheTopAndClips)
@@ -429,14 +429,14 @@ TEST(QuickBitmap, DrawImageAtCountsRowsFromTheTopAndClips)
     // Source column 0 lands in column 3; its top row (stored 1) in the top row (stored 2).
     EXPECT_EQ(At(dst, 3, 2), At(src, 0, 1));
     EXPECT_EQ(At(dst, 3, 1), At(src, 0, 0));
-    EXPECT_EQ(At(dst, 3, 0), (Px{0, 0, 0, 0}));
-    EXPECT_EQ(At(dst, 2, 2), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(At(dst, 3, 0), (QbPx{0, 0, 0, 0}));
+    EXPECT_EQ(At(dst, 2, 2), (QbPx{0, 0, 0, 0}));
 
     dst.Create(3, 3);
     dst.DrawImageAt(&src, -1, 2, 0); // only the source's top-right pixel is inside
     EXPECT_EQ(At(dst, 0, 0), At(src, 1, 1));
-    EXPECT_EQ(At(dst, 0, 1), (Px{0, 0, 0, 0}));
-    EXPECT_EQ(At(dst, 1, 0), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(At(dst, 0, 1), (QbPx{0, 0, 0, 0}));
+    EXPECT_EQ(At(dst, 1, 0), (QbPx{0, 0, 0, 0}));
 }
 
 TEST(QuickBitmap, DrawImageAtBlendsByBrightnessInModeOne)
@@ -446,16 +446,16 @@ TEST(QuickBitmap, DrawImageAtBlendsByBrightnessInModeOne)
     dst.Fill(RGB(255, 100, 1), 255);
     black.Create(2, 1); // black, transparent
     dst.DrawImageAt(&black, 0, 0, 1);
-    EXPECT_EQ(At(dst, 0, 0), (Px{0, 99, 254, 0})); // value * 255 >> 8, alpha replaced
+    EXPECT_EQ(At(dst, 0, 0), (QbPx{0, 99, 254, 0})); // value * 255 >> 8, alpha replaced
 
     dst.Fill(RGB(0, 0, 0), 255);
     white.Create(1, 1);
     white.Fill(RGB(30, 30, 30), 128); // g = 30, then min(255, 900 >> 1) = 255
     dst.DrawImageAt(&white, 1, 0, 1);
-    EXPECT_EQ(At(dst, 1, 0), (Px{29, 29, 29, 128})); // 30 * 255 >> 8
+    EXPECT_EQ(At(dst, 1, 0), (QbPx{29, 29, 29, 128})); // 30 * 255 >> 8
     white.Fill(RGB(12, 12, 12), 7);                  // g = 72
     dst.DrawImageAt(&white, 0, 0, 1);
-    EXPECT_EQ(At(dst, 0, 0), (Px{(12 * 72) >> 8, (12 * 72) >> 8, (12 * 72) >> 8, 7}));
+    EXPECT_EQ(At(dst, 0, 0), (QbPx{(12 * 72) >> 8, (12 * 72) >> 8, (12 * 72) >> 8, 7}));
 }
 
 TEST(QuickBitmap, CropFromCountsFromTheTopAndZeroesOutside)
@@ -471,17 +471,17 @@ TEST(QuickBitmap, CropFromCountsFromTheTopAndZeroesOutside)
     dst.CropFrom(&src, 3, 2, 2, 3); // overlaps the source's bottom-right pixels only
     EXPECT_EQ(At(dst, 0, 1), At(src, 2, 0));
     EXPECT_EQ(At(dst, 1, 1), At(src, 3, 0));
-    EXPECT_EQ(At(dst, 2, 1), (Px{0, 0, 0, 0}));
-    EXPECT_EQ(At(dst, 0, 0), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(At(dst, 2, 1), (QbPx{0, 0, 0, 0}));
+    EXPECT_EQ(At(dst, 0, 0), (QbPx{0, 0, 0, 0}));
 
     CQuickBitmap empty;
     dst.CropFrom(&empty, 2, 3, 0, 0);
     EXPECT_EQ(dst.GetWidth(), 2);
-    EXPECT_EQ(At(dst, 1, 2), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(At(dst, 1, 2), (QbPx{0, 0, 0, 0}));
 
     src.CropFrom(&src, 2, 2, 2, 2); // in place: the bottom-right quarter
     EXPECT_EQ(src.GetWidth(), 2);
-    EXPECT_EQ(At(src, 1, 1), (Px{3, 1, 31, 203}));
+    EXPECT_EQ(At(src, 1, 1), (QbPx{3, 1, 31, 203}));
 }
 
 TEST(QuickBitmap, ExpandToAspectCentresTheOldPixels)
@@ -492,27 +492,27 @@ TEST(QuickBitmap, ExpandToAspectCentresTheOldPixels)
     img.ExpandToAspect(1.0);
     ASSERT_EQ(img.GetWidth(), 4);
     ASSERT_EQ(img.GetHeight(), 4);
-    EXPECT_EQ(At(img, 3, 1), (Px{3, 0, 30, 203}));
-    EXPECT_EQ(At(img, 3, 2), (Px{3, 1, 31, 203}));
-    EXPECT_EQ(At(img, 3, 0), (Px{0, 0, 0, 0}));
-    EXPECT_EQ(At(img, 0, 3), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(At(img, 3, 1), (QbPx{3, 0, 30, 203}));
+    EXPECT_EQ(At(img, 3, 2), (QbPx{3, 1, 31, 203}));
+    EXPECT_EQ(At(img, 3, 0), (QbPx{0, 0, 0, 0}));
+    EXPECT_EQ(At(img, 0, 3), (QbPx{0, 0, 0, 0}));
     EXPECT_EQ(img.m_nChannel, 2);
 
     MakeIndexed(img, 2, 4);
     img.ExpandToAspect(1.0);
     ASSERT_EQ(img.GetWidth(), 4);
     ASSERT_EQ(img.GetHeight(), 4);
-    EXPECT_EQ(At(img, 1, 3), (Px{0, 3, 3, 200}));
-    EXPECT_EQ(At(img, 2, 0), (Px{1, 0, 10, 201}));
-    EXPECT_EQ(At(img, 0, 0), (Px{0, 0, 0, 0}));
-    EXPECT_EQ(At(img, 3, 3), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(At(img, 1, 3), (QbPx{0, 3, 3, 200}));
+    EXPECT_EQ(At(img, 2, 0), (QbPx{1, 0, 10, 201}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{0, 0, 0, 0}));
+    EXPECT_EQ(At(img, 3, 3), (QbPx{0, 0, 0, 0}));
 
     // An odd surplus goes to the top: 4 x 1 becomes 4 x 4 with the row at stored row 1.
     MakeIndexed(img, 4, 1);
     img.ExpandToAspect(1.0);
     ASSERT_EQ(img.GetHeight(), 4);
-    EXPECT_EQ(At(img, 2, 1), (Px{2, 0, 20, 202}));
-    EXPECT_EQ(At(img, 2, 2), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(At(img, 2, 1), (QbPx{2, 0, 20, 202}));
+    EXPECT_EQ(At(img, 2, 2), (QbPx{0, 0, 0, 0}));
 
     MakeIndexed(img, 3, 3);
     for (double bad : {0.0, -1.0, std::nan("")})
@@ -534,8 +534,8 @@ TEST(QuickBitmap, ResizeIsBilinearAndKeepsTags)
     img.Resize(4, 1);
     ASSERT_EQ(img.GetWidth(), 4);
     EXPECT_EQ(img.m_pInfoHeader->biWidth, 4);
-    EXPECT_EQ(At(img, 1, 0), (Px{11, 50, 0, 255})); // 10.5 rounds to nearest
-    EXPECT_EQ(At(img, 3, 0), (Px{11, 100, 0, 255}));
+    EXPECT_EQ(At(img, 1, 0), (QbPx{11, 50, 0, 255})); // 10.5 rounds to nearest
+    EXPECT_EQ(At(img, 3, 0), (QbPx{11, 100, 0, 255}));
     EXPECT_EQ(img.m_nColorModel, COLORMODEL_LAB);
 
     BYTE* block = img.GetBits();
@@ -610,7 +610,7 @@ TEST(QuickBitmap, FitInSquareBoxScalesAndResetsTags)
     img.FitInSquare(100);
     EXPECT_EQ(img.GetWidth(), 100);
     EXPECT_EQ(img.GetHeight(), 50);
-    EXPECT_EQ(At(img, 99, 49), (Px{30, 20, 10, 200}));
+    EXPECT_EQ(At(img, 99, 49), (QbPx{30, 20, 10, 200}));
     EXPECT_EQ(img.m_nColorModel, COLORMODEL_RGB);
     EXPECT_EQ(img.m_nChannel, 0);
 
@@ -631,8 +631,8 @@ TEST(QuickBitmap, FitFromBGRABoxAveragesAndEnlargesWithoutDarkEdges)
     img.FitFromBGRA(row, 4, 2, 2);
     ASSERT_EQ(img.GetWidth(), 2);
     ASSERT_EQ(img.GetHeight(), 1);
-    EXPECT_EQ(At(img, 0, 0), (Px{11, 0, 0, 255}));
-    EXPECT_EQ(At(img, 1, 0), (Px{4, 0, 0, 255}));
+    EXPECT_EQ(At(img, 0, 0), (QbPx{11, 0, 0, 255}));
+    EXPECT_EQ(At(img, 1, 0), (QbPx{4, 0, 0, 255}));
 
     // A 2 x 1 thumbnail enlarged to 10 x 5: every pixel comes from the source.
     const BYTE two[] = {50, 60, 70, 255, 50, 60, 70, 255};
@@ -641,7 +641,7 @@ TEST(QuickBitmap, FitFromBGRABoxAveragesAndEnlargesWithoutDarkEdges)
     ASSERT_EQ(img.GetHeight(), 5);
     for (int y = 0; y < 5; y++)
         for (int x = 0; x < 10; x++)
-            ASSERT_EQ(At(img, x, y), (Px{50, 60, 70, 255})) << x << "," << y;
+            ASSERT_EQ(At(img, x, y), (QbPx{50, 60, 70, 255})) << x << "," << y;
 
     img.FitFromBGRAInRect(two, 2, 1, 100, 30);
     EXPECT_EQ(img.GetWidth(), 60);

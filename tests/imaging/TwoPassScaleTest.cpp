@@ -2,6 +2,7 @@
 #include "platform/base/Simd.h"
 
 #include "tests/support/AddressSpaceCap.h"
+#include "tests/support/TestPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +53,6 @@ template <class Scaler, int C> std::vector<int> ScaleColumn(const std::vector<in
     for (int y = 0; y < dstH; y++)
         out.push_back(dst[(size_t)y * C]);
     return out;
-}
-
-std::vector<BYTE> RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<BYTE> v(n);
-    for (BYTE& b : v)
-        b = (BYTE)(rng() & 0xFF);
-    return v;
 }
 
 int AlwaysGoOn(BYTE)

@@ -2,6 +2,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 
+namespace dialog_test
+{
 namespace
 {
 constexpr DWORD kVis = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
@@ -204,3 +206,4 @@ TEST(DataExchange, ComboIndexBothWays)
     gf::testing::RunUntilIdle();
 }
 } // namespace
+} // namespace dialog_test

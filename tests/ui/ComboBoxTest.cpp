@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace combo_box_test
+{
 namespace
 {
 std::vector<std::pair<int, int>> g_notices;
@@ -173,3 +175,4 @@ TEST(ComboBoxField, TextTheComboBoxWritesItselfIsNoTyping)
     gf::testing::RunUntilIdle();
 }
 } // namespace
+} // namespace combo_box_test

@@ -2,6 +2,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 
+namespace controls_test
+{
 namespace
 {
 struct Notice
@@ -213,3 +215,4 @@ TEST_F(Controls, StaticsNotifyOnlyWithTheNotifyStyle)
     EXPECT_EQ(g_notices, (std::vector<Notice>{{8, STN_CLICKED}}));
 }
 } // namespace
+} // namespace controls_test

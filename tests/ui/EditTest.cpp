@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace edit_test
+{
 namespace
 {
 std::vector<int> g_codes;
@@ -213,3 +215,4 @@ TEST_F(Edit, AClickPutsTheCaretAtTheNearestCharacter)
     EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 4}));
 }
 } // namespace
+} // namespace edit_test
