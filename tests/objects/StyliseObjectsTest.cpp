@@ -6,8 +6,13 @@
 #include "imaging/AnisotropicSmoothing.h"
 #include "imaging/QuickBitmap8.h"
 #include "objects/adjust/GraphEdges.h"
+#include "imaging/FloatImg.h"
+#include "objects/adjust/BitmapResize.h"
 #include "objects/adjust/GraphGradientNorm.h"
+#include "objects/adjust/GraphMorpho.h"
 #include "objects/adjust/GraphSobel.h"
+#include "objects/adjust/GraphThinExpand.h"
+#include "objects/adjust/GraphThining.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>
@@ -245,5 +250,249 @@ TEST(EdgeObjects, DrawTheirTitles)
         DrawOnCanvas(*sobel);
         EXPECT_EQ(sobel->m_strName, u"Simple Edge Detection");
     }
+}
+
+const ObjectEntry kMorphologyObjects[] = {
+    {.type = NODE_MORPHO,
+     .name = u"Morpho Erode/Dilate",
+     .description = u"Simple rectgangular Erode and Dilate functions",
+     .keyword = u"morpho",
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 70,
+     .rows = {{u"Erode|Dilate", TYPE_ONEOFMANY, 0, 0, 1, 0}, {u"Element Size", TYPE_SLIDER, 10, 0, 100, 0}},
+     .isClass = IsA<CGraphMorpho>},
+    {.type = NODE_THINEXPAND,
+     .name = u"Shrink / Expand",
+     .description =
+         u"Shrink or Expand mask or any single channel. Shrink will contract white, Expand will expand it",
+     .keyword = u"expandmask",
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 50,
+     .box = 0x689688,
+     .text = 0x000000,
+     .rows = {{u"Expand Black|Shrink Black", TYPE_ONEOFMANY, 0, 0, 1, 0}, {u"Pixels", TYPE_SLIDER, 2, 0, 30, 0}},
+     .isClass = IsA<CGraphThinExpand>},
+    {.type = NODE_THINING,
+     .name = u"Skeleton",
+     .description = u"Thin black on white patterns into the skeleton. This is computational expensive process so "
+                    u"the Limits will size down the image to the 'Max. Calc Size' first, calculate, then resize "
+                    u"back. The resizing can be bypassed by setting 'Max. Calc Size' to 0, but then final export "
+                    u"may take a very long time. ",
+     .keyword = u"skeleton",
+     .tags = u"thinning",
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 70,
+     .box = 0x663399,
+     .text = 0x000000,
+     .flags = kLongProcess,
+     .rows = {{u"Method", TYPE_LABEL, 0, 0, 1, 0},
+              {u"Zhang-Suen", TYPE_ONEOFMANY, 0, 0, 0, 0},
+              {u"Limits", TYPE_LABEL, 0, 0, 1, 0},
+              {u"Max. Calc Size", TYPE_INTEGER, 600, 0, 1200, 0},
+              {u"Threshold", TYPE_SLIDER, 128, 0, 255, 0},
+              {u"Thin Black Patterns|Thin White Patterns", TYPE_ONEOFMANY, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphThining>},
+};
+
+TEST(MorphologyObjects, PassTheHarness)
+{
+    CheckObjects(kMorphologyObjects);
+}
+
+TEST(MorphoObject, ElementSizeScaledAndZeroLeavesTheImage)
+{
+    CQuickBitmap input;
+    Noise(input, 23, 17, 81);
+    auto morpho = Make<CGraphMorpho>(NODE_MORPHO);
+    struct Case
+    {
+        int operation;
+        double size, scale;
+        int element; // 1: unchanged
+    } cases[] = {{0, 0, 1, 1}, {1, 0, 1, 1}, {0, 10, 0.05, 1}, {0, 4, 1, 4}, {1, 5, 1, 5}, {1, 10, 0.3, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "operation " << c.operation << " size " << c.size);
+        morpho->SetParamValue(0, c.operation);
+        morpho->SetParamValue(1, c.size);
+        SetScale(*morpho, c.scale);
+        ASSERT_EQ(morpho->Process(&input), 1);
+        std::vector<BYTE> want = Pixels(input);
+        if (c.element > 1)
+        {
+            CFloatImg image;
+            image.SetFromBGRA(want.data(), 23, 17);
+            if (c.operation == 0)
+                image.Erode(c.element, c.element, 1);
+            else
+                image.Dilate(c.element, c.element, 1);
+            image.ToBGRA(want.data(), 23, 17);
+            EXPECT_NE(want, Pixels(input));
+        }
+        EXPECT_EQ(Pixels(morpho->m_bmpOutput), want);
+    }
+}
+
+TEST(ShrinkExpandObject, ZeroPixelsReturnTheInputElseTheGreyBlueMorphology)
+{
+    CQuickBitmap input;
+    Noise(input, 19, 15, 82);
+    auto shrink = Make<CGraphThinExpand>(NODE_THINEXPAND);
+    shrink->SetParamValue(1, 0);
+    ASSERT_EQ(shrink->Process(&input), 1);
+    EXPECT_EQ(Pixels(shrink->m_bmpOutput), Pixels(input));
+    for (int operation : {0, 1})
+    {
+        SCOPED_TRACE(testing::Message() << "operation " << operation);
+        shrink->SetParamValue(0, operation);
+        shrink->SetParamValue(1, 4);
+        SetScale(*shrink, 0.5);
+        ASSERT_EQ(shrink->Process(&input), 1);
+        std::vector<BYTE> want = Pixels(input);
+        if (operation == 0)
+            CAnisotropicSmoothing().Expand(want.data(), 19, 15, 2, 1, 4);
+        else
+            CAnisotropicSmoothing().Thin(want.data(), 19, 15, 2, 1, 4);
+        for (size_t i = 0; i < want.size(); i += 4)
+            want[i + 1] = want[i + 2] = want[i];
+        EXPECT_EQ(Pixels(shrink->m_bmpOutput), want);
+    }
+    DrawOnCanvas(*shrink);
+    EXPECT_EQ(shrink->m_strName, u"Shrink");
+}
+
+// A plane from rows of '#' (1) and '.' (0), the first text row being buffer row 0.
+std::vector<BYTE> Plane(std::initializer_list<const char*> rows)
+{
+    std::vector<BYTE> plane;
+    for (const char* r : rows)
+        for (; *r; ++r)
+            plane.push_back(*r == '#');
+    return plane;
+}
+
+TEST(Skeleton, ZhangSuenThinsABarToALineAndKeepsTheBorder)
+{
+    std::vector<BYTE> bar = Plane({
+        ".........",
+        ".#######.",
+        ".#######.",
+        ".#######.",
+        ".........",
+    });
+    CGraphThining::ZhangSuen(bar, 9, 5);
+    EXPECT_EQ(bar, Plane({
+                       ".........",
+                       ".........",
+                       "..####...",
+                       ".........",
+                       ".........",
+                   }));
+    // Border pixels never change; a single pixel and a one-pixel line stay.
+    std::vector<BYTE> border = Plane({
+        "####",
+        "#..#",
+        "#.##",
+        "####",
+    });
+    const std::vector<BYTE> before = border;
+    CGraphThining::ZhangSuen(border, 4, 4);
+    for (int i : {0, 1, 2, 3, 4, 7, 8, 11, 12, 13, 14, 15})
+        EXPECT_EQ(border[i], before[i]) << i;
+}
+
+TEST(Skeleton, BlackForThresholdZeroAlsoAfterReset)
+{
+    CQuickBitmap input;
+    Grey(input, 30, 20, [](int x, int y) { return x > 5 && x < 25 && y > 6 && y < 14 ? 0 : 255; });
+    auto skeleton = Make<CGraphThining>(NODE_THINING);
+    skeleton->SetParamValue(4, 0);
+    ASSERT_EQ(skeleton->Process(&input), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Channel(skeleton->m_bmpOutput, c), std::vector<BYTE>(600, 0));
+    skeleton->SetParamValue(4, 200);
+    skeleton->SetParamValue(3, 700);
+    skeleton->SetParamValue(5, 1);
+    skeleton->ResetParams();
+    EXPECT_EQ(skeleton->GetParamValue(3), 0);
+    EXPECT_EQ(skeleton->GetParamValue(4), 0);
+    EXPECT_EQ(skeleton->GetParamValue(5), 0);
+    ASSERT_EQ(skeleton->Process(&input), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Channel(skeleton->m_bmpOutput, c), std::vector<BYTE>(600, 0));
+    EXPECT_EQ(Channel(skeleton->m_bmpOutput, 3), Channel(input, 3));
+}
+
+TEST(Skeleton, ThinsBlackOrWhitePatternsAtTheImageSize)
+{
+    // A black bar on white (mode 0) and its negative (mode 1) give the same line.
+    for (int mode : {0, 1})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        CQuickBitmap input;
+        Grey(input, 30, 20,
+             [&](int x, int y)
+             {
+                 const bool bar = x > 5 && x < 25 && y > 6 && y < 14;
+                 return (bar == (mode == 0)) ? 10 : 245;
+             });
+        auto skeleton = Make<CGraphThining>(NODE_THINING);
+        skeleton->SetParamValue(5, mode);
+        ASSERT_EQ(skeleton->Process(&input), 1);
+        std::vector<BYTE> plane(600);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x)
+                plane[y * 30 + x] = x > 5 && x < 25 && y > 6 && y < 14;
+        CGraphThining::ZhangSuen(plane, 30, 20);
+        int lit = 0;
+        for (int i = 0; i < 600; ++i)
+        {
+            const BYTE want = mode == 0 ? BYTE(255 * plane[i]) : BYTE(255 - 255 * plane[i]);
+            ASSERT_EQ(skeleton->m_bmpOutput.GetBits()[i * 4], want) << i;
+            lit += plane[i];
+        }
+        EXPECT_GT(lit, 10);
+        EXPECT_LT(lit, 40);
+    }
+}
+
+TEST(Skeleton, LargeImagesAreThinnedAtTheCalcSizeAndResizedBack)
+{
+    CQuickBitmap input;
+    Grey(input, 80, 40, [](int x, int y) { return x > 10 && x < 70 && y > 12 && y < 28 ? 0 : 255; });
+    auto skeleton = Make<CGraphThining>(NODE_THINING);
+    skeleton->SetParamValue(3, 40);
+    ASSERT_EQ(skeleton->Process(&input), 1);
+    ASSERT_EQ(skeleton->m_bmpOutput.GetWidth(), 80);
+    ASSERT_EQ(skeleton->m_bmpOutput.GetHeight(), 40);
+    // The reference: thinned at 40 x 20 and resized back.
+    CQuickBitmap small;
+    small.CopyFrom(&input);
+    ResizeBitmapInPlaceWithFilter(nullptr, &small, 40, 20, kResizeModeBicubic);
+    std::vector<BYTE> plane(800);
+    for (int i = 0; i < 800; ++i)
+    {
+        const BYTE* p = small.GetBits() + i * 4;
+        plane[i] = (p[0] + p[1] + p[2]) / 3 < 128;
+    }
+    CGraphThining::ZhangSuen(plane, 40, 20);
+    for (int i = 0; i < 800; ++i)
+    {
+        BYTE* p = small.GetBits() + i * 4;
+        p[0] = p[1] = p[2] = BYTE(255 * plane[i]);
+    }
+    ResizeBitmapInPlaceWithFilter(nullptr, &small, 80, 40, kResizeModeBicubic);
+    EXPECT_EQ(Pixels(skeleton->m_bmpOutput), Pixels(small));
+}
+
+TEST(MorphologyObjects, DrawTheirTitles)
+{
+    auto morpho = Make<CGraphMorpho>(NODE_MORPHO);
+    morpho->SetParamValue(0, 1);
+    DrawOnCanvas(*morpho);
+    EXPECT_EQ(morpho->m_strName, u"Basic Morphological Functions");
+    auto expand = Make<CGraphThinExpand>(NODE_THINEXPAND);
+    DrawOnCanvas(*expand);
+    EXPECT_EQ(expand->m_strName, u"Expand");
 }
 } // namespace
