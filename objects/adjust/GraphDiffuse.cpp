@@ -8,10 +8,11 @@
 GF_REGISTER_NODE(NODE_DIFFUSE, CGraphDiffuse)
 
 CGraphDiffuse::CGraphDiffuse()
-    : CGraphNode(u"Pixel Disperse",
-                 u"Randomly scatter pixels around the radius. Good effect to break down edges or lines or to loose "
-                 u"details before smoothing.",
-                 u"diffuse")
+    : CGraphNode(
+          u"Pixel Disperse",
+          u"Randomly scatter pixels around the radius. Good effect to break down edges or lines or to loose "
+          u"details before smoothing.",
+          u"diffuse")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(1);
@@ -76,8 +77,8 @@ int CGraphDiffuse::Process(CQuickBitmap* input)
             const BYTE* p01 = src + (static_cast<size_t>(yb) * w + xa) * 4;
             const BYTE* p11 = src + (static_cast<size_t>(yb) * w + xb) * 4;
             for (int c = 0; c < 3; ++c)
-                out[c] = static_cast<BYTE>(
-                    (p01[c] * (1 - fx) + p11[c] * fx) * fy + (p00[c] * (1 - fx) + p10[c] * fx) * (1 - fy));
+                out[c] = static_cast<BYTE>((p01[c] * (1 - fx) + p11[c] * fx) * fy +
+                                           (p00[c] * (1 - fx) + p10[c] * fx) * (1 - fy));
         }
     }
     return 1;

@@ -39,7 +39,7 @@ int CGraphEdges::Process(CQuickBitmap* input)
         return 0;
     const float sigma = static_cast<float>(GetParamValue(kRowWidth) * m_Size.m_dScale);
     const float threshold = static_cast<float>(30 - GetParamValue(kRowDensity));
-    CAnisotropicSmoothing().EdgeMapBGRA(m_bmpOutput.GetBits(), m_bmpOutput.GetWidth(), m_bmpOutput.GetHeight(),
-                                        sigma, threshold);
+    CAnisotropicSmoothing().EdgeMapBGRA(m_bmpOutput.GetBits(), m_bmpOutput.GetWidth(),
+                                        m_bmpOutput.GetHeight(), sigma, threshold);
     return 1;
 }

@@ -1,6 +1,5 @@
 #include "objects/adjust/GraphEmboss.h"
 
-#include "imaging/QuickBitmap8.h"
 #include "objects/adjust/RowBands.h"
 
 #include <algorithm>
@@ -77,9 +76,9 @@ int CGraphEmboss::Process(CQuickBitmap* input)
     const int mode = static_cast<int>(GetParamValue(kRowMode));
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
 
-    CQuickBitmap8 grey;
-    grey.SetGrayFromBGRA(m_bmpOutput.GetBits(), w, h);
-    const BYTE* g = grey.GetData();
+    m_Grey.resize(static_cast<size_t>(w) * h);
+    stylise::GreyPlane(m_bmpOutput.GetBits(), w, h, m_Grey.data());
+    const BYTE* g = m_Grey.data();
 
     const int lx = static_cast<int>(std::cos(azimuth) * std::cos(elevation) * 255.9);
     const int ly = static_cast<int>(std::sin(azimuth) * std::cos(elevation) * 255.9);
@@ -104,12 +103,14 @@ int CGraphEmboss::Process(CQuickBitmap* input)
                     int shade = lz;
                     if (rowInside && x >= 1 && x <= w - 3)
                     {
-                        const int nx = (r0[x - 1] + r1[x - 1] + r2[x - 1]) - (r0[x + 1] + r1[x + 1] + r2[x + 1]);
+                        const int nx =
+                            (r0[x - 1] + r1[x - 1] + r2[x - 1]) - (r0[x + 1] + r1[x + 1] + r2[x + 1]);
                         const int ny = (r2[x - 1] + r2[x] + r2[x + 1]) - (r0[x - 1] + r0[x] + r0[x + 1]);
                         if (nx != 0 || ny != 0)
                         {
                             const int d = nx * lx + ny * ly + nzlz;
-                            shade = d < 0 ? 0 : static_cast<int>(d / std::sqrt(double(nx * nx + ny * ny + nz2)));
+                            shade =
+                                d < 0 ? 0 : static_cast<int>(d / std::sqrt(double(nx * nx + ny * ny + nz2)));
                         }
                     }
                     switch (mode)

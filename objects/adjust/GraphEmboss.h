@@ -5,6 +5,8 @@
 #include "flow/GraphNode.h"
 #include "objects/adjust/ObjectFrame.h"
 
+#include <vector>
+
 class CGraphEmboss : public CGraphNode
 {
 public:
@@ -15,4 +17,7 @@ public:
     GF_FULL_SIZE_INFO_STORE
 
     CSizeInfo m_Size;
+
+private:
+    std::vector<BYTE> m_Grey; // the height field, kept for the next run
 };

@@ -17,10 +17,11 @@ enum
 } // namespace
 
 CGraphGradientNorm::CGraphGradientNorm()
-    : CGraphNode(u"Normalized Gradient",
-                 u"Gradient Normalization is normally used for feature extraction and object recognition but its "
-                 u"edge detecting properties can be greatly utilized in image processing.",
-                 u"gradnorm")
+    : CGraphNode(
+          u"Normalized Gradient",
+          u"Gradient Normalization is normally used for feature extraction and object recognition but its "
+          u"edge detecting properties can be greatly utilized in image processing.",
+          u"gradnorm")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(1);

@@ -34,9 +34,10 @@ inline float PositiveRemainder(float v, float period)
 } // namespace
 
 CGraphHalftone::CGraphHalftone()
-    : CGraphNode(u"Halftone",
-                 u"Create Half-tone image effect. To get real feeling of the final image you should zoom to 1:1",
-                 u"halftone")
+    : CGraphNode(
+          u"Halftone",
+          u"Create Half-tone image effect. To get real feeling of the final image you should zoom to 1:1",
+          u"halftone")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(1);
@@ -112,8 +113,10 @@ int CGraphHalftone::Process(CQuickBitmap* input)
                         {
                             const float cu1 = cu + period * cell[0], cv1 = cv + period * cell[1];
                             const float px = cu1 * C - cv1 * S, py = cv1 * C + cu1 * S;
-                            const int sx = std::clamp(static_cast<int>(std::clamp(px, -1.0f, float(w))), 0, w - 1);
-                            const int sy = std::clamp(static_cast<int>(std::clamp(py, -1.0f, float(h))), 0, h - 1);
+                            const int sx =
+                                std::clamp(static_cast<int>(std::clamp(px, -1.0f, float(w))), 0, w - 1);
+                            const int sy =
+                                std::clamp(static_cast<int>(std::clamp(py, -1.0f, float(h))), 0, h - 1);
                             const BYTE* p = src + (static_cast<size_t>(sy) * w + sx) * 4;
                             const int value = grid.channel < 0 ? (p[0] + p[1] + p[2]) / 3 : p[grid.channel];
                             const float level = value * (1.0f / 255);

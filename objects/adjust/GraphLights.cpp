@@ -153,8 +153,10 @@ int CGraphLights::Render(const CQuickBitmap* input, const CQuickBitmap* map)
     m_Material = {static_cast<float>(GetParamValue(kRowAmbient) * 0.01),
                   static_cast<float>(GetParamValue(kRowDiffuse) * 0.01),
                   static_cast<float>(GetParamValue(kRowSpecular) * 0.01)};
-    const float d = static_cast<float>(GetParamValue(kRowDirection) * 3.141592653589793 * 0.005555555555555556);
-    const float e = static_cast<float>(GetParamValue(kRowElevation) * 3.141592653589793 * 0.005555555555555556);
+    const float d =
+        static_cast<float>(GetParamValue(kRowDirection) * 3.141592653589793 * 0.005555555555555556);
+    const float e =
+        static_cast<float>(GetParamValue(kRowElevation) * 3.141592653589793 * 0.005555555555555556);
     m_vLight = CVector3f(std::cos(e) * std::cos(d), std::cos(e) * std::sin(d), std::sin(e));
     m_vLightColor = CVector3f(1, 1, 1);
     const float eyeX = w * 0.5f, eyeY = h * 0.5f;
@@ -268,7 +270,8 @@ int CGraphLights::Render(const CQuickBitmap* input, const CQuickBitmap* map)
                     float result[3] = {material.ka * c[0], material.ka * c[1], material.ka * c[2]};
                     const float dd = n.Dot(ln);
                     if (dd >= 0)
-                        lighting::AddLight(result, c, material, dd, lighting::Specular(n, dd, ln, v), lightColor);
+                        lighting::AddLight(result, c, material, dd, lighting::Specular(n, dd, ln, v),
+                                           lightColor);
                     lighting::StoreBGR(p, result);
                 }
                 std::swap(below, row);

@@ -27,10 +27,11 @@ void DrawCaption(CGraphNode& node, CDC* dc, LPCTSTR text, CPoint socket, int rig
 } // namespace
 
 CGraphLinescreen::CGraphLinescreen()
-    : CGraphNode(u"Screen Mask",
-                 u"Combine image with a Screen Mask which is normally a tiled texture for customized half-toning "
-                 u"effect",
-                 u"screenmask")
+    : CGraphNode(
+          u"Screen Mask",
+          u"Combine image with a Screen Mask which is normally a tiled texture for customized half-toning "
+          u"effect",
+          u"screenmask")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(2);

@@ -30,8 +30,8 @@ CGraphMorpho::CGraphMorpho()
 void CGraphMorpho::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 {
     const bool dilate = static_cast<int>(GetParamValue(kRowOperation)) != 0;
-    DrawWithTitle(*this, dilate ? u"Dilate" : u"Erode", u"Basic Morphological Functions", dc, sx, sy, selectedId,
-                  z);
+    DrawWithTitle(*this, dilate ? u"Dilate" : u"Erode", u"Basic Morphological Functions", dc, sx, sy,
+                  selectedId, z);
 }
 
 int CGraphMorpho::Process(CQuickBitmap* input)

@@ -38,7 +38,8 @@ int CGraphPolarize::Process(CQuickBitmap* input)
                        [&](const BYTE*, BYTE* p)
                        {
                            const int primary = p[order[0]];
-                           const int m = static_cast<int>(((primary - p[order[1]]) + (primary - p[order[2]])) * 0.5);
+                           const int m =
+                               static_cast<int>(((primary - p[order[1]]) + (primary - p[order[2]])) * 0.5);
                            for (int c = 0; c < 3; ++c)
                                p[c] = tone::TruncToByte((p[c] - m) * s + static_cast<double>(p[c] * o));
                        });

@@ -1,11 +1,12 @@
 #include "objects/adjust/GraphSobel.h"
 
-#include "imaging/QuickBitmap8.h"
+#include "objects/adjust/PixelLoop.h"
 #include "objects/adjust/RowBands.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 GF_REGISTER_NODE(NODE_SOBEL, CGraphSobel)
@@ -111,14 +112,22 @@ void CGraphSobel::Canny(int method)
 {
     static const double kThresholds[3][2] = {{0.5, 0.9}, {0.4, 0.8}, {0.2, 0.6}};
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
-    CQuickBitmap8 grey, edges;
-    grey.SetGrayFromBGRA(m_bmpOutput.GetBits(), w, h);
-    edges.CopyFrom(&grey);
+    const size_t n = static_cast<size_t>(w) * h;
+    BYTE* bits = m_bmpOutput.GetBits();
+    // Both planes are written whole before they are read.
+    std::unique_ptr<BYTE[]> grey(new BYTE[n]), edges(new BYTE[n]);
+    stylise::GreyPlane(bits, w, h, grey.get());
     const double* t = kThresholds[method - kCannyLow];
-    _is5_CannyEdgeDetector(grey.GetData(), w, h, w, edges.GetData(), w, 3.5, t[0], t[1], 0);
-    grey.Free();
-    edges.Invert();
-    edges.ToGrayBGRA(m_bmpOutput.GetBits(), w, h);
+    _is5_CannyEdgeDetector(grey.get(), w, h, w, edges.get(), w, 3.5, t[0], t[1], 0);
+    grey.reset();
+    // Black edges on white.
+    tone::ForPixels(n,
+                    [&](size_t first, size_t end)
+                    {
+                        for (size_t i = first; i < end; ++i)
+                            bits[i * 4] = bits[i * 4 + 1] = bits[i * 4 + 2] =
+                                static_cast<BYTE>(255 - edges[i]);
+                    });
 }
 
 void CGraphSobel::Eigen()

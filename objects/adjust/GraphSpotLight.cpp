@@ -223,8 +223,8 @@ int CGraphSpotLight::Process(CQuickBitmap* input)
                   static_cast<float>(GetParamValue(kRowSpecular) * 0.01)};
     SyncLightFromRows(SelectedLight());
     for (const auto& light : m_Lights)
-        light->Prepare(m_Size.m_nFullWidth, m_Size.m_nFullHeight, m_Size.m_dLeft, m_Size.m_dTop, m_Size.m_dRight,
-                       m_Size.m_dBottom, w, h, m_Size.m_dScale);
+        light->Prepare(m_Size.m_nFullWidth, m_Size.m_nFullHeight, m_Size.m_dLeft, m_Size.m_dTop,
+                       m_Size.m_dRight, m_Size.m_dBottom, w, h, m_Size.m_dScale);
 
     const lighting::Material material = m_Material;
     const float eyeX = w * 0.5f, eyeY = h * 0.5f;
@@ -246,7 +246,8 @@ int CGraphSpotLight::Process(CQuickBitmap* input)
                     float out[3] = {material.ka * c[0], material.ka * c[1], material.ka * c[2]};
                     for (const auto& light : lights)
                     {
-                        CVector3f lv(light->m_vPosition.x - px, light->m_vPosition.y - py, light->m_vPosition.z);
+                        CVector3f lv(light->m_vPosition.x - px, light->m_vPosition.y - py,
+                                     light->m_vPosition.z);
                         lv.Normalize();
                         float dd = normal.Dot(lv);
                         if (dd < 0)

@@ -15,9 +15,10 @@ enum
 } // namespace
 
 CGraphThinExpand::CGraphThinExpand()
-    : CGraphNode(u"Shrink / Expand",
-                 u"Shrink or Expand mask or any single channel. Shrink will contract white, Expand will expand it",
-                 u"expandmask")
+    : CGraphNode(
+          u"Shrink / Expand",
+          u"Shrink or Expand mask or any single channel. Shrink will contract white, Expand will expand it",
+          u"expandmask")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
     SetNumInputs(1);
@@ -49,6 +50,7 @@ int CGraphThinExpand::Process(CQuickBitmap* input)
         CAnisotropicSmoothing().Expand(bits, w, h, r, 1, 4);
     else
         CAnisotropicSmoothing().Thin(bits, w, h, r, 1, 4);
-    tone::ForEachPixel(bits, bits, static_cast<size_t>(w) * h, [](const BYTE*, BYTE* p) { p[1] = p[2] = p[0]; });
+    tone::ForEachPixel(bits, bits, static_cast<size_t>(w) * h,
+                       [](const BYTE*, BYTE* p) { p[1] = p[2] = p[0]; });
     return 1;
 }

@@ -65,12 +65,13 @@ long long SubPass(const std::vector<BYTE>& in, std::vector<BYTE>& out, int w, in
 } // namespace
 
 CGraphThining::CGraphThining()
-    : CGraphNode(u"Skeleton",
-                 u"Thin black on white patterns into the skeleton. This is computational expensive process so the "
-                 u"Limits will size down the image to the 'Max. Calc Size' first, calculate, then resize back. The "
-                 u"resizing can be bypassed by setting 'Max. Calc Size' to 0, but then final export may take a very "
-                 u"long time. ",
-                 u"skeleton")
+    : CGraphNode(
+          u"Skeleton",
+          u"Thin black on white patterns into the skeleton. This is computational expensive process so the "
+          u"Limits will size down the image to the 'Max. Calc Size' first, calculate, then resize back. The "
+          u"resizing can be bypassed by setting 'Max. Calc Size' to 0, but then final export may take a very "
+          u"long time. ",
+          u"skeleton")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
     m_strTags = u"thinning";

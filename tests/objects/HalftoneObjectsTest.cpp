@@ -17,7 +17,8 @@ namespace
 const ObjectEntry kHalftoneObjects[] = {
     {.type = NODE_HALFTONE,
      .name = u"Halftone",
-     .description = u"Create Half-tone image effect. To get real feeling of the final image you should zoom to 1:1",
+     .description =
+         u"Create Half-tone image effect. To get real feeling of the final image you should zoom to 1:1",
      .keyword = u"halftone",
      .width = 70,
      .box = 0x292929,

@@ -25,8 +25,9 @@ namespace
 const ObjectEntry kLightObjects[] = {
     {.type = NODE_LIGHTS,
      .name = u"Light and Material",
-     .description = u"Simulates Light and reflective properties of the material. Could be used as more advanced "
-                    u"emboss. Adding Reflection map will simulate metallic textures.",
+     .description =
+         u"Simulates Light and reflective properties of the material. Could be used as more advanced "
+         u"emboss. Adding Reflection map will simulate metallic textures.",
      .keyword = u"lights",
      .tags = u"emboss",
      .width = 70,
@@ -348,10 +349,9 @@ TEST(LightStudio, ClassDataIsTheCountAnd33BytesPerLight)
     studio->OnParamChanged(12);
     const float cone50 = float(50 * 3.141592653589793 * 0.005555555555555556);
     const float cone30 = float(30 * 3.141592653589793 * 0.005555555555555556);
-    const std::vector<BYTE> want =
-        HandBytes({{2, 0.1f, 1.0f, 0x102030, 0.25f, 0.5f, cone50, 0.2f},
-                   {3, 0.1f, 0.4f, 0xFFFFFF, 0.5f, 0.5f, cone30, 0.7f}},
-                  2);
+    const std::vector<BYTE> want = HandBytes({{2, 0.1f, 1.0f, 0x102030, 0.25f, 0.5f, cone50, 0.2f},
+                                              {3, 0.1f, 0.4f, 0xFFFFFF, 0.5f, 0.5f, cone30, 0.7f}},
+                                             2);
     const std::vector<BYTE> bytes = Store(*studio);
     EXPECT_EQ(bytes.size(), 4u + 33 * 2);
     EXPECT_EQ(bytes, want);

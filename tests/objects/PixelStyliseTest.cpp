@@ -24,8 +24,9 @@ namespace
 const ObjectEntry kPixelStyliseObjects[] = {
     {.type = NODE_DIFFUSE,
      .name = u"Pixel Disperse",
-     .description = u"Randomly scatter pixels around the radius. Good effect to break down edges or lines or to "
-                    u"loose details before smoothing.",
+     .description =
+         u"Randomly scatter pixels around the radius. Good effect to break down edges or lines or to "
+         u"loose details before smoothing.",
      .keyword = u"diffuse",
      .width = 60,
      .box = 0x005C9A,
@@ -43,8 +44,8 @@ const ObjectEntry kPixelStyliseObjects[] = {
      .rows = {{u"Height", TYPE_SLIDER, 30, 0, 100, 0},
               {u"Light Angle", TYPE_SLIDER, 225, 0, 360, 0},
               {u"Light Elevation", TYPE_SLIDER, 30, 0, 90, 0},
-              {u"Emboss Only|Multiply with Image|Soft Light with Image|Only Higher|Only Lower", TYPE_ONEOFMANY, 0,
-               0, 4, 0},
+              {u"Emboss Only|Multiply with Image|Soft Light with Image|Only Higher|Only Lower",
+               TYPE_ONEOFMANY, 0, 0, 4, 0},
               {u"Set Elevation to Middle Gray", TYPE_PUSHBUTTON, 0, 0, 1, 0}},
      .isClass = IsA<CGraphEmboss>},
     {.type = NODE_POLARIZE,
@@ -198,7 +199,8 @@ TEST(EmbossObject, NormalFromTheBlockAfterThePixelAndFlatBorders)
         SetScale(*emboss, c.scale);
         ASSERT_EQ(emboss->Process(&step), 1);
         const float az = float(c.angle * 3.1415926536 / 180), el = float(c.elevation * 3.1415926536 / 180);
-        const int lx = int(std::cos(az) * std::cos(el) * 255.9), ly = int(std::sin(az) * std::cos(el) * 255.9);
+        const int lx = int(std::cos(az) * std::cos(el) * 255.9),
+                  ly = int(std::sin(az) * std::cos(el) * 255.9);
         const int lz = int(std::sin(el) * 255.9);
         const int nz = int(1530 / std::max(float(c.height * c.scale), 1.0f));
         for (int y = 0; y < 5; ++y)
@@ -228,7 +230,8 @@ TEST(EmbossObject, SoftLightModes)
     auto soft = [](int s, int c)
     {
         const int k = s >> 1;
-        return c < 128 ? int((2 * k + 128) * (c * (1.0f / 255))) : int(255 - 2 * (191 - k) * (255 - c) * (1.0f / 255));
+        return c < 128 ? int((2 * k + 128) * (c * (1.0f / 255)))
+                       : int(255 - 2 * (191 - k) * (255 - c) * (1.0f / 255));
     };
     // Flat shade 127 everywhere: mode 2 uses 127, mode 3 128 (nothing higher), mode 4 127.
     const int shades[] = {127, 128, 127};

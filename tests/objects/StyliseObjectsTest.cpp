@@ -37,8 +37,9 @@ const ObjectEntry kEdgeObjects[] = {
      .isClass = IsA<CGraphEdges>},
     {.type = NODE_GRADIENTNORM,
      .name = u"Normalized Gradient",
-     .description = u"Gradient Normalization is normally used for feature extraction and object recognition but "
-                    u"its edge detecting properties can be greatly utilized in image processing.",
+     .description =
+         u"Gradient Normalization is normally used for feature extraction and object recognition but "
+         u"its edge detecting properties can be greatly utilized in image processing.",
      .keyword = u"gradnorm",
      .width = 80,
      .flags = kUpdateImmediately | kHistogramOfInput,
@@ -155,7 +156,8 @@ TEST(SimpleEdgeDetection, EigenIsTheGradientEnergyOfTheGrey)
 TEST(SimpleEdgeDetection, CannyLevelsUseTheLibraryAndGiveBlackEdgesOnWhite)
 {
     CQuickBitmap image;
-    Grey(image, 40, 30, [](int x, int y) { return (x - 20) * (x - 20) + (y - 15) * (y - 15) < 100 ? 220 : 30; });
+    Grey(image, 40, 30,
+         [](int x, int y) { return (x - 20) * (x - 20) + (y - 15) * (y - 15) < 100 ? 220 : 30; });
     auto sobel = Make<CGraphSobel>(NODE_SOBEL);
     const double thresholds[3][2] = {{0.5, 0.9}, {0.4, 0.8}, {0.2, 0.6}};
     for (int level = 0; level < 3; ++level)
@@ -270,14 +272,16 @@ const ObjectEntry kMorphologyObjects[] = {
      .width = 50,
      .box = 0x689688,
      .text = 0x000000,
-     .rows = {{u"Expand Black|Shrink Black", TYPE_ONEOFMANY, 0, 0, 1, 0}, {u"Pixels", TYPE_SLIDER, 2, 0, 30, 0}},
+     .rows = {{u"Expand Black|Shrink Black", TYPE_ONEOFMANY, 0, 0, 1, 0},
+              {u"Pixels", TYPE_SLIDER, 2, 0, 30, 0}},
      .isClass = IsA<CGraphThinExpand>},
     {.type = NODE_THINING,
      .name = u"Skeleton",
-     .description = u"Thin black on white patterns into the skeleton. This is computational expensive process so "
-                    u"the Limits will size down the image to the 'Max. Calc Size' first, calculate, then resize "
-                    u"back. The resizing can be bypassed by setting 'Max. Calc Size' to 0, but then final export "
-                    u"may take a very long time. ",
+     .description =
+         u"Thin black on white patterns into the skeleton. This is computational expensive process so "
+         u"the Limits will size down the image to the 'Max. Calc Size' first, calculate, then resize "
+         u"back. The resizing can be bypassed by setting 'Max. Calc Size' to 0, but then final export "
+         u"may take a very long time. ",
      .keyword = u"skeleton",
      .tags = u"thinning",
      .category = CATEGORY_BUILDINGBLOCK,
