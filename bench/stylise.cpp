@@ -8,11 +8,9 @@
 #include "flow/GraphConstants.h"
 #include "flow/GraphNode.h"
 #include "flow/NodeRegistry.h"
-#include "imaging/QuickBitmap.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,20 +19,8 @@ using namespace bench;
 
 namespace
 {
-const CQuickBitmap& PhotoBitmap()
-{
-    static const CQuickBitmap* image = []
-    {
-        auto* b = new CQuickBitmap;
-        b->Create(kPhotoWidth, kPhotoHeight);
-        std::memcpy(b->GetBits(), Photo().data(), Photo().size());
-        return b;
-    }();
-    return *image;
-}
-
 // Processes the photo with a new object of `type` (created for use, sized for the
-// photo at full size), its rows set as given, then its push buttons pressed.
+// photo at full size) after pressing its push buttons and then setting its rows.
 void RunObject(benchmark::State& state, int type, std::vector<std::pair<int, double>> rows,
                std::vector<std::pair<int, int>> buttons = {})
 {
@@ -54,20 +40,7 @@ void RunObject(benchmark::State& state, int type, std::vector<std::pair<int, dou
         node->SetParamValue(row, value);
         node->OnParamChanged(row);
     }
-    CQuickBitmap& input = const_cast<CQuickBitmap&>(PhotoBitmap());
-    const bool serial = state.range(0) == 0;
-    node->Process(&input); // the output's pages are mapped before timing
-    for (auto _ : state)
-    {
-        auto run = [&] { node->Process(&input); };
-        if (serial)
-            OnThisThreadOnly(run);
-        else
-            run();
-        benchmark::DoNotOptimize(node->m_bmpOutput.GetBits());
-    }
-    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
-    state.SetItemsProcessed(state.iterations() * kPhotoWidth * kPhotoHeight);
+    TimeProcessPhoto(state, *node);
 }
 
 #define STYLISE_BENCHMARK(name, ...)                                                                         \
