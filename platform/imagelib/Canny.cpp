@@ -106,7 +106,7 @@ void WeightedSum(const float* const* src, const float* k, size_t taps, float* ou
 float GradientRow(const float* up, const float* mid, const float* down, int width, float* m, BYTE* d)
 {
     float biggest = 0.0f;
-    for (int x = 0; x < width; ++x)
+    auto pixel = [&](int x)
     {
         const int l = x > 0 ? x - 1 : 0;
         const int r = x + 1 < width ? x + 1 : x;
@@ -119,7 +119,47 @@ float GradientRow(const float* up, const float* mid, const float* down, int widt
         const float ax = std::fabs(gx), ay = std::fabs(gy);
         const BYTE diagonal = (gx > 0) == (gy > 0) ? 1 : 3;
         d[x] = ay <= ax * 0.41421356f ? 0 : (ay >= ax * 2.41421356f ? 2 : diagonal);
+    };
+    if (width < 2)
+    {
+        pixel(0);
+        return biggest;
     }
+    pixel(0);
+    // Inside the row four pixels at a time, each lane computing as pixel() does.
+    typedef int VecI4 __attribute__((vector_size(16)));
+    const Vec4 two = Vec4{} + 2.0f, zero = {}, lowSlope = Vec4{} + 0.41421356f,
+               highSlope = Vec4{} + 2.41421356f;
+    Vec4 most = zero;
+    auto load = [](const float* p)
+    {
+        Vec4 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    int x = 1;
+    for (; x + 4 <= width - 1; x += 4)
+    {
+        const Vec4 ul = load(up + x - 1), ux = load(up + x), ur = load(up + x + 1);
+        const Vec4 ml = load(mid + x - 1), mr = load(mid + x + 1);
+        const Vec4 dl = load(down + x - 1), dx = load(down + x), dr = load(down + x + 1);
+        const Vec4 gx = (ur + two * mr + dr) - (ul + two * ml + dl);
+        const Vec4 gy = (dl + two * dx + dr) - (ul + two * ux + ur);
+        const Vec4 v = gx * gx + gy * gy;
+        std::memcpy(m + x, &v, sizeof v);
+        most = most < v ? v : most;
+        const Vec4 ax = gx < zero ? -gx : gx, ay = gy < zero ? -gy : gy;
+        const VecI4 same = (gx > zero) == (gy > zero);
+        const VecI4 diagonal = 3 + 2 * same; // -1 (true) gives 1
+        const VecI4 across = ay >= ax * highSlope;
+        const VecI4 cls = ~(ay <= ax * lowSlope) & ((across & 2) | (~across & diagonal));
+        for (int i = 0; i < 4; ++i)
+            d[x + i] = BYTE(cls[i]);
+    }
+    for (int i = 0; i < 4; ++i)
+        biggest = std::max(biggest, most[i]);
+    for (; x < width; ++x)
+        pixel(x);
     return biggest;
 }
 
