@@ -2,9 +2,14 @@
 // The 24-megapixel image of the image benchmarks: smooth gradients with noise, like a
 // photo (not all runs, not all noise). B, G, R, A pixels, alpha 255.
 
+#include "flow/GraphNode.h"
+#include "imaging/QuickBitmap.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/Types.h"
 
+#include <benchmark/benchmark.h>
+
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -48,6 +53,19 @@ inline const std::vector<BYTE>& PhotoBgr()
     return pixels;
 }
 
+// The photo as a bitmap, made once; objects take it as their input.
+inline CQuickBitmap& PhotoAsBitmap()
+{
+    static CQuickBitmap* image = []
+    {
+        auto* b = new CQuickBitmap;
+        b->Create(kPhotoWidth, kPhotoHeight);
+        std::memcpy(b->GetBits(), Photo().data(), Photo().size());
+        return b;
+    }();
+    return *image;
+}
+
 // Runs fn as the first slice of a two-slice loop: every loop inside it then runs on
 // this thread, as all loops do under GF_THREADS=1.
 template <class Fn> void OnThisThreadOnly(Fn&& fn)
@@ -58,5 +76,25 @@ template <class Fn> void OnThisThreadOnly(Fn&& fn)
                         if (b == 0)
                             fn();
                     });
+}
+
+// Times node->Process of the photo: on every thread the pool allows when the
+// benchmark's argument is 1, on this thread alone when it is 0.
+inline void TimeProcessPhoto(benchmark::State& state, CGraphNode& node)
+{
+    CQuickBitmap& input = PhotoAsBitmap();
+    const bool serial = state.range(0) == 0;
+    node.Process(&input); // the output's pages are mapped before timing
+    for (auto _ : state)
+    {
+        auto run = [&] { node.Process(&input); };
+        if (serial)
+            OnThisThreadOnly(run);
+        else
+            run();
+        benchmark::DoNotOptimize(node.m_bmpOutput.GetBits());
+    }
+    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
+    state.SetItemsProcessed(state.iterations() * kPhotoWidth * kPhotoHeight);
 }
 } // namespace bench

@@ -1,10 +1,12 @@
 // Canny edge detector: separable Gaussian smoothing, Sobel gradient, non-maximum
 // suppression along the gradient quantised to four directions, and hysteresis tracing.
 // Every pass but the tracing runs in bands of rows on several threads; each pixel's
-// arithmetic is the same whatever the split, so the result is too.
+// arithmetic is the same whatever the split, so the result is too. Smoothing and
+// gradient stream through a band's rows without storing the smoothed plane.
 
 #include "platform/imagelib/FilterSupport.h"
 #include "platform/imagelib/ImageLibFilters.h"
+#include "platform/base/SimdDispatch.h"
 
 #include <cmath>
 #include <cstdint>
@@ -38,30 +40,35 @@ std::vector<float> GaussianKernel(double sigma)
 }
 
 typedef float Vec4 __attribute__((vector_size(16)));
+typedef float Vec8 __attribute__((vector_size(32)));
 
-inline Vec4 Load4(const float* p)
-{
-    Vec4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 // out[x] = sum over j of k[j] x src[j][x], added in the order of j for every x, so the
-// vector body and the scalar tail give the same bits.
-void WeightedSum(const float* const* src, const float* k, size_t taps, float* out, size_t width)
+// vector body (vectors of V) and the scalar tail give the same bits at every width.
+template <class V>
+GF_LANE_INLINE void WeightedSumLanes(const float* const* src, const float* k, size_t taps, float* out,
+                                     size_t width)
 {
+    constexpr size_t kLanes = sizeof(V) / sizeof(float);
     size_t x = 0;
-    for (; x + 8 <= width; x += 8)
+    for (; x + 2 * kLanes <= width; x += 2 * kLanes)
     {
-        Vec4 a = {0.0f, 0.0f, 0.0f, 0.0f}, b = a;
+        V a = {}, b = {};
         for (size_t j = 0; j < taps; ++j)
         {
-            const Vec4 kj = {k[j], k[j], k[j], k[j]};
-            a += kj * Load4(src[j] + x);
-            b += kj * Load4(src[j] + x + 4);
+            const V kj = V{} + k[j];
+            V va, vb;
+            std::memcpy(&va, src[j] + x, sizeof va);
+            std::memcpy(&vb, src[j] + x + kLanes, sizeof vb);
+            a += kj * va;
+            b += kj * vb;
         }
         std::memcpy(out + x, &a, sizeof a);
-        std::memcpy(out + x + 4, &b, sizeof b);
+        std::memcpy(out + x + kLanes, &b, sizeof b);
     }
     for (; x < width; ++x)
     {
@@ -72,68 +79,134 @@ void WeightedSum(const float* const* src, const float* k, size_t taps, float* ou
     }
 }
 
-// Smooths `plane` in place (rows packed) with the kernel; `tmp` is scratch of the same size.
-void Smooth(float* plane, float* tmp, int width, int height, const std::vector<float>& k, int bands)
+GF_LANE_INLINE void WeightedSumNarrow(const float* const* src, const float* k, size_t taps, float* out,
+                                      size_t width)
+{
+    WeightedSumLanes<Vec4>(src, k, taps, out, width);
+}
+GF_LANE_INLINE void WeightedSumWide(const float* const* src, const float* k, size_t taps, float* out,
+                                    size_t width)
+{
+    WeightedSumLanes<Vec8>(src, k, taps, out, width);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+void WeightedSum(const float* const* src, const float* k, size_t taps, float* out, size_t width)
+{
+    gf::WidthKernel<&WeightedSumNarrow, &WeightedSumWide>::Run(src, k, taps, out, width);
+}
+
+// Squared gradient magnitude of row y into `m`, its direction class (0 across columns, 1
+// and 3 the two diagonals, 2 across rows) into `d`, from the smoothed rows above, at
+// and below it (the row itself at the image's edges); returns the row's largest squared
+// magnitude.
+float GradientRow(const float* up, const float* mid, const float* down, int width, float* m, BYTE* d)
+{
+    float biggest = 0.0f;
+    auto pixel = [&](int x)
+    {
+        const int l = x > 0 ? x - 1 : 0;
+        const int r = x + 1 < width ? x + 1 : x;
+        const float gx = (up[r] + 2.0f * mid[r] + down[r]) - (up[l] + 2.0f * mid[l] + down[l]);
+        const float gy = (down[l] + 2.0f * down[x] + down[r]) - (up[l] + 2.0f * up[x] + up[r]);
+        // The squared magnitude orders pixels as the magnitude does and needs no root.
+        const float v = gx * gx + gy * gy;
+        m[x] = v;
+        biggest = std::max(biggest, v);
+        const float ax = std::fabs(gx), ay = std::fabs(gy);
+        const BYTE diagonal = (gx > 0) == (gy > 0) ? 1 : 3;
+        d[x] = ay <= ax * 0.41421356f ? 0 : (ay >= ax * 2.41421356f ? 2 : diagonal);
+    };
+    if (width < 2)
+    {
+        pixel(0);
+        return biggest;
+    }
+    pixel(0);
+    // Inside the row four pixels at a time, each lane computing as pixel() does.
+    typedef int VecI4 __attribute__((vector_size(16)));
+    const Vec4 two = Vec4{} + 2.0f, zero = {}, lowSlope = Vec4{} + 0.41421356f,
+               highSlope = Vec4{} + 2.41421356f;
+    Vec4 most = zero;
+    auto load = [](const float* p)
+    {
+        Vec4 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    int x = 1;
+    for (; x + 4 <= width - 1; x += 4)
+    {
+        const Vec4 ul = load(up + x - 1), ux = load(up + x), ur = load(up + x + 1);
+        const Vec4 ml = load(mid + x - 1), mr = load(mid + x + 1);
+        const Vec4 dl = load(down + x - 1), dx = load(down + x), dr = load(down + x + 1);
+        const Vec4 gx = (ur + two * mr + dr) - (ul + two * ml + dl);
+        const Vec4 gy = (dl + two * dx + dr) - (ul + two * ux + ur);
+        const Vec4 v = gx * gx + gy * gy;
+        std::memcpy(m + x, &v, sizeof v);
+        most = most < v ? v : most;
+        const Vec4 ax = gx < zero ? -gx : gx, ay = gy < zero ? -gy : gy;
+        const VecI4 same = (gx > zero) == (gy > zero);
+        const VecI4 diagonal = 3 + 2 * same; // -1 (true) gives 1
+        const VecI4 across = ay >= ax * highSlope;
+        const VecI4 cls = ~(ay <= ax * lowSlope) & ((across & 2) | (~across & diagonal));
+        for (int i = 0; i < 4; ++i)
+            d[x + i] = BYTE(cls[i]);
+    }
+    for (int i = 0; i < 4; ++i)
+        biggest = std::max(biggest, most[i]);
+    for (; x < width; ++x)
+        pixel(x);
+    return biggest;
+}
+
+// Smooths the source with the separable kernel k (rows first, then columns, borders
+// repeated) and takes the gradient of rows y0..y1 - 1, streaming: the smoothed rows a band
+// needs are made once each and kept in two small rings, so no smoothed plane is stored.
+// Returns the band's largest squared magnitude.
+float SmoothedGradient(const BYTE* src, int srcRowBytes, int width, int height, const std::vector<float>& k,
+                       float* mag, BYTE* dir, int dirRowBytes, int y0, int y1)
 {
     const int radius = int(k.size() / 2);
     const size_t w = size_t(width);
-    gf::ParallelFor(height, bands,
-                    [&](int y0, int y1)
-                    {
-                        std::vector<float> pad(w + 2 * radius);
-                        std::vector<const float*> src(k.size());
-                        for (size_t j = 0; j < k.size(); ++j)
-                            src[j] = pad.data() + j;
-                        for (int y = y0; y < y1; ++y)
-                        {
-                            const float* in = plane + w * y;
-                            std::fill(pad.begin(), pad.begin() + radius, in[0]);
-                            std::memcpy(pad.data() + radius, in, w * sizeof(float));
-                            std::fill(pad.begin() + radius + width, pad.end(), in[width - 1]);
-                            WeightedSum(src.data(), k.data(), k.size(), tmp + w * y, w);
-                        }
-                    });
-    gf::ParallelFor(height, bands,
-                    [&](int y0, int y1)
-                    {
-                        std::vector<const float*> src(k.size());
-                        for (int y = y0; y < y1; ++y)
-                        {
-                            for (size_t j = 0; j < k.size(); ++j)
-                                src[j] = tmp + w * ClampInt(y + int(j) - radius, 0, height - 1);
-                            WeightedSum(src.data(), k.data(), k.size(), plane + w * y, w);
-                        }
-                    });
-}
-
-// Squared gradient magnitude into `mag`, its direction class (0 across columns, 1 and 3 the two
-// diagonals, 2 across rows) into the destination plane; returns the band's largest
-// squared magnitude.
-float Gradient(const float* a, float* mag, int width, int height, BYTE* dir, int dirRowBytes, int y0, int y1)
-{
-    const size_t w = size_t(width);
+    const int hSlots = 2 * radius + 2;
+    std::vector<float> pad(w + 2 * radius);
+    std::vector<float> hRing(w * hSlots), vRing(w * 3);
+    std::vector<const float*> taps(k.size());
+    auto hRow = [&](int y) { return &hRing[w * (y % hSlots)]; };
+    auto vRow = [&](int y) { return &vRing[w * (y % 3)]; };
+    int hNext = std::max(y0 - 1 - radius, 0), vNext = std::max(y0 - 1, 0);
+    auto smoothRow = [&](int y)
+    {
+        const BYTE* in = src + size_t(y) * srcRowBytes;
+        std::fill(pad.begin(), pad.begin() + radius, float(in[0]));
+        for (int x = 0; x < width; ++x)
+            pad[radius + x] = float(in[x]);
+        std::fill(pad.begin() + radius + width, pad.end(), float(in[width - 1]));
+        for (size_t j = 0; j < k.size(); ++j)
+            taps[j] = pad.data() + j;
+        WeightedSum(taps.data(), k.data(), k.size(), hRow(y), w);
+    };
+    auto columnRow = [&](int y)
+    {
+        for (; hNext <= std::min(y + radius, height - 1); ++hNext)
+            smoothRow(hNext);
+        for (size_t j = 0; j < k.size(); ++j)
+            taps[j] = hRow(ClampInt(y + int(j) - radius, 0, height - 1));
+        WeightedSum(taps.data(), k.data(), k.size(), vRow(y), w);
+    };
     float biggest = 0.0f;
     for (int y = y0; y < y1; ++y)
     {
-        const float* up = &a[w * ClampInt(y - 1, 0, height - 1)];
-        const float* mid = &a[w * y];
-        const float* down = &a[w * ClampInt(y + 1, 0, height - 1)];
-        float* m = &mag[w * y];
-        BYTE* d = dir + size_t(y) * dirRowBytes;
-        for (int x = 0; x < width; ++x)
-        {
-            const int l = x > 0 ? x - 1 : 0;
-            const int r = x + 1 < width ? x + 1 : x;
-            const float gx = (up[r] + 2.0f * mid[r] + down[r]) - (up[l] + 2.0f * mid[l] + down[l]);
-            const float gy = (down[l] + 2.0f * down[x] + down[r]) - (up[l] + 2.0f * up[x] + up[r]);
-            // The squared magnitude orders pixels as the magnitude does and needs no root.
-            const float v = gx * gx + gy * gy;
-            m[x] = v;
-            biggest = std::max(biggest, v);
-            const float ax = std::fabs(gx), ay = std::fabs(gy);
-            const BYTE diagonal = (gx > 0) == (gy > 0) ? 1 : 3;
-            d[x] = ay <= ax * 0.41421356f ? 0 : (ay >= ax * 2.41421356f ? 2 : diagonal);
-        }
+        for (; vNext <= std::min(y + 1, height - 1); ++vNext)
+            columnRow(vNext);
+        const float* up = vRow(ClampInt(y - 1, 0, height - 1));
+        const float* down = vRow(ClampInt(y + 1, 0, height - 1));
+        biggest = std::max(biggest,
+                           GradientRow(up, vRow(y), down, width, mag + w * y, dir + size_t(y) * dirRowBytes));
     }
     return biggest;
 }
@@ -218,34 +291,22 @@ BOOL _is5_CannyEdgeDetector(const BYTE* pSrc, int width, int height, int srcRowB
             const size_t n = size_t(width) * height;
             // Uninitialised: every value is written before it is read, and the pages are first
             // touched by the threads that fill them.
-            std::unique_ptr<float[]> plane(new float[n]), scratch(new float[n]);
+            std::unique_ptr<float[]> scratch(new float[n]);
             const int bands = BandCount(height, 32, double(n) * 20.0);
-            gf::ParallelFor(height, bands,
-                            [&](int y0, int y1)
-                            {
-                                for (int y = y0; y < y1; ++y)
-                                {
-                                    const BYTE* s = pSrc + size_t(y) * srcRowBytes;
-                                    float* p = plane.get() + size_t(width) * y;
-                                    for (int x = 0; x < width; ++x)
-                                        p[x] = float(s[x]);
-                                }
-                            });
-            if (sigma >= 0.1)
-                Smooth(plane.get(), scratch.get(), width, height, GaussianKernel(std::min(sigma, 1000.0)),
-                       bands);
+            // Below sigma 0.1 the plane is not smoothed: a single tap of 1 copies it exactly.
+            const std::vector<float> kernel =
+                sigma >= 0.1 ? GaussianKernel(std::min(sigma, 1000.0)) : std::vector<float>{1.0f};
 
             float biggest = 0.0f;
             std::mutex guard;
             gf::ParallelFor(height, bands,
                             [&](int y0, int y1)
                             {
-                                const float m = Gradient(plane.get(), scratch.get(), width, height, pDst,
-                                                         dstRowBytes, y0, y1);
+                                const float m = SmoothedGradient(pSrc, srcRowBytes, width, height, kernel,
+                                                                 scratch.get(), pDst, dstRowBytes, y0, y1);
                                 std::lock_guard<std::mutex> lock(guard);
                                 biggest = std::max(biggest, m);
                             });
-            plane.reset();
             if (!(biggest > 0.0f))
             {
                 for (int y = 0; y < height; ++y)

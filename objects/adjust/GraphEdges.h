@@ -1,0 +1,16 @@
+#pragma once
+// CGraphEdges, "Edges": the image core's edge map, black edges on white.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphEdges : public CGraphNode
+{
+public:
+    CGraphEdges();
+    void ResetParams() override;
+    int Process(CQuickBitmap* input) override;
+    GF_SCALE_ONLY_STORE
+
+    CSizeInfo m_Size;
+};

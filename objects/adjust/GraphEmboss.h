@@ -1,0 +1,23 @@
+#pragma once
+// CGraphEmboss, "Emboss": bump-map shading of the grey height field lit from an
+// azimuth and elevation, alone or combined with the image.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+#include <vector>
+
+class CGraphEmboss : public CGraphNode
+{
+public:
+    CGraphEmboss();
+    void ResetParams() override;
+    int Process(CQuickBitmap* input) override;
+    int OnButton(int param, int subButton) override;
+    GF_FULL_SIZE_INFO_STORE
+
+    CSizeInfo m_Size;
+
+private:
+    std::vector<BYTE> m_Grey; // the height field, kept for the next run
+};

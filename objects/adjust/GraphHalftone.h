@@ -1,0 +1,17 @@
+#pragma once
+// CGraphHalftone, "Halftone": anti-aliased round dots on rotated grids, one grid per
+// colour channel or one grey grid, sized by the brightness at each dot's centre.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphHalftone : public CGraphNode
+{
+public:
+    CGraphHalftone();
+    void ResetParams() override;
+    int Process(CQuickBitmap* input) override;
+    GF_FULL_SIZE_INFO_STORE
+
+    CSizeInfo m_Size;
+};

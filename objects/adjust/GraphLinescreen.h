@@ -1,0 +1,14 @@
+#pragma once
+// CGraphLinescreen, "Screen Mask": thresholds the image against a tiled screen
+// image with a soft edge.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphLinescreen : public CGraphNode
+{
+public:
+    CGraphLinescreen();
+    int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;
+    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
+};

@@ -1,0 +1,47 @@
+#include "objects/adjust/GraphPolarize.h"
+
+#include "objects/adjust/PixelLoop.h"
+
+GF_REGISTER_NODE(NODE_POLARIZE, CGraphPolarize)
+
+CGraphPolarize::CGraphPolarize() : CGraphNode(u"Polarize", u"Create polarization effect", u"polarize")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 70;
+    m_nHeight = 50;
+    m_clrBox = 0x993333;
+    m_clrText = 0x828282;
+    SetUpdateImmediately();
+    AddParameter(u"Strength", 50, 0, 100, TYPE_SLIDER, 0);
+    AddParameter(u"Polarize Blue Light|Polarize Red Light|Polarize Green Light", 0, 0, 2, TYPE_ONEOFMANY, 0);
+}
+
+void CGraphPolarize::ResetParams()
+{
+    ResetRows(*this, {{0, 51.875}, {1, 0}});
+}
+
+int CGraphPolarize::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    const double s = GetParamValue(0) * 0.01;
+    const float o = static_cast<float>(1 - s);
+    const int mode = static_cast<int>(GetParamValue(1));
+    // Byte of the polarised primary and of the two others: blue, red or green.
+    static const int kOrder[3][3] = {{0, 2, 1}, {2, 0, 1}, {1, 2, 0}};
+    const int* order = kOrder[mode >= 0 && mode <= 2 ? mode : 0];
+    BYTE* bits = m_bmpOutput.GetBits();
+    tone::ForEachPixel(bits, bits, static_cast<size_t>(m_bmpOutput.GetWidth()) * m_bmpOutput.GetHeight(),
+                       [&](const BYTE*, BYTE* p)
+                       {
+                           const int primary = p[order[0]];
+                           const int m =
+                               static_cast<int>(((primary - p[order[1]]) + (primary - p[order[2]])) * 0.5);
+                           for (int c = 0; c < 3; ++c)
+                               p[c] = tone::TruncToByte((p[c] - m) * s + static_cast<double>(p[c] * o));
+                       });
+    return 1;
+}

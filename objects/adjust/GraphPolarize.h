@@ -1,0 +1,14 @@
+#pragma once
+// CGraphPolarize, "Polarize": pulls the colours away from one primary by the mean of
+// its differences to the other two.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphPolarize : public CGraphNode
+{
+public:
+    CGraphPolarize();
+    void ResetParams() override;
+    int Process(CQuickBitmap* input) override;
+};

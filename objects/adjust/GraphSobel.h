@@ -1,0 +1,30 @@
+#pragma once
+// CGraphSobel, "Simple Edge Detection": Sobel, Prewitt and structure-tensor edges
+// computed here, and the imaging library's Canny detector at three sensitivities.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphSobel : public CGraphNode
+{
+public:
+    CGraphSobel();
+    void ResetParams() override;
+    int Process(CQuickBitmap* input) override;
+    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
+
+    enum Method
+    {
+        kSobel,
+        kPrewitt,
+        kCannyLow,
+        kCannyMedium,
+        kCannyHigh,
+        kEigen,
+    };
+
+private:
+    void Gradient(const CQuickBitmap& input, bool prewitt);
+    void Canny(int method);
+    void Eigen();
+};

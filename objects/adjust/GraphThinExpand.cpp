@@ -1,0 +1,56 @@
+#include "objects/adjust/GraphThinExpand.h"
+
+#include "imaging/AnisotropicSmoothing.h"
+#include "objects/adjust/PixelLoop.h"
+
+GF_REGISTER_NODE(NODE_THINEXPAND, CGraphThinExpand)
+
+namespace
+{
+enum
+{
+    kRowOperation,
+    kRowPixels,
+};
+} // namespace
+
+CGraphThinExpand::CGraphThinExpand()
+    : CGraphNode(
+          u"Shrink / Expand",
+          u"Shrink or Expand mask or any single channel. Shrink will contract white, Expand will expand it",
+          u"expandmask")
+{
+    SetCategory(CATEGORY_BUILDINGBLOCK);
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 50;
+    m_nHeight = 50;
+    m_clrBox = 0x689688;
+    m_clrText = 0x000000;
+    AddParameter(u"Expand Black|Shrink Black", 0, 0, 1, TYPE_ONEOFMANY, 0);
+    AddParameter(u"Pixels", 2, 0, 30, TYPE_SLIDER, 0);
+}
+
+void CGraphThinExpand::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    const bool shrink = static_cast<int>(GetParamValue(kRowOperation)) != 0;
+    DrawWithTitle(*this, shrink ? u"Shrink" : u"Expand", nullptr, dc, sx, sy, selectedId, z);
+}
+
+int CGraphThinExpand::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    const int r = static_cast<int>(GetParamValue(kRowPixels) * m_Size.m_dScale);
+    if (r <= 0)
+        return 1;
+    const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
+    BYTE* bits = m_bmpOutput.GetBits();
+    if (static_cast<int>(GetParamValue(kRowOperation)) == 0)
+        CAnisotropicSmoothing().Expand(bits, w, h, r, 1, 4);
+    else
+        CAnisotropicSmoothing().Thin(bits, w, h, r, 1, 4);
+    tone::ForEachPixel(bits, bits, static_cast<size_t>(w) * h,
+                       [](const BYTE*, BYTE* p) { p[1] = p[2] = p[0]; });
+    return 1;
+}
