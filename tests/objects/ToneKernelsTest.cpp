@@ -49,6 +49,37 @@ double HueOf(int R, int G, int B)
 }
 } // namespace
 
+// The table pass on four- and three-byte pixels against the plain look-up per byte, over
+// enough pixels for several threads, into another buffer and in place.
+TEST(ToneKernels, ChannelTablesMatchThePlainLookUp)
+{
+    tone::ChannelTables t;
+    std::mt19937 rng(5);
+    for (BYTE* table : {t.blue, t.green, t.red})
+        for (int i = 0; i < 256; ++i)
+            table[i] = static_cast<BYTE>(rng());
+    const size_t n = 200003;
+    const std::vector<BYTE> in = RandomPixels(n, 13);
+    for (const int bpp : {4, 3})
+    {
+        SCOPED_TRACE(bpp);
+        const std::vector<BYTE> src(in.begin(), in.begin() + n * bpp);
+        std::vector<BYTE> expect = src;
+        for (size_t i = 0; i < n; ++i)
+        {
+            expect[i * bpp] = t.blue[src[i * bpp]];
+            expect[i * bpp + 1] = t.green[src[i * bpp + 1]];
+            expect[i * bpp + 2] = t.red[src[i * bpp + 2]];
+        }
+        auto apply = bpp == 4 ? tone::ApplyChannelTables : tone::ApplyChannelTablesBgr;
+        std::vector<BYTE> out(src.size()), same = src;
+        apply(src.data(), out.data(), n, t);
+        apply(same.data(), same.data(), n, t);
+        EXPECT_EQ(out, expect);
+        EXPECT_EQ(same, expect);
+    }
+}
+
 TEST(ToneKernels, InvertTwiceGivesTheInputAndKeepsAlpha)
 {
     const std::vector<BYTE> in = RandomPixels(1000);
