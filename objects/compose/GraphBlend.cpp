@@ -105,7 +105,8 @@ int CGraphBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
                             }
                             else
                             {
-                                const BYTE bytes[3] = {static_cast<BYTE>(mixed), static_cast<BYTE>(mixed >> 8),
+                                const BYTE bytes[3] = {static_cast<BYTE>(mixed),
+                                                       static_cast<BYTE>(mixed >> 8),
                                                        static_cast<BYTE>(mixed >> 16)};
                                 blend::ComposePixel(bytes, tp, bp, op);
                             }

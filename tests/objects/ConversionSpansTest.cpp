@@ -59,9 +59,7 @@ TEST(ColorConversionLanes, EveryColourMatchesTheOnePixelForm)
                 std::vector<BYTE> out(in.size());
                 gf::ParallelFor(256, gf::MaxThreads(),
                                 [&](long long r0, long long r1)
-                                {
-                                    c.span(&in[r0 * kBlock * 4], &out[r0 * kBlock * 4], (r1 - r0) * kBlock);
-                                });
+                                { c.span(&in[r0 * kBlock * 4], &out[r0 * kBlock * 4], (r1 - r0) * kBlock); });
                 size_t mismatches = 0, first = 0;
                 for (size_t i = 0; i < in.size(); i += 4)
                     if (std::memcmp(&out[i], &expected[i], 4) != 0 && mismatches++ == 0)

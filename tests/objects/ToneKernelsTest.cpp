@@ -1,6 +1,7 @@
 // The per-pixel kernels and tables of the tone and colour objects.
 #include "imaging/ThreePointLut.h"
 #include "objects/adjust/ToneKernels.h"
+#include "SimdLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -571,57 +572,61 @@ TEST(ToneKernels, ToneRangeKernelsMatchThePlainArithmetic)
     for (int g = 0; g < 256; ++g)
         std::fill_n(in.begin() + g * 4, 3, static_cast<BYTE>(g));
     std::vector<BYTE> out(in.size());
-    for (int kind : {0, 1})
-    {
-        tone::ToneWeights w;
-        tone::BuildToneWeights(kind, w);
-        const tone::ThreeWaySettings s = {{30, 200, 300}, {0.4, 0.25, 0.7}, {0.5, -0.3, 0.2}};
-        tone::ThreeWayCorrection(in.data(), out.data(), Count(in), w, s);
-        double target[3][3];
-        for (int r = 0; r < 3; ++r)
-            PlainToRgb({s.hue[r], 1, 0.5}, target[r]);
-        for (size_t i = 0; i < Count(in); ++i)
+    ForEachSimdLevel(
+        [&]
         {
-            const BYTE* p = &in[i * 4];
-            const int k = PlainLuma(p[2], p[1], p[0]);
-            const double weights[3] = {w.shadows[k], w.midtones[k], w.highlights[k]};
-            const double v[3] = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
-            const double l0 = PlainToHsl(v[0], v[1], v[2]).l;
-            double moved[3];
-            for (int c = 0; c < 3; ++c)
+            for (int kind : {0, 1})
             {
-                double m = v[c];
+                tone::ToneWeights w;
+                tone::BuildToneWeights(kind, w);
+                const tone::ThreeWaySettings s = {{30, 200, 300}, {0.4, 0.25, 0.7}, {0.5, -0.3, 0.2}};
+                tone::ThreeWayCorrection(in.data(), out.data(), Count(in), w, s);
+                double target[3][3];
                 for (int r = 0; r < 3; ++r)
-                    m = m + (target[r][c] - v[c]) * s.magnitude[r] * weights[r];
-                moved[c] = std::clamp(m, 0.0, 1.0);
-            }
-            PlainHsl hsl = PlainToHsl(moved[0], moved[1], moved[2]);
-            for (int r = 0; r < 3; ++r)
-                PlainLightness(hsl.l, s.gain[r], weights[r], l0);
-            double rgb[3];
-            PlainToRgb(hsl, rgb);
-            ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << kind << " " << i;
-            ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << kind << " " << i;
-            ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << kind << " " << i;
-            ASSERT_EQ(out[i * 4 + 3], p[3]);
-        }
+                    PlainToRgb({s.hue[r], 1, 0.5}, target[r]);
+                for (size_t i = 0; i < Count(in); ++i)
+                {
+                    const BYTE* p = &in[i * 4];
+                    const int k = PlainLuma(p[2], p[1], p[0]);
+                    const double weights[3] = {w.shadows[k], w.midtones[k], w.highlights[k]};
+                    const double v[3] = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
+                    const double l0 = PlainToHsl(v[0], v[1], v[2]).l;
+                    double moved[3];
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        double m = v[c];
+                        for (int r = 0; r < 3; ++r)
+                            m = m + (target[r][c] - v[c]) * s.magnitude[r] * weights[r];
+                        moved[c] = std::clamp(m, 0.0, 1.0);
+                    }
+                    PlainHsl hsl = PlainToHsl(moved[0], moved[1], moved[2]);
+                    for (int r = 0; r < 3; ++r)
+                        PlainLightness(hsl.l, s.gain[r], weights[r], l0);
+                    double rgb[3];
+                    PlainToRgb(hsl, rgb);
+                    ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << kind << " " << i;
+                    ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << kind << " " << i;
+                    ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << kind << " " << i;
+                    ASSERT_EQ(out[i * 4 + 3], p[3]);
+                }
 
-        const double amounts[3] = {0.35, -0.6, 0.8};
-        tone::ToneCorrection(in.data(), out.data(), Count(in), w, amounts[0], amounts[1], amounts[2]);
-        for (size_t i = 0; i < Count(in); ++i)
-        {
-            const BYTE* p = &in[i * 4];
-            const int k = PlainLuma(p[2], p[1], p[0]);
-            const double weights[3] = {w.shadows[k], w.midtones[k], w.highlights[k]};
-            PlainHsl hsl = PlainToHsl(p[2] / 255.0, p[1] / 255.0, p[0] / 255.0);
-            const double l0 = hsl.l;
-            for (int r = 0; r < 3; ++r)
-                PlainLightness(hsl.l, amounts[r], weights[r], l0);
-            double rgb[3];
-            PlainToRgb(hsl, rgb);
-            ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << kind << " " << i;
-            ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << kind << " " << i;
-            ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << kind << " " << i;
-        }
-    }
+                const double amounts[3] = {0.35, -0.6, 0.8};
+                tone::ToneCorrection(in.data(), out.data(), Count(in), w, amounts[0], amounts[1], amounts[2]);
+                for (size_t i = 0; i < Count(in); ++i)
+                {
+                    const BYTE* p = &in[i * 4];
+                    const int k = PlainLuma(p[2], p[1], p[0]);
+                    const double weights[3] = {w.shadows[k], w.midtones[k], w.highlights[k]};
+                    PlainHsl hsl = PlainToHsl(p[2] / 255.0, p[1] / 255.0, p[0] / 255.0);
+                    const double l0 = hsl.l;
+                    for (int r = 0; r < 3; ++r)
+                        PlainLightness(hsl.l, amounts[r], weights[r], l0);
+                    double rgb[3];
+                    PlainToRgb(hsl, rgb);
+                    ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << kind << " " << i;
+                    ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << kind << " " << i;
+                    ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << kind << " " << i;
+                }
+            }
+        });
 }
