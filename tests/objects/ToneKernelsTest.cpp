@@ -575,11 +575,15 @@ TEST(ToneKernels, ToneRangeKernelsMatchThePlainArithmetic)
     ForEachSimdLevel(
         [&]
         {
-            for (int kind : {0, 1})
+            // Both weightings, each with every range pulling and with ranges of magnitude 0.
+            const tone::ThreeWaySettings settings[2] = {{{30, 200, 300}, {0.4, 0.25, 0.7}, {0.5, -0.3, 0.2}},
+                                                        {{30, 200, 300}, {0, 0.25, 0}, {0.5, -0.3, 0.2}}};
+            for (int run = 0; run < 4; ++run)
             {
+                const int kind = run & 1;
                 tone::ToneWeights w;
                 tone::BuildToneWeights(kind, w);
-                const tone::ThreeWaySettings s = {{30, 200, 300}, {0.4, 0.25, 0.7}, {0.5, -0.3, 0.2}};
+                const tone::ThreeWaySettings& s = settings[run / 2];
                 tone::ThreeWayCorrection(in.data(), out.data(), Count(in), w, s);
                 double target[3][3];
                 for (int r = 0; r < 3; ++r)
@@ -604,9 +608,9 @@ TEST(ToneKernels, ToneRangeKernelsMatchThePlainArithmetic)
                         PlainLightness(hsl.l, s.gain[r], weights[r], l0);
                     double rgb[3];
                     PlainToRgb(hsl, rgb);
-                    ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << kind << " " << i;
-                    ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << kind << " " << i;
-                    ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << kind << " " << i;
+                    ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << run << " " << i;
+                    ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << run << " " << i;
+                    ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << run << " " << i;
                     ASSERT_EQ(out[i * 4 + 3], p[3]);
                 }
 
@@ -623,9 +627,9 @@ TEST(ToneKernels, ToneRangeKernelsMatchThePlainArithmetic)
                         PlainLightness(hsl.l, amounts[r], weights[r], l0);
                     double rgb[3];
                     PlainToRgb(hsl, rgb);
-                    ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << kind << " " << i;
-                    ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << kind << " " << i;
-                    ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << kind << " " << i;
+                    ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << run << " " << i;
+                    ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << run << " " << i;
+                    ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << run << " " << i;
                 }
             }
         });
