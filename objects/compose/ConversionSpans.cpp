@@ -3,7 +3,7 @@
 // selects), so HSV gives the same bytes by construction. Lab's cube roots come from a
 // table guess and two Halley steps instead of pow: within 1e-13 of it, so a truncated
 // value farther than 1e-9 from every integer truncates alike; a pixel with any value
-// closer goes through the one-pixel form.
+// closer takes its grey's bytes or goes through the one-pixel form.
 #include "objects/compose/ConversionSpans.h"
 
 #include "imaging/SimdLanes.h"
@@ -104,6 +104,27 @@ struct CubeRootGuesses
     }
 };
 
+// The Lab bytes of every grey, by the one-pixel form: greys give a and b next to 128,
+// where the last bit of the cube roots decides.
+struct GreyLab
+{
+    BYTE v[256][4];
+    GreyLab()
+    {
+        for (int t = 0; t < 256; ++t)
+        {
+            const BYTE grey[4] = {BYTE(t), BYTE(t), BYTE(t), 0};
+            RgbToLab(grey, v[t]);
+        }
+    }
+};
+
+struct LabTables
+{
+    const double* guesses;
+    const GreyLab* greys;
+};
+
 GF_LANE_INLINE VecD CubeRoot(VecD v, const double* guesses)
 {
     VecD x = v * CubeRootGuesses::kSteps;
@@ -141,8 +162,9 @@ GF_LANE_INLINE VecI4 Clamped(VecD v, double hi)
     return LowByte(v > 0 ? v : zero);
 }
 
-GF_LANE_INLINE size_t LabLanes(const BYTE* src, BYTE* dst, size_t count, const double* guesses)
+GF_LANE_INLINE size_t LabLanes(const BYTE* src, BYTE* dst, size_t count, const LabTables* tables)
 {
+    const double* guesses = tables->guesses;
     size_t i = 0;
     for (; i + 4 <= count; i += 4)
     {
@@ -166,7 +188,13 @@ GF_LANE_INLINE size_t LabLanes(const BYTE* src, BYTE* dst, size_t count, const d
                 {
                     BYTE one[4];
                     std::memcpy(one, &px[lane * 4], 4);
-                    RgbToLab(one, d + lane * 4);
+                    if (one[0] == one[1] && one[1] == one[2])
+                    {
+                        std::memcpy(d + lane * 4, tables->greys->v[one[0]], 3);
+                        d[lane * 4 + 3] = one[3];
+                    }
+                    else
+                        RgbToLab(one, d + lane * 4);
                 }
     }
     return i;
@@ -182,7 +210,9 @@ void RgbToHsvSpan(const BYTE* src, BYTE* dst, size_t count)
 void RgbToLabSpan(const BYTE* src, BYTE* dst, size_t count)
 {
     static const CubeRootGuesses guesses;
-    const size_t done = gf::LaneKernel<&LabLanes>::Run(src, dst, count, guesses.v);
+    static const GreyLab greys;
+    const LabTables tables{guesses.v, &greys};
+    const size_t done = gf::LaneKernel<&LabLanes>::Run(src, dst, count, &tables);
     PixelSpan<&RgbToLab>(src + done * 4, dst + done * 4, count - done);
 }
 } // namespace convert
