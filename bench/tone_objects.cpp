@@ -5,6 +5,7 @@
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
 #include "flow/GraphNode.h"
+#include "imaging/LUTfunc.h"
 #include "objects/adjust/ToneKernels.h"
 #include "platform/base/Parallel.h"
 
@@ -110,5 +111,35 @@ void BM_ChannelTables(benchmark::State& state)
           });
 }
 BENCHMARK(BM_ChannelTables)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arguments: threads, bytes per pixel. Levels' own tables (levels 20..235, gamma 1.2, as
+// the OpenCV peer's LUT) over the photo; at 3 bytes per pixel on the peer's very pixels.
+void BM_LevelsTables(benchmark::State& state)
+{
+    CLUTfunc lut;
+    lut.SetRedLevels(20, 235, 0, 255, 1.2);
+    lut.SetGreenLevels(20, 235, 0, 255, 1.2);
+    lut.SetBlueLevels(20, 235, 0, 255, 1.2);
+    tone::ChannelTables t;
+    for (int i = 0; i < 256; ++i)
+    {
+        t.red[i] = static_cast<BYTE>(lut.m_pRed[i]);
+        t.green[i] = static_cast<BYTE>(lut.m_pGreen[i]);
+        t.blue[i] = static_cast<BYTE>(lut.m_pBlue[i]);
+    }
+    const bool bgr = state.range(1) == 3;
+    const std::vector<BYTE>& src = bgr ? bench::PhotoBgr() : bench::Photo();
+    std::vector<BYTE> dst(src.size());
+    Timed(state,
+          [&]
+          {
+              if (bgr)
+                  tone::ApplyChannelTablesBgr(src.data(), dst.data(), size_t(kWidth) * kHeight, t);
+              else
+                  tone::ApplyChannelTables(src.data(), dst.data(), size_t(kWidth) * kHeight, t);
+              benchmark::DoNotOptimize(dst.data());
+          });
+}
+BENCHMARK(BM_LevelsTables)->ArgsProduct({{1, 0}, {3, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 BENCHMARK_MAIN();

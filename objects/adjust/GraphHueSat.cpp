@@ -2,6 +2,11 @@
 
 #include "imaging/LUTfunc.h"
 #include "objects/adjust/ObjectFrame.h"
+#include "objects/adjust/ToneObjectSupport.h"
+#include "platform/base/Parallel.h"
+
+#include <algorithm>
+#include <cstring>
 
 GF_REGISTER_NODE(NODE_HUESAT, CGraphHueSat);
 
@@ -36,14 +41,33 @@ int CGraphHueSat::Process(CQuickBitmap* input)
     const int hue = static_cast<int>(GetParamValue(0));
     const int saturation = static_cast<int>(GetParamValue(1)), lightness = static_cast<int>(GetParamValue(2));
     const BOOL colorize = GetParamIsTRUE(3);
-    if (!BeginProcess(*this, input))
+    BYTE* out = BeginKernelOutput(*this, input);
+    if (!out)
         return 0;
     m_nLevelHigh = 0;
     m_nLevelLow = colorize ? (hue + 540) % 360 : 0;
     m_Params.SetSpecial(0, colorize ? kColorizeSliderStyle : 0);
-    CLUTfunc work;
-    work.HueSaturationBuffer(m_bmpOutput.GetBits(), m_bmpOutput.GetWidth(), m_bmpOutput.GetHeight(), 4, hue,
-                             lightness, saturation, colorize);
+    // Each band of rows is copied and changed in place while it is still in the cache;
+    // the change of a pixel depends on that pixel alone.
+    const BYTE* in = input->GetBits();
+    const int width = input->GetWidth(), height = input->GetHeight();
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const int bandRows = std::max(1, static_cast<int>((size_t(1) << 19) / rowBytes));
+    const int bands = (height + bandRows - 1) / bandRows;
+    gf::ParallelFor(bands, gf::ThreadsFor(static_cast<double>(PixelCount(*input)), 1 << 16),
+                    [&](long long first, long long end)
+                    {
+                        CLUTfunc work;
+                        for (long long band = first; band < end; ++band)
+                        {
+                            const int y0 = static_cast<int>(band * bandRows);
+                            const int rows = std::min(bandRows, height - y0);
+                            BYTE* rowsOut = out + y0 * rowBytes;
+                            std::memcpy(rowsOut, in + y0 * rowBytes, rows * rowBytes);
+                            work.HueSaturationBuffer(rowsOut, width, rows, 4, hue, lightness, saturation,
+                                                     colorize);
+                        }
+                    });
     return 1;
 }
 

@@ -47,15 +47,36 @@ void SetIdentity(BYTE* table)
 
 void ApplyChannelTables(const BYTE* src, BYTE* dst, size_t count, const ChannelTables& t)
 {
-    ForEachPixel(src, dst, count,
-                 [&](const BYTE* s, BYTE* d)
-                 {
-                     const BYTE b = t.blue[s[0]], g = t.green[s[1]], r = t.red[s[2]], a = s[3];
-                     d[0] = b;
-                     d[1] = g;
-                     d[2] = r;
-                     d[3] = a;
-                 });
+    // A pixel word in, a pixel word out (B, G, R, A from the low byte up).
+    ForPixels(count,
+              [&](size_t first, size_t end)
+              {
+                  for (size_t i = first; i < end; ++i)
+                  {
+                      UINT32 w;
+                      std::memcpy(&w, src + i * 4, 4);
+                      const UINT32 out = t.blue[w & 0xFF] | UINT32(t.green[w >> 8 & 0xFF]) << 8 |
+                                         UINT32(t.red[w >> 16 & 0xFF]) << 16 | (w & 0xFF000000u);
+                      std::memcpy(dst + i * 4, &out, 4);
+                  }
+              });
+}
+
+void ApplyChannelTablesBgr(const BYTE* src, BYTE* dst, size_t count, const ChannelTables& t)
+{
+    ForPixels(count,
+              [&](size_t first, size_t end)
+              {
+                  for (size_t i = first; i < end; ++i)
+                  {
+                      const BYTE* s = src + i * 3;
+                      BYTE* d = dst + i * 3;
+                      const BYTE b = t.blue[s[0]], g = t.green[s[1]], r = t.red[s[2]];
+                      d[0] = b;
+                      d[1] = g;
+                      d[2] = r;
+                  }
+              });
 }
 
 void Invert(const BYTE* src, BYTE* dst, size_t count)

@@ -24,6 +24,8 @@ struct ChannelTables
 void SetIdentity(BYTE* table);
 // B, G, R through their tables; alpha copied.
 void ApplyChannelTables(const BYTE* src, BYTE* dst, size_t count, const ChannelTables& t);
+// The same on B, G, R pixels of three bytes.
+void ApplyChannelTablesBgr(const BYTE* src, BYTE* dst, size_t count, const ChannelTables& t);
 
 // 255 - value for B, G and R.
 void Invert(const BYTE* src, BYTE* dst, size_t count);

@@ -7,6 +7,8 @@
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneRangePixels.h"
 
+#include <cstring>
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
@@ -16,6 +18,7 @@ namespace tone
 namespace
 {
 using gf::algo::VecD;
+using gf::algo::VecI4;
 typedef long long VecL __attribute__((vector_size(32)));
 
 struct LaneHsl
@@ -75,18 +78,18 @@ GF_LANE_INLINE void StorePixels(BYTE* d, const BYTE* p, VecD r, VecD g, VecD b)
     const VecD zero = {};
     const VecD top = zero + 255;
     VecD v[3] = {b * 255, g * 255, r * 255};
-    for (VecD& x : v)
+    VecI4 bytes[3];
+    for (int c = 0; c < 3; ++c)
     {
-        x = x > 0 ? x : zero;
+        VecD x = v[c] > 0 ? v[c] : zero;
         x = x >= 255 ? top : x;
+        bytes[c] = __builtin_convertvector(x, VecI4);
     }
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        d[lane * 4 + 0] = static_cast<BYTE>(static_cast<int>(v[0][lane]));
-        d[lane * 4 + 1] = static_cast<BYTE>(static_cast<int>(v[1][lane]));
-        d[lane * 4 + 2] = static_cast<BYTE>(static_cast<int>(v[2][lane]));
-        d[lane * 4 + 3] = p[lane * 4 + 3];
-    }
+    VecI4 alpha;
+    std::memcpy(&alpha, p, sizeof alpha);
+    const VecI4 words =
+        bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (alpha & static_cast<int>(0xFF000000u));
+    std::memcpy(d, &words, sizeof words);
 }
 
 struct LaneInput
@@ -96,18 +99,27 @@ struct LaneInput
 
 GF_LANE_INLINE LaneInput LoadPixels(const BYTE* p, const ToneWeights& w, const double* fractions)
 {
+    // The luma index trunc(clamp(0.3 R + 0.6 G + 0.1 B, 0, 255)) in lanes. Vectors are
+    // built from their four values at once: filled lane by lane in memory, they would be
+    // read back before the lane stores could be forwarded.
+    const int B0 = p[0], G0 = p[1], R0 = p[2], B1 = p[4], G1 = p[5], R1 = p[6];
+    const int B2 = p[8], G2 = p[9], R2 = p[10], B3 = p[12], G3 = p[13], R3 = p[14];
+    const VecD R = {double(R0), double(R1), double(R2), double(R3)};
+    const VecD G = {double(G0), double(G1), double(G2), double(G3)};
+    const VecD B = {double(B0), double(B1), double(B2), double(B3)};
+    const VecD zero = {};
+    VecD luma = 0.3 * R + 0.6 * G + 0.1 * B;
+    luma = luma > 0 ? luma : zero;
+    luma = luma >= 255 ? zero + 255 : luma;
+    const VecI4 k = __builtin_convertvector(luma, VecI4);
+    const int k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
     LaneInput in;
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        const BYTE* q = p + lane * 4;
-        const int k = ToneLumaIndex(q[2], q[1], q[0]);
-        in.r[lane] = fractions[q[2]];
-        in.g[lane] = fractions[q[1]];
-        in.b[lane] = fractions[q[0]];
-        in.ws[lane] = w.shadows[k];
-        in.wm[lane] = w.midtones[k];
-        in.wh[lane] = w.highlights[k];
-    }
+    in.r = VecD{fractions[R0], fractions[R1], fractions[R2], fractions[R3]};
+    in.g = VecD{fractions[G0], fractions[G1], fractions[G2], fractions[G3]};
+    in.b = VecD{fractions[B0], fractions[B1], fractions[B2], fractions[B3]};
+    in.ws = VecD{w.shadows[k0], w.shadows[k1], w.shadows[k2], w.shadows[k3]};
+    in.wm = VecD{w.midtones[k0], w.midtones[k1], w.midtones[k2], w.midtones[k3]};
+    in.wh = VecD{w.highlights[k0], w.highlights[k1], w.highlights[k2], w.highlights[k3]};
     return in;
 }
 

@@ -1,9 +1,11 @@
 #include "objects/compose/GraphBlend.h"
 
 #include "objects/adjust/PixelLoop.h"
+#include "objects/adjust/ToneObjectSupport.h"
 #include "objects/compose/BlendModes.h"
 #include "objects/compose/TwoInputBox.h"
 
+#include <cstring>
 #include <vector>
 
 GF_REGISTER_NODE(NODE_BLEND, CGraphBlend)
@@ -54,12 +56,16 @@ int CGraphBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
     if (!CheckInputs(*this, input1, input2))
         return 0;
-    m_bmpOutput.CopyFrom(input2);
+    const int mode = static_cast<int>(GetParamValue(kRowType));
+    // A known mode writes every byte of every pixel; an unknown one keeps input #2's colour.
+    if (mode >= 0 && mode < blend::kModeCount)
+        BeginKernelOutput(*this, input2);
+    else
+        m_bmpOutput.CopyFrom(input2);
     const bool swap = static_cast<int>(GetParamValue(kRowSwap)) != 0;
     const CQuickBitmap* top = swap ? input2 : input1;
     const CQuickBitmap* bottom = swap ? input1 : input2;
     const double o = GetParamValue(kRowOpacity) * 0.01;
-    const int mode = static_cast<int>(GetParamValue(kRowType));
     const BYTE* t = top->GetBits();
     const BYTE* b = bottom->GetBits();
     BYTE* out = m_bmpOutput.GetBits();
@@ -86,12 +92,24 @@ int CGraphBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
                             const BYTE* tp = t + i * 4;
                             const BYTE* bp = b + i * 4;
                             BYTE* op = out + i * 4;
-                            const BYTE mixed[3] = {mix[tp[0] * 256 + bp[0]], mix[tp[1] * 256 + bp[1]],
-                                                   mix[tp[2] * 256 + bp[2]]};
-                            if (tp[3] == 255)
-                                op[0] = mixed[0], op[1] = mixed[1], op[2] = mixed[2], op[3] = 255;
+                            UINT32 top, under;
+                            std::memcpy(&top, tp, 4);
+                            std::memcpy(&under, bp, 4);
+                            const UINT32 mixed = mix[(top & 0xFF) << 8 | (under & 0xFF)] |
+                                                 mix[(top & 0xFF00) | (under >> 8 & 0xFF)] << 8 |
+                                                 mix[(top >> 8 & 0xFF00) | (under >> 16 & 0xFF)] << 16;
+                            if (top >= 0xFF000000u) // opaque top: the mixed colour, opaque
+                            {
+                                const UINT32 word = mixed | 0xFF000000u;
+                                std::memcpy(op, &word, 4);
+                            }
                             else
-                                blend::ComposePixel(mixed, tp, bp, op);
+                            {
+                                const BYTE bytes[3] = {static_cast<BYTE>(mixed),
+                                                       static_cast<BYTE>(mixed >> 8),
+                                                       static_cast<BYTE>(mixed >> 16)};
+                                blend::ComposePixel(bytes, tp, bp, op);
+                            }
                         }
                     });
     return 1;

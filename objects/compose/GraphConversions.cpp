@@ -3,6 +3,7 @@
 #include "flow/DrawTools.h"
 #include "imaging/ColorModel.h"
 #include "objects/adjust/PixelLoop.h"
+#include "objects/adjust/ToneObjectSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,14 +224,15 @@ enum
 constexpr COLORREF kRgbColor = 0x483D38;
 constexpr COLORREF kOutline = 0x202020;
 
-const CGraphConversion::Model kHsl{COLORMODEL_HSL, u"RGB : HSL", u"HSL : RGB", u"HSL", convert::RgbToHsl,
-                                   convert::HslToRgb};
-const CGraphConversion::Model kHsv{COLORMODEL_HSV, u"RGB : HSV", u"HSV : RGB", u"HSV", convert::RgbToHsv,
-                                   convert::HsvToRgb};
-const CGraphConversion::Model kLab{COLORMODEL_LAB, u"RGB : Lab", u"Lab : RGB", u"Lab", convert::RgbToLab,
-                                   convert::LabToRgb};
-const CGraphConversion::Model kCmyk{COLORMODEL_CMYK, u"RGB : CMYK", u"CMYK : RGB", u"CMYK", convert::RgbToCmyk,
-                                    convert::CmykToRgb};
+using convert::PixelSpan;
+const CGraphConversion::Model kHsl{COLORMODEL_HSL, u"RGB : HSL", u"HSL : RGB", u"HSL",
+                                   PixelSpan<&convert::RgbToHsl>, PixelSpan<&convert::HslToRgb>};
+const CGraphConversion::Model kHsv{COLORMODEL_HSV, u"RGB : HSV", u"HSV : RGB", u"HSV", convert::RgbToHsvSpan,
+                                   PixelSpan<&convert::HsvToRgb>};
+const CGraphConversion::Model kLab{COLORMODEL_LAB, u"RGB : Lab", u"Lab : RGB", u"Lab", convert::RgbToLabSpan,
+                                   PixelSpan<&convert::LabToRgb>};
+const CGraphConversion::Model kCmyk{COLORMODEL_CMYK, u"RGB : CMYK", u"CMYK : RGB", u"CMYK",
+                                    PixelSpan<&convert::RgbToCmyk>, PixelSpan<&convert::CmykToRgb>};
 } // namespace
 
 CGraphConversion::CGraphConversion(LPCTSTR name, LPCTSTR description, LPCTSTR keyword, COLORREF box,
@@ -270,16 +272,14 @@ int CGraphConversion::Process(CQuickBitmap* input)
     }
     else
         forward = static_cast<int>(GetParamValue(kRowDirection)) == 0;
-    m_bmpOutput.CopyFrom(input);
-    const PixelFn fn = forward ? m_Model.forward : m_Model.inverse;
+    // Every conversion writes all four bytes of every pixel.
+    BYTE* dst = BeginKernelOutput(*this, input);
+    if (!dst)
+        return 0;
+    const convert::SpanFn span = forward ? m_Model.forward : m_Model.inverse;
     const BYTE* src = input->GetBits();
-    BYTE* dst = m_bmpOutput.GetBits();
-    tone::ForPixels(static_cast<size_t>(input->GetWidth()) * input->GetHeight(),
-                    [&](size_t first, size_t end)
-                    {
-                        for (size_t i = first; i < end; ++i)
-                            fn(src + i * 4, dst + i * 4);
-                    });
+    tone::ForPixels(PixelCount(*input),
+                    [&](size_t first, size_t end) { span(src + first * 4, dst + first * 4, end - first); });
     m_bmpOutput.m_nColorModel = forward ? m_Model.colorModel : COLORMODEL_RGB;
     m_bmpOutput.m_nChannel = 0;
     return 1;

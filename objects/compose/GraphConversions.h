@@ -6,6 +6,7 @@
 
 #include "flow/GraphNode.h"
 #include "objects/adjust/ObjectFrame.h"
+#include "objects/compose/ConversionSpans.h"
 
 namespace convert
 {
@@ -23,12 +24,11 @@ void CmykToRgb(const BYTE* src, BYTE* dst);
 class CGraphConversion : public CGraphNode
 {
 public:
-    using PixelFn = void (*)(const BYTE*, BYTE*);
     struct Model
     {
         int colorModel;
         LPCTSTR forwardName, inverseName, label;
-        PixelFn forward, inverse;
+        convert::SpanFn forward, inverse;
     };
 
     CGraphConversion(LPCTSTR name, LPCTSTR description, LPCTSTR keyword, COLORREF box, LPCTSTR directions,

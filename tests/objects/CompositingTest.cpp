@@ -154,6 +154,8 @@ TEST(BlendLayers, EveryModeMatchesThePixelFunction)
     for (int mode = 0; mode < blend::kModeCount; ++mode)
     {
         node->SetParamValue(3, mode);
+        if (node->m_bmpOutput.IsValid()) // the reused output's former bytes must not show
+            std::memset(node->m_bmpOutput.GetBits(), 0xA5, 64 * 16 * 4);
         ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
         for (int i = 0; i < 64 * 16; ++i)
         {

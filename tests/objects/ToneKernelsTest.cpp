@@ -1,6 +1,7 @@
 // The per-pixel kernels and tables of the tone and colour objects.
 #include "imaging/ThreePointLut.h"
 #include "objects/adjust/ToneKernels.h"
+#include "SimdLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,37 @@ double HueOf(int R, int G, int B)
     return h < 0 ? h + 360 : h;
 }
 } // namespace
+
+// The table pass on four- and three-byte pixels against the plain look-up per byte, over
+// enough pixels for several threads, into another buffer and in place.
+TEST(ToneKernels, ChannelTablesMatchThePlainLookUp)
+{
+    tone::ChannelTables t;
+    std::mt19937 rng(5);
+    for (BYTE* table : {t.blue, t.green, t.red})
+        for (int i = 0; i < 256; ++i)
+            table[i] = static_cast<BYTE>(rng());
+    const size_t n = 200003;
+    const std::vector<BYTE> in = RandomPixels(n, 13);
+    for (const int bpp : {4, 3})
+    {
+        SCOPED_TRACE(bpp);
+        const std::vector<BYTE> src(in.begin(), in.begin() + n * bpp);
+        std::vector<BYTE> expect = src;
+        for (size_t i = 0; i < n; ++i)
+        {
+            expect[i * bpp] = t.blue[src[i * bpp]];
+            expect[i * bpp + 1] = t.green[src[i * bpp + 1]];
+            expect[i * bpp + 2] = t.red[src[i * bpp + 2]];
+        }
+        auto apply = bpp == 4 ? tone::ApplyChannelTables : tone::ApplyChannelTablesBgr;
+        std::vector<BYTE> out(src.size()), same = src;
+        apply(src.data(), out.data(), n, t);
+        apply(same.data(), same.data(), n, t);
+        EXPECT_EQ(out, expect);
+        EXPECT_EQ(same, expect);
+    }
+}
 
 TEST(ToneKernels, InvertTwiceGivesTheInputAndKeepsAlpha)
 {
@@ -540,57 +572,65 @@ TEST(ToneKernels, ToneRangeKernelsMatchThePlainArithmetic)
     for (int g = 0; g < 256; ++g)
         std::fill_n(in.begin() + g * 4, 3, static_cast<BYTE>(g));
     std::vector<BYTE> out(in.size());
-    for (int kind : {0, 1})
-    {
-        tone::ToneWeights w;
-        tone::BuildToneWeights(kind, w);
-        const tone::ThreeWaySettings s = {{30, 200, 300}, {0.4, 0.25, 0.7}, {0.5, -0.3, 0.2}};
-        tone::ThreeWayCorrection(in.data(), out.data(), Count(in), w, s);
-        double target[3][3];
-        for (int r = 0; r < 3; ++r)
-            PlainToRgb({s.hue[r], 1, 0.5}, target[r]);
-        for (size_t i = 0; i < Count(in); ++i)
+    ForEachSimdLevel(
+        [&]
         {
-            const BYTE* p = &in[i * 4];
-            const int k = PlainLuma(p[2], p[1], p[0]);
-            const double weights[3] = {w.shadows[k], w.midtones[k], w.highlights[k]};
-            const double v[3] = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
-            const double l0 = PlainToHsl(v[0], v[1], v[2]).l;
-            double moved[3];
-            for (int c = 0; c < 3; ++c)
+            // Both weightings, each with every range pulling and with ranges of magnitude 0.
+            const tone::ThreeWaySettings settings[2] = {{{30, 200, 300}, {0.4, 0.25, 0.7}, {0.5, -0.3, 0.2}},
+                                                        {{30, 200, 300}, {0, 0.25, 0}, {0.5, -0.3, 0.2}}};
+            for (int run = 0; run < 4; ++run)
             {
-                double m = v[c];
+                const int kind = run & 1;
+                tone::ToneWeights w;
+                tone::BuildToneWeights(kind, w);
+                const tone::ThreeWaySettings& s = settings[run / 2];
+                tone::ThreeWayCorrection(in.data(), out.data(), Count(in), w, s);
+                double target[3][3];
                 for (int r = 0; r < 3; ++r)
-                    m = m + (target[r][c] - v[c]) * s.magnitude[r] * weights[r];
-                moved[c] = std::clamp(m, 0.0, 1.0);
-            }
-            PlainHsl hsl = PlainToHsl(moved[0], moved[1], moved[2]);
-            for (int r = 0; r < 3; ++r)
-                PlainLightness(hsl.l, s.gain[r], weights[r], l0);
-            double rgb[3];
-            PlainToRgb(hsl, rgb);
-            ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << kind << " " << i;
-            ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << kind << " " << i;
-            ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << kind << " " << i;
-            ASSERT_EQ(out[i * 4 + 3], p[3]);
-        }
+                    PlainToRgb({s.hue[r], 1, 0.5}, target[r]);
+                for (size_t i = 0; i < Count(in); ++i)
+                {
+                    const BYTE* p = &in[i * 4];
+                    const int k = PlainLuma(p[2], p[1], p[0]);
+                    const double weights[3] = {w.shadows[k], w.midtones[k], w.highlights[k]};
+                    const double v[3] = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
+                    const double l0 = PlainToHsl(v[0], v[1], v[2]).l;
+                    double moved[3];
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        double m = v[c];
+                        for (int r = 0; r < 3; ++r)
+                            m = m + (target[r][c] - v[c]) * s.magnitude[r] * weights[r];
+                        moved[c] = std::clamp(m, 0.0, 1.0);
+                    }
+                    PlainHsl hsl = PlainToHsl(moved[0], moved[1], moved[2]);
+                    for (int r = 0; r < 3; ++r)
+                        PlainLightness(hsl.l, s.gain[r], weights[r], l0);
+                    double rgb[3];
+                    PlainToRgb(hsl, rgb);
+                    ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << run << " " << i;
+                    ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << run << " " << i;
+                    ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << run << " " << i;
+                    ASSERT_EQ(out[i * 4 + 3], p[3]);
+                }
 
-        const double amounts[3] = {0.35, -0.6, 0.8};
-        tone::ToneCorrection(in.data(), out.data(), Count(in), w, amounts[0], amounts[1], amounts[2]);
-        for (size_t i = 0; i < Count(in); ++i)
-        {
-            const BYTE* p = &in[i * 4];
-            const int k = PlainLuma(p[2], p[1], p[0]);
-            const double weights[3] = {w.shadows[k], w.midtones[k], w.highlights[k]};
-            PlainHsl hsl = PlainToHsl(p[2] / 255.0, p[1] / 255.0, p[0] / 255.0);
-            const double l0 = hsl.l;
-            for (int r = 0; r < 3; ++r)
-                PlainLightness(hsl.l, amounts[r], weights[r], l0);
-            double rgb[3];
-            PlainToRgb(hsl, rgb);
-            ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << kind << " " << i;
-            ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << kind << " " << i;
-            ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << kind << " " << i;
-        }
-    }
+                const double amounts[3] = {0.35, -0.6, 0.8};
+                tone::ToneCorrection(in.data(), out.data(), Count(in), w, amounts[0], amounts[1], amounts[2]);
+                for (size_t i = 0; i < Count(in); ++i)
+                {
+                    const BYTE* p = &in[i * 4];
+                    const int k = PlainLuma(p[2], p[1], p[0]);
+                    const double weights[3] = {w.shadows[k], w.midtones[k], w.highlights[k]};
+                    PlainHsl hsl = PlainToHsl(p[2] / 255.0, p[1] / 255.0, p[0] / 255.0);
+                    const double l0 = hsl.l;
+                    for (int r = 0; r < 3; ++r)
+                        PlainLightness(hsl.l, amounts[r], weights[r], l0);
+                    double rgb[3];
+                    PlainToRgb(hsl, rgb);
+                    ASSERT_EQ(out[i * 4 + 2], PlainByte(rgb[0])) << run << " " << i;
+                    ASSERT_EQ(out[i * 4 + 1], PlainByte(rgb[1])) << run << " " << i;
+                    ASSERT_EQ(out[i * 4 + 0], PlainByte(rgb[2])) << run << " " << i;
+                }
+            }
+        });
 }

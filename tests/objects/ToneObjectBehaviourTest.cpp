@@ -4,6 +4,7 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "flow/WorkspaceServices.h"
+#include "imaging/LUTfunc.h"
 #include "objects/adjust/CurveEditorHost.h"
 #include "objects/adjust/GraphCurves.h"
 #include "objects/adjust/GraphSMH.h"
@@ -170,6 +171,32 @@ TEST(ToneObjectBehaviour, RowsReachTheKernelsAsTheyShould)
         c.kernel();
         EXPECT_EQ(Processed(*node, input), expect);
         EXPECT_NE(expect, Bytes(input));
+    }
+}
+
+// Hue/Saturation copies and changes its output band by band: the bytes are those of the
+// change over the whole image, whatever the reused output held before.
+TEST(ToneObjectBehaviour, HueSaturationBandsMatchTheWholeImage)
+{
+    CQuickBitmap input;
+    RandomImage(input, 300, 1000, 9); // several bands, the last one short
+    struct Case
+    {
+        int hue, saturation, lightness, colorize;
+    } cases[] = {{40, 25, -30, 0}, {-120, -60, 45, 1}, {0, 0, 0, 0}};
+    auto node = Make(NODE_HUESAT);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.hue << " " << c.saturation << " " << c.lightness << " " << c.colorize);
+        node->SetParamValue(0, c.hue);
+        node->SetParamValue(1, c.saturation);
+        node->SetParamValue(2, c.lightness);
+        node->SetParamValue(3, c.colorize);
+        std::vector<BYTE> expect = Bytes(input);
+        CLUTfunc().HueSaturationBuffer(expect.data(), 300, 1000, 4, c.hue, c.lightness, c.saturation, c.colorize);
+        if (node->m_bmpOutput.IsValid())
+            std::fill_n(node->m_bmpOutput.GetBits(), expect.size(), BYTE(0xA5));
+        EXPECT_EQ(Processed(*node, input), expect);
     }
 }
 
