@@ -1,0 +1,224 @@
+#include "objects/compose/GraphHexagon.h"
+
+#include "objects/adjust/BitmapResize.h"
+#include "objects/adjust/PixelLoop.h"
+#include "platform/gdi/DC.h"
+
+#include <algorithm>
+#include <cmath>
+
+GF_REGISTER_NODE(NODE_HEXAGON, CGraphHexagon)
+GF_REGISTER_NODE(NODE_ELLIPSE, CGraphEllipse)
+
+namespace
+{
+constexpr double kPi = 3.141592653589793;
+
+// Rows of a w x h kernel rendered in parallel: fn(row) writes that stored row.
+template <class Fn> void ForRows(int w, int h, Fn&& fn)
+{
+    gf::ParallelFor(h, gf::BandsFor(h, 8, static_cast<double>(w) * h, 1 << 15),
+                    [&](long long a, long long b)
+                    {
+                        for (long long y = a; y < b; ++y)
+                            fn(static_cast<int>(y));
+                    });
+}
+
+// A w x h opaque black bitmap.
+void MakeBlack(CQuickBitmap& bitmap, int w, int h)
+{
+    bitmap.Create(w, h);
+    bitmap.Fill(0, 255);
+}
+} // namespace
+
+// ---- Hexagon ----
+
+CGraphHexagon::CGraphHexagon()
+    : CGraphNode(u"FFT Kernel (Hexagon)",
+                 u"A kernel for FFT Convolution using hexagon. When combined with FFT Convolution it will defocus "
+                 u"image same way the aperture blades on camera will, producing bokeh effect",
+                 u"hexagon")
+{
+    SetCategory(CATEGORY_BUILDINGBLOCK);
+    SetNumInputs(0);
+    SetNumOutputs(1);
+    m_nWidth = 50;
+    m_nHeight = 50;
+    m_clrBox = 0x483D38;
+    m_clrText = 0x828282;
+    AddParameter(u"Sides", 6, 3, 20, TYPE_SLIDER, 1);
+    AddParameter(u"Radius", 50, 0, 100, TYPE_SLIDER);
+}
+
+void CGraphHexagon::ResetParams()
+{
+    ResetRows0And1(*this);
+}
+
+int CGraphHexagon::Process(CQuickBitmap* input)
+{
+    if (!CheckInput(*this, input))
+        return 0;
+    const int W = input->GetWidth(), H = input->GetHeight();
+    const int d = static_cast<int>(GetParamValue(0));
+    if (d < 1)
+        return 0;
+    const double R = GetParamValue(1) * 0.01 * 0.5 * std::min(W, H);
+    MakeBlack(m_bmpOutput, W, H);
+    const double g = kPi / d, k = 1 / std::cos(g), g2 = 2 * g;
+    BYTE* bits = m_bmpOutput.GetBits();
+    ForRows(W, H,
+            [&](int row)
+            {
+                const double y = row - H * 0.5;
+                BYTE* p = bits + static_cast<size_t>(row) * W * 4;
+                for (int col = 0; col < W; ++col, p += 4)
+                {
+                    const double x = col - W * 0.5;
+                    const double rr = x * x + y * y;
+                    bool inside = R * R > rr;
+                    if (inside)
+                    {
+                        const double rho = std::sqrt(rr);
+                        double phi = std::atan2(y, x);
+                        phi = phi - std::trunc(phi / g2) * g2;
+                        if (phi < 0)
+                            phi += g2;
+                        inside = R > std::cos(phi - g) * k * rho;
+                    }
+                    p[0] = p[1] = p[2] = inside ? 255 : 0;
+                }
+            });
+    CQuickBitmap icon;
+    CopyBitmapResized(&icon, &m_bmpOutput, static_cast<int>(static_cast<double>(W) / H * 100), 100);
+    icon.ExpandToAspect(1.0);
+    SetIconPicture(&icon);
+    return 1;
+}
+
+void CGraphHexagon::DrawKernelFace(CGraphNode& node, CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    const bool selected = selectedId == node.m_nID;
+    node.m_bShowTitle = 0;
+    node.DrawPlainBox(dc, sx, sy, selected ? CGraphNode::LightenColor(node.m_clrBox) : node.m_clrBox,
+                      selected ? CGraphNode::LightenColor(node.m_clrText) : node.m_clrText, z);
+    if (selected)
+        node.DrawSelectionFrame(dc, sx, sy, 0xFFFFFF, z);
+    {
+        const auto lock = node.LockIcon();
+        if (node.m_bmpIcon.IsValid())
+        {
+            CRect rect = node.GetScreenRect(sx, sy, z);
+            const int inset = static_cast<int>(2 * z);
+            rect.DeflateRect(inset, inset);
+            node.m_bmpIcon.Draw(dc, rect.left, rect.top, rect.Width(), rect.Height());
+        }
+    }
+    node.DrawSockets(dc, sx, sy, z);
+    node.DrawStatus(dc, sx, sy, z);
+}
+
+void CGraphHexagon::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    DrawKernelFace(*this, dc, sx, sy, selectedId, z);
+}
+
+// ---- Ellipse ----
+
+CGraphEllipse::CGraphEllipse()
+    : CGraphNode(u"FFT Kernel (Ellipse)",
+                 u"Elliptical Kernel for FFT Convolution. When combined with the FFT it will blur image in the "
+                 u"direction of the kernel",
+                 u"impulse")
+{
+    SetCategory(CATEGORY_BUILDINGBLOCK);
+    SetNumInputs(0);
+    SetNumOutputs(1);
+    m_nWidth = 50;
+    m_nHeight = 50;
+    m_clrBox = 0x483D38;
+    m_clrText = 0x828282;
+    SetUpdateImmediately();
+    SetKeepOutput();
+    AddParameter(u"Angle", 45, 0, 180, TYPE_SLIDER);
+    AddParameter(u"Length", 70, 0, 100, TYPE_SLIDER);
+    AddParameter(u"Width", 2, 0, 100, TYPE_SLIDER);
+    AddParameter(u"Exponential", 1, 0, 1, TYPE_CHECKBOX);
+    AddParameter(u"Opacity", 100, 0, 100, TYPE_SLIDER);
+}
+
+void CGraphEllipse::ResetParams()
+{
+    ResetRows(*this, {{0, 0}, {1, 0}, {2, 0}});
+}
+
+void CGraphEllipse::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    CGraphHexagon::DrawKernelFace(*this, dc, sx, sy, selectedId, z);
+}
+
+double CGraphEllipse::ExpApprox(double v, int e)
+{
+    if (e == 0)
+        return (((v + 3) * v + 6) * v + 6) * 0.1666666567325592;
+    return (((((((((v + 9) * v + 72) * v + 504) * v + 3024) * v + 15120) * v + 60480) * v + 181440) * v +
+             362880) *
+                v +
+            362880) *
+           2.75573192e-6;
+}
+
+int CGraphEllipse::Process(CQuickBitmap* input)
+{
+    if (!CheckInput(*this, input))
+        return 0;
+    const int W = input->GetWidth(), H = input->GetHeight();
+    const double a = GetParamValue(0), l = GetParamValue(1) * 0.01, wd = GetParamValue(2) * 0.01,
+                 op = GetParamValue(4) * 0.01;
+    const int e = static_cast<int>(GetParamValue(3) + 0.5);
+    const bool same = m_bmpOutput.IsValid() && m_bmpOutput.GetWidth() == W && m_bmpOutput.GetHeight() == H &&
+                      a == m_dLastAngle && l == m_dLastLength && wd == m_dLastWidth && op == m_dLastOpacity &&
+                      e == m_nLastExponential;
+    if (same)
+        return 1;
+    m_dLastAngle = a;
+    m_dLastLength = l;
+    m_dLastWidth = wd;
+    m_dLastOpacity = op;
+    m_nLastExponential = e;
+
+    const int M = std::max(W, H);
+    CQuickBitmap kernel;
+    MakeBlack(kernel, M, M);
+    const double theta = a * kPi * 0.005555555555555556;
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double sigmaL = std::max(M * l * 0.3183098861837907, 1.0 / 3);
+    const double sigmaW = std::max(M * wd * 0.3183098861837907, 1.0 / 3);
+    const double A = 1 / (2 * sigmaL * sigmaL), B = 1 / (2 * sigmaW * sigmaW);
+    const double p = A * c * c + B * s * s, q = A * s * s + B * c * c, n = (A - B) * c * s;
+    BYTE* bits = kernel.GetBits();
+    const int cx = M / 2, cy = static_cast<int>(M * 0.5);
+    ForRows(M, M,
+            [&](int row)
+            {
+                const double y = row - cy;
+                BYTE* px = bits + static_cast<size_t>(row) * M * 4;
+                for (int col = 0; col < M; ++col, px += 4)
+                {
+                    const double x = col - cx;
+                    const double v = -(x * x * p + 2 * n * x * y + y * y * q);
+                    const double f = ExpApprox(v, e);
+                    const double value = std::max(f * op, 0.0) * 255;
+                    px[0] = px[1] = px[2] = tone::TruncToByte(value);
+                }
+            });
+    CQuickBitmap icon;
+    CopyBitmapResized(&icon, &kernel, 100, 100);
+    SetIconPicture(&icon);
+    if (!ResizeBitmapInPlace(this, &kernel, W, H))
+        return 0;
+    m_bmpOutput.CopyFrom(&kernel);
+    return 1;
+}
