@@ -1,9 +1,11 @@
 #pragma once
-// The kernels for FFT Convolution: "FFT Kernel (Ellipse)" (CGraphEllipse), a
-// rotated elliptical bell, and "FFT Kernel (Hexagon)" (CGraphHexagon), a filled
-// regular polygon. Both show a small copy of the kernel in their box.
+// CGraphHexagon, "FFT Kernel (Hexagon)": a filled regular polygon as a kernel for
+// FFT Convolution (an aperture shape). Its face, a small copy of the kernel, is
+// shared with the Ellipse kernel.
 
 #include "objects/adjust/ObjectFrame.h"
+
+#include "platform/base/Parallel.h"
 
 class CGraphHexagon : public CGraphNode
 {
@@ -20,19 +22,26 @@ public:
     CSizeInfo m_Size;
 };
 
-class CGraphEllipse : public CGraphNode
+// What the two kernels share.
+namespace fftkernel
 {
-public:
-    CGraphEllipse();
-    void ResetParams() override;
-    int Process(CQuickBitmap* input) override;
-    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
-    GF_FULL_SIZE_INFO_STORE
+inline constexpr double kPi = 3.141592653589793;
 
-    // The third-order (e = 0) or ninth-order Taylor polynomial of exp(v).
-    static double ExpApprox(double v, int e);
+// fn(row) for every stored row of a w x h kernel, rows split over threads.
+template <class Fn> void ForRows(int w, int h, Fn&& fn)
+{
+    gf::ParallelFor(h, gf::BandsFor(h, 8, static_cast<double>(w) * h, 1 << 15),
+                    [&](long long a, long long b)
+                    {
+                        for (long long y = a; y < b; ++y)
+                            fn(static_cast<int>(y));
+                    });
+}
 
-    double m_dLastAngle = 0, m_dLastLength = 0, m_dLastWidth = 0, m_dLastOpacity = 0;
-    int m_nLastExponential = 0;
-    CSizeInfo m_Size;
-};
+// bitmap := w x h opaque black.
+inline void MakeBlack(CQuickBitmap& bitmap, int w, int h)
+{
+    bitmap.Create(w, h);
+    bitmap.Fill(0, 255);
+}
+} // namespace fftkernel

@@ -2,6 +2,7 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "objects/compose/GraphFFT.h"
+#include "objects/compose/GraphEllipse.h"
 #include "objects/compose/GraphHexagon.h"
 
 #include "tests/support/AddressSpaceCap.h"
