@@ -128,32 +128,34 @@ void CGraphMonitor::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
         if (mode >= 1 && mode <= 5)
             m_strName = kTitles[mode];
     }
-    const bool selected = selectedId == m_nID;
-    DrawBox(dc, sx, sy, selected ? LightenColor(m_clrBox) : m_clrBox, selected ? LightenColor(m_clrText) : m_clrText,
-            z);
-    DrawBody(dc, sx, sy, 0, z);
-    if (m_bmpThumb.IsValid())
+    DrawFace(*this, dc, sx, sy, selectedId, z, m_bmpThumb, 20, 8, 5);
+}
+
+void CGraphMonitor::DrawFace(CGraphNode& node, CDC* dc, int sx, int sy, int selectedId, float z,
+                             CQuickBitmap& picture, int top, int marginX, int marginY)
+{
+    const bool selected = selectedId == node.m_nID;
+    node.DrawBox(dc, sx, sy, selected ? LightenColor(node.m_clrBox) : node.m_clrBox,
+                 selected ? LightenColor(node.m_clrText) : node.m_clrText, z);
+    node.DrawBody(dc, sx, sy, 0, z);
+    const int W = static_cast<int>(picture.GetWidth() * z), H = static_cast<int>(picture.GetHeight() * z);
+    if (picture.IsValid() && W > 0 && H > 0)
     {
-        CRect area = GetScreenRect(sx, sy, z);
-        area.top += static_cast<int>(20 * z);
-        const int W = static_cast<int>(m_bmpThumb.GetWidth() * z), H = static_cast<int>(m_bmpThumb.GetHeight() * z);
-        if (W > 0 && H > 0)
+        CRect area = node.GetScreenRect(sx, sy, z);
+        area.top += static_cast<int>(top * z);
+        const double a = static_cast<double>(W) / H;
+        int u = static_cast<int>(area.Width() - marginX * z), v = static_cast<int>(u / a);
+        if (v > area.Height())
         {
-            const double a = static_cast<double>(W) / H;
-            int u = static_cast<int>(area.Width() - 8 * z), v = static_cast<int>(u / a);
-            if (v > area.Height())
-            {
-                v = static_cast<int>(area.Height() - 5 * z);
-                u = static_cast<int>(v * a);
-            }
-            const int left = area.left + area.Width() / 2 - u / 2, top = area.top + area.Height() / 2 - v / 2;
-            m_bmpThumb.Draw(dc, left, top, u, v);
+            v = static_cast<int>(area.Height() - marginY * z);
+            u = static_cast<int>(v * a);
         }
+        picture.Draw(dc, area.left + area.Width() / 2 - u / 2, area.top + area.Height() / 2 - v / 2, u, v);
     }
     if (selected)
-        DrawSelectionFrame(dc, sx, sy, 0xFFFFFF, z);
-    DrawSockets(dc, sx, sy, z);
-    DrawStatus(dc, sx, sy, z);
+        node.DrawSelectionFrame(dc, sx, sy, 0xFFFFFF, z);
+    node.DrawSockets(dc, sx, sy, z);
+    node.DrawStatus(dc, sx, sy, z);
 }
 
 void CGraphMonitor::SetEnlarged(bool enlarged)

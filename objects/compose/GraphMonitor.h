@@ -18,6 +18,11 @@ public:
     static int ResizeInto(CQuickBitmap& bitmap, const CQuickBitmap& source, int w, int h, int mode = 17);
     // The thumbnail size for an input of w x h in a box of boxW x boxH.
     static CSize ThumbnailSize(int w, int h, int boxW, int boxH);
+    // The monitors' face: box, black body and the picture stretched, keeping its
+    // aspect, into the body below `top` units, `marginX` units narrower (and, when
+    // too tall, `marginY` units lower) than the body; then frame, sockets, status.
+    static void DrawFace(CGraphNode& node, CDC* dc, int sx, int sy, int selectedId, float z, CQuickBitmap& picture,
+                         int top, int marginX, int marginY);
 
     CQuickBitmap m_bmpThumb;
     bool m_bEnlarged = false;

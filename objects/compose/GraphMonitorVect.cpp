@@ -233,31 +233,7 @@ void CGraphMonitorVect::DrawRGBParade()
 void CGraphMonitorVect::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 {
     m_strName = GetParamLabel(kRowTitle);
-    const bool selected = selectedId == m_nID;
-    DrawBox(dc, sx, sy, selected ? LightenColor(m_clrBox) : m_clrBox, selected ? LightenColor(m_clrText) : m_clrText,
-            z);
-    DrawBody(dc, sx, sy, 0, z);
-    if (m_bmpDisplay.IsValid())
-    {
-        CRect area = GetScreenRect(sx, sy, z);
-        area.top += static_cast<int>(18 * z);
-        const int dw = static_cast<int>(m_bmpDisplay.GetWidth() * z), dh = static_cast<int>(m_bmpDisplay.GetHeight() * z);
-        if (dw > 0 && dh > 0)
-        {
-            const double a = static_cast<double>(dw) / dh;
-            int u = area.Width(), v = static_cast<int>(u / a);
-            if (v > area.Height())
-            {
-                v = area.Height();
-                u = static_cast<int>(v * a);
-            }
-            m_bmpDisplay.Draw(dc, area.left + area.Width() / 2 - u / 2, area.top + area.Height() / 2 - v / 2, u, v);
-        }
-    }
-    if (selected)
-        DrawSelectionFrame(dc, sx, sy, 0xFFFFFF, z);
-    DrawSockets(dc, sx, sy, z);
-    DrawStatus(dc, sx, sy, z);
+    CGraphMonitor::DrawFace(*this, dc, sx, sy, selectedId, z, m_bmpDisplay, 18, 0, 0);
 }
 
 int CGraphMonitorVect::OnDoubleClick(CPoint)
