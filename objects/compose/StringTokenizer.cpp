@@ -1,5 +1,6 @@
 #include "objects/compose/StringTokenizer.h"
 
+#include <cmath>
 #include <cstring>
 
 CStringTokenizer::CStringTokenizer()
@@ -110,7 +111,7 @@ int CStringTokenizer::NextToken()
             if (decimals > 0)
             {
                 double denominator = 10;
-                while (--decimals > 0)
+                while (--decimals > 0 && !std::isinf(denominator))
                     denominator *= 10;
                 v /= denominator;
             }

@@ -255,6 +255,20 @@ TEST(StringTokenizer, SignificantLineEndsAndLowerCase)
     EXPECT_EQ(Tokens(t), (std::vector<std::string>{"C:'{'", "C:'/'", "C:'/'", "C:'}'", "EOF"}));
 }
 
+TEST(StringTokenizer, LongNumbersStayFinite)
+{
+    CStringTokenizer t;
+    t.SetText(CString(u"0.") + CString(u'0', 400) + u"1 " + CString(u'9', 400));
+    EXPECT_EQ(t.NextToken(), CStringTokenizer::TT_NUMBER);
+    EXPECT_EQ(t.GetNumber(), 0.0);
+    EXPECT_EQ(t.NextToken(), CStringTokenizer::TT_INTEGER);
+    EXPECT_GT(t.GetNumber(), 1e300);
+    auto e = MakeObjectAs<CGraphMathCond>(NODE_MATHCOND);
+    e->m_Params.SetLabel(8, CString(u'9', 400) + u" - PIXEL");
+    e->BuildTables();
+    EXPECT_EQ(e->m_pThen[0], 255);
+}
+
 // ---- Math Expression ----
 
 std::unique_ptr<CGraphMathCond> MakeExpression(const char16_t* thenText, const char16_t* elseText = nullptr)
