@@ -265,8 +265,8 @@ TEST(FFTConvolution, ButtonSwitchesBloomingOffAndSocketsSitAsDrawn)
 
 TEST(FFTConvolution, MemoryThatCannotBeHadLeavesTheImagesUnchanged)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers abort on a failed allocation instead of returning null";
 #else
     CQuickBitmap image, kernel;
     FillPattern(image, 40, 30);
