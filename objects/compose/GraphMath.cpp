@@ -56,7 +56,7 @@ int CGraphMath::Process(CQuickBitmap* input)
     CFloatImg img;
     img.SetFromBGRA(m_bmpOutput.GetBits(), w, h);
     if (img.IsEmpty())
-        return 1; // no room for the float copy: the output stays the copy
+        return 0; // no room for the float copy
     switch (f)
     {
     case 0:
