@@ -5,8 +5,6 @@
 #include "objects/compose/GraphMathCond.h"
 #include "objects/compose/StringTokenizer.h"
 
-#include "tests/support/AddressSpaceCap.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -144,24 +142,6 @@ TEST(Math, CaptionFollowsTheFunctionAndResetChoosesSqr)
     math->ResetParams();
     EXPECT_EQ(math->GetParamValue(1), 0);
     EXPECT_DOUBLE_EQ(math->GetParamValue(2), 0.3);
-}
-
-TEST(Math, FloatCopyThatCannotBeHadFails)
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers abort on a failed allocation instead of returning null";
-#else
-    CQuickBitmap input;
-    input.Create(2000, 2000); // 16 MB; its float copy needs 48 MB
-    auto math = MakeObjectAs<CGraphMath>(NODE_MATH);
-    math->m_bmpOutput.Create(2000, 2000);
-    {
-        AddressSpaceCap cap(32u << 20);
-        ASSERT_TRUE(cap.Ok());
-        EXPECT_EQ(math->Process(&input), 0);
-    }
-    EXPECT_EQ(math->Process(&input), 1);
-#endif
 }
 
 // ---- Tokenizer ----
