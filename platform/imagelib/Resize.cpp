@@ -701,13 +701,13 @@ UINT Resample(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int W, in
     FilterDef f;
     if (!FilterForMode(mode, kind, f))
         return IS_ERR_BADPARAM;
-    if (kind == kNearest)
-    {
-        NearestResize(src, w, h, srcRow, dst, W, H, dstRow, bpp);
-        return IS_ERR_OK;
-    }
     try
     {
+        if (kind == kNearest)
+        {
+            NearestResize(src, w, h, srcRow, dst, W, H, dstRow, bpp);
+            return IS_ERR_OK;
+        }
         Weights wx, wy;
         if (W != w)
             ComputeWeights(wx, w, W, kind, f);

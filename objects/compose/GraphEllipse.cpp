@@ -1,0 +1,109 @@
+#include "objects/compose/GraphEllipse.h"
+
+#include "objects/adjust/BitmapResize.h"
+#include "objects/adjust/PixelLoop.h"
+#include "objects/compose/GraphHexagon.h"
+
+#include <algorithm>
+#include <cmath>
+
+GF_REGISTER_NODE(NODE_ELLIPSE, CGraphEllipse)
+
+using namespace fftkernel;
+
+
+CGraphEllipse::CGraphEllipse()
+    : CGraphNode(u"FFT Kernel (Ellipse)",
+                 u"Elliptical Kernel for FFT Convolution. When combined with the FFT it will blur image in the "
+                 u"direction of the kernel",
+                 u"impulse")
+{
+    SetCategory(CATEGORY_BUILDINGBLOCK);
+    SetNumInputs(0);
+    SetNumOutputs(1);
+    m_nWidth = 50;
+    m_nHeight = 50;
+    m_clrBox = 0x483D38;
+    m_clrText = 0x828282;
+    SetUpdateImmediately();
+    SetKeepOutput();
+    AddParameter(u"Angle", 45, 0, 180, TYPE_SLIDER);
+    AddParameter(u"Length", 70, 0, 100, TYPE_SLIDER);
+    AddParameter(u"Width", 2, 0, 100, TYPE_SLIDER);
+    AddParameter(u"Exponential", 1, 0, 1, TYPE_CHECKBOX);
+    AddParameter(u"Opacity", 100, 0, 100, TYPE_SLIDER);
+}
+
+void CGraphEllipse::ResetParams()
+{
+    ResetRows(*this, {{0, 0}, {1, 0}, {2, 0}});
+}
+
+void CGraphEllipse::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    CGraphHexagon::DrawKernelFace(*this, dc, sx, sy, selectedId, z);
+}
+
+double CGraphEllipse::ExpApprox(double v, int e)
+{
+    if (e == 0)
+        return (((v + 3) * v + 6) * v + 6) * 0.1666666567325592;
+    return (((((((((v + 9) * v + 72) * v + 504) * v + 3024) * v + 15120) * v + 60480) * v + 181440) * v +
+             362880) *
+                v +
+            362880) *
+           2.75573192e-6;
+}
+
+int CGraphEllipse::Process(CQuickBitmap* input)
+{
+    if (!CheckInput(*this, input))
+        return 0;
+    const int W = input->GetWidth(), H = input->GetHeight();
+    const double a = GetParamValue(0), l = GetParamValue(1) * 0.01, wd = GetParamValue(2) * 0.01,
+                 op = GetParamValue(4) * 0.01;
+    const int e = static_cast<int>(GetParamValue(3) + 0.5);
+    const bool same = m_bmpOutput.IsValid() && m_bmpOutput.GetWidth() == W && m_bmpOutput.GetHeight() == H &&
+                      a == m_dLastAngle && l == m_dLastLength && wd == m_dLastWidth && op == m_dLastOpacity &&
+                      e == m_nLastExponential;
+    if (same)
+        return 1;
+    m_dLastAngle = a;
+    m_dLastLength = l;
+    m_dLastWidth = wd;
+    m_dLastOpacity = op;
+    m_nLastExponential = e;
+
+    const int M = std::max(W, H);
+    CQuickBitmap kernel;
+    MakeBlack(kernel, M, M);
+    const double theta = a * kPi * 0.005555555555555556;
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double sigmaL = std::max(M * l * 0.3183098861837907, 1.0 / 3);
+    const double sigmaW = std::max(M * wd * 0.3183098861837907, 1.0 / 3);
+    const double A = 1 / (2 * sigmaL * sigmaL), B = 1 / (2 * sigmaW * sigmaW);
+    const double p = A * c * c + B * s * s, q = A * s * s + B * c * c, n = (A - B) * c * s;
+    BYTE* bits = kernel.GetBits();
+    const int cx = M / 2, cy = static_cast<int>(M * 0.5);
+    ForRows(M, M,
+            [&](int row)
+            {
+                const double y = row - cy;
+                BYTE* px = bits + static_cast<size_t>(row) * M * 4;
+                for (int col = 0; col < M; ++col, px += 4)
+                {
+                    const double x = col - cx;
+                    const double v = -(x * x * p + 2 * n * x * y + y * y * q);
+                    const double f = ExpApprox(v, e);
+                    const double value = std::max(f * op, 0.0) * 255;
+                    px[0] = px[1] = px[2] = tone::TruncToByte(value);
+                }
+            });
+    CQuickBitmap icon;
+    CopyBitmapResized(&icon, &kernel, 100, 100);
+    SetIconPicture(&icon);
+    if (!ResizeBitmapInPlace(this, &kernel, W, H))
+        return 0;
+    m_bmpOutput.CopyFrom(&kernel);
+    return 1;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// CGraphFFT, "FFT Convolution": convolves input 1 with the kernel image on input 2
+// in the frequency domain, tile by tile, optionally boosting bright values first
+// (blooming). Only the kernel's blue byte is read, as the weight.
+
+#include "objects/adjust/ObjectFrame.h"
+
+#include <vector>
+
+class CGraphFFT : public CGraphNode
+{
+public:
+    CGraphFFT();
+    int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;
+    int OnButton(int param, int subButton) override;
+    CPoint GetOutputSocketPos() override;
+    CPoint GetInputSocketPos(int input) override;
+    GF_FULL_SIZE_INFO_STORE
+
+    // Kernel size K in this run's pixels: a fraction r of a tenth of the full width.
+    static int KernelSize(int fullWidth, double scale, double r);
+    // Tile size N: 1 when 4K <= 1, else the smallest power of two of at least 4K.
+    static int TileSize(int K);
+    // Tile origins -K, -K + (N - 2K), ... below extent.
+    static std::vector<int> TileOrigins(int K, int N, int extent);
+
+    // The tile of image (w x h) at (tx, ty) into the planes (N x N; re2 and im2 only
+    // in three-channel mode), edge pixels repeated outside the image; channel values
+    // above threshold are multiplied by intensity.
+    static void PackTile(const BYTE* image, int w, int h, int tx, int ty, int N, int threshold, float intensity,
+                         bool single, float* re1, float* im1, float* re2, float* im2);
+    // The convolved planes, shifted back by N/2, into the central part of the tile
+    // (positions K to N - K - 1) of the output's B, G and R bytes.
+    static void UnpackTile(BYTE* output, int w, int h, int tx, int ty, int N, int K, bool single, const float* im1,
+                           const float* re2, const float* im2);
+
+    int m_nInputCRC = 0;
+    int m_nKernelCRC = 0;
+    double m_dLastRadius = 0;
+    int m_nLastThreshold = 0;
+    double m_dLastIntensity = 0;
+    CSizeInfo m_Size;
+
+private:
+    // The convolution of image by kernel into a new block of the image's size (B, G
+    // and R convolved, alpha copied), or null when memory cannot be had.
+    BYTE* Convolve(const CQuickBitmap& image, const CQuickBitmap& kernel, double r, int threshold,
+                   float intensity, bool single);
+};

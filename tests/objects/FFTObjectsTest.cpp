@@ -1,0 +1,377 @@
+// FFT Convolution and its kernels.
+#include "ObjectHarness.h"
+#include "PrintCString.h"
+#include "objects/compose/GraphFFT.h"
+#include "objects/compose/GraphEllipse.h"
+#include "objects/compose/GraphHexagon.h"
+
+#include "tests/support/AddressSpaceCap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+using namespace objtest;
+
+namespace
+{
+const ObjectEntry kFFTObjects[] = {
+    {.type = NODE_FFT,
+     .name = u"FFT Convolution",
+     .description = u"Convolution using FFT. A convolution Kernel is a black & white image that will be applied to "
+                    u"Fourier transformation of the main image. Could be used to do special bluring such as Bokeh.",
+     .keyword = u"fft",
+     .inputs = 2,
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 100,
+     .height = 50,
+     .flags = kLongProcess | kNoSizeMatch,
+     .rows = {{u"Radius", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"Blooming Threshold", TYPE_SLIDER, 255, 0, 255, 0},
+              {u"Blooming Intensity", TYPE_SLIDER, 2, 1, 3, 0},
+              {u"Recalc only when necessary", TYPE_CHECKBOX, 1, 0, 1, 0},
+              {u"Set No Blooming", TYPE_PUSHBUTTON, 0, 0, 0, 0},
+              {u"Single Channel (2x Faster)", TYPE_CHECKBOX, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphFFT>},
+    {.type = NODE_ELLIPSE,
+     .name = u"FFT Kernel (Ellipse)",
+     .description = u"Elliptical Kernel for FFT Convolution. When combined with the FFT it will blur image in the "
+                    u"direction of the kernel",
+     .keyword = u"impulse",
+     .inputs = 0,
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 50,
+     .height = 50,
+     .flags = kUpdateImmediately | kKeepOutput,
+     .rows = {{u"Angle", TYPE_SLIDER, 45, 0, 180, 0},
+              {u"Length", TYPE_SLIDER, 70, 0, 100, 0},
+              {u"Width", TYPE_SLIDER, 2, 0, 100, 0},
+              {u"Exponential", TYPE_CHECKBOX, 1, 0, 1, 0},
+              {u"Opacity", TYPE_SLIDER, 100, 0, 100, 0}},
+     .isClass = IsA<CGraphEllipse>},
+    {.type = NODE_HEXAGON,
+     .name = u"FFT Kernel (Hexagon)",
+     .description = u"A kernel for FFT Convolution using hexagon. When combined with FFT Convolution it will "
+                    u"defocus image same way the aperture blades on camera will, producing bokeh effect",
+     .keyword = u"hexagon",
+     .inputs = 0,
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 50,
+     .height = 50,
+     .rows = {{u"Sides", TYPE_SLIDER, 6, 3, 20, 1}, {u"Radius", TYPE_SLIDER, 50, 0, 100, 0}},
+     .isClass = IsA<CGraphHexagon>},
+};
+
+TEST(FFTObjects, PassTheHarness)
+{
+    CheckObjects(kFFTObjects);
+}
+
+TEST(FFTConvolution, KernelAndTileSizes)
+{
+    struct Case
+    {
+        int fullWidth;
+        double scale, r;
+        int K, N;
+    } cases[] = {
+        {1000, 1.0, 0.5, 50, 256}, {1000, 0.25, 0.5, 12, 64}, {1000, 1.0, 0.0, 0, 1},
+        {6000, 1.0, 0.5, 300, 2048}, {100, 1.0, 0.01, 0, 1}, {1000, 1.0, 0.01, 1, 4},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(CGraphFFT::KernelSize(c.fullWidth, c.scale, c.r), c.K) << c.fullWidth << " " << c.r;
+        EXPECT_EQ(CGraphFFT::TileSize(c.K), c.N) << c.K;
+    }
+    const std::vector<int> origins = CGraphFFT::TileOrigins(50, 256, 1000);
+    ASSERT_GE(origins.size(), 2u);
+    EXPECT_EQ(origins[0], -50);
+    EXPECT_EQ(origins[1], 106);
+    EXPECT_LT(origins.back(), 1000);
+    // The central parts [t + K, t + N - K) cover every pixel exactly once.
+    for (int extent : {1, 155, 156, 157, 1000})
+    {
+        std::vector<int> hits(extent, 0);
+        for (int t : CGraphFFT::TileOrigins(50, 256, extent))
+            for (int x = t + 50; x < t + 206; ++x)
+                if (x >= 0 && x < extent)
+                    ++hits[x];
+        EXPECT_EQ(hits, std::vector<int>(extent, 1)) << extent;
+    }
+}
+
+TEST(FFTConvolution, BloomingBoostsValuesAboveTheThreshold)
+{
+    CQuickBitmap image;
+    image.Create(1, 1);
+    BYTE* p = image.GetBits();
+    p[0] = 210, p[1] = 200, p[2] = 100, p[3] = 9; // B, G, R, A
+    const int N = 4;
+    std::vector<float> re1(N * N, 7), im1(N * N), re2(N * N), im2(N * N);
+    CGraphFFT::PackTile(p, 1, 1, -1, -1, N, 200, 2.0f, false, re1.data(), im1.data(), re2.data(), im2.data());
+    for (int i = 0; i < N * N; ++i)
+    {
+        EXPECT_EQ(re1[i], 0.0f);
+        EXPECT_EQ(im1[i], 420.0f) << "B 210 enters doubled";
+        EXPECT_EQ(re2[i], 200.0f) << "G 200 stays";
+        EXPECT_EQ(im2[i], 100.0f);
+    }
+    CGraphFFT::PackTile(p, 1, 1, 0, 0, N, 200, 2.0f, true, re1.data(), im1.data(), nullptr, nullptr);
+    EXPECT_FLOAT_EQ(im1[5], (200.0f + 420.0f + 100.0f) * 0.33333334f);
+}
+
+// A w x h image with varied colours and alpha 123.
+void FillPattern(CQuickBitmap& image, int w, int h)
+{
+    image.Create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            BYTE* p = image.GetBits() + (static_cast<size_t>(y) * w + x) * 4;
+            p[0] = static_cast<BYTE>(x * 3 + y);
+            p[1] = static_cast<BYTE>((x * y) & 0xFF);
+            p[2] = static_cast<BYTE>(255 - y);
+            p[3] = 123;
+        }
+}
+
+// A k x k kernel, black but for a white centre pixel.
+void FillDelta(CQuickBitmap& kernel, int k)
+{
+    kernel.Create(k, k);
+    kernel.Fill(0, 255);
+    BYTE* p = kernel.GetBits() + (static_cast<size_t>(k / 2) * k + k / 2) * 4;
+    p[0] = p[1] = p[2] = 255;
+}
+
+// An FFT Convolution with K = 50 (full width 1000 at scale 1, radius 50).
+std::unique_ptr<CGraphFFT> MakeFFT()
+{
+    auto fft = MakeObjectAs<CGraphFFT>(NODE_FFT);
+    EXPECT_EQ(fft->OnSizeInfo(1000, 700, 300, 210, 0, 0, 1, 1, 1.0), 1);
+    return fft;
+}
+
+int MaxDifference(const CQuickBitmap& a, const CQuickBitmap& b, bool grey)
+{
+    int worst = 0;
+    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i)
+    {
+        const BYTE* p = a.GetBits() + i * 4;
+        const BYTE* q = b.GetBits() + i * 4;
+        for (int c = 0; c < 3; ++c)
+        {
+            const int want = grey ? static_cast<int>((p[0] + p[1] + p[2]) * 0.33333334f) : p[c];
+            worst = std::max(worst, std::abs(q[c] - want));
+        }
+        if (q[3] != p[3])
+            return 999;
+    }
+    return worst;
+}
+
+TEST(FFTConvolution, DeltaKernelReturnsTheInput)
+{
+    CQuickBitmap image, kernel;
+    FillPattern(image, 300, 210);
+    FillDelta(kernel, 50);
+    for (bool single : {false, true})
+    {
+        auto fft = MakeFFT();
+        fft->SetParamValue(5, single ? 1 : 0);
+        ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+        ASSERT_EQ(fft->m_bmpOutput.GetWidth(), 300);
+        EXPECT_LE(MaxDifference(image, fft->m_bmpOutput, single), 1) << "single " << single;
+    }
+}
+
+TEST(FFTConvolution, AveragingKernelBlursAndRepeatsTheBorder)
+{
+    // A flat image stays flat up to the border: edge pixels are repeated outside it.
+    CQuickBitmap image, kernel;
+    image.Create(120, 80);
+    image.Fill(RGB(200, 100, 50), 255);
+    kernel.Create(50, 50);
+    kernel.Fill(RGB(255, 255, 255), 255);
+    auto fft = MakeFFT();
+    ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+    EXPECT_LE(MaxDifference(image, fft->m_bmpOutput, false), 1);
+}
+
+TEST(FFTConvolution, RecalcOnlyWhenSomethingChanged)
+{
+    CQuickBitmap image, kernel;
+    FillPattern(image, 64, 48);
+    FillDelta(kernel, 9);
+    auto fft = MakeFFT();
+    ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+    BYTE* first = fft->m_bmpOutput.GetBits();
+    const BYTE kept = first[0];
+    first[0] = static_cast<BYTE>(kept ^ 0x55); // a mark that a recomputation overwrites
+    ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+    EXPECT_EQ(fft->m_bmpOutput.GetBits()[0], kept ^ 0x55) << "nothing changed: nothing recomputed";
+    fft->OnBypass();
+    ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+    EXPECT_EQ(fft->m_bmpOutput.GetBits()[0], kept) << "a bypass forces a recomputation";
+    fft->m_bmpOutput.GetBits()[0] ^= 0x55;
+    image.GetBits()[100] ^= 1;
+    ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+    EXPECT_EQ(fft->m_bmpOutput.GetBits()[0], kept) << "a changed input is recomputed";
+    fft->m_bmpOutput.GetBits()[0] ^= 0x55;
+    fft->SetParamValue(3, 0);
+    ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+    EXPECT_EQ(fft->m_bmpOutput.GetBits()[0], kept) << "without the test every run computes";
+}
+
+TEST(FFTConvolution, BlackKernelOrZeroRadiusGivesBlackWithAlphaKept)
+{
+    CQuickBitmap image, black, delta;
+    FillPattern(image, 40, 30);
+    black.Create(20, 20);
+    black.Fill(0, 255);
+    FillDelta(delta, 20);
+    struct Case
+    {
+        CQuickBitmap* kernel;
+        double radius;
+    } cases[] = {{&black, 50}, {&delta, 0}};
+    for (const Case& c : cases)
+    {
+        auto fft = MakeFFT();
+        fft->SetParamValue(0, c.radius);
+        ASSERT_EQ(fft->ProcessTwo(&image, c.kernel), 1);
+        const CQuickBitmap& out = fft->m_bmpOutput;
+        for (int i = 0; i < 40 * 30; ++i)
+        {
+            const BYTE* p = out.GetBits() + i * 4;
+            ASSERT_EQ(p[0] | p[1] | p[2], 0) << i;
+            ASSERT_EQ(p[3], 123) << i;
+        }
+    }
+}
+
+TEST(FFTConvolution, ButtonSwitchesBloomingOffAndSocketsSitAsDrawn)
+{
+    auto fft = MakeFFT();
+    fft->SetParamValue(1, 100);
+    EXPECT_EQ(fft->OnButton(4, 1), 1);
+    EXPECT_EQ(fft->GetParamValue(1), 255);
+    fft->m_nX = 10, fft->m_nY = 20;
+    EXPECT_EQ(fft->GetOutputSocketPos(), CPoint(110, 20 + 16 + 2));
+    EXPECT_EQ(fft->GetInputSocketPos(1), CPoint(10, 20 + 16 + 2));
+    EXPECT_EQ(fft->GetInputSocketPos(2), CPoint(60, 70));
+}
+
+TEST(FFTConvolution, MemoryThatCannotBeHadLeavesTheImagesUnchanged)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers abort on a failed allocation instead of returning null";
+#else
+    CQuickBitmap image, kernel;
+    FillPattern(image, 40, 30);
+    FillDelta(kernel, 9);
+    auto fft = MakeObjectAs<CGraphFFT>(NODE_FFT);
+    ASSERT_EQ(fft->OnSizeInfo(40, 30, 40, 30, 0, 0, 1, 1, 1.0), 1);
+    ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+    std::vector<BYTE> before(fft->m_bmpOutput.GetBits(), fft->m_bmpOutput.GetBits() + 40 * 30 * 4);
+    // K = 2000: tiles of 8192 x 8192, 256 MB a plane.
+    ASSERT_EQ(fft->OnSizeInfo(40000, 30000, 40, 30, 0, 0, 1, 1, 1.0), 1);
+    fft->SetParamValue(0, 51); // the radius changed: the run computes
+    {
+        AddressSpaceCap cap(64u << 20);
+        ASSERT_TRUE(cap.Ok());
+        EXPECT_EQ(fft->ProcessTwo(&image, &kernel), 0);
+    }
+    EXPECT_EQ(std::vector<BYTE>(fft->m_bmpOutput.GetBits(), fft->m_bmpOutput.GetBits() + 40 * 30 * 4), before);
+    ASSERT_EQ(fft->OnSizeInfo(40, 30, 40, 30, 0, 0, 1, 1, 1.0), 1);
+    fft->m_bmpOutput.GetBits()[0] ^= 0x55;
+    ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+    EXPECT_NE(fft->m_bmpOutput.GetBits()[0], before[0] ^ 0x55) << "the failed run left no state that skips this one";
+#endif
+}
+
+// ---- Kernels ----
+
+bool White(const CQuickBitmap& b, int x, int row)
+{
+    const BYTE* p = b.GetBits() + (static_cast<size_t>(row) * b.GetWidth() + x) * 4;
+    EXPECT_EQ(p[3], 255);
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+}
+
+TEST(FFTKernels, HexagonCornersLieOnTheCircle)
+{
+    auto hex = MakeObjectAs<CGraphHexagon>(NODE_HEXAGON);
+    hex->SetParamValue(1, 100);
+    CQuickBitmap input;
+    input.Create(200, 100);
+    ASSERT_EQ(hex->Process(&input), 1);
+    const CQuickBitmap& out = hex->m_bmpOutput;
+    ASSERT_EQ(CSize(out.GetWidth(), out.GetHeight()), CSize(200, 100));
+    // Centre (100, 50); circumradius 50 with corners left and right.
+    EXPECT_TRUE(White(out, 100 + 49, 50));
+    EXPECT_FALSE(White(out, 100 + 51, 50));
+    EXPECT_TRUE(White(out, 100 - 49, 50));
+    // Flat top and bottom at 50 cos 30° = 43.3.
+    EXPECT_TRUE(White(out, 100, 50 + 43));
+    EXPECT_FALSE(White(out, 100, 50 + 44));
+    EXPECT_TRUE(White(out, 100, 50 - 43));
+    EXPECT_FALSE(White(out, 100, 50 - 44));
+    EXPECT_FALSE(White(out, 0, 0));
+    EXPECT_TRUE(hex->m_bmpIcon.IsValid());
+    EXPECT_EQ(hex->m_bmpIcon.GetWidth(), hex->m_bmpIcon.GetHeight());
+    hex->ResetParams();
+    EXPECT_EQ(hex->GetParamValue(0), 3);
+    EXPECT_EQ(hex->GetParamValue(1), 0);
+    DrawOnCanvas(*hex);
+}
+
+int Blue(const CQuickBitmap& b, int x, int row)
+{
+    return b.GetBits()[(static_cast<size_t>(row) * b.GetWidth() + x) * 4];
+}
+
+TEST(FFTKernels, EllipseFollowsItsAngle)
+{
+    EXPECT_DOUBLE_EQ(CGraphEllipse::ExpApprox(0, 0), 6 * 0.1666666567325592);
+    EXPECT_LT(CGraphEllipse::ExpApprox(0, 1), 1.0);
+    EXPECT_GT(CGraphEllipse::ExpApprox(-1.59f, 0), 0);
+    EXPECT_LT(CGraphEllipse::ExpApprox(-1.60f, 0), 0);
+    EXPECT_GT(CGraphEllipse::ExpApprox(-3.33f, 1), 0);
+    EXPECT_LT(CGraphEllipse::ExpApprox(-3.34f, 1), 0);
+    CQuickBitmap input;
+    input.Create(101, 101);
+    for (int angle : {0, 90})
+    {
+        auto e = MakeObjectAs<CGraphEllipse>(NODE_ELLIPSE);
+        e->SetParamValue(0, angle);
+        e->SetParamValue(1, 20);
+        ASSERT_EQ(e->Process(&input), 1);
+        const CQuickBitmap& out = e->m_bmpOutput;
+        EXPECT_EQ(Blue(out, 50, 50), 254) << "the centre";
+        const int alongRow = Blue(out, 50 + 10, 50), alongColumn = Blue(out, 50, 50 + 10);
+        if (angle == 0)
+            EXPECT_GT(alongRow, alongColumn + 50);
+        else
+            EXPECT_GT(alongColumn, alongRow + 50);
+    }
+    // The output always has the Main Image's size; the icon is square.
+    auto e = MakeObjectAs<CGraphEllipse>(NODE_ELLIPSE);
+    input.Create(120, 60);
+    ASSERT_EQ(e->Process(&input), 1);
+    EXPECT_EQ(CSize(e->m_bmpOutput.GetWidth(), e->m_bmpOutput.GetHeight()), CSize(120, 60));
+    EXPECT_EQ(CSize(e->m_bmpIcon.GetWidth(), e->m_bmpIcon.GetHeight()), CSize(100, 100));
+    // Unchanged rows and size: the output is kept as it is.
+    e->m_bmpOutput.GetBits()[0] = 77;
+    ASSERT_EQ(e->Process(&input), 1);
+    EXPECT_EQ(e->m_bmpOutput.GetBits()[0], 77);
+    e->SetParamValue(4, 50);
+    ASSERT_EQ(e->Process(&input), 1);
+    EXPECT_NE(e->m_bmpOutput.GetBits()[0], 77);
+    e->ResetParams();
+    EXPECT_EQ(e->GetParamValue(2), 0);
+    EXPECT_EQ(e->GetParamValue(4), 50);
+    DrawOnCanvas(*e);
+}
+} // namespace
