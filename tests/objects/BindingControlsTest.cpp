@@ -1,0 +1,470 @@
+// The workspace controls: Slider, Switch, Knob, Knob (log), Switch Bypass and
+// Recall Parameters, driven through the flow's mouse handling and binding.
+#include "ObjectHarness.h"
+#include "PrintCString.h"
+#include "imaging/ControlColors.h"
+#include "objects/compose/GraphSlider.h"
+#include "objects/compose/GraphSwitch.h"
+#include "platform/files/Archive.h"
+#include "platform/files/MemFile.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/SurfaceDC.h"
+#include "platform/gdi/Testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace objtest;
+
+namespace
+{
+const char16_t kGroupList[] =
+    u"No Linked Group |Link with Group A |Link with Group B|Link with Group C|Link with Group D";
+
+const ObjectEntry kControls[] = {
+    {.type = NODE_SLIDER,
+     .name = u"Slider",
+     .description =
+         u"Simple Binding Slider.It can bind to and control values of other objects right from the "
+         u"workspce. Just connect it to any object that has changeable parameters.",
+     .keyword = u"slider",
+     .tags = u"binding",
+     .outputs = 0,
+     .category = CATEGORY_UIELEMENT,
+     .width = 150,
+     .height = 40,
+     .box = 0x303030,
+     .flags = kBindingValues | kHelperObject,
+     .rows = {{u"No Link", TYPE_ONEOFMANY, 0, 0, 0, 0},
+              {u"Slider Color", TYPE_COLOR, 14653526, 0, 16777215, 14653526},
+              {u"Value", TYPE_SLIDER, 0, 0, 100, 0},
+              {u"Hue Spectrum Slider", TYPE_CHECKBOX, 0, 0, 1, 0},
+              {u"Custom Label", TYPE_LABEL, 0, 0, 1, 0},
+              {u"", TYPE_EDIT, 0, 0, 1, 0},
+              {u"Group Link", TYPE_LABEL, 0, 0, 1, 0},
+              {kGroupList, TYPE_COMBO, 0, 0, 4, 0}},
+     .templateFailures = false,
+     .isClass = IsA<CGraphSlider>},
+    {.type = NODE_SWITCH,
+     .name = u"Switch",
+     .description = u"Simple Binding Switch for controlling On/Off values of other objects.",
+     .keyword = u"switch",
+     .tags = u"binding",
+     .outputs = 0,
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 80,
+     .height = 40,
+     .box = 0x303030,
+     .flags = kBindingValues | kHelperObject,
+     .rows = {{u"No Link", TYPE_ONEOFMANY, 0, 0, 0, 0},
+              {u"Switch Color", TYPE_COLOR, 14653526, 0, 16777215, 14653526},
+              {u"Switch Value", TYPE_CHECKBOX, 0, 0, 1, 0},
+              {u"Custom Label", TYPE_LABEL, 0, 0, 1, 0},
+              {u"", TYPE_EDIT, 0, 0, 1, 0}},
+     .templateFailures = false,
+     .isClass = IsA<CGraphSwitch>},
+};
+
+// The value and link-group rows of each binding control.
+struct ControlRows
+{
+    int type, valueRow, linkGroupRow;
+};
+const ControlRows kControlRows[] = {{NODE_SLIDER, 2, 7}, {NODE_SWITCH, 2, -1}};
+
+std::vector<BYTE> StoreFlow(CGraphMaster& flow)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        flow.Serialize(ar, 0);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+void LoadFlow(CGraphMaster& flow, const std::vector<BYTE>& bytes)
+{
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    flow.Serialize(ar, 0);
+}
+
+// A default flow Main Image -> Brightness/Contrast -> Output, and a control of a
+// type placed at (x, y) and wired to the Brightness/Contrast object (which binds it).
+struct ControlledFlow
+{
+    explicit ControlledFlow(int type, int x = 300, int y = 100)
+    {
+        SetTestMainImage(flow, 48, 32);
+        target = flow.CreateNode(NODE_CONTRAST, 1);
+        flow.AddNode(target);
+        target->m_nX = 100;
+        target->m_nY = 100;
+        target->m_nInput1 = flow.m_nMainImageID;
+        flow.FindNode(flow.m_nOutputID)->m_nInput1 = target->m_nID;
+        control = flow.CreateNode(type, 1);
+        flow.AddNode(control);
+        control->m_nX = x;
+        control->m_nY = y;
+        flow.Connect(target->m_nID, control->m_nID, 1);
+    }
+    // A press, optional drags and the release, as the workspace sends them.
+    void Click(CPoint press, std::initializer_list<CPoint> drags = {})
+    {
+        flow.OnLButtonDown(press, nullptr);
+        for (CPoint p : drags)
+        {
+            flow.OnMouseDrag(p, 0);
+            flow.ApplyControlValue(control->m_nID);
+        }
+        flow.OnLButtonUp(drags.size() ? *(drags.end() - 1) : press);
+    }
+
+    CGraphMaster flow;
+    CGraphNode* target = nullptr;
+    CGraphNode* control = nullptr;
+};
+
+// A surface device context of w x h pixels, white.
+class Canvas
+{
+public:
+    Canvas(int w, int h) : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h))
+    {
+        m_dc.Attach(gf::CreateSurfaceDC(m_surface, POINT{0, 0}, nullptr));
+        m_dc.FillSolidRect(0, 0, w, h, 0xFFFFFF);
+    }
+    ~Canvas()
+    {
+        m_dc.DeleteDC();
+        cairo_surface_destroy(m_surface);
+    }
+    CDC* dc() { return &m_dc; }
+    gf::Pixels Read() { return gf::ReadPixels(m_dc.m_hDC); }
+
+private:
+    cairo_surface_t* m_surface;
+    CDC m_dc;
+};
+} // namespace
+
+TEST(BindingControls, HaveTheirIdentityAndRowsAndKeepThemInTheRecord)
+{
+    for (const ObjectEntry& entry : kControls)
+    {
+        SCOPED_TRACE(testing::Message() << "type id " << entry.type);
+        ExpectIdentity(entry);
+        ExpectRecordRoundTrip(entry);
+    }
+    for (const ControlRows& c : kControlRows)
+    {
+        std::unique_ptr<CGraphNode> node(MakeObject(c.type));
+        EXPECT_EQ(node->m_nValueParam, c.valueRow) << c.type;
+        EXPECT_EQ(node->m_nLinkGroupParam, c.linkGroupRow) << c.type;
+        EXPECT_EQ(node->m_dControlValue, 0.5) << c.type;
+    }
+}
+
+TEST(BindingControls, BoundInAFlowRunAndComeBackFromAReload)
+{
+    for (const ControlRows& c : kControlRows)
+    {
+        SCOPED_TRACE(testing::Message() << "type id " << c.type);
+        ControlledFlow f(c.type);
+        CGraphNode* control = f.control;
+        ASSERT_EQ(control->m_nInput1, f.target->m_nID);
+        const int bound = static_cast<int>(control->GetParamValue(0));
+        EXPECT_EQ(control->GetParamType(0), TYPE_ONEOFMANY);
+        EXPECT_EQ(control->GetParamListItem(0, bound),
+                  c.type == NODE_SWITCH ? u"(On/Off) Apply to Luminance Only" : u"Brightness");
+        control->SetControlValue(c.type == NODE_SWITCH ? 0.0 : 0.75);
+        f.flow.SyncControls(control->m_nID);
+        control->m_Params.SetLabel(c.type == NODE_SWITCH ? 4 : 5, u"Mine");
+
+        f.flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
+        RunAndWait(f.flow, false);
+        EXPECT_EQ(control->m_nStatus, STATUS_OK);
+        EXPECT_EQ(f.target->m_nStatus, STATUS_OK);
+        const CGraphNode* output = f.flow.FindNode(f.flow.m_nOutputID);
+        EXPECT_TRUE(output->m_bOutputValid && output->m_bmpOutput.IsValid());
+        EXPECT_EQ(f.target->GetParamValue(bound), c.type == NODE_SWITCH ? 0 : 50);
+
+        CGraphMaster copy;
+        ASSERT_NO_THROW(LoadFlow(copy, StoreFlow(f.flow)));
+        const CGraphNode* loaded = copy.FindNode(control->m_nID);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->m_nType, c.type);
+        EXPECT_EQ(loaded->m_nInput1, f.target->m_nID);
+        EXPECT_EQ(loaded->m_dControlValue, control->m_dControlValue);
+        ASSERT_EQ(loaded->GetParamCount(), control->GetParamCount());
+        for (int i = 0; i < control->GetParamCount(); ++i)
+        {
+            EXPECT_EQ(loaded->GetParamLabel(i), control->GetParamLabel(i)) << "row " << i;
+            EXPECT_EQ(loaded->GetParamValue(i), control->GetParamValue(i)) << "row " << i;
+        }
+    }
+}
+
+TEST(Slider, APressOnTheTrackSetsTheValueAndTheBoundParameterFollows)
+{
+    struct Case
+    {
+        int x;
+        double value;
+    };
+    // The slider lies at x 300..450; the track maps x - 304 over 142 units.
+    const Case cases[] = {{301, 0.0},        {304, 0.0}, {339, 35.0 / 142},
+                          {375, 71.0 / 142}, {446, 1.0}, {453, 1.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.x);
+        ControlledFlow f(NODE_SLIDER);
+        f.Click(CPoint(c.x, 128));
+        EXPECT_DOUBLE_EQ(f.control->m_dControlValue, c.value);
+        EXPECT_DOUBLE_EQ(f.control->GetParamNormalized(2), c.value) << "the value row follows";
+        EXPECT_DOUBLE_EQ(f.target->GetParamValue(0), -100 + 200 * c.value) << "the bound Brightness";
+        EXPECT_EQ(f.control->m_nX, 300) << "the slider did not move";
+        EXPECT_TRUE(f.flow.IsChanged());
+    }
+}
+
+TEST(Slider, ADragCarriesEachMoveIntoTheBoundParameter)
+{
+    ControlledFlow f(NODE_SLIDER);
+    f.flow.OnLButtonDown(CPoint(304, 128), nullptr);
+    EXPECT_EQ(f.control->m_dControlValue, 0);
+    f.flow.OnMouseDrag(CPoint(375, 126), 0);
+    EXPECT_DOUBLE_EQ(f.control->m_dControlValue, 0.5);
+    EXPECT_EQ(f.control->m_nX, 300);
+    f.flow.ApplyControlValue(f.control->m_nID);
+    EXPECT_DOUBLE_EQ(f.target->GetParamValue(0), 0) << "written at the move";
+    f.flow.OnMouseDrag(CPoint(600, 126), 0);
+    f.flow.OnLButtonUp(CPoint(600, 126));
+    EXPECT_EQ(f.control->m_dControlValue, 1);
+    EXPECT_EQ(f.target->GetParamValue(0), 100);
+}
+
+TEST(Slider, APressInTheTitleBandDragsTheObjectInstead)
+{
+    ControlledFlow f(NODE_SLIDER);
+    f.control->SetControlValue(0.25);
+    f.flow.SyncControls(f.control->m_nID);
+    f.Click(CPoint(340, 110), {CPoint(360, 130)});
+    EXPECT_EQ(f.control->m_dControlValue, 0.25);
+    EXPECT_EQ(f.target->GetParamValue(0), -50);
+    EXPECT_EQ(f.control->m_nX, 320);
+    EXPECT_EQ(f.control->m_nY, 120);
+}
+
+TEST(Slider, TheWheelStepsByATwentiethAndStopsAtTheEnds)
+{
+    struct Case
+    {
+        double before;
+        int delta;
+        int taken;
+        double after;
+    };
+    const Case cases[] = {{0.5, -120, 1, 0.55},  {0.98, -120, 1, 1.0}, {1.0, -120, 1, 1.0},
+                          {0.5, 120, 1, 0.45},   {0.02, 120, 1, 0.0},  {0.5, 0, 0, 0.5},
+                          {0.5, 0xFF88, 1, 0.55}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.before << " " << c.delta);
+        ControlledFlow f(NODE_SLIDER);
+        f.control->SetControlValue(c.before);
+        f.control->CommitControlValue();
+        EXPECT_EQ(f.control->OnMouseWheel(CPoint(340, 125), c.delta), c.taken);
+        EXPECT_DOUBLE_EQ(f.control->m_dControlValue, c.after);
+        // Through the flow: the wheel goes to the control under the point.
+        f.control->SetControlValue(c.before);
+        EXPECT_EQ(f.flow.OnMouseWheel(CPoint(340, 125), c.delta), c.taken ? f.control->m_nID : 0);
+    }
+}
+
+TEST(Slider, PrintsTheBoundValueByItsRange)
+{
+    struct Case
+    {
+        double min, max, special, value;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0, 255, 1, 0.5, u"127"},  {0, 255, 0, 0.5, u"127"},  {0, 10, 1, 0.25, u"2"},
+        {0, 1, 0, 0.25, u"0.250"}, {0, 10, 0, 0.25, u"2.50"}, {-100, 100, 0, 0.75, u"50"},
+        {0, 2, 0, 0.3, u"0.60"},   {5, 5, 0, 0.5, u"5.500"},  {0, 1, 0, 1.0 / 3, u"0.333"},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<CGraphSlider> slider = MakeObjectAs<CGraphSlider>(NODE_SLIDER);
+        slider->m_Params.SetRange(2, c.min, c.max);
+        slider->m_Params.SetSpecial(2, c.special);
+        slider->SetControlValue(c.value);
+        EXPECT_EQ(slider->GetValueText(), CString(c.text))
+            << c.min << ".." << c.max << " special " << c.special;
+    }
+}
+
+TEST(Slider, ACheckBoxTitleEndsInOnOnlyAtExactlyOne)
+{
+    struct Case
+    {
+        double value;
+        const char16_t* name;
+    };
+    const Case cases[] = {{1.0, u" Apply to Luminance Only (On)"},
+                          {0.999, u" Apply to Luminance Only (Off)"},
+                          {0.0, u" Apply to Luminance Only (Off)"}};
+    for (const Case& c : cases)
+    {
+        ControlledFlow f(NODE_SLIDER);
+        f.control->SetParamValue(0, 2); // the check box, picked by hand
+        f.control->SetControlValue(c.value);
+        Canvas canvas(200, 120);
+        f.control->Draw(canvas.dc(), -300, -50, 0, 1.0f);
+        EXPECT_EQ(f.control->m_strName, CString(c.name)) << c.value;
+    }
+    ControlledFlow f(NODE_SLIDER);
+    f.control->m_Params.SetLabel(5, u"Gain");
+    Canvas canvas(200, 120);
+    f.control->Draw(canvas.dc(), -300, -50, 0, 1.0f);
+    EXPECT_EQ(f.control->m_strName, u"Gain") << "a custom label wins";
+}
+
+TEST(Slider, DrawsItsBarInTheSliderColourUpToTheValue)
+{
+    std::unique_ptr<CGraphSlider> slider = MakeObjectAs<CGraphSlider>(NODE_SLIDER);
+    slider->m_nX = 10;
+    slider->m_nY = 10;
+    slider->SetParamValue(1, 0x0000FF);
+    slider->SetControlValue(0.25);
+    Canvas canvas(200, 80);
+    slider->Draw(canvas.dc(), 0, 0, 0, 1.0f);
+    const gf::Pixels px = canvas.Read();
+    // Track x 14..155, y 27..44; the bar x 16..16 + 34, y 29..42.
+    EXPECT_EQ(px.At(20, 31), 0x0000FFu);
+    EXPECT_EQ(px.At(49, 42), 0x0000FFu);
+    EXPECT_EQ(px.At(50, 31), 0x796962u) << "the track beyond the bar";
+    EXPECT_EQ(px.At(20, 28), 0x796962u) << "the track above the bar";
+    EXPECT_EQ(px.At(150, 44), 0x796962u);
+    EXPECT_EQ(slider->m_clrBox, 0x303030u);
+    // With a link group the box takes its colour.
+    slider->SetParamValue(7, 2);
+    slider->Draw(canvas.dc(), 0, 0, 0, 1.0f);
+    EXPECT_EQ(slider->m_clrBox, 0x7B2E81u);
+    EXPECT_EQ(slider->m_clrText, 0xBEBEBEu);
+}
+
+COLORREF HslBytes(float hue, float lightness, float saturation)
+{
+    float r, g, b;
+    HSLToRGB(hue, lightness, saturation, r, g, b);
+    const auto byte = [](float c) { return static_cast<int>(std::min(c, 255.0f)); };
+    return RGB(byte(r), byte(g), byte(b));
+}
+
+TEST(Slider, HueModeDrawsTheSpectrumAndAMarker)
+{
+    std::unique_ptr<CGraphSlider> slider = MakeObjectAs<CGraphSlider>(NODE_SLIDER);
+    slider->m_nX = 10;
+    slider->m_nY = 10;
+    slider->SetParamValue(3, 1);
+    slider->SetControlValue(0.0);
+    Canvas canvas(200, 80);
+    slider->Draw(canvas.dc(), 0, 0, 0, 1.0f);
+    const gf::Pixels px = canvas.Read();
+    // The strip has one column per track pixel (142): column i shows hue 360 i / 142.
+    for (int i : {10, 47, 100, 141})
+        EXPECT_EQ(px.At(14 + i, 36), HslBytes(360.0f * i / 142, 220, 300)) << "column " << i;
+    // The marker, 6 wide around the bar's end at x 16, framed in black.
+    EXPECT_EQ(px.At(13, 29), 0x000000u);
+    EXPECT_EQ(px.At(18, 42), 0x000000u);
+    EXPECT_EQ(px.At(16, 36), HslBytes(0, 270, 360));
+}
+
+TEST(Switch, APressTogglesAroundTheMiddleAndTheBoundCheckBoxFollows)
+{
+    struct Case
+    {
+        double before, after;
+    };
+    const Case cases[] = {{0.3, 1.0}, {0.5, 0.0}, {0.0, 1.0}, {1.0, 0.0}, {0.49, 1.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.before);
+        ControlledFlow f(NODE_SWITCH);
+        f.control->SetControlValue(c.before);
+        f.Click(CPoint(340, 125), {CPoint(345, 130)});
+        EXPECT_EQ(f.control->m_dControlValue, c.after);
+        EXPECT_EQ(f.control->GetParamValue(2), c.after);
+        EXPECT_EQ(f.target->GetParamValue(2), c.after) << "Apply to Luminance Only";
+        EXPECT_EQ(f.control->m_nX, 300) << "a drag from the pill does not move the switch";
+    }
+    // Inside the top 18 units the switch is dragged and keeps its value.
+    ControlledFlow f(NODE_SWITCH);
+    f.control->SetControlValue(1);
+    f.Click(CPoint(340, 118), {CPoint(350, 118)});
+    EXPECT_EQ(f.control->m_dControlValue, 1);
+    EXPECT_EQ(f.control->m_nX, 310);
+}
+
+TEST(Switch, TheWheelSwitchesOnTowardsTheUserAndOffAway)
+{
+    std::unique_ptr<CGraphNode> sw(MakeObject(NODE_SWITCH));
+    EXPECT_EQ(sw->OnMouseWheel(CPoint(0, 0), -120), 1);
+    EXPECT_EQ(sw->m_dControlValue, 1);
+    EXPECT_EQ(sw->OnMouseWheel(CPoint(0, 0), 0), 0);
+    EXPECT_EQ(sw->m_dControlValue, 1);
+    EXPECT_EQ(sw->OnMouseWheel(CPoint(0, 0), 120), 1);
+    EXPECT_EQ(sw->m_dControlValue, 0);
+}
+
+TEST(Switch, IsNamedSwitchAfterEveryDrawingAndShowsItsState)
+{
+    ControlledFlow f(NODE_SWITCH);
+    f.control->m_nX = 10;
+    f.control->m_nY = 10;
+    f.control->SetParamValue(1, 0x00FF00);
+    struct Case
+    {
+        const char16_t* label;
+        double value;
+        COLORREF pill;
+    };
+    const Case cases[] = {{u"", 1.0, 0x00FF00}, {u"Luma", 0.0, 0x8D7D76}, {u"Luma", 1.0, 0x00FF00}};
+    for (const Case& c : cases)
+    {
+        f.control->m_Params.SetLabel(4, c.label);
+        f.control->SetControlValue(c.value);
+        Canvas canvas(120, 80);
+        f.control->Draw(canvas.dc(), 0, 0, 0, 1.0f);
+        EXPECT_EQ(f.control->m_strName, u"Switch");
+        const gf::Pixels px = canvas.Read();
+        // The pill spans x 30..70 and y 27..45; its middle is free of text and handle.
+        EXPECT_EQ(px.At(50, 43), c.pill) << c.value;
+    }
+}
+
+TEST(Switch, ResetClearsTheBindingAndValueAndSetsTheColour)
+{
+    std::unique_ptr<CGraphNode> sw(MakeObject(NODE_SWITCH));
+    sw->SetParamValue(2, 1);
+    sw->ResetParams();
+    EXPECT_EQ(sw->GetParamValue(1), 0xFFFF00);
+    EXPECT_EQ(sw->GetParamValue(2), 0);
+    std::unique_ptr<CGraphNode> slider(MakeObject(NODE_SLIDER));
+    slider->SetParamValue(2, 40);
+    slider->SetParamValue(1, 5);
+    slider->ResetParams();
+    EXPECT_EQ(slider->GetParamValue(2), 0);
+    EXPECT_EQ(slider->GetParamValue(1), 5);
+}
