@@ -92,6 +92,11 @@ int CGraphControl::WheelDirection(int delta)
     return d < 0 ? 1 : (d > 0 ? -1 : 0);
 }
 
+int CGraphControl::GetLinkGroup() const
+{
+    return m_nLinkGroupParam >= 0 ? TruncToInt(GetParamValue(m_nLinkGroupParam)) : 0;
+}
+
 CString CGraphControl::BoundItem(bool* onOff) const
 {
     CString item = GetParamListItem(0, TruncToInt(GetParamValue(0)));

@@ -11,6 +11,10 @@
 #include "flow/GraphNode.h"
 #include "objects/adjust/ObjectFrame.h"
 
+// The link-group list of the Slider and the Knob: 0 none, 1 to 4 groups A to D.
+inline constexpr const char16_t* kLinkGroupList =
+    u"No Linked Group |Link with Group A |Link with Group B|Link with Group C|Link with Group D";
+
 class CGraphControl : public CGraphNode
 {
 public:
@@ -40,6 +44,8 @@ protected:
     // The switch mouse-move: 1 while pressed, nothing changes.
     int SwitchMouseMove() const { return m_bPressed ? 1 : 0; }
 
+    // The link group 1..4 chosen in the link-group row; 0 without one.
+    int GetLinkGroup() const;
     // The item of row 0 the control is bound to; a check-box item loses its
     // "(On/Off)" mark (its first 8 characters) and reports that it had one.
     CString BoundItem(bool* onOff = nullptr) const;

@@ -47,8 +47,7 @@ CGraphSlider::CGraphSlider()
     AddParameter(u"Custom Label", 0, 0, 1, TYPE_LABEL, 0);
     AddParameter(u"", 0, 0, 1, TYPE_EDIT, 0);
     AddParameter(u"Group Link", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"No Linked Group |Link with Group A |Link with Group B|Link with Group C|Link with Group D",
-                 0, 0, 4, TYPE_COMBO, 0);
+    AddParameter(kLinkGroupList, 0, 0, 4, TYPE_COMBO, 0);
 }
 
 void CGraphSlider::ResetParams()
@@ -145,7 +144,7 @@ void CGraphSlider::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
     const CString custom = GetParamLabel(kRowLabel);
     m_strName = custom.IsEmpty() ? BoundTitleWithState() : custom;
 
-    const int group = TruncToInt(GetParamValue(kRowGroup));
+    const int group = GetLinkGroup();
     const COLORREF groupColor = LinkGroupColor(group);
     m_clrBox = groupColor ? groupColor : 0x303030;
     m_clrText = groupColor ? 0xBEBEBE : 0x828282;

@@ -3,6 +3,8 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "imaging/ControlColors.h"
+#include "objects/compose/GraphRotary.h"
+#include "objects/compose/GraphRotaryLog.h"
 #include "objects/compose/GraphSlider.h"
 #include "objects/compose/GraphSwitch.h"
 #include "platform/files/Archive.h"
@@ -16,6 +18,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -25,6 +28,10 @@ namespace
 {
 const char16_t kGroupList[] =
     u"No Linked Group |Link with Group A |Link with Group B|Link with Group C|Link with Group D";
+
+const char16_t kBindHint[] =
+    u"This object can bind to other objects and change value of its parameters. Once you "
+    u"connect it, you will see list of all binding parameters above. ";
 
 const ObjectEntry kControls[] = {
     {.type = NODE_SLIDER,
@@ -68,14 +75,56 @@ const ObjectEntry kControls[] = {
               {u"", TYPE_EDIT, 0, 0, 1, 0}},
      .templateFailures = false,
      .isClass = IsA<CGraphSwitch>},
+    {.type = NODE_ROTARY,
+     .name = u"Knob",
+     .description =
+         u"Knob will bind to any parameter of an linked object and then allows you to control its value "
+         u"from the workspace.<br>It can be also placed inside the groups and use in the Group Device "
+         u"mode where all the connections and objects will be hidden except the knobs and sliders.",
+     .keyword = u"knob",
+     .tags = u"binding",
+     .outputs = 0,
+     .category = CATEGORY_UIELEMENT,
+     .width = 90,
+     .height = 108,
+     .box = 0x404040,
+     .flags = kBindingValues | kHelperObject,
+     .rows = {{u"No Link", TYPE_ONEOFMANY, 0, 0, 0, 0},
+              {u"Knob", TYPE_EDIT, 0, 0, 0, 0},
+              {u"Value", TYPE_SLIDER, 0, 0, 100, 0},
+              {kBindHint, TYPE_TEXT, 0, 0, 4, 0},
+              {u"Group Link", TYPE_LABEL, 0, 0, 1, 0},
+              {kGroupList, TYPE_COMBO, 0, 0, 4, 0}},
+     .templateFailures = false,
+     .isClass = IsA<CGraphRotary>},
+    {.type = NODE_ROTARYLOG,
+     .name = u"Knob (log)",
+     .description =
+         u"Logarithmic Knob can bind to and control other objects values. Simillar to Knob, but on "
+         u"Logarithmic scale (useful for parameters such as blur)",
+     .keyword = u"knoblog",
+     .tags = u"binding",
+     .outputs = 0,
+     .category = CATEGORY_UIELEMENT,
+     .width = 90,
+     .height = 108,
+     .box = 0x404055,
+     .flags = kBindingValues | kHelperObject,
+     .rows = {{u"No Link", TYPE_ONEOFMANY, 0, 0, 0, 0},
+              {u"Knob (log)", TYPE_EDIT, 0, 0, 0, 0},
+              {u"Value (Logarithmic Scale)", TYPE_LOGSLIDER, 0, 0, 100, 0},
+              {kBindHint, TYPE_TEXT, 0, 0, 4, 0}},
+     .templateFailures = false,
+     .isClass = IsA<CGraphRotaryLog>},
 };
 
-// The value and link-group rows of each binding control.
+// The value, link-group and title text rows of each binding control.
 struct ControlRows
 {
-    int type, valueRow, linkGroupRow;
+    int type, valueRow, linkGroupRow, textRow;
 };
-const ControlRows kControlRows[] = {{NODE_SLIDER, 2, 7}, {NODE_SWITCH, 2, -1}};
+const ControlRows kControlRows[] = {
+    {NODE_SLIDER, 2, 7, 5}, {NODE_SWITCH, 2, -1, 4}, {NODE_ROTARY, 2, 5, 1}, {NODE_ROTARYLOG, 2, -1, 1}};
 
 std::vector<BYTE> StoreFlow(CGraphMaster& flow)
 {
@@ -188,7 +237,7 @@ TEST(BindingControls, BoundInAFlowRunAndComeBackFromAReload)
                   c.type == NODE_SWITCH ? u"(On/Off) Apply to Luminance Only" : u"Brightness");
         control->SetControlValue(c.type == NODE_SWITCH ? 0.0 : 0.75);
         f.flow.SyncControls(control->m_nID);
-        control->m_Params.SetLabel(c.type == NODE_SWITCH ? 4 : 5, u"Mine");
+        control->m_Params.SetLabel(c.textRow, u"Mine");
 
         f.flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
         RunAndWait(f.flow, false);
@@ -467,4 +516,207 @@ TEST(Switch, ResetClearsTheBindingAndValueAndSetsTheColour)
     slider->ResetParams();
     EXPECT_EQ(slider->GetParamValue(2), 0);
     EXPECT_EQ(slider->GetParamValue(1), 5);
+}
+
+TEST(Knob, TheDialAngleGivesThePositionOver320Degrees)
+{
+    struct Case
+    {
+        int type;
+        CPoint pointer;
+        double position, value;
+    };
+    // The knob lies at (300, 100), 90 wide: the dial's centre is (345, 145).
+    const Case cases[] = {
+        {NODE_ROTARY, CPoint(300, 145), 0.21875, 0.21875}, {NODE_ROTARY, CPoint(345, 105), 0.5, 0.5},
+        {NODE_ROTARY, CPoint(390, 145), 0.78125, 0.78125}, {NODE_ROTARY, CPoint(330, 190), 0.0, 0.0},
+        {NODE_ROTARY, CPoint(360, 190), 1.0, 1.0},         {NODE_ROTARYLOG, CPoint(345, 105), 0.5, 0.9 / 9.9},
+        {NODE_ROTARYLOG, CPoint(360, 190), 1.0, 1.0},      {NODE_ROTARYLOG, CPoint(330, 190), 0.0, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.pointer.x << "," << c.pointer.y);
+        ControlledFlow f(c.type);
+        auto* knob = static_cast<CGraphRotary*>(f.control);
+        // Through the top first, so that no move crosses the gap at the bottom.
+        f.Click(CPoint(345, 145), {CPoint(345, 106), c.pointer});
+        EXPECT_NEAR(knob->GetPosition(), c.position, 1e-12);
+        EXPECT_NEAR(knob->m_dControlValue, c.value, 1e-12);
+        EXPECT_NEAR(knob->GetParamNormalized(2), c.value, 1e-12) << "the value row";
+        EXPECT_NEAR(f.target->GetParamValue(0), -100 + 200 * c.value, 1e-9) << "the bound Brightness";
+        EXPECT_EQ(knob->m_nX, 300);
+    }
+}
+
+TEST(Knob, ADragThroughTheBottomGapKeepsTheLastValue)
+{
+    ControlledFlow f(NODE_ROTARY);
+    f.control->SetControlValue(0.95);
+    f.flow.OnLButtonDown(CPoint(345, 145), nullptr);
+    const struct
+    {
+        CPoint pointer;
+        double value;
+    } path[] = {
+        {CPoint(389, 170), 0.8738},  // lower right
+        {CPoint(346, 190), 1.0},     // just right of the bottom: the end stop
+        {CPoint(344, 190), 1.0},     // across the gap: kept
+        {CPoint(300, 170), 1.0},     // lower left, still across: kept
+        {CPoint(345, 100), 0.5},     // back over the top
+        {CPoint(301, 145), 0.21875}, // and down the left half
+    };
+    for (const auto& step : path)
+    {
+        f.flow.OnMouseDrag(step.pointer, 0);
+        EXPECT_NEAR(f.control->m_dControlValue, step.value, 1e-3) << step.pointer.x << "," << step.pointer.y;
+    }
+    // From the left half the pointer may not jump to the right end either.
+    f.flow.OnMouseDrag(CPoint(330, 190), 0);
+    f.flow.OnMouseDrag(CPoint(360, 190), 0);
+    EXPECT_EQ(f.control->m_dControlValue, 0.0);
+    f.flow.OnLButtonUp(CPoint(360, 190));
+    EXPECT_EQ(f.target->GetParamValue(0), -100);
+}
+
+TEST(Knob, APressOutsideTheDialBandMovesTheKnob)
+{
+    struct Case
+    {
+        int y;
+        bool moved;
+    };
+    // The knob lies at y 100..208: presses strictly between 120 and 204 turn it.
+    const Case cases[] = {{110, true}, {120, true}, {121, false}, {203, false}, {204, true}};
+    for (const Case& c : cases)
+    {
+        ControlledFlow f(NODE_ROTARY);
+        f.Click(CPoint(345, c.y), {CPoint(355, c.y)});
+        EXPECT_EQ(f.control->m_nX != 300, c.moved) << c.y;
+    }
+}
+
+TEST(Knob, TheWheelTurnsThePositionByATwentieth)
+{
+    struct Case
+    {
+        int type;
+        double before;
+        int delta;
+        double value;
+    };
+    const double logHalf = 0.9 / 9.9; // position 0.5
+    const Case cases[] = {
+        {NODE_ROTARY, 0.5, -120, 0.55},
+        {NODE_ROTARY, 0.5, 120, 0.45},
+        {NODE_ROTARY, 0.98, -120, 1.0},
+        {NODE_ROTARY, 0.5, 0, 0.5},
+        {NODE_ROTARYLOG, logHalf, 0, logHalf},
+        // Position 0.55 is 10^0.1 = 1.26 on the scale; 0.45 is 0.79.
+        {NODE_ROTARYLOG, logHalf, -120, (1.26 - 0.1) / 9.9},
+        {NODE_ROTARYLOG, logHalf, 120, (0.79 - 0.1) / 9.9},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<CGraphNode> knob(MakeObject(c.type));
+        knob->SetControlValue(c.before);
+        const double row = knob->GetParamValue(2);
+        EXPECT_EQ(knob->OnMouseWheel(CPoint(0, 0), c.delta), 1);
+        EXPECT_NEAR(knob->m_dControlValue, c.value, 1e-12) << c.type << " " << c.before << " " << c.delta;
+        EXPECT_EQ(knob->GetParamValue(2), row) << "the value row stays";
+    }
+}
+
+TEST(Knob, PrintsTheBoundValueByItsRangeAndScale)
+{
+    struct Case
+    {
+        int type;
+        double min, max, special, value;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {NODE_ROTARY, 0, 255, 1, 0.5, u"127"},     {NODE_ROTARY, 0, 100, 0, 0.25, u"25"},
+        {NODE_ROTARY, 0, 10, 1, 0.25, u"2"},       {NODE_ROTARY, 0, 10, 0, 0.25, u"2.50"},
+        {NODE_ROTARY, 0, 1, 0, 0.125, u"0.12"},    {NODE_ROTARYLOG, 0, 50, 0, 0.125, u"6.25"},
+        {NODE_ROTARYLOG, 0, 50, 0, 0.25, u"12.5"}, {NODE_ROTARYLOG, 0, 50, 0, 0.19, u"9.50"},
+        {NODE_ROTARYLOG, 0, 200, 0, 0.75, u"150"}, {NODE_ROTARYLOG, 0, 200, 1, 0.0625, u"12.5"},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<CGraphRotary> knob = MakeObjectAs<CGraphRotary>(c.type);
+        knob->m_Params.SetRange(2, c.min, c.max);
+        knob->m_Params.SetSpecial(2, c.special);
+        knob->SetControlValue(c.value);
+        EXPECT_EQ(knob->GetValueText(), CString(c.text)) << c.type << " " << c.min << ".." << c.max;
+    }
+}
+
+// The colour of the dial at radius 30 and an angle clockwise from straight up.
+COLORREF DialAt(const gf::Pixels& px, double degrees)
+{
+    // A knob drawn at (10, 10): the dial's centre is (55, 72).
+    const double a = degrees * 3.14159265358979 / 180;
+    return px.At(55 + static_cast<int>(std::lround(30 * std::sin(a))),
+                 72 - static_cast<int>(std::lround(30 * std::cos(a))));
+}
+
+TEST(Knob, TheValueWedgeGrowsClockwiseFromTheLowerLeft)
+{
+    const COLORREF ring = 0x505050, value = 0xBEBEBE, dark = 0x202020;
+    struct Case
+    {
+        double position;
+        COLORREF at[5]; // at -140, -90, 0, 90, 140 degrees
+    };
+    const Case cases[] = {
+        {0.0, {ring, ring, ring, ring, ring}},
+        {0.5, {value, value, ring, ring, ring}},
+        {1.0, {value, value, value, value, value}},
+    };
+    const double angles[] = {-140, -90, 0, 90, 140};
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<CGraphNode> knob(MakeObject(NODE_ROTARY));
+        knob->m_nX = 10;
+        knob->m_nY = 10;
+        knob->SetControlValue(c.position);
+        Canvas canvas(140, 160);
+        knob->Draw(canvas.dc(), 0, 0, 0, 1.0f);
+        const gf::Pixels px = canvas.Read();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(DialAt(px, angles[i]), c.at[i]) << "position " << c.position << " at " << angles[i];
+        EXPECT_EQ(DialAt(px, 180), dark) << "the gap at the bottom";
+        EXPECT_EQ(px.At(55, 72 + 15), dark) << "the cap";
+    }
+    // Knob (log) draws its own colours; a Knob in link group A its group colour.
+    std::unique_ptr<CGraphNode> knob(MakeObject(NODE_ROTARYLOG));
+    knob->m_nX = 10;
+    knob->m_nY = 10;
+    knob->SetControlValue(0);
+    Canvas canvas(140, 160);
+    knob->Draw(canvas.dc(), 0, 0, 0, 1.0f);
+    EXPECT_EQ(DialAt(canvas.Read(), 0), 0x505066u);
+    EXPECT_EQ(DialAt(canvas.Read(), 180), 0x202026u);
+    std::unique_ptr<CGraphNode> grouped(MakeObject(NODE_ROTARY));
+    grouped->m_nX = 10;
+    grouped->m_nY = 10;
+    grouped->SetParamValue(5, 1);
+    grouped->Draw(canvas.dc(), 0, 0, 0, 1.0f);
+    EXPECT_EQ(DialAt(canvas.Read(), 180), 0x813E2Eu);
+}
+
+TEST(Knob, TakesItsNameFromItsTitleRowAndKeepsItsRowsOnReset)
+{
+    ControlledFlow f(NODE_ROTARY);
+    f.control->m_Params.SetLabel(1, u"Gain");
+    f.control->SetParamValue(5, 3);
+    f.control->SetParamValue(2, 40);
+    f.control->SetParamValue(0, 1);
+    Canvas canvas(200, 200);
+    f.control->Draw(canvas.dc(), -290, -90, 0, 1.0f);
+    EXPECT_EQ(f.control->m_strName, u"Gain");
+    f.control->ResetParams();
+    EXPECT_EQ(f.control->GetParamValue(0), 1);
+    EXPECT_EQ(f.control->GetParamValue(2), 40);
+    EXPECT_EQ(f.control->GetParamValue(5), 3);
 }
