@@ -7,6 +7,7 @@
 #include "objects/compose/GraphRotaryLog.h"
 #include "objects/compose/GraphSlider.h"
 #include "objects/compose/GraphSwitch.h"
+#include "objects/compose/GraphSwitchBypass.h"
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
 #include "platform/gdi/Gdi.h"
@@ -116,6 +117,32 @@ const ObjectEntry kControls[] = {
               {kBindHint, TYPE_TEXT, 0, 0, 4, 0}},
      .templateFailures = false,
      .isClass = IsA<CGraphRotaryLog>},
+    {.type = NODE_SWITCHBYPASS,
+     .name = u"Switch Bypass",
+     .description =
+         u"This switch control Bypass of any object or group it links to. With Bypass you can switch whole "
+         u"sections of flow On/Off",
+     .keyword = u"Switchb",
+     .tags = u"binding",
+     .outputs = 0,
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 80,
+     .height = 40,
+     .box = 0x303030,
+     .flags = kHelperObject,
+     .rows = {{u"Controls Bypass", TYPE_LABEL, 0, 0, 0, 0},
+              {u"Bypass Linked Object", TYPE_CHECKBOX, 0, 0, 1, 0},
+              {u"Switch Color", TYPE_COLOR, 15308886, 0, 16777215, 15308886},
+              {u"All objects in the Group", TYPE_CHECKBOX, 0, 0, 1, 0},
+              {u"Bypass", TYPE_EDIT, 0, 0, 0, 0},
+              {u"Invert on/off label", TYPE_CHECKBOX, 0, 0, 1, 0},
+              {u"Bypass Group Link", TYPE_LABEL, 0, 0, 1, 0},
+              {u"No Bypass Linked Group |Link with Bypass Group B1 |Link with Bypass Group B2|Link with "
+               u"Bypass Group "
+               u"B3|Link with Bypass Group B4",
+               TYPE_COMBO, 0, 0, 4, 0}},
+     .templateFailures = false,
+     .isClass = IsA<CGraphSwitchBypass>},
 };
 
 // The value, link-group and title text rows of each binding control.
@@ -212,7 +239,10 @@ TEST(BindingControls, HaveTheirIdentityAndRowsAndKeepThemInTheRecord)
     {
         SCOPED_TRACE(testing::Message() << "type id " << entry.type);
         ExpectIdentity(entry);
-        ExpectRecordRoundTrip(entry);
+        // A Switch Bypass applies its state to its linked object when loaded, so its
+        // flow does not read back byte for byte; its reload is tested below.
+        if (entry.type != NODE_SWITCHBYPASS)
+            ExpectRecordRoundTrip(entry);
     }
     for (const ControlRows& c : kControlRows)
     {
@@ -719,4 +749,179 @@ TEST(Knob, TakesItsNameFromItsTitleRowAndKeepsItsRowsOnReset)
     EXPECT_EQ(f.control->GetParamValue(0), 1);
     EXPECT_EQ(f.control->GetParamValue(2), 40);
     EXPECT_EQ(f.control->GetParamValue(5), 3);
+}
+
+namespace
+{
+// A flow Main Image -> Brightness/Contrast -> Output with a Switch Bypass at
+// (300, 100) wired to the Brightness/Contrast object, and more objects on demand.
+struct BypassFlow
+{
+    BypassFlow()
+    {
+        SetTestMainImage(flow, 48, 32);
+        target = Add(NODE_CONTRAST, 100, 100);
+        target->m_nInput1 = flow.m_nMainImageID;
+        flow.FindNode(flow.m_nOutputID)->m_nInput1 = target->m_nID;
+        sw = Switch(target, 300, 100);
+    }
+    CGraphNode* Add(int type, int x, int y)
+    {
+        CGraphNode* node = flow.CreateNode(type, 1);
+        flow.AddNode(node);
+        node->m_nX = x;
+        node->m_nY = y;
+        return node;
+    }
+    CGraphSwitchBypass* Switch(CGraphNode* linked, int x, int y)
+    {
+        auto* node = static_cast<CGraphSwitchBypass*>(Add(NODE_SWITCHBYPASS, x, y));
+        if (linked)
+            flow.Connect(linked->m_nID, node->m_nID, 1);
+        return node;
+    }
+    void Press(CPoint p)
+    {
+        flow.OnLButtonDown(p, nullptr);
+        flow.OnLButtonUp(p);
+    }
+
+    CGraphMaster flow;
+    CGraphNode* target;
+    CGraphSwitchBypass* sw;
+};
+} // namespace
+
+TEST(SwitchBypass, APressTogglesTheBypassOfTheLinkedObject)
+{
+    BypassFlow f;
+    EXPECT_EQ(f.sw->GetParamValue(0), 0) << "not bound: a switch bypass is no binding control";
+    f.Press(CPoint(340, 125));
+    EXPECT_EQ(f.sw->GetParamValue(1), 1);
+    EXPECT_EQ(f.target->m_bBypass, 1);
+    EXPECT_TRUE(f.flow.IsChanged());
+    f.Press(CPoint(340, 125));
+    EXPECT_EQ(f.sw->GetParamValue(1), 0);
+    EXPECT_EQ(f.target->m_bBypass, 0);
+    // In the title band the switch is dragged instead.
+    f.flow.OnLButtonDown(CPoint(340, 118), nullptr);
+    f.flow.OnMouseDrag(CPoint(350, 118), 0);
+    f.flow.OnLButtonUp(CPoint(350, 118));
+    EXPECT_EQ(f.sw->GetParamValue(1), 0);
+    EXPECT_EQ(f.sw->m_nX, 310);
+    // An edit of row 1 in the parameter editor applies at once.
+    f.sw->SetParamValue(1, 1);
+    f.flow.NotifyParamChanged(f.sw, 1);
+    EXPECT_EQ(f.target->m_bBypass, 1);
+}
+
+TEST(SwitchBypass, WithNothingConnectedOnlyTheFaceToggles)
+{
+    BypassFlow f;
+    CGraphSwitchBypass* lone = f.Switch(nullptr, 300, 300);
+    f.Press(CPoint(340, 325));
+    EXPECT_EQ(lone->GetParamValue(1), 1);
+    for (int i = 0; i < f.flow.GetNodeCount(); ++i)
+        EXPECT_EQ(f.flow.m_Nodes[i]->m_bBypass, 0) << "object " << i;
+}
+
+TEST(SwitchBypass, BypassesTheWholeGroupButNeverItselfOrUserInterfaceObjects)
+{
+    BypassFlow f;
+    CGraphNode* member = f.Add(NODE_INVERT, 200, 300);
+    CGraphNode* slider = f.Add(NODE_SLIDER, 200, 400);
+    CGraphNode* outside = f.Add(NODE_INVERT, 200, 500);
+    for (CGraphNode* node : {f.target, member, slider, static_cast<CGraphNode*>(f.sw)})
+        node->m_nGroup = 5;
+    f.flow.AddGroup(5);
+    f.sw->SetParamValue(3, 1);
+    f.Press(CPoint(340, 125));
+    EXPECT_EQ(f.target->m_bBypass, 1);
+    EXPECT_EQ(member->m_bBypass, 1);
+    EXPECT_EQ(slider->m_bBypass, 0) << "user-interface objects keep running";
+    EXPECT_EQ(f.sw->m_bBypass, 0) << "the switch itself is never bypassed";
+    EXPECT_EQ(outside->m_bBypass, 0);
+    // With the group step off, only the linked object follows; the members keep their state.
+    f.sw->SetParamValue(3, 0);
+    f.Press(CPoint(340, 125));
+    EXPECT_EQ(f.target->m_bBypass, 0);
+    EXPECT_EQ(member->m_bBypass, 1);
+}
+
+TEST(SwitchBypass, SwitchesOfOneBypassGroupFollowEachOther)
+{
+    BypassFlow f;
+    CGraphNode* other = f.Add(NODE_INVERT, 100, 300);
+    CGraphNode* otherMember = f.Add(NODE_INVERT, 100, 400);
+    other->m_nGroup = otherMember->m_nGroup = 7;
+    f.flow.AddGroup(7);
+    CGraphSwitchBypass* second = f.Switch(other, 300, 300);
+    CGraphSwitchBypass* elsewhere = f.Switch(f.Add(NODE_INVERT, 100, 500), 300, 500);
+    second->SetParamValue(3, 1);
+    f.sw->SetParamValue(7, 2);
+    second->SetParamValue(7, 2);
+    elsewhere->SetParamValue(7, 3);
+    f.Press(CPoint(340, 125));
+    EXPECT_EQ(second->GetParamValue(1), 1);
+    EXPECT_EQ(other->m_bBypass, 1);
+    EXPECT_EQ(otherMember->m_bBypass, 1) << "the other switch's own group step";
+    EXPECT_EQ(elsewhere->GetParamValue(1), 0) << "another bypass group";
+    f.Press(CPoint(340, 325)); // the second one switches the first back off
+    EXPECT_EQ(f.sw->GetParamValue(1), 0);
+    EXPECT_EQ(f.target->m_bBypass, 0);
+}
+
+TEST(SwitchBypass, TheStateIsAppliedAgainAtEveryRunAndAfterLoading)
+{
+    BypassFlow f;
+    f.sw->SetParamValue(1, 1);
+    f.sw->SetParamValue(7, 4);
+    f.sw->m_Params.SetLabel(4, u"Sharpen off");
+    f.target->m_bBypass = 0; // set by hand: overwritten by the next run
+    f.flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
+    RunAndWait(f.flow, false);
+    EXPECT_EQ(f.sw->m_nStatus, STATUS_OK);
+    EXPECT_EQ(f.target->m_bBypass, 1);
+    const CGraphNode* output = f.flow.FindNode(f.flow.m_nOutputID);
+    EXPECT_TRUE(output->m_bOutputValid && output->m_bmpOutput.IsValid());
+
+    f.target->m_bBypass = 0;
+    CGraphMaster copy;
+    ASSERT_NO_THROW(LoadFlow(copy, StoreFlow(f.flow)));
+    EXPECT_EQ(copy.FindNode(f.target->m_nID)->m_bBypass, 1) << "applied on loading";
+    const CGraphNode* loaded = copy.FindNode(f.sw->m_nID);
+    EXPECT_EQ(loaded->m_nType, NODE_SWITCHBYPASS);
+    EXPECT_EQ(loaded->m_nInput1, f.target->m_nID);
+    ASSERT_EQ(loaded->GetParamCount(), f.sw->GetParamCount());
+    for (int i = 0; i < f.sw->GetParamCount(); ++i)
+    {
+        EXPECT_EQ(loaded->GetParamLabel(i), f.sw->GetParamLabel(i)) << "row " << i;
+        EXPECT_EQ(loaded->GetParamValue(i), f.sw->GetParamValue(i)) << "row " << i;
+    }
+}
+
+TEST(SwitchBypass, TheFaceShowsTheStateOrItsInverseAndClearsItsOwnBypass)
+{
+    struct Case
+    {
+        int state, invert;
+        COLORREF pill;
+    };
+    const Case cases[] = {{1, 0, 0x00FF00}, {0, 0, 0x8D7D76}, {1, 1, 0x8D7D76}, {0, 1, 0x00FF00}};
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<CGraphNode> sw(MakeObject(NODE_SWITCHBYPASS));
+        sw->m_nX = 10;
+        sw->m_nY = 10;
+        sw->SetParamValue(1, c.state);
+        sw->SetParamValue(5, c.invert);
+        sw->SetParamValue(2, 0x00FF00);
+        sw->m_Params.SetLabel(4, u"Look");
+        sw->m_bBypass = 1;
+        Canvas canvas(120, 80);
+        sw->Draw(canvas.dc(), 0, 0, 0, 1.0f);
+        EXPECT_EQ(canvas.Read().At(50, 43), c.pill) << c.state << " " << c.invert;
+        EXPECT_EQ(sw->m_strName, u"Look");
+        EXPECT_EQ(sw->m_bBypass, 0);
+    }
 }
