@@ -3,6 +3,7 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "imaging/ControlColors.h"
+#include "objects/compose/GraphRecall.h"
 #include "objects/compose/GraphRotary.h"
 #include "objects/compose/GraphRotaryLog.h"
 #include "objects/compose/GraphSlider.h"
@@ -143,6 +144,31 @@ const ObjectEntry kControls[] = {
                TYPE_COMBO, 0, 0, 4, 0}},
      .templateFailures = false,
      .isClass = IsA<CGraphSwitchBypass>},
+    {.type = NODE_RECALL,
+     .name = u"Recall Parameters",
+     .description =
+         u"This object can store all parameters of attached object and recall it. There are 6 banks",
+     .keyword = u"recall",
+     .outputs = 0,
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 50,
+     .height = 50,
+     .flags = kHelperObject | kUpdateImmediately,
+     .rows = {{u"Store Parameters", TYPE_LABEL, 0, 0, 1, 0},
+              {u"1|2|3", TYPE_PUSHBUTTON, 0, 0, 3, 0},
+              {u"4|5|6", TYPE_PUSHBUTTON, 0, 0, 3, 0},
+              {u"Recall Parameters", TYPE_LABEL, 0, 0, 1, 0},
+              {u"1|2|3", TYPE_PUSHBUTTON, 0, 0, 3, 0},
+              {u"4|5|6", TYPE_PUSHBUTTON, 0, 0, 3, 0},
+              {u"Notes:", TYPE_MULTIEDIT, 0, 0, 1, 0},
+              {u"Hide Store Buttons", TYPE_CHECKBOX, 0, 0, 1, 0},
+              {u"Dummy 1", TYPE_PLACEHOLDER, 0, 0, 1, 0},
+              {u"Dummy 2", TYPE_PLACEHOLDER, 0, 0, 1, 0},
+              {u"Dummy 3", TYPE_PLACEHOLDER, 0, 0, 1, 0},
+              {u"Dummy 4", TYPE_PLACEHOLDER, 0, 0, 1, 0},
+              {u"Dummy 5", TYPE_PLACEHOLDER, 0, 0, 1, 0},
+              {u"Dummy 6", TYPE_PLACEHOLDER, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphRecall>},
 };
 
 // The value, link-group and title text rows of each binding control.
@@ -243,6 +269,8 @@ TEST(BindingControls, HaveTheirIdentityAndRowsAndKeepThemInTheRecord)
         // flow does not read back byte for byte; its reload is tested below.
         if (entry.type != NODE_SWITCHBYPASS)
             ExpectRecordRoundTrip(entry);
+        if (entry.templateFailures)
+            ExpectTemplateFailures(entry);
     }
     for (const ControlRows& c : kControlRows)
     {
@@ -924,4 +952,278 @@ TEST(SwitchBypass, TheFaceShowsTheStateOrItsInverseAndClearsItsOwnBypass)
         EXPECT_EQ(sw->m_strName, u"Look");
         EXPECT_EQ(sw->m_bBypass, 0);
     }
+}
+
+namespace
+{
+// An object with one row of every record kind: a slider 0..100 at 12.5, a check
+// box that is on, a list at item 2, a label, an edit box holding "abc" and a
+// position (0.25, 0.75). It notes the rows it is told of.
+class CRecorded : public CGraphNode
+{
+public:
+    CRecorded() : CGraphNode(u"Recorded test", u"", u"recorded")
+    {
+        AddParameter(u"Amount", 12.5, 0, 100, TYPE_SLIDER);
+        AddParameter(u"On", 1, 0, 1, TYPE_CHECKBOX);
+        AddParameter(u"a|b|c", 2, 0, 2, TYPE_ONEOFMANY);
+        AddParameter(u"Caption", 0, 0, 0, TYPE_LABEL);
+        AddParameter(u"abc", 0, 0, 0, TYPE_EDIT);
+        AddParameter(u"Where", 0.25, 0, 1, TYPE_POSITION, 0.75);
+    }
+    int OnParamChanged(int param) override
+    {
+        heard.push_back(param);
+        return 1;
+    }
+    std::vector<int> heard;
+};
+
+struct RecallFlow
+{
+    RecallFlow()
+    {
+        target = new CRecorded;
+        target->m_nID = ++flow.m_nNextID;
+        flow.AddNode(target);
+        recall = static_cast<CGraphRecall*>(flow.CreateNode(NODE_RECALL, 1));
+        flow.AddNode(recall);
+        flow.Connect(target->m_nID, recall->m_nID, 1);
+    }
+    // Presses sub-button k of a row in the parameter editor.
+    void Press(int row, int k)
+    {
+        recall->SetParamValue(row, k);
+        flow.NotifyParamChanged(recall, row);
+    }
+
+    CGraphMaster flow;
+    CRecorded* target;
+    CGraphRecall* recall;
+};
+
+const char16_t kExampleBank[] = u"##D12.500##C1##I2##Sabc##P0.25|0.75";
+} // namespace
+
+TEST(Recall, StoresOneRecordPerRecordableParameter)
+{
+    RecallFlow f;
+    f.Press(1, 1);
+    EXPECT_EQ(f.recall->GetParamLabel(8), kExampleBank);
+    EXPECT_EQ(f.recall->GetParamValue(1), 0) << "the button is released";
+    f.target->SetParamValue(0, 0.12345);
+    f.target->m_Params.SetLabel(4, u"\u00e9t\u00e9 ##x");
+    f.target->m_Params.Enable(1, FALSE); // a greyed row has no record
+    f.Press(2, 3);
+    EXPECT_EQ(f.recall->GetParamLabel(13), u"##D0.123##I2##S\u00e9t\u00e9 ##x##P0.25|0.75");
+    // Without a linked object nothing is stored and the bank keeps its text.
+    f.recall->m_nInput1 = 0;
+    f.Press(1, 1);
+    EXPECT_EQ(f.recall->GetParamLabel(8), kExampleBank);
+    // A linked object that is gone leaves an empty bank.
+    f.recall->m_nInput1 = 99;
+    f.Press(1, 1);
+    EXPECT_EQ(f.recall->GetParamLabel(8), u"");
+}
+
+TEST(Recall, StoringMarksTheButtonsOnce)
+{
+    RecallFlow f;
+    f.Press(1, 2);
+    EXPECT_EQ(f.recall->GetParamLabel(1), u"1|2*|3");
+    EXPECT_EQ(f.recall->GetParamLabel(4), u"1|2~|3");
+    f.Press(1, 2);
+    EXPECT_EQ(f.recall->GetParamLabel(1), u"1|2*|3");
+    EXPECT_EQ(f.recall->GetParamLabel(4), u"1|2~|3");
+    f.Press(2, 3);
+    EXPECT_EQ(f.recall->GetParamLabel(2), u"4|5|6*");
+    EXPECT_EQ(f.recall->GetParamLabel(5), u"4|5|6~");
+    EXPECT_EQ(f.recall->GetParamLabel(13), kExampleBank);
+    f.Press(2, 1);
+    EXPECT_EQ(f.recall->GetParamLabel(2), u"4*|5|6*");
+    EXPECT_EQ(f.recall->GetParamLabel(11), kExampleBank);
+    // Other items and rows change nothing.
+    f.recall->MarkButtonItem(1, 4, u"*");
+    f.recall->MarkButtonItem(1, 0, u"*");
+    f.recall->MarkButtonItem(40, 1, u"*");
+    EXPECT_EQ(f.recall->GetParamLabel(1), u"1|2*|3");
+    f.recall->m_Params.SetLabel(6, u"");
+    f.recall->MarkButtonItem(6, 1, u"*");
+    EXPECT_EQ(f.recall->GetParamLabel(6), u"");
+}
+
+TEST(Recall, RecallingRestoresTheValuesAndTellsTheObject)
+{
+    RecallFlow f;
+    f.Press(1, 3);
+    f.target->SetParamValue(0, 80);
+    f.target->SetParamValue(1, 0);
+    f.target->m_Params.SetLabel(4, u"other");
+    f.target->heard.clear();
+    f.Press(4, 3);
+    EXPECT_EQ(f.target->GetParamValue(0), 12.5);
+    EXPECT_EQ(f.target->GetParamValue(1), 1);
+    EXPECT_EQ(f.target->GetParamValue(2), 2);
+    EXPECT_EQ(f.target->GetParamLabel(4), u"abc");
+    EXPECT_EQ(f.target->heard, (std::vector<int>{0, 1, 4})) << "each changed row, once";
+    // A bank recalled before anything was stored changes nothing.
+    f.target->heard.clear();
+    f.Press(5, 2);
+    EXPECT_EQ(f.target->GetParamValue(0), 12.5);
+    EXPECT_TRUE(f.target->heard.empty());
+}
+
+TEST(Recall, ReadsEveryBankTextRecordByRecordWithinTheRowsAndTheirRanges)
+{
+    struct Case
+    {
+        const char16_t* bank;
+        const char16_t* after; // the object's rows, stored again
+        std::vector<int> heard;
+    };
+    const Case cases[] = {
+        {kExampleBank, kExampleBank, {}},
+        {u"##D0.123", u"##D0.123##C1##I2##Sabc##P0.25|0.75", {0}},
+        // Clamped into the rows' ranges.
+        {u"##D500##C0##I7##S##P-3|9", u"##D100.000##C0##I2##S##P0.00|9.00", {0, 1, 4, 5}},
+        {u"##D-1e308##C1##I-99999999999", u"##D0.000##C1##I0##Sabc##P0.25|0.75", {0, 2}},
+        {u"##Dnan##Cx##Inan", u"##D0.000##C0##I0##Sabc##P0.25|0.75", {0, 1, 2}},
+        {u"##Dinf", u"##D100.000##C1##I2##Sabc##P0.25|0.75", {0}},
+        // A record of another tag is used up without effect.
+        {u"##Q5##C0##X##Sxyz", u"##D12.500##C0##I2##Sxyz##P0.25|0.75", {1, 4}},
+        // Missing numbers read as 0; text before the first record is skipped.
+        {u"junk##D##C##I", u"##D0.000##C0##I0##Sabc##P0.25|0.75", {0, 1, 2}},
+        // A point needs a number before its bar; a second coordinate that is no number stays.
+        {u"##D1##C1##I1##S##P|5", u"##D1.000##C1##I1##S##P0.25|0.75", {0, 2, 4}},
+        {u"##D1##C1##I1##S##P0.5", u"##D1.000##C1##I1##S##P0.25|0.75", {0, 2, 4}},
+        {u"##D1##C1##I1##S##P0.5|nan", u"##D1.000##C1##I1##S##P0.50|0.75", {0, 2, 4, 5}},
+        // An edit text holding "##" was cut there: the rest is the next record.
+        {u"##D1##C1##I1##Sx##P0.5|0.5", u"##D1.000##C1##I1##Sx##P0.50|0.50", {0, 2, 4, 5}},
+        // More records than rows, and records that end the text early.
+        {u"##D1##C1##I1##Sa##P0.5|0.5##D2##D3##C0", u"##D1.000##C1##I1##Sa##P0.50|0.50", {0, 2, 4, 5}},
+        {u"##D1##", u"##D1.000##C1##I2##Sabc##P0.25|0.75", {0}},
+        {u"##D1##C", u"##D1.000##C0##I2##Sabc##P0.25|0.75", {0, 1}},
+        {u"##", u"##D12.500##C1##I2##Sabc##P0.25|0.75", {}},
+        {u"#", kExampleBank, {}},
+        {u"", kExampleBank, {}},
+        {u"Dummy 1", kExampleBank, {}},
+        {u"####D5", u"##D12.500##C1##I2##Sabc##P0.25|0.75", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(CString(c.bank).ToUtf8());
+        RecallFlow f;
+        f.recall->m_Params.SetLabel(9, c.bank);
+        f.recall->RecallBank(1);
+        EXPECT_EQ(f.target->heard, c.heard);
+        f.recall->StoreBank(0);
+        EXPECT_EQ(f.recall->GetParamLabel(8), CString(c.after));
+    }
+}
+
+TEST(Recall, ACheckBoxOnComesBackAtItsCurrentMax)
+{
+    RecallFlow f;
+    f.Press(1, 1);
+    f.target->m_Params.SetRange(1, 0, 2);
+    f.target->SetParamValue(1, 0);
+    f.Press(4, 1);
+    EXPECT_EQ(f.target->GetParamValue(1), 2);
+    f.target->m_Params.SetType(5, TYPE_INTEGER); // now the point's record no longer fits
+    f.target->SetParamValue(5, 1);
+    f.Press(4, 1);
+    EXPECT_EQ(f.target->GetParamValue(5), 1) << "a record of another class is used up without effect";
+}
+
+TEST(Recall, NextRecordTakesTagAndValueText)
+{
+    struct Case
+    {
+        const char16_t* text;
+        int position;
+        const char16_t* tag;
+        const char16_t* value;
+        int next;
+    };
+    const Case cases[] = {
+        {u"##D1.5##C1", 0, u"##D", u"1.5", 6},
+        {u"##D1.5##C1", 6, u"##C", u"1", 10},
+        {u"##D1.5##C1", 10, u"", u"-", 10},
+        {u"abc##Sx", 0, u"##S", u"x", 7},
+        {u"##", 0, u"##", u"", 2},
+        {u"##D", 0, u"##D", u"", 3},
+        {u"no records", 0, u"", u"-", 0},
+        {u"##S##", 0, u"##S", u"", 3},
+        {u"###D", 0, u"###", u"D", 4},
+        {u"", 0, u"", u"-", 0},
+        {u"##D1", -5, u"", u"-", -5},
+        {u"##D1", 99, u"", u"-", 99},
+    };
+    for (const Case& c : cases)
+    {
+        int position = c.position;
+        CString value = u"-";
+        EXPECT_EQ(CGraphRecall::NextRecord(c.text, position, value), CString(c.tag))
+            << CString(c.text).ToUtf8();
+        EXPECT_EQ(value, CString(c.value)) << CString(c.text).ToUtf8();
+        EXPECT_EQ(position, c.next) << CString(c.text).ToUtf8();
+    }
+}
+
+TEST(Recall, HidesTheStoreButtonsOnRequest)
+{
+    RecallFlow f;
+    f.recall->SetParamValue(7, 1);
+    f.flow.NotifyParamChanged(f.recall, 7);
+    EXPECT_EQ(f.recall->GetParamType(1), TYPE_SPACE);
+    EXPECT_EQ(f.recall->GetParamType(2), TYPE_SPACE);
+    f.recall->SetParamValue(7, 0);
+    f.flow.NotifyParamChanged(f.recall, 7);
+    EXPECT_EQ(f.recall->GetParamType(1), TYPE_PUSHBUTTON);
+    EXPECT_EQ(f.recall->GetParamType(2), TYPE_PUSHBUTTON);
+}
+
+TEST(Recall, RunsAsAGreyCopyAndKeepsItsBanksThroughAReload)
+{
+    BypassFlow f; // Main Image -> Brightness/Contrast -> Output
+    CGraphNode* recall = f.Add(NODE_RECALL, 300, 300);
+    f.flow.Connect(f.target->m_nID, recall->m_nID, 1);
+    recall->OnButton(1, 2);
+    f.flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
+    RunAndWait(f.flow, false);
+    EXPECT_EQ(recall->m_nStatus, STATUS_OK);
+    const CQuickBitmap& in = f.target->m_bmpOutput;
+    const CQuickBitmap& out = recall->m_bmpOutput;
+    ASSERT_TRUE(out.IsValid());
+    for (int i : {0, 17, 48 * 32 - 1})
+    {
+        const BYTE* p = in.GetBits() + i * 4;
+        const BYTE* q = out.GetBits() + i * 4;
+        const BYTE grey = static_cast<BYTE>((p[0] + p[1] + p[2]) / 3);
+        EXPECT_EQ(q[0], grey);
+        EXPECT_EQ(q[1], grey);
+        EXPECT_EQ(q[2], grey);
+        EXPECT_EQ(q[3], p[3]);
+    }
+    CGraphMaster copy;
+    ASSERT_NO_THROW(LoadFlow(copy, StoreFlow(f.flow)));
+    const CGraphNode* loaded = copy.FindNode(recall->m_nID);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_nInput1, f.target->m_nID);
+    EXPECT_EQ(loaded->GetParamLabel(9), recall->GetParamLabel(9));
+    EXPECT_EQ(loaded->GetParamLabel(1), u"1|2*|3");
+    EXPECT_EQ(loaded->GetParamType(9), TYPE_PLACEHOLDER);
+}
+
+TEST(Recall, ADoubleClickTogglesTheBoxSize)
+{
+    std::unique_ptr<CGraphNode> recall(MakeObject(NODE_RECALL));
+    EXPECT_EQ(recall->OnDoubleClick(CPoint(0, 0)), 0);
+    EXPECT_EQ(recall->m_nWidth, 140);
+    EXPECT_EQ(recall->m_nHeight, 100);
+    recall->OnDoubleClick(CPoint(0, 0));
+    EXPECT_EQ(recall->m_nWidth, 70);
+    EXPECT_EQ(recall->m_nHeight, 50);
+    DrawOnCanvas(*recall);
+    EXPECT_EQ(recall->m_strName, u"Recall Parameters");
 }
