@@ -92,6 +92,27 @@ int CGraphControl::WheelDirection(int delta)
     return d < 0 ? 1 : (d > 0 ? -1 : 0);
 }
 
+bool CGraphControl::PressInBand(CPoint point, int top, int bottomInset)
+{
+    m_bPressed = point.y > m_nY + top && point.y < m_nY + m_nHeight - bottomInset ? 1 : 0;
+    return m_bPressed != 0;
+}
+
+CString CGraphControl::FormatBoundValue(bool threeWithinOne) const
+{
+    double min, max, special;
+    GetValueRange(min, max, special);
+    const float u = GetBoundNumber(min, max);
+    CString text;
+    if (max >= 100 || special == 1)
+        text.Format(u"%d", TruncToInt(u));
+    else if (threeWithinOne && max - min <= 1)
+        text.Format(u"%.3f", static_cast<double>(u));
+    else
+        text.Format(u"%.2f", static_cast<double>(u));
+    return text;
+}
+
 int CGraphControl::GetLinkGroup() const
 {
     return m_nLinkGroupParam >= 0 ? TruncToInt(GetParamValue(m_nLinkGroupParam)) : 0;

@@ -41,6 +41,9 @@ protected:
     void InitBindingControl(BYTE category, int width, int height, COLORREF box, int valueRow,
                             int linkGroupRow);
 
+    // A press: the pressed flag is set when the pointer lies strictly between
+    // top units below the box's top and bottomInset units above its bottom.
+    bool PressInBand(CPoint point, int top, int bottomInset = 0);
     // The switch mouse-move: 1 while pressed, nothing changes.
     int SwitchMouseMove() const { return m_bPressed ? 1 : 0; }
 
@@ -55,6 +58,10 @@ protected:
     void GetValueRange(double& min, double& max, double& special) const;
     // The bound value min + (max - min) * control value, in single precision.
     float GetBoundNumber(double min, double max) const;
+    // The bound value as text: a whole number when the value row's range reaches
+    // 100 or the row holds whole numbers, else two decimals; with threeWithinOne,
+    // three decimals for a span of 1 or less.
+    CString FormatBoundValue(bool threeWithinOne) const;
     // The value row takes the control value as a fraction of its range.
     void SetValueRowFromControl() { SetParamNormalized(m_nValueParam, m_dControlValue); }
 

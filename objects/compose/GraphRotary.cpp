@@ -65,24 +65,14 @@ void CGraphRotary::MoveTo(double p)
 
 CString CGraphRotary::GetValueText() const
 {
-    double min, max, special;
-    GetValueRange(min, max, special);
-    const float u = GetBoundNumber(min, max);
-    CString text;
-    if (max >= 100 || special == 1)
-        text.Format(u"%d", TruncToInt(u));
-    else
-        text.Format(u"%.2f", static_cast<double>(u));
-    return text;
+    return FormatBoundValue(false);
 }
 
 int CGraphRotary::OnMouseDown(CPoint point)
 {
     m_ptPointer = point;
-    m_bPressed = 0;
-    if (point.y <= m_nY + 20 || point.y >= m_nY + m_nHeight - 4)
+    if (!PressInBand(point, 20, 4))
         return 0;
-    m_bPressed = 1;
     m_dDragMemory = GetPosition();
     CommitControlValue();
     return 1;

@@ -64,10 +64,8 @@ void CGraphSlider::SetFromPointer(CPoint point)
 int CGraphSlider::OnMouseDown(CPoint point)
 {
     m_ptPointer = point;
-    m_bPressed = 0;
-    if (point.y <= m_nY + 17 || point.y >= m_nY + m_nHeight)
+    if (!PressInBand(point, 17))
         return 0;
-    m_bPressed = 1;
     SetFromPointer(point);
     CommitControlValue();
     return 1;
@@ -93,17 +91,7 @@ int CGraphSlider::OnMouseWheel(CPoint, int delta)
 
 CString CGraphSlider::GetValueText() const
 {
-    double min, max, special;
-    GetValueRange(min, max, special);
-    const float u = GetBoundNumber(min, max);
-    CString text;
-    if (max >= 100 || special == 1)
-        text.Format(u"%d", TruncToInt(u));
-    else if (max - min > 1)
-        text.Format(u"%.2f", static_cast<double>(u));
-    else
-        text.Format(u"%.3f", static_cast<double>(u));
-    return text;
+    return FormatBoundValue(true);
 }
 
 void CGraphSlider::DrawHueTrack(CDC* dc, const CRect& track, const CRect& bar, float z)

@@ -34,10 +34,8 @@ void CGraphSwitch::ResetParams()
 int CGraphSwitch::OnMouseDown(CPoint point)
 {
     m_ptPointer = point;
-    m_bPressed = 0;
-    if (point.y <= m_nY + 18 || point.y >= m_nY + m_nHeight)
+    if (!PressInBand(point, 18))
         return 0;
-    m_bPressed = 1;
     SetControlValue(m_dControlValue >= 0.5 ? 0.0 : 1.0);
     SetValueRowFromControl();
     CommitControlValue();

@@ -126,10 +126,8 @@ int CGraphSwitchBypass::OnMouseMove(CPoint)
 int CGraphSwitchBypass::OnMouseDown(CPoint point)
 {
     m_ptPointer = CPoint(point.x - m_nX, point.y - m_nY);
-    m_bPressed = 0;
-    if (point.y <= m_nY + 18 || point.y >= m_nY + m_nHeight)
+    if (!PressInBand(point, 18))
         return 0;
-    m_bPressed = 1;
     SetParamNormalized(kRowState, 1 - TruncToInt(GetParamValue(kRowState)));
     ApplyBypassLinks();
     CommitControlValue();
