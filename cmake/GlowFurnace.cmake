@@ -32,6 +32,17 @@ function(gf_test_flags name)
   target_link_libraries(${name} PRIVATE gf_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE GF_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  # A unity batch includes the test files, so GCC takes a fixture of a file's
+  # anonymous namespace for one declared in a header.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # Under AddressSanitizer the libraries are instrumented, not the tests' own code:
+  # instrumenting GoogleTest's macros tripled the stage's build time. ThreadSanitizer
+  # needs every access of the tests' threads, so it instruments them too.
+  # GF_ASAN tells the tests that the libraries run under AddressSanitizer.
+  if(GF_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=all)
+    target_compile_definitions(${name} PRIVATE GF_ASAN=1)
+  endif()
 endfunction()
 
 # The precompiled header is made once and shared by every test program.

@@ -227,7 +227,7 @@ TEST(FloatImg, LinearAtXYClampsAndInterpolates)
 
 TEST(FloatImg, AllocationFailureIsReportedAndLeavesAnEmptyImage)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GF_ASAN)
     GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
 #endif
     AddressSpaceCap cap(64u << 20);

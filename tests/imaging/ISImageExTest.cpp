@@ -331,7 +331,7 @@ TEST(ISImageEx, FailedInPlaceConversionLeavesTheImage)
 
 TEST(ISImageEx, ConvertToTwoColorReportsABlockThatCannotBeHad)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GF_ASAN)
     GTEST_SKIP() << "AddressSanitizer aborts on the oversized request instead of returning null";
 #else
     // A source that claims 2^30 x 2^30 pixels: the destination's exabyte block fails

@@ -263,7 +263,7 @@ TEST(LaplacePyramid, MaskPyramidIsGaussianOfAlpha)
 
 TEST(LaplacePyramid, MaskOfAnUnallocatableSizeStaysEmpty)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GF_ASAN)
     GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of raising";
 #else
     // The plane cannot be had: nothing is read from the source and no level is kept.

@@ -163,7 +163,7 @@ TEST(MyQuantize, MeanOutsideTheCubeIsClampedNotWrapped)
 
 TEST(MyQuantize, ExhaustedStorageRaisesAndLeavesThePixels)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GF_ASAN)
     GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
 #else
     const int w = 48, h = 40;

@@ -168,7 +168,7 @@ TEST(OctreeQuantize, LargeImageMeansDoNotOverflow)
 
 TEST(OctreeQuantize, ExhaustedNodeStorageRaisesAndLeavesThePixels)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GF_ASAN)
     GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
 #else
     // A million distinct colours need some 250 MB of tree nodes: far more than the cap

@@ -154,7 +154,7 @@ TEST(QuickBitmap, ResizeBeyondTheLimitRaisesAndLeavesTheImage)
 
 TEST(QuickBitmap, ExhaustedAllocationRaisesAndLeavesNoPixels)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GF_ASAN)
     GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
 #else
     // Every request below fits in 31 bits, so only the allocation itself can fail.

@@ -296,7 +296,7 @@ TEST(TwoPassScale, ChannelsAreFilteredIndependently)
 
 TEST(TwoPassScale, ExhaustedTemporaryRaisesMemoryException)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GF_ASAN)
     GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of returning null";
 #else
     // 2 x 2 to 8M x 1: the temporary of 2 rows x 8M pixels (64 MB) cannot be had.
