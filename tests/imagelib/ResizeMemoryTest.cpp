@@ -11,7 +11,7 @@
 
 TEST(ResizeMemory, NearestNeighbourReportsMemoryThatCannotBeHad)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(GF_ASAN) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers abort on a failed allocation instead of returning null";
 #else
     // 1 x 1 to 200M x 1: the destination is reserved untouched; the column table

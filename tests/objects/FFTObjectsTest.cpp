@@ -265,7 +265,7 @@ TEST(FFTConvolution, ButtonSwitchesBloomingOffAndSocketsSitAsDrawn)
 
 TEST(FFTConvolution, MemoryThatCannotBeHadLeavesTheImagesUnchanged)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(GF_ASAN) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers abort on a failed allocation instead of returning null";
 #else
     CQuickBitmap image, kernel;
