@@ -1,0 +1,226 @@
+#include "objects/adjust/GraphDramaticTone.h"
+
+#include "imaging/Histogram.h"
+#include "platform/base/Parallel.h"
+
+#include <algorithm>
+#include <vector>
+
+GF_REGISTER_NODE(NODE_DRAMATICTONE, CGraphDramaticTone)
+
+namespace
+{
+constexpr int kBins = 500;
+constexpr float kClipFactor = (1 - 0.5f) * 7 + 1.5f;
+
+// byte / 255 in double precision, rounded to float: the planar bitmap's conversion.
+struct ByteToUnit
+{
+    float v[256];
+    ByteToUnit()
+    {
+        for (int i = 0; i < 256; ++i)
+            v[i] = static_cast<float>(i * (1.0 / 255));
+    }
+};
+const ByteToUnit kUnit;
+
+// value x 255, clamped to 0..255 and truncated: the planar bitmap's conversion back.
+inline BYTE UnitToByte(float f)
+{
+    const double d = static_cast<double>(f) * 255;
+    if (!(d > 0))
+        return 0;
+    if (d >= 255)
+        return 255;
+    return static_cast<BYTE>(d);
+}
+
+inline float Luminance(const BYTE* p)
+{
+    return 0.299f * kUnit.v[p[2]] + 0.587f * kUnit.v[p[1]] + 0.114f * kUnit.v[p[0]];
+}
+
+// Tiles along one axis of `size` pixels with `n` tiles nominally: tile k spans
+// [start[k], start[k + 1]); the centres are where the mappings apply fully.
+struct TileAxis
+{
+    std::vector<int> start;
+    std::vector<double> centre;
+    // Per pixel: the tile whose centre is at or before it, the next one, and the
+    // weight of the next one.
+    std::vector<int> lo, hi;
+    std::vector<float> weight;
+
+    TileAxis(int size, double n)
+    {
+        double tile = size / n;
+        if (!(tile >= 1))
+            tile = size;
+        int count = std::max(1, static_cast<int>(size / tile));
+        if (count * tile < size)
+            ++count;
+        start.resize(count + 1);
+        for (int k = 0; k < count; ++k)
+            start[k] = std::min(size, static_cast<int>(k * tile));
+        start[count] = size;
+        centre.resize(count);
+        for (int k = 0; k < count; ++k)
+            centre[k] = (start[k] + start[k + 1]) * 0.5;
+        lo.resize(size);
+        hi.resize(size);
+        weight.resize(size);
+        int k = 0;
+        for (int x = 0; x < size; ++x)
+        {
+            const double at = x + 0.5;
+            while (k + 1 < count && centre[k + 1] <= at)
+                ++k;
+            if (at <= centre[0])
+            {
+                lo[x] = hi[x] = 0;
+                weight[x] = 0;
+            }
+            else if (k + 1 >= count)
+            {
+                lo[x] = hi[x] = count - 1;
+                weight[x] = 0;
+            }
+            else
+            {
+                lo[x] = k;
+                hi[x] = k + 1;
+                weight[x] = static_cast<float>((at - centre[k]) / (centre[k + 1] - centre[k]));
+            }
+        }
+    }
+    int Count() const { return static_cast<int>(centre.size()); }
+};
+} // namespace
+
+void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
+{
+    if (!bgra || w <= 0 || h <= 0)
+        return;
+    const size_t count = static_cast<size_t>(w) * h;
+    // Luminance, top row first, and its range.
+    std::vector<float> lum(count);
+    std::vector<float> rowMin(h), rowMax(h);
+    const int threads = gf::BandsFor(h, 16, double(count), 1 << 16);
+    gf::ParallelFor(h, threads,
+                    [&](long long y0, long long y1)
+                    {
+                        for (long long y = y0; y < y1; ++y)
+                        {
+                            const BYTE* src = bgra + static_cast<size_t>(h - 1 - y) * w * 4;
+                            float* dst = lum.data() + static_cast<size_t>(y) * w;
+                            float mn = Luminance(src), mx = mn;
+                            for (int x = 0; x < w; ++x, src += 4)
+                            {
+                                const float v = Luminance(src);
+                                dst[x] = v;
+                                mn = std::min(mn, v);
+                                mx = std::max(mx, v);
+                            }
+                            rowMin[y] = mn;
+                            rowMax[y] = mx;
+                        }
+                    });
+    const float mn = *std::min_element(rowMin.begin(), rowMin.end());
+    const float mx = *std::max_element(rowMax.begin(), rowMax.end());
+    if (!(mx > mn))
+        return; // one luminance everywhere: nothing to equalise
+    const float range = mx - mn;
+
+    const TileAxis ax(w, n), ay(h, n);
+    const int tx = ax.Count(), ty = ay.Count();
+    // One mapping per tile.
+    std::vector<CHistogram> maps(static_cast<size_t>(tx) * ty);
+    gf::ParallelFor(static_cast<long long>(tx) * ty, gf::ThreadsFor(double(count), 1 << 16),
+                    [&](long long t0, long long t1)
+                    {
+                        for (long long t = t0; t < t1; ++t)
+                        {
+                            const int i = static_cast<int>(t % tx), j = static_cast<int>(t / tx);
+                            CHistogram counts;
+                            counts.Setup(kBins, 0, 1);
+                            counts.Fill(0);
+                            for (int y = ay.start[j]; y < ay.start[j + 1]; ++y)
+                            {
+                                float* row = lum.data() + static_cast<size_t>(y) * w;
+                                for (int x = ax.start[i]; x < ax.start[i + 1]; ++x)
+                                {
+                                    float v = (row[x] - mn) / range;
+                                    if (v < 0)
+                                        v = 0;
+                                    row[x] = v;
+                                    counts.Add(v, 1);
+                                }
+                            }
+                            counts.ClipAndRedistribute(kClipFactor);
+                            maps[t].SetEqualizedFrom(counts, 0, 1);
+                            maps[t].BlendTowardIdentity(strength);
+                        }
+                    });
+
+    gf::ParallelFor(h, threads,
+                    [&](long long y0, long long y1)
+                    {
+                        for (long long y = y0; y < y1; ++y)
+                        {
+                            const float* row = lum.data() + static_cast<size_t>(y) * w;
+                            BYTE* p = bgra + static_cast<size_t>(h - 1 - y) * w * 4;
+                            const float wy = ay.weight[y];
+                            const CHistogram* top = &maps[static_cast<size_t>(ay.lo[y]) * tx];
+                            const CHistogram* bottom = &maps[static_cast<size_t>(ay.hi[y]) * tx];
+                            for (int x = 0; x < w; ++x, p += 4)
+                            {
+                                const float v = row[x];
+                                const int i0 = ax.lo[x], i1 = ax.hi[x];
+                                const float wx = ax.weight[x];
+                                const float a = top[i0].Lookup(v), b = top[i1].Lookup(v);
+                                const float c = bottom[i0].Lookup(v), d = bottom[i1].Lookup(v);
+                                const float upper = a + (b - a) * wx;
+                                const float lower = c + (d - c) * wx;
+                                const float v2 = upper + (lower - upper) * wy;
+                                const float ratio = v == 0 ? 0.0f : v2 / v;
+                                p[0] = UnitToByte(kUnit.v[p[0]] * ratio);
+                                p[1] = UnitToByte(kUnit.v[p[1]] * ratio);
+                                p[2] = UnitToByte(kUnit.v[p[2]] * ratio);
+                            }
+                        }
+                    });
+}
+
+CGraphDramaticTone::CGraphDramaticTone()
+    : CGraphNode(u"Dramatic Tone", u"Creates dramatic look by changing local histograms", u"tonemap")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 70;
+    m_nHeight = 50;
+    m_clrBox = 0x000000;
+    m_clrText = 0x828282;
+    AddParameter(u"Dramatic Tone ", 25.625, 0, 100, TYPE_SLIDER, 0);
+    AddParameter(u"Radius", 5.5, 3, 12, TYPE_SLIDER, 0);
+}
+
+int CGraphDramaticTone::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    DramaticToneBuffer(m_bmpOutput.GetBits(), m_bmpOutput.GetWidth(), m_bmpOutput.GetHeight(),
+                       static_cast<float>(GetParamValue(0) / 100), std::max(GetParamValue(1), 1.0));
+    return 1;
+}
+
+void CGraphDramaticTone::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    DrawWithTitle(*this, u"Dramatic", u"Dramatic Tone", dc, sx, sy, selectedId, z);
+}
+
+void CGraphDramaticTone::ResetParams()
+{
+    ResetRows(*this, {{0, 25.625}, {1, 4.719}});
+}
