@@ -98,13 +98,63 @@ struct TileAxis
 };
 } // namespace
 
+namespace
+{
+// CHistogram::Lookup of a mapping at x, split so that the position inside the bins
+// (the same for mappings of one range and count) is found once for all four.
+struct LookupPosition
+{
+    int m;
+    float frac;
+};
+
+// The place of x in [min, max] as CHistogram computes it; over 0..1 that is x itself.
+inline float Fraction(const CHistogram& h, float x)
+{
+    if (h.m_fMin == 0 && h.m_fMax == 1)
+        return x;
+    return h.m_fMax == h.m_fMin ? 0.0f : (x - h.m_fMin) / (h.m_fMax - h.m_fMin);
+}
+
+// CHistogram::Add(x, 1) without the call.
+inline void Count(CHistogram& h, float x, int& lowest, int& highest)
+{
+    if (!(x >= h.m_fMin) || x > h.m_fMax)
+        return;
+    const int e = std::clamp(static_cast<int>((h.m_nCount - 1) * Fraction(h, x)), 0, h.m_nCount - 1);
+    h.m_pBins[e] += 1;
+    lowest = std::min(lowest, e);
+    highest = std::max(highest, e);
+}
+
+inline LookupPosition PositionOf(const CHistogram& h, float x)
+{
+    const int n = h.m_nCount;
+    float t = Fraction(h, x);
+    if (!(t >= 0))
+        t = 0;
+    if (t > 1)
+        t = 1;
+    const float d = (n - 2) * t;
+    const int e = static_cast<int>(d);
+    return {std::min(n - 2, e), d - e};
+}
+
+inline float ValueAt(const float* bins, LookupPosition p)
+{
+    return bins[p.m] + (bins[p.m + 1] - bins[p.m]) * p.frac;
+}
+} // namespace
+
 void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
 {
     if (!bgra || w <= 0 || h <= 0)
         return;
     const size_t count = static_cast<size_t>(w) * h;
-    // Luminance, top row first, and its range.
-    std::vector<float> lum(count);
+    // Row y counts from the top; the buffer is bottom-up.
+    auto row = [&](long long y) { return bgra + static_cast<size_t>(h - 1 - y) * w * 4; };
+
+    // The luminance range.
     std::vector<float> rowMin(h), rowMax(h);
     const int threads = gf::BandsFor(h, 16, double(count), 1 << 16);
     gf::ParallelFor(h, threads,
@@ -112,13 +162,11 @@ void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
                     {
                         for (long long y = y0; y < y1; ++y)
                         {
-                            const BYTE* src = bgra + static_cast<size_t>(h - 1 - y) * w * 4;
-                            float* dst = lum.data() + static_cast<size_t>(y) * w;
+                            const BYTE* src = row(y);
                             float mn = Luminance(src), mx = mn;
                             for (int x = 0; x < w; ++x, src += 4)
                             {
                                 const float v = Luminance(src);
-                                dst[x] = v;
                                 mn = std::min(mn, v);
                                 mx = std::max(mx, v);
                             }
@@ -131,10 +179,15 @@ void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
     if (!(mx > mn))
         return; // one luminance everywhere: nothing to equalise
     const float range = mx - mn;
+    auto normalised = [mn, range](const BYTE* p)
+    {
+        const float v = (Luminance(p) - mn) / range;
+        return v < 0 ? 0.0f : v;
+    };
 
+    // One mapping per tile.
     const TileAxis ax(w, n), ay(h, n);
     const int tx = ax.Count(), ty = ay.Count();
-    // One mapping per tile.
     std::vector<CHistogram> maps(static_cast<size_t>(tx) * ty);
     gf::ParallelFor(static_cast<long long>(tx) * ty, gf::ThreadsFor(double(count), 1 << 16),
                     [&](long long t0, long long t1)
@@ -145,41 +198,48 @@ void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
                             CHistogram counts;
                             counts.Setup(kBins, 0, 1);
                             counts.Fill(0);
+                            int lowest = counts.m_nLowest, highest = counts.m_nHighest;
                             for (int y = ay.start[j]; y < ay.start[j + 1]; ++y)
                             {
-                                float* row = lum.data() + static_cast<size_t>(y) * w;
-                                for (int x = ax.start[i]; x < ax.start[i + 1]; ++x)
-                                {
-                                    float v = (row[x] - mn) / range;
-                                    if (v < 0)
-                                        v = 0;
-                                    row[x] = v;
-                                    counts.Add(v, 1);
-                                }
+                                const BYTE* p = row(y) + static_cast<size_t>(ax.start[i]) * 4;
+                                for (int x = ax.start[i]; x < ax.start[i + 1]; ++x, p += 4)
+                                    Count(counts, normalised(p), lowest, highest);
                             }
+                            counts.m_nLowest = lowest;
+                            counts.m_nHighest = highest;
                             counts.ClipAndRedistribute(kClipFactor);
                             maps[t].SetEqualizedFrom(counts, 0, 1);
                             maps[t].BlendTowardIdentity(strength);
                         }
                     });
+    // Every mapping covers the same range with the same bins (0..1 from the
+    // equalisation), so one position serves all four lookups of a pixel.
+    for (const CHistogram& map : maps)
+        if (map.m_nCount != maps[0].m_nCount || map.m_fMin != maps[0].m_fMin ||
+            map.m_fMax != maps[0].m_fMax || map.m_nCount < 2 || !map.m_pBins)
+            return;
+    std::vector<const float*> bins(maps.size());
+    for (size_t t = 0; t < maps.size(); ++t)
+        bins[t] = maps[t].m_pBins;
+    const CHistogram& shape = maps[0];
 
     gf::ParallelFor(h, threads,
                     [&](long long y0, long long y1)
                     {
                         for (long long y = y0; y < y1; ++y)
                         {
-                            const float* row = lum.data() + static_cast<size_t>(y) * w;
-                            BYTE* p = bgra + static_cast<size_t>(h - 1 - y) * w * 4;
+                            BYTE* p = row(y);
                             const float wy = ay.weight[y];
-                            const CHistogram* top = &maps[static_cast<size_t>(ay.lo[y]) * tx];
-                            const CHistogram* bottom = &maps[static_cast<size_t>(ay.hi[y]) * tx];
+                            const float* const* top = &bins[static_cast<size_t>(ay.lo[y]) * tx];
+                            const float* const* bottom = &bins[static_cast<size_t>(ay.hi[y]) * tx];
                             for (int x = 0; x < w; ++x, p += 4)
                             {
-                                const float v = row[x];
+                                const float v = normalised(p);
+                                const LookupPosition at = PositionOf(shape, v);
                                 const int i0 = ax.lo[x], i1 = ax.hi[x];
                                 const float wx = ax.weight[x];
-                                const float a = top[i0].Lookup(v), b = top[i1].Lookup(v);
-                                const float c = bottom[i0].Lookup(v), d = bottom[i1].Lookup(v);
+                                const float a = ValueAt(top[i0], at), b = ValueAt(top[i1], at);
+                                const float c = ValueAt(bottom[i0], at), d = ValueAt(bottom[i1], at);
                                 const float upper = a + (b - a) * wx;
                                 const float lower = c + (d - c) * wx;
                                 const float v2 = upper + (lower - upper) * wy;

@@ -115,46 +115,46 @@ inline BYTE ClampTrunc(double v)
 // Trilinear mapping of every pixel through a table of N entries per channel, its
 // values Entry (byte or 16-bit) turned into fractions by scale.
 template <class Entry>
-void ApplyClut(const Entry* table, const double* scale, int n, const BYTE* in, BYTE* out, int w, int h, double s)
+void ApplyClut(const Entry* table, const double* scale, int n, const BYTE* in, BYTE* out, int w, int h,
+               double s)
 {
     const GridAxis axis(n);
     const size_t stepG = static_cast<size_t>(n) * 3, stepB = static_cast<size_t>(n) * n * 3;
     const bool pure = s == 1;
     const size_t count = static_cast<size_t>(w) * h;
-    gf::ParallelFor(h, gf::BandsFor(h, 8, double(count), 1 << 14),
-                    [&](long long y0, long long y1)
-                    {
-                        for (size_t p = static_cast<size_t>(y0) * w, end = static_cast<size_t>(y1) * w; p < end;
-                             ++p)
-                        {
-                            const BYTE* src = in + p * 4;
-                            BYTE* dst = out + p * 4;
-                            const int r = src[2], g = src[1], b = src[0];
-                            const double fr = axis.frac[r], fg = axis.frac[g], fb = axis.frac[b];
-                            const Entry* e = table + (axis.index[r] + static_cast<size_t>(n) * axis.index[g] +
-                                                      static_cast<size_t>(n) * n * axis.index[b]) *
-                                                         3;
-                            double result[3];
-                            for (int c = 0; c < 3; ++c)
-                            {
-                                const Entry* q = e + c;
-                                const double c00 = scale[q[0]] * (1 - fr) + scale[q[3]] * fr;
-                                const double c10 = scale[q[stepG]] * (1 - fr) + scale[q[stepG + 3]] * fr;
-                                const double c01 = scale[q[stepB]] * (1 - fr) + scale[q[stepB + 3]] * fr;
-                                const double c11 =
-                                    scale[q[stepB + stepG]] * (1 - fr) + scale[q[stepB + stepG + 3]] * fr;
-                                const double c0 = c00 * (1 - fg) + c10 * fg;
-                                const double c1 = c01 * (1 - fg) + c11 * fg;
-                                result[c] = (c0 * (1 - fb) + c1 * fb) * 255;
-                            }
-                            // result is R, G, B; the pixel B, G, R.
-                            for (int c = 0; c < 3; ++c)
-                            {
-                                const double v = pure ? result[c] : src[2 - c] * (1 - s) + result[c] * s;
-                                dst[2 - c] = ClampTrunc(v);
-                            }
-                        }
-                    });
+    gf::ParallelFor(
+        h, gf::BandsFor(h, 8, double(count), 1 << 14),
+        [&](long long y0, long long y1)
+        {
+            for (size_t p = static_cast<size_t>(y0) * w, end = static_cast<size_t>(y1) * w; p < end; ++p)
+            {
+                const BYTE* src = in + p * 4;
+                BYTE* dst = out + p * 4;
+                const int r = src[2], g = src[1], b = src[0];
+                const double fr = axis.frac[r], fg = axis.frac[g], fb = axis.frac[b];
+                const Entry* e = table + (axis.index[r] + static_cast<size_t>(n) * axis.index[g] +
+                                          static_cast<size_t>(n) * n * axis.index[b]) *
+                                             3;
+                double result[3];
+                for (int c = 0; c < 3; ++c)
+                {
+                    const Entry* q = e + c;
+                    const double c00 = scale[q[0]] * (1 - fr) + scale[q[3]] * fr;
+                    const double c10 = scale[q[stepG]] * (1 - fr) + scale[q[stepG + 3]] * fr;
+                    const double c01 = scale[q[stepB]] * (1 - fr) + scale[q[stepB + 3]] * fr;
+                    const double c11 = scale[q[stepB + stepG]] * (1 - fr) + scale[q[stepB + stepG + 3]] * fr;
+                    const double c0 = c00 * (1 - fg) + c10 * fg;
+                    const double c1 = c01 * (1 - fg) + c11 * fg;
+                    result[c] = (c0 * (1 - fb) + c1 * fb) * 255;
+                }
+                // result is R, G, B; the pixel B, G, R.
+                for (int c = 0; c < 3; ++c)
+                {
+                    const double v = pure ? result[c] : src[2 - c] * (1 - s) + result[c] * s;
+                    dst[2 - c] = ClampTrunc(v);
+                }
+            }
+        });
 }
 } // namespace
 
@@ -179,9 +179,10 @@ CGraphFilm::CGraphFilm() : CGraphNode(u"Film Simulation", u"Film Simulation", u"
     AddParameter(u"", 0, 0, 0, TYPE_COMBO, 0);
     AddParameter(u"CLUT", 0, 0, 1, TYPE_LABEL, 0);
     AddParameter(u"GlowFurnace", 0, 0, 1, 100, 0);
-    AddParameter(u"The film presets delivered with GlowFurnace are colour lookup images used under the licence "
-                 u"given by their authors in the film folder.",
-                 0, 0, 1, TYPE_TEXT, 0);
+    AddParameter(
+        u"The film presets delivered with GlowFurnace are colour lookup images used under the licence "
+        u"given by their authors in the film folder.",
+        0, 0, 1, TYPE_TEXT, 0);
     AddParameter(u"The trademark names in the Presets are for informational purposes only and to hint at "
                  u"similarities with a certain film stock.",
                  0, 0, 1, TYPE_TEXT, 0);
@@ -391,6 +392,6 @@ void CGraphFilm::ApplyClut16(const BYTE* in, BYTE* out, int w, int h, double s) 
     if (m_clut.IsEmpty() || m_nLevel < 2 || m_clut.m_nBpp != 48)
         return;
     static const EntryScale16 scale;
-    ApplyClut(reinterpret_cast<const WORD*>(m_clut.GetBits()), scale.v.data(), m_nLevel * m_nLevel, in, out, w,
-              h, s);
+    ApplyClut(reinterpret_cast<const WORD*>(m_clut.GetBits()), scale.v.data(), m_nLevel * m_nLevel, in, out,
+              w, h, s);
 }

@@ -45,7 +45,8 @@ int HarmonicSizeInfo(CGraphNode& node, CSizeInfo& size, int refWidth, int refHei
 }
 
 CGraphHarmonicSharp::CGraphHarmonicSharp()
-    : CGraphNode(u"Harmonics", u"Adjust Image Harmonics. It has Blurring or Sharpening effect on different levels",
+    : CGraphNode(u"Harmonics",
+                 u"Adjust Image Harmonics. It has Blurring or Sharpening effect on different levels",
                  u"harmonics")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -119,5 +120,6 @@ int CGraphHarmonicSharp::OnButton(int param, int)
 int CGraphHarmonicSharp::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0,
                                     double r1, double r2, double r3, double scale)
 {
-    return HarmonicSizeInfo(*this, m_Size, refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);
+    return HarmonicSizeInfo(*this, m_Size, refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3,
+                            scale);
 }

@@ -14,8 +14,8 @@ public:
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
     void ResetParams() override;
     int OnButton(int param, int subButton) override;
-    int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1, double r2,
-                   double r3, double scale) override;
+    int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1,
+                   double r2, double r3, double scale) override;
 
     CSizeInfo m_Size;
 };

@@ -60,7 +60,11 @@ int CGraphLocal::Process(CQuickBitmap* input)
 
 void CGraphLocal::ResetParams()
 {
-    ResetRows(*this, {{kRowStrength, 50}, {kRowRadius, 50}, {kRowShadows, 0}, {kRowHighlights, 0}, {kRowMode, 0},
+    ResetRows(*this, {{kRowStrength, 50},
+                      {kRowRadius, 50},
+                      {kRowShadows, 0},
+                      {kRowHighlights, 0},
+                      {kRowMode, 0},
                       {kRowHalo, 0}});
 }
 

@@ -16,7 +16,8 @@ bool NeedsRecompute(CGraphNode& node, const CQuickBitmap& input, DWORD* lastCRC,
     return recompute;
 }
 
-CGraphShockSharp::CGraphShockSharp() : CGraphNode(u"Shock Sharpen", u"Anisotropic Sharpenning.", u"shocksharp")
+CGraphShockSharp::CGraphShockSharp()
+    : CGraphNode(u"Shock Sharpen", u"Anisotropic Sharpenning.", u"shocksharp")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(1);

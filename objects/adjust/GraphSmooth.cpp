@@ -23,7 +23,8 @@ enum
 
 CGraphSmooth::CGraphSmooth()
     : CGraphNode(u"Shock Smoothing",
-                 u"Anisotropic Smoothing.<br>This is a VERY long process and on full image it can easily take couple "
+                 u"Anisotropic Smoothing.<br>This is a VERY long process and on full image it can easily "
+                 u"take couple "
                  u"of minutes to finish. It is advised to apply it only on a resized image.",
                  u"shocksmooth")
 {

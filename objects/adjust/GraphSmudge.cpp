@@ -54,10 +54,11 @@ struct Walk
 } // namespace
 
 CGraphSmudge::CGraphSmudge()
-    : CGraphNode(u"Shock Smudge",
-                 u"Granular detail reducer. Usually as a preparation step before applying other filters. This "
-                 u"process require a lot of memory when doing full image",
-                 u"smudge")
+    : CGraphNode(
+          u"Shock Smudge",
+          u"Granular detail reducer. Usually as a preparation step before applying other filters. This "
+          u"process require a lot of memory when doing full image",
+          u"smudge")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(1);
@@ -226,8 +227,8 @@ int CGraphSmudge::Process(CQuickBitmap* input)
                         [&](long long y0, long long y1)
                         {
                             for (long long y = y0; y < y1; ++y)
-                                SplitSegment({0, static_cast<float>(y)}, {static_cast<float>(w - 1), static_cast<float>(y)},
-                                             kBudget);
+                                SplitSegment({0, static_cast<float>(y)},
+                                             {static_cast<float>(w - 1), static_cast<float>(y)}, kBudget);
                         });
     if (mode == 0 || mode == 2)
     {
@@ -237,8 +238,8 @@ int CGraphSmudge::Process(CQuickBitmap* input)
                         [&](long long x0, long long x1)
                         {
                             for (long long x = x0; x < x1; ++x)
-                                SplitSegment({static_cast<float>(x), 0}, {static_cast<float>(x), static_cast<float>(h - 1)},
-                                             kBudget);
+                                SplitSegment({static_cast<float>(x), 0},
+                                             {static_cast<float>(x), static_cast<float>(h - 1)}, kBudget);
                         });
     }
 

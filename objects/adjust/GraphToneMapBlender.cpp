@@ -47,7 +47,8 @@ inline BYTE Scaled(BYTE c, float f)
 } // namespace
 
 CGraphToneMapBlender::CGraphToneMapBlender()
-    : CGraphNode(u"Tone Mapper", u"Fast tone mapper that can be also driven by an external mask", u"tonemapper")
+    : CGraphNode(u"Tone Mapper", u"Fast tone mapper that can be also driven by an external mask",
+                 u"tonemapper")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_strTags = u"tonemapper";
@@ -110,7 +111,8 @@ void CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
                         {
                             for (long long j = j0; j < j1; ++j)
                                 for (int i = 0; i < kSums; ++i)
-                                    table[static_cast<size_t>(j) * kSums + i] = Factor(c, i, static_cast<int>(j));
+                                    table[static_cast<size_t>(j) * kSums + i] =
+                                        Factor(c, i, static_cast<int>(j));
                         });
     }
     BYTE* out = m_bmpOutput.GetBits();
@@ -118,8 +120,8 @@ void CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
     gf::ParallelFor(h, gf::BandsFor(h, 16, double(count), 1 << 15),
                     [&](long long y0, long long y1)
                     {
-                        for (size_t n = static_cast<size_t>(y0) * w, end = static_cast<size_t>(y1) * w; n < end;
-                             ++n)
+                        for (size_t n = static_cast<size_t>(y0) * w, end = static_cast<size_t>(y1) * w;
+                             n < end; ++n)
                         {
                             BYTE* px = out + n * 4;
                             const BYTE* bx = bp + n * 4;

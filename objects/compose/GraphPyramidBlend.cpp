@@ -28,10 +28,11 @@ bool HasTransparency(const CQuickBitmap& image)
 } // namespace
 
 CGraphPyramidBlend::CGraphPyramidBlend()
-    : CGraphNode(u"Harmonic Blend",
-                 u"Blends two images using harmonics frequencies. Can be used to smoothly blend image with alpha "
-                 u"channel on a background or blend frequencies from two images",
-                 u"harmblend")
+    : CGraphNode(
+          u"Harmonic Blend",
+          u"Blends two images using harmonics frequencies. Can be used to smoothly blend image with alpha "
+          u"channel on a background or blend frequencies from two images",
+          u"harmblend")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
     m_strTags = u"layers";
@@ -100,7 +101,8 @@ int CGraphPyramidBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
                                 if (!pm)
                                 {
                                     for (int c = 0; c < 3; ++c)
-                                        sb[c] = static_cast<short>(static_cast<int>(sa[c] * (1 - wt) + sb[c] * wt));
+                                        sb[c] = static_cast<short>(
+                                            static_cast<int>(sa[c] * (1 - wt) + sb[c] * wt));
                                     continue;
                                 }
                                 const int m = pm[i];
@@ -143,5 +145,6 @@ int CGraphPyramidBlend::OnButton(int param, int subButton)
 int CGraphPyramidBlend::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0,
                                    double r1, double r2, double r3, double scale)
 {
-    return HarmonicSizeInfo(*this, m_Size, refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);
+    return HarmonicSizeInfo(*this, m_Size, refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3,
+                            scale);
 }

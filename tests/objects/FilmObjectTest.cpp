@@ -42,12 +42,16 @@ struct PresetFolders
         CUserData::SetDocumentsFolderOverride(CString());
     }
     CString Program(const char* name) const { return dir / (std::string("program/film/") + name).c_str(); }
-    CString User(const char* name) const { return dir / (std::string("docs/GlowFurnace/film/") + name).c_str(); }
+    CString User(const char* name) const
+    {
+        return dir / (std::string("docs/GlowFurnace/film/") + name).c_str();
+    }
 };
 
 // Writes an RGB PNG of 8 or 16 bits per channel; rgb(x, y, out) gives the values
 // in the range of that depth.
-void WritePng(const CString& path, int w, int h, int depth, const std::function<void(int, int, unsigned*)>& rgb)
+void WritePng(const CString& path, int w, int h, int depth,
+              const std::function<void(int, int, unsigned*)>& rgb)
 {
     const std::string file = path.ToUtf8();
     FILE* fp = std::fopen(file.c_str(), "wb");
@@ -143,17 +147,18 @@ TEST(FilmObject, PassesTheHarness)
         .height = 60,
         .box = 0x330066,
         .flags = kUpdateImmediately,
-        .rows = {{u"Strength", TYPE_SLIDER, 100, 0, 100, 0},
-                 {u"Film Presets", TYPE_LABEL, 0, 0, 1, 0},
-                 {u"", TYPE_COMBO, 0, 0, 0, 0},
-                 {u"CLUT", TYPE_LABEL, 0, 0, 1, 0},
-                 {u"GlowFurnace", 100, 0, 0, 1, 0},
-                 {u"The film presets delivered with GlowFurnace are colour lookup images used under the licence "
-                  u"given by their authors in the film folder.",
-                  TYPE_TEXT, 0, 0, 1, 0},
-                 {u"The trademark names in the Presets are for informational purposes only and to hint at "
-                  u"similarities with a certain film stock.",
-                  TYPE_TEXT, 0, 0, 1, 0}},
+        .rows =
+            {{u"Strength", TYPE_SLIDER, 100, 0, 100, 0},
+             {u"Film Presets", TYPE_LABEL, 0, 0, 1, 0},
+             {u"", TYPE_COMBO, 0, 0, 0, 0},
+             {u"CLUT", TYPE_LABEL, 0, 0, 1, 0},
+             {u"GlowFurnace", 100, 0, 0, 1, 0},
+             {u"The film presets delivered with GlowFurnace are colour lookup images used under the licence "
+              u"given by their authors in the film folder.",
+              TYPE_TEXT, 0, 0, 1, 0},
+             {u"The trademark names in the Presets are for informational purposes only and to hint at "
+              u"similarities with a certain film stock.",
+              TYPE_TEXT, 0, 0, 1, 0}},
         .isClass = IsA<CGraphFilm>};
     CheckObjects({&entry, 1});
 }
@@ -258,8 +263,9 @@ TEST(FilmObject, ReloadedFlowSelectsItsPresetByFileName)
     {
         const char16_t* stored;
         int index;
-    } cases[] = {{u"BETA.PNG", 1}, {u"Zeta_Film.png", 2}, {u"gone.png", 0}, {u"", 0},
-                 {u"../film/zeta_film.png", 0}, {u"film/beta.png", 0}, {u"..", 0}};
+    } cases[] = {{u"BETA.PNG", 1}, {u"Zeta_Film.png", 2},         {u"gone.png", 0},
+                 {u"", 0},         {u"../film/zeta_film.png", 0}, {u"film/beta.png", 0},
+                 {u"..", 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(CString(c.stored).ToUtf8());
@@ -368,7 +374,8 @@ TEST(FilmObject, AcceptsOnlySquareCubeSidesFromLevelTwo)
 {
     PresetFolders folders;
     WriteHald(folders.Program("a_level16.png"), 16, 8, Identity);
-    WritePng(folders.Program("b_500.png"), 500, 500, 8, [](int, int, unsigned* v) { v[0] = v[1] = v[2] = 9; });
+    WritePng(folders.Program("b_500.png"), 500, 500, 8,
+             [](int, int, unsigned* v) { v[0] = v[1] = v[2] = 9; });
     WritePng(folders.Program("c_one.png"), 1, 1, 8, [](int, int, unsigned* v) { v[0] = v[1] = v[2] = 200; });
     WritePng(folders.Program("d_wide.png"), 8, 4, 8, [](int, int, unsigned* v) { v[0] = v[1] = v[2] = 9; });
     std::ofstream(folders.Program("e_broken.png").ToUtf8()) << "not a png at all";

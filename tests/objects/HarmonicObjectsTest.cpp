@@ -47,8 +47,9 @@ TEST(HarmonicObjects, PassTheHarness)
          .isClass = IsA<CGraphHarmonicSharp>},
         {.type = NODE_PYRAMIDBLEND,
          .name = u"Harmonic Blend",
-         .description = u"Blends two images using harmonics frequencies. Can be used to smoothly blend image with "
-                        u"alpha channel on a background or blend frequencies from two images",
+         .description =
+             u"Blends two images using harmonics frequencies. Can be used to smoothly blend image with "
+             u"alpha channel on a background or blend frequencies from two images",
          .keyword = u"harmblend",
          .tags = u"layers",
          .inputs = 2,
@@ -69,8 +70,8 @@ TEST(HarmonicObjects, LevelShiftFollowsThePreviewScale)
     {
         double z;
         int shift;
-    } cases[] = {{1, 0},    {2, 0},     {0.5, 1},   {0.25, 2},  {0.3, 2},     {0.75, 1},
-                 {0.1, 4},  {0.126, 3}, {1.0 / 512, 9}, {1.0 / 513, 0}, {0, 0}};
+    } cases[] = {{1, 0},   {2, 0},     {0.5, 1},       {0.25, 2},      {0.3, 2}, {0.75, 1},
+                 {0.1, 4}, {0.126, 3}, {1.0 / 512, 9}, {1.0 / 513, 0}, {0, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(HarmonicLevelShift(c.z), c.shift) << "z " << c.z;
 }
@@ -86,7 +87,8 @@ TEST(HarmonicObjects, SizeInfoGreysTheRowsAPreviewCannotShow)
 {
     auto harmonics = Make<CGraphHarmonicSharp>(NODE_HARMONICSHARP);
     auto blend = Make<CGraphPyramidBlend>(NODE_PYRAMIDBLEND);
-    for (CGraphNode* node : {static_cast<CGraphNode*>(harmonics.get()), static_cast<CGraphNode*>(blend.get())})
+    for (CGraphNode* node :
+         {static_cast<CGraphNode*>(harmonics.get()), static_cast<CGraphNode*>(blend.get())})
     {
         EXPECT_EQ(node->OnSizeInfo(1000, 800, 250, 200, 0, 0, 1, 1, 0.25), 1);
         for (int j = 0; j < 8; ++j)

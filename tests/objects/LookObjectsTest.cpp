@@ -2,7 +2,9 @@
 // records, and what each computes.
 #include "FilterTestImages.h"
 #include "ObjectHarness.h"
+#include "imaging/Histogram.h"
 #include "imaging/LocalContrast.h"
+#include "imaging/PlanarBitmap.h"
 #include "objects/adjust/GraphDramaticTone.h"
 #include "objects/adjust/GraphLocal.h"
 #include "objects/adjust/GraphToneMapBlender.h"
@@ -190,6 +192,48 @@ TEST(DramaticToneObject, StrengthStretchesLocalContrastOfADimImage)
     // Colours keep their ratios: the three channels stay equal.
     EXPECT_EQ(Channel(tone->m_bmpOutput, 0), out);
     EXPECT_EQ(Channel(tone->m_bmpOutput, 2), out);
+}
+
+// One tile: the planar bitmap, the histograms and their lookup, step by step.
+TEST(DramaticToneObject, OneTileFollowsThePlanarImageAndTheHistogramLookup)
+{
+    CQuickBitmap input;
+    Scene(input, 37, 26);
+    for (float strength : {0.0f, 0.4f, 1.0f})
+    {
+        SCOPED_TRACE(strength);
+        CPlanarBitmap plane;
+        CPlanarBitmap::SetFromBGRA(&plane, input.GetBits(), 37, 26);
+        float* rgb = plane.GetData();
+        std::vector<float> y(37 * 26);
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = 0.299f * rgb[i * 3] + 0.587f * rgb[i * 3 + 1] + 0.114f * rgb[i * 3 + 2];
+        const auto [lo, hi] = std::minmax_element(y.begin(), y.end());
+        const float mn = *lo, mx = *hi;
+        CHistogram counts, map;
+        counts.Setup(500, 0, 1);
+        counts.Fill(0);
+        for (float& v : y)
+        {
+            v = std::max(0.0f, (v - mn) / (mx - mn));
+            counts.Add(v, 1);
+        }
+        counts.ClipAndRedistribute(5);
+        map.SetEqualizedFrom(counts, 0, 1);
+        map.BlendTowardIdentity(strength);
+        for (size_t i = 0; i < y.size(); ++i)
+        {
+            const float ratio = y[i] == 0 ? 0.0f : map.Lookup(y[i]) / y[i];
+            for (int c = 0; c < 3; ++c)
+                rgb[i * 3 + c] *= ratio;
+        }
+        std::vector<BYTE> want = Pixels(input);
+        plane.ToBGRA(want.data(), 37, 26);
+
+        std::vector<BYTE> got = Pixels(input);
+        DramaticToneBuffer(got.data(), 37, 26, strength, 1);
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST(DramaticToneObject, DrawsItsShortTitleAndResets)

@@ -38,8 +38,9 @@ TEST(ShockObjects, PassTheHarness)
          .isClass = IsA<CGraphShockSharp>},
         {.type = NODE_SMOOTH,
          .name = u"Shock Smoothing",
-         .description = u"Anisotropic Smoothing.<br>This is a VERY long process and on full image it can easily take "
-                        u"couple of minutes to finish. It is advised to apply it only on a resized image.",
+         .description =
+             u"Anisotropic Smoothing.<br>This is a VERY long process and on full image it can easily take "
+             u"couple of minutes to finish. It is advised to apply it only on a resized image.",
          .keyword = u"shocksmooth",
          .box = 0x12A9C7,
          .text = 0x202020,
@@ -57,8 +58,9 @@ TEST(ShockObjects, PassTheHarness)
          .isClass = IsA<CGraphSmooth>},
         {.type = NODE_SMUDGE,
          .name = u"Shock Smudge",
-         .description = u"Granular detail reducer. Usually as a preparation step before applying other filters. This "
-                        u"process require a lot of memory when doing full image",
+         .description =
+             u"Granular detail reducer. Usually as a preparation step before applying other filters. This "
+             u"process require a lot of memory when doing full image",
          .keyword = u"smudge",
          .width = 70,
          .box = 0x12A9C7,
