@@ -1,6 +1,7 @@
 #include "objects/adjust/GraphDramaticTone.h"
 
 #include "imaging/Histogram.h"
+#include "imaging/PlanarBitmap.h"
 #include "platform/base/Parallel.h"
 
 #include <algorithm>
@@ -13,32 +14,12 @@ namespace
 constexpr int kBins = 500;
 constexpr float kClipFactor = (1 - 0.5f) * 7 + 1.5f;
 
-// byte / 255 in double precision, rounded to float: the planar bitmap's conversion.
-struct ByteToUnit
-{
-    float v[256];
-    ByteToUnit()
-    {
-        for (int i = 0; i < 256; ++i)
-            v[i] = static_cast<float>(i * (1.0 / 255));
-    }
-};
-const ByteToUnit kUnit;
-
-// value x 255, clamped to 0..255 and truncated: the planar bitmap's conversion back.
-inline BYTE UnitToByte(float f)
-{
-    const double d = static_cast<double>(f) * 255;
-    if (!(d > 0))
-        return 0;
-    if (d >= 255)
-        return 255;
-    return static_cast<BYTE>(d);
-}
+using gf::planar::kByteToUnit;
+using gf::planar::UnitToByte;
 
 inline float Luminance(const BYTE* p)
 {
-    return 0.299f * kUnit.v[p[2]] + 0.587f * kUnit.v[p[1]] + 0.114f * kUnit.v[p[0]];
+    return 0.299f * kByteToUnit[p[2]] + 0.587f * kByteToUnit[p[1]] + 0.114f * kByteToUnit[p[0]];
 }
 
 // Tiles along one axis of `size` pixels with `n` tiles nominally: tile k spans
@@ -244,9 +225,9 @@ void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
                                 const float lower = c + (d - c) * wx;
                                 const float v2 = upper + (lower - upper) * wy;
                                 const float ratio = v == 0 ? 0.0f : v2 / v;
-                                p[0] = UnitToByte(kUnit.v[p[0]] * ratio);
-                                p[1] = UnitToByte(kUnit.v[p[1]] * ratio);
-                                p[2] = UnitToByte(kUnit.v[p[2]] * ratio);
+                                p[0] = UnitToByte(kByteToUnit[p[0]] * ratio);
+                                p[1] = UnitToByte(kByteToUnit[p[1]] * ratio);
+                                p[2] = UnitToByte(kByteToUnit[p[2]] * ratio);
                             }
                         }
                     });

@@ -14,6 +14,21 @@ constexpr int kRowResetAll = 8;
 constexpr int kMaxLevels = 9;
 } // namespace
 
+void AddHarmonicRows(CGraphNode& node, double value, double min)
+{
+    const char16_t* const labels[kHarmonics] = {u"1st Harmonic", u"2nd Harmonic", u"3rd Harmonic",
+                                                u"4th Harmonic", u"5th Harmonic", u"6th Harmonic",
+                                                u"7th Harmonic", u"8th Harmonic"};
+    for (const char16_t* label : labels)
+        node.AddParameter(label, value, min, 100, TYPE_SLIDER, 0);
+}
+
+void SetHarmonicRows(CGraphNode& node, double value)
+{
+    for (int j = 0; j < kHarmonics; ++j)
+        node.SetParamValue(j, value);
+}
+
 double HarmonicGain(double row)
 {
     return row < 0 ? 1 + row * 0.01 : 1 + row * 2 * 0.01;
@@ -56,11 +71,7 @@ CGraphHarmonicSharp::CGraphHarmonicSharp()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    const char16_t* const labels[kHarmonics] = {u"1st Harmonic", u"2nd Harmonic", u"3rd Harmonic",
-                                                u"4th Harmonic", u"5th Harmonic", u"6th Harmonic",
-                                                u"7th Harmonic", u"8th Harmonic"};
-    for (const char16_t* label : labels)
-        AddParameter(label, 0, -100, 100, TYPE_SLIDER, 0);
+    AddHarmonicRows(*this, 0, -100);
     AddParameter(u"Reset All", 0, -100, 1, TYPE_PUSHBUTTON, 0);
     AddParameter(u"You have to Zoom In to see and adjust higher harmonics", 0, 0, 1, TYPE_TEXT, 0);
 }
@@ -106,8 +117,7 @@ void CGraphHarmonicSharp::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphHarmonicSharp::ResetParams()
 {
-    for (int j = 0; j < kHarmonics; ++j)
-        SetParamValue(j, 0);
+    SetHarmonicRows(*this, 0);
 }
 
 int CGraphHarmonicSharp::OnButton(int param, int)

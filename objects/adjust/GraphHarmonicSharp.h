@@ -20,6 +20,12 @@ public:
     CSizeInfo m_Size;
 };
 
+// Rows 0 to 7 of the harmonic objects, "1st Harmonic" to "8th Harmonic", as
+// sliders of value..100 starting at value.
+void AddHarmonicRows(CGraphNode& node, double value, double min);
+// Rows 0 to 7 := value.
+void SetHarmonicRows(CGraphNode& node, double value);
+
 // The gain of a harmonic row: -100 gives 0 (the band removed), 0 gives 1 and 100
 // gives 3, linear on each side of 0.
 double HarmonicGain(double row);

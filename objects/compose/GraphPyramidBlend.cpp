@@ -42,11 +42,7 @@ CGraphPyramidBlend::CGraphPyramidBlend()
     m_nHeight = 50;
     m_clrBox = 0x724372;
     m_clrText = 0x828282;
-    const char16_t* const labels[kHarmonics] = {u"1st Harmonic", u"2nd Harmonic", u"3rd Harmonic",
-                                                u"4th Harmonic", u"5th Harmonic", u"6th Harmonic",
-                                                u"7th Harmonic", u"8th Harmonic"};
-    for (const char16_t* label : labels)
-        AddParameter(label, 50, 0, 100, TYPE_SLIDER, 0);
+    AddHarmonicRows(*this, 50, 0);
     AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON, 0);
     AddParameter(u"A|B|Grad", 0, 0, 3, TYPE_PUSHBUTTON, 0);
     AddParameter(u"You have to Zoom In to see and adjust higher harmonics", 0, 0, 1, TYPE_TEXT, 0);
@@ -126,8 +122,7 @@ void CGraphPyramidBlend::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphPyramidBlend::ResetParams()
 {
-    for (int j = 0; j < kHarmonics; ++j)
-        SetParamValue(j, 50);
+    SetHarmonicRows(*this, 50);
 }
 
 int CGraphPyramidBlend::OnButton(int param, int subButton)
