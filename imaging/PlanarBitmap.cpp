@@ -116,20 +116,20 @@ void CPlanarBitmap::SetFromBGRA(CPlanarBitmap* plane, const BYTE* bgra, int w, i
         return;
     float* data = plane->m_pData;
     ForPlaneRange(h, w,
-                  [&](long long y0, long long y1)
-                  {
-                      for (long long y = y0; y < y1; ++y)
-                      {
-                          const BYTE* src = bgra + static_cast<size_t>(h - 1 - y) * w * 4;
-                          float* dst = data + static_cast<size_t>(y) * w * 3;
-                          for (int x = 0; x < w; ++x, src += 4, dst += 3)
-                          {
-                              dst[0] = kByteToUnit[src[2]];
-                              dst[1] = kByteToUnit[src[1]];
-                              dst[2] = kByteToUnit[src[0]];
-                          }
-                      }
-                  });
+             [&](long long y0, long long y1)
+             {
+                 for (long long y = y0; y < y1; ++y)
+                 {
+                     const BYTE* src = bgra + static_cast<size_t>(h - 1 - y) * w * 4;
+                     float* dst = data + static_cast<size_t>(y) * w * 3;
+                     for (int x = 0; x < w; ++x, src += 4, dst += 3)
+                     {
+                         dst[0] = kByteToUnit[src[2]];
+                         dst[1] = kByteToUnit[src[1]];
+                         dst[2] = kByteToUnit[src[0]];
+                     }
+                 }
+             });
 }
 
 void CPlanarBitmap::ToBGRA(BYTE* bgra, int w, int h) const
@@ -138,24 +138,24 @@ void CPlanarBitmap::ToBGRA(BYTE* bgra, int w, int h) const
         return;
     const int channels = m_nChannels;
     ForPlaneRange(h, w,
-                  [&](long long y0, long long y1)
-                  {
-                      for (long long y = y0; y < y1; ++y)
-                      {
-                          const float* src = m_pData + static_cast<size_t>(y) * w * channels;
-                          BYTE* dst = bgra + static_cast<size_t>(h - 1 - y) * w * 4;
-                          if (channels == 3)
-                              for (int x = 0; x < w; ++x, src += 3, dst += 4)
-                              {
-                                  dst[2] = UnitToByte(src[0]);
-                                  dst[1] = UnitToByte(src[1]);
-                                  dst[0] = UnitToByte(src[2]);
-                              }
-                          else
-                              for (int x = 0; x < w; ++x, ++src, dst += 4)
-                                  dst[0] = dst[1] = dst[2] = UnitToByte(*src);
-                      }
-                  });
+             [&](long long y0, long long y1)
+             {
+                 for (long long y = y0; y < y1; ++y)
+                 {
+                     const float* src = m_pData + static_cast<size_t>(y) * w * channels;
+                     BYTE* dst = bgra + static_cast<size_t>(h - 1 - y) * w * 4;
+                     if (channels == 3)
+                         for (int x = 0; x < w; ++x, src += 3, dst += 4)
+                         {
+                             dst[2] = UnitToByte(src[0]);
+                             dst[1] = UnitToByte(src[1]);
+                             dst[0] = UnitToByte(src[2]);
+                         }
+                     else
+                         for (int x = 0; x < w; ++x, ++src, dst += 4)
+                             dst[0] = dst[1] = dst[2] = UnitToByte(*src);
+                 }
+             });
 }
 
 void CPlanarBitmap::SetLuminanceFrom(const CPlanarBitmap* src)
@@ -167,14 +167,14 @@ void CPlanarBitmap::SetLuminanceFrom(const CPlanarBitmap* src)
     const float* s = src->m_pData;
     float* d = m_pData;
     ForPlaneRange(static_cast<long long>(m_nWidth) * m_nHeight, 4,
-                  [&](long long i0, long long i1)
-                  {
-                      for (long long i = i0; i < i1; ++i)
-                      {
-                          const float* p = s + i * 3;
-                          d[i] = p[1] * 0.587f + p[0] * 0.299f + p[2] * 0.114f;
-                      }
-                  });
+             [&](long long i0, long long i1)
+             {
+                 for (long long i = i0; i < i1; ++i)
+                 {
+                     const float* p = s + i * 3;
+                     d[i] = p[1] * 0.587f + p[0] * 0.299f + p[2] * 0.114f;
+                 }
+             });
 }
 
 void CPlanarBitmap::ExtractChannel(const CPlanarBitmap* src, int channel)
@@ -185,11 +185,11 @@ void CPlanarBitmap::ExtractChannel(const CPlanarBitmap* src, int channel)
     const float* s = src->m_pData + channel;
     float* d = m_pData;
     ForPlaneRange(static_cast<long long>(m_nWidth) * m_nHeight, 2,
-                  [&](long long i0, long long i1)
-                  {
-                      for (long long i = i0; i < i1; ++i)
-                          d[i] = s[i * 3];
-                  });
+             [&](long long i0, long long i1)
+             {
+                 for (long long i = i0; i < i1; ++i)
+                     d[i] = s[i * 3];
+             });
 }
 
 // Applies fn(value&) to every value, on all cores.
@@ -199,11 +199,11 @@ template <class Fn> static void ForEachValue(CPlanarBitmap& plane, Fn fn)
     if (!d)
         return;
     ForPlaneRange(plane.GetSize(), 1,
-                  [&](long long i0, long long i1)
-                  {
-                      for (long long i = i0; i < i1; ++i)
-                          fn(d[i]);
-                  });
+             [&](long long i0, long long i1)
+             {
+                 for (long long i = i0; i < i1; ++i)
+                     fn(d[i]);
+             });
 }
 
 void CPlanarBitmap::Add(const CPlanarBitmap* other)
@@ -213,11 +213,11 @@ void CPlanarBitmap::Add(const CPlanarBitmap* other)
     const float* s = other->m_pData;
     float* d = m_pData;
     ForPlaneRange(GetSize(), 1,
-                  [&](long long i0, long long i1)
-                  {
-                      for (long long i = i0; i < i1; ++i)
-                          d[i] += s[i];
-                  });
+             [&](long long i0, long long i1)
+             {
+                 for (long long i = i0; i < i1; ++i)
+                     d[i] += s[i];
+             });
 }
 
 void CPlanarBitmap::MulScalar(float x)
@@ -251,25 +251,24 @@ void CPlanarBitmap::Clamp(float lo, float hi)
 
 // Keeps, per value, the plane's own value or the source channel's, as `takeSource`
 // decides; plane one-channel, source three-channel of the same size.
-template <class Take>
-static void CombineChannel(CPlanarBitmap& plane, const CPlanarBitmap* src, int channel, Take takeSource)
+template <class Take> static void CombineChannel(CPlanarBitmap& plane, const CPlanarBitmap* src, int channel,
+                                                 Take takeSource)
 {
     if (!src || plane.IsEmpty() || src->IsEmpty() || plane.GetChannels() != 1 || src->GetChannels() != 3 ||
-        src->GetWidth() != plane.GetWidth() || src->GetHeight() != plane.GetHeight() || channel < 0 ||
-        channel > 2)
+        src->GetWidth() != plane.GetWidth() || src->GetHeight() != plane.GetHeight() || channel < 0 || channel > 2)
         return;
     float* d = plane.GetData();
     const float* s = src->GetData() + channel;
     ForPlaneRange(static_cast<long long>(plane.GetWidth()) * plane.GetHeight(), 2,
-                  [&](long long i0, long long i1)
-                  {
-                      for (long long i = i0; i < i1; ++i)
-                      {
-                          const float v = s[i * 3];
-                          if (takeSource(v, d[i]))
-                              d[i] = v;
-                      }
-                  });
+             [&](long long i0, long long i1)
+             {
+                 for (long long i = i0; i < i1; ++i)
+                 {
+                     const float v = s[i * 3];
+                     if (takeSource(v, d[i]))
+                         d[i] = v;
+                 }
+             });
 }
 
 void CPlanarBitmap::MaxWithChannel(const CPlanarBitmap* src, int channel)
@@ -283,8 +282,7 @@ void CPlanarBitmap::MinWithChannel(const CPlanarBitmap* src, int channel)
 }
 
 // The extreme of a one-channel plane over a rectangle, starting from `start`.
-template <class Better>
-static float RectExtreme(const CPlanarBitmap* plane, const RECT* r, float start, Better better)
+template <class Better> static float RectExtreme(const CPlanarBitmap* plane, const RECT* r, float start, Better better)
 {
     float best = start;
     if (!plane || !r || plane->IsEmpty() || r->top >= r->bottom || r->left >= r->right)
