@@ -1,6 +1,7 @@
 #include "objects/adjust/GraphFilm.h"
 
 #include "objects/adjust/UserData.h"
+#include "imaging/SimdLanes.h"
 #include "platform/base/Parallel.h"
 #include "platform/files/Archive.h"
 #include "platform/files/Paths.h"
@@ -9,6 +10,11 @@
 #include <cwctype>
 #include <filesystem>
 #include <system_error>
+
+// The lane helpers pass vectors by value; they are always inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 GF_REGISTER_NODE(NODE_FILM, CGraphFilm)
 
@@ -112,6 +118,61 @@ inline BYTE ClampTrunc(double v)
     return static_cast<BYTE>(v);
 }
 
+// What the pixel kernel needs: a table of N entries per channel whose values
+// Entry (byte or 16-bit) become fractions through scale.
+template <class Entry> struct ClutJob
+{
+    const Entry* table;
+    const double* scale;
+    const GridAxis* axis;
+    int n;
+    const BYTE* in;
+    BYTE* out;
+    double s;
+};
+
+// The three values of a table entry as fractions, in lanes 0..2.
+template <class Entry> GF_LANE_INLINE gf::algo::VecD EntryLanes(const double* scale, const Entry* q)
+{
+    return gf::algo::VecD{scale[q[0]], scale[q[1]], scale[q[2]], 0};
+}
+
+// Pixels p0..p1: trilinear interpolation, red first, then green, then blue, the
+// three channels in the lanes of one vector (lane arithmetic is the scalar one).
+template <class Entry> GF_LANE_INLINE void ClutPixels(const ClutJob<Entry>* job, long long p0, long long p1)
+{
+    using gf::algo::VecD;
+    const GridAxis& axis = *job->axis;
+    const double* scale = job->scale;
+    const size_t n = static_cast<size_t>(job->n);
+    const size_t stepG = n * 3, stepB = n * n * 3;
+    const double s = job->s;
+    const bool pure = s == 1;
+    for (long long p = p0; p < p1; ++p)
+    {
+        const BYTE* src = job->in + p * 4;
+        BYTE* dst = job->out + p * 4;
+        const int r = src[2], g = src[1], b = src[0];
+        const double fr = axis.frac[r], fg = axis.frac[g], fb = axis.frac[b];
+        const double nr = 1 - fr, ng = 1 - fg, nb = 1 - fb;
+        const Entry* e = job->table + (axis.index[r] + n * axis.index[g] + n * n * axis.index[b]) * 3;
+        const VecD c00 = EntryLanes(scale, e) * nr + EntryLanes(scale, e + 3) * fr;
+        const VecD c10 = EntryLanes(scale, e + stepG) * nr + EntryLanes(scale, e + stepG + 3) * fr;
+        const VecD c01 = EntryLanes(scale, e + stepB) * nr + EntryLanes(scale, e + stepB + 3) * fr;
+        const VecD c11 =
+            EntryLanes(scale, e + stepB + stepG) * nr + EntryLanes(scale, e + stepB + stepG + 3) * fr;
+        const VecD c0 = c00 * ng + c10 * fg;
+        const VecD c1 = c01 * ng + c11 * fg;
+        const VecD result = (c0 * nb + c1 * fb) * 255.0;
+        // result is R, G, B; the pixel B, G, R.
+        for (int c = 0; c < 3; ++c)
+        {
+            const double v = pure ? result[c] : src[2 - c] * (1 - s) + result[c] * s;
+            dst[2 - c] = ClampTrunc(v);
+        }
+    }
+}
+
 // Trilinear mapping of every pixel through a table of N entries per channel, its
 // values Entry (byte or 16-bit) turned into fractions by scale.
 template <class Entry>
@@ -119,42 +180,11 @@ void ApplyClut(const Entry* table, const double* scale, int n, const BYTE* in, B
                double s)
 {
     const GridAxis axis(n);
-    const size_t stepG = static_cast<size_t>(n) * 3, stepB = static_cast<size_t>(n) * n * 3;
-    const bool pure = s == 1;
-    const size_t count = static_cast<size_t>(w) * h;
-    gf::ParallelFor(
-        h, gf::BandsFor(h, 8, double(count), 1 << 14),
-        [&](long long y0, long long y1)
-        {
-            for (size_t p = static_cast<size_t>(y0) * w, end = static_cast<size_t>(y1) * w; p < end; ++p)
-            {
-                const BYTE* src = in + p * 4;
-                BYTE* dst = out + p * 4;
-                const int r = src[2], g = src[1], b = src[0];
-                const double fr = axis.frac[r], fg = axis.frac[g], fb = axis.frac[b];
-                const Entry* e = table + (axis.index[r] + static_cast<size_t>(n) * axis.index[g] +
-                                          static_cast<size_t>(n) * n * axis.index[b]) *
-                                             3;
-                double result[3];
-                for (int c = 0; c < 3; ++c)
-                {
-                    const Entry* q = e + c;
-                    const double c00 = scale[q[0]] * (1 - fr) + scale[q[3]] * fr;
-                    const double c10 = scale[q[stepG]] * (1 - fr) + scale[q[stepG + 3]] * fr;
-                    const double c01 = scale[q[stepB]] * (1 - fr) + scale[q[stepB + 3]] * fr;
-                    const double c11 = scale[q[stepB + stepG]] * (1 - fr) + scale[q[stepB + stepG + 3]] * fr;
-                    const double c0 = c00 * (1 - fg) + c10 * fg;
-                    const double c1 = c01 * (1 - fg) + c11 * fg;
-                    result[c] = (c0 * (1 - fb) + c1 * fb) * 255;
-                }
-                // result is R, G, B; the pixel B, G, R.
-                for (int c = 0; c < 3; ++c)
-                {
-                    const double v = pure ? result[c] : src[2 - c] * (1 - s) + result[c] * s;
-                    dst[2 - c] = ClampTrunc(v);
-                }
-            }
-        });
+    const ClutJob<Entry> job{table, scale, &axis, n, in, out, s};
+    const long long count = static_cast<long long>(w) * h;
+    gf::ParallelFor(h, gf::BandsFor(h, 8, double(count), 1 << 14),
+                    [&](long long y0, long long y1)
+                    { gf::LaneKernel<&ClutPixels<Entry>>::Run(&job, y0 * w, y1 * w); });
 }
 } // namespace
 

@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 using namespace objtest;
 using namespace filtertest;
@@ -201,6 +203,37 @@ TEST(FilmObject, ListsPresetsOfBothFoldersSortedAndNamed)
     film->GetExportedParam(0, nullptr);
 }
 
+// The worker may build the list while the UI thread shows row 2 and stores the
+// flow: it sees the whole list or none of it.
+TEST(FilmObject, ListBuiltOnAnotherThreadIsSeenWhole)
+{
+    PresetFolders folders;
+    WriteHald(folders.Program("zeta_film.png"), 2, 8, Identity);
+    WriteHald(folders.Program("Alpha_film.png"), 2, 8, Identity);
+    auto film = MakeFilm();
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            for (int i = 0; i < 30; ++i)
+                film->BuildPresetList();
+            done = true;
+        });
+    while (!done)
+    {
+        const CString label = film->GetParamLabel(2);
+        EXPECT_TRUE(label.IsEmpty() || label == CString(u"Alpha film|Zeta film")) << label.ToUtf8();
+        const size_t count = film->GetPresetList().size();
+        EXPECT_TRUE(count == 0 || count == 2) << count;
+        CString text;
+        film->GetExportedParamText(2, text);
+        GraphParameterItem item;
+        film->GetExportedParam(2, &item);
+    }
+    worker.join();
+    EXPECT_EQ(film->GetParamLabel(2), CString(u"Alpha film|Zeta film"));
+}
+
 TEST(FilmObject, NoPresetsGiveAnEmptyListAndTheInput)
 {
     PresetFolders folders;
@@ -329,6 +362,86 @@ TEST(FilmObject, IdentityTablesReturnEachByteOrOneBelow)
         EXPECT_EQ(At(film->m_bmpOutput, 0, 0)[0], 0);
         EXPECT_GE(At(film->m_bmpOutput, 1, 0)[0], 254);
     }
+}
+
+// The mapping step by step in double precision: red, then green, then blue, each
+// byte truncated.
+std::vector<BYTE> Trilinear(const CQuickBitmap& input, const std::vector<unsigned>& table, int level,
+                            double top, double s)
+{
+    const int n = level * level;
+    std::vector<BYTE> out = Pixels(input);
+    for (size_t p = 0; p < out.size(); p += 4)
+    {
+        const int rgb[3] = {out[p + 2], out[p + 1], out[p]};
+        int i[3];
+        double f[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            const double t = (n - 1) * (rgb[c] / 255.0);
+            i[c] = std::max(0, std::min(static_cast<int>(t), n - 2));
+            f[c] = t - i[c];
+        }
+        auto e = [&](int dr, int dg, int db, int c)
+        { return table[((i[0] + dr) + n * (i[1] + dg) + n * n * (i[2] + db)) * 3 + c] / top; };
+        for (int c = 0; c < 3; ++c)
+        {
+            const double c00 = e(0, 0, 0, c) * (1 - f[0]) + e(1, 0, 0, c) * f[0];
+            const double c10 = e(0, 1, 0, c) * (1 - f[0]) + e(1, 1, 0, c) * f[0];
+            const double c01 = e(0, 0, 1, c) * (1 - f[0]) + e(1, 0, 1, c) * f[0];
+            const double c11 = e(0, 1, 1, c) * (1 - f[0]) + e(1, 1, 1, c) * f[0];
+            const double c0 = c00 * (1 - f[1]) + c10 * f[1];
+            const double c1 = c01 * (1 - f[1]) + c11 * f[1];
+            const double result = (c0 * (1 - f[2]) + c1 * f[2]) * 255;
+            const double v = s == 1 ? result : rgb[c] * (1 - s) + result * s;
+            out[p + 2 - c] = static_cast<BYTE>(std::min(255.0, std::max(0.0, v)));
+        }
+    }
+    return out;
+}
+
+TEST(FilmObject, MappingFollowsTheInterpolationOrderExactly)
+{
+    PresetFolders folders;
+    struct Case
+    {
+        const char* file;
+        int level, depth;
+    } cases[] = {{"a8.png", 4, 8}, {"b16.png", 3, 16}};
+    std::vector<std::vector<unsigned>> tables;
+    uint32_t seed = 99;
+    for (const Case& c : cases)
+    {
+        const int side = c.level * c.level * c.level;
+        std::vector<unsigned> table(static_cast<size_t>(side) * side * 3);
+        for (unsigned& v : table)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = (seed >> 8) % (c.depth == 8 ? 256 : 65536);
+        }
+        WritePng(folders.Program(c.file), side, side, c.depth,
+                 [&](int x, int y, unsigned* v)
+                 {
+                     for (int k = 0; k < 3; ++k)
+                         v[k] = table[(static_cast<size_t>(y) * side + x) * 3 + k];
+                 });
+        tables.push_back(table);
+    }
+    CQuickBitmap input;
+    Noise(input, 61, 17, 41);
+    auto film = MakeFilm();
+    film->BuildPresetList();
+    for (int k = 0; k < 2; ++k)
+        for (double strength : {100.0, 37.0})
+        {
+            SCOPED_TRACE(testing::Message() << cases[k].file << " " << strength);
+            film->SetParamValue(2, k);
+            film->SetParamValue(0, strength);
+            ASSERT_EQ(film->Process(&input), 1);
+            EXPECT_EQ(Pixels(film->m_bmpOutput),
+                      Trilinear(input, tables[k], cases[k].level, cases[k].depth == 8 ? 255.0 : 65535.0,
+                                strength * 0.01));
+        }
 }
 
 TEST(FilmObject, MapsRedGreenBlueThroughTheTableAndMixesByStrength)
