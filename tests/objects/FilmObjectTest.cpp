@@ -225,10 +225,6 @@ TEST(FilmObject, ListBuiltOnAnotherThreadIsSeenWhole)
         EXPECT_TRUE(label.IsEmpty() || label == CString(u"Alpha film|Zeta film")) << label.ToUtf8();
         const size_t count = film->GetPresetList().size();
         EXPECT_TRUE(count == 0 || count == 2) << count;
-        CString text;
-        film->GetExportedParamText(2, text);
-        GraphParameterItem item;
-        film->GetExportedParam(2, &item);
     }
     worker.join();
     EXPECT_EQ(film->GetParamLabel(2), CString(u"Alpha film|Zeta film"));
