@@ -20,27 +20,8 @@ template <class Fn> void ForPlaneRange(long long count, long long workPerItem, F
     gf::ParallelFor(count, gf::algo::ThreadsFor(count * workPerItem), fn);
 }
 
-// byte * (1/255) in double precision, rounded to float.
-struct ByteToUnit
-{
-    float v[256];
-    ByteToUnit()
-    {
-        for (int i = 0; i < 256; ++i)
-            v[i] = static_cast<float>(i * (1.0 / 255));
-    }
-};
-const ByteToUnit kByteToUnit;
-
-inline BYTE UnitToByte(float f)
-{
-    const double d = static_cast<double>(f) * 255;
-    if (!(d > 0))
-        return 0; // also NaN
-    if (d >= 255)
-        return 255;
-    return static_cast<BYTE>(d);
-}
+using gf::planar::kByteToUnit;
+using gf::planar::UnitToByte;
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
@@ -143,9 +124,9 @@ void CPlanarBitmap::SetFromBGRA(CPlanarBitmap* plane, const BYTE* bgra, int w, i
                      float* dst = data + static_cast<size_t>(y) * w * 3;
                      for (int x = 0; x < w; ++x, src += 4, dst += 3)
                      {
-                         dst[0] = kByteToUnit.v[src[2]];
-                         dst[1] = kByteToUnit.v[src[1]];
-                         dst[2] = kByteToUnit.v[src[0]];
+                         dst[0] = kByteToUnit[src[2]];
+                         dst[1] = kByteToUnit[src[1]];
+                         dst[2] = kByteToUnit[src[0]];
                      }
                  }
              });

@@ -5,6 +5,33 @@
 
 #include "platform/base/Types.h"
 
+#include <array>
+
+// The byte conversions of SetFromBGRA and ToBGRA, for code that works on pixels
+// directly and must give the same values.
+namespace gf::planar
+{
+// byte * (1/255) in double precision, rounded to float.
+inline constexpr std::array<float, 256> kByteToUnit = []
+{
+    std::array<float, 256> v{};
+    for (int i = 0; i < 256; ++i)
+        v[i] = static_cast<float>(i * (1.0 / 255));
+    return v;
+}();
+
+// value * 255 in double precision, clamped to 0..255 (NaN gives 0) and truncated.
+inline BYTE UnitToByte(float f)
+{
+    const double d = static_cast<double>(f) * 255;
+    if (!(d > 0))
+        return 0;
+    if (d >= 255)
+        return 255;
+    return static_cast<BYTE>(d);
+}
+} // namespace gf::planar
+
 class CPlanarBitmap
 {
 public:

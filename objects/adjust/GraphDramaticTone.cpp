@@ -1,0 +1,267 @@
+#include "objects/adjust/GraphDramaticTone.h"
+
+#include "imaging/Histogram.h"
+#include "imaging/PlanarBitmap.h"
+#include "platform/base/Parallel.h"
+
+#include <algorithm>
+#include <vector>
+
+GF_REGISTER_NODE(NODE_DRAMATICTONE, CGraphDramaticTone)
+
+namespace
+{
+constexpr int kBins = 500;
+constexpr float kClipFactor = (1 - 0.5f) * 7 + 1.5f;
+
+using gf::planar::kByteToUnit;
+using gf::planar::UnitToByte;
+
+inline float Luminance(const BYTE* p)
+{
+    return 0.299f * kByteToUnit[p[2]] + 0.587f * kByteToUnit[p[1]] + 0.114f * kByteToUnit[p[0]];
+}
+
+// Tiles along one axis of `size` pixels with `n` tiles nominally: tile k spans
+// [start[k], start[k + 1]); the centres are where the mappings apply fully.
+struct TileAxis
+{
+    std::vector<int> start;
+    std::vector<double> centre;
+    // Per pixel: the tile whose centre is at or before it, the next one, and the
+    // weight of the next one.
+    std::vector<int> lo, hi;
+    std::vector<float> weight;
+
+    TileAxis(int size, double n)
+    {
+        double tile = size / n;
+        if (!(tile >= 1))
+            tile = size;
+        int count = std::max(1, static_cast<int>(size / tile));
+        if (count * tile < size)
+            ++count;
+        start.resize(count + 1);
+        for (int k = 0; k < count; ++k)
+            start[k] = std::min(size, static_cast<int>(k * tile));
+        start[count] = size;
+        centre.resize(count);
+        for (int k = 0; k < count; ++k)
+            centre[k] = (start[k] + start[k + 1]) * 0.5;
+        lo.resize(size);
+        hi.resize(size);
+        weight.resize(size);
+        int k = 0;
+        for (int x = 0; x < size; ++x)
+        {
+            const double at = x + 0.5;
+            while (k + 1 < count && centre[k + 1] <= at)
+                ++k;
+            if (at <= centre[0])
+            {
+                lo[x] = hi[x] = 0;
+                weight[x] = 0;
+            }
+            else if (k + 1 >= count)
+            {
+                lo[x] = hi[x] = count - 1;
+                weight[x] = 0;
+            }
+            else
+            {
+                lo[x] = k;
+                hi[x] = k + 1;
+                weight[x] = static_cast<float>((at - centre[k]) / (centre[k + 1] - centre[k]));
+            }
+        }
+    }
+    int Count() const { return static_cast<int>(centre.size()); }
+};
+} // namespace
+
+namespace
+{
+// CHistogram::Lookup of a mapping at x, split so that the position inside the bins
+// (the same for mappings of one range and count) is found once for all four.
+struct LookupPosition
+{
+    int m;
+    float frac;
+};
+
+// The place of x in [min, max] as CHistogram computes it; over 0..1 that is x itself.
+inline float Fraction(const CHistogram& h, float x)
+{
+    if (h.m_fMin == 0 && h.m_fMax == 1)
+        return x;
+    return h.m_fMax == h.m_fMin ? 0.0f : (x - h.m_fMin) / (h.m_fMax - h.m_fMin);
+}
+
+// CHistogram::Add(x, 1) without the call.
+inline void Count(CHistogram& h, float x, int& lowest, int& highest)
+{
+    if (!(x >= h.m_fMin) || x > h.m_fMax)
+        return;
+    const int e = std::clamp(static_cast<int>((h.m_nCount - 1) * Fraction(h, x)), 0, h.m_nCount - 1);
+    h.m_pBins[e] += 1;
+    lowest = std::min(lowest, e);
+    highest = std::max(highest, e);
+}
+
+inline LookupPosition PositionOf(const CHistogram& h, float x)
+{
+    const int n = h.m_nCount;
+    float t = Fraction(h, x);
+    if (!(t >= 0))
+        t = 0;
+    if (t > 1)
+        t = 1;
+    const float d = (n - 2) * t;
+    const int e = static_cast<int>(d);
+    return {std::min(n - 2, e), d - e};
+}
+
+inline float ValueAt(const float* bins, LookupPosition p)
+{
+    return bins[p.m] + (bins[p.m + 1] - bins[p.m]) * p.frac;
+}
+} // namespace
+
+void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
+{
+    if (!bgra || w <= 0 || h <= 0)
+        return;
+    const size_t count = static_cast<size_t>(w) * h;
+    // Row y counts from the top; the buffer is bottom-up.
+    auto row = [&](long long y) { return bgra + static_cast<size_t>(h - 1 - y) * w * 4; };
+
+    // The luminance range.
+    std::vector<float> rowMin(h), rowMax(h);
+    const int threads = gf::BandsFor(h, 16, double(count), 1 << 16);
+    gf::ParallelFor(h, threads,
+                    [&](long long y0, long long y1)
+                    {
+                        for (long long y = y0; y < y1; ++y)
+                        {
+                            const BYTE* src = row(y);
+                            float mn = Luminance(src), mx = mn;
+                            for (int x = 0; x < w; ++x, src += 4)
+                            {
+                                const float v = Luminance(src);
+                                mn = std::min(mn, v);
+                                mx = std::max(mx, v);
+                            }
+                            rowMin[y] = mn;
+                            rowMax[y] = mx;
+                        }
+                    });
+    const float mn = *std::min_element(rowMin.begin(), rowMin.end());
+    const float mx = *std::max_element(rowMax.begin(), rowMax.end());
+    if (!(mx > mn))
+        return; // one luminance everywhere: nothing to equalise
+    const float range = mx - mn;
+    auto normalised = [mn, range](const BYTE* p)
+    {
+        const float v = (Luminance(p) - mn) / range;
+        return v < 0 ? 0.0f : v;
+    };
+
+    // One mapping per tile.
+    const TileAxis ax(w, n), ay(h, n);
+    const int tx = ax.Count(), ty = ay.Count();
+    std::vector<CHistogram> maps(static_cast<size_t>(tx) * ty);
+    gf::ParallelFor(static_cast<long long>(tx) * ty, gf::ThreadsFor(double(count), 1 << 16),
+                    [&](long long t0, long long t1)
+                    {
+                        for (long long t = t0; t < t1; ++t)
+                        {
+                            const int i = static_cast<int>(t % tx), j = static_cast<int>(t / tx);
+                            CHistogram counts;
+                            counts.Setup(kBins, 0, 1);
+                            counts.Fill(0);
+                            int lowest = counts.m_nLowest, highest = counts.m_nHighest;
+                            for (int y = ay.start[j]; y < ay.start[j + 1]; ++y)
+                            {
+                                const BYTE* p = row(y) + static_cast<size_t>(ax.start[i]) * 4;
+                                for (int x = ax.start[i]; x < ax.start[i + 1]; ++x, p += 4)
+                                    Count(counts, normalised(p), lowest, highest);
+                            }
+                            counts.m_nLowest = lowest;
+                            counts.m_nHighest = highest;
+                            counts.ClipAndRedistribute(kClipFactor);
+                            maps[t].SetEqualizedFrom(counts, 0, 1);
+                            maps[t].BlendTowardIdentity(strength);
+                        }
+                    });
+    // Every mapping covers the same range with the same bins (0..1 from the
+    // equalisation), so one position serves all four lookups of a pixel.
+    for (const CHistogram& map : maps)
+        if (map.m_nCount != maps[0].m_nCount || map.m_fMin != maps[0].m_fMin ||
+            map.m_fMax != maps[0].m_fMax || map.m_nCount < 2 || !map.m_pBins)
+            return;
+    std::vector<const float*> bins(maps.size());
+    for (size_t t = 0; t < maps.size(); ++t)
+        bins[t] = maps[t].m_pBins;
+    const CHistogram& shape = maps[0];
+
+    gf::ParallelFor(h, threads,
+                    [&](long long y0, long long y1)
+                    {
+                        for (long long y = y0; y < y1; ++y)
+                        {
+                            BYTE* p = row(y);
+                            const float wy = ay.weight[y];
+                            const float* const* top = &bins[static_cast<size_t>(ay.lo[y]) * tx];
+                            const float* const* bottom = &bins[static_cast<size_t>(ay.hi[y]) * tx];
+                            for (int x = 0; x < w; ++x, p += 4)
+                            {
+                                const float v = normalised(p);
+                                const LookupPosition at = PositionOf(shape, v);
+                                const int i0 = ax.lo[x], i1 = ax.hi[x];
+                                const float wx = ax.weight[x];
+                                const float a = ValueAt(top[i0], at), b = ValueAt(top[i1], at);
+                                const float c = ValueAt(bottom[i0], at), d = ValueAt(bottom[i1], at);
+                                const float upper = a + (b - a) * wx;
+                                const float lower = c + (d - c) * wx;
+                                const float v2 = upper + (lower - upper) * wy;
+                                const float ratio = v == 0 ? 0.0f : v2 / v;
+                                p[0] = UnitToByte(kByteToUnit[p[0]] * ratio);
+                                p[1] = UnitToByte(kByteToUnit[p[1]] * ratio);
+                                p[2] = UnitToByte(kByteToUnit[p[2]] * ratio);
+                            }
+                        }
+                    });
+}
+
+CGraphDramaticTone::CGraphDramaticTone()
+    : CGraphNode(u"Dramatic Tone", u"Creates dramatic look by changing local histograms", u"tonemap")
+{
+    SetCategory(CATEGORY_PROCESSING);
+    SetNumInputs(1);
+    SetNumOutputs(1);
+    m_nWidth = 70;
+    m_nHeight = 50;
+    m_clrBox = 0x000000;
+    m_clrText = 0x828282;
+    AddParameter(u"Dramatic Tone ", 25.625, 0, 100, TYPE_SLIDER, 0);
+    AddParameter(u"Radius", 5.5, 3, 12, TYPE_SLIDER, 0);
+}
+
+int CGraphDramaticTone::Process(CQuickBitmap* input)
+{
+    if (!BeginProcess(*this, input))
+        return 0;
+    DramaticToneBuffer(m_bmpOutput.GetBits(), m_bmpOutput.GetWidth(), m_bmpOutput.GetHeight(),
+                       static_cast<float>(GetParamValue(0) / 100), std::max(GetParamValue(1), 1.0));
+    return 1;
+}
+
+void CGraphDramaticTone::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
+{
+    DrawWithTitle(*this, u"Dramatic", u"Dramatic Tone", dc, sx, sy, selectedId, z);
+}
+
+void CGraphDramaticTone::ResetParams()
+{
+    ResetRows(*this, {{0, 25.625}, {1, 4.719}});
+}

@@ -1,0 +1,24 @@
+#pragma once
+// CGraphDramaticTone, "Dramatic Tone": contrast-limited equalisation of the
+// luminance in tiles, interpolated between tile centres, the colours rescaled by
+// the change of luminance.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphDramaticTone : public CGraphNode
+{
+public:
+    CGraphDramaticTone();
+    int Process(CQuickBitmap* input) override;
+    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
+    void ResetParams() override;
+    GF_SCALE_ONLY_STORE
+
+    CSizeInfo m_Size;
+};
+
+// The tone pass on bottom-up B, G, R, A pixels in place (alpha untouched):
+// strength 0..1, tiles across and down n (at least 1). An image whose luminance
+// is the same everywhere is left as it is.
+void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n);

@@ -1,0 +1,21 @@
+#pragma once
+// CGraphPyramidBlend, "Harmonic Blend": input #1 ("A") and input #2 ("B") mixed
+// band by band in Laplacian pyramids, following a Gaussian pyramid of input #1's
+// alpha where input #1 has transparency.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphPyramidBlend : public CGraphNode
+{
+public:
+    CGraphPyramidBlend();
+    int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;
+    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
+    void ResetParams() override;
+    int OnButton(int param, int subButton) override;
+    int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1,
+                   double r2, double r3, double scale) override;
+
+    CSizeInfo m_Size;
+};

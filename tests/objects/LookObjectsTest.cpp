@@ -1,0 +1,336 @@
+// Local Contrast, Dramatic Tone and Tone Mapper: identity, rows, runs in a flow,
+// records, and what each computes.
+#include "FilterTestImages.h"
+#include "ObjectHarness.h"
+#include "imaging/Histogram.h"
+#include "imaging/LocalContrast.h"
+#include "imaging/PlanarBitmap.h"
+#include "objects/adjust/GraphDramaticTone.h"
+#include "objects/adjust/GraphLocal.h"
+#include "objects/adjust/GraphToneMapBlender.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace objtest;
+using namespace filtertest;
+
+namespace
+{
+const ObjectEntry kToneLookObjects[] = {
+    {.type = NODE_LOCAL,
+     .name = u"Local Contrast",
+     .description = u"Apply local contrast to the image",
+     .keyword = u"local",
+     .box = 0x800080,
+     .flags = kUpdateImmediately,
+     .rows = {{u"Strength", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"Radius", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"Shadow Recovery", TYPE_SLIDER, 0, 0, 100, 0},
+              {u"Highlight Recovery", TYPE_SLIDER, 0, 0, 100, 0},
+              {u"Apply to Intensity|Apply to RGB channels", TYPE_ONEOFMANY, 0, 0, 1, 0},
+              {u"Halo Reduction", TYPE_SLIDER, 0, 0, 50, 0},
+              {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphLocal>},
+    {.type = NODE_DRAMATICTONE,
+     .name = u"Dramatic Tone",
+     .description = u"Creates dramatic look by changing local histograms",
+     .keyword = u"tonemap",
+     .width = 70,
+     .box = 0x000000,
+     .rows = {{u"Dramatic Tone ", TYPE_SLIDER, 25.625, 0, 100, 0}, {u"Radius", TYPE_SLIDER, 5.5, 3, 12, 0}},
+     .isClass = IsA<CGraphDramaticTone>},
+    {.type = NODE_TONEMAPBLENDER,
+     .name = u"Tone Mapper",
+     .description = u"Fast tone mapper that can be also driven by an external mask",
+     .keyword = u"tonemapper",
+     .tags = u"tonemapper",
+     .height = 60,
+     .rows = {{u"Shadow Recovery", TYPE_SLIDER, 3.5, 0, 10, 0},
+              {u"Highlights Compression", TYPE_SLIDER, 2, 0, 10, 0},
+              {u"Detail", TYPE_SLIDER, 8, 0, 10, 0},
+              {u"Radius", TYPE_LOGSLIDER, 4.5, 0.1, 250, 0},
+              {u"Use 2nd Input as Mask", TYPE_CHECKBOX, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphToneMapBlender>},
+};
+
+TEST(ToneLookObjects, PassTheHarness)
+{
+    CheckObjects(kToneLookObjects);
+}
+
+// A smooth colour ramp with a bright square: local contrast has something to do.
+void Scene(CQuickBitmap& image, int w, int h)
+{
+    image.Create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            BYTE* p = At(image, x, y);
+            const bool square = x > w / 3 && x < 2 * w / 3 && y > h / 3 && y < 2 * h / 3;
+            p[0] = static_cast<BYTE>(40 + x * 60 / w + (square ? 90 : 0));
+            p[1] = static_cast<BYTE>(50 + y * 70 / h + (square ? 80 : 0));
+            p[2] = static_cast<BYTE>(60 + (x + y) * 40 / (w + h) + (square ? 70 : 0));
+            p[3] = static_cast<BYTE>(x * 7 + y);
+        }
+}
+
+TEST(LocalContrastObject, PreviewScaleShrinksRadiusAndHaloAlike)
+{
+    CQuickBitmap input;
+    Scene(input, 40, 30);
+    auto local = Make<CGraphLocal>(NODE_LOCAL);
+    local->SetParamValue(0, 70);
+    local->SetParamValue(1, 2);
+    local->SetParamValue(2, 20);
+    local->SetParamValue(3, 30);
+    local->SetParamValue(4, 1);
+    local->SetParamValue(5, 4);
+    for (double z : {1.0, 0.5})
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << z);
+        SetScale(*local, z);
+        ASSERT_EQ(local->Process(&input), 1);
+        std::vector<BYTE> want = Pixels(input);
+        CLocalContrast engine;
+        engine.SetInput(want.data(), 40, 30);
+        engine.SetMode(1);
+        engine.SetPreSmoothing(0);
+        engine.SetRadius(static_cast<float>(2 * z * 4.5));
+        engine.SetStrength(0.7f);
+        engine.SetHaloReduction(static_cast<float>(4 * z * 4.5));
+        engine.SetRecovery(0.1f, 0.15f);
+        engine.Process();
+        engine.GetResult(want.data(), 40, 30);
+        EXPECT_EQ(Pixels(local->m_bmpOutput), want);
+        EXPECT_NE(want, Pixels(input));
+        EXPECT_EQ(Channel(local->m_bmpOutput, 3), Channel(input, 3));
+    }
+}
+
+TEST(LocalContrastObject, ResetButtonRestoresTheSixRows)
+{
+    auto local = Make<CGraphLocal>(NODE_LOCAL);
+    const double moved[] = {10, 20, 30, 40, 1, 5};
+    for (int i = 0; i < 6; ++i)
+        local->SetParamValue(i, moved[i]);
+    EXPECT_EQ(local->OnButton(5, 1), 1);
+    EXPECT_EQ(local->GetParamValue(0), 10);
+    EXPECT_EQ(local->OnButton(6, 1), 1);
+    const double reset[] = {50, 50, 0, 0, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(local->GetParamValue(i), reset[i]) << "row " << i;
+}
+
+TEST(DramaticToneObject, FlatImageComesBackUnchanged)
+{
+    for (BYTE level : {0, 97, 255})
+    {
+        CQuickBitmap flat;
+        Fill(flat, 33, 21, level, level, level, 200);
+        auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
+        tone->SetParamValue(0, 100);
+        ASSERT_EQ(tone->Process(&flat), 1);
+        EXPECT_EQ(Pixels(tone->m_bmpOutput), Pixels(flat)) << int(level);
+    }
+    // One luminance from different colours: nothing to equalise either.
+    CQuickBitmap grey;
+    Fill(grey, 12, 9, 100, 100, 100, 255);
+    At(grey, 3, 3)[0] = 100;
+    auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
+    ASSERT_EQ(tone->Process(&grey), 1);
+    EXPECT_EQ(Pixels(tone->m_bmpOutput), Pixels(grey));
+}
+
+// At strength 0 every tile maps through the ramp, which the histogram lookup reads
+// over its first 500 of 501 entries: each colour is scaled by 499 / 501 (relative
+// to the normalised luminance, whose darkest pixel is 0).
+TEST(DramaticToneObject, StrengthZeroOnlyScalesByTheRampOfTheLookup)
+{
+    CQuickBitmap input;
+    Noise(input, 64, 48, 7);
+    // The darkest pixel normalises to 0 and so turns black: let it be black already.
+    At(input, 5, 5)[0] = At(input, 5, 5)[1] = At(input, 5, 5)[2] = 0;
+    auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
+    tone->SetParamValue(0, 0);
+    ASSERT_EQ(tone->Process(&input), 1);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                const double want = At(input, x, y)[c] * 499.0 / 501;
+                EXPECT_NEAR(At(tone->m_bmpOutput, x, y)[c], want, 1.0) << x << "," << y << " c" << c;
+            }
+            EXPECT_EQ(At(tone->m_bmpOutput, x, y)[3], At(input, x, y)[3]);
+        }
+}
+
+TEST(DramaticToneObject, StrengthStretchesLocalContrastOfADimImage)
+{
+    // A dim, low-contrast ramp in each tile.
+    CQuickBitmap input;
+    input.Create(60, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+        {
+            BYTE* p = At(input, x, y);
+            p[0] = p[1] = p[2] = static_cast<BYTE>(60 + (x % 10) * 2 + (y % 10));
+            p[3] = 255;
+        }
+    auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
+    tone->SetParamValue(0, 100);
+    tone->SetParamValue(1, 6);
+    ASSERT_EQ(tone->Process(&input), 1);
+    const std::vector<BYTE> in = Channel(input, 1), out = Channel(tone->m_bmpOutput, 1);
+    const auto [inLo, inHi] = std::minmax_element(in.begin(), in.end());
+    const auto [outLo, outHi] = std::minmax_element(out.begin(), out.end());
+    EXPECT_GT(*outHi - *outLo, 2 * (*inHi - *inLo));
+    // Colours keep their ratios: the three channels stay equal.
+    EXPECT_EQ(Channel(tone->m_bmpOutput, 0), out);
+    EXPECT_EQ(Channel(tone->m_bmpOutput, 2), out);
+}
+
+// One tile: the planar bitmap, the histograms and their lookup, step by step.
+TEST(DramaticToneObject, OneTileFollowsThePlanarImageAndTheHistogramLookup)
+{
+    CQuickBitmap input;
+    Scene(input, 37, 26);
+    for (float strength : {0.0f, 0.4f, 1.0f})
+    {
+        SCOPED_TRACE(strength);
+        CPlanarBitmap plane;
+        CPlanarBitmap::SetFromBGRA(&plane, input.GetBits(), 37, 26);
+        float* rgb = plane.GetData();
+        std::vector<float> y(37 * 26);
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = 0.299f * rgb[i * 3] + 0.587f * rgb[i * 3 + 1] + 0.114f * rgb[i * 3 + 2];
+        const auto [lo, hi] = std::minmax_element(y.begin(), y.end());
+        const float mn = *lo, mx = *hi;
+        CHistogram counts, map;
+        counts.Setup(500, 0, 1);
+        counts.Fill(0);
+        for (float& v : y)
+        {
+            v = std::max(0.0f, (v - mn) / (mx - mn));
+            counts.Add(v, 1);
+        }
+        counts.ClipAndRedistribute(5);
+        map.SetEqualizedFrom(counts, 0, 1);
+        map.BlendTowardIdentity(strength);
+        for (size_t i = 0; i < y.size(); ++i)
+        {
+            const float ratio = y[i] == 0 ? 0.0f : map.Lookup(y[i]) / y[i];
+            for (int c = 0; c < 3; ++c)
+                rgb[i * 3 + c] *= ratio;
+        }
+        std::vector<BYTE> want = Pixels(input);
+        plane.ToBGRA(want.data(), 37, 26);
+
+        std::vector<BYTE> got = Pixels(input);
+        DramaticToneBuffer(got.data(), 37, 26, strength, 1);
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(DramaticToneObject, DrawsItsShortTitleAndResets)
+{
+    auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
+    DrawOnCanvas(*tone);
+    EXPECT_EQ(tone->m_strName, CString(u"Dramatic Tone"));
+    tone->SetParamValue(0, 80);
+    tone->SetParamValue(1, 10);
+    tone->ResetParams();
+    EXPECT_EQ(tone->GetParamValue(0), 25.625);
+    EXPECT_EQ(tone->GetParamValue(1), 4.719);
+}
+
+TEST(ToneMapperObject, UseMaskRowSwitchesTheSecondInput)
+{
+    auto mapper = Make<CGraphToneMapBlender>(NODE_TONEMAPBLENDER);
+    EXPECT_EQ(mapper->GetNumInputs(), 1);
+    mapper->SetParamValue(4, 1);
+    EXPECT_EQ(mapper->OnParamChanged(4), 0);
+    EXPECT_EQ(mapper->GetNumInputs(), 2);
+    mapper->SetParamValue(0, 5);
+    EXPECT_EQ(mapper->OnParamChanged(0), 0);
+    EXPECT_EQ(mapper->GetNumInputs(), 2);
+    mapper->SetParamValue(4, 0);
+    EXPECT_EQ(mapper->OnParamChanged(4), 0);
+    EXPECT_EQ(mapper->GetNumInputs(), 1);
+}
+
+// Pixels of the output that differ between two runs whose masks differ in one pixel.
+int ChangedByOneMaskPixel(double radius, double scale)
+{
+    CQuickBitmap input, mask;
+    Fill(input, 30, 20, 100, 110, 120, 255);
+    Fill(mask, 30, 20, 100, 100, 100, 255);
+    auto mapper = Make<CGraphToneMapBlender>(NODE_TONEMAPBLENDER);
+    mapper->SetParamValue(3, radius);
+    SetScale(*mapper, scale);
+    EXPECT_EQ(mapper->ProcessTwo(&input, &mask), 1);
+    const std::vector<BYTE> plain = Pixels(mapper->m_bmpOutput);
+    At(mask, 15, 10)[0] = At(mask, 15, 10)[1] = At(mask, 15, 10)[2] = 200;
+    EXPECT_EQ(mapper->ProcessTwo(&input, &mask), 1);
+    int changed = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            changed += std::memcmp(At(mapper->m_bmpOutput, x, y), &plain[(y * 30 + x) * 4], 4) != 0;
+    return changed;
+}
+
+TEST(ToneMapperObject, SmallRadiusLeavesTheBaseUnblurred)
+{
+    EXPECT_EQ(ChangedByOneMaskPixel(0.2, 1), 1);
+    EXPECT_EQ(ChangedByOneMaskPixel(1, 0.2), 1); // the radius counts in preview pixels
+    EXPECT_GT(ChangedByOneMaskPixel(1, 1), 9);
+}
+
+TEST(ToneMapperObject, BlackStaysBlackAndAlphaStays)
+{
+    CQuickBitmap input;
+    Scene(input, 30, 20);
+    for (int x = 0; x < 30; ++x)
+        At(input, x, 4)[0] = At(input, x, 4)[1] = At(input, x, 4)[2] = 0;
+    auto mapper = Make<CGraphToneMapBlender>(NODE_TONEMAPBLENDER);
+    ASSERT_EQ(mapper->Process(&input), 1);
+    for (int x = 0; x < 30; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(At(mapper->m_bmpOutput, x, 4)[c], 0);
+    EXPECT_EQ(Channel(mapper->m_bmpOutput, 3), Channel(input, 3));
+    EXPECT_NE(Pixels(mapper->m_bmpOutput), Pixels(input));
+    // The mask path with the input as its own mask gives the same.
+    CGraphToneMapBlender* m = mapper.get();
+    const std::vector<BYTE> one = Pixels(m->m_bmpOutput);
+    ASSERT_EQ(m->ProcessTwo(&input, &input), 1);
+    EXPECT_EQ(Pixels(m->m_bmpOutput), one);
+    CQuickBitmap empty;
+    EXPECT_EQ(m->ProcessTwo(&input, nullptr), 0);
+    EXPECT_EQ(m->m_strError, CString(u"Serious Error"));
+    EXPECT_EQ(m->ProcessTwo(&input, &empty), 0);
+    EXPECT_EQ(m->m_strError, CString(u"No Valid Input"));
+}
+
+// A large image takes its factors from a table: the same bytes as pixel by pixel.
+TEST(ToneMapperObject, TableAndDirectFactorsAgree)
+{
+    CQuickBitmap big, small;
+    Noise(big, 700, 430, 5);
+    auto mapper = Make<CGraphToneMapBlender>(NODE_TONEMAPBLENDER);
+    mapper->SetParamValue(3, 0.1);
+    ASSERT_EQ(mapper->Process(&big), 1);
+    small.Create(700, 1);
+    for (int y = 0; y < 430; y += 37)
+    {
+        std::memcpy(small.GetBits(), At(big, 0, y), 700 * 4);
+        auto row = Make<CGraphToneMapBlender>(NODE_TONEMAPBLENDER);
+        row->SetParamValue(3, 0.1);
+        ASSERT_EQ(row->Process(&small), 1);
+        EXPECT_EQ(std::memcmp(row->m_bmpOutput.GetBits(), At(mapper->m_bmpOutput, 0, y), 700 * 4), 0) << y;
+    }
+}
+} // namespace
