@@ -352,7 +352,7 @@ TEST(ShockSmudgeObject, VerticalModeWorksOnColumnsAndSquareOnBoth)
     EXPECT_EQ(smudge->GetParamValue(0), 0);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(GF_ASAN) || defined(__SANITIZE_THREAD__)
 #define GF_NO_ADDRESS_LIMIT 1
 #endif
 
