@@ -1,0 +1,874 @@
+// Procedural patterns, generators and fields: Noise (Fractal), Mosaic, Neural
+// Pattern, Segmentation, Shape Burst, the Turbulence objects, Generator, Noise,
+// Gradient, Polar Coordinates, Little Planet, Distance Field and Gradient Mask.
+#include "FilterTestImages.h"
+#include "ObjectHarness.h"
+#include "PrintCString.h"
+#include "objects/adjust/GraphFur.h"
+#include "objects/adjust/GraphMosaic.h"
+#include "objects/adjust/GraphSegmentation.h"
+#include "objects/adjust/GraphShapeBurst.h"
+#include "objects/adjust/GraphTurbulence.h"
+#include "objects/adjust/GraphTurbulence2.h"
+#include "objects/compose/GraphFractalNoise.h"
+#include "platform/base/Rand.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace objtest;
+using namespace filtertest;
+
+namespace
+{
+const ObjectEntry kPatternObjects[] = {
+    {.type = NODE_FRACTALNOISE,
+     .name = u"Noise (Fractal)",
+     .description = u"Generates various fractal noises",
+     .keyword = u"fractal",
+     .inputs = 0,
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 60,
+     .height = 50,
+     .box = 0x000000,
+     .rows = {{u"Perlin|Absolute Perlin|Perlin+Perlin|Marble", TYPE_ONEOFMANY, 1, 0, 3, 0},
+              {u"Scale", TYPE_SLIDER, 100, 1, 200, 0},
+              {u"Brightness", TYPE_SLIDER, 100, 1, 200, 0},
+              {u"Contrast", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"Gray", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"Sharpness", TYPE_SLIDER, 100, 0, 200, 0},
+              {u"Fractal Variant", TYPE_SLIDER, 200, 0, 400, 0},
+              {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphFractalNoise>},
+    {.type = NODE_MOSAIC,
+     .name = u"Mosaic",
+     .description = u"Generate Mosaic",
+     .keyword = u"Mosaic",
+     .width = 70,
+     .height = 50,
+     .box = 0x0000B9,
+     .text = 0x000000,
+     .rows = {{u"Squares|Hexagons|Triangles|Octagons|Wedge|Square 45|Random", TYPE_COMBO, 1, 0, 6, 0},
+              {u"Cell Settings", TYPE_LABEL, 40, 0, 0, 0},
+              {u"Size", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"Randomize Shape", TYPE_SLIDER, 0, 0, 100, 0},
+              {u"Edge Thickness", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"Solid Edge", TYPE_CHECKBOX, 1, 0, 1, 7},
+              {u"Edge Color", TYPE_COLOR, 0, 0, 16777215, 9868167},
+              {u"Smooth Edges|Normal Edges|Sharp Edges", TYPE_ONEOFMANY, 1, 0, 2, 0}},
+     .isClass = IsA<CGraphMosaic>},
+    {.type = NODE_FUR,
+     .name = u"Neural Pattern",
+     .description = u"Formation of pattern from input intensity using cellular network.\n"
+                    u"Typically you use hard clip after this to get the clear pattern.",
+     .keyword = u"neural",
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 70,
+     .height = 50,
+     .flags = kHistogramOfInput,
+     .rows = {{u"Threshold", TYPE_SLIDER, 128, 0, 255, 1},
+              {u"Iterations", TYPE_SLIDER, 4, 1, 20, 1},
+              {u"Zebra Spots|Leopard Spots|Cellular|Wood Print|Ripple|Thinning|Dry Brush", TYPE_COMBO, 0, 0, 6, 0},
+              {u"Angle Iterations", TYPE_SLIDER, 9, 1, 18, 1},
+              {u"Random Dither", TYPE_CHECKBOX, 0, 0, 1, -1},
+              {u"You need to zoom to 1:1 to see the correct scale of the process.", TYPE_TEXT, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphFur>},
+    {.type = NODE_SEGMENTATION,
+     .name = u"Segmentation",
+     .description = u"Segments image into patches of solid color. The patch color can be also sourced from 2nd "
+                    u"image (ex. pattern) or Random",
+     .keyword = u"segment",
+     .width = 80,
+     .height = 50,
+     .box = 0x26BDDB,
+     .text = 0x202020,
+     .rows = {{u"Quick Segment Fine|Quick Segment Coarse|Random Colours", TYPE_ONEOFMANY, 0, 0, 2, 0},
+              {u"Patch Size", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"Threshold", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"2nd Image Color Source", TYPE_CHECKBOX, 0, 0, 1, 0},
+              {u"Color Mix (Random or 2nd)", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"You need to Zoom to 1:1 to correctly see the effect of segmentation", TYPE_TEXT, 0, 0, 0, 0}},
+     .isClass = IsA<CGraphSegmentation>},
+    {.type = NODE_SHAPEBURST,
+     .name = u"Shape Burst",
+     .description = u"Adds bevel to the BW image",
+     .keyword = u"shapeburst",
+     .width = 70,
+     .height = 50,
+     .isClass = IsA<CGraphShapeBurst>},
+    {.type = NODE_TURBULENCE,
+     .name = u"Turbulence",
+     .description = u"Add Turbulence to the image",
+     .keyword = u"turbulence",
+     .width = 80,
+     .height = 50,
+     .flags = kUpdateImmediately,
+     .rows = {{u"Scale", TYPE_SLIDER, 35.625, 0, 100, 0},
+              {u"Displacement Amount", TYPE_SLIDER, 34.375, 0, 100, 0},
+              {u"Turbulence", TYPE_SLIDER, 100, 0, 200, 0},
+              {u"Micro Adjustments", TYPE_CHECKBOX, 0, 0, 1, 0},
+              {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphTurbulence>},
+    {.type = NODE_TURBULENCE2,
+     .name = u"Turbulence 2",
+     .description = u"Add more complex Angular Turbulence to the image",
+     .keyword = u"turb2",
+     .width = 80,
+     .height = 50,
+     .rows = {{u"Scale", TYPE_SLIDER, 17.5, 0, 100, 0},
+              {u"Amount", TYPE_SLIDER, 46.25, 0, 100, 0},
+              {u"Turbulence Seed", TYPE_SLIDER, 18.125, 0, 100, 0},
+              {u"Angle", TYPE_SLIDER, 0, 0, 180, 0},
+              {u"Ripples W / H Ratio", TYPE_SLIDER, 1, 0, 1, 0},
+              {u"Large Distortion", TYPE_CHECKBOX, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphTurbulence2>},
+};
+
+TEST(PatternObjects, PassTheHarness)
+{
+    CheckObjects(kPatternObjects);
+}
+
+// Runs Main Image -> object -> Output twice with the rows set as given (the
+// Main Image on both inputs of a two-input object); both runs must give the
+// same pixels.
+void ExpectRepeatableRuns(int type, std::initializer_list<std::pair<int, double>> rows)
+{
+    CGraphMaster flow;
+    SetTestMainImage(flow, 61, 43);
+    CGraphNode* node = flow.CreateNode(type, 1);
+    ASSERT_NE(node, nullptr);
+    flow.AddNode(node);
+    for (const auto& [row, value] : rows)
+    {
+        node->SetParamValue(row, value);
+        node->OnParamChanged(row);
+    }
+    if (node->m_nInputs >= 1)
+        node->m_nInput1 = flow.m_nMainImageID;
+    if (node->m_nInputs >= 2)
+        node->m_nInput2 = flow.m_nMainImageID;
+    flow.FindNode(flow.m_nOutputID)->m_nInput1 = node->m_nID;
+    std::vector<BYTE> first;
+    for (int run = 0; run < 2; ++run)
+    {
+        flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
+        RunAndWait(flow, false);
+        ASSERT_TRUE(node->m_bOutputValid) << node->m_strError.ToUtf8();
+        if (run == 0)
+        {
+            first = Pixels(node->m_bmpOutput);
+            node->m_bmpOutput.Free(); // the second run must make it again
+        }
+        else
+            EXPECT_EQ(Pixels(node->m_bmpOutput), first) << "type id " << type;
+    }
+}
+
+TEST(PatternObjects, RepeatTheirPicturesRunAfterRun)
+{
+    ExpectRepeatableRuns(NODE_FRACTALNOISE, {{0, 3}});
+    ExpectRepeatableRuns(NODE_MOSAIC, {{0, 6}, {2, 3}});
+    ExpectRepeatableRuns(NODE_MOSAIC, {{0, 0}, {2, 4}, {3, 60}});
+    ExpectRepeatableRuns(NODE_FUR, {{4, 1}, {1, 3}});
+    ExpectRepeatableRuns(NODE_SEGMENTATION, {{0, 2}, {4, 70}, {1, 1}});
+    ExpectRepeatableRuns(NODE_SEGMENTATION, {{3, 1}});
+    ExpectRepeatableRuns(NODE_SHAPEBURST, {});
+    ExpectRepeatableRuns(NODE_TURBULENCE, {});
+    ExpectRepeatableRuns(NODE_TURBULENCE2, {{2, 0}});
+}
+
+// Runs fn on a new thread, whose generator starts at seed 1.
+void OnFreshThread(const std::function<void()>& fn)
+{
+    std::thread t(fn);
+    t.join();
+}
+
+// The gradient-noise tables written out plainly from their definition.
+struct PlainTables
+{
+    int p[514];
+    double g1[514], g2[514][2], g3[514][3];
+
+    PlainTables()
+    {
+        uint32_t x = 1;
+        auto next = [&]
+        {
+            x = x * 214013u + 2531011u;
+            return static_cast<int>((x >> 16) & 0x7FFF);
+        };
+        auto value = [&] { return static_cast<double>((next() % 512) - 256) / 256; };
+        for (int i = 0; i < 256; ++i)
+        {
+            p[i] = i;
+            g1[i] = value();
+            g2[i][0] = value();
+            g2[i][1] = value();
+            const double l2 = std::sqrt(g2[i][0] * g2[i][0] + g2[i][1] * g2[i][1]);
+            g2[i][0] = g2[i][0] / l2;
+            g2[i][1] = g2[i][1] / l2;
+            g3[i][0] = value();
+            g3[i][1] = value();
+            g3[i][2] = value();
+            const double l3 = 1 / std::sqrt(g3[i][0] * g3[i][0] + g3[i][1] * g3[i][1] + g3[i][2] * g3[i][2]);
+            g3[i][0] = g3[i][0] * l3;
+            g3[i][1] = g3[i][1] * l3;
+            g3[i][2] = g3[i][2] * l3;
+        }
+        for (int i = 255; i >= 0; --i)
+        {
+            const int k = p[i];
+            const int j = next() % 256;
+            p[i] = p[j];
+            p[j] = k;
+        }
+        for (int i = 0; i < 258; ++i)
+        {
+            p[256 + i] = p[i];
+            g1[256 + i] = g1[i];
+            g2[256 + i][0] = g2[i][0];
+            g2[256 + i][1] = g2[i][1];
+            g3[256 + i][0] = g3[i][0];
+            g3[256 + i][1] = g3[i][1];
+            g3[256 + i][2] = g3[i][2];
+        }
+    }
+
+    double Noise2(double x, double y) const
+    {
+        const double tx = x + 4096, ty = y + 4096;
+        const int bx0 = static_cast<int>(tx) & 255, bx1 = (bx0 + 1) & 255;
+        const int by0 = static_cast<int>(ty) & 255, by1 = (by0 + 1) & 255;
+        const double rx0 = tx - static_cast<int>(tx), rx1 = rx0 - 1;
+        const double ry0 = ty - static_cast<int>(ty), ry1 = ry0 - 1;
+        const int i = p[bx0], j = p[bx1];
+        const int b00 = p[i + by0], b10 = p[j + by0], b01 = p[i + by1], b11 = p[j + by1];
+        const double sx = rx0 * rx0 * (3 - 2 * rx0), sy = ry0 * ry0 * (3 - 2 * ry0);
+        auto d = [&](int b, double rx, double ry) { return rx * g2[b][0] + ry * g2[b][1]; };
+        const double a = d(b00, rx0, ry0) + sx * (d(b10, rx1, ry0) - d(b00, rx0, ry0));
+        const double b = d(b01, rx0, ry1) + sx * (d(b11, rx1, ry1) - d(b01, rx0, ry1));
+        return (a + sy * (b - a)) * 1.5;
+    }
+};
+
+TEST(PerlinTables, MatchTheirDefinitionOnAFreshThread)
+{
+    OnFreshThread(
+        [&]
+        {
+            const PlainTables want;
+            auto noise = MakeObjectAs<CGraphFractalNoise>(NODE_FRACTALNOISE);
+            const CPerlinTables& t = noise->m_Perlin;
+            for (int i = 0; i < 514; ++i)
+            {
+                SCOPED_TRACE(i);
+                ASSERT_EQ(t.p[i], want.p[i]);
+                ASSERT_EQ(t.g1[i], want.g1[i]);
+                ASSERT_EQ(t.g2[i][0], want.g2[i][0]);
+                ASSERT_EQ(t.g2[i][1], want.g2[i][1]);
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(t.g3[i][k], want.g3[i][k]);
+            }
+            // A few points of the noise, between and on lattice points, also negative.
+            for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.25, 0.75}, {3.5, -2.125}, {200.3, 17.9}, {-7.7, 1.01}})
+                EXPECT_EQ(t.Noise2(x, y), want.Noise2(x, y)) << x << "," << y;
+        });
+}
+
+TEST(PerlinTables, HoldAPermutationAndUnitGradients)
+{
+    auto noise = MakeObjectAs<CGraphFractalNoise>(NODE_FRACTALNOISE);
+    const CPerlinTables& t = noise->m_Perlin;
+    std::vector<int> perm(t.p, t.p + 256);
+    std::sort(perm.begin(), perm.end());
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(perm[i], i);
+    for (int i = 0; i < 258; ++i)
+    {
+        EXPECT_EQ(t.p[256 + i], t.p[i]);
+        EXPECT_EQ(t.g2[256 + i][0], t.g2[i][0]);
+        EXPECT_EQ(t.g3[256 + i][2], t.g3[i][2]);
+    }
+    for (int i = 0; i < 514; ++i)
+    {
+        EXPECT_NEAR(std::hypot(t.g2[i][0], t.g2[i][1]), 1.0, 1e-12);
+        EXPECT_NEAR(std::sqrt(t.g3[i][0] * t.g3[i][0] + t.g3[i][1] * t.g3[i][1] + t.g3[i][2] * t.g3[i][2]), 1.0,
+                    1e-12);
+        EXPECT_GE(t.g1[i], -1.0);
+        EXPECT_LT(t.g1[i], 1.0);
+    }
+}
+
+TEST(PerlinTables, ObjectsMadeOneAfterTheOtherDrawDifferentTables)
+{
+    OnFreshThread(
+        [&]
+        {
+            auto a = MakeObjectAs<CGraphTurbulence2>(NODE_TURBULENCE2);
+            auto b = MakeObjectAs<CGraphTurbulence2>(NODE_TURBULENCE2);
+            EXPECT_FALSE(std::equal(a->m_Perlin.p, a->m_Perlin.p + 256, b->m_Perlin.p));
+        });
+}
+
+// A w x h image of pseudo-random colours (alpha 255 - x).
+void Colours(CQuickBitmap& image, int w, int h, uint32_t seed)
+{
+    Noise(image, w, h, seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            At(image, x, y)[3] = static_cast<BYTE>(255 - x);
+}
+
+TEST(FractalNoise, DefaultShapingIsTheNormalisedRidgedSum)
+{
+    OnFreshThread(
+        [&]
+        {
+            const PlainTables plain;
+            auto noise = MakeObjectAs<CGraphFractalNoise>(NODE_FRACTALNOISE);
+            noise->SetParamValue(1, 10);
+            for (int mode : {0, 1})
+            {
+                SCOPED_TRACE(mode);
+                noise->SetParamValue(0, mode);
+                CQuickBitmap input;
+                Colours(input, 23, 17, 5);
+                ASSERT_EQ(noise->Process(&input), 1);
+                // H = 1, lacunarity 2: weights 1, 1/2, 1/4, 1/8.
+                std::vector<float> v;
+                float lo = 0, hi = 0;
+                for (int i = 0; i < 17; ++i)
+                    for (int j = 0; j < 23; ++j)
+                    {
+                        float x = static_cast<float>(j * (1 / 10.0)) + 371, y = static_cast<float>(i * (1 / 10.0)) + 529;
+                        float sum = 0, weight = 1;
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            const double n = plain.Noise2(x, y);
+                            sum += static_cast<float>(mode == 0 ? n : 1 - std::fabs(n)) * weight;
+                            weight /= 2;
+                            x *= 2;
+                            y *= 2;
+                        }
+                        v.push_back(sum);
+                        lo = std::min(lo, sum);
+                        hi = std::max(hi, sum);
+                    }
+                int wrong = 0, k = 0;
+                for (int i = 0; i < 17; ++i)
+                    for (int j = 0; j < 23; ++j, ++k)
+                    {
+                        const int want = static_cast<int>((v[k] - lo) * (1 / (hi - lo)) * 255);
+                        const BYTE* p = At(noise->m_bmpOutput, j, i);
+                        wrong += p[0] != want || p[1] != want || p[2] != want || p[3] != 255 - j;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+        });
+}
+
+TEST(FractalNoise, GrayZeroGivesBlackInEveryMode)
+{
+    auto noise = MakeObjectAs<CGraphFractalNoise>(NODE_FRACTALNOISE);
+    noise->SetParamValue(4, 0);
+    CQuickBitmap input;
+    Colours(input, 40, 30, 9);
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        noise->SetParamValue(0, mode);
+        ASSERT_EQ(noise->Process(&input), 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(Channel(noise->m_bmpOutput, c), std::vector<BYTE>(1200, 0)) << "mode " << mode;
+        EXPECT_EQ(Channel(noise->m_bmpOutput, 3), Channel(input, 3));
+    }
+}
+
+TEST(FractalNoise, ScaleFollowsThePreviewAndResetGivesPerlin)
+{
+    // At preview scale 0.25 the default Scale 100 samples every 25 pixels: the
+    // preview's pixel 1 is the full-size pixel 4.
+    CQuickBitmap input;
+    Colours(input, 64, 8, 3);
+    auto noise = MakeObjectAs<CGraphFractalNoise>(NODE_FRACTALNOISE);
+    ASSERT_EQ(noise->Process(&input), 1);
+    const float full = noise->Fbm(static_cast<float>(4 * (1 / 100.0)), 0);
+    SetScale(*noise, 0.25);
+    ASSERT_EQ(noise->Process(&input), 1);
+    EXPECT_EQ(noise->Fbm(static_cast<float>(1 * (1 / 25.0)), 0), full);
+    noise->OnButton(7, 1);
+    const double want[] = {0, 100, 100, 50, 50, 100, 200};
+    for (int row = 0; row < 7; ++row)
+        EXPECT_EQ(noise->GetParamValue(row), want[row]) << row;
+    DrawOnCanvas(*noise);
+    EXPECT_EQ(noise->m_strName, CString(u"Fractal Noise"));
+}
+
+TEST(Mosaic, PointCountTableStepsAtThePoissonBounds)
+{
+    auto mosaic = MakeObjectAs<CGraphMosaic>(NODE_MOSAIC);
+    // The last entry of each count before the next one starts.
+    const int steps[] = {671, 2352, 4453, 6205, 7299, 7846, 8074, 8156, 8181};
+    int count = 0;
+    for (int n = 0; n < 8192; ++n)
+    {
+        if (count < 9 && n == steps[count] + 1)
+            ++count;
+        ASSERT_EQ(mosaic->m_PointCount[n], count) << "entry " << n;
+    }
+}
+
+TEST(Mosaic, SizeZeroGivesOnePixelCells)
+{
+    CQuickBitmap input;
+    Colours(input, 19, 13, 21);
+    auto mosaic = MakeObjectAs<CGraphMosaic>(NODE_MOSAIC);
+    mosaic->SetParamValue(0, 0); // squares
+    mosaic->SetParamValue(2, 0);
+    mosaic->SetParamValue(4, 0); // no edge lines
+    for (int style : {0, 1})
+    {
+        mosaic->SetParamValue(7, style);
+        ASSERT_EQ(mosaic->Process(&input), 1);
+        EXPECT_EQ(Pixels(mosaic->m_bmpOutput), Pixels(input)) << "style " << style;
+    }
+}
+
+// The Mosaic's pixel colours written out plainly: every cell's points drawn
+// afresh from the thread's generator at every visit.
+struct PlainMosaic
+{
+    int shape;
+    double R, T, d;
+    bool solid;
+    int style;
+    COLORREF edge;
+    const CGraphMosaic* object;
+
+    double dist[3], px[3], py[3];
+
+    double Visit(int i, int j, double a, double b)
+    {
+        GfSrand(static_cast<unsigned>(571 * i + 23 * j));
+        std::vector<std::array<double, 3>> pts;
+        const double r = 3.051850947599719e-05;
+        if (shape == 0)
+            pts.push_back(R != 0 ? std::array<double, 3>{(GfRand() * r - 0.5) * R + 0.5, 0, 1}
+                                 : std::array<double, 3>{0.5, 0.5, 1});
+        if (shape == 0 && R != 0)
+            pts[0][1] = (GfRand() * r - 0.5) * R + 0.5;
+        if (shape == 1)
+            pts.push_back({0.75, i % 2 ? 0.5 : 0.0, 1});
+        if (shape == 3)
+        {
+            pts.push_back({0.207f, 0.207f, 1});
+            pts.push_back({0.707f, 0.707f, 1.6f});
+        }
+        if (shape == 6)
+        {
+            const int n = object->m_PointCount[GfRand() & 0x1FFF];
+            for (int k = 0; k < n; ++k)
+            {
+                const double f = GfRand() * r;
+                pts.push_back({f, GfRand() * r, 1});
+            }
+        }
+        if (shape >= 1 && shape <= 5 && R != 0)
+            for (auto& pt : pts)
+            {
+                pt[0] += object->m_Perlin.Noise2((i + pt[0]) * 271, (j + pt[1]) * 271) * R;
+                pt[1] += object->m_Perlin.Noise2((i + pt[0]) * 271 + 89, (j + pt[1]) * 271 + 137) * R;
+            }
+        for (const auto& pt : pts)
+        {
+            const double dx = std::fabs(a - pt[0]) * pt[2], dy = std::fabs(b - pt[1]) * pt[2];
+            const double dd = std::sqrt(dx * dx + dy * dy);
+            if (dd < dist[0])
+            {
+                dist[2] = dist[1], px[2] = px[1], py[2] = py[1];
+                dist[1] = dist[0], px[1] = px[0], py[1] = py[0];
+                dist[0] = dd, px[0] = i + pt[0], py[0] = j + pt[1];
+            }
+            else if (dd < dist[1])
+            {
+                dist[2] = dist[1], px[2] = px[1], py[2] = py[1];
+                dist[1] = dd, px[1] = i + pt[0], py[1] = j + pt[1];
+            }
+            else if (dd < dist[2])
+                dist[2] = dd, px[2] = i + pt[0], py[2] = j + pt[1];
+        }
+        return dist[2];
+    }
+
+    void Pixel(const CQuickBitmap& in, int x, int y, BYTE* out)
+    {
+        const double sx = x / d + 1000, sy = y / d + 1000;
+        const int cx = static_cast<int>(sx), cy = static_cast<int>(sy);
+        const double fx = sx - cx, fy = sy - cy;
+        dist[0] = dist[1] = dist[2] = 3.4028234663852886e38;
+        double D = Visit(cx, cy, fx, fy);
+        if (fy < D)
+            D = Visit(cx, cy - 1, fx, fy + 1);
+        if (D > 1 - fy)
+            D = Visit(cx, cy + 1, fx, fy - 1);
+        if (D > fx)
+        {
+            Visit(cx - 1, cy, fx + 1, fy);
+            if (D > fy)
+                D = Visit(cx - 1, cy - 1, fx + 1, fy + 1);
+            if (D > 1 - fy)
+                D = Visit(cx - 1, cy + 1, fx + 1, fy - 1);
+        }
+        if (D > 1 - fx)
+        {
+            D = Visit(cx + 1, cy, fx - 1, fy);
+            if (D > fy)
+                D = Visit(cx + 1, cy - 1, fx - 1, fy + 1);
+            if (D > 1 - fy)
+                D = Visit(cx + 1, cy + 1, fx - 1, fy - 1);
+        }
+        auto colour = [&](int k)
+        {
+            const int ix = std::clamp(static_cast<int>((px[k] - 1000) * d), 0, in.GetWidth() - 1);
+            const int iy = std::clamp(static_cast<int>((py[k] - 1000) * d), 0, in.GetHeight() - 1);
+            return At(in, ix, iy);
+        };
+        const BYTE* c1 = colour(0);
+        int e[3] = {static_cast<int>(edge >> 16 & 255), static_cast<int>(edge >> 8 & 255), static_cast<int>(edge & 255)};
+        if (!solid)
+            for (int c = 0; c < 3; ++c)
+                e[c] = static_cast<int>(colour(1)[c] + (c1[c] - colour(1)[c]) * 0.5);
+        const double u0 = (dist[1] - dist[0]) / T;
+        float u = static_cast<float>(u0);
+        if (style == 1)
+        {
+            const float tf = static_cast<float>(T);
+            u = u < 0 ? 0.0f : (u >= tf || tf == 0) ? 1.0f : (3 - 2 * (u / tf)) * (u / tf) * (u / tf);
+        }
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<BYTE>(std::clamp(static_cast<int>(e[c] + (c1[c] - e[c]) * static_cast<double>(u)), 0, 255));
+    }
+};
+
+TEST(Mosaic, MatchesThePlainCellSearchAndLeavesTheGeneratorAsItDoes)
+{
+    struct Case
+    {
+        int shape;
+        double size, randomize, thickness;
+        bool solid;
+        int style;
+        double scale;
+    } cases[] = {
+        {1, 50, 0, 50, true, 1, 0.02},  {0, 50, 40, 30, false, 1, 0.03}, {6, 2, 0, 20, true, 1, 1},
+        {6, 3, 0, 10, false, 0, 1},     {3, 4, 25, 50, true, 1, 1},      {1, 3, 70, 5, false, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "shape " << c.shape << " size " << c.size);
+        CQuickBitmap input;
+        Colours(input, 31, 23, 77);
+        auto mosaic = MakeObjectAs<CGraphMosaic>(NODE_MOSAIC);
+        mosaic->SetParamValue(0, c.shape);
+        mosaic->SetParamValue(2, c.size);
+        mosaic->SetParamValue(3, c.randomize);
+        mosaic->SetParamValue(4, c.thickness);
+        mosaic->SetParamValue(5, c.solid);
+        mosaic->SetParamValue(6, 0x3080F0);
+        mosaic->SetParamValue(7, c.style);
+        SetScale(*mosaic, c.scale);
+        ASSERT_EQ(mosaic->Process(&input), 1);
+        const int after = GfRand();
+        PlainMosaic plain{c.shape,  c.randomize * 0.01, c.thickness * 0.01,          std::max(1.0, c.size * 3 * c.scale),
+                          c.solid, c.style,           COLORREF(0x3080F0), mosaic.get()};
+        int wrong = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 31; ++x)
+            {
+                BYTE want[3];
+                plain.Pixel(input, x, y, want);
+                const BYTE* got = At(mosaic->m_bmpOutput, x, y);
+                wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2] || got[3] != At(input, x, y)[3];
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(after, GfRand()) << "the generator goes on from the last cell visited";
+    }
+}
+
+TEST(Mosaic, SmoothEdgesOfThicknessZeroShowNoEdge)
+{
+    CQuickBitmap input;
+    Colours(input, 40, 30, 8);
+    auto mosaic = MakeObjectAs<CGraphMosaic>(NODE_MOSAIC);
+    mosaic->SetParamValue(0, 0);
+    mosaic->SetParamValue(2, 2); // 6-pixel cells
+    mosaic->SetParamValue(4, 0);
+    mosaic->SetParamValue(6, 0xFFFFFF);
+    mosaic->SetParamValue(7, 0);
+    ASSERT_EQ(mosaic->Process(&input), 1);
+    // Every pixel takes the colour at its cell's centre.
+    int wrong = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            for (int c = 0; c < 3; ++c)
+                wrong += At(mosaic->m_bmpOutput, x, y)[c] != At(input, x / 6 * 6 + 3, std::min(29, y / 6 * 6 + 3))[c];
+    EXPECT_EQ(wrong, 0);
+}
+
+// Neural Pattern's field written out plainly, wrapping every read.
+std::vector<int> PlainFurField(const CQuickBitmap& in, int threshold, int iterations, std::vector<int> weights,
+                               int angles)
+{
+    const int w = in.GetWidth(), h = in.GetHeight();
+    std::vector<int> cur(w * h), next;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const BYTE* p = At(in, x, y);
+            cur[y * w + x] = (p[0] + p[1] + p[2]) / 3 > threshold;
+        }
+    next = cur;
+    for (int it = 0; it < iterations; ++it)
+    {
+        for (size_t k = 0; k < weights.size(); ++k)
+            for (int a = 0; weights[k] != 0 && a < angles; ++a)
+            {
+                const int rho = 2 << k;
+                const int dx = static_cast<int>(std::cos(a * 2 * M_PI / angles) * rho);
+                const int dy = static_cast<int>(std::sin(a * 2 * M_PI / angles) * rho);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if (cur[(((y + dy) % h + h) % h) * w + ((x + dx) % w + w) % w] > 0)
+                            next[y * w + x] += weights[k];
+            }
+        std::swap(cur, next);
+    }
+    return next;
+}
+
+TEST(NeuralPattern, GrowsTheFieldOfItsRingVotes)
+{
+    CQuickBitmap input;
+    Colours(input, 13, 9, 4); // smaller than the rings: offsets wrap several times
+    struct Case
+    {
+        int pattern, iterations, angles;
+        std::vector<int> weights;
+    } cases[] = {{2, 3, 5, {1, 0, -1}}, {0, 2, 9, {1, 1, 1, 0, -3}}, {4, 4, 7, {1, -1, 1, -1}}, {5, 1, 3, {2}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pattern);
+        auto fur = MakeObjectAs<CGraphFur>(NODE_FUR);
+        fur->SetParamValue(0, 100);
+        fur->SetParamValue(1, c.iterations);
+        fur->SetParamValue(2, c.pattern);
+        fur->SetParamValue(3, c.angles);
+        ASSERT_EQ(fur->Process(&input), 1);
+        EXPECT_EQ(fur->m_nLevelLow, 100);
+        const std::vector<int> field = PlainFurField(input, 100, c.iterations, c.weights, c.angles);
+        const auto [lo, hi] = std::minmax_element(field.begin(), field.end());
+        int wrong = 0;
+        for (int i = 0; i < 13 * 9; ++i)
+        {
+            const int want = *hi > *lo ? static_cast<int>((field[i] - *lo) * (1 / static_cast<float>(*hi - *lo)) * 255) : 0;
+            wrong += fur->m_bmpOutput.GetBits()[i * 4] != want || fur->m_bmpOutput.GetBits()[i * 4 + 3] != input.GetBits()[i * 4 + 3];
+        }
+        EXPECT_EQ(wrong, 0);
+        if (c.iterations == 1)
+            for (int i = 0; i < 13 * 9; ++i)
+            {
+                const BYTE* p = input.GetBits() + i * 4;
+                ASSERT_EQ(fur->m_bmpOutput.GetBits()[i * 4], (p[0] + p[1] + p[2]) / 3 > 100 ? 255 : 0);
+            }
+    }
+}
+
+TEST(NeuralPattern, UniformInputGivesBlack)
+{
+    CQuickBitmap input;
+    Fill(input, 20, 10, 200, 200, 200, 255);
+    auto fur = MakeObjectAs<CGraphFur>(NODE_FUR);
+    ASSERT_EQ(fur->Process(&input), 1);
+    EXPECT_EQ(Channel(fur->m_bmpOutput, 1), std::vector<BYTE>(200, 0));
+    DrawOnCanvas(*fur);
+    EXPECT_EQ(fur->m_strName, CString(u"Neural"));
+}
+
+TEST(NeuralPattern, DitherDrawsOneNumberPerPixel)
+{
+    CQuickBitmap input;
+    Colours(input, 7, 5, 12);
+    OnFreshThread(
+        [&]
+        {
+            auto fur = MakeObjectAs<CGraphFur>(NODE_FUR);
+            fur->SetParamValue(1, 1);
+            fur->SetParamValue(4, 1);
+            ASSERT_EQ(fur->Process(&input), 1);
+            EXPECT_EQ(fur->m_nLevelLow, 0);
+            GfSrand(1);
+            for (int i = 0; i < 35; ++i)
+            {
+                const BYTE* p = input.GetBits() + i * 4;
+                const bool on = static_cast<int>(GfRand() * (1.0 / 32767) * 255) <= (p[0] + p[1] + p[2]) / 3;
+                EXPECT_EQ(fur->m_bmpOutput.GetBits()[i * 4] != 0, on) << i;
+            }
+        });
+}
+
+TEST(Segmentation, SortsWithItsOwnPartitioning)
+{
+    // Checked by hand: this partitioning leaves 5 ahead of 3 and 3.
+    std::vector<CGraphSegmentation::Edge> edges;
+    for (float w : {5, 3, 0, 1, 2, 3, 4})
+        edges.push_back({w, static_cast<int>(edges.size()), 0});
+    CGraphSegmentation::SortEdges(edges);
+    std::vector<float> order;
+    for (const auto& e : edges)
+        order.push_back(e.weight);
+    EXPECT_EQ(order, (std::vector<float>{0, 1, 2, 5, 3, 3, 4}));
+    std::vector<CGraphSegmentation::Edge> none;
+    CGraphSegmentation::SortEdges(none);
+}
+
+TEST(Segmentation, RandomColoursWithMixZeroAreTheMeanColours)
+{
+    CQuickBitmap input;
+    Colours(input, 40, 30, 6);
+    auto coarse = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
+    coarse->SetParamValue(0, 1);
+    coarse->SetParamValue(1, 1);
+    ASSERT_EQ(coarse->Process(&input), 1);
+    auto random = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
+    random->SetParamValue(0, 2);
+    random->SetParamValue(1, 1);
+    random->SetParamValue(4, 0);
+    ASSERT_EQ(random->Process(&input), 1);
+    EXPECT_EQ(Pixels(random->m_bmpOutput), Pixels(coarse->m_bmpOutput));
+    // Patches of one flat colour: fewer colours than pixels, alpha kept.
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < 1200; ++i)
+    {
+        const BYTE* p = coarse->m_bmpOutput.GetBits() + i * 4;
+        colours.push_back(p[0] | p[1] << 8 | p[2] << 16);
+    }
+    std::sort(colours.begin(), colours.end());
+    EXPECT_LT(std::unique(colours.begin(), colours.end()) - colours.begin(), 40);
+    EXPECT_EQ(Channel(coarse->m_bmpOutput, 3), Channel(input, 3));
+}
+
+TEST(Segmentation, SecondImageOfAnotherSizeIsRefusedWithAMessage)
+{
+    CQuickBitmap a, b;
+    Colours(a, 20, 10, 1);
+    Colours(b, 21, 10, 2);
+    auto seg = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
+    seg->SetParamValue(3, 1);
+    seg->OnParamChanged(3);
+    EXPECT_EQ(seg->GetNumInputs(), 2);
+    EXPECT_EQ(seg->ProcessTwo(&a, &b), 0);
+    EXPECT_EQ(seg->m_strError, CString(kSegmentationSizeMismatch));
+    // The second image's colours at mix 100 on patches of single pixels.
+    seg->SetParamValue(4, 100);
+    seg->SetParamValue(2, 0);
+    seg->SetParamValue(1, 0);
+    Colours(b, 20, 10, 2);
+    ASSERT_EQ(seg->ProcessTwo(&a, &b), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Channel(seg->m_bmpOutput, c), Channel(b, c));
+    seg->SetParamValue(3, 0);
+    seg->OnParamChanged(3);
+    EXPECT_EQ(seg->GetNumInputs(), 1);
+}
+
+TEST(ShapeBurst, BlackStaysBlackAndWhiteRisesInward)
+{
+    CQuickBitmap black, white;
+    Fill(black, 12, 9, 0, 0, 0, 77);
+    auto burst = MakeObjectAs<CGraphShapeBurst>(NODE_SHAPEBURST);
+    EXPECT_EQ(burst->m_nWeightB, 57);
+    EXPECT_EQ(burst->m_nWeightC, 91);
+    ASSERT_EQ(burst->Process(&black), 1);
+    EXPECT_EQ(Pixels(burst->m_bmpOutput), Pixels(black));
+
+    // A black frame around white: grey rises towards the middle.
+    Fill(white, 11, 11, 255, 255, 255, 255);
+    for (int i = 0; i < 11; ++i)
+        for (BYTE* p : {At(white, i, 0), At(white, i, 10), At(white, 0, i), At(white, 10, i)})
+            p[0] = p[1] = p[2] = 0;
+    ASSERT_EQ(burst->Process(&white), 1);
+    const CQuickBitmap& out = burst->m_bmpOutput;
+    EXPECT_EQ(At(out, 0, 5)[0], 0);
+    EXPECT_LT(At(out, 2, 5)[0], At(out, 3, 5)[0]);
+    EXPECT_LT(At(out, 3, 5)[0], At(out, 5, 5)[0]);
+    EXPECT_EQ(At(out, 5, 5)[0], 255);
+    EXPECT_EQ(At(out, 5, 3)[1], At(out, 3, 5)[1]);
+    DrawOnCanvas(*burst);
+    EXPECT_EQ(burst->m_strName, CString(u"Shape Burst"));
+}
+
+TEST(Turbulence, WithoutTurbulenceTheInputStays)
+{
+    CQuickBitmap input;
+    Colours(input, 30, 20, 3);
+    auto turb = MakeObjectAs<CGraphTurbulence>(NODE_TURBULENCE);
+    turb->SetParamValue(2, 0);
+    ASSERT_EQ(turb->Process(&input), 1);
+    EXPECT_EQ(Pixels(turb->m_bmpOutput), Pixels(input));
+    turb->SetParamValue(2, 100);
+    turb->SetParamValue(0, 0.04); // a = 0.08
+    ASSERT_EQ(turb->Process(&input), 1);
+    EXPECT_EQ(Pixels(turb->m_bmpOutput), Pixels(input));
+    // Defaults: every pixel is a sample at the distance Displacement Amount.
+    turb->OnButton(4, 1);
+    ASSERT_EQ(turb->Process(&input), 1);
+    EXPECT_NE(Pixels(turb->m_bmpOutput), Pixels(input));
+    EXPECT_EQ(turb->m_dTableAmount, 34.375);
+    EXPECT_NEAR(std::hypot(turb->m_dOffsetX[77], turb->m_dOffsetY[77]), 34.375, 1e-9);
+}
+
+TEST(Turbulence2, SeededNoiseOnlyMovesContentTowardsTheOrigin)
+{
+    // B rises along x, G along y: sampling at or beyond the own position never lowers them.
+    CQuickBitmap input;
+    input.Create(60, 50);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 60; ++x)
+        {
+            At(input, x, y)[0] = static_cast<BYTE>(x * 4);
+            At(input, x, y)[1] = static_cast<BYTE>(y * 5);
+        }
+    auto turb = MakeObjectAs<CGraphTurbulence2>(NODE_TURBULENCE2);
+    turb->SetParamValue(0, 1);
+    ASSERT_EQ(turb->Process(&input), 1);
+    int below = 0, moved = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 60; ++x)
+        {
+            below += At(turb->m_bmpOutput, x, y)[0] < At(input, x, y)[0] ||
+                     At(turb->m_bmpOutput, x, y)[1] < At(input, x, y)[1];
+            moved += At(turb->m_bmpOutput, x, y)[0] != At(input, x, y)[0];
+        }
+    EXPECT_EQ(below, 0);
+    EXPECT_GT(moved, 100);
+    turb->SetParamValue(2, 0); // signed noise: both ways
+    ASSERT_EQ(turb->Process(&input), 1);
+    below = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 60; ++x)
+            below += At(turb->m_bmpOutput, x, y)[0] < At(input, x, y)[0];
+    EXPECT_GT(below, 100);
+    turb->SetParamValue(0, 0.005); // D below 0.1
+    ASSERT_EQ(turb->Process(&input), 1);
+    EXPECT_EQ(Pixels(turb->m_bmpOutput), Pixels(input));
+}
+} // namespace
