@@ -10,10 +10,14 @@
 #include "objects/adjust/GraphShapeBurst.h"
 #include "objects/adjust/GraphTurbulence.h"
 #include "objects/adjust/GraphTurbulence2.h"
+#include "objects/compose/GraphDistance.h"
 #include "objects/compose/GraphFractalNoise.h"
 #include "objects/compose/GraphGenerator.h"
 #include "objects/compose/GraphGradient.h"
+#include "objects/compose/GraphGradient2.h"
+#include "objects/compose/GraphLittlePlanet.h"
 #include "objects/compose/GraphNoise.h"
+#include "objects/compose/GraphPolar.h"
 #include "platform/base/Rand.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
@@ -183,6 +187,64 @@ const ObjectEntry kPatternObjects[] = {
               {u"Color 2", TYPE_COLOR, 0, 0, 16777215, 9868167},
               {u"Swap Colors", TYPE_CHECKBOX, 0, 0, 1, 0}},
      .isClass = IsA<CGraphGradient>},
+    {.type = NODE_POLAR,
+     .name = u"Polar Coordinates",
+     .description = u"Converts between polar and Rectangular coordinates. The conversion is not fully reciprocal "
+                    u"because of the loss of data during conversion",
+     .keyword = u"polar",
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 70,
+     .height = 50,
+     .rows = {{u"Rectangular to Polar|Polar to Rectangular", TYPE_ONEOFMANY, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphPolar>},
+    {.type = NODE_LITTLEPLANET,
+     .name = u"Little Planet",
+     .description = u"The Little Planet effect. Please set the preview zoom to Fit to Screen. If Zoomed In the image "
+                    u"will not correspond to the actual effect that will be exported",
+     .keyword = u"planet",
+     .width = 70,
+     .height = 50,
+     .flags = kUpdateImmediately,
+     .rows = {{u"Little Planet|Inverse", TYPE_ONEOFMANY, 0, 0, 1, 0},
+              {u"Zoom", TYPE_SLIDER, 10, 10, 100, 0},
+              {u"Compress Horizon", TYPE_SLIDER, 0, 0, 1, 0},
+              {u"Blend Edges", TYPE_SLIDER, 30, 0, 100, 0},
+              {u"Mirror Edges|Overlap Edges", TYPE_ONEOFMANY, 1, 0, 1, 0},
+              {u"Rotation", TYPE_SLIDER, 0, 0, 360, 0},
+              {u"The effect correctly displays only if the Zoom is in Fit to Screen mode", TYPE_TEXT, 0, 0, 100, 0}},
+     .isClass = IsA<CGraphLittlePlanet>},
+    {.type = NODE_DISTANCE,
+     .name = u"Distance Field",
+     .description = u"Calculates Distance Field from a threshold value",
+     .keyword = u"distance",
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 70,
+     .height = 50,
+     .box = 0x669933,
+     .text = 0x003333,
+     .flags = kUpdateImmediately | kHistogramOfInput,
+     .rows = {{u"Threshold", TYPE_SLIDER, 128, 0, 255, 0},
+              {u"Inverse Input", TYPE_CHECKBOX, 0, 0, 1, 0},
+              {u"Signed Field", TYPE_CHECKBOX, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphDistance>},
+    {.type = NODE_GRADIENT2,
+     .name = u"Gradient Mask",
+     .description = u"Add Gradient Mask to Alpha Channel",
+     .keyword = u"GradientA",
+     .category = CATEGORY_BUILDINGBLOCK,
+     .width = 90,
+     .height = 70,
+     .box = 0x000000,
+     .flags = kUpdateImmediately,
+     .rows = {{u"Linear|Bi-Linear|Radial", TYPE_ONEOFMANY, 1, 0, 2, 0},
+              {u"Center X", TYPE_SLIDER, 0, -50, 50, 0},
+              {u"Center Y", TYPE_SLIDER, 0, -50, 50, 0},
+              {u"Angle", TYPE_SLIDER, 0, 0, 360, 0},
+              {u"Gradient Length", TYPE_SLIDER, 50, 0, 100, 0},
+              {u"Non-Linearity", TYPE_SLIDER, 0, -1, 1, 0},
+              {u"Negative", TYPE_CHECKBOX, 0, 0, 1, 0},
+              {u"You need to zoom to 1:1 to see the correct scale of the gradient.", TYPE_TEXT, 0, 0, 1, 0}},
+     .isClass = IsA<CGraphGradient2>},
 };
 
 TEST(PatternObjects, PassTheHarness)
@@ -241,6 +303,10 @@ TEST(PatternObjects, RepeatTheirPicturesRunAfterRun)
     ExpectRepeatableRuns(NODE_NOISE, {{0, 4}});
     ExpectRepeatableRuns(NODE_NOISE, {{0, 1}});
     ExpectRepeatableRuns(NODE_GRADIENT, {{0, 3}, {1, 30}});
+    ExpectRepeatableRuns(NODE_POLAR, {{0, 1}});
+    ExpectRepeatableRuns(NODE_LITTLEPLANET, {{4, 0}});
+    ExpectRepeatableRuns(NODE_DISTANCE, {{2, 1}});
+    ExpectRepeatableRuns(NODE_GRADIENT2, {{0, 2}});
 }
 
 // Runs fn on a new thread, whose generator starts at seed 1.
@@ -1164,5 +1230,213 @@ TEST(Gradient, ResetGivesTheNewObjectsPicture)
     grad->ResetParams();
     ASSERT_EQ(grad->Process(&input), 1);
     EXPECT_EQ(Pixels(grad->m_bmpOutput), Pixels(fresh->m_bmpOutput));
+}
+
+TEST(PolarCoordinates, SinglePixelAndDirections)
+{
+    CQuickBitmap one;
+    Fill(one, 1, 1, 10, 20, 30, 40);
+    auto polar = MakeObjectAs<CGraphPolar>(NODE_POLAR);
+    for (int direction : {0, 1})
+    {
+        polar->SetParamValue(0, direction);
+        ASSERT_EQ(polar->Process(&one), 1);
+        EXPECT_EQ(Pixels(polar->m_bmpOutput), Pixels(one));
+    }
+    // Rectangular to polar: the column at the centre's right (a = pi / 2) reads
+    // from three quarters of the width; the centre row from radius 0.
+    CQuickBitmap input;
+    input.Create(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            At(input, x, y)[0] = static_cast<BYTE>(x * 6);
+            At(input, x, y)[1] = static_cast<BYTE>(y * 8);
+            At(input, x, y)[3] = static_cast<BYTE>(x + y);
+        }
+    polar->SetParamValue(0, 0);
+    ASSERT_EQ(polar->Process(&input), 1);
+    // (30, 15): u = 10, v = 0: a = pi / 2, r = 10; sx = 39 - 39 x 0.25, sy = 30 x 10 / 20 = 15.
+    const float sx = static_cast<float>(39 - 39 * 0.1591549430919102 * 1.5707964f);
+    const float fx = sx - std::floor(sx);
+    EXPECT_EQ(At(polar->m_bmpOutput, 30, 15)[0],
+              static_cast<int>(At(input, 29, 15)[0] * (1 - fx) + At(input, 30, 15)[0] * fx));
+    EXPECT_EQ(At(polar->m_bmpOutput, 30, 15)[1], 15 * 8);
+    EXPECT_EQ(Channel(polar->m_bmpOutput, 3), Channel(input, 3));
+    // Polar to rectangular: column 0 (t = 0) reads straight down from the centre.
+    polar->SetParamValue(0, 1);
+    ASSERT_EQ(polar->Process(&input), 1);
+    EXPECT_EQ(At(polar->m_bmpOutput, 0, 6)[1], (15 - 4) * 8); // r = 6 / 30 x 20 = 4
+    EXPECT_EQ(At(polar->m_bmpOutput, 0, 6)[0], 20 * 6);
+    DrawOnCanvas(*polar);
+    EXPECT_EQ(polar->m_strName, CString(u"Polar Coordinates"));
+}
+
+TEST(LittlePlanet, SeamBlendSpansAThirdOfTheWidthTimesThePercentage)
+{
+    CQuickBitmap input;
+    Fill(input, 900, 2, 0, 0, 0, 255);
+    for (int x = 0; x < 900; ++x)
+        for (int y = 0; y < 2; ++y)
+            At(input, x, y)[0] = static_cast<BYTE>(x < 450 ? 200 : 0);
+    CQuickBitmap mirror;
+    mirror.CopyFrom(&input);
+    CGraphLittlePlanet::BlendSeam(mirror, 30, 0);
+    // Columns 810..899 fade to the mirrored left edge; column 899 equals column 0.
+    int changed = 0;
+    for (int x = 0; x < 900; ++x)
+        changed += At(mirror, x, 0)[0] != At(input, x, 0)[0];
+    EXPECT_EQ(changed, 90); // 810..899
+    EXPECT_EQ(At(mirror, 899, 1)[0], 200);
+    EXPECT_EQ(At(mirror, 855, 1)[0], static_cast<int>(200 * (1 - 44 / 90.0)));
+
+    CQuickBitmap overlap;
+    overlap.CopyFrom(&input);
+    At(overlap, 0, 0)[3] = 0;
+    CGraphLittlePlanet::BlendSeam(overlap, 30, 1);
+    EXPECT_EQ(overlap.GetWidth(), 900);
+    EXPECT_EQ(overlap.GetHeight(), 2);
+    // Column 0 was covered by column 810 (black, opaque) before the stretch.
+    EXPECT_LT(At(overlap, 0, 1)[0], 20);
+    CQuickBitmap untouched;
+    untouched.CopyFrom(&input);
+    CGraphLittlePlanet::BlendSeam(untouched, 0, 1);
+    EXPECT_EQ(Pixels(untouched), Pixels(input));
+}
+
+TEST(LittlePlanet, ZoomHundredIsZoomNinetyNineAndAlphaStays)
+{
+    CQuickBitmap input;
+    Colours(input, 64, 32, 19);
+    auto planet = MakeObjectAs<CGraphLittlePlanet>(NODE_LITTLEPLANET);
+    planet->SetParamValue(1, 99);
+    ASSERT_EQ(planet->Process(&input), 1);
+    const std::vector<BYTE> at99 = Pixels(planet->m_bmpOutput);
+    planet->SetParamValue(1, 100);
+    ASSERT_EQ(planet->Process(&input), 1);
+    EXPECT_EQ(Pixels(planet->m_bmpOutput), at99);
+    EXPECT_EQ(Channel(planet->m_bmpOutput, 3), Channel(input, 3));
+    // Nearest sampling while dragging takes input pixels only.
+    planet->SetParamValue(3, 0);
+    planet->SetInteractive(1);
+    ASSERT_EQ(planet->Process(&input), 1);
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < 64 * 32; ++i)
+    {
+        const BYTE* p = input.GetBits() + i * 4;
+        colours.push_back(p[0] | p[1] << 8 | p[2] << 16);
+    }
+    std::sort(colours.begin(), colours.end());
+    int foreign = 0;
+    for (int i = 0; i < 64 * 32; ++i)
+    {
+        const BYTE* p = planet->m_bmpOutput.GetBits() + i * 4;
+        foreign += !std::binary_search(colours.begin(), colours.end(), uint32_t(p[0] | p[1] << 8 | p[2] << 16));
+    }
+    EXPECT_EQ(foreign, 0);
+    // A uniform panorama stays uniform, bicubic or not.
+    Fill(input, 31, 17, 90, 91, 92, 93);
+    planet->SetInteractive(0);
+    planet->SetParamValue(2, 0.5);
+    ASSERT_EQ(planet->Process(&input), 1);
+    EXPECT_EQ(Pixels(planet->m_bmpOutput), Pixels(input));
+}
+
+TEST(DistanceField, NoSiteClearsAndSignedFieldIsMidGreyOnTheBoundary)
+{
+    CQuickBitmap bright;
+    Fill(bright, 12, 10, 200, 200, 200, 99);
+    auto field = MakeObjectAs<CGraphDistance>(NODE_DISTANCE);
+    ASSERT_EQ(field->Process(&bright), 1);
+    EXPECT_EQ(Pixels(field->m_bmpOutput), std::vector<BYTE>(12 * 10 * 4, 0));
+    EXPECT_EQ(field->m_nLevelLow, 128);
+
+    // Left half dark, right half bright.
+    CQuickBitmap half;
+    Fill(half, 20, 12, 0, 0, 0, 255);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 10; x < 20; ++x)
+            At(half, x, y)[0] = At(half, x, y)[1] = At(half, x, y)[2] = 255;
+    ASSERT_EQ(field->Process(&half), 1);
+    EXPECT_EQ(At(field->m_bmpOutput, 5, 5)[0], 0);     // a site
+    EXPECT_EQ(At(field->m_bmpOutput, 18, 5)[0], 255);  // the farthest inner column
+    EXPECT_LT(At(field->m_bmpOutput, 11, 5)[0], At(field->m_bmpOutput, 15, 5)[0]);
+    field->SetParamValue(1, 1); // distance to the bright side instead
+    ASSERT_EQ(field->Process(&half), 1);
+    EXPECT_EQ(At(field->m_bmpOutput, 15, 5)[0], 0);
+    EXPECT_EQ(At(field->m_bmpOutput, 1, 5)[0], 255);
+    field->SetParamValue(1, 0);
+    field->SetParamValue(2, 1);
+    ASSERT_EQ(field->Process(&half), 1);
+    // The signed field: below 128 on the dark side, above on the bright one, one
+    // step of each side's scale (127 / 9) away from 128 at the boundary.
+    EXPECT_EQ(At(field->m_bmpOutput, 9, 5)[0], 255 - 142);
+    EXPECT_EQ(At(field->m_bmpOutput, 10, 5)[0], 142);
+    EXPECT_GT(At(field->m_bmpOutput, 15, 5)[0], 142);
+    EXPECT_LT(At(field->m_bmpOutput, 4, 5)[0], 128);
+    EXPECT_EQ(At(field->m_bmpOutput, 4, 5)[3], 255);
+    // Where each side reaches farther than 127 pixels, one pixel's step is below
+    // one grey level: the pixels on both sides of the boundary read 128.
+    Fill(half, 300, 6, 0, 0, 0, 255);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 150; x < 300; ++x)
+            At(half, x, y)[0] = At(half, x, y)[1] = At(half, x, y)[2] = 255;
+    ASSERT_EQ(field->Process(&half), 1);
+    EXPECT_EQ(At(field->m_bmpOutput, 149, 3)[0], 128);
+    EXPECT_EQ(At(field->m_bmpOutput, 150, 3)[0], 128);
+    EXPECT_EQ(At(field->m_bmpOutput, 1, 3)[0], 0);
+    EXPECT_EQ(At(field->m_bmpOutput, 298, 3)[0], 255);
+    DrawOnCanvas(*field);
+    EXPECT_EQ(field->m_strName, CString(u"Distance"));
+}
+
+TEST(GradientMask, DefaultsRampFromTheCentreLineAndKeepColours)
+{
+    CQuickBitmap input;
+    Colours(input, 100, 20, 14);
+    auto mask = MakeObjectAs<CGraphGradient2>(NODE_GRADIENT2);
+    ASSERT_EQ(mask->Process(&input), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Channel(mask->m_bmpOutput, c), Channel(input, c));
+    for (int y = 0; y < 20; ++y)
+    {
+        EXPECT_EQ(At(mask->m_bmpOutput, 50, y)[3], 255);
+        EXPECT_EQ(At(mask->m_bmpOutput, 0, y)[3], 0);
+        EXPECT_EQ(At(mask->m_bmpOutput, 99, y)[3], 5); // 1 / 50 of the way from the edge
+        EXPECT_EQ(At(mask->m_bmpOutput, 25, y)[3], 127);
+    }
+    // The icon shows the mask: 64 x 12, grey = alpha.
+    EXPECT_EQ(mask->m_bmpIcon.GetWidth(), 64);
+    EXPECT_EQ(mask->m_bmpIcon.GetHeight(), 12);
+    EXPECT_EQ(mask->m_bIconPending, 0);
+    const BYTE* icon = At(mask->m_bmpIcon, 32, 6);
+    EXPECT_EQ(icon[0], icon[3]);
+    EXPECT_GT(icon[0], 200);
+
+    // Radial with length 0: alpha 0, or 255 with Negative.
+    mask->SetParamValue(0, 2);
+    mask->SetParamValue(4, 0);
+    ASSERT_EQ(mask->Process(&input), 1);
+    EXPECT_EQ(Channel(mask->m_bmpOutput, 3), std::vector<BYTE>(2000, 0));
+    mask->SetParamValue(6, 1);
+    ASSERT_EQ(mask->Process(&input), 1);
+    EXPECT_EQ(Channel(mask->m_bmpOutput, 3), std::vector<BYTE>(2000, 255));
+    EXPECT_EQ(At(mask->m_bmpIcon, 0, 0)[0], 255);
+    DrawOnCanvas(*mask);
+}
+
+TEST(GradientMask, NonLinearityBendsTheRamp)
+{
+    CQuickBitmap input;
+    Fill(input, 100, 4, 1, 2, 3, 4);
+    auto mask = MakeObjectAs<CGraphGradient2>(NODE_GRADIENT2);
+    for (double k : {0.5, -0.5})
+    {
+        mask->SetParamValue(5, k);
+        ASSERT_EQ(mask->Process(&input), 1);
+        const double j = 25 / 50.0;
+        const double bent = k > 0 ? j * j * 2 * k + (1 - 2 * k) * j : (1 - (1 - j) * (1 - j)) * -2 * k + (1 + 2 * k) * j;
+        EXPECT_EQ(At(mask->m_bmpOutput, 25, 0)[3], static_cast<int>((1 - bent) * 255)) << k;
+    }
 }
 } // namespace
