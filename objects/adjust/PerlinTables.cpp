@@ -11,31 +11,11 @@ double Draw()
     return static_cast<double>((GfRand() % (2 * CPerlinTables::B)) - CPerlinTables::B) / CPerlinTables::B;
 }
 
-inline double SCurve(double t)
-{
-    return t * t * (3.0 - 2.0 * t);
-}
-
 inline double Lerp(double f, double a, double b)
 {
     return a + f * (b - a);
 }
 
-// Lattice cell, its successor and the two fractions of one coordinate.
-struct Axis
-{
-    int b0, b1;
-    double r0, r1;
-    explicit Axis(double v)
-    {
-        const double t = v + CPerlinTables::N;
-        const int it = static_cast<int>(t);
-        b0 = it & CPerlinTables::BM;
-        b1 = (b0 + 1) & CPerlinTables::BM;
-        r0 = t - it;
-        r1 = r0 - 1.0;
-    }
-};
 } // namespace
 
 void CPerlinTables::Init()
@@ -81,27 +61,12 @@ void CPerlinTables::Init()
     }
 }
 
-double CPerlinTables::Noise2(double x, double y) const
-{
-    const Axis ax(x), ay(y);
-    const int i = p[ax.b0], j = p[ax.b1];
-    const int b00 = p[i + ay.b0], b10 = p[j + ay.b0], b01 = p[i + ay.b1], b11 = p[j + ay.b1];
-    const double sx = SCurve(ax.r0), sy = SCurve(ay.r0);
-    auto d = [this](int b, double rx, double ry) { return rx * g2[b][0] + ry * g2[b][1]; };
-    double u = d(b00, ax.r0, ay.r0), v = d(b10, ax.r1, ay.r0);
-    const double a = u + sx * (v - u);
-    u = d(b01, ax.r0, ay.r1);
-    v = d(b11, ax.r1, ay.r1);
-    const double b = u + sx * (v - u);
-    return (a + sy * (b - a)) * 1.5;
-}
-
 double CPerlinTables::Noise3(double x, double y, double z) const
 {
     const Axis ax(x), ay(y), az(z);
     const int i = p[ax.b0], j = p[ax.b1];
     const int b00 = p[i + ay.b0], b10 = p[j + ay.b0], b01 = p[i + ay.b1], b11 = p[j + ay.b1];
-    const double sx = SCurve(ax.r0), sy = SCurve(ay.r0), sz = SCurve(az.r0);
+    const double sx = ax.s, sy = ay.s, sz = az.s;
     auto d = [this](int b, double rx, double ry, double rz)
     { return rx * g3[b][0] + ry * g3[b][1] + rz * g3[b][2]; };
     auto layer = [&](int bz, double rz)

@@ -19,6 +19,7 @@
 #include "objects/compose/GraphNoise.h"
 #include "objects/compose/GraphPolar.h"
 #include "platform/base/Rand.h"
+#include "platform/base/Simd.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>
@@ -460,9 +461,11 @@ TEST(FractalNoise, DefaultShapingIsTheNormalisedRidgedSum)
             const PlainTables plain;
             auto noise = MakeObjectAs<CGraphFractalNoise>(NODE_FRACTALNOISE);
             noise->SetParamValue(1, 10);
+            for (gf::SimdLevel level : gf::SupportedSimdLevels())
             for (int mode : {0, 1})
             {
-                SCOPED_TRACE(mode);
+                ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
+                SCOPED_TRACE(testing::Message() << gf::SimdLevelName(level) << " mode " << mode);
                 noise->SetParamValue(0, mode);
                 CQuickBitmap input;
                 Colours(input, 23, 17, 5);
@@ -497,7 +500,19 @@ TEST(FractalNoise, DefaultShapingIsTheNormalisedRidgedSum)
                     }
                 EXPECT_EQ(wrong, 0);
             }
+            gf::SetSimdLevelForTesting(gf::SupportedSimdLevels().back());
         });
+}
+
+TEST(FractalNoise, GainBendsTowardsTheEnds)
+{
+    for (float t : {0.0f, 0.1f, 0.5f, 0.9f, 1.0f})
+        EXPECT_EQ(CGraphFractalNoise::Gain(t, 0.5f), t);
+    // t = 0.25: c = (1 - 0.5) x (1 / 0.3 - 2) = 2 / 3, giving 0.25 / (5 / 3); t = 0.75:
+    // c = -2 / 3, giving (-2 / 3 - 0.75) / (-2 / 3 - 1).
+    EXPECT_NEAR(CGraphFractalNoise::Gain(0.25f, 0.3f), 0.15, 1e-6);
+    EXPECT_NEAR(CGraphFractalNoise::Gain(0.75f, 0.3f), 0.85, 1e-6);
+    EXPECT_EQ(CGraphFractalNoise::Gain(0.0f, 1.0f), 1.0f); // c = -1
 }
 
 TEST(FractalNoise, GrayZeroGivesBlackInEveryMode)
