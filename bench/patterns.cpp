@@ -3,7 +3,7 @@
 // bench/peers/pattern_peers.c (libvips perlin and worley at the same cell size)
 // and bench/peers/planet_remap.py (OpenCV remap, INTER_CUBIC, with its map).
 
-#include "BenchPhoto.h"
+#include "BenchObjects.h"
 #include "flow/GraphConstants.h"
 #include "flow/GraphNode.h"
 #include "flow/NodeRegistry.h"
@@ -20,46 +20,6 @@ using namespace bench;
 
 namespace
 {
-const CQuickBitmap& PhotoBitmap()
-{
-    static const CQuickBitmap* image = []
-    {
-        auto* b = new CQuickBitmap;
-        b->Create(kPhotoWidth, kPhotoHeight);
-        std::memcpy(b->GetBits(), Photo().data(), Photo().size());
-        return b;
-    }();
-    return *image;
-}
-
-// Processes the photo with a new object of `type`, its rows set as given.
-void RunObject(benchmark::State& state, int type, std::vector<std::pair<int, double>> rows)
-{
-    NodeMaker make = FindNodeClass(type);
-    if (!make)
-    {
-        state.SkipWithError("no class for the type id");
-        return;
-    }
-    std::unique_ptr<CGraphNode> node(make());
-    for (const auto& [row, value] : rows)
-        node->SetParamValue(row, value);
-    CQuickBitmap& input = const_cast<CQuickBitmap&>(PhotoBitmap());
-    const bool serial = state.range(0) == 0;
-    node->Process(&input); // the output's pages are mapped before timing
-    for (auto _ : state)
-    {
-        auto run = [&] { node->Process(&input); };
-        if (serial)
-            OnThisThreadOnly(run);
-        else
-            run();
-        benchmark::DoNotOptimize(node->m_bmpOutput.GetBits());
-    }
-    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
-    state.SetItemsProcessed(state.iterations() * kPhotoWidth * kPhotoHeight);
-}
-
 // Perlin mode, 100 pixels per noise unit (libvips perlin cell_size 100).
 void BM_FractalNoisePerlin(benchmark::State& state)
 {

@@ -1,6 +1,10 @@
 #include "objects/adjust/GraphSegmentation.h"
 
+#include "platform/base/Parallel.h"
 #include "platform/base/Rand.h"
+
+#include <algorithm>
+#include <memory>
 
 #include <cmath>
 #include <utility>
@@ -30,10 +34,10 @@ enum
 class Forest
 {
 public:
-    explicit Forest(size_t n, float c) : m_Nodes(n), m_Threshold(n, c)
+    explicit Forest(size_t n, float c) : m_Nodes(n)
     {
         for (size_t i = 0; i < n; ++i)
-            m_Nodes[i] = {0, static_cast<int>(i), 1};
+            m_Nodes[i] = {0, static_cast<int>(i), 1, c};
     }
     int Find(int x)
     {
@@ -59,15 +63,15 @@ public:
         }
     }
     int Size(int r) const { return m_Nodes[r].size; }
-    float& Threshold(int r) { return m_Threshold[r]; }
+    float& Threshold(int r) { return m_Nodes[r].threshold; }
 
 private:
     struct Node
     {
         int rank, parent, size;
+        float threshold; // of a root
     };
     std::vector<Node> m_Nodes;
-    std::vector<float> m_Threshold;
 };
 } // namespace
 
@@ -134,37 +138,89 @@ int CGraphSegmentation::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     return result;
 }
 
+namespace
+{
+using Edge = CGraphSegmentation::Edge;
+
+// One partitioning step of the range lo..hi (hi > lo); the two ranges still to
+// sort are lo..j and i..hi.
+void Partition(Edge* e, long long lo, long long hi, long long& iOut, long long& jOut)
+{
+    const float p = e[lo + (hi - lo) / 2].weight;
+    long long i = lo, j = hi;
+    do
+    {
+        while (i < j && e[i].weight < p)
+            ++i;
+        if (i < j)
+            while (j > i && e[j].weight > p)
+                --j;
+        if (i <= j)
+        {
+            std::swap(e[i], e[j]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    iOut = i;
+    jOut = j;
+}
+
+// Sorts lo..hi completely on this thread.
+void SortRange(Edge* e, long long lo, long long hi)
+{
+    std::vector<std::pair<long long, long long>> pending{{lo, hi}};
+    while (!pending.empty())
+    {
+        const auto [l, h] = pending.back();
+        pending.pop_back();
+        if (h <= l)
+            continue;
+        long long i, j;
+        Partition(e, l, h, i, j);
+        if (i < h)
+            pending.emplace_back(i, h);
+        if (l < j)
+            pending.emplace_back(l, j);
+    }
+}
+} // namespace
+
 void CGraphSegmentation::SortEdges(std::vector<Edge>& edges)
 {
-    std::vector<std::pair<long long, long long>> pending;
-    pending.emplace_back(0, static_cast<long long>(edges.size()) - 1);
+    SortEdges(edges.data(), edges.size());
+}
+
+void CGraphSegmentation::SortEdges(Edge* edges, size_t count)
+{
+    // The ranges left after a partitioning step are disjoint, so they may be
+    // sorted in any order and on any thread: large ranges are split here, the
+    // small ones sorted over the pool.
+    const long long n = static_cast<long long>(count);
+    const long long small = std::max(1LL << 14, n / 256);
+    std::vector<std::pair<long long, long long>> pending{{0, n - 1}}, ready;
     while (!pending.empty())
     {
         const auto [lo, hi] = pending.back();
         pending.pop_back();
         if (hi <= lo)
             continue;
-        const float p = edges[static_cast<size_t>(lo + (hi - lo) / 2)].weight;
-        long long i = lo, j = hi;
-        do
+        if (hi - lo < small)
         {
-            while (i < j && edges[i].weight < p)
-                ++i;
-            if (i < j)
-                while (j > i && edges[j].weight > p)
-                    --j;
-            if (i <= j)
-            {
-                std::swap(edges[i], edges[j]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (i < hi)
-            pending.emplace_back(i, hi);
-        if (lo < j)
-            pending.emplace_back(lo, j);
+            ready.emplace_back(lo, hi);
+            continue;
+        }
+        long long i, j;
+        Partition(edges, lo, hi, i, j);
+        pending.emplace_back(i, hi);
+        pending.emplace_back(lo, j);
     }
+    gf::ParallelFor(static_cast<long long>(ready.size()), gf::ThreadsFor(static_cast<double>(n), 1e5),
+                    [&](long long r0, long long r1)
+                    {
+                        for (long long r = r0; r < r1; ++r)
+                            SortRange(edges, ready[r].first, ready[r].second);
+                    });
 }
 
 int CGraphSegmentation::Segment()
@@ -180,51 +236,67 @@ int CGraphSegmentation::Segment()
     const size_t n = static_cast<size_t>(w) * h;
     BYTE* out = m_bmpOutput.GetBits();
 
-    std::vector<Edge> edges;
-    edges.reserve(n * 4);
+    // Edges in order of their first pixel, row by row: each row's share is known
+    // beforehand, so the rows are filled in parallel.
+    std::vector<size_t> rowStart(static_cast<size_t>(h) + 1, 0);
+    for (int y = 0; y < h; ++y)
     {
-        auto weight = [&](size_t a, size_t b)
-        {
-            const float db = static_cast<float>(out[a * 4]) - out[b * 4];
-            const float dg = static_cast<float>(out[a * 4 + 1]) - out[b * 4 + 1];
-            const float dr = static_cast<float>(out[a * 4 + 2]) - out[b * 4 + 2];
-            return std::sqrt(dg * dg + dr * dr + db * db);
-        };
-        auto add = [&](size_t a, size_t b) { edges.push_back({weight(a, b), static_cast<int>(a), static_cast<int>(b)}); };
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-            {
-                const size_t i = static_cast<size_t>(y) * w + x;
-                if (x < w - 1)
-                    add(i, i + 1);
-                if (y < h - 1)
-                    add(i, i + w);
-                if (x < w - 1 && y < h - 1)
-                    add(i, i + w + 1);
-                if (x < w - 1 && y > 0)
-                    add(i, i - w + 1);
-            }
+        const size_t right = static_cast<size_t>(w - 1);
+        rowStart[y + 1] = rowStart[y] + right + (y < h - 1 ? w + right : 0) + (y > 0 ? right : 0);
     }
-    SortEdges(edges);
+    const size_t count = rowStart[h];
+    std::unique_ptr<Edge[]> edges(new Edge[count]);
+    gf::ParallelFor(h, gf::BandsFor(h, 16, double(n), 1e5),
+                    [&](int y0, int y1)
+                    {
+                        auto weight = [&](size_t a, size_t b)
+                        {
+                            const float db = static_cast<float>(out[a * 4]) - out[b * 4];
+                            const float dg = static_cast<float>(out[a * 4 + 1]) - out[b * 4 + 1];
+                            const float dr = static_cast<float>(out[a * 4 + 2]) - out[b * 4 + 2];
+                            return std::sqrt(dg * dg + dr * dr + db * db);
+                        };
+                        for (int y = y0; y < y1; ++y)
+                        {
+                            Edge* e = edges.get() + rowStart[y];
+                            auto add = [&](size_t a, size_t b)
+                            { *e++ = {weight(a, b), static_cast<int>(a), static_cast<int>(b)}; };
+                            for (int x = 0; x < w; ++x)
+                            {
+                                const size_t i = static_cast<size_t>(y) * w + x;
+                                if (x < w - 1)
+                                    add(i, i + 1);
+                                if (y < h - 1)
+                                    add(i, i + w);
+                                if (x < w - 1 && y < h - 1)
+                                    add(i, i + w + 1);
+                                if (x < w - 1 && y > 0)
+                                    add(i, i - w + 1);
+                            }
+                        }
+                    });
+    SortEdges(edges.get(), count);
+    const Edge* const begin = edges.get();
+    const Edge* const end = begin + count;
 
     Forest forest(n, c);
-    for (const Edge& e : edges)
+    for (const Edge* e = begin; e != end; ++e)
     {
-        const int ra = forest.Find(e.a), rb = forest.Find(e.b);
-        if (ra != rb && e.weight <= forest.Threshold(ra) && e.weight <= forest.Threshold(rb))
+        const int ra = forest.Find(e->a), rb = forest.Find(e->b);
+        if (ra != rb && e->weight <= forest.Threshold(ra) && e->weight <= forest.Threshold(rb))
         {
             forest.Join(ra, rb);
             const int r = forest.Find(ra);
-            forest.Threshold(r) = c / forest.Size(r) + e.weight;
+            forest.Threshold(r) = c / forest.Size(r) + e->weight;
         }
     }
-    for (const Edge& e : edges)
+    for (const Edge* e = begin; e != end; ++e)
     {
-        const int ra = forest.Find(e.a), rb = forest.Find(e.b);
+        const int ra = forest.Find(e->a), rb = forest.Find(e->b);
         if (ra != rb && (forest.Size(ra) < minSize || forest.Size(rb) < minSize))
             forest.Join(ra, rb);
     }
-    std::vector<Edge>().swap(edges);
+    edges.reset();
 
     // Sums per patch, kept at the patch's root.
     std::vector<float> sums(n * 3, 0.0f);

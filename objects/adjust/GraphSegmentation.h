@@ -26,6 +26,7 @@ public:
     // Sorts by ascending weight with the object's own quicksort (ties and the
     // order of unequal weights as that partitioning leaves them).
     static void SortEdges(std::vector<Edge>& edges);
+    static void SortEdges(Edge* edges, size_t count);
 
     CSizeInfo m_Size;
     const BYTE* m_pSecond = nullptr;

@@ -878,6 +878,164 @@ TEST(Segmentation, SortsWithItsOwnPartitioning)
     CGraphSegmentation::SortEdges(none);
 }
 
+TEST(Segmentation, SortingLargeArraysOverThePoolLeavesTheSameOrder)
+{
+    // Enough edges to be split into ranges sorted on several threads; few
+    // distinct weights, as colour distances have. The partitioning written plainly.
+    std::vector<CGraphSegmentation::Edge> edges;
+    uint32_t seed = 3;
+    for (int i = 0; i < 300000; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        edges.push_back({static_cast<float>(std::sqrt(static_cast<float>(seed >> 26))), i, 0});
+    }
+    std::vector<CGraphSegmentation::Edge> want = edges;
+    std::vector<std::pair<long long, long long>> ranges{{0, static_cast<long long>(want.size()) - 1}};
+    while (!ranges.empty())
+    {
+        const auto [lo, hi] = ranges.back();
+        ranges.pop_back();
+        if (hi <= lo)
+            continue;
+        const float p = want[lo + (hi - lo) / 2].weight;
+        long long i = lo, j = hi;
+        do
+        {
+            while (i < j && want[i].weight < p)
+                ++i;
+            if (i < j)
+                while (j > i && want[j].weight > p)
+                    --j;
+            if (i <= j)
+                std::swap(want[i++], want[j--]);
+        } while (i <= j);
+        ranges.emplace_back(lo, j);
+        ranges.emplace_back(i, hi);
+    }
+    CGraphSegmentation::SortEdges(edges);
+    int wrong = 0;
+    for (size_t i = 0; i < edges.size(); ++i)
+        wrong += edges[i].a != want[i].a;
+    EXPECT_EQ(wrong, 0);
+}
+
+// The segmentation written out plainly: edges, sort, both merging passes, means.
+std::vector<BYTE> PlainSegmentation(const CQuickBitmap& in, float c, int minSize)
+{
+    const int w = in.GetWidth(), h = in.GetHeight(), n = w * h;
+    const BYTE* px = in.GetBits();
+    std::vector<CGraphSegmentation::Edge> edges;
+    auto add = [&](int a, int b)
+    {
+        const float db = float(px[a * 4]) - px[b * 4], dg = float(px[a * 4 + 1]) - px[b * 4 + 1],
+                    dr = float(px[a * 4 + 2]) - px[b * 4 + 2];
+        edges.push_back({std::sqrt(dg * dg + dr * dr + db * db), a, b});
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int i = y * w + x;
+            if (x < w - 1)
+                add(i, i + 1);
+            if (y < h - 1)
+                add(i, i + w);
+            if (x < w - 1 && y < h - 1)
+                add(i, i + w + 1);
+            if (x < w - 1 && y > 0)
+                add(i, i - w + 1);
+        }
+    CGraphSegmentation::SortEdges(edges); // checked against the plain partitioning above
+    std::vector<int> rank(n, 0), parent(n), size(n, 1);
+    std::vector<float> threshold(n, c);
+    for (int i = 0; i < n; ++i)
+        parent[i] = i;
+    auto find = [&](int x)
+    {
+        int r = x;
+        while (parent[r] != r)
+            r = parent[r];
+        parent[x] = r;
+        return r;
+    };
+    auto join = [&](int x, int y)
+    {
+        if (rank[y] < rank[x])
+            parent[y] = x, size[x] += size[y];
+        else
+        {
+            parent[x] = y, size[y] += size[x];
+            if (rank[x] == rank[y])
+                ++rank[y];
+        }
+    };
+    for (const auto& e : edges)
+    {
+        const int ra = find(e.a), rb = find(e.b);
+        if (ra != rb && e.weight <= threshold[ra] && e.weight <= threshold[rb])
+        {
+            join(ra, rb);
+            const int r = find(ra);
+            threshold[r] = c / size[r] + e.weight;
+        }
+    }
+    for (const auto& e : edges)
+    {
+        const int ra = find(e.a), rb = find(e.b);
+        if (ra != rb && (size[ra] < minSize || size[rb] < minSize))
+            join(ra, rb);
+    }
+    std::vector<float> sum(n * 3, 0.0f);
+    std::vector<int> count(n, 0);
+    for (int i = 0; i < n; ++i)
+    {
+        const int r = find(i);
+        ++count[r];
+        for (int ch = 0; ch < 3; ++ch)
+            sum[r * 3 + ch] += px[i * 4 + ch];
+    }
+    std::vector<BYTE> out(px, px + n * 4);
+    for (int i = 0; i < n; ++i)
+        for (int ch = 0; ch < 3; ++ch)
+        {
+            const int r = find(i);
+            out[i * 4 + ch] = static_cast<BYTE>(static_cast<int>(sum[r * 3 + ch] / static_cast<float>(count[r])));
+        }
+    return out;
+}
+
+TEST(Segmentation, MergesAsThePlainAlgorithm)
+{
+    CQuickBitmap input;
+    input.Create(37, 29);
+    for (int y = 0; y < 29; ++y)
+        for (int x = 0; x < 37; ++x)
+        {
+            BYTE* p = At(input, x, y);
+            p[0] = static_cast<BYTE>(x < 18 ? 40 + (x * y) % 7 : 200 - y % 5);
+            p[1] = static_cast<BYTE>(y < 14 ? 90 : 160 + x % 3);
+            p[2] = static_cast<BYTE>((x + 2 * y) % 11 * 9);
+            p[3] = static_cast<BYTE>(x * 6);
+        }
+    struct Case
+    {
+        int mode;
+        double patch, threshold, scale;
+    } cases[] = {{0, 50, 50, 0.1}, {1, 20, 10, 0.05}, {0, 0, 3, 1}, {0, 10, 0, 0.2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " patch " << c.patch);
+        auto seg = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
+        seg->SetParamValue(0, c.mode);
+        seg->SetParamValue(1, c.patch);
+        seg->SetParamValue(2, c.threshold);
+        SetScale(*seg, c.scale);
+        ASSERT_EQ(seg->Process(&input), 1);
+        const float k = static_cast<float>(c.threshold * 0.01 * 600 * c.scale);
+        const int minSize = static_cast<int>((c.mode == 0 ? 1000 : 5000) * c.patch * 0.01 * c.scale * c.scale);
+        EXPECT_EQ(Pixels(seg->m_bmpOutput), PlainSegmentation(input, k, minSize));
+    }
+}
+
 TEST(Segmentation, RandomColoursWithMixZeroAreTheMeanColours)
 {
     CQuickBitmap input;
