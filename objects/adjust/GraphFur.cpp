@@ -134,11 +134,15 @@ int CGraphFur::Process(CQuickBitmap* input)
     const int vlo = *lo, vhi = *hi;
     BYTE* out = m_bmpOutput.GetBits();
     const float scale = vhi > vlo ? 1.0f / static_cast<float>(vhi - vlo) : 0.0f;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float v = static_cast<float>(next[i] - vlo) * scale * 255;
-        const BYTE b = static_cast<BYTE>(std::clamp(static_cast<int>(v), 0, 255));
-        out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = b;
-    }
+    gf::ParallelFor(static_cast<long long>(n), gf::ThreadsFor(double(n), 1e6),
+                    [&](size_t i0, size_t i1)
+                    {
+                        for (size_t i = i0; i < i1; ++i)
+                        {
+                            const float v = static_cast<float>(next[i] - vlo) * scale * 255;
+                            const BYTE b = static_cast<BYTE>(std::clamp(static_cast<int>(v), 0, 255));
+                            out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = b;
+                        }
+                    });
     return 1;
 }

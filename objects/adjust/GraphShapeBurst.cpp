@@ -1,5 +1,7 @@
 #include "objects/adjust/GraphShapeBurst.h"
 
+#include "platform/base/Parallel.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -78,16 +80,20 @@ int CGraphShapeBurst::Process(CQuickBitmap* input)
 
     const float mf = static_cast<float>(m == 0 ? 1 : m);
     BYTE* out = m_bmpOutput.GetBits();
-    for (size_t i = 0; i < n; ++i)
-    {
-        BYTE v = 0;
-        if (s[i] != 0)
-        {
-            float x = std::clamp(static_cast<float>(s[i]) / mf, 0.0f, 1.0f);
-            x = x * x * (3 - 2 * x);
-            v = static_cast<BYTE>(static_cast<int>(x * 255));
-        }
-        out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = v;
-    }
+    gf::ParallelFor(static_cast<long long>(n), gf::ThreadsFor(double(n), 1e6),
+                    [&](size_t i0, size_t i1)
+                    {
+                        for (size_t i = i0; i < i1; ++i)
+                        {
+                            BYTE v = 0;
+                            if (s[i] != 0)
+                            {
+                                float x = std::clamp(static_cast<float>(s[i]) / mf, 0.0f, 1.0f);
+                                x = x * x * (3 - 2 * x);
+                                v = static_cast<BYTE>(static_cast<int>(x * 255));
+                            }
+                            out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = v;
+                        }
+                    });
     return 1;
 }

@@ -63,10 +63,14 @@ double HueValue(double m1, double m2, double hue)
 // B = G = R = v on every pixel of an input's copy, from a per-pixel function.
 template <class Fn> void ToGrey(CQuickBitmap& image, Fn&& fn)
 {
-    BYTE* p = image.GetBits();
+    BYTE* bits = image.GetBits();
     const size_t n = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
-    for (size_t i = 0; i < n; ++i, p += 4)
-        p[0] = p[1] = p[2] = fn(p);
+    gf::ParallelFor(static_cast<long long>(n), gf::ThreadsFor(double(n), 1e6),
+                    [&](size_t i0, size_t i1)
+                    {
+                        for (BYTE* p = bits + i0 * 4; p != bits + i1 * 4; p += 4)
+                            p[0] = p[1] = p[2] = fn(p);
+                    });
 }
 } // namespace
 
