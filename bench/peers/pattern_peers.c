@@ -12,29 +12,33 @@
 #include <time.h>
 #include <vips/vips.h>
 
-static double now_ms(void) {
+static double now_ms(void)
+{
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-static int cmp(const void *a, const void *b) {
-    double x = *(const double *)a, y = *(const double *)b;
+static int cmp(const void* a, const void* b)
+{
+    double x = *(const double*)a, y = *(const double*)b;
     return x < y ? -1 : x > y;
 }
 
-static int run(const char *op, int cell) {
+static int run(const char* op, int cell)
+{
     VipsImage *pattern = NULL, *bytes = NULL;
     int r = !strcmp(op, "perlin") ? vips_perlin(&pattern, 6000, 4000, "cell_size", cell, "uchar", TRUE, NULL)
                                   : vips_worley(&pattern, 6000, 4000, "cell_size", cell, NULL);
     if (r)
         return -1;
-    if (vips_cast_uchar(pattern, &bytes, NULL)) {
+    if (vips_cast_uchar(pattern, &bytes, NULL))
+    {
         g_object_unref(pattern);
         return -1;
     }
     size_t size;
-    void *mem = vips_image_write_to_memory(bytes, &size);
+    void* mem = vips_image_write_to_memory(bytes, &size);
     g_object_unref(bytes);
     g_object_unref(pattern);
     if (!mem)
@@ -43,16 +47,18 @@ static int run(const char *op, int cell) {
     return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv)
+{
     if (argc < 4 || VIPS_INIT(argv[0]))
         return 1;
     vips_cache_set_max(0);
-    const char *op = argv[1];
+    const char* op = argv[1];
     int cell = atoi(argv[2]), reps = atoi(argv[3]);
     if (reps < 1 || reps > 100 || run(op, cell))
         return 1;
     double t[100];
-    for (int i = 0; i < reps; ++i) {
+    for (int i = 0; i < reps; ++i)
+    {
         double t0 = now_ms();
         if (run(op, cell))
             return 1;

@@ -1,5 +1,6 @@
 #include "objects/adjust/GraphFur.h"
 
+#include "objects/adjust/PixelLoop.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/Rand.h"
 
@@ -56,8 +57,8 @@ CGraphFur::CGraphFur()
     m_bHistogramOfInput = 1;
     AddParameter(u"Threshold", 128, 0, 255, TYPE_SLIDER, 1);
     AddParameter(u"Iterations", 4, 1, 20, TYPE_SLIDER, 1);
-    AddParameter(u"Zebra Spots|Leopard Spots|Cellular|Wood Print|Ripple|Thinning|Dry Brush", 0, 0, 6, TYPE_COMBO,
-                 0);
+    AddParameter(u"Zebra Spots|Leopard Spots|Cellular|Wood Print|Ripple|Thinning|Dry Brush", 0, 0, 6,
+                 TYPE_COMBO, 0);
     AddParameter(u"Angle Iterations", 9, 1, 18, TYPE_SLIDER, 1);
     AddParameter(u"Random Dither", 0, 0, 1, TYPE_CHECKBOX, -1);
     AddParameter(u"You need to zoom to 1:1 to see the correct scale of the process.", 0, 0, 1, TYPE_TEXT, 0);
@@ -122,7 +123,8 @@ int CGraphFur::Process(CQuickBitmap* input)
                                         const int16_t* from = current.data() + static_cast<size_t>(sy) * w;
                                         int16_t* to = next.data() + static_cast<size_t>(y) * w;
                                         for (int x = 0; x < w; ++x)
-                                            to[x] = static_cast<int16_t>(to[x] + (from[columns[x]] > 0 ? weight : 0));
+                                            to[x] = static_cast<int16_t>(to[x] +
+                                                                         (from[columns[x]] > 0 ? weight : 0));
                                     }
                                 });
             }
@@ -134,7 +136,7 @@ int CGraphFur::Process(CQuickBitmap* input)
     const int vlo = *lo, vhi = *hi;
     BYTE* out = m_bmpOutput.GetBits();
     const float scale = vhi > vlo ? 1.0f / static_cast<float>(vhi - vlo) : 0.0f;
-    gf::ParallelFor(static_cast<long long>(n), gf::ThreadsFor(double(n), 1e6),
+    tone::ForPixels(n,
                     [&](size_t i0, size_t i1)
                     {
                         for (size_t i = i0; i < i1; ++i)

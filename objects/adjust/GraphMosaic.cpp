@@ -1,5 +1,6 @@
 #include "objects/adjust/GraphMosaic.h"
 
+#include "objects/adjust/PixelLoop.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/Rand.h"
 
@@ -156,7 +157,8 @@ struct CellRow
         counts.resize(n);
         Lcg rng{0};
         for (int i = iMin; i <= iMax; ++i)
-            counts[i - iMin] = static_cast<BYTE>(CellPoints(s, i, row, rng, &pts[size_t(i - iMin) * kMaxPoints]));
+            counts[i - iMin] =
+                static_cast<BYTE>(CellPoints(s, i, row, rng, &pts[size_t(i - iMin) * kMaxPoints]));
     }
 };
 
@@ -237,12 +239,6 @@ inline float SmoothStep(float t)
     return (3 - 2 * t) * t * t;
 }
 
-inline BYTE ToByte(double v)
-{
-    if (!(v > 0))
-        return 0;
-    return v >= 255 ? 255 : static_cast<BYTE>(static_cast<int>(v));
-}
 } // namespace
 
 CGraphMosaic::CGraphMosaic() : CGraphNode(u"Mosaic", u"Generate Mosaic", u"Mosaic")
@@ -292,8 +288,8 @@ int CGraphMosaic::Process(CQuickBitmap* input)
     if (!BeginProcess(*this, input))
         return 0;
     const int w = input->GetWidth(), h = input->GetHeight();
-    const Settings s{static_cast<int>(GetParamValue(kRowShape)), GetParamValue(kRowRandomize) * 0.01, m_PointCount,
-                     &m_Perlin};
+    const Settings s{static_cast<int>(GetParamValue(kRowShape)), GetParamValue(kRowRandomize) * 0.01,
+                     m_PointCount, &m_Perlin};
     const double thickness = GetParamValue(kRowThickness) * 0.01;
     const bool solid = GetParamIsTRUE(kRowSolidEdge) != 0;
     const COLORREF edge = static_cast<COLORREF>(static_cast<int>(GetParamValue(kRowEdgeColor)));
@@ -305,7 +301,8 @@ int CGraphMosaic::Process(CQuickBitmap* input)
     const int iMax = static_cast<int>((w - 1) / d + 1000) + 1;
     const BYTE* src = input->GetBits();
     BYTE* out = m_bmpOutput.GetBits();
-    const BYTE edgeBgr[3] = {static_cast<BYTE>(edge >> 16), static_cast<BYTE>(edge >> 8), static_cast<BYTE>(edge)};
+    const BYTE edgeBgr[3] = {static_cast<BYTE>(edge >> 16), static_cast<BYTE>(edge >> 8),
+                             static_cast<BYTE>(edge)};
 
     auto colourAt = [&](double px, double py)
     {
@@ -372,8 +369,8 @@ int CGraphMosaic::Process(CQuickBitmap* input)
                                             {
                                                 const CellRow& r = *near[dj + 1];
                                                 const size_t k = static_cast<size_t>(cx + di - iMin);
-                                                return nb.Visit(&r.pts[k * kMaxPoints], r.counts[k], cx + di, cy + dj,
-                                                                a, b);
+                                                return nb.Visit(&r.pts[k * kMaxPoints], r.counts[k], cx + di,
+                                                                cy + dj, a, b);
                                             });
                                 const BYTE* c1 = colourAt(nb.px[0], nb.py[0]);
                                 BYTE mixed[3];
@@ -382,12 +379,13 @@ int CGraphMosaic::Process(CQuickBitmap* input)
                                 {
                                     const BYTE* c2 = colourAt(nb.px[1], nb.py[1]);
                                     for (int c = 0; c < 3; ++c)
-                                        mixed[c] = static_cast<BYTE>(static_cast<int>(c2[c] + (c1[c] - c2[c]) * 0.5));
+                                        mixed[c] = static_cast<BYTE>(
+                                            static_cast<int>(c2[c] + (c1[c] - c2[c]) * 0.5));
                                     e = mixed;
                                 }
                                 const float u = edgeFactor(nb.dist[0], nb.dist[1]);
                                 for (int c = 0; c < 3; ++c)
-                                    p[c] = ToByte(e[c] + (c1[c] - e[c]) * static_cast<double>(u));
+                                    p[c] = tone::TruncToByte(e[c] + (c1[c] - e[c]) * static_cast<double>(u));
                             }
                         }
                     });

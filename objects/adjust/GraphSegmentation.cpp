@@ -76,10 +76,11 @@ private:
 } // namespace
 
 CGraphSegmentation::CGraphSegmentation()
-    : CGraphNode(u"Segmentation",
-                 u"Segments image into patches of solid color. The patch color can be also sourced from 2nd image "
-                 u"(ex. pattern) or Random",
-                 u"segment")
+    : CGraphNode(
+          u"Segmentation",
+          u"Segments image into patches of solid color. The patch color can be also sourced from 2nd image "
+          u"(ex. pattern) or Random",
+          u"segment")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(1);
@@ -93,7 +94,8 @@ CGraphSegmentation::CGraphSegmentation()
     AddParameter(u"Threshold", 50, 0, 100, TYPE_SLIDER, 0);
     AddParameter(u"2nd Image Color Source", 0, 0, 1, TYPE_CHECKBOX, 0);
     AddParameter(u"Color Mix (Random or 2nd)", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"You need to Zoom to 1:1 to correctly see the effect of segmentation", 0, 0, 0, TYPE_TEXT, 0);
+    AddParameter(u"You need to Zoom to 1:1 to correctly see the effect of segmentation", 0, 0, 0, TYPE_TEXT,
+                 0);
 }
 
 void CGraphSegmentation::ResetParams()
@@ -228,7 +230,8 @@ int CGraphSegmentation::Segment()
     const int mode = static_cast<int>(GetParamValue(kRowMode));
     const double z = m_Size.m_dScale;
     const float c = static_cast<float>(GetParamValue(kRowThreshold) * 0.01 * 600 * z);
-    const int minSize = static_cast<int>((mode == kFine ? 1000 : 5000) * GetParamValue(kRowPatchSize) * 0.01 * z * z);
+    const int minSize =
+        static_cast<int>((mode == kFine ? 1000 : 5000) * GetParamValue(kRowPatchSize) * 0.01 * z * z);
     m_dMix = GetParamValue(kRowMix) * 0.01;
     m_bRandom = mode == kRandomColours;
 
@@ -259,8 +262,9 @@ int CGraphSegmentation::Segment()
                         for (int y = y0; y < y1; ++y)
                         {
                             Edge* e = edges.get() + rowStart[y];
-                            auto add = [&](size_t a, size_t b)
-                            { *e++ = {weight(a, b), static_cast<int>(a), static_cast<int>(b)}; };
+                            auto add = [&](size_t a, size_t b) {
+                                *e++ = {weight(a, b), static_cast<int>(a), static_cast<int>(b)};
+                            };
                             for (int x = 0; x < w; ++x)
                             {
                                 const size_t i = static_cast<size_t>(y) * w + x;
@@ -328,6 +332,7 @@ int CGraphSegmentation::Segment()
     }
     for (size_t i = 0; i < n; ++i)
         for (int ch = 0; ch < 3; ++ch)
-            out[i * 4 + ch] = static_cast<BYTE>(static_cast<int>(sums[static_cast<size_t>(labels[i]) * 3 + ch]));
+            out[i * 4 + ch] =
+                static_cast<BYTE>(static_cast<int>(sums[static_cast<size_t>(labels[i]) * 3 + ch]));
     return 1;
 }

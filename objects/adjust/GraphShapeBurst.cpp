@@ -1,5 +1,6 @@
 #include "objects/adjust/GraphShapeBurst.h"
 
+#include "objects/adjust/PixelLoop.h"
 #include "platform/base/Parallel.h"
 
 #include <algorithm>
@@ -9,7 +10,8 @@
 
 GF_REGISTER_NODE(NODE_SHAPEBURST, CGraphShapeBurst)
 
-CGraphShapeBurst::CGraphShapeBurst() : CGraphNode(u"Shape Burst", u"Adds bevel to the BW image", u"shapeburst")
+CGraphShapeBurst::CGraphShapeBurst()
+    : CGraphNode(u"Shape Burst", u"Adds bevel to the BW image", u"shapeburst")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(1);
@@ -48,9 +50,9 @@ int CGraphShapeBurst::Process(CQuickBitmap* input)
     const struct
     {
         int dx, dy, weight;
-    } neighbours[16] = {{-1, 0, a},  {1, 0, a},   {0, -1, a},  {0, 1, a},  {-1, -1, b}, {1, -1, b},
-                        {-1, 1, b},  {1, 1, b},   {-1, -2, c}, {1, -2, c}, {-1, 2, c},  {1, 2, c},
-                        {-2, -1, c}, {2, -1, c},  {-2, 1, c},  {2, 1, c}};
+    } neighbours[16] = {{-1, 0, a},  {1, 0, a},  {0, -1, a},  {0, 1, a},  {-1, -1, b}, {1, -1, b},
+                        {-1, 1, b},  {1, 1, b},  {-1, -2, c}, {1, -2, c}, {-1, 2, c},  {1, 2, c},
+                        {-2, -1, c}, {2, -1, c}, {-2, 1, c},  {2, 1, c}};
     long long offsets[16];
     for (int k = 0; k < 16; ++k)
         offsets[k] = static_cast<long long>(neighbours[k].dy) * w + neighbours[k].dx;
@@ -80,7 +82,7 @@ int CGraphShapeBurst::Process(CQuickBitmap* input)
 
     const float mf = static_cast<float>(m == 0 ? 1 : m);
     BYTE* out = m_bmpOutput.GetBits();
-    gf::ParallelFor(static_cast<long long>(n), gf::ThreadsFor(double(n), 1e6),
+    tone::ForPixels(n,
                     [&](size_t i0, size_t i1)
                     {
                         for (size_t i = i0; i < i1; ++i)

@@ -20,7 +20,8 @@ enum
 };
 } // namespace
 
-CGraphTurbulence::CGraphTurbulence() : CGraphNode(u"Turbulence", u"Add Turbulence to the image", u"turbulence")
+CGraphTurbulence::CGraphTurbulence()
+    : CGraphNode(u"Turbulence", u"Add Turbulence to the image", u"turbulence")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(1);

@@ -2,6 +2,7 @@
 
 #include "imaging/DistanceTransform.h"
 #include "imaging/QuickBitmap8.h"
+#include "objects/adjust/PixelLoop.h"
 #include "platform/base/Parallel.h"
 
 GF_REGISTER_NODE(NODE_DISTANCE, CGraphDistance)
@@ -55,13 +56,13 @@ int CGraphDistance::Process(CQuickBitmap* input)
     plane.Create(w, h);
     const BYTE* src = input->GetBits();
     BYTE* dst = plane.GetData();
-    gf::ParallelFor(static_cast<long long>(w) * h, gf::ThreadsFor(double(w) * h, 1e6),
+    tone::ForPixels(static_cast<size_t>(w) * h,
                     [&](size_t i0, size_t i1)
                     {
                         for (size_t i = i0; i < i1; ++i)
                         {
-                            const int grey =
-                                static_cast<int>((src[i * 4] + src[i * 4 + 1] + src[i * 4 + 2]) * 0.3333333333333333);
+                            const int grey = static_cast<int>((src[i * 4] + src[i * 4 + 1] + src[i * 4 + 2]) *
+                                                              0.3333333333333333);
                             dst[i] = (grey >= threshold) != inverse ? 255 : 0;
                         }
                     });

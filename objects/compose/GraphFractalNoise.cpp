@@ -1,5 +1,6 @@
 #include "objects/compose/GraphFractalNoise.h"
 
+#include "objects/adjust/PixelLoop.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/SimdDispatch.h"
 
@@ -88,19 +89,12 @@ GF_LANE_INLINE void OctaveRun(const OctaveCell* cell, const double* r0, const do
 }
 
 template <bool first, bool ridged>
-void RunOctave(const OctaveCell& cell, const double* r0, const double* r1, const double* fade, int begin, int end,
-               float* out)
+void RunOctave(const OctaveCell& cell, const double* r0, const double* r1, const double* fade, int begin,
+               int end, float* out)
 {
     gf::LaneKernel<&OctaveRun<first, ridged>>::Run(&cell, r0, r1, fade, begin, end, out);
 }
 
-// Truncation to a byte; not-a-number gives 0.
-inline BYTE ToByte(double v)
-{
-    if (!(v > 0))
-        return 0;
-    return v >= 255 ? 255 : static_cast<BYTE>(static_cast<int>(v));
-}
 } // namespace
 
 CGraphFractalNoise::CGraphFractalNoise()
@@ -165,7 +159,8 @@ float CGraphFractalNoise::Fbm(float x, float y) const
 float CGraphFractalNoise::Marble(const CPerlinTables& perlin, float x, float y, float k)
 {
     const float e = static_cast<float>(std::fabs(perlin.Noise2(x, y))) * k;
-    const float h = static_cast<float>(std::fabs(std::sin(std::sin(static_cast<double>(8 * e + 7 * x + 3 * y)))));
+    const float h =
+        static_cast<float>(std::fabs(std::sin(std::sin(static_cast<double>(8 * e + 7 * x + 3 * y)))));
     const float l = static_cast<float>(std::fabs(std::sin(static_cast<double>(40 * e))));
     const float m = 0.15f * l + 0.85f;
     const float o = 0.5f * std::pow(h, 0.3f);
@@ -190,7 +185,8 @@ float CGraphFractalNoise::Gain(float t, float k)
     return (c - t) / (c - 1);
 }
 
-void CGraphFractalNoise::NoiseRow(const NoiseColumns& columns, const CPerlinTables::Axis* rows, float* out) const
+void CGraphFractalNoise::NoiseRow(const NoiseColumns& columns, const CPerlinTables::Axis* rows,
+                                  float* out) const
 {
     const CPerlinTables& t = m_Perlin;
     for (int k = 0; k < m_nOctaves; ++k)
@@ -207,7 +203,8 @@ void CGraphFractalNoise::NoiseRow(const NoiseColumns& columns, const CPerlinTabl
         for (const NoiseColumns::Run& run : columns.runs[k])
         {
             const int i = t.p[run.b0], jj = t.p[run.b1];
-            const int b00 = t.p[i + ay.b0], b10 = t.p[jj + ay.b0], b01 = t.p[i + ay.b1], b11 = t.p[jj + ay.b1];
+            const int b00 = t.p[i + ay.b0], b10 = t.p[jj + ay.b0], b01 = t.p[i + ay.b1],
+                      b11 = t.p[jj + ay.b1];
             const double g00 = t.g2[b00][0], g10 = t.g2[b10][0], g01 = t.g2[b01][0], g11 = t.g2[b11][0];
             const double y00 = ay.r0 * t.g2[b00][1], y10 = ay.r0 * t.g2[b10][1];
             const double y01 = ay.r1 * t.g2[b01][1], y11 = ay.r1 * t.g2[b11][1];
@@ -319,8 +316,8 @@ int CGraphFractalNoise::Process(CQuickBitmap* input)
                                 for (int j = 0; j < w; ++j)
                                 {
                                     const float x = static_cast<float>(j * inv);
-                                    const float v =
-                                        m_nMode == kMarble ? Marble(m_Perlin, x, y, m_fLacunarity) : Fbm(x, y);
+                                    const float v = m_nMode == kMarble ? Marble(m_Perlin, x, y, m_fLacunarity)
+                                                                       : Fbm(x, y);
                                     row[j] = v;
                                     lo = std::min(lo, v);
                                     hi = std::max(hi, v);
@@ -352,7 +349,7 @@ int CGraphFractalNoise::Process(CQuickBitmap* input)
                                 if (d != 0)
                                     t = static_cast<float>(t / d);
                             }
-                            const BYTE v = ToByte(t * brightness * 255);
+                            const BYTE v = tone::TruncToByte(t * brightness * 255);
                             BYTE* p = out + n * 4;
                             p[0] = p[1] = p[2] = v;
                             p[3] = alpha[n * 4];

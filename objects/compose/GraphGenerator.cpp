@@ -1,5 +1,6 @@
 #include "objects/compose/GraphGenerator.h"
 
+#include "objects/adjust/PixelLoop.h"
 #include "platform/base/Parallel.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ template <class Fn> void ToGrey(CQuickBitmap& image, Fn&& fn)
 {
     BYTE* bits = image.GetBits();
     const size_t n = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
-    gf::ParallelFor(static_cast<long long>(n), gf::ThreadsFor(double(n), 1e6),
+    tone::ForPixels(n,
                     [&](size_t i0, size_t i1)
                     {
                         for (BYTE* p = bits + i0 * 4; p != bits + i1 * 4; p += 4)
@@ -75,10 +76,12 @@ template <class Fn> void ToGrey(CQuickBitmap& image, Fn&& fn)
 } // namespace
 
 CGraphGenerator::CGraphGenerator()
-    : CGraphNode(u"Generator",
-                 u"A great tool than can generate different visible signals and can be used to adjust or debug the "
-                 u"flow.<br>It can also be used as a remote object that simply generates the copy of the input image.",
-                 u"generator")
+    : CGraphNode(
+          u"Generator",
+          u"A great tool than can generate different visible signals and can be used to adjust or debug the "
+          u"flow.<br>It can also be used as a remote object that simply generates the copy of the input "
+          u"image.",
+          u"generator")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
     SetNumInputs(0);
@@ -88,10 +91,11 @@ CGraphGenerator::CGraphGenerator()
     m_clrBox = kBoxColor;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Test Bars|CheckBoard Black/White|CheckBoard Gray|Spectrum|Input Image|Desaturated Input Image|"
-                 u"Desaturated Negative|Input Red Channel|Input Green Channel|Input Blue Channel|Solid Color|"
-                 u"Transparent Image|Vectorscope Calibration",
-                 0, 0, 12, TYPE_ONEOFMANY, 0);
+    AddParameter(
+        u"Test Bars|CheckBoard Black/White|CheckBoard Gray|Spectrum|Input Image|Desaturated Input Image|"
+        u"Desaturated Negative|Input Red Channel|Input Green Channel|Input Blue Channel|Solid Color|"
+        u"Transparent Image|Vectorscope Calibration",
+        0, 0, 12, TYPE_ONEOFMANY, 0);
     AddParameter(u"Color", 0, 0, 0, TYPE_LABEL, 0);
     AddParameter(u"Set Color", 0, 0, 16777215, TYPE_COLOR, 0);
 }
@@ -141,7 +145,8 @@ void CGraphGenerator::PaintBars(CQuickBitmap& image, bool vectorscope)
                 const int low = static_cast<int>(rc.colour & 0xFF);
                 if (low == 5)
                 {
-                    const BYTE v = static_cast<BYTE>(std::min(255, static_cast<int>((x - rc.left) * rampFactor)));
+                    const BYTE v =
+                        static_cast<BYTE>(std::min(255, static_cast<int>((x - rc.left) * rampFactor)));
                     p[0] = p[1] = p[2] = v;
                 }
                 else if (low == 10)

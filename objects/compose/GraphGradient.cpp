@@ -1,6 +1,7 @@
 #include "objects/compose/GraphGradient.h"
 
 #include "objects/compose/ZoomedIcon.h"
+#include "objects/adjust/PixelLoop.h"
 #include "platform/base/Parallel.h"
 
 #include <algorithm>
@@ -28,12 +29,6 @@ enum
     kCone,
 };
 
-inline BYTE ClampToByte(double v)
-{
-    if (!(v > 0))
-        return 0;
-    return v >= 255 ? 255 : static_cast<BYTE>(static_cast<int>(v));
-}
 } // namespace
 
 CGraphGradient::CGraphGradient() : CGraphNode(u"Gradient", u"This is a sample", u"gradient")
@@ -66,7 +61,8 @@ int CGraphGradient::Process(CQuickBitmap* input)
     const int w = input->GetWidth(), h = input->GetHeight();
     const int shape = static_cast<int>(GetParamValue(kRowShape));
     double a = GetParamValue(kRowAngle), c = GetParamValue(kRowNonLinearity);
-    int colour1 = static_cast<int>(GetParamValue(kRowColor1)), colour2 = static_cast<int>(GetParamValue(kRowColor2));
+    int colour1 = static_cast<int>(GetParamValue(kRowColor1)),
+        colour2 = static_cast<int>(GetParamValue(kRowColor2));
     if (GetParamIsTRUE(kRowSwap))
         std::swap(colour1, colour2);
     if (c == 0.5)
@@ -83,10 +79,13 @@ int CGraphGradient::Process(CQuickBitmap* input)
     const double cx = w / 2.0, cy = h / 2.0;
     const double radius = std::max(w / 2.0, h / 2.0);
     const double tanT = std::tan(theta);
-    const double length = a == 90 ? w : std::fabs(w * tanT + (tanT >= 0 ? h : -h)) / std::sqrt(tanT * tanT + 1);
+    const double length =
+        a == 90 ? w : std::fabs(w * tanT + (tanT >= 0 ? h : -h)) / std::sqrt(tanT * tanT + 1);
     const double sinT = std::sin(theta), cosT = std::cos(theta);
-    const double one[3] = {double(colour1 & 0xFF), double((colour1 >> 8) & 0xFF), double((colour1 >> 16) & 0xFF)};
-    const double two[3] = {double(colour2 & 0xFF), double((colour2 >> 8) & 0xFF), double((colour2 >> 16) & 0xFF)};
+    const double one[3] = {double(colour1 & 0xFF), double((colour1 >> 8) & 0xFF),
+                           double((colour1 >> 16) & 0xFF)};
+    const double two[3] = {double(colour2 & 0xFF), double((colour2 >> 8) & 0xFF),
+                           double((colour2 >> 16) & 0xFF)};
 
     auto factor = [&](int j, int i) -> double
     {
@@ -137,9 +136,9 @@ int CGraphGradient::Process(CQuickBitmap* input)
                             {
                                 const double e = factor(mirror ? w - 1 - j : j, i);
                                 // Red is the COLORREF's low byte, written at byte 2.
-                                p[2] = ClampToByte(e * two[0] + (1 - e) * one[0]);
-                                p[1] = ClampToByte(e * two[1] + (1 - e) * one[1]);
-                                p[0] = ClampToByte(e * two[2] + (1 - e) * one[2]);
+                                p[2] = tone::TruncToByte(e * two[0] + (1 - e) * one[0]);
+                                p[1] = tone::TruncToByte(e * two[1] + (1 - e) * one[1]);
+                                p[0] = tone::TruncToByte(e * two[2] + (1 - e) * one[2]);
                             }
                         }
                     });

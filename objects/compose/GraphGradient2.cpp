@@ -30,7 +30,8 @@ enum
 };
 } // namespace
 
-CGraphGradient2::CGraphGradient2() : CGraphNode(u"Gradient Mask", u"Add Gradient Mask to Alpha Channel", u"GradientA")
+CGraphGradient2::CGraphGradient2()
+    : CGraphNode(u"Gradient Mask", u"Add Gradient Mask to Alpha Channel", u"GradientA")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
     SetNumInputs(1);

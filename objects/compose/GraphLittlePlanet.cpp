@@ -32,7 +32,8 @@ inline double ClampCoord(double v, double hi)
 
 CGraphLittlePlanet::CGraphLittlePlanet()
     : CGraphNode(u"Little Planet",
-                 u"The Little Planet effect. Please set the preview zoom to Fit to Screen. If Zoomed In the image will "
+                 u"The Little Planet effect. Please set the preview zoom to Fit to Screen. If Zoomed In the "
+                 u"image will "
                  u"not correspond to the actual effect that will be exported",
                  u"planet")
 {
@@ -50,7 +51,8 @@ CGraphLittlePlanet::CGraphLittlePlanet()
     AddParameter(u"Blend Edges", 30, 0, 100, TYPE_SLIDER, 0);
     AddParameter(u"Mirror Edges|Overlap Edges", 1, 0, 1, TYPE_ONEOFMANY, 0);
     AddParameter(u"Rotation", 0, 0, 360, TYPE_SLIDER, 0);
-    AddParameter(u"The effect correctly displays only if the Zoom is in Fit to Screen mode", 0, 0, 100, TYPE_TEXT, 0);
+    AddParameter(u"The effect correctly displays only if the Zoom is in Fit to Screen mode", 0, 0, 100,
+                 TYPE_TEXT, 0);
 }
 
 void CGraphLittlePlanet::ResetParams()
@@ -167,10 +169,10 @@ void CGraphLittlePlanet::Project(const CQuickBitmap& source, CQuickBitmap& out, 
                     ys[2] = Y < h - 2 ? ty + 1 : ys[1];
                     ys[3] = Y < h - 3 ? ty + 2 : ys[2];
                     const double e = X - std::floor(X), f = Y - std::floor(Y);
-                    const double wx[4] = {-e * (1 - e) * (1 - e), 1 - 2 * e * e + e * e * e, e + e * e - e * e * e,
-                                          -e * e * (1 - e)};
-                    const double wy[4] = {-f * (1 - f) * (1 - f), 1 - 2 * f * f + f * f * f, f + f * f - f * f * f,
-                                          -f * f * (1 - f)};
+                    const double wx[4] = {-e * (1 - e) * (1 - e), 1 - 2 * e * e + e * e * e,
+                                          e + e * e - e * e * e, -e * e * (1 - e)};
+                    const double wy[4] = {-f * (1 - f) * (1 - f), 1 - 2 * f * f + f * f * f,
+                                          f + f * f - f * f * f, -f * f * (1 - f)};
                     double sum[3] = {0, 0, 0};
                     for (int r = 0; r < 4; ++r)
                     {

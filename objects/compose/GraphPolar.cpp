@@ -79,7 +79,8 @@ void PolarToRect(int x, int y, int w, int h, int cx, int cy, int m, float& sx, f
 
 CGraphPolar::CGraphPolar()
     : CGraphNode(u"Polar Coordinates",
-                 u"Converts between polar and Rectangular coordinates. The conversion is not fully reciprocal because "
+                 u"Converts between polar and Rectangular coordinates. The conversion is not fully "
+                 u"reciprocal because "
                  u"of the loss of data during conversion",
                  u"polar")
 {
@@ -100,8 +101,8 @@ void CGraphPolar::ResetParams()
 
 void CGraphPolar::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 {
-    DrawWithTitle(*this, GetParamValue(0) == 1 ? u"Rectang" : u"Polar", u"Polar Coordinates", dc, sx, sy, selectedId,
-                  z);
+    DrawWithTitle(*this, GetParamValue(0) == 1 ? u"Rectang" : u"Polar", u"Polar Coordinates", dc, sx, sy,
+                  selectedId, z);
 }
 
 int CGraphPolar::Process(CQuickBitmap* input)
@@ -117,36 +118,35 @@ int CGraphPolar::Process(CQuickBitmap* input)
     const BYTE* src = input->GetBits();
     BYTE* out = m_bmpOutput.GetBits();
     auto pixel = [&](int x, int y)
-    {
-        return src + (static_cast<size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)) * 4;
-    };
-    gf::ParallelFor(h, gf::BandsFor(h, 8, double(w) * h, 1e5),
-                    [&](int y0, int y1)
-                    {
-                        for (int y = y0; y < y1; ++y)
-                        {
-                            BYTE* p = out + static_cast<size_t>(y) * w * 4;
-                            for (int x = 0; x < w; ++x, p += 4)
-                            {
-                                float sx, sy;
-                                if (toRect)
-                                    PolarToRect(x, y, w, h, cx, cy, m, sx, sy);
-                                else
-                                    RectToPolar(x, y, w, h, cx, cy, m, sx, sy);
-                                const float flx = std::floor(sx), fly = std::floor(sy);
-                                const float fx = sx - flx, fy = sy - fly;
-                                const int ix = static_cast<int>(std::clamp(flx, -1.0f, static_cast<float>(w)));
-                                const int iy = static_cast<int>(std::clamp(fly, -1.0f, static_cast<float>(h)));
-                                const BYTE* p00 = pixel(ix, iy);
-                                const BYTE* p10 = pixel(ix + 1, iy);
-                                const BYTE* p01 = pixel(ix, iy + 1);
-                                const BYTE* p11 = pixel(ix + 1, iy + 1);
-                                for (int c = 0; c < 3; ++c)
-                                    p[c] = static_cast<BYTE>(
-                                        static_cast<int>((p01[c] * (1 - fx) + p11[c] * fx) * fy +
-                                                         (p00[c] * (1 - fx) + p10[c] * fx) * (1 - fy)));
-                            }
-                        }
-                    });
+    { return src + (static_cast<size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)) * 4; };
+    gf::ParallelFor(
+        h, gf::BandsFor(h, 8, double(w) * h, 1e5),
+        [&](int y0, int y1)
+        {
+            for (int y = y0; y < y1; ++y)
+            {
+                BYTE* p = out + static_cast<size_t>(y) * w * 4;
+                for (int x = 0; x < w; ++x, p += 4)
+                {
+                    float sx, sy;
+                    if (toRect)
+                        PolarToRect(x, y, w, h, cx, cy, m, sx, sy);
+                    else
+                        RectToPolar(x, y, w, h, cx, cy, m, sx, sy);
+                    const float flx = std::floor(sx), fly = std::floor(sy);
+                    const float fx = sx - flx, fy = sy - fly;
+                    const int ix = static_cast<int>(std::clamp(flx, -1.0f, static_cast<float>(w)));
+                    const int iy = static_cast<int>(std::clamp(fly, -1.0f, static_cast<float>(h)));
+                    const BYTE* p00 = pixel(ix, iy);
+                    const BYTE* p10 = pixel(ix + 1, iy);
+                    const BYTE* p01 = pixel(ix, iy + 1);
+                    const BYTE* p11 = pixel(ix + 1, iy + 1);
+                    for (int c = 0; c < 3; ++c)
+                        p[c] =
+                            static_cast<BYTE>(static_cast<int>((p01[c] * (1 - fx) + p11[c] * fx) * fy +
+                                                               (p00[c] * (1 - fx) + p10[c] * fx) * (1 - fy)));
+                }
+            }
+        });
     return 1;
 }

@@ -85,15 +85,17 @@ const ObjectEntry kPatternObjects[] = {
      .flags = kHistogramOfInput,
      .rows = {{u"Threshold", TYPE_SLIDER, 128, 0, 255, 1},
               {u"Iterations", TYPE_SLIDER, 4, 1, 20, 1},
-              {u"Zebra Spots|Leopard Spots|Cellular|Wood Print|Ripple|Thinning|Dry Brush", TYPE_COMBO, 0, 0, 6, 0},
+              {u"Zebra Spots|Leopard Spots|Cellular|Wood Print|Ripple|Thinning|Dry Brush", TYPE_COMBO, 0, 0,
+               6, 0},
               {u"Angle Iterations", TYPE_SLIDER, 9, 1, 18, 1},
               {u"Random Dither", TYPE_CHECKBOX, 0, 0, 1, -1},
               {u"You need to zoom to 1:1 to see the correct scale of the process.", TYPE_TEXT, 0, 0, 1, 0}},
      .isClass = IsA<CGraphFur>},
     {.type = NODE_SEGMENTATION,
      .name = u"Segmentation",
-     .description = u"Segments image into patches of solid color. The patch color can be also sourced from 2nd "
-                    u"image (ex. pattern) or Random",
+     .description =
+         u"Segments image into patches of solid color. The patch color can be also sourced from 2nd "
+         u"image (ex. pattern) or Random",
      .keyword = u"segment",
      .width = 80,
      .height = 50,
@@ -104,7 +106,8 @@ const ObjectEntry kPatternObjects[] = {
               {u"Threshold", TYPE_SLIDER, 50, 0, 100, 0},
               {u"2nd Image Color Source", TYPE_CHECKBOX, 0, 0, 1, 0},
               {u"Color Mix (Random or 2nd)", TYPE_SLIDER, 50, 0, 100, 0},
-              {u"You need to Zoom to 1:1 to correctly see the effect of segmentation", TYPE_TEXT, 0, 0, 0, 0}},
+              {u"You need to Zoom to 1:1 to correctly see the effect of segmentation", TYPE_TEXT, 0, 0, 0,
+               0}},
      .isClass = IsA<CGraphSegmentation>},
     {.type = NODE_SHAPEBURST,
      .name = u"Shape Burst",
@@ -141,9 +144,10 @@ const ObjectEntry kPatternObjects[] = {
      .isClass = IsA<CGraphTurbulence2>},
     {.type = NODE_GENERATOR,
      .name = u"Generator",
-     .description = u"A great tool than can generate different visible signals and can be used to adjust or debug "
-                    u"the flow.<br>It can also be used as a remote object that simply generates the copy of the "
-                    u"input image.",
+     .description =
+         u"A great tool than can generate different visible signals and can be used to adjust or debug "
+         u"the flow.<br>It can also be used as a remote object that simply generates the copy of the "
+         u"input image.",
      .keyword = u"generator",
      .inputs = 0,
      .category = CATEGORY_BUILDINGBLOCK,
@@ -151,12 +155,13 @@ const ObjectEntry kPatternObjects[] = {
      .height = 50,
      .box = 0x1E2977,
      .flags = kUpdateImmediately,
-     .rows = {{u"Test Bars|CheckBoard Black/White|CheckBoard Gray|Spectrum|Input Image|Desaturated Input Image|"
-               u"Desaturated Negative|Input Red Channel|Input Green Channel|Input Blue Channel|Solid Color|"
-               u"Transparent Image|Vectorscope Calibration",
-               TYPE_ONEOFMANY, 0, 0, 12, 0},
-              {u"Color", TYPE_LABEL, 0, 0, 0, 0},
-              {u"Set Color", TYPE_COLOR, 0, 0, 16777215, 0}},
+     .rows =
+         {{u"Test Bars|CheckBoard Black/White|CheckBoard Gray|Spectrum|Input Image|Desaturated Input Image|"
+           u"Desaturated Negative|Input Red Channel|Input Green Channel|Input Blue Channel|Solid Color|"
+           u"Transparent Image|Vectorscope Calibration",
+           TYPE_ONEOFMANY, 0, 0, 12, 0},
+          {u"Color", TYPE_LABEL, 0, 0, 0, 0},
+          {u"Set Color", TYPE_COLOR, 0, 0, 16777215, 0}},
      .isClass = IsA<CGraphGenerator>},
     {.type = NODE_NOISE,
      .name = u"Noise",
@@ -190,8 +195,9 @@ const ObjectEntry kPatternObjects[] = {
      .isClass = IsA<CGraphGradient>},
     {.type = NODE_POLAR,
      .name = u"Polar Coordinates",
-     .description = u"Converts between polar and Rectangular coordinates. The conversion is not fully reciprocal "
-                    u"because of the loss of data during conversion",
+     .description =
+         u"Converts between polar and Rectangular coordinates. The conversion is not fully reciprocal "
+         u"because of the loss of data during conversion",
      .keyword = u"polar",
      .category = CATEGORY_BUILDINGBLOCK,
      .width = 70,
@@ -200,8 +206,9 @@ const ObjectEntry kPatternObjects[] = {
      .isClass = IsA<CGraphPolar>},
     {.type = NODE_LITTLEPLANET,
      .name = u"Little Planet",
-     .description = u"The Little Planet effect. Please set the preview zoom to Fit to Screen. If Zoomed In the image "
-                    u"will not correspond to the actual effect that will be exported",
+     .description =
+         u"The Little Planet effect. Please set the preview zoom to Fit to Screen. If Zoomed In the image "
+         u"will not correspond to the actual effect that will be exported",
      .keyword = u"planet",
      .width = 70,
      .height = 50,
@@ -212,7 +219,8 @@ const ObjectEntry kPatternObjects[] = {
               {u"Blend Edges", TYPE_SLIDER, 30, 0, 100, 0},
               {u"Mirror Edges|Overlap Edges", TYPE_ONEOFMANY, 1, 0, 1, 0},
               {u"Rotation", TYPE_SLIDER, 0, 0, 360, 0},
-              {u"The effect correctly displays only if the Zoom is in Fit to Screen mode", TYPE_TEXT, 0, 0, 100, 0}},
+              {u"The effect correctly displays only if the Zoom is in Fit to Screen mode", TYPE_TEXT, 0, 0,
+               100, 0}},
      .isClass = IsA<CGraphLittlePlanet>},
     {.type = NODE_DISTANCE,
      .name = u"Distance Field",
@@ -404,7 +412,8 @@ TEST(PerlinTables, MatchTheirDefinitionOnAFreshThread)
                     ASSERT_EQ(t.g3[i][k], want.g3[i][k]);
             }
             // A few points of the noise, between and on lattice points, also negative.
-            for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.25, 0.75}, {3.5, -2.125}, {200.3, 17.9}, {-7.7, 1.01}})
+            for (const auto& [x, y] :
+                 {std::pair{0.0, 0.0}, {0.25, 0.75}, {3.5, -2.125}, {200.3, 17.9}, {-7.7, 1.01}})
                 EXPECT_EQ(t.Noise2(x, y), want.Noise2(x, y)) << x << "," << y;
         });
 }
@@ -426,8 +435,8 @@ TEST(PerlinTables, HoldAPermutationAndUnitGradients)
     for (int i = 0; i < 514; ++i)
     {
         EXPECT_NEAR(std::hypot(t.g2[i][0], t.g2[i][1]), 1.0, 1e-12);
-        EXPECT_NEAR(std::sqrt(t.g3[i][0] * t.g3[i][0] + t.g3[i][1] * t.g3[i][1] + t.g3[i][2] * t.g3[i][2]), 1.0,
-                    1e-12);
+        EXPECT_NEAR(std::sqrt(t.g3[i][0] * t.g3[i][0] + t.g3[i][1] * t.g3[i][1] + t.g3[i][2] * t.g3[i][2]),
+                    1.0, 1e-12);
         EXPECT_GE(t.g1[i], -1.0);
         EXPECT_LT(t.g1[i], 1.0);
     }
@@ -462,44 +471,45 @@ TEST(FractalNoise, DefaultShapingIsTheNormalisedRidgedSum)
             auto noise = MakeObjectAs<CGraphFractalNoise>(NODE_FRACTALNOISE);
             noise->SetParamValue(1, 10);
             for (gf::SimdLevel level : gf::SupportedSimdLevels())
-            for (int mode : {0, 1})
-            {
-                ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
-                SCOPED_TRACE(testing::Message() << gf::SimdLevelName(level) << " mode " << mode);
-                noise->SetParamValue(0, mode);
-                CQuickBitmap input;
-                Colours(input, 23, 17, 5);
-                ASSERT_EQ(noise->Process(&input), 1);
-                // H = 1, lacunarity 2: weights 1, 1/2, 1/4, 1/8.
-                std::vector<float> v;
-                float lo = 0, hi = 0;
-                for (int i = 0; i < 17; ++i)
-                    for (int j = 0; j < 23; ++j)
-                    {
-                        float x = static_cast<float>(j * (1 / 10.0)) + 371, y = static_cast<float>(i * (1 / 10.0)) + 529;
-                        float sum = 0, weight = 1;
-                        for (int k = 0; k < 4; ++k)
+                for (int mode : {0, 1})
+                {
+                    ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
+                    SCOPED_TRACE(testing::Message() << gf::SimdLevelName(level) << " mode " << mode);
+                    noise->SetParamValue(0, mode);
+                    CQuickBitmap input;
+                    Colours(input, 23, 17, 5);
+                    ASSERT_EQ(noise->Process(&input), 1);
+                    // H = 1, lacunarity 2: weights 1, 1/2, 1/4, 1/8.
+                    std::vector<float> v;
+                    float lo = 0, hi = 0;
+                    for (int i = 0; i < 17; ++i)
+                        for (int j = 0; j < 23; ++j)
                         {
-                            const double n = plain.Noise2(x, y);
-                            sum += static_cast<float>(mode == 0 ? n : 1 - std::fabs(n)) * weight;
-                            weight /= 2;
-                            x *= 2;
-                            y *= 2;
+                            float x = static_cast<float>(j * (1 / 10.0)) + 371,
+                                  y = static_cast<float>(i * (1 / 10.0)) + 529;
+                            float sum = 0, weight = 1;
+                            for (int k = 0; k < 4; ++k)
+                            {
+                                const double n = plain.Noise2(x, y);
+                                sum += static_cast<float>(mode == 0 ? n : 1 - std::fabs(n)) * weight;
+                                weight /= 2;
+                                x *= 2;
+                                y *= 2;
+                            }
+                            v.push_back(sum);
+                            lo = std::min(lo, sum);
+                            hi = std::max(hi, sum);
                         }
-                        v.push_back(sum);
-                        lo = std::min(lo, sum);
-                        hi = std::max(hi, sum);
-                    }
-                int wrong = 0, k = 0;
-                for (int i = 0; i < 17; ++i)
-                    for (int j = 0; j < 23; ++j, ++k)
-                    {
-                        const int want = static_cast<int>((v[k] - lo) * (1 / (hi - lo)) * 255);
-                        const BYTE* p = At(noise->m_bmpOutput, j, i);
-                        wrong += p[0] != want || p[1] != want || p[2] != want || p[3] != 255 - j;
-                    }
-                EXPECT_EQ(wrong, 0);
-            }
+                    int wrong = 0, k = 0;
+                    for (int i = 0; i < 17; ++i)
+                        for (int j = 0; j < 23; ++j, ++k)
+                        {
+                            const int want = static_cast<int>((v[k] - lo) * (1 / (hi - lo)) * 255);
+                            const BYTE* p = At(noise->m_bmpOutput, j, i);
+                            wrong += p[0] != want || p[1] != want || p[2] != want || p[3] != 255 - j;
+                        }
+                    EXPECT_EQ(wrong, 0);
+                }
             gf::SetSimdLevelForTesting(gf::SupportedSimdLevels().back());
         });
 }
@@ -681,7 +691,8 @@ struct PlainMosaic
             return At(in, ix, iy);
         };
         const BYTE* c1 = colour(0);
-        int e[3] = {static_cast<int>(edge >> 16 & 255), static_cast<int>(edge >> 8 & 255), static_cast<int>(edge & 255)};
+        int e[3] = {static_cast<int>(edge >> 16 & 255), static_cast<int>(edge >> 8 & 255),
+                    static_cast<int>(edge & 255)};
         if (!solid)
             for (int c = 0; c < 3; ++c)
                 e[c] = static_cast<int>(colour(1)[c] + (c1[c] - colour(1)[c]) * 0.5);
@@ -693,7 +704,8 @@ struct PlainMosaic
             u = u < 0 ? 0.0f : (u >= tf || tf == 0) ? 1.0f : (3 - 2 * (u / tf)) * (u / tf) * (u / tf);
         }
         for (int c = 0; c < 3; ++c)
-            out[c] = static_cast<BYTE>(std::clamp(static_cast<int>(e[c] + (c1[c] - e[c]) * static_cast<double>(u)), 0, 255));
+            out[c] = static_cast<BYTE>(
+                std::clamp(static_cast<int>(e[c] + (c1[c] - e[c]) * static_cast<double>(u)), 0, 255));
     }
 };
 
@@ -707,8 +719,8 @@ TEST(Mosaic, MatchesThePlainCellSearchAndLeavesTheGeneratorAsItDoes)
         int style;
         double scale;
     } cases[] = {
-        {1, 50, 0, 50, true, 1, 0.02},  {0, 50, 40, 30, false, 1, 0.03}, {6, 2, 0, 20, true, 1, 1},
-        {6, 3, 0, 10, false, 0, 1},     {3, 4, 25, 50, true, 1, 1},      {1, 3, 70, 5, false, 0, 1},
+        {1, 50, 0, 50, true, 1, 0.02}, {0, 50, 40, 30, false, 1, 0.03}, {6, 2, 0, 20, true, 1, 1},
+        {6, 3, 0, 10, false, 0, 1},    {3, 4, 25, 50, true, 1, 1},      {1, 3, 70, 5, false, 0, 1},
     };
     for (const Case& c : cases)
     {
@@ -726,8 +738,9 @@ TEST(Mosaic, MatchesThePlainCellSearchAndLeavesTheGeneratorAsItDoes)
         SetScale(*mosaic, c.scale);
         ASSERT_EQ(mosaic->Process(&input), 1);
         const int after = GfRand();
-        PlainMosaic plain{c.shape,  c.randomize * 0.01, c.thickness * 0.01,          std::max(1.0, c.size * 3 * c.scale),
-                          c.solid, c.style,           COLORREF(0x3080F0), mosaic.get()};
+        PlainMosaic plain{
+            c.shape, c.randomize * 0.01, c.thickness * 0.01, std::max(1.0, c.size * 3 * c.scale), c.solid,
+            c.style, COLORREF(0x3080F0), mosaic.get()};
         int wrong = 0;
         for (int y = 0; y < 23; ++y)
             for (int x = 0; x < 31; ++x)
@@ -735,7 +748,8 @@ TEST(Mosaic, MatchesThePlainCellSearchAndLeavesTheGeneratorAsItDoes)
                 BYTE want[3];
                 plain.Pixel(input, x, y, want);
                 const BYTE* got = At(mosaic->m_bmpOutput, x, y);
-                wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2] || got[3] != At(input, x, y)[3];
+                wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2] ||
+                         got[3] != At(input, x, y)[3];
             }
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(after, GfRand()) << "the generator goes on from the last cell visited";
@@ -758,13 +772,14 @@ TEST(Mosaic, SmoothEdgesOfThicknessZeroShowNoEdge)
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             for (int c = 0; c < 3; ++c)
-                wrong += At(mosaic->m_bmpOutput, x, y)[c] != At(input, x / 6 * 6 + 3, std::min(29, y / 6 * 6 + 3))[c];
+                wrong += At(mosaic->m_bmpOutput, x, y)[c] !=
+                         At(input, x / 6 * 6 + 3, std::min(29, y / 6 * 6 + 3))[c];
     EXPECT_EQ(wrong, 0);
 }
 
 // Neural Pattern's field written out plainly, wrapping every read.
-std::vector<int> PlainFurField(const CQuickBitmap& in, int threshold, int iterations, std::vector<int> weights,
-                               int angles)
+std::vector<int> PlainFurField(const CQuickBitmap& in, int threshold, int iterations,
+                               std::vector<int> weights, int angles)
 {
     const int w = in.GetWidth(), h = in.GetHeight();
     std::vector<int> cur(w * h), next;
@@ -801,7 +816,8 @@ TEST(NeuralPattern, GrowsTheFieldOfItsRingVotes)
     {
         int pattern, iterations, angles;
         std::vector<int> weights;
-    } cases[] = {{2, 3, 5, {1, 0, -1}}, {0, 2, 9, {1, 1, 1, 0, -3}}, {4, 4, 7, {1, -1, 1, -1}}, {5, 1, 3, {2}}};
+    } cases[] = {
+        {2, 3, 5, {1, 0, -1}}, {0, 2, 9, {1, 1, 1, 0, -3}}, {4, 4, 7, {1, -1, 1, -1}}, {5, 1, 3, {2}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pattern);
@@ -817,8 +833,11 @@ TEST(NeuralPattern, GrowsTheFieldOfItsRingVotes)
         int wrong = 0;
         for (int i = 0; i < 13 * 9; ++i)
         {
-            const int want = *hi > *lo ? static_cast<int>((field[i] - *lo) * (1 / static_cast<float>(*hi - *lo)) * 255) : 0;
-            wrong += fur->m_bmpOutput.GetBits()[i * 4] != want || fur->m_bmpOutput.GetBits()[i * 4 + 3] != input.GetBits()[i * 4 + 3];
+            const int want =
+                *hi > *lo ? static_cast<int>((field[i] - *lo) * (1 / static_cast<float>(*hi - *lo)) * 255)
+                          : 0;
+            wrong += fur->m_bmpOutput.GetBits()[i * 4] != want ||
+                     fur->m_bmpOutput.GetBits()[i * 4 + 3] != input.GetBits()[i * 4 + 3];
         }
         EXPECT_EQ(wrong, 0);
         if (c.iterations == 1)
@@ -998,7 +1017,8 @@ std::vector<BYTE> PlainSegmentation(const CQuickBitmap& in, float c, int minSize
         for (int ch = 0; ch < 3; ++ch)
         {
             const int r = find(i);
-            out[i * 4 + ch] = static_cast<BYTE>(static_cast<int>(sum[r * 3 + ch] / static_cast<float>(count[r])));
+            out[i * 4 + ch] =
+                static_cast<BYTE>(static_cast<int>(sum[r * 3 + ch] / static_cast<float>(count[r])));
         }
     return out;
 }
@@ -1031,7 +1051,8 @@ TEST(Segmentation, MergesAsThePlainAlgorithm)
         SetScale(*seg, c.scale);
         ASSERT_EQ(seg->Process(&input), 1);
         const float k = static_cast<float>(c.threshold * 0.01 * 600 * c.scale);
-        const int minSize = static_cast<int>((c.mode == 0 ? 1000 : 5000) * c.patch * 0.01 * c.scale * c.scale);
+        const int minSize =
+            static_cast<int>((c.mode == 0 ? 1000 : 5000) * c.patch * 0.01 * c.scale * c.scale);
         EXPECT_EQ(Pixels(seg->m_bmpOutput), PlainSegmentation(input, k, minSize));
     }
 }
@@ -1183,7 +1204,8 @@ TEST(Generator, TestBarsOnNineHundredBySixHundred)
     ASSERT_EQ(gen->Process(&input), 1);
     const CQuickBitmap& out = gen->m_bmpOutput;
     // Bars of 100 columns: the colour changes between columns 99 and 100, 199 and 200 ...
-    const uint32_t top[] = {0x666666, 0xC0C0C0, 0x00C0C0, 0xC0C000, 0x00C000, 0xC000C0, 0x0000C0, 0xC00000, 0x666666};
+    const uint32_t top[] = {0x666666, 0xC0C0C0, 0x00C0C0, 0xC0C000, 0x00C000,
+                            0xC000C0, 0x0000C0, 0xC00000, 0x666666};
     for (int bar = 0; bar < 9; ++bar)
     {
         EXPECT_EQ(TopDown(out, bar * 100, 0), top[bar]) << bar; // as COLORREF
@@ -1218,7 +1240,8 @@ TEST(Generator, CheckerboardCellsAreAFifteenthOfTheWidth)
     gen->SetParamValue(0, 1);
     ASSERT_EQ(gen->Process(&input), 1);
     for (int x = 1; x < 1500; ++x)
-        ASSERT_EQ(At(gen->m_bmpOutput, x, 0)[0] != At(gen->m_bmpOutput, x - 1, 0)[0], (x - 100) % 101 == 0) << x;
+        ASSERT_EQ(At(gen->m_bmpOutput, x, 0)[0] != At(gen->m_bmpOutput, x - 1, 0)[0], (x - 100) % 101 == 0)
+            << x;
     EXPECT_EQ(At(gen->m_bmpOutput, 0, 0)[3], 255);
 }
 
@@ -1233,9 +1256,9 @@ TEST(Generator, CopiesAndFillsOfTheInput)
     {
         int mode;
         BYTE b, g, r, a;
-    } cases[] = {{4, 0, 0, 255, 77},    {5, 54, 54, 54, 77},    {6, 201, 201, 201, 77}, {7, 255, 255, 255, 77},
-                 {8, 0, 0, 0, 77},      {9, 0, 0, 0, 77},       {10, 0x30, 0x20, 0x10, 255},
-                 {11, 0x30, 0x20, 0x10, 0}};
+    } cases[] = {{4, 0, 0, 255, 77},          {5, 54, 54, 54, 77},      {6, 201, 201, 201, 77},
+                 {7, 255, 255, 255, 77},      {8, 0, 0, 0, 77},         {9, 0, 0, 0, 77},
+                 {10, 0x30, 0x20, 0x10, 255}, {11, 0x30, 0x20, 0x10, 0}};
     auto gen = MakeObjectAs<CGraphGenerator>(NODE_GENERATOR);
     gen->SetParamValue(2, 0x302010);
     for (const Case& c : cases)
@@ -1504,7 +1527,8 @@ TEST(LittlePlanet, ZoomHundredIsZoomNinetyNineAndAlphaStays)
     for (int i = 0; i < 64 * 32; ++i)
     {
         const BYTE* p = planet->m_bmpOutput.GetBits() + i * 4;
-        foreign += !std::binary_search(colours.begin(), colours.end(), uint32_t(p[0] | p[1] << 8 | p[2] << 16));
+        foreign +=
+            !std::binary_search(colours.begin(), colours.end(), uint32_t(p[0] | p[1] << 8 | p[2] << 16));
     }
     EXPECT_EQ(foreign, 0);
     // A uniform panorama stays uniform, bicubic or not.
@@ -1531,8 +1555,8 @@ TEST(DistanceField, NoSiteClearsAndSignedFieldIsMidGreyOnTheBoundary)
         for (int x = 10; x < 20; ++x)
             At(half, x, y)[0] = At(half, x, y)[1] = At(half, x, y)[2] = 255;
     ASSERT_EQ(field->Process(&half), 1);
-    EXPECT_EQ(At(field->m_bmpOutput, 5, 5)[0], 0);     // a site
-    EXPECT_EQ(At(field->m_bmpOutput, 18, 5)[0], 255);  // the farthest inner column
+    EXPECT_EQ(At(field->m_bmpOutput, 5, 5)[0], 0);    // a site
+    EXPECT_EQ(At(field->m_bmpOutput, 18, 5)[0], 255); // the farthest inner column
     EXPECT_LT(At(field->m_bmpOutput, 11, 5)[0], At(field->m_bmpOutput, 15, 5)[0]);
     field->SetParamValue(1, 1); // distance to the bright side instead
     ASSERT_EQ(field->Process(&half), 1);
@@ -1608,7 +1632,8 @@ TEST(GradientMask, NonLinearityBendsTheRamp)
         mask->SetParamValue(5, k);
         ASSERT_EQ(mask->Process(&input), 1);
         const double j = 25 / 50.0;
-        const double bent = k > 0 ? j * j * 2 * k + (1 - 2 * k) * j : (1 - (1 - j) * (1 - j)) * -2 * k + (1 + 2 * k) * j;
+        const double bent =
+            k > 0 ? j * j * 2 * k + (1 - 2 * k) * j : (1 - (1 - j) * (1 - j)) * -2 * k + (1 + 2 * k) * j;
         EXPECT_EQ(At(mask->m_bmpOutput, 25, 0)[3], static_cast<int>((1 - bent) * 255)) << k;
     }
 }
