@@ -1,7 +1,7 @@
 // The blur, noise, sharpening and smoothing objects processing the 24-megapixel photo,
 // on every thread the pool allows (argument 1) and on one (argument 0).
 
-#include "BenchPhoto.h"
+#include "BenchObjects.h"
 #include "flow/GraphConstants.h"
 #include "flow/GraphNode.h"
 #include "flow/NodeRegistry.h"
@@ -19,46 +19,6 @@ using namespace bench;
 
 namespace
 {
-const CQuickBitmap& PhotoBitmap()
-{
-    static const CQuickBitmap* image = []
-    {
-        auto* b = new CQuickBitmap;
-        b->Create(kPhotoWidth, kPhotoHeight);
-        std::memcpy(b->GetBits(), Photo().data(), Photo().size());
-        return b;
-    }();
-    return *image;
-}
-
-// Processes the photo with a new object of `type`, its rows set as given.
-void RunObject(benchmark::State& state, int type, std::vector<std::pair<int, double>> rows)
-{
-    NodeMaker make = FindNodeClass(type);
-    if (!make)
-    {
-        state.SkipWithError("no class for the type id");
-        return;
-    }
-    std::unique_ptr<CGraphNode> node(make());
-    for (const auto& [row, value] : rows)
-        node->SetParamValue(row, value);
-    CQuickBitmap& input = const_cast<CQuickBitmap&>(PhotoBitmap());
-    const bool serial = state.range(0) == 0;
-    node->Process(&input); // the output's pages are mapped before timing
-    for (auto _ : state)
-    {
-        auto run = [&] { node->Process(&input); };
-        if (serial)
-            OnThisThreadOnly(run);
-        else
-            run();
-        benchmark::DoNotOptimize(node->m_bmpOutput.GetBits());
-    }
-    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
-    state.SetItemsProcessed(state.iterations() * kPhotoWidth * kPhotoHeight);
-}
-
 #define FILTER_BENCHMARK(name, type, ...)                                                                      \
     void name(benchmark::State& state) { RunObject(state, type, __VA_ARGS__); }                              \
     BENCHMARK(name)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)

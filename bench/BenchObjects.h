@@ -1,0 +1,58 @@
+#pragma once
+// An object of a type id processing the 24-megapixel photo, on every thread the pool
+// allows (benchmark argument 1) or on one (argument 0).
+
+#include "BenchPhoto.h"
+#include "flow/GraphNode.h"
+#include "flow/NodeRegistry.h"
+#include "imaging/QuickBitmap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace bench
+{
+inline const CQuickBitmap& PhotoBitmap()
+{
+    static const CQuickBitmap* image = []
+    {
+        auto* b = new CQuickBitmap;
+        b->Create(kPhotoWidth, kPhotoHeight);
+        std::memcpy(b->GetBits(), Photo().data(), Photo().size());
+        return b;
+    }();
+    return *image;
+}
+
+// Processes the photo with a new object of `type`, its rows set as given.
+inline void RunObject(benchmark::State& state, int type, std::vector<std::pair<int, double>> rows)
+{
+    NodeMaker make = FindNodeClass(type);
+    if (!make)
+    {
+        state.SkipWithError("no class for the type id");
+        return;
+    }
+    std::unique_ptr<CGraphNode> node(make());
+    for (const auto& [row, value] : rows)
+        node->SetParamValue(row, value);
+    CQuickBitmap& input = const_cast<CQuickBitmap&>(PhotoBitmap());
+    const bool serial = state.range(0) == 0;
+    node->Process(&input); // the output's pages are mapped before timing
+    for (auto _ : state)
+    {
+        auto run = [&] { node->Process(&input); };
+        if (serial)
+            OnThisThreadOnly(run);
+        else
+            run();
+        benchmark::DoNotOptimize(node->m_bmpOutput.GetBits());
+    }
+    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
+    state.SetItemsProcessed(state.iterations() * kPhotoWidth * kPhotoHeight);
+}
+} // namespace bench

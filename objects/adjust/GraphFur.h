@@ -1,0 +1,15 @@
+#pragma once
+// CGraphFur, "Neural Pattern": organic patterns grown from the input's brightness
+// by a cellular network voting over rings of growing radius.
+
+#include "flow/GraphNode.h"
+#include "objects/adjust/ObjectFrame.h"
+
+class CGraphFur : public CGraphNode
+{
+public:
+    CGraphFur();
+    void ResetParams() override;
+    int Process(CQuickBitmap* input) override;
+    void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;
+};
