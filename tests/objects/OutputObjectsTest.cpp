@@ -1,5 +1,6 @@
 // Label, Text Note, Set DPI and Write File.
 #include "ObjectHarness.h"
+#include "OutputTestSupport.h"
 #include "PrintCString.h"
 #include "TempDir.h"
 #include "flow/GraphMaster.h"
@@ -17,10 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <set>
 
 using namespace objtest;
+using namespace outputtest;
 
 namespace
 {
@@ -100,30 +101,6 @@ const ObjectEntry kOutputObjects[] = {
                TYPE_TEXT, 0, 0, 1, 0}},
      .runs = false,
      .isClass = IsA<CGraphWriteFile>},
-};
-
-struct DocumentsAt
-{
-    explicit DocumentsAt(const CString& folder) { CUserData::SetDocumentsFolderOverride(folder); }
-    ~DocumentsAt() { CUserData::SetDocumentsFolderOverride(CString()); }
-};
-
-// The document: the export in progress per flow.
-struct FakeDocument : IFlowDocument
-{
-    FakeDocument() { SetFlowDocument(this); }
-    ~FakeDocument() override { SetFlowDocument(nullptr); }
-    CString GetExportPath(const CGraphMaster* flow) override
-    {
-        auto it = exports.find(flow);
-        return it == exports.end() ? CString() : it->second;
-    }
-    CString GetMainImagePath(const CGraphMaster* flow) override
-    {
-        auto it = mainImages.find(flow);
-        return it == mainImages.end() ? CString() : it->second;
-    }
-    std::map<const CGraphMaster*, CString> exports, mainImages;
 };
 
 std::set<std::string> FilesIn(const std::string& folder)
