@@ -11,6 +11,7 @@
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 #include "platform/files/Programs.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Testing.h"
 
@@ -456,4 +457,100 @@ TEST(ProgramWords, SplitWithoutExpansion)
     };
     for (const Case& c : cases)
         EXPECT_EQ(gf::SplitArgumentWords(c.text), c.words) << CString(c.text).ToUtf8();
+}
+
+namespace
+{
+// Answers the next modal dialog from inside its loop: types a name into the
+// file dialog's name field and presses Enter (or Esc for an empty name).
+class DialogAnswer : public CWnd
+{
+public:
+    explicit DialogAnswer(std::u16string name) : m_name(std::move(name))
+    {
+        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+        PostMessage(WM_APP);
+    }
+    std::u16string m_title;
+
+protected:
+    LRESULT OnAnswer(WPARAM, LPARAM)
+    {
+        HWND dialog = ::GetActiveWindow();
+        char16_t title[128] = {};
+        ::GetWindowText(dialog, title, 127);
+        m_title = title;
+        if (m_name.empty())
+        {
+            gf::testing::PressKey(VK_ESCAPE);
+            return 0;
+        }
+        ::SetDlgItemText(dialog, GF_FILE_NAME, m_name.c_str());
+        ::SetFocus(::GetDlgItem(dialog, GF_FILE_NAME));
+        gf::testing::PressKey(VK_RETURN);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::u16string m_name;
+};
+
+BEGIN_MESSAGE_MAP(DialogAnswer, CWnd)
+ON_MESSAGE(WM_APP, OnAnswer)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(RunExternalApp, SaveAsCopiesTheWorkingFileToAPermanentPlace)
+{
+    auto* node = AddObject(CGraphRunEx::kFormatPng);
+    EXPECT_EQ(node->OnButton(CGraphRunEx::kRowSaveAs, 1), 1) << "no working file: nothing happens";
+    ASSERT_EQ(Broadcast(*node), 1);
+    const CString temp = node->m_strWorkFile;
+    {
+        DialogAnswer cancel(u"");
+        EXPECT_EQ(node->OnButton(CGraphRunEx::kRowSaveAs, 1), 1);
+        EXPECT_EQ(cancel.m_title, u"Save temporaty image as");
+        EXPECT_EQ(node->m_strWorkFile, temp);
+    }
+    gf::testing::ResetInput();
+    const std::u16string target = gf::Utf8ToUtf16(m_files.Utf8("kept.png"));
+    {
+        DialogAnswer save(target);
+        EXPECT_EQ(node->OnButton(CGraphRunEx::kRowSaveAs, 1), 1);
+    }
+    gf::testing::ResetInput();
+    EXPECT_EQ(node->m_strWorkFile, CString(target.c_str()));
+    EXPECT_EQ(node->GetParamLabel(CGraphRunEx::kRowFile), CString(target.c_str()));
+    EXPECT_EQ(node->GetParamLabel(CGraphRunEx::kRowSaveAs), u"Save Copy As...");
+    EXPECT_TRUE(node->m_strLoadedFile.IsEmpty()) << "the next broadcast loads the copy";
+    EXPECT_TRUE(gf::FileExists(CString(target.c_str())));
+
+    DrawOnCanvas(*node);
+    EXPECT_EQ(node->GetParamSpecial(CGraphRunEx::kRowFile), 0) << "a permanent file";
+    EXPECT_EQ(node->m_strName, u"Run External App") << "the long name is put back";
+    EXPECT_EQ(node->m_nHeight, 65) << "an image is loaded";
+}
+
+TEST_F(RunExternalApp, TheFaceShowsTheProgramAndTheFileKind)
+{
+    auto* node = AddObject(CGraphRunEx::kFormatBmp);
+    DrawOnCanvas(*node);
+    EXPECT_EQ(node->m_nHeight, 20);
+    EXPECT_EQ(node->GetParamLabel(CGraphRunEx::kRowSaveAs), u"Save Copy As...");
+    ASSERT_EQ(Broadcast(*node), 1);
+    DrawOnCanvas(*node);
+    EXPECT_EQ(node->m_nHeight, 65);
+    EXPECT_EQ(node->GetParamLabel(CGraphRunEx::kRowSaveAs), u"Save Temporary File As...*");
+    EXPECT_EQ(node->GetParamSpecial(CGraphRunEx::kRowFile), 1);
+    EXPECT_EQ(node->GetOutputSocketPos(), CPoint(node->m_nX + 110, node->m_nY + 10));
+
+    // A dropped file becomes the source of a new temporary working file.
+    const CString old = node->m_strWorkFile;
+    ASSERT_TRUE(WriteTestPng(m_files / "dropped.png", 24, 16, 200));
+    node->SetDroppedFile(m_files / "dropped.png");
+    EXPECT_NE(node->m_strWorkFile, old);
+    EXPECT_TRUE(node->IsOwnTempFile(node->m_strWorkFile));
+    ASSERT_EQ(Broadcast(*node), 1);
+    EXPECT_EQ(Pixel(node->m_bmpOutput, 2, 2)[0], 200);
 }
