@@ -1,14 +1,11 @@
 #pragma once
-// Fakes of the document above the output-side objects, and flow bodies in memory.
+// Fakes of the document above the output-side objects.
 
 #include "flow/GraphMaster.h"
 #include "objects/adjust/UserData.h"
 #include "objects/compose/OutputHosts.h"
-#include "platform/files/Archive.h"
-#include "platform/files/MemFile.h"
 
 #include <map>
-#include <vector>
 
 namespace outputtest
 {
@@ -34,25 +31,4 @@ struct FakeDocument : IFlowDocument
     std::map<const CGraphMaster*, CString> exports, mainImages;
 };
 
-inline std::vector<BYTE> StoreBody(CGraphMaster& flow)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        flow.Serialize(ar, 0);
-        ar.Close();
-    }
-    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
-    file.SeekToBegin();
-    if (!bytes.empty())
-        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
-}
-
-inline void LoadBody(CGraphMaster& flow, const std::vector<BYTE>& bytes)
-{
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    CArchive ar(&file, CArchive::load);
-    flow.Serialize(ar, 0);
-}
 } // namespace outputtest
