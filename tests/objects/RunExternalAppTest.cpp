@@ -206,6 +206,21 @@ TEST_F(RunExternalApp, WithoutAMainImageFileTheWorkingFileIsBlack)
     EXPECT_EQ(node->OnSizeInfo(0, 16, 24, 16, 0, 0, 1, 1, 1.0), 0);
 }
 
+TEST_F(RunExternalApp, TheMainImageFileIsResampledToTheFullSize)
+{
+    ASSERT_TRUE(WriteTestPng(m_files / "small.png", 12, 8));
+    m_document.mainImages[&m_flow] = m_files / "small.png";
+    auto* node = AddObject(CGraphRunEx::kFormatTiff);
+    ASSERT_EQ(Broadcast(*node), 1);
+    EXPECT_EQ(gf::PathExtension(node->m_strWorkFile), u".tiff");
+    CISImageEx written;
+    written.m_bWantAlpha = 1;
+    ASSERT_EQ(written.Load(node->m_strWorkFile, IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(written.m_nWidth, 24);
+    EXPECT_EQ(written.m_nHeight, 16);
+    EXPECT_EQ(written.m_nBpp, 32);
+}
+
 TEST_F(RunExternalApp, StartsTheProgramWithoutAShellOnTheWorkingFile)
 {
     auto* node = AddObject();
