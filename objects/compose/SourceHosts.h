@@ -18,6 +18,7 @@ enum
 {
     kRequestMaskEditing = 0, // toggle mask editing of the Mask object given
     kRequestCropEditing = 3, // open or close the crop editor (an Image object's, else the main image's)
+    kRequestRefresh = 4,     // refresh the panels and run the preview again
 };
 
 class IGraphRequestReceiver

@@ -16,28 +16,6 @@ namespace
 {
 constexpr int kImageW = 48, kImageH = 32;
 
-std::vector<BYTE> StoreBody(CGraphMaster& flow)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        flow.Serialize(ar, 0);
-        ar.Close();
-    }
-    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
-    file.SeekToBegin();
-    if (!bytes.empty())
-        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
-}
-
-void LoadBody(CGraphMaster& flow, const std::vector<BYTE>& bytes)
-{
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    CArchive ar(&file, CArchive::load);
-    flow.Serialize(ar, 0);
-}
-
 // Adds an object of the entry's type to a default flow, between the Main
 // Image and the Output.
 CGraphNode* AddBetween(CGraphMaster& flow, const ObjectEntry& entry)
@@ -75,6 +53,28 @@ void MoveOffDefault(CGraphNode& node, int row)
     node.SetParamValue(row, item->dValue == item->dMax ? item->dMin : item->dMax);
 }
 } // namespace
+
+std::vector<BYTE> StoreBody(CGraphMaster& flow)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        flow.Serialize(ar, 0);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    if (!bytes.empty())
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+void LoadBody(CGraphMaster& flow, const std::vector<BYTE>& bytes)
+{
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    flow.Serialize(ar, 0);
+}
 
 CGraphNode* MakeObject(int type)
 {

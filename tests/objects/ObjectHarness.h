@@ -116,6 +116,9 @@ void CheckObjects(std::span<const ObjectEntry> entries);
 // A w x h main image with a diagonal ramp in B, G, R and alpha 255, set into
 // the flow's Main Image object.
 void SetTestMainImage(CGraphMaster& flow, int w, int h);
+// The flow body as the project file stores it, and read back into a flow.
+std::vector<BYTE> StoreBody(CGraphMaster& flow);
+void LoadBody(CGraphMaster& flow, const std::vector<BYTE>& bytes);
 // Draws the object into a 200 x 200 memory canvas, as the workspace would.
 void DrawOnCanvas(CGraphNode& node);
 // Starts a run of the flow (final: full size, else preview) and waits for its
