@@ -88,6 +88,8 @@ private:
     // Takes what the user named; true when the dialog ends with it.
     bool Accept(const std::u16string& name);
     std::vector<std::u16string> CurrentPatterns() const;
+    // The desktop's chooser: IDOK or IDCANCEL, -1 when no portal answered.
+    INT_PTR AskPortal(const std::u16string& title);
 
     bool m_open;
     std::u16string m_defExt;
