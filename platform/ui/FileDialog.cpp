@@ -246,6 +246,18 @@ INT_PTR CFileDialog::DoModal()
     return result;
 }
 
+void CFileDialog::SplitInitialName(std::u16string* folder, std::u16string* name) const
+{
+    *name = m_initialName;
+    *folder = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : u"";
+    const size_t slash = name->find_last_of(u"/\\");
+    if (slash != std::u16string::npos)
+    {
+        *folder = name->substr(0, slash + 1);
+        name->erase(0, slash + 1);
+    }
+}
+
 INT_PTR CFileDialog::AskPortal(const std::u16string& title)
 {
     namespace portal = gf::ui::portal;
@@ -256,17 +268,11 @@ INT_PTR CFileDialog::AskPortal(const std::u16string& title)
         request.filters.push_back({f.description, f.patterns});
     request.filterIndex = m_ofn.nFilterIndex;
     // The initial name may carry a folder; a missing folder opens the nearest existing one.
-    std::u16string name = m_initialName;
-    std::u16string start = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : u"";
-    const size_t slash = name.find_last_of(u"/\\");
-    if (slash != std::u16string::npos)
-    {
-        start = name.substr(0, slash + 1);
-        name.erase(0, slash + 1);
-    }
+    std::u16string start, name;
+    SplitInitialName(&start, &name);
     if (!start.empty())
         request.folder = NearestFolder(start);
-    if (name.find_first_of(u"*?") == std::u16string::npos)
+    if (!HasWildcard(name))
         request.name = name;
     portal::Result chosen;
     switch (portal::Ask(request, &chosen))
@@ -299,14 +305,8 @@ BOOL CFileDialog::OnInitDialog()
         ::SendMessage(types, CB_SETCURSEL, index - 1, 0);
     }
     // The initial name may carry a folder; a name with wildcards filters the list.
-    std::u16string name = m_initialName;
-    std::u16string start = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : u"";
-    const size_t slash = name.find_last_of(u"/\\");
-    if (slash != std::u16string::npos)
-    {
-        start = name.substr(0, slash + 1);
-        name.erase(0, slash + 1);
-    }
+    std::u16string start, name;
+    SplitInitialName(&start, &name);
     if (HasWildcard(name))
         m_typedPatterns = SplitPatterns(name);
     ::SetDlgItemText(m_hWnd, GF_FILE_NAME, name.c_str());

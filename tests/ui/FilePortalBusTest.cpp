@@ -103,6 +103,9 @@ class PortalBus : public ::testing::Test
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "GLib's locks are invisible to ThreadSanitizer";
+#endif
         const std::string socket = m_dir.Path() + "/bus";
         const std::string cmd = "dbus-daemon --session --nofork --print-pid --address=unix:path=" + socket +
                                 " 2>/dev/null";

@@ -13,6 +13,14 @@
 namespace
 {
 using gf::ui::portal::FilterEntry;
+
+// GLib is not built for ThreadSanitizer, which cannot see its locks and reports
+// its worker thread's reads as races; the tests that reach GDBus skip under it.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kGLibUnseenLocks = true;
+#else
+constexpr bool kGLibUnseenLocks = false;
+#endif
 using gf::ui::portal::PortalFilter;
 
 std::vector<FilterEntry> Entries(const std::u16string& text)
@@ -107,6 +115,8 @@ TEST(FilePortal, WithoutASessionBusNoPortalAnswersAtOnce)
         EXPECT_EQ(gf::ui::portal::Ask({}, &result), gf::ui::portal::Answer::NoPortal);
     }
     // A bus address nobody listens on fails within the connect time.
+    if (kGLibUnseenLocks)
+        GTEST_SKIP() << "GDBus under ThreadSanitizer";
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-gf-runtime/bus");
     const auto start = std::chrono::steady_clock::now();
     gf::ui::portal::Result result;
@@ -116,6 +126,8 @@ TEST(FilePortal, WithoutASessionBusNoPortalAnswersAtOnce)
 
 TEST(FilePortal, TheFileDialogFallsBackToItsOwnWhenNoPortalAnswers)
 {
+    if (kGLibUnseenLocks)
+        GTEST_SKIP() << "GDBus under ThreadSanitizer";
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-gf-runtime/bus");
     gf::ui::portal::EnablePortal(true);
     static bool sawOwnDialog;
