@@ -25,3 +25,9 @@ gf_link(gf_imaging PkgConfig::LIBRAW)
 # Only the display back end includes SDL's headers; keeping its flags (-D_REENTRANT)
 # to itself lets every test program share one precompiled header.
 target_link_libraries(gf_display PRIVATE PkgConfig::SDL2)
+# The desktop's file chooser is asked over D-Bus. Only FilePortal.cpp includes GIO, so
+# only it gets GIO's include folders (its flags, -pthread, would change every other file's).
+pkg_check_modules(GIO REQUIRED gio-2.0)
+target_link_libraries(gf_ui PRIVATE ${GIO_LINK_LIBRARIES})
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/ui/FilePortal.cpp TARGET_DIRECTORY gf_ui
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON INCLUDE_DIRECTORIES "${GIO_INCLUDE_DIRS}")

@@ -3,6 +3,7 @@
 #include "resources/Bitmaps.h"
 
 #include "platform/gdi/Win32Gdi.h"
+#include "resources/Raster.h"
 
 #include <vector>
 
@@ -39,6 +40,66 @@ HBITMAP CloseCross()
         }
     return FromPixels(n, n, px);
 }
+// The object frame's ten toggles, 16 x 12 each, side by side: bypass, update
+// immediately, long process, force recalc, pause, force stop, find first error,
+// find this object, go to input link, go to output link.
+HBITMAP ToggleStrip()
+{
+    constexpr int w = 16, h = 12;
+    gf::res::Raster r(10 * w, h, kMagenta);
+    constexpr uint32_t kRed = 0xC02020, kBlue = 0x2050C0, kGreen = 0x209040;
+    auto at = [&](int cell, auto&& draw) { draw(cell * w); };
+    at(0, [&](int x) { // a wire jumping over a box
+        r.Box(x + 5, 5, x + 11, 11, kInk);
+        r.Line(x + 1, 8, x + 3, 8, kBlue);
+        r.Line(x + 3, 8, x + 5, 2, kBlue);
+        r.Line(x + 5, 2, x + 10, 2, kBlue);
+        r.Line(x + 10, 2, x + 12, 8, kBlue);
+        r.Line(x + 12, 8, x + 14, 8, kBlue);
+    });
+    at(1, [&](int x) { // lightning
+        r.Line(x + 10, 0, x + 5, 6, kInk);
+        r.Line(x + 5, 6, x + 10, 6, kInk);
+        r.Line(x + 10, 6, x + 5, 11, kInk);
+    });
+    at(2, [&](int x) { // hourglass
+        r.Line(x + 4, 1, x + 11, 1, kInk);
+        r.Line(x + 4, 10, x + 11, 10, kInk);
+        r.Line(x + 4, 1, x + 11, 10, kInk);
+        r.Line(x + 11, 1, x + 4, 10, kInk);
+    });
+    at(3, [&](int x) { // a turning arrow
+        r.Ring(x + 7, 6, 4, kGreen);
+        r.Box(x + 9, 1, x + 13, 4, kMagenta);
+        r.Line(x + 9, 1, x + 12, 1, kGreen);
+        r.Line(x + 12, 1, x + 12, 4, kGreen);
+    });
+    at(4, [&](int x) { // pause bars
+        r.Box(x + 4, 2, x + 7, 10, kInk);
+        r.Box(x + 9, 2, x + 12, 10, kInk);
+    });
+    at(5, [&](int x) { r.Box(x + 4, 2, x + 12, 10, kRed); }); // stop square
+    at(6, [&](int x) { // exclamation mark
+        r.Box(x + 7, 1, x + 9, 8, kRed);
+        r.Box(x + 7, 9, x + 9, 11, kRed);
+    });
+    at(7, [&](int x) { // magnifier
+        r.Ring(x + 6, 5, 4, kInk);
+        r.Line(x + 9, 8, x + 13, 11, kInk);
+        r.Line(x + 10, 8, x + 14, 11, kInk);
+    });
+    at(8, [&](int x) { // arrow to the left
+        r.Line(x + 2, 6, x + 13, 6, kInk);
+        r.Line(x + 2, 6, x + 6, 2, kInk);
+        r.Line(x + 2, 6, x + 6, 10, kInk);
+    });
+    at(9, [&](int x) { // arrow to the right
+        r.Line(x + 2, 6, x + 13, 6, kInk);
+        r.Line(x + 13, 6, x + 9, 2, kInk);
+        r.Line(x + 13, 6, x + 9, 10, kInk);
+    });
+    return FromPixels(r.width, r.height, r.px);
+}
 } // namespace
 
 namespace gf::res
@@ -49,6 +110,8 @@ HBITMAP MakeBitmap(UINT id)
     {
     case 124:
         return CloseCross();
+    case 318:
+        return ToggleStrip();
     default:
         return nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/ControlsInternal.h"
+#include "platform/ui/FilePortal.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
@@ -225,11 +226,16 @@ CString CFileDialog::GetFolderPath() const
 
 INT_PTR CFileDialog::DoModal()
 {
-    m_layout = Layout(m_open, false, m_ofn.lpstrTitle ? m_ofn.lpstrTitle : (m_open ? u"Open" : u"Save As"));
+    const std::u16string title = m_ofn.lpstrTitle ? m_ofn.lpstrTitle : (m_open ? u"Open" : u"Save As");
+    m_layout = Layout(m_open, false, title.c_str());
     m_template = &m_layout;
     if (m_ofn.lpstrFile && m_ofn.lpstrFile[0])
         m_initialName = m_ofn.lpstrFile;
-    const INT_PTR result = CDialog::DoModal();
+    INT_PTR result = -1;
+    if (gf::ui::portal::PortalEnabled())
+        result = AskPortal(title);
+    if (result == -1) // no portal answered: our own dialog
+        result = CDialog::DoModal();
     if (result == IDOK && m_ofn.lpstrFile && m_ofn.nMaxFile > 0)
     {
         const std::u16string path = m_path.GetString();
@@ -238,6 +244,53 @@ INT_PTR CFileDialog::DoModal()
         m_ofn.lpstrFile[n] = 0;
     }
     return result;
+}
+
+void CFileDialog::SplitInitialName(std::u16string* folder, std::u16string* name) const
+{
+    *name = m_initialName;
+    *folder = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : u"";
+    const size_t slash = name->find_last_of(u"/\\");
+    if (slash != std::u16string::npos)
+    {
+        *folder = name->substr(0, slash + 1);
+        name->erase(0, slash + 1);
+    }
+}
+
+INT_PTR CFileDialog::AskPortal(const std::u16string& title)
+{
+    namespace portal = gf::ui::portal;
+    portal::Request request;
+    request.save = !m_open;
+    request.title = title;
+    for (const Filter& f : m_filters)
+        request.filters.push_back({f.description, f.patterns});
+    request.filterIndex = m_ofn.nFilterIndex;
+    // The initial name may carry a folder; a missing folder opens the nearest existing one.
+    std::u16string start, name;
+    SplitInitialName(&start, &name);
+    if (!start.empty())
+        request.folder = NearestFolder(start);
+    if (!HasWildcard(name))
+        request.name = name;
+    portal::Result chosen;
+    switch (portal::Ask(request, &chosen))
+    {
+    case portal::Answer::NoPortal:
+        return -1;
+    case portal::Answer::Cancelled:
+        return IDCANCEL;
+    case portal::Answer::Chosen:
+        break;
+    }
+    std::filesystem::path full = ToPath(chosen.path);
+    if (!m_open && !m_defExt.empty() && !full.has_extension())
+        full += "." + gf::Utf16ToUtf8(m_defExt);
+    m_path = CString(FromPath(full).c_str());
+    if (chosen.filterIndex)
+        m_ofn.nFilterIndex = chosen.filterIndex;
+    return IDOK;
 }
 
 BOOL CFileDialog::OnInitDialog()
@@ -252,14 +305,8 @@ BOOL CFileDialog::OnInitDialog()
         ::SendMessage(types, CB_SETCURSEL, index - 1, 0);
     }
     // The initial name may carry a folder; a name with wildcards filters the list.
-    std::u16string name = m_initialName;
-    std::u16string start = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : u"";
-    const size_t slash = name.find_last_of(u"/\\");
-    if (slash != std::u16string::npos)
-    {
-        start = name.substr(0, slash + 1);
-        name.erase(0, slash + 1);
-    }
+    std::u16string start, name;
+    SplitInitialName(&start, &name);
     if (HasWildcard(name))
         m_typedPatterns = SplitPatterns(name);
     ::SetDlgItemText(m_hWnd, GF_FILE_NAME, name.c_str());

@@ -88,6 +88,10 @@ private:
     // Takes what the user named; true when the dialog ends with it.
     bool Accept(const std::u16string& name);
     std::vector<std::u16string> CurrentPatterns() const;
+    // The initial folder and name: the name may carry a folder, which wins over the initial one.
+    void SplitInitialName(std::u16string* folder, std::u16string* name) const;
+    // The desktop's chooser: IDOK or IDCANCEL, -1 when no portal answered.
+    INT_PTR AskPortal(const std::u16string& title);
 
     bool m_open;
     std::u16string m_defExt;

@@ -24,6 +24,8 @@ using MessageBoxHook = std::function<int(const CString& text, UINT type)>;
 // Installs the hook (empty: none) and returns the one it replaced.
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+// The help id of the AfxMessageBox call the hook is answering on this thread (0 outside one).
+UINT AfxMessageBoxHelpId();
 
 // The application's name, the caption of boxes without one; the program sets it.
 void AfxSetAppName(LPCTSTR name);

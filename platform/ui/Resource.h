@@ -6,8 +6,10 @@
 #include "platform/base/Types.h"
 #include "platform/gdi/Win32Gdi.h"
 
+#ifndef MAKEINTRESOURCE // Cursor.h defines the same
 #define MAKEINTRESOURCE(i) (reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
+#endif
 
 namespace gf::ui
 {

@@ -45,6 +45,8 @@ struct WindowData
     UINT_PTR id = 0;
     HWND parent = nullptr;
     HWND owner = nullptr;
+    HWND lastActivePopup = nullptr; // unowned windows: the last of their owned windows to be active
+    DWORD helpId = 0;
     HINSTANCE instance = nullptr;
     RECT rect{};
     RECT client{}; // the client area in window coordinates (0, 0 is the window's top-left corner)

@@ -426,6 +426,12 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt);
 // Only top-level windows are activated (a child activates its top-level window).
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
+// The window owned by hwnd (directly or further down) that was active last;
+// hwnd itself when that window is gone or none was active.
+HWND GetLastActivePopup(HWND hwnd);
+// The context help id given to a window (0: none).
+BOOL SetWindowContextHelpId(HWND hwnd, DWORD helpId);
+DWORD GetWindowContextHelpId(HWND hwnd);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 

@@ -741,6 +741,16 @@ HWND SetActiveWindow(HWND hwnd)
             {
                 RemoveFromSiblingsLocked(*win);
                 InsertOnTopLocked(*win);
+                // The first owner in the chain remembers its last active pop-up.
+                auto root = win;
+                while (root->owner)
+                {
+                    auto owner = FindWindowLocked(root->owner);
+                    if (!owner)
+                        break;
+                    root = owner;
+                }
+                root->lastActivePopup = top;
             }
         }
     }
@@ -760,6 +770,35 @@ HWND GetActiveWindow()
 {
     Lock lock(gf::wait::Mutex());
     return State().active;
+}
+
+HWND GetLastActivePopup(HWND hwnd)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win)
+        return nullptr;
+    auto popup = FindWindowLocked(win->lastActivePopup);
+    if (!popup || popup->destroying)
+        return hwnd;
+    return win->lastActivePopup;
+}
+
+BOOL SetWindowContextHelpId(HWND hwnd, DWORD helpId)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!win)
+        return FALSE;
+    win->helpId = helpId;
+    return TRUE;
+}
+
+DWORD GetWindowContextHelpId(HWND hwnd)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    return win ? win->helpId : 0;
 }
 
 BOOL SetForegroundWindow(HWND hwnd)

@@ -195,3 +195,88 @@ TEST_F(BlackMessageBox, InstalledAsTheMessageBoxHook)
     SetMessageBoxHook(nullptr);
 }
 } // namespace
+
+namespace
+{
+HWND g_main = nullptr;
+HWND MainWindow()
+{
+    return g_main;
+}
+
+// What the installed box looked like while it was shown.
+struct Seen
+{
+    HWND owner = nullptr;
+    DWORD helpId = 0;
+    std::u16string caption;
+};
+
+// Asks through AfxMessageBox; a timer inside the box's loop records it and presses Esc.
+Seen AskInstalled(UINT helpId)
+{
+    static Seen seen;
+    seen = Seen{};
+    struct Local
+    {
+        static void Look(HWND, UINT, UINT_PTR id, DWORD)
+        {
+            KillTimer(nullptr, id);
+            HWND box = GetActiveWindow();
+            seen.owner = GetWindow(box, GW_OWNER);
+            seen.helpId = GetWindowContextHelpId(box);
+            seen.caption = TextOf(box);
+            gf::testing::PressKey(VK_ESCAPE);
+        }
+    };
+    SetTimer(nullptr, 0, 10, &Local::Look);
+    EXPECT_EQ(AfxMessageBox(u"Sure?\nReally", MB_YESNO | MB_NOBEEP, helpId), IDCANCEL);
+    return seen;
+}
+
+TEST_F(BlackMessageBox, OwnerIsTheActiveWindowElseTheMainWindowsLastActivePopup)
+{
+    gf::theme::InstallMessageBox();
+    gf::theme::SetMainWindowLookup(&MainWindow);
+    CWnd main, tool;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr, 0));
+    // A pop-up owned by the main window, not made through CWnd.
+    HWND popup = CreateWindowEx(0, u"Static", u"tool", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, main.m_hWnd, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    g_main = main.m_hWnd;
+
+    SetActiveWindow(main.m_hWnd);
+    Seen s = AskInstalled(4711);
+    EXPECT_EQ(s.owner, main.m_hWnd);
+    EXPECT_EQ(s.helpId, 4711u);
+    EXPECT_EQ(s.caption, u"GlowFurnace");
+
+    // Nothing active: the main window's last active pop-up owns the box.
+    SetActiveWindow(popup);
+    SetActiveWindow(nullptr);
+    EXPECT_EQ(gf::theme::MessageBoxOwner(), popup);
+    s = AskInstalled(0);
+    EXPECT_EQ(s.owner, popup);
+    EXPECT_EQ(CWnd::FromHandlePermanent(popup), nullptr); // the lent wrapper is gone
+    EXPECT_TRUE(IsWindow(popup));
+
+    // The pop-up gone: the main window itself.
+    DestroyWindow(popup);
+    SetActiveWindow(nullptr);
+    EXPECT_EQ(gf::theme::MessageBoxOwner(), main.m_hWnd);
+
+    // No main window: no owner, and the caption is still the application's name.
+    g_main = nullptr;
+    SetActiveWindow(nullptr);
+    EXPECT_EQ(gf::theme::MessageBoxOwner(), nullptr);
+    s = AskInstalled(12);
+    EXPECT_EQ(s.owner, nullptr);
+    EXPECT_EQ(s.helpId, 12u);
+    EXPECT_EQ(s.caption, u"GlowFurnace");
+
+    gf::theme::SetMainWindowLookup(nullptr);
+    SetMessageBoxHook(nullptr);
+    main.DestroyWindow();
+}
+} // namespace

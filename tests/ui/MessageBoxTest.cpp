@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(MessageBox, WithoutAHookTheAnswerChangesNothing)
 {
     const MessageBoxHook previous = SetMessageBoxHook(nullptr);
@@ -24,4 +26,20 @@ TEST(MessageBox, TheHookSeesTextAndTypeAndAnswers)
     EXPECT_EQ(seenType, MB_YESNO);
     const MessageBoxHook mine = SetMessageBoxHook(previous);
     EXPECT_TRUE(static_cast<bool>(mine));
+}
+
+TEST(MessageBox, TheHookReadsTheHelpIdOfTheBoxItAnswers)
+{
+    std::vector<UINT> ids;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const CString& text, UINT) {
+        ids.push_back(AfxMessageBoxHelpId());
+        if (text == u"outer")
+            AfxMessageBox(u"inner", MB_OK, 7); // a box asked from inside another
+        ids.push_back(AfxMessageBoxHelpId());
+        return IDOK;
+    });
+    AfxMessageBox(u"outer", MB_OK, 300);
+    EXPECT_EQ(ids, (std::vector<UINT>{300, 7, 7, 300}));
+    EXPECT_EQ(AfxMessageBoxHelpId(), 0u);
+    SetMessageBoxHook(previous);
 }

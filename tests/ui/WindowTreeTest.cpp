@@ -288,3 +288,36 @@ TEST_F(WindowTree, SystemMetricsFollowTheScreen)
     EXPECT_EQ(GetSystemMetrics(9999), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(WindowTree, TheOwnerRemembersItsLastActivePopupAndHelpIdsStay)
+{
+    HWND main = Make(nullptr, {0, 0, 100, 100});
+    auto popup = [&](HWND owner) {
+        return CreateWindowEx(0, u"Probe", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, owner, nullptr, nullptr,
+                              nullptr);
+    };
+    HWND tool = popup(main);
+    HWND nested = popup(tool); // owned by an owned window
+    EXPECT_EQ(GetLastActivePopup(main), main);
+    SetActiveWindow(tool);
+    EXPECT_EQ(GetLastActivePopup(main), tool);
+    SetActiveWindow(main);
+    EXPECT_EQ(GetLastActivePopup(main), main); // the owner itself was active last
+    SetActiveWindow(nested);
+    SetActiveWindow(nullptr);
+    EXPECT_EQ(GetLastActivePopup(main), nested); // the first owner in the chain keeps it
+    EXPECT_EQ(GetLastActivePopup(tool), tool);
+    DestroyWindow(nested);
+    EXPECT_EQ(GetLastActivePopup(main), main);
+    EXPECT_EQ(GetLastActivePopup(nullptr), nullptr);
+
+    EXPECT_EQ(GetWindowContextHelpId(tool), 0u);
+    EXPECT_TRUE(SetWindowContextHelpId(tool, 0x20086));
+    EXPECT_EQ(GetWindowContextHelpId(tool), 0x20086u);
+    DestroyWindow(tool);
+    EXPECT_FALSE(SetWindowContextHelpId(tool, 1));
+    EXPECT_EQ(GetWindowContextHelpId(tool), 0u);
+}
+} // namespace

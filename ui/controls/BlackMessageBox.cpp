@@ -4,6 +4,7 @@
 #include "platform/ui/Sound.h"
 #include "resources/StringTable.h"
 
+#include <atomic>
 #include <utility>
 
 namespace
@@ -79,6 +80,7 @@ BOOL CBlackMessageBox::OnInitDialog()
     }
     ::SetWindowText(m_title.m_hWnd, title);
     ::SetWindowText(m_body.m_hWnd, body);
+    SetWindowContextHelpId(m_hWnd, m_nHelpId);
     if (!(m_nType & MB_NOBEEP))
         MessageBeep(m_nType & MB_ICONMASK);
     // The layout pass moves the tall body into the bottom row, where it overlaps
@@ -119,12 +121,38 @@ BOOL CBlackMessageBox::OnCommand(WPARAM wParam, LPARAM lParam)
 
 namespace gf::theme
 {
+namespace
+{
+std::atomic<MainWindowLookup> g_mainWindow{nullptr};
+} // namespace
+
+void SetMainWindowLookup(MainWindowLookup lookup)
+{
+    g_mainWindow = lookup;
+}
+
+HWND MessageBoxOwner()
+{
+    if (HWND active = GetActiveWindow())
+        return active;
+    const MainWindowLookup lookup = g_mainWindow;
+    HWND main = lookup ? lookup() : nullptr;
+    return IsWindow(main) ? GetLastActivePopup(main) : nullptr;
+}
+
 void InstallMessageBox()
 {
     SetMessageBoxHook([](const CString& text, UINT type) {
-        CWnd* parent = CWnd::FromHandlePermanent(GetActiveWindow());
-        CBlackMessageBox box(parent, text, CString(), type, 0);
-        return static_cast<int>(box.DoModal());
+        HWND owner = MessageBoxOwner();
+        CWnd* parent = CWnd::FromHandlePermanent(owner);
+        CWnd wrapper; // an owner not made through CWnd is lent for the box's life
+        if (owner && !parent && wrapper.Attach(owner))
+            parent = &wrapper;
+        CBlackMessageBox box(parent, text, parent ? CString() : AfxGetAppName(), type, AfxMessageBoxHelpId());
+        const int answer = static_cast<int>(box.DoModal());
+        if (wrapper.m_hWnd)
+            wrapper.Detach();
+        return answer;
     });
 }
 } // namespace gf::theme

@@ -31,6 +31,15 @@ protected:
 
 namespace gf::theme
 {
-// Makes AfxMessageBox show a CBlackMessageBox over the active window.
+// Makes AfxMessageBox show a CBlackMessageBox with its help id, owned by
+// MessageBoxOwner(); without a main window the box has no owner and the
+// application's name as caption.
 void InstallMessageBox();
+
+// The program's main window, as the shell knows it (null: none yet or any more).
+using MainWindowLookup = HWND (*)();
+void SetMainWindowLookup(MainWindowLookup lookup);
+// A message box's owner: the active window; else the main window's last active
+// pop-up; null without a main window.
+HWND MessageBoxOwner();
 } // namespace gf::theme
