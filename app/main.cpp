@@ -1,12 +1,22 @@
 #include "app/MainFrame.h"
 #include "platform/display/Display.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/FilePortal.h"
 #include "platform/ui/MessageBox.h"
 #include "resources/Menus.h"
 #include "ui/controls/BlackMessageBox.h"
 
 #include <cstdio>
 #include <string>
+
+namespace
+{
+HWND s_mainWindow = nullptr;
+HWND MainWindow()
+{
+    return s_mainWindow;
+}
+} // namespace
 
 int main()
 {
@@ -19,12 +29,16 @@ int main()
     AfxSetAppName(u"GlowFurnace");
     gf::res::InstallResources();
     gf::theme::InstallMessageBox();
+    gf::theme::SetMainWindowLookup(&MainWindow);
+    // The desktop's own file chooser where a portal answers; our dialog otherwise.
+    gf::ui::portal::EnablePortal(true);
     gf::ui::SetTextClipboardBridge({&gf::display::SetClipboardText, &gf::display::GetClipboardText});
     int code = 1;
     {
         CMainFrame frame;
         if (frame.LoadFrame(u"GlowFurnace"))
         {
+            s_mainWindow = frame.GetSafeHwnd();
             MSG msg{};
             while (GetMessage(&msg, nullptr, 0, 0) > 0)
             {
@@ -34,6 +48,7 @@ int main()
                 DispatchMessage(&msg);
             }
             code = static_cast<int>(msg.wParam);
+            s_mainWindow = nullptr;
         }
         else
             std::fprintf(stderr, "GlowFurnace: the main window could not be created.\n");

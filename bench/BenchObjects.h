@@ -16,18 +16,6 @@
 
 namespace bench
 {
-inline const CQuickBitmap& PhotoBitmap()
-{
-    static const CQuickBitmap* image = []
-    {
-        auto* b = new CQuickBitmap;
-        b->Create(kPhotoWidth, kPhotoHeight);
-        std::memcpy(b->GetBits(), Photo().data(), Photo().size());
-        return b;
-    }();
-    return *image;
-}
-
 // Processes the photo with a new object of `type`, its rows set as given.
 inline void RunObject(benchmark::State& state, int type, std::vector<std::pair<int, double>> rows)
 {
@@ -40,19 +28,6 @@ inline void RunObject(benchmark::State& state, int type, std::vector<std::pair<i
     std::unique_ptr<CGraphNode> node(make());
     for (const auto& [row, value] : rows)
         node->SetParamValue(row, value);
-    CQuickBitmap& input = const_cast<CQuickBitmap&>(PhotoBitmap());
-    const bool serial = state.range(0) == 0;
-    node->Process(&input); // the output's pages are mapped before timing
-    for (auto _ : state)
-    {
-        auto run = [&] { node->Process(&input); };
-        if (serial)
-            OnThisThreadOnly(run);
-        else
-            run();
-        benchmark::DoNotOptimize(node->m_bmpOutput.GetBits());
-    }
-    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
-    state.SetItemsProcessed(state.iterations() * kPhotoWidth * kPhotoHeight);
+    TimeProcessPhoto(state, *node);
 }
 } // namespace bench

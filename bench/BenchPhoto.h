@@ -78,23 +78,32 @@ template <class Fn> void OnThisThreadOnly(Fn&& fn)
                     });
 }
 
+// Times op on every thread the pool allows, or on this thread alone when `serial`;
+// items are the pixels op goes through.
+template <class Op> void TimeLoop(benchmark::State& state, bool serial, size_t pixels, Op&& op)
+{
+    for (auto _ : state)
+    {
+        if (serial)
+            OnThisThreadOnly(op);
+        else
+            op();
+    }
+    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
+}
+
 // Times node->Process of the photo: on every thread the pool allows when the
 // benchmark's argument is 1, on this thread alone when it is 0.
 inline void TimeProcessPhoto(benchmark::State& state, CGraphNode& node)
 {
     CQuickBitmap& input = PhotoAsBitmap();
-    const bool serial = state.range(0) == 0;
     node.Process(&input); // the output's pages are mapped before timing
-    for (auto _ : state)
-    {
-        auto run = [&] { node.Process(&input); };
-        if (serial)
-            OnThisThreadOnly(run);
-        else
-            run();
-        benchmark::DoNotOptimize(node.m_bmpOutput.GetBits());
-    }
-    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
-    state.SetItemsProcessed(state.iterations() * kPhotoWidth * kPhotoHeight);
+    TimeLoop(state, state.range(0) == 0, size_t(kPhotoWidth) * kPhotoHeight,
+             [&]
+             {
+                 node.Process(&input);
+                 benchmark::DoNotOptimize(node.m_bmpOutput.GetBits());
+             });
 }
 } // namespace bench

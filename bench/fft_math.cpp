@@ -23,17 +23,6 @@ namespace
 constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
 constexpr double kRadius = 50;
 
-const CQuickBitmap& PhotoBitmap()
-{
-    static const std::unique_ptr<CQuickBitmap> image = []
-    {
-        auto b = std::make_unique<CQuickBitmap>();
-        b->SetFromBGRA(bench::Photo().data(), kWidth, kHeight);
-        return b;
-    }();
-    return *image;
-}
-
 // A bokeh kernel: a white disc on black, 300 x 300.
 const CQuickBitmap& DiscKernel()
 {
@@ -57,16 +46,7 @@ const CQuickBitmap& DiscKernel()
 
 template <class Op> void Timed(benchmark::State& state, Op&& op)
 {
-    const bool serial = state.range(0) == 1;
-    for (auto _ : state)
-    {
-        if (serial)
-            bench::OnThisThreadOnly(op);
-        else
-            op();
-    }
-    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    bench::TimeLoop(state, state.range(0) == 1, size_t(kWidth) * kHeight, op);
 }
 
 // Arguments: threads, single channel.
@@ -77,7 +57,7 @@ void BM_FFTConvolution(benchmark::State& state)
     fft.SetParamValue(0, kRadius);
     fft.SetParamValue(3, 0); // compute every run
     fft.SetParamValue(5, state.range(1) ? 1 : 0);
-    CQuickBitmap& photo = const_cast<CQuickBitmap&>(PhotoBitmap());
+    CQuickBitmap& photo = bench::PhotoAsBitmap();
     CQuickBitmap& kernel = const_cast<CQuickBitmap&>(DiscKernel());
     Timed(state,
           [&]
@@ -133,7 +113,7 @@ void BM_FFTWTiledConvolution(benchmark::State& state)
 
     const std::vector<int> xs = CGraphFFT::TileOrigins(K, N, kWidth), ys = CGraphFFT::TileOrigins(K, N, kHeight);
     const long long tiles = static_cast<long long>(xs.size()) * ys.size();
-    const BYTE* src = PhotoBitmap().GetBits();
+    const BYTE* src = bench::PhotoAsBitmap().GetBits();
     std::vector<BYTE> out(static_cast<size_t>(kWidth) * kHeight * 4);
     for (auto _ : state)
     {
@@ -202,7 +182,7 @@ void BM_FFTWTiledConvolution(benchmark::State& state)
 void BM_MathExpression(benchmark::State& state)
 {
     CGraphMathCond expression;
-    CQuickBitmap& photo = const_cast<CQuickBitmap&>(PhotoBitmap());
+    CQuickBitmap& photo = bench::PhotoAsBitmap();
     expression.Process(&photo);
     Timed(state, [&] { expression.Process(&photo); });
 }

@@ -29,17 +29,6 @@ namespace
 {
 constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
 
-const CQuickBitmap& PhotoBitmap()
-{
-    static const std::unique_ptr<CQuickBitmap> image = []
-    {
-        auto b = std::make_unique<CQuickBitmap>();
-        b->SetFromBGRA(bench::Photo().data(), kWidth, kHeight);
-        return b;
-    }();
-    return *image;
-}
-
 // The top-left 1500 x 1000 of the photo.
 const CQuickBitmap& QuarterBitmap()
 {
@@ -88,16 +77,7 @@ void MakeFilmPreset()
 
 template <class Op> void Timed(benchmark::State& state, const CQuickBitmap& image, Op&& op)
 {
-    const bool serial = state.range(0) == 1;
-    for (auto _ : state)
-    {
-        if (serial)
-            bench::OnThisThreadOnly(op);
-        else
-            op();
-    }
-    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
-    state.SetItemsProcessed(state.iterations() * image.GetWidth() * image.GetHeight());
+    bench::TimeLoop(state, state.range(0) == 1, size_t(image.GetWidth()) * image.GetHeight(), op);
 }
 
 // Arguments: threads, type id.
@@ -108,7 +88,7 @@ void BM_LookObject(benchmark::State& state)
         MakeFilmPreset();
     CGraphMaster flow;
     std::unique_ptr<CGraphNode> node(flow.CreateNode(type, 1));
-    CQuickBitmap& input = const_cast<CQuickBitmap&>(type == NODE_SMOOTH ? QuarterBitmap() : PhotoBitmap());
+    CQuickBitmap& input = const_cast<CQuickBitmap&>(type == NODE_SMOOTH ? QuarterBitmap() : bench::PhotoAsBitmap());
     switch (type)
     {
     case NODE_HARMONICSHARP: // every harmonic changed

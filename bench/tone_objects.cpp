@@ -20,29 +20,9 @@ namespace
 {
 constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
 
-const CQuickBitmap& PhotoBitmap()
-{
-    static const std::unique_ptr<CQuickBitmap> image = []
-    {
-        auto b = std::make_unique<CQuickBitmap>();
-        b->SetFromBGRA(bench::Photo().data(), kWidth, kHeight);
-        return b;
-    }();
-    return *image;
-}
-
 template <class Op> void Timed(benchmark::State& state, Op&& op)
 {
-    const bool serial = state.range(0) == 1;
-    for (auto _ : state)
-    {
-        if (serial)
-            bench::OnThisThreadOnly(op);
-        else
-            op();
-    }
-    state.counters["threads"] = serial ? 1 : gf::MaxThreads();
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    bench::TimeLoop(state, state.range(0) == 1, size_t(kWidth) * kHeight, op);
 }
 
 struct Setting
@@ -77,7 +57,7 @@ void BM_ToneObject(benchmark::State& state)
     }
     for (const Setting& s : settings)
         node->SetParamValue(s.row, s.value);
-    CQuickBitmap& input = const_cast<CQuickBitmap&>(PhotoBitmap());
+    CQuickBitmap& input = bench::PhotoAsBitmap();
     node->Process(&input); // the output exists before timing, as in repeated preview runs
     state.SetLabel(node->m_strName.ToUtf8());
     Timed(state,
