@@ -162,11 +162,6 @@ using gf::gauss::RunLengthCurve;
 constexpr int kColumnLanes = 64;
 constexpr int kRowLanes = 16;
 
-struct DericheScratch
-{
-    std::vector<double> buffers;
-};
-
 // Byte values as doubles: a table load is cheaper than a conversion per sample.
 const struct ByteValues
 {
@@ -184,28 +179,59 @@ using gf::algo::StoreB4;
 using gf::algo::StoreD;
 using gf::algo::VecD;
 
-// Filters L packed lines (L a multiple of 8) of n samples in place with Deriche's
-// recursion. `x` and `yp` hold n rows of L doubles, `ym` 5 rows.
+// A request to load the cache line at p. (GCC 12 drops __builtin_prefetch here.)
+GF_LANE_INLINE void Prefetch(const void* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 (%0)" : : "r"(p));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+// Filters `lanes` lines (a multiple of 4) of n samples with Deriche's recursion. The
+// lanes come in groups of four adjacent bytes: sample i of lane 4 g + k is read from
+// in[g][i * step + k] and its result written to out[g][i * step + k]; out may be in.
+// `yp` holds n rows of `lanes` doubles, `xr` and `ym` 5 rows each.
 // The steady-state loops drop the terms that are exactly zero by construction
 // (d_p[0] = d_m[0] = 0 times a zero accumulator, n_p[4] = 0, n_m[0] = 0); every
 // sum stays bit-identical to the full formula.
-GF_LANE_INLINE void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, double* x,
-                                 double* yp, double* ym)
+GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
+                                 const DericheCoefficients& c, double* yp, double* xr, double* ym)
 {
     const size_t L = static_cast<size_t>(lanes);
-    for (size_t t = 0; t < L * n; ++t)
-        x[t] = kByteValue[buf[t]];
+    // The byte values of the last five samples read, and the last five backward values.
+    auto xRow = [&](int i) { return xr + static_cast<size_t>(i % 5) * L; };
+    auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
+    // Samples a row apart cross a page each: the processor does not fetch them ahead, so
+    // they are asked for a few samples before they are read. The first and last groups
+    // cover a column block's bytes (at most 32, so two cache lines).
+    constexpr int kAhead = 8;
+    auto prefetch = [&](int i)
+    {
+        Prefetch(in[0] + i * step);
+        Prefetch(in[L / 4 - 1] + i * step);
+    };
+    auto read = [&](int i)
+    {
+        double* x = xRow(i);
+        for (size_t j = 0; j < L; j += 4)
+            StoreD(x + j, gf::algo::LoadB4(in[j / 4] + i * step));
+        return x;
+    };
 
     // Forward. Samples before the line are represented by x[0] through the bd terms.
     const double np0 = c.n_p[0], np1 = c.n_p[1], np2 = c.n_p[2], np3 = c.n_p[3];
     const double dp1 = c.d_p[1], dp2 = c.d_p[2], dp3 = c.d_p[3], dp4 = c.d_p[4];
     for (int i = 0; i < n; ++i)
     {
-        const double* xi = x + i * L;
+        if (i + kAhead < n)
+            prefetch(i + kAhead);
+        const double* xi = read(i);
         double* yi = yp + i * L;
         if (i >= 4)
         {
-            const double *x1 = xi - L, *x2 = x1 - L, *x3 = x2 - L;
+            const double *x1 = xRow(i - 1), *x2 = xRow(i - 2), *x3 = xRow(i - 3);
             const double *y1 = yi - L, *y2 = y1 - L, *y3 = y2 - L, *y4 = y3 - L;
             for (size_t j = 0; j < L; j += 4)
             {
@@ -219,34 +245,35 @@ GF_LANE_INLINE void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoeff
         }
         else
         {
+            const double* x0 = xRow(0);
             for (size_t j = 0; j < L; ++j)
             {
                 double a = c.n_p[0] * xi[j] - c.d_p[0] * 0.0;
                 for (int k = 1; k <= i; ++k)
-                    a += c.n_p[k] * x[(i - k) * L + j] - c.d_p[k] * yp[(i - k) * L + j];
+                    a += c.n_p[k] * xRow(i - k)[j] - c.d_p[k] * yp[(i - k) * L + j];
                 for (int k = i + 1; k <= 4; ++k)
-                    a += (c.n_p[k] - c.bd_p[k]) * x[j];
+                    a += (c.n_p[k] - c.bd_p[k]) * x0[j];
                 yi[j] = a;
             }
         }
     }
 
-    // Backward, with the last five backward values in a ring; outputs overwrite buf.
-    auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
-    const double* xLast = x + static_cast<size_t>(n - 1) * L;
+    // Backward: each sample's bytes are read again before its result overwrites them.
     const double nm1 = c.n_m[1], nm2 = c.n_m[2], nm3 = c.n_m[3], nm4 = c.n_m[4];
     const double dm1 = c.d_m[1], dm2 = c.d_m[2], dm3 = c.d_m[3], dm4 = c.d_m[4];
     const VecD zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
     for (int i = n - 1; i >= 0; --i)
     {
         const int t = std::min(n - 1 - i, 4);
-        BYTE* out = buf + i * L;
-        const double* xi = x + i * L;
+        if (i >= kAhead)
+            prefetch(i - kAhead);
+        // The last five samples are still in the ring from the forward run.
+        const double* xi = i < n - 5 ? read(i) : xRow(i);
         double* mi = mRow(i);
         const double* pi = yp + i * L;
         if (t == 4)
         {
-            const double *x1 = xi + L, *x2 = x1 + L, *x3 = x2 + L, *x4 = x3 + L;
+            const double *x1 = xRow(i + 1), *x2 = xRow(i + 2), *x3 = xRow(i + 3), *x4 = xRow(i + 4);
             const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
             for (size_t j = 0; j < L; j += 4)
             {
@@ -259,16 +286,17 @@ GF_LANE_INLINE void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoeff
                 VecD v = LoadD(pi + j) + a;
                 v = v > 255 ? top : v;
                 v = v >= 0 ? v : zero;
-                StoreB4(out + j, v);
+                StoreB4(out[j / 4] + i * step, v);
             }
         }
         else
         {
+            const double* xLast = xRow(n - 1);
             for (size_t j = 0; j < L; ++j)
             {
                 double a = c.n_m[0] * xi[j] - c.d_m[0] * 0.0;
                 for (int k = 1; k <= t; ++k)
-                    a += c.n_m[k] * x[(i + k) * L + j] - c.d_m[k] * mRow(i + k)[j];
+                    a += c.n_m[k] * xRow(i + k)[j] - c.d_m[k] * mRow(i + k)[j];
                 for (int k = t + 1; k <= 4; ++k)
                     a += (c.n_m[k] - c.bd_m[k]) * xLast[j];
                 mi[j] = a;
@@ -277,35 +305,122 @@ GF_LANE_INLINE void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoeff
                     v = 255;
                 if (!(v >= 0))
                     v = 0;
-                out[j] = static_cast<BYTE>(static_cast<int>(v));
+                out[j / 4][i * step + j % 4] = static_cast<BYTE>(static_cast<int>(v));
             }
         }
     }
 }
 
-void RunDeriche(BYTE* buf, int lanes, int n, const DericheCoefficients& c, DericheScratch& s)
+// Scratch of the recursion, kept by each thread between calls: a blur allocates
+// nothing once its threads have run one of the same size.
+struct DericheScratch
 {
+    std::vector<double> yp, rings;
+    static DericheScratch& OfThisThread()
+    {
+        thread_local DericheScratch s;
+        return s;
+    }
+};
+
+void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
+                const DericheCoefficients& c)
+{
+    DericheScratch& s = DericheScratch::OfThisThread();
     const size_t rows = static_cast<size_t>(lanes) * n;
-    s.buffers.resize(2 * rows + static_cast<size_t>(5) * lanes);
-    gf::algo::LaneKernel<DericheLanes>::Run(buf, lanes, n, c, s.buffers.data(), s.buffers.data() + rows, s.buffers.data() + 2 * rows);
+    if (s.yp.size() < rows)
+        s.yp.resize(rows);
+    if (s.rings.size() < static_cast<size_t>(10) * lanes)
+        s.rings.resize(static_cast<size_t>(10) * lanes);
+    double* r = s.rings.data();
+    gf::algo::LaneKernel<DericheLanes>::Run(in, out, step, lanes, n, c, s.yp.data(), r, r + 5 * lanes);
+}
+
+// Lanes filtered together: a few cache lines of every row in the column pass, with the
+// forward values of one block (n rows of doubles) kept near the core.
+constexpr int kColumnBlock = 32;
+constexpr int kRowBlock = 8; // rows of four-byte pixels
+
+// Runs fn(first, last) over [0, count) in blocks of `block` on the pool: several blocks
+// per thread, so that a thread held up elsewhere delays little.
+template <class Fn> void InBlocks(long long count, int block, long long work, Fn&& fn)
+{
+    const long long blocks = (count + block - 1) / block;
+    const int threads = gf::algo::ThreadsFor(work);
+    gf::ParallelFor(blocks, threads == 1 ? 1 : threads * 4,
+                    [&](long long b0, long long b1)
+                    {
+                        for (long long b = b0; b < b1; ++b)
+                            fn(b * block, std::min(count, (b + 1) * block));
+                    });
+}
+
+// Filters lanes [first, last) of `count` lanes, each byte of a row its own lane, down the
+// rows: straight on the image, from `in` (which may be out) into `out`. Lanes after the
+// last multiple of four go through a packed copy four lanes wide.
+void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, size_t count, int height,
+                        const DericheCoefficients& c)
+{
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(count);
+    const BYTE* inBase[kColumnBlock / 4];
+    BYTE* outBase[kColumnBlock / 4];
+    const size_t whole = std::min(last, count / 4 * 4);
+    for (size_t j = first; j < whole; j += 4)
+    {
+        inBase[(j - first) / 4] = in + j;
+        outBase[(j - first) / 4] = out + j;
+    }
+    if (whole > first)
+        RunDeriche(inBase, outBase, step, static_cast<int>(whole - first), height, c);
+    if (whole >= last)
+        return;
+    const size_t rest = last - whole;
+    std::vector<BYTE> packed(static_cast<size_t>(height) * 4, 0);
+    for (int i = 0; i < height; ++i)
+        std::memcpy(&packed[static_cast<size_t>(i) * 4], in + i * step + whole, rest);
+    BYTE* p = packed.data();
+    RunDeriche(&p, &p, 4, 4, height, c);
+    for (int i = 0; i < height; ++i)
+        std::memcpy(out + i * step + whole, &packed[static_cast<size_t>(i) * 4], rest);
 }
 
 // Reads `source` (which may be `pixels`) and leaves the blurred image in `pixels`.
 void DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
                  int bpp)
 {
-    using gf::algo::RunPass;
+    const size_t rowBytes = static_cast<size_t>(width) * bpp;
+    const long long work = static_cast<long long>(rowBytes) * height;
     const DericheCoefficients cy = gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusY));
-    RunPass<DericheScratch>({pixels, width, height, bpp, bpp, false, source}, kColumnLanes,
-                            [&cy](BYTE* buf, int lanes, int n, DericheScratch& s)
-                            { RunDeriche(buf, lanes, n, cy, s); });
+    InBlocks(static_cast<long long>(rowBytes), kColumnBlock, work, [&](long long first, long long last)
+             { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy); });
     const DericheCoefficients cx =
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
             ? cy
             : gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusX));
-    RunPass<DericheScratch>({pixels, width, height, bpp, bpp, true}, kRowLanes,
-                            [&cx](BYTE* buf, int lanes, int n, DericheScratch& s)
-                            { RunDeriche(buf, lanes, n, cx, s); });
+    if (bpp == 4)
+    {
+        // Rows of four-byte pixels straight on the image: a pixel's bytes are four lanes.
+        InBlocks(height, kRowBlock, work,
+                 [&](long long first, long long last)
+                 {
+                     BYTE* base[kRowBlock];
+                     for (long long y = first; y < last; ++y)
+                         base[y - first] = pixels + static_cast<size_t>(y) * rowBytes;
+                     RunDeriche(base, base, 4, static_cast<int>(4 * (last - first)), width, cx);
+                 });
+        return;
+    }
+    struct NoScratch
+    {
+    };
+    gf::algo::RunPass<NoScratch>({pixels, width, height, bpp, bpp, true}, kRowLanes,
+                                 [&cx](BYTE* buf, int lanes, int n, NoScratch&)
+                                 {
+                                     std::vector<BYTE*> base(lanes / 4);
+                                     for (int g = 0; g < lanes / 4; ++g)
+                                         base[g] = buf + 4 * g;
+                                     RunDeriche(base.data(), base.data(), lanes, lanes, n, cx);
+                                 });
 }
 
 // The full convolution over offsets -L .. L of every lane, into out. Products and

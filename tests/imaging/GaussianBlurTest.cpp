@@ -1,5 +1,7 @@
 #include "imaging/GaussianBlur.h"
 
+#include "tests/support/SimdLevels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -287,10 +289,22 @@ TEST_P(GaussianMatchesReference, Blur)
 {
     const GaussCase c = GetParam();
     const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 17 + c.w, c.levels);
-    auto fast = src, expected = src;
-    GaussianBlurBuffer(fast.data(), c.w, c.h, c.rx, c.ry, c.bpp);
+    auto expected = src;
     ref::Blur(expected, c.w, c.h, c.rx, c.ry, c.bpp);
-    ASSERT_EQ(fast, expected);
+    ForEachSimdLevel(
+        [&]
+        {
+            auto fast = src;
+            GaussianBlurBuffer(fast.data(), c.w, c.h, c.rx, c.ry, c.bpp);
+            ASSERT_EQ(fast, expected);
+            // From a separate source, as the unsharp mask blurs: amount -1 gives
+            // s - (s - blurred), the blurred copy itself.
+            auto blurred = src;
+            ref::Blur(blurred, c.w, c.h, c.rx, c.rx, c.bpp);
+            std::vector<BYTE> dst(src.size(), 7);
+            UnsharpMaskBuffer(src.data(), dst.data(), c.w, c.h, c.rx, -1.0, 0, c.bpp);
+            ASSERT_EQ(dst, blurred);
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(OddSizes, GaussianMatchesReference,
@@ -300,6 +314,7 @@ INSTANTIATE_TEST_SUITE_P(OddSizes, GaussianMatchesReference,
                                            GaussCase{31, 9, 1, 0, 7, 2}, GaussCase{29, 33, 3, 25, 25, 256},
                                            // Several threads.
                                            GaussCase{301, 263, 4, 5, 5, 256},
+                                           GaussCase{403, 77, 3, 7, 3, 256},
                                            GaussCase{263, 301, 1, 1, 12, 3},
                                            GaussCase{257, 255, 3, 0.9, 0.9, 256},
                                            // Kernel far wider than the line.
