@@ -189,6 +189,85 @@ GF_LANE_INLINE void Prefetch(const void* p)
 #endif
 }
 
+// Vectors of two doubles (one SSE2 register) for the baseline forms of the kernels,
+// and the byte moves of both widths. GCC 12 compiles comparisons of vectors wider than
+// the target's registers to scalar code, so each target gets vectors of its own width.
+typedef double VecD2 __attribute__((vector_size(16)));
+typedef int VecI2 __attribute__((vector_size(8)));
+typedef int VecI4 __attribute__((vector_size(16)));
+
+template <class V> struct Lanes;
+template <> struct Lanes<VecD>
+{
+    static constexpr int kWidth = 4;
+    GF_LANE_INLINE static VecD Bytes(const BYTE* p) { return gf::algo::LoadB4(p); }
+    GF_LANE_INLINE static void Store(BYTE* p, VecD v) { StoreB4(p, v); }
+    GF_LANE_INLINE static VecD Truncated(VecD v)
+    {
+        return __builtin_convertvector(__builtin_convertvector(v, VecI4), VecD);
+    }
+};
+template <> struct Lanes<VecD2>
+{
+    static constexpr int kWidth = 2;
+    GF_LANE_INLINE static VecD2 Bytes(const BYTE* p)
+    {
+        const VecI2 v = {p[0], p[1]};
+        return __builtin_convertvector(v, VecD2);
+    }
+    GF_LANE_INLINE static void Store(BYTE* p, VecD2 v)
+    {
+        const VecI2 i = __builtin_convertvector(v, VecI2);
+        p[0] = static_cast<BYTE>(i[0]);
+        p[1] = static_cast<BYTE>(i[1]);
+    }
+    GF_LANE_INLINE static VecD2 Truncated(VecD2 v)
+    {
+        return __builtin_convertvector(__builtin_convertvector(v, VecI2), VecD2);
+    }
+};
+template <class V> GF_LANE_INLINE V Load(const double* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V> GF_LANE_INLINE void Store(double* p, V v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The unsharp mask of one value: s + diff * amount (diff = s - blurred, 0 where
+// |2 diff| < limit), limited to 0..255 (truncated when stored).
+template <class V> GF_LANE_INLINE V Sharpened(V s, V blurred, double amount, double limit)
+{
+    const V zero = V{} + 0, top = zero + 255;
+    V diff = s - blurred;
+    const V twice = 2 * diff;
+    const V magnitude = twice >= 0 ? twice : -twice;
+    diff = magnitude < limit ? zero : diff;
+    V v = diff * amount + s;
+    v = v >= 256 ? top : v;
+    return v >= 0 ? v : zero;
+}
+inline BYTE SharpenedByte(int s, int blurred, double amount, int threshold)
+{
+    int diff = s - blurred;
+    if (std::abs(2 * diff) < threshold)
+        diff = 0;
+    const double v = diff * amount + s;
+    return v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
+}
+
+// What the last pass of the recursion writes: the blurred values, or with `source`
+// set, the unsharp mask of source (laid out as the pass's input) against them.
+struct DericheOutput
+{
+    const BYTE* const* source = nullptr;
+    double amount = 0;
+    int threshold = 0;
+};
+
 // Filters `lanes` lines (a multiple of 4) of n samples with Deriche's recursion. The
 // lanes come in groups of four adjacent bytes: sample i of lane 4 g + k is read from
 // in[g][i * step + k] and its result written to out[g][i * step + k]; out may be in.
@@ -196,10 +275,14 @@ GF_LANE_INLINE void Prefetch(const void* p)
 // The steady-state loops drop the terms that are exactly zero by construction
 // (d_p[0] = d_m[0] = 0 times a zero accumulator, n_p[4] = 0, n_m[0] = 0); every
 // sum stays bit-identical to the full formula.
+template <class V>
 GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
-                                 const DericheCoefficients& c, double* yp, double* xr, double* ym)
+                                 const DericheCoefficients& c, const DericheOutput& finish, double* yp,
+                                 double* xr, double* ym)
 {
+    constexpr size_t W = Lanes<V>::kWidth;
     const size_t L = static_cast<size_t>(lanes);
+    auto at = [&](auto base, size_t j, int i) { return base[j / 4] + i * step + j % 4; };
     // The byte values of the last five samples read, and the last five backward values.
     auto xRow = [&](int i) { return xr + static_cast<size_t>(i % 5) * L; };
     auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
@@ -215,8 +298,8 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     auto read = [&](int i)
     {
         double* x = xRow(i);
-        for (size_t j = 0; j < L; j += 4)
-            StoreD(x + j, gf::algo::LoadB4(in[j / 4] + i * step));
+        for (size_t j = 0; j < L; j += W)
+            Store<V>(x + j, Lanes<V>::Bytes(at(in, j, i)));
         return x;
     };
 
@@ -233,14 +316,14 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
         {
             const double *x1 = xRow(i - 1), *x2 = xRow(i - 2), *x3 = xRow(i - 3);
             const double *y1 = yi - L, *y2 = y1 - L, *y3 = y2 - L, *y4 = y3 - L;
-            for (size_t j = 0; j < L; j += 4)
+            for (size_t j = 0; j < L; j += W)
             {
-                VecD a = np0 * LoadD(xi + j);
-                a += np1 * LoadD(x1 + j) - dp1 * LoadD(y1 + j);
-                a += np2 * LoadD(x2 + j) - dp2 * LoadD(y2 + j);
-                a += np3 * LoadD(x3 + j) - dp3 * LoadD(y3 + j);
-                a -= dp4 * LoadD(y4 + j);
-                StoreD(yi + j, a);
+                V a = np0 * Load<V>(xi + j);
+                a += np1 * Load<V>(x1 + j) - dp1 * Load<V>(y1 + j);
+                a += np2 * Load<V>(x2 + j) - dp2 * Load<V>(y2 + j);
+                a += np3 * Load<V>(x3 + j) - dp3 * Load<V>(y3 + j);
+                a -= dp4 * Load<V>(y4 + j);
+                Store<V>(yi + j, a);
             }
         }
         else
@@ -261,7 +344,8 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     // Backward: each sample's bytes are read again before its result overwrites them.
     const double nm1 = c.n_m[1], nm2 = c.n_m[2], nm3 = c.n_m[3], nm4 = c.n_m[4];
     const double dm1 = c.d_m[1], dm2 = c.d_m[2], dm3 = c.d_m[3], dm4 = c.d_m[4];
-    const VecD zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
+    const V zero = V{} + 0, top = zero + 255;
+    const double limit = finish.threshold;
     for (int i = n - 1; i >= 0; --i)
     {
         const int t = std::min(n - 1 - i, 4);
@@ -275,18 +359,21 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
         {
             const double *x1 = xRow(i + 1), *x2 = xRow(i + 2), *x3 = xRow(i + 3), *x4 = xRow(i + 4);
             const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
-            for (size_t j = 0; j < L; j += 4)
+            for (size_t j = 0; j < L; j += W)
             {
-                VecD a = nm1 * LoadD(x1 + j) - dm1 * LoadD(m1 + j);
-                a += nm2 * LoadD(x2 + j) - dm2 * LoadD(m2 + j);
-                a += nm3 * LoadD(x3 + j) - dm3 * LoadD(m3 + j);
-                a += nm4 * LoadD(x4 + j) - dm4 * LoadD(m4 + j);
-                StoreD(mi + j, a);
+                V a = nm1 * Load<V>(x1 + j) - dm1 * Load<V>(m1 + j);
+                a += nm2 * Load<V>(x2 + j) - dm2 * Load<V>(m2 + j);
+                a += nm3 * Load<V>(x3 + j) - dm3 * Load<V>(m3 + j);
+                a += nm4 * Load<V>(x4 + j) - dm4 * Load<V>(m4 + j);
+                Store<V>(mi + j, a);
                 // TransferPixels: above 255 is 255, below 0 (or NaN) is 0, truncated.
-                VecD v = LoadD(pi + j) + a;
+                V v = Load<V>(pi + j) + a;
                 v = v > 255 ? top : v;
                 v = v >= 0 ? v : zero;
-                StoreB4(out[j / 4] + i * step, v);
+                if (finish.source != nullptr)
+                    v = Sharpened(Lanes<V>::Bytes(at(finish.source, j, i)), Lanes<V>::Truncated(v),
+                                  finish.amount, limit);
+                Lanes<V>::Store(at(out, j, i), v);
             }
         }
         else
@@ -305,7 +392,10 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
                     v = 255;
                 if (!(v >= 0))
                     v = 0;
-                out[j / 4][i * step + j % 4] = static_cast<BYTE>(static_cast<int>(v));
+                BYTE b = static_cast<BYTE>(static_cast<int>(v));
+                if (finish.source != nullptr)
+                    b = SharpenedByte(*at(finish.source, j, i), b, finish.amount, finish.threshold);
+                *at(out, j, i) = b;
             }
         }
     }
@@ -324,7 +414,7 @@ struct DericheScratch
 };
 
 void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
-                const DericheCoefficients& c)
+                const DericheCoefficients& c, const DericheOutput& finish = {})
 {
     DericheScratch& s = DericheScratch::OfThisThread();
     const size_t rows = static_cast<size_t>(lanes) * n;
@@ -333,7 +423,8 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
     if (s.rings.size() < static_cast<size_t>(10) * lanes)
         s.rings.resize(static_cast<size_t>(10) * lanes);
     double* r = s.rings.data();
-    gf::algo::LaneKernel<DericheLanes>::Run(in, out, step, lanes, n, c, s.yp.data(), r, r + 5 * lanes);
+    gf::WidthKernel<DericheLanes<VecD2>, DericheLanes<VecD>>::Run(in, out, step, lanes, n, c, finish, s.yp.data(), r,
+                                                                  r + 5 * lanes);
 }
 
 // Lanes filtered together: a few cache lines of every row in the column pass, with the
@@ -384,9 +475,18 @@ void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, si
         std::memcpy(out + i * step + whole, &packed[static_cast<size_t>(i) * 4], rest);
 }
 
-// Reads `source` (which may be `pixels`) and leaves the blurred image in `pixels`.
-void DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
-                 int bpp)
+// The unsharp mask the last pass writes in place of the blurred values, when set.
+struct Sharpening
+{
+    const BYTE* source = nullptr;
+    double amount = 0;
+    int threshold = 0;
+};
+
+// Reads `source` (which may be `pixels`) and leaves the blurred image in `pixels`. With
+// four-byte pixels and `sharpen` set it leaves the unsharp mask instead and returns true.
+bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
+                 int bpp, const Sharpening& sharpen = {})
 {
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
     const long long work = static_cast<long long>(rowBytes) * height;
@@ -404,11 +504,18 @@ void DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
                  [&](long long first, long long last)
                  {
                      BYTE* base[kRowBlock];
+                     const BYTE* from[kRowBlock];
                      for (long long y = first; y < last; ++y)
+                     {
                          base[y - first] = pixels + static_cast<size_t>(y) * rowBytes;
-                     RunDeriche(base, base, 4, static_cast<int>(4 * (last - first)), width, cx);
+                         if (sharpen.source != nullptr)
+                             from[y - first] = sharpen.source + static_cast<size_t>(y) * rowBytes;
+                     }
+                     const DericheOutput finish{sharpen.source != nullptr ? from : nullptr, sharpen.amount,
+                                                sharpen.threshold};
+                     RunDeriche(base, base, 4, static_cast<int>(4 * (last - first)), width, cx, finish);
                  });
-        return;
+        return sharpen.source != nullptr;
     }
     struct NoScratch
     {
@@ -421,6 +528,7 @@ void DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
                                          base[g] = buf + 4 * g;
                                      RunDeriche(base.data(), base.data(), lanes, lanes, n, cx);
                                  });
+    return false;
 }
 
 // The full convolution over offsets -L .. L of every lane, into out. Products and
@@ -534,13 +642,14 @@ bool ValidBuffer(const void* p, int width, int height, int bpp)
 
 namespace
 {
-void BlurInto(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
-              int bpp)
+// Returns true when the blur's last pass has already written the unsharp mask `sharpen`.
+bool BlurInto(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY, int bpp,
+              const Sharpening& sharpen = {})
 {
     if (radiusX > 1 && radiusY > 1)
-        DericheBlur(source, pixels, width, height, radiusX, radiusY, bpp);
-    else
-        GaussianBlurRunLength(source, pixels, width, height, radiusX, radiusY, bpp);
+        return DericheBlur(source, pixels, width, height, radiusX, radiusY, bpp, sharpen);
+    GaussianBlurRunLength(source, pixels, width, height, radiusX, radiusY, bpp);
+    return false;
 }
 } // namespace
 
@@ -556,32 +665,16 @@ namespace
 {
 // dst = s + diff * amount (diff = s - blurred, 0 where |2 diff| < threshold),
 // truncated toward zero and limited to 0..255.
+template <class V>
 GF_LANE_INLINE void UnsharpCombine(const BYTE* src, BYTE* dst, size_t count, double amount, int threshold)
 {
-    const VecD zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
+    constexpr size_t W = Lanes<V>::kWidth;
     const double limit = threshold;
     size_t t = 0;
-    for (; t + 4 <= count; t += 4)
-    {
-        const VecD s = gf::algo::LoadB4(src + t);
-        VecD diff = s - gf::algo::LoadB4(dst + t);
-        const VecD twice = 2 * diff;
-        const VecD magnitude = twice >= 0 ? twice : -twice;
-        diff = magnitude < limit ? zero : diff;
-        VecD v = diff * amount + s;
-        v = v >= 256 ? top : v;
-        v = v >= 0 ? v : zero;
-        StoreB4(dst + t, v);
-    }
+    for (; t + W <= count; t += W)
+        Lanes<V>::Store(dst + t, Sharpened(Lanes<V>::Bytes(src + t), Lanes<V>::Bytes(dst + t), amount, limit));
     for (; t < count; ++t)
-    {
-        const int s = src[t];
-        int diff = s - dst[t];
-        if (std::abs(2 * diff) < threshold)
-            diff = 0;
-        const double v = diff * amount + s;
-        dst[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
-    }
+        dst[t] = SharpenedByte(src[t], dst[t], amount, threshold);
 }
 } // namespace
 
@@ -591,12 +684,15 @@ void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
     if (src == nullptr || !ValidBuffer(dst, width, height, bytesPerPixel))
         return;
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
-    // dst = the blurred copy of src (the blur's first pass reads src directly).
-    BlurInto(src, dst, width, height, radius, radius, bytesPerPixel);
+    // dst = the blurred copy of src (the blur's first pass reads src directly), sharpened
+    // by the blur's last pass where it can, else by a pass of its own.
+    if (BlurInto(src, dst, width, height, radius, radius, bytesPerPixel, {src, amount, threshold}))
+        return;
     gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
-                    [&](int y0, int y1) {
-                        gf::algo::LaneKernel<UnsharpCombine>::Run(src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0), amount,
-                                       threshold);
+                    [&](int y0, int y1)
+                    {
+                        gf::WidthKernel<UnsharpCombine<VecD2>, UnsharpCombine<VecD>>::Run(
+                            src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0), amount, threshold);
                     });
 }
 

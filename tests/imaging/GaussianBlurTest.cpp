@@ -376,6 +376,43 @@ TEST(UnsharpMaskBuffer, ThresholdAndFormulaAgainstBlurredCopy)
     }
 }
 
+TEST(UnsharpMaskBuffer, MatchesBlurAndFormulaOnEveryInstructionSet)
+{
+    struct Case
+    {
+        int w, h, bpp;
+        double radius, amount;
+        int threshold;
+    };
+    // The recursive blur with four-byte pixels sharpens in its last pass; the others
+    // (integer kernel, one or three bytes) in a pass of their own.
+    const Case cases[] = {{37, 29, 4, 2.2, 1.0, 0},   {203, 151, 4, 4.153, 2.5, 8}, {19, 5, 4, 7, -0.7, 6},
+                          {1, 23, 4, 3, 1.5, 0},      {23, 1, 4, 3, 1.5, 0},        {31, 17, 3, 5, 1.2, 4},
+                          {33, 21, 1, 2.5, 0.9, 255}, {41, 13, 4, 0.8, 1.7, 10}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bpp " << c.bpp << " r " << c.radius);
+        const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 60 + c.w);
+        auto expected = src;
+        ref::Blur(expected, c.w, c.h, c.radius, c.radius, c.bpp);
+        for (size_t t = 0; t < src.size(); ++t)
+        {
+            int diff = src[t] - expected[t];
+            if (std::abs(2 * diff) < c.threshold)
+                diff = 0;
+            const double v = diff * c.amount + src[t];
+            expected[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
+        }
+        ForEachSimdLevel(
+            [&]
+            {
+                std::vector<BYTE> dst(src.size(), 3);
+                UnsharpMaskBuffer(src.data(), dst.data(), c.w, c.h, c.radius, c.amount, c.threshold, c.bpp);
+                ASSERT_EQ(dst, expected);
+            });
+    }
+}
+
 TEST(SharpenBuffer, StrengthZeroAndShortImagesAreIdentity)
 {
     const auto src = RandomBytes(7 * 6 * 3, 31);
