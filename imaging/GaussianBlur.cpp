@@ -535,28 +535,30 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
 // sums of bytes and kernel weights are whole numbers far below 2^53, so double
 // arithmetic holds them exactly, and the correctly rounded quotient truncates to the
 // integer quotient.
+template <class V>
 GF_LANE_INLINE void FullKernelLanes(const double* x, BYTE* out, int lanes, int n, const int* curve, int L,
                                     int total)
 {
+    constexpr size_t W = Lanes<V>::kWidth;
     const size_t stride = static_cast<size_t>(lanes);
     const double half = total / 2, divisor = total;
-    const VecD top = {255, 255, 255, 255};
+    const V top = V{} + 255;
     for (int i = 0; i < n; ++i)
     {
         const double* centre = x + i * stride;
         BYTE* o = out + i * stride;
-        for (size_t j = 0; j < stride; j += 4)
+        for (size_t j = 0; j < stride; j += W)
         {
-            VecD acc = half + curve[0] * LoadD(centre + j);
+            V acc = half + curve[0] * Load<V>(centre + j);
             for (int t = 1; t <= L; ++t)
             {
                 const double* before = x + std::max(i - t, 0) * stride;
                 const double* after = x + std::min(i + t, n - 1) * stride;
-                acc += curve[t] * (LoadD(before + j) + LoadD(after + j));
+                acc += curve[t] * (Load<V>(before + j) + Load<V>(after + j));
             }
-            VecD q = acc / divisor;
+            V q = acc / divisor;
             q = q > 255 ? top : q;
-            StoreB4(o + j, q);
+            Lanes<V>::Store(o + j, q);
         }
     }
 }
@@ -586,7 +588,8 @@ void KernelLanes(BYTE* buf, int lanes, int n, const RunLengthCurve& k, RunLength
     for (size_t t = 0; t < L * n; ++t)
         s.x[t] = kByteValue[buf[t]];
     s.result.resize(L * n);
-    gf::algo::LaneKernel<FullKernelLanes>::Run(s.x.data(), s.result.data(), lanes, n, k.curve.data() + k.L, k.L, k.total);
+    gf::WidthKernel<FullKernelLanes<VecD2>, FullKernelLanes<VecD>>::Run(s.x.data(), s.result.data(), lanes, n,
+                                                                        k.curve.data() + k.L, k.L, k.total);
     s.in.resize(n);
     s.out.resize(n);
     for (size_t j = 0; j < L; ++j)
@@ -700,30 +703,44 @@ namespace
 {
 typedef int VecI8 __attribute__((vector_size(32)));
 typedef unsigned char VecB8 __attribute__((vector_size(8)));
+typedef unsigned char VecB4 __attribute__((vector_size(4)));
+
+// The byte vector of an int vector's width.
+template <class V> struct BytesOf;
+template <> struct BytesOf<VecI8>
+{
+    typedef VecB8 Type;
+};
+template <> struct BytesOf<VecI4>
+{
+    typedef VecB4 Type;
+};
 
 // One output row of the sharpening kernel over `count` bytes. Row pointers point at
 // the first byte's left neighbour (offset -bpp); `pos` at the first byte itself.
+template <class V>
 GF_LANE_INLINE void SharpenSpan(const int* up, const int* mid, const int* down, const int* pos, BYTE* d,
                                 size_t count, size_t bpp)
 {
-    const VecI8 zero = {}, four = zero + 4, top = zero + 255;
+    constexpr size_t W = sizeof(V) / sizeof(int);
+    const V zero = {}, four = zero + 4, top = zero + 255;
     auto load = [](const int* q)
     {
-        VecI8 v;
+        V v;
         std::memcpy(&v, q, sizeof v);
         return v;
     };
     size_t k = 0;
-    for (; k + 8 <= count; k += 8)
+    for (; k + W <= count; k += W)
     {
-        const VecI8 sum = load(up + k) + load(up + k + bpp) + load(up + k + 2 * bpp) + load(mid + k) +
+        const V sum = load(up + k) + load(up + k + bpp) + load(up + k + 2 * bpp) + load(mid + k) +
                           load(mid + k + 2 * bpp) + load(down + k) + load(down + k + bpp) +
                           load(down + k + 2 * bpp);
-        const VecI8 v = load(pos + k) - sum + four;
-        VecI8 r = v >> 3;
+        const V v = load(pos + k) - sum + four;
+        V r = v >> 3;
         r = r > top ? top : r;
         r = v < zero ? zero : r;
-        const VecB8 bytes = __builtin_convertvector(r, VecB8);
+        const auto bytes = __builtin_convertvector(r, typename BytesOf<V>::Type);
         std::memcpy(d + k, &bytes, sizeof bytes);
     }
     for (; k < count; ++k)
@@ -798,7 +815,8 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
                     std::memcpy(original.data(), d, rowBytes);
                     for (size_t t = bpp; t < rowBytes - bpp; ++t)
                         posRow[t] = pos[original[t]];
-                    gf::algo::LaneKernel<SharpenSpan>::Run(up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
+                    gf::WidthKernel<SharpenSpan<VecI4>, SharpenSpan<VecI8>>::Run(
+                        up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
                     for (size_t t = sharpened; t < rowBytes; t += bpp)
                         d[t] = original[t];
                 }

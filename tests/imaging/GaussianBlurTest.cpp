@@ -434,20 +434,25 @@ TEST(SharpenBuffer, MatchesKernelAndKeepsBordersAndAlpha)
         int w, h, bpp, strength;
     };
     for (const Case c : {Case{5, 4, 1, 50}, Case{6, 5, 3, 30}, Case{7, 7, 4, 90}, Case{9, 3, 4, -20},
-                         Case{2, 5, 1, 60}, Case{301, 260, 4, 75}})
+                         Case{2, 5, 1, 60}, Case{301, 260, 4, 75}, Case{203, 41, 3, 40}})
     {
         const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 33 + c.w);
-        auto fast = src, expected = src;
-        SharpenBuffer(fast.data(), c.w, c.h, c.bpp, c.strength);
+        auto expected = src;
         ref::Sharpen(expected, c.w, c.h, c.bpp, c.strength);
-        ASSERT_EQ(fast, expected) << c.w << "x" << c.h;
-        for (int x = 0; x < c.w * c.bpp; ++x)
-            EXPECT_EQ(fast[x], src[x]);
-        if (c.bpp == 4)
-        {
-            for (size_t t = 3; t < fast.size(); t += 4)
-                ASSERT_EQ(fast[t], src[t]);
-        }
+        ForEachSimdLevel(
+            [&]
+            {
+                auto fast = src;
+                SharpenBuffer(fast.data(), c.w, c.h, c.bpp, c.strength);
+                ASSERT_EQ(fast, expected) << c.w << "x" << c.h;
+                for (int x = 0; x < c.w * c.bpp; ++x)
+                    EXPECT_EQ(fast[x], src[x]);
+                if (c.bpp == 4)
+                {
+                    for (size_t t = 3; t < fast.size(); t += 4)
+                        ASSERT_EQ(fast[t], src[t]);
+                }
+            });
     }
     // Strength 100 and above all divide by 1.
     const auto src = RandomBytes(6 * 6, 40);
