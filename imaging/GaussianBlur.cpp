@@ -288,7 +288,7 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
     // Samples a row apart cross a page each: the processor does not fetch them ahead, so
     // they are asked for a few samples before they are read. The first and last groups
-    // cover a column block's bytes (at most 32, so two cache lines).
+    // cover a column block's bytes (at most 64, so two cache lines).
     constexpr int kAhead = 8;
     auto prefetch = [&](int i)
     {
@@ -429,7 +429,7 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
 
 // Lanes filtered together: a few cache lines of every row in the column pass, with the
 // forward values of one block (n rows of doubles) kept near the core.
-constexpr int kColumnBlock = 32;
+constexpr int kColumnBlock = 64;
 constexpr int kRowBlock = 8; // rows of four-byte pixels
 
 // Runs fn(first, last) over [0, count) in blocks of `block` on the pool: several blocks
