@@ -164,8 +164,10 @@ private:
     void FilterRow(const BYTE* srcRow, BYTE* dstRow, int dstW, const LineContribType& contrib);
     void FilterColumn(const BYTE* pSrc, BYTE* pDst, int width, int x, int dstH,
                       const LineContribType& contrib);
-    void VerticalRows(const BYTE* pSrc, BYTE* pDst, int width, int rowBegin, int rowEnd,
-                      const std::vector<gf::TapRow>& taps, float* acc);
+    // Output rows [rowBegin, rowEnd) of the vertical pass; rowAt(y) gives source row y.
+    template <class RowAt>
+    static void VerticalRows(RowAt&& rowAt, BYTE* pDst, size_t n, int rowBegin, int rowEnd,
+                             const std::vector<gf::TapRow>& taps, float* acc);
     void BothPasses(const BYTE* pSrc, int srcW, int srcH, BYTE* pDst, int dstW, int dstH);
     static std::vector<gf::TapRow> Trimmed(const LineContribType& contrib);
 
@@ -326,11 +328,11 @@ std::vector<gf::TapRow> C2PassScale<FilterClass, DataClass>::Trimmed(const LineC
 }
 
 template <class FilterClass, class DataClass>
-void C2PassScale<FilterClass, DataClass>::VerticalRows(const BYTE* pSrc, BYTE* pDst, int width, int rowBegin,
+template <class RowAt>
+void C2PassScale<FilterClass, DataClass>::VerticalRows(RowAt&& rowAt, BYTE* pDst, size_t n, int rowBegin,
                                                        int rowEnd, const std::vector<gf::TapRow>& taps,
                                                        float* acc)
 {
-    const size_t n = (size_t)width * C;
     for (int v = rowBegin; v < rowEnd; v++)
     {
         const gf::TapRow& t = taps[v];
@@ -341,9 +343,9 @@ void C2PassScale<FilterClass, DataClass>::VerticalRows(const BYTE* pSrc, BYTE* p
             continue;
         }
         // Whole rows of the source are added in the order a per-column filter adds them.
-        gf::SetScaled(acc, pSrc + (size_t)t.first * n, t.weights[0], n);
+        gf::SetScaled(acc, rowAt(t.first), t.weights[0], n);
         for (int i = 1; i < t.count; i++)
-            gf::AccumulateScaled(acc, pSrc + (size_t)(t.first + i) * n, t.weights[i], n);
+            gf::AccumulateScaled(acc, rowAt(t.first + i), t.weights[i], n);
         gf::StoreSums(d, acc, n, DataClass::kRoundToNearest);
     }
 }
@@ -432,7 +434,8 @@ void C2PassScale<FilterClass, DataClass>::VerticalPass(const BYTE* pSrc, int wid
                         {
                             AfxThrowMemoryException();
                         }
-                        VerticalRows(pSrc, pDst, width, v0, v1, taps, acc.data());
+                        VerticalRows([&](int y) { return pSrc + (size_t)y * n; }, pDst, n, v0, v1, taps,
+                                     acc.data());
                     });
 }
 
@@ -490,22 +493,8 @@ void C2PassScale<FilterClass, DataClass>::BothPasses(const BYTE* pSrc, int srcW,
                                 }
                                 return r;
                             };
-                            const int v0 = (int)((long long)dstH * b / bands);
-                            const int v1 = (int)((long long)dstH * (b + 1) / bands);
-                            for (int v = v0; v < v1; v++)
-                            {
-                                const gf::TapRow& t = vTaps[v];
-                                BYTE* d = pDst + (size_t)v * n;
-                                if (t.count == 0)
-                                {
-                                    std::memset(d, 0, n);
-                                    continue;
-                                }
-                                gf::SetScaled(acc, row(t.first), t.weights[0], n);
-                                for (int i = 1; i < t.count; i++)
-                                    gf::AccumulateScaled(acc, row(t.first + i), t.weights[i], n);
-                                gf::StoreSums(d, acc, n, DataClass::kRoundToNearest);
-                            }
+                            VerticalRows(row, pDst, n, (int)((long long)dstH * b / bands),
+                                         (int)((long long)dstH * (b + 1) / bands), vTaps, acc);
                         }
                     });
 }
