@@ -751,6 +751,59 @@ GF_LANE_INLINE void SharpenSpan(const int* up, const int* mid, const int* down, 
         d[k] = v < 0 ? 0 : static_cast<BYTE>(std::min(v >> 3, 255));
     }
 }
+
+// The sharpening weights of a byte value i: pos = 800 i / f and neg = (pos - 8 i + 4) >> 3.
+struct SharpenWeights
+{
+    const int* pos; // tables of both for all 256 values
+    const int* neg;
+    int f;
+    float inverse; // 1 / f
+};
+constexpr int kLargestComputedDivisor = 1 << 16;
+
+// out[t] = the weight of s[t], from the table.
+GF_LANE_INLINE void WeightsByTable(const BYTE* s, int* out, size_t n, const SharpenWeights& w, bool negative)
+{
+    const int* table = negative ? w.neg : w.pos;
+    for (size_t t = 0; t < n; ++t)
+        out[t] = table[s[t]];
+}
+
+// The same weights computed eight at a time. 800 i < 2^18 is exact in a float, and the
+// float quotient (two roundings) is within 2^18 / f * 2^-23 < 1/f of 800 i / f. A
+// fraction of 800 i / f is at least 1/f, so the truncated float quotient is the integer
+// quotient, or one less where 800 i / f is whole and the float falls just below it: the
+// remainder tells and mends that.
+GF_LANE_INLINE void WeightsComputed(const BYTE* s, int* out, size_t n, const SharpenWeights& w, bool negative)
+{
+    typedef float VecF8 __attribute__((vector_size(32)));
+    const VecI8 f = VecI8{} + w.f;
+    size_t t = 0;
+    for (; t + 8 <= n; t += 8)
+    {
+        VecB8 bytes;
+        std::memcpy(&bytes, s + t, sizeof bytes);
+        const VecI8 i = __builtin_convertvector(bytes, VecI8);
+        const VecI8 a = i * 800;
+        VecI8 q = __builtin_convertvector(__builtin_convertvector(a, VecF8) * w.inverse, VecI8);
+        const VecI8 r = a - q * f;
+        q = r >= f ? q + 1 : q;
+        if (negative)
+            q = (q - 8 * i + 4) >> 3;
+        std::memcpy(out + t, &q, sizeof q);
+    }
+    WeightsByTable(s + t, out + t, n - t, w, negative);
+}
+
+// Weights of n bytes on the active instruction set.
+void WeightsOf(const BYTE* s, int* out, size_t n, const SharpenWeights& w, bool negative)
+{
+    if (w.f > kLargestComputedDivisor)
+        WeightsByTable(s, out, n, w, negative);
+    else
+        gf::WidthKernel<WeightsByTable, WeightsComputed>::Run(s, out, n, w, negative);
+}
 } // namespace
 
 void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int strength)
@@ -767,13 +820,9 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
         pos[i] = (800 * i) / f;
         neg[i] = (pos[i] - 8 * i + 4) >> 3;
     }
+    const SharpenWeights weights{pos, neg, f, 1.0f / static_cast<float>(f)};
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
-    auto negOf = [&](int y, int* d)
-    {
-        const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
-        for (size_t t = 0; t < rowBytes; ++t)
-            d[t] = neg[s[t]];
-    };
+    auto negOf = [&](int y, int* d) { WeightsOf(pixels + static_cast<size_t>(y) * rowBytes, d, rowBytes, weights, true); };
     // Output rows 1 .. height-2 are sharpened in place, in slices on several threads.
     // A slice reads the original row above its first and below its last output row,
     // which neighbouring slices overwrite: those two rows are taken first.
@@ -813,8 +862,7 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
                     const int *up = negRow(y - 1), *mid = negRow(y), *down = negRow(y + 1);
                     BYTE* d = pixels + static_cast<size_t>(y) * rowBytes;
                     std::memcpy(original.data(), d, rowBytes);
-                    for (size_t t = bpp; t < rowBytes - bpp; ++t)
-                        posRow[t] = pos[original[t]];
+                    WeightsOf(original.data() + bpp, posRow.data() + bpp, rowBytes - 2 * bpp, weights, false);
                     gf::WidthKernel<SharpenSpan<VecI4>, SharpenSpan<VecI8>>::Run(
                         up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
                     for (size_t t = sharpened; t < rowBytes; t += bpp)

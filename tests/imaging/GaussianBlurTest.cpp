@@ -462,6 +462,35 @@ TEST(SharpenBuffer, MatchesKernelAndKeepsBordersAndAlpha)
     EXPECT_EQ(s100, s250);
 }
 
+TEST(SharpenBuffer, EveryByteValueAtEveryStrength)
+{
+    // The weights of all 256 values (computed eight at a time where the processor allows)
+    // against the kernel written out, for strengths down to a divisor above 2^16.
+    const int w = 37, h = 11;
+    auto src = RandomBytes(size_t(w) * h, 70);
+    for (int i = 0; i < 256; ++i)
+        src[w + 1 + i] = static_cast<BYTE>(i);
+    for (int strength = -300; strength <= 101; ++strength)
+    {
+        auto expected = src;
+        ref::Sharpen(expected, w, h, 1, strength);
+        ForEachSimdLevel(
+            [&]
+            {
+                auto fast = src;
+                SharpenBuffer(fast.data(), w, h, 1, strength);
+                ASSERT_EQ(fast, expected) << "strength " << strength;
+            });
+    }
+    for (int strength : {-65437, -65436, -100000})
+    {
+        auto expected = src, fast = src;
+        ref::Sharpen(expected, w, h, 1, strength);
+        SharpenBuffer(fast.data(), w, h, 1, strength);
+        ASSERT_EQ(fast, expected) << "strength " << strength;
+    }
+}
+
 TEST(SharpenBuffer, LiftsAPeak)
 {
     // A single bright pixel in grey gets brighter, its neighbours darker.
