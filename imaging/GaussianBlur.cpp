@@ -401,8 +401,8 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     }
 }
 
-// Scratch of the recursion, kept by each thread between calls: a blur allocates
-// nothing once its threads have run one of the same size.
+// Scratch of the recursion, kept by each thread between calls up to kKeptScratch
+// doubles: a blur of a usual size allocates nothing once its threads have run one.
 struct DericheScratch
 {
     std::vector<double> yp, rings;
@@ -425,6 +425,9 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
     double* r = s.rings.data();
     gf::WidthKernel<DericheLanes<VecD2>, DericheLanes<VecD>>::Run(in, out, step, lanes, n, c, finish, s.yp.data(), r,
                                                                   r + 5 * lanes);
+    constexpr size_t kKeptScratch = size_t(1) << 20;
+    if (s.yp.size() > kKeptScratch)
+        std::vector<double>().swap(s.yp);
 }
 
 // Lanes filtered together: a few cache lines of every row in the column pass, with the
