@@ -350,7 +350,15 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     {
         const int t = std::min(n - 1 - i, 4);
         if (i >= kAhead)
+        {
             prefetch(i - kAhead);
+            // Results going elsewhere than their input land on lines not yet fetched.
+            if (out[0] != in[0])
+            {
+                Prefetch(out[0] + (i - kAhead) * step);
+                Prefetch(out[L / 4 - 1] + (i - kAhead) * step);
+            }
+        }
         // The last five samples are still in the ring from the forward run.
         const double* xi = i < n - 5 ? read(i) : xRow(i);
         double* mi = mRow(i);
