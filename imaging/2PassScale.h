@@ -7,7 +7,10 @@
 // each addition. RGBA instances round each sum to nearest, RGB and single-byte instances
 // truncate. The vertical pass runs row by row and large images are split across threads;
 // neither changes the order of additions of any sample, so results are bit-identical to a
-// plain per-column filter (which is what runs when a progress hook is set).
+// plain per-column filter (which is what runs when a progress hook is set). Without a hook
+// the two passes run together in bands of output rows: each band filters the source rows
+// it needs into a small ring of rows and sums them at once, so no full-size temporary is
+// made; a row filtered twice at a band's edge comes out the same both times.
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Parallel.h"
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -160,8 +164,11 @@ private:
     void FilterRow(const BYTE* srcRow, BYTE* dstRow, int dstW, const LineContribType& contrib);
     void FilterColumn(const BYTE* pSrc, BYTE* pDst, int width, int x, int dstH,
                       const LineContribType& contrib);
-    void VerticalRows(const BYTE* pSrc, BYTE* pDst, int width, int rowBegin, int rowEnd,
-                      const std::vector<gf::TapRow>& taps, float* acc);
+    // Output rows [rowBegin, rowEnd) of the vertical pass; rowAt(y) gives source row y.
+    template <class RowAt>
+    static void VerticalRows(RowAt&& rowAt, BYTE* pDst, size_t n, int rowBegin, int rowEnd,
+                             const std::vector<gf::TapRow>& taps, float* acc);
+    void BothPasses(const BYTE* pSrc, int srcW, int srcH, BYTE* pDst, int dstW, int dstH);
     static std::vector<gf::TapRow> Trimmed(const LineContribType& contrib);
 
     static BYTE ToByte(float sum)
@@ -321,11 +328,11 @@ std::vector<gf::TapRow> C2PassScale<FilterClass, DataClass>::Trimmed(const LineC
 }
 
 template <class FilterClass, class DataClass>
-void C2PassScale<FilterClass, DataClass>::VerticalRows(const BYTE* pSrc, BYTE* pDst, int width, int rowBegin,
+template <class RowAt>
+void C2PassScale<FilterClass, DataClass>::VerticalRows(RowAt&& rowAt, BYTE* pDst, size_t n, int rowBegin,
                                                        int rowEnd, const std::vector<gf::TapRow>& taps,
                                                        float* acc)
 {
-    const size_t n = (size_t)width * C;
     for (int v = rowBegin; v < rowEnd; v++)
     {
         const gf::TapRow& t = taps[v];
@@ -336,9 +343,9 @@ void C2PassScale<FilterClass, DataClass>::VerticalRows(const BYTE* pSrc, BYTE* p
             continue;
         }
         // Whole rows of the source are added in the order a per-column filter adds them.
-        gf::SetScaled(acc, pSrc + (size_t)t.first * n, t.weights[0], n);
+        gf::SetScaled(acc, rowAt(t.first), t.weights[0], n);
         for (int i = 1; i < t.count; i++)
-            gf::AccumulateScaled(acc, pSrc + (size_t)(t.first + i) * n, t.weights[i], n);
+            gf::AccumulateScaled(acc, rowAt(t.first + i), t.weights[i], n);
         gf::StoreSums(d, acc, n, DataClass::kRoundToNearest);
     }
 }
@@ -427,7 +434,68 @@ void C2PassScale<FilterClass, DataClass>::VerticalPass(const BYTE* pSrc, int wid
                         {
                             AfxThrowMemoryException();
                         }
-                        VerticalRows(pSrc, pDst, width, v0, v1, taps, acc.data());
+                        VerticalRows([&](int y) { return pSrc + (size_t)y * n; }, pDst, n, v0, v1, taps,
+                                     acc.data());
+                    });
+}
+
+template <class FilterClass, class DataClass>
+void C2PassScale<FilterClass, DataClass>::BothPasses(const BYTE* pSrc, int srcW, int srcH, BYTE* pDst, int dstW,
+                                                     int dstH)
+{
+    const size_t srcStride = (size_t)srcW * C, n = (size_t)dstW * C;
+    std::vector<gf::TapRow> hTaps, vTaps;
+    gf::PaddedTaps padded;
+    std::unique_ptr<BYTE[]> rings;
+    std::unique_ptr<float[]> sums;
+    int ringRows = 1, bands = 1;
+    const LineContribType hContrib = CalcContributions((UINT)dstW, (UINT)srcW, (double)dstW / (double)srcW);
+    hTaps = Trimmed(hContrib);
+    const LineContribType vContrib = CalcContributions((UINT)dstH, (UINT)srcH, (double)dstH / (double)srcH);
+    vTaps = Trimmed(vContrib);
+    double hWork = 0;
+    for (const gf::TapRow& t : hTaps)
+        hWork += t.count + 1;
+    for (const gf::TapRow& t : vTaps)
+        ringRows = std::max(ringRows, t.count);
+    // Bands of output rows, several per thread so that a thread slowed down by other work
+    // does not hold up the rest; each band filters about one row more than it needs.
+    const double work = (double)srcH * hWork * C + ((double)vContrib.WindowSize + 1.0) * (double)n * dstH;
+    const int threads = gf::PassThreads(work);
+    bands = threads == 1 ? 1 : std::min(dstH, threads * 4);
+    try
+    {
+        padded = gf::PadTaps(hTaps, srcW);
+        rings.reset(new BYTE[(size_t)bands * ringRows * n]);
+        sums.reset(new float[(size_t)bands * n]);
+    }
+    catch (const std::bad_alloc&)
+    {
+        AfxThrowMemoryException();
+    }
+    gf::ParallelFor(bands, bands,
+                    [&](int b0, int b1)
+                    {
+                        for (int b = b0; b < b1; b++)
+                        {
+                            BYTE* ring = rings.get() + (size_t)b * ringRows * n;
+                            float* acc = sums.get() + (size_t)b * n;
+                            // The source row each ring slot holds.
+                            std::vector<int> held(ringRows, -1);
+                            auto row = [&](int y)
+                            {
+                                BYTE* r = ring + (size_t)(y % ringRows) * n;
+                                if (held[y % ringRows] != y)
+                                {
+                                    gf::FilterRowPadded(pSrc + (size_t)y * srcStride, r, padded, dstW, C,
+                                                        DataClass::kRoundToNearest);
+                                    held[y % ringRows] = y;
+                                }
+                                return r;
+                            };
+                            VerticalRows(row, pDst, n, (int)((long long)dstH * b / bands),
+                                         (int)((long long)dstH * (b + 1) / bands), vTaps, acc);
+                        }
                     });
 }
 
@@ -451,6 +519,16 @@ BYTE* C2PassScale<FilterClass, DataClass>::Scale(const BYTE* pSrc, int srcW, int
     if (!m_pfnProgress && srcW == dstW)
     {
         VerticalPass(pSrc, dstW, srcH, pDst, dstH);
+        return pDst;
+    }
+
+    if (!m_pfnProgress)
+    {
+        // With an unchanged height the vertical pass would be a copy.
+        if (srcH == dstH)
+            HorizontalPass(pSrc, srcW, srcH, pDst, dstW);
+        else
+            BothPasses(pSrc, srcW, srcH, pDst, dstW, dstH);
         return pDst;
     }
 

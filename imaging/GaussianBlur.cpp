@@ -162,11 +162,6 @@ using gf::gauss::RunLengthCurve;
 constexpr int kColumnLanes = 64;
 constexpr int kRowLanes = 16;
 
-struct DericheScratch
-{
-    std::vector<double> buffers;
-};
-
 // Byte values as doubles: a table load is cheaper than a conversion per sample.
 const struct ByteValues
 {
@@ -184,91 +179,219 @@ using gf::algo::StoreB4;
 using gf::algo::StoreD;
 using gf::algo::VecD;
 
-// Filters L packed lines (L a multiple of 8) of n samples in place with Deriche's
-// recursion. `x` and `yp` hold n rows of L doubles, `ym` 5 rows.
+// A request to load the cache line at p. (GCC 12 drops __builtin_prefetch here.)
+GF_LANE_INLINE void Prefetch(const void* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 (%0)" : : "r"(p));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+// Vectors of two doubles (one SSE2 register) for the baseline forms of the kernels,
+// and the byte moves of both widths. GCC 12 compiles comparisons of vectors wider than
+// the target's registers to scalar code, so each target gets vectors of its own width.
+typedef double VecD2 __attribute__((vector_size(16)));
+typedef int VecI2 __attribute__((vector_size(8)));
+typedef int VecI4 __attribute__((vector_size(16)));
+
+template <class V> struct Lanes;
+template <> struct Lanes<VecD>
+{
+    static constexpr int kWidth = 4;
+    GF_LANE_INLINE static VecD Bytes(const BYTE* p) { return gf::algo::LoadB4(p); }
+    GF_LANE_INLINE static void Store(BYTE* p, VecD v) { StoreB4(p, v); }
+    GF_LANE_INLINE static VecD Truncated(VecD v)
+    {
+        return __builtin_convertvector(__builtin_convertvector(v, VecI4), VecD);
+    }
+};
+template <> struct Lanes<VecD2>
+{
+    static constexpr int kWidth = 2;
+    GF_LANE_INLINE static VecD2 Bytes(const BYTE* p)
+    {
+        const VecI2 v = {p[0], p[1]};
+        return __builtin_convertvector(v, VecD2);
+    }
+    GF_LANE_INLINE static void Store(BYTE* p, VecD2 v)
+    {
+        const VecI2 i = __builtin_convertvector(v, VecI2);
+        p[0] = static_cast<BYTE>(i[0]);
+        p[1] = static_cast<BYTE>(i[1]);
+    }
+    GF_LANE_INLINE static VecD2 Truncated(VecD2 v)
+    {
+        return __builtin_convertvector(__builtin_convertvector(v, VecI2), VecD2);
+    }
+};
+template <class V> GF_LANE_INLINE V Load(const double* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V> GF_LANE_INLINE void Store(double* p, V v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The unsharp mask of one value: s + diff * amount (diff = s - blurred, 0 where
+// |2 diff| < limit), limited to 0..255 (truncated when stored).
+template <class V> GF_LANE_INLINE V Sharpened(V s, V blurred, double amount, double limit)
+{
+    const V zero = V{} + 0, top = zero + 255;
+    V diff = s - blurred;
+    const V twice = 2 * diff;
+    const V magnitude = twice >= 0 ? twice : -twice;
+    diff = magnitude < limit ? zero : diff;
+    V v = diff * amount + s;
+    v = v >= 256 ? top : v;
+    return v >= 0 ? v : zero;
+}
+inline BYTE SharpenedByte(int s, int blurred, double amount, int threshold)
+{
+    int diff = s - blurred;
+    if (std::abs(2 * diff) < threshold)
+        diff = 0;
+    const double v = diff * amount + s;
+    return v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
+}
+
+// What the last pass of the recursion writes: the blurred values, or with `source`
+// set, the unsharp mask of source (laid out as the pass's input) against them.
+struct DericheOutput
+{
+    const BYTE* const* source = nullptr;
+    double amount = 0;
+    int threshold = 0;
+};
+
+// Filters `lanes` lines (a multiple of 4) of n samples with Deriche's recursion. The
+// lanes come in groups of four adjacent bytes: sample i of lane 4 g + k is read from
+// in[g][i * step + k] and its result written to out[g][i * step + k]; out may be in.
+// `yp` holds n rows of `lanes` doubles, `xr` and `ym` 5 rows each.
 // The steady-state loops drop the terms that are exactly zero by construction
 // (d_p[0] = d_m[0] = 0 times a zero accumulator, n_p[4] = 0, n_m[0] = 0); every
 // sum stays bit-identical to the full formula.
-GF_LANE_INLINE void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoefficients& c, double* x,
-                                 double* yp, double* ym)
+template <class V>
+GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
+                                 const DericheCoefficients& c, const DericheOutput& finish, double* yp,
+                                 double* xr, double* ym)
 {
+    constexpr size_t W = Lanes<V>::kWidth;
     const size_t L = static_cast<size_t>(lanes);
-    for (size_t t = 0; t < L * n; ++t)
-        x[t] = kByteValue[buf[t]];
+    auto at = [&](auto base, size_t j, int i) { return base[j / 4] + i * step + j % 4; };
+    // The byte values of the last five samples read, and the last five backward values.
+    auto xRow = [&](int i) { return xr + static_cast<size_t>(i % 5) * L; };
+    auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
+    // Samples a row apart cross a page each: the processor does not fetch them ahead, so
+    // they are asked for a few samples before they are read. The first and last groups
+    // cover a column block's bytes (at most 64, so two cache lines).
+    constexpr int kAhead = 8;
+    auto prefetch = [&](int i)
+    {
+        Prefetch(in[0] + i * step);
+        Prefetch(in[L / 4 - 1] + i * step);
+    };
+    auto read = [&](int i)
+    {
+        double* x = xRow(i);
+        for (size_t j = 0; j < L; j += W)
+            Store<V>(x + j, Lanes<V>::Bytes(at(in, j, i)));
+        return x;
+    };
 
     // Forward. Samples before the line are represented by x[0] through the bd terms.
     const double np0 = c.n_p[0], np1 = c.n_p[1], np2 = c.n_p[2], np3 = c.n_p[3];
     const double dp1 = c.d_p[1], dp2 = c.d_p[2], dp3 = c.d_p[3], dp4 = c.d_p[4];
     for (int i = 0; i < n; ++i)
     {
-        const double* xi = x + i * L;
+        if (i + kAhead < n)
+            prefetch(i + kAhead);
+        const double* xi = read(i);
         double* yi = yp + i * L;
         if (i >= 4)
         {
-            const double *x1 = xi - L, *x2 = x1 - L, *x3 = x2 - L;
+            const double *x1 = xRow(i - 1), *x2 = xRow(i - 2), *x3 = xRow(i - 3);
             const double *y1 = yi - L, *y2 = y1 - L, *y3 = y2 - L, *y4 = y3 - L;
-            for (size_t j = 0; j < L; j += 4)
+            for (size_t j = 0; j < L; j += W)
             {
-                VecD a = np0 * LoadD(xi + j);
-                a += np1 * LoadD(x1 + j) - dp1 * LoadD(y1 + j);
-                a += np2 * LoadD(x2 + j) - dp2 * LoadD(y2 + j);
-                a += np3 * LoadD(x3 + j) - dp3 * LoadD(y3 + j);
-                a -= dp4 * LoadD(y4 + j);
-                StoreD(yi + j, a);
+                V a = np0 * Load<V>(xi + j);
+                a += np1 * Load<V>(x1 + j) - dp1 * Load<V>(y1 + j);
+                a += np2 * Load<V>(x2 + j) - dp2 * Load<V>(y2 + j);
+                a += np3 * Load<V>(x3 + j) - dp3 * Load<V>(y3 + j);
+                a -= dp4 * Load<V>(y4 + j);
+                Store<V>(yi + j, a);
             }
         }
         else
         {
+            const double* x0 = xRow(0);
             for (size_t j = 0; j < L; ++j)
             {
                 double a = c.n_p[0] * xi[j] - c.d_p[0] * 0.0;
                 for (int k = 1; k <= i; ++k)
-                    a += c.n_p[k] * x[(i - k) * L + j] - c.d_p[k] * yp[(i - k) * L + j];
+                    a += c.n_p[k] * xRow(i - k)[j] - c.d_p[k] * yp[(i - k) * L + j];
                 for (int k = i + 1; k <= 4; ++k)
-                    a += (c.n_p[k] - c.bd_p[k]) * x[j];
+                    a += (c.n_p[k] - c.bd_p[k]) * x0[j];
                 yi[j] = a;
             }
         }
     }
 
-    // Backward, with the last five backward values in a ring; outputs overwrite buf.
-    auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
-    const double* xLast = x + static_cast<size_t>(n - 1) * L;
+    // Backward: each sample's bytes are read again before its result overwrites them.
     const double nm1 = c.n_m[1], nm2 = c.n_m[2], nm3 = c.n_m[3], nm4 = c.n_m[4];
     const double dm1 = c.d_m[1], dm2 = c.d_m[2], dm3 = c.d_m[3], dm4 = c.d_m[4];
-    const VecD zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
+    const V zero = V{} + 0, top = zero + 255;
+    const double limit = finish.threshold;
     for (int i = n - 1; i >= 0; --i)
     {
         const int t = std::min(n - 1 - i, 4);
-        BYTE* out = buf + i * L;
-        const double* xi = x + i * L;
+        if (i >= kAhead)
+        {
+            prefetch(i - kAhead);
+            // Results going elsewhere than their input land on lines not yet fetched.
+            if (out[0] != in[0])
+            {
+                Prefetch(out[0] + (i - kAhead) * step);
+                Prefetch(out[L / 4 - 1] + (i - kAhead) * step);
+            }
+        }
+        // The last five samples are still in the ring from the forward run.
+        const double* xi = i < n - 5 ? read(i) : xRow(i);
         double* mi = mRow(i);
         const double* pi = yp + i * L;
         if (t == 4)
         {
-            const double *x1 = xi + L, *x2 = x1 + L, *x3 = x2 + L, *x4 = x3 + L;
+            const double *x1 = xRow(i + 1), *x2 = xRow(i + 2), *x3 = xRow(i + 3), *x4 = xRow(i + 4);
             const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
-            for (size_t j = 0; j < L; j += 4)
+            for (size_t j = 0; j < L; j += W)
             {
-                VecD a = nm1 * LoadD(x1 + j) - dm1 * LoadD(m1 + j);
-                a += nm2 * LoadD(x2 + j) - dm2 * LoadD(m2 + j);
-                a += nm3 * LoadD(x3 + j) - dm3 * LoadD(m3 + j);
-                a += nm4 * LoadD(x4 + j) - dm4 * LoadD(m4 + j);
-                StoreD(mi + j, a);
+                V a = nm1 * Load<V>(x1 + j) - dm1 * Load<V>(m1 + j);
+                a += nm2 * Load<V>(x2 + j) - dm2 * Load<V>(m2 + j);
+                a += nm3 * Load<V>(x3 + j) - dm3 * Load<V>(m3 + j);
+                a += nm4 * Load<V>(x4 + j) - dm4 * Load<V>(m4 + j);
+                Store<V>(mi + j, a);
                 // TransferPixels: above 255 is 255, below 0 (or NaN) is 0, truncated.
-                VecD v = LoadD(pi + j) + a;
+                V v = Load<V>(pi + j) + a;
                 v = v > 255 ? top : v;
                 v = v >= 0 ? v : zero;
-                StoreB4(out + j, v);
+                if (finish.source != nullptr)
+                    v = Sharpened(Lanes<V>::Bytes(at(finish.source, j, i)), Lanes<V>::Truncated(v),
+                                  finish.amount, limit);
+                Lanes<V>::Store(at(out, j, i), v);
             }
         }
         else
         {
+            const double* xLast = xRow(n - 1);
             for (size_t j = 0; j < L; ++j)
             {
                 double a = c.n_m[0] * xi[j] - c.d_m[0] * 0.0;
                 for (int k = 1; k <= t; ++k)
-                    a += c.n_m[k] * x[(i + k) * L + j] - c.d_m[k] * mRow(i + k)[j];
+                    a += c.n_m[k] * xRow(i + k)[j] - c.d_m[k] * mRow(i + k)[j];
                 for (int k = t + 1; k <= 4; ++k)
                     a += (c.n_m[k] - c.bd_m[k]) * xLast[j];
                 mi[j] = a;
@@ -277,63 +400,176 @@ GF_LANE_INLINE void DericheLanes(BYTE* buf, int lanes, int n, const DericheCoeff
                     v = 255;
                 if (!(v >= 0))
                     v = 0;
-                out[j] = static_cast<BYTE>(static_cast<int>(v));
+                BYTE b = static_cast<BYTE>(static_cast<int>(v));
+                if (finish.source != nullptr)
+                    b = SharpenedByte(*at(finish.source, j, i), b, finish.amount, finish.threshold);
+                *at(out, j, i) = b;
             }
         }
     }
 }
 
-void RunDeriche(BYTE* buf, int lanes, int n, const DericheCoefficients& c, DericheScratch& s)
+// Scratch of the recursion, kept by each thread between calls up to kKeptScratch
+// doubles: a blur of a usual size allocates nothing once its threads have run one.
+struct DericheScratch
 {
+    std::vector<double> yp, rings;
+    static DericheScratch& OfThisThread()
+    {
+        thread_local DericheScratch s;
+        return s;
+    }
+};
+
+void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
+                const DericheCoefficients& c, const DericheOutput& finish = {})
+{
+    DericheScratch& s = DericheScratch::OfThisThread();
     const size_t rows = static_cast<size_t>(lanes) * n;
-    s.buffers.resize(2 * rows + static_cast<size_t>(5) * lanes);
-    gf::algo::LaneKernel<DericheLanes>::Run(buf, lanes, n, c, s.buffers.data(), s.buffers.data() + rows, s.buffers.data() + 2 * rows);
+    if (s.yp.size() < rows)
+        s.yp.resize(rows);
+    if (s.rings.size() < static_cast<size_t>(10) * lanes)
+        s.rings.resize(static_cast<size_t>(10) * lanes);
+    double* r = s.rings.data();
+    gf::WidthKernel<DericheLanes<VecD2>, DericheLanes<VecD>>::Run(in, out, step, lanes, n, c, finish, s.yp.data(), r,
+                                                                  r + 5 * lanes);
+    constexpr size_t kKeptScratch = size_t(1) << 20;
+    if (s.yp.size() > kKeptScratch)
+        std::vector<double>().swap(s.yp);
 }
 
-// Reads `source` (which may be `pixels`) and leaves the blurred image in `pixels`.
-void DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
-                 int bpp)
+// Lanes filtered together: a few cache lines of every row in the column pass, with the
+// forward values of one block (n rows of doubles) kept near the core.
+constexpr int kColumnBlock = 64;
+constexpr int kRowBlock = 8; // rows of four-byte pixels
+
+// Runs fn(first, last) over [0, count) in blocks of `block` on the pool: several blocks
+// per thread, so that a thread held up elsewhere delays little.
+template <class Fn> void InBlocks(long long count, int block, long long work, Fn&& fn)
 {
-    using gf::algo::RunPass;
+    const long long blocks = (count + block - 1) / block;
+    const int threads = gf::algo::ThreadsFor(work);
+    gf::ParallelFor(blocks, threads == 1 ? 1 : threads * 4,
+                    [&](long long b0, long long b1)
+                    {
+                        for (long long b = b0; b < b1; ++b)
+                            fn(b * block, std::min(count, (b + 1) * block));
+                    });
+}
+
+// Filters lanes [first, last) of `count` lanes, each byte of a row its own lane, down the
+// rows: straight on the image, from `in` (which may be out) into `out`. Lanes after the
+// last multiple of four go through a packed copy four lanes wide.
+void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, size_t count, int height,
+                        const DericheCoefficients& c)
+{
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(count);
+    const BYTE* inBase[kColumnBlock / 4];
+    BYTE* outBase[kColumnBlock / 4];
+    const size_t whole = std::min(last, count / 4 * 4);
+    for (size_t j = first; j < whole; j += 4)
+    {
+        inBase[(j - first) / 4] = in + j;
+        outBase[(j - first) / 4] = out + j;
+    }
+    if (whole > first)
+        RunDeriche(inBase, outBase, step, static_cast<int>(whole - first), height, c);
+    if (whole >= last)
+        return;
+    const size_t rest = last - whole;
+    std::vector<BYTE> packed(static_cast<size_t>(height) * 4, 0);
+    for (int i = 0; i < height; ++i)
+        std::memcpy(&packed[static_cast<size_t>(i) * 4], in + i * step + whole, rest);
+    BYTE* p = packed.data();
+    RunDeriche(&p, &p, 4, 4, height, c);
+    for (int i = 0; i < height; ++i)
+        std::memcpy(out + i * step + whole, &packed[static_cast<size_t>(i) * 4], rest);
+}
+
+// The unsharp mask the last pass writes in place of the blurred values, when set.
+struct Sharpening
+{
+    const BYTE* source = nullptr;
+    double amount = 0;
+    int threshold = 0;
+};
+
+// Reads `source` (which may be `pixels`) and leaves the blurred image in `pixels`. With
+// four-byte pixels and `sharpen` set it leaves the unsharp mask instead and returns true.
+bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
+                 int bpp, const Sharpening& sharpen = {})
+{
+    const size_t rowBytes = static_cast<size_t>(width) * bpp;
+    const long long work = static_cast<long long>(rowBytes) * height;
     const DericheCoefficients cy = gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusY));
-    RunPass<DericheScratch>({pixels, width, height, bpp, bpp, false, source}, kColumnLanes,
-                            [&cy](BYTE* buf, int lanes, int n, DericheScratch& s)
-                            { RunDeriche(buf, lanes, n, cy, s); });
+    InBlocks(static_cast<long long>(rowBytes), kColumnBlock, work, [&](long long first, long long last)
+             { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy); });
     const DericheCoefficients cx =
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
             ? cy
             : gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusX));
-    RunPass<DericheScratch>({pixels, width, height, bpp, bpp, true}, kRowLanes,
-                            [&cx](BYTE* buf, int lanes, int n, DericheScratch& s)
-                            { RunDeriche(buf, lanes, n, cx, s); });
+    if (bpp == 4)
+    {
+        // Rows of four-byte pixels straight on the image: a pixel's bytes are four lanes.
+        InBlocks(height, kRowBlock, work,
+                 [&](long long first, long long last)
+                 {
+                     BYTE* base[kRowBlock];
+                     const BYTE* from[kRowBlock];
+                     for (long long y = first; y < last; ++y)
+                     {
+                         base[y - first] = pixels + static_cast<size_t>(y) * rowBytes;
+                         if (sharpen.source != nullptr)
+                             from[y - first] = sharpen.source + static_cast<size_t>(y) * rowBytes;
+                     }
+                     const DericheOutput finish{sharpen.source != nullptr ? from : nullptr, sharpen.amount,
+                                                sharpen.threshold};
+                     RunDeriche(base, base, 4, static_cast<int>(4 * (last - first)), width, cx, finish);
+                 });
+        return sharpen.source != nullptr;
+    }
+    struct NoScratch
+    {
+    };
+    gf::algo::RunPass<NoScratch>({pixels, width, height, bpp, bpp, true}, kRowLanes,
+                                 [&cx](BYTE* buf, int lanes, int n, NoScratch&)
+                                 {
+                                     std::vector<BYTE*> base(lanes / 4);
+                                     for (int g = 0; g < lanes / 4; ++g)
+                                         base[g] = buf + 4 * g;
+                                     RunDeriche(base.data(), base.data(), lanes, lanes, n, cx);
+                                 });
+    return false;
 }
 
 // The full convolution over offsets -L .. L of every lane, into out. Products and
 // sums of bytes and kernel weights are whole numbers far below 2^53, so double
 // arithmetic holds them exactly, and the correctly rounded quotient truncates to the
 // integer quotient.
+template <class V>
 GF_LANE_INLINE void FullKernelLanes(const double* x, BYTE* out, int lanes, int n, const int* curve, int L,
                                     int total)
 {
+    constexpr size_t W = Lanes<V>::kWidth;
     const size_t stride = static_cast<size_t>(lanes);
     const double half = total / 2, divisor = total;
-    const VecD top = {255, 255, 255, 255};
+    const V top = V{} + 255;
     for (int i = 0; i < n; ++i)
     {
         const double* centre = x + i * stride;
         BYTE* o = out + i * stride;
-        for (size_t j = 0; j < stride; j += 4)
+        for (size_t j = 0; j < stride; j += W)
         {
-            VecD acc = half + curve[0] * LoadD(centre + j);
+            V acc = half + curve[0] * Load<V>(centre + j);
             for (int t = 1; t <= L; ++t)
             {
                 const double* before = x + std::max(i - t, 0) * stride;
                 const double* after = x + std::min(i + t, n - 1) * stride;
-                acc += curve[t] * (LoadD(before + j) + LoadD(after + j));
+                acc += curve[t] * (Load<V>(before + j) + Load<V>(after + j));
             }
-            VecD q = acc / divisor;
+            V q = acc / divisor;
             q = q > 255 ? top : q;
-            StoreB4(o + j, q);
+            Lanes<V>::Store(o + j, q);
         }
     }
 }
@@ -363,7 +599,8 @@ void KernelLanes(BYTE* buf, int lanes, int n, const RunLengthCurve& k, RunLength
     for (size_t t = 0; t < L * n; ++t)
         s.x[t] = kByteValue[buf[t]];
     s.result.resize(L * n);
-    gf::algo::LaneKernel<FullKernelLanes>::Run(s.x.data(), s.result.data(), lanes, n, k.curve.data() + k.L, k.L, k.total);
+    gf::WidthKernel<FullKernelLanes<VecD2>, FullKernelLanes<VecD>>::Run(s.x.data(), s.result.data(), lanes, n,
+                                                                        k.curve.data() + k.L, k.L, k.total);
     s.in.resize(n);
     s.out.resize(n);
     for (size_t j = 0; j < L; ++j)
@@ -419,13 +656,14 @@ bool ValidBuffer(const void* p, int width, int height, int bpp)
 
 namespace
 {
-void BlurInto(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
-              int bpp)
+// Returns true when the blur's last pass has already written the unsharp mask `sharpen`.
+bool BlurInto(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY, int bpp,
+              const Sharpening& sharpen = {})
 {
     if (radiusX > 1 && radiusY > 1)
-        DericheBlur(source, pixels, width, height, radiusX, radiusY, bpp);
-    else
-        GaussianBlurRunLength(source, pixels, width, height, radiusX, radiusY, bpp);
+        return DericheBlur(source, pixels, width, height, radiusX, radiusY, bpp, sharpen);
+    GaussianBlurRunLength(source, pixels, width, height, radiusX, radiusY, bpp);
+    return false;
 }
 } // namespace
 
@@ -441,32 +679,16 @@ namespace
 {
 // dst = s + diff * amount (diff = s - blurred, 0 where |2 diff| < threshold),
 // truncated toward zero and limited to 0..255.
+template <class V>
 GF_LANE_INLINE void UnsharpCombine(const BYTE* src, BYTE* dst, size_t count, double amount, int threshold)
 {
-    const VecD zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
+    constexpr size_t W = Lanes<V>::kWidth;
     const double limit = threshold;
     size_t t = 0;
-    for (; t + 4 <= count; t += 4)
-    {
-        const VecD s = gf::algo::LoadB4(src + t);
-        VecD diff = s - gf::algo::LoadB4(dst + t);
-        const VecD twice = 2 * diff;
-        const VecD magnitude = twice >= 0 ? twice : -twice;
-        diff = magnitude < limit ? zero : diff;
-        VecD v = diff * amount + s;
-        v = v >= 256 ? top : v;
-        v = v >= 0 ? v : zero;
-        StoreB4(dst + t, v);
-    }
+    for (; t + W <= count; t += W)
+        Lanes<V>::Store(dst + t, Sharpened(Lanes<V>::Bytes(src + t), Lanes<V>::Bytes(dst + t), amount, limit));
     for (; t < count; ++t)
-    {
-        const int s = src[t];
-        int diff = s - dst[t];
-        if (std::abs(2 * diff) < threshold)
-            diff = 0;
-        const double v = diff * amount + s;
-        dst[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
-    }
+        dst[t] = SharpenedByte(src[t], dst[t], amount, threshold);
 }
 } // namespace
 
@@ -476,12 +698,15 @@ void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
     if (src == nullptr || !ValidBuffer(dst, width, height, bytesPerPixel))
         return;
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
-    // dst = the blurred copy of src (the blur's first pass reads src directly).
-    BlurInto(src, dst, width, height, radius, radius, bytesPerPixel);
+    // dst = the blurred copy of src (the blur's first pass reads src directly), sharpened
+    // by the blur's last pass where it can, else by a pass of its own.
+    if (BlurInto(src, dst, width, height, radius, radius, bytesPerPixel, {src, amount, threshold}))
+        return;
     gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
-                    [&](int y0, int y1) {
-                        gf::algo::LaneKernel<UnsharpCombine>::Run(src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0), amount,
-                                       threshold);
+                    [&](int y0, int y1)
+                    {
+                        gf::WidthKernel<UnsharpCombine<VecD2>, UnsharpCombine<VecD>>::Run(
+                            src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0), amount, threshold);
                     });
 }
 
@@ -489,30 +714,44 @@ namespace
 {
 typedef int VecI8 __attribute__((vector_size(32)));
 typedef unsigned char VecB8 __attribute__((vector_size(8)));
+typedef unsigned char VecB4 __attribute__((vector_size(4)));
+
+// The byte vector of an int vector's width.
+template <class V> struct BytesOf;
+template <> struct BytesOf<VecI8>
+{
+    typedef VecB8 Type;
+};
+template <> struct BytesOf<VecI4>
+{
+    typedef VecB4 Type;
+};
 
 // One output row of the sharpening kernel over `count` bytes. Row pointers point at
 // the first byte's left neighbour (offset -bpp); `pos` at the first byte itself.
+template <class V>
 GF_LANE_INLINE void SharpenSpan(const int* up, const int* mid, const int* down, const int* pos, BYTE* d,
                                 size_t count, size_t bpp)
 {
-    const VecI8 zero = {}, four = zero + 4, top = zero + 255;
+    constexpr size_t W = sizeof(V) / sizeof(int);
+    const V zero = {}, four = zero + 4, top = zero + 255;
     auto load = [](const int* q)
     {
-        VecI8 v;
+        V v;
         std::memcpy(&v, q, sizeof v);
         return v;
     };
     size_t k = 0;
-    for (; k + 8 <= count; k += 8)
+    for (; k + W <= count; k += W)
     {
-        const VecI8 sum = load(up + k) + load(up + k + bpp) + load(up + k + 2 * bpp) + load(mid + k) +
+        const V sum = load(up + k) + load(up + k + bpp) + load(up + k + 2 * bpp) + load(mid + k) +
                           load(mid + k + 2 * bpp) + load(down + k) + load(down + k + bpp) +
                           load(down + k + 2 * bpp);
-        const VecI8 v = load(pos + k) - sum + four;
-        VecI8 r = v >> 3;
+        const V v = load(pos + k) - sum + four;
+        V r = v >> 3;
         r = r > top ? top : r;
         r = v < zero ? zero : r;
-        const VecB8 bytes = __builtin_convertvector(r, VecB8);
+        const auto bytes = __builtin_convertvector(r, typename BytesOf<V>::Type);
         std::memcpy(d + k, &bytes, sizeof bytes);
     }
     for (; k < count; ++k)
@@ -522,6 +761,59 @@ GF_LANE_INLINE void SharpenSpan(const int* up, const int* mid, const int* down, 
         const int v = pos[k] - sum + 4;
         d[k] = v < 0 ? 0 : static_cast<BYTE>(std::min(v >> 3, 255));
     }
+}
+
+// The sharpening weights of a byte value i: pos = 800 i / f and neg = (pos - 8 i + 4) >> 3.
+struct SharpenWeights
+{
+    const int* pos; // tables of both for all 256 values
+    const int* neg;
+    int f;
+    float inverse; // 1 / f
+};
+constexpr int kLargestComputedDivisor = 1 << 16;
+
+// out[t] = the weight of s[t], from the table.
+GF_LANE_INLINE void WeightsByTable(const BYTE* s, int* out, size_t n, const SharpenWeights& w, bool negative)
+{
+    const int* table = negative ? w.neg : w.pos;
+    for (size_t t = 0; t < n; ++t)
+        out[t] = table[s[t]];
+}
+
+// The same weights computed eight at a time. 800 i < 2^18 is exact in a float, and the
+// float quotient (two roundings) is within 2^18 / f * 2^-23 < 1/f of 800 i / f. A
+// fraction of 800 i / f is at least 1/f, so the truncated float quotient is the integer
+// quotient, or one less where 800 i / f is whole and the float falls just below it: the
+// remainder tells and mends that.
+GF_LANE_INLINE void WeightsComputed(const BYTE* s, int* out, size_t n, const SharpenWeights& w, bool negative)
+{
+    typedef float VecF8 __attribute__((vector_size(32)));
+    const VecI8 f = VecI8{} + w.f;
+    size_t t = 0;
+    for (; t + 8 <= n; t += 8)
+    {
+        VecB8 bytes;
+        std::memcpy(&bytes, s + t, sizeof bytes);
+        const VecI8 i = __builtin_convertvector(bytes, VecI8);
+        const VecI8 a = i * 800;
+        VecI8 q = __builtin_convertvector(__builtin_convertvector(a, VecF8) * w.inverse, VecI8);
+        const VecI8 r = a - q * f;
+        q = r >= f ? q + 1 : q;
+        if (negative)
+            q = (q - 8 * i + 4) >> 3;
+        std::memcpy(out + t, &q, sizeof q);
+    }
+    WeightsByTable(s + t, out + t, n - t, w, negative);
+}
+
+// Weights of n bytes on the active instruction set.
+void WeightsOf(const BYTE* s, int* out, size_t n, const SharpenWeights& w, bool negative)
+{
+    if (w.f > kLargestComputedDivisor)
+        WeightsByTable(s, out, n, w, negative);
+    else
+        gf::WidthKernel<WeightsByTable, WeightsComputed>::Run(s, out, n, w, negative);
 }
 } // namespace
 
@@ -539,13 +831,9 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
         pos[i] = (800 * i) / f;
         neg[i] = (pos[i] - 8 * i + 4) >> 3;
     }
+    const SharpenWeights weights{pos, neg, f, 1.0f / static_cast<float>(f)};
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
-    auto negOf = [&](int y, int* d)
-    {
-        const BYTE* s = pixels + static_cast<size_t>(y) * rowBytes;
-        for (size_t t = 0; t < rowBytes; ++t)
-            d[t] = neg[s[t]];
-    };
+    auto negOf = [&](int y, int* d) { WeightsOf(pixels + static_cast<size_t>(y) * rowBytes, d, rowBytes, weights, true); };
     // Output rows 1 .. height-2 are sharpened in place, in slices on several threads.
     // A slice reads the original row above its first and below its last output row,
     // which neighbouring slices overwrite: those two rows are taken first.
@@ -585,9 +873,9 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
                     const int *up = negRow(y - 1), *mid = negRow(y), *down = negRow(y + 1);
                     BYTE* d = pixels + static_cast<size_t>(y) * rowBytes;
                     std::memcpy(original.data(), d, rowBytes);
-                    for (size_t t = bpp; t < rowBytes - bpp; ++t)
-                        posRow[t] = pos[original[t]];
-                    gf::algo::LaneKernel<SharpenSpan>::Run(up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
+                    WeightsOf(original.data() + bpp, posRow.data() + bpp, rowBytes - 2 * bpp, weights, false);
+                    gf::WidthKernel<SharpenSpan<VecI4>, SharpenSpan<VecI8>>::Run(
+                        up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
                     for (size_t t = sharpened; t < rowBytes; t += bpp)
                         d[t] = original[t];
                 }

@@ -2,6 +2,7 @@
 
 #include "imaging/2PassScale.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/Parallel.h"
 
 #include <climits>
 #include <cmath>
@@ -24,6 +25,14 @@ size_t CheckedBytes32(int w, int h)
     if (bytes > INT_MAX)
         AfxThrowMemoryException();
     return (size_t)bytes;
+}
+
+// Runs fn(first, last) over [0, n) bytes in slices on the pool when n is large: one core
+// alone does not reach the memory's bandwidth.
+template <class Fn> void InSlices(size_t n, Fn&& fn)
+{
+    gf::ParallelFor((long long)n, gf::ThreadsFor((double)n, (double)(8 << 20)),
+                    [&](long long first, long long last) { fn((size_t)first, (size_t)last); });
 }
 
 BYTE* AllocBlock32(int w, int h)
@@ -177,8 +186,14 @@ void CQuickBitmap::CopyFrom(const CQuickBitmap* pSrc)
 {
     if (!pSrc || !pSrc->IsValid() || pSrc == this)
         return;
-    Create(pSrc->m_nWidth, pSrc->m_nHeight);
-    std::memcpy(m_pBits, pSrc->m_pBits, ByteSize());
+    // Every byte is written: an image of the same size is not cleared first.
+    if (m_pBits && m_nWidth == pSrc->m_nWidth && m_nHeight == pSrc->m_nHeight)
+        DropCache();
+    else
+        Create(pSrc->m_nWidth, pSrc->m_nHeight);
+    BYTE* dst = m_pBits;
+    const BYTE* src = pSrc->m_pBits;
+    InSlices(ByteSize(), [&](size_t first, size_t last) { std::memcpy(dst + first, src + first, last - first); });
     CopyColorTags(pSrc);
 }
 
@@ -373,9 +388,14 @@ void CQuickBitmap::CopyAlphaFrom(const CQuickBitmap* pSrc)
 {
     if (!IsValid() || !pSrc || !pSrc->IsValid() || pSrc->m_nWidth != m_nWidth || pSrc->m_nHeight != m_nHeight)
         return;
-    const size_t n = (size_t)m_nWidth * m_nHeight;
-    for (size_t k = 0; k < n; k++)
-        m_pBits[k * 4 + 3] = pSrc->m_pBits[k * 4 + 3];
+    BYTE* dst = m_pBits;
+    const BYTE* src = pSrc->m_pBits;
+    InSlices((size_t)m_nWidth * m_nHeight,
+             [&](size_t first, size_t last)
+             {
+                 for (size_t k = first; k < last; k++)
+                     dst[k * 4 + 3] = src[k * 4 + 3];
+             });
 }
 
 void CQuickBitmap::AlphaToGray()

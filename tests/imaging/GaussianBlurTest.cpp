@@ -1,6 +1,8 @@
 #include "imaging/GaussianBlur.h"
 #include "tests/support/TestPixels.h"
 
+#include "tests/support/SimdLevels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -279,10 +281,22 @@ TEST_P(GaussianMatchesReference, Blur)
 {
     const GaussCase c = GetParam();
     const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 17 + c.w, c.levels);
-    auto fast = src, expected = src;
-    GaussianBlurBuffer(fast.data(), c.w, c.h, c.rx, c.ry, c.bpp);
+    auto expected = src;
     ref::Blur(expected, c.w, c.h, c.rx, c.ry, c.bpp);
-    ASSERT_EQ(fast, expected);
+    ForEachSimdLevel(
+        [&]
+        {
+            auto fast = src;
+            GaussianBlurBuffer(fast.data(), c.w, c.h, c.rx, c.ry, c.bpp);
+            ASSERT_EQ(fast, expected);
+            // From a separate source, as the unsharp mask blurs: amount -1 gives
+            // s - (s - blurred), the blurred copy itself.
+            auto blurred = src;
+            ref::Blur(blurred, c.w, c.h, c.rx, c.rx, c.bpp);
+            std::vector<BYTE> dst(src.size(), 7);
+            UnsharpMaskBuffer(src.data(), dst.data(), c.w, c.h, c.rx, -1.0, 0, c.bpp);
+            ASSERT_EQ(dst, blurred);
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(OddSizes, GaussianMatchesReference,
@@ -292,6 +306,7 @@ INSTANTIATE_TEST_SUITE_P(OddSizes, GaussianMatchesReference,
                                            GaussCase{31, 9, 1, 0, 7, 2}, GaussCase{29, 33, 3, 25, 25, 256},
                                            // Several threads.
                                            GaussCase{301, 263, 4, 5, 5, 256},
+                                           GaussCase{403, 77, 3, 7, 3, 256},
                                            GaussCase{263, 301, 1, 1, 12, 3},
                                            GaussCase{257, 255, 3, 0.9, 0.9, 256},
                                            // Kernel far wider than the line.
@@ -353,6 +368,43 @@ TEST(UnsharpMaskBuffer, ThresholdAndFormulaAgainstBlurredCopy)
     }
 }
 
+TEST(UnsharpMaskBuffer, MatchesBlurAndFormulaOnEveryInstructionSet)
+{
+    struct Case
+    {
+        int w, h, bpp;
+        double radius, amount;
+        int threshold;
+    };
+    // The recursive blur with four-byte pixels sharpens in its last pass; the others
+    // (integer kernel, one or three bytes) in a pass of their own.
+    const Case cases[] = {{37, 29, 4, 2.2, 1.0, 0},   {203, 151, 4, 4.153, 2.5, 8}, {19, 5, 4, 7, -0.7, 6},
+                          {1, 23, 4, 3, 1.5, 0},      {23, 1, 4, 3, 1.5, 0},        {31, 17, 3, 5, 1.2, 4},
+                          {33, 21, 1, 2.5, 0.9, 255}, {41, 13, 4, 0.8, 1.7, 10}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bpp " << c.bpp << " r " << c.radius);
+        const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 60 + c.w);
+        auto expected = src;
+        ref::Blur(expected, c.w, c.h, c.radius, c.radius, c.bpp);
+        for (size_t t = 0; t < src.size(); ++t)
+        {
+            int diff = src[t] - expected[t];
+            if (std::abs(2 * diff) < c.threshold)
+                diff = 0;
+            const double v = diff * c.amount + src[t];
+            expected[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
+        }
+        ForEachSimdLevel(
+            [&]
+            {
+                std::vector<BYTE> dst(src.size(), 3);
+                UnsharpMaskBuffer(src.data(), dst.data(), c.w, c.h, c.radius, c.amount, c.threshold, c.bpp);
+                ASSERT_EQ(dst, expected);
+            });
+    }
+}
+
 TEST(SharpenBuffer, StrengthZeroAndShortImagesAreIdentity)
 {
     const auto src = RandomBytes(7 * 6 * 3, 31);
@@ -374,20 +426,25 @@ TEST(SharpenBuffer, MatchesKernelAndKeepsBordersAndAlpha)
         int w, h, bpp, strength;
     };
     for (const Case c : {Case{5, 4, 1, 50}, Case{6, 5, 3, 30}, Case{7, 7, 4, 90}, Case{9, 3, 4, -20},
-                         Case{2, 5, 1, 60}, Case{301, 260, 4, 75}})
+                         Case{2, 5, 1, 60}, Case{301, 260, 4, 75}, Case{203, 41, 3, 40}})
     {
         const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 33 + c.w);
-        auto fast = src, expected = src;
-        SharpenBuffer(fast.data(), c.w, c.h, c.bpp, c.strength);
+        auto expected = src;
         ref::Sharpen(expected, c.w, c.h, c.bpp, c.strength);
-        ASSERT_EQ(fast, expected) << c.w << "x" << c.h;
-        for (int x = 0; x < c.w * c.bpp; ++x)
-            EXPECT_EQ(fast[x], src[x]);
-        if (c.bpp == 4)
-        {
-            for (size_t t = 3; t < fast.size(); t += 4)
-                ASSERT_EQ(fast[t], src[t]);
-        }
+        ForEachSimdLevel(
+            [&]
+            {
+                auto fast = src;
+                SharpenBuffer(fast.data(), c.w, c.h, c.bpp, c.strength);
+                ASSERT_EQ(fast, expected) << c.w << "x" << c.h;
+                for (int x = 0; x < c.w * c.bpp; ++x)
+                    EXPECT_EQ(fast[x], src[x]);
+                if (c.bpp == 4)
+                {
+                    for (size_t t = 3; t < fast.size(); t += 4)
+                        ASSERT_EQ(fast[t], src[t]);
+                }
+            });
     }
     // Strength 100 and above all divide by 1.
     const auto src = RandomBytes(6 * 6, 40);
@@ -395,6 +452,35 @@ TEST(SharpenBuffer, MatchesKernelAndKeepsBordersAndAlpha)
     SharpenBuffer(s100.data(), 6, 6, 1, 100);
     SharpenBuffer(s250.data(), 6, 6, 1, 250);
     EXPECT_EQ(s100, s250);
+}
+
+TEST(SharpenBuffer, EveryByteValueAtEveryStrength)
+{
+    // The weights of all 256 values (computed eight at a time where the processor allows)
+    // against the kernel written out, for strengths down to a divisor above 2^16.
+    const int w = 37, h = 11;
+    auto src = RandomBytes(size_t(w) * h, 70);
+    for (int i = 0; i < 256; ++i)
+        src[w + 1 + i] = static_cast<BYTE>(i);
+    for (int strength = -300; strength <= 101; ++strength)
+    {
+        auto expected = src;
+        ref::Sharpen(expected, w, h, 1, strength);
+        ForEachSimdLevel(
+            [&]
+            {
+                auto fast = src;
+                SharpenBuffer(fast.data(), w, h, 1, strength);
+                ASSERT_EQ(fast, expected) << "strength " << strength;
+            });
+    }
+    for (int strength : {-65437, -65436, -100000})
+    {
+        auto expected = src, fast = src;
+        ref::Sharpen(expected, w, h, 1, strength);
+        SharpenBuffer(fast.data(), w, h, 1, strength);
+        ASSERT_EQ(fast, expected) << "strength " << strength;
+    }
 }
 
 TEST(SharpenBuffer, LiftsAPeak)

@@ -242,6 +242,27 @@ TEST(QuickBitmap, CopyFromCopiesPixelsAndTags)
     EXPECT_EQ(dst.m_nChannel, 4);
 }
 
+TEST(QuickBitmap, LargeCopiesInSlicesMatchByteForByte)
+{
+    // Large enough to be copied on several threads; the target already has the size, so
+    // it is overwritten without being cleared first.
+    const int w = 3001, h = 2999;
+    CQuickBitmap src, dst, alpha;
+    src.Create(w, h);
+    dst.Create(w, h);
+    BYTE* s = src.GetBits();
+    for (size_t k = 0; k < (size_t)w * h * 4; k++)
+        s[k] = (BYTE)(k * 2654435761u >> 13);
+    std::memset(dst.GetBits(), 0x5A, (size_t)w * h * 4);
+    dst.CopyFrom(&src);
+    ASSERT_EQ(0, std::memcmp(dst.GetBits(), s, (size_t)w * h * 4));
+    alpha.Create(w, h);
+    alpha.CopyAlphaFrom(&src);
+    const BYTE* a = alpha.GetBits();
+    for (size_t k = 0; k < (size_t)w * h * 4; k++)
+        ASSERT_EQ(a[k], k % 4 == 3 ? s[k] : 0) << k;
+}
+
 TEST(QuickBitmap, CopyFromAnInvalidSourceChangesNothing)
 {
     CQuickBitmap empty, dst;

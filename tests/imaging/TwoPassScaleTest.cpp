@@ -255,6 +255,8 @@ TEST(TwoPassScale, FastPathIsBitIdenticalToPlainFiltering)
         int sw, sh, dw, dh;
     } cases[] = {
         {1200, 900, 397, 298}, // shrinking, large enough for threads
+        {2001, 999, 1000, 333}, // shrinking by odd factors in many bands
+        {601, 403, 1207, 811},  // enlarging in many bands
         {90, 70, 301, 233},    // enlarging
         {500, 400, 500, 123},  // width unchanged: vertical pass from the source
         {333, 211, 111, 211},  // height unchanged
