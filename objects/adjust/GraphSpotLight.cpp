@@ -264,13 +264,13 @@ int CGraphSpotLight::Process(CQuickBitmap* input)
                             const float q2 = q * q, q4 = q2 * q2;
                             f = std::pow(q, light->m_fFocus * 10) * (1 - q4 * q4);
                         }
-                        float spec = lighting::Specular(normal, dd, lv, v);
+                        float shine = lighting::Specular(normal, dd, lv, v);
                         if (spot)
                         {
-                            spec *= f;
+                            shine *= f;
                             dd *= f;
                         }
-                        lighting::AddLight(out, c, material, dd, spec, light->m_vColor);
+                        lighting::AddLight(out, c, material, dd, shine, light->m_vColor);
                     }
                     lighting::StoreBGR(p, out);
                 }

@@ -26,14 +26,14 @@ inline float Clamp01(float v)
     return !(v > 0) ? 0 : (v > 1 ? 1 : v);
 }
 
-// out += per channel clamp(c x kd x dd x colour + ks x spec x colour) (the specular
-// colour is white). With a white light this is c x kd x dd + ks x spec.
-inline void AddLight(float out[3], const float c[3], const Material& m, float dd, float spec,
+// out += per channel clamp(c x kd x dd x colour + ks x shine x colour) (the specular
+// colour is white). With a white light this is c x kd x dd + ks x shine.
+inline void AddLight(float out[3], const float c[3], const Material& m, float dd, float shine,
                      const CVector3f& colour)
 {
     const float col[3] = {colour.x, colour.y, colour.z};
     for (int i = 0; i < 3; ++i)
-        out[i] += Clamp01(c[i] * m.kd * dd * col[i] + m.ks * spec * col[i]);
+        out[i] += Clamp01(c[i] * m.kd * dd * col[i] + m.ks * shine * col[i]);
 }
 
 // The specular power of the reflection Rf = N x 2 dd - L seen along V.

@@ -18,17 +18,17 @@ namespace
 {
 const char16_t* const kNote = u"You have to Zoom In to see and adjust higher harmonics";
 
-std::vector<RowSpec> HarmonicRows(double value, double min)
+std::vector<RowEntry> HarmonicRows(double value, double min)
 {
     const char16_t* const labels[] = {u"1st Harmonic", u"2nd Harmonic", u"3rd Harmonic", u"4th Harmonic",
                                       u"5th Harmonic", u"6th Harmonic", u"7th Harmonic", u"8th Harmonic"};
-    std::vector<RowSpec> rows;
+    std::vector<RowEntry> rows;
     for (const char16_t* label : labels)
         rows.push_back({label, TYPE_SLIDER, value, min, 100, 0});
     return rows;
 }
 
-std::vector<RowSpec> With(std::vector<RowSpec> rows, std::initializer_list<RowSpec> more)
+std::vector<RowEntry> With(std::vector<RowEntry> rows, std::initializer_list<RowEntry> more)
 {
     rows.insert(rows.end(), more);
     return rows;

@@ -92,19 +92,19 @@ void FlatShade(const BYTE* in, BYTE* out, int x, int y, int w, int h, float ka, 
     CVector3f v(w * 0.5f - x, h * 0.5f - y, 10000);
     v.Normalize();
     const float dd = n.Dot(ln);
-    float spec = 0;
+    float shine = 0;
     if (dd >= 0)
     {
         const CVector3f rf(-ln.x, -ln.y, 2 * dd - ln.z);
         const float sp = rf.Dot(v);
-        spec = sp >= 0 ? std::pow(sp, 4.0f) : 0;
+        shine = sp >= 0 ? std::pow(sp, 4.0f) : 0;
     }
     for (int i = 0; i < 3; ++i)
     {
         const float c = in[i] / 255.0f;
         float o = ka * c;
         if (dd >= 0)
-            o += std::clamp(c * kd * dd + ks * spec, 0.0f, 1.0f);
+            o += std::clamp(c * kd * dd + ks * shine, 0.0f, 1.0f);
         out[i] = BYTE(int(255 * std::clamp(o, 0.0f, 1.0f)));
     }
 }

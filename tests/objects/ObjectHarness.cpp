@@ -164,7 +164,7 @@ void ExpectIdentity(const ObjectEntry& entry)
     for (int i = 0; i < node->GetParamCount(); ++i)
     {
         SCOPED_TRACE(testing::Message() << "row " << i);
-        const RowSpec& row = entry.rows[static_cast<size_t>(i)];
+        const RowEntry& row = entry.rows[static_cast<size_t>(i)];
         const GraphParameterItem* item = node->GetParamRecord(i);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->strLabel, CString(row.label));

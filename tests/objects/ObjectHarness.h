@@ -68,7 +68,7 @@ enum : unsigned
     kPassThrough = 1u << 11,
 };
 
-struct RowSpec
+struct RowEntry
 {
     std::u16string label;
     int type = TYPE_SLIDER;
@@ -84,7 +84,7 @@ struct ObjectEntry
     int width = 100, height = 50;
     COLORREF box = 0x483D38, text = 0x828282;
     unsigned flags = 0;
-    std::vector<RowSpec> rows;
+    std::vector<RowEntry> rows;
     // Whether processing the harness's main image succeeds.
     bool runs = true;
     // Whether a missing or empty input fails with the template's messages.

@@ -246,9 +246,9 @@ const ObjectEntry kHueHistogram[] = {
      .isClass = IsA<CGraphHistoStretch>},
 };
 
-std::vector<RowSpec> ThreeWayRows()
+std::vector<RowEntry> ThreeWayRows()
 {
-    std::vector<RowSpec> rows;
+    std::vector<RowEntry> rows;
     for (const char16_t* range : {u"Shadows", u"Midtones", u"Highlights"})
     {
         rows.push_back({range, TYPE_LABEL, 0, 0, 1, 0});
