@@ -1,6 +1,6 @@
 #include "objects/adjust/GraphEmboss.h"
 
-#include "objects/adjust/RowBands.h"
+#include "objects/adjust/FilterRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +77,7 @@ int CGraphEmboss::Process(CQuickBitmap* input)
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
 
     m_Grey.resize(static_cast<size_t>(w) * h);
-    stylise::GreyPlane(m_bmpOutput.GetBits(), w, h, m_Grey.data());
+    gf::objects::GreyPlane(m_bmpOutput.GetBits(), w, h, m_Grey.data());
     const BYTE* g = m_Grey.data();
 
     const int lx = static_cast<int>(std::cos(azimuth) * std::cos(elevation) * 255.9);
@@ -87,7 +87,7 @@ int CGraphEmboss::Process(CQuickBitmap* input)
     const int nz2 = nz * nz, nzlz = nz * lz;
 
     BYTE* bits = m_bmpOutput.GetBits();
-    stylise::ForRowBands(
+    gf::objects::ForEachRowBand(
         h, 20.0 * w,
         [&](int y0, int y1)
         {

@@ -1,6 +1,6 @@
 #include "objects/adjust/GraphHalftone.h"
 
-#include "objects/adjust/RowBands.h"
+#include "objects/adjust/FilterRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +91,7 @@ int CGraphHalftone::Process(CQuickBitmap* input)
     const BYTE* src = input->GetBits();
     BYTE* dst = m_bmpOutput.GetBits();
     static const int kCells[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    stylise::ForRowBands(
+    gf::objects::ForEachRowBand(
         h, 60.0 * w * gridCount,
         [&](int y0, int y1)
         {

@@ -2,7 +2,7 @@
 
 #include "imaging/GaussianBlur.h"
 #include "imaging/QuickBitmap8.h"
-#include "objects/adjust/RowBands.h"
+#include "objects/adjust/FilterRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,7 +178,7 @@ int CGraphLights::Render(const CQuickBitmap* input, const CQuickBitmap* map)
     const CVector3f lightColor = m_vLightColor;
     const BYTE* src = input->GetBits();
     BYTE* dst = m_bmpOutput.GetBits();
-    stylise::ForRowBands(
+    gf::objects::ForEachRowBand(
         h, 150.0 * w,
         [&](int y0, int y1)
         {

@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphLinescreen.h"
 
 #include "flow/DrawTools.h"
-#include "objects/adjust/RowBands.h"
+#include "objects/adjust/FilterRows.h"
 
 GF_REGISTER_NODE(NODE_LINESCREEN, CGraphLinescreen)
 
@@ -102,7 +102,7 @@ int CGraphLinescreen::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
         }
         return static_cast<BYTE>(static_cast<int>((1 - e) * 255));
     };
-    stylise::ForRowBands(h, 20.0 * w,
+    gf::objects::ForEachRowBand(h, 20.0 * w,
                          [&](int y0, int y1)
                          {
                              for (int y = y0; y < y1; ++y)

@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphSobel.h"
 
+#include "objects/adjust/FilterRows.h"
 #include "objects/adjust/PixelLoop.h"
-#include "objects/adjust/RowBands.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <algorithm>
@@ -80,7 +80,7 @@ void CGraphSobel::Gradient(const CQuickBitmap& input, bool prewitt)
     BYTE* dst = m_bmpOutput.GetBits();
     const int side = prewitt ? 1 : 2; // weight of the centre row or column
     const size_t stride = static_cast<size_t>(w) * 4;
-    stylise::ForRowBands(h, 30.0 * w,
+    gf::objects::ForEachRowBand(h, 30.0 * w,
                          [&](int y0, int y1)
                          {
                              for (int y = y0; y < y1; ++y)
@@ -116,7 +116,7 @@ void CGraphSobel::Canny(int method)
     BYTE* bits = m_bmpOutput.GetBits();
     // Both planes are written whole before they are read.
     std::unique_ptr<BYTE[]> grey(new BYTE[n]), edges(new BYTE[n]);
-    stylise::GreyPlane(bits, w, h, grey.get());
+    gf::objects::GreyPlane(bits, w, h, grey.get());
     const double* t = kThresholds[method - kCannyLow];
     _is5_CannyEdgeDetector(grey.get(), w, h, w, edges.get(), w, 3.5, t[0], t[1], 0);
     grey.reset();
@@ -135,7 +135,7 @@ void CGraphSobel::Eigen()
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
     BYTE* bits = m_bmpOutput.GetBits();
     std::vector<float> grey(static_cast<size_t>(w) * h);
-    stylise::ForRowBands(h, 4.0 * w,
+    gf::objects::ForEachRowBand(h, 4.0 * w,
                          [&](int y0, int y1)
                          {
                              for (size_t i = size_t(y0) * w; i < size_t(y1) * w; ++i)
@@ -146,7 +146,7 @@ void CGraphSobel::Eigen()
                          });
     const double kTiny = 1.0 / (1 << 23);
     const double kTinier = std::ldexp(1.0, -52);
-    stylise::ForRowBands(
+    gf::objects::ForEachRowBand(
         h, 60.0 * w,
         [&](int y0, int y1)
         {

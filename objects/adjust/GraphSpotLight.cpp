@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphSpotLight.h"
 
 #include "flow/ArchiveLimits.h"
-#include "objects/adjust/RowBands.h"
+#include "objects/adjust/FilterRows.h"
 #include "platform/files/Archive.h"
 
 #include <cmath>
@@ -231,7 +231,7 @@ int CGraphSpotLight::Process(CQuickBitmap* input)
     const CVector3f normal(0, 0, 1);
     const std::vector<std::unique_ptr<CLight>>& lights = m_Lights;
     BYTE* bits = m_bmpOutput.GetBits();
-    stylise::ForRowBands(
+    gf::objects::ForEachRowBand(
         h, (10.0 + 60.0 * lights.size()) * w,
         [&](int y0, int y1)
         {

@@ -1,8 +1,8 @@
 #include "objects/adjust/GraphThining.h"
 
 #include "objects/adjust/BitmapResize.h"
+#include "objects/adjust/FilterRows.h"
 #include "objects/adjust/PixelLoop.h"
-#include "objects/adjust/RowBands.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +25,7 @@ enum
 long long SubPass(const std::vector<BYTE>& in, std::vector<BYTE>& out, int w, int h, bool second)
 {
     std::atomic<long long> changed{0};
-    stylise::ForRowBands(h, 12.0 * w,
+    gf::objects::ForEachRowBand(h, 12.0 * w,
                          [&](int y0, int y1)
                          {
                              long long mine = 0;

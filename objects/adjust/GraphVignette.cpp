@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphVignette.h"
 
+#include "objects/adjust/FilterRows.h"
 #include "objects/adjust/PixelLoop.h"
-#include "objects/adjust/RowBands.h"
 
 GF_REGISTER_NODE(NODE_VIGNETTE, CGraphVignette)
 
@@ -71,7 +71,7 @@ int CGraphVignette::Process(CQuickBitmap* input)
     const bool diagonal = f > 0 && first >= 0;
 
     BYTE* bits = m_bmpOutput.GetBits();
-    stylise::ForRowBands(h, 12.0 * w,
+    gf::objects::ForEachRowBand(h, 12.0 * w,
                          [&](int y0, int y1)
                          {
                              for (int y = y0; y < y1; ++y)
