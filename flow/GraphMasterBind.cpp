@@ -16,9 +16,14 @@ bool IsBindableType(int type, int switchControl)
            type == TYPE_LOGSLIDER || type == TYPE_INTEGER;
 }
 
+// Row 0 holds the bound parameter's index; a value no int can hold (from a damaged
+// file) names no parameter.
 int BoundIndex(const CGraphNode* control)
 {
-    return static_cast<int>(control->GetParamValue(0));
+    const double v = control->GetParamValue(0);
+    if (!(v > -1.0 && v < 2147483648.0))
+        return -1;
+    return static_cast<int>(v);
 }
 
 // The target's bound parameter takes the control's value as a fraction of its range.

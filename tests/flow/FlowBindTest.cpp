@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace flowtest;
 
 namespace
@@ -295,6 +297,29 @@ TEST(PublishedParams, CollectedFromControlsAndSwitchBypasses)
         flow.GetControlBinding(knob->m_nID, boundTarget, index);
         EXPECT_EQ(boundTarget, target->m_nID);
         EXPECT_EQ(index, 1);
+    }
+}
+
+// A damaged file can store any double as the bound index; one that no int can hold
+// names no parameter, and the target is left alone.
+TEST(ControlBinding, AbsurdBoundIndexNamesNoParameter)
+{
+    const double absurd[] = {1e30, -1e30, 2147483648.0, -1.0, std::nan("")};
+    for (const double v : absurd)
+    {
+        CGraphMaster flow;
+        auto* target = Add(flow, new CTarget);
+        CControl* knob = AddControl(flow, 300, 100);
+        flow.Connect(target->m_nID, knob->m_nID, 1);
+        knob->GetParamRecord(0)->dValue = v;
+        int boundTarget = -1, index = 7;
+        flow.GetControlBinding(knob->m_nID, boundTarget, index);
+        EXPECT_EQ(boundTarget, target->m_nID) << v;
+        EXPECT_EQ(index, -1) << v;
+        knob->m_dControlValue = 0.25;
+        flow.ApplyControlValue(knob->m_nID);
+        EXPECT_EQ(target->GetParamValue(1), 0) << v;
+        EXPECT_EQ(target->GetParamValue(3), 10) << v;
     }
 }
 
