@@ -9,6 +9,45 @@ function(gf_unity target)
   endif()
 endfunction()
 
+# Unity batches for a target whose files each keep file-local names of their own
+# (row numbers, helpers): tools/unity_groups.py reads the names each file declares and
+# puts files that share none into one batch. A file it cannot batch, and a file marked
+# SKIP_UNITY_BUILD_INCLUSION, compiles on its own. The batches are worked out when
+# CMake runs, so CMake runs again when one of the files changes.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+function(gf_unity_grouped target)
+  if(NOT GF_UNITY OR NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  get_target_property(_all ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  set(_src)
+  foreach(_f IN LISTS _all)
+    cmake_path(ABSOLUTE_PATH _f BASE_DIRECTORY ${_dir})
+    get_source_file_property(_skip ${_f} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(_f MATCHES "\\.cpp$" AND NOT _skip)
+      list(APPEND _src ${_f})
+    endif()
+  endforeach()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/unity_groups.py
+                          ${GF_UNITY_BATCH} ${_src}
+                  OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_SOURCE_DIR}/tools/unity_groups.py ${_src})
+  if(NOT _rc EQUAL 0)
+    message(WARNING "tools/unity_groups.py failed; ${target} compiles file by file")
+    return()
+  endif()
+  string(REPLACE "\n" ";" _lines "${_out}")
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "^([0-9]+) (.+)$")
+      set_source_files_properties(${CMAKE_MATCH_2} TARGET_DIRECTORY ${target}
+                                  PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # One library target per folder. Sources are found by glob so that new files
 # need no edit here; a folder without sources yet is an interface target.
 function(gf_library name dir)
@@ -26,12 +65,13 @@ function(gf_library name dir)
 endfunction()
 
 # GoogleTest's headers and macros cost more to compile than most tests
-# themselves: a precompiled header and -O1 halve the tests' build time, while
-# the code under test keeps the libraries' optimisation.
+# themselves: a precompiled header and -Og (a quarter less than -O1, which
+# halved -O2's time) keep the tests' build short, while the code under test
+# keeps the libraries' optimisation.
 function(gf_test_flags name)
   target_link_libraries(${name} PRIVATE gf_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE GF_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
   # A unity batch includes the test files, so GCC takes a fixture of a file's
   # anonymous namespace for one declared in a header.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
@@ -79,12 +119,13 @@ endfunction()
 # these libraries whole (gf_link_objects) or the static linker drops them.
 function(gf_object_library name dir)
   gf_library(${name} ${dir} ${ARGN})
-  # One file per object class, each naming its own rows (kRowRadius, ...):
-  # these compile one file at a time.
+  # One file per object class, each naming its own rows (kRowRadius, ...): batches
+  # of files whose names differ.
   if(TARGET ${name})
     get_target_property(_type ${name} TYPE)
     if(NOT _type STREQUAL "INTERFACE_LIBRARY")
       set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+      gf_unity_grouped(${name})
     endif()
   endif()
   set_property(GLOBAL APPEND PROPERTY GF_OBJECT_LIBRARIES ${name})
