@@ -266,6 +266,16 @@ inline void AddPoint(PathFigure& f, double x, double y)
     f.xy.push_back(y);
 }
 
+// The logical rectangle spanned by points (right and bottom included).
+inline RECT PointBounds(const POINT* pts, int count)
+{
+    RECT r{0, 0, 0, 0};
+    for (int i = 0; i < count; ++i)
+        r = i == 0 ? RECT{pts[i].x, pts[i].y, pts[i].x + 1, pts[i].y + 1}
+                   : RECT{std::min(r.left, pts[i].x), std::min(r.top, pts[i].y), std::max(r.right, pts[i].x + 1),
+                          std::max(r.bottom, pts[i].y + 1)};
+    return r;
+}
 // Points of an elliptic arc in pixel-index coordinates, from angle a0 sweeping by
 // `sweep` (radians, counter-clockwise on screen).
 void ArcPoints(PathFigure& f, double cx, double cy, double rx, double ry, double a0, double sweep);
