@@ -239,8 +239,10 @@ void PaintMask(Painter& p, Mask& m, const COLORREF colors[4]);
 // rest of the set become brush pixels when `fillInside`.
 void MarkBoundary(Mask& m, const Spans& outer, bool fillInside, uint8_t edgeValue = 2);
 // Stroke figures (pixel-index coordinates: (x, y) is the centre of pixel x, y) with
-// a wide or styled pen into the mask.
+// a wide or styled pen into the mask. Strokes of small figures are kept per thread
+// and reused where the same figure stands elsewhere, unless tests turn that off.
 void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen);
+extern std::atomic<bool> g_keepStrokes;
 // 1-pixel styled outline along figures (pixel-index coordinates, rounded).
 void PatternIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen, bool opaqueGaps);
 RECT FigureBounds(const std::vector<PathFigure>& figs);
