@@ -223,6 +223,26 @@ void StrokeA8(uint8_t* buf, int stride, int w, int h, int x0, int y0, const std:
     cairo_surface_destroy(s);
 }
 
+// Pen pixels (2) of a mask row where the stroke's coverage reaches `least`, sixteen
+// bytes at a time.
+void MarkPen(const uint8_t* cover, uint8_t least, uint8_t* out, int w)
+{
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    const Bytes floor = Bytes{} + least, pen = Bytes{} + 2;
+    int x = 0;
+    for (; x + 16 <= w; x += 16)
+    {
+        Bytes c, o;
+        std::memcpy(&c, cover + x, 16);
+        std::memcpy(&o, out + x, 16);
+        const Bytes hit = Bytes(c >= floor);
+        o = (hit & pen) | (~hit & o);
+        std::memcpy(out + x, &o, 16);
+    }
+    for (; x < w; ++x)
+        out[x] = cover[x] >= least ? uint8_t(2) : out[x];
+}
+
 // Whole strokes of small figures, kept per thread and reused for the same figure
 // moved by whole pixels (object boxes and sockets repeat across the workspace):
 // one byte per pixel of the figure's box, 1 where the pen covers it.
@@ -309,13 +329,7 @@ void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen
         const RECT box = Inflate(FigureBounds(figs), std::max(pen->width, 1) / 2 + 2);
         const int bw = int(box.right - box.left);
         for (int y = 0; y < m.h; ++y)
-        {
-            const uint8_t* src = k->cover.data() + size_t(m.y0 + y - box.top) * bw + (m.x0 - box.left);
-            uint8_t* out = m.Row(m.y0 + y);
-            const int w = m.w;
-            for (int x = 0; x < w; ++x)
-                out[x] = src[x] ? uint8_t(2) : out[x];
-        }
+            MarkPen(k->cover.data() + size_t(m.y0 + y - box.top) * bw + (m.x0 - box.left), 1, m.Row(m.y0 + y), m.w);
         return;
     }
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, m.w);
@@ -324,13 +338,7 @@ void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen
     buf.assign(size_t(stride) * m.h, 0);
     StrokeA8(buf.data(), stride, m.w, m.h, m.x0, m.y0, figs, pen);
     for (int y = 0; y < m.h; ++y)
-    {
-        const uint8_t* src = buf.data() + size_t(y) * stride;
-        uint8_t* out = m.Row(m.y0 + y);
-        const int w = m.w;
-        for (int x = 0; x < w; ++x)
-            out[x] = src[x] >= 128 ? uint8_t(2) : out[x];
-    }
+        MarkPen(buf.data() + size_t(y) * stride, 128, m.Row(m.y0 + y), m.w);
 }
 
 void PatternIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen, bool opaqueGaps)
