@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace
 {
 constexpr int kViewW = 1920, kViewH = 1080;
@@ -65,8 +67,17 @@ void BuildFlow(CGraphMaster& flow)
     flow.m_nSelectedID = 50;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Seconds the kept surfaces spent shrinking since the last read.
+double& ShrinkSeconds()
+{
+    static double seconds = 0;
+    return seconds;
+}
+
 // A surface that keeps its bitmap from paint to paint, so that the painting is
-// measured without the page faults of a fresh 75 MB bitmap.
+// measured without the page faults of a fresh 75 MB bitmap; it times its shrink.
 class KeptSurface : public IOffscreenSurface
 {
 public:
@@ -84,11 +95,13 @@ public:
     ~KeptSurface() override
     {
         CDC& dc = TheStore().dc;
+        const auto start = Clock::now();
         const int old = m_target->SetStretchBltMode(HALFTONE);
         m_target->StretchBlt(int(m_rect.left * m_scale), int(m_rect.top * m_scale), int(m_rect.Width() * m_scale),
                              int(m_rect.Height() * m_scale), &dc, m_rect.left, m_rect.top, m_rect.Width(),
                              m_rect.Height(), SRCCOPY);
         m_target->SetStretchBltMode(old);
+        ShrinkSeconds() += std::chrono::duration<double>(Clock::now() - start).count();
     }
     CDC* GetDC() override { return &TheStore().dc; }
     static IOffscreenSurface* Make(CDC* target, const CRect& rect, double scale)
@@ -121,9 +134,25 @@ void PaintWith(benchmark::State& state, OffscreenSurfaceMaker maker)
     BuildFlow(flow);
     View view;
     flow.Draw(&view.dc, 0, 0, CRect(0, 0, kViewW, kViewH), 3.0f, FALSE);
+    ShrinkSeconds() = 0;
+    double whole = 0;
     for (auto _ : state)
+    {
+        const auto start = Clock::now();
         flow.Draw(&view.dc, 0, 0, CRect(0, 0, kViewW, kViewH), 3.0f, FALSE);
+        whole += std::chrono::duration<double>(Clock::now() - start).count();
+    }
     SetOffscreenSurfaceMaker(nullptr);
+    if (maker != flowtest::PlainSurface::Make && state.iterations() > 0)
+    {
+        // Wall time per paint in ms: the whole paint, its drawing and its shrink of
+        // the same view, and the whole paint in shrinks.
+        const double n = double(state.iterations()), shrink = ShrinkSeconds();
+        state.counters["paint_ms"] = whole / n * 1e3;
+        state.counters["draw_ms"] = (whole - shrink) / n * 1e3;
+        state.counters["shrink_ms"] = shrink / n * 1e3;
+        state.counters["paint_per_shrink"] = shrink > 0 ? whole / shrink : 0.0;
+    }
 }
 
 // The whole paint with a fresh surface per paint, as the view makes it.
@@ -133,12 +162,13 @@ void BM_WorkspacePaint(benchmark::State& state)
 }
 BENCHMARK(BM_WorkspacePaint)->Unit(benchmark::kMillisecond);
 
-// The same paint on a surface kept between paints.
+// The same paint on a surface kept between paints, with the drawing and the shrink
+// of the same paints beside it.
 void BM_WorkspacePaintKeptSurface(benchmark::State& state)
 {
     PaintWith(state, KeptSurface::Make);
 }
-BENCHMARK(BM_WorkspacePaintKeptSurface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkspacePaintKeptSurface)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The shrink alone: the 5760 x 3240 surface halftone-stretched onto the view.
 void BM_WorkspaceShrinkFullHD(benchmark::State& state)

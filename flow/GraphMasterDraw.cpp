@@ -7,6 +7,7 @@
 #include "flow/GraphGroup.h"
 #include "flow/GraphMaster.h"
 #include "flow/WorkspaceServices.h"
+#include "platform/gdi/BandedDrawing.h"
 #include "platform/ui/Input.h"
 
 #include <algorithm>
@@ -82,6 +83,8 @@ void CGraphMaster::Draw(CDC* dc, int sx, int sy, const CRect& visible, float f, 
                      static_cast<int>(visible.bottom * f));
     std::unique_ptr<IOffscreenSurface> surface(MakeOffscreenSurface(dc, area, 1.0 / f));
     CDC* out = surface ? surface->GetDC() : dc;
+    // Painted in bands over the pool before the surface shrinks the picture.
+    const gf::BandedDrawing banded(out->m_hDC);
     out->FillSolidRect(area, whiteBackground ? 0xFFFFFF : 0x796B66);
     m_rcSelectionTag.SetRectEmpty();
     m_rcCircuit.SetRectEmpty();

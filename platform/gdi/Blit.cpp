@@ -669,6 +669,7 @@ int ReadBitmap(Bitmap* b, UINT startScan, UINT scanLines, void* bits, const BITM
         return 0;
     const bool topDown = h.biHeight < 0;
     const size_t rowBytes = ((size_t(b->width) * bpp + 31) / 32) * 4;
+    Settle(b);
     cairo_surface_flush(b->surface);
     const uint8_t* data = cairo_image_surface_get_data(b->surface);
     const int stride = cairo_image_surface_get_stride(b->surface);
@@ -731,6 +732,7 @@ int SetDIBits(HDC, HBITMAP hbm, UINT startScan, UINT scanLines, const void* bits
     if (!b || !dib.ok)
         return 0;
     const int fullH = dib.height;
+    Settle(b);
     cairo_surface_flush(b->surface);
     uint8_t* data = cairo_image_surface_get_data(b->surface);
     const int stride = cairo_image_surface_get_stride(b->surface);
@@ -764,6 +766,7 @@ LONG GetBitmapBits(HBITMAP hbm, LONG bytes, void* bits)
     auto b = AsBitmap(hbm);
     if (!b || !bits || bytes <= 0)
         return 0;
+    Settle(b);
     cairo_surface_flush(b->surface);
     const uint8_t* data = cairo_image_surface_get_data(b->surface);
     const int stride = cairo_image_surface_get_stride(b->surface);
@@ -801,6 +804,7 @@ LONG SetBitmapBits(HBITMAP hbm, DWORD bytes, const void* bits)
     auto b = AsBitmap(hbm);
     if (!b || !bits || bytes == 0)
         return 0;
+    Settle(b);
     cairo_surface_flush(b->surface);
     uint8_t* data = cairo_image_surface_get_data(b->surface);
     const int stride = cairo_image_surface_get_stride(b->surface);

@@ -35,6 +35,9 @@ BOOL BoxShape(HDC hdc, int l, int t, int r, int b, Outline outline, Fill fill)
 
 BOOL Rectangle(HDC hdc, int l, int t, int r, int b)
 {
+    const RECT box{l, t, r, b};
+    if (KeepCall(hdc, &box, [=](HDC d) { Rectangle(d, l, t, r, b); }))
+        return TRUE;
     return BoxShape(hdc, l, t, r, b, RectOutline,
                     [](Shape& s, int l, int t, int r, int b, const RECT& lim)
                     {
@@ -47,6 +50,9 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b)
 
 BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h)
 {
+    const RECT box{l, t, r, b};
+    if (KeepCall(hdc, &box, [=](HDC d) { RoundRect(d, l, t, r, b, w, h); }))
+        return TRUE;
     const double rx = std::abs(w) / 2.0, ry = std::abs(h) / 2.0;
     return BoxShape(
         hdc, l, t, r, b, [&](int l, int t, int r, int b) { return RoundRectOutline(l, t, r, b, rx, ry); },
@@ -59,6 +65,9 @@ BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h)
 
 BOOL Ellipse(HDC hdc, int l, int t, int r, int b)
 {
+    const RECT box{l, t, r, b};
+    if (KeepCall(hdc, &box, [=](HDC d) { Ellipse(d, l, t, r, b); }))
+        return TRUE;
     return BoxShape(hdc, l, t, r, b, EllipseOutline,
                     [](Shape& s, int l, int t, int r, int b, const RECT& lim)
                     {

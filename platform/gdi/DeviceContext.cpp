@@ -106,7 +106,10 @@ Target GetTarget(DC* dc)
     cairo_surface_t* s = nullptr;
     // The default bitmap of a fresh memory DC is shared by all of them: not drawn on.
     if (dc->type == DC::Type::Memory && dc->st.bitmap && dc->st.bitmap != DefaultBitmap())
+    {
+        Settle(dc->st.bitmap);
         s = dc->st.bitmap->surface;
+    }
     else if (dc->type == DC::Type::Surface)
     {
         s = dc->surface;

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@ enum class Kind
 };
 
 struct FontData;
+struct Recording;
 
 // Every object lives in the handle table under a handle that is a counter, never
 // reused, so a stale handle names nothing rather than a newer object. Lookups pin
@@ -85,6 +87,7 @@ struct Bitmap : Object
     int height = 0;
     int bitsPixel = 32;
     void* externalBits = nullptr; // DIB section memory we own
+    Recording* recording = nullptr; // calls kept for banded painting (Bands.cpp)
 };
 
 struct Region : Object
@@ -260,6 +263,33 @@ extern std::atomic<int> g_screenW;
 extern std::atomic<int> g_screenH;
 extern std::atomic<WindowDCHook> g_getHook;
 extern std::atomic<WindowDCReleaseHook> g_releaseHook;
+
+// Banded drawing (BandedDrawing.h). Bitmaps with kept calls exist while this is
+// non-zero.
+extern std::atomic<int> g_recordings;
+// Keeps a drawing call on a memory DC whose bitmap is recorded, with a copy of the
+// DC's state: `paint` replays it on a device context in that state. `bounds` holds
+// the logical rectangle the call draws in (null: anywhere); the pen's reach is added.
+// False when the call is not to be kept (the caller draws at once).
+bool KeepCall(DC* dc, const RECT* bounds, std::function<void(HDC)> paint);
+// KeepCall for a handle, looked up (and `paint` wrapped) only while some bitmap is
+// recorded.
+template <typename Paint> bool KeepCall(HDC hdc, const RECT* bounds, Paint&& paint)
+{
+    if (g_recordings.load(std::memory_order_relaxed) == 0)
+        return false;
+    Ref<DC> dc = AsDC(hdc);
+    return dc && KeepCall(dc.get(), bounds, std::function<void(HDC)>(std::forward<Paint>(paint)));
+}
+// Paints the calls kept for the bitmap before its pixels are used otherwise.
+void SettleSlow(Bitmap* b);
+inline void Settle(Bitmap* b)
+{
+    if (b && b->recording)
+        SettleSlow(b);
+}
+// Ends a bitmap's recording when the bitmap goes.
+void DropRecording(Bitmap* b);
 
 // The pixels a device context draws on, in device coordinates.
 struct Target

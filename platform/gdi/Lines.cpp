@@ -31,6 +31,20 @@ BOOL GetCurrentPositionEx(HDC hdc, LPPOINT out)
 
 BOOL LineTo(HDC hdc, int x, int y)
 {
+    if (g_recordings.load(std::memory_order_relaxed))
+    {
+        Ref<DC> dc = AsDC(hdc);
+        if (dc)
+        {
+            const POINT from = dc->st.curPos;
+            const RECT reach{from.x, from.y, x, y};
+            if (KeepCall(dc.get(), &reach, [x, y](HDC d) { LineTo(d, x, y); }))
+            {
+                dc->st.curPos = POINT{x, y};
+                return TRUE;
+            }
+        }
+    }
     Ctx c;
     if (!c.Begin(hdc))
         return FALSE;
@@ -51,6 +65,14 @@ BOOL LineTo(HDC hdc, int x, int y)
 
 BOOL Polyline(HDC hdc, const POINT* pts, int count)
 {
+    if (pts && count >= 2 && g_recordings.load(std::memory_order_relaxed))
+    {
+        std::vector<POINT> kept(pts, pts + count);
+        const RECT reach = PointBounds(pts, count);
+        if (KeepCall(hdc, &reach,
+                     [kept = std::move(kept)](HDC d) { Polyline(d, kept.data(), int(kept.size())); }))
+            return TRUE;
+    }
     Ctx c;
     if (!c.Begin(hdc) || !pts || count < 2)
         return FALSE;

@@ -10,6 +10,7 @@ namespace gf::gdi
 {
 Bitmap::~Bitmap()
 {
+    DropRecording(this);
     if (surface)
         cairo_surface_destroy(surface);
     free(externalBits);

@@ -6,6 +6,19 @@ using namespace gf::gdi;
 
 BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polygons)
 {
+    if (pts && counts && polygons > 0 && g_recordings.load(std::memory_order_relaxed))
+    {
+        std::vector<INT> n(counts, counts + polygons);
+        size_t total = 0;
+        for (INT k : n)
+            total += size_t(std::max(k, 0));
+        std::vector<POINT> kept(pts, pts + total);
+        const RECT reach = PointBounds(pts, int(total));
+        if (KeepCall(hdc, &reach,
+                     [kept = std::move(kept), n = std::move(n)](HDC d)
+                     { PolyPolygon(d, kept.data(), n.data(), int(n.size())); }))
+            return TRUE;
+    }
     Ctx c;
     if (!c.Begin(hdc) || !pts || !counts || polygons <= 0)
         return FALSE;

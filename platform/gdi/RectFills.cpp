@@ -29,33 +29,57 @@ RECT ToDevice(const DC* dc, LPCRECT rc)
 {
     return RECT{rc->left + OffX(dc), rc->top + OffY(dc), rc->right + OffX(dc), rc->bottom + OffY(dc)};
 }
+
+// Fills (or frames) a logical rectangle in a solid colour.
+void FillLogicalRect(Ctx& c, const RECT& rect, COLORREF color, bool frame)
+{
+    const RECT r = ToDevice(c.dc, &rect);
+    if (!frame)
+    {
+        FillDeviceRect(c, r, color, R2_COPYPEN);
+        return;
+    }
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    FillDeviceRect(c, RECT{r.left, r.top, r.right, r.top + 1}, color, R2_COPYPEN);
+    FillDeviceRect(c, RECT{r.left, r.bottom - 1, r.right, r.bottom}, color, R2_COPYPEN);
+    FillDeviceRect(c, RECT{r.left, r.top, r.left + 1, r.bottom}, color, R2_COPYPEN);
+    FillDeviceRect(c, RECT{r.right - 1, r.top, r.right, r.bottom}, color, R2_COPYPEN);
+}
+
+int BrushRect(HDC hdc, LPCRECT rect, HBRUSH hbrush, bool frame)
+{
+    auto brush = AsBrush(hbrush);
+    if (!rect || !brush)
+        return 0;
+    const RECT r = *rect;
+    const COLORREF color = brush->color;
+    const bool none = brush->style == BS_NULL;
+    if (KeepCall(hdc, &r,
+                 [r, color, none, frame](HDC d)
+                 {
+                     Ctx c;
+                     if (!none && c.Begin(d))
+                         FillLogicalRect(c, r, color, frame);
+                 }))
+        return 1;
+    Ctx c;
+    if (!c.Begin(hdc))
+        return 0;
+    if (!none)
+        FillLogicalRect(c, r, color, frame);
+    return 1;
+}
 } // namespace
 
 int FillRect(HDC hdc, LPCRECT rect, HBRUSH hbrush)
 {
-    Ctx c;
-    auto brush = AsBrush(hbrush);
-    if (!c.Begin(hdc) || !rect || !brush)
-        return 0;
-    if (brush->style != BS_NULL)
-        FillDeviceRect(c, ToDevice(c.dc, rect), brush->color, R2_COPYPEN);
-    return 1;
+    return BrushRect(hdc, rect, hbrush, false);
 }
 
 int FrameRect(HDC hdc, LPCRECT rect, HBRUSH hbrush)
 {
-    Ctx c;
-    auto brush = AsBrush(hbrush);
-    if (!c.Begin(hdc) || !rect || !brush)
-        return 0;
-    const RECT r = ToDevice(c.dc, rect);
-    if (brush->style == BS_NULL || r.right <= r.left || r.bottom <= r.top)
-        return 1;
-    FillDeviceRect(c, RECT{r.left, r.top, r.right, r.top + 1}, brush->color, R2_COPYPEN);
-    FillDeviceRect(c, RECT{r.left, r.bottom - 1, r.right, r.bottom}, brush->color, R2_COPYPEN);
-    FillDeviceRect(c, RECT{r.left, r.top, r.left + 1, r.bottom}, brush->color, R2_COPYPEN);
-    FillDeviceRect(c, RECT{r.right - 1, r.top, r.right, r.bottom}, brush->color, R2_COPYPEN);
-    return 1;
+    return BrushRect(hdc, rect, hbrush, true);
 }
 
 BOOL InvertRect(HDC hdc, LPCRECT rect)

@@ -136,18 +136,28 @@ void MarkBoundary(Mask& m, const Spans& outer, bool fillInside, uint8_t edgeValu
                     });
 }
 
-void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen)
+std::atomic<bool> g_keepStrokes{true};
+
+namespace
 {
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, m.w);
-    std::vector<uint8_t> buf;
-    Borrowed lent(buf, 1);
-    buf.assign(size_t(stride) * m.h, 0);
-    cairo_surface_t* s = cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, m.w, m.h, stride);
+// A coordinate as Cairo takes it: on its 1/256-pixel grid already, so that moving a
+// figure by whole pixels (another mask origin, another band of rows) moves every
+// point Cairo sees by exactly that much, and its strokes with it.
+inline double OnGrid(double v)
+{
+    return std::nearbyint(v * 256.0) / 256.0;
+}
+
+// Strokes figures with the pen into an A8 buffer (zeroed by the caller) whose first
+// byte is device pixel (x0, y0).
+void StrokeA8(uint8_t* buf, int stride, int w, int h, int x0, int y0, const std::vector<PathFigure>& figs,
+              const Pen* pen)
+{
+    cairo_surface_t* s = cairo_image_surface_create_for_data(buf, CAIRO_FORMAT_A8, w, h, stride);
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_translate(cr, -m.x0 + 0.5, -m.y0 + 0.5);
-    const double w = std::max(pen->width, 1);
-    cairo_set_line_width(cr, w);
+    const double lw = std::max(pen->width, 1);
+    cairo_set_line_width(cr, lw);
     const int style = pen->Style();
     const bool dashed = style == PS_DASH || style == PS_DOT || style == PS_DASHDOT || style == PS_DASHDOTDOT;
     switch (pen->style & PS_ENDCAP_MASK)
@@ -177,7 +187,7 @@ void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen
     if (dashed)
     {
         // Wide styled pens keep their dashes, scaled by the width.
-        const double d = 3 * w, g = w, o = w;
+        const double d = 3 * lw, g = lw, o = lw;
         const double dash[] = {d, g};
         const double dot[] = {o, g};
         const double dashDot[] = {d, g, o, g};
@@ -191,16 +201,18 @@ void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen
         else
             cairo_set_dash(cr, dashDotDot, 6, 0);
     }
+    // Pixel-index coordinates: (x, y) is the centre of pixel x, y.
+    const double dx = 0.5 - x0, dy = 0.5 - y0;
     for (const PathFigure& f : figs)
     {
         const size_t n = f.xy.size() / 2;
         if (n == 0)
             continue;
-        cairo_move_to(cr, f.xy[0], f.xy[1]);
+        cairo_move_to(cr, OnGrid(f.xy[0]) + dx, OnGrid(f.xy[1]) + dy);
         if (n == 1)
-            cairo_line_to(cr, f.xy[0], f.xy[1]);
+            cairo_line_to(cr, OnGrid(f.xy[0]) + dx, OnGrid(f.xy[1]) + dy);
         for (size_t i = 1; i < n; ++i)
-            cairo_line_to(cr, f.xy[2 * i], f.xy[2 * i + 1]);
+            cairo_line_to(cr, OnGrid(f.xy[2 * i]) + dx, OnGrid(f.xy[2 * i + 1]) + dy);
         if (f.closed)
             cairo_close_path(cr);
     }
@@ -209,14 +221,124 @@ void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen
     cairo_destroy(cr);
     cairo_surface_flush(s);
     cairo_surface_destroy(s);
-    for (int y = 0; y < m.h; ++y)
+}
+
+// Pen pixels (2) of a mask row where the stroke's coverage reaches `least`, sixteen
+// bytes at a time.
+void MarkPen(const uint8_t* cover, uint8_t least, uint8_t* out, int w)
+{
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    const Bytes floor = Bytes{} + least, pen = Bytes{} + 2;
+    int x = 0;
+    for (; x + 16 <= w; x += 16)
+    {
+        Bytes c, o;
+        std::memcpy(&c, cover + x, 16);
+        std::memcpy(&o, out + x, 16);
+        const Bytes hit = Bytes(c >= floor);
+        o = (hit & pen) | (~hit & o);
+        std::memcpy(out + x, &o, 16);
+    }
+    for (; x < w; ++x)
+        out[x] = cover[x] >= least ? uint8_t(2) : out[x];
+}
+
+// Whole strokes of small figures, kept per thread and reused for the same figure
+// moved by whole pixels (object boxes and sockets repeat across the workspace):
+// one byte per pixel of the figure's box, 1 where the pen covers it.
+struct KeptStroke
+{
+    int style = 0, width = 0;
+    RECT box{};                 // device pixels at the time it was made
+    std::vector<double> shape;  // per figure: point count, closed flag, points from box's corner
+    std::vector<uint8_t> cover; // box-sized
+};
+constexpr long long kKeptStrokeArea = 1 << 18;
+constexpr size_t kKeptStrokePoints = 4096;
+constexpr size_t kKeptStrokes = 16;
+
+// The figures relative to (x0, y0) on Cairo's grid, with their sizes and closings.
+void ShapeOf(const std::vector<PathFigure>& figs, int x0, int y0, std::vector<double>& out)
+{
+    out.clear();
+    for (const PathFigure& f : figs)
+    {
+        out.push_back(double(f.xy.size()));
+        out.push_back(f.closed ? 1.0 : 0.0);
+        for (size_t i = 0; i + 1 < f.xy.size(); i += 2)
+        {
+            out.push_back(OnGrid(f.xy[i]) - x0);
+            out.push_back(OnGrid(f.xy[i + 1]) - y0);
+        }
+    }
+}
+
+// The kept stroke of the figures when they are small enough, made on first use;
+// null otherwise or when the mask reaches beyond the stroke's box.
+const KeptStroke* FindKeptStroke(const Mask& m, const std::vector<PathFigure>& figs, const Pen* pen)
+{
+    if (!g_keepStrokes.load(std::memory_order_relaxed))
+        return nullptr;
+    size_t points = 0;
+    for (const PathFigure& f : figs)
+        points += f.xy.size() / 2;
+    if (points == 0 || points > kKeptStrokePoints)
+        return nullptr;
+    const RECT box = Inflate(FigureBounds(figs), std::max(pen->width, 1) / 2 + 2);
+    const long long bw = box.right - box.left, bh = box.bottom - box.top;
+    if (bw <= 0 || bh <= 0 || bw * bh > kKeptStrokeArea || m.x0 < box.left || m.y0 < box.top ||
+        m.x0 + m.w > box.right || m.y0 + m.h > box.bottom)
+        return nullptr;
+    thread_local std::vector<KeptStroke> kept;
+    thread_local size_t next = 0;
+    thread_local std::vector<double> shape;
+    ShapeOf(figs, box.left, box.top, shape);
+    for (const KeptStroke& k : kept)
+        if (k.style == pen->style && k.width == pen->width && k.box.right - k.box.left == bw &&
+            k.box.bottom - k.box.top == bh && k.shape == shape)
+            return &k;
+    if (kept.size() < kKeptStrokes)
+        kept.emplace_back();
+    KeptStroke& k = kept[next];
+    next = (next + 1) % kKeptStrokes;
+    k.style = pen->style;
+    k.width = pen->width;
+    k.box = box;
+    k.shape = shape;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, int(bw));
+    std::vector<uint8_t> buf(size_t(stride) * size_t(bh), 0);
+    StrokeA8(buf.data(), stride, int(bw), int(bh), box.left, box.top, figs, pen);
+    k.cover.resize(size_t(bw) * size_t(bh));
+    for (long long y = 0; y < bh; ++y)
     {
         const uint8_t* src = buf.data() + size_t(y) * stride;
-        uint8_t* out = m.Row(m.y0 + y);
-        const int w = m.w;
-        for (int x = 0; x < w; ++x)
-            out[x] = src[x] >= 128 ? uint8_t(2) : out[x];
+        uint8_t* out = k.cover.data() + size_t(y) * size_t(bw);
+        for (long long x = 0; x < bw; ++x)
+            out[x] = src[x] >= 128 ? 1 : 0;
     }
+    return &k;
+}
+} // namespace
+
+void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen)
+{
+    if (const KeptStroke* k = FindKeptStroke(m, figs, pen))
+    {
+        // The same figure stood elsewhere when its stroke was made: read it at the
+        // figure's present box.
+        const RECT box = Inflate(FigureBounds(figs), std::max(pen->width, 1) / 2 + 2);
+        const int bw = int(box.right - box.left);
+        for (int y = 0; y < m.h; ++y)
+            MarkPen(k->cover.data() + size_t(m.y0 + y - box.top) * bw + (m.x0 - box.left), 1, m.Row(m.y0 + y), m.w);
+        return;
+    }
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, m.w);
+    std::vector<uint8_t> buf;
+    Borrowed lent(buf, 1);
+    buf.assign(size_t(stride) * m.h, 0);
+    StrokeA8(buf.data(), stride, m.w, m.h, m.x0, m.y0, figs, pen);
+    for (int y = 0; y < m.h; ++y)
+        MarkPen(buf.data() + size_t(y) * stride, 128, m.Row(m.y0 + y), m.w);
 }
 
 void PatternIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen, bool opaqueGaps)

@@ -239,8 +239,10 @@ void PaintMask(Painter& p, Mask& m, const COLORREF colors[4]);
 // rest of the set become brush pixels when `fillInside`.
 void MarkBoundary(Mask& m, const Spans& outer, bool fillInside, uint8_t edgeValue = 2);
 // Stroke figures (pixel-index coordinates: (x, y) is the centre of pixel x, y) with
-// a wide or styled pen into the mask.
+// a wide or styled pen into the mask. Strokes of small figures are kept per thread
+// and reused where the same figure stands elsewhere, unless tests turn that off.
 void StrokeIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen);
+extern std::atomic<bool> g_keepStrokes;
 // 1-pixel styled outline along figures (pixel-index coordinates, rounded).
 void PatternIntoMask(Mask& m, const std::vector<PathFigure>& figs, const Pen* pen, bool opaqueGaps);
 RECT FigureBounds(const std::vector<PathFigure>& figs);
@@ -266,6 +268,16 @@ inline void AddPoint(PathFigure& f, double x, double y)
     f.xy.push_back(y);
 }
 
+// The logical rectangle spanned by points (right and bottom included).
+inline RECT PointBounds(const POINT* pts, int count)
+{
+    RECT r{0, 0, 0, 0};
+    for (int i = 0; i < count; ++i)
+        r = i == 0 ? RECT{pts[i].x, pts[i].y, pts[i].x + 1, pts[i].y + 1}
+                   : RECT{std::min(r.left, pts[i].x), std::min(r.top, pts[i].y), std::max(r.right, pts[i].x + 1),
+                          std::max(r.bottom, pts[i].y + 1)};
+    return r;
+}
 // Points of an elliptic arc in pixel-index coordinates, from angle a0 sweeping by
 // `sweep` (radians, counter-clockwise on screen).
 void ArcPoints(PathFigure& f, double cx, double cy, double rx, double ry, double a0, double sweep);

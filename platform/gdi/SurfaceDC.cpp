@@ -56,6 +56,8 @@ void SetScreenSize(int width, int height)
 cairo_surface_t* BitmapSurface(HBITMAP h)
 {
     auto b = AsBitmap(h);
+    if (b)
+        Settle(b);
     return b ? b->surface : nullptr;
 }
 } // namespace gf

@@ -45,6 +45,8 @@ Pixels ReadPixels(HDC hdc)
 Pixels ReadPixels(HBITMAP bitmap)
 {
     auto b = gdi::AsBitmap(bitmap);
+    if (b)
+        gdi::Settle(b);
     return FromSurface(b ? b->surface : nullptr);
 }
 

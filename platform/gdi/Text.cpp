@@ -491,6 +491,10 @@ BOOL TextOut(HDC hdc, int x, int y, LPCTSTR text, int length)
     // The current position moves past the text; centred text leaves it in place.
     if ((align & TA_UPDATECP) && (align & TA_CENTER) != TA_CENTER)
         dc->st.curPos.x = (align & TA_RIGHT) ? x - width : x + width;
+    else if (!(align & TA_UPDATECP) && g_recordings.load(std::memory_order_relaxed) &&
+             KeepCall(dc.get(), nullptr,
+                      [x, y, kept = std::u16string(s)](HDC d) { TextOut(d, x, y, kept.data(), int(kept.size())); }))
+        return TRUE;
     const Target t = GetTarget(dc);
     if (!t.Valid())
         return TRUE;
@@ -507,6 +511,34 @@ struct Line
     std::u16string text;
     int underline = -1;
 };
+
+// Paints laid-out lines of DrawText, the first at logical y.
+void PaintLines(DC* dc, const FontData& fd, const std::vector<Line>& lines, const RECT& rect, int y, UINT fmt,
+                int lineH)
+{
+    const Target t = GetTarget(dc);
+    if (!t.Valid())
+        return;
+    const int extra = dc->st.charExtra;
+    std::vector<RECT> clip = ClipRects(dc, t);
+    if (!(fmt & DT_NOCLIP))
+        clip = IntersectClip(clip, RECT{rect.left + OffX(dc), rect.top + OffY(dc), rect.right + OffX(dc),
+                                        rect.bottom + OffY(dc)});
+    const bool hidePrefix = (fmt & DT_HIDEPREFIX) != 0;
+    int ly = y;
+    for (const Line& l : lines)
+    {
+        const int w = Measure(fd, l.text, extra);
+        int x = rect.left;
+        if (fmt & DT_CENTER)
+            x = (rect.left + rect.right - w) / 2;
+        else if (fmt & DT_RIGHT)
+            x = rect.right - w;
+        DrawRun(dc, t, clip, fd, x + OffX(dc), ly + OffY(dc), l.text, hidePrefix ? -1 : l.underline);
+        ly += lineH;
+    }
+    MarkDirty(t);
+}
 
 // Removes prefix characters: "&&" is "&", "&x" underlines x.
 std::u16string StripPrefix(std::u16string_view s, int& underline)
@@ -686,28 +718,15 @@ int DrawText(HDC hdc, LPCTSTR text, int length, LPRECT rect, UINT fmt)
         else if (fmt & DT_BOTTOM)
             y = rect->bottom - lineH;
     }
-    const Target t = GetTarget(dc);
-    if (t.Valid())
-    {
-        std::vector<RECT> clip = ClipRects(dc, t);
-        if (!(fmt & DT_NOCLIP))
-            clip = IntersectClip(clip, RECT{rect->left + OffX(dc), rect->top + OffY(dc),
-                                            rect->right + OffX(dc), rect->bottom + OffY(dc)});
-        const bool hidePrefix = (fmt & DT_HIDEPREFIX) != 0;
-        int ly = y;
-        for (const Line& l : lines)
-        {
-            const int w = Measure(fd, l.text, extra);
-            int x = rect->left;
-            if (fmt & DT_CENTER)
-                x = (rect->left + rect->right - w) / 2;
-            else if (fmt & DT_RIGHT)
-                x = rect->right - w;
-            DrawRun(dc, t, clip, fd, x + OffX(dc), ly + OffY(dc), l.text, hidePrefix ? -1 : l.underline);
-            ly += lineH;
-        }
-        MarkDirty(t);
-    }
+    const RECT r = *rect;
+    if (!g_recordings.load(std::memory_order_relaxed) ||
+        !KeepCall(dc.get(), (fmt & DT_NOCLIP) ? nullptr : &r,
+                  [fdp, kept = std::make_shared<const std::vector<Line>>(lines), r, y, fmt, lineH](HDC d)
+                  {
+                      if (auto band = AsDC(d))
+                          PaintLines(band, *fdp, *kept, r, y, fmt, lineH);
+                  }))
+        PaintLines(dc, fd, lines, r, y, fmt, lineH);
     return (y - rect->top) + total;
 }
 
