@@ -11,6 +11,9 @@
 #include "platform/imagelib/LastError.h"
 
 #include <cstdint>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -154,11 +157,51 @@ template <int BPP> GF_AVX512_TARGET UINT GreyRun64(const BYTE* s, BYTE* d, UINT 
     return GreyRun<BPP, 64>(s, d, width, w0, w2);
 }
 
+#if defined(GF_LANES_AVX2)
+// Four-byte pixels sixteen a step on AVX2 with the same sums in 16-bit multiply-adds:
+// t = (B w0 + R w2) + G 587 from the even and odd bytes of each pixel word, then
+// ((t >> 3) 33555) >> 22 as the high half of a 16-bit product (t >> 3 < 2^15 fills the
+// low half of its lane) shifted by 6.
+// Eight pixels' grey values in the low halves of 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i GreyOfEight(const BYTE* p, __m256i evenWeights)
+{
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i t = _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_and_si256(v, low), evenWeights),
+        _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(v, 8), low), _mm256_set1_epi32(587)));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi32(t, 3), _mm256_set1_epi32(33555)), 6);
+}
+
+__attribute__((target("avx2"))) UINT GreyRun4Avx2(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
+{
+    const __m256i evenWeights = _mm256_set1_epi32(int(w0 | (w2 << 16)));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    UINT x = 0;
+    for (; x + 16 <= width; x += 16)
+    {
+        const __m256i words = _mm256_packus_epi32(GreyOfEight(s + size_t(x) * 4, evenWeights),
+                                                  GreyOfEight(s + size_t(x) * 4 + 32, evenWeights));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
+#endif
+
 // Four-byte pixels stay on AVX2: for them the 512-bit form measured slower.
 template <int BPP> UINT GreyRunBest(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2, bool wide)
 {
-    return wide && BPP == 3 ? GreyRun64<BPP>(s, d, width, w0, w2)
-                : gf::LaneKernel<&GreyRun32<BPP>>::Run(s, d, width, w0, w2);
+    if constexpr (BPP == 3)
+    {
+        if (wide)
+            return GreyRun64<BPP>(s, d, width, w0, w2);
+    }
+#if defined(GF_LANES_AVX2)
+    else if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+        return GreyRun4Avx2(s, d, width, w0, w2);
+#endif
+    return gf::LaneKernel<&GreyRun32<BPP>>::Run(s, d, width, w0, w2);
 }
 } // namespace
 
