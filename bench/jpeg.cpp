@@ -1,5 +1,8 @@
 // JPEG load and save of a 6000 x 4000 picture at quality 92: encoding into memory,
 // decoding from a memory source, and the same through a temporary file with CISImageEx.
+// BM_JpegDecodePeerPhoto decodes the file named by GF_BENCH_JPEG (by default the peers'
+// photo, /tmp/gf-peers/img/photo_6000x4000.jpg), so that libjpeg-turbo's own decode of the
+// same file can be set beside it; it is skipped when the file is missing.
 
 #include "imaging/ISImageEx.h"
 #include "platform/imagelib/ImageLibFiles.h"
@@ -7,6 +10,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -126,6 +131,39 @@ void BM_JpegLoadFromFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 
+// The bytes of the file to decode beside the peers; empty when it cannot be read.
+const std::vector<BYTE>& PeerJpeg()
+{
+    static const std::vector<BYTE> bytes = []
+    {
+        const char* name = getenv("GF_BENCH_JPEG");
+        std::ifstream f(name && *name ? name : "/tmp/gf-peers/img/photo_6000x4000.jpg", std::ios::binary);
+        return std::vector<BYTE>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }();
+    return bytes;
+}
+
+void BM_JpegDecodePeerPhoto(benchmark::State& state)
+{
+    const std::vector<BYTE>& jpeg = PeerJpeg();
+    UINT32 w = 0, h = 0;
+    if (!jpeg.empty())
+    {
+        HISSRC s = _is5_OpenMemorySource(jpeg.data(), UINT32(jpeg.size()));
+        if (!_is5_GetJPGDims(s, &w, &h, nullptr, nullptr))
+            w = h = 0;
+        _is5_CloseSource(s);
+    }
+    if (!w)
+    {
+        state.SkipWithError("no JPEG file to decode");
+        return;
+    }
+    for (auto _ : state)
+        DecodeFromMemory(jpeg);
+    state.SetItemsProcessed(state.iterations() * int64_t(w) * h);
+}
+
 void BM_JpegLoadPreviewEighth(benchmark::State& state)
 {
     const std::vector<BYTE>& jpeg = JpegBytes();
@@ -141,5 +179,6 @@ BENCHMARK(BM_JpegSaveToMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoadFromMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegSaveToFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoadFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecodePeerPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegLoadPreviewEighth)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -59,6 +59,38 @@ bool SetSimdLevelForTesting(SimdLevel level)
     return true;
 }
 
+namespace
+{
+std::atomic<bool> g_avx512Allowed{true};
+} // namespace
+
+bool Avx512LanesSupported()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool supported = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    }();
+    return supported;
+#else
+    return false;
+#endif
+}
+
+bool Avx512LanesActive()
+{
+    static const bool unset = std::getenv("GF_SIMD") == nullptr;
+    return unset && Avx512LanesSupported() && g_avx512Allowed.load(std::memory_order_relaxed) &&
+           ActiveSimdLevel() == SimdLevel::Avx2;
+}
+
+void SetAvx512LanesForTesting(bool allow)
+{
+    g_avx512Allowed.store(allow, std::memory_order_relaxed);
+}
+
 namespace detail
 {
 SimdLevel SimdLevelFrom(const char* value, SimdLevel best)

@@ -25,6 +25,13 @@ const char* SimdLevelName(SimdLevel level);
 // Returns false, changing nothing, when the processor lacks it.
 bool SetSimdLevelForTesting(SimdLevel level);
 
+// AVX-512 (F, DQ, VL, BW) forms that some kernels have beside their AVX2 form, with the
+// same results: used while the active level is AVX2, the processor has them and GF_SIMD
+// is unset. Tests turn them off to check the AVX2 form on the same processor.
+bool Avx512LanesSupported();
+bool Avx512LanesActive();
+void SetAvx512LanesForTesting(bool allow);
+
 namespace detail
 {
 // The level a GF_SIMD value (null: unset) picks when `best` is the best supported one.

@@ -11,6 +11,11 @@ namespace gf
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GF_LANES_AVX2 1
+// The target of a kernel's AVX-512 form (run only while gf::Avx512LanesActive()). The
+// file must keep the compiler from fusing multiplies and adds, which AVX-512 offers.
+#define GF_AVX512_TARGET __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
+#else
+#define GF_AVX512_TARGET
 #endif
 
 // WidthKernel<&Narrow, &Wide>::Run(args...) calls Narrow compiled for the baseline or Wide

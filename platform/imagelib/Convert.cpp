@@ -1,12 +1,21 @@
 // Depth conversions: palette expansion, bit packing, grey values, 1-bit thresholds.
 
+// Vectors pass by value only into always-inlined helpers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "platform/base/Parallel.h"
 #include "platform/base/SimdDispatch.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/imagelib/LastError.h"
 
 #include <cstdint>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using gf::imagelib::Fail;
@@ -82,34 +91,117 @@ BOOL _is5_Pack8BitBuffer(const BYTE* src, UINT width, UINT height, UINT srcRowBy
 
 namespace
 {
-typedef uint8_t U8x32 __attribute__((vector_size(32)));
-typedef uint8_t U8x32Unaligned __attribute__((vector_size(32), aligned(1), may_alias));
-typedef uint8_t U8x8 __attribute__((vector_size(8)));
-typedef uint32_t U32x8 __attribute__((vector_size(32)));
+// Byte and 32-bit vectors of V bytes: 32 (AVX2, or two SSE2 registers) or 64 (AVX-512).
+template <int V> struct GreyVectors
+{
+    typedef uint8_t Bytes __attribute__((vector_size(V)));
+    typedef uint8_t BytesUnaligned __attribute__((vector_size(V), aligned(1), may_alias));
+    typedef uint32_t Words __attribute__((vector_size(V)));
+    typedef uint8_t Out __attribute__((vector_size(V / 4)));
+};
 
-// Grey values of the row's pixels eight at a time, each pixel widened to one 32-bit
+// Spreads three-byte pixels over four-byte lanes: byte j of the result is byte
+// (j / 4) 3 + j % 4 of the source, or zero (index `zero`) for the fourth byte.
+constexpr int SpreadIndex(int j, int zero)
+{
+    return j % 4 == 3 ? zero : j / 4 * 3 + j % 4;
+}
+template <int V, class B, size_t... J> GF_LANE_INLINE B Spread3(const B& v, std::index_sequence<J...>)
+{
+    return __builtin_shufflevector(v, B{}, SpreadIndex(int(J), V)...);
+}
+// The first byte of every four-byte lane.
+template <class W, class O, size_t... J> GF_LANE_INLINE O LowBytes(const W& words, std::index_sequence<J...>)
+{
+    typedef uint8_t B __attribute__((vector_size(sizeof(W))));
+    B bytes;
+    std::memcpy(&bytes, &words, sizeof bytes);
+    return __builtin_shufflevector(bytes, bytes, int(J * 4)...);
+}
+
+// Grey values of the row's pixels V / 4 at a time, each pixel widened to one 32-bit
 // lane: w0 and w2 weigh the pixel's first and third byte. The division by 1000 of
 // t <= 255000 is (t / 8) / 125, the latter as (u * 33555) >> 22, exact for every u below
-// 2^15. Each step reads 32 bytes; returns where it stopped.
-template <int BPP> GF_LANE_INLINE UINT GreyRun(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
+// 2^15. Each step reads V bytes; returns where it stopped.
+template <int BPP, int V> GF_LANE_INLINE UINT GreyRun(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
 {
+    using T = GreyVectors<V>;
+    constexpr int kPixels = V / 4;
     UINT x = 0;
-    for (; size_t(x) * BPP + 32 <= size_t(width) * BPP; x += 8)
+    for (; size_t(x) * BPP + V <= size_t(width) * BPP; x += kPixels)
     {
-        U8x32 v = *reinterpret_cast<const U8x32Unaligned*>(s + size_t(x) * BPP);
+        typename T::Bytes v = *reinterpret_cast<const typename T::BytesUnaligned*>(s + size_t(x) * BPP);
         if constexpr (BPP == 3)
-            v = __builtin_shufflevector(v, U8x32{}, 0, 1, 2, 32, 3, 4, 5, 32, 6, 7, 8, 32, 9, 10, 11, 32, 12, 13, 14,
-                                        32, 15, 16, 17, 32, 18, 19, 20, 32, 21, 22, 23, 32);
-        U32x8 p;
+            v = Spread3<V>(v, std::make_index_sequence<V>());
+        typename T::Words p;
         std::memcpy(&p, &v, sizeof p);
-        const U32x8 t = (p & 0xFF) * w0 + ((p >> 8) & 0xFF) * 587u + ((p >> 16) & 0xFF) * w2;
-        const U32x8 q = ((t >> 3) * 33555u) >> 22;
-        U8x32 bytes;
-        std::memcpy(&bytes, &q, sizeof bytes);
-        const U8x8 g = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28);
+        const typename T::Words t = (p & 0xFF) * w0 + ((p >> 8) & 0xFF) * 587u + ((p >> 16) & 0xFF) * w2;
+        const typename T::Words q = ((t >> 3) * 33555u) >> 22;
+        typename T::Out g;
+        if constexpr (V == 64)
+            g = __builtin_convertvector(q, typename T::Out); // one truncating move (vpmovdb)
+        else
+            g = LowBytes<typename T::Words, typename T::Out>(q, std::make_index_sequence<kPixels>());
         std::memcpy(d + x, &g, sizeof g);
     }
     return x;
+}
+
+template <int BPP> GF_LANE_INLINE UINT GreyRun32(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
+{
+    return GreyRun<BPP, 32>(s, d, width, w0, w2);
+}
+// Sixteen pixels a step where AVX-512 runs (three-byte pixels).
+template <int BPP> GF_AVX512_TARGET UINT GreyRun64(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
+{
+    return GreyRun<BPP, 64>(s, d, width, w0, w2);
+}
+
+#if defined(GF_LANES_AVX2)
+// Four-byte pixels sixteen a step on AVX2 with the same sums in 16-bit multiply-adds:
+// t = (B w0 + R w2) + G 587 from the even and odd bytes of each pixel word, then
+// ((t >> 3) 33555) >> 22 as the high half of a 16-bit product (t >> 3 < 2^15 fills the
+// low half of its lane) shifted by 6.
+// Eight pixels' grey values in the low halves of 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i GreyOfEight(const BYTE* p, __m256i evenWeights)
+{
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i t = _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_and_si256(v, low), evenWeights),
+        _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(v, 8), low), _mm256_set1_epi32(587)));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi32(t, 3), _mm256_set1_epi32(33555)), 6);
+}
+
+__attribute__((target("avx2"))) UINT GreyRun4Avx2(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
+{
+    const __m256i evenWeights = _mm256_set1_epi32(int(w0 | (w2 << 16)));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    UINT x = 0;
+    for (; x + 16 <= width; x += 16)
+    {
+        const __m256i words = _mm256_packus_epi32(GreyOfEight(s + size_t(x) * 4, evenWeights),
+                                                  GreyOfEight(s + size_t(x) * 4 + 32, evenWeights));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
+#endif
+
+// Four-byte pixels stay on AVX2: for them the 512-bit form measured slower.
+template <int BPP> UINT GreyRunBest(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2, bool wide)
+{
+    if constexpr (BPP == 3)
+    {
+        if (wide)
+            return GreyRun64<BPP>(s, d, width, w0, w2);
+    }
+#if defined(GF_LANES_AVX2)
+    else if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+        return GreyRun4Avx2(s, d, width, w0, w2);
+#endif
+    return gf::LaneKernel<&GreyRun32<BPP>>::Run(s, d, width, w0, w2);
 }
 } // namespace
 
@@ -121,14 +213,15 @@ BOOL _is5_ImageToGrayScaleSingle(const BYTE* src, UINT width, UINT height, UINT 
         return Fail(IS_ERR_BADPARAM);
     const int ri = (flags & 1) ? 2 : 0, bi = (flags & 1) ? 0 : 2;
     const UINT w0 = ri == 0 ? 299u : 114u, w2 = ri == 0 ? 114u : 299u;
+    const bool wide = gf::Avx512LanesActive();
     auto rowsOf = [&](long long y0, long long y1)
     {
         for (long long y = y0; y < y1; ++y)
         {
             const BYTE* s = src + size_t(y) * srcRowBytes;
             BYTE* d = dst + size_t(y) * dstRowBytes;
-            UINT x = bytesPerPixel == 4 ? gf::LaneKernel<&GreyRun<4>>::Run(s, d, width, w0, w2)
-                                        : gf::LaneKernel<&GreyRun<3>>::Run(s, d, width, w0, w2);
+            UINT x = bytesPerPixel == 4 ? GreyRunBest<4>(s, d, width, w0, w2, wide)
+                                        : GreyRunBest<3>(s, d, width, w0, w2, wide);
             for (s += size_t(x) * bytesPerPixel; x < width; ++x, s += bytesPerPixel)
                 d[x] = BYTE((299u * s[ri] + 587u * s[1] + 114u * s[bi]) / 1000u);
         }

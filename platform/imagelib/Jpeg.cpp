@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <mutex>
+#include <sys/mman.h>
 // INT32 is already the platform's type; XMD_H keeps libjpeg from defining its own.
 #define XMD_H
 #include <jpeglib.h>
@@ -217,6 +218,22 @@ void AttachDest(j_compress_ptr cinfo, DestMgr* m, IS5Dest* dest)
     cinfo->dest = &m->pub;
 }
 
+// Rows asked of the decoder per call: a whole band of 4:2:0 blocks and more.
+constexpr JDIMENSION kRowsPerRead = 32;
+
+// Asks for transparent huge pages over a large fresh block: the decoder's first writes
+// then fault in 2 MB at a time instead of 4 KB.
+void PreferHugePages(void* p, uint64_t bytes)
+{
+    constexpr uintptr_t kHuge = uintptr_t(1) << 21;
+    if (bytes < 4 * kHuge)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Everything one decode holds, so that the error path can release it in one place.
 struct DecodeState
 {
@@ -306,29 +323,37 @@ UINT32 Decode(DecodeState* s, IS5Source* src, UINT32 bpp, UINT32 denom, UINT32* 
             longjmp(s->err.jump, 1);
         }
     }
+    PreferHugePages(s->block, rowBytes * c->output_height);
     const bool inverted = c->saw_Adobe_marker; // Adobe writes CMYK with 255 = no ink
-    while (c->output_scanline < c->output_height)
+    while (!cmyk && c->output_scanline < c->output_height)
+    {
+        // Straight into the picture, as many rows per call as the decoder hands out.
+        JSAMPROW rows[kRowsPerRead];
+        const JDIMENSION first = c->output_scanline;
+        const JDIMENSION n = std::min<JDIMENSION>(kRowsPerRead, c->output_height - first);
+        for (JDIMENSION k = 0; k < n; ++k)
+            rows[k] = s->block + rowBytes * (first + k);
+        jpeg_read_scanlines(c, rows, n);
+    }
+    while (cmyk && c->output_scanline < c->output_height)
     {
         BYTE* row = s->block + rowBytes * c->output_scanline;
-        JSAMPROW target = cmyk ? s->cmykRow : row;
+        JSAMPROW target = s->cmykRow;
         jpeg_read_scanlines(c, &target, 1);
-        if (cmyk)
+        for (JDIMENSION x = 0; x < c->output_width; ++x)
         {
-            for (JDIMENSION x = 0; x < c->output_width; ++x)
+            int cc = s->cmykRow[4 * x], m = s->cmykRow[4 * x + 1], y = s->cmykRow[4 * x + 2],
+                k = s->cmykRow[4 * x + 3];
+            if (!inverted)
             {
-                int cc = s->cmykRow[4 * x], m = s->cmykRow[4 * x + 1], y = s->cmykRow[4 * x + 2],
-                    k = s->cmykRow[4 * x + 3];
-                if (!inverted)
-                {
-                    cc = 255 - cc;
-                    m = 255 - m;
-                    y = 255 - y;
-                    k = 255 - k;
-                }
-                row[3 * x] = BYTE(cc * k / 255);
-                row[3 * x + 1] = BYTE(m * k / 255);
-                row[3 * x + 2] = BYTE(y * k / 255);
+                cc = 255 - cc;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
             }
+            row[3 * x] = BYTE(cc * k / 255);
+            row[3 * x + 1] = BYTE(m * k / 255);
+            row[3 * x + 2] = BYTE(y * k / 255);
         }
     }
     jpeg_finish_decompress(c);

@@ -499,8 +499,42 @@ GF_RESIZE_INLINE void HorizontalRowsVec1(const HArgs& a, size_t y0, size_t y1)
     }
 }
 
-// Sixteen columns at a time, all taps summed in registers; two source rows per step.
-GF_RESIZE_INLINE void VerticalRowsVec(const VArgs& a, size_t y0, size_t y1)
+// Thirty-two columns of one output row at once in 256-bit lanes (AVX2), all taps summed
+// in registers, two source rows per step; the same sums as the 128-bit form. Unpacks and
+// packs stay within each 128-bit half, so the bytes come out in order. Returns where it
+// stopped.
+__attribute__((target("avx2"))) inline size_t
+VerticalColumns32(const BYTE* s0, size_t srcRow, const int* w, int n, BYTE* d, size_t rowLen)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 32 <= rowLen; i += 32)
+    {
+        __m256i a0 = _mm256_set1_epi32(kOne / 2), a1 = a0, a2 = a0, a3 = a0;
+        const BYTE* s = s0 + i;
+        for (int k = 0; k < n; k += 2, s += 2 * srcRow)
+        {
+            const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+            const bool pair = k + 1 < n;
+            const __m256i r1 = pair ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + srcRow)) : zero;
+            const __m256i wp =
+                _mm256_set1_epi32(int(uint16_t(w[k])) | int(uint32_t(pair ? w[k + 1] : 0) << 16));
+            const __m256i lo = _mm256_unpacklo_epi8(r0, r1), hi = _mm256_unpackhi_epi8(r0, r1);
+            a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), wp));
+            a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), wp));
+            a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), wp));
+            a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), wp));
+        }
+        a0 = _mm256_packs_epi32(_mm256_srai_epi32(a0, kBits), _mm256_srai_epi32(a1, kBits));
+        a2 = _mm256_packs_epi32(_mm256_srai_epi32(a2, kBits), _mm256_srai_epi32(a3, kBits));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(a0, a2));
+    }
+    return i;
+}
+
+// Sixteen columns at a time (Wide: thirty-two first, where AVX2 runs), all taps summed
+// in registers; two source rows per step.
+template <bool Wide = false> GF_RESIZE_INLINE void VerticalRowsVec(const VArgs& a, size_t y0, size_t y1)
 {
     const int* weights = a.W->w.data();
     const int* lefts = a.W->left.data();
@@ -514,6 +548,8 @@ GF_RESIZE_INLINE void VerticalRowsVec(const VArgs& a, size_t y0, size_t y1)
         const int n = counts[y];
         BYTE* d = a.dst + y * a.dstRow;
         size_t i = 0;
+        if constexpr (Wide)
+            i = VerticalColumns32(s0, a.srcRow, w, n, d, a.rowLen);
         for (; i + 16 <= a.rowLen; i += 16)
         {
             __m128i a0 = _mm_set1_epi32(kOne / 2), a1 = a0, a2 = a0, a3 = a0;
@@ -595,7 +631,7 @@ void VerticalRange(const VArgs& a, size_t y0, size_t y1)
 #if defined(GF_RESIZE_SSE2)
     if (a.W->fits16)
     {
-        ResizeKernel<VArgs, VerticalRowsVec>::Run(a, y0, y1);
+        ResizeKernel<VArgs, VerticalRowsVec<>, VerticalRowsVec<true>>::Run(a, y0, y1);
         return;
     }
 #endif

@@ -53,3 +53,20 @@ TEST(SimdLevel, TestsCanForceEverySupportedLevelOnly)
     }
     gf::SetSimdLevelForTesting(active);
 }
+
+TEST(SimdLevel, Avx512FormsRunOnlyOnAvx2WhenSupportedUnsetAndAllowed)
+{
+    const SimdLevel active = gf::ActiveSimdLevel();
+    const bool expected = gf::Avx512LanesSupported() && std::getenv("GF_SIMD") == nullptr;
+    if (gf::SetSimdLevelForTesting(SimdLevel::Avx2))
+    {
+        EXPECT_EQ(gf::Avx512LanesActive(), expected);
+        gf::SetAvx512LanesForTesting(false);
+        EXPECT_FALSE(gf::Avx512LanesActive());
+        gf::SetAvx512LanesForTesting(true);
+        EXPECT_EQ(gf::Avx512LanesActive(), expected);
+    }
+    gf::SetSimdLevelForTesting(SimdLevel::Baseline);
+    EXPECT_FALSE(gf::Avx512LanesActive());
+    gf::SetSimdLevelForTesting(active);
+}

@@ -73,8 +73,8 @@ TEST(ImageLibConvert, GreyValuesUseIntegerLumaWeights)
 }
 
 // Every R, G, B triple (one row per red level, one pixel per green and blue pair) in
-// both byte orders, then random odd sizes of both pixel sizes with padded rows, against
-// the plain formula, on every instruction set.
+// both byte orders and as four-byte pixels, then random odd sizes of both pixel sizes with padded rows,
+// against the plain formula, on every instruction set.
 TEST(ImageLibConvert, GreyValueMatchesTheFormulaForEveryColourOnEveryInstructionSet)
 {
     const UINT w = 65536, h = 256;
@@ -87,7 +87,7 @@ TEST(ImageLibConvert, GreyValueMatchesTheFormulaForEveryColourOnEveryInstruction
             p[1] = BYTE(x >> 8);
             p[2] = BYTE(x);
         }
-    std::vector<BYTE> grey(size_t(w) * h);
+    std::vector<BYTE> grey(size_t(w) * h), all4(size_t(w) * 4);
     ForEachSimdLevel(
         [&]
         {
@@ -103,6 +103,25 @@ TEST(ImageLibConvert, GreyValueMatchesTheFormulaForEveryColourOnEveryInstruction
                 }
                 EXPECT_EQ(wrong, 0u) << "flags " << flags;
             }
+            // The same colours as four-byte pixels, the fourth byte varying.
+            for (UINT y = 0; y < h; ++y)
+            {
+                for (UINT x = 0; x < w; ++x)
+                {
+                    const BYTE* p = &all[(size_t(y) * w + x) * 3];
+                    BYTE* q = &all4[size_t(x) * 4];
+                    q[0] = p[0];
+                    q[1] = p[1];
+                    q[2] = p[2];
+                    q[3] = BYTE(x * 7 + y);
+                }
+                ASSERT_TRUE(_is5_ImageToGrayScaleSingle(all4.data(), w, 1, 4, w * 4, grey.data(), w, 0));
+                for (UINT x = 0; x < w; ++x)
+                {
+                    const BYTE* q = &all4[size_t(x) * 4];
+                    ASSERT_EQ(grey[x], (299u * q[0] + 587u * q[1] + 114u * q[2]) / 1000u) << y << " " << x;
+                }
+            }
             std::mt19937 rng(9);
             for (UINT bpp : {3u, 4u})
                 for (UINT width : {1u, 15u, 16u, 17u, 47u, 101u})
@@ -112,8 +131,8 @@ TEST(ImageLibConvert, GreyValueMatchesTheFormulaForEveryColourOnEveryInstruction
                     for (BYTE& b : src)
                         b = BYTE(rng());
                     std::vector<BYTE> dst(size_t(dstRow) * height, 0xEE);
-                    ASSERT_TRUE(_is5_ImageToGrayScaleSingle(src.data(), width, height, bpp, srcRow, dst.data(),
-                                                            dstRow, 1));
+                    ASSERT_TRUE(_is5_ImageToGrayScaleSingle(src.data(), width, height, bpp, srcRow,
+                                                            dst.data(), dstRow, 1));
                     for (UINT y = 0; y < height; ++y)
                         for (UINT x = 0; x < dstRow; ++x)
                         {
@@ -127,9 +146,8 @@ TEST(ImageLibConvert, GreyValueMatchesTheFormulaForEveryColourOnEveryInstruction
     ExpectSameBytesForEveryThreadCount("grey",
                                        [&]
                                        {
-                                           EXPECT_TRUE(_is5_ImageToGrayScaleSingle(all.data(), 4099, 301, 4,
-                                                                                   4099 * 4, grey.data(),
-                                                                                   4099, 0));
+                                           EXPECT_TRUE(_is5_ImageToGrayScaleSingle(
+                                               all.data(), 4099, 301, 4, 4099 * 4, grey.data(), 4099, 0));
                                            return std::vector<BYTE>(grey.begin(), grey.begin() + 4099 * 301);
                                        });
 }

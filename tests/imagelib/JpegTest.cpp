@@ -4,6 +4,7 @@
 #include "CodecTestSupport.h"
 
 #include <cmath>
+#include <random>
 #include <thread>
 
 using namespace codectest;
@@ -322,4 +323,70 @@ TEST(Jpeg, ScanCutShortBeforeItsEndMarkerIsAnError)
     Block b = DecodeJpeg(cut, 24);
     EXPECT_FALSE(b);
     EXPECT_EQ(b.error, IS_ERR_FILEREAD);
+}
+
+// The jpeglib header wants its own INT32 unless XMD_H says the platform has one.
+#define XMD_H
+#include <jpeglib.h>
+
+namespace jpegrows
+{
+// The picture as libjpeg-turbo gives it one row per call: the reference for the reader.
+Bytes PlainDecode(const Bytes& file, J_COLOR_SPACE space, UINT32& w, UINT32& h)
+{
+    jpeg_decompress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&c, TRUE);
+    c.out_color_space = space;
+    jpeg_start_decompress(&c);
+    w = c.output_width;
+    h = c.output_height;
+    const size_t row = size_t(w) * c.output_components;
+    Bytes out(row * h);
+    while (c.output_scanline < c.output_height)
+    {
+        JSAMPROW p = out.data() + row * c.output_scanline;
+        jpeg_read_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    return out;
+}
+} // namespace jpegrows
+
+TEST(Jpeg, ReaderGivesLibjpegsPixelsForEverySamplingAndOddSizes)
+{
+    struct Case
+    {
+        UINT32 w, h, quality, flags;
+    };
+    // Quality below 90 keeps 4:2:0 chroma, 90 and above 4:4:4; flag 1 is progressive.
+    // Heights leave a last band shorter than the rows asked per call; the tall picture
+    // has many bands.
+    const Case cases[] = {{517, 333, 75, 0}, {517, 333, 95, 0},  {31, 7, 75, 0},
+                          {1, 1, 75, 0},     {203, 1037, 80, 1}, {64, 65, 92, 1}};
+    for (const Case& k : cases)
+    {
+        Bytes rgb(size_t(k.w) * k.h * 3);
+        std::mt19937 rng(k.w * 7 + k.h);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = BYTE((i / 3 % k.w) * 3 + (rng() & 31));
+        const Bytes file = Encode(
+            [&](HISDEST d)
+            { return _is5_WriteJPG(d, rgb.data(), k.w, k.h, 24, k.w * 3, k.quality, nullptr, k.flags); });
+        ASSERT_FALSE(file.empty());
+        for (const UINT32 bpp : {24u, 8u})
+        {
+            UINT32 w = 0, h = 0;
+            const Bytes plain = jpegrows::PlainDecode(file, bpp == 24 ? JCS_RGB : JCS_GRAYSCALE, w, h);
+            Block b = DecodeJpeg(file, bpp);
+            ASSERT_TRUE(b) << k.w << "x" << k.h;
+            ASSERT_EQ(b.width, w);
+            ASSERT_EQ(b.height, h);
+            ASSERT_EQ(0, std::memcmp(b.bits, plain.data(), plain.size())) << k.w << "x" << k.h << " " << bpp;
+        }
+    }
 }

@@ -567,7 +567,8 @@ int PlainLuma(int R, int G, int B)
 
 TEST(ToneKernels, ToneRangeKernelsMatchThePlainArithmetic)
 {
-    std::vector<BYTE> in = RandomPixels(200000, 99);
+    // An odd count, so that the slices end in pixels that fill no lane group.
+    std::vector<BYTE> in = RandomPixels(199997, 99);
     // Greys, black and white too, where saturation is 0.
     for (int g = 0; g < 256; ++g)
         std::fill_n(in.begin() + g * 4, 3, static_cast<BYTE>(g));
