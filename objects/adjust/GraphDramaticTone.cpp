@@ -224,7 +224,9 @@ void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
                                 const float upper = a + (b - a) * wx;
                                 const float lower = c + (d - c) * wx;
                                 const float v2 = upper + (lower - upper) * wy;
-                                const float ratio = v == 0 ? 0.0f : v2 / v;
+                                // Luminance 0 maps to 0 in every table: the darkest pixels keep
+                                // their colours.
+                                const float ratio = v == 0 ? 1.0f : v2 / v;
                                 p[0] = UnitToByte(kByteToUnit[p[0]] * ratio);
                                 p[1] = UnitToByte(kByteToUnit[p[1]] * ratio);
                                 p[2] = UnitToByte(kByteToUnit[p[2]] * ratio);

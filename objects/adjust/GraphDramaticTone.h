@@ -19,6 +19,7 @@ public:
 };
 
 // The tone pass on bottom-up B, G, R, A pixels in place (alpha untouched):
-// strength 0..1, tiles across and down n (at least 1). An image whose luminance
-// is the same everywhere is left as it is.
+// strength 0..1, tiles across and down n (at least 1). Strength 0 and an image whose
+// luminance is the same everywhere leave the colours as they are (up to the float
+// round trip).
 void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n);
