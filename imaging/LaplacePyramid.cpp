@@ -117,7 +117,8 @@ struct Taps
 };
 
 // F(x, y) += or -= (sum of w w C) / (sum of the weights that exist), truncated.
-void Expand(const CIntImage& coarse, CIntImage& fine, bool add)
+// Scaled: F is first replaced by trunc(F * gain).
+template <bool Scaled> void Expand(const CIntImage& coarse, CIntImage& fine, bool add, double gain)
 {
     const int a = coarse.GetWidth(), n = coarse.GetHeight();
     const int b = fine.GetWidth(), m = fine.GetHeight();
@@ -189,7 +190,12 @@ void Expand(const CIntImage& coarse, CIntImage& fine, bool add)
                                 rows[q] = horizontal(v.index[q]);
                             short* out = fdata + static_cast<size_t>(y) * rowLen;
                             auto apply = [&](size_t t, int e)
-                            { out[t] = static_cast<short>(add ? out[t] + e : out[t] - e); };
+                            {
+                                short f = out[t];
+                                if constexpr (Scaled)
+                                    f = static_cast<short>(static_cast<int>(f * gain));
+                                out[t] = static_cast<short>(add ? f + e : f - e);
+                            };
                             auto sumAt = [&](size_t t)
                             {
                                 int sum = 0;
@@ -243,17 +249,30 @@ void CLaplacePyramid::FreeMaskLevels()
 
 void CLaplacePyramid::Build(const BYTE* bgra, int width, int height, int levels)
 {
-    FreeLevels();
+    // The storage of the previous levels is reused where the sizes match: fresh
+    // storage for a large image costs a page fault per page on every build.
+    std::vector<std::unique_ptr<CIntImage>> spare;
+    for (CIntImage* level : m_levels)
+        spare.emplace_back(level);
+    m_levels.clear();
     FreeMaskLevels();
     if (bgra == nullptr || width <= 0 || height <= 0)
         return;
-    auto* current = new CIntImage;
-    current->FromBGRA(bgra, width, height);
-    if (current->GetData() == nullptr)
+    // Level i of size w x h, its samples undefined; null when it cannot be had.
+    auto take = [&spare](size_t i, int w, int h) -> CIntImage*
     {
-        delete current;
+        std::unique_ptr<CIntImage> level = i < spare.size() ? std::move(spare[i]) : nullptr;
+        if (!level)
+            level = std::make_unique<CIntImage>();
+        if (level->GetData() == nullptr || level->GetWidth() != w || level->GetHeight() != h)
+            if (!level->Create(w, h))
+                return nullptr;
+        return level.release();
+    };
+    CIntImage* current = take(0, width, height);
+    if (current == nullptr)
         return;
-    }
+    current->FromBGRA(bgra, width, height);
     int w = width, h = height;
     for (;;)
     {
@@ -266,17 +285,14 @@ void CLaplacePyramid::Build(const BYTE* bgra, int width, int height, int levels)
         h = (h + 1) / 2;
         if (h < 2)
             break;
-        auto* next = new CIntImage;
-        if (!next->Create(w, h))
-        {
-            delete next;
+        CIntImage* next = take(m_levels.size(), w, h);
+        if (next == nullptr)
             break;
-        }
         Reduce(current->GetData(), current->GetWidth(), current->GetHeight(), next->GetData(), w, h, 3);
         current = next;
     }
     for (int i = 0; i + 1 < GetLevelCount(); ++i)
-        Expand(*m_levels[i + 1], *m_levels[i], false);
+        Expand<false>(*m_levels[i + 1], *m_levels[i], false, 1.0);
 }
 
 void CLaplacePyramid::BuildMask(const BYTE* bgra, int width, int height, int levels)
@@ -328,10 +344,18 @@ void CLaplacePyramid::BuildMask(const BYTE* bgra, int width, int height, int lev
 
 void CLaplacePyramid::Collapse()
 {
+    Collapse(nullptr);
+}
+
+void CLaplacePyramid::Collapse(const double* gains)
+{
     if (m_nChannels != 3)
         return;
     for (int i = GetLevelCount() - 2; i >= 0; --i)
-        Expand(*m_levels[i + 1], *m_levels[i], true);
+        if (gains != nullptr && gains[i] != 1)
+            Expand<true>(*m_levels[i + 1], *m_levels[i], true, gains[i]);
+        else
+            Expand<false>(*m_levels[i + 1], *m_levels[i], true, 1.0);
 }
 
 void CLaplacePyramid::GetResult(BYTE* bgra, int width, int height) const
