@@ -209,9 +209,20 @@ template <bool Scaled> void Expand(const CIntImage& coarse, CIntImage& fine, boo
                                 {
                                     // Interior: the divisor is 64, a constant the compiler turns
                                     // into shifts (still truncating toward zero).
+                                    // Rows weigh 1, 6, 1 (even y) or 4, 4 (odd y).
+                                    const size_t begin = static_cast<size_t>(x) * ch;
                                     const size_t end = static_cast<size_t>(inner1) * ch;
-                                    for (size_t t = static_cast<size_t>(x) * ch; t < end; ++t)
-                                        apply(t, static_cast<short>(sumAt(t) / 64));
+                                    const int* r0 = rows[0];
+                                    const int* r1 = rows[1];
+                                    if (v.count == 3)
+                                    {
+                                        const int* r2 = rows[2];
+                                        for (size_t t = begin; t < end; ++t)
+                                            apply(t, static_cast<short>((r0[t] + 6 * r1[t] + r2[t]) / 64));
+                                    }
+                                    else
+                                        for (size_t t = begin; t < end; ++t)
+                                            apply(t, static_cast<short>((4 * r0[t] + 4 * r1[t]) / 64));
                                     x = inner1 - 1;
                                     continue;
                                 }

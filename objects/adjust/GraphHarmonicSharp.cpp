@@ -77,22 +77,31 @@ CGraphHarmonicSharp::CGraphHarmonicSharp()
 
 int CGraphHarmonicSharp::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    if (!CheckInput(*this, input))
         return 0;
     double gains[kHarmonics];
     for (int j = 0; j < kHarmonics; ++j)
         gains[j] = HarmonicGain(GetParamValue(j));
-    const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
+    const int w = input->GetWidth(), h = input->GetHeight();
     CLaplacePyramid& pyramid = m_pyramid;
-    pyramid.Build(m_bmpOutput.GetBits(), w, h, kMaxLevels);
+    pyramid.Build(input->GetBits(), w, h, kMaxLevels);
     const int levels = pyramid.GetLevelCount();
     if (levels == 0)
-        return 1; // no pyramid could be had: the copy stays
+    {
+        m_bmpOutput.CopyFrom(input); // no pyramid could be had: the copy
+        return 1;
+    }
     const int shift = HarmonicLevelShift(m_Size.m_dScale);
     double levelGains[kMaxLevels];
     for (int l = 0; l < levels && l < kMaxLevels; ++l)
         levelGains[l] = l + shift < kHarmonics ? gains[l + shift] : 1.0;
     pyramid.Collapse(levelGains);
+    // The result writes every byte: an output of the input's size is not cleared first.
+    if (m_bmpOutput.GetBits() == nullptr || m_bmpOutput.GetWidth() != w || m_bmpOutput.GetHeight() != h)
+        m_bmpOutput.Create(w, h);
+    else
+        m_bmpOutput.DropCache();
+    m_bmpOutput.CopyColorTags(input);
     pyramid.GetResult(m_bmpOutput.GetBits(), w, h);
     return 1;
 }
