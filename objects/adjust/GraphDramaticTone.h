@@ -23,3 +23,7 @@ public:
 // luminance is the same everywhere leave the colours as they are (up to the float
 // round trip).
 void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n);
+// The same from in into out (alpha copied); in may be out.
+void DramaticToneBuffer(const BYTE* in, BYTE* out, int w, int h, float strength, double n);
+// Off: the last pass runs pixel by pixel only (tests compare both forms).
+void SetDramaticToneLanesForTesting(bool on);

@@ -77,7 +77,7 @@ CGraphHarmonicSharp::CGraphHarmonicSharp()
 
 int CGraphHarmonicSharp::Process(CQuickBitmap* input)
 {
-    if (!CheckInput(*this, input))
+    if (!BeginProcessUncopied(*this, input))
         return 0;
     double gains[kHarmonics];
     for (int j = 0; j < kHarmonics; ++j)
@@ -96,12 +96,6 @@ int CGraphHarmonicSharp::Process(CQuickBitmap* input)
     for (int l = 0; l < levels && l < kMaxLevels; ++l)
         levelGains[l] = l + shift < kHarmonics ? gains[l + shift] : 1.0;
     pyramid.Collapse(levelGains);
-    // The result writes every byte: an output of the input's size is not cleared first.
-    if (m_bmpOutput.GetBits() == nullptr || m_bmpOutput.GetWidth() != w || m_bmpOutput.GetHeight() != h)
-        m_bmpOutput.Create(w, h);
-    else
-        m_bmpOutput.DropCache();
-    m_bmpOutput.CopyColorTags(input);
     pyramid.GetResult(m_bmpOutput.GetBits(), w, h);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "imaging/LocalContrast.h"
 #include "imaging/PlanarBitmap.h"
 #include "objects/adjust/GraphDramaticTone.h"
+#include "platform/base/Simd.h"
 #include "objects/adjust/GraphLocal.h"
 #include "objects/adjust/GraphToneMapBlender.h"
 
@@ -363,3 +364,61 @@ TEST(ToneMapperObject, TableAndDirectFactorsAgree)
     }
 }
 } // namespace
+
+// The object writes its output from the input; the pass in place gives the same
+// bytes, also for an output reused from a run of another size.
+TEST(DramaticToneObject, OutputFromTheInputEqualsThePassInPlace)
+{
+    auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
+    struct Case
+    {
+        int w, h;
+        double strength, radius;
+    };
+    for (const Case& c : {Case{53, 31, 60, 5.5}, Case{53, 31, 25.625, 3}, Case{17, 45, 100, 12}, Case{1, 1, 50, 4}})
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        CQuickBitmap input;
+        Noise(input, c.w, c.h, static_cast<uint32_t>(c.w * 3 + c.h));
+        tone->SetParamValue(0, c.strength);
+        tone->SetParamValue(1, c.radius);
+        ASSERT_EQ(tone->Process(&input), 1);
+        std::vector<BYTE> want = Pixels(input);
+        DramaticToneBuffer(want.data(), c.w, c.h, static_cast<float>(c.strength / 100), c.radius);
+        EXPECT_EQ(Pixels(tone->m_bmpOutput), want);
+    }
+}
+
+// The last pass eight pixels at a time against the pixel loop, on every instruction
+// set, over odd sizes, strengths and tile counts.
+TEST(DramaticToneObject, LanesMatchThePixelLoop)
+{
+    struct Case
+    {
+        int w, h;
+        float strength;
+        double radius;
+    };
+    const Case cases[] = {{37, 26, 0.4f, 5.5}, {101, 13, 1, 3}, {9, 57, 0.25625f, 12}, {8, 3, 0.7f, 4},
+                          {83, 45, 0, 6.3}};
+    for (gf::SimdLevel level : gf::SupportedSimdLevels())
+        for (const Case& c : cases)
+        {
+            ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
+            SCOPED_TRACE(testing::Message() << gf::SimdLevelName(level) << " " << c.w << "x" << c.h);
+            CQuickBitmap input;
+            Noise(input, c.w, c.h, static_cast<uint32_t>(c.w * 5 + c.h));
+            // Some smooth rows too, so that neighbours share mappings and positions.
+            for (int y = 0; y < c.h; y += 3)
+                for (int x = 0; x < c.w; ++x)
+                    At(input, x, y)[0] = At(input, x, y)[1] = At(input, x, y)[2] = static_cast<BYTE>(x * 2 + y);
+            std::vector<BYTE> plain = Pixels(input), lanes = Pixels(input);
+            SetDramaticToneLanesForTesting(false);
+            DramaticToneBuffer(plain.data(), c.w, c.h, c.strength, c.radius);
+            SetDramaticToneLanesForTesting(true);
+            DramaticToneBuffer(lanes.data(), c.w, c.h, c.strength, c.radius);
+            EXPECT_EQ(lanes, plain);
+            EXPECT_NE(plain, Pixels(input));
+        }
+    gf::SetSimdLevelForTesting(gf::SupportedSimdLevels().back());
+}
