@@ -157,6 +157,55 @@ struct ToneLanesJob
     float mn, range;
 };
 
+// Eight pixels: their bytes, their channels as units (byte * (1/255) in double,
+// rounded to float) and their normalised luminance, as the pixel loop has them.
+struct PixelLanes
+{
+    VecI8 px;
+    VecF8 b, g, r, v;
+};
+GF_LANE_INLINE PixelLanes LoadPixelLanes(const BYTE* in, float mn, float range)
+{
+    PixelLanes l;
+    std::memcpy(&l.px, in, sizeof l.px);
+    const VecI8 mask = VecI8{} + 0xFF;
+    auto unit = [](VecI8 c) __attribute__((always_inline))
+    { return __builtin_convertvector(__builtin_convertvector(c, VecD8) * (1.0 / 255), VecF8); };
+    l.b = unit(l.px & mask);
+    l.g = unit((l.px >> 8) & mask);
+    l.r = unit((l.px >> 16) & mask);
+    const VecF8 luminance = 0.299f * l.r + 0.587f * l.g + 0.114f * l.b;
+    const VecF8 v = (luminance - mn) / range;
+    l.v = v < 0 ? VecF8{} : v;
+    return l;
+}
+
+// Counts pixels 0 .. n - n % 8 of a tile row into 500 bins over 0..1 as Count does;
+// returns how many it did.
+GF_LANE_INLINE int ToneCountLanes(const BYTE* in, int n, float mn, float range, float* bins, int* lowest,
+                                  int* highest)
+{
+    const int end = n - n % 8;
+    int lo = *lowest, hi = *highest;
+    for (int x = 0; x < end; x += 8, in += 32)
+    {
+        const VecF8 v = LoadPixelLanes(in, mn, range).v;
+        const VecI8 e = __builtin_convertvector(static_cast<float>(kBins - 1) * v, VecI8);
+        for (int k = 0; k < 8; ++k)
+        {
+            if (!(v[k] >= 0) || v[k] > 1)
+                continue;
+            const int at = std::clamp(e[k], 0, kBins - 1);
+            bins[at] += 1;
+            lo = std::min(lo, at);
+            hi = std::max(hi, at);
+        }
+    }
+    *lowest = lo;
+    *highest = hi;
+    return end;
+}
+
 // Pixels 0 .. w - w % 8 of one row; returns how many it did.
 GF_LANE_INLINE int ToneRowLanes(const ToneLanesJob* job, const BYTE* in, BYTE* out, int w, const float* top,
                                 const float* bottom, float wy)
@@ -164,19 +213,13 @@ GF_LANE_INLINE int ToneRowLanes(const ToneLanesJob* job, const BYTE* in, BYTE* o
     const VecF8 zero = {}, one = zero + 1.0f;
     const VecI8 last = (VecI8{} + job->positions), stride = VecI8{} + job->stride;
     const VecF8 positions = __builtin_convertvector(last, VecF8);
+    const VecI8 mask = VecI8{} + 0xFF;
     const int end = w - w % 8;
     for (int x = 0; x < end; x += 8, in += 32, out += 32)
     {
-        VecI8 px;
-        std::memcpy(&px, in, sizeof px);
-        const VecI8 mask = VecI8{} + 0xFF;
-        // Channels as units: byte * (1/255) in double, rounded to float.
-        auto unit = [](VecI8 c) __attribute__((always_inline))
-        { return __builtin_convertvector(__builtin_convertvector(c, VecD8) * (1.0 / 255), VecF8); };
-        const VecF8 b = unit(px & mask), g = unit((px >> 8) & mask), r = unit((px >> 16) & mask);
-        const VecF8 luminance = 0.299f * r + 0.587f * g + 0.114f * b;
-        VecF8 v = (luminance - job->mn) / job->range;
-        v = v < 0 ? zero : v;
+        const PixelLanes l = LoadPixelLanes(in, job->mn, job->range);
+        const VecI8 px = l.px;
+        const VecF8 b = l.b, g = l.g, r = l.r, v = l.v;
         VecF8 t = v >= 0 ? v : zero;
         t = t > 1 ? one : t;
         const VecF8 d = positions * t;
@@ -296,7 +339,15 @@ void DramaticToneBuffer(const BYTE* in, BYTE* out, int w, int h, float strength,
                             for (int y = ay.start[j]; y < ay.start[j + 1]; ++y)
                             {
                                 const BYTE* p = row(y) + static_cast<size_t>(ax.start[i]) * 4;
-                                for (int x = ax.start[i]; x < ax.start[i + 1]; ++x, p += 4)
+                                int x = ax.start[i];
+                                if (s_lanesOn)
+                                {
+                                    const int done = gf::LaneKernel<&ToneCountLanes>::Run(
+                                        p, ax.start[i + 1] - x, mn, range, counts.m_pBins, &lowest, &highest);
+                                    x += done;
+                                    p += static_cast<size_t>(done) * 4;
+                                }
+                                for (; x < ax.start[i + 1]; ++x, p += 4)
                                     Count(counts, normalised(p), lowest, highest);
                             }
                             counts.m_nLowest = lowest;
