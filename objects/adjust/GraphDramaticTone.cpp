@@ -162,9 +162,9 @@ struct ToneLanesJob
 struct PixelLanes
 {
     VecI8 px;
-    VecF8 b, g, r, v;
+    VecF8 b, g, r, y, v;
 };
-GF_LANE_INLINE PixelLanes LoadPixelLanes(const BYTE* in, float mn, float range)
+GF_LANE_INLINE PixelLanes LoadPixelLanes(const BYTE* in, float mn, float range, bool normalise = true)
 {
     PixelLanes l;
     std::memcpy(&l.px, in, sizeof l.px);
@@ -174,10 +174,35 @@ GF_LANE_INLINE PixelLanes LoadPixelLanes(const BYTE* in, float mn, float range)
     l.b = unit(l.px & mask);
     l.g = unit((l.px >> 8) & mask);
     l.r = unit((l.px >> 16) & mask);
-    const VecF8 luminance = 0.299f * l.r + 0.587f * l.g + 0.114f * l.b;
-    const VecF8 v = (luminance - mn) / range;
-    l.v = v < 0 ? VecF8{} : v;
+    l.y = 0.299f * l.r + 0.587f * l.g + 0.114f * l.b;
+    if (normalise)
+    {
+        const VecF8 v = (l.y - mn) / range;
+        l.v = v < 0 ? VecF8{} : v;
+    }
     return l;
+}
+
+// The smallest and largest luminance of pixels 0 .. w - w % 8 of a row into *mn
+// and *mx; returns how many it looked at.
+GF_LANE_INLINE int LuminanceRangeLanes(const BYTE* in, int w, float* mn, float* mx)
+{
+    const int end = w - w % 8;
+    if (end == 0)
+        return 0;
+    VecF8 lo = LoadPixelLanes(in, 0, 1, false).y, hi = lo;
+    for (int x = 8; x < end; x += 8)
+    {
+        const VecF8 y = LoadPixelLanes(in + static_cast<size_t>(x) * 4, 0, 1, false).y;
+        lo = y < lo ? y : lo;
+        hi = y > hi ? y : hi;
+    }
+    for (int k = 0; k < 8; ++k)
+    {
+        *mn = std::min(*mn, lo[k]);
+        *mx = std::max(*mx, hi[k]);
+    }
+    return end;
 }
 
 // Counts pixels 0 .. n - n % 8 of a tile row into 500 bins over 0..1 as Count does;
@@ -301,7 +326,13 @@ void DramaticToneBuffer(const BYTE* in, BYTE* out, int w, int h, float strength,
                         {
                             const BYTE* src = row(y);
                             float mn = Luminance(src), mx = mn;
-                            for (int x = 0; x < w; ++x, src += 4)
+                            int x = 0;
+                            if (s_lanesOn)
+                            {
+                                x = gf::LaneKernel<&LuminanceRangeLanes>::Run(src, w, &mn, &mx);
+                                src += static_cast<size_t>(x) * 4;
+                            }
+                            for (; x < w; ++x, src += 4)
                             {
                                 const float v = Luminance(src);
                                 mn = std::min(mn, v);
