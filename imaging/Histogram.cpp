@@ -152,8 +152,11 @@ float CHistogram::SetEqualizedFrom(const CHistogram& source, float low, float hi
 
 void CHistogram::BlendTowardIdentity(float x)
 {
+    // The ramp rises from min to max over the entries Lookup reads (0 .. count - 2),
+    // so that Lookup of the ramp gives its argument back.
+    const int steps = m_nCount > 2 ? m_nCount - 2 : m_nCount;
     for (int i = 0; i < m_nCount; ++i)
-        m_pBins[i] = ((m_fMax - m_fMin) / m_nCount * i + m_fMin) * (1 - x) + x * m_pBins[i];
+        m_pBins[i] = ((m_fMax - m_fMin) / steps * i + m_fMin) * (1 - x) + x * m_pBins[i];
 }
 
 float CHistogram::Lookup(float x) const

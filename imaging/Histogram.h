@@ -24,7 +24,8 @@ public:
     float SetCumulativeFrom(const CHistogram& source);
     // Becomes the equalisation mapping of source into low .. high; returns the total.
     float SetEqualizedFrom(const CHistogram& source, float low, float high);
-    // Mixes every bin with the straight ramp from min to max: x = 0 gives the ramp.
+    // Mixes every bin with the straight ramp that Lookup reads as the identity (min at
+    // entry 0, max at entry count - 2): x = 0 gives the ramp.
     void BlendTowardIdentity(float x);
     // The mapping at x, interpolated.
     float Lookup(float x) const;

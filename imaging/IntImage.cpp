@@ -1,5 +1,7 @@
 #include "imaging/IntImage.h"
 
+#include "platform/base/Parallel.h"
+
 #include <algorithm>
 #include <new>
 
@@ -40,29 +42,41 @@ void CIntImage::FromBGRA(const BYTE* bgra, int width, int height)
         Create(width, height);
     if (m_pData == nullptr || m_nChannels < 3)
         return;
-    const size_t count = static_cast<size_t>(width) * height;
-    for (size_t p = 0; p < count; ++p)
-    {
-        short* d = m_pData + p * m_nChannels;
-        const BYTE* s = bgra + p * 4;
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-    }
+    const long long count = static_cast<long long>(width) * height;
+    const int channels = m_nChannels;
+    short* data = m_pData;
+    gf::ParallelFor(count, gf::ThreadsFor(double(count), 1 << 16),
+                    [&](long long p0, long long p1)
+                    {
+                        for (long long p = p0; p < p1; ++p)
+                        {
+                            short* d = data + p * channels;
+                            const BYTE* s = bgra + p * 4;
+                            d[0] = s[0];
+                            d[1] = s[1];
+                            d[2] = s[2];
+                        }
+                    });
 }
 
 void CIntImage::ToBGRA(BYTE* bgra, int width, int height) const
 {
     if (bgra == nullptr || m_pData == nullptr || width != m_nWidth || height != m_nHeight || m_nChannels < 3)
         return;
-    const size_t count = static_cast<size_t>(width) * height;
-    for (size_t p = 0; p < count; ++p)
-    {
-        const short* s = m_pData + p * m_nChannels;
-        BYTE* d = bgra + p * 4;
-        d[0] = static_cast<BYTE>(std::clamp<int>(s[0], 0, 255));
-        d[1] = static_cast<BYTE>(std::clamp<int>(s[1], 0, 255));
-        d[2] = static_cast<BYTE>(std::clamp<int>(s[2], 0, 255));
-        d[3] = 255;
-    }
+    const long long count = static_cast<long long>(width) * height;
+    const int channels = m_nChannels;
+    const short* data = m_pData;
+    gf::ParallelFor(count, gf::ThreadsFor(double(count), 1 << 16),
+                    [&](long long p0, long long p1)
+                    {
+                        for (long long p = p0; p < p1; ++p)
+                        {
+                            const short* s = data + p * channels;
+                            BYTE* d = bgra + p * 4;
+                            d[0] = static_cast<BYTE>(std::clamp<int>(s[0], 0, 255));
+                            d[1] = static_cast<BYTE>(std::clamp<int>(s[1], 0, 255));
+                            d[2] = static_cast<BYTE>(std::clamp<int>(s[2], 0, 255));
+                            d[3] = 255;
+                        }
+                    });
 }

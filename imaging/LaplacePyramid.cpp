@@ -117,7 +117,8 @@ struct Taps
 };
 
 // F(x, y) += or -= (sum of w w C) / (sum of the weights that exist), truncated.
-void Expand(const CIntImage& coarse, CIntImage& fine, bool add)
+// Scaled: F is first replaced by trunc(F * gain).
+template <bool Scaled> void Expand(const CIntImage& coarse, CIntImage& fine, bool add, double gain)
 {
     const int a = coarse.GetWidth(), n = coarse.GetHeight();
     const int b = fine.GetWidth(), m = fine.GetHeight();
@@ -189,7 +190,12 @@ void Expand(const CIntImage& coarse, CIntImage& fine, bool add)
                                 rows[q] = horizontal(v.index[q]);
                             short* out = fdata + static_cast<size_t>(y) * rowLen;
                             auto apply = [&](size_t t, int e)
-                            { out[t] = static_cast<short>(add ? out[t] + e : out[t] - e); };
+                            {
+                                short f = out[t];
+                                if constexpr (Scaled)
+                                    f = static_cast<short>(static_cast<int>(f * gain));
+                                out[t] = static_cast<short>(add ? f + e : f - e);
+                            };
                             auto sumAt = [&](size_t t)
                             {
                                 int sum = 0;
@@ -203,9 +209,20 @@ void Expand(const CIntImage& coarse, CIntImage& fine, bool add)
                                 {
                                     // Interior: the divisor is 64, a constant the compiler turns
                                     // into shifts (still truncating toward zero).
+                                    // Rows weigh 1, 6, 1 (even y) or 4, 4 (odd y).
+                                    const size_t begin = static_cast<size_t>(x) * ch;
                                     const size_t end = static_cast<size_t>(inner1) * ch;
-                                    for (size_t t = static_cast<size_t>(x) * ch; t < end; ++t)
-                                        apply(t, static_cast<short>(sumAt(t) / 64));
+                                    const int* r0 = rows[0];
+                                    const int* r1 = rows[1];
+                                    if (v.count == 3)
+                                    {
+                                        const int* r2 = rows[2];
+                                        for (size_t t = begin; t < end; ++t)
+                                            apply(t, static_cast<short>((r0[t] + 6 * r1[t] + r2[t]) / 64));
+                                    }
+                                    else
+                                        for (size_t t = begin; t < end; ++t)
+                                            apply(t, static_cast<short>((4 * r0[t] + 4 * r1[t]) / 64));
                                     x = inner1 - 1;
                                     continue;
                                 }
@@ -243,17 +260,30 @@ void CLaplacePyramid::FreeMaskLevels()
 
 void CLaplacePyramid::Build(const BYTE* bgra, int width, int height, int levels)
 {
-    FreeLevels();
+    // The storage of the previous levels is reused where the sizes match: fresh
+    // storage for a large image costs a page fault per page on every build.
+    std::vector<std::unique_ptr<CIntImage>> spare;
+    for (CIntImage* level : m_levels)
+        spare.emplace_back(level);
+    m_levels.clear();
     FreeMaskLevels();
     if (bgra == nullptr || width <= 0 || height <= 0)
         return;
-    auto* current = new CIntImage;
-    current->FromBGRA(bgra, width, height);
-    if (current->GetData() == nullptr)
+    // Level i of size w x h, its samples undefined; null when it cannot be had.
+    auto take = [&spare](size_t i, int w, int h) -> CIntImage*
     {
-        delete current;
+        std::unique_ptr<CIntImage> level = i < spare.size() ? std::move(spare[i]) : nullptr;
+        if (!level)
+            level = std::make_unique<CIntImage>();
+        if (level->GetData() == nullptr || level->GetWidth() != w || level->GetHeight() != h)
+            if (!level->Create(w, h))
+                return nullptr;
+        return level.release();
+    };
+    CIntImage* current = take(0, width, height);
+    if (current == nullptr)
         return;
-    }
+    current->FromBGRA(bgra, width, height);
     int w = width, h = height;
     for (;;)
     {
@@ -266,17 +296,14 @@ void CLaplacePyramid::Build(const BYTE* bgra, int width, int height, int levels)
         h = (h + 1) / 2;
         if (h < 2)
             break;
-        auto* next = new CIntImage;
-        if (!next->Create(w, h))
-        {
-            delete next;
+        CIntImage* next = take(m_levels.size(), w, h);
+        if (next == nullptr)
             break;
-        }
         Reduce(current->GetData(), current->GetWidth(), current->GetHeight(), next->GetData(), w, h, 3);
         current = next;
     }
     for (int i = 0; i + 1 < GetLevelCount(); ++i)
-        Expand(*m_levels[i + 1], *m_levels[i], false);
+        Expand<false>(*m_levels[i + 1], *m_levels[i], false, 1.0);
 }
 
 void CLaplacePyramid::BuildMask(const BYTE* bgra, int width, int height, int levels)
@@ -328,10 +355,18 @@ void CLaplacePyramid::BuildMask(const BYTE* bgra, int width, int height, int lev
 
 void CLaplacePyramid::Collapse()
 {
+    Collapse(nullptr);
+}
+
+void CLaplacePyramid::Collapse(const double* gains)
+{
     if (m_nChannels != 3)
         return;
     for (int i = GetLevelCount() - 2; i >= 0; --i)
-        Expand(*m_levels[i + 1], *m_levels[i], true);
+        if (gains != nullptr && gains[i] != 1)
+            Expand<true>(*m_levels[i + 1], *m_levels[i], true, gains[i]);
+        else
+            Expand<false>(*m_levels[i + 1], *m_levels[i], true, 1.0);
 }
 
 void CLaplacePyramid::GetResult(BYTE* bgra, int width, int height) const

@@ -20,12 +20,16 @@ public:
     CLaplacePyramid& operator=(const CLaplacePyramid&) = delete;
 
     // Colour pyramid: every level but the last holds G_i - Expand(G_i+1), the last
-    // the coarsest Gaussian image. Discards both previous pyramids.
+    // the coarsest Gaussian image. Discards both previous pyramids (the storage of
+    // colour levels of unchanged size is reused).
     void Build(const BYTE* bgra, int width, int height, int levels);
     // Gaussian pyramid of byte 3 (alpha). Discards both previous pyramids.
     void BuildMask(const BYTE* bgra, int width, int height, int levels);
     // Rebuilds level 0 from the levels (each level += Expand of the one below).
     void Collapse();
+    // The same with every level i but the last first scaled: trunc(sample * gains[i])
+    // (null: none).
+    void Collapse(const double* gains);
     void GetResult(BYTE* bgra, int width, int height) const;
 
     int GetLevelCount() const { return static_cast<int>(m_levels.size()); }

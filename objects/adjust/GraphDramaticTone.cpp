@@ -2,10 +2,18 @@
 
 #include "imaging/Histogram.h"
 #include "imaging/PlanarBitmap.h"
+#include "imaging/SimdLanes.h"
 #include "platform/base/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <vector>
+
+// The lane helpers pass vectors by value; they are always inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 GF_REGISTER_NODE(NODE_DRAMATICTONE, CGraphDramaticTone)
 
@@ -127,13 +135,186 @@ inline float ValueAt(const float* bins, LookupPosition p)
 }
 } // namespace
 
+namespace
+{
+std::atomic<bool> s_lanesOn{true};
+
+typedef float VecF8 __attribute__((vector_size(32)));
+typedef int VecI8 __attribute__((vector_size(32)));
+typedef double VecD8 __attribute__((vector_size(64)));
+
+// The last pass over eight pixels at a time, lane by lane the arithmetic of the
+// pixel loop: every mapping spans 0..1 with `positions` + 2 entries, stored one
+// after another `stride` floats apart.
+struct ToneLanesJob
+{
+    const float* bins;
+    int stride;
+    int positions;
+    const int* lo;
+    const int* hi;
+    const float* weight;
+    float mn, range;
+};
+
+// Eight pixels: their bytes, their channels as units (byte * (1/255) in double,
+// rounded to float) and their normalised luminance, as the pixel loop has them.
+struct PixelLanes
+{
+    VecI8 px;
+    VecF8 b, g, r, y, v;
+};
+GF_LANE_INLINE PixelLanes LoadPixelLanes(const BYTE* in, float mn, float range, bool normalise = true)
+{
+    PixelLanes l;
+    std::memcpy(&l.px, in, sizeof l.px);
+    const VecI8 mask = VecI8{} + 0xFF;
+    auto unit = [](VecI8 c) __attribute__((always_inline))
+    { return __builtin_convertvector(__builtin_convertvector(c, VecD8) * (1.0 / 255), VecF8); };
+    l.b = unit(l.px & mask);
+    l.g = unit((l.px >> 8) & mask);
+    l.r = unit((l.px >> 16) & mask);
+    l.y = 0.299f * l.r + 0.587f * l.g + 0.114f * l.b;
+    if (normalise)
+    {
+        const VecF8 v = (l.y - mn) / range;
+        l.v = v < 0 ? VecF8{} : v;
+    }
+    return l;
+}
+
+// The smallest and largest luminance of pixels 0 .. w - w % 8 of a row into *mn
+// and *mx; returns how many it looked at.
+GF_LANE_INLINE int LuminanceRangeLanes(const BYTE* in, int w, float* mn, float* mx)
+{
+    const int end = w - w % 8;
+    if (end == 0)
+        return 0;
+    VecF8 lo = LoadPixelLanes(in, 0, 1, false).y, hi = lo;
+    for (int x = 8; x < end; x += 8)
+    {
+        const VecF8 y = LoadPixelLanes(in + static_cast<size_t>(x) * 4, 0, 1, false).y;
+        lo = y < lo ? y : lo;
+        hi = y > hi ? y : hi;
+    }
+    for (int k = 0; k < 8; ++k)
+    {
+        *mn = std::min(*mn, lo[k]);
+        *mx = std::max(*mx, hi[k]);
+    }
+    return end;
+}
+
+// Counts pixels 0 .. n - n % 8 of a tile row into 500 bins over 0..1 as Count does;
+// returns how many it did.
+GF_LANE_INLINE int ToneCountLanes(const BYTE* in, int n, float mn, float range, float* bins, int* lowest,
+                                  int* highest)
+{
+    const int end = n - n % 8;
+    int lo = *lowest, hi = *highest;
+    for (int x = 0; x < end; x += 8, in += 32)
+    {
+        const VecF8 v = LoadPixelLanes(in, mn, range).v;
+        const VecI8 e = __builtin_convertvector(static_cast<float>(kBins - 1) * v, VecI8);
+        for (int k = 0; k < 8; ++k)
+        {
+            if (!(v[k] >= 0) || v[k] > 1)
+                continue;
+            const int at = std::clamp(e[k], 0, kBins - 1);
+            bins[at] += 1;
+            lo = std::min(lo, at);
+            hi = std::max(hi, at);
+        }
+    }
+    *lowest = lo;
+    *highest = hi;
+    return end;
+}
+
+// Pixels 0 .. w - w % 8 of one row; returns how many it did.
+GF_LANE_INLINE int ToneRowLanes(const ToneLanesJob* job, const BYTE* in, BYTE* out, int w, const float* top,
+                                const float* bottom, float wy)
+{
+    const VecF8 zero = {}, one = zero + 1.0f;
+    const VecI8 last = (VecI8{} + job->positions), stride = VecI8{} + job->stride;
+    const VecF8 positions = __builtin_convertvector(last, VecF8);
+    const VecI8 mask = VecI8{} + 0xFF;
+    const int end = w - w % 8;
+    for (int x = 0; x < end; x += 8, in += 32, out += 32)
+    {
+        const PixelLanes l = LoadPixelLanes(in, job->mn, job->range);
+        const VecI8 px = l.px;
+        const VecF8 b = l.b, g = l.g, r = l.r, v = l.v;
+        VecF8 t = v >= 0 ? v : zero;
+        t = t > 1 ? one : t;
+        const VecF8 d = positions * t;
+        const VecI8 e = __builtin_convertvector(d, VecI8);
+        const VecI8 m = e < last ? e : last;
+        const VecF8 frac = d - __builtin_convertvector(e, VecF8);
+
+        VecI8 i0, i1;
+        std::memcpy(&i0, job->lo + x, sizeof i0);
+        std::memcpy(&i1, job->hi + x, sizeof i1);
+        VecF8 wx;
+        std::memcpy(&wx, job->weight + x, sizeof wx);
+        const VecI8 at0 = i0 * stride + m, at1 = i1 * stride + m;
+        auto valueAt = [&](const float* bins, VecI8 at) __attribute__((always_inline))
+        {
+            VecF8 lo, hi;
+            for (int k = 0; k < 8; ++k)
+            {
+                lo[k] = bins[at[k]];
+                hi[k] = bins[at[k] + 1];
+            }
+            return lo + (hi - lo) * frac;
+        };
+        const VecF8 a = valueAt(top, at0), bb = valueAt(top, at1);
+        const VecF8 c = valueAt(bottom, at0), dd = valueAt(bottom, at1);
+        const VecF8 upper = a + (bb - a) * wx;
+        const VecF8 lower = c + (dd - c) * wx;
+        const VecF8 v2 = upper + (lower - upper) * wy;
+        const VecF8 ratio = v == 0 ? one : v2 / v;
+
+        // value * 255 in double, clamped to 0..255 (NaN gives 0), truncated.
+        auto toByte = [](VecF8 f) __attribute__((always_inline))
+        {
+            const VecD8 dv = __builtin_convertvector(f, VecD8) * 255.0;
+            const VecD8 none = {}, full = none + 255.0;
+            VecD8 clamped = dv > 0 ? dv : none;
+            clamped = dv >= 255 ? full : clamped;
+            return __builtin_convertvector(clamped, VecI8);
+        };
+        const VecI8 result = toByte(b * ratio) | (toByte(g * ratio) << 8) | (toByte(r * ratio) << 16) |
+                             (px & (mask << 24));
+        std::memcpy(out, &result, sizeof result);
+    }
+    return end;
+}
+} // namespace
+
+void SetDramaticToneLanesForTesting(bool on)
+{
+    s_lanesOn = on;
+}
+
 void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
 {
-    if (!bgra || w <= 0 || h <= 0)
+    DramaticToneBuffer(bgra, bgra, w, h, strength, n);
+}
+
+void DramaticToneBuffer(const BYTE* in, BYTE* out, int w, int h, float strength, double n)
+{
+    if (!in || !out || w <= 0 || h <= 0)
         return;
     const size_t count = static_cast<size_t>(w) * h;
-    // Row y counts from the top; the buffer is bottom-up.
-    auto row = [&](long long y) { return bgra + static_cast<size_t>(h - 1 - y) * w * 4; };
+    // Row y counts from the top; the buffers are bottom-up.
+    auto row = [&](long long y) { return in + static_cast<size_t>(h - 1 - y) * w * 4; };
+    auto outRow = [&](long long y) { return out + static_cast<size_t>(h - 1 - y) * w * 4; };
+    auto copy = [&]
+    {
+        if (in != out)
+            std::memcpy(out, in, count * 4);
+    };
 
     // The luminance range.
     std::vector<float> rowMin(h), rowMax(h);
@@ -145,7 +326,13 @@ void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
                         {
                             const BYTE* src = row(y);
                             float mn = Luminance(src), mx = mn;
-                            for (int x = 0; x < w; ++x, src += 4)
+                            int x = 0;
+                            if (s_lanesOn)
+                            {
+                                x = gf::LaneKernel<&LuminanceRangeLanes>::Run(src, w, &mn, &mx);
+                                src += static_cast<size_t>(x) * 4;
+                            }
+                            for (; x < w; ++x, src += 4)
                             {
                                 const float v = Luminance(src);
                                 mn = std::min(mn, v);
@@ -158,7 +345,7 @@ void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
     const float mn = *std::min_element(rowMin.begin(), rowMin.end());
     const float mx = *std::max_element(rowMax.begin(), rowMax.end());
     if (!(mx > mn))
-        return; // one luminance everywhere: nothing to equalise
+        return copy(); // one luminance everywhere: nothing to equalise
     const float range = mx - mn;
     auto normalised = [mn, range](const BYTE* p)
     {
@@ -183,7 +370,15 @@ void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
                             for (int y = ay.start[j]; y < ay.start[j + 1]; ++y)
                             {
                                 const BYTE* p = row(y) + static_cast<size_t>(ax.start[i]) * 4;
-                                for (int x = ax.start[i]; x < ax.start[i + 1]; ++x, p += 4)
+                                int x = ax.start[i];
+                                if (s_lanesOn)
+                                {
+                                    const int done = gf::LaneKernel<&ToneCountLanes>::Run(
+                                        p, ax.start[i + 1] - x, mn, range, counts.m_pBins, &lowest, &highest);
+                                    x += done;
+                                    p += static_cast<size_t>(done) * 4;
+                                }
+                                for (; x < ax.start[i + 1]; ++x, p += 4)
                                     Count(counts, normalised(p), lowest, highest);
                             }
                             counts.m_nLowest = lowest;
@@ -198,22 +393,44 @@ void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
     for (const CHistogram& map : maps)
         if (map.m_nCount != maps[0].m_nCount || map.m_fMin != maps[0].m_fMin ||
             map.m_fMax != maps[0].m_fMax || map.m_nCount < 2 || !map.m_pBins)
-            return;
+            return copy();
     std::vector<const float*> bins(maps.size());
     for (size_t t = 0; t < maps.size(); ++t)
         bins[t] = maps[t].m_pBins;
     const CHistogram& shape = maps[0];
+
+    // For the lanes: the mappings one after another, over 0..1.
+    const int stride = shape.m_nCount;
+    const bool lanes = s_lanesOn && shape.m_fMin == 0 && shape.m_fMax == 1 && w >= 8;
+    std::vector<float> all;
+    if (lanes)
+    {
+        all.resize(maps.size() * stride);
+        for (size_t t = 0; t < maps.size(); ++t)
+            std::copy_n(maps[t].m_pBins, stride, &all[t * stride]);
+    }
+    const ToneLanesJob job{all.data(), stride, stride - 2, ax.lo.data(), ax.hi.data(), ax.weight.data(), mn, range};
 
     gf::ParallelFor(h, threads,
                     [&](long long y0, long long y1)
                     {
                         for (long long y = y0; y < y1; ++y)
                         {
-                            BYTE* p = row(y);
+                            const BYTE* p = row(y);
+                            BYTE* q = outRow(y);
                             const float wy = ay.weight[y];
                             const float* const* top = &bins[static_cast<size_t>(ay.lo[y]) * tx];
                             const float* const* bottom = &bins[static_cast<size_t>(ay.hi[y]) * tx];
-                            for (int x = 0; x < w; ++x, p += 4)
+                            int x = 0;
+                            if (lanes)
+                            {
+                                x = gf::LaneKernel<&ToneRowLanes>::Run(
+                                    &job, p, q, w, &all[static_cast<size_t>(ay.lo[y]) * tx * stride],
+                                    &all[static_cast<size_t>(ay.hi[y]) * tx * stride], wy);
+                                p += x * 4;
+                                q += x * 4;
+                            }
+                            for (; x < w; ++x, p += 4, q += 4)
                             {
                                 const float v = normalised(p);
                                 const LookupPosition at = PositionOf(shape, v);
@@ -224,10 +441,14 @@ void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n)
                                 const float upper = a + (b - a) * wx;
                                 const float lower = c + (d - c) * wx;
                                 const float v2 = upper + (lower - upper) * wy;
-                                const float ratio = v == 0 ? 0.0f : v2 / v;
-                                p[0] = UnitToByte(kByteToUnit[p[0]] * ratio);
-                                p[1] = UnitToByte(kByteToUnit[p[1]] * ratio);
-                                p[2] = UnitToByte(kByteToUnit[p[2]] * ratio);
+                                // Luminance 0 maps to 0 in every table: the darkest pixels keep
+                                // their colours.
+                                const float ratio = v == 0 ? 1.0f : v2 / v;
+                                const BYTE alpha = p[3];
+                                q[0] = UnitToByte(kByteToUnit[p[0]] * ratio);
+                                q[1] = UnitToByte(kByteToUnit[p[1]] * ratio);
+                                q[2] = UnitToByte(kByteToUnit[p[2]] * ratio);
+                                q[3] = alpha;
                             }
                         }
                     });
@@ -249,10 +470,11 @@ CGraphDramaticTone::CGraphDramaticTone()
 
 int CGraphDramaticTone::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    if (!BeginProcessUncopied(*this, input))
         return 0;
-    DramaticToneBuffer(m_bmpOutput.GetBits(), m_bmpOutput.GetWidth(), m_bmpOutput.GetHeight(),
-                       static_cast<float>(GetParamValue(0) / 100), std::max(GetParamValue(1), 1.0));
+    const int w = input->GetWidth(), h = input->GetHeight();
+    DramaticToneBuffer(input->GetBits(), m_bmpOutput.GetBits(), w, h, static_cast<float>(GetParamValue(0) / 100),
+                       std::max(GetParamValue(1), 1.0));
     return 1;
 }
 

@@ -19,6 +19,11 @@ public:
 };
 
 // The tone pass on bottom-up B, G, R, A pixels in place (alpha untouched):
-// strength 0..1, tiles across and down n (at least 1). An image whose luminance
-// is the same everywhere is left as it is.
+// strength 0..1, tiles across and down n (at least 1). Strength 0 and an image whose
+// luminance is the same everywhere leave the colours as they are (up to the float
+// round trip).
 void DramaticToneBuffer(BYTE* bgra, int w, int h, float strength, double n);
+// The same from in into out (alpha copied); in may be out.
+void DramaticToneBuffer(const BYTE* in, BYTE* out, int w, int h, float strength, double n);
+// Off: the last pass runs pixel by pixel only (tests compare both forms).
+void SetDramaticToneLanesForTesting(bool on);

@@ -91,6 +91,18 @@ struct EntryScale16
     }
 };
 
+const double* Scale8()
+{
+    static const EntryScale8 scale;
+    return scale.v;
+}
+
+const double* Scale16()
+{
+    static const EntryScale16 scale;
+    return scale.v.data();
+}
+
 // Per input byte: the lower grid index and the fraction toward the next one.
 struct GridAxis
 {
@@ -109,21 +121,29 @@ struct GridAxis
     }
 };
 
-inline BYTE ClampTrunc(double v)
-{
-    if (!(v > 0))
-        return 0;
-    if (v >= 255)
-        return 255;
-    return static_cast<BYTE>(v);
-}
-
-// What the pixel kernel needs: a table of N entries per channel whose values
-// Entry (byte or 16-bit) become fractions through scale.
-template <class Entry> struct ClutJob
+// Table entries as three fractions in lanes 0..2 of a vector: read from the
+// lookup image's values (byte or 16-bit) through scale, or loaded whole from the
+// table of fractions (four doubles per entry).
+template <class Entry> struct ImageEntries
 {
     const Entry* table;
     const double* scale;
+    GF_LANE_INLINE gf::algo::VecD At(size_t i) const
+    {
+        const Entry* q = table + i * 3;
+        return gf::algo::VecD{scale[q[0]], scale[q[1]], scale[q[2]], 0};
+    }
+};
+struct FractionEntries
+{
+    const double* table;
+    GF_LANE_INLINE gf::algo::VecD At(size_t i) const { return gf::algo::LoadD(table + i * 4); }
+};
+
+// What the pixel kernel needs: the entries of a table of N per channel.
+template <class Entries> struct ClutJob
+{
+    Entries entries;
     const GridAxis* axis;
     int n;
     const BYTE* in;
@@ -131,21 +151,15 @@ template <class Entry> struct ClutJob
     double s;
 };
 
-// The three values of a table entry as fractions, in lanes 0..2.
-template <class Entry> GF_LANE_INLINE gf::algo::VecD EntryLanes(const double* scale, const Entry* q)
-{
-    return gf::algo::VecD{scale[q[0]], scale[q[1]], scale[q[2]], 0};
-}
-
 // Pixels p0..p1: trilinear interpolation, red first, then green, then blue, the
 // three channels in the lanes of one vector (lane arithmetic is the scalar one).
-template <class Entry> GF_LANE_INLINE void ClutPixels(const ClutJob<Entry>* job, long long p0, long long p1)
+template <class Entries> GF_LANE_INLINE void ClutPixels(const ClutJob<Entries>* job, long long p0, long long p1)
 {
     using gf::algo::VecD;
     const GridAxis& axis = *job->axis;
-    const double* scale = job->scale;
+    const Entries entries = job->entries;
     const size_t n = static_cast<size_t>(job->n);
-    const size_t stepG = n * 3, stepB = n * n * 3;
+    const size_t stepG = n, stepB = n * n;
     const double s = job->s;
     const bool pure = s == 1;
     for (long long p = p0; p < p1; ++p)
@@ -155,36 +169,58 @@ template <class Entry> GF_LANE_INLINE void ClutPixels(const ClutJob<Entry>* job,
         const int r = src[2], g = src[1], b = src[0];
         const double fr = axis.frac[r], fg = axis.frac[g], fb = axis.frac[b];
         const double nr = 1 - fr, ng = 1 - fg, nb = 1 - fb;
-        const Entry* e = job->table + (axis.index[r] + n * axis.index[g] + n * n * axis.index[b]) * 3;
-        const VecD c00 = EntryLanes(scale, e) * nr + EntryLanes(scale, e + 3) * fr;
-        const VecD c10 = EntryLanes(scale, e + stepG) * nr + EntryLanes(scale, e + stepG + 3) * fr;
-        const VecD c01 = EntryLanes(scale, e + stepB) * nr + EntryLanes(scale, e + stepB + 3) * fr;
-        const VecD c11 =
-            EntryLanes(scale, e + stepB + stepG) * nr + EntryLanes(scale, e + stepB + stepG + 3) * fr;
+        const size_t e = axis.index[r] + n * axis.index[g] + n * n * axis.index[b];
+        const VecD c00 = entries.At(e) * nr + entries.At(e + 1) * fr;
+        const VecD c10 = entries.At(e + stepG) * nr + entries.At(e + stepG + 1) * fr;
+        const VecD c01 = entries.At(e + stepB) * nr + entries.At(e + stepB + 1) * fr;
+        const VecD c11 = entries.At(e + stepB + stepG) * nr + entries.At(e + stepB + stepG + 1) * fr;
         const VecD c0 = c00 * ng + c10 * fg;
         const VecD c1 = c01 * ng + c11 * fg;
-        const VecD result = (c0 * nb + c1 * fb) * 255.0;
-        // result is R, G, B; the pixel B, G, R.
-        for (int c = 0; c < 3; ++c)
+        VecD v = (c0 * nb + c1 * fb) * 255.0; // R, G, B
+        if (!pure)
         {
-            const double v = pure ? result[c] : src[2 - c] * (1 - s) + result[c] * s;
-            dst[2 - c] = ClampTrunc(v);
+            const VecD bgra = gf::algo::LoadB4(src);
+            v = __builtin_shufflevector(bgra, bgra, 2, 1, 0, 3) * (1 - s) + v * s;
         }
+        // Clamped to 0..255 (NaN gives 0), truncated; the pixel is B, G, R.
+        const VecD zero = {}, top = {255, 255, 255, 255};
+        v = v > 0 ? v : zero;
+        v = v >= 255 ? top : v;
+        const gf::algo::VecI4 bytes = __builtin_convertvector(v, gf::algo::VecI4);
+        dst[0] = static_cast<BYTE>(bytes[2]);
+        dst[1] = static_cast<BYTE>(bytes[1]);
+        dst[2] = static_cast<BYTE>(bytes[0]);
     }
 }
 
-// Trilinear mapping of every pixel through a table of N entries per channel, its
-// values Entry (byte or 16-bit) turned into fractions by scale.
-template <class Entry>
-void ApplyClut(const Entry* table, const double* scale, int n, const BYTE* in, BYTE* out, int w, int h,
-               double s)
+// Trilinear mapping of every pixel through a table of N entries per channel.
+template <class Entries>
+void ApplyClut(const Entries& entries, int n, const BYTE* in, BYTE* out, int w, int h, double s)
 {
     const GridAxis axis(n);
-    const ClutJob<Entry> job{table, scale, &axis, n, in, out, s};
+    const ClutJob<Entries> job{entries, &axis, n, in, out, s};
     const long long count = static_cast<long long>(w) * h;
     gf::ParallelFor(h, gf::BandsFor(h, 8, double(count), 1 << 14),
                     [&](long long y0, long long y1)
-                    { gf::LaneKernel<&ClutPixels<Entry>>::Run(&job, y0 * w, y1 * w); });
+                    { gf::LaneKernel<&ClutPixels<Entries>>::Run(&job, y0 * w, y1 * w); });
+}
+
+// The lookup image's values as fractions, four per entry (the fourth 0): one load
+// per entry in the pixel loop. Empty above kMaxFractionEntries entries.
+constexpr size_t kMaxFractionEntries = size_t(1) << 18;
+template <class Entry>
+void FractionsOf(const Entry* table, const double* scale, size_t entries, std::vector<double>& fractions)
+{
+    fractions.clear();
+    if (entries > kMaxFractionEntries)
+        return;
+    fractions.resize(entries * 4);
+    for (size_t i = 0; i < entries; ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+            fractions[i * 4 + c] = scale[table[i * 3 + c]];
+        fractions[i * 4 + 3] = 0;
+    }
 }
 } // namespace
 
@@ -345,6 +381,7 @@ void CGraphFilm::LoadClut(const CString& path)
 {
     m_strCurrentPath = path;
     m_clut.Clear();
+    m_fractions.clear();
     m_nLevel = 0;
     if (path.IsEmpty())
         return;
@@ -380,6 +417,7 @@ void CGraphFilm::LoadClut(const CString& path)
         return;
     }
     m_nLevel = level;
+    BuildFractions();
 }
 
 int CGraphFilm::Process(CQuickBitmap* input)
@@ -413,15 +451,39 @@ void CGraphFilm::ApplyClut8(const BYTE* in, BYTE* out, int w, int h, double s) c
 {
     if (m_clut.IsEmpty() || m_nLevel < 2 || m_clut.m_nBpp != 24)
         return;
-    static const EntryScale8 scale;
-    ApplyClut(m_clut.GetBits(), scale.v, m_nLevel * m_nLevel, in, out, w, h, s);
+    const int n = m_nLevel * m_nLevel;
+    if (!m_fractions.empty())
+        ApplyClut(FractionEntries{m_fractions.data()}, n, in, out, w, h, s);
+    else
+        ApplyClut(ImageEntries<BYTE>{m_clut.GetBits(), Scale8()}, n, in, out, w, h, s);
 }
 
 void CGraphFilm::ApplyClut16(const BYTE* in, BYTE* out, int w, int h, double s) const
 {
     if (m_clut.IsEmpty() || m_nLevel < 2 || m_clut.m_nBpp != 48)
         return;
-    static const EntryScale16 scale;
-    ApplyClut(reinterpret_cast<const WORD*>(m_clut.GetBits()), scale.v.data(), m_nLevel * m_nLevel, in, out,
-              w, h, s);
+    const int n = m_nLevel * m_nLevel;
+    if (!m_fractions.empty())
+        ApplyClut(FractionEntries{m_fractions.data()}, n, in, out, w, h, s);
+    else
+        ApplyClut(ImageEntries<WORD>{reinterpret_cast<const WORD*>(m_clut.GetBits()), Scale16()}, n, in, out, w,
+                  h, s);
+}
+
+void CGraphFilm::SetFractionTableForTesting(bool on)
+{
+    m_bFractionsOff = !on;
+    BuildFractions();
+}
+
+void CGraphFilm::BuildFractions()
+{
+    m_fractions.clear();
+    if (m_bFractionsOff || m_clut.IsEmpty() || m_nLevel < 2)
+        return;
+    const size_t n = static_cast<size_t>(m_nLevel) * m_nLevel;
+    if (m_clut.m_nBpp == 48)
+        FractionsOf(reinterpret_cast<const WORD*>(m_clut.GetBits()), Scale16(), n * n * n, m_fractions);
+    else if (m_clut.m_nBpp == 24)
+        FractionsOf(m_clut.GetBits(), Scale8(), n * n * n, m_fractions);
 }

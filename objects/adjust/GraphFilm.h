@@ -45,6 +45,8 @@ public:
     // The folder looked in for the program's "film" folder instead of the program
     // folder ("" restores the program folder).
     static void SetProgramFolderOverride(const CString& folder);
+    // Off: the table of fractions is neither built nor used (tests compare both forms).
+    void SetFractionTableForTesting(bool on);
 
 private:
     // Loads path into the table and captions row 3 with the outcome.
@@ -54,6 +56,12 @@ private:
     std::vector<CString> m_presets;
     std::atomic<bool> m_bListBuilt{false};
     CString m_strCurrentPath;
+    // The table's values as fractions, four doubles per entry, for tables of up to
+    // 2^18 entries (8 MB); empty otherwise, and the image's values are scaled per pixel.
+    void BuildFractions();
+
     int m_nLevel = 0;
     CISImageEx m_clut;
+    std::vector<double> m_fractions;
+    bool m_bFractionsOff = false;
 };

@@ -1,7 +1,6 @@
 #include "objects/adjust/GraphHarmonicSharp.h"
 
 #include "imaging/LaplacePyramid.h"
-#include "platform/base/Parallel.h"
 
 #include <cmath>
 
@@ -78,34 +77,25 @@ CGraphHarmonicSharp::CGraphHarmonicSharp()
 
 int CGraphHarmonicSharp::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    if (!BeginProcessUncopied(*this, input))
         return 0;
     double gains[kHarmonics];
     for (int j = 0; j < kHarmonics; ++j)
         gains[j] = HarmonicGain(GetParamValue(j));
-    const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
-    CLaplacePyramid pyramid;
-    pyramid.Build(m_bmpOutput.GetBits(), w, h, kMaxLevels);
+    const int w = input->GetWidth(), h = input->GetHeight();
+    CLaplacePyramid& pyramid = m_pyramid;
+    pyramid.Build(input->GetBits(), w, h, kMaxLevels);
     const int levels = pyramid.GetLevelCount();
     if (levels == 0)
-        return 1; // no pyramid could be had: the copy stays
-    const int shift = HarmonicLevelShift(m_Size.m_dScale);
-    for (int l = 0; l + 1 < levels; ++l)
     {
-        const double gain = l + shift < kHarmonics ? gains[l + shift] : 1.0;
-        if (gain == 1)
-            continue;
-        short* data = pyramid.GetLevelData(l);
-        const CSize size = pyramid.GetLevelSize(l);
-        const long long samples = 3LL * size.cx * size.cy;
-        gf::ParallelFor(samples, gf::ThreadsFor(double(samples), 1 << 16),
-                        [&](long long i0, long long i1)
-                        {
-                            for (long long i = i0; i < i1; ++i)
-                                data[i] = static_cast<short>(static_cast<int>(data[i] * gain));
-                        });
+        m_bmpOutput.CopyFrom(input); // no pyramid could be had: the copy
+        return 1;
     }
-    pyramid.Collapse();
+    const int shift = HarmonicLevelShift(m_Size.m_dScale);
+    double levelGains[kMaxLevels];
+    for (int l = 0; l < levels && l < kMaxLevels; ++l)
+        levelGains[l] = l + shift < kHarmonics ? gains[l + shift] : 1.0;
+    pyramid.Collapse(levelGains);
     pyramid.GetResult(m_bmpOutput.GetBits(), w, h);
     return 1;
 }

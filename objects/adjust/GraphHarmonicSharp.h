@@ -4,6 +4,7 @@
 // own pyramid levels by the preview scale, and grey the harmonics they cannot show.
 
 #include "flow/GraphNode.h"
+#include "imaging/LaplacePyramid.h"
 #include "objects/adjust/ObjectFrame.h"
 
 class CGraphHarmonicSharp : public CGraphNode
@@ -18,6 +19,8 @@ public:
                    double r2, double r3, double scale) override;
 
     CSizeInfo m_Size;
+    // Kept between runs so that its storage is reused.
+    CLaplacePyramid m_pyramid;
 };
 
 // Rows 0 to 7 of the harmonic objects, "1st Harmonic" to "8th Harmonic", as

@@ -38,6 +38,20 @@ int BeginProcess(CGraphNode& node, const CQuickBitmap* input)
     return 1;
 }
 
+int BeginProcessUncopied(CGraphNode& node, const CQuickBitmap* input)
+{
+    if (!CheckInput(node, input))
+        return 0;
+    CQuickBitmap& out = node.m_bmpOutput;
+    const int w = input->GetWidth(), h = input->GetHeight();
+    if (out.GetBits() == nullptr || out.GetWidth() != w || out.GetHeight() != h)
+        out.Create(w, h);
+    else
+        out.DropCache();
+    out.CopyColorTags(input);
+    return 1;
+}
+
 int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2)
 {
     if (!CheckInputs(node, input1, input2))

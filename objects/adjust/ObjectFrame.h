@@ -62,6 +62,10 @@ inline constexpr const char16_t* kNoValidInput = u"No Valid Input";
 int BeginProcess(CGraphNode& node, const CQuickBitmap* input);
 // The same for two inputs; image 1 is copied into the output.
 int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2);
+// The tests of the template, then the output sized as the input with its colour
+// tags, its pixels left as they are (not copied, not cleared): for objects that
+// write every byte of the output from the input.
+int BeginProcessUncopied(CGraphNode& node, const CQuickBitmap* input);
 // Only the tests of the template, without the copy: for objects that build
 // their output from the input in another way (a resample, a new canvas).
 int CheckInput(CGraphNode& node, const CQuickBitmap* input);

@@ -115,15 +115,23 @@ TEST(Histogram, BlendTowardIdentityAndLookupEdges)
 {
     CHistogram h;
     Load(h, {4, 4, 4, 4}, 0, 8);
-    h.BlendTowardIdentity(0); // becomes the ramp 0, 2, 4, 6
-    EXPECT_EQ(Bins(h), (std::vector<float>{0, 2, 4, 6}));
+    h.BlendTowardIdentity(0); // the ramp reaches max at entry count - 2
+    EXPECT_EQ(Bins(h), (std::vector<float>{0, 4, 8, 12}));
+    for (float x : {0.0f, 1.0f, 3.5f, 8.0f})
+        EXPECT_FLOAT_EQ(h.Lookup(x), x);
     Load(h, {4, 4, 4, 4}, 0, 8);
     h.BlendTowardIdentity(0.5f);
-    EXPECT_EQ(Bins(h), (std::vector<float>{2, 3, 4, 5}));
+    EXPECT_EQ(Bins(h), (std::vector<float>{2, 4, 6, 8}));
 
     EXPECT_FLOAT_EQ(h.Lookup(-5), 2); // limited to the range
-    EXPECT_FLOAT_EQ(h.Lookup(50), 4); // positions run over entries 0 .. count-2
-    EXPECT_FLOAT_EQ(h.Lookup(2), 2.5f);
+    EXPECT_FLOAT_EQ(h.Lookup(50), 6); // positions run over entries 0 .. count-2
+    EXPECT_FLOAT_EQ(h.Lookup(2), 3);
+
+    // Two entries or fewer: the ramp steps by (max - min) / count.
+    CHistogram two;
+    Load(two, {9, 9}, 0, 4);
+    two.BlendTowardIdentity(0);
+    EXPECT_EQ(Bins(two), (std::vector<float>{0, 2}));
 
     CHistogram same;
     Load(same, {7, 9}, 3, 3);
@@ -133,4 +141,25 @@ TEST(Histogram, BlendTowardIdentityAndLookupEdges)
     EXPECT_EQ(one.Lookup(0.3f), 5);
     CHistogram empty;
     EXPECT_EQ(empty.Lookup(0.3f), 0);
+}
+
+// An equalised table of 500 bins blended fully toward the identity maps every value
+// to itself, as a tile at strength 0 must.
+TEST(Histogram, EqualisedTableBlendedToTheRampIsTheIdentity)
+{
+    CHistogram counts, map;
+    counts.Setup(500, 0, 1);
+    counts.Fill(0);
+    for (int i = 0; i < 1000; ++i)
+        counts.Add(static_cast<float>((i * 37 % 1000) / 999.0), 1);
+    counts.ClipAndRedistribute(5);
+    map.SetEqualizedFrom(counts, 0, 1);
+    map.BlendTowardIdentity(0);
+    for (int i = 0; i <= 1000; ++i)
+    {
+        const float x = i / 1000.0f;
+        EXPECT_NEAR(map.Lookup(x), x, 1e-6f) << x;
+    }
+    EXPECT_EQ(map.Lookup(0), 0);
+    EXPECT_FLOAT_EQ(map.Lookup(1), 1);
 }

@@ -274,3 +274,44 @@ TEST(LaplacePyramid, MaskOfAnUnallocatableSizeStaysEmpty)
     EXPECT_EQ(p.GetMaskLevelSize(0), CSize(0, 0));
 #endif
 }
+
+// Scaling in the collapse equals scaling every level first; a pyramid rebuilt over
+// the storage of another (same, larger or smaller image) equals a fresh one.
+TEST(LaplacePyramid, ScaledCollapseAndReusedLevelsMatchThePlainForms)
+{
+    const double gains[9] = {0.4, 2.2, 1, 0, 3, 1.7, 0.35, 2.9, 5};
+    CLaplacePyramid reused;
+    struct Size
+    {
+        int w, h;
+    };
+    for (const Size s : {Size{77, 53}, Size{77, 53}, Size{131, 29}, Size{35, 61}, Size{77, 53}})
+    {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        const std::vector<BYTE> src = RandomBgra(s.w, s.h, unsigned(s.w * 7 + s.h));
+        CLaplacePyramid plain;
+        plain.Build(src.data(), s.w, s.h, 9);
+        std::vector<BYTE> want(src.size()), got(src.size());
+        for (int l = 0; l + 1 < plain.GetLevelCount(); ++l)
+        {
+            short* d = plain.GetLevelData(l);
+            const CSize size = plain.GetLevelSize(l);
+            for (long long i = 0; i < 3LL * size.cx * size.cy; ++i)
+                d[i] = static_cast<short>(static_cast<int>(d[i] * gains[l]));
+        }
+        plain.Collapse();
+        plain.GetResult(want.data(), s.w, s.h);
+
+        reused.Build(src.data(), s.w, s.h, 9);
+        ASSERT_EQ(reused.GetLevelCount(), plain.GetLevelCount());
+        reused.Collapse(gains);
+        reused.GetResult(got.data(), s.w, s.h);
+        EXPECT_EQ(got, want);
+
+        reused.Build(src.data(), s.w, s.h, 9);
+        reused.Collapse(nullptr);
+        reused.GetResult(got.data(), s.w, s.h);
+        for (size_t i = 0; i < src.size(); ++i)
+            ASSERT_EQ(got[i], i % 4 == 3 ? 255 : src[i]) << i;
+    }
+}

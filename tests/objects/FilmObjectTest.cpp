@@ -9,6 +9,7 @@
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
 #include "platform/files/Paths.h"
+#include "platform/base/Simd.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -423,21 +424,31 @@ TEST(FilmObject, MappingFollowsTheInterpolationOrderExactly)
                  });
         tables.push_back(table);
     }
-    CQuickBitmap input;
-    Noise(input, 61, 17, 41);
+    // Every instruction set, with the table of fractions and with the image's values.
+    CQuickBitmap inputs[2];
+    Noise(inputs[0], 61, 17, 41);
+    Noise(inputs[1], 9, 23, 42);
     auto film = MakeFilm();
     film->BuildPresetList();
-    for (int k = 0; k < 2; ++k)
-        for (double strength : {100.0, 37.0})
-        {
-            SCOPED_TRACE(testing::Message() << cases[k].file << " " << strength);
-            film->SetParamValue(2, k);
-            film->SetParamValue(0, strength);
-            ASSERT_EQ(film->Process(&input), 1);
-            EXPECT_EQ(Pixels(film->m_bmpOutput),
-                      Trilinear(input, tables[k], cases[k].level, cases[k].depth == 8 ? 255.0 : 65535.0,
-                                strength * 0.01));
-        }
+    for (gf::SimdLevel level : gf::SupportedSimdLevels())
+        for (bool fractions : {true, false})
+            for (CQuickBitmap& input : inputs)
+                for (int k = 0; k < 2; ++k)
+                    for (double strength : {100.0, 37.0})
+                    {
+                        ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
+                        SCOPED_TRACE(testing::Message() << gf::SimdLevelName(level) << " fractions " << fractions
+                                                        << " " << cases[k].file << " " << strength);
+                        film->SetParamValue(2, k);
+                        film->SetParamValue(0, strength);
+                        ASSERT_EQ(film->Process(&input), 1);
+                        film->SetFractionTableForTesting(fractions);
+                        ASSERT_EQ(film->Process(&input), 1);
+                        EXPECT_EQ(Pixels(film->m_bmpOutput),
+                                  Trilinear(input, tables[k], cases[k].level,
+                                            cases[k].depth == 8 ? 255.0 : 65535.0, strength * 0.01));
+                    }
+    gf::SetSimdLevelForTesting(gf::SupportedSimdLevels().back());
 }
 
 TEST(FilmObject, MapsRedGreenBlueThroughTheTableAndMixesByStrength)

@@ -6,6 +6,7 @@
 #include "imaging/LocalContrast.h"
 #include "imaging/PlanarBitmap.h"
 #include "objects/adjust/GraphDramaticTone.h"
+#include "platform/base/Simd.h"
 #include "objects/adjust/GraphLocal.h"
 #include "objects/adjust/GraphToneMapBlender.h"
 
@@ -145,53 +146,82 @@ TEST(DramaticToneObject, FlatImageComesBackUnchanged)
     EXPECT_EQ(Pixels(tone->m_bmpOutput), Pixels(grey));
 }
 
-// At strength 0 every tile maps through the ramp, which the histogram lookup reads
-// over its first 500 of 501 entries: each colour is scaled by 499 / 501 (relative
-// to the normalised luminance, whose darkest pixel is 0).
-TEST(DramaticToneObject, StrengthZeroOnlyScalesByTheRampOfTheLookup)
+// At strength 0 every tile maps through the identity ramp: each colour comes back as
+// it was, or one below where the float round trip loses it; the darkest pixels too.
+TEST(DramaticToneObject, StrengthZeroLeavesTheImageUnchanged)
 {
-    CQuickBitmap input;
-    Noise(input, 64, 48, 7);
-    // The darkest pixel normalises to 0 and so turns black: let it be black already.
-    At(input, 5, 5)[0] = At(input, 5, 5)[1] = At(input, 5, 5)[2] = 0;
-    auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
-    tone->SetParamValue(0, 0);
-    ASSERT_EQ(tone->Process(&input), 1);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-        {
-            for (int c = 0; c < 3; ++c)
+    struct Case
+    {
+        int w, h;
+        double radius;
+        unsigned seed;
+    };
+    for (const Case& c : {Case{64, 48, 5.5, 7}, Case{37, 53, 3, 8}, Case{101, 9, 12, 9}})
+    {
+        SCOPED_TRACE(c.seed);
+        CQuickBitmap input;
+        Noise(input, c.w, c.h, c.seed);
+        // A dark grey darkest pixel: it normalises to luminance 0.
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    At(input, x, y)[k] = static_cast<BYTE>(std::max<int>(At(input, x, y)[k], 40));
+        BYTE* dark = At(input, 2, 3);
+        dark[0] = dark[1] = dark[2] = 20;
+        auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
+        tone->SetParamValue(0, 0);
+        tone->SetParamValue(1, c.radius);
+        ASSERT_EQ(tone->Process(&input), 1);
+        int same = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
             {
-                const double want = At(input, x, y)[c] * 499.0 / 501;
-                EXPECT_NEAR(At(tone->m_bmpOutput, x, y)[c], want, 1.0) << x << "," << y << " c" << c;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const int in = At(input, x, y)[k], out = At(tone->m_bmpOutput, x, y)[k];
+                    EXPECT_TRUE(out == in || out == in - 1) << x << "," << y << " c" << k << ": " << in
+                                                           << " -> " << out;
+                    same += out == in;
+                }
+                EXPECT_EQ(At(tone->m_bmpOutput, x, y)[3], At(input, x, y)[3]);
             }
-            EXPECT_EQ(At(tone->m_bmpOutput, x, y)[3], At(input, x, y)[3]);
-        }
+        EXPECT_EQ(At(tone->m_bmpOutput, 2, 3)[1], 20);
+        EXPECT_GT(same, c.w * c.h * 3 * 9 / 10);
+    }
 }
 
 TEST(DramaticToneObject, StrengthStretchesLocalContrastOfADimImage)
 {
-    // A dim, low-contrast ramp in each tile.
+    // A dim, low-contrast ramp in each tile of the left half, a bright one on the right.
     CQuickBitmap input;
     input.Create(60, 60);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 60; ++x)
         {
             BYTE* p = At(input, x, y);
-            p[0] = p[1] = p[2] = static_cast<BYTE>(60 + (x % 10) * 2 + (y % 10));
+            p[0] = p[1] = p[2] = static_cast<BYTE>((x < 30 ? 60 : 170) + (x % 10) * 2 + (y % 10));
             p[3] = 255;
         }
     auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
     tone->SetParamValue(0, 100);
     tone->SetParamValue(1, 6);
     ASSERT_EQ(tone->Process(&input), 1);
-    const std::vector<BYTE> in = Channel(input, 1), out = Channel(tone->m_bmpOutput, 1);
+    // Inside the dim half, away from the bright tiles.
+    auto dimHalf = [](const std::vector<BYTE>& plane)
+    {
+        std::vector<BYTE> part;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 20; ++x)
+                part.push_back(plane[static_cast<size_t>(y) * 60 + x]);
+        return part;
+    };
+    const std::vector<BYTE> in = dimHalf(Channel(input, 1)), out = dimHalf(Channel(tone->m_bmpOutput, 1));
     const auto [inLo, inHi] = std::minmax_element(in.begin(), in.end());
     const auto [outLo, outHi] = std::minmax_element(out.begin(), out.end());
     EXPECT_GT(*outHi - *outLo, 2 * (*inHi - *inLo));
     // Colours keep their ratios: the three channels stay equal.
-    EXPECT_EQ(Channel(tone->m_bmpOutput, 0), out);
-    EXPECT_EQ(Channel(tone->m_bmpOutput, 2), out);
+    EXPECT_EQ(Channel(tone->m_bmpOutput, 0), Channel(tone->m_bmpOutput, 1));
+    EXPECT_EQ(Channel(tone->m_bmpOutput, 2), Channel(tone->m_bmpOutput, 1));
 }
 
 // One tile: the planar bitmap, the histograms and their lookup, step by step.
@@ -223,7 +253,7 @@ TEST(DramaticToneObject, OneTileFollowsThePlanarImageAndTheHistogramLookup)
         map.BlendTowardIdentity(strength);
         for (size_t i = 0; i < y.size(); ++i)
         {
-            const float ratio = y[i] == 0 ? 0.0f : map.Lookup(y[i]) / y[i];
+            const float ratio = y[i] == 0 ? 1.0f : map.Lookup(y[i]) / y[i];
             for (int c = 0; c < 3; ++c)
                 rgb[i * 3 + c] *= ratio;
         }
@@ -334,3 +364,61 @@ TEST(ToneMapperObject, TableAndDirectFactorsAgree)
     }
 }
 } // namespace
+
+// The object writes its output from the input; the pass in place gives the same
+// bytes, also for an output reused from a run of another size.
+TEST(DramaticToneObject, OutputFromTheInputEqualsThePassInPlace)
+{
+    auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
+    struct Case
+    {
+        int w, h;
+        double strength, radius;
+    };
+    for (const Case& c : {Case{53, 31, 60, 5.5}, Case{53, 31, 25.625, 3}, Case{17, 45, 100, 12}, Case{1, 1, 50, 4}})
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        CQuickBitmap input;
+        Noise(input, c.w, c.h, static_cast<uint32_t>(c.w * 3 + c.h));
+        tone->SetParamValue(0, c.strength);
+        tone->SetParamValue(1, c.radius);
+        ASSERT_EQ(tone->Process(&input), 1);
+        std::vector<BYTE> want = Pixels(input);
+        DramaticToneBuffer(want.data(), c.w, c.h, static_cast<float>(c.strength / 100), c.radius);
+        EXPECT_EQ(Pixels(tone->m_bmpOutput), want);
+    }
+}
+
+// The last pass eight pixels at a time against the pixel loop, on every instruction
+// set, over odd sizes, strengths and tile counts.
+TEST(DramaticToneObject, LanesMatchThePixelLoop)
+{
+    struct Case
+    {
+        int w, h;
+        float strength;
+        double radius;
+    };
+    const Case cases[] = {{37, 26, 0.4f, 5.5}, {101, 13, 1, 3}, {9, 57, 0.25625f, 12}, {8, 3, 0.7f, 4},
+                          {83, 45, 0, 6.3}};
+    for (gf::SimdLevel level : gf::SupportedSimdLevels())
+        for (const Case& c : cases)
+        {
+            ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
+            SCOPED_TRACE(testing::Message() << gf::SimdLevelName(level) << " " << c.w << "x" << c.h);
+            CQuickBitmap input;
+            Noise(input, c.w, c.h, static_cast<uint32_t>(c.w * 5 + c.h));
+            // Some smooth rows too, so that neighbours share mappings and positions.
+            for (int y = 0; y < c.h; y += 3)
+                for (int x = 0; x < c.w; ++x)
+                    At(input, x, y)[0] = At(input, x, y)[1] = At(input, x, y)[2] = static_cast<BYTE>(x * 2 + y);
+            std::vector<BYTE> plain = Pixels(input), lanes = Pixels(input);
+            SetDramaticToneLanesForTesting(false);
+            DramaticToneBuffer(plain.data(), c.w, c.h, c.strength, c.radius);
+            SetDramaticToneLanesForTesting(true);
+            DramaticToneBuffer(lanes.data(), c.w, c.h, c.strength, c.radius);
+            EXPECT_EQ(lanes, plain);
+            EXPECT_NE(plain, Pixels(input));
+        }
+    gf::SetSimdLevelForTesting(gf::SupportedSimdLevels().back());
+}
