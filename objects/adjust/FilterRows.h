@@ -49,6 +49,39 @@ inline void GreyRow(const BYTE* bgra, int n, BYTE* out)
     }
 }
 
+// Pixel i of dst := grey[i] ^ flip in B, G and R beside the alpha of pixel i of src
+// (rows of n 32-bit pixels; flip 0xFF gives 255 - grey[i]).
+inline void SpreadGreyRow(const BYTE* src, const BYTE* grey, int n, BYTE* dst, BYTE flip = 0)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: each grey byte spread over a pixel, its alpha byte replaced.
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)),
+                  flips = _mm_set1_epi8(static_cast<char>(flip));
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i g = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + i)), flips);
+        const __m128i pairs[2] = {_mm_unpacklo_epi8(g, g), _mm_unpackhi_epi8(g, g)};
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128i spread = k % 2 == 0 ? _mm_unpacklo_epi16(pairs[k / 2], pairs[k / 2])
+                                              : _mm_unpackhi_epi16(pairs[k / 2], pairs[k / 2]);
+            const size_t at = (size_t(i) + 4 * k) * 4;
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at),
+                             _mm_or_si128(_mm_and_si128(in, alpha), _mm_andnot_si128(alpha, spread)));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const BYTE g = static_cast<BYTE>(grey[i] ^ flip);
+        BYTE* p = dst + size_t(i) * 4;
+        p[0] = p[1] = p[2] = g;
+        p[3] = src[size_t(i) * 4 + 3];
+    }
+}
+
 // plane[i] := (B + G + R) / 3 of pixel i of a 32-bit w x h image, same row order.
 inline void GreyPlane(const BYTE* bgra, int w, int h, BYTE* plane)
 {

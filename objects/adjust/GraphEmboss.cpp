@@ -115,35 +115,8 @@ void EmbossCombineRow(const BYTE* src, const BYTE* shade, int w, int mode, int l
     switch (mode)
     {
     case kEmbossOnly:
-    {
-        int x = 0;
-#if defined(__SSE2__)
-        // Sixteen pixels at a time: each shade byte spread over B, G, R beside the input's alpha.
-        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-        for (; x + 16 <= w; x += 16)
-        {
-            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x));
-            const __m128i pairs[2] = {_mm_unpacklo_epi8(s, s), _mm_unpackhi_epi8(s, s)};
-            for (int k = 0; k < 4; ++k)
-            {
-                const __m128i spread = k % 2 == 0 ? _mm_unpacklo_epi16(pairs[k / 2], pairs[k / 2])
-                                                  : _mm_unpackhi_epi16(pairs[k / 2], pairs[k / 2]);
-                const size_t at = (size_t(x) + 4 * k) * 4;
-                const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at),
-                                 _mm_or_si128(_mm_and_si128(in, alpha), _mm_andnot_si128(alpha, spread)));
-            }
-        }
-#endif
-        for (; x < w; ++x)
-        {
-            uint32_t p;
-            std::memcpy(&p, src + size_t(x) * 4, 4);
-            p = (p & 0xFF000000u) | (uint32_t(shade[x]) * 0x010101u);
-            std::memcpy(dst + size_t(x) * 4, &p, 4);
-        }
+        gf::objects::SpreadGreyRow(src, shade, w, dst);
         return;
-    }
     case kMultiply:
         for (int x = 0; x < w; ++x, src += 4, dst += 4)
         {

@@ -1,4 +1,4 @@
-// The vector paths of Emboss and of the grey rows against their plain per-pixel forms,
+// The vector paths of Emboss and of the grey rows (made and spread) against their plain per-pixel forms,
 // on odd sizes and on every instruction set.
 #include "FilterTestImages.h"
 #include "SimdLevels.h"
@@ -53,6 +53,26 @@ TEST(GreyRow, EqualsTheSumOverThreeForEverySumAndLength)
             ASSERT_EQ(got[i], (row[i * 4] + row[i * 4 + 1] + row[i * 4 + 2]) / 3) << i << " of " << n;
         EXPECT_EQ(got[n], 7); // nothing past the row
     }
+}
+
+TEST(SpreadGreyRow, GreyInEveryColourBesideTheInputAlpha)
+{
+    for (int n : {1, 15, 16, 17, 47})
+        for (int flip : {0, 0xFF})
+        {
+            const std::vector<BYTE> src = RandomBytes(size_t(n) * 4, unsigned(n + flip));
+            const std::vector<BYTE> grey = RandomBytes(size_t(n), unsigned(n * 3 + 1));
+            std::vector<BYTE> dst(size_t(n) * 4 + 4, 7);
+            gf::objects::SpreadGreyRow(src.data(), grey.data(), n, dst.data(), BYTE(flip));
+            for (int i = 0; i < n; ++i)
+            {
+                const BYTE want[4] = {BYTE(grey[i] ^ flip), BYTE(grey[i] ^ flip), BYTE(grey[i] ^ flip),
+                                      src[i * 4 + 3]};
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(dst[size_t(i) * 4 + c], want[c]) << n << " flip " << flip << " pixel " << i;
+            }
+            EXPECT_EQ(dst[size_t(n) * 4], 7); // nothing past the row
+        }
 }
 
 // Emboss computed pixel by pixel, as the object is defined.
