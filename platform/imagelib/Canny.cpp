@@ -12,8 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace gf::filters;
 
@@ -165,15 +170,65 @@ float GradientRow(const float* up, const float* mid, const float* down, int widt
     return biggest;
 }
 
+// Squared magnitudes of ridge pixels in raster order: the first `count` of `values`.
+// Values past the count are kept from earlier calls, so growing is rare.
+struct KeptList
+{
+    std::vector<float> values;
+    size_t count = 0;
+
+    // Space for n more after the count.
+    float* Room(size_t n)
+    {
+        if (values.size() < count + n)
+            values.resize(std::max(values.size() * 2, count + n));
+        return values.data() + count;
+    }
+};
+
 // The non-maximum test of a row: pixel x is kept when strictly above its neighbour behind
 // along the gradient and not below the one ahead, so a ridge two pixels wide keeps one.
 // `up`, `mid` and `down` are the squared magnitudes of the rows above, at and below it
 // with a 0 on either side (index x + 1 is column x; outside the image counts as 0).
 // keep[x] := 1 for a kept pixel, else 0; the kept magnitudes are appended in order.
 void SuppressRow(const float* up, const float* mid, const float* down, const BYTE* dir, int width, BYTE* keep,
-                 std::vector<float>& kept)
+                 KeptList& kept)
 {
-    for (int x = 0; x < width; ++x)
+    float* out = kept.Room(size_t(width));
+    size_t n = 0;
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: the neighbours of each direction class picked by masks.
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1), two = _mm_set1_epi32(2);
+    for (; x + 4 <= width; x += 4)
+    {
+        const int c = x + 1;
+        uint32_t classes;
+        std::memcpy(&classes, dir + x, 4);
+        const __m128i cls =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(classes)), zero), zero);
+        const __m128 across = _mm_castsi128_ps(_mm_cmpeq_epi32(cls, zero)),
+                     diagonal = _mm_castsi128_ps(_mm_cmpeq_epi32(cls, one)),
+                     down2 = _mm_castsi128_ps(_mm_cmpeq_epi32(cls, two));
+        const __m128 other = _mm_andnot_ps(_mm_or_ps(_mm_or_ps(across, diagonal), down2),
+                                           _mm_castsi128_ps(_mm_set1_epi32(-1)));
+        auto pick = [&](const float* a, const float* b, const float* d2, const float* o)
+        {
+            return _mm_or_ps(
+                _mm_or_ps(_mm_and_ps(across, _mm_loadu_ps(a)), _mm_and_ps(diagonal, _mm_loadu_ps(b))),
+                _mm_or_ps(_mm_and_ps(down2, _mm_loadu_ps(d2)), _mm_and_ps(other, _mm_loadu_ps(o))));
+        };
+        const __m128 behind = pick(mid + c - 1, up + c - 1, up + c, down + c - 1);
+        const __m128 ahead = pick(mid + c + 1, down + c + 1, down + c, up + c + 1);
+        const __m128 v = _mm_loadu_ps(mid + c);
+        int bits = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(v, behind), _mm_cmpge_ps(v, ahead)));
+        for (int i = 0; i < 4; ++i)
+            keep[x + i] = BYTE((bits >> i) & 1);
+        for (; bits; bits &= bits - 1)
+            out[n++] = mid[c + __builtin_ctz(unsigned(bits))];
+    }
+#endif
+    for (; x < width; ++x)
     {
         const int c = x + 1;
         float behind, ahead;
@@ -200,8 +255,9 @@ void SuppressRow(const float* up, const float* mid, const float* down, const BYT
         const bool k = v > behind && v >= ahead;
         keep[x] = k;
         if (k)
-            kept.push_back(v);
+            out[n++] = v;
     }
+    kept.count += n;
 }
 
 // Smooths the source with the separable kernel k (rows first, then columns, borders
@@ -211,7 +267,7 @@ void SuppressRow(const float* up, const float* mid, const float* down, const BYT
 // keep marks the ridge pixels in `out`; their squared magnitudes go to `kept` in raster
 // order. Returns the largest squared magnitude of the band's rows.
 float RidgeBand(const BYTE* src, int srcRowBytes, int width, int height, const std::vector<float>& k,
-                BYTE* out, int outRowBytes, int y0, int y1, std::vector<float>& kept)
+                BYTE* out, int outRowBytes, int y0, int y1, KeptList& kept)
 {
     const int radius = int(k.size() / 2);
     const size_t w = size_t(width);
@@ -274,36 +330,34 @@ float RidgeBand(const BYTE* src, int srcRowBytes, int width, int height, const s
 std::mutex g_keptGuard;
 std::vector<std::vector<float>> g_keptLists;
 
-std::vector<std::vector<float>> TakeKeptLists(size_t count)
+std::vector<KeptList> TakeKeptLists(size_t count)
 {
     std::lock_guard<std::mutex> lock(g_keptGuard);
-    std::vector<std::vector<float>> lists(count);
+    std::vector<KeptList> lists(count);
     for (auto& list : lists)
     {
         if (g_keptLists.empty())
             break;
-        list = std::move(g_keptLists.back());
+        list.values = std::move(g_keptLists.back());
         g_keptLists.pop_back();
-        list.clear();
     }
     return lists;
 }
 
-void GiveBackKeptLists(std::vector<std::vector<float>>& lists)
+void GiveBackKeptLists(std::vector<KeptList>& lists)
 {
     std::lock_guard<std::mutex> lock(g_keptGuard);
     for (auto& list : lists)
-        g_keptLists.push_back(std::move(list));
-    // The largest first, for the first band of the next call.
+        g_keptLists.push_back(std::move(list.values));
+    // The largest last, for the first band of the next call.
     std::sort(g_keptLists.begin(), g_keptLists.end(),
-              [](const std::vector<float>& a, const std::vector<float>& b)
-              { return a.capacity() < b.capacity(); });
+              [](const std::vector<float>& a, const std::vector<float>& b) { return a.size() < b.size(); });
 }
 
 // Turns the ridge marks of rows y0..y1 - 1 into strong, weak or no edge by their kept
 // magnitudes (in raster order) against the thresholds, collecting the strong pixels.
-void ClassifyBand(BYTE* lab, int width, int labRowBytes, const std::vector<float>& kept, float lowT,
-                  float highT, int y0, int y1, std::vector<uint32_t>& seeds)
+void ClassifyBand(BYTE* lab, int width, int labRowBytes, const KeptList& kept, float lowT, float highT,
+                  int y0, int y1, std::vector<uint32_t>& seeds)
 {
     size_t next = 0;
     for (int y = y0; y < y1; ++y)
@@ -313,7 +367,7 @@ void ClassifyBand(BYTE* lab, int width, int labRowBytes, const std::vector<float
         {
             if (!d[x])
                 continue;
-            const float v = kept[next++];
+            const float v = kept.values[next++];
             const BYTE out = v >= highT ? kStrong : (v >= lowT ? kWeak : kNone);
             d[x] = out;
             if (out == kStrong)
@@ -383,7 +437,7 @@ BOOL _is5_CannyEdgeDetector(const BYTE* pSrc, int width, int height, int srcRowB
                 y1 = int(height * (b + 1) / bands);
             };
 
-            std::vector<std::vector<float>> kept = TakeKeptLists(size_t(bands));
+            std::vector<KeptList> kept = TakeKeptLists(size_t(bands));
             std::vector<float> bandBiggest(size_t(bands), 0.0f);
             std::vector<std::vector<uint32_t>> seeds(static_cast<size_t>(bands));
             float biggest = 0.0f;
