@@ -194,11 +194,16 @@ struct KeptList
 void SuppressRow(const float* up, const float* mid, const float* down, const BYTE* dir, int width, BYTE* keep,
                  KeptList& kept)
 {
-    float* out = kept.Room(size_t(width));
+    // Room for three more: the vector steps write a magnitude past the last kept one.
+    float* out = kept.Room(size_t(width) + 4);
     size_t n = 0;
     int x = 0;
 #if defined(__SSE2__)
     // Four pixels at a time: the neighbours of each direction class picked by masks.
+    // The keep bytes of the four pixels of each mask of four bits.
+    static const uint32_t kMarks[16] = {
+        0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001, 0x00010100, 0x00010101,
+        0x01000000, 0x01000001, 0x01000100, 0x01000101, 0x01010000, 0x01010001, 0x01010100, 0x01010101};
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1), two = _mm_set1_epi32(2);
     for (; x + 4 <= width; x += 4)
     {
@@ -221,11 +226,15 @@ void SuppressRow(const float* up, const float* mid, const float* down, const BYT
         const __m128 behind = pick(mid + c - 1, up + c - 1, up + c, down + c - 1);
         const __m128 ahead = pick(mid + c + 1, down + c + 1, down + c, up + c + 1);
         const __m128 v = _mm_loadu_ps(mid + c);
-        int bits = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(v, behind), _mm_cmpge_ps(v, ahead)));
+        const int bits = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(v, behind), _mm_cmpge_ps(v, ahead)));
+        const uint32_t marks = kMarks[bits];
+        std::memcpy(keep + x, &marks, 4);
+        // Every magnitude is written, the count advancing past the kept ones only.
         for (int i = 0; i < 4; ++i)
-            keep[x + i] = BYTE((bits >> i) & 1);
-        for (; bits; bits &= bits - 1)
-            out[n++] = mid[c + __builtin_ctz(unsigned(bits))];
+        {
+            out[n] = mid[c + i];
+            n += (bits >> i) & 1;
+        }
     }
 #endif
     for (; x < width; ++x)
@@ -359,19 +368,37 @@ void GiveBackKeptLists(std::vector<KeptList>& lists)
 void ClassifyBand(BYTE* lab, int width, int labRowBytes, const KeptList& kept, float lowT, float highT,
                   int y0, int y1, std::vector<uint32_t>& seeds)
 {
+    // Branch-free per pixel: the count of thresholds reached is the class (2 strong, 1 weak),
+    // taken only for marked pixels. The list holds a value past its count, read and unused
+    // after the last marked pixel.
+    const float* values = kept.values.data();
     size_t next = 0;
     for (int y = y0; y < y1; ++y)
     {
         BYTE* d = lab + size_t(y) * labRowBytes;
-        for (int x = 0; x < width; ++x)
+        int x = 0;
+        while (x < width)
         {
-            if (!d[x])
+#if defined(__SSE2__)
+            // Runs of sixteen unmarked pixels are skipped whole.
+            if (x + 16 <= width &&
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)),
+                                                 _mm_setzero_si128())) == 0xFFFF)
+            {
+                x += 16;
                 continue;
-            const float v = kept.values[next++];
-            const BYTE out = v >= highT ? kStrong : (v >= lowT ? kWeak : kNone);
-            d[x] = out;
-            if (out == kStrong)
-                seeds.push_back(uint32_t(y) * uint32_t(width) + uint32_t(x));
+            }
+#endif
+            for (const int end = std::min(x + 16, width); x < end; ++x)
+            {
+                const int marked = d[x];
+                const float v = values[next];
+                const BYTE out = BYTE(marked * (int(v >= lowT) + int(v >= highT)));
+                next += size_t(marked);
+                d[x] = out;
+                if (out == kStrong)
+                    seeds.push_back(uint32_t(y) * uint32_t(width) + uint32_t(x));
+            }
         }
     }
 }
@@ -496,7 +523,16 @@ BOOL _is5_CannyEdgeDetector(const BYTE* pSrc, int width, int height, int srcRowB
                                 for (int y = y0; y < y1; ++y)
                                 {
                                     BYTE* d = pDst + size_t(y) * dstRowBytes;
-                                    for (int x = 0; x < width; ++x)
+                                    int x = 0;
+#if defined(__SSE2__)
+                                    const __m128i edge = _mm_set1_epi8(char(kEdge));
+                                    for (; x + 16 <= width; x += 16)
+                                    {
+                                        __m128i* p = reinterpret_cast<__m128i*>(d + x);
+                                        _mm_storeu_si128(p, _mm_cmpeq_epi8(_mm_loadu_si128(p), edge));
+                                    }
+#endif
+                                    for (; x < width; ++x)
                                         d[x] = d[x] == kEdge ? 255 : 0;
                                 }
                             });
