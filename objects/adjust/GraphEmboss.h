@@ -5,8 +5,6 @@
 #include "flow/GraphNode.h"
 #include "objects/adjust/ObjectFrame.h"
 
-#include <vector>
-
 class CGraphEmboss : public CGraphNode
 {
 public:
@@ -17,7 +15,4 @@ public:
     GF_FULL_SIZE_INFO_STORE
 
     CSizeInfo m_Size;
-
-private:
-    std::vector<BYTE> m_Grey; // the height field, kept for the next run
 };

@@ -1,12 +1,11 @@
 #include "objects/adjust/GraphSobel.h"
 
 #include "objects/adjust/FilterRows.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/adjust/ToneObjectSupport.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 GF_REGISTER_NODE(NODE_SOBEL, CGraphSobel)
@@ -61,13 +60,19 @@ void CGraphSobel::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 int CGraphSobel::Process(CQuickBitmap* input)
 {
+    const int method = static_cast<int>(GetParamValue(kRowMethod));
+    if (method >= kCannyLow && method <= kCannyHigh)
+    {
+        // Every output byte is written from the input.
+        if (!BeginKernelOutput(*this, input))
+            return 0;
+        Canny(*input, method);
+        return 1;
+    }
     if (!BeginProcess(*this, input))
         return 0;
-    const int method = static_cast<int>(GetParamValue(kRowMethod));
     if (method == kEigen)
         Eigen();
-    else if (method >= kCannyLow && method <= kCannyHigh)
-        Canny(method);
     else
         Gradient(*input, method == kPrewitt);
     return 1;
@@ -81,53 +86,58 @@ void CGraphSobel::Gradient(const CQuickBitmap& input, bool prewitt)
     const int side = prewitt ? 1 : 2; // weight of the centre row or column
     const size_t stride = static_cast<size_t>(w) * 4;
     gf::objects::ForEachRowBand(h, 30.0 * w,
-                         [&](int y0, int y1)
-                         {
-                             for (int y = y0; y < y1; ++y)
-                             {
-                                 const BYTE* rb = src + stride * Before(y);
-                                 const BYTE* rm = src + stride * y;
-                                 const BYTE* ra = src + stride * After(y, h);
-                                 BYTE* out = dst + stride * y;
-                                 for (int x = 0; x < w; ++x)
-                                 {
-                                     const size_t l = size_t(Before(x)) * 4, m = size_t(x) * 4,
-                                                  r = size_t(After(x, w)) * 4;
-                                     for (int c = 0; c < 3; ++c)
-                                     {
-                                         const int gx = (rb[r + c] + side * rm[r + c] + ra[r + c]) -
-                                                        (rb[l + c] + side * rm[l + c] + ra[l + c]);
-                                         const int gy = (ra[l + c] + side * ra[m + c] + ra[r + c]) -
-                                                        (rb[l + c] + side * rb[m + c] + rb[r + c]);
-                                         const float mag = std::sqrt(static_cast<float>(gx * gx + gy * gy));
-                                         const int v = static_cast<int>(mag * 0.5555555555555556);
-                                         out[m + c] = static_cast<BYTE>(std::min(v, 255));
-                                     }
-                                 }
-                             }
-                         });
+                                [&](int y0, int y1)
+                                {
+                                    for (int y = y0; y < y1; ++y)
+                                    {
+                                        const BYTE* rb = src + stride * Before(y);
+                                        const BYTE* rm = src + stride * y;
+                                        const BYTE* ra = src + stride * After(y, h);
+                                        BYTE* out = dst + stride * y;
+                                        for (int x = 0; x < w; ++x)
+                                        {
+                                            const size_t l = size_t(Before(x)) * 4, m = size_t(x) * 4,
+                                                         r = size_t(After(x, w)) * 4;
+                                            for (int c = 0; c < 3; ++c)
+                                            {
+                                                const int gx = (rb[r + c] + side * rm[r + c] + ra[r + c]) -
+                                                               (rb[l + c] + side * rm[l + c] + ra[l + c]);
+                                                const int gy = (ra[l + c] + side * ra[m + c] + ra[r + c]) -
+                                                               (rb[l + c] + side * rb[m + c] + rb[r + c]);
+                                                const float mag =
+                                                    std::sqrt(static_cast<float>(gx * gx + gy * gy));
+                                                const int v = static_cast<int>(mag * 0.5555555555555556);
+                                                out[m + c] = static_cast<BYTE>(std::min(v, 255));
+                                            }
+                                        }
+                                    }
+                                });
 }
 
-void CGraphSobel::Canny(int method)
+void CGraphSobel::Canny(const CQuickBitmap& input, int method)
 {
     static const double kThresholds[3][2] = {{0.5, 0.9}, {0.4, 0.8}, {0.2, 0.6}};
-    const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
+    const int w = input.GetWidth(), h = input.GetHeight();
     const size_t n = static_cast<size_t>(w) * h;
-    BYTE* bits = m_bmpOutput.GetBits();
-    // Both planes are written whole before they are read.
-    std::unique_ptr<BYTE[]> grey(new BYTE[n]), edges(new BYTE[n]);
-    gf::objects::GreyPlane(bits, w, h, grey.get());
+    // The planes are kept for the next run: their pages are not faulted in again.
+    m_Grey.resize(n);
+    m_Edges.resize(n);
+    gf::objects::GreyPlane(input.GetBits(), w, h, m_Grey.data());
     const double* t = kThresholds[method - kCannyLow];
-    _is5_CannyEdgeDetector(grey.get(), w, h, w, edges.get(), w, 3.5, t[0], t[1], 0);
-    grey.reset();
-    // Black edges on white.
-    tone::ForPixels(n,
-                    [&](size_t first, size_t end)
-                    {
-                        for (size_t i = first; i < end; ++i)
-                            bits[i * 4] = bits[i * 4 + 1] = bits[i * 4 + 2] =
-                                static_cast<BYTE>(255 - edges[i]);
-                    });
+    _is5_CannyEdgeDetector(m_Grey.data(), w, h, w, m_Edges.data(), w, 3.5, t[0], t[1], 0);
+    // Black edges on white, the input's alpha.
+    const BYTE* src = input.GetBits();
+    BYTE* bits = m_bmpOutput.GetBits();
+    gf::objects::ForEachRowBand(h, 2.0 * w,
+                                [&](int y0, int y1)
+                                {
+                                    for (int y = y0; y < y1; ++y)
+                                    {
+                                        const size_t row = static_cast<size_t>(y) * w;
+                                        gf::objects::SpreadGreyRow(src + row * 4, m_Edges.data() + row, w,
+                                                                   bits + row * 4, 0xFF);
+                                    }
+                                });
 }
 
 void CGraphSobel::Eigen()
@@ -136,14 +146,15 @@ void CGraphSobel::Eigen()
     BYTE* bits = m_bmpOutput.GetBits();
     std::vector<float> grey(static_cast<size_t>(w) * h);
     gf::objects::ForEachRowBand(h, 4.0 * w,
-                         [&](int y0, int y1)
-                         {
-                             for (size_t i = size_t(y0) * w; i < size_t(y1) * w; ++i)
-                             {
-                                 const BYTE* p = bits + i * 4;
-                                 grey[i] = (p[0] / 255.0f + p[1] / 255.0f + p[2] / 255.0f) * (1.0f / 3);
-                             }
-                         });
+                                [&](int y0, int y1)
+                                {
+                                    for (size_t i = size_t(y0) * w; i < size_t(y1) * w; ++i)
+                                    {
+                                        const BYTE* p = bits + i * 4;
+                                        grey[i] =
+                                            (p[0] / 255.0f + p[1] / 255.0f + p[2] / 255.0f) * (1.0f / 3);
+                                    }
+                                });
     const double kTiny = 1.0 / (1 << 23);
     const double kTinier = std::ldexp(1.0, -52);
     gf::objects::ForEachRowBand(

@@ -5,6 +5,8 @@
 #include "flow/GraphNode.h"
 #include "objects/adjust/ObjectFrame.h"
 
+#include <vector>
+
 class CGraphSobel : public CGraphNode
 {
 public:
@@ -25,6 +27,8 @@ public:
 
 private:
     void Gradient(const CQuickBitmap& input, bool prewitt);
-    void Canny(int method);
+    void Canny(const CQuickBitmap& input, int method);
     void Eigen();
+
+    std::vector<BYTE> m_Grey, m_Edges; // Canny's planes, kept for the next run
 };
