@@ -1233,16 +1233,27 @@ TEST(Generator, TestBarsOnNineHundredBySixHundred)
 
 TEST(Generator, CheckerboardCellsAreAFifteenthOfTheWidth)
 {
-    // The image core's board: the first band is the cell, later bands one more.
+    // 1500 wide: fifteen cells of 100 pixels across, the same height up.
     CQuickBitmap input;
-    Fill(input, 1500, 4, 9, 9, 9, 0);
+    Fill(input, 1500, 250, 9, 9, 9, 0);
     auto gen = MakeObjectAs<CGraphGenerator>(NODE_GENERATOR);
-    gen->SetParamValue(0, 1);
-    ASSERT_EQ(gen->Process(&input), 1);
-    for (int x = 1; x < 1500; ++x)
-        ASSERT_EQ(At(gen->m_bmpOutput, x, 0)[0] != At(gen->m_bmpOutput, x - 1, 0)[0], (x - 100) % 101 == 0)
-            << x;
-    EXPECT_EQ(At(gen->m_bmpOutput, 0, 0)[3], 255);
+    struct Case
+    {
+        int mode;
+        BYTE first, second;
+    } cases[] = {{1, 0x00, 0xFF}, {2, 0x64, 0x9C}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        gen->SetParamValue(0, c.mode);
+        ASSERT_EQ(gen->Process(&input), 1);
+        const CQuickBitmap& out = gen->m_bmpOutput;
+        for (int y = 0; y < 250; y += 7)
+            for (int x = 0; x < 1500; ++x)
+                ASSERT_EQ(At(out, x, y)[0], (x / 100 + y / 100) % 2 ? c.first : c.second) << x << ", " << y;
+        EXPECT_EQ(At(out, 1499, 249)[0], c.second); // the last cell is whole
+        EXPECT_EQ(Channel(out, 3), std::vector<BYTE>(1500 * 250, 255));
+    }
 }
 
 TEST(Generator, CopiesAndFillsOfTheInput)
