@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include <cmath>
 #include <cstdlib>
@@ -372,8 +374,7 @@ void CGraphSegmentation::SortEdges(std::vector<Edge>& edges)
 void CGraphSegmentation::SortEdges(Edge* edges, size_t count)
 {
     // The ranges left after a partitioning step are disjoint, so they may be sorted
-    // in any order and on any thread. Large ranges are partitioned over the pool;
-    // the rest are sorted whole, each on one thread, largest first.
+    // in any order and on any thread.
     const long long n = static_cast<long long>(count);
     const int threads = gf::ThreadsFor(static_cast<double>(n), 1e5);
     if (threads == 1 || gf::detail::InParallelBand())
@@ -382,19 +383,20 @@ void CGraphSegmentation::SortEdges(Edge* edges, size_t count)
             SortRange(edges, 0, n - 1);
         return;
     }
-    // Ranges down to an eighth of the work of a thread are partitioned over the
-    // pool (the first few levels); each smaller one is sorted by one thread.
-    const long long small = std::max(1LL << 14, n / (threads * 8LL));
-    std::vector<std::pair<long long, long long>> pending{{0, n - 1}}, ready;
+    // The first levels, while there are fewer ranges than threads, are partitioned
+    // over the pool. Then each thread takes a range from a shared stack: a large one
+    // it partitions and puts both parts back, a small one it sorts whole. Only the
+    // end waits for every thread.
+    std::vector<std::pair<long long, long long>> pending{{0, n - 1}}, stack;
     while (!pending.empty())
     {
         const auto [lo, hi] = pending.back();
         pending.pop_back();
         if (hi <= lo)
             continue;
-        if (hi - lo < small)
+        if (hi - lo < n / threads)
         {
-            ready.emplace_back(lo, hi);
+            stack.emplace_back(lo, hi);
             continue;
         }
         long long i, j;
@@ -402,10 +404,37 @@ void CGraphSegmentation::SortEdges(Edge* edges, size_t count)
         pending.emplace_back(i, hi);
         pending.emplace_back(lo, j);
     }
-    std::sort(ready.begin(), ready.end(),
-              [](const auto& x, const auto& y) { return x.second - x.first > y.second - y.first; });
-    ForEachClaimed(static_cast<long long>(ready.size()), threads,
-                   [&](long long r) { SortRange(edges, ready[r].first, ready[r].second); });
+    const long long small = std::max(1LL << 14, n / (threads * 16LL));
+    std::mutex mutex;
+    std::condition_variable changed;
+    int busy = 0;
+    gf::ParallelFor(threads, threads,
+                    [&](long long, long long)
+                    {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        for (;;)
+                        {
+                            changed.wait(lock, [&] { return !stack.empty() || busy == 0; });
+                            if (stack.empty())
+                                return;
+                            const auto [lo, hi] = stack.back();
+                            stack.pop_back();
+                            ++busy;
+                            lock.unlock();
+                            long long i = hi + 1, j = lo - 1;
+                            if (hi - lo < small)
+                                SortRange(edges, lo, hi);
+                            else
+                                Partition(edges, lo, hi, i, j);
+                            lock.lock();
+                            if (lo < j)
+                                stack.emplace_back(lo, j);
+                            if (i < hi)
+                                stack.emplace_back(i, hi);
+                            --busy;
+                            changed.notify_all();
+                        }
+                    });
 }
 
 int CGraphSegmentation::Segment()
