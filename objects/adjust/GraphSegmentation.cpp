@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -198,9 +199,17 @@ namespace
 {
 using Edge = CGraphSegmentation::Edge;
 
+// The edges as Segment keeps them: the first pixel a and which of its four
+// neighbours b is, in 4 bytes (images hold fewer than 2^29 pixels).
+struct PackedEdge
+{
+    float weight;
+    uint32_t ab; // a * 4 + neighbour: 0 right, 1 next row, 2 next row right, 3 previous row right
+};
+
 // One partitioning step of the range lo..hi (hi > lo); the two ranges still to
 // sort are lo..j and i..hi.
-void Partition(Edge* e, long long lo, long long hi, long long& iOut, long long& jOut)
+template <class E> void Partition(E* e, long long lo, long long hi, long long& iOut, long long& jOut)
 {
     const float p = e[lo + (hi - lo) / 2].weight;
     long long i = lo, j = hi;
@@ -223,7 +232,7 @@ void Partition(Edge* e, long long lo, long long hi, long long& iOut, long long& 
 }
 
 // Sorts lo..hi completely on this thread.
-void SortRange(Edge* e, long long lo, long long hi)
+template <class E> void SortRange(E* e, long long lo, long long hi)
 {
     std::vector<std::pair<long long, long long>> pending{{lo, hi}};
     while (!pending.empty())
@@ -261,11 +270,12 @@ template <class Fn> void ForEachClaimed(long long count, int threads, Fn&& fn)
 // happens while the first lies before the second. So the elements are counted per
 // block, the number of exchanges K and where i and j end are found from the counts,
 // and the exchanges, whose positions are disjoint, are made in parallel pieces.
-void PartitionOverPool(Edge* e, long long lo, long long hi, int threads, long long& iOut, long long& jOut)
+template <class E>
+void PartitionOverPool(E* e, long long lo, long long hi, int threads, long long& iOut, long long& jOut)
 {
     const float p = e[lo + (hi - lo) / 2].weight;
-    auto isLeft = [p](const Edge& x) { return !(x.weight < p); };
-    auto isRight = [p](const Edge& x) { return !(x.weight > p); };
+    auto isLeft = [p](const E& x) { return !(x.weight < p); };
+    auto isRight = [p](const E& x) { return !(x.weight > p); };
     const long long n = hi - lo + 1;
     const int blocks = static_cast<int>(std::clamp<long long>(n / 32768, 1, 4096));
     auto begin = [&](long long b) { return lo + n * b / blocks; };
@@ -364,14 +374,8 @@ void PartitionOverPool(Edge* e, long long lo, long long hi, int threads, long lo
     iOut = i;
     jOut = j;
 }
-} // namespace
 
-void CGraphSegmentation::SortEdges(std::vector<Edge>& edges)
-{
-    SortEdges(edges.data(), edges.size());
-}
-
-void CGraphSegmentation::SortEdges(Edge* edges, size_t count)
+template <class E> void SortAll(E* edges, size_t count)
 {
     // The ranges left after a partitioning step are disjoint, so they may be sorted
     // in any order and on any thread.
@@ -436,6 +440,17 @@ void CGraphSegmentation::SortEdges(Edge* edges, size_t count)
                         }
                     });
 }
+} // namespace
+
+void CGraphSegmentation::SortEdges(std::vector<Edge>& edges)
+{
+    SortEdges(edges.data(), edges.size());
+}
+
+void CGraphSegmentation::SortEdges(Edge* edges, size_t count)
+{
+    SortAll(edges, count);
+}
 
 int CGraphSegmentation::Segment()
 {
@@ -460,7 +475,7 @@ int CGraphSegmentation::Segment()
         rowStart[y + 1] = rowStart[y] + right + (y < h - 1 ? w + right : 0) + (y > 0 ? right : 0);
     }
     const size_t count = rowStart[h];
-    auto edges = AllocateLarge<Edge>(count);
+    auto edges = AllocateLarge<PackedEdge>(count);
     gf::ParallelFor(h, gf::BandsFor(h, 16, double(n), 1e5),
                     [&](int y0, int y1)
                     {
@@ -473,45 +488,48 @@ int CGraphSegmentation::Segment()
                         };
                         for (int y = y0; y < y1; ++y)
                         {
-                            Edge* e = edges.get() + rowStart[y];
-                            auto add = [&](size_t a, size_t b) {
-                                *e++ = {weight(a, b), static_cast<int>(a), static_cast<int>(b)};
+                            PackedEdge* e = edges.get() + rowStart[y];
+                            auto add = [&](size_t a, size_t b, uint32_t neighbour) {
+                                *e++ = {weight(a, b), static_cast<uint32_t>(a) << 2 | neighbour};
                             };
                             for (int x = 0; x < w; ++x)
                             {
                                 const size_t i = static_cast<size_t>(y) * w + x;
                                 if (x < w - 1)
-                                    add(i, i + 1);
+                                    add(i, i + 1, 0);
                                 if (y < h - 1)
-                                    add(i, i + w);
+                                    add(i, i + w, 1);
                                 if (x < w - 1 && y < h - 1)
-                                    add(i, i + w + 1);
+                                    add(i, i + w + 1, 2);
                                 if (x < w - 1 && y > 0)
-                                    add(i, i - w + 1);
+                                    add(i, i - w + 1, 3);
                             }
                         }
                     });
-    SortEdges(edges.get(), count);
-    const Edge* const begin = edges.get();
-    const Edge* const end = begin + count;
+    SortAll(edges.get(), count);
+    const PackedEdge* const begin = edges.get();
+    const PackedEdge* const end = begin + count;
+    const int step[4] = {1, w, w + 1, 1 - w};
+    auto pixelA = [](const PackedEdge& e) { return static_cast<int>(e.ab >> 2); };
+    auto pixelB = [&](const PackedEdge& e) { return static_cast<int>(e.ab >> 2) + step[e.ab & 3]; };
 
     Forest forest(n, c);
     // The nodes of edges a little ahead are fetched while these are joined.
     constexpr ptrdiff_t kAhead = 16;
-    auto fetchAhead = [&](const Edge* e)
+    auto fetchAhead = [&](const PackedEdge* e)
     {
         if (end - e > kAhead)
         {
-            forest.Prefetch(e[kAhead].a);
-            forest.Prefetch(e[kAhead].b);
-            forest.PrefetchParent(e[kAhead / 2].a);
-            forest.PrefetchParent(e[kAhead / 2].b);
+            forest.Prefetch(pixelA(e[kAhead]));
+            forest.Prefetch(pixelB(e[kAhead]));
+            forest.PrefetchParent(pixelA(e[kAhead / 2]));
+            forest.PrefetchParent(pixelB(e[kAhead / 2]));
         }
     };
-    for (const Edge* e = begin; e != end; ++e)
+    for (const PackedEdge* e = begin; e != end; ++e)
     {
         fetchAhead(e);
-        const int ra = forest.Find(e->a), rb = forest.Find(e->b);
+        const int ra = forest.Find(pixelA(*e)), rb = forest.Find(pixelB(*e));
         if (ra != rb && e->weight <= forest.Threshold(ra) && e->weight <= forest.Threshold(rb))
         {
             forest.Join(ra, rb);
@@ -519,10 +537,10 @@ int CGraphSegmentation::Segment()
             forest.Threshold(r) = c / forest.Size(r) + e->weight;
         }
     }
-    for (const Edge* e = begin; e != end; ++e)
+    for (const PackedEdge* e = begin; e != end; ++e)
     {
         fetchAhead(e);
-        const int ra = forest.Find(e->a), rb = forest.Find(e->b);
+        const int ra = forest.Find(pixelA(*e)), rb = forest.Find(pixelB(*e));
         if (ra != rb && (forest.Size(ra) < minSize || forest.Size(rb) < minSize))
             forest.Join(ra, rb);
     }
