@@ -580,16 +580,17 @@ int CGraphSegmentation::Segment()
                 colour = static_cast<float>(GfRand() * (1.0 / 32767) * 255 * m_dMix + (1 - m_dMix) * colour);
         }
     }
-    gf::ParallelFor(static_cast<long long>(n), gf::ThreadsFor(static_cast<double>(n), 1e5),
-                    [&](size_t i0, size_t i1)
-                    {
-                        for (size_t i = i0; i < i1; ++i)
-                        {
-                            const float* colour =
-                                &sums[static_cast<size_t>(forest.Patch(forest.RootOf(static_cast<int>(i)))) * 3];
-                            for (int ch = 0; ch < 3; ++ch)
-                                out[i * 4 + ch] = static_cast<BYTE>(static_cast<int>(colour[ch]));
-                        }
-                    });
+    gf::ParallelFor(
+        static_cast<long long>(n), gf::ThreadsFor(static_cast<double>(n), 1e5),
+        [&](size_t i0, size_t i1)
+        {
+            for (size_t i = i0; i < i1; ++i)
+            {
+                const float* colour =
+                    &sums[static_cast<size_t>(forest.Patch(forest.RootOf(static_cast<int>(i)))) * 3];
+                for (int ch = 0; ch < 3; ++ch)
+                    out[i * 4 + ch] = static_cast<BYTE>(static_cast<int>(colour[ch]));
+            }
+        });
     return 1;
 }

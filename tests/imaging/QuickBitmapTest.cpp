@@ -427,7 +427,7 @@ TEST(QuickBitmap, CompositeOverCheckerboard)
 
     // 30 wide: cell 2, greys 0x82 (bottom-left band) and 0x64.
     img.Create(30, 1);
-    img.CompositeOverCheckerboard();                  // all transparent
+    img.CompositeOverCheckerboard();                    // all transparent
     EXPECT_EQ(At(img, 0, 0), (QbPx{129, 129, 129, 0})); // 130 * 255 >> 8
     EXPECT_EQ(At(img, 2, 0), (QbPx{99, 99, 99, 0}));    // 100 * 255 >> 8
     EXPECT_EQ(At(img, 3, 0), (QbPx{99, 99, 99, 0}));
@@ -495,7 +495,7 @@ TEST(QuickBitmap, DrawImageAtBlendsByBrightnessInModeOne)
     white.Fill(RGB(30, 30, 30), 128); // g = 30, then min(255, 900 >> 1) = 255
     dst.DrawImageAt(&white, 1, 0, 1);
     EXPECT_EQ(At(dst, 1, 0), (QbPx{29, 29, 29, 128})); // 30 * 255 >> 8
-    white.Fill(RGB(12, 12, 12), 7);                  // g = 72
+    white.Fill(RGB(12, 12, 12), 7);                    // g = 72
     dst.DrawImageAt(&white, 0, 0, 1);
     EXPECT_EQ(At(dst, 0, 0), (QbPx{(12 * 72) >> 8, (12 * 72) >> 8, (12 * 72) >> 8, 7}));
 }

@@ -976,8 +976,8 @@ TEST(Segmentation, SortingLargeArraysOverThePoolLeavesTheSameOrder)
 // With `second`, each pixel's colour is mixed with the second image's by `mix`
 // before the means; `random` mixes random colours into the means (one draw per
 // channel, patches in order of their roots).
-std::vector<BYTE> PlainSegmentation(const CQuickBitmap& in, float c, int minSize, const BYTE* second = nullptr,
-                                    double mix = 0, bool random = false)
+std::vector<BYTE> PlainSegmentation(const CQuickBitmap& in, float c, int minSize,
+                                    const BYTE* second = nullptr, double mix = 0, bool random = false)
 {
     const int w = in.GetWidth(), h = in.GetHeight(), n = w * h;
     const BYTE* px = in.GetBits();
@@ -1134,7 +1134,8 @@ TEST(Segmentation, RandomAndSecondImageColoursAndLargeImagesAsThePlainAlgorithm)
     for (const Case& c : cases)
         for (int threads : {1, 5})
         {
-            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " second " << c.useSecond << " threads " << threads);
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << c.mode << " second " << c.useSecond << " threads " << threads);
             gf::SetMaxThreadsForTesting(threads);
             auto seg = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
             seg->SetParamValue(0, c.mode);
@@ -1149,9 +1150,9 @@ TEST(Segmentation, RandomAndSecondImageColoursAndLargeImagesAsThePlainAlgorithm)
             const float k = static_cast<float>(50 * 0.01 * 600 * 0.5);
             const int minSize = static_cast<int>((c.mode == 0 ? 1000 : 5000) * 50 * 0.01 * 0.5 * 0.5);
             GfSrand(99);
-            EXPECT_EQ(Pixels(seg->m_bmpOutput), PlainSegmentation(input, k, minSize,
-                                                                  c.useSecond ? second.GetBits() : nullptr,
-                                                                  c.mix * 0.01, c.mode == 2));
+            EXPECT_EQ(Pixels(seg->m_bmpOutput),
+                      PlainSegmentation(input, k, minSize, c.useSecond ? second.GetBits() : nullptr,
+                                        c.mix * 0.01, c.mode == 2));
         }
     gf::SetMaxThreadsForTesting(policy);
 }
