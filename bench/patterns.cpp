@@ -86,26 +86,20 @@ void BM_SegmentationSortEdges(benchmark::State& state)
     const int w = static_cast<int>(state.range(0)), h = 1000;
     const BYTE* px = Photo().data();
     std::vector<CGraphSegmentation::Edge> edges, work;
-    auto add = [&](int a, int b)
-    {
-        const BYTE* p = px + (size_t(a / w) * kPhotoWidth + a % w) * 4;
-        const BYTE* q = px + (size_t(b / w) * kPhotoWidth + b % w) * 4;
-        const float db = float(p[0]) - q[0], dg = float(p[1]) - q[1], dr = float(p[2]) - q[2];
-        edges.push_back({std::sqrt(dg * dg + dr * dr + db * db), a, b});
-    };
+    // Right, up, up-right and down-right neighbours, as far as they lie in the corner.
+    const int dx[4] = {1, 0, 1, 1}, dy[4] = {0, 1, 1, -1};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-        {
-            const int i = y * w + x;
-            if (x < w - 1)
-                add(i, i + 1);
-            if (y < h - 1)
-                add(i, i + w);
-            if (x < w - 1 && y < h - 1)
-                add(i, i + w + 1);
-            if (x < w - 1 && y > 0)
-                add(i, i - w + 1);
-        }
+            for (int k = 0; k < 4; ++k)
+            {
+                const int nx = x + dx[k], ny = y + dy[k];
+                if (nx >= w || ny < 0 || ny >= h)
+                    continue;
+                const BYTE* p = px + (size_t(y) * kPhotoWidth + x) * 4;
+                const BYTE* q = px + (size_t(ny) * kPhotoWidth + nx) * 4;
+                const float db = float(p[0]) - q[0], dg = float(p[1]) - q[1], dr = float(p[2]) - q[2];
+                edges.push_back({std::sqrt(dg * dg + dr * dr + db * db), y * w + x, ny * w + nx});
+            }
     work = edges;
     for (auto _ : state)
     {
