@@ -44,20 +44,21 @@ BYTE* AllocBlock32(int w, int h)
     return p;
 }
 
-// Phase of each position along one axis of the checkerboard: the first band is `cell`
-// long, every later band `cell + 1`, starting with phase 0.
+// Phase of each position along one axis of the checkerboard: bands of `cell` positions,
+// starting with phase 0 (all 0 for a cell of 0 or less).
 void CheckerPhases(BYTE* phase, int n, int cell)
 {
     int counter = 0;
     BYTE p = 0;
     for (int k = 0; k < n; k++)
     {
-        if (++counter > cell)
+        if (counter == cell)
         {
             p ^= 1;
             counter = 0;
         }
-        phase[k] = p;
+        ++counter;
+        phase[k] = cell > 0 ? p : 0;
     }
 }
 

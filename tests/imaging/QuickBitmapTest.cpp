@@ -362,23 +362,40 @@ TEST(QuickBitmap, AlphaPreviewCheckerboard)
 
     img.SetFromBGRAOnCheckerboard(nullptr, 4, 4);
     EXPECT_EQ(img.GetWidth(), 10); // a null buffer changes nothing
+
+    // Every cell 8 pixels wide and high.
+    px.assign(24 * 17 * 4, 0);
+    img.SetFromBGRAOnCheckerboard(px.data(), 24, 17);
+    for (int x : {0, 7, 16, 23})
+        EXPECT_EQ(At(img, x, 0)[0], 243) << x;
+    for (int x : {8, 15})
+        EXPECT_EQ(At(img, x, 0)[0], 203) << x;
+    EXPECT_EQ(At(img, 0, 8)[0], 203);
+    EXPECT_EQ(At(img, 0, 15)[0], 203);
+    EXPECT_EQ(At(img, 0, 16)[0], 243);
 }
 
-TEST(QuickBitmap, CheckerboardBandsAreCellThenCellPlusOne)
+TEST(QuickBitmap, CheckerboardBandsAreAllOneCellWide)
 {
     const COLORREF first = RGB(200, 0, 0), second = RGB(50, 0, 0);
     CQuickBitmap img;
     img.Create(20, 20);
     img.SetAlpha(33);
     img.FillCheckerboard(4, first, second);
-    EXPECT_EQ(Bands(PhaseRow(img, 0, first)), (std::vector<int>{4, 5, 5, 5, 1}));
+    EXPECT_EQ(Bands(PhaseRow(img, 0, first)), (std::vector<int>{4, 4, 4, 4, 4}));
     EXPECT_EQ(PhaseRow(img, 0, first)[0], 0); // bottom-left gets the second colour
-    // Rows band the same way: stored row 4 starts the second band, with the phase flipped.
+    // Rows band the same way: stored rows 4 and 8 start bands, each with the phase flipped.
     EXPECT_EQ(PhaseRow(img, 3, first)[0], 0);
     EXPECT_EQ(PhaseRow(img, 4, first)[0], 1);
-    EXPECT_EQ(PhaseRow(img, 8, first)[0], 1);
-    EXPECT_EQ(PhaseRow(img, 9, first)[0], 0);
+    EXPECT_EQ(PhaseRow(img, 7, first)[0], 1);
+    EXPECT_EQ(PhaseRow(img, 8, first)[0], 0);
+    EXPECT_EQ(Bands(PhaseRow(img, 5, first)), (std::vector<int>{4, 4, 4, 4, 4}));
+    EXPECT_EQ(PhaseRow(img, 5, first)[4], 0);
     EXPECT_EQ(At(img, 5, 0), (QbPx{0, 0, 200, 33})); // alpha untouched
+    // A width that is no multiple of the cell ends on a short band.
+    img.Create(11, 1);
+    img.FillCheckerboard(3, first, second);
+    EXPECT_EQ(Bands(PhaseRow(img, 0, first)), (std::vector<int>{3, 3, 3, 2}));
 }
 
 TEST(QuickBitmap, CheckerboardCellZeroAndNegative)
@@ -394,7 +411,7 @@ TEST(QuickBitmap, CheckerboardCellZeroAndNegative)
     ref.Fill(RGB(1, 2, 3), 4);
     ref.FillCheckerboard(8, RGB(200, 0, 0), RGB(50, 0, 0));
     EXPECT_EQ(0, std::memcmp(img.GetBits(), ref.GetBits(), 64 * 3 * 4));
-    EXPECT_EQ(Bands(PhaseRow(img, 0, RGB(200, 0, 0))), (std::vector<int>{8, 9, 9, 9, 9, 9, 9, 2}));
+    EXPECT_EQ(Bands(PhaseRow(img, 0, RGB(200, 0, 0))), (std::vector<int>{8, 8, 8, 8, 8, 8, 8, 8}));
 }
 
 TEST(QuickBitmap, CompositeOverCheckerboard)
@@ -410,10 +427,14 @@ TEST(QuickBitmap, CompositeOverCheckerboard)
 
     // 30 wide: cell 2, greys 0x82 (bottom-left band) and 0x64.
     img.Create(30, 1);
-    img.CompositeOverCheckerboard();                  // all transparent
+    img.CompositeOverCheckerboard();                    // all transparent
     EXPECT_EQ(At(img, 0, 0), (QbPx{129, 129, 129, 0})); // 130 * 255 >> 8
     EXPECT_EQ(At(img, 2, 0), (QbPx{99, 99, 99, 0}));    // 100 * 255 >> 8
+    EXPECT_EQ(At(img, 3, 0), (QbPx{99, 99, 99, 0}));
+    EXPECT_EQ(At(img, 4, 0), (QbPx{129, 129, 129, 0})); // every band 2 wide
     EXPECT_EQ(At(img, 5, 0), (QbPx{129, 129, 129, 0}));
+    EXPECT_EQ(At(img, 27, 0), (QbPx{99, 99, 99, 0}));
+    EXPECT_EQ(At(img, 28, 0), (QbPx{129, 129, 129, 0})); // the fifteenth band
 }
 
 TEST(QuickBitmap, AlphaOperations)
@@ -474,7 +495,7 @@ TEST(QuickBitmap, DrawImageAtBlendsByBrightnessInModeOne)
     white.Fill(RGB(30, 30, 30), 128); // g = 30, then min(255, 900 >> 1) = 255
     dst.DrawImageAt(&white, 1, 0, 1);
     EXPECT_EQ(At(dst, 1, 0), (QbPx{29, 29, 29, 128})); // 30 * 255 >> 8
-    white.Fill(RGB(12, 12, 12), 7);                  // g = 72
+    white.Fill(RGB(12, 12, 12), 7);                    // g = 72
     dst.DrawImageAt(&white, 0, 0, 1);
     EXPECT_EQ(At(dst, 0, 0), (QbPx{(12 * 72) >> 8, (12 * 72) >> 8, (12 * 72) >> 8, 7}));
 }

@@ -20,6 +20,7 @@
 #include "objects/compose/GraphPolar.h"
 #include "platform/base/Rand.h"
 #include "platform/base/Simd.h"
+#include "platform/base/ThreadPool.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace objtest;
@@ -897,18 +899,9 @@ TEST(Segmentation, SortsWithItsOwnPartitioning)
     CGraphSegmentation::SortEdges(none);
 }
 
-TEST(Segmentation, SortingLargeArraysOverThePoolLeavesTheSameOrder)
+// The object's quicksort written plainly, one range at a time.
+void PlainQuickSort(std::vector<CGraphSegmentation::Edge>& want)
 {
-    // Enough edges to be split into ranges sorted on several threads; few
-    // distinct weights, as colour distances have. The partitioning written plainly.
-    std::vector<CGraphSegmentation::Edge> edges;
-    uint32_t seed = 3;
-    for (int i = 0; i < 300000; ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        edges.push_back({static_cast<float>(std::sqrt(static_cast<float>(seed >> 26))), i, 0});
-    }
-    std::vector<CGraphSegmentation::Edge> want = edges;
     std::vector<std::pair<long long, long long>> ranges{{0, static_cast<long long>(want.size()) - 1}};
     while (!ranges.empty())
     {
@@ -931,15 +924,60 @@ TEST(Segmentation, SortingLargeArraysOverThePoolLeavesTheSameOrder)
         ranges.emplace_back(lo, j);
         ranges.emplace_back(i, hi);
     }
-    CGraphSegmentation::SortEdges(edges);
-    int wrong = 0;
-    for (size_t i = 0; i < edges.size(); ++i)
-        wrong += edges[i].a != want[i].a;
-    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Segmentation, SortingLargeArraysOverThePoolLeavesTheSameOrder)
+{
+    // Large ranges are partitioned over the pool and the rest sorted on several
+    // threads: every thread count leaves the plain order, for weights as colour
+    // distances give them (few distinct values) and for harder orders.
+    struct Case
+    {
+        const char* name;
+        int count;
+        std::function<float(int, uint32_t)> weight;
+    } cases[] = {
+        {"few distances", 300000, [](int, uint32_t r) { return std::sqrt(static_cast<float>(r >> 26)); }},
+        {"all equal", 200003, [](int, uint32_t) { return 7.0f; }},
+        {"two values", 250001, [](int, uint32_t r) { return static_cast<float>(r >> 31); }},
+        {"distinct", 400009, [](int, uint32_t r) { return static_cast<float>(r >> 8); }},
+        {"ascending", 150001, [](int i, uint32_t) { return static_cast<float>(i / 3); }},
+        {"descending", 150001, [](int i, uint32_t) { return static_cast<float>(-i); }},
+        {"organ pipe", 160001, [](int i, uint32_t) { return static_cast<float>(std::abs(i - 80000)); }},
+    };
+    const int policy = gf::MaxThreads();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<CGraphSegmentation::Edge> edges;
+        uint32_t seed = 3;
+        for (int i = 0; i < c.count; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            edges.push_back({c.weight(i, seed), i, 0});
+        }
+        std::vector<CGraphSegmentation::Edge> want = edges;
+        PlainQuickSort(want);
+        for (int threads : {1, 2, 3, 8})
+        {
+            gf::SetMaxThreadsForTesting(threads);
+            std::vector<CGraphSegmentation::Edge> got = edges;
+            CGraphSegmentation::SortEdges(got);
+            int wrong = 0;
+            for (size_t i = 0; i < got.size(); ++i)
+                wrong += got[i].a != want[i].a;
+            EXPECT_EQ(wrong, 0) << threads << " threads";
+        }
+    }
+    gf::SetMaxThreadsForTesting(policy);
 }
 
 // The segmentation written out plainly: edges, sort, both merging passes, means.
-std::vector<BYTE> PlainSegmentation(const CQuickBitmap& in, float c, int minSize)
+// With `second`, each pixel's colour is mixed with the second image's by `mix`
+// before the means; `random` mixes random colours into the means (one draw per
+// channel, patches in order of their roots).
+std::vector<BYTE> PlainSegmentation(const CQuickBitmap& in, float c, int minSize,
+                                    const BYTE* second = nullptr, double mix = 0, bool random = false)
 {
     const int w = in.GetWidth(), h = in.GetHeight(), n = w * h;
     const BYTE* px = in.GetBits();
@@ -1005,21 +1043,29 @@ std::vector<BYTE> PlainSegmentation(const CQuickBitmap& in, float c, int minSize
     }
     std::vector<float> sum(n * 3, 0.0f);
     std::vector<int> count(n, 0);
+    const double d = random ? 1.0 : mix;
     for (int i = 0; i < n; ++i)
     {
         const int r = find(i);
         ++count[r];
         for (int ch = 0; ch < 3; ++ch)
-            sum[r * 3 + ch] += px[i * 4 + ch];
+        {
+            const float own = px[i * 4 + ch];
+            sum[r * 3 + ch] += second ? static_cast<float>(own * (1 - d) + second[i * 4 + ch] * d) : own;
+        }
     }
+    for (int r = 0; r < n; ++r)
+        for (int ch = 0; ch < 3 && count[r] > 0; ++ch)
+        {
+            float& colour = sum[r * 3 + ch];
+            colour /= static_cast<float>(count[r]);
+            if (random)
+                colour = static_cast<float>(GfRand() * (1.0 / 32767) * 255 * mix + (1 - mix) * colour);
+        }
     std::vector<BYTE> out(px, px + n * 4);
     for (int i = 0; i < n; ++i)
         for (int ch = 0; ch < 3; ++ch)
-        {
-            const int r = find(i);
-            out[i * 4 + ch] =
-                static_cast<BYTE>(static_cast<int>(sum[r * 3 + ch] / static_cast<float>(count[r])));
-        }
+            out[i * 4 + ch] = static_cast<BYTE>(static_cast<int>(sum[find(i) * 3 + ch]));
     return out;
 }
 
@@ -1055,6 +1101,60 @@ TEST(Segmentation, MergesAsThePlainAlgorithm)
             static_cast<int>((c.mode == 0 ? 1000 : 5000) * c.patch * 0.01 * c.scale * c.scale);
         EXPECT_EQ(Pixels(seg->m_bmpOutput), PlainSegmentation(input, k, minSize));
     }
+}
+
+TEST(Segmentation, RandomAndSecondImageColoursAndLargeImagesAsThePlainAlgorithm)
+{
+    // Large enough for the edge sort and the pixel loops to use several threads.
+    CQuickBitmap input, second;
+    input.Create(411, 263);
+    second.Create(411, 263);
+    uint32_t seed = 17;
+    for (int y = 0; y < 263; ++y)
+        for (int x = 0; x < 411; ++x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            BYTE* p = At(input, x, y);
+            p[0] = static_cast<BYTE>(x / 30 * 20 + (seed >> 29));
+            p[1] = static_cast<BYTE>(y / 40 * 30 + (seed >> 30));
+            p[2] = static_cast<BYTE>((x + y) / 50 * 25);
+            p[3] = static_cast<BYTE>(x);
+            BYTE* q = At(second, x, y);
+            q[0] = static_cast<BYTE>(seed >> 24);
+            q[1] = static_cast<BYTE>(x);
+            q[2] = static_cast<BYTE>(y);
+        }
+    struct Case
+    {
+        int mode;
+        bool useSecond;
+        double mix;
+    } cases[] = {{0, false, 50}, {2, false, 40}, {0, true, 30}, {2, true, 70}};
+    const int policy = gf::MaxThreads();
+    for (const Case& c : cases)
+        for (int threads : {1, 5})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << c.mode << " second " << c.useSecond << " threads " << threads);
+            gf::SetMaxThreadsForTesting(threads);
+            auto seg = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
+            seg->SetParamValue(0, c.mode);
+            seg->SetParamValue(1, 50);
+            seg->SetParamValue(2, 50);
+            seg->SetParamValue(3, c.useSecond);
+            seg->OnParamChanged(3);
+            seg->SetParamValue(4, c.mix);
+            SetScale(*seg, 0.5);
+            GfSrand(99);
+            ASSERT_EQ(c.useSecond ? seg->ProcessTwo(&input, &second) : seg->Process(&input), 1);
+            const float k = static_cast<float>(50 * 0.01 * 600 * 0.5);
+            const int minSize = static_cast<int>((c.mode == 0 ? 1000 : 5000) * 50 * 0.01 * 0.5 * 0.5);
+            GfSrand(99);
+            EXPECT_EQ(Pixels(seg->m_bmpOutput),
+                      PlainSegmentation(input, k, minSize, c.useSecond ? second.GetBits() : nullptr,
+                                        c.mix * 0.01, c.mode == 2));
+        }
+    gf::SetMaxThreadsForTesting(policy);
 }
 
 TEST(Segmentation, RandomColoursWithMixZeroAreTheMeanColours)
@@ -1233,16 +1333,27 @@ TEST(Generator, TestBarsOnNineHundredBySixHundred)
 
 TEST(Generator, CheckerboardCellsAreAFifteenthOfTheWidth)
 {
-    // The image core's board: the first band is the cell, later bands one more.
+    // 1500 wide: fifteen cells of 100 pixels across, the same height up.
     CQuickBitmap input;
-    Fill(input, 1500, 4, 9, 9, 9, 0);
+    Fill(input, 1500, 250, 9, 9, 9, 0);
     auto gen = MakeObjectAs<CGraphGenerator>(NODE_GENERATOR);
-    gen->SetParamValue(0, 1);
-    ASSERT_EQ(gen->Process(&input), 1);
-    for (int x = 1; x < 1500; ++x)
-        ASSERT_EQ(At(gen->m_bmpOutput, x, 0)[0] != At(gen->m_bmpOutput, x - 1, 0)[0], (x - 100) % 101 == 0)
-            << x;
-    EXPECT_EQ(At(gen->m_bmpOutput, 0, 0)[3], 255);
+    struct Case
+    {
+        int mode;
+        BYTE first, second;
+    } cases[] = {{1, 0x00, 0xFF}, {2, 0x64, 0x9C}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        gen->SetParamValue(0, c.mode);
+        ASSERT_EQ(gen->Process(&input), 1);
+        const CQuickBitmap& out = gen->m_bmpOutput;
+        for (int y = 0; y < 250; y += 7)
+            for (int x = 0; x < 1500; ++x)
+                ASSERT_EQ(At(out, x, y)[0], (x / 100 + y / 100) % 2 ? c.first : c.second) << x << ", " << y;
+        EXPECT_EQ(At(out, 1499, 249)[0], c.second); // the last cell is whole
+        EXPECT_EQ(Channel(out, 3), std::vector<BYTE>(1500 * 250, 255));
+    }
 }
 
 TEST(Generator, CopiesAndFillsOfTheInput)
