@@ -4,7 +4,9 @@
 # counts, with ratio = ours / best peer's time (above 1 = slower).
 #
 # usage: bench/peers/core_table.sh [BUILD_DIR]     (default: build/ of this checkout)
-# env:   REPS      repetitions; medians are printed (default 3)
+# env:   BEFORE    another build directory (say, of an earlier commit): its figures are
+#                  printed beside ours, measured in the same sitting
+#        REPS      repetitions; medians are printed (default 3)
 #        ROWS      a regular expression: only the rows whose name matches
 #        PEERS     the peers' binaries and images (default /tmp/gf-peers: bin/, img/)
 #        CV_PEERS  the folder of cv_turn2.py and cv_ops.py (default /work/shared/peers)
@@ -15,6 +17,7 @@
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export CORE_TABLE_BUILD=${1:-$root/build}
+export CORE_TABLE_BEFORE=${BEFORE:-}
 export CORE_TABLE_REPS=${REPS:-3}
 export CORE_TABLE_ROWS=${ROWS:-.}
 export CORE_TABLE_PEERS=${PEERS:-/tmp/gf-peers}
@@ -24,6 +27,7 @@ exec /usr/bin/python3 - <<'EOF'
 import json, os, re, subprocess, sys, tempfile
 
 build = os.environ["CORE_TABLE_BUILD"]
+before = os.environ["CORE_TABLE_BEFORE"]
 reps = int(os.environ["CORE_TABLE_REPS"])
 peers = os.environ["CORE_TABLE_PEERS"]
 cvdir = os.environ["CORE_TABLE_CV"]
@@ -69,7 +73,7 @@ def names(entry, threads):
     return entry.replace("{t}", "1" if threads == 1 else "0")
 
 
-def ours(threads):
+def ours(threads, build):
     """{(program, name): median ms} for one thread count."""
     out = {}
     env = dict(os.environ)
@@ -140,18 +144,23 @@ def fmt(v):
 load = open("/proc/loadavg").read().split()[0]
 res = {}
 for threads in (1, 0):  # ours and the peers at the same thread count, back to back
-    res[threads] = (ours(threads), peer_times(threads))
+    res[threads] = (ours(threads, build), peer_times(threads), ours(threads, before) if before else {})
 print(f"# image-core table, ms (median of {reps}), 1 thread and {cores} threads; load average {load}")
-print("| operation | ours 1 | best peer 1 | ratio 1 | ours all | best peer all | ratio all | target |")
-print("|---|---|---|---|---|---|---|---|")
+if before:
+    print(f"# before: {before}")
+b1, ball = ("before 1 | ", "before all | ") if before else ("", "")
+print(f"| operation | {b1}ours 1 | best peer 1 | ratio 1 | {ball}ours all | best peer all | ratio all | target |")
+print("|---|" + "---|" * (8 if before else 6) + "---|")
 for label, target, prog, entry, plist in ROWS:
     cells = []
     for threads in (1, 0):
-        mine, theirs = res[threads]
+        mine, theirs, earlier = res[threads]
         o = mine.get((prog, names(entry, threads)))
         got = [(theirs[p], f"{p[0]} {p[1]}") for p in plist if p in theirs]
         best = min(got) if got else None
         ratio = f"{o / best[0]:.2f}" if o is not None and best else "-"
+        if before:
+            cells.append(fmt(earlier.get((prog, names(entry, threads)))))
         cells += [fmt(o), f"{fmt(best[0])} ({best[1]})" if best else "-", ratio]
     print(f"| {label} | " + " | ".join(cells) + f" | {target} |")
 EOF
