@@ -14,9 +14,11 @@ endfunction()
 # puts files that share none into one batch. A file it cannot batch, and a file marked
 # SKIP_UNITY_BUILD_INCLUSION, compiles on its own. The batches are worked out when
 # CMake runs, so CMake runs again when one of the files changes.
-find_package(Python3 COMPONENTS Interpreter QUIET)
+# Debian's interpreter first: a version manager's shim earlier in PATH costs seconds a call.
+find_program(GF_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(GF_PYTHON NAMES python3)
 function(gf_unity_grouped target)
-  if(NOT GF_UNITY OR NOT Python3_Interpreter_FOUND)
+  if(NOT GF_UNITY OR NOT GF_PYTHON)
     return()
   endif()
   get_target_property(_all ${target} SOURCES)
@@ -29,7 +31,7 @@ function(gf_unity_grouped target)
       list(APPEND _src ${_f})
     endif()
   endforeach()
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/unity_groups.py
+  execute_process(COMMAND ${GF_PYTHON} ${CMAKE_SOURCE_DIR}/tools/unity_groups.py
                           ${GF_UNITY_BATCH} ${_src}
                   OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
