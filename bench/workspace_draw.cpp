@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -69,8 +70,22 @@ void BuildFlow(CGraphMaster& flow)
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds the kept surfaces spent shrinking since the last read.
+// Processor seconds of the calling thread so far.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Wall and calling-thread processor seconds the kept surfaces spent shrinking since
+// the last reset.
 double& ShrinkSeconds()
+{
+    static double seconds = 0;
+    return seconds;
+}
+double& ShrinkThreadSeconds()
 {
     static double seconds = 0;
     return seconds;
@@ -96,12 +111,14 @@ public:
     {
         CDC& dc = TheStore().dc;
         const auto start = Clock::now();
+        const double cpu = ThreadSeconds();
         const int old = m_target->SetStretchBltMode(HALFTONE);
         m_target->StretchBlt(int(m_rect.left * m_scale), int(m_rect.top * m_scale), int(m_rect.Width() * m_scale),
                              int(m_rect.Height() * m_scale), &dc, m_rect.left, m_rect.top, m_rect.Width(),
                              m_rect.Height(), SRCCOPY);
         m_target->SetStretchBltMode(old);
         ShrinkSeconds() += std::chrono::duration<double>(Clock::now() - start).count();
+        ShrinkThreadSeconds() += ThreadSeconds() - cpu;
     }
     CDC* GetDC() override { return &TheStore().dc; }
     static IOffscreenSurface* Make(CDC* target, const CRect& rect, double scale)
@@ -135,23 +152,31 @@ void PaintWith(benchmark::State& state, OffscreenSurfaceMaker maker)
     View view;
     flow.Draw(&view.dc, 0, 0, CRect(0, 0, kViewW, kViewH), 3.0f, FALSE);
     ShrinkSeconds() = 0;
-    double whole = 0;
+    ShrinkThreadSeconds() = 0;
+    double whole = 0, wholeCpu = 0;
     for (auto _ : state)
     {
         const auto start = Clock::now();
+        const double cpu = ThreadSeconds();
         flow.Draw(&view.dc, 0, 0, CRect(0, 0, kViewW, kViewH), 3.0f, FALSE);
         whole += std::chrono::duration<double>(Clock::now() - start).count();
+        wholeCpu += ThreadSeconds() - cpu;
     }
     SetOffscreenSurfaceMaker(nullptr);
     if (maker != flowtest::PlainSurface::Make && state.iterations() > 0)
     {
         // Wall time per paint in ms: the whole paint, its drawing and its shrink of
-        // the same view, and the whole paint in shrinks.
+        // the same view, and the whole paint in shrinks; the same split in processor
+        // time of the painting thread (all the work under GF_THREADS=1, where a
+        // loaded machine leaves wall times unreadable).
         const double n = double(state.iterations()), shrink = ShrinkSeconds();
+        const double shrinkCpu = ShrinkThreadSeconds();
         state.counters["paint_ms"] = whole / n * 1e3;
         state.counters["draw_ms"] = (whole - shrink) / n * 1e3;
         state.counters["shrink_ms"] = shrink / n * 1e3;
         state.counters["paint_per_shrink"] = shrink > 0 ? whole / shrink : 0.0;
+        state.counters["draw_cpu_ms"] = (wholeCpu - shrinkCpu) / n * 1e3;
+        state.counters["shrink_cpu_ms"] = shrinkCpu / n * 1e3;
     }
 }
 

@@ -16,7 +16,7 @@ namespace gf
 // `dc`; nothing for another kind of DC or a DIB section. Calls may nest.
 void BeginBandedDrawing(HDC dc);
 // Paints what was kept for the bitmap selected into `dc` and, at the outermost
-// call, stops keeping.
+// call, stops keeping. The bitmap is the one selected at BeginBandedDrawing.
 void EndBandedDrawing(HDC dc);
 
 // Banded drawing on a DC for the life of the object.

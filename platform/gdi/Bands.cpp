@@ -183,3 +183,14 @@ void EndBandedDrawing(HDC hdc)
     SettleSlow(b);
 }
 } // namespace gf
+
+#if defined(__SANITIZE_THREAD__)
+// Bands run Cairo on several threads at once, and Cairo hands its small objects (clips,
+// patterns, contexts) from thread to thread through lock-free pools whose atomics
+// ThreadSanitizer cannot see in an uninstrumented library: its copies into a recycled
+// object would read as races.
+extern "C" __attribute__((weak)) const char* __tsan_default_suppressions()
+{
+    return "race:libcairo.so\n";
+}
+#endif

@@ -412,6 +412,75 @@ RECT Union(RECT a, RECT b)
                 std::max(a.bottom, b.bottom)};
 }
 
+namespace
+{
+// Paints a shape whose rows hold one run each straight from its spans: the fill
+// alone, or (ring) a solid 1-pixel pen on the outermost pixels with the fill inside
+// when `fill`. The pixels of the mask painting, whose outline marking asks the same
+// of the neighbours above, below and beside. False, painting nothing, when some row
+// holds several runs.
+bool PaintRuns(Painter& p, const Spans& s, bool ring, bool fill, COLORREF pen, COLORREF brush)
+{
+    if (!g_paintRuns.load(std::memory_order_relaxed))
+        return false;
+    const long long n = static_cast<long long>(s.rows.size());
+    double area = 0;
+    for (const auto& r : s.rows)
+    {
+        if (r.size() > 1)
+            return false;
+        if (!r.empty())
+            area += r.front().second - r.front().first;
+    }
+    auto run = [&](long long i, int& a, int& b)
+    {
+        if (i < 0 || i >= n || s.rows[size_t(i)].empty())
+            return false;
+        a = s.rows[size_t(i)].front().first;
+        b = s.rows[size_t(i)].front().second;
+        return true;
+    };
+    const int threads = gf::BandsFor(n, 16, area, kParallelPaintPixels);
+    gf::ParallelFor(n, threads,
+                    [&](long long first, long long end)
+                    {
+                        for (long long i = first; i < end; ++i)
+                        {
+                            int a, b;
+                            if (!run(i, a, b))
+                                continue;
+                            const int y = s.top + int(i);
+                            if (!ring)
+                            {
+                                p.Span(y, a, b, brush);
+                                continue;
+                            }
+                            int inner0 = a + 1, inner1 = b - 1, na, nb;
+                            for (long long j : {i - 1, i + 1})
+                                if (run(j, na, nb))
+                                {
+                                    inner0 = std::max(inner0, na);
+                                    inner1 = std::min(inner1, nb);
+                                }
+                                else
+                                    inner1 = inner0;
+                            if (inner1 <= inner0)
+                            {
+                                p.Span(y, a, b, pen);
+                                continue;
+                            }
+                            p.Span(y, a, inner0, pen);
+                            if (fill)
+                                p.Span(y, inner0, inner1, brush);
+                            p.Span(y, inner1, b, pen);
+                        }
+                    });
+    return true;
+}
+} // namespace
+
+std::atomic<bool> g_paintRuns{true};
+
 void DrawShape(Ctx& c, Shape& s)
 {
     if (!c.CanDraw())
@@ -423,6 +492,15 @@ void DrawShape(Ctx& c, Shape& s)
     if (!hasPen && !hasBrush)
         return;
     Painter p(c.t, c.clip, c.dc->st.rop2);
+    const bool solid1 =
+        hasPen && IsCosmetic(pen) && (pen->Style() == PS_SOLID || pen->Style() == PS_INSIDEFRAME);
+    if (!hasPen ? PaintRuns(p, s.noPenFill, false, true, 0, brush->color)
+                : solid1 && !s.polygonPen &&
+                      PaintRuns(p, s.outer, true, hasBrush, pen->color, hasBrush ? brush->color : 0))
+    {
+        MarkDirty(c.t);
+        return;
+    }
     const int pw = hasPen ? std::max(pen->width, 1) : 0;
     RECT box =
         Union(SpansBounds(hasPen ? s.outer : s.noPenFill), Inflate(FigureBounds(s.outline), pw / 2 + 2));
@@ -432,8 +510,6 @@ void DrawShape(Ctx& c, Shape& s)
     Borrowed lent(m.v, 0);
     if (!m.Init(box, Inflate(p.Bounds(), 1)))
         return;
-    const bool solid1 =
-        hasPen && IsCosmetic(pen) && (pen->Style() == PS_SOLID || pen->Style() == PS_INSIDEFRAME);
     if (!hasPen)
         m.SetSpans(s.noPenFill, 1);
     else if (solid1 && !s.polygonPen)

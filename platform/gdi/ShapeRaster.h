@@ -259,7 +259,10 @@ struct Shape
     bool polygonPen = false;
 };
 
+// Shapes whose rows are single runs, filled or with a solid 1-pixel pen, are painted
+// from their spans rather than through a mask, unless tests turn that off.
 void DrawShape(Ctx& c, Shape& s);
+extern std::atomic<bool> g_paintRuns;
 // Open or closed lines with the current pen.
 void DrawLines(Ctx& c, const std::vector<PathFigure>& figs);
 inline void AddPoint(PathFigure& f, double x, double y)
