@@ -675,6 +675,14 @@ void GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, dou
     BlurInto(pixels, pixels, width, height, radiusX, radiusY, bytesPerPixel);
 }
 
+void GaussianBlurBuffer(const BYTE* src, BYTE* dst, int width, int height, double radiusX, double radiusY,
+                        int bytesPerPixel)
+{
+    if (src == nullptr || !ValidBuffer(dst, width, height, bytesPerPixel))
+        return;
+    BlurInto(src, dst, width, height, radiusX, radiusY, bytesPerPixel);
+}
+
 namespace
 {
 // dst = s + diff * amount (diff = s - blurred, 0 where |2 diff| < threshold),

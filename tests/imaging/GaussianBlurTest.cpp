@@ -289,6 +289,10 @@ TEST_P(GaussianMatchesReference, Blur)
             auto fast = src;
             GaussianBlurBuffer(fast.data(), c.w, c.h, c.rx, c.ry, c.bpp);
             ASSERT_EQ(fast, expected);
+            // From a separate source into a buffer holding other bytes.
+            std::vector<BYTE> into(src.size(), 7);
+            GaussianBlurBuffer(src.data(), into.data(), c.w, c.h, c.rx, c.ry, c.bpp);
+            ASSERT_EQ(into, expected);
             // From a separate source, as the unsharp mask blurs: amount -1 gives
             // s - (s - blurred), the blurred copy itself.
             auto blurred = src;
