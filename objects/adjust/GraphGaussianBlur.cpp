@@ -35,9 +35,7 @@ int CGraphGaussianBlur::Process(CQuickBitmap* input)
     m_bmpOutput.CreateLike(input);
     const double r = GetParamValue(kRowRadius) * m_Size.m_dScale;
     GaussianBlurBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(), 5 * r,
-                       5 * r, 4);
-    if (GetParamIsTRUE(kRowPreserveAlpha))
-        m_bmpOutput.CopyAlphaFrom(input);
+                       5 * r, 4, GetParamIsTRUE(kRowPreserveAlpha));
     return 1;
 }
 
