@@ -87,7 +87,7 @@ void BM_StackBlurBGRA(benchmark::State& state)
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_StackBlurBGRA)->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StackBlurBGRA)->Arg(5)->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UnsharpMaskBuffer(benchmark::State& state)
 {

@@ -38,6 +38,23 @@ FILTER_BENCHMARK(BM_MatrixSharpenDefaults, NODE_SHARPENINV, {});
 FILTER_BENCHMARK(BM_HighPassDefaults, NODE_HIGHPASS, {});
 FILTER_BENCHMARK(BM_SmoothBilateralDefaults, NODE_FASTBILATERAL, {});
 
+// The first run of a new object: its output block is new, so the first touch of every
+// page falls inside the timing (as on the first preview of a newly placed object).
+void BM_GaussianBlurFirstRun(benchmark::State& state)
+{
+    CQuickBitmap& input = PhotoAsBitmap();
+    NodeMaker make = FindNodeClass(NODE_GAUSSIANBLUR);
+    TimeLoop(state, state.range(0) == 0, size_t(kPhotoWidth) * kPhotoHeight,
+             [&]
+             {
+                 std::unique_ptr<CGraphNode> node(make());
+                 node->SetParamValue(0, 5);
+                 node->Process(&input);
+                 benchmark::DoNotOptimize(node->m_bmpOutput.GetBits());
+             });
+}
+BENCHMARK(BM_GaussianBlurFirstRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The library's motion blur alone at radius 30, angle 0 and 30 degrees.
 void BM_LibraryMotionBlur(benchmark::State& state)
 {

@@ -266,6 +266,9 @@ struct DericheOutput
     const BYTE* const* source = nullptr;
     double amount = 0;
     int threshold = 0;
+    // Where set, lanes 3, 7, 11, ... (the alpha of four-byte pixels) take this byte instead,
+    // laid out as the pass's input.
+    const BYTE* const* alpha = nullptr;
 };
 
 // Filters `lanes` lines (a multiple of 4) of n samples with Deriche's recursion. The
@@ -382,6 +385,8 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
                     v = Sharpened(Lanes<V>::Bytes(at(finish.source, j, i)), Lanes<V>::Truncated(v),
                                   finish.amount, limit);
                 Lanes<V>::Store(at(out, j, i), v);
+                if (finish.alpha != nullptr && (j + W) % 4 == 0)
+                    *at(out, j + W - 1, i) = *at(finish.alpha, j + W - 1, i);
             }
         }
         else
@@ -403,6 +408,8 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
                 BYTE b = static_cast<BYTE>(static_cast<int>(v));
                 if (finish.source != nullptr)
                     b = SharpenedByte(*at(finish.source, j, i), b, finish.amount, finish.threshold);
+                if (finish.alpha != nullptr && j % 4 == 3)
+                    b = *at(finish.alpha, j, i);
                 *at(out, j, i) = b;
             }
         }
@@ -486,16 +493,19 @@ void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, si
         std::memcpy(out + i * step + whole, &packed[static_cast<size_t>(i) * 4], rest);
 }
 
-// The unsharp mask the last pass writes in place of the blurred values, when set.
+// The unsharp mask the last pass writes in place of the blurred values, when set; with
+// `alpha` set, the alpha of four-byte pixels is that image's instead.
 struct Sharpening
 {
     const BYTE* source = nullptr;
     double amount = 0;
     int threshold = 0;
+    const BYTE* alpha = nullptr;
 };
 
 // Reads `source` (which may be `pixels`) and leaves the blurred image in `pixels`. With
-// four-byte pixels and `sharpen` set it leaves the unsharp mask instead and returns true.
+// four-byte pixels and `sharpen` set it leaves the unsharp mask instead, or the alpha of
+// sharpen.alpha, and returns true.
 bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
                  int bpp, const Sharpening& sharpen = {})
 {
@@ -516,17 +526,20 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
                  {
                      BYTE* base[kRowBlock];
                      const BYTE* from[kRowBlock];
+                     const BYTE* alpha[kRowBlock];
                      for (long long y = first; y < last; ++y)
                      {
                          base[y - first] = pixels + static_cast<size_t>(y) * rowBytes;
                          if (sharpen.source != nullptr)
                              from[y - first] = sharpen.source + static_cast<size_t>(y) * rowBytes;
+                         if (sharpen.alpha != nullptr)
+                             alpha[y - first] = sharpen.alpha + static_cast<size_t>(y) * rowBytes;
                      }
                      const DericheOutput finish{sharpen.source != nullptr ? from : nullptr, sharpen.amount,
-                                                sharpen.threshold};
+                                                sharpen.threshold, sharpen.alpha != nullptr ? alpha : nullptr};
                      RunDeriche(base, base, 4, static_cast<int>(4 * (last - first)), width, cx, finish);
                  });
-        return sharpen.source != nullptr;
+        return sharpen.source != nullptr || sharpen.alpha != nullptr;
     }
     struct NoScratch
     {
@@ -656,7 +669,8 @@ bool ValidBuffer(const void* p, int width, int height, int bpp)
 
 namespace
 {
-// Returns true when the blur's last pass has already written the unsharp mask `sharpen`.
+// Returns true when the blur's last pass has already written the unsharp mask `sharpen`
+// (or kept its alpha).
 bool BlurInto(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY, int bpp,
               const Sharpening& sharpen = {})
 {
@@ -673,6 +687,32 @@ void GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, dou
     if (!ValidBuffer(pixels, width, height, bytesPerPixel))
         return;
     BlurInto(pixels, pixels, width, height, radiusX, radiusY, bytesPerPixel);
+}
+
+void GaussianBlurBuffer(const BYTE* src, BYTE* dst, int width, int height, double radiusX, double radiusY,
+                        int bytesPerPixel, bool keepAlpha)
+{
+    if (src == nullptr || !ValidBuffer(dst, width, height, bytesPerPixel))
+        return;
+    keepAlpha = keepAlpha && bytesPerPixel == 4;
+    if (keepAlpha && src == dst)
+    {
+        // The alpha is read after the blur has passed over it.
+        std::vector<BYTE> copy(src, src + static_cast<size_t>(width) * height * 4);
+        GaussianBlurBuffer(copy.data(), dst, width, height, radiusX, radiusY, 4, true);
+        return;
+    }
+    Sharpening finish;
+    finish.alpha = keepAlpha ? src : nullptr;
+    if (BlurInto(src, dst, width, height, radiusX, radiusY, bytesPerPixel, finish) || !keepAlpha)
+        return;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    gf::ParallelFor(static_cast<long long>(pixels), gf::algo::ThreadsFor(static_cast<long long>(pixels) * 4),
+                    [&](size_t p0, size_t p1)
+                    {
+                        for (size_t p = p0; p < p1; ++p)
+                            dst[4 * p + 3] = src[4 * p + 3];
+                    });
 }
 
 namespace

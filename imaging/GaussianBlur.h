@@ -12,6 +12,10 @@
 // radius of 0 or less skips its pass there).
 void GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, double radiusY,
                         int bytesPerPixel);
+// The same blur of src written to dst (same size, or dst == src); src is not changed.
+// With keepAlpha and four bytes per pixel, the fourth bytes are src's.
+void GaussianBlurBuffer(const BYTE* src, BYTE* dst, int width, int height, double radiusX, double radiusY,
+                        int bytesPerPixel, bool keepAlpha = false);
 
 // dst = src sharpened by subtracting its blur at `radius`; differences with
 // |2 * diff| < threshold are ignored. src is not changed.

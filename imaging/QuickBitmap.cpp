@@ -1,6 +1,7 @@
 #include "imaging/QuickBitmap.h"
 
 #include "imaging/2PassScale.h"
+#include "imaging/LargeBlocks.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Parallel.h"
 
@@ -35,13 +36,22 @@ template <class Fn> void InSlices(size_t n, Fn&& fn)
                     [&](long long first, long long last) { fn((size_t)first, (size_t)last); });
 }
 
-BYTE* AllocBlock32(int w, int h)
+// A pixel block of `bytes` bytes that std::free releases, zero-filled when `zero`; raises
+// when it cannot be had. Large blocks lie on huge pages and are zeroed on all cores.
+BYTE* AllocPixels(size_t bytes, bool zero)
 {
-    const size_t bytes = CheckedBytes32(w, h);
-    BYTE* p = (BYTE*)std::malloc(bytes);
+    const bool large = bytes >= gf::kLargeBlockBytes;
+    void* p = large ? gf::AllocLargeBlock(bytes) : zero ? std::calloc(bytes, 1) : std::malloc(bytes);
     if (!p)
         AfxThrowMemoryException();
-    return p;
+    if (large && zero)
+        InSlices(bytes, [p](size_t first, size_t last) { std::memset((BYTE*)p + first, 0, last - first); });
+    return (BYTE*)p;
+}
+
+BYTE* AllocBlock32(int w, int h)
+{
+    return AllocPixels(CheckedBytes32(w, h), false);
 }
 
 // Phase of each position along one axis of the checkerboard: bands of `cell` positions,
@@ -124,27 +134,37 @@ void CQuickBitmap::BuildHeader(int w, int h)
 
 void CQuickBitmap::Create(int w, int h)
 {
+    if (Allocate(w, h, true))
+        Clear();
+}
+
+bool CQuickBitmap::Allocate(int w, int h, bool zero)
+{
     DropCache();
     if (m_pBits && w == m_nWidth && h == m_nHeight)
-    {
-        std::memset(m_pBits, 0, ByteSize());
-        return;
-    }
+        return true;
     ReleasePixels();
     if (w <= 0 || h <= 0)
     {
         std::free(m_pInfoHeader);
         m_pInfoHeader = nullptr;
-        return;
+        return false;
     }
     const size_t bytes = CheckedBytes32(w, h);
     BuildHeader(w, h);
-    m_pBits = (BYTE*)std::calloc(bytes, 1);
-    if (!m_pBits)
-        AfxThrowMemoryException();
+    m_pBits = AllocPixels(bytes, zero);
     m_nWidth = w;
     m_nHeight = h;
     m_nBitCount = 32;
+    return false;
+}
+
+void CQuickBitmap::CreateLike(const CQuickBitmap* pSrc)
+{
+    if (!pSrc || !pSrc->IsValid() || pSrc == this)
+        return;
+    Allocate(pSrc->m_nWidth, pSrc->m_nHeight, false);
+    CopyColorTags(pSrc);
 }
 
 void CQuickBitmap::Attach(BYTE* pBits, int w, int h)
@@ -177,7 +197,8 @@ void CQuickBitmap::Clear()
 {
     if (!m_pBits)
         return;
-    std::memset(m_pBits, 0, ByteSize());
+    BYTE* bits = m_pBits;
+    InSlices(ByteSize(), [bits](size_t first, size_t last) { std::memset(bits + first, 0, last - first); });
     DropCache();
 }
 
@@ -187,11 +208,8 @@ void CQuickBitmap::CopyFrom(const CQuickBitmap* pSrc)
 {
     if (!pSrc || !pSrc->IsValid() || pSrc == this)
         return;
-    // Every byte is written: an image of the same size is not cleared first.
-    if (m_pBits && m_nWidth == pSrc->m_nWidth && m_nHeight == pSrc->m_nHeight)
-        DropCache();
-    else
-        Create(pSrc->m_nWidth, pSrc->m_nHeight);
+    // Every byte is written: the block is not cleared first.
+    Allocate(pSrc->m_nWidth, pSrc->m_nHeight, false);
     BYTE* dst = m_pBits;
     const BYTE* src = pSrc->m_pBits;
     InSlices(ByteSize(), [&](size_t first, size_t last) { std::memcpy(dst + first, src + first, last - first); });

@@ -39,6 +39,9 @@ public:
     // Takes ownership of a malloc'ed 32-bit buffer of w * h pixels. A null buffer raises
     // CMemoryException and leaves the image empty. Tags unchanged.
     void Attach(BYTE* pBits, int w, int h);
+    // pSrc's size and tags, for a caller that then writes every pixel: the block is kept
+    // at the same size, else a new one is had; either way its bytes are left as they are.
+    void CreateLike(const CQuickBitmap* pSrc);
     // Releases the pixels; width and height 0, tags unchanged.
     void Free();
     // Zero-fills the pixels.
@@ -127,6 +130,9 @@ public:
 
 private:
     void ReleasePixels();
+    // Pixels of w x h, zero-filled when new and `zero`; true when the block of that size
+    // was kept (its bytes unchanged). Sizes of 0 or less leave the image without pixels.
+    bool Allocate(int w, int h, bool zero);
     void BuildHeader(int w, int h);
     size_t ByteSize() const { return (size_t)m_nWidth * (size_t)m_nHeight * 4; }
 };

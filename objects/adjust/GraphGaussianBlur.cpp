@@ -29,12 +29,13 @@ CGraphGaussianBlur::CGraphGaussianBlur()
 
 int CGraphGaussianBlur::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    if (!CheckInput(*this, input))
         return 0;
+    // The blur reads the input and writes every output byte: no copy first.
+    m_bmpOutput.CreateLike(input);
     const double r = GetParamValue(kRowRadius) * m_Size.m_dScale;
-    GaussianBlurBuffer(m_bmpOutput.GetBits(), m_bmpOutput.GetWidth(), m_bmpOutput.GetHeight(), 5 * r, 5 * r, 4);
-    if (GetParamIsTRUE(kRowPreserveAlpha))
-        m_bmpOutput.CopyAlphaFrom(input);
+    GaussianBlurBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(), 5 * r,
+                       5 * r, 4, GetParamIsTRUE(kRowPreserveAlpha));
     return 1;
 }
 

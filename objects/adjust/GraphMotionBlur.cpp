@@ -49,6 +49,6 @@ int CGraphMotionBlur::Process(CQuickBitmap* input)
     const UINT32 flags = GetParamValue(kRowWeighting) == 0 ? kColours : kColours | IS_MOTIONBLUR_LINEAR;
     _is5_MotionBlur(input->GetBits(), w, h, 4, 4 * w, m_bmpOutput.GetBits(), 4 * w,
                     GetParamValue(kRowAngle) * M_PI / 180, r, flags);
-    m_bmpOutput.CopyAlphaFrom(input);
+    // Alpha is not among the blurred channels: it stays the input's, from the copy.
     return 1;
 }

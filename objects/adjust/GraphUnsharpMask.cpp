@@ -35,8 +35,10 @@ CGraphUnsharpMask::CGraphUnsharpMask()
 
 int CGraphUnsharpMask::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    if (!CheckInput(*this, input))
         return 0;
+    // The mask reads the input and writes every output byte: no copy first.
+    m_bmpOutput.CreateLike(input);
     UnsharpMaskBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(),
                       GetParamValue(kRowRadius) * m_Size.m_dScale, GetParamValue(kRowAmount),
                       static_cast<int>(GetParamValue(kRowThreshold)), 4);

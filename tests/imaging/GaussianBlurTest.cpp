@@ -289,6 +289,20 @@ TEST_P(GaussianMatchesReference, Blur)
             auto fast = src;
             GaussianBlurBuffer(fast.data(), c.w, c.h, c.rx, c.ry, c.bpp);
             ASSERT_EQ(fast, expected);
+            // From a separate source into a buffer holding other bytes.
+            std::vector<BYTE> into(src.size(), 7);
+            GaussianBlurBuffer(src.data(), into.data(), c.w, c.h, c.rx, c.ry, c.bpp);
+            ASSERT_EQ(into, expected);
+            // Keeping the alpha of four-byte pixels (elsewhere nothing changes), also in place.
+            auto kept = expected;
+            for (size_t t = 3; c.bpp == 4 && t < kept.size(); t += 4)
+                kept[t] = src[t];
+            std::fill(into.begin(), into.end(), BYTE(7));
+            GaussianBlurBuffer(src.data(), into.data(), c.w, c.h, c.rx, c.ry, c.bpp, true);
+            ASSERT_EQ(into, kept);
+            auto inPlace = src;
+            GaussianBlurBuffer(inPlace.data(), inPlace.data(), c.w, c.h, c.rx, c.ry, c.bpp, true);
+            ASSERT_EQ(inPlace, kept);
             // From a separate source, as the unsharp mask blurs: amount -1 gives
             // s - (s - blurred), the blurred copy itself.
             auto blurred = src;

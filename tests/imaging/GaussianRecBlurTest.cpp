@@ -1,5 +1,6 @@
 #include "imaging/GaussianRecBlur.h"
 #include "tests/support/TestPixels.h"
+#include "tests/support/SimdLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -221,13 +222,20 @@ TEST_P(BlurMatchesReference, StackBlur)
 {
     const BlurCase c = GetParam();
     const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 7 + c.w);
-    auto fast = src, expected = src;
-    if (c.bpp == 1)
-        CGaussianRecBlur().StackBlurPlane(fast.data(), c.w, c.h, c.rx, c.ry);
-    else
-        CGaussianRecBlur().StackBlurInterleaved(fast.data(), c.w, c.h, c.rx, c.ry, c.bpp);
+    auto expected = src;
     ref::Stack(expected, c.w, c.h, c.bpp, c.bpp == 1 ? 1 : 3, c.rx, c.ry);
-    ASSERT_EQ(fast, expected);
+    ForEachSimdLevel(
+        [&]
+        {
+            auto fast = src;
+            if (c.bpp == 1)
+                CGaussianRecBlur().StackBlurPlane(fast.data(), c.w, c.h, c.rx, c.ry);
+            else if (c.bpp == 4)
+                CGaussianRecBlur().StackBlurBGRA(fast.data(), c.w, c.h, c.rx, c.ry);
+            else
+                CGaussianRecBlur().StackBlurInterleaved(fast.data(), c.w, c.h, c.rx, c.ry, c.bpp);
+            ASSERT_EQ(fast, expected);
+        });
 }
 
 TEST_P(BlurMatchesReference, RecursiveGaussian)

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -108,6 +114,78 @@ TEST(QuickBitmap, CreateAtTheSameSizeReusesTheBlock)
     img.Create(2, 3);
     EXPECT_EQ(img.m_pInfoHeader->biWidth, 2);
     EXPECT_EQ(img.m_pInfoHeader->biHeight, 3);
+}
+
+TEST(QuickBitmap, LargeBlocksLieOnHugePageBoundariesAndStartZeroed)
+{
+    // 2000 x 1500 x 4 bytes: past the size from which blocks are aligned to huge pages.
+    CQuickBitmap img;
+    img.Create(2000, 1500);
+    const BYTE* bits = img.GetBits();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bits) % (2u << 20), 0u);
+    const size_t bytes = size_t(2000) * 1500 * 4;
+    EXPECT_EQ(std::count(bits, bits + bytes, BYTE(0)), ptrdiff_t(bytes));
+    img.Fill(RGB(1, 2, 3), 4);
+    img.Create(2000, 1500);
+    EXPECT_EQ(img.GetBits(), bits);
+    EXPECT_EQ(std::count(bits, bits + bytes, BYTE(0)), ptrdiff_t(bytes));
+
+    // Copies onto a new size and resized blocks are aligned too, and fully written.
+    CQuickBitmap small, copy;
+    MakeIndexed(small, 3, 2);
+    copy.CopyFrom(&small);
+    img.Fill(RGB(9, 8, 7), 6);
+    copy.CopyFrom(&img);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy.GetBits()) % (2u << 20), 0u);
+    EXPECT_EQ(std::memcmp(copy.GetBits(), img.GetBits(), bytes), 0);
+    small.Resize(1800, 1700);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(small.GetBits()) % (2u << 20), 0u);
+
+    // The mapping holding the pixels is marked for huge pages ("hg"), where the kernel has them.
+    std::ifstream smaps("/proc/self/smaps");
+    if (!smaps || !std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
+        return;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bits);
+    bool inside = false, marked = false;
+    for (std::string line; std::getline(smaps, line);)
+    {
+        uintptr_t lo = 0, hi = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &lo, &hi) == 2 && line.find(':') > 8)
+            inside = lo <= at && at < hi;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            marked = line.find(" hg") != std::string::npos;
+    }
+    EXPECT_TRUE(marked);
+}
+
+TEST(QuickBitmap, CreateLikeTakesSizeAndTagsAndKeepsABlockOfTheSameSize)
+{
+    CQuickBitmap src, out;
+    MakeIndexed(src, 5, 3);
+    src.m_nColorModel = COLORMODEL_LAB;
+    src.m_nChannel = 2;
+    out.CreateLike(&src);
+    ASSERT_TRUE(out.IsValid());
+    EXPECT_EQ(out.GetWidth(), 5);
+    EXPECT_EQ(out.GetHeight(), 3);
+    EXPECT_EQ(out.m_pInfoHeader->biWidth, 5);
+    EXPECT_EQ(out.m_nColorModel, COLORMODEL_LAB);
+    EXPECT_EQ(out.m_nChannel, 2);
+    // At the same size the block and its bytes stay: the caller overwrites them.
+    out.Fill(RGB(1, 2, 3), 4);
+    BYTE* block = out.GetBits();
+    src.m_nColorModel = COLORMODEL_RGB;
+    out.CreateLike(&src);
+    EXPECT_EQ(out.GetBits(), block);
+    EXPECT_EQ(At(out, 4, 2), (QbPx{3, 2, 1, 4}));
+    EXPECT_EQ(out.m_nColorModel, COLORMODEL_RGB);
+    // An invalid source or the image itself changes nothing.
+    CQuickBitmap empty;
+    out.CreateLike(&empty);
+    out.CreateLike(&out);
+    out.CreateLike(nullptr);
+    EXPECT_EQ(out.GetBits(), block);
+    EXPECT_EQ(out.GetWidth(), 5);
 }
 
 TEST(QuickBitmap, CreateWithAZeroSideLeavesAnInvalidImage)

@@ -75,6 +75,34 @@ TEST(GaussianBlurObject, ScaleFollowsThePreviewAndZeroReturnsTheInput)
     EXPECT_EQ(Pixels(blur->m_bmpOutput), Pixels(input));
 }
 
+TEST(GaussianBlurObject, ReusedOutputKeepsNothingOfTheLastRun)
+{
+    // The blur and the unsharp mask write their output without copying the input first:
+    // a second run on another image (same size, then another size) gives what a fresh
+    // object gives, on every path of the blur.
+    CQuickBitmap first, second, third;
+    Noise(first, 31, 17, 61);
+    Noise(second, 31, 17, 62);
+    Noise(third, 13, 29, 63);
+    for (int type : {NODE_GAUSSIANBLUR, NODE_UNSHARPMASK})
+        for (double radius : {0.0, 0.1, 2.0})
+        {
+            SCOPED_TRACE(testing::Message() << "type " << type << " radius " << radius);
+            auto reused = Make<CGraphNode>(type);
+            reused->SetParamValue(type == NODE_GAUSSIANBLUR ? 0 : 1, radius);
+            ASSERT_EQ(reused->Process(&first), 1);
+            for (CQuickBitmap* input : {&second, &third})
+            {
+                auto fresh = Make<CGraphNode>(type);
+                fresh->SetParamValue(type == NODE_GAUSSIANBLUR ? 0 : 1, radius);
+                ASSERT_EQ(fresh->Process(input), 1);
+                ASSERT_EQ(reused->Process(input), 1);
+                EXPECT_EQ(reused->m_bmpOutput.GetWidth(), input->GetWidth());
+                EXPECT_EQ(Pixels(reused->m_bmpOutput), Pixels(fresh->m_bmpOutput));
+            }
+        }
+}
+
 TEST(RecursiveBlurObject, BlursAlphaWithTheSameSigmaOnlyWhenAsked)
 {
     CQuickBitmap input;
