@@ -149,6 +149,7 @@ template <class Entries> struct ClutJob
     const BYTE* in;
     BYTE* out;
     double s;
+    bool alpha; // also copy the alpha byte from in to out
 };
 
 // Pixels p0..p1: trilinear interpolation, red first, then green, then blue, the
@@ -187,6 +188,13 @@ template <class Entries> GF_LANE_INLINE void ClutPixels(const ClutJob<Entries>* 
         v = v > 0 ? v : zero;
         v = v >= 255 ? top : v;
         const gf::algo::VecI4 bytes = __builtin_convertvector(v, gf::algo::VecI4);
+        if (job->alpha)
+        {
+            const UINT32 pixel = static_cast<UINT32>(bytes[2]) | static_cast<UINT32>(bytes[1]) << 8 |
+                                 static_cast<UINT32>(bytes[0]) << 16 | static_cast<UINT32>(src[3]) << 24;
+            std::memcpy(dst, &pixel, sizeof pixel);
+            continue;
+        }
         dst[0] = static_cast<BYTE>(bytes[2]);
         dst[1] = static_cast<BYTE>(bytes[1]);
         dst[2] = static_cast<BYTE>(bytes[0]);
@@ -195,10 +203,10 @@ template <class Entries> GF_LANE_INLINE void ClutPixels(const ClutJob<Entries>* 
 
 // Trilinear mapping of every pixel through a table of N entries per channel.
 template <class Entries>
-void ApplyClut(const Entries& entries, int n, const BYTE* in, BYTE* out, int w, int h, double s)
+void ApplyClut(const Entries& entries, int n, const BYTE* in, BYTE* out, int w, int h, double s, bool alpha)
 {
     const GridAxis axis(n);
-    const ClutJob<Entries> job{entries, &axis, n, in, out, s};
+    const ClutJob<Entries> job{entries, &axis, n, in, out, s, alpha};
     const long long count = static_cast<long long>(w) * h;
     gf::ParallelFor(h, gf::BandsFor(h, 8, double(count), 1 << 14),
                     [&](long long y0, long long y1)
@@ -422,7 +430,7 @@ void CGraphFilm::LoadClut(const CString& path)
 
 int CGraphFilm::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    if (!BeginProcessUncopied(*this, input))
         return 0;
     const int index = static_cast<int>(GetParamValue(kRowPresets));
     if (!m_bListBuilt)
@@ -435,39 +443,39 @@ int CGraphFilm::Process(CQuickBitmap* input)
     }
     if (wanted != m_strCurrentPath)
         LoadClut(wanted);
-    if (!m_clut.IsEmpty() && m_nLevel > 0)
-    {
-        const double s = GetParamValue(kRowStrength) * 0.01;
-        const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
-        if (m_clut.m_nBpp == 48)
-            ApplyClut16(input->GetBits(), m_bmpOutput.GetBits(), w, h, s);
-        else
-            ApplyClut8(input->GetBits(), m_bmpOutput.GetBits(), w, h, s);
-    }
+    // The mapping writes every byte of the output (alpha copied); without a table the
+    // output is the input.
+    const double s = GetParamValue(kRowStrength) * 0.01;
+    if (!Apply(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(), s, true))
+        m_bmpOutput.CopyFrom(input);
     return 1;
 }
 
 void CGraphFilm::ApplyClut8(const BYTE* in, BYTE* out, int w, int h, double s) const
 {
-    if (m_clut.IsEmpty() || m_nLevel < 2 || m_clut.m_nBpp != 24)
-        return;
-    const int n = m_nLevel * m_nLevel;
-    if (!m_fractions.empty())
-        ApplyClut(FractionEntries{m_fractions.data()}, n, in, out, w, h, s);
-    else
-        ApplyClut(ImageEntries<BYTE>{m_clut.GetBits(), Scale8()}, n, in, out, w, h, s);
+    if (m_clut.m_nBpp == 24)
+        Apply(in, out, w, h, s, false);
 }
 
 void CGraphFilm::ApplyClut16(const BYTE* in, BYTE* out, int w, int h, double s) const
 {
-    if (m_clut.IsEmpty() || m_nLevel < 2 || m_clut.m_nBpp != 48)
-        return;
+    if (m_clut.m_nBpp == 48)
+        Apply(in, out, w, h, s, false);
+}
+
+bool CGraphFilm::Apply(const BYTE* in, BYTE* out, int w, int h, double s, bool alpha) const
+{
+    if (m_clut.IsEmpty() || m_nLevel < 2 || (m_clut.m_nBpp != 24 && m_clut.m_nBpp != 48))
+        return false;
     const int n = m_nLevel * m_nLevel;
     if (!m_fractions.empty())
-        ApplyClut(FractionEntries{m_fractions.data()}, n, in, out, w, h, s);
-    else
+        ApplyClut(FractionEntries{m_fractions.data()}, n, in, out, w, h, s, alpha);
+    else if (m_clut.m_nBpp == 48)
         ApplyClut(ImageEntries<WORD>{reinterpret_cast<const WORD*>(m_clut.GetBits()), Scale16()}, n, in, out, w,
-                  h, s);
+                  h, s, alpha);
+    else
+        ApplyClut(ImageEntries<BYTE>{m_clut.GetBits(), Scale8()}, n, in, out, w, h, s, alpha);
+    return true;
 }
 
 void CGraphFilm::SetFractionTableForTesting(bool on)

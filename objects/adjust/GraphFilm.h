@@ -59,6 +59,9 @@ private:
     // The table's values as fractions, four doubles per entry, for tables of up to
     // 2^18 entries (8 MB); empty otherwise, and the image's values are scaled per pixel.
     void BuildFractions();
+    // The mapping from in to out (alpha copied when `alpha`); false, nothing written,
+    // when no usable table is loaded.
+    bool Apply(const BYTE* in, BYTE* out, int w, int h, double s, bool alpha) const;
 
     int m_nLevel = 0;
     CISImageEx m_clut;
