@@ -61,21 +61,37 @@ GF_LANE_INLINE void WeightedSumLanes(const float* const* src, const float* k, si
                                      size_t width)
 {
     constexpr size_t kLanes = sizeof(V) / sizeof(float);
-    size_t x = 0;
-    for (; x + 2 * kLanes <= width; x += 2 * kLanes)
+    auto load = [](const float* p)
     {
-        V a = {}, b = {};
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    size_t x = 0;
+    // Four vectors at a time: four independent sums hide the adder's latency.
+    for (; x + 4 * kLanes <= width; x += 4 * kLanes)
+    {
+        V a = {}, b = {}, c = {}, d = {};
         for (size_t j = 0; j < taps; ++j)
         {
             const V kj = V{} + k[j];
-            V va, vb;
-            std::memcpy(&va, src[j] + x, sizeof va);
-            std::memcpy(&vb, src[j] + x + kLanes, sizeof vb);
-            a += kj * va;
-            b += kj * vb;
+            const float* s = src[j] + x;
+            a += kj * load(s);
+            b += kj * load(s + kLanes);
+            c += kj * load(s + 2 * kLanes);
+            d += kj * load(s + 3 * kLanes);
         }
         std::memcpy(out + x, &a, sizeof a);
         std::memcpy(out + x + kLanes, &b, sizeof b);
+        std::memcpy(out + x + 2 * kLanes, &c, sizeof c);
+        std::memcpy(out + x + 3 * kLanes, &d, sizeof d);
+    }
+    for (; x + kLanes <= width; x += kLanes)
+    {
+        V a = {};
+        for (size_t j = 0; j < taps; ++j)
+            a += (V{} + k[j]) * load(src[j] + x);
+        std::memcpy(out + x, &a, sizeof a);
     }
     for (; x < width; ++x)
     {
@@ -104,6 +120,28 @@ GF_LANE_INLINE void WeightedSumWide(const float* const* src, const float* k, siz
 void WeightedSum(const float* const* src, const float* k, size_t taps, float* out, size_t width)
 {
     gf::WidthKernel<&WeightedSumNarrow, &WeightedSumWide>::Run(src, k, taps, out, width);
+}
+
+// out[x] := in[x] for x < n.
+void BytesToFloats(const BYTE* in, int n, float* out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i halves[2] = {_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)};
+        for (int i = 0; i < 4; ++i)
+        {
+            const __m128i h = halves[i / 2];
+            const __m128i words = i % 2 == 0 ? _mm_unpacklo_epi16(h, zero) : _mm_unpackhi_epi16(h, zero);
+            _mm_storeu_ps(out + x + 4 * i, _mm_cvtepi32_ps(words));
+        }
+    }
+#endif
+    for (; x < n; ++x)
+        out[x] = float(in[x]);
 }
 
 // Squared gradient magnitude of row y into `m`, its direction class (0 across columns, 1
@@ -160,8 +198,16 @@ float GradientRow(const float* up, const float* mid, const float* down, int widt
         const VecI4 diagonal = 3 + 2 * same; // -1 (true) gives 1
         const VecI4 across = ay >= ax * highSlope;
         const VecI4 cls = ~(ay <= ax * lowSlope) & ((across & 2) | (~across & diagonal));
+#if defined(__SSE2__)
+        __m128i classes;
+        std::memcpy(&classes, &cls, sizeof classes);
+        classes = _mm_packs_epi32(classes, classes);
+        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(classes, classes));
+        std::memcpy(d + x, &bytes, 4);
+#else
         for (int i = 0; i < 4; ++i)
             d[x + i] = BYTE(cls[i]);
+#endif
     }
     for (int i = 0; i < 4; ++i)
         biggest = std::max(biggest, most[i]);
@@ -296,8 +342,7 @@ float RidgeBand(const BYTE* src, int srcRowBytes, int width, int height, const s
     {
         const BYTE* in = src + size_t(y) * srcRowBytes;
         std::fill(pad.begin(), pad.begin() + radius, float(in[0]));
-        for (int x = 0; x < width; ++x)
-            pad[radius + x] = float(in[x]);
+        BytesToFloats(in, width, pad.data() + radius);
         std::fill(pad.begin() + radius + width, pad.end(), float(in[width - 1]));
         for (size_t j = 0; j < k.size(); ++j)
             taps[j] = pad.data() + j;
