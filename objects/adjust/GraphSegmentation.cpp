@@ -53,7 +53,7 @@ template <class T> std::unique_ptr<T[], void (*)(void*)> AllocateLarge(size_t co
         p = nullptr;
     if (p == nullptr)
         throw std::bad_alloc();
-    return {static_cast<T*>(p), std::free};
+    return {static_cast<T*>(p), [](void* q) { std::free(q); }};
 }
 
 // Union-find over the pixels, with a merge threshold per root. Which node is a
@@ -412,29 +412,42 @@ template <class E> void SortAll(E* edges, size_t count)
     std::mutex mutex;
     std::condition_variable changed;
     int busy = 0;
+    bool failed = false; // a thread ran out of memory: the others stop too
     gf::ParallelFor(threads, threads,
                     [&](long long, long long)
                     {
                         std::unique_lock<std::mutex> lock(mutex);
                         for (;;)
                         {
-                            changed.wait(lock, [&] { return !stack.empty() || busy == 0; });
-                            if (stack.empty())
+                            changed.wait(lock, [&] { return failed || !stack.empty() || busy == 0; });
+                            if (failed || stack.empty())
                                 return;
                             const auto [lo, hi] = stack.back();
                             stack.pop_back();
                             ++busy;
                             lock.unlock();
-                            long long i = hi + 1, j = lo - 1;
-                            if (hi - lo < small)
-                                SortRange(edges, lo, hi);
-                            else
-                                Partition(edges, lo, hi, i, j);
-                            lock.lock();
-                            if (lo < j)
-                                stack.emplace_back(lo, j);
-                            if (i < hi)
-                                stack.emplace_back(i, hi);
+                            try
+                            {
+                                long long i = hi + 1, j = lo - 1;
+                                if (hi - lo < small)
+                                    SortRange(edges, lo, hi);
+                                else
+                                    Partition(edges, lo, hi, i, j);
+                                lock.lock();
+                                if (lo < j)
+                                    stack.emplace_back(lo, j);
+                                if (i < hi)
+                                    stack.emplace_back(i, hi);
+                            }
+                            catch (...)
+                            {
+                                if (!lock.owns_lock())
+                                    lock.lock();
+                                failed = true;
+                                --busy;
+                                changed.notify_all();
+                                throw;
+                            }
                             --busy;
                             changed.notify_all();
                         }
