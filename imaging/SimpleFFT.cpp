@@ -1,8 +1,10 @@
 #include "imaging/SimpleFFT.h"
 
 #include "imaging/LanePasses.h"
+#include "platform/base/SimdDispatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -48,76 +50,27 @@ namespace
 constexpr int kLanes = 16;
 typedef float Vec8 __attribute__((vector_size(8 * sizeof(float))));
 
-// The butterflies of `stages` stages and the inverse scaling on `lanes` signals side by
-// side (sample i of lane l at i * lanes + l). Every lane sees exactly the operations of
-// a lone signal; lanes only let the same twiddle serve several signals at once.
-template <int L>
-void Butterflies(const float* wprTable, const float* wpiTable, int stages, int n, int sign, float* re,
-                 float* im, int lanes)
+// The butterflies of `stages` stages and the inverse scaling on one signal, the
+// twiddles advancing by the recurrence.
+void Butterflies(const float* wprTable, const float* wpiTable, int stages, int n, int sign, float* re, float* im)
 {
-    const int ls = L > 0 ? L : lanes;
     const float fsign = static_cast<float>(sign);
     for (int s = 0; s < stages; ++s)
     {
         const int half = 1 << s, span = half << 1;
         const float wpr = wprTable[s], wpi = fsign * wpiTable[s];
-        if constexpr (L == kLanes)
-        {
-            // Whole vectors of 8 lanes. The twiddle recurrence runs in vectors too, every
-            // lane holding the same value: the same IEEE operations as the scalar form.
-            const Vec8 vwpr = Vec8{} + wpr, vwpi = Vec8{} + wpi;
-            Vec8 vwr = Vec8{} + 1.0f, vwi = Vec8{};
-            for (int k = 0; k < half; ++k)
-            {
-                for (int i = k; i + half < n; i += span)
-                {
-                    float* ri = re + static_cast<size_t>(i) * kLanes;
-                    float* ii = im + static_cast<size_t>(i) * kLanes;
-                    float* rj = ri + static_cast<size_t>(half) * kLanes;
-                    float* ij = ii + static_cast<size_t>(half) * kLanes;
-                    for (int h = 0; h < kLanes; h += 8)
-                    {
-                        Vec8 vri, vii, vrj, vij;
-                        std::memcpy(&vri, ri + h, sizeof(Vec8));
-                        std::memcpy(&vii, ii + h, sizeof(Vec8));
-                        std::memcpy(&vrj, rj + h, sizeof(Vec8));
-                        std::memcpy(&vij, ij + h, sizeof(Vec8));
-                        const Vec8 tr = vwr * vrj - vwi * vij;
-                        const Vec8 ti = vwr * vij + vwi * vrj;
-                        vrj = vri - tr;
-                        vij = vii - ti;
-                        vri = vri + tr;
-                        vii = vii + ti;
-                        std::memcpy(ri + h, &vri, sizeof(Vec8));
-                        std::memcpy(ii + h, &vii, sizeof(Vec8));
-                        std::memcpy(rj + h, &vrj, sizeof(Vec8));
-                        std::memcpy(ij + h, &vij, sizeof(Vec8));
-                    }
-                }
-                const Vec8 t = vwr * vwpr - vwpi * vwi;
-                vwi = vwi + vwi * vwpr + vwpi * vwr;
-                vwr = vwr + t;
-            }
-            continue;
-        }
         float wr = 1.0f, wi = 0.0f;
         for (int k = 0; k < half; ++k)
         {
             for (int i = k; i + half < n; i += span)
             {
-                float* ri = re + static_cast<size_t>(i) * ls;
-                float* ii = im + static_cast<size_t>(i) * ls;
-                float* rj = ri + static_cast<size_t>(half) * ls;
-                float* ij = ii + static_cast<size_t>(half) * ls;
-                for (int l = 0; l < ls; ++l)
-                {
-                    const float tr = wr * rj[l] - wi * ij[l];
-                    const float ti = wr * ij[l] + wi * rj[l];
-                    rj[l] = ri[l] - tr;
-                    ij[l] = ii[l] - ti;
-                    ri[l] = ri[l] + tr;
-                    ii[l] = ii[l] + ti;
-                }
+                const int j = i + half;
+                const float tr = wr * re[j] - wi * im[j];
+                const float ti = wr * im[j] + wi * re[j];
+                re[j] = re[i] - tr;
+                im[j] = im[i] - ti;
+                re[i] = re[i] + tr;
+                im[i] = im[i] + ti;
             }
             const float t = wr * wpr - wpi * wi;
             wi = wi + wi * wpr + wpi * wr;
@@ -127,7 +80,7 @@ void Butterflies(const float* wprTable, const float* wpiTable, int stages, int n
     if (sign == -1)
     {
         const float scale = 1.0f / static_cast<float>(n);
-        const size_t count = static_cast<size_t>(n) * ls;
+        const size_t count = static_cast<size_t>(n);
         for (size_t i = 0; i < count; ++i)
         {
             re[i] *= scale;
@@ -185,7 +138,7 @@ void CSimpleFFT::Transform1D(int n, int stages, int sign, float* re, float* im) 
 {
     if (n <= 0 || re == nullptr || im == nullptr)
         return;
-    Butterflies<1>(m_pWpr, m_pWpi, UsableStages(stages), n, sign, re, im, 1);
+    Butterflies(m_pWpr, m_pWpi, UsableStages(stages), n, sign, re, im);
 }
 
 void CSimpleFFT::Transform1DReal(int n, int stages, int sign, float* data) const
@@ -204,10 +157,151 @@ void CSimpleFFT::ReorderAndTransformReal(float* data, int stages, int n, bool fo
     Transform1DReal(n, stages, forward ? 1 : -1, data);
 }
 
+namespace
+{
+// Every twiddle of stages [0, stages) for one direction, as the recurrence gives them:
+// stage s at [2^s - 1, 2^(s+1) - 1). The same single-precision operations as the
+// recurrence inside Butterflies, so looking them up changes no result.
+void StageTwiddles(const float* wprTable, const float* wpiTable, int stages, int sign, float* twr, float* twi)
+{
+    const float fsign = static_cast<float>(sign);
+    for (int s = 0; s < stages; ++s)
+    {
+        const int half = 1 << s;
+        const float wpr = wprTable[s], wpi = fsign * wpiTable[s];
+        float wr = 1.0f, wi = 0.0f;
+        for (int k = 0; k < half; ++k)
+        {
+            twr[half - 1 + k] = wr;
+            twi[half - 1 + k] = wi;
+            const float t = wr * wpr - wpi * wi;
+            wi = wi + wi * wpr + wpi * wr;
+            wr = wr + t;
+        }
+    }
+}
+
+// A vector holding v in every lane (also for -0.0f, which adding to zeros would lose).
+#define GF_FFT_BROADCAST(v) Vec8{v, v, v, v, v, v, v, v}
+
+// The butterflies of a band of kLanes signals side by side with looked-up twiddles,
+// then the scaling (scale 0: none). Each lane sees the operations of Butterflies on a
+// lone signal.
+GF_LANE_INLINE void BandButterflies(const float* twr, const float* twi, int stages, int n, float scale, float* re,
+                                    float* im)
+{
+    for (int s = 0; s < stages; ++s)
+    {
+        const int half = 1 << s, span = half << 1;
+        const float* wr = twr + half - 1;
+        const float* wi = twi + half - 1;
+        for (int k = 0; k < half; ++k)
+        {
+            const float cr = wr[k], ci = wi[k];
+            const Vec8 vwr = GF_FFT_BROADCAST(cr), vwi = GF_FFT_BROADCAST(ci);
+            for (int i = k; i + half < n; i += span)
+            {
+                float* ri = re + static_cast<size_t>(i) * kLanes;
+                float* ii = im + static_cast<size_t>(i) * kLanes;
+                float* rj = ri + static_cast<size_t>(half) * kLanes;
+                float* ij = ii + static_cast<size_t>(half) * kLanes;
+                for (int h = 0; h < kLanes; h += 8)
+                {
+                    Vec8 vri, vii, vrj, vij;
+                    std::memcpy(&vri, ri + h, sizeof(Vec8));
+                    std::memcpy(&vii, ii + h, sizeof(Vec8));
+                    std::memcpy(&vrj, rj + h, sizeof(Vec8));
+                    std::memcpy(&vij, ij + h, sizeof(Vec8));
+                    const Vec8 tr = vwr * vrj - vwi * vij;
+                    const Vec8 ti = vwr * vij + vwi * vrj;
+                    vrj = vri - tr;
+                    vij = vii - ti;
+                    vri = vri + tr;
+                    vii = vii + ti;
+                    std::memcpy(ri + h, &vri, sizeof(Vec8));
+                    std::memcpy(ii + h, &vii, sizeof(Vec8));
+                    std::memcpy(rj + h, &vrj, sizeof(Vec8));
+                    std::memcpy(ij + h, &vij, sizeof(Vec8));
+                }
+            }
+        }
+    }
+    if (scale != 0.0f)
+    {
+        const Vec8 v = GF_FFT_BROADCAST(scale);
+        const size_t count = static_cast<size_t>(n) * kLanes;
+        for (size_t i = 0; i < count; i += 8)
+        {
+            Vec8 a, b;
+            std::memcpy(&a, re + i, sizeof(Vec8));
+            std::memcpy(&b, im + i, sizeof(Vec8));
+            a *= v;
+            b *= v;
+            std::memcpy(re + i, &a, sizeof(Vec8));
+            std::memcpy(im + i, &b, sizeof(Vec8));
+        }
+    }
+}
+
+// A request to load the cache line at p.
+inline void PrefetchLine(const void* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 (%0)" : : "r"(p));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+// Moves `lanes` lines of n samples (line l at start + l * spacing) into the packed band
+// (gather) or back. Blocks of kLanes samples at a time: lines that lie a multiple of
+// 4 KB apart share cache sets, so each is read or written a whole cache line at once.
+void BlockTranspose(bool gather, float* re, float* im, size_t start, size_t spacing, int n, int lanes, float* r,
+                    float* i)
+{
+    for (int k0 = 0; k0 < n; k0 += kLanes)
+    {
+        const int k1 = std::min(n, k0 + kLanes);
+        for (int l = 0; l < lanes; ++l)
+        {
+            float* lr = re + start + l * spacing;
+            float* li = im ? im + start + l * spacing : nullptr;
+            if (gather)
+            {
+                for (int k = k0; k < k1; ++k)
+                    r[static_cast<size_t>(k) * kLanes + l] = lr[k];
+                if (li)
+                    for (int k = k0; k < k1; ++k)
+                        i[static_cast<size_t>(k) * kLanes + l] = li[k];
+            }
+            else
+            {
+                for (int k = k0; k < k1; ++k)
+                    lr[k] = r[static_cast<size_t>(k) * kLanes + l];
+                if (li)
+                    for (int k = k0; k < k1; ++k)
+                        li[k] = i[static_cast<size_t>(k) * kLanes + l];
+            }
+        }
+    }
+}
+
+// Scratch for one band of lines, kept by each thread between calls.
+float* BandScratch(size_t floats)
+{
+    thread_local std::vector<float> scratch;
+    if (scratch.size() < floats)
+        scratch.assign(floats, 0.0f);
+    return scratch.data();
+}
+} // namespace
+
 // Rows, then columns, of a two-dimensional signal; without an imaginary array every line
 // starts with a zero imaginary part whose result is dropped. Lines are moved in bands of
-// kLanes into contiguous scratch, so the butterflies run on whole cache lines and
-// vectors; each line is transformed exactly as on its own.
+// kLanes into contiguous scratch (a narrower last band is padded with zero lanes), so
+// the butterflies run on whole cache lines and vectors; each line is transformed
+// exactly as on its own. Threads claim bands one at a time, so a slow thread holds up
+// no more than one band.
 void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, int sign) const
 {
     const size_t W = static_cast<size_t>(width);
@@ -215,98 +309,79 @@ void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, i
     {
         int lines, n, stages;
         size_t laneSpacing, step; // between neighbouring lines, between samples of a line
-        std::vector<int> order;   // the sample that the reordering brings to each place
     };
-    Pass passes[2] = {{height, width, UsableStages(StagesOf(width)), W, 1, {}},
-                      {width, height, UsableStages(StagesOf(height)), 1, W, {}}};
-    // The reordering is done while gathering: place k takes the sample it would receive.
-    for (Pass& p : passes)
-    {
-        p.order.resize(p.n);
-        for (int k = 0; k < p.n; ++k)
-            p.order[k] = k;
-        ReorderLanes<int>(p.order.data(), nullptr, p.n, 1);
-    }
-    // Copies a band of lines into the packed scratch (gather) or back. Without im the
-    // packed imaginary parts start at zero and are not written back.
-    auto Move =
-        [](bool gather, float* r, float* i, float* re, float* im, size_t start, const Pass& p, int lanes)
-    {
-        if (p.laneSpacing == 1)
-        {
-            // Columns: each sample of the band is `lanes` neighbouring values.
-            for (int k = 0; k < p.n; ++k)
-            {
-                float* pr = r + static_cast<size_t>(k) * lanes;
-                float* pi = i + static_cast<size_t>(k) * lanes;
-                const size_t at = start + static_cast<size_t>(gather ? p.order[k] : k) * p.step;
-                if (gather)
-                {
-                    CopyLanes(pr, re + at, lanes);
-                    if (im)
-                        CopyLanes(pi, im + at, lanes);
-                    else
-                        std::fill(pi, pi + lanes, 0.0f);
-                }
-                else
-                {
-                    CopyLanes(re + at, pr, lanes);
-                    if (im)
-                        CopyLanes(im + at, pi, lanes);
-                }
-            }
-            return;
-        }
-        // Rows: each line is contiguous.
-        for (int l = 0; l < lanes; ++l)
-        {
-            const size_t at = start + l * p.laneSpacing;
-            for (int k = 0; k < p.n; ++k)
-            {
-                const size_t q = static_cast<size_t>(k) * lanes + l;
-                if (gather)
-                {
-                    const size_t from = at + p.order[k];
-                    r[q] = re[from];
-                    i[q] = im ? im[from] : 0.0f;
-                }
-                else
-                {
-                    re[at + k] = r[q];
-                    if (im)
-                        im[at + k] = i[q];
-                }
-            }
-        }
-    };
-    // Scratch for every thread, made once for both passes.
+    const Pass passes[2] = {{height, width, UsableStages(StagesOf(width)), W, 1},
+                            {width, height, UsableStages(StagesOf(height)), 1, W}};
+    const int maxStages = std::max({0, passes[0].stages, passes[1].stages});
+    std::vector<float> twr(static_cast<size_t>(1) << maxStages), twi(twr.size());
+    StageTwiddles(m_pWpr, m_pWpi, maxStages, sign, twr.data(), twi.data());
+
     const int threads = gf::algo::ThreadsFor(static_cast<long long>(width) * height * 8);
-    const size_t perThread = static_cast<size_t>(std::max(width, height)) * kLanes;
-    std::unique_ptr<float[]> scratch(new float[2 * perThread * threads]);
+    const size_t perBand = static_cast<size_t>(std::max(width, height)) * kLanes;
+    // The imaginary parts start a little past the real ones, so the two arrays do not
+    // fall on the same cache sets.
+    const size_t imOffset = perBand + 3 * kLanes;
     for (const Pass& p : passes)
     {
         const long long bands = (p.lines + kLanes - 1) / kLanes;
-        gf::ParallelFor(threads, threads,
-                        [&](int t0, int t1)
+        const float scale = sign == -1 ? 1.0f / static_cast<float>(p.n) : 0.0f;
+        std::atomic<long long> next{0};
+        gf::ParallelFor(
+            std::min<long long>(threads, bands), threads,
+            [&](long long, long long)
+            {
+                float* r = BandScratch(imOffset + perBand);
+                float* i = r + imOffset;
+                for (long long b; (b = next.fetch_add(1, std::memory_order_relaxed)) < bands;)
+                {
+                    const int first = static_cast<int>(b) * kLanes, lanes = std::min(kLanes, p.lines - first);
+                    const size_t start = static_cast<size_t>(first) * p.laneSpacing;
+                    if (lanes < kLanes)
+                        std::fill(r, r + static_cast<size_t>(p.n) * kLanes, 0.0f);
+                    if (lanes < kLanes || !im)
+                        std::fill(i, i + static_cast<size_t>(p.n) * kLanes, 0.0f);
+                    if (p.laneSpacing == 1)
+                    {
+                        // Columns: each sample of the band is `lanes` neighbouring values,
+                        // read row after row with the next rows requested ahead.
+                        constexpr int kAhead = 8;
+                        for (int k = 0; k < p.n; ++k)
                         {
-                            for (int t = t0; t < t1; ++t)
+                            if (k + kAhead < p.n)
                             {
-                                float* r = scratch.get() + 2 * perThread * t;
-                                float* i = r + perThread;
-                                for (int b = static_cast<int>(bands * t / threads);
-                                     b < bands * (t + 1) / threads; ++b)
-                                {
-                                    const int first = b * kLanes, lanes = std::min(kLanes, p.lines - first);
-                                    const size_t start = static_cast<size_t>(first) * p.laneSpacing;
-                                    Move(true, r, i, re, im, start, p, lanes);
-                                    if (lanes == kLanes)
-                                        Butterflies<kLanes>(m_pWpr, m_pWpi, p.stages, p.n, sign, r, i, lanes);
-                                    else
-                                        Butterflies<0>(m_pWpr, m_pWpi, p.stages, p.n, sign, r, i, lanes);
-                                    Move(false, r, i, re, im, start, p, lanes);
-                                }
+                                PrefetchLine(re + start + static_cast<size_t>(k + kAhead) * p.step);
+                                if (im)
+                                    PrefetchLine(im + start + static_cast<size_t>(k + kAhead) * p.step);
                             }
-                        });
+                            const size_t to = static_cast<size_t>(k) * kLanes;
+                            const size_t at = start + static_cast<size_t>(k) * p.step;
+                            CopyLanes(r + to, re + at, lanes);
+                            if (im)
+                                CopyLanes(i + to, im + at, lanes);
+                        }
+                    }
+                    else
+                    {
+                        // Rows: blocks of kLanes samples of every line, so each line is
+                        // read and written a cache line at a time.
+                        BlockTranspose(true, re, im, start, p.laneSpacing, p.n, lanes, r, i);
+                    }
+                    ReorderLanes<float>(r, i, p.n, kLanes);
+                    gf::LaneKernel<BandButterflies>::Run(twr.data(), twi.data(), p.stages, p.n, scale, r, i);
+                    if (p.laneSpacing == 1)
+                    {
+                        for (int k = 0; k < p.n; ++k)
+                        {
+                            const size_t at = start + static_cast<size_t>(k) * p.step;
+                            CopyLanes(re + at, r + static_cast<size_t>(k) * kLanes, lanes);
+                            if (im)
+                                CopyLanes(im + at, i + static_cast<size_t>(k) * kLanes, lanes);
+                        }
+                    }
+                    else
+                        BlockTranspose(false, re, im, start, p.laneSpacing, p.n, lanes, r, i);
+                }
+            });
     }
 }
 
