@@ -47,7 +47,7 @@ int CSimpleFFT::StagesOf(int n)
 
 namespace
 {
-constexpr int kLanes = 16;
+constexpr int kLanes = CSimpleFFT::kBandLanes;
 typedef float Vec8 __attribute__((vector_size(8 * sizeof(float))));
 
 // The butterflies of `stages` stages and the inverse scaling on one signal, the
@@ -286,15 +286,38 @@ void BlockTranspose(bool gather, float* re, float* im, size_t start, size_t spac
     }
 }
 
-// Scratch for one band of lines, kept by each thread between calls.
-float* BandScratch(size_t floats)
-{
-    thread_local std::vector<float> scratch;
-    if (scratch.size() < floats)
-        scratch.assign(floats, 0.0f);
-    return scratch.data();
-}
 } // namespace
+
+CSimpleFFT::BandPlan CSimpleFFT::PlanBand(int n, bool forward) const
+{
+    BandPlan plan;
+    plan.n = n;
+    plan.sign = forward ? 1 : -1;
+    plan.stages = std::max(0, UsableStages(StagesOf(n)));
+    plan.wr.resize(static_cast<size_t>(1) << plan.stages);
+    plan.wi.resize(plan.wr.size());
+    StageTwiddles(m_pWpr, m_pWpi, plan.stages, plan.sign, plan.wr.data(), plan.wi.data());
+    return plan;
+}
+
+void CSimpleFFT::TransformBand(const BandPlan& plan, float* re, float* im)
+{
+    ReorderLanes<float>(re, im, plan.n, kLanes);
+    const float scale = plan.sign == -1 ? 1.0f / static_cast<float>(plan.n) : 0.0f;
+    gf::LaneKernel<BandButterflies>::Run(plan.wr.data(), plan.wi.data(), plan.stages, plan.n, scale, re, im);
+}
+
+void CSimpleFFT::BandScratch(int n, float*& re, float*& im)
+{
+    // The imaginary parts start a little past the real ones, so that the two arrays do
+    // not fall on the same cache sets.
+    const size_t perBand = static_cast<size_t>(n) * kLanes, imOffset = perBand + 3 * kLanes;
+    thread_local std::vector<float> scratch;
+    if (scratch.size() < imOffset + perBand)
+        scratch.assign(imOffset + perBand, 0.0f);
+    re = scratch.data();
+    im = re + imOffset;
+}
 
 // Rows, then columns, of a two-dimensional signal; without an imaginary array every line
 // starts with a zero imaginary part whose result is dropped. Lines are moved in bands of
@@ -307,31 +330,24 @@ void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, i
     const size_t W = static_cast<size_t>(width);
     struct Pass
     {
-        int lines, n, stages;
+        int lines, n;
         size_t laneSpacing, step; // between neighbouring lines, between samples of a line
     };
-    const Pass passes[2] = {{height, width, UsableStages(StagesOf(width)), W, 1},
-                            {width, height, UsableStages(StagesOf(height)), 1, W}};
-    const int maxStages = std::max({0, passes[0].stages, passes[1].stages});
-    std::vector<float> twr(static_cast<size_t>(1) << maxStages), twi(twr.size());
-    StageTwiddles(m_pWpr, m_pWpi, maxStages, sign, twr.data(), twi.data());
-
+    const Pass passes[2] = {{height, width, W, 1}, {width, height, 1, W}};
+    const BandPlan plans[2] = {PlanBand(width, sign == 1), PlanBand(height, sign == 1)};
     const int threads = gf::algo::ThreadsFor(static_cast<long long>(width) * height * 8);
-    const size_t perBand = static_cast<size_t>(std::max(width, height)) * kLanes;
-    // The imaginary parts start a little past the real ones, so the two arrays do not
-    // fall on the same cache sets.
-    const size_t imOffset = perBand + 3 * kLanes;
-    for (const Pass& p : passes)
+    const int longest = std::max(width, height);
+    for (int pass = 0; pass < 2; ++pass)
     {
+        const Pass& p = passes[pass];
         const long long bands = (p.lines + kLanes - 1) / kLanes;
-        const float scale = sign == -1 ? 1.0f / static_cast<float>(p.n) : 0.0f;
         std::atomic<long long> next{0};
         gf::ParallelFor(
             std::min<long long>(threads, bands), threads,
             [&](long long, long long)
             {
-                float* r = BandScratch(imOffset + perBand);
-                float* i = r + imOffset;
+                float *r, *i;
+                BandScratch(longest, r, i);
                 for (long long b; (b = next.fetch_add(1, std::memory_order_relaxed)) < bands;)
                 {
                     const int first = static_cast<int>(b) * kLanes, lanes = std::min(kLanes, p.lines - first);
@@ -366,8 +382,7 @@ void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, i
                         // read and written a cache line at a time.
                         BlockTranspose(true, re, im, start, p.laneSpacing, p.n, lanes, r, i);
                     }
-                    ReorderLanes<float>(r, i, p.n, kLanes);
-                    gf::LaneKernel<BandButterflies>::Run(twr.data(), twi.data(), p.stages, p.n, scale, r, i);
+                    TransformBand(plans[pass], r, i);
                     if (p.laneSpacing == 1)
                     {
                         for (int k = 0; k < p.n; ++k)

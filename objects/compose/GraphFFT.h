@@ -29,10 +29,6 @@ public:
     // above threshold are multiplied by intensity.
     static void PackTile(const BYTE* image, int w, int h, int tx, int ty, int N, int threshold, float intensity,
                          bool single, float* re1, float* im1, float* re2, float* im2);
-    // The convolved planes, shifted back by N/2, into the central part of the tile
-    // (positions K to N - K - 1) of the output's B, G and R bytes.
-    static void UnpackTile(BYTE* output, int w, int h, int tx, int ty, int N, int K, bool single, const float* im1,
-                           const float* re2, const float* im2);
 
     int m_nInputCRC = 0;
     int m_nKernelCRC = 0;
@@ -42,6 +38,7 @@ public:
     CSizeInfo m_Size;
 
 private:
+    struct TilePasses;
     // The convolution of image by kernel into a new block of the image's size (B, G
     // and R convolved, alpha copied), or null when memory cannot be had.
     BYTE* Convolve(const CQuickBitmap& image, const CQuickBitmap& kernel, double r, int threshold,
