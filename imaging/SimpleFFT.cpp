@@ -187,10 +187,81 @@ void StageTwiddles(const float* wprTable, const float* wpiTable, int stages, int
 // The butterflies of a band of kLanes signals side by side with looked-up twiddles,
 // then the scaling (scale 0: none). Each lane sees the operations of Butterflies on a
 // lone signal.
+// One butterfly on vectors: (a, b) becomes (a + w b, a - w b).
+GF_LANE_INLINE void Butterfly(Vec8& ar, Vec8& ai, Vec8& br, Vec8& bi, const Vec8& wr, const Vec8& wi)
+{
+    const Vec8 tr = wr * br - wi * bi;
+    const Vec8 ti = wr * bi + wi * br;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+GF_LANE_INLINE void LoadVec(Vec8& v, const float* p)
+{
+    std::memcpy(&v, p, sizeof(Vec8));
+}
+
+GF_LANE_INLINE void StoreVec(float* p, const Vec8& v)
+{
+    std::memcpy(p, &v, sizeof(Vec8));
+}
+
+// n is 2^stages (or stages is 0). Stages are taken two at a time while the four samples
+// each pair of stages combines stay in registers; every butterfly is the one of its
+// stage, so the order among independent butterflies is all that changes.
 GF_LANE_INLINE void BandButterflies(const float* twr, const float* twi, int stages, int n, float scale, float* re,
                                     float* im)
 {
-    for (int s = 0; s < stages; ++s)
+    int s = 0;
+    for (; s + 1 < stages; s += 2)
+    {
+        const int half = 1 << s, group = half << 2;
+        const float* w1r = twr + half - 1;
+        const float* w1i = twi + half - 1;
+        const float* w2r = twr + 2 * half - 1;
+        const float* w2i = twi + 2 * half - 1;
+        for (int k = 0; k < half; ++k)
+        {
+            const float ar = w1r[k], ai = w1i[k], br = w2r[k], bi = w2i[k], cr = w2r[k + half],
+                        ci = w2i[k + half];
+            const Vec8 var = GF_FFT_BROADCAST(ar), vai = GF_FFT_BROADCAST(ai);
+            const Vec8 vbr = GF_FFT_BROADCAST(br), vbi = GF_FFT_BROADCAST(bi);
+            const Vec8 vcr = GF_FFT_BROADCAST(cr), vci = GF_FFT_BROADCAST(ci);
+            for (int g = k; g < n; g += group)
+            {
+                float* r0 = re + static_cast<size_t>(g) * kLanes;
+                float* i0 = im + static_cast<size_t>(g) * kLanes;
+                const size_t d = static_cast<size_t>(half) * kLanes;
+                for (int h = 0; h < kLanes; h += 8)
+                {
+                    Vec8 xr0, xi0, xr1, xi1, xr2, xi2, xr3, xi3;
+                    LoadVec(xr0, r0 + h);
+                    LoadVec(xi0, i0 + h);
+                    LoadVec(xr1, r0 + d + h);
+                    LoadVec(xi1, i0 + d + h);
+                    LoadVec(xr2, r0 + 2 * d + h);
+                    LoadVec(xi2, i0 + 2 * d + h);
+                    LoadVec(xr3, r0 + 3 * d + h);
+                    LoadVec(xi3, i0 + 3 * d + h);
+                    Butterfly(xr0, xi0, xr1, xi1, var, vai); // stage s
+                    Butterfly(xr2, xi2, xr3, xi3, var, vai);
+                    Butterfly(xr0, xi0, xr2, xi2, vbr, vbi); // stage s + 1
+                    Butterfly(xr1, xi1, xr3, xi3, vcr, vci);
+                    StoreVec(r0 + h, xr0);
+                    StoreVec(i0 + h, xi0);
+                    StoreVec(r0 + d + h, xr1);
+                    StoreVec(i0 + d + h, xi1);
+                    StoreVec(r0 + 2 * d + h, xr2);
+                    StoreVec(i0 + 2 * d + h, xi2);
+                    StoreVec(r0 + 3 * d + h, xr3);
+                    StoreVec(i0 + 3 * d + h, xi3);
+                }
+            }
+        }
+    }
+    for (; s < stages; ++s)
     {
         const int half = 1 << s, span = half << 1;
         const float* wr = twr + half - 1;
@@ -207,21 +278,16 @@ GF_LANE_INLINE void BandButterflies(const float* twr, const float* twi, int stag
                 float* ij = ii + static_cast<size_t>(half) * kLanes;
                 for (int h = 0; h < kLanes; h += 8)
                 {
-                    Vec8 vri, vii, vrj, vij;
-                    std::memcpy(&vri, ri + h, sizeof(Vec8));
-                    std::memcpy(&vii, ii + h, sizeof(Vec8));
-                    std::memcpy(&vrj, rj + h, sizeof(Vec8));
-                    std::memcpy(&vij, ij + h, sizeof(Vec8));
-                    const Vec8 tr = vwr * vrj - vwi * vij;
-                    const Vec8 ti = vwr * vij + vwi * vrj;
-                    vrj = vri - tr;
-                    vij = vii - ti;
-                    vri = vri + tr;
-                    vii = vii + ti;
-                    std::memcpy(ri + h, &vri, sizeof(Vec8));
-                    std::memcpy(ii + h, &vii, sizeof(Vec8));
-                    std::memcpy(rj + h, &vrj, sizeof(Vec8));
-                    std::memcpy(ij + h, &vij, sizeof(Vec8));
+                    Vec8 xri, xii, xrj, xij;
+                    LoadVec(xri, ri + h);
+                    LoadVec(xii, ii + h);
+                    LoadVec(xrj, rj + h);
+                    LoadVec(xij, ij + h);
+                    Butterfly(xri, xii, xrj, xij, vwr, vwi);
+                    StoreVec(ri + h, xri);
+                    StoreVec(ii + h, xii);
+                    StoreVec(rj + h, xrj);
+                    StoreVec(ij + h, xij);
                 }
             }
         }

@@ -203,12 +203,12 @@ inline void PrefetchLine(const void* p)
 #endif
 }
 
-// Moves `lanes` neighbouring columns of n rows (column l at plane + l, rows n floats
+// Moves `Lanes` neighbouring columns of n rows (column l at plane + l, rows n floats
 // apart) into a band or back.
-void MoveColumns(bool gather, float* planeRe, float* planeIm, int n, int lanes, float* r, float* i)
+template <int Lanes> void MoveColumnsOf(bool gather, float* planeRe, float* planeIm, int n, float* r, float* i)
 {
     constexpr int kAhead = 8;
-    const size_t bytes = static_cast<size_t>(lanes) * sizeof(float);
+    constexpr size_t bytes = Lanes * sizeof(float);
     for (int k = 0; k < n; ++k)
     {
         const size_t at = static_cast<size_t>(k) * n, q = static_cast<size_t>(k) * kLanes;
@@ -228,6 +228,15 @@ void MoveColumns(bool gather, float* planeRe, float* planeIm, int n, int lanes, 
             std::memcpy(planeIm + at, i + q, bytes);
         }
     }
+}
+
+void MoveColumns(bool gather, float* planeRe, float* planeIm, int n, int lanes, float* r, float* i)
+{
+    if (lanes == kLanes)
+        MoveColumnsOf<kLanes>(gather, planeRe, planeIm, n, r, i);
+    else
+        for (int l = 0; l < lanes; ++l)
+            MoveColumnsOf<1>(gather, planeRe + l, planeIm + l, n, r + l, i + l);
 }
 } // namespace
 
@@ -270,6 +279,11 @@ struct CGraphFFT::TilePasses
     const float* kernel;
     CSimpleFFT::BandPlan forward, inverse;
     int threads;
+    float* scratch; // per slice of a pass: real parts of a band, then imaginary ones
+
+    // Floats from a band's real parts to its imaginary ones: a little more than the
+    // band, so that the two do not fall on the same cache sets.
+    static size_t ScratchFloats(int N) { return static_cast<size_t>(N) * kLanes + 3 * kLanes; }
 
     int Pairs() const { return single ? 1 : 2; }
 
@@ -278,10 +292,10 @@ struct CGraphFFT::TilePasses
         const long long bands = (N + kLanes - 1) / kLanes;
         std::atomic<long long> next{0};
         gf::ParallelFor(std::min<long long>(threads, bands), threads,
-                        [&](long long, long long)
+                        [&](long long slice, long long)
                         {
-                            float *r, *i;
-                            CSimpleFFT::BandScratch(N, r, i);
+                            float* r = scratch + 2 * ScratchFloats(N) * static_cast<size_t>(slice);
+                            float* i = r + ScratchFloats(N);
                             for (long long b; (b = next.fetch_add(1, std::memory_order_relaxed)) < bands;)
                             {
                                 const int first = static_cast<int>(b) * kLanes;
@@ -400,14 +414,20 @@ struct CGraphFFT::TilePasses
 };
 
 BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelImage, double r, int threshold,
-                          float intensity, bool single)
+                          float intensity, bool single, BYTE* reuse)
 {
     const int W = image.GetWidth(), H = image.GetHeight();
     const size_t pixels = static_cast<size_t>(W) * H;
-    // Every pixel of the result is written: by a tile's centre, or below as black.
-    BYTE* out = static_cast<BYTE*>(NewBlock(pixels * 4));
+    // Every pixel of the result is written: by a tile's centre, or below as black; only
+    // after everything the passes need is had, so a failure leaves `reuse` unchanged.
+    BYTE* out = reuse ? reuse : static_cast<BYTE*>(NewBlock(pixels * 4));
     if (!out)
         return nullptr;
+    const auto Release = [&](BYTE* block)
+    {
+        if (block != reuse)
+            std::free(block);
+    };
     try
     {
         if (m_Size.m_nFullWidth == 0)
@@ -418,7 +438,7 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
         const int N = TileSize(K);
         if (N > 1 << 14)
         {
-            std::free(out);
+            Release(out);
             return nullptr; // tiles beyond 16384 x 16384 are more than memory holds
         }
         const size_t count = static_cast<size_t>(N) * N;
@@ -429,7 +449,7 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
         Plane kernel(static_cast<float*>(NewBlock(count * sizeof(float))));
         if (!kernel)
         {
-            std::free(out);
+            Release(out);
             return nullptr;
         }
         float* k = kernel.get();
@@ -475,13 +495,19 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
         fft.Transform2DReal(k, N, N, true);
 
         const int pairs = single ? 1 : 2;
+        Plane scratch(static_cast<float*>(NewBlock(2 * TilePasses::ScratchFloats(N) * threads * sizeof(float))));
+        if (!scratch)
+        {
+            Release(out);
+            return nullptr;
+        }
         Plane planes[4];
         for (int p = 0; p < 2 * pairs; ++p)
         {
             planes[p].reset(static_cast<float*>(NewBlock(count * sizeof(float))));
             if (!planes[p])
             {
-                std::free(out);
+                Release(out);
                 return nullptr;
             }
         }
@@ -499,7 +525,8 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
                                 k,
                                 fft.PlanBand(N, true),
                                 fft.PlanBand(N, false),
-                                threads};
+                                threads,
+                                scratch.get()};
         for (int ty : TileOrigins(K, N, H))
             for (int tx : TileOrigins(K, N, W))
                 passes.Run(tx, ty);
@@ -511,7 +538,7 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
     catch (const CMemoryException&)
     {
     }
-    std::free(out);
+    Release(out);
     return nullptr;
 }
 
@@ -548,7 +575,11 @@ int CGraphFFT::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
             return 1;
     }
     m_bRanBypassed = 0;
-    BYTE* result = Convolve(*input1, *input2, r, T, static_cast<float>(I), single);
+    // The last result's block is written over when it has the size and is no input.
+    const bool reuse = m_bmpOutput.IsValid() && m_bmpOutput.GetWidth() == W && m_bmpOutput.GetHeight() == H &&
+                       m_bmpOutput.GetBits() != input1->GetBits() && m_bmpOutput.GetBits() != input2->GetBits();
+    BYTE* result = Convolve(*input1, *input2, r, T, static_cast<float>(I), single,
+                            reuse ? m_bmpOutput.GetBits() : nullptr);
     if (!result)
     {
         m_dLastRadius = -1; // no stored state may match: the next run computes

@@ -39,8 +39,9 @@ public:
 
 private:
     struct TilePasses;
-    // The convolution of image by kernel into a new block of the image's size (B, G
-    // and R convolved, alpha copied), or null when memory cannot be had.
+    // The convolution of image by kernel (B, G and R convolved, alpha copied) into
+    // `reuse`, a block of the image's size, or into a new one when that is null; null
+    // when memory cannot be had, `reuse` then unchanged.
     BYTE* Convolve(const CQuickBitmap& image, const CQuickBitmap& kernel, double r, int threshold,
-                   float intensity, bool single);
+                   float intensity, bool single, BYTE* reuse);
 };
