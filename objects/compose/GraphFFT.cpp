@@ -38,12 +38,12 @@ inline BYTE ClampTrunc(float v)
     return static_cast<BYTE>(static_cast<int>(v));
 }
 
-// A float plane from the C allocator, freed on scope exit.
-struct FreeDeleter
+enum
 {
-    void operator()(float* p) const { std::free(p); }
+    kKernelBlock,
+    kScratchBlock,
+    kPlaneBlocks, // four
 };
-using Plane = std::unique_ptr<float, FreeDeleter>;
 
 // A block for std::free; large ones aligned to 2 MB with huge pages asked for, so that
 // first touching them costs few page faults. Null when memory cannot be had.
@@ -428,6 +428,17 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
         if (block != reuse)
             std::free(block);
     };
+    // A kept block of `bytes`, or a new one in its place (null when it cannot be had).
+    const auto Block = [&](int slot, size_t bytes)
+    {
+        if (!m_Blocks[slot] || m_nBlockBytes[slot] != bytes)
+        {
+            m_Blocks[slot].reset();
+            m_Blocks[slot].reset(static_cast<float*>(NewBlock(bytes)));
+            m_nBlockBytes[slot] = m_Blocks[slot] ? bytes : 0;
+        }
+        return m_Blocks[slot].get();
+    };
     try
     {
         if (m_Size.m_nFullWidth == 0)
@@ -446,13 +457,12 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
 
         // The kernel plane: the kernel at K x K, centred on black, normalised to a sum of
         // 1 (the black around it adds nothing to the sum).
-        Plane kernel(static_cast<float*>(NewBlock(count * sizeof(float))));
-        if (!kernel)
+        float* k = Block(kKernelBlock, count * sizeof(float));
+        if (!k)
         {
             Release(out);
             return nullptr;
         }
-        float* k = kernel.get();
         float sum = 0.0f;
         {
             CQuickBitmap resized;
@@ -494,22 +504,16 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
         const CSimpleFFT fft(CSimpleFFT::StagesOf(N));
         fft.Transform2DReal(k, N, N, true);
 
+        const std::vector<int> xs = TileOrigins(K, N, W), ys = TileOrigins(K, N, H);
         const int pairs = single ? 1 : 2;
-        Plane scratch(static_cast<float*>(NewBlock(2 * TilePasses::ScratchFloats(N) * threads * sizeof(float))));
-        if (!scratch)
+        float* scratch = Block(kScratchBlock, 2 * TilePasses::ScratchFloats(N) * threads * sizeof(float));
+        float* planes[4] = {};
+        for (int p = 0; p < 2 * pairs; ++p)
+            planes[p] = Block(kPlaneBlocks + p, count * sizeof(float));
+        if (!scratch || !planes[0] || !planes[1] || (!single && (!planes[2] || !planes[3])))
         {
             Release(out);
             return nullptr;
-        }
-        Plane planes[4];
-        for (int p = 0; p < 2 * pairs; ++p)
-        {
-            planes[p].reset(static_cast<float*>(NewBlock(count * sizeof(float))));
-            if (!planes[p])
-            {
-                Release(out);
-                return nullptr;
-            }
         }
         const TilePasses passes{fft,
                                 image.GetBits(),
@@ -521,14 +525,14 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
                                 static_cast<float>(threshold),
                                 intensity,
                                 single,
-                                {planes[0].get(), planes[1].get(), planes[2].get(), planes[3].get()},
+                                {planes[0], planes[1], planes[2], planes[3]},
                                 k,
                                 fft.PlanBand(N, true),
                                 fft.PlanBand(N, false),
                                 threads,
-                                scratch.get()};
-        for (int ty : TileOrigins(K, N, H))
-            for (int tx : TileOrigins(K, N, W))
+                                scratch};
+        for (int ty : ys)
+            for (int tx : xs)
                 passes.Run(tx, ty);
         return out;
     }

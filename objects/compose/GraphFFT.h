@@ -5,6 +5,8 @@
 
 #include "objects/adjust/ObjectFrame.h"
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 class CGraphFFT : public CGraphNode
@@ -39,6 +41,15 @@ public:
 
 private:
     struct TilePasses;
+    struct FreeBlock
+    {
+        void operator()(float* p) const { std::free(p); }
+    };
+    // The kernel plane, band scratch and four tile planes of the last run, reused while
+    // their sizes hold: first touching fresh memory costs more than the passes over it.
+    std::unique_ptr<float, FreeBlock> m_Blocks[6];
+    size_t m_nBlockBytes[6] = {};
+
     // The convolution of image by kernel (B, G and R convolved, alpha copied) into
     // `reuse`, a block of the image's size, or into a new one when that is null; null
     // when memory cannot be had, `reuse` then unchanged.
