@@ -447,13 +447,18 @@ TEST(FFTConvolution, EqualsThePlainSerialFormOnEveryThreadCountAndInstructionSet
                 fft->SetParamValue(0, c.radius);
                 fft->SetParamValue(1, c.threshold);
                 fft->SetParamValue(5, c.single ? 1 : 0);
-                ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
-                const BYTE* got = fft->m_bmpOutput.GetBits();
-                const size_t bytes = static_cast<size_t>(c.w) * c.h * 4;
-                size_t differ = 0;
-                for (size_t i = 0; i < bytes; ++i)
-                    differ += got[i] != want[i];
-                EXPECT_EQ(differ, 0u);
+                fft->SetParamValue(3, 0); // every run computes
+                // The second run writes over the first one's result with the kept planes.
+                for (int run = 0; run < 2; ++run)
+                {
+                    ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+                    const BYTE* got = fft->m_bmpOutput.GetBits();
+                    const size_t bytes = static_cast<size_t>(c.w) * c.h * 4;
+                    size_t differ = 0;
+                    for (size_t i = 0; i < bytes; ++i)
+                        differ += got[i] != want[i];
+                    EXPECT_EQ(differ, 0u) << "run " << run;
+                }
             }
     }
     gf::SetMaxThreadsForTesting(threadsBefore);
