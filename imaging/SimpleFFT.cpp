@@ -89,15 +89,6 @@ void Butterflies(const float* wprTable, const float* wpiTable, int stages, int n
     }
 }
 
-// A full band is copied with a fixed size, which the compiler keeps inline.
-inline void CopyLanes(float* to, const float* from, int lanes)
-{
-    if (lanes == kLanes)
-        std::memcpy(to, from, kLanes * sizeof(float));
-    else
-        std::memcpy(to, from, static_cast<size_t>(lanes) * sizeof(float));
-}
-
 // Bit-reversal reordering of `lanes` signals side by side.
 template <class T> void ReorderLanes(T* re, T* im, int n, int lanes)
 {
@@ -319,39 +310,37 @@ inline void PrefetchLine(const void* p)
 #endif
 }
 
-// Moves `lanes` lines of n samples (line l at start + l * spacing) into the packed band
-// (gather) or back. Blocks of kLanes samples at a time: lines that lie a multiple of
-// 4 KB apart share cache sets, so each is read or written a whole cache line at once.
-void BlockTranspose(bool gather, float* re, float* im, size_t start, size_t spacing, int n, int lanes, float* r,
-                    float* i)
+// Moves `Lanes` neighbouring columns of n rows (column l at plane + l, rows `stride`
+// floats apart) into a band or back, with a fixed-size copy per row; the next rows are
+// requested ahead. Without im the band's imaginary parts are left alone.
+template <int Lanes>
+void MoveColumnsOf(bool gather, float* re, float* im, size_t stride, int n, float* r, float* i)
 {
-    for (int k0 = 0; k0 < n; k0 += kLanes)
+    constexpr int kAhead = 8;
+    constexpr size_t bytes = Lanes * sizeof(float);
+    for (int k = 0; k < n; ++k)
     {
-        const int k1 = std::min(n, k0 + kLanes);
-        for (int l = 0; l < lanes; ++l)
+        const size_t at = static_cast<size_t>(k) * stride, q = static_cast<size_t>(k) * kLanes;
+        if (gather)
         {
-            float* lr = re + start + l * spacing;
-            float* li = im ? im + start + l * spacing : nullptr;
-            if (gather)
+            if (k + kAhead < n)
             {
-                for (int k = k0; k < k1; ++k)
-                    r[static_cast<size_t>(k) * kLanes + l] = lr[k];
-                if (li)
-                    for (int k = k0; k < k1; ++k)
-                        i[static_cast<size_t>(k) * kLanes + l] = li[k];
+                PrefetchLine(re + at + kAhead * stride);
+                if (im)
+                    PrefetchLine(im + at + kAhead * stride);
             }
-            else
-            {
-                for (int k = k0; k < k1; ++k)
-                    lr[k] = r[static_cast<size_t>(k) * kLanes + l];
-                if (li)
-                    for (int k = k0; k < k1; ++k)
-                        li[k] = i[static_cast<size_t>(k) * kLanes + l];
-            }
+            std::memcpy(r + q, re + at, bytes);
+            if (im)
+                std::memcpy(i + q, im + at, bytes);
+        }
+        else
+        {
+            std::memcpy(re + at, r + q, bytes);
+            if (im)
+                std::memcpy(im + at, i + q, bytes);
         }
     }
 }
-
 } // namespace
 
 CSimpleFFT::BandPlan CSimpleFFT::PlanBand(int n, bool forward) const
@@ -385,6 +374,48 @@ void CSimpleFFT::BandScratch(int n, float*& re, float*& im)
     im = re + imOffset;
 }
 
+void CSimpleFFT::MoveBandRows(bool gather, float* re, float* im, size_t stride, int n, int lanes, float* bandRe,
+                              float* bandIm)
+{
+    // Blocks of kLanes samples of every row at a time: rows lying a multiple of 4 KB
+    // apart share cache sets, so each is read or written a whole cache line at once.
+    for (int k0 = 0; k0 < n; k0 += kLanes)
+    {
+        const int k1 = std::min(n, k0 + kLanes);
+        for (int l = 0; l < lanes; ++l)
+        {
+            float* lr = re + l * stride;
+            float* li = im ? im + l * stride : nullptr;
+            if (gather)
+            {
+                for (int k = k0; k < k1; ++k)
+                    bandRe[static_cast<size_t>(k) * kLanes + l] = lr[k];
+                if (li)
+                    for (int k = k0; k < k1; ++k)
+                        bandIm[static_cast<size_t>(k) * kLanes + l] = li[k];
+            }
+            else
+            {
+                for (int k = k0; k < k1; ++k)
+                    lr[k] = bandRe[static_cast<size_t>(k) * kLanes + l];
+                if (li)
+                    for (int k = k0; k < k1; ++k)
+                        li[k] = bandIm[static_cast<size_t>(k) * kLanes + l];
+            }
+        }
+    }
+}
+
+void CSimpleFFT::MoveBandColumns(bool gather, float* re, float* im, size_t stride, int n, int lanes, float* bandRe,
+                                 float* bandIm)
+{
+    if (lanes == kLanes)
+        MoveColumnsOf<kLanes>(gather, re, im, stride, n, bandRe, bandIm);
+    else
+        for (int l = 0; l < lanes; ++l)
+            MoveColumnsOf<1>(gather, re + l, im ? im + l : nullptr, stride, n, bandRe + l, bandIm + l);
+}
+
 // Rows, then columns, of a two-dimensional signal; without an imaginary array every line
 // starts with a zero imaginary part whose result is dropped. Lines are moved in bands of
 // kLanes into contiguous scratch (a narrower last band is padded with zero lanes), so
@@ -394,19 +425,15 @@ void CSimpleFFT::BandScratch(int n, float*& re, float*& im)
 void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, int sign) const
 {
     const size_t W = static_cast<size_t>(width);
-    struct Pass
-    {
-        int lines, n;
-        size_t laneSpacing, step; // between neighbouring lines, between samples of a line
-    };
-    const Pass passes[2] = {{height, width, W, 1}, {width, height, 1, W}};
     const BandPlan plans[2] = {PlanBand(width, sign == 1), PlanBand(height, sign == 1)};
     const int threads = gf::algo::ThreadsFor(static_cast<long long>(width) * height * 8);
     const int longest = std::max(width, height);
     for (int pass = 0; pass < 2; ++pass)
     {
-        const Pass& p = passes[pass];
-        const long long bands = (p.lines + kLanes - 1) / kLanes;
+        // Pass 0: rows (`lines` of n samples, W floats apart); pass 1: columns.
+        const bool rows = pass == 0;
+        const int lines = rows ? height : width, n = rows ? width : height;
+        const long long bands = (lines + kLanes - 1) / kLanes;
         std::atomic<long long> next{0};
         gf::ParallelFor(
             std::min<long long>(threads, bands), threads,
@@ -416,51 +443,23 @@ void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, i
                 BandScratch(longest, r, i);
                 for (long long b; (b = next.fetch_add(1, std::memory_order_relaxed)) < bands;)
                 {
-                    const int first = static_cast<int>(b) * kLanes, lanes = std::min(kLanes, p.lines - first);
-                    const size_t start = static_cast<size_t>(first) * p.laneSpacing;
+                    const int first = static_cast<int>(b) * kLanes, lanes = std::min(kLanes, lines - first);
+                    const size_t start = rows ? first * W : static_cast<size_t>(first);
+                    float* lr = re + start;
+                    float* li = im ? im + start : nullptr;
                     if (lanes < kLanes)
-                        std::fill(r, r + static_cast<size_t>(p.n) * kLanes, 0.0f);
+                        std::fill(r, r + static_cast<size_t>(n) * kLanes, 0.0f);
                     if (lanes < kLanes || !im)
-                        std::fill(i, i + static_cast<size_t>(p.n) * kLanes, 0.0f);
-                    if (p.laneSpacing == 1)
+                        std::fill(i, i + static_cast<size_t>(n) * kLanes, 0.0f);
+                    for (bool gather : {true, false})
                     {
-                        // Columns: each sample of the band is `lanes` neighbouring values,
-                        // read row after row with the next rows requested ahead.
-                        constexpr int kAhead = 8;
-                        for (int k = 0; k < p.n; ++k)
-                        {
-                            if (k + kAhead < p.n)
-                            {
-                                PrefetchLine(re + start + static_cast<size_t>(k + kAhead) * p.step);
-                                if (im)
-                                    PrefetchLine(im + start + static_cast<size_t>(k + kAhead) * p.step);
-                            }
-                            const size_t to = static_cast<size_t>(k) * kLanes;
-                            const size_t at = start + static_cast<size_t>(k) * p.step;
-                            CopyLanes(r + to, re + at, lanes);
-                            if (im)
-                                CopyLanes(i + to, im + at, lanes);
-                        }
+                        if (rows)
+                            MoveBandRows(gather, lr, li, W, n, lanes, r, i);
+                        else
+                            MoveBandColumns(gather, lr, li, W, n, lanes, r, i);
+                        if (gather)
+                            TransformBand(plans[pass], r, i);
                     }
-                    else
-                    {
-                        // Rows: blocks of kLanes samples of every line, so each line is
-                        // read and written a cache line at a time.
-                        BlockTranspose(true, re, im, start, p.laneSpacing, p.n, lanes, r, i);
-                    }
-                    TransformBand(plans[pass], r, i);
-                    if (p.laneSpacing == 1)
-                    {
-                        for (int k = 0; k < p.n; ++k)
-                        {
-                            const size_t at = start + static_cast<size_t>(k) * p.step;
-                            CopyLanes(re + at, r + static_cast<size_t>(k) * kLanes, lanes);
-                            if (im)
-                                CopyLanes(im + at, i + static_cast<size_t>(k) * kLanes, lanes);
-                        }
-                    }
-                    else
-                        BlockTranspose(false, re, im, start, p.laneSpacing, p.n, lanes, r, i);
                 }
             });
     }

@@ -5,6 +5,7 @@
 // sign -1 (inverse) is scaled by 1/n. Sizes are powers of two up to 2^levels; other
 // sizes are reordered (and scaled) without butterflies.
 
+#include <cstddef>
 #include <vector>
 
 class CSimpleFFT
@@ -42,6 +43,15 @@ public:
     // Scratch for one band of n samples, real and imaginary parts, kept by the calling
     // thread between calls (until a larger one is asked for).
     static void BandScratch(int n, float*& re, float*& im);
+
+    // Moves `lanes` (up to kBandLanes) lines of n samples into a band (gather) or back:
+    // rows, line l at re + l * stride; or neighbouring columns, line l at re + l and
+    // its samples `stride` floats apart. Without im the band's imaginary parts are
+    // neither read nor written.
+    static void MoveBandRows(bool gather, float* re, float* im, size_t stride, int n, int lanes, float* bandRe,
+                             float* bandIm);
+    static void MoveBandColumns(bool gather, float* re, float* im, size_t stride, int n, int lanes, float* bandRe,
+                                float* bandIm);
 
     // Bit-reversal reordering of one array, or of two together.
     static void Reorder(float* a, float* b, int n);

@@ -163,81 +163,6 @@ inline void PairValues(int pair, bool single, float b, float g, float r, float& 
     im = single ? (g + b + r) * 0.33333334f : b;
 }
 
-// Moves `lanes` rows of n floats (row l at plane + l * n) into a band or back, in blocks
-// of kLanes samples, so that rows lying 4 KB apart are read and written a cache line at
-// a time.
-void MoveRows(bool gather, float* planeRe, float* planeIm, int n, int lanes, float* r, float* i)
-{
-    for (int k0 = 0; k0 < n; k0 += kLanes)
-    {
-        const int k1 = std::min(n, k0 + kLanes);
-        for (int l = 0; l < lanes; ++l)
-        {
-            float* pr = planeRe + static_cast<size_t>(l) * n;
-            float* pi = planeIm + static_cast<size_t>(l) * n;
-            for (int k = k0; k < k1; ++k)
-            {
-                const size_t q = static_cast<size_t>(k) * kLanes + l;
-                if (gather)
-                {
-                    r[q] = pr[k];
-                    i[q] = pi[k];
-                }
-                else
-                {
-                    pr[k] = r[q];
-                    pi[k] = i[q];
-                }
-            }
-        }
-    }
-}
-
-// A request to load the cache line at p.
-inline void PrefetchLine(const void* p)
-{
-#if defined(__x86_64__)
-    asm volatile("prefetcht0 (%0)" : : "r"(p));
-#else
-    __builtin_prefetch(p);
-#endif
-}
-
-// Moves `Lanes` neighbouring columns of n rows (column l at plane + l, rows n floats
-// apart) into a band or back.
-template <int Lanes> void MoveColumnsOf(bool gather, float* planeRe, float* planeIm, int n, float* r, float* i)
-{
-    constexpr int kAhead = 8;
-    constexpr size_t bytes = Lanes * sizeof(float);
-    for (int k = 0; k < n; ++k)
-    {
-        const size_t at = static_cast<size_t>(k) * n, q = static_cast<size_t>(k) * kLanes;
-        if (gather)
-        {
-            if (k + kAhead < n)
-            {
-                PrefetchLine(planeRe + at + static_cast<size_t>(kAhead) * n);
-                PrefetchLine(planeIm + at + static_cast<size_t>(kAhead) * n);
-            }
-            std::memcpy(r + q, planeRe + at, bytes);
-            std::memcpy(i + q, planeIm + at, bytes);
-        }
-        else
-        {
-            std::memcpy(planeRe + at, r + q, bytes);
-            std::memcpy(planeIm + at, i + q, bytes);
-        }
-    }
-}
-
-void MoveColumns(bool gather, float* planeRe, float* planeIm, int n, int lanes, float* r, float* i)
-{
-    if (lanes == kLanes)
-        MoveColumnsOf<kLanes>(gather, planeRe, planeIm, n, r, i);
-    else
-        for (int l = 0; l < lanes; ++l)
-            MoveColumnsOf<1>(gather, planeRe + l, planeIm + l, n, r + l, i + l);
-}
 } // namespace
 
 void CGraphFFT::PackTile(const BYTE* image, int w, int h, int tx, int ty, int N, int threshold, float intensity,
@@ -338,7 +263,8 @@ struct CGraphFFT::TilePasses
                     }
                 }
                 CSimpleFFT::TransformBand(forward, r, i);
-                MoveRows(false, planes[2 * pair] + first * NN, planes[2 * pair + 1] + first * NN, N, lanes, r, i);
+                CSimpleFFT::MoveBandRows(false, planes[2 * pair] + first * NN, planes[2 * pair + 1] + first * NN, NN, N, lanes,
+                                         r, i);
             });
         // Columns, then the product with the kernel's spectrum.
         Bands(
@@ -346,7 +272,7 @@ struct CGraphFFT::TilePasses
             {
                 float* pr = planes[2 * pair] + first;
                 float* pi = planes[2 * pair + 1] + first;
-                MoveColumns(true, pr, pi, N, lanes, r, i);
+                CSimpleFFT::MoveBandColumns(true, pr, pi, NN, N, lanes, r, i);
                 CSimpleFFT::TransformBand(forward, r, i);
                 for (int k = 0; k < N; ++k)
                 {
@@ -359,7 +285,7 @@ struct CGraphFFT::TilePasses
                         ki[l] = kk[l] * ki[l];
                     }
                 }
-                MoveColumns(false, pr, pi, N, lanes, r, i);
+                CSimpleFFT::MoveBandColumns(false, pr, pi, NN, N, lanes, r, i);
             });
         // Rows back.
         Bands(
@@ -367,9 +293,9 @@ struct CGraphFFT::TilePasses
             {
                 float* pr = planes[2 * pair] + first * NN;
                 float* pi = planes[2 * pair + 1] + first * NN;
-                MoveRows(true, pr, pi, N, lanes, r, i);
+                CSimpleFFT::MoveBandRows(true, pr, pi, NN, N, lanes, r, i);
                 CSimpleFFT::TransformBand(inverse, r, i);
-                MoveRows(false, pr, pi, N, lanes, r, i);
+                CSimpleFFT::MoveBandRows(false, pr, pi, NN, N, lanes, r, i);
             });
         // Columns back, straight into the output: plane (j, i) is pixel (j ^ N/2, i ^ N/2)
         // of the tile, written where it falls in the central part K .. N - K - 1.
@@ -381,7 +307,7 @@ struct CGraphFFT::TilePasses
         Bands(
             [&](int first, int lanes, int pair, float* r, float* i)
             {
-                MoveColumns(true, planes[2 * pair] + first, planes[2 * pair + 1] + first, N, lanes, r, i);
+                CSimpleFFT::MoveBandColumns(true, planes[2 * pair] + first, planes[2 * pair + 1] + first, NN, N, lanes, r, i);
                 CSimpleFFT::TransformBand(inverse, r, i);
                 for (int k = 0; k < N; ++k)
                 {
