@@ -1,8 +1,10 @@
 #include "imaging/SimpleFFT.h"
 
 #include "imaging/LanePasses.h"
+#include "platform/base/SimdDispatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -45,79 +47,30 @@ int CSimpleFFT::StagesOf(int n)
 
 namespace
 {
-constexpr int kLanes = 16;
+constexpr int kLanes = CSimpleFFT::kBandLanes;
 typedef float Vec8 __attribute__((vector_size(8 * sizeof(float))));
 
-// The butterflies of `stages` stages and the inverse scaling on `lanes` signals side by
-// side (sample i of lane l at i * lanes + l). Every lane sees exactly the operations of
-// a lone signal; lanes only let the same twiddle serve several signals at once.
-template <int L>
-void Butterflies(const float* wprTable, const float* wpiTable, int stages, int n, int sign, float* re,
-                 float* im, int lanes)
+// The butterflies of `stages` stages and the inverse scaling on one signal, the
+// twiddles advancing by the recurrence.
+void Butterflies(const float* wprTable, const float* wpiTable, int stages, int n, int sign, float* re, float* im)
 {
-    const int ls = L > 0 ? L : lanes;
     const float fsign = static_cast<float>(sign);
     for (int s = 0; s < stages; ++s)
     {
         const int half = 1 << s, span = half << 1;
         const float wpr = wprTable[s], wpi = fsign * wpiTable[s];
-        if constexpr (L == kLanes)
-        {
-            // Whole vectors of 8 lanes. The twiddle recurrence runs in vectors too, every
-            // lane holding the same value: the same IEEE operations as the scalar form.
-            const Vec8 vwpr = Vec8{} + wpr, vwpi = Vec8{} + wpi;
-            Vec8 vwr = Vec8{} + 1.0f, vwi = Vec8{};
-            for (int k = 0; k < half; ++k)
-            {
-                for (int i = k; i + half < n; i += span)
-                {
-                    float* ri = re + static_cast<size_t>(i) * kLanes;
-                    float* ii = im + static_cast<size_t>(i) * kLanes;
-                    float* rj = ri + static_cast<size_t>(half) * kLanes;
-                    float* ij = ii + static_cast<size_t>(half) * kLanes;
-                    for (int h = 0; h < kLanes; h += 8)
-                    {
-                        Vec8 vri, vii, vrj, vij;
-                        std::memcpy(&vri, ri + h, sizeof(Vec8));
-                        std::memcpy(&vii, ii + h, sizeof(Vec8));
-                        std::memcpy(&vrj, rj + h, sizeof(Vec8));
-                        std::memcpy(&vij, ij + h, sizeof(Vec8));
-                        const Vec8 tr = vwr * vrj - vwi * vij;
-                        const Vec8 ti = vwr * vij + vwi * vrj;
-                        vrj = vri - tr;
-                        vij = vii - ti;
-                        vri = vri + tr;
-                        vii = vii + ti;
-                        std::memcpy(ri + h, &vri, sizeof(Vec8));
-                        std::memcpy(ii + h, &vii, sizeof(Vec8));
-                        std::memcpy(rj + h, &vrj, sizeof(Vec8));
-                        std::memcpy(ij + h, &vij, sizeof(Vec8));
-                    }
-                }
-                const Vec8 t = vwr * vwpr - vwpi * vwi;
-                vwi = vwi + vwi * vwpr + vwpi * vwr;
-                vwr = vwr + t;
-            }
-            continue;
-        }
         float wr = 1.0f, wi = 0.0f;
         for (int k = 0; k < half; ++k)
         {
             for (int i = k; i + half < n; i += span)
             {
-                float* ri = re + static_cast<size_t>(i) * ls;
-                float* ii = im + static_cast<size_t>(i) * ls;
-                float* rj = ri + static_cast<size_t>(half) * ls;
-                float* ij = ii + static_cast<size_t>(half) * ls;
-                for (int l = 0; l < ls; ++l)
-                {
-                    const float tr = wr * rj[l] - wi * ij[l];
-                    const float ti = wr * ij[l] + wi * rj[l];
-                    rj[l] = ri[l] - tr;
-                    ij[l] = ii[l] - ti;
-                    ri[l] = ri[l] + tr;
-                    ii[l] = ii[l] + ti;
-                }
+                const int j = i + half;
+                const float tr = wr * re[j] - wi * im[j];
+                const float ti = wr * im[j] + wi * re[j];
+                re[j] = re[i] - tr;
+                im[j] = im[i] - ti;
+                re[i] = re[i] + tr;
+                im[i] = im[i] + ti;
             }
             const float t = wr * wpr - wpi * wi;
             wi = wi + wi * wpr + wpi * wr;
@@ -127,22 +80,13 @@ void Butterflies(const float* wprTable, const float* wpiTable, int stages, int n
     if (sign == -1)
     {
         const float scale = 1.0f / static_cast<float>(n);
-        const size_t count = static_cast<size_t>(n) * ls;
+        const size_t count = static_cast<size_t>(n);
         for (size_t i = 0; i < count; ++i)
         {
             re[i] *= scale;
             im[i] *= scale;
         }
     }
-}
-
-// A full band is copied with a fixed size, which the compiler keeps inline.
-inline void CopyLanes(float* to, const float* from, int lanes)
-{
-    if (lanes == kLanes)
-        std::memcpy(to, from, kLanes * sizeof(float));
-    else
-        std::memcpy(to, from, static_cast<size_t>(lanes) * sizeof(float));
 }
 
 // Bit-reversal reordering of `lanes` signals side by side.
@@ -185,7 +129,7 @@ void CSimpleFFT::Transform1D(int n, int stages, int sign, float* re, float* im) 
 {
     if (n <= 0 || re == nullptr || im == nullptr)
         return;
-    Butterflies<1>(m_pWpr, m_pWpi, UsableStages(stages), n, sign, re, im, 1);
+    Butterflies(m_pWpr, m_pWpi, UsableStages(stages), n, sign, re, im);
 }
 
 void CSimpleFFT::Transform1DReal(int n, int stages, int sign, float* data) const
@@ -204,109 +148,320 @@ void CSimpleFFT::ReorderAndTransformReal(float* data, int stages, int n, bool fo
     Transform1DReal(n, stages, forward ? 1 : -1, data);
 }
 
+namespace
+{
+// Every twiddle of stages [0, stages) for one direction, as the recurrence gives them:
+// stage s at [2^s - 1, 2^(s+1) - 1). The same single-precision operations as the
+// recurrence inside Butterflies, so looking them up changes no result.
+void StageTwiddles(const float* wprTable, const float* wpiTable, int stages, int sign, float* twr, float* twi)
+{
+    const float fsign = static_cast<float>(sign);
+    for (int s = 0; s < stages; ++s)
+    {
+        const int half = 1 << s;
+        const float wpr = wprTable[s], wpi = fsign * wpiTable[s];
+        float wr = 1.0f, wi = 0.0f;
+        for (int k = 0; k < half; ++k)
+        {
+            twr[half - 1 + k] = wr;
+            twi[half - 1 + k] = wi;
+            const float t = wr * wpr - wpi * wi;
+            wi = wi + wi * wpr + wpi * wr;
+            wr = wr + t;
+        }
+    }
+}
+
+// A vector holding v in every lane (also for -0.0f, which adding to zeros would lose).
+#define GF_FFT_BROADCAST(v) Vec8{v, v, v, v, v, v, v, v}
+
+// The butterflies of a band of kLanes signals side by side with looked-up twiddles,
+// then the scaling (scale 0: none). Each lane sees the operations of Butterflies on a
+// lone signal.
+// One butterfly on vectors: (a, b) becomes (a + w b, a - w b).
+GF_LANE_INLINE void Butterfly(Vec8& ar, Vec8& ai, Vec8& br, Vec8& bi, const Vec8& wr, const Vec8& wi)
+{
+    const Vec8 tr = wr * br - wi * bi;
+    const Vec8 ti = wr * bi + wi * br;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+GF_LANE_INLINE void LoadVec(Vec8& v, const float* p)
+{
+    std::memcpy(&v, p, sizeof(Vec8));
+}
+
+GF_LANE_INLINE void StoreVec(float* p, const Vec8& v)
+{
+    std::memcpy(p, &v, sizeof(Vec8));
+}
+
+// n is 2^stages (or stages is 0). Stages are taken two at a time while the four samples
+// each pair of stages combines stay in registers; every butterfly is the one of its
+// stage, so the order among independent butterflies is all that changes.
+GF_LANE_INLINE void BandButterflies(const float* twr, const float* twi, int stages, int n, float scale, float* re,
+                                    float* im)
+{
+    int s = 0;
+    for (; s + 1 < stages; s += 2)
+    {
+        const int half = 1 << s, group = half << 2;
+        const float* w1r = twr + half - 1;
+        const float* w1i = twi + half - 1;
+        const float* w2r = twr + 2 * half - 1;
+        const float* w2i = twi + 2 * half - 1;
+        for (int k = 0; k < half; ++k)
+        {
+            const float ar = w1r[k], ai = w1i[k], br = w2r[k], bi = w2i[k], cr = w2r[k + half],
+                        ci = w2i[k + half];
+            const Vec8 var = GF_FFT_BROADCAST(ar), vai = GF_FFT_BROADCAST(ai);
+            const Vec8 vbr = GF_FFT_BROADCAST(br), vbi = GF_FFT_BROADCAST(bi);
+            const Vec8 vcr = GF_FFT_BROADCAST(cr), vci = GF_FFT_BROADCAST(ci);
+            for (int g = k; g < n; g += group)
+            {
+                float* r0 = re + static_cast<size_t>(g) * kLanes;
+                float* i0 = im + static_cast<size_t>(g) * kLanes;
+                const size_t d = static_cast<size_t>(half) * kLanes;
+                for (int h = 0; h < kLanes; h += 8)
+                {
+                    Vec8 xr0, xi0, xr1, xi1, xr2, xi2, xr3, xi3;
+                    LoadVec(xr0, r0 + h);
+                    LoadVec(xi0, i0 + h);
+                    LoadVec(xr1, r0 + d + h);
+                    LoadVec(xi1, i0 + d + h);
+                    LoadVec(xr2, r0 + 2 * d + h);
+                    LoadVec(xi2, i0 + 2 * d + h);
+                    LoadVec(xr3, r0 + 3 * d + h);
+                    LoadVec(xi3, i0 + 3 * d + h);
+                    Butterfly(xr0, xi0, xr1, xi1, var, vai); // stage s
+                    Butterfly(xr2, xi2, xr3, xi3, var, vai);
+                    Butterfly(xr0, xi0, xr2, xi2, vbr, vbi); // stage s + 1
+                    Butterfly(xr1, xi1, xr3, xi3, vcr, vci);
+                    StoreVec(r0 + h, xr0);
+                    StoreVec(i0 + h, xi0);
+                    StoreVec(r0 + d + h, xr1);
+                    StoreVec(i0 + d + h, xi1);
+                    StoreVec(r0 + 2 * d + h, xr2);
+                    StoreVec(i0 + 2 * d + h, xi2);
+                    StoreVec(r0 + 3 * d + h, xr3);
+                    StoreVec(i0 + 3 * d + h, xi3);
+                }
+            }
+        }
+    }
+    for (; s < stages; ++s)
+    {
+        const int half = 1 << s, span = half << 1;
+        const float* wr = twr + half - 1;
+        const float* wi = twi + half - 1;
+        for (int k = 0; k < half; ++k)
+        {
+            const float cr = wr[k], ci = wi[k];
+            const Vec8 vwr = GF_FFT_BROADCAST(cr), vwi = GF_FFT_BROADCAST(ci);
+            for (int i = k; i + half < n; i += span)
+            {
+                float* ri = re + static_cast<size_t>(i) * kLanes;
+                float* ii = im + static_cast<size_t>(i) * kLanes;
+                float* rj = ri + static_cast<size_t>(half) * kLanes;
+                float* ij = ii + static_cast<size_t>(half) * kLanes;
+                for (int h = 0; h < kLanes; h += 8)
+                {
+                    Vec8 xri, xii, xrj, xij;
+                    LoadVec(xri, ri + h);
+                    LoadVec(xii, ii + h);
+                    LoadVec(xrj, rj + h);
+                    LoadVec(xij, ij + h);
+                    Butterfly(xri, xii, xrj, xij, vwr, vwi);
+                    StoreVec(ri + h, xri);
+                    StoreVec(ii + h, xii);
+                    StoreVec(rj + h, xrj);
+                    StoreVec(ij + h, xij);
+                }
+            }
+        }
+    }
+    if (scale != 0.0f)
+    {
+        const Vec8 v = GF_FFT_BROADCAST(scale);
+        const size_t count = static_cast<size_t>(n) * kLanes;
+        for (size_t i = 0; i < count; i += 8)
+        {
+            Vec8 a, b;
+            std::memcpy(&a, re + i, sizeof(Vec8));
+            std::memcpy(&b, im + i, sizeof(Vec8));
+            a *= v;
+            b *= v;
+            std::memcpy(re + i, &a, sizeof(Vec8));
+            std::memcpy(im + i, &b, sizeof(Vec8));
+        }
+    }
+}
+
+// A request to load the cache line at p.
+inline void PrefetchLine(const void* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 (%0)" : : "r"(p));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+// Moves `Lanes` neighbouring columns of n rows (column l at plane + l, rows `stride`
+// floats apart) into a band or back, with a fixed-size copy per row; the next rows are
+// requested ahead. Without im the band's imaginary parts are left alone.
+template <int Lanes>
+void MoveColumnsOf(bool gather, float* re, float* im, size_t stride, int n, float* r, float* i)
+{
+    constexpr int kAhead = 8;
+    constexpr size_t bytes = Lanes * sizeof(float);
+    for (int k = 0; k < n; ++k)
+    {
+        const size_t at = static_cast<size_t>(k) * stride, q = static_cast<size_t>(k) * kLanes;
+        if (gather)
+        {
+            if (k + kAhead < n)
+            {
+                PrefetchLine(re + at + kAhead * stride);
+                if (im)
+                    PrefetchLine(im + at + kAhead * stride);
+            }
+            std::memcpy(r + q, re + at, bytes);
+            if (im)
+                std::memcpy(i + q, im + at, bytes);
+        }
+        else
+        {
+            std::memcpy(re + at, r + q, bytes);
+            if (im)
+                std::memcpy(im + at, i + q, bytes);
+        }
+    }
+}
+} // namespace
+
+CSimpleFFT::BandPlan CSimpleFFT::PlanBand(int n, bool forward) const
+{
+    BandPlan plan;
+    plan.n = n;
+    plan.sign = forward ? 1 : -1;
+    plan.stages = std::max(0, UsableStages(StagesOf(n)));
+    plan.wr.resize(static_cast<size_t>(1) << plan.stages);
+    plan.wi.resize(plan.wr.size());
+    StageTwiddles(m_pWpr, m_pWpi, plan.stages, plan.sign, plan.wr.data(), plan.wi.data());
+    return plan;
+}
+
+void CSimpleFFT::TransformBand(const BandPlan& plan, float* re, float* im)
+{
+    ReorderLanes<float>(re, im, plan.n, kLanes);
+    const float scale = plan.sign == -1 ? 1.0f / static_cast<float>(plan.n) : 0.0f;
+    gf::LaneKernel<BandButterflies>::Run(plan.wr.data(), plan.wi.data(), plan.stages, plan.n, scale, re, im);
+}
+
+void CSimpleFFT::BandScratch(int n, float*& re, float*& im)
+{
+    // The imaginary parts start a little past the real ones, so that the two arrays do
+    // not fall on the same cache sets.
+    const size_t perBand = static_cast<size_t>(n) * kLanes, imOffset = perBand + 3 * kLanes;
+    thread_local std::vector<float> scratch;
+    if (scratch.size() < imOffset + perBand)
+        scratch.assign(imOffset + perBand, 0.0f);
+    re = scratch.data();
+    im = re + imOffset;
+}
+
+void CSimpleFFT::MoveBandRows(bool gather, float* re, float* im, size_t stride, int n, int lanes, float* bandRe,
+                              float* bandIm)
+{
+    // Blocks of kLanes samples of every row at a time: rows lying a multiple of 4 KB
+    // apart share cache sets, so each is read or written a whole cache line at once.
+    for (int k0 = 0; k0 < n; k0 += kLanes)
+    {
+        const int k1 = std::min(n, k0 + kLanes);
+        for (int l = 0; l < lanes; ++l)
+        {
+            float* lr = re + l * stride;
+            float* li = im ? im + l * stride : nullptr;
+            if (gather)
+            {
+                for (int k = k0; k < k1; ++k)
+                    bandRe[static_cast<size_t>(k) * kLanes + l] = lr[k];
+                if (li)
+                    for (int k = k0; k < k1; ++k)
+                        bandIm[static_cast<size_t>(k) * kLanes + l] = li[k];
+            }
+            else
+            {
+                for (int k = k0; k < k1; ++k)
+                    lr[k] = bandRe[static_cast<size_t>(k) * kLanes + l];
+                if (li)
+                    for (int k = k0; k < k1; ++k)
+                        li[k] = bandIm[static_cast<size_t>(k) * kLanes + l];
+            }
+        }
+    }
+}
+
+void CSimpleFFT::MoveBandColumns(bool gather, float* re, float* im, size_t stride, int n, int lanes, float* bandRe,
+                                 float* bandIm)
+{
+    if (lanes == kLanes)
+        MoveColumnsOf<kLanes>(gather, re, im, stride, n, bandRe, bandIm);
+    else
+        for (int l = 0; l < lanes; ++l)
+            MoveColumnsOf<1>(gather, re + l, im ? im + l : nullptr, stride, n, bandRe + l, bandIm + l);
+}
+
 // Rows, then columns, of a two-dimensional signal; without an imaginary array every line
 // starts with a zero imaginary part whose result is dropped. Lines are moved in bands of
-// kLanes into contiguous scratch, so the butterflies run on whole cache lines and
-// vectors; each line is transformed exactly as on its own.
+// kLanes into contiguous scratch (a narrower last band is padded with zero lanes), so
+// the butterflies run on whole cache lines and vectors; each line is transformed
+// exactly as on its own. Threads claim bands one at a time, so a slow thread holds up
+// no more than one band.
 void CSimpleFFT::TransformLines2D(float* re, float* im, int width, int height, int sign) const
 {
     const size_t W = static_cast<size_t>(width);
-    struct Pass
-    {
-        int lines, n, stages;
-        size_t laneSpacing, step; // between neighbouring lines, between samples of a line
-        std::vector<int> order;   // the sample that the reordering brings to each place
-    };
-    Pass passes[2] = {{height, width, UsableStages(StagesOf(width)), W, 1, {}},
-                      {width, height, UsableStages(StagesOf(height)), 1, W, {}}};
-    // The reordering is done while gathering: place k takes the sample it would receive.
-    for (Pass& p : passes)
-    {
-        p.order.resize(p.n);
-        for (int k = 0; k < p.n; ++k)
-            p.order[k] = k;
-        ReorderLanes<int>(p.order.data(), nullptr, p.n, 1);
-    }
-    // Copies a band of lines into the packed scratch (gather) or back. Without im the
-    // packed imaginary parts start at zero and are not written back.
-    auto Move =
-        [](bool gather, float* r, float* i, float* re, float* im, size_t start, const Pass& p, int lanes)
-    {
-        if (p.laneSpacing == 1)
-        {
-            // Columns: each sample of the band is `lanes` neighbouring values.
-            for (int k = 0; k < p.n; ++k)
-            {
-                float* pr = r + static_cast<size_t>(k) * lanes;
-                float* pi = i + static_cast<size_t>(k) * lanes;
-                const size_t at = start + static_cast<size_t>(gather ? p.order[k] : k) * p.step;
-                if (gather)
-                {
-                    CopyLanes(pr, re + at, lanes);
-                    if (im)
-                        CopyLanes(pi, im + at, lanes);
-                    else
-                        std::fill(pi, pi + lanes, 0.0f);
-                }
-                else
-                {
-                    CopyLanes(re + at, pr, lanes);
-                    if (im)
-                        CopyLanes(im + at, pi, lanes);
-                }
-            }
-            return;
-        }
-        // Rows: each line is contiguous.
-        for (int l = 0; l < lanes; ++l)
-        {
-            const size_t at = start + l * p.laneSpacing;
-            for (int k = 0; k < p.n; ++k)
-            {
-                const size_t q = static_cast<size_t>(k) * lanes + l;
-                if (gather)
-                {
-                    const size_t from = at + p.order[k];
-                    r[q] = re[from];
-                    i[q] = im ? im[from] : 0.0f;
-                }
-                else
-                {
-                    re[at + k] = r[q];
-                    if (im)
-                        im[at + k] = i[q];
-                }
-            }
-        }
-    };
-    // Scratch for every thread, made once for both passes.
+    const BandPlan plans[2] = {PlanBand(width, sign == 1), PlanBand(height, sign == 1)};
     const int threads = gf::algo::ThreadsFor(static_cast<long long>(width) * height * 8);
-    const size_t perThread = static_cast<size_t>(std::max(width, height)) * kLanes;
-    std::unique_ptr<float[]> scratch(new float[2 * perThread * threads]);
-    for (const Pass& p : passes)
+    const int longest = std::max(width, height);
+    for (int pass = 0; pass < 2; ++pass)
     {
-        const long long bands = (p.lines + kLanes - 1) / kLanes;
-        gf::ParallelFor(threads, threads,
-                        [&](int t0, int t1)
-                        {
-                            for (int t = t0; t < t1; ++t)
-                            {
-                                float* r = scratch.get() + 2 * perThread * t;
-                                float* i = r + perThread;
-                                for (int b = static_cast<int>(bands * t / threads);
-                                     b < bands * (t + 1) / threads; ++b)
-                                {
-                                    const int first = b * kLanes, lanes = std::min(kLanes, p.lines - first);
-                                    const size_t start = static_cast<size_t>(first) * p.laneSpacing;
-                                    Move(true, r, i, re, im, start, p, lanes);
-                                    if (lanes == kLanes)
-                                        Butterflies<kLanes>(m_pWpr, m_pWpi, p.stages, p.n, sign, r, i, lanes);
-                                    else
-                                        Butterflies<0>(m_pWpr, m_pWpi, p.stages, p.n, sign, r, i, lanes);
-                                    Move(false, r, i, re, im, start, p, lanes);
-                                }
-                            }
-                        });
+        // Pass 0: rows (`lines` of n samples, W floats apart); pass 1: columns.
+        const bool rows = pass == 0;
+        const int lines = rows ? height : width, n = rows ? width : height;
+        const long long bands = (lines + kLanes - 1) / kLanes;
+        std::atomic<long long> next{0};
+        gf::ParallelFor(
+            std::min<long long>(threads, bands), threads,
+            [&](long long, long long)
+            {
+                float *r, *i;
+                BandScratch(longest, r, i);
+                for (long long b; (b = next.fetch_add(1, std::memory_order_relaxed)) < bands;)
+                {
+                    const int first = static_cast<int>(b) * kLanes, lanes = std::min(kLanes, lines - first);
+                    const size_t start = rows ? first * W : static_cast<size_t>(first);
+                    float* lr = re + start;
+                    float* li = im ? im + start : nullptr;
+                    if (lanes < kLanes)
+                        std::fill(r, r + static_cast<size_t>(n) * kLanes, 0.0f);
+                    if (lanes < kLanes || !im)
+                        std::fill(i, i + static_cast<size_t>(n) * kLanes, 0.0f);
+                    for (bool gather : {true, false})
+                    {
+                        if (rows)
+                            MoveBandRows(gather, lr, li, W, n, lanes, r, i);
+                        else
+                            MoveBandColumns(gather, lr, li, W, n, lanes, r, i);
+                        if (gather)
+                            TransformBand(plans[pass], r, i);
+                    }
+                }
+            });
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "objects/adjust/ObjectFrame.h"
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 class CGraphFFT : public CGraphNode
@@ -29,10 +31,6 @@ public:
     // above threshold are multiplied by intensity.
     static void PackTile(const BYTE* image, int w, int h, int tx, int ty, int N, int threshold, float intensity,
                          bool single, float* re1, float* im1, float* re2, float* im2);
-    // The convolved planes, shifted back by N/2, into the central part of the tile
-    // (positions K to N - K - 1) of the output's B, G and R bytes.
-    static void UnpackTile(BYTE* output, int w, int h, int tx, int ty, int N, int K, bool single, const float* im1,
-                           const float* re2, const float* im2);
 
     int m_nInputCRC = 0;
     int m_nKernelCRC = 0;
@@ -42,8 +40,19 @@ public:
     CSizeInfo m_Size;
 
 private:
-    // The convolution of image by kernel into a new block of the image's size (B, G
-    // and R convolved, alpha copied), or null when memory cannot be had.
+    struct TilePasses;
+    struct FreeBlock
+    {
+        void operator()(float* p) const { std::free(p); }
+    };
+    // The kernel plane, band scratch and four tile planes of the last run, reused while
+    // their sizes hold: first touching fresh memory costs more than the passes over it.
+    std::unique_ptr<float, FreeBlock> m_Blocks[6];
+    size_t m_nBlockBytes[6] = {};
+
+    // The convolution of image by kernel (B, G and R convolved, alpha copied) into
+    // `reuse`, a block of the image's size, or into a new one when that is null; null
+    // when memory cannot be had, `reuse` then unchanged.
     BYTE* Convolve(const CQuickBitmap& image, const CQuickBitmap& kernel, double r, int threshold,
-                   float intensity, bool single);
+                   float intensity, bool single, BYTE* reuse);
 };

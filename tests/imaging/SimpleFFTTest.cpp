@@ -1,4 +1,5 @@
 #include "imaging/SimpleFFT.h"
+#include "platform/base/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +132,9 @@ TEST(SimpleFFT, TwoDimensionalFormsAreRowsThenColumnsBitForBit)
     {
         int w, h;
     };
-    // 128 x 64 is large enough for the bands to be split over threads.
-    const Case cases[] = {{32, 16}, {8, 4}, {16, 48}, {64, 1}, {128, 64}};
+    // 128 x 64 is large enough for the bands to be split over threads; odd and even
+    // stage counts, bands narrower than a full one, sizes that are no power of two.
+    const Case cases[] = {{32, 16}, {8, 4}, {16, 48}, {64, 1}, {128, 64}, {256, 2}, {20, 12}};
     CSimpleFFT fft(7);
     std::mt19937 rng(43);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
@@ -175,11 +177,18 @@ TEST(SimpleFFT, TwoDimensionalFormsAreRowsThenColumnsBitForBit)
                 lone(eRe, &eIm, x, c.w, c.h);
                 lone(eReal, nullptr, x, c.w, c.h);
             }
-            std::vector<float> real = re;
-            fft.Transform2D(re.data(), im.data(), c.w, c.h, forward);
-            fft.Transform2DReal(real.data(), c.w, c.h, forward);
-            EXPECT_EQ(re, eRe);
-            EXPECT_EQ(im, eIm);
-            EXPECT_EQ(real, eReal);
+            const gf::SimdLevel active = gf::ActiveSimdLevel();
+            for (gf::SimdLevel level : gf::SupportedSimdLevels())
+            {
+                SCOPED_TRACE(gf::SimdLevelName(level));
+                ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
+                std::vector<float> r2 = re, i2 = im, real = re;
+                fft.Transform2D(r2.data(), i2.data(), c.w, c.h, forward);
+                fft.Transform2DReal(real.data(), c.w, c.h, forward);
+                EXPECT_EQ(r2, eRe);
+                EXPECT_EQ(i2, eIm);
+                EXPECT_EQ(real, eReal);
+            }
+            gf::SetSimdLevelForTesting(active);
         }
 }

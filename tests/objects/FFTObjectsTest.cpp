@@ -4,11 +4,15 @@
 #include "objects/compose/GraphFFT.h"
 #include "objects/compose/GraphEllipse.h"
 #include "objects/compose/GraphHexagon.h"
+#include "imaging/SimpleFFT.h"
+#include "platform/base/Simd.h"
+#include "platform/base/ThreadPool.h"
 
 #include "tests/support/AddressSpaceCap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -289,6 +293,176 @@ TEST(FFTConvolution, MemoryThatCannotBeHadLeavesTheImagesUnchanged)
     ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
     EXPECT_NE(fft->m_bmpOutput.GetBits()[0], before[0] ^ 0x55) << "the failed run left no state that skips this one";
 #endif
+}
+
+// ---- The serial form every arrangement must equal byte for byte ----
+
+// A two-dimensional transform line by line, each line on its own: rows, then
+// columns. Without im every line starts with a zero imaginary part that is dropped.
+void LoneTransform2D(const CSimpleFFT& fft, float* re, float* im, int n, bool forward)
+{
+    std::vector<float> r(n), i(n);
+    const int stages = CSimpleFFT::StagesOf(n), sign = forward ? 1 : -1;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int line = 0; line < n; ++line)
+        {
+            const size_t start = pass == 0 ? static_cast<size_t>(line) * n : line;
+            const size_t step = pass == 0 ? 1 : n;
+            for (int k = 0; k < n; ++k)
+            {
+                r[k] = re[start + k * step];
+                i[k] = im ? im[start + k * step] : 0.0f;
+            }
+            CSimpleFFT::Reorder(r.data(), i.data(), n);
+            fft.Transform1D(n, stages, sign, r.data(), i.data());
+            for (int k = 0; k < n; ++k)
+            {
+                re[start + k * step] = r[k];
+                if (im)
+                    im[start + k * step] = i[k];
+            }
+        }
+}
+
+BYTE Clamped(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 255.0f ? 255 : static_cast<BYTE>(static_cast<int>(v));
+}
+
+// FFT Convolution of image by kernel computed plainly: each tile packed with its
+// edges repeated, both channel pairs (or the grey one) transformed, multiplied by the
+// kernel's spectrum and transformed back, the centre written shifted by N/2.
+std::vector<BYTE> PlainConvolution(const CQuickBitmap& image, const CQuickBitmap& kernelImage, int K, int T,
+                                   float intensity, bool single)
+{
+    const int W = image.GetWidth(), H = image.GetHeight(), N = CGraphFFT::TileSize(K);
+    const size_t count = static_cast<size_t>(N) * N;
+    std::vector<BYTE> out(image.GetBits(), image.GetBits() + static_cast<size_t>(W) * H * 4);
+    CQuickBitmap resized, canvas;
+    resized.ResizeFrom(&kernelImage, K, K);
+    canvas.SetFromBGRACentered(N, N, resized.GetBits(), K, K, 0, FALSE);
+    std::vector<float> k(count);
+    float sum = 0.0f;
+    for (size_t i = 0; i < count; ++i)
+    {
+        k[i] = canvas.GetBits()[i * 4] * 0.003921568859368563f;
+        sum += k[i];
+    }
+    const float inv = 1.0f / sum;
+    for (float& v : k)
+        v *= inv;
+    const CSimpleFFT fft(CSimpleFFT::StagesOf(N));
+    LoneTransform2D(fft, k.data(), nullptr, N, true);
+    std::vector<float> planes[4];
+    for (auto& p : planes)
+        p.resize(count);
+    const float threshold = static_cast<float>(T);
+    for (int ty : CGraphFFT::TileOrigins(K, N, H))
+        for (int tx : CGraphFFT::TileOrigins(K, N, W))
+        {
+            for (int j = 0; j < N; ++j)
+                for (int i = 0; i < N; ++i)
+                {
+                    const int x = std::clamp(tx + i, 0, W - 1), y = std::clamp(ty + j, 0, H - 1);
+                    const BYTE* p = image.GetBits() + (static_cast<size_t>(y) * W + x) * 4;
+                    float c[3] = {float(p[0]), float(p[1]), float(p[2])};
+                    for (float& v : c)
+                        if (v > threshold)
+                            v *= intensity;
+                    const size_t at = static_cast<size_t>(j) * N + i;
+                    planes[0][at] = 0.0f;
+                    planes[1][at] = single ? (c[1] + c[0] + c[2]) * 0.33333334f : c[0];
+                    planes[2][at] = c[1];
+                    planes[3][at] = c[2];
+                }
+            for (int pair = 0; pair < (single ? 1 : 2); ++pair)
+            {
+                float* re = planes[2 * pair].data();
+                float* im = planes[2 * pair + 1].data();
+                LoneTransform2D(fft, re, im, N, true);
+                for (size_t i = 0; i < count; ++i)
+                {
+                    re[i] = k[i] * re[i];
+                    im[i] = k[i] * im[i];
+                }
+                LoneTransform2D(fft, re, im, N, false);
+            }
+            for (int j = K; j < N - K; ++j)
+                for (int i = K; i < N - K; ++i)
+                {
+                    const int x = tx + i, y = ty + j;
+                    if (x < 0 || y < 0 || x >= W || y >= H)
+                        continue;
+                    const size_t at = static_cast<size_t>(j ^ (N / 2)) * N + (i ^ (N / 2));
+                    BYTE* d = out.data() + (static_cast<size_t>(y) * W + x) * 4;
+                    d[0] = Clamped(planes[1][at]);
+                    d[1] = single ? d[0] : Clamped(planes[2][at]);
+                    d[2] = single ? d[0] : Clamped(planes[3][at]);
+                }
+        }
+    return out;
+}
+
+TEST(FFTConvolution, EqualsThePlainSerialFormOnEveryThreadCountAndInstructionSet)
+{
+    // Odd sizes; kernel sizes giving tiles of 16 to 128 and from one tile to dozens.
+    struct Case
+    {
+        int w, h;
+        double radius;
+        int threshold;
+        bool single;
+    } cases[] = {
+        {37, 23, 50, 255, false}, {161, 97, 50, 200, false}, {161, 97, 100, 128, true},
+        {301, 45, 20, 255, false}, {9, 131, 90, 60, true},    {253, 199, 64, 255, false},
+    };
+    CQuickBitmap kernel;
+    kernel.Create(21, 17);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 21; ++x)
+        {
+            BYTE* p = kernel.GetBits() + (static_cast<size_t>(y) * 21 + x) * 4;
+            p[0] = p[1] = p[2] = static_cast<BYTE>((x * 37 + y * 11) % 251);
+            p[3] = 255;
+        }
+    const int threadsBefore = gf::MaxThreads();
+    const gf::SimdLevel simdBefore = gf::ActiveSimdLevel();
+    for (const Case& c : cases)
+    {
+        CQuickBitmap image;
+        FillPattern(image, c.w, c.h);
+        const int K = CGraphFFT::KernelSize(c.w, 1.0, c.radius * 0.01);
+        const std::vector<BYTE> want = PlainConvolution(image, kernel, K, c.threshold, 2.0f, c.single);
+        for (gf::SimdLevel level : gf::SupportedSimdLevels())
+            for (int threads : {1, 2, 3, 8})
+            {
+                SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " K " << K << " "
+                                                << gf::SimdLevelName(level) << " threads " << threads);
+                ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
+                gf::SetMaxThreadsForTesting(threads);
+                auto fft = MakeObjectAs<CGraphFFT>(NODE_FFT);
+                ASSERT_EQ(fft->OnSizeInfo(c.w, c.h, c.w, c.h, 0, 0, 1, 1, 1.0), 1);
+                fft->SetParamValue(0, c.radius);
+                fft->SetParamValue(1, c.threshold);
+                fft->SetParamValue(5, c.single ? 1 : 0);
+                fft->SetParamValue(3, 0); // every run computes
+                // The second run writes over the first one's result with the kept planes.
+                for (int run = 0; run < 2; ++run)
+                {
+                    ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
+                    const BYTE* got = fft->m_bmpOutput.GetBits();
+                    const size_t bytes = static_cast<size_t>(c.w) * c.h * 4;
+                    size_t differ = 0;
+                    for (size_t i = 0; i < bytes; ++i)
+                        differ += got[i] != want[i];
+                    EXPECT_EQ(differ, 0u) << "run " << run;
+                }
+            }
+    }
+    gf::SetMaxThreadsForTesting(threadsBefore);
+    gf::SetSimdLevelForTesting(simdBefore);
 }
 
 // ---- Kernels ----
