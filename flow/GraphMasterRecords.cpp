@@ -227,11 +227,17 @@ void CGraphMaster::CopySelection(CMemFile* file)
         for (CGraphNode* node : m_Nodes)
         {
             if (node->m_bMultiSelected && copyable(node))
-                any = node->m_bMarked = 1;
+            {
+                node->m_bMarked = 1;
+                any = true;
+            }
         }
     }
     else if (CGraphNode* selected = GetSelectedNode(); selected && copyable(selected))
-        any = selected->m_bMarked = 1;
+    {
+        selected->m_bMarked = 1;
+        any = true;
+    }
     else if (m_nCurrentGroup)
         any = MarkGroupMembers() != 0;
     if (!any || m_Nodes.IsEmpty() || !file)

@@ -10,7 +10,7 @@ public:
     CGraphVignette();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;
-    int OnButton(int param, int subButton) override { return ResetOnButtonRow(*this, param, 6); }
+    int OnButton(int param, int /*subButton*/) override { return ResetOnButtonRow(*this, param, 6); }
     GF_FULL_SIZE_INFO_STORE
 
     CSizeInfo m_Size;

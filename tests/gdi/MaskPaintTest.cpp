@@ -152,7 +152,9 @@ TEST(GdiMaskPaint, BranchFreeBoundaryMarksWhatTheBranchingOneMarks)
             MarkBoundaryByBranches(b, outer, fillInside);
             EXPECT_EQ(a.v, b.v) << k.w << "x" << k.h << (fillInside ? " filled" : "");
             if (k.w > 1)
+            {
                 EXPECT_NE(std::count(a.v.begin(), a.v.end(), uint8_t(2)), 0);
+            }
             // Inside only, the outer pixels left as they were.
             Mask c = MakeMask(4, 6, k.w, k.h, 5, rng);
             std::fill(c.v.begin(), c.v.end(), 0);

@@ -113,7 +113,9 @@ TEST(ConversionObjects, ForwardAndBackByteEncodings)
         const int bytes[4] = {e[2], e[1], e[0], e[3]};
         for (int i = 0; i < 4; ++i)
             if (c.forward[i] >= 0)
+            {
                 EXPECT_EQ(bytes[i], c.forward[i]) << "encoded byte " << i;
+            }
         EXPECT_NE(encoded.m_nColorModel, COLORMODEL_RGB);
         CQuickBitmap back;
         Convert(c.type, encoded, back);

@@ -173,7 +173,9 @@ TEST(LightAndMaterial, ReflectionMapInputAndAlpha)
     const std::vector<BYTE> mapped = Pixels(lights->m_bmpOutput);
     for (size_t i = 0; i < mapped.size(); ++i)
         if (i % 4 != 3)
+        {
             ASSERT_EQ(mapped[i], alone[i]) << "reflectivity 0 gives the colours without the map, byte " << i;
+        }
     EXPECT_EQ(Channel(lights->m_bmpOutput, 3), Channel(map, 3)) << "alpha of input #2";
 
     lights->SetParamValue(8, 100);

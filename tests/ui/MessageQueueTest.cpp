@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,14 +20,19 @@ struct Seen
     WPARAM wParam;
     DWORD thread;
 };
+// Windows of two threads can log at once; tests read the log after their threads are done.
 std::vector<Seen> g_seen;
+std::mutex g_seenLock;
 std::atomic<int> g_handled{0};
 
 LRESULT Log(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     if (m >= WM_USER || m == WM_TIMER)
     {
-        g_seen.push_back({m, w, GetCurrentThreadId()});
+        {
+            std::lock_guard<std::mutex> lock(g_seenLock);
+            g_seen.push_back({m, w, GetCurrentThreadId()});
+        }
         ++g_handled;
         return static_cast<LRESULT>(w) * 2 + l;
     }
