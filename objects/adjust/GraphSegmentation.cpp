@@ -269,7 +269,7 @@ template <class Fn> void ForEachClaimed(long long count, int threads, Fn&& fn)
 // pairs the k-th left element from lo with the k-th right element from hi, and
 // happens while the first lies before the second. So the elements are counted per
 // block, the number of exchanges K and where i and j end are found from the counts,
-// and the exchanges, whose positions are disjoint, are made in parallel pieces.
+// and the exchanges, whose positions are disjoint, are made in parallel chunks.
 template <class E>
 void PartitionOverPool(E* e, long long lo, long long hi, int threads, long long& iOut, long long& jOut)
 {
@@ -350,19 +350,19 @@ void PartitionOverPool(E* e, long long lo, long long hi, int threads, long long&
         i = m + 1;
         j = m - 1;
     }
-    const long long pieces = std::min<long long>(blocks, K);
-    std::vector<long long> fromLeft(pieces), fromRight(pieces);
-    ForEachClaimed(pieces, threads,
+    const long long chunks = std::min<long long>(blocks, K);
+    std::vector<long long> fromLeft(chunks), fromRight(chunks);
+    ForEachClaimed(chunks, threads,
                    [&](long long t)
                    {
-                       fromLeft[t] = leftAt(K * t / pieces);
-                       fromRight[t] = rightAt(K * t / pieces);
+                       fromLeft[t] = leftAt(K * t / chunks);
+                       fromRight[t] = rightAt(K * t / chunks);
                    });
-    ForEachClaimed(pieces, threads,
+    ForEachClaimed(chunks, threads,
                    [&](long long t)
                    {
                        long long a = fromLeft[t], z = fromRight[t];
-                       for (long long k = K * t / pieces, kEnd = K * (t + 1) / pieces; k < kEnd; ++k)
+                       for (long long k = K * t / chunks, kEnd = K * (t + 1) / chunks; k < kEnd; ++k)
                        {
                            while (!isLeft(e[a]))
                                ++a;
