@@ -38,6 +38,7 @@ inline BYTE ClampTrunc(float v)
     return static_cast<BYTE>(static_cast<int>(v));
 }
 
+// The blocks kept between runs.
 enum
 {
     kKernelBlock,
@@ -194,7 +195,6 @@ void CGraphFFT::PackTile(const BYTE* image, int w, int h, int tx, int ty, int N,
 // (rows, then columns), the product and unpacking done one after another.
 struct CGraphFFT::TilePasses
 {
-    const CSimpleFFT& fft;
     const BYTE* src;
     BYTE* out;
     int W, H, N, K;
@@ -441,8 +441,7 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
             Release(out);
             return nullptr;
         }
-        const TilePasses passes{fft,
-                                image.GetBits(),
+        const TilePasses passes{image.GetBits(),
                                 out,
                                 W,
                                 H,
