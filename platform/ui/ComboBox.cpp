@@ -29,11 +29,6 @@ struct ComboState
     bool settingText = false; // the combo box itself writes the edit field
 };
 
-ComboState* ComboStateOf(HWND h)
-{
-    return static_cast<ComboState*>(GetProp(h, kCombo));
-}
-
 UINT Kind(HWND h)
 {
     return static_cast<UINT>(StyleOf(h) & 3);
@@ -163,70 +158,62 @@ UINT ListMessage(UINT message)
     }
 }
 
-LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT ComboCreated(HWND h, ComboState& s, LPARAM)
 {
-    ComboState* s = ComboStateOf(h);
-    if (!s)
-    {
-        if (message != WM_CREATE)
-            return DefWindowProc(h, message, wParam, lParam);
-        s = new ComboState;
-        SetProp(h, kCombo, s);
-        const LONG style = StyleOf(h);
-        DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOTIFY;
-        if (style & CBS_SORT)
-            listStyle |= LBS_SORT;
-        if (style & CBS_OWNERDRAWFIXED)
-            listStyle |= LBS_OWNERDRAWFIXED | ((style & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0);
-        s->list = CreateWindowEx(WS_EX_TOOLWINDOW, u"ListBox", u"", listStyle, 0, 0, 10, 10, h, nullptr, nullptr,
-                                 nullptr);
-        // The template gives the dropped height; the field itself is one line.
-        RECT r;
-        GetClientRect(h, &r);
-        const int field = 21;
-        s->dropHeight = std::max(20, static_cast<int>(r.bottom) - field);
-        SetWindowPos(h, nullptr, 0, 0, r.right, field, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (Kind(h) == CBS_DROPDOWN)
-            s->edit = CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 2, 2,
-                                     std::max(1, static_cast<int>(r.right) - field - 2), field - 4, h,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr, nullptr);
-        return s->list ? 0 : -1;
-    }
+    const LONG style = StyleOf(h);
+    DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOTIFY;
+    if (style & CBS_SORT)
+        listStyle |= LBS_SORT;
+    if (style & CBS_OWNERDRAWFIXED)
+        listStyle |= LBS_OWNERDRAWFIXED | ((style & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0);
+    s.list = CreateWindowEx(WS_EX_TOOLWINDOW, u"ListBox", u"", listStyle, 0, 0, 10, 10, h, nullptr, nullptr,
+                            nullptr);
+    // The template gives the dropped height; the field itself is one line.
+    RECT r;
+    GetClientRect(h, &r);
+    const int field = 21;
+    s.dropHeight = std::max(20, static_cast<int>(r.bottom) - field);
+    SetWindowPos(h, nullptr, 0, 0, r.right, field, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (Kind(h) == CBS_DROPDOWN)
+        s.edit = CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 2, 2,
+                                std::max(1, static_cast<int>(r.right) - field - 2), field - 4, h,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr, nullptr);
+    return s.list ? 0 : -1;
+}
+
+LRESULT ComboMessage(HWND h, ComboState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (const UINT forwarded = ListMessage(message))
     {
-        const LRESULT result = SendMessage(s->list, forwarded, wParam, lParam);
+        const LRESULT result = SendMessage(s.list, forwarded, wParam, lParam);
         if (message == CB_DELETESTRING)
-            ShowSelection(h, *s);
+            ShowSelection(h, s);
         return result;
     }
     switch (message)
     {
-    case WM_NCDESTROY:
-        RemoveProp(h, kCombo);
-        delete s;
-        return 0;
     case WM_DESTROY:
-        if (IsWindow(s->list))
-            DestroyWindow(s->list);
+        if (IsWindow(s.list))
+            DestroyWindow(s.list);
         return 0;
     case WM_SETFONT:
-        s->font = reinterpret_cast<HFONT>(wParam);
-        SendMessage(s->list, WM_SETFONT, wParam, lParam);
-        if (s->edit)
-            SendMessage(s->edit, WM_SETFONT, wParam, lParam);
+        s.font = reinterpret_cast<HFONT>(wParam);
+        SendMessage(s.list, WM_SETFONT, wParam, lParam);
+        if (s.edit)
+            SendMessage(s.edit, WM_SETFONT, wParam, lParam);
         return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s->font);
+        return reinterpret_cast<LRESULT>(s.font);
     case WM_SETTEXT:
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
-        if (s->edit)
-            return message == WM_SETTEXT ? SetFieldText(*s, message, wParam, lParam)
-                                         : SendMessage(s->edit, message, wParam, lParam);
+        if (s.edit)
+            return message == WM_SETTEXT ? SetFieldText(s, message, wParam, lParam)
+                                         : SendMessage(s.edit, message, wParam, lParam);
         if (message == WM_SETTEXT)
             return CB_ERR;
         {
-            const std::u16string text = ItemText(*s, Selected(*s));
+            const std::u16string text = ItemText(s, Selected(s));
             if (message == WM_GETTEXTLENGTH)
                 return static_cast<LRESULT>(text.size());
             return gf::ui::detail::CopyText(text, wParam, lParam);
@@ -234,74 +221,74 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case CB_SETCURSEL:
     {
         const auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
-        SendMessage(s->list, LB_SETCURSEL, wParam, 0);
-        ShowSelection(h, *s);
-        return index >= 0 && index < SendMessage(s->list, LB_GETCOUNT, 0, 0) ? index : CB_ERR;
+        SendMessage(s.list, LB_SETCURSEL, wParam, 0);
+        ShowSelection(h, s);
+        return index >= 0 && index < SendMessage(s.list, LB_GETCOUNT, 0, 0) ? index : CB_ERR;
     }
     case CB_SELECTSTRING:
     {
         // The first item after wParam that starts with the text becomes the selection.
-        const auto found = SendMessage(s->list, LB_FINDSTRING, wParam, lParam);
+        const auto found = SendMessage(s.list, LB_FINDSTRING, wParam, lParam);
         if (found == LB_ERR)
             return CB_ERR;
-        SendMessage(s->list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
-        ShowSelection(h, *s);
+        SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+        ShowSelection(h, s);
         return found;
     }
     case CB_RESETCONTENT:
-        SendMessage(s->list, LB_RESETCONTENT, 0, 0);
-        ShowSelection(h, *s);
+        SendMessage(s.list, LB_RESETCONTENT, 0, 0);
+        ShowSelection(h, s);
         return CB_OKAY;
     case CB_SHOWDROPDOWN:
-        Drop(h, *s, wParam != 0);
+        Drop(h, s, wParam != 0);
         return TRUE;
     case CB_GETDROPPEDSTATE:
-        return Dropped(*s);
+        return Dropped(s);
     case CB_LIMITTEXT:
-        if (!s->edit)
+        if (!s.edit)
             return FALSE;
-        SendMessage(s->edit, EM_LIMITTEXT, wParam, 0);
+        SendMessage(s.edit, EM_LIMITTEXT, wParam, 0);
         return TRUE;
     case CB_GETEDITSEL:
-        return s->edit ? SendMessage(s->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
+        return s.edit ? SendMessage(s.edit, EM_GETSEL, wParam, lParam) : CB_ERR;
     case CB_SETEDITSEL:
-        if (!s->edit)
+        if (!s.edit)
             return CB_ERR;
-        SendMessage(s->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
+        SendMessage(s.edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
                     static_cast<short>(HIWORD(lParam)));
         return TRUE;
     case WM_COMMAND:
     {
         const HWND from = reinterpret_cast<HWND>(lParam);
-        if (from == s->list && HIWORD(wParam) == LBN_SELCHANGE && Dropped(*s))
+        if (from == s.list && HIWORD(wParam) == LBN_SELCHANGE && Dropped(s))
         {
             // A pick in the list: it closes and the choice is made.
-            Drop(h, *s, false);
-            ShowSelection(h, *s);
+            Drop(h, s, false);
+            ShowSelection(h, s);
             NotifyParent(h, CBN_SELCHANGE);
             NotifyParent(h, CBN_SELENDOK);
         }
-        else if (from == s->edit && s->settingText)
+        else if (from == s.edit && s.settingText)
             return 0;
-        else if (from == s->edit && HIWORD(wParam) == EN_CHANGE)
+        else if (from == s.edit && HIWORD(wParam) == EN_CHANGE)
             NotifyParent(h, CBN_EDITCHANGE);
-        else if (from == s->edit && HIWORD(wParam) == EN_UPDATE)
+        else if (from == s.edit && HIWORD(wParam) == EN_UPDATE)
             NotifyParent(h, CBN_EDITUPDATE);
         return 0;
     }
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN:
-        SetFocus(s->edit ? s->edit : h);
-        Drop(h, *s, !Dropped(*s));
+        SetFocus(s.edit ? s.edit : h);
+        Drop(h, s, !Dropped(s));
         return 0;
     case WM_KEYDOWN:
     {
-        const int count = static_cast<int>(SendMessage(s->list, LB_GETCOUNT, 0, 0));
-        const int at = Selected(*s);
+        const int count = static_cast<int>(SendMessage(s.list, LB_GETCOUNT, 0, 0));
+        const int at = Selected(s);
         if ((wParam == VK_F4) || ((wParam == VK_DOWN || wParam == VK_UP) && GetKeyState(VK_MENU) < 0))
         {
-            Drop(h, *s, !Dropped(*s));
+            Drop(h, s, !Dropped(s));
             return 0;
         }
         if (count == 0)
@@ -325,12 +312,12 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             break;
         case VK_RETURN:
         case VK_ESCAPE:
-            Drop(h, *s, false);
+            Drop(h, s, false);
             return 0;
         default:
             return 0;
         }
-        Select(h, *s, std::clamp(to, 0, count - 1), true);
+        Select(h, s, std::clamp(to, 0, count - 1), true);
         return 0;
     }
     case WM_SETFOCUS:
@@ -346,13 +333,15 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSTATIC:
         // The edit field and the list ask the combo box; its parent decides.
         return GetParent(h) ? SendMessage(GetParent(h), message, wParam, lParam) : 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
     default:
-        return DefWindowProc(h, message, wParam, lParam);
+        return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
     }
+}
+
+LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return gf::ui::detail::StateProc<ComboState>(kCombo, WM_CREATE, h, message, wParam, lParam, ComboCreated,
+                                                 ComboMessage);
 }
 } // namespace
 

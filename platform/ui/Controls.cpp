@@ -288,12 +288,45 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         if (StyleOf(h) & BS_NOTIFY)
             NotifyParent(h, BN_KILLFOCUS);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        return gf::ui::detail::PaintWith(h, [&](HDC dc) { PaintButton(h, dc); });
     default:
-        return DefWindowProc(h, message, wParam, lParam);
+        return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam,
+                                              [&](HDC dc) { PaintButton(h, dc); });
+    }
+}
+
+void PaintStatic(HWND h, UINT type, HDC dc)
+{
+    RECT r;
+    GetClientRect(h, &r);
+    gf::ui::detail::ParentColours colours(h, dc, WM_CTLCOLORSTATIC, RGB(0, 0, 0), RGB(240, 240, 240));
+    if (type != SS_OWNERDRAW)
+        colours.Fill(dc, r);
+    if (type == SS_OWNERDRAW)
+    {
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_STATIC;
+        dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = IsWindowEnabled(h) ? 0 : ODS_DISABLED;
+        dis.hwndItem = h;
+        dis.hDC = dc;
+        dis.rcItem = r;
+        SendMessage(GetParent(h), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    }
+    else if (type == SS_BLACKFRAME || type == SS_GRAYFRAME || type == SS_WHITEFRAME || type == SS_ETCHEDFRAME)
+        Frame(dc, r,
+              type == SS_BLACKFRAME   ? RGB(0, 0, 0)
+              : type == SS_WHITEFRAME ? RGB(255, 255, 255)
+                                      : RGB(160, 160, 160));
+    else if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE ||
+             type == SS_LEFTNOWORDWRAP)
+    {
+        UINT format = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+        if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT)
+            format |= DT_WORDBREAK;
+        if (StyleOf(h) & SS_NOPREFIX)
+            format |= DT_NOPREFIX;
+        DrawLabel(h, dc, r, format);
     }
 }
 
@@ -315,47 +348,9 @@ LRESULT StaticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         if (StyleOf(h) & SS_NOTIFY)
             NotifyParent(h, STN_DBLCLK);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        RECT r;
-        GetClientRect(h, &r);
-        gf::ui::detail::ParentColours colours(h, dc, WM_CTLCOLORSTATIC, RGB(0, 0, 0), RGB(240, 240, 240));
-        if (type != SS_OWNERDRAW)
-            colours.Fill(dc, r);
-        if (type == SS_OWNERDRAW)
-        {
-            DRAWITEMSTRUCT dis{};
-            dis.CtlType = ODT_STATIC;
-            dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
-            dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = IsWindowEnabled(h) ? 0 : ODS_DISABLED;
-            dis.hwndItem = h;
-            dis.hDC = dc;
-            dis.rcItem = r;
-            SendMessage(GetParent(h), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-        }
-        else if (type == SS_BLACKFRAME || type == SS_GRAYFRAME || type == SS_WHITEFRAME || type == SS_ETCHEDFRAME)
-            Frame(dc, r, type == SS_BLACKFRAME ? RGB(0, 0, 0) : type == SS_WHITEFRAME ? RGB(255, 255, 255)
-                                                                                       : RGB(160, 160, 160));
-        else if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE ||
-                 type == SS_LEFTNOWORDWRAP)
-        {
-            UINT format = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
-            if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT)
-                format |= DT_WORDBREAK;
-            if (StyleOf(h) & SS_NOPREFIX)
-                format |= DT_NOPREFIX;
-            DrawLabel(h, dc, r, format);
-        }
-        EndPaint(h, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProc(h, message, wParam, lParam);
+        return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam,
+                                              [&](HDC dc) { PaintStatic(h, type, dc); });
     }
 }
 } // namespace

@@ -99,4 +99,47 @@ template <typename Paint> LRESULT PaintWith(HWND h, Paint paint)
     EndPaint(h, &ps);
     return 0;
 }
+
+// The end of a painted control's message switch: no background erase, WM_PAINT
+// by paint(dc), every other message to DefWindowProc.
+template <typename Paint>
+LRESULT PaintOrDefault(HWND h, UINT message, WPARAM wParam, LPARAM lParam, Paint paint)
+{
+    switch (message)
+    {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        return PaintWith(h, paint);
+    default:
+        return DefWindowProc(h, message, wParam, lParam);
+    }
+}
+
+// A control's procedure around its State, kept as the window property name.
+// Until the state exists every message but create goes to DefWindowProc; create
+// makes and keeps it, and made(h, state, lParam) answers it. WM_NCDESTROY
+// removes the property, then deletes the state. Every other message goes to
+// handle(h, state, message, wParam, lParam).
+template <typename State, typename Made, typename Handle>
+LRESULT StateProc(const char16_t* name, UINT create, HWND h, UINT message, WPARAM wParam, LPARAM lParam,
+                  Made made, Handle handle)
+{
+    auto* s = static_cast<State*>(GetProp(h, name));
+    if (!s)
+    {
+        if (message != create)
+            return DefWindowProc(h, message, wParam, lParam);
+        s = new State;
+        SetProp(h, name, s);
+        return made(h, *s, lParam);
+    }
+    if (message == WM_NCDESTROY)
+    {
+        RemoveProp(h, name);
+        delete s;
+        return 0;
+    }
+    return handle(h, *s, message, wParam, lParam);
+}
 } // namespace gf::ui::detail

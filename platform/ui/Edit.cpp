@@ -36,11 +36,6 @@ struct EditState
     int scrollX = 0; // pixels of a single line scrolled out on the left
 };
 
-EditState* EditStateOf(HWND h)
-{
-    return static_cast<EditState*>(GetProp(h, kEdit));
-}
-
 size_t SelStart(const EditState& s)
 {
     return std::min(s.anchor, s.caret);
@@ -313,38 +308,30 @@ void Paint(HWND h, EditState& s, HDC dc)
         SelectObject(dc, old);
 }
 
-LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT EditCreated(HWND h, EditState& s, LPARAM lParam)
 {
-    EditState* s = EditStateOf(h);
-    if (!s)
-    {
-        if (message != WM_NCCREATE)
-            return DefWindowProc(h, message, wParam, lParam);
-        s = new EditState;
-        if (StyleOf(h) & ES_PASSWORD)
-            s->passwordChar = u'*';
-        SetProp(h, kEdit, s);
-        const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        if (cs && cs->lpszName)
-            s->text = cs->lpszName;
-        return TRUE;
-    }
+    if (StyleOf(h) & ES_PASSWORD)
+        s.passwordChar = u'*';
+    const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+    if (cs && cs->lpszName)
+        s.text = cs->lpszName;
+    return TRUE;
+}
+
+LRESULT EditMessage(HWND h, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
     const LONG style = StyleOf(h);
     switch (message)
     {
-    case WM_NCDESTROY:
-        RemoveProp(h, kEdit);
-        delete s;
-        return 0;
     case WM_SETTEXT:
     {
-        s->text = lParam ? reinterpret_cast<LPCTSTR>(lParam) : u"";
-        if (!(style & ES_MULTILINE) && s->text.size() > s->limit)
-            s->text.resize(s->limit);
-        s->anchor = s->caret = 0;
-        s->scrollX = 0;
-        s->canUndo = false;
-        s->modified = false;
+        s.text = lParam ? reinterpret_cast<LPCTSTR>(lParam) : u"";
+        if (!(style & ES_MULTILINE) && s.text.size() > s.limit)
+            s.text.resize(s.limit);
+        s.anchor = s.caret = 0;
+        s.scrollX = 0;
+        s.canUndo = false;
+        s.modified = false;
         InvalidateRect(h, nullptr, TRUE);
         if (!(style & ES_MULTILINE))
         {
@@ -354,16 +341,16 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case WM_GETTEXT:
-        return gf::ui::detail::CopyText(s->text, wParam, lParam);
+        return gf::ui::detail::CopyText(s.text, wParam, lParam);
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(s->text.size());
+        return static_cast<LRESULT>(s.text.size());
     case WM_SETFONT:
-        s->font = reinterpret_cast<HFONT>(wParam);
+        s.font = reinterpret_cast<HFONT>(wParam);
         if (LOWORD(lParam))
             InvalidateRect(h, nullptr, TRUE);
         return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s->font);
+        return reinterpret_cast<LRESULT>(s.font);
     case WM_GETDLGCODE:
     {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -380,8 +367,8 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case EM_GETSEL:
     {
-        const size_t a = SelStart(*s);
-        const size_t b = SelEnd(*s);
+        const size_t a = SelStart(s);
+        const size_t b = SelEnd(s);
         if (wParam)
             *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(a);
         if (lParam)
@@ -394,82 +381,82 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         const auto start = static_cast<int>(static_cast<INT_PTR>(wParam));
         const auto end = static_cast<int>(lParam);
         if (start < 0)
-            Select(h, *s, s->caret, s->caret);
+            Select(h, s, s.caret, s.caret);
         else
-            Select(h, *s, static_cast<size_t>(start), end < 0 ? s->text.size() : static_cast<size_t>(end));
+            Select(h, s, static_cast<size_t>(start), end < 0 ? s.text.size() : static_cast<size_t>(end));
         return 0;
     }
     case EM_REPLACESEL:
-        Replace(h, *s, lParam ? reinterpret_cast<LPCTSTR>(lParam) : u"", wParam != 0);
+        Replace(h, s, lParam ? reinterpret_cast<LPCTSTR>(lParam) : u"", wParam != 0);
         return 0;
     case EM_LIMITTEXT:
-        s->limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
+        s.limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
         return 0;
     case EM_GETLIMITTEXT:
-        return static_cast<LRESULT>(s->limit);
+        return static_cast<LRESULT>(s.limit);
     case EM_CANUNDO:
-        return s->canUndo;
+        return s.canUndo;
     case EM_UNDO:
     case WM_UNDO:
     {
-        if (!s->canUndo || (style & ES_READONLY))
+        if (!s.canUndo || (style & ES_READONLY))
             return FALSE;
         // Undo swaps, so a second undo redoes.
-        std::swap(s->text, s->undoText);
-        const size_t caret = std::min(s->undoCaret, s->text.size());
-        s->undoCaret = s->caret;
-        s->anchor = s->caret = caret;
-        Changed(h, *s);
+        std::swap(s.text, s.undoText);
+        const size_t caret = std::min(s.undoCaret, s.text.size());
+        s.undoCaret = s.caret;
+        s.anchor = s.caret = caret;
+        Changed(h, s);
         return TRUE;
     }
     case EM_EMPTYUNDOBUFFER:
-        s->canUndo = false;
+        s.canUndo = false;
         return 0;
     case EM_GETMODIFY:
-        return s->modified;
+        return s.modified;
     case EM_SETMODIFY:
-        s->modified = wParam != 0;
+        s.modified = wParam != 0;
         return 0;
     case EM_SETREADONLY:
         SetWindowLong(h, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     case EM_SETPASSWORDCHAR:
-        s->passwordChar = static_cast<char16_t>(wParam);
+        s.passwordChar = static_cast<char16_t>(wParam);
         InvalidateRect(h, nullptr, TRUE);
         return 0;
     case EM_GETPASSWORDCHAR:
-        return s->passwordChar;
+        return s.passwordChar;
     case EM_GETLINECOUNT:
     {
         if (!(style & ES_MULTILINE))
             return 1;
         size_t lines = 1;
-        for (size_t at = LineEnd(*s, 0); at < s->text.size(); at = LineEnd(*s, Step(*s, at, true)))
+        for (size_t at = LineEnd(s, 0); at < s.text.size(); at = LineEnd(s, Step(s, at, true)))
             ++lines;
         return static_cast<LRESULT>(lines);
     }
     case WM_CLEAR:
         if (!(style & ES_READONLY))
-            Replace(h, *s, u"", true);
+            Replace(h, s, u"", true);
         return 0;
     case WM_KEYDOWN:
-        KeyDown(h, *s, static_cast<UINT>(wParam));
+        KeyDown(h, s, static_cast<UINT>(wParam));
         return 0;
     case WM_CHAR:
-        Char(h, *s, static_cast<char16_t>(wParam));
+        Char(h, s, static_cast<char16_t>(wParam));
         return 0;
     case WM_LBUTTONDOWN:
     {
         SetFocus(h);
-        const size_t at = IndexAt(h, *s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        Select(h, *s, (wParam & MK_SHIFT) ? s->anchor : at, at);
+        const size_t at = IndexAt(h, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        Select(h, s, (wParam & MK_SHIFT) ? s.anchor : at, at);
         SetCapture(h);
         return 0;
     }
     case WM_MOUSEMOVE:
         if (GetCapture() == h)
-            Select(h, *s, s->anchor, IndexAt(h, *s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+            Select(h, s, s.anchor, IndexAt(h, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
         return 0;
     case WM_LBUTTONUP:
         if (GetCapture() == h)
@@ -486,13 +473,15 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENABLE:
         InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
     default:
-        return DefWindowProc(h, message, wParam, lParam);
+        return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
     }
+}
+
+LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return gf::ui::detail::StateProc<EditState>(kEdit, WM_NCCREATE, h, message, wParam, lParam, EditCreated,
+                                                EditMessage);
 }
 } // namespace
 

@@ -111,18 +111,13 @@ const char16_t kDragClass[] = u"GfDragImage";
 
 LRESULT DragProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message)
-    {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        return gf::ui::detail::PaintWith(h, [](HDC dc) {
-            if (TheDrag().image)
-                ImageList_Draw(TheDrag().image.get(), 0, dc, 0, 0, ILD_NORMAL);
-        });
-    default:
-        return DefWindowProc(h, message, wParam, lParam);
-    }
+    return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam,
+                                          [](HDC dc)
+                                          {
+                                              if (TheDrag().image)
+                                                  ImageList_Draw(TheDrag().image.get(), 0, dc, 0, 0,
+                                                                 ILD_NORMAL);
+                                          });
 }
 
 void PlaceDrag(int x, int y)

@@ -35,11 +35,6 @@ struct ListState
     HFONT font = nullptr;
 };
 
-ListState* ListStateOf(HWND h)
-{
-    return static_cast<ListState*>(GetProp(h, kList));
-}
-
 bool OwnerDrawn(LONG style)
 {
     return style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
@@ -202,92 +197,84 @@ int IndexAt(HWND h, const ListState& s, POINT pt, bool* outside)
     return std::clamp(index, 0, std::max(0, Count(s) - 1));
 }
 
-LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT ListCreated(HWND h, ListState& s, LPARAM)
 {
-    ListState* s = ListStateOf(h);
-    if (!s)
+    if (OwnerDrawn(StyleOf(h)))
     {
-        if (message != WM_CREATE)
-            return DefWindowProc(h, message, wParam, lParam);
-        s = new ListState;
-        SetProp(h, kList, s);
-        if (OwnerDrawn(StyleOf(h)))
-        {
-            // The owner gives the item height once.
-            MEASUREITEMSTRUCT mis{};
-            mis.CtlType = ODT_LISTBOX;
-            mis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
-            mis.itemHeight = static_cast<UINT>(s->itemHeight);
-            SendMessage(GetParent(h), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
-            if (mis.itemHeight > 0)
-                s->itemHeight = static_cast<int>(mis.itemHeight);
-        }
-        return 0;
+        // The owner gives the item height once.
+        MEASUREITEMSTRUCT mis{};
+        mis.CtlType = ODT_LISTBOX;
+        mis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+        mis.itemHeight = static_cast<UINT>(s.itemHeight);
+        SendMessage(GetParent(h), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        if (mis.itemHeight > 0)
+            s.itemHeight = static_cast<int>(mis.itemHeight);
     }
+    return 0;
+}
+
+LRESULT ListMessage(HWND h, ListState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
     const auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
-    const bool valid = index >= 0 && index < Count(*s);
+    const bool valid = index >= 0 && index < Count(s);
     switch (message)
     {
-    case WM_NCDESTROY:
-        RemoveProp(h, kList);
-        delete s;
-        return 0;
     case WM_SETFONT:
     {
-        s->font = reinterpret_cast<HFONT>(wParam);
-        if (!OwnerDrawn(StyleOf(h)) && s->font)
+        s.font = reinterpret_cast<HFONT>(wParam);
+        if (!OwnerDrawn(StyleOf(h)) && s.font)
         {
             HDC dc = GetDC(h);
-            HGDIOBJ old = SelectObject(dc, s->font);
+            HGDIOBJ old = SelectObject(dc, s.font);
             TEXTMETRIC tm{};
             GetTextMetrics(dc, &tm);
             SelectObject(dc, old);
             ReleaseDC(h, dc);
-            s->itemHeight = std::max<int>(1, tm.tmHeight);
+            s.itemHeight = std::max<int>(1, tm.tmHeight);
         }
         if (LOWORD(lParam))
             InvalidateRect(h, nullptr, TRUE);
         return 0;
     }
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s->font);
+        return reinterpret_cast<LRESULT>(s.font);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case LB_ADDSTRING:
-        return Insert(h, *s, -1, lParam);
+        return Insert(h, s, -1, lParam);
     case LB_INSERTSTRING:
-        return Insert(h, *s, index, lParam);
+        return Insert(h, s, index, lParam);
     case LB_DELETESTRING:
         if (!valid)
             return LB_ERR;
-        s->items.erase(s->items.begin() + index);
-        if (s->selected == index)
-            s->selected = LB_ERR;
-        else if (s->selected > index)
-            --s->selected;
-        s->top = std::clamp(s->top, 0, std::max(0, Count(*s) - 1));
+        s.items.erase(s.items.begin() + index);
+        if (s.selected == index)
+            s.selected = LB_ERR;
+        else if (s.selected > index)
+            --s.selected;
+        s.top = std::clamp(s.top, 0, std::max(0, Count(s) - 1));
         InvalidateRect(h, nullptr, TRUE);
-        return Count(*s);
+        return Count(s);
     case LB_RESETCONTENT:
-        s->items.clear();
-        s->selected = LB_ERR;
-        s->top = 0;
+        s.items.clear();
+        s.selected = LB_ERR;
+        s.top = 0;
         InvalidateRect(h, nullptr, TRUE);
         return 0;
     case LB_GETCOUNT:
-        return Count(*s);
+        return Count(s);
     case LB_SETCURSEL:
-        SetSelection(h, *s, index, false);
+        SetSelection(h, s, index, false);
         return valid ? index : LB_ERR;
     case LB_GETCURSEL:
-        return s->selected;
+        return s.selected;
     case LB_GETTEXTLEN:
-        return valid ? static_cast<LRESULT>(s->items[static_cast<size_t>(index)].text.size()) : LB_ERR;
+        return valid ? static_cast<LRESULT>(s.items[static_cast<size_t>(index)].text.size()) : LB_ERR;
     case LB_GETTEXT:
     {
         if (!valid || !lParam)
             return LB_ERR;
-        const Item& item = s->items[static_cast<size_t>(index)];
+        const Item& item = s.items[static_cast<size_t>(index)];
         if (!HasStrings(StyleOf(h)))
         {
             *reinterpret_cast<ULONG_PTR*>(lParam) = item.data;
@@ -299,63 +286,63 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         return static_cast<LRESULT>(item.text.size());
     }
     case LB_GETITEMDATA:
-        return valid ? static_cast<LRESULT>(s->items[static_cast<size_t>(index)].data) : LB_ERR;
+        return valid ? static_cast<LRESULT>(s.items[static_cast<size_t>(index)].data) : LB_ERR;
     case LB_SETITEMDATA:
         if (!valid)
             return LB_ERR;
-        s->items[static_cast<size_t>(index)].data = static_cast<ULONG_PTR>(lParam);
+        s.items[static_cast<size_t>(index)].data = static_cast<ULONG_PTR>(lParam);
         return LB_OKAY;
     case LB_GETITEMRECT:
         if (!valid || !lParam)
             return LB_ERR;
-        *reinterpret_cast<RECT*>(lParam) = ItemRect(h, *s, index);
+        *reinterpret_cast<RECT*>(lParam) = ItemRect(h, s, index);
         return LB_OKAY;
     case LB_ITEMFROMPOINT:
     {
         bool outside = false;
-        const int at = IndexAt(h, *s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
+        const int at = IndexAt(h, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
         return MAKELONG(at, outside ? 1 : 0);
     }
     case LB_GETITEMHEIGHT:
-        return s->itemHeight;
+        return s.itemHeight;
     case LB_SETITEMHEIGHT:
         if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255)
             return LB_ERR;
-        s->itemHeight = LOWORD(lParam);
+        s.itemHeight = LOWORD(lParam);
         InvalidateRect(h, nullptr, TRUE);
         return LB_OKAY;
     case LB_GETTOPINDEX:
-        return s->top;
+        return s.top;
     case LB_SETTOPINDEX:
-        if (!valid && !(index == 0 && Count(*s) == 0))
+        if (!valid && !(index == 0 && Count(s) == 0))
             return LB_ERR;
-        s->top = index;
+        s.top = index;
         InvalidateRect(h, nullptr, TRUE);
         return LB_OKAY;
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
         if (!HasStrings(StyleOf(h)))
             return LB_ERR;
-        return Find(*s, index, reinterpret_cast<LPCTSTR>(lParam), message == LB_FINDSTRINGEXACT);
+        return Find(s, index, reinterpret_cast<LPCTSTR>(lParam), message == LB_FINDSTRINGEXACT);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     {
         SetFocus(h);
         bool outside = false;
-        const int at = IndexAt(h, *s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
-        if (outside || Count(*s) == 0 || (StyleOf(h) & LBS_NOSEL))
+        const int at = IndexAt(h, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
+        if (outside || Count(s) == 0 || (StyleOf(h) & LBS_NOSEL))
             return 0;
-        SetSelection(h, *s, at, true);
+        SetSelection(h, s, at, true);
         if (message == WM_LBUTTONDBLCLK && (StyleOf(h) & LBS_NOTIFY))
             NotifyParent(h, LBN_DBLCLK);
         return 0;
     }
     case WM_KEYDOWN:
     {
-        if (Count(*s) == 0 || (StyleOf(h) & LBS_NOSEL))
+        if (Count(s) == 0 || (StyleOf(h) & LBS_NOSEL))
             return 0;
-        const int rows = VisibleRows(h, *s);
-        int to = s->selected;
+        const int rows = VisibleRows(h, s);
+        int to = s.selected;
         switch (wParam)
         {
         case VK_UP:
@@ -376,12 +363,12 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             to = 0;
             break;
         case VK_END:
-            to = Count(*s) - 1;
+            to = Count(s) - 1;
             break;
         default:
             return 0;
         }
-        SetSelection(h, *s, std::clamp(to, 0, Count(*s) - 1), true);
+        SetSelection(h, s, std::clamp(to, 0, Count(s) - 1), true);
         return 0;
     }
     case WM_SETFOCUS:
@@ -390,13 +377,15 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         if (StyleOf(h) & LBS_NOTIFY)
             NotifyParent(h, message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
     default:
-        return DefWindowProc(h, message, wParam, lParam);
+        return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
     }
+}
+
+LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return gf::ui::detail::StateProc<ListState>(kList, WM_CREATE, h, message, wParam, lParam, ListCreated,
+                                                ListMessage);
 }
 } // namespace
 

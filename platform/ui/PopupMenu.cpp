@@ -179,14 +179,10 @@ LRESULT MenuWndProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message)
     {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, dc); });
     case WM_MOUSEACTIVATE:
         return 3; // MA_NOACTIVATE
     default:
-        return DefWindowProc(h, message, wParam, lParam);
+        return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam, [&](HDC dc) { Paint(h, dc); });
     }
 }
 

@@ -40,11 +40,6 @@ struct BarState
     int grabOffset = 0; // from the thumb's start to where it was grabbed
 };
 
-BarState* BarStateOf(HWND h)
-{
-    return static_cast<BarState*>(GetProp(h, kBar));
-}
-
 bool Vertical(HWND h)
 {
     return GetWindowLong(h, GWL_STYLE) & SBS_VERT;
@@ -158,45 +153,33 @@ void Paint(HWND h, const BarState& s, HDC dc)
     }
 }
 
-LRESULT BarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT BarMessage(HWND h, BarState& s, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    BarState* s = BarStateOf(h);
-    if (!s)
-    {
-        if (message != WM_NCCREATE)
-            return DefWindowProc(h, message, wParam, lParam);
-        SetProp(h, kBar, new BarState);
-        return TRUE;
-    }
     switch (message)
     {
-    case WM_NCDESTROY:
-        RemoveProp(h, kBar);
-        delete s;
-        return 0;
     case SBM_GETPOS:
-        return s->pos;
+        return s.pos;
     case SBM_SETPOS:
     {
-        const int old = s->pos;
-        s->pos = Clamp(*s, static_cast<int>(static_cast<INT_PTR>(wParam)));
+        const int old = s.pos;
+        s.pos = Clamp(s, static_cast<int>(static_cast<INT_PTR>(wParam)));
         if (lParam)
             InvalidateRect(h, nullptr, TRUE);
         return old;
     }
     case SBM_GETRANGE:
         if (wParam)
-            *reinterpret_cast<int*>(wParam) = s->min;
+            *reinterpret_cast<int*>(wParam) = s.min;
         if (lParam)
-            *reinterpret_cast<int*>(lParam) = s->max;
+            *reinterpret_cast<int*>(lParam) = s.max;
         return 0;
     case SBM_SETRANGE:
     case SBM_SETRANGEREDRAW:
     {
-        const int old = s->pos;
-        s->min = static_cast<int>(static_cast<INT_PTR>(wParam));
-        s->max = std::max(s->min, static_cast<int>(lParam));
-        s->pos = Clamp(*s, s->pos);
+        const int old = s.pos;
+        s.min = static_cast<int>(static_cast<INT_PTR>(wParam));
+        s.max = std::max(s.min, static_cast<int>(lParam));
+        s.pos = Clamp(s, s.pos);
         if (message == SBM_SETRANGEREDRAW)
             InvalidateRect(h, nullptr, TRUE);
         return old;
@@ -205,20 +188,20 @@ LRESULT BarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     {
         const auto* si = reinterpret_cast<const SCROLLINFO*>(lParam);
         if (!si)
-            return s->pos;
+            return s.pos;
         if (si->fMask & SIF_RANGE)
         {
-            s->min = si->nMin;
-            s->max = std::max(si->nMin, si->nMax);
+            s.min = si->nMin;
+            s.max = std::max(si->nMin, si->nMax);
         }
         if (si->fMask & SIF_PAGE)
-            s->page = std::min<UINT>(si->nPage, static_cast<UINT>(s->max - s->min + 1));
+            s.page = std::min<UINT>(si->nPage, static_cast<UINT>(s.max - s.min + 1));
         if (si->fMask & SIF_POS)
-            s->pos = si->nPos;
-        s->pos = Clamp(*s, s->pos);
+            s.pos = si->nPos;
+        s.pos = Clamp(s, s.pos);
         if (wParam)
             InvalidateRect(h, nullptr, TRUE);
-        return s->pos;
+        return s.pos;
     }
     case SBM_GETSCROLLINFO:
     {
@@ -227,25 +210,25 @@ LRESULT BarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;
         if (si->fMask & SIF_RANGE)
         {
-            si->nMin = s->min;
-            si->nMax = s->max;
+            si->nMin = s.min;
+            si->nMax = s.max;
         }
         if (si->fMask & SIF_PAGE)
-            si->nPage = s->page;
+            si->nPage = s.page;
         if (si->fMask & SIF_POS)
-            si->nPos = s->pos;
+            si->nPos = s.pos;
         if (si->fMask & SIF_TRACKPOS)
-            si->nTrackPos = s->pressed == Part::Thumb ? s->trackPos : s->pos;
+            si->nTrackPos = s.pressed == Part::Thumb ? s.trackPos : s.pos;
         return TRUE;
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     {
         const int at = Along(h, lParam);
-        const Part part = PartAt(h, *s, at);
+        const Part part = PartAt(h, s, at);
         if (part == Part::None)
             return 0;
-        s->pressed = part;
+        s.pressed = part;
         SetCapture(h);
         switch (part)
         {
@@ -262,8 +245,8 @@ LRESULT BarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
             Tell(h, SB_PAGEDOWN);
             break;
         case Part::Thumb:
-            s->grabOffset = at - Measure(h, *s, s->pos).thumbStart;
-            s->trackPos = s->pos;
+            s.grabOffset = at - Measure(h, s, s.pos).thumbStart;
+            s.trackPos = s.pos;
             break;
         case Part::None:
             break;
@@ -271,12 +254,12 @@ LRESULT BarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_MOUSEMOVE:
-        if (GetCapture() == h && s->pressed == Part::Thumb)
+        if (GetCapture() == h && s.pressed == Part::Thumb)
         {
-            const int pos = PosAt(h, *s, Along(h, lParam));
-            if (pos != s->trackPos)
+            const int pos = PosAt(h, s, Along(h, lParam));
+            if (pos != s.trackPos)
             {
-                s->trackPos = pos;
+                s.trackPos = pos;
                 InvalidateRect(h, nullptr, TRUE);
                 Tell(h, SB_THUMBTRACK, pos);
             }
@@ -285,17 +268,17 @@ LRESULT BarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP:
         if (GetCapture() == h)
         {
-            const Part pressed = s->pressed;
-            s->pressed = Part::None;
+            const Part pressed = s.pressed;
+            s.pressed = Part::None;
             ReleaseCapture();
             if (pressed == Part::Thumb)
-                Tell(h, SB_THUMBPOSITION, s->trackPos);
+                Tell(h, SB_THUMBPOSITION, s.trackPos);
             Tell(h, SB_ENDSCROLL);
             InvalidateRect(h, nullptr, TRUE);
         }
         return 0;
     case WM_CAPTURECHANGED:
-        s->pressed = Part::None;
+        s.pressed = Part::None;
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
@@ -331,13 +314,16 @@ LRESULT BarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         Tell(h, SB_ENDSCROLL);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
     default:
-        return DefWindowProc(h, message, wParam, lParam);
+        return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
     }
+}
+
+LRESULT BarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return gf::ui::detail::StateProc<BarState>(
+        kBar, WM_NCCREATE, h, message, wParam, lParam,
+        [](HWND, BarState&, LPARAM) -> LRESULT { return TRUE; }, BarMessage);
 }
 } // namespace
 

@@ -39,13 +39,13 @@ struct TipState
     int current = -1;   // the tool under the mouse
     bool spent = false; // a button was pressed on the current tool
     bool shown = false;
-    HFONT font = nullptr;
-};
+    HFONT font = nullptr; // made with the state, deleted with it
 
-TipState* TipStateOf(HWND h)
-{
-    return static_cast<TipState*>(GetProp(h, kTip));
-}
+    TipState() = default;
+    TipState(const TipState&) = delete;
+    TipState& operator=(const TipState&) = delete;
+    ~TipState() { DeleteObject(font); }
+};
 
 bool Same(const Tool& t, const TOOLINFO& ti)
 {
@@ -172,122 +172,115 @@ void Paint(HWND h, const TipState& s, HDC dc)
     SelectObject(dc, old);
 }
 
-LRESULT TipProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT TipCreated(HWND, TipState& s, LPARAM)
 {
-    TipState* s = TipStateOf(h);
-    if (!s)
-    {
-        if (message != WM_NCCREATE)
-            return DefWindowProc(h, message, wParam, lParam);
-        s = new TipState;
-        s->font = CreateFont(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
-                             u"MS Sans Serif");
-        SetProp(h, kTip, s);
-        return TRUE;
-    }
+    s.font = CreateFont(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
+                        u"MS Sans Serif");
+    return TRUE;
+}
+
+LRESULT TipMessage(HWND h, TipState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
     auto* ti = reinterpret_cast<TOOLINFO*>(lParam);
     switch (message)
     {
-    case WM_NCDESTROY:
-        RemoveProp(h, kTip);
-        DeleteObject(s->font);
-        delete s;
-        return 0;
     case TTM_ACTIVATE:
-        s->active = wParam != 0;
-        if (!s->active)
+        s.active = wParam != 0;
+        if (!s.active)
         {
-            Hide(h, *s);
-            s->current = -1;
+            Hide(h, s);
+            s.current = -1;
         }
         return 0;
     case TTM_SETDELAYTIME:
     {
         const int ms = static_cast<short>(LOWORD(lParam));
         if (wParam == TTDT_INITIAL)
-            s->initial = ms;
+            s.initial = ms;
         else if (wParam == TTDT_AUTOPOP)
-            s->autopop = ms;
+            s.autopop = ms;
         else if (wParam == TTDT_AUTOMATIC)
         {
-            s->initial = ms < 0 ? 500 : ms;
-            s->autopop = ms < 0 ? 5000 : ms * 10;
+            s.initial = ms < 0 ? 500 : ms;
+            s.autopop = ms < 0 ? 5000 : ms * 10;
         }
         return 0;
     }
     case TTM_GETDELAYTIME:
-        return wParam == TTDT_AUTOPOP ? s->autopop : s->initial;
+        return wParam == TTDT_AUTOPOP ? s.autopop : s.initial;
     case TTM_SETMAXTIPWIDTH:
-        return std::exchange(s->maxWidth, static_cast<int>(lParam));
+        return std::exchange(s.maxWidth, static_cast<int>(lParam));
     case TTM_ADDTOOL:
-        if (!ti || Find(*s, ti) >= 0)
+        if (!ti || Find(s, ti) >= 0)
             return FALSE;
-        s->tools.push_back({ti->uFlags, ti->hwnd, ti->uId, ti->rect, ti->lpszText ? ti->lpszText : u""});
+        s.tools.push_back({ti->uFlags, ti->hwnd, ti->uId, ti->rect, ti->lpszText ? ti->lpszText : u""});
         return TRUE;
     case TTM_DELTOOL:
     {
-        const int i = Find(*s, ti);
+        const int i = Find(s, ti);
         if (i < 0)
             return 0;
-        if (i == s->current)
-            Hide(h, *s);
-        s->tools.erase(s->tools.begin() + i);
-        s->current = i == s->current ? -1 : s->current > i ? s->current - 1 : s->current;
+        if (i == s.current)
+            Hide(h, s);
+        s.tools.erase(s.tools.begin() + i);
+        s.current = i == s.current ? -1 : s.current > i ? s.current - 1 : s.current;
         return 0;
     }
     case TTM_NEWTOOLRECT:
-        if (const int i = Find(*s, ti); i >= 0)
-            s->tools[static_cast<size_t>(i)].rect = ti->rect;
+        if (const int i = Find(s, ti); i >= 0)
+            s.tools[static_cast<size_t>(i)].rect = ti->rect;
         return 0;
     case TTM_UPDATETIPTEXT:
-        if (const int i = Find(*s, ti); i >= 0)
+        if (const int i = Find(s, ti); i >= 0)
         {
-            s->tools[static_cast<size_t>(i)].text = ti->lpszText ? ti->lpszText : u"";
-            if (i == s->current && s->shown)
-                Show(h, *s);
+            s.tools[static_cast<size_t>(i)].text = ti->lpszText ? ti->lpszText : u"";
+            if (i == s.current && s.shown)
+                Show(h, s);
         }
         return 0;
     case TTM_GETTEXT:
-        if (const int i = Find(*s, ti); i >= 0 && ti->lpszText)
-            gf::ui::detail::CopyText(s->tools[static_cast<size_t>(i)].text, wParam ? wParam : 80,
+        if (const int i = Find(s, ti); i >= 0 && ti->lpszText)
+            gf::ui::detail::CopyText(s.tools[static_cast<size_t>(i)].text, wParam ? wParam : 80,
                                      reinterpret_cast<LPARAM>(ti->lpszText));
         return 0;
     case TTM_GETTOOLCOUNT:
-        return static_cast<LRESULT>(s->tools.size());
+        return static_cast<LRESULT>(s.tools.size());
     case TTM_RELAYEVENT:
         if (const MSG* m = reinterpret_cast<const MSG*>(lParam))
-            Relay(h, *s, *m);
+            Relay(h, s, *m);
         return 0;
     case TTM_POP:
-        Hide(h, *s);
+        Hide(h, s);
         return 0;
     case WM_TIMER:
         if (wParam == kShowTimer)
         {
             KillTimer(h, kShowTimer);
-            if (!s->spent)
-                Show(h, *s);
+            if (!s.spent)
+                Show(h, s);
         }
         else if (wParam == kHideTimer)
-            Hide(h, *s);
+            Hide(h, s);
         return 0;
     case WM_SETFONT:
         return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s->font);
+        return reinterpret_cast<LRESULT>(s.font);
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         // The mouse reached the tip itself: it gets out of the way.
-        Hide(h, *s);
+        Hide(h, s);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
     default:
-        return DefWindowProc(h, message, wParam, lParam);
+        return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
     }
+}
+
+LRESULT TipProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return gf::ui::detail::StateProc<TipState>(kTip, WM_NCCREATE, h, message, wParam, lParam, TipCreated,
+                                               TipMessage);
 }
 } // namespace
 

@@ -34,11 +34,6 @@ struct TrackState
     int grab = 0;        // from the thumb's centre to where it was grabbed
 };
 
-TrackState* TrackStateOf(HWND h)
-{
-    return static_cast<TrackState*>(GetProp(h, kTrack));
-}
-
 bool Vertical(HWND h)
 {
     return StyleOf(h) & TBS_VERT;
@@ -196,52 +191,40 @@ bool KeyStep(const TrackState& s, WPARAM vk, int* target, int* code)
     }
 }
 
-LRESULT TrackProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT TrackMessage(HWND h, TrackState& s, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TrackState* s = TrackStateOf(h);
-    if (!s)
-    {
-        if (message != WM_NCCREATE)
-            return DefWindowProc(h, message, wParam, lParam);
-        SetProp(h, kTrack, new TrackState);
-        return TRUE;
-    }
     switch (message)
     {
-    case WM_NCDESTROY:
-        RemoveProp(h, kTrack);
-        delete s;
-        return 0;
     case TBM_GETPOS:
-        return s->pos;
+        return s.pos;
     case TBM_SETPOS:
-        SetPos(h, *s, static_cast<int>(lParam));
+        SetPos(h, s, static_cast<int>(lParam));
         return 0;
     case TBM_GETRANGEMIN:
-        return s->min;
+        return s.min;
     case TBM_GETRANGEMAX:
-        return s->max;
+        return s.max;
     case TBM_SETRANGE:
-        SetRange(h, *s, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), wParam != 0);
+        SetRange(h, s, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), wParam != 0);
         return 0;
     case TBM_SETRANGEMIN:
-        SetRange(h, *s, static_cast<int>(lParam), s->max, wParam != 0);
+        SetRange(h, s, static_cast<int>(lParam), s.max, wParam != 0);
         return 0;
     case TBM_SETRANGEMAX:
-        SetRange(h, *s, s->min, static_cast<int>(lParam), wParam != 0);
+        SetRange(h, s, s.min, static_cast<int>(lParam), wParam != 0);
         return 0;
     case TBM_GETLINESIZE:
-        return s->line;
+        return s.line;
     case TBM_SETLINESIZE:
-        return std::exchange(s->line, static_cast<int>(lParam));
+        return std::exchange(s.line, static_cast<int>(lParam));
     case TBM_GETPAGESIZE:
-        return s->page;
+        return s.page;
     case TBM_SETPAGESIZE:
-        s->pageSet = true;
-        return std::exchange(s->page, static_cast<int>(lParam));
+        s.pageSet = true;
+        return std::exchange(s.page, static_cast<int>(lParam));
     case TBM_GETTHUMBRECT:
         if (lParam)
-            *reinterpret_cast<RECT*>(lParam) = ThumbRect(h, *s);
+            *reinterpret_cast<RECT*>(lParam) = ThumbRect(h, s);
         return 0;
     case TBM_GETCHANNELRECT:
         if (lParam)
@@ -254,44 +237,44 @@ LRESULT TrackProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     {
         SetFocus(h);
         SetCapture(h);
-        const RECT thumb = ThumbRect(h, *s);
+        const RECT thumb = ThumbRect(h, s);
         if (Inside(thumb, lParam))
         {
-            s->dragging = true;
-            s->grab = Along(h, lParam) - CentreOf(h, *s, s->pos);
+            s.dragging = true;
+            s.grab = Along(h, lParam) - CentreOf(h, s, s.pos);
             return 0;
         }
-        s->paging = true;
-        const bool before = Along(h, lParam) < CentreOf(h, *s, s->pos);
-        SetPos(h, *s, s->pos + (before ? -s->page : s->page));
+        s.paging = true;
+        const bool before = Along(h, lParam) < CentreOf(h, s, s.pos);
+        SetPos(h, s, s.pos + (before ? -s.page : s.page));
         Tell(h, before ? TB_PAGEUP : TB_PAGEDOWN);
         return 0;
     }
     case WM_MOUSEMOVE:
-        if (GetCapture() == h && s->dragging && SetPos(h, *s, PosAt(h, *s, Along(h, lParam) - s->grab)))
-            Tell(h, TB_THUMBTRACK, s->pos);
+        if (GetCapture() == h && s.dragging && SetPos(h, s, PosAt(h, s, Along(h, lParam) - s.grab)))
+            Tell(h, TB_THUMBTRACK, s.pos);
         return 0;
     case WM_LBUTTONUP:
         if (GetCapture() == h)
         {
-            const bool dragged = s->dragging;
-            s->dragging = s->paging = false;
+            const bool dragged = s.dragging;
+            s.dragging = s.paging = false;
             ReleaseCapture();
             if (dragged)
-                Tell(h, TB_THUMBPOSITION, s->pos);
+                Tell(h, TB_THUMBPOSITION, s.pos);
             Tell(h, TB_ENDTRACK);
         }
         return 0;
     case WM_CAPTURECHANGED:
-        s->dragging = s->paging = false;
+        s.dragging = s.paging = false;
         return 0;
     case WM_KEYDOWN:
     {
         int target = 0;
         int code = 0;
-        if (KeyStep(*s, wParam, &target, &code))
+        if (KeyStep(s, wParam, &target, &code))
         {
-            SetPos(h, *s, target);
+            SetPos(h, s, target);
             Tell(h, code);
         }
         return 0;
@@ -300,7 +283,7 @@ LRESULT TrackProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     {
         int target = 0;
         int code = 0;
-        if (KeyStep(*s, wParam, &target, &code))
+        if (KeyStep(s, wParam, &target, &code))
             Tell(h, TB_ENDTRACK);
         return 0;
     }
@@ -309,13 +292,16 @@ LRESULT TrackProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENABLE:
         InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        return gf::ui::detail::PaintWith(h, [&](HDC dc) { Paint(h, *s, dc); });
     default:
-        return DefWindowProc(h, message, wParam, lParam);
+        return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
     }
+}
+
+LRESULT TrackProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return gf::ui::detail::StateProc<TrackState>(
+        kTrack, WM_NCCREATE, h, message, wParam, lParam,
+        [](HWND, TrackState&, LPARAM) -> LRESULT { return TRUE; }, TrackMessage);
 }
 } // namespace
 
