@@ -199,8 +199,8 @@ TEST(EmbossObject, NormalFromTheBlockAfterThePixelAndFlatBorders)
         SetScale(*emboss, c.scale);
         ASSERT_EQ(emboss->Process(&step), 1);
         const float az = float(c.angle * 3.1415926536 / 180), el = float(c.elevation * 3.1415926536 / 180);
-        const int lx = int(std::cos(az) * std::cos(el) * 255.9),
-                  ly = int(std::sin(az) * std::cos(el) * 255.9);
+        // The step runs along x only, so the light's y part meets no slope.
+        const int lx = int(std::cos(az) * std::cos(el) * 255.9);
         const int lz = int(std::sin(el) * 255.9);
         const int nz = int(1530 / std::max(float(c.height * c.scale), 1.0f));
         for (int y = 0; y < 5; ++y)
