@@ -4,15 +4,7 @@
 
 BYTE* BeginKernelOutput(CGraphNode& node, const CQuickBitmap* input)
 {
-    if (!CheckInput(node, input))
-        return nullptr;
-    CQuickBitmap& out = node.m_bmpOutput;
-    if (out.IsValid() && out.GetWidth() == input->GetWidth() && out.GetHeight() == input->GetHeight())
-        out.DropCache();
-    else
-        out.Create(input->GetWidth(), input->GetHeight());
-    out.CopyColorTags(input);
-    return out.GetBits();
+    return BeginProcessUncopied(node, input) ? node.m_bmpOutput.GetBits() : nullptr;
 }
 
 void ShowLinkedChannelRows(CGraphNode& node, int linkRow, LPCTSTR linkedLabel, LPCTSTR singleLabel)
