@@ -179,15 +179,6 @@ using gf::algo::StoreB4;
 using gf::algo::StoreD;
 using gf::algo::VecD;
 
-// A request to load the cache line at p. (GCC 12 drops __builtin_prefetch here.)
-GF_LANE_INLINE void Prefetch(const void* p)
-{
-#if defined(__x86_64__)
-    asm volatile("prefetcht0 (%0)" : : "r"(p));
-#else
-    __builtin_prefetch(p);
-#endif
-}
 
 // Vectors of two doubles (one SSE2 register) for the baseline forms of the kernels,
 // and the byte moves of both widths. GCC 12 compiles comparisons of vectors wider than
@@ -295,8 +286,8 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     constexpr int kAhead = 8;
     auto prefetch = [&](int i)
     {
-        Prefetch(in[0] + i * step);
-        Prefetch(in[L / 4 - 1] + i * step);
+        gf::PrefetchLine(in[0] + i * step);
+        gf::PrefetchLine(in[L / 4 - 1] + i * step);
     };
     auto read = [&](int i)
     {
@@ -358,8 +349,8 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
             // Results going elsewhere than their input land on lines not yet fetched.
             if (out[0] != in[0])
             {
-                Prefetch(out[0] + (i - kAhead) * step);
-                Prefetch(out[L / 4 - 1] + (i - kAhead) * step);
+                gf::PrefetchLine(out[0] + (i - kAhead) * step);
+                gf::PrefetchLine(out[L / 4 - 1] + (i - kAhead) * step);
             }
         }
         // The last five samples are still in the ring from the forward run.

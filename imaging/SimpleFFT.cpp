@@ -300,15 +300,7 @@ GF_LANE_INLINE void BandButterflies(const float* twr, const float* twi, int stag
     }
 }
 
-// A request to load the cache line at p.
-inline void PrefetchLine(const void* p)
-{
-#if defined(__x86_64__)
-    asm volatile("prefetcht0 (%0)" : : "r"(p));
-#else
-    __builtin_prefetch(p);
-#endif
-}
+using gf::PrefetchLine;
 
 // Moves `Lanes` neighbouring columns of n rows (column l at plane + l, rows `stride`
 // floats apart) into a band or back, with a fixed-size copy per row; the next rows are

@@ -9,6 +9,17 @@ namespace gf
 // built for its target.
 #define GF_LANE_INLINE inline __attribute__((always_inline))
 
+// A request to load the cache line at p. (GCC 12 drops __builtin_prefetch inside
+// always-inlined kernels, so x86 issues the instruction itself.)
+GF_LANE_INLINE void PrefetchLine(const void* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 (%0)" : : "r"(p));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GF_LANES_AVX2 1
 // The target of a kernel's AVX-512 form (run only while gf::Avx512LanesActive()). The
