@@ -8,12 +8,9 @@ usage: /usr/bin/python3 cv_blur.py OP IMG [REPS]     (CV_THREADS=N -> cv2.setNum
   motion61   cv2.filter2D with a 1 x 61 line kernel: a horizontal motion blur of radius 30
 Image read as 3-channel BGR; prints the median of REPS timed runs after one warm-up.
 """
-import os
-import statistics
-import sys
-import time
 
 import cv2
+import cv_peer
 import numpy as np
 
 SHARPEN = np.array([[-1, -1, -1], [-1, 9, -1], [-1, -1, -1]], np.float32)
@@ -28,21 +25,5 @@ OPS = {
 }
 
 
-def main():
-    op, path = sys.argv[1:3]
-    reps = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-    if os.environ.get("CV_THREADS"):
-        cv2.setNumThreads(int(os.environ["CV_THREADS"]))
-    img = cv2.imread(path, cv2.IMREAD_COLOR)
-    fn = OPS[op]
-    ts = []
-    for r in range(reps + 1):
-        t0 = time.perf_counter()
-        fn(img)
-        if r:
-            ts.append((time.perf_counter() - t0) * 1e3)
-    print(f"cv {op}: median {statistics.median(ts):.1f} ms (min {min(ts):.1f}) n={reps} threads={cv2.getNumThreads()}")
-
-
 if __name__ == "__main__":
-    main()
+    cv_peer.main(OPS, 5)

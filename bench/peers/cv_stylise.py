@@ -7,12 +7,9 @@ usage: /usr/bin/python3 bench/peers/cv_stylise.py OP IN [REPS]
 REPS (default 10): 1 warm-up + REPS timed runs of OP alone; prints the median ms.
 env CV_THREADS=N -> cv2.setNumThreads(N).
 """
-import os
-import statistics
-import sys
-import time
 
 import cv2
+import cv_peer
 import numpy as np
 
 EMBOSS = np.array([[-2, -1, 0], [-1, 1, 1], [0, 1, 2]], dtype=np.float32)
@@ -29,23 +26,5 @@ OPS = {
 }
 
 
-def main():
-    op, inp = sys.argv[1:3]
-    reps = int(sys.argv[3]) if len(sys.argv) > 3 else 10
-    if os.environ.get("CV_THREADS"):
-        cv2.setNumThreads(int(os.environ["CV_THREADS"]))
-    img = cv2.imread(inp, cv2.IMREAD_COLOR)
-    fn = OPS[op]
-    ts = []
-    for r in range(reps + 1):
-        t0 = time.perf_counter()
-        fn(img)
-        t1 = time.perf_counter()
-        if r:
-            ts.append((t1 - t0) * 1e3)
-    print(f"cv {op} {inp}: median {statistics.median(ts):.1f} ms (min {min(ts):.1f}, max {max(ts):.1f}) "
-          f"n={reps} threads={cv2.getNumThreads()}")
-
-
 if __name__ == "__main__":
-    main()
+    cv_peer.main(OPS, 10)

@@ -13,12 +13,9 @@ OP:
             subtractions in 16-bit signed), then collapsed (8 pyrUp and additions),
             as Harmonics builds and collapses its pyramid
 """
-import os
-import statistics
-import sys
-import time
 
 import cv2
+import cv_peer
 import numpy as np
 
 
@@ -42,28 +39,13 @@ def pyramid(img):
     return np.clip(out, 0, 255).astype(np.uint8)
 
 
-def main():
-    op, inp = sys.argv[1:3]
-    reps = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-    if os.environ.get("CV_THREADS"):
-        cv2.setNumThreads(int(os.environ["CV_THREADS"]))
-    img = cv2.imread(inp, cv2.IMREAD_COLOR)
-    if op == "clahe":
-        arg, fn = cv2.cvtColor(img, cv2.COLOR_BGR2GRAY), clahe
-    elif op == "pyramid":
-        arg, fn = img, pyramid
-    else:
-        sys.exit(f"unknown op {op}")
-    ts = []
-    for r in range(reps + 1):
-        t0 = time.perf_counter()
-        fn(arg)
-        t1 = time.perf_counter()
-        if r:
-            ts.append((t1 - t0) * 1e3)
-    print(f"cv {op} {inp}: compute median {statistics.median(ts):.1f} ms (min {min(ts):.1f}, "
-          f"max {max(ts):.1f}) n={reps} threads={cv2.getNumThreads()}")
+OPS = {"clahe": clahe, "pyramid": pyramid}
+
+
+def prepare(op, img):
+    # CLAHE works on one plane: the grey conversion is not timed.
+    return cv2.cvtColor(img, cv2.COLOR_BGR2GRAY) if op == "clahe" else img
 
 
 if __name__ == "__main__":
-    main()
+    cv_peer.main(OPS, 5, prepare)
