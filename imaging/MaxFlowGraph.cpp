@@ -1,10 +1,11 @@
 #include "imaging/MaxFlowGraph.h"
 
+#include "platform/base/LargeBlocks.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
-#include <sys/mman.h>
 
 namespace
 {
@@ -48,13 +49,13 @@ void* CMaxFlowGraph::AllocBlock(size_t bytes, bool lasting)
         return m_alloc(bytes);
     if (!lasting)
         return std::malloc(bytes);
-    constexpr size_t kHugePage = size_t(2) << 20, kChunk = 4 * kHugePage;
+    constexpr size_t kHugePage = gf::kHugePageBytes;
     bytes = (bytes + 63) / 64 * 64;
     if (bytes > m_chunkLeft)
     {
-        const size_t size = std::max(kChunk, (bytes + kHugePage - 1) / kHugePage * kHugePage);
-        void* chunk = nullptr;
-        if (posix_memalign(&chunk, kHugePage, size) != 0)
+        const size_t size = std::max(gf::kLargeBlockBytes, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+        void* chunk = gf::AllocLargeBlock(size);
+        if (chunk == nullptr)
             return nullptr;
         try
         {
@@ -65,7 +66,6 @@ void* CMaxFlowGraph::AllocBlock(size_t bytes, bool lasting)
             std::free(chunk);
             return nullptr;
         }
-        madvise(chunk, size, MADV_HUGEPAGE);
         m_chunkNext = static_cast<char*>(chunk);
         m_chunkLeft = size;
     }

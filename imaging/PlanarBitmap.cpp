@@ -2,6 +2,7 @@
 
 #include "imaging/LanePasses.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/LargeBlocks.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
 
 namespace
 {
@@ -23,21 +23,14 @@ template <class Fn> void ForPlaneRange(long long count, long long workPerItem, F
 using gf::planar::kByteToUnit;
 using gf::planar::UnitToByte;
 
-constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugePage = gf::kHugePageBytes;
 
 // Large planes are aligned to and backed by huge pages where the system offers them:
 // a 24-megapixel plane otherwise takes tens of thousands of page faults on first touch.
 // The values are left undefined.
 float* AllocateValues(size_t bytes)
 {
-    if (bytes < 4 * kHugePage)
-        return static_cast<float*>(std::malloc(bytes));
-    void* p = nullptr;
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    if (posix_memalign(&p, kHugePage, rounded) != 0)
-        return nullptr;
-    madvise(p, rounded, MADV_HUGEPAGE);
-    return static_cast<float*>(p);
+    return static_cast<float*>(gf::AllocBlock(bytes));
 }
 
 // Zeroes on all cores (which is also where a fresh block's pages are first touched).

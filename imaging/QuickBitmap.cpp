@@ -1,7 +1,7 @@
 #include "imaging/QuickBitmap.h"
 
 #include "imaging/2PassScale.h"
-#include "imaging/LargeBlocks.h"
+#include "platform/base/LargeBlocks.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Parallel.h"
 

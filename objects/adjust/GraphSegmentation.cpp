@@ -1,9 +1,8 @@
 #include "objects/adjust/GraphSegmentation.h"
 
+#include "platform/base/LargeBlocks.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/Rand.h"
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,15 +41,7 @@ enum
 // system offers them (first touches of small pages are what filling it costs most).
 template <class T> std::unique_ptr<T[], void (*)(void*)> AllocateLarge(size_t count)
 {
-    constexpr size_t kHugePage = size_t(2) << 20;
-    const size_t bytes = std::max<size_t>(1, count * sizeof(T));
-    void* p = nullptr;
-    if (bytes < 4 * kHugePage)
-        p = std::malloc(bytes);
-    else if (posix_memalign(&p, kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage) == 0)
-        madvise(p, (bytes + kHugePage - 1) / kHugePage * kHugePage, MADV_HUGEPAGE);
-    else
-        p = nullptr;
+    void* p = gf::AllocBlock(std::max<size_t>(1, count * sizeof(T)));
     if (p == nullptr)
         throw std::bad_alloc();
     return {static_cast<T*>(p), [](void* q) { std::free(q); }};

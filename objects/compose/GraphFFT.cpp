@@ -3,6 +3,7 @@
 #include "imaging/CRC32fast.h"
 #include "imaging/SimpleFFT.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/LargeBlocks.h"
 #include "platform/base/Parallel.h"
 
 #include <algorithm>
@@ -46,20 +47,11 @@ enum
     kPlaneBlocks, // four
 };
 
-// A block for std::free; large ones aligned to 2 MB with huge pages asked for, so that
-// first touching them costs few page faults. Null when memory cannot be had.
+// A block for std::free; large ones on huge pages, so that first touching them costs
+// few page faults. Null when memory cannot be had.
 void* NewBlock(size_t bytes)
 {
-    constexpr size_t kHuge = size_t(2) << 20;
-    if (bytes < kHuge)
-        return std::malloc(bytes);
-    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* p = std::aligned_alloc(kHuge, rounded);
-#if defined(MADV_HUGEPAGE)
-    if (p)
-        madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-    return p;
+    return gf::AllocBlock(bytes);
 }
 } // namespace
 

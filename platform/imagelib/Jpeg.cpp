@@ -7,11 +7,12 @@
 
 #include "platform/imagelib/ImageLibIo.h"
 
+#include "platform/base/LargeBlocks.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <mutex>
-#include <sys/mman.h>
 // INT32 is already the platform's type; XMD_H keeps libjpeg from defining its own.
 #define XMD_H
 #include <jpeglib.h>
@@ -225,13 +226,8 @@ constexpr JDIMENSION kRowsPerRead = 32;
 // then fault in 2 MB at a time instead of 4 KB.
 void PreferHugePages(void* p, uint64_t bytes)
 {
-    constexpr uintptr_t kHuge = uintptr_t(1) << 21;
-    if (bytes < 4 * kHuge)
-        return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (bytes >= gf::kLargeBlockBytes)
+        gf::AdviseHugePages(p, static_cast<size_t>(bytes));
 }
 
 // Everything one decode holds, so that the error path can release it in one place.
