@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -88,6 +89,24 @@ void BM_StackBlurBGRA(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StackBlurBGRA)->Arg(5)->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The objects' form of the blur at sigma 5: from the photo bitmap into a kept bitmap of
+// its size, the source's alpha kept (argument 1) or blurred (0).
+void BM_GaussianBlurInto(benchmark::State& state)
+{
+    const double radius = 5.0 * std::sqrt(2 * std::log(255.0)) - 1;
+    CQuickBitmap& src = bench::PhotoAsBitmap();
+    CQuickBitmap dst;
+    dst.CreateLike(&src);
+    std::memset(dst.GetBits(), 0, Photo().size()); // pages mapped before timing
+    for (auto _ : state)
+    {
+        GaussianBlurBuffer(src.GetBits(), dst.GetBits(), kWidth, kHeight, radius, radius, 4, state.range(0) != 0);
+        benchmark::DoNotOptimize(dst.GetBits());
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_GaussianBlurInto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UnsharpMaskBuffer(benchmark::State& state)
 {

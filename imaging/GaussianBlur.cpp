@@ -1,3 +1,10 @@
+// Every lane computes the scalar double arithmetic operation for operation; AVX-512 has
+// fused multiply-adds, which would round once where the scalar form rounds twice.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#elif defined(__clang__)
+#pragma clang fp contract(off)
+#endif
 #include "imaging/GaussianBlur.h"
 
 #include "imaging/LanePasses.h"
@@ -174,29 +181,92 @@ const struct ByteValues
     double operator[](int i) const { return v[i]; }
 } kByteValue;
 
-using gf::algo::LoadD;
 using gf::algo::StoreB4;
-using gf::algo::StoreD;
 using gf::algo::VecD;
 
-
-// Vectors of two doubles (one SSE2 register) for the baseline forms of the kernels,
-// and the byte moves of both widths. GCC 12 compiles comparisons of vectors wider than
-// the target's registers to scalar code, so each target gets vectors of its own width.
+// Vectors of two doubles (one SSE2 register) for the baseline forms of the kernels, and
+// of eight (one AVX-512 register) for the wide form of the recursion. GCC 12 compiles
+// comparisons of vectors wider than the target's registers to scalar code, so each
+// target gets vectors of its own width.
 typedef double VecD2 __attribute__((vector_size(16)));
+typedef double VecD8 __attribute__((vector_size(64)));
 typedef int VecI2 __attribute__((vector_size(8)));
 typedef int VecI4 __attribute__((vector_size(16)));
 
+
+// Byte moves of W lanes. Bytes/Store take W adjacent bytes at p; the group forms take
+// lanes j .. j + W - 1 of a line set whose lanes come in groups of four adjacent bytes,
+// lane 4 g + k at base[g] + off + k. Stores truncate values already limited to 0..255.
 template <class V> struct Lanes;
 template <> struct Lanes<VecD>
 {
     static constexpr int kWidth = 4;
     GF_LANE_INLINE static VecD Bytes(const BYTE* p) { return gf::algo::LoadB4(p); }
     GF_LANE_INLINE static void Store(BYTE* p, VecD v) { StoreB4(p, v); }
+#if defined(GF_LANES_AVX2)
+    // The conversions are written out as instructions: GCC 12 compiles them to scalar
+    // moves, and its intrinsics cannot be inlined into the generic kernel body.
+    GF_LANE_INLINE static VecD Bytes(const BYTE* const* base, size_t j, std::ptrdiff_t off)
+    {
+        int bits;
+        std::memcpy(&bits, base[j / 4] + off, sizeof bits);
+        const VecI4 bytes = {bits, 0, 0, 0};
+        VecI4 ints;
+        VecD v;
+        asm("vpmovzxbd %1, %0" : "=v"(ints) : "v"(bytes));
+        asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(ints));
+        return v;
+    }
+    GF_LANE_INLINE static unsigned Packed(VecD v)
+    {
+        VecI4 ints;
+        asm("vcvttpd2dq %1, %0\n\t"
+            "vpackusdw %0, %0, %0\n\t"
+            "vpackuswb %0, %0, %0"
+            : "=&v"(ints)
+            : "v"(v));
+        return static_cast<unsigned>(ints[0]);
+    }
+    GF_LANE_INLINE static void Store(BYTE* const* base, size_t j, std::ptrdiff_t off, VecD v)
+    {
+        const unsigned bits = Packed(v);
+        std::memcpy(base[j / 4] + off, &bits, sizeof bits);
+    }
+    GF_LANE_INLINE static VecD Truncated(VecD v)
+    {
+        VecD t;
+        asm("vroundpd $11, %1, %0" : "=v"(t) : "v"(v)); // toward zero, no exceptions
+        return t;
+    }
+    // Four lanes are one group: its fourth byte is alpha's.
+    GF_LANE_INLINE static void StoreKeepingAlpha(BYTE* const* out, const BYTE* const* alpha, size_t j,
+                                                 std::ptrdiff_t off, VecD v)
+    {
+        unsigned keep;
+        std::memcpy(&keep, alpha[j / 4] + off, sizeof keep);
+        const unsigned bits = (Packed(v) & 0x00FFFFFFu) | (keep & 0xFF000000u);
+        std::memcpy(out[j / 4] + off, &bits, sizeof bits);
+    }
+#else
+    GF_LANE_INLINE static VecD Bytes(const BYTE* const* base, size_t j, std::ptrdiff_t off)
+    {
+        return Bytes(base[j / 4] + off);
+    }
+    GF_LANE_INLINE static void Store(BYTE* const* base, size_t j, std::ptrdiff_t off, VecD v)
+    {
+        Store(base[j / 4] + off, v);
+    }
     GF_LANE_INLINE static VecD Truncated(VecD v)
     {
         return __builtin_convertvector(__builtin_convertvector(v, VecI4), VecD);
     }
+    GF_LANE_INLINE static void StoreKeepingAlpha(BYTE* const* out, const BYTE* const* alpha, size_t j,
+                                                 std::ptrdiff_t off, VecD v)
+    {
+        StoreB4(out[j / 4] + off, v);
+        out[j / 4][off + 3] = alpha[j / 4][off + 3];
+    }
+#endif
 };
 template <> struct Lanes<VecD2>
 {
@@ -216,7 +286,86 @@ template <> struct Lanes<VecD2>
     {
         return __builtin_convertvector(__builtin_convertvector(v, VecI2), VecD2);
     }
+    GF_LANE_INLINE static VecD2 Bytes(const BYTE* const* base, size_t j, std::ptrdiff_t off)
+    {
+        return Bytes(base[j / 4] + off + j % 4);
+    }
+    GF_LANE_INLINE static void Store(BYTE* const* base, size_t j, std::ptrdiff_t off, VecD2 v)
+    {
+        Store(base[j / 4] + off + j % 4, v);
+    }
+    // Lanes 2 and 3 of a group hold its third byte and alpha's fourth.
+    GF_LANE_INLINE static void StoreKeepingAlpha(BYTE* const* out, const BYTE* const* alpha, size_t j,
+                                                 std::ptrdiff_t off, VecD2 v)
+    {
+        BYTE* p = out[j / 4] + off + j % 4;
+        if (j % 4 == 0)
+        {
+            Store(p, v);
+            return;
+        }
+        p[0] = static_cast<BYTE>(static_cast<int>(v[0]));
+        p[1] = alpha[j / 4][off + 3];
+    }
 };
+#if defined(GF_LANES_AVX2)
+// Eight lanes: two groups, for the AVX-512 form only. The conversions are written out as
+// instructions: GCC 12 splits them in halves, and its intrinsics cannot be inlined into
+// the generic kernel body.
+typedef int VecI8 __attribute__((vector_size(32)));
+template <> struct Lanes<VecD8>
+{
+    static constexpr int kWidth = 8;
+    GF_LANE_INLINE static VecD8 Bytes(const BYTE* const* base, size_t j, std::ptrdiff_t off)
+    {
+        int lo, hi;
+        std::memcpy(&lo, base[j / 4] + off, sizeof lo);
+        std::memcpy(&hi, base[j / 4 + 1] + off, sizeof hi);
+        const VecI4 bytes = {lo, hi, 0, 0};
+        VecI8 ints;
+        VecD8 v;
+        asm("vpmovzxbd %1, %0" : "=v"(ints) : "v"(bytes));
+        asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(ints));
+        return v;
+    }
+    // The bytes of the eight lanes, truncated: lo holds the first group's, hi the second's.
+    GF_LANE_INLINE static void Packed(VecD8 v, unsigned& lo, unsigned& hi)
+    {
+        VecI8 ints;
+        VecI4 bytes;
+        asm("vcvttpd2dq %1, %0" : "=v"(ints) : "v"(v));
+        asm("vpmovdb %1, %0" : "=v"(bytes) : "v"(ints));
+        lo = static_cast<unsigned>(bytes[0]);
+        hi = static_cast<unsigned>(bytes[1]);
+    }
+    GF_LANE_INLINE static void Store(BYTE* const* base, size_t j, std::ptrdiff_t off, VecD8 v)
+    {
+        unsigned lo, hi;
+        Packed(v, lo, hi);
+        std::memcpy(base[j / 4] + off, &lo, sizeof lo);
+        std::memcpy(base[j / 4 + 1] + off, &hi, sizeof hi);
+    }
+    GF_LANE_INLINE static VecD8 Truncated(VecD8 v)
+    {
+        VecD8 t;
+        asm("vrndscalepd $11, %1, %0" : "=v"(t) : "v"(v)); // toward zero, no exceptions
+        return t;
+    }
+    GF_LANE_INLINE static void StoreKeepingAlpha(BYTE* const* out, const BYTE* const* alpha, size_t j,
+                                                 std::ptrdiff_t off, VecD8 v)
+    {
+        unsigned lo, hi, keepLo, keepHi;
+        Packed(v, lo, hi);
+        std::memcpy(&keepLo, alpha[j / 4] + off, sizeof keepLo);
+        std::memcpy(&keepHi, alpha[j / 4 + 1] + off, sizeof keepHi);
+        lo = (lo & 0x00FFFFFFu) | (keepLo & 0xFF000000u);
+        hi = (hi & 0x00FFFFFFu) | (keepHi & 0xFF000000u);
+        std::memcpy(out[j / 4] + off, &lo, sizeof lo);
+        std::memcpy(out[j / 4 + 1] + off, &hi, sizeof hi);
+    }
+};
+#endif
+
 template <class V> GF_LANE_INLINE V Load(const double* p)
 {
     V v;
@@ -250,69 +399,74 @@ inline BYTE SharpenedByte(int s, int blurred, double amount, int threshold)
     return v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
 }
 
-// What the last pass of the recursion writes: the blurred values, or with `source`
-// set, the unsharp mask of source (laid out as the pass's input) against them.
+// What the last pass of the recursion writes: the blurred values, the unsharp mask of
+// `source` (laid out as the pass's input) against them, or the blurred values with the
+// fourth byte of every group (the alpha of four-byte pixels) taken from `alpha`.
+enum class Finish
+{
+    Blur,
+    Sharpen,
+    KeepAlpha,
+};
 struct DericheOutput
 {
     const BYTE* const* source = nullptr;
     double amount = 0;
     int threshold = 0;
-    // Where set, lanes 3, 7, 11, ... (the alpha of four-byte pixels) take this byte instead,
-    // laid out as the pass's input.
     const BYTE* const* alpha = nullptr;
 };
 
-// Filters `lanes` lines (a multiple of 4) of n samples with Deriche's recursion. The
-// lanes come in groups of four adjacent bytes: sample i of lane 4 g + k is read from
-// in[g][i * step + k] and its result written to out[g][i * step + k]; out may be in.
-// `yp` holds n rows of `lanes` doubles, `xr` and `ym` 5 rows each.
-// The steady-state loops drop the terms that are exactly zero by construction
-// (d_p[0] = d_m[0] = 0 times a zero accumulator, n_p[4] = 0, n_m[0] = 0); every
-// sum stays bit-identical to the full formula.
-template <class V>
+// Filters `lanes` lines (a multiple of the vector width and of 4) of n samples with
+// Deriche's recursion. The lanes come in groups of four adjacent bytes: sample i of lane
+// 4 g + k is read from in[g][i * step + k] and its result written to out[g][i * step + k];
+// out may be in. `yp` holds n rows of `lanes` doubles, `xr` and `ym` 5 rows each.
+// Every lane computes the scalar formula operation for operation; the steady-state loops
+// drop the terms that are exactly zero by construction (d_p[0] = d_m[0] = 0 times a zero
+// accumulator, n_p[4] = 0, n_m[0] = 0), which leaves every sum bit-identical.
+template <class V, Finish F>
 GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
                                  const DericheCoefficients& c, const DericheOutput& finish, double* yp,
                                  double* xr, double* ym)
 {
-    constexpr size_t W = Lanes<V>::kWidth;
-    const size_t L = static_cast<size_t>(lanes);
-    auto at = [&](auto base, size_t j, int i) { return base[j / 4] + i * step + j % 4; };
+    using L = Lanes<V>;
+    constexpr size_t W = L::kWidth;
+    const size_t count = static_cast<size_t>(lanes);
     // The byte values of the last five samples read, and the last five backward values.
-    auto xRow = [&](int i) { return xr + static_cast<size_t>(i % 5) * L; };
-    auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * L; };
+    auto xRow = [&](int i) { return xr + static_cast<size_t>(i % 5) * count; };
+    auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * count; };
+    const V zero = V{} + 0, top = zero + 255;
     // Samples a row apart cross a page each: the processor does not fetch them ahead, so
     // they are asked for a few samples before they are read. The first and last groups
     // cover a column block's bytes (at most 64, so two cache lines).
     constexpr int kAhead = 8;
-    auto prefetch = [&](int i)
-    {
-        gf::PrefetchLine(in[0] + i * step);
-        gf::PrefetchLine(in[L / 4 - 1] + i * step);
-    };
-    auto read = [&](int i)
-    {
-        double* x = xRow(i);
-        for (size_t j = 0; j < L; j += W)
-            Store<V>(x + j, Lanes<V>::Bytes(at(in, j, i)));
-        return x;
-    };
+    const BYTE* const inFirst = in[0];
+    const BYTE* const inLast = in[count / 4 - 1];
+    BYTE* const outFirst = out[0];
+    BYTE* const outLast = out[count / 4 - 1];
+    const bool elsewhere = outFirst != inFirst;
 
     // Forward. Samples before the line are represented by x[0] through the bd terms.
     const double np0 = c.n_p[0], np1 = c.n_p[1], np2 = c.n_p[2], np3 = c.n_p[3];
     const double dp1 = c.d_p[1], dp2 = c.d_p[2], dp3 = c.d_p[3], dp4 = c.d_p[4];
     for (int i = 0; i < n; ++i)
     {
+        const std::ptrdiff_t off = i * step;
         if (i + kAhead < n)
-            prefetch(i + kAhead);
-        const double* xi = read(i);
-        double* yi = yp + i * L;
+        {
+            gf::PrefetchLine(inFirst + off + kAhead * step);
+            gf::PrefetchLine(inLast + off + kAhead * step);
+        }
+        double* xi = xRow(i);
+        double* yi = yp + i * count;
         if (i >= 4)
         {
             const double *x1 = xRow(i - 1), *x2 = xRow(i - 2), *x3 = xRow(i - 3);
-            const double *y1 = yi - L, *y2 = y1 - L, *y3 = y2 - L, *y4 = y3 - L;
-            for (size_t j = 0; j < L; j += W)
+            const double *y1 = yi - count, *y2 = y1 - count, *y3 = y2 - count, *y4 = y3 - count;
+            for (size_t j = 0; j < count; j += W)
             {
-                V a = np0 * Load<V>(xi + j);
+                const V x = L::Bytes(in, j, off);
+                Store<V>(xi + j, x);
+                V a = np0 * x;
                 a += np1 * Load<V>(x1 + j) - dp1 * Load<V>(y1 + j);
                 a += np2 * Load<V>(x2 + j) - dp2 * Load<V>(y2 + j);
                 a += np3 * Load<V>(x3 + j) - dp3 * Load<V>(y3 + j);
@@ -323,14 +477,16 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
         else
         {
             const double* x0 = xRow(0);
-            for (size_t j = 0; j < L; ++j)
+            for (size_t j = 0; j < count; j += W)
             {
-                double a = c.n_p[0] * xi[j] - c.d_p[0] * 0.0;
+                const V x = L::Bytes(in, j, off);
+                Store<V>(xi + j, x);
+                V a = c.n_p[0] * x - c.d_p[0] * zero;
                 for (int k = 1; k <= i; ++k)
-                    a += c.n_p[k] * xRow(i - k)[j] - c.d_p[k] * yp[(i - k) * L + j];
+                    a += c.n_p[k] * Load<V>(xRow(i - k) + j) - c.d_p[k] * Load<V>(yp + (i - k) * count + j);
                 for (int k = i + 1; k <= 4; ++k)
-                    a += (c.n_p[k] - c.bd_p[k]) * x0[j];
-                yi[j] = a;
+                    a += (c.n_p[k] - c.bd_p[k]) * Load<V>(x0 + j);
+                Store<V>(yi + j, a);
             }
         }
     }
@@ -338,73 +494,89 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     // Backward: each sample's bytes are read again before its result overwrites them.
     const double nm1 = c.n_m[1], nm2 = c.n_m[2], nm3 = c.n_m[3], nm4 = c.n_m[4];
     const double dm1 = c.d_m[1], dm2 = c.d_m[2], dm3 = c.d_m[3], dm4 = c.d_m[4];
-    const V zero = V{} + 0, top = zero + 255;
-    const double limit = finish.threshold;
+    const DericheOutput end = finish; // a copy the byte stores cannot alias
     for (int i = n - 1; i >= 0; --i)
     {
+        const std::ptrdiff_t off = i * step;
         const int t = std::min(n - 1 - i, 4);
         if (i >= kAhead)
         {
-            prefetch(i - kAhead);
+            gf::PrefetchLine(inFirst + off - kAhead * step);
+            gf::PrefetchLine(inLast + off - kAhead * step);
             // Results going elsewhere than their input land on lines not yet fetched.
-            if (out[0] != in[0])
+            if (elsewhere)
             {
-                gf::PrefetchLine(out[0] + (i - kAhead) * step);
-                gf::PrefetchLine(out[L / 4 - 1] + (i - kAhead) * step);
+                gf::PrefetchLine(outFirst + off - kAhead * step);
+                gf::PrefetchLine(outLast + off - kAhead * step);
             }
         }
-        // The last five samples are still in the ring from the forward run.
-        const double* xi = i < n - 5 ? read(i) : xRow(i);
         double* mi = mRow(i);
-        const double* pi = yp + i * L;
-        if (t == 4)
+        const double* pi = yp + i * count;
+        // The last five samples are still in the ring from the forward run.
+        double* xi = xRow(i);
+        const bool fresh = i < n - 5;
+        const double *x1 = xRow(i + 1), *x2 = xRow(i + 2), *x3 = xRow(i + 3), *x4 = xRow(i + 4);
+        const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
+        const double* xLast = xRow(n - 1);
+        for (size_t j = 0; j < count; j += W)
         {
-            const double *x1 = xRow(i + 1), *x2 = xRow(i + 2), *x3 = xRow(i + 3), *x4 = xRow(i + 4);
-            const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
-            for (size_t j = 0; j < L; j += W)
+            V a;
+            if (t == 4)
             {
-                V a = nm1 * Load<V>(x1 + j) - dm1 * Load<V>(m1 + j);
+                if (fresh)
+                    Store<V>(xi + j, L::Bytes(in, j, off));
+                a = nm1 * Load<V>(x1 + j) - dm1 * Load<V>(m1 + j);
                 a += nm2 * Load<V>(x2 + j) - dm2 * Load<V>(m2 + j);
                 a += nm3 * Load<V>(x3 + j) - dm3 * Load<V>(m3 + j);
                 a += nm4 * Load<V>(x4 + j) - dm4 * Load<V>(m4 + j);
-                Store<V>(mi + j, a);
-                // TransferPixels: above 255 is 255, below 0 (or NaN) is 0, truncated.
-                V v = Load<V>(pi + j) + a;
-                v = v > 255 ? top : v;
-                v = v >= 0 ? v : zero;
-                if (finish.source != nullptr)
-                    v = Sharpened(Lanes<V>::Bytes(at(finish.source, j, i)), Lanes<V>::Truncated(v),
-                                  finish.amount, limit);
-                Lanes<V>::Store(at(out, j, i), v);
-                if (finish.alpha != nullptr && (j + W) % 4 == 0)
-                    *at(out, j + W - 1, i) = *at(finish.alpha, j + W - 1, i);
             }
-        }
-        else
-        {
-            const double* xLast = xRow(n - 1);
-            for (size_t j = 0; j < L; ++j)
+            else
             {
-                double a = c.n_m[0] * xi[j] - c.d_m[0] * 0.0;
+                a = c.n_m[0] * Load<V>(xi + j) - c.d_m[0] * zero;
                 for (int k = 1; k <= t; ++k)
-                    a += c.n_m[k] * xRow(i + k)[j] - c.d_m[k] * mRow(i + k)[j];
+                    a += c.n_m[k] * Load<V>(xRow(i + k) + j) - c.d_m[k] * Load<V>(mRow(i + k) + j);
                 for (int k = t + 1; k <= 4; ++k)
-                    a += (c.n_m[k] - c.bd_m[k]) * xLast[j];
-                mi[j] = a;
-                double v = pi[j] + a;
-                if (v > 255)
-                    v = 255;
-                if (!(v >= 0))
-                    v = 0;
-                BYTE b = static_cast<BYTE>(static_cast<int>(v));
-                if (finish.source != nullptr)
-                    b = SharpenedByte(*at(finish.source, j, i), b, finish.amount, finish.threshold);
-                if (finish.alpha != nullptr && j % 4 == 3)
-                    b = *at(finish.alpha, j, i);
-                *at(out, j, i) = b;
+                    a += (c.n_m[k] - c.bd_m[k]) * Load<V>(xLast + j);
             }
+            Store<V>(mi + j, a);
+            // TransferPixels: above 255 is 255, below 0 (or NaN) is 0, truncated; then the finish.
+            V v = Load<V>(pi + j) + a;
+            v = v > 255 ? top : v;
+            v = v >= 0 ? v : zero;
+            if constexpr (F == Finish::Sharpen)
+                L::Store(out, j, off,
+                         Sharpened(L::Bytes(end.source, j, off), L::Truncated(v), end.amount, end.threshold));
+            else if constexpr (F == Finish::KeepAlpha)
+                L::StoreKeepingAlpha(out, end.alpha, j, off, v);
+            else
+                L::Store(out, j, off, v);
         }
     }
+}
+
+template <Finish F>
+using DericheKernel = gf::WidthKernel<DericheLanes<VecD2, F>, DericheLanes<VecD, F>>;
+#if defined(GF_LANES_AVX2)
+template <Finish F> struct DericheWide
+{
+    GF_AVX512_TARGET static void Run(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
+                                     const DericheCoefficients& c, const DericheOutput& finish, double* yp,
+                                     double* xr, double* ym)
+    {
+        DericheLanes<VecD8, F>(in, out, step, lanes, n, c, finish, yp, xr, ym);
+    }
+};
+#endif
+
+template <Finish F>
+void DericheFinished(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
+                     const DericheCoefficients& c, const DericheOutput& finish, double* yp, double* xr, double* ym)
+{
+#if defined(GF_LANES_AVX2)
+    if (lanes % Lanes<VecD8>::kWidth == 0 && gf::Avx512LanesActive())
+        return DericheWide<F>::Run(in, out, step, lanes, n, c, finish, yp, xr, ym);
+#endif
+    DericheKernel<F>::Run(in, out, step, lanes, n, c, finish, yp, xr, ym);
 }
 
 // Scratch of the recursion, kept by each thread between calls up to kKeptScratch
@@ -429,8 +601,13 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
     if (s.rings.size() < static_cast<size_t>(10) * lanes)
         s.rings.resize(static_cast<size_t>(10) * lanes);
     double* r = s.rings.data();
-    gf::WidthKernel<DericheLanes<VecD2>, DericheLanes<VecD>>::Run(in, out, step, lanes, n, c, finish, s.yp.data(), r,
-                                                                  r + 5 * lanes);
+    double* yp = s.yp.data();
+    if (finish.source != nullptr)
+        DericheFinished<Finish::Sharpen>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes);
+    else if (finish.alpha != nullptr)
+        DericheFinished<Finish::KeepAlpha>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes);
+    else
+        DericheFinished<Finish::Blur>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes);
     constexpr size_t kKeptScratch = size_t(1) << 20;
     if (s.yp.size() > kKeptScratch)
         std::vector<double>().swap(s.yp);
