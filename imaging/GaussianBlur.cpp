@@ -557,13 +557,169 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
 template <Finish F>
 using DericheKernel = gf::WidthKernel<DericheLanes<VecD2, F>, DericheLanes<VecD, F>>;
 #if defined(GF_LANES_AVX2)
+// The AVX-512 form: a tile of K vectors of eight lanes filtered along the whole line with
+// the recursions' history in registers (AVX-512 has 32), so that a step reads only its
+// new bytes and writes or reads its forward values; the K independent recursions hide
+// each step's latency. Same arithmetic as DericheLanes, lane for lane.
+template <int K, Finish F>
+GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, size_t j0, int n,
+                                const DericheCoefficients& c, const DericheOutput& end, double* yp)
+{
+    using V = VecD8;
+    using L = Lanes<V>;
+    constexpr size_t T = 8 * K;
+    const V zero = V{} + 0, top = zero + 255;
+    constexpr int kAhead = 8;
+    const BYTE* const inFirst = in[j0 / 4];
+    const BYTE* const inLast = in[(j0 + T) / 4 - 1];
+    BYTE* const outFirst = out[j0 / 4];
+    BYTE* const outLast = out[(j0 + T) / 4 - 1];
+    const bool elsewhere = outFirst != inFirst;
+    auto lane = [j0](int k) { return j0 + 8 * static_cast<size_t>(k); };
+
+    // Forward. The first samples (up to 4) through arrays, the rest in registers.
+    const int head = std::min(n, 4);
+    V ex[4][K], ey[4][K];
+    for (int i = 0; i < head; ++i)
+    {
+        const std::ptrdiff_t off = i * step;
+        for (int k = 0; k < K; ++k)
+        {
+            const V x = L::Bytes(in, lane(k), off);
+            V a = c.n_p[0] * x - c.d_p[0] * zero;
+            for (int m = 1; m <= i; ++m)
+                a += c.n_p[m] * ex[i - m][k] - c.d_p[m] * ey[i - m][k];
+            for (int m = i + 1; m <= 4; ++m)
+                a += (c.n_p[m] - c.bd_p[m]) * (i == 0 ? x : ex[0][k]);
+            ex[i][k] = x;
+            ey[i][k] = a;
+            Store<V>(yp + i * T + 8 * k, a);
+        }
+    }
+    if (n > 4)
+    {
+        const double np0 = c.n_p[0], np1 = c.n_p[1], np2 = c.n_p[2], np3 = c.n_p[3];
+        const double dp1 = c.d_p[1], dp2 = c.d_p[2], dp3 = c.d_p[3], dp4 = c.d_p[4];
+        V x1[K], x2[K], x3[K], y1[K], y2[K], y3[K], y4[K];
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k)
+        {
+            x1[k] = ex[3][k], x2[k] = ex[2][k], x3[k] = ex[1][k];
+            y1[k] = ey[3][k], y2[k] = ey[2][k], y3[k] = ey[1][k], y4[k] = ey[0][k];
+        }
+        for (int i = 4; i < n; ++i)
+        {
+            const std::ptrdiff_t off = i * step;
+            if (i + kAhead < n)
+            {
+                gf::PrefetchLine(inFirst + off + kAhead * step);
+                gf::PrefetchLine(inLast + off + kAhead * step);
+            }
+            double* yi = yp + i * T;
+#pragma GCC unroll 4
+            for (int k = 0; k < K; ++k)
+            {
+                const V x = L::Bytes(in, lane(k), off);
+                V a = np0 * x;
+                a += np1 * x1[k] - dp1 * y1[k];
+                a += np2 * x2[k] - dp2 * y2[k];
+                a += np3 * x3[k] - dp3 * y3[k];
+                a -= dp4 * y4[k];
+                Store<V>(yi + 8 * k, a);
+                y4[k] = y3[k], y3[k] = y2[k], y2[k] = y1[k], y1[k] = a;
+                x3[k] = x2[k], x2[k] = x1[k], x1[k] = x;
+            }
+        }
+    }
+
+    // Backward: each sample's bytes are read before its result overwrites them.
+    auto finish = [&](int k, std::ptrdiff_t off, V v) __attribute__((always_inline))
+    {
+        v = v > 255 ? top : v;
+        v = v >= 0 ? v : zero;
+        if constexpr (F == Finish::Sharpen)
+            L::Store(out, lane(k), off,
+                     Sharpened(L::Bytes(end.source, lane(k), off), L::Truncated(v), end.amount, end.threshold));
+        else if constexpr (F == Finish::KeepAlpha)
+            L::StoreKeepingAlpha(out, end.alpha, lane(k), off, v);
+        else
+            L::Store(out, lane(k), off, v);
+    };
+    // The last samples (up to 4) through arrays, indexed by their distance from the end.
+    V bx[4][K], bm[4][K];
+    for (int t = 0; t < head; ++t)
+    {
+        const int i = n - 1 - t;
+        const std::ptrdiff_t off = i * step;
+        for (int k = 0; k < K; ++k)
+        {
+            const V x = L::Bytes(in, lane(k), off);
+            V a = c.n_m[0] * x - c.d_m[0] * zero;
+            for (int m = 1; m <= t; ++m)
+                a += c.n_m[m] * bx[t - m][k] - c.d_m[m] * bm[t - m][k];
+            for (int m = t + 1; m <= 4; ++m)
+                a += (c.n_m[m] - c.bd_m[m]) * (t == 0 ? x : bx[0][k]);
+            bx[t][k] = x;
+            bm[t][k] = a;
+            finish(k, off, Load<V>(yp + i * T + 8 * k) + a);
+        }
+    }
+    if (n > 4)
+    {
+        const double nm1 = c.n_m[1], nm2 = c.n_m[2], nm3 = c.n_m[3], nm4 = c.n_m[4];
+        const double dm1 = c.d_m[1], dm2 = c.d_m[2], dm3 = c.d_m[3], dm4 = c.d_m[4];
+        V x1[K], x2[K], x3[K], x4[K], m1[K], m2[K], m3[K], m4[K];
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k)
+        {
+            x1[k] = bx[3][k], x2[k] = bx[2][k], x3[k] = bx[1][k], x4[k] = bx[0][k];
+            m1[k] = bm[3][k], m2[k] = bm[2][k], m3[k] = bm[1][k], m4[k] = bm[0][k];
+        }
+        for (int i = n - 5; i >= 0; --i)
+        {
+            const std::ptrdiff_t off = i * step;
+            if (i >= kAhead)
+            {
+                gf::PrefetchLine(inFirst + off - kAhead * step);
+                gf::PrefetchLine(inLast + off - kAhead * step);
+                if (elsewhere)
+                {
+                    gf::PrefetchLine(outFirst + off - kAhead * step);
+                    gf::PrefetchLine(outLast + off - kAhead * step);
+                }
+            }
+            const double* pi = yp + i * T;
+#pragma GCC unroll 4
+            for (int k = 0; k < K; ++k)
+            {
+                V a = nm1 * x1[k] - dm1 * m1[k];
+                a += nm2 * x2[k] - dm2 * m2[k];
+                a += nm3 * x3[k] - dm3 * m3[k];
+                a += nm4 * x4[k] - dm4 * m4[k];
+                const V x = L::Bytes(in, lane(k), off);
+                x4[k] = x3[k], x3[k] = x2[k], x2[k] = x1[k], x1[k] = x;
+                m4[k] = m3[k], m3[k] = m2[k], m2[k] = m1[k], m1[k] = a;
+                finish(k, off, Load<V>(pi + 8 * k) + a);
+            }
+        }
+    }
+}
+
 template <Finish F> struct DericheWide
 {
+    // Tiles of three vectors, the last one of one or two; `lanes` is a multiple of 8.
     GF_AVX512_TARGET static void Run(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
                                      const DericheCoefficients& c, const DericheOutput& finish, double* yp,
-                                     double* xr, double* ym)
+                                     double*, double*)
     {
-        DericheLanes<VecD8, F>(in, out, step, lanes, n, c, finish, yp, xr, ym);
+        const size_t count = static_cast<size_t>(lanes);
+        size_t j = 0;
+        for (; j + 24 <= count; j += 24)
+            DericheTile<3, F>(in, out, step, j, n, c, finish, yp);
+        if (count - j == 16)
+            DericheTile<2, F>(in, out, step, j, n, c, finish, yp);
+        else if (count - j == 8)
+            DericheTile<1, F>(in, out, step, j, n, c, finish, yp);
     }
 };
 #endif

@@ -419,6 +419,45 @@ TEST(UnsharpMaskBuffer, MatchesBlurAndFormulaOnEveryInstructionSet)
     }
 }
 
+TEST(GaussianBlurBuffer, RecursiveFormsOnEveryLaneCountAndShortLines)
+{
+    // Four-byte pixels: the column pass filters 4 w lanes in blocks, the row pass 4 lanes a
+    // row in blocks of rows, so these widths and heights give every count of lanes left
+    // over (8 to 56) and lines of 1 to 14 samples, where the recursion's first and last
+    // samples meet. Each is blurred, blurred keeping alpha and sharpened.
+    for (int w : {2, 4, 6, 10, 14, 21})
+        for (int h : {1, 2, 4, 5, 6, 9, 14})
+        {
+            SCOPED_TRACE(testing::Message() << w << "x" << h);
+            const auto src = RandomBytes(size_t(w) * h * 4, 90 + w * h);
+            auto blurred = src;
+            ref::Blur(blurred, w, h, 3.5, 3.5, 4);
+            auto kept = blurred;
+            for (size_t t = 3; t < kept.size(); t += 4)
+                kept[t] = src[t];
+            auto sharpened = src;
+            for (size_t t = 0; t < src.size(); ++t)
+            {
+                int diff = src[t] - blurred[t];
+                if (std::abs(2 * diff) < 3)
+                    diff = 0;
+                const double v = diff * 1.3 + src[t];
+                sharpened[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
+            }
+            ForEachSimdLevel(
+                [&]
+                {
+                    std::vector<BYTE> dst(src.size(), 9);
+                    GaussianBlurBuffer(src.data(), dst.data(), w, h, 3.5, 3.5, 4);
+                    ASSERT_EQ(dst, blurred);
+                    GaussianBlurBuffer(src.data(), dst.data(), w, h, 3.5, 3.5, 4, true);
+                    ASSERT_EQ(dst, kept);
+                    UnsharpMaskBuffer(src.data(), dst.data(), w, h, 3.5, 1.3, 3, 4);
+                    ASSERT_EQ(dst, sharpened);
+                });
+        }
+}
+
 TEST(SharpenBuffer, StrengthZeroAndShortImagesAreIdentity)
 {
     const auto src = RandomBytes(7 * 6 * 3, 31);
