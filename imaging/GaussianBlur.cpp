@@ -345,6 +345,18 @@ template <> struct Lanes<VecD8>
         std::memcpy(base[j / 4] + off, &lo, sizeof lo);
         std::memcpy(base[j / 4 + 1] + off, &hi, sizeof hi);
     }
+    // 0 below 0 or for NaN, 255 above 255: the limits of TransferPixels and of the
+    // unsharp mask, in two instructions.
+    GF_LANE_INLINE static VecD8 Limited(VecD8 v)
+    {
+        const VecD8 zero = VecD8{} + 0, top = zero + 255;
+        VecD8 r;
+        asm("vmaxpd %2, %1, %0\n\t" // v > 0 ? v : 0
+            "vminpd %3, %0, %0"       // r < 255 ? r : 255
+            : "=&v"(r)
+            : "v"(v), "v"(zero), "v"(top));
+        return r;
+    }
     GF_LANE_INLINE static VecD8 Truncated(VecD8 v)
     {
         VecD8 t;
@@ -372,7 +384,7 @@ template <class V> GF_LANE_INLINE V Load(const double* p)
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-template <class V> GF_LANE_INLINE void Store(double* p, V v)
+template <class V> GF_LANE_INLINE void Store(double* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -568,7 +580,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     using V = VecD8;
     using L = Lanes<V>;
     constexpr size_t T = 8 * K;
-    const V zero = V{} + 0, top = zero + 255;
+    const V zero = V{} + 0;
     constexpr int kAhead = 8;
     const BYTE* const inFirst = in[j0 / 4];
     const BYTE* const inLast = in[(j0 + T) / 4 - 1];
@@ -633,13 +645,24 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     }
 
     // Backward: each sample's bytes are read before its result overwrites them.
-    auto finish = [&](int k, std::ptrdiff_t off, V v) __attribute__((always_inline))
+    const bool thresholded = end.threshold > 0; // |2 diff| < 0 holds for no diff
+    const double limit = end.threshold;
+    auto finish = [&](int k, std::ptrdiff_t off, const V& blurred) __attribute__((always_inline))
     {
-        v = v > 255 ? top : v;
-        v = v >= 0 ? v : zero;
+        const V v = L::Limited(blurred);
         if constexpr (F == Finish::Sharpen)
-            L::Store(out, lane(k), off,
-                     Sharpened(L::Bytes(end.source, lane(k), off), L::Truncated(v), end.amount, end.threshold));
+        {
+            // Sharpened(), with the same limits.
+            const V s = L::Bytes(end.source, lane(k), off);
+            V diff = s - L::Truncated(v);
+            if (thresholded)
+            {
+                const V twice = 2 * diff;
+                const V magnitude = twice >= 0 ? twice : -twice;
+                diff = magnitude < limit ? zero : diff;
+            }
+            L::Store(out, lane(k), off, L::Limited(diff * end.amount + s));
+        }
         else if constexpr (F == Finish::KeepAlpha)
             L::StoreKeepingAlpha(out, end.alpha, lane(k), off, v);
         else
