@@ -345,6 +345,22 @@ template <> struct Lanes<VecD8>
         std::memcpy(base[j / 4] + off, &lo, sizeof lo);
         std::memcpy(base[j / 4 + 1] + off, &hi, sizeof hi);
     }
+    // Eight adjacent bytes.
+    GF_LANE_INLINE static VecD8 BytesAt(const BYTE* p)
+    {
+        VecI8 ints;
+        VecD8 v;
+        asm("vpmovzxbd %1, %0" : "=v"(ints) : "m"(*reinterpret_cast<const BYTE(*)[8]>(p)));
+        asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(ints));
+        return v;
+    }
+    GF_LANE_INLINE static void StoreAt(BYTE* p, VecD8 v)
+    {
+        unsigned lo, hi;
+        Packed(v, lo, hi);
+        const unsigned long long bits = lo | static_cast<unsigned long long>(hi) << 32;
+        std::memcpy(p, &bits, sizeof bits);
+    }
     // 0 below 0 or for NaN, 255 above 255: the limits of TransferPixels and of the
     // unsharp mask, in two instructions.
     GF_LANE_INLINE static VecD8 Limited(VecD8 v)
@@ -573,7 +589,7 @@ using DericheKernel = gf::WidthKernel<DericheLanes<VecD2, F>, DericheLanes<VecD,
 // the recursions' history in registers (AVX-512 has 32), so that a step reads only its
 // new bytes and writes or reads its forward values; the K independent recursions hide
 // each step's latency. Same arithmetic as DericheLanes, lane for lane.
-template <int K, Finish F>
+template <int K, Finish F, bool Adjacent>
 GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, size_t j0, int n,
                                 const DericheCoefficients& c, const DericheOutput& end, double* yp)
 {
@@ -588,6 +604,21 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     BYTE* const outLast = out[(j0 + T) / 4 - 1];
     const bool elsewhere = outFirst != inFirst;
     auto lane = [j0](int k) { return j0 + 8 * static_cast<size_t>(k); };
+    // With Adjacent, group g of in and out lies at in[0] + 4 g: eight lanes are eight bytes.
+    auto read = [&](int k, std::ptrdiff_t off) __attribute__((always_inline))
+    {
+        if constexpr (Adjacent)
+            return L::BytesAt(in[lane(k) / 4] + off);
+        else
+            return L::Bytes(in, lane(k), off);
+    };
+    auto write = [&](int k, std::ptrdiff_t off, const V& v) __attribute__((always_inline))
+    {
+        if constexpr (Adjacent)
+            L::StoreAt(out[lane(k) / 4] + off, v);
+        else
+            L::Store(out, lane(k), off, v);
+    };
 
     // Forward. The first samples (up to 4) through arrays, the rest in registers.
     const int head = std::min(n, 4);
@@ -597,7 +628,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         const std::ptrdiff_t off = i * step;
         for (int k = 0; k < K; ++k)
         {
-            const V x = L::Bytes(in, lane(k), off);
+            const V x = read(k, off);
             V a = c.n_p[0] * x - c.d_p[0] * zero;
             for (int m = 1; m <= i; ++m)
                 a += c.n_p[m] * ex[i - m][k] - c.d_p[m] * ey[i - m][k];
@@ -631,7 +662,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
 #pragma GCC unroll 4
             for (int k = 0; k < K; ++k)
             {
-                const V x = L::Bytes(in, lane(k), off);
+                const V x = read(k, off);
                 V a = np0 * x;
                 a += np1 * x1[k] - dp1 * y1[k];
                 a += np2 * x2[k] - dp2 * y2[k];
@@ -661,12 +692,12 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
                 const V magnitude = twice >= 0 ? twice : -twice;
                 diff = magnitude < limit ? zero : diff;
             }
-            L::Store(out, lane(k), off, L::Limited(diff * end.amount + s));
+            write(k, off, L::Limited(diff * end.amount + s));
         }
         else if constexpr (F == Finish::KeepAlpha)
             L::StoreKeepingAlpha(out, end.alpha, lane(k), off, v);
         else
-            L::Store(out, lane(k), off, v);
+            write(k, off, v);
     };
     // The last samples (up to 4) through arrays, indexed by their distance from the end.
     V bx[4][K], bm[4][K];
@@ -676,7 +707,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         const std::ptrdiff_t off = i * step;
         for (int k = 0; k < K; ++k)
         {
-            const V x = L::Bytes(in, lane(k), off);
+            const V x = read(k, off);
             V a = c.n_m[0] * x - c.d_m[0] * zero;
             for (int m = 1; m <= t; ++m)
                 a += c.n_m[m] * bx[t - m][k] - c.d_m[m] * bm[t - m][k];
@@ -719,7 +750,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
                 a += nm2 * x2[k] - dm2 * m2[k];
                 a += nm3 * x3[k] - dm3 * m3[k];
                 a += nm4 * x4[k] - dm4 * m4[k];
-                const V x = L::Bytes(in, lane(k), off);
+                const V x = read(k, off);
                 x4[k] = x3[k], x3[k] = x2[k], x2[k] = x1[k], x1[k] = x;
                 m4[k] = m3[k], m3[k] = m2[k], m2[k] = m1[k], m1[k] = a;
                 finish(k, off, Load<V>(pi + 8 * k) + a);
@@ -730,19 +761,31 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
 
 template <Finish F> struct DericheWide
 {
+    template <bool Adjacent>
+    GF_LANE_INLINE static void Tiles(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, size_t count,
+                                     int n, const DericheCoefficients& c, const DericheOutput& finish, double* yp)
+    {
+        size_t j = 0;
+        for (; j + 24 <= count; j += 24)
+            DericheTile<3, F, Adjacent>(in, out, step, j, n, c, finish, yp);
+        if (count - j == 16)
+            DericheTile<2, F, Adjacent>(in, out, step, j, n, c, finish, yp);
+        else if (count - j == 8)
+            DericheTile<1, F, Adjacent>(in, out, step, j, n, c, finish, yp);
+    }
     // Tiles of three vectors, the last one of one or two; `lanes` is a multiple of 8.
     GF_AVX512_TARGET static void Run(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
                                      const DericheCoefficients& c, const DericheOutput& finish, double* yp,
                                      double*, double*)
     {
         const size_t count = static_cast<size_t>(lanes);
-        size_t j = 0;
-        for (; j + 24 <= count; j += 24)
-            DericheTile<3, F>(in, out, step, j, n, c, finish, yp);
-        if (count - j == 16)
-            DericheTile<2, F>(in, out, step, j, n, c, finish, yp);
-        else if (count - j == 8)
-            DericheTile<1, F>(in, out, step, j, n, c, finish, yp);
+        bool adjacent = true;
+        for (size_t g = 1; g < count / 4; ++g)
+            adjacent = adjacent && in[g] == in[0] + 4 * g && out[g] == out[0] + 4 * g;
+        if (adjacent)
+            Tiles<true>(in, out, step, count, n, c, finish, yp);
+        else
+            Tiles<false>(in, out, step, count, n, c, finish, yp);
     }
 };
 #endif
