@@ -966,6 +966,10 @@ template <class V> GF_LANE_INLINE void Weigh(const BYTE* s, const SharpenDivisor
     pn = pos + neg + 4;
 }
 
+// How far ahead in the image the row kernel asks for bytes (one row's weighing reads
+// fresh memory; the hardware alone fetches it too late).
+constexpr size_t kSharpenAhead = 4096;
+
 // One row's work; the lane pointers are whole rows of rowBytes values.
 template <class T> struct SharpenRow
 {
@@ -1005,6 +1009,7 @@ GF_LANE_INLINE void SharpenRowOf(const SharpenRow<typename SharpLanes<V>::Lane>&
         auto weigh = [&](size_t k)
         {
             V neg, pn;
+            gf::PrefetchLine(next + k + kSharpenAhead);
             Weigh<V>(next + k, division, neg, pn);
             StoreLanes<V>(negNext + k, neg);
             StoreLanes<V>(pnNext + k, pn);
