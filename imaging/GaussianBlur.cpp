@@ -942,8 +942,10 @@ template <class V> GF_LANE_INLINE void StoreLanes(typename SharpLanes<V>::Lane* 
     std::memcpy(p, &v, sizeof v);
 }
 
-// neg and pos + neg + 4 of the bytes at s.
-template <class V> GF_LANE_INLINE void Weigh(const BYTE* s, const SharpenDivisor& d, V& neg, V& pn)
+// neg and pos + neg + 4 of the bytes at s. With kKeepFourth, the lanes that `kept` marks
+// get 0 and 8 i + 4 instead, which the kernel turns back into i.
+template <class V, bool kKeepFourth>
+GF_LANE_INLINE void Weigh(const BYTE* s, const SharpenDivisor& d, const V& kept, V& neg, V& pn)
 {
     typedef SharpLanes<V> L;
     typedef typename L::Lane T;
@@ -964,6 +966,11 @@ template <class V> GF_LANE_INLINE void Weigh(const BYTE* s, const SharpenDivisor
     }
     neg = (pos - (i << 3) + 4) >> 3;
     pn = pos + neg + 4;
+    if constexpr (kKeepFourth)
+    {
+        neg &= ~kept;
+        pn = (pn & ~kept) | (((i << 3) + 4) & kept);
+    }
 }
 
 // How far ahead in the image the row kernel asks for bytes (one row's weighing reads
@@ -985,7 +992,8 @@ template <class T> struct SharpenRow
 };
 
 // Weighs the next row and sums the columns, then writes the output row (its first and
-// last pixel left alone; with four bytes per pixel the fourth bytes too). Ranges that
+// last pixel left alone; with kKeepFourth, every fourth byte weighed so that it comes
+// out as it was). Ranges that
 // do not fill a whole number of vectors end with one overlapping the one before, which
 // writes the same values again.
 template <class V, bool kKeepFourth>
@@ -1004,13 +1012,20 @@ GF_LANE_INLINE void SharpenRowOf(const SharpenRow<typename SharpLanes<V>::Lane>&
     const T* below = a.below;
     const size_t n = a.rowBytes;
     auto lastStart = [](size_t count) { return count - W; };
+    // The fourth byte of each pixel (vectors start at multiples of 4 bytes).
+    V kept = {};
+    if constexpr (kKeepFourth)
+    {
+        for (size_t j = 3; j < W; j += 4)
+            kept[j] = -1;
+    }
     if (next)
     {
         auto weigh = [&](size_t k)
         {
             V neg, pn;
             gf::PrefetchLine(next + k + kSharpenAhead);
-            Weigh<V>(next + k, division, neg, pn);
+            Weigh<V, kKeepFourth>(next + k, division, kept, neg, pn);
             StoreLanes<V>(negNext + k, neg);
             StoreLanes<V>(pnNext + k, pn);
             if (col)
@@ -1029,10 +1044,12 @@ GF_LANE_INLINE void SharpenRowOf(const SharpenRow<typename SharpLanes<V>::Lane>&
             for (size_t k = 0; k < n; ++k)
             {
                 const int i = next[k];
-                negNext[k] = static_cast<T>(w.neg[i]);
-                pnNext[k] = static_cast<T>(w.pos[i] + w.neg[i] + 4);
+                const bool fourth = kKeepFourth && k % 4 == 3;
+                const int neg = fourth ? 0 : w.neg[i];
+                negNext[k] = static_cast<T>(neg);
+                pnNext[k] = static_cast<T>(fourth ? 8 * i + 4 : w.pos[i] + neg + 4);
                 if (col)
-                    col[k] = static_cast<T>(up[k] + mid[k] + w.neg[i]);
+                    col[k] = static_cast<T>(up[k] + mid[k] + neg);
             }
         }
     }
@@ -1051,12 +1068,6 @@ GF_LANE_INLINE void SharpenRowOf(const SharpenRow<typename SharpLanes<V>::Lane>&
     const T* pn = a.pn + bpp;
     const T *left = col, *centre = col + bpp, *right = col + 2 * bpp;
     BYTE* d = a.out + bpp;
-    typename L::Bytes keep{};
-    if constexpr (kKeepFourth)
-    {
-        for (size_t j = 3; j < W; j += 4)
-            keep[j] = 0xFF;
-    }
     auto emit = [&](size_t k)
     {
         const V zero = {}, top = zero + 255;
@@ -1065,13 +1076,7 @@ GF_LANE_INLINE void SharpenRowOf(const SharpenRow<typename SharpLanes<V>::Lane>&
         V r = v >> 3;
         r = r < zero ? zero : r;
         r = r > top ? top : r;
-        auto bytes = __builtin_convertvector(r, typename L::Bytes);
-        if constexpr (kKeepFourth)
-        {
-            typename L::Bytes old;
-            std::memcpy(&old, d + k, sizeof old);
-            bytes = (bytes & ~keep) | (old & keep);
-        }
+        const auto bytes = __builtin_convertvector(r, typename L::Bytes);
         std::memcpy(d + k, &bytes, sizeof bytes);
     };
     if (count >= W)
@@ -1086,8 +1091,6 @@ GF_LANE_INLINE void SharpenRowOf(const SharpenRow<typename SharpLanes<V>::Lane>&
     {
         for (size_t k = 0; k < count; ++k)
         {
-            if (kKeepFourth && k % 4 == 3)
-                continue;
             const int v = pn[k] - (left[k] + centre[k] + right[k]);
             d[k] = static_cast<BYTE>(std::clamp(v >> 3, 0, 255));
         }
