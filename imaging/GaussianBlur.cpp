@@ -1143,172 +1143,470 @@ void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
 namespace
 {
 typedef int VecI8 __attribute__((vector_size(32)));
-typedef unsigned char VecB8 __attribute__((vector_size(8)));
+} // namespace
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace
+{
+// The 3 x 3 sharpening: with pos = 800 i / f and neg = (pos - 8 i + 4) >> 3 for a byte
+// value i, a byte becomes (pos(centre) - the sum of its 8 neighbours' neg + 4) >> 3,
+// limited to 0..255. As the 3 x 3 sum of neg less the centre's own, that is
+// (pos + neg)(centre) + 4 - the horizontal 3-sum of the column 3-sums of neg: one pass
+// per row weighs the next row and sums the columns, a second writes the row.
+// Lanes are 16-bit where every such value fits (divisors from 7 up, while the division
+// has a 16-bit form), else 32-bit; each instruction set gets vectors of its register width.
+typedef int16_t VecS8 __attribute__((vector_size(16)));
+typedef int16_t VecS16 __attribute__((vector_size(32)));
+typedef int16_t VecS32 __attribute__((vector_size(64)));
+typedef uint16_t VecW8 __attribute__((vector_size(16)));
+typedef uint16_t VecW16 __attribute__((vector_size(32)));
+typedef uint16_t VecW32 __attribute__((vector_size(64)));
+typedef int VecI16 __attribute__((vector_size(64)));
 typedef unsigned char VecB4 __attribute__((vector_size(4)));
+typedef unsigned char VecB8 __attribute__((vector_size(8)));
+typedef unsigned char VecB16x __attribute__((vector_size(16)));
+typedef unsigned char VecB32 __attribute__((vector_size(32)));
 
-// The byte vector of an int vector's width.
-template <class V> struct BytesOf;
-template <> struct BytesOf<VecI8>
+template <class T, class U, class B, size_t N> struct SharpLanesOf
 {
-    typedef VecB8 Type;
+    typedef T Lane;
+    typedef U Unsigned;
+    typedef B Bytes; // the bytes of a vector's lanes
+    static constexpr size_t kWidth = N;
 };
-template <> struct BytesOf<VecI4>
+template <class V> struct SharpLanes;
+template <> struct SharpLanes<VecS8> : SharpLanesOf<int16_t, VecW8, VecB8, 8>
 {
-    typedef VecB4 Type;
+};
+template <> struct SharpLanes<VecS16> : SharpLanesOf<int16_t, VecW16, VecB16x, 16>
+{
+};
+template <> struct SharpLanes<VecS32> : SharpLanesOf<int16_t, VecW32, VecB32, 32>
+{
+};
+template <> struct SharpLanes<VecI4> : SharpLanesOf<int, VecI4, VecB4, 4>
+{
+};
+template <> struct SharpLanes<VecI8> : SharpLanesOf<int, VecI8, VecB8, 8>
+{
+};
+template <> struct SharpLanes<VecI16> : SharpLanesOf<int, VecI16, VecB16x, 16>
+{
 };
 
-// One output row of the sharpening kernel over `count` bytes. Row pointers point at
-// the first byte's left neighbour (offset -bpp); `pos` at the first byte itself.
-template <class V>
-GF_LANE_INLINE void SharpenSpan(const int* up, const int* mid, const int* down, const int* pos, BYTE* d,
-                                size_t count, size_t bpp)
+// The vectors of each lane type: baseline, AVX2 and AVX-512 registers.
+template <class T> struct SharpVectors;
+template <> struct SharpVectors<int16_t>
 {
-    constexpr size_t W = sizeof(V) / sizeof(int);
-    const V zero = {}, four = zero + 4, top = zero + 255;
-    auto load = [](const int* q)
-    {
-        V v;
-        std::memcpy(&v, q, sizeof v);
-        return v;
-    };
-    size_t k = 0;
-    for (; k + W <= count; k += W)
-    {
-        const V sum = load(up + k) + load(up + k + bpp) + load(up + k + 2 * bpp) + load(mid + k) +
-                          load(mid + k + 2 * bpp) + load(down + k) + load(down + k + bpp) +
-                          load(down + k + 2 * bpp);
-        const V v = load(pos + k) - sum + four;
-        V r = v >> 3;
-        r = r > top ? top : r;
-        r = v < zero ? zero : r;
-        const auto bytes = __builtin_convertvector(r, typename BytesOf<V>::Type);
-        std::memcpy(d + k, &bytes, sizeof bytes);
-    }
-    for (; k < count; ++k)
-    {
-        const int sum = up[k] + up[k + bpp] + up[k + 2 * bpp] + mid[k] + mid[k + 2 * bpp] + down[k] +
-                        down[k + bpp] + down[k + 2 * bpp];
-        const int v = pos[k] - sum + 4;
-        d[k] = v < 0 ? 0 : static_cast<BYTE>(std::min(v >> 3, 255));
-    }
+    typedef VecS8 Narrow;
+    typedef VecS16 Wide;
+    typedef VecS32 Widest;
+};
+template <> struct SharpVectors<int>
+{
+    typedef VecI4 Narrow;
+    typedef VecI8 Wide;
+    typedef VecI16 Widest;
+};
+
+// The high halves of the 32-bit products of unsigned 16-bit lanes.
+#if defined(__x86_64__)
+inline VecW8 MulHi(VecW8 a, VecW8 b)
+{
+    return __builtin_bit_cast(
+        VecW8, _mm_mulhi_epu16(__builtin_bit_cast(__m128i, a), __builtin_bit_cast(__m128i, b)));
 }
+__attribute__((target("avx2"))) inline VecW16 MulHi(VecW16 a, VecW16 b)
+{
+    return __builtin_bit_cast(
+        VecW16, _mm256_mulhi_epu16(__builtin_bit_cast(__m256i, a), __builtin_bit_cast(__m256i, b)));
+}
+GF_AVX512_TARGET inline VecW32 MulHi(VecW32 a, VecW32 b)
+{
+    return __builtin_bit_cast(
+        VecW32, _mm512_mulhi_epu16(__builtin_bit_cast(__m512i, a), __builtin_bit_cast(__m512i, b)));
+}
+#else
+template <class U> GF_LANE_INLINE U MulHi(U a, U b)
+{
+    U r;
+    for (size_t j = 0; j < sizeof(U) / sizeof(uint16_t); ++j)
+        r[j] = static_cast<uint16_t>((uint32_t(a[j]) * b[j]) >> 16);
+    return r;
+}
+#endif
 
-// The sharpening weights of a byte value i: pos = 800 i / f and neg = (pos - 8 i + 4) >> 3.
+// pos = 800 i / f as the lanes compute it: in 32-bit lanes (i m) >> shift; in 16-bit
+// lanes q i + (mulhi(r i, m) >> shift), with q and r the quotient and remainder of 800 / f.
+struct SharpenDivisor
+{
+    int q = 0, r = 0, m = 0, shift = 0;
+};
+
+// The weights of every byte value at divisor f, and the lanes that compute them.
 struct SharpenWeights
 {
-    const int* pos; // tables of both for all 256 values
-    const int* neg;
-    int f;
-    float inverse; // 1 / f
-};
-constexpr int kLargestComputedDivisor = 1 << 16;
+    int pos[256], neg[256];
+    SharpenDivisor division;
+    bool narrow = false; // 16-bit lanes
 
-// out[t] = the weight of s[t], from the table.
-GF_LANE_INLINE void WeightsByTable(const BYTE* s, int* out, size_t n, const SharpenWeights& w, bool negative)
-{
-    const int* table = negative ? w.neg : w.pos;
-    for (size_t t = 0; t < n; ++t)
-        out[t] = table[s[t]];
-}
-
-// The same weights computed eight at a time. 800 i < 2^18 is exact in a float, and the
-// float quotient (two roundings) is within 2^18 / f * 2^-23 < 1/f of 800 i / f. A
-// fraction of 800 i / f is at least 1/f, so the truncated float quotient is the integer
-// quotient, or one less where 800 i / f is whole and the float falls just below it: the
-// remainder tells and mends that.
-GF_LANE_INLINE void WeightsComputed(const BYTE* s, int* out, size_t n, const SharpenWeights& w, bool negative)
-{
-    typedef float VecF8 __attribute__((vector_size(32)));
-    const VecI8 f = VecI8{} + w.f;
-    size_t t = 0;
-    for (; t + 8 <= n; t += 8)
+    explicit SharpenWeights(long long f)
     {
-        VecB8 bytes;
-        std::memcpy(&bytes, s + t, sizeof bytes);
-        const VecI8 i = __builtin_convertvector(bytes, VecI8);
-        const VecI8 a = i * 800;
-        VecI8 q = __builtin_convertvector(__builtin_convertvector(a, VecF8) * w.inverse, VecI8);
-        const VecI8 r = a - q * f;
-        q = r >= f ? q + 1 : q;
-        if (negative)
-            q = (q - 8 * i + 4) >> 3;
-        std::memcpy(out + t, &q, sizeof q);
+        for (int i = 0; i < 256; ++i)
+        {
+            pos[i] = static_cast<int>(800 * i / f);
+            neg[i] = (pos[i] - 8 * i + 4) >> 3;
+        }
+        narrow = FitsSixteenBits() && FindNarrowDivision(f);
+        if (!narrow)
+            FindWideDivision(f);
     }
-    WeightsByTable(s + t, out + t, n - t, w, negative);
+
+    // Every weight, column sum, 3 x 3 sum and pos + neg + 4 (and their difference) fits in int16.
+    bool FitsSixteenBits() const
+    {
+        int negLo = neg[0], negHi = neg[0], pnLo = INT32_MAX, pnHi = INT32_MIN, posHi = 0;
+        for (int i = 0; i < 256; ++i)
+        {
+            negLo = std::min(negLo, neg[i]);
+            negHi = std::max(negHi, neg[i]);
+            pnLo = std::min(pnLo, pos[i] + neg[i] + 4);
+            pnHi = std::max(pnHi, pos[i] + neg[i] + 4);
+            posHi = std::max(posHi, pos[i]);
+        }
+        auto fits = [](long long v) { return v >= INT16_MIN && v <= INT16_MAX; };
+        return fits(posHi + 4) && fits(9LL * negLo) && fits(9LL * negHi) && fits(pnLo) && fits(pnHi) &&
+               fits(pnLo - 9LL * negHi) && fits(pnHi - 9LL * negLo);
+    }
+
+    // A 16-bit form checked on every byte value; false when none is found.
+    bool FindNarrowDivision(long long f)
+    {
+        const int q = static_cast<int>(800 / f), r = static_cast<int>(800 % f);
+        if (255LL * r > UINT16_MAX)
+            return false;
+        for (int s = 0; s < 16; ++s)
+        {
+            const long long m = r == 0 ? 0 : ((1LL << (16 + s)) + f - 1) / f;
+            if (m > UINT16_MAX)
+                return false;
+            bool same = true;
+            for (int i = 0; i < 256 && same; ++i)
+                same = q * i + ((static_cast<long long>(r * i) * m) >> (16 + s)) == pos[i];
+            if (same)
+            {
+                division = {q, r, static_cast<int>(m), s};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The 32-bit form: m = ceil(800 2^shift / f) with 2^shift > 255 f is exact for every
+    // byte value (the excess i (m f - 800 2^shift) / (f 2^shift) stays below 1 / f, the
+    // least fraction of a quotient that is not whole); checked all the same.
+    void FindWideDivision(long long f)
+    {
+        division = {};
+        if (pos[255] == 0)
+            return;
+        for (int s = 0; s < 31; ++s)
+        {
+            const long long m = ((800LL << s) + f - 1) / f;
+            if (255 * m > INT32_MAX)
+                break;
+            bool same = true;
+            for (int i = 0; i < 256 && same; ++i)
+                same = ((i * m) >> s) == pos[i];
+            if (same)
+            {
+                division = {0, 0, static_cast<int>(m), s};
+                return;
+            }
+        }
+    }
+};
+
+template <class V> GF_LANE_INLINE V LoadLanes(const typename SharpLanes<V>::Lane* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V> GF_LANE_INLINE void StoreLanes(typename SharpLanes<V>::Lane* p, V v)
+{
+    std::memcpy(p, &v, sizeof v);
 }
 
-// Weights of n bytes on the active instruction set.
-void WeightsOf(const BYTE* s, int* out, size_t n, const SharpenWeights& w, bool negative)
+// neg and pos + neg + 4 of the bytes at s. With kKeepFourth, the lanes that `kept` marks
+// get 0 and 8 i + 4 instead, which the kernel turns back into i.
+template <class V, bool kKeepFourth>
+GF_LANE_INLINE void Weigh(const BYTE* s, const SharpenDivisor& d, const V& kept, V& neg, V& pn)
 {
-    if (w.f > kLargestComputedDivisor)
-        WeightsByTable(s, out, n, w, negative);
+    typedef SharpLanes<V> L;
+    typedef typename L::Lane T;
+    typename L::Bytes b;
+    std::memcpy(&b, s, sizeof b);
+    const V i = __builtin_convertvector(b, V);
+    V pos;
+    if constexpr (sizeof(T) == 2)
+    {
+        typedef typename L::Unsigned U;
+        const U x = __builtin_bit_cast(U, i) * static_cast<uint16_t>(d.r);
+        const U h = MulHi(x, U{} + static_cast<uint16_t>(d.m)) >> d.shift;
+        pos = static_cast<T>(d.q) * i + __builtin_bit_cast(V, h);
+    }
     else
-        gf::WidthKernel<WeightsByTable, WeightsComputed>::Run(s, out, n, w, negative);
+    {
+        pos = (i * d.m) >> d.shift;
+    }
+    neg = (pos - (i << 3) + 4) >> 3;
+    pn = pos + neg + 4;
+    if constexpr (kKeepFourth)
+    {
+        neg &= ~kept;
+        pn = (pn & ~kept) | (((i << 3) + 4) & kept);
+    }
+}
+
+// How far ahead in the image the row kernel asks for bytes (one row's weighing reads
+// fresh memory; the hardware alone fetches it too late).
+constexpr size_t kSharpenAhead = 4096;
+
+// One row's work; the lane pointers are whole rows of rowBytes values.
+template <class T> struct SharpenRow
+{
+    const BYTE* next; // the row below the output row, to weigh (null: `below` holds its neg)
+    const T* below;
+    T *negNext, *pnNext; // its neg and pos + neg + 4
+    const T *up, *mid;   // neg of the rows above and at the output row
+    const T* pn;         // pos + neg + 4 of the output row
+    T* col;              // column sums, null to weigh `next` only
+    BYTE* out;           // the output row, null for none
+    size_t rowBytes, bpp;
+    const SharpenWeights* weights;
+};
+
+// Weighs the next row and sums the columns, then writes the output row (its first and
+// last pixel left alone; with kKeepFourth, every fourth byte weighed so that it comes
+// out as it was). Ranges that
+// do not fill a whole number of vectors end with one overlapping the one before, which
+// writes the same values again.
+template <class V, bool kKeepFourth>
+GF_LANE_INLINE void SharpenRowOf(const SharpenRow<typename SharpLanes<V>::Lane>& a)
+{
+    typedef SharpLanes<V> L;
+    typedef typename L::Lane T;
+    constexpr size_t W = L::kWidth;
+    const SharpenWeights& w = *a.weights;
+    // Locals, not loads through `a` in every step (the stores may alias it as far as the
+    // compiler knows).
+    const SharpenDivisor division = w.division;
+    const BYTE* next = a.next;
+    T *negNext = a.negNext, *pnNext = a.pnNext, *col = a.col;
+    const T *up = a.up, *mid = a.mid;
+    const T* below = a.below;
+    const size_t n = a.rowBytes;
+    auto lastStart = [](size_t count) { return count - W; };
+    // The fourth byte of each pixel (vectors start at multiples of 4 bytes).
+    V kept = {};
+    if constexpr (kKeepFourth)
+    {
+        for (size_t j = 3; j < W; j += 4)
+            kept[j] = -1;
+    }
+    if (next)
+    {
+        auto weigh = [&](size_t k)
+        {
+            V neg, pn;
+            gf::PrefetchLine(next + k + kSharpenAhead);
+            Weigh<V, kKeepFourth>(next + k, division, kept, neg, pn);
+            StoreLanes<V>(negNext + k, neg);
+            StoreLanes<V>(pnNext + k, pn);
+            if (col)
+                StoreLanes<V>(col + k, LoadLanes<V>(up + k) + LoadLanes<V>(mid + k) + neg);
+        };
+        if (n >= W)
+        {
+            size_t k = 0;
+            for (; k + W <= n; k += W)
+                weigh(k);
+            if (k < n)
+                weigh(lastStart(n));
+        }
+        else
+        {
+            for (size_t k = 0; k < n; ++k)
+            {
+                const int i = next[k];
+                const bool fourth = kKeepFourth && k % 4 == 3;
+                const int neg = fourth ? 0 : w.neg[i];
+                negNext[k] = static_cast<T>(neg);
+                pnNext[k] = static_cast<T>(fourth ? 8 * i + 4 : w.pos[i] + neg + 4);
+                if (col)
+                    col[k] = static_cast<T>(up[k] + mid[k] + neg);
+            }
+        }
+    }
+    else if (col)
+    {
+        size_t k = 0;
+        for (; k + W <= n; k += W)
+            StoreLanes<V>(col + k, LoadLanes<V>(up + k) + LoadLanes<V>(mid + k) + LoadLanes<V>(below + k));
+        for (; k < n; ++k)
+            col[k] = static_cast<T>(up[k] + mid[k] + below[k]);
+    }
+    if (!a.out)
+        return;
+    // Output bytes [bpp, rowBytes - bpp).
+    const size_t bpp = a.bpp, count = n - 2 * bpp;
+    const T* pn = a.pn + bpp;
+    const T *left = col, *centre = col + bpp, *right = col + 2 * bpp;
+    BYTE* d = a.out + bpp;
+    auto emit = [&](size_t k)
+    {
+        const V zero = {}, top = zero + 255;
+        const V v = LoadLanes<V>(pn + k) -
+                    (LoadLanes<V>(left + k) + LoadLanes<V>(centre + k) + LoadLanes<V>(right + k));
+        V r = v >> 3;
+        r = r < zero ? zero : r;
+        r = r > top ? top : r;
+        const auto bytes = __builtin_convertvector(r, typename L::Bytes);
+        std::memcpy(d + k, &bytes, sizeof bytes);
+    };
+    if (count >= W)
+    {
+        size_t k = 0;
+        for (; k + W <= count; k += W)
+            emit(k);
+        if (k < count)
+            emit(lastStart(count));
+    }
+    else
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            const int v = pn[k] - (left[k] + centre[k] + right[k]);
+            d[k] = static_cast<BYTE>(std::clamp(v >> 3, 0, 255));
+        }
+    }
+}
+
+// The row kernel compiled for each instruction set; `flatten` pulls the target's
+// multiplies (functions of that target) into it.
+template <class T, bool kKeepFourth> void SharpenRowNarrow(const SharpenRow<T>& a)
+{
+    SharpenRowOf<typename SharpVectors<T>::Narrow, kKeepFourth>(a);
+}
+#if defined(GF_LANES_AVX2)
+template <class T, bool kKeepFourth>
+__attribute__((target("avx2"), flatten)) void SharpenRowWide(const SharpenRow<T>& a)
+{
+    SharpenRowOf<typename SharpVectors<T>::Wide, kKeepFourth>(a);
+}
+template <class T, bool kKeepFourth>
+GF_AVX512_TARGET __attribute__((flatten)) void SharpenRowWidest(const SharpenRow<T>& a)
+{
+    SharpenRowOf<typename SharpVectors<T>::Widest, kKeepFourth>(a);
+}
+#endif
+
+// One row on the active instruction set.
+template <class T, bool kKeepFourth> void RunSharpenRow(const SharpenRow<T>& a)
+{
+#if defined(GF_LANES_AVX2)
+    if (gf::Avx512LanesActive())
+        return SharpenRowWidest<T, kKeepFourth>(a);
+    if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+        return SharpenRowWide<T, kKeepFourth>(a);
+#endif
+    SharpenRowNarrow<T, kKeepFourth>(a);
+}
+
+// Output rows 1 .. height-2 sharpened in place, in slices on several threads. A slice
+// reads the original row above its first and below its last output row, which
+// neighbouring slices overwrite: their neg rows are taken first.
+template <class T, bool kKeepFourth>
+void SharpenRows(BYTE* pixels, int width, int height, int bpp, const SharpenWeights& weights)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * bpp;
+    auto row = [&](int y) { return pixels + static_cast<size_t>(y) * rowBytes; };
+    const int outputs = height - 2;
+    const int slices = std::min(outputs, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height));
+    auto firstRow = [&](int slice)
+    { return 1 + static_cast<int>(static_cast<long long>(outputs) * slice / slices); };
+    auto weigh = [&](int y, T* neg, T* pn)
+    {
+        SharpenRow<T> a{row(y),  nullptr, neg,     pn,       nullptr,     nullptr,
+                        nullptr, nullptr, nullptr, rowBytes, size_t(bpp), &weights};
+        RunSharpenRow<T, kKeepFourth>(a);
+    };
+    std::vector<T> edges(static_cast<size_t>(2 * slices + 1) * rowBytes);
+    T* scratch = edges.data() + static_cast<size_t>(2 * slices) * rowBytes;
+    for (int i = 0; i < slices; ++i)
+    {
+        weigh(firstRow(i) - 1, edges.data() + static_cast<size_t>(2 * i) * rowBytes, scratch);
+        weigh(firstRow(i + 1), edges.data() + static_cast<size_t>(2 * i + 1) * rowBytes, scratch);
+    }
+    gf::ParallelFor(
+        slices, slices,
+        [&](int s0, int s1)
+        {
+            // Rings of the neg rows above, at and below the output row and of pos + neg + 4
+            // at and below it; the column sums.
+            std::vector<T> work(6 * rowBytes);
+            T* col = work.data() + 5 * rowBytes;
+            auto negRow = [&](int y) { return work.data() + static_cast<size_t>(y % 3) * rowBytes; };
+            auto pnRow = [&](int y) { return work.data() + static_cast<size_t>(3 + y % 2) * rowBytes; };
+            for (int slice = s0; slice < s1; ++slice)
+            {
+                const int first = firstRow(slice), last = firstRow(slice + 1) - 1;
+                const T* above = edges.data() + static_cast<size_t>(2 * slice) * rowBytes;
+                const T* below = above + rowBytes;
+                weigh(first, negRow(first), pnRow(first));
+                for (int y = first; y <= last; ++y)
+                {
+                    SharpenRow<T> a{y < last ? row(y + 1) : nullptr,
+                                    below,
+                                    negRow(y + 1),
+                                    pnRow(y + 1),
+                                    y == first ? above : negRow(y - 1),
+                                    negRow(y),
+                                    pnRow(y),
+                                    col,
+                                    row(y),
+                                    rowBytes,
+                                    size_t(bpp),
+                                    &weights};
+                    RunSharpenRow<T, kKeepFourth>(a);
+                }
+            }
+        });
+}
+
+template <class T>
+void SharpenRowsOf(BYTE* pixels, int width, int height, int bpp, const SharpenWeights& weights)
+{
+    if (bpp == 4)
+        SharpenRows<T, true>(pixels, width, height, bpp, weights);
+    else
+        SharpenRows<T, false>(pixels, width, height, bpp, weights);
 }
 } // namespace
 
 void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int strength)
 {
-    const int bpp = bytesPerPixel;
-    if (!ValidBuffer(pixels, width, height, bpp) || width < 2 || height < 3)
+    if (!ValidBuffer(pixels, width, height, bytesPerPixel) || width < 2 || height < 3)
         return;
-    int f = 100 - strength;
-    if (f < 1)
-        f = 1;
-    int pos[256], neg[256];
-    for (int i = 0; i < 256; ++i)
-    {
-        pos[i] = (800 * i) / f;
-        neg[i] = (pos[i] - 8 * i + 4) >> 3;
-    }
-    const SharpenWeights weights{pos, neg, f, 1.0f / static_cast<float>(f)};
-    const size_t rowBytes = static_cast<size_t>(width) * bpp;
-    auto negOf = [&](int y, int* d) { WeightsOf(pixels + static_cast<size_t>(y) * rowBytes, d, rowBytes, weights, true); };
-    // Output rows 1 .. height-2 are sharpened in place, in slices on several threads.
-    // A slice reads the original row above its first and below its last output row,
-    // which neighbouring slices overwrite: those two rows are taken first.
-    const int outputs = height - 2;
-    const int slices = std::min(outputs, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height));
-    auto firstRow = [&](int slice)
-    { return 1 + static_cast<int>(static_cast<long long>(outputs) * slice / slices); };
-    std::vector<int> edges(static_cast<size_t>(2 * slices) * rowBytes);
-    for (int i = 0; i < slices; ++i)
-    {
-        negOf(firstRow(i) - 1, edges.data() + static_cast<size_t>(2 * i) * rowBytes);
-        negOf(firstRow(i + 1), edges.data() + static_cast<size_t>(2 * i + 1) * rowBytes);
-    }
-    // Channels the kernel sharpens; a fourth byte is kept.
-    const size_t sharpened = bpp == 4 ? 3 : rowBytes;
-    gf::ParallelFor(
-        slices, slices,
-        [&](int s0, int s1)
-        {
-            // Ring of the neg_lut rows above, at and below the output row.
-            std::vector<int> ring(3 * rowBytes), posRow(rowBytes);
-            std::vector<BYTE> original(rowBytes);
-            auto negRow = [&](int y) { return ring.data() + static_cast<size_t>(y % 3) * rowBytes; };
-            for (int slice = s0; slice < s1; ++slice)
-            {
-                const int first = firstRow(slice), last = firstRow(slice + 1) - 1;
-                const int* above = edges.data() + static_cast<size_t>(2 * slice) * rowBytes;
-                const int* below = above + rowBytes;
-                std::copy(above, above + rowBytes, negRow(first - 1));
-                negOf(first, negRow(first));
-                for (int y = first; y <= last; ++y)
-                {
-                    if (y < last)
-                        negOf(y + 1, negRow(y + 1));
-                    else
-                        std::copy(below, below + rowBytes, negRow(y + 1));
-                    const int *up = negRow(y - 1), *mid = negRow(y), *down = negRow(y + 1);
-                    BYTE* d = pixels + static_cast<size_t>(y) * rowBytes;
-                    std::memcpy(original.data(), d, rowBytes);
-                    WeightsOf(original.data() + bpp, posRow.data() + bpp, rowBytes - 2 * bpp, weights, false);
-                    gf::WidthKernel<SharpenSpan<VecI4>, SharpenSpan<VecI8>>::Run(
-                        up, mid, down, posRow.data() + bpp, d + bpp, rowBytes - 2 * bpp, bpp);
-                    for (size_t t = sharpened; t < rowBytes; t += bpp)
-                        d[t] = original[t];
-                }
-            }
-        });
+    // Every divisor beyond 800 x 255 gives pos = 0; the bound keeps f defined for any strength.
+    const long long f = std::clamp(100LL - strength, 1LL, 1LL << 30);
+    const SharpenWeights weights(f);
+    if (weights.narrow)
+        SharpenRowsOf<int16_t>(pixels, width, height, bytesPerPixel, weights);
+    else
+        SharpenRowsOf<int>(pixels, width, height, bytesPerPixel, weights);
 }

@@ -11,6 +11,15 @@
 #include <cstdint>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// The lane helpers pass vectors by value but are always inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 using namespace gf::filters;
 
 namespace
@@ -174,85 +183,286 @@ typedef uint8_t U8x16 __attribute__((vector_size(16)));
 typedef uint8_t U8x32 __attribute__((vector_size(32)));
 typedef int16_t I16x8 __attribute__((vector_size(16)));
 typedef int16_t I16x16 __attribute__((vector_size(32)));
+typedef int16_t I16x32 __attribute__((vector_size(64)));
+typedef int32_t I32x4 __attribute__((vector_size(16)));
+typedef int32_t I32x16 __attribute__((vector_size(64)));
 
-// The fixed-point step of sixteen window differences; (ad * k + bias) needs 32 bits.
-GF_LANE_INLINE void StepMagnitudes(const I16x16& ad, const FixedStep& f, I16x16& m)
+// The 3 x 3 sharpening kernel's vectors on each instruction set (one register of
+// 16-bit lanes): their 32-bit halves and their bytes.
+template <class V> struct SharpLanes3;
+template <> struct SharpLanes3<I16x8>
 {
-    const I32x8 cap = I32x8{} + 1024;
-    const I16x8 lo16 = __builtin_shufflevector(ad, ad, 0, 1, 2, 3, 4, 5, 6, 7);
-    const I16x8 hi16 = __builtin_shufflevector(ad, ad, 8, 9, 10, 11, 12, 13, 14, 15);
-    I32x8 lo = (__builtin_convertvector(lo16, I32x8) * f.k + f.bias) >> f.shift;
-    I32x8 hi = (__builtin_convertvector(hi16, I32x8) * f.k + f.bias) >> f.shift;
-    lo = lo < cap ? lo : cap;
-    hi = hi < cap ? hi : cap;
-    // The low halves of the 32-bit lanes, in order.
-    I16x16 a, b;
-    std::memcpy(&a, &lo, sizeof a);
-    std::memcpy(&b, &hi, sizeof b);
-    m = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    typedef I32x4 Half;
+    typedef U8x8 Bytes;
+};
+template <> struct SharpLanes3<I16x16>
+{
+    typedef I32x8 Half;
+    typedef U8x16 Bytes;
+};
+template <> struct SharpLanes3<I16x32>
+{
+    typedef I32x16 Half;
+    typedef U8x32 Bytes;
+};
+
+// Widen: the bytes at p in 16-bit lanes. LowHalf / HighHalf: non-negative 16-bit lanes
+// as 32-bit lanes, the low and high quarters of each 128-bit block (the order of
+// unpacking); Pack undoes that, saturating. ToBytes: lanes limited to 0..255 as bytes.
+#if defined(__x86_64__)
+#define GF_AVX2_TARGET __attribute__((target("avx2")))
+inline I16x8 Widen(const BYTE* p, I16x8*)
+{
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return __builtin_bit_cast(I16x8, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
 }
-
-// The 3 x 3 sharpening of the sixteen bytes at i, with the same integer arithmetic as
-// FixedStep; rows[k] is window row k. Only the bytes that `keep` marks with 0xFF are
-// written (all when keep is null).
-GF_LANE_INLINE void Sharpen16(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t i, ptrdiff_t bpp,
-                              const FixedStep& f)
+inline I32x4 LowHalf(I16x8 v)
 {
-    const I16x16 zero = {}, top = zero + 255;
-    I16x16 sum = zero, mid = zero;
-    for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 3; ++j)
-        {
-            U8x16 v;
-            std::memcpy(&v, rows[k] + i + (j - 1) * bpp, 16);
-            const I16x16 w = __builtin_convertvector(v, I16x16);
-            sum += w;
-            if (k == 1 && j == 1)
-                mid = w;
-        }
-    const I16x16 d = 9 * mid - sum; // within +-2040
-    const I16x16 neg = (d < zero) ^ I16x16(zero + int16_t(f.negA));
-    const I16x16 ad = d < zero ? -d : d;
-    I16x16 m;
-    StepMagnitudes(ad, f, m);
-    I16x16 r = mid + ((m ^ neg) - neg);
-    r = r < zero ? zero : r;
-    r = r > top ? top : r;
-    U8x32 bytes;
-    std::memcpy(&bytes, &r, sizeof bytes);
-    U8x16 b = __builtin_shufflevector(bytes, bytes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    if (keep)
+    return __builtin_bit_cast(I32x4, _mm_unpacklo_epi16(__builtin_bit_cast(__m128i, v), _mm_setzero_si128()));
+}
+inline I32x4 HighHalf(I16x8 v)
+{
+    return __builtin_bit_cast(I32x4, _mm_unpackhi_epi16(__builtin_bit_cast(__m128i, v), _mm_setzero_si128()));
+}
+inline I16x8 Pack(I32x4 lo, I32x4 hi)
+{
+    return __builtin_bit_cast(
+        I16x8, _mm_packs_epi32(__builtin_bit_cast(__m128i, lo), __builtin_bit_cast(__m128i, hi)));
+}
+inline U8x8 ToBytes(I16x8 v)
+{
+    const __m128i b = _mm_packus_epi16(__builtin_bit_cast(__m128i, v), __builtin_bit_cast(__m128i, v));
+    return __builtin_bit_cast(U8x8, _mm_cvtsi128_si64(b));
+}
+GF_AVX2_TARGET inline I16x16 Widen(const BYTE* p, I16x16*)
+{
+    return __builtin_bit_cast(I16x16,
+                              _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+GF_AVX2_TARGET inline I32x8 LowHalf(I16x16 v)
+{
+    return __builtin_bit_cast(I32x8,
+                              _mm256_unpacklo_epi16(__builtin_bit_cast(__m256i, v), _mm256_setzero_si256()));
+}
+GF_AVX2_TARGET inline I32x8 HighHalf(I16x16 v)
+{
+    return __builtin_bit_cast(I32x8,
+                              _mm256_unpackhi_epi16(__builtin_bit_cast(__m256i, v), _mm256_setzero_si256()));
+}
+GF_AVX2_TARGET inline I16x16 Pack(I32x8 lo, I32x8 hi)
+{
+    return __builtin_bit_cast(
+        I16x16, _mm256_packs_epi32(__builtin_bit_cast(__m256i, lo), __builtin_bit_cast(__m256i, hi)));
+}
+GF_AVX2_TARGET inline U8x16 ToBytes(I16x16 v)
+{
+    const __m256i b = _mm256_packus_epi16(__builtin_bit_cast(__m256i, v), __builtin_bit_cast(__m256i, v));
+    return __builtin_bit_cast(U8x16, _mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0xD8)));
+}
+GF_AVX512_TARGET inline I16x32 Widen(const BYTE* p, I16x32*)
+{
+    return __builtin_bit_cast(I16x32,
+                              _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+}
+GF_AVX512_TARGET inline I32x16 LowHalf(I16x32 v)
+{
+    return __builtin_bit_cast(I32x16,
+                              _mm512_unpacklo_epi16(__builtin_bit_cast(__m512i, v), _mm512_setzero_si512()));
+}
+GF_AVX512_TARGET inline I32x16 HighHalf(I16x32 v)
+{
+    return __builtin_bit_cast(I32x16,
+                              _mm512_unpackhi_epi16(__builtin_bit_cast(__m512i, v), _mm512_setzero_si512()));
+}
+GF_AVX512_TARGET inline I16x32 Pack(I32x16 lo, I32x16 hi)
+{
+    return __builtin_bit_cast(
+        I16x32, _mm512_packs_epi32(__builtin_bit_cast(__m512i, lo), __builtin_bit_cast(__m512i, hi)));
+}
+GF_AVX512_TARGET inline U8x32 ToBytes(I16x32 v)
+{
+    const I16x32 zero = {}, top = zero + 255;
+    v = v < zero ? zero : v;
+    v = v > top ? top : v;
+    return __builtin_convertvector(v, U8x32);
+}
+#else
+template <class V> GF_LANE_INLINE V Widen(const BYTE* p, V*)
+{
+    typename SharpLanes3<V>::Bytes b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, V);
+}
+template <class V> GF_LANE_INLINE typename SharpLanes3<V>::Half LowHalf(V v)
+{
+    typename SharpLanes3<V>::Half h;
+    for (size_t j = 0; j < sizeof h / 4; ++j)
+        h[j] = v[j];
+    return h;
+}
+template <class V> GF_LANE_INLINE typename SharpLanes3<V>::Half HighHalf(V v)
+{
+    typename SharpLanes3<V>::Half h;
+    for (size_t j = 0; j < sizeof h / 4; ++j)
+        h[j] = v[j + sizeof h / 4];
+    return h;
+}
+template <class H> struct WholeOf;
+template <> struct WholeOf<I32x4>
+{
+    typedef I16x8 Type;
+};
+template <> struct WholeOf<I32x8>
+{
+    typedef I16x16 Type;
+};
+template <> struct WholeOf<I32x16>
+{
+    typedef I16x32 Type;
+};
+template <class H> GF_LANE_INLINE typename WholeOf<H>::Type Pack(H lo, H hi)
+{
+    typename WholeOf<H>::Type v;
+    for (size_t j = 0; j < sizeof(H) / 4; ++j)
     {
-        U8x16 k, old;
-        std::memcpy(&k, keep + i, 16);
-        std::memcpy(&old, out + i, 16);
-        b = (b & k) | (old & ~k);
+        v[j] = int16_t(std::clamp<int32_t>(lo[j], INT16_MIN, INT16_MAX));
+        v[j + sizeof(H) / 4] = int16_t(std::clamp<int32_t>(hi[j], INT16_MIN, INT16_MAX));
     }
-    std::memcpy(out + i, &b, 16);
+    return v;
+}
+template <class V> GF_LANE_INLINE typename SharpLanes3<V>::Bytes ToBytes(V v)
+{
+    const V zero = {}, top = zero + 255;
+    v = v < zero ? zero : v;
+    v = v > top ? top : v;
+    return __builtin_convertvector(v, typename SharpLanes3<V>::Bytes);
+}
+#endif
+
+// The 3 x 3 sharpening of the bytes [begin, end) of a row with the integer arithmetic of
+// FixedStep; rows[k] is window row k, and every byte's neighbours (bpp bytes and whole
+// rows away) lie inside their rows. Blocks of the row first get their column sums, then
+// their outputs; a range that does not fill whole vectors ends with one overlapping the
+// one before, which writes the same bytes again. With kKeep, only the bytes that `keep`
+// marks with 0xFF are written. Returns where it stopped: a range shorter than a vector
+// is left to the caller.
+template <class V, bool kKeep>
+GF_LANE_INLINE size_t SharpenRun3(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t begin,
+                                  size_t end, size_t bpp, const FixedStep& f)
+{
+    typedef SharpLanes3<V> L;
+    typedef typename L::Half H;
+    constexpr size_t W = sizeof(V) / sizeof(int16_t);
+    constexpr size_t kBlock = 1024;
+    if (end < begin + W)
+        return begin;
+    int16_t sums[kBlock + 2 * 4];
+    const BYTE *r0 = rows[0], *r1 = rows[1], *r2 = rows[2];
+    const H k = H{} + f.k, bias = H{} + f.bias, cap = H{} + 1024;
+    const int shift = f.shift;
+    const V zero = {}, flip = zero + int16_t(f.negA);
+    auto load = [](const int16_t* p)
+    {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    for (size_t i0 = begin; i0 < end;)
+    {
+        size_t len = std::min(kBlock, end - i0);
+        if (len < W)
+        {
+            i0 = end - W;
+            len = W;
+        }
+        // Column sums of [i0 - bpp, i0 + len + bpp).
+        const size_t n = len + 2 * bpp, c0 = i0 - bpp;
+        auto columns = [&](size_t j)
+        {
+            const V c = Widen(r0 + c0 + j, (V*)nullptr) + Widen(r1 + c0 + j, (V*)nullptr) +
+                        Widen(r2 + c0 + j, (V*)nullptr);
+            std::memcpy(sums + j, &c, sizeof c);
+        };
+        size_t j = 0;
+        for (; j + W <= n; j += W)
+            columns(j);
+        if (j < n)
+            columns(n - W);
+        auto emit = [&](size_t j)
+        {
+            const V mid = Widen(r1 + i0 + j, (V*)nullptr);
+            const V d =
+                9 * mid - (load(sums + j) + load(sums + j + bpp) + load(sums + j + 2 * bpp)); // within +-2040
+            const V neg = (d < zero) ^ flip;
+            const V ad = d < zero ? -d : d;
+            H lo = (LowHalf(ad) * k + bias) >> shift, hi = (HighHalf(ad) * k + bias) >> shift;
+            lo = lo < cap ? lo : cap;
+            hi = hi < cap ? hi : cap;
+            const V m = Pack(lo, hi);
+            auto b = ToBytes(mid + ((m ^ neg) - neg));
+            BYTE* o = out + i0 + j;
+            if constexpr (kKeep)
+            {
+                decltype(b) sel, old;
+                std::memcpy(&sel, keep + i0 + j, sizeof sel);
+                std::memcpy(&old, o, sizeof old);
+                b = (b & sel) | (old & ~sel);
+            }
+            std::memcpy(o, &b, sizeof b);
+        };
+        for (j = 0; j + W <= len; j += W)
+            emit(j);
+        if (j < len)
+            emit(len - W);
+        i0 += len;
+    }
+    return end;
 }
 
-// The 3 x 3 sharpening of the bytes [begin, end) of a row; every byte's neighbours (bpp
-// bytes and whole rows away) lie inside their rows. Returns where it stopped: only a
-// range shorter than a vector is left to the caller.
-GF_LANE_INLINE size_t SharpenRun3(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t begin, size_t end,
-                                  int bpp, FixedStep f)
+// The kernel compiled for each instruction set; `flatten` pulls the target's helpers
+// (functions of that target) into it.
+template <bool kKeep>
+size_t SharpenRunBaseline(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t begin, size_t end,
+                          size_t bpp, const FixedStep& f)
 {
-    if (end < begin + 16)
-        return begin;
-    size_t i = begin;
-    for (; i + 16 <= end; i += 16)
-        Sharpen16(rows, out, keep, i, bpp, f);
-    // The last vector overlaps the one before: its bytes come out the same again.
-    if (i < end)
-        Sharpen16(rows, out, keep, end - 16, bpp, f);
-    return end;
+    return SharpenRun3<I16x8, kKeep>(rows, out, keep, begin, end, bpp, f);
+}
+#if defined(__x86_64__)
+template <bool kKeep>
+GF_AVX2_TARGET __attribute__((flatten)) size_t SharpenRunAvx2(const BYTE* const* rows, BYTE* out,
+                                                              const BYTE* keep, size_t begin, size_t end,
+                                                              size_t bpp, const FixedStep& f)
+{
+    return SharpenRun3<I16x16, kKeep>(rows, out, keep, begin, end, bpp, f);
+}
+template <bool kKeep>
+GF_AVX512_TARGET __attribute__((flatten)) size_t SharpenRunAvx512(const BYTE* const* rows, BYTE* out,
+                                                                  const BYTE* keep, size_t begin, size_t end,
+                                                                  size_t bpp, const FixedStep& f)
+{
+    return SharpenRun3<I16x32, kKeep>(rows, out, keep, begin, end, bpp, f);
+}
+#endif
+
+// SharpenRun3 on the active instruction set.
+template <bool kKeep>
+size_t SharpenRun(const BYTE* const* rows, BYTE* out, const BYTE* keep, size_t begin, size_t end, size_t bpp,
+                  const FixedStep& f)
+{
+#if defined(__x86_64__)
+    if (gf::Avx512LanesActive())
+        return SharpenRunAvx512<kKeep>(rows, out, keep, begin, end, bpp, f);
+    if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+        return SharpenRunAvx2<kKeep>(rows, out, keep, begin, end, bpp, f);
+#endif
+    return SharpenRunBaseline<kKeep>(rows, out, keep, begin, end, bpp, f);
 }
 
 // The 3 x 3 sharpening through FixedStep (which matches `centre`, the table of steps):
 // inner pixels a vector at a time, border pixels and the row's tail one byte at a time;
 // rows go straight to the destination, unselected bytes left alone.
-void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst, int dstRowBytes,
-                  UINT32 mask, const int16_t* centre, FixedStep f, int y0, int y1)
+void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int bpp, BYTE* dst,
+                  int dstRowBytes, UINT32 mask, const int16_t* centre, FixedStep f, int y0, int y1)
 {
     const size_t rowLen = size_t(width) * bpp;
     const bool all = mask == (1u << bpp) - 1u;
@@ -282,7 +492,8 @@ void SharpenBand3(const BYTE* src, int width, int height, int srcRowBytes, int b
         size_t i = 0;
         for (; i < innerBegin; ++i)
             one(i);
-        i = gf::LaneKernel<&SharpenRun3>::Run(rows, out, keep, i, innerEnd, bpp, f);
+        i = keep ? SharpenRun<true>(rows, out, keep, i, innerEnd, bpp, f)
+                 : SharpenRun<false>(rows, out, keep, i, innerEnd, bpp, f);
         for (; i < rowLen; ++i)
             one(i);
     }

@@ -306,8 +306,10 @@ TEST(FiltersTest, SharpenThreeMatchesDirectEvaluationOnEveryInstructionSet)
         int w, h, bpp;
         UINT32 flags;
     };
-    const Case cases[] = {{1, 1, 1, 1}, {2, 5, 3, 7}, {3, 3, 4, 15}, {19, 4, 2, 3},
-                          {41, 7, 3, 5}, {33, 9, 4, 7}, {70, 3, 1, 1}};
+    // The wider rows span several of the kernel's 1024-byte blocks and end in a short one.
+    const Case cases[] = {{1, 1, 1, 1},    {2, 5, 3, 7},   {3, 3, 4, 15},   {19, 4, 2, 3},
+                          {41, 7, 3, 5},   {33, 9, 4, 7},  {70, 3, 1, 1},   {347, 5, 3, 7},
+                          {1031, 4, 4, 7}, {517, 3, 2, 3}, {1029, 6, 1, 1}, {683, 5, 3, 5}};
     const double amounts[] = {0.21875, 1.0, 1.0 / 3.0, -0.7, 2.5, 0.001, 0.4999, 123.456, 1.0e6, -3.0e5};
     ForEachSimdLevel(
         [&]

@@ -536,6 +536,48 @@ TEST(SharpenBuffer, EveryByteValueAtEveryStrength)
     }
 }
 
+TEST(SharpenBuffer, MatchesKernelOnOddSizesOnEveryInstructionSet)
+{
+    // Smooth rows with a little noise (results inside 0..255) and rows of pure noise
+    // (results clamped), as one, three and four bytes per pixel.
+    auto photoLike = [](int w, int h, int bpp, unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        std::vector<BYTE> v(size_t(w) * h * bpp);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * bpp; ++x)
+                v[size_t(y) * w * bpp + x] =
+                    static_cast<BYTE>(y % 5 == 3 ? rng() : (x * 3 + y * 5) / 4 % 200 + 20 + rng() % 7);
+        return v;
+    };
+    // Divisors 50, 7 and 180 (16-bit lanes), 6 and 1 (32-bit lanes), 800 and far beyond.
+    const int strengths[] = {50, 93, 94, 99, -80, -700, -5000, -400000};
+    struct Size
+    {
+        int w, h;
+    };
+    const Size sizes[] = {{3, 3}, {4, 9}, {11, 7}, {37, 29}, {203, 151}, {1001, 67}};
+    for (int bpp : {1, 3, 4})
+        for (const Size size : sizes)
+        {
+            const auto src = photoLike(size.w, size.h, bpp, unsigned(size.w * 7 + bpp));
+            for (int strength : strengths)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << size.w << "x" << size.h << " bpp " << bpp << " strength " << strength);
+                auto expected = src;
+                ref::Sharpen(expected, size.w, size.h, bpp, strength);
+                ForEachSimdLevel(
+                    [&]
+                    {
+                        auto fast = src;
+                        SharpenBuffer(fast.data(), size.w, size.h, bpp, strength);
+                        ASSERT_EQ(fast, expected);
+                    });
+            }
+        }
+}
+
 TEST(SharpenBuffer, LiftsAPeak)
 {
     // A single bright pixel in grey gets brighter, its neighbours darker.
