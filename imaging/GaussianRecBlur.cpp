@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // The lane helpers pass vectors by value but are always inlined.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -167,85 +171,431 @@ void RecursiveBlur(BYTE* pixels, int width, int height, double sigma, int bpp, i
         gf::algo::RunPass<YvvScratch>({pixels, width, height, bpp, channels, false}, kRecColumnLanes, kernel);
 }
 
-struct StackScratch
+// Stack blur. Sample i of a line of n samples becomes (S(i) * mul) >> shr, where
+//   S(i) = sum over k = -r..r of (r + 1 - |k|) x(i + k),
+// positions outside the line taking the nearest end sample. S goes from sample to sample
+// through the sums of the samples up to i and of those after it:
+//   Out(i) = x(i - r) + .. + x(i),   In(i) = x(i + 1) + .. + x(i + r),
+//   S(i + 1) = S(i) - Out(i) + In(i) + x(i + r + 1).
+// Every sum is a whole number below 2^24 whose product with mul stays below 2^32, so
+// lanes of any width that hold them give the bytes of the one-line form.
+constexpr int kStackBlock = 64;        // lanes filtered together: one cache line of each row
+constexpr unsigned kNarrowRadius = 15; // up to here 255 (r + 1)^2 fits 16-bit lanes
+
+// The quotient for sums below 2^16 as the high half of a 16-bit product:
+// (S * mul) >> shr == mulhi(S, mul << (16 - shr)) for shr <= 16,
+//                  == mulhi(S, mul) >> (shr - 16) otherwise.
+struct StackDivisor
 {
-    std::vector<BYTE> stack;
-    std::vector<UINT32> sums;
+    UINT32 mul;
+    int shift;
 };
 
-// Stack-blurs L packed lines (L a multiple of 8) of n samples in place with radius r
-// (0 < r < 255). `stack` holds 2r+1 rows of L bytes, `sums` 3 rows of L.
-GF_LANE_INLINE void StackLanes(BYTE* buf, int lanes, int n, unsigned r, BYTE* stack, UINT32* sums)
+constexpr StackDivisor NarrowDivisor(unsigned r)
 {
-    const size_t L = static_cast<size_t>(lanes);
-    const unsigned div = 2 * r + 1;
-    const UINT32 mul = kStack.mul[r], shr = kStack.shr[r];
-    UINT32* sum = sums;
-    UINT32* sumIn = sums + L;
-    UINT32* sumOut = sums + 2 * L;
-    const unsigned lastIdx = static_cast<unsigned>(n - 1);
+    const unsigned shr = kStack.shr[r];
+    return shr <= 16 ? StackDivisor{kStack.mul[r] << (16 - shr), 0}
+                     : StackDivisor{kStack.mul[r], static_cast<int>(shr - 16)};
+}
 
-    for (size_t j = 0; j < L; j += 8)
+constexpr bool NarrowDivisorsFit()
+{
+    for (unsigned r = 1; r <= kNarrowRadius; ++r)
+        if (NarrowDivisor(r).mul >= 65536 || 255 * (r + 1) * (r + 1) >= 65536)
+            return false;
+    return true;
+}
+static_assert(NarrowDivisorsFit());
+
+typedef UINT16 VecW8 __attribute__((vector_size(16)));
+#if defined(GF_LANES_AVX2)
+typedef UINT16 VecW16 __attribute__((vector_size(32)));
+typedef UINT16 VecW32 __attribute__((vector_size(64)));
+
+GF_LANE_INLINE VecW8 MulHigh(VecW8 a, VecW8 b)
+{
+    return reinterpret_cast<VecW8>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+}
+__attribute__((target("avx2"))) inline VecW16 MulHigh(VecW16 a, VecW16 b)
+{
+    return reinterpret_cast<VecW16>(
+        _mm256_mulhi_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+GF_AVX512_TARGET inline VecW32 MulHigh(VecW32 a, VecW32 b)
+{
+    return reinterpret_cast<VecW32>(
+        _mm512_mulhi_epu16(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
+}
+#else
+GF_LANE_INLINE VecW8 MulHigh(VecW8 a, VecW8 b)
+{
+    typedef UINT32 Wide __attribute__((vector_size(32)));
+    return __builtin_convertvector(
+        (__builtin_convertvector(a, Wide) * __builtin_convertvector(b, Wide)) >> 16, VecW8);
+}
+#endif
+
+// One block of kStackBlock lanes: lane j of sample i at base[i * step + j], filtered in
+// place along the samples.
+struct StackBlockJob
+{
+    BYTE* base;
+    std::ptrdiff_t step;
+    int n;
+    unsigned r;
+    // Null, or kStackBlock bytes: lanes where it is 0 keep their bytes.
+    const BYTE* keep;
+    // Samples a row apart cross a page each and are asked for a few samples ahead.
+    bool fetchAhead;
+};
+
+template <class V, class B> GF_LANE_INLINE V Widened(const BYTE* p)
+{
+    B b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, V);
+}
+
+// Sums in lanes of T (UINT16 for r <= kNarrowRadius, else UINT32), VB bytes a vector.
+// `ring` holds r + 1 rows of kStackBlock bytes: the input samples the last outputs
+// replaced.
+template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJob& job, BYTE* ring)
+{
+    typedef T V __attribute__((vector_size(VB)));
+    constexpr int W = VB / static_cast<int>(sizeof(T));
+    constexpr int NV = kStackBlock / W;
+    typedef BYTE B __attribute__((vector_size(W)));
+    const unsigned r = job.r;
+    const int last = job.n - 1;
+    const std::ptrdiff_t step = job.step;
+    BYTE* const base = job.base;
+    const StackDivisor div = sizeof(T) == 2 ? NarrowDivisor(r) : StackDivisor{kStack.mul[r], int(kStack.shr[r])};
+    const V mul = V{} + static_cast<T>(div.mul);
+    const int shift = div.shift;
+
+    V sum[NV], in[NV], out[NV];
+    for (int v = 0; v < NV; ++v)
     {
-        const VecU p = LoadU8(buf + j);
-        StoreU(sum + j, p * ((r + 1) * (r + 2) / 2));
-        StoreU(sumOut + j, p * (r + 1));
-        StoreU(sumIn + j, p - p);
+        const V x = Widened<V, B>(base + v * W);
+        sum[v] = x * static_cast<T>((r + 1) * (r + 2) / 2);
+        out[v] = x * static_cast<T>(r + 1);
+        in[v] = V{};
     }
-    for (unsigned slot = 0; slot <= r; ++slot)
-        std::memcpy(stack + slot * L, buf, L);
-    for (unsigned i = 1; i <= r; ++i)
+    for (unsigned k = 1; k <= r; ++k)
     {
-        const BYTE* src = buf + std::min(i, lastIdx) * L;
-        std::memcpy(stack + (r + i) * L, src, L);
-        const UINT32 weight = r + 1 - i;
-        for (size_t j = 0; j < L; j += 8)
+        const BYTE* p = base + std::min<int>(static_cast<int>(k), last) * step;
+        const T weight = static_cast<T>(r + 1 - k);
+        for (int v = 0; v < NV; ++v)
         {
-            const VecU p = LoadU8(src + j);
-            StoreU(sum + j, LoadU(sum + j) + p * weight);
-            StoreU(sumIn + j, LoadU(sumIn + j) + p);
+            const V x = Widened<V, B>(p + v * W);
+            sum[v] += x * weight;
+            in[v] += x;
         }
     }
-    unsigned sp = r;
-    unsigned xp = std::min(r, lastIdx);
-    for (unsigned i = 0; i <= lastIdx; ++i)
+
+    constexpr int kAhead = 8;
+    const unsigned slots = r + 1;
+    unsigned slot = 0; // of sample i: i % slots
+    for (int i = 0;; ++i)
     {
-        BYTE* out = buf + i * L;
-        for (size_t j = 0; j < L; j += 8)
-            StoreU8(out + j, (LoadU(sum + j) * mul) >> shr);
-        if (i == lastIdx)
-            break; // the state after the last output is never used
-        unsigned o = sp + r + 1;
-        if (o >= div)
-            o -= div;
-        if (xp < lastIdx)
-            ++xp;
-        const BYTE* src = buf + xp * L;
-        BYTE* oldest = stack + o * L;
-        if (++sp >= div)
-            sp = 0;
-        const BYTE* centre = stack + sp * L;
-        for (size_t j = 0; j < L; j += 8)
+        BYTE* row = base + i * step;
+        BYTE* saved = ring + slot * kStackBlock;
+        std::memcpy(saved, row, kStackBlock);
+        for (int v = 0; v < NV; ++v)
         {
-            const VecU p = LoadU8(src + j);
-            const VecU old = LoadU8(oldest + j);
-            const VecU mid = LoadU8(centre + j);
-            VecU s = LoadU(sum + j) - LoadU(sumOut + j);
-            const VecU in = LoadU(sumIn + j) + p;
-            s += in;
-            StoreU(sum + j, s);
-            StoreU(sumOut + j, LoadU(sumOut + j) - old + mid);
-            StoreU(sumIn + j, in - mid);
-            std::memcpy(oldest + j, src + j, 8);
+            V q;
+            if constexpr (sizeof(T) == 2)
+                q = MulHigh(sum[v], mul) >> shift;
+            else
+                q = (sum[v] * mul) >> shift;
+            B b = __builtin_convertvector(q, B);
+            if (job.keep != nullptr)
+            {
+                B m, o;
+                std::memcpy(&m, job.keep + v * W, sizeof m);
+                std::memcpy(&o, saved + v * W, sizeof o);
+                b = (b & m) | (o & ~m);
+            }
+            std::memcpy(row + v * W, &b, sizeof b);
+        }
+        if (i == last)
+            break;
+        const unsigned next = slot + 1 == slots ? 0 : slot + 1;
+        // x(i - r) sits in the slot after i's once i >= r; before, x(0) in slot 0.
+        const BYTE* oldest = ring + (i >= static_cast<int>(r) ? next : 0) * kStackBlock;
+        const int ahead = std::min(i + static_cast<int>(r) + 1, last);
+        const BYTE* incoming = base + ahead * step;
+        const BYTE* centre = row + step;
+        if (job.fetchAhead)
+        {
+            const BYTE* later = base + std::min(ahead + kAhead, last) * step;
+            gf::PrefetchLine(later);
+            gf::PrefetchLine(later + kStackBlock - 1);
+        }
+        for (int v = 0; v < NV; ++v)
+        {
+            const V p = Widened<V, B>(incoming + v * W);
+            const V o = Widened<V, B>(oldest + v * W);
+            const V m = Widened<V, B>(centre + v * W);
+            sum[v] -= out[v];
+            in[v] += p;
+            sum[v] += in[v];
+            out[v] += m - o;
+            in[v] -= m;
+        }
+        slot = next;
+    }
+}
+
+void StackBlockBaseline(const StackBlockJob& job, BYTE* ring)
+{
+    if (job.r <= kNarrowRadius)
+        StackBlockLanes<UINT16, 16>(job, ring);
+    else
+        StackBlockLanes<UINT32, 16>(job, ring);
+}
+
+#if defined(GF_LANES_AVX2)
+__attribute__((target("avx2"))) void StackBlockAvx2(const StackBlockJob& job, BYTE* ring)
+{
+    if (job.r <= kNarrowRadius)
+        StackBlockLanes<UINT16, 32>(job, ring);
+    else
+        StackBlockLanes<UINT32, 32>(job, ring);
+}
+
+GF_AVX512_TARGET void StackBlockAvx512(const StackBlockJob& job, BYTE* ring)
+{
+    if (job.r <= kNarrowRadius)
+        StackBlockLanes<UINT16, 64>(job, ring);
+    else
+        StackBlockLanes<UINT32, 64>(job, ring);
+}
+#endif
+
+using StackBlockFn = void (*)(const StackBlockJob&, BYTE*);
+
+StackBlockFn ActiveStackBlock()
+{
+#if defined(GF_LANES_AVX2)
+    if (gf::Avx512LanesActive())
+        return StackBlockAvx512;
+    if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+        return StackBlockAvx2;
+#endif
+    return StackBlockBaseline;
+}
+
+// Rows as blocks: sixteen rows of four-byte pixels (row k at rows + k * rowBytes, `count`
+// of them) are one block, pixel x of row k bytes 4k..4k+3 of sample x; blocks past
+// `count` repeat the last row and are never written back.
+constexpr int kStackRowsPerBlock = kStackBlock / 4;
+
+template <bool ToBlock>
+void MovePixelsScalar(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int x0, int width)
+{
+    for (int x = x0; x < width; ++x)
+        for (int k = 0; k < kStackRowsPerBlock; ++k)
+        {
+            BYTE* p = packed + static_cast<size_t>(x) * kStackBlock + 4 * k;
+            if (ToBlock)
+                std::memcpy(p, rows + std::min(k, count - 1) * rowBytes + 4 * static_cast<size_t>(x), 4);
+            else if (k < count)
+                std::memcpy(rows + k * rowBytes + 4 * static_cast<size_t>(x), p, 4);
+        }
+}
+
+#if defined(GF_LANES_AVX2)
+// Eight runs of eight four-byte words (run k at src + k * srcStep) to eight runs holding
+// word x of each run in turn (at dst + x * dstStep).
+__attribute__((target("avx2"))) GF_LANE_INLINE void Transpose8x8(const BYTE* src, std::ptrdiff_t srcStep,
+                                                                 BYTE* dst, std::ptrdiff_t dstStep)
+{
+    __m256i a[8], b[8];
+    for (int k = 0; k < 8; ++k)
+        a[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k * srcStep));
+    for (int k = 0; k < 8; k += 2)
+    {
+        b[k] = _mm256_unpacklo_epi32(a[k], a[k + 1]);
+        b[k + 1] = _mm256_unpackhi_epi32(a[k], a[k + 1]);
+    }
+    for (int k = 0; k < 8; k += 4)
+    {
+        a[k] = _mm256_unpacklo_epi64(b[k], b[k + 2]);
+        a[k + 1] = _mm256_unpackhi_epi64(b[k], b[k + 2]);
+        a[k + 2] = _mm256_unpacklo_epi64(b[k + 1], b[k + 3]);
+        a[k + 3] = _mm256_unpackhi_epi64(b[k + 1], b[k + 3]);
+    }
+    // a[k] (k < 4) holds word k of runs 0..3 in its low half and word k + 4 in its high
+    // half; a[k + 4] the same of runs 4..7.
+    for (int k = 0; k < 4; ++k)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k * dstStep),
+                            _mm256_permute2x128_si256(a[k], a[k + 4], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + (k + 4) * dstStep),
+                            _mm256_permute2x128_si256(a[k], a[k + 4], 0x31));
+    }
+}
+
+template <bool ToBlock>
+__attribute__((target("avx2"))) void MovePixelsAvx2(BYTE* packed, BYTE* rows, size_t rowBytes, int count,
+                                                    int width)
+{
+    int x = 0;
+    if (count == kStackRowsPerBlock)
+        for (; x + 8 <= width; x += 8)
+            for (int half = 0; half < 2; ++half)
+            {
+                BYTE* p = packed + static_cast<size_t>(x) * kStackBlock + 32 * half;
+                BYTE* q = rows + 8 * half * rowBytes + 4 * static_cast<size_t>(x);
+                if (ToBlock)
+                    Transpose8x8(q, static_cast<std::ptrdiff_t>(rowBytes), p, kStackBlock);
+                else
+                    Transpose8x8(p, kStackBlock, q, static_cast<std::ptrdiff_t>(rowBytes));
+            }
+    MovePixelsScalar<ToBlock>(packed, rows, rowBytes, count, x, width);
+}
+#endif
+
+template <bool ToBlock> void MovePixels(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int width)
+{
+#if defined(GF_LANES_AVX2)
+    if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+        return MovePixelsAvx2<ToBlock>(packed, rows, rowBytes, count, width);
+#endif
+    MovePixelsScalar<ToBlock>(packed, rows, rowBytes, count, 0, width);
+}
+
+// Other layouts: kStackBlock / channels rows a block, the first `channels` bytes of pixel
+// x of row k at bytes k * channels .. of sample x.
+template <bool ToBlock>
+void MoveChannels(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int width, int bpp, int channels)
+{
+    const int group = kStackBlock / channels;
+    for (int x = 0; x < width; ++x)
+    {
+        BYTE* p = packed + static_cast<size_t>(x) * kStackBlock;
+        for (int k = 0; k < group; ++k, p += channels)
+        {
+            if (!ToBlock && k >= count)
+                break;
+            BYTE* q = rows + std::min(k, count - 1) * rowBytes + static_cast<size_t>(x) * bpp;
+            for (int c = 0; c < channels; ++c)
+            {
+                if (ToBlock)
+                    p[c] = q[c];
+                else
+                    q[c] = p[c];
+            }
         }
     }
 }
 
-void RunStack(BYTE* buf, int lanes, int n, unsigned r, StackScratch& s)
+// Each thread's scratch, kept between calls while it stays small.
+struct StackScratch
 {
-    s.stack.resize(static_cast<size_t>(2 * r + 1) * lanes);
-    s.sums.resize(static_cast<size_t>(3) * lanes);
-    gf::algo::LaneKernel<StackLanes>::Run(buf, lanes, n, r, s.stack.data(), s.sums.data());
+    std::vector<BYTE> packed;
+    std::vector<BYTE> ring = std::vector<BYTE>(static_cast<size_t>(255) * kStackBlock);
+    BYTE* Packed(size_t bytes)
+    {
+        if (packed.size() < bytes)
+            packed.resize(bytes);
+        return packed.data();
+    }
+    void Trim()
+    {
+        constexpr size_t kKept = size_t(4) << 20;
+        if (packed.size() > kKept)
+            std::vector<BYTE>().swap(packed);
+    }
+    static StackScratch& OfThisThread()
+    {
+        thread_local StackScratch s;
+        return s;
+    }
+};
+
+// Runs fn(first, last) over [0, count) on the pool, several slices a thread.
+template <class Fn> void InStackBlocks(long long count, long long work, Fn&& fn)
+{
+    const int threads = gf::algo::ThreadsFor(work);
+    gf::ParallelFor(count, threads == 1 ? 1 : threads * 4, fn);
+}
+
+// The lanes that keep their bytes: those past the first `channels` bytes of a pixel,
+// for a block whose lane 0 is byte `first` of a row. False when every lane is written.
+bool KeepMask(BYTE* mask, size_t first, int bpp, int channels)
+{
+    for (int j = 0; j < kStackBlock; ++j)
+        mask[j] = static_cast<int>((first + j) % bpp) < channels ? 0xFF : 0;
+    return channels < bpp;
+}
+
+void StackRows(BYTE* pixels, int width, int height, int bpp, int channels, unsigned r)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * bpp;
+    const bool pixels4 = bpp == 4 && channels == 3;
+    const int group = pixels4 ? kStackRowsPerBlock : kStackBlock / channels;
+    BYTE keep[kStackBlock];
+    const bool keeps = pixels4 && KeepMask(keep, 0, bpp, channels);
+    InStackBlocks((height + group - 1) / group, static_cast<long long>(rowBytes) * height,
+                  [&](long long b0, long long b1)
+                  {
+                      StackScratch& s = StackScratch::OfThisThread();
+                      BYTE* packed = s.Packed(static_cast<size_t>(width) * kStackBlock);
+                      const StackBlockFn filter = ActiveStackBlock();
+                      for (long long b = b0; b < b1; ++b)
+                      {
+                          BYTE* rows = pixels + static_cast<size_t>(b) * group * rowBytes;
+                          const int count = static_cast<int>(std::min<long long>(group, height - b * group));
+                          if (pixels4)
+                              MovePixels<true>(packed, rows, rowBytes, count, width);
+                          else
+                              MoveChannels<true>(packed, rows, rowBytes, count, width, bpp, channels);
+                          filter({packed, kStackBlock, width, r, keeps ? keep : nullptr, false}, s.ring.data());
+                          if (pixels4)
+                              MovePixels<false>(packed, rows, rowBytes, count, width);
+                          else
+                              MoveChannels<false>(packed, rows, rowBytes, count, width, bpp, channels);
+                      }
+                      s.Trim();
+                  });
+}
+
+// Columns straight on the image, a cache line of every row at a time; the lanes after
+// the last whole block go through a packed copy.
+void StackColumns(BYTE* pixels, int width, int height, int bpp, int channels, unsigned r)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * bpp;
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(rowBytes);
+    InStackBlocks((static_cast<long long>(rowBytes) + kStackBlock - 1) / kStackBlock,
+                  static_cast<long long>(rowBytes) * height,
+                  [&](long long b0, long long b1)
+                  {
+                      StackScratch& s = StackScratch::OfThisThread();
+                      const StackBlockFn filter = ActiveStackBlock();
+                      BYTE keep[kStackBlock];
+                      for (long long b = b0; b < b1; ++b)
+                      {
+                          const size_t first = static_cast<size_t>(b) * kStackBlock;
+                          const size_t lanes = std::min<size_t>(kStackBlock, rowBytes - first);
+                          const BYTE* mask = KeepMask(keep, first, bpp, channels) ? keep : nullptr;
+                          if (lanes == kStackBlock)
+                          {
+                              filter({pixels + first, step, height, r, mask, true}, s.ring.data());
+                              continue;
+                          }
+                          BYTE* packed = s.Packed(static_cast<size_t>(height) * kStackBlock);
+                          for (int i = 0; i < height; ++i)
+                              std::memcpy(packed + static_cast<size_t>(i) * kStackBlock,
+                                          pixels + i * step + first, lanes);
+                          filter({packed, kStackBlock, height, r, mask, false}, s.ring.data());
+                          for (int i = 0; i < height; ++i)
+                              std::memcpy(pixels + i * step + first, packed + static_cast<size_t>(i) * kStackBlock,
+                                          lanes);
+                      }
+                      s.Trim();
+                  });
 }
 
 void StackBlur(BYTE* pixels, unsigned width, unsigned height, unsigned rx, unsigned ry, int bpp, int channels)
@@ -256,13 +606,9 @@ void StackBlur(BYTE* pixels, unsigned width, unsigned height, unsigned rx, unsig
     rx = std::min(rx, 254u);
     ry = std::min(ry, 254u);
     if (rx > 0)
-        gf::algo::RunPass<StackScratch>({pixels, w, h, bpp, channels, true}, kRecRowLanes,
-                                        [rx](BYTE* buf, int lanes, int n, StackScratch& s)
-                                        { RunStack(buf, lanes, n, rx, s); });
+        StackRows(pixels, w, h, bpp, channels, rx);
     if (ry > 0)
-        gf::algo::RunPass<StackScratch>({pixels, w, h, bpp, channels, false}, kRecColumnLanes,
-                                        [ry](BYTE* buf, int lanes, int n, StackScratch& s)
-                                        { RunStack(buf, lanes, n, ry, s); });
+        StackColumns(pixels, w, h, bpp, channels, ry);
 }
 } // namespace
 
