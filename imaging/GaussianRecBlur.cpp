@@ -207,31 +207,123 @@ constexpr bool NarrowDivisorsFit()
 }
 static_assert(NarrowDivisorsFit());
 
+// The stack blur's lanes: 16-bit sums (radius up to kNarrowRadius) or 32-bit sums, in
+// SSE2, AVX2 and AVX-512 registers; bytes in and out of them, and the high half of a
+// 16-bit product. The x86 forms are small functions of their own target, inlined into
+// the kernel of that target.
 typedef UINT16 VecW8 __attribute__((vector_size(16)));
-#if defined(GF_LANES_AVX2)
 typedef UINT16 VecW16 __attribute__((vector_size(32)));
 typedef UINT16 VecW32 __attribute__((vector_size(64)));
+typedef UINT32 VecL4 __attribute__((vector_size(16)));
+typedef UINT32 VecL8 __attribute__((vector_size(32)));
+typedef UINT32 VecL16 __attribute__((vector_size(64)));
+typedef BYTE Bytes4 __attribute__((vector_size(4)));
+typedef BYTE Bytes8 __attribute__((vector_size(8)));
+typedef BYTE Bytes16 __attribute__((vector_size(16)));
+typedef BYTE Bytes32 __attribute__((vector_size(32)));
 
+#if defined(GF_LANES_AVX2)
+template <class To, class From> GF_LANE_INLINE To Bits(From v)
+{
+    static_assert(sizeof(To) == sizeof(From));
+    To t;
+    std::memcpy(&t, &v, sizeof t);
+    return t;
+}
+
+GF_LANE_INLINE VecW8 Widen(VecW8, const BYTE* p)
+{
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return Bits<VecW8>(_mm_unpacklo_epi8(b, _mm_setzero_si128()));
+}
+GF_LANE_INLINE VecL4 Widen(VecL4, const BYTE* p)
+{
+    int word;
+    std::memcpy(&word, p, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    return Bits<VecL4>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
+}
+// Lanes hold 0..255.
+GF_LANE_INLINE Bytes8 Narrow(VecW8 q)
+{
+    const __m128i b = _mm_packus_epi16(Bits<__m128i>(q), Bits<__m128i>(q));
+    return Bits<Bytes8>(_mm_cvtsi128_si64(b));
+}
+GF_LANE_INLINE Bytes4 Narrow(VecL4 q)
+{
+    const __m128i w = _mm_packs_epi32(Bits<__m128i>(q), Bits<__m128i>(q));
+    return Bits<Bytes4>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
 GF_LANE_INLINE VecW8 MulHigh(VecW8 a, VecW8 b)
 {
-    return reinterpret_cast<VecW8>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+    return Bits<VecW8>(_mm_mulhi_epu16(Bits<__m128i>(a), Bits<__m128i>(b)));
+}
+
+__attribute__((target("avx2"))) inline VecW16 Widen(VecW16, const BYTE* p)
+{
+    return Bits<VecW16>(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+__attribute__((target("avx2"))) inline VecL8 Widen(VecL8, const BYTE* p)
+{
+    return Bits<VecL8>(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+__attribute__((target("avx2"))) inline Bytes16 Narrow(VecW16 q)
+{
+    const __m256i b = _mm256_packus_epi16(Bits<__m256i>(q), Bits<__m256i>(q));
+    return Bits<Bytes16>(_mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0x08)));
+}
+__attribute__((target("avx2"))) inline Bytes8 Narrow(VecL8 q)
+{
+    const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
+                                              8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Bits<__m256i>(q), lowBytes),
+                                                  _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+    return Bits<Bytes8>(_mm_cvtsi128_si64(_mm256_castsi256_si128(b)));
 }
 __attribute__((target("avx2"))) inline VecW16 MulHigh(VecW16 a, VecW16 b)
 {
-    return reinterpret_cast<VecW16>(
-        _mm256_mulhi_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+    return Bits<VecW16>(_mm256_mulhi_epu16(Bits<__m256i>(a), Bits<__m256i>(b)));
+}
+
+GF_AVX512_TARGET inline VecW32 Widen(VecW32, const BYTE* p)
+{
+    return Bits<VecW32>(
+        _mm512_maskz_cvtepu8_epi16(~__mmask32(0), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+}
+GF_AVX512_TARGET inline VecL16 Widen(VecL16, const BYTE* p)
+{
+    return Bits<VecL16>(
+        _mm512_maskz_cvtepu8_epi32(~__mmask16(0), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+GF_AVX512_TARGET inline Bytes32 Narrow(VecW32 q)
+{
+    return __builtin_convertvector(q, Bytes32); // vpmovwb
+}
+GF_AVX512_TARGET inline Bytes16 Narrow(VecL16 q)
+{
+    return __builtin_convertvector(q, Bytes16); // vpmovdb
 }
 GF_AVX512_TARGET inline VecW32 MulHigh(VecW32 a, VecW32 b)
 {
-    return reinterpret_cast<VecW32>(
-        _mm512_mulhi_epu16(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
+    return Bits<VecW32>(_mm512_mulhi_epu16(Bits<__m512i>(a), Bits<__m512i>(b)));
 }
 #else
+template <class V> GF_LANE_INLINE V Widen(V, const BYTE* p)
+{
+    typedef BYTE B __attribute__((vector_size(sizeof(V) / sizeof(V{}[0]))));
+    B b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, V);
+}
+template <class V> GF_LANE_INLINE auto Narrow(V q)
+{
+    typedef BYTE B __attribute__((vector_size(sizeof(V) / sizeof(V{}[0]))));
+    return __builtin_convertvector(q, B);
+}
 GF_LANE_INLINE VecW8 MulHigh(VecW8 a, VecW8 b)
 {
-    typedef UINT32 Wide __attribute__((vector_size(32)));
-    return __builtin_convertvector(
-        (__builtin_convertvector(a, Wide) * __builtin_convertvector(b, Wide)) >> 16, VecW8);
+    return __builtin_convertvector((__builtin_convertvector(a, VecL8) * __builtin_convertvector(b, VecL8)) >> 16,
+                                   VecW8);
 }
 #endif
 
@@ -249,13 +341,6 @@ struct StackBlockJob
     bool fetchAhead;
 };
 
-template <class V, class B> GF_LANE_INLINE V Widened(const BYTE* p)
-{
-    B b;
-    std::memcpy(&b, p, sizeof b);
-    return __builtin_convertvector(b, V);
-}
-
 // Sums in lanes of T (UINT16 for r <= kNarrowRadius, else UINT32), VB bytes a vector.
 // `ring` holds r + 1 rows of kStackBlock bytes: the input samples the last outputs
 // replaced.
@@ -264,7 +349,6 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
     typedef T V __attribute__((vector_size(VB)));
     constexpr int W = VB / static_cast<int>(sizeof(T));
     constexpr int NV = kStackBlock / W;
-    typedef BYTE B __attribute__((vector_size(W)));
     const unsigned r = job.r;
     const int last = job.n - 1;
     const std::ptrdiff_t step = job.step;
@@ -274,9 +358,10 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
     const int shift = div.shift;
 
     V sum[NV], in[NV], out[NV];
+#pragma GCC unroll 16
     for (int v = 0; v < NV; ++v)
     {
-        const V x = Widened<V, B>(base + v * W);
+        const V x = Widen(V{}, base + v * W);
         sum[v] = x * static_cast<T>((r + 1) * (r + 2) / 2);
         out[v] = x * static_cast<T>(r + 1);
         in[v] = V{};
@@ -285,9 +370,10 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
     {
         const BYTE* p = base + std::min<int>(static_cast<int>(k), last) * step;
         const T weight = static_cast<T>(r + 1 - k);
+#pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
         {
-            const V x = Widened<V, B>(p + v * W);
+            const V x = Widen(V{}, p + v * W);
             sum[v] += x * weight;
             in[v] += x;
         }
@@ -301,6 +387,7 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
         BYTE* row = base + i * step;
         BYTE* saved = ring + slot * kStackBlock;
         std::memcpy(saved, row, kStackBlock);
+#pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
         {
             V q;
@@ -308,10 +395,10 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
                 q = MulHigh(sum[v], mul) >> shift;
             else
                 q = (sum[v] * mul) >> shift;
-            B b = __builtin_convertvector(q, B);
+            auto b = Narrow(q);
             if (job.keep != nullptr)
             {
-                B m, o;
+                decltype(b) m, o;
                 std::memcpy(&m, job.keep + v * W, sizeof m);
                 std::memcpy(&o, saved + v * W, sizeof o);
                 b = (b & m) | (o & ~m);
@@ -332,11 +419,12 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
             gf::PrefetchLine(later);
             gf::PrefetchLine(later + kStackBlock - 1);
         }
+#pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
         {
-            const V p = Widened<V, B>(incoming + v * W);
-            const V o = Widened<V, B>(oldest + v * W);
-            const V m = Widened<V, B>(centre + v * W);
+            const V p = Widen(V{}, incoming + v * W);
+            const V o = Widen(V{}, oldest + v * W);
+            const V m = Widen(V{}, centre + v * W);
             sum[v] -= out[v];
             in[v] += p;
             sum[v] += in[v];
