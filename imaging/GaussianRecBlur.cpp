@@ -327,10 +327,11 @@ GF_LANE_INLINE VecW8 MulHigh(VecW8 a, VecW8 b)
 }
 #endif
 
-// One block of kStackBlock lanes: lane j of sample i at base[i * step + j], filtered in
-// place along the samples.
+// One block of kStackBlock lanes: lane j of sample i at from[i * step + j], filtered
+// along the samples into base[i * step + j]; `from` may be `base`.
 struct StackBlockJob
 {
+    const BYTE* from;
     BYTE* base;
     std::ptrdiff_t step;
     int n;
@@ -353,6 +354,7 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
     const int last = job.n - 1;
     const std::ptrdiff_t step = job.step;
     BYTE* const base = job.base;
+    const BYTE* const from = job.from;
     const StackDivisor div = sizeof(T) == 2 ? NarrowDivisor(r) : StackDivisor{kStack.mul[r], int(kStack.shr[r])};
     const V mul = V{} + static_cast<T>(div.mul);
     const int shift = div.shift;
@@ -361,14 +363,14 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
 #pragma GCC unroll 16
     for (int v = 0; v < NV; ++v)
     {
-        const V x = Widen(V{}, base + v * W);
+        const V x = Widen(V{}, from + v * W);
         sum[v] = x * static_cast<T>((r + 1) * (r + 2) / 2);
         out[v] = x * static_cast<T>(r + 1);
         in[v] = V{};
     }
     for (unsigned k = 1; k <= r; ++k)
     {
-        const BYTE* p = base + std::min<int>(static_cast<int>(k), last) * step;
+        const BYTE* p = from + std::min<int>(static_cast<int>(k), last) * step;
         const T weight = static_cast<T>(r + 1 - k);
 #pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
@@ -385,8 +387,9 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
     for (int i = 0;; ++i)
     {
         BYTE* row = base + i * step;
+        const BYTE* input = from + i * step;
         BYTE* saved = ring + slot * kStackBlock;
-        std::memcpy(saved, row, kStackBlock);
+        std::memcpy(saved, input, kStackBlock);
 #pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
         {
@@ -411,11 +414,11 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
         // x(i - r) sits in the slot after i's once i >= r; before, x(0) in slot 0.
         const BYTE* oldest = ring + (i >= static_cast<int>(r) ? next : 0) * kStackBlock;
         const int ahead = std::min(i + static_cast<int>(r) + 1, last);
-        const BYTE* incoming = base + ahead * step;
-        const BYTE* centre = row + step;
+        const BYTE* incoming = from + ahead * step;
+        const BYTE* centre = input + step;
         if (job.fetchAhead)
         {
-            const BYTE* later = base + std::min(ahead + kAhead, last) * step;
+            const BYTE* later = from + std::min(ahead + kAhead, last) * step;
             gf::PrefetchLine(later);
             gf::PrefetchLine(later + kStackBlock - 1);
         }
@@ -619,7 +622,8 @@ bool KeepMask(BYTE* mask, size_t first, int bpp, int channels)
     return channels < bpp;
 }
 
-void StackRows(BYTE* pixels, int width, int height, int bpp, int channels, unsigned r)
+// Reads `source` (pixels itself, or of the same layout when pixels4) into `pixels`.
+void StackRows(const BYTE* source, BYTE* pixels, int width, int height, int bpp, int channels, unsigned r)
 {
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
     const bool pixels4 = bpp == 4 && channels == 3;
@@ -634,13 +638,15 @@ void StackRows(BYTE* pixels, int width, int height, int bpp, int channels, unsig
                       const StackBlockFn filter = ActiveStackBlock();
                       for (long long b = b0; b < b1; ++b)
                       {
-                          BYTE* rows = pixels + static_cast<size_t>(b) * group * rowBytes;
+                          const size_t offset = static_cast<size_t>(b) * group * rowBytes;
+                          BYTE* rows = pixels + offset;
                           const int count = static_cast<int>(std::min<long long>(group, height - b * group));
-                          if (pixels4)
-                              MovePixels<true>(packed, rows, rowBytes, count, width);
+                          if (pixels4) // only read through this
+                              MovePixels<true>(packed, const_cast<BYTE*>(source) + offset, rowBytes, count, width);
                           else
                               MoveChannels<true>(packed, rows, rowBytes, count, width, bpp, channels);
-                          filter({packed, kStackBlock, width, r, keeps ? keep : nullptr, false}, s.ring.data());
+                          filter({packed, packed, kStackBlock, width, r, keeps ? keep : nullptr, false},
+                                 s.ring.data());
                           if (pixels4)
                               MovePixels<false>(packed, rows, rowBytes, count, width);
                           else
@@ -650,9 +656,9 @@ void StackRows(BYTE* pixels, int width, int height, int bpp, int channels, unsig
                   });
 }
 
-// Columns straight on the image, a cache line of every row at a time; the lanes after
-// the last whole block go through a packed copy.
-void StackColumns(BYTE* pixels, int width, int height, int bpp, int channels, unsigned r)
+// Columns straight on the image, a cache line of every row at a time, from `source` (which
+// may be pixels) into pixels; the lanes after the last whole block go through a packed copy.
+void StackColumns(const BYTE* source, BYTE* pixels, int width, int height, int bpp, int channels, unsigned r)
 {
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
     const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(rowBytes);
@@ -670,14 +676,15 @@ void StackColumns(BYTE* pixels, int width, int height, int bpp, int channels, un
                           const BYTE* mask = KeepMask(keep, first, bpp, channels) ? keep : nullptr;
                           if (lanes == kStackBlock)
                           {
-                              filter({pixels + first, step, height, r, mask, true}, s.ring.data());
+                              filter({source + first, pixels + first, step, height, r, mask, true},
+                                     s.ring.data());
                               continue;
                           }
                           BYTE* packed = s.Packed(static_cast<size_t>(height) * kStackBlock);
                           for (int i = 0; i < height; ++i)
                               std::memcpy(packed + static_cast<size_t>(i) * kStackBlock,
-                                          pixels + i * step + first, lanes);
-                          filter({packed, kStackBlock, height, r, mask, false}, s.ring.data());
+                                          source + i * step + first, lanes);
+                          filter({packed, packed, kStackBlock, height, r, mask, false}, s.ring.data());
                           for (int i = 0; i < height; ++i)
                               std::memcpy(pixels + i * step + first, packed + static_cast<size_t>(i) * kStackBlock,
                                           lanes);
@@ -686,17 +693,28 @@ void StackColumns(BYTE* pixels, int width, int height, int bpp, int channels, un
                   });
 }
 
-void StackBlur(BYTE* pixels, unsigned width, unsigned height, unsigned rx, unsigned ry, int bpp, int channels)
+// From `source` (pixels itself, or a buffer of the same layout apart from it) into pixels.
+void StackBlur(const BYTE* source, BYTE* pixels, unsigned width, unsigned height, unsigned rx, unsigned ry,
+               int bpp, int channels)
 {
-    if (pixels == nullptr || width == 0 || height == 0 || bpp < channels)
+    if (source == nullptr || pixels == nullptr || width == 0 || height == 0 || bpp < channels)
         return;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     rx = std::min(rx, 254u);
     ry = std::min(ry, 254u);
+    const bool pixels4 = bpp == 4 && channels == 3;
+    if (source != pixels && (!pixels4 || (rx == 0 && ry == 0)))
+    {
+        std::memcpy(pixels, source, static_cast<size_t>(w) * h * bpp);
+        source = pixels;
+    }
     if (rx > 0)
-        StackRows(pixels, w, h, bpp, channels, rx);
+    {
+        StackRows(source, pixels, w, h, bpp, channels, rx);
+        source = pixels;
+    }
     if (ry > 0)
-        StackColumns(pixels, w, h, bpp, channels, ry);
+        StackColumns(source, pixels, w, h, bpp, channels, ry);
 }
 } // namespace
 
@@ -715,19 +733,25 @@ void CGaussianRecBlur::BlurInterleaved(BYTE* pixels, int width, int height, doub
 void CGaussianRecBlur::StackBlurPlane(BYTE* plane, unsigned width, unsigned height, unsigned radiusX,
                                       unsigned radiusY)
 {
-    StackBlur(plane, width, height, radiusX, radiusY, 1, 1);
+    StackBlur(plane, plane, width, height, radiusX, radiusY, 1, 1);
 }
 
 void CGaussianRecBlur::StackBlurInterleaved(BYTE* pixels, unsigned width, unsigned height, unsigned radiusX,
                                             unsigned radiusY, int bytesPerPixel)
 {
-    StackBlur(pixels, width, height, radiusX, radiusY, bytesPerPixel, 3);
+    StackBlur(pixels, pixels, width, height, radiusX, radiusY, bytesPerPixel, 3);
 }
 
 void CGaussianRecBlur::StackBlurBGRA(BYTE* pixels, unsigned width, unsigned height, unsigned radiusX,
                                      unsigned radiusY)
 {
-    StackBlur(pixels, width, height, radiusX, radiusY, 4, 3);
+    StackBlur(pixels, pixels, width, height, radiusX, radiusY, 4, 3);
+}
+
+void CGaussianRecBlur::StackBlurBGRA(const BYTE* source, BYTE* pixels, unsigned width, unsigned height,
+                                     unsigned radiusX, unsigned radiusY)
+{
+    StackBlur(source, pixels, width, height, radiusX, radiusY, 4, 3);
 }
 
 UINT32 CGaussianRecBlur::StackMul(unsigned radius)

@@ -318,7 +318,19 @@ void BlurEachWay(const StackCase& c, const std::vector<BYTE>& src, const std::ve
     if (c.bpp >= 3)
         run("interleaved", [&](BYTE* p) { CGaussianRecBlur().StackBlurInterleaved(p, c.w, c.h, c.rx, c.ry, c.bpp); });
     if (c.bpp == 4)
+    {
         run("bgra", [&](BYTE* p) { CGaussianRecBlur().StackBlurBGRA(p, c.w, c.h, c.rx, c.ry); });
+        run("bgra, source is the output", [&](BYTE* p)
+            { CGaussianRecBlur().StackBlurBGRA(p, p, c.w, c.h, c.rx, c.ry); });
+        // Into a buffer of other bytes: every byte written, the source left alone.
+        run("bgra from a source", [&](BYTE* p)
+            {
+                const std::vector<BYTE> source(p, p + src.size());
+                std::fill(p, p + src.size(), BYTE(0xA5));
+                CGaussianRecBlur().StackBlurBGRA(source.data(), p, c.w, c.h, c.rx, c.ry);
+                ASSERT_EQ(source, src);
+            });
+    }
 }
 } // namespace stackcheck
 
@@ -333,7 +345,7 @@ TEST(StackBlur, MatchesOneLineFormOnEveryLayoutAndInstructionSet)
         {33, 17, 4, 15, 16},  {47, 35, 4, 16, 15},  {24, 48, 4, 2, 14},  {129, 65, 1, 2, 7},
         {64, 130, 1, 15, 16}, {67, 43, 3, 11, 4},   {22, 23, 3, 1, 17},  {23, 29, 5, 3, 6},
         {19, 11, 4, 300, 300}, {50, 40, 4, 40, 60}, {31, 100, 4, 0, 9},  {100, 31, 4, 9, 0},
-        {201, 151, 4, 5, 5},  {301, 203, 3, 25, 2}, {257, 263, 1, 6, 254},
+        {201, 151, 4, 5, 5},  {301, 203, 3, 25, 2}, {257, 263, 1, 6, 254}, {40, 30, 4, 0, 0},
     };
     for (const StackCase& c : cases)
     {
