@@ -558,12 +558,18 @@ template <bool ToBlock> void MovePixels(BYTE* packed, BYTE* rows, size_t rowByte
 }
 
 // Other layouts: kStackBlock / channels rows a block, the first `channels` bytes of pixel
-// x of row k at bytes k * channels .. of sample x.
-template <bool ToBlock>
-void MoveChannels(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int width, int bpp, int channels)
+// x of row k at bytes k * channels .. of sample x. BPP and CH fixed where above 0.
+template <bool ToBlock, int BPP, int CH>
+void MoveChannelsOf(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int x0, int width, int bpp,
+                    int channels)
 {
+    if constexpr (BPP > 0)
+    {
+        bpp = BPP;
+        channels = CH;
+    }
     const int group = kStackBlock / channels;
-    for (int x = 0; x < width; ++x)
+    for (int x = x0; x < width; ++x)
     {
         BYTE* p = packed + static_cast<size_t>(x) * kStackBlock;
         for (int k = 0; k < group; ++k, p += channels)
@@ -580,6 +586,88 @@ void MoveChannels(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int widt
             }
         }
     }
+}
+
+#if defined(GF_LANES_AVX2)
+// Sixteen runs of sixteen bytes (run k at src + k * srcStep) to sixteen runs holding byte x
+// of each run in turn (at dst + x * dstStep); SSE2.
+GF_LANE_INLINE void Transpose16x16(const BYTE* src, std::ptrdiff_t srcStep, BYTE* dst, std::ptrdiff_t dstStep)
+{
+    __m128i a[16], t[8][2], u[4][4], v[2][8];
+    for (int k = 0; k < 16; ++k)
+        a[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * srcStep));
+    // t[p][h]: byte pairs of runs 2p, 2p + 1 for bytes 8h ..; u[q][g]: byte quads of runs
+    // 4q .. for bytes 4g ..; v[o][d]: byte octets of runs 8o .. for bytes 2d, 2d + 1.
+    for (int p = 0; p < 8; ++p)
+    {
+        t[p][0] = _mm_unpacklo_epi8(a[2 * p], a[2 * p + 1]);
+        t[p][1] = _mm_unpackhi_epi8(a[2 * p], a[2 * p + 1]);
+    }
+    for (int q = 0; q < 4; ++q)
+        for (int h = 0; h < 2; ++h)
+        {
+            u[q][2 * h] = _mm_unpacklo_epi16(t[2 * q][h], t[2 * q + 1][h]);
+            u[q][2 * h + 1] = _mm_unpackhi_epi16(t[2 * q][h], t[2 * q + 1][h]);
+        }
+    for (int o = 0; o < 2; ++o)
+        for (int g = 0; g < 4; ++g)
+        {
+            v[o][2 * g] = _mm_unpacklo_epi32(u[2 * o][g], u[2 * o + 1][g]);
+            v[o][2 * g + 1] = _mm_unpackhi_epi32(u[2 * o][g], u[2 * o + 1][g]);
+        }
+    for (int d = 0; d < 8; ++d)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * d * dstStep), _mm_unpacklo_epi64(v[0][d], v[1][d]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * d + 1) * dstStep),
+                         _mm_unpackhi_epi64(v[0][d], v[1][d]));
+    }
+}
+#endif
+
+template <bool ToBlock>
+void MoveChannels(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int width, int bpp, int channels)
+{
+    if (bpp == 1 && channels == 1)
+    {
+        int x = 0;
+#if defined(GF_LANES_AVX2)
+        if (count == kStackBlock)
+            for (; x + 16 <= width; x += 16)
+                for (int k0 = 0; k0 < kStackBlock; k0 += 16)
+                {
+                    BYTE* p = packed + static_cast<size_t>(x) * kStackBlock + k0;
+                    BYTE* q = rows + k0 * rowBytes + x;
+                    if (ToBlock)
+                        Transpose16x16(q, static_cast<std::ptrdiff_t>(rowBytes), p, kStackBlock);
+                    else
+                        Transpose16x16(p, kStackBlock, q, static_cast<std::ptrdiff_t>(rowBytes));
+                }
+#endif
+        return MoveChannelsOf<ToBlock, 1, 1>(packed, rows, rowBytes, count, x, width, 1, 1);
+    }
+    if (bpp == 3 && channels == 3)
+    {
+        // Four bytes a pixel while another pixel follows in the row: the fourth byte read
+        // lands in the next lane (or the unused last one), the fourth byte written is the
+        // next pixel's, rewritten by the next step.
+        const int group = kStackBlock / 3;
+        for (int x = 0; x + 1 < width; ++x)
+        {
+            BYTE* p = packed + static_cast<size_t>(x) * kStackBlock;
+            for (int k = 0; k < group; ++k, p += 3)
+            {
+                if (!ToBlock && k >= count)
+                    break;
+                BYTE* q = rows + std::min(k, count - 1) * rowBytes + static_cast<size_t>(x) * 3;
+                if (ToBlock)
+                    std::memcpy(p, q, 4);
+                else
+                    std::memcpy(q, p, 4);
+            }
+        }
+        return MoveChannelsOf<ToBlock, 3, 3>(packed, rows, rowBytes, count, width - 1, width, 3, 3);
+    }
+    MoveChannelsOf<ToBlock, 0, 0>(packed, rows, rowBytes, count, 0, width, bpp, channels);
 }
 
 // Each thread's scratch, kept between calls while it stays small.
