@@ -108,6 +108,28 @@ void BM_GaussianBlurInto(benchmark::State& state)
 }
 BENCHMARK(BM_GaussianBlurInto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The other layouts at radius 5: three-byte pixels (argument 3) and a plane (1), the
+// photo's first bytes taken as such.
+void BM_StackBlurLayouts(benchmark::State& state)
+{
+    const int bpp = static_cast<int>(state.range(0));
+    const size_t bytes = static_cast<size_t>(kWidth) * kHeight * bpp;
+    const std::vector<BYTE> source(Photo().begin(), Photo().begin() + static_cast<std::ptrdiff_t>(bytes));
+    std::vector<BYTE> work(bytes);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = source;
+        state.ResumeTiming();
+        if (bpp == 1)
+            CGaussianRecBlur().StackBlurPlane(work.data(), kWidth, kHeight, 5, 5);
+        else
+            CGaussianRecBlur().StackBlurInterleaved(work.data(), kWidth, kHeight, 5, 5, bpp);
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_StackBlurLayouts)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_UnsharpMaskBuffer(benchmark::State& state)
 {
     std::vector<BYTE> dst(Photo().size());

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // The lane helpers pass vectors by value but are always inlined.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -167,102 +171,638 @@ void RecursiveBlur(BYTE* pixels, int width, int height, double sigma, int bpp, i
         gf::algo::RunPass<YvvScratch>({pixels, width, height, bpp, channels, false}, kRecColumnLanes, kernel);
 }
 
-struct StackScratch
+// Stack blur. Sample i of a line of n samples becomes (S(i) * mul) >> shr, where
+//   S(i) = sum over k = -r..r of (r + 1 - |k|) x(i + k),
+// positions outside the line taking the nearest end sample. S goes from sample to sample
+// through the sums of the samples up to i and of those after it:
+//   Out(i) = x(i - r) + .. + x(i),   In(i) = x(i + 1) + .. + x(i + r),
+//   S(i + 1) = S(i) - Out(i) + In(i) + x(i + r + 1).
+// Every sum is a whole number below 2^24 whose product with mul stays below 2^32, so
+// lanes of any width that hold them give the bytes of the one-line form.
+constexpr int kStackBlock = 64;        // lanes filtered together: one cache line of each row
+constexpr unsigned kNarrowRadius = 15; // up to here 255 (r + 1)^2 fits 16-bit lanes
+
+// The quotient for sums below 2^16 as the high half of a 16-bit product:
+// (S * mul) >> shr == mulhi(S, mul << (16 - shr)) for shr <= 16,
+//                  == mulhi(S, mul) >> (shr - 16) otherwise.
+struct StackDivisor
 {
-    std::vector<BYTE> stack;
-    std::vector<UINT32> sums;
+    UINT32 mul;
+    int shift;
 };
 
-// Stack-blurs L packed lines (L a multiple of 8) of n samples in place with radius r
-// (0 < r < 255). `stack` holds 2r+1 rows of L bytes, `sums` 3 rows of L.
-GF_LANE_INLINE void StackLanes(BYTE* buf, int lanes, int n, unsigned r, BYTE* stack, UINT32* sums)
+constexpr StackDivisor NarrowDivisor(unsigned r)
 {
-    const size_t L = static_cast<size_t>(lanes);
-    const unsigned div = 2 * r + 1;
-    const UINT32 mul = kStack.mul[r], shr = kStack.shr[r];
-    UINT32* sum = sums;
-    UINT32* sumIn = sums + L;
-    UINT32* sumOut = sums + 2 * L;
-    const unsigned lastIdx = static_cast<unsigned>(n - 1);
+    const unsigned shr = kStack.shr[r];
+    return shr <= 16 ? StackDivisor{kStack.mul[r] << (16 - shr), 0}
+                     : StackDivisor{kStack.mul[r], static_cast<int>(shr - 16)};
+}
 
-    for (size_t j = 0; j < L; j += 8)
+constexpr bool NarrowDivisorsFit()
+{
+    for (unsigned r = 1; r <= kNarrowRadius; ++r)
+        if (NarrowDivisor(r).mul >= 65536 || 255 * (r + 1) * (r + 1) >= 65536)
+            return false;
+    return true;
+}
+static_assert(NarrowDivisorsFit());
+
+// The stack blur's lanes: 16-bit sums (radius up to kNarrowRadius) or 32-bit sums, in
+// SSE2, AVX2 and AVX-512 registers; bytes in and out of them, and the high half of a
+// 16-bit product. The x86 forms are small functions of their own target, inlined into
+// the kernel of that target.
+typedef UINT16 VecW8 __attribute__((vector_size(16)));
+typedef UINT16 VecW16 __attribute__((vector_size(32)));
+typedef UINT16 VecW32 __attribute__((vector_size(64)));
+typedef UINT32 VecL4 __attribute__((vector_size(16)));
+typedef UINT32 VecL8 __attribute__((vector_size(32)));
+typedef UINT32 VecL16 __attribute__((vector_size(64)));
+typedef BYTE Bytes4 __attribute__((vector_size(4)));
+typedef BYTE Bytes8 __attribute__((vector_size(8)));
+typedef BYTE Bytes16 __attribute__((vector_size(16)));
+typedef BYTE Bytes32 __attribute__((vector_size(32)));
+
+#if defined(GF_LANES_AVX2)
+template <class To, class From> GF_LANE_INLINE To Bits(From v)
+{
+    static_assert(sizeof(To) == sizeof(From));
+    To t;
+    std::memcpy(&t, &v, sizeof t);
+    return t;
+}
+
+GF_LANE_INLINE VecW8 Widen(VecW8, const BYTE* p)
+{
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return Bits<VecW8>(_mm_unpacklo_epi8(b, _mm_setzero_si128()));
+}
+GF_LANE_INLINE VecL4 Widen(VecL4, const BYTE* p)
+{
+    int word;
+    std::memcpy(&word, p, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    return Bits<VecL4>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
+}
+// Lanes hold 0..255.
+GF_LANE_INLINE Bytes8 Narrow(VecW8 q)
+{
+    const __m128i b = _mm_packus_epi16(Bits<__m128i>(q), Bits<__m128i>(q));
+    return Bits<Bytes8>(_mm_cvtsi128_si64(b));
+}
+GF_LANE_INLINE Bytes4 Narrow(VecL4 q)
+{
+    const __m128i w = _mm_packs_epi32(Bits<__m128i>(q), Bits<__m128i>(q));
+    return Bits<Bytes4>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+GF_LANE_INLINE VecW8 MulHigh(VecW8 a, VecW8 b)
+{
+    return Bits<VecW8>(_mm_mulhi_epu16(Bits<__m128i>(a), Bits<__m128i>(b)));
+}
+
+__attribute__((target("avx2"))) inline VecW16 Widen(VecW16, const BYTE* p)
+{
+    return Bits<VecW16>(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+__attribute__((target("avx2"))) inline VecL8 Widen(VecL8, const BYTE* p)
+{
+    return Bits<VecL8>(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+__attribute__((target("avx2"))) inline Bytes16 Narrow(VecW16 q)
+{
+    const __m256i b = _mm256_packus_epi16(Bits<__m256i>(q), Bits<__m256i>(q));
+    return Bits<Bytes16>(_mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0x08)));
+}
+__attribute__((target("avx2"))) inline Bytes8 Narrow(VecL8 q)
+{
+    const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
+                                              8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Bits<__m256i>(q), lowBytes),
+                                                  _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+    return Bits<Bytes8>(_mm_cvtsi128_si64(_mm256_castsi256_si128(b)));
+}
+__attribute__((target("avx2"))) inline VecW16 MulHigh(VecW16 a, VecW16 b)
+{
+    return Bits<VecW16>(_mm256_mulhi_epu16(Bits<__m256i>(a), Bits<__m256i>(b)));
+}
+
+GF_AVX512_TARGET inline VecW32 Widen(VecW32, const BYTE* p)
+{
+    return Bits<VecW32>(
+        _mm512_maskz_cvtepu8_epi16(~__mmask32(0), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+}
+GF_AVX512_TARGET inline VecL16 Widen(VecL16, const BYTE* p)
+{
+    return Bits<VecL16>(
+        _mm512_maskz_cvtepu8_epi32(~__mmask16(0), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+GF_AVX512_TARGET inline Bytes32 Narrow(VecW32 q)
+{
+    return __builtin_convertvector(q, Bytes32); // vpmovwb
+}
+GF_AVX512_TARGET inline Bytes16 Narrow(VecL16 q)
+{
+    return __builtin_convertvector(q, Bytes16); // vpmovdb
+}
+GF_AVX512_TARGET inline VecW32 MulHigh(VecW32 a, VecW32 b)
+{
+    return Bits<VecW32>(_mm512_mulhi_epu16(Bits<__m512i>(a), Bits<__m512i>(b)));
+}
+#else
+template <class V> GF_LANE_INLINE V Widen(V, const BYTE* p)
+{
+    typedef BYTE B __attribute__((vector_size(sizeof(V) / sizeof(V{}[0]))));
+    B b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, V);
+}
+template <class V> GF_LANE_INLINE auto Narrow(V q)
+{
+    typedef BYTE B __attribute__((vector_size(sizeof(V) / sizeof(V{}[0]))));
+    return __builtin_convertvector(q, B);
+}
+GF_LANE_INLINE VecW8 MulHigh(VecW8 a, VecW8 b)
+{
+    return __builtin_convertvector((__builtin_convertvector(a, VecL8) * __builtin_convertvector(b, VecL8)) >> 16,
+                                   VecW8);
+}
+#endif
+
+// One block of kStackBlock lanes: lane j of sample i at from[i * step + j], filtered
+// along the samples into base[i * step + j]; `from` may be `base`.
+struct StackBlockJob
+{
+    const BYTE* from;
+    BYTE* base;
+    std::ptrdiff_t step;
+    int n;
+    unsigned r;
+    // Null, or kStackBlock bytes: lanes where it is 0 keep their bytes.
+    const BYTE* keep;
+    // Samples a row apart cross a page each and are asked for a few samples ahead.
+    bool fetchAhead;
+};
+
+// Sums in lanes of T (UINT16 for r <= kNarrowRadius, else UINT32), VB bytes a vector.
+// `ring` holds r + 1 rows of kStackBlock bytes: the input samples the last outputs
+// replaced.
+template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJob& job, BYTE* ring)
+{
+    typedef T V __attribute__((vector_size(VB)));
+    constexpr int W = VB / static_cast<int>(sizeof(T));
+    constexpr int NV = kStackBlock / W;
+    const unsigned r = job.r;
+    const int last = job.n - 1;
+    const std::ptrdiff_t step = job.step;
+    BYTE* const base = job.base;
+    const BYTE* const from = job.from;
+    const StackDivisor div = sizeof(T) == 2 ? NarrowDivisor(r) : StackDivisor{kStack.mul[r], int(kStack.shr[r])};
+    const V mul = V{} + static_cast<T>(div.mul);
+    const int shift = div.shift;
+
+    V sum[NV], in[NV], out[NV];
+#pragma GCC unroll 16
+    for (int v = 0; v < NV; ++v)
     {
-        const VecU p = LoadU8(buf + j);
-        StoreU(sum + j, p * ((r + 1) * (r + 2) / 2));
-        StoreU(sumOut + j, p * (r + 1));
-        StoreU(sumIn + j, p - p);
+        const V x = Widen(V{}, from + v * W);
+        sum[v] = x * static_cast<T>((r + 1) * (r + 2) / 2);
+        out[v] = x * static_cast<T>(r + 1);
+        in[v] = V{};
     }
-    for (unsigned slot = 0; slot <= r; ++slot)
-        std::memcpy(stack + slot * L, buf, L);
-    for (unsigned i = 1; i <= r; ++i)
+    for (unsigned k = 1; k <= r; ++k)
     {
-        const BYTE* src = buf + std::min(i, lastIdx) * L;
-        std::memcpy(stack + (r + i) * L, src, L);
-        const UINT32 weight = r + 1 - i;
-        for (size_t j = 0; j < L; j += 8)
+        const BYTE* p = from + std::min<int>(static_cast<int>(k), last) * step;
+        const T weight = static_cast<T>(r + 1 - k);
+#pragma GCC unroll 16
+        for (int v = 0; v < NV; ++v)
         {
-            const VecU p = LoadU8(src + j);
-            StoreU(sum + j, LoadU(sum + j) + p * weight);
-            StoreU(sumIn + j, LoadU(sumIn + j) + p);
+            const V x = Widen(V{}, p + v * W);
+            sum[v] += x * weight;
+            in[v] += x;
         }
     }
-    unsigned sp = r;
-    unsigned xp = std::min(r, lastIdx);
-    for (unsigned i = 0; i <= lastIdx; ++i)
+
+    constexpr int kAhead = 8;
+    const unsigned slots = r + 1;
+    unsigned slot = 0; // of sample i: i % slots
+    for (int i = 0;; ++i)
     {
-        BYTE* out = buf + i * L;
-        for (size_t j = 0; j < L; j += 8)
-            StoreU8(out + j, (LoadU(sum + j) * mul) >> shr);
-        if (i == lastIdx)
-            break; // the state after the last output is never used
-        unsigned o = sp + r + 1;
-        if (o >= div)
-            o -= div;
-        if (xp < lastIdx)
-            ++xp;
-        const BYTE* src = buf + xp * L;
-        BYTE* oldest = stack + o * L;
-        if (++sp >= div)
-            sp = 0;
-        const BYTE* centre = stack + sp * L;
-        for (size_t j = 0; j < L; j += 8)
+        BYTE* row = base + i * step;
+        const BYTE* input = from + i * step;
+        BYTE* saved = ring + slot * kStackBlock;
+        std::memcpy(saved, input, kStackBlock);
+#pragma GCC unroll 16
+        for (int v = 0; v < NV; ++v)
         {
-            const VecU p = LoadU8(src + j);
-            const VecU old = LoadU8(oldest + j);
-            const VecU mid = LoadU8(centre + j);
-            VecU s = LoadU(sum + j) - LoadU(sumOut + j);
-            const VecU in = LoadU(sumIn + j) + p;
-            s += in;
-            StoreU(sum + j, s);
-            StoreU(sumOut + j, LoadU(sumOut + j) - old + mid);
-            StoreU(sumIn + j, in - mid);
-            std::memcpy(oldest + j, src + j, 8);
+            V q;
+            if constexpr (sizeof(T) == 2)
+                q = MulHigh(sum[v], mul) >> shift;
+            else
+                q = (sum[v] * mul) >> shift;
+            auto b = Narrow(q);
+            if (job.keep != nullptr)
+            {
+                decltype(b) m, o;
+                std::memcpy(&m, job.keep + v * W, sizeof m);
+                std::memcpy(&o, saved + v * W, sizeof o);
+                b = (b & m) | (o & ~m);
+            }
+            std::memcpy(row + v * W, &b, sizeof b);
+        }
+        if (i == last)
+            break;
+        const unsigned next = slot + 1 == slots ? 0 : slot + 1;
+        // x(i - r) sits in the slot after i's once i >= r; before, x(0) in slot 0.
+        const BYTE* oldest = ring + (i >= static_cast<int>(r) ? next : 0) * kStackBlock;
+        const int ahead = std::min(i + static_cast<int>(r) + 1, last);
+        const BYTE* incoming = from + ahead * step;
+        const BYTE* centre = input + step;
+        if (job.fetchAhead)
+        {
+            const BYTE* later = from + std::min(ahead + kAhead, last) * step;
+            gf::PrefetchLine(later);
+            gf::PrefetchLine(later + kStackBlock - 1);
+        }
+#pragma GCC unroll 16
+        for (int v = 0; v < NV; ++v)
+        {
+            const V p = Widen(V{}, incoming + v * W);
+            const V o = Widen(V{}, oldest + v * W);
+            const V m = Widen(V{}, centre + v * W);
+            sum[v] -= out[v];
+            in[v] += p;
+            sum[v] += in[v];
+            out[v] += m - o;
+            in[v] -= m;
+        }
+        slot = next;
+    }
+}
+
+void StackBlockBaseline(const StackBlockJob& job, BYTE* ring)
+{
+    if (job.r <= kNarrowRadius)
+        StackBlockLanes<UINT16, 16>(job, ring);
+    else
+        StackBlockLanes<UINT32, 16>(job, ring);
+}
+
+#if defined(GF_LANES_AVX2)
+__attribute__((target("avx2"))) void StackBlockAvx2(const StackBlockJob& job, BYTE* ring)
+{
+    if (job.r <= kNarrowRadius)
+        StackBlockLanes<UINT16, 32>(job, ring);
+    else
+        StackBlockLanes<UINT32, 32>(job, ring);
+}
+
+GF_AVX512_TARGET void StackBlockAvx512(const StackBlockJob& job, BYTE* ring)
+{
+    if (job.r <= kNarrowRadius)
+        StackBlockLanes<UINT16, 64>(job, ring);
+    else
+        StackBlockLanes<UINT32, 64>(job, ring);
+}
+#endif
+
+using StackBlockFn = void (*)(const StackBlockJob&, BYTE*);
+
+StackBlockFn ActiveStackBlock()
+{
+#if defined(GF_LANES_AVX2)
+    if (gf::Avx512LanesActive())
+        return StackBlockAvx512;
+    if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+        return StackBlockAvx2;
+#endif
+    return StackBlockBaseline;
+}
+
+// Rows as blocks: sixteen rows of four-byte pixels (row k at rows + k * rowBytes, `count`
+// of them) are one block, pixel x of row k bytes 4k..4k+3 of sample x; blocks past
+// `count` repeat the last row and are never written back.
+constexpr int kStackRowsPerBlock = kStackBlock / 4;
+
+template <bool ToBlock>
+void MovePixelsScalar(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int x0, int width)
+{
+    for (int x = x0; x < width; ++x)
+        for (int k = 0; k < kStackRowsPerBlock; ++k)
+        {
+            BYTE* p = packed + static_cast<size_t>(x) * kStackBlock + 4 * k;
+            if (ToBlock)
+                std::memcpy(p, rows + std::min(k, count - 1) * rowBytes + 4 * static_cast<size_t>(x), 4);
+            else if (k < count)
+                std::memcpy(rows + k * rowBytes + 4 * static_cast<size_t>(x), p, 4);
+        }
+}
+
+#if defined(GF_LANES_AVX2)
+// Eight runs of eight four-byte words (run k at src + k * srcStep) to eight runs holding
+// word x of each run in turn (at dst + x * dstStep).
+__attribute__((target("avx2"))) GF_LANE_INLINE void Transpose8x8(const BYTE* src, std::ptrdiff_t srcStep,
+                                                                 BYTE* dst, std::ptrdiff_t dstStep)
+{
+    __m256i a[8], b[8];
+    for (int k = 0; k < 8; ++k)
+        a[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k * srcStep));
+    for (int k = 0; k < 8; k += 2)
+    {
+        b[k] = _mm256_unpacklo_epi32(a[k], a[k + 1]);
+        b[k + 1] = _mm256_unpackhi_epi32(a[k], a[k + 1]);
+    }
+    for (int k = 0; k < 8; k += 4)
+    {
+        a[k] = _mm256_unpacklo_epi64(b[k], b[k + 2]);
+        a[k + 1] = _mm256_unpackhi_epi64(b[k], b[k + 2]);
+        a[k + 2] = _mm256_unpacklo_epi64(b[k + 1], b[k + 3]);
+        a[k + 3] = _mm256_unpackhi_epi64(b[k + 1], b[k + 3]);
+    }
+    // a[k] (k < 4) holds word k of runs 0..3 in its low half and word k + 4 in its high
+    // half; a[k + 4] the same of runs 4..7.
+    for (int k = 0; k < 4; ++k)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k * dstStep),
+                            _mm256_permute2x128_si256(a[k], a[k + 4], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + (k + 4) * dstStep),
+                            _mm256_permute2x128_si256(a[k], a[k + 4], 0x31));
+    }
+}
+
+template <bool ToBlock>
+__attribute__((target("avx2"))) void MovePixelsAvx2(BYTE* packed, BYTE* rows, size_t rowBytes, int count,
+                                                    int width)
+{
+    int x = 0;
+    if (count == kStackRowsPerBlock)
+        for (; x + 8 <= width; x += 8)
+            for (int half = 0; half < 2; ++half)
+            {
+                BYTE* p = packed + static_cast<size_t>(x) * kStackBlock + 32 * half;
+                BYTE* q = rows + 8 * half * rowBytes + 4 * static_cast<size_t>(x);
+                if (ToBlock)
+                    Transpose8x8(q, static_cast<std::ptrdiff_t>(rowBytes), p, kStackBlock);
+                else
+                    Transpose8x8(p, kStackBlock, q, static_cast<std::ptrdiff_t>(rowBytes));
+            }
+    MovePixelsScalar<ToBlock>(packed, rows, rowBytes, count, x, width);
+}
+#endif
+
+template <bool ToBlock> void MovePixels(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int width)
+{
+#if defined(GF_LANES_AVX2)
+    if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+        return MovePixelsAvx2<ToBlock>(packed, rows, rowBytes, count, width);
+#endif
+    MovePixelsScalar<ToBlock>(packed, rows, rowBytes, count, 0, width);
+}
+
+// Other layouts: kStackBlock / channels rows a block, the first `channels` bytes of pixel
+// x of row k at bytes k * channels .. of sample x. BPP and CH fixed where above 0.
+template <bool ToBlock, int BPP, int CH>
+void MoveChannelsOf(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int x0, int width, int bpp,
+                    int channels)
+{
+    if constexpr (BPP > 0)
+    {
+        bpp = BPP;
+        channels = CH;
+    }
+    const int group = kStackBlock / channels;
+    for (int x = x0; x < width; ++x)
+    {
+        BYTE* p = packed + static_cast<size_t>(x) * kStackBlock;
+        for (int k = 0; k < group; ++k, p += channels)
+        {
+            if (!ToBlock && k >= count)
+                break;
+            BYTE* q = rows + std::min(k, count - 1) * rowBytes + static_cast<size_t>(x) * bpp;
+            for (int c = 0; c < channels; ++c)
+            {
+                if (ToBlock)
+                    p[c] = q[c];
+                else
+                    q[c] = p[c];
+            }
         }
     }
 }
 
-void RunStack(BYTE* buf, int lanes, int n, unsigned r, StackScratch& s)
+#if defined(GF_LANES_AVX2)
+// Sixteen runs of sixteen bytes (run k at src + k * srcStep) to sixteen runs holding byte x
+// of each run in turn (at dst + x * dstStep); SSE2.
+GF_LANE_INLINE void Transpose16x16(const BYTE* src, std::ptrdiff_t srcStep, BYTE* dst, std::ptrdiff_t dstStep)
 {
-    s.stack.resize(static_cast<size_t>(2 * r + 1) * lanes);
-    s.sums.resize(static_cast<size_t>(3) * lanes);
-    gf::algo::LaneKernel<StackLanes>::Run(buf, lanes, n, r, s.stack.data(), s.sums.data());
+    __m128i a[16], t[8][2], u[4][4], v[2][8];
+    for (int k = 0; k < 16; ++k)
+        a[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * srcStep));
+    // t[p][h]: byte pairs of runs 2p, 2p + 1 for bytes 8h ..; u[q][g]: byte quads of runs
+    // 4q .. for bytes 4g ..; v[o][d]: byte octets of runs 8o .. for bytes 2d, 2d + 1.
+    for (int p = 0; p < 8; ++p)
+    {
+        t[p][0] = _mm_unpacklo_epi8(a[2 * p], a[2 * p + 1]);
+        t[p][1] = _mm_unpackhi_epi8(a[2 * p], a[2 * p + 1]);
+    }
+    for (int q = 0; q < 4; ++q)
+        for (int h = 0; h < 2; ++h)
+        {
+            u[q][2 * h] = _mm_unpacklo_epi16(t[2 * q][h], t[2 * q + 1][h]);
+            u[q][2 * h + 1] = _mm_unpackhi_epi16(t[2 * q][h], t[2 * q + 1][h]);
+        }
+    for (int o = 0; o < 2; ++o)
+        for (int g = 0; g < 4; ++g)
+        {
+            v[o][2 * g] = _mm_unpacklo_epi32(u[2 * o][g], u[2 * o + 1][g]);
+            v[o][2 * g + 1] = _mm_unpackhi_epi32(u[2 * o][g], u[2 * o + 1][g]);
+        }
+    for (int d = 0; d < 8; ++d)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * d * dstStep), _mm_unpacklo_epi64(v[0][d], v[1][d]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * d + 1) * dstStep),
+                         _mm_unpackhi_epi64(v[0][d], v[1][d]));
+    }
+}
+#endif
+
+template <bool ToBlock>
+void MoveChannels(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int width, int bpp, int channels)
+{
+    if (bpp == 1 && channels == 1)
+    {
+        int x = 0;
+#if defined(GF_LANES_AVX2)
+        if (count == kStackBlock)
+            for (; x + 16 <= width; x += 16)
+                for (int k0 = 0; k0 < kStackBlock; k0 += 16)
+                {
+                    BYTE* p = packed + static_cast<size_t>(x) * kStackBlock + k0;
+                    BYTE* q = rows + k0 * rowBytes + x;
+                    if (ToBlock)
+                        Transpose16x16(q, static_cast<std::ptrdiff_t>(rowBytes), p, kStackBlock);
+                    else
+                        Transpose16x16(p, kStackBlock, q, static_cast<std::ptrdiff_t>(rowBytes));
+                }
+#endif
+        return MoveChannelsOf<ToBlock, 1, 1>(packed, rows, rowBytes, count, x, width, 1, 1);
+    }
+    if (bpp == 3 && channels == 3)
+    {
+        // Four bytes a pixel while another pixel follows in the row: the fourth byte read
+        // lands in the next lane (or the unused last one), the fourth byte written is the
+        // next pixel's, rewritten by the next step.
+        const int group = kStackBlock / 3;
+        for (int x = 0; x + 1 < width; ++x)
+        {
+            BYTE* p = packed + static_cast<size_t>(x) * kStackBlock;
+            for (int k = 0; k < group; ++k, p += 3)
+            {
+                if (!ToBlock && k >= count)
+                    break;
+                BYTE* q = rows + std::min(k, count - 1) * rowBytes + static_cast<size_t>(x) * 3;
+                if (ToBlock)
+                    std::memcpy(p, q, 4);
+                else
+                    std::memcpy(q, p, 4);
+            }
+        }
+        return MoveChannelsOf<ToBlock, 3, 3>(packed, rows, rowBytes, count, width - 1, width, 3, 3);
+    }
+    MoveChannelsOf<ToBlock, 0, 0>(packed, rows, rowBytes, count, 0, width, bpp, channels);
 }
 
-void StackBlur(BYTE* pixels, unsigned width, unsigned height, unsigned rx, unsigned ry, int bpp, int channels)
+// Each thread's scratch, kept between calls while it stays small.
+struct StackScratch
 {
-    if (pixels == nullptr || width == 0 || height == 0 || bpp < channels)
+    std::vector<BYTE> packed;
+    std::vector<BYTE> ring = std::vector<BYTE>(static_cast<size_t>(255) * kStackBlock);
+    BYTE* Packed(size_t bytes)
+    {
+        if (packed.size() < bytes)
+            packed.resize(bytes);
+        return packed.data();
+    }
+    void Trim()
+    {
+        constexpr size_t kKept = size_t(4) << 20;
+        if (packed.size() > kKept)
+            std::vector<BYTE>().swap(packed);
+    }
+    static StackScratch& OfThisThread()
+    {
+        thread_local StackScratch s;
+        return s;
+    }
+};
+
+// Runs fn(first, last) over [0, count) on the pool, several slices a thread.
+template <class Fn> void InStackBlocks(long long count, long long work, Fn&& fn)
+{
+    const int threads = gf::algo::ThreadsFor(work);
+    gf::ParallelFor(count, threads == 1 ? 1 : threads * 4, fn);
+}
+
+// The lanes that keep their bytes: those past the first `channels` bytes of a pixel,
+// for a block whose lane 0 is byte `first` of a row. False when every lane is written.
+bool KeepMask(BYTE* mask, size_t first, int bpp, int channels)
+{
+    for (int j = 0; j < kStackBlock; ++j)
+        mask[j] = static_cast<int>((first + j) % bpp) < channels ? 0xFF : 0;
+    return channels < bpp;
+}
+
+// Reads `source` (pixels itself, or of the same layout when pixels4) into `pixels`.
+void StackRows(const BYTE* source, BYTE* pixels, int width, int height, int bpp, int channels, unsigned r)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * bpp;
+    const bool pixels4 = bpp == 4 && channels == 3;
+    const int group = pixels4 ? kStackRowsPerBlock : kStackBlock / channels;
+    BYTE keep[kStackBlock];
+    const bool keeps = pixels4 && KeepMask(keep, 0, bpp, channels);
+    InStackBlocks((height + group - 1) / group, static_cast<long long>(rowBytes) * height,
+                  [&](long long b0, long long b1)
+                  {
+                      StackScratch& s = StackScratch::OfThisThread();
+                      BYTE* packed = s.Packed(static_cast<size_t>(width) * kStackBlock);
+                      const StackBlockFn filter = ActiveStackBlock();
+                      for (long long b = b0; b < b1; ++b)
+                      {
+                          const size_t offset = static_cast<size_t>(b) * group * rowBytes;
+                          BYTE* rows = pixels + offset;
+                          const int count = static_cast<int>(std::min<long long>(group, height - b * group));
+                          if (pixels4) // only read through this
+                              MovePixels<true>(packed, const_cast<BYTE*>(source) + offset, rowBytes, count, width);
+                          else
+                              MoveChannels<true>(packed, rows, rowBytes, count, width, bpp, channels);
+                          filter({packed, packed, kStackBlock, width, r, keeps ? keep : nullptr, false},
+                                 s.ring.data());
+                          if (pixels4)
+                              MovePixels<false>(packed, rows, rowBytes, count, width);
+                          else
+                              MoveChannels<false>(packed, rows, rowBytes, count, width, bpp, channels);
+                      }
+                      s.Trim();
+                  });
+}
+
+// Columns straight on the image, a cache line of every row at a time, from `source` (which
+// may be pixels) into pixels; the lanes after the last whole block go through a packed copy.
+void StackColumns(const BYTE* source, BYTE* pixels, int width, int height, int bpp, int channels, unsigned r)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * bpp;
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(rowBytes);
+    InStackBlocks((static_cast<long long>(rowBytes) + kStackBlock - 1) / kStackBlock,
+                  static_cast<long long>(rowBytes) * height,
+                  [&](long long b0, long long b1)
+                  {
+                      StackScratch& s = StackScratch::OfThisThread();
+                      const StackBlockFn filter = ActiveStackBlock();
+                      BYTE keep[kStackBlock];
+                      for (long long b = b0; b < b1; ++b)
+                      {
+                          const size_t first = static_cast<size_t>(b) * kStackBlock;
+                          const size_t lanes = std::min<size_t>(kStackBlock, rowBytes - first);
+                          const BYTE* mask = KeepMask(keep, first, bpp, channels) ? keep : nullptr;
+                          if (lanes == kStackBlock)
+                          {
+                              filter({source + first, pixels + first, step, height, r, mask, true},
+                                     s.ring.data());
+                              continue;
+                          }
+                          BYTE* packed = s.Packed(static_cast<size_t>(height) * kStackBlock);
+                          for (int i = 0; i < height; ++i)
+                              std::memcpy(packed + static_cast<size_t>(i) * kStackBlock,
+                                          source + i * step + first, lanes);
+                          filter({packed, packed, kStackBlock, height, r, mask, false}, s.ring.data());
+                          for (int i = 0; i < height; ++i)
+                              std::memcpy(pixels + i * step + first, packed + static_cast<size_t>(i) * kStackBlock,
+                                          lanes);
+                      }
+                      s.Trim();
+                  });
+}
+
+// From `source` (pixels itself, or a buffer of the same layout apart from it) into pixels.
+void StackBlur(const BYTE* source, BYTE* pixels, unsigned width, unsigned height, unsigned rx, unsigned ry,
+               int bpp, int channels)
+{
+    if (source == nullptr || pixels == nullptr || width == 0 || height == 0 || bpp < channels)
         return;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     rx = std::min(rx, 254u);
     ry = std::min(ry, 254u);
+    const bool pixels4 = bpp == 4 && channels == 3;
+    if (source != pixels && (!pixels4 || (rx == 0 && ry == 0)))
+    {
+        std::memcpy(pixels, source, static_cast<size_t>(w) * h * bpp);
+        source = pixels;
+    }
     if (rx > 0)
-        gf::algo::RunPass<StackScratch>({pixels, w, h, bpp, channels, true}, kRecRowLanes,
-                                        [rx](BYTE* buf, int lanes, int n, StackScratch& s)
-                                        { RunStack(buf, lanes, n, rx, s); });
+    {
+        StackRows(source, pixels, w, h, bpp, channels, rx);
+        source = pixels;
+    }
     if (ry > 0)
-        gf::algo::RunPass<StackScratch>({pixels, w, h, bpp, channels, false}, kRecColumnLanes,
-                                        [ry](BYTE* buf, int lanes, int n, StackScratch& s)
-                                        { RunStack(buf, lanes, n, ry, s); });
+        StackColumns(source, pixels, w, h, bpp, channels, ry);
 }
 } // namespace
 
@@ -281,19 +821,25 @@ void CGaussianRecBlur::BlurInterleaved(BYTE* pixels, int width, int height, doub
 void CGaussianRecBlur::StackBlurPlane(BYTE* plane, unsigned width, unsigned height, unsigned radiusX,
                                       unsigned radiusY)
 {
-    StackBlur(plane, width, height, radiusX, radiusY, 1, 1);
+    StackBlur(plane, plane, width, height, radiusX, radiusY, 1, 1);
 }
 
 void CGaussianRecBlur::StackBlurInterleaved(BYTE* pixels, unsigned width, unsigned height, unsigned radiusX,
                                             unsigned radiusY, int bytesPerPixel)
 {
-    StackBlur(pixels, width, height, radiusX, radiusY, bytesPerPixel, 3);
+    StackBlur(pixels, pixels, width, height, radiusX, radiusY, bytesPerPixel, 3);
 }
 
 void CGaussianRecBlur::StackBlurBGRA(BYTE* pixels, unsigned width, unsigned height, unsigned radiusX,
                                      unsigned radiusY)
 {
-    StackBlur(pixels, width, height, radiusX, radiusY, 4, 3);
+    StackBlur(pixels, pixels, width, height, radiusX, radiusY, 4, 3);
+}
+
+void CGaussianRecBlur::StackBlurBGRA(const BYTE* source, BYTE* pixels, unsigned width, unsigned height,
+                                     unsigned radiusX, unsigned radiusY)
+{
+    StackBlur(source, pixels, width, height, radiusX, radiusY, 4, 3);
 }
 
 UINT32 CGaussianRecBlur::StackMul(unsigned radius)

@@ -22,6 +22,10 @@ public:
     void StackBlurInterleaved(BYTE* pixels, unsigned width, unsigned height, unsigned radiusX,
                               unsigned radiusY, int bytesPerPixel);
     void StackBlurBGRA(BYTE* pixels, unsigned width, unsigned height, unsigned radiusX, unsigned radiusY);
+    // The same read from `source` (pixels itself, or another buffer of the same size that
+    // does not overlap it) and written to pixels, alpha included.
+    void StackBlurBGRA(const BYTE* source, BYTE* pixels, unsigned width, unsigned height, unsigned radiusX,
+                       unsigned radiusY);
 
     // The stack blur's division tables, indexed by radius 0..254:
     // (sum * StackMul(r)) >> StackShr(r) divides a stack sum by (r + 1)^2.

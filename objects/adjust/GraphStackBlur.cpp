@@ -40,7 +40,7 @@ void CGraphStackBlur::ResetParams()
 
 int CGraphStackBlur::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    if (!BeginProcessUncopied(*this, input))
         return 0;
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
     const double z = m_Size.m_dScale;
@@ -50,7 +50,7 @@ int CGraphStackBlur::Process(CQuickBitmap* input)
     // Negative radii (a negative scale) blur nothing, like 0.
     const unsigned ux = rx > 0 ? unsigned(rx) : 0u, uy = ry > 0 ? unsigned(ry) : 0u;
     CGaussianRecBlur blur;
-    blur.StackBlurBGRA(m_bmpOutput.GetBits(), unsigned(w), unsigned(h), ux, uy);
+    blur.StackBlurBGRA(input->GetBits(), m_bmpOutput.GetBits(), unsigned(w), unsigned(h), ux, uy);
     if (!GetParamIsTRUE(kRowPreserveAlpha))
     {
         CQuickBitmap8 alpha;

@@ -294,3 +294,124 @@ TEST(RecursiveGaussian, SpreadsAnImpulseSymmetrically)
     EXPECT_GE(plane[20], plane[22]);
     EXPECT_GE(plane[22], plane[26]);
 }
+
+namespace stackcheck
+{
+struct StackCase
+{
+    int w, h, bpp;
+    unsigned rx, ry;
+};
+
+// Runs every entry point that takes this layout.
+void BlurEachWay(const StackCase& c, const std::vector<BYTE>& src, const std::vector<BYTE>& expected)
+{
+    auto run = [&](const char* form, auto blur)
+    {
+        SCOPED_TRACE(form);
+        auto fast = src;
+        blur(fast.data());
+        ASSERT_EQ(fast, expected);
+    };
+    if (c.bpp == 1)
+        run("plane", [&](BYTE* p) { CGaussianRecBlur().StackBlurPlane(p, c.w, c.h, c.rx, c.ry); });
+    if (c.bpp >= 3)
+        run("interleaved", [&](BYTE* p) { CGaussianRecBlur().StackBlurInterleaved(p, c.w, c.h, c.rx, c.ry, c.bpp); });
+    if (c.bpp == 4)
+    {
+        run("bgra", [&](BYTE* p) { CGaussianRecBlur().StackBlurBGRA(p, c.w, c.h, c.rx, c.ry); });
+        run("bgra, source is the output", [&](BYTE* p)
+            { CGaussianRecBlur().StackBlurBGRA(p, p, c.w, c.h, c.rx, c.ry); });
+        // Into a buffer of other bytes: every byte written, the source left alone.
+        run("bgra from a source", [&](BYTE* p)
+            {
+                const std::vector<BYTE> source(p, p + src.size());
+                std::fill(p, p + src.size(), BYTE(0xA5));
+                CGaussianRecBlur().StackBlurBGRA(source.data(), p, c.w, c.h, c.rx, c.ry);
+                ASSERT_EQ(source, src);
+            });
+    }
+}
+} // namespace stackcheck
+
+// Sizes around the blocks the passes work in (64 bytes of a row, 16 rows of four-byte
+// pixels, 21 rows of three-byte pixels, 64 rows of a plane, 8 pixels a transpose), radii
+// on both sides of the switch from 16-bit to 32-bit sums, and radii beyond the image.
+TEST(StackBlur, MatchesOneLineFormOnEveryLayoutAndInstructionSet)
+{
+    using stackcheck::StackCase;
+    const StackCase cases[] = {
+        {1, 1, 4, 3, 3},      {1, 37, 1, 5, 0},     {37, 1, 3, 0, 5},    {16, 16, 4, 1, 1},
+        {33, 17, 4, 15, 16},  {47, 35, 4, 16, 15},  {24, 48, 4, 2, 14},  {129, 65, 1, 2, 7},
+        {64, 130, 1, 15, 16}, {67, 43, 3, 11, 4},   {22, 23, 3, 1, 17},  {23, 29, 5, 3, 6},
+        {19, 11, 4, 300, 300}, {50, 40, 4, 40, 60}, {31, 100, 4, 0, 9},  {100, 31, 4, 9, 0},
+        {201, 151, 4, 5, 5},  {301, 203, 3, 25, 2}, {257, 263, 1, 6, 254}, {40, 30, 4, 0, 0},
+    };
+    for (const StackCase& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " bpp " << c.bpp << " radii " << c.rx << ", "
+                                          << c.ry);
+        const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 31 * c.w + c.h);
+        auto expected = src;
+        ref::Stack(expected, c.w, c.h, c.bpp, c.bpp == 1 ? 1 : 3, c.rx, c.ry);
+        ForEachSimdLevel([&] { stackcheck::BlurEachWay(c, src, expected); });
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// Every stack sum a radius up to 16 can produce, at the middle of a line 2r + 1 long, on
+// rows (blocks of transposed lines) and on columns (straight on the image): the lanes'
+// quotient equals (sum * StackMul) >> StackShr for each.
+TEST(StackBlur, QuotientOfEverySumUpToRadiusSixteen)
+{
+    for (unsigned r = 1; r <= 16; ++r)
+    {
+        SCOPED_TRACE(::testing::Message() << "radius " << r);
+        const int len = int(2 * r + 1);
+        const UINT32 top = 255 * (r + 1) * (r + 1);
+        const int lines = int(top) + 1;
+        // Line s (sum s): the largest weights filled first, 255 at a time.
+        std::vector<BYTE> rows(size_t(lines) * len);
+        std::vector<BYTE> want(lines);
+        for (UINT32 s = 0; s <= top; ++s)
+        {
+            BYTE* line = &rows[size_t(s) * len];
+            UINT32 left = s;
+            for (unsigned d = 0; d <= r; ++d)
+                for (int side : {1, -1})
+                {
+                    if (d == 0 && side == -1)
+                        continue;
+                    const UINT32 weight = r + 1 - d;
+                    const UINT32 x = std::min<UINT32>(255, left / weight);
+                    line[int(r) + side * int(d)] = BYTE(x);
+                    left -= x * weight;
+                }
+            ASSERT_EQ(left, 0u);
+            want[s] = BYTE((s * CGaussianRecBlur::StackMul(r)) >> CGaussianRecBlur::StackShr(r));
+        }
+        std::vector<BYTE> columns(rows.size());
+        for (int s = 0; s < lines; ++s)
+            for (int k = 0; k < len; ++k)
+                columns[size_t(k) * lines + s] = rows[size_t(s) * len + k];
+        ForEachSimdLevel(
+            [&]
+            {
+                auto a = rows;
+                CGaussianRecBlur().StackBlurPlane(a.data(), len, lines, r, 0);
+                auto b = columns;
+                CGaussianRecBlur().StackBlurPlane(b.data(), lines, len, 0, r);
+                std::vector<BYTE> gotRows(lines), gotColumns(lines);
+                for (int s = 0; s < lines; ++s)
+                {
+                    gotRows[s] = a[size_t(s) * len + r];
+                    gotColumns[s] = b[size_t(r) * lines + s];
+                }
+                ASSERT_EQ(gotRows, want);
+                ASSERT_EQ(gotColumns, want);
+            });
+        if (HasFatalFailure())
+            return;
+    }
+}

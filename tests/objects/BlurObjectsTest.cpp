@@ -157,6 +157,47 @@ TEST(StackBlurObject, SeparateAxisBlursEachDirectionOnItsOwn)
     EXPECT_EQ(Channel(blur->m_bmpOutput, 3), alpha);
 }
 
+TEST(StackBlurObject, ReusedOutputKeepsNothingOfTheLastRun)
+{
+    // The output is written from the input without a copy first: a second run on another
+    // image gives what a fresh object gives, with no blur, one direction or both.
+    CQuickBitmap first, second, third;
+    Noise(first, 29, 18, 71);
+    Noise(second, 29, 18, 72);
+    Noise(third, 14, 33, 73);
+    const double radii[][2] = {{0, 0}, {0, 3}, {3, 0}, {5, 2}};
+    for (const auto& r : radii)
+        for (int keepAlpha : {1, 0})
+        {
+            SCOPED_TRACE(testing::Message() << "radii " << r[0] << ", " << r[1] << " alpha kept " << keepAlpha);
+            auto setUp = [&](CGraphNode& node)
+            {
+                node.SetParamValue(0, 1);
+                node.SetParamValue(1, r[0]);
+                node.SetParamValue(2, r[1]);
+                node.SetParamValue(3, keepAlpha);
+            };
+            auto reused = Make<CGraphNode>(NODE_STACKBLUR);
+            setUp(*reused);
+            ASSERT_EQ(reused->Process(&first), 1);
+            for (CQuickBitmap* input : {&second, &third})
+            {
+                auto fresh = Make<CGraphNode>(NODE_STACKBLUR);
+                setUp(*fresh);
+                ASSERT_EQ(fresh->Process(input), 1);
+                ASSERT_EQ(reused->Process(input), 1);
+                std::vector<BYTE> want = Pixels(*input);
+                CGaussianRecBlur().StackBlurBGRA(want.data(), input->GetWidth(), input->GetHeight(),
+                                                 unsigned(r[0]), unsigned(r[1]));
+                if (keepAlpha == 1)
+                {
+                    EXPECT_EQ(Pixels(fresh->m_bmpOutput), want);
+                }
+                EXPECT_EQ(Pixels(reused->m_bmpOutput), Pixels(fresh->m_bmpOutput));
+            }
+        }
+}
+
 // The threshold blur evaluated directly, one channel value at a time.
 std::vector<BYTE> PlainThresholdBlur(const CQuickBitmap& input, double r, int threshold)
 {
