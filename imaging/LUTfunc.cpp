@@ -16,6 +16,13 @@
 #elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
+// No fused multiply-adds (the AVX-512 form could use them): every product and sum rounds
+// as in the plain form.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace
 {
@@ -510,21 +517,73 @@ GF_LANE_INLINE V HslChannel(V h, V x, V y, V& ramp, V& plateau)
     return q;
 }
 
-// Changes the whole groups of N pixels at the start of `row`; returns how many pixels that is.
-template <int N> GF_LANE_INLINE int HueSatSpan(BYTE* row, int count, int bpp, const HueSatSetup* c)
+// N pixels of 3 or 4 bytes as B | G << 8 | R << 16 (| A << 24 for 4 bytes; the top byte is
+// undefined for 3).
+template <int N> GF_LANE_INLINE typename Lanes<N>::U LoadPixels(const BYTE* p, int bpp)
+{
+    typedef typename Lanes<N>::U U;
+    U px;
+    if (bpp == 4)
+        std::memcpy(&px, p, sizeof px);
+    else if constexpr (N == 8)
+    {
+        // Bytes 0..15 and 8..23 side by side: pixels 0..3 sit at 0..11 of the low half and
+        // 4..7 at 4..15 of the high half, so one in-half byte shuffle spreads them.
+        typedef unsigned char B16 __attribute__((vector_size(16)));
+        typedef unsigned char B32 __attribute__((vector_size(32)));
+        B16 lo, hi;
+        std::memcpy(&lo, p, 16);
+        std::memcpy(&hi, p + 8, 16);
+        const B32 both = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                                 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        const B32 spread = __builtin_shufflevector(both, both, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                                   20, 21, 22, -1, 23, 24, 25, -1, 26, 27, 28, -1, 29, 30, 31, -1);
+        px = reinterpret_cast<U>(spread);
+    }
+    else
+        for (int i = 0; i < N; ++i)
+            px[i] = UINT32(p[i * 3]) | UINT32(p[i * 3 + 1]) << 8 | UINT32(p[i * 3 + 2]) << 16;
+    return px;
+}
+
+// Writes N pixels of `out` (B | G << 8 | R << 16 | A << 24) as 3 or 4 bytes each.
+template <int N> GF_LANE_INLINE void StorePixels(BYTE* p, int bpp, typename Lanes<N>::U out)
+{
+    if (bpp == 4)
+        std::memcpy(p, &out, sizeof out);
+    else if constexpr (N == 8)
+    {
+        // Each half packs its four pixels into its low 12 bytes; then the two runs of
+        // three words close up.
+        typedef unsigned char B32 __attribute__((vector_size(32)));
+        const B32 bytes = reinterpret_cast<B32>(out);
+        const B32 packed = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1,
+                                                   -1, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, -1, -1, -1, -1);
+        const typename Lanes<N>::I words = reinterpret_cast<typename Lanes<N>::I>(packed);
+        const typename Lanes<N>::I closed = __builtin_shufflevector(words, words, 0, 1, 2, 4, 5, 6, 3, 7);
+        std::memcpy(p, &closed, 24);
+    }
+    else
+        for (int i = 0; i < N; ++i)
+        {
+            const UINT32 v = out[i];
+            std::memcpy(p + i * 3, &v, 3); // B, G, R: the low bytes on little-endian targets
+        }
+}
+
+// Changes the whole groups of N pixels at the start of `src` into `dst` (which may be
+// `src`); returns how many pixels that is.
+template <int N>
+GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, const HueSatSetup* c)
 {
     typedef typename Lanes<N>::I V;
     typedef typename Lanes<N>::U U;
     const V zero = {}, one = zero + 1;
     for (int x = 0; x + N <= count; x += N)
     {
-        BYTE* p = row + static_cast<size_t>(x) * bpp;
-        U px;
-        if (bpp == 4)
-            std::memcpy(&px, p, sizeof px);
-        else
-            for (int i = 0; i < N; ++i)
-                px[i] = UINT32(p[i * 3]) | UINT32(p[i * 3 + 1]) << 8 | UINT32(p[i * 3 + 2]) << 16;
+        const size_t offset = static_cast<size_t>(x) * bpp;
+        const U px = LoadPixels<N>(src + offset, bpp);
+        BYTE* p = dst + offset;
         const V B = reinterpret_cast<V>(px & 255u), G = reinterpret_cast<V>((px >> 8) & 255u),
                 R = reinterpret_cast<V>((px >> 16) & 255u);
         V li, si, h, undecided = zero;
@@ -591,14 +650,7 @@ template <int N> GF_LANE_INLINE int HueSatSpan(BYTE* row, int count, int bpp, co
             b += plateauB & lowered;
         }
         const U out = (px & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
-        if (bpp == 4)
-            std::memcpy(p, &out, sizeof out);
-        else
-            for (int i = 0; i < N; ++i)
-            {
-                const UINT32 v = out[i];
-                std::memcpy(p + i * 3, &v, 3); // B, G, R: the low bytes on little-endian targets
-            }
+        StorePixels<N>(p, bpp, out);
         if (AnyLane<N>(undecided))
             for (int i = 0; i < N; ++i)
                 if (undecided[i])
@@ -612,12 +664,25 @@ template <int N> GF_LANE_INLINE int HueSatSpan(BYTE* row, int count, int bpp, co
     }
     return count - count % N;
 }
+
+// The eight lanes in AVX-512 registers where gf::Avx512LanesActive(): the same integer
+// and float arithmetic, with mask registers and three-way logic for the selections.
+GF_AVX512_TARGET int HueSatSpanWide(const BYTE* src, BYTE* dst, int count, int bpp, const HueSatSetup* c)
+{
+    return HueSatSpan<8>(src, dst, count, bpp, c);
+}
 } // namespace
 
 void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int hue,
                                    int lightness, int saturation, BOOL colorize)
 {
-    if (pixels == nullptr || width <= 0 || height <= 0 || bytesPerPixel < 3)
+    HueSaturationBuffer(pixels, pixels, width, height, bytesPerPixel, hue, lightness, saturation, colorize);
+}
+
+void CLUTfunc::HueSaturationBuffer(const BYTE* src, BYTE* dst, int width, int height, int bytesPerPixel, int hue,
+                                   int lightness, int saturation, BOOL colorize)
+{
+    if (src == nullptr || dst == nullptr || width <= 0 || height <= 0 || bytesPerPixel < 3)
         return;
     HueSatSetup c;
     c.lut = this;
@@ -671,16 +736,24 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
         c.bounds = bounds.data();
     }
 
+    const bool wide = lanes && gf::Avx512LanesActive();
     auto processRows = [&](int y0, int y1)
     {
         for (int y = y0; y < y1; ++y)
         {
-            BYTE* row = pixels + static_cast<size_t>(y) * width * bytesPerPixel;
+            const size_t rowStart = static_cast<size_t>(y) * width * bytesPerPixel;
+            const BYTE* in = src + rowStart;
+            BYTE* out = dst + rowStart;
             int x = 0;
-            if (lanes)
-                x = gf::WidthKernel<HueSatSpan<4>, HueSatSpan<8>>::Run(row, width, bytesPerPixel, &c);
+            if (wide)
+                x = HueSatSpanWide(in, out, width, bytesPerPixel, &c);
+            else if (lanes)
+                x = gf::WidthKernel<HueSatSpan<4>, HueSatSpan<8>>::Run(in, out, width, bytesPerPixel, &c);
+            if (out != in)
+                std::memcpy(out + static_cast<size_t>(x) * bytesPerPixel, in + static_cast<size_t>(x) * bytesPerPixel,
+                            static_cast<size_t>(width - x) * bytesPerPixel);
             for (; x < width; ++x)
-                HueSatPixel(c, row + static_cast<size_t>(x) * bytesPerPixel);
+                HueSatPixel(c, out + static_cast<size_t>(x) * bytesPerPixel);
         }
     };
     // Pixels are independent: rows are split over threads.
