@@ -495,15 +495,28 @@ template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
         return (w[0] | w[1]) != 0;
 }
 
-// floor((x + t * y) / 65025) for the channel at hue h (0..255). Marks the lanes where
-// that is an integer: on the ramps in `ramp`, on the m1 plateau (above 0) in `plateau`.
-template <int N, class V = typename Lanes<N>::I>
-GF_LANE_INLINE V HslChannel(V h, V x, V y, V& ramp, V& plateau)
+// base[index] in each of eight lanes (AVX2's gather; the kernels with eight lanes run
+// only where the processor has it). The instruction is written out because the kernel
+// body is compiled for several instruction sets.
+GF_LANE_INLINE Lanes<8>::I Gather8(const UINT32* base, Lanes<8>::I index)
+{
+    Lanes<8>::I out = {}, mask = out - 1;
+    asm("vpgatherdd %1, (%2,%3,4), %0" : "+&x"(out), "+&x"(mask) : "r"(base), "x"(index));
+    return out;
+}
+
+// Where the channel at hue h (0..255) lies on the 85-wide rising ramp: 0 on the m1
+// plateau, 85 on the m2 plateau.
+template <class V> GF_LANE_INLINE V RampStep(V h)
+{
+    const V zero = {};
+    return MaxI(MinI(MinI(h + h, 340 - h - h), zero + 85), zero);
+}
+
+// floor(n / 65025) for 0 <= n < 2^24; marks the lanes where that is exact in `whole`.
+template <int N, class V = typename Lanes<N>::I> GF_LANE_INLINE V Div65025(V n, V& whole)
 {
     typedef typename Lanes<N>::F F;
-    const V zero = {};
-    const V t = MaxI(MinI(MinI(h + h, 340 - h - h), zero + 85), zero);
-    const V n = x + t * y;
     // The float estimate is within 3e-5 of the quotient: lowered by 4e-5 it truncates to
     // the quotient's floor or one less, and one step up fixes that.
     V q = __builtin_convertvector(__builtin_convertvector(n, F) * (1.0f / 65025) - 4e-5f, V);
@@ -511,9 +524,7 @@ GF_LANE_INLINE V HslChannel(V h, V x, V y, V& ramp, V& plateau)
     const V over = rest >= 65025;
     q -= over;
     rest -= over & 65025;
-    const V whole = rest == 0;
-    ramp |= whole & (t > 0) & (t < 85);
-    plateau = whole & (t == 0) & (q != 0);
+    whole = rest == 0;
     return q;
 }
 
@@ -629,26 +640,42 @@ GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, co
         V hR = h + 85, hB = h - 85;
         hR = Select(hR > 255, hR - 255, hR);
         hB = Select(hB < 0, hB + 255, hB);
-        V ramp = zero, plateauR, plateauG, plateauB;
-        V r = Select(flat, L2, HslChannel<N>(hR, x0, y, ramp, plateauR));
-        V g = Select(flat, L2, HslChannel<N>(h, x0, y, ramp, plateauG));
-        V b = Select(flat, L2, HslChannel<N>(hB, x0, y, ramp, plateauB));
-        undecided |= ramp & ~flat;
-        const V plateau = (plateauR | plateauG | plateauB) & ~flat;
-        if (AnyLane<N>(plateau))
+        // Of the three channels 85 apart on the hue circle one always sits on the m1
+        // plateau and one on the m2 plateau; the third is on a ramp at tr (or on a plateau
+        // too, tr then 0 or 85). The plateaus are M1 / 255 and M2 / 255 with
+        // M2 = M1 + 2 * S2 * Lm, the ramp floor((x0 + tr * y) / 65025).
+        const V tR = RampStep(hR), tG = RampStep(h), tB = RampStep(hB);
+        const V tr = tR + tG + tB - 85;
+        V rampWhole;
+        const V q = Div65025<N>(x0 + tr * y, rampWhole);
+        undecided |= rampWhole & (tr > 0) & (tr < 85) & ~flat;
+        V q1 = Div255(M1);
+        const V q2 = Div255(M1 + 2 * S2 * Lm);
+        const V plateau = (M1 == q1 * 255) & (q1 != 0) & ~flat;
+        const V keys = S2 << 8 | L2;
+        V lowered;
+        if constexpr (N == 8)
         {
-            int key[N], bit[N];
-            const V keys = S2 << 8 | L2;
-            std::memcpy(key, &keys, sizeof key);
-            for (int i = 0; i < N; ++i)
-                bit[i] = -static_cast<int>(c->plateauLowered[key[i] >> 5] >> (key[i] & 31) & 1);
-            V lowered;
-            std::memcpy(&lowered, bit, sizeof lowered);
-            lowered &= plateau;
-            r += plateauR & lowered;
-            g += plateauG & lowered;
-            b += plateauB & lowered;
+            // Looked up in every group: which groups meet an exact m1 plateau is too
+            // irregular for a branch.
+            lowered = -((Gather8(c->plateauLowered, keys >> 5) >> (keys & 31)) & 1);
         }
+        else
+        {
+            lowered = zero;
+            if (AnyLane<N>(plateau))
+            {
+                int key[N], bit[N];
+                std::memcpy(key, &keys, sizeof key);
+                for (int i = 0; i < N; ++i)
+                    bit[i] = -static_cast<int>(c->plateauLowered[key[i] >> 5] >> (key[i] & 31) & 1);
+                std::memcpy(&lowered, bit, sizeof lowered);
+            }
+        }
+        q1 += lowered & plateau;
+        const V r = Select(flat, L2, Select(tR == 0, q1, Select(tR == 85, q2, q)));
+        const V g = Select(flat, L2, Select(tG == 0, q1, Select(tG == 85, q2, q)));
+        const V b = Select(flat, L2, Select(tB == 0, q1, Select(tB == 85, q2, q)));
         const U out = (px & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
         StorePixels<N>(p, bpp, out);
         if (AnyLane<N>(undecided))
