@@ -505,14 +505,6 @@ GF_LANE_INLINE Lanes<8>::I Gather8(const UINT32* base, Lanes<8>::I index)
     return out;
 }
 
-// Where the channel at hue h (0..255) lies on the 85-wide rising ramp: 0 on the m1
-// plateau, 85 on the m2 plateau.
-template <class V> GF_LANE_INLINE V RampStep(V h)
-{
-    const V zero = {};
-    return MaxI(MinI(MinI(h + h, 340 - h - h), zero + 85), zero);
-}
-
 // floor(n / 65025) for 0 <= n < 2^24; marks the lanes where that is exact in `whole`.
 template <int N, class V = typename Lanes<N>::I> GF_LANE_INLINE V Div65025(V n, V& whole)
 {
@@ -622,35 +614,36 @@ GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, co
                 if (!lowered.complete)
                     undecided = whole;
             }
+            // On the circle 255 is 0: h is kept to 0..254.
             h = hueIndex + c->shift;
-            h = Select(h < 0, h + 255, Select(h > 255, h - 255, h));
+            h = Select(h < 0, h + 255, Select(h >= 255, h - 255, h));
         }
         else
         {
             li = ((R + G + B) * 43691) >> 17; // exact division by 3 below 2^16
             si = zero + 128;
-            h = zero + c->colorHue;
+            h = zero + c->colorHue % 255;
         }
         const V S2 = Div255(MinI(si * c->satFactor, zero + 65025));
         const V L2 = (li & c->lightAdd) + Div255(c->lightC0 + c->lightC1 * li);
-        const V M1 = Select(L2 < 128, (255 - S2) * L2, 255 * (L2 - S2) + S2 * L2);
-        const V Lm = MinI(L2, 255 - L2);
-        const V x0 = 255 * M1, y = 6 * S2 * Lm;
-        const V flat = (S2 == 0) | (Lm == 0);
-        V hR = h + 85, hB = h - 85;
-        hR = Select(hR > 255, hR - 255, hR);
-        hB = Select(hB < 0, hB + 255, hB);
-        // Of the three channels 85 apart on the hue circle one always sits on the m1
-        // plateau and one on the m2 plateau; the third is on a ramp at tr (or on a plateau
-        // too, tr then 0 or 85). The plateaus are M1 / 255 and M2 / 255 with
-        // M2 = M1 + 2 * S2 * Lm, the ramp floor((x0 + tr * y) / 65025).
-        const V tR = RampStep(hR), tG = RampStep(h), tB = RampStep(hB);
-        const V tr = tR + tG + tB - 85;
+        const V Lm = MinI(L2, 255 - L2), SLm = S2 * Lm;
+        // (255 - S2) * L2 below 128, 255 * (L2 - S2) + S2 * L2 from 128.
+        const V M1 = 255 * L2 - SLm;
+        const V flat = SLm == 0;
+        // The channels sit 85 apart on the hue circle: green at h = u + 85 * j (u below 85,
+        // j = 0, 1, 2), red at h + 85, blue at h - 85. Whatever j, they cover u, u + 85 and
+        // u + 170: there the rising ramp is at min(2u, 85), at min(170 - 2u, 85) and at 0.
+        // So one channel is on the m1 plateau M1 / 255, one on the m2 plateau M2 / 255
+        // (M2 = M1 + 2 * S2 * Lm) and one at the ramp step tr = min(2u, 170 - 2u), where
+        // its value is floor((255 * M1 + 6 * tr * S2 * Lm) / 65025).
+        const V e1 = h >= 85, e2 = h >= 170;
+        const V u = h - (e1 & 85) - (e2 & 85);
+        const V tr = MinI(u + u, 170 - u - u);
         V rampWhole;
-        const V q = Div65025<N>(x0 + tr * y, rampWhole);
-        undecided |= rampWhole & (tr > 0) & (tr < 85) & ~flat;
+        V q = Div65025<N>(255 * M1 + tr * (6 * SLm), rampWhole);
+        undecided |= rampWhole & (tr > 0) & ~flat;
         V q1 = Div255(M1);
-        const V q2 = Div255(M1 + 2 * S2 * Lm);
+        const V q2 = Div255(M1 + 2 * SLm);
         const V plateau = (M1 == q1 * 255) & (q1 != 0) & ~flat;
         const V keys = S2 << 8 | L2;
         V lowered;
@@ -673,9 +666,12 @@ GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, co
             }
         }
         q1 += lowered & plateau;
-        const V r = Select(flat, L2, Select(tR == 0, q1, Select(tR == 85, q2, q)));
-        const V g = Select(flat, L2, Select(tG == 0, q1, Select(tG == 85, q2, q)));
-        const V b = Select(flat, L2, Select(tB == 0, q1, Select(tB == 85, q2, q)));
+        q = Select(tr == 0, q1, q);
+        const V rising = u < 43;
+        const V at0 = Select(rising, q, q2), at85 = Select(rising, q2, q); // at u and u + 85
+        const V r = Select(flat, L2, Select(e1, Select(e2, at0, q1), at85));
+        const V g = Select(flat, L2, Select(e1, Select(e2, q1, at85), at0));
+        const V b = Select(flat, L2, Select(e1, Select(e2, at85, at0), q1));
         const U out = (px & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
         StorePixels<N>(p, bpp, out);
         if (AnyLane<N>(undecided))

@@ -407,7 +407,7 @@ TEST(LUTfunc, HueSaturationMatchesThePlainFormForManySettings)
         {0, 0, 0, FALSE},      {180, 100, 100, FALSE}, {-180, -100, -100, FALSE}, {-75, 55, -40, FALSE},
         {123, -12, 77, FALSE}, {359, 0, 100, FALSE},   {30, 20, 0, TRUE},         {-90, -60, 50, TRUE},
         {30, 10, 20, FALSE},   {700, 250, 300, FALSE}, {-500, -300, -300, FALSE}, {400, 30, 60, TRUE},
-        {0, 0, 100, FALSE},    {-20, 0, 60, FALSE},
+        {0, 0, 100, FALSE},    {-20, 0, 60, FALSE},    {180, -20, 30, TRUE},
     };
     std::mt19937 rng(17);
     auto fill = [&](int w, int h)
