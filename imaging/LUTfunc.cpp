@@ -574,22 +574,14 @@ template <int N> GF_LANE_INLINE void StorePixels(BYTE* p, int bpp, typename Lane
         }
 }
 
-// Changes the whole groups of N pixels at the start of `src` into `dst` (which may be
-// `src`); returns how many pixels that is.
-template <int N>
-GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, const HueSatSetup* c)
+// The pixel's lightness and saturation indices and its hue (0..254) on the circle; marks
+// in `undecided` the lanes whose hue the lanes cannot decide.
+template <int N, class V = typename Lanes<N>::I, class U = typename Lanes<N>::U>
+GF_LANE_INLINE void HueSatAnalyse(U px, const HueSatSetup* c, V& li, V& si, V& h, V& undecided)
 {
-    typedef typename Lanes<N>::I V;
-    typedef typename Lanes<N>::U U;
     const V zero = {}, one = zero + 1;
-    for (int x = 0; x + N <= count; x += N)
-    {
-        const size_t offset = static_cast<size_t>(x) * bpp;
-        const U px = LoadPixels<N>(src + offset, bpp);
-        BYTE* p = dst + offset;
         const V B = reinterpret_cast<V>(px & 255u), G = reinterpret_cast<V>((px >> 8) & 255u),
                 R = reinterpret_cast<V>((px >> 16) & 255u);
-        V li, si, h, undecided = zero;
         if (!c->colorize)
         {
             const V mx = MaxI(R, MaxI(G, B)), mn = MinI(R, MinI(G, B));
@@ -624,6 +616,14 @@ GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, co
             si = zero + 128;
             h = zero + c->colorHue % 255;
         }
+}
+
+// The changed pixels (B | G << 8 | R << 16, the top byte of `px` kept) from the indices
+// and hue; adds to `undecided` the lanes the plain form must decide.
+template <int N, class V = typename Lanes<N>::I, class U = typename Lanes<N>::U>
+GF_LANE_INLINE U HueSatSynthesise(U px, V li, V si, V h, const HueSatSetup* c, V& undecided)
+{
+    const V zero = {};
         const V S2 = Div255(MinI(si * c->satFactor, zero + 65025));
         const V L2 = (li & c->lightAdd) + Div255(c->lightC0 + c->lightC1 * li);
         const V Lm = MinI(L2, 255 - L2), SLm = S2 * Lm;
@@ -672,20 +672,50 @@ GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, co
         const V r = Select(flat, L2, Select(e1, Select(e2, at0, q1), at85));
         const V g = Select(flat, L2, Select(e1, Select(e2, q1, at85), at0));
         const V b = Select(flat, L2, Select(e1, Select(e2, at85, at0), q1));
-        const U out = (px & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
-        StorePixels<N>(p, bpp, out);
-        if (AnyLane<N>(undecided))
-            for (int i = 0; i < N; ++i)
-                if (undecided[i])
-                {
-                    BYTE one4[4];
-                    const UINT32 original = px[i];
-                    std::memcpy(one4, &original, 4);
-                    HueSatPixel(*c, one4);
-                    std::memcpy(p + i * bpp, one4, 3);
-                }
+        return (px & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
+}
+
+// Changes the whole groups of N pixels at the start of `src` into `dst` (which may be
+// `src`); returns how many pixels that is. A block of groups is analysed before any of
+// it is changed: two shorter loops overlap more of their long dependency chains.
+template <int N>
+GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, const HueSatSetup* c)
+{
+    typedef typename Lanes<N>::I V;
+    typedef typename Lanes<N>::U U;
+    constexpr int kBlock = 8;
+    const int whole = count - count % N;
+    for (int x0 = 0; x0 < whole; x0 += N * kBlock)
+    {
+        const int groups = std::min(kBlock, (whole - x0) / N);
+        V li[kBlock], si[kBlock], h[kBlock], undecided[kBlock];
+        for (int k = 0; k < groups; ++k)
+        {
+            undecided[k] = V{};
+            const U px = LoadPixels<N>(src + static_cast<size_t>(x0 + k * N) * bpp, bpp);
+            HueSatAnalyse<N>(px, c, li[k], si[k], h[k], undecided[k]);
+        }
+        for (int k = 0; k < groups; ++k)
+        {
+            const size_t offset = static_cast<size_t>(x0 + k * N) * bpp;
+            const U px = LoadPixels<N>(src + offset, bpp);
+            BYTE* p = dst + offset;
+            V undecidedHere = undecided[k];
+            const U out = HueSatSynthesise<N>(px, li[k], si[k], h[k], c, undecidedHere);
+            StorePixels<N>(p, bpp, out);
+            if (AnyLane<N>(undecidedHere))
+                for (int i = 0; i < N; ++i)
+                    if (undecidedHere[i])
+                    {
+                        BYTE one4[4];
+                        const UINT32 original = px[i];
+                        std::memcpy(one4, &original, 4);
+                        HueSatPixel(*c, one4);
+                        std::memcpy(p + i * bpp, one4, 3);
+                    }
+        }
     }
-    return count - count % N;
+    return whole;
 }
 
 // The eight lanes in AVX-512 registers where gf::Avx512LanesActive(): the same integer
