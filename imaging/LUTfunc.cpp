@@ -587,7 +587,7 @@ GF_LANE_INLINE void HueSatAnalyse(U px, const HueSatSetup* c, V& li, V& si, V& h
             const V mx = MaxI(R, MaxI(G, B)), mn = MinI(R, MinI(G, B));
             const V sum = mx + mn, delta = mx - mn;
             li = sum >> 1;
-            si = Quotient<N>(delta * 255, MaxI(Select(sum < 256, sum, 511 - sum), one));
+            si = Quotient<N>(delta * 255, MaxI(MinI(sum, 511 - sum), one)); // sum below 256, else 511 - sum
             const V isR = R == mx, isG = ~isR & (G == mx), isB = ~(isR | isG);
             const V num = Select(isR, G - B, Select(isG, B - R, R - G));
             // Twice the hue's sextant times delta, plus num, over 2 * delta, in 42.5ths.
@@ -644,18 +644,19 @@ GF_LANE_INLINE U HueSatSynthesise(U px, V li, V si, V h, const HueSatSetup* c, V
         undecided |= rampWhole & (tr > 0) & ~flat;
         V q1 = Div255(M1);
         const V q2 = Div255(M1 + 2 * SLm);
-        const V plateau = (M1 == q1 * 255) & (q1 != 0) & ~flat;
         const V keys = S2 << 8 | L2;
         V lowered;
         if constexpr (N == 8)
         {
             // Looked up in every group: which groups meet an exact m1 plateau is too
-            // irregular for a branch.
+            // irregular for a branch. A set bit implies the plateau is exact, above 0
+            // and not flat.
             lowered = -((Gather8(c->plateauLowered, keys >> 5) >> (keys & 31)) & 1);
         }
         else
         {
             lowered = zero;
+            const V plateau = (M1 == q1 * 255) & (q1 != 0) & ~flat;
             if (AnyLane<N>(plateau))
             {
                 int key[N], bit[N];
@@ -663,9 +664,10 @@ GF_LANE_INLINE U HueSatSynthesise(U px, V li, V si, V h, const HueSatSetup* c, V
                 for (int i = 0; i < N; ++i)
                     bit[i] = -static_cast<int>(c->plateauLowered[key[i] >> 5] >> (key[i] & 31) & 1);
                 std::memcpy(&lowered, bit, sizeof lowered);
+                lowered &= plateau;
             }
         }
-        q1 += lowered & plateau;
+        q1 += lowered;
         q = Select(tr == 0, q1, q);
         const V rising = u < 43;
         const V at0 = Select(rising, q, q2), at85 = Select(rising, q2, q); // at u and u + 85
