@@ -16,6 +16,13 @@
 #elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
+// No fused multiply-adds (the AVX-512 form could use them): every product and sum rounds
+// as in the plain form.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace
 {
@@ -488,15 +495,20 @@ template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
         return (w[0] | w[1]) != 0;
 }
 
-// floor((x + t * y) / 65025) for the channel at hue h (0..255). Marks the lanes where
-// that is an integer: on the ramps in `ramp`, on the m1 plateau (above 0) in `plateau`.
-template <int N, class V = typename Lanes<N>::I>
-GF_LANE_INLINE V HslChannel(V h, V x, V y, V& ramp, V& plateau)
+// base[index] in each of eight lanes (AVX2's gather; the kernels with eight lanes run
+// only where the processor has it). The instruction is written out because the kernel
+// body is compiled for several instruction sets.
+GF_LANE_INLINE Lanes<8>::I Gather8(const UINT32* base, Lanes<8>::I index)
+{
+    Lanes<8>::I out = {}, mask = out - 1;
+    asm("vpgatherdd %1, (%2,%3,4), %0" : "+&x"(out), "+&x"(mask) : "r"(base), "x"(index));
+    return out;
+}
+
+// floor(n / 65025) for 0 <= n < 2^24; marks the lanes where that is exact in `whole`.
+template <int N, class V = typename Lanes<N>::I> GF_LANE_INLINE V Div65025(V n, V& whole)
 {
     typedef typename Lanes<N>::F F;
-    const V zero = {};
-    const V t = MaxI(MinI(MinI(h + h, 340 - h - h), zero + 85), zero);
-    const V n = x + t * y;
     // The float estimate is within 3e-5 of the quotient: lowered by 4e-5 it truncates to
     // the quotient's floor or one less, and one step up fixes that.
     V q = __builtin_convertvector(__builtin_convertvector(n, F) * (1.0f / 65025) - 4e-5f, V);
@@ -504,36 +516,78 @@ GF_LANE_INLINE V HslChannel(V h, V x, V y, V& ramp, V& plateau)
     const V over = rest >= 65025;
     q -= over;
     rest -= over & 65025;
-    const V whole = rest == 0;
-    ramp |= whole & (t > 0) & (t < 85);
-    plateau = whole & (t == 0) & (q != 0);
+    whole = rest == 0;
     return q;
 }
 
-// Changes the whole groups of N pixels at the start of `row`; returns how many pixels that is.
-template <int N> GF_LANE_INLINE int HueSatSpan(BYTE* row, int count, int bpp, const HueSatSetup* c)
+// N pixels of 3 or 4 bytes as B | G << 8 | R << 16 (| A << 24 for 4 bytes; the top byte is
+// undefined for 3).
+template <int N> GF_LANE_INLINE typename Lanes<N>::U LoadPixels(const BYTE* p, int bpp)
 {
-    typedef typename Lanes<N>::I V;
     typedef typename Lanes<N>::U U;
-    const V zero = {}, one = zero + 1;
-    for (int x = 0; x + N <= count; x += N)
+    U px;
+    if (bpp == 4)
+        std::memcpy(&px, p, sizeof px);
+    else if constexpr (N == 8)
     {
-        BYTE* p = row + static_cast<size_t>(x) * bpp;
-        U px;
-        if (bpp == 4)
-            std::memcpy(&px, p, sizeof px);
-        else
-            for (int i = 0; i < N; ++i)
-                px[i] = UINT32(p[i * 3]) | UINT32(p[i * 3 + 1]) << 8 | UINT32(p[i * 3 + 2]) << 16;
+        // Bytes 0..15 and 8..23 side by side: pixels 0..3 sit at 0..11 of the low half and
+        // 4..7 at 4..15 of the high half, so one in-half byte shuffle spreads them.
+        typedef unsigned char B16 __attribute__((vector_size(16)));
+        typedef unsigned char B32 __attribute__((vector_size(32)));
+        B16 lo, hi;
+        std::memcpy(&lo, p, 16);
+        std::memcpy(&hi, p + 8, 16);
+        const B32 both = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                                 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        const B32 spread = __builtin_shufflevector(both, both, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                                   20, 21, 22, -1, 23, 24, 25, -1, 26, 27, 28, -1, 29, 30, 31, -1);
+        px = reinterpret_cast<U>(spread);
+    }
+    else
+        for (int i = 0; i < N; ++i)
+            px[i] = UINT32(p[i * 3]) | UINT32(p[i * 3 + 1]) << 8 | UINT32(p[i * 3 + 2]) << 16;
+    return px;
+}
+
+// Writes N pixels of `out` (B | G << 8 | R << 16 | A << 24) as 3 or 4 bytes each.
+template <int N> GF_LANE_INLINE void StorePixels(BYTE* p, int bpp, typename Lanes<N>::U out)
+{
+    if (bpp == 4)
+        std::memcpy(p, &out, sizeof out);
+    else if constexpr (N == 8)
+    {
+        // Each half packs its four pixels into its low 12 bytes; then the two runs of
+        // three words close up.
+        typedef unsigned char B32 __attribute__((vector_size(32)));
+        const B32 bytes = reinterpret_cast<B32>(out);
+        const B32 packed = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1,
+                                                   -1, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, -1, -1, -1, -1);
+        const typename Lanes<N>::I words = reinterpret_cast<typename Lanes<N>::I>(packed);
+        const typename Lanes<N>::I closed = __builtin_shufflevector(words, words, 0, 1, 2, 4, 5, 6, 3, 7);
+        std::memcpy(p, &closed, 24);
+    }
+    else
+        for (int i = 0; i < N; ++i)
+        {
+            const UINT32 v = out[i];
+            std::memcpy(p + i * 3, &v, 3); // B, G, R: the low bytes on little-endian targets
+        }
+}
+
+// The pixel's lightness and saturation indices and its hue (0..254) on the circle; marks
+// in `undecided` the lanes whose hue the lanes cannot decide.
+template <int N, class V = typename Lanes<N>::I, class U = typename Lanes<N>::U>
+GF_LANE_INLINE void HueSatAnalyse(U px, const HueSatSetup* c, V& li, V& si, V& h, V& undecided)
+{
+    const V zero = {}, one = zero + 1;
         const V B = reinterpret_cast<V>(px & 255u), G = reinterpret_cast<V>((px >> 8) & 255u),
                 R = reinterpret_cast<V>((px >> 16) & 255u);
-        V li, si, h, undecided = zero;
         if (!c->colorize)
         {
             const V mx = MaxI(R, MaxI(G, B)), mn = MinI(R, MinI(G, B));
             const V sum = mx + mn, delta = mx - mn;
             li = sum >> 1;
-            si = Quotient<N>(delta * 255, MaxI(Select(sum < 256, sum, 511 - sum), one));
+            si = Quotient<N>(delta * 255, MaxI(MinI(sum, 511 - sum), one)); // sum below 256, else 511 - sum
             const V isR = R == mx, isG = ~isR & (G == mx), isB = ~(isR | isG);
             const V num = Select(isR, G - B, Select(isG, B - R, R - G));
             // Twice the hue's sextant times delta, plus num, over 2 * delta, in 42.5ths.
@@ -552,72 +606,138 @@ template <int N> GF_LANE_INLINE int HueSatSpan(BYTE* row, int count, int bpp, co
                 if (!lowered.complete)
                     undecided = whole;
             }
+            // On the circle 255 is 0: h is kept to 0..254.
             h = hueIndex + c->shift;
-            h = Select(h < 0, h + 255, Select(h > 255, h - 255, h));
+            h = Select(h < 0, h + 255, Select(h >= 255, h - 255, h));
         }
         else
         {
             li = ((R + G + B) * 43691) >> 17; // exact division by 3 below 2^16
             si = zero + 128;
-            h = zero + c->colorHue;
+            h = zero + c->colorHue % 255;
         }
+}
+
+// The changed pixels (B | G << 8 | R << 16, the top byte of `px` kept) from the indices
+// and hue; adds to `undecided` the lanes the plain form must decide.
+template <int N, class V = typename Lanes<N>::I, class U = typename Lanes<N>::U>
+GF_LANE_INLINE U HueSatSynthesise(U px, V li, V si, V h, const HueSatSetup* c, V& undecided)
+{
+    const V zero = {};
         const V S2 = Div255(MinI(si * c->satFactor, zero + 65025));
         const V L2 = (li & c->lightAdd) + Div255(c->lightC0 + c->lightC1 * li);
-        const V M1 = Select(L2 < 128, (255 - S2) * L2, 255 * (L2 - S2) + S2 * L2);
-        const V Lm = MinI(L2, 255 - L2);
-        const V x0 = 255 * M1, y = 6 * S2 * Lm;
-        const V flat = (S2 == 0) | (Lm == 0);
-        V hR = h + 85, hB = h - 85;
-        hR = Select(hR > 255, hR - 255, hR);
-        hB = Select(hB < 0, hB + 255, hB);
-        V ramp = zero, plateauR, plateauG, plateauB;
-        V r = Select(flat, L2, HslChannel<N>(hR, x0, y, ramp, plateauR));
-        V g = Select(flat, L2, HslChannel<N>(h, x0, y, ramp, plateauG));
-        V b = Select(flat, L2, HslChannel<N>(hB, x0, y, ramp, plateauB));
-        undecided |= ramp & ~flat;
-        const V plateau = (plateauR | plateauG | plateauB) & ~flat;
-        if (AnyLane<N>(plateau))
+        const V Lm = MinI(L2, 255 - L2), SLm = S2 * Lm;
+        // (255 - S2) * L2 below 128, 255 * (L2 - S2) + S2 * L2 from 128.
+        const V M1 = 255 * L2 - SLm;
+        const V flat = SLm == 0;
+        // The channels sit 85 apart on the hue circle: green at h = u + 85 * j (u below 85,
+        // j = 0, 1, 2), red at h + 85, blue at h - 85. Whatever j, they cover u, u + 85 and
+        // u + 170: there the rising ramp is at min(2u, 85), at min(170 - 2u, 85) and at 0.
+        // So one channel is on the m1 plateau M1 / 255, one on the m2 plateau M2 / 255
+        // (M2 = M1 + 2 * S2 * Lm) and one at the ramp step tr = min(2u, 170 - 2u), where
+        // its value is floor((255 * M1 + 6 * tr * S2 * Lm) / 65025).
+        const V e1 = h >= 85, e2 = h >= 170;
+        const V u = h - (e1 & 85) - (e2 & 85);
+        const V tr = MinI(u + u, 170 - u - u);
+        V rampWhole;
+        V q = Div65025<N>(255 * M1 + tr * (6 * SLm), rampWhole);
+        undecided |= rampWhole & (tr > 0) & ~flat;
+        V q1 = Div255(M1);
+        const V q2 = Div255(M1 + 2 * SLm);
+        const V keys = S2 << 8 | L2;
+        V lowered;
+        if constexpr (N == 8)
         {
-            int key[N], bit[N];
-            const V keys = S2 << 8 | L2;
-            std::memcpy(key, &keys, sizeof key);
-            for (int i = 0; i < N; ++i)
-                bit[i] = -static_cast<int>(c->plateauLowered[key[i] >> 5] >> (key[i] & 31) & 1);
-            V lowered;
-            std::memcpy(&lowered, bit, sizeof lowered);
-            lowered &= plateau;
-            r += plateauR & lowered;
-            g += plateauG & lowered;
-            b += plateauB & lowered;
+            // Looked up in every group: which groups meet an exact m1 plateau is too
+            // irregular for a branch. A set bit implies the plateau is exact, above 0
+            // and not flat.
+            lowered = -((Gather8(c->plateauLowered, keys >> 5) >> (keys & 31)) & 1);
         }
-        const U out = (px & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
-        if (bpp == 4)
-            std::memcpy(p, &out, sizeof out);
         else
-            for (int i = 0; i < N; ++i)
+        {
+            lowered = zero;
+            const V plateau = (M1 == q1 * 255) & (q1 != 0) & ~flat;
+            if (AnyLane<N>(plateau))
             {
-                const UINT32 v = out[i];
-                std::memcpy(p + i * 3, &v, 3); // B, G, R: the low bytes on little-endian targets
+                int key[N], bit[N];
+                std::memcpy(key, &keys, sizeof key);
+                for (int i = 0; i < N; ++i)
+                    bit[i] = -static_cast<int>(c->plateauLowered[key[i] >> 5] >> (key[i] & 31) & 1);
+                std::memcpy(&lowered, bit, sizeof lowered);
+                lowered &= plateau;
             }
-        if (AnyLane<N>(undecided))
-            for (int i = 0; i < N; ++i)
-                if (undecided[i])
-                {
-                    BYTE one4[4];
-                    const UINT32 original = px[i];
-                    std::memcpy(one4, &original, 4);
-                    HueSatPixel(*c, one4);
-                    std::memcpy(p + i * bpp, one4, 3);
-                }
+        }
+        q1 += lowered;
+        q = Select(tr == 0, q1, q);
+        const V rising = u < 43;
+        const V at0 = Select(rising, q, q2), at85 = Select(rising, q2, q); // at u and u + 85
+        const V r = Select(flat, L2, Select(e1, Select(e2, at0, q1), at85));
+        const V g = Select(flat, L2, Select(e1, Select(e2, q1, at85), at0));
+        const V b = Select(flat, L2, Select(e1, Select(e2, at85, at0), q1));
+        return (px & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
+}
+
+// Changes the whole groups of N pixels at the start of `src` into `dst` (which may be
+// `src`); returns how many pixels that is. A block of groups is analysed before any of
+// it is changed: two shorter loops overlap more of their long dependency chains.
+template <int N>
+GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, const HueSatSetup* c)
+{
+    typedef typename Lanes<N>::I V;
+    typedef typename Lanes<N>::U U;
+    constexpr int kBlock = 8;
+    const int whole = count - count % N;
+    for (int x0 = 0; x0 < whole; x0 += N * kBlock)
+    {
+        const int groups = std::min(kBlock, (whole - x0) / N);
+        V li[kBlock], si[kBlock], h[kBlock], undecided[kBlock];
+        for (int k = 0; k < groups; ++k)
+        {
+            undecided[k] = V{};
+            const U px = LoadPixels<N>(src + static_cast<size_t>(x0 + k * N) * bpp, bpp);
+            HueSatAnalyse<N>(px, c, li[k], si[k], h[k], undecided[k]);
+        }
+        for (int k = 0; k < groups; ++k)
+        {
+            const size_t offset = static_cast<size_t>(x0 + k * N) * bpp;
+            const U px = LoadPixels<N>(src + offset, bpp);
+            BYTE* p = dst + offset;
+            V undecidedHere = undecided[k];
+            const U out = HueSatSynthesise<N>(px, li[k], si[k], h[k], c, undecidedHere);
+            StorePixels<N>(p, bpp, out);
+            if (AnyLane<N>(undecidedHere))
+                for (int i = 0; i < N; ++i)
+                    if (undecidedHere[i])
+                    {
+                        BYTE one4[4];
+                        const UINT32 original = px[i];
+                        std::memcpy(one4, &original, 4);
+                        HueSatPixel(*c, one4);
+                        std::memcpy(p + i * bpp, one4, 3);
+                    }
+        }
     }
-    return count - count % N;
+    return whole;
+}
+
+// The eight lanes in AVX-512 registers where gf::Avx512LanesActive(): the same integer
+// and float arithmetic, with mask registers and three-way logic for the selections.
+GF_AVX512_TARGET int HueSatSpanWide(const BYTE* src, BYTE* dst, int count, int bpp, const HueSatSetup* c)
+{
+    return HueSatSpan<8>(src, dst, count, bpp, c);
 }
 } // namespace
 
 void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int hue,
                                    int lightness, int saturation, BOOL colorize)
 {
-    if (pixels == nullptr || width <= 0 || height <= 0 || bytesPerPixel < 3)
+    HueSaturationBuffer(pixels, pixels, width, height, bytesPerPixel, hue, lightness, saturation, colorize);
+}
+
+void CLUTfunc::HueSaturationBuffer(const BYTE* src, BYTE* dst, int width, int height, int bytesPerPixel, int hue,
+                                   int lightness, int saturation, BOOL colorize)
+{
+    if (src == nullptr || dst == nullptr || width <= 0 || height <= 0 || bytesPerPixel < 3)
         return;
     HueSatSetup c;
     c.lut = this;
@@ -671,16 +791,24 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
         c.bounds = bounds.data();
     }
 
+    const bool wide = lanes && gf::Avx512LanesActive();
     auto processRows = [&](int y0, int y1)
     {
         for (int y = y0; y < y1; ++y)
         {
-            BYTE* row = pixels + static_cast<size_t>(y) * width * bytesPerPixel;
+            const size_t rowStart = static_cast<size_t>(y) * width * bytesPerPixel;
+            const BYTE* in = src + rowStart;
+            BYTE* out = dst + rowStart;
             int x = 0;
-            if (lanes)
-                x = gf::WidthKernel<HueSatSpan<4>, HueSatSpan<8>>::Run(row, width, bytesPerPixel, &c);
+            if (wide)
+                x = HueSatSpanWide(in, out, width, bytesPerPixel, &c);
+            else if (lanes)
+                x = gf::WidthKernel<HueSatSpan<4>, HueSatSpan<8>>::Run(in, out, width, bytesPerPixel, &c);
+            if (out != in)
+                std::memcpy(out + static_cast<size_t>(x) * bytesPerPixel, in + static_cast<size_t>(x) * bytesPerPixel,
+                            static_cast<size_t>(width - x) * bytesPerPixel);
             for (; x < width; ++x)
-                HueSatPixel(c, row + static_cast<size_t>(x) * bytesPerPixel);
+                HueSatPixel(c, out + static_cast<size_t>(x) * bytesPerPixel);
         }
     };
     // Pixels are independent: rows are split over threads.

@@ -34,6 +34,10 @@ public:
     // Hue in degrees, lightness and saturation in percent; uses none of the tables.
     void HueSaturationBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int hue, int lightness,
                              int saturation, BOOL colorize);
+    // The same change from `src` into `dst` (the same size; may be `src`); the fourth byte
+    // of 4-byte pixels is copied.
+    void HueSaturationBuffer(const BYTE* src, BYTE* dst, int width, int height, int bytesPerPixel, int hue,
+                             int lightness, int saturation, BOOL colorize);
     // One channel of the HSL-to-RGB conversion, on the 0..255 hue circle.
     int HslValue(double m1, double m2, double hue) const;
 

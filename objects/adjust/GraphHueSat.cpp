@@ -3,10 +3,6 @@
 #include "imaging/LUTfunc.h"
 #include "objects/adjust/ObjectFrame.h"
 #include "objects/adjust/ToneObjectSupport.h"
-#include "platform/base/Parallel.h"
-
-#include <algorithm>
-#include <cstring>
 
 GF_REGISTER_NODE(NODE_HUESAT, CGraphHueSat);
 
@@ -47,27 +43,9 @@ int CGraphHueSat::Process(CQuickBitmap* input)
     m_nLevelHigh = 0;
     m_nLevelLow = colorize ? (hue + 540) % 360 : 0;
     m_Params.SetSpecial(0, colorize ? kColorizeSliderStyle : 0);
-    // Each band of rows is copied and changed in place while it is still in the cache;
-    // the change of a pixel depends on that pixel alone.
-    const BYTE* in = input->GetBits();
-    const int width = input->GetWidth(), height = input->GetHeight();
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    const int bandRows = std::max(1, static_cast<int>((size_t(1) << 19) / rowBytes));
-    const int bands = (height + bandRows - 1) / bandRows;
-    gf::ParallelFor(bands, gf::ThreadsFor(static_cast<double>(PixelCount(*input)), 1 << 16),
-                    [&](long long first, long long end)
-                    {
-                        CLUTfunc work;
-                        for (long long band = first; band < end; ++band)
-                        {
-                            const int y0 = static_cast<int>(band * bandRows);
-                            const int rows = std::min(bandRows, height - y0);
-                            BYTE* rowsOut = out + y0 * rowBytes;
-                            std::memcpy(rowsOut, in + y0 * rowBytes, rows * rowBytes);
-                            work.HueSaturationBuffer(rowsOut, width, rows, 4, hue, lightness, saturation,
-                                                     colorize);
-                        }
-                    });
+    // The change reads the input and writes the output in one pass, over all threads.
+    CLUTfunc().HueSaturationBuffer(input->GetBits(), out, input->GetWidth(), input->GetHeight(), 4, hue, lightness,
+                                   saturation, colorize);
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "imaging/LUTfunc.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/Simd.h"
+#include "SimdLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -340,36 +341,42 @@ std::vector<BYTE> WithoutFourthByte(const std::vector<BYTE>& bgra)
 }
 
 // Runs the buffer change on `pixels` (B, G, R, A) on every instruction set, at 4 bytes per
-// pixel and, with `threeBytes`, also without the fourth byte; counts the pixels that
-// differ from `want`.
+// pixel and, with `threeBytes`, also without the fourth byte; with `intoOther` also from
+// the pixels into another buffer (filled with other bytes first), which must leave the
+// source as it was. Counts the pixels that differ from `want`.
 size_t HueSaturationMismatches(const std::vector<BYTE>& pixels, const std::vector<BYTE>& want, int w, int h,
-                               const HueSatSetting& c, bool threeBytes)
+                               const HueSatSetting& c, bool threeBytes, bool intoOther = true)
 {
     const std::vector<BYTE> pixels3 = threeBytes ? WithoutFourthByte(pixels) : std::vector<BYTE>(),
                             want3 = threeBytes ? WithoutFourthByte(want) : std::vector<BYTE>();
-    const gf::SimdLevel active = gf::ActiveSimdLevel();
     size_t wrong = 0;
-    for (gf::SimdLevel level : gf::SupportedSimdLevels())
+    auto count = [&](const std::vector<BYTE>& got, const std::vector<BYTE>& expected, int bpp)
     {
-        SCOPED_TRACE(gf::SimdLevelName(level));
-        EXPECT_TRUE(gf::SetSimdLevelForTesting(level));
-        for (int bpp : {4, 3})
+        for (size_t p = 0; p < size_t(w) * h; ++p)
+            wrong += !std::equal(&got[p * bpp], &got[p * bpp] + bpp, &expected[p * bpp]);
+    };
+    ForEachSimdLevel(
+        [&]
         {
-            if (bpp == 3 && !threeBytes)
-                continue;
-            std::vector<BYTE> got = bpp == 4 ? pixels : pixels3;
-            CLUTfunc().HueSaturationBuffer(got.data(), w, h, bpp, c.hue, c.lightness, c.saturation, c.colorize);
-            const std::vector<BYTE>& expected = bpp == 4 ? want : want3;
-            for (size_t p = 0; p < size_t(w) * h; ++p)
+            for (int bpp : {4, 3})
             {
-                bool same = true;
-                for (int k = 0; k < bpp; ++k)
-                    same &= got[p * bpp + k] == expected[p * bpp + k];
-                wrong += !same;
+                if (bpp == 3 && !threeBytes)
+                    continue;
+                const std::vector<BYTE>& source = bpp == 4 ? pixels : pixels3;
+                const std::vector<BYTE>& expected = bpp == 4 ? want : want3;
+                std::vector<BYTE> got = source;
+                CLUTfunc().HueSaturationBuffer(got.data(), w, h, bpp, c.hue, c.lightness, c.saturation,
+                                               c.colorize);
+                count(got, expected, bpp);
+                if (!intoOther)
+                    continue;
+                std::vector<BYTE> other(source.size(), 0x5A);
+                CLUTfunc().HueSaturationBuffer(source.data(), other.data(), w, h, bpp, c.hue, c.lightness,
+                                               c.saturation, c.colorize);
+                count(other, expected, bpp);
+                EXPECT_EQ(source, bpp == 4 ? pixels : pixels3);
             }
-        }
-    }
-    gf::SetSimdLevelForTesting(active);
+        });
     return wrong;
 }
 } // namespace
@@ -387,7 +394,7 @@ TEST(LUTfunc, HueSaturationMatchesThePlainFormForEveryColour)
         all[p * 4 + 3] = static_cast<BYTE>(p * 7);
     }
     const HueSatSetting setting{40, -30, 25, FALSE};
-    EXPECT_EQ(HueSaturationMismatches(all, PlainHueSaturationBuffer(all, setting), w, h, setting, false), 0u);
+    EXPECT_EQ(HueSaturationMismatches(all, PlainHueSaturationBuffer(all, setting), w, h, setting, true, false), 0u);
 }
 
 // Many settings, on large images (per-image tables) and small ones (no tables), of random
@@ -400,7 +407,7 @@ TEST(LUTfunc, HueSaturationMatchesThePlainFormForManySettings)
         {0, 0, 0, FALSE},      {180, 100, 100, FALSE}, {-180, -100, -100, FALSE}, {-75, 55, -40, FALSE},
         {123, -12, 77, FALSE}, {359, 0, 100, FALSE},   {30, 20, 0, TRUE},         {-90, -60, 50, TRUE},
         {30, 10, 20, FALSE},   {700, 250, 300, FALSE}, {-500, -300, -300, FALSE}, {400, 30, 60, TRUE},
-        {0, 0, 100, FALSE},    {-20, 0, 60, FALSE},
+        {0, 0, 100, FALSE},    {-20, 0, 60, FALSE},    {180, -20, 30, TRUE},
     };
     std::mt19937 rng(17);
     auto fill = [&](int w, int h)

@@ -174,12 +174,13 @@ TEST(ToneObjectBehaviour, RowsReachTheKernelsAsTheyShould)
     }
 }
 
-// Hue/Saturation copies and changes its output band by band: the bytes are those of the
-// change over the whole image, whatever the reused output held before.
+// Hue/Saturation writes its output straight from its input: the bytes are those of the
+// in-place change over the whole image, whatever the reused output held before (an odd
+// width leaves pixels after the last whole group of each row).
 TEST(ToneObjectBehaviour, HueSaturationBandsMatchTheWholeImage)
 {
     CQuickBitmap input;
-    RandomImage(input, 300, 1000, 9); // several bands, the last one short
+    RandomImage(input, 301, 1000, 9);
     struct Case
     {
         int hue, saturation, lightness, colorize;
@@ -192,11 +193,13 @@ TEST(ToneObjectBehaviour, HueSaturationBandsMatchTheWholeImage)
         node->SetParamValue(1, c.saturation);
         node->SetParamValue(2, c.lightness);
         node->SetParamValue(3, c.colorize);
-        std::vector<BYTE> expect = Bytes(input);
-        CLUTfunc().HueSaturationBuffer(expect.data(), 300, 1000, 4, c.hue, c.lightness, c.saturation, c.colorize);
+        const std::vector<BYTE> original = Bytes(input);
+        std::vector<BYTE> expect = original;
+        CLUTfunc().HueSaturationBuffer(expect.data(), 301, 1000, 4, c.hue, c.lightness, c.saturation, c.colorize);
         if (node->m_bmpOutput.IsValid())
             std::fill_n(node->m_bmpOutput.GetBits(), expect.size(), BYTE(0xA5));
         EXPECT_EQ(Processed(*node, input), expect);
+        EXPECT_EQ(Bytes(input), original);
     }
 }
 
