@@ -81,14 +81,9 @@ struct YvvScratch
 
 using gf::algo::LoadB4;
 using gf::algo::LoadD;
-using gf::algo::LoadU;
-using gf::algo::LoadU8;
 using gf::algo::StoreB4;
 using gf::algo::StoreD;
-using gf::algo::StoreU;
-using gf::algo::StoreU8;
 using gf::algo::VecD;
-using gf::algo::VecU;
 
 // Filters L packed lines (L a multiple of 8) of n >= 3 samples in place.
 GF_LANE_INLINE void YvvLanes(BYTE* buf, int lanes, int n, const YvvCoeffs& k, double* w)
