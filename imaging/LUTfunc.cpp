@@ -484,15 +484,18 @@ template <int N> GF_LANE_INLINE typename Lanes<N>::I Quotient(typename Lanes<N>:
 }
 template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
 {
-    const typename Lanes<N>::L w = reinterpret_cast<typename Lanes<N>::L>(m);
     if constexpr (N == 8)
     {
-        typedef long long Pair __attribute__((vector_size(16)));
-        const Pair halves = __builtin_shufflevector(w, w, 0, 1) | __builtin_shufflevector(w, w, 2, 3);
-        return (halves[0] | halves[1]) != 0;
+        // One test instruction (eight lanes run on AVX2 or later only).
+        bool any;
+        asm("vptest %1, %1" : "=@ccnz"(any) : "x"(m));
+        return any;
     }
     else
+    {
+        const typename Lanes<N>::L w = reinterpret_cast<typename Lanes<N>::L>(m);
         return (w[0] | w[1]) != 0;
+    }
 }
 
 // base[index] in each of eight lanes (AVX2's gather; the kernels with eight lanes run
