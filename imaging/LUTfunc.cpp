@@ -447,7 +447,8 @@ void HueSatPixel(const HueSatSetup& c, BYTE* px)
 // where the double form puts it one lower (HueIndicesLowered).
 // S2 = 0 and L2 of 0 or 255 give L2 in every channel, as the double form does exactly.
 // Lane vectors as wide as the instruction set's registers: 4 lanes on the baseline, 8 with
-// AVX2 (wider vectors than the target has compile to scalar code around comparisons).
+// AVX2, and 8 again in the AVX-512 form (GCC turns much of a 16-lane form of this kernel
+// into scalar code around comparisons).
 template <int N> struct Lanes
 {
     typedef int I __attribute__((vector_size(4 * N)));
@@ -484,6 +485,7 @@ template <int N> GF_LANE_INLINE typename Lanes<N>::I Quotient(typename Lanes<N>:
 }
 template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
 {
+#if defined(__x86_64__)
     if constexpr (N == 8)
     {
         // One test instruction (eight lanes run on AVX2 or later only).
@@ -491,11 +493,12 @@ template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
         asm("vptest %1, %1" : "=@ccnz"(any) : "x"(m));
         return any;
     }
-    else
-    {
-        const typename Lanes<N>::L w = reinterpret_cast<typename Lanes<N>::L>(m);
-        return (w[0] | w[1]) != 0;
-    }
+#endif
+    const typename Lanes<N>::L w = reinterpret_cast<typename Lanes<N>::L>(m);
+    long long any = 0;
+    for (int i = 0; i < N / 2; ++i)
+        any |= w[i];
+    return any != 0;
 }
 
 // base[index] in each of eight lanes (AVX2's gather; the kernels with eight lanes run
@@ -503,8 +506,14 @@ template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
 // body is compiled for several instruction sets.
 GF_LANE_INLINE Lanes<8>::I Gather8(const UINT32* base, Lanes<8>::I index)
 {
-    Lanes<8>::I out = {}, mask = out - 1;
+    Lanes<8>::I out = {};
+#if defined(__x86_64__)
+    Lanes<8>::I mask = out - 1;
     asm("vpgatherdd %1, (%2,%3,4), %0" : "+&x"(out), "+&x"(mask) : "r"(base), "x"(index));
+#else
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<int>(base[index[i]]);
+#endif
     return out;
 }
 
