@@ -630,10 +630,10 @@ GF_LANE_INLINE void HueSatAnalyse(U px, const HueSatSetup* c, V& li, V& si, V& h
         }
 }
 
-// The changed pixels (B | G << 8 | R << 16, the top byte of `px` kept) from the indices
+// The changed pixels (B | G << 8 | R << 16, with the top byte of `alpha`) from the indices
 // and hue; adds to `undecided` the lanes the plain form must decide.
 template <int N, class V = typename Lanes<N>::I, class U = typename Lanes<N>::U>
-GF_LANE_INLINE U HueSatSynthesise(U px, V li, V si, V h, const HueSatSetup* c, V& undecided)
+GF_LANE_INLINE U HueSatSynthesise(U alpha, V li, V si, V h, const HueSatSetup* c, V& undecided)
 {
     const V zero = {};
         const V S2 = Div255(MinI(si * c->satFactor, zero + 65025));
@@ -686,7 +686,7 @@ GF_LANE_INLINE U HueSatSynthesise(U px, V li, V si, V h, const HueSatSetup* c, V
         const V r = Select(flat, L2, Select(e1, Select(e2, at0, q1), at85));
         const V g = Select(flat, L2, Select(e1, Select(e2, q1, at85), at0));
         const V b = Select(flat, L2, Select(e1, Select(e2, at85, at0), q1));
-        return (px & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
+        return (alpha & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
 }
 
 // Changes the whole groups of N pixels at the start of `src` into `dst` (which may be
@@ -712,21 +712,27 @@ GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, co
         for (int k = 0; k < groups; ++k)
         {
             const size_t offset = static_cast<size_t>(x0 + k * N) * bpp;
-            const U px = LoadPixels<N>(src + offset, bpp);
+            // The fourth bytes pass through; three-byte pixels have none to keep.
+            const U alpha = bpp == 4 ? LoadPixels<N>(src + offset, 4) : U{};
             BYTE* p = dst + offset;
             V undecidedHere = undecided[k];
-            const U out = HueSatSynthesise<N>(px, li[k], si[k], h[k], c, undecidedHere);
+            const U out = HueSatSynthesise<N>(alpha, li[k], si[k], h[k], c, undecidedHere);
+            if (!AnyLane<N>(undecidedHere))
+            {
+                StorePixels<N>(p, bpp, out);
+                continue;
+            }
+            const U px = LoadPixels<N>(src + offset, bpp); // before the store: dst may be src
             StorePixels<N>(p, bpp, out);
-            if (AnyLane<N>(undecidedHere))
-                for (int i = 0; i < N; ++i)
-                    if (undecidedHere[i])
-                    {
-                        BYTE one4[4];
-                        const UINT32 original = px[i];
-                        std::memcpy(one4, &original, 4);
-                        HueSatPixel(*c, one4);
-                        std::memcpy(p + i * bpp, one4, 3);
-                    }
+            for (int i = 0; i < N; ++i)
+                if (undecidedHere[i])
+                {
+                    BYTE one4[4];
+                    const UINT32 original = px[i];
+                    std::memcpy(one4, &original, 4);
+                    HueSatPixel(*c, one4);
+                    std::memcpy(p + i * bpp, one4, 3);
+                }
         }
     }
     return whole;
