@@ -447,7 +447,8 @@ void HueSatPixel(const HueSatSetup& c, BYTE* px)
 // where the double form puts it one lower (HueIndicesLowered).
 // S2 = 0 and L2 of 0 or 255 give L2 in every channel, as the double form does exactly.
 // Lane vectors as wide as the instruction set's registers: 4 lanes on the baseline, 8 with
-// AVX2 (wider vectors than the target has compile to scalar code around comparisons).
+// AVX2, and 8 again in the AVX-512 form (GCC turns much of a 16-lane form of this kernel
+// into scalar code around comparisons).
 template <int N> struct Lanes
 {
     typedef int I __attribute__((vector_size(4 * N)));
@@ -484,15 +485,20 @@ template <int N> GF_LANE_INLINE typename Lanes<N>::I Quotient(typename Lanes<N>:
 }
 template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
 {
-    const typename Lanes<N>::L w = reinterpret_cast<typename Lanes<N>::L>(m);
+#if defined(__x86_64__)
     if constexpr (N == 8)
     {
-        typedef long long Pair __attribute__((vector_size(16)));
-        const Pair halves = __builtin_shufflevector(w, w, 0, 1) | __builtin_shufflevector(w, w, 2, 3);
-        return (halves[0] | halves[1]) != 0;
+        // One test instruction (eight lanes run on AVX2 or later only).
+        bool any;
+        asm("vptest %1, %1" : "=@ccnz"(any) : "x"(m));
+        return any;
     }
-    else
-        return (w[0] | w[1]) != 0;
+#endif
+    const typename Lanes<N>::L w = reinterpret_cast<typename Lanes<N>::L>(m);
+    long long any = 0;
+    for (int i = 0; i < N / 2; ++i)
+        any |= w[i];
+    return any != 0;
 }
 
 // base[index] in each of eight lanes (AVX2's gather; the kernels with eight lanes run
@@ -500,8 +506,14 @@ template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
 // body is compiled for several instruction sets.
 GF_LANE_INLINE Lanes<8>::I Gather8(const UINT32* base, Lanes<8>::I index)
 {
-    Lanes<8>::I out = {}, mask = out - 1;
+    Lanes<8>::I out = {};
+#if defined(__x86_64__)
+    Lanes<8>::I mask = out - 1;
     asm("vpgatherdd %1, (%2,%3,4), %0" : "+&x"(out), "+&x"(mask) : "r"(base), "x"(index));
+#else
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<int>(base[index[i]]);
+#endif
     return out;
 }
 
@@ -537,10 +549,12 @@ template <int N> GF_LANE_INLINE typename Lanes<N>::U LoadPixels(const BYTE* p, i
         B16 lo, hi;
         std::memcpy(&lo, p, 16);
         std::memcpy(&hi, p + 8, 16);
-        const B32 both = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                                                 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-        const B32 spread = __builtin_shufflevector(both, both, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                                   20, 21, 22, -1, 23, 24, 25, -1, 26, 27, 28, -1, 29, 30, 31, -1);
+        const B32 both =
+            __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                    19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        const B32 spread =
+            __builtin_shufflevector(both, both, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 20, 21,
+                                    22, -1, 23, 24, 25, -1, 26, 27, 28, -1, 29, 30, 31, -1);
         px = reinterpret_cast<U>(spread);
     }
     else
@@ -560,8 +574,9 @@ template <int N> GF_LANE_INLINE void StorePixels(BYTE* p, int bpp, typename Lane
         // three words close up.
         typedef unsigned char B32 __attribute__((vector_size(32)));
         const B32 bytes = reinterpret_cast<B32>(out);
-        const B32 packed = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1,
-                                                   -1, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, -1, -1, -1, -1);
+        const B32 packed =
+            __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 16,
+                                    17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, -1, -1, -1, -1);
         const typename Lanes<N>::I words = reinterpret_cast<typename Lanes<N>::I>(packed);
         const typename Lanes<N>::I closed = __builtin_shufflevector(words, words, 0, 1, 2, 4, 5, 6, 3, 7);
         std::memcpy(p, &closed, 24);
@@ -580,101 +595,101 @@ template <int N, class V = typename Lanes<N>::I, class U = typename Lanes<N>::U>
 GF_LANE_INLINE void HueSatAnalyse(U px, const HueSatSetup* c, V& li, V& si, V& h, V& undecided)
 {
     const V zero = {}, one = zero + 1;
-        const V B = reinterpret_cast<V>(px & 255u), G = reinterpret_cast<V>((px >> 8) & 255u),
-                R = reinterpret_cast<V>((px >> 16) & 255u);
-        if (!c->colorize)
+    const V B = reinterpret_cast<V>(px & 255u), G = reinterpret_cast<V>((px >> 8) & 255u),
+            R = reinterpret_cast<V>((px >> 16) & 255u);
+    if (!c->colorize)
+    {
+        const V mx = MaxI(R, MaxI(G, B)), mn = MinI(R, MinI(G, B));
+        const V sum = mx + mn, delta = mx - mn;
+        li = sum >> 1;
+        si = Quotient<N>(delta * 255, MaxI(MinI(sum, 511 - sum), one)); // sum below 256, else 511 - sum
+        const V isR = R == mx, isG = ~isR & (G == mx), isB = ~(isR | isG);
+        const V num = Select(isR, G - B, Select(isG, B - R, R - G));
+        // Twice the hue's sextant times delta, plus num, over 2 * delta, in 42.5ths.
+        V k = 85 * (((isG & 2) | (isB & 4)) * delta + num);
+        k += (k < 0) & (510 * delta);
+        const V den = 2 * MaxI(delta, one);
+        V hueIndex = Quotient<N>(k, den);
+        const V whole = (k == hueIndex * den) & (num != 0);
+        if (AnyLane<N>(whole))
         {
-            const V mx = MaxI(R, MaxI(G, B)), mn = MinI(R, MinI(G, B));
-            const V sum = mx + mn, delta = mx - mn;
-            li = sum >> 1;
-            si = Quotient<N>(delta * 255, MaxI(MinI(sum, 511 - sum), one)); // sum below 256, else 511 - sum
-            const V isR = R == mx, isG = ~isR & (G == mx), isB = ~(isR | isG);
-            const V num = Select(isR, G - B, Select(isG, B - R, R - G));
-            // Twice the hue's sextant times delta, plus num, over 2 * delta, in 42.5ths.
-            V k = 85 * (((isG & 2) | (isB & 4)) * delta + num);
-            k += (k < 0) & (510 * delta);
-            const V den = 2 * MaxI(delta, one);
-            V hueIndex = Quotient<N>(k, den);
-            const V whole = (k == hueIndex * den) & (num != 0);
-            if (AnyLane<N>(whole))
-            {
-                const LoweredHues& lowered = *c->loweredHues;
-                V lower = zero;
-                for (int j = 0; j < lowered.count; ++j)
-                    lower |= hueIndex == lowered.hue[j];
-                hueIndex += whole & lower;
-                if (!lowered.complete)
-                    undecided = whole;
-            }
-            // On the circle 255 is 0: h is kept to 0..254.
-            h = hueIndex + c->shift;
-            h = Select(h < 0, h + 255, Select(h >= 255, h - 255, h));
+            const LoweredHues& lowered = *c->loweredHues;
+            V lower = zero;
+            for (int j = 0; j < lowered.count; ++j)
+                lower |= hueIndex == lowered.hue[j];
+            hueIndex += whole & lower;
+            if (!lowered.complete)
+                undecided = whole;
         }
-        else
-        {
-            li = ((R + G + B) * 43691) >> 17; // exact division by 3 below 2^16
-            si = zero + 128;
-            h = zero + c->colorHue % 255;
-        }
+        // On the circle 255 is 0: h is kept to 0..254.
+        h = hueIndex + c->shift;
+        h = Select(h < 0, h + 255, Select(h >= 255, h - 255, h));
+    }
+    else
+    {
+        li = ((R + G + B) * 43691) >> 17; // exact division by 3 below 2^16
+        si = zero + 128;
+        h = zero + c->colorHue % 255;
+    }
 }
 
-// The changed pixels (B | G << 8 | R << 16, the top byte of `px` kept) from the indices
+// The changed pixels (B | G << 8 | R << 16, with the top byte of `alpha`) from the indices
 // and hue; adds to `undecided` the lanes the plain form must decide.
 template <int N, class V = typename Lanes<N>::I, class U = typename Lanes<N>::U>
-GF_LANE_INLINE U HueSatSynthesise(U px, V li, V si, V h, const HueSatSetup* c, V& undecided)
+GF_LANE_INLINE U HueSatSynthesise(U alpha, V li, V si, V h, const HueSatSetup* c, V& undecided)
 {
     const V zero = {};
-        const V S2 = Div255(MinI(si * c->satFactor, zero + 65025));
-        const V L2 = (li & c->lightAdd) + Div255(c->lightC0 + c->lightC1 * li);
-        const V Lm = MinI(L2, 255 - L2), SLm = S2 * Lm;
-        // (255 - S2) * L2 below 128, 255 * (L2 - S2) + S2 * L2 from 128.
-        const V M1 = 255 * L2 - SLm;
-        const V flat = SLm == 0;
-        // The channels sit 85 apart on the hue circle: green at h = u + 85 * j (u below 85,
-        // j = 0, 1, 2), red at h + 85, blue at h - 85. Whatever j, they cover u, u + 85 and
-        // u + 170: there the rising ramp is at min(2u, 85), at min(170 - 2u, 85) and at 0.
-        // So one channel is on the m1 plateau M1 / 255, one on the m2 plateau M2 / 255
-        // (M2 = M1 + 2 * S2 * Lm) and one at the ramp step tr = min(2u, 170 - 2u), where
-        // its value is floor((255 * M1 + 6 * tr * S2 * Lm) / 65025).
-        const V e1 = h >= 85, e2 = h >= 170;
-        const V u = h - (e1 & 85) - (e2 & 85);
-        const V tr = MinI(u + u, 170 - u - u);
-        V rampWhole;
-        V q = Div65025<N>(255 * M1 + tr * (6 * SLm), rampWhole);
-        undecided |= rampWhole & (tr > 0) & ~flat;
-        V q1 = Div255(M1);
-        const V q2 = Div255(M1 + 2 * SLm);
-        const V keys = S2 << 8 | L2;
-        V lowered;
-        if constexpr (N == 8)
+    const V S2 = Div255(MinI(si * c->satFactor, zero + 65025));
+    const V L2 = (li & c->lightAdd) + Div255(c->lightC0 + c->lightC1 * li);
+    const V Lm = MinI(L2, 255 - L2), SLm = S2 * Lm;
+    // (255 - S2) * L2 below 128, 255 * (L2 - S2) + S2 * L2 from 128.
+    const V M1 = 255 * L2 - SLm;
+    const V flat = SLm == 0;
+    // The channels sit 85 apart on the hue circle: green at h = u + 85 * j (u below 85,
+    // j = 0, 1, 2), red at h + 85, blue at h - 85. Whatever j, they cover u, u + 85 and
+    // u + 170: there the rising ramp is at min(2u, 85), at min(170 - 2u, 85) and at 0.
+    // So one channel is on the m1 plateau M1 / 255, one on the m2 plateau M2 / 255
+    // (M2 = M1 + 2 * S2 * Lm) and one at the ramp step tr = min(2u, 170 - 2u), where
+    // its value is floor((255 * M1 + 6 * tr * S2 * Lm) / 65025).
+    const V e1 = h >= 85, e2 = h >= 170;
+    const V u = h - (e1 & 85) - (e2 & 85);
+    const V tr = MinI(u + u, 170 - u - u);
+    V rampWhole;
+    V q = Div65025<N>(255 * M1 + tr * (6 * SLm), rampWhole);
+    undecided |= rampWhole & (tr > 0) & ~flat;
+    V q1 = Div255(M1);
+    const V q2 = Div255(M1 + 2 * SLm);
+    const V keys = S2 << 8 | L2;
+    V lowered;
+    if constexpr (N == 8)
+    {
+        // Looked up in every group: which groups meet an exact m1 plateau is too
+        // irregular for a branch. A set bit implies the plateau is exact, above 0
+        // and not flat.
+        lowered = -((Gather8(c->plateauLowered, keys >> 5) >> (keys & 31)) & 1);
+    }
+    else
+    {
+        lowered = zero;
+        const V plateau = (M1 == q1 * 255) & (q1 != 0) & ~flat;
+        if (AnyLane<N>(plateau))
         {
-            // Looked up in every group: which groups meet an exact m1 plateau is too
-            // irregular for a branch. A set bit implies the plateau is exact, above 0
-            // and not flat.
-            lowered = -((Gather8(c->plateauLowered, keys >> 5) >> (keys & 31)) & 1);
+            int key[N], bit[N];
+            std::memcpy(key, &keys, sizeof key);
+            for (int i = 0; i < N; ++i)
+                bit[i] = -static_cast<int>(c->plateauLowered[key[i] >> 5] >> (key[i] & 31) & 1);
+            std::memcpy(&lowered, bit, sizeof lowered);
+            lowered &= plateau;
         }
-        else
-        {
-            lowered = zero;
-            const V plateau = (M1 == q1 * 255) & (q1 != 0) & ~flat;
-            if (AnyLane<N>(plateau))
-            {
-                int key[N], bit[N];
-                std::memcpy(key, &keys, sizeof key);
-                for (int i = 0; i < N; ++i)
-                    bit[i] = -static_cast<int>(c->plateauLowered[key[i] >> 5] >> (key[i] & 31) & 1);
-                std::memcpy(&lowered, bit, sizeof lowered);
-                lowered &= plateau;
-            }
-        }
-        q1 += lowered;
-        q = Select(tr == 0, q1, q);
-        const V rising = u < 43;
-        const V at0 = Select(rising, q, q2), at85 = Select(rising, q2, q); // at u and u + 85
-        const V r = Select(flat, L2, Select(e1, Select(e2, at0, q1), at85));
-        const V g = Select(flat, L2, Select(e1, Select(e2, q1, at85), at0));
-        const V b = Select(flat, L2, Select(e1, Select(e2, at85, at0), q1));
-        return (px & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
+    }
+    q1 += lowered;
+    q = Select(tr == 0, q1, q);
+    const V rising = u < 43;
+    const V at0 = Select(rising, q, q2), at85 = Select(rising, q2, q); // at u and u + 85
+    const V r = Select(flat, L2, Select(e1, Select(e2, at0, q1), at85));
+    const V g = Select(flat, L2, Select(e1, Select(e2, q1, at85), at0));
+    const V b = Select(flat, L2, Select(e1, Select(e2, at85, at0), q1));
+    return (alpha & 0xFF000000u) | reinterpret_cast<U>(r << 16 | g << 8 | b);
 }
 
 // Changes the whole groups of N pixels at the start of `src` into `dst` (which may be
@@ -700,21 +715,27 @@ GF_LANE_INLINE int HueSatSpan(const BYTE* src, BYTE* dst, int count, int bpp, co
         for (int k = 0; k < groups; ++k)
         {
             const size_t offset = static_cast<size_t>(x0 + k * N) * bpp;
-            const U px = LoadPixels<N>(src + offset, bpp);
+            // The fourth bytes pass through; three-byte pixels have none to keep.
+            const U alpha = bpp == 4 ? LoadPixels<N>(src + offset, 4) : U{};
             BYTE* p = dst + offset;
             V undecidedHere = undecided[k];
-            const U out = HueSatSynthesise<N>(px, li[k], si[k], h[k], c, undecidedHere);
+            const U out = HueSatSynthesise<N>(alpha, li[k], si[k], h[k], c, undecidedHere);
+            if (!AnyLane<N>(undecidedHere))
+            {
+                StorePixels<N>(p, bpp, out);
+                continue;
+            }
+            const U px = LoadPixels<N>(src + offset, bpp); // before the store: dst may be src
             StorePixels<N>(p, bpp, out);
-            if (AnyLane<N>(undecidedHere))
-                for (int i = 0; i < N; ++i)
-                    if (undecidedHere[i])
-                    {
-                        BYTE one4[4];
-                        const UINT32 original = px[i];
-                        std::memcpy(one4, &original, 4);
-                        HueSatPixel(*c, one4);
-                        std::memcpy(p + i * bpp, one4, 3);
-                    }
+            for (int i = 0; i < N; ++i)
+                if (undecidedHere[i])
+                {
+                    BYTE one4[4];
+                    const UINT32 original = px[i];
+                    std::memcpy(one4, &original, 4);
+                    HueSatPixel(*c, one4);
+                    std::memcpy(p + i * bpp, one4, 3);
+                }
         }
     }
     return whole;
@@ -734,8 +755,8 @@ void CLUTfunc::HueSaturationBuffer(BYTE* pixels, int width, int height, int byte
     HueSaturationBuffer(pixels, pixels, width, height, bytesPerPixel, hue, lightness, saturation, colorize);
 }
 
-void CLUTfunc::HueSaturationBuffer(const BYTE* src, BYTE* dst, int width, int height, int bytesPerPixel, int hue,
-                                   int lightness, int saturation, BOOL colorize)
+void CLUTfunc::HueSaturationBuffer(const BYTE* src, BYTE* dst, int width, int height, int bytesPerPixel,
+                                   int hue, int lightness, int saturation, BOOL colorize)
 {
     if (src == nullptr || dst == nullptr || width <= 0 || height <= 0 || bytesPerPixel < 3)
         return;
@@ -805,7 +826,8 @@ void CLUTfunc::HueSaturationBuffer(const BYTE* src, BYTE* dst, int width, int he
             else if (lanes)
                 x = gf::WidthKernel<HueSatSpan<4>, HueSatSpan<8>>::Run(in, out, width, bytesPerPixel, &c);
             if (out != in)
-                std::memcpy(out + static_cast<size_t>(x) * bytesPerPixel, in + static_cast<size_t>(x) * bytesPerPixel,
+                std::memcpy(out + static_cast<size_t>(x) * bytesPerPixel,
+                            in + static_cast<size_t>(x) * bytesPerPixel,
                             static_cast<size_t>(width - x) * bytesPerPixel);
             for (; x < width; ++x)
                 HueSatPixel(c, out + static_cast<size_t>(x) * bytesPerPixel);

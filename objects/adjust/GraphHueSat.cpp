@@ -44,8 +44,8 @@ int CGraphHueSat::Process(CQuickBitmap* input)
     m_nLevelLow = colorize ? (hue + 540) % 360 : 0;
     m_Params.SetSpecial(0, colorize ? kColorizeSliderStyle : 0);
     // The change reads the input and writes the output in one pass, over all threads.
-    CLUTfunc().HueSaturationBuffer(input->GetBits(), out, input->GetWidth(), input->GetHeight(), 4, hue, lightness,
-                                   saturation, colorize);
+    CLUTfunc().HueSaturationBuffer(input->GetBits(), out, input->GetWidth(), input->GetHeight(), 4, hue,
+                                   lightness, saturation, colorize);
     return 1;
 }
 

@@ -394,13 +394,15 @@ TEST(LUTfunc, HueSaturationMatchesThePlainFormForEveryColour)
         all[p * 4 + 3] = static_cast<BYTE>(p * 7);
     }
     const HueSatSetting setting{40, -30, 25, FALSE};
-    EXPECT_EQ(HueSaturationMismatches(all, PlainHueSaturationBuffer(all, setting), w, h, setting, true, false), 0u);
+    EXPECT_EQ(HueSaturationMismatches(all, PlainHueSaturationBuffer(all, setting), w, h, setting, false, false),
+              0u);
 }
 
 // Many settings, on large images (per-image tables) and small ones (no tables), of random
 // colours, greys and extreme channels; odd widths leave a few pixels after the last
 // whole group of each row. Hues far outside the circle, lightness beyond 100 % and
-// saturations at the limits are among them.
+// saturations at the limits are among them. The small images also go from one buffer
+// into another.
 TEST(LUTfunc, HueSaturationMatchesThePlainFormForManySettings)
 {
     const HueSatSetting settings[] = {
@@ -427,7 +429,7 @@ TEST(LUTfunc, HueSaturationMatchesThePlainFormForManySettings)
     for (const HueSatSetting& c : settings)
     {
         SCOPED_TRACE(testing::Message() << c.hue << " " << c.lightness << " " << c.saturation << " " << c.colorize);
-        EXPECT_EQ(HueSaturationMismatches(large, PlainHueSaturationBuffer(large, c), 1023, 513, c, true), 0u);
+        EXPECT_EQ(HueSaturationMismatches(large, PlainHueSaturationBuffer(large, c), 1023, 513, c, true, false), 0u);
         EXPECT_EQ(HueSaturationMismatches(small, PlainHueSaturationBuffer(small, c), 61, 37, c, true), 0u);
     }
 }
