@@ -141,7 +141,7 @@ void BM_UnsharpMaskBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_UnsharpMaskBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SharpenBuffer(benchmark::State& state)
+void SharpenPhoto(benchmark::State& state, int strength)
 {
     std::vector<BYTE> work(Photo().size());
     for (auto _ : state)
@@ -149,11 +149,29 @@ void BM_SharpenBuffer(benchmark::State& state)
         state.PauseTiming();
         work = Photo();
         state.ResumeTiming();
-        SharpenBuffer(work.data(), kWidth, kHeight, 4, 50);
+        SharpenBuffer(work.data(), kWidth, kHeight, 4, strength);
         benchmark::DoNotOptimize(work.data());
     }
 }
+
+void BM_SharpenBuffer(benchmark::State& state)
+{
+    SharpenPhoto(state, 50);
+}
 BENCHMARK(BM_SharpenBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Argument: the strength. From 94 up (divisors below 7) the sums need 32-bit lanes;
+// -900 (divisor 1000) has no 16-bit division either.
+void BM_SharpenBufferStrength(benchmark::State& state)
+{
+    SharpenPhoto(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_SharpenBufferStrength)
+    ->Arg(75)
+    ->Arg(100)
+    ->Arg(-900)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_GaussianBlurSmallRadius(benchmark::State& state)
 {

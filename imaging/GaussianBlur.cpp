@@ -1239,6 +1239,73 @@ template <class U> GF_LANE_INLINE U MulHi(U a, U b)
 }
 #endif
 
+// The bytes at p in the lanes of V (what GCC makes of a byte-to-lane conversion is
+// slower, and for 32-bit lanes on AVX-512 a byte at a time).
+#if defined(__x86_64__)
+inline VecS8 Widen(const BYTE* p, VecS8*)
+{
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return __builtin_bit_cast(VecS8, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+}
+inline VecI4 Widen(const BYTE* p, VecI4*)
+{
+    int bits;
+    std::memcpy(&bits, p, sizeof bits);
+    const __m128i zero = _mm_setzero_si128();
+    return __builtin_bit_cast(VecI4,
+                              _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), zero));
+}
+__attribute__((target("avx2"))) inline VecS16 Widen(const BYTE* p, VecS16*)
+{
+    return __builtin_bit_cast(VecS16,
+                              _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+__attribute__((target("avx2"))) inline VecI8 Widen(const BYTE* p, VecI8*)
+{
+    return __builtin_bit_cast(VecI8,
+                              _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+GF_AVX512_TARGET inline VecS32 Widen(const BYTE* p, VecS32*)
+{
+    return __builtin_bit_cast(VecS32,
+                              _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+}
+GF_AVX512_TARGET inline VecI16 Widen(const BYTE* p, VecI16*)
+{
+    // The zero-masked form: the plain one leaves GCC warning about its undefined source.
+    return __builtin_bit_cast(
+        VecI16, _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+#else
+template <class V> GF_LANE_INLINE V Widen(const BYTE* p, V*)
+{
+    typename SharpLanes<V>::Bytes b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, V);
+}
+#endif
+
+// Lanes already limited to 0..255 as bytes (32-bit lanes below AVX-512 by packing, which
+// GCC would do a byte at a time).
+template <class V> GF_LANE_INLINE typename SharpLanes<V>::Bytes ToBytes(V v)
+{
+    return __builtin_convertvector(v, typename SharpLanes<V>::Bytes);
+}
+#if defined(__x86_64__)
+inline VecB4 ToBytes(VecI4 v)
+{
+    const __m128i w = _mm_packs_epi32(__builtin_bit_cast(__m128i, v), __builtin_bit_cast(__m128i, v));
+    return __builtin_bit_cast(VecB4, _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+__attribute__((target("avx2"))) inline VecB8 ToBytes(VecI8 v)
+{
+    const __m256i w = _mm256_packs_epi32(__builtin_bit_cast(__m256i, v), __builtin_bit_cast(__m256i, v));
+    const __m256i b = _mm256_packus_epi16(w, w); // bytes 0-3 of each 128-bit half
+    const __m256i joined = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+    return __builtin_bit_cast(VecB8, _mm_cvtsi128_si64(_mm256_castsi256_si128(joined)));
+}
+#endif
+
 // pos = 800 i / f as the lanes compute it: in 32-bit lanes (i m) >> shift; in 16-bit
 // lanes q i + (mulhi(r i, m) >> shift), with q and r the quotient and remainder of 800 / f.
 struct SharpenDivisor
@@ -1348,9 +1415,7 @@ GF_LANE_INLINE void Weigh(const BYTE* s, const SharpenDivisor& d, const V& kept,
 {
     typedef SharpLanes<V> L;
     typedef typename L::Lane T;
-    typename L::Bytes b;
-    std::memcpy(&b, s, sizeof b);
-    const V i = __builtin_convertvector(b, V);
+    const V i = Widen(s, static_cast<V*>(nullptr));
     V pos;
     if constexpr (sizeof(T) == 2)
     {
@@ -1475,7 +1540,7 @@ GF_LANE_INLINE void SharpenRowOf(const SharpenRow<typename SharpLanes<V>::Lane>&
         V r = v >> 3;
         r = r < zero ? zero : r;
         r = r > top ? top : r;
-        const auto bytes = __builtin_convertvector(r, typename L::Bytes);
+        const auto bytes = ToBytes(r);
         std::memcpy(d + k, &bytes, sizeof bytes);
     };
     if (count >= W)
