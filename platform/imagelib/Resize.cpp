@@ -647,14 +647,14 @@ size_t MinRows(size_t work)
 void HorizontalPass(const HArgs& a, int rows, int bpp)
 {
     const size_t minRows = MinRows(size_t(a.dstW) * std::max(1, a.W->stride / 2));
-    gf::ParallelFor(rows, gf::BandsFor(rows, minRows),
+    gf::ParallelFor(rows, gf::SlicesFor(rows, gf::BandsFor(rows, minRows), minRows),
                     [&](size_t y0, size_t y1) { HorizontalRange(a, bpp, y0, y1); });
 }
 
 void VerticalPass(const VArgs& a, int dstH)
 {
     const size_t minRows = MinRows(a.rowLen * std::max(1, a.W->stride / 2));
-    gf::ParallelFor(dstH, gf::BandsFor(dstH, minRows),
+    gf::ParallelFor(dstH, gf::SlicesFor(dstH, gf::BandsFor(dstH, minRows), minRows),
                     [&](size_t y0, size_t y1) { VerticalRange(a, y0, y1); });
 }
 
@@ -667,7 +667,12 @@ void HorizontalThenVertical(const BYTE* src, size_t srcRow, int w, BYTE* dst, si
 {
     const size_t rowLen = size_t(W) * bpp;
     const size_t minRows = MinRows(rowLen * std::max(1, wy.stride / 2));
-    gf::ParallelFor(H, gf::BandsFor(H, minRows),
+    // Bands share the source rows at their edges, which each filters again: the slices
+    // beyond one a thread take at least 16 times those rows of their own.
+    const double srcRows = double(wy.left[H - 1] + wy.count[H - 1] - wy.left[0]);
+    const long long sliceRows =
+        std::max<long long>(minRows, std::llround(16.0 * std::max(1, wy.stride) * H / std::max(1.0, srcRows)));
+    gf::ParallelFor(H, gf::SlicesFor(H, gf::BandsFor(H, minRows), sliceRows),
                     [&](size_t a, size_t b)
                     {
                         constexpr size_t kChunk = 8; // output rows per step
