@@ -670,8 +670,8 @@ void HorizontalThenVertical(const BYTE* src, size_t srcRow, int w, BYTE* dst, si
     // Bands share the source rows at their edges, which each filters again: the slices
     // beyond one a thread take at least 16 times those rows of their own.
     const double srcRows = double(wy.left[H - 1] + wy.count[H - 1] - wy.left[0]);
-    const long long sliceRows =
-        std::max<long long>(minRows, std::llround(16.0 * std::max(1, wy.stride) * H / std::max(1.0, srcRows)));
+    const long long sliceRows = std::max<long long>(
+        minRows, std::llround(16.0 * std::max(1, wy.stride) * H / std::max(1.0, srcRows)));
     gf::ParallelFor(H, gf::SlicesFor(H, gf::BandsFor(H, minRows), sliceRows),
                     [&](size_t a, size_t b)
                     {

@@ -45,16 +45,16 @@ TEST(FineSlices, MediansGiveTheSameBytes)
         const std::string name = "median " + std::to_string(c.window) + " on " + std::to_string(c.bpp) +
                                  " bytes, strength " + std::to_string(c.strength) + ", channels " +
                                  std::to_string(c.channels);
-        ExpectSameBytesForEveryThreadCount(name.c_str(),
-                                           [&]
-                                           {
-                                               std::vector<BYTE> d(src.size(), 9);
-                                               EXPECT_TRUE(_is5_MedianFilterImage(
-                                                   src.data(), fine_slices::kW, fine_slices::kH, c.bpp,
+        ExpectSameBytesForEveryThreadCount(
+            name.c_str(),
+            [&]
+            {
+                std::vector<BYTE> d(src.size(), 9);
+                EXPECT_TRUE(_is5_MedianFilterImage(src.data(), fine_slices::kW, fine_slices::kH, c.bpp,
                                                    fine_slices::kW * c.bpp, d.data(), fine_slices::kW * c.bpp,
                                                    c.window, c.strength, c.channels));
-                                               return d;
-                                           });
+                return d;
+            });
     }
     const std::vector<BYTE> rgb = fine_slices::Picture(3);
     ExpectSameBytesForEveryThreadCount("despeckle",
@@ -62,8 +62,8 @@ TEST(FineSlices, MediansGiveTheSameBytes)
                                        {
                                            std::vector<BYTE> d = rgb;
                                            EXPECT_TRUE(_is5_DespeckleImage(d.data(), fine_slices::kW,
-                                                                           fine_slices::kH, 3, fine_slices::kW * 3,
-                                                                           7));
+                                                                           fine_slices::kH, 3,
+                                                                           fine_slices::kW * 3, 7));
                                            return d;
                                        });
 }
@@ -86,17 +86,17 @@ TEST(FineSlices, ResizesGiveTheSameBytes)
     for (const Case& c : cases)
     {
         const std::vector<BYTE> src = fine_slices::Picture(c.bpp);
-        const std::string name = "resize to " + std::to_string(c.W) + " x " + std::to_string(c.H) + ", mode " +
-                                 std::to_string(c.mode) + ", " + std::to_string(c.bpp) + " bytes";
-        ExpectSameBytesForEveryThreadCount(name.c_str(),
-                                           [&]
-                                           {
-                                               std::vector<BYTE> d(size_t(c.W) * c.H * c.bpp, 9);
-                                               EXPECT_TRUE(_is5_ResizeImage(src.data(), fine_slices::kW,
-                                                                            fine_slices::kH, fine_slices::kW * c.bpp,
-                                                                            d.data(), c.W, c.H, c.W * c.bpp, c.bpp,
-                                                                            c.mode, 0));
-                                               return d;
-                                           });
+        const std::string name = "resize to " + std::to_string(c.W) + " x " + std::to_string(c.H) +
+                                 ", mode " + std::to_string(c.mode) + ", " + std::to_string(c.bpp) + " bytes";
+        ExpectSameBytesForEveryThreadCount(
+            name.c_str(),
+            [&]
+            {
+                std::vector<BYTE> d(size_t(c.W) * c.H * c.bpp, 9);
+                EXPECT_TRUE(_is5_ResizeImage(src.data(), fine_slices::kW, fine_slices::kH,
+                                             fine_slices::kW * c.bpp, d.data(), c.W, c.H, c.W * c.bpp, c.bpp,
+                                             c.mode, 0));
+                return d;
+            });
     }
 }

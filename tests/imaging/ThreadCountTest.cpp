@@ -124,19 +124,18 @@ TEST(ThreadCount, HueSaturationSlicesGiveTheSameBytes)
         const std::vector<BYTE> src = Picture(w, h, c.bpp);
         const std::string name = "hue/saturation on " + std::to_string(c.bpp) + " bytes, hue " +
                                  std::to_string(c.hue) + (c.inPlace ? ", in place" : "");
-        ExpectSameBytesForEveryThreadCount(name.c_str(),
-                                           [&]
-                                           {
-                                               std::vector<BYTE> d = src;
-                                               if (c.inPlace)
-                                                   CLUTfunc().HueSaturationBuffer(d.data(), w, h, c.bpp, c.hue,
-                                                                                  c.lightness, c.saturation,
-                                                                                  c.colorize);
-                                               else
-                                                   CLUTfunc().HueSaturationBuffer(src.data(), d.data(), w, h, c.bpp,
-                                                                                  c.hue, c.lightness, c.saturation,
-                                                                                  c.colorize);
-                                               return d;
-                                           });
+        ExpectSameBytesForEveryThreadCount(
+            name.c_str(),
+            [&]
+            {
+                std::vector<BYTE> d = src;
+                if (c.inPlace)
+                    CLUTfunc().HueSaturationBuffer(d.data(), w, h, c.bpp, c.hue, c.lightness, c.saturation,
+                                                   c.colorize);
+                else
+                    CLUTfunc().HueSaturationBuffer(src.data(), d.data(), w, h, c.bpp, c.hue, c.lightness,
+                                                   c.saturation, c.colorize);
+                return d;
+            });
     }
 }
