@@ -82,6 +82,7 @@ TEST(FineSlices, ResizesGiveTheSameBytes)
         {4, 397, 1203, 9}, // columns alone
         {3, 421, 611, 17}, // wider, shorter: columns first through a whole intermediate image
         {4, 93, 2411, 9},  // taller
+        {4, 3001, 300, 9}, // wider: enough output samples for their weights to be shared out
     };
     for (const Case& c : cases)
     {
