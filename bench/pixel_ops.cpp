@@ -1,6 +1,7 @@
 // Per-pixel and small-window operations on the 24-megapixel photo, each on one thread
 // (argument 1) and on every thread the pool allows (argument 0): the 3 x 3 and 5 x 5
-// medians, the 3 x 3 sharpening, grey values and the hue/saturation change.
+// medians, the 3 x 3 sharpening, grey values and the hue/saturation change; the 5 x 5
+// median once more beside a thread that keeps a core busy.
 #include "imaging/LUTfunc.h"
 #include "platform/base/Parallel.h"
 #include "platform/imagelib/ImageLibFilters.h"
@@ -10,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -54,6 +57,32 @@ BENCHMARK(BM_Median)
     ->ArgsProduct({{1, 0}, {3, 5}, {3, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The 5 x 5 median of 3-byte pixels on every thread while one thread more keeps a core
+// busy: what a loop loses when one of its threads has to share a core.
+void BM_MedianBesideBusyThread(benchmark::State& state)
+{
+    const std::vector<BYTE>& src = Pixels(3);
+    std::vector<BYTE> dst(src.size());
+    std::atomic<bool> stop{false};
+    std::thread busy(
+        [&]
+        {
+            while (!stop.load(std::memory_order_relaxed))
+            {
+            }
+        });
+    Timed(state,
+          [&]
+          {
+              _is5_MedianFilterImage(src.data(), kWidth, kHeight, 3, kWidth * 3, dst.data(), kWidth * 3, 5,
+                                     1.0, 7);
+              benchmark::DoNotOptimize(dst.data());
+          });
+    stop = true;
+    busy.join();
+}
+BENCHMARK(BM_MedianBesideBusyThread)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Arguments: threads, bytes per pixel. The classic 3 x 3 kernel: 9 in the centre, -1 around.
 void BM_Sharpen3(benchmark::State& state)

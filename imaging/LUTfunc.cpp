@@ -833,6 +833,8 @@ void CLUTfunc::HueSaturationBuffer(const BYTE* src, BYTE* dst, int width, int he
                 HueSatPixel(c, out + static_cast<size_t>(x) * bytesPerPixel);
         }
     };
-    // Pixels are independent: rows are split over threads.
-    gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(width) * height), processRows);
+    // Pixels are independent: rows are split over threads, a few slices each, since how
+    // long a row takes depends on its colours.
+    const int threads = gf::algo::ThreadsFor(static_cast<long long>(width) * height);
+    gf::ParallelFor(height, gf::SlicesFor(height, threads, std::max(1, (1 << 16) / width)), processRows);
 }

@@ -33,6 +33,22 @@ inline int BandsFor(long long rows, long long minRows, double work = 0.0, double
     return ThreadsFor(work, minWork, rows / minRows);
 }
 
+// Slices for ParallelFor when `threads` threads share `count` items of like cost: about
+// `perThread` slices a thread, none under `minItems` items unless that leaves fewer
+// slices than threads. Threads claim slices as they come free, so a thread that starts
+// late or loses its core for a while holds the loop up by one short slice rather than
+// by a whole share. One when `threads` is 1; never more than `count`. The loop runs
+// on no more threads than the pool holds, which is MaxThreads() unless a test lowered it.
+inline int SlicesFor(long long count, int threads, long long minItems = 1, int perThread = 4)
+{
+    if (threads <= 1 || count <= 1)
+        return 1;
+    const long long wanted = static_cast<long long>(threads) * std::max(1, perThread);
+    const long long fit = count / std::max(1LL, minItems);
+    const long long slices = std::max<long long>(threads, std::min(wanted, fit));
+    return static_cast<int>(std::min({slices, count, static_cast<long long>(INT_MAX)}));
+}
+
 // Calls fn(begin, end) over `threads` contiguous slices of [0, count) of even size
 // (fewer when count is smaller; nothing is called when count <= 0). Where a slice
 // starts depends on count and threads only, never on which thread runs it. The

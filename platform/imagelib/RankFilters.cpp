@@ -499,7 +499,11 @@ BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPe
             const double work =
                 double(width) * height * bytesPerPixel * (columns ? kMinColumnWindow : window) * 2.0;
             // Each band rebuilds its column histograms from `window` rows: keep bands taller.
-            const int bands = BandCount(height, std::max(8, window), work);
+            int bands = BandCount(height, std::max(8, window), work);
+            // The exchange networks start a band at no cost: cut them finer, so that a thread
+            // held up elsewhere leaves little behind.
+            if (window == 3 || window == 5)
+                bands = gf::SlicesFor(height, bands, 32);
             gf::ParallelFor(height, bands,
                             [&](int y0, int y1)
                             {
@@ -554,7 +558,9 @@ BOOL _is5_DespeckleImage(BYTE* pImage, int width, int height, int bytesPerPixel,
             // Bytes of the pixels 2 .. width - 3, whose 5 x 5 neighbourhood needs no clamping.
             const size_t innerBegin = size_t(2) * bpp;
             const size_t innerEnd = row - size_t(2) * bpp; // used only when width >= 5
-            const int bands = BandCount(height, 16, double(width) * height * bpp * 8.0);
+            // Cut finely: how long a row takes depends on the picture.
+            const int bands =
+                gf::SlicesFor(height, BandCount(height, 16, double(width) * height * bpp * 8.0), 16);
             gf::ParallelFor(height, bands,
                             [&](int y0, int y1)
                             {

@@ -8,6 +8,7 @@
 #include "platform/imagelib/LastError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -186,17 +187,14 @@ struct Weights
     bool fits16 = false;
 };
 
-void ComputeWeights(Weights& W, int srcLen, int dstLen, Kind kind, const FilterDef& f)
+// The weights of output samples [i0, i1) of ComputeWeights, in both forms. Returns whether
+// they all fit in 16 bits.
+bool WeightsOfSamples(Weights& W, int srcLen, double scale, double fscale, double support, Kind kind,
+                      const FilterDef& f, int i0, int i1)
 {
-    const double scale = double(srcLen) / dstLen; // source units per output sample
-    const double fscale = std::max(scale, 1.0);
-    const double support = kind == kArea ? std::ceil(scale) + 1.0 : f.support * fscale;
-    W.stride = int(std::ceil(support)) * 2 + 2;
-    W.left.assign(dstLen, 0);
-    W.count.assign(dstLen, 0);
-    W.w.assign(size_t(dstLen) * W.stride, 0);
+    bool fits16 = true;
     std::vector<double> tmp(W.stride);
-    for (int i = 0; i < dstLen; ++i)
+    for (int i = i0; i < i1; ++i)
     {
         int lo, hi;
         if (kind == kArea)
@@ -241,17 +239,36 @@ void ComputeWeights(Weights& W, int srcLen, int dstLen, Kind kind, const FilterD
         }
         W.left[i] = lo;
         W.count[i] = n;
+        for (int k = 0; k < n; ++k)
+        {
+            fits16 = fits16 && w[k] >= INT16_MIN && w[k] <= INT16_MAX;
+            W.w16[size_t(i) * W.stride16 + k] = int16_t(w[k]);
+        }
     }
+    return fits16;
+}
+
+void ComputeWeights(Weights& W, int srcLen, int dstLen, Kind kind, const FilterDef& f)
+{
+    const double scale = double(srcLen) / dstLen; // source units per output sample
+    const double fscale = std::max(scale, 1.0);
+    const double support = kind == kArea ? std::ceil(scale) + 1.0 : f.support * fscale;
+    W.stride = int(std::ceil(support)) * 2 + 2;
+    W.left.assign(dstLen, 0);
+    W.count.assign(dstLen, 0);
+    W.w.assign(size_t(dstLen) * W.stride, 0);
     W.stride16 = (W.stride + 7) / 8 * 8;
     W.w16.assign(size_t(dstLen) * W.stride16, 0);
-    W.fits16 = true;
-    for (int i = 0; i < dstLen; ++i)
-        for (int k = 0; k < W.count[i]; ++k)
-        {
-            const int v = W.w[size_t(i) * W.stride + k];
-            W.fits16 = W.fits16 && v >= INT16_MIN && v <= INT16_MAX;
-            W.w16[size_t(i) * W.stride16 + k] = int16_t(v);
-        }
+    // Each output sample's weights depend on nothing else: large passes share them out.
+    const int threads = gf::ThreadsFor(double(dstLen) * W.stride, 16384.0);
+    std::atomic<bool> fits16{true};
+    gf::ParallelFor(dstLen, gf::SlicesFor(dstLen, threads, 64),
+                    [&](int i0, int i1)
+                    {
+                        if (!WeightsOfSamples(W, srcLen, scale, fscale, support, kind, f, i0, i1))
+                            fits16 = false;
+                    });
+    W.fits16 = fits16;
 }
 
 inline BYTE Clamp8(int acc)
@@ -647,14 +664,14 @@ size_t MinRows(size_t work)
 void HorizontalPass(const HArgs& a, int rows, int bpp)
 {
     const size_t minRows = MinRows(size_t(a.dstW) * std::max(1, a.W->stride / 2));
-    gf::ParallelFor(rows, gf::BandsFor(rows, minRows),
+    gf::ParallelFor(rows, gf::SlicesFor(rows, gf::BandsFor(rows, minRows), minRows),
                     [&](size_t y0, size_t y1) { HorizontalRange(a, bpp, y0, y1); });
 }
 
 void VerticalPass(const VArgs& a, int dstH)
 {
     const size_t minRows = MinRows(a.rowLen * std::max(1, a.W->stride / 2));
-    gf::ParallelFor(dstH, gf::BandsFor(dstH, minRows),
+    gf::ParallelFor(dstH, gf::SlicesFor(dstH, gf::BandsFor(dstH, minRows), minRows),
                     [&](size_t y0, size_t y1) { VerticalRange(a, y0, y1); });
 }
 
@@ -667,7 +684,12 @@ void HorizontalThenVertical(const BYTE* src, size_t srcRow, int w, BYTE* dst, si
 {
     const size_t rowLen = size_t(W) * bpp;
     const size_t minRows = MinRows(rowLen * std::max(1, wy.stride / 2));
-    gf::ParallelFor(H, gf::BandsFor(H, minRows),
+    // Bands share the source rows at their edges, which each filters again: the slices
+    // beyond one a thread take at least 16 times those rows of their own.
+    const double srcRows = double(wy.left[H - 1] + wy.count[H - 1] - wy.left[0]);
+    const long long sliceRows = std::max<long long>(
+        minRows, std::llround(16.0 * std::max(1, wy.stride) * H / std::max(1.0, srcRows)));
+    gf::ParallelFor(H, gf::SlicesFor(H, gf::BandsFor(H, minRows), sliceRows),
                     [&](size_t a, size_t b)
                     {
                         constexpr size_t kChunk = 8; // output rows per step

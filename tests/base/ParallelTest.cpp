@@ -144,6 +144,56 @@ TEST(BandsFor, BandsHoldTheirMinimumRows)
     }
 }
 
+TEST(SlicesFor, AFewShortSlicesPerThread)
+{
+    struct Case
+    {
+        long long count;
+        int threads;
+        long long minItems;
+        int perThread;
+        int slices;
+    };
+    const Case cases[] = {
+        {4000, 1, 1, 4, 1},    // one thread: one slice
+        {4000, 8, 1, 4, 32},   // four a thread
+        {4000, 8, 32, 8, 64},  // eight a thread, each of 62 items
+        {4000, 8, 200, 4, 20}, // as many as hold 200 items
+        {4000, 8, 1000, 4, 8}, // never fewer than threads
+        {5, 8, 1, 4, 5},       // never more than items
+        {1, 8, 1, 4, 1},
+        {0, 8, 1, 4, 1},
+        {100, 3, 0, 0, 3},     // no minimum, at least one a thread
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " items on " << c.threads << " threads");
+        EXPECT_EQ(gf::SlicesFor(c.count, c.threads, c.minItems, c.perThread), c.slices);
+    }
+}
+
+TEST(SlicesFor, ManySlicesOnFewThreadsCoverTheRangeOnce)
+{
+    const int policy = gf::MaxThreads();
+    gf::SetMaxThreadsForTesting(3);
+    const long long count = 1001;
+    const int slices = gf::SlicesFor(count, gf::MaxThreads(), 7);
+    ASSERT_EQ(slices, 12);
+    std::vector<std::atomic<int>> hits(count);
+    std::atomic<int> calls{0};
+    gf::ParallelFor(count, slices,
+                    [&](long long b, long long e)
+                    {
+                        ++calls;
+                        for (long long i = b; i < e; ++i)
+                            ++hits[i];
+                    });
+    gf::SetMaxThreadsForTesting(policy);
+    EXPECT_EQ(calls.load(), slices);
+    for (long long i = 0; i < count; ++i)
+        ASSERT_EQ(hits[i].load(), 1) << i;
+}
+
 TEST(ThreadPolicy, EnvironmentValueOrProcessorCount)
 {
     struct Case

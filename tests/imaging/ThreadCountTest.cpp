@@ -3,6 +3,7 @@
 #include "imaging/2PassScale.h"
 #include "imaging/GaussianBlur.h"
 #include "imaging/GaussianRecBlur.h"
+#include "imaging/LUTfunc.h"
 #include "imaging/LaplacePyramid.h"
 #include "tests/support/ThreadCounts.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -99,4 +101,41 @@ TEST(ThreadCount, ParallelPassesGiveTheSameBytes)
     };
     for (const auto& [name, op] : ops)
         ExpectSameBytesForEveryThreadCount(name, op);
+}
+
+// Enough pixels for hue/saturation to cut its rows into more slices than threads.
+TEST(ThreadCount, HueSaturationSlicesGiveTheSameBytes)
+{
+    constexpr int w = 331, h = 3001;
+    struct Case
+    {
+        int bpp, hue, lightness, saturation;
+        BOOL colorize;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {3, 30, 10, 20, FALSE, true},
+        {4, -75, -30, 60, FALSE, false},
+        {4, 120, 15, -40, TRUE, true},
+        {3, 400, 0, 0, FALSE, false}, // a hue past a whole turn: the per-pixel path
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<BYTE> src = Picture(w, h, c.bpp);
+        const std::string name = "hue/saturation on " + std::to_string(c.bpp) + " bytes, hue " +
+                                 std::to_string(c.hue) + (c.inPlace ? ", in place" : "");
+        ExpectSameBytesForEveryThreadCount(
+            name.c_str(),
+            [&]
+            {
+                std::vector<BYTE> d = src;
+                if (c.inPlace)
+                    CLUTfunc().HueSaturationBuffer(d.data(), w, h, c.bpp, c.hue, c.lightness, c.saturation,
+                                                   c.colorize);
+                else
+                    CLUTfunc().HueSaturationBuffer(src.data(), d.data(), w, h, c.bpp, c.hue, c.lightness,
+                                                   c.saturation, c.colorize);
+                return d;
+            });
+    }
 }
