@@ -444,6 +444,23 @@ struct DericheOutput
     const BYTE* const* alpha = nullptr;
 };
 
+// Writes lanes j .. j + W - 1 of a sample as TransferPixels does (above 255 is 255, below 0
+// or NaN is 0, truncated), finished as F says.
+template <class V, Finish F>
+GF_LANE_INLINE void WriteFinished(BYTE* const* out, size_t j, std::ptrdiff_t off, V v, const DericheOutput& end)
+{
+    using L = Lanes<V>;
+    const V zero = V{} + 0, top = zero + 255;
+    v = v > 255 ? top : v;
+    v = v >= 0 ? v : zero;
+    if constexpr (F == Finish::Sharpen)
+        L::Store(out, j, off, Sharpened(L::Bytes(end.source, j, off), L::Truncated(v), end.amount, end.threshold));
+    else if constexpr (F == Finish::KeepAlpha)
+        L::StoreKeepingAlpha(out, end.alpha, j, off, v);
+    else
+        L::Store(out, j, off, v);
+}
+
 // Filters `lanes` lines (a multiple of the vector width and of 4) of n samples with
 // Deriche's recursion. The lanes come in groups of four adjacent bytes: sample i of lane
 // 4 g + k is read from in[g][i * step + k] and its result written to out[g][i * step + k];
@@ -462,7 +479,7 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     // The byte values of the last five samples read, and the last five backward values.
     auto xRow = [&](int i) { return xr + static_cast<size_t>(i % 5) * count; };
     auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * count; };
-    const V zero = V{} + 0, top = zero + 255;
+    const V zero = V{} + 0;
     // Samples a row apart cross a page each: the processor does not fetch them ahead, so
     // they are asked for a few samples before they are read. The first and last groups
     // cover a column block's bytes (at most 64, so two cache lines).
@@ -542,42 +559,36 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
         const double* pi = yp + i * count;
         // The last five samples are still in the ring from the forward run.
         double* xi = xRow(i);
-        const bool fresh = i < n - 5;
-        const double *x1 = xRow(i + 1), *x2 = xRow(i + 2), *x3 = xRow(i + 3), *x4 = xRow(i + 4);
-        const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
-        const double* xLast = xRow(n - 1);
-        for (size_t j = 0; j < count; j += W)
+        if (t == 4)
         {
-            V a;
-            if (t == 4)
+            const bool fresh = i < n - 5;
+            const double *x1 = xRow(i + 1), *x2 = xRow(i + 2), *x3 = xRow(i + 3), *x4 = xRow(i + 4);
+            const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
+            for (size_t j = 0; j < count; j += W)
             {
                 if (fresh)
                     Store<V>(xi + j, L::Bytes(in, j, off));
-                a = nm1 * Load<V>(x1 + j) - dm1 * Load<V>(m1 + j);
+                V a = nm1 * Load<V>(x1 + j) - dm1 * Load<V>(m1 + j);
                 a += nm2 * Load<V>(x2 + j) - dm2 * Load<V>(m2 + j);
                 a += nm3 * Load<V>(x3 + j) - dm3 * Load<V>(m3 + j);
                 a += nm4 * Load<V>(x4 + j) - dm4 * Load<V>(m4 + j);
+                Store<V>(mi + j, a);
+                WriteFinished<V, F>(out, j, off, Load<V>(pi + j) + a, end);
             }
-            else
+        }
+        else
+        {
+            const double* xLast = xRow(n - 1);
+            for (size_t j = 0; j < count; j += W)
             {
-                a = c.n_m[0] * Load<V>(xi + j) - c.d_m[0] * zero;
+                V a = c.n_m[0] * Load<V>(xi + j) - c.d_m[0] * zero;
                 for (int k = 1; k <= t; ++k)
                     a += c.n_m[k] * Load<V>(xRow(i + k) + j) - c.d_m[k] * Load<V>(mRow(i + k) + j);
                 for (int k = t + 1; k <= 4; ++k)
                     a += (c.n_m[k] - c.bd_m[k]) * Load<V>(xLast + j);
+                Store<V>(mi + j, a);
+                WriteFinished<V, F>(out, j, off, Load<V>(pi + j) + a, end);
             }
-            Store<V>(mi + j, a);
-            // TransferPixels: above 255 is 255, below 0 (or NaN) is 0, truncated; then the finish.
-            V v = Load<V>(pi + j) + a;
-            v = v > 255 ? top : v;
-            v = v >= 0 ? v : zero;
-            if constexpr (F == Finish::Sharpen)
-                L::Store(out, j, off,
-                         Sharpened(L::Bytes(end.source, j, off), L::Truncated(v), end.amount, end.threshold));
-            else if constexpr (F == Finish::KeepAlpha)
-                L::StoreKeepingAlpha(out, end.alpha, j, off, v);
-            else
-                L::Store(out, j, off, v);
         }
     }
 }
