@@ -361,6 +361,26 @@ template <> struct Lanes<VecD8>
         const unsigned long long bits = lo | static_cast<unsigned long long>(hi) << 32;
         std::memcpy(p, &bits, sizeof bits);
     }
+    // Byte k (0, 1 or 2) of the eight four-byte pixels at p.
+    GF_LANE_INLINE static VecD8 Plane(const BYTE* p, int k)
+    {
+        VecI8 pixels;
+        std::memcpy(&pixels, p, sizeof pixels);
+        const VecI8 bytes = (pixels >> (8 * k)) & 0xFF;
+        VecD8 v;
+        asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(bytes));
+        return v;
+    }
+    // Eight four-byte pixels at p from their first three bytes (truncated); the fourth is 0.
+    GF_LANE_INLINE static void StorePlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
+    {
+        VecI8 bi, gi, ri;
+        asm("vcvttpd2dq %1, %0" : "=v"(bi) : "v"(b));
+        asm("vcvttpd2dq %1, %0" : "=v"(gi) : "v"(g));
+        asm("vcvttpd2dq %1, %0" : "=v"(ri) : "v"(r));
+        const VecI8 pixels = bi | gi << 8 | ri << 16;
+        std::memcpy(p, &pixels, sizeof pixels);
+    }
     // 0 below 0 or for NaN, 255 above 255: the limits of TransferPixels and of the
     // unsharp mask, in two instructions.
     GF_LANE_INLINE static VecD8 Limited(VecD8 v)
@@ -442,6 +462,8 @@ struct DericheOutput
     double amount = 0;
     int threshold = 0;
     const BYTE* const* alpha = nullptr;
+    // The lanes come as four-byte pixels whose fourth bytes may be left as anything.
+    bool coloursOnly = false;
 };
 
 // Writes lanes j .. j + W - 1 of a sample as TransferPixels does (above 255 is 255, below 0
@@ -600,7 +622,18 @@ using DericheKernel = gf::WidthKernel<DericheLanes<VecD2, F>, DericheLanes<VecD,
 // the recursions' history in registers (AVX-512 has 32), so that a step reads only its
 // new bytes and writes or reads its forward values; the K independent recursions hide
 // each step's latency. Same arithmetic as DericheLanes, lane for lane.
-template <int K, Finish F, bool Adjacent>
+// How a tile's lanes lie: in groups of four adjacent bytes anywhere (Groups), in groups
+// that follow one another (Adjacent: group g at in[0] + 4 g, eight lanes are eight bytes),
+// or as the first three bytes of eight adjacent four-byte pixels, one vector each
+// (Colours: the fourth bytes are neither filtered nor kept; blur only).
+enum class TileIo
+{
+    Groups,
+    Adjacent,
+    Colours,
+};
+
+template <int K, Finish F, TileIo Io>
 GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, size_t j0, int n,
                                 const DericheCoefficients& c, const DericheOutput& end, double* yp)
 {
@@ -610,22 +643,33 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     const V zero = V{} + 0;
     constexpr int kAhead = 8;
     const BYTE* const inFirst = in[j0 / 4];
-    const BYTE* const inLast = in[(j0 + T) / 4 - 1];
+    // Colours: eight pixels, 32 bytes.
+    constexpr size_t kBytes = Io == TileIo::Colours ? 32 : T;
+    const BYTE* const inLast = in[(j0 + kBytes) / 4 - 1];
     BYTE* const outFirst = out[j0 / 4];
-    BYTE* const outLast = out[(j0 + T) / 4 - 1];
+    BYTE* const outLast = out[(j0 + kBytes) / 4 - 1];
     const bool elsewhere = outFirst != inFirst;
     auto lane = [j0](int k) { return j0 + 8 * static_cast<size_t>(k); };
-    // With Adjacent, group g of in and out lies at in[0] + 4 g: eight lanes are eight bytes.
+    static_assert(Io != TileIo::Colours || (K == 3 && F == Finish::Blur));
     auto read = [&](int k, std::ptrdiff_t off) __attribute__((always_inline))
     {
-        if constexpr (Adjacent)
+        if constexpr (Io == TileIo::Colours)
+            return L::Plane(inFirst + off, k);
+        else if constexpr (Io == TileIo::Adjacent)
             return L::BytesAt(in[lane(k) / 4] + off);
         else
             return L::Bytes(in, lane(k), off);
     };
+    V planes[K]; // the colours of a sample, written once all three are known
     auto write = [&](int k, std::ptrdiff_t off, const V& v) __attribute__((always_inline))
     {
-        if constexpr (Adjacent)
+        if constexpr (Io == TileIo::Colours)
+        {
+            planes[k] = v;
+            if (k == K - 1)
+                L::StorePlanes(outFirst + off, planes[0], planes[1], planes[2]);
+        }
+        else if constexpr (Io == TileIo::Adjacent)
             L::StoreAt(out[lane(k) / 4] + off, v);
         else
             L::Store(out, lane(k), off, v);
@@ -772,19 +816,20 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
 
 template <Finish F> struct DericheWide
 {
-    template <bool Adjacent>
-    GF_LANE_INLINE static void Tiles(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, size_t count,
-                                     int n, const DericheCoefficients& c, const DericheOutput& finish, double* yp)
+    // Tiles of three vectors from lane j on, the last one of one or two.
+    template <TileIo Io>
+    GF_LANE_INLINE static void Tiles(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, size_t j,
+                                     size_t count, int n, const DericheCoefficients& c,
+                                     const DericheOutput& finish, double* yp)
     {
-        size_t j = 0;
         for (; j + 24 <= count; j += 24)
-            DericheTile<3, F, Adjacent>(in, out, step, j, n, c, finish, yp);
+            DericheTile<3, F, Io>(in, out, step, j, n, c, finish, yp);
         if (count - j == 16)
-            DericheTile<2, F, Adjacent>(in, out, step, j, n, c, finish, yp);
+            DericheTile<2, F, Io>(in, out, step, j, n, c, finish, yp);
         else if (count - j == 8)
-            DericheTile<1, F, Adjacent>(in, out, step, j, n, c, finish, yp);
+            DericheTile<1, F, Io>(in, out, step, j, n, c, finish, yp);
     }
-    // Tiles of three vectors, the last one of one or two; `lanes` is a multiple of 8.
+    // `lanes` is a multiple of 8.
     GF_AVX512_TARGET static void Run(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
                                      const DericheCoefficients& c, const DericheOutput& finish, double* yp,
                                      double*, double*)
@@ -793,10 +838,16 @@ template <Finish F> struct DericheWide
         bool adjacent = true;
         for (size_t g = 1; g < count / 4; ++g)
             adjacent = adjacent && in[g] == in[0] + 4 * g && out[g] == out[0] + 4 * g;
-        if (adjacent)
-            Tiles<true>(in, out, step, count, n, c, finish, yp);
-        else
-            Tiles<false>(in, out, step, count, n, c, finish, yp);
+        if (!adjacent)
+            return Tiles<TileIo::Groups>(in, out, step, 0, count, n, c, finish, yp);
+        size_t j = 0;
+        if constexpr (F == Finish::Blur)
+        {
+            // Eight pixels' colours at a time where the fourth bytes are not wanted.
+            for (; finish.coloursOnly && j + 32 <= count; j += 32)
+                DericheTile<3, F, TileIo::Colours>(in, out, step, j, n, c, finish, yp);
+        }
+        Tiles<TileIo::Adjacent>(in, out, step, j, count, n, c, finish, yp);
     }
 };
 #endif
@@ -867,9 +918,10 @@ template <class Fn> void InBlocks(long long count, int block, long long work, Fn
 
 // Filters lanes [first, last) of `count` lanes, each byte of a row its own lane, down the
 // rows: straight on the image, from `in` (which may be out) into `out`. Lanes after the
-// last multiple of four go through a packed copy four lanes wide.
+// last multiple of four go through a packed copy four lanes wide. With `coloursOnly` the
+// fourth byte of every four may be left as anything.
 void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, size_t count, int height,
-                        const DericheCoefficients& c)
+                        const DericheCoefficients& c, bool coloursOnly)
 {
     const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(count);
     const BYTE* inBase[kColumnBlock / 4];
@@ -881,7 +933,11 @@ void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, si
         outBase[(j - first) / 4] = out + j;
     }
     if (whole > first)
-        RunDeriche(inBase, outBase, step, static_cast<int>(whole - first), height, c);
+    {
+        DericheOutput finish;
+        finish.coloursOnly = coloursOnly;
+        RunDeriche(inBase, outBase, step, static_cast<int>(whole - first), height, c, finish);
+    }
     if (whole >= last)
         return;
     const size_t rest = last - whole;
@@ -913,8 +969,11 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
     const long long work = static_cast<long long>(rowBytes) * height;
     const DericheCoefficients cy = gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusY));
+    // Four-byte pixels whose alpha the last pass takes from elsewhere: the columns of the
+    // alpha need no filtering.
+    const bool coloursOnly = bpp == 4 && sharpen.alpha != nullptr;
     InBlocks(static_cast<long long>(rowBytes), kColumnBlock, work, [&](long long first, long long last)
-             { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy); });
+             { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy, coloursOnly); });
     const DericheCoefficients cx =
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
             ? cy
