@@ -366,19 +366,41 @@ template <> struct Lanes<VecD8>
     {
         VecI8 pixels;
         std::memcpy(&pixels, p, sizeof pixels);
+        return Plane(pixels, k);
+    }
+    // Byte k (0, 1 or 2) of eight four-byte pixels.
+    GF_LANE_INLINE static VecD8 Plane(const VecI8& pixels, int k)
+    {
         const VecI8 bytes = (pixels >> (8 * k)) & 0xFF;
         VecD8 v;
         asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(bytes));
         return v;
     }
-    // Eight four-byte pixels at p from their first three bytes (truncated); the fourth is 0.
-    GF_LANE_INLINE static void StorePlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
+    // The four-byte pixels at base[0] + off .. base[7] + off.
+    GF_LANE_INLINE static VecI8 Pixels(const BYTE* const* base, std::ptrdiff_t off)
+    {
+        auto at = [&](int g)
+        {
+            int v;
+            std::memcpy(&v, base[g] + off, sizeof v);
+            return v;
+        };
+        const VecI4 lo = {at(0), at(1), at(2), at(3)}, hi = {at(4), at(5), at(6), at(7)};
+        return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    // Eight four-byte pixels from their first three bytes (truncated); the fourth is 0.
+    GF_LANE_INLINE static VecI8 Colours(const VecD8& b, const VecD8& g, const VecD8& r)
     {
         VecI8 bi, gi, ri;
         asm("vcvttpd2dq %1, %0" : "=v"(bi) : "v"(b));
         asm("vcvttpd2dq %1, %0" : "=v"(gi) : "v"(g));
         asm("vcvttpd2dq %1, %0" : "=v"(ri) : "v"(r));
-        const VecI8 pixels = bi | gi << 8 | ri << 16;
+        return bi | gi << 8 | ri << 16;
+    }
+    // Eight four-byte pixels at p from their first three bytes (truncated); the fourth is 0.
+    GF_LANE_INLINE static void StorePlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
+    {
+        const VecI8 pixels = Colours(b, g, r);
         std::memcpy(p, &pixels, sizeof pixels);
     }
     // 0 below 0 or for NaN, 255 above 255: the limits of TransferPixels and of the
@@ -624,13 +646,16 @@ using DericheKernel = gf::WidthKernel<DericheLanes<VecD2, F>, DericheLanes<VecD,
 // each step's latency. Same arithmetic as DericheLanes, lane for lane.
 // How a tile's lanes lie: in groups of four adjacent bytes anywhere (Groups), in groups
 // that follow one another (Adjacent: group g at in[0] + 4 g, eight lanes are eight bytes),
-// or as the first three bytes of eight adjacent four-byte pixels, one vector each
-// (Colours: the fourth bytes are neither filtered nor kept; blur only).
+// as the first three bytes of eight adjacent four-byte pixels, one vector each (Colours:
+// the fourth bytes are neither filtered nor kept; blur only), or as the first three bytes
+// of eight groups of one four-byte pixel each (RowColours: the fourth bytes are alpha's;
+// keeping alpha only).
 enum class TileIo
 {
     Groups,
     Adjacent,
     Colours,
+    RowColours,
 };
 
 template <int K, Finish F, TileIo Io>
@@ -651,9 +676,17 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     const bool elsewhere = outFirst != inFirst;
     auto lane = [j0](int k) { return j0 + 8 * static_cast<size_t>(k); };
     static_assert(Io != TileIo::Colours || (K == 3 && F == Finish::Blur));
+    static_assert(Io != TileIo::RowColours || (K == 3 && F == Finish::KeepAlpha));
+    VecI8 pixels; // RowColours: the sample's pixels, read with its first colour
     auto read = [&](int k, std::ptrdiff_t off) __attribute__((always_inline))
     {
-        if constexpr (Io == TileIo::Colours)
+        if constexpr (Io == TileIo::RowColours)
+        {
+            if (k == 0)
+                pixels = L::Pixels(in, off);
+            return L::Plane(pixels, k);
+        }
+        else if constexpr (Io == TileIo::Colours)
             return L::Plane(inFirst + off, k);
         else if constexpr (Io == TileIo::Adjacent)
             return L::BytesAt(in[lane(k) / 4] + off);
@@ -663,7 +696,18 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     V planes[K]; // the colours of a sample, written once all three are known
     auto write = [&](int k, std::ptrdiff_t off, const V& v) __attribute__((always_inline))
     {
-        if constexpr (Io == TileIo::Colours)
+        if constexpr (Io == TileIo::RowColours)
+        {
+            planes[k] = v;
+            if (k == K - 1)
+            {
+                const VecI8 alpha = L::Pixels(end.alpha, off) & static_cast<int>(0xFF000000u);
+                const VecI8 result = L::Colours(planes[0], planes[1], planes[2]) | alpha;
+                for (int g = 0; g < 8; ++g)
+                    std::memcpy(out[g] + off, &result[g], sizeof result[g]);
+            }
+        }
+        else if constexpr (Io == TileIo::Colours)
         {
             planes[k] = v;
             if (k == K - 1)
@@ -749,7 +793,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             }
             write(k, off, L::Limited(diff * end.amount + s));
         }
-        else if constexpr (F == Finish::KeepAlpha)
+        else if constexpr (F == Finish::KeepAlpha && Io != TileIo::RowColours)
             L::StoreKeepingAlpha(out, end.alpha, lane(k), off, v);
         else
             write(k, off, v);
@@ -838,6 +882,12 @@ template <Finish F> struct DericheWide
         bool adjacent = true;
         for (size_t g = 1; g < count / 4; ++g)
             adjacent = adjacent && in[g] == in[0] + 4 * g && out[g] == out[0] + 4 * g;
+        if constexpr (F == Finish::KeepAlpha)
+        {
+            // Eight pixels of eight rows: their colours, the alpha taken as it is.
+            if (count == 32 && step == 4)
+                return DericheTile<3, F, TileIo::RowColours>(in, out, step, 0, n, c, finish, yp);
+        }
         if (!adjacent)
             return Tiles<TileIo::Groups>(in, out, step, 0, count, n, c, finish, yp);
         size_t j = 0;
