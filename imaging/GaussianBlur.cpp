@@ -194,6 +194,15 @@ typedef int VecI2 __attribute__((vector_size(8)));
 typedef int VecI4 __attribute__((vector_size(16)));
 
 
+// Stores the four bytes of `bits` at p, the fourth taken from the four at `alpha`.
+GF_LANE_INLINE void StoreWithAlpha(BYTE* p, unsigned bits, const BYTE* alpha)
+{
+    unsigned keep;
+    std::memcpy(&keep, alpha, sizeof keep);
+    bits = (bits & 0x00FFFFFFu) | (keep & 0xFF000000u);
+    std::memcpy(p, &bits, sizeof bits);
+}
+
 // Byte moves of W lanes. Bytes/Store take W adjacent bytes at p; the group forms take
 // lanes j .. j + W - 1 of a line set whose lanes come in groups of four adjacent bytes,
 // lane 4 g + k at base[g] + off + k. Stores truncate values already limited to 0..255.
@@ -242,10 +251,7 @@ template <> struct Lanes<VecD>
     GF_LANE_INLINE static void StoreKeepingAlpha(BYTE* const* out, const BYTE* const* alpha, size_t j,
                                                  std::ptrdiff_t off, VecD v)
     {
-        unsigned keep;
-        std::memcpy(&keep, alpha[j / 4] + off, sizeof keep);
-        const unsigned bits = (Packed(v) & 0x00FFFFFFu) | (keep & 0xFF000000u);
-        std::memcpy(out[j / 4] + off, &bits, sizeof bits);
+        StoreWithAlpha(out[j / 4] + off, Packed(v), alpha[j / 4] + off);
     }
 #else
     GF_LANE_INLINE static VecD Bytes(const BYTE* const* base, size_t j, std::ptrdiff_t off)
@@ -424,14 +430,10 @@ template <> struct Lanes<VecD8>
     GF_LANE_INLINE static void StoreKeepingAlpha(BYTE* const* out, const BYTE* const* alpha, size_t j,
                                                  std::ptrdiff_t off, VecD8 v)
     {
-        unsigned lo, hi, keepLo, keepHi;
+        unsigned lo, hi;
         Packed(v, lo, hi);
-        std::memcpy(&keepLo, alpha[j / 4] + off, sizeof keepLo);
-        std::memcpy(&keepHi, alpha[j / 4 + 1] + off, sizeof keepHi);
-        lo = (lo & 0x00FFFFFFu) | (keepLo & 0xFF000000u);
-        hi = (hi & 0x00FFFFFFu) | (keepHi & 0xFF000000u);
-        std::memcpy(out[j / 4] + off, &lo, sizeof lo);
-        std::memcpy(out[j / 4 + 1] + off, &hi, sizeof hi);
+        StoreWithAlpha(out[j / 4] + off, lo, alpha[j / 4] + off);
+        StoreWithAlpha(out[j / 4 + 1] + off, hi, alpha[j / 4 + 1] + off);
     }
 };
 #endif
@@ -644,6 +646,22 @@ using DericheKernel = gf::WidthKernel<DericheLanes<VecD2, F>, DericheLanes<VecD,
 // the recursions' history in registers (AVX-512 has 32), so that a step reads only its
 // new bytes and writes or reads its forward values; the K independent recursions hide
 // each step's latency. Same arithmetic as DericheLanes, lane for lane.
+// One of the first four values of a recursion in vector k of a tile, t samples after the
+// line's first in its direction: xs and ys hold the samples and values before it, from
+// the first on, and the samples before the line are the first's (the bd terms).
+template <int K>
+GF_LANE_INLINE VecD8 StartValue(const double* n, const double* d, const double* bd, const VecD8& x, int t,
+                                const VecD8 (*xs)[K], const VecD8 (*ys)[K], int k)
+{
+    const VecD8 zero = VecD8{} + 0;
+    VecD8 a = n[0] * x - d[0] * zero;
+    for (int m = 1; m <= t; ++m)
+        a += n[m] * xs[t - m][k] - d[m] * ys[t - m][k];
+    for (int m = t + 1; m <= 4; ++m)
+        a += (n[m] - bd[m]) * (t == 0 ? x : xs[0][k]);
+    return a;
+}
+
 // How a tile's lanes lie: in groups of four adjacent bytes anywhere (Groups), in groups
 // that follow one another (Adjacent: group g at in[0] + 4 g, eight lanes are eight bytes),
 // as the first three bytes of eight adjacent four-byte pixels, one vector each (Colours:
@@ -728,11 +746,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         for (int k = 0; k < K; ++k)
         {
             const V x = read(k, off);
-            V a = c.n_p[0] * x - c.d_p[0] * zero;
-            for (int m = 1; m <= i; ++m)
-                a += c.n_p[m] * ex[i - m][k] - c.d_p[m] * ey[i - m][k];
-            for (int m = i + 1; m <= 4; ++m)
-                a += (c.n_p[m] - c.bd_p[m]) * (i == 0 ? x : ex[0][k]);
+            const V a = StartValue<K>(c.n_p, c.d_p, c.bd_p, x, i, ex, ey, k);
             ex[i][k] = x;
             ey[i][k] = a;
             Store<V>(yp + i * T + 8 * k, a);
@@ -807,11 +821,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         for (int k = 0; k < K; ++k)
         {
             const V x = read(k, off);
-            V a = c.n_m[0] * x - c.d_m[0] * zero;
-            for (int m = 1; m <= t; ++m)
-                a += c.n_m[m] * bx[t - m][k] - c.d_m[m] * bm[t - m][k];
-            for (int m = t + 1; m <= 4; ++m)
-                a += (c.n_m[m] - c.bd_m[m]) * (t == 0 ? x : bx[0][k]);
+            const V a = StartValue<K>(c.n_m, c.d_m, c.bd_m, x, t, bx, bm, k);
             bx[t][k] = x;
             bm[t][k] = a;
             finish(k, off, Load<V>(yp + i * T + 8 * k) + a);
