@@ -701,7 +701,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         if constexpr (Io == TileIo::RowColours)
         {
             if (k == 0)
-                pixels = L::Pixels(in, off);
+                pixels = L::Pixels(in + j0 / 4, off);
             return L::Plane(pixels, k);
         }
         else if constexpr (Io == TileIo::Colours)
@@ -719,10 +719,10 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             planes[k] = v;
             if (k == K - 1)
             {
-                const VecI8 alpha = L::Pixels(end.alpha, off) & static_cast<int>(0xFF000000u);
+                const VecI8 alpha = L::Pixels(end.alpha + j0 / 4, off) & static_cast<int>(0xFF000000u);
                 const VecI8 result = L::Colours(planes[0], planes[1], planes[2]) | alpha;
                 for (int g = 0; g < 8; ++g)
-                    std::memcpy(out[g] + off, &result[g], sizeof result[g]);
+                    std::memcpy(out[j0 / 4 + g] + off, &result[g], sizeof result[g]);
             }
         }
         else if constexpr (Io == TileIo::Colours)
@@ -889,18 +889,18 @@ template <Finish F> struct DericheWide
                                      double*, double*)
     {
         const size_t count = static_cast<size_t>(lanes);
+        size_t j = 0;
+        if constexpr (F == Finish::KeepAlpha)
+        {
+            // Eight pixels of eight rows at a time: their colours, the alpha taken as it is.
+            for (; step == 4 && j + 32 <= count; j += 32)
+                DericheTile<3, F, TileIo::RowColours>(in, out, step, j, n, c, finish, yp);
+        }
         bool adjacent = true;
         for (size_t g = 1; g < count / 4; ++g)
             adjacent = adjacent && in[g] == in[0] + 4 * g && out[g] == out[0] + 4 * g;
-        if constexpr (F == Finish::KeepAlpha)
-        {
-            // Eight pixels of eight rows: their colours, the alpha taken as it is.
-            if (count == 32 && step == 4)
-                return DericheTile<3, F, TileIo::RowColours>(in, out, step, 0, n, c, finish, yp);
-        }
         if (!adjacent)
-            return Tiles<TileIo::Groups>(in, out, step, 0, count, n, c, finish, yp);
-        size_t j = 0;
+            return Tiles<TileIo::Groups>(in, out, step, j, count, n, c, finish, yp);
         if constexpr (F == Finish::Blur)
         {
             // Eight pixels' colours at a time where the fourth bytes are not wanted.
@@ -912,14 +912,29 @@ template <Finish F> struct DericheWide
 };
 #endif
 
-template <Finish F>
-void DericheFinished(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
-                     const DericheCoefficients& c, const DericheOutput& finish, double* yp, double* xr, double* ym)
+// Whether the recursion of `lanes` lanes runs in AVX-512 tiles, which keep the forward
+// values of one tile (24 lanes) only.
+bool InTiles(int lanes)
 {
 #if defined(GF_LANES_AVX2)
-    if (lanes % Lanes<VecD8>::kWidth == 0 && gf::Avx512LanesActive())
+    return lanes % Lanes<VecD8>::kWidth == 0 && gf::Avx512LanesActive();
+#else
+    (void)lanes;
+    return false;
+#endif
+}
+constexpr int kTileLanes = 24;
+
+template <Finish F>
+void DericheFinished(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
+                     const DericheCoefficients& c, const DericheOutput& finish, double* yp, double* xr, double* ym,
+                     bool tiles)
+{
+#if defined(GF_LANES_AVX2)
+    if (tiles)
         return DericheWide<F>::Run(in, out, step, lanes, n, c, finish, yp, xr, ym);
 #endif
+    (void)tiles;
     DericheKernel<F>::Run(in, out, step, lanes, n, c, finish, yp, xr, ym);
 }
 
@@ -939,7 +954,8 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
                 const DericheCoefficients& c, const DericheOutput& finish = {})
 {
     DericheScratch& s = DericheScratch::OfThisThread();
-    const size_t rows = static_cast<size_t>(lanes) * n;
+    const bool tiles = InTiles(lanes);
+    const size_t rows = static_cast<size_t>(tiles ? kTileLanes : lanes) * n;
     if (s.yp.size() < rows)
         s.yp.resize(rows);
     if (s.rings.size() < static_cast<size_t>(10) * lanes)
@@ -947,20 +963,21 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
     double* r = s.rings.data();
     double* yp = s.yp.data();
     if (finish.source != nullptr)
-        DericheFinished<Finish::Sharpen>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes);
+        DericheFinished<Finish::Sharpen>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     else if (finish.alpha != nullptr)
-        DericheFinished<Finish::KeepAlpha>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes);
+        DericheFinished<Finish::KeepAlpha>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     else
-        DericheFinished<Finish::Blur>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes);
+        DericheFinished<Finish::Blur>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     constexpr size_t kKeptScratch = size_t(1) << 20;
     if (s.yp.size() > kKeptScratch)
         std::vector<double>().swap(s.yp);
 }
 
 // Lanes filtered together: a few cache lines of every row in the column pass, with the
-// forward values of one block (n rows of doubles) kept near the core.
-constexpr int kColumnBlock = 64;
-constexpr int kRowBlock = 8; // rows of four-byte pixels
+// forward values of one block (n rows of doubles) kept near the core. Both are whole
+// AVX-512 tiles: four of 24 lanes, or three of eight four-byte pixels' colours.
+constexpr int kColumnBlock = 96;
+constexpr int kRowBlock = 24; // rows of four-byte pixels
 
 // Runs fn(first, last) over [0, count) in blocks of `block` on the pool: several blocks
 // per thread, so that a thread held up elsewhere delays little.
