@@ -974,10 +974,19 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
 }
 
 // Lanes filtered together: a few cache lines of every row in the column pass, with the
-// forward values of one block (n rows of doubles) kept near the core. Both are whole
-// AVX-512 tiles: four of 24 lanes, or three of eight four-byte pixels' colours.
+// forward values of one block (n rows of doubles) kept near the core. With AVX-512 tiles
+// the blocks are whole tiles (four of 24 lanes, or three of eight four-byte pixels'
+// colours), whose forward values are the tile's alone.
 constexpr int kColumnBlock = 96;
 constexpr int kRowBlock = 24; // rows of four-byte pixels
+int ColumnBlock()
+{
+    return InTiles(8) ? kColumnBlock : 64;
+}
+int RowBlock()
+{
+    return InTiles(8) ? kRowBlock : 8;
+}
 
 // Runs fn(first, last) over [0, count) in blocks of `block` on the pool: several blocks
 // per thread, so that a thread held up elsewhere delays little.
@@ -1049,7 +1058,7 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     // Four-byte pixels whose alpha the last pass takes from elsewhere: the columns of the
     // alpha need no filtering.
     const bool coloursOnly = bpp == 4 && sharpen.alpha != nullptr;
-    InBlocks(static_cast<long long>(rowBytes), kColumnBlock, work, [&](long long first, long long last)
+    InBlocks(static_cast<long long>(rowBytes), ColumnBlock(), work, [&](long long first, long long last)
              { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy, coloursOnly); });
     const DericheCoefficients cx =
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
@@ -1058,7 +1067,7 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     if (bpp == 4)
     {
         // Rows of four-byte pixels straight on the image: a pixel's bytes are four lanes.
-        InBlocks(height, kRowBlock, work,
+        InBlocks(height, RowBlock(), work,
                  [&](long long first, long long last)
                  {
                      BYTE* base[kRowBlock];
