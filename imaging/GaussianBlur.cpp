@@ -212,7 +212,7 @@ template <> struct Lanes<VecD>
     static constexpr int kWidth = 4;
     GF_LANE_INLINE static VecD Bytes(const BYTE* p) { return gf::algo::LoadB4(p); }
     GF_LANE_INLINE static void Store(BYTE* p, VecD v) { StoreB4(p, v); }
-#if defined(GF_LANES_AVX2)
+#if defined(GF_LANES_AVX2) && !defined(__clang__)
     // The conversions are written out as instructions: GCC 12 compiles them to scalar
     // moves, and its intrinsics cannot be inlined into the generic kernel body.
     GF_LANE_INLINE static VecD Bytes(const BYTE* const* base, size_t j, std::ptrdiff_t off)
@@ -315,10 +315,92 @@ template <> struct Lanes<VecD2>
     }
 };
 #if defined(GF_LANES_AVX2)
-// Eight lanes: two groups, for the AVX-512 form only. The conversions are written out as
-// instructions: GCC 12 splits them in halves, and its intrinsics cannot be inlined into
-// the generic kernel body.
+// Eight lanes: two groups, for the AVX-512 form only.
 typedef int VecI8 __attribute__((vector_size(32)));
+typedef unsigned char VecB16 __attribute__((vector_size(16)));
+
+// The conversions of the AVX-512 form. GCC 12 splits the generic forms in halves or into
+// scalar moves and cannot inline its intrinsics into the generic kernel body, so for GCC
+// they are written out as instructions; other compilers take the generic forms.
+#if defined(__clang__)
+GF_LANE_INLINE VecD8 Widened(const VecI8& ints)
+{
+    return __builtin_convertvector(ints, VecD8);
+}
+// Truncated toward zero.
+GF_LANE_INLINE VecI8 Narrowed(const VecD8& v)
+{
+    return __builtin_convertvector(v, VecI8);
+}
+// The eight bytes in the low half of `bytes`, one a lane.
+GF_LANE_INLINE VecI8 ZeroExtended(const VecI4& bytes)
+{
+    const VecB16 b = reinterpret_cast<const VecB16&>(bytes);
+    return VecI8{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]};
+}
+// The low byte of each lane, in the low half.
+GF_LANE_INLINE VecI4 LowBytes(const VecI8& ints)
+{
+    VecB16 b = {};
+    for (int t = 0; t < 8; ++t)
+        b[t] = static_cast<unsigned char>(ints[t]);
+    return reinterpret_cast<const VecI4&>(b);
+}
+// Toward zero, for values within the range of int.
+GF_LANE_INLINE VecD8 TruncatedD8(const VecD8& v)
+{
+    return Widened(Narrowed(v));
+}
+// 0 below 0 or for NaN, 255 above 255.
+GF_LANE_INLINE VecD8 LimitedD8(VecD8 v)
+{
+    const VecD8 zero = VecD8{} + 0, top = zero + 255;
+    v = v > 255 ? top : v;
+    return v >= 0 ? v : zero;
+}
+#else
+GF_LANE_INLINE VecD8 Widened(const VecI8& ints)
+{
+    VecD8 v;
+    asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(ints));
+    return v;
+}
+GF_LANE_INLINE VecI8 Narrowed(const VecD8& v)
+{
+    VecI8 ints;
+    asm("vcvttpd2dq %1, %0" : "=v"(ints) : "v"(v));
+    return ints;
+}
+GF_LANE_INLINE VecI8 ZeroExtended(const VecI4& bytes)
+{
+    VecI8 ints;
+    asm("vpmovzxbd %1, %0" : "=v"(ints) : "v"(bytes));
+    return ints;
+}
+GF_LANE_INLINE VecI4 LowBytes(const VecI8& ints)
+{
+    VecI4 bytes;
+    asm("vpmovdb %1, %0" : "=v"(bytes) : "v"(ints));
+    return bytes;
+}
+GF_LANE_INLINE VecD8 TruncatedD8(const VecD8& v)
+{
+    VecD8 t;
+    asm("vrndscalepd $11, %1, %0" : "=v"(t) : "v"(v)); // toward zero, no exceptions
+    return t;
+}
+GF_LANE_INLINE VecD8 LimitedD8(const VecD8& v)
+{
+    const VecD8 zero = VecD8{} + 0, top = zero + 255;
+    VecD8 r;
+    asm("vmaxpd %2, %1, %0\n\t" // v > 0 ? v : 0
+        "vminpd %3, %0, %0"     // r < 255 ? r : 255
+        : "=&v"(r)
+        : "v"(v), "v"(zero), "v"(top));
+    return r;
+}
+#endif
+
 template <> struct Lanes<VecD8>
 {
     static constexpr int kWidth = 8;
@@ -327,24 +409,16 @@ template <> struct Lanes<VecD8>
         int lo, hi;
         std::memcpy(&lo, base[j / 4] + off, sizeof lo);
         std::memcpy(&hi, base[j / 4 + 1] + off, sizeof hi);
-        const VecI4 bytes = {lo, hi, 0, 0};
-        VecI8 ints;
-        VecD8 v;
-        asm("vpmovzxbd %1, %0" : "=v"(ints) : "v"(bytes));
-        asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(ints));
-        return v;
+        return Widened(ZeroExtended(VecI4{lo, hi, 0, 0}));
     }
     // The bytes of the eight lanes, truncated: lo holds the first group's, hi the second's.
-    GF_LANE_INLINE static void Packed(VecD8 v, unsigned& lo, unsigned& hi)
+    GF_LANE_INLINE static void Packed(const VecD8& v, unsigned& lo, unsigned& hi)
     {
-        VecI8 ints;
-        VecI4 bytes;
-        asm("vcvttpd2dq %1, %0" : "=v"(ints) : "v"(v));
-        asm("vpmovdb %1, %0" : "=v"(bytes) : "v"(ints));
+        const VecI4 bytes = LowBytes(Narrowed(v));
         lo = static_cast<unsigned>(bytes[0]);
         hi = static_cast<unsigned>(bytes[1]);
     }
-    GF_LANE_INLINE static void Store(BYTE* const* base, size_t j, std::ptrdiff_t off, VecD8 v)
+    GF_LANE_INLINE static void Store(BYTE* const* base, size_t j, std::ptrdiff_t off, const VecD8& v)
     {
         unsigned lo, hi;
         Packed(v, lo, hi);
@@ -354,33 +428,26 @@ template <> struct Lanes<VecD8>
     // Eight adjacent bytes.
     GF_LANE_INLINE static VecD8 BytesAt(const BYTE* p)
     {
-        VecI8 ints;
-        VecD8 v;
-        asm("vpmovzxbd %1, %0" : "=v"(ints) : "m"(*reinterpret_cast<const BYTE(*)[8]>(p)));
-        asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(ints));
-        return v;
+        int lo, hi;
+        std::memcpy(&lo, p, sizeof lo);
+        std::memcpy(&hi, p + 4, sizeof hi);
+        return Widened(ZeroExtended(VecI4{lo, hi, 0, 0}));
     }
-    GF_LANE_INLINE static void StoreAt(BYTE* p, VecD8 v)
+    GF_LANE_INLINE static void StoreAt(BYTE* p, const VecD8& v)
     {
-        unsigned lo, hi;
-        Packed(v, lo, hi);
-        const unsigned long long bits = lo | static_cast<unsigned long long>(hi) << 32;
-        std::memcpy(p, &bits, sizeof bits);
+        const VecI4 bytes = LowBytes(Narrowed(v));
+        std::memcpy(p, &bytes, 8);
     }
-    // Byte k (0, 1 or 2) of the eight four-byte pixels at p.
+    // Byte k (0, 1 or 2) of eight four-byte pixels.
+    GF_LANE_INLINE static VecD8 Plane(const VecI8& pixels, int k)
+    {
+        return Widened((pixels >> (8 * k)) & 0xFF);
+    }
     GF_LANE_INLINE static VecD8 Plane(const BYTE* p, int k)
     {
         VecI8 pixels;
         std::memcpy(&pixels, p, sizeof pixels);
         return Plane(pixels, k);
-    }
-    // Byte k (0, 1 or 2) of eight four-byte pixels.
-    GF_LANE_INLINE static VecD8 Plane(const VecI8& pixels, int k)
-    {
-        const VecI8 bytes = (pixels >> (8 * k)) & 0xFF;
-        VecD8 v;
-        asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(bytes));
-        return v;
     }
     // The four-byte pixels at base[0] + off .. base[7] + off.
     GF_LANE_INLINE static VecI8 Pixels(const BYTE* const* base, std::ptrdiff_t off)
@@ -397,38 +464,19 @@ template <> struct Lanes<VecD8>
     // Eight four-byte pixels from their first three bytes (truncated); the fourth is 0.
     GF_LANE_INLINE static VecI8 Colours(const VecD8& b, const VecD8& g, const VecD8& r)
     {
-        VecI8 bi, gi, ri;
-        asm("vcvttpd2dq %1, %0" : "=v"(bi) : "v"(b));
-        asm("vcvttpd2dq %1, %0" : "=v"(gi) : "v"(g));
-        asm("vcvttpd2dq %1, %0" : "=v"(ri) : "v"(r));
-        return bi | gi << 8 | ri << 16;
+        return Narrowed(b) | Narrowed(g) << 8 | Narrowed(r) << 16;
     }
-    // Eight four-byte pixels at p from their first three bytes (truncated); the fourth is 0.
     GF_LANE_INLINE static void StorePlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
     {
         const VecI8 pixels = Colours(b, g, r);
         std::memcpy(p, &pixels, sizeof pixels);
     }
     // 0 below 0 or for NaN, 255 above 255: the limits of TransferPixels and of the
-    // unsharp mask, in two instructions.
-    GF_LANE_INLINE static VecD8 Limited(VecD8 v)
-    {
-        const VecD8 zero = VecD8{} + 0, top = zero + 255;
-        VecD8 r;
-        asm("vmaxpd %2, %1, %0\n\t" // v > 0 ? v : 0
-            "vminpd %3, %0, %0"       // r < 255 ? r : 255
-            : "=&v"(r)
-            : "v"(v), "v"(zero), "v"(top));
-        return r;
-    }
-    GF_LANE_INLINE static VecD8 Truncated(VecD8 v)
-    {
-        VecD8 t;
-        asm("vrndscalepd $11, %1, %0" : "=v"(t) : "v"(v)); // toward zero, no exceptions
-        return t;
-    }
+    // unsharp mask.
+    GF_LANE_INLINE static VecD8 Limited(const VecD8& v) { return LimitedD8(v); }
+    GF_LANE_INLINE static VecD8 Truncated(const VecD8& v) { return TruncatedD8(v); }
     GF_LANE_INLINE static void StoreKeepingAlpha(BYTE* const* out, const BYTE* const* alpha, size_t j,
-                                                 std::ptrdiff_t off, VecD8 v)
+                                                 std::ptrdiff_t off, const VecD8& v)
     {
         unsigned lo, hi;
         Packed(v, lo, hi);
@@ -722,7 +770,10 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
                 const VecI8 alpha = L::Pixels(end.alpha + j0 / 4, off) & static_cast<int>(0xFF000000u);
                 const VecI8 result = L::Colours(planes[0], planes[1], planes[2]) | alpha;
                 for (int g = 0; g < 8; ++g)
-                    std::memcpy(out[j0 / 4 + g] + off, &result[g], sizeof result[g]);
+                {
+                    const int pixel = result[g];
+                    std::memcpy(out[j0 / 4 + g] + off, &pixel, sizeof pixel);
+                }
             }
         }
         else if constexpr (Io == TileIo::Colours)
