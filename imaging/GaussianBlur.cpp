@@ -359,36 +359,20 @@ GF_LANE_INLINE VecD8 LimitedD8(VecD8 v)
     return v >= 0 ? v : zero;
 }
 #else
-GF_LANE_INLINE VecD8 Widened(const VecI8& ints)
-{
-    VecD8 v;
-    asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(ints));
-    return v;
-}
-GF_LANE_INLINE VecI8 Narrowed(const VecD8& v)
-{
-    VecI8 ints;
-    asm("vcvttpd2dq %1, %0" : "=v"(ints) : "v"(v));
-    return ints;
-}
-GF_LANE_INLINE VecI8 ZeroExtended(const VecI4& bytes)
-{
-    VecI8 ints;
-    asm("vpmovzxbd %1, %0" : "=v"(ints) : "v"(bytes));
-    return ints;
-}
-GF_LANE_INLINE VecI4 LowBytes(const VecI8& ints)
-{
-    VecI4 bytes;
-    asm("vpmovdb %1, %0" : "=v"(bytes) : "v"(ints));
-    return bytes;
-}
-GF_LANE_INLINE VecD8 TruncatedD8(const VecD8& v)
-{
-    VecD8 t;
-    asm("vrndscalepd $11, %1, %0" : "=v"(t) : "v"(v)); // toward zero, no exceptions
-    return t;
-}
+// One instruction from register to register.
+#define GF_ONE_INSTRUCTION(Name, Out, In, text)                                                             \
+    GF_LANE_INLINE Out Name(const In& x)                                                                   \
+    {                                                                                                      \
+        Out r;                                                                                             \
+        asm(text " %1, %0" : "=v"(r) : "v"(x));                                                            \
+        return r;                                                                                          \
+    }
+GF_ONE_INSTRUCTION(Widened, VecD8, VecI8, "vcvtdq2pd")
+GF_ONE_INSTRUCTION(Narrowed, VecI8, VecD8, "vcvttpd2dq")
+GF_ONE_INSTRUCTION(ZeroExtended, VecI8, VecI4, "vpmovzxbd")
+GF_ONE_INSTRUCTION(LowBytes, VecI4, VecI8, "vpmovdb")
+GF_ONE_INSTRUCTION(TruncatedD8, VecD8, VecD8, "vrndscalepd $11,") // toward zero, no exceptions
+#undef GF_ONE_INSTRUCTION
 GF_LANE_INLINE VecD8 LimitedD8(const VecD8& v)
 {
     const VecD8 zero = VecD8{} + 0, top = zero + 255;
@@ -555,6 +539,48 @@ GF_LANE_INLINE void WriteFinished(BYTE* const* out, size_t j, std::ptrdiff_t off
         L::Store(out, j, off, v);
 }
 
+// Samples a row apart cross a page each: the processor does not fetch them ahead, so
+// they are asked for kAhead samples before they are read. The first and last groups of a
+// line set cover its bytes in the column pass (at most 96, so two or three cache lines).
+struct AheadOfLines
+{
+    static constexpr int kAhead = 8;
+    const BYTE* inFirst;
+    const BYTE* inLast;
+    BYTE* outFirst;
+    BYTE* outLast;
+    std::ptrdiff_t step;
+    int n;
+    // Groups first .. last of in and out.
+    AheadOfLines(const BYTE* const* in, BYTE* const* out, size_t first, size_t last, std::ptrdiff_t step_, int n_)
+        : inFirst(in[first]), inLast(in[last]), outFirst(out[first]), outLast(out[last]), step(step_), n(n_)
+    {
+    }
+    // Before the forward pass reads sample i.
+    GF_LANE_INLINE void Forward(int i) const
+    {
+        if (i + kAhead >= n)
+            return;
+        gf::PrefetchLine(inFirst + (i + kAhead) * step);
+        gf::PrefetchLine(inLast + (i + kAhead) * step);
+    }
+    // Before the backward pass reads sample i; results going elsewhere than their input
+    // land on lines not yet fetched.
+    GF_LANE_INLINE void Backward(int i) const
+    {
+        if (i < kAhead)
+            return;
+        const std::ptrdiff_t at = (i - kAhead) * step;
+        gf::PrefetchLine(inFirst + at);
+        gf::PrefetchLine(inLast + at);
+        if (outFirst != inFirst)
+        {
+            gf::PrefetchLine(outFirst + at);
+            gf::PrefetchLine(outLast + at);
+        }
+    }
+};
+
 // Filters `lanes` lines (a multiple of the vector width and of 4) of n samples with
 // Deriche's recursion. The lanes come in groups of four adjacent bytes: sample i of lane
 // 4 g + k is read from in[g][i * step + k] and its result written to out[g][i * step + k];
@@ -574,15 +600,7 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     auto xRow = [&](int i) { return xr + static_cast<size_t>(i % 5) * count; };
     auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * count; };
     const V zero = V{} + 0;
-    // Samples a row apart cross a page each: the processor does not fetch them ahead, so
-    // they are asked for a few samples before they are read. The first and last groups
-    // cover a column block's bytes (at most 64, so two cache lines).
-    constexpr int kAhead = 8;
-    const BYTE* const inFirst = in[0];
-    const BYTE* const inLast = in[count / 4 - 1];
-    BYTE* const outFirst = out[0];
-    BYTE* const outLast = out[count / 4 - 1];
-    const bool elsewhere = outFirst != inFirst;
+    const AheadOfLines ahead(in, out, 0, count / 4 - 1, step, n);
 
     // Forward. Samples before the line are represented by x[0] through the bd terms.
     const double np0 = c.n_p[0], np1 = c.n_p[1], np2 = c.n_p[2], np3 = c.n_p[3];
@@ -590,11 +608,7 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     for (int i = 0; i < n; ++i)
     {
         const std::ptrdiff_t off = i * step;
-        if (i + kAhead < n)
-        {
-            gf::PrefetchLine(inFirst + off + kAhead * step);
-            gf::PrefetchLine(inLast + off + kAhead * step);
-        }
+        ahead.Forward(i);
         double* xi = xRow(i);
         double* yi = yp + i * count;
         if (i >= 4)
@@ -638,17 +652,7 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     {
         const std::ptrdiff_t off = i * step;
         const int t = std::min(n - 1 - i, 4);
-        if (i >= kAhead)
-        {
-            gf::PrefetchLine(inFirst + off - kAhead * step);
-            gf::PrefetchLine(inLast + off - kAhead * step);
-            // Results going elsewhere than their input land on lines not yet fetched.
-            if (elsewhere)
-            {
-                gf::PrefetchLine(outFirst + off - kAhead * step);
-                gf::PrefetchLine(outLast + off - kAhead * step);
-            }
-        }
+        ahead.Backward(i);
         double* mi = mRow(i);
         const double* pi = yp + i * count;
         // The last five samples are still in the ring from the forward run.
@@ -732,14 +736,11 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     using L = Lanes<V>;
     constexpr size_t T = 8 * K;
     const V zero = V{} + 0;
-    constexpr int kAhead = 8;
-    const BYTE* const inFirst = in[j0 / 4];
     // Colours: eight pixels, 32 bytes.
     constexpr size_t kBytes = Io == TileIo::Colours ? 32 : T;
-    const BYTE* const inLast = in[(j0 + kBytes) / 4 - 1];
+    const AheadOfLines ahead(in, out, j0 / 4, (j0 + kBytes) / 4 - 1, step, n);
+    const BYTE* const inFirst = in[j0 / 4];
     BYTE* const outFirst = out[j0 / 4];
-    BYTE* const outLast = out[(j0 + kBytes) / 4 - 1];
-    const bool elsewhere = outFirst != inFirst;
     auto lane = [j0](int k) { return j0 + 8 * static_cast<size_t>(k); };
     static_assert(Io != TileIo::Colours || (K == 3 && F == Finish::Blur));
     static_assert(Io != TileIo::RowColours || (K == 3 && F == Finish::KeepAlpha));
@@ -817,11 +818,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         for (int i = 4; i < n; ++i)
         {
             const std::ptrdiff_t off = i * step;
-            if (i + kAhead < n)
-            {
-                gf::PrefetchLine(inFirst + off + kAhead * step);
-                gf::PrefetchLine(inLast + off + kAhead * step);
-            }
+            ahead.Forward(i);
             double* yi = yp + i * T;
 #pragma GCC unroll 4
             for (int k = 0; k < K; ++k)
@@ -892,16 +889,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         for (int i = n - 5; i >= 0; --i)
         {
             const std::ptrdiff_t off = i * step;
-            if (i >= kAhead)
-            {
-                gf::PrefetchLine(inFirst + off - kAhead * step);
-                gf::PrefetchLine(inLast + off - kAhead * step);
-                if (elsewhere)
-                {
-                    gf::PrefetchLine(outFirst + off - kAhead * step);
-                    gf::PrefetchLine(outLast + off - kAhead * step);
-                }
-            }
+            ahead.Backward(i);
             const double* pi = yp + i * T;
 #pragma GCC unroll 4
             for (int k = 0; k < K; ++k)
