@@ -316,32 +316,32 @@ template <> struct Lanes<VecD2>
 };
 #if defined(GF_LANES_AVX2)
 // Eight lanes: two groups, for the AVX-512 form only.
-typedef int VecI8 __attribute__((vector_size(32)));
-typedef unsigned char VecB16 __attribute__((vector_size(16)));
+typedef int VecI32x8 __attribute__((vector_size(32)));
+typedef unsigned char VecU8x16 __attribute__((vector_size(16)));
 
 // The conversions of the AVX-512 form. GCC 12 splits the generic forms in halves or into
 // scalar moves and cannot inline its intrinsics into the generic kernel body, so for GCC
 // they are written out as instructions; other compilers take the generic forms.
 #if defined(__clang__)
-GF_LANE_INLINE VecD8 Widened(const VecI8& ints)
+GF_LANE_INLINE VecD8 Widened(const VecI32x8& ints)
 {
     return __builtin_convertvector(ints, VecD8);
 }
 // Truncated toward zero.
-GF_LANE_INLINE VecI8 Narrowed(const VecD8& v)
+GF_LANE_INLINE VecI32x8 Narrowed(const VecD8& v)
 {
-    return __builtin_convertvector(v, VecI8);
+    return __builtin_convertvector(v, VecI32x8);
 }
 // The eight bytes in the low half of `bytes`, one a lane.
-GF_LANE_INLINE VecI8 ZeroExtended(const VecI4& bytes)
+GF_LANE_INLINE VecI32x8 ZeroExtended(const VecI4& bytes)
 {
-    const VecB16 b = reinterpret_cast<const VecB16&>(bytes);
-    return VecI8{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]};
+    const VecU8x16 b = reinterpret_cast<const VecU8x16&>(bytes);
+    return VecI32x8{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]};
 }
 // The low byte of each lane, in the low half.
-GF_LANE_INLINE VecI4 LowBytes(const VecI8& ints)
+GF_LANE_INLINE VecI4 LowBytes(const VecI32x8& ints)
 {
-    VecB16 b = {};
+    VecU8x16 b = {};
     for (int t = 0; t < 8; ++t)
         b[t] = static_cast<unsigned char>(ints[t]);
     return reinterpret_cast<const VecI4&>(b);
@@ -367,10 +367,10 @@ GF_LANE_INLINE VecD8 LimitedD8(VecD8 v)
         asm(text " %1, %0" : "=v"(r) : "v"(x));                                                            \
         return r;                                                                                          \
     }
-GF_ONE_INSTRUCTION(Widened, VecD8, VecI8, "vcvtdq2pd")
-GF_ONE_INSTRUCTION(Narrowed, VecI8, VecD8, "vcvttpd2dq")
-GF_ONE_INSTRUCTION(ZeroExtended, VecI8, VecI4, "vpmovzxbd")
-GF_ONE_INSTRUCTION(LowBytes, VecI4, VecI8, "vpmovdb")
+GF_ONE_INSTRUCTION(Widened, VecD8, VecI32x8, "vcvtdq2pd")
+GF_ONE_INSTRUCTION(Narrowed, VecI32x8, VecD8, "vcvttpd2dq")
+GF_ONE_INSTRUCTION(ZeroExtended, VecI32x8, VecI4, "vpmovzxbd")
+GF_ONE_INSTRUCTION(LowBytes, VecI4, VecI32x8, "vpmovdb")
 GF_ONE_INSTRUCTION(TruncatedD8, VecD8, VecD8, "vrndscalepd $11,") // toward zero, no exceptions
 #undef GF_ONE_INSTRUCTION
 GF_LANE_INLINE VecD8 LimitedD8(const VecD8& v)
@@ -423,18 +423,18 @@ template <> struct Lanes<VecD8>
         std::memcpy(p, &bytes, 8);
     }
     // Byte k (0, 1 or 2) of eight four-byte pixels.
-    GF_LANE_INLINE static VecD8 Plane(const VecI8& pixels, int k)
+    GF_LANE_INLINE static VecD8 Plane(const VecI32x8& pixels, int k)
     {
         return Widened((pixels >> (8 * k)) & 0xFF);
     }
     GF_LANE_INLINE static VecD8 Plane(const BYTE* p, int k)
     {
-        VecI8 pixels;
+        VecI32x8 pixels;
         std::memcpy(&pixels, p, sizeof pixels);
         return Plane(pixels, k);
     }
     // The four-byte pixels at base[0] + off .. base[7] + off.
-    GF_LANE_INLINE static VecI8 Pixels(const BYTE* const* base, std::ptrdiff_t off)
+    GF_LANE_INLINE static VecI32x8 Pixels(const BYTE* const* base, std::ptrdiff_t off)
     {
         auto at = [&](int g)
         {
@@ -446,13 +446,13 @@ template <> struct Lanes<VecD8>
         return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
     }
     // Eight four-byte pixels from their first three bytes (truncated); the fourth is 0.
-    GF_LANE_INLINE static VecI8 Colours(const VecD8& b, const VecD8& g, const VecD8& r)
+    GF_LANE_INLINE static VecI32x8 Colours(const VecD8& b, const VecD8& g, const VecD8& r)
     {
         return Narrowed(b) | Narrowed(g) << 8 | Narrowed(r) << 16;
     }
     GF_LANE_INLINE static void StorePlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
     {
-        const VecI8 pixels = Colours(b, g, r);
+        const VecI32x8 pixels = Colours(b, g, r);
         std::memcpy(p, &pixels, sizeof pixels);
     }
     // 0 below 0 or for NaN, 255 above 255: the limits of TransferPixels and of the
@@ -744,7 +744,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     auto lane = [j0](int k) { return j0 + 8 * static_cast<size_t>(k); };
     static_assert(Io != TileIo::Colours || (K == 3 && F == Finish::Blur));
     static_assert(Io != TileIo::RowColours || (K == 3 && F == Finish::KeepAlpha));
-    VecI8 pixels; // RowColours: the sample's pixels, read with its first colour
+    VecI32x8 pixels; // RowColours: the sample's pixels, read with its first colour
     auto read = [&](int k, std::ptrdiff_t off) __attribute__((always_inline))
     {
         if constexpr (Io == TileIo::RowColours)
@@ -768,8 +768,8 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             planes[k] = v;
             if (k == K - 1)
             {
-                const VecI8 alpha = L::Pixels(end.alpha + j0 / 4, off) & static_cast<int>(0xFF000000u);
-                const VecI8 result = L::Colours(planes[0], planes[1], planes[2]) | alpha;
+                const VecI32x8 alpha = L::Pixels(end.alpha + j0 / 4, off) & static_cast<int>(0xFF000000u);
+                const VecI32x8 result = L::Colours(planes[0], planes[1], planes[2]) | alpha;
                 for (int g = 0; g < 8; ++g)
                 {
                     const int pixel = result[g];
