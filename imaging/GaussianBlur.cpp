@@ -194,6 +194,15 @@ typedef int VecI2 __attribute__((vector_size(8)));
 typedef int VecI4 __attribute__((vector_size(16)));
 
 
+// Stores the four bytes of `bits` at p, the fourth taken from the four at `alpha`.
+GF_LANE_INLINE void StoreWithAlpha(BYTE* p, unsigned bits, const BYTE* alpha)
+{
+    unsigned keep;
+    std::memcpy(&keep, alpha, sizeof keep);
+    bits = (bits & 0x00FFFFFFu) | (keep & 0xFF000000u);
+    std::memcpy(p, &bits, sizeof bits);
+}
+
 // Byte moves of W lanes. Bytes/Store take W adjacent bytes at p; the group forms take
 // lanes j .. j + W - 1 of a line set whose lanes come in groups of four adjacent bytes,
 // lane 4 g + k at base[g] + off + k. Stores truncate values already limited to 0..255.
@@ -203,7 +212,7 @@ template <> struct Lanes<VecD>
     static constexpr int kWidth = 4;
     GF_LANE_INLINE static VecD Bytes(const BYTE* p) { return gf::algo::LoadB4(p); }
     GF_LANE_INLINE static void Store(BYTE* p, VecD v) { StoreB4(p, v); }
-#if defined(GF_LANES_AVX2)
+#if defined(GF_LANES_AVX2) && !defined(__clang__)
     // The conversions are written out as instructions: GCC 12 compiles them to scalar
     // moves, and its intrinsics cannot be inlined into the generic kernel body.
     GF_LANE_INLINE static VecD Bytes(const BYTE* const* base, size_t j, std::ptrdiff_t off)
@@ -242,10 +251,7 @@ template <> struct Lanes<VecD>
     GF_LANE_INLINE static void StoreKeepingAlpha(BYTE* const* out, const BYTE* const* alpha, size_t j,
                                                  std::ptrdiff_t off, VecD v)
     {
-        unsigned keep;
-        std::memcpy(&keep, alpha[j / 4] + off, sizeof keep);
-        const unsigned bits = (Packed(v) & 0x00FFFFFFu) | (keep & 0xFF000000u);
-        std::memcpy(out[j / 4] + off, &bits, sizeof bits);
+        StoreWithAlpha(out[j / 4] + off, Packed(v), alpha[j / 4] + off);
     }
 #else
     GF_LANE_INLINE static VecD Bytes(const BYTE* const* base, size_t j, std::ptrdiff_t off)
@@ -309,10 +315,76 @@ template <> struct Lanes<VecD2>
     }
 };
 #if defined(GF_LANES_AVX2)
-// Eight lanes: two groups, for the AVX-512 form only. The conversions are written out as
-// instructions: GCC 12 splits them in halves, and its intrinsics cannot be inlined into
-// the generic kernel body.
-typedef int VecI8 __attribute__((vector_size(32)));
+// Eight lanes: two groups, for the AVX-512 form only.
+typedef int VecI32x8 __attribute__((vector_size(32)));
+typedef unsigned char VecU8x16 __attribute__((vector_size(16)));
+
+// The conversions of the AVX-512 form. GCC 12 splits the generic forms in halves or into
+// scalar moves and cannot inline its intrinsics into the generic kernel body, so for GCC
+// they are written out as instructions; other compilers take the generic forms.
+#if defined(__clang__)
+GF_LANE_INLINE VecD8 Widened(const VecI32x8& ints)
+{
+    return __builtin_convertvector(ints, VecD8);
+}
+// Truncated toward zero.
+GF_LANE_INLINE VecI32x8 Narrowed(const VecD8& v)
+{
+    return __builtin_convertvector(v, VecI32x8);
+}
+// The eight bytes in the low half of `bytes`, one a lane.
+GF_LANE_INLINE VecI32x8 ZeroExtended(const VecI4& bytes)
+{
+    const VecU8x16 b = reinterpret_cast<const VecU8x16&>(bytes);
+    return VecI32x8{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]};
+}
+// The low byte of each lane, in the low half.
+GF_LANE_INLINE VecI4 LowBytes(const VecI32x8& ints)
+{
+    VecU8x16 b = {};
+    for (int t = 0; t < 8; ++t)
+        b[t] = static_cast<unsigned char>(ints[t]);
+    return reinterpret_cast<const VecI4&>(b);
+}
+// Toward zero, for values within the range of int.
+GF_LANE_INLINE VecD8 TruncatedD8(const VecD8& v)
+{
+    return Widened(Narrowed(v));
+}
+// 0 below 0 or for NaN, 255 above 255.
+GF_LANE_INLINE VecD8 LimitedD8(VecD8 v)
+{
+    const VecD8 zero = VecD8{} + 0, top = zero + 255;
+    v = v > 255 ? top : v;
+    return v >= 0 ? v : zero;
+}
+#else
+// One instruction from register to register.
+#define GF_ONE_INSTRUCTION(Name, Out, In, text)                                                             \
+    GF_LANE_INLINE Out Name(const In& x)                                                                   \
+    {                                                                                                      \
+        Out r;                                                                                             \
+        asm(text " %1, %0" : "=v"(r) : "v"(x));                                                            \
+        return r;                                                                                          \
+    }
+GF_ONE_INSTRUCTION(Widened, VecD8, VecI32x8, "vcvtdq2pd")
+GF_ONE_INSTRUCTION(Narrowed, VecI32x8, VecD8, "vcvttpd2dq")
+GF_ONE_INSTRUCTION(ZeroExtended, VecI32x8, VecI4, "vpmovzxbd")
+GF_ONE_INSTRUCTION(LowBytes, VecI4, VecI32x8, "vpmovdb")
+GF_ONE_INSTRUCTION(TruncatedD8, VecD8, VecD8, "vrndscalepd $11,") // toward zero, no exceptions
+#undef GF_ONE_INSTRUCTION
+GF_LANE_INLINE VecD8 LimitedD8(const VecD8& v)
+{
+    const VecD8 zero = VecD8{} + 0, top = zero + 255;
+    VecD8 r;
+    asm("vmaxpd %2, %1, %0\n\t" // v > 0 ? v : 0
+        "vminpd %3, %0, %0"     // r < 255 ? r : 255
+        : "=&v"(r)
+        : "v"(v), "v"(zero), "v"(top));
+    return r;
+}
+#endif
+
 template <> struct Lanes<VecD8>
 {
     static constexpr int kWidth = 8;
@@ -321,24 +393,16 @@ template <> struct Lanes<VecD8>
         int lo, hi;
         std::memcpy(&lo, base[j / 4] + off, sizeof lo);
         std::memcpy(&hi, base[j / 4 + 1] + off, sizeof hi);
-        const VecI4 bytes = {lo, hi, 0, 0};
-        VecI8 ints;
-        VecD8 v;
-        asm("vpmovzxbd %1, %0" : "=v"(ints) : "v"(bytes));
-        asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(ints));
-        return v;
+        return Widened(ZeroExtended(VecI4{lo, hi, 0, 0}));
     }
     // The bytes of the eight lanes, truncated: lo holds the first group's, hi the second's.
-    GF_LANE_INLINE static void Packed(VecD8 v, unsigned& lo, unsigned& hi)
+    GF_LANE_INLINE static void Packed(const VecD8& v, unsigned& lo, unsigned& hi)
     {
-        VecI8 ints;
-        VecI4 bytes;
-        asm("vcvttpd2dq %1, %0" : "=v"(ints) : "v"(v));
-        asm("vpmovdb %1, %0" : "=v"(bytes) : "v"(ints));
+        const VecI4 bytes = LowBytes(Narrowed(v));
         lo = static_cast<unsigned>(bytes[0]);
         hi = static_cast<unsigned>(bytes[1]);
     }
-    GF_LANE_INLINE static void Store(BYTE* const* base, size_t j, std::ptrdiff_t off, VecD8 v)
+    GF_LANE_INLINE static void Store(BYTE* const* base, size_t j, std::ptrdiff_t off, const VecD8& v)
     {
         unsigned lo, hi;
         Packed(v, lo, hi);
@@ -348,48 +412,60 @@ template <> struct Lanes<VecD8>
     // Eight adjacent bytes.
     GF_LANE_INLINE static VecD8 BytesAt(const BYTE* p)
     {
-        VecI8 ints;
-        VecD8 v;
-        asm("vpmovzxbd %1, %0" : "=v"(ints) : "m"(*reinterpret_cast<const BYTE(*)[8]>(p)));
-        asm("vcvtdq2pd %1, %0" : "=v"(v) : "v"(ints));
-        return v;
+        int lo, hi;
+        std::memcpy(&lo, p, sizeof lo);
+        std::memcpy(&hi, p + 4, sizeof hi);
+        return Widened(ZeroExtended(VecI4{lo, hi, 0, 0}));
     }
-    GF_LANE_INLINE static void StoreAt(BYTE* p, VecD8 v)
+    GF_LANE_INLINE static void StoreAt(BYTE* p, const VecD8& v)
+    {
+        const VecI4 bytes = LowBytes(Narrowed(v));
+        std::memcpy(p, &bytes, 8);
+    }
+    // Byte k (0, 1 or 2) of eight four-byte pixels.
+    GF_LANE_INLINE static VecD8 Plane(const VecI32x8& pixels, int k)
+    {
+        return Widened((pixels >> (8 * k)) & 0xFF);
+    }
+    GF_LANE_INLINE static VecD8 Plane(const BYTE* p, int k)
+    {
+        VecI32x8 pixels;
+        std::memcpy(&pixels, p, sizeof pixels);
+        return Plane(pixels, k);
+    }
+    // The four-byte pixels at base[0] + off .. base[7] + off.
+    GF_LANE_INLINE static VecI32x8 Pixels(const BYTE* const* base, std::ptrdiff_t off)
+    {
+        auto at = [&](int g)
+        {
+            int v;
+            std::memcpy(&v, base[g] + off, sizeof v);
+            return v;
+        };
+        const VecI4 lo = {at(0), at(1), at(2), at(3)}, hi = {at(4), at(5), at(6), at(7)};
+        return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    // Eight four-byte pixels from their first three bytes (truncated); the fourth is 0.
+    GF_LANE_INLINE static VecI32x8 Colours(const VecD8& b, const VecD8& g, const VecD8& r)
+    {
+        return Narrowed(b) | Narrowed(g) << 8 | Narrowed(r) << 16;
+    }
+    GF_LANE_INLINE static void StorePlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
+    {
+        const VecI32x8 pixels = Colours(b, g, r);
+        std::memcpy(p, &pixels, sizeof pixels);
+    }
+    // 0 below 0 or for NaN, 255 above 255: the limits of TransferPixels and of the
+    // unsharp mask.
+    GF_LANE_INLINE static VecD8 Limited(const VecD8& v) { return LimitedD8(v); }
+    GF_LANE_INLINE static VecD8 Truncated(const VecD8& v) { return TruncatedD8(v); }
+    GF_LANE_INLINE static void StoreKeepingAlpha(BYTE* const* out, const BYTE* const* alpha, size_t j,
+                                                 std::ptrdiff_t off, const VecD8& v)
     {
         unsigned lo, hi;
         Packed(v, lo, hi);
-        const unsigned long long bits = lo | static_cast<unsigned long long>(hi) << 32;
-        std::memcpy(p, &bits, sizeof bits);
-    }
-    // 0 below 0 or for NaN, 255 above 255: the limits of TransferPixels and of the
-    // unsharp mask, in two instructions.
-    GF_LANE_INLINE static VecD8 Limited(VecD8 v)
-    {
-        const VecD8 zero = VecD8{} + 0, top = zero + 255;
-        VecD8 r;
-        asm("vmaxpd %2, %1, %0\n\t" // v > 0 ? v : 0
-            "vminpd %3, %0, %0"       // r < 255 ? r : 255
-            : "=&v"(r)
-            : "v"(v), "v"(zero), "v"(top));
-        return r;
-    }
-    GF_LANE_INLINE static VecD8 Truncated(VecD8 v)
-    {
-        VecD8 t;
-        asm("vrndscalepd $11, %1, %0" : "=v"(t) : "v"(v)); // toward zero, no exceptions
-        return t;
-    }
-    GF_LANE_INLINE static void StoreKeepingAlpha(BYTE* const* out, const BYTE* const* alpha, size_t j,
-                                                 std::ptrdiff_t off, VecD8 v)
-    {
-        unsigned lo, hi, keepLo, keepHi;
-        Packed(v, lo, hi);
-        std::memcpy(&keepLo, alpha[j / 4] + off, sizeof keepLo);
-        std::memcpy(&keepHi, alpha[j / 4 + 1] + off, sizeof keepHi);
-        lo = (lo & 0x00FFFFFFu) | (keepLo & 0xFF000000u);
-        hi = (hi & 0x00FFFFFFu) | (keepHi & 0xFF000000u);
-        std::memcpy(out[j / 4] + off, &lo, sizeof lo);
-        std::memcpy(out[j / 4 + 1] + off, &hi, sizeof hi);
+        StoreWithAlpha(out[j / 4] + off, lo, alpha[j / 4] + off);
+        StoreWithAlpha(out[j / 4 + 1] + off, hi, alpha[j / 4 + 1] + off);
     }
 };
 #endif
@@ -442,6 +518,67 @@ struct DericheOutput
     double amount = 0;
     int threshold = 0;
     const BYTE* const* alpha = nullptr;
+    // The lanes come as four-byte pixels whose fourth bytes may be left as anything.
+    bool coloursOnly = false;
+};
+
+// Writes lanes j .. j + W - 1 of a sample as TransferPixels does (above 255 is 255, below 0
+// or NaN is 0, truncated), finished as F says.
+template <class V, Finish F>
+GF_LANE_INLINE void WriteFinished(BYTE* const* out, size_t j, std::ptrdiff_t off, V v, const DericheOutput& end)
+{
+    using L = Lanes<V>;
+    const V zero = V{} + 0, top = zero + 255;
+    v = v > 255 ? top : v;
+    v = v >= 0 ? v : zero;
+    if constexpr (F == Finish::Sharpen)
+        L::Store(out, j, off, Sharpened(L::Bytes(end.source, j, off), L::Truncated(v), end.amount, end.threshold));
+    else if constexpr (F == Finish::KeepAlpha)
+        L::StoreKeepingAlpha(out, end.alpha, j, off, v);
+    else
+        L::Store(out, j, off, v);
+}
+
+// Samples a row apart cross a page each: the processor does not fetch them ahead, so
+// they are asked for kAhead samples before they are read. The first and last groups of a
+// line set cover its bytes in the column pass (at most 96, so two or three cache lines).
+struct AheadOfLines
+{
+    static constexpr int kAhead = 8;
+    const BYTE* inFirst;
+    const BYTE* inLast;
+    BYTE* outFirst;
+    BYTE* outLast;
+    std::ptrdiff_t step;
+    int n;
+    // Groups first .. last of in and out.
+    AheadOfLines(const BYTE* const* in, BYTE* const* out, size_t first, size_t last, std::ptrdiff_t step_, int n_)
+        : inFirst(in[first]), inLast(in[last]), outFirst(out[first]), outLast(out[last]), step(step_), n(n_)
+    {
+    }
+    // Before the forward pass reads sample i.
+    GF_LANE_INLINE void Forward(int i) const
+    {
+        if (i + kAhead >= n)
+            return;
+        gf::PrefetchLine(inFirst + (i + kAhead) * step);
+        gf::PrefetchLine(inLast + (i + kAhead) * step);
+    }
+    // Before the backward pass reads sample i; results going elsewhere than their input
+    // land on lines not yet fetched.
+    GF_LANE_INLINE void Backward(int i) const
+    {
+        if (i < kAhead)
+            return;
+        const std::ptrdiff_t at = (i - kAhead) * step;
+        gf::PrefetchLine(inFirst + at);
+        gf::PrefetchLine(inLast + at);
+        if (outFirst != inFirst)
+        {
+            gf::PrefetchLine(outFirst + at);
+            gf::PrefetchLine(outLast + at);
+        }
+    }
 };
 
 // Filters `lanes` lines (a multiple of the vector width and of 4) of n samples with
@@ -462,16 +599,8 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     // The byte values of the last five samples read, and the last five backward values.
     auto xRow = [&](int i) { return xr + static_cast<size_t>(i % 5) * count; };
     auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * count; };
-    const V zero = V{} + 0, top = zero + 255;
-    // Samples a row apart cross a page each: the processor does not fetch them ahead, so
-    // they are asked for a few samples before they are read. The first and last groups
-    // cover a column block's bytes (at most 64, so two cache lines).
-    constexpr int kAhead = 8;
-    const BYTE* const inFirst = in[0];
-    const BYTE* const inLast = in[count / 4 - 1];
-    BYTE* const outFirst = out[0];
-    BYTE* const outLast = out[count / 4 - 1];
-    const bool elsewhere = outFirst != inFirst;
+    const V zero = V{} + 0;
+    const AheadOfLines ahead(in, out, 0, count / 4 - 1, step, n);
 
     // Forward. Samples before the line are represented by x[0] through the bd terms.
     const double np0 = c.n_p[0], np1 = c.n_p[1], np2 = c.n_p[2], np3 = c.n_p[3];
@@ -479,11 +608,7 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     for (int i = 0; i < n; ++i)
     {
         const std::ptrdiff_t off = i * step;
-        if (i + kAhead < n)
-        {
-            gf::PrefetchLine(inFirst + off + kAhead * step);
-            gf::PrefetchLine(inLast + off + kAhead * step);
-        }
+        ahead.Forward(i);
         double* xi = xRow(i);
         double* yi = yp + i * count;
         if (i >= 4)
@@ -527,57 +652,41 @@ GF_LANE_INLINE void DericheLanes(const BYTE* const* in, BYTE* const* out, std::p
     {
         const std::ptrdiff_t off = i * step;
         const int t = std::min(n - 1 - i, 4);
-        if (i >= kAhead)
-        {
-            gf::PrefetchLine(inFirst + off - kAhead * step);
-            gf::PrefetchLine(inLast + off - kAhead * step);
-            // Results going elsewhere than their input land on lines not yet fetched.
-            if (elsewhere)
-            {
-                gf::PrefetchLine(outFirst + off - kAhead * step);
-                gf::PrefetchLine(outLast + off - kAhead * step);
-            }
-        }
+        ahead.Backward(i);
         double* mi = mRow(i);
         const double* pi = yp + i * count;
         // The last five samples are still in the ring from the forward run.
         double* xi = xRow(i);
-        const bool fresh = i < n - 5;
-        const double *x1 = xRow(i + 1), *x2 = xRow(i + 2), *x3 = xRow(i + 3), *x4 = xRow(i + 4);
-        const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
-        const double* xLast = xRow(n - 1);
-        for (size_t j = 0; j < count; j += W)
+        if (t == 4)
         {
-            V a;
-            if (t == 4)
+            const bool fresh = i < n - 5;
+            const double *x1 = xRow(i + 1), *x2 = xRow(i + 2), *x3 = xRow(i + 3), *x4 = xRow(i + 4);
+            const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
+            for (size_t j = 0; j < count; j += W)
             {
                 if (fresh)
                     Store<V>(xi + j, L::Bytes(in, j, off));
-                a = nm1 * Load<V>(x1 + j) - dm1 * Load<V>(m1 + j);
+                V a = nm1 * Load<V>(x1 + j) - dm1 * Load<V>(m1 + j);
                 a += nm2 * Load<V>(x2 + j) - dm2 * Load<V>(m2 + j);
                 a += nm3 * Load<V>(x3 + j) - dm3 * Load<V>(m3 + j);
                 a += nm4 * Load<V>(x4 + j) - dm4 * Load<V>(m4 + j);
+                Store<V>(mi + j, a);
+                WriteFinished<V, F>(out, j, off, Load<V>(pi + j) + a, end);
             }
-            else
+        }
+        else
+        {
+            const double* xLast = xRow(n - 1);
+            for (size_t j = 0; j < count; j += W)
             {
-                a = c.n_m[0] * Load<V>(xi + j) - c.d_m[0] * zero;
+                V a = c.n_m[0] * Load<V>(xi + j) - c.d_m[0] * zero;
                 for (int k = 1; k <= t; ++k)
                     a += c.n_m[k] * Load<V>(xRow(i + k) + j) - c.d_m[k] * Load<V>(mRow(i + k) + j);
                 for (int k = t + 1; k <= 4; ++k)
                     a += (c.n_m[k] - c.bd_m[k]) * Load<V>(xLast + j);
+                Store<V>(mi + j, a);
+                WriteFinished<V, F>(out, j, off, Load<V>(pi + j) + a, end);
             }
-            Store<V>(mi + j, a);
-            // TransferPixels: above 255 is 255, below 0 (or NaN) is 0, truncated; then the finish.
-            V v = Load<V>(pi + j) + a;
-            v = v > 255 ? top : v;
-            v = v >= 0 ? v : zero;
-            if constexpr (F == Finish::Sharpen)
-                L::Store(out, j, off,
-                         Sharpened(L::Bytes(end.source, j, off), L::Truncated(v), end.amount, end.threshold));
-            else if constexpr (F == Finish::KeepAlpha)
-                L::StoreKeepingAlpha(out, end.alpha, j, off, v);
-            else
-                L::Store(out, j, off, v);
         }
     }
 }
@@ -589,7 +698,37 @@ using DericheKernel = gf::WidthKernel<DericheLanes<VecD2, F>, DericheLanes<VecD,
 // the recursions' history in registers (AVX-512 has 32), so that a step reads only its
 // new bytes and writes or reads its forward values; the K independent recursions hide
 // each step's latency. Same arithmetic as DericheLanes, lane for lane.
-template <int K, Finish F, bool Adjacent>
+// One of the first four values of a recursion in vector k of a tile, t samples after the
+// line's first in its direction: xs and ys hold the samples and values before it, from
+// the first on, and the samples before the line are the first's (the bd terms).
+template <int K>
+GF_LANE_INLINE VecD8 StartValue(const double* n, const double* d, const double* bd, const VecD8& x, int t,
+                                const VecD8 (*xs)[K], const VecD8 (*ys)[K], int k)
+{
+    const VecD8 zero = VecD8{} + 0;
+    VecD8 a = n[0] * x - d[0] * zero;
+    for (int m = 1; m <= t; ++m)
+        a += n[m] * xs[t - m][k] - d[m] * ys[t - m][k];
+    for (int m = t + 1; m <= 4; ++m)
+        a += (n[m] - bd[m]) * (t == 0 ? x : xs[0][k]);
+    return a;
+}
+
+// How a tile's lanes lie: in groups of four adjacent bytes anywhere (Groups), in groups
+// that follow one another (Adjacent: group g at in[0] + 4 g, eight lanes are eight bytes),
+// as the first three bytes of eight adjacent four-byte pixels, one vector each (Colours:
+// the fourth bytes are neither filtered nor kept; blur only), or as the first three bytes
+// of eight groups of one four-byte pixel each (RowColours: the fourth bytes are alpha's;
+// keeping alpha only).
+enum class TileIo
+{
+    Groups,
+    Adjacent,
+    Colours,
+    RowColours,
+};
+
+template <int K, Finish F, TileIo Io>
 GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, size_t j0, int n,
                                 const DericheCoefficients& c, const DericheOutput& end, double* yp)
 {
@@ -597,24 +736,54 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     using L = Lanes<V>;
     constexpr size_t T = 8 * K;
     const V zero = V{} + 0;
-    constexpr int kAhead = 8;
+    // Colours: eight pixels, 32 bytes.
+    constexpr size_t kBytes = Io == TileIo::Colours ? 32 : T;
+    const AheadOfLines ahead(in, out, j0 / 4, (j0 + kBytes) / 4 - 1, step, n);
     const BYTE* const inFirst = in[j0 / 4];
-    const BYTE* const inLast = in[(j0 + T) / 4 - 1];
     BYTE* const outFirst = out[j0 / 4];
-    BYTE* const outLast = out[(j0 + T) / 4 - 1];
-    const bool elsewhere = outFirst != inFirst;
     auto lane = [j0](int k) { return j0 + 8 * static_cast<size_t>(k); };
-    // With Adjacent, group g of in and out lies at in[0] + 4 g: eight lanes are eight bytes.
+    static_assert(Io != TileIo::Colours || (K == 3 && F == Finish::Blur));
+    static_assert(Io != TileIo::RowColours || (K == 3 && F == Finish::KeepAlpha));
+    VecI32x8 pixels; // RowColours: the sample's pixels, read with its first colour
     auto read = [&](int k, std::ptrdiff_t off) __attribute__((always_inline))
     {
-        if constexpr (Adjacent)
+        if constexpr (Io == TileIo::RowColours)
+        {
+            if (k == 0)
+                pixels = L::Pixels(in + j0 / 4, off);
+            return L::Plane(pixels, k);
+        }
+        else if constexpr (Io == TileIo::Colours)
+            return L::Plane(inFirst + off, k);
+        else if constexpr (Io == TileIo::Adjacent)
             return L::BytesAt(in[lane(k) / 4] + off);
         else
             return L::Bytes(in, lane(k), off);
     };
+    V planes[K]; // the colours of a sample, written once all three are known
     auto write = [&](int k, std::ptrdiff_t off, const V& v) __attribute__((always_inline))
     {
-        if constexpr (Adjacent)
+        if constexpr (Io == TileIo::RowColours)
+        {
+            planes[k] = v;
+            if (k == K - 1)
+            {
+                const VecI32x8 alpha = L::Pixels(end.alpha + j0 / 4, off) & static_cast<int>(0xFF000000u);
+                const VecI32x8 result = L::Colours(planes[0], planes[1], planes[2]) | alpha;
+                for (int g = 0; g < 8; ++g)
+                {
+                    const int pixel = result[g];
+                    std::memcpy(out[j0 / 4 + g] + off, &pixel, sizeof pixel);
+                }
+            }
+        }
+        else if constexpr (Io == TileIo::Colours)
+        {
+            planes[k] = v;
+            if (k == K - 1)
+                L::StorePlanes(outFirst + off, planes[0], planes[1], planes[2]);
+        }
+        else if constexpr (Io == TileIo::Adjacent)
             L::StoreAt(out[lane(k) / 4] + off, v);
         else
             L::Store(out, lane(k), off, v);
@@ -629,11 +798,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         for (int k = 0; k < K; ++k)
         {
             const V x = read(k, off);
-            V a = c.n_p[0] * x - c.d_p[0] * zero;
-            for (int m = 1; m <= i; ++m)
-                a += c.n_p[m] * ex[i - m][k] - c.d_p[m] * ey[i - m][k];
-            for (int m = i + 1; m <= 4; ++m)
-                a += (c.n_p[m] - c.bd_p[m]) * (i == 0 ? x : ex[0][k]);
+            const V a = StartValue<K>(c.n_p, c.d_p, c.bd_p, x, i, ex, ey, k);
             ex[i][k] = x;
             ey[i][k] = a;
             Store<V>(yp + i * T + 8 * k, a);
@@ -653,11 +818,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         for (int i = 4; i < n; ++i)
         {
             const std::ptrdiff_t off = i * step;
-            if (i + kAhead < n)
-            {
-                gf::PrefetchLine(inFirst + off + kAhead * step);
-                gf::PrefetchLine(inLast + off + kAhead * step);
-            }
+            ahead.Forward(i);
             double* yi = yp + i * T;
 #pragma GCC unroll 4
             for (int k = 0; k < K; ++k)
@@ -694,7 +855,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             }
             write(k, off, L::Limited(diff * end.amount + s));
         }
-        else if constexpr (F == Finish::KeepAlpha)
+        else if constexpr (F == Finish::KeepAlpha && Io != TileIo::RowColours)
             L::StoreKeepingAlpha(out, end.alpha, lane(k), off, v);
         else
             write(k, off, v);
@@ -708,11 +869,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         for (int k = 0; k < K; ++k)
         {
             const V x = read(k, off);
-            V a = c.n_m[0] * x - c.d_m[0] * zero;
-            for (int m = 1; m <= t; ++m)
-                a += c.n_m[m] * bx[t - m][k] - c.d_m[m] * bm[t - m][k];
-            for (int m = t + 1; m <= 4; ++m)
-                a += (c.n_m[m] - c.bd_m[m]) * (t == 0 ? x : bx[0][k]);
+            const V a = StartValue<K>(c.n_m, c.d_m, c.bd_m, x, t, bx, bm, k);
             bx[t][k] = x;
             bm[t][k] = a;
             finish(k, off, Load<V>(yp + i * T + 8 * k) + a);
@@ -732,16 +889,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         for (int i = n - 5; i >= 0; --i)
         {
             const std::ptrdiff_t off = i * step;
-            if (i >= kAhead)
-            {
-                gf::PrefetchLine(inFirst + off - kAhead * step);
-                gf::PrefetchLine(inLast + off - kAhead * step);
-                if (elsewhere)
-                {
-                    gf::PrefetchLine(outFirst + off - kAhead * step);
-                    gf::PrefetchLine(outLast + off - kAhead * step);
-                }
-            }
+            ahead.Backward(i);
             const double* pi = yp + i * T;
 #pragma GCC unroll 4
             for (int k = 0; k < K; ++k)
@@ -761,43 +909,71 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
 
 template <Finish F> struct DericheWide
 {
-    template <bool Adjacent>
-    GF_LANE_INLINE static void Tiles(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, size_t count,
-                                     int n, const DericheCoefficients& c, const DericheOutput& finish, double* yp)
+    // Tiles of three vectors from lane j on, the last one of one or two.
+    template <TileIo Io>
+    GF_LANE_INLINE static void Tiles(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, size_t j,
+                                     size_t count, int n, const DericheCoefficients& c,
+                                     const DericheOutput& finish, double* yp)
     {
-        size_t j = 0;
         for (; j + 24 <= count; j += 24)
-            DericheTile<3, F, Adjacent>(in, out, step, j, n, c, finish, yp);
+            DericheTile<3, F, Io>(in, out, step, j, n, c, finish, yp);
         if (count - j == 16)
-            DericheTile<2, F, Adjacent>(in, out, step, j, n, c, finish, yp);
+            DericheTile<2, F, Io>(in, out, step, j, n, c, finish, yp);
         else if (count - j == 8)
-            DericheTile<1, F, Adjacent>(in, out, step, j, n, c, finish, yp);
+            DericheTile<1, F, Io>(in, out, step, j, n, c, finish, yp);
     }
-    // Tiles of three vectors, the last one of one or two; `lanes` is a multiple of 8.
+    // `lanes` is a multiple of 8.
     GF_AVX512_TARGET static void Run(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
                                      const DericheCoefficients& c, const DericheOutput& finish, double* yp,
                                      double*, double*)
     {
         const size_t count = static_cast<size_t>(lanes);
+        size_t j = 0;
+        if constexpr (F == Finish::KeepAlpha)
+        {
+            // Eight pixels of eight rows at a time: their colours, the alpha taken as it is.
+            for (; step == 4 && j + 32 <= count; j += 32)
+                DericheTile<3, F, TileIo::RowColours>(in, out, step, j, n, c, finish, yp);
+        }
         bool adjacent = true;
         for (size_t g = 1; g < count / 4; ++g)
             adjacent = adjacent && in[g] == in[0] + 4 * g && out[g] == out[0] + 4 * g;
-        if (adjacent)
-            Tiles<true>(in, out, step, count, n, c, finish, yp);
-        else
-            Tiles<false>(in, out, step, count, n, c, finish, yp);
+        if (!adjacent)
+            return Tiles<TileIo::Groups>(in, out, step, j, count, n, c, finish, yp);
+        if constexpr (F == Finish::Blur)
+        {
+            // Eight pixels' colours at a time where the fourth bytes are not wanted.
+            for (; finish.coloursOnly && j + 32 <= count; j += 32)
+                DericheTile<3, F, TileIo::Colours>(in, out, step, j, n, c, finish, yp);
+        }
+        Tiles<TileIo::Adjacent>(in, out, step, j, count, n, c, finish, yp);
     }
 };
 #endif
 
-template <Finish F>
-void DericheFinished(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
-                     const DericheCoefficients& c, const DericheOutput& finish, double* yp, double* xr, double* ym)
+// Whether the recursion of `lanes` lanes runs in AVX-512 tiles, which keep the forward
+// values of one tile (24 lanes) only.
+bool InTiles(int lanes)
 {
 #if defined(GF_LANES_AVX2)
-    if (lanes % Lanes<VecD8>::kWidth == 0 && gf::Avx512LanesActive())
+    return lanes % Lanes<VecD8>::kWidth == 0 && gf::Avx512LanesActive();
+#else
+    (void)lanes;
+    return false;
+#endif
+}
+constexpr int kTileLanes = 24;
+
+template <Finish F>
+void DericheFinished(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
+                     const DericheCoefficients& c, const DericheOutput& finish, double* yp, double* xr, double* ym,
+                     bool tiles)
+{
+#if defined(GF_LANES_AVX2)
+    if (tiles)
         return DericheWide<F>::Run(in, out, step, lanes, n, c, finish, yp, xr, ym);
 #endif
+    (void)tiles;
     DericheKernel<F>::Run(in, out, step, lanes, n, c, finish, yp, xr, ym);
 }
 
@@ -817,7 +993,8 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
                 const DericheCoefficients& c, const DericheOutput& finish = {})
 {
     DericheScratch& s = DericheScratch::OfThisThread();
-    const size_t rows = static_cast<size_t>(lanes) * n;
+    const bool tiles = InTiles(lanes);
+    const size_t rows = static_cast<size_t>(tiles ? kTileLanes : lanes) * n;
     if (s.yp.size() < rows)
         s.yp.resize(rows);
     if (s.rings.size() < static_cast<size_t>(10) * lanes)
@@ -825,20 +1002,30 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
     double* r = s.rings.data();
     double* yp = s.yp.data();
     if (finish.source != nullptr)
-        DericheFinished<Finish::Sharpen>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes);
+        DericheFinished<Finish::Sharpen>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     else if (finish.alpha != nullptr)
-        DericheFinished<Finish::KeepAlpha>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes);
+        DericheFinished<Finish::KeepAlpha>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     else
-        DericheFinished<Finish::Blur>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes);
+        DericheFinished<Finish::Blur>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     constexpr size_t kKeptScratch = size_t(1) << 20;
     if (s.yp.size() > kKeptScratch)
         std::vector<double>().swap(s.yp);
 }
 
 // Lanes filtered together: a few cache lines of every row in the column pass, with the
-// forward values of one block (n rows of doubles) kept near the core.
-constexpr int kColumnBlock = 64;
-constexpr int kRowBlock = 8; // rows of four-byte pixels
+// forward values of one block (n rows of doubles) kept near the core. With AVX-512 tiles
+// the blocks are whole tiles (four of 24 lanes, or three of eight four-byte pixels'
+// colours), whose forward values are the tile's alone.
+constexpr int kColumnBlock = 96;
+constexpr int kRowBlock = 24; // rows of four-byte pixels
+int ColumnBlock()
+{
+    return InTiles(8) ? kColumnBlock : 64;
+}
+int RowBlock()
+{
+    return InTiles(8) ? kRowBlock : 8;
+}
 
 // Runs fn(first, last) over [0, count) in blocks of `block` on the pool: several blocks
 // per thread, so that a thread held up elsewhere delays little.
@@ -856,9 +1043,10 @@ template <class Fn> void InBlocks(long long count, int block, long long work, Fn
 
 // Filters lanes [first, last) of `count` lanes, each byte of a row its own lane, down the
 // rows: straight on the image, from `in` (which may be out) into `out`. Lanes after the
-// last multiple of four go through a packed copy four lanes wide.
+// last multiple of four go through a packed copy four lanes wide. With `coloursOnly` the
+// fourth byte of every four may be left as anything.
 void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, size_t count, int height,
-                        const DericheCoefficients& c)
+                        const DericheCoefficients& c, bool coloursOnly)
 {
     const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(count);
     const BYTE* inBase[kColumnBlock / 4];
@@ -870,7 +1058,11 @@ void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, si
         outBase[(j - first) / 4] = out + j;
     }
     if (whole > first)
-        RunDeriche(inBase, outBase, step, static_cast<int>(whole - first), height, c);
+    {
+        DericheOutput finish;
+        finish.coloursOnly = coloursOnly;
+        RunDeriche(inBase, outBase, step, static_cast<int>(whole - first), height, c, finish);
+    }
     if (whole >= last)
         return;
     const size_t rest = last - whole;
@@ -902,8 +1094,11 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
     const long long work = static_cast<long long>(rowBytes) * height;
     const DericheCoefficients cy = gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusY));
-    InBlocks(static_cast<long long>(rowBytes), kColumnBlock, work, [&](long long first, long long last)
-             { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy); });
+    // Four-byte pixels whose alpha the last pass takes from elsewhere: the columns of the
+    // alpha need no filtering.
+    const bool coloursOnly = bpp == 4 && sharpen.alpha != nullptr;
+    InBlocks(static_cast<long long>(rowBytes), ColumnBlock(), work, [&](long long first, long long last)
+             { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy, coloursOnly); });
     const DericheCoefficients cx =
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
             ? cy
@@ -911,7 +1106,7 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     if (bpp == 4)
     {
         // Rows of four-byte pixels straight on the image: a pixel's bytes are four lanes.
-        InBlocks(height, kRowBlock, work,
+        InBlocks(height, RowBlock(), work,
                  [&](long long first, long long last)
                  {
                      BYTE* base[kRowBlock];

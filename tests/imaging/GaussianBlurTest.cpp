@@ -423,10 +423,11 @@ TEST(GaussianBlurBuffer, RecursiveFormsOnEveryLaneCountAndShortLines)
 {
     // Four-byte pixels: the column pass filters 4 w lanes in blocks, the row pass 4 lanes a
     // row in blocks of rows, so these widths and heights give every count of lanes left
-    // over (8 to 56) and lines of 1 to 14 samples, where the recursion's first and last
-    // samples meet. Each is blurred, blurred keeping alpha and sharpened.
-    for (int w : {2, 4, 6, 10, 14, 21})
-        for (int h : {1, 2, 4, 5, 6, 9, 14})
+    // over (8 to 104, whole blocks and parts) and lines of 1 to 26 samples, where the
+    // recursion's first and last samples meet. Each is blurred, blurred keeping alpha and
+    // sharpened.
+    for (int w : {2, 4, 6, 10, 14, 21, 26})
+        for (int h : {1, 2, 4, 5, 6, 9, 14, 18, 26})
         {
             SCOPED_TRACE(testing::Message() << w << "x" << h);
             const auto src = RandomBytes(size_t(w) * h * 4, 90 + w * h);
