@@ -1,6 +1,7 @@
 #include "imaging/FloatImg.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/LargeBlocks.h"
 #include "platform/base/UserFeedback.h"
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 
 namespace
 {
+// Large buffers sit on huge pages (first touch is far cheaper); every buffer is freed
+// with std::free.
 float* AllocValues(unsigned count)
 {
-    void* p = std::malloc(static_cast<size_t>(count) * sizeof(float));
+    void* p = gf::AllocBlock(static_cast<size_t>(count) * sizeof(float));
     if (p == nullptr)
         AfxThrowMemoryException();
     return static_cast<float*>(p);

@@ -5,10 +5,11 @@
 // alone. A width x height image of depth 1 and one channel also serves as a matrix of
 // `width` columns and `height` rows.
 //
-// Buffers come from the C allocator. When one cannot be had, the operation that
-// allocates reports it (gf::ReportOutOfMemory) and leaves that image empty with all four
-// sizes 0; nothing is thrown to the caller. An operation whose scratch image cannot be
-// had leaves its image unchanged.
+// Buffers come from the C allocator, large ones 2 MiB aligned on huge pages; std::free
+// releases every one. When one cannot be had, the operation that allocates reports it
+// (gf::ReportOutOfMemory) and leaves that image empty with all four sizes 0; nothing is
+// thrown to the caller. An operation whose scratch image cannot be had leaves its image
+// unchanged.
 //
 // Rows of the filters are split over threads only where every value is computed with
 // the arithmetic of the one-thread loop, so results never depend on the thread count.

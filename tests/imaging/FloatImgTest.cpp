@@ -244,3 +244,70 @@ TEST(FloatImg, AllocationFailureIsReportedAndLeavesAnEmptyImage)
     ExpectSizes(c, 0, 0, 0, 0);
     EXPECT_EQ(gf::RecordedOutOfMemoryReports() - before, 3);
 }
+
+namespace
+{
+bool OnHugePageBoundary(const CFloatImg& img)
+{
+    return reinterpret_cast<uintptr_t>(img.Data()) % (2u << 20) == 0;
+}
+} // namespace
+
+TEST(FloatImg, LargeBuffersLieOnHugePageBoundariesThroughCopiesMovesAndReallocation)
+{
+    // 1200 x 1000 x 3 floats: past the size from which buffers are aligned to huge pages.
+    CFloatImg big = RandomImage(1200, 1000, 1, 3, 11);
+    ASSERT_FALSE(big.IsEmpty());
+    EXPECT_TRUE(OnHugePageBoundary(big));
+
+    CFloatImg copy(big);
+    EXPECT_TRUE(OnHugePageBoundary(copy));
+    EXPECT_NE(copy.Data(), big.Data());
+    EXPECT_TRUE(SameBits(copy, big));
+
+    const float* buffer = copy.Data();
+    CFloatImg moved(std::move(copy));
+    EXPECT_EQ(moved.Data(), buffer);
+    EXPECT_TRUE(copy.IsEmpty());
+    CFloatImg target = MakeImage(2, 1, 1, 1, {1, 2}); // a small buffer freed by the move
+    target = std::move(moved);
+    EXPECT_EQ(target.Data(), buffer);
+
+    // A small image grows onto an aligned buffer and back; a copy onto a small image too.
+    CFloatImg grow = MakeImage(3, 1, 1, 1, {1, 2, 3});
+    grow.Assign(1500, 1500, 1, 1);
+    EXPECT_TRUE(OnHugePageBoundary(grow));
+    grow[1500 * 1500 - 1] = 4.0f;
+    grow.Assign(3, 1, 1, 1);
+    grow[2] = 5.0f;
+    EXPECT_EQ(grow[2], 5.0f);
+    CFloatImg small = MakeImage(1, 1, 1, 1, {7});
+    small = big;
+    EXPECT_TRUE(OnHugePageBoundary(small));
+    EXPECT_TRUE(SameBits(small, big));
+
+    // Taking a part of its own large buffer copies it to a fresh aligned one.
+    const unsigned skip = 1000000, rest = big.Size() - skip;
+    std::vector<float> tail(big.Data() + skip, big.Data() + big.Size());
+    big.AssignFrom(big.Data() + skip, rest, 1, 1, 1);
+    EXPECT_TRUE(OnHugePageBoundary(big));
+    EXPECT_EQ(Values(big), tail);
+
+    // A sharing image and its copies share the buffer; a new size gives it its own.
+    std::vector<float> outside(size_t(1200) * 1000 * 3, 2.0f);
+    {
+        CFloatImg shared;
+        shared.m_nWidth = 1200;
+        shared.m_nHeight = 1000;
+        shared.m_nDepth = 1;
+        shared.m_nChannels = 3;
+        shared.m_pData = outside.data();
+        shared.m_bShared = true;
+        CFloatImg alias(shared);
+        EXPECT_EQ(alias.Data(), outside.data());
+        alias.Assign(1500, 1500, 1, 2);
+        EXPECT_FALSE(alias.m_bShared);
+        EXPECT_TRUE(OnHugePageBoundary(alias));
+    }
+    EXPECT_EQ(outside.back(), 2.0f);
+}
