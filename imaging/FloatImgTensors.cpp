@@ -41,6 +41,19 @@ struct Neighbourhood
         cn = rn[x];
         nn = rn[xp];
     }
+    // The same for 0 < x < width - 1 of rows rp, rc, rn (y-1, y, y+1), where nothing clamps.
+    void LoadInner(const float* rp, const float* rc, const float* rn, long long x)
+    {
+        pp = rp[x - 1];
+        cp = rp[x];
+        np = rp[x + 1];
+        pc = rc[x - 1];
+        cc = rc[x];
+        nc = rc[x + 1];
+        pn = rn[x - 1];
+        cn = rn[x];
+        nn = rn[x + 1];
+    }
     float Ixf() const { return nc - cc; }
     float Ixb() const { return cc - pc; }
     float Iyf() const { return cn - cc; }
@@ -91,7 +104,7 @@ float MaxAbs(const CFloatImg& img)
 }
 
 // velocity(x, y, c) = fn(i, neighbourhood of (x, y) in channel c), i = y * width + x,
-// with the rows split over threads.
+// with the rows split over threads. Pixels off the border skip the clamping.
 template <class Fn> void VelocityField(const CFloatImg& img, CFloatImg& velocity, Fn fn)
 {
     const long long w = img.Width(), h = img.Height();
@@ -101,14 +114,37 @@ template <class Fn> void VelocityField(const CFloatImg& img, CFloatImg& velocity
                     [&](long long y0, long long y1)
                     {
                         for (int c = 0; c < channels; ++c)
+                        {
+                            const float* src = img.Data() + plane * c;
+                            float* out = velocity.Data() + plane * c;
                             for (long long y = y0; y < y1; ++y)
-                                for (long long x = 0; x < w; ++x)
+                            {
+                                const size_t row = static_cast<size_t>(y * w);
+                                const auto clamped = [&](long long x)
                                 {
-                                    const size_t i = static_cast<size_t>(y * w + x);
                                     Neighbourhood N;
-                                    N.Load(img.Data() + plane * c, w, h, x, y);
-                                    velocity.Data()[i + plane * c] = fn(i, N);
+                                    N.Load(src, w, h, x, y);
+                                    out[row + x] = fn(row + x, N);
+                                };
+                                if (y == 0 || y + 1 >= h || w < 3)
+                                {
+                                    for (long long x = 0; x < w; ++x)
+                                        clamped(x);
+                                    continue;
                                 }
+                                const float* rc = src + row;
+                                const float* rp = rc - w;
+                                const float* rn = rc + w;
+                                clamped(0);
+                                for (long long x = 1; x + 1 < w; ++x)
+                                {
+                                    Neighbourhood N;
+                                    N.LoadInner(rp, rc, rn, x);
+                                    out[row + x] = fn(row + x, N);
+                                }
+                                clamped(w - 1);
+                            }
+                        }
                     });
 }
 
@@ -492,9 +528,13 @@ CFloatImg& CFloatImg::Sharpen(float amplitude, bool shock, float edge, float alp
     if (!(m > 0.0f))
         return *this;
     const float f = amplitude / m;
-    const unsigned count = Size();
-    for (unsigned i = 0; i < count; ++i)
-        m_pData[i] += velocity.m_pData[i] * f;
+    const long long count = Size();
+    gf::ParallelFor(count, gf::algo::ThreadsFor(count),
+                    [&](long long i0, long long i1)
+                    {
+                        for (long long i = i0; i < i1; ++i)
+                            m_pData[i] += velocity.m_pData[i] * f;
+                    });
     Limit(*this, vmin, vmax);
     return *this;
 }

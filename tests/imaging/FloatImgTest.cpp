@@ -2,11 +2,16 @@
 
 #include "AddressSpaceCap.h"
 #include "FloatImgTestSupport.h"
+#include "tests/support/ThreadCounts.h"
 #include "platform/base/UserFeedback.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -310,4 +315,79 @@ TEST(FloatImg, LargeBuffersLieOnHugePageBoundariesThroughCopiesMovesAndReallocat
         EXPECT_TRUE(OnHugePageBoundary(alias));
     }
     EXPECT_EQ(outside.back(), 2.0f);
+}
+
+TEST(FloatImg, LargeRangeAndPointPassesMatchOnePlainPassOnEveryThreadCount)
+{
+    // 301 x 223 values: enough for the passes to be split over threads.
+    const unsigned w = 301, h = 223, n = w * h;
+    CFloatImg img = RandomImage(w, h, 1, 1, 17, -50.0f, 50.0f);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<unsigned, float>> set;
+    };
+    const Case cases[] = {
+        {"random", {}},
+        {"NaN first", {{0, kNaN}}},
+        {"NaNs inside, extremes late", {{5, kNaN}, {n / 2, kNaN}, {n - 2, -900.0f}, {n - 1, 900.0f}}},
+        {"+0 first, -0 and +0 extremes", {{0, 0.0f}, {n / 3, -0.0f}, {2 * n / 3, -0.0f}}},
+        {"-0 first", {{0, -0.0f}, {n - 1, 0.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFloatImg test(img);
+        if (std::string(c.name) != "random")
+            for (unsigned i = 0; i < n; ++i)
+                test[i] = std::fabs(test[i]) + 1.0f; // leaves the zeros as the extremes
+        for (const auto& [at, v] : c.set)
+            test[at] = v;
+        float lo = test[0], hi = test[0];
+        for (unsigned i = 1; i < n; ++i)
+        {
+            if (test[i] < lo)
+                lo = test[i];
+            if (test[i] > hi)
+                hi = test[i];
+        }
+        ExpectSameBytesForEveryThreadCount("MinMax",
+                                           [&]
+                                           {
+                                               float m = 1.0f;
+                                               const float M = test.MinMax(m);
+                                               EXPECT_EQ(std::memcmp(&m, &lo, sizeof m), 0);
+                                               EXPECT_EQ(std::memcmp(&M, &hi, sizeof M), 0);
+                                               std::vector<BYTE> bits(2 * sizeof(float));
+                                               std::memcpy(bits.data(), &m, sizeof m);
+                                               std::memcpy(bits.data() + sizeof m, &M, sizeof M);
+                                               return bits;
+                                           });
+    }
+
+    // Bytes to floats and back, and a point-wise operation, against the plain loops.
+    std::vector<BYTE> bgra(size_t(n) * 4);
+    for (size_t i = 0; i < bgra.size(); ++i)
+        bgra[i] = static_cast<BYTE>(i * 37 + i / 5);
+    ExpectSameBytesForEveryThreadCount("BGRA and Cut",
+                                       [&]
+                                       {
+                                           CFloatImg f;
+                                           f.SetFromBGRA(bgra.data(), w, h);
+                                           for (unsigned i = 0; i < n; ++i)
+                                               for (int c = 0; c < 3; ++c)
+                                                   EXPECT_EQ(f[i + c * n], bgra[4 * i + c]);
+                                           f.SubScalar(20.0f).MulScalar(1.3f).Cut(-5.0f, 250.0f);
+                                           f[7] = kNaN;
+                                           std::vector<BYTE> out(bgra.size(), 1);
+                                           f.ToBGRA(out.data(), w, h);
+                                           for (unsigned i = 0; i < n; ++i)
+                                               for (int c = 0; c < 4; ++c)
+                                               {
+                                                   float v = c < 3 ? (bgra[4 * i + c] - 20.0f) * 1.3f : 0;
+                                                   v = i == 7 && c == 0 ? 0 : std::clamp(v, 0.0f, 250.0f);
+                                                   EXPECT_EQ(out[4 * i + c], c < 3 ? BYTE(int(v)) : 1);
+                                               }
+                                           return out;
+                                       });
 }
