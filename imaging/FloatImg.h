@@ -110,6 +110,10 @@ public:
     CFloatImg& BlurAnisotropic(float amplitude, float sharpness, float anisotropy, float alpha, float sigma,
                                float dl, float da, float gaussPrec, int interpolation, bool fastApprox);
     CFloatImg& Sharpen(float amplitude, bool shock, float edge, float alpha, float sigma);
+    // Byte for byte what SetFromBGRA, Sharpen(amplitude, false, ...) and ToBGRA leave in
+    // a copy of src (32-bit pixels, rows 4 * width bytes apart), written to dst without a
+    // float image; byte 3 of every pixel is copied. src and dst must not overlap.
+    static void SharpenBGRA(const BYTE* src, BYTE* dst, int width, int height, float amplitude);
 
     // ---- Small matrices ----
     static CFloatImg Matrix2x2(float a, float b, float c, float d);

@@ -376,3 +376,37 @@ TEST(FloatImgTensors, InverseDiffusionSharpenMatchesThePlainPassesOnEveryThreadC
                                            });
     }
 }
+
+TEST(FloatImgTensors, SharpenBgraMatchesTheFloatImagePathOnEveryThreadCount)
+{
+    // Widths with and without whole 16-byte blocks and a scalar tail.
+    const int sizes[][2] = {{1, 1}, {1, 5}, {5, 1}, {2, 2}, {3, 3}, {6, 5}, {10, 4}, {301, 227}, {97, 701}};
+    std::mt19937 rng(51);
+    for (const auto& s : sizes)
+        for (int pattern = 0; pattern < 3; ++pattern)
+            for (float amplitude : {50.0f, 0.0f, -30.0f, 5000.0f})
+            {
+                const int w = s[0], h = s[1];
+                SCOPED_TRACE(testing::Message() << w << " x " << h << " pattern " << pattern << " amplitude "
+                                                << amplitude);
+                // Random bytes, a narrow range, and one flat colour (no velocity).
+                std::vector<BYTE> src(size_t(w) * h * 4);
+                for (size_t i = 0; i < src.size(); ++i)
+                    src[i] = pattern == 0 ? BYTE(rng()) : pattern == 1 ? BYTE(100 + rng() % 9)
+                                                        : (i & 3) == 3 ? BYTE(rng()) : BYTE(77);
+                std::vector<BYTE> expected(src);
+                CFloatImg img;
+                img.SetFromBGRA(src.data(), w, h);
+                img.Sharpen(amplitude, false, -1.0f, 0.0f, 0.0f);
+                img.ToBGRA(expected.data(), w, h);
+                ExpectSameBytesForEveryThreadCount("SharpenBGRA",
+                                                   [&]
+                                                   {
+                                                       std::vector<BYTE> out(src.size(), 9);
+                                                       CFloatImg::SharpenBGRA(src.data(), out.data(), w, h,
+                                                                              amplitude);
+                                                       EXPECT_TRUE(out == expected);
+                                                       return out;
+                                                   });
+            }
+}
