@@ -505,7 +505,7 @@ namespace
 std::vector<long long> CountBins(const CFloatImg& img, unsigned levels, float vmin, float vmax)
 {
     std::vector<long long> bins(levels, 0);
-    const unsigned n = img.Size();
+    const long long n = img.Size();
     const float* p = img.Data();
     if (vmax <= vmin)
     {
@@ -513,20 +513,34 @@ std::vector<long long> CountBins(const CFloatImg& img, unsigned levels, float vm
         return bins;
     }
     const float span = vmax - vmin, flevels = static_cast<float>(levels);
-    for (unsigned i = 0; i < n; ++i)
-    {
-        const float v = p[i];
-        if (!(v >= vmin && v <= vmax))
-            continue;
-        unsigned bin = levels - 1;
-        if (v != vmax)
-        {
-            bin = static_cast<unsigned>((v - vmin) * flevels / span);
-            if (bin >= levels)
-                bin = levels - 1;
-        }
-        ++bins[bin];
-    }
+    // Slices count into bins of their own, added up afterwards (integer counts: exact).
+    const int threads = levels <= 65536 ? ThreadsForValues(n) : 1;
+    std::vector<std::vector<long long>> parts(threads - 1, std::vector<long long>(levels, 0));
+    gf::ParallelFor(threads, threads,
+                    [&](long long t0, long long t1)
+                    {
+                        for (long long t = t0; t < t1; ++t)
+                        {
+                            std::vector<long long>& counts = t == 0 ? bins : parts[t - 1];
+                            for (long long i = n * t / threads; i < n * (t + 1) / threads; ++i)
+                            {
+                                const float v = p[i];
+                                if (!(v >= vmin && v <= vmax))
+                                    continue;
+                                unsigned bin = levels - 1;
+                                if (v != vmax)
+                                {
+                                    bin = static_cast<unsigned>((v - vmin) * flevels / span);
+                                    if (bin >= levels)
+                                        bin = levels - 1;
+                                }
+                                ++counts[bin];
+                            }
+                        }
+                    });
+    for (const std::vector<long long>& part : parts)
+        for (unsigned b = 0; b < levels; ++b)
+            bins[b] += part[b];
     return bins;
 }
 } // namespace

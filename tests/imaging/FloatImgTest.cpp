@@ -391,3 +391,38 @@ TEST(FloatImg, LargeRangeAndPointPassesMatchOnePlainPassOnEveryThreadCount)
                                            return out;
                                        });
 }
+
+TEST(FloatImg, LargeHistogramAndEqualizeMatchOnePlainCountOnEveryThreadCount)
+{
+    // 307 x 229 values, some outside the range, some NaN, some at the top bound.
+    const unsigned n = 307 * 229;
+    CFloatImg img = RandomImage(307, 229, 1, 1, 23, -10.0f, 110.0f);
+    for (unsigned i = 0; i < n; i += 97)
+        img[i] = i % 2 ? kNaN : 100.0f;
+    const unsigned levels = 37;
+    std::vector<float> plain(levels, 0.0f);
+    std::vector<long long> counts(levels, 0);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const float v = img[i];
+        if (!(v >= 0.0f && v <= 100.0f))
+            continue;
+        const unsigned bin = v == 100.0f ? levels - 1
+                                         : std::min(levels - 1, unsigned((v - 0.0f) * float(levels) / 100.0f));
+        ++counts[bin];
+    }
+    for (unsigned b = 0; b < levels; ++b)
+        plain[b] = float(counts[b]);
+    ExpectSameBytesForEveryThreadCount("Histogram and Equalize",
+                                       [&]
+                                       {
+                                           CFloatImg out;
+                                           img.Histogram(out, levels, 0.0f, 100.0f);
+                                           EXPECT_EQ(Values(out), plain);
+                                           CFloatImg eq(img);
+                                           eq.Equalize(levels, 0.0f, 100.0f);
+                                           std::vector<BYTE> bits(sizeof(float) * n);
+                                           std::memcpy(bits.data(), eq.Data(), bits.size());
+                                           return bits;
+                                       });
+}
