@@ -92,6 +92,45 @@ void BM_FloatBlurAnisotropicShockSmoothing(benchmark::State& state)
 }
 BENCHMARK(BM_FloatBlurAnisotropicShockSmoothing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// Inverse-diffusion sharpening of the float image (its velocity field is a new image
+// each run), and the same on the photo's bytes without float images.
+void BM_FloatSharpenInverseDiffusion(benchmark::State& state)
+{
+    CFloatImg work;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = PhotoFloat();
+        state.ResumeTiming();
+        work.Sharpen(50.0f, false, -1.0f, 0.0f, 0.0f);
+        benchmark::DoNotOptimize(work.Data());
+    }
+}
+BENCHMARK(BM_FloatSharpenInverseDiffusion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SharpenBGRAInverseDiffusion(benchmark::State& state)
+{
+    std::vector<BYTE> out(Photo().size());
+    for (auto _ : state)
+    {
+        CFloatImg::SharpenBGRA(Photo().data(), out.data(), kWidth, kHeight, 50.0f);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_SharpenBGRAInverseDiffusion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A new float image from the photo's bytes, as objects make one per run.
+void BM_FloatFromBGRAFresh(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        CFloatImg fresh;
+        fresh.SetFromBGRA(Photo().data(), kWidth, kHeight);
+        benchmark::DoNotOptimize(fresh.Data());
+    }
+}
+BENCHMARK(BM_FloatFromBGRAFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ExpandRadius10(benchmark::State& state)
 {
     std::vector<BYTE> work;

@@ -1,6 +1,8 @@
 #include "imaging/FloatImg.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/LargeBlocks.h"
+#include "platform/base/Parallel.h"
 #include "platform/base/UserFeedback.h"
 
 #include <algorithm>
@@ -13,9 +15,11 @@
 
 namespace
 {
+// Large buffers sit on huge pages (first touch is far cheaper); every buffer is freed
+// with std::free.
 float* AllocValues(unsigned count)
 {
-    void* p = std::malloc(static_cast<size_t>(count) * sizeof(float));
+    void* p = gf::AllocBlock(static_cast<size_t>(count) * sizeof(float));
     if (p == nullptr)
         AfxThrowMemoryException();
     return static_cast<float*>(p);
@@ -27,14 +31,25 @@ bool Overlaps(const float* a, size_t na, const float* b, size_t nb)
     return pa < pb + nb * sizeof(float) && pb < pa + na * sizeof(float);
 }
 
+// Threads for a pass over n values: one below 2^16.
+int ThreadsForValues(long long n)
+{
+    return gf::ThreadsFor(static_cast<double>(n), static_cast<double>(1 << 16));
+}
+
+// Each value is computed alone, so splitting the values over threads changes nothing.
 template <class Fn> CFloatImg& ForEach(CFloatImg& img, Fn fn)
 {
     if (img.IsEmpty())
         return img;
     float* p = img.Data();
-    const unsigned n = img.Size();
-    for (unsigned i = 0; i < n; ++i)
-        p[i] = fn(p[i]);
+    const long long n = img.Size();
+    gf::ParallelFor(n, ThreadsForValues(n),
+                    [&](long long i0, long long i1)
+                    {
+                        for (long long i = i0; i < i1; ++i)
+                            p[i] = fn(p[i]);
+                    });
     return img;
 }
 } // namespace
@@ -215,17 +230,21 @@ void CFloatImg::SetFromBGRA(const BYTE* bgra, int width, int height)
     Assign(static_cast<unsigned>(width), static_cast<unsigned>(height), 1, 3);
     if (IsEmpty())
         return;
-    const size_t plane = static_cast<size_t>(width) * height;
+    const long long plane = static_cast<long long>(width) * height;
     float* c0 = m_pData;
     float* c1 = c0 + plane;
     float* c2 = c1 + plane;
-    for (size_t i = 0; i < plane; ++i)
-    {
-        const BYTE* p = bgra + 4 * i;
-        c0[i] = p[0];
-        c1[i] = p[1];
-        c2[i] = p[2];
-    }
+    gf::ParallelFor(plane, ThreadsForValues(3 * plane),
+                    [&](long long i0, long long i1)
+                    {
+                        for (long long i = i0; i < i1; ++i)
+                        {
+                            const BYTE* p = bgra + 4 * i;
+                            c0[i] = p[0];
+                            c1[i] = p[1];
+                            c2[i] = p[2];
+                        }
+                    });
 }
 
 namespace
@@ -245,18 +264,22 @@ void CFloatImg::ToBGRA(BYTE* bgra, int width, int height) const
     if (bgra == nullptr || IsEmpty() || width <= 0 || height <= 0 || m_nChannels != 3 ||
         m_nWidth != static_cast<unsigned>(width) || m_nHeight != static_cast<unsigned>(height))
         return;
-    const size_t plane = static_cast<size_t>(width) * height;
-    const size_t channelStride = plane * m_nDepth;
+    const long long plane = static_cast<long long>(width) * height;
+    const size_t channelStride = static_cast<size_t>(plane) * m_nDepth;
     const float* c0 = m_pData;
     const float* c1 = c0 + channelStride;
     const float* c2 = c1 + channelStride;
-    for (size_t i = 0; i < plane; ++i)
-    {
-        BYTE* p = bgra + 4 * i;
-        p[0] = ToByte(c0[i]);
-        p[1] = ToByte(c1[i]);
-        p[2] = ToByte(c2[i]);
-    }
+    gf::ParallelFor(plane, ThreadsForValues(3 * plane),
+                    [&](long long i0, long long i1)
+                    {
+                        for (long long i = i0; i < i1; ++i)
+                        {
+                            BYTE* p = bgra + 4 * i;
+                            p[0] = ToByte(c0[i]);
+                            p[1] = ToByte(c1[i]);
+                            p[2] = ToByte(c2[i]);
+                        }
+                    });
 }
 
 float CFloatImg::LinearAtXY(float fx, float fy, unsigned z, int c) const
@@ -438,15 +461,38 @@ CFloatImg& CFloatImg::Normalize(float a, float b)
 
 float CFloatImg::MinMax(float& minValue) const
 {
-    const unsigned n = Size();
-    float lo = m_pData[0], hi = m_pData[0];
-    for (unsigned i = 1; i < n; ++i)
+    // Every slice starts from the first value and the slices are folded in order with
+    // the same strict comparisons, so the result (a NaN first value, which of +0 and -0)
+    // is that of one pass from the first value on.
+    const long long n = Size();
+    const float first = m_pData[0];
+    const int threads = ThreadsForValues(n);
+    std::vector<float> lows(threads, first), highs(threads, first);
+    gf::ParallelFor(threads, threads,
+                    [&](long long t0, long long t1)
+                    {
+                        for (long long t = t0; t < t1; ++t)
+                        {
+                            float lo = first, hi = first;
+                            for (long long i = n * t / threads; i < n * (t + 1) / threads; ++i)
+                            {
+                                const float v = m_pData[i];
+                                if (v < lo)
+                                    lo = v;
+                                if (v > hi)
+                                    hi = v;
+                            }
+                            lows[t] = lo;
+                            highs[t] = hi;
+                        }
+                    });
+    float lo = first, hi = first;
+    for (int t = 0; t < threads; ++t)
     {
-        const float v = m_pData[i];
-        if (v < lo)
-            lo = v;
-        if (v > hi)
-            hi = v;
+        if (lows[t] < lo)
+            lo = lows[t];
+        if (highs[t] > hi)
+            hi = highs[t];
     }
     minValue = lo;
     return hi;
@@ -459,7 +505,7 @@ namespace
 std::vector<long long> CountBins(const CFloatImg& img, unsigned levels, float vmin, float vmax)
 {
     std::vector<long long> bins(levels, 0);
-    const unsigned n = img.Size();
+    const long long n = img.Size();
     const float* p = img.Data();
     if (vmax <= vmin)
     {
@@ -467,20 +513,34 @@ std::vector<long long> CountBins(const CFloatImg& img, unsigned levels, float vm
         return bins;
     }
     const float span = vmax - vmin, flevels = static_cast<float>(levels);
-    for (unsigned i = 0; i < n; ++i)
-    {
-        const float v = p[i];
-        if (!(v >= vmin && v <= vmax))
-            continue;
-        unsigned bin = levels - 1;
-        if (v != vmax)
-        {
-            bin = static_cast<unsigned>((v - vmin) * flevels / span);
-            if (bin >= levels)
-                bin = levels - 1;
-        }
-        ++bins[bin];
-    }
+    // Slices count into bins of their own, added up afterwards (integer counts: exact).
+    const int threads = levels <= 65536 ? ThreadsForValues(n) : 1;
+    std::vector<std::vector<long long>> parts(threads - 1, std::vector<long long>(levels, 0));
+    gf::ParallelFor(threads, threads,
+                    [&](long long t0, long long t1)
+                    {
+                        for (long long t = t0; t < t1; ++t)
+                        {
+                            std::vector<long long>& counts = t == 0 ? bins : parts[t - 1];
+                            for (long long i = n * t / threads; i < n * (t + 1) / threads; ++i)
+                            {
+                                const float v = p[i];
+                                if (!(v >= vmin && v <= vmax))
+                                    continue;
+                                unsigned bin = levels - 1;
+                                if (v != vmax)
+                                {
+                                    bin = static_cast<unsigned>((v - vmin) * flevels / span);
+                                    if (bin >= levels)
+                                        bin = levels - 1;
+                                }
+                                ++counts[bin];
+                            }
+                        }
+                    });
+    for (const std::vector<long long>& part : parts)
+        for (unsigned b = 0; b < levels; ++b)
+            bins[b] += part[b];
     return bins;
 }
 } // namespace

@@ -5,10 +5,11 @@
 // alone. A width x height image of depth 1 and one channel also serves as a matrix of
 // `width` columns and `height` rows.
 //
-// Buffers come from the C allocator. When one cannot be had, the operation that
-// allocates reports it (gf::ReportOutOfMemory) and leaves that image empty with all four
-// sizes 0; nothing is thrown to the caller. An operation whose scratch image cannot be
-// had leaves its image unchanged.
+// Buffers come from the C allocator, large ones 2 MiB aligned on huge pages; std::free
+// releases every one. When one cannot be had, the operation that allocates reports it
+// (gf::ReportOutOfMemory) and leaves that image empty with all four sizes 0; nothing is
+// thrown to the caller. An operation whose scratch image cannot be had leaves its image
+// unchanged.
 //
 // Rows of the filters are split over threads only where every value is computed with
 // the arithmetic of the one-thread loop, so results never depend on the thread count.
@@ -109,6 +110,10 @@ public:
     CFloatImg& BlurAnisotropic(float amplitude, float sharpness, float anisotropy, float alpha, float sigma,
                                float dl, float da, float gaussPrec, int interpolation, bool fastApprox);
     CFloatImg& Sharpen(float amplitude, bool shock, float edge, float alpha, float sigma);
+    // Byte for byte what SetFromBGRA, Sharpen(amplitude, false, ...) and ToBGRA leave in
+    // a copy of src (32-bit pixels, rows 4 * width bytes apart), written to dst without a
+    // float image; byte 3 of every pixel is copied. src and dst must not overlap.
+    static void SharpenBGRA(const BYTE* src, BYTE* dst, int width, int height, float amplitude);
 
     // ---- Small matrices ----
     static CFloatImg Matrix2x2(float a, float b, float c, float d);

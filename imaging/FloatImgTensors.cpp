@@ -8,6 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace
@@ -40,6 +46,19 @@ struct Neighbourhood
         pn = rn[xm];
         cn = rn[x];
         nn = rn[xp];
+    }
+    // The same for 0 < x < width - 1 of rows rp, rc, rn (y-1, y, y+1), where nothing clamps.
+    void LoadInner(const float* rp, const float* rc, const float* rn, long long x)
+    {
+        pp = rp[x - 1];
+        cp = rp[x];
+        np = rp[x + 1];
+        pc = rc[x - 1];
+        cc = rc[x];
+        nc = rc[x + 1];
+        pn = rn[x - 1];
+        cn = rn[x];
+        nn = rn[x + 1];
     }
     float Ixf() const { return nc - cc; }
     float Ixb() const { return cc - pc; }
@@ -91,7 +110,7 @@ float MaxAbs(const CFloatImg& img)
 }
 
 // velocity(x, y, c) = fn(i, neighbourhood of (x, y) in channel c), i = y * width + x,
-// with the rows split over threads.
+// with the rows split over threads. Pixels off the border skip the clamping.
 template <class Fn> void VelocityField(const CFloatImg& img, CFloatImg& velocity, Fn fn)
 {
     const long long w = img.Width(), h = img.Height();
@@ -101,14 +120,37 @@ template <class Fn> void VelocityField(const CFloatImg& img, CFloatImg& velocity
                     [&](long long y0, long long y1)
                     {
                         for (int c = 0; c < channels; ++c)
+                        {
+                            const float* src = img.Data() + plane * c;
+                            float* out = velocity.Data() + plane * c;
                             for (long long y = y0; y < y1; ++y)
-                                for (long long x = 0; x < w; ++x)
+                            {
+                                const size_t row = static_cast<size_t>(y * w);
+                                const auto clamped = [&](long long x)
                                 {
-                                    const size_t i = static_cast<size_t>(y * w + x);
                                     Neighbourhood N;
-                                    N.Load(img.Data() + plane * c, w, h, x, y);
-                                    velocity.Data()[i + plane * c] = fn(i, N);
+                                    N.Load(src, w, h, x, y);
+                                    out[row + x] = fn(row + x, N);
+                                };
+                                if (y == 0 || y + 1 >= h || w < 3)
+                                {
+                                    for (long long x = 0; x < w; ++x)
+                                        clamped(x);
+                                    continue;
                                 }
+                                const float* rc = src + row;
+                                const float* rp = rc - w;
+                                const float* rn = rc + w;
+                                clamped(0);
+                                for (long long x = 1; x + 1 < w; ++x)
+                                {
+                                    Neighbourhood N;
+                                    N.LoadInner(rp, rc, rn, x);
+                                    out[row + x] = fn(row + x, N);
+                                }
+                                clamped(w - 1);
+                            }
+                        }
                     });
 }
 
@@ -127,6 +169,165 @@ template <class Fn> void ForEachEigen(CFloatImg& T, Fn fn)
                             fn(static_cast<size_t>(i),
                                gf::floatimg::SymmetricEigenOf2x2(xx[i], xy[i], xy[i], yy[i]), xx, xy, yy);
                     });
+}
+
+// Sharpen's inverse diffusion on the bytes of 32-bit pixels. For byte values the velocity
+// (the clamped 5-point Laplacian) is an exact small integer in floats, so integers give
+// the same values. Row k-ranges: bytes 0..3 and the last pixel's take clamped neighbours;
+// the bytes between go 16 at a time where SSE2 is there (integer lanes, and IEEE float
+// lanes with the scalar operations in the scalar order) with a scalar tail.
+struct SharpenByteRows
+{
+    const BYTE* rp; // row y - 1, clamped
+    const BYTE* rc;
+    const BYTE* rn; // row y + 1, clamped
+    long long w;
+
+    SharpenByteRows(const BYTE* src, long long width, long long h, long long y)
+        : rc(src + 4 * width * y), w(width)
+    {
+        rp = y > 0 ? rc - 4 * w : rc;
+        rn = y + 1 < h ? rc + 4 * w : rc;
+    }
+    int Velocity(long long k) const
+    {
+        const long long x = k >> 2, c = k & 3;
+        const long long xm = x > 0 ? x - 1 : 0, xp = x + 1 < w ? x + 1 : w - 1;
+        return 4 * rc[k] - rc[4 * xm + c] - rc[4 * xp + c] - rp[k] - rn[k];
+    }
+    // The 16-byte blocks cover [4, VectorEnd()); the rest is scalar.
+    long long VectorEnd() const
+    {
+#if defined(__SSE2__)
+        return w < 3 ? 4 : 4 + (4 * w - 8) / 16 * 16;
+#else
+        return 4;
+#endif
+    }
+};
+
+#if defined(__SSE2__)
+// 16 bytes from k (at a pixel, off the first and last pixel) and their neighbours,
+// widened to 16-bit lanes half by half.
+struct SharpenBlock
+{
+    __m128i c, l, r, u, d;
+
+    SharpenBlock(const SharpenByteRows& rows, long long k)
+        : c(Load(rows.rc + k)), l(Load(rows.rc + k - 4)), r(Load(rows.rc + k + 4)), u(Load(rows.rp + k)),
+          d(Load(rows.rn + k))
+    {
+    }
+    static __m128i Load(const BYTE* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static __m128i Widen(__m128i b, int half)
+    {
+        return half == 0 ? _mm_unpacklo_epi8(b, _mm_setzero_si128()) : _mm_unpackhi_epi8(b, _mm_setzero_si128());
+    }
+    __m128i Centre(int half) const { return Widen(c, half); }
+    // 4 * c - l - r - u - d, within +-1020.
+    __m128i Velocity(int half) const
+    {
+        const __m128i v = _mm_sub_epi16(_mm_slli_epi16(Widen(c, half), 2), Widen(l, half));
+        return _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(v, Widen(r, half)), Widen(u, half)), Widen(d, half));
+    }
+};
+#endif
+
+void SharpenRowStats(const SharpenByteRows& r, int& lo, int& hi, int& peak)
+{
+    const long long stride = 4 * r.w, end = r.VectorEnd();
+    const auto scalar = [&](long long k)
+    {
+        if ((k & 3) == 3)
+            return;
+        lo = std::min(lo, static_cast<int>(r.rc[k]));
+        hi = std::max(hi, static_cast<int>(r.rc[k]));
+        peak = std::max(peak, std::abs(r.Velocity(k)));
+    };
+    for (long long k = 0; k < 4 && k < stride; ++k)
+        scalar(k);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1); // 16-bit lanes of bytes 0..2
+    const __m128i byteMax = _mm_set1_epi16(255);
+    __m128i vlo = _mm_set1_epi16(static_cast<short>(lo)), vhi = _mm_set1_epi16(static_cast<short>(hi));
+    __m128i vpeak = _mm_set1_epi16(static_cast<short>(peak));
+    for (long long k = 4; k < end; k += 16)
+    {
+        const SharpenBlock b(r, k);
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128i c = b.Centre(half), v = b.Velocity(half);
+            const __m128i a = _mm_and_si128(_mm_max_epi16(v, _mm_sub_epi16(zero, v)), colour);
+            vlo = _mm_min_epi16(vlo, _mm_or_si128(c, _mm_andnot_si128(colour, byteMax)));
+            vhi = _mm_max_epi16(vhi, _mm_and_si128(c, colour));
+            vpeak = _mm_max_epi16(vpeak, a);
+        }
+    }
+    alignas(16) short lanes[3][8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), vlo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), vhi);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), vpeak);
+    for (int i = 0; i < 8; ++i)
+    {
+        lo = std::min(lo, static_cast<int>(lanes[0][i]));
+        hi = std::max(hi, static_cast<int>(lanes[1][i]));
+        peak = std::max(peak, static_cast<int>(lanes[2][i]));
+    }
+#endif
+    for (long long k = std::max(end, 4LL); k < stride; ++k)
+        scalar(k);
+}
+
+// One row of the result: Sharpen's update by velocity * f and limit to [lo, hi], where
+// ToBGRA truncates; alpha bytes are copied.
+void SharpenRowOut(const SharpenByteRows& r, BYTE* out, float f, float lo, float hi)
+{
+    const long long stride = 4 * r.w, end = r.VectorEnd();
+    const auto scalar = [&](long long k)
+    {
+        if ((k & 3) == 3)
+        {
+            out[k] = r.rc[k];
+            return;
+        }
+        float v = static_cast<float>(r.rc[k]) + static_cast<float>(r.Velocity(k)) * f;
+        v = !(v >= lo) ? lo : v > hi ? hi : v;
+        out[k] = static_cast<BYTE>(static_cast<int>(v));
+    };
+    for (long long k = 0; k < 4 && k < stride; ++k)
+        scalar(k);
+#if defined(__SSE2__)
+    const __m128 vf = _mm_set1_ps(f), vlo = _mm_set1_ps(lo), vhi = _mm_set1_ps(hi);
+    const __m128i alpha = _mm_set_epi8(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    for (long long k = 4; k < end; k += 16)
+    {
+        const SharpenBlock b(r, k);
+        __m128i words[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128i c = b.Centre(half), v = b.Velocity(half);
+            const __m128i sign = _mm_srai_epi16(v, 15);
+            __m128i ints[2];
+            for (int q = 0; q < 2; ++q)
+            {
+                const __m128i c32 = q == 0 ? _mm_unpacklo_epi16(c, _mm_setzero_si128())
+                                           : _mm_unpackhi_epi16(c, _mm_setzero_si128());
+                const __m128i v32 = q == 0 ? _mm_unpacklo_epi16(v, sign) : _mm_unpackhi_epi16(v, sign);
+                const __m128 u = _mm_add_ps(_mm_cvtepi32_ps(c32), _mm_mul_ps(_mm_cvtepi32_ps(v32), vf));
+                const __m128 above = _mm_cmpgt_ps(u, vhi), inside = _mm_cmpge_ps(u, vlo);
+                const __m128 t = _mm_or_ps(_mm_and_ps(above, vhi), _mm_andnot_ps(above, u));
+                ints[q] = _mm_cvttps_epi32(_mm_or_ps(_mm_and_ps(inside, t), _mm_andnot_ps(inside, vlo)));
+            }
+            words[half] = _mm_packs_epi32(ints[0], ints[1]);
+        }
+        const __m128i bytes = _mm_packus_epi16(words[0], words[1]);
+        const __m128i kept = _mm_or_si128(_mm_and_si128(alpha, b.c), _mm_andnot_si128(alpha, bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), kept);
+    }
+#endif
+    for (long long k = std::max(end, 4LL); k < stride; ++k)
+        scalar(k);
 }
 
 // Every value limited to [lo, hi]; a value that is not at least lo becomes lo.
@@ -492,9 +693,45 @@ CFloatImg& CFloatImg::Sharpen(float amplitude, bool shock, float edge, float alp
     if (!(m > 0.0f))
         return *this;
     const float f = amplitude / m;
-    const unsigned count = Size();
-    for (unsigned i = 0; i < count; ++i)
-        m_pData[i] += velocity.m_pData[i] * f;
+    const long long count = Size();
+    gf::ParallelFor(count, gf::algo::ThreadsFor(count),
+                    [&](long long i0, long long i1)
+                    {
+                        for (long long i = i0; i < i1; ++i)
+                            m_pData[i] += velocity.m_pData[i] * f;
+                    });
     Limit(*this, vmin, vmax);
     return *this;
+}
+
+void CFloatImg::SharpenBGRA(const BYTE* src, BYTE* dst, int width, int height, float amplitude)
+{
+    if (src == nullptr || dst == nullptr || width <= 0 || height <= 0)
+        return;
+    const long long w = width, h = height, stride = 4 * w;
+    const int threads = gf::algo::ThreadsFor(3 * w * h);
+    // The range of bytes 0..2 and the largest |velocity|, per slice of rows.
+    std::vector<int> lows(threads, 255), highs(threads, 0), peaks(threads, 0);
+    gf::ParallelFor(threads, threads,
+                    [&](long long t0, long long t1)
+                    {
+                        for (long long t = t0; t < t1; ++t)
+                            for (long long y = h * t / threads; y < h * (t + 1) / threads; ++y)
+                                SharpenRowStats(SharpenByteRows(src, w, h, y), lows[t], highs[t], peaks[t]);
+                    });
+    const int peak = *std::max_element(peaks.begin(), peaks.end());
+    if (peak == 0)
+    {
+        std::memcpy(dst, src, static_cast<size_t>(stride * h));
+        return;
+    }
+    const float lo = static_cast<float>(*std::min_element(lows.begin(), lows.end()));
+    const float hi = static_cast<float>(*std::max_element(highs.begin(), highs.end()));
+    const float f = amplitude / static_cast<float>(peak);
+    gf::ParallelFor(h, threads,
+                    [&](long long y0, long long y1)
+                    {
+                        for (long long y = y0; y < y1; ++y)
+                            SharpenRowOut(SharpenByteRows(src, w, h, y), dst + stride * y, f, lo, hi);
+                    });
 }

@@ -38,7 +38,7 @@ void CGraphSharpenInv::ResetParams()
 
 int CGraphSharpenInv::Process(CQuickBitmap* input)
 {
-    if (!BeginProcess(*this, input))
+    if (!BeginProcessUncopied(*this, input))
         return 0;
     double amplitude = GetParamValue(kRowAmplitude);
     const int multiplier = static_cast<int>(GetParamValue(kRowMultiplier));
@@ -46,11 +46,9 @@ int CGraphSharpenInv::Process(CQuickBitmap* input)
         amplitude *= 10;
     else if (multiplier == 2)
         amplitude *= 100;
-    const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
-    CFloatImg image;
-    image.SetFromBGRA(m_bmpOutput.GetBits(), w, h);
-    image.Sharpen(static_cast<float>(amplitude), false, -1, 0, 0);
-    image.ToBGRA(m_bmpOutput.GetBits(), w, h);
+    // The inverse diffusion straight from the input's bytes into the output's.
+    CFloatImg::SharpenBGRA(input->GetBits(), m_bmpOutput.GetBits(), m_bmpOutput.GetWidth(),
+                           m_bmpOutput.GetHeight(), static_cast<float>(amplitude));
     return 1;
 }
 

@@ -2,9 +2,11 @@
 #include "imaging/FloatImgFan.h"
 
 #include "FloatImgTestSupport.h"
+#include "tests/support/ThreadCounts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -308,4 +310,103 @@ TEST(FloatImgTensors, LargeImagesSplitOverThreadsKeepEveryPixelsArithmetic)
     };
     EXPECT_TRUE(SameBits(smooth(), smooth()));
     EXPECT_TRUE(SameBits(sharpen(), sharpen()));
+}
+
+namespace
+{
+// Inverse diffusion as one plain pass after another: range, clamped 5-point Laplacian,
+// largest |velocity|, update, limit to the former range.
+std::vector<float> PlainInverseDiffusion(const CFloatImg& img, float amplitude)
+{
+    std::vector<float> v = Values(img);
+    const long long w = img.Width(), h = img.Height();
+    const size_t plane = size_t(w) * h;
+    float lo = v[0], hi = v[0];
+    for (float x : v)
+    {
+        if (x < lo)
+            lo = x;
+        if (x > hi)
+            hi = x;
+    }
+    std::vector<float> vel(v.size());
+    for (int c = 0; c < img.Channels(); ++c)
+        for (long long y = 0; y < h; ++y)
+            for (long long x = 0; x < w; ++x)
+            {
+                const float* p = v.data() + plane * c;
+                const auto at = [&](long long xx, long long yy)
+                { return p[std::clamp(yy, 0LL, h - 1) * w + std::clamp(xx, 0LL, w - 1)]; };
+                vel[plane * c + y * w + x] =
+                    4 * at(x, y) - at(x - 1, y) - at(x + 1, y) - at(x, y - 1) - at(x, y + 1);
+            }
+    float m = 0.0f;
+    for (float a : vel)
+        if (std::fabs(a) > m)
+            m = std::fabs(a);
+    if (!(m > 0.0f))
+        return v;
+    const float f = amplitude / m;
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        v[i] += vel[i] * f;
+        v[i] = !(v[i] >= lo) ? lo : v[i] > hi ? hi : v[i];
+    }
+    return v;
+}
+} // namespace
+
+TEST(FloatImgTensors, InverseDiffusionSharpenMatchesThePlainPassesOnEveryThreadCount)
+{
+    const unsigned sizes[][3] = {{1, 1, 3},     {2, 3, 3},     {1, 9, 1},    {9, 1, 3},
+                                 {3, 3, 2},     {301, 227, 3}, {97, 701, 1}};
+    unsigned seed = 40;
+    for (const auto& s : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1] << " x " << s[2]);
+        const CFloatImg img = RandomImage(s[0], s[1], 1, static_cast<int>(s[2]), ++seed, 10.0f, 240.0f);
+        const std::vector<float> plain = PlainInverseDiffusion(img, 37.5f);
+        ExpectSameBytesForEveryThreadCount("sharpen",
+                                           [&]
+                                           {
+                                               CFloatImg out(img);
+                                               out.Sharpen(37.5f, false, -1.0f, 0.0f, 0.0f);
+                                               EXPECT_EQ(Values(out), plain);
+                                               return Values(out);
+                                           });
+    }
+}
+
+TEST(FloatImgTensors, SharpenBgraMatchesTheFloatImagePathOnEveryThreadCount)
+{
+    // Widths with and without whole 16-byte blocks and a scalar tail.
+    const int sizes[][2] = {{1, 1}, {1, 5}, {5, 1}, {2, 2}, {3, 3}, {6, 5}, {10, 4}, {301, 227}, {97, 701}};
+    std::mt19937 rng(51);
+    for (const auto& s : sizes)
+        for (int pattern = 0; pattern < 3; ++pattern)
+            for (float amplitude : {50.0f, 0.0f, -30.0f, 5000.0f})
+            {
+                const int w = s[0], h = s[1];
+                SCOPED_TRACE(testing::Message() << w << " x " << h << " pattern " << pattern << " amplitude "
+                                                << amplitude);
+                // Random bytes, a narrow range, and one flat colour (no velocity).
+                std::vector<BYTE> src(size_t(w) * h * 4);
+                for (size_t i = 0; i < src.size(); ++i)
+                    src[i] = pattern == 0 ? BYTE(rng()) : pattern == 1 ? BYTE(100 + rng() % 9)
+                                                        : (i & 3) == 3 ? BYTE(rng()) : BYTE(77);
+                std::vector<BYTE> expected(src);
+                CFloatImg img;
+                img.SetFromBGRA(src.data(), w, h);
+                img.Sharpen(amplitude, false, -1.0f, 0.0f, 0.0f);
+                img.ToBGRA(expected.data(), w, h);
+                ExpectSameBytesForEveryThreadCount("SharpenBGRA",
+                                                   [&]
+                                                   {
+                                                       std::vector<BYTE> out(src.size(), 9);
+                                                       CFloatImg::SharpenBGRA(src.data(), out.data(), w, h,
+                                                                              amplitude);
+                                                       EXPECT_TRUE(out == expected);
+                                                       return out;
+                                                   });
+            }
 }

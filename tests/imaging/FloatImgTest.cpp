@@ -2,11 +2,16 @@
 
 #include "AddressSpaceCap.h"
 #include "FloatImgTestSupport.h"
+#include "tests/support/ThreadCounts.h"
 #include "platform/base/UserFeedback.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -243,4 +248,181 @@ TEST(FloatImg, AllocationFailureIsReportedAndLeavesAnEmptyImage)
     c.AssignFrom(c.Data(), 16384, 16384, 1, 1);
     ExpectSizes(c, 0, 0, 0, 0);
     EXPECT_EQ(gf::RecordedOutOfMemoryReports() - before, 3);
+}
+
+namespace
+{
+bool OnHugePageBoundary(const CFloatImg& img)
+{
+    return reinterpret_cast<uintptr_t>(img.Data()) % (2u << 20) == 0;
+}
+} // namespace
+
+TEST(FloatImg, LargeBuffersLieOnHugePageBoundariesThroughCopiesMovesAndReallocation)
+{
+    // 1200 x 1000 x 3 floats: past the size from which buffers are aligned to huge pages.
+    CFloatImg big = RandomImage(1200, 1000, 1, 3, 11);
+    ASSERT_FALSE(big.IsEmpty());
+    EXPECT_TRUE(OnHugePageBoundary(big));
+
+    CFloatImg copy(big);
+    EXPECT_TRUE(OnHugePageBoundary(copy));
+    EXPECT_NE(copy.Data(), big.Data());
+    EXPECT_TRUE(SameBits(copy, big));
+
+    const float* buffer = copy.Data();
+    CFloatImg moved(std::move(copy));
+    EXPECT_EQ(moved.Data(), buffer);
+    EXPECT_TRUE(copy.IsEmpty());
+    CFloatImg target = MakeImage(2, 1, 1, 1, {1, 2}); // a small buffer freed by the move
+    target = std::move(moved);
+    EXPECT_EQ(target.Data(), buffer);
+
+    // A small image grows onto an aligned buffer and back; a copy onto a small image too.
+    CFloatImg grow = MakeImage(3, 1, 1, 1, {1, 2, 3});
+    grow.Assign(1500, 1500, 1, 1);
+    EXPECT_TRUE(OnHugePageBoundary(grow));
+    grow[1500 * 1500 - 1] = 4.0f;
+    grow.Assign(3, 1, 1, 1);
+    grow[2] = 5.0f;
+    EXPECT_EQ(grow[2], 5.0f);
+    CFloatImg small = MakeImage(1, 1, 1, 1, {7});
+    small = big;
+    EXPECT_TRUE(OnHugePageBoundary(small));
+    EXPECT_TRUE(SameBits(small, big));
+
+    // Taking a part of its own large buffer copies it to a fresh aligned one.
+    const unsigned skip = 1000000, rest = big.Size() - skip;
+    std::vector<float> tail(big.Data() + skip, big.Data() + big.Size());
+    big.AssignFrom(big.Data() + skip, rest, 1, 1, 1);
+    EXPECT_TRUE(OnHugePageBoundary(big));
+    EXPECT_EQ(Values(big), tail);
+
+    // A sharing image and its copies share the buffer; a new size gives it its own.
+    std::vector<float> outside(size_t(1200) * 1000 * 3, 2.0f);
+    {
+        CFloatImg shared;
+        shared.m_nWidth = 1200;
+        shared.m_nHeight = 1000;
+        shared.m_nDepth = 1;
+        shared.m_nChannels = 3;
+        shared.m_pData = outside.data();
+        shared.m_bShared = true;
+        CFloatImg alias(shared);
+        EXPECT_EQ(alias.Data(), outside.data());
+        alias.Assign(1500, 1500, 1, 2);
+        EXPECT_FALSE(alias.m_bShared);
+        EXPECT_TRUE(OnHugePageBoundary(alias));
+    }
+    EXPECT_EQ(outside.back(), 2.0f);
+}
+
+TEST(FloatImg, LargeRangeAndPointPassesMatchOnePlainPassOnEveryThreadCount)
+{
+    // 301 x 223 values: enough for the passes to be split over threads.
+    const unsigned w = 301, h = 223, n = w * h;
+    CFloatImg img = RandomImage(w, h, 1, 1, 17, -50.0f, 50.0f);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<unsigned, float>> set;
+    };
+    const Case cases[] = {
+        {"random", {}},
+        {"NaN first", {{0, kNaN}}},
+        {"NaNs inside, extremes late", {{5, kNaN}, {n / 2, kNaN}, {n - 2, -900.0f}, {n - 1, 900.0f}}},
+        {"+0 first, -0 and +0 extremes", {{0, 0.0f}, {n / 3, -0.0f}, {2 * n / 3, -0.0f}}},
+        {"-0 first", {{0, -0.0f}, {n - 1, 0.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFloatImg test(img);
+        if (std::string(c.name) != "random")
+            for (unsigned i = 0; i < n; ++i)
+                test[i] = std::fabs(test[i]) + 1.0f; // leaves the zeros as the extremes
+        for (const auto& [at, v] : c.set)
+            test[at] = v;
+        float lo = test[0], hi = test[0];
+        for (unsigned i = 1; i < n; ++i)
+        {
+            if (test[i] < lo)
+                lo = test[i];
+            if (test[i] > hi)
+                hi = test[i];
+        }
+        ExpectSameBytesForEveryThreadCount("MinMax",
+                                           [&]
+                                           {
+                                               float m = 1.0f;
+                                               const float M = test.MinMax(m);
+                                               EXPECT_EQ(std::memcmp(&m, &lo, sizeof m), 0);
+                                               EXPECT_EQ(std::memcmp(&M, &hi, sizeof M), 0);
+                                               std::vector<BYTE> bits(2 * sizeof(float));
+                                               std::memcpy(bits.data(), &m, sizeof m);
+                                               std::memcpy(bits.data() + sizeof m, &M, sizeof M);
+                                               return bits;
+                                           });
+    }
+
+    // Bytes to floats and back, and a point-wise operation, against the plain loops.
+    std::vector<BYTE> bgra(size_t(n) * 4);
+    for (size_t i = 0; i < bgra.size(); ++i)
+        bgra[i] = static_cast<BYTE>(i * 37 + i / 5);
+    ExpectSameBytesForEveryThreadCount("BGRA and Cut",
+                                       [&]
+                                       {
+                                           CFloatImg f;
+                                           f.SetFromBGRA(bgra.data(), w, h);
+                                           for (unsigned i = 0; i < n; ++i)
+                                               for (int c = 0; c < 3; ++c)
+                                                   EXPECT_EQ(f[i + c * n], bgra[4 * i + c]);
+                                           f.SubScalar(20.0f).MulScalar(1.3f).Cut(-5.0f, 250.0f);
+                                           f[7] = kNaN;
+                                           std::vector<BYTE> out(bgra.size(), 1);
+                                           f.ToBGRA(out.data(), w, h);
+                                           for (unsigned i = 0; i < n; ++i)
+                                               for (int c = 0; c < 4; ++c)
+                                               {
+                                                   float v = c < 3 ? (bgra[4 * i + c] - 20.0f) * 1.3f : 0;
+                                                   v = i == 7 && c == 0 ? 0 : std::clamp(v, 0.0f, 250.0f);
+                                                   EXPECT_EQ(out[4 * i + c], c < 3 ? BYTE(int(v)) : 1);
+                                               }
+                                           return out;
+                                       });
+}
+
+TEST(FloatImg, LargeHistogramAndEqualizeMatchOnePlainCountOnEveryThreadCount)
+{
+    // 307 x 229 values, some outside the range, some NaN, some at the top bound.
+    const unsigned n = 307 * 229;
+    CFloatImg img = RandomImage(307, 229, 1, 1, 23, -10.0f, 110.0f);
+    for (unsigned i = 0; i < n; i += 97)
+        img[i] = i % 2 ? kNaN : 100.0f;
+    const unsigned levels = 37;
+    std::vector<float> plain(levels, 0.0f);
+    std::vector<long long> counts(levels, 0);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const float v = img[i];
+        if (!(v >= 0.0f && v <= 100.0f))
+            continue;
+        const unsigned bin = v == 100.0f ? levels - 1
+                                         : std::min(levels - 1, unsigned((v - 0.0f) * float(levels) / 100.0f));
+        ++counts[bin];
+    }
+    for (unsigned b = 0; b < levels; ++b)
+        plain[b] = float(counts[b]);
+    ExpectSameBytesForEveryThreadCount("Histogram and Equalize",
+                                       [&]
+                                       {
+                                           CFloatImg out;
+                                           img.Histogram(out, levels, 0.0f, 100.0f);
+                                           EXPECT_EQ(Values(out), plain);
+                                           CFloatImg eq(img);
+                                           eq.Equalize(levels, 0.0f, 100.0f);
+                                           std::vector<BYTE> bits(sizeof(float) * n);
+                                           std::memcpy(bits.data(), eq.Data(), bits.size());
+                                           return bits;
+                                       });
 }

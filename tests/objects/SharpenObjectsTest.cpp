@@ -1,5 +1,6 @@
 // Unsharp Mask, Sharpen, Matrix Sharpen and High Pass.
 #include "FilterTestImages.h"
+#include "imaging/FloatImg.h"
 #include "imaging/GaussianBlur.h"
 #include "objects/adjust/GraphHighPass.h"
 #include "objects/adjust/GraphSharpenInv.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace filtertest;
 
@@ -118,6 +120,32 @@ TEST(MatrixSharpenObject, StrongestEdgeMovesByTheAmplitudeWithinTheInputRange)
     Fill(uniform, 6, 5, 30, 60, 90, 255);
     ASSERT_EQ(sharpen->Process(&uniform), 1);
     EXPECT_EQ(Pixels(sharpen->m_bmpOutput), Pixels(uniform));
+}
+
+TEST(MatrixSharpenObject, OutputIsTheFloatImageSharpenedForEverySizeAndSetting)
+{
+    // Sizes processed one after another, so the output block is both made anew and reused.
+    const int sizes[][2] = {{37, 23}, {1, 1}, {2, 7}, {37, 23}, {301, 217}};
+    auto sharpen = Make<CGraphSharpenInv>(NODE_SHARPENINV);
+    uint32_t seed = 60;
+    for (const auto& s : sizes)
+        for (auto [amplitude, multiplier] : {std::pair{50, 0}, std::pair{7, 1}, std::pair{100, 2}})
+        {
+            SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1] << " amplitude " << amplitude << " x"
+                                            << multiplier);
+            CQuickBitmap input;
+            Noise(input, s[0], s[1], ++seed);
+            sharpen->SetParamValue(0, amplitude);
+            sharpen->SetParamValue(1, multiplier);
+            ASSERT_EQ(sharpen->Process(&input), 1);
+            std::vector<BYTE> want = Pixels(input);
+            CFloatImg image;
+            image.SetFromBGRA(want.data(), s[0], s[1]);
+            image.Sharpen(static_cast<float>(amplitude * (multiplier == 0 ? 1 : multiplier == 1 ? 10 : 100)),
+                          false, -1, 0, 0);
+            image.ToBGRA(want.data(), s[0], s[1]);
+            EXPECT_EQ(Pixels(sharpen->m_bmpOutput), want);
+        }
 }
 
 TEST(HighPassObject, UniformImageGivesMidGreyOrZeroNormalised)
