@@ -86,6 +86,11 @@ function(gf_test_flags name)
   # instrumenting GoogleTest's macros tripled the stage's build time. ThreadSanitizer
   # needs every access of the tests' threads, so it instruments them too.
   # GF_ASAN tells the tests that the libraries run under AddressSanitizer.
+  # Under the sanitizers a report names the tests' own frames without line numbers
+  # (a tenth less build time); the libraries keep theirs.
+  if(GF_SANITIZE OR GF_TSAN)
+    target_compile_options(${name} PRIVATE -g0)
+  endif()
   if(GF_SANITIZE)
     target_compile_options(${name} PRIVATE -fno-sanitize=all)
     target_compile_definitions(${name} PRIVATE GF_ASAN=1)
