@@ -8,7 +8,9 @@ SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-asan
-CMAKE_FLAGS += -DGF_SANITIZE=ON -DGF_BENCH=OFF
+# Here every program compiles its own test code, even where sanitized-readers had linked
+# the plain build's.
+CMAKE_FLAGS += -DGF_SANITIZE=ON -DGF_BENCH=OFF -DGF_TEST_CODE_FROM=
 else
 BUILD ?= build
 endif
