@@ -8,10 +8,14 @@ SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-asan
-CMAKE_FLAGS += -DGF_SANITIZE=ON -DGF_BENCH=OFF
+# Here every program compiles its own test code, even where sanitized-readers had linked
+# the plain build's.
+CMAKE_FLAGS += -DGF_SANITIZE=ON -DGF_BENCH=OFF -DGF_TEST_CODE_FROM=
 else
 BUILD ?= build
 endif
+# The plain build, whose test code the AddressSanitizer stage links.
+PLAIN_BUILD = $(if $(filter 1,$(SANITIZE)),build,$(BUILD))
 
 # Test programs whose readers take untrusted files (archives, image files, flow records),
 # and the objects, which index pixels.
@@ -43,17 +47,22 @@ ifneq ($(SANITIZE),1)
 	@$(MAKE) --no-print-directory sanitized-threads
 endif
 
+# The tests' own code is not instrumented here: the programs link the plain build's
+# test code libraries (tests/CMakeLists.txt, GF_SHARED_TEST_CODE).
 sanitized-readers: deps
-	@cmake -S . -B build-asan -G Ninja -DGF_SANITIZE=ON -DGF_BENCH=OFF > /dev/null
+	@cmake -S . -B $(PLAIN_BUILD) -G Ninja > /dev/null
+	@cmake --build $(PLAIN_BUILD) -j $(JOBS) --target $(READER_TESTS:%=%_code)
+	@cmake -S . -B build-asan -G Ninja -DGF_SANITIZE=ON -DGF_BENCH=OFF \
+		-DGF_TEST_CODE_FROM=$(abspath $(PLAIN_BUILD)) > /dev/null
 	@cmake --build build-asan -j $(JOBS) --target $(READER_TESTS)
-	@cd build-asan && ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(READER_TESTS)))$$'
+	@cd build-asan && ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(READER_TESTS)))(\.[0-9]+)?$$'
 
 # A reported race makes the test program exit with 66, which fails it.
 sanitized-threads: deps
 	@cmake -S . -B build-tsan -G Ninja -DGF_TSAN=ON -DGF_BENCH=OFF > /dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(THREAD_TESTS)
 	@cd build-tsan && TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
-		ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(THREAD_TESTS)))$$'
+		ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(THREAD_TESTS)))(\.[0-9]+)?$$'
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -4,7 +4,8 @@
 option(GF_UNITY "Compile the sources of each target in batches (unity build)" ON)
 set(GF_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 function(gf_unity target)
-  if(GF_UNITY)
+  get_target_property(_imported ${target} IMPORTED)
+  if(GF_UNITY AND NOT _imported)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GF_UNITY_BATCH})
   endif()
 endfunction()
@@ -18,7 +19,8 @@ endfunction()
 find_program(GF_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(GF_PYTHON NAMES python3)
 function(gf_unity_grouped target)
-  if(NOT GF_UNITY OR NOT GF_PYTHON)
+  get_target_property(_imported ${target} IMPORTED)
+  if(NOT GF_UNITY OR NOT GF_PYTHON OR _imported)
     return()
   endif()
   get_target_property(_all ${target} SOURCES)
@@ -74,6 +76,9 @@ function(gf_test_flags name)
   target_link_libraries(${name} PRIVATE gf_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE GF_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
+  # Frame pointers in every build: the sanitizers' fast unwinder walks them through
+  # the tests' frames, and the AddressSanitizer stage links the plain build's test code.
+  target_compile_options(${name} PRIVATE -fno-omit-frame-pointer)
   # A unity batch includes the test files, so GCC takes a fixture of a file's
   # anonymous namespace for one declared in a header.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
@@ -81,6 +86,11 @@ function(gf_test_flags name)
   # instrumenting GoogleTest's macros tripled the stage's build time. ThreadSanitizer
   # needs every access of the tests' threads, so it instruments them too.
   # GF_ASAN tells the tests that the libraries run under AddressSanitizer.
+  # Under the sanitizers a report names the tests' own frames without line numbers
+  # (a tenth less build time); the libraries keep theirs.
+  if(GF_SANITIZE OR GF_TSAN)
+    target_compile_options(${name} PRIVATE -g0)
+  endif()
   if(GF_SANITIZE)
     target_compile_options(${name} PRIVATE -fno-sanitize=all)
     target_compile_definitions(${name} PRIVATE GF_ASAN=1)
@@ -90,7 +100,8 @@ endfunction()
 # The precompiled header is made once and shared by every test program.
 function(gf_test_pch)
   set(_stub ${CMAKE_CURRENT_BINARY_DIR}/gf_test_pch.cpp)
-  file(WRITE ${_stub} "")
+  # Written only when its text changes, so that configuring again rebuilds nothing.
+  file(CONFIGURE OUTPUT ${_stub} CONTENT "")
   add_library(gf_test_pch OBJECT ${_stub})
   gf_test_flags(gf_test_pch)
   # Compiled as the programs' own code is (-fPIE), or the compiler refuses the header.
@@ -98,22 +109,81 @@ function(gf_test_pch)
   target_compile_options(gf_test_pch PRIVATE -fPIE)
   # No test uses gmock yet; a test that does includes it itself.
   target_precompile_headers(gf_test_pch PRIVATE <gtest/gtest.h>)
+  # The one source of a program whose tests all live in its code library.
+  set(GF_TEST_STUB ${_stub} PARENT_SCOPE)
 endfunction()
 
 # One GoogleTest program per library target: tests/<folder>/*.cpp, with the
 # shared test helpers of tests/support (gf_test_support).
+#
+# The programs named in GF_SHARED_TEST_CODE keep their code in a static library,
+# <name>_code, which the AddressSanitizer stage links as it is: there the tests' own
+# code is not instrumented, so the plain build's copy serves both and is compiled
+# once. GF_TEST_CODE_FROM (the plain build folder) makes a build import those
+# libraries instead of compiling them. A file that mentions GF_ASAN is compiled into
+# the program itself, in each build, as it must see the macro.
+set(GF_TEST_CODE_FROM "" CACHE PATH "Build folder whose test code libraries the test programs link")
 function(gf_test name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT _src)
     return()
   endif()
-  add_executable(${name} ${_src})
+  set(_own ${_src})
+  if(name IN_LIST GF_SHARED_TEST_CODE)
+    set(_own)
+    set(_shared)
+    foreach(_f IN LISTS _src)
+      file(READ ${_f} _text)
+      string(FIND "${_text}" "GF_ASAN" _at)
+      if(_at EQUAL -1)
+        list(APPEND _shared ${_f})
+      else()
+        list(APPEND _own ${_f})
+      endif()
+    endforeach()
+    # Which files see GF_ASAN can change with an edit.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_src})
+    if(_shared AND GF_TEST_CODE_FROM)
+      add_library(${name}_code STATIC IMPORTED)
+      set_target_properties(${name}_code PROPERTIES
+                            IMPORTED_LOCATION ${GF_TEST_CODE_FROM}/tests/lib${name}_code.a)
+      target_link_libraries(${name}_code INTERFACE gf_test_support ${ARGN} GTest::gtest GTest::gmock)
+    elseif(_shared)
+      add_library(${name}_code STATIC ${_shared})
+      gf_test_flags(${name}_code)
+      # Program code, as the precompiled header is.
+      set_target_properties(${name}_code PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${name}_code PRIVATE -fPIE)
+      target_link_libraries(${name}_code PUBLIC ${ARGN})
+      target_precompile_headers(${name}_code REUSE_FROM gf_test_pch)
+    endif()
+    if(NOT _own)
+      set(_own ${GF_TEST_STUB})
+    endif()
+  endif()
+  add_executable(${name} ${_own})
   gf_test_flags(${name})
+  if(TARGET ${name}_code)
+    # Each test registers itself from its own file: the library is linked whole.
+    target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_code>")
+  endif()
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM gf_test_pch)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_property(GLOBAL APPEND PROPERTY GF_TEST_PROGRAMS ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "GF_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" TIMEOUT 600)
+  # GF_TEST_SHARDS_<name> = n runs the program as n tests, <name>.1 .. <name>.n, each
+  # with its share of the tests (GoogleTest's sharding), which `ctest -j` runs side by side.
+  set(_env "GF_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  if(GF_TEST_SHARDS_${name})
+    foreach(_i RANGE 1 ${GF_TEST_SHARDS_${name}})
+      math(EXPR _index "${_i} - 1")
+      add_test(NAME ${name}.${_i} COMMAND ${name} --gtest_brief=1)
+      set_tests_properties(${name}.${_i} PROPERTIES TIMEOUT 600 ENVIRONMENT
+        "${_env};GTEST_TOTAL_SHARDS=${GF_TEST_SHARDS_${name}};GTEST_SHARD_INDEX=${_index}")
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
+  endif()
 endfunction()
 
 # A library of flow objects. Each object class registers itself with the
