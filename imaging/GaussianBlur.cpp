@@ -11,6 +11,8 @@
 #include "imaging/SimdLanes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -1083,6 +1085,10 @@ struct Sharpening
     double amount = 0;
     int threshold = 0;
     const BYTE* alpha = nullptr;
+    // Every alpha of the source is 255 and the amount is finite and not negative: the
+    // mask of such an alpha is 255 whatever its blur (255 + (255 - b) amount >= 255 for
+    // any b in 0..255), so its columns need no filtering.
+    bool opaque = false;
 };
 
 // Reads `source` (which may be `pixels`) and leaves the blurred image in `pixels`. With
@@ -1096,7 +1102,7 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     const DericheCoefficients cy = gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusY));
     // Four-byte pixels whose alpha the last pass takes from elsewhere: the columns of the
     // alpha need no filtering.
-    const bool coloursOnly = bpp == 4 && sharpen.alpha != nullptr;
+    const bool coloursOnly = bpp == 4 && (sharpen.alpha != nullptr || sharpen.opaque);
     InBlocks(static_cast<long long>(rowBytes), ColumnBlock(), work, [&](long long first, long long last)
              { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy, coloursOnly); });
     const DericheCoefficients cx =
@@ -1302,6 +1308,38 @@ void GaussianBlurBuffer(const BYTE* src, BYTE* dst, int width, int height, doubl
 
 namespace
 {
+// Whether the fourth byte of every one of `pixels` four-byte pixels is 255.
+bool AllOpaque(const BYTE* bytes, size_t pixels)
+{
+    constexpr size_t kChunk = size_t(1) << 16;
+    const long long chunks = static_cast<long long>((pixels + kChunk - 1) / kChunk);
+    std::atomic<bool> opaque{true};
+    gf::ParallelFor(chunks, gf::algo::ThreadsFor(static_cast<long long>(pixels) * 4),
+                    [&](long long c0, long long c1)
+                    {
+                        for (long long c = c0; c < c1 && opaque.load(std::memory_order_relaxed); ++c)
+                        {
+                            const size_t first = static_cast<size_t>(c) * kChunk;
+                            const size_t last = std::min(pixels, first + kChunk);
+                            // Two pixels a step: their alphas are bytes 3 and 7 of a word.
+                            uint64_t all = ~uint64_t(0);
+                            size_t p = first;
+                            for (; p + 2 <= last; p += 2)
+                            {
+                                uint64_t word;
+                                std::memcpy(&word, bytes + 4 * p, sizeof word);
+                                all &= word;
+                            }
+                            if (p < last)
+                                all &= uint64_t(bytes[4 * p + 3]) << 24 | ~(uint64_t(0xFF) << 24);
+                            constexpr uint64_t kAlphas = uint64_t(0xFF) << 24 | uint64_t(0xFF) << 56;
+                            if ((all & kAlphas) != kAlphas)
+                                opaque.store(false, std::memory_order_relaxed);
+                        }
+                    });
+    return opaque.load();
+}
+
 // dst = s + diff * amount (diff = s - blurred, 0 where |2 diff| < threshold),
 // truncated toward zero and limited to 0..255.
 template <class V>
@@ -1325,7 +1363,10 @@ void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
     // dst = the blurred copy of src (the blur's first pass reads src directly), sharpened
     // by the blur's last pass where it can, else by a pass of its own.
-    if (BlurInto(src, dst, width, height, radius, radius, bytesPerPixel, {src, amount, threshold}))
+    Sharpening sharpen{src, amount, threshold};
+    sharpen.opaque = bytesPerPixel == 4 && radius > 1 && amount >= 0 && std::isfinite(amount) &&
+                     AllOpaque(src, static_cast<size_t>(width) * height);
+    if (BlurInto(src, dst, width, height, radius, radius, bytesPerPixel, sharpen))
         return;
     gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
                     [&](int y0, int y1)

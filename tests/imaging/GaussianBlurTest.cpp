@@ -419,6 +419,49 @@ TEST(UnsharpMaskBuffer, MatchesBlurAndFormulaOnEveryInstructionSet)
     }
 }
 
+TEST(UnsharpMaskBuffer, OpaqueImagesMatchTheFormulaOnEveryInstructionSet)
+{
+    // Opaque sources let the recursive blur skip the alpha columns: the alpha stays 255
+    // for amounts of 0 and up. A single translucent pixel or a negative amount filters
+    // them as before.
+    struct Case
+    {
+        int w, h;
+        double amount;
+        int threshold;
+        int translucent; // index of a pixel with alpha 254, or -1
+    };
+    const Case cases[] = {{37, 29, 1.0, 0, -1},  {203, 51, 2.5, 8, -1}, {19, 5, 0.0, 0, -1},
+                          {31, 17, 0.6, 0, -1},  {33, 21, -0.7, 6, -1}, {29, 23, 1.5, 0, 28 * 23},
+                          {45, 11, 1.2, 0, 0},   {7, 7, 1.0, 255, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " amount " << c.amount);
+        auto src = RandomBytes(size_t(c.w) * c.h * 4, 70 + c.w);
+        for (size_t t = 3; t < src.size(); t += 4)
+            src[t] = 255;
+        if (c.translucent >= 0)
+            src[size_t(c.translucent) * 4 + 3] = 254;
+        auto expected = src;
+        ref::Blur(expected, c.w, c.h, 4.153, 4.153, 4);
+        for (size_t t = 0; t < src.size(); ++t)
+        {
+            int diff = src[t] - expected[t];
+            if (std::abs(2 * diff) < c.threshold)
+                diff = 0;
+            const double v = diff * c.amount + src[t];
+            expected[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
+        }
+        ForEachSimdLevel(
+            [&]
+            {
+                std::vector<BYTE> dst(src.size(), 3);
+                UnsharpMaskBuffer(src.data(), dst.data(), c.w, c.h, 4.153, c.amount, c.threshold, 4);
+                ASSERT_EQ(dst, expected);
+            });
+    }
+}
+
 TEST(GaussianBlurBuffer, RecursiveFormsOnEveryLaneCountAndShortLines)
 {
     // Four-byte pixels: the column pass filters 4 w lanes in blocks, the row pass 4 lanes a
