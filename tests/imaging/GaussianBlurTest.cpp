@@ -138,6 +138,22 @@ void Sharpen(std::vector<BYTE>& img, int w, int h, int bpp, int strength)
             }
     img = out;
 }
+
+// The unsharp mask of src against its blurred copy: s + diff * amount with diff = s - b
+// (0 where |2 diff| < threshold), truncated and limited to 0..255.
+std::vector<BYTE> Unsharpened(const std::vector<BYTE>& src, std::vector<BYTE> blurred, double amount,
+                              int threshold)
+{
+    for (size_t t = 0; t < src.size(); ++t)
+    {
+        int diff = src[t] - blurred[t];
+        if (std::abs(2 * diff) < threshold)
+            diff = 0;
+        const double v = diff * amount + src[t];
+        blurred[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
+    }
+    return blurred;
+}
 } // namespace ref
 } // namespace
 
@@ -399,16 +415,9 @@ TEST(UnsharpMaskBuffer, MatchesBlurAndFormulaOnEveryInstructionSet)
     {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bpp " << c.bpp << " r " << c.radius);
         const auto src = RandomBytes(size_t(c.w) * c.h * c.bpp, 60 + c.w);
-        auto expected = src;
-        ref::Blur(expected, c.w, c.h, c.radius, c.radius, c.bpp);
-        for (size_t t = 0; t < src.size(); ++t)
-        {
-            int diff = src[t] - expected[t];
-            if (std::abs(2 * diff) < c.threshold)
-                diff = 0;
-            const double v = diff * c.amount + src[t];
-            expected[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
-        }
+        auto blurred = src;
+        ref::Blur(blurred, c.w, c.h, c.radius, c.radius, c.bpp);
+        const auto expected = ref::Unsharpened(src, blurred, c.amount, c.threshold);
         ForEachSimdLevel(
             [&]
             {
@@ -442,16 +451,9 @@ TEST(UnsharpMaskBuffer, OpaqueImagesMatchTheFormulaOnEveryInstructionSet)
             src[t] = 255;
         if (c.translucent >= 0)
             src[size_t(c.translucent) * 4 + 3] = 254;
-        auto expected = src;
-        ref::Blur(expected, c.w, c.h, 4.153, 4.153, 4);
-        for (size_t t = 0; t < src.size(); ++t)
-        {
-            int diff = src[t] - expected[t];
-            if (std::abs(2 * diff) < c.threshold)
-                diff = 0;
-            const double v = diff * c.amount + src[t];
-            expected[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
-        }
+        auto blurred = src;
+        ref::Blur(blurred, c.w, c.h, 4.153, 4.153, 4);
+        const auto expected = ref::Unsharpened(src, blurred, c.amount, c.threshold);
         ForEachSimdLevel(
             [&]
             {
@@ -479,15 +481,7 @@ TEST(GaussianBlurBuffer, RecursiveFormsOnEveryLaneCountAndShortLines)
             auto kept = blurred;
             for (size_t t = 3; t < kept.size(); t += 4)
                 kept[t] = src[t];
-            auto sharpened = src;
-            for (size_t t = 0; t < src.size(); ++t)
-            {
-                int diff = src[t] - blurred[t];
-                if (std::abs(2 * diff) < 3)
-                    diff = 0;
-                const double v = diff * 1.3 + src[t];
-                sharpened[t] = v >= 256 ? 255 : v >= 0 ? static_cast<BYTE>(static_cast<int>(v)) : 0;
-            }
+            const auto sharpened = ref::Unsharpened(src, blurred, 1.3, 3);
             ForEachSimdLevel(
                 [&]
                 {
