@@ -418,11 +418,16 @@ TEST(ThreadRunErrors, ARunThatThrowsEndsAsFailedWithTheExceptionsTypeAndText)
 TEST(ThreadRunErrors, ARunThatReturnsHasNoErrorAndStartClearsTheLastOne)
 {
     bool fail = true;
+    // The second run waits to be released, so that its handle is read before it ends
+    // and clears it.
+    std::atomic<bool> release{false};
     BodyThread t(
         [&]
         {
             if (fail)
                 throw std::bad_alloc();
+            while (!release.load())
+                std::this_thread::yield();
         });
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(t.Start());
@@ -433,6 +438,8 @@ TEST(ThreadRunErrors, ARunThatReturnsHasNoErrorAndStartClearsTheLastOne)
     ASSERT_TRUE(t.Start());
     EXPECT_FALSE(t.GetRunError().has_value()) << "a new run starts without the old failure";
     const HANDLE h = t.m_hThread.load();
+    ASSERT_NE(h, nullptr);
+    release = true;
     EXPECT_TRUE(t.Stop());
     EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
     EXPECT_FALSE(t.GetRunError().has_value());
