@@ -5,9 +5,12 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/Parallel.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -680,4 +683,35 @@ void CQuickBitmap::FitFromBGRAInRect(const BYTE* pBGRA, int srcW, int srcH, int 
         return;
     BoxScaler scaler;
     scaler.Scale(pBGRA, srcW, srcH, m_pBits, w, h);
+}
+
+bool AllOpaque(const BYTE* bytes, size_t pixels)
+{
+    constexpr size_t kChunk = size_t(1) << 16;
+    const long long chunks = static_cast<long long>((pixels + kChunk - 1) / kChunk);
+    std::atomic<bool> opaque{true};
+    gf::ParallelFor(chunks, gf::ThreadsFor(static_cast<double>(pixels) * 4, static_cast<double>(8 << 20)),
+                    [&](long long c0, long long c1)
+                    {
+                        for (long long c = c0; c < c1 && opaque.load(std::memory_order_relaxed); ++c)
+                        {
+                            const size_t first = static_cast<size_t>(c) * kChunk;
+                            const size_t last = std::min(pixels, first + kChunk);
+                            // Two pixels a step: their alphas are bytes 3 and 7 of a word.
+                            uint64_t all = ~uint64_t(0);
+                            size_t p = first;
+                            for (; p + 2 <= last; p += 2)
+                            {
+                                uint64_t word;
+                                std::memcpy(&word, bytes + 4 * p, sizeof word);
+                                all &= word;
+                            }
+                            if (p < last)
+                                all &= uint64_t(bytes[4 * p + 3]) << 24 | ~(uint64_t(0xFF) << 24);
+                            constexpr uint64_t kAlphas = uint64_t(0xFF) << 24 | uint64_t(0xFF) << 56;
+                            if ((all & kAlphas) != kAlphas)
+                                opaque.store(false, std::memory_order_relaxed);
+                        }
+                    });
+    return opaque.load();
 }

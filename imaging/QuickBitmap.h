@@ -136,3 +136,6 @@ private:
     void BuildHeader(int w, int h);
     size_t ByteSize() const { return (size_t)m_nWidth * (size_t)m_nHeight * 4; }
 };
+
+// Whether the fourth byte (the alpha) of each of `pixels` four-byte pixels is 255.
+bool AllOpaque(const BYTE* bgra, size_t pixels);

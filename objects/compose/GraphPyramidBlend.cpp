@@ -18,12 +18,7 @@ enum
 
 bool HasTransparency(const CQuickBitmap& image)
 {
-    const BYTE* p = image.GetBits();
-    const size_t count = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
-    for (size_t i = 0; i < count; ++i)
-        if (p[i * 4 + 3] != 255)
-            return true;
-    return false;
+    return !AllOpaque(image.GetBits(), static_cast<size_t>(image.GetWidth()) * image.GetHeight());
 }
 } // namespace
 

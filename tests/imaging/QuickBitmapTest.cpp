@@ -769,3 +769,23 @@ TEST(QuickBitmap, FitFromBGRABoxAveragesAndEnlargesWithoutDarkEdges)
     img.FitFromBGRA(nullptr, 2, 1, 10);
     EXPECT_EQ(img.GetWidth(), 60);
 }
+
+TEST(QuickBitmapAlpha, AllOpaqueFindsAnyOtherAlpha)
+{
+    // Counts around the two-pixel step and the scan's chunks of 65536 pixels, with one
+    // alpha below 255 at the first, a middle and the last pixel.
+    for (size_t count : {size_t(1), size_t(2), size_t(7), size_t(65536), size_t(65537), size_t(200001)})
+    {
+        std::vector<BYTE> bgra(count * 4, 0);
+        for (size_t p = 0; p < count; ++p)
+            bgra[4 * p + 3] = 255;
+        EXPECT_TRUE(AllOpaque(bgra.data(), count)) << count;
+        for (size_t at : {size_t(0), count / 2, count - 1})
+        {
+            bgra[4 * at + 3] = 254;
+            EXPECT_FALSE(AllOpaque(bgra.data(), count)) << count << " at " << at;
+            bgra[4 * at + 3] = 255;
+        }
+    }
+    EXPECT_TRUE(AllOpaque(nullptr, 0));
+}
