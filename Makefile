@@ -8,9 +8,9 @@ SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-asan
-# Here every program compiles its own test code, even where sanitized-readers had linked
-# the plain build's.
-CMAKE_FLAGS += -DGF_SANITIZE=ON -DGF_BENCH=OFF -DGF_TEST_CODE_FROM=
+# Here every program compiles its own test code and every library, even where
+# sanitized-readers had linked the plain build's.
+CMAKE_FLAGS += -DGF_SANITIZE=ON -DGF_BENCH=OFF -DGF_TEST_CODE_FROM= -DGF_PLAIN_FROM=
 else
 BUILD ?= build
 endif
@@ -20,8 +20,14 @@ PLAIN_BUILD = $(if $(filter 1,$(SANITIZE)),build,$(BUILD))
 # Test programs whose readers take untrusted files (archives, image files, flow records),
 # and the objects, which index pixels.
 READER_TESTS = test_files test_imagelib test_imaging test_flow test_objects
+# Libraries those programs link that read no outside data (windows, messages, threads):
+# the AddressSanitizer stage links them as the plain build compiled them.
+READER_PLAIN_LIBS = gf_threads gf_ui
 # Test programs of code that runs on several threads.
 THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow test_objects
+# The image kernels and readers those programs link, which the ThreadSanitizer stage
+# does not test (their loops run on the instrumented pool): linked from the plain build.
+THREAD_PLAIN_LIBS = gf_imagelib gf_imaging
 
 .PHONY: deps configure build run test sanitized-readers sanitized-threads bench fuzz clean
 
@@ -51,15 +57,19 @@ endif
 # test code libraries (tests/CMakeLists.txt, GF_SHARED_TEST_CODE).
 sanitized-readers: deps
 	@cmake -S . -B $(PLAIN_BUILD) -G Ninja > /dev/null
-	@cmake --build $(PLAIN_BUILD) -j $(JOBS) --target $(READER_TESTS:%=%_code)
+	@cmake --build $(PLAIN_BUILD) -j $(JOBS) --target $(READER_TESTS:%=%_code) $(READER_PLAIN_LIBS)
 	@cmake -S . -B build-asan -G Ninja -DGF_SANITIZE=ON -DGF_BENCH=OFF \
-		-DGF_TEST_CODE_FROM=$(abspath $(PLAIN_BUILD)) > /dev/null
+		-DGF_TEST_CODE_FROM=$(abspath $(PLAIN_BUILD)) -DGF_PLAIN_FROM=$(abspath $(PLAIN_BUILD)) \
+		-DGF_PLAIN_LIBRARIES="$(subst $() ,;,$(READER_PLAIN_LIBS))" > /dev/null
 	@cmake --build build-asan -j $(JOBS) --target $(READER_TESTS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(READER_TESTS)))(\.[0-9]+)?$$'
 
 # A reported race makes the test program exit with 66, which fails it.
 sanitized-threads: deps
-	@cmake -S . -B build-tsan -G Ninja -DGF_TSAN=ON -DGF_BENCH=OFF > /dev/null
+	@cmake -S . -B $(PLAIN_BUILD) -G Ninja > /dev/null
+	@cmake --build $(PLAIN_BUILD) -j $(JOBS) --target $(THREAD_PLAIN_LIBS)
+	@cmake -S . -B build-tsan -G Ninja -DGF_TSAN=ON -DGF_BENCH=OFF -DGF_PLAIN_FROM=$(abspath $(PLAIN_BUILD)) \
+		-DGF_PLAIN_LIBRARIES="$(subst $() ,;,$(THREAD_PLAIN_LIBS))" > /dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(THREAD_TESTS)
 	@cd build-tsan && TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
 		ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(THREAD_TESTS)))(\.[0-9]+)?$$'

@@ -12,10 +12,21 @@ find_library(GIF_LIB NAMES gif REQUIRED)
 
 function(gf_link target)
   get_target_property(_type ${target} TYPE)
-  if(_type STREQUAL "INTERFACE_LIBRARY")
+  get_target_property(_imported ${target} IMPORTED)
+  if(_type STREQUAL "INTERFACE_LIBRARY" OR _imported)
     target_link_libraries(${target} INTERFACE ${ARGN})
   else()
     target_link_libraries(${target} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+# A private dependency; a library taken from the plain build passes it on to its users.
+function(gf_link_private target)
+  get_target_property(_imported ${target} IMPORTED)
+  if(_imported)
+    target_link_libraries(${target} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
 
@@ -24,10 +35,10 @@ gf_link(gf_imagelib ${JPEG_LIB} ${GIF_LIB} PkgConfig::LIBPNG PkgConfig::LIBTIFF 
 gf_link(gf_imaging PkgConfig::LIBRAW)
 # Only the display back end includes SDL's headers; keeping its flags (-D_REENTRANT)
 # to itself lets every test program share one precompiled header.
-target_link_libraries(gf_display PRIVATE PkgConfig::SDL2)
+gf_link_private(gf_display PkgConfig::SDL2)
 # The desktop's file chooser is asked over D-Bus. Only FilePortal.cpp includes GIO, so
 # only it gets GIO's include folders (its flags, -pthread, would change every other file's).
 pkg_check_modules(GIO REQUIRED gio-2.0)
-target_link_libraries(gf_ui PRIVATE ${GIO_LINK_LIBRARIES})
+gf_link_private(gf_ui ${GIO_LINK_LIBRARIES})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/ui/FilePortal.cpp TARGET_DIRECTORY gf_ui
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON INCLUDE_DIRECTORIES "${GIO_INCLUDE_DIRS}")

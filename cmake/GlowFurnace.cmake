@@ -52,11 +52,21 @@ function(gf_unity_grouped target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
+# A sanitizer stage instruments the libraries it tests; the libraries named in
+# GF_PLAIN_LIBRARIES are linked as the plain build in GF_PLAIN_FROM compiled them.
+set(GF_PLAIN_FROM "" CACHE PATH "Build folder whose libraries GF_PLAIN_LIBRARIES are linked from")
+set(GF_PLAIN_LIBRARIES "" CACHE STRING "Libraries linked from GF_PLAIN_FROM instead of compiled")
+
 # One library target per folder. Sources are found by glob so that new files
 # need no edit here; a folder without sources yet is an interface target.
 function(gf_library name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
-  if(_src)
+  if(_src AND GF_PLAIN_FROM AND name IN_LIST GF_PLAIN_LIBRARIES)
+    add_library(${name} STATIC IMPORTED GLOBAL)
+    set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${GF_PLAIN_FROM}/lib${name}.a
+                                             INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN} Threads::Threads)
+  elseif(_src)
     add_library(${name} STATIC ${_src})
     gf_unity(${name})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -289,8 +289,10 @@ TEST_P(DamagedFiles, TruncatedFilesFailOrGiveTheSamePicture)
 TEST_P(DamagedFiles, FlippedBytesNeverCrashOrLeak)
 {
     const Subject& s = GetParam();
-    const size_t step = s.file.size() > 4000 ? 13 : 1;
-    for (size_t at = 0; at < s.file.size(); at += step)
+    // Small files at every byte; the large one (a Photo CD, headers in its first 8 KB, then
+    // 36 KB of plain samples) at every 13th byte of its headers and every 97th sample.
+    const bool large = s.file.size() > 4000;
+    for (size_t at = 0; at < s.file.size(); at += !large ? 1 : at < 0x2000 ? 13 : 97)
         for (BYTE mask : {BYTE(0xFF), BYTE(0x01), BYTE(0x80)})
         {
             Bytes bad = s.file;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -63,12 +64,26 @@ int Clamp(int v, int lo, int hi)
 }
 
 // The window of channel c around (x, y), border pixels repeated, as the filters define it.
-std::vector<int> Window(const Image& im, int x, int y, int c, int n)
+// The values of an n x n window (n up to 7), held in place: the references call this for
+// every byte, and a heap block each time dominated the tests' time under the sanitizers.
+struct WindowValues
 {
-    std::vector<int> v;
+    std::array<int, 49> values;
+    size_t count = 0;
+    int* begin() { return values.data(); }
+    int* end() { return values.data() + count; }
+    size_t size() const { return count; }
+    int operator[](size_t i) const { return values[i]; }
+    int front() const { return values[0]; }
+    int back() const { return values[count - 1]; }
+};
+
+WindowValues Window(const Image& im, int x, int y, int c, int n)
+{
+    WindowValues v;
     for (int dy = -(n - 1) / 2; dy <= n / 2; ++dy)
         for (int dx = -(n - 1) / 2; dx <= n / 2; ++dx)
-            v.push_back(im.at(Clamp(x + dx, 0, im.w - 1), Clamp(y + dy, 0, im.h - 1), c));
+            v.values.at(v.count++) = im.at(Clamp(x + dx, 0, im.w - 1), Clamp(y + dy, 0, im.h - 1), c);
     return v;
 }
 
@@ -267,7 +282,7 @@ TEST(FiltersTest, SmallMediansMatchDirectEvaluationOnEveryInstructionSet)
                                 int want = 0x5A;
                                 if (tc.flags & (1u << c))
                                 {
-                                    std::vector<int> v = Window(src, x, y, c, window);
+                                    WindowValues v = Window(src, x, y, c, window);
                                     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
                                     const int m = v[v.size() / 2], s = src.at(x, y, c);
                                     want = s + (((m - s) * blend + 32768) >> 16);
@@ -516,7 +531,7 @@ TEST(FiltersTest, MotionBlurMatchesItsPlainFormOnEveryInstructionSet)
 int ReferenceDespeckle(const Image& im, int x, int y, int c)
 {
     const int z = im.at(x, y, c);
-    std::vector<int> v = Window(im, x, y, c, 3);
+    WindowValues v = Window(im, x, y, c, 3);
     std::sort(v.begin(), v.end());
     if (v.front() == v.back())
         return z;
