@@ -979,15 +979,32 @@ void DericheFinished(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t ste
     DericheKernel<F>::Run(in, out, step, lanes, n, c, finish, yp, xr, ym);
 }
 
-// Scratch of the recursion, kept by each thread between calls up to kKeptScratch
+// Scratch of the recursion, kept by each thread between calls up to kKept
 // doubles: a blur of a usual size allocates nothing once its threads have run one.
 struct DericheScratch
 {
     std::vector<double> yp, rings;
+    std::vector<BYTE> band; // rows turned into columns
     static DericheScratch& OfThisThread()
     {
         thread_local DericheScratch s;
         return s;
+    }
+    static constexpr size_t kKept = size_t(1) << 20;
+    // The forward values of `lanes` lanes of n samples.
+    double* ForwardValues(int lanes, int n)
+    {
+        const size_t rows = static_cast<size_t>(lanes) * n;
+        if (yp.size() < rows)
+            yp.resize(rows);
+        return yp.data();
+    }
+    void Trim()
+    {
+        if (yp.size() > kKept)
+            std::vector<double>().swap(yp);
+        if (band.size() > kKept * sizeof(double))
+            std::vector<BYTE>().swap(band);
     }
 };
 
@@ -996,23 +1013,158 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
 {
     DericheScratch& s = DericheScratch::OfThisThread();
     const bool tiles = InTiles(lanes);
-    const size_t rows = static_cast<size_t>(tiles ? kTileLanes : lanes) * n;
-    if (s.yp.size() < rows)
-        s.yp.resize(rows);
+    double* yp = s.ForwardValues(tiles ? kTileLanes : lanes, n);
     if (s.rings.size() < static_cast<size_t>(10) * lanes)
         s.rings.resize(static_cast<size_t>(10) * lanes);
     double* r = s.rings.data();
-    double* yp = s.yp.data();
     if (finish.source != nullptr)
         DericheFinished<Finish::Sharpen>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     else if (finish.alpha != nullptr)
         DericheFinished<Finish::KeepAlpha>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     else
         DericheFinished<Finish::Blur>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
-    constexpr size_t kKeptScratch = size_t(1) << 20;
-    if (s.yp.size() > kKeptScratch)
-        std::vector<double>().swap(s.yp);
+    s.Trim();
 }
+
+#if defined(GF_LANES_AVX2)
+// The row pass of the unsharp mask of an opaque image on AVX-512: eight rows at a time
+// turned into columns of eight pixels, so that the tile reads a sample's colours as three
+// whole vectors and filters no alpha, then turned back and sharpened against the source.
+
+// Eight rows of eight four-byte pixels become eight columns: r[c][k] = r[k][c] before.
+GF_LANE_INLINE void Transposed8x8(VecI32x8 (&r)[8])
+{
+    VecI32x8 t[8], u[8];
+#pragma GCC unroll 4
+    for (int i = 0; i < 8; i += 2)
+    {
+        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    // u[h + c]: columns c and c + 4 of rows h .. h + 3.
+#pragma GCC unroll 2
+    for (int h = 0; h < 8; h += 4)
+    {
+        u[h] = __builtin_shufflevector(t[h], t[h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[h + 1] = __builtin_shufflevector(t[h], t[h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[h + 2] = __builtin_shufflevector(t[h + 1], t[h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[h + 3] = __builtin_shufflevector(t[h + 1], t[h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+    {
+        r[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The unsharp mask of eight pixels `s` against their blurred colours `b` (SharpenedByte
+// for each colour byte), with the alpha of s.
+GF_LANE_INLINE VecI32x8 SharpenedPixels(const VecI32x8& s, const VecI32x8& b, double amount, int threshold)
+{
+    VecI32x8 result = s & static_cast<int>(0xFF000000u);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k)
+    {
+        const VecI32x8 sk = (s >> (8 * k)) & 0xFF;
+        VecI32x8 diff = sk - ((b >> (8 * k)) & 0xFF);
+        if (threshold > 0)
+        {
+            const VecI32x8 twice = diff + diff;
+            const VecI32x8 magnitude = twice >= 0 ? twice : -twice;
+            diff = magnitude < threshold ? VecI32x8{} : diff;
+        }
+        result |= Narrowed(LimitedD8(Widened(diff) * amount + Widened(sk))) << (8 * k);
+    }
+    return result;
+}
+
+// Rows y0 .. y0 + rows - 1 (at most 8) of `pixels`, blurred down the columns, filtered
+// along the rows and sharpened against the same rows of `source`.
+GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int width, long long y0, int rows,
+                                         const DericheCoefficients& c, double amount, int threshold)
+{
+    const size_t n = static_cast<size_t>(width);
+    const size_t rowBytes = 4 * n;
+    DericheScratch& s = DericheScratch::OfThisThread();
+    if (s.band.size() < 32 * n)
+        s.band.resize(32 * n);
+    BYTE* band = s.band.data(); // pixel x of row k at band[32 x + 4 k]
+    BYTE* row[8];
+    for (int k = 0; k < 8; ++k) // rows past the last read the last again
+        row[k] = pixels + static_cast<size_t>(y0 + std::min(k, rows - 1)) * rowBytes;
+    // Eight rows are more streams than the processor follows: their lines are asked for
+    // kAhead bytes before they are read.
+    constexpr size_t kAhead = 1024;
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8)
+    {
+        VecI32x8 v[8];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+        {
+            if (x % 16 == 0)
+                gf::PrefetchLine(row[k] + 4 * x + kAhead);
+            std::memcpy(&v[k], row[k] + 4 * x, sizeof v[k]);
+        }
+        Transposed8x8(v);
+        std::memcpy(band + 32 * x, v, sizeof v);
+    }
+    for (; x < n; ++x)
+        for (int k = 0; k < 8; ++k)
+            std::memcpy(band + 32 * x + 4 * k, row[k] + 4 * x, 4);
+
+    BYTE* lanes[8];
+    for (int g = 0; g < 8; ++g)
+        lanes[g] = band + 4 * g;
+    DericheTile<3, Finish::Blur, TileIo::Colours>(lanes, lanes, 32, 0, width, c, DericheOutput{},
+                                                   s.ForwardValues(kTileLanes, width));
+
+    const BYTE* from = source + static_cast<size_t>(y0) * rowBytes;
+    BYTE* to = pixels + static_cast<size_t>(y0) * rowBytes;
+    for (x = 0; x + 8 <= n; x += 8)
+    {
+        VecI32x8 v[8];
+        std::memcpy(v, band + 32 * x, sizeof v);
+        Transposed8x8(v);
+        auto sharpen = [&](int k) __attribute__((always_inline))
+        {
+            const BYTE* p = from + k * rowBytes + 4 * x;
+            BYTE* q = to + k * rowBytes + 4 * x;
+            if (x % 16 == 0)
+            {
+                gf::PrefetchLine(p + kAhead);
+                gf::PrefetchLine(q + kAhead);
+            }
+            VecI32x8 src;
+            std::memcpy(&src, p, sizeof src);
+            const VecI32x8 result = SharpenedPixels(src, v[k], amount, threshold);
+            std::memcpy(q, &result, sizeof result);
+        };
+        if (rows == 8)
+        {
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+                sharpen(k);
+        }
+        else
+        {
+            for (int k = 0; k < rows; ++k)
+                sharpen(k);
+        }
+    }
+    for (; x < n; ++x)
+        for (int k = 0; k < rows; ++k)
+        {
+            const BYTE* p = from + k * rowBytes + 4 * x;
+            BYTE* q = to + k * rowBytes + 4 * x;
+            for (int b = 0; b < 3; ++b)
+                q[b] = SharpenedByte(p[b], band[32 * x + 4 * k + b], amount, threshold);
+            q[3] = p[3];
+        }
+    s.Trim();
+}
+#endif
 
 // Lanes filtered together: a few cache lines of every row in the column pass, with the
 // forward values of one block (n rows of doubles) kept near the core. With AVX-512 tiles
@@ -1111,6 +1263,18 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
             : gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusX));
     if (bpp == 4)
     {
+#if defined(GF_LANES_AVX2)
+        if (sharpen.source != nullptr && sharpen.opaque && InTiles(8))
+        {
+            InBlocks(height, 8, work,
+                     [&](long long first, long long last)
+                     {
+                         SharpenRowsInTiles(sharpen.source, pixels, width, first, static_cast<int>(last - first),
+                                            cx, sharpen.amount, sharpen.threshold);
+                     });
+            return true;
+        }
+#endif
         // Rows of four-byte pixels straight on the image: a pixel's bytes are four lanes.
         InBlocks(height, RowBlock(), work,
                  [&](long long first, long long last)
