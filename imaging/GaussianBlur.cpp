@@ -999,12 +999,22 @@ struct DericheScratch
             yp.resize(rows);
         return yp.data();
     }
-    void Trim()
+    void TrimForwardValues()
     {
         if (yp.size() > kKept)
             std::vector<double>().swap(yp);
+    }
+    // Where `band` is no longer in use.
+    void TrimBand()
+    {
         if (band.size() > kKept * sizeof(double))
             std::vector<BYTE>().swap(band);
+    }
+    BYTE* Band(size_t bytes)
+    {
+        if (band.size() < bytes)
+            band.resize(bytes);
+        return band.data();
     }
 };
 
@@ -1023,7 +1033,7 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
         DericheFinished<Finish::KeepAlpha>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     else
         DericheFinished<Finish::Blur>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
-    s.Trim();
+    s.TrimForwardValues();
 }
 
 #if defined(GF_LANES_AVX2)
@@ -1087,9 +1097,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
     const size_t n = static_cast<size_t>(width);
     const size_t rowBytes = 4 * n;
     DericheScratch& s = DericheScratch::OfThisThread();
-    if (s.band.size() < 32 * n)
-        s.band.resize(32 * n);
-    BYTE* band = s.band.data(); // pixel x of row k at band[32 x + 4 k]
+    BYTE* band = s.Band(32 * n); // pixel x of row k at band[32 x + 4 k]
     BYTE* row[8];
     for (int k = 0; k < 8; ++k) // rows past the last read the last again
         row[k] = pixels + static_cast<size_t>(y0 + std::min(k, rows - 1)) * rowBytes;
@@ -1162,19 +1170,27 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
                 q[b] = SharpenedByte(p[b], band[32 * x + 4 * k + b], amount, threshold);
             q[3] = p[3];
         }
-    s.Trim();
+    s.TrimForwardValues();
+    s.TrimBand();
 }
 #endif
 
 // Lanes filtered together: a few cache lines of every row in the column pass, with the
 // forward values of one block (n rows of doubles) kept near the core. With AVX-512 tiles
 // the blocks are whole tiles (four of 24 lanes, or three of eight four-byte pixels'
-// colours), whose forward values are the tile's alone.
-constexpr int kColumnBlock = 96;
+// colours), whose forward values are the tile's alone, and the column pass copies a
+// block's rows together (DericheColumnLanes): up to kColumnBlock bytes of a row, as long
+// as the copy stays within kStripBytes.
+constexpr int kTileBlock = 96;
+constexpr int kColumnBlock = 4 * kTileBlock;
+constexpr size_t kStripBytes = size_t(4) << 20;
 constexpr int kRowBlock = 24; // rows of four-byte pixels
-int ColumnBlock()
+int ColumnBlock(int height)
 {
-    return InTiles(8) ? kColumnBlock : 64;
+    if (!InTiles(8))
+        return 64;
+    const size_t rows = static_cast<size_t>(height);
+    return rows * kColumnBlock <= kStripBytes ? kColumnBlock : kTileBlock;
 }
 int RowBlock()
 {
@@ -1211,12 +1227,40 @@ void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, si
         inBase[(j - first) / 4] = in + j;
         outBase[(j - first) / 4] = out + j;
     }
-    if (whole > first)
+    DericheOutput finish;
+    finish.coloursOnly = coloursOnly;
+    const int lanes = static_cast<int>(whole - first);
+    if (whole > first && InTiles(lanes) && (whole - first) * height <= kStripBytes)
     {
-        DericheOutput finish;
-        finish.coloursOnly = coloursOnly;
-        RunDeriche(inBase, outBase, step, static_cast<int>(whole - first), height, c, finish);
+        // The tiles walk a copy of the block's columns, rows adjacent: the copies read and
+        // write a row's bytes in tight loops that keep many misses in flight, where the
+        // recursion would wait for each row's lines in turn.
+        DericheScratch& s = DericheScratch::OfThisThread();
+        const size_t width = whole - first;
+        BYTE* strip = s.Band(width * height);
+        // Rows of the block to or from the copy; the usual width as a fixed size.
+        auto copy = [&](BYTE* to, std::ptrdiff_t toStep, const BYTE* from, std::ptrdiff_t fromStep)
+        {
+            if (width == kColumnBlock)
+            {
+                for (int i = 0; i < height; ++i)
+                    std::memcpy(to + i * toStep, from + i * fromStep, kColumnBlock);
+            }
+            else
+            {
+                for (int i = 0; i < height; ++i)
+                    std::memcpy(to + i * toStep, from + i * fromStep, width);
+            }
+        };
+        copy(strip, lanes, in + first, step);
+        for (int g = 0; g < lanes / 4; ++g)
+            outBase[g] = strip + 4 * g;
+        RunDeriche(outBase, outBase, lanes, lanes, height, c, finish);
+        copy(out + first, step, strip, lanes);
+        s.TrimBand();
     }
+    else if (whole > first)
+        RunDeriche(inBase, outBase, step, lanes, height, c, finish);
     if (whole >= last)
         return;
     const size_t rest = last - whole;
@@ -1255,7 +1299,7 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     // Four-byte pixels whose alpha the last pass takes from elsewhere: the columns of the
     // alpha need no filtering.
     const bool coloursOnly = bpp == 4 && (sharpen.alpha != nullptr || sharpen.opaque);
-    InBlocks(static_cast<long long>(rowBytes), ColumnBlock(), work, [&](long long first, long long last)
+    InBlocks(static_cast<long long>(rowBytes), ColumnBlock(height), work, [&](long long first, long long last)
              { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy, coloursOnly); });
     const DericheCoefficients cx =
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1

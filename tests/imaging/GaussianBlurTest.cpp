@@ -503,6 +503,36 @@ TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
             }
 }
 
+TEST(GaussianBlurBuffer, TallImagesOnEveryInstructionSet)
+{
+    // The column pass walks copies of column blocks as wide as the image's height allows,
+    // narrower ones for taller images and none for the tallest; each width leaves a
+    // partial block.
+    struct Case
+    {
+        int w, h;
+    };
+    for (const Case c : {Case{203, 40}, Case{27, 11000}, Case{3, 44000}})
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        auto src = RandomBytes(size_t(c.w) * c.h * 4, 130 + c.w);
+        for (size_t t = 3; t < src.size(); t += 4)
+            src[t] = 255;
+        auto blurred = src;
+        ref::Blur(blurred, c.w, c.h, 2.7, 2.7, 4);
+        const auto sharpened = ref::Unsharpened(src, blurred, 0.9, 4);
+        ForEachSimdLevel(
+            [&]
+            {
+                std::vector<BYTE> dst(src.size(), 5);
+                GaussianBlurBuffer(src.data(), dst.data(), c.w, c.h, 2.7, 2.7, 4);
+                ASSERT_EQ(dst, blurred);
+                UnsharpMaskBuffer(src.data(), dst.data(), c.w, c.h, 2.7, 0.9, 4, 4);
+                ASSERT_EQ(dst, sharpened);
+            });
+    }
+}
+
 TEST(GaussianBlurBuffer, RecursiveFormsOnEveryLaneCountAndShortLines)
 {
     // Four-byte pixels: the column pass filters 4 w lanes in blocks, the row pass 4 lanes a
