@@ -1211,6 +1211,32 @@ template <class Fn> void InBlocks(long long count, int block, long long work, Fn
                     });
 }
 
+// Rows of kColumnBlock bytes from one place to another (a fixed-size memcpy would be
+// a string move, slow to start).
+#if defined(GF_LANES_AVX2)
+GF_AVX512_TARGET void CopyBlockRows(BYTE* to, std::ptrdiff_t toStep, const BYTE* from, std::ptrdiff_t fromStep,
+                                    int rows)
+{
+    constexpr int kVectors = kColumnBlock / sizeof(VecI32x8);
+    for (int i = 0; i < rows; ++i)
+    {
+        VecI32x8 v[kVectors];
+#pragma GCC unroll 16
+        for (int t = 0; t < kVectors; ++t)
+            std::memcpy(&v[t], from + i * fromStep + t * sizeof(VecI32x8), sizeof(VecI32x8));
+#pragma GCC unroll 16
+        for (int t = 0; t < kVectors; ++t)
+            std::memcpy(to + i * toStep + t * sizeof(VecI32x8), &v[t], sizeof(VecI32x8));
+    }
+}
+#else
+void CopyBlockRows(BYTE* to, std::ptrdiff_t toStep, const BYTE* from, std::ptrdiff_t fromStep, int rows)
+{
+    for (int i = 0; i < rows; ++i)
+        std::memcpy(to + i * toStep, from + i * fromStep, kColumnBlock);
+}
+#endif
+
 // Filters lanes [first, last) of `count` lanes, each byte of a row its own lane, down the
 // rows: straight on the image, from `in` (which may be out) into `out`. Lanes after the
 // last multiple of four go through a packed copy four lanes wide. With `coloursOnly` the
@@ -1238,19 +1264,13 @@ void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, si
         DericheScratch& s = DericheScratch::OfThisThread();
         const size_t width = whole - first;
         BYTE* strip = s.Band(width * height);
-        // Rows of the block to or from the copy; the usual width as a fixed size.
+        // Rows of the block to or from the copy; the usual width in vectors.
         auto copy = [&](BYTE* to, std::ptrdiff_t toStep, const BYTE* from, std::ptrdiff_t fromStep)
         {
             if (width == kColumnBlock)
-            {
-                for (int i = 0; i < height; ++i)
-                    std::memcpy(to + i * toStep, from + i * fromStep, kColumnBlock);
-            }
-            else
-            {
-                for (int i = 0; i < height; ++i)
-                    std::memcpy(to + i * toStep, from + i * fromStep, width);
-            }
+                return CopyBlockRows(to, toStep, from, fromStep, height);
+            for (int i = 0; i < height; ++i)
+                std::memcpy(to + i * toStep, from + i * fromStep, width);
         };
         copy(strip, lanes, in + first, step);
         for (int g = 0; g < lanes / 4; ++g)
