@@ -817,6 +817,8 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             x1[k] = ex[3][k], x2[k] = ex[2][k], x3[k] = ex[1][k];
             y1[k] = ey[3][k], y2[k] = ey[2][k], y3[k] = ey[1][k], y4[k] = ey[0][k];
         }
+        // Four steps a round, here and backward: fewer moves to shift the history along.
+#pragma GCC unroll 4
         for (int i = 4; i < n; ++i)
         {
             const std::ptrdiff_t off = i * step;
@@ -888,6 +890,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             x1[k] = bx[3][k], x2[k] = bx[2][k], x3[k] = bx[1][k], x4[k] = bx[0][k];
             m1[k] = bm[3][k], m2[k] = bm[2][k], m3[k] = bm[1][k], m4[k] = bm[0][k];
         }
+#pragma GCC unroll 4
         for (int i = n - 5; i >= 0; --i)
         {
             const std::ptrdiff_t off = i * step;
