@@ -1072,8 +1072,9 @@ GF_LANE_INLINE void Transposed8x8(VecI32x8 (&r)[8])
 }
 
 // The unsharp mask of eight pixels `s` against their blurred colours `b` (SharpenedByte
-// for each colour byte), with the alpha of s.
-GF_LANE_INLINE VecI32x8 SharpenedPixels(const VecI32x8& s, const VecI32x8& b, double amount, int threshold)
+// for each colour byte), with the alpha of s. Differences with |diff| < `ignored` count
+// as 0: |2 diff| < threshold for whole numbers is |diff| < (threshold + 1) / 2.
+GF_LANE_INLINE VecI32x8 SharpenedPixels(const VecI32x8& s, const VecI32x8& b, double amount, int ignored)
 {
     VecI32x8 result = s & static_cast<int>(0xFF000000u);
 #pragma GCC unroll 3
@@ -1081,11 +1082,10 @@ GF_LANE_INLINE VecI32x8 SharpenedPixels(const VecI32x8& s, const VecI32x8& b, do
     {
         const VecI32x8 sk = (s >> (8 * k)) & 0xFF;
         VecI32x8 diff = sk - ((b >> (8 * k)) & 0xFF);
-        if (threshold > 0)
+        if (ignored > 1) // below 1 only 0, which stays 0
         {
-            const VecI32x8 twice = diff + diff;
-            const VecI32x8 magnitude = twice >= 0 ? twice : -twice;
-            diff = magnitude < threshold ? VecI32x8{} : diff;
+            const VecI32x8 magnitude = diff >= 0 ? diff : -diff;
+            diff = magnitude < ignored ? VecI32x8{} : diff;
         }
         result |= Narrowed(LimitedD8(Widened(diff) * amount + Widened(sk))) << (8 * k);
     }
@@ -1133,6 +1133,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
 
     const BYTE* from = source + static_cast<size_t>(y0) * rowBytes;
     BYTE* to = pixels + static_cast<size_t>(y0) * rowBytes;
+    const int ignored = threshold > 0 ? (threshold + 1) / 2 : 0;
     for (x = 0; x + 8 <= n; x += 8)
     {
         VecI32x8 v[8];
@@ -1149,7 +1150,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
             }
             VecI32x8 src;
             std::memcpy(&src, p, sizeof src);
-            const VecI32x8 result = SharpenedPixels(src, v[k], amount, threshold);
+            const VecI32x8 result = SharpenedPixels(src, v[k], amount, ignored);
             std::memcpy(q, &result, sizeof result);
         };
         if (rows == 8)

@@ -475,7 +475,7 @@ TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
         double amount;
         int threshold;
     };
-    const Setting settings[] = {{1.3, 0}, {0.8, 8}, {40.0, 6}};
+    const Setting settings[] = {{1.3, 0}, {0.8, 8}, {40.0, 5}, {2.0, 3}};
     for (int w : {1, 5, 8, 9, 13, 16, 23, 33})
         for (int h : {1, 3, 8, 9, 15, 16, 17, 26})
             for (bool opaque : {true, false})
