@@ -452,9 +452,25 @@ template <> struct Lanes<VecD8>
     {
         return Narrowed(b) | Narrowed(g) << 8 | Narrowed(r) << 16;
     }
-    GF_LANE_INLINE static void StorePlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
+    // Colours() of the planes limited to 0..255, for values within the range of int.
+    GF_LANE_INLINE static void StoreLimitedPlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
     {
-        const VecI32x8 pixels = Colours(b, g, r);
+#if defined(__clang__)
+        const VecI32x8 pixels = Colours(LimitedD8(b), LimitedD8(g), LimitedD8(r));
+#else
+        // Truncated, then limited by saturating packs: per 128-bit half, the words of four
+        // blues and greens, then the bytes of those and of four reds, then each pixel's
+        // three bytes gathered with a 0 after them.
+        typedef unsigned char VecU8x32 __attribute__((vector_size(32)));
+        const VecU8x32 order = {0, 4, 8, 128, 1, 5, 9, 128, 2, 6, 10, 128, 3, 7, 11, 128,
+                                0, 4, 8, 128, 1, 5, 9, 128, 2, 6, 10, 128, 3, 7, 11, 128};
+        const VecI32x8 blue = Narrowed(b), green = Narrowed(g), red = Narrowed(r);
+        VecI32x8 words, reds, bytes, pixels;
+        asm("vpackssdw %2, %1, %0" : "=v"(words) : "v"(blue), "v"(green));
+        asm("vpackssdw %1, %1, %0" : "=v"(reds) : "v"(red));
+        asm("vpackuswb %2, %1, %0" : "=v"(bytes) : "v"(words), "v"(reds));
+        asm("vpshufb %2, %1, %0" : "=v"(pixels) : "v"(bytes), "v"(order));
+#endif
         std::memcpy(p, &pixels, sizeof pixels);
     }
     // 0 below 0 or for NaN, 255 above 255: the limits of TransferPixels and of the
@@ -783,7 +799,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         {
             planes[k] = v;
             if (k == K - 1)
-                L::StorePlanes(outFirst + off, planes[0], planes[1], planes[2]);
+                L::StoreLimitedPlanes(outFirst + off, planes[0], planes[1], planes[2]);
         }
         else if constexpr (Io == TileIo::Adjacent)
             L::StoreAt(out[lane(k) / 4] + off, v);
@@ -845,6 +861,8 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     const double limit = end.threshold;
     auto finish = [&](int k, std::ptrdiff_t off, const V& blurred) __attribute__((always_inline))
     {
+        if constexpr (Io == TileIo::Colours)
+            return write(k, off, blurred); // limited as stored
         const V v = L::Limited(blurred);
         if constexpr (F == Finish::Sharpen)
         {
