@@ -1202,17 +1202,18 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
 // the blocks are whole tiles (four of 24 lanes, or three of eight four-byte pixels'
 // colours), whose forward values are the tile's alone, and the column pass copies a
 // block's rows together (DericheColumnLanes): up to kColumnBlock bytes of a row, as long
-// as the copy stays within kStripBytes.
+// as the copy stays within kStripBytes and each of `threads` threads gets several blocks.
 constexpr int kTileBlock = 96;
 constexpr int kColumnBlock = 4 * kTileBlock;
 constexpr size_t kStripBytes = size_t(4) << 20;
 constexpr int kRowBlock = 24; // rows of four-byte pixels
-int ColumnBlock(int height)
+int ColumnBlock(int height, size_t rowBytes, int threads)
 {
     if (!InTiles(8))
         return 64;
     const size_t rows = static_cast<size_t>(height);
-    return rows * kColumnBlock <= kStripBytes ? kColumnBlock : kTileBlock;
+    const bool wide = rows * kColumnBlock <= kStripBytes && rowBytes >= size_t(4) * threads * kColumnBlock;
+    return wide ? kColumnBlock : kTileBlock;
 }
 int RowBlock()
 {
@@ -1341,7 +1342,7 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     // Four-byte pixels whose alpha the last pass takes from elsewhere: the columns of the
     // alpha need no filtering.
     const bool coloursOnly = bpp == 4 && (sharpen.alpha != nullptr || sharpen.opaque);
-    InBlocks(static_cast<long long>(rowBytes), ColumnBlock(height), work, [&](long long first, long long last)
+    InBlocks(static_cast<long long>(rowBytes), ColumnBlock(height, rowBytes, gf::algo::ThreadsFor(work)), work, [&](long long first, long long last)
              { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy, coloursOnly); });
     const DericheCoefficients cx =
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
