@@ -1201,8 +1201,9 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
 // forward values of one block (n rows of doubles) kept near the core. With AVX-512 tiles
 // the blocks are whole tiles (four of 24 lanes, or three of eight four-byte pixels'
 // colours), whose forward values are the tile's alone, and the column pass copies a
-// block's rows together (DericheColumnLanes): up to kColumnBlock bytes of a row, as long
-// as the copy stays within kStripBytes and each of `threads` threads gets several blocks.
+// block's rows together (DericheColumnLanes): as many whole tile blocks of a row as the
+// copy holds within kStripBytes, up to kColumnBlock bytes, as long as each of `threads`
+// threads gets several blocks.
 constexpr int kTileBlock = 96;
 constexpr int kColumnBlock = 4 * kTileBlock;
 constexpr size_t kStripBytes = size_t(4) << 20;
@@ -1211,9 +1212,9 @@ int ColumnBlock(int height, size_t rowBytes, int threads)
 {
     if (!InTiles(8))
         return 64;
-    const size_t rows = static_cast<size_t>(height);
-    const bool wide = rows * kColumnBlock <= kStripBytes && rowBytes >= size_t(4) * threads * kColumnBlock;
-    return wide ? kColumnBlock : kTileBlock;
+    const size_t fits = kStripBytes / static_cast<size_t>(height) / kTileBlock;
+    const size_t shared = threads > 1 ? rowBytes / (size_t(4) * threads) / kTileBlock : kColumnBlock;
+    return kTileBlock * static_cast<int>(std::clamp<size_t>(std::min(fits, shared), 1, kColumnBlock / kTileBlock));
 }
 int RowBlock()
 {

@@ -1,6 +1,7 @@
 #include "imaging/GaussianBlur.h"
 #include "tests/support/TestPixels.h"
 
+#include "platform/base/ThreadPool.h"
 #include "tests/support/SimdLevels.h"
 
 #include <gtest/gtest.h>
@@ -505,14 +506,15 @@ TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
 
 TEST(GaussianBlurBuffer, TallImagesOnEveryInstructionSet)
 {
-    // The column pass walks copies of column blocks as wide as the image's height allows,
-    // narrower ones for taller images and none for the tallest; each width leaves a
-    // partial block.
+    // The column pass walks copies of column blocks as wide as the image's height and the
+    // thread count allow, narrower ones for taller images and none for the tallest; each
+    // width leaves a partial block. On one thread and on all.
     struct Case
     {
         int w, h;
     };
-    for (const Case c : {Case{203, 40}, Case{27, 11000}, Case{3, 44000}})
+    const int allThreads = gf::MaxThreads();
+    for (const Case c : {Case{203, 40}, Case{96, 11000}, Case{3, 44000}})
     {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         auto src = RandomBytes(size_t(c.w) * c.h * 4, 130 + c.w);
@@ -521,15 +523,21 @@ TEST(GaussianBlurBuffer, TallImagesOnEveryInstructionSet)
         auto blurred = src;
         ref::Blur(blurred, c.w, c.h, 2.7, 2.7, 4);
         const auto sharpened = ref::Unsharpened(src, blurred, 0.9, 4);
-        ForEachSimdLevel(
-            [&]
-            {
-                std::vector<BYTE> dst(src.size(), 5);
-                GaussianBlurBuffer(src.data(), dst.data(), c.w, c.h, 2.7, 2.7, 4);
-                ASSERT_EQ(dst, blurred);
-                UnsharpMaskBuffer(src.data(), dst.data(), c.w, c.h, 2.7, 0.9, 4, 4);
-                ASSERT_EQ(dst, sharpened);
-            });
+        for (int threads : {1, allThreads})
+        {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            gf::SetMaxThreadsForTesting(threads);
+            ForEachSimdLevel(
+                [&]
+                {
+                    std::vector<BYTE> dst(src.size(), 5);
+                    GaussianBlurBuffer(src.data(), dst.data(), c.w, c.h, 2.7, 2.7, 4);
+                    ASSERT_EQ(dst, blurred);
+                    UnsharpMaskBuffer(src.data(), dst.data(), c.w, c.h, 2.7, 0.9, 4, 4);
+                    ASSERT_EQ(dst, sharpened);
+                });
+        }
+        gf::SetMaxThreadsForTesting(allThreads);
     }
 }
 
