@@ -1000,8 +1000,9 @@ void DericheFinished(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t ste
     DericheKernel<F>::Run(in, out, step, lanes, n, c, finish, yp, xr, ym);
 }
 
-// Scratch of the recursion, kept by each thread between calls up to kKept
-// doubles: a blur of a usual size allocates nothing once its threads have run one.
+// Scratch of the recursion and of the copies it walks, kept by each thread between calls
+// up to kKept doubles each: a blur of a usual size allocates nothing once its threads
+// have run one.
 struct DericheScratch
 {
     std::vector<double> yp, rings;
@@ -1147,7 +1148,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
     for (int g = 0; g < 8; ++g)
         lanes[g] = band + 4 * g;
     DericheTile<3, Finish::Blur, TileIo::Colours>(lanes, lanes, 32, 0, width, c, DericheOutput{},
-                                                   s.ForwardValues(kTileLanes, width));
+                                                  s.ForwardValues(kTileLanes, width));
 
     const BYTE* from = source + static_cast<size_t>(y0) * rowBytes;
     BYTE* to = pixels + static_cast<size_t>(y0) * rowBytes;
@@ -1214,7 +1215,8 @@ int ColumnBlock(int height, size_t rowBytes, int threads)
         return 64;
     const size_t fits = kStripBytes / static_cast<size_t>(height) / kTileBlock;
     const size_t shared = threads > 1 ? rowBytes / (size_t(4) * threads) / kTileBlock : kColumnBlock;
-    return kTileBlock * static_cast<int>(std::clamp<size_t>(std::min(fits, shared), 1, kColumnBlock / kTileBlock));
+    const size_t tileBlocks = std::clamp<size_t>(std::min(fits, shared), 1, kColumnBlock / kTileBlock);
+    return kTileBlock * static_cast<int>(tileBlocks);
 }
 int RowBlock()
 {
@@ -1262,7 +1264,8 @@ void CopyBlockRows(BYTE* to, std::ptrdiff_t toStep, const BYTE* from, std::ptrdi
 #endif
 
 // Filters lanes [first, last) of `count` lanes, each byte of a row its own lane, down the
-// rows: straight on the image, from `in` (which may be out) into `out`. Lanes after the
+// rows, from `in` (which may be out) into `out`: in AVX-512 tiles through a copy of the
+// block's rows where it fits kStripBytes, else straight on the image. Lanes after the
 // last multiple of four go through a packed copy four lanes wide. With `coloursOnly` the
 // fourth byte of every four may be left as anything.
 void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, size_t count, int height,
@@ -1343,7 +1346,8 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     // Four-byte pixels whose alpha the last pass takes from elsewhere: the columns of the
     // alpha need no filtering.
     const bool coloursOnly = bpp == 4 && (sharpen.alpha != nullptr || sharpen.opaque);
-    InBlocks(static_cast<long long>(rowBytes), ColumnBlock(height, rowBytes, gf::algo::ThreadsFor(work)), work, [&](long long first, long long last)
+    const int columnBlock = ColumnBlock(height, rowBytes, gf::algo::ThreadsFor(work));
+    InBlocks(static_cast<long long>(rowBytes), columnBlock, work, [&](long long first, long long last)
              { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy, coloursOnly); });
     const DericheCoefficients cx =
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
