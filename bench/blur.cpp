@@ -141,6 +141,19 @@ void BM_UnsharpMaskBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_UnsharpMaskBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same mask on this thread alone (argument 0) and on every thread the pool allows (1).
+void BM_UnsharpMaskBufferThreads(benchmark::State& state)
+{
+    std::vector<BYTE> dst(Photo().size());
+    bench::TimeLoop(state, state.range(0) == 0, size_t(kWidth) * kHeight,
+                    [&]
+                    {
+                        UnsharpMaskBuffer(Photo().data(), dst.data(), kWidth, kHeight, 5.0, 0.8, 2, 4);
+                        benchmark::DoNotOptimize(dst.data());
+                    });
+}
+BENCHMARK(BM_UnsharpMaskBufferThreads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void SharpenPhoto(benchmark::State& state, int strength)
 {
     std::vector<BYTE> work(Photo().size());

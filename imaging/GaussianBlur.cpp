@@ -452,9 +452,25 @@ template <> struct Lanes<VecD8>
     {
         return Narrowed(b) | Narrowed(g) << 8 | Narrowed(r) << 16;
     }
-    GF_LANE_INLINE static void StorePlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
+    // Colours() of the planes limited to 0..255, for values within the range of int.
+    GF_LANE_INLINE static void StoreLimitedPlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
     {
-        const VecI32x8 pixels = Colours(b, g, r);
+#if defined(__clang__)
+        const VecI32x8 pixels = Colours(LimitedD8(b), LimitedD8(g), LimitedD8(r));
+#else
+        // Truncated, then limited by saturating packs: per 128-bit half, the words of four
+        // blues and greens, then the bytes of those and of four reds, then each pixel's
+        // three bytes gathered with a 0 after them.
+        typedef unsigned char VecU8x32 __attribute__((vector_size(32)));
+        const VecU8x32 order = {0, 4, 8, 128, 1, 5, 9, 128, 2, 6, 10, 128, 3, 7, 11, 128,
+                                0, 4, 8, 128, 1, 5, 9, 128, 2, 6, 10, 128, 3, 7, 11, 128};
+        const VecI32x8 blue = Narrowed(b), green = Narrowed(g), red = Narrowed(r);
+        VecI32x8 words, reds, bytes, pixels;
+        asm("vpackssdw %2, %1, %0" : "=v"(words) : "v"(blue), "v"(green));
+        asm("vpackssdw %1, %1, %0" : "=v"(reds) : "v"(red));
+        asm("vpackuswb %2, %1, %0" : "=v"(bytes) : "v"(words), "v"(reds));
+        asm("vpshufb %2, %1, %0" : "=v"(pixels) : "v"(bytes), "v"(order));
+#endif
         std::memcpy(p, &pixels, sizeof pixels);
     }
     // 0 below 0 or for NaN, 255 above 255: the limits of TransferPixels and of the
@@ -783,7 +799,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         {
             planes[k] = v;
             if (k == K - 1)
-                L::StorePlanes(outFirst + off, planes[0], planes[1], planes[2]);
+                L::StoreLimitedPlanes(outFirst + off, planes[0], planes[1], planes[2]);
         }
         else if constexpr (Io == TileIo::Adjacent)
             L::StoreAt(out[lane(k) / 4] + off, v);
@@ -817,6 +833,8 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             x1[k] = ex[3][k], x2[k] = ex[2][k], x3[k] = ex[1][k];
             y1[k] = ey[3][k], y2[k] = ey[2][k], y3[k] = ey[1][k], y4[k] = ey[0][k];
         }
+        // Four steps a round, here and backward: fewer moves to shift the history along.
+#pragma GCC unroll 4
         for (int i = 4; i < n; ++i)
         {
             const std::ptrdiff_t off = i * step;
@@ -843,6 +861,8 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     const double limit = end.threshold;
     auto finish = [&](int k, std::ptrdiff_t off, const V& blurred) __attribute__((always_inline))
     {
+        if constexpr (Io == TileIo::Colours)
+            return write(k, off, blurred); // limited as stored
         const V v = L::Limited(blurred);
         if constexpr (F == Finish::Sharpen)
         {
@@ -888,6 +908,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             x1[k] = bx[3][k], x2[k] = bx[2][k], x3[k] = bx[1][k], x4[k] = bx[0][k];
             m1[k] = bm[3][k], m2[k] = bm[2][k], m3[k] = bm[1][k], m4[k] = bm[0][k];
         }
+#pragma GCC unroll 4
         for (int i = n - 5; i >= 0; --i)
         {
             const std::ptrdiff_t off = i * step;
@@ -979,15 +1000,43 @@ void DericheFinished(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t ste
     DericheKernel<F>::Run(in, out, step, lanes, n, c, finish, yp, xr, ym);
 }
 
-// Scratch of the recursion, kept by each thread between calls up to kKeptScratch
-// doubles: a blur of a usual size allocates nothing once its threads have run one.
+// Scratch of the recursion and of the copies it walks, kept by each thread between calls
+// up to kKept doubles each: a blur of a usual size allocates nothing once its threads
+// have run one.
 struct DericheScratch
 {
     std::vector<double> yp, rings;
+    std::vector<BYTE> band; // rows turned into columns
     static DericheScratch& OfThisThread()
     {
         thread_local DericheScratch s;
         return s;
+    }
+    static constexpr size_t kKept = size_t(1) << 20;
+    // The forward values of `lanes` lanes of n samples.
+    double* ForwardValues(int lanes, int n)
+    {
+        const size_t rows = static_cast<size_t>(lanes) * n;
+        if (yp.size() < rows)
+            yp.resize(rows);
+        return yp.data();
+    }
+    void TrimForwardValues()
+    {
+        if (yp.size() > kKept)
+            std::vector<double>().swap(yp);
+    }
+    // Where `band` is no longer in use.
+    void TrimBand()
+    {
+        if (band.size() > kKept * sizeof(double))
+            std::vector<BYTE>().swap(band);
+    }
+    BYTE* Band(size_t bytes)
+    {
+        if (band.size() < bytes)
+            band.resize(bytes);
+        return band.data();
     }
 };
 
@@ -996,33 +1045,178 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
 {
     DericheScratch& s = DericheScratch::OfThisThread();
     const bool tiles = InTiles(lanes);
-    const size_t rows = static_cast<size_t>(tiles ? kTileLanes : lanes) * n;
-    if (s.yp.size() < rows)
-        s.yp.resize(rows);
+    double* yp = s.ForwardValues(tiles ? kTileLanes : lanes, n);
     if (s.rings.size() < static_cast<size_t>(10) * lanes)
         s.rings.resize(static_cast<size_t>(10) * lanes);
     double* r = s.rings.data();
-    double* yp = s.yp.data();
     if (finish.source != nullptr)
         DericheFinished<Finish::Sharpen>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     else if (finish.alpha != nullptr)
         DericheFinished<Finish::KeepAlpha>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     else
         DericheFinished<Finish::Blur>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
-    constexpr size_t kKeptScratch = size_t(1) << 20;
-    if (s.yp.size() > kKeptScratch)
-        std::vector<double>().swap(s.yp);
+    s.TrimForwardValues();
 }
+
+#if defined(GF_LANES_AVX2)
+// The row pass of the unsharp mask of an opaque image on AVX-512: eight rows at a time
+// turned into columns of eight pixels, so that the tile reads a sample's colours as three
+// whole vectors and filters no alpha, then turned back and sharpened against the source.
+
+// Eight rows of eight four-byte pixels become eight columns: r[c][k] = r[k][c] before.
+GF_LANE_INLINE void Transposed8x8(VecI32x8 (&r)[8])
+{
+    VecI32x8 t[8], u[8];
+#pragma GCC unroll 4
+    for (int i = 0; i < 8; i += 2)
+    {
+        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    // u[h + c]: columns c and c + 4 of rows h .. h + 3.
+#pragma GCC unroll 2
+    for (int h = 0; h < 8; h += 4)
+    {
+        u[h] = __builtin_shufflevector(t[h], t[h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[h + 1] = __builtin_shufflevector(t[h], t[h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[h + 2] = __builtin_shufflevector(t[h + 1], t[h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[h + 3] = __builtin_shufflevector(t[h + 1], t[h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+    {
+        r[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The unsharp mask of eight pixels `s` against their blurred colours `b` (SharpenedByte
+// for each colour byte), with the alpha of s. Differences with |diff| < `ignored` count
+// as 0: |2 diff| < threshold for whole numbers is |diff| < (threshold + 1) / 2.
+GF_LANE_INLINE VecI32x8 SharpenedPixels(const VecI32x8& s, const VecI32x8& b, double amount, int ignored)
+{
+    VecI32x8 result = s & static_cast<int>(0xFF000000u);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k)
+    {
+        const VecI32x8 sk = (s >> (8 * k)) & 0xFF;
+        VecI32x8 diff = sk - ((b >> (8 * k)) & 0xFF);
+        if (ignored > 1) // below 1 only 0, which stays 0
+        {
+            const VecI32x8 magnitude = diff >= 0 ? diff : -diff;
+            diff = magnitude < ignored ? VecI32x8{} : diff;
+        }
+        result |= Narrowed(LimitedD8(Widened(diff) * amount + Widened(sk))) << (8 * k);
+    }
+    return result;
+}
+
+// Rows y0 .. y0 + rows - 1 (at most 8) of `pixels`, blurred down the columns, filtered
+// along the rows and sharpened against the same rows of `source`.
+GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int width, long long y0, int rows,
+                                         const DericheCoefficients& c, double amount, int threshold)
+{
+    const size_t n = static_cast<size_t>(width);
+    const size_t rowBytes = 4 * n;
+    DericheScratch& s = DericheScratch::OfThisThread();
+    BYTE* band = s.Band(32 * n); // pixel x of row k at band[32 x + 4 k]
+    BYTE* row[8];
+    for (int k = 0; k < 8; ++k) // rows past the last read the last again
+        row[k] = pixels + static_cast<size_t>(y0 + std::min(k, rows - 1)) * rowBytes;
+    // Eight rows are more streams than the processor follows: their lines are asked for
+    // kAhead bytes before they are read.
+    constexpr size_t kAhead = 1024;
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8)
+    {
+        VecI32x8 v[8];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+        {
+            if (x % 16 == 0)
+                gf::PrefetchLine(row[k] + 4 * x + kAhead);
+            std::memcpy(&v[k], row[k] + 4 * x, sizeof v[k]);
+        }
+        Transposed8x8(v);
+        std::memcpy(band + 32 * x, v, sizeof v);
+    }
+    for (; x < n; ++x)
+        for (int k = 0; k < 8; ++k)
+            std::memcpy(band + 32 * x + 4 * k, row[k] + 4 * x, 4);
+
+    BYTE* lanes[8];
+    for (int g = 0; g < 8; ++g)
+        lanes[g] = band + 4 * g;
+    DericheTile<3, Finish::Blur, TileIo::Colours>(lanes, lanes, 32, 0, width, c, DericheOutput{},
+                                                  s.ForwardValues(kTileLanes, width));
+
+    const BYTE* from = source + static_cast<size_t>(y0) * rowBytes;
+    BYTE* to = pixels + static_cast<size_t>(y0) * rowBytes;
+    const int ignored = threshold > 0 ? (threshold + 1) / 2 : 0;
+    for (x = 0; x + 8 <= n; x += 8)
+    {
+        VecI32x8 v[8];
+        std::memcpy(v, band + 32 * x, sizeof v);
+        Transposed8x8(v);
+        auto sharpen = [&](int k) __attribute__((always_inline))
+        {
+            const BYTE* p = from + k * rowBytes + 4 * x;
+            BYTE* q = to + k * rowBytes + 4 * x;
+            if (x % 16 == 0)
+            {
+                gf::PrefetchLine(p + kAhead);
+                gf::PrefetchLine(q + kAhead);
+            }
+            VecI32x8 src;
+            std::memcpy(&src, p, sizeof src);
+            const VecI32x8 result = SharpenedPixels(src, v[k], amount, ignored);
+            std::memcpy(q, &result, sizeof result);
+        };
+        if (rows == 8)
+        {
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+                sharpen(k);
+        }
+        else
+        {
+            for (int k = 0; k < rows; ++k)
+                sharpen(k);
+        }
+    }
+    for (; x < n; ++x)
+        for (int k = 0; k < rows; ++k)
+        {
+            const BYTE* p = from + k * rowBytes + 4 * x;
+            BYTE* q = to + k * rowBytes + 4 * x;
+            for (int b = 0; b < 3; ++b)
+                q[b] = SharpenedByte(p[b], band[32 * x + 4 * k + b], amount, threshold);
+            q[3] = p[3];
+        }
+    s.TrimForwardValues();
+    s.TrimBand();
+}
+#endif
 
 // Lanes filtered together: a few cache lines of every row in the column pass, with the
 // forward values of one block (n rows of doubles) kept near the core. With AVX-512 tiles
 // the blocks are whole tiles (four of 24 lanes, or three of eight four-byte pixels'
-// colours), whose forward values are the tile's alone.
-constexpr int kColumnBlock = 96;
+// colours), whose forward values are the tile's alone, and the column pass copies a
+// block's rows together (DericheColumnLanes): as many whole tile blocks of a row as the
+// copy holds within kStripBytes, up to kColumnBlock bytes, as long as each of `threads`
+// threads gets several blocks.
+constexpr int kTileBlock = 96;
+constexpr int kColumnBlock = 4 * kTileBlock;
+constexpr size_t kStripBytes = size_t(4) << 20;
 constexpr int kRowBlock = 24; // rows of four-byte pixels
-int ColumnBlock()
+int ColumnBlock(int height, size_t rowBytes, int threads)
 {
-    return InTiles(8) ? kColumnBlock : 64;
+    if (!InTiles(8))
+        return 64;
+    const size_t fits = kStripBytes / static_cast<size_t>(height) / kTileBlock;
+    const size_t shared = threads > 1 ? rowBytes / (size_t(4) * threads) / kTileBlock : kColumnBlock;
+    const size_t tileBlocks = std::clamp<size_t>(std::min(fits, shared), 1, kColumnBlock / kTileBlock);
+    return kTileBlock * static_cast<int>(tileBlocks);
 }
 int RowBlock()
 {
@@ -1043,8 +1237,35 @@ template <class Fn> void InBlocks(long long count, int block, long long work, Fn
                     });
 }
 
+// Rows of kColumnBlock bytes from one place to another (a fixed-size memcpy would be
+// a string move, slow to start).
+#if defined(GF_LANES_AVX2)
+GF_AVX512_TARGET void CopyBlockRows(BYTE* to, std::ptrdiff_t toStep, const BYTE* from, std::ptrdiff_t fromStep,
+                                    int rows)
+{
+    constexpr int kVectors = kColumnBlock / sizeof(VecI32x8);
+    for (int i = 0; i < rows; ++i)
+    {
+        VecI32x8 v[kVectors];
+#pragma GCC unroll 16
+        for (int t = 0; t < kVectors; ++t)
+            std::memcpy(&v[t], from + i * fromStep + t * sizeof(VecI32x8), sizeof(VecI32x8));
+#pragma GCC unroll 16
+        for (int t = 0; t < kVectors; ++t)
+            std::memcpy(to + i * toStep + t * sizeof(VecI32x8), &v[t], sizeof(VecI32x8));
+    }
+}
+#else
+void CopyBlockRows(BYTE* to, std::ptrdiff_t toStep, const BYTE* from, std::ptrdiff_t fromStep, int rows)
+{
+    for (int i = 0; i < rows; ++i)
+        std::memcpy(to + i * toStep, from + i * fromStep, kColumnBlock);
+}
+#endif
+
 // Filters lanes [first, last) of `count` lanes, each byte of a row its own lane, down the
-// rows: straight on the image, from `in` (which may be out) into `out`. Lanes after the
+// rows, from `in` (which may be out) into `out`: in AVX-512 tiles through a copy of the
+// block's rows where it fits kStripBytes, else straight on the image. Lanes after the
 // last multiple of four go through a packed copy four lanes wide. With `coloursOnly` the
 // fourth byte of every four may be left as anything.
 void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, size_t count, int height,
@@ -1059,12 +1280,34 @@ void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, si
         inBase[(j - first) / 4] = in + j;
         outBase[(j - first) / 4] = out + j;
     }
-    if (whole > first)
+    DericheOutput finish;
+    finish.coloursOnly = coloursOnly;
+    const int lanes = static_cast<int>(whole - first);
+    if (whole > first && InTiles(lanes) && (whole - first) * height <= kStripBytes)
     {
-        DericheOutput finish;
-        finish.coloursOnly = coloursOnly;
-        RunDeriche(inBase, outBase, step, static_cast<int>(whole - first), height, c, finish);
+        // The tiles walk a copy of the block's columns, rows adjacent: the copies read and
+        // write a row's bytes in tight loops that keep many misses in flight, where the
+        // recursion would wait for each row's lines in turn.
+        DericheScratch& s = DericheScratch::OfThisThread();
+        const size_t width = whole - first;
+        BYTE* strip = s.Band(width * height);
+        // Rows of the block to or from the copy; the usual width in vectors.
+        auto copy = [&](BYTE* to, std::ptrdiff_t toStep, const BYTE* from, std::ptrdiff_t fromStep)
+        {
+            if (width == kColumnBlock)
+                return CopyBlockRows(to, toStep, from, fromStep, height);
+            for (int i = 0; i < height; ++i)
+                std::memcpy(to + i * toStep, from + i * fromStep, width);
+        };
+        copy(strip, lanes, in + first, step);
+        for (int g = 0; g < lanes / 4; ++g)
+            outBase[g] = strip + 4 * g;
+        RunDeriche(outBase, outBase, lanes, lanes, height, c, finish);
+        copy(out + first, step, strip, lanes);
+        s.TrimBand();
     }
+    else if (whole > first)
+        RunDeriche(inBase, outBase, step, lanes, height, c, finish);
     if (whole >= last)
         return;
     const size_t rest = last - whole;
@@ -1103,7 +1346,8 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     // Four-byte pixels whose alpha the last pass takes from elsewhere: the columns of the
     // alpha need no filtering.
     const bool coloursOnly = bpp == 4 && (sharpen.alpha != nullptr || sharpen.opaque);
-    InBlocks(static_cast<long long>(rowBytes), ColumnBlock(), work, [&](long long first, long long last)
+    const int columnBlock = ColumnBlock(height, rowBytes, gf::algo::ThreadsFor(work));
+    InBlocks(static_cast<long long>(rowBytes), columnBlock, work, [&](long long first, long long last)
              { DericheColumnLanes(source, pixels, first, last, rowBytes, height, cy, coloursOnly); });
     const DericheCoefficients cx =
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
@@ -1111,6 +1355,18 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
             : gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusX));
     if (bpp == 4)
     {
+#if defined(GF_LANES_AVX2)
+        if (sharpen.source != nullptr && sharpen.opaque && InTiles(8))
+        {
+            InBlocks(height, 8, work,
+                     [&](long long first, long long last)
+                     {
+                         SharpenRowsInTiles(sharpen.source, pixels, width, first, static_cast<int>(last - first),
+                                            cx, sharpen.amount, sharpen.threshold);
+                     });
+            return true;
+        }
+#endif
         // Rows of four-byte pixels straight on the image: a pixel's bytes are four lanes.
         InBlocks(height, RowBlock(), work,
                  [&](long long first, long long last)

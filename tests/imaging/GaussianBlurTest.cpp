@@ -1,6 +1,7 @@
 #include "imaging/GaussianBlur.h"
 #include "tests/support/TestPixels.h"
 
+#include "platform/base/ThreadPool.h"
 #include "tests/support/SimdLevels.h"
 
 #include <gtest/gtest.h>
@@ -461,6 +462,82 @@ TEST(UnsharpMaskBuffer, OpaqueImagesMatchTheFormulaOnEveryInstructionSet)
                 UnsharpMaskBuffer(src.data(), dst.data(), c.w, c.h, 4.153, c.amount, c.threshold, 4);
                 ASSERT_EQ(dst, expected);
             });
+    }
+}
+
+TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
+{
+    // The rows of an opaque image are filtered eight at a time, turned into columns of
+    // eight pixels: widths around multiples of 8 leave 0 to 7 pixels after the last whole
+    // column block, heights 0 to 7 rows after the last whole band. Amounts up to 40 drive
+    // the mask past both limits; a translucent pixel takes the four-lane form instead.
+    struct Setting
+    {
+        double amount;
+        int threshold;
+    };
+    const Setting settings[] = {{1.3, 0}, {0.8, 8}, {40.0, 5}, {2.0, 3}};
+    for (int w : {1, 5, 8, 9, 13, 16, 23, 33})
+        for (int h : {1, 3, 8, 9, 15, 16, 17, 26})
+            for (bool opaque : {true, false})
+            {
+                auto src = RandomBytes(size_t(w) * h * 4, 110 + w * h);
+                for (size_t t = 3; t < src.size(); t += 4)
+                    src[t] = 255;
+                if (!opaque)
+                    src[src.size() / 2 / 4 * 4 + 3] = 17;
+                auto blurred = src;
+                ref::Blur(blurred, w, h, 2.7, 2.7, 4);
+                for (const Setting& s : settings)
+                {
+                    SCOPED_TRACE(testing::Message() << w << "x" << h << (opaque ? " opaque" : " translucent")
+                                                    << " amount " << s.amount << " threshold " << s.threshold);
+                    const auto expected = ref::Unsharpened(src, blurred, s.amount, s.threshold);
+                    ForEachSimdLevel(
+                        [&]
+                        {
+                            std::vector<BYTE> dst(src.size(), 5);
+                            UnsharpMaskBuffer(src.data(), dst.data(), w, h, 2.7, s.amount, s.threshold, 4);
+                            ASSERT_EQ(dst, expected);
+                        });
+                }
+            }
+}
+
+TEST(GaussianBlurBuffer, TallImagesOnEveryInstructionSet)
+{
+    // The column pass walks copies of column blocks as wide as the image's height and the
+    // thread count allow, narrower ones for taller images and none for the tallest; each
+    // width leaves a partial block. On one thread and on all.
+    struct Case
+    {
+        int w, h;
+    };
+    const int allThreads = gf::MaxThreads();
+    for (const Case c : {Case{203, 40}, Case{96, 11000}, Case{3, 44000}})
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        auto src = RandomBytes(size_t(c.w) * c.h * 4, 130 + c.w);
+        for (size_t t = 3; t < src.size(); t += 4)
+            src[t] = 255;
+        auto blurred = src;
+        ref::Blur(blurred, c.w, c.h, 2.7, 2.7, 4);
+        const auto sharpened = ref::Unsharpened(src, blurred, 0.9, 4);
+        for (int threads : {1, allThreads})
+        {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            gf::SetMaxThreadsForTesting(threads);
+            ForEachSimdLevel(
+                [&]
+                {
+                    std::vector<BYTE> dst(src.size(), 5);
+                    GaussianBlurBuffer(src.data(), dst.data(), c.w, c.h, 2.7, 2.7, 4);
+                    ASSERT_EQ(dst, blurred);
+                    UnsharpMaskBuffer(src.data(), dst.data(), c.w, c.h, 2.7, 0.9, 4, 4);
+                    ASSERT_EQ(dst, sharpened);
+                });
+        }
+        gf::SetMaxThreadsForTesting(allThreads);
     }
 }
 
