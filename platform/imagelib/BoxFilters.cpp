@@ -361,7 +361,7 @@ GF_LANE_INLINE size_t SharpenRun3(const BYTE* const* rows, BYTE* out, const BYTE
     const H k = H{} + f.k, bias = H{} + f.bias, cap = H{} + 1024;
     const int shift = f.shift;
     const V zero = {}, flip = zero + int16_t(f.negA);
-    auto load = [](const int16_t* p)
+    auto load = [](const int16_t* p) __attribute__((always_inline))
     {
         V v;
         std::memcpy(&v, p, sizeof v);

@@ -61,7 +61,7 @@ GF_LANE_INLINE void WeightedSumLanes(const float* const* src, const float* k, si
                                      size_t width)
 {
     constexpr size_t kLanes = sizeof(V) / sizeof(float);
-    auto load = [](const float* p)
+    auto load = [](const float* p) __attribute__((always_inline))
     {
         V v;
         std::memcpy(&v, p, sizeof v);
