@@ -153,30 +153,43 @@ private:
     size_t m_at = 0, m_have = 0;
 };
 
+// Reads a channel's compression word, leaving the file at its samples; -1 when its data
+// holds fewer than two bytes. False when the data lies beyond the end of the file or is
+// shorter than the smallest encoding of width x height samples: the pixels are not in the
+// file.
+bool ChannelFits(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t width, int64_t height,
+                 int& compression)
+{
+    compression = -1;
+    if (ch.position < 0 || ch.position + int64_t(ch.length) > f.Size() || !f.Seek(ch.position))
+        return false;
+    if (ch.length < 2)
+        return true;
+    compression = int(f.U16());
+    const int64_t length = ch.length;
+    if (compression == 0 && length < 2 + width * height)
+        return false;
+    if (compression == 1 && length < 2 + 2 * height + height * 2 * ((width + 127) / 128))
+        return false;
+    return f.Ok();
+}
+
 // Decodes a channel of width x height samples. For every row y that has data, sink(y, row)
 // receives the row's columns [keepFrom, keepTo) (zeros where the data ends). Rows after
-// the data has run out are not delivered. False when the data lies beyond the end of the
-// file or is shorter than the smallest encoding of its size; an unknown compression
-// delivers nothing (a plane of 0).
+// the data has run out are not delivered. False where ChannelFits is; an unknown
+// compression delivers nothing (a plane of 0).
 template <typename Sink>
 bool DecodeChannel(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t width, int64_t height,
                    int64_t keepFrom, int64_t keepTo, Sink sink)
 {
     if (width <= 0 || height <= 0)
         return true;
-    if (ch.position < 0 || ch.position + int64_t(ch.length) > f.Size() || !f.Seek(ch.position))
+    int compression = -1;
+    if (!ChannelFits(f, ch, width, height, compression))
         return false;
-    ChannelBytes data(f, ch.length);
-    BYTE hi = 0, lo = 0;
-    if (!data.Next(hi) || !data.Next(lo))
+    if (compression < 0)
         return true;
-    const int compression = hi << 8 | lo;
-    // Data too short for the size it claims to describe: the pixels are not in the file.
-    const int64_t length = ch.length;
-    if (compression == 0 && length < 2 + width * height)
-        return false;
-    if (compression == 1 && length < 2 + 2 * height + height * 2 * ((width + 127) / 128))
-        return false;
+    ChannelBytes data(f, int64_t(ch.length) - 2);
     keepFrom = std::clamp<int64_t>(keepFrom, 0, width);
     keepTo = std::clamp<int64_t>(keepTo, keepFrom, width);
     std::vector<BYTE> row(size_t(keepTo - keepFrom));
@@ -467,29 +480,38 @@ void PSDRead::ProduceLayer(File& f, const LayerRecord& rec)
     if (rec.width <= 0 || rec.height <= 0)
         return; // no pixels to be had
 
+    // The channels decoded into the layer and their components: with transparency the
+    // first four by their ids, else the first three by position.
+    int components[4] = {-1, -1, -1, -1};
+    const int decoded = std::min(rec.channelCount, transparency ? 4 : 3);
+    for (int c = 0; c < decoded; ++c)
+    {
+        const int id = transparency ? rec.channels[c].id : c;
+        components[c] = id == 0 ? kRed : id == 1 ? kGreen : id == 2 ? kBlue : id == -1 ? kAlpha : -1;
+    }
+    // A channel whose data cannot hold the layer's size fails its decoding: refused before
+    // the layer's pixels are allocated, as a damaged record may claim any size.
+    for (int c = 0; c < decoded; ++c)
+    {
+        int compression = -1;
+        if (components[c] >= 0 && !ChannelFits(f, rec.channels[c], rec.width, rec.height, compression))
+        {
+            f.ClearError();
+            return;
+        }
+    }
+
     CPSDLayer* layer = nullptr;
     try
     {
         layer = new CPSDLayer;
         layer->Create(rec.width, rec.height);
         bool ok = true;
-        if (transparency)
-        {
-            for (int c = 0; c < std::min(rec.channelCount, 4) && ok; ++c)
-            {
-                const int id = rec.channels[c].id;
-                const int component = id == 0 ? kRed : id == 1 ? kGreen : id == 2 ? kBlue : id == -1 ? kAlpha : -1;
-                if (component >= 0)
-                    ok = DecodeComponent(f, rec.channels[c], *layer, component);
-            }
-        }
-        else
-        {
-            const int byPosition[3] = {kRed, kGreen, kBlue};
-            for (int c = 0; c < std::min(rec.channelCount, 3) && ok; ++c)
-                ok = DecodeComponent(f, rec.channels[c], *layer, byPosition[c]);
+        for (int c = 0; c < decoded && ok; ++c)
+            if (components[c] >= 0)
+                ok = DecodeComponent(f, rec.channels[c], *layer, components[c]);
+        if (!transparency)
             layer->SetAlpha(255);
-        }
         ok = ok && ApplyUserMasks(f, rec, *layer);
         f.ClearError();
         if (!ok)

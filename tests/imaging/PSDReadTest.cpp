@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -622,6 +623,33 @@ TEST_F(PSDReadTest, AbsurdCountsAndSizesLoadWithoutHarm)
             EXPECT_EQ(r.m_LayerList.GetCount(), c.layers) << c.what;
         }
     }
+}
+
+// A record claiming a 20000 x 20000 layer (1.6 GB of pixels) whose few bytes of data cannot
+// hold it: the layer is refused before its pixels are allocated, and the others load.
+TEST_F(PSDReadTest, LayersLargerThanTheirDataAllocateNothing)
+{
+    Layout at;
+    Bytes b = Build(GoodDoc(), &at);
+    Put32(b, at.records[1] + 8, 20000);
+    Put32(b, at.records[1] + 12, 20000);
+    const std::string path = Write(b);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto peakMb = []
+            {
+                rusage u{};
+                getrusage(RUSAGE_SELF, &u);
+                return u.ru_maxrss / 1024;
+            };
+            const long before = peakMb();
+            PSDRead r;
+            r.Load(path.c_str());
+            const bool small = peakMb() - before < 256;
+            std::_Exit(small && r.m_LayerList.GetCount() == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PSDReadTest, RunawayPackBitsStaysInsideTheRowAndTheChannel)
