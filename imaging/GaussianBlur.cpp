@@ -1063,33 +1063,6 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
 // turned into columns of eight pixels, so that the tile reads a sample's colours as three
 // whole vectors and filters no alpha, then turned back and sharpened against the source.
 
-// Eight rows of eight four-byte pixels become eight columns: r[c][k] = r[k][c] before.
-GF_LANE_INLINE void Transposed8x8(VecI32x8 (&r)[8])
-{
-    VecI32x8 t[8], u[8];
-#pragma GCC unroll 4
-    for (int i = 0; i < 8; i += 2)
-    {
-        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-    }
-    // u[h + c]: columns c and c + 4 of rows h .. h + 3.
-#pragma GCC unroll 2
-    for (int h = 0; h < 8; h += 4)
-    {
-        u[h] = __builtin_shufflevector(t[h], t[h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[h + 1] = __builtin_shufflevector(t[h], t[h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        u[h + 2] = __builtin_shufflevector(t[h + 1], t[h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[h + 3] = __builtin_shufflevector(t[h + 1], t[h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c)
-    {
-        r[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        r[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-}
-
 // The unsharp mask of eight pixels `s` against their blurred colours `b` (SharpenedByte
 // for each colour byte), with the alpha of s. Differences with |diff| < `ignored` count
 // as 0: |2 diff| < threshold for whole numbers is |diff| < (threshold + 1) / 2.
@@ -1137,7 +1110,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
                 gf::PrefetchLine(row[k] + 4 * x + kAhead);
             std::memcpy(&v[k], row[k] + 4 * x, sizeof v[k]);
         }
-        Transposed8x8(v);
+        gf::algo::Transposed8x8(v);
         std::memcpy(band + 32 * x, v, sizeof v);
     }
     for (; x < n; ++x)
@@ -1157,7 +1130,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
     {
         VecI32x8 v[8];
         std::memcpy(v, band + 32 * x, sizeof v);
-        Transposed8x8(v);
+        gf::algo::Transposed8x8(v);
         auto sharpen = [&](int k) __attribute__((always_inline))
         {
             const BYTE* p = from + k * rowBytes + 4 * x;

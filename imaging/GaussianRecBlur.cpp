@@ -497,30 +497,12 @@ void MovePixelsScalar(BYTE* packed, BYTE* rows, size_t rowBytes, int count, int 
 __attribute__((target("avx2"))) GF_LANE_INLINE void Transpose8x8(const BYTE* src, std::ptrdiff_t srcStep,
                                                                  BYTE* dst, std::ptrdiff_t dstStep)
 {
-    __m256i a[8], b[8];
+    gf::algo::VecU runs[8];
     for (int k = 0; k < 8; ++k)
-        a[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k * srcStep));
-    for (int k = 0; k < 8; k += 2)
-    {
-        b[k] = _mm256_unpacklo_epi32(a[k], a[k + 1]);
-        b[k + 1] = _mm256_unpackhi_epi32(a[k], a[k + 1]);
-    }
-    for (int k = 0; k < 8; k += 4)
-    {
-        a[k] = _mm256_unpacklo_epi64(b[k], b[k + 2]);
-        a[k + 1] = _mm256_unpackhi_epi64(b[k], b[k + 2]);
-        a[k + 2] = _mm256_unpacklo_epi64(b[k + 1], b[k + 3]);
-        a[k + 3] = _mm256_unpackhi_epi64(b[k + 1], b[k + 3]);
-    }
-    // a[k] (k < 4) holds word k of runs 0..3 in its low half and word k + 4 in its high
-    // half; a[k + 4] the same of runs 4..7.
-    for (int k = 0; k < 4; ++k)
-    {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k * dstStep),
-                            _mm256_permute2x128_si256(a[k], a[k + 4], 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + (k + 4) * dstStep),
-                            _mm256_permute2x128_si256(a[k], a[k + 4], 0x31));
-    }
+        std::memcpy(&runs[k], src + k * srcStep, sizeof runs[k]);
+    gf::algo::Transposed8x8(runs);
+    for (int x = 0; x < 8; ++x)
+        std::memcpy(dst + x * dstStep, &runs[x], sizeof runs[x]);
 }
 
 template <bool ToBlock>

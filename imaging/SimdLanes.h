@@ -83,6 +83,35 @@ GF_LANE_INLINE void StoreU(UINT32* p, VecU v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// Eight rows of eight four-byte words (vectors of 8 lanes) become eight columns:
+// r[c][k] = r[k][c] before. Unpacks of word pairs, then of pairs of pairs, then of halves.
+template <class V8> GF_LANE_INLINE void Transposed8x8(V8 (&r)[8])
+{
+    static_assert(sizeof(V8) == 32 && sizeof(r[0][0]) == 4);
+    V8 t[8], u[8];
+#pragma GCC unroll 4
+    for (int i = 0; i < 8; i += 2)
+    {
+        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    // u[h + c]: columns c and c + 4 of rows h .. h + 3.
+#pragma GCC unroll 2
+    for (int h = 0; h < 8; h += 4)
+    {
+        u[h] = __builtin_shufflevector(t[h], t[h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[h + 1] = __builtin_shufflevector(t[h], t[h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[h + 2] = __builtin_shufflevector(t[h + 1], t[h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[h + 3] = __builtin_shufflevector(t[h + 1], t[h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+    {
+        r[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
