@@ -4,6 +4,7 @@
 // parent's WM_DRAWITEM reaches by reflection.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/ProgressBar.h"
 #include "platform/ui/ToolTip.h"
 #include "platform/ui/Wnd.h"
 
@@ -87,6 +88,26 @@ public:
     int SetLineSize(int size) const { return static_cast<int>(SendMessage(TBM_SETLINESIZE, 0, size)); }
     int GetPageSize() const { return static_cast<int>(SendMessage(TBM_GETPAGESIZE)); }
     int SetPageSize(int size) const { return static_cast<int>(SendMessage(TBM_SETPAGESIZE, 0, size)); }
+};
+
+class CProgressCtrl : public CWnd
+{
+public:
+    void SetRange(short lower, short upper) const
+    {
+        SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(lower), static_cast<WORD>(upper)));
+    }
+    void SetRange32(int lower, int upper) const { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(lower), upper); }
+    void GetRange(int& lower, int& upper) const
+    {
+        PBRANGE range{};
+        SendMessage(PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+        lower = range.iLow;
+        upper = range.iHigh;
+    }
+    int SetPos(int pos) const { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos))); }
+    int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
+    int OffsetPos(int delta) const { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta))); }
 };
 
 class CToolTipCtrl : public CWnd

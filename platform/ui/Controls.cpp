@@ -7,6 +7,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/ProgressBar.h"
 #include "platform/ui/ToolTip.h"
 #include "platform/ui/Window.h"
 
@@ -365,6 +366,7 @@ void RegisterControlClasses()
     RegisterComboBoxClass();
     RegisterTrackbarClass();
     RegisterToolTipClass();
+    RegisterProgressClass();
     detail::RegisterControlClass(u"Button", ButtonProc);
     detail::RegisterControlClass(u"Static", StaticProc);
 }

@@ -34,7 +34,7 @@ struct TrackState
     int grab = 0;        // from the thumb's centre to where it was grabbed
 };
 
-bool Vertical(HWND h)
+bool TrackVertical(HWND h)
 {
     return StyleOf(h) & TBS_VERT;
 }
@@ -43,14 +43,14 @@ int Length(HWND h)
 {
     RECT r;
     GetClientRect(h, &r);
-    return Vertical(h) ? r.bottom : r.right;
+    return TrackVertical(h) ? r.bottom : r.right;
 }
 
 int Thickness(HWND h)
 {
     RECT r;
     GetClientRect(h, &r);
-    return Vertical(h) ? r.right : r.bottom;
+    return TrackVertical(h) ? r.right : r.bottom;
 }
 
 int Travel(HWND h)
@@ -77,7 +77,7 @@ int PosAt(HWND h, const TrackState& s, int along)
 
 RECT Oriented(HWND h, int a0, int b0, int a1, int b1)
 {
-    return Vertical(h) ? RECT{b0, a0, b1, a1} : RECT{a0, b0, a1, b1};
+    return TrackVertical(h) ? RECT{b0, a0, b1, a1} : RECT{a0, b0, a1, b1};
 }
 
 RECT ThumbRect(HWND h, const TrackState& s)
@@ -93,10 +93,10 @@ RECT ChannelRect(HWND h)
     return Oriented(h, kMargin, mid - 2, Length(h) - kMargin, mid + 2);
 }
 
-void Tell(HWND h, int code, int pos = 0)
+void TellParent(HWND h, int code, int pos = 0)
 {
     if (HWND parent = GetParent(h))
-        SendMessage(parent, Vertical(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
+        SendMessage(parent, TrackVertical(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
                     reinterpret_cast<LPARAM>(h));
 }
 
@@ -143,9 +143,9 @@ void Paint(HWND h, const TrackState& s, HDC dc)
     }
 }
 
-int Along(HWND h, LPARAM lParam)
+int AlongChannel(HWND h, LPARAM lParam)
 {
-    return Vertical(h) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
+    return TrackVertical(h) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
 }
 
 bool Inside(const RECT& r, LPARAM lParam)
@@ -241,18 +241,18 @@ LRESULT TrackMessage(HWND h, TrackState& s, UINT message, WPARAM wParam, LPARAM 
         if (Inside(thumb, lParam))
         {
             s.dragging = true;
-            s.grab = Along(h, lParam) - CentreOf(h, s, s.pos);
+            s.grab = AlongChannel(h, lParam) - CentreOf(h, s, s.pos);
             return 0;
         }
         s.paging = true;
-        const bool before = Along(h, lParam) < CentreOf(h, s, s.pos);
+        const bool before = AlongChannel(h, lParam) < CentreOf(h, s, s.pos);
         SetPos(h, s, s.pos + (before ? -s.page : s.page));
-        Tell(h, before ? TB_PAGEUP : TB_PAGEDOWN);
+        TellParent(h, before ? TB_PAGEUP : TB_PAGEDOWN);
         return 0;
     }
     case WM_MOUSEMOVE:
-        if (GetCapture() == h && s.dragging && SetPos(h, s, PosAt(h, s, Along(h, lParam) - s.grab)))
-            Tell(h, TB_THUMBTRACK, s.pos);
+        if (GetCapture() == h && s.dragging && SetPos(h, s, PosAt(h, s, AlongChannel(h, lParam) - s.grab)))
+            TellParent(h, TB_THUMBTRACK, s.pos);
         return 0;
     case WM_LBUTTONUP:
         if (GetCapture() == h)
@@ -261,8 +261,8 @@ LRESULT TrackMessage(HWND h, TrackState& s, UINT message, WPARAM wParam, LPARAM 
             s.dragging = s.paging = false;
             ReleaseCapture();
             if (dragged)
-                Tell(h, TB_THUMBPOSITION, s.pos);
-            Tell(h, TB_ENDTRACK);
+                TellParent(h, TB_THUMBPOSITION, s.pos);
+            TellParent(h, TB_ENDTRACK);
         }
         return 0;
     case WM_CAPTURECHANGED:
@@ -275,7 +275,7 @@ LRESULT TrackMessage(HWND h, TrackState& s, UINT message, WPARAM wParam, LPARAM 
         if (KeyStep(s, wParam, &target, &code))
         {
             SetPos(h, s, target);
-            Tell(h, code);
+            TellParent(h, code);
         }
         return 0;
     }
@@ -284,7 +284,7 @@ LRESULT TrackMessage(HWND h, TrackState& s, UINT message, WPARAM wParam, LPARAM 
         int target = 0;
         int code = 0;
         if (KeyStep(s, wParam, &target, &code))
-            Tell(h, TB_ENDTRACK);
+            TellParent(h, TB_ENDTRACK);
         return 0;
     }
     case WM_SETFOCUS:
