@@ -5,6 +5,7 @@
 #include "platform/ui/MessageBox.h"
 #include "resources/Menus.h"
 #include "ui/controls/BlackMessageBox.h"
+#include "ui/controls/LongProcessDlg.h"
 
 #include <cstdio>
 #include <string>
@@ -30,6 +31,7 @@ int main()
     gf::res::InstallResources();
     gf::theme::InstallMessageBox();
     gf::theme::SetMainWindowLookup(&MainWindow);
+    gf::theme::InstallLongProcessDlg();
     // The desktop's own file chooser where a portal answers; our dialog otherwise.
     gf::ui::portal::EnablePortal(true);
     gf::ui::SetTextClipboardBridge({&gf::display::SetClipboardText, &gf::display::GetClipboardText});

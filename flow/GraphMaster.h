@@ -31,8 +31,8 @@ class ILongProcessDlg
 {
 public:
     virtual ~ILongProcessDlg() = default;
-    // Creates the window for parent, disabling the owner while it exists;
-    // false when no window was made.
+    // Creates the modeless, topmost window for parent; the owner stays enabled
+    // and keeps its input. False when no window was made.
     virtual BOOL Show(CWnd* parent) = 0;
     // Destroys the window; the flow deletes the object afterwards.
     virtual void DestroyWindow() = 0;

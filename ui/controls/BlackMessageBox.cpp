@@ -131,13 +131,19 @@ void SetMainWindowLookup(MainWindowLookup lookup)
     g_mainWindow = lookup;
 }
 
+HWND MainWindow()
+{
+    const MainWindowLookup lookup = g_mainWindow;
+    HWND main = lookup ? lookup() : nullptr;
+    return IsWindow(main) ? main : nullptr;
+}
+
 HWND MessageBoxOwner()
 {
     if (HWND active = GetActiveWindow())
         return active;
-    const MainWindowLookup lookup = g_mainWindow;
-    HWND main = lookup ? lookup() : nullptr;
-    return IsWindow(main) ? GetLastActivePopup(main) : nullptr;
+    HWND main = MainWindow();
+    return main ? GetLastActivePopup(main) : nullptr;
 }
 
 void InstallMessageBox()
