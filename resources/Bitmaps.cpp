@@ -100,6 +100,52 @@ HBITMAP ToggleStrip()
     });
     return FromPixels(r.width, r.height, r.px);
 }
+// The missing-images list's marks, 16 x 16 each, side by side: found (a green
+// tick), missing (a red cross), and the browse button (an open folder).
+HBITMAP GridMarks()
+{
+    constexpr int n = 16;
+    gf::res::Raster r(3 * n, n, kMagenta);
+    constexpr uint32_t kGreen = 0x20A040, kRed = 0xD02828, kFolder = 0xE0B040, kFolderEdge = 0x806018;
+    for (int d = 0; d < 2; ++d)
+    {
+        r.Line(3, 8 + d, 6, 11 + d, kGreen); // the tick's short stroke
+        r.Line(6, 11 + d, 12, 4 + d, kGreen);
+    }
+    for (int d = 0; d < 2; ++d)
+    {
+        r.Line(n + 4 + d, 4, n + 11 + d, 11, kRed);
+        r.Line(n + 11 + d, 4, n + 4 + d, 11, kRed);
+    }
+    const int x = 2 * n;
+    r.Box(x + 2, 4, x + 7, 6, kFolder); // the tab
+    r.Box(x + 2, 5, x + 14, 13, kFolder);
+    r.Line(x + 2, 5, x + 13, 5, kFolderEdge);
+    r.Line(x + 2, 12, x + 13, 12, kFolderEdge);
+    r.Line(x + 2, 4, x + 2, 12, kFolderEdge);
+    r.Line(x + 13, 5, x + 13, 12, kFolderEdge);
+    r.Box(x + 5, 10, x + 7, 12, kInk); // "..." on the folder
+    r.Box(x + 8, 10, x + 10, 12, kInk);
+    return FromPixels(r.width, r.height, r.px);
+}
+
+// The batch list's row picture, 16 x 16: a framed landscape, an image file.
+HBITMAP ImageFileRow()
+{
+    constexpr int n = 16;
+    gf::res::Raster r(n, n, kMagenta);
+    constexpr uint32_t kSky = 0x80B8E8, kHill = 0x409040, kSun = 0xF0D040, kEdge = 0x303848;
+    r.Box(1, 2, 15, 14, kSky);
+    for (int x = 2; x < 14; ++x)
+        for (int y = 9 - (x < 8 ? x - 2 : 13 - x) / 2; y < 13; ++y)
+            r.Set(x, y, kHill);
+    r.Disc(11, 5, 1, kSun);
+    r.Line(1, 2, 14, 2, kEdge);
+    r.Line(1, 13, 14, 13, kEdge);
+    r.Line(1, 2, 1, 13, kEdge);
+    r.Line(14, 2, 14, 13, kEdge);
+    return FromPixels(r.width, r.height, r.px);
+}
 } // namespace
 
 namespace gf::res
@@ -112,6 +158,10 @@ HBITMAP MakeBitmap(UINT id)
         return CloseCross();
     case 318:
         return ToggleStrip();
+    case 286:
+        return ImageFileRow();
+    case 330:
+        return GridMarks();
     default:
         return nullptr;
     }

@@ -88,4 +88,43 @@ TEST(Bitmaps, TheToggleStripHoldsTenDistinctPicturesOnMagenta)
     ASSERT_TRUE(list.Create(318, 16, 1, RGB(255, 0, 255)));
     EXPECT_EQ(list.GetImageCount(), 10);
 }
+TEST(Bitmaps, TheListPicturesAreSixteenPixelCellsOnMagenta)
+{
+    gf::res::InstallResources();
+    struct Case
+    {
+        UINT id;
+        int cells;
+    };
+    for (const Case& c : {Case{330, 3}, Case{286, 1}})
+    {
+        SCOPED_TRACE(c.id);
+        HBITMAP bitmap = LoadBitmap(nullptr, MAKEINTRESOURCE(c.id));
+        ASSERT_NE(bitmap, nullptr);
+        const gf::Pixels px = gf::ReadPixels(bitmap);
+        DeleteObject(bitmap);
+        ASSERT_EQ(px.width, 16 * c.cells);
+        ASSERT_EQ(px.height, 16);
+        std::set<std::vector<COLORREF>> cells;
+        for (int cell = 0; cell < c.cells; ++cell)
+        {
+            std::vector<COLORREF> pixels;
+            int drawn = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                {
+                    pixels.push_back(px.At(cell * 16 + x, y));
+                    drawn += pixels.back() != RGB(255, 0, 255);
+                }
+            EXPECT_GT(drawn, 10) << cell;
+            for (int y = 0; y < 16; ++y)
+                EXPECT_EQ(px.At(cell * 16, y), RGB(255, 0, 255)) << cell << "," << y;
+            cells.insert(pixels);
+        }
+        EXPECT_EQ(cells.size(), static_cast<size_t>(c.cells));
+        CImageList list;
+        ASSERT_TRUE(list.Create(c.id, 16, 1, RGB(255, 0, 255)));
+        EXPECT_EQ(list.GetImageCount(), c.cells);
+    }
+}
 } // namespace
