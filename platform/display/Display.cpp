@@ -162,6 +162,9 @@ void SyncWindows()
             flags |= SDL_WINDOW_RESIZABLE;
         if (IsZoomed(hwnd))
             flags |= SDL_WINDOW_MAXIMIZED;
+        // Topmost windows (busy windows, tips) stay above the others on the desktop too.
+        if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST)
+            flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         std::u16string title(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, u'\0');
         title.resize(static_cast<size_t>(GetWindowText(hwnd, title.data(), static_cast<int>(title.size()))));
         const int w = std::max(1, static_cast<int>(r.right - r.left));
