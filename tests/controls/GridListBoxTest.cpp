@@ -12,14 +12,14 @@
 
 namespace
 {
-constexpr COLORREF kGood = RGB(228, 255, 224), kGoodSelected = RGB(182, 231, 175);
-constexpr COLORREF kBad = RGB(255, 224, 224), kBadSelected = RGB(231, 175, 187);
-constexpr COLORREF kGrid = RGB(128, 128, 128);
-constexpr int kStatusX = 18 + 400 + 190; // right in the status column, clear of its text
-constexpr int kBrowseX = 18 + 400 + 200 + 2;
+constexpr COLORREF kGridGood = RGB(228, 255, 224), kGridGoodSelected = RGB(182, 231, 175);
+constexpr COLORREF kGridBad = RGB(255, 224, 224), kGridBadSelected = RGB(231, 175, 187);
+constexpr COLORREF kGridLine = RGB(128, 128, 128);
+constexpr int kGridStatusX = 18 + 400 + 190; // right in the status column, clear of its text
+constexpr int kGridBrowseX = 18 + 400 + 200 + 2;
 
 // What the file dialog looked like when it opened, and the path the test answers with.
-struct Answer
+struct FileAnswer
 {
     int opened = 0;
     std::u16string title;
@@ -27,7 +27,7 @@ struct Answer
     int types = 0;
     std::u16string choose; // empty: cancel
 };
-Answer g_answer;
+FileAnswer g_fileAnswer;
 
 // Runs inside the file dialog's modal loop: records it and answers.
 void AnswerFileDialog(HWND, UINT, UINT_PTR id, DWORD)
@@ -37,19 +37,19 @@ void AnswerFileDialog(HWND, UINT, UINT_PTR id, DWORD)
     if (title != u"Open Replacement File")
         return; // not open yet
     KillTimer(nullptr, id);
-    ++g_answer.opened;
-    g_answer.title = title;
+    ++g_fileAnswer.opened;
+    g_fileAnswer.title = title;
     HWND types = GetDlgItem(dlg, GF_FILE_TYPE);
-    g_answer.types = static_cast<int>(SendMessage(types, CB_GETCOUNT, 0, 0));
+    g_fileAnswer.types = static_cast<int>(SendMessage(types, CB_GETCOUNT, 0, 0));
     char16_t first[128] = {};
     SendMessage(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
-    g_answer.firstType = first;
-    if (g_answer.choose.empty())
+    g_fileAnswer.firstType = first;
+    if (g_fileAnswer.choose.empty())
     {
         gf::testing::PressKey(VK_ESCAPE);
         return;
     }
-    SetDlgItemText(dlg, GF_FILE_NAME, g_answer.choose.c_str());
+    SetDlgItemText(dlg, GF_FILE_NAME, g_fileAnswer.choose.c_str());
     SetFocus(GetDlgItem(dlg, GF_FILE_NAME));
     gf::testing::PressKey(VK_RETURN);
 }
@@ -61,7 +61,7 @@ protected:
     {
         gf::testing::ResetInput();
         gf::res::InstallResources();
-        g_answer = Answer{};
+        g_fileAnswer = FileAnswer{};
         ASSERT_TRUE(m_dlg.CreateIndirect(&m_template));
         ASSERT_TRUE(m_list.SubclassWindow(GetDlgItem(m_dlg, 60)));
         m_list.AddItem(1, u"/images/found.png", u"");
@@ -103,32 +103,32 @@ TEST_F(GridListBox, RowsAreEighteenPixelsWithTheMarksOfTheirState)
     EXPECT_EQ(m_list.m_images.GetImageCount(), 3);
     const gf::Pixels px = Paint();
     ASSERT_GT(px.width, 640);
-    EXPECT_EQ(px.At(kStatusX, 9), kGood);
+    EXPECT_EQ(px.At(kGridStatusX, 9), kGridGood);
     EXPECT_EQ(m_list.CellText(0, 1), u"/images/found.png");
     EXPECT_EQ(m_list.CellText(0, 2), u"File OK");
-    EXPECT_EQ(px.At(kStatusX, 18 + 9), kBad);
+    EXPECT_EQ(px.At(kGridStatusX, 18 + 9), kGridBad);
     EXPECT_EQ(m_list.CellText(1, 2), u"File Missing...");
     EXPECT_EQ(px.At(3, 9), RGB(0x20, 0xA0, 0x40)) << "the found mark, image 0";
     EXPECT_EQ(px.At(4, 18 + 5), RGB(0xD0, 0x28, 0x28)) << "the missing mark, image 1";
-    EXPECT_EQ(px.At(18, 5), kGrid) << "a column's right edge";
-    EXPECT_EQ(px.At(300, 17), kGrid) << "the row's last pixel row";
-    EXPECT_EQ(px.At(kBrowseX, 2), RGB(177, 179, 187)) << "the browse cell";
+    EXPECT_EQ(px.At(18, 5), kGridLine) << "a column's right edge";
+    EXPECT_EQ(px.At(300, 17), kGridLine) << "the row's last pixel row";
+    EXPECT_EQ(px.At(kGridBrowseX, 2), RGB(177, 179, 187)) << "the browse cell";
     EXPECT_EQ(px.At(px.width - 2, 9), gf::theme::kField) << "right of the browse cell";
     EXPECT_EQ(px.At(300, 18 * 3), gf::theme::kField) << "below the rows";
-    EXPECT_EQ(px.At(18, 18 * 3), kGrid) << "the grid runs on below the rows";
+    EXPECT_EQ(px.At(18, 18 * 3), kGridLine) << "the grid runs on below the rows";
 }
 
 TEST_F(GridListBox, SelectedRowsTakeTheirDarkerColours)
 {
     m_list.SetCurSel(0);
     gf::Pixels px = Paint();
-    EXPECT_EQ(px.At(kStatusX, 9), kGoodSelected);
-    EXPECT_EQ(px.At(kBrowseX, 2), RGB(155, 187, 158));
+    EXPECT_EQ(px.At(kGridStatusX, 9), kGridGoodSelected);
+    EXPECT_EQ(px.At(kGridBrowseX, 2), RGB(155, 187, 158));
     m_list.SetCurSel(1);
     px = Paint();
-    EXPECT_EQ(px.At(kStatusX, 18 + 9), kBadSelected);
-    EXPECT_EQ(px.At(kBrowseX, 18 + 2), RGB(187, 163, 171));
-    EXPECT_EQ(px.At(kStatusX, 9), kGood);
+    EXPECT_EQ(px.At(kGridStatusX, 18 + 9), kGridBadSelected);
+    EXPECT_EQ(px.At(kGridBrowseX, 18 + 2), RGB(187, 163, 171));
+    EXPECT_EQ(px.At(kGridStatusX, 9), kGridGood);
 }
 
 TEST_F(GridListBox, LongPathsShowTheirLast50CharactersAfterAnEllipsis)
@@ -180,25 +180,25 @@ TEST_F(GridListBox, TheStatusAndBrowseCellsOpenTheFileDialog)
     ClickCell(1, 100);
     KillTimer(nullptr, 0);
     EXPECT_EQ(m_list.GetCurSel(), 1);
-    EXPECT_EQ(g_answer.opened, 0);
+    EXPECT_EQ(g_fileAnswer.opened, 0);
 
     // The status cell: cancelled, nothing changes.
-    ClickCell(1, kStatusX);
-    EXPECT_EQ(g_answer.opened, 1);
-    EXPECT_EQ(g_answer.title, u"Open Replacement File");
-    EXPECT_EQ(g_answer.firstType, u"All Supported Image Files");
-    EXPECT_EQ(g_answer.types, 9);
+    ClickCell(1, kGridStatusX);
+    EXPECT_EQ(g_fileAnswer.opened, 1);
+    EXPECT_EQ(g_fileAnswer.title, u"Open Replacement File");
+    EXPECT_EQ(g_fileAnswer.firstType, u"All Supported Image Files");
+    EXPECT_EQ(g_fileAnswer.types, 9);
     EXPECT_EQ(m_list.GetRow(1)->found, 0);
 
     // The browse cell: the chosen file becomes the row's replacement.
-    g_answer.choose = chosen.GetString();
-    ClickCell(1, kBrowseX + 5);
-    EXPECT_EQ(g_answer.opened, 2);
+    g_fileAnswer.choose = chosen.GetString();
+    ClickCell(1, kGridBrowseX + 5);
+    EXPECT_EQ(g_fileAnswer.opened, 2);
     EXPECT_EQ(m_list.GetRow(1)->newPath, chosen);
     EXPECT_EQ(m_list.GetRow(1)->found, 1);
     EXPECT_EQ(m_list.CellText(1, 2), u"chosen.png");
     m_list.SetCurSel(-1);
-    EXPECT_EQ(Paint().At(kStatusX, 18 + 9), kGood) << "the row turns green";
+    EXPECT_EQ(Paint().At(kGridStatusX, 18 + 9), kGridGood) << "the row turns green";
     CStringArray olds, news;
     m_list.GetReplacements(olds, news);
     ASSERT_EQ(olds.GetSize(), 1);

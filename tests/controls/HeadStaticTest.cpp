@@ -70,7 +70,7 @@ protected:
 };
 
 // The box around the pixels that are not the fill colour.
-RECT InkBox(const gf::Pixels& px, COLORREF fill)
+RECT CaptionInkBox(const gf::Pixels& px, COLORREF fill)
 {
     RECT box{px.width, px.height, -1, -1};
     for (int y = 0; y < px.height; ++y)
@@ -85,7 +85,7 @@ RECT InkBox(const gf::Pixels& px, COLORREF fill)
     return box;
 }
 
-bool Holds(const gf::Pixels& px, COLORREF c)
+bool CaptionHolds(const gf::Pixels& px, COLORREF c)
 {
     for (int y = 0; y < px.height; ++y)
         for (int x = 0; x < px.width; ++x)
@@ -106,8 +106,8 @@ TEST_F(HeadStatic, PaintsTheBandWithWhiteTextCentred)
     ASSERT_GT(px.width, 100);
     for (POINT p : {POINT{0, 0}, POINT{px.width - 1, 0}, POINT{0, px.height - 1}, POINT{px.width - 1, px.height - 1}})
         EXPECT_EQ(px.At(p.x, p.y), gf::theme::kAccent) << p.x << "," << p.y;
-    EXPECT_TRUE(Holds(px, RGB(255, 255, 255)));
-    const RECT ink = InkBox(px, gf::theme::kAccent);
+    EXPECT_TRUE(CaptionHolds(px, RGB(255, 255, 255)));
+    const RECT ink = CaptionInkBox(px, gf::theme::kAccent);
     ASSERT_LT(ink.left, ink.right);
     EXPECT_NEAR(ink.left, px.width - ink.right, 2) << "centred across";
     EXPECT_NEAR(ink.top, px.height - ink.bottom, 2) << "centred up and down";
@@ -119,14 +119,14 @@ TEST_F(HeadStatic, PaintsTheBandWithWhiteTextCentred)
 TEST_F(HeadStatic, AToggleFlipsOnEachClickAndShowsTheSuffixWhenOff)
 {
     m_host.bar.m_nToggle = 1;
-    const int plainWidth = InkBox(Paint(), gf::theme::kAccent).right - InkBox(Paint(), gf::theme::kAccent).left;
+    const int plainWidth = CaptionInkBox(Paint(), gf::theme::kAccent).right - CaptionInkBox(Paint(), gf::theme::kAccent).left;
     EXPECT_EQ(m_host.bar.CaptionText(), u"Output");
 
     ClickBar();
     EXPECT_EQ(m_host.bar.m_nToggle, 0) << "reports off";
     EXPECT_EQ(m_host.bar.CaptionText(), u"Output (Disabled)");
     const gf::Pixels off = Paint();
-    EXPECT_GT(InkBox(off, gf::theme::kAccent).right - InkBox(off, gf::theme::kAccent).left, plainWidth + 20);
+    EXPECT_GT(CaptionInkBox(off, gf::theme::kAccent).right - CaptionInkBox(off, gf::theme::kAccent).left, plainWidth + 20);
 
     ClickBar();
     EXPECT_EQ(m_host.bar.m_nToggle, 1);
@@ -149,8 +149,8 @@ TEST_F(HeadStatic, ADisabledBarIgnoresClicksAndDrawsItsTextDim)
     ClickBar();
     EXPECT_EQ(m_host.bar.m_nToggle, 1) << "nothing flips";
     const gf::Pixels px = Paint();
-    EXPECT_TRUE(Holds(px, RGB(89, 95, 114)));
-    EXPECT_FALSE(Holds(px, RGB(255, 255, 255)));
+    EXPECT_TRUE(CaptionHolds(px, RGB(89, 95, 114)));
+    EXPECT_FALSE(CaptionHolds(px, RGB(255, 255, 255)));
     EXPECT_EQ(px.At(0, 0), gf::theme::kAccent);
 }
 
@@ -160,8 +160,8 @@ TEST_F(HeadStatic, LabelAppearanceFillsTheBandAndDrawsTheLabelText)
     m_host.bar.m_strLabel = u"Mode";
     const gf::Pixels px = Paint();
     EXPECT_EQ(px.At(px.width - 1, 0), gf::theme::kAccent);
-    EXPECT_TRUE(Holds(px, RGB(71, 76, 91)));
-    const RECT ink = InkBox(px, gf::theme::kAccent);
+    EXPECT_TRUE(CaptionHolds(px, RGB(71, 76, 91)));
+    const RECT ink = CaptionInkBox(px, gf::theme::kAccent);
     EXPECT_LT(ink.left, 3) << "drawn from the left edge";
     EXPECT_LT(ink.right, px.width / 2);
 }

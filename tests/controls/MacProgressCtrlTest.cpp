@@ -8,17 +8,17 @@
 
 namespace
 {
-constexpr COLORREF kC = RGB(0, 0, 255);
-constexpr COLORREF kLight1 = RGB(51, 51, 255);
-constexpr COLORREF kLight2 = RGB(102, 102, 255);
-constexpr COLORREF kLight3 = RGB(153, 153, 255);
-constexpr COLORREF kDark1 = RGB(0, 0, 204);
-constexpr COLORREF kDark2 = RGB(0, 0, 153);
-constexpr COLORREF kMiddleShadow = RGB(133, 133, 133);
-constexpr COLORREF kButtonShadow = RGB(160, 160, 160);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kBarC = RGB(0, 0, 255);
+constexpr COLORREF kBarLight1 = RGB(51, 51, 255);
+constexpr COLORREF kBarLight2 = RGB(102, 102, 255);
+constexpr COLORREF kBarLight3 = RGB(153, 153, 255);
+constexpr COLORREF kBarDark1 = RGB(0, 0, 204);
+constexpr COLORREF kBarDark2 = RGB(0, 0, 153);
+constexpr COLORREF kBarMiddleShadow = RGB(133, 133, 133);
+constexpr COLORREF kBarButtonShadow = RGB(160, 160, 160);
+constexpr COLORREF kBarBlack = RGB(0, 0, 0);
 
-struct Dot
+struct BarDot
 {
     int x, y;
     COLORREF colour;
@@ -51,9 +51,9 @@ protected:
         gf::testing::RunUntilIdle();
         return gf::testing::WindowPixels(m_bar);
     }
-    static void Expect(const gf::Pixels& px, const std::vector<Dot>& dots)
+    static void Expect(const gf::Pixels& px, const std::vector<BarDot>& dots)
     {
-        for (const Dot& d : dots)
+        for (const BarDot& d : dots)
             EXPECT_EQ(px.At(d.x, d.y), d.colour) << "at " << d.x << "," << d.y;
     }
     CWnd m_host;
@@ -63,13 +63,13 @@ protected:
 TEST_F(MacProgressCtrl, ShadesComeFromTheBarColourAtConstruction)
 {
     const CMacProgressCtrl c;
-    EXPECT_EQ(c.m_crColor, kC);
-    EXPECT_EQ(c.m_crLight1, kLight1);
-    EXPECT_EQ(c.m_crLight2, kLight2);
-    EXPECT_EQ(c.m_crLight3, kLight3);
-    EXPECT_EQ(c.m_crDark1, kDark1);
-    EXPECT_EQ(c.m_crDark2, kDark2);
-    EXPECT_EQ(c.m_crMiddleShadow, kMiddleShadow) << "button shadow + (outer − button) / 2, toward zero";
+    EXPECT_EQ(c.m_crColor, kBarC);
+    EXPECT_EQ(c.m_crLight1, kBarLight1);
+    EXPECT_EQ(c.m_crLight2, kBarLight2);
+    EXPECT_EQ(c.m_crLight3, kBarLight3);
+    EXPECT_EQ(c.m_crDark1, kBarDark1);
+    EXPECT_EQ(c.m_crDark2, kBarDark2);
+    EXPECT_EQ(c.m_crMiddleShadow, kBarMiddleShadow) << "button shadow + (outer − button) / 2, toward zero";
 }
 
 TEST_F(MacProgressCtrl, AtZeroOnlyTheFrameShows)
@@ -81,7 +81,7 @@ TEST_F(MacProgressCtrl, AtZeroOnlyTheFrameShows)
         for (int x = 0; x < 100; ++x)
         {
             const bool edge = x == 0 || y == 0 || x == 99 || y == 11;
-            ASSERT_EQ(px.At(x, y), edge ? kBlack : gf::theme::kPanel) << x << "," << y;
+            ASSERT_EQ(px.At(x, y), edge ? kBarBlack : gf::theme::kPanel) << x << "," << y;
         }
 }
 
@@ -91,7 +91,7 @@ TEST_F(MacProgressCtrl, AtTheUpperLimitTheBarSpansTheClientWidth)
     const gf::Pixels px = At(100);
     for (int x = 0; x < 100; ++x)
         EXPECT_NE(px.At(x, 5), gf::theme::kPanel) << x;
-    Expect(px, {{0, 5, kC}, {50, 5, kLight3}, {98, 5, kDark1}, {99, 5, kDark2}});
+    Expect(px, {{0, 5, kBarC}, {50, 5, kBarLight3}, {98, 5, kBarDark1}, {99, 5, kBarDark2}});
 }
 
 TEST_F(MacProgressCtrl, HalfWayTheHorizontalBevelLinesLieAtTheirPlaces)
@@ -99,18 +99,18 @@ TEST_F(MacProgressCtrl, HalfWayTheHorizontalBevelLinesLieAtTheirPlaces)
     Make(100, 12);
     // L = 0, T = 0, R = 50, B = 12.
     Expect(At(50), {
-                       {2, 8, kLight1},   {47, 8, kLight1},  {2, 2, kLight1},   {47, 2, kLight1},
-                       {1, 9, kLight1},   {1, 1, kLight1},   {2, 7, kLight2},   {46, 7, kLight2},
-                       {47, 7, kLight2},  {47, 4, kLight2},  {47, 3, kLight2},  {2, 3, kLight2},
-                       {1, 8, kLight2},   {1, 2, kLight2},   {0, 11, kC},       {0, 1, kC},
-                       {0, 0, kC},        {1, 0, kC},        {1, 10, kC},       {2, 9, kC},
-                       {47, 9, kC},       {2, 1, kC},        {48, 1, kC},       {2, 10, kDark1},
-                       {47, 10, kDark1},  {48, 10, kDark1},  {48, 9, kDark1},   {48, 2, kDark1},
-                       {2, 0, kDark1},    {49, 0, kDark1},   {1, 11, kDark1},   {2, 11, kDark2},
-                       {48, 11, kDark2},  {49, 11, kDark2},  {49, 1, kDark2},   {50, 0, kMiddleShadow},
-                       {50, 11, kMiddleShadow}, {51, 0, kButtonShadow}, {51, 11, kButtonShadow},
-                       {1, 3, kLight3},   {20, 5, kLight3},  {46, 6, kLight3},  {52, 5, gf::theme::kPanel},
-                       {98, 5, gf::theme::kPanel}, {99, 5, kBlack}, {60, 0, kBlack},
+                       {2, 8, kBarLight1},   {47, 8, kBarLight1},  {2, 2, kBarLight1},   {47, 2, kBarLight1},
+                       {1, 9, kBarLight1},   {1, 1, kBarLight1},   {2, 7, kBarLight2},   {46, 7, kBarLight2},
+                       {47, 7, kBarLight2},  {47, 4, kBarLight2},  {47, 3, kBarLight2},  {2, 3, kBarLight2},
+                       {1, 8, kBarLight2},   {1, 2, kBarLight2},   {0, 11, kBarC},       {0, 1, kBarC},
+                       {0, 0, kBarC},        {1, 0, kBarC},        {1, 10, kBarC},       {2, 9, kBarC},
+                       {47, 9, kBarC},       {2, 1, kBarC},        {48, 1, kBarC},       {2, 10, kBarDark1},
+                       {47, 10, kBarDark1},  {48, 10, kBarDark1},  {48, 9, kBarDark1},   {48, 2, kBarDark1},
+                       {2, 0, kBarDark1},    {49, 0, kBarDark1},   {1, 11, kBarDark1},   {2, 11, kBarDark2},
+                       {48, 11, kBarDark2},  {49, 11, kBarDark2},  {49, 1, kBarDark2},   {50, 0, kBarMiddleShadow},
+                       {50, 11, kBarMiddleShadow}, {51, 0, kBarButtonShadow}, {51, 11, kBarButtonShadow},
+                       {1, 3, kBarLight3},   {20, 5, kBarLight3},  {46, 6, kBarLight3},  {52, 5, gf::theme::kPanel},
+                       {98, 5, gf::theme::kPanel}, {99, 5, kBarBlack}, {60, 0, kBarBlack},
                    });
 }
 
@@ -139,20 +139,20 @@ TEST_F(MacProgressCtrl, UpperLimitsFrom65536OnAreReadAsTwoHalves)
     }
     m_bar.SetRange32(0, 0x50005);
     const gf::Pixels px = At(6);
-    EXPECT_EQ(px.At(99, 5), kDark2) << "paints without dividing by zero";
+    EXPECT_EQ(px.At(99, 5), kBarDark2) << "paints without dividing by zero";
 }
 
 TEST_F(MacProgressCtrl, AVerticalBarUpToThreePixelsIsOneRectangleThenBevelled)
 {
     Make(12, 100, PBS_VERTICAL);
-    Expect(At(2), {{0, 98, kDark1}, {5, 98, kDark1}, {11, 99, kDark1}, {5, 97, gf::theme::kPanel}});
-    Expect(At(3), {{5, 97, kDark1}, {0, 98, kDark1}, {5, 98, kC}, {11, 98, kDark1}, {5, 99, kDark1},
+    Expect(At(2), {{0, 98, kBarDark1}, {5, 98, kBarDark1}, {11, 99, kBarDark1}, {5, 97, gf::theme::kPanel}});
+    Expect(At(3), {{5, 97, kBarDark1}, {0, 98, kBarDark1}, {5, 98, kBarC}, {11, 98, kBarDark1}, {5, 99, kBarDark1},
                    {5, 96, gf::theme::kPanel}});
     // L = 0, T = 96, R = 12, B = 100.
-    Expect(At(4), {{0, 97, kC},     {0, 96, kC},     {11, 96, kC},    {1, 98, kC},     {10, 97, kC},
-                   {1, 97, kLight1}, {9, 97, kLight1}, {2, 97, kLight2}, {8, 97, kLight2}, {0, 99, kDark1},
-                   {0, 98, kDark1},  {2, 98, kDark1},  {9, 98, kDark1},  {10, 98, kDark1}, {11, 97, kDark1},
-                   {1, 99, kDark2},  {10, 99, kDark2}, {11, 99, kDark2}, {11, 98, kDark2}, {5, 97, kLight3},
+    Expect(At(4), {{0, 97, kBarC},     {0, 96, kBarC},     {11, 96, kBarC},    {1, 98, kBarC},     {10, 97, kBarC},
+                   {1, 97, kBarLight1}, {9, 97, kBarLight1}, {2, 97, kBarLight2}, {8, 97, kBarLight2}, {0, 99, kBarDark1},
+                   {0, 98, kBarDark1},  {2, 98, kBarDark1},  {9, 98, kBarDark1},  {10, 98, kBarDark1}, {11, 97, kBarDark1},
+                   {1, 99, kBarDark2},  {10, 99, kBarDark2}, {11, 99, kBarDark2}, {11, 98, kBarDark2}, {5, 97, kBarLight3},
                    {5, 95, gf::theme::kPanel}});
 }
 

@@ -15,28 +15,28 @@
 
 namespace
 {
-constexpr int kRow = 16;
-constexpr int kStrip = 12;  // the indicator strip at the right edge
-constexpr int kMinThumb = 16;
-constexpr int kDragStart = 5; // a smaller vertical move is still a click
-constexpr UINT_PTR kSpringTimer = 1;
-constexpr UINT kSpringMs = 15;
-constexpr UINT kListId = 123457;
-constexpr UINT kDragCursor = 147;
+constexpr int kListRow = 16;
+constexpr int kListStrip = 12;  // the indicator strip at the right edge
+constexpr int kListMinThumb = 16;
+constexpr int kListDragStart = 5; // a smaller vertical move is still a click
+constexpr UINT_PTR kListSpringTimer = 1;
+constexpr UINT kListSpringMs = 15;
+constexpr UINT kSimpleListId = 123457;
+constexpr UINT kListDragCursor = 147;
 
-constexpr COLORREF kRowPlain = RGB(162, 168, 180);
-constexpr COLORREF kSelectedTop = RGB(149, 182, 223), kSelectedBottom = RGB(68, 121, 183);
-constexpr COLORREF kSelectedText = RGB(255, 255, 225);
-constexpr COLORREF kHoveredTop = RGB(182, 186, 200), kHoveredBottom = RGB(172, 178, 190);
-constexpr COLORREF kStripActive = RGB(72, 77, 90), kStripIdle = RGB(92, 97, 110);
-constexpr COLORREF kThumbDragged = RGB(212, 216, 230), kThumbHovered = RGB(192, 196, 210);
-constexpr COLORREF kThumbIdle = RGB(162, 168, 180);
+constexpr COLORREF kListRowPlain = RGB(162, 168, 180);
+constexpr COLORREF kListSelectedTop = RGB(149, 182, 223), kListSelectedBottom = RGB(68, 121, 183);
+constexpr COLORREF kListSelectedText = RGB(255, 255, 225);
+constexpr COLORREF kListHoveredTop = RGB(182, 186, 200), kListHoveredBottom = RGB(172, 178, 190);
+constexpr COLORREF kListStripActive = RGB(72, 77, 90), kListStripIdle = RGB(92, 97, 110);
+constexpr COLORREF kListThumbDragged = RGB(212, 216, 230), kListThumbHovered = RGB(192, 196, 210);
+constexpr COLORREF kListThumbIdle = RGB(162, 168, 180);
 constexpr COLORREF kListFrame = RGB(64, 64, 64);
 
 // The thumb's length for a list whose rows go `lowest` below the client height.
-int ThumbLength(int lowest, int height)
+int ListThumbLength(int lowest, int height)
 {
-    return std::max(kMinThumb, lowest + height);
+    return std::max(kListMinThumb, lowest + height);
 }
 } // namespace
 
@@ -49,7 +49,7 @@ ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
 ON_MESSAGE(WM_TIMER, OnTimerMessage)
 END_MESSAGE_MAP()
 
-CBlackSimpleList::CBlackSimpleList() : m_hDragCursor(gf::res::MakeCursor(kDragCursor)) {}
+CBlackSimpleList::CBlackSimpleList() : m_hDragCursor(gf::res::MakeCursor(kListDragCursor)) {}
 
 CBlackSimpleList::~CBlackSimpleList()
 {
@@ -66,7 +66,7 @@ BOOL CBlackSimpleList::CreateAtPlaceholder(CWnd* parent, CWnd* placeholder, int 
     ::MapWindowPoints(nullptr, parent->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
     if (right > 0)
         r.right = right;
-    if (!m_hWnd && !CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, r, parent, kListId))
+    if (!m_hWnd && !CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, r, parent, kSimpleListId))
         return FALSE;
     ShowWindow(SW_SHOW);
     placeholder->ShowWindow(SW_HIDE);
@@ -135,11 +135,11 @@ void CBlackSimpleList::ScrollSelectionIntoView()
         m_nOffset = 0;
     else
     {
-        const int top = m_nSelected * kRow + m_nOffset;
-        if (top + kRow > ClientHeight())
-            m_nOffset = 48 - m_nSelected * kRow;
+        const int top = m_nSelected * kListRow + m_nOffset;
+        if (top + kListRow > ClientHeight())
+            m_nOffset = 48 - m_nSelected * kListRow;
         else if (top < 0)
-            m_nOffset = -m_nSelected * kRow;
+            m_nOffset = -m_nSelected * kListRow;
     }
     if (m_hWnd)
         Invalidate(FALSE);
@@ -153,7 +153,7 @@ void CBlackSimpleList::NotifyParent(int code, int value)
 
 int CBlackSimpleList::RowAt(int y) const
 {
-    return (y - m_nOffset) / kRow; // truncated toward zero
+    return (y - m_nOffset) / kListRow; // truncated toward zero
 }
 
 int CBlackSimpleList::ClientHeight() const
@@ -168,7 +168,7 @@ int CBlackSimpleList::ClientHeight() const
 void CBlackSimpleList::ScrollToIndicator(int y)
 {
     const int height = ClientHeight();
-    const int length = ThumbLength(m_nLowest, height);
+    const int length = ListThumbLength(m_nLowest, height);
     const int travel = height - length;
     if (travel <= 0)
         return;
@@ -185,7 +185,7 @@ LRESULT CBlackSimpleList::OnButtonDown(WPARAM, LPARAM lParam)
     m_ptPress = m_ptLast = pt;
     m_bIndicatorDragged = 0;
     m_nGrabOffset = 0;
-    if (m_nLowest < 0 && pt.x >= client.right - kStrip)
+    if (m_nLowest < 0 && pt.x >= client.right - kListStrip)
     {
         m_bIndicatorHovered = 1;
         m_bIndicatorDragged = 1;
@@ -217,7 +217,7 @@ LRESULT CBlackSimpleList::OnMove(WPARAM, LPARAM lParam)
             Invalidate(FALSE);
             return 0;
         }
-        if (std::abs(pt.y - m_ptPress.y) < kDragStart)
+        if (std::abs(pt.y - m_ptPress.y) < kListDragStart)
             return 0;
         m_nOffset += pt.y - m_ptLast.y;
         m_ptLast = pt;
@@ -226,7 +226,7 @@ LRESULT CBlackSimpleList::OnMove(WPARAM, LPARAM lParam)
         Invalidate(FALSE);
         return 0;
     }
-    const int onStrip = m_nLowest < 0 && pt.x >= client.right - kStrip ? 1 : 0;
+    const int onStrip = m_nLowest < 0 && pt.x >= client.right - kListStrip ? 1 : 0;
     if (onStrip || m_bIndicatorHovered)
     {
         m_bIndicatorHovered = onStrip;
@@ -258,7 +258,7 @@ LRESULT CBlackSimpleList::OnButtonUp(WPARAM, LPARAM lParam)
         m_nSelected = row;
         if (row >= 0 && row < GetCount())
         {
-            m_nOffset += (pressed - row) * kRow;
+            m_nOffset += (pressed - row) * kListRow;
             NotifyParent(SB_ENDSCROLL, row);
         }
     }
@@ -278,9 +278,9 @@ LRESULT CBlackSimpleList::OnSetCursorMessage(WPARAM wParam, LPARAM lParam)
 
 LRESULT CBlackSimpleList::OnTimerMessage(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam != kSpringTimer)
+    if (wParam != kListSpringTimer)
         return DefWindowProc(WM_TIMER, wParam, lParam);
-    KillTimer(kSpringTimer);
+    KillTimer(kListSpringTimer);
     if (m_nOffset < m_nLowest && m_nOffset < 0)
     {
         const int target = std::min(m_nLowest, 0);
@@ -302,16 +302,16 @@ LRESULT CBlackSimpleList::OnTimerMessage(WPARAM wParam, LPARAM lParam)
 void CBlackSimpleList::PaintIndicator(CDC* dc, const RECT& client)
 {
     const int height = client.bottom - client.top;
-    const RECT strip{client.right - kStrip, client.top, client.right, client.bottom};
+    const RECT strip{client.right - kListStrip, client.top, client.right, client.bottom};
     const bool active = m_bIndicatorHovered || m_bIndicatorDragged;
-    dc->FillSolidRect(&strip, active ? kStripActive : kStripIdle);
-    const int length = ThumbLength(m_nLowest, height);
+    dc->FillSolidRect(&strip, active ? kListStripActive : kListStripIdle);
+    const int length = ListThumbLength(m_nLowest, height);
     // The thumb keeps to the top while the content is pulled past it.
     const int top = std::max(0, (height - length) * m_nOffset / m_nLowest);
     const int bottom = std::min(height, top + length);
     m_rcThumb = RECT{strip.left, client.top + top, strip.right, client.top + bottom};
     RECT body{m_rcThumb.left + 3, m_rcThumb.top + 2, m_rcThumb.right - 3, m_rcThumb.bottom - 2};
-    const COLORREF colour = m_bIndicatorDragged ? kThumbDragged : m_bIndicatorHovered ? kThumbHovered : kThumbIdle;
+    const COLORREF colour = m_bIndicatorDragged ? kListThumbDragged : m_bIndicatorHovered ? kListThumbHovered : kListThumbIdle;
     int width = body.right - body.left;
     if (width > 3)
     {
@@ -339,7 +339,7 @@ void CBlackSimpleList::Paint(CDC* dc, const RECT& client)
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     dc->FillSolidRect(&client, gf::theme::kPanel);
-    m_nLowest = height - GetCount() * kRow;
+    m_nLowest = height - GetCount() * kListRow;
     CFont font;
     font.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                     DEFAULT_QUALITY, FF_SWISS, u"Tahoma");
@@ -350,29 +350,29 @@ void CBlackSimpleList::Paint(CDC* dc, const RECT& client)
         ImageList_GetIconSize(m_images, &imageWidth, &imageHeight);
     for (int i = 0; i < GetCount(); ++i)
     {
-        const int top = client.top + i * kRow + m_nOffset;
-        if (top + kRow <= client.top || top >= client.bottom)
+        const int top = client.top + i * kListRow + m_nOffset;
+        if (top + kListRow <= client.top || top >= client.bottom)
             continue;
-        const RECT row{client.left, top, client.left + width, top + kRow};
+        const RECT row{client.left, top, client.left + width, top + kListRow};
         if (i == m_nSelected)
         {
-            DrawGradient(dc, row, kSelectedTop, kSelectedBottom, 0);
-            dc->SetTextColor(kSelectedText);
+            DrawGradient(dc, row, kListSelectedTop, kListSelectedBottom, 0);
+            dc->SetTextColor(kListSelectedText);
         }
         else if (i == m_nHovered)
         {
-            DrawGradient(dc, row, kHoveredTop, kHoveredBottom, 0);
+            DrawGradient(dc, row, kListHoveredTop, kListHoveredBottom, 0);
             dc->SetTextColor(RGB(0, 0, 0));
         }
         else
         {
-            dc->FillSolidRect(&row, kRowPlain);
+            dc->FillSolidRect(&row, kListRowPlain);
             dc->SetTextColor(RGB(0, 0, 0));
         }
         int textLeft = row.left + 8;
         if (m_bHasImages)
         {
-            const int y = imageHeight < kRow ? top + (kRow - imageHeight) / 2 : top;
+            const int y = imageHeight < kListRow ? top + (kListRow - imageHeight) / 2 : top;
             m_images.Draw(dc, 0, POINT{row.left + 4, y}, ILD_TRANSPARENT);
             textLeft = row.left + 4 + imageWidth + 4;
         }
@@ -399,6 +399,6 @@ LRESULT CBlackSimpleList::OnPaintMessage(WPARAM, LPARAM)
     ::EndPaint(m_hWnd, &ps);
     // Out of bounds with the button up: spring back on the timer.
     if (!m_bButtonDown && (m_nOffset > 0 || (m_nOffset < 0 && m_nOffset < m_nLowest)))
-        SetTimer(kSpringTimer, kSpringMs, nullptr);
+        SetTimer(kListSpringTimer, kListSpringMs, nullptr);
     return 0;
 }

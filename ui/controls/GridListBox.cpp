@@ -10,14 +10,14 @@
 
 namespace
 {
-constexpr int kRowHeight = 18;
-constexpr UINT kMarks = 330; // found, missing, browse
-constexpr int kImageFound = 0, kImageMissing = 1, kImageBrowse = 2;
-constexpr COLORREF kGridLine = RGB(128, 128, 128);
-constexpr COLORREF kRowGood = RGB(228, 255, 224), kRowGoodSelected = RGB(182, 231, 175);
-constexpr COLORREF kRowBad = RGB(255, 224, 224), kRowBadSelected = RGB(231, 175, 187);
-constexpr COLORREF kBrowseGoodSelected = RGB(155, 187, 158), kBrowseBadSelected = RGB(187, 163, 171);
-constexpr COLORREF kBrowse = RGB(177, 179, 187);
+constexpr int kGridRowHeight = 18;
+constexpr UINT kGridMarks = 330; // found, missing, browse
+constexpr int kGridImageFound = 0, kGridImageMissing = 1, kGridImageBrowse = 2;
+constexpr COLORREF kGridLineColour = RGB(128, 128, 128);
+constexpr COLORREF kGridRowGood = RGB(228, 255, 224), kGridRowGoodSelected = RGB(182, 231, 175);
+constexpr COLORREF kGridRowBad = RGB(255, 224, 224), kGridRowBadSelected = RGB(231, 175, 187);
+constexpr COLORREF kGridBrowseGoodSelected = RGB(155, 187, 158), kGridBrowseBadSelected = RGB(187, 163, 171);
+constexpr COLORREF kGridBrowse = RGB(177, 179, 187);
 
 const char16_t kReplacementFilter[] =
     u"All Supported Image Files|*.BMP;*.JPG;*.PCX;*.PNG;*.TGA;*.TIF;*.PSD;*.PCD|)PNG Files (*.PNG)|*.PNG|JPEG Files "
@@ -26,7 +26,7 @@ const char16_t kReplacementFilter[] =
 const char16_t kReplacementPatterns[] = u"*.Png;*.Jpg;*.Bmp;*.Pcx;*.Tga;*.Tif;*.Psd";
 
 // The part after the last separator; nothing for a path without one.
-CString FileNameOf(const CString& path)
+CString GridFileNameOf(const CString& path)
 {
     for (int i = path.GetLength() - 1; i >= 0; --i)
         if (path[i] == u'/' || path[i] == u'\\')
@@ -50,7 +50,7 @@ END_MESSAGE_MAP()
 
 CGridListBox::CGridListBox()
 {
-    m_bImagesReady = m_images.Create(kMarks, 16, 1, RGB(255, 0, 255)) ? 1 : 0;
+    m_bImagesReady = m_images.Create(kGridMarks, 16, 1, RGB(255, 0, 255)) ? 1 : 0;
 }
 
 CGridListBox::~CGridListBox()
@@ -61,7 +61,7 @@ CGridListBox::~CGridListBox()
 void CGridListBox::PreSubclassWindow()
 {
     if (!m_bImagesReady)
-        m_bImagesReady = m_images.Create(kMarks, 16, 1, RGB(255, 0, 255)) ? 1 : 0;
+        m_bImagesReady = m_images.Create(kGridMarks, 16, 1, RGB(255, 0, 255)) ? 1 : 0;
     // A list made from a template was measured before it was bound, so the row
     // height is applied here.
     MEASUREITEMSTRUCT mis{};
@@ -76,7 +76,7 @@ void CGridListBox::MeasureItem(LPMEASUREITEMSTRUCT mis)
     int length = 0;
     if (m_hWnd && mis->itemID < static_cast<UINT>(GetCount()))
         length = static_cast<int>(SendMessage(LB_GETTEXTLEN, mis->itemID));
-    mis->itemHeight = static_cast<UINT>(kRowHeight * (length > 1 ? length : 1));
+    mis->itemHeight = static_cast<UINT>(kGridRowHeight * (length > 1 ? length : 1));
 }
 
 CGridListBox::Row* CGridListBox::GetRow(int index) const
@@ -165,7 +165,7 @@ CString CGridListBox::TextOfRow(const Row& row, int column) const
     if (column != 2)
         return CString();
     if (!row.newPath.IsEmpty())
-        return Shortened(FileNameOf(row.newPath));
+        return Shortened(GridFileNameOf(row.newPath));
     return row.found ? CString(u"File OK") : CString(u"File Missing...");
 }
 
@@ -177,7 +177,7 @@ CString CGridListBox::CellText(int index, int column) const
 
 void CGridListBox::DrawGrid(CDC* dc, const RECT& area) const
 {
-    CPen pen(PS_SOLID, 1, kGridLine);
+    CPen pen(PS_SOLID, 1, kGridLineColour);
     HGDIOBJ old = dc->SelectObject(pen.m_hObject);
     for (int i = 0; i < m_nColumns; ++i)
     {
@@ -237,11 +237,11 @@ void CGridListBox::DrawItem(LPDRAWITEMSTRUCT dis)
     const bool selected = dis->itemState & ODS_SELECTED;
     const bool good = !row->newPath.IsEmpty() || row->found;
     dc->SetBkMode(TRANSPARENT);
-    dc->FillSolidRect(&r, good ? (selected ? kRowGoodSelected : kRowGood) : (selected ? kRowBadSelected : kRowBad));
+    dc->FillSolidRect(&r, good ? (selected ? kGridRowGoodSelected : kGridRowGood) : (selected ? kGridRowBadSelected : kGridRowBad));
     dc->SetTextColor(RGB(0, 0, 0));
     DrawGrid(dc, r);
     if (m_bImagesReady)
-        m_images.Draw(dc, row->found ? kImageFound : kImageMissing, POINT{r.left, r.top + (kRowHeight - 16) / 2},
+        m_images.Draw(dc, row->found ? kGridImageFound : kGridImageMissing, POINT{r.left, r.top + (kGridRowHeight - 16) / 2},
                       ILD_TRANSPARENT);
 
     for (int column : {1, 2})
@@ -251,9 +251,9 @@ void CGridListBox::DrawItem(LPDRAWITEMSTRUCT dis)
     }
 
     const RECT browse{r.left + ColumnLeft(3) + 1, r.top, r.left + ColumnLeft(4), r.bottom - 1};
-    dc->FillSolidRect(&browse, selected ? (row->found ? kBrowseGoodSelected : kBrowseBadSelected) : kBrowse);
+    dc->FillSolidRect(&browse, selected ? (row->found ? kGridBrowseGoodSelected : kGridBrowseBadSelected) : kGridBrowse);
     if (m_bImagesReady)
-        m_images.Draw(dc, kImageBrowse,
+        m_images.Draw(dc, kGridImageBrowse,
                       POINT{browse.left + (browse.right - browse.left - 16) / 2, browse.top + (browse.bottom - browse.top - 16) / 2},
                       ILD_TRANSPARENT);
     if (browse.right + 1 < r.right)

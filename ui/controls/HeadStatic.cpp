@@ -11,13 +11,13 @@ constexpr COLORREF kCaptionText = RGB(255, 255, 255);
 constexpr COLORREF kCaptionTextOff = RGB(89, 95, 114);
 constexpr COLORREF kLabelText = RGB(71, 76, 91);
 
-HFONT CaptionFont()
+HFONT HeadCaptionFont()
 {
     return ::CreateFont(-10, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                         DEFAULT_QUALITY, FF_SWISS, u"Arial");
 }
 
-HFONT LabelFont()
+HFONT HeadLabelFont()
 {
     NONCLIENTMETRICS ncm{};
     ncm.cbSize = sizeof ncm;
@@ -53,7 +53,7 @@ void CHeadStatic::DrawItem(LPDRAWITEMSTRUCT dis)
     if (!dis || !dis->hDC)
         return;
     if (!m_fontItem.m_hObject)
-        m_fontItem.Attach(CaptionFont());
+        m_fontItem.Attach(HeadCaptionFont());
     ::SelectObject(dis->hDC, m_fontItem.m_hObject);
     ::SetBkMode(dis->hDC, TRANSPARENT);
 }
@@ -78,7 +78,7 @@ void CHeadStatic::PaintBand(CDC* dc)
 {
     RECT client;
     GetClientRect(&client);
-    HFONT font = CaptionFont();
+    HFONT font = HeadCaptionFont();
     HGDIOBJ old = dc->SelectObject(font);
     dc->FillSolidRect(&client, m_crFill);
     dc->SetTextColor(m_bEnabled ? kCaptionText : kCaptionTextOff);
@@ -93,7 +93,7 @@ void CHeadStatic::PaintLabel(CDC* dc)
 {
     RECT client;
     GetClientRect(&client);
-    HFONT font = LabelFont();
+    HFONT font = HeadLabelFont();
     HGDIOBJ old = dc->SelectObject(font);
     dc->FillSolidRect(&client, m_crFill);
     const RECT area{client.left + 1, client.top + 1, client.right, client.bottom - 1};

@@ -7,10 +7,10 @@
 
 namespace
 {
-constexpr UINT kTemplate = 299;
-constexpr int kTimerBar = 1067;
-constexpr UINT_PTR kTick = 0;
-constexpr UINT kTickMs = 100;
+constexpr UINT kBusyTemplate = 299;
+constexpr int kBusyTimerBar = 1067;
+constexpr UINT_PTR kBusyTick = 0;
+constexpr UINT kBusyTickMs = 100;
 
 // The flow engine's view of the busy window: it shows it and later destroys the
 // window and deletes this object.
@@ -29,19 +29,19 @@ BEGIN_MESSAGE_MAP(CLongProcessDlg, CBlackDlg)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CLongProcessDlg::CLongProcessDlg() : CBlackDlg(kTemplate, nullptr) {}
+CLongProcessDlg::CLongProcessDlg() : CBlackDlg(kBusyTemplate, nullptr) {}
 
 void CLongProcessDlg::DoDataExchange(CDataExchange* dx)
 {
     CBlackDlg::DoDataExchange(dx);
-    DDX_Control(dx, kTimerBar, m_timerBar);
+    DDX_Control(dx, kBusyTimerBar, m_timerBar);
 }
 
 BOOL CLongProcessDlg::OnInitDialog()
 {
     EnableCloseBox(0);
     CBlackDlg::OnInitDialog();
-    SetTimer(kTick, kTickMs, nullptr);
+    SetTimer(kBusyTick, kBusyTickMs, nullptr);
     m_timerBar.SetWindowText(u"");
     m_dwStart = GetTickCount();
     return TRUE;
@@ -60,7 +60,7 @@ void CLongProcessDlg::OnTimer(UINT_PTR id)
 
 BOOL CLongProcessDlg::Show(CWnd* parent)
 {
-    if (!Create(kTemplate, parent))
+    if (!Create(kBusyTemplate, parent))
         return 0;
     ::CenterWindow(m_hWnd, gf::theme::MainWindow());
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);

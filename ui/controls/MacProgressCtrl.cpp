@@ -14,22 +14,22 @@ namespace
 constexpr COLORREF kSystemDarkShadow = RGB(105, 105, 105); // COLOR_3DDKSHADOW
 constexpr COLORREF kSystemButtonShadow = RGB(160, 160, 160); // COLOR_BTNSHADOW
 
-COLORREF Shifted(COLORREF c, int delta)
+COLORREF ShadeShifted(COLORREF c, int delta)
 {
     auto channel = [delta](int v) { return static_cast<BYTE>(std::clamp(v + delta, 0, 255)); };
     return RGB(channel(GetRValue(c)), channel(GetGValue(c)), channel(GetBValue(c)));
 }
 
 // Per channel: b + (a − b) / 2, the difference halved toward zero.
-COLORREF HalfWay(COLORREF a, COLORREF b)
+COLORREF ShadeHalfWay(COLORREF a, COLORREF b)
 {
     auto channel = [](int x, int y) { return static_cast<BYTE>(y + (x - y) / 2); };
     return RGB(channel(GetRValue(a), GetRValue(b)), channel(GetGValue(a), GetGValue(b)),
                channel(GetBValue(a), GetBValue(b)));
 }
 
-// Lines from each point to the next, the last point not drawn.
-void Lines(CDC* dc, std::initializer_list<POINT> points)
+// BevelLines from each point to the next, the last point not drawn.
+void BevelLines(CDC* dc, std::initializer_list<POINT> points)
 {
     auto it = points.begin();
     dc->MoveTo(it->x, it->y);
@@ -45,14 +45,14 @@ END_MESSAGE_MAP()
 
 CMacProgressCtrl::CMacProgressCtrl()
 {
-    m_crLight1 = Shifted(m_crColor, 51);
-    m_crLight2 = Shifted(m_crLight1, 51);
-    m_crLight3 = Shifted(m_crLight2, 51);
-    m_crDark1 = Shifted(m_crColor, -51);
-    m_crDark2 = Shifted(m_crDark1, -51);
+    m_crLight1 = ShadeShifted(m_crColor, 51);
+    m_crLight2 = ShadeShifted(m_crLight1, 51);
+    m_crLight3 = ShadeShifted(m_crLight2, 51);
+    m_crDark1 = ShadeShifted(m_crColor, -51);
+    m_crDark2 = ShadeShifted(m_crDark1, -51);
     m_crOuterShadow = kSystemDarkShadow;
     m_crButtonShadow = kSystemButtonShadow;
-    m_crMiddleShadow = HalfWay(m_crOuterShadow, m_crButtonShadow);
+    m_crMiddleShadow = ShadeHalfWay(m_crOuterShadow, m_crButtonShadow);
     const COLORREF colours[kPenCount] = {m_crColor, m_crLight1,        m_crLight2,       m_crDark1,
                                          m_crDark2, m_crMiddleShadow, m_crButtonShadow, m_crOuterShadow};
     for (int i = 0; i < kPenCount; ++i)
@@ -98,29 +98,29 @@ void CMacProgressCtrl::DrawHorizontalBevel(CDC* dc, const RECT& bar)
 {
     const int l = bar.left, t = bar.top, r = bar.right, b = bar.bottom;
     dc->SelectObject(m_pens[kPenLight1].m_hObject);
-    Lines(dc, {{l + 2, b - 4}, {r - 2, b - 4}});
-    Lines(dc, {{l + 2, t + 2}, {r - 2, t + 2}});
+    BevelLines(dc, {{l + 2, b - 4}, {r - 2, b - 4}});
+    BevelLines(dc, {{l + 2, t + 2}, {r - 2, t + 2}});
     dc->SetPixel(l + 1, b - 3, m_crLight1);
     dc->SetPixel(l + 1, t + 1, m_crLight1);
     dc->SelectObject(m_pens[kPenLight2].m_hObject);
-    Lines(dc, {{l + 2, b - 5}, {r - 3, b - 5}, {r - 3, t + 3}, {l + 1, t + 3}});
+    BevelLines(dc, {{l + 2, b - 5}, {r - 3, b - 5}, {r - 3, t + 3}, {l + 1, t + 3}});
     dc->SetPixel(l + 1, b - 4, m_crLight2);
     dc->SetPixel(l + 1, t + 2, m_crLight2);
     dc->SelectObject(m_pens[kPenColor].m_hObject);
-    Lines(dc, {{l, b - 1}, {l, t}, {l + 2, t}});
+    BevelLines(dc, {{l, b - 1}, {l, t}, {l + 2, t}});
     dc->SetPixel(l + 1, b - 2, m_crColor);
-    Lines(dc, {{l + 2, b - 3}, {r - 2, b - 3}});
-    Lines(dc, {{l + 2, t + 1}, {r - 1, t + 1}});
+    BevelLines(dc, {{l + 2, b - 3}, {r - 2, b - 3}});
+    BevelLines(dc, {{l + 2, t + 1}, {r - 1, t + 1}});
     dc->SelectObject(m_pens[kPenDark1].m_hObject);
-    Lines(dc, {{l + 2, b - 2}, {r - 2, b - 2}, {r - 2, t + 1}});
-    Lines(dc, {{l + 2, t}, {r, t}});
+    BevelLines(dc, {{l + 2, b - 2}, {r - 2, b - 2}, {r - 2, t + 1}});
+    BevelLines(dc, {{l + 2, t}, {r, t}});
     dc->SetPixel(l + 1, b - 1, m_crDark1);
     dc->SelectObject(m_pens[kPenDark2].m_hObject);
-    Lines(dc, {{l + 2, b - 1}, {r - 1, b - 1}, {r - 1, t}});
+    BevelLines(dc, {{l + 2, b - 1}, {r - 1, b - 1}, {r - 1, t}});
     dc->SelectObject(m_pens[kPenMiddleShadow].m_hObject);
-    Lines(dc, {{r, t}, {r, b}});
+    BevelLines(dc, {{r, t}, {r, b}});
     dc->SelectObject(m_pens[kPenButtonShadow].m_hObject);
-    Lines(dc, {{r + 1, t}, {r + 1, b}});
+    BevelLines(dc, {{r + 1, t}, {r + 1, b}});
 }
 
 void CMacProgressCtrl::DrawVerticalBevel(CDC* dc, const RECT& bar)
@@ -136,26 +136,26 @@ void CMacProgressCtrl::DrawVerticalBevel(CDC* dc, const RECT& bar)
         return;
     }
     dc->SelectObject(m_pens[kPenColor].m_hObject);
-    Lines(dc, {{l, t + 1}, {l, t}, {r, t}});
-    Lines(dc, {{l + 1, b - 2}, {l + 1, t + 1}});
-    Lines(dc, {{r - 3, b - 3}, {r - 3, t + 1}});
+    BevelLines(dc, {{l, t + 1}, {l, t}, {r, t}});
+    BevelLines(dc, {{l + 1, b - 2}, {l + 1, t + 1}});
+    BevelLines(dc, {{r - 3, b - 3}, {r - 3, t + 1}});
     dc->SetPixel(r - 2, t + 1, m_crColor);
     dc->SelectObject(m_pens[kPenLight1].m_hObject);
-    Lines(dc, {{l + 2, b - 3}, {l + 2, t + 1}});
-    Lines(dc, {{r - 4, b - 3}, {r - 4, t + 1}});
+    BevelLines(dc, {{l + 2, b - 3}, {l + 2, t + 1}});
+    BevelLines(dc, {{r - 4, b - 3}, {r - 4, t + 1}});
     dc->SetPixel(l + 1, t + 1, m_crLight1);
     dc->SetPixel(r - 3, t + 1, m_crLight1);
     dc->SelectObject(m_pens[kPenLight2].m_hObject);
-    Lines(dc, {{l + 3, b - 3}, {l + 3, t + 1}});
-    Lines(dc, {{r - 5, b - 3}, {r - 5, t + 1}});
+    BevelLines(dc, {{l + 3, b - 3}, {l + 3, t + 1}});
+    BevelLines(dc, {{r - 5, b - 3}, {r - 5, t + 1}});
     dc->SetPixel(l + 2, t + 1, m_crLight2);
     dc->SetPixel(r - 4, t + 1, m_crLight2);
     dc->SelectObject(m_pens[kPenDark1].m_hObject);
-    Lines(dc, {{l, b - 1}, {l, t + 1}});
-    Lines(dc, {{l + 2, b - 2}, {r - 2, b - 2}, {r - 2, t + 1}});
+    BevelLines(dc, {{l, b - 1}, {l, t + 1}});
+    BevelLines(dc, {{l + 2, b - 2}, {r - 2, b - 2}, {r - 2, t + 1}});
     dc->SetPixel(r - 1, t + 1, m_crDark1);
     dc->SelectObject(m_pens[kPenDark2].m_hObject);
-    Lines(dc, {{l + 1, b - 1}, {r - 1, b - 1}, {r - 1, t + 1}});
+    BevelLines(dc, {{l + 1, b - 1}, {r - 1, b - 1}, {r - 1, t + 1}});
 }
 
 void CMacProgressCtrl::Paint(CDC* dc, const RECT& client)

@@ -35,8 +35,7 @@ private:
     void DrawHorizontalBevel(CDC* dc, const RECT& bar);
     void DrawVerticalBevel(CDC* dc, const RECT& bar);
 
-    // One pen per shade, in the order of the shades above; the outer shadow's only
-    // serves to make the set complete.
+    // One pen per shade; the outer shadow only enters the middle shadow, so its pen draws nothing.
     enum Pen
     {
         kPenColor,
