@@ -6,11 +6,10 @@
 #include "platform/base/Time.h"
 #include "platform/ui/ControlsInternal.h"
 #include "resources/Menus.h"
-#include "tests/support/RealSleep.h"
 #include "ui/controls/BlackMessageBox.h"
 #include "ui/controls/LongProcessDlg.h"
 
-#include <atomic>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -133,14 +132,15 @@ public:
     CSlowObject() : CGraphNode(u"Slow test", u"", u"slow") { SetLongProcess(); }
     int Process(CQuickBitmap* input) override
     {
-        while (block.load())
-            RealSleep(1);
+        released.wait();
         if (!input || !input->IsValid())
             return 0;
         m_bmpOutput.CopyFrom(input);
         return 1;
     }
-    std::atomic<bool> block{true};
+    std::promise<void> release;
+    bool freed = false;
+    std::shared_future<void> released = release.get_future().share();
 };
 
 // The visible windows titled "Long Operation".
@@ -172,6 +172,16 @@ TEST_F(LongProcessDlg, APreviewRunWithASlowObjectOpensItAndTheRunsEndClosesIt)
     slow->m_nID = ++flow.m_nNextID;
     slow->m_nInput1 = flow.m_nMainImageID;
     flow.AddNode(slow);
+    // Whatever happens below, the worker is let go before the flow ends.
+    struct LetGo
+    {
+        CSlowObject* node;
+        ~LetGo()
+        {
+            if (!node->freed)
+                node->release.set_value();
+        }
+    } letGo{slow};
 
     flow.RunPreview(&m_owner);
     ASSERT_TRUE(flow.HasLongProcessDlg());
@@ -182,7 +192,8 @@ TEST_F(LongProcessDlg, APreviewRunWithASlowObjectOpensItAndTheRunsEndClosesIt)
     EXPECT_TRUE(flow.IsLongProcessBusy()) << "the run goes on";
     EXPECT_TRUE(IsWindow(busy[0]));
 
-    slow->block = false;
+    slow->release.set_value();
+    slow->freed = true;
     while (flow.m_hThread.load())
         WaitForThreadEnd(&flow.m_hThread, 1000);
     EXPECT_FALSE(flow.IsLongProcessBusy());
