@@ -145,6 +145,7 @@ TEST_F(MacProgressCtrl, UpperLimitsFrom65536OnAreReadAsTwoHalves)
 TEST_F(MacProgressCtrl, AVerticalBarUpToThreePixelsIsOneRectangleThenBevelled)
 {
     Make(12, 100, PBS_VERTICAL);
+    Expect(At(1), {{0, 99, kBarDark1}, {5, 99, kBarDark1}, {11, 99, kBarDark1}, {5, 98, gf::theme::kPanel}});
     Expect(At(2), {{0, 98, kBarDark1}, {5, 98, kBarDark1}, {11, 99, kBarDark1}, {5, 97, gf::theme::kPanel}});
     Expect(At(3), {{5, 97, kBarDark1}, {0, 98, kBarDark1}, {5, 98, kBarC}, {11, 98, kBarDark1}, {5, 99, kBarDark1},
                    {5, 96, gf::theme::kPanel}});
