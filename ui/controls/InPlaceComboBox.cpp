@@ -6,6 +6,7 @@
 
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/AppMessages.h"
+#include "platform/ui/Dialog.h"
 
 namespace
 {
@@ -30,6 +31,7 @@ CInPlaceComboBox::CInPlaceComboBox(CWnd* parent, const RECT& rect, const CString
 {
     RECT r = rect;
     r.bottom += kDroppedHeight;
+    gf::ui::RegisterControlClasses();
     if (!CreateEx(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, r, parent,
                   kInPlaceComboId))
         return;

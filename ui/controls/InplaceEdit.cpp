@@ -2,6 +2,7 @@
 
 #include "platform/ui/AppMessages.h"
 #include "platform/ui/ControlsInternal.h"
+#include "platform/ui/Dialog.h"
 
 #include <climits>
 #include <cstdlib>
@@ -70,6 +71,7 @@ BOOL CInplaceEdit::CreateField(const RECT& rect, CWnd* parent, LPCTSTR text, DWO
 {
     if (!text)
         text = u"";
+    gf::ui::RegisterControlClasses();
     // The initial text is the window's name, so no change is reported for it.
     if (!CreateEx(0, u"Edit", text, style, rect, parent, static_cast<UINT>(-1)))
         return FALSE;
