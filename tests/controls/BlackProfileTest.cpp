@@ -245,6 +245,14 @@ TEST_F(BlackProfileMouse, ADisabledEditorTakesNoInput)
     EXPECT_EQ(m_profile->GetPointCount(), 2);
 }
 
+TEST_F(BlackProfileMouse, TheDeleteKeyNeverReachesTheOwners)
+{
+    MSG del{m_profile->m_hWnd, WM_KEYDOWN, VK_DELETE, 0, 0, {}};
+    EXPECT_TRUE(m_profile->PreTranslateMessage(&del));
+    MSG other{m_profile->m_hWnd, WM_KEYDOWN, VK_BACK, 0, 0, {}};
+    EXPECT_FALSE(m_profile->PreTranslateMessage(&other));
+}
+
 TEST_F(BlackProfileMouse, TheCurveTintsTheAreaBelowIt)
 {
     SetPoints(*m_profile, {{0, 0.5}, {1, 0.5}});

@@ -114,6 +114,21 @@ TEST_F(InplaceEditors, NoMaximumAcceptsAnyLargeValue)
     EXPECT_EQ(TextOf(edit), u"99999");
 }
 
+TEST_F(InplaceEditors, ASingleLineKeepsItsTextLimitAndTheFieldColour)
+{
+    auto* edit = new CInplaceEdit;
+    edit->m_nTextLimit = 3;
+    edit->m_bNumeric = 0;
+    edit->m_bSelectAll = 0;
+    ASSERT_TRUE(edit->Create(RECT{10, 10, 110, 30}, &m_parent, u"ab"));
+    HWND h = edit->m_hWnd;
+    Type({'C', 'D', 'E'});
+    EXPECT_EQ(TextOf(h), u"abc") << "the caret starts after the text; the limit holds";
+    const gf::Pixels px = gf::testing::WindowPixels(h);
+    ASSERT_GT(px.width, 10);
+    EXPECT_EQ(px.At(px.width - 3, px.height / 2), RGB(203, 207, 218));
+}
+
 TEST_F(InplaceEditors, EnterReportsTheFinalTextOnceAndCloses)
 {
     HWND edit = MakeEdit(u"17", 0, 255);

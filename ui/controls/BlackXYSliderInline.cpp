@@ -10,16 +10,16 @@
 namespace
 {
 // The value range spans 100 degrees of light direction.
-constexpr float kSpan = 1.745329252f;
+constexpr float kPadLightSpan = 1.745329252f;
 
 // Where v lies in lo..hi as a fraction; an empty range counts as one step.
-float Fraction(int v, int lo, int hi)
+float PadFraction(int v, int lo, int hi)
 {
     const int span = hi - lo == 0 ? 1 : hi - lo;
     return static_cast<float>(v - lo) / static_cast<float>(span);
 }
 
-int ChannelFromDistance(double distance)
+int PadChannelFromDistance(double distance)
 {
     const double v = 255.0 * (1.0 - static_cast<double>(static_cast<int>(distance)) / 255.0);
     return v <= 0 ? 0 : static_cast<int>(v) & 0xFF;
@@ -68,8 +68,8 @@ COLORREF CBlackXYSliderInline::PositionColour(int x, int y)
     x = std::clamp(x, 0, 255);
     y = std::clamp(y, 0, 255);
     const auto distance = [&](int px, int py) { return std::hypot(double(x - px), double(y - py)); };
-    return RGB(ChannelFromDistance(distance(0, 255)), ChannelFromDistance(distance(127, 0)),
-               ChannelFromDistance(distance(255, 255)));
+    return RGB(PadChannelFromDistance(distance(0, 255)), PadChannelFromDistance(distance(127, 0)),
+               PadChannelFromDistance(distance(255, 255)));
 }
 
 COLORREF CBlackXYSliderInline::MarkerColour(int x, int y) const
@@ -104,8 +104,8 @@ COLORREF CBlackXYSliderInline::MarkerColour(int x, int y) const
 
 void CBlackXYSliderInline::Shade(float nx, float ny, float nz, const BYTE ground[3], BYTE out[3]) const
 {
-    const float a = (Fraction(m_nX, m_nMinX, m_nMaxX) - 0.5f) * kSpan;
-    const float b = (1 - Fraction(m_nY, m_nMinY, m_nMaxY) - 0.5f) * kSpan;
+    const float a = (PadFraction(m_nX, m_nMinX, m_nMaxX) - 0.5f) * kPadLightSpan;
+    const float b = (1 - PadFraction(m_nY, m_nMinY, m_nMaxY) - 0.5f) * kPadLightSpan;
     const float lx = std::sin(a) * std::cos(b);
     const float ly = -std::sin(b);
     const float lz = std::cos(a) * std::cos(b);
@@ -244,8 +244,8 @@ void CBlackXYSliderInline::Draw(CDC* dc, int x, int y, int width, int height)
         return;
     const int areaW = area.right - area.left;
     const int areaH = area.bottom - area.top;
-    const int cx = static_cast<int>(Fraction(m_nX, m_nMinX, m_nMaxX) * areaW + area.left);
-    const int cy = static_cast<int>(Fraction(m_nY, m_nMinY, m_nMaxY) * areaH + area.top);
+    const int cx = static_cast<int>(PadFraction(m_nX, m_nMinX, m_nMaxX) * areaW + area.left);
+    const int cy = static_cast<int>(PadFraction(m_nY, m_nMinY, m_nMaxY) * areaH + area.top);
     const COLORREF line = RGB(136, 35, 35);
     dc->FillSolidRect(cx, area.top, 1, areaH, line);
     dc->FillSolidRect(area.left, cy, areaW, 1, line);

@@ -14,29 +14,29 @@ namespace
 constexpr UINT kHistoId = 123456;
 
 // Two neighbouring counts averaged without overflowing.
-unsigned MeanOf(unsigned a, unsigned b)
+unsigned HistoMeanOf(unsigned a, unsigned b)
 {
     return static_cast<unsigned>((static_cast<uint64_t>(a) + b) / 2);
 }
 
-void SmoothPass(unsigned* x, int n)
+void HistoSmoothPass(unsigned* x, int n)
 {
     if (!x || n < 2)
         return;
     // Each bin takes its right neighbour before that one is smoothed.
     for (int i = 0; i <= n - 2; ++i)
-        x[i] = MeanOf(x[i], x[i + 1]);
-    x[n - 1] = MeanOf(x[n - 2], x[n - 1]);
+        x[i] = HistoMeanOf(x[i], x[i + 1]);
+    x[n - 1] = HistoMeanOf(x[n - 2], x[n - 1]);
     // The last populated bin short of the end is softened once more.
     for (int i = n - 2; i >= 0; --i)
         if (x[i] > 0)
         {
-            x[i] = i > 0 ? MeanOf(x[i - 1], x[i]) : MeanOf(x[i], x[i + 1]);
+            x[i] = i > 0 ? HistoMeanOf(x[i - 1], x[i]) : HistoMeanOf(x[i], x[i + 1]);
             break;
         }
 }
 
-template <typename T> int LargestOf(const T* x, int n)
+template <typename T> int HistoLargestOf(const T* x, int n)
 {
     int largest = 0;
     if (x)
@@ -47,17 +47,17 @@ template <typename T> int LargestOf(const T* x, int n)
 }
 
 // One channel of a bar's pixel: (c × k + e) / 256.
-inline BYTE Tint(int c, int k, int e)
+inline BYTE HistoTint(int c, int k, int e)
 {
     return static_cast<BYTE>((c * k + e) / 256);
 }
 
 // A bar over one pixel (channels R, G, B): the bar's own channel is raised with
 // e, the other two only scaled by k.
-inline void TintBar(BYTE* rgb, int bar, int k, int e)
+inline void HistoTintBar(BYTE* rgb, int bar, int k, int e)
 {
     for (int ch = 0; ch < 3; ++ch)
-        rgb[ch] = Tint(rgb[ch], k, ch == bar ? e : 0);
+        rgb[ch] = HistoTint(rgb[ch], k, ch == bar ? e : 0);
 }
 } // namespace
 
@@ -96,11 +96,11 @@ void CHistoWnd2::SetHistogram(unsigned* red, unsigned* green, unsigned* blue, in
     m_pLuma = luma;
     for (int pass = 0; pass < 2; ++pass)
         for (unsigned* x : {red, green, blue})
-            SmoothPass(x, n);
-    m_nMax[0] = LargestOf(red, n);
-    m_nMax[1] = LargestOf(green, n);
-    m_nMax[2] = LargestOf(blue, n);
-    m_nMax[3] = LargestOf(luma, n);
+            HistoSmoothPass(x, n);
+    m_nMax[0] = HistoLargestOf(red, n);
+    m_nMax[1] = HistoLargestOf(green, n);
+    m_nMax[2] = HistoLargestOf(blue, n);
+    m_nMax[3] = HistoLargestOf(luma, n);
     m_nBins = n;
     Render();
 }
@@ -172,20 +172,20 @@ void CHistoWnd2::RenderBars()
                         rgb[bar] = mode == 1 ? 128 : 64;
                     }
                     else if (mode == 0)
-                        TintBar(rgb, bar, 155, 25500);
+                        HistoTintBar(rgb, bar, 155, 25500);
                     else
-                        TintBar(rgb, bar, 75, 45900);
+                        HistoTintBar(rgb, bar, 75, 45900);
                 }
                 else if (mode == 4)
-                    TintBar(rgb, bar, topRow ? 245 : 235, topRow ? 2550 : 5100);
+                    HistoTintBar(rgb, bar, topRow ? 245 : 235, topRow ? 2550 : 5100);
                 else
-                    TintBar(rgb, bar, topRow ? 250 : 245, topRow ? 1275 : 2550);
+                    HistoTintBar(rgb, bar, topRow ? 250 : 245, topRow ? 1275 : 2550);
             }
             if (mode == 4 && average > 0)
             {
                 if (r < average)
                     for (BYTE& v : rgb)
-                        v = Tint(v, 85, 5440);
+                        v = HistoTint(v, 85, 5440);
                 else if (r == average)
                     rgb[0] = rgb[1] = rgb[2] = 0;
             }

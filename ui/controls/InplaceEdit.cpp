@@ -12,7 +12,7 @@ namespace
 {
 // The integer a text starts with (leading blanks and a sign allowed), 0 when
 // there is none; values beyond int are held at its ends.
-int LeadingInteger(const std::u16string& text)
+int InplaceLeadingInteger(const std::u16string& text)
 {
     const std::string narrow = gf::Utf16ToUtf8(text);
     const long long v = std::strtoll(narrow.c_str(), nullptr, 10);
@@ -23,7 +23,7 @@ int LeadingInteger(const std::u16string& text)
     return static_cast<int>(v);
 }
 
-std::u16string Decimal(int v)
+std::u16string InplaceDecimal(int v)
 {
     const std::string s = std::to_string(v);
     return std::u16string(s.begin(), s.end());
@@ -154,10 +154,10 @@ void CInplaceEdit::OnChange()
     std::u16string text = gf::ui::detail::TextOf(m_hWnd);
     if (m_bNumeric)
     {
-        const int v = LeadingInteger(text);
+        const int v = InplaceLeadingInteger(text);
         bool replace = false;
         int shown = v;
-        if (Decimal(v) != text)
+        if (InplaceDecimal(v) != text)
         {
             // Empty, a lone sign, leading zeros, blanks, letters, fractions.
             replace = true;
@@ -175,7 +175,7 @@ void CInplaceEdit::OnChange()
         }
         if (replace)
         {
-            text = Decimal(shown);
+            text = InplaceDecimal(shown);
             // Setting the text reports a change of its own (single line only):
             // the guard swallows it, and is dropped when none came.
             m_bChangeGuard = 1;
