@@ -358,7 +358,11 @@ void WindowEvent(const SDL_WindowEvent& e)
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        SetActiveWindow(hwnd);
+        // A window that is never active (a dropped list, a menu) leaves the
+        // active window and the focus where they are, as a click on it does.
+        if (SendMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, 0)) !=
+            MA_NOACTIVATE)
+            SetActiveWindow(hwnd);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         g_screen->dirty = true;

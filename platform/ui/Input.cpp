@@ -337,6 +337,11 @@ void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel)
             }
         }
     }
+    // A window that is never active (a dropped list, a menu) says so and keeps
+    // the focus where it is.
+    if (activate && SendMessage(activate, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(activate),
+                                MAKELPARAM(static_cast<WORD>(static_cast<short>(hit)), message)) == MA_NOACTIVATE)
+        activate = nullptr;
     if (activate)
         SetActiveWindow(activate);
     for (const Post& p : posts)

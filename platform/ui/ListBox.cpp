@@ -324,10 +324,14 @@ LRESULT ListMessage(HWND h, ListState& s, UINT message, WPARAM wParam, LPARAM lP
         if (!HasStrings(StyleOf(h)))
             return LB_ERR;
         return Find(s, index, reinterpret_cast<LPCTSTR>(lParam), message == LB_FINDSTRINGEXACT);
+    case WM_MOUSEACTIVATE:
+        // A pop-up list is a combo box's dropped list: the focus stays with the combo box.
+        return (StyleOf(h) & WS_POPUP) ? MA_NOACTIVATE : MA_ACTIVATE;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     {
-        SetFocus(h);
+        if (!(StyleOf(h) & WS_POPUP))
+            SetFocus(h);
         bool outside = false;
         const int at = IndexAt(h, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
         if (outside || Count(s) == 0 || (StyleOf(h) & LBS_NOSEL))

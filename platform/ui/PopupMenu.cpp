@@ -180,7 +180,7 @@ LRESULT MenuWndProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message)
     {
     case WM_MOUSEACTIVATE:
-        return 3; // MA_NOACTIVATE
+        return MA_NOACTIVATE;
     default:
         return gf::ui::detail::PaintOrDefault(h, message, wParam, lParam, [&](HDC dc) { Paint(h, dc); });
     }

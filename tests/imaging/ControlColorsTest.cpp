@@ -36,6 +36,38 @@ TEST(ControlColors, HslGivesTheChannelsOfTheSingleFormula)
     EXPECT_NEAR(b, 0.146f, 0.001f);
 }
 
+TEST(ControlColors, HslTableOfGreysPrimariesSecondariesAndAMidTone)
+{
+    struct Case
+    {
+        float hue, lightness, saturation;
+        int r, g, b; // channels truncated and held at 255, as the hue rainbows draw them
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0},
+        {200, 180, 0, 127, 127, 127},
+        {0, 360, 0, 255, 255, 255},
+        // Full saturation at half lightness: m1 = -0.5, m2 = 360.5.
+        {0, 180, 360, 255, 0, 0},
+        {60, 180, 360, 255, 255, 0},
+        {120, 180, 360, 0, 255, 0},
+        {180, 180, 360, 0, 255, 255},
+        {240, 180, 360, 0, 0, 255},
+        {300, 180, 360, 255, 0, 255},
+        // m2 = (90 × 540 + 180) / 360 = 135.5, m1 = 44.5: red 96.48, green 64.60, blue 32.02.
+        {30, 90, 180, 96, 64, 32},
+    };
+    const auto byte = [](float v) { return v >= 255 ? 255 : static_cast<int>(v); };
+    for (const Case& c : cases)
+    {
+        float r, g, b;
+        HSLToRGB(c.hue, c.lightness, c.saturation, r, g, b);
+        EXPECT_EQ(byte(r), c.r) << c.hue << " " << c.lightness << " " << c.saturation;
+        EXPECT_EQ(byte(g), c.g) << c.hue << " " << c.lightness << " " << c.saturation;
+        EXPECT_EQ(byte(b), c.b) << c.hue << " " << c.lightness << " " << c.saturation;
+    }
+}
+
 TEST(ControlColors, HueRampsUpHoldsRampsDownAndWrapsOnce)
 {
     struct Case
