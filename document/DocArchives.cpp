@@ -163,7 +163,9 @@ void CGlowFurnaceDoc::LoadEmbeddedFlowAsEffect(CArchive& ar, const CString& pass
 {
     // The effect reads its inner flow before the flow is replaced, so damaged data
     // leaves the flow as it was.
+    const int nextId = m_Flow.m_nNextID;
     std::unique_ptr<CGraphNode> made(m_Flow.CreateNode(NODE_VIRTUALDEVICE, 1));
+    m_Flow.m_nNextID = nextId;
     auto* effect = dynamic_cast<CGraphVirtualDevice*>(made.get());
     if (effect)
         effect->LoadInnerFlow(ar, 1);

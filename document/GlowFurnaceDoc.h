@@ -82,7 +82,7 @@ public:
     void ZoomFitPreviews();
 
     // The main image.
-    virtual BOOL LoadMainImage(LPCTSTR path, int quiet);
+    BOOL LoadMainImage(LPCTSTR path, int quiet);
     BOOL ReloadMainImage();
     void ReloadMainImageIfChanged();
     void ResetMainImageCrop();

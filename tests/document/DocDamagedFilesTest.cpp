@@ -29,15 +29,19 @@ protected:
     // reader; both must fail without changing the flow or asking for much memory.
     void ExpectRefused(const std::string& bytes, const std::string& what, bool embeddedOnly = false)
     {
-        RecordingDoc other;
-        other.OnNewDocument();
-        AddResize(other);
-        const std::string before = Body(other.m_Flow);
+        if (!prepared)
+        {
+            other.OnNewDocument();
+            AddResize(other);
+            before = Body(other.m_Flow);
+            prepared = true;
+        }
         AllocWatch watch;
         EXPECT_FALSE(other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(bytes.data()),
                                             static_cast<UINT>(bytes.size())))
             << what;
         EXPECT_EQ(Body(other.m_Flow), before) << what;
+        EXPECT_EQ(other.m_Flow.m_nNextID, 3) << what;
         if (!embeddedOnly)
         {
             const std::string path = dir.Utf8("damaged.flow");
@@ -55,18 +59,23 @@ protected:
         }
         EXPECT_LT(watch.Largest(), size_t(1) << 24) << what;
     }
+
+    // The document the damaged inputs are read into, and its flow's body.
+    RecordingDoc other;
+    std::string before;
+    bool prepared = false;
 };
 } // namespace
 
 TEST_F(DocDamaged, EveryTruncationOfAProjectIsRefused)
 {
     const std::string bytes = Project();
+    RecordingDoc other;
+    other.OnNewDocument();
+    AddResize(other);
+    const std::string before = Body(other.m_Flow);
     for (size_t n = 0; n < bytes.size(); ++n)
     {
-        RecordingDoc other;
-        other.OnNewDocument();
-        AddResize(other);
-        const std::string before = Body(other.m_Flow);
         const std::string path = dir.Utf8("cut.flow");
         WriteFileBytes(path, bytes.substr(0, n));
         messages.clear();
