@@ -241,8 +241,19 @@ BOOL CGlowFurnaceDoc::OpenFileByType(LPCTSTR pathText)
         return FALSE;
     // An image under a name the list above misses (".jpeg", ".tiff", ".gif", ...)
     // is loaded as the main image, not read as a project.
-    int magic = 0;
-    const bool projectMagic = file.Read(&magic, 4) == 4 && (magic == kProjectMagic || magic == kFallbackMagic);
+    bool projectMagic = false;
+    try
+    {
+        int magic = 0;
+        projectMagic = file.Read(&magic, 4) == 4 && (magic == kProjectMagic || magic == kFallbackMagic);
+        file.SeekToBegin();
+    }
+    catch (const CFileException&)
+    {
+        // A folder or an unreadable file: not opened.
+        file.Abort();
+        return FALSE;
+    }
     if (!projectMagic && HasImageContent(path))
     {
         file.Close();
@@ -255,7 +266,6 @@ BOOL CGlowFurnaceDoc::OpenFileByType(LPCTSTR pathText)
     m_bNotAProject = false;
     try
     {
-        file.SeekToBegin();
         CArchive ar(&file, CArchive::load, 4096);
         gf::WaitCursor wait;
         if (file.GetLength() != 0)

@@ -125,7 +125,16 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
     }
     const std::string_view bytes(reinterpret_cast<const char*>(content.GetData()),
                                  static_cast<size_t>(content.GetLength()));
-    if (!gf::SaveFileSafely(CString(path).ToUtf8(), bytes))
+    bool saved = false;
+    try
+    {
+        saved = gf::SaveFileSafely(CString(path).ToUtf8(), bytes);
+    }
+    catch (const std::exception&)
+    {
+        saved = false; // the new file is gone, the old one stands
+    }
+    if (!saved)
     {
         ReportSaveLoadException(path, nullptr, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;

@@ -103,8 +103,14 @@ TEST_F(DocDispatch, AFileThatCannotBeOpenedLeavesTheDocument)
 {
     AddResize(doc);
     const std::string before = Body(doc.m_Flow);
-    EXPECT_FALSE(doc.OpenDocumentFile(CString::FromUtf8(dir.Utf8("none.flow"))));
-    EXPECT_EQ(Body(doc.m_Flow), before);
+    doc.SetPathName(CString::FromUtf8(dir.Utf8("mine.flow")), FALSE);
+    std::filesystem::create_directories(dir.Utf8("folder.flow"));
+    for (const char* name : {"none.flow", "folder.flow"})
+    {
+        EXPECT_FALSE(doc.OpenDocumentFile(CString::FromUtf8(dir.Utf8(name)))) << name;
+        EXPECT_EQ(Body(doc.m_Flow), before) << name;
+        EXPECT_EQ(Utf8(doc.GetPathName()), dir.Utf8("mine.flow"));
+    }
     EXPECT_TRUE(messages.empty());
 }
 
