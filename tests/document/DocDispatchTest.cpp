@@ -388,3 +388,43 @@ TEST_F(DocDispatch, TheSmallServicesReachTheirWindows)
     EXPECT_EQ(CGlowFurnaceDoc::GetLongPath(u"/a/b"), CString(u"/a/b"));
     EXPECT_GT(workspace.updates, 0);
 }
+
+TEST_F(DocDispatch, ANewDocumentStartsWithTheDocumentedValues)
+{
+    CGlowFurnaceDoc d;
+    EXPECT_FALSE(d.m_MainImage.IsValid());
+    EXPECT_TRUE(d.m_strMainImagePath.IsEmpty());
+    EXPECT_EQ((std::vector<double>{d.m_dCropLeft, d.m_dCropTop, d.m_dCropRight, d.m_dCropBottom, d.m_dCropAngle}),
+              (std::vector<double>{0, 0, 1, 1, 0}));
+    EXPECT_EQ(d.m_nLoadedResize, 100);
+    EXPECT_EQ(d.m_nLoadedRotation, 0);
+    EXPECT_EQ(d.m_dResolutionX, 72.0);
+    EXPECT_EQ(d.m_dResolutionY, 72.0);
+    EXPECT_EQ(d.m_nResolutionUnit, 2);
+    EXPECT_EQ((std::vector<double>{d.m_dVisibleLeft, d.m_dVisibleRight, d.m_dVisibleTop, d.m_dVisibleBottom, d.m_dZoom}),
+              (std::vector<double>{0, 1, 0, 1, 1}));
+    EXPECT_EQ(d.m_bShowTransparency, 1);
+    EXPECT_EQ(d.m_bRemindToSave, 1);
+    EXPECT_EQ(Utf8(d.m_strLibItemName), "New Component");
+    EXPECT_EQ(d.m_bEmptyCanvas + d.m_bSplitView + d.m_bLargePreview + d.m_nMonitorLockId + d.m_bExportPng32 +
+                  d.m_bSendToHost + d.m_bCheckImagesPending + d.m_bPreviewInputValid,
+              0);
+    EXPECT_EQ(d.m_pFinalExportDlg, nullptr);
+    EXPECT_EQ(d.m_pBatchDlg, nullptr);
+    EXPECT_EQ(d.m_pCropEditor, nullptr);
+    EXPECT_EQ(d.m_pMaskEditor, nullptr);
+}
+
+TEST_F(DocDispatch, PanelsShowTheSelectedObjectOrNothing)
+{
+    frame.calls.clear();
+    doc.UpdatePanels(1);
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"ShowObjectParameters 1,1", "Help Main Image"}));
+    frame.calls.clear();
+    doc.m_Flow.m_nSelectedID = 0;
+    doc.UpdatePanels(0);
+    EXPECT_EQ(frame.calls, std::vector<std::string>{"Help "});
+    frame.calls.clear();
+    doc.FindFirstError(); // no object in error: only the views are told
+    EXPECT_TRUE(frame.calls.empty());
+}
