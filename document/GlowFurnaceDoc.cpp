@@ -500,7 +500,7 @@ void CGlowFurnaceDoc::ZoomFitPreviews()
     UpdateAllViews(nullptr);
 }
 
-// --- The modes ---
+// --- The modes: nothing yet (see the header) ---
 
 void CGlowFurnaceDoc::OpenVirtualEffectFile(const CString&) {}
 

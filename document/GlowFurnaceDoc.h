@@ -93,7 +93,9 @@ public:
     // Runs the flow on the main image for the preview.
     void ProcessPreview();
 
-    // The modes the open dispatcher and the save dispatcher hand over to.
+    // The modes the open dispatcher and the save dispatcher hand over to. For now
+    // they do nothing here (the document opens no virtual effect or exchange file
+    // and exports nothing yet); their own code takes their place in the document.
     virtual void OpenVirtualEffectFile(const CString& path);
     virtual CString EnterExternalImageMode(const CString& path);
     virtual void SaveVirtualEffect();
