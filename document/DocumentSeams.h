@@ -1,0 +1,82 @@
+#pragma once
+// What the document asks of the windows above it. The workspace and preview
+// views, the main frame and the application implement these; the document finds
+// the views in its view list and is given the frame and the application when
+// they are made. Without a frame or application the calls to them are skipped
+// (a document without a shell: tests, batch use).
+
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+
+class CGlowFurnaceDoc;
+class CGraphGroup;
+class CGraphNode;
+class CWnd;
+
+// A workspace view: the flow drawn and edited.
+class IWorkspaceView
+{
+public:
+    virtual ~IWorkspaceView() = default;
+    // Sets the scroll position (workspace units).
+    virtual void ScrollTo(int x, int y) = 0;
+    // Brings the object into sight (centred when not fully visible); flash 1 highlights it briefly.
+    virtual void ScrollToObject(int id, int flash) = 0;
+    // Closes an open crop or mask editor; cancel 0 stores the edit first.
+    virtual void EndCropEditing(BOOL cancel) = 0;
+    virtual void EndMaskEditing(BOOL cancel) = 0;
+};
+
+// A preview view: the output over the main image.
+class IPreviewView
+{
+public:
+    virtual ~IPreviewView() = default;
+    virtual void SetLargePreview(int flag) = 0;
+    // Closes the Quick Access browser shown over the view.
+    virtual void CloseBrowser() = 0;
+    // Fits the main image into the view; the fit computes the visible region and so starts a preview run.
+    virtual void ZoomFit() = 0;
+    // Repaints at once.
+    virtual void RedrawNow() = 0;
+    // Gives the view the keyboard focus.
+    virtual void TakeFocus() = 0;
+};
+
+// The main frame: its panes and status bar.
+class IDocFrame
+{
+public:
+    virtual ~IDocFrame() = default;
+    // Gives the panes the document (null: none).
+    virtual void SetDocument(CGlowFurnaceDoc* document) = 0;
+    // The text of a status bar pane.
+    virtual void SetStatusText(int pane, const CString& text) = 0;
+    // The Adjustment pane.
+    virtual void ShowObjectParameters(CGraphNode* node, int flag) = 0;
+    virtual void ShowGroupParameters(CGraphGroup* group) = 0;
+    virtual void RefreshObjectHistogram(int id) = 0;
+    // The Quick Help pane in its object-help form (unless that pane is closed).
+    virtual void ShowObjectHelp(const CString& description, const CString& name, const CString& helpList) = 0;
+    // The Images pane's preview of the main image, and the Quick Access selection.
+    virtual void RefreshMainImagePreview() = 0;
+    virtual void SelectMainImageName(const CString& path) = 0;
+    // The title line of the Quick Access pane, which the document uses as a status line.
+    virtual void SetQuickAccessTitle(const CString& text) = 0;
+    // The window the flow's runs report to (progress, finished, aborted).
+    virtual CWnd* GetNotifyWindow() = 0;
+};
+
+// The application: its dialogs.
+class IDocShell
+{
+public:
+    virtual ~IDocShell() = default;
+    // The save-changes dialog for the named document: IDYES, IDNO or IDCANCEL;
+    // dontRemind set when its "don't remind me" box was ticked.
+    virtual int AskSaveChanges(const CString& name, BOOL& dontRemind) = 0;
+    // The save dialog: title, filter ("Description|*.ext||"), default extension, initial
+    // name and folder; FALSE when cancelled, else path is the chosen file.
+    virtual BOOL PromptSaveFileName(const CString& title, const CString& filter, const CString& defExt,
+                                    const CString& initialName, const CString& initialFolder, CString& path) = 0;
+};

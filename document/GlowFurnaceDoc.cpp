@@ -1,0 +1,514 @@
+#include "document/GlowFurnaceDoc.h"
+
+#include "flow/GraphGroup.h"
+#include "platform/base/UserFeedback.h"
+#include "platform/files/Archive.h"
+#include "platform/files/AtomicFileWriter.h"
+#include "platform/files/File.h"
+#include "platform/files/MemFile.h"
+#include "platform/files/Paths.h"
+#include "platform/files/Profile.h"
+#include "platform/imagelib/ImageLibFiles.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Sound.h"
+#include "platform/ui/View.h"
+
+#include <cerrno>
+#include <exception>
+
+namespace
+{
+// The last n characters of path, lower-cased ("" when the path is shorter).
+CString LowerTail(const CString& path, int n)
+{
+    if (path.GetLength() < n)
+        return CString();
+    CString tail = path.Right(n);
+    tail.MakeLower();
+    return tail;
+}
+
+// The file name's extension removed (the part after the last separator only).
+CString WithoutExtension(const CString& path)
+{
+    return gf::PathRemoveExtension(path);
+}
+
+bool HasImageContent(const CString& path)
+{
+    HISSRC source = _is5_OpenFileSourceW(path);
+    if (!source)
+        return false;
+    const UINT32 format = _is5_GuessFileType(source, path);
+    _is5_CloseSource(source);
+    return format != IS_FMT_UNKNOWN;
+}
+} // namespace
+
+CGlowFurnaceDoc::CGlowFurnaceDoc() = default;
+
+CGlowFurnaceDoc::~CGlowFurnaceDoc()
+{
+    for (INT_PTR i = 0; i < m_TempFiles.GetSize(); ++i)
+    {
+        const CString path = m_TempFiles[i];
+        if (!FileExists(path))
+            continue;
+        try
+        {
+            CFile::Remove(path);
+        }
+        catch (const CFileException&)
+        {
+            // A file that cannot be removed stays; nothing else to do at exit.
+        }
+    }
+}
+
+// --- The framework's slots ---
+
+BOOL CGlowFurnaceDoc::OnNewDocument()
+{
+    CancelMaskEditing();
+    CancelCropEditing();
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    SetModifiedFlag(FALSE);
+    m_Flow.Stop();
+    m_Flow.NewFlow();
+    m_nMonitorLockId = 0;
+    m_strPathName.Empty();
+    return TRUE;
+}
+
+BOOL CGlowFurnaceDoc::OnOpenDocument(LPCTSTR path)
+{
+    CancelMaskEditing();
+    CancelCropEditing();
+    return OpenFileByType(path);
+}
+
+BOOL CGlowFurnaceDoc::OnSaveDocument(LPCTSTR path)
+{
+    ApplyMaskEditing();
+    ApplyCropEditing();
+    return WriteProjectFile(path);
+}
+
+void CGlowFurnaceDoc::OnCloseDocument()
+{
+    if (m_Flow.IsLongProcessBusy())
+    {
+        MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    if (m_pFrame)
+        m_pFrame->SetDocument(nullptr);
+    CDocument::OnCloseDocument();
+}
+
+BOOL CGlowFurnaceDoc::SaveModified()
+{
+    if (!IsModified() || !m_bRemindToSave)
+        return TRUE;
+    CString name = m_strPathName.IsEmpty() ? m_strTitle : gf::PathFileName(m_strPathName);
+    if (name.IsEmpty())
+        name = u"Untitled";
+    BOOL dontRemind = FALSE;
+    int answer;
+    if (m_pShell)
+        answer = m_pShell->AskSaveChanges(name, dontRemind);
+    else
+        answer = AfxMessageBox(CString(u"Current document: ") + name, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (dontRemind)
+        m_bRemindToSave = 0; // for this run only
+    switch (answer)
+    {
+    case IDYES:
+        return DoFileSave();
+    case IDNO:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CGlowFurnaceDoc::DoSave(LPCTSTR path, BOOL replace)
+{
+    m_Flow.Stop();
+    CString name(path);
+    if (name.IsEmpty())
+    {
+        CString initial = m_strPathName;
+        if (initial.IsEmpty() && replace)
+        {
+            initial = m_strTitle;
+            const int cut = initial.FindOneOf(u" #%;/\\");
+            if (cut >= 0)
+                initial = initial.Left(cut);
+            initial += u".flow";
+        }
+        initial = WithoutExtension(gf::PathFileName(initial));
+        if (initial.GetLength() > 260)
+            initial = initial.Left(260);
+        const CString folder = GetProfileString(u"Document", u"outPath", u"");
+        const CString title(u"Save Project");
+        const CString filter(u"Glow-Furnace Project (*.flow)|*.flow||");
+        const CString defExt(u"*.flow");
+        if (m_pShell)
+        {
+            if (!m_pShell->PromptSaveFileName(title, filter, defExt, initial, folder, name))
+                return FALSE;
+        }
+        else
+        {
+            CFileDialog dialog(FALSE, defExt, initial, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, filter);
+            dialog.m_ofn.lpstrTitle = title;
+            dialog.m_ofn.lpstrInitialDir = folder;
+            if (dialog.DoModal() != IDOK)
+                return FALSE;
+            name = dialog.GetPathName();
+        }
+        if (LowerTail(name, 4) != u"flow" && !gf::PathExtension(name).IsEmpty())
+            name = WithoutExtension(name) + u".flow";
+        WriteProfileString(u"Document", u"outPath", gf::PathFolder(name));
+    }
+
+    const CString tail5 = LowerTail(name, 5);
+    const CString tail4 = LowerTail(name, 4);
+    if (tail5 == u".flow")
+    {
+    }
+    else if (tail5 == u"vfbox" || tail4 == u".vfb")
+    {
+        SaveVirtualEffect();
+        return FALSE;
+    }
+    else if ((tail5 == u"rnace" || tail4 == u".fur") && !m_strHostOutputPath.IsEmpty())
+    {
+        // Exchange mode: saving sends the output to the host; the document stays modified.
+        m_bSendToHost = 1;
+        m_bExportPng32 = 0;
+        RunFinalExport(m_strHostOutputPath);
+        return FALSE;
+    }
+    else
+        name = WithoutExtension(name) + u".flow";
+
+    gf::WaitCursor wait;
+    if (!OnSaveDocument(name))
+        return FALSE;
+    SetPathName(name);
+    return TRUE;
+}
+
+// --- Open and save ---
+
+BOOL CGlowFurnaceDoc::OpenFileByType(LPCTSTR pathText)
+{
+    const CString path(pathText);
+    m_strEffectPath.Empty();
+    m_strHostOutputPath.Empty();
+
+    if (path.GetLength() >= 8)
+    {
+        const CString tail6 = LowerTail(path, 6), tail4 = LowerTail(path, 4), tail8 = LowerTail(path, 8);
+        if (tail6 == u".vfbox" || tail4 == u".vfb")
+        {
+            OpenVirtualEffectFile(GetLongPath(path));
+            return TRUE;
+        }
+        if (tail8 == u".furnace" || tail4 == u".fur")
+        {
+            EnterExternalImageMode(GetLongPath(path));
+            return TRUE;
+        }
+    }
+    if (path.GetLength() > 4)
+    {
+        const CString tail4 = LowerTail(path, 4);
+        if (tail4 == u".jpg" || tail4 == u".png" || tail4 == u".bmp" || tail4 == u".tif")
+        {
+            LoadMainImage(GetLongPath(path), 0);
+            return TRUE;
+        }
+    }
+
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+        return FALSE;
+    // An image under a name the list above misses (".jpeg", ".tiff", ".gif", ...)
+    // is loaded as the main image, not read as a project.
+    bool projectMagic = false;
+    try
+    {
+        int magic = 0;
+        projectMagic = file.Read(&magic, 4) == 4 && (magic == kProjectMagic || magic == kFallbackMagic);
+        file.SeekToBegin();
+    }
+    catch (const CFileException&)
+    {
+        // A folder or an unreadable file: not opened.
+        file.Abort();
+        return FALSE;
+    }
+    if (!projectMagic && HasImageContent(path))
+    {
+        file.Close();
+        LoadMainImage(GetLongPath(path), 0);
+        return TRUE;
+    }
+
+    const BOOL wasModified = IsModified();
+    SetModifiedFlag(TRUE);
+    m_bNotAProject = false;
+    try
+    {
+        CArchive ar(&file, CArchive::load, 4096);
+        gf::WaitCursor wait;
+        if (file.GetLength() != 0)
+            Serialize(ar);
+        ar.Close();
+        file.Close();
+    }
+    catch (const CException& e)
+    {
+        file.Abort();
+        ReportSaveLoadException(path, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return FALSE;
+    }
+    if (m_bNotAProject)
+    {
+        // Told already; the document keeps its flow and its name.
+        SetModifiedFlag(wasModified);
+        return FALSE;
+    }
+    SetModifiedFlag(TRUE); // an opened project counts as changed
+    return TRUE;
+}
+
+UINT CGlowFurnaceDoc::WriteArchiveFile(const CString& path, const CMemFile& content)
+{
+    gf::AtomicFileWriter writer;
+    if (!writer.Open(path.ToUtf8()))
+    {
+        switch (errno)
+        {
+        case ENOENT:
+        case ENOTDIR:
+        case EISDIR:
+        case ENAMETOOLONG:
+        case EINVAL:
+            return AFX_IDP_INVALID_FILENAME;
+        default:
+            return AFX_IDP_FAILED_TO_SAVE_DOC;
+        }
+    }
+    try
+    {
+        const size_t size = static_cast<size_t>(content.GetLength());
+        if (size != 0 && std::fwrite(content.GetData(), 1, size, writer.Stream()) != size)
+            return AFX_IDP_FAILED_TO_SAVE_DOC;
+        if (!writer.Commit())
+            return AFX_IDP_FAILED_TO_SAVE_DOC;
+    }
+    catch (const std::exception&)
+    {
+        writer.Abandon();
+        return AFX_IDP_FAILED_TO_SAVE_DOC;
+    }
+    return 0;
+}
+
+BOOL CGlowFurnaceDoc::WriteProjectFile(LPCTSTR path)
+{
+    CMemFile content;
+    UINT failure = 0;
+    try
+    {
+        gf::WaitCursor wait;
+        CArchive ar(&content, CArchive::store, 4096);
+        Serialize(ar);
+        ar.Close();
+        failure = WriteArchiveFile(path, content);
+    }
+    catch (const CException&)
+    {
+        failure = AFX_IDP_FAILED_TO_SAVE_DOC;
+    }
+    if (failure)
+    {
+        ReportSaveLoadException(path, nullptr, TRUE, failure);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    for (IPreviewView* view : PreviewViews())
+        view->RedrawNow();
+    return TRUE;
+}
+
+BOOL CGlowFurnaceDoc::IsExternalImageMode() const
+{
+    return (LowerTail(m_strPathName, 5) == u"rnace" || LowerTail(m_strPathName, 4) == u".fur") &&
+           !m_strHostOutputPath.IsEmpty();
+}
+
+// --- The views ---
+
+std::vector<IWorkspaceView*> CGlowFurnaceDoc::WorkspaceViews() const
+{
+    std::vector<IWorkspaceView*> views;
+    for (CView* view : m_views)
+    {
+        if (auto* workspace = dynamic_cast<IWorkspaceView*>(view))
+            views.push_back(workspace);
+    }
+    return views;
+}
+
+std::vector<IPreviewView*> CGlowFurnaceDoc::PreviewViews() const
+{
+    std::vector<IPreviewView*> views;
+    for (CView* view : m_views)
+    {
+        if (auto* preview = dynamic_cast<IPreviewView*>(view))
+            views.push_back(preview);
+    }
+    return views;
+}
+
+// --- Small services ---
+
+void CGlowFurnaceDoc::RefreshAfterFlowChange()
+{
+    for (IWorkspaceView* view : WorkspaceViews())
+        view->ScrollTo(0, 0);
+    ReloadMainImageIfChanged();
+    UpdatePanels(1);
+    if (m_pFrame)
+        m_pFrame->RefreshMainImagePreview();
+    UpdateAllViews(nullptr);
+}
+
+BOOL CGlowFurnaceDoc::FileExists(const CString& path)
+{
+    CFileStatus status;
+    return !path.IsEmpty() && CFile::GetStatus(path, status);
+}
+
+void CGlowFurnaceDoc::CloseBrowsers()
+{
+    for (IPreviewView* view : PreviewViews())
+        view->CloseBrowser();
+}
+
+void CGlowFurnaceDoc::FocusPreviewView()
+{
+    const auto views = PreviewViews();
+    if (!views.empty())
+        views.front()->TakeFocus();
+}
+
+void CGlowFurnaceDoc::UpdateStatusCounts()
+{
+    if (!m_pFrame)
+        return;
+    CString text;
+    text.Format(u"Objects: %d, Groups: %d", m_Flow.GetNodeCount(), static_cast<int>(m_Flow.m_Groups.GetSize()));
+    m_pFrame->SetStatusText(1, text);
+}
+
+void CGlowFurnaceDoc::FindFirstError()
+{
+    const int id = m_Flow.FindFirstError();
+    if (id)
+        SelectAndShowObject(id);
+    else
+        UpdateAllViews(nullptr);
+}
+
+void CGlowFurnaceDoc::SelectAndShowObject(int id)
+{
+    if (id && m_Flow.FindNode(id))
+    {
+        m_Flow.m_nSelectedID = id;
+        UpdatePanels(0);
+        for (IWorkspaceView* view : WorkspaceViews())
+            view->ScrollToObject(id, 1);
+    }
+    UpdateAllViews(nullptr);
+}
+
+void CGlowFurnaceDoc::ToggleLargePreview()
+{
+    if (!m_MainImage.IsValid() || m_pCropEditor || m_pMaskEditor)
+        return;
+    m_bLargePreview = !m_bLargePreview;
+    const auto views = PreviewViews();
+    if (!views.empty())
+        views.front()->SetLargePreview(m_bLargePreview);
+}
+
+void CGlowFurnaceDoc::UpdatePanels(int flag)
+{
+    if (m_pFrame)
+    {
+        if (CGraphNode* node = m_Flow.GetSelectedNode())
+            m_pFrame->ShowObjectParameters(node, flag);
+        else if (CGraphGroup* group = m_Flow.GetCurrentGroup())
+            m_pFrame->ShowGroupParameters(group);
+        ShowSelectionHelp();
+    }
+    UpdateAllViews(nullptr);
+}
+
+void CGlowFurnaceDoc::ShowSelectionHelp()
+{
+    if (!m_pFrame)
+        return;
+    if (CGraphNode* node = m_Flow.GetSelectedNode())
+        m_pFrame->ShowObjectHelp(node->m_strDescription, node->m_strName, m_Flow.GetNodeHelpHtml(node->m_nID, 0));
+    else if (CGraphGroup* group = m_Flow.GetCurrentGroup())
+        m_pFrame->ShowObjectHelp(CString(), group->GetName(), m_Flow.GetNodeHelpHtml(0, m_Flow.m_nCurrentGroup));
+    else
+        m_pFrame->ShowObjectHelp(CString(), CString(), CString());
+}
+
+void CGlowFurnaceDoc::RefreshMonitor(int flag)
+{
+    if (m_pFrame)
+    {
+        if (CGraphNode* node = m_Flow.GetSelectedNode())
+            m_pFrame->RefreshObjectHistogram(node->m_nID);
+    }
+    const auto views = PreviewViews();
+    if (flag)
+    {
+        if (!views.empty())
+            views.front()->RedrawNow();
+    }
+    else
+        UpdateAllViews(nullptr);
+}
+
+void CGlowFurnaceDoc::ZoomFitPreviews()
+{
+    for (IPreviewView* view : PreviewViews())
+        view->ZoomFit();
+    UpdateAllViews(nullptr);
+}
+
+// --- The modes: nothing yet (see the header) ---
+
+void CGlowFurnaceDoc::OpenVirtualEffectFile(const CString&) {}
+
+CString CGlowFurnaceDoc::EnterExternalImageMode(const CString&)
+{
+    return CString();
+}
+
+void CGlowFurnaceDoc::SaveVirtualEffect() {}
+
+void CGlowFurnaceDoc::RunFinalExport(const CString&) {}

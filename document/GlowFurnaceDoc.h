@@ -1,0 +1,155 @@
+#pragma once
+// CGlowFurnaceDoc: the one document of the program. It owns the flow, the main
+// image, the preview output and monitor images and the state of how the main
+// image was loaded and what the current export does. It opens projects, images,
+// virtual effects and exchange files by name (OpenFileByType), saves ".flow"
+// projects and ".farch" fallback archives, and reads a fallback archive held in
+// memory (the flow embedded in an exported JPEG).
+//
+// Files are replaced whole: a save writes a new file beside the old one, syncs
+// it and renames it over, so a failed save leaves the old file as it was.
+
+#include "document/DocumentSeams.h"
+#include "flow/GraphMaster.h"
+#include "imaging/QuickBitmap.h"
+#include "platform/base/Collections.h"
+#include "platform/ui/Document.h"
+
+class CArchive;
+class CBatchProcessDlg;
+class CFinalExport;
+class CWnd;
+
+class CGlowFurnaceDoc : public CDocument
+{
+public:
+    // The first int32 of a project file and of a fallback archive.
+    static constexpr int kProjectMagic = 222444555;
+    static constexpr int kFallbackMagic = 222444666;
+
+    CGlowFurnaceDoc();
+    // Deletes the files of m_TempFiles that exist; the flow's destructor stops its worker.
+    ~CGlowFurnaceDoc() override;
+
+    // The framework's slots.
+    void Serialize(CArchive& ar) override;
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCTSTR path) override;
+    BOOL OnSaveDocument(LPCTSTR path) override;
+    void OnCloseDocument() override;
+    BOOL SaveModified() override;
+    BOOL DoSave(LPCTSTR path, BOOL replace = TRUE) override;
+
+    // The frame and the application (null: none).
+    void SetFrame(IDocFrame* frame) { m_pFrame = frame; }
+    void SetShell(IDocShell* shell) { m_pShell = shell; }
+    IDocFrame* GetFrame() const { return m_pFrame; }
+
+    // Opens a path by what its name (and, for a name that says nothing, its
+    // content) tells: virtual effect, exchange file, image, project.
+    BOOL OpenFileByType(LPCTSTR path);
+    BOOL WriteProjectFile(LPCTSTR path);
+    // Exchange mode: the path name ends like an exchange file and a host waits for the output.
+    BOOL IsExternalImageMode() const;
+
+    // Project and fallback archives. WriteFallbackArchive returns the path
+    // written, or "" after a report; LoadEmbeddedFlow FALSE when the bytes are no
+    // fallback archive or cannot be read (the flow then stays as it was).
+    CString WriteFallbackArchive(const CString& passKey);
+    BOOL LoadEmbeddedFlow(const BYTE* bytes, UINT length);
+    // Replaces the flow by Main Image -> one sealed Virtual Effect -> Output; the
+    // effect reads the rest of the archive as its inner flow and is locked with
+    // passKey. Damaged data raises CArchiveException with the flow unchanged.
+    void LoadEmbeddedFlowAsEffect(CArchive& ar, const CString& passKey);
+    // The user's pass-key from the protected store ("" when none).
+    static CString GetUserPassKey();
+
+    // Small services.
+    void RefreshAfterFlowChange();
+    static BOOL FileExists(const CString& path);
+    // The long form of a path: POSIX paths have only one form.
+    static CString GetLongPath(const CString& path) { return path; }
+    CQuickBitmap* GetMainImage() { return &m_MainImage; }
+    void CloseBrowsers();
+    void FocusPreviewView();
+    void UpdateStatusCounts();
+    void FindFirstError();
+    void SelectAndShowObject(int id);
+    void ToggleLargePreview();
+    void UpdatePanels(int flag);
+    void ShowSelectionHelp();
+    void RefreshMonitor(int flag);
+    void ZoomFitPreviews();
+
+    // The main image.
+    BOOL LoadMainImage(LPCTSTR path, int quiet);
+    BOOL ReloadMainImage();
+    void ReloadMainImageIfChanged();
+    void ResetMainImageCrop();
+    void CancelCropEditing();
+    void ApplyCropEditing();
+    void CancelMaskEditing();
+    void ApplyMaskEditing();
+    // Runs the flow on the main image for the preview.
+    void ProcessPreview();
+
+    // The modes the open dispatcher and the save dispatcher hand over to. For now
+    // they do nothing here (the document opens no virtual effect or exchange file
+    // and exports nothing yet); their own code takes their place in the document.
+    virtual void OpenVirtualEffectFile(const CString& path);
+    virtual CString EnterExternalImageMode(const CString& path);
+    virtual void SaveVirtualEffect();
+    virtual void RunFinalExport(const CString& path);
+
+    // Members, in their order.
+    CGraphMaster m_Flow;
+    CQuickBitmap m_MainImage;
+    CQuickBitmap m_OutputImage;
+    CQuickBitmap m_MonitorImage;
+    CString m_strMainImagePath;
+    double m_dCropLeft = 0, m_dCropTop = 0, m_dCropRight = 1, m_dCropBottom = 1;
+    double m_dCropAngle = 0;
+    int m_nLoadedResize = 100, m_nLoadedRotation = 0;
+    double m_dResolutionX = 72.0, m_dResolutionY = 72.0;
+    int m_nResolutionUnit = 2;
+    int m_bEmptyCanvas = 0, m_nCanvasColor = 0, m_bCanvasTransparent = 0, m_nCanvasRotation = 0;
+    double m_dVisibleLeft = 0, m_dVisibleRight = 1, m_dVisibleTop = 0, m_dVisibleBottom = 1, m_dZoom = 1.0;
+    int m_bPreviewInputValid = 0;
+    int m_nPreviewWidth = 0, m_nPreviewHeight = 0;
+    DWORD m_dwRunStart = 0;
+    int m_nRunDuration = 0;
+    int m_bShowTransparency = 1;
+    int m_bSplitView = 0;
+    int m_bLargePreview = 0;
+    int m_nMonitorLockId = 0;
+    int m_bRemindToSave = 1;
+    CString m_strLibItemName = CString(u"New Component");
+    CStringArray m_TempFiles;
+    CString m_strLastExportPath;
+    CString m_strExportTarget;
+    int m_bExportPng32 = 0;
+    int m_bSendToHost = 0;
+    CString m_strHostOutputPath;
+    CString m_strEffectPath;
+    CFinalExport* m_pFinalExportDlg = nullptr;
+    CBatchProcessDlg* m_pBatchDlg = nullptr;
+    int m_bCheckImagesPending = 0;
+    CWnd* m_pCropEditor = nullptr;
+    CWnd* m_pMaskEditor = nullptr;
+
+protected:
+    // The views that show the flow and the output.
+    std::vector<IWorkspaceView*> WorkspaceViews() const;
+    std::vector<IPreviewView*> PreviewViews() const;
+    // Writes what ar stored into content as the whole new file at path, replacing
+    // an old one only once the new one is complete; 0 on success, else the prompt
+    // id of the failure (reported by the caller).
+    static UINT WriteArchiveFile(const CString& path, const CMemFile& content);
+
+private:
+    // Set by Serialize when the file is no project at all, so that the open
+    // leaves the document (and its path name) as it was.
+    bool m_bNotAProject = false;
+    IDocFrame* m_pFrame = nullptr;
+    IDocShell* m_pShell = nullptr;
+};

@@ -1,0 +1,198 @@
+#include "DocFakes.h"
+
+#include "imaging/ISImageEx.h"
+#include "platform/files/Paths.h"
+
+using namespace doctest;
+
+namespace
+{
+std::string Hex(const std::string& bytes, size_t from, size_t count)
+{
+    std::string out;
+    char buffer[4];
+    for (size_t i = from; i < from + count && i < bytes.size(); ++i)
+    {
+        std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<unsigned char>(bytes[i]));
+        out += buffer;
+    }
+    if (!out.empty())
+        out.pop_back();
+    return out;
+}
+
+class DocArchives : public DocTest
+{
+protected:
+    // The ".farch" bytes of the document's flow under a key and a main-image path.
+    std::string FallbackBytes(CGlowFurnaceDoc& d, const CString& key, const CString& mainImagePath)
+    {
+        d.m_strExportTarget = CString::FromUtf8(dir.Utf8("export.jpg"));
+        d.m_strMainImagePath = mainImagePath;
+        const CString written = d.WriteFallbackArchive(key);
+        EXPECT_EQ(Utf8(written), dir.Utf8("export.farch"));
+        return ReadFileBytes(dir.Utf8("export.farch"));
+    }
+};
+} // namespace
+
+TEST_F(DocArchives, AProjectStartsWithItsMagicAndReloadsToTheSameBody)
+{
+    AddResize(doc);
+    const std::string path = dir.Utf8("a.flow");
+    ASSERT_TRUE(doc.WriteProjectFile(CString::FromUtf8(path)));
+    EXPECT_FALSE(doc.IsModified());
+    const std::string bytes = ReadFileBytes(path);
+    EXPECT_EQ(Hex(bytes, 0, 4), "0B 3C 42 0D");
+
+    RecordingDoc other;
+    other.OnNewDocument();
+    ASSERT_TRUE(other.OpenFileByType(CString::FromUtf8(path)));
+    EXPECT_TRUE(other.IsModified()) << "an opened project counts as changed";
+    EXPECT_EQ(other.m_bCheckImagesPending, 1);
+    ASSERT_TRUE(other.WriteProjectFile(CString::FromUtf8(dir.Utf8("b.flow"))));
+    EXPECT_EQ(ReadFileBytes(dir.Utf8("b.flow")), bytes);
+    EXPECT_EQ(other.m_Flow.GetNodeCount(), 3);
+}
+
+TEST_F(DocArchives, AFallbackArchiveHoldsKeyPathAndTheBodyWithFlagOne)
+{
+    const std::string bytes = FallbackBytes(doc, u"", u"/pictures/p.png");
+    EXPECT_EQ(Hex(bytes, 0, 4), "7A 3C 42 0D");
+    EXPECT_EQ(Hex(bytes, 4, 4), "FF FE FF 00") << "an empty key";
+    EXPECT_EQ(Hex(bytes, 8, 4), "FF FE FF 0F") << "the path's 15 UTF-16 units";
+    CMemFile file(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    int magic = 0;
+    CString key, path;
+    ar >> magic >> key >> path;
+    EXPECT_EQ(Utf8(path), "/pictures/p.png");
+    int openGroup = -1;
+    ar >> openGroup;
+    EXPECT_EQ(openGroup, 0) << "the body with version flag 1 starts with the open group";
+    // The rest is the body as a snapshot stores it.
+    EXPECT_EQ(bytes.substr(8 + 4 + 30), Body(doc.m_Flow));
+}
+
+TEST_F(DocArchives, StringsOfTwoHundredFiftyFiveUnitsTakeTheLongerPrefix)
+{
+    struct Case
+    {
+        int units;
+        const char* prefix;
+    } cases[] = {{254, "FF FE FF FE"}, {255, "FF FE FF FF FF 00"}, {300, "FF FE FF FF 2C 01"}};
+    for (const Case& c : cases)
+    {
+        const CString path(std::u16string(static_cast<size_t>(c.units), u'p'));
+        const std::string bytes = FallbackBytes(doc, u"", path);
+        const std::string prefix = c.prefix;
+        EXPECT_EQ(Hex(bytes, 8, (prefix.size() + 1) / 3), prefix) << c.units;
+    }
+}
+
+TEST_F(DocArchives, EightBitStringsReadToo)
+{
+    // magic, key "" and path "abc" without the UTF-16 mark, then the body.
+    std::string bytes("\x7A\x3C\x42\x0D", 4);
+    bytes += std::string("\x00", 1);
+    bytes += "\x03"
+             "abc";
+    AddResize(doc);
+    bytes += Body(doc.m_Flow);
+    RecordingDoc other;
+    other.OnNewDocument();
+    ASSERT_TRUE(other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+    EXPECT_EQ(other.m_Flow.GetNodeCount(), 3);
+}
+
+TEST_F(DocArchives, AnOwnOrEmptyKeyLoadsTheFlowAndItsMainImage)
+{
+    const std::string picture = dir.Utf8("main.png");
+    WritePicture(picture, IMAGEFILE_PNG);
+    AddResize(doc);
+    for (const char16_t* key : {u"", kUserKey})
+    {
+        const std::string bytes = FallbackBytes(doc, key, CString::FromUtf8(picture));
+        WriteFileBytes(dir.Utf8("copy.farch"), bytes);
+        RecordingDoc other;
+        other.OnNewDocument();
+        ASSERT_TRUE(other.OpenFileByType(CString::FromUtf8(dir.Utf8("copy.farch"))));
+        EXPECT_EQ(Body(other.m_Flow), Body(doc.m_Flow));
+        EXPECT_EQ(Utf8(other.m_strMainImagePath), picture);
+        EXPECT_EQ(other.GetMainImage()->GetWidth(), 6);
+    }
+}
+
+TEST_F(DocArchives, AMissingStoredMainImageKeepsTheCurrentOne)
+{
+    AddResize(doc);
+    const std::string bytes = FallbackBytes(doc, u"", CString::FromUtf8(dir.Utf8("gone.png")));
+    RecordingDoc other;
+    other.OnNewDocument();
+    other.m_strMainImagePath = u"/kept.png";
+    ASSERT_TRUE(other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+    EXPECT_EQ(other.m_Flow.GetNodeCount(), 3);
+    EXPECT_EQ(Utf8(other.m_strMainImagePath), "/kept.png");
+    EXPECT_EQ(Utf8(other.GetTitle()), "Untitled");
+    EXPECT_TRUE(other.GetPathName().IsEmpty());
+    EXPECT_TRUE(other.IsModified());
+    EXPECT_EQ(other.m_Flow.m_nSelectedID, other.m_Flow.m_nMainImageID);
+}
+
+TEST_F(DocArchives, AnotherKeyLoadsTheFlowSealedInOneVirtualEffect)
+{
+    const std::string picture = dir.Utf8("main.png");
+    WritePicture(picture, IMAGEFILE_PNG);
+    AddResize(doc);
+    const std::string stored = Body(doc.m_Flow);
+    // Differing in letter case only is another key.
+    const std::string bytes = FallbackBytes(doc, u"SUNRISE-42", CString::FromUtf8(picture));
+    WriteFileBytes(dir.Utf8("sealed.farch"), bytes);
+
+    for (bool fromFile : {true, false})
+    {
+        RecordingDoc other;
+        other.OnNewDocument();
+        if (fromFile)
+            ASSERT_TRUE(other.OpenFileByType(CString::FromUtf8(dir.Utf8("sealed.farch"))));
+        else
+            ASSERT_TRUE(
+                other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+        CGraphMaster& flow = other.m_Flow;
+        ASSERT_EQ(flow.GetNodeCount(), 3);
+        auto* effect = dynamic_cast<FakeEffect*>(flow.m_Nodes[2]);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->m_nType, NODE_VIRTUALDEVICE);
+        EXPECT_EQ(effect->m_nID, 3);
+        EXPECT_EQ(CPoint(effect->m_nX, effect->m_nY), CPoint(150, 100));
+        EXPECT_EQ(effect->GetInputId(1), flow.m_nMainImageID);
+        EXPECT_EQ(flow.FindNode(flow.m_nOutputID)->GetInputId(1), 3);
+        EXPECT_EQ(Utf8(effect->passKey), "SUNRISE-42");
+        EXPECT_EQ(effect->loadFlag, 1);
+        EXPECT_EQ(Body(effect->inner), stored) << "the inner flow is the stored one";
+        EXPECT_TRUE(other.m_strMainImagePath.IsEmpty()) << "the stored path is not used";
+        EXPECT_EQ(other.m_bCheckImagesPending, 1);
+    }
+}
+
+TEST_F(DocArchives, TheSealedEffectTakesTheInnerMainImageResizeSettings)
+{
+    CGraphNode* mainImage = doc.m_Flow.FindNode(doc.m_Flow.m_nMainImageID);
+    ASSERT_NE(mainImage, nullptr);
+    mainImage->SetParamValue(0, 1);
+    mainImage->SetParamValue(1, 40);
+    const std::string bytes = FallbackBytes(doc, u"someone", u"");
+    RecordingDoc other;
+    other.OnNewDocument();
+    ASSERT_TRUE(other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+    CGraphNode* outer = other.m_Flow.FindNode(other.m_Flow.m_nMainImageID);
+    EXPECT_EQ(outer->GetParamValue(0), 1);
+    EXPECT_EQ(outer->GetParamValue(1), 40);
+}
+
+TEST_F(DocArchives, AFallbackArchiveThatCannotBeWrittenIsReportedAndGivesNoPath)
+{
+    doc.m_strExportTarget = CString::FromUtf8(dir.Utf8("missing/folder/out.jpg"));
+    EXPECT_TRUE(doc.WriteFallbackArchive(u"").IsEmpty());
+    EXPECT_EQ(messages, std::vector<std::string>{"Failed to save document."});
+}

@@ -1,0 +1,133 @@
+#include "DocFakes.h"
+
+#include "tests/support/AllocWatch.h"
+
+using namespace doctest;
+
+namespace
+{
+class DocDamaged : public DocTest
+{
+protected:
+    std::string Project()
+    {
+        AddResize(doc);
+        const std::string path = dir.Utf8("small.flow");
+        EXPECT_TRUE(doc.WriteProjectFile(CString::FromUtf8(path)));
+        return ReadFileBytes(path);
+    }
+    std::string Fallback(const CString& key)
+    {
+        AddResize(doc);
+        doc.m_strExportTarget = CString::FromUtf8(dir.Utf8("small.jpg"));
+        doc.m_strMainImagePath = u"/pictures/p.png";
+        EXPECT_FALSE(doc.WriteFallbackArchive(key).IsEmpty());
+        return ReadFileBytes(dir.Utf8("small.farch"));
+    }
+
+    // Opens bytes as a file through the open dispatcher and through the embedded
+    // reader; both must fail without changing the flow or asking for much memory.
+    void ExpectRefused(const std::string& bytes, const std::string& what, bool embeddedOnly = false)
+    {
+        if (!prepared)
+        {
+            other.OnNewDocument();
+            AddResize(other);
+            before = Body(other.m_Flow);
+            prepared = true;
+        }
+        AllocWatch watch;
+        EXPECT_FALSE(other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(bytes.data()),
+                                            static_cast<UINT>(bytes.size())))
+            << what;
+        EXPECT_EQ(Body(other.m_Flow), before) << what;
+        EXPECT_EQ(other.m_Flow.m_nNextID, 3) << what;
+        if (!embeddedOnly)
+        {
+            const std::string path = dir.Utf8("damaged.flow");
+            WriteFileBytes(path, bytes);
+            messages.clear();
+            const BOOL opened = other.OpenFileByType(CString::FromUtf8(path));
+            EXPECT_EQ(Body(other.m_Flow), before) << what;
+            if (bytes.empty())
+                EXPECT_TRUE(opened) << "an empty file opens as nothing";
+            else
+            {
+                EXPECT_FALSE(opened) << what;
+                EXPECT_EQ(messages.size(), 1u) << what;
+            }
+        }
+        EXPECT_LT(watch.Largest(), size_t(1) << 24) << what;
+    }
+
+    // The document the damaged inputs are read into, and its flow's body.
+    RecordingDoc other;
+    std::string before;
+    bool prepared = false;
+};
+} // namespace
+
+TEST_F(DocDamaged, EveryTruncationOfAProjectIsRefused)
+{
+    const std::string bytes = Project();
+    RecordingDoc other;
+    other.OnNewDocument();
+    AddResize(other);
+    const std::string before = Body(other.m_Flow);
+    for (size_t n = 0; n < bytes.size(); ++n)
+    {
+        const std::string path = dir.Utf8("cut.flow");
+        WriteFileBytes(path, bytes.substr(0, n));
+        messages.clear();
+        const BOOL opened = other.OpenFileByType(CString::FromUtf8(path));
+        EXPECT_EQ(opened, n == 0) << n;
+        EXPECT_EQ(Body(other.m_Flow), before) << n;
+        EXPECT_EQ(messages, n == 0 ? std::vector<std::string>{} : std::vector<std::string>{"Failed to open document."})
+            << n;
+    }
+}
+
+TEST_F(DocDamaged, EveryTruncationOfAFallbackArchiveIsRefused)
+{
+    for (const char16_t* key : {u"", u"another"})
+    {
+        const std::string bytes = Fallback(key);
+        for (size_t n = 0; n < bytes.size(); ++n)
+            ExpectRefused(bytes.substr(0, n), "cut at " + std::to_string(n), n % 7 != 0);
+    }
+}
+
+TEST_F(DocDamaged, AbsurdStringLengthsAreRefusedBeforeAnyAllocation)
+{
+    const std::string good = Fallback(u"");
+    // The key's length prefix in its 32-bit form: 2^31 and 2^31 - 1 UTF-16 units.
+    for (const char* length : {"\x00\x00\x00\x80", "\xFF\xFF\xFF\x7F", "\xFE\xFF\xFF\xFF"})
+    {
+        std::string bytes = good.substr(0, 4) + std::string("\xFF\xFE\xFF\xFF\xFF\xFF", 6) + std::string(length, 4) +
+                            good.substr(8);
+        ExpectRefused(bytes, "a huge key");
+    }
+}
+
+TEST_F(DocDamaged, WrongMagicAndEmptyInput)
+{
+    std::string bytes = Fallback(u"");
+    bytes[0] = '\x7B';
+    RecordingDoc other;
+    other.OnNewDocument();
+    const std::string before = Body(other.m_Flow);
+    EXPECT_FALSE(
+        other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+    EXPECT_FALSE(other.LoadEmbeddedFlow(nullptr, 0));
+    EXPECT_FALSE(other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(bytes.data()), 0));
+    EXPECT_TRUE(messages.empty()) << "the embedded reader reports nothing";
+    const std::string path = dir.Utf8("wrong.flow");
+    WriteFileBytes(path, bytes);
+    EXPECT_FALSE(other.OpenFileByType(CString::FromUtf8(path)));
+    EXPECT_EQ(messages, std::vector<std::string>{"Error opening file\nThis isn't GlowFurnace Project file"});
+    EXPECT_EQ(Body(other.m_Flow), before);
+    // A project is not an embedded flow.
+    const std::string project = Project();
+    EXPECT_FALSE(
+        other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(project.data()), static_cast<UINT>(project.size())));
+}

@@ -1,0 +1,226 @@
+#pragma once
+// Recording stand-ins for what the document reaches above it (views, frame,
+// application), a Virtual Effect object that records what it is handed, and a
+// fixture with a private settings folder, a known user pass-key and the
+// message boxes answered and recorded.
+
+#include "document/GlowFurnaceDoc.h"
+#include "document/GraphVirtualDevice.h"
+
+#include "flow/GraphConstants.h"
+#include "imaging/ISImageEx.h"
+#include "flow/NodeRegistry.h"
+#include "platform/files/Archive.h"
+#include "platform/files/MemFile.h"
+#include "platform/files/Profile.h"
+#include "platform/files/ProtectedStore.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/View.h"
+
+#include "tests/support/EnvVar.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace doctest
+{
+inline std::string Utf8(const CString& s)
+{
+    return s.ToUtf8();
+}
+
+// A small picture file of the given format.
+inline void WritePicture(const std::string& path, int fileType)
+{
+    CISImageEx image;
+    ASSERT_EQ(image.Create(6, 4, 24), 0);
+    image.FillColor(RGB(200, 30, 60));
+    ASSERT_EQ(image.Save(CString::FromUtf8(path), fileType), 0);
+}
+
+struct FakeWorkspace : CView, IWorkspaceView
+{
+    std::vector<std::string> calls;
+    void ScrollTo(int x, int y) override { calls.push_back("ScrollTo " + std::to_string(x) + "," + std::to_string(y)); }
+    void ScrollToObject(int id, int flash) override
+    {
+        calls.push_back("ScrollToObject " + std::to_string(id) + "," + std::to_string(flash));
+    }
+    void EndCropEditing(BOOL cancel) override { calls.push_back(cancel ? "EndCrop cancel" : "EndCrop apply"); }
+    void EndMaskEditing(BOOL cancel) override { calls.push_back(cancel ? "EndMask cancel" : "EndMask apply"); }
+    void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
+    int updates = 0;
+};
+
+struct FakePreview : CView, IPreviewView
+{
+    std::vector<std::string> calls;
+    void SetLargePreview(int flag) override { calls.push_back("SetLargePreview " + std::to_string(flag)); }
+    void CloseBrowser() override { calls.push_back("CloseBrowser"); }
+    void ZoomFit() override { calls.push_back("ZoomFit"); }
+    void RedrawNow() override { calls.push_back("RedrawNow"); }
+    void TakeFocus() override { calls.push_back("TakeFocus"); }
+    void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
+    int updates = 0;
+};
+
+struct FakeFrame : IDocFrame
+{
+    std::vector<std::string> calls;
+    CString status;
+    void SetDocument(CGlowFurnaceDoc* d) override { calls.push_back(d ? "SetDocument doc" : "SetDocument null"); }
+    void SetStatusText(int pane, const CString& text) override
+    {
+        calls.push_back("Status " + std::to_string(pane) + " " + Utf8(text));
+        status = text;
+    }
+    void ShowObjectParameters(CGraphNode* node, int flag) override
+    {
+        calls.push_back("ShowObjectParameters " + std::to_string(node->m_nID) + "," + std::to_string(flag));
+    }
+    void ShowGroupParameters(CGraphGroup*) override { calls.push_back("ShowGroupParameters"); }
+    void RefreshObjectHistogram(int id) override { calls.push_back("Histogram " + std::to_string(id)); }
+    void ShowObjectHelp(const CString&, const CString& name, const CString&) override
+    {
+        calls.push_back("Help " + Utf8(name));
+    }
+    void RefreshMainImagePreview() override { calls.push_back("RefreshMainImagePreview"); }
+    void SelectMainImageName(const CString& path) override { calls.push_back("SelectMainImageName " + Utf8(path)); }
+    void SetQuickAccessTitle(const CString& text) override { calls.push_back("QuickAccessTitle " + Utf8(text)); }
+    CWnd* GetNotifyWindow() override { return nullptr; }
+};
+
+struct FakeShell : IDocShell
+{
+    int answer = IDCANCEL;
+    BOOL tickDontRemind = FALSE;
+    std::vector<std::string> asked; // names shown in the save-changes dialog
+    // Save dialog: the path chosen (empty: cancelled) and what it was shown.
+    CString chosen;
+    CString shownTitle, shownFilter, shownDefExt, shownName, shownFolder;
+    int prompts = 0;
+
+    int AskSaveChanges(const CString& name, BOOL& dontRemind) override
+    {
+        asked.push_back(Utf8(name));
+        dontRemind = tickDontRemind;
+        return answer;
+    }
+    BOOL PromptSaveFileName(const CString& title, const CString& filter, const CString& defExt,
+                            const CString& initialName, const CString& initialFolder, CString& path) override
+    {
+        ++prompts;
+        shownTitle = title;
+        shownFilter = filter;
+        shownDefExt = defExt;
+        shownName = initialName;
+        shownFolder = initialFolder;
+        if (chosen.IsEmpty())
+            return FALSE;
+        path = chosen;
+        return TRUE;
+    }
+};
+
+// The Virtual Effect object stands in as type 72: its inner flow is a flow body
+// read from the archive, and it records the key it was locked with.
+class FakeEffect : public CGraphVirtualDevice
+{
+public:
+    FakeEffect() : CGraphVirtualDevice(u"Virtual Effect", u"", u"virtualeffect")
+    {
+        SetNumInputs(1);
+        SetNumOutputs(1);
+    }
+    void LoadInnerFlow(CArchive& ar, int flag) override
+    {
+        loadFlag = flag;
+        inner.Serialize(ar, flag);
+        loaded = true;
+    }
+    void SetPassKey(const CString& key) override { passKey = key; }
+    CGraphNode* GetInnerMainImage() override { return loaded ? inner.FindNode(inner.m_nMainImageID) : nullptr; }
+
+    CGraphMaster inner;
+    bool loaded = false;
+    int loadFlag = -1;
+    CString passKey;
+};
+
+// A document whose hand-overs to the other modes are recorded.
+class RecordingDoc : public CGlowFurnaceDoc
+{
+public:
+    std::vector<std::string> modes;
+    void OpenVirtualEffectFile(const CString& path) override { modes.push_back("effect " + Utf8(path)); }
+    CString EnterExternalImageMode(const CString& path) override
+    {
+        modes.push_back("exchange " + Utf8(path));
+        return CString();
+    }
+    void SaveVirtualEffect() override { modes.push_back("save effect"); }
+    void RunFinalExport(const CString& path) override { modes.push_back("export " + Utf8(path)); }
+};
+
+class DocTest : public ::testing::Test
+{
+protected:
+    static constexpr const char16_t* kUserKey = u"Sunrise-42";
+
+    DocTest() : config("XDG_CONFIG_HOME", dir.Utf8("config"))
+    {
+        gf::ResetProfileStore();
+        gf::ResetProtectedStore(nullptr);
+        WriteProfileProtectedString(u"Settings", u"EbedPSK", kUserKey);
+        oldEffect = SetNodeClass(NODE_VIRTUALDEVICE, [] { return static_cast<CGraphNode*>(new FakeEffect); });
+        oldHook = SetMessageBoxHook([this](const CString& text, UINT) {
+            messages.push_back(Utf8(text));
+            return IDOK;
+        });
+        doc.SetFrame(&frame);
+        doc.SetShell(&shell);
+        doc.AddView(&workspace);
+        doc.AddView(&preview);
+        doc.SetTitle(u"Untitled");
+        doc.OnNewDocument();
+    }
+    ~DocTest() override
+    {
+        SetMessageBoxHook(oldHook);
+        SetNodeClass(NODE_VIRTUALDEVICE, oldEffect);
+        gf::ResetProtectedStore(nullptr);
+        gf::ResetProfileStore();
+    }
+
+    // The flow body as a snapshot stores it: equal bytes, equal flows.
+    static std::string Body(CGraphMaster& flow)
+    {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            flow.Serialize(ar, 1);
+            ar.Close();
+        }
+        return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+    }
+
+    // A flow with one more object than the default: Main Image, Output and a Resize.
+    void AddResize(CGlowFurnaceDoc& d) { d.m_Flow.AddNodeAt(41, 400, 300, nullptr); }
+
+    TempDir dir;
+    EnvVar config;
+    NodeMaker oldEffect = nullptr;
+    MessageBoxHook oldHook;
+    std::vector<std::string> messages;
+    FakeFrame frame;
+    FakeShell shell;
+    FakeWorkspace workspace;
+    FakePreview preview;
+    RecordingDoc doc;
+};
+} // namespace doctest
