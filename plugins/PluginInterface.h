@@ -126,8 +126,13 @@ enum
     FLAG_UPDATE_IMMEDIATELY = 0x01, /* re-processed alone while a value is dragged */
     FLAG_HELPER = 0x02,             /* processes no data; receives ParameterChanged */
     FLAG_BINDING = 0x04,            /* a binding control: the program puts a link list and
-                                       "Value" in front of the own parameters; the control
-                                       value is record 1 */
+                                       "Value" in front of the own parameters. InitParameters
+                                       still fills the own ones from record 0; before the
+                                       calls that get the table, record i takes the value of
+                                       the object's parameter i: the link in record 0, the
+                                       control value in record 1, the own values from
+                                       record 2 on. A plug-in that changes the control
+                                       writes record 1 and returns non-zero */
     FLAG_DUMMY = 0x08,              /* needs no input data */
     FLAG_SKIPFINAL = 0x10,          /* skipped in full-size runs */
     FLAG_LONGPROCESS = 0x20,        /* a long process, let run to its end */

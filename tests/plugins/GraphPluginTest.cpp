@@ -8,6 +8,7 @@
 #include "plugins/PluginManager.h"
 
 #include "flow/GraphMaster.h"
+#include "flow/Thread.h"
 #include "flow/NodeRegistry.h"
 #include "imaging/ISImageEx.h"
 #include "platform/gdi/Gdi.h"
@@ -555,4 +556,35 @@ TEST_F(GraphPluginTest, LibrariesLoadedOneAfterAnotherStayApart)
     CGraphPlugin third;
     third.AttachPlugin(m_path);
     EXPECT_EQ(third.m_strKeyword, CString(u"MyFilter"));
+}
+
+TEST_F(PluginFlowTest, TheUiThreadAndTheWorkerTakeTurnsOnThePlugin)
+{
+    // Mouse and buttons rewrite and hand over the table on this thread while the
+    // flow's worker does the same for processing.
+    m_control->flags = FLAG_NEEDMOUSE;
+    CGraphMaster flow;
+    SetTestMainImage(flow, 48, 32);
+    auto* node = static_cast<CGraphPlugin*>(flow.CreateNode(NODE_PLUGIN, 1));
+    node->AttachPlugin(m_path);
+    ASSERT_TRUE(node->HasPlugin());
+    flow.AddNode(node);
+    node->m_nInput1 = flow.m_nMainImageID;
+    flow.FindNode(flow.m_nOutputID)->m_nInput1 = node->m_nID;
+    flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
+    flow.RunPreview(nullptr);
+    int clicks = 0;
+    while (flow.m_hThread.load())
+    {
+        node->OnMouseDown(CPoint(node->m_nX + 5, node->m_nY + 5));
+        node->OnMouseMove(CPoint(node->m_nX + 6, node->m_nY + 5));
+        node->OnButton(2, 1);
+        ++clicks;
+        WaitForThreadEnd(&flow.m_hThread, 1);
+    }
+    EXPECT_EQ(m_control->mouseDownCalls, clicks);
+    EXPECT_EQ(m_control->buttonCalls, clicks);
+    EXPECT_EQ(m_control->processCalls, 1);
+    EXPECT_TRUE(node->m_bOutputValid);
+    EXPECT_EQ(node->m_nStatus, STATUS_OK);
 }
