@@ -86,7 +86,7 @@ TEST_F(LayoutProbe, EachOperationReachesTheFunctionInItsSlot)
     EXPECT_EQ(object->PushButton(3, 2, table), 19);
     m_release(object);
 
-    EXPECT_EQ(std::string(m_log()), "1;2;3;4;5;6;7;8;9 rec0;10;11 0x1234 1 2 3 4 1.50 1 rec0;12 rec0 5;"
+    EXPECT_EQ(std::string(m_log()), "create;1;2;3;4;5;6;7;8;9 rec0;10;11 0x1234 1 2 3 4 1.50 1 rec0;12 rec0 5;"
                                     "13 640 480 1280 960 0.25 0.50 0.75 1.00 0.50;14 11 22 1 1 rec0;"
                                     "15 11 22 33 1 1 rec0;16 6 7 8 9 rec0;17 10 11 12 13 rec0;"
                                     "18 14 15 16 17 rec0;19 3 2 rec0;");
@@ -104,13 +104,34 @@ TEST_F(LayoutProbe, AttachingAsksInTheContractsOrderOnce)
         CGraphPlugin node;
         node.AttachPlugin(path);
         ASSERT_TRUE(node.HasPlugin());
-        EXPECT_EQ(std::string(log()), "1;2;8;3;4;5;6;7;9 empty;");
+        EXPECT_EQ(std::string(log()), "create;1;2;8;3;4;5;6;7;9 empty;");
         EXPECT_EQ(node.m_strName, CString(u"Probe (Plug-In)"));
         EXPECT_EQ(node.m_strKeyword, CString(u"LayoutProbe"));
         EXPECT_EQ(node.m_nWidth, 77);
         EXPECT_EQ(node.m_clrBox, 0x112233u);
         EXPECT_EQ(node.m_clrText, 0x445566u);
         EXPECT_EQ(node.m_nInputs, 1);
+    }
+    ::dlclose(copy);
+}
+
+TEST(IncompleteLibrary, IsNeverAskedForAnObject)
+{
+    // It exports Create_Plugin but not Release_Plugin.
+    PluginSandbox sandbox;
+    const CString path = sandbox.InstallAllowed("incompleteprobe.so", "incomplete.so");
+    void* copy = ::dlopen(path.ToUtf8().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(copy, nullptr);
+    const auto log = reinterpret_cast<const char* (*)()>(::dlsym(copy, "LayoutProbe_Log"));
+    {
+        CGraphPlugin node;
+        node.AttachPlugin(path);
+        EXPECT_FALSE(node.HasPlugin());
+        EXPECT_EQ(std::string(log()), "");
+        EXPECT_EQ(node.m_strName, CString(u"Plugin"));
+        CQuickBitmap input;
+        input.Create(2, 2);
+        EXPECT_EQ(node.Process(&input), 1) << "the input passes through";
     }
     ::dlclose(copy);
 }

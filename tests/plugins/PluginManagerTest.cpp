@@ -57,6 +57,30 @@ TEST(PluginManager, ListsEachLibraryWithItsNameIdAndCategory)
     }
 }
 
+TEST(PluginManager, ALibraryWithoutACategoryIsListedAsCategoryZero)
+{
+    PluginSandbox sandbox;
+    const CString path = sandbox.Install("incompleteprobe.so", "incomplete.so");
+    CPluginManager manager;
+    manager.ScanPlugins();
+    ASSERT_EQ(manager.GetCount(), 1);
+    EXPECT_EQ(manager.GetAt(0)->m_strPath, path);
+    EXPECT_EQ(manager.GetAt(0)->m_nCategory, 0);
+    EXPECT_EQ(manager.GetAt(0)->m_strID, CString(u"layoutprobe"));
+}
+
+TEST(PluginManager, TwoLibrariesWithOneIdAreBothListedAndTheFirstIsFound)
+{
+    PluginSandbox sandbox;
+    const CString a = sandbox.Install("testplugin.so", "a.so");
+    const CString b = sandbox.Install("testplugin.so", "b.so");
+    CPluginManager manager;
+    manager.ScanPlugins();
+    ASSERT_EQ(manager.GetCount(), 2);
+    EXPECT_EQ(CountPath(manager, a) + CountPath(manager, b), 2);
+    EXPECT_EQ(manager.FindPathById(u"MYFILTER"), manager.GetAt(0)->m_strPath);
+}
+
 TEST(PluginManager, FindsAnIdWithoutRegardToCase)
 {
     PluginSandbox sandbox;

@@ -2,7 +2,9 @@
    a table of 19 functions, each taking the object first, in the order of
    CPluginObject's operations. Every function appends its number and arguments
    to a log (LayoutProbe_Log), by which the tests see that each operation of
-   CPluginObject reaches the function in its slot with its arguments intact. */
+   CPluginObject reaches the function in its slot with its arguments intact.
+   Built with PROBE_INCOMPLETE it exports neither GetCategory nor Release_Plugin:
+   listed, but never asked for an object. */
 
 #include "PluginInterface.h"
 
@@ -49,6 +51,7 @@ enum
 };
 
 static char s_log[4096];
+static ProbeObject s_logOnly = {NULL, kMagic};
 
 static void Log(ProbeObject* self, const char* format, ...)
 {
@@ -188,14 +191,18 @@ const char* GetPluginID(void)
     return "LayoutProbe";
 }
 
+#ifndef PROBE_INCOMPLETE
 int GetCategory(void)
 {
     return CATEGORY_BUILDING_BLOCK;
 }
+#endif
 
 CPluginObject* Create_Plugin(void)
 {
-    ProbeObject* object = (ProbeObject*)malloc(sizeof *object);
+    ProbeObject* object;
+    Log(&s_logOnly, "create");
+    object = (ProbeObject*)malloc(sizeof *object);
     if (!object)
         return NULL;
     object->table = &s_table;
@@ -203,7 +210,9 @@ CPluginObject* Create_Plugin(void)
     return (CPluginObject*)object;
 }
 
+#ifndef PROBE_INCOMPLETE
 void Release_Plugin(CPluginObject* object)
 {
     free(object);
 }
+#endif
