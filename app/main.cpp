@@ -3,6 +3,8 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FilePortal.h"
 #include "platform/ui/MessageBox.h"
+#include "plugins/GraphPlugin.h"
+#include "plugins/PluginManager.h"
 #include "resources/Menus.h"
 #include "ui/controls/BlackMessageBox.h"
 #include "ui/controls/LongProcessDlg.h"
@@ -35,12 +37,18 @@ int main()
     // The desktop's own file chooser where a portal answers; our dialog otherwise.
     gf::ui::portal::EnablePortal(true);
     gf::ui::SetTextClipboardBridge({&gf::display::SetClipboardText, &gf::display::GetClipboardText});
+    CGraphPlugin::SetMainWindowLookup(&MainWindow);
+    // The program's registry of plug-in libraries, through which loaded flows find theirs.
+    CPluginManager plugins;
+    CPluginManager::Install(&plugins);
     int code = 1;
     {
         CMainFrame frame;
         if (frame.LoadFrame(u"GlowFurnace"))
         {
             s_mainWindow = frame.GetSafeHwnd();
+            // Asks, over the main window, about libraries the user has not seen yet.
+            plugins.ScanPlugins();
             MSG msg{};
             while (GetMessage(&msg, nullptr, 0, 0) > 0)
             {

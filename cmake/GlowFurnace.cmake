@@ -219,3 +219,12 @@ function(gf_link_objects target)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_l}>")
   endforeach()
 endfunction()
+
+# A program that loads plug-in libraries: gf_plugins linked whole (the plug-in
+# object registers itself with the factory), and the drawing functions that
+# plug-ins may call kept in the program's dynamic symbol table, and only those.
+function(gf_plugin_host target)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,gf_plugins>")
+  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${CMAKE_SOURCE_DIR}/plugins/PluginExports.list")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/plugins/PluginExports.list)
+endfunction()
