@@ -42,3 +42,8 @@ pkg_check_modules(GIO REQUIRED gio-2.0)
 gf_link_private(gf_ui ${GIO_LINK_LIBRARIES})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/ui/FilePortal.cpp TARGET_DIRECTORY gf_ui
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON INCLUDE_DIRECTORIES "${GIO_INCLUDE_DIRS}")
+# AngelScript and its array add-on, as Debian ships them; only the script host links them.
+find_path(ANGELSCRIPT_INCLUDE_DIR angelscript.h REQUIRED)
+find_library(ANGELSCRIPT_LIB NAMES angelscript REQUIRED)
+find_library(ANGELSCRIPT_ADDON_LIB NAMES angelscript-addon REQUIRED)
+gf_link_private(gf_scripting ${ANGELSCRIPT_ADDON_LIB} ${ANGELSCRIPT_LIB})

@@ -1,0 +1,17 @@
+#pragma once
+// RegisterScriptApi: everything the program adds to the script language, registered into
+// each new engine: rndgen, the pixel types, image, fimage, the math functions and the
+// array template. Also the helpers the script types share.
+
+#include "scripting/AngelScript.h"
+
+namespace gf::script
+{
+// Raises a script exception in the context running on this thread; false (and nothing
+// raised) when no script runs.
+bool RaiseException(const char* text);
+// Stops at the first registration the engine refuses: a program fault, reported once.
+void Check(int result, const char* what);
+} // namespace gf::script
+
+void RegisterScriptApi(AngelScript::asIScriptEngine* engine);
