@@ -40,6 +40,19 @@ struct GuardState
     ULONGLONG deadline;
 };
 
+// The library keeps data for each thread that uses an engine; a worker thread that ran
+// scripts frees it when it ends.
+struct LibraryThreadData
+{
+    ~LibraryThreadData() { asThreadCleanup(); }
+};
+
+void CleanUpAtThreadExit()
+{
+    thread_local LibraryThreadData data;
+    (void)data;
+}
+
 // Copies bottom-up 32-bit rows into a top-down buffer, or back.
 void CopyRowsReversed(const BYTE* src, BYTE* dst, size_t rowBytes, size_t rows)
 {
@@ -95,9 +108,15 @@ int CBytecodeStream::Write(const void* ptr, asUINT size)
         long long capacity = m_nCapacity;
         while (capacity < needed)
             capacity += kGrowStep;
-        BYTE* grown = new (std::nothrow) BYTE[size_t(capacity)]();
-        if (!grown)
+        BYTE* grown = nullptr;
+        try
+        {
+            grown = new BYTE[size_t(capacity)]();
+        }
+        catch (const std::bad_alloc&)
+        {
             return asOUT_OF_MEMORY;
+        }
         if (m_nWriteSize > 0)
             std::memcpy(grown, m_pBuffer, size_t(m_nWriteSize));
         delete[] m_pBuffer;
@@ -173,6 +192,7 @@ void CAngelScriptEngine::Create()
     static std::once_flag prepared;
     std::call_once(prepared, [] { asPrepareMultithread(); });
 
+    CleanUpAtThreadExit();
     m_pEngine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     if (!m_pEngine)
     {
@@ -219,6 +239,7 @@ int CAngelScriptEngine::Compile(const CString& source)
         AddMessage(_T("Build Failed"));
         return asERROR;
     }
+    CleanUpAtThreadExit();
     m_pEngine->SetEngineProperty(asEP_BUILD_WITHOUT_LINE_CUES, 1);
     m_pEngine->SetEngineProperty(asEP_DISALLOW_VALUE_ASSIGN_FOR_REF_TYPE, 0);
     m_pEngine->SetEngineProperty(asEP_ALLOW_UNSAFE_REFERENCES, 1);
@@ -244,13 +265,17 @@ int CAngelScriptEngine::Compile(const CString& source)
     CBytecodeStream stream(CBytecodeStream::kGrowStep);
     if (module->SaveByteCode(&stream, false) >= 0 && stream.GetWriteSize() > 0)
     {
-        std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[size_t(stream.GetWriteSize())]);
-        if (copy)
+        // Without room for the copy the earlier bytecode stays, as after a failed build.
+        try
         {
+            std::unique_ptr<BYTE[]> copy(new BYTE[size_t(stream.GetWriteSize())]);
             std::memcpy(copy.get(), stream.GetData(), size_t(stream.GetWriteSize()));
             m_pBytecode = std::move(copy);
             m_nBytecodeLength = stream.GetWriteSize();
             m_bBytecodeOwn = true;
+        }
+        catch (const std::bad_alloc&)
+        {
         }
     }
     return r;
@@ -270,6 +295,7 @@ int CAngelScriptEngine::LoadBytecode()
     // bytes from a stored record may come from anywhere.
     if (m_pBytecode && m_nBytecodeLength > 0 && m_bBytecodeOwn)
     {
+        CleanUpAtThreadExit();
         asIScriptModule* module = m_pEngine->GetModule(kModuleName, asGM_ALWAYS_CREATE);
         CBytecodeStream stream(m_pBytecode.get(), m_nBytecodeLength, 10);
         const int r = module->LoadByteCode(&stream);
@@ -332,6 +358,7 @@ int CAngelScriptEngine::Run()
     if (!m_bBuilt || !m_pEngine)
         return 2;
     m_Messages.RemoveAll();
+    CleanUpAtThreadExit();
 
     asIScriptContext* ctx = nullptr;
     {
@@ -485,7 +512,14 @@ void CAngelScriptEngine::Serialize(CArchive& ar)
         // A length beyond the data is a damaged record, found before anything is allocated.
         if (ULONGLONG(length) > gf::ArchiveBytesLeft(ar))
             AfxThrowArchiveException(CArchiveException::endOfFile);
-        bytes.reset(new BYTE[size_t(length)]);
+        try
+        {
+            bytes.reset(new BYTE[size_t(length)]);
+        }
+        catch (const std::bad_alloc&)
+        {
+            AfxThrowMemoryException();
+        }
         if (ar.Read(bytes.get(), UINT(length)) != UINT(length))
             AfxThrowArchiveException(CArchiveException::endOfFile);
     }

@@ -43,14 +43,13 @@ void RetireBytes(BYTE* bits)
 
 CByteImage* NewImage(UINT w, UINT h)
 {
-    CByteImage* img = new (std::nothrow) CByteImage;
+    CByteImage* img = gf::script::NewObject<CByteImage>();
     if (img && !img->Create(w, h))
     {
         img->Release();
         img = nullptr;
-    }
-    if (!img)
         gf::script::RaiseException("Out of memory");
+    }
     return img;
 }
 
@@ -69,12 +68,9 @@ CByteImage* ImageFactoryInput(UINT selector)
     CAngelScriptEngine* host = CAngelScriptEngine::Current();
     if (!host)
         return NewImage(1, 1);
-    CByteImage* img = new (std::nothrow) CByteImage;
+    CByteImage* img = gf::script::NewObject<CByteImage>();
     if (!img)
-    {
-        gf::script::RaiseException("Out of memory");
         return nullptr;
-    }
     host->GetInputImage(img, static_cast<int>(selector));
     if (img->GetWidth() == 1 && img->GetHeight() == 1)
     {
@@ -86,12 +82,9 @@ CByteImage* ImageFactoryInput(UINT selector)
 
 CByteImage* ImageFactoryCopy(const CByteImage& other)
 {
-    CByteImage* img = new (std::nothrow) CByteImage;
+    CByteImage* img = gf::script::NewObject<CByteImage>();
     if (!img)
-    {
-        gf::script::RaiseException("Out of memory");
         return nullptr;
-    }
     img->Copy(other);
     return img;
 }

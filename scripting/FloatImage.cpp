@@ -26,14 +26,13 @@ void RetireFloats(float* bits)
 
 CFloatImage* NewFloatImage(UINT w, UINT h)
 {
-    CFloatImage* img = new (std::nothrow) CFloatImage;
+    CFloatImage* img = gf::script::NewObject<CFloatImage>();
     if (img && !img->Create(w, h))
     {
         img->Release();
         img = nullptr;
-    }
-    if (!img)
         gf::script::RaiseException("Out of memory");
+    }
     return img;
 }
 
@@ -52,12 +51,9 @@ CFloatImage* FloatFactoryInput(UINT selector)
     CAngelScriptEngine* host = CAngelScriptEngine::Current();
     if (!host)
         return NewFloatImage(1, 1);
-    CFloatImage* img = new (std::nothrow) CFloatImage;
+    CFloatImage* img = gf::script::NewObject<CFloatImage>();
     if (!img)
-    {
-        gf::script::RaiseException("Out of memory");
         return nullptr;
-    }
     host->GetInputFImage(img, static_cast<int>(selector));
     if (img->GetWidth() == 1 && img->GetHeight() == 1)
     {
@@ -69,12 +65,9 @@ CFloatImage* FloatFactoryInput(UINT selector)
 
 CFloatImage* FloatFactoryCopy(const CFloatImage& other)
 {
-    CFloatImage* img = new (std::nothrow) CFloatImage;
+    CFloatImage* img = gf::script::NewObject<CFloatImage>();
     if (!img)
-    {
-        gf::script::RaiseException("Out of memory");
         return nullptr;
-    }
     img->Copy(other);
     return img;
 }

@@ -12,10 +12,7 @@ namespace
 {
 CScriptRandom* RandomFactory()
 {
-    CScriptRandom* r = new (std::nothrow) CScriptRandom;
-    if (!r)
-        gf::script::RaiseException("Out of memory");
-    return r;
+    return gf::script::NewObject<CScriptRandom>();
 }
 } // namespace
 
