@@ -189,6 +189,8 @@ void CAngelScriptEngine::Create()
 {
     // Engines are made on several threads (the document's flow, the effect player's); the
     // library's thread manager must exist before the first.
+    if (m_pEngine)
+        return;
     static std::once_flag prepared;
     std::call_once(prepared, [] { asPrepareMultithread(); });
 
