@@ -19,12 +19,12 @@ PLAIN_BUILD = $(if $(filter 1,$(SANITIZE)),build,$(BUILD))
 
 # Test programs whose readers take untrusted files (archives, image files, flow records),
 # and the objects, which index pixels.
-READER_TESTS = test_files test_imagelib test_imaging test_flow test_objects test_document
+READER_TESTS = test_files test_imagelib test_imaging test_flow test_objects test_document test_scripting
 # Libraries those programs link that read no outside data (windows, messages, threads):
 # the AddressSanitizer stage links them as the plain build compiled them.
 READER_PLAIN_LIBS = gf_threads gf_ui
 # Test programs of code that runs on several threads.
-THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow test_objects test_plugins
+THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow test_objects test_plugins test_scripting
 # The image kernels and readers those programs link, which the ThreadSanitizer stage
 # does not test (their loops run on the instrumented pool): linked from the plain build.
 THREAD_PLAIN_LIBS = gf_imagelib gf_imaging

@@ -48,3 +48,8 @@ pkg_check_modules(LIBSECRET REQUIRED libsecret-1)
 gf_link_private(gf_files ${LIBSECRET_LINK_LIBRARIES})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/files/ProtectedStore.cpp TARGET_DIRECTORY gf_files
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON INCLUDE_DIRECTORIES "${LIBSECRET_INCLUDE_DIRS}")
+# AngelScript and its array add-on, as Debian ships them; only the script host links them.
+find_path(ANGELSCRIPT_INCLUDE_DIR angelscript.h REQUIRED)
+find_library(ANGELSCRIPT_LIB NAMES angelscript REQUIRED)
+find_library(ANGELSCRIPT_ADDON_LIB NAMES angelscript-addon REQUIRED)
+gf_link_private(gf_scripting ${ANGELSCRIPT_ADDON_LIB} ${ANGELSCRIPT_LIB})

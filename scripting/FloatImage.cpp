@@ -1,0 +1,356 @@
+#include "scripting/FloatImage.h"
+
+#include "scripting/AngelScriptEngine.h"
+#include "scripting/ScriptApi.h"
+#include "scripting/ScriptPixels.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+using namespace AngelScript;
+
+namespace
+{
+void RetireFloats(float* bits)
+{
+    if (!bits)
+        return;
+    if (CAngelScriptEngine* host = CAngelScriptEngine::Current())
+        host->RetireBuffer(bits);
+    else
+        std::free(bits);
+}
+
+CFloatImage* NewFloatImage(UINT w, UINT h)
+{
+    CFloatImage* img = gf::script::NewObject<CFloatImage>();
+    if (img && !img->Create(w, h))
+    {
+        img->Release();
+        img = nullptr;
+        gf::script::RaiseException("Out of memory");
+    }
+    return img;
+}
+
+CFloatImage* FloatFactory()
+{
+    return NewFloatImage(1, 1);
+}
+
+CFloatImage* FloatFactorySize(UINT w, UINT h)
+{
+    return NewFloatImage(w, h);
+}
+
+CFloatImage* FloatFactoryInput(UINT selector)
+{
+    CAngelScriptEngine* host = CAngelScriptEngine::Current();
+    if (!host)
+        return NewFloatImage(1, 1);
+    CFloatImage* img = gf::script::NewObject<CFloatImage>();
+    if (!img)
+        return nullptr;
+    host->GetInputFImage(img, static_cast<int>(selector));
+    if (img->GetWidth() == 1 && img->GetHeight() == 1)
+    {
+        if (asIScriptContext* ctx = asGetActiveContext())
+            ctx->GetEngine()->WriteMessage("", ctx->GetLineNumber(), 0, asMSGTYPE_WARNING, "No input image exist");
+    }
+    return img;
+}
+
+CFloatImage* FloatFactoryCopy(const CFloatImage& other)
+{
+    CFloatImage* img = gf::script::NewObject<CFloatImage>();
+    if (!img)
+        return nullptr;
+    img->Copy(other);
+    return img;
+}
+
+void FloatSetOutput(CFloatImage* self)
+{
+    self->SetOutput();
+}
+
+float* AllocFloats(UINT w, UINT h)
+{
+    return static_cast<float*>(std::calloc(size_t(w) * h, 4 * sizeof(float)));
+}
+} // namespace
+
+namespace gf::script
+{
+void AreaResampleLine(const float* src, UINT n, size_t srcStep, float* dst, UINT m, size_t dstStep)
+{
+    constexpr int64_t kOne = 65536;
+    if (m < n)
+    {
+        // Each destination sample averages the stretch of `step` source samples it covers.
+        // n x 65536 needs 64 bits from n = 32768 on.
+        const int64_t step = int64_t(n) * kOne / m;
+        const float norm = float(double(kOne) / double(step));
+        for (UINT j = 0; j < m; j++)
+        {
+            const int64_t start = int64_t(j) * step, end = start + step;
+            int64_t i = start >> 16;
+            const int64_t last = std::min<int64_t>(end >> 16, n);
+            float sum[4] = {0, 0, 0, 0};
+            auto add = [&](int64_t at, float w)
+            {
+                const float* s = src + size_t(at) * srcStep;
+                for (int c = 0; c < 4; c++)
+                    sum[c] += s[c] * w;
+            };
+            if (i == (end >> 16))
+                add(i, float(end - start) / kOne);
+            else
+            {
+                add(i, float(kOne - (start & 0xFFFF)) / kOne);
+                for (i++; i < last; i++)
+                    add(i, 1.0f);
+                if ((end & 0xFFFF) && last < int64_t(n))
+                    add(last, float(end & 0xFFFF) / kOne);
+            }
+            float* d = dst + size_t(j) * dstStep;
+            for (int c = 0; c < 4; c++)
+                d[c] = sum[c] * norm;
+        }
+        return;
+    }
+    // Enlarging: each source sample spreads over the `step` destination samples it covers.
+    const int64_t step = int64_t(m) * kOne / n;
+    for (UINT i = 0; i < n; i++)
+    {
+        const float* s = src + size_t(i) * srcStep;
+        const int64_t start = int64_t(i) * step, end = start + step;
+        auto add = [&](int64_t at, float w)
+        {
+            float* d = dst + size_t(at) * dstStep;
+            for (int c = 0; c < 4; c++)
+                d[c] += s[c] * w;
+        };
+        int64_t j = start >> 16;
+        const int64_t last = std::min<int64_t>(end >> 16, m);
+        if (j == (end >> 16))
+        {
+            add(j, float(end - start) / kOne);
+            continue;
+        }
+        add(j, float(kOne - (start & 0xFFFF)) / kOne);
+        for (j++; j < last; j++)
+            add(j, 1.0f);
+        if ((end & 0xFFFF) && last < int64_t(m))
+            add(last, float(end & 0xFFFF) / kOne);
+    }
+}
+} // namespace gf::script
+
+CFloatImage::CFloatImage() = default;
+
+CFloatImage::CFloatImage(UINT w, UINT h)
+{
+    Create(w, h);
+}
+
+CFloatImage::~CFloatImage()
+{
+    std::free(m_pBits);
+}
+
+void CFloatImage::Release()
+{
+    if (--m_nRefCount == 0)
+        delete this;
+}
+
+bool CFloatImage::Create(UINT w, UINT h)
+{
+    w = std::max(w, 1u);
+    h = std::max(h, 1u);
+    float* bits = AllocFloats(w, h);
+    if (!bits)
+        return false;
+    Attach(bits, w, h);
+    return true;
+}
+
+void CFloatImage::Attach(float* bits, UINT w, UINT h)
+{
+    float* old = m_pBits;
+    m_pBits = bits;
+    m_nWidth = w;
+    m_nHeight = h;
+    RetireFloats(old);
+}
+
+void CFloatImage::Copy(const CFloatImage& other)
+{
+    if (!other.m_pBits)
+    {
+        Attach(nullptr, 0, 0);
+        return;
+    }
+    const size_t bytes = size_t(other.m_nWidth) * other.m_nHeight * 4 * sizeof(float);
+    float* bits = static_cast<float*>(std::malloc(bytes));
+    if (!bits)
+    {
+        gf::script::RaiseException("Out of memory");
+        return;
+    }
+    std::memcpy(bits, other.m_pBits, bytes);
+    Attach(bits, other.m_nWidth, other.m_nHeight);
+}
+
+void CFloatImage::Resize(UINT w, UINT h)
+{
+    if (!m_pBits)
+        return;
+    w = std::max(w, 1u);
+    h = std::max(h, 1u);
+    if (w != m_nWidth)
+    {
+        float* bits = AllocFloats(w, m_nHeight);
+        if (!bits)
+        {
+            gf::script::RaiseException("Out of memory");
+            return;
+        }
+        for (UINT y = 0; y < m_nHeight; y++)
+            gf::script::AreaResampleLine(m_pBits + size_t(y) * m_nWidth * 4, m_nWidth, 4,
+                                         bits + size_t(y) * w * 4, w, 4);
+        Attach(bits, w, m_nHeight);
+    }
+    if (h != m_nHeight)
+    {
+        float* bits = AllocFloats(m_nWidth, h);
+        if (!bits)
+        {
+            gf::script::RaiseException("Out of memory");
+            return;
+        }
+        const size_t stride = size_t(m_nWidth) * 4;
+        for (UINT x = 0; x < m_nWidth; x++)
+            gf::script::AreaResampleLine(m_pBits + size_t(x) * 4, m_nHeight, stride, bits + size_t(x) * 4, h, stride);
+        Attach(bits, m_nWidth, h);
+    }
+}
+
+void CFloatImage::SetOutput()
+{
+    if (CAngelScriptEngine* host = CAngelScriptEngine::Current())
+        host->SetOutputFImage(this);
+}
+
+float* CFloatImage::At(UINT x, UINT y)
+{
+    if (x >= m_nWidth)
+    {
+        gf::script::RaiseException("X Out of range");
+        return nullptr;
+    }
+    if (y >= m_nHeight)
+    {
+        gf::script::RaiseException("Y Out of range");
+        return nullptr;
+    }
+    return m_pBits + (size_t(y) * m_nWidth + x) * 4;
+}
+
+float* CFloatImage::Channel(UINT ch, UINT x, UINT y)
+{
+    float* p = At(x, y);
+    if (!p)
+        return nullptr;
+    if (ch > 3)
+    {
+        gf::script::RaiseException("Channel Out of range");
+        return nullptr;
+    }
+    return p + ch;
+}
+
+float* CFloatImage::Pixel(UINT x, UINT y)
+{
+    return At(x, y);
+}
+
+void CFloatImage::SetRGB(UINT x, UINT y, float r, float g, float b)
+{
+    if (float* p = At(x, y))
+    {
+        p[2] = r;
+        p[1] = g;
+        p[0] = b;
+    }
+}
+
+float CFloatImage::Luma(UINT x, UINT y)
+{
+    const float* p = At(x, y);
+    if (!p)
+        return 0;
+    return static_cast<float>((double(p[2]) * 0.2126 + double(p[1]) * 0.7152) + double(p[0]) * 0.0722);
+}
+
+void CFloatImage::Register(asIScriptEngine* engine)
+{
+    using gf::script::Check;
+    const char* T = "fimage";
+    Check(engine->RegisterObjectType(T, sizeof(CFloatImage), asOBJ_REF), T);
+    Check(engine->RegisterObjectBehaviour(T, asBEHAVE_FACTORY, "fimage@ f()", asFUNCTION(FloatFactory),
+                                          asCALL_CDECL),
+          "fimage factory");
+    Check(engine->RegisterObjectBehaviour(T, asBEHAVE_FACTORY, "fimage@ f(uint, uint)",
+                                          asFUNCTION(FloatFactorySize), asCALL_CDECL),
+          "fimage factory");
+    Check(engine->RegisterObjectBehaviour(T, asBEHAVE_FACTORY, "fimage@ f(uint)", asFUNCTION(FloatFactoryInput),
+                                          asCALL_CDECL),
+          "fimage factory");
+    Check(engine->RegisterObjectBehaviour(T, asBEHAVE_FACTORY, "fimage @f(const fimage &in)",
+                                          asFUNCTION(FloatFactoryCopy), asCALL_CDECL),
+          "fimage factory");
+    Check(engine->RegisterObjectBehaviour(T, asBEHAVE_ADDREF, "void f()", asMETHOD(CFloatImage, AddRef),
+                                          asCALL_THISCALL),
+          "fimage addref");
+    Check(engine->RegisterObjectBehaviour(T, asBEHAVE_RELEASE, "void f()", asMETHOD(CFloatImage, Release),
+                                          asCALL_THISCALL),
+          "fimage release");
+    Check(engine->RegisterObjectMethod(T, "void Copy(const fimage &in)", asMETHOD(CFloatImage, Copy),
+                                       asCALL_THISCALL),
+          "fimage Copy");
+    Check(engine->RegisterObjectProperty(T, "const uint width", asOFFSET(CFloatImage, m_nWidth)), "fimage width");
+    Check(engine->RegisterObjectProperty(T, "const uint height", asOFFSET(CFloatImage, m_nHeight)), "fimage height");
+    Check(engine->RegisterObjectMethod(T, "void Resize(uint, uint)", asMETHOD(CFloatImage, Resize),
+                                       asCALL_THISCALL),
+          "fimage Resize");
+    Check(engine->RegisterObjectMethod(T, "void SetOutput()", asFUNCTION(FloatSetOutput), asCALL_CDECL_OBJLAST),
+          "fimage SetOutput");
+    struct Method
+    {
+        const char* decl;
+        asSFuncPtr fn;
+    };
+    const Method methods[] = {
+        {"void SetRGB(uint, uint, float, float, float)", asMETHOD(CFloatImage, SetRGB)},
+        {"float Luma(uint, uint)", asMETHOD(CFloatImage, Luma)},
+        {"float &Alpha(uint x, uint y)", asMETHOD(CFloatImage, Alpha)},
+        {"float &Red(uint x, uint y)", asMETHOD(CFloatImage, Red)},
+        {"float &Green(uint x, uint y)", asMETHOD(CFloatImage, Green)},
+        {"float &Blue(uint x, uint y)", asMETHOD(CFloatImage, Blue)},
+        {"float &Channel(uint ch, uint x, uint y)", asMETHOD(CFloatImage, Channel)},
+        {"fpixel &Pixel(uint x, uint y)", asMETHOD(CFloatImage, Pixel)},
+        {"const float &Alpha(uint x, uint y) const", asMETHOD(CFloatImage, Alpha)},
+        {"const float &Red(uint x, uint y) const", asMETHOD(CFloatImage, Red)},
+        {"const float &Green(uint x, uint y) const", asMETHOD(CFloatImage, Green)},
+        {"const float &Blue(uint x, uint y) const", asMETHOD(CFloatImage, Blue)},
+        {"const float &Channel(uint ch, uint x, uint y) const", asMETHOD(CFloatImage, Channel)},
+        {"const fpixel &Pixel(uint x, uint y) const", asMETHOD(CFloatImage, Pixel)},
+    };
+    for (const Method& m : methods)
+        Check(engine->RegisterObjectMethod(T, m.decl, m.fn, asCALL_THISCALL), m.decl);
+}

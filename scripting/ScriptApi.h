@@ -1,0 +1,32 @@
+#pragma once
+// RegisterScriptApi: everything the program adds to the script language, registered into
+// each new engine: rndgen, the pixel types, image, fimage, the math functions and the
+// array template. Also the helpers the script types share.
+
+#include "scripting/AngelScript.h"
+
+#include <new>
+
+namespace gf::script
+{
+// Raises a script exception in the context running on this thread; false (and nothing
+// raised) when no script runs.
+bool RaiseException(const char* text);
+// Stops at the first registration the engine refuses: a program fault, reported once.
+void Check(int result, const char* what);
+// A new script object, or null after raising "Out of memory" in the running script.
+template <class T> T* NewObject()
+{
+    try
+    {
+        return new T;
+    }
+    catch (const std::bad_alloc&)
+    {
+        RaiseException("Out of memory");
+        return nullptr;
+    }
+}
+} // namespace gf::script
+
+void RegisterScriptApi(AngelScript::asIScriptEngine* engine);
