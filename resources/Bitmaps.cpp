@@ -4,6 +4,7 @@
 
 #include "platform/gdi/Win32Gdi.h"
 #include "resources/Raster.h"
+#include "resources/ToolBars.h"
 
 #include <vector>
 
@@ -113,7 +114,7 @@ HBITMAP MakeBitmap(UINT id)
     case 318:
         return ToggleStrip();
     default:
-        return nullptr;
+        return MakeToolBarBitmap(id);
     }
 }
 } // namespace gf::res
