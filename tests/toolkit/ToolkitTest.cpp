@@ -1,0 +1,377 @@
+// The toolkit headless: layout of bars, panes and splitter; menu keys and
+// accelerators; toolbar buttons, prompts and checks; the find box; saved
+// layouts; the standalone toolbar.
+#include "DemoFrame.h"
+
+#include "platform/files/Profile.h"
+#include "platform/toolkit/PopupBar.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Testing.h"
+#include "resources/Menus.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace
+{
+bool Overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+RECT RectIn(HWND frame, HWND child)
+{
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+class Toolkit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gf::ResetProfileStore();
+        gf::res::InstallResources();
+        gf::testing::ResetInput();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        gf::testing::RunUntilIdle();
+        gf::testing::ResetInput();
+        gf::ResetProfileStore();
+    }
+    demo::DemoFrame& Make(int width = 1280, int height = 800)
+    {
+        frame = std::make_unique<demo::DemoFrame>();
+        EXPECT_TRUE(frame->Make(0, 0, width, height));
+        SetActiveWindow(*frame);
+        SetFocus(*frame);
+        demo::Pump(frame.get());
+        return *frame;
+    }
+    void Keys(std::initializer_list<UINT> keys)
+    {
+        for (UINT vk : keys)
+            gf::testing::PressKey(vk);
+    }
+    TempDir dir;
+    EnvVar config{"XDG_CONFIG_HOME", dir.Path()};
+    std::unique_ptr<demo::DemoFrame> frame;
+};
+} // namespace
+
+TEST_F(Toolkit, BarsPanesAndSplitterTileTheFrameWithoutOverlap)
+{
+    for (SIZE size : {SIZE{1280, 800}, SIZE{800, 600}})
+    {
+        demo::DemoFrame& f = Make(size.cx, size.cy);
+        std::vector<std::pair<const char*, HWND>> parts{
+            {"menu", f.GetCommandBars()->GetMenuBar()->GetSafeHwnd()},
+            {"standard", f.GetCommandBars()->GetAt(0)->GetSafeHwnd()},
+            {"tools", f.GetCommandBars()->GetAt(1)->GetSafeHwnd()},
+            {"status", f.status.GetSafeHwnd()},
+            {"tabs", f.tabs.GetSafeHwnd()},
+            {"splitter", f.splitter.GetSafeHwnd()}};
+        for (UINT id : {253u, 254u, 255u, 259u})
+            parts.push_back({"pane", f.panes.FindPane(id)->GetPaneHwnd()});
+        RECT client;
+        GetClientRect(f, &client);
+        for (size_t i = 0; i < parts.size(); ++i)
+        {
+            const RECT a = RectIn(f, parts[i].second);
+            EXPECT_TRUE(IsWindowVisible(parts[i].second)) << parts[i].first;
+            EXPECT_GT(a.right - a.left, 0) << parts[i].first;
+            EXPECT_GT(a.bottom - a.top, 0) << parts[i].first;
+            EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= client.right && a.bottom <= client.bottom)
+                << parts[i].first;
+            for (size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(Overlap(a, RectIn(f, parts[j].second))) << parts[i].first << " " << parts[j].first;
+        }
+        // The status bar lies along the bottom, the 21-pixel bar right above it.
+        const RECT status = RectIn(f, f.status), tabs = RectIn(f, f.tabs);
+        EXPECT_EQ(status.bottom, client.bottom);
+        EXPECT_EQ(tabs.bottom, status.top);
+        EXPECT_EQ(tabs.bottom - tabs.top, 21);
+        // Pane 259 shares the right column below 254.
+        const RECT adjust = RectIn(f, f.panes.FindPane(254)->GetPaneHwnd());
+        const RECT help = RectIn(f, f.panes.FindPane(259)->GetPaneHwnd());
+        EXPECT_EQ(help.left, adjust.left);
+        EXPECT_EQ(help.top, adjust.bottom);
+        EXPECT_EQ(adjust.right - adjust.left, 200);
+        EXPECT_EQ(RectIn(f, f.panes.FindPane(253)->GetPaneHwnd()).right -
+                      RectIn(f, f.panes.FindPane(253)->GetPaneHwnd()).left,
+                  200);
+        EXPECT_EQ(RectIn(f, f.panes.FindPane(255)->GetPaneHwnd()).bottom -
+                      RectIn(f, f.panes.FindPane(255)->GetPaneHwnd()).top,
+                  80);
+        // Every pane asked for its window once.
+        EXPECT_EQ(f.attached.size(), 4u);
+    }
+}
+
+TEST_F(Toolkit, AClosedPanesRoomGoesToTheSplitter)
+{
+    demo::DemoFrame& f = Make();
+    const RECT before = RectIn(f, f.splitter);
+    f.panes.ClosePane(253);
+    demo::Pump(&f);
+    const RECT after = RectIn(f, f.splitter);
+    EXPECT_FALSE(IsWindowVisible(f.panes.FindPane(253)->GetPaneHwnd()));
+    EXPECT_EQ(after.left, before.left - 200);
+    EXPECT_EQ(after.right, before.right);
+    // Auto-hidden, a pane leaves a tab strip instead of its size.
+    f.panes.HidePane(255);
+    demo::Pump(&f);
+    EXPECT_EQ(RectIn(f, f.splitter).bottom, before.bottom + 80 - 24);
+    EXPECT_TRUE(f.panes.FindPane(255)->IsHidden());
+}
+
+TEST_F(Toolkit, MenuBarKeysSendTheFirstEnabledItemAndAcceleratorsTheirCommands)
+{
+    demo::DemoFrame& f = Make();
+    // Alt+F opens "&File"; Down and Enter choose its first item.
+    gf::testing::KeyDown(VK_MENU);
+    gf::testing::PressKey('F');
+    gf::testing::KeyUp(VK_MENU);
+    Keys({VK_DOWN, VK_RETURN});
+    demo::Pump(&f);
+    EXPECT_EQ(f.commands, std::vector<UINT>{32791});
+    // A disabled item sends nothing.
+    f.commands.clear();
+    f.disableOpenImage = TRUE;
+    gf::testing::KeyDown(VK_MENU);
+    gf::testing::PressKey('F');
+    gf::testing::KeyUp(VK_MENU);
+    Keys({VK_DOWN, VK_RETURN, VK_ESCAPE});
+    demo::Pump(&f);
+    EXPECT_TRUE(f.commands.empty());
+    // Alt alone, Right, Down, Enter: the first item of "&Edit".
+    gf::testing::PressKey(VK_MENU);
+    Keys({VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN});
+    demo::Pump(&f);
+    EXPECT_EQ(f.commands, std::vector<UINT>{57643});
+    // Ctrl+N and "=" are accelerators.
+    f.commands.clear();
+    gf::testing::KeyDown(VK_CONTROL);
+    gf::testing::PressKey('N');
+    gf::testing::KeyUp(VK_CONTROL);
+    demo::Pump(&f);
+    EXPECT_EQ(f.commands, std::vector<UINT>{57600});
+}
+
+TEST_F(Toolkit, APopupBarReturnsTheCommandOrSendsIt)
+{
+    demo::DemoFrame& f = Make();
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(319));
+    Keys({VK_DOWN, VK_RETURN});
+    const UINT first = GetMenuItemID(GetSubMenu(menu, 0), 0);
+    EXPECT_EQ(CPopupBar::TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD | TPM_NONOTIFY, 100, 100, &f), first);
+    demo::Pump(&f);
+    EXPECT_TRUE(f.commands.empty());
+    Keys({VK_DOWN, VK_RETURN});
+    EXPECT_TRUE(CPopupBar::TrackPopupMenu(GetSubMenu(menu, 0), 0, 100, 100, &f));
+    EXPECT_EQ(f.commands, std::vector<UINT>{first});
+}
+
+TEST_F(Toolkit, ToolbarButtonsShowChecksSendCommandsAndPromptInTheStatusBar)
+{
+    demo::DemoFrame& f = Make();
+    CToolBar* standard = f.GetCommandBars()->GetAt(0);
+    CBarControl* zoom = standard->FindControl(32807);
+    ASSERT_NE(zoom, nullptr);
+    const RECT r = zoom->GetRect();
+    CPaintManager* pm = CCommandBars::GetPaintManager();
+    auto corner = [&] {
+        UpdateWindow(*standard);
+        return gf::testing::WindowPixels(*standard).At(r.left + 2, r.top + 2);
+    };
+    EXPECT_NE(corner(), pm->GetColor(COLOR_CHECKED));
+    f.checkZoom = TRUE;
+    demo::Pump(&f);
+    EXPECT_TRUE(zoom->GetChecked());
+    EXPECT_EQ(corner(), pm->GetColor(COLOR_CHECKED));
+
+    // Hovering shows the prompt; leaving the bar shows "Ready" again.
+    const RECT save = standard->FindControl(57603)->GetRect();
+    gf::testing::MouseMove(*standard, POINT{(save.left + save.right) / 2, (save.top + save.bottom) / 2});
+    demo::Pump(&f);
+    EXPECT_EQ(std::u16string(f.status.GetPaneText(0)), u"Save Project");
+    gf::testing::MouseMove(f.splitter, POINT{50, 50});
+    demo::Pump(&f);
+    EXPECT_EQ(std::u16string(f.status.GetPaneText(0)), u"Ready");
+
+    gf::testing::Click(*standard, POINT{(save.left + save.right) / 2, (save.top + save.bottom) / 2});
+    demo::Pump(&f);
+    EXPECT_EQ(f.commands, std::vector<UINT>{57603});
+}
+
+TEST_F(Toolkit, TheFindBoxNotifiesOnEnterAndFindsWithoutRegardToCase)
+{
+    demo::DemoFrame& f = Make();
+    ASSERT_NE(f.find, nullptr);
+    EXPECT_EQ(f.find->GetWidth(), 100);
+    EXPECT_FALSE(f.find->GetBeginGroup()) << "the separator before the box is gone";
+    SetFocus(f.find->GetEditCtrl());
+    Keys({'B', 'L', 'U', 'R'});
+    demo::Pump(&f);
+    EXPECT_EQ(std::u16string(f.find->GetEditText()), u"blur");
+    gf::testing::PressKey(VK_RETURN);
+    demo::Pump(&f);
+    EXPECT_EQ(f.notified, std::vector<UINT>{CBN_XTP_EXECUTE});
+
+    f.find->InsertString(0, u"Blur");
+    if (f.find->FindStringExact(-1, u"Blur") < 0)
+        f.find->InsertString(0, u"Blur");
+    EXPECT_EQ(f.find->GetCount(), 1);
+    EXPECT_EQ(f.find->FindStringExact(-1, u"blur"), 0);
+    EXPECT_EQ(f.find->SetCurSel(0), 0);
+    f.find->SelectAllEditText();
+    EXPECT_EQ(std::u16string(f.find->GetLBText(0)), u"Blur");
+}
+
+TEST_F(Toolkit, ASavedLayoutPutsEveryPaneBackAndADamagedOneGivesTheDefault)
+{
+    demo::DemoFrame& f = Make();
+    auto capture = [&] {
+        std::vector<std::tuple<UINT, int, int, LONG, LONG>> out;
+        for (UINT id : {253u, 254u, 255u, 259u})
+        {
+            CDockingPane* p = f.panes.FindPane(id);
+            const RECT r = RectIn(f, p->GetPaneHwnd());
+            out.emplace_back(id, p->GetState(), p->GetDirection(), r.right - r.left, r.bottom - r.top);
+        }
+        return out;
+    };
+    const auto saved = capture();
+    f.panes.CreateLayout()->Save(u"NormalLayout");
+    f.panes.FloatPane(f.panes.FindPane(254), RECT{300, 200, 500, 450});
+    f.panes.HidePane(255);
+    demo::Pump(&f);
+    EXPECT_TRUE(f.panes.FindPane(254)->IsFloating());
+    EXPECT_NE(capture(), saved);
+    CDockingPaneLayout layout(&f.panes);
+    ASSERT_TRUE(layout.Load(u"NormalLayout"));
+    f.panes.SetLayout(&layout);
+    demo::Pump(&f);
+    EXPECT_EQ(capture(), saved);
+
+    // Cut short: the default arrangement, without an error.
+    std::vector<BYTE> bytes = f.panes.CreateLayout()->GetBytes();
+    bytes.resize(bytes.size() - 5);
+    WriteProfileBinary(u"NormalLayout", u"DockingLayout", bytes.data(), static_cast<UINT>(bytes.size()));
+    f.panes.ClosePane(253);
+    CDockingPaneLayout damaged(&f.panes);
+    EXPECT_TRUE(damaged.Load(u"NormalLayout"));
+    EXPECT_TRUE(damaged.IsDefault());
+    f.panes.SetLayout(&damaged);
+    demo::Pump(&f);
+    EXPECT_EQ(capture(), saved);
+    // A layout naming a pane that does not exist applies to the others.
+    CDockingPaneLayout foreign(&f.panes);
+    f.panes.GetLayout(&foreign);
+    foreign.m_entries.push_back({999, xtpPaneStateDocked, xtpPaneDockTop, 10, 10, 0, 7, {}, 0});
+    foreign.m_entries[0].state = xtpPaneStateAutoHidden;
+    f.panes.SetLayout(&foreign);
+    EXPECT_TRUE(f.panes.FindPane(foreign.m_entries[0].id)->IsHidden());
+}
+
+TEST_F(Toolkit, CommandBarStateRoundTripsAndRefusesForeignBytes)
+{
+    demo::DemoFrame& f = Make();
+    CCommandBars* bars = f.GetCommandBars();
+    bars->SaveBarState(u"CommandBars");
+    bars->GetAt(1)->ShowWindow(SW_HIDE);
+    EXPECT_TRUE(bars->LoadBarState(u"CommandBars"));
+    EXPECT_TRUE(bars->GetAt(1)->IsWindowVisible());
+    std::vector<BYTE> state = bars->GetState();
+    state.pop_back();
+    EXPECT_FALSE(bars->SetState(state));
+    EXPECT_FALSE(bars->SetState(std::vector<BYTE>{'x', 'y'}));
+}
+
+namespace
+{
+// A window holding a standalone toolbar, as the editors do.
+class ToolHost : public CWnd
+{
+public:
+    std::vector<UINT> commands;
+    UINT tool = 32870;
+    void OnTool(UINT id) { commands.push_back(id); tool = id; }
+    void OnUpdateTool(CCmdUI* ui)
+    {
+        ui->Enable(TRUE);
+        ui->SetCheck(ui->m_nID == tool);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ToolHost, CWnd)
+ON_COMMAND_RANGE(32867, 32893, OnTool)
+ON_UPDATE_COMMAND_UI_RANGE(32867, 32893, OnUpdateTool)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Toolkit, AStandaloneToolbarStacksItsButtonsAndTalksToItsWindow)
+{
+    ToolHost host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 500}, nullptr, 0));
+    CToolBar bar;
+    ASSERT_TRUE(bar.Create(&host, WS_CHILD | WS_VISIBLE, 0xE800));
+    ASSERT_TRUE(bar.LoadToolBar(305));
+    EXPECT_EQ(bar.GetDlgCtrlID(), 0xE800);
+    ASSERT_EQ(bar.GetControlCount(), 11);
+    const CSize size = bar.CalcDockingLayout(32000, LM_VERTDOCK | LM_COMMIT);
+    bar.MoveWindow(0, 0, size.cx, size.cy);
+    for (int i = 1; i < bar.GetControlCount(); ++i)
+    {
+        const RECT a = bar.GetControl(i - 1)->GetRect(), b = bar.GetControl(i)->GetRect();
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_GE(b.top, a.bottom);
+    }
+    EXPECT_GT(bar.GetControl(6)->GetRect().top, bar.GetControl(5)->GetRect().bottom) << "a separator between";
+    bar.OnUpdateCmdUI(&host, TRUE);
+    EXPECT_TRUE(bar.FindControl(32870)->GetChecked());
+    const RECT wand = bar.FindControl(32867)->GetRect();
+    gf::testing::Click(bar, POINT{(wand.left + wand.right) / 2, (wand.top + wand.bottom) / 2});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(host.commands, std::vector<UINT>{32867});
+    gf::testing::RunUntilIdle();
+    host.SendMessage(WM_NULL);
+    bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    EXPECT_TRUE(bar.FindControl(32867)->GetChecked());
+    EXPECT_FALSE(bar.FindControl(32870)->GetChecked());
+    bar.FindControl(32871)->SetPressed(TRUE);
+    EXPECT_TRUE(bar.FindControl(32871)->GetPressed());
+}
+
+TEST_F(Toolkit, TheSplitterKeepsItsFirstRowAndItsBarMovesIt)
+{
+    demo::DemoFrame& f = Make();
+    int current = 0, minimum = -1;
+    f.splitter.GetRowInfo(0, current, minimum);
+    EXPECT_EQ(current, 150);
+    EXPECT_EQ(minimum, 0);
+    RECT client;
+    f.splitter.GetClientRect(&client);
+    const RECT bottom = RectIn(f.splitter, f.splitter.GetPane(1, 0)->GetSafeHwnd());
+    EXPECT_EQ(bottom.top, 150 + CSplitterWnd::kBarSize);
+    EXPECT_EQ(bottom.bottom, client.bottom);
+    EXPECT_EQ(f.splitter.GetPane(0, 0)->GetDlgCtrlID(), 0xE900);
+    // Dragging the bar 40 pixels down.
+    EXPECT_EQ(f.splitter.HitTestBar(POINT{100, 153}), 0);
+    gf::testing::MouseDown(f.splitter, POINT{100, 153});
+    demo::Pump(&f);
+    gf::testing::MouseMove(f.splitter, POINT{100, 193});
+    demo::Pump(&f);
+    gf::testing::MouseUp(f.splitter, POINT{100, 193});
+    demo::Pump(&f);
+    f.splitter.GetRowInfo(0, current, minimum);
+    EXPECT_EQ(current, 190);
+}
