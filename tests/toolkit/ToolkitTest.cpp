@@ -4,6 +4,7 @@
 #include "DemoFrame.h"
 
 #include "platform/files/Profile.h"
+#include "platform/toolkit/ColorPopup.h"
 #include "platform/toolkit/PopupBar.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Testing.h"
@@ -374,4 +375,51 @@ TEST_F(Toolkit, TheSplitterKeepsItsFirstRowAndItsBarMovesIt)
     demo::Pump(&f);
     f.splitter.GetRowInfo(0, current, minimum);
     EXPECT_EQ(current, 190);
+}
+
+namespace
+{
+// Keeps the colour messages it gets.
+class ColourOwner : public CWnd
+{
+public:
+    std::vector<WPARAM> colours;
+    LRESULT OnColour(WPARAM wParam, LPARAM)
+    {
+        colours.push_back(wParam);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ColourOwner, CWnd)
+ON_MESSAGE(WM_XTP_COLORSELECT, OnColour)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Toolkit, TheColourPopupPostsTheClickedSwatchAndEscPostsNothing)
+{
+    ColourOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 300}, nullptr, 0));
+    for (int swatch : {0, 13, 39})
+    {
+        auto* popup = new CColorPopup;
+        ASSERT_TRUE(popup->Create(RECT{20, 20, 100, 40}, &owner, 6, RGB(1, 2, 3), RGB(9, 9, 9)));
+        popup->SetFocus();
+        HWND h = popup->GetSafeHwnd();
+        const RECT r = popup->SwatchRect(swatch);
+        gf::testing::Click(h, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        gf::testing::RunUntilIdle();
+        EXPECT_FALSE(IsWindow(h)) << "the pop-up is gone (and deleted itself)";
+        ASSERT_FALSE(owner.colours.empty());
+        EXPECT_EQ(owner.colours.back(), CColorPopup::SwatchColour(swatch));
+    }
+    owner.colours.clear();
+    auto* popup = new CColorPopup;
+    ASSERT_TRUE(popup->Create(RECT{20, 20, 100, 40}, &owner, 6, RGB(1, 2, 3), RGB(9, 9, 9)));
+    popup->SetFocus();
+    HWND h = popup->GetSafeHwnd();
+    gf::testing::PressKey(VK_ESCAPE);
+    gf::testing::RunUntilIdle();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_TRUE(owner.colours.empty());
 }
