@@ -40,8 +40,13 @@ int main()
         {
             s_mainWindow = frame.GetSafeHwnd();
             MSG msg{};
-            while (GetMessage(&msg, nullptr, 0, 0) > 0)
+            for (;;)
             {
+                // Bars and menus show their commands' states as of the last idle moment.
+                if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) && IsWindow(frame.GetSafeHwnd()))
+                    frame.OnIdleUpdateCmdUI();
+                if (GetMessage(&msg, nullptr, 0, 0) <= 0)
+                    break;
                 if (CWnd::WalkPreTranslateTree(nullptr, &msg))
                     continue;
                 TranslateMessage(&msg);

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/Testing.h"
+#include "resources/Menus.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/TempDir.h"
 
@@ -11,7 +12,11 @@ namespace
 class MainFrameTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { gf::ResetProfileStore(); }
+    void SetUp() override
+    {
+        gf::ResetProfileStore();
+        gf::res::InstallResources();
+    }
     void TearDown() override { gf::ResetProfileStore(); }
     TempDir dir;
     EnvVar config{"XDG_CONFIG_HOME", dir.Path()};
