@@ -5,6 +5,9 @@
 
 #include "platform/files/Profile.h"
 #include "platform/toolkit/ColorPopup.h"
+#include "platform/toolkit/CustomizeSheet.h"
+#include "platform/toolkit/ImageManager.h"
+#include "platform/ui/Controls.h"
 #include "platform/toolkit/PopupBar.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Testing.h"
@@ -18,6 +21,11 @@
 
 namespace
 {
+const RECT& Const(const RECT& r)
+{
+    return r;
+}
+
 bool Overlap(const RECT& a, const RECT& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -422,4 +430,187 @@ TEST_F(Toolkit, TheColourPopupPostsTheClickedSwatchAndEscPostsNothing)
     gf::testing::RunUntilIdle();
     EXPECT_FALSE(IsWindow(h));
     EXPECT_TRUE(owner.colours.empty());
+}
+
+TEST_F(Toolkit, ADraggedCaptionFloatsThePaneAndDroppingAtAnEdgeDocksItThere)
+{
+    demo::DemoFrame& f = Make();
+    CDockingPane* adjust = f.panes.FindPane(254);
+    HWND paneWnd = adjust->GetPaneHwnd();
+    const RECT cap = f.panes.GetCaptionRect(adjust);
+    ASSERT_GT(cap.bottom, cap.top) << "captions show by default";
+    // Torn off by its caption: a floating frame under the mouse.
+    gf::testing::MouseDown(paneWnd, POINT{40, cap.top + 5});
+    demo::Pump(&f);
+    gf::testing::MouseMove(paneWnd, POINT{-200, cap.top + 100});
+    demo::Pump(&f);
+    ASSERT_TRUE(adjust->IsFloating());
+    HWND floating = GetParent(paneWnd);
+    ASSERT_NE(floating, f.GetSafeHwnd());
+    EXPECT_EQ(GetParent(adjust->GetChild()->GetSafeHwnd()), paneWnd) << "the content went along";
+    // Dragged to the frame's left edge and dropped: docked at the left, outside pane 253.
+    POINT edge{5, 400};
+    MapWindowPoints(f, floating, &edge, 1);
+    gf::testing::MouseMove(floating, edge);
+    demo::Pump(&f);
+    edge = POINT{5, 400}; // the frame moved with the mouse
+    MapWindowPoints(f, floating, &edge, 1);
+    gf::testing::MouseUp(floating, edge);
+    demo::Pump(&f);
+    EXPECT_FALSE(adjust->IsFloating());
+    EXPECT_EQ(adjust->GetDirection(), xtpPaneDockLeft);
+    EXPECT_FALSE(IsWindow(floating));
+    EXPECT_EQ(GetParent(paneWnd), f.GetSafeHwnd());
+    const RECT dockedAt = RectIn(f, paneWnd);
+    const RECT images = RectIn(f, f.panes.FindPane(253)->GetPaneHwnd());
+    EXPECT_EQ(dockedAt.right, images.left);
+    // Pane 259 stays on the right, now in a group of its own.
+    EXPECT_EQ(f.panes.FindPane(259)->GetDirection(), xtpPaneDockRight);
+    EXPECT_TRUE(IsWindowVisible(f.panes.FindPane(259)->GetPaneHwnd()));
+}
+
+TEST_F(Toolkit, AnAutoHiddenPaneSlidesOutFromItsTabAndCaptionButtonsFollowTheOptions)
+{
+    demo::DemoFrame& f = Make();
+    CDockingPane* browser = f.panes.FindPane(255);
+    f.panes.HidePane(browser);
+    demo::Pump(&f);
+    EXPECT_FALSE(IsWindowVisible(browser->GetPaneHwnd()));
+    const RECT strip = f.panes.GetAutoHideStripRect(xtpPaneDockBottom);
+    EXPECT_EQ(strip.bottom - strip.top, 24);
+    const RECT tab = f.panes.GetAutoHideTabRect(browser);
+    POINT at{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    HWND stripWnd = ChildWindowFromPoint(f, POINT{strip.left + at.x, strip.top + at.y});
+    ASSERT_NE(stripWnd, nullptr);
+    gf::testing::Click(stripWnd, at);
+    demo::Pump(&f);
+    EXPECT_EQ(f.panes.GetSlidOutPane(), browser);
+    EXPECT_TRUE(IsWindowVisible(browser->GetPaneHwnd()));
+    const RECT over = RectIn(f, browser->GetPaneHwnd());
+    EXPECT_EQ(over.bottom, strip.top) << "over the client, along the strip";
+    EXPECT_EQ(over.bottom - over.top, 80);
+    gf::testing::Click(stripWnd, at);
+    demo::Pump(&f);
+    EXPECT_EQ(f.panes.GetSlidOutPane(), nullptr);
+
+    // Options: 253 can be neither closed nor hidden; 259 has both buttons.
+    CDockingPane* images = f.panes.FindPane(253);
+    CDockingPane* help = f.panes.FindPane(259);
+    EXPECT_TRUE(IsRectEmpty(&Const(f.panes.GetCaptionButtonRect(images, XTP_IDS_DOCKINGPANE_CLOSE))));
+    const RECT close = f.panes.GetCaptionButtonRect(help, XTP_IDS_DOCKINGPANE_CLOSE);
+    ASSERT_FALSE(IsRectEmpty(&close));
+    gf::testing::Click(help->GetPaneHwnd(), POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
+    demo::Pump(&f);
+    EXPECT_TRUE(help->IsClosed());
+    f.panes.ShowPane(259);
+    EXPECT_FALSE(help->IsClosed());
+    // Without captions (a locked layout) the content fills the pane.
+    f.panes.GetCurrentTheme()->SetShowCaption(FALSE);
+    f.panes.RecalcFrameLayout();
+    RECT content;
+    GetWindowRect(images->GetChild()->GetSafeHwnd(), &content);
+    RECT pane;
+    GetWindowRect(images->GetPaneHwnd(), &pane);
+    EXPECT_EQ(content.top, pane.top);
+}
+
+namespace
+{
+std::vector<std::u16string> ListTexts(HWND list)
+{
+    std::vector<std::u16string> out;
+    const int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i)
+    {
+        TCHAR text[256]{};
+        SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+struct SheetSeen
+{
+    std::vector<std::u16string> categories;
+    std::vector<std::u16string> firstCommands;
+    std::vector<std::u16string> editCommands;
+};
+SheetSeen g_sheetSeen;
+
+// Looks at the open customise window, picks the second category, then closes it.
+LRESULT SheetProbe(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m != WM_APP)
+        return DefWindowProc(h, m, w, l);
+    HWND sheet = GetActiveWindow();
+    HWND categories = GetDlgItem(sheet, CCustomizeSheet::kCategoryList);
+    HWND commands = GetDlgItem(sheet, CCustomizeSheet::kCommandList);
+    g_sheetSeen.categories = ListTexts(categories);
+    g_sheetSeen.firstCommands = ListTexts(commands);
+    SendMessage(categories, LB_SETCURSEL, 1, 0);
+    SendMessage(sheet, WM_COMMAND, MAKEWPARAM(CCustomizeSheet::kCategoryList, LBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(categories));
+    g_sheetSeen.editCommands = ListTexts(commands);
+    PostMessage(sheet, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return 0;
+}
+} // namespace
+
+TEST_F(Toolkit, TheCustomiseWindowListsTheMenusCommandsByCategoryAndCloses)
+{
+    demo::DemoFrame& f = Make();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = SheetProbe;
+    wc.lpszClassName = u"SheetProbe";
+    RegisterClass(&wc);
+    HWND probe = CreateWindowEx(0, u"SheetProbe", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    CCustomizeSheet sheet(f.GetCommandBars());
+    sheet.AddCategories(128);
+    PostMessage(probe, WM_APP, 0, 0);
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(g_sheetSeen.categories,
+              (std::vector<std::u16string>{u"File", u"Edit", u"View", u"Objects", u"Groups", u"Library",
+                                           u"Virtual Effect", u"Tools", u"Help", u"All Commands", u"Built-in Menus",
+                                           u"New Menu"}));
+    ASSERT_GE(g_sheetSeen.firstCommands.size(), 3u);
+    EXPECT_EQ(g_sheetSeen.firstCommands[0], u"Open Main Image");
+    EXPECT_EQ(g_sheetSeen.firstCommands[4], u"New Project");
+    ASSERT_GE(g_sheetSeen.editCommands.size(), 6u);
+    EXPECT_EQ(g_sheetSeen.editCommands[0], u"Undo");
+    EXPECT_EQ(g_sheetSeen.editCommands[4], u"Main Image (Text Path)") << "sub-menus are searched too";
+    DestroyWindow(probe);
+    UnregisterClass(u"SheetProbe", nullptr);
+}
+
+TEST_F(Toolkit, MenuIconsComeFromTheirStripAndTheStatusBarShowsItsPanes)
+{
+    demo::DemoFrame& f = Make();
+    CImageManager& images = CImageManager::Instance();
+    EXPECT_FALSE(images.HasIcon(32910));
+    ASSERT_TRUE(images.SetIcons(243));
+    EXPECT_TRUE(images.HasIcon(32910));
+    EXPECT_TRUE(images.HasIcon(32911));
+    EXPECT_FALSE(images.SetIcons(99999));
+
+    UINT id = 1, style = 0;
+    int width = 0;
+    f.status.GetPaneInfo(0, id, style, width);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(style, static_cast<UINT>(SBPS_STRETCH | SBPS_NOBORDERS));
+    EXPECT_EQ(width, 500);
+    f.status.GetPaneInfo(1, id, style, width);
+    EXPECT_EQ(style, static_cast<UINT>(SBPS_NORMAL));
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(f.status.GetCount(), 5);
+    EXPECT_EQ(std::u16string(f.status.GetPaneText(2)), u"CAP");
+    RECT stretch, fixed, status;
+    f.status.GetItemRect(0, &stretch);
+    f.status.GetItemRect(1, &fixed);
+    f.status.GetClientRect(&status);
+    EXPECT_EQ(fixed.right - fixed.left, 200);
+    EXPECT_GT(stretch.right - stretch.left, 500) << "the first pane takes what the others leave";
+    f.status.SetPaneText(1, u"50 %");
+    EXPECT_EQ(std::u16string(f.status.GetPaneText(1)), u"50 %");
+    // The idle text is the first pane's.
+    EXPECT_EQ(std::u16string(f.status.GetPaneText(0)), u"Ready");
 }
