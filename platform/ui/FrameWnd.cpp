@@ -26,6 +26,13 @@ const GfMessageMap* CFrameWnd::StaticMessageMap()
     return &map;
 }
 
+CFrameWnd::~CFrameWnd()
+{
+    // A derived frame's own WM_DESTROY handler may have kept the table from OnDestroyMessage.
+    if (m_hAccelTable)
+        DestroyAcceleratorTable(std::exchange(m_hAccelTable, nullptr));
+}
+
 LRESULT CFrameWnd::OnCreateMessage(WPARAM, LPARAM lParam)
 {
     auto* cs = reinterpret_cast<LPCREATESTRUCT>(lParam);

@@ -14,6 +14,7 @@
 class CFrameWnd : public CWnd
 {
 public:
+    ~CFrameWnd() override;
     // Lays the bars and the client pane out again; the toolkit's frame adds its own bars.
     virtual void RecalcLayout(BOOL notify = TRUE);
     // Called by WM_CREATE once the window exists; makes the client pane. FALSE stops creation.

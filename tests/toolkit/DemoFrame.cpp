@@ -29,7 +29,8 @@ BOOL BottomBar::Create(CWnd* parent, DWORD style, UINT id)
 }
 
 BEGIN_MESSAGE_MAP(DemoFrame, CCommandFrameWnd)
-ON_COMMAND_RANGE(32768, 59999, OnAnyCommand)
+ON_COMMAND_RANGE(32768, 57615, OnAnyCommand)
+ON_COMMAND_RANGE(57617, 59999, OnAnyCommand) // not the recent-files item
 ON_UPDATE_COMMAND_UI(32807, OnUpdateZoom)
 ON_UPDATE_COMMAND_UI(32791, OnUpdateOpenImage)
 ON_NOTIFY(CBN_XTP_EXECUTE, 32904, OnFind)

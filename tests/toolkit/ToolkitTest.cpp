@@ -151,6 +151,9 @@ TEST_F(Toolkit, MenuBarKeysSendTheFirstEnabledItemAndAcceleratorsTheirCommands)
     Keys({VK_DOWN, VK_RETURN});
     demo::Pump(&f);
     EXPECT_EQ(f.commands, std::vector<UINT>{32791});
+    // The recent-files item has no command handler of the frame's: it stays greyed.
+    HMENU file = GetSubMenu(f.GetCommandBars()->GetMenuBar()->GetMenu(), 0);
+    EXPECT_NE(GetMenuState(file, 57616, MF_BYCOMMAND) & MF_GRAYED, 0u);
     // A disabled item sends nothing.
     f.commands.clear();
     f.disableOpenImage = TRUE;
@@ -289,6 +292,15 @@ TEST_F(Toolkit, ASavedLayoutPutsEveryPaneBackAndADamagedOneGivesTheDefault)
     foreign.m_entries[0].state = xtpPaneStateAutoHidden;
     f.panes.SetLayout(&foreign);
     EXPECT_TRUE(f.panes.FindPane(foreign.m_entries[0].id)->IsHidden());
+    // Panes a layout leaves out take their default places.
+    f.panes.ClosePane(259);
+    f.panes.HidePane(254);
+    CDockingPaneLayout partial(&f.panes);
+    partial.m_entries = {{253, xtpPaneStateDocked, xtpPaneDockLeft, 200, 500, 0, 2, {}, 0},
+                         {255, xtpPaneStateDocked, xtpPaneDockBottom, 400, 80, 0, 1, {}, 0}};
+    f.panes.SetLayout(&partial);
+    demo::Pump(&f);
+    EXPECT_EQ(capture(), saved);
 }
 
 TEST_F(Toolkit, CommandBarStateRoundTripsAndRefusesForeignBytes)
