@@ -51,7 +51,8 @@ public:
 
     // The window shown in the pane; it becomes a child of the pane's window.
     void Attach(CWnd* content);
-    CWnd* GetChild() const { return m_content; }
+    // The attached window's object; null once that window is gone.
+    CWnd* GetChild() const;
     // The pane's own window (caption and frame around the content); null until first shown.
     HWND GetPaneHwnd() const { return m_wnd; }
     CDockingPaneManager* GetDockingPaneManager() const { return m_manager; }
@@ -69,7 +70,7 @@ private:
     UINT m_neighbour = 0;
     int m_order = 0; // when its group was docked: later groups lie outside earlier ones
     RECT m_floatRect{};
-    CWnd* m_content = nullptr;
+    HWND m_content = nullptr; // the attached window; its object belongs to the owner
     HWND m_wnd = nullptr;
     HWND m_floatWnd = nullptr;
     bool m_slidOut = false; // an auto-hidden pane shown over the client area

@@ -57,11 +57,14 @@ bool Vertical(XTPDockingPaneDirection d)
 
 void CDockingPane::Attach(CWnd* content)
 {
-    m_content = content;
-    if (m_manager && content && content->GetSafeHwnd())
-    {
+    m_content = content ? content->GetSafeHwnd() : nullptr;
+    if (m_manager && m_content)
         m_manager->RecalcFrameLayout();
-    }
+}
+
+CWnd* CDockingPane::GetChild() const
+{
+    return m_content && IsWindow(m_content) ? CWnd::FromHandlePermanent(m_content) : nullptr;
 }
 
 CDockingPaneManager::CDockingPaneManager() : m_theme(std::make_unique<CDockingPaneTheme>()) {}
@@ -73,10 +76,10 @@ CDockingPaneManager::~CDockingPaneManager()
     for (auto& p : m_panes)
     {
         // The content belongs to its owner: it goes back to the frame before the pane's window goes.
-        if (p->m_content && p->m_content->GetSafeHwnd() && m_site && m_site->GetSafeHwnd())
+        if (p->m_content && IsWindow(p->m_content) && m_site && m_site->GetSafeHwnd())
         {
-            ::ShowWindow(p->m_content->GetSafeHwnd(), SW_HIDE);
-            ::SetParent(p->m_content->GetSafeHwnd(), m_site->GetSafeHwnd());
+            ::ShowWindow(p->m_content, SW_HIDE);
+            ::SetParent(p->m_content, m_site->GetSafeHwnd());
         }
         if (p->m_wnd && IsWindow(p->m_wnd))
             DestroyWindow(p->m_wnd);
@@ -167,7 +170,7 @@ void CDockingPaneManager::EnsureWindow(CDockingPane* pane)
 
 void CDockingPaneManager::NotifyShow(CDockingPane* pane)
 {
-    if (pane->m_content || !m_site)
+    if ((pane->m_content && IsWindow(pane->m_content)) || !m_site)
         return;
     SendMessage(m_site->GetSafeHwnd(), WM_DOCKINGPANE_NOTIFY, XTP_DPN_SHOWWINDOW, reinterpret_cast<LPARAM>(pane));
 }
@@ -187,8 +190,8 @@ void CDockingPaneManager::ShowPane(CDockingPane* pane, BOOL setFocus)
         pane->m_slidOut = true;
     NotifyShow(pane);
     RecalcFrameLayout();
-    if (setFocus && pane->m_content && pane->m_content->GetSafeHwnd())
-        SetFocus(pane->m_content->GetSafeHwnd());
+    if (setFocus && pane->m_content && IsWindow(pane->m_content))
+        SetFocus(pane->m_content);
 }
 
 void CDockingPaneManager::ClosePane(CDockingPane* pane)
@@ -507,10 +510,9 @@ void CDockingPaneManager::UpdateVisibility()
 
 void CDockingPaneManager::PlaceContent(CDockingPane* pane)
 {
-    CWnd* content = pane->m_content;
-    if (!content || !content->GetSafeHwnd() || !pane->m_wnd)
+    HWND c = pane->m_content;
+    if (!c || !IsWindow(c) || !pane->m_wnd)
         return;
-    HWND c = content->GetSafeHwnd();
     if (GetParent(c) != pane->m_wnd)
         SetParent(c, pane->m_wnd);
     RECT r;
