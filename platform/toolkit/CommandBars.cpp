@@ -3,6 +3,7 @@
 #include "platform/toolkit/CommandBars.h"
 
 #include "platform/files/Profile.h"
+#include "platform/toolkit/ImageManager.h"
 #include "platform/ui/ControlBar.h"
 #include "platform/ui/Input.h"
 
@@ -61,7 +62,19 @@ struct Reader
 };
 } // namespace
 
-CCommandBars::CCommandBars(CWnd* frame) : m_frame(frame) {}
+namespace
+{
+bool DrawMenuIcon(UINT id, HDC dc, int x, int y, bool enabled)
+{
+    return CImageManager::Instance().Draw(id, dc, x, y, enabled, gf::ui::GetMenuLook().face) != FALSE;
+}
+} // namespace
+
+CCommandBars::CCommandBars(CWnd* frame) : m_frame(frame)
+{
+    // Pop-up menus show the icons the image manager knows.
+    gf::ui::SetMenuIconPainter(&DrawMenuIcon);
+}
 
 CCommandBars::~CCommandBars() = default;
 

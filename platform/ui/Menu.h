@@ -138,6 +138,10 @@ struct MenuLook
 };
 void SetMenuLook(const MenuLook& look);
 MenuLook GetMenuLook();
+// Draws the icon of a command in a pop-up menu's check-mark column (16 x 15 at
+// x, y); false when the command has none. Null: menus show no icons.
+using MenuIconPainter = bool (*)(UINT id, HDC dc, int x, int y, bool enabled);
+void SetMenuIconPainter(MenuIconPainter painter);
 } // namespace gf::ui
 
 HMENU LoadMenu(HINSTANCE instance, LPCTSTR name);

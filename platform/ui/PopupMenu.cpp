@@ -47,6 +47,8 @@ struct Tracking
 };
 
 thread_local Tracking* t_tracking = nullptr;
+using gf::ui::MenuIconPainter;
+MenuIconPainter g_iconPainter = nullptr;
 
 gf::ui::MenuLook g_menuLook{RGB(242, 242, 242), RGB(150, 150, 150), RGB(242, 242, 242), RGB(0, 120, 215),
                             RGB(0, 0, 0),       RGB(255, 255, 255), RGB(109, 109, 109), RGB(200, 200, 200)};
@@ -147,6 +149,9 @@ void Paint(HWND h, HDC dc)
         }
         const COLORREF ink = !Enabled(it) ? look.disabledText : hot ? look.highlightText : look.text;
         SetTextColor(dc, ink);
+        MenuIconPainter iconPainter = g_iconPainter;
+        if (!(it.flags & MF_CHECKED) && !it.sub && iconPainter)
+            iconPainter(it.id, dc, ir.left + (kGutter - 16) / 2, (ir.top + ir.bottom - 15) / 2, Enabled(it));
         if (it.flags & MF_CHECKED)
         {
             // A check mark: two strokes in the gutter.
@@ -552,6 +557,11 @@ void SetMenuLook(const MenuLook& look)
 MenuLook GetMenuLook()
 {
     return g_menuLook;
+}
+
+void SetMenuIconPainter(MenuIconPainter painter)
+{
+    g_iconPainter = painter;
 }
 
 UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, int* step)

@@ -10,6 +10,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/toolkit/PopupBar.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
 #include "tests/support/EnvVar.h"
@@ -625,4 +626,45 @@ TEST_F(Toolkit, MenuIconsComeFromTheirStripAndTheStatusBarShowsItsPanes)
     EXPECT_EQ(std::u16string(f.status.GetPaneText(1)), u"50 %");
     // The idle text is the first pane's.
     EXPECT_EQ(std::u16string(f.status.GetPaneText(0)), u"Ready");
+}
+
+namespace
+{
+int g_iconRed = -1;
+// Counts the menu's red icon pixels, then closes the menu.
+LRESULT MenuProbe(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m != WM_APP)
+        return DefWindowProc(h, m, w, l);
+    HWND menu = gf::ui::TrackedMenuWindow();
+    UpdateWindow(menu);
+    const gf::Pixels px = gf::testing::WindowPixels(menu);
+    g_iconRed = 0;
+    for (int y = 0; y < px.height; ++y)
+        for (int x = 0; x < 24; ++x)
+            g_iconRed += px.At(x, y) == RGB(0xC0, 0x20, 0x20);
+    EndMenu();
+    return 0;
+}
+} // namespace
+
+TEST_F(Toolkit, PopupMenusShowTheIconsOfTheImageManager)
+{
+    demo::DemoFrame& f = Make();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = MenuProbe;
+    wc.lpszClassName = u"MenuProbe";
+    RegisterClass(&wc);
+    HWND probe = CreateWindowEx(0, u"MenuProbe", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HMENU edit = GetSubMenu(f.GetCommandBars()->GetMenuBar()->GetMenu(), 1);
+    CImageManager::Instance().RemoveAll();
+    PostMessage(probe, WM_APP, 0, 0);
+    CPopupBar::TrackPopupMenu(edit, TPM_RETURNCMD, 100, 100, &f);
+    EXPECT_EQ(g_iconRed, 0);
+    ASSERT_TRUE(CImageManager::Instance().SetIcons(243));
+    PostMessage(probe, WM_APP, 0, 0);
+    CPopupBar::TrackPopupMenu(edit, TPM_RETURNCMD, 100, 100, &f);
+    EXPECT_GT(g_iconRed, 0) << "\"Find First Error\" shows its mark";
+    DestroyWindow(probe);
+    UnregisterClass(u"MenuProbe", nullptr);
 }
