@@ -164,6 +164,14 @@ TEST_F(Toolkit, MenuBarKeysSendTheFirstEnabledItemAndAcceleratorsTheirCommands)
     Keys({VK_DOWN, VK_RETURN, VK_ESCAPE});
     demo::Pump(&f);
     EXPECT_TRUE(f.commands.empty());
+    // Alt alone enters the bar's keyboard mode; Esc leaves it, sending nothing.
+    gf::testing::PressKey(VK_MENU);
+    demo::Pump(&f);
+    EXPECT_TRUE(f.GetCommandBars()->GetMenuBar()->IsKeyboardMode());
+    gf::testing::PressKey(VK_ESCAPE);
+    demo::Pump(&f);
+    EXPECT_FALSE(f.GetCommandBars()->GetMenuBar()->IsKeyboardMode());
+    EXPECT_TRUE(f.commands.empty());
     // Alt alone, Right, Down, Enter: the first item of "&Edit".
     gf::testing::PressKey(VK_MENU);
     Keys({VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN});
@@ -517,6 +525,7 @@ TEST_F(Toolkit, AnAutoHiddenPaneSlidesOutFromItsTabAndCaptionButtonsFollowTheOpt
     EXPECT_TRUE(help->IsClosed());
     f.panes.ShowPane(259);
     EXPECT_FALSE(help->IsClosed());
+    EXPECT_EQ(GetFocus(), help->GetChild()->GetSafeHwnd()) << "shown with the focus";
     // Without captions (a locked layout) the content fills the pane.
     f.panes.GetCurrentTheme()->SetShowCaption(FALSE);
     f.panes.RecalcFrameLayout();
