@@ -20,6 +20,8 @@ constexpr int kStripSize = 24;
 constexpr int kTabLength = 90;
 constexpr int kButtonSize = 14;
 constexpr int kDockMargin = 32; // how near a frame edge a dropped frame docks
+constexpr int kSizingEdge = 4;  // the draggable strip along a docked pane's inner edge
+constexpr int kSmallestPane = 30;
 
 void RegisterClasses(WNDPROC pane, WNDPROC strip, WNDPROC floating)
 {
@@ -520,6 +522,16 @@ void CDockingPaneManager::PlaceContent(CDockingPane* pane)
     r.top = GetCaptionRect(pane).bottom;
     InflateRect(&r, -1, 0);
     r.bottom -= 1;
+    // The sizing edge stays free for the mouse.
+    const RECT edge = GetSizingEdge(pane);
+    if (edge.right > edge.left)
+        switch (pane->m_direction)
+        {
+        case xtpPaneDockLeft: r.right = std::min(r.right, edge.left); break;
+        case xtpPaneDockRight: r.left = std::max(r.left, edge.right); break;
+        case xtpPaneDockTop: r.bottom = std::min(r.bottom, edge.top); break;
+        case xtpPaneDockBottom: r.top = std::max(r.top, edge.bottom); break;
+        }
     SetWindowPos(c, nullptr, r.left, r.top, std::max(0, static_cast<int>(r.right - r.left)),
                  std::max(0, static_cast<int>(r.bottom - r.top)), SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
@@ -565,10 +577,67 @@ int CDockingPaneManager::DockSideAt(POINT screen) const
     return -1;
 }
 
+RECT CDockingPaneManager::GetSizingEdge(CDockingPane* pane) const
+{
+    if (!pane || !pane->m_wnd || pane->m_state != xtpPaneStateDocked)
+        return RECT{};
+    RECT r;
+    GetClientRect(pane->m_wnd, &r);
+    switch (pane->m_direction)
+    {
+    case xtpPaneDockLeft: r.left = r.right - kSizingEdge; break;
+    case xtpPaneDockRight: r.right = r.left + kSizingEdge; break;
+    case xtpPaneDockTop: r.top = r.bottom - kSizingEdge; break;
+    case xtpPaneDockBottom: r.bottom = r.top + kSizingEdge; break;
+    }
+    return r;
+}
+
 void CDockingPaneManager::PaneMouse(CDockingPane* pane, UINT message, POINT pt)
 {
+    if (m_sizing)
+    {
+        if (message != WM_MOUSEMOVE && message != WM_LBUTTONUP)
+            return;
+        // The cursor, not the message's point: the window moves under the mouse as the group changes.
+        (void)pt;
+        POINT screen;
+        GetCursorPos(&screen);
+        const bool vertical = Vertical(pane->m_direction);
+        // The group grows by as much as the mouse went outwards since the press.
+        const int along = vertical ? screen.x : screen.y;
+        const int sign = pane->m_direction == xtpPaneDockLeft || pane->m_direction == xtpPaneDockTop ? 1 : -1;
+        int thickness = m_sizingThickness + sign * (along - m_sizingPress);
+        thickness = std::max(kSmallestPane, thickness);
+        // Every pane of the group takes the new thickness.
+        for (auto& p : m_panes)
+            if (p->m_state == xtpPaneStateDocked && p->m_order == pane->m_order)
+                (vertical ? p->m_size.cx : p->m_size.cy) = thickness;
+        RecalcFrameLayout();
+        if (message == WM_LBUTTONUP)
+        {
+            m_sizing = false;
+            if (GetCapture() == pane->m_wnd)
+                ReleaseCapture();
+        }
+        return;
+    }
     if (message == WM_LBUTTONDOWN)
     {
+        const RECT edge = GetSizingEdge(pane);
+        if (PtInRect(&edge, pt))
+        {
+            POINT press;
+            GetCursorPos(&press);
+            const bool vertical = Vertical(pane->m_direction);
+            m_sizingPress = vertical ? press.x : press.y;
+            RECT wr;
+            GetWindowRect(pane->m_wnd, &wr);
+            m_sizingThickness = vertical ? wr.right - wr.left : wr.bottom - wr.top; // as the group shows now
+            m_sizing = true;
+            SetCapture(pane->m_wnd);
+            return;
+        }
         for (UINT b : {static_cast<UINT>(XTP_IDS_DOCKINGPANE_CLOSE), static_cast<UINT>(XTP_IDS_DOCKINGPANE_AUTOHIDE)})
         {
             const RECT br = GetCaptionButtonRect(pane, b);
@@ -697,6 +766,24 @@ LRESULT CDockingPaneManager::PaneProc(HWND h, UINT message, WPARAM wParam, LPARA
     case WM_SIZE:
         if (m)
             m->PlaceContent(pane);
+        return 0;
+    case WM_SETCURSOR:
+        if (m && reinterpret_cast<HWND>(wParam) == h)
+        {
+            POINT pt;
+            GetCursorPos(&pt);
+            ScreenToClient(h, &pt);
+            const RECT edge = m->GetSizingEdge(pane);
+            if (m->m_sizing || PtInRect(&edge, pt))
+            {
+                SetCursor(LoadCursor(nullptr, Vertical(pane->m_direction) ? IDC_SIZEWE : IDC_SIZENS));
+                return TRUE;
+            }
+        }
+        return DefWindowProc(h, message, wParam, lParam);
+    case WM_CAPTURECHANGED:
+        if (m)
+            m->m_sizing = false;
         return 0;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:

@@ -13,6 +13,7 @@
 // client, a second click hides it again), and floated in a frame of their own:
 // dragging a docked pane's caption floats it, dragging a floating frame by its
 // caption moves it, and dropping it at one of the main frame's edges docks it there.
+// Dragging a docked pane's inner edge makes its whole group thicker or thinner.
 
 #include "platform/toolkit/DockingPane.h"
 #include "platform/toolkit/DockingPaneLayout.h"
@@ -85,6 +86,9 @@ public:
     // Where the strip of a side's auto-hidden panes is (empty when none), and a tab's rectangle.
     RECT GetAutoHideStripRect(XTPDockingPaneDirection side) const;
     RECT GetAutoHideTabRect(CDockingPane* pane) const;
+    // The strip along a docked pane's inner edge (towards the client) that the
+    // mouse drags to make its group wider or narrower (pane window coordinates).
+    RECT GetSizingEdge(CDockingPane* pane) const;
     // The caption rectangle of a pane's window (client coordinates of that window) and its buttons.
     RECT GetCaptionRect(CDockingPane* pane) const;
     RECT GetCaptionButtonRect(CDockingPane* pane, UINT button) const;
@@ -118,4 +122,8 @@ private:
     POINT m_dragStart{};
     POINT m_dragGrab{}; // from the floating frame's corner to the cursor
     bool m_dragging = false;
+    // A docked group's inner edge being dragged to resize the group.
+    bool m_sizing = false;
+    int m_sizingPress = 0;     // where the press was, across the group (screen coordinates)
+    int m_sizingThickness = 0; // the group's thickness then
 };

@@ -677,3 +677,29 @@ TEST_F(Toolkit, PopupMenusShowTheIconsOfTheImageManager)
     DestroyWindow(probe);
     UnregisterClass(u"MenuProbe", nullptr);
 }
+
+TEST_F(Toolkit, DraggingAPanesInnerEdgeResizesItsGroup)
+{
+    demo::DemoFrame& f = Make();
+    CDockingPane* images = f.panes.FindPane(253);
+    HWND pane = images->GetPaneHwnd();
+    const RECT before = RectIn(f, pane);
+    const RECT splitterBefore = RectIn(f, f.splitter);
+    const RECT edge = f.panes.GetSizingEdge(images);
+    ASSERT_EQ(edge.right - edge.left, 4);
+    const POINT grab{(edge.left + edge.right) / 2, 200};
+    EXPECT_EQ(ChildWindowFromPoint(f, POINT{before.left + grab.x, before.top + grab.y}), pane)
+        << "the content leaves the edge free";
+    gf::testing::MouseDown(pane, grab);
+    demo::Pump(&f);
+    gf::testing::MouseMove(pane, POINT{grab.x + 50, 200});
+    demo::Pump(&f);
+    gf::testing::MouseUp(pane, POINT{grab.x + 50, 200});
+    demo::Pump(&f);
+    const RECT after = RectIn(f, pane);
+    EXPECT_EQ(after.right - after.left, before.right - before.left + 50);
+    EXPECT_EQ(images->GetDockedSize().cx, 250);
+    EXPECT_EQ(RectIn(f, f.splitter).left, splitterBefore.left + 50);
+    // Kept in a saved layout.
+    EXPECT_EQ(f.panes.CreateLayout()->m_entries[1].cx, 250);
+}
