@@ -394,20 +394,13 @@ void CCommandBar::UpdateToolTips()
     TOOLINFO ti{};
     ti.cbSize = sizeof(ti);
     ti.hwnd = m_hWnd;
-    while (::SendMessage(m_toolTip, TTM_GETTOOLCOUNT, 0, 0) > 0)
+    // Tools are numbered by control position from 1; the last layout's go first.
+    for (int i = 1; i <= m_toolCount; ++i)
     {
-        // Tools are numbered from 1 by control position.
-        const LRESULT n = ::SendMessage(m_toolTip, TTM_GETTOOLCOUNT, 0, 0);
-        bool removed = false;
-        for (int i = 0; i <= GetControlCount() + 1 && !removed; ++i)
-        {
-            ti.uId = static_cast<UINT_PTR>(i + 1);
-            ::SendMessage(m_toolTip, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
-            removed = ::SendMessage(m_toolTip, TTM_GETTOOLCOUNT, 0, 0) < n;
-        }
-        if (!removed)
-            break;
+        ti.uId = static_cast<UINT_PTR>(i);
+        ::SendMessage(m_toolTip, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
     }
+    m_toolCount = GetControlCount();
     for (int i = 0; i < GetControlCount(); ++i)
     {
         CBarControl* c = m_controls[static_cast<size_t>(i)].get();

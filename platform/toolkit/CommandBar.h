@@ -149,6 +149,8 @@ public:
     virtual void OnExecute(CBarControl* control);
     // The text of a control's tooltip (its string after the line break).
     virtual CString GetTooltip(CBarControl* control) const;
+    // The tooltip control that shows the buttons' tooltips; tool id n is control n - 1.
+    HWND GetToolTipWindow() const { return m_toolTip; }
 
     static const GfMessageMap* StaticMessageMap();
 
@@ -181,4 +183,5 @@ protected:
     RECT m_overflowRect{};
     RECT m_body{};
     HWND m_toolTip = nullptr;
+    int m_toolCount = 0; // tool ids 1..m_toolCount may be in the tooltip
 };

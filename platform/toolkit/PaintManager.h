@@ -8,7 +8,21 @@
 // Colours live in a numbered table (GetColor / SetColor) whose entries the
 // plain drawing reads, named below; RefreshMetrics fills it and runs again
 // whenever the toolkit refreshes its metrics, so a theme that overrides it calls
-// the base first and then sets its own entries.
+// the base first and then sets its own entries. The constructor runs this
+// class's RefreshMetrics only; a theme calls its own from its constructor.
+//
+// What a theme can change, element by element:
+// - bars: PaintBarBackground (the bar and its dock strip, through PaintDockArea
+//   and FillPanelRect), PaintGripper (also a floating bar's caption),
+//   PaintSeparator, PaintButton, PaintSpecialButton (the overflow button),
+//   GetBarMargins, the sizes (GetButtonSize...) and the fonts;
+// - pop-up menus: their colours (GetPopupLook; CCommandBars::RedrawCommandBars
+//   hands them on), their icons come from CImageManager;
+// - the status bar: PaintStatusBarBackground, PaintStatusPaneBorder,
+//   PaintStatusPaneText, PaintSizeGripper (a theme's status-bar look lives in the
+//   same object, so it is created and dropped with the command-bar theme);
+// - docking panes have their own theme, CDockingPaneTheme.
+// Recoloured toolbar pictures are handed to CImageManager::SetIcons(HBITMAP, ...).
 
 #include "platform/base/Geometry.h"
 #include "platform/base/String.h"

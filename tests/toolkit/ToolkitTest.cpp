@@ -11,6 +11,7 @@
 #include "platform/toolkit/PopupBar.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
 #include "tests/support/EnvVar.h"
@@ -231,6 +232,25 @@ TEST_F(Toolkit, ToolbarButtonsShowChecksSendCommandsAndPromptInTheStatusBar)
     gf::testing::Click(*standard, POINT{(save.left + save.right) / 2, (save.top + save.bottom) / 2});
     demo::Pump(&f);
     EXPECT_EQ(f.commands, std::vector<UINT>{57603});
+
+    // Tooltips are the strings' texts after the line break.
+    auto tip = [&](UINT id) {
+        int index = -1;
+        for (int i = 0; i < standard->GetControlCount(); ++i)
+            if (standard->GetControl(i)->GetID() == id)
+                index = i;
+        TCHAR text[80]{};
+        TOOLINFO ti{};
+        ti.cbSize = sizeof(ti);
+        ti.hwnd = *standard;
+        ti.uId = static_cast<UINT_PTR>(index + 1);
+        ti.lpszText = text;
+        SendMessage(standard->GetToolTipWindow(), TTM_GETTEXT, 80, reinterpret_cast<LPARAM>(&ti));
+        return std::u16string(text);
+    };
+    EXPECT_EQ(tip(57603), u"Save Project");
+    EXPECT_EQ(tip(32810), u"Fit To Screen");
+    EXPECT_EQ(tip(32903), u"Search <F3>");
 }
 
 TEST_F(Toolkit, TheFindBoxNotifiesOnEnterAndFindsWithoutRegardToCase)
