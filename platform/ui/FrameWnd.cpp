@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 const GfMessageMap* CFrameWnd::GetMessageMap() const
 {
@@ -112,8 +113,18 @@ void CFrameWnd::OnIdleUpdateCmdUI()
 {
     if (!m_hWnd)
         return;
-    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-        ::SendMessage(c, WM_IDLEUPDATECMDUI, TRUE, 0);
+    // Every bar inside the frame, however deep (an editor's own toolbar too).
+    std::vector<HWND> all;
+    ::EnumChildWindows(
+        m_hWnd,
+        [](HWND c, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(c);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    for (HWND c : all)
+        if (::IsWindow(c))
+            ::SendMessage(c, WM_IDLEUPDATECMDUI, TRUE, 0);
     if (m_nIDTracking == 0 && !m_idleShown)
         SetMessageText(AFX_IDS_IDLEMESSAGE);
 }

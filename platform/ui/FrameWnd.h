@@ -24,7 +24,7 @@ public:
     // Accelerators of the frame.
     BOOL PreTranslateMessage(MSG* msg) override;
 
-    // Idle time: every bar updates its commands; the status bar shows "Ready"
+    // Idle time: every bar inside the frame updates its commands; the status bar shows "Ready"
     // unless a prompt is on show. The message loop calls it when its queue is empty.
     virtual void OnIdleUpdateCmdUI();
     // The prompt of a command (the text before the line break of its string) or

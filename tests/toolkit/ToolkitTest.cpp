@@ -370,8 +370,11 @@ END_MESSAGE_MAP()
 
 TEST_F(Toolkit, AStandaloneToolbarStacksItsButtonsAndTalksToItsWindow)
 {
+    // Inside a view, as the editors lie over the workspace.
+    demo::DemoFrame& f = Make();
     ToolHost host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 500}, nullptr, 0));
+    ASSERT_TRUE(host.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 500},
+                              f.splitter.GetPane(1, 0), 0));
     CToolBar bar;
     ASSERT_TRUE(bar.Create(&host, WS_CHILD | WS_VISIBLE, 0xE800));
     ASSERT_TRUE(bar.LoadToolBar(305));
@@ -392,9 +395,9 @@ TEST_F(Toolkit, AStandaloneToolbarStacksItsButtonsAndTalksToItsWindow)
     gf::testing::Click(bar, POINT{(wand.left + wand.right) / 2, (wand.top + wand.bottom) / 2});
     gf::testing::RunUntilIdle();
     EXPECT_EQ(host.commands, std::vector<UINT>{32867});
-    gf::testing::RunUntilIdle();
-    host.SendMessage(WM_NULL);
-    bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    // The frame's idle update reaches the editor's toolbar, which asks its window.
+    demo::Pump(&f);
+    EXPECT_TRUE(f.commands.empty()) << "the frame does not hear the editor's commands";
     EXPECT_TRUE(bar.FindControl(32867)->GetChecked());
     EXPECT_FALSE(bar.FindControl(32870)->GetChecked());
     bar.FindControl(32871)->SetPressed(TRUE);
