@@ -5,6 +5,7 @@
 #include "platform/toolkit/CommandBars.h"
 
 #include <cwctype>
+#include <vector>
 
 CMenuBar::~CMenuBar()
 {
@@ -85,8 +86,15 @@ UINT CMenuBar::TrackPopup(int index)
         const RECT r = GetControl(index)->GetRect();
         POINT at{r.left, r.bottom};
         ClientToScreen(m_hWnd, &at);
+        std::vector<RECT> items;
+        for (int i = 0; i < n; ++i)
+        {
+            RECT r = GetControl(i)->GetRect();
+            MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+            items.push_back(r);
+        }
         int step = 0;
-        chosen = gf::ui::TrackMenuBarPopup(sub, at.x, at.y, ownerWnd, &step);
+        chosen = gf::ui::TrackMenuBarPopup(sub, at.x, at.y, ownerWnd, &step, &items, index);
         if (!step)
             break;
         index = (index + step + n) % n;

@@ -122,8 +122,11 @@ HMENU MenuFromTemplate(const MenuTemplate& items);
 HWND TrackedMenuWindow(int depth = 0);
 // A menu bar's pop-up: tracked as TrackPopupMenu with TPM_RETURNCMD, except that
 // Left on the outer level, or Right on an item without a sub-menu, ends it with
-// *step -1 or +1 (0 otherwise), so that the bar opens its neighbour.
-UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, int* step);
+// *step -1 or +1 (0 otherwise), so that the bar opens its neighbour; and, given
+// the bar's items (screen rectangles) and the one whose pop-up this is, the mouse
+// moving onto another item ends it with *step that item's index minus current.
+UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, int* step,
+                       const std::vector<RECT>* barItems = nullptr, int current = -1);
 // The colours pop-up menus are drawn in; a toolkit theme sets its own.
 struct MenuLook
 {

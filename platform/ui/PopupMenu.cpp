@@ -44,6 +44,8 @@ struct Tracking
     bool pressedInside = false;
     UINT chosen = 0;
     int* barStep = nullptr; // set while a menu bar's pop-up is tracked
+    const std::vector<RECT>* barItems = nullptr; // the bar's items (screen coordinates)
+    int barCurrent = -1;                         // the item whose pop-up this is
 };
 
 thread_local Tracking* t_tracking = nullptr;
@@ -436,6 +438,21 @@ void Mouse(Tracking& t, const MSG& msg)
     switch (msg.message)
     {
     case WM_MOUSEMOVE:
+        if (depth < 0 && t.barStep && t.barItems)
+        {
+            // Over another item of the menu bar: that item's pop-up takes over.
+            for (size_t i = 0; i < t.barItems->size(); ++i)
+            {
+                const RECT& r = (*t.barItems)[i];
+                if (static_cast<int>(i) != t.barCurrent && screen.x >= r.left && screen.x < r.right &&
+                    screen.y >= r.top && screen.y < r.bottom)
+                {
+                    *t.barStep = static_cast<int>(i) - t.barCurrent;
+                    t.done = true;
+                    return;
+                }
+            }
+        }
         if (depth < 0)
             return;
         SetHot(t.levels[static_cast<size_t>(depth)], item);
@@ -474,7 +491,10 @@ void Mouse(Tracking& t, const MSG& msg)
 
 namespace
 {
-thread_local int* t_nextBarStep = nullptr; // handed from TrackMenuBarPopup to the tracking it starts
+// Handed from TrackMenuBarPopup to the tracking it starts.
+thread_local int* t_nextBarStep = nullptr;
+thread_local const std::vector<RECT>* t_nextBarItems = nullptr;
+thread_local int t_nextBarCurrent = -1;
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*)
@@ -485,6 +505,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     Tracking t;
     t.owner = owner;
     t.barStep = std::exchange(t_nextBarStep, nullptr);
+    t.barItems = std::exchange(t_nextBarItems, nullptr);
+    t.barCurrent = std::exchange(t_nextBarCurrent, -1);
     t.font = CreateFont(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Sans Serif");
     t_tracking = &t;
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
@@ -564,7 +586,8 @@ void SetMenuIconPainter(MenuIconPainter painter)
     g_iconPainter = painter;
 }
 
-UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, int* step)
+UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, int* step, const std::vector<RECT>* barItems,
+                       int current)
 {
     int dummy = 0;
     int* out = step ? step : &dummy;
@@ -572,8 +595,12 @@ UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, int* step)
     thread_local int s_step;
     s_step = 0;
     t_nextBarStep = &s_step;
+    t_nextBarItems = barItems;
+    t_nextBarCurrent = current;
     const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, x, y, 0, owner, nullptr));
     t_nextBarStep = nullptr;
+    t_nextBarItems = nullptr;
+    t_nextBarCurrent = -1;
     *out = s_step;
     return chosen;
 }

@@ -726,3 +726,18 @@ TEST_F(Toolkit, DraggingAPanesInnerEdgeResizesItsGroup)
     // Kept in a saved layout.
     EXPECT_EQ(f.panes.CreateLayout()->m_entries[1].cx, 250);
 }
+
+TEST_F(Toolkit, AClickOpensAMenuBarItemAndTheMouseMovesOnToItsNeighbour)
+{
+    demo::DemoFrame& f = Make();
+    CMenuBar* bar = f.GetCommandBars()->GetMenuBar();
+    auto centre = [&](int i) {
+        const RECT r = bar->GetControl(i)->GetRect();
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    gf::testing::Click(*bar, centre(0));
+    gf::testing::MouseMove(*bar, centre(1));
+    Keys({VK_DOWN, VK_RETURN});
+    demo::Pump(&f);
+    EXPECT_EQ(f.commands, std::vector<UINT>{57643}) << "the first item of \"&Edit\"";
+}
