@@ -3,6 +3,7 @@
 #include "platform/toolkit/CommandBar.h"
 
 #include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/PopupBar.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Resource.h"
@@ -197,7 +198,8 @@ CSize CCommandBar::CalcDockingLayout(int length, DWORD mode)
     bool overflowing = false;
     for (auto& c : m_controls)
     {
-        c->m_hidden = FALSE;
+        if (mode & LM_COMMIT)
+            c->m_hidden = FALSE;
         if (!c->IsVisible())
             continue;
         if (c->GetBeginGroup() && !first)
@@ -328,11 +330,43 @@ void CCommandBar::OnLButtonDown(UINT, CPoint pt)
 {
     if (m_toolTip)
         ::SendMessage(m_toolTip, TTM_POP, 0, 0);
+    if (m_overflow && PtInRect(&m_overflowRect, pt))
+    {
+        OnOverflow();
+        return;
+    }
     const int index = HitTest(pt);
     CBarControl* c = GetControl(index);
     if (!c || !c->GetEnabled())
         return;
     OnControlPressed(index);
+}
+
+void CCommandBar::OnOverflow()
+{
+    // The buttons that did not fit, as a pop-up menu under (beside) the overflow button.
+    HMENU menu = ::CreatePopupMenu();
+    for (const auto& c : m_controls)
+    {
+        if (!c->IsHidden() || !c->IsVisible() || c->GetType() != xtpControlButton || !c->GetID())
+            continue;
+        CString text = GetTooltip(c.get());
+        if (text.IsEmpty())
+            text = c->GetCaption();
+        ::AppendMenu(menu, MF_STRING | (c->GetEnabled() ? 0 : MF_GRAYED) | (c->GetChecked() ? MF_CHECKED : 0),
+                     c->GetID(), text);
+    }
+    POINT at = IsVerticalBar() ? POINT{m_overflowRect.right, m_overflowRect.top}
+                               : POINT{m_overflowRect.left, m_overflowRect.bottom};
+    ClientToScreen(m_hWnd, &at);
+    CWnd* owner = GetOwner();
+    if (::GetMenuItemCount(menu) > 0 && owner)
+    {
+        const UINT chosen = CPopupBar::TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, owner);
+        if (CBarControl* c = FindControl(chosen))
+            OnExecute(c);
+    }
+    ::DestroyMenu(menu);
 }
 
 void CCommandBar::OnControlPressed(int index)

@@ -147,6 +147,10 @@ public:
     virtual void OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler);
     // Runs a button's command: WM_COMMAND to the owner.
     virtual void OnExecute(CBarControl* control);
+    // The overflow button: the buttons that did not fit, offered as a pop-up menu.
+    virtual void OnOverflow();
+    BOOL HasOverflow() const { return m_overflow; }
+    RECT GetOverflowRect() const { return m_overflowRect; }
     // The text of a control's tooltip (its string after the line break).
     virtual CString GetTooltip(CBarControl* control) const;
     // The tooltip control that shows the buttons' tooltips; tool id n is control n - 1.

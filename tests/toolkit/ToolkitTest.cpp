@@ -741,3 +741,25 @@ TEST_F(Toolkit, AClickOpensAMenuBarItemAndTheMouseMovesOnToItsNeighbour)
     demo::Pump(&f);
     EXPECT_EQ(f.commands, std::vector<UINT>{57643}) << "the first item of \"&Edit\"";
 }
+
+TEST_F(Toolkit, ButtonsThatDoNotFitWaitBehindTheOverflowButton)
+{
+    demo::DemoFrame& f = Make(400, 500);
+    CToolBar* standard = f.GetCommandBars()->GetAt(0);
+    ASSERT_TRUE(standard->HasOverflow());
+    CBarControl* large = standard->FindControl(32897);
+    EXPECT_TRUE(large->IsHidden());
+    for (int i = 0; i < standard->GetControlCount(); ++i)
+    {
+        if (!standard->GetControl(i)->IsHidden())
+        {
+            EXPECT_LE(standard->GetControl(i)->GetRect().right, standard->GetOverflowRect().left);
+        }
+    }
+    // The overflow button offers the hidden ones; the last of them is chosen.
+    const RECT more = standard->GetOverflowRect();
+    gf::testing::MouseDown(*standard, POINT{(more.left + more.right) / 2, (more.top + more.bottom) / 2});
+    Keys({VK_UP, VK_RETURN});
+    demo::Pump(&f);
+    EXPECT_EQ(f.commands, std::vector<UINT>{32897});
+}
