@@ -1,5 +1,8 @@
 #include "app/MainFrame.h"
 #include "platform/files/Profile.h"
+#include "platform/toolkit/CustomizeSheet.h"
+#include "platform/toolkit/ImageManager.h"
+#include "platform/ui/Paint.h"
 
 #include <algorithm>
 
@@ -14,14 +17,127 @@ RECT WorkArea()
 {
     return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
+
+// The client splitter's rows until the views exist: a plain dark area.
+class CEmptyView : public CWnd
+{
+    DECLARE_DYNCREATE(CEmptyView)
+public:
+    BOOL OnEraseBkgnd(HDC dc)
+    {
+        RECT r;
+        GetClientRect(&r);
+        HBRUSH b = CreateSolidBrush(RGB(80, 85, 100));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CEmptyView, CWnd)
+BEGIN_MESSAGE_MAP(CEmptyView, CWnd)
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+constexpr UINT kIndicators[] = {0, 0, 59137, 59138, 59139};
 } // namespace
 
-BEGIN_MESSAGE_MAP(CMainFrame, CWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CCommandFrameWnd)
+ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_MESSAGE(WM_MOVE, OnMoveMessage)
+ON_COMMAND(35001, OnCustomize)
+ON_MESSAGE(WM_DOCKINGPANE_NOTIFY, OnDockingPaneNotify)
+ON_MESSAGE(WM_CREATECONTROL, OnCreateControl)
 END_MESSAGE_MAP()
+
+CMainFrame::~CMainFrame()
+{
+    DestroyWindow();
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs)
+{
+    // The client splitter first (the framework frame's creation).
+    if (CCommandFrameWnd::OnCreateMessage(0, reinterpret_cast<LPARAM>(cs)) == -1)
+        return -1;
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_BOTTOM,
+                               AFX_IDW_STATUS_BAR) ||
+        !m_wndStatusBar.SetIndicators(kIndicators, 5))
+        return -1;
+    m_wndStatusBar.SetPaneInfo(0, 0, SBPS_STRETCH | SBPS_NOBORDERS, 500);
+    m_wndStatusBar.SetPaneInfo(1, 0, SBPS_NORMAL, 200);
+    if (!InitCommandBars())
+        return -1;
+    CCommandBars* bars = GetCommandBars();
+    if (!bars->SetMenu(u"Menu Bar", 128))
+        return -1;
+    CToolBar* standard = bars->Add(u"Standard", xtpBarTop);
+    if (!standard || !standard->LoadToolBar(128))
+        return -1;
+    CToolBar* tools = bars->Add(u"Tools", xtpBarLeft);
+    if (!tools || !tools->LoadToolBar(264))
+        return -1;
+    bars->LoadBarState(u"CommandBars");
+    LoadAccelTable(128);
+    m_paneManager.InstallDockingPanes(this);
+    CDockingPane* browser = m_paneManager.CreatePane(255, RECT{0, 0, 400, 80}, xtpPaneDockBottom);
+    CDockingPane* images = m_paneManager.CreatePane(253, RECT{0, 0, 200, 500}, xtpPaneDockLeft);
+    CDockingPane* adjust = m_paneManager.CreatePane(254, RECT{0, 0, 200, 250}, xtpPaneDockRight);
+    m_paneManager.CreatePane(259, RECT{0, 0, 100, 80}, xtpPaneDockBottom, adjust);
+    images->SetOptions(xtpPaneNoCloseable | xtpPaneNoHideable);
+    adjust->SetOptions(xtpPaneNoCloseable | xtpPaneNoHideable);
+    browser->SetOptions(xtpPaneNoCloseable | xtpPaneNoHideable);
+    m_paneManager.ShowPane(253);
+    m_paneManager.ShowPane(254);
+    m_paneManager.HidePane(255);
+    CImageManager::Instance().SetIcons(243);
+    CDockingPaneLayout layout(&m_paneManager);
+    if (layout.Load(u"NormalLayout"))
+        m_paneManager.SetLayout(&layout);
+    // Pane captions stay hidden while the layout is locked, as it is at every start.
+    m_paneManager.GetCurrentTheme()->SetShowCaption(FALSE);
+    RecalcLayout();
+    return 0;
+}
+
+BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context)
+{
+    if (!m_wndSplitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST) ||
+        !m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CEmptyView), SIZE{0, 0}, context) ||
+        !m_wndSplitter.CreateView(1, 0, RUNTIME_CLASS(CEmptyView), SIZE{0, 0}, context))
+        return FALSE;
+    m_wndSplitter.SetRowInfo(0, 312, 0);
+    return TRUE;
+}
+
+LRESULT CMainFrame::OnCreateControl(WPARAM, LPARAM lParam)
+{
+    auto* request = reinterpret_cast<CREATECONTROLSTRUCT*>(lParam);
+    if (!request || request->id != 32904 || request->barId != 128)
+        return 0;
+    m_pFindCombo = new CControlComboBox(32904, 100, u"Find Object");
+    request->control = m_pFindCombo;
+    request->beginGroup = FALSE;
+    return 1;
+}
+
+LRESULT CMainFrame::OnDockingPaneNotify(WPARAM wParam, LPARAM)
+{
+    // The pane dialogs come later; until then the panes stay empty.
+    return wParam == XTP_DPN_SHOWWINDOW ? 1 : 0;
+}
+
+void CMainFrame::OnCustomize()
+{
+    if (!GetCommandBars())
+        return;
+    CCustomizeSheet sheet(GetCommandBars());
+    sheet.AddCategories(128);
+    sheet.DoModal();
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -84,9 +200,11 @@ void CMainFrame::NoteNormalRect()
         GetWindowRect(&m_normal);
 }
 
-void CMainFrame::OnSize(UINT, int, int)
+void CMainFrame::OnSize(UINT type, int, int)
 {
     NoteNormalRect();
+    if (type != SIZE_MINIMIZED)
+        RecalcLayout();
 }
 
 LRESULT CMainFrame::OnMoveMessage(WPARAM, LPARAM)
@@ -98,6 +216,9 @@ LRESULT CMainFrame::OnMoveMessage(WPARAM, LPARAM)
 void CMainFrame::OnClose()
 {
     // Written before anything may still cancel the close.
+    if (GetCommandBars())
+        GetCommandBars()->SaveBarState(u"CommandBars");
+    m_paneManager.CreateLayout()->Save(u"NormalLayout");
     const int show = IsZoomed(m_hWnd) ? SW_SHOWMAXIMIZED : IsIconic(m_hWnd) ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
     const RECT work = WorkArea();
     WriteProfileInt(u"Frame", u"Status", show);

@@ -1,13 +1,19 @@
 #pragma once
-// The program's main window. For now an empty frame: it takes its placement
-// from the profile when it is made and writes it back when it is closed, and it
-// ends the message loop when it is destroyed.
+// The program's main window: the menu bar, the "Standard" and "Tools" toolbars,
+// the status bar, the four docking panes (still empty) and the client splitter
+// of two rows (still empty views). It takes its placement from the profile when
+// it is made and writes it back, with its bars and pane layout, when it is
+// closed; it ends the message loop when it is destroyed.
 
-#include "platform/ui/Wnd.h"
+#include "platform/toolkit/CommandFrameWnd.h"
+#include "platform/toolkit/ControlComboBox.h"
+#include "platform/toolkit/StatusBar.h"
+#include "platform/ui/SplitterWnd.h"
 
-class CMainFrame : public CWnd
+class CMainFrame : public CCommandFrameWnd
 {
 public:
+    ~CMainFrame() override;
     // Fills in the creation rectangle and style and sets ShowCommand() from the
     // profile's "Frame" section; FALSE stops creation.
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
@@ -15,16 +21,31 @@ public:
     BOOL LoadFrame(LPCTSTR title);
     int ShowCommand() const { return m_showCommand; }
 
+    CStatusBar& GetStatusBar() { return m_wndStatusBar; }
+    CDockingPaneManager& GetPaneManager() { return m_paneManager; }
+    CSplitterWnd& GetSplitter() { return m_wndSplitter; }
+    // The toolbar's "Find Object" box; null until the toolbar asked for it.
+    CControlComboBox* GetFindCombo() const { return m_pFindCombo; }
+
 protected:
+    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    int OnCreate(LPCREATESTRUCT cs);
     void OnClose();
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnMoveMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCreateControl(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDockingPaneNotify(WPARAM wParam, LPARAM lParam);
+    void OnCustomize();
     DECLARE_MESSAGE_MAP()
 
 private:
     void NoteNormalRect();
 
+    CSplitterWnd m_wndSplitter;
+    CStatusBar m_wndStatusBar;
+    CDockingPaneManager m_paneManager;
+    CControlComboBox* m_pFindCombo = nullptr; // owned by its toolbar
     int m_showCommand = SW_SHOWMAXIMIZED;
     RECT m_normal{}; // the rectangle when neither maximised nor minimised (screen coordinates)
 };

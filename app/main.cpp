@@ -50,8 +50,13 @@ int main()
             // Asks, over the main window, about libraries the user has not seen yet.
             plugins.ScanPlugins();
             MSG msg{};
-            while (GetMessage(&msg, nullptr, 0, 0) > 0)
+            for (;;)
             {
+                // Bars and menus show their commands' states as of the last idle moment.
+                if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) && IsWindow(frame.GetSafeHwnd()))
+                    frame.OnIdleUpdateCmdUI();
+                if (GetMessage(&msg, nullptr, 0, 0) <= 0)
+                    break;
                 if (CWnd::WalkPreTranslateTree(nullptr, &msg))
                     continue;
                 TranslateMessage(&msg);

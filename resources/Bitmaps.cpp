@@ -4,6 +4,7 @@
 
 #include "platform/gdi/Win32Gdi.h"
 #include "resources/Raster.h"
+#include "resources/ToolBars.h"
 
 #include <vector>
 
@@ -163,7 +164,7 @@ HBITMAP MakeBitmap(UINT id)
     case 330:
         return GridMarks();
     default:
-        return nullptr;
+        return MakeToolBarBitmap(id);
     }
 }
 } // namespace gf::res

@@ -7,6 +7,8 @@
 #include "resources/Bitmaps.h"
 #include "resources/Cursors.h"
 #include "resources/DialogTemplates.h"
+#include "resources/StringTable.h"
+#include "resources/ToolBars.h"
 
 namespace
 {
@@ -192,5 +194,7 @@ void InstallResources()
     gf::ui::SetAcceleratorLookup(&FindAccelerators);
     gf::ui::SetBitmapLookup(&MakeBitmap);
     gf::ui::SetCursorLoader(&MakeCursor);
+    gf::ui::SetStringLookup(&FindString);
+    gf::ui::SetToolBarLookup(&FindToolBar);
 }
 } // namespace gf::res

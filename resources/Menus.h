@@ -8,7 +8,7 @@ namespace gf::res
 // Null for an id without a menu / table.
 const MenuTemplate* FindMenu(UINT id);
 const std::vector<ACCEL>* FindAccelerators(UINT id);
-// Installs the dialog templates, menus, accelerator tables and bitmaps as the lookups of
+// Installs the dialog templates, menus, accelerator tables, bitmaps, strings and toolbars as the lookups of
 // platform/ui; the program calls it once at start-up.
 void InstallResources();
 } // namespace gf::res

@@ -120,6 +120,31 @@ HMENU MenuFromTemplate(const MenuTemplate& items);
 // The window of the pop-up menu being tracked on this thread at that depth (0
 // the outermost), or null; for tests and for EndMenu.
 HWND TrackedMenuWindow(int depth = 0);
+// A menu bar's pop-up: tracked as TrackPopupMenu with TPM_RETURNCMD, except that
+// Left on the outer level, or Right on an item without a sub-menu, ends it with
+// *step -1 or +1 (0 otherwise), so that the bar opens its neighbour; and, given
+// the bar's items (screen rectangles) and the one whose pop-up this is, the mouse
+// moving onto another item ends it with *step that item's index minus current.
+UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, int* step,
+                       const std::vector<RECT>* barItems = nullptr, int current = -1);
+// The colours pop-up menus are drawn in; a toolkit theme sets its own.
+struct MenuLook
+{
+    COLORREF face;
+    COLORREF frame;
+    COLORREF checkColumn;
+    COLORREF highlight;
+    COLORREF text;
+    COLORREF highlightText;
+    COLORREF disabledText;
+    COLORREF separator;
+};
+void SetMenuLook(const MenuLook& look);
+MenuLook GetMenuLook();
+// Draws the icon of a command in a pop-up menu's check-mark column (16 x 15 at
+// x, y); false when the command has none. Null: menus show no icons.
+using MenuIconPainter = bool (*)(UINT id, HDC dc, int x, int y, bool enabled);
+void SetMenuIconPainter(MenuIconPainter painter);
 } // namespace gf::ui
 
 HMENU LoadMenu(HINSTANCE instance, LPCTSTR name);

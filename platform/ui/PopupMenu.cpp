@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -42,9 +43,17 @@ struct Tracking
     bool done = false;
     bool pressedInside = false;
     UINT chosen = 0;
+    int* barStep = nullptr; // set while a menu bar's pop-up is tracked
+    const std::vector<RECT>* barItems = nullptr; // the bar's items (screen coordinates)
+    int barCurrent = -1;                         // the item whose pop-up this is
 };
 
 thread_local Tracking* t_tracking = nullptr;
+using gf::ui::MenuIconPainter;
+MenuIconPainter g_iconPainter = nullptr;
+
+gf::ui::MenuLook g_menuLook{RGB(242, 242, 242), RGB(150, 150, 150), RGB(242, 242, 242), RGB(0, 120, 215),
+                            RGB(0, 0, 0),       RGB(255, 255, 255), RGB(109, 109, 109), RGB(200, 200, 200)};
 
 bool Selectable(const MenuItem& it)
 {
@@ -105,10 +114,18 @@ void Paint(HWND h, HDC dc)
         return;
     RECT r;
     GetClientRect(h, &r);
-    HBRUSH face = CreateSolidBrush(RGB(242, 242, 242));
+    const gf::ui::MenuLook look = g_menuLook;
+    HBRUSH face = CreateSolidBrush(look.face);
     FillRect(dc, &r, face);
     DeleteObject(face);
-    HBRUSH edge = CreateSolidBrush(RGB(150, 150, 150));
+    if (look.checkColumn != look.face)
+    {
+        HBRUSH column = CreateSolidBrush(look.checkColumn);
+        RECT c{r.left + kEdge, r.top + kEdge, r.left + kEdge + kGutter - 4, r.bottom - kEdge};
+        FillRect(dc, &c, column);
+        DeleteObject(column);
+    }
+    HBRUSH edge = CreateSolidBrush(look.frame);
     FrameRect(dc, &r, edge);
     DeleteObject(edge);
     HGDIOBJ old = SelectObject(dc, t_tracking->font);
@@ -120,7 +137,7 @@ void Paint(HWND h, HDC dc)
         if (it.flags & MF_SEPARATOR)
         {
             RECT line{ir.left + kGutter, (ir.top + ir.bottom) / 2, ir.right - 2, (ir.top + ir.bottom) / 2 + 1};
-            HBRUSH b = CreateSolidBrush(RGB(200, 200, 200));
+            HBRUSH b = CreateSolidBrush(look.separator);
             FillRect(dc, &line, b);
             DeleteObject(b);
             continue;
@@ -128,12 +145,15 @@ void Paint(HWND h, HDC dc)
         const bool hot = static_cast<int>(i) == l->hot;
         if (hot)
         {
-            HBRUSH b = CreateSolidBrush(Enabled(it) ? RGB(0, 120, 215) : RGB(210, 210, 210));
+            HBRUSH b = CreateSolidBrush(Enabled(it) ? look.highlight : look.separator);
             FillRect(dc, &ir, b);
             DeleteObject(b);
         }
-        const COLORREF ink = !Enabled(it) ? RGB(109, 109, 109) : hot ? RGB(255, 255, 255) : RGB(0, 0, 0);
+        const COLORREF ink = !Enabled(it) ? look.disabledText : hot ? look.highlightText : look.text;
         SetTextColor(dc, ink);
+        MenuIconPainter iconPainter = g_iconPainter;
+        if (!(it.flags & MF_CHECKED) && !it.sub && iconPainter)
+            iconPainter(it.id, dc, ir.left + (kGutter - 16) / 2, (ir.top + ir.bottom - 15) / 2, Enabled(it));
         if (it.flags & MF_CHECKED)
         {
             // A check mark: two strokes in the gutter.
@@ -338,11 +358,23 @@ void Key(Tracking& t, WPARAM vk)
         Step(l, -1);
         return;
     case VK_RIGHT:
+        if (t.barStep && (l.hot < 0 || !l.items[static_cast<size_t>(l.hot)].sub))
+        {
+            // Past the last level: the menu bar opens its next pop-up.
+            *t.barStep = 1;
+            t.done = true;
+            return;
+        }
         OpenSub(t, depth, true);
         return;
     case VK_LEFT:
         if (depth > 0)
             CloseFrom(t, depth);
+        else if (t.barStep)
+        {
+            *t.barStep = -1;
+            t.done = true;
+        }
         return;
     case VK_ESCAPE:
         if (depth > 0)
@@ -406,6 +438,21 @@ void Mouse(Tracking& t, const MSG& msg)
     switch (msg.message)
     {
     case WM_MOUSEMOVE:
+        if (depth < 0 && t.barStep && t.barItems)
+        {
+            // Over another item of the menu bar: that item's pop-up takes over.
+            for (size_t i = 0; i < t.barItems->size(); ++i)
+            {
+                const RECT& r = (*t.barItems)[i];
+                if (static_cast<int>(i) != t.barCurrent && screen.x >= r.left && screen.x < r.right &&
+                    screen.y >= r.top && screen.y < r.bottom)
+                {
+                    *t.barStep = static_cast<int>(i) - t.barCurrent;
+                    t.done = true;
+                    return;
+                }
+            }
+        }
         if (depth < 0)
             return;
         SetHot(t.levels[static_cast<size_t>(depth)], item);
@@ -442,6 +489,14 @@ void Mouse(Tracking& t, const MSG& msg)
 }
 } // namespace
 
+namespace
+{
+// Handed from TrackMenuBarPopup to the tracking it starts.
+thread_local int* t_nextBarStep = nullptr;
+thread_local const std::vector<RECT>* t_nextBarItems = nullptr;
+thread_local int t_nextBarCurrent = -1;
+}
+
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*)
 {
     if (!IsMenu(menu) || !IsWindow(owner) || t_tracking)
@@ -449,6 +504,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     RegisterMenuClass();
     Tracking t;
     t.owner = owner;
+    t.barStep = std::exchange(t_nextBarStep, nullptr);
+    t.barItems = std::exchange(t_nextBarItems, nullptr);
+    t.barCurrent = std::exchange(t_nextBarCurrent, -1);
     t.font = CreateFont(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Sans Serif");
     t_tracking = &t;
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
@@ -513,6 +571,40 @@ BOOL EndMenu()
 
 namespace gf::ui
 {
+void SetMenuLook(const MenuLook& look)
+{
+    g_menuLook = look;
+}
+
+MenuLook GetMenuLook()
+{
+    return g_menuLook;
+}
+
+void SetMenuIconPainter(MenuIconPainter painter)
+{
+    g_iconPainter = painter;
+}
+
+UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, int* step, const std::vector<RECT>* barItems,
+                       int current)
+{
+    int dummy = 0;
+    int* out = step ? step : &dummy;
+    *out = 0;
+    thread_local int s_step;
+    s_step = 0;
+    t_nextBarStep = &s_step;
+    t_nextBarItems = barItems;
+    t_nextBarCurrent = current;
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, x, y, 0, owner, nullptr));
+    t_nextBarStep = nullptr;
+    t_nextBarItems = nullptr;
+    t_nextBarCurrent = -1;
+    *out = s_step;
+    return chosen;
+}
+
 HWND TrackedMenuWindow(int depth)
 {
     if (!t_tracking || depth < 0 || depth >= static_cast<int>(t_tracking->levels.size()))

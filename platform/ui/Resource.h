@@ -4,7 +4,10 @@
 // platform/ never includes the program's resources.
 
 #include "platform/base/Types.h"
+#include "platform/base/String.h"
 #include "platform/gdi/Win32Gdi.h"
+
+#include <vector>
 
 #ifndef MAKEINTRESOURCE // Cursor.h defines the same
 #define MAKEINTRESOURCE(i) (reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
@@ -25,3 +28,33 @@ inline UINT ResourceNumber(LPCTSTR name)
 
 // A new bitmap made from resource id (MAKEINTRESOURCE), or null.
 HBITMAP LoadBitmap(HINSTANCE instance, LPCTSTR name);
+
+namespace gf::ui
+{
+// The string table: the lookup returns the text of an id, or null.
+using StringLookup = const char16_t* (*)(UINT id);
+void SetStringLookup(StringLookup lookup);
+// The text of a string resource; empty when there is none.
+CString LoadResourceString(UINT id);
+} // namespace gf::ui
+
+// Copies the string resource into buffer (cut to maxCount - 1 units); its length, 0 when missing.
+int LoadString(HINSTANCE instance, UINT id, LPTSTR buffer, int maxCount);
+
+// A toolbar resource: the size of one button picture, and the command ids in
+// order (0: a separator). Its pictures are the bitmap of the same id, one
+// picture per command, left to right.
+struct ToolBarTemplate
+{
+    int width;
+    int height;
+    std::vector<UINT> items;
+};
+
+namespace gf::ui
+{
+using ToolBarLookup = const ToolBarTemplate* (*)(UINT id);
+void SetToolBarLookup(ToolBarLookup lookup);
+// Null for an id without a toolbar.
+const ToolBarTemplate* FindToolBarTemplate(UINT id);
+} // namespace gf::ui

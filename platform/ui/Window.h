@@ -177,6 +177,10 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPA
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND GetParent(HWND hwnd);
+// Moves a child window under another parent (keeping its position numbers, now in
+// the new parent's client coordinates); the old parent, or null when hwnd is not a
+// child or newParent is no window or lies inside hwnd.
+HWND SetParent(HWND hwnd, HWND newParent);
 // The owner thread's id (0 for a dead handle); *processId gets the process id.
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 

@@ -275,6 +275,30 @@ HWND GetAncestor(HWND hwnd, UINT flags)
     }
 }
 
+HWND SetParent(HWND hwnd, HWND newParent)
+{
+    HWND old = nullptr;
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(hwnd);
+        auto parent = FindWindowLocked(newParent);
+        // Only children move: a top-level window's surface is its own.
+        if (!win || !parent || !win->parent || !(win->style & WS_CHILD) || hwnd == newParent ||
+            IsChildLockedHelper(hwnd, newParent))
+            return nullptr;
+        old = win->parent;
+        if (old == newParent)
+            return old;
+        RemoveFromSiblingsLocked(*win);
+        win->parent = newParent;
+        InsertOnTopLocked(*win);
+    }
+    // What the child covered in its old parent shows again; in the new one it is drawn anew.
+    RedrawWindow(old, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    return old;
+}
+
 BOOL IsChild(HWND parent, HWND hwnd)
 {
     Lock lock(gf::wait::Mutex());

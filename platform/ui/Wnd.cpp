@@ -1,6 +1,7 @@
 // CWnd: handle binding, message maps, subclassing and modal loops.
 
 #include "platform/ui/Wnd.h"
+#include "platform/ui/CmdUI.h"
 
 #include <mutex>
 #include <utility>
@@ -202,6 +203,24 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     // A control's own object hears its commands before the parent does.
     if (message == WM_COMMAND && gf::ui::ReflectToChild(m_hWnd, message, wParam, lParam, result))
         return TRUE;
+    // Menus, accelerators, bars and clicked buttons reach the command entries.
+    if (message == WM_COMMAND && (lParam == 0 || HIWORD(wParam) == 0) &&
+        OnCmdMsg(LOWORD(wParam), CN_COMMAND, nullptr))
+    {
+        *result = 0;
+        return TRUE;
+    }
+    if (message == WM_NOTIFY && lParam)
+    {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        LRESULT answer = 0;
+        GfNotifyInfo info{header, &answer};
+        if (OnCmdMsg(static_cast<UINT>(header->idFrom), static_cast<int>(MAKELONG(header->code, WM_NOTIFY)), &info))
+        {
+            *result = answer;
+            return TRUE;
+        }
+    }
     for (const GfMessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr)
     {
         for (const GfMessageMapEntry* e = map->entries; e->call; ++e)

@@ -17,6 +17,10 @@ struct GfMessageMapEntry
 {
     UINT message;
     LRESULT (*call)(CWnd* wnd, WPARAM wParam, LPARAM lParam);
+    // Command entries (CmdUI.h) cover the ids message..last (0: message alone) and,
+    // for notifications, the code.
+    UINT last = 0;
+    UINT code = 0;
 };
 
 struct GfMessageMap
@@ -203,6 +207,14 @@ public:
     virtual int RunModalLoop(DWORD flags = 0);
     virtual void EndModalLoop(int result);
     virtual BOOL ContinueModal() { return m_continueModal; }
+
+    // Commands and command updates through the message map's command entries
+    // (CmdUI.h): code CN_COMMAND runs the handler of id (extra non-null only asks
+    // whether there is one), CN_UPDATE_COMMAND_UI lets the update handler set the
+    // CCmdUI in extra, a WM_NOTIFY code (MAKELONG(code, WM_NOTIFY)) runs the
+    // notification handler with extra a GfNotifyInfo. TRUE when an entry took it.
+    // A frame overrides it to offer commands to its views first.
+    virtual BOOL OnCmdMsg(UINT id, int code, void* extra);
 
     // Called with each message before the loop translates and dispatches it;
     // TRUE when it was handled. The default handles nothing.

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/Testing.h"
+#include "resources/Menus.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/TempDir.h"
 
@@ -11,7 +12,11 @@ namespace
 class MainFrameTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { gf::ResetProfileStore(); }
+    void SetUp() override
+    {
+        gf::ResetProfileStore();
+        gf::res::InstallResources();
+    }
     void TearDown() override { gf::ResetProfileStore(); }
     TempDir dir;
     EnvVar config{"XDG_CONFIG_HOME", dir.Path()};
@@ -102,4 +107,46 @@ TEST_F(MainFrameTest, CloseWritesThePlacementAndEndsTheLoop)
     EXPECT_EQ(r.left, 70);
     EXPECT_EQ(r.bottom, 360);
     EXPECT_FALSE(IsZoomed(again));
+}
+
+TEST_F(MainFrameTest, TheFrameHasItsBarsPanesAndSplitterAndKeepsItsLayout)
+{
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.LoadFrame(u"GlowFurnace"));
+        CCommandBars* bars = frame.GetCommandBars();
+        ASSERT_NE(bars, nullptr);
+        ASSERT_NE(bars->GetMenuBar(), nullptr);
+        EXPECT_EQ(bars->GetMenuBar()->GetControlCount(), 9);
+        ASSERT_EQ(bars->GetCount(), 2);
+        EXPECT_EQ(bars->GetAt(0)->GetResourceID(), 128u);
+        EXPECT_EQ(bars->GetAt(1)->GetPosition(), xtpBarLeft);
+        ASSERT_NE(frame.GetFindCombo(), nullptr);
+        EXPECT_EQ(frame.GetFindCombo()->GetWidth(), 100);
+        EXPECT_EQ(frame.GetStatusBar().GetDlgCtrlID(), 59393);
+        EXPECT_EQ(frame.GetSplitter().GetDlgCtrlID(), 0xE900);
+        CDockingPaneManager& panes = frame.GetPaneManager();
+        EXPECT_EQ(panes.GetPaneCount(), 4);
+        EXPECT_TRUE(panes.FindPane(255)->IsHidden());
+        EXPECT_EQ(panes.FindPane(253)->GetOptions(), 3u);
+        EXPECT_FALSE(panes.GetCurrentTheme()->GetShowCaption());
+        // Closed and reopened, the frame keeps a closed pane closed and a hidden bar hidden.
+        panes.ClosePane(259);
+        bars->GetAt(1)->ShowWindow(SW_HIDE);
+        PostMessage(frame, WM_CLOSE, 0, 0);
+        MSG msg;
+        while (GetMessage(&msg, nullptr, 0, 0) > 0)
+            DispatchMessage(&msg);
+    }
+    CMainFrame again;
+    ASSERT_TRUE(again.LoadFrame(u"GlowFurnace"));
+    EXPECT_TRUE(again.GetPaneManager().FindPane(259)->IsClosed());
+    EXPECT_TRUE(again.GetPaneManager().FindPane(255)->IsHidden());
+    EXPECT_FALSE(again.GetCommandBars()->GetAt(1)->IsWindowVisible());
+    again.DestroyWindow();
+    gf::testing::RunUntilIdle();
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+    {
+    }
 }

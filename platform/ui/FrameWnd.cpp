@@ -1,0 +1,166 @@
+// The framework's frame window.
+
+#include "platform/ui/FrameWnd.h"
+
+#include "platform/ui/Menu.h"
+#include "platform/ui/Resource.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+const GfMessageMap* CFrameWnd::GetMessageMap() const
+{
+    return StaticMessageMap();
+}
+
+const GfMessageMap* CFrameWnd::StaticMessageMap()
+{
+    using ThisClass = CFrameWnd;
+    static const GfMessageMapEntry entries[] = {
+        ON_MESSAGE(WM_CREATE, OnCreateMessage)
+        ON_MESSAGE(WM_SIZE, OnSizeMessage)
+        ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
+        ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+        ON_MESSAGE(WM_DESTROY, OnDestroyMessage){0, nullptr}};
+    static const GfMessageMap map{&CWnd::StaticMessageMap, entries};
+    return &map;
+}
+
+CFrameWnd::~CFrameWnd()
+{
+    // A derived frame's own WM_DESTROY handler may have kept the table from OnDestroyMessage.
+    if (m_hAccelTable)
+        DestroyAcceleratorTable(std::exchange(m_hAccelTable, nullptr));
+}
+
+LRESULT CFrameWnd::OnCreateMessage(WPARAM, LPARAM lParam)
+{
+    auto* cs = reinterpret_cast<LPCREATESTRUCT>(lParam);
+    if (!OnCreateClient(cs, m_pContext))
+        return -1;
+    RecalcLayout();
+    return 0;
+}
+
+LRESULT CFrameWnd::OnDestroyMessage(WPARAM, LPARAM)
+{
+    if (m_hAccelTable)
+        DestroyAcceleratorTable(std::exchange(m_hAccelTable, nullptr));
+    return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
+{
+    return TRUE;
+}
+
+LRESULT CFrameWnd::OnSizeMessage(WPARAM wParam, LPARAM)
+{
+    if (wParam != SIZE_MINIMIZED)
+        RecalcLayout();
+    return 0;
+}
+
+void CFrameWnd::RecalcLayout(BOOL)
+{
+    if (!m_hWnd)
+        return;
+    RECT rest;
+    GetClientRect(&rest);
+    gf::ui::PlaceControlBars(m_hWnd, &rest);
+    PlaceClientPane(rest);
+}
+
+void CFrameWnd::PlaceClientPane(const RECT& rect)
+{
+    m_paneRect = rect;
+    if (HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST))
+        ::SetWindowPos(pane, nullptr, rect.left, rect.top, std::max<LONG>(0, rect.right - rect.left),
+                       std::max<LONG>(0, rect.bottom - rect.top), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT id, int code, void* extra)
+{
+    if (m_pViewActive && m_pViewActive->OnCmdMsg(id, code, extra))
+        return TRUE;
+    return CWnd::OnCmdMsg(id, code, extra);
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
+{
+    if (m_hAccelTable && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
+        (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)))
+        return ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg) != 0;
+    return FALSE;
+}
+
+BOOL CFrameWnd::LoadAccelTable(UINT id)
+{
+    if (m_hAccelTable)
+        return FALSE;
+    m_hAccelTable = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(id));
+    return m_hAccelTable != nullptr;
+}
+
+LRESULT CFrameWnd::OnInitMenuPopupMessage(WPARAM wParam, LPARAM)
+{
+    gf::ui::UpdateMenuCommands(reinterpret_cast<HMENU>(wParam), this, TRUE);
+    return 0;
+}
+
+void CFrameWnd::OnIdleUpdateCmdUI()
+{
+    if (!m_hWnd)
+        return;
+    // Every bar inside the frame, however deep (an editor's own toolbar too).
+    std::vector<HWND> all;
+    ::EnumChildWindows(
+        m_hWnd,
+        [](HWND c, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(c);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    for (HWND c : all)
+        if (::IsWindow(c))
+            ::SendMessage(c, WM_IDLEUPDATECMDUI, TRUE, 0);
+    if (m_nIDTracking == 0 && !m_idleShown)
+        SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
+CString CFrameWnd::CommandPrompt(UINT id)
+{
+    CString text = gf::ui::LoadResourceString(id);
+    const int cut = text.Find(u'\n');
+    return cut >= 0 ? text.Left(cut) : text;
+}
+
+void CFrameWnd::SetMessageText(UINT id)
+{
+    m_nIDTracking = id == AFX_IDS_IDLEMESSAGE ? 0 : id;
+    CString text = CommandPrompt(id);
+    if (id == AFX_IDS_IDLEMESSAGE && text.IsEmpty())
+        text = u"Ready";
+    SetMessageText(static_cast<LPCTSTR>(text));
+    m_idleShown = id == AFX_IDS_IDLEMESSAGE;
+}
+
+void CFrameWnd::SetMessageText(LPCTSTR text)
+{
+    m_idleShown = false;
+    if (HWND bar = ::GetDlgItem(m_hWnd, AFX_IDW_STATUS_BAR))
+        ::SetWindowText(bar, text ? text : u"");
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam)
+        SetMessageText(static_cast<UINT>(wParam));
+    else
+    {
+        m_nIDTracking = 1; // a text of the caller's stays until idle text is asked for
+        SetMessageText(reinterpret_cast<LPCTSTR>(lParam));
+    }
+    return 0;
+}

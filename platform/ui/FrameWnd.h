@@ -1,0 +1,62 @@
+#pragma once
+// CFrameWnd: a main window that holds bars along its edges and a client pane
+// (the child with id AFX_IDW_PANE_FIRST) in what they leave. It routes commands
+// to its active view before its own message map, keeps its menus' and bars'
+// command states up to date (WM_INITMENUPOPUP and WM_IDLEUPDATECMDUI through
+// CCmdUI), translates its accelerators, and shows command prompts and the idle
+// text "Ready" in its status bar (the child AFX_IDW_STATUS_BAR, which takes
+// pane 0's text through WM_SETTEXT).
+
+#include "platform/base/String.h"
+#include "platform/ui/ControlBar.h"
+#include "platform/ui/RuntimeClass.h"
+
+class CFrameWnd : public CWnd
+{
+public:
+    ~CFrameWnd() override;
+    // Lays the bars and the client pane out again; the toolkit's frame adds its own bars.
+    virtual void RecalcLayout(BOOL notify = TRUE);
+    // Called by WM_CREATE once the window exists; makes the client pane. FALSE stops creation.
+    virtual BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context);
+    // Commands go to the active view first, then to the frame's own map.
+    BOOL OnCmdMsg(UINT id, int code, void* extra) override;
+    // Accelerators of the frame.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // Idle time: every bar inside the frame updates its commands; the status bar shows "Ready"
+    // unless a prompt is on show. The message loop calls it when its queue is empty.
+    virtual void OnIdleUpdateCmdUI();
+    // The prompt of a command (the text before the line break of its string) or
+    // the idle text for AFX_IDS_IDLEMESSAGE, in the status bar's first pane.
+    void SetMessageText(UINT id);
+    void SetMessageText(LPCTSTR text);
+    // The status-bar prompt of a command id: its string up to the line break.
+    static CString CommandPrompt(UINT id);
+
+    CWnd* GetActiveView() const { return m_pViewActive; }
+    void SetActiveView(CWnd* view) { m_pViewActive = view; }
+    BOOL LoadAccelTable(UINT id);
+    HACCEL GetAccelTable() const { return m_hAccelTable; }
+    // The client rectangle that the layout left for the client pane.
+    RECT GetPaneRect() const { return m_paneRect; }
+
+    static const GfMessageMap* StaticMessageMap();
+
+protected:
+    const GfMessageMap* GetMessageMap() const override;
+    LRESULT OnCreateMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSizeMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDestroyMessage(WPARAM wParam, LPARAM lParam);
+    // Places the client pane (AFX_IDW_PANE_FIRST) over rect.
+    void PlaceClientPane(const RECT& rect);
+
+    CWnd* m_pViewActive = nullptr;
+    HACCEL m_hAccelTable = nullptr;
+    UINT m_nIDTracking = 0;     // the command whose prompt is shown (0: the idle text)
+    bool m_idleShown = false;   // the idle text is in the status bar
+    RECT m_paneRect{};
+    CCreateContext* m_pContext = nullptr; // for OnCreateClient, set by the caller of CreateEx
+};

@@ -1,0 +1,101 @@
+// The demo frame on a private Xvfb server: it appears with its bars and panes,
+// and a click on a toolbar button pushed through SDL reaches the frame as its command.
+#include "DemoFrame.h"
+
+#include "platform/display/Display.h"
+#include "platform/files/Profile.h"
+#include "resources/Menus.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace
+{
+COLORREF ScreenPixel(Display* x, int px, int py)
+{
+    XImage* img = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
+    if (!img)
+        return CLR_INVALID;
+    const unsigned long p = XGetPixel(img, 0, 0);
+    XDestroyImage(img);
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+// Pumps the loop until pred holds (or about three seconds pass).
+template <typename Pred>
+bool PumpUntil(demo::DemoFrame& frame, Display* x, Pred pred)
+{
+    for (int i = 0; i < 300; ++i)
+    {
+        demo::Pump(&frame);
+        XSync(x, False);
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void PushButton(uint32_t windowId, Uint32 type, int x, int y)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = windowId;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+} // namespace
+
+TEST(ToolkitOnScreen, TheDemoFrameAppearsAndTakesAToolbarClick)
+{
+    Xvfb server("1024x768x24");
+    if (!server.Running())
+        GTEST_SKIP() << "Xvfb could not be started";
+    EnvVar display("DISPLAY", server.Name());
+    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
+    TempDir dir;
+    EnvVar config("XDG_CONFIG_HOME", dir.Path());
+    gf::ResetProfileStore();
+    std::string error;
+    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
+    Display* x = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(x, nullptr);
+    gf::res::InstallResources();
+    {
+        demo::DemoFrame frame;
+        ASSERT_TRUE(frame.Make(0, 0, 1000, 700));
+        // The splitter's top view shows its colour where the layout put it.
+        const RECT pane = frame.GetPaneRect();
+        const POINT inView{pane.left + 40, pane.top + 40};
+        EXPECT_TRUE(PumpUntil(frame, x, [&] { return ScreenPixel(x, inView.x, inView.y) == demo::ViewTop; }))
+            << "the top view at " << inView.x << "," << inView.y;
+
+        CToolBar* standard = frame.GetCommandBars()->GetAt(0);
+        const RECT button = standard->FindControl(57601)->GetRect();
+        POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+        MapWindowPoints(standard->GetSafeHwnd(), frame.GetSafeHwnd(), &at, 1);
+        const uint32_t id = gf::display::ScreenWindowId(frame.GetSafeHwnd());
+        ASSERT_NE(id, 0u);
+        PushButton(id, SDL_MOUSEBUTTONDOWN, at.x, at.y);
+        PushButton(id, SDL_MOUSEBUTTONUP, at.x, at.y);
+        EXPECT_TRUE(PumpUntil(frame, x, [&] { return !frame.commands.empty(); }));
+        EXPECT_EQ(frame.commands, std::vector<UINT>{57601});
+    }
+    XCloseDisplay(x);
+    gf::display::Stop();
+    gf::ResetProfileStore();
+}
