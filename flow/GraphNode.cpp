@@ -282,6 +282,8 @@ void CGraphNode::SetIconPicture(const CQuickBitmap* picture)
 void CGraphNode::AddParameter(LPCTSTR label, double value, double min, double max, int type, double special)
 {
     m_Params.Add(label, value, min, max, type, special, 0, 0);
+    // What a record read into this row may hold: the row's own range.
+    m_Params.SetLimits(m_Params.GetCount() - 1, min, max);
 }
 
 void CGraphNode::ClearPublishedFlags()
