@@ -34,7 +34,7 @@ int BaseType(int type)
 // index, or any number an int holds for an entry beyond the object's rows. A list
 // row also holds the index of every entry of the list it stores (lists grow as
 // objects work, and one list holds an entry beyond its range), a push button the
-// number of each of its buttons.
+// number of each of its buttons, a gamma slider what the editor lets it take.
 void LimitsFor(const GraphParameterItem& stored, const GraphParameterItem* row, double& lo, double& hi)
 {
     if (!row)
@@ -46,6 +46,12 @@ void LimitsFor(const GraphParameterItem& stored, const GraphParameterItem* row, 
     lo = row->dLimitMin;
     hi = row->dLimitMax;
     const int type = BaseType(row->nType);
+    // The editor gives a gamma slider the range 0 to 10 whatever the row says.
+    if (type == TYPE_GAMMASLIDER)
+    {
+        lo = std::min(lo, 0.0);
+        hi = std::max(hi, 10.0);
+    }
     if (type == TYPE_ONEOFMANY || type == TYPE_COMBO || type == TYPE_PUSHBUTTON)
     {
         double separators = 0;

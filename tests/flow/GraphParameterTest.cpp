@@ -565,6 +565,8 @@ TEST(GraphParameter, RecordsWithinTheRowsReadBackUnchanged)
     p.SetLimits(1, 0, 16777215);
     p.Add(u"Range narrowed at run time", 3, 0, 0, TYPE_ONEOFMANY);
     p.SetLimits(2, 0, 4);
+    p.Add(u"Midtones", 0.05, 0.1, 10, TYPE_GAMMASLIDER, 4.5); // the editor's range is 0 to 10
+    p.SetLimits(3, 0.1, 10);
     p.SetValue(0, 17.25);
     const Bytes stored = Stored(p, false);
     CGraphParameter q;
@@ -572,6 +574,7 @@ TEST(GraphParameter, RecordsWithinTheRowsReadBackUnchanged)
     LoadInto(q, stored, false);
     EXPECT_EQ(Stored(q, false), stored);
     EXPECT_EQ(q.GetValue(2), 3.0) << "a value outside the stored range but inside the row stays";
+    EXPECT_EQ(q.GetValue(3), 0.05);
 }
 
 TEST(GraphParameter, FillPanelShowsRowsUpToLastShownAndClearsPushButtons)

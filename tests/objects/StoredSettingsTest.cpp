@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -99,13 +100,17 @@ void ExpectRowsHeld(const CGraphNode& loaded, const CGraphNode& fresh)
         const GraphParameterItem* row = fresh.m_Params.GetAt(i);
         if (!row)
             continue;
-        EXPECT_GE(p->dValue, row->dLimitMin) << "row " << i;
-        EXPECT_GE(p->dMin, row->dLimitMin) << "row " << i;
         const int type = row->nType % TYPE_DISABLED;
+        // The editor lets a gamma slider take 0 to 10; a list row holds the index of
+        // each entry it stores.
+        const double lo = type == TYPE_GAMMASLIDER ? std::min(row->dLimitMin, 0.0) : row->dLimitMin;
+        const double hi = type == TYPE_GAMMASLIDER ? std::max(row->dLimitMax, 10.0) : row->dLimitMax;
+        EXPECT_GE(p->dValue, lo) << "row " << i;
+        EXPECT_GE(p->dMin, lo) << "row " << i;
         if (type != TYPE_ONEOFMANY && type != TYPE_COMBO && type != TYPE_PUSHBUTTON)
         {
-            EXPECT_LE(p->dValue, row->dLimitMax) << "row " << i;
-            EXPECT_LE(p->dMax, row->dLimitMax) << "row " << i;
+            EXPECT_LE(p->dValue, hi) << "row " << i;
+            EXPECT_LE(p->dMax, hi) << "row " << i;
         }
     }
 }
