@@ -169,6 +169,40 @@ TEST(StoredSettings, UnholdableNumbersInEveryRowOfEveryKindAreBroughtIntoTheRows
     }
 }
 
+// Rows whose ranges follow an object's state (lists of lights, sources or recent
+// programs, ranges chosen by another row) are stored as a run left them: a flow saved
+// after a run reads back to the same bytes.
+TEST(StoredSettings, FlowsSavedAfterARunReadBackByteForByte)
+{
+    for (int type : RegisteredKinds())
+    {
+        SCOPED_TRACE(testing::Message() << "type id " << type);
+        CGraphMaster flow;
+        CGraphNode* node = PlaceKind(flow, type);
+        ASSERT_NE(node, nullptr);
+        // Every row but texts and buttons at the top of its range, as the editor would
+        // set it, twice, so that rows whose range another row chooses take their widest.
+        for (int i = 0; i < 2 * node->GetParamCount(); ++i)
+        {
+            const int row = i % node->GetParamCount();
+            const int t = node->GetParamType(row);
+            if (t == TYPE_PUSHBUTTON || CGraphParameter::IsTextType(t) || t >= TYPE_PLACEHOLDER)
+                continue;
+            double min = 0, max = 0;
+            node->m_Params.GetRange(row, min, max);
+            node->SetParamValue(row, max);
+            node->OnParamChanged(row);
+        }
+        SetTestMainImage(flow, 24, 16);
+        flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
+        RunAndWait(flow, false);
+        const std::vector<BYTE> saved = StoreBody(flow);
+        CGraphMaster opened;
+        ASSERT_NO_THROW(LoadBody(opened, saved));
+        EXPECT_EQ(StoreBody(opened), saved);
+    }
+}
+
 // The damaged flow files of tests/data/flow: each opens (or is refused), runs and saves.
 TEST(StoredSettings, DamagedFlowFilesOpenRunAndSave)
 {
