@@ -52,7 +52,7 @@ bool ReadPlate(const CString& path, CQuickBitmap& plate)
     return plate.IsValid() != 0;
 }
 // A row's value as a whole number within [lo, hi]; a value outside, or not a
-// number, gives fallback. Undo snapshots carry the rows as they were stored.
+// number, gives fallback.
 int RowWithin(double value, int lo, int hi, int fallback)
 {
     return value >= lo && value <= hi ? static_cast<int>(value) : fallback;
