@@ -51,6 +51,12 @@ bool ReadPlate(const CString& path, CQuickBitmap& plate)
     }
     return plate.IsValid() != 0;
 }
+// A row's value as a whole number within [lo, hi]; a value outside, or not a
+// number, gives fallback.
+int RowWithin(double value, int lo, int hi, int fallback)
+{
+    return value >= lo && value <= hi ? static_cast<int>(value) : fallback;
+}
 } // namespace
 
 CGraphGroup::CGraphGroup()
@@ -69,6 +75,9 @@ CGraphGroup::CGraphGroup()
     m_Params.Add(u"Double-Click Go Inside Group", 0, 0, 1, TYPE_CHECKBOX, 0);
     m_Params.Add(u"Mask Channel", 1, 0, 1, TYPE_LABEL, 1);
     m_Params.Add(u"Default (Intensity)|Alpha Channel", 0, 0, 2, TYPE_COMBO, 0);
+    // A record read into the group's rows is held to their ranges.
+    for (int n = 0; n < m_Params.GetCount(); ++n)
+        m_Params.SetLimits(n, m_Params.GetAt(n)->dMin, m_Params.GetAt(n)->dMax);
     m_Params.SetLastShown(9);
 }
 
@@ -107,8 +116,8 @@ int CGraphGroup::HitTestMaskPin(CPoint point) const
 void CGraphGroup::ApplyParams()
 {
     m_strName = m_Params.GetLabel(0);
-    m_clrSolid = static_cast<COLORREF>(static_cast<long long>(m_Params.GetValue(8)));
-    m_nMaskMode = static_cast<BYTE>(static_cast<int>(m_Params.GetValue(11)));
+    m_clrSolid = static_cast<COLORREF>(RowWithin(m_Params.GetValue(8), 0, 0xFFFFFF, 0x463E35));
+    m_nMaskMode = static_cast<BYTE>(RowWithin(m_Params.GetValue(11), 0, 255, 0));
     LoadFacePlate();
 }
 
@@ -121,7 +130,7 @@ CString CGraphGroup::GetFacePlateFile(int kind)
 
 void CGraphGroup::LoadFacePlate()
 {
-    const int kind = static_cast<int>(m_Params.GetValue(5));
+    const int kind = RowWithin(m_Params.GetValue(5), 0, m_nCustomPlate, 0);
     if (kind == 0)
         return;
     if (kind != m_nLoadedPlate)

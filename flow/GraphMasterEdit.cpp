@@ -549,7 +549,8 @@ int CGraphMaster::BeginMoveNode(CPoint point, CWnd* view)
         m_nSelectedID = node->m_nID;
         m_nCurrentGroup = node->m_nGroup;
         m_nOldSource = node->GetInputId(1);
-        m_nMovingInput2 = node->GetInputId(2);
+        // A one-input object answers input #1 for input #2: it has no second source.
+        m_nMovingInput2 = node->m_nInputs == 2 ? node->GetInputId(2) : 0;
         int which = 0;
         const CGraphNode* consumer = GetConsumer(node->m_nID, 0, &which);
         m_nOldTarget = consumer ? consumer->m_nID : 0;
@@ -654,7 +655,8 @@ int CGraphMaster::EndMoveNode()
         Connect(m_nOldSource, m_nOldTarget, m_nOldInput);
     node->SetInputId(0, 1);
     Connect(m_nRelinkSource, id, 1);
-    node->SetInputId(m_nMovingInput2, 2);
+    if (node->m_nInputs == 2)
+        node->SetInputId(m_nMovingInput2, 2);
     Connect(id, m_nRelinkTarget, m_nRelinkInput);
     Checkpoint();
     m_bChanged = 1;

@@ -282,6 +282,9 @@ void CGraphNode::SetIconPicture(const CQuickBitmap* picture)
 void CGraphNode::AddParameter(LPCTSTR label, double value, double min, double max, int type, double special)
 {
     m_Params.Add(label, value, min, max, type, special, 0, 0);
+    // What a record read into this row may hold: the row's own range, and the value it
+    // was made with where that lies outside it (a caption row keeps a number there).
+    m_Params.SetLimits(m_Params.GetCount() - 1, std::min({min, max, value}), std::max({min, max, value}));
 }
 
 void CGraphNode::ClearPublishedFlags()

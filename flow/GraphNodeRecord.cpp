@@ -5,9 +5,31 @@
 #include "imaging/ISImageEx.h"
 #include "platform/files/Archive.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace
 {
 constexpr int kEndMarker = 255;
+
+// Positions, sizes and offsets read from a record stay within this bound, far beyond
+// the workspace, so that the sums the flow forms of them (a box's right edge, a
+// position plus a Black Box offset) never overflow.
+constexpr long long kCoordinateLimit = 1 << 20;
+
+int Coordinate(long long stored, long long shift = 0)
+{
+    return static_cast<int>(std::clamp(stored + shift, -kCoordinateLimit, kCoordinateLimit));
+}
+
+// A stored id moved by the reader's offset; a record whose id cannot be moved so is refused.
+int ShiftedId(int stored, int offset)
+{
+    const long long id = static_cast<long long>(stored) + offset;
+    if (id > INT_MAX || id < INT_MIN)
+        AfxThrowArchiveException(CArchiveException::genericException);
+    return static_cast<int>(id);
+}
 
 PluginPathFinder s_findPlugin = nullptr;
 
@@ -82,13 +104,17 @@ void CGraphNode::Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL drop
 
     int value = 0;
     ar >> value;
-    m_nID = value + idOffset;
+    m_nID = ShiftedId(value, idOffset);
     ar >> m_nType;
     ar >> value;
-    m_nX = value + dx;
+    m_nX = Coordinate(value, dx);
     ar >> value;
-    m_nY = value + dy;
-    ar >> m_nWidth >> m_nHeight >> m_bShowTitle;
+    m_nY = Coordinate(value, dy);
+    ar >> value;
+    m_nWidth = Coordinate(value);
+    ar >> value;
+    m_nHeight = Coordinate(value);
+    ar >> m_bShowTitle;
     ar >> m_strName >> m_strDescription >> m_strKeyword;
     ar >> m_bHelper;
     m_bDirty = 0;
@@ -107,10 +133,10 @@ void CGraphNode::Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL drop
         LoadIcon(ar, m_bmpIcon);
     ar >> value;
     if (value > 0)
-        m_nInput1 = value + idOffset;
+        m_nInput1 = ShiftedId(value, idOffset);
     ar >> value;
     if (value > 0)
-        m_nInput2 = value + idOffset;
+        m_nInput2 = ShiftedId(value, idOffset);
     m_Params.Serialize(ar);
     int colour = 0;
     ar >> colour;
@@ -119,14 +145,14 @@ void CGraphNode::Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL drop
     ar >> m_nExpectedUses >> m_bMultiSelected >> m_nGroup >> m_bInBlackBox >> m_bHiddenInDevice >>
         m_nHideSockets >> m_bShownInDevice;
     ar >> value;
-    m_ptBlackBoxOffset.x = value;
+    m_ptBlackBoxOffset.x = Coordinate(value);
     ar >> value;
-    m_ptBlackBoxOffset.y = value;
+    m_ptBlackBoxOffset.y = Coordinate(value);
     ar >> m_bOnCircuit;
     ar >> value;
-    m_ptCircuitOffset.x = value;
+    m_ptCircuitOffset.x = Coordinate(value);
     ar >> value;
-    m_ptCircuitOffset.y = value;
+    m_ptCircuitOffset.y = Coordinate(value);
     ar >> m_bSkipFinal >> m_bBridgePin >> m_bOutputPin >> m_bShowDisplay >> m_bDummy;
     SerializeData(ar, snapshot);
     int marker = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -21,6 +22,68 @@ double ClampToRange(double x, double min, double max)
 
 // Longest text the editor hands back into a label.
 constexpr int kMaxPanelText = 511;
+
+constexpr double kAnyNumber = GraphParameterItem::kStoredNumberLimit;
+
+int BaseType(int type)
+{
+    return type >= TYPE_DISABLED ? type - TYPE_DISABLED : type;
+}
+
+// The bounds a stored entry is read into: those of the row the object made at its
+// index, or any number an int holds for an entry beyond the object's rows. A list
+// row also holds the index of every entry of the list it stores (lists grow as
+// objects work, and one list holds an entry beyond its range), a push button the
+// number of each of its buttons, a gamma slider what the editor lets it take.
+void LimitsFor(const GraphParameterItem& stored, const GraphParameterItem* row, double& lo, double& hi)
+{
+    if (!row)
+    {
+        lo = -kAnyNumber;
+        hi = kAnyNumber;
+        return;
+    }
+    lo = row->dLimitMin;
+    hi = row->dLimitMax;
+    const int type = BaseType(row->nType);
+    // The editor gives a gamma slider the range 0 to 10 whatever the row says.
+    if (type == TYPE_GAMMASLIDER)
+    {
+        lo = std::min(lo, 0.0);
+        hi = std::max(hi, 10.0);
+    }
+    if (type == TYPE_ONEOFMANY || type == TYPE_COMBO || type == TYPE_PUSHBUTTON)
+    {
+        double separators = 0;
+        for (int i = 0; i < stored.strLabel.GetLength(); ++i)
+            separators += stored.strLabel[i] == u'|' ? 1 : 0;
+        hi = std::max(hi, std::min(separators + (type == TYPE_PUSHBUTTON ? 1 : 0), kAnyNumber));
+    }
+}
+
+// Brings the numbers of an entry just read into what the row at its index can hold
+// (row is null beyond the object's rows). Numbers that are not finite take the row's
+// own, a value that is not a number the entry's minimum.
+void BringIntoRow(GraphParameterItem& item, const GraphParameterItem* row)
+{
+    double lo = 0, hi = 0;
+    LimitsFor(item, row, lo, hi);
+    const auto fit = [lo, hi](double x, double fallback)
+    { return std::clamp(std::isfinite(x) ? x : fallback, lo, hi); };
+    item.dMin = fit(item.dMin, row ? row->dMin : 0.0);
+    item.dMax = fit(item.dMax, row ? row->dMax : item.dMin);
+    item.dValue = std::isnan(item.dValue) ? item.dMin : std::clamp(item.dValue, lo, hi);
+    const double special = std::isfinite(item.dSpecial) ? item.dSpecial : (row ? row->dSpecial : 0.0);
+    // A point keeps its second coordinate in the special, within the row's bounds.
+    const int type = BaseType(row ? row->nType : item.nType);
+    item.dSpecial = CGraphParameter::IsSecondCoordinateType(type) ? std::clamp(special, lo, hi)
+                                                                   : std::clamp(special, -kAnyNumber, kAnyNumber);
+    if (row)
+    {
+        item.dLimitMin = row->dLimitMin;
+        item.dLimitMax = row->dLimitMax;
+    }
+}
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 } // namespace
@@ -107,6 +170,8 @@ void CGraphParameter::Copy(const CGraphParameter& other)
             continue;
         Add(src->strLabel, src->dValue, src->dMin, src->dMax, src->nType, src->dSpecial, src->nBoundID,
             src->nBoundParam);
+        m_Items[GetCount() - 1]->dLimitMin = src->dLimitMin;
+        m_Items[GetCount() - 1]->dLimitMax = src->dLimitMax;
     }
 }
 
@@ -195,6 +260,16 @@ void CGraphParameter::SetRange(int n, double min, double max)
     {
         p->dMin = min;
         p->dMax = max;
+    }
+}
+
+void CGraphParameter::SetLimits(int n, double min, double max)
+{
+    const Guard guard(m_Lock);
+    if (GraphParameterItem* p = GetAt(n))
+    {
+        p->dLimitMin = std::min(min, max);
+        p->dLimitMax = std::max(min, max);
     }
 }
 
@@ -431,7 +506,11 @@ void CGraphParameter::SerializeWith(CArchive& ar, bool bound)
         }
         return;
     }
-    RemoveAll();
+    // The rows as the object made them say what each stored entry can hold.
+    std::vector<std::unique_ptr<GraphParameterItem>> rows;
+    for (GraphParameterItem* p : m_Items)
+        rows.emplace_back(p);
+    m_Items.RemoveAll();
     int count = 0;
     ar >> count;
     for (int i = 0; i < count; ++i)
@@ -442,6 +521,7 @@ void CGraphParameter::SerializeWith(CArchive& ar, bool bound)
         if (bound)
             ar >> item->nBoundID >> item->nBoundParam;
         ar >> reserved;
+        BringIntoRow(*item, i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)].get() : nullptr);
         m_Items.Add(item.get());
         item.release();
     }

@@ -28,6 +28,15 @@ struct GraphParameterItem
     int nBoundParam = 0;
     int nType = 0;       // TYPE_ value; 100 placeholder; 150 and above disabled
     BYTE bPublished = 0; // exposed in the flow's Parameters Group
+    // The widest values the row takes, as its owner declared them (an object's rows:
+    // the range they were added with, or wider for a row whose range follows the
+    // object's state). Not stored: a record read into the row has its numbers
+    // brought into these bounds.
+    double dLimitMin = -kStoredNumberLimit;
+    double dLimitMax = kStoredNumberLimit;
+
+    // Bound of every number read from a record: any of them converts to int.
+    static constexpr double kStoredNumberLimit = 2147483647.0;
 };
 
 class CGraphParameter
@@ -65,6 +74,9 @@ public:
     // max is min + 1 when both are equal; outputs untouched for a missing entry.
     void GetRange(int n, double& min, double& max) const;
     void SetRange(int n, double min, double max);
+    // Declares the widest range a row can have; a row added without it can hold any
+    // number an int holds.
+    void SetLimits(int n, double min, double max);
     double GetSpecial(int n) const;
     void SetSpecial(int n, double v);
     int GetType(int n) const;
@@ -90,7 +102,9 @@ public:
     CString GetSignature() const;
 
     // Plain archive form (object and group records) and the form with bindings
-    // (Parameters Group lists). Loading replaces every entry.
+    // (Parameters Group lists). Loading replaces every entry; numbers that are not
+    // finite or lie beyond what the row at their index can hold are brought into it,
+    // so that no object ever sees them (valid records load unchanged).
     void Serialize(CArchive& ar);
     void SerializeBound(CArchive& ar);
 

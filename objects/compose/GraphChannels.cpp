@@ -353,8 +353,13 @@ int CGraphAlphaMerge::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
                             const BYTE* p = b + i * 4;
                             BYTE a;
                             if (mode == 0)
-                                a = static_cast<BYTE>(static_cast<int>(
-                                    std::min(255.0, 0.7152 * p[1] + 0.2126 * p[2] + 0.0722 * p[0])));
+                            {
+                                // The weights add up to 1, yet for white the products sum to
+                                // just below 255: a sum within rounding of 255 is capped, so
+                                // white stays opaque; no other pixel comes that close.
+                                const double sum = 0.7152 * p[1] + 0.2126 * p[2] + 0.0722 * p[0];
+                                a = sum >= 255.0 - 1e-9 ? 255 : static_cast<BYTE>(static_cast<int>(sum));
+                            }
                             else
                                 a = p[mode == 4 ? 3 : kChannelByte[mode - 1]];
                             out[i * 4 + 3] = a;

@@ -40,6 +40,12 @@ void CGraphControl::InitBindingControl(BYTE category, int width, int height, COL
     m_nLinkGroupParam = linkGroupRow;
 }
 
+void CGraphControl::LetValueRowFollowBinding()
+{
+    m_Params.SetLimits(m_nValueParam, -GraphParameterItem::kStoredNumberLimit,
+                       GraphParameterItem::kStoredNumberLimit);
+}
+
 int CGraphControl::Process(CQuickBitmap*)
 {
     return 1;

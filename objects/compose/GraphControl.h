@@ -40,6 +40,9 @@ protected:
     // user-interface flags, the value row and the link-group row (-1 for none).
     void InitBindingControl(BYTE category, int width, int height, COLORREF box, int valueRow,
                             int linkGroupRow);
+    // The value row takes the range of whatever parameter the control is bound to;
+    // called once the rows are added.
+    void LetValueRowFollowBinding();
 
     // A press: the pressed flag is set when the pointer lies strictly between
     // top units below the box's top and bottomInset units above its bottom.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -306,7 +307,9 @@ struct CGraphFFT::TilePasses
                     const int j = k ^ half;
                     if (j < j0 || j >= j1)
                         continue;
-                    const size_t rowAt = (static_cast<size_t>(ty + j) * W + tx) * 4;
+                    // The tile's left edge may lie left of the image: the row offset is
+                    // signed, and a pixel's place is formed whole before it meets a pointer.
+                    const ptrdiff_t rowAt = (static_cast<ptrdiff_t>(ty + j) * W + tx) * 4;
                     const float* kr = r + static_cast<size_t>(k) * kLanes;
                     const float* ki = i + static_cast<size_t>(k) * kLanes;
                     for (int l = 0; l < lanes; ++l)
@@ -314,7 +317,8 @@ struct CGraphFFT::TilePasses
                         const int x = (first + l) ^ half;
                         if (x < i0 || x >= i1)
                             continue;
-                        BYTE* d = out + rowAt + static_cast<size_t>(x) * 4;
+                        const ptrdiff_t at = rowAt + static_cast<ptrdiff_t>(x) * 4;
+                        BYTE* d = out + at;
                         if (pair == 1)
                         {
                             d[1] = ClampTrunc(kr[l]);
@@ -324,7 +328,7 @@ struct CGraphFFT::TilePasses
                         d[0] = ClampTrunc(ki[l]);
                         if (single)
                             d[1] = d[2] = d[0];
-                        d[3] = src[rowAt + static_cast<size_t>(x) * 4 + 3];
+                        d[3] = src[at + 3];
                     }
                 }
             });

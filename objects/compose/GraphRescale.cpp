@@ -82,8 +82,11 @@ int CGraphRescale::Process(CQuickBitmap* input)
     const int FW = m_Size.m_nFullWidth, FH = m_Size.m_nFullHeight;
     const int mode = ResizeModeOfFilter(static_cast<int>(GetParamValue(kRowFilter)));
     const bool whole = m_Size.IsWholeView();
-    // Before any size broadcast the input stands for the full image.
-    const double A = FW > 0 && FH > 0 ? FW * (1.0 / FH) : static_cast<double>(inW) / inH;
+    // Before any size broadcast the input stands for the full image. The aspect ratio is
+    // kept as its two sides: W x AH / AW is exact where W / (AW / AH) is not (400 x 300
+    // fitted into 100 x 100 gives 75 rows, not 74).
+    const bool full = FW > 0 && FH > 0;
+    const double AW = full ? FW : inW, AH = full ? FH : inH;
     const double r = static_cast<double>(inW) / inH;
     int w = inW, h = inH;
 
@@ -119,11 +122,11 @@ int CGraphRescale::Process(CQuickBitmap* input)
     case kCropInto:
     {
         const bool crop = static_cast<int>(GetParamValue(kRowMode)) == kCropInto;
-        int fw = W, fh = Trunc(W / A);
+        int fw = W, fh = Trunc(W * AH / AW);
         if (crop ? fh < H : fh > H)
         {
             fh = H;
-            fw = Trunc(H * A);
+            fw = Trunc(H * AW / AH);
         }
         int cw = W, ch = H;
         if (!whole && FW > 0 && FH > 0)

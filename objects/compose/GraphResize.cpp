@@ -49,6 +49,8 @@ CGraphResize::CGraphResize() : CGraphNode(u"Resize", u"Resize the image by % of 
     AddParameter(u"50% of Main Image ", 0, 0, 0, TYPE_PUSHBUTTON, 0);
     AddParameter(kResizeFilterList, 0, 0, 18, TYPE_COMBO, 0);
     AddParameter(u"Range  10%-100%|Range 100%-200%|Range 100%-400%", 0, 0, 2, TYPE_ONEOFMANY, 0);
+    // The percentage's range follows the range row: 10 to 400 over all three.
+    m_Params.SetLimits(kRowPercent, 10, 400);
 }
 
 void CGraphResize::ResetParams()

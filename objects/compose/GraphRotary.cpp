@@ -46,6 +46,7 @@ CGraphRotary::CGraphRotary()
     AddParameter(kBindHint, 0, 0, 4, TYPE_TEXT, 0);
     AddParameter(u"Group Link", 0, 0, 1, TYPE_LABEL, 0);
     AddParameter(kLinkGroupList, 0, 0, 4, TYPE_COMBO, 0);
+    LetValueRowFollowBinding();
 }
 
 CGraphRotary::CGraphRotary(LPCTSTR name, LPCTSTR description, LPCTSTR keyword, const DialLook& look)

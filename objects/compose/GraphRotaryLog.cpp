@@ -18,6 +18,7 @@ CGraphRotaryLog::CGraphRotaryLog()
     AddParameter(u"Knob (log)", 0, 0, 0, TYPE_EDIT, 0);
     AddParameter(u"Value (Logarithmic Scale)", 0, 0, 100, TYPE_LOGSLIDER, 0);
     AddParameter(kBindHint, 0, 0, 4, TYPE_TEXT, 0);
+    LetValueRowFollowBinding();
 }
 
 double CGraphRotaryLog::GetPosition() const

@@ -48,6 +48,7 @@ CGraphSlider::CGraphSlider()
     AddParameter(u"", 0, 0, 1, TYPE_EDIT, 0);
     AddParameter(u"Group Link", 0, 0, 1, TYPE_LABEL, 0);
     AddParameter(kLinkGroupList, 0, 0, 4, TYPE_COMBO, 0);
+    LetValueRowFollowBinding();
 }
 
 void CGraphSlider::ResetParams()

@@ -24,6 +24,7 @@ CGraphSwitch::CGraphSwitch()
     AddParameter(u"Switch Value", 0, 0, 1, TYPE_CHECKBOX, 0);
     AddParameter(u"Custom Label", 0, 0, 1, TYPE_LABEL, 0);
     AddParameter(u"", 0, 0, 1, TYPE_EDIT, 0);
+    LetValueRowFollowBinding();
 }
 
 void CGraphSwitch::ResetParams()

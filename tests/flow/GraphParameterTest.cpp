@@ -481,6 +481,102 @@ TEST(GraphParameter, ReadsAnEightBitLabel)
     EXPECT_EQ(p.GetLabel(0), u"A\u00e9Z");
 }
 
+// One stored entry of the plain form.
+void PutEntry(Bytes& b, const std::u16string& label, double value, double min, double max, double special, int type)
+{
+    PutString(b, label);
+    PutDouble(b, value);
+    PutDouble(b, min);
+    PutDouble(b, max);
+    PutDouble(b, special);
+    PutInt(b, type);
+    PutInt(b, 0);
+}
+
+TEST(GraphParameter, StoredNumbersAreBroughtIntoWhatTheirRowsHold)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // The rows as an object makes them: a slider, a point, a list of three, a slider
+    // whose range the object widens as it works, and a row added without limits.
+    CGraphParameter p;
+    p.Add(u"Radius", 5, 1, 50, TYPE_SLIDER, 1);
+    p.SetLimits(0, 1, 50);
+    p.Add(u"Where", 10, 0, 100, TYPE_POSITION, 20);
+    p.SetLimits(1, 0, 100);
+    p.Add(u"A|B|C", 0, 0, 2, TYPE_COMBO);
+    p.SetLimits(2, 0, 2);
+    p.Add(u"Percent", 50, 10, 100, TYPE_SLIDER);
+    p.SetLimits(3, 10, 400);
+    p.Add(u"Free", 0, 0, 1, TYPE_SLIDER);
+
+    Bytes b;
+    PutInt(b, 6);
+    PutEntry(b, u"Radius", 1e212, -1e300, 1e300, nan, TYPE_SLIDER); // claims a range that holds it
+    PutEntry(b, u"Where", nan, nan, inf, -1e300, TYPE_POSITION + 150);
+    PutEntry(b, u"A|B|C|D|E|F", 5, 0, 4, 0, TYPE_COMBO); // a list entry beyond the range stays
+    PutEntry(b, u"Percent", 300, 100, 400, 0, TYPE_SLIDER);
+    PutEntry(b, u"Free", -1e300, -inf, 3e9, inf, TYPE_SLIDER);
+    PutEntry(b, u"Beyond the rows", nan, 1e20, -5, 7, TYPE_COLOR);
+    LoadInto(p, b, false);
+    ASSERT_EQ(p.GetCount(), 6);
+
+    const GraphParameterItem* radius = p.GetAt(0);
+    EXPECT_EQ(radius->dValue, 50.0);
+    EXPECT_EQ(radius->dMin, 1.0);
+    EXPECT_EQ(radius->dMax, 50.0);
+    EXPECT_EQ(radius->dSpecial, 1.0) << "a special that is not finite is the row's own";
+
+    const GraphParameterItem* where = p.GetAt(1);
+    EXPECT_EQ(where->dMin, 0.0) << "the row's own minimum";
+    EXPECT_EQ(where->dMax, 100.0);
+    EXPECT_EQ(where->dValue, 0.0) << "not a number gives the minimum";
+    EXPECT_EQ(where->dSpecial, 0.0) << "the second coordinate is held like the first";
+    EXPECT_EQ(where->nType, TYPE_POSITION + 150) << "the type is kept";
+
+    EXPECT_EQ(p.GetValue(2), 5.0);
+    EXPECT_EQ(p.GetValue(3), 300.0) << "within the limits the object declared";
+
+    const GraphParameterItem* free = p.GetAt(4);
+    const double any = GraphParameterItem::kStoredNumberLimit;
+    EXPECT_EQ(free->dValue, -any) << "an int holds whatever a row without limits gets";
+    EXPECT_EQ(free->dMin, 0.0) << "infinities are the row's own numbers";
+    EXPECT_EQ(free->dMax, any);
+    EXPECT_EQ(free->dSpecial, 0.0);
+
+    const GraphParameterItem* beyond = p.GetAt(5);
+    EXPECT_EQ(beyond->dMin, any);
+    EXPECT_EQ(beyond->dMax, -5.0);
+    EXPECT_EQ(beyond->dValue, any);
+    EXPECT_EQ(beyond->dSpecial, 7.0);
+
+    // Read again into the rows just read: their limits stay those of the object.
+    LoadInto(p, b, false);
+    EXPECT_EQ(p.GetValue(0), 50.0);
+    EXPECT_EQ(p.GetValue(3), 300.0);
+}
+
+TEST(GraphParameter, RecordsWithinTheRowsReadBackUnchanged)
+{
+    CGraphParameter p;
+    p.Add(u"Radius", 5, 1, 50, TYPE_SLIDER, 1);
+    p.SetLimits(0, 1, 50);
+    p.Add(u"Colour", 4603445, 0, 16777215, TYPE_COLOR, 4603445);
+    p.SetLimits(1, 0, 16777215);
+    p.Add(u"Range narrowed at run time", 3, 0, 0, TYPE_ONEOFMANY);
+    p.SetLimits(2, 0, 4);
+    p.Add(u"Midtones", 0.05, 0.1, 10, TYPE_GAMMASLIDER, 4.5); // the editor's range is 0 to 10
+    p.SetLimits(3, 0.1, 10);
+    p.SetValue(0, 17.25);
+    const Bytes stored = Stored(p, false);
+    CGraphParameter q;
+    q.Copy(p);
+    LoadInto(q, stored, false);
+    EXPECT_EQ(Stored(q, false), stored);
+    EXPECT_EQ(q.GetValue(2), 3.0) << "a value outside the stored range but inside the row stays";
+    EXPECT_EQ(q.GetValue(3), 0.05);
+}
+
 TEST(GraphParameter, FillPanelShowsRowsUpToLastShownAndClearsPushButtons)
 {
     CGraphParameter p;

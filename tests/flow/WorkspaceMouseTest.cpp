@@ -442,4 +442,50 @@ TEST_F(MoveMode, CtrlDropCopiesOnlyIntoALink)
     EXPECT_EQ(flow.m_nSelectedID, copy);
     EXPECT_EQ(Checkpoints(), before + 1);
 }
+
+// X -> A -> B and C -> D: A, with one input or two, dropped away from links or into C -> D.
+struct MoveDropCase
+{
+    int inputs;
+    bool intoLink;
+};
+
+class MoveModeDrops : public WorkspaceMouse, public ::testing::WithParamInterface<MoveDropCase>
+{
+};
+
+TEST_P(MoveModeDrops, ObjectLeavesItsChainAndJoinsTheLinkUnderIt)
+{
+    const MoveDropCase c = GetParam();
+    CGraphNode* x = AddBox(100, 700);
+    CGraphNode* a = AddBox(500, 700, x->m_nID);
+    CGraphNode* w = AddBox(500, 1100);
+    a->SetNumInputs(c.inputs);
+    if (c.inputs == 2)
+        a->m_nInput2 = w->m_nID;
+    CGraphNode* b = AddBox(900, 700, a->m_nID);
+    CGraphNode* cc = AddBox(100, 300);
+    CGraphNode* d = AddBox(900, 300, cc->m_nID);
+
+    const CPoint to = c.intoLink ? CPoint(500, 300) : CPoint(1500, 1500);
+    ASSERT_EQ(flow.BeginMoveNode(CPoint(a->m_nX + 60, a->m_nY + 30), nullptr), a->m_nID);
+    flow.MoveNodeDrag(to + CPoint(60, 30));
+    EXPECT_EQ(flow.m_nRelinkSource, c.intoLink ? cc->m_nID : 0);
+    EXPECT_EQ(flow.EndMoveNode(), a->m_nID);
+
+    EXPECT_EQ(b->m_nInput1, x->m_nID); // the gap A leaves is closed
+    EXPECT_EQ(a->GetInputId(1), c.intoLink ? cc->m_nID : 0);
+    EXPECT_EQ(d->m_nInput1, c.intoLink ? a->m_nID : cc->m_nID);
+    if (c.inputs == 2)
+    {
+        EXPECT_EQ(a->m_nInput2, w->m_nID); // the second input keeps its source
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndTwoInputs, MoveModeDrops,
+                         ::testing::Values(MoveDropCase{1, false}, MoveDropCase{1, true}, MoveDropCase{2, false},
+                                           MoveDropCase{2, true}),
+                         [](const ::testing::TestParamInfo<MoveDropCase>& info) {
+                             return std::to_string(info.param.inputs) + (info.param.intoLink ? "InputIntoLink" : "InputAway");
+                         });
 } // namespace

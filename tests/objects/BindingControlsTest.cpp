@@ -321,6 +321,27 @@ TEST(BindingControls, BoundInAFlowRunAndComeBackFromAReload)
     }
 }
 
+TEST(BindingControls, AValueInTheBoundRangeOutsideTheControlsOwnComesBackFromAReload)
+{
+    for (const ControlRows& c : kControlRows)
+    {
+        if (c.type == NODE_SWITCH)
+            continue; // a switch binds on/off rows, whose range is its own
+        SCOPED_TRACE(testing::Message() << "type id " << c.type);
+        ControlledFlow f(c.type);
+        CGraphNode* control = f.control;
+        control->SetControlValue(0.1); // Brightness -80, below the control's own 0 to 100
+        f.flow.SyncControls(control->m_nID);
+        f.flow.SyncControls(f.target->m_nID); // the control takes the bound row's range
+        ASSERT_EQ(control->GetParamValue(c.valueRow), -80);
+        const std::vector<BYTE> bytes = StoreFlow(f.flow);
+        CGraphMaster copy;
+        ASSERT_NO_THROW(LoadFlow(copy, bytes));
+        EXPECT_EQ(copy.FindNode(control->m_nID)->GetParamValue(c.valueRow), -80);
+        EXPECT_EQ(StoreFlow(copy), bytes);
+    }
+}
+
 TEST(Slider, APressOnTheTrackSetsTheValueAndTheBoundParameterFollows)
 {
     struct Case

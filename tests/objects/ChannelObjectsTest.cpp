@@ -174,7 +174,12 @@ TEST(MergeAlpha, AlphaFromEachSource)
     Fill(white, 255, 255, 255, 0);
     node->SetParamValue(1, 0);
     ASSERT_EQ(node->ProcessTwo(&a, &white), 1);
-    // The weighted sum in this order comes to just below 255 in double precision.
+    // The weighted sum comes to just below 255 in double precision; white is still opaque.
+    EXPECT_EQ(node->m_bmpOutput.GetBits()[3], 255);
+    // Next to white the truncated sum stays: 0.0722 x 254 + 0.7152 x 255 + 0.2126 x 255 is 254.93.
+    CQuickBitmap nearWhite;
+    Fill(nearWhite, 254, 255, 255, 0);
+    ASSERT_EQ(node->ProcessTwo(&a, &nearWhite), 1);
     EXPECT_EQ(node->m_bmpOutput.GetBits()[3], 254);
     DrawOnCanvas(*node);
 }

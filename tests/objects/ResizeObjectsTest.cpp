@@ -311,6 +311,33 @@ TEST(Scale, ModesAtFullSizeAndInPreview)
     }
 }
 
+TEST(Scale, FitInsideOfAnExactRatioFillsTheWholeSide)
+{
+    struct Case
+    {
+        int fullW, fullH;
+        CSize expected;
+    } cases[] = {
+        {400, 300, CSize(100, 75)}, // 100 / (400 x (1/300)) alone would give 74
+        {300, 400, CSize(75, 100)},
+        {1600, 1200, CSize(100, 75)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fullW << "x" << c.fullH);
+        auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
+        scale->OnSizeInfo(c.fullW, c.fullH, c.fullW, c.fullH, 0, 0, 1, 1, 1.0);
+        scale->SetParamValue(0, 2);
+        scale->SetParamValue(2, 100);
+        scale->SetParamValue(3, 100);
+        scale->SetParamValue(5, 1);
+        CQuickBitmap input;
+        Fill(input, c.fullW, c.fullH);
+        ASSERT_EQ(scale->Process(&input), 1);
+        EXPECT_EQ(SizeOf(scale->m_bmpOutput), c.expected);
+    }
+}
+
 TEST(Scale, ButtonTakesTheFullSizeAndResetRestoresCropInto)
 {
     auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
