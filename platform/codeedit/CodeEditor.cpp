@@ -130,9 +130,8 @@ CodeEditor::CodeEditor(HWND hwnd) : m_hwnd(hwnd)
 
 CodeEditor::~CodeEditor()
 {
-    for (Style& s : m_styles)
-        if (s.hfont)
-            DeleteObject(s.hfont);
+    for (const FontEntry& f : m_fonts)
+        DeleteObject(f.font);
 }
 
 sptr_t CodeEditor::DirectFunction(sptr_t ptr, unsigned int message, uptr_t wParam, sptr_t lParam)
@@ -955,9 +954,19 @@ void CodeEditor::RestartCaret()
 HFONT CodeEditor::Font(int style)
 {
     Style& s = m_styles[std::clamp(style, 0, STYLE_MAX)];
-    if (!s.hfont)
-        s.hfont = CreateFont(-(s.size * 96 + 36) / 72, 0, 0, 0, s.bold ? FW_BOLD : FW_NORMAL, s.italic, s.underline, 0,
-                             DEFAULT_CHARSET, 0, 0, 0, 0, s.font.c_str());
+    if (s.hfont)
+        return s.hfont;
+    // Styles that look alike share one font, so their text can be drawn in one go.
+    const auto same = [&s](const FontEntry& f) {
+        return f.size == s.size && f.bold == s.bold && f.italic == s.italic && f.underline == s.underline &&
+               f.face == s.font;
+    };
+    const auto it = std::find_if(m_fonts.begin(), m_fonts.end(), same);
+    if (it != m_fonts.end())
+        return s.hfont = it->font;
+    s.hfont = CreateFont(-(s.size * 96 + 36) / 72, 0, 0, 0, s.bold ? FW_BOLD : FW_NORMAL, s.italic, s.underline, 0,
+                         DEFAULT_CHARSET, 0, 0, 0, 0, s.font.c_str());
+    m_fonts.push_back({s.size, s.bold, s.italic, s.underline, s.font, s.hfont});
     return s.hfont;
 }
 
@@ -1045,37 +1054,6 @@ void CodeEditor::PaintLine(HDC dc, size_t line, int y, const RECT& text)
     const std::vector<uint8_t>& styles = m_doc.Styles();
     const uint32_t markers = m_doc.Markers(line);
 
-    // Margins.
-    int mx = 0;
-    for (int m = 0; m < 5; ++m)
-    {
-        const Margin& margin = m_margins[m];
-        if (margin.width <= 0)
-            continue;
-        const RECT cell{mx, y, mx + margin.width, y + m_lineHeight};
-        mx += margin.width;
-        if (margin.numbers && m == 0)
-        {
-            CodeEditorFill(dc, cell, m_styles[STYLE_LINENUMBER].back);
-            const std::u16string number = gf::Utf8ToUtf16(std::to_string(line + 1));
-            HGDIOBJ old = SelectObject(dc, Font(STYLE_LINENUMBER));
-            SetTextColor(dc, m_styles[STYLE_LINENUMBER].fore);
-            SIZE size{};
-            GetTextExtentPoint32(dc, number.c_str(), static_cast<int>(number.size()), &size);
-            RECT clip = cell;
-            const int saved = SaveDC(dc);
-            IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-            TextOut(dc, cell.right - 3 - size.cx, y, number.c_str(), static_cast<int>(number.size()));
-            RestoreDC(dc, saved);
-            SelectObject(dc, old);
-            continue;
-        }
-        CodeEditorFill(dc, cell, (margin.mask & SC_MASK_FOLDERS) ? RGB(240, 240, 240) : RGB(232, 232, 232));
-        for (int k = 0; k < 32; ++k)
-            if ((markers & margin.mask & (1u << k)) && m_markers[k].symbol != SC_MARK_BACKGROUND)
-                PaintMarker(dc, m_markers[k], cell);
-    }
-
     // Line background: the highest background marker, else the default style's.
     COLORREF back = m_styles[STYLE_DEFAULT].back;
     for (int k = 0; k < 32; ++k)
@@ -1084,8 +1062,6 @@ void CodeEditor::PaintLine(HDC dc, size_t line, int y, const RECT& text)
     const RECT row{text.left, y, text.right, y + m_lineHeight};
     CodeEditorFill(dc, row, back);
 
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, text.left, y, text.right, y + m_lineHeight);
     const int x0 = text.left + kTextPadding - m_xOffset;
     const size_t start = m_doc.LineStart(line);
     const size_t end = m_doc.LineEnd(line);
@@ -1158,31 +1134,51 @@ void CodeEditor::PaintLine(HDC dc, size_t line, int y, const RECT& text)
         CodeEditorFill(dc, RECT{a, y, b, y + m_lineHeight}, m_selBack);
     }
 
-    // Text in runs of one style, one selection state and one brace state.
+    // Text in runs of one font and colour, one selection state and one brace state;
+    // blanks join any run and start none.
     SetBkMode(dc, TRANSPARENT);
     const int visibleFrom = static_cast<int>(m_xOffset / std::max(1, m_charWidth)) - 1;
     const int visibleTo = visibleFrom + (text.right - text.left) / std::max(1, m_charWidth) + 2;
+    const auto isBrace = [this](size_t k) { return static_cast<long>(k) == m_braceA || static_cast<long>(k) == m_braceB; };
     size_t i = start;
     std::u16string run;
     while (i < end)
     {
-        if (t[i] == '\t')
+        if (t[i] == '\t' || t[i] == ' ')
         {
             ++i;
             continue;
         }
-        const bool brace = static_cast<long>(i) == m_braceA || static_cast<long>(i) == m_braceB;
+        const bool brace = isBrace(i);
         const bool selected = i >= selA && i < selB;
         const int style = brace ? STYLE_BRACELIGHT : styles[i];
+        const HFONT font = Font(style);
+        const COLORREF fore = selected && m_selForeSet ? m_selFore : m_styles[style].fore;
         size_t j = i + 1;
-        while (j < end && t[j] != '\t' && styles[j] == styles[i] && (j >= selA && j < selB) == selected &&
-               !(static_cast<long>(j) == m_braceA || static_cast<long>(j) == m_braceB) && !brace)
+        size_t last = i + 1; // the end of the run's last character that is not a blank
+        while (!brace && j < end && t[j] != '\t' && (j >= selA && j < selB) == selected && !isBrace(j))
+        {
+            if (t[j] != ' ')
+            {
+                const int sj = styles[j];
+                if (Font(sj) != font || (!(selected && m_selForeSet) && m_styles[sj].fore != fore))
+                    break;
+                last = j + 1;
+            }
             ++j;
-        if (cols[j - start] >= visibleFrom && cols[i - start] <= visibleTo)
+        }
+        j = last;
+        const size_t runEnd = j;
+        // Nothing is drawn past the text area's right edge.
+        while (j > i && cols[j - start] > visibleTo)
+            --j;
+        while (j > i && j < end && CodeEditorContinuation(static_cast<unsigned char>(t[j])))
+            --j;
+        if (j > i && cols[j - start] >= visibleFrom && cols[i - start] <= visibleTo)
         {
             run = gf::Utf8ToUtf16(std::string_view(t).substr(i, j - i));
-            HGDIOBJ old = SelectObject(dc, Font(style));
-            SetTextColor(dc, selected && m_selForeSet ? m_selFore : m_styles[style].fore);
+            HGDIOBJ old = SelectObject(dc, font);
+            SetTextColor(dc, fore);
             if (run.size() == static_cast<size_t>(cols[j - start] - cols[i - start]))
                 TextOut(dc, xAt(i), y, run.c_str(), static_cast<int>(run.size()));
             else
@@ -1199,7 +1195,7 @@ void CodeEditor::PaintLine(HDC dc, size_t line, int y, const RECT& text)
             }
             SelectObject(dc, old);
         }
-        i = j;
+        i = runEnd;
     }
 
     // The caret.
@@ -1208,7 +1204,40 @@ void CodeEditor::PaintLine(HDC dc, size_t line, int y, const RECT& text)
         const int x = xAt(m_caret);
         CodeEditorFill(dc, RECT{x, y, x + 1, y + m_lineHeight}, m_styles[STYLE_DEFAULT].fore);
     }
-    RestoreDC(dc, saved);
+
+    // The margins last: they cover whatever text was scrolled out on the left.
+    int mx = 0;
+    for (int m = 0; m < 5; ++m)
+    {
+        const Margin& margin = m_margins[m];
+        if (margin.width <= 0)
+            continue;
+        const RECT cell{mx, y, mx + margin.width, y + m_lineHeight};
+        mx += margin.width;
+        if (margin.numbers && m == 0)
+        {
+            CodeEditorFill(dc, cell, m_styles[STYLE_LINENUMBER].back);
+            const std::u16string number = gf::Utf8ToUtf16(std::to_string(line + 1));
+            HGDIOBJ old = SelectObject(dc, Font(STYLE_LINENUMBER));
+            SetTextColor(dc, m_styles[STYLE_LINENUMBER].fore);
+            SIZE size{};
+            GetTextExtentPoint32(dc, number.c_str(), static_cast<int>(number.size()), &size);
+            // Clipped only when the number is wider than the margin.
+            const bool wide = size.cx + 3 > margin.width;
+            const int saved = wide ? SaveDC(dc) : 0;
+            if (wide)
+                IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
+            TextOut(dc, cell.right - 3 - size.cx, y, number.c_str(), static_cast<int>(number.size()));
+            if (wide)
+                RestoreDC(dc, saved);
+            SelectObject(dc, old);
+            continue;
+        }
+        CodeEditorFill(dc, cell, (margin.mask & SC_MASK_FOLDERS) ? RGB(240, 240, 240) : RGB(232, 232, 232));
+        for (int k = 0; k < 32; ++k)
+            if ((markers & margin.mask & (1u << k)) && m_markers[k].symbol != SC_MARK_BACKGROUND)
+                PaintMarker(dc, m_markers[k], cell);
+    }
 }
 
 void CodeEditor::Paint(HDC dc, const RECT& area)
@@ -1552,13 +1581,11 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
                 s.font = gf::Utf8ToUtf16(str(lParam));
             break;
         }
-        if (font && s.hfont)
-        {
-            DeleteObject(s.hfont);
-            s.hfont = nullptr;
-        }
         if (font)
+        {
+            s.hfont = nullptr;
             m_metricsDirty = true;
+        }
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return 0;
     }

@@ -12,6 +12,7 @@
 #include "platform/ui/Window.h"
 
 #include <string>
+#include <vector>
 
 namespace gf::codeedit
 {
@@ -41,6 +42,15 @@ private:
         int size = 10;
         std::u16string font = u"Courier";
         HFONT hfont = nullptr;
+    };
+    struct FontEntry
+    {
+        int size;
+        bool bold;
+        bool italic;
+        bool underline;
+        std::u16string face;
+        HFONT font;
     };
     struct Marker
     {
@@ -138,6 +148,7 @@ private:
     bool m_useTabs = true;
     bool m_overtype = false;
     Style m_styles[STYLE_MAX + 1];
+    std::vector<FontEntry> m_fonts; // owns the fonts the styles point at
     Marker m_markers[32];
     Indicator m_indicators[INDIC_MAX + 1];
     int m_indicatorCurrent = 0;
