@@ -88,7 +88,7 @@ CScintillaWnd::~CScintillaWnd()
 
 sptr_t CScintillaWnd::SendEditor(unsigned int message, uptr_t wParam, sptr_t lParam)
 {
-    if (!m_fnDirect)
+    if (!HasControl())
         return 0;
     const sptr_t answer = m_fnDirect(m_pDirect, message, wParam, lParam);
     m_fnDirect(m_pDirect, SCI_GETSTATUS, 0, 0);
@@ -111,7 +111,7 @@ void CScintillaWnd::SetText(const char* text)
 
 char* CScintillaWnd::GetTextBuffer()
 {
-    if (!m_fnDirect)
+    if (!HasControl())
         return nullptr;
     const sptr_t length = SendEditor(SCI_GETLENGTH);
     if (length >= INT_MAX || length < 0)
@@ -253,14 +253,14 @@ void CScintillaWnd::SelectAll()
 
 long CScintillaWnd::GetCurrentLine()
 {
-    if (!m_fnDirect)
+    if (!HasControl())
         return 0;
     return 1 + static_cast<long>(SendEditor(SCI_LINEFROMPOSITION, static_cast<uptr_t>(GetCurrentPosition())));
 }
 
 long CScintillaWnd::GetCurrentColumn()
 {
-    if (!m_fnDirect)
+    if (!HasControl())
         return 0;
     return 1 + static_cast<long>(SendEditor(SCI_GETCOLUMN, static_cast<uptr_t>(GetCurrentPosition())));
 }
@@ -454,7 +454,7 @@ void CScintillaWnd::GotoPosition(long position)
 
 BOOL CScintillaWnd::SearchForward(const char* text)
 {
-    if (!text || !m_fnDirect)
+    if (!text || !HasControl())
         return FALSE;
     const long length = static_cast<long>(SendEditor(SCI_GETLENGTH));
     Sci_TextToFind find{{GetCurrentPosition() + 1, length}, text, {0, 0}};
@@ -475,7 +475,7 @@ BOOL CScintillaWnd::SearchForward(const char* text)
 
 BOOL CScintillaWnd::SearchBackward(const char* text)
 {
-    if (!text || !m_fnDirect)
+    if (!text || !HasControl())
         return FALSE;
     const long start = GetSelectionStart() - 1;
     if (start < 0)
@@ -519,7 +519,7 @@ std::string CScintillaWnd::GetSelectedText()
 {
     const long start = GetSelectionStart();
     const long end = GetSelectionEnd();
-    if (end < start || !m_fnDirect)
+    if (end < start || !HasControl())
         return std::string();
     std::string buffer(static_cast<size_t>(end - start + 2), '\0');
     SendEditor(SCI_GETSELTEXT, 0, reinterpret_cast<sptr_t>(buffer.data()));
@@ -529,7 +529,7 @@ std::string CScintillaWnd::GetSelectedText()
 
 int CScintillaWnd::ReplaceAll(const char* find, const char* replace, BOOL inSelection)
 {
-    if (!find || !replace || !*find || !m_fnDirect)
+    if (!find || !replace || !*find || !HasControl())
         return 0;
     const long findLength = static_cast<long>(std::strlen(find));
     const long replaceLength = static_cast<long>(std::strlen(replace));
@@ -668,7 +668,7 @@ long CScintillaWnd::FindHighlightText(long a, bool backward)
 
 int CScintillaWnd::HighlightAll(const char* text)
 {
-    if (!m_fnDirect)
+    if (!HasControl())
         return 0;
     m_strHighlightText = text ? text : "";
     const long caret = GetCurrentPosition();

@@ -103,6 +103,8 @@ public:
     std::string m_strSearchText;
 
 protected:
+    // Initialised and alive: the direct pointer dies with the window.
+    bool HasControl() const { return m_fnDirect && ::IsWindow(m_hWnd); }
     void AutoIndent(int ch);
     void SetLineIndentation(long line, int indent);
     // The highlight text's next match from position a (wrapping once); -1 for none.

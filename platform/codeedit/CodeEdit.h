@@ -31,7 +31,9 @@ typedef uintptr_t uptr_t;
 // without going through the message queue.
 typedef sptr_t (*SciFnDirect)(sptr_t ptr, unsigned int message, uptr_t wParam, sptr_t lParam);
 
-// The messages the control answers.
+// The messages the control answers: those the script editor's wrapper sends,
+// with the few queries it reads answers back with (line text and ends, target
+// ends, margin widths, the first visible line, indicator values).
 #define SCI_CLEARDOCUMENTSTYLE 2005
 #define SCI_GETLENGTH 2006
 #define SCI_GETCURRENTPOS 2008

@@ -1726,6 +1726,8 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
         return 0;
     case SCI_SETTEXT:
     {
+        if (!lParam)
+            return 0;
         m_doc.BreakUndoGroup();
         EraseText(0, m_doc.Length());
         InsertText(0, str(lParam), false);

@@ -314,6 +314,25 @@ TEST_F(ScintillaWndTest, ErrorAndWarningMarkersAndTheirClearing)
     EXPECT_TRUE(m_editor->HasBookmark(3));
     m_editor->RemoveBookmark(3);
     EXPECT_FALSE(m_editor->HasBookmark(3));
+
+    std::string longer;
+    for (int i = 1; i <= 300; ++i)
+        longer += "x;\r\n";
+    m_editor->SetText(longer.c_str());
+    EXPECT_EQ(m_editor->SendEditor(SCI_GETFIRSTVISIBLELINE), 0);
+    m_editor->MarkErrorLines({250, 200});
+    EXPECT_EQ(m_editor->GetCurrentLine(), 200) << "the first from the top, not the first given";
+    const long top = static_cast<long>(m_editor->SendEditor(SCI_GETFIRSTVISIBLELINE));
+    EXPECT_GT(top, 150) << "scrolled to the error line";
+    EXPECT_LE(top, 199);
+}
+
+TEST_F(ScintillaWndTest, NothingIsSentAfterTheControlIsGone)
+{
+    m_editor->SetText("abc");
+    ::DestroyWindow(m_editor->GetSafeHwnd());
+    EXPECT_EQ(m_editor->SendEditor(SCI_GETLENGTH), 0);
+    EXPECT_FALSE(m_editor->SearchForward("b"));
 }
 
 TEST_F(ScintillaWndTest, ErrorLinesShowAnArrowAndALightRedLine)
