@@ -1357,6 +1357,12 @@ bool CodeEditor::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         ScrollTo(m_topLine - delta * 3 / WHEEL_DELTA, m_xOffset);
         return true;
     }
+    case WM_MOUSEHWHEEL:
+    {
+        const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+        ScrollTo(m_topLine, m_xOffset + delta * 3 * m_charWidth / WHEEL_DELTA);
+        return true;
+    }
     case WM_VSCROLL:
     case WM_HSCROLL:
     {

@@ -153,6 +153,64 @@ TEST_F(CodeEdit, ShiftArrowsSelect)
     EXPECT_EQ(Sel(), std::make_pair(sptr_t{11}, sptr_t{11})) << "Left collapses to the selection's start";
 }
 
+TEST_F(CodeEdit, KeysMoveTheCaretAndEdit)
+{
+    struct Case
+    {
+        const char* text;
+        uptr_t caret;
+        UINT modifier; // 0, VK_SHIFT or VK_CONTROL, held for every key
+        std::vector<UINT> keys;
+        const char* after;
+        std::pair<sptr_t, sptr_t> sel;
+    };
+    const Case cases[] = {
+        {"one two", 7, VK_CONTROL, {VK_LEFT}, "one two", {4, 4}},
+        {"one two", 0, VK_CONTROL, {VK_RIGHT}, "one two", {4, 4}},
+        {"one two", 3, 0, {VK_HOME}, "one two", {0, 0}},
+        {"one\r\ntwo", 1, 0, {VK_END}, "one\r\ntwo", {3, 3}},
+        {"one\r\ntwo", 1, VK_CONTROL, {VK_END}, "one\r\ntwo", {8, 8}},
+        {"one\r\ntwo", 2, 0, {VK_RIGHT, VK_RIGHT}, "one\r\ntwo", {5, 5}},
+        {"abcdef\r\nab", 5, 0, {VK_DOWN, VK_UP}, "abcdef\r\nab", {5, 5}},
+        {"one two", 0, VK_CONTROL, {'A'}, "one two", {0, 7}},
+        {"one two", 0, VK_CONTROL, {'A', 'X'}, "", {0, 0}},
+        {"abc", 1, 0, {VK_INSERT, 'X', 'Y', 'Z', 'W'}, "axyzw", {5, 5}},
+        {"a\xc3\xa9" "b", 3, 0, {VK_LEFT}, "a\xc3\xa9" "b", {1, 1}},
+        {"a\xc3\xa9" "b", 1, 0, {VK_DELETE}, "ab", {1, 1}},
+        {"abc", 3, VK_SHIFT, {VK_LEFT, VK_LEFT}, "abc", {1, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SetText(c.text);
+        Send(SCI_SETOVERTYPE, 0);
+        Send(SCI_GOTOPOS, c.caret);
+        if (c.modifier)
+            gf::testing::KeyDown(c.modifier);
+        for (UINT vk : c.keys)
+            Keys({vk});
+        if (c.modifier)
+            gf::testing::KeyUp(c.modifier);
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(Text(), c.after) << c.text << " from " << c.caret;
+        EXPECT_EQ(Sel(), c.sel) << c.text << " from " << c.caret;
+    }
+}
+
+TEST_F(CodeEdit, BracesMatchWithinTheirStyle)
+{
+    Send(SCI_SETLEXER, SCLEX_CPP);
+    SetText("f(a, \")\", (b))");
+    EXPECT_EQ(Send(SCI_BRACEMATCH, 1), 13);
+    EXPECT_EQ(Send(SCI_BRACEMATCH, 13), 1);
+    EXPECT_EQ(Send(SCI_BRACEMATCH, 10), 12);
+    EXPECT_EQ(Send(SCI_BRACEMATCH, 6), -1) << "a bracket inside a string has no partner outside it";
+    EXPECT_EQ(Send(SCI_BRACEMATCH, 0), -1);
+    Send(SCI_SETSEL, 2, 8);
+    char buffer[16] = {};
+    EXPECT_EQ(Send(SCI_GETSELTEXT, 0, reinterpret_cast<sptr_t>(buffer)), 7);
+    EXPECT_STREQ(buffer, "a, \")\"");
+}
+
 TEST_F(CodeEdit, CopyAndPasteGoRoundThroughTheClipboard)
 {
     SetText("alpha beta");
@@ -220,6 +278,37 @@ TEST_F(CodeEdit, ALongTextScrollsByWheelAndScrollBar)
     // The bottom line drawn is the text's last (empty) line 2001.
     Send(SCI_GOTOPOS, 0);
     EXPECT_EQ(Send(SCI_GETFIRSTVISIBLELINE), 0) << "the caret is kept in view";
+}
+
+TEST_F(CodeEdit, ALongLineScrollsSideways)
+{
+    SetText((std::string("#") + std::string(400, '-')).c_str());
+    Send(SCI_SETMARGINWIDTHN, 1, 0);
+    Send(SCI_GOTOPOS, 0);
+    UpdateWindow(m_host);
+    const auto inkAtStart = [&] {
+        const gf::Pixels px = gf::testing::WindowPixels(m_edit);
+        int ink = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 2; x < 8; ++x)
+                ink += px.At(x, y) != RGB(255, 255, 255);
+        return ink;
+    };
+    const int hash = inkAtStart();
+    HWND bar = nullptr;
+    for (HWND c = GetWindow(m_edit, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (!(GetWindowLong(c, GWL_STYLE) & SBS_VERT))
+            bar = c;
+    ASSERT_NE(bar, nullptr);
+    RECT r;
+    GetClientRect(bar, &r);
+    gf::testing::Click(bar, POINT{r.right - 3, r.bottom / 2}); // the right arrow
+    gf::testing::RunUntilIdle();
+    EXPECT_GT(SendMessage(bar, SBM_GETPOS, 0, 0), 0);
+    UpdateWindow(m_host);
+    EXPECT_NE(inkAtStart(), hash) << "the '#' has moved out on the left";
+    SendMessage(m_edit, WM_MOUSEHWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA * 4)), 0);
+    EXPECT_EQ(SendMessage(bar, SBM_GETPOS, 0, 0), 0) << "a wheel turn back to the left edge";
 }
 
 TEST_F(CodeEdit, MarkersAreDrawnInTheSelectionMarginAtTheirLines)
