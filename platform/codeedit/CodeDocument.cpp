@@ -121,6 +121,11 @@ void CodeDocument::Record(const Change& change, bool coalesce)
     m_undo.resize(m_undoDone);
     if (m_savePoint > m_undoDone)
         m_savePoint = SIZE_MAX;
+    if (m_actionDepth > 0 && m_actionStepOpen && !m_undo.empty())
+    {
+        m_undo.back().changes.push_back(change);
+        return;
+    }
     if (coalesce && m_groupOpen && !m_undo.empty())
     {
         Change& last = m_undo.back().changes.back();
@@ -133,7 +138,26 @@ void CodeDocument::Record(const Change& change, bool coalesce)
     }
     m_undo.push_back({{change}, change.position});
     m_undoDone = m_undo.size();
-    m_groupOpen = coalesce;
+    m_groupOpen = coalesce && m_actionDepth == 0;
+    m_actionStepOpen = m_actionDepth > 0;
+}
+
+void CodeDocument::BeginAction()
+{
+    if (m_actionDepth++ == 0)
+    {
+        m_actionStepOpen = false;
+        m_groupOpen = false;
+    }
+}
+
+void CodeDocument::EndAction()
+{
+    if (m_actionDepth > 0 && --m_actionDepth == 0)
+    {
+        m_actionStepOpen = false;
+        m_groupOpen = false;
+    }
 }
 
 CodeDocument::Change CodeDocument::Insert(size_t pos, std::string_view text, bool coalesce)

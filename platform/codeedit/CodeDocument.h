@@ -43,6 +43,9 @@ public:
     Change Erase(size_t pos, size_t length);
     // Ends the current undo step, so the next edit starts another.
     void BreakUndoGroup() { m_groupOpen = false; }
+    // The edits between BeginAction and EndAction are undone as one step.
+    void BeginAction();
+    void EndAction();
 
     bool CanUndo() const { return m_undoDone > 0; }
     bool CanRedo() const { return m_undoDone < m_undo.size(); }
@@ -94,6 +97,8 @@ private:
     size_t m_undoDone = 0;
     size_t m_savePoint = 0;
     bool m_groupOpen = false;
+    int m_actionDepth = 0;
+    bool m_actionStepOpen = false;
     bool m_replaying = false;
 };
 } // namespace gf::codeedit

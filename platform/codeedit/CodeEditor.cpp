@@ -218,11 +218,14 @@ void CodeEditor::ReplaceSelection(std::string_view text, bool coalesce)
     const size_t end = SelEnd();
     if (end > start)
     {
-        m_doc.BreakUndoGroup();
+        // Typing over a selection is undone as one step.
+        m_doc.BeginAction();
         EraseText(start, end - start);
-        coalesce = false;
+        InsertText(start, text, false);
+        m_doc.EndAction();
     }
-    InsertText(start, text, coalesce);
+    else
+        InsertText(start, text, coalesce);
     SetSelection(start + text.size(), start + text.size());
 }
 
@@ -279,10 +282,10 @@ void CodeEditor::ConvertEols(int mode)
     if (out == t)
         return;
     const size_t caretLine = m_doc.LineFromPosition(m_caret);
-    m_doc.BreakUndoGroup();
+    m_doc.BeginAction();
     EraseText(0, m_doc.Length());
     InsertText(0, out, false);
-    m_doc.BreakUndoGroup();
+    m_doc.EndAction();
     const size_t p = m_doc.LineStart(caretLine);
     SetSelection(p, p, false);
 }
@@ -422,10 +425,10 @@ void CodeEditor::SetLineIndentation(size_t line, int indent)
     const size_t end = LineIndentPosition(line);
     if (m_doc.Text().compare(start, end - start, blanks) == 0)
         return;
-    m_doc.BreakUndoGroup();
+    m_doc.BeginAction();
     EraseText(start, end - start);
     InsertText(start, blanks, false);
-    m_doc.BreakUndoGroup();
+    m_doc.EndAction();
 }
 
 long CodeEditor::FindText(size_t from, size_t to, std::string_view what, int flags) const
@@ -1734,10 +1737,10 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
     {
         if (!lParam)
             return 0;
-        m_doc.BreakUndoGroup();
+        m_doc.BeginAction();
         EraseText(0, m_doc.Length());
         InsertText(0, str(lParam), false);
-        m_doc.BreakUndoGroup();
+        m_doc.EndAction();
         m_xOffset = 0;
         SetSelection(0, 0, false);
         InvalidateRect(m_hwnd, nullptr, FALSE);
@@ -1783,10 +1786,10 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
         std::string text;
         if (lParam)
             text = w < 0 ? std::string(str(lParam)) : std::string(reinterpret_cast<const char*>(lParam), static_cast<size_t>(w));
-        m_doc.BreakUndoGroup();
+        m_doc.BeginAction();
         EraseText(a, b - a);
         InsertText(a, text, false);
-        m_doc.BreakUndoGroup();
+        m_doc.EndAction();
         m_targetStart = a;
         m_targetEnd = a + text.size();
         return static_cast<sptr_t>(text.size());

@@ -125,6 +125,22 @@ TEST_F(CodeEdit, TypingEnterAndUndoTwice)
     EXPECT_FALSE(Send(SCI_CANREDO));
 }
 
+TEST_F(CodeEdit, TypingOverASelectionIsUndoneInOneStep)
+{
+    SetText("one two");
+    Send(SCI_SETSEL, 4, 7);
+    Keys({'X', 'Y'});
+    EXPECT_EQ(Text(), "one xy");
+    Send(SCI_UNDO);
+    EXPECT_EQ(Text(), "one x") << "the next character is a step of its own";
+    Send(SCI_UNDO);
+    EXPECT_EQ(Text(), "one two");
+    Send(SCI_UNDO);
+    EXPECT_EQ(Text(), "") << "setting the text is one step too";
+    Send(SCI_REDO);
+    EXPECT_EQ(Text(), "one two");
+}
+
 TEST_F(CodeEdit, BackspaceDeleteAndTabEditAtTheCaret)
 {
     SetText("ab\r\ncd");
