@@ -642,4 +642,54 @@ TEST_F(CodeEdit, NoMessageBreaksOnArgumentsOutOfRange)
     EXPECT_EQ(Send(SCI_GETTEXT, 1, reinterpret_cast<sptr_t>(buffer)), 0);
     EXPECT_STREQ(buffer, "");
 }
+TEST_F(CodeEdit, EdgeArgumentsInAnyOrderKeepTheTextSound)
+{
+    // Every message that takes numbers only, with arguments at and past the edges,
+    // in a fixed pseudo-random order: the text's lines and positions stay in step.
+    const UINT messages[] = {
+        SCI_CLEARDOCUMENTSTYLE, SCI_GETSTYLEAT, SCI_REDO, SCI_SELECTALL, SCI_SETSAVEPOINT, SCI_GOTOLINE, SCI_GOTOPOS,
+        SCI_CONVERTEOLS, SCI_SETEOLMODE, SCI_SETTABWIDTH, SCI_MARKERDEFINE, SCI_MARKERSETBACK, SCI_MARKERADD,
+        SCI_MARKERDELETE, SCI_MARKERDELETEALL, SCI_MARKERGET, SCI_MARKERNEXT, SCI_MARKERPREVIOUS, SCI_STYLESETFORE,
+        SCI_STYLESETBOLD, SCI_STYLESETSIZE, SCI_INDICSETSTYLE, SCI_INDICSETALPHA, SCI_SETINDENT,
+        SCI_SETLINEINDENTATION, SCI_GETLINEINDENTATION, SCI_GETLINEINDENTPOSITION, SCI_GETCOLUMN, SCI_SETCURRENTPOS,
+        SCI_SETSEL, SCI_LINEFROMPOSITION, SCI_POSITIONFROMLINE, SCI_UNDO, SCI_CUT, SCI_PASTE, SCI_CLEAR,
+        SCI_EMPTYUNDOBUFFER, SCI_SETOVERTYPE, SCI_SETTARGETSTART, SCI_SETTARGETEND, SCI_TARGETFROMSELECTION,
+        SCI_SETSEARCHFLAGS, SCI_TOGGLEFOLD, SCI_SETMARGINWIDTHN, SCI_SETMARGINMASKN, SCI_SETMARGINSENSITIVEN,
+        SCI_LINELENGTH, SCI_BRACEHIGHLIGHT, SCI_BRACEMATCH, SCI_SETMODEVENTMASK, SCI_SETINDICATORCURRENT,
+        SCI_INDICATORFILLRANGE, SCI_INDICATORCLEARRANGE, SCI_SETLEXER, SCI_COLOURISE, SCI_GETLINEENDPOSITION};
+    SetText("int a; /* x\r\n{ b }\r\n\t\"s\" 12\r\n");
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 4000; ++round)
+    {
+        const sptr_t length = Send(SCI_GETLENGTH);
+        const sptr_t lines = Send(SCI_GETLINECOUNT);
+        const sptr_t edges[] = {-1, 0, 1, length - 1, length, length + 1, lines - 1, lines, LONG_MAX, LONG_MIN, 3};
+        const UINT m = messages[next() % (sizeof messages / sizeof messages[0])];
+        Send(m, static_cast<uptr_t>(edges[next() % 11]), edges[next() % 11]);
+        if (round % 97 == 0)
+        {
+            Send(SCI_GOTOPOS, static_cast<uptr_t>(next() % static_cast<uint32_t>(length + 1)));
+            Keys({VK_RETURN, 'A', VK_BACK});
+        }
+        // The line starts and ends stay inside the text and in order.
+        const sptr_t n = Send(SCI_GETLENGTH);
+        const sptr_t count = Send(SCI_GETLINECOUNT);
+        ASSERT_GE(count, 1);
+        sptr_t previous = -1;
+        for (sptr_t line = 0; line < count; ++line)
+        {
+            const sptr_t start = Send(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+            ASSERT_GT(start, previous) << "round " << round << " message " << m;
+            ASSERT_LE(Send(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(line)), n);
+            previous = start;
+        }
+        ASSERT_LE(Send(SCI_GETCURRENTPOS), n);
+        ASSERT_LE(Send(SCI_GETSELECTIONEND), n);
+        UpdateWindow(m_host);
+    }
+}
 } // namespace
