@@ -147,12 +147,13 @@ BOOL CScintillaWnd::LoadFile(const CString& path)
     std::fclose(f);
     if (failed)
         return FALSE;
-    // The text ends at the first zero: the one a save writes after the text.
-    const size_t zero = bytes.find('\0');
-    if (zero != std::string::npos)
-        bytes.resize(zero);
+    // An empty file sets no text; otherwise the text ends at the first zero (the
+    // one a save writes after the text), so a saved empty text loads as empty.
     if (!bytes.empty())
     {
+        const size_t zero = bytes.find('\0');
+        if (zero != std::string::npos)
+            bytes.resize(zero);
         if (!ScintillaWndValidUtf8(bytes))
             bytes = CString::FromCp1252(bytes).ToUtf8();
         SetText(bytes.c_str());

@@ -253,6 +253,13 @@ TEST_F(ScintillaWndTest, LoadKeepsTheTextForAnEmptyFileAndReadsOldFilesAsWindows
     EXPECT_TRUE(m_editor->LoadFile(CString::FromUtf8(utf8)));
     EXPECT_EQ(Text(), "// caf\xc3\xa9");
 
+    m_editor->SetText("");
+    ASSERT_TRUE(m_editor->SaveFile(CString::FromUtf8(dir.Utf8("saved-empty.gfscript"))));
+    m_editor->SetText("// caf\xc3\xa9");
+    EXPECT_TRUE(m_editor->LoadFile(CString::FromUtf8(dir.Utf8("saved-empty.gfscript"))));
+    EXPECT_EQ(Text(), "") << "a saved empty text is the zero alone, and loads as empty";
+    m_editor->SetText("// caf\xc3\xa9");
+
     EXPECT_FALSE(m_editor->LoadFile(CString::FromUtf8(dir.Utf8("missing.gfscript"))));
     EXPECT_EQ(Text(), "// caf\xc3\xa9");
     EXPECT_TRUE(m_editor->LoadFile(CString())) << "an empty path does nothing";
