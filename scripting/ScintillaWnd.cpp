@@ -16,16 +16,19 @@ namespace
 HINSTANCE g_scintillaWndLibrary = nullptr;
 
 const char kScintillaWndKeywords0[] =
-    "int rndgen image fimage @fimage @image pixel fpixel RGBQUAD and bool break case cast class const continue "
+    "int rndgen image fimage @fimage @image pixel fpixel RGBQUAD and bool break case cast class const "
+    "continue "
     "default do double else enum false final float for from funcdef get if import in inout"
     " interface int8 int16 int32 int64 is namespace not null or out override private return set shared super "
     "switch this true typedef uint uint8 uint16 uint32 uint64 void while xor";
 const char kScintillaWndKeywords1[] =
     "Copy Resize SetOutput Alpha Red Blue Green Channel Pixel Randomize SetSeed GetSeed GetFloat SetRGB Blur "
     "Sharpen SetR SetG SetB SetA Luma rgbBlue rgbGreen rgbRed rgbAlpha"
-    " Fill YUV2RGB RGB2YUV traceint tracefloat sin cos sqrt asin acos tan atan atan2 cosh sinh tanh log log10 pow "
+    " Fill YUV2RGB RGB2YUV traceint tracefloat sin cos sqrt asin acos tan atan atan2 cosh sinh tanh log "
+    "log10 pow "
     "ceil abs floor fraction min max clamp clamp255";
-const char kScintillaWndKeywords3[] = "INPUT INPUT1 INPUT2 main VAR1 VAR2 VAR3 VAR4 VAR5 VAR6 ZOOM FULLWIDTH FULLHEIGHT";
+const char kScintillaWndKeywords3[] =
+    "INPUT INPUT1 INPUT2 main VAR1 VAR2 VAR3 VAR4 VAR5 VAR6 ZOOM FULLWIDTH FULLHEIGHT";
 
 // Script files older than the UTF-8 form hold Windows-1252 text.
 bool ScintillaWndValidUtf8(const std::string& s)
@@ -187,7 +190,8 @@ int CScintillaWnd::GetLineNumberDigits()
 
 int CScintillaWnd::GetLineNumberWidth()
 {
-    const int width = static_cast<int>(SendEditor(SCI_TEXTWIDTH, STYLE_LINENUMBER, reinterpret_cast<sptr_t>("9")));
+    const int width =
+        static_cast<int>(SendEditor(SCI_TEXTWIDTH, STYLE_LINENUMBER, reinterpret_cast<sptr_t>("9")));
     return width * (GetLineNumberDigits() + 1);
 }
 
@@ -335,8 +339,9 @@ void CScintillaWnd::Init()
     SendEditor(SCI_SETINDENT, 3);
     SendEditor(SCI_SETCARETPERIOD, 400);
 
-    for (const char* key : {"fold", "fold.html", "fold.html.preprocessor", "fold.comment", "fold.at.else", "fold.flags",
-                            "fold.preprocessor", "styling.within.preprocessor", "asp.default.language"})
+    for (const char* key :
+         {"fold", "fold.html", "fold.html.preprocessor", "fold.comment", "fold.at.else", "fold.flags",
+          "fold.preprocessor", "styling.within.preprocessor", "asp.default.language"})
         SendEditor(SCI_SETPROPERTY, reinterpret_cast<uptr_t>(key), reinterpret_cast<sptr_t>("1"));
 
     SendEditor(SCI_SETFOLDFLAGS, 16);
@@ -405,7 +410,8 @@ void CScintillaWnd::HighlightBraces()
 void CScintillaWnd::OnMarginClick(int margin, long position)
 {
     if (margin == 2)
-        SendEditor(SCI_TOGGLEFOLD, static_cast<uptr_t>(SendEditor(SCI_LINEFROMPOSITION, static_cast<uptr_t>(position))));
+        SendEditor(SCI_TOGGLEFOLD,
+                   static_cast<uptr_t>(SendEditor(SCI_LINEFROMPOSITION, static_cast<uptr_t>(position))));
 }
 
 void CScintillaWnd::Refresh()
@@ -438,7 +444,8 @@ void CScintillaWnd::NextBookmark()
 
 void CScintillaWnd::PreviousBookmark()
 {
-    const long n = static_cast<long>(SendEditor(SCI_MARKERPREVIOUS, static_cast<uptr_t>(GetCurrentLine() - 2), 1));
+    const long n =
+        static_cast<long>(SendEditor(SCI_MARKERPREVIOUS, static_cast<uptr_t>(GetCurrentLine() - 2), 1));
     if (n >= 0)
         SendEditor(SCI_GOTOLINE, static_cast<uptr_t>(n));
 }
@@ -459,12 +466,14 @@ BOOL CScintillaWnd::SearchForward(const char* text)
         return FALSE;
     const long length = static_cast<long>(SendEditor(SCI_GETLENGTH));
     Sci_TextToFind find{{GetCurrentPosition() + 1, length}, text, {0, 0}};
-    long found = static_cast<long>(SendEditor(SCI_FINDTEXT, static_cast<uptr_t>(m_nSearchFlags), reinterpret_cast<sptr_t>(&find)));
+    long found = static_cast<long>(
+        SendEditor(SCI_FINDTEXT, static_cast<uptr_t>(m_nSearchFlags), reinterpret_cast<sptr_t>(&find)));
     if (found < 0)
     {
         // The wrap starts at 1: a match at the very start is never found again.
         find.chrg = {1, length};
-        found = static_cast<long>(SendEditor(SCI_FINDTEXT, static_cast<uptr_t>(m_nSearchFlags), reinterpret_cast<sptr_t>(&find)));
+        found = static_cast<long>(
+            SendEditor(SCI_FINDTEXT, static_cast<uptr_t>(m_nSearchFlags), reinterpret_cast<sptr_t>(&find)));
     }
     if (found < 0)
         return FALSE;
@@ -482,8 +491,8 @@ BOOL CScintillaWnd::SearchBackward(const char* text)
     if (start < 0)
         return FALSE;
     Sci_TextToFind find{{start, 0}, text, {0, 0}};
-    const long found =
-        static_cast<long>(SendEditor(SCI_FINDTEXT, static_cast<uptr_t>(m_nSearchFlags), reinterpret_cast<sptr_t>(&find)));
+    const long found = static_cast<long>(
+        SendEditor(SCI_FINDTEXT, static_cast<uptr_t>(m_nSearchFlags), reinterpret_cast<sptr_t>(&find)));
     if (found < 0)
         return FALSE;
     ::SetFocus(m_hWnd);
@@ -586,7 +595,8 @@ void CScintillaWnd::AutoIndent(int ch)
     const int eolMode = static_cast<int>(SendEditor(SCI_GETEOLMODE));
     if (ch != (eolMode == SC_EOL_CR ? '\r' : '\n'))
         return;
-    const long caretLine = static_cast<long>(SendEditor(SCI_LINEFROMPOSITION, static_cast<uptr_t>(GetCurrentPosition())));
+    const long caretLine =
+        static_cast<long>(SendEditor(SCI_LINEFROMPOSITION, static_cast<uptr_t>(GetCurrentPosition())));
     long line = caretLine - 1;
     // A line of blanks counts: its length is not zero.
     while (line >= 0 && SendEditor(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(line)) -
@@ -656,10 +666,12 @@ long CScintillaWnd::FindHighlightText(long a, bool backward)
     const auto n = static_cast<uptr_t>(m_strHighlightText.size());
     SendEditor(SCI_SETSEARCHFLAGS, (n == 1 || n == 2) ? SCFIND_WHOLEWORD : 0);
     const long length = static_cast<long>(SendEditor(SCI_GETLENGTH));
-    const auto search = [&](long from, long to) {
+    const auto search = [&](long from, long to)
+    {
         SendEditor(SCI_SETTARGETSTART, static_cast<uptr_t>(from));
         SendEditor(SCI_SETTARGETEND, static_cast<uptr_t>(to));
-        return static_cast<long>(SendEditor(SCI_SEARCHINTARGET, n, reinterpret_cast<sptr_t>(m_strHighlightText.c_str())));
+        return static_cast<long>(
+            SendEditor(SCI_SEARCHINTARGET, n, reinterpret_cast<sptr_t>(m_strHighlightText.c_str())));
     };
     long found = backward ? search(length, a) : search(a, length);
     if (found < 0)

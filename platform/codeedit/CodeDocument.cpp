@@ -4,9 +4,7 @@
 
 namespace gf::codeedit
 {
-CodeDocument::CodeDocument() : m_lineStarts{0}, m_markers{0}, m_lineStates{0}
-{
-}
+CodeDocument::CodeDocument() : m_lineStarts{0}, m_markers{0}, m_lineStates{0} {}
 
 size_t CodeDocument::LineStart(size_t line) const
 {
@@ -80,7 +78,8 @@ void CodeDocument::RelineFrom(size_t line, size_t changeLine)
         for (size_t k = 1; k <= gone; ++k)
             m_markers[changeLine] |= m_markers[changeLine + k];
         m_markers.erase(m_markers.begin() + at, m_markers.begin() + at + static_cast<std::ptrdiff_t>(gone));
-        m_lineStates.erase(m_lineStates.begin() + at, m_lineStates.begin() + at + static_cast<std::ptrdiff_t>(gone));
+        m_lineStates.erase(m_lineStates.begin() + at,
+                           m_lineStates.begin() + at + static_cast<std::ptrdiff_t>(gone));
     }
 }
 

@@ -235,11 +235,11 @@ struct Sci_TextToFind
 struct SCNotification
 {
     NMHDR nmhdr;
-    sptr_t position; // modified: where; margin click: start of the line
-    int ch; // character added
-    int modifiers; // margin click: SCMOD_*
+    sptr_t position;      // modified: where; margin click: start of the line
+    int ch;               // character added
+    int modifiers;        // margin click: SCMOD_*
     int modificationType; // SC_MOD_* | SC_PERFORMED_*
-    const char* text; // modified: the bytes inserted or deleted (not zero-ended)
+    const char* text;     // modified: the bytes inserted or deleted (not zero-ended)
     sptr_t length;
     sptr_t linesAdded;
     int margin; // margin click: the margin's number

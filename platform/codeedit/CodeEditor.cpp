@@ -21,7 +21,8 @@ constexpr int kTextPadding = 1; // pixels between the margins and the text
 
 bool CodeEditorWordChar(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c >= 0x80;
 }
 
 unsigned char CodeEditorLower(unsigned char c)
@@ -37,7 +38,8 @@ bool CodeEditorContinuation(unsigned char c)
 COLORREF CodeEditorBlend(COLORREF over, COLORREF under, int alpha)
 {
     alpha = std::clamp(alpha, 0, 255);
-    const auto mix = [alpha](int a, int b) { return static_cast<BYTE>((a * alpha + b * (255 - alpha) + 127) / 255); };
+    const auto mix = [alpha](int a, int b)
+    { return static_cast<BYTE>((a * alpha + b * (255 - alpha) + 127) / 255); };
     return RGB(mix(GetRValue(over), GetRValue(under)), mix(GetGValue(over), GetGValue(under)),
                mix(GetBValue(over), GetBValue(under)));
 }
@@ -103,7 +105,8 @@ LRESULT CodeEditorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 HINSTANCE RegisterCodeEditClass()
 {
-    static const HINSTANCE module = [] {
+    static const HINSTANCE module = []
+    {
         gf::ui::RegisterScrollBarClass();
         WNDCLASS wc{};
         wc.style = CS_DBLCLKS;
@@ -160,7 +163,8 @@ void CodeEditor::AfterChange(const CodeDocument::Change& change, int performed)
     if (change.text.empty())
         return;
     const size_t n = change.text.size();
-    const auto shift = [&](size_t& p) {
+    const auto shift = [&](size_t& p)
+    {
         if (change.insert)
         {
             if (p > change.position)
@@ -442,7 +446,8 @@ long CodeEditor::FindText(size_t from, size_t to, std::string_view what, int fla
     const bool matchCase = flags & SCFIND_MATCHCASE;
     const bool wholeWord = flags & SCFIND_WHOLEWORD;
     const bool wordStart = flags & SCFIND_WORDSTART;
-    const auto matches = [&](size_t p) {
+    const auto matches = [&](size_t p)
+    {
         if (p + n > t.size())
             return false;
         for (size_t k = 0; k < n; ++k)
@@ -589,10 +594,12 @@ bool CodeEditor::KeyDown(UINT vk)
     const bool vertical = vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT;
     if (!vertical)
         m_desiredColumn = -1;
-    const auto moveVertical = [&](long lines) {
+    const auto moveVertical = [&](long lines)
+    {
         if (m_desiredColumn < 0)
             m_desiredColumn = Column(m_caret);
-        const long target = std::clamp(static_cast<long>(line) + lines, 0L, static_cast<long>(m_doc.LineCount()) - 1);
+        const long target =
+            std::clamp(static_cast<long>(line) + lines, 0L, static_cast<long>(m_doc.LineCount()) - 1);
         const int keep = m_desiredColumn;
         MoveCaret(PositionFromColumn(static_cast<size_t>(target), keep), shift);
         m_desiredColumn = keep;
@@ -667,7 +674,8 @@ bool CodeEditor::KeyDown(UINT vk)
     case VK_TAB:
         if (!shift)
         {
-            ReplaceSelection(m_useTabs ? std::string("\t") : std::string(static_cast<size_t>(std::max(1, m_tabWidth)), ' '),
+            ReplaceSelection(m_useTabs ? std::string("\t")
+                                       : std::string(static_cast<size_t>(std::max(1, m_tabWidth)), ' '),
                              true);
             NotifyChar('\t');
         }
@@ -765,7 +773,8 @@ void CodeEditor::MouseDown(POINT pt, bool shift, bool dbl)
                     SCNotification scn{};
                     scn.position = static_cast<sptr_t>(m_doc.LineStart(line));
                     scn.margin = m;
-                    scn.modifiers = (shift ? SCMOD_SHIFT : 0) | (GetKeyState(VK_CONTROL) < 0 ? SCMOD_CTRL : 0);
+                    scn.modifiers =
+                        (shift ? SCMOD_SHIFT : 0) | (GetKeyState(VK_CONTROL) < 0 ? SCMOD_CTRL : 0);
                     Notify(scn, SCN_MARGINCLICK);
                     return;
                 }
@@ -811,7 +820,8 @@ void CodeEditor::MouseMove(POINT pt)
         if (m_doc.LineStart(line) >= m_lineDragAnchor)
             SetSelection(m_lineDragAnchor, m_doc.LineEndWithEol(line));
         else
-            SetSelection(m_doc.LineEndWithEol(m_doc.LineFromPosition(m_lineDragAnchor)), m_doc.LineStart(line));
+            SetSelection(m_doc.LineEndWithEol(m_doc.LineFromPosition(m_lineDragAnchor)),
+                         m_doc.LineStart(line));
         return;
     }
     MoveCaret(pos, true);
@@ -851,11 +861,11 @@ void CodeEditor::Layout()
     const int cx = GetSystemMetrics(SM_CXVSCROLL);
     const int cy = GetSystemMetrics(SM_CYHSCROLL);
     if (m_vbar)
-        MoveWindow(m_vbar, std::max(0, static_cast<int>(c.right) - cx), 0, cx, std::max(0, static_cast<int>(c.bottom) - cy),
-                   TRUE);
+        MoveWindow(m_vbar, std::max(0, static_cast<int>(c.right) - cx), 0, cx,
+                   std::max(0, static_cast<int>(c.bottom) - cy), TRUE);
     if (m_hbar)
-        MoveWindow(m_hbar, 0, std::max(0, static_cast<int>(c.bottom) - cy), std::max(0, static_cast<int>(c.right) - cx), cy,
-                   TRUE);
+        MoveWindow(m_hbar, 0, std::max(0, static_cast<int>(c.bottom) - cy),
+                   std::max(0, static_cast<int>(c.right) - cx), cy, TRUE);
     UpdateScrollBars();
 }
 
@@ -867,14 +877,24 @@ void CodeEditor::UpdateScrollBars()
     const RECT r = TextRect();
     if (m_vbar)
     {
-        SCROLLINFO si{sizeof si, SIF_ALL, 0, static_cast<int>(m_doc.LineCount()) - 1,
-                      static_cast<UINT>(VisibleLines()), static_cast<int>(m_topLine), 0};
+        SCROLLINFO si{sizeof si,
+                      SIF_ALL,
+                      0,
+                      static_cast<int>(m_doc.LineCount()) - 1,
+                      static_cast<UINT>(VisibleLines()),
+                      static_cast<int>(m_topLine),
+                      0};
         SendMessage(m_vbar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
     }
     if (m_hbar)
     {
-        SCROLLINFO si{sizeof si, SIF_ALL, 0, m_scrollWidth - 1, static_cast<UINT>(std::max<long>(1, r.right - r.left)),
-                      static_cast<int>(m_xOffset), 0};
+        SCROLLINFO si{sizeof si,
+                      SIF_ALL,
+                      0,
+                      m_scrollWidth - 1,
+                      static_cast<UINT>(std::max<long>(1, r.right - r.left)),
+                      static_cast<int>(m_xOffset),
+                      0};
         SendMessage(m_hbar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
     }
 }
@@ -960,15 +980,16 @@ HFONT CodeEditor::Font(int style)
     if (s.hfont)
         return s.hfont;
     // Styles that look alike share one font, so their text can be drawn in one go.
-    const auto same = [&s](const FontEntry& f) {
+    const auto same = [&s](const FontEntry& f)
+    {
         return f.size == s.size && f.bold == s.bold && f.italic == s.italic && f.underline == s.underline &&
                f.face == s.font;
     };
     const auto it = std::find_if(m_fonts.begin(), m_fonts.end(), same);
     if (it != m_fonts.end())
         return s.hfont = it->font;
-    s.hfont = CreateFont(-(s.size * 96 + 36) / 72, 0, 0, 0, s.bold ? FW_BOLD : FW_NORMAL, s.italic, s.underline, 0,
-                         DEFAULT_CHARSET, 0, 0, 0, 0, s.font.c_str());
+    s.hfont = CreateFont(-(s.size * 96 + 36) / 72, 0, 0, 0, s.bold ? FW_BOLD : FW_NORMAL, s.italic,
+                         s.underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0, s.font.c_str());
     m_fonts.push_back({s.size, s.bold, s.italic, s.underline, s.font, s.hfont});
     return s.hfont;
 }
@@ -1024,7 +1045,8 @@ void CodeEditor::PaintMarker(HDC dc, const Marker& marker, const RECT& cell)
         break;
     case SC_MARK_ARROW:
     {
-        const POINT pts[3] = {{cx - half / 2, cy - half}, {cx - half / 2 + half, cy}, {cx - half / 2, cy + half}};
+        const POINT pts[3] = {
+            {cx - half / 2, cy - half}, {cx - half / 2 + half, cy}, {cx - half / 2, cy + half}};
         Polygon(dc, pts, 3);
         break;
     }
@@ -1142,7 +1164,8 @@ void CodeEditor::PaintLine(HDC dc, size_t line, int y, const RECT& text)
     SetBkMode(dc, TRANSPARENT);
     const int visibleFrom = static_cast<int>(m_xOffset / std::max(1, m_charWidth)) - 1;
     const int visibleTo = visibleFrom + (text.right - text.left) / std::max(1, m_charWidth) + 2;
-    const auto isBrace = [this](size_t k) { return static_cast<long>(k) == m_braceA || static_cast<long>(k) == m_braceB; };
+    const auto isBrace = [this](size_t k)
+    { return static_cast<long>(k) == m_braceA || static_cast<long>(k) == m_braceB; };
     size_t i = start;
     std::u16string run;
     while (i < end)
@@ -1265,9 +1288,9 @@ void CodeEditor::Paint(HDC dc, const RECT& area)
             {
                 if (m_margins[m].width <= 0)
                     continue;
-                const COLORREF c = m_margins[m].numbers && m == 0 ? m_styles[STYLE_LINENUMBER].back
+                const COLORREF c = m_margins[m].numbers && m == 0          ? m_styles[STYLE_LINENUMBER].back
                                    : (m_margins[m].mask & SC_MASK_FOLDERS) ? RGB(240, 240, 240)
-                                                                          : RGB(232, 232, 232);
+                                                                           : RGB(232, 232, 232);
                 CodeEditorFill(dc, RECT{mx, y, mx + m_margins[m].width, static_cast<int>(text.bottom)}, c);
                 mx += m_margins[m].width;
             }
@@ -1289,10 +1312,10 @@ bool CodeEditor::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     switch (message)
     {
     case WM_CREATE:
-        m_vbar = CreateWindowEx(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 1, 1, m_hwnd, nullptr,
-                                nullptr, nullptr);
-        m_hbar = CreateWindowEx(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 1, 1, m_hwnd, nullptr,
-                                nullptr, nullptr);
+        m_vbar = CreateWindowEx(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 1, 1, m_hwnd,
+                                nullptr, nullptr, nullptr);
+        m_hbar = CreateWindowEx(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 1, 1, m_hwnd,
+                                nullptr, nullptr, nullptr);
         Measure();
         Layout();
         return true;
@@ -1370,7 +1393,8 @@ bool CodeEditor::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_HSCROLL:
     {
         const bool vertical = message == WM_VSCROLL;
-        const long page = vertical ? std::max(1, VisibleLines() - 1) : std::max<long>(1, TextRect().right - TextRect().left - 2 * m_charWidth);
+        const long page = vertical ? std::max(1, VisibleLines() - 1)
+                                   : std::max<long>(1, TextRect().right - TextRect().left - 2 * m_charWidth);
         const long line = vertical ? 1 : m_charWidth * 3;
         long pos = vertical ? m_topLine : m_xOffset;
         switch (LOWORD(wParam))
@@ -1425,10 +1449,12 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
 {
     const auto pos = [this](long long p) { return m_doc.Clamp(p); };
     const auto lineArg = [this](long long l) {
-        return static_cast<size_t>(std::clamp<long long>(l, 0, static_cast<long long>(m_doc.LineCount()) - 1));
+        return static_cast<size_t>(
+            std::clamp<long long>(l, 0, static_cast<long long>(m_doc.LineCount()) - 1));
     };
     const auto colour = [](sptr_t v) { return static_cast<COLORREF>(v & 0xFFFFFF); };
-    const auto str = [](sptr_t p) { return p ? std::string_view(reinterpret_cast<const char*>(p)) : std::string_view(); };
+    const auto str = [](sptr_t p)
+    { return p ? std::string_view(reinterpret_cast<const char*>(p)) : std::string_view(); };
     const auto w = static_cast<long long>(static_cast<sptr_t>(wParam));
     switch (message)
     {
@@ -1529,7 +1555,9 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
     }
     case SCI_MARKERDELETEALL:
         for (size_t line = 0; line < m_doc.LineCount(); ++line)
-            m_doc.SetMarkers(line, w == -1 ? 0u : (w >= 0 && w < 32 ? m_doc.Markers(line) & ~(1u << w) : m_doc.Markers(line)));
+            m_doc.SetMarkers(
+                line,
+                w == -1 ? 0u : (w >= 0 && w < 32 ? m_doc.Markers(line) & ~(1u << w) : m_doc.Markers(line)));
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return 0;
     case SCI_MARKERGET:
@@ -1644,7 +1672,9 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
             SetLineIndentation(static_cast<size_t>(w), static_cast<int>(std::min<sptr_t>(lParam, 100000)));
         return 0;
     case SCI_GETLINEINDENTATION:
-        return w >= 0 && w < static_cast<long long>(m_doc.LineCount()) ? LineIndentation(static_cast<size_t>(w)) : 0;
+        return w >= 0 && w < static_cast<long long>(m_doc.LineCount())
+                   ? LineIndentation(static_cast<size_t>(w))
+                   : 0;
     case SCI_GETLINEINDENTPOSITION:
         return w >= 0 ? static_cast<sptr_t>(LineIndentPosition(lineArg(w))) : 0;
     case SCI_GETCOLUMN:
@@ -1661,9 +1691,10 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
         if (!ft || !ft->lpstrText)
             return -1;
         const std::string_view what(ft->lpstrText);
-        const long found = FindText(pos(ft->chrg.cpMin), pos(ft->chrg.cpMax < 0 ? static_cast<long long>(m_doc.Length())
-                                                                                 : ft->chrg.cpMax),
-                                    what, static_cast<int>(wParam));
+        const long found =
+            FindText(pos(ft->chrg.cpMin),
+                     pos(ft->chrg.cpMax < 0 ? static_cast<long long>(m_doc.Length()) : ft->chrg.cpMax), what,
+                     static_cast<int>(wParam));
         if (found >= 0)
         {
             ft->chrgText.cpMin = found;
@@ -1687,7 +1718,8 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
     case SCI_LINELENGTH:
         if (w < 0 || w >= static_cast<long long>(m_doc.LineCount()))
             return 0;
-        return static_cast<sptr_t>(m_doc.LineEndWithEol(static_cast<size_t>(w)) - m_doc.LineStart(static_cast<size_t>(w)));
+        return static_cast<sptr_t>(m_doc.LineEndWithEol(static_cast<size_t>(w)) -
+                                   m_doc.LineStart(static_cast<size_t>(w)));
     case SCI_GETLINECOUNT:
         return static_cast<sptr_t>(m_doc.LineCount());
     case SCI_SETSEL:
@@ -1781,11 +1813,14 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
     case SCI_REPLACETARGET:
     case SCI_REPLACETARGETRE:
     {
-        const size_t a = std::min(pos(static_cast<long long>(m_targetStart)), pos(static_cast<long long>(m_targetEnd)));
-        const size_t b = std::max(pos(static_cast<long long>(m_targetStart)), pos(static_cast<long long>(m_targetEnd)));
+        const size_t a =
+            std::min(pos(static_cast<long long>(m_targetStart)), pos(static_cast<long long>(m_targetEnd)));
+        const size_t b =
+            std::max(pos(static_cast<long long>(m_targetStart)), pos(static_cast<long long>(m_targetEnd)));
         std::string text;
         if (lParam)
-            text = w < 0 ? std::string(str(lParam)) : std::string(reinterpret_cast<const char*>(lParam), static_cast<size_t>(w));
+            text = w < 0 ? std::string(str(lParam))
+                         : std::string(reinterpret_cast<const char*>(lParam), static_cast<size_t>(w));
         m_doc.BeginAction();
         EraseText(a, b - a);
         InsertText(a, text, false);
@@ -1799,8 +1834,8 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
         if (!lParam || w <= 0)
             return -1;
         const std::string_view what(reinterpret_cast<const char*>(lParam), static_cast<size_t>(w));
-        const long found = FindText(pos(static_cast<long long>(m_targetStart)), pos(static_cast<long long>(m_targetEnd)),
-                                    what, m_searchFlags);
+        const long found = FindText(pos(static_cast<long long>(m_targetStart)),
+                                    pos(static_cast<long long>(m_targetEnd)), what, m_searchFlags);
         if (found >= 0)
         {
             m_targetStart = static_cast<size_t>(found);
@@ -1845,7 +1880,8 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
     case SCI_BRACEHIGHLIGHT:
     {
         m_braceA = w >= 0 && static_cast<size_t>(w) < m_doc.Length() ? static_cast<long>(w) : -1;
-        m_braceB = lParam >= 0 && static_cast<size_t>(lParam) < m_doc.Length() ? static_cast<long>(lParam) : -1;
+        m_braceB =
+            lParam >= 0 && static_cast<size_t>(lParam) < m_doc.Length() ? static_cast<long>(lParam) : -1;
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return 0;
     }
@@ -1870,7 +1906,9 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
         return 0;
     }
     case SCI_INDICATORVALUEAT:
-        return w >= 0 && w <= INDIC_MAX && lParam >= 0 ? ((m_doc.IndicatorsAt(static_cast<size_t>(lParam)) >> w) & 1) : 0;
+        return w >= 0 && w <= INDIC_MAX && lParam >= 0
+                   ? ((m_doc.IndicatorsAt(static_cast<size_t>(lParam)) >> w) & 1)
+                   : 0;
     case SCI_SETLEXER:
         m_lexerId = static_cast<int>(wParam);
         Relex(0, m_doc.LineCount());

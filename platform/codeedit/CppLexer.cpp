@@ -74,7 +74,8 @@ int CppLexer::LexLine(CodeDocument& doc, size_t line, int state) const
     const size_t start = doc.LineStart(line);
     const size_t eol = doc.LineEnd(line);
     const size_t end = doc.LineEndWithEol(line);
-    const auto fill = [st](size_t a, size_t b, int style) { std::fill(st + a, st + b, static_cast<uint8_t>(style)); };
+    const auto fill = [st](size_t a, size_t b, int style)
+    { std::fill(st + a, st + b, static_cast<uint8_t>(style)); };
     size_t i = start;
     if (state == SCE_C_DEFAULT)
     {
@@ -123,7 +124,8 @@ int CppLexer::LexLine(CodeDocument& doc, size_t line, int state) const
         }
         if (c == '/' && next == '*')
         {
-            const bool doc3 = i + 2 < eol && (t[i + 2] == '!' || (t[i + 2] == '*' && !(i + 3 < eol && t[i + 3] == '/')));
+            const bool doc3 =
+                i + 2 < eol && (t[i + 2] == '!' || (t[i + 2] == '*' && !(i + 3 < eol && t[i + 3] == '/')));
             state = doc3 ? SCE_C_COMMENTDOC : SCE_C_COMMENT;
             fill(i, i + 2, state);
             i += 2;
@@ -176,8 +178,9 @@ int CppLexer::LexLine(CodeDocument& doc, size_t line, int state) const
             i = j;
             continue;
         }
-        fill(i, i + 1, (c == ' ' || c == '\t' || CppLexerEol(static_cast<char>(c)) || c < 0x20) ? SCE_C_DEFAULT
-                                                                                               : SCE_C_OPERATOR);
+        fill(i, i + 1,
+             (c == ' ' || c == '\t' || CppLexerEol(static_cast<char>(c)) || c < 0x20) ? SCE_C_DEFAULT
+                                                                                      : SCE_C_OPERATOR);
         ++i;
     }
     return state;

@@ -31,7 +31,8 @@ LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l)
     if (m == WM_NOTIFY)
     {
         const auto* scn = reinterpret_cast<const SCNotification*>(l);
-        g_seen.push_back({scn->nmhdr.code, scn->ch, scn->modificationType, scn->position, scn->length, scn->margin});
+        g_seen.push_back(
+            {scn->nmhdr.code, scn->ch, scn->modificationType, scn->position, scn->length, scn->margin});
         return 0;
     }
     return DefWindowProc(h, m, w, l);
@@ -53,8 +54,8 @@ protected:
             registered = true;
         }
         gf::testing::ResetInput();
-        m_host = CreateWindowEx(0, u"CodeEditHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, 420, 320, nullptr, nullptr,
-                                nullptr, nullptr);
+        m_host = CreateWindowEx(0, u"CodeEditHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, 420, 320, nullptr,
+                                nullptr, nullptr, nullptr);
         m_edit = CreateWindowEx(0, u"Scintilla", u"", WS_CHILD | WS_VISIBLE, 0, 0, 420, 320, m_host,
                                 reinterpret_cast<HMENU>(10), nullptr, nullptr);
         ASSERT_NE(m_edit, nullptr);
@@ -191,8 +192,21 @@ TEST_F(CodeEdit, KeysMoveTheCaretAndEdit)
         {"one two", 0, VK_CONTROL, {'A'}, "one two", {0, 7}},
         {"one two", 0, VK_CONTROL, {'A', 'X'}, "", {0, 0}},
         {"abc", 1, 0, {VK_INSERT, 'X', 'Y', 'Z', 'W'}, "axyzw", {5, 5}},
-        {"a\xc3\xa9" "b", 3, 0, {VK_LEFT}, "a\xc3\xa9" "b", {1, 1}},
-        {"a\xc3\xa9" "b", 1, 0, {VK_DELETE}, "ab", {1, 1}},
+        {"a\xc3\xa9"
+         "b",
+         3,
+         0,
+         {VK_LEFT},
+         "a\xc3\xa9"
+         "b",
+         {1, 1}},
+        {"a\xc3\xa9"
+         "b",
+         1,
+         0,
+         {VK_DELETE},
+         "ab",
+         {1, 1}},
         {"abc", 3, VK_SHIFT, {VK_LEFT, VK_LEFT}, "abc", {1, 3}},
     };
     for (const Case& c : cases)
@@ -302,7 +316,8 @@ TEST_F(CodeEdit, ALongLineScrollsSideways)
     Send(SCI_SETMARGINWIDTHN, 1, 0);
     Send(SCI_GOTOPOS, 0);
     UpdateWindow(m_host);
-    const auto inkAtStart = [&] {
+    const auto inkAtStart = [&]
+    {
         const gf::Pixels px = gf::testing::WindowPixels(m_edit);
         int ink = 0;
         for (int y = 0; y < 12; ++y)
@@ -365,7 +380,7 @@ TEST_F(CodeEdit, MarkersAreDrawnInTheSelectionMarginAtTheirLines)
         COLORREF centre;
     };
     const COLORREF margin = px.At(8, 0);
-    const Case cases[] = {{0, margin}, {1, margin}, {2, RGB(255, 0, 0)}, {3, margin},
+    const Case cases[] = {{0, margin}, {1, margin},         {2, RGB(255, 0, 0)}, {3, margin},
                           {4, margin}, {5, RGB(0, 0, 255)}, {6, margin}};
     for (const Case& c : cases)
         EXPECT_EQ(px.At(8, c.line * h + h / 2), c.centre) << "line " << c.line;
@@ -512,7 +527,8 @@ TEST_F(CodeEdit, TargetSearchHonoursCaseAndWholeWords)
         Send(SCI_SETSEARCHFLAGS, static_cast<uptr_t>(c.flags));
         Send(SCI_SETTARGETSTART, c.from);
         Send(SCI_SETTARGETEND, c.to);
-        EXPECT_EQ(SendStr(SCI_SEARCHINTARGET, 4, "word"), c.found) << c.flags << " " << c.from << ".." << c.to;
+        EXPECT_EQ(SendStr(SCI_SEARCHINTARGET, 4, "word"), c.found)
+            << c.flags << " " << c.from << ".." << c.to;
         if (c.found >= 0)
         {
             EXPECT_EQ(Send(SCI_GETTARGETSTART), c.found);
@@ -646,20 +662,66 @@ TEST_F(CodeEdit, EdgeArgumentsInAnyOrderKeepTheTextSound)
 {
     // Every message that takes numbers only, with arguments at and past the edges,
     // in a fixed pseudo-random order: the text's lines and positions stay in step.
-    const UINT messages[] = {
-        SCI_CLEARDOCUMENTSTYLE, SCI_GETSTYLEAT, SCI_REDO, SCI_SELECTALL, SCI_SETSAVEPOINT, SCI_GOTOLINE, SCI_GOTOPOS,
-        SCI_CONVERTEOLS, SCI_SETEOLMODE, SCI_SETTABWIDTH, SCI_MARKERDEFINE, SCI_MARKERSETBACK, SCI_MARKERADD,
-        SCI_MARKERDELETE, SCI_MARKERDELETEALL, SCI_MARKERGET, SCI_MARKERNEXT, SCI_MARKERPREVIOUS, SCI_STYLESETFORE,
-        SCI_STYLESETBOLD, SCI_STYLESETSIZE, SCI_INDICSETSTYLE, SCI_INDICSETALPHA, SCI_SETINDENT,
-        SCI_SETLINEINDENTATION, SCI_GETLINEINDENTATION, SCI_GETLINEINDENTPOSITION, SCI_GETCOLUMN, SCI_SETCURRENTPOS,
-        SCI_SETSEL, SCI_LINEFROMPOSITION, SCI_POSITIONFROMLINE, SCI_UNDO, SCI_CUT, SCI_PASTE, SCI_CLEAR,
-        SCI_EMPTYUNDOBUFFER, SCI_SETOVERTYPE, SCI_SETTARGETSTART, SCI_SETTARGETEND, SCI_TARGETFROMSELECTION,
-        SCI_SETSEARCHFLAGS, SCI_TOGGLEFOLD, SCI_SETMARGINWIDTHN, SCI_SETMARGINMASKN, SCI_SETMARGINSENSITIVEN,
-        SCI_LINELENGTH, SCI_BRACEHIGHLIGHT, SCI_BRACEMATCH, SCI_SETMODEVENTMASK, SCI_SETINDICATORCURRENT,
-        SCI_INDICATORFILLRANGE, SCI_INDICATORCLEARRANGE, SCI_SETLEXER, SCI_COLOURISE, SCI_GETLINEENDPOSITION};
+    const UINT messages[] = {SCI_CLEARDOCUMENTSTYLE,
+                             SCI_GETSTYLEAT,
+                             SCI_REDO,
+                             SCI_SELECTALL,
+                             SCI_SETSAVEPOINT,
+                             SCI_GOTOLINE,
+                             SCI_GOTOPOS,
+                             SCI_CONVERTEOLS,
+                             SCI_SETEOLMODE,
+                             SCI_SETTABWIDTH,
+                             SCI_MARKERDEFINE,
+                             SCI_MARKERSETBACK,
+                             SCI_MARKERADD,
+                             SCI_MARKERDELETE,
+                             SCI_MARKERDELETEALL,
+                             SCI_MARKERGET,
+                             SCI_MARKERNEXT,
+                             SCI_MARKERPREVIOUS,
+                             SCI_STYLESETFORE,
+                             SCI_STYLESETBOLD,
+                             SCI_STYLESETSIZE,
+                             SCI_INDICSETSTYLE,
+                             SCI_INDICSETALPHA,
+                             SCI_SETINDENT,
+                             SCI_SETLINEINDENTATION,
+                             SCI_GETLINEINDENTATION,
+                             SCI_GETLINEINDENTPOSITION,
+                             SCI_GETCOLUMN,
+                             SCI_SETCURRENTPOS,
+                             SCI_SETSEL,
+                             SCI_LINEFROMPOSITION,
+                             SCI_POSITIONFROMLINE,
+                             SCI_UNDO,
+                             SCI_CUT,
+                             SCI_PASTE,
+                             SCI_CLEAR,
+                             SCI_EMPTYUNDOBUFFER,
+                             SCI_SETOVERTYPE,
+                             SCI_SETTARGETSTART,
+                             SCI_SETTARGETEND,
+                             SCI_TARGETFROMSELECTION,
+                             SCI_SETSEARCHFLAGS,
+                             SCI_TOGGLEFOLD,
+                             SCI_SETMARGINWIDTHN,
+                             SCI_SETMARGINMASKN,
+                             SCI_SETMARGINSENSITIVEN,
+                             SCI_LINELENGTH,
+                             SCI_BRACEHIGHLIGHT,
+                             SCI_BRACEMATCH,
+                             SCI_SETMODEVENTMASK,
+                             SCI_SETINDICATORCURRENT,
+                             SCI_INDICATORFILLRANGE,
+                             SCI_INDICATORCLEARRANGE,
+                             SCI_SETLEXER,
+                             SCI_COLOURISE,
+                             SCI_GETLINEENDPOSITION};
     SetText("int a; /* x\r\n{ b }\r\n\t\"s\" 12\r\n");
     uint32_t seed = 12345;
-    const auto next = [&seed] {
+    const auto next = [&seed]
+    {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
@@ -667,7 +729,8 @@ TEST_F(CodeEdit, EdgeArgumentsInAnyOrderKeepTheTextSound)
     {
         const sptr_t length = Send(SCI_GETLENGTH);
         const sptr_t lines = Send(SCI_GETLINECOUNT);
-        const sptr_t edges[] = {-1, 0, 1, length - 1, length, length + 1, lines - 1, lines, LONG_MAX, LONG_MIN, 3};
+        const sptr_t edges[] = {-1,        0,     1,        length - 1, length, length + 1,
+                                lines - 1, lines, LONG_MAX, LONG_MIN,   3};
         const UINT m = messages[next() % (sizeof messages / sizeof messages[0])];
         Send(m, static_cast<uptr_t>(edges[next() % 11]), edges[next() % 11]);
         if (round % 97 == 0)

@@ -45,7 +45,8 @@ protected:
     {
         gf::testing::ResetInput();
         ASSERT_NE(LoadEditorLibrary(), nullptr);
-        ASSERT_TRUE(m_host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, RECT{0, 0, 500, 360}, nullptr, 0));
+        ASSERT_TRUE(
+            m_host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, RECT{0, 0, 500, 360}, nullptr, 0));
         m_editor = std::make_unique<CScintillaWnd>();
         m_host.editor = m_editor.get();
         ASSERT_TRUE(m_editor->Create(u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 500, 360}, &m_host, 10000));
@@ -73,7 +74,10 @@ protected:
             gf::testing::RunUntilIdle();
         }
     }
-    int Indent(int line) { return static_cast<int>(m_editor->SendEditor(SCI_GETLINEINDENTATION, static_cast<uptr_t>(line))); }
+    int Indent(int line)
+    {
+        return static_cast<int>(m_editor->SendEditor(SCI_GETLINEINDENTATION, static_cast<uptr_t>(line)));
+    }
     ScintillaWndTestHost m_host;
     std::unique_ptr<CScintillaWnd> m_editor;
 };
@@ -92,14 +96,16 @@ TEST_F(ScintillaWndTest, InitialisationConfiguresTheControl)
 {
     EXPECT_EQ(m_editor->SendEditor(SCI_GETINDENT), 3);
     EXPECT_EQ(m_editor->SendEditor(SCI_GETEOLMODE), SC_EOL_CRLF);
-    const int nine = static_cast<int>(m_editor->SendEditor(SCI_TEXTWIDTH, STYLE_LINENUMBER, reinterpret_cast<sptr_t>("9")));
+    const int nine = static_cast<int>(
+        m_editor->SendEditor(SCI_TEXTWIDTH, STYLE_LINENUMBER, reinterpret_cast<sptr_t>("9")));
     EXPECT_GT(nine, 0);
     EXPECT_EQ(m_editor->GetLineNumberDigits(), 2);
     EXPECT_EQ(m_editor->SendEditor(SCI_GETMARGINWIDTHN, 0), 3 * nine + 4);
     EXPECT_EQ(m_editor->SendEditor(SCI_GETMARGINWIDTHN, 1), 16);
     EXPECT_EQ(m_editor->SendEditor(SCI_GETMARGINWIDTHN, 2), 0);
     m_editor->SetText("int x = INPUT; // Blur\r\n");
-    const int expected[][2] = {{0, SCE_C_WORD}, {8, SCE_C_GLOBALCLASS}, {15, SCE_C_COMMENTLINE}, {4, SCE_C_IDENTIFIER}};
+    const int expected[][2] = {
+        {0, SCE_C_WORD}, {8, SCE_C_GLOBALCLASS}, {15, SCE_C_COMMENTLINE}, {4, SCE_C_IDENTIFIER}};
     for (const auto& e : expected)
         EXPECT_EQ(m_editor->SendEditor(SCI_GETSTYLEAT, static_cast<uptr_t>(e[0])), e[1]) << e[0];
     m_editor->SetText("Blur(x);");
@@ -124,7 +130,7 @@ TEST_F(ScintillaWndTest, EnterIndentsTheNewLine)
 {
     struct Case
     {
-        const char* before; // the caret at its end
+        const char* before;       // the caret at its end
         std::vector<int> indents; // every line's indentation after Enter
         const char* after;
     };
@@ -140,7 +146,7 @@ TEST_F(ScintillaWndTest, EnterIndentsTheNewLine)
         {"\t\telse if (a)", {3, 6}, "\telse if (a)\r\n\t\t"},
         {"else", {0, 0}, "else\r\n"},
         {"\telsewhere();", {3, 3}, "\telsewhere();\r\n\t"},
-        {"\t{\r\n", {3, 0, 6}, "\t{\r\n\r\n\t\t"}, // an empty line is skipped
+        {"\t{\r\n", {3, 0, 6}, "\t{\r\n\r\n\t\t"},   // an empty line is skipped
         {"\t{\r\n  ", {3, 2, 2}, "\t{\r\n  \r\n  "}, // a line of blanks is not
         {"\t/* note", {3, 0}, "\t/* note\r\n"},
         {"\t/* a */ {", {3, 3}, "\t/* a */ {\r\n\t"}, // the line starts with the comment
@@ -193,7 +199,8 @@ TEST_F(ScintillaWndTest, HighlightMatchesWholeWordsForTwoLettersAndAnywhereForMo
 {
     m_editor->SetText("in int pin in\r\nmain int");
     m_editor->GotoPosition(4);
-    const auto marked = [&] {
+    const auto marked = [&]
+    {
         std::string bits;
         const long n = static_cast<long>(m_editor->SendEditor(SCI_GETLENGTH));
         for (long i = 0; i < n; ++i)

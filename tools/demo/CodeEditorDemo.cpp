@@ -10,28 +10,27 @@
 
 namespace
 {
-const char kDemoScript[] =
-    "##NAME: Soft light\r\n"
-    "// Blends the two inputs with a soft light curve\r\n"
-    "#define STRENGTH 0.5\r\n"
-    "\r\n"
-    "void main()\r\n"
-    "{\r\n"
-    "\timage@ out = INPUT1;\r\n"
-    "\tfloat k = clamp(VAR1 * 0.01f, 0.0f, 1.0f);\r\n"
-    "\tfor (int y = 0; y < out.Height(); y++)\r\n"
-    "\t{\r\n"
-    "\t\t/* one row at a time,\r\n"
-    "\t\t   pixel by pixel */\r\n"
-    "\t\tfor (int x = 0; x < out.Width(); x++)\r\n"
-    "\t\t{\r\n"
-    "\t\t\tpixel p = INPUT2.Pixel(x, y);\r\n"
-    "\t\t\tout.SetRGB(x, y, p.Red() * k, p.Green(), undefined);\r\n"
-    "\t\t}\r\n"
-    "\t\ttraceint(y);\r\n"
-    "\t}\r\n"
-    "\tSetOutput(out); // \"done\"\r\n"
-    "}\r\n";
+const char kDemoScript[] = "##NAME: Soft light\r\n"
+                           "// Blends the two inputs with a soft light curve\r\n"
+                           "#define STRENGTH 0.5\r\n"
+                           "\r\n"
+                           "void main()\r\n"
+                           "{\r\n"
+                           "\timage@ out = INPUT1;\r\n"
+                           "\tfloat k = clamp(VAR1 * 0.01f, 0.0f, 1.0f);\r\n"
+                           "\tfor (int y = 0; y < out.Height(); y++)\r\n"
+                           "\t{\r\n"
+                           "\t\t/* one row at a time,\r\n"
+                           "\t\t   pixel by pixel */\r\n"
+                           "\t\tfor (int x = 0; x < out.Width(); x++)\r\n"
+                           "\t\t{\r\n"
+                           "\t\t\tpixel p = INPUT2.Pixel(x, y);\r\n"
+                           "\t\t\tout.SetRGB(x, y, p.Red() * k, p.Green(), undefined);\r\n"
+                           "\t\t}\r\n"
+                           "\t\ttraceint(y);\r\n"
+                           "\t}\r\n"
+                           "\tSetOutput(out); // \"done\"\r\n"
+                           "}\r\n";
 
 class CodeEditorDemo : public CWnd
 {
@@ -40,7 +39,8 @@ public:
     {
         if (!CreateEx(0, nullptr, u"Code editor", WS_POPUP | WS_VISIBLE, RECT{0, 0, 760, 440}, nullptr, 0))
             return FALSE;
-        if (!LoadEditorLibrary() || !m_editor.Create(u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 760, 440}, this, 10000))
+        if (!LoadEditorLibrary() ||
+            !m_editor.Create(u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 760, 440}, this, 10000))
             return FALSE;
         m_editor.Init();
         m_editor.SetText(kDemoScript);
