@@ -18,14 +18,6 @@
 // The frame's idle text, "Ready".
 #define AFX_IDS_IDLEMESSAGE 57345
 
-struct NMHDR
-{
-    HWND hwndFrom;
-    UINT_PTR idFrom;
-    UINT code;
-};
-typedef NMHDR* LPNMHDR;
-
 // What a notification handler gets through CWnd::OnCmdMsg.
 struct GfNotifyInfo
 {

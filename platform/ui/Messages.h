@@ -160,6 +160,16 @@ struct MSG
 };
 typedef MSG* LPMSG;
 
+// The header of every WM_NOTIFY (lParam points at it, or at a larger structure
+// that starts with it).
+struct NMHDR
+{
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+typedef NMHDR* LPNMHDR;
+
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
