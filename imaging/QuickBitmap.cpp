@@ -4,6 +4,7 @@
 #include "platform/base/LargeBlocks.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Parallel.h"
+#include "platform/base/Simd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -85,6 +90,90 @@ template <int Channels> void RgbToBgraRow(const BYTE* s, BYTE* d, int n)
         d[2] = s[0];
         d[3] = Channels == 4 ? s[3] : 255;
     }
+}
+
+// Runs fn(firstRow, endRow) over bands of `h` rows of `rowBytes` bytes on the pool when
+// the image is large enough to pay for the threads.
+template <class Fn> void InRowBands(int h, size_t rowBytes, Fn&& fn)
+{
+    const double bytes = (double)h * (double)rowBytes;
+    const int threads = gf::ThreadsFor(bytes, (double)(1 << 20));
+    gf::ParallelFor(h, gf::SlicesFor(h, threads, std::max<long long>(1, (1 << 16) / (long long)std::max<size_t>(rowBytes, 1)), 2),
+                    [&](long long y0, long long y1) { fn((int)y0, (int)y1); });
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GF_QB_VBMI 1
+#define GF_QB_VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// 16 pixels at a time: B, G, R, A words to R, G, B triples. Returns the pixels done.
+GF_QB_VBMI_TARGET int BgraToRgbRowVbmi(const BYTE* s, BYTE* d, int n)
+{
+    alignas(64) BYTE order[64];
+    for (int k = 0; k < 64; ++k)
+    {
+        const int px = k / 3, c = k % 3;
+        order[k] = (BYTE)(k < 48 ? px * 4 + (2 - c) : 0);
+    }
+    const __m512i idx = _mm512_load_si512(order);
+    const __mmask64 store = (__mmask64(1) << 48) - 1;
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_mask_storeu_epi8(d + (size_t)i * 3, store, _mm512_maskz_permutexvar_epi8(~__mmask64(0), idx, _mm512_loadu_si512(s + (size_t)i * 4)));
+    return i;
+}
+
+// 16 pixels at a time: R, G, B triples to B, G, R, 255 words. Returns the pixels done.
+GF_QB_VBMI_TARGET int RgbToBgraRowVbmi(const BYTE* s, BYTE* d, int n)
+{
+    alignas(64) BYTE order[64];
+    for (int k = 0; k < 64; ++k)
+    {
+        const int px = k / 4, c = k % 4;
+        order[k] = (BYTE)(c < 3 ? px * 3 + (2 - c) : 0);
+    }
+    const __m512i idx = _mm512_load_si512(order);
+    const __mmask64 load = (__mmask64(1) << 48) - 1;
+    const __m512i alpha = _mm512_set1_epi32((int)0xFF000000u);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512i v = _mm512_maskz_loadu_epi8(load, s + (size_t)i * 3);
+        _mm512_storeu_si512(d + (size_t)i * 4, _mm512_or_si512(_mm512_maskz_permutexvar_epi8(~__mmask64(0), idx, v), alpha));
+    }
+    return i;
+}
+#endif
+
+// One row of B, G, R, A words to R, G, B triples.
+void BgraToRgbRow(const BYTE* s, BYTE* d, int n, bool vbmi)
+{
+    int i = 0;
+#if defined(GF_QB_VBMI)
+    if (vbmi)
+        i = BgraToRgbRowVbmi(s, d, n);
+#else
+    (void)vbmi;
+#endif
+    for (s += (size_t)i * 4, d += (size_t)i * 3; i < n; i++, s += 4, d += 3)
+    {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+    }
+}
+
+// One row of R, G, B triples to opaque B, G, R, A words.
+void RgbToBgraRow24(const BYTE* s, BYTE* d, int n, bool vbmi)
+{
+    int i = 0;
+#if defined(GF_QB_VBMI)
+    if (vbmi)
+        i = RgbToBgraRowVbmi(s, d, n);
+#else
+    (void)vbmi;
+#endif
+    RgbToBgraRow<3>(s + (size_t)i * 3, d + (size_t)i * 4, n - i);
 }
 
 typedef C2PassScale<CBilinearFilter, CDataRGBA_UBYTE> BilinearScaler;
@@ -227,35 +316,55 @@ void CQuickBitmap::CopyColorTags(const CQuickBitmap* pSrc)
     m_nChannel = pSrc->m_nChannel;
 }
 
+bool CQuickBitmap::CreateToOverwrite(int w, int h, const void* source)
+{
+    // With a source every byte is written next: the block is not cleared first.
+    if (source)
+        Allocate(w, h, false);
+    else
+        Create(w, h);
+    return IsValid() && source;
+}
+
 void CQuickBitmap::SetFromBGRA(const BYTE* pBGRA, int w, int h)
 {
-    Create(w, h);
-    if (IsValid() && pBGRA)
-        std::memcpy(m_pBits, pBGRA, ByteSize());
+    if (!CreateToOverwrite(w, h, pBGRA))
+        return;
+    BYTE* bits = m_pBits;
+    if (bits != pBGRA)
+        InSlices(ByteSize(), [&](size_t first, size_t last) { std::memcpy(bits + first, pBGRA + first, last - first); });
 }
 
 void CQuickBitmap::SetFromRGB24(const BYTE* pRGB, int w, int h)
 {
-    Create(w, h);
-    if (!IsValid() || !pRGB)
+    if (!CreateToOverwrite(w, h, pRGB))
         return;
-    for (int j = 0; j < h; j++)
-        RgbToBgraRow<3>(pRGB + (size_t)(h - 1 - j) * w * 3, m_pBits + (size_t)j * w * 4, w);
+    BYTE* bits = m_pBits;
+    const bool vbmi = gf::Avx512VbmiActive();
+    InRowBands(h, (size_t)w * 7,
+               [&](int j0, int j1)
+               {
+                   for (int j = j0; j < j1; j++)
+                       RgbToBgraRow24(pRGB + (size_t)(h - 1 - j) * w * 3, bits + (size_t)j * w * 4, w, vbmi);
+               });
 }
 
 void CQuickBitmap::SetFromRGBA(const BYTE* pRGBA, int w, int h)
 {
-    Create(w, h);
-    if (!IsValid() || !pRGBA)
+    if (!CreateToOverwrite(w, h, pRGBA))
         return;
-    for (int j = 0; j < h; j++)
-        RgbToBgraRow<4>(pRGBA + (size_t)(h - 1 - j) * w * 4, m_pBits + (size_t)j * w * 4, w);
+    BYTE* bits = m_pBits;
+    InRowBands(h, (size_t)w * 8,
+               [&](int j0, int j1)
+               {
+                   for (int j = j0; j < j1; j++)
+                       RgbToBgraRow<4>(pRGBA + (size_t)(h - 1 - j) * w * 4, bits + (size_t)j * w * 4, w);
+               });
 }
 
 void CQuickBitmap::SetFromGray8(const BYTE* pGray, int w, int h)
 {
-    Create(w, h);
-    if (!IsValid() || !pGray)
+    if (!CreateToOverwrite(w, h, pGray))
         return;
     const size_t n = (size_t)w * h;
     BYTE* d = m_pBits;
@@ -273,7 +382,11 @@ void CQuickBitmap::SetGrayFromAlpha(const BYTE* pBGRA, int w, int h)
 
 void CQuickBitmap::SetGrayFromBGRA(const BYTE* pBGRA, int w, int h, BOOL bFromAlpha)
 {
-    Create(w, h);
+    // A source that is this image's own block is read after the clear, as it always was.
+    if (pBGRA == m_pBits)
+        Create(w, h);
+    else
+        CreateToOverwrite(w, h, pBGRA);
     if (!IsValid() || !pBGRA)
         return;
     const size_t n = (size_t)w * h;
@@ -354,17 +467,14 @@ void CQuickBitmap::ToRGB24(BYTE* pRGB, int w, int h) const
 {
     if (!IsValid() || !pRGB || w != m_nWidth || h != m_nHeight)
         return;
-    for (int j = 0; j < h; j++)
-    {
-        const BYTE* s = m_pBits + (size_t)j * w * 4;
-        BYTE* d = pRGB + (size_t)(h - 1 - j) * w * 3;
-        for (int i = 0; i < w; i++, s += 4, d += 3)
-        {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-        }
-    }
+    const BYTE* bits = m_pBits;
+    const bool vbmi = gf::Avx512VbmiActive();
+    InRowBands(h, (size_t)w * 7,
+               [&](int j0, int j1)
+               {
+                   for (int j = j0; j < j1; j++)
+                       BgraToRgbRow(bits + (size_t)j * w * 4, pRGB + (size_t)(h - 1 - j) * w * 3, w, vbmi);
+               });
 }
 
 // ---- pixel operations ----
