@@ -1,7 +1,7 @@
 #include "imaging/QuickBitmap.h"
 
 #include "imaging/2PassScale.h"
-#include "platform/base/LargeBlocks.h"
+#include "platform/base/ImageMemory.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/Simd.h"
@@ -27,6 +27,27 @@ struct FreeDeleter
 };
 typedef std::unique_ptr<BYTE, FreeDeleter> MallocBlock;
 
+// A pixel block from the image allocator, given back to it unless released.
+class PixelBlock
+{
+public:
+    PixelBlock(BYTE* p, size_t bytes) : m_p(p), m_bytes(bytes) {}
+    ~PixelBlock() { gf::FreeImageBlock(m_p, m_bytes); }
+    PixelBlock(const PixelBlock&) = delete;
+    PixelBlock& operator=(const PixelBlock&) = delete;
+    BYTE* get() const { return m_p; }
+    BYTE* release()
+    {
+        BYTE* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+
+private:
+    BYTE* m_p;
+    size_t m_bytes;
+};
+
 // Byte size of a w x h 32-bit image, or raises when it does not fit in 31 bits.
 size_t CheckedBytes32(int w, int h)
 {
@@ -44,15 +65,14 @@ template <class Fn> void InSlices(size_t n, Fn&& fn)
                     [&](long long first, long long last) { fn((size_t)first, (size_t)last); });
 }
 
-// A pixel block of `bytes` bytes that std::free releases, zero-filled when `zero`; raises
+// A pixel block of `bytes` bytes from the image allocator, zero-filled when `zero`; raises
 // when it cannot be had. Large blocks lie on huge pages and are zeroed on all cores.
 BYTE* AllocPixels(size_t bytes, bool zero)
 {
-    const bool large = bytes >= gf::kLargeBlockBytes;
-    void* p = large ? gf::AllocLargeBlock(bytes) : zero ? std::calloc(bytes, 1) : std::malloc(bytes);
+    void* p = gf::AllocImageBlock(bytes);
     if (!p)
         AfxThrowMemoryException();
-    if (large && zero)
+    if (zero)
         InSlices(bytes, [p](size_t first, size_t last) { std::memset((BYTE*)p + first, 0, last - first); });
     return (BYTE*)p;
 }
@@ -189,7 +209,7 @@ CQuickBitmap::CQuickBitmap()
 CQuickBitmap::~CQuickBitmap()
 {
     DropCache();
-    std::free(m_pBits);
+    gf::FreeImageBlock(m_pBits, ByteSize());
     std::free(m_pInfoHeader);
 }
 
@@ -201,7 +221,7 @@ void CQuickBitmap::DropCache()
 
 void CQuickBitmap::ReleasePixels()
 {
-    std::free(m_pBits);
+    gf::FreeImageBlock(m_pBits, ByteSize());
     m_pBits = nullptr;
     m_nWidth = 0;
     m_nHeight = 0;
@@ -263,7 +283,7 @@ void CQuickBitmap::Attach(BYTE* pBits, int w, int h)
 {
     DropCache();
     if (pBits != m_pBits)
-        std::free(m_pBits);
+        gf::FreeImageBlock(m_pBits, ByteSize());
     m_pBits = nullptr;
     m_nWidth = 0;
     m_nHeight = 0;
@@ -671,7 +691,7 @@ void CQuickBitmap::ExpandToAspect(double ratio)
         AfxThrowMemoryException();
     const int nw = (int)W, nh = (int)H;
 
-    MallocBlock old(m_pBits); // the old pixels, placed back after re-creation
+    PixelBlock old(m_pBits, ByteSize()); // the old pixels, placed back after re-creation
     m_pBits = nullptr;
     m_nWidth = m_nHeight = 0;
     Create(nw, nh);
@@ -725,7 +745,7 @@ void CQuickBitmap::Resize(int w, int h)
 {
     if (!IsValid() || (w == m_nWidth && h == m_nHeight) || w <= 0 || h <= 0)
         return;
-    MallocBlock block(AllocBlock32(w, h));
+    PixelBlock block(AllocBlock32(w, h), CheckedBytes32(w, h));
     BilinearScaler scaler;
     scaler.Scale(m_pBits, m_nWidth, m_nHeight, block.get(), w, h);
     Attach(block.release(), w, h);
@@ -761,7 +781,7 @@ void CQuickBitmap::FitInSquare(int box)
     FitRuleA(m_nWidth, m_nHeight, box, w, h);
     if (w <= 0 || h <= 0)
         return;
-    MallocBlock block(AllocBlock32(w, h));
+    PixelBlock block(AllocBlock32(w, h), CheckedBytes32(w, h));
     BoxScaler scaler;
     scaler.Scale(m_pBits, m_nWidth, m_nHeight, block.get(), w, h);
     Attach(block.release(), w, h);
