@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace gf
@@ -137,10 +138,28 @@ private:
     }
 };
 
+// The kernels' own scratch buffers come from the C allocator. By default it gives a block
+// of a few megabytes back to the system as soon as it is freed, and the next run of the
+// same kernel faults in and clears fresh pages again (a quarter of a preview re-run's
+// time). Blocks below kScratchKeptBelow are kept in its heap instead; TrimImageBlocks
+// hands the heap's free pages back.
+constexpr int kScratchKeptBelow = 32 << 20;        // the most glibc allows for its threshold
+constexpr int kScratchHeapTrimAbove = 256 << 20;   // free heap top returned beyond this
+
+void KeepScratchInTheHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, kScratchKeptBelow);
+    mallopt(M_TRIM_THRESHOLD, kScratchHeapTrimAbove);
+}
+
 Keeper& TheKeeper()
 {
     // Never destroyed: images of static objects may give their blocks back at exit.
-    static Keeper* const keeper = new Keeper;
+    static Keeper* const keeper = []
+    {
+        KeepScratchInTheHeap();
+        return new Keeper;
+    }();
     return *keeper;
 }
 
@@ -162,9 +181,7 @@ void* AllocImageBlock(size_t bytes)
     if (void* block = FreshBlock(bytes))
         return block;
     // Short of memory: what is kept goes back to the system before the caller is told.
-    if (TheKeeper().Blocks() == 0)
-        return nullptr;
-    TheKeeper().Trim();
+    TrimImageBlocks();
     return FreshBlock(bytes);
 }
 
@@ -183,6 +200,7 @@ void FreeImageBlock(void* block, size_t bytes)
 void TrimImageBlocks()
 {
     TheKeeper().Trim();
+    malloc_trim(0);
 }
 
 size_t KeptImageBytes()

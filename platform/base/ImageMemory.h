@@ -11,6 +11,10 @@
 // Kept blocks go back to the system when they have not been wanted for a while (checked
 // on every call), when keeping them would pass a limit, when an allocation fails (it is
 // tried again once nothing is kept), or when TrimImageBlocks is called. Thread-safe.
+//
+// From its first use it also has the C allocator keep freed blocks of the kernels' scratch
+// memory (below 32 MiB) in its heap for the next run, rather than unmapping them at once;
+// TrimImageBlocks returns the heap's free pages too.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +29,7 @@ void* AllocImageBlock(size_t bytes);
 // malloc with at least that size). Null does nothing.
 void FreeImageBlock(void* block, size_t bytes);
 
-// Returns every kept block to the system.
+// Returns every kept block, and the C heap's free pages, to the system.
 void TrimImageBlocks();
 
 // Bytes and blocks kept for reuse right now.

@@ -1,0 +1,77 @@
+// The export pipeline as one whole command, JPEG file to JPEG file (q90), for timing the
+// whole process beside `vips_bench pipeline IN OUT` (bench/peers/flow_vs_vips.sh):
+//
+//   bench_export_pipeline IN.jpg OUT.jpg     load, final run of the flow, save
+//
+// Threads: GF_THREADS, else the processors the process may run on. Prints the phases'
+// milliseconds and a checksum of the Output's pixels to stderr, so that a change can be
+// shown to leave every output byte as it was. (Google Benchmark is linked but not used.)
+#include "BenchFlows.h"
+#include "imaging/ISImageEx.h"
+#include "imaging/QuickBitmap.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+
+namespace
+{
+double MsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s IN.jpg OUT.jpg\n", argv[0]);
+        return 2;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    CGraphMaster flow;
+    bench::BuildPipeline(flow, false);
+    int w = 0, h = 0;
+    {
+        // What the program does with a main image file: decode, then the flow's copy.
+        CISImageEx file;
+        if (file.Load(CString::FromUtf8(argv[1]), IMAGEFILE_AUTO, 0) != 0 || file.ConvertTo24() != 0)
+        {
+            std::fprintf(stderr, "cannot read %s\n", argv[1]);
+            return 1;
+        }
+        w = file.m_nWidth;
+        h = file.m_nHeight;
+        CQuickBitmap main;
+        main.SetFromRGB24(file.GetBits(), w, h);
+        file.Clear();
+        flow.SetMainImage(main.GetBits(), w, h);
+    }
+    const double loaded = MsSince(t0);
+    bench::RunFlow(flow, true);
+    const double ran = MsSince(t0);
+    const CQuickBitmap& out = flow.FindNode(flow.m_nOutputID)->m_bmpOutput;
+    if (!out.IsValid())
+    {
+        std::fprintf(stderr, "the flow gave no output\n");
+        return 1;
+    }
+    const uint64_t sum = bench::Checksum(out.GetBits(), size_t(out.GetWidth()) * out.GetHeight() * 4);
+    {
+        CISImageEx file;
+        if (file.Create(out.GetWidth(), out.GetHeight(), 24) != 0)
+            return 1;
+        out.ToRGB24(file.GetBits(), out.GetWidth(), out.GetHeight());
+        file.m_nJpegQuality = 90;
+        if (file.Save(CString::FromUtf8(argv[2]), IMAGEFILE_AUTO) != 0)
+        {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+    }
+    const double saved = MsSince(t0);
+    std::fprintf(stderr, "%dx%d load %.1f ms, run %.1f ms, save %.1f ms, total %.1f ms, output %016" PRIx64 "\n", w,
+                 h, loaded, ran - loaded, saved - ran, saved, sum);
+    return 0;
+}
