@@ -44,7 +44,7 @@ inline CGraphNode* AddObject(CGraphMaster& flow, int type, int input1, int input
 inline CGraphNode* BuildPipeline(CGraphMaster& flow, bool previewObjects)
 {
     CGraphNode* levels = AddObject(flow, NODE_LEVELS, flow.m_nMainImageID, 0, {{2, 20}, {3, 1.2}, {4, 235}});
-    CGraphNode* blur = AddObject(flow, NODE_GAUSSIANBLUR, levels->m_nID, 0, {{0, RadiusForSigma(3)}});
+    CGraphNode* blur = AddObject(flow, NODE_GAUSSIANBLUR, levels->m_nID, 0, {{0, RadiusForSigma(3) / 5}}); // the object blurs 5 x its row
     CGraphNode* screen = AddObject(flow, NODE_BLEND, blur->m_nID, levels->m_nID, {{3, 7}}); // 7: Screen
     CGraphNode* last = AddObject(flow, NODE_UNSHARPMASK, screen->m_nID, 0, {{0, 0.5}, {1, RadiusForSigma(1)}});
     if (previewObjects)

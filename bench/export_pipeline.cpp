@@ -16,6 +16,20 @@
 
 namespace
 {
+// The process's peak resident memory so far, in MiB.
+double PeakMiB()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    double kb = 0;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1)
+            break;
+    if (f)
+        std::fclose(f);
+    return kb / 1024;
+}
+
 double MsSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -49,15 +63,16 @@ int main(int argc, char** argv)
         flow.SetMainImage(main.GetBits(), w, h);
     }
     const double loaded = MsSince(t0);
+    const double peakLoaded = PeakMiB();
     bench::RunFlow(flow, true);
     const double ran = MsSince(t0);
+    const double peakRan = PeakMiB();
     const CQuickBitmap& out = flow.FindNode(flow.m_nOutputID)->m_bmpOutput;
     if (!out.IsValid())
     {
         std::fprintf(stderr, "the flow gave no output\n");
         return 1;
     }
-    const uint64_t sum = bench::Checksum(out.GetBits(), size_t(out.GetWidth()) * out.GetHeight() * 4);
     {
         CISImageEx file;
         if (file.Create(out.GetWidth(), out.GetHeight(), 24) != 0)
@@ -71,7 +86,11 @@ int main(int argc, char** argv)
         }
     }
     const double saved = MsSince(t0);
-    std::fprintf(stderr, "%dx%d load %.1f ms, run %.1f ms, save %.1f ms, total %.1f ms, output %016" PRIx64 "\n", w,
-                 h, loaded, ran - loaded, saved - ran, saved, sum);
+    // Not timed: the checksum is the benchmark's own check, not part of an export.
+    const uint64_t sum = bench::Checksum(out.GetBits(), size_t(out.GetWidth()) * out.GetHeight() * 4);
+    std::fprintf(stderr,
+                 "%dx%d load %.1f ms, run %.1f ms, save %.1f ms, total %.1f ms; peak MiB after load %.0f, "
+                 "run %.0f, save %.0f; output %016" PRIx64 "\n",
+                 w, h, loaded, ran - loaded, saved - ran, saved, peakLoaded, peakRan, PeakMiB(), sum);
     return 0;
 }

@@ -209,7 +209,7 @@ CQuickBitmap::CQuickBitmap()
 CQuickBitmap::~CQuickBitmap()
 {
     DropCache();
-    gf::FreeImageBlock(m_pBits, ByteSize());
+    gf::FreeImageBlock(m_pBits, m_nBlockBytes);
     std::free(m_pInfoHeader);
 }
 
@@ -221,8 +221,9 @@ void CQuickBitmap::DropCache()
 
 void CQuickBitmap::ReleasePixels()
 {
-    gf::FreeImageBlock(m_pBits, ByteSize());
+    gf::FreeImageBlock(m_pBits, m_nBlockBytes);
     m_pBits = nullptr;
+    m_nBlockBytes = 0;
     m_nWidth = 0;
     m_nHeight = 0;
 }
@@ -265,6 +266,7 @@ bool CQuickBitmap::Allocate(int w, int h, bool zero)
     const size_t bytes = CheckedBytes32(w, h);
     BuildHeader(w, h);
     m_pBits = AllocPixels(bytes, zero);
+    m_nBlockBytes = bytes;
     m_nWidth = w;
     m_nHeight = h;
     m_nBitCount = 32;
@@ -283,8 +285,9 @@ void CQuickBitmap::Attach(BYTE* pBits, int w, int h)
 {
     DropCache();
     if (pBits != m_pBits)
-        gf::FreeImageBlock(m_pBits, ByteSize());
+        gf::FreeImageBlock(m_pBits, m_nBlockBytes);
     m_pBits = nullptr;
+    m_nBlockBytes = 0;
     m_nWidth = 0;
     m_nHeight = 0;
     if (!pBits)
@@ -292,6 +295,7 @@ void CQuickBitmap::Attach(BYTE* pBits, int w, int h)
     MallocBlock owned(pBits); // ours from here on, even if the header cannot be had
     BuildHeader(w, h);
     m_pBits = owned.release();
+    m_nBlockBytes = (size_t)w * (size_t)h * 4;
     m_nWidth = w;
     m_nHeight = h;
     m_nBitCount = 32;
@@ -691,8 +695,9 @@ void CQuickBitmap::ExpandToAspect(double ratio)
         AfxThrowMemoryException();
     const int nw = (int)W, nh = (int)H;
 
-    PixelBlock old(m_pBits, ByteSize()); // the old pixels, placed back after re-creation
+    PixelBlock old(m_pBits, m_nBlockBytes); // the old pixels, placed back after re-creation
     m_pBits = nullptr;
+    m_nBlockBytes = 0;
     m_nWidth = m_nHeight = 0;
     Create(nw, nh);
     const int ox = (nw - w) / 2, oy = (nh - h) / 2;

@@ -129,6 +129,7 @@ public:
     int m_nChannel;
 
 private:
+    size_t m_nBlockBytes = 0; // the size the pixel block was made for, given back with it
     void ReleasePixels();
     // Pixels of w x h, zero-filled when new and `zero`; true when the block of that size
     // was kept (its bytes unchanged). Sizes of 0 or less leave the image without pixels.
