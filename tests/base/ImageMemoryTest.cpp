@@ -112,8 +112,8 @@ TEST(ImageMemoryLimit, AnEighthOfTheMemoryWithinBounds)
 // succeeds once the kept blocks are gone, and fails (null) when even that is not enough.
 TEST_F(ImageMemory, KeptBlocksGoBackBeforeExhaustionIsReported)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer aborts instead of returning null";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators abort instead of returning null";
 #else
     // Larger than whatever free space earlier tests left inside the C heap.
     void* kept = gf::AllocImageBlock(256 * kMiB);
