@@ -14,6 +14,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace
 {
 // The process's peak resident memory so far, in MiB.
@@ -28,6 +30,14 @@ double PeakMiB()
     if (f)
         std::fclose(f);
     return kb / 1024;
+}
+
+// CPU milliseconds of the whole process so far (all threads, user and system).
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 double MsSince(std::chrono::steady_clock::time_point t0)
@@ -62,10 +72,10 @@ int main(int argc, char** argv)
         file.Clear();
         flow.SetMainImage(main.GetBits(), w, h);
     }
-    const double loaded = MsSince(t0);
+    const double loaded = MsSince(t0), cpuLoaded = CpuMs();
     const double peakLoaded = PeakMiB();
     bench::RunFlow(flow, true);
-    const double ran = MsSince(t0);
+    const double ran = MsSince(t0), cpuRan = CpuMs();
     const double peakRan = PeakMiB();
     const CQuickBitmap& out = flow.FindNode(flow.m_nOutputID)->m_bmpOutput;
     if (!out.IsValid())
@@ -85,12 +95,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const double saved = MsSince(t0);
+    const double saved = MsSince(t0), cpuSaved = CpuMs();
     // Not timed: the checksum is the benchmark's own check, not part of an export.
     const uint64_t sum = bench::Checksum(out.GetBits(), size_t(out.GetWidth()) * out.GetHeight() * 4);
     std::fprintf(stderr,
-                 "%dx%d load %.1f ms, run %.1f ms, save %.1f ms, total %.1f ms; peak MiB after load %.0f, "
-                 "run %.0f, save %.0f; output %016" PRIx64 "\n",
-                 w, h, loaded, ran - loaded, saved - ran, saved, peakLoaded, peakRan, PeakMiB(), sum);
+                 "%dx%d load %.1f ms, run %.1f ms, save %.1f ms, total %.1f ms; cpu ms load %.0f, run %.0f, save %.0f; "
+                 "peak MiB after load %.0f, run %.0f, save %.0f; output %016" PRIx64 "\n",
+                 w, h, loaded, ran - loaded, saved - ran, saved, cpuLoaded, cpuRan - cpuLoaded, cpuSaved - cpuRan,
+                 peakLoaded, peakRan, PeakMiB(), sum);
     return 0;
 }

@@ -138,28 +138,10 @@ private:
     }
 };
 
-// The kernels' own scratch buffers come from the C allocator. By default it gives a block
-// of a few megabytes back to the system as soon as it is freed, and the next run of the
-// same kernel faults in and clears fresh pages again (a quarter of a preview re-run's
-// time). Blocks below kScratchKeptBelow are kept in its heap instead; TrimImageBlocks
-// hands the heap's free pages back.
-constexpr int kScratchKeptBelow = 32 << 20;        // the most glibc allows for its threshold
-constexpr int kScratchHeapTrimAbove = 256 << 20;   // free heap top returned beyond this
-
-void KeepScratchInTheHeap()
-{
-    mallopt(M_MMAP_THRESHOLD, kScratchKeptBelow);
-    mallopt(M_TRIM_THRESHOLD, kScratchHeapTrimAbove);
-}
-
 Keeper& TheKeeper()
 {
     // Never destroyed: images of static objects may give their blocks back at exit.
-    static Keeper* const keeper = []
-    {
-        KeepScratchInTheHeap();
-        return new Keeper;
-    }();
+    static Keeper* const keeper = new Keeper;
     return *keeper;
 }
 

@@ -11,10 +11,7 @@
 // Kept blocks go back to the system when they have not been wanted for a while (checked
 // on every call), when keeping them would pass a limit, when an allocation fails (it is
 // tried again once nothing is kept), or when TrimImageBlocks is called. Thread-safe.
-//
-// From its first use it also has the C allocator keep freed blocks of the kernels' scratch
-// memory (below 32 MiB) in its heap for the next run, rather than unmapping them at once;
-// TrimImageBlocks returns the heap's free pages too.
+
 
 #include <cstddef>
 #include <cstdint>
