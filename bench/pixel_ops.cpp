@@ -4,6 +4,7 @@
 // median once more beside a thread that keeps a core busy.
 #include "imaging/LUTfunc.h"
 #include "platform/base/Parallel.h"
+#include "platform/base/Simd.h"
 #include "platform/imagelib/ImageLibFilters.h"
 #include "platform/imagelib/ImageLibOps.h"
 
@@ -138,5 +139,18 @@ void BM_HueSaturation(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_HueSaturation)->ArgsProduct({{1, 0}, {4, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: threads (1 or 0 = all), vector form (1 = byte permutes where the processor
+// has them, 0 = plain). The writer's conversion of the photo to top-down R, G, B (a JPEG
+// file's rows) into a buffer reused from one call to the next, as the writer's is.
+void BM_ToRGB24(benchmark::State& state)
+{
+    CQuickBitmap& photo = bench::PhotoAsBitmap();
+    std::vector<BYTE> rgb(size_t(kWidth) * kHeight * 3);
+    gf::SetAvx512LanesForTesting(state.range(1) != 0);
+    Timed(state, [&] { photo.ToRGB24(rgb.data(), kWidth, kHeight); });
+    gf::SetAvx512LanesForTesting(true);
+    benchmark::DoNotOptimize(rgb.data());
+}
+BENCHMARK(BM_ToRGB24)->ArgsProduct({{1, 0}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 BENCHMARK_MAIN();

@@ -43,6 +43,9 @@ void BM_ToneObject(benchmark::State& state)
     case NODE_LEVELS: // levels 20..235, gamma 1.2, as the OpenCV peer's LUT
         settings = {{2, 20}, {4, 235}, {3, 1.2}};
         break;
+    case NODE_CONTRAST: // brightness 10, contrast 10, on luminance (the default)
+        settings = {{0, 10}, {1, 10}};
+        break;
     case NODE_HUESAT:
         settings = {{0, 30}, {1, 20}, {2, 10}};
         break;
@@ -69,7 +72,7 @@ void BM_ToneObject(benchmark::State& state)
 }
 BENCHMARK(BM_ToneObject)
     ->ArgsProduct({{1, 0},
-                   {NODE_LEVELS, NODE_CURVES, NODE_INVERT, NODE_BW, NODE_HUESAT, NODE_COLORCORR, NODE_SMH,
+                   {NODE_LEVELS, NODE_CONTRAST, NODE_CURVES, NODE_INVERT, NODE_BW, NODE_HUESAT, NODE_COLORCORR, NODE_SMH,
                     NODE_HUESHIFT, NODE_HISTOSTRETCH, NODE_TEMPERATURE, NODE_TRITONE, NODE_GAMMASAT}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

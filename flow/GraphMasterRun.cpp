@@ -3,6 +3,8 @@
 #include "flow/GraphConstants.h"
 #include "flow/GraphGroup.h"
 #include "flow/GraphMaster.h"
+
+#include "platform/base/ImageMemory.h"
 #include "platform/base/Time.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/ui/Messages.h"
@@ -365,6 +367,10 @@ void CGraphMaster::Run()
     }
     m_bFastMode = 0;
     m_bChanged = 0;
+    // A final run works at full size: the blocks its released intermediates left for reuse
+    // do not fit the next preview, so they go back to the system now.
+    if (m_bFinal)
+        gf::TrimImageBlocks();
     if (!m_bRunPending.load())
         m_dwLastRunRequest = GetTickCount();
     Notify(WM_COMMAND, m_nDoneCmd & 0xFFFF, 0);

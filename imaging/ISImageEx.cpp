@@ -2,6 +2,7 @@
 
 #include "imaging/ISImageEx.h"
 
+#include "platform/base/ImageMemory.h"
 #include "platform/base/Memory.h"
 #include "platform/imagelib/ImageLibOps.h"
 
@@ -94,10 +95,10 @@ void CISImageEx::FreeBits()
 {
     if (m_pLibraryBits)
         GlobalFree(m_pLibraryBits);
-    if (m_pOwnBits)
-        std::free(m_pOwnBits);
+    gf::FreeImageBlock(m_pOwnBits, m_nOwnBytes);
     m_pLibraryBits = nullptr;
     m_pOwnBits = nullptr;
+    m_nOwnBytes = 0;
 }
 
 void CISImageEx::Clear()
@@ -117,10 +118,11 @@ int CISImageEx::Create(int width, int height, int bpp)
     // A row must be addressable as an int and the block must not wrap around.
     if (row == 0 || row > size_t(INT_MAX) || size_t(height) > SIZE_MAX / row)
         return 1;
-    BYTE* bits = static_cast<BYTE*>(std::malloc(row * size_t(height)));
+    BYTE* bits = static_cast<BYTE*>(gf::AllocImageBlock(row * size_t(height)));
     if (!bits)
         return 1;
     m_pOwnBits = bits;
+    m_nOwnBytes = row * size_t(height);
     m_bLibraryBlock = 0;
     m_nWidth = width;
     m_nHeight = height;
@@ -224,8 +226,10 @@ int CISImageEx::TakeFrom(CISImageEx* src)
         return 5;
     m_bLibraryBlock = src->m_bLibraryBlock;
     m_pOwnBits = src->m_pOwnBits;
+    m_nOwnBytes = src->m_nOwnBytes;
     m_pLibraryBits = src->m_pLibraryBits;
     src->m_pOwnBits = nullptr;
+    src->m_nOwnBytes = 0;
     src->m_pLibraryBits = nullptr;
     m_nWidth = src->m_nWidth;
     m_nHeight = src->m_nHeight;

@@ -165,7 +165,8 @@ public:
     CString m_strPath;
     INT32 m_nPage = 0;
     BYTE m_bLibraryBlock = 1;
-    BYTE* m_pOwnBits = nullptr;
+    BYTE* m_pOwnBits = nullptr; // from the image allocator
+    size_t m_nOwnBytes = 0;     // its size, given back with it
     BYTE* m_pLibraryBits = nullptr;
     INT32 m_nThreshold = 128;
     BYTE m_bJpegFlag = 0;

@@ -3,6 +3,7 @@
 #include "imaging/LanePasses.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/SimdDispatch.h"
+#include "platform/imagelib/ByteTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,14 +198,7 @@ void CLUTfunc::Apply(BYTE* pixels, int width, int height)
         green[i] = static_cast<BYTE>(m_pGreen[i]);
         red[i] = static_cast<BYTE>(m_pRed[i]);
     }
-    const size_t count = static_cast<size_t>(width) * height;
-    for (size_t p = 0; p < count; ++p)
-    {
-        BYTE* px = pixels + p * 4;
-        px[0] = blue[px[0]];
-        px[1] = green[px[1]];
-        px[2] = red[px[2]];
-    }
+    gf::filters::ApplyByteTables(pixels, pixels, static_cast<size_t>(width) * height, 4, blue, green, red);
 }
 
 void CLUTfunc::HistogramSampled4(const BYTE* pixels, int width, int height)

@@ -1,9 +1,10 @@
 #include "imaging/QuickBitmap.h"
 
 #include "imaging/2PassScale.h"
-#include "platform/base/LargeBlocks.h"
+#include "platform/base/ImageMemory.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Parallel.h"
+#include "platform/base/Simd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 struct FreeDeleter
@@ -21,6 +26,27 @@ struct FreeDeleter
     void operator()(void* p) const { std::free(p); }
 };
 typedef std::unique_ptr<BYTE, FreeDeleter> MallocBlock;
+
+// A pixel block from the image allocator, given back to it unless released.
+class PixelBlock
+{
+public:
+    PixelBlock(BYTE* p, size_t bytes) : m_p(p), m_bytes(bytes) {}
+    ~PixelBlock() { gf::FreeImageBlock(m_p, m_bytes); }
+    PixelBlock(const PixelBlock&) = delete;
+    PixelBlock& operator=(const PixelBlock&) = delete;
+    BYTE* get() const { return m_p; }
+    BYTE* release()
+    {
+        BYTE* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+
+private:
+    BYTE* m_p;
+    size_t m_bytes;
+};
 
 // Byte size of a w x h 32-bit image, or raises when it does not fit in 31 bits.
 size_t CheckedBytes32(int w, int h)
@@ -39,15 +65,14 @@ template <class Fn> void InSlices(size_t n, Fn&& fn)
                     [&](long long first, long long last) { fn((size_t)first, (size_t)last); });
 }
 
-// A pixel block of `bytes` bytes that std::free releases, zero-filled when `zero`; raises
+// A pixel block of `bytes` bytes from the image allocator, zero-filled when `zero`; raises
 // when it cannot be had. Large blocks lie on huge pages and are zeroed on all cores.
 BYTE* AllocPixels(size_t bytes, bool zero)
 {
-    const bool large = bytes >= gf::kLargeBlockBytes;
-    void* p = large ? gf::AllocLargeBlock(bytes) : zero ? std::calloc(bytes, 1) : std::malloc(bytes);
+    void* p = gf::AllocImageBlock(bytes);
     if (!p)
         AfxThrowMemoryException();
-    if (large && zero)
+    if (zero)
         InSlices(bytes, [p](size_t first, size_t last) { std::memset((BYTE*)p + first, 0, last - first); });
     return (BYTE*)p;
 }
@@ -87,6 +112,90 @@ template <int Channels> void RgbToBgraRow(const BYTE* s, BYTE* d, int n)
     }
 }
 
+// Runs fn(firstRow, endRow) over bands of `h` rows of `rowBytes` bytes on the pool when
+// the image is large enough to pay for the threads.
+template <class Fn> void InRowBands(int h, size_t rowBytes, Fn&& fn)
+{
+    const double bytes = (double)h * (double)rowBytes;
+    const int threads = gf::ThreadsFor(bytes, (double)(1 << 20));
+    gf::ParallelFor(h, gf::SlicesFor(h, threads, std::max<long long>(1, (1 << 16) / (long long)std::max<size_t>(rowBytes, 1)), 2),
+                    [&](long long y0, long long y1) { fn((int)y0, (int)y1); });
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GF_QB_VBMI 1
+#define GF_QB_VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// 16 pixels at a time: B, G, R, A words to R, G, B triples. Returns the pixels done.
+GF_QB_VBMI_TARGET int BgraToRgbRowVbmi(const BYTE* s, BYTE* d, int n)
+{
+    alignas(64) BYTE order[64];
+    for (int k = 0; k < 64; ++k)
+    {
+        const int px = k / 3, c = k % 3;
+        order[k] = (BYTE)(k < 48 ? px * 4 + (2 - c) : 0);
+    }
+    const __m512i idx = _mm512_load_si512(order);
+    const __mmask64 store = (__mmask64(1) << 48) - 1;
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_mask_storeu_epi8(d + (size_t)i * 3, store, _mm512_maskz_permutexvar_epi8(~__mmask64(0), idx, _mm512_loadu_si512(s + (size_t)i * 4)));
+    return i;
+}
+
+// 16 pixels at a time: R, G, B triples to B, G, R, 255 words. Returns the pixels done.
+GF_QB_VBMI_TARGET int RgbToBgraRowVbmi(const BYTE* s, BYTE* d, int n)
+{
+    alignas(64) BYTE order[64];
+    for (int k = 0; k < 64; ++k)
+    {
+        const int px = k / 4, c = k % 4;
+        order[k] = (BYTE)(c < 3 ? px * 3 + (2 - c) : 0);
+    }
+    const __m512i idx = _mm512_load_si512(order);
+    const __mmask64 load = (__mmask64(1) << 48) - 1;
+    const __m512i alpha = _mm512_set1_epi32((int)0xFF000000u);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512i v = _mm512_maskz_loadu_epi8(load, s + (size_t)i * 3);
+        _mm512_storeu_si512(d + (size_t)i * 4, _mm512_or_si512(_mm512_maskz_permutexvar_epi8(~__mmask64(0), idx, v), alpha));
+    }
+    return i;
+}
+#endif
+
+// One row of B, G, R, A words to R, G, B triples.
+void BgraToRgbRow(const BYTE* s, BYTE* d, int n, bool vbmi)
+{
+    int i = 0;
+#if defined(GF_QB_VBMI)
+    if (vbmi)
+        i = BgraToRgbRowVbmi(s, d, n);
+#else
+    (void)vbmi;
+#endif
+    for (s += (size_t)i * 4, d += (size_t)i * 3; i < n; i++, s += 4, d += 3)
+    {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+    }
+}
+
+// One row of R, G, B triples to opaque B, G, R, A words.
+void RgbToBgraRow24(const BYTE* s, BYTE* d, int n, bool vbmi)
+{
+    int i = 0;
+#if defined(GF_QB_VBMI)
+    if (vbmi)
+        i = RgbToBgraRowVbmi(s, d, n);
+#else
+    (void)vbmi;
+#endif
+    RgbToBgraRow<3>(s + (size_t)i * 3, d + (size_t)i * 4, n - i);
+}
+
 typedef C2PassScale<CBilinearFilter, CDataRGBA_UBYTE> BilinearScaler;
 typedef C2PassScale<CBoxFilter, CDataRGBA_UBYTE> BoxScaler;
 } // namespace
@@ -100,7 +209,7 @@ CQuickBitmap::CQuickBitmap()
 CQuickBitmap::~CQuickBitmap()
 {
     DropCache();
-    std::free(m_pBits);
+    gf::FreeImageBlock(m_pBits, m_nBlockBytes);
     std::free(m_pInfoHeader);
 }
 
@@ -112,8 +221,9 @@ void CQuickBitmap::DropCache()
 
 void CQuickBitmap::ReleasePixels()
 {
-    std::free(m_pBits);
+    gf::FreeImageBlock(m_pBits, m_nBlockBytes);
     m_pBits = nullptr;
+    m_nBlockBytes = 0;
     m_nWidth = 0;
     m_nHeight = 0;
 }
@@ -156,6 +266,7 @@ bool CQuickBitmap::Allocate(int w, int h, bool zero)
     const size_t bytes = CheckedBytes32(w, h);
     BuildHeader(w, h);
     m_pBits = AllocPixels(bytes, zero);
+    m_nBlockBytes = bytes;
     m_nWidth = w;
     m_nHeight = h;
     m_nBitCount = 32;
@@ -174,8 +285,9 @@ void CQuickBitmap::Attach(BYTE* pBits, int w, int h)
 {
     DropCache();
     if (pBits != m_pBits)
-        std::free(m_pBits);
+        gf::FreeImageBlock(m_pBits, m_nBlockBytes);
     m_pBits = nullptr;
+    m_nBlockBytes = 0;
     m_nWidth = 0;
     m_nHeight = 0;
     if (!pBits)
@@ -183,6 +295,7 @@ void CQuickBitmap::Attach(BYTE* pBits, int w, int h)
     MallocBlock owned(pBits); // ours from here on, even if the header cannot be had
     BuildHeader(w, h);
     m_pBits = owned.release();
+    m_nBlockBytes = (size_t)w * (size_t)h * 4;
     m_nWidth = w;
     m_nHeight = h;
     m_nBitCount = 32;
@@ -227,35 +340,55 @@ void CQuickBitmap::CopyColorTags(const CQuickBitmap* pSrc)
     m_nChannel = pSrc->m_nChannel;
 }
 
+bool CQuickBitmap::CreateToOverwrite(int w, int h, const void* source)
+{
+    // With a source every byte is written next: the block is not cleared first.
+    if (source)
+        Allocate(w, h, false);
+    else
+        Create(w, h);
+    return IsValid() && source;
+}
+
 void CQuickBitmap::SetFromBGRA(const BYTE* pBGRA, int w, int h)
 {
-    Create(w, h);
-    if (IsValid() && pBGRA)
-        std::memcpy(m_pBits, pBGRA, ByteSize());
+    if (!CreateToOverwrite(w, h, pBGRA))
+        return;
+    BYTE* bits = m_pBits;
+    if (bits != pBGRA)
+        InSlices(ByteSize(), [&](size_t first, size_t last) { std::memcpy(bits + first, pBGRA + first, last - first); });
 }
 
 void CQuickBitmap::SetFromRGB24(const BYTE* pRGB, int w, int h)
 {
-    Create(w, h);
-    if (!IsValid() || !pRGB)
+    if (!CreateToOverwrite(w, h, pRGB))
         return;
-    for (int j = 0; j < h; j++)
-        RgbToBgraRow<3>(pRGB + (size_t)(h - 1 - j) * w * 3, m_pBits + (size_t)j * w * 4, w);
+    BYTE* bits = m_pBits;
+    const bool vbmi = gf::Avx512VbmiActive();
+    InRowBands(h, (size_t)w * 7,
+               [&](int j0, int j1)
+               {
+                   for (int j = j0; j < j1; j++)
+                       RgbToBgraRow24(pRGB + (size_t)(h - 1 - j) * w * 3, bits + (size_t)j * w * 4, w, vbmi);
+               });
 }
 
 void CQuickBitmap::SetFromRGBA(const BYTE* pRGBA, int w, int h)
 {
-    Create(w, h);
-    if (!IsValid() || !pRGBA)
+    if (!CreateToOverwrite(w, h, pRGBA))
         return;
-    for (int j = 0; j < h; j++)
-        RgbToBgraRow<4>(pRGBA + (size_t)(h - 1 - j) * w * 4, m_pBits + (size_t)j * w * 4, w);
+    BYTE* bits = m_pBits;
+    InRowBands(h, (size_t)w * 8,
+               [&](int j0, int j1)
+               {
+                   for (int j = j0; j < j1; j++)
+                       RgbToBgraRow<4>(pRGBA + (size_t)(h - 1 - j) * w * 4, bits + (size_t)j * w * 4, w);
+               });
 }
 
 void CQuickBitmap::SetFromGray8(const BYTE* pGray, int w, int h)
 {
-    Create(w, h);
-    if (!IsValid() || !pGray)
+    if (!CreateToOverwrite(w, h, pGray))
         return;
     const size_t n = (size_t)w * h;
     BYTE* d = m_pBits;
@@ -273,7 +406,11 @@ void CQuickBitmap::SetGrayFromAlpha(const BYTE* pBGRA, int w, int h)
 
 void CQuickBitmap::SetGrayFromBGRA(const BYTE* pBGRA, int w, int h, BOOL bFromAlpha)
 {
-    Create(w, h);
+    // A source that is this image's own block is read after the clear, as it always was.
+    if (pBGRA == m_pBits)
+        Create(w, h);
+    else
+        CreateToOverwrite(w, h, pBGRA);
     if (!IsValid() || !pBGRA)
         return;
     const size_t n = (size_t)w * h;
@@ -354,17 +491,14 @@ void CQuickBitmap::ToRGB24(BYTE* pRGB, int w, int h) const
 {
     if (!IsValid() || !pRGB || w != m_nWidth || h != m_nHeight)
         return;
-    for (int j = 0; j < h; j++)
-    {
-        const BYTE* s = m_pBits + (size_t)j * w * 4;
-        BYTE* d = pRGB + (size_t)(h - 1 - j) * w * 3;
-        for (int i = 0; i < w; i++, s += 4, d += 3)
-        {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-        }
-    }
+    const BYTE* bits = m_pBits;
+    const bool vbmi = gf::Avx512VbmiActive();
+    InRowBands(h, (size_t)w * 7,
+               [&](int j0, int j1)
+               {
+                   for (int j = j0; j < j1; j++)
+                       BgraToRgbRow(bits + (size_t)j * w * 4, pRGB + (size_t)(h - 1 - j) * w * 3, w, vbmi);
+               });
 }
 
 // ---- pixel operations ----
@@ -561,8 +695,9 @@ void CQuickBitmap::ExpandToAspect(double ratio)
         AfxThrowMemoryException();
     const int nw = (int)W, nh = (int)H;
 
-    MallocBlock old(m_pBits); // the old pixels, placed back after re-creation
+    PixelBlock old(m_pBits, m_nBlockBytes); // the old pixels, placed back after re-creation
     m_pBits = nullptr;
+    m_nBlockBytes = 0;
     m_nWidth = m_nHeight = 0;
     Create(nw, nh);
     const int ox = (nw - w) / 2, oy = (nh - h) / 2;
@@ -615,7 +750,7 @@ void CQuickBitmap::Resize(int w, int h)
 {
     if (!IsValid() || (w == m_nWidth && h == m_nHeight) || w <= 0 || h <= 0)
         return;
-    MallocBlock block(AllocBlock32(w, h));
+    PixelBlock block(AllocBlock32(w, h), CheckedBytes32(w, h));
     BilinearScaler scaler;
     scaler.Scale(m_pBits, m_nWidth, m_nHeight, block.get(), w, h);
     Attach(block.release(), w, h);
@@ -651,7 +786,7 @@ void CQuickBitmap::FitInSquare(int box)
     FitRuleA(m_nWidth, m_nHeight, box, w, h);
     if (w <= 0 || h <= 0)
         return;
-    MallocBlock block(AllocBlock32(w, h));
+    PixelBlock block(AllocBlock32(w, h), CheckedBytes32(w, h));
     BoxScaler scaler;
     scaler.Scale(m_pBits, m_nWidth, m_nHeight, block.get(), w, h);
     Attach(block.release(), w, h);

@@ -129,10 +129,15 @@ public:
     int m_nChannel;
 
 private:
+    size_t m_nBlockBytes = 0; // the size the pixel block was made for, given back with it
     void ReleasePixels();
     // Pixels of w x h, zero-filled when new and `zero`; true when the block of that size
     // was kept (its bytes unchanged). Sizes of 0 or less leave the image without pixels.
     bool Allocate(int w, int h, bool zero);
+    // Makes the image w x h for a conversion that writes every byte from `source`: not
+    // cleared first when there is a source, cleared as by Create when there is none.
+    // Whether there is an image and a source to fill it from.
+    bool CreateToOverwrite(int w, int h, const void* source);
     void BuildHeader(int w, int h);
     size_t ByteSize() const { return (size_t)m_nWidth * (size_t)m_nHeight * 4; }
 };

@@ -61,6 +61,8 @@ ROWS = [
     ("motion blur r 30, 4 B (_is5_MotionBlur)", 1, "filter_objects", "BM_LibraryMotionBlur/0", []),
     ("JPEG decode to RGB, peers' photo", 1, "jpeg", "BM_JpegDecodePeerPhoto", [("ljt", "decode"), ("cv", "jpeg_dec")]),
     ("Levels tables, 3 B (target 1.5)", 1.5, "tone_objects", "BM_LevelsTables/{t}/3", [("cv", "levels")]),
+    ("Levels tables, 4 B", 1, "tone_objects", "BM_LevelsTables/{t}/4", [("cv", "levels_bgra")]),
+    ("Brightness/Contrast object, 4 B vs LUT", 1, "tone_objects", "BM_ToneObject/{t}/15", [("cv", "levels_bgra")]),
     ("Hue/Saturation object, 4 B vs HSV (target 3)", 3, "tone_objects", "BM_ToneObject/{t}/23", [("cv", "hsv")]),
     ("Three-Way Correction, 4 B vs HSV (target 5)", 5, "tone_objects", "BM_ToneObject/{t}/110", [("cv", "hsv")]),
 ]

@@ -43,12 +43,8 @@ int BeginProcessUncopied(CGraphNode& node, const CQuickBitmap* input)
     if (!CheckInput(node, input))
         return 0;
     CQuickBitmap& out = node.m_bmpOutput;
-    const int w = input->GetWidth(), h = input->GetHeight();
-    if (out.GetBits() == nullptr || out.GetWidth() != w || out.GetHeight() != h)
-        out.Create(w, h);
-    else
-        out.DropCache();
-    out.CopyColorTags(input);
+    // The caller writes every byte of the output: a new block is not cleared first.
+    out.CreateLike(input);
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "objects/adjust/ToneKernels.h"
 
 #include "objects/adjust/PixelLoop.h"
+#include "platform/imagelib/ByteTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,36 +48,12 @@ void SetIdentity(BYTE* table)
 
 void ApplyChannelTables(const BYTE* src, BYTE* dst, size_t count, const ChannelTables& t)
 {
-    // A pixel word in, a pixel word out (B, G, R, A from the low byte up).
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      UINT32 w;
-                      std::memcpy(&w, src + i * 4, 4);
-                      const UINT32 out = t.blue[w & 0xFF] | UINT32(t.green[w >> 8 & 0xFF]) << 8 |
-                                         UINT32(t.red[w >> 16 & 0xFF]) << 16 | (w & 0xFF000000u);
-                      std::memcpy(dst + i * 4, &out, 4);
-                  }
-              });
+    gf::filters::ApplyByteTables(src, dst, count, 4, t.blue, t.green, t.red);
 }
 
 void ApplyChannelTablesBgr(const BYTE* src, BYTE* dst, size_t count, const ChannelTables& t)
 {
-    ForPixels(count,
-              [&](size_t first, size_t end)
-              {
-                  for (size_t i = first; i < end; ++i)
-                  {
-                      const BYTE* s = src + i * 3;
-                      BYTE* d = dst + i * 3;
-                      const BYTE b = t.blue[s[0]], g = t.green[s[1]], r = t.red[s[2]];
-                      d[0] = b;
-                      d[1] = g;
-                      d[2] = r;
-                  }
-              });
+    gf::filters::ApplyByteTables(src, dst, count, 3, t.blue, t.green, t.red);
 }
 
 void Invert(const BYTE* src, BYTE* dst, size_t count)

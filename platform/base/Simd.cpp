@@ -86,6 +86,20 @@ bool Avx512LanesActive()
            ActiveSimdLevel() == SimdLevel::Avx2;
 }
 
+bool Avx512VbmiActive()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool supported = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512vbmi") != 0;
+    }();
+    return supported && Avx512LanesActive();
+#else
+    return false;
+#endif
+}
+
 void SetAvx512LanesForTesting(bool allow)
 {
     g_avx512Allowed.store(allow, std::memory_order_relaxed);

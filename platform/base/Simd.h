@@ -32,6 +32,10 @@ bool Avx512LanesSupported();
 bool Avx512LanesActive();
 void SetAvx512LanesForTesting(bool allow);
 
+// Whether the byte permutes of AVX-512 VBMI may be used: only while Avx512LanesActive()
+// and the processor has them. Kernels that use them give the same bytes without.
+bool Avx512VbmiActive();
+
 namespace detail
 {
 // The level a GF_SIMD value (null: unset) picks when `best` is the best supported one.

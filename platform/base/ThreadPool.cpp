@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include <sched.h>
 
 namespace gf
 {
@@ -151,8 +154,7 @@ private:
 // The count from the environment, read once.
 int PolicyThreads()
 {
-    static const int threads =
-        detail::ThreadCountFrom(std::getenv("GF_THREADS"), std::thread::hardware_concurrency());
+    static const int threads = detail::ThreadCountFrom(std::getenv("GF_THREADS"), detail::ProcessorsAllowed());
     return threads;
 }
 
@@ -183,6 +185,28 @@ void SetMaxThreadsForTesting(int threads)
 
 namespace detail
 {
+unsigned ProcessorsAllowed()
+{
+    // The set can be larger than CPU_SETSIZE on very large machines: grow it until the
+    // call fits.
+    for (int size = CPU_SETSIZE; size <= (1 << 16); size *= 2)
+    {
+        cpu_set_t* set = CPU_ALLOC(size);
+        if (set == nullptr)
+            break;
+        const size_t bytes = CPU_ALLOC_SIZE(size);
+        CPU_ZERO_S(bytes, set);
+        const int got = sched_getaffinity(0, bytes, set);
+        const int count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (got == 0)
+            return count > 0 ? static_cast<unsigned>(count) : std::thread::hardware_concurrency();
+        if (errno != EINVAL)
+            break;
+    }
+    return std::thread::hardware_concurrency();
+}
+
 int ThreadCountFrom(const char* value, unsigned hardware)
 {
     if (value != nullptr && *value != '\0')

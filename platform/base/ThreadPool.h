@@ -3,8 +3,8 @@
 //
 // How many threads the loops may use in all (the calling thread included) is decided
 // once, on first use: the environment variable GF_THREADS when it holds a whole number
-// from 1 up (1 runs every loop on its caller), else the number of threads the processor
-// runs at once. The pool keeps one thread less than that, since every caller works on
+// from 1 up (1 runs every loop on its caller), else the number of processors the process
+// may run on (its CPU affinity: a process pinned to two cores gets two). The pool keeps one thread less than that, since every caller works on
 // its own loop too, and starts them the first time a loop needs them.
 
 namespace gf
@@ -21,6 +21,10 @@ void SetMaxThreadsForTesting(int threads);
 
 namespace detail
 {
+// Processors the calling thread may run on (its CPU affinity mask), or the processor
+// count when the mask cannot be read; 0 when neither is known.
+unsigned ProcessorsAllowed();
+
 // The thread count a GF_THREADS value gives (null: unset) on a processor running
 // `hardware` threads at once (0: unknown). Values that are not a whole number from 1
 // to kMaxPoolThreads are ignored.

@@ -1,6 +1,7 @@
 // Brightness and contrast through a lookup table: per channel (256 entries) or as a
 // luminance shift (one entry per value of R + 2G + B).
 
+#include "platform/imagelib/ByteTables.h"
 #include "platform/imagelib/FilterSupport.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
@@ -70,6 +71,11 @@ BOOL _is5_AdjustBrightnessContrast2(BYTE* pImage, int width, int height, int byt
                     table[v] = ClampByte(RoundToInt(curve(v / 255.0) * 255.0));
             }
             const int bpp = bytesPerPixel;
+            if (!luminance && colours == 3 && rowBytes == width * bpp)
+            {
+                ApplyByteTables(pImage, pImage, size_t(width) * height, bpp, table, table, table);
+                return true;
+            }
             const int bands = BandCount(height, 64, double(width) * height * bpp);
             gf::ParallelFor(height, bands,
                             [&](int y0, int y1)

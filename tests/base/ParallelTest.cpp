@@ -1,6 +1,8 @@
 #include "platform/base/Parallel.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -216,7 +218,33 @@ TEST(ThreadPolicy, EnvironmentValueOrProcessorCount)
     // Some count even when the processor count is unknown.
     EXPECT_GE(gf::detail::ThreadCountFrom(nullptr, 0), 1);
     EXPECT_EQ(gf::MaxThreads(), gf::detail::ThreadCountFrom(std::getenv("GF_THREADS"),
-                                                            std::thread::hardware_concurrency()));
+                                                            gf::detail::ProcessorsAllowed()));
+}
+
+// A process pinned to some cores (taskset, a container's cpuset) starts no more threads
+// than it may run at once.
+TEST(ThreadPolicy, ProcessorCountFollowsTheAffinityMask)
+{
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+            allowed.push_back(cpu);
+    EXPECT_EQ(gf::detail::ProcessorsAllowed(), allowed.size());
+    for (size_t keep = 1; keep <= std::min<size_t>(2, allowed.size()); ++keep)
+    {
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (size_t k = 0; k < keep; ++k)
+            CPU_SET(allowed[k], &pinned);
+        ASSERT_EQ(sched_setaffinity(0, sizeof pinned, &pinned), 0);
+        EXPECT_EQ(gf::detail::ProcessorsAllowed(), keep);
+        // GF_THREADS still wins over the mask.
+        EXPECT_EQ(gf::detail::ThreadCountFrom("6", gf::detail::ProcessorsAllowed()), 6);
+        EXPECT_EQ(gf::detail::ThreadCountFrom(nullptr, gf::detail::ProcessorsAllowed()), int(keep));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
 }
 
 namespace

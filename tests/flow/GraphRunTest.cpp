@@ -3,6 +3,7 @@
 #include "FlowTestObjects.h"
 #include "flow/GraphGroup.h"
 #include "flow/GraphPin.h"
+#include "platform/base/ImageMemory.h"
 #include "platform/base/Time.h"
 #include "platform/threads/WaitHub.h"
 #include "platform/ui/Testing.h"
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 
 using namespace flowtest;
 
@@ -311,6 +313,39 @@ TEST_F(GraphRun, FinalRunAfterAddingAConsumerFreesOnlyAfterEveryUse)
     RunPreview();
     EXPECT_TRUE(a->m_bmpOutput.IsValid());
     EXPECT_EQ(a->m_nUses, 2);
+}
+
+// A preview re-run at the same size gets the very blocks the reset freed, so it neither
+// faults in nor clears fresh memory; to the flow the outputs were freed all the same. A
+// final run gives back what its released intermediates left.
+TEST_F(GraphRun, PreviewRerunsReuseTheFreedOutputBlocksAndFinalRunsKeepNone)
+{
+    gf::TrimImageBlocks();
+    CGraphMaster local;
+    SetRampMainImage(local, 300, 100); // blocks large enough to be kept
+    auto* a = Add(local, new CInvert, 1);
+    auto* b = Add(local, new CInvert, a->m_nID);
+    CGraphNode* output = local.FindNode(local.m_nOutputID);
+    output->m_nInput1 = b->m_nID;
+    local.RunPreview(nullptr);
+    WaitForRun(local);
+    const auto blocks = [&]
+    { return std::set<const BYTE*>{a->m_bmpOutput.GetBits(), b->m_bmpOutput.GetBits(), output->m_bmpOutput.GetBits()}; };
+    const std::set<const BYTE*> first = blocks();
+    ASSERT_EQ(first.size(), 3u);
+
+    local.ResetForPreview();
+    EXPECT_FALSE(a->m_bmpOutput.IsValid());
+    EXPECT_EQ(local.GetOutputMemoryMB(), 0) << "to the flow the outputs are freed";
+    EXPECT_GE(gf::KeptImageBlocks(), 3u);
+    local.RunPreview(nullptr);
+    WaitForRun(local);
+    EXPECT_EQ(blocks(), first);
+
+    local.RunFinal(nullptr);
+    WaitForRun(local);
+    EXPECT_TRUE(output->m_bmpOutput.IsValid());
+    EXPECT_EQ(gf::KeptImageBlocks(), 0u);
 }
 
 TEST_F(GraphRun, FinalRunKeepsAPreviewPictureOfTheImagesProcessed)

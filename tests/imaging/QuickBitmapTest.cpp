@@ -5,6 +5,8 @@
 #include "imaging/QuickBitmap8.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Simd.h"
+#include "platform/base/ThreadPool.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +377,66 @@ TEST(QuickBitmap, ConversionsFromTopDownBuffersFlipRows)
     BYTE untouched[6] = {9, 9, 9, 9, 9, 9};
     img.ToRGB24(untouched, 2, 1); // not the image's size
     EXPECT_EQ(untouched[0], 9);
+}
+
+// The 24-bit conversions of large images run in bands of rows on the pool and 16 pixels a
+// step where the processor allows: the bytes are those of the pixel-by-pixel rule for every
+// width (tails of 0 to 15 pixels), thread count and vector form.
+TEST(QuickBitmap, LargeRgb24ConversionsMatchThePixelRule)
+{
+    const int policy = gf::MaxThreads();
+    for (const int w : {1, 15, 16, 17, 31, 600, 1203})
+    {
+        const int h = w < 100 ? 3 : 911;
+        std::vector<BYTE> bgra(size_t(w) * h * 4), rgb(size_t(w) * h * 3);
+        uint32_t seed = uint32_t(w);
+        for (BYTE& b : bgra)
+            b = BYTE((seed = seed * 1664525u + 1013904223u) >> 24);
+        for (BYTE& b : rgb)
+            b = BYTE((seed = seed * 1664525u + 1013904223u) >> 24);
+        std::vector<BYTE> wantRgb(rgb.size()), wantBgra(bgra.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const BYTE* s = &bgra[(size_t(y) * w + x) * 4];
+                BYTE* d = &wantRgb[(size_t(h - 1 - y) * w + x) * 3];
+                d[0] = s[2], d[1] = s[1], d[2] = s[0];
+                const BYTE* r = &rgb[(size_t(h - 1 - y) * w + x) * 3];
+                BYTE* q = &wantBgra[(size_t(y) * w + x) * 4];
+                q[0] = r[2], q[1] = r[1], q[2] = r[0], q[3] = 255;
+            }
+        for (const int threads : {1, 3, 8})
+            for (const bool vectors : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << w << " wide, " << threads << " threads, vectors " << vectors);
+                gf::SetMaxThreadsForTesting(threads);
+                gf::SetAvx512LanesForTesting(vectors);
+                CQuickBitmap img;
+                img.SetFromBGRA(bgra.data(), w, h);
+                std::vector<BYTE> out(rgb.size(), 0xA5);
+                img.ToRGB24(out.data(), w, h);
+                EXPECT_TRUE(out == wantRgb);
+                img.SetFromRGB24(rgb.data(), w, h);
+                EXPECT_EQ(0, std::memcmp(img.GetBits(), wantBgra.data(), wantBgra.size()));
+            }
+    }
+    gf::SetAvx512LanesForTesting(true);
+    gf::SetMaxThreadsForTesting(policy);
+}
+
+// A conversion without a source leaves the image cleared at the asked size, as Create does,
+// also where the image had pixels of that size before.
+TEST(QuickBitmap, ConversionsWithoutASourceLeaveAClearedImage)
+{
+    CQuickBitmap img;
+    img.Create(3, 2);
+    img.Fill(RGB(9, 9, 9), 9);
+    img.SetFromRGB24(nullptr, 3, 2);
+    ASSERT_TRUE(img.IsValid());
+    EXPECT_EQ(At(img, 2, 1), (QbPx{0, 0, 0, 0}));
+    img.Fill(RGB(9, 9, 9), 9);
+    img.SetFromBGRA(nullptr, 3, 2);
+    EXPECT_EQ(At(img, 0, 0), (QbPx{0, 0, 0, 0}));
 }
 
 TEST(QuickBitmap, ConversionsInSameRowOrder)

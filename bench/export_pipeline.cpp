@@ -1,0 +1,107 @@
+// The export pipeline as one whole command, JPEG file to JPEG file (q90), for timing the
+// whole process beside `vips_bench pipeline IN OUT` (bench/peers/flow_vs_vips.sh):
+//
+//   bench_export_pipeline IN.jpg OUT.jpg     load, final run of the flow, save
+//
+// Threads: GF_THREADS, else the processors the process may run on. Prints the phases'
+// milliseconds and a checksum of the Output's pixels to stderr, so that a change can be
+// shown to leave every output byte as it was. (Google Benchmark is linked but not used.)
+#include "BenchFlows.h"
+#include "imaging/ISImageEx.h"
+#include "imaging/QuickBitmap.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+
+#include <sys/resource.h>
+
+namespace
+{
+// The process's peak resident memory so far, in MiB.
+double PeakMiB()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    double kb = 0;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1)
+            break;
+    if (f)
+        std::fclose(f);
+    return kb / 1024;
+}
+
+// CPU milliseconds of the whole process so far (all threads, user and system).
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double MsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s IN.jpg OUT.jpg\n", argv[0]);
+        return 2;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    CGraphMaster flow;
+    bench::BuildPipeline(flow, false);
+    int w = 0, h = 0;
+    {
+        // What the program does with a main image file: decode, then the flow's copy.
+        CISImageEx file;
+        if (file.Load(CString::FromUtf8(argv[1]), IMAGEFILE_AUTO, 0) != 0 || file.ConvertTo24() != 0)
+        {
+            std::fprintf(stderr, "cannot read %s\n", argv[1]);
+            return 1;
+        }
+        w = file.m_nWidth;
+        h = file.m_nHeight;
+        CQuickBitmap main;
+        main.SetFromRGB24(file.GetBits(), w, h);
+        file.Clear();
+        flow.SetMainImage(main.GetBits(), w, h);
+    }
+    const double loaded = MsSince(t0), cpuLoaded = CpuMs();
+    const double peakLoaded = PeakMiB();
+    bench::RunFlow(flow, true);
+    const double ran = MsSince(t0), cpuRan = CpuMs();
+    const double peakRan = PeakMiB();
+    const CQuickBitmap& out = flow.FindNode(flow.m_nOutputID)->m_bmpOutput;
+    if (!out.IsValid())
+    {
+        std::fprintf(stderr, "the flow gave no output\n");
+        return 1;
+    }
+    {
+        CISImageEx file;
+        if (file.Create(out.GetWidth(), out.GetHeight(), 24) != 0)
+            return 1;
+        out.ToRGB24(file.GetBits(), out.GetWidth(), out.GetHeight());
+        file.m_nJpegQuality = 90;
+        if (file.Save(CString::FromUtf8(argv[2]), IMAGEFILE_AUTO) != 0)
+        {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+    }
+    const double saved = MsSince(t0), cpuSaved = CpuMs();
+    // Not timed: the checksum is the benchmark's own check, not part of an export.
+    const uint64_t sum = bench::Checksum(out.GetBits(), size_t(out.GetWidth()) * out.GetHeight() * 4);
+    std::fprintf(stderr,
+                 "%dx%d load %.1f ms, run %.1f ms, save %.1f ms, total %.1f ms; cpu ms load %.0f, run %.0f, save %.0f; "
+                 "peak MiB after load %.0f, run %.0f, save %.0f; output %016" PRIx64 "\n",
+                 w, h, loaded, ran - loaded, saved - ran, saved, cpuLoaded, cpuRan - cpuLoaded, cpuSaved - cpuRan,
+                 peakLoaded, peakRan, PeakMiB(), sum);
+    return 0;
+}
