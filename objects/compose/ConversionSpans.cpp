@@ -83,7 +83,7 @@ GF_LANE_INLINE size_t HsvLanes(const BYTE* src, BYTE* dst, size_t count)
         VecD h = (num / d + offset) * (1.0 / 6);
         h = h < 0 ? h + 1 : h > 1 ? h - 1 : h;
         const VecL lit = mx != 0;
-        h = lit & (s != 0) ? h : zero;
+        h = (lit & (s != 0)) ? h : zero;
         const VecD sat = lit ? s : zero;
         VecI4 alpha;
         std::memcpy(&alpha, &px, sizeof alpha);
