@@ -184,7 +184,7 @@ int CGraphMaster::RenderArea(CQuickBitmap* bitmap, const CRect& rect, float f, B
     if (!bitmap || w <= 0 || h <= 0)
         return 1;
     // The drawing works at f times the size: refuse what cannot even be counted.
-    if (int64_t(w) * f > INT32_MAX / 2 || int64_t(h) * f > INT32_MAX / 2)
+    if (double(w) * f > INT32_MAX / 2 || double(h) * f > INT32_MAX / 2)
         return 1;
     HiddenSelection hidden(m_bShowSelection);
     CDC dc;

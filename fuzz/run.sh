@@ -15,6 +15,7 @@ if [ ${#names[@]} -eq 0 ]; then
   for f in "$bin"/fuzz_*; do names+=("$(basename "$f")"); done
 fi
 images="bmp png jpeg tiff gif pcx tga wbmp psd pcd"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for name in "${names[@]}"; do
   reader=${name#fuzz_}

@@ -114,8 +114,9 @@ void CFloatImg::Eigen(CFloatImg& val, CFloatImg& vec) const
 {
     if (IsEmpty())
     {
-        val = CFloatImg();
-        vec = CFloatImg();
+        // All sizes 0, not those of a default image.
+        val.MakeEmpty();
+        vec.MakeEmpty();
         return;
     }
     const unsigned n = m_nWidth;

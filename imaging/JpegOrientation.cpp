@@ -9,7 +9,9 @@
 
 namespace
 {
-const BYTE kStart[4] = {0xFF, 0xD8, 0xFF, 0xE1};
+const int kApp1 = 0xE1;
+const int kStartOfScan = 0xDA;
+const int kEndOfImage = 0xD9;
 const BYTE kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
 const int kOrientationTag = 0x0112;
 } // namespace
@@ -63,18 +65,47 @@ int CJpegOrientation::ReadOrientation(LPCTSTR path)
     return orientation;
 }
 
+// The segments before the image data are walked in file order; the first one that is an
+// EXIF APP1 segment decides. Cameras and editors put a JFIF APP0 segment (or others)
+// before it, so it is looked for wherever it stands among them.
 int CJpegOrientation::Examine()
 {
-    for (BYTE expected : kStart)
-        if (ReadByte() != expected || m_bEof)
-            return 0;
-    const int length = ReadWord(); // counts its own two bytes
-    if (m_bEof || length <= 7)
+    if (ReadByte() != 0xFF || ReadByte() != 0xD8 || m_bEof)
         return 0;
-    for (BYTE expected : kExif)
-        if (ReadByte() != expected || m_bEof)
+    for (;;)
+    {
+        if (ReadByte() != 0xFF || m_bEof)
             return 0;
+        int marker = ReadByte();
+        while (marker == 0xFF && !m_bEof) // fill bytes before a marker
+            marker = ReadByte();
+        if (m_bEof || marker == kStartOfScan || marker == kEndOfImage)
+            return 0;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // markers without a segment
+        const int length = ReadWord(); // counts its own two bytes
+        if (m_bEof || length < 2)
+            return 0;
+        if (marker == kApp1 && length > 7)
+        {
+            bool exif = true;
+            for (BYTE expected : kExif)
+                exif = ReadByte() == expected && exif;
+            if (m_bEof)
+                return 0;
+            if (exif)
+                return ExamineExif(length);
+            if (std::fseek(m_pFile, long(length - 8), SEEK_CUR) != 0)
+                return 0;
+        }
+        else if (std::fseek(m_pFile, long(length - 2), SEEK_CUR) != 0)
+            return 0;
+    }
+}
 
+// The EXIF segment of that length, from the byte after its signature.
+int CJpegOrientation::ExamineExif(int length)
+{
     // The TIFF block: every offset below is relative to its first byte.
     const int size = length - 8;
     if (size < 12 || !m_pBuffer)

@@ -1,7 +1,7 @@
 #pragma once
 // CJpegOrientation: reads the EXIF orientation tag (0x0112 of the first image directory)
-// of a JPEG file without decoding it. Only an EXIF APP1 segment placed right after the
-// start-of-image marker is understood; anything else reads as "no orientation".
+// of a JPEG file without decoding it, from the first EXIF APP1 segment among the segments
+// before the image data; a file without one reads as "no orientation".
 
 #include "platform/base/Types.h"
 
@@ -31,5 +31,6 @@ public:
 
 private:
     int Examine();
+    int ExamineExif(int length);
     void Close();
 };

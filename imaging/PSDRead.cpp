@@ -15,6 +15,7 @@ namespace
 {
 const char16_t kGrayMessage[] = u"Grayscale - expecting RGB + Alpha";
 const char16_t kNoLayersMessage[] = u"There are no layers present. Please import it as a single object.";
+const char16_t kZipMessage[] = u"ZIP-compressed layer data is not supported. Layers left empty: ";
 const char kGroupStart[] = "</Layer set>";
 
 // A difference of two int32 file values, or -1 when it does not fit an int.
@@ -153,10 +154,23 @@ private:
     size_t m_at = 0, m_have = 0;
 };
 
-// Reads a channel's compression word, leaving the file at its samples; -1 when its data
-// holds fewer than two bytes. False when the data lies beyond the end of the file or is
-// shorter than the smallest encoding of width x height samples: the pixels are not in the
-// file.
+// Channel compressions.
+enum
+{
+    kRaw = 0,
+    kPackBits = 1,
+    kZip = 2,
+    kZipPredicted = 3
+};
+
+// The deflate format packs at most 1,032 bytes into one: ZIP data shorter than its samples
+// divided by this cannot hold them.
+constexpr int64_t kDeflateMaxRatio = 1032;
+
+// Reads a channel's compression word, leaving the file at its samples. False when the
+// data lies beyond the end of the file, has no compression word or one this reader does
+// not know, or is shorter than the smallest encoding of width x height samples: the
+// pixels are not in the file.
 bool ChannelFits(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t width, int64_t height,
                  int& compression)
 {
@@ -164,20 +178,34 @@ bool ChannelFits(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t wid
     if (ch.position < 0 || ch.position + int64_t(ch.length) > f.Size() || !f.Seek(ch.position))
         return false;
     if (ch.length < 2)
-        return true;
+        return false;
     compression = int(f.U16());
     const int64_t length = ch.length;
-    if (compression == 0 && length < 2 + width * height)
+    switch (compression)
+    {
+    case kRaw:
+        if (length < 2 + width * height)
+            return false;
+        break;
+    case kPackBits:
+        if (length < 2 + 2 * height + height * 2 * ((width + 127) / 128))
+            return false;
+        break;
+    case kZip:
+    case kZipPredicted:
+        if (length < 2 + width * height / kDeflateMaxRatio)
+            return false;
+        break;
+    default:
         return false;
-    if (compression == 1 && length < 2 + 2 * height + height * 2 * ((width + 127) / 128))
-        return false;
+    }
     return f.Ok();
 }
 
 // Decodes a channel of width x height samples. For every row y that has data, sink(y, row)
 // receives the row's columns [keepFrom, keepTo) (zeros where the data ends). Rows after
-// the data has run out are not delivered. False where ChannelFits is; an unknown
-// compression delivers nothing (a plane of 0).
+// the data has run out are not delivered. False where ChannelFits is; ZIP data, which
+// this reader does not unpack, delivers nothing (a plane of 0).
 template <typename Sink>
 bool DecodeChannel(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t width, int64_t height,
                    int64_t keepFrom, int64_t keepTo, Sink sink)
@@ -187,13 +215,13 @@ bool DecodeChannel(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t w
     int compression = -1;
     if (!ChannelFits(f, ch, width, height, compression))
         return false;
-    if (compression < 0)
+    if (compression == kZip || compression == kZipPredicted)
         return true;
     ChannelBytes data(f, int64_t(ch.length) - 2);
     keepFrom = std::clamp<int64_t>(keepFrom, 0, width);
     keepTo = std::clamp<int64_t>(keepTo, keepFrom, width);
     std::vector<BYTE> row(size_t(keepTo - keepFrom));
-    if (compression == 0)
+    if (compression == kRaw)
     {
         for (int64_t y = 0; y < height && !data.Exhausted(); ++y)
         {
@@ -204,7 +232,7 @@ bool DecodeChannel(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t w
             sink(y, row.data());
         }
     }
-    else if (compression == 1)
+    else if (compression == kPackBits)
     {
         data.Skip(2 * height); // row lengths: rows are decoded one after the other instead
         // PackBits into a row buffer of twice the width; only [keepFrom, keepTo) is kept.
@@ -282,6 +310,7 @@ void PSDRead::Clear()
     while (!m_LayerList.IsEmpty())
         delete m_LayerList.RemoveHead();
     m_GroupNames.RemoveAll();
+    m_EmptiedLayers.RemoveAll();
     m_Layers.clear();
     m_strMessage.Empty();
     m_nLayerCount = 0;
@@ -347,6 +376,13 @@ void PSDRead::Load(const char* path)
         return;
     for (const LayerRecord& rec : m_Layers)
         ProduceLayer(f, rec);
+    // Layers with ZIP-compressed channels are imported, their planes empty: say which.
+    if (!m_EmptiedLayers.IsEmpty())
+    {
+        m_strMessage = kZipMessage;
+        for (INT_PTR i = 0; i < m_EmptiedLayers.GetSize(); ++i)
+            m_strMessage += (i ? u", " : u"") + m_EmptiedLayers[i];
+    }
 }
 
 // Reads one layer record; false when it breaks off or does not fit the tables.
@@ -489,17 +525,25 @@ void PSDRead::ProduceLayer(File& f, const LayerRecord& rec)
         const int id = transparency ? rec.channels[c].id : c;
         components[c] = id == 0 ? kRed : id == 1 ? kGreen : id == 2 ? kBlue : id == -1 ? kAlpha : -1;
     }
-    // A channel whose data cannot hold the layer's size fails its decoding: refused before
-    // the layer's pixels are allocated, as a damaged record may claim any size.
+    // A damaged record may claim any size: a layer none of whose channels carries pixels,
+    // or with a channel whose data cannot hold the layer's size or is compressed in a way
+    // unknown here, is refused before its pixels are allocated.
+    bool carried = false, zip = false;
     for (int c = 0; c < decoded; ++c)
     {
+        if (components[c] < 0)
+            continue;
         int compression = -1;
-        if (components[c] >= 0 && !ChannelFits(f, rec.channels[c], rec.width, rec.height, compression))
+        if (!ChannelFits(f, rec.channels[c], rec.width, rec.height, compression))
         {
             f.ClearError();
             return;
         }
+        carried = true;
+        zip = zip || compression == kZip || compression == kZipPredicted;
     }
+    if (!carried)
+        return;
 
     CPSDLayer* layer = nullptr;
     try
@@ -512,13 +556,15 @@ void PSDRead::ProduceLayer(File& f, const LayerRecord& rec)
                 ok = DecodeComponent(f, rec.channels[c], *layer, components[c]);
         if (!transparency)
             layer->SetAlpha(255);
-        ok = ok && ApplyUserMasks(f, rec, *layer);
+        ok = ok && ApplyUserMasks(f, rec, *layer, zip);
         f.ClearError();
         if (!ok)
         {
             delete layer;
             return;
         }
+        if (zip)
+            m_EmptiedLayers.Add(CString::FromCp1252(rec.name));
         layer->m_nLeft = rec.left;
         layer->m_nTop = rec.top;
         layer->m_strName = CString::FromCp1252(rec.name);
@@ -538,8 +584,8 @@ void PSDRead::ProduceLayer(File& f, const LayerRecord& rec)
 }
 
 // Every user-mask channel replaces the layer's alpha: inside the mask rectangle by the
-// mask's value, outside it by 0.
-bool PSDRead::ApplyUserMasks(File& f, const LayerRecord& rec, CPSDLayer& layer)
+// mask's value, outside it by 0. zip is set when a mask's data is ZIP-compressed.
+bool PSDRead::ApplyUserMasks(File& f, const LayerRecord& rec, CPSDLayer& layer, bool& zip)
 {
     const int w = layer.GetWidth(), h = layer.GetHeight();
     // Mask column of layer column 0, and mask row of layer row 0.
@@ -554,6 +600,10 @@ bool PSDRead::ApplyUserMasks(File& f, const LayerRecord& rec, CPSDLayer& layer)
             for (int x = 0; x < w; ++x, px += 4)
                 *px = 0;
         }
+        int compression = -1;
+        zip = zip || (rec.maskWidth > 0 && rec.maskHeight > 0 &&
+                      ChannelFits(f, rec.channels[c], rec.maskWidth, rec.maskHeight, compression) &&
+                      (compression == kZip || compression == kZipPredicted));
         const bool ok = DecodeChannel(f, rec.channels[c], rec.maskWidth, rec.maskHeight, dx, dx + w,
                                       [&](int64_t my, const BYTE* row) {
                                           const int64_t y = my - dy;

@@ -79,8 +79,9 @@ private:
     void Clear();
     bool ReadLayerSection(File& f);
     void ProduceLayer(File& f, const LayerRecord& rec);
-    bool ApplyUserMasks(File& f, const LayerRecord& rec, CPSDLayer& layer);
+    bool ApplyUserMasks(File& f, const LayerRecord& rec, CPSDLayer& layer, bool& zip);
 
     int m_nGroupCounter = 0;
     bool m_bInGroup = false;
+    CStringArray m_EmptiedLayers; // names of the layers whose ZIP data was left unread
 };

@@ -83,7 +83,7 @@ GF_LANE_INLINE size_t HsvLanes(const BYTE* src, BYTE* dst, size_t count)
         VecD h = (num / d + offset) * (1.0 / 6);
         h = h < 0 ? h + 1 : h > 1 ? h - 1 : h;
         const VecL lit = mx != 0;
-        h = lit & (s != 0) ? h : zero;
+        h = (lit & (s != 0)) ? h : zero;
         const VecD sat = lit ? s : zero;
         VecI4 alpha;
         std::memcpy(&alpha, &px, sizeof alpha);
@@ -187,7 +187,7 @@ GF_LANE_INLINE size_t LabLanes(const BYTE* src, BYTE* dst, size_t count, const L
                 if (close[lane])
                 {
                     BYTE one[4];
-                    std::memcpy(one, &px[lane * 4], 4);
+                    std::memcpy(one, reinterpret_cast<const BYTE*>(&px) + lane * 4, 4);
                     if (one[0] == one[1] && one[1] == one[2])
                     {
                         std::memcpy(d + lane * 4, tables->greys->v[one[0]], 3);

@@ -19,8 +19,8 @@ CStringTokenizer::CStringTokenizer()
         m_Classes[c] = kWord;
     for (int c = 128; c < 256; ++c)
         m_Classes[c] = kWord;
-    m_Classes['"'] = kQuote;
-    m_Classes['\''] = kQuote;
+    m_Classes[int('"')] = kQuote;
+    m_Classes[int('\'')] = kQuote;
 }
 
 void CStringTokenizer::Reset(int position)

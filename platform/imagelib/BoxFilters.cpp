@@ -209,133 +209,118 @@ template <> struct SharpLanes3<I16x32>
 // Widen: the bytes at p in 16-bit lanes. LowHalf / HighHalf: non-negative 16-bit lanes
 // as 32-bit lanes, the low and high quarters of each 128-bit block (the order of
 // unpacking); Pack undoes that, saturating. ToBytes: lanes limited to 0..255 as bytes.
+// Vectors go in by reference and come out through the last argument: the kernel that
+// calls them is compiled without the wide instruction sets (they reach it by being
+// inlined into each target's entry point), and clang refuses to pass wider-than-128-bit
+// vectors by value between functions of different instruction sets.
 #if defined(__x86_64__)
 #define GF_AVX2_TARGET __attribute__((target("avx2")))
-inline I16x8 Widen(const BYTE* p, I16x8*)
+inline void Widen(const BYTE* p, I16x8& out)
 {
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return __builtin_bit_cast(I16x8, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+    out = __builtin_bit_cast(I16x8, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
 }
-inline I32x4 LowHalf(I16x8 v)
+inline void LowHalf(const I16x8& v, I32x4& out)
 {
-    return __builtin_bit_cast(I32x4, _mm_unpacklo_epi16(__builtin_bit_cast(__m128i, v), _mm_setzero_si128()));
+    out = __builtin_bit_cast(I32x4, _mm_unpacklo_epi16(__builtin_bit_cast(__m128i, v), _mm_setzero_si128()));
 }
-inline I32x4 HighHalf(I16x8 v)
+inline void HighHalf(const I16x8& v, I32x4& out)
 {
-    return __builtin_bit_cast(I32x4, _mm_unpackhi_epi16(__builtin_bit_cast(__m128i, v), _mm_setzero_si128()));
+    out = __builtin_bit_cast(I32x4, _mm_unpackhi_epi16(__builtin_bit_cast(__m128i, v), _mm_setzero_si128()));
 }
-inline I16x8 Pack(I32x4 lo, I32x4 hi)
+inline void Pack(const I32x4& lo, const I32x4& hi, I16x8& out)
 {
-    return __builtin_bit_cast(
+    out = __builtin_bit_cast(
         I16x8, _mm_packs_epi32(__builtin_bit_cast(__m128i, lo), __builtin_bit_cast(__m128i, hi)));
 }
-inline U8x8 ToBytes(I16x8 v)
+inline void ToBytes(const I16x8& v, U8x8& out)
 {
     const __m128i b = _mm_packus_epi16(__builtin_bit_cast(__m128i, v), __builtin_bit_cast(__m128i, v));
-    return __builtin_bit_cast(U8x8, _mm_cvtsi128_si64(b));
+    out = __builtin_bit_cast(U8x8, _mm_cvtsi128_si64(b));
 }
-GF_AVX2_TARGET inline I16x16 Widen(const BYTE* p, I16x16*)
+GF_AVX2_TARGET inline void Widen(const BYTE* p, I16x16& out)
 {
-    return __builtin_bit_cast(I16x16,
-                              _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    out = __builtin_bit_cast(I16x16,
+                             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
-GF_AVX2_TARGET inline I32x8 LowHalf(I16x16 v)
+GF_AVX2_TARGET inline void LowHalf(const I16x16& v, I32x8& out)
 {
-    return __builtin_bit_cast(I32x8,
-                              _mm256_unpacklo_epi16(__builtin_bit_cast(__m256i, v), _mm256_setzero_si256()));
+    out = __builtin_bit_cast(I32x8,
+                             _mm256_unpacklo_epi16(__builtin_bit_cast(__m256i, v), _mm256_setzero_si256()));
 }
-GF_AVX2_TARGET inline I32x8 HighHalf(I16x16 v)
+GF_AVX2_TARGET inline void HighHalf(const I16x16& v, I32x8& out)
 {
-    return __builtin_bit_cast(I32x8,
-                              _mm256_unpackhi_epi16(__builtin_bit_cast(__m256i, v), _mm256_setzero_si256()));
+    out = __builtin_bit_cast(I32x8,
+                             _mm256_unpackhi_epi16(__builtin_bit_cast(__m256i, v), _mm256_setzero_si256()));
 }
-GF_AVX2_TARGET inline I16x16 Pack(I32x8 lo, I32x8 hi)
+GF_AVX2_TARGET inline void Pack(const I32x8& lo, const I32x8& hi, I16x16& out)
 {
-    return __builtin_bit_cast(
+    out = __builtin_bit_cast(
         I16x16, _mm256_packs_epi32(__builtin_bit_cast(__m256i, lo), __builtin_bit_cast(__m256i, hi)));
 }
-GF_AVX2_TARGET inline U8x16 ToBytes(I16x16 v)
+GF_AVX2_TARGET inline void ToBytes(const I16x16& v, U8x16& out)
 {
     const __m256i b = _mm256_packus_epi16(__builtin_bit_cast(__m256i, v), __builtin_bit_cast(__m256i, v));
-    return __builtin_bit_cast(U8x16, _mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0xD8)));
+    out = __builtin_bit_cast(U8x16, _mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0xD8)));
 }
-GF_AVX512_TARGET inline I16x32 Widen(const BYTE* p, I16x32*)
+GF_AVX512_TARGET inline void Widen(const BYTE* p, I16x32& out)
 {
-    return __builtin_bit_cast(I16x32,
-                              _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+    out = __builtin_bit_cast(I16x32,
+                             _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
 }
-GF_AVX512_TARGET inline I32x16 LowHalf(I16x32 v)
+GF_AVX512_TARGET inline void LowHalf(const I16x32& v, I32x16& out)
 {
-    return __builtin_bit_cast(I32x16,
-                              _mm512_unpacklo_epi16(__builtin_bit_cast(__m512i, v), _mm512_setzero_si512()));
+    out = __builtin_bit_cast(I32x16,
+                             _mm512_unpacklo_epi16(__builtin_bit_cast(__m512i, v), _mm512_setzero_si512()));
 }
-GF_AVX512_TARGET inline I32x16 HighHalf(I16x32 v)
+GF_AVX512_TARGET inline void HighHalf(const I16x32& v, I32x16& out)
 {
-    return __builtin_bit_cast(I32x16,
-                              _mm512_unpackhi_epi16(__builtin_bit_cast(__m512i, v), _mm512_setzero_si512()));
+    out = __builtin_bit_cast(I32x16,
+                             _mm512_unpackhi_epi16(__builtin_bit_cast(__m512i, v), _mm512_setzero_si512()));
 }
-GF_AVX512_TARGET inline I16x32 Pack(I32x16 lo, I32x16 hi)
+GF_AVX512_TARGET inline void Pack(const I32x16& lo, const I32x16& hi, I16x32& out)
 {
-    return __builtin_bit_cast(
+    out = __builtin_bit_cast(
         I16x32, _mm512_packs_epi32(__builtin_bit_cast(__m512i, lo), __builtin_bit_cast(__m512i, hi)));
 }
-GF_AVX512_TARGET inline U8x32 ToBytes(I16x32 v)
+GF_AVX512_TARGET inline void ToBytes(const I16x32& in, U8x32& out)
 {
     const I16x32 zero = {}, top = zero + 255;
-    v = v < zero ? zero : v;
+    I16x32 v = in < zero ? zero : in;
     v = v > top ? top : v;
-    return __builtin_convertvector(v, U8x32);
+    out = __builtin_convertvector(v, U8x32);
 }
 #else
-template <class V> GF_LANE_INLINE V Widen(const BYTE* p, V*)
+template <class V> GF_LANE_INLINE void Widen(const BYTE* p, V& out)
 {
     typename SharpLanes3<V>::Bytes b;
     std::memcpy(&b, p, sizeof b);
-    return __builtin_convertvector(b, V);
+    out = __builtin_convertvector(b, V);
 }
-template <class V> GF_LANE_INLINE typename SharpLanes3<V>::Half LowHalf(V v)
+template <class V> GF_LANE_INLINE void LowHalf(const V& v, typename SharpLanes3<V>::Half& h)
 {
-    typename SharpLanes3<V>::Half h;
     for (size_t j = 0; j < sizeof h / 4; ++j)
         h[j] = v[j];
-    return h;
 }
-template <class V> GF_LANE_INLINE typename SharpLanes3<V>::Half HighHalf(V v)
+template <class V> GF_LANE_INLINE void HighHalf(const V& v, typename SharpLanes3<V>::Half& h)
 {
-    typename SharpLanes3<V>::Half h;
     for (size_t j = 0; j < sizeof h / 4; ++j)
         h[j] = v[j + sizeof h / 4];
-    return h;
 }
-template <class H> struct WholeOf;
-template <> struct WholeOf<I32x4>
+template <class H, class V> GF_LANE_INLINE void Pack(const H& lo, const H& hi, V& v)
 {
-    typedef I16x8 Type;
-};
-template <> struct WholeOf<I32x8>
-{
-    typedef I16x16 Type;
-};
-template <> struct WholeOf<I32x16>
-{
-    typedef I16x32 Type;
-};
-template <class H> GF_LANE_INLINE typename WholeOf<H>::Type Pack(H lo, H hi)
-{
-    typename WholeOf<H>::Type v;
     for (size_t j = 0; j < sizeof(H) / 4; ++j)
     {
         v[j] = int16_t(std::clamp<int32_t>(lo[j], INT16_MIN, INT16_MAX));
         v[j + sizeof(H) / 4] = int16_t(std::clamp<int32_t>(hi[j], INT16_MIN, INT16_MAX));
     }
-    return v;
 }
-template <class V> GF_LANE_INLINE typename SharpLanes3<V>::Bytes ToBytes(V v)
+template <class V> GF_LANE_INLINE void ToBytes(const V& in, typename SharpLanes3<V>::Bytes& out)
 {
     const V zero = {}, top = zero + 255;
-    v = v < zero ? zero : v;
+    V v = in < zero ? zero : in;
     v = v > top ? top : v;
-    return __builtin_convertvector(v, typename SharpLanes3<V>::Bytes);
+    out = __builtin_convertvector(v, typename SharpLanes3<V>::Bytes);
 }
 #endif
 
@@ -379,9 +364,12 @@ GF_LANE_INLINE size_t SharpenRun3(const BYTE* const* rows, BYTE* out, const BYTE
         const size_t n = len + 2 * bpp, c0 = i0 - bpp;
         auto columns = [&](size_t j)
         {
-            const V c = Widen(r0 + c0 + j, (V*)nullptr) + Widen(r1 + c0 + j, (V*)nullptr) +
-                        Widen(r2 + c0 + j, (V*)nullptr);
-            std::memcpy(sums + j, &c, sizeof c);
+            V a, b, c;
+            Widen(r0 + c0 + j, a);
+            Widen(r1 + c0 + j, b);
+            Widen(r2 + c0 + j, c);
+            const V sum = a + b + c;
+            std::memcpy(sums + j, &sum, sizeof sum);
         };
         size_t j = 0;
         for (; j + W <= n; j += W)
@@ -390,16 +378,24 @@ GF_LANE_INLINE size_t SharpenRun3(const BYTE* const* rows, BYTE* out, const BYTE
             columns(n - W);
         auto emit = [&](size_t j)
         {
-            const V mid = Widen(r1 + i0 + j, (V*)nullptr);
+            V mid;
+            Widen(r1 + i0 + j, mid);
             const V d =
                 9 * mid - (load(sums + j) + load(sums + j + bpp) + load(sums + j + 2 * bpp)); // within +-2040
             const V neg = (d < zero) ^ flip;
             const V ad = d < zero ? -d : d;
-            H lo = (LowHalf(ad) * k + bias) >> shift, hi = (HighHalf(ad) * k + bias) >> shift;
+            H lo, hi;
+            LowHalf(ad, lo);
+            HighHalf(ad, hi);
+            lo = (lo * k + bias) >> shift;
+            hi = (hi * k + bias) >> shift;
             lo = lo < cap ? lo : cap;
             hi = hi < cap ? hi : cap;
-            const V m = Pack(lo, hi);
-            auto b = ToBytes(mid + ((m ^ neg) - neg));
+            V m;
+            Pack(lo, hi, m);
+            const V sharp = mid + ((m ^ neg) - neg);
+            typename L::Bytes b;
+            ToBytes(sharp, b);
             BYTE* o = out + i0 + j;
             if constexpr (kKeep)
             {

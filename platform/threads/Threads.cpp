@@ -104,8 +104,42 @@ uint64_t DeadlineAfter(DWORD milliseconds)
     return gf::CurrentClock().NowMs() + milliseconds;
 }
 
+namespace
+{
+// Blocked waits per thread id, and the tests waiting to see them (BlockedWaits).
+std::unordered_map<DWORD, uint64_t>& BlocksLocked()
+{
+    static auto* blocks = new std::unordered_map<DWORD, uint64_t>;
+    return *blocks;
+}
+std::condition_variable& ObserverCond()
+{
+    static auto* c = new std::condition_variable;
+    return *c;
+}
+int g_observers = 0; // under Mutex()
+} // namespace
+
+uint64_t BlockedWaits(DWORD threadId)
+{
+    std::lock_guard<std::mutex> lock(Mutex());
+    const auto it = BlocksLocked().find(threadId);
+    return it == BlocksLocked().end() ? 0 : it->second;
+}
+
+void AwaitBlockedWaits(DWORD threadId, uint64_t count)
+{
+    std::unique_lock<std::mutex> lock(Mutex());
+    ++g_observers;
+    ObserverCond().wait(lock, [&] { return BlocksLocked()[threadId] >= count; });
+    --g_observers;
+}
+
 void BlockLocked(std::unique_lock<std::mutex>& lock, uint64_t wakeMs)
 {
+    ++BlocksLocked()[GetCurrentThreadId()];
+    if (g_observers > 0)
+        ObserverCond().notify_all();
     if (!UsesSystemClock())
     {
         // A test clock moves without notifying anyone: look at it again soon.

@@ -37,4 +37,13 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock, DWORD count, const HANDLE* 
 // Blocks (lock held) until woken, the clock reaches wakeMs, or a short real-time
 // slice has passed when a replaced clock is in force (it moves without telling).
 void BlockLocked(std::unique_lock<std::mutex>& lock, uint64_t wakeMs);
+
+// For tests that order threads: how many times the thread of that id
+// (GetCurrentThreadId) has blocked in BlockLocked so far, and a wait until it has
+// blocked that often. The thread counts its block with the lock held and releases
+// the lock only by blocking, so once the count is seen the thread is blocked or has
+// been woken since: whatever the caller changes next under the lock (an event set,
+// a clock moved), the thread sees when it looks again.
+uint64_t BlockedWaits(DWORD threadId);
+void AwaitBlockedWaits(DWORD threadId, uint64_t count);
 } // namespace gf::wait

@@ -335,7 +335,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             lock.lock();
             continue;
         }
-        gf::wait::Cond().wait(lock);
+        gf::wait::BlockLocked(lock, UINT64_MAX); // a sent message has no time-out
     }
     return s->done ? s->result : 0;
 }

@@ -254,6 +254,37 @@ TEST(CString, BufferAndTokenize)
     EXPECT_EQ(tokens, (std::vector<CString>{S(u"a"), S(u"b"), S(u"c")}));
 }
 
+// Each call gives the next token and the position after it and its separator; the call
+// that finds no token left gives an empty text and -1, which later calls keep.
+TEST(CString, TokenizePositionBecomesMinusOneOnceNothingIsLeft)
+{
+    struct Case
+    {
+        const char16_t* text;
+        std::vector<std::pair<std::u16string, int>> calls; // token and position after each call
+    };
+    const Case cases[] = {
+        {u"a b", {{u"a", 2}, {u"b", 3}, {u"", -1}, {u"", -1}}},
+        {u"a, b,,", {{u"a", 2}, {u"b", 5}, {u"", -1}}},
+        {u" ,ab", {{u"ab", 4}, {u"", -1}}},
+        {u", ,", {{u"", -1}}},
+        {u"", {{u"", -1}}},
+    };
+    for (const Case& c : cases)
+    {
+        const CString text(c.text);
+        int pos = 0;
+        for (const auto& [token, after] : c.calls)
+        {
+            EXPECT_EQ(std::u16string(text.Tokenize(_T(", "), pos)), token) << std::string(text.ToUtf8());
+            EXPECT_EQ(pos, after) << std::string(text.ToUtf8()) << " after " << std::string(CString(token.c_str()).ToUtf8());
+        }
+    }
+    int past = 7;
+    EXPECT_TRUE(CString(_T("ab")).Tokenize(_T(" "), past).IsEmpty());
+    EXPECT_EQ(past, -1);
+}
+
 TEST(CString, Utf8RoundTrip)
 {
     const CString s(u"A\u00E9\u20AC\xD83D\xDE00z");

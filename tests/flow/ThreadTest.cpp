@@ -1,6 +1,7 @@
 #include "flow/Thread.h"
 #include "platform/base/Exceptions.h"
 #include "platform/threads/Threads.h"
+#include "platform/threads/WaitHub.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
 #include "VirtualSlots.h"
@@ -30,8 +31,9 @@ public:
     }
     void Run() override
     {
-        ++runs;
         stopAtEntry = static_cast<bool>(m_bStop);
+        ++runs;
+        runs.notify_all();
         const bool ignore = ignoreStop.load();
         for (;;)
         {
@@ -46,6 +48,7 @@ public:
             afterSend = true;
         }
         ++ended;
+        ended.notify_all();
     }
 
     std::atomic<bool> ignoreStop{false};
@@ -94,23 +97,32 @@ protected:
     }
 
     // Calls stop() while another thread moves the manual clock to just before the
-    // patience, checks that stop() is still waiting, then moves it past.
+    // patience, checks that stop() is still waiting, then moves it past. The mover
+    // acts each time once this thread is blocked in its wait.
     bool StopWithClock(gf::ManualClock& clock, DWORD patience, const std::function<bool()>& stop,
                        bool& returnedEarly)
     {
         std::atomic<bool> returned{false};
         const uint64_t start = clock.NowMs();
+        const DWORD me = GetCurrentThreadId();
+        const uint64_t blocked = gf::wait::BlockedWaits(me);
+        HANDLE moved = CreateEvent(nullptr, TRUE, FALSE, nullptr);
         std::thread mover(
             [&]
             {
-                RealSleep(20);
+                gf::wait::AwaitBlockedWaits(me, blocked + 1); // stop() has read the clock
                 clock.Advance(patience - 1);
-                RealSleep(40);
+                // Two more blocks: stop() has looked at the moved clock and waits on.
+                gf::wait::AwaitBlockedWaits(me, gf::wait::BlockedWaits(me) + 2);
                 returnedEarly = returned.load();
                 clock.Advance(1);
+                SetEvent(moved);
             });
         bool result = stop();
         returned = true;
+        // Should stop() have returned early, this wait is the block the mover looks for.
+        WaitForSingleObject(moved, INFINITE);
+        CloseHandle(moved);
         mover.join();
         EXPECT_GE(clock.NowMs() - start, patience);
         return result;
@@ -179,7 +191,7 @@ TEST_F(ThreadTest, SynchronousMessageIsHandledWhileStopWaits)
         EXPECT_EQ(m, static_cast<UINT>(WM_COMMAND));
         EXPECT_EQ(w, 32817u);
         workerWaited = workerWaited && !t.afterSend;
-        RealSleep(20);
+        gf::wait::AwaitBlockedWaits(t.m_dwThreadID, 1); // the worker waits for the answer
         workerWaited = workerWaited && !t.afterSend;
         return 42;
     };
@@ -228,8 +240,7 @@ TEST_P(ThreadPatience, RunIgnoringTheRequestIsAbandonedWithThreeBeeps)
     // The abandoned body finally returns; it sees the stop request although the
     // object cleared it for the new run, and leaves the new handle alone.
     t.release = true;
-    for (int i = 0; i < 2000 && t.ended.load() < 1; ++i)
-        RealSleep(1);
+    t.ended.wait(0);
     ASSERT_EQ(t.ended.load(), 1);
     RealSleep(10);
     EXPECT_EQ(t.m_hThread.load(), second);
@@ -256,8 +267,7 @@ TEST_F(ThreadTest, AbandonedRunSeesTheStopRequestForGood)
     t.ignoreStop = false;
     ASSERT_TRUE(t.Start()); // clears m_bStop for the new run
     t.release = true;
-    for (int i = 0; i < 2000 && t.ended.load() < 1; ++i)
-        RealSleep(1);
+    t.ended.wait(0);
     EXPECT_TRUE(t.stopSeenAtEnd.load());
     t.Stop();
 }
@@ -270,8 +280,8 @@ TEST_F(ThreadTest, StartWhileRunningStopsTheOldThreadFirst)
     ASSERT_TRUE(t.Start());
     EXPECT_EQ(t.ended.load(), 1) << "the first run ended before the second began";
     EXPECT_NE(t.m_hThread.load(), first);
-    for (int i = 0; i < 2000 && t.runs.load() < 2; ++i)
-        RealSleep(1);
+    for (int runs = t.runs.load(); runs < 2; runs = t.runs.load())
+        t.runs.wait(runs);
     EXPECT_FALSE(t.stopAtEntry.load()) << "the new run starts with the flag cleared";
     EXPECT_TRUE(t.Stop());
     EXPECT_EQ(t.runs.load(), 2);

@@ -156,9 +156,15 @@ TEST(FloatMatrix, EigenOfAnEmptyMatrixEmptiesItsResults)
 {
     CFloatImg val(2, 1, 1, 1, 1.0f), vec(2, 2, 1, 1, 1.0f);
     CFloatImg().Eigen(val, vec);
-    EXPECT_TRUE(val.IsEmpty());
-    EXPECT_TRUE(vec.IsEmpty());
-    EXPECT_EQ(val.Width(), 0u);
+    for (const CFloatImg* m : {&val, &vec})
+    {
+        EXPECT_TRUE(m->IsEmpty());
+        EXPECT_EQ(m->Data(), nullptr);
+        EXPECT_EQ(m->Width(), 0u);
+        EXPECT_EQ(m->Height(), 0u);
+        EXPECT_EQ(m->Depth(), 0u);
+        EXPECT_EQ(m->Channels(), 0);
+    }
 }
 
 TEST(FloatMatrix, TensorsTakenOnFourThreadsMatchTheSerialResult)

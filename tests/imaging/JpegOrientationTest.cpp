@@ -2,6 +2,7 @@
 
 #include "imaging/ISImageEx.h"
 #include "imaging/JpegOrientation.h"
+#include "tests/DataFiles.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,10 @@ Bytes Cat(std::initializer_list<Bytes> parts)
 const Bytes kSoi = {0xFF, 0xD8};
 const Bytes kJfif = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
 const Bytes kEoi = {0xFF, 0xD9};
+// An APP1 segment that is not EXIF (XMP), a comment and the start of the scan.
+const Bytes kXmp = {0xFF, 0xE1, 0x00, 0x0E, 'h', 't', 't', 'p', ':', '/', '/', 'n', 's', '.', 0, 0};
+const Bytes kComment = {0xFF, 0xFE, 0x00, 0x05, 'h', 'i', '!'};
+const Bytes kScan = {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 63, 0};
 
 class JpegOrientation : public ::testing::Test
 {
@@ -93,7 +98,7 @@ protected:
 };
 } // namespace
 
-TEST_F(JpegOrientation, ReadsOnlyAnExifSegmentRightAfterTheStart)
+TEST_F(JpegOrientation, ReadsTheFirstExifSegmentBeforeTheImageData)
 {
     const Entry other{0x010F, 5}, six{0x0112, 6};
     struct Case
@@ -108,7 +113,16 @@ TEST_F(JpegOrientation, ReadsOnlyAnExifSegmentRightAfterTheStart)
         {"II, after another entry", Cat({kSoi, ExifSegment(true, {other, {0x0112, 8}})}), 8},
         {"MM, 1", Cat({kSoi, ExifSegment(false, {{0x0112, 1}})}), 1},
         {"stored 0", Cat({kSoi, ExifSegment(true, {{0x0112, 0}})}), 0},
-        {"APP0 first", Cat({kSoi, kJfif, ExifSegment(false, {six}), kEoi}), 0},
+        {"JFIF APP0 first", Cat({kSoi, kJfif, ExifSegment(false, {six}), kEoi}), 6},
+        {"JFIF, XMP APP1, comment, then EXIF", Cat({kSoi, kJfif, kXmp, kComment, ExifSegment(true, {{0x0112, 8}})}), 8},
+        {"fill bytes and a restart marker before it", Cat({kSoi, {0xFF, 0xFF, 0xD0}, kJfif, ExifSegment(false, {six})}), 6},
+        {"the first EXIF segment decides", Cat({kSoi, ExifSegment(false, {other}), ExifSegment(false, {six})}), 0},
+        {"EXIF after the image data starts", Cat({kSoi, kJfif, kScan, ExifSegment(false, {six})}), 0},
+        {"EXIF after the end of the image", Cat({kSoi, kEoi, ExifSegment(false, {six})}), 0},
+        {"JFIF longer than the file", Cat({kSoi, {0xFF, 0xE0, 0xFF, 0xF0}, ExifSegment(false, {six})}), 0},
+        {"segment length 1", Cat({kSoi, {0xFF, 0xE0, 0x00, 0x01}, ExifSegment(false, {six})}), 0},
+        {"no marker after JFIF", Cat({kSoi, kJfif, {0x00}, ExifSegment(false, {six})}), 0},
+        {"MM, 3 after JFIF", Cat({kSoi, kJfif, ExifSegment(false, {{0x0112, 3}})}), 3},
         {"value 9", Cat({kSoi, ExifSegment(true, {{0x0112, 9}})}), 0},
         {"high byte set (II)", Cat({kSoi, ExifSegment(true, {{0x0112, 0x0106}})}), 0},
         {"high byte set (MM)", Cat({kSoi, ExifSegment(false, {{0x0112, 0x0106}})}), 0},
@@ -177,22 +191,55 @@ TEST_F(JpegOrientation, LoadTurnsTaggedJpegsUpright)
     };
     const Case cases[] = {
         {6, 1, 8, 16, true}, {8, 1, 8, 16, false}, {3, 1, 16, 8, false},
-        {6, 0, 16, 8, true}, {2, 1, 16, 8, true},
+        {6, 0, 16, 8, true}, {2, 1, 16, 8, true}, {5, 1, 16, 8, true}, {7, 1, 16, 8, true},
     };
-    for (const Case& c : cases)
+    // The EXIF segment right after the start, and after the JFIF segment the encoder wrote,
+    // as most cameras and editors place it.
+    const size_t jfifEnd = 4 + size_t(jpeg[4]) * 256 + jpeg[5];
+    ASSERT_EQ(jpeg[3], 0xE0) << "the encoder writes a JFIF segment first";
+    for (bool afterJfif : {false, true})
+        for (const Case& c : cases)
+        {
+            const Bytes exif = ExifSegment(false, {{0x0112, uint16_t(c.orientation)}});
+            const Bytes tagged =
+                afterJfif ? Cat({Bytes(jpeg.begin(), jpeg.begin() + long(jfifEnd)), exif, Bytes(jpeg.begin() + long(jfifEnd), jpeg.end())})
+                          : Cat({kSoi, exif, Bytes(jpeg.begin() + 2, jpeg.end())});
+            SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation << (afterJfif ? " after JFIF" : ""));
+            CISImageEx img;
+            img.m_bAutoOrient = c.autoOrient;
+            ASSERT_EQ(img.Load(Write("tagged.jpg", tagged), IMAGEFILE_AUTO, 0), 0);
+            ASSERT_EQ(img.m_nWidth, c.width);
+            ASSERT_EQ(img.m_nHeight, c.height);
+            const BYTE* px = img.GetBits();
+            // First pixel against the pixel at the far end of the axis that carries the halves.
+            const int farIndex = c.height > c.width ? (c.height - 1) * c.width : c.width - 1;
+            const int first = px[0], far = px[farIndex * 3];
+            EXPECT_EQ(first < 100, c.darkFirst) << " first " << first;
+            EXPECT_EQ(far > 150, c.darkFirst) << " far " << far;
+        }
+}
+
+// The files of tests/data/exif end their names with the orientation they carry, before the
+// image data: 0 where there is none. A quarter turn opens them 8 x 16 instead of 16 x 8.
+TEST(JpegOrientationDataFiles, OrientationsAreReadWhereverTheExifSegmentStands)
+{
+    const auto files = datafiles::FilesOf("exif");
+    ASSERT_FALSE(files.empty());
+    CJpegOrientation reader;
+    for (const auto& f : files)
     {
-        const Bytes tagged = Cat({kSoi, ExifSegment(false, {{0x0112, uint16_t(c.orientation)}}),
-                                  Bytes(jpeg.begin() + 2, jpeg.end())});
+        const size_t dot = f.name.rfind('.');
+        ASSERT_NE(dot, std::string::npos) << f.name;
+        ASSERT_GT(dot, 0u) << f.name;
+        const int expected = f.name[dot - 1] - '0';
+        const CString path = CString::FromUtf8(f.path);
+        EXPECT_EQ(reader.ReadOrientation(path), expected) << f.name;
+
         CISImageEx img;
-        img.m_bAutoOrient = c.autoOrient;
-        ASSERT_EQ(img.Load(Write("tagged.jpg", tagged), IMAGEFILE_AUTO, 0), 0) << c.orientation;
-        ASSERT_EQ(img.m_nWidth, c.width) << c.orientation;
-        ASSERT_EQ(img.m_nHeight, c.height) << c.orientation;
-        const BYTE* px = img.GetBits();
-        // First pixel against the pixel at the far end of the axis that carries the halves.
-        const int farIndex = c.height > c.width ? (c.height - 1) * c.width : c.width - 1;
-        const int first = px[0], far = px[farIndex * 3];
-        EXPECT_EQ(first < 100, c.darkFirst) << c.orientation << " first " << first;
-        EXPECT_EQ(far > 150, c.darkFirst) << c.orientation << " far " << far;
+        img.m_bAutoOrient = 1;
+        ASSERT_EQ(img.Load(path, IMAGEFILE_AUTO, 0), 0) << f.name;
+        const bool turned = expected == 6 || expected == 8;
+        EXPECT_EQ(img.m_nWidth, turned ? 8 : 16) << f.name;
+        EXPECT_EQ(img.m_nHeight, turned ? 16 : 8) << f.name;
     }
 }

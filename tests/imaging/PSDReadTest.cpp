@@ -2,7 +2,9 @@
 // and a corpus of damaged files that must load without harm.
 
 #include "imaging/PSDRead.h"
+#include "tests/DataFiles.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -469,22 +471,69 @@ TEST_F(PSDReadTest, MessagesSayWhyNothingWasImported)
     EXPECT_TRUE(r.m_strMessage.IsEmpty());
 }
 
-TEST_F(PSDReadTest, UnknownCompressionGivesAPlaneOfZero)
+TEST_F(PSDReadTest, ZipChannelsAreLeftEmptyAndNamedUnknownCompressionsRefuseTheLayer)
 {
+    struct Case
+    {
+        const char* what;
+        int channel; // of RgbaLayer: 0 alpha, 1 red, 2 green, 3 blue
+        Bytes data;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"ZIP red", 1, {0, 2, 0x78, 0x9C, 1, 2}, true},
+        {"ZIP with prediction alpha", 0, {0, 3, 0x78, 0x9C}, true},
+        {"compression 4", 1, {0, 4, 1, 2, 3, 4}, false},
+        {"compression 7", 1, {0, 7, 1, 2, 3, 4}, false},
+        {"compression 0xFFFF", 3, {0xFF, 0xFF, 1, 2, 3, 4}, false},
+        {"no compression word", 2, {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        Doc d;
+        Layer odd = RgbaLayer(0, 0, 4, 3, "Odd one");
+        odd.channels[size_t(c.channel)].data = c.data;
+        d.layers = {RgbaLayer(0, 0, 2, 2, "Before"), odd, RgbaLayer(0, 0, 5, 1, "After")};
+        PSDRead r;
+        Load(r, Build(d));
+        const auto layers = Layers(r);
+        ASSERT_EQ(layers.size(), c.imported ? 3u : 2u) << c.what;
+        EXPECT_EQ(std::u16string(layers.back()->m_strName), u"After") << c.what;
+        if (!c.imported)
+        {
+            EXPECT_TRUE(r.m_strMessage.IsEmpty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(std::u16string(r.m_strMessage),
+                  u"ZIP-compressed layer data is not supported. Layers left empty: Odd one")
+            << c.what;
+        const int component[] = {3, 2, 1, 0}; // of the channel in B, G, R, A
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                EXPECT_EQ(Px(layers[1], x, y)[component[c.channel]], 0) << c.what;
+                EXPECT_EQ(Px(layers[1], x, y)[1], Green(x, y)) << c.what;
+            }
+    }
+
+    // A ZIP-compressed user mask empties the layer too; every such layer is named.
     Doc d;
-    Layer l = RgbaLayer(0, 0, 4, 3);
-    l.channels[1].data = {0, 7, 1, 2, 3, 4};
-    d.layers = {l};
+    Layer masked = RgbaLayer(0, 0, 4, 3, "Masked");
+    masked.hasMask = true;
+    masked.maskWidth = 4;
+    masked.maskHeight = 3;
+    masked.channels.push_back({-2, {0, 2, 0x78, 0x9C}});
+    Layer zipped = RgbaLayer(0, 0, 4, 3, "Zipped");
+    zipped.channels[3].data = {0, 2, 0x78, 0x9C};
+    d.layers = {masked, RgbaLayer(0, 0, 2, 2, "Plain"), zipped};
     PSDRead r;
     Load(r, Build(d));
-    const auto layers = Layers(r);
-    ASSERT_EQ(layers.size(), 1u);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x)
-        {
-            EXPECT_EQ(Px(layers[0], x, y)[2], 0);
-            EXPECT_EQ(Px(layers[0], x, y)[1], Green(x, y));
-        }
+    EXPECT_EQ(r.m_LayerList.GetCount(), 3);
+    EXPECT_EQ(std::u16string(r.m_strMessage), u"ZIP-compressed layer data is not supported. Layers left empty: Masked, Zipped");
+    EXPECT_EQ(Px(Layers(r)[0], 2, 1)[3], 0);
+    d.layers = {RgbaLayer(0, 0, 2, 2, "Plain")};
+    Load(r, Build(d));
+    EXPECT_TRUE(r.m_strMessage.IsEmpty()) << "a second load starts without the names";
 }
 
 TEST_F(PSDReadTest, OnlyTheFirstHundredLayersAreKeptWithTheirOwnPixels)
@@ -610,7 +659,8 @@ TEST_F(PSDReadTest, AbsurdCountsAndSizesLoadWithoutHarm)
          }), -1},
         {"channel data past the end", patched([&](Bytes& b) { Put32(b, at.channelCount[1] + 2 + 2, 0xFFFFFFF0u); }), 0},
         {"last channel past the end", patched([&](Bytes& b) { Put32(b, at.channelCount[4] + 2 + 3 * 6 + 2, 0x7FFFFFF0u); }), 2},
-        {"compression 7 everywhere", patched([&](Bytes& b) { b[at.data[1] + 1] = 7; b[at.data[4] + 1] = 7; }), 3},
+        // Layers whose pixels are compressed in a way unknown here are refused.
+        {"compression 7 everywhere", patched([&](Bytes& b) { b[at.data[1] + 1] = 7; b[at.data[4] + 1] = 7; }), 1},
         {"no 8BIM", patched([&](Bytes& b) { b[at.channelCount[2] + 2 + 5 * 6] = 'X'; }), -1},
     };
     for (const Case& c : cases)
@@ -650,6 +700,54 @@ TEST_F(PSDReadTest, LayersLargerThanTheirDataAllocateNothing)
             std::_Exit(small && r.m_LayerList.GetCount() == 2 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The damaged layered files of tests/data/psdlayers, each loaded in a child process whose
+// peak memory and time are measured: records that claim 20000 x 20000 pixels in a few
+// hundred bytes allocate nothing. "bad-" files give no layer, "ok-" files at least one.
+TEST(PSDReadDataFiles, DamagedFilesStayWithinMemoryAndTime)
+{
+    const auto files = datafiles::FilesOf("psdlayers");
+    ASSERT_FALSE(files.empty());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& f : files)
+    {
+        EXPECT_EXIT(
+            {
+                auto peakMb = []
+                {
+                    rusage u{};
+                    getrusage(RUSAGE_SELF, &u);
+                    return u.ru_maxrss / 1024;
+                };
+                const long before = peakMb();
+                const auto start = std::chrono::steady_clock::now();
+                PSDRead r;
+                r.Load(f.path.c_str());
+                const bool bounded = peakMb() - before < 256 && std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+                const int layers = int(r.m_LayerList.GetCount());
+                const bool expected = f.expect == datafiles::Expect::Fail   ? layers == 0
+                                      : f.expect == datafiles::Expect::Read ? layers > 0
+                                                                            : true;
+                std::_Exit(bounded && expected ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << f.name;
+    }
+}
+
+TEST(PSDReadDataFiles, ZipLayerOfAnotherProgramIsImportedEmptyAndNamed)
+{
+    PSDRead r;
+    r.Load((datafiles::Folder("psdlayers") + "/ok-zip-layer-left-empty.psd").c_str());
+    ASSERT_EQ(r.m_LayerList.GetCount(), 2);
+    EXPECT_EQ(std::u16string(r.m_strMessage), u"ZIP-compressed layer data is not supported. Layers left empty: Zipped");
+    const CPSDLayer* zipped = r.m_LayerList.GetTail();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(*reinterpret_cast<const uint32_t*>(Px(zipped, x, y)), 0u);
+    EXPECT_EQ(Px(r.m_LayerList.GetHead(), 1, 0)[2], 1);
+    EXPECT_EQ(Px(r.m_LayerList.GetHead(), 1, 0)[3], 200);
 }
 
 TEST_F(PSDReadTest, RunawayPackBitsStaysInsideTheRowAndTheChannel)

@@ -5,6 +5,7 @@
 #include "imaging/RawDecoder.h"
 
 #include "DngWriter.h"
+#include "tests/DataFiles.h"
 
 #include <libraw/libraw.h>
 
@@ -335,4 +336,36 @@ TEST_F(RawDecoder, TwoThreadsDecodeOneAfterTheOther)
     EXPECT_EQ(good, 2 * kRounds);
     EXPECT_EQ(g_calls, 2 * kRounds);
     EXPECT_EQ(g_peak, 1);
+}
+
+// The files of tests/data/raw (the RAW fuzzer's seeds and findings): each develops to a
+// bounded picture or fails cleanly; "ok-" files develop, "bad-" files fail.
+TEST(RawDecoderDataFiles, DevelopWithinBoundsOrFail)
+{
+    const auto files = datafiles::FilesOf("raw");
+    ASSERT_FALSE(files.empty());
+    for (const auto& f : files)
+    {
+        int width = 0, height = 0;
+        BYTE* rgb = DecodeRawFile(f.path.c_str(), &width, &height);
+        if (rgb)
+        {
+            EXPECT_GT(width, 0) << f.name;
+            EXPECT_GT(height, 0) << f.name;
+            EXPECT_LE(uint64_t(width) * uint64_t(height), uint64_t(1) << 24) << f.name;
+            EXPECT_NE(f.expect, datafiles::Expect::Fail) << f.name;
+            std::free(rgb);
+        }
+        else
+        {
+            EXPECT_NE(f.expect, datafiles::Expect::Read) << f.name;
+        }
+    }
+    // The seed is a 32 x 24 sensor image that the camera held turned by a quarter.
+    int width = 0, height = 0;
+    BYTE* rgb = DecodeRawFile((datafiles::Folder("raw") + "/ok-tiny-turned-6.dng").c_str(), &width, &height);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(width, 24);
+    EXPECT_EQ(height, 32);
+    std::free(rgb);
 }

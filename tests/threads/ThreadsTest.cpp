@@ -1,8 +1,7 @@
 #include "platform/threads/Threads.h"
 #include "platform/base/Time.h"
+#include "platform/threads/WaitHub.h"
 #include "platform/ui/Messages.h"
-
-#include "tests/support/RealSleep.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +45,7 @@ TEST(Threads, SuspendedThreadWaitsForResume)
     g_runs = 0;
     HANDLE h = CreateThread(nullptr, 0, Body, nullptr, CREATE_SUSPENDED, nullptr);
     ASSERT_NE(h, nullptr);
-    RealSleep(20);
+    EXPECT_EQ(WaitForSingleObject(h, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(g_runs.load(), 0);
     DWORD code = 0;
     GetExitCodeThread(h, &code);
@@ -95,10 +94,12 @@ TEST(Events, AutoResetReleasesOneWaitManualResetStaysSet)
 TEST(Events, SetFromAnotherThreadWakesTheWaiter)
 {
     HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    const DWORD me = GetCurrentThreadId();
+    const uint64_t blocked = gf::wait::BlockedWaits(me);
     std::thread t(
         [&]
         {
-            RealSleep(10);
+            gf::wait::AwaitBlockedWaits(me, blocked + 1); // the waiter sleeps on the event
             SetEvent(ev);
         });
     EXPECT_EQ(WaitForSingleObject(ev, INFINITE), WAIT_OBJECT_0);
@@ -113,15 +114,21 @@ TEST(Events, TimeOutIsReadOnTheReplaceableClock)
     HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::atomic<bool> done{false};
     std::atomic<DWORD> result{0};
+    std::atomic<DWORD> waiterId{0};
     std::thread waiter(
         [&]
         {
+            waiterId = GetCurrentThreadId();
+            waiterId.notify_all();
             result = WaitForSingleObject(ev, 3000);
             done = true;
         });
-    RealSleep(20);
+    waiterId.wait(0);
+    // Its first block comes after it took its deadline from the clock.
+    gf::wait::AwaitBlockedWaits(waiterId, 1);
     clock.Advance(2999);
-    RealSleep(20);
+    // Two more blocks: it has looked at the moved clock at least once and waits on.
+    gf::wait::AwaitBlockedWaits(waiterId, gf::wait::BlockedWaits(waiterId) + 2);
     EXPECT_FALSE(done.load()) << "real time does not count, only the clock";
     clock.Advance(1);
     waiter.join();
@@ -136,11 +143,11 @@ std::atomic<bool> g_finished{false};
 
 DWORD Stubborn(LPVOID)
 {
-    while (!g_release)
-        RealSleep(1);
+    g_release.wait(false);
     g_sawAbandoned = gf::IsCurrentThreadAbandoned();
     g_epilogueRan = gf::RunUnlessAbandoned([] {});
     g_finished = true;
+    g_finished.notify_all();
     return 5;
 }
 
@@ -158,16 +165,20 @@ TEST(Threads, TerminateAbandonsTheThreadWhichEndsOnItsOwnLater)
     EXPECT_EQ(WaitForSingleObject(h, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it still runs";
     CloseHandle(h); // the thread keeps what it uses
     g_release = true;
-    // Its end can no longer be waited on through the closed handle; poll the flags.
-    for (int i = 0; i < 2000 && !g_finished; ++i)
-        RealSleep(1);
+    g_release.notify_all();
+    // Its end can no longer be waited on through the closed handle: its last flag tells.
+    g_finished.wait(false);
     EXPECT_TRUE(g_sawAbandoned.load());
     EXPECT_FALSE(g_epilogueRan.load());
     EXPECT_TRUE(gf::RunUnlessAbandoned([] {})) << "a thread that was not abandoned runs its epilogue";
 }
-DWORD Nap(LPVOID)
+std::atomic<DWORD> g_pumper{0};
+std::atomic<uint64_t> g_pumperBlocked{0};
+
+// Ends once the pumping thread is blocked in its wait.
+DWORD EndWhenWaitedOn(LPVOID)
 {
-    RealSleep(20);
+    gf::wait::AwaitBlockedWaits(g_pumper, g_pumperBlocked + 1);
     return 0;
 }
 
@@ -175,7 +186,9 @@ TEST(Threads, PumpingWaitReturnsWhenTheThreadEnds)
 {
     gf::ManualClock clock; // never moves: only the thread's end can end the wait
     gf::ScopedClock use(clock);
-    HANDLE h = CreateThread(nullptr, 0, Nap, nullptr, 0, nullptr);
+    g_pumper = GetCurrentThreadId();
+    g_pumperBlocked = gf::wait::BlockedWaits(g_pumper);
+    HANDLE h = CreateThread(nullptr, 0, EndWhenWaitedOn, nullptr, 0, nullptr);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
     CloseHandle(h);

@@ -1,8 +1,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/Testing.h"
 #include "platform/threads/Threads.h"
-
-#include "tests/support/RealSleep.h"
+#include "platform/threads/WaitHub.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +49,18 @@ void RegisterLog()
     RegisterClass(&wc);
     done = true;
 }
+
+// A manual clock that moves on by `step` milliseconds each time it is read.
+class SteppingClock : public gf::ManualClock
+{
+public:
+    uint64_t NowMs() override
+    {
+        Advance(step);
+        return ManualClock::NowMs();
+    }
+    std::atomic<uint64_t> step{0};
+};
 
 HWND MakeLog()
 {
@@ -178,8 +189,8 @@ TEST_F(MessageQueue, SendersBlockedOnEachOtherDoNotDeadlock)
         [&]
         {
             workerWnd = MakeLog();
-            while (!go)
-                RealSleep(1);
+            workerWnd.notify_all();
+            go.wait(false);
             workerResult = SendMessage(hwnd, WM_USER + 4, 1, 0);
             // Keep the window alive until our send has been answered.
             MSG m;
@@ -187,10 +198,13 @@ TEST_F(MessageQueue, SendersBlockedOnEachOtherDoNotDeadlock)
                 DispatchMessage(&m);
             DestroyWindow(workerWnd);
         });
-    while (!workerWnd)
-        RealSleep(1);
+    workerWnd.wait(nullptr);
+    const DWORD workerId = GetWindowThreadProcessId(workerWnd, nullptr);
+    const uint64_t blocked = gf::wait::BlockedWaits(workerId);
     go = true;
-    RealSleep(10);
+    go.notify_all();
+    // Its send is waiting for our answer before ours starts.
+    gf::wait::AwaitBlockedWaits(workerId, blocked + 1);
     LRESULT mine = SendMessage(workerWnd, WM_USER + 4, 10, 0);
     EXPECT_EQ(mine, 20);
     // Our send returned; the worker's send may need one more look at our queue.
@@ -209,17 +223,19 @@ TEST_F(MessageQueue, SendToAWindowWhoseThreadEndsReturnsZero)
         [&]
         {
             w = MakeLog();
-            while (!leave)
-                RealSleep(1);
+            w.notify_all();
+            leave.wait(false);
             // Ends without ever looking at its queue.
         });
-    while (!w)
-        RealSleep(1);
+    w.wait(nullptr);
+    const DWORD me = GetCurrentThreadId();
+    const uint64_t blocked = gf::wait::BlockedWaits(me);
     std::thread stopper(
         [&]
         {
-            RealSleep(20);
+            gf::wait::AwaitBlockedWaits(me, blocked + 1); // our send waits for the owner
             leave = true;
+            leave.notify_all();
         });
     EXPECT_EQ(SendMessage(w, WM_USER, 5, 0), 0);
     owner.join();
@@ -289,7 +305,7 @@ TEST_F(MessageQueue, TimerOfAnotherThreadsWindowIsRefused)
 
 TEST_F(MessageQueue, MsgWaitReturnsForInputHandlesAndTimeOut)
 {
-    gf::ManualClock clock;
+    SteppingClock clock;
     gf::ScopedClock use(clock);
     HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, nullptr);
 
@@ -303,21 +319,12 @@ TEST_F(MessageQueue, MsgWaitReturnsForInputHandlesAndTimeOut)
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
     ResetEvent(ev);
 
-    // Nothing happens: the wait ends when the clock passes the time-out.
-    std::atomic<bool> waiting{true};
-    std::thread mover(
-        [&]
-        {
-            while (waiting)
-            {
-                clock.Advance(50);
-                RealSleep(1);
-            }
-        });
-    uint64_t start = clock.NowMs();
+    // Nothing happens: the wait ends when the clock, moving on while it waits, passes
+    // the time-out.
+    const uint64_t start = clock.NowMs();
+    clock.step = 50;
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 500, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
-    waiting = false;
-    mover.join();
+    clock.step = 0;
     EXPECT_GE(clock.NowMs() - start, 500u);
 
     // A timer falling due is input.

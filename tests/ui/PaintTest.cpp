@@ -1,8 +1,11 @@
 #include "ProbeWindow.h"
 #include "platform/threads/Threads.h"
+#include "platform/threads/WaitHub.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -203,19 +206,25 @@ TEST_F(Paint, InvalidationFromAnotherThreadWakesTheOwner)
     top = Make(nullptr, {0, 0, 50, 50});
     gf::testing::RunUntilIdle();
     const DWORD me = GetCurrentThreadId();
-    std::atomic<bool> woke{false};
+    const uint64_t blocked = gf::wait::BlockedWaits(me);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool woke = false;
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gf::wait::AwaitBlockedWaits(me, blocked + 1); // the owner sleeps in GetMessage
         InvalidateRect(top, nullptr, TRUE);
         // Unblocks the owner should it not wake, so that the test fails instead of hanging.
-        for (int i = 0; i < 200 && !woke; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!woke)
+        std::unique_lock<std::mutex> hold(lock);
+        if (!changed.wait_for(hold, std::chrono::seconds(2), [&] { return woke; }))
             PostThreadMessage(me, WM_USER + 9, 0, 0);
     });
     MSG msg;
     ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
-    woke = true;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        woke = true;
+    }
+    changed.notify_all();
     other.join();
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
     EXPECT_EQ(msg.hwnd, top);
