@@ -48,13 +48,6 @@ CString ProgramFolder()
     return gf::GetProgramFolder();
 }
 
-// One folder level; TRUE when a folder is there afterwards.
-BOOL MakeFolder(const CString& path)
-{
-    std::error_code ec;
-    std::filesystem::create_directory(FsPath(path), ec);
-    return gf::FolderExists(path);
-}
 } // namespace
 
 CUserData::CUserData(const CString& appFolder, int dataVersion) : m_appFolder(appFolder), m_dataVersion(dataVersion) {}
@@ -104,16 +97,14 @@ CString CUserData::GetFilePath(const CString& sub, const CString& file) const
 
 CString CUserData::Prepare(const CString& sub, BOOL refill, BOOL* complete) const
 {
-    const CString app = AppPath();
-    const CString folder = gf::PathJoin(app, sub);
+    const CString folder = gf::PathJoin(AppPath(), sub);
     const CString defaults = gf::PathJoin(ProgramFolder(), sub);
     BOOL ok = TRUE;
     if (!FileExists(folder))
     {
-        // Only the two levels of our own; the documents folder is the user's.
-        if (!FileExists(app))
-            MakeFolder(app);
-        ok = MakeFolder(folder);
+        // A documents folder that is not there yet (the fall-back one) is made
+        // too, as CreateFolder does.
+        ok = gf::CreateFolders(folder);
         ok = CopyDefaultFiles(defaults, folder, FALSE) && ok;
     }
     else if (refill)

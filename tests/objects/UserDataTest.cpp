@@ -132,6 +132,15 @@ TEST_F(UserDataSync, AFailedFillIsNotRecordedAndIsRetried)
     EXPECT_EQ(Recorded("Library"), 1);
 }
 
+TEST_F(UserDataSync, AMissingDocumentsFolderIsMade)
+{
+    CUserData::SetDocumentsFolderOverride(m_dir / "fresh/Documents");
+    CUserData data(_T("GlowFurnace"), 1);
+    EXPECT_EQ(data.GetFolder(_T("Library")), m_dir / "fresh/Documents/GlowFurnace/Library");
+    EXPECT_EQ(ReadFileBytes(m_dir.Utf8("fresh/Documents/GlowFurnace/Library/a.fcp")), "default a");
+    EXPECT_EQ(Recorded("Library"), 1);
+}
+
 TEST_F(UserDataSync, AMissingDefaultFolderStillCreatesAndRecords)
 {
     CUserData data(_T("GlowFurnace"), 1);
