@@ -230,6 +230,9 @@ public:
     // pixels before scaling. Draw records the rectangles the mouse tests.
     static int GetWorkspaceWidth() { return 3000; }
     static int GetWorkspaceHeight() { return 2000; }
+    // The views' names for ClampX and ClampY.
+    static int ClampWidth(int value, int size, int margin) { return ClampX(value, size, margin); }
+    static int ClampHeight(int value, int size, int margin) { return ClampY(value, size, margin); }
     void Draw(CDC* dc, int sx, int sy, const CRect& visible, float f, BOOL whiteBackground);
     void DrawNodeLinks(CDC* dc, int sx, int sy, float f, CGraphNode* node, BOOL minimized, BOOL device,
                        BOOL maskGroup, const CRect& visible, int openGroup);
@@ -346,6 +349,9 @@ public:
     CArray<CGraphGroup*, CGraphGroup*> m_Groups;
     int m_nSelectedID = 0;
     BYTE m_bSearchMark = 0;
+    // The views' name for the search marker flag (the pointer drawn above the
+    // selected object): the same flag, not a copy.
+    BYTE& ShowPointer() { return m_bSearchMark; }
     int m_bButtonDown = 0;
     CPoint m_ptAnchor, m_ptBandCorner;
     CRect m_rcBand;

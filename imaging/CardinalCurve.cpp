@@ -163,6 +163,20 @@ bool CCardinalCurve::IsPositiveTurn() const
     return sum > 0;
 }
 
+void CCardinalCurve::DrawCurve(CDC* dc, double offsetX, double offsetY, double scale, int /*hovered*/) const
+{
+    if (!dc || GetCount() < 4)
+        return;
+    COLORREF colour = RGB(0, 0, 0);
+    LOGPEN current{};
+    if (CPen* selected = dc->GetCurrentPen(); selected && selected->GetLogPen(&current))
+        colour = current.lopnColor;
+    CPen thin(PS_SOLID, 1, colour);
+    CPen* old = dc->SelectObject(&thin);
+    Draw(dc, offsetX, offsetY, scale, scale, FALSE, FALSE);
+    dc->SelectObject(old);
+}
+
 void CCardinalCurve::Draw(CDC* dc, double offsetX, double offsetY, double scaleX, double scaleY,
                           BOOL drawHandles, BOOL polyline) const
 {

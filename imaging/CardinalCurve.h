@@ -40,6 +40,10 @@ public:
               BOOL polyline) const;
     void DrawHandles(CDC* dc, double offsetX, double offsetY, double scale, int selected,
                      CRect* bounds) const;
+    // The spline outline of a shape of at least 4 points (a closed triangle and
+    // more) again, with a 1-pixel pen of the selected pen's colour, over a
+    // thicker outline drawn before. hovered is the point under the pointer (-1: none).
+    void DrawCurve(CDC* dc, double offsetX, double offsetY, double scale, int hovered = -1) const;
     void DrawNormals(CDC* dc, double offsetX, double offsetY, double scale, BOOL blue, int side, int length,
                      BOOL thinOut) const;
     void FillShape(CDC* dc, double offsetX, double offsetY, double scaleX, double scaleY,

@@ -359,4 +359,38 @@ TEST(CardinalCurve, PolylineDrawPassesThroughTheStoredPoints)
     EXPECT_EQ(px.At(12, 9), RGB(255, 255, 255)); // the last point itself is not drawn
     EXPECT_EQ(px.At(5, 5), RGB(255, 255, 255));
 }
+TEST(CardinalCurve, DrawCurveRedrawsTheOutlineOnePixelWide)
+{
+    // Tension 1 draws straight segments: the top and bottom edges cross column 20.
+    CCardinalCurve square;
+    Square(square, 10, 10, 30, 30);
+    Canvas cv(40, 40);
+    CPen thick(PS_SOLID, 5, RGB(255, 0, 0));
+    cv.dc.SelectObject(&thick);
+    square.DrawCurve(&cv.dc, 0, 0, 1.0, 2);
+    EXPECT_EQ(cv.dc.GetCurrentPen()->GetSafeHandle(), thick.GetSafeHandle());
+    const gf::Pixels px = gf::ReadPixels(cv.dc.m_hDC);
+    std::vector<int> redRows;
+    for (int y = 0; y < 40; ++y)
+        if (px.At(20, y) == RGB(255, 0, 0))
+            redRows.push_back(y);
+    ASSERT_EQ(redRows.size(), 2u) << "one pixel per edge, in the selected pen's colour";
+    EXPECT_NEAR(redRows[0], 10, 1);
+    EXPECT_NEAR(redRows[1], 30, 1);
+
+    // Fewer than 4 stored points (an open triangle): nothing.
+    CCardinalCurve triangle;
+    triangle.AddPoint(5, 5);
+    triangle.AddPoint(35, 5);
+    triangle.AddPoint(20, 35);
+    Canvas empty(40, 40);
+    empty.dc.SelectObject(&thick);
+    triangle.DrawCurve(&empty.dc, 0, 0, 1.0);
+    const gf::Pixels blank = gf::ReadPixels(empty.dc.m_hDC);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(blank.At(x, y), RGB(255, 255, 255)) << x << "," << y;
+    cv.dc.SelectStockObject(BLACK_PEN);
+    empty.dc.SelectStockObject(BLACK_PEN);
+}
 } // namespace
