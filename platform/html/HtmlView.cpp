@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -55,6 +56,9 @@ ul ul, ol ul { list-style-type: circle; margin-top: 0; margin-bottom: 0; }
 ol ol, ul ol { margin-top: 0; margin-bottom: 0; }
 li { display: list-item; }
 dd { margin-left: 40px; }
+table[border] { border: 1px outset #808080; }
+table[border] td, table[border] th { border: 1px inset #808080; }
+table[border="0"], table[border="0"] td, table[border="0"] th { border-style: none; }
 a:link { color: #0000FF; text-decoration: underline; cursor: pointer; }
 a[href] { color: #0000FF; text-decoration: underline; cursor: pointer; }
 img { display: inline-block; }
@@ -234,10 +238,13 @@ bool HtmlView::LoadFile(const std::u16string& path)
     const std::string file = Utf16ToUtf8(path);
     const size_t slash = file.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash);
-    std::ifstream in(file, std::ios::binary);
+    std::error_code error;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(file, error))
+        in.open(file, std::ios::binary);
     std::string text;
     bool read = false;
-    if (in)
+    if (in.is_open())
     {
         std::ostringstream all;
         all << in.rdbuf();
@@ -423,6 +430,8 @@ bool HtmlView::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         m_container.ResetCursor();
         return true;
     case WM_LBUTTONDOWN:
+        // The wheel goes to the focus window: a click makes the page take it.
+        SetFocus(m_hwnd);
         if (m_doc)
         {
             const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
