@@ -119,6 +119,15 @@ protected:
         gf::testing::RunUntilIdle();
     }
     static gf::Pixels Shot(HWND h) { return gf::testing::WindowPixels(h); }
+    // The pixels of a control showing `html`, made and destroyed for the purpose.
+    gf::Pixels Picture(const char16_t* html)
+    {
+        HWND h = Make(html);
+        gf::Pixels px = Shot(h);
+        DestroyWindow(h);
+        gf::testing::RunUntilIdle();
+        return px;
+    }
     // The bounding box of the pixels that pass `test`; empty when none does.
     static RECT Find(const gf::Pixels& px, const std::function<bool(COLORREF)>& test)
     {
@@ -397,4 +406,42 @@ TEST_F(HtmlControl, ScrollsLongPagesWithWheelAndScrollBar)
     // A page that fits has no scroll bar.
     HWND small = Make(u"<body><p>Short</p></body>", 200, 150);
     EXPECT_FALSE(IsWindowVisible(GetWindow(small, GW_CHILD)));
+}
+
+TEST_F(HtmlControl, MarkupOfThePagesDrawsAsItsStyleEquivalent)
+{
+    struct Case
+    {
+        const char16_t* markup;
+        const char16_t* equivalent;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"<b>Bold words</b>", u"<span style=\"font-weight: bold\">Bold words</span>", true},
+        {u"<strong>Bold words</strong>", u"<b>Bold words</b>", true},
+        {u"<i>Slanted words</i>", u"<span style=\"font-style: italic\">Slanted words</span>", true},
+        {u"<font color=\"#FF0000\">Red words</font>", u"<span style=\"color: #FF0000\">Red words</span>", true},
+        {u"<p align=\"center\">Centred</p>", u"<p style=\"text-align: center\">Centred</p>", true},
+        {u"<style>p { color: #00A000; }</style><p>Green</p>", u"<p style=\"color: #00A000\">Green</p>", true},
+        {u"<p>Text</p><script>document.write('More');</script>", u"<p>Text</p>", true},
+        {u"<font size=\"6\">Large</font>", u"Large", false},
+        {u"<b>Bold words</b>", u"Bold words", false},
+        {u"<i>Slanted words</i>", u"Slanted words", false},
+        {u"One<br>Two", u"One Two", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(CString(c.markup).ToUtf8());
+        // One at a time: children at the same place share their top-level's pixels.
+        const gf::Pixels pa = Picture((std::u16string(u"<body>") + c.markup + u"</body>").c_str());
+        const gf::Pixels pb = Picture((std::u16string(u"<body>") + c.equivalent + u"</body>").c_str());
+        EXPECT_EQ(SamePixels(pa, pb), c.same);
+        // Nothing of either is lost: some ink is drawn.
+        EXPECT_GT(Find(pa, [](COLORREF px) { return px != RGB(255, 255, 255); }).right, 0);
+    }
+    // A line break puts the second word under the first.
+    const auto ink = [](COLORREF px) { return px != RGB(255, 255, 255); };
+    const RECT both = Find(Picture(u"<body>One<br>Two</body>"), ink);
+    const RECT first = Find(Picture(u"<body>One</body>"), ink);
+    EXPECT_GT(both.bottom - both.top, 2 * (first.bottom - first.top) - 2);
 }
