@@ -92,13 +92,13 @@ bool HtmlValidUtf8(const std::string& s)
     while (i < s.size())
     {
         const auto c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
-        if (n == 4 || (n > 0 && c < 0xC2) || i + n >= s.size() + (n == 0 ? 1 : 0))
+        const size_t follow = c < 0x80 ? 0 : c < 0xC2 ? 9 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF5 ? 3 : 9;
+        if (follow == 9 || i + follow >= s.size() + (follow == 0))
             return false;
-        for (size_t k = 1; k <= n; ++k)
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+        for (size_t k = 1; k <= follow; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
                 return false;
-        i += n + 1;
+        i += follow + 1;
     }
     return true;
 }

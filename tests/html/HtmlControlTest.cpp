@@ -445,3 +445,30 @@ TEST_F(HtmlControl, MarkupOfThePagesDrawsAsItsStyleEquivalent)
     const RECT first = Find(Picture(u"<body>One</body>"), ink);
     EXPECT_GT(both.bottom - both.top, 2 * (first.bottom - first.top) - 2);
 }
+
+TEST_F(HtmlControl, PagesInWindows1252ReadAsSuch)
+{
+    TempDir dir;
+    WriteFileBytes(dir.Utf8("old.htm"), "<body><p>Caf\xE9 cr\xE8me \x80 5</p></body>");
+    HWND h = Make(gf::html::kHtmlMissingPage);
+    ASSERT_TRUE(Load(h, dir.Utf8("old.htm")));
+    const gf::Pixels old = Shot(h);
+    DestroyWindow(h);
+    gf::testing::RunUntilIdle();
+    EXPECT_TRUE(SamePixels(old, Picture(u"<body><p>Caf\u00E9 cr\u00E8me \u20AC 5</p></body>")));
+}
+
+TEST_F(HtmlControl, DestroyingTheControlFreesItsDrawingObjects)
+{
+    gf::testing::RunUntilIdle();
+    const size_t before = gf::CountGdiObjects();
+    HWND h = Make(gf::html::kHtmlMissingPage);
+    ASSERT_TRUE(Load(h, kData + "sample.htm"));
+    Add(h, u"<p><font size=\"6\" color=\"#123456\"><i>More fonts</i></font></p>");
+    gf::testing::MouseMove(h, POINT{20, 20});
+    gf::testing::RunUntilIdle();
+    EXPECT_GT(gf::CountGdiObjects(), before);
+    DestroyWindow(h);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(gf::CountGdiObjects(), before);
+}
