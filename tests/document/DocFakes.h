@@ -53,6 +53,7 @@ struct FakeWorkspace : CView, IWorkspaceView
     }
     void EndCropEditing(BOOL cancel) override { calls.push_back(cancel ? "EndCrop cancel" : "EndCrop apply"); }
     void EndMaskEditing(BOOL cancel) override { calls.push_back(cancel ? "EndMask cancel" : "EndMask apply"); }
+    void StartRefreshTimer() override { calls.push_back("StartRefreshTimer"); }
     void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
     int updates = 0;
 };
@@ -65,6 +66,8 @@ struct FakePreview : CView, IPreviewView
     void ZoomFit() override { calls.push_back("ZoomFit"); }
     void RedrawNow() override { calls.push_back("RedrawNow"); }
     void TakeFocus() override { calls.push_back("TakeFocus"); }
+    void SetProgress(int percent) override { calls.push_back("SetProgress " + std::to_string(percent)); }
+    void HideProgress() override { calls.push_back("HideProgress"); }
     void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
     int updates = 0;
 };
