@@ -12,6 +12,7 @@
 #include "imaging/ISImageEx.h"
 #include "objects/compose/SourcePictures.h"
 #include "platform/base/Parallel.h"
+#include "platform/imagelib/ImageLibOps.h"
 #include "platform/base/Time.h"
 
 #include <algorithm>
@@ -76,15 +77,50 @@ void CGlowFurnaceDoc::SetPreviewRegion(int left, int top, int right, int bottom,
     m_dVisibleBottom = static_cast<double>(bottom) / h;
     m_dZoom = zoom;
 
-    CISImageEx region;
-    if (region.Create(width, height, 32) != 0)
-        return;
-    if (width > w - left || height > h - top)
+    const int scaledWidth = static_cast<int>(width * zoom), scaledHeight = static_cast<int>(height * zoom);
+    const bool scaled = zoom != 1.0 && scaledWidth >= 1 && scaledHeight >= 1;
+    if (width <= w - left && height <= h - top)
+    {
+        // The region lies inside the image. Flipping the rows and exchanging B
+        // and R before a resampling with a symmetric filter, then again after,
+        // gives what resampling the stored rows as they are gives: so the
+        // stored block is resampled (or copied) straight into the input.
+        const size_t rowBytes = static_cast<size_t>(w) * 4;
+        const BYTE* block = m_MainImage.GetBits() + static_cast<size_t>(h - top - height) * rowBytes + left * 4;
+        if (scaled)
+        {
+            m_OutputImage.Create(scaledWidth, scaledHeight);
+            if (!m_OutputImage.IsValid() ||
+                !_is5_ResizeImage(block, width, height, static_cast<UINT>(rowBytes), m_OutputImage.GetBits(),
+                                  scaledWidth, scaledHeight, scaledWidth * 4, 4, kPreviewResizeMode, 0))
+                return;
+        }
+        else
+        {
+            m_OutputImage.Create(width, height);
+            if (!m_OutputImage.IsValid())
+                return;
+            BYTE* out = m_OutputImage.GetBits();
+            gf::ParallelFor(height, gf::BandsFor(height, 16, double(width) * height, 1 << 16),
+                            [&](long long y0, long long y1) {
+                                for (long long y = y0; y < y1; ++y)
+                                    std::memcpy(out + static_cast<size_t>(y) * width * 4, block + y * rowBytes,
+                                                static_cast<size_t>(width) * 4);
+                            });
+        }
+        m_OutputImage.DropCache();
+    }
+    else
+    {
+        CISImageEx region;
+        if (region.Create(width, height, 32) != 0)
+            return;
         std::memset(region.GetBits(), 0, static_cast<size_t>(region.GetRowBytes()) * height);
-    CutRegion(m_MainImage, left, top, region.GetBits(), width, height);
-    if (zoom != 1.0)
-        ResizePicture(region, static_cast<int>(width * zoom), static_cast<int>(height * zoom), kPreviewResizeMode);
-    m_OutputImage.SetFromRGBA(region.GetBits(), region.m_nWidth, region.m_nHeight);
+        CutRegion(m_MainImage, left, top, region.GetBits(), width, height);
+        if (scaled && ResizePicture(region, scaledWidth, scaledHeight, kPreviewResizeMode) != 0)
+            return;
+        m_OutputImage.SetFromRGBA(region.GetBits(), region.m_nWidth, region.m_nHeight);
+    }
 
     m_nPreviewWidth = m_OutputImage.GetWidth();
     m_nPreviewHeight = m_OutputImage.GetHeight();

@@ -5,11 +5,13 @@
 #include "../flow/FlowTestObjects.h"
 
 #include "platform/base/Time.h"
+#include "platform/imagelib/ImageLibOps.h"
 #include "platform/ui/Testing.h"
 
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <thread>
 
 using namespace doctest;
@@ -213,6 +215,56 @@ TEST_F(DocRuns, TheRegionIsClampedToTheImageAndScaledByTheZoom)
     empty.SetPreviewRegion(0, 0, 10, 10, 1.0);
     EXPECT_FALSE(empty.m_bPreviewInputValid);
     EXPECT_FALSE(empty.m_OutputImage.IsValid());
+}
+
+// The input is what cutting the region into a top-down R, G, B, A buffer and
+// resampling that gives, whatever way the document gets there.
+TEST_F(DocRuns, TheScaledInputEqualsTheFlippedAndExchangedRegionResampled)
+{
+    const int w = 97, h = 61;
+    std::vector<BYTE> noise(static_cast<size_t>(w) * h * 4);
+    std::mt19937 rng(5);
+    for (BYTE& b : noise)
+        b = static_cast<BYTE>(rng());
+    doc.m_MainImage.SetFromBGRA(noise.data(), w, h);
+    struct Case
+    {
+        int left, top, right, bottom;
+        double zoom;
+    };
+    for (const Case& c : {Case{3, 5, 90, 58, 0.37}, Case{0, 0, 97, 61, 0.25}, Case{10, 20, 60, 61, 1.0},
+                          Case{1, 2, 96, 60, 1.7}})
+    {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom);
+        const int rw = c.right - c.left, rh = c.bottom - c.top;
+        std::vector<BYTE> region(static_cast<size_t>(rw) * rh * 4);
+        for (int y = 0; y < rh; ++y)
+        {
+            for (int x = 0; x < rw; ++x)
+            {
+                const BYTE* s = RunPixelFromTop(doc.m_MainImage, c.left + x, c.top + y);
+                BYTE* d = &region[(static_cast<size_t>(y) * rw + x) * 4];
+                d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = s[3];
+            }
+        }
+        const int sw = c.zoom == 1.0 ? rw : static_cast<int>(rw * c.zoom);
+        const int sh = c.zoom == 1.0 ? rh : static_cast<int>(rh * c.zoom);
+        std::vector<BYTE> scaled(static_cast<size_t>(sw) * sh * 4);
+        if (c.zoom == 1.0)
+            scaled = region;
+        else
+            ASSERT_TRUE(_is5_ResizeImage(region.data(), rw, rh, rw * 4, scaled.data(), sw, sh, sw * 4, 4, 0, 0));
+        CQuickBitmap expected;
+        expected.SetFromRGBA(scaled.data(), sw, sh);
+
+        doc.SetPreviewRegion(c.left, c.top, c.right, c.bottom, c.zoom);
+        ASSERT_EQ(doc.m_OutputImage.GetWidth(), sw);
+        ASSERT_EQ(doc.m_OutputImage.GetHeight(), sh);
+        size_t differ = 0;
+        for (size_t i = 0; i < scaled.size(); ++i)
+            differ += doc.m_OutputImage.GetBits()[i] != expected.GetBits()[i];
+        EXPECT_EQ(differ, 0u);
+    }
 }
 
 TEST_F(DocRuns, APreviewRunFinishesIntoTheOutputImageAndThePanes)
