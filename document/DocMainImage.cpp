@@ -112,6 +112,16 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     return TRUE;
 }
 
+CString CGlowFurnaceDoc::GetMainImagePath(const CGraphMaster* flow)
+{
+    return flow == &m_Flow ? m_strMainImagePath : CString();
+}
+
+CString CGlowFurnaceDoc::GetExportPath(const CGraphMaster*)
+{
+    return CString();
+}
+
 BOOL CGlowFurnaceDoc::ReloadMainImage()
 {
     if (m_strMainImagePath.IsEmpty())

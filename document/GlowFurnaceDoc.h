@@ -14,13 +14,14 @@
 #include "document/FinalExport.h"
 #include "flow/GraphMaster.h"
 #include "imaging/QuickBitmap.h"
+#include "objects/compose/OutputHosts.h"
 #include "platform/base/Collections.h"
 #include "platform/ui/Document.h"
 
 class CArchive;
 class CWnd;
 
-class CGlowFurnaceDoc : public CDocument
+class CGlowFurnaceDoc : public CDocument, public IFlowDocument
 {
 public:
     // The first int32 of a project file and of a fallback archive.
@@ -118,6 +119,12 @@ public:
     void OnPause();
     // Checks the external images of the flow after a load; clears m_bCheckImagesPending.
     virtual void CheckExternalImages(int flag);
+
+    // What the flow's objects ask of the document that holds their flow (the
+    // program registers the document at start-up): the main image file, and the
+    // target of a full-size export in progress, which no export sets yet.
+    CString GetMainImagePath(const CGraphMaster* flow) override;
+    CString GetExportPath(const CGraphMaster* flow) override;
 
     // The modes the open dispatcher and the save dispatcher hand over to. For now
     // they do nothing here (the document opens no virtual effect or exchange file

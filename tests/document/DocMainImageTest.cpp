@@ -94,6 +94,14 @@ TEST_F(DocMainImage, ResizeInputAndQuarterTurnShapeTheLoadedFile)
         EXPECT_EQ(mark[3], 255);
     }
     EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(path));
+
+    // The flow's objects learn the file through the registered document.
+    SetFlowDocument(&doc);
+    CGraphMaster other;
+    EXPECT_EQ(Utf8(GetFlowMainImagePath(&doc.m_Flow)), Utf8(path));
+    EXPECT_TRUE(GetFlowMainImagePath(&other).IsEmpty()) << "another flow has its own document";
+    EXPECT_TRUE(GetFlowExportPath(&doc.m_Flow).IsEmpty());
+    SetFlowDocument(nullptr);
 }
 
 TEST_F(DocMainImage, TurningBackToNoneReloadsTheFile)
