@@ -124,6 +124,9 @@ void CGlowFurnaceDoc::SetPreviewRegion(int left, int top, int right, int bottom,
 
     m_nPreviewWidth = m_OutputImage.GetWidth();
     m_nPreviewHeight = m_OutputImage.GetHeight();
+    // A run still going reads the Main Image object's output: it is stopped
+    // before that changes (the next preview run starts it again).
+    m_Flow.Stop();
     m_Flow.SetMainImage(m_OutputImage.GetBits(), m_nPreviewWidth, m_nPreviewHeight);
     m_bPreviewInputValid = 1;
 }

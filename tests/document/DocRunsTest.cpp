@@ -404,6 +404,21 @@ TEST_F(DocRuns, ALoadDuringARunStopsTheRunBeforeTheImageChanges)
     EXPECT_EQ(forwarder.notes.back(), "aborted");
 }
 
+TEST_F(DocRuns, ANewRegionDuringARunStopsTheRunBeforeItsInputChanges)
+{
+    probe->hold = true;
+    probe->watched = doc.m_Flow.GetMainImage();
+    doc.SetPreviewRegionAndProcess(0, 0, 40, 30, 1.0);
+    WaitUntilInside();
+    int widthAtAbort = 0;
+    probe->onAbort = [&] { widthAtAbort = doc.m_Flow.GetMainImage()->GetWidth(); };
+    doc.SetPreviewRegion(0, 0, 20, 15, 1.0);
+    EXPECT_TRUE(probe->aborted.load());
+    EXPECT_EQ(widthAtAbort, 40) << "stopped before the Main Image object's output changed";
+    EXPECT_FALSE(doc.m_Flow.m_hThread.load());
+    EXPECT_EQ(doc.m_Flow.GetMainImage()->GetWidth(), 20);
+}
+
 TEST_F(DocRuns, SplitViewShowsThePreviewInputOnTheLeftWithABlackDivider)
 {
     std::vector<BYTE> input(801 * 3 * 4), output(801 * 3 * 4);
