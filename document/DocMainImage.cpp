@@ -91,6 +91,7 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     }
     m_bEmptyCanvas = 0;
     m_strMainImagePath = path;
+    m_Flow.m_strMainImagePath = path;
     m_strLastExportPath.Empty();
     m_nLoadedResize = percent;
     m_nLoadedRotation = rotation;
@@ -114,7 +115,7 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
 
 CString CGlowFurnaceDoc::GetMainImagePath(const CGraphMaster* flow)
 {
-    return flow == &m_Flow ? m_strMainImagePath : CString();
+    return flow == &m_Flow ? m_Flow.m_strMainImagePath : CString();
 }
 
 CString CGlowFurnaceDoc::GetExportPath(const CGraphMaster*)
@@ -279,6 +280,7 @@ void CGlowFurnaceDoc::OpenExample(const CString& name)
         m_Flow.Stop();
         m_bEmptyCanvas = 0;
         m_strMainImagePath = path;
+        m_Flow.m_strMainImagePath = path;
         m_strLastExportPath.Empty();
         m_nLoadedRotation = 0;
         m_nLoadedResize = 100;

@@ -334,6 +334,8 @@ public:
     int m_nDpi = 300;
     int m_nExportFormat = 0;
     int m_bDpiFromInput = 0;
+    // The file of the main image the document loaded last (empty when none).
+    CString m_strMainImagePath;
     CRect m_rcCircuit;
     int m_bFinal = 0;
     int m_bCircuitStatusDrawn = 0;

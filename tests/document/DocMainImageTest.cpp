@@ -95,6 +95,7 @@ TEST_F(DocMainImage, ResizeInputAndQuarterTurnShapeTheLoadedFile)
     }
     EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(path));
 
+    EXPECT_EQ(Utf8(doc.m_Flow.m_strMainImagePath), Utf8(path)) << "the flow keeps a copy";
     // The flow's objects learn the file through the registered document.
     SetFlowDocument(&doc);
     CGraphMaster other;
@@ -334,6 +335,7 @@ TEST_F(DocMainImage, AnExampleWithoutAMainImageBringsTheTutorialPicture)
     local.OpenExample(u"no such example.flow");
     EXPECT_TRUE(local.m_MainImage.IsValid());
     EXPECT_TRUE(Utf8(local.m_strMainImagePath).ends_with("/tutorial/defaultimg.jpg"));
+    EXPECT_EQ(local.m_Flow.m_strMainImagePath, local.m_strMainImagePath);
     EXPECT_EQ(local.m_dCropLeft, 0);
     EXPECT_EQ(local.m_dCropAngle, 0.25) << "the angle stays";
     EXPECT_EQ(Utf8(local.GetTitle()), "Untitled");
