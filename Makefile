@@ -24,7 +24,7 @@ READER_TESTS = test_files test_imagelib test_imaging test_flow test_objects test
 # the AddressSanitizer stage links them as the plain build compiled them.
 READER_PLAIN_LIBS = gf_threads gf_ui
 # Test programs of code that runs on several threads.
-THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow test_objects test_plugins test_scripting
+THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow test_objects test_plugins test_scripting test_document
 # The image kernels and readers those programs link, which the ThreadSanitizer stage
 # does not test (their loops run on the instrumented pool): linked from the plain build.
 THREAD_PLAIN_LIBS = gf_imagelib gf_imaging

@@ -1,25 +1,52 @@
 // The main image of the document: a file loaded, resized and quarter-turned as
-// the Main Image object asks, and cropped as the crop editor left it.
+// the Main Image object asks, turned and cropped as the crop editor left it, or
+// an empty canvas.
+//
+// The flow's worker never sees m_MainImage being rebuilt: every change of it
+// stops the evaluation before and again after.
 
 #include "document/GlowFurnaceDoc.h"
 
 #include "flow/GraphConstants.h"
 #include "imaging/ISImageEx.h"
+#include "objects/compose/GraphMainImage.h"
+#include "objects/compose/SourcePictures.h"
 #include "platform/base/UserFeedback.h"
+#include "platform/files/Paths.h"
 #include "platform/ui/Sound.h"
+
+#include <utility>
 
 namespace
 {
-// The resize percent and quick-rotation code the Main Image object asks for.
-void RequestedLoad(CGraphNode* mainImage, int& percent, int& rotation)
+// The smooth resampling the main image is resized with.
+constexpr int kMainImageResizeMode = 17;
+
+// Quarter turn of a picture by its code (1 clockwise, 2 counter-clockwise); 0 on success.
+int QuarterTurn(CISImageEx& picture, int code)
 {
-    percent = mainImage->GetParamIsTRUE(0) ? static_cast<int>(mainImage->GetParamValue(1)) : 100;
-    rotation = static_cast<int>(mainImage->GetParamValue(9));
+    if (code == 1)
+        return picture.Rotate(90);
+    if (code == 2)
+        return picture.Rotate(270);
+    return 0;
+}
+
+// Reads the file with its alpha channel; a camera RAW file through its JPEG
+// cache, whose new file goes to m_TempFiles. False when nothing was read.
+bool ReadPicture(const CString& path, CISImageEx& picture, CStringArray& tempFiles)
+{
+    CString made;
+    const int result = LoadPictureFile(path, picture, &made);
+    if (!made.IsEmpty())
+        tempFiles.Add(made);
+    return result == 0 && !picture.IsEmpty();
 }
 } // namespace
 
-BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR path, int quiet)
+BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
 {
+    const CString path(pathText);
     if (m_pFrame)
         m_pFrame->SetDocument(this);
     if (m_Flow.IsLongProcessBusy())
@@ -33,42 +60,42 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR path, int quiet)
     CloseBrowsers();
     gf::WaitCursor wait;
 
-    CISImageEx image;
-    image.m_bWantAlpha = 1;
-    if (image.Load(path, IMAGEFILE_AUTO, 0) != 0 || image.IsEmpty())
+    CISImageEx picture;
+    if (!ReadPicture(path, picture, m_TempFiles))
         return FALSE;
-    if (image.m_nBpp != 24 && image.m_nBpp != 32 && image.ConvertTo24() != 0)
-        return FALSE;
-    m_nResolutionUnit = image.m_nResUnit;
-    m_dResolutionX = image.m_dResX;
-    m_dResolutionY = image.m_dResY;
 
-    m_bEmptyCanvas = 0;
-    m_strMainImagePath = path;
-    m_strLastExportPath.Empty();
-    m_nLoadedRotation = 0;
-    m_nLoadedResize = 100;
+    // The whole preparation happens on the buffer, so that a failure at any step
+    // leaves the document as it was.
+    int percent = 100, rotation = 0;
     if (CGraphNode* mainImage = m_Flow.FindNode(m_Flow.m_nMainImageID))
     {
-        int percent = 100, rotation = 0;
-        RequestedLoad(mainImage, percent, rotation);
-        const SIZE size{static_cast<LONG>(image.m_nWidth * percent * 0.01),
-                        static_cast<LONG>(image.m_nHeight * percent * 0.01)};
-        if (size.cx > 0 && size.cy > 0)
-            image.Resize(&size, 17, 0);
-        m_nLoadedResize = percent;
-        m_nLoadedRotation = rotation;
-        if (rotation == 1)
-            image.Rotate(90);
-        else if (rotation == 2)
-            image.Rotate(270);
+        percent = MainImagePercent(*mainImage);
+        rotation = MainImageQuarterTurn(*mainImage);
+        const int w = static_cast<int>(picture.m_nWidth * percent * 0.01);
+        const int h = static_cast<int>(picture.m_nHeight * percent * 0.01);
+        if (ResizePicture(picture, w, h, kMainImageResizeMode) != 0 || QuarterTurn(picture, rotation) != 0)
+            return FALSE;
     }
-    if (m_dCropLeft != 0 || m_dCropTop != 0 || m_dCropRight != 1 || m_dCropBottom != 1)
-        image.CropFraction(m_dCropLeft, m_dCropTop, m_dCropRight, m_dCropBottom);
-    if (image.m_nBpp == 32)
-        m_MainImage.SetFromRGBA(image.GetBits(), image.m_nWidth, image.m_nHeight);
-    else
-        m_MainImage.SetFromRGB24(image.GetBits(), image.m_nWidth, image.m_nHeight);
+    if (m_dCropAngle != 0 && RotatePictureFree(picture, m_dCropAngle) != 0)
+        return FALSE;
+    if ((m_dCropLeft != 0 || m_dCropTop != 0 || m_dCropRight != 1 || m_dCropBottom != 1) &&
+        picture.CropFraction(m_dCropLeft, m_dCropTop, m_dCropRight, m_dCropBottom) != 0)
+        return FALSE;
+
+    // A RAW file's cache carries no resolution of the camera's: the old one stays.
+    if (!CISImageEx::IsRawExtension(path))
+    {
+        m_nResolutionUnit = picture.m_nResUnit;
+        m_dResolutionX = picture.m_dResX;
+        m_dResolutionY = picture.m_dResY;
+    }
+    m_bEmptyCanvas = 0;
+    m_strMainImagePath = path;
+    m_Flow.m_strMainImagePath = path;
+    m_strLastExportPath.Empty();
+    m_nLoadedResize = percent;
+    m_nLoadedRotation = rotation;
+    PictureToBitmap(picture, m_MainImage);
     m_Flow.Stop();
 
     if (!quiet)
@@ -86,6 +113,16 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR path, int quiet)
     return TRUE;
 }
 
+CString CGlowFurnaceDoc::GetMainImagePath(const CGraphMaster* flow)
+{
+    return flow == &m_Flow ? m_Flow.m_strMainImagePath : CString();
+}
+
+CString CGlowFurnaceDoc::GetExportPath(const CGraphMaster*)
+{
+    return CString();
+}
+
 BOOL CGlowFurnaceDoc::ReloadMainImage()
 {
     if (m_strMainImagePath.IsEmpty())
@@ -99,10 +136,68 @@ void CGlowFurnaceDoc::ReloadMainImageIfChanged()
     CGraphNode* mainImage = m_Flow.FindNode(m_Flow.m_nMainImageID);
     if (!mainImage || !m_MainImage.IsValid())
         return;
-    int percent = 100, rotation = 0;
-    RequestedLoad(mainImage, percent, rotation);
-    if (percent != m_nLoadedResize || rotation != m_nLoadedRotation)
+    if (MainImagePercent(*mainImage) != m_nLoadedResize || MainImageQuarterTurn(*mainImage) != m_nLoadedRotation)
         ReloadMainImage();
+}
+
+void CGlowFurnaceDoc::ApplyMainImageParameters()
+{
+    CGraphNode* mainImage = m_Flow.FindNode(m_Flow.m_nMainImageID);
+    if (!mainImage)
+        return;
+    using M = CGraphMainImage;
+    if (mainImage->GetParamIsTRUE(M::kRowEmptyCanvas))
+    {
+        const int width = static_cast<int>(mainImage->GetParamValue(M::kRowWidth));
+        const int height = static_cast<int>(mainImage->GetParamValue(M::kRowHeight));
+        const int colour = static_cast<int>(mainImage->GetParamValue(M::kRowBackground));
+        const int transparent = static_cast<int>(mainImage->GetParamValue(M::kRowTransparent));
+        const int rotation = MainImageQuarterTurn(*mainImage);
+        // The size compared is the current image's, so a turned canvas is made
+        // again at every change: it costs a fill, nothing else.
+        if (!m_bEmptyCanvas || width != m_MainImage.GetWidth() || height != m_MainImage.GetHeight() ||
+            colour != m_nCanvasColor || transparent != m_bCanvasTransparent || rotation != m_nCanvasRotation)
+            CreateEmptyCanvas(width, height, static_cast<COLORREF>(colour), transparent, rotation);
+        return;
+    }
+    if (m_bEmptyCanvas)
+    {
+        if (!ReloadMainImage())
+        {
+            m_Flow.Stop();
+            m_MainImage.Free();
+            m_Flow.Stop();
+            m_Flow.ResetForPreview();
+            UpdateAllViews(nullptr);
+            m_bEmptyCanvas = 0;
+        }
+        return;
+    }
+    ReloadMainImageIfChanged();
+}
+
+void CGlowFurnaceDoc::CreateEmptyCanvas(int width, int height, COLORREF colour, int transparent, int rotation)
+{
+    if (rotation > 0)
+        std::swap(width, height);
+    m_Flow.Stop();
+    m_MainImage.Create(width, height);
+    m_MainImage.Fill(colour, transparent ? 0 : 255);
+    m_Flow.Stop();
+    m_bEmptyCanvas = 1;
+    m_bCanvasTransparent = transparent;
+    m_nCanvasColor = static_cast<int>(colour);
+    m_nCanvasRotation = rotation;
+
+    m_Flow.ResetForPreview();
+    if (m_pFrame)
+    {
+        m_pFrame->SelectMainImageName(m_strMainImagePath);
+        m_pFrame->RefreshMainImagePreview();
+    }
+    ZoomFitPreviews();
+    UpdateAllViews(nullptr);
+    UpdatePanels(1);
 }
 
 void CGlowFurnaceDoc::ResetMainImageCrop()
@@ -112,6 +207,32 @@ void CGlowFurnaceDoc::ResetMainImageCrop()
     m_dCropLeft = m_dCropTop = 0;
     m_dCropRight = m_dCropBottom = 1;
     m_dCropAngle = 0;
+}
+
+void CGlowFurnaceDoc::LoadOriginalMainImage(CQuickBitmap* bitmap)
+{
+    if (!bitmap)
+        return;
+    CGraphNode* mainImage = m_Flow.FindNode(m_Flow.m_nMainImageID);
+    if (mainImage && mainImage->GetParamIsTRUE(CGraphMainImage::kRowEmptyCanvas))
+        return;
+    if (!m_strMainImagePath.IsEmpty())
+    {
+        gf::WaitCursor wait;
+        CISImageEx picture;
+        if (ReadPicture(m_strMainImagePath, picture, m_TempFiles))
+        {
+            const int rotation = mainImage ? MainImageQuarterTurn(*mainImage) : 0;
+            if (QuarterTurn(picture, rotation) == 0)
+            {
+                m_nLoadedRotation = rotation;
+                PictureToBitmap(picture, *bitmap);
+                return;
+            }
+        }
+    }
+    if (m_MainImage.IsValid())
+        bitmap->CopyFrom(&m_MainImage);
 }
 
 void CGlowFurnaceDoc::CancelCropEditing()
@@ -146,11 +267,33 @@ void CGlowFurnaceDoc::ApplyMaskEditing()
         view->EndMaskEditing(FALSE);
 }
 
-void CGlowFurnaceDoc::ProcessPreview()
+void CGlowFurnaceDoc::OpenExample(const CString& name)
 {
-    CWnd* notify = m_pFrame ? m_pFrame->GetNotifyWindow() : nullptr;
-    if (!notify || !m_MainImage.IsValid() || !m_Flow.ReadyForRun())
-        return;
-    m_Flow.SetMainImage(m_MainImage.GetBits(), m_MainImage.GetWidth(), m_MainImage.GetHeight());
-    m_Flow.RunPreview(notify);
+    CancelMaskEditing();
+    CancelCropEditing();
+    const CString folder = gf::GetProgramFolder();
+    if (!m_MainImage.IsValid())
+    {
+        const CString path = gf::PathJoin(gf::PathJoin(folder, u"tutorial"), u"defaultimg.jpg");
+        CISImageEx picture;
+        picture.Load(path, IMAGEFILE_AUTO, 0);
+        m_Flow.Stop();
+        m_bEmptyCanvas = 0;
+        m_strMainImagePath = path;
+        m_Flow.m_strMainImagePath = path;
+        m_strLastExportPath.Empty();
+        m_nLoadedRotation = 0;
+        m_nLoadedResize = 100;
+        m_dCropLeft = m_dCropTop = 0;
+        m_dCropRight = m_dCropBottom = 1;
+        if (!picture.IsEmpty() && (picture.m_nBpp == 24 || picture.ConvertTo24() == 0))
+            PictureToBitmap(picture, m_MainImage);
+        m_Flow.Stop();
+        m_Flow.ResetForPreview();
+    }
+    // The link names a file of the examples folder: a name that tries to leave
+    // the folder keeps only its file name.
+    OpenFileByType(gf::PathJoin(gf::PathJoin(folder, u"Examples"), gf::PathFileName(name)));
+    SetTitle(u"Untitled");
+    m_strPathName.Empty();
 }

@@ -25,6 +25,8 @@ public:
     // Closes an open crop or mask editor; cancel 0 stores the edit first.
     virtual void EndCropEditing(BOOL cancel) = 0;
     virtual void EndMaskEditing(BOOL cancel) = 0;
+    // Starts the view's 200 ms timer that runs the preview again.
+    virtual void StartRefreshTimer() = 0;
 };
 
 // A preview view: the output over the main image.
@@ -41,6 +43,9 @@ public:
     virtual void RedrawNow() = 0;
     // Gives the view the keyboard focus.
     virtual void TakeFocus() = 0;
+    // The progress strip of a run: shown at percent, or hidden.
+    virtual void SetProgress(int percent) = 0;
+    virtual void HideProgress() = 0;
 };
 
 // The main frame: its panes and status bar.

@@ -1,6 +1,7 @@
 #include "document/GlowFurnaceDoc.h"
 
 #include "flow/GraphGroup.h"
+#include "objects/compose/SourcePictures.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Archive.h"
 #include "platform/files/AtomicFileWriter.h"
@@ -51,20 +52,12 @@ CGlowFurnaceDoc::CGlowFurnaceDoc() = default;
 
 CGlowFurnaceDoc::~CGlowFurnaceDoc()
 {
+    // The worker stops before the images it may read go.
+    m_Flow.Stop();
+    // The camera-RAW caches this document wrote, each also dropped from the
+    // table of caches that other loaders share.
     for (INT_PTR i = 0; i < m_TempFiles.GetSize(); ++i)
-    {
-        const CString path = m_TempFiles[i];
-        if (!FileExists(path))
-            continue;
-        try
-        {
-            CFile::Remove(path);
-        }
-        catch (const CFileException&)
-        {
-            // A file that cannot be removed stays; nothing else to do at exit.
-        }
-    }
+        DeleteRawCache(m_TempFiles[i]);
 }
 
 // --- The framework's slots ---
@@ -460,6 +453,7 @@ void CGlowFurnaceDoc::UpdatePanels(int flag)
         else if (CGraphGroup* group = m_Flow.GetCurrentGroup())
             m_pFrame->ShowGroupParameters(group);
         ShowSelectionHelp();
+        UpdateMonitorImage();
     }
     UpdateAllViews(nullptr);
 }
@@ -481,7 +475,10 @@ void CGlowFurnaceDoc::RefreshMonitor(int flag)
     if (m_pFrame)
     {
         if (CGraphNode* node = m_Flow.GetSelectedNode())
+        {
+            UpdateMonitorImage();
             m_pFrame->RefreshObjectHistogram(node->m_nID);
+        }
     }
     const auto views = PreviewViews();
     if (flag)

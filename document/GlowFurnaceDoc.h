@@ -9,18 +9,19 @@
 // Files are replaced whole: a save writes a new file beside the old one, syncs
 // it and renames it over, so a failed save leaves the old file as it was.
 
+#include "document/BatchProcessDlg.h"
 #include "document/DocumentSeams.h"
+#include "document/FinalExport.h"
 #include "flow/GraphMaster.h"
 #include "imaging/QuickBitmap.h"
+#include "objects/compose/OutputHosts.h"
 #include "platform/base/Collections.h"
 #include "platform/ui/Document.h"
 
 class CArchive;
-class CBatchProcessDlg;
-class CFinalExport;
 class CWnd;
 
-class CGlowFurnaceDoc : public CDocument
+class CGlowFurnaceDoc : public CDocument, public IFlowDocument
 {
 public:
     // The first int32 of a project file and of a fallback archive.
@@ -81,17 +82,49 @@ public:
     void RefreshMonitor(int flag);
     void ZoomFitPreviews();
 
-    // The main image.
+    // The main image. A load that fails leaves the previous image, its path and
+    // the flow as they were, and says nothing (the caller reports).
     BOOL LoadMainImage(LPCTSTR path, int quiet);
     BOOL ReloadMainImage();
     void ReloadMainImageIfChanged();
+    // A parameter of the Main Image object changed: canvas, reload or nothing.
+    void ApplyMainImageParameters();
+    void CreateEmptyCanvas(int width, int height, COLORREF colour, int transparent, int rotation);
     void ResetMainImageCrop();
+    // The main image file as loaded, quarter-turned only, for the crop editor.
+    void LoadOriginalMainImage(CQuickBitmap* bitmap);
     void CancelCropEditing();
     void ApplyCropEditing();
     void CancelMaskEditing();
     void ApplyMaskEditing();
-    // Runs the flow on the main image for the preview.
+    // Opens <program folder>/Examples/<name> as an untitled flow, with the
+    // tutorial picture as the main image when there is none.
+    void OpenExample(const CString& name);
+
+    // Runs. The preview processes the visible part of the main image at the
+    // view's zoom; a full-size run the whole image.
+    void SetPreviewRegionAndProcess(int left, int top, int right, int bottom, double zoom);
+    void SetPreviewRegion(int left, int top, int right, int bottom, double zoom);
+    void InvalidatePreviewInput() { m_bPreviewInputValid = 0; }
     void ProcessPreview();
+    void RunFullSize();
+    BOOL ProcessBatchFile(const CString& path);
+    // The worker's notifications, forwarded by the frame (UI thread, while the
+    // worker waits: no modal loop here).
+    void OnProcessProgress(int percent, int id);
+    void OnProcessFinished();
+    void OnProcessAborted();
+    void UpdateMonitorImage();
+    // Command "Pause" (32879).
+    void OnPause();
+    // Checks the external images of the flow after a load; clears m_bCheckImagesPending.
+    virtual void CheckExternalImages(int flag);
+
+    // What the flow's objects ask of the document that holds their flow (the
+    // program registers the document at start-up): the main image file, and the
+    // target of a full-size export in progress, which no export sets yet.
+    CString GetMainImagePath(const CGraphMaster* flow) override;
+    CString GetExportPath(const CGraphMaster* flow) override;
 
     // The modes the open dispatcher and the save dispatcher hand over to. For now
     // they do nothing here (the document opens no virtual effect or exchange file

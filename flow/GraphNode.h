@@ -312,6 +312,9 @@ public:
     int m_bBeams;
     // The thumbnail file was looked for and is missing; it is not tried again.
     BYTE m_bNoIconFile = 0;
+    // How the document's monitor shows the output: 0 colour, 2 its alpha as grey,
+    // any other value its brightness as grey. Not stored.
+    int m_nMonitorMode = 0;
 
     static constexpr int kCurvePoints = 10;
     static constexpr int kLutSize = 256;

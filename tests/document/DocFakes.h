@@ -17,6 +17,9 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/View.h"
+#include "platform/ui/AppMessages.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/Wnd.h"
 
 #include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
@@ -53,6 +56,7 @@ struct FakeWorkspace : CView, IWorkspaceView
     }
     void EndCropEditing(BOOL cancel) override { calls.push_back(cancel ? "EndCrop cancel" : "EndCrop apply"); }
     void EndMaskEditing(BOOL cancel) override { calls.push_back(cancel ? "EndMask cancel" : "EndMask apply"); }
+    void StartRefreshTimer() override { calls.push_back("StartRefreshTimer"); }
     void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
     int updates = 0;
 };
@@ -65,6 +69,8 @@ struct FakePreview : CView, IPreviewView
     void ZoomFit() override { calls.push_back("ZoomFit"); }
     void RedrawNow() override { calls.push_back("RedrawNow"); }
     void TakeFocus() override { calls.push_back("TakeFocus"); }
+    void SetProgress(int percent) override { calls.push_back("SetProgress " + std::to_string(percent)); }
+    void HideProgress() override { calls.push_back("HideProgress"); }
     void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
     int updates = 0;
 };
@@ -92,7 +98,56 @@ struct FakeFrame : IDocFrame
     void RefreshMainImagePreview() override { calls.push_back("RefreshMainImagePreview"); }
     void SelectMainImageName(const CString& path) override { calls.push_back("SelectMainImageName " + Utf8(path)); }
     void SetQuickAccessTitle(const CString& text) override { calls.push_back("QuickAccessTitle " + Utf8(text)); }
-    CWnd* GetNotifyWindow() override { return nullptr; }
+    CWnd* GetNotifyWindow() override { return notifyWindow; }
+    CWnd* notifyWindow = nullptr;
+};
+
+// The main frame's window for the flow's notifications: hands them to the
+// document as the frame does, and records them.
+class NotifyForwarder : public CWnd
+{
+public:
+    explicit NotifyForwarder(CGlowFurnaceDoc& doc) : m_doc(doc)
+    {
+        static const bool registered = [] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = Proc;
+            wc.lpszClassName = u"GfDocTestNotify";
+            return RegisterClass(&wc) != 0;
+        }();
+        EXPECT_TRUE(registered);
+        m_hWnd = CreateWindowEx(0, u"GfDocTestNotify", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtr(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~NotifyForwarder() override { ::DestroyWindow(m_hWnd); }
+
+    std::vector<std::string> notes;
+
+private:
+    static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        auto* self = reinterpret_cast<NotifyForwarder*>(GetWindowLongPtr(h, GWLP_USERDATA));
+        if (self && m == WM_PROCESS_PROGRESS)
+        {
+            self->notes.push_back("progress " + std::to_string(static_cast<int>(w)));
+            self->m_doc.OnProcessProgress(static_cast<int>(w), static_cast<int>(l));
+            return 0;
+        }
+        if (self && m == WM_COMMAND && LOWORD(w) == PROCESSFINISHED)
+        {
+            self->notes.push_back("finished");
+            self->m_doc.OnProcessFinished();
+            return 0;
+        }
+        if (self && m == WM_COMMAND && LOWORD(w) == PROCESSABORTED)
+        {
+            self->notes.push_back("aborted");
+            self->m_doc.OnProcessAborted();
+            return 0;
+        }
+        return ::DefWindowProc(h, m, w, l);
+    }
+    CGlowFurnaceDoc& m_doc;
 };
 
 struct FakeShell : IDocShell

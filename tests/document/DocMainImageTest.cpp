@@ -1,0 +1,350 @@
+// The main image: files loaded, resized, turned and cropped as the Main Image
+// object and the crop ask, camera RAW files through their cache, empty
+// canvases, and loads that fail.
+#include "DocFakes.h"
+
+#include "../imaging/DngWriter.h"
+
+#include "objects/compose/GraphMainImage.h"
+#include "platform/files/Paths.h"
+#include "platform/imagelib/ImageLibOps.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace doctest;
+
+namespace
+{
+using M = CGraphMainImage;
+
+// A w x h PNG of one colour with a red 4 x 4 block in its top-left corner.
+void WriteCornerMarkedPng(const CString& path, int w, int h)
+{
+    CISImageEx image;
+    ASSERT_EQ(image.Create(w, h, 24), 0);
+    image.FillColor(RGB(20, 120, 220));
+    for (int y = 0; y < 4; ++y)
+    {
+        BYTE* row = image.GetBits() + static_cast<size_t>(y) * image.GetRowBytes();
+        for (int x = 0; x < 4; ++x)
+        {
+            row[x * 3 + 0] = 255;
+            row[x * 3 + 1] = 0;
+            row[x * 3 + 2] = 0;
+        }
+    }
+    ASSERT_EQ(image.Save(path, IMAGEFILE_PNG), 0);
+}
+
+// B, G, R, A of the main image at (x, y counted from the top).
+const BYTE* MainPixelFromTop(const CQuickBitmap& image, int x, int y)
+{
+    return image.GetBits() + (static_cast<size_t>(image.GetHeight() - 1 - y) * image.GetWidth() + x) * 4;
+}
+
+std::vector<std::string> TempFolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DocMainImage : public DocTest
+{
+protected:
+    CGraphNode* MainImage() { return doc.m_Flow.FindNode(doc.m_Flow.m_nMainImageID); }
+};
+} // namespace
+
+TEST_F(DocMainImage, ResizeInputAndQuarterTurnShapeTheLoadedFile)
+{
+    const CString path = dir / "p.png";
+    WriteCornerMarkedPng(path, 40, 30);
+    struct Case
+    {
+        const char* name;
+        int resizeOn, percent, turn;
+        int w, h;
+        int markX, markY; // where the red corner block lands (from the top)
+    };
+    const Case cases[] = {
+        {"resize off, 50 %: full size", 0, 50, 0, 40, 30, 0, 0},
+        {"resize on, 50 %: half", 1, 50, 0, 20, 15, 0, 0},
+        {"clockwise", 0, 100, 1, 30, 40, 29, 0},
+        {"counter-clockwise", 0, 100, 2, 30, 40, 0, 39},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MainImage()->SetParamValue(M::kRowResize, c.resizeOn);
+        MainImage()->SetParamValue(M::kRowPercent, c.percent);
+        MainImage()->SetParamValue(M::kRowQuarterTurn, c.turn);
+        ASSERT_TRUE(doc.LoadMainImage(path, 0));
+        ASSERT_EQ(doc.m_MainImage.GetWidth(), c.w);
+        ASSERT_EQ(doc.m_MainImage.GetHeight(), c.h);
+        EXPECT_EQ(doc.m_nLoadedResize, c.resizeOn ? c.percent : 100);
+        EXPECT_EQ(doc.m_nLoadedRotation, c.turn);
+        const BYTE* mark = MainPixelFromTop(doc.m_MainImage, c.markX, c.markY);
+        EXPECT_EQ(mark[2], 255);
+        EXPECT_EQ(mark[1], 0);
+        EXPECT_EQ(mark[3], 255);
+    }
+    EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(path));
+
+    EXPECT_EQ(Utf8(doc.m_Flow.m_strMainImagePath), Utf8(path)) << "the flow keeps a copy";
+    // The flow's objects learn the file through the registered document.
+    SetFlowDocument(&doc);
+    CGraphMaster other;
+    EXPECT_EQ(Utf8(GetFlowMainImagePath(&doc.m_Flow)), Utf8(path));
+    EXPECT_TRUE(GetFlowMainImagePath(&other).IsEmpty()) << "another flow has its own document";
+    EXPECT_TRUE(GetFlowExportPath(&doc.m_Flow).IsEmpty());
+    SetFlowDocument(nullptr);
+}
+
+TEST_F(DocMainImage, TurningBackToNoneReloadsTheFile)
+{
+    const CString path = dir / "big.png";
+    WriteCornerMarkedPng(path, 3000, 2000);
+    ASSERT_TRUE(doc.LoadMainImage(path, 0));
+    MainImage()->SetParamValue(M::kRowQuarterTurn, 1);
+    doc.ApplyMainImageParameters();
+    EXPECT_EQ(doc.m_MainImage.GetWidth(), 2000);
+    EXPECT_EQ(doc.m_MainImage.GetHeight(), 3000);
+    MainImage()->SetParamValue(M::kRowQuarterTurn, 0);
+    frame.calls.clear();
+    doc.ApplyMainImageParameters();
+    EXPECT_EQ(doc.m_MainImage.GetWidth(), 3000);
+    EXPECT_EQ(doc.m_MainImage.GetHeight(), 2000);
+    EXPECT_NE(std::find(frame.calls.begin(), frame.calls.end(), "SelectMainImageName " + Utf8(path)),
+              frame.calls.end())
+        << "the file was loaded again";
+    frame.calls.clear();
+    doc.ApplyMainImageParameters();
+    EXPECT_TRUE(frame.calls.empty()) << "nothing changed, nothing reloaded";
+}
+
+TEST_F(DocMainImage, CropAndFreeRotationFollowTheCropRectangle)
+{
+    const CString path = dir / "c.png";
+    WriteCornerMarkedPng(path, 40, 30);
+    ASSERT_TRUE(doc.LoadMainImage(path, 0));
+    EXPECT_EQ(doc.m_MainImage.GetWidth(), 40) << "the whole rectangle crops nothing";
+    EXPECT_EQ(MainPixelFromTop(doc.m_MainImage, 0, 0)[2], 255);
+
+    doc.m_dCropLeft = 0.5;
+    ASSERT_TRUE(doc.ReloadMainImage());
+    EXPECT_EQ(doc.m_MainImage.GetWidth(), 20);
+    EXPECT_EQ(doc.m_MainImage.GetHeight(), 30);
+    EXPECT_EQ(MainPixelFromTop(doc.m_MainImage, 0, 0)[0], 220) << "the left half went with the marked corner";
+
+    doc.m_dCropLeft = 0;
+    doc.m_dCropAngle = 0.3;
+    ASSERT_TRUE(doc.ReloadMainImage());
+    const SIZE turned = _is5_GetRotatedPixelSize(2 * M_PI - 0.3, 40, 30);
+    EXPECT_EQ(doc.m_MainImage.GetWidth(), turned.cx);
+    EXPECT_EQ(doc.m_MainImage.GetHeight(), turned.cy);
+    const BYTE* corner = MainPixelFromTop(doc.m_MainImage, 0, 0);
+    EXPECT_EQ(corner[0], 255);
+    EXPECT_EQ(corner[1], 255);
+    EXPECT_EQ(corner[2], 255) << "the corners the turned picture leaves are white";
+    const BYTE* centre = MainPixelFromTop(doc.m_MainImage, turned.cx / 2, turned.cy / 2);
+    EXPECT_EQ(centre[0], 220);
+    EXPECT_EQ(centre[2], 20);
+}
+
+TEST_F(DocMainImage, AFailedLoadLeavesTheImageThePathAndTheFlow)
+{
+    const CString good = dir / "good.png";
+    WriteCornerMarkedPng(good, 12, 8);
+    ASSERT_TRUE(doc.LoadMainImage(good, 0));
+    const double resolution = doc.m_dResolutionX;
+    {
+        std::ofstream damaged(dir.Utf8("damaged.png"), std::ios::binary);
+        damaged << "\x89PNG\r\n\x1a\n not really";
+    }
+    MainImage()->SetParamValue(M::kRowQuarterTurn, 1);
+    CGraphNode* output = doc.m_Flow.FindNode(doc.m_Flow.m_nOutputID);
+    output->m_nStatus = STATUS_ERROR;
+    frame.calls.clear();
+    for (const char* name : {"missing.png", "damaged.png", "damaged.dng"})
+    {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "damaged.dng")
+            std::filesystem::copy_file(dir.Utf8("damaged.png"), dir.Utf8(name));
+        EXPECT_FALSE(doc.LoadMainImage(dir / name, 0));
+        EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(good));
+        EXPECT_EQ(doc.m_MainImage.GetWidth(), 12);
+        EXPECT_EQ(doc.m_MainImage.GetHeight(), 8);
+        EXPECT_EQ(doc.m_nLoadedRotation, 0);
+        EXPECT_EQ(doc.m_dResolutionX, resolution);
+        EXPECT_EQ(output->m_nStatus, STATUS_ERROR) << "the flow was not reset";
+    }
+    EXPECT_TRUE(messages.empty()) << "the caller reports, not the load";
+    EXPECT_TRUE(doc.m_TempFiles.IsEmpty());
+    EXPECT_EQ(std::count(frame.calls.begin(), frame.calls.end(), "SetDocument doc"), 3);
+    EXPECT_EQ(std::count_if(frame.calls.begin(), frame.calls.end(),
+                            [](const std::string& c) { return c != "SetDocument doc"; }),
+              0);
+}
+
+TEST_F(DocMainImage, PendingEditsAreAppliedBeforeALoadAndCancelledByAReset)
+{
+    const CString path = dir / "e.png";
+    WriteCornerMarkedPng(path, 12, 8);
+    CWnd editor;
+    doc.m_pCropEditor = &editor;
+    doc.m_pMaskEditor = &editor;
+    ASSERT_TRUE(doc.LoadMainImage(path, 0));
+    ASSERT_GE(workspace.calls.size(), 2u);
+    EXPECT_EQ(workspace.calls[0], "EndMask apply");
+    EXPECT_EQ(workspace.calls[1], "EndCrop apply");
+    workspace.calls.clear();
+    doc.m_dCropTop = 0.25;
+    doc.m_dCropAngle = 1;
+    doc.ResetMainImageCrop();
+    EXPECT_EQ(workspace.calls, (std::vector<std::string>{"EndCrop cancel", "EndMask cancel"}));
+    EXPECT_EQ(doc.m_dCropTop, 0);
+    EXPECT_EQ(doc.m_dCropAngle, 0);
+    doc.m_pCropEditor = doc.m_pMaskEditor = nullptr;
+}
+
+TEST_F(DocMainImage, EmptyCanvasTakesTheObjectsSizeColourTransparencyAndTurn)
+{
+    struct Case
+    {
+        int turn, transparent;
+        int w, h;
+    };
+    for (const Case& c : {Case{0, 0, 1500, 1200}, Case{1, 1, 1200, 1500}, Case{2, 1, 1200, 1500}})
+    {
+        SCOPED_TRACE(c.turn);
+        MainImage()->SetParamValue(M::kRowEmptyCanvas, 1);
+        MainImage()->SetParamValue(M::kRowWidth, 1500);
+        MainImage()->SetParamValue(M::kRowHeight, 1200);
+        MainImage()->SetParamValue(M::kRowBackground, RGB(10, 20, 30));
+        MainImage()->SetParamValue(M::kRowTransparent, c.transparent);
+        MainImage()->SetParamValue(M::kRowQuarterTurn, c.turn);
+        doc.ApplyMainImageParameters();
+        ASSERT_EQ(doc.m_MainImage.GetWidth(), c.w);
+        ASSERT_EQ(doc.m_MainImage.GetHeight(), c.h);
+        EXPECT_EQ(doc.m_bEmptyCanvas, 1);
+        const BYTE* p = doc.m_MainImage.GetBits();
+        const size_t n = static_cast<size_t>(c.w) * c.h;
+        size_t wrong = 0;
+        for (size_t i = 0; i < n; ++i, p += 4)
+            wrong += p[0] != 30 || p[1] != 20 || p[2] != 10 || p[3] != (c.transparent ? 0 : 255);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+TEST_F(DocMainImage, SwitchingTheCanvasOffBringsTheFileBackOrEmptiesTheImage)
+{
+    MainImage()->SetParamValue(M::kRowEmptyCanvas, 1);
+    doc.ApplyMainImageParameters();
+    ASSERT_TRUE(doc.m_MainImage.IsValid());
+    MainImage()->SetParamValue(M::kRowEmptyCanvas, 0);
+    doc.ApplyMainImageParameters();
+    EXPECT_FALSE(doc.m_MainImage.IsValid()) << "no file to go back to";
+    EXPECT_EQ(doc.m_bEmptyCanvas, 0);
+
+    const CString path = dir / "f.png";
+    WriteCornerMarkedPng(path, 12, 8);
+    ASSERT_TRUE(doc.LoadMainImage(path, 0));
+    MainImage()->SetParamValue(M::kRowEmptyCanvas, 1);
+    doc.ApplyMainImageParameters();
+    EXPECT_EQ(doc.m_MainImage.GetWidth(), 1500);
+    EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(path)) << "the canvas keeps the file's path";
+    MainImage()->SetParamValue(M::kRowEmptyCanvas, 0);
+    doc.ApplyMainImageParameters();
+    EXPECT_EQ(doc.m_MainImage.GetWidth(), 12);
+    EXPECT_EQ(doc.m_bEmptyCanvas, 0);
+}
+
+TEST_F(DocMainImage, TheCropEditorGetsTheFileTurnedButNotResizedOrCropped)
+{
+    const CString path = dir / "o.png";
+    WriteCornerMarkedPng(path, 40, 30);
+    MainImage()->SetParamValue(M::kRowResize, 1);
+    MainImage()->SetParamValue(M::kRowPercent, 50);
+    MainImage()->SetParamValue(M::kRowQuarterTurn, 1);
+    doc.m_dCropRight = 0.5;
+    ASSERT_TRUE(doc.LoadMainImage(path, 0));
+    ASSERT_EQ(doc.m_MainImage.GetWidth(), 7);
+    CQuickBitmap original;
+    doc.LoadOriginalMainImage(&original);
+    EXPECT_EQ(original.GetWidth(), 30);
+    EXPECT_EQ(original.GetHeight(), 40);
+    EXPECT_EQ(MainPixelFromTop(original, 29, 0)[2], 255);
+
+    std::filesystem::remove(dir.Utf8("o.png"));
+    doc.LoadOriginalMainImage(&original);
+    EXPECT_EQ(original.GetWidth(), 7) << "without the file, the main image as it is";
+
+    MainImage()->SetParamValue(M::kRowEmptyCanvas, 1);
+    CQuickBitmap untouched;
+    doc.LoadOriginalMainImage(&untouched);
+    EXPECT_FALSE(untouched.IsValid()) << "a canvas has no original";
+}
+
+TEST_F(DocMainImage, RawFilesShareOneCacheEachThatTheDocumentDeletes)
+{
+    TempDir temp;
+    EnvVar tmpdir("TMPDIR", temp.Path());
+    std::filesystem::create_directory(dir.Utf8("a"));
+    std::filesystem::create_directory(dir.Utf8("b"));
+    ASSERT_TRUE(WriteDng(dir.Utf8("a/shot.dng"), DngLayout{}));
+    DngLayout brighter;
+    brighter.sample = [](int, int) { return uint16_t(3000); };
+    ASSERT_TRUE(WriteDng(dir.Utf8("b/shot.dng"), brighter));
+    {
+        std::ofstream other(temp.Path() + "/someone-else.txt");
+        other << "not ours";
+    }
+    {
+        CGlowFurnaceDoc local;
+        local.m_dResolutionX = 123;
+        ASSERT_TRUE(local.LoadMainImage(dir / "a/shot.dng", 1));
+        ASSERT_EQ(local.m_TempFiles.GetSize(), 1);
+        const CString first = local.m_TempFiles[0];
+        EXPECT_TRUE(gf::FileExists(first));
+        EXPECT_EQ(local.m_MainImage.GetWidth(), 32);
+        EXPECT_EQ(local.m_dResolutionX, 123) << "a RAW file keeps the resolution";
+        const int darker = MainPixelFromTop(local.m_MainImage, 16, 12)[1];
+
+        ASSERT_TRUE(local.LoadMainImage(dir / "a/shot.dng", 1));
+        EXPECT_EQ(local.m_TempFiles.GetSize(), 1) << "the second load reuses the cache";
+
+        ASSERT_TRUE(local.LoadMainImage(dir / "b/shot.dng", 1));
+        ASSERT_EQ(local.m_TempFiles.GetSize(), 2) << "the same name in another folder has its own cache";
+        EXPECT_NE(local.m_TempFiles[1], first);
+        EXPECT_GT(MainPixelFromTop(local.m_MainImage, 16, 12)[1], darker) << "and shows its own picture";
+        EXPECT_EQ(TempFolderNames(temp.Path()).size(), 3u);
+    }
+    EXPECT_EQ(TempFolderNames(temp.Path()), (std::vector<std::string>{"someone-else.txt"}));
+}
+
+TEST_F(DocMainImage, AnExampleWithoutAMainImageBringsTheTutorialPicture)
+{
+    CGlowFurnaceDoc local;
+    local.m_dCropLeft = 0.5;
+    local.m_dCropAngle = 0.25;
+    local.OpenExample(u"no such example.flow");
+    EXPECT_TRUE(local.m_MainImage.IsValid());
+    EXPECT_TRUE(Utf8(local.m_strMainImagePath).ends_with("/tutorial/defaultimg.jpg"));
+    EXPECT_EQ(local.m_Flow.m_strMainImagePath, local.m_strMainImagePath);
+    EXPECT_EQ(local.m_dCropLeft, 0);
+    EXPECT_EQ(local.m_dCropAngle, 0.25) << "the angle stays";
+    EXPECT_EQ(Utf8(local.GetTitle()), "Untitled");
+    EXPECT_TRUE(local.GetPathName().IsEmpty());
+
+    const CString path = dir / "kept.png";
+    WriteCornerMarkedPng(path, 12, 8);
+    local.m_dCropAngle = 0;
+    ASSERT_TRUE(local.LoadMainImage(path, 1));
+    local.OpenExample(u"no such example.flow");
+    EXPECT_EQ(local.m_MainImage.GetWidth(), 12) << "a main image stays";
+}
