@@ -839,3 +839,40 @@ TEST_F(VirtualEffect, TheLoadButtonOfAFreshEffectAsksForAFile)
     EXPECT_EQ(effect->m_strName, u"Soft Glow");
     EXPECT_EQ(effect->m_Flow.GetNodeCount(), 4);
 }
+
+TEST_F(VirtualEffect, TheObjectRecordCarriesKeyListAndInnerFlow)
+{
+    for (int flag : {0, 1})
+    {
+        CGraphMaster flow;
+        const int id = flow.AddNodeAt(NODE_VIRTUALDEVICE, 300, 300, nullptr);
+        auto* effect = dynamic_cast<CGraphVirtualDevice*>(flow.FindNode(id));
+        const int resize = effect->m_Flow.AddNodeAt(NODE_RESIZE, 150, 100, nullptr);
+        effect->m_Flow.FindNode(resize)->SetParamValue(0, 33);
+        effect->m_Params.RemoveAll();
+        effect->m_Params.Add(u"Size", 33, 10, 100, TYPE_SLIDER, 0, resize, 0);
+        effect->SetPassKey(u"Secret-Key");
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            flow.Serialize(ar, flag);
+            ar.Close();
+        }
+        const std::string bytes(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+        std::u16string clear = u"Secret-Key";
+        EXPECT_EQ(bytes.find(std::string(reinterpret_cast<const char*>(clear.data()), clear.size() * 2)),
+                  std::string::npos)
+            << "the key is not stored in clear";
+        file.SeekToBegin();
+        CGraphMaster copy;
+        CArchive ar(&file, CArchive::load);
+        copy.Serialize(ar, flag);
+        auto* loaded = dynamic_cast<CGraphVirtualDevice*>(copy.FindNode(id));
+        ASSERT_NE(loaded, nullptr) << flag;
+        EXPECT_EQ(loaded->m_strPassKey, u"Secret-Key") << flag;
+        ASSERT_EQ(loaded->m_Params.GetCount(), 1) << flag;
+        EXPECT_EQ(loaded->m_Params.GetValue(0), 33) << flag;
+        EXPECT_EQ(loaded->m_Params.GetBoundId(0), resize) << flag;
+        EXPECT_EQ(Body(loaded->m_Flow), Body(effect->m_Flow)) << flag;
+    }
+}
