@@ -3,9 +3,11 @@
 #include "flow/GraphConstants.h"
 #include "flow/NodeRegistry.h"
 #include "objects/adjust/UserData.h"
+#include "platform/base/Exceptions.h"
 #include "platform/files/Archive.h"
 #include "platform/files/ProtectedStore.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
 
 // Kept by programs that link the document library (see CMakeLists.txt).
 extern "C" const int gf_keep_GraphVirtualDevice = 1;
@@ -248,8 +250,17 @@ void CGraphVirtualDevice::BrowseAndLoad()
     const CString folder = CUserData(CString(u"GlowFurnace"), 0).CreateFolder(CString(u"VFBOX"));
     dialog.m_ofn.lpstrInitialDir = folder;
     dialog.m_ofn.lpstrTitle = u"Load VFbox file";
-    if (dialog.DoModal() == IDOK)
+    if (dialog.DoModal() != IDOK)
+        return;
+    try
+    {
         LoadFile(dialog.GetPathName());
+    }
+    catch (const CException&)
+    {
+        // A damaged file leaves the effect as it was.
+        AfxMessageBox(u"Failed to open document.", MB_OK);
+    }
 }
 
 int CGraphVirtualDevice::CollectImageStatus(CStringArray& names, CUIntArray& found)

@@ -831,6 +831,15 @@ TEST_F(VirtualEffect, TheLoadButtonOfAFreshEffectAsksForAFile)
     }
     gf::testing::ResetInput();
     EXPECT_TRUE(std::filesystem::is_directory(dir.Utf8("docs") + "/GlowFurnace/VFBOX"));
+    const std::string damaged = dir.Utf8("damaged.vfbox");
+    WriteFileBytes(damaged, ReadFileBytes(path).substr(0, 40));
+    {
+        EffectDialogAnswer pick(gf::Utf8ToUtf16(damaged));
+        EXPECT_EQ(effect->OnButton(0, 0), 1);
+    }
+    gf::testing::ResetInput();
+    EXPECT_EQ(messages, std::vector<std::string>{"Failed to open document."});
+    EXPECT_EQ(effect->m_Flow.GetNodeCount(), 2);
     {
         EffectDialogAnswer pick(gf::Utf8ToUtf16(path));
         EXPECT_EQ(effect->OnButton(0, 0), 1);
