@@ -18,11 +18,12 @@ constexpr COLORREF kParamsSelection = 0xFFFFFF;
 } // namespace
 
 CGraphVFBoxParams::CGraphVFBoxParams()
-    : CGraphNode(u"Parameters Group",
-                 u"Stores Parameters from project in a group.  It is mostly used for Virtual Effects but it can be "
-                 u"also used as a helper to group important controls together.<br>You can edit this object from "
-                 u"the menu Virtual Effect or by double-clicking.",
-                 u"virtual")
+    : CGraphNode(
+          u"Parameters Group",
+          u"Stores Parameters from project in a group.  It is mostly used for Virtual Effects but it can be "
+          u"also used as a helper to group important controls together.<br>You can edit this object from "
+          u"the menu Virtual Effect or by double-clicking.",
+          u"virtual")
 {
     m_strTags = u"virtual effect vfbox param params";
     SetCategory(CATEGORY_BUILDINGBLOCK);
@@ -89,7 +90,8 @@ void CGraphVFBoxParams::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
         flowdraw::SavedDC saved(dc);
         dc->SelectObject(&font);
         flowdraw::DrawCentredLine(dc, CString(u"PARAMS"),
-                                  CRect(box.left + Scaled(3, z), lineY, box.right - Scaled(3, z), box.bottom), text);
+                                  CRect(box.left + Scaled(3, z), lineY, box.right - Scaled(3, z), box.bottom),
+                                  text);
     }
     DrawSockets(dc, sx, sy, z);
     DrawStatus(dc, sx, sy, z);

@@ -20,10 +20,11 @@ constexpr const char16_t* kLoadButton = u"Load Virtual Effect (.vfbox)";
 } // namespace
 
 CGraphVirtualDevice::CGraphVirtualDevice()
-    : CGraphNode(u"Virtual Effect",
-                 u"Load and encapsulate Virtual Effect file (*.vfbox) as a single object. A Virtual Effect is a "
-                 u"previously Exported Full Furnace project, that will then behave as any other single object.",
-                 u"virtual")
+    : CGraphNode(
+          u"Virtual Effect",
+          u"Load and encapsulate Virtual Effect file (*.vfbox) as a single object. A Virtual Effect is a "
+          u"previously Exported Full Furnace project, that will then behave as any other single object.",
+          u"virtual")
 {
     m_strTags = u"vfbox";
     SetCategory(CATEGORY_BUILDINGBLOCK);

@@ -32,8 +32,8 @@ public:
     int OnDoubleClick(CPoint point) override;
     int OnButton(int param, int subButton) override;
     int OnParamChanged(int param) override;
-    int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1, double r2,
-                   double r3, double scale) override;
+    int OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double r0, double r1,
+                   double r2, double r3, double scale) override;
 
     // The rest of the archive (a flow body with the version flag) becomes the inner
     // flow; the effect takes its name, description and published parameters from the

@@ -39,8 +39,7 @@ constexpr std::array<unsigned char, 256> MakeSubstitution()
 {
     std::array<unsigned char, 256> table{};
     for (int b = 0; b < 256; ++b)
-        table[static_cast<size_t>(b)] =
-            static_cast<unsigned char>(b == 0 || b == 0xA5 ? b : b ^ 0xA5);
+        table[static_cast<size_t>(b)] = static_cast<unsigned char>(b == 0 || b == 0xA5 ? b : b ^ 0xA5);
     return table;
 }
 constexpr std::array<unsigned char, 256> kSubstitution = MakeSubstitution();
@@ -124,7 +123,8 @@ void StoreTextures(CArchive& ar, CGraphMaster& flow)
         const CString path = names[i] == kNoFilePlaceholder ? CString() : names[i];
         ar << path;
         CISImageEx image;
-        bool loaded = !path.IsEmpty() && image.Load(FindTextureFile(path), IMAGEFILE_AUTO, 0) == 0 && !image.IsEmpty();
+        bool loaded =
+            !path.IsEmpty() && image.Load(FindTextureFile(path), IMAGEFILE_AUTO, 0) == 0 && !image.IsEmpty();
         // The record holds 24-bit pictures only: other depths keep their colour
         // (a 32-bit picture loses its alpha) rather than arrive without pixels.
         if (loaded && image.m_nBpp != 24)

@@ -15,7 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
+    static const bool ready = []
+    {
         std::string folder = "/tmp/gf-fuzz-vfbox-XXXXXX";
         if (::mkdtemp(folder.data()))
             CUserData::SetDocumentsFolderOverride(CString::FromUtf8(folder));
@@ -24,11 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)ready;
-    ReadArchive(data, size, [](CArchive& ar) {
-        CGraphMaster flow;
-        CGraphParameter params;
-        VfboxHeader header;
-        CGraphVirtualDevice::SerializeVfbox(ar, flow, params, header, 0);
-    });
+    ReadArchive(data, size,
+                [](CArchive& ar)
+                {
+                    CGraphMaster flow;
+                    CGraphParameter params;
+                    VfboxHeader header;
+                    CGraphVirtualDevice::SerializeVfbox(ar, flow, params, header, 0);
+                });
     return 0;
 }

@@ -74,7 +74,8 @@ protected:
     static std::string Take(CMemFile& file, CArchive& ar)
     {
         ar.Close();
-        return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+        return std::string(reinterpret_cast<const char*>(file.GetData()),
+                           static_cast<size_t>(file.GetLength()));
     }
 
     CGraphMaster holder;

@@ -22,8 +22,9 @@ namespace
 const objtest::ObjectEntry kEffectObjects[] = {
     {.type = NODE_VIRTUALDEVICE,
      .name = u"Virtual Effect",
-     .description = u"Load and encapsulate Virtual Effect file (*.vfbox) as a single object. A Virtual Effect is a "
-                    u"previously Exported Full Furnace project, that will then behave as any other single object.",
+     .description =
+         u"Load and encapsulate Virtual Effect file (*.vfbox) as a single object. A Virtual Effect is a "
+         u"previously Exported Full Furnace project, that will then behave as any other single object.",
      .keyword = u"virtual",
      .tags = u"vfbox",
      .category = CATEGORY_BUILDINGBLOCK,
@@ -33,9 +34,10 @@ const objtest::ObjectEntry kEffectObjects[] = {
      .isClass = objtest::IsA<CGraphVirtualDevice>},
     {.type = NODE_VFBOXPARAMS,
      .name = u"Parameters Group",
-     .description = u"Stores Parameters from project in a group.  It is mostly used for Virtual Effects but it can "
-                    u"be also used as a helper to group important controls together.<br>You can edit this object "
-                    u"from the menu Virtual Effect or by double-clicking.",
+     .description =
+         u"Stores Parameters from project in a group.  It is mostly used for Virtual Effects but it can "
+         u"be also used as a helper to group important controls together.<br>You can edit this object "
+         u"from the menu Virtual Effect or by double-clicking.",
      .keyword = u"virtual",
      .tags = u"virtual effect vfbox param params",
      .inputs = 0,
@@ -75,7 +77,10 @@ protected:
     {
         return objtest::MakeObjectAs<CGraphVirtualDevice>(NODE_VIRTUALDEVICE);
     }
-    std::string Textures(const char* name) const { return dir.Utf8("docs") + "/GlowFurnace/Textures/" + name; }
+    std::string Textures(const char* name) const
+    {
+        return dir.Utf8("docs") + "/GlowFurnace/Textures/" + name;
+    }
 
     // An effect whose inner flow is Main Image -> Resize -> Output with a Parameters
     // Group that publishes the Resize's first row.
@@ -165,7 +170,8 @@ public:
     std::string Take()
     {
         m_ar.Close();
-        return std::string(reinterpret_cast<const char*>(m_file.GetData()), static_cast<size_t>(m_file.GetLength()));
+        return std::string(reinterpret_cast<const char*>(m_file.GetData()),
+                           static_cast<size_t>(m_file.GetLength()));
     }
 
 private:
@@ -231,7 +237,8 @@ TEST(VirtualEffectObjects, TextureNamesAreBareAndPrefixed)
         {u"a\\..", u""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CGraphVirtualDevice::TextureFileName(c.stored), CString(c.name)) << CString(c.stored).ToUtf8();
+        EXPECT_EQ(CGraphVirtualDevice::TextureFileName(c.stored), CString(c.name))
+            << CString(c.stored).ToUtf8();
 }
 
 TEST_F(VirtualEffect, AFileReadsBackWhole)
@@ -434,7 +441,8 @@ TEST_F(VirtualEffect, TexturesAreStoredOnceAndThePlaceholderEmpty)
     EXPECT_EQ(outer.GetVirtualEffectTextures(node->m_nID, textures), 4);
     EXPECT_EQ(Utf8s(textures)[0], Textures("E_stonepng.jpg")) << "re-pointed to the unpacked copy";
     EXPECT_EQ(Utf8s(textures)[2], Textures("E_alphapng.jpg")) << "the 32-bit texture arrived";
-    EXPECT_EQ(outer.GetVirtualEffectTextures(outer.m_nMainImageID, textures), 4) << "not an effect: unchanged";
+    EXPECT_EQ(outer.GetVirtualEffectTextures(outer.m_nMainImageID, textures), 4)
+        << "not an effect: unchanged";
 }
 
 TEST_F(VirtualEffect, TexturesUnpackInsideTheTexturesFolder)
@@ -444,8 +452,8 @@ TEST_F(VirtualEffect, TexturesUnpackInsideTheTexturesFolder)
     red.FillColor(RGB(220, 0, 0));
     ASSERT_EQ(blue.Create(6, 4, 24), 0);
     blue.FillColor(RGB(0, 0, 220));
-    const char16_t* stored[] = {u"C:\\img\\My.Photo.PNG", u"E_stone.jpg", u"../../x.jpg", u"..\\..\\y.jpg",
-                                u"..", u"/elsewhere/x.jpg"};
+    const char16_t* stored[] = {u"C:\\img\\My.Photo.PNG", u"E_stone.jpg", u"../../x.jpg",
+                                u"..\\..\\y.jpg",         u"..",          u"/elsewhere/x.jpg"};
     CGraphMaster body;
     for (const char16_t* s : stored)
         body.AddImageNode(s, 100, 100);
@@ -471,8 +479,8 @@ TEST_F(VirtualEffect, TexturesUnpackInsideTheTexturesFolder)
     CStringArray names;
     effect->CollectImagePaths(names);
     EXPECT_EQ(Utf8s(names), (std::vector<std::string>{Textures("E_MyPhotoPNG.jpg"), Textures("E_stone.jpg"),
-                                                       Textures("E_x.jpg"), Textures("E_y_2.jpg"), "..",
-                                                       Textures("E_x_2.jpg")}));
+                                                      Textures("E_x.jpg"), Textures("E_y_2.jpg"), "..",
+                                                      Textures("E_x_2.jpg")}));
     EXPECT_EQ(ReadFileBytes(Textures("E_y.jpg")), "someone else's picture");
     EXPECT_FALSE(std::filesystem::exists(dir.Utf8("x.jpg")));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/../x.jpg"));
@@ -541,7 +549,8 @@ TEST_F(VirtualEffect, TheInputSizeChoosesAFinalOrAPreviewRun)
         ASSERT_TRUE(inner->IsValid()) << c.w;
         EXPECT_EQ(effect->m_bmpOutput.GetWidth(), inner->GetWidth()) << "the inner Output's image";
         EXPECT_EQ(std::memcmp(effect->m_bmpOutput.GetBits(), inner->GetBits(),
-                              size_t(inner->GetWidth()) * inner->GetHeight() * 4), 0);
+                              size_t(inner->GetWidth()) * inner->GetHeight() * 4),
+                  0);
     }
 }
 
@@ -584,7 +593,8 @@ public:
 
 TEST_F(VirtualEffect, AStopOfTheOuterRunStopsTheInnerOne)
 {
-    const NodeMaker old = SetNodeClass(NODE_SMUDGE, [] { return static_cast<CGraphNode*>(new HookedObject); });
+    const NodeMaker old =
+        SetNodeClass(NODE_SMUDGE, [] { return static_cast<CGraphNode*>(new HookedObject); });
     {
         CGraphMaster outer;
         CGraphNode* node = outer.CreateNode(NODE_VIRTUALDEVICE, 1);
@@ -602,7 +612,8 @@ TEST_F(VirtualEffect, AStopOfTheOuterRunStopsTheInnerOne)
 
         // The stop arrives while the first inner object runs.
         HookedObject::runs = 0;
-        HookedObject::hook = [&] {
+        HookedObject::hook = [&]
+        {
             outer.m_bStop = 1;
             outer.NotifyAbort();
         };
@@ -730,7 +741,8 @@ TEST_F(VirtualEffect, TheOuterFlowListsAndRepointsFilesOfNestedEffects)
     EXPECT_EQ(states.GetSize(), 5);
     EXPECT_EQ(found.GetSize(), 5);
 
-    flow.ReplaceImagePaths(Strings({u"/b.png", u"/d.png", u"/b.png"}), Strings({u"/B.png", u"/D.png", u"/x.png"}));
+    flow.ReplaceImagePaths(Strings({u"/b.png", u"/d.png", u"/b.png"}),
+                           Strings({u"/B.png", u"/D.png", u"/x.png"}));
     names.RemoveAll();
     flow.GetImageFiles(names);
     EXPECT_EQ(Utf8s(names), (std::vector<std::string>{"/a.png", "/B.png", "/B.png", "/c.png", "/D.png"}));
@@ -867,7 +879,8 @@ TEST_F(VirtualEffect, TheObjectRecordCarriesKeyListAndInnerFlow)
             flow.Serialize(ar, flag);
             ar.Close();
         }
-        const std::string bytes(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+        const std::string bytes(reinterpret_cast<const char*>(file.GetData()),
+                                static_cast<size_t>(file.GetLength()));
         std::u16string clear = u"Secret-Key";
         EXPECT_EQ(bytes.find(std::string(reinterpret_cast<const char*>(clear.data()), clear.size() * 2)),
                   std::string::npos)
