@@ -321,6 +321,24 @@ public:
     int MoveNodeDrag(CPoint point);
     int EndMoveNode();
 
+    // The image files of the flow: the file of every Image object and those of the
+    // flows inside Virtual Effect objects, nested ones included, in object order.
+    void GetImageFiles(CStringArray& names);
+    // The same with a found flag each (0 when the object's file failed to load);
+    // returns the number of missing files.
+    int GetImageFileStates(CStringArray& names, CUIntArray& found);
+    // An Image object whose file equals an old name (exactly; the first match wins)
+    // takes the new name at the same index; Virtual Effects do the same inside.
+    void ReplaceImagePaths(const CStringArray& oldNames, const CStringArray& newNames);
+    // The files used inside the Virtual Effect object with that id, appended without
+    // repeats; returns the array's size (unchanged for any other object).
+    int GetVirtualEffectTextures(int id, CStringArray& names);
+    // Removes repeated names in place: exact comparison, the first stays, order kept.
+    static void RemoveDuplicatePaths(CStringArray& names);
+    // Replaces this flow's objects and groups by other's, which is left empty: a
+    // body read into a flow of its own becomes this flow's once all of it was read.
+    void TakeBodyFrom(CGraphMaster& other);
+
     // Published parameters of the Parameters Group list.
     void MarkPublishedParams(const CGraphParameter& list);
     void ApplyParamsGroup();

@@ -9,13 +9,14 @@
 // of five ways.
 
 #include "flow/GraphNode.h"
+#include "flow/ImageFileUsers.h"
 #include "objects/adjust/ObjectFrame.h"
 
 #include <vector>
 
 class CISImageEx;
 
-class CGraphInput : public CGraphNode
+class CGraphInput : public CGraphNode, public IImageFileState
 {
 public:
     enum
@@ -73,6 +74,7 @@ public:
 
     // The file name of row 1 after the folder search (the last path tried).
     CString ResolveFileName() const;
+    int IsImageFileMissing() const override { return m_bMissing; }
 
     // The crop transform: fractions of the loaded picture from its left and
     // top edges, and the angle in radians.

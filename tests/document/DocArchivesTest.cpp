@@ -160,16 +160,16 @@ TEST_F(DocArchives, AnotherKeyLoadsTheFlowSealedInOneVirtualEffect)
                 other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
         CGraphMaster& flow = other.m_Flow;
         ASSERT_EQ(flow.GetNodeCount(), 3);
-        auto* effect = dynamic_cast<FakeEffect*>(flow.m_Nodes[2]);
+        auto* effect = dynamic_cast<CGraphVirtualDevice*>(flow.m_Nodes[2]);
         ASSERT_NE(effect, nullptr);
         EXPECT_EQ(effect->m_nType, NODE_VIRTUALDEVICE);
         EXPECT_EQ(effect->m_nID, 3);
         EXPECT_EQ(CPoint(effect->m_nX, effect->m_nY), CPoint(150, 100));
         EXPECT_EQ(effect->GetInputId(1), flow.m_nMainImageID);
         EXPECT_EQ(flow.FindNode(flow.m_nOutputID)->GetInputId(1), 3);
-        EXPECT_EQ(Utf8(effect->passKey), "SUNRISE-42");
-        EXPECT_EQ(effect->loadFlag, 1);
-        EXPECT_EQ(Body(effect->inner), stored) << "the inner flow is the stored one";
+        EXPECT_EQ(Utf8(effect->m_strPassKey), "SUNRISE-42");
+        EXPECT_EQ(effect->CheckPassKey(), 0) << "locked with another key";
+        EXPECT_EQ(Body(effect->m_Flow), stored) << "the inner flow is the stored one, read with flag 1";
         EXPECT_TRUE(other.m_strMainImagePath.IsEmpty()) << "the stored path is not used";
         EXPECT_EQ(other.m_bCheckImagesPending, 1);
     }

@@ -1,7 +1,6 @@
 #pragma once
 // Recording stand-ins for what the document reaches above it (views, frame,
-// application), a Virtual Effect object that records what it is handed, and a
-// fixture with a private settings folder, a known user pass-key and the
+// application), and a fixture with a private settings folder, a known user pass-key and the
 // message boxes answered and recorded.
 
 #include "document/GlowFurnaceDoc.h"
@@ -182,31 +181,6 @@ struct FakeShell : IDocShell
     }
 };
 
-// The Virtual Effect object stands in as type 72: its inner flow is a flow body
-// read from the archive, and it records the key it was locked with.
-class FakeEffect : public CGraphVirtualDevice
-{
-public:
-    FakeEffect() : CGraphVirtualDevice(u"Virtual Effect", u"", u"virtualeffect")
-    {
-        SetNumInputs(1);
-        SetNumOutputs(1);
-    }
-    void LoadInnerFlow(CArchive& ar, int flag) override
-    {
-        loadFlag = flag;
-        inner.Serialize(ar, flag);
-        loaded = true;
-    }
-    void SetPassKey(const CString& key) override { passKey = key; }
-    CGraphNode* GetInnerMainImage() override { return loaded ? inner.FindNode(inner.m_nMainImageID) : nullptr; }
-
-    CGraphMaster inner;
-    bool loaded = false;
-    int loadFlag = -1;
-    CString passKey;
-};
-
 // A document whose hand-overs to the other modes are recorded.
 class RecordingDoc : public CGlowFurnaceDoc
 {
@@ -232,7 +206,6 @@ protected:
         gf::ResetProfileStore();
         gf::ResetProtectedStore(nullptr);
         WriteProfileProtectedString(u"Settings", u"EbedPSK", kUserKey);
-        oldEffect = SetNodeClass(NODE_VIRTUALDEVICE, [] { return static_cast<CGraphNode*>(new FakeEffect); });
         oldHook = SetMessageBoxHook([this](const CString& text, UINT) {
             messages.push_back(Utf8(text));
             return IDOK;
@@ -247,7 +220,6 @@ protected:
     ~DocTest() override
     {
         SetMessageBoxHook(oldHook);
-        SetNodeClass(NODE_VIRTUALDEVICE, oldEffect);
         gf::ResetProtectedStore(nullptr);
         gf::ResetProfileStore();
     }
@@ -269,7 +241,6 @@ protected:
 
     TempDir dir;
     EnvVar config;
-    NodeMaker oldEffect = nullptr;
     MessageBoxHook oldHook;
     std::vector<std::string> messages;
     FakeFrame frame;

@@ -40,6 +40,24 @@ void* operator new[](size_t n)
     return operator new(n);
 }
 
+// The nothrow forms too: their blocks are freed by the replaced deletes above.
+void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return operator new(n);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+void* operator new[](size_t n, const std::nothrow_t&) noexcept
+{
+    return operator new(n, std::nothrow);
+}
+
 void operator delete(void* p) noexcept
 {
     std::free(p);
