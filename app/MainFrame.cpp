@@ -3,6 +3,9 @@
 #include "platform/toolkit/CustomizeSheet.h"
 #include "platform/toolkit/ImageManager.h"
 #include "platform/ui/Paint.h"
+#include "ui/controls/BlackCommandBarsTheme.h"
+#include "ui/controls/BlackDockingPaneTheme.h"
+#include "ui/controls/ToolbarBitmapIcons.h"
 
 #include <algorithm>
 
@@ -93,7 +96,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     m_paneManager.ShowPane(253);
     m_paneManager.ShowPane(254);
     m_paneManager.HidePane(255);
-    CImageManager::Instance().SetIcons(243);
+    // The dark look: the toolbar pictures recoloured for it, then the bars' and the panes' themes
+    // (the toolkit and the pane manager own them from here).
+    for (UINT bitmap : {128u, 306u, 243u})
+        LoadToolbarBitmapIcons(bitmap);
+    CCommandBars::SetPaintManager(new CBlackCommandBarsTheme);
+    m_paneManager.SetTheme(new CBlackDockingPaneTheme);
     CDockingPaneLayout layout(&m_paneManager);
     if (layout.Load(u"NormalLayout"))
         m_paneManager.SetLayout(&layout);
