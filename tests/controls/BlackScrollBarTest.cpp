@@ -282,6 +282,23 @@ TEST_F(BlackScrollBarTest, ABarDestroyedByItsOwnerDuringTrackingEndsTheLoopAtOnc
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(BlackScrollBarTest, AWindowDestroyedDuringTrackingLeavesTheObjectIdleAndSafeToDelete)
+{
+    SetPos(45);
+    owner.onNote = [this](const Note& n) {
+        if (n.code == SB_THUMBTRACK && n.pos == 63)
+            bar->DestroyWindow();
+    };
+    g_steps = {Move({8, 130}), Move({8, 150}), Up({8, 150})};
+    gf::testing::MouseDown(*bar, {8, 100});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(Codes(), (std::vector<std::pair<int, int>>{{SB_THUMBTRACK, 45}, {SB_THUMBTRACK, 63}}));
+    EXPECT_FALSE(bar->IsTracking());
+    g_steps.clear();
+    delete bar; // the destructor must not reach the finished loop's state
+    bar = nullptr;
+}
+
 TEST_F(BlackScrollBarTest, AQuitDuringTrackingEndsTheLoopAndStaysForTheOuterLoop)
 {
     Press({8, 190}, {[] { PostQuitMessage(3); }});

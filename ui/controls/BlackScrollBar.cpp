@@ -305,9 +305,18 @@ void CBlackScrollBar::RunTracking(CPoint pt, UINT flags)
     bool* outerAlive = m_alive;
     m_alive = &alive;
     auto leave = [&] {
-        // Only while the bar lives: its members and the outer loop's flag are its own.
+        // Only while the object lives: its members and the outer loop's flag are its own.
         if (alive)
             m_alive = outerAlive;
+    };
+    // The window went while the object stays: the loop's state goes, nothing more is sent.
+    auto abandon = [&] {
+        if (!alive)
+            return;
+        m_nesting = std::max(0, m_nesting - 1);
+        delete m_tracking;
+        m_tracking = nullptr;
+        leave();
     };
     m_tracking = new Tracking;
     Tracking& t = *m_tracking;
@@ -408,7 +417,10 @@ void CBlackScrollBar::RunTracking(CPoint pt, UINT flags)
             DispatchMessage(&msg);
         }
         if (!alive || !::IsWindow(self))
-            return; // destroyed meanwhile: nothing of the bar is left to touch
+        {
+            abandon(); // destroyed meanwhile: nothing of the bar's window is left to touch
+            return;
+        }
         if (ended)
             break;
     }
