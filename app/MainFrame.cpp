@@ -3,6 +3,9 @@
 #include "platform/toolkit/CustomizeSheet.h"
 #include "platform/toolkit/ImageManager.h"
 #include "platform/ui/Paint.h"
+#include "ui/controls/BlackCommandBarsTheme.h"
+#include "ui/controls/BlackDockingPaneTheme.h"
+#include "ui/controls/ToolbarBitmapIcons.h"
 
 #include <algorithm>
 
@@ -93,7 +96,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     m_paneManager.ShowPane(253);
     m_paneManager.ShowPane(254);
     m_paneManager.HidePane(255);
-    CImageManager::Instance().SetIcons(243);
+    // The dark look: the toolbar pictures recoloured for it, then the bars' and the panes' themes
+    // (the toolkit and the pane manager own them from here).
+    for (UINT bitmap : {128u, 306u, 243u})
+        LoadToolbarBitmapIcons(bitmap);
+    CCommandBars::SetPaintManager(new CBlackCommandBarsTheme);
+    m_paneManager.SetTheme(new CBlackDockingPaneTheme);
     CDockingPaneLayout layout(&m_paneManager);
     if (layout.Load(u"NormalLayout"))
         m_paneManager.SetLayout(&layout);
@@ -109,8 +117,18 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context)
         !m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CEmptyView), SIZE{0, 0}, context) ||
         !m_wndSplitter.CreateView(1, 0, RUNTIME_CLASS(CEmptyView), SIZE{0, 0}, context))
         return FALSE;
-    m_wndSplitter.SetRowInfo(0, 312, 0);
+    RECT client{};
+    GetClientRect(&client);
+    m_wndSplitter.SetRowInfo(0, SplitterHeight(static_cast<int>(GetProfileInt(u"Settings", u"splitter", 312)),
+                                               client.bottom - client.top),
+                             0);
     return TRUE;
+}
+
+int CMainFrame::SplitterHeight(int stored, int clientHeight)
+{
+    int height = stored <= 0 ? 312 : std::max(stored, 100);
+    return std::min(height, clientHeight - 80);
 }
 
 LRESULT CMainFrame::OnCreateControl(WPARAM, LPARAM lParam)
@@ -219,6 +237,13 @@ void CMainFrame::OnClose()
     if (GetCommandBars())
         GetCommandBars()->SaveBarState(u"CommandBars");
     m_paneManager.CreateLayout()->Save(u"NormalLayout");
+    // A hidden row says nothing of the height the user gave the preview.
+    if (m_wndSplitter.GetSafeHwnd() && m_wndSplitter.GetHiddenRow() < 0)
+    {
+        int height = 0, minimum = 0;
+        m_wndSplitter.GetRowInfo(0, height, minimum);
+        WriteProfileInt(u"Settings", u"splitter", height);
+    }
     const int show = IsZoomed(m_hWnd) ? SW_SHOWMAXIMIZED : IsIconic(m_hWnd) ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
     const RECT work = WorkArea();
     WriteProfileInt(u"Frame", u"Status", show);

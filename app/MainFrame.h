@@ -1,14 +1,14 @@
 #pragma once
 // The program's main window: the menu bar, the "Standard" and "Tools" toolbars,
 // the status bar, the four docking panes (still empty) and the client splitter
-// of two rows (still empty views). It takes its placement from the profile when
+// of two rows (still empty views), in the dark look of its themes. It takes its placement from the profile when
 // it is made and writes it back, with its bars and pane layout, when it is
 // closed; it ends the message loop when it is destroyed.
 
 #include "platform/toolkit/CommandFrameWnd.h"
 #include "platform/toolkit/ControlComboBox.h"
 #include "platform/toolkit/StatusBar.h"
-#include "platform/ui/SplitterWnd.h"
+#include "ui/controls/BlackSplitterWnd.h"
 
 class CMainFrame : public CCommandFrameWnd
 {
@@ -23,7 +23,10 @@ public:
 
     CStatusBar& GetStatusBar() { return m_wndStatusBar; }
     CDockingPaneManager& GetPaneManager() { return m_paneManager; }
-    CSplitterWnd& GetSplitter() { return m_wndSplitter; }
+    CBlackSplitterWnd& GetSplitter() { return m_wndSplitter; }
+    // The preview row's height from the stored "splitter" setting for a client this high:
+    // 312 when unset or not positive, at least 100, at most clientHeight - 80.
+    static int SplitterHeight(int stored, int clientHeight);
     // The toolbar's "Find Object" box; null until the toolbar asked for it.
     CControlComboBox* GetFindCombo() const { return m_pFindCombo; }
 
@@ -42,7 +45,7 @@ protected:
 private:
     void NoteNormalRect();
 
-    CSplitterWnd m_wndSplitter;
+    CBlackSplitterWnd m_wndSplitter;
     CStatusBar m_wndStatusBar;
     CDockingPaneManager m_paneManager;
     CControlComboBox* m_pFindCombo = nullptr; // owned by its toolbar

@@ -229,6 +229,7 @@ enum
 // SystemParametersInfo
 #define SPI_GETICONTITLELOGFONT 0x001F
 #define SPI_GETNONCLIENTMETRICS 0x0029
+#define SPI_GETDRAGFULLWINDOWS 0x0026
 
 // Colours of Draw3dRect and friends.
 #define CLR_INVALID 0xFFFFFFFF

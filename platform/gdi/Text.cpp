@@ -739,6 +739,12 @@ BOOL SystemParametersInfo(UINT action, UINT, void* data, UINT)
         *static_cast<LOGFONT*>(data) = gf::SystemFont();
         return TRUE;
     }
+    if (action == SPI_GETDRAGFULLWINDOWS)
+    {
+        // The desktop here always shows a window's contents while it is dragged or sized.
+        *static_cast<BOOL*>(data) = TRUE;
+        return TRUE;
+    }
     if (action == SPI_GETNONCLIENTMETRICS)
     {
         auto* m = static_cast<NONCLIENTMETRICS*>(data);

@@ -212,6 +212,7 @@ void RegisterListBoxClass();
 // lParam: the scroll bar control).
 #define SBS_HORZ 0x0000L
 #define SBS_VERT 0x0001L
+#define SBS_SIZEBOX 0x0008L
 
 #define SBM_SETPOS 0x00E0
 #define SBM_GETPOS 0x00E1

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/FrameWnd.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Paint.h"
 
@@ -82,6 +83,33 @@ CWnd* CSplitterWnd::GetPane(int row, int column) const
     return FromHandlePermanent(::GetDlgItem(m_hWnd, IdFromRowCol(row, column)));
 }
 
+CWnd* CSplitterWnd::GetActivePane(int* row, int* column) const
+{
+    auto* frame = dynamic_cast<CFrameWnd*>(FromHandlePermanent(::GetParent(m_hWnd)));
+    CWnd* active = frame ? frame->GetActiveView() : nullptr;
+    for (int r = 0; active && r < GetRowCount(); ++r)
+        for (int c = 0; c < GetColumnCount(); ++c)
+            if (GetPane(r, c) == active)
+            {
+                if (row)
+                    *row = r;
+                if (column)
+                    *column = c;
+                return active;
+            }
+    return nullptr;
+}
+
+void CSplitterWnd::SetActivePane(int row, int column)
+{
+    CWnd* pane = GetPane(row, column);
+    if (!pane)
+        return;
+    if (auto* frame = dynamic_cast<CFrameWnd*>(FromHandlePermanent(::GetParent(m_hWnd))))
+        frame->SetActiveView(pane);
+    pane->SetFocus();
+}
+
 void CSplitterWnd::SetRowInfo(int row, int ideal, int minimum)
 {
     if (row >= 0 && row < GetRowCount())
@@ -128,12 +156,12 @@ void CSplitterWnd::Lay(std::vector<Track>& tracks, int extent) const
         Track& t = tracks[i];
         const bool last = i + 1 == tracks.size();
         const int room = std::max(0, extent - pos);
-        int size = last ? room : std::min(t.ideal, std::max(0, room - kBarSize));
+        int size = last ? room : std::min(t.ideal, std::max(0, room - m_barSize));
         if (!last && size < t.minimum)
             size = 0; // too small to be of use: collapsed
         t.start = pos;
         t.current = size;
-        pos += size + (last ? 0 : kBarSize);
+        pos += size + (last ? 0 : m_barSize);
     }
 }
 
@@ -163,13 +191,13 @@ int CSplitterWnd::HitTestBar(POINT pt) const
     for (size_t i = 0; i + 1 < m_rows.size(); ++i)
     {
         const int top = m_rows[i].start + m_rows[i].current;
-        if (pt.y >= top && pt.y < top + kBarSize)
+        if (pt.y >= top && pt.y < top + m_barSize)
             return static_cast<int>(i);
     }
     for (size_t i = 0; i + 1 < m_columns.size(); ++i)
     {
         const int left = m_columns[i].start + m_columns[i].current;
-        if (pt.x >= left && pt.x < left + kBarSize)
+        if (pt.x >= left && pt.x < left + m_barSize)
             return 100 + static_cast<int>(i);
     }
     return -1;
@@ -191,12 +219,12 @@ void CSplitterWnd::OnPaint()
     for (size_t i = 0; i + 1 < m_rows.size(); ++i)
     {
         const int top = m_rows[i].start + m_rows[i].current;
-        OnDrawSplitter(dc, splitBar, RECT{0, top, client.right, top + kBarSize});
+        OnDrawSplitter(dc, splitBar, RECT{0, top, client.right, top + m_barSize});
     }
     for (size_t i = 0; i + 1 < m_columns.size(); ++i)
     {
         const int left = m_columns[i].start + m_columns[i].current;
-        OnDrawSplitter(dc, splitBar, RECT{left, 0, left + kBarSize, client.bottom});
+        OnDrawSplitter(dc, splitBar, RECT{left, 0, left + m_barSize, client.bottom});
     }
     EndPaint(m_hWnd, &ps);
 }

@@ -4,6 +4,10 @@
 // (columns) lies a splitter bar the mouse drags to change the row (column)
 // above (left of) it; the last row (column) takes what the others leave. A row
 // whose size falls below its minimum is collapsed to nothing.
+//
+// For a derived splitter: the bar thickness (SetBarSize), the tracks of the rows
+// and columns and the panes (protected below), the drag (m_dragBar) and the
+// active pane, which is the parent frame's active view.
 
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Wnd.h"
@@ -38,8 +42,13 @@ public:
     // Places the panes and bars over the client area.
     virtual void RecalcLayout();
 
-    // The thickness of a splitter bar.
+    // The thickness of a splitter bar unless a derived splitter sets its own.
     static constexpr int kBarSize = 7;
+    int GetBarSize() const { return m_barSize; }
+    // The pane that is the parent frame's active view (its row and column when asked),
+    // or null; SetActivePane makes the pane at (row, column) active and gives it the focus.
+    CWnd* GetActivePane(int* row = nullptr, int* column = nullptr) const;
+    void SetActivePane(int row, int column);
     enum SplitType
     {
         splitBar = 1,
@@ -63,7 +72,8 @@ protected:
     LRESULT OnSetCursorMessage(WPARAM, LPARAM);
     LRESULT OnCaptureChanged(WPARAM, LPARAM);
 
-private:
+    void SetBarSize(int size) { m_barSize = size > 0 ? size : 1; }
+
     struct Track
     {
         int ideal = 0;
@@ -73,9 +83,11 @@ private:
     };
     void Lay(std::vector<Track>& tracks, int extent) const;
 
+    // One track per shown row (column); a pane's slot is row * columns + column.
     std::vector<Track> m_rows;
     std::vector<Track> m_columns;
     std::vector<std::unique_ptr<CWnd>> m_views;
     int m_dragBar = -1;   // the bar being dragged
     int m_dragOffset = 0; // from the bar's start to the press
+    int m_barSize = kBarSize;
 };

@@ -356,6 +356,8 @@ typedef WINDOWPOS* LPWINDOWPOS;
 #define SM_MOUSEPRESENT 19
 #define SM_CXMIN 28
 #define SM_CYMIN 29
+#define SM_CYVTHUMB 9
+#define SM_CXHTHUMB 10
 #define SM_CXSIZE 30
 #define SM_CYSIZE 31
 #define SM_CXFRAME 32

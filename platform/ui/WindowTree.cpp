@@ -928,6 +928,8 @@ int GetSystemMetrics(int index)
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
         return 17;
     case SM_CYCAPTION:
         return 23;
