@@ -17,7 +17,11 @@
 //   CopyBitmapResized (caller, dst, src, w, h)  -> CopyBitmapResized (dst, src, w, h); the caller is not read
 //   DrawGradient     const RECT*                -> DrawGradient (const RECT&)
 //   SetHistogram     four int tables, top bin   -> CHistoWnd2::SetHistogram (unsigned colour tables)
+//   CheckExternalImages (document)              -> CGlowFurnaceDoc::CheckExternalImages (flag 0, as after a load)
+//   CXTPOffice2003BlackTheme                    -> CBlackCommandBarsTheme (the frame's command-bar theme)
+//   CXTPDockingPaneOffice2003BlackTheme         -> CBlackDockingPaneTheme (the frame's docking-pane theme)
 
+#include "document/GlowFurnaceDoc.h"
 #include "flow/GraphMaster.h"
 #include "imaging/CardinalCurve.h"
 #include "imaging/ISImageEx.h"
@@ -25,6 +29,8 @@
 #include "objects/adjust/BitmapResize.h"
 #include "objects/compose/GraphMask.h"
 #include "platform/ui/Input.h"
+#include "ui/controls/BlackCommandBarsTheme.h"
+#include "ui/controls/BlackDockingPaneTheme.h"
 #include "ui/controls/Gradient.h"
 #include "ui/controls/HistoWnd2.h"
 
@@ -109,4 +115,15 @@ inline void SetHistogram(CHistoWnd2& window, int* red, int* green, int* blue, in
     window.SetHistogram(reinterpret_cast<unsigned*>(red), reinterpret_cast<unsigned*>(green),
                         reinterpret_cast<unsigned*>(blue), fourth, top);
 }
+
+// The shell asks for the check without saying why; the document's own reason code
+// for that is the one its loads use.
+inline void CheckExternalImages(CGlowFurnaceDoc& doc)
+{
+    doc.CheckExternalImages(0);
+}
+
+// The frame names its two themes by the toolkit's names for the dark look.
+using CXTPOffice2003BlackTheme = CBlackCommandBarsTheme;
+using CXTPDockingPaneOffice2003BlackTheme = CBlackDockingPaneTheme;
 } // namespace gf::services

@@ -35,11 +35,14 @@
 #include "platform/ui/MessageBox.h"
 #include "plugins/PluginInfo.h"
 #include "plugins/PluginManager.h"
+#include "scripting/GraphScript.h"
 #include "ui/controls/BlackButton.h"
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/BlackMessageBox.h"
 #include "ui/controls/BlackProfile.h"
+#include "ui/controls/BlackScrollBar.h"
 #include "ui/controls/BlackSimpleList.h"
+#include "ui/controls/BlackSplitterWnd.h"
 #include "ui/controls/BlackXYSliderInline.h"
 #include "ui/controls/Gradient.h"
 #include "ui/controls/GridListBox.h"
@@ -48,6 +51,7 @@
 #include "ui/controls/InPlaceComboBox.h"
 #include "ui/controls/InplaceEdit.h"
 #include "ui/controls/MemDC2.h"
+#include "ui/controls/ToolbarBitmapIcons.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +349,16 @@ struct TimedDlg : CBlackDlg
     void OnOwnTimer(UINT_PTR id) { CBlackDlg::OnTimer(id); }
 };
 
+// A pane's initialisation runs the base's first.
+struct Pane : CBlackPaneDlg
+{
+    using CBlackPaneDlg::CBlackPaneDlg;
+    BOOL OnInitDialog() override { return CBlackPaneDlg::OnInitDialog(); }
+};
+
+// The in-place editors' messages, by the values the workspace and the parameter editor switch on.
+static_assert(WM_INPLACE_ENDEDIT == 0x7F4 && WM_INPLACE_SELECT == 0x7F5 && WM_INPLACE_CHANGE == 0x7F6);
+
 [[maybe_unused]] void ThemedControls(CWnd* parent, CWnd* placeholder, CDC* dc, TimedDlg& dlg, CBlackPaneDlg& pane,
                                      CGlowFurnaceDoc* doc, CBlackSimpleList& list, CGridListBox& grid)
 {
@@ -419,7 +433,45 @@ struct TimedDlg : CBlackDlg
     Use(CHeadStatic());
 }
 
+// The frame's splitter, the views' scroll bars and the frame's themes.
+[[maybe_unused]] void FrameKit(CWnd* frame, CWnd* view, CBlackSplitterWnd& splitter, const CRuntimeClass* viewClass,
+                               CCreateContext* context)
+{
+    Use(splitter.CreateStatic(frame, 2, 1));
+    Use(splitter.CreateView(0, 0, viewClass, CSize(100, 200), context));
+    splitter.SetRowInfo(0, 200, 10);
+    int height = 0, minimum = 0;
+    splitter.GetRowInfo(0, height, minimum);
+    splitter.RecalcLayout();
+    splitter.HideRow(0);
+    const int hidden = splitter.GetHiddenRow();
+    Use(hidden);
+    splitter.ShowRow();
+
+    // Range, page and position reach the bar through the scroll-bar messages.
+    CBlackScrollBar horizontal, vertical, corner;
+    Use(horizontal.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, 187, 300, 200), view, 1));
+    Use(vertical.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(287, 0, 300, 187), view, 2));
+    Use(corner.Create(WS_CHILD | SBS_SIZEBOX, CRect(287, 187, 300, 200), view, 3));
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1000, 288, 10, 0};
+    horizontal.SendMessage(SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+    vertical.EnableWindow(FALSE);
+
+    auto* bars = new gf::services::CXTPOffice2003BlackTheme();
+    auto* panes = new gf::services::CXTPDockingPaneOffice2003BlackTheme();
+    panes->SetShowCaption(FALSE);
+    Use(LoadToolbarBitmapIcons(128));
+    delete panes;
+    delete bars;
+}
+
 // Scripts and plug-ins.
+// The workspace view asks a Script object's double-click what it did.
+[[maybe_unused]] void Script(CGraphScript& script)
+{
+    Use(script.OnDoubleClick(CPoint(0, 0)));
+}
+
 [[maybe_unused]] void Plugins(CPluginManager& manager, CPluginInfo& info)
 {
     Use(info.m_strPath);
@@ -468,6 +520,17 @@ struct TimedDlg : CBlackDlg
     doc.ResetMainImageCrop();
     Use(doc.SaveModified());
     doc.ToggleLargePreview();
+    doc.ApplyMainImageParameters();
+    gf::services::CheckExternalImages(doc);
+    doc.InvalidatePreviewInput();
+    CQuickBitmap original;
+    doc.LoadOriginalMainImage(&original);
+    doc.OnProcessAborted();
+    doc.OnProcessFinished();
+    doc.OnProcessProgress(50, 3);
+    doc.OpenExample(u"Example.flow");
+    doc.SetPreviewRegionAndProcess(0, 0, 640, 480, 0.5);
+    doc.UpdateMonitorImage();
     doc.UpdatePanels(TRUE);
     doc.UpdateStatusCounts();
     Use(files);
@@ -574,6 +637,33 @@ TEST(Services, ThePointerFlagIsTheSearchMarker)
     EXPECT_EQ(&flow.ShowPointer(), &flow.m_bSearchMark);
 }
 
+TEST(Services, TheFrameKitStartsWithNothingHiddenAndCaptionsShown)
+{
+    // The frame saves the splitter height only while no row is hidden.
+    CBlackSplitterWnd splitter;
+    EXPECT_EQ(splitter.GetHiddenRow(), -1);
+    splitter.ShowRow(); // nothing hidden: nothing to do
+    EXPECT_EQ(splitter.GetHiddenRow(), -1);
+
+    gf::services::CXTPDockingPaneOffice2003BlackTheme panes;
+    EXPECT_TRUE(panes.GetShowCaption());
+    panes.SetShowCaption(FALSE);
+    EXPECT_FALSE(panes.GetShowCaption());
+}
+
+TEST(Services, TheDocumentsPreviewAndImageCheckHooks)
+{
+    CGlowFurnaceDoc doc;
+    doc.m_bPreviewInputValid = 1;
+    doc.InvalidatePreviewInput();
+    EXPECT_EQ(doc.m_bPreviewInputValid, 0);
+
+    // The shell's check reaches the document's own, which settles a pending check.
+    doc.m_bCheckImagesPending = 1;
+    gf::services::CheckExternalImages(doc);
+    EXPECT_EQ(doc.m_bCheckImagesPending, 0);
+}
+
 TEST(Services, TheThreadOperationsKeepTheirSlotOrder)
 {
     // Deleting destructor, Start, Stop, StopQuick, Run: a class deriving from a
@@ -588,3 +678,23 @@ TEST(Services, TheThreadOperationsKeepTheirSlotOrder)
     EXPECT_TRUE(both.StopQuick());
     EXPECT_EQ(both.m_hThread.load(), nullptr);
 }
+
+// Not named above because nothing provides them yet; each gets its row when its
+// owner lands:
+//   CGlowFurnaceApp: DoMessageBox, GetCommonAppDataFolder, OpenManual.
+//   CMainFrame: RouteKeyToMaskEditor, AfterNewProject, OpenExample.
+//   CMaskWindow (SetImageAndMask, SetImage, GetMask, Undo, Redo, CanUndo, CanRedo)
+//     and CCropWindow::CreateOverView; the document's mask and crop editor members
+//     are plain windows until then.
+//   CImageConnectionView::EndCropEditing / EndMaskEditing, CGlowFurnaceView::SetLargePreview.
+//   CMultiControl (SetRowCount, SetRow, SetRowMarked, GetRowType, GetRowText,
+//     GetRowSpecial), and with it CGraphParameter::FillPanel / ReadFromPanel.
+//   CSettingsDlg, CMissingImagesDlg (the document's image check asks no one yet),
+//     CSaveChangesDlg, CShellReg::RegisterFileType.
+//   The document's parameters-group commands (AddParametersGroupObject,
+//     SelectParametersGroup, EditParametersGroup, AddParameterToGroup),
+//     AddVirtualEffectObject, GoToSelectedObject, GoToInputLink, GoToOutputLink,
+//     OpenDroppedImage, ShowHelpTopic, its preview-enabled and main-image-loaded
+//     flags, and Undo and Redo handing over to an open mask editor.
+//   The Script object's flag telling that a double-click only stopped its running
+//     script (the double-click answers 0 then, 1 when it opened the editor).
