@@ -29,6 +29,11 @@ bool CStopFlag::IsSet() const
     return m_value.load() != 0 || gf::IsCurrentThreadAbandoned();
 }
 
+void CStopFlag::WaitUntilRequested() const
+{
+    m_value.wait(0);
+}
+
 CThread::CThread() = default;
 
 CThread::~CThread()

@@ -27,13 +27,18 @@ public:
     CStopFlag& operator=(BYTE v)
     {
         m_value.store(v);
+        m_value.notify_all();
         return *this;
     }
     operator bool() const { return IsSet(); }
     bool IsSet() const;
+    // Blocks until a stop is requested, for a worker with nothing to do meanwhile. An
+    // abandoned worker is not woken by being abandoned.
+    void WaitUntilRequested() const;
 
 private:
-    std::atomic<BYTE> m_value{0};
+    // A whole word: waits on it go straight to the futex.
+    std::atomic<int> m_value{0};
 };
 
 class CThread

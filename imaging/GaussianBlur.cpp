@@ -1645,97 +1645,100 @@ template <> struct SharpVectors<int>
     typedef VecI16 Widest;
 };
 
+// The lane helpers below take vectors by reference and give them back through their last
+// argument: the kernel calling them is compiled for the baseline and reaches the wider
+// instruction sets by being inlined into each set's entry point, and clang refuses to
+// pass vectors wider than 128 bits by value between functions of different sets.
+
 // The high halves of the 32-bit products of unsigned 16-bit lanes.
 #if defined(__x86_64__)
-inline VecW8 MulHi(VecW8 a, VecW8 b)
+inline void MulHi(const VecW8& a, const VecW8& b, VecW8& out)
 {
-    return __builtin_bit_cast(
+    out = __builtin_bit_cast(
         VecW8, _mm_mulhi_epu16(__builtin_bit_cast(__m128i, a), __builtin_bit_cast(__m128i, b)));
 }
-__attribute__((target("avx2"))) inline VecW16 MulHi(VecW16 a, VecW16 b)
+__attribute__((target("avx2"))) inline void MulHi(const VecW16& a, const VecW16& b, VecW16& out)
 {
-    return __builtin_bit_cast(
+    out = __builtin_bit_cast(
         VecW16, _mm256_mulhi_epu16(__builtin_bit_cast(__m256i, a), __builtin_bit_cast(__m256i, b)));
 }
-GF_AVX512_TARGET inline VecW32 MulHi(VecW32 a, VecW32 b)
+GF_AVX512_TARGET inline void MulHi(const VecW32& a, const VecW32& b, VecW32& out)
 {
-    return __builtin_bit_cast(
+    out = __builtin_bit_cast(
         VecW32, _mm512_mulhi_epu16(__builtin_bit_cast(__m512i, a), __builtin_bit_cast(__m512i, b)));
 }
 #else
-template <class U> GF_LANE_INLINE U MulHi(U a, U b)
+template <class U> GF_LANE_INLINE void MulHi(const U& a, const U& b, U& out)
 {
-    U r;
     for (size_t j = 0; j < sizeof(U) / sizeof(uint16_t); ++j)
-        r[j] = static_cast<uint16_t>((uint32_t(a[j]) * b[j]) >> 16);
-    return r;
+        out[j] = static_cast<uint16_t>((uint32_t(a[j]) * b[j]) >> 16);
 }
 #endif
 
 // The bytes at p in the lanes of V (what GCC makes of a byte-to-lane conversion is
 // slower, and for 32-bit lanes on AVX-512 a byte at a time).
 #if defined(__x86_64__)
-inline VecS8 Widen(const BYTE* p, VecS8*)
+inline void Widen(const BYTE* p, VecS8& out)
 {
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return __builtin_bit_cast(VecS8, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+    out = __builtin_bit_cast(VecS8, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
 }
-inline VecI4 Widen(const BYTE* p, VecI4*)
+inline void Widen(const BYTE* p, VecI4& out)
 {
     int bits;
     std::memcpy(&bits, p, sizeof bits);
     const __m128i zero = _mm_setzero_si128();
-    return __builtin_bit_cast(VecI4,
-                              _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), zero));
+    out = __builtin_bit_cast(VecI4,
+                             _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), zero));
 }
-__attribute__((target("avx2"))) inline VecS16 Widen(const BYTE* p, VecS16*)
+__attribute__((target("avx2"))) inline void Widen(const BYTE* p, VecS16& out)
 {
-    return __builtin_bit_cast(VecS16,
-                              _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    out = __builtin_bit_cast(VecS16,
+                             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
-__attribute__((target("avx2"))) inline VecI8 Widen(const BYTE* p, VecI8*)
+__attribute__((target("avx2"))) inline void Widen(const BYTE* p, VecI8& out)
 {
-    return __builtin_bit_cast(VecI8,
-                              _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    out = __builtin_bit_cast(VecI8,
+                             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
-GF_AVX512_TARGET inline VecS32 Widen(const BYTE* p, VecS32*)
+GF_AVX512_TARGET inline void Widen(const BYTE* p, VecS32& out)
 {
-    return __builtin_bit_cast(VecS32,
-                              _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+    out = __builtin_bit_cast(VecS32,
+                             _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
 }
-GF_AVX512_TARGET inline VecI16 Widen(const BYTE* p, VecI16*)
+GF_AVX512_TARGET inline void Widen(const BYTE* p, VecI16& out)
 {
     // The zero-masked form: the plain one leaves GCC warning about its undefined source.
-    return __builtin_bit_cast(
+    out = __builtin_bit_cast(
         VecI16, _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
 #else
-template <class V> GF_LANE_INLINE V Widen(const BYTE* p, V*)
+template <class V> GF_LANE_INLINE void Widen(const BYTE* p, V& out)
 {
     typename SharpLanes<V>::Bytes b;
     std::memcpy(&b, p, sizeof b);
-    return __builtin_convertvector(b, V);
+    out = __builtin_convertvector(b, V);
 }
 #endif
 
 // Lanes already limited to 0..255 as bytes (32-bit lanes below AVX-512 by packing, which
 // GCC would do a byte at a time).
-template <class V> GF_LANE_INLINE typename SharpLanes<V>::Bytes ToBytes(V v)
+template <class V> GF_LANE_INLINE void ToBytes(const V& v, typename SharpLanes<V>::Bytes& out)
 {
-    return __builtin_convertvector(v, typename SharpLanes<V>::Bytes);
+    out = __builtin_convertvector(v, typename SharpLanes<V>::Bytes);
 }
 #if defined(__x86_64__)
-inline VecB4 ToBytes(VecI4 v)
+inline void ToBytes(const VecI4& v, VecB4& out)
 {
     const __m128i w = _mm_packs_epi32(__builtin_bit_cast(__m128i, v), __builtin_bit_cast(__m128i, v));
-    return __builtin_bit_cast(VecB4, _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+    out = __builtin_bit_cast(VecB4, _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
-__attribute__((target("avx2"))) inline VecB8 ToBytes(VecI8 v)
+__attribute__((target("avx2"))) inline void ToBytes(const VecI8& v, VecB8& out)
 {
     const __m256i w = _mm256_packs_epi32(__builtin_bit_cast(__m256i, v), __builtin_bit_cast(__m256i, v));
     const __m256i b = _mm256_packus_epi16(w, w); // bytes 0-3 of each 128-bit half
     const __m256i joined = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
-    return __builtin_bit_cast(VecB8, _mm_cvtsi128_si64(_mm256_castsi256_si128(joined)));
+    out = __builtin_bit_cast(VecB8, _mm_cvtsi128_si64(_mm256_castsi256_si128(joined)));
 }
 #endif
 
@@ -1848,13 +1851,16 @@ GF_LANE_INLINE void Weigh(const BYTE* s, const SharpenDivisor& d, const V& kept,
 {
     typedef SharpLanes<V> L;
     typedef typename L::Lane T;
-    const V i = Widen(s, static_cast<V*>(nullptr));
+    V i;
+    Widen(s, i);
     V pos;
     if constexpr (sizeof(T) == 2)
     {
         typedef typename L::Unsigned U;
         const U x = __builtin_bit_cast(U, i) * static_cast<uint16_t>(d.r);
-        const U h = MulHi(x, U{} + static_cast<uint16_t>(d.m)) >> d.shift;
+        U h;
+        MulHi(x, U{} + static_cast<uint16_t>(d.m), h);
+        h >>= d.shift;
         pos = static_cast<T>(d.q) * i + __builtin_bit_cast(V, h);
     }
     else
@@ -1973,7 +1979,8 @@ GF_LANE_INLINE void SharpenRowOf(const SharpenRow<typename SharpLanes<V>::Lane>&
         V r = v >> 3;
         r = r < zero ? zero : r;
         r = r > top ? top : r;
-        const auto bytes = ToBytes(r);
+        typename L::Bytes bytes;
+        ToBytes(r, bytes);
         std::memcpy(d + k, &bytes, sizeof bytes);
     };
     if (count >= W)

@@ -217,108 +217,105 @@ typedef BYTE Bytes8 __attribute__((vector_size(8)));
 typedef BYTE Bytes16 __attribute__((vector_size(16)));
 typedef BYTE Bytes32 __attribute__((vector_size(32)));
 
+// Vectors go in by reference and come out through the last argument: the kernel that
+// calls them is compiled for the baseline and reaches each wider instruction set by being
+// inlined into that set's entry point, and clang refuses to pass vectors wider than 128
+// bits by value between functions of different instruction sets.
 #if defined(GF_LANES_AVX2)
-template <class To, class From> GF_LANE_INLINE To Bits(From v)
-{
-    static_assert(sizeof(To) == sizeof(From));
-    To t;
-    std::memcpy(&t, &v, sizeof t);
-    return t;
-}
-
-GF_LANE_INLINE VecW8 Widen(VecW8, const BYTE* p)
+GF_LANE_INLINE void Widen(const BYTE* p, VecW8& out)
 {
     const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return Bits<VecW8>(_mm_unpacklo_epi8(b, _mm_setzero_si128()));
+    out = __builtin_bit_cast(VecW8, _mm_unpacklo_epi8(b, _mm_setzero_si128()));
 }
-GF_LANE_INLINE VecL4 Widen(VecL4, const BYTE* p)
+GF_LANE_INLINE void Widen(const BYTE* p, VecL4& out)
 {
     int word;
     std::memcpy(&word, p, sizeof word);
     const __m128i zero = _mm_setzero_si128();
-    return Bits<VecL4>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
+    out = __builtin_bit_cast(VecL4, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
 }
 // Lanes hold 0..255.
-GF_LANE_INLINE Bytes8 Narrow(VecW8 q)
+GF_LANE_INLINE void Narrow(const VecW8& q, Bytes8& out)
 {
-    const __m128i b = _mm_packus_epi16(Bits<__m128i>(q), Bits<__m128i>(q));
-    return Bits<Bytes8>(_mm_cvtsi128_si64(b));
+    const __m128i b = _mm_packus_epi16(__builtin_bit_cast(__m128i, q), __builtin_bit_cast(__m128i, q));
+    out = __builtin_bit_cast(Bytes8, _mm_cvtsi128_si64(b));
 }
-GF_LANE_INLINE Bytes4 Narrow(VecL4 q)
+GF_LANE_INLINE void Narrow(const VecL4& q, Bytes4& out)
 {
-    const __m128i w = _mm_packs_epi32(Bits<__m128i>(q), Bits<__m128i>(q));
-    return Bits<Bytes4>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+    const __m128i w = _mm_packs_epi32(__builtin_bit_cast(__m128i, q), __builtin_bit_cast(__m128i, q));
+    out = __builtin_bit_cast(Bytes4, _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
-GF_LANE_INLINE VecW8 MulHigh(VecW8 a, VecW8 b)
+GF_LANE_INLINE void MulHigh(const VecW8& a, const VecW8& b, VecW8& out)
 {
-    return Bits<VecW8>(_mm_mulhi_epu16(Bits<__m128i>(a), Bits<__m128i>(b)));
+    out = __builtin_bit_cast(VecW8, _mm_mulhi_epu16(__builtin_bit_cast(__m128i, a), __builtin_bit_cast(__m128i, b)));
 }
 
-__attribute__((target("avx2"))) inline VecW16 Widen(VecW16, const BYTE* p)
+__attribute__((target("avx2"))) inline void Widen(const BYTE* p, VecW16& out)
 {
-    return Bits<VecW16>(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    out = __builtin_bit_cast(VecW16, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
-__attribute__((target("avx2"))) inline VecL8 Widen(VecL8, const BYTE* p)
+__attribute__((target("avx2"))) inline void Widen(const BYTE* p, VecL8& out)
 {
-    return Bits<VecL8>(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    out = __builtin_bit_cast(VecL8, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
-__attribute__((target("avx2"))) inline Bytes16 Narrow(VecW16 q)
+__attribute__((target("avx2"))) inline void Narrow(const VecW16& q, Bytes16& out)
 {
-    const __m256i b = _mm256_packus_epi16(Bits<__m256i>(q), Bits<__m256i>(q));
-    return Bits<Bytes16>(_mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0x08)));
+    const __m256i b = _mm256_packus_epi16(__builtin_bit_cast(__m256i, q), __builtin_bit_cast(__m256i, q));
+    out = __builtin_bit_cast(Bytes16, _mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0x08)));
 }
-__attribute__((target("avx2"))) inline Bytes8 Narrow(VecL8 q)
+__attribute__((target("avx2"))) inline void Narrow(const VecL8& q, Bytes8& out)
 {
     const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
                                               8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Bits<__m256i>(q), lowBytes),
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(__builtin_bit_cast(__m256i, q), lowBytes),
                                                   _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
-    return Bits<Bytes8>(_mm_cvtsi128_si64(_mm256_castsi256_si128(b)));
+    out = __builtin_bit_cast(Bytes8, _mm_cvtsi128_si64(_mm256_castsi256_si128(b)));
 }
-__attribute__((target("avx2"))) inline VecW16 MulHigh(VecW16 a, VecW16 b)
+__attribute__((target("avx2"))) inline void MulHigh(const VecW16& a, const VecW16& b, VecW16& out)
 {
-    return Bits<VecW16>(_mm256_mulhi_epu16(Bits<__m256i>(a), Bits<__m256i>(b)));
+    out = __builtin_bit_cast(VecW16,
+                             _mm256_mulhi_epu16(__builtin_bit_cast(__m256i, a), __builtin_bit_cast(__m256i, b)));
 }
 
-GF_AVX512_TARGET inline VecW32 Widen(VecW32, const BYTE* p)
+GF_AVX512_TARGET inline void Widen(const BYTE* p, VecW32& out)
 {
-    return Bits<VecW32>(
-        _mm512_maskz_cvtepu8_epi16(~__mmask32(0), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+    out = __builtin_bit_cast(
+        VecW32, _mm512_maskz_cvtepu8_epi16(~__mmask32(0), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
 }
-GF_AVX512_TARGET inline VecL16 Widen(VecL16, const BYTE* p)
+GF_AVX512_TARGET inline void Widen(const BYTE* p, VecL16& out)
 {
-    return Bits<VecL16>(
-        _mm512_maskz_cvtepu8_epi32(~__mmask16(0), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    out = __builtin_bit_cast(
+        VecL16, _mm512_maskz_cvtepu8_epi32(~__mmask16(0), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
-GF_AVX512_TARGET inline Bytes32 Narrow(VecW32 q)
+GF_AVX512_TARGET inline void Narrow(const VecW32& q, Bytes32& out)
 {
-    return __builtin_convertvector(q, Bytes32); // vpmovwb
+    out = __builtin_convertvector(q, Bytes32); // vpmovwb
 }
-GF_AVX512_TARGET inline Bytes16 Narrow(VecL16 q)
+GF_AVX512_TARGET inline void Narrow(const VecL16& q, Bytes16& out)
 {
-    return __builtin_convertvector(q, Bytes16); // vpmovdb
+    out = __builtin_convertvector(q, Bytes16); // vpmovdb
 }
-GF_AVX512_TARGET inline VecW32 MulHigh(VecW32 a, VecW32 b)
+GF_AVX512_TARGET inline void MulHigh(const VecW32& a, const VecW32& b, VecW32& out)
 {
-    return Bits<VecW32>(_mm512_mulhi_epu16(Bits<__m512i>(a), Bits<__m512i>(b)));
+    out = __builtin_bit_cast(VecW32,
+                             _mm512_mulhi_epu16(__builtin_bit_cast(__m512i, a), __builtin_bit_cast(__m512i, b)));
 }
 #else
-template <class V> GF_LANE_INLINE V Widen(V, const BYTE* p)
+template <class V> GF_LANE_INLINE void Widen(const BYTE* p, V& out)
 {
     typedef BYTE B __attribute__((vector_size(sizeof(V) / sizeof(V{}[0]))));
     B b;
     std::memcpy(&b, p, sizeof b);
-    return __builtin_convertvector(b, V);
+    out = __builtin_convertvector(b, V);
 }
-template <class V> GF_LANE_INLINE auto Narrow(V q)
+template <class V, class B> GF_LANE_INLINE void Narrow(const V& q, B& out)
 {
-    typedef BYTE B __attribute__((vector_size(sizeof(V) / sizeof(V{}[0]))));
-    return __builtin_convertvector(q, B);
+    out = __builtin_convertvector(q, B);
 }
-GF_LANE_INLINE VecW8 MulHigh(VecW8 a, VecW8 b)
+GF_LANE_INLINE void MulHigh(const VecW8& a, const VecW8& b, VecW8& out)
 {
-    return __builtin_convertvector((__builtin_convertvector(a, VecL8) * __builtin_convertvector(b, VecL8)) >> 16,
-                                   VecW8);
+    out = __builtin_convertvector((__builtin_convertvector(a, VecL8) * __builtin_convertvector(b, VecL8)) >> 16,
+                                  VecW8);
 }
 #endif
 
@@ -358,7 +355,8 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
 #pragma GCC unroll 16
     for (int v = 0; v < NV; ++v)
     {
-        const V x = Widen(V{}, from + v * W);
+        V x;
+        Widen(from + v * W, x);
         sum[v] = x * static_cast<T>((r + 1) * (r + 2) / 2);
         out[v] = x * static_cast<T>(r + 1);
         in[v] = V{};
@@ -370,7 +368,8 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
 #pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
         {
-            const V x = Widen(V{}, p + v * W);
+            V x;
+            Widen(p + v * W, x);
             sum[v] += x * weight;
             in[v] += x;
         }
@@ -390,13 +389,18 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
         {
             V q;
             if constexpr (sizeof(T) == 2)
-                q = MulHigh(sum[v], mul) >> shift;
+            {
+                MulHigh(sum[v], mul, q);
+                q >>= shift;
+            }
             else
                 q = (sum[v] * mul) >> shift;
-            auto b = Narrow(q);
+            typedef BYTE B __attribute__((vector_size(W)));
+            B b;
+            Narrow(q, b);
             if (job.keep != nullptr)
             {
-                decltype(b) m, o;
+                B m, o;
                 std::memcpy(&m, job.keep + v * W, sizeof m);
                 std::memcpy(&o, saved + v * W, sizeof o);
                 b = (b & m) | (o & ~m);
@@ -420,9 +424,10 @@ template <class T, int VB> GF_LANE_INLINE void StackBlockLanes(const StackBlockJ
 #pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
         {
-            const V p = Widen(V{}, incoming + v * W);
-            const V o = Widen(V{}, oldest + v * W);
-            const V m = Widen(V{}, centre + v * W);
+            V p, o, m;
+            Widen(incoming + v * W, p);
+            Widen(oldest + v * W, o);
+            Widen(centre + v * W, m);
             sum[v] -= out[v];
             in[v] += p;
             sum[v] += in[v];

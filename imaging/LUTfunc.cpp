@@ -11,6 +11,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // The lane helpers pass vectors by value but are always inlined.
 #if defined(__clang__)
 #pragma clang diagnostic ignored "-Wpsabi"
@@ -477,15 +481,33 @@ template <int N> GF_LANE_INLINE typename Lanes<N>::I Quotient(typename Lanes<N>:
     return __builtin_convertvector(__builtin_convertvector(n, F) / __builtin_convertvector(d, F),
                                    typename Lanes<N>::I);
 }
-template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
+// The eight-lane instructions (the kernels with eight lanes run only where the processor
+// has AVX2) are written out for GCC, as the kernel body is compiled for several
+// instruction sets and GCC does not inline helpers of AVX2's own into it. Clang checks an
+// operand's size against the file's instruction set, not the function's, and refuses
+// them: it takes the helpers of AVX2's own, which it inlines once the kernel is inlined
+// into its AVX2 or AVX-512 entry point (vectors by reference and out through an argument,
+// as it passes none wider than 128 bits by value between different instruction sets).
+#if defined(__x86_64__) && defined(__clang__)
+__attribute__((target("avx2"))) inline bool AnyLane8(const Lanes<8>::I& m)
+{
+    const __m256i v = __builtin_bit_cast(__m256i, m);
+    return !_mm256_testz_si256(v, v);
+}
+#endif
+template <int N> GF_LANE_INLINE bool AnyLane(const typename Lanes<N>::I& m)
 {
 #if defined(__x86_64__)
     if constexpr (N == 8)
     {
-        // One test instruction (eight lanes run on AVX2 or later only).
+        // One test instruction.
+#if defined(__clang__)
+        return AnyLane8(m);
+#else
         bool any;
         asm("vptest %1, %1" : "=@ccnz"(any) : "x"(m));
         return any;
+#endif
     }
 #endif
     const typename Lanes<N>::L w = reinterpret_cast<typename Lanes<N>::L>(m);
@@ -495,21 +517,27 @@ template <int N> GF_LANE_INLINE bool AnyLane(typename Lanes<N>::I m)
     return any != 0;
 }
 
-// base[index] in each of eight lanes (AVX2's gather; the kernels with eight lanes run
-// only where the processor has it). The instruction is written out because the kernel
-// body is compiled for several instruction sets.
-GF_LANE_INLINE Lanes<8>::I Gather8(const UINT32* base, Lanes<8>::I index)
+// base[index] in each of eight lanes (AVX2's gather).
+#if defined(__x86_64__) && defined(__clang__)
+__attribute__((target("avx2"))) inline void Gather8(const UINT32* base, const Lanes<8>::I& index,
+                                                    Lanes<8>::I& out)
 {
-    Lanes<8>::I out = {};
+    out = __builtin_bit_cast(Lanes<8>::I, _mm256_i32gather_epi32(reinterpret_cast<const int*>(base),
+                                                                  __builtin_bit_cast(__m256i, index), 4));
+}
+#else
+GF_LANE_INLINE void Gather8(const UINT32* base, const Lanes<8>::I& index, Lanes<8>::I& out)
+{
 #if defined(__x86_64__)
+    out = Lanes<8>::I{};
     Lanes<8>::I mask = out - 1;
     asm("vpgatherdd %1, (%2,%3,4), %0" : "+&x"(out), "+&x"(mask) : "r"(base), "x"(index));
 #else
     for (int i = 0; i < 8; ++i)
         out[i] = static_cast<int>(base[index[i]]);
 #endif
-    return out;
 }
+#endif
 
 // floor(n / 65025) for 0 <= n < 2^24; marks the lanes where that is exact in `whole`.
 template <int N, class V = typename Lanes<N>::I> GF_LANE_INLINE V Div65025(V n, V& whole)
@@ -660,7 +688,9 @@ GF_LANE_INLINE U HueSatSynthesise(U alpha, V li, V si, V h, const HueSatSetup* c
         // Looked up in every group: which groups meet an exact m1 plateau is too
         // irregular for a branch. A set bit implies the plateau is exact, above 0
         // and not flat.
-        lowered = -((Gather8(c->plateauLowered, keys >> 5) >> (keys & 31)) & 1);
+        V words;
+        Gather8(c->plateauLowered, keys >> 5, words);
+        lowered = -((words >> (keys & 31)) & 1);
     }
     else
     {

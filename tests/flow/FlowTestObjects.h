@@ -6,8 +6,8 @@
 #include "flow/GraphNode.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
+#include "platform/threads/Threads.h"
 #include "platform/ui/Wnd.h"
-#include "tests/support/RealSleep.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +19,45 @@
 
 namespace flowtest
 {
+// A flag of a test object. Each change counts in the object's change count and wakes
+// the threads waiting on it, so that a worker waits for a mix of flags without polling.
+class WakingFlag
+{
+public:
+    explicit WakingFlag(std::atomic<unsigned>& changes) : m_changes(changes) {}
+    WakingFlag& operator=(bool value)
+    {
+        m_value = value;
+        ++m_changes;
+        m_changes.notify_all();
+        return *this;
+    }
+    bool load() const { return m_value.load(); }
+    operator bool() const { return load(); }
+
+private:
+    std::atomic<bool> m_value{false};
+    std::atomic<unsigned>& m_changes;
+};
+
 // Inverts B, G and R of its input. Optionally blocks inside Process until
 // released, or until its abort signal when it watches it.
 class CInvert : public CGraphNode
 {
 public:
     CInvert() : CGraphNode(u"Invert test", u"", u"invert") {}
+    ~CInvert() override { CloseHandle(entered); }
     int Process(CQuickBitmap* input) override
     {
         ++calls;
-        inside = true;
-        while (block.load() && !(watchAbort && aborted.load()))
-            RealSleep(1);
-        inside = false;
+        inside = 1;
+        inside.notify_all();
+        SetEvent(entered);
+        for (unsigned seen = changes.load(); block.load() && !(watchAbort && aborted.load());
+             seen = changes.load())
+            changes.wait(seen);
+        inside = 0;
+        inside.notify_all();
         if (!input || !input->IsValid())
             return 0;
         m_bmpOutput.CopyFrom(input);
@@ -48,17 +74,23 @@ public:
     void OnAbort() override
     {
         aborted = true;
-        // Gives the worker time to run on, as a slow abort handler would.
-        if (abortDelayMs)
-            RealSleep(abortDelayMs);
+        // Lets the worker run on out of Process before returning, as a slow abort
+        // handler would.
+        if (abortWaitsForWorker)
+            inside.wait(1);
     }
 
+    // Counts every change of block and aborted (declared before them).
+    std::atomic<unsigned> changes{0};
+
     std::atomic<int> calls{0};
-    std::atomic<bool> inside{false};
-    std::atomic<bool> block{false};
-    std::atomic<bool> aborted{false};
+    std::atomic<int> inside{0}; // a whole word, waited on
+    WakingFlag block{changes};
+    WakingFlag aborted{changes};
+    // Set (auto-reset) each time Process is entered.
+    HANDLE entered = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     bool watchAbort = true;
-    int abortDelayMs = 0;
+    bool abortWaitsForWorker = false;
 };
 
 // An object without inputs that makes a w x h image of one grey value.
@@ -173,10 +205,13 @@ private:
 // worker sends on the way.
 inline void WaitUntilInside(const CInvert* node)
 {
+    HANDLE entered = node->entered;
     while (!node->inside.load())
     {
         gf::testing::RunUntilIdle();
-        RealSleep(1);
+        if (node->inside.load())
+            break;
+        MsgWaitForMultipleObjects(1, &entered, FALSE, INFINITE, QS_ALLINPUT);
     }
 }
 

@@ -210,7 +210,7 @@ TEST_F(GraphRun, StopSendsTheAbortCommandAndReachesEveryObject)
     auto* other = Add(flow, new CInvert, slow->m_nID);
     Output()->m_nInput1 = other->m_nID;
     slow->block = true;
-    slow->abortDelayMs = 100;
+    slow->abortWaitsForWorker = true;
     flow.RunPreview(&wnd);
     WaitUntilInside(slow);
     EXPECT_TRUE(flow.Stop());
@@ -391,20 +391,27 @@ TEST_F(GraphRun, ProcessNodeNowProcessesAtOnceOrGivesUpAfterTheStopPatience)
     flow.RunPreview(&wnd);
     WaitUntilInside(slow);
     const int callsBefore = a->calls.load();
+    // The clock moves on each time this thread blocks in its wait.
+    const DWORD me = GetCurrentThreadId();
     std::atomic<bool> done{false};
+    HANDLE moverOut = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::thread mover(
         [&]
         {
             while (!done.load())
             {
-                RealSleep(1);
+                gf::wait::AwaitBlockedWaits(me, gf::wait::BlockedWaits(me) + 1);
                 clock.Advance(50);
                 gf::wait::NotifyAll();
             }
+            SetEvent(moverOut);
         });
     const uint64_t start = clock.NowMs();
     EXPECT_EQ(flow.ProcessNodeNow(a->m_nID), 0);
     done = true;
+    // The block the mover may still be waiting for.
+    WaitForSingleObject(moverOut, INFINITE);
+    CloseHandle(moverOut);
     mover.join();
     EXPECT_GE(clock.NowMs() - start, 3000u);
     EXPECT_EQ(a->calls.load(), callsBefore) << "not processed while the worker is busy";

@@ -6,19 +6,69 @@
 #include "platform/ui/Window.h"
 #include "VirtualSlots.h"
 
-#include "tests/support/RealSleep.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
 
 namespace
 {
+// A flag whose setting wakes the thread waiting for it.
+class ReleaseFlag
+{
+public:
+    ReleaseFlag& operator=(bool value)
+    {
+        m_value = value;
+        m_value.notify_all();
+        return *this;
+    }
+    bool load() const { return m_value.load() != 0; }
+    void WaitUntilSet() const { m_value.wait(0); }
+
+private:
+    // A whole word: waits on it go straight to the futex.
+    std::atomic<int> m_value{0};
+};
+
+// Counts the threads that have run it to their very end (after their start routine
+// returned), through a thread-local object's destructor.
+// The count is shared with the threads: they may end after the object is gone.
+class ThreadExits
+{
+public:
+    void CountThisThread()
+    {
+        thread_local ExitNote note;
+        note.exits = m_exits;
+    }
+    void WaitFor(int count) const
+    {
+        for (int now = m_exits->load(); now < count; now = m_exits->load())
+            m_exits->wait(now);
+    }
+
+private:
+    struct ExitNote
+    {
+        std::shared_ptr<std::atomic<int>> exits;
+        ~ExitNote()
+        {
+            if (exits)
+            {
+                ++*exits;
+                exits->notify_all();
+            }
+        }
+    };
+    std::shared_ptr<std::atomic<int>> m_exits = std::make_shared<std::atomic<int>>(0);
+};
+
 // Runs until asked to stop (or, when told to, ignores the request until released),
 // optionally sending one synchronous message to a window before it ends.
 class TestThread : public CThread
@@ -29,18 +79,28 @@ public:
         release = true;
         Stop();
     }
+    // Returns once the new run has begun, so that it has read ignoreStop: a run
+    // abandoned before it began would otherwise read the next run's setting.
+    bool Start() override
+    {
+        const int before = runs.load();
+        if (!CThread::Start())
+            return false;
+        for (int now = runs.load(); now == before; now = runs.load())
+            runs.wait(now);
+        return true;
+    }
     void Run() override
     {
+        threadExits.CountThisThread();
+        const bool ignore = ignoreStop.load();
         stopAtEntry = static_cast<bool>(m_bStop);
         ++runs;
         runs.notify_all();
-        const bool ignore = ignoreStop.load();
-        for (;;)
-        {
-            if (ignore ? release.load() : static_cast<bool>(m_bStop))
-                break;
-            RealSleep(1);
-        }
+        if (ignore)
+            release.WaitUntilSet();
+        else
+            m_bStop.WaitUntilRequested();
         stopSeenAtEnd = static_cast<bool>(m_bStop);
         if (notify)
         {
@@ -52,7 +112,7 @@ public:
     }
 
     std::atomic<bool> ignoreStop{false};
-    std::atomic<bool> release{false};
+    ReleaseFlag release;
     std::atomic<HWND> notify{nullptr};
     std::atomic<int> runs{0};
     std::atomic<int> ended{0};
@@ -60,6 +120,7 @@ public:
     std::atomic<bool> stopSeenAtEnd{false};
     std::atomic<LRESULT> sendResult{0};
     std::atomic<bool> afterSend{false};
+    ThreadExits threadExits;
 };
 
 // The notification window's behaviour, set per test.
@@ -169,8 +230,7 @@ TEST_F(ThreadTest, ShortRunClearsItsHandleWhenItEnds)
     for (int i = 0; i < 20; ++i)
     {
         ASSERT_TRUE(q.Start());
-        for (int k = 0; k < 2000 && q.m_hThread.load(); ++k)
-            RealSleep(1);
+        ASSERT_FALSE(WaitForThreadEnd(&q.m_hThread, 60000)) << "the handle stays set";
         ASSERT_EQ(q.m_hThread.load(), nullptr);
     }
 }
@@ -242,7 +302,7 @@ TEST_P(ThreadPatience, RunIgnoringTheRequestIsAbandonedWithThreeBeeps)
     t.release = true;
     t.ended.wait(0);
     ASSERT_EQ(t.ended.load(), 1);
-    RealSleep(10);
+    t.threadExits.WaitFor(1); // the abandoned thread has run to its very end
     EXPECT_EQ(t.m_hThread.load(), second);
     EXPECT_TRUE(t.Stop());
     EXPECT_EQ(t.ended.load(), 2);

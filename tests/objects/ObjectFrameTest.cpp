@@ -52,8 +52,8 @@ public:
     int OnButton(int row, int) override { return ResetOnButtonRow(*this, row, 2); }
 };
 
-// Draws five numbers per processing; optionally pauses between them so that
-// runs on two threads interleave.
+// Draws five numbers per processing; optionally takes turns with other probes sharing
+// `turns`, so that runs on several threads interleave number by number.
 class CRandomProbe : public CGraphNode
 {
 public:
@@ -65,14 +65,25 @@ public:
         numbers.clear();
         for (int i = 0; i < 5; ++i)
         {
+            if (turns)
+            {
+                const int mine = i * seats + seat;
+                for (int now = turns->load(); now != mine; now = turns->load())
+                    turns->wait(now);
+            }
             numbers.push_back(GfRand());
-            if (pauseMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            if (turns)
+            {
+                ++*turns;
+                turns->notify_all();
+            }
         }
         return 1;
     }
     std::vector<int> numbers;
-    int pauseMs = 0;
+    // Number i is drawn at turn i * seats + seat.
+    std::atomic<int>* turns = nullptr;
+    int seats = 1, seat = 0;
 };
 
 // Rewrites a label, a range, an enabled state and its icon over and over while
@@ -98,7 +109,8 @@ public:
     {
         if (!BeginProcess(*this, input))
             return 0;
-        inside = true;
+        inside = 1;
+        inside.notify_all();
         for (int i = 0; !stop.load(); ++i)
         {
             const bool odd = i & 1;
@@ -109,7 +121,8 @@ public:
         }
         return 1;
     }
-    std::atomic<bool> inside{false}, stop{false};
+    std::atomic<int> inside{0}; // a whole word, waited on
+    std::atomic<bool> stop{false};
     CQuickBitmap small, large;
 };
 
@@ -299,11 +312,14 @@ TEST(RandomNumbers, RunsAtTheSameTimeKeepTheirOwnSequences)
 {
     std::array<CGraphMaster, 2> flows;
     std::array<CRandomProbe*, 2> probes{};
+    std::atomic<int> turns{0};
     for (int i = 0; i < 2; ++i)
     {
         SetTestMainImage(flows[i], 8, 8);
         probes[i] = AddBetween(flows[i], new CRandomProbe);
-        probes[i]->pauseMs = 2;
+        probes[i]->turns = &turns;
+        probes[i]->seats = 2;
+        probes[i]->seat = i;
     }
     flows[0].RunPreview(nullptr);
     flows[1].RunPreview(nullptr);
@@ -341,8 +357,7 @@ TEST(ThreadSafeRows, LabelsRangesAndIconsRewrittenWhileProcessingReadWhole)
     SetTestMainImage(flow, 8, 8);
     auto* probe = AddBetween(flow, new CRelabelProbe);
     flow.RunPreview(nullptr);
-    while (!probe->inside.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    probe->inside.wait(0);
     int torn = 0;
     for (int read = 0; read < 20000; ++read)
     {

@@ -125,6 +125,7 @@ protected:
             if (!bus)
             {
                 ready = -1;
+                ready.notify_all();
                 g_main_context_pop_thread_default(m_ctx);
                 return;
             }
@@ -137,17 +138,18 @@ protected:
                 g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u), G_VARIANT_TYPE("(u)"),
                 G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
             ready = owned ? 1 : -1;
+            ready.notify_all();
             if (owned)
                 g_variant_unref(owned);
+            // Blocks until a call comes in or TearDown wakes the context.
             while (!m_stop)
-                g_main_context_iteration(m_ctx, FALSE), std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                g_main_context_iteration(m_ctx, TRUE);
             g_dbus_connection_close_sync(bus, nullptr, nullptr);
             g_object_unref(bus);
             g_dbus_node_info_unref(node);
             g_main_context_pop_thread_default(m_ctx);
         });
-        for (int i = 0; i < 2000 && ready == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ready.wait(0);
         if (ready != 1)
             GTEST_SKIP() << "the fake portal did not get on the bus";
         if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
@@ -164,6 +166,8 @@ protected:
         else if (m_addressSet)
             setenv("DBUS_SESSION_BUS_ADDRESS", m_oldAddress.c_str(), 1);
         m_stop = true;
+        if (m_ctx)
+            g_main_context_wakeup(m_ctx);
         if (m_server.joinable())
             m_server.join();
         if (m_ctx)
