@@ -7,6 +7,7 @@
 #include "platform/base/Time.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/ui/Testing.h"
+#include "tests/support/RealSleep.h"
 
 #include <atomic>
 #include <cstring>
