@@ -31,7 +31,8 @@ std::array<BYTE, 4> RawSignature()
 {
     std::array<BYTE, 4> sig{};
     for (int i = 0; i < 4; ++i)
-        sig[static_cast<size_t>(i)] = static_cast<BYTE>((static_cast<unsigned>(kArchiveMagic) >> (8 * i)) & 0xFF);
+        sig[static_cast<size_t>(i)] =
+            static_cast<BYTE>((static_cast<unsigned>(kArchiveMagic) >> (8 * i)) & 0xFF);
     CGraphVirtualDevice::SubstituteBytes(sig.data(), sig.size());
     return sig;
 }
@@ -189,13 +190,15 @@ BOOL CGlowFurnaceDoc::SaveFinalImage(const CString& path, CQuickBitmap* bitmap, 
             {
                 keptForSize = true;
                 if (m_pFrame)
-                    m_pFrame->SetStatusText(0, u"The flow is too large to embed in the image; it was kept beside it as " +
-                                                   gf::PathFileName(farch));
+                    m_pFrame->SetStatusText(
+                        0, u"The flow is too large to embed in the image; it was kept beside it as " +
+                               gf::PathFileName(farch));
             }
             else if (size > 0 && ReadWholeFile(farch, archive))
             {
                 _is5_ClearJPGOutputMarkers();
-                const std::vector<BYTE> payload = PackEmbeddedFlow(archive.data(), static_cast<UINT>(archive.size()));
+                const std::vector<BYTE> payload =
+                    PackEmbeddedFlow(archive.data(), static_cast<UINT>(archive.size()));
                 if (!payload.empty())
                     _is5_AddJPGOutputMarker(payload.data(), static_cast<UINT32>(payload.size()), kApp2);
             }
@@ -253,9 +256,9 @@ BOOL CGlowFurnaceDoc::SaveFinalImage(const CString& path, CQuickBitmap* bitmap, 
             res = ISRESOLUTION{resX * 100.0, resY * 100.0, 1};
         else
             res = ISRESOLUTION{resX, resY, 0};
-        const UINT32 written = _is5_WritePNG(dest, rgba.data(), static_cast<UINT32>(width),
-                                             static_cast<UINT32>(height), static_cast<UINT32>(width) * 4, 8, 0,
-                                             nullptr, 6, 0, &res, 0);
+        const UINT32 written =
+            _is5_WritePNG(dest, rgba.data(), static_cast<UINT32>(width), static_cast<UINT32>(height),
+                          static_cast<UINT32>(width) * 4, 8, 0, nullptr, 6, 0, &res, 0);
         const UINT32 closed = _is5_CloseDest(dest);
         if (!written || !closed)
             return FALSE;

@@ -89,7 +89,8 @@ bool Unpack(const std::string& payload, std::string& archive)
 void WriteJpegWithApp2(const CString& path, const std::string& payload)
 {
     _is5_ClearJPGOutputMarkers();
-    _is5_AddJPGOutputMarker(reinterpret_cast<const BYTE*>(payload.data()), static_cast<UINT32>(payload.size()), 226);
+    _is5_AddJPGOutputMarker(reinterpret_cast<const BYTE*>(payload.data()),
+                            static_cast<UINT32>(payload.size()), 226);
     CISImageEx image;
     ASSERT_EQ(image.Create(6, 4, 24), 0);
     image.FillColor(RGB(10, 200, 30));
@@ -102,13 +103,15 @@ class FinalImage : public DocTest
 protected:
     FinalImage()
     {
-        oldStarter = gf::SetProgramStarter([this](const CString& program, const std::vector<CString>& args) {
-            std::string line = Utf8(program);
-            for (const auto& a : args)
-                line += " [" + Utf8(a) + "]";
-            started.push_back(line);
-            return 0;
-        });
+        oldStarter = gf::SetProgramStarter(
+            [this](const CString& program, const std::vector<CString>& args)
+            {
+                std::string line = Utf8(program);
+                for (const auto& a : args)
+                    line += " [" + Utf8(a) + "]";
+                started.push_back(line);
+                return 0;
+            });
         CQuickBitmap* out = doc.m_Flow.GetOutputImage();
         out->Create(8, 6);
         out->Fill(RGB(40, 90, 160), 255);
@@ -155,8 +158,8 @@ TEST(EmbeddedFlowBytes, SizeDecidesRawCompressedOrNotEmbedded)
     {
         size_t size;
         const char* form; // "raw", "COMP" or "none"
-    } cases[] = {{100, "raw"},         {10000, "raw"},       {10001, "COMP"},
-                 {30000, "COMP"},    {63999, "COMP"},      {64000, "none"}};
+    } cases[] = {{100, "raw"},    {10000, "raw"},  {10001, "COMP"},
+                 {30000, "COMP"}, {63999, "COMP"}, {64000, "none"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.size);
@@ -218,7 +221,10 @@ TEST(EmbeddedFlowBytes, DamagedPayloadsAreRefused)
         {"empty", "", false},
         {"tag only", "COMP", false},
         {"truncated stream", good.substr(0, good.size() / 2), false},
-        {"literal run beyond the input", "COMP\x05" "ab", false},
+        {"literal run beyond the input",
+         "COMP\x05"
+         "ab",
+         false},
         {"back reference before the start", std::string("COMP\x01xy\x20\x05", 8), false},
         {"back reference as first command", std::string("COMP\xE0\x10\x00", 7), false},
         {"long back reference cut", std::string("COMP\x00x\xE0", 7), false},
@@ -408,8 +414,8 @@ TEST_F(FinalImage, CtrlHeldLoadsThePlainImageWithoutAsking)
         wc.lpfnWndProc = ::DefWindowProc;
         wc.lpszClassName = u"GfFinalImageKeys";
         RegisterClass(&wc);
-        HWND hwnd = CreateWindowEx(0, u"GfFinalImageKeys", u"", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                   nullptr);
+        HWND hwnd = CreateWindowEx(0, u"GfFinalImageKeys", u"", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                                   nullptr, nullptr);
         SetFocus(hwnd);
         gf::testing::KeyDown(VK_CONTROL);
         gf::testing::RunUntilIdle();
@@ -462,7 +468,11 @@ TEST_F(FinalImage, DamagedEmbeddedFlowsLoadAsImages)
     for (int i = 0; i < 2100; ++i)
         tooLong += std::string(1, '\x1F') + std::string(32, 'z');
     const std::string payloads[] = {
-        "COMP\x05" "ab", std::string("COMP\x01xy\x20\x05", 8), tooLong, "COMP" + std::string(300, '\xE7'),
+        "COMP\x05"
+        "ab",
+        std::string("COMP\x01xy\x20\x05", 8),
+        tooLong,
+        "COMP" + std::string(300, '\xE7'),
         Substituted(ArchiveOfSize(4)) + std::string(20, '\x01'), // the raw signature, then no archive
     };
     int n = 0;
