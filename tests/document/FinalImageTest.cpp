@@ -503,3 +503,15 @@ TEST_F(FinalImage, DamagedEmbeddedFlowsLoadAsImages)
         EXPECT_EQ(Body(doc.m_Flow), body);
     }
 }
+
+TEST_F(FinalImage, AFarchThatCannotBeWrittenLeavesTheImageWithoutItsFlow)
+{
+    // The export target names a folder that does not exist: the ".farch" fails,
+    // the image itself is written.
+    doc.m_strExportTarget = dir / "missing/x.jpg";
+    ASSERT_TRUE(doc.SaveFinalImage(dir / "x.jpg", nullptr, 0));
+    EXPECT_TRUE(gf::FileExists(dir / "x.jpg"));
+    EXPECT_TRUE(App2(dir / "x.jpg").empty());
+    ASSERT_EQ(messages.size(), 1u) << "the failed save is reported";
+    EXPECT_NE(messages[0].find("Failed to save"), std::string::npos) << messages[0];
+}
