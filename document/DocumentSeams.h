@@ -84,4 +84,8 @@ public:
     // name and folder; FALSE when cancelled, else path is the chosen file.
     virtual BOOL PromptSaveFileName(const CString& title, const CString& filter, const CString& defExt,
                                     const CString& initialName, const CString& initialFolder, CString& path) = 0;
+    // The question whether a file with an embedded flow loads as a flow: the
+    // dialog shown with "Save Changes to: <name>" in the state saveChanges holds;
+    // IDOK ("Load as Flow", saveChanges then the box's state) or IDCANCEL.
+    virtual int AskEmbeddedFlow(const CString& name, BOOL& saveChanges) = 0;
 };

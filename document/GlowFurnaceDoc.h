@@ -18,6 +18,8 @@
 #include "platform/base/Collections.h"
 #include "platform/ui/Document.h"
 
+#include <vector>
+
 class CArchive;
 class CWnd;
 
@@ -62,6 +64,27 @@ public:
     // effect reads the rest of the archive as its inner flow and is locked with
     // passKey. Damaged data raises CArchiveException with the flow unchanged.
     void LoadEmbeddedFlowAsEffect(CArchive& ar, const CString& passKey);
+    // Final images and the flow embedded in a JPEG. SaveFinalImage writes the
+    // Output object's image of the finished full-size run (bitmap null) or the
+    // given snapshot; batch 1 for a batch file. OpenDroppedImage offers the flow
+    // embedded in the first dropped file, else (unless embeddedOnly) loads it as
+    // the main image. AskLoadAsFlow: TRUE = load as flow (the current flow saved
+    // first when the user asked for it and the save went through).
+    BOOL SaveFinalImage(const CString& path, CQuickBitmap* bitmap, int batch);
+    BOOL OpenDroppedImage(const CStringArray& files, int embeddedOnly);
+    BOOL AskLoadAsFlow();
+    // The program's byte substitution (its own inverse), in place.
+    static void SubstituteBytes(BYTE* buffer, UINT length);
+    // Archives up to kMaxRawEmbedded bytes are embedded as they are, larger ones
+    // up to kMaxEmbedded compressed; larger ones stay beside the image.
+    static constexpr UINT kMaxRawEmbedded = 10000;
+    static constexpr UINT kMaxEmbedded = 63999;
+    // The APP2 payload that carries archive (empty: it is not embedded).
+    static std::vector<BYTE> PackEmbeddedFlow(const BYTE* archive, UINT length);
+    // The archive an APP2 payload carries; FALSE (archive emptied) when it
+    // carries none or the data is damaged.
+    static BOOL UnpackEmbeddedFlow(const BYTE* payload, UINT length, std::vector<BYTE>& archive);
+
     // The user's pass-key from the protected store ("" when none).
     static CString GetUserPassKey();
 

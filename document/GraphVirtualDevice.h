@@ -67,6 +67,8 @@ public:
     static void ReadOldVfbox(CArchive& ar, CGraphMaster& flow, CGraphParameter& params, VfboxHeader& header);
     // Maps every byte through a fixed table that is its own inverse.
     static std::string SubstituteBytes(const std::string& text);
+    // The same mapping, in place.
+    static void SubstituteBytes(BYTE* bytes, size_t length);
     // The pass-key as files store it, and back.
     static CString EncodePassKey(const CString& key);
     static CString DecodePassKey(const CString& stored);

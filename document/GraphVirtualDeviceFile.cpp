@@ -278,6 +278,12 @@ std::string CGraphVirtualDevice::SubstituteBytes(const std::string& text)
     return result;
 }
 
+void CGraphVirtualDevice::SubstituteBytes(BYTE* bytes, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = kSubstitution[bytes[i]];
+}
+
 CString CGraphVirtualDevice::EncodePassKey(const CString& key)
 {
     return BytesToUnits(SubstituteBytes(key.ToUtf8()));

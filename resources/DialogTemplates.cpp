@@ -75,6 +75,22 @@ const DialogTemplate k224{
         {u"Static", 197, u"", WS_CHILD | SS_BLACKFRAME, 0, 135, 18, 412, 174},
     }};
 
+// The question for a file that carries a flow.
+const DialogTemplate k315{
+    kPopup, 0, 0, 0, 262, 133, u"Embedded Flow Master", u"MS Sans Serif", 8,
+    {
+        {u"Button", IDOK, u"Load as &Flow", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 147, 112, 60, 14},
+        {u"Button", IDCANCEL, u"Load as &Image", kButton, 0, 55, 112, 60, 14},
+        {u"Static", 202, u"This image can be imported as a flow", kChild | SS_LEFT, 0, 7, 7, 248, 14},
+        {u"Static", -1, u"Glow-Furnace can recreate the complete flow that was used to produce the image.",
+         kChild | SS_LEFT, 0, 14, 30, 234, 18},
+        {u"Static", -1,
+         u"Do you want to load the file as a flow or just as an image?\nIf you want to load the flow, you may also "
+         u"save changes to your current flow.",
+         kChild | SS_LEFT, 0, 14, 52, 234, 28},
+        {u"Button", 143, u"&Save Changes to:", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 14, 88, 234, 10},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -82,7 +98,7 @@ struct Entry
 };
 
 const Entry kTemplates[] = {
-    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299},
+    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {315, &k315},
 };
 } // namespace
 

@@ -179,6 +179,17 @@ struct FakeShell : IDocShell
         path = chosen;
         return TRUE;
     }
+    // The embedded-flow question: the answer, the box state the user leaves, and what was shown.
+    int flowAnswer = IDCANCEL;
+    BOOL flowTick = TRUE;
+    std::vector<std::string> flowAsked; // "<name> <box state shown>"
+    int AskEmbeddedFlow(const CString& name, BOOL& saveChanges) override
+    {
+        flowAsked.push_back(Utf8(name) + " " + std::to_string(saveChanges));
+        if (flowAnswer == IDOK)
+            saveChanges = flowTick;
+        return flowAnswer;
+    }
 };
 
 // A document whose hand-overs to the other modes are recorded.
