@@ -343,9 +343,12 @@ public:
             --failures;
             return 0;
         }
-        return CInvert::Process(input);
+        const int result = CInvert::Process(input);
+        block = m_bmpOutput.GetBits();
+        return result;
     }
     std::vector<bool> handedOn;
+    const BYTE* block = nullptr;
     int failures = 0;
 };
 
@@ -368,6 +371,7 @@ TEST_F(GraphRun, FinalRunHandsTheLastConsumerItsInputsBlock)
     EXPECT_EQ(c->handedOn, std::vector<bool>{false});
     EXPECT_EQ(e->handedOn, std::vector<bool>{true});
     EXPECT_EQ(two->size1, CSize(kW, kH)) << "input #1 is also input #2: its own block stays";
+    EXPECT_EQ(Output()->m_bmpOutput.GetBits(), e->block) << "the Output takes its input's block too";
     EXPECT_FALSE(flow.GetMainImage()->IsValid());
     EXPECT_FALSE(b->m_bmpOutput.IsValid()) << "freed after its last use as before";
     EXPECT_EQ(b->m_nUses, 2);
