@@ -20,6 +20,7 @@ CGraphNode* MakeOutput()
                        u"to save the output use 'Export Output Image' form menu File.",
                        u"output");
     node->SetNumOutputs(0);
+    node->SetWritesOverInput(); // its processing is a copy of its input
     return node;
 }
 

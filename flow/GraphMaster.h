@@ -462,9 +462,13 @@ private:
                           int maskMode);
     void ReportProgress(CGraphNode* node, const CQuickBitmap* input, int& progress, int count);
     // Reports progress, then bypasses or processes an object whose inputs are
-    // ready (use2 null: one input), timed and numbered.
+    // ready (use2 null: one input), timed and numbered. With `handOn` (input #1's own
+    // image, which the run frees after this object) the object writes over that block.
     int ProcessReady(CGraphNode* node, int& progress, int count, int& order, CQuickBitmap* input1,
-                     CQuickBitmap* use1, CQuickBitmap* use2);
+                     CQuickBitmap* use1, CQuickBitmap* use2, CQuickBitmap* handOn = nullptr);
+    // Whether `node` may take input #1's pixels from `source`: a final run, an object that
+    // writes over its input, and this the last of the source's counted uses.
+    bool MayHandOn(const CGraphNode* node, const CGraphNode* source, const CQuickBitmap* mask) const;
     void FinishProcessing(CGraphNode* node, int result, const CQuickBitmap* input, const CQuickBitmap* mask,
                           int maskMode);
 };

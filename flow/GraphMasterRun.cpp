@@ -409,11 +409,27 @@ void CGraphMaster::ReportProgress(CGraphNode* node, const CQuickBitmap* input, i
            node->m_nID);
 }
 
+bool CGraphMaster::MayHandOn(const CGraphNode* node, const CGraphNode* source, const CQuickBitmap* mask) const
+{
+    // A mask blends the output with the input afterwards, a bypass copies the input: both
+    // need the input as it was. The source's block is freed right after this object's
+    // use only when that use is the last one counted for it.
+    return m_bFinal && node->m_bWritesOverInput && !node->m_bBypass && !mask && source != node &&
+           source->m_nExpectedUses > 0 && source->m_nUses + 1 == source->m_nExpectedUses &&
+           source->m_bmpOutput.IsValid();
+}
+
 int CGraphMaster::ProcessReady(CGraphNode* node, int& progress, int count, int& order, CQuickBitmap* input1,
-                               CQuickBitmap* use1, CQuickBitmap* use2)
+                               CQuickBitmap* use1, CQuickBitmap* use2, CQuickBitmap* handOn)
 {
     ReportProgress(node, input1, progress, count);
     node->m_bmpOutput.CopyColorTags(input1);
+    // The input's block becomes the output's: a full-size run then holds one image less.
+    if (handOn)
+    {
+        node->m_bmpOutput.SwapPixels(*handOn);
+        use1 = &node->m_bmpOutput;
+    }
     const DWORD start = GetTickCount();
     int result = 1;
     if (node->m_bBypass)
@@ -425,6 +441,9 @@ int CGraphMaster::ProcessReady(CGraphNode* node, int& progress, int count, int& 
     {
         result = use2 ? node->ProcessTwo(use1, use2) : node->Process(use1);
     }
+    // A failed object is tried again on its input: the block goes back untouched.
+    if (handOn && !result)
+        node->m_bmpOutput.SwapPixels(*handOn);
     node->m_nOrder = order++;
     node->m_nTimeMs = static_cast<int>(GetTickCount() - start);
     return result;
@@ -458,7 +477,8 @@ void CGraphMaster::ProcessOneInput(CGraphNode* node, int& progress, int count, i
     if (!source->IsOutputValid())
         return;
     CQuickBitmap* input = &source->m_bmpOutput;
-    const int result = ProcessReady(node, progress, count, order, input, input, nullptr);
+    CQuickBitmap* handOn = MayHandOn(node, source, mask) ? input : nullptr;
+    const int result = ProcessReady(node, progress, count, order, input, input, nullptr, handOn);
     FinishProcessing(node, result, input, mask, maskMode);
     if (result)
         source->AddOutputUse(m_bFinal);
@@ -499,7 +519,11 @@ void CGraphMaster::ProcessTwoInputs(CGraphNode* node, int& progress, int count, 
     }
     if (!valid1 || !valid2)
         return;
-    const int result = ProcessReady(node, progress, count, order, input1, use1, use2);
+    // Input #1's block is handed on only when it is not also input #2 and both are of one
+    // size as they are (the object may size its output after input #2).
+    const bool sameSize = input1->GetWidth() == input2->GetWidth() && input1->GetHeight() == input2->GetHeight();
+    CQuickBitmap* handOn = first != second && !resized && sameSize && MayHandOn(node, first, mask) ? input1 : nullptr;
+    const int result = ProcessReady(node, progress, count, order, input1, use1, use2, handOn);
     resized.reset();
     FinishProcessing(node, result, input1, mask, maskMode);
     if (result)

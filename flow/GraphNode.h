@@ -121,6 +121,9 @@ public:
     void SetHighMemory() { m_bHighMemory = 1; }
     void SetKeepOutput() { m_bKeepOutput = 1; }
     void SetNoSizeMatch() { m_bNoSizeMatch = 1; }
+    // Process (ProcessTwo: on input #1) gives the same output when the input image is the
+    // object's own output image, and fails only before writing it.
+    void SetWritesOverInput() { m_bWritesOverInput = 1; }
     void HideTitle() { m_bShowTitle = 0; }
     void SetInteractive(BYTE b) { m_bInteractive = b; }
     void SetValueParamIndex(int n) { m_nValueParam = n; }
@@ -297,6 +300,7 @@ public:
     BYTE m_bHighMemory;
     BYTE m_bKeepOutput;
     BYTE m_bNoSizeMatch;
+    BYTE m_bWritesOverInput = 0; // see SetWritesOverInput
     BYTE m_bNoSockets;
     BYTE m_bDrawWhenBypassed;
     BYTE m_bPassThrough;

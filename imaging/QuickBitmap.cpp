@@ -7,6 +7,7 @@
 #include "platform/base/Simd.h"
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -307,6 +308,20 @@ void CQuickBitmap::Free()
     ReleasePixels();
     std::free(m_pInfoHeader);
     m_pInfoHeader = nullptr;
+}
+
+void CQuickBitmap::SwapPixels(CQuickBitmap& other)
+{
+    if (&other == this)
+        return;
+    DropCache();
+    other.DropCache();
+    std::swap(m_pInfoHeader, other.m_pInfoHeader);
+    std::swap(m_pBits, other.m_pBits);
+    std::swap(m_nBlockBytes, other.m_nBlockBytes);
+    std::swap(m_nWidth, other.m_nWidth);
+    std::swap(m_nHeight, other.m_nHeight);
+    std::swap(m_nBitCount, other.m_nBitCount);
 }
 
 void CQuickBitmap::Clear()

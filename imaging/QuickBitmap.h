@@ -44,6 +44,9 @@ public:
     void CreateLike(const CQuickBitmap* pSrc);
     // Releases the pixels; width and height 0, tags unchanged.
     void Free();
+    // Trades pixel blocks (size and pixels) with `other`, copying nothing; tags stay with
+    // each image. Lets a block change owners when its old owner would free it next.
+    void SwapPixels(CQuickBitmap& other);
     // Zero-fills the pixels.
     void Clear();
 

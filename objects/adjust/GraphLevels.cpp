@@ -14,6 +14,7 @@ CGraphLevels::CGraphLevels()
     m_nWidth = 100;
     m_nHeight = 70;
     SetUpdateImmediately();
+    SetWritesOverInput(); // one table lookup per byte, read before written
     m_bHistogramOfInput = 1;
     AddParameter(u"RGB Channels|Red Channel|Green Channel|Blue Channel", 0, 0, 3, TYPE_COMBO);
     AddParameter(u"Input Levels", 0, 0, 1, TYPE_LABEL);

@@ -38,6 +38,7 @@ CGraphBlend::CGraphBlend()
     m_nHeight = 60;
     m_clrBox = 0x724372;
     SetUpdateImmediately();
+    SetWritesOverInput();
     HideTitle();
     AddParameter(u"Opacity", 100, 0, 100, TYPE_SLIDER, 0);
     AddParameter(u"Swap Layers", 0, 0, 1, TYPE_CHECKBOX, 0);
@@ -57,11 +58,23 @@ int CGraphBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     if (!CheckInputs(*this, input1, input2))
         return 0;
     const int mode = static_cast<int>(GetParamValue(kRowType));
+    // Every mode reads a pixel of each input before writing that pixel, so the output may
+    // be input #1's own block; only the copy below would overwrite it first.
+    CQuickBitmap first;
     // A known mode writes every byte of every pixel; an unknown one keeps input #2's colour.
     if (mode >= 0 && mode < blend::kModeCount)
+    {
         BeginKernelOutput(*this, input2);
+    }
     else
+    {
+        if (input1 == &m_bmpOutput)
+        {
+            first.CopyFrom(input1);
+            input1 = &first;
+        }
         m_bmpOutput.CopyFrom(input2);
+    }
     const bool swap = static_cast<int>(GetParamValue(kRowSwap)) != 0;
     const CQuickBitmap* top = swap ? input2 : input1;
     const CQuickBitmap* bottom = swap ? input1 : input2;

@@ -35,6 +35,20 @@ void ExpectInvertedRamp(const CQuickBitmap& image)
     }
 }
 
+// The ramp main image as it was.
+void ExpectRamp(const CQuickBitmap& image)
+{
+    ASSERT_EQ(image.GetWidth(), kW);
+    ASSERT_EQ(image.GetHeight(), kH);
+    for (int i = 0; i < kW * kH; ++i)
+    {
+        const BYTE* p = image.GetBits() + i * 4;
+        ASSERT_EQ(p[0], static_cast<BYTE>(i));
+        ASSERT_EQ(p[1], static_cast<BYTE>(2 * i));
+        ASSERT_EQ(p[2], static_cast<BYTE>(3 * i));
+    }
+}
+
 class GraphRun : public ::testing::Test
 {
 protected:
@@ -313,6 +327,84 @@ TEST_F(GraphRun, FinalRunAfterAddingAConsumerFreesOnlyAfterEveryUse)
     RunPreview();
     EXPECT_TRUE(a->m_bmpOutput.IsValid());
     EXPECT_EQ(a->m_nUses, 2);
+}
+
+// Inverts, and may write over its input: records whether it was handed its input's
+// block as its own output, and can fail its first calls.
+class CInvertOver : public CInvert
+{
+public:
+    CInvertOver() { SetWritesOverInput(); }
+    int Process(CQuickBitmap* input) override
+    {
+        handedOn.push_back(input == &m_bmpOutput);
+        if (failures > 0)
+        {
+            --failures;
+            return 0;
+        }
+        const int result = CInvert::Process(input);
+        block = m_bmpOutput.GetBits();
+        return result;
+    }
+    std::vector<bool> handedOn;
+    const BYTE* block = nullptr;
+    int failures = 0;
+};
+
+// In a final run an object that may write over its input takes the block of an input
+// whose last consumer it is; results stay as they were and nothing else is handed on.
+TEST_F(GraphRun, FinalRunHandsTheLastConsumerItsInputsBlock)
+{
+    auto* a = Add(flow, new CInvertOver, 1);
+    auto* b = Add(flow, new CInvertOver, a->m_nID);
+    auto* c = Add(flow, new CInvertOver, b->m_nID);
+    auto* d = Add(flow, new CInvert, b->m_nID);
+    auto* e = Add(flow, new CInvertOver, d->m_nID);
+    auto* two = Add(flow, new CTwoInputs, c->m_nID, c->m_nID);
+    two->SetWritesOverInput();
+    Output()->m_nInput1 = e->m_nID;
+    RunFinal();
+    // a is the Main Image's only consumer; b has two consumers, c and d, and c comes first.
+    EXPECT_EQ(a->handedOn, std::vector<bool>{true});
+    EXPECT_EQ(b->handedOn, std::vector<bool>{true});
+    EXPECT_EQ(c->handedOn, std::vector<bool>{false});
+    EXPECT_EQ(e->handedOn, std::vector<bool>{true});
+    EXPECT_EQ(two->size1, CSize(kW, kH)) << "input #1 is also input #2: its own block stays";
+    EXPECT_EQ(Output()->m_bmpOutput.GetBits(), e->block) << "the Output takes its input's block too";
+    EXPECT_FALSE(flow.GetMainImage()->IsValid());
+    EXPECT_FALSE(b->m_bmpOutput.IsValid()) << "freed after its last use as before";
+    EXPECT_EQ(b->m_nUses, 2);
+    // The Output gets the ramp inverted four times; two gets c's copy of b inverted, not of
+    // a block d wrote over.
+    ExpectRamp(Output()->m_bmpOutput);
+    ExpectInvertedRamp(two->m_bmpOutput);
+
+    // A preview run hands nothing on.
+    for (auto* n : {a, b, c, e})
+        n->handedOn.clear();
+    SetRampMainImage(flow, kW, kH);
+    RunPreview();
+    for (auto* n : {a, b, e})
+        EXPECT_EQ(n->handedOn, std::vector<bool>{false});
+    ExpectRamp(Output()->m_bmpOutput);
+}
+
+TEST_F(GraphRun, FinalRunHandsOnNothingToABypassedMaskedOrFailedObject)
+{
+    auto* a = Add(flow, new CInvertOver, 1);
+    auto* b = Add(flow, new CInvertOver, a->m_nID);
+    auto* c = Add(flow, new CInvertOver, b->m_nID);
+    Output()->m_nInput1 = c->m_nID;
+    a->failures = 2; // fails twice, then inverts what was given back untouched
+    b->m_bBypass = 1;
+    RunFinal();
+    EXPECT_EQ(a->handedOn, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(a->m_nStatus, STATUS_OK);
+    EXPECT_TRUE(b->handedOn.empty()) << "bypassed: not processed";
+    EXPECT_EQ(c->handedOn, std::vector<bool>{true});
+    // a inverts, b passes a copy on, c inverts back.
+    ExpectRamp(Output()->m_bmpOutput);
 }
 
 // A preview re-run at the same size gets the very blocks the reset freed, so it neither
