@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// After gtest: X defines macros (None) that gtest uses as names.
+#include "tests/support/XScreen.h"
+
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,16 +24,6 @@
 
 namespace
 {
-COLORREF ScreenPixel(Display* x, int px, int py)
-{
-    XImage* img = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
-    if (!img)
-        return CLR_INVALID;
-    const unsigned long p = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
-
 // Pumps the loop until pred holds (or about three seconds pass).
 template <typename Pred>
 bool PumpUntil(demo::DemoFrame& frame, Display* x, Pred pred)
@@ -44,19 +37,6 @@ bool PumpUntil(demo::DemoFrame& frame, Display* x, Pred pred)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-void PushButton(uint32_t windowId, Uint32 type, int x, int y)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.button.windowID = windowId;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
 }
 } // namespace
 
