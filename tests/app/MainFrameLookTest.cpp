@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// After gtest: X defines macros (None) that gtest uses as names.
+#include "tests/support/ScreenSession.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 // X names a fill style so; the paint manager names a function.
@@ -102,14 +105,9 @@ TEST(MainFrameLook, OnScreenTheMenuBarToolbarsAndStatusBarAreDark)
     Xvfb server("1024x768x24");
     if (!server.Running())
         GTEST_SKIP() << "Xvfb could not be started";
-    EnvVar display("DISPLAY", server.Name());
-    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
-    TempDir dir;
-    EnvVar config("XDG_CONFIG_HOME", dir.Path());
-    gf::ResetProfileStore();
-    std::string error;
-    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-    Display* x = XOpenDisplay(server.Name().c_str());
+    ScreenSession session(server);
+    ASSERT_TRUE(session.Started()) << session.Error();
+    Display* x = session.X();
     ASSERT_NE(x, nullptr);
     gf::res::InstallResources();
     // A normal frame placed inside the screen.
@@ -195,7 +193,4 @@ TEST(MainFrameLook, OnScreenTheMenuBarToolbarsAndStatusBarAreDark)
         gf::testing::RunUntilIdle();
         DrainQuit();
     }
-    XCloseDisplay(x);
-    gf::display::Stop();
-    gf::ResetProfileStore();
 }

@@ -5,13 +5,12 @@
 #include "platform/display/Display.h"
 #include "platform/files/Profile.h"
 #include "resources/Menus.h"
-#include "tests/support/EnvVar.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
 // After gtest: X defines macros (None) that gtest uses as names.
+#include "tests/support/ScreenSession.h"
 #include "tests/support/XScreen.h"
 
 #include <SDL.h>
@@ -45,14 +44,9 @@ TEST(ToolkitOnScreen, TheDemoFrameAppearsAndTakesAToolbarClick)
     Xvfb server("1024x768x24");
     if (!server.Running())
         GTEST_SKIP() << "Xvfb could not be started";
-    EnvVar display("DISPLAY", server.Name());
-    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
-    TempDir dir;
-    EnvVar config("XDG_CONFIG_HOME", dir.Path());
-    gf::ResetProfileStore();
-    std::string error;
-    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-    Display* x = XOpenDisplay(server.Name().c_str());
+    ScreenSession session(server);
+    ASSERT_TRUE(session.Started()) << session.Error();
+    Display* x = session.X();
     ASSERT_NE(x, nullptr);
     gf::res::InstallResources();
     {
@@ -75,7 +69,4 @@ TEST(ToolkitOnScreen, TheDemoFrameAppearsAndTakesAToolbarClick)
         EXPECT_TRUE(PumpUntil(frame, x, [&] { return !frame.commands.empty(); }));
         EXPECT_EQ(frame.commands, std::vector<UINT>{57601});
     }
-    XCloseDisplay(x);
-    gf::display::Stop();
-    gf::ResetProfileStore();
 }
