@@ -3,6 +3,7 @@
 #include "scripting/ByteImage.h"
 #include "scripting/FloatImage.h"
 #include "scripting/ScriptApi.h"
+#include "scripting/ScriptImageHelpers.h"
 
 #include "flow/ArchiveLimits.h"
 #include "imaging/QuickBitmap.h"
@@ -66,6 +67,46 @@ BYTE FloatToByte(float v)
     if (!(s > 0.0f)) // also NaN
         return 0;
     return s >= 255.0f ? 255 : static_cast<BYTE>(s);
+}
+
+// A new buffer of the size of a run's input for a script image; null, having made `image`
+// 1 x 1 for an input without pixels and raised "Out of memory" when that was the cause,
+// when there is nothing to copy. Unlike Create, not zeroed: the input fills it whole.
+template <class Image>
+gf::script::ImageSample<Image>* NewInputBuffer(const CQuickBitmap* input, Image* image)
+{
+    if (!input)
+        return nullptr;
+    if (!input->IsValid())
+    {
+        image->Create(1, 1);
+        return nullptr;
+    }
+    const size_t pixels = size_t(UINT(input->GetWidth())) * UINT(input->GetHeight());
+    auto* bits = static_cast<gf::script::ImageSample<Image>*>(
+        std::malloc(pixels * 4 * sizeof(gf::script::ImageSample<Image>)));
+    if (!bits)
+        gf::script::RaiseException("Out of memory");
+    return bits;
+}
+
+// Makes the run's output the size of a script's output image; false when there is nothing
+// to write (no output, an image without pixels, or the bitmap could not be had; running out
+// of memory also raises "Out of memory").
+template <class Image> bool SizeOutputFor(CQuickBitmap* output, const Image* image)
+{
+    if (!output || !image->GetBits() || image->GetWidth() == 0 || image->GetHeight() == 0)
+        return false;
+    try
+    {
+        output->Create(int(image->GetWidth()), int(image->GetHeight()));
+    }
+    catch (const CMemoryException&)
+    {
+        gf::script::RaiseException("Out of memory");
+        return false;
+    }
+    return output->IsValid();
 }
 } // namespace
 
@@ -539,20 +580,10 @@ void CAngelScriptEngine::Serialize(CArchive& ar)
 void CAngelScriptEngine::GetInputImage(CByteImage* image, int selector)
 {
     CQuickBitmap* input = selector == 2 ? m_pInput2 : m_pInput1;
-    if (!input)
-        return;
-    if (!input->IsValid())
-    {
-        image->Create(1, 1);
-        return;
-    }
-    const UINT w = UINT(input->GetWidth()), h = UINT(input->GetHeight());
-    BYTE* bits = static_cast<BYTE*>(std::malloc(size_t(w) * h * 4));
+    auto* bits = NewInputBuffer(input, image);
     if (!bits)
-    {
-        gf::script::RaiseException("Out of memory");
         return;
-    }
+    const UINT w = UINT(input->GetWidth()), h = UINT(input->GetHeight());
     CopyRowsReversed(input->GetBits(), bits, size_t(w) * 4, h);
     image->Attach(bits, w, h);
 }
@@ -560,20 +591,10 @@ void CAngelScriptEngine::GetInputImage(CByteImage* image, int selector)
 void CAngelScriptEngine::GetInputFImage(CFloatImage* image, int selector)
 {
     CQuickBitmap* input = selector == 2 ? m_pInput2 : m_pInput1;
-    if (!input)
-        return;
-    if (!input->IsValid())
-    {
-        image->Create(1, 1);
-        return;
-    }
-    const UINT w = UINT(input->GetWidth()), h = UINT(input->GetHeight());
-    float* bits = static_cast<float*>(std::malloc(size_t(w) * h * 4 * sizeof(float)));
+    auto* bits = NewInputBuffer(input, image);
     if (!bits)
-    {
-        gf::script::RaiseException("Out of memory");
         return;
-    }
+    const UINT w = UINT(input->GetWidth()), h = UINT(input->GetHeight());
     const size_t rowValues = size_t(w) * 4;
     const BYTE* src = input->GetBits();
     for (UINT y = 0; y < h; y++)
@@ -588,39 +609,17 @@ void CAngelScriptEngine::GetInputFImage(CFloatImage* image, int selector)
 
 void CAngelScriptEngine::SetOutputImage(CByteImage* image)
 {
-    if (!m_pOutput || !image->GetBits() || image->GetWidth() == 0 || image->GetHeight() == 0)
+    if (!SizeOutputFor(m_pOutput, image))
         return;
     const int w = int(image->GetWidth()), h = int(image->GetHeight());
-    try
-    {
-        m_pOutput->Create(w, h);
-    }
-    catch (const CMemoryException&)
-    {
-        gf::script::RaiseException("Out of memory");
-        return;
-    }
-    if (!m_pOutput->IsValid())
-        return;
     CopyRowsReversed(image->GetBits(), m_pOutput->GetBits(), size_t(w) * 4, size_t(h));
 }
 
 void CAngelScriptEngine::SetOutputFImage(CFloatImage* image)
 {
-    if (!m_pOutput || !image->GetBits() || image->GetWidth() == 0 || image->GetHeight() == 0)
+    if (!SizeOutputFor(m_pOutput, image))
         return;
     const int w = int(image->GetWidth()), h = int(image->GetHeight());
-    try
-    {
-        m_pOutput->Create(w, h);
-    }
-    catch (const CMemoryException&)
-    {
-        gf::script::RaiseException("Out of memory");
-        return;
-    }
-    if (!m_pOutput->IsValid())
-        return;
     const size_t rowValues = size_t(w) * 4;
     for (int y = 0; y < h; y++)
     {

@@ -2,6 +2,7 @@
 
 #include "scripting/AngelScriptEngine.h"
 #include "scripting/ScriptApi.h"
+#include "scripting/ScriptImageHelpers.h"
 #include "scripting/ScriptPixels.h"
 
 #include "imaging/2PassScale.h"
@@ -30,63 +31,24 @@ BYTE TruncByte(double v)
     return ClampByte(static_cast<int>(t));
 }
 
-// A buffer replaced while a script runs may still be referenced by it.
-void RetireBytes(BYTE* bits)
-{
-    if (!bits)
-        return;
-    if (CAngelScriptEngine* host = CAngelScriptEngine::Current())
-        host->RetireBuffer(bits);
-    else
-        std::free(bits);
-}
-
-CByteImage* NewImage(UINT w, UINT h)
-{
-    CByteImage* img = gf::script::NewObject<CByteImage>();
-    if (img && !img->Create(w, h))
-    {
-        img->Release();
-        img = nullptr;
-        gf::script::RaiseException("Out of memory");
-    }
-    return img;
-}
-
 CByteImage* ImageFactory()
 {
-    return NewImage(1, 1);
+    return gf::script::NewScriptImage<CByteImage>(1, 1);
 }
 
 CByteImage* ImageFactorySize(UINT w, UINT h)
 {
-    return NewImage(w, h);
+    return gf::script::NewScriptImage<CByteImage>(w, h);
 }
 
 CByteImage* ImageFactoryInput(UINT selector)
 {
-    CAngelScriptEngine* host = CAngelScriptEngine::Current();
-    if (!host)
-        return NewImage(1, 1);
-    CByteImage* img = gf::script::NewObject<CByteImage>();
-    if (!img)
-        return nullptr;
-    host->GetInputImage(img, static_cast<int>(selector));
-    if (img->GetWidth() == 1 && img->GetHeight() == 1)
-    {
-        if (asIScriptContext* ctx = asGetActiveContext())
-            ctx->GetEngine()->WriteMessage("", ctx->GetLineNumber(), 0, asMSGTYPE_WARNING, "No input image exist");
-    }
-    return img;
+    return gf::script::NewScriptInputImage<CByteImage>(selector, &CAngelScriptEngine::GetInputImage);
 }
 
 CByteImage* ImageFactoryCopy(const CByteImage& other)
 {
-    CByteImage* img = gf::script::NewObject<CByteImage>();
-    if (!img)
-        return nullptr;
-    img->Copy(other);
-    return img;
+    return gf::script::NewScriptImageCopy(other);
 }
 
 void ImageSetOutput(CByteImage* self)
@@ -118,40 +80,17 @@ void CByteImage::Release()
 
 bool CByteImage::Create(UINT w, UINT h)
 {
-    w = std::max(w, 1u);
-    h = std::max(h, 1u);
-    BYTE* bits = static_cast<BYTE*>(std::calloc(size_t(w) * h, 4));
-    if (!bits)
-        return false;
-    Attach(bits, w, h);
-    return true;
+    return gf::script::CreateImageBuffer(*this, w, h);
 }
 
 void CByteImage::Attach(BYTE* bits, UINT w, UINT h)
 {
-    BYTE* old = m_pBits;
-    m_pBits = bits;
-    m_nWidth = w;
-    m_nHeight = h;
-    RetireBytes(old);
+    gf::script::AttachImageBuffer(*this, bits, w, h);
 }
 
 void CByteImage::Copy(const CByteImage& other)
 {
-    if (!other.m_pBits)
-    {
-        Attach(nullptr, 0, 0);
-        return;
-    }
-    const size_t bytes = size_t(other.m_nWidth) * other.m_nHeight * 4;
-    BYTE* bits = static_cast<BYTE*>(std::malloc(bytes));
-    if (!bits)
-    {
-        gf::script::RaiseException("Out of memory");
-        return;
-    }
-    std::memcpy(bits, other.m_pBits, bytes);
-    Attach(bits, other.m_nWidth, other.m_nHeight);
+    gf::script::CopyImageBuffer(*this, other);
 }
 
 void CByteImage::Resize(UINT w, UINT h)
@@ -166,7 +105,7 @@ void CByteImage::Resize(UINT w, UINT h)
         gf::script::RaiseException("Out of memory");
         return;
     }
-    BYTE* bits = static_cast<BYTE*>(std::calloc(size_t(w) * h, 4));
+    BYTE* bits = gf::script::AllocImageBuffer<BYTE>(w, h);
     if (!bits)
     {
         gf::script::RaiseException("Out of memory");
@@ -194,30 +133,12 @@ void CByteImage::SetOutput()
 
 BYTE* CByteImage::At(UINT x, UINT y)
 {
-    if (x >= m_nWidth)
-    {
-        gf::script::RaiseException("X Out of range");
-        return nullptr;
-    }
-    if (y >= m_nHeight)
-    {
-        gf::script::RaiseException("Y Out of range");
-        return nullptr;
-    }
-    return m_pBits + (size_t(y) * m_nWidth + x) * 4;
+    return gf::script::ImagePixelAt(*this, x, y);
 }
 
 BYTE* CByteImage::Channel(UINT ch, UINT x, UINT y)
 {
-    BYTE* p = At(x, y);
-    if (!p)
-        return nullptr;
-    if (ch > 3)
-    {
-        gf::script::RaiseException("Channel Out of range");
-        return nullptr;
-    }
-    return p + ch;
+    return gf::script::ImageChannelAt(*this, ch, x, y);
 }
 
 BYTE* CByteImage::Pixel(UINT x, UINT y)

@@ -2,6 +2,7 @@
 
 #include "scripting/AngelScriptEngine.h"
 #include "scripting/ScriptApi.h"
+#include "scripting/ScriptImageHelpers.h"
 #include "scripting/ScriptPixels.h"
 
 #include <algorithm>
@@ -14,72 +15,29 @@ using namespace AngelScript;
 
 namespace
 {
-void RetireFloats(float* bits)
-{
-    if (!bits)
-        return;
-    if (CAngelScriptEngine* host = CAngelScriptEngine::Current())
-        host->RetireBuffer(bits);
-    else
-        std::free(bits);
-}
-
-CFloatImage* NewFloatImage(UINT w, UINT h)
-{
-    CFloatImage* img = gf::script::NewObject<CFloatImage>();
-    if (img && !img->Create(w, h))
-    {
-        img->Release();
-        img = nullptr;
-        gf::script::RaiseException("Out of memory");
-    }
-    return img;
-}
-
 CFloatImage* FloatFactory()
 {
-    return NewFloatImage(1, 1);
+    return gf::script::NewScriptImage<CFloatImage>(1, 1);
 }
 
 CFloatImage* FloatFactorySize(UINT w, UINT h)
 {
-    return NewFloatImage(w, h);
+    return gf::script::NewScriptImage<CFloatImage>(w, h);
 }
 
 CFloatImage* FloatFactoryInput(UINT selector)
 {
-    CAngelScriptEngine* host = CAngelScriptEngine::Current();
-    if (!host)
-        return NewFloatImage(1, 1);
-    CFloatImage* img = gf::script::NewObject<CFloatImage>();
-    if (!img)
-        return nullptr;
-    host->GetInputFImage(img, static_cast<int>(selector));
-    if (img->GetWidth() == 1 && img->GetHeight() == 1)
-    {
-        if (asIScriptContext* ctx = asGetActiveContext())
-            ctx->GetEngine()->WriteMessage("", ctx->GetLineNumber(), 0, asMSGTYPE_WARNING, "No input image exist");
-    }
-    return img;
+    return gf::script::NewScriptInputImage<CFloatImage>(selector, &CAngelScriptEngine::GetInputFImage);
 }
 
 CFloatImage* FloatFactoryCopy(const CFloatImage& other)
 {
-    CFloatImage* img = gf::script::NewObject<CFloatImage>();
-    if (!img)
-        return nullptr;
-    img->Copy(other);
-    return img;
+    return gf::script::NewScriptImageCopy(other);
 }
 
 void FloatSetOutput(CFloatImage* self)
 {
     self->SetOutput();
-}
-
-float* AllocFloats(UINT w, UINT h)
-{
-    return static_cast<float*>(std::calloc(size_t(w) * h, 4 * sizeof(float)));
 }
 } // namespace
 
@@ -170,40 +128,17 @@ void CFloatImage::Release()
 
 bool CFloatImage::Create(UINT w, UINT h)
 {
-    w = std::max(w, 1u);
-    h = std::max(h, 1u);
-    float* bits = AllocFloats(w, h);
-    if (!bits)
-        return false;
-    Attach(bits, w, h);
-    return true;
+    return gf::script::CreateImageBuffer(*this, w, h);
 }
 
 void CFloatImage::Attach(float* bits, UINT w, UINT h)
 {
-    float* old = m_pBits;
-    m_pBits = bits;
-    m_nWidth = w;
-    m_nHeight = h;
-    RetireFloats(old);
+    gf::script::AttachImageBuffer(*this, bits, w, h);
 }
 
 void CFloatImage::Copy(const CFloatImage& other)
 {
-    if (!other.m_pBits)
-    {
-        Attach(nullptr, 0, 0);
-        return;
-    }
-    const size_t bytes = size_t(other.m_nWidth) * other.m_nHeight * 4 * sizeof(float);
-    float* bits = static_cast<float*>(std::malloc(bytes));
-    if (!bits)
-    {
-        gf::script::RaiseException("Out of memory");
-        return;
-    }
-    std::memcpy(bits, other.m_pBits, bytes);
-    Attach(bits, other.m_nWidth, other.m_nHeight);
+    gf::script::CopyImageBuffer(*this, other);
 }
 
 void CFloatImage::Resize(UINT w, UINT h)
@@ -214,7 +149,7 @@ void CFloatImage::Resize(UINT w, UINT h)
     h = std::max(h, 1u);
     if (w != m_nWidth)
     {
-        float* bits = AllocFloats(w, m_nHeight);
+        float* bits = gf::script::AllocImageBuffer<float>(w, m_nHeight);
         if (!bits)
         {
             gf::script::RaiseException("Out of memory");
@@ -227,7 +162,7 @@ void CFloatImage::Resize(UINT w, UINT h)
     }
     if (h != m_nHeight)
     {
-        float* bits = AllocFloats(m_nWidth, h);
+        float* bits = gf::script::AllocImageBuffer<float>(m_nWidth, h);
         if (!bits)
         {
             gf::script::RaiseException("Out of memory");
@@ -248,30 +183,12 @@ void CFloatImage::SetOutput()
 
 float* CFloatImage::At(UINT x, UINT y)
 {
-    if (x >= m_nWidth)
-    {
-        gf::script::RaiseException("X Out of range");
-        return nullptr;
-    }
-    if (y >= m_nHeight)
-    {
-        gf::script::RaiseException("Y Out of range");
-        return nullptr;
-    }
-    return m_pBits + (size_t(y) * m_nWidth + x) * 4;
+    return gf::script::ImagePixelAt(*this, x, y);
 }
 
 float* CFloatImage::Channel(UINT ch, UINT x, UINT y)
 {
-    float* p = At(x, y);
-    if (!p)
-        return nullptr;
-    if (ch > 3)
-    {
-        gf::script::RaiseException("Channel Out of range");
-        return nullptr;
-    }
-    return p + ch;
+    return gf::script::ImageChannelAt(*this, ch, x, y);
 }
 
 float* CFloatImage::Pixel(UINT x, UINT y)

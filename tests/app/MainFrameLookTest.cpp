@@ -9,11 +9,15 @@
 #include "resources/Menus.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSurface.h"
 #include "tests/support/Xvfb.h"
 #include "ui/controls/BlackCommandBarsTheme.h"
 #include "ui/controls/BlackDockingPaneTheme.h"
 
 #include <gtest/gtest.h>
+
+// After gtest: X defines macros (None) that gtest uses as names.
+#include "tests/support/ScreenSession.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,31 +30,6 @@
 
 namespace
 {
-class Surface
-{
-public:
-    static constexpr COLORREF kBack = RGB(1, 2, 3);
-    Surface(int w, int h)
-    {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        CPaintManager::FillSolid(dc, RECT{0, 0, w, h}, kBack);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-};
-
 void DrainQuit()
 {
     MSG msg;
@@ -82,7 +61,7 @@ TEST(MainFrameLook, TheFrameInstallsTheDarkThemesAndItsBarsDrawThroughThem)
         const int w = body.right - body.left, h = body.bottom - body.top;
         ASSERT_GT(w, 16);
         ASSERT_GT(h, 40);
-        Surface s(body.right + 4, body.bottom + 4);
+        TestSurface s(body.right + 4, body.bottom + 4);
         theme->PaintBarBackground(s.dc, tools);
         EXPECT_EQ(theme->PaintGripper(s.dc, tools, TRUE), CSize(0, 0));
         EXPECT_EQ(theme->PaintGripper(nullptr, tools, FALSE), CSize(0, 9));
@@ -108,12 +87,12 @@ TEST(MainFrameLook, TheFrameInstallsTheDarkThemesAndItsBarsDrawThroughThem)
         RECT old;
         menu->GetWindowRect(&old);
         menu->SetWindowPos(nullptr, 0, 0, 100, 22, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Surface m(half + 10, 22);
+        TestSurface m(half + 10, 22);
         theme->PaintBarBackground(m.dc, menu);
         const gf::Pixels mp = gf::ReadPixels(m.dc);
         EXPECT_EQ(mp.At(50, 10), dot);
         EXPECT_EQ(mp.At(half - 1, 10), dot);
-        EXPECT_EQ(mp.At(half + 5, 10), Surface::kBack);
+        EXPECT_EQ(mp.At(half + 5, 10), TestSurface::kBack);
         frame.DestroyWindow();
         gf::testing::RunUntilIdle();
         DrainQuit();
@@ -126,14 +105,9 @@ TEST(MainFrameLook, OnScreenTheMenuBarToolbarsAndStatusBarAreDark)
     Xvfb server("1024x768x24");
     if (!server.Running())
         GTEST_SKIP() << "Xvfb could not be started";
-    EnvVar display("DISPLAY", server.Name());
-    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
-    TempDir dir;
-    EnvVar config("XDG_CONFIG_HOME", dir.Path());
-    gf::ResetProfileStore();
-    std::string error;
-    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-    Display* x = XOpenDisplay(server.Name().c_str());
+    ScreenSession session(server);
+    ASSERT_TRUE(session.Started()) << session.Error();
+    Display* x = session.X();
     ASSERT_NE(x, nullptr);
     gf::res::InstallResources();
     // A normal frame placed inside the screen.
@@ -219,7 +193,4 @@ TEST(MainFrameLook, OnScreenTheMenuBarToolbarsAndStatusBarAreDark)
         gf::testing::RunUntilIdle();
         DrainQuit();
     }
-    XCloseDisplay(x);
-    gf::display::Stop();
-    gf::ResetProfileStore();
 }

@@ -5,39 +5,13 @@
 #include "ui/controls/BlackCommandBarsTheme.h"
 #include "ui/controls/BlackDockingPaneTheme.h"
 #include "resources/Menus.h"
+#include "tests/support/TestSurface.h"
 #include "ui/controls/ToolbarBitmapIcons.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// A 64 x 40 memory surface filled with a colour none of the themes uses.
-class Surface
-{
-public:
-    static constexpr COLORREF kBack = RGB(1, 2, 3);
-    Surface(int w = 64, int h = 40)
-    {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        CPaintManager::FillSolid(dc, RECT{0, 0, w, h}, kBack);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    gf::Pixels Read() const { return gf::ReadPixels(dc); }
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-};
-
 COLORREF Ramp(uint8_t v)
 {
     const COLORREF d = RGB(129, 169, 226), l = RGB(227, 239, 254);
@@ -54,7 +28,7 @@ TEST(BlackThemes, BallGlyphFollowsItsShadeTableAndIsTransparentAt255)
     DeleteObject(ball);
     // Drawn from the theme's list onto a surface: transparent pixels show the surface.
     CBlackCommandBarsTheme theme;
-    Surface s(16, 16);
+    TestSurface s(16, 16);
     ASSERT_TRUE(ImageList_Draw(theme.GetGlyphList().GetSafeHandle(), 0, s.dc, 0, 0, ILD_TRANSPARENT));
     const gf::Pixels drawn = s.Read();
     int transparent = 0;
@@ -66,7 +40,7 @@ TEST(BlackThemes, BallGlyphFollowsItsShadeTableAndIsTransparentAt255)
             {
                 ++transparent;
                 EXPECT_EQ(px.At(x, y), RGB(0, 255, 0)) << x << "," << y;
-                EXPECT_EQ(drawn.At(x, y), Surface::kBack) << x << "," << y;
+                EXPECT_EQ(drawn.At(x, y), TestSurface::kBack) << x << "," << y;
             }
             else
             {
@@ -160,7 +134,7 @@ TEST(BlackThemes, ColourTableSetsItsEntriesAndKeepsTheToolkitsOthers)
 TEST(BlackThemes, StatusBarIsFilledDarkWithALightTopRowAndDarkPaneBorders)
 {
     CBlackCommandBarsTheme theme;
-    Surface s;
+    TestSurface s;
     theme.PaintStatusBarBackground(s.dc, RECT{0, 0, 64, 22});
     theme.PaintStatusPaneBorder(s.dc, RECT{10, 4, 40, 20});
     const gf::Pixels px = s.Read();
@@ -171,7 +145,7 @@ TEST(BlackThemes, StatusBarIsFilledDarkWithALightTopRowAndDarkPaneBorders)
     for (const POINT p : {POINT{10, 4}, POINT{39, 4}, POINT{10, 19}, POINT{39, 19}, POINT{25, 19}})
         EXPECT_EQ(px.At(p.x, p.y), RGB(64, 64, 64)) << p.x << "," << p.y;
     EXPECT_EQ(px.At(25, 12), RGB(80, 85, 100)) << "inside a pane the fill stays";
-    EXPECT_EQ(px.At(5, 30), Surface::kBack) << "nothing below the bar";
+    EXPECT_EQ(px.At(5, 30), TestSurface::kBack) << "nothing below the bar";
 }
 
 TEST(BlackThemes, DockingCloseCrossLiesAtItsOffsetsInEntry40Or44WhenHot)
@@ -179,7 +153,7 @@ TEST(BlackThemes, DockingCloseCrossLiesAtItsOffsetsInEntry40Or44WhenHot)
     CBlackDockingPaneTheme theme;
     for (BOOL hot : {FALSE, TRUE})
     {
-        Surface s;
+        TestSurface s;
         const RECT button{20, 10, 36, 24}; // centre (28, 17)
         theme.PaintCaptionButton(s.dc, button, XTP_IDS_DOCKINGPANE_CLOSE, hot, TRUE);
         const gf::Pixels px = s.Read();
@@ -194,8 +168,8 @@ TEST(BlackThemes, DockingCloseCrossLiesAtItsOffsetsInEntry40Or44WhenHot)
             EXPECT_EQ(px.At(cx - 4 + k, cy + 3 - k), ink) << hot << " " << k;
             EXPECT_EQ(px.At(cx - 3 + k, cy + 3 - k), ink) << hot << " " << k;
         }
-        EXPECT_EQ(px.At(cx, cy - 4), Surface::kBack);
-        EXPECT_EQ(px.At(cx - 5, cy), Surface::kBack);
+        EXPECT_EQ(px.At(cx, cy - 4), TestSurface::kBack);
+        EXPECT_EQ(px.At(cx - 5, cy), TestSurface::kBack);
         EXPECT_EQ(theme.GetCaptionButtonColor(hot, FALSE), hot ? 44 : 40);
     }
     EXPECT_EQ(theme.GetCaptionButtonColor(FALSE, TRUE), 44);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// After gtest: X defines macros (None) that gtest uses as names.
+#include "tests/support/XScreen.h"
+
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -34,17 +37,6 @@ inline std::ostream& operator<<(std::ostream& os, const RECT& r)
 
 namespace
 {
-// The colour the X server shows at a root-window point.
-COLORREF ScreenPixel(Display* x, int px, int py)
-{
-    XImage* img = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
-    if (!img)
-        return CLR_INVALID;
-    const unsigned long p = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
-
 // Pumps the loop until the screen shows `color` at a point (or about two seconds pass).
 COLORREF WaitForPixel(Display* x, POINT pt, COLORREF color)
 {
@@ -73,19 +65,6 @@ void PushMotion(uint32_t windowId, int x, int y)
     e.motion.windowID = windowId;
     e.motion.x = x;
     e.motion.y = y;
-    SDL_PushEvent(&e);
-}
-
-void PushButton(uint32_t windowId, Uint32 type, int x, int y)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.button.windowID = windowId;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
     SDL_PushEvent(&e);
 }
 // The SDL2 back end on a private Xvfb server, and a connection to read its screen.

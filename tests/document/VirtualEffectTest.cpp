@@ -1,5 +1,6 @@
 #include "DocFakes.h"
 
+#include "FileDialogAnswer.h"
 #include "ObjectHarness.h"
 
 #include "document/GraphVFBoxParams.h"
@@ -786,48 +787,6 @@ TEST_F(VirtualEffect, TheParametersGroupDrawsItsCaptionStrip)
     }
 }
 
-namespace
-{
-// Answers the next modal dialog from inside its loop: types a name into the file
-// dialog's name field and presses Enter (Esc for an empty name).
-class EffectDialogAnswer : public CWnd
-{
-public:
-    explicit EffectDialogAnswer(std::u16string name) : m_name(std::move(name))
-    {
-        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-        PostMessage(WM_APP);
-    }
-    std::u16string m_title;
-
-protected:
-    LRESULT OnAnswer(WPARAM, LPARAM)
-    {
-        HWND dialog = ::GetActiveWindow();
-        char16_t title[128] = {};
-        ::GetWindowText(dialog, title, 127);
-        m_title = title;
-        if (m_name.empty())
-        {
-            gf::testing::PressKey(VK_ESCAPE);
-            return 0;
-        }
-        ::SetDlgItemText(dialog, GF_FILE_NAME, m_name.c_str());
-        ::SetFocus(::GetDlgItem(dialog, GF_FILE_NAME));
-        gf::testing::PressKey(VK_RETURN);
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-
-private:
-    std::u16string m_name;
-};
-
-BEGIN_MESSAGE_MAP(EffectDialogAnswer, CWnd)
-ON_MESSAGE(WM_APP, OnAnswer)
-END_MESSAGE_MAP()
-} // namespace
-
 TEST_F(VirtualEffect, TheLoadButtonOfAFreshEffectAsksForAFile)
 {
     auto source = MakeLoadedEffect();
@@ -835,7 +794,7 @@ TEST_F(VirtualEffect, TheLoadButtonOfAFreshEffectAsksForAFile)
     ASSERT_EQ(source->SaveFile(CString::FromUtf8(path), 0), 1);
     auto effect = MakeEffect();
     {
-        EffectDialogAnswer cancel(u"");
+        FileDialogAnswer cancel(u"");
         EXPECT_EQ(effect->OnButton(1, 0), 1) << "another button of a fresh effect does nothing";
         EXPECT_EQ(effect->OnButton(0, 0), 1);
         EXPECT_EQ(cancel.m_title, u"Load VFbox file");
@@ -846,14 +805,14 @@ TEST_F(VirtualEffect, TheLoadButtonOfAFreshEffectAsksForAFile)
     const std::string damaged = dir.Utf8("damaged.vfbox");
     WriteFileBytes(damaged, ReadFileBytes(path).substr(0, 40));
     {
-        EffectDialogAnswer pick(gf::Utf8ToUtf16(damaged));
+        FileDialogAnswer pick(gf::Utf8ToUtf16(damaged));
         EXPECT_EQ(effect->OnButton(0, 0), 1);
     }
     gf::testing::ResetInput();
     EXPECT_EQ(messages, std::vector<std::string>{"Failed to open document."});
     EXPECT_EQ(effect->m_Flow.GetNodeCount(), 2);
     {
-        EffectDialogAnswer pick(gf::Utf8ToUtf16(path));
+        FileDialogAnswer pick(gf::Utf8ToUtf16(path));
         EXPECT_EQ(effect->OnButton(0, 0), 1);
     }
     gf::testing::ResetInput();

@@ -1,6 +1,7 @@
 // Run External App: working files, the program start, recent programs and the
 // one-second change check.
 #include "EnvVar.h"
+#include "FileDialogAnswer.h"
 #include "ObjectHarness.h"
 #include "OutputTestSupport.h"
 #include "PrintCString.h"
@@ -474,48 +475,6 @@ TEST(ProgramWords, SplitWithoutExpansion)
         EXPECT_EQ(gf::SplitArgumentWords(c.text), c.words) << CString(c.text).ToUtf8();
 }
 
-namespace
-{
-// Answers the next modal dialog from inside its loop: types a name into the
-// file dialog's name field and presses Enter (or Esc for an empty name).
-class DialogAnswer : public CWnd
-{
-public:
-    explicit DialogAnswer(std::u16string name) : m_name(std::move(name))
-    {
-        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-        PostMessage(WM_APP);
-    }
-    std::u16string m_title;
-
-protected:
-    LRESULT OnAnswer(WPARAM, LPARAM)
-    {
-        HWND dialog = ::GetActiveWindow();
-        char16_t title[128] = {};
-        ::GetWindowText(dialog, title, 127);
-        m_title = title;
-        if (m_name.empty())
-        {
-            gf::testing::PressKey(VK_ESCAPE);
-            return 0;
-        }
-        ::SetDlgItemText(dialog, GF_FILE_NAME, m_name.c_str());
-        ::SetFocus(::GetDlgItem(dialog, GF_FILE_NAME));
-        gf::testing::PressKey(VK_RETURN);
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-
-private:
-    std::u16string m_name;
-};
-
-BEGIN_MESSAGE_MAP(DialogAnswer, CWnd)
-ON_MESSAGE(WM_APP, OnAnswer)
-END_MESSAGE_MAP()
-} // namespace
-
 TEST_F(RunExternalApp, SaveAsCopiesTheWorkingFileToAPermanentPlace)
 {
     auto* node = AddObject(CGraphRunEx::kFormatPng);
@@ -523,7 +482,7 @@ TEST_F(RunExternalApp, SaveAsCopiesTheWorkingFileToAPermanentPlace)
     ASSERT_EQ(Broadcast(*node), 1);
     const CString temp = node->m_strWorkFile;
     {
-        DialogAnswer cancel(u"");
+        FileDialogAnswer cancel(u"");
         EXPECT_EQ(node->OnButton(CGraphRunEx::kRowSaveAs, 1), 1);
         EXPECT_EQ(cancel.m_title, u"Save temporaty image as");
         EXPECT_EQ(node->m_strWorkFile, temp);
@@ -531,7 +490,7 @@ TEST_F(RunExternalApp, SaveAsCopiesTheWorkingFileToAPermanentPlace)
     gf::testing::ResetInput();
     const std::u16string target = gf::Utf8ToUtf16(m_files.Utf8("kept.png"));
     {
-        DialogAnswer save(target);
+        FileDialogAnswer save(target);
         EXPECT_EQ(node->OnButton(CGraphRunEx::kRowSaveAs, 1), 1);
     }
     gf::testing::ResetInput();

@@ -5,11 +5,13 @@
 #include "platform/display/Display.h"
 #include "platform/files/Profile.h"
 #include "resources/Menus.h"
-#include "tests/support/EnvVar.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
+
+// After gtest: X defines macros (None) that gtest uses as names.
+#include "tests/support/ScreenSession.h"
+#include "tests/support/XScreen.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -21,16 +23,6 @@
 
 namespace
 {
-COLORREF ScreenPixel(Display* x, int px, int py)
-{
-    XImage* img = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
-    if (!img)
-        return CLR_INVALID;
-    const unsigned long p = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
-
 // Pumps the loop until pred holds (or about three seconds pass).
 template <typename Pred>
 bool PumpUntil(demo::DemoFrame& frame, Display* x, Pred pred)
@@ -45,19 +37,6 @@ bool PumpUntil(demo::DemoFrame& frame, Display* x, Pred pred)
     }
     return false;
 }
-
-void PushButton(uint32_t windowId, Uint32 type, int x, int y)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.button.windowID = windowId;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
-}
 } // namespace
 
 TEST(ToolkitOnScreen, TheDemoFrameAppearsAndTakesAToolbarClick)
@@ -65,14 +44,9 @@ TEST(ToolkitOnScreen, TheDemoFrameAppearsAndTakesAToolbarClick)
     Xvfb server("1024x768x24");
     if (!server.Running())
         GTEST_SKIP() << "Xvfb could not be started";
-    EnvVar display("DISPLAY", server.Name());
-    EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
-    TempDir dir;
-    EnvVar config("XDG_CONFIG_HOME", dir.Path());
-    gf::ResetProfileStore();
-    std::string error;
-    ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-    Display* x = XOpenDisplay(server.Name().c_str());
+    ScreenSession session(server);
+    ASSERT_TRUE(session.Started()) << session.Error();
+    Display* x = session.X();
     ASSERT_NE(x, nullptr);
     gf::res::InstallResources();
     {
@@ -95,7 +69,4 @@ TEST(ToolkitOnScreen, TheDemoFrameAppearsAndTakesAToolbarClick)
         EXPECT_TRUE(PumpUntil(frame, x, [&] { return !frame.commands.empty(); }));
         EXPECT_EQ(frame.commands, std::vector<UINT>{57601});
     }
-    XCloseDisplay(x);
-    gf::display::Stop();
-    gf::ResetProfileStore();
 }

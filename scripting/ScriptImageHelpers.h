@@ -1,0 +1,156 @@
+#pragma once
+// The parts the script image types "image" (CByteImage) and "fimage" (CFloatImage) share.
+// Both keep 4 samples a pixel (B, G, R, A) in one malloc'ed buffer, rows top-down without
+// gaps, in the public members m_pBits, m_nWidth and m_nHeight; they differ in the sample type.
+
+#include "scripting/AngelScriptEngine.h"
+#include "scripting/ScriptApi.h"
+
+#include "platform/base/Types.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+namespace gf::script
+{
+template <class Image> using ImageSample = std::remove_pointer_t<decltype(Image::m_pBits)>;
+
+// A buffer replaced while a script runs may still be referenced by it.
+inline void RetireImageBuffer(void* bits)
+{
+    if (!bits)
+        return;
+    if (CAngelScriptEngine* host = CAngelScriptEngine::Current())
+        host->RetireBuffer(bits);
+    else
+        std::free(bits);
+}
+
+// Zero-filled w x h pixels, or null.
+template <class Sample> Sample* AllocImageBuffer(UINT w, UINT h)
+{
+    return static_cast<Sample*>(std::calloc(size_t(w) * h, 4 * sizeof(Sample)));
+}
+
+// The body of Attach: takes `bits` as the image's buffer and retires the old one.
+template <class Image> void AttachImageBuffer(Image& image, ImageSample<Image>* bits, UINT w, UINT h)
+{
+    ImageSample<Image>* old = image.m_pBits;
+    image.m_pBits = bits;
+    image.m_nWidth = w;
+    image.m_nHeight = h;
+    RetireImageBuffer(old);
+}
+
+// The body of Create: zero-filled w x h pixels (0 becomes 1); false, leaving the image as
+// it was, when the buffer cannot be had.
+template <class Image> bool CreateImageBuffer(Image& image, UINT w, UINT h)
+{
+    w = std::max(w, 1u);
+    h = std::max(h, 1u);
+    ImageSample<Image>* bits = AllocImageBuffer<ImageSample<Image>>(w, h);
+    if (!bits)
+        return false;
+    image.Attach(bits, w, h);
+    return true;
+}
+
+// The body of Copy: `image` takes a copy of the pixels of `other` (none when it has none);
+// on a failed allocation "Out of memory" is raised and `image` is left as it was.
+template <class Image> void CopyImageBuffer(Image& image, const Image& other)
+{
+    if (!other.m_pBits)
+    {
+        image.Attach(nullptr, 0, 0);
+        return;
+    }
+    const size_t bytes = size_t(other.m_nWidth) * other.m_nHeight * 4 * sizeof(ImageSample<Image>);
+    auto* bits = static_cast<ImageSample<Image>*>(std::malloc(bytes));
+    if (!bits)
+    {
+        RaiseException("Out of memory");
+        return;
+    }
+    std::memcpy(bits, other.m_pBits, bytes);
+    image.Attach(bits, other.m_nWidth, other.m_nHeight);
+}
+
+// The first sample of pixel (x, y), or null after raising the script exception for an
+// out-of-range coordinate.
+template <class Image> ImageSample<Image>* ImagePixelAt(const Image& image, UINT x, UINT y)
+{
+    if (x >= image.m_nWidth)
+    {
+        RaiseException("X Out of range");
+        return nullptr;
+    }
+    if (y >= image.m_nHeight)
+    {
+        RaiseException("Y Out of range");
+        return nullptr;
+    }
+    return image.m_pBits + (size_t(y) * image.m_nWidth + x) * 4;
+}
+
+// Sample `ch` (0 B .. 3 A) of pixel (x, y), or null after raising the script exception.
+template <class Image> ImageSample<Image>* ImageChannelAt(const Image& image, UINT ch, UINT x, UINT y)
+{
+    ImageSample<Image>* p = ImagePixelAt(image, x, y);
+    if (!p)
+        return nullptr;
+    if (ch > 3)
+    {
+        RaiseException("Channel Out of range");
+        return nullptr;
+    }
+    return p + ch;
+}
+
+// Script factories ------------------------------------------------------------------------
+
+// A new w x h image, or null after raising "Out of memory".
+template <class Image> Image* NewScriptImage(UINT w, UINT h)
+{
+    Image* img = NewObject<Image>();
+    if (img && !img->Create(w, h))
+    {
+        img->Release();
+        img = nullptr;
+        RaiseException("Out of memory");
+    }
+    return img;
+}
+
+// The factory taking an input selector: the host's input `selector`, filled by
+// (host->*load)(img, selector). Outside a run, a new 1 x 1 image. A 1 x 1 result, the
+// sign of a missing input, warns in the script.
+template <class Image> Image* NewScriptInputImage(UINT selector, void (CAngelScriptEngine::*load)(Image*, int))
+{
+    CAngelScriptEngine* host = CAngelScriptEngine::Current();
+    if (!host)
+        return NewScriptImage<Image>(1, 1);
+    Image* img = NewObject<Image>();
+    if (!img)
+        return nullptr;
+    (host->*load)(img, static_cast<int>(selector));
+    if (img->GetWidth() == 1 && img->GetHeight() == 1)
+    {
+        if (AngelScript::asIScriptContext* ctx = AngelScript::asGetActiveContext())
+            ctx->GetEngine()->WriteMessage("", ctx->GetLineNumber(), 0, AngelScript::asMSGTYPE_WARNING,
+                                           "No input image exist");
+    }
+    return img;
+}
+
+// The copying factory.
+template <class Image> Image* NewScriptImageCopy(const Image& other)
+{
+    Image* img = NewObject<Image>();
+    if (!img)
+        return nullptr;
+    img->Copy(other);
+    return img;
+}
+} // namespace gf::script
