@@ -1,6 +1,7 @@
 #pragma once
 // A private Xvfb server for on-screen tests and benchmarks.
 #include <chrono>
+#include <poll.h>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -8,48 +9,52 @@
 #include <thread>
 #include <unistd.h>
 
-// An Xvfb server on the first free display number from 90; not running when Xvfb cannot start.
+// An Xvfb server on a display number it picks itself (-displayfd), so that tests
+// started side by side never race for one number; not running when Xvfb cannot start.
 class Xvfb
 {
 public:
     // screen: width x height x depth.
     explicit Xvfb(const char* screen = "800x600x24")
     {
-        for (int n = 90; n < 140 && m_pid <= 0; ++n)
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const pid_t pid = fork();
+        if (pid == 0)
         {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (std::filesystem::exists(lock) || std::filesystem::exists(socket))
-                continue;
-            const pid_t pid = fork();
-            if (pid == 0)
-            {
-                const std::string name = ":" + std::to_string(n);
-                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                       static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            if (pid < 0)
-                return;
-            for (int i = 0; i < 100; ++i)
-            {
-                if (std::filesystem::exists(socket))
-                {
-                    m_pid = pid;
-                    m_name = ":" + std::to_string(n);
-                    return;
-                }
-                int status;
-                if (waitpid(pid, &status, WNOHANG) == pid)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (m_pid <= 0 && waitpid(pid, nullptr, WNOHANG) == 0)
-            {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
         }
+        close(fds[1]);
+        if (pid < 0)
+        {
+            close(fds[0]);
+            return;
+        }
+        // The server writes its display number once it takes connections; end of file
+        // means it gave up.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0)
+        {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+        {
+            m_pid = pid;
+            m_name = ":" + number;
+            return;
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
     }
     ~Xvfb()
     {
