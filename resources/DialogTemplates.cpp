@@ -75,6 +75,20 @@ const DialogTemplate k224{
         {u"Static", 197, u"", WS_CHILD | SS_BLACKFRAME, 0, 135, 18, 412, 174},
     }};
 
+// The question before a changed flow is closed.
+const DialogTemplate k316{
+    kPopup, 0, 0, 0, 213, 105, u"Glow-Furnace", u"MS Sans Serif", 8,
+    {
+        {u"Button", IDOK, u"&Yes", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 156, 84, 50, 14},
+        {u"Button", 1119, u"&No", kButton, 0, 102, 84, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 7, 84, 50, 14},
+        {u"Button", 143, u"Don't remind me until the next start of the application",
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 66, 199, 10},
+        {u"Static", -1, u"Do you want to save the changes?", kChild | SS_LEFT, 0, 40, 12, 166, 8},
+        {u"Static", -1, u"", kChild | SS_ICON, 0, 10, 9, 20, 20},
+        {u"Static", 1120, u"", kChild | SS_LEFT, 0, 40, 28, 166, 30},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -82,7 +96,7 @@ struct Entry
 };
 
 const Entry kTemplates[] = {
-    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299},
+    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {316, &k316},
 };
 } // namespace
 
