@@ -89,6 +89,42 @@ const DialogTemplate k316{
         {u"Static", 1120, u"", kChild | SS_LEFT, 0, 40, 28, 166, 30},
     }};
 
+// The settings dialog.
+const DialogTemplate k303{
+    kPopup, 0, 0, 0, 300, 262, u"Settings", u"MS Sans Serif", 8,
+    {
+        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 243, 241, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 189, 241, 50, 14},
+        {u"Static", 202, u"Project Backup", kChild | SS_LEFT, 0, 7, 7, 286, 10},
+        {u"Button", 143, u"Embed Flow with the exported JPG file", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 22,
+         200, 10},
+        {u"Static", -1,
+         u"The project Flow will be embedded in the JPG file you are exporting.\nLater, you just need to drag and "
+         u"drop the JPG file back to the Furnace and it will recreate the project.",
+         kChild | SS_LEFT, 0, 24, 34, 266, 26},
+        {u"Static", -1, u"(It adds only about 30kB)", kChild | SS_LEFT, 0, 214, 23, 80, 8},
+        {u"Static", -1,
+         u"Note: Any external editing of the JPG file will likely drop the data so this is more like a \"soft\" "
+         u"backup!",
+         kChild | SS_LEFT, 0, 24, 62, 266, 18},
+        {u"Button", 144, u"Save Archive Backup of the flow each time you Export a File (*.farch)",
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 86, 280, 10},
+        {u"Static", -1, u"This is a real backup of your Flow and can be later opened with file open.",
+         kChild | SS_LEFT, 0, 24, 98, 266, 10},
+        {u"Static", 203, u"Lock Virtual Effects and Embedded Flow with a Pass-key", kChild | SS_LEFT, 0, 7, 120, 286,
+         10},
+        {u"Static", -1,
+         u"If you don't want other people to unwrap your Virtual Effects or Embedded Flow, you can lock them with a "
+         u"pass-key",
+         kChild | SS_LEFT, 0, 12, 136, 278, 18},
+        {u"Static", -1, u"Pass-Key", kChild | SS_LEFT, 0, 12, 160, 40, 8},
+        {u"Edit", 1017, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, 0, 56, 158, 140, 12},
+        {u"Static", -1, u"Locked objects can be used as an effect, but cannot be uwrapped back without the same pass-key",
+         kChild | SS_LEFT, 0, 12, 176, 278, 18},
+        {u"Button", 145, u"Use Export Settings Step for  \"Export Output Image...\"",
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 204, 280, 10},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -96,7 +132,7 @@ struct Entry
 };
 
 const Entry kTemplates[] = {
-    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {316, &k316},
+    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {303, &k303}, {316, &k316},
 };
 } // namespace
 
