@@ -125,6 +125,21 @@ const DialogTemplate k303{
          kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 204, 280, 10},
     }};
 
+// The external images check.
+const DialogTemplate k326{
+    kPopup, 0, 0, 0, 440, 250, u"External Images Check", u"MS Sans Serif", 8,
+    {
+        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 383, 229, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 329, 229, 50, 14},
+        {u"ListBox", 1078, u"",
+         kChild | WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_OWNERDRAWFIXED | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7,
+         7, 426, 150},
+        {u"Static", 1136, u"Additional Folders where Glow-Furnace looks for missing external files",
+         kChild | SS_LEFT, 0, 7, 166, 426, 10},
+        {u"Edit", 1017, u"", kChild | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, 0, 7, 180,
+         426, 40},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -132,7 +147,7 @@ struct Entry
 };
 
 const Entry kTemplates[] = {
-    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {303, &k303}, {316, &k316},
+    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {303, &k303}, {316, &k316}, {326, &k326},
 };
 } // namespace
 
