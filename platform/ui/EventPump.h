@@ -1,9 +1,11 @@
 #pragma once
 // The hook through which a display back end feeds its events into the message
 // loop. The pump runs on the thread that installed it, each time that thread
-// looks at its queue (PeekMessage, GetMessage, MsgWaitForMultipleObjects);
-// while one is installed those waits wake at least every PumpSliceMs so that the
-// display's events are read although nothing signals the queue.
+// looks at its queue (PeekMessage, GetMessage, MsgWaitForMultipleObjects).
+// A back end that installs an event wait (SetEventWait) has those waits sleep in
+// its own queue until an event, a change from another thread or the next timer;
+// without one they wake at least every PumpSliceMs so that the display's events
+// are read although nothing signals the queue.
 
 #include "platform/base/Types.h"
 
