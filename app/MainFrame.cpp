@@ -72,6 +72,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         return -1;
     m_wndStatusBar.SetPaneInfo(0, 0, SBPS_STRETCH | SBPS_NOBORDERS, 500);
     m_wndStatusBar.SetPaneInfo(1, 0, SBPS_NORMAL, 200);
+    // Made after the status bar, so that the layout places it just above.
+    if (!m_wndTabBar.Create(this, CBRS_BOTTOM | CBRS_HIDE_INPLACE, 260))
+        return -1;
+    m_wndTabBar.AddTab(u"Main Flow", 32832, 0);
+    m_wndTabBar.AddTab(u"Edit Inside", 32833, 1);
     if (!InitCommandBars())
         return -1;
     CCommandBars* bars = GetCommandBars();

@@ -8,6 +8,7 @@
 #include "platform/toolkit/CommandFrameWnd.h"
 #include "platform/toolkit/ControlComboBox.h"
 #include "platform/toolkit/StatusBar.h"
+#include "app/TabBar.h"
 #include "ui/controls/BlackSplitterWnd.h"
 
 class CMainFrame : public CCommandFrameWnd
@@ -22,6 +23,7 @@ public:
     int ShowCommand() const { return m_showCommand; }
 
     CStatusBar& GetStatusBar() { return m_wndStatusBar; }
+    CTabBar& GetTabBar() { return m_wndTabBar; }
     CDockingPaneManager& GetPaneManager() { return m_paneManager; }
     CBlackSplitterWnd& GetSplitter() { return m_wndSplitter; }
     // The preview row's height from the stored "splitter" setting for a client this high:
@@ -47,6 +49,7 @@ private:
 
     CBlackSplitterWnd m_wndSplitter;
     CStatusBar m_wndStatusBar;
+    CTabBar m_wndTabBar;
     CDockingPaneManager m_paneManager;
     CControlComboBox* m_pFindCombo = nullptr; // owned by its toolbar
     int m_showCommand = SW_SHOWMAXIMIZED;

@@ -18,8 +18,6 @@
 //   DrawGradient     const RECT*                -> DrawGradient (const RECT&)
 //   SetHistogram     four int tables, top bin   -> CHistoWnd2::SetHistogram (unsigned colour tables)
 //   CheckExternalImages (document)              -> CGlowFurnaceDoc::CheckExternalImages (flag 0, as after a load)
-//   CXTPOffice2003BlackTheme                    -> CBlackCommandBarsTheme (the frame's command-bar theme)
-//   CXTPDockingPaneOffice2003BlackTheme         -> CBlackDockingPaneTheme (the frame's docking-pane theme)
 
 #include "document/GlowFurnaceDoc.h"
 #include "flow/GraphMaster.h"
@@ -122,8 +120,4 @@ inline void CheckExternalImages(CGlowFurnaceDoc& doc)
 {
     doc.CheckExternalImages(0);
 }
-
-// The frame names its two themes by the toolkit's names for the dark look.
-using CXTPOffice2003BlackTheme = CBlackCommandBarsTheme;
-using CXTPDockingPaneOffice2003BlackTheme = CBlackDockingPaneTheme;
 } // namespace gf::services

@@ -147,6 +147,28 @@ HBITMAP ImageFileRow()
     r.Line(14, 2, 14, 13, kEdge);
     return FromPixels(r.width, r.height, r.px);
 }
+// The splash picture, 518 x 350: a dark panel with the glow of a furnace mouth.
+HBITMAP Splash()
+{
+    constexpr int w = 518, h = 350;
+    gf::res::Raster r(w, h, 0);
+    auto mix = [](uint32_t a, uint32_t b, int num, int den)
+    {
+        uint32_t out = 0;
+        for (int shift : {16, 8, 0})
+        {
+            const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+            out |= static_cast<uint32_t>(ca + (cb - ca) * num / den) << shift;
+        }
+        return out;
+    };
+    for (int y = 0; y < h; ++y)
+        r.Line(0, y, w - 1, y, mix(0x3C4250, 0x1E2028, y, h - 1));
+    constexpr int rings = 12;
+    for (int i = 0; i < rings; ++i)
+        r.Disc(w / 2, h / 2, 110 - i * 9, mix(0x50382C, 0xF8B048, i, rings - 1));
+    return FromPixels(r.width, r.height, r.px);
+}
 } // namespace
 
 namespace gf::res
@@ -157,6 +179,8 @@ HBITMAP MakeBitmap(UINT id)
     {
     case 124:
         return CloseCross();
+    case 132:
+        return Splash();
     case 318:
         return ToggleStrip();
     case 286:

@@ -91,6 +91,71 @@ const DialogTemplate k315{
         {u"Button", 143, u"&Save Changes to:", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 14, 88, 234, 10},
     }};
 
+// The question before a changed flow is closed.
+const DialogTemplate k316{
+    kPopup, 0, 0, 0, 213, 105, u"Glow-Furnace", u"MS Sans Serif", 8,
+    {
+        {u"Button", IDOK, u"&Yes", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 156, 84, 50, 14},
+        {u"Button", 1119, u"&No", kButton, 0, 102, 84, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 7, 84, 50, 14},
+        {u"Button", 143, u"Don't remind me until the next start of the application",
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 66, 199, 10},
+        {u"Static", -1, u"Do you want to save the changes?", kChild | SS_LEFT, 0, 40, 12, 166, 8},
+        {u"Static", -1, u"", kChild | SS_ICON, 0, 10, 9, 20, 20},
+        {u"Static", 1120, u"", kChild | SS_LEFT, 0, 40, 28, 166, 30},
+    }};
+
+// The settings dialog.
+const DialogTemplate k303{
+    kPopup, 0, 0, 0, 300, 262, u"Settings", u"MS Sans Serif", 8,
+    {
+        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 243, 241, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 189, 241, 50, 14},
+        {u"Static", 202, u"Project Backup", kChild | SS_LEFT, 0, 7, 7, 286, 10},
+        {u"Button", 143, u"Embed Flow with the exported JPG file", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 22,
+         200, 10},
+        {u"Static", -1,
+         u"The project Flow will be embedded in the JPG file you are exporting.\nLater, you just need to drag and "
+         u"drop the JPG file back to the Furnace and it will recreate the project.",
+         kChild | SS_LEFT, 0, 24, 34, 266, 26},
+        {u"Static", -1, u"(It adds only about 30kB)", kChild | SS_LEFT, 0, 214, 23, 80, 8},
+        {u"Static", -1,
+         u"Note: Any external editing of the JPG file will likely drop the data so this is more like a \"soft\" "
+         u"backup!",
+         kChild | SS_LEFT, 0, 24, 62, 266, 18},
+        {u"Button", 144, u"Save Archive Backup of the flow each time you Export a File (*.farch)",
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 86, 280, 10},
+        {u"Static", -1, u"This is a real backup of your Flow and can be later opened with file open.",
+         kChild | SS_LEFT, 0, 24, 98, 266, 10},
+        {u"Static", 203, u"Lock Virtual Effects and Embedded Flow with a Pass-key", kChild | SS_LEFT, 0, 7, 120, 286,
+         10},
+        {u"Static", -1,
+         u"If you don't want other people to unwrap your Virtual Effects or Embedded Flow, you can lock them with a "
+         u"pass-key",
+         kChild | SS_LEFT, 0, 12, 136, 278, 18},
+        {u"Static", -1, u"Pass-Key", kChild | SS_LEFT, 0, 12, 160, 40, 8},
+        {u"Edit", 1017, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, 0, 56, 158, 140, 12},
+        {u"Static", -1, u"Locked objects can be used as an effect, but cannot be uwrapped back without the same pass-key",
+         kChild | SS_LEFT, 0, 12, 176, 278, 18},
+        {u"Button", 145, u"Use Export Settings Step for  \"Export Output Image...\"",
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 204, 280, 10},
+    }};
+
+// The external images check.
+const DialogTemplate k326{
+    kPopup, 0, 0, 0, 440, 250, u"External Images Check", u"MS Sans Serif", 8,
+    {
+        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 383, 229, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 329, 229, 50, 14},
+        {u"ListBox", 1078, u"",
+         kChild | WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_OWNERDRAWFIXED | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7,
+         7, 426, 150},
+        {u"Static", 1136, u"Additional Folders where Glow-Furnace looks for missing external files",
+         kChild | SS_LEFT, 0, 7, 166, 426, 10},
+        {u"Edit", 1017, u"", kChild | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, 0, 7, 180,
+         426, 40},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -98,7 +163,8 @@ struct Entry
 };
 
 const Entry kTemplates[] = {
-    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {315, &k315},
+    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {303, &k303}, {315, &k315},
+    {316, &k316}, {326, &k326},
 };
 } // namespace
 

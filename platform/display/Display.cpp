@@ -505,6 +505,25 @@ void PumpScreen()
     ShowWantedCursor();
 }
 
+// The UI thread sleeps in SDL's queue while it waits for messages; another thread
+// that changes what it waits for ends the sleep with an event of our own type.
+Uint32 g_wakeEvent = 0;
+
+bool ScreenWaitForEvent(uint32_t timeoutMs)
+{
+    const int timeout = timeoutMs > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int>(timeoutMs);
+    return SDL_WaitEventTimeout(nullptr, timeout) == 1;
+}
+
+void ScreenWake()
+{
+    if (g_wakeEvent == 0 || g_wakeEvent == static_cast<Uint32>(-1))
+        return;
+    SDL_Event e{};
+    e.type = g_wakeEvent;
+    SDL_PushEvent(&e);
+}
+
 // Square-wave tone, queued on the audio device.
 // The audio device is opened with the first sound; false when there is none.
 bool OpenAudio()
@@ -604,6 +623,10 @@ bool Start(Mode mode, std::string* error)
     gf::sound::SetPlayer(PlaySound);
     gf::ui::SetDisplayTextInput(true);
     gf::ui::SetEventPump(PumpScreen);
+    if (g_wakeEvent == 0)
+        g_wakeEvent = SDL_RegisterEvents(1);
+    if (g_wakeEvent != static_cast<Uint32>(-1))
+        gf::ui::SetEventWait(ScreenWaitForEvent, ScreenWake);
     NoteCursor(GetCursor(), true);
     gf::ui::SetCursorHook(NoteCursor);
     g_screen->previousWaitHandler = gf::SetWaitCursorHandler(gf::ui::ShowWaitCursor);
@@ -617,6 +640,7 @@ void Stop()
         g_mode = Mode::Headless;
         return;
     }
+    gf::ui::SetEventWait(nullptr, nullptr);
     gf::ui::SetEventPump(nullptr);
     gf::ui::SetCursorHook(nullptr);
     gf::SetWaitCursorHandler(g_screen->previousWaitHandler);

@@ -1,4 +1,5 @@
 #include "platform/files/ProtectedStore.h"
+#include "platform/files/Profile.h"
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
@@ -189,7 +190,20 @@ void ResetProtectedStore(std::unique_ptr<SecretBackend> backend)
 
 CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue)
 {
-    return gf::GetProtectedStore().GetString(section, entry, defaultValue);
+    gf::ProtectedStore& store = gf::GetProtectedStore();
+    // Earlier versions kept the value in the clear in the settings file: the first
+    // read moves it into the store and, once the store keeps it beyond the run,
+    // removes the clear copy (without a keyring the copy stays, or the next start
+    // would have lost it).
+    const CString clear = GetProfileString(section, entry, u"");
+    if (!clear.IsEmpty())
+    {
+        const CString held = store.GetString(section, entry, u"");
+        const BOOL kept = held.IsEmpty() ? store.WriteString(section, entry, clear) : store.IsPersistent();
+        if (kept)
+            WriteProfileString(section, entry, nullptr);
+    }
+    return store.GetString(section, entry, defaultValue);
 }
 
 BOOL WriteProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)

@@ -92,9 +92,28 @@ std::condition_variable& Cond()
     return *c;
 }
 
+namespace
+{
+std::atomic<void (*)()> g_sourceWaker{nullptr};
+std::atomic<bool> g_sourceWaiting{false};
+} // namespace
+
 void NotifyAll()
 {
     Cond().notify_all();
+    if (g_sourceWaiting.exchange(false))
+        if (auto wake = g_sourceWaker.load())
+            wake();
+}
+
+void SetSourceWaker(void (*wake)())
+{
+    g_sourceWaker = wake;
+}
+
+void SetSourceWaitingLocked(bool waiting)
+{
+    g_sourceWaiting = waiting;
 }
 
 uint64_t DeadlineAfter(DWORD milliseconds)

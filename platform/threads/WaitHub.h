@@ -19,6 +19,15 @@ std::condition_variable& Cond();
 // Wakes every waiter so that it re-tests its condition (the caller need not hold the lock).
 void NotifyAll();
 
+// A thread that blocks in another source instead of the condition variable (the
+// UI thread waiting in the display's event queue) installs a waker. Between
+// SetSourceWaitingLocked(true), called with the lock held right before it
+// releases the lock to block, and its return from the source, the next NotifyAll
+// calls the waker once, so that a change another thread makes meanwhile ends
+// that wait. Null: none.
+void SetSourceWaker(void (*wake)());
+void SetSourceWaitingLocked(bool waiting);
+
 // Deadline on the current clock for a Win32 time-out (UINT64_MAX for INFINITE).
 uint64_t DeadlineAfter(DWORD milliseconds);
 

@@ -413,6 +413,15 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
             return msg->message == WM_QUIT ? 0 : 1;
         std::unique_lock<std::mutex> lock(gf::wait::Mutex());
         auto q = CurrentQueueLocked();
+        if (gf::ui::HasEventWait())
+        {
+            // Sleep in the display's queue until an event, a change from another
+            // thread or the next timer; the loop then pumps and looks again.
+            uint64_t next = UINT64_MAX;
+            if (!MessageReadyLocked(*q, f, next))
+                gf::ui::WaitForEventsLocked(lock, next);
+            continue;
+        }
         const uint64_t deadline = gf::ui::HasEventPump() ? gf::wait::DeadlineAfter(gf::ui::PumpSliceMs) : UINT64_MAX;
         gf::wait::WaitLocked(lock, 0, nullptr, false, deadline,
                              [&](uint64_t& next) { return MessageReadyLocked(*q, f, next); });
@@ -516,6 +525,22 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         gf::ui::RunEventPump();
         std::unique_lock<std::mutex> lock(gf::wait::Mutex());
         auto q = CurrentQueueLocked();
+        if (pumped && gf::ui::HasEventWait())
+        {
+            // A wait that ends now tells whether anything is ready already; if
+            // not, sleep in the display's queue until an event, a change from
+            // another thread, the next timer or the deadline, then pump and look again.
+            uint64_t next = UINT64_MAX;
+            DWORD r = gf::wait::WaitLocked(lock, count, handles, waitAll != FALSE, 0,
+                                           [&](uint64_t& n) { return InputReadyLocked(*q, wakeMask, n); });
+            if (r != WAIT_TIMEOUT)
+                return r;
+            if (gf::CurrentClock().NowMs() >= deadline)
+                return WAIT_TIMEOUT;
+            InputReadyLocked(*q, wakeMask, next);
+            gf::ui::WaitForEventsLocked(lock, std::min(deadline, next));
+            continue;
+        }
         const uint64_t slice = pumped ? std::min(deadline, gf::wait::DeadlineAfter(gf::ui::PumpSliceMs)) : deadline;
         DWORD r = gf::wait::WaitLocked(lock, count, handles, waitAll != FALSE, slice,
                                        [&](uint64_t& next) { return InputReadyLocked(*q, wakeMask, next); });

@@ -125,6 +125,17 @@ TEST_F(MainFrameTest, TheFrameHasItsBarsPanesAndSplitterAndKeepsItsLayout)
         EXPECT_EQ(frame.GetFindCombo()->GetWidth(), 100);
         EXPECT_EQ(frame.GetStatusBar().GetDlgCtrlID(), 59393);
         EXPECT_EQ(frame.GetSplitter().GetDlgCtrlID(), 0xE900);
+        // The tab bar: 21 px along the bottom, just above the status bar.
+        CTabBar& tabs = frame.GetTabBar();
+        EXPECT_EQ(tabs.GetDlgCtrlID(), 260);
+        EXPECT_EQ(tabs.GetBarStyle(), 0x8208u);
+        EXPECT_EQ(tabs.GetTabCount(), 2);
+        RECT tabRect{}, statusRect{};
+        tabs.GetWindowRect(&tabRect);
+        frame.GetStatusBar().GetWindowRect(&statusRect);
+        EXPECT_EQ(tabRect.bottom - tabRect.top, 21);
+        EXPECT_EQ(tabRect.bottom, statusRect.top);
+        EXPECT_EQ(tabRect.right - tabRect.left, statusRect.right - statusRect.left);
         CDockingPaneManager& panes = frame.GetPaneManager();
         EXPECT_EQ(panes.GetPaneCount(), 4);
         EXPECT_TRUE(panes.FindPane(255)->IsHidden());

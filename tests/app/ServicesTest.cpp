@@ -457,8 +457,8 @@ static_assert(WM_INPLACE_ENDEDIT == 0x7F4 && WM_INPLACE_SELECT == 0x7F5 && WM_IN
     horizontal.SendMessage(SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
     vertical.EnableWindow(FALSE);
 
-    auto* bars = new gf::services::CXTPOffice2003BlackTheme();
-    auto* panes = new gf::services::CXTPDockingPaneOffice2003BlackTheme();
+    auto* bars = new CBlackCommandBarsTheme();
+    auto* panes = new CBlackDockingPaneTheme();
     panes->SetShowCaption(FALSE);
     Use(LoadToolbarBitmapIcons(128));
     delete panes;
@@ -645,7 +645,7 @@ TEST(Services, TheFrameKitStartsWithNothingHiddenAndCaptionsShown)
     splitter.ShowRow(); // nothing hidden: nothing to do
     EXPECT_EQ(splitter.GetHiddenRow(), -1);
 
-    gf::services::CXTPDockingPaneOffice2003BlackTheme panes;
+    CBlackDockingPaneTheme panes;
     EXPECT_TRUE(panes.GetShowCaption());
     panes.SetShowCaption(FALSE);
     EXPECT_FALSE(panes.GetShowCaption());

@@ -118,3 +118,39 @@ TEST(ProtectedStore, NoSessionBusMeansNoDesktopBackend)
     EnvVar runtime("XDG_RUNTIME_DIR", dir.Path());
     EXPECT_EQ(gf::MakeDesktopSecretBackend(), nullptr);
 }
+
+TEST(ProtectedStore, AClearValueOfEarlierVersionsMovesIntoTheStoreAtTheFirstRead)
+{
+    TempDir dir;
+    EnvVar config("XDG_CONFIG_HOME", dir.Path());
+    EnvVar tmp("TMPDIR", dir.Path());
+    gf::ResetProfileStore();
+    Keyring ring;
+    gf::ResetProtectedStore(std::make_unique<MemoryBackend>(ring));
+    const CString key(u"old-clear-key-42");
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSK", key));
+    ASSERT_TRUE(AnyFileHolds(dir.Path(), key));
+
+    EXPECT_EQ(GetProfileProtectedString(u"Settings", u"EbedPSK", u""), key);
+    EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSK").IsEmpty()) << "the clear copy is gone";
+    EXPECT_FALSE(AnyFileHolds(dir.Path(), key));
+    // The next run finds it in the keyring.
+    gf::ResetProtectedStore(std::make_unique<MemoryBackend>(ring));
+    EXPECT_EQ(GetProfileProtectedString(u"Settings", u"EbedPSK", u""), key);
+    gf::ResetProtectedStore(nullptr);
+    gf::ResetProfileStore();
+}
+
+TEST(ProtectedStore, WithoutAKeyringAClearValueIsReadButNotLost)
+{
+    TempDir dir;
+    EnvVar config("XDG_CONFIG_HOME", dir.Path());
+    EnvVar tmp("TMPDIR", dir.Path());
+    gf::ResetProfileStore();
+    gf::ResetProtectedStore(nullptr);
+    const CString key(u"old-clear-key-43");
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSK", key));
+    EXPECT_EQ(GetProfileProtectedString(u"Settings", u"EbedPSK", u""), key);
+    EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSK"), key) << "kept until a store can hold it";
+    gf::ResetProfileStore();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The "Settings" dialog: embedding the flow in exported JPG files, the pass-key
+// that locks virtual effects and embedded flows, the archive backup at export
+// and the export settings step. Values are read when it is made and written on
+// OK only; the pass-key goes to the protected store, never to the settings file.
+
+#include "ui/controls/BlackDlg.h"
+#include "ui/controls/HeadStatic.h"
+
+class CSettingsDlg : public CBlackDlg
+{
+public:
+    static constexpr UINT IDD = 303;
+
+    explicit CSettingsDlg(CWnd* parent = nullptr);
+
+    CHeadStatic m_wndPassKeyHead;  // 203
+    CHeadStatic m_wndBackupHead;   // 202
+    int m_bEmbed = 1;              // check box 143, Settings "EmbedData"
+    int m_bKeepArchive = 0;        // check box 144, Settings "KeepFarch"
+    CString m_strPassKey;          // edit 1017 (masked), Settings "EbedPSK" in the protected store
+    int m_bExportStep = 1;         // check box 145, Settings "UseExportStep"
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override;
+};

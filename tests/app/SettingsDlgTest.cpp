@@ -1,0 +1,179 @@
+#include "app/SettingsDlg.h"
+
+#include "platform/files/Profile.h"
+#include "platform/files/ProtectedStore.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Testing.h"
+#include "resources/Menus.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace
+{
+class DrivenSettings : public CSettingsDlg
+{
+public:
+    std::function<void(DrivenSettings&)> during;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL r = CSettingsDlg::OnInitDialog();
+        PostMessage(WM_APP);
+        return r;
+    }
+    LRESULT OnDrive(WPARAM, LPARAM)
+    {
+        if (during)
+            during(*this);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DrivenSettings, CSettingsDlg)
+ON_MESSAGE(WM_APP, OnDrive)
+END_MESSAGE_MAP()
+
+// A keyring that outlives the stores made over it.
+class RingBackend : public gf::SecretBackend
+{
+public:
+    explicit RingBackend(std::map<std::u16string, CString>& ring) : m_ring(ring) {}
+    bool Store(const CString& s, const CString& e, const CString& v) override
+    {
+        m_ring[Key(s, e)] = v;
+        return true;
+    }
+    bool Lookup(const CString& s, const CString& e, CString& v) override
+    {
+        auto it = m_ring.find(Key(s, e));
+        if (it == m_ring.end())
+            return false;
+        v = it->second;
+        return true;
+    }
+    bool Clear(const CString& s, const CString& e) override
+    {
+        m_ring.erase(Key(s, e));
+        return true;
+    }
+
+private:
+    static std::u16string Key(const CString& s, const CString& e)
+    {
+        return std::u16string(static_cast<LPCTSTR>(s)) + u"/" + static_cast<LPCTSTR>(e);
+    }
+    std::map<std::u16string, CString>& m_ring;
+};
+
+class SettingsDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gf::res::InstallResources();
+        gf::ResetProfileStore();
+        gf::ResetProtectedStore(std::make_unique<RingBackend>(ring));
+        gf::testing::ResetInput();
+    }
+    void TearDown() override
+    {
+        gf::testing::RunUntilIdle();
+        gf::ResetProtectedStore(nullptr);
+        gf::ResetProfileStore();
+    }
+    std::string SettingsFileText() const
+    {
+        std::string all;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(dir.Path()))
+            if (f.is_regular_file())
+            {
+                std::ifstream in(f.path(), std::ios::binary);
+                all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return all;
+    }
+    // Runs the dialog: sets the controls, then presses OK (IDOK) or Cancel (IDCANCEL).
+    void Run(int button, bool embed, bool archive, const char16_t* key, bool step)
+    {
+        DrivenSettings dlg;
+        dlg.during = [&](DrivenSettings& d)
+        {
+            ::SendMessage(d.GetItem(143), BM_SETCHECK, embed ? BST_CHECKED : BST_UNCHECKED, 0);
+            ::SendMessage(d.GetItem(144), BM_SETCHECK, archive ? BST_CHECKED : BST_UNCHECKED, 0);
+            ::SetWindowText(d.GetItem(1017), key);
+            ::SendMessage(d.GetItem(145), BM_SETCHECK, step ? BST_CHECKED : BST_UNCHECKED, 0);
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        };
+        dlg.DoModal();
+    }
+
+    TempDir dir;
+    EnvVar config{"XDG_CONFIG_HOME", dir.Path()};
+    std::map<std::u16string, CString> ring;
+};
+
+TEST_F(SettingsDlgTest, OkWritesTheFourValuesAndThePassKeyNeverInTheClear)
+{
+    Run(IDOK, false, true, u"Geheim-77", false);
+    EXPECT_EQ(GetProfileInt(u"Settings", u"EmbedData", 1), 0u);
+    EXPECT_EQ(GetProfileInt(u"Settings", u"KeepFarch", 0), 1u);
+    EXPECT_EQ(GetProfileInt(u"Settings", u"UseExportStep", 1), 0u);
+    EXPECT_EQ(GetProfileProtectedString(u"Settings", u"EbedPSK", u""), CString(u"Geheim-77"));
+    EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSK").IsEmpty());
+    const std::string text = SettingsFileText();
+    EXPECT_NE(text.find("KeepFarch"), std::string::npos) << "the settings file was written";
+    EXPECT_EQ(text.find("Geheim-77"), std::string::npos);
+    // The next dialog starts from what was written.
+    CSettingsDlg again;
+    EXPECT_EQ(again.m_bEmbed, 0);
+    EXPECT_EQ(again.m_bKeepArchive, 1);
+    EXPECT_EQ(again.m_bExportStep, 0);
+    EXPECT_EQ(again.m_strPassKey, CString(u"Geheim-77"));
+}
+
+TEST_F(SettingsDlgTest, CancelWritesNothing)
+{
+    Run(IDCANCEL, false, true, u"never", false);
+    EXPECT_EQ(GetProfileInt(u"Settings", u"EmbedData", 7), 7u);
+    EXPECT_EQ(GetProfileInt(u"Settings", u"KeepFarch", 7), 7u);
+    EXPECT_EQ(GetProfileInt(u"Settings", u"UseExportStep", 7), 7u);
+    EXPECT_TRUE(GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty());
+    EXPECT_TRUE(ring.empty());
+}
+
+TEST_F(SettingsDlgTest, DefaultsAndAMaskedPassKeyEdit)
+{
+    CSettingsDlg fresh;
+    EXPECT_EQ(fresh.m_bEmbed, 1);
+    EXPECT_EQ(fresh.m_bKeepArchive, 0);
+    EXPECT_EQ(fresh.m_bExportStep, 1);
+    EXPECT_TRUE(fresh.m_strPassKey.IsEmpty());
+    DrivenSettings dlg;
+    LONG style = 0;
+    dlg.during = [&](DrivenSettings& d)
+    {
+        style = GetWindowLong(d.GetItem(1017), GWL_STYLE);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    };
+    dlg.DoModal();
+    EXPECT_TRUE(style & ES_PASSWORD);
+}
+
+TEST_F(SettingsDlgTest, AClearPassKeyOfEarlierVersionsIsMovedWhenTheDialogReadsIt)
+{
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSK", u"legacy-key"));
+    CSettingsDlg dlg;
+    EXPECT_EQ(dlg.m_strPassKey, CString(u"legacy-key"));
+    EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSK").IsEmpty()) << "moved before any OK";
+    EXPECT_EQ(SettingsFileText().find("legacy-key"), std::string::npos);
+}
+} // namespace
