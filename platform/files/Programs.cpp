@@ -28,7 +28,8 @@ int SpawnDetached(const CString& program, const std::vector<CString>& args)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, words[0].c_str(), nullptr, nullptr, argv.data(), environ);
+    // A name without a '/' is looked up on PATH, as a shell or the desktop would.
+    const int error = ::posix_spawnp(&pid, words[0].c_str(), nullptr, nullptr, argv.data(), environ);
     if (error != 0)
         return error;
     // The program runs on its own; its exit status is collected so that it

@@ -17,7 +17,8 @@ namespace gf
 std::vector<CString> SplitArgumentWords(const CString& text);
 
 // Starts program with args as its argument words (after the program's own
-// name), without waiting for it. 0 when it was started, else an errno value.
+// name), without waiting for it. A program name without a '/' is looked up on
+// PATH. 0 when it was started, else an errno value.
 int StartProgram(const CString& program, const std::vector<CString>& args);
 
 using ProgramStarter = std::function<int(const CString& program, const std::vector<CString>& args)>;

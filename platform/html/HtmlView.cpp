@@ -103,29 +103,6 @@ bool HtmlValidUtf8(const std::string& s)
     return true;
 }
 
-// The desktop's opener, found on PATH as the shell would find it.
-CString HtmlOpener()
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size())
-    {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty())
-        {
-            const std::string candidate = dir + "/xdg-open";
-            if (::access(candidate.c_str(), X_OK) == 0)
-                return CString::FromUtf8(candidate);
-        }
-        start = end + 1;
-    }
-    return CString(u"/usr/bin/xdg-open");
-}
-
 // The control follows web and mail addresses only: a page's link to a file or
 // to another scheme must not reach the desktop's opener, which would run it.
 bool HtmlOpensItself(const std::u16string& link)
@@ -149,7 +126,7 @@ void HtmlSendLink(HWND hwnd, const std::string& link)
         SendMessage(parent, WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify));
     // The parent may have destroyed the control: nothing of it is used from here on.
     if (notify.result == 1 && HtmlOpensItself(text))
-        gf::StartProgram(HtmlOpener(), {CString(text)});
+        gf::StartProgram(u"xdg-open", {CString(text)});
 }
 
 LRESULT HtmlViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

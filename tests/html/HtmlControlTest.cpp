@@ -275,7 +275,7 @@ TEST_F(HtmlControl, ResultOneOpensWebAndMailAddressesOnly)
         if (c.opened)
         {
             ASSERT_EQ(m_started.size(), 1u);
-            EXPECT_TRUE(m_started[0].program.ends_with(u"/xdg-open"));
+            EXPECT_EQ(m_started[0].program, u"xdg-open");
             ASSERT_EQ(m_started[0].args.size(), 1u);
             EXPECT_EQ(m_started[0].args[0], c.href);
         }
