@@ -29,45 +29,6 @@ const char kScintillaWndKeywords1[] =
     "ceil abs floor fraction min max clamp clamp255";
 const char kScintillaWndKeywords3[] =
     "INPUT INPUT1 INPUT2 main VAR1 VAR2 VAR3 VAR4 VAR5 VAR6 ZOOM FULLWIDTH FULLHEIGHT";
-
-// Script files older than the UTF-8 form hold Windows-1252 text.
-bool ScintillaWndValidUtf8(const std::string& s)
-{
-    size_t i = 0;
-    while (i < s.size())
-    {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t extra = 0;
-        char32_t code = 0;
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0)
-            extra = 1, code = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0)
-            extra = 2, code = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0)
-            extra = 3, code = c & 0x07;
-        else
-            return false;
-        if (i + extra >= s.size())
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (d & 0x3F);
-        }
-        const char32_t least[4] = {0, 0x80, 0x800, 0x10000};
-        if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
 } // namespace
 
 HINSTANCE LoadEditorLibrary()
@@ -157,7 +118,8 @@ BOOL CScintillaWnd::LoadFile(const CString& path)
         const size_t zero = bytes.find('\0');
         if (zero != std::string::npos)
             bytes.resize(zero);
-        if (!ScintillaWndValidUtf8(bytes))
+        // Script files older than the UTF-8 form hold Windows-1252 text.
+        if (!gf::IsValidUtf8(bytes))
             bytes = CString::FromCp1252(bytes).ToUtf8();
         SetText(bytes.c_str());
         SendEditor(SCI_SETSAVEPOINT);

@@ -145,6 +145,44 @@ std::u16string Utf8ToUtf16(std::string_view s)
     return out;
 }
 
+bool IsValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size())
+    {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t extra = 0;
+        char32_t code = 0;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0)
+            extra = 1, code = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            extra = 2, code = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            extra = 3, code = c & 0x07;
+        else
+            return false;
+        if (i + extra >= s.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        const char32_t least[4] = {0, 0x80, 0x800, 0x10000};
+        if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 std::u16string Cp1252ToUtf16(std::string_view s)
 {
     std::u16string out;

@@ -108,6 +108,8 @@ std::u16string FormatString(std::u16string_view format, const FormatArg* args, s
 
 std::string Utf16ToUtf8(std::u16string_view s);
 std::u16string Utf8ToUtf16(std::string_view s);
+// Well-formed UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
+bool IsValidUtf8(std::string_view s);
 std::u16string Cp1252ToUtf16(std::string_view s);
 // Characters without a Windows-1252 code become '?'.
 std::string Utf16ToCp1252(std::u16string_view s);

@@ -86,23 +86,6 @@ litehtml::context& HtmlContext()
     return context;
 }
 
-bool HtmlValidUtf8(const std::string& s)
-{
-    size_t i = 0;
-    while (i < s.size())
-    {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t follow = c < 0x80 ? 0 : c < 0xC2 ? 9 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF5 ? 3 : 9;
-        if (follow == 9 || i + follow >= s.size() + (follow == 0))
-            return false;
-        for (size_t k = 1; k <= follow; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += follow + 1;
-    }
-    return true;
-}
-
 // The control follows web and mail addresses only: a page's link to a file or
 // to another scheme must not reach the desktop's opener, which would run it.
 bool HtmlOpensItself(const std::u16string& link)
@@ -235,7 +218,7 @@ bool HtmlView::LoadFile(const std::u16string& path)
         return false;
     }
     // Pages written by older tools are Windows-1252 text.
-    if (!HtmlValidUtf8(text))
+    if (!gf::IsValidUtf8(text))
         text = Utf16ToUtf8(Cp1252ToUtf16(text));
     return ShowHtml(std::move(text), folder, false);
 }

@@ -331,3 +331,30 @@ TEST(CString, Windows1252RoundTripsEveryByte)
     // Characters outside the code page.
     EXPECT_EQ(CString(u"\u0416\xD83D\xDE00").ToCp1252(), "???");
 }
+
+TEST(Utf8, WellFormedTextIsToldFromOtherBytes)
+{
+    struct Case
+    {
+        const char* bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {"caf\xC3\xA9", true},              // two bytes
+        {"\xE2\x82\xAC", true},             // euro sign, three bytes
+        {"\xF0\x9F\x98\x80", true},         // four bytes
+        {"caf\xE9", false},                 // a Windows-1252 letter
+        {"\xC3", false},                    // cut short
+        {"\xE2\x82", false},                // cut short
+        {"\xC0\xAF", false},                // overlong
+        {"\xE0\x80\xAF", false},            // overlong
+        {"\xED\xA0\x80", false},            // a surrogate
+        {"\xF4\x90\x80\x80", false},        // above U+10FFFF
+        {"\x80", false},                    // a lone continuation byte
+        {"\xC3\x28", false},                // a continuation byte missing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gf::IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
