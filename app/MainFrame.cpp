@@ -6,6 +6,8 @@
 #include "ui/controls/BlackCommandBarsTheme.h"
 #include "ui/controls/BlackDockingPaneTheme.h"
 #include "ui/controls/ToolbarBitmapIcons.h"
+#include "views/GlowFurnaceView.h"
+#include "views/ImageConnectionView.h"
 
 #include <algorithm>
 
@@ -20,27 +22,6 @@ RECT WorkArea()
 {
     return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
-
-// The client splitter's rows until the views exist: a plain dark area.
-class CEmptyView : public CWnd
-{
-    DECLARE_DYNCREATE(CEmptyView)
-public:
-    BOOL OnEraseBkgnd(HDC dc)
-    {
-        RECT r;
-        GetClientRect(&r);
-        HBRUSH b = CreateSolidBrush(RGB(80, 85, 100));
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-        return TRUE;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-IMPLEMENT_DYNCREATE(CEmptyView, CWnd)
-BEGIN_MESSAGE_MAP(CEmptyView, CWnd)
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
 
 constexpr UINT kIndicators[] = {0, 0, 59137, 59138, 59139};
 } // namespace
@@ -119,8 +100,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context)
 {
     if (!m_wndSplitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST) ||
-        !m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CEmptyView), SIZE{0, 0}, context) ||
-        !m_wndSplitter.CreateView(1, 0, RUNTIME_CLASS(CEmptyView), SIZE{0, 0}, context))
+        !m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CGlowFurnaceView), SIZE{0, 0}, context) ||
+        !m_wndSplitter.CreateView(1, 0, RUNTIME_CLASS(CImageConnectionView), SIZE{0, 0}, context))
         return FALSE;
     RECT client{};
     GetClientRect(&client);
