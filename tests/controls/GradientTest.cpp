@@ -57,6 +57,38 @@ TEST(DrawGradient, FirstLineIsFromAndLinesStepTowardsTo)
     EXPECT_EQ(px.At(7, 5), RGB(255, 255, 255));
 }
 
+TEST(DrawDisc, FillsASymmetricDiscInsideItsSquare)
+{
+    for (const int d : {1, 2, 5, 8, 15})
+    {
+        Canvas c(40, 40);
+        DrawDisc(&c.dc, d, 20, 20, RGB(10, 20, 30));
+        const gf::Pixels px = gf::ReadPixels(c.dc.m_hDC);
+        const int left = 20 - d / 2, top = 20 - d / 2;
+        int filled = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                const bool on = px.At(x, y) == RGB(10, 20, 30);
+                const bool inSquare = x >= left && x < left + d && y >= top && y < top + d;
+                filled += on;
+                EXPECT_TRUE(!on || inSquare) << d << " at " << x << "," << y;
+                if (inSquare)
+                {
+                    // Mirrored across both axes and the diagonal of the square.
+                    const int mx = 2 * left + d - 1 - x, my = 2 * top + d - 1 - y;
+                    EXPECT_EQ(on, px.At(mx, y) == RGB(10, 20, 30)) << d;
+                    EXPECT_EQ(on, px.At(x, my) == RGB(10, 20, 30)) << d;
+                    EXPECT_EQ(on, px.At(left + (y - top), top + (x - left)) == RGB(10, 20, 30)) << d;
+                }
+            }
+        // The middle row spans the whole square; the area is near pi d^2 / 4.
+        EXPECT_EQ(px.At(left, top + d / 2), RGB(10, 20, 30)) << d;
+        EXPECT_EQ(px.At(left + d - 1, top + d / 2), RGB(10, 20, 30)) << d;
+        EXPECT_NEAR(filled, 3.14159 * d * d / 4, d + 1.0) << d;
+    }
+}
+
 TEST(DrawGradient, StaysInsideTheClipBox)
 {
     Canvas c(10, 10);

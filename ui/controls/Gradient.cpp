@@ -3,6 +3,7 @@
 #include "platform/base/Geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 COLORREF MixColor(COLORREF a, COLORREF b, float weight)
 {
@@ -46,4 +47,22 @@ void OutlineRect(CDC* dc, const RECT& r, COLORREF c)
     CBrush brush;
     brush.Attach(CreateSolidBrush(c));
     dc->FrameRect(&r, &brush);
+}
+
+void DrawDisc(CDC* dc, int d, int x, int y, COLORREF c)
+{
+    if (!dc || d <= 0)
+        return;
+    const int left = x - d / 2, top = y - d / 2;
+    const double r = d / 2.0;
+    for (int row = 0; row < d; ++row)
+    {
+        // The row's centre line against the circle; the span is rounded the same way
+        // on both sides, so the disc is symmetric whatever d is.
+        const double dy = row + 0.5 - r;
+        const double half = std::sqrt(std::max(0.0, r * r - dy * dy));
+        const int inset = static_cast<int>(std::floor(r - half + 0.5));
+        if (d - 2 * inset > 0)
+            dc->FillSolidRect(left + inset, top + row, d - 2 * inset, 1, c);
+    }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The gradient fill, the outline and the colour blend of the themed controls.
+// The gradient fill, the outline, the disc and the colour blend of the themed controls.
 
 #include "platform/base/Types.h"
 #include "platform/gdi/DC.h"
@@ -13,3 +13,7 @@ COLORREF MixColor(COLORREF a, COLORREF b, float weight);
 void DrawGradient(CDC* dc, const RECT& rect, COLORREF from, COLORREF to, int horizontal);
 // A one-pixel frame of colour c around r.
 void OutlineRect(CDC* dc, const RECT& r, COLORREF c);
+// A filled disc of diameter d in colour c, without anti-aliasing, its bounding
+// square starting at (x - d / 2, y - d / 2); mirror-symmetric both ways, so
+// capsules and round thumbs built from two discs and a rectangle meet cleanly.
+void DrawDisc(CDC* dc, int d, int x, int y, COLORREF c);
