@@ -1,0 +1,326 @@
+// The parameter editor's rows: storing, value mappings, value texts and the
+// rules by which switch rows enable other rows.
+#include "flow/GraphConstants.h"
+#include "flow/GraphMaster.h"
+#include "flow/GraphNode.h"
+#include "flow/GraphParameter.h"
+#include "platform/ui/RuntimeClass.h"
+#include "views/MultiControl.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+struct RowCase
+{
+    const char* what;
+    double value, min, max;
+    int type;
+    double special;
+    double wantValue, wantMin, wantMax, wantSpecial;
+};
+
+class MultiControlRows : public ::testing::Test
+{
+protected:
+    // A fresh editor with `count` plain 0..100 sliders at 50.
+    void Sliders(int count)
+    {
+        ed.SetRowCount(0);
+        for (int i = 0; i < count; ++i)
+            ed.SetRow(i, u"s", 50, 0, 100, 0, 0);
+        ed.SetRowCount(count);
+    }
+    CMultiControl ed;
+};
+} // namespace
+
+TEST_F(MultiControlRows, StartsWithOneDefaultRow)
+{
+    EXPECT_EQ(ed.GetRowCount(), 1);
+    EXPECT_EQ(ed.GetRowText(0), CString(u"Default"));
+    for (int i : {0, 29})
+    {
+        EXPECT_EQ(ed.GetRowType(i), 0);
+        EXPECT_EQ(ed.GetValue(i), 50);
+        EXPECT_EQ(ed.m_dMin[i], 0);
+        EXPECT_EQ(ed.m_dMax[i], 100);
+        EXPECT_EQ(ed.GetRowSpecial(i), 0);
+        EXPECT_TRUE(ed.m_bEnabled[i]);
+        EXPECT_FALSE(ed.m_bMarked[i]);
+    }
+    EXPECT_EQ(ed.GetRowText(1), CString());
+}
+
+TEST_F(MultiControlRows, SetRowAppliesTheTypeRules)
+{
+    // clang-format off
+    const RowCase cases[] = {
+        {"equal ends: min lowered by 0.1",       5,   5,   5,  0,  0,     5,   4.9,   5,  0},
+        {"gamma: range forced to 0..10",         0,   2,   3, 13,  0,     1,   0,    10,  5},
+        {"gamma 10: knob at the bottom",        10,   2,   3, 13,  0,    10,   0,    10,  0},
+        {"push button: value held at 0",         2,   0,   3, 12,  0,     0,   0,     3,  0},
+        {"slider clamps above max",            150,   0, 100,  0,  0,   100,   0,   100,  0},
+        {"slider clamps below min",            -10,   0, 100,  0,  0,     0,   0,   100,  0},
+        {"image file: 0 in 0..1",                7,   0,  20,  5,  1,     0,   0,     1,  1},
+        {"disabled gamma keeps 0..10",           4,   2,   3, 163, 7,     4,   0,    10,  7},
+        {"image browser: unclamped",             9,   0,   2, 23,  3.5,   9,   0,     0,  3.5},
+    };
+    // clang-format on
+    for (const RowCase& c : cases)
+    {
+        ed.SetRow(3, u"label", c.value, c.min, c.max, static_cast<BYTE>(c.type), c.special);
+        EXPECT_DOUBLE_EQ(ed.GetValue(3), c.wantValue) << c.what;
+        EXPECT_DOUBLE_EQ(ed.m_dMin[3], c.wantMin) << c.what;
+        EXPECT_DOUBLE_EQ(ed.m_dMax[3], c.wantMax) << c.what;
+        EXPECT_NEAR(ed.GetRowSpecial(3), c.wantSpecial, 1e-12) << c.what;
+        EXPECT_EQ(ed.GetRowType(3), c.type) << c.what;
+        EXPECT_EQ(ed.GetRowText(3), CString(u"label")) << c.what;
+    }
+}
+
+TEST_F(MultiControlRows, SetRowEndsHoverTypingAndGroupButtonState)
+{
+    ed.m_nHoverRow = 2;
+    ed.m_nButtonRow = 4;
+    ed.m_nTypingRow = 1;
+    ed.m_dTypingSaved = 3;
+    ed.m_nExpandedRow = 5;
+    ed.m_bEnabled[6] = 0;
+    ed.SetRow(6, u"x", 1, 0, 2, 0, 0);
+    EXPECT_EQ(ed.m_nHoverRow, -1);
+    EXPECT_EQ(ed.m_nButtonRow, -1);
+    EXPECT_EQ(ed.m_nTypingRow, -1);
+    EXPECT_EQ(ed.m_dTypingSaved, 0);
+    EXPECT_EQ(ed.m_nExpandedRow, -1);
+    EXPECT_TRUE(ed.m_bEnabled[6]);
+}
+
+TEST_F(MultiControlRows, RowsOutsideTheStoreAreIgnoredOrReadAsNothing)
+{
+    Sliders(2);
+    for (int row : {-1, 30, 1000})
+    {
+        ed.SetRow(row, u"x", 1, 0, 2, 0, 0);
+        ed.SetValue(row, 7); // must not write beside the arrays
+        ed.SetRowMarked(row, 1);
+        EXPECT_EQ(ed.GetValue(row), 0);
+        EXPECT_EQ(ed.GetRowValue(row), 0);
+        EXPECT_EQ(ed.GetRowType(row), 0);
+        EXPECT_EQ(ed.GetRowSpecial(row), 0);
+        EXPECT_EQ(ed.GetRowText(row), CString());
+        EXPECT_FALSE(ed.IsRowEnabled(row));
+    }
+    ed.SetRowCount(30);
+    EXPECT_EQ(ed.GetRowCount(), 2);
+    ed.SetCurrentRow(2);
+    EXPECT_EQ(ed.m_nCurrentRow, 0);
+    ed.SetCurrentRow(1);
+    EXPECT_EQ(ed.m_nCurrentRow, 1);
+    ed.SetValue(1, 42);
+    EXPECT_EQ(ed.GetCurrentValue(), 42);
+}
+
+TEST_F(MultiControlRows, KnobPositionsFollowTheValues)
+{
+    // Log: min + r (log10(9.9 f + 0.1) + 1) / 2; exponential: min + r sqrt(f).
+    ed.SetRow(0, u"log", 25, 0, 100, 14, 0);
+    EXPECT_NEAR(ed.GetRowSpecial(0), 100 * (std::log10(9.9 * 0.25 + 0.1) + 1) / 2, 1e-9);
+    ed.SetRow(0, u"log", 0, 0, 100, 14, 0);
+    EXPECT_NEAR(ed.GetRowSpecial(0), 0, 1e-9);
+    ed.SetRow(0, u"exp", 25, 0, 100, 11, 0);
+    EXPECT_NEAR(ed.GetRowSpecial(0), 50, 1e-9);
+    ed.SetRow(0, u"exp", 3, 2, 6, 11, 0);
+    EXPECT_NEAR(ed.GetRowSpecial(0), 2 + 4 * std::sqrt(0.25), 1e-9);
+    ed.SetRow(0, u"gamma", 0.1, 0, 10, 13, 0);
+    EXPECT_NEAR(ed.GetRowSpecial(0), 10, 1e-9);
+    // A disabled row keeps its knob: the mapping looks at the stored type.
+    ed.SetRow(0, u"gamma off", 2, 0, 10, 163, 7);
+    EXPECT_EQ(ed.GetRowSpecial(0), 7);
+}
+
+TEST_F(MultiControlRows, DraggedKnobsGiveValuesToHundredths)
+{
+    struct
+    {
+        int type;
+        double min, max, position, want;
+    } const cases[] = {
+        {14, 0, 100, 50, 100 * (1.0 - 0.1) / 9.9},  // 10^0 = 1
+        {14, 0, 100, 75, 100 * (3.16 - 0.1) / 9.9}, // 10^0.5 = 3.16 to hundredths
+        {14, 0, 100, 0, 0},                         // 10^-1 = 0.1
+        {13, 0, 10, 5, 1},                          // gamma 1 / 10^0
+        {13, 0, 10, 7.5, 0.32},                     // 1 / 10^0.5
+        {13, 0, 10, 2.5, 3.16},                     // 1 / 10^-0.5
+        {11, 0, 100, 50, 25},                       // square
+        {11, 10, 30, 20, 15},                       // 10 + 20 * 0.25
+        {11, 0, 100, 150, 100},                     // position clamped first
+    };
+    for (const auto& c : cases)
+    {
+        ed.SetRow(2, u"k", c.min, c.min, c.max, static_cast<BYTE>(c.type), 0);
+        ed.SetPositionFromDrag(2, c.position);
+        EXPECT_NEAR(ed.GetValue(2), c.want, 1e-9) << "type " << c.type << " at " << c.position;
+        EXPECT_EQ(ed.GetRowSpecial(2), std::min(c.position, c.max)) << "the knob stays where it was put";
+    }
+}
+
+TEST_F(MultiControlRows, ValueTextsFollowRangeAndSpecial)
+{
+    struct
+    {
+        int type;
+        double value, min, max, special;
+        const char16_t* want;
+    } const cases[] = {
+        {0, 42.7, 0, 100, 0, u"42"},     {0, 0.25, 0, 1, 0, u"0.250"}, {0, 12.345, 0, 50, 0, u"12.35"},
+        {0, 0.7, 0, 1, 1, u"0"},         {0, 7.9, 0, 50, 1, u"7"},     {0, -3.5, -5, 5, 0, u"-3.50"},
+        {11, 42.7, 0, 100, 0, u"42.70"}, {13, 0.5, 0, 10, 0, u"0.50"}, {14, 0.5, 0, 1, 0, u"0.500"},
+        {150, 42.7, 0, 100, 0, u"42"},   {1, 1, 0, 1, 0, u""},         {16, 5, 0, 10, 0, u""},
+    };
+    for (const auto& c : cases)
+    {
+        ed.SetRowCount(3);
+        ed.SetRow(1, u"v", c.value, c.min, c.max, static_cast<BYTE>(c.type), c.special);
+        EXPECT_EQ(ed.GetValueText(1), CString(c.want)) << "type " << c.type << " value " << c.value;
+    }
+    ed.SetRowCount(1);
+    EXPECT_EQ(ed.GetValueText(1), CString()) << "a row not in use has no text";
+}
+
+TEST_F(MultiControlRows, LinkedSlidersFollowWithinTheirOwnRanges)
+{
+    Sliders(5);
+    ed.SetRow(1, u"narrow", 5, 0, 10, 0, 0);
+    ed.SetRow(2, u"off", 5, 0, 100, 150, 0);
+    ed.SetRow(3, u"far", 5, 0, 100, 0, 0);
+    ed.SetRow(0, u"lead", 40, 0, 100, 0, 2000);
+    EXPECT_EQ(ed.GetValue(0), 40);
+    EXPECT_EQ(ed.GetValue(1), 10) << "clamped to its own 0..10";
+    EXPECT_EQ(ed.GetValue(2), 5) << "a disabled slider counts but is left alone";
+    EXPECT_EQ(ed.GetValue(3), 5) << "only the next two rows follow";
+    ed.SetRow(1, u"check", 0, 0, 1, 1, 0);
+    ed.SetValue(0, 70);
+    EXPECT_EQ(ed.GetValue(1), 0) << "a row of another type is skipped";
+    // Near the end of the store the link stops at the last row.
+    ed.SetRow(28, u"lead", 1, 0, 100, 0, 5000);
+    ed.SetRow(29, u"last", 1, 0, 100, 0, 0);
+    ed.SetValue(28, 60);
+    EXPECT_EQ(ed.GetValue(29), 60);
+}
+
+TEST_F(MultiControlRows, SwitchRowsEnableOtherRows)
+{
+    struct Case
+    {
+        const char* what;
+        int type;
+        double special;
+        bool ticked;
+        bool want[6]; // rows 0..5, the switch in row 1
+    } const cases[] = {
+        {"type 6 ticked enables the rest", 6, 0, true, {1, 1, 1, 1, 1, 1}},
+        {"type 6 unticked disables the rest", 6, 0, false, {1, 1, 0, 0, 0, 0}},
+        {"type 6 inverted, ticked, disables", 6, -1, true, {1, 1, 0, 0, 0, 0}},
+        {"type 6 inverted, unticked, enables", 6, -1, false, {1, 1, 1, 1, 1, 1}},
+        {"type 18 stops at row 4 (index 3)", 18, 4, false, {1, 1, 0, 0, 1, 1}},
+        {"type 18 inverted", 18, -4, true, {1, 1, 0, 0, 1, 1}},
+        {"type 18 naming a row above does nothing", 18, 1, false, {1, 1, 1, 1, 1, 1}},
+        {"type 1 governs one row", 1, 5, false, {1, 1, 1, 1, 0, 1}},
+        {"type 1 inverted", 1, -5, true, {1, 1, 1, 1, 0, 1}},
+        {"type 1 may govern a row above", 1, 1, false, {0, 1, 1, 1, 1, 1}},
+        {"type 1 naming its own row changes nothing", 1, 2, false, {1, 1, 1, 1, 1, 1}},
+        {"type 1 with special 0 changes nothing", 1, 0, false, {1, 1, 1, 1, 1, 1}},
+        {"type 1 beyond the store changes nothing", 1, 31, false, {1, 1, 1, 1, 1, 1}},
+        {"a disabled switch still governs", 156, 0, false, {1, 1, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Sliders(6);
+        ed.SetRow(1, u"switch", c.ticked ? 1 : 0, 0, 1, static_cast<BYTE>(c.type), c.special);
+        ed.SetRowCount(6);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(ed.m_bEnabled[i] != 0, c.want[i]) << c.what << ", row " << i;
+    }
+}
+
+TEST_F(MultiControlRows, LaterSwitchesOverrideEarlierOnes)
+{
+    Sliders(5);
+    ed.SetRow(0, u"all", 0, 0, 1, 6, 0); // disables 1..4
+    ed.SetRow(2, u"one", 1, 0, 1, 1, 4); // then enables row index 3
+    ed.SetRowCount(5);
+    EXPECT_FALSE(ed.m_bEnabled[1]);
+    EXPECT_FALSE(ed.m_bEnabled[2]);
+    EXPECT_TRUE(ed.m_bEnabled[3]);
+    EXPECT_FALSE(ed.m_bEnabled[4]);
+}
+
+TEST_F(MultiControlRows, UsableRowsAreEnabledStoredEnabledAndReal)
+{
+    Sliders(4);
+    ed.SetRow(1, u"off", 5, 0, 10, 150, 0);
+    ed.SetRow(2, u"", 0, 0, 1, CMultiControl::kPlaceholder, 0);
+    ed.m_bEnabled[3] = 0;
+    EXPECT_TRUE(ed.IsRowEnabled(0));
+    EXPECT_FALSE(ed.IsRowEnabled(1));
+    EXPECT_FALSE(ed.IsRowEnabled(2));
+    EXPECT_FALSE(ed.IsRowEnabled(3));
+}
+
+TEST_F(MultiControlRows, IsMadeByItsClassDescription)
+{
+    std::unique_ptr<CWnd> made(RUNTIME_CLASS(CMultiControl)->CreateObject());
+    auto* editor = dynamic_cast<CMultiControl*>(made.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_STREQ(RUNTIME_CLASS(CMultiControl)->m_lpszClassName, "CMultiControl");
+    EXPECT_EQ(editor->GetRowCount(), 1);
+}
+
+TEST_F(MultiControlRows, AnObjectsParametersSurviveFillAndReadBack)
+{
+    CGraphMaster flow;
+    std::unique_ptr<CGraphNode> node(flow.CreateNode(NODE_CONTRAST, 1));
+    ASSERT_NE(node, nullptr);
+    node->m_pMaster = nullptr;
+    ASSERT_EQ(node->m_strName, CString(u"Brightness && Contrast"));
+    CGraphParameter& params = node->m_Params;
+    params.SetValue(0, 37);
+    params.SetValue(1, -12.5);
+    params.SetValue(2, 0);
+    ed.SetRowCount(0);
+    params.FillPanel(ed);
+    ASSERT_EQ(ed.GetRowCount(), params.GetCount());
+    struct Snapshot
+    {
+        CString label;
+        double value, min, max, special;
+        int type;
+    };
+    std::vector<Snapshot> before;
+    for (int i = 0; i < params.GetCount(); ++i)
+    {
+        const GraphParameterItem* p = params.GetAt(i);
+        before.push_back({p->strLabel, p->dValue, p->dMin, p->dMax, p->dSpecial, p->nType});
+        EXPECT_EQ(ed.GetRowText(i), p->strLabel);
+        EXPECT_EQ(ed.GetValue(i), p->dValue);
+        EXPECT_EQ(ed.GetRowType(i), p->nType);
+    }
+    EXPECT_EQ(before[3].value, 0) << "the push button is shown up";
+    params.ReadFromPanel(ed);
+    for (int i = 0; i < params.GetCount(); ++i)
+    {
+        const GraphParameterItem* p = params.GetAt(i);
+        EXPECT_EQ(p->strLabel, before[i].label) << i;
+        EXPECT_EQ(p->dValue, before[i].value) << i;
+        EXPECT_EQ(p->dMin, before[i].min) << i;
+        EXPECT_EQ(p->dMax, before[i].max) << i;
+        EXPECT_EQ(p->dSpecial, before[i].special) << i;
+        EXPECT_EQ(p->nType, before[i].type) << i;
+    }
+    EXPECT_EQ(params.GetValue(0), 37);
+    EXPECT_EQ(params.GetValue(1), -12.5);
+}

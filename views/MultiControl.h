@@ -1,0 +1,154 @@
+#pragma once
+// The parameter editor: one custom-drawn child window of up to 30 typed rows,
+// one per parameter record of a flow object or group. Owners fill it from a
+// parameter list (CGraphParameter::FillPanel) and read it back
+// (CGraphParameter::ReadFromPanel) through the row accessors.
+//
+// Row types are the parameter types 0..24; a stored type of 150 or more is
+// that type disabled (drawn greyed, ignores input), 100 a placeholder that
+// takes no room. Every paint lays the rows out from the top and keeps each
+// row's hit rectangle for the input handlers.
+
+#include "flow/MultiControlInterface.h"
+#include "platform/base/Collections.h"
+#include "platform/base/String.h"
+#include "platform/gdi/DC.h"
+#include "platform/ui/RuntimeClass.h"
+#include "platform/ui/Wnd.h"
+
+#include <vector>
+
+class CMultiControl : public CWnd, public IMultiControl
+{
+    DECLARE_DYNCREATE(CMultiControl)
+public:
+    static constexpr int kRows = kMaxRows;
+    static constexpr UINT kControlId = 123456;
+    static constexpr BYTE kPlaceholder = 100;
+    static constexpr BYTE kDisabledOffset = 150;
+
+    CMultiControl();
+    ~CMultiControl() override;
+
+    // Creates the child window (control id 123456) over rect of parent and shows it.
+    BOOL CreateChild(const RECT& rect, CWnd* parent);
+
+    // IMultiControl
+    void SetRowCount(int n) override;
+    int GetRowCount() const override { return m_nRowCount; }
+    void SetRowMarked(int row, BYTE marked) override;
+    void SetRow(int row, LPCTSTR text, double value, double min, double max, BYTE type,
+                double special) override;
+    void SetValue(int row, double value) override;
+    double GetValue(int row) const override;
+    BYTE GetRowType(int row) const override;
+    CString GetRowText(int row) const override;
+    double GetRowSpecial(int row) const override;
+
+    double GetRowValue(int row) const { return GetValue(row); }
+    double GetCurrentValue() const { return GetValue(m_nCurrentRow); }
+    void SetCurrentRow(int row);
+    // The text beside a slider's label: "%d", "%.2f" or "%.3f" by range and
+    // special; empty for other types and rows not in use.
+    CString GetValueText(int row) const;
+    // Which rows the switch rows (types 1, 6 and 18) enable.
+    void UpdateEnabledRows();
+    // In range, not a placeholder, window enabled, enabled by the switches and
+    // not stored disabled.
+    BOOL IsRowEnabled(int row) const;
+    // The knob of a type 11, 13 or 14 row moved to p: the knob position is kept
+    // and the value follows, rounded to hundredths where the mapping is a power.
+    void SetPositionFromDrag(int row, double p);
+    void EnsureCurrentRowVisible();
+    void Redraw();
+
+    // The stored type without the disabled offset.
+    int BaseType(int row) const;
+
+    // Lays out and draws every row into dc over the client rectangle (the
+    // background is the caller's); keeps the hit rectangles, the group button's
+    // and the scroll thumb's rectangles and the scroll range.
+    void DrawRows(CDC* dc, const RECT& client);
+    // One slider track at (x, y), `width` wide; style 0..4 as the row's special
+    // gives it; phase rolls the grooves while the knob is dragged.
+    void DrawSliderTrack(CDC* dc, int x, int y, int width, double value, double min, double max, BOOL enabled,
+                         int style, int phase = 0);
+    void DrawCheckBox(CDC* dc, const RECT& row, int right, const CString& text, BOOL ticked, BOOL greyed);
+    void DrawButton(CDC* dc, CString caption, int x, int y, int width, int height, BOOL enabled,
+                    BOOL pressed);
+    // The hue spectrum of a slider track, cached by width (3 bytes a pixel, R G B).
+    void BuildHueStrip(int width);
+
+    // Rows: parallel arrays of kRows entries.
+    RECT m_rcRow[kMaxRows]{};
+    double m_dMin[kMaxRows]{};
+    double m_dMax[kMaxRows]{};
+    double m_dSpecial[kMaxRows]{};
+    POINT m_ptPress[kMaxRows]{};
+    POINT m_ptDrag[kMaxRows]{};
+    CString m_strText[kMaxRows];
+    BYTE m_nType[kMaxRows]{};
+    BYTE m_bEnabled[kMaxRows]{};
+    BYTE m_bMarked[kMaxRows]{};
+    double m_dValue[kMaxRows]{};
+
+    int m_nRowCount = 1;
+    int m_nCurrentRow = 0;
+    CString m_strImageFolder;
+    CString m_strThumbFolder;
+    COLORREF m_clrBack = 0x968984;
+    COLORREF m_clrLabelBack = 0x645550;
+    COLORREF m_clrLabelText = 0xC8C8C8;
+    int m_nGroupButton = 0; // 0 none, 1 plus, 2 minus
+    BOOL m_bHighlightCurrent = FALSE;
+    BOOL m_bSelectOnly = FALSE;
+    int m_nSliderRowHeight = 40;
+    int m_nCellHeight = 40;
+    int m_nScroll = 0;    // 0 or negative
+    int m_nScrollMin = 0; // computed by each paint
+    int m_nButtonRow = -1;
+    int m_nFlashRow = -1;
+    int m_nFlashTicks = 0;
+    int m_nPressedRow = -1;
+    int m_nHoverRow = -1;
+    int m_nTypingRow = -1;
+    CString m_strTyped;
+    BOOL m_bTypingFresh = FALSE;
+    double m_dTypingSaved = 0;
+    int m_nExpandedRow = -1;
+    CStringArray m_arrFonts;
+    std::vector<BYTE> m_HueStrip;
+    int m_nHueStripWidth = 0;
+
+    // Input state read by the drawing.
+    BOOL m_bDragging = FALSE;
+    int m_nStepperHalf = 0; // 1 left, 2 right half of a stepper pressed
+    BOOL m_bScrollHover = FALSE;
+    BOOL m_bScrollDrag = FALSE;
+    RECT m_rcGroupButton{};
+    RECT m_rcThumb{};
+
+    SIZE m_szCreated{};
+    CWnd* m_pParent = nullptr;
+
+protected:
+    LRESULT OnPaintMessage(WPARAM, LPARAM);
+    LRESULT OnEraseBkgndMessage(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL WindowEnabled() const;
+    void DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed, int* advance);
+    void DrawChoiceItem(CDC* dc, const RECT& item, const CString& caption, BOOL selected, BOOL boxed,
+                        BOOL greyed, int right);
+    void DrawRadioBox(CDC* dc, int x, int top, BOOL selected, BOOL greyed, COLORREF ink);
+    void DrawRadioColumn(CDC* dc, int row, int Y, int W, BOOL greyed);
+    void DrawCombo(CDC* dc, int row, const RECT& r, int W, const CString& caption, BOOL greyed, BOOL stepper,
+                   COLORREF arrow);
+    void DrawPositionPad(CDC* dc, int row, const RECT& r, BOOL greyed);
+    void DrawBallPad(CDC* dc, int row, int type, const RECT& r);
+    void DrawRoundBox(CDC* dc, const RECT& r, COLORREF fill, COLORREF pen);
+    void DrawRowMarks(CDC* dc, int row, int W);
+    void DrawScrollBar(CDC* dc, const RECT& client);
+    void DrawLinkArrow(CDC* dc, const RECT& client);
+};
