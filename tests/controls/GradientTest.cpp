@@ -1,3 +1,4 @@
+#include "flow/WorkspaceServices.h"
 #include "platform/gdi/Testing.h"
 #include "ui/controls/Gradient.h"
 #include "ui/controls/MemDC2.h"
@@ -87,6 +88,16 @@ TEST(DrawDisc, FillsASymmetricDiscInsideItsSquare)
         EXPECT_EQ(px.At(left + d - 1, top + d / 2), RGB(10, 20, 30)) << d;
         EXPECT_NEAR(filled, 3.14159 * d * d / 4, d + 1.0) << d;
     }
+}
+
+TEST(DrawDisc, IsTheDiscOfTheWorkspaceDrawing)
+{
+    Canvas themed(40, 40), workspace(40, 40);
+    DrawDisc(&themed.dc, 15, 20, 18, RGB(82, 92, 231));
+    PaintDisc(&workspace.dc, 15, 20, 18, RGB(82, 92, 231));
+    const gf::Pixels a = gf::ReadPixels(themed.dc.m_hDC), b = gf::ReadPixels(workspace.dc.m_hDC);
+    EXPECT_EQ(a.bgra, b.bgra);
+    EXPECT_EQ(b.At(20, 18), RGB(82, 92, 231));
 }
 
 TEST(DrawGradient, StaysInsideTheClipBox)

@@ -1,9 +1,17 @@
 #include "ui/controls/Gradient.h"
 
+#include "flow/WorkspaceServices.h"
 #include "platform/base/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+// The workspace drawing paints its discs (pin marks, the pointer) with this one,
+// so every disc of the program has the same pixels.
+const bool kWorkspaceDiscSet = (SetDiscPainter(&DrawDisc), true);
+} // namespace
 
 COLORREF MixColor(COLORREF a, COLORREF b, float weight)
 {
