@@ -347,9 +347,11 @@ void CMultiControl::EnsureCurrentRowVisible()
     RECT client;
     GetClientRect(&client);
     const int height = client.bottom - client.top;
+    // The rectangle is where the last paint put the row, already scrolled: move
+    // the content up by the part below the client area, and 10 pixels more.
     const int bottom = m_rcRow[m_nCurrentRow].bottom;
     if (bottom > height)
-        m_nScroll = std::clamp(height - bottom - 10, std::min(m_nScrollMin, 0), 0);
+        m_nScroll = std::clamp(m_nScroll + height - bottom - 10, std::min(m_nScrollMin, 0), 0);
 }
 
 void CMultiControl::Redraw()

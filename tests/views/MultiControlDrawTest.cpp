@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -696,4 +700,113 @@ TEST_F(MultiControlDraw, TheChildWindowPaintsItsRows)
     Expect(px, {{55, 20, 0x796962, "grey knob"}, {0, 44, 0xB4A7A2, "grey box"}});
     ed.DestroyWindow();
     parent.DestroyWindow();
+}
+
+TEST_F(MultiControlDraw, EnsureCurrentRowVisibleScrollsItUp)
+{
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, RECT{0, 0, 240, 200}, nullptr, 0));
+    ASSERT_TRUE(ed.CreateChild(RECT{0, 0, kWide, 150}, &parent));
+    ed.SetRowCount(0);
+    for (int i = 0; i < 10; ++i)
+        ed.SetRow(i, u"", 50, 0, 100, 0, 0);
+    ed.SetRowCount(10);
+    ed.SetCurrentRow(5); // track 214..229 unscrolled
+    ed.EnsureCurrentRowVisible();
+    EXPECT_EQ(ed.m_nScroll, 150 - 229 - 10);
+    // Already scrolled: row 9's track ends at 389 - 89 = 300 on screen, so the
+    // content moves up by 160 more, to -249 (the range ends at 150 - 400).
+    ed.SetCurrentRow(9);
+    ed.EnsureCurrentRowVisible();
+    EXPECT_EQ(ed.m_nScroll, -249);
+    ed.Redraw();
+    gf::testing::RunUntilIdle();
+    EXPECT_LE(ed.m_rcRow[9].bottom, 150) << "the row is in view";
+    ed.SetCurrentRow(0); // above the view: this call only scrolls down the page
+    ed.EnsureCurrentRowVisible();
+    EXPECT_EQ(ed.m_nScroll, -249);
+    ed.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+TEST_F(MultiControlDraw, EditRowCaptionUnlessSpecialTen)
+{
+    const auto inkLeftOfBox = [&](double special)
+    {
+        Rows({{7, 0, 0, 1, special, u"", 0}});
+        const gf::Pixels px = Paint();
+        int n = 0;
+        for (int y = 2; y < 17; ++y)
+            for (int x = 1; x < 55; ++x)
+                n += GetRValue(px.At(x, y)) < 0x60 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(inkLeftOfBox(0), 10) << "the word Label";
+    EXPECT_EQ(inkLeftOfBox(10), 0) << "the box starts at 0";
+}
+
+// The tracks of every slider look, drawn without text, against a stored picture.
+// Set GF_REGENERATE_GOLDEN=1 to write it anew from this build after checking
+// the new look by eye, then run the test again.
+TEST_F(MultiControlDraw, SliderTracksMatchTheirGoldenImage)
+{
+    struct
+    {
+        double value, min, max;
+        BOOL enabled;
+        int style, phase;
+    } const tracks[] = {
+        {0.3, 0, 1, TRUE, 0, 0},  {0.3, 0, 1, TRUE, 1, 0},       {0.3, 0, 1, TRUE, 2, 0},
+        {0.3, 0, 1, TRUE, 3, 0},  {0.3, 0, 1, TRUE, 4, 0},       {0.3, 0, 1, TRUE, 0, 3},
+        {0.3, 0, 1, TRUE, 3, -7}, {90, -180, 180, TRUE, 4, 0},   {-30, -100, 100, TRUE, 0, 0},
+        {0.3, 0, 1, FALSE, 0, 0}, {-30, -100, 100, FALSE, 4, 0},
+    };
+    constexpr int w = 160, pitch = 24;
+    const int h = pitch * static_cast<int>(std::size(tracks));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, w, h);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, w, h, kBack);
+    for (int i = 0; i < static_cast<int>(std::size(tracks)); ++i)
+    {
+        const auto& t = tracks[i];
+        ed.DrawSliderTrack(&dc, 2, pitch * i + 6, w - 4, t.value, t.min, t.max, t.enabled, t.style, t.phase);
+    }
+    const gf::Pixels px = gf::ReadPixels(dc.m_hDC);
+    dc.SelectObject(old);
+
+    const std::filesystem::path golden =
+        std::filesystem::path(GF_TEST_DATA) / "multicontrol" / "slider-tracks.ppm";
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < px.height; ++y)
+        for (int x = 0; x < px.width; ++x)
+        {
+            const COLORREF c = px.At(x, y);
+            rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+        }
+    const std::string header =
+        "P6\n" + std::to_string(px.width) + " " + std::to_string(px.height) + "\n255\n";
+    if (const char* regen = std::getenv("GF_REGENERATE_GOLDEN"); regen && *regen == '1')
+    {
+        std::filesystem::create_directories(golden.parent_path());
+        std::ofstream out(golden, std::ios::binary);
+        out << header;
+        out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        GTEST_SKIP() << "golden image written to " << golden;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << "no golden image " << golden;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(stored.size(), header.size() + rgb.size());
+    ASSERT_EQ(stored.substr(0, header.size()), header);
+    int differing = 0, first = -1;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        if (std::memcmp(&stored[header.size() + i], &rgb[i], 3) != 0 && differing++ == 0)
+            first = static_cast<int>(i / 3);
+    EXPECT_EQ(differing, 0) << "first difference at (" << first % w << ", " << first / w
+                            << "); picture kept in "
+                            << (differing ? gf::SaveFailureImage(px, "SliderTracks") : std::string());
 }
