@@ -69,8 +69,9 @@ public:
     // background is the caller's); keeps the hit rectangles, the group button's
     // and the scroll thumb's rectangles and the scroll range.
     void DrawRows(CDC* dc, const RECT& client);
-    // One slider track at (x, y), `width` wide; style 0..4 as the row's special
-    // gives it; phase rolls the grooves while the knob is dragged.
+    // One slider track at (x, y), `width` wide. Styles: 0 plain, 1 compact, 2 hue
+    // strip, 3 tinted, 4 hue strip shifted by the value in degrees; phase rolls
+    // the grooves while the knob is dragged.
     void DrawSliderTrack(CDC* dc, int x, int y, int width, double value, double min, double max, BOOL enabled,
                          int style, int phase = 0);
     void DrawCheckBox(CDC* dc, const RECT& row, int right, const CString& text, BOOL ticked, BOOL greyed);
