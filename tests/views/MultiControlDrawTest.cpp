@@ -20,17 +20,17 @@
 
 namespace
 {
-constexpr int kWide = 200; // rows end at 185, or 165 when marked
-constexpr COLORREF kBack = 0x968984;
+constexpr int kMcWide = 200; // rows end at 185, or 165 when marked
+constexpr COLORREF kMcBack = 0x968984;
 
-struct Px
+struct McPx
 {
     int x, y;
     COLORREF colour;
     const char* what;
 };
 
-struct RowSpec
+struct McRowSpec
 {
     int type;
     double value, min, max, special;
@@ -41,11 +41,11 @@ struct RowSpec
 class MultiControlDraw : public ::testing::Test
 {
 protected:
-    void Rows(std::initializer_list<RowSpec> rows)
+    void Rows(std::initializer_list<McRowSpec> rows)
     {
         ed.SetRowCount(0);
         int i = 0;
-        for (const RowSpec& r : rows)
+        for (const McRowSpec& r : rows)
         {
             ed.SetRowMarked(i, r.marked);
             ed.SetRow(i++, r.text, r.value, r.min, r.max, static_cast<BYTE>(r.type), r.special);
@@ -53,7 +53,7 @@ protected:
         ed.SetRowCount(i);
     }
     // Draws the rows over the background into a fresh w x h surface.
-    gf::Pixels Paint(int w = kWide, int h = 300)
+    gf::Pixels Paint(int w = kMcWide, int h = 300)
     {
         CDC dc;
         dc.CreateCompatibleDC(nullptr);
@@ -66,9 +66,9 @@ protected:
         dc.SelectObject(old);
         return px;
     }
-    void Expect(const gf::Pixels& px, std::initializer_list<Px> table)
+    void Expect(const gf::Pixels& px, std::initializer_list<McPx> table)
     {
-        for (const Px& p : table)
+        for (const McPx& p : table)
             EXPECT_EQ(px.At(p.x, p.y), p.colour) << p.what << " at (" << p.x << ", " << p.y << ")";
         if (HasFailure())
             ADD_FAILURE() << "picture kept in "
@@ -79,19 +79,19 @@ protected:
     CMultiControl ed;
 };
 
-bool SameRect(const RECT& a, const RECT& b)
+bool McSameRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-std::string Show(const RECT& r)
+std::string McShow(const RECT& r)
 {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
            ", " + std::to_string(r.bottom) + ")";
 }
 
 // The mix the themed gradients give at distance d of span.
-COLORREF Along(COLORREF from, COLORREF to, int d, int span)
+COLORREF McAlong(COLORREF from, COLORREF to, int d, int span)
 {
     return MixColor(from, to, 1.0f - static_cast<float>(d) / static_cast<float>(span));
 }
@@ -128,7 +128,7 @@ TEST_F(MultiControlDraw, RowsAreLaidOutByTypeFromTheTop)
         {9, 0, 0, 1, 0, u"Arial", 0},       // 22
         {11, 50, 0, 100, 0, u"exp", 0},     // 23
     });
-    Paint(kWide, 300);
+    Paint(kMcWide, 300);
     const RECT want[] = {
         R(0, 2, 185, 22),    R(0, 22, 185, 42),    R(0, 47, 185, 67),     R(0, 0, 0, 0),
         R(0, 84, 185, 99),   R(0, 123, 185, 134),  R(0, 156, 165, 171),   R(0, 184, 185, 199),
@@ -138,8 +138,8 @@ TEST_F(MultiControlDraw, RowsAreLaidOutByTypeFromTheTop)
         R(0, 825, 185, 840), R(0, 850, 185, 865),  R(0, 875, 185, 895),   R(0, 912, 185, 927),
     };
     for (int i = 0; i < static_cast<int>(std::size(want)); ++i)
-        EXPECT_TRUE(SameRect(ed.m_rcRow[i], want[i]))
-            << "row " << i << ": " << Show(ed.m_rcRow[i]) << " wanted " << Show(want[i]);
+        EXPECT_TRUE(McSameRect(ed.m_rcRow[i], want[i]))
+            << "row " << i << ": " << McShow(ed.m_rcRow[i]) << " wanted " << McShow(want[i]);
     EXPECT_EQ(ed.m_nScrollMin, 300 - 938) << "the content is 938 pixels tall";
 }
 
@@ -167,23 +167,23 @@ TEST_F(MultiControlDraw, TheGroupButtonRowIsNarrowerAndHasItsButton)
     Paint();
     EXPECT_EQ(ed.m_rcRow[0].right, 185);
     EXPECT_EQ(ed.m_rcRow[1].right, 165);
-    EXPECT_TRUE(SameRect(ed.m_rcGroupButton, R(165, 47 + 7, 185, 47 + 22))) << Show(ed.m_rcGroupButton);
+    EXPECT_TRUE(McSameRect(ed.m_rcGroupButton, R(165, 47 + 7, 185, 47 + 22))) << McShow(ed.m_rcGroupButton);
 }
 
 TEST_F(MultiControlDraw, ScrollingMovesTheRowsAndIsKeptInRange)
 {
     Rows({{0, 50, 0, 100, 0, u"a", 0}, {0, 50, 0, 100, 0, u"b", 0}, {0, 50, 0, 100, 0, u"c", 0}});
-    Paint(kWide, 100);
+    Paint(kMcWide, 100);
     EXPECT_EQ(ed.m_nScrollMin, -20);
     ed.m_nScroll = -15;
-    Paint(kWide, 100);
+    Paint(kMcWide, 100);
     EXPECT_EQ(ed.m_rcRow[0].top, 14 - 15);
     ed.m_nScroll = -500;
-    Paint(kWide, 100);
+    Paint(kMcWide, 100);
     EXPECT_EQ(ed.m_nScroll, -20) << "clamped to the last paint's range";
     EXPECT_EQ(ed.m_rcRow[0].top, 14 - 20);
     ed.m_nScroll = 30;
-    Paint(kWide, 100);
+    Paint(kMcWide, 100);
     EXPECT_EQ(ed.m_nScroll, 0);
 }
 
@@ -204,17 +204,17 @@ TEST_F(MultiControlDraw, PlainSliderTrack)
                    {92, 15, 0xDCD0CD, "top band is two rows"},
                    {92, 16, 0xC8BCB9, "body centre"},
                    {92, 28, 0xA09491, "bottom row centre"},
-                   {20, 16, Along(0x65554E, 0xC8BCB9, 20, 92), "body left half"},
-                   {150, 16, Along(0xC8BCB9, 0x65554E, 150 - 92, 93), "body right half"},
-                   {55, 14, Along(0x8D7D76, 0xDCD0CD, 55, 92), "knob starts below the top row"},
+                   {20, 16, McAlong(0x65554E, 0xC8BCB9, 20, 92), "body left half"},
+                   {150, 16, McAlong(0xC8BCB9, 0x65554E, 150 - 92, 93), "body right half"},
+                   {55, 14, McAlong(0x8D7D76, 0xDCD0CD, 55, 92), "knob starts below the top row"},
                    {55, 15, 0x0000FF, "knob"},
                    {55, 28, 0x0000FF, "knob down to the bottom"},
                    {100, 15, RGB(127, 127, 127), "groove at k = 85"},
                    {100, 27, RGB(127, 127, 127), "groove ends a row above the bottom"},
-                   {100, 28, Along(0xA09491, 0x51413A, 100 - 92, 93), "bottom row under the groove"},
+                   {100, 28, McAlong(0xA09491, 0x51413A, 100 - 92, 93), "bottom row under the groove"},
                    {83, 20, RGB(127, 127, 127), "groove at k = 95"},
                    {2, 20, RGB(33, 33, 33), "groove at k = 165"},
-                   {92, 10, kBack, "no centre bar for 0..1"},
+                   {92, 10, kMcBack, "no centre bar for 0..1"},
                });
 }
 
@@ -228,7 +228,7 @@ TEST_F(MultiControlDraw, DraggingRollsTheGrooves)
     const gf::Pixels px = Paint();
     Expect(px, {
                    {95, 20, RGB(127, 127, 127), "k = 85 now at 88 degrees"},
-                   {100, 20, Along(0xC8BCB9, 0x65554E, 100 - 92, 93), "no groove where it was"},
+                   {100, 20, McAlong(0xC8BCB9, 0x65554E, 100 - 92, 93), "no groove where it was"},
                    {55, 20, 0x0000FF, "the knob stays"},
                });
     ed.m_bDragging = FALSE;
@@ -248,7 +248,7 @@ TEST_F(MultiControlDraw, CompactAndTintedSliders)
                    {92, 23, 0xA09491, "compact bottom row"},
                    {55, 23, 0x0000FF, "compact knob"},
                    {92, 48, 0xDCBCB9, "tinted body centre"},
-                   {20, 48, Along(0xB18764, 0xDCBCB9, 20, 92), "tinted edge half"},
+                   {20, 48, McAlong(0xB18764, 0xDCBCB9, 20, 92), "tinted edge half"},
                    {100, 48, RGB(127, 127, 127), "tinted sliders have grooves"},
                });
     EXPECT_EQ(ed.m_rcRow[1].top, 46) << "a compact row advances 32";
@@ -282,7 +282,7 @@ TEST_F(MultiControlDraw, HueStripsPlainAndShifted)
                    {138, 64, 0x0000FF, "knob of +90 in -180..180"},
                    {93, 50, 0x527464, "centre bar, knob to the right"},
                    {137, 51, 0x527464, "centre bar reaches the knob"},
-                   {138, 50, kBack, "and stops there"},
+                   {138, 50, kMcBack, "and stops there"},
                    {92, 49, 0x55453E, "centre tick"},
                    {92, 51, 0x55453E, "centre tick bottom"},
                });
@@ -296,16 +296,17 @@ TEST_F(MultiControlDraw, CentreBarColoursBySide)
     Expect(px, {{46, 10, 0x616174, "bar from the knob"},
                 {91, 11, 0x616174, "to the centre"},
                 {92, 11, 0x55453E, "under the tick"},
-                {93, 10, kBack, "not beyond c + 1"}});
+                {93, 10, kMcBack, "not beyond c + 1"}});
     // Knob at the centre (value 0: 1 + 91 = 92): the one-pixel bar lies under the tick.
     Rows({{0, -0.005, -100, 100, 0, u"", 0}});
     px = Paint();
     EXPECT_EQ(ed.GetValue(0), 0) << "a symmetric slider near 0 snaps to 0";
-    Expect(px, {{92, 10, 0x55453E, "tick"}, {91, 10, kBack, "no bar left"}, {93, 10, kBack, "no bar right"}});
+    Expect(px,
+           {{92, 10, 0x55453E, "tick"}, {91, 10, kMcBack, "no bar left"}, {93, 10, kMcBack, "no bar right"}});
     // Knob at c + 1 (value 1: 1 + trunc(92.415) = 93) counts as c + 2: one pixel at 93.
     Rows({{0, 1, -100, 100, 0, u"", 0}});
     px = Paint();
-    Expect(px, {{93, 10, 0x527464, "right of the centre"}, {94, 10, kBack, "one pixel"}});
+    Expect(px, {{93, 10, 0x527464, "right of the centre"}, {94, 10, kMcBack, "one pixel"}});
     // Disabled: the bar in the disabled colour.
     Rows({{150, -50, -100, 100, 0, u"", 0}});
     px = Paint();
@@ -320,7 +321,7 @@ TEST_F(MultiControlDraw, DisabledSliderIsFlatAndGrey)
                    {0, 20, 0xAA9E9B, "frame on the track itself"},
                    {92, 14, 0xAA9E9B, "frame top"},
                    {92, 28, 0xAA9E9B, "frame bottom"},
-                   {92, 13, kBack, "nothing above"},
+                   {92, 13, kMcBack, "nothing above"},
                    {92, 20, 0x968984, "flat fill"},
                    {100, 20, 0x968984, "no grooves"},
                    {55, 20, 0x796962, "grey knob"},
@@ -370,9 +371,9 @@ TEST_F(MultiControlDraw, CheckBoxTickOnAndOff)
         const COLORREF top = ticked ? 0xF3CAA9 : 0xBFB6B3, bottom = ticked ? 0xB77944 : 0x948884;
         Expect(px, {{0, 4, 0x201F1E, "frame corner"},
                     {11, 15, 0x201F1E, "frame far corner"},
-                    {12, 10, kBack, "box is 12 wide"},
-                    {1, 5, Along(top, bottom, 1, 12), "gradient"},
-                    {10, 14, Along(top, bottom, 10, 12), "gradient bottom"}});
+                    {12, 10, kMcBack, "box is 12 wide"},
+                    {1, 5, McAlong(top, bottom, 1, 12), "gradient"},
+                    {10, 14, McAlong(top, bottom, 10, 12), "gradient bottom"}});
         int ink = 0;
         for (int y = 5; y < 15; ++y)
             for (int x = 1; x < 11; ++x)
@@ -386,7 +387,7 @@ TEST_F(MultiControlDraw, CheckBoxTickOnAndOff)
                 if (ticked && onTick)
                     EXPECT_EQ(c, 0x201F1E) << x << ", " << y;
                 else
-                    EXPECT_EQ(c, Along(top, bottom, y - 4, 12)) << x << ", " << y;
+                    EXPECT_EQ(c, McAlong(top, bottom, y - 4, 12)) << x << ", " << y;
             }
         EXPECT_EQ(ink, ticked ? 21 : 0);
     }
@@ -397,9 +398,9 @@ TEST_F(MultiControlDraw, GreyedCheckBoxHasNoGradient)
     Rows({{6, 0, 0, 1, 0, u"", 0}, {1, 1, 0, 1, 0, u"", 0}}); // row 1 disabled by row 0
     const gf::Pixels px = Paint();
     // Row 1 at Y 27 (a box before a box advances 20): box (0, 24, 12, 36).
-    Expect(
-        px,
-        {{0, 24, 0xB4A7A2, "grey frame"}, {2, 26, kBack, "no fill"}, {1 + 2, 25 + 3, 0xB4A7A2, "grey tick"}});
+    Expect(px, {{0, 24, 0xB4A7A2, "grey frame"},
+                {2, 26, kMcBack, "no fill"},
+                {1 + 2, 25 + 3, 0xB4A7A2, "grey tick"}});
 }
 
 TEST_F(MultiControlDraw, RadioItemsAndBoxedList)
@@ -410,12 +411,12 @@ TEST_F(MultiControlDraw, RadioItemsAndBoxedList)
     // the selected item's dot (4, top + 6, 8, top + 10) without corners.
     const int t1 = 2 + 17;
     Expect(px, {
-                   {1, 2 + 3, kBack, "corner left out"},
+                   {1, 2 + 3, kMcBack, "corner left out"},
                    {2, 2 + 3, 0x201F1E, "frame beside the corner"},
                    {1, 2 + 4, 0x201F1E, "frame below the corner"},
-                   {5, 2 + 8, Along(0xBFB6B3, 0x948884, 5, 10), "unselected gradient"},
+                   {5, 2 + 8, McAlong(0xBFB6B3, 0x948884, 5, 10), "unselected gradient"},
                    {5, t1 + 7, 0x201F1E, "dot"},
-                   {4, t1 + 6, Along(0xF3CAA9, 0xB77944, 3, 10), "dot corner left out"},
+                   {4, t1 + 6, McAlong(0xF3CAA9, 0xB77944, 3, 10), "dot corner left out"},
                    {7, t1 + 8, 0x201F1E, "dot far side"},
                });
     // Boxed list: row 1 at Y 7 + 61 = 68; items from 63, 17 high, framed 0x5A5A5A around all.
@@ -434,7 +435,7 @@ TEST_F(MultiControlDraw, HorizontalChoiceColumns)
     // Three columns of 61: the second's dot at (65..68, 8..11).
     Expect(px, {{62 + 1, 2 + 3, 0x201F1E, "second box frame"},
                 {66, 9, 0x201F1E, "second column selected"},
-                {5, 9, Along(0xBFB6B3, 0x948884, 4, 10), "first not selected"}});
+                {5, 9, McAlong(0xBFB6B3, 0x948884, 4, 10), "first not selected"}});
 }
 
 TEST_F(MultiControlDraw, PushButtonsTallWithTheLastBlue)
@@ -445,25 +446,25 @@ TEST_F(MultiControlDraw, PushButtonsTallWithTheLastBlue)
     Expect(px, {
                    {0, 20, 0x201F1E, "first outer frame"},
                    {88, 20, 0x201F1E, "first right edge"},
-                   {89, 20, kBack, "gap"},
-                   {91, 20, kBack, "gap"},
+                   {89, 20, kMcBack, "gap"},
+                   {91, 20, kMcBack, "gap"},
                    {92, 20, 0x201F1E, "second outer frame"},
                    {180, 41, 0x201F1E, "40 high"},
-                   {180, 42, kBack, "not more"},
+                   {180, 42, kMcBack, "not more"},
                    {1, 20, 0xB0A39F, "first plain inner frame"},
                    {93, 20, 0xE6BC8C, "second blue inner frame"},
-                   {10, 12, Along(0xD5CFCD, 0x8B817D, 10, 40), "plain gradient"},
-                   {100, 12, Along(0xEFD8C0, 0xB08C62, 10, 40), "blue gradient"},
+                   {10, 12, McAlong(0xD5CFCD, 0x8B817D, 10, 40), "plain gradient"},
+                   {100, 12, McAlong(0xEFD8C0, 0xB08C62, 10, 40), "blue gradient"},
                });
     ed.m_nPressedRow = 0;
     ed.m_dValue[0] = 2;
     px = Paint();
     Expect(px, {{93, 20, 0xECA56A, "second pressed, blue"},
-                {100, 12, Along(0xE0CDAE, 0xB77844, 10, 40), "pressed blue gradient"},
+                {100, 12, McAlong(0xE0CDAE, 0xB77844, 10, 40), "pressed blue gradient"},
                 {1, 20, 0xB0A39F, "first still up"}});
     ed.m_dValue[0] = 1;
     px = Paint();
-    Expect(px, {{1, 20, Along(0xEFD8C0, 0xB08C62, 18, 40), "plain pressed: no inner frame"}});
+    Expect(px, {{1, 20, McAlong(0xEFD8C0, 0xB08C62, 18, 40), "plain pressed: no inner frame"}});
 }
 
 TEST_F(MultiControlDraw, ButtonLooksByFinalMark)
@@ -484,7 +485,7 @@ TEST_F(MultiControlDraw, ButtonLooksByFinalMark)
         EXPECT_EQ(px.At(1, 10), c.inner) << "case " << (&c - cases);
         EXPECT_EQ(px.At(0, 10), c.type == 162 ? 0x4C433F : 0x201F1E);
         EXPECT_EQ(px.At(184, 10), c.type == 162 ? 0x4C433F : 0x201F1E) << "one button spans the row";
-        EXPECT_EQ(px.At(0, 22), kBack) << "20 high";
+        EXPECT_EQ(px.At(0, 22), kMcBack) << "20 high";
     }
 }
 
@@ -502,7 +503,7 @@ TEST_F(MultiControlDraw, LabelsByValue)
         const gf::Pixels px = Paint();
         EXPECT_EQ(px.At(0, 2), c.fill);
         EXPECT_EQ(px.At(184, 16), c.fill);
-        EXPECT_EQ(px.At(184, 17), kBack);
+        EXPECT_EQ(px.At(184, 17), kMcBack);
     }
 }
 
@@ -535,9 +536,9 @@ TEST_F(MultiControlDraw, BoxesOfEditNumberDropDownAndColour)
                    {bl - (185 - bl) - 11 + 1, 55, 0xB6AEAC, "stepper"},
                    {130, 85, 0x00FF00, "colour swatch"},
                    {108, 85, 0x00FF00, "left disc"},
-                   {107, 85, kBack, "left disc edge"},
+                   {107, 85, kMcBack, "left disc edge"},
                    {177, 85, 0x00FF00, "right disc"},
-                   {178, 85, kBack, "right disc edge"},
+                   {178, 85, kMcBack, "right disc edge"},
                });
 }
 
@@ -588,7 +589,7 @@ TEST_F(MultiControlDraw, MarksAndTheGroupButton)
     // Row centres: 21, 61, 101; the mark and the button at x 177.
     Expect(px, {
                    {177, 21, 0x525CE7, "mark"},
-                   {172, 21, kBack, "mark is 8 across"},
+                   {172, 21, kMcBack, "mark is 8 across"},
                    {170, 61, 0x645550, "button disc"},
                    {173, 61, 0xC8C8C8, "minus bar"},
                    {177, 57, 0xC8C8C8, "plus bar"},
@@ -614,9 +615,9 @@ TEST_F(MultiControlDraw, CurrentAndFlashTints)
     const COLORREF flash = RGB((231 * 132 + 24 * 255) >> 8, 137, 150);
     Expect(px, {
                    {186, 0, current, "current row inflated by 2"},
-                   {187, 0, kBack, "not more"},
+                   {187, 0, kMcBack, "not more"},
                    {50, 28, flash, "flash row (0, 27, 185, 42) inflated"},
-                   {50, 44, kBack, "below it"},
+                   {50, 44, kMcBack, "below it"},
                });
 }
 
@@ -626,7 +627,7 @@ TEST_F(MultiControlDraw, ScrollBarWhenTheContentIsTaller)
     for (int i = 0; i < 29; ++i)
         ed.SetRow(i, u"", 50, 0, 100, 0, 0);
     ed.SetRowCount(29);
-    gf::Pixels px = Paint(kWide, 300);
+    gf::Pixels px = Paint(kMcWide, 300);
     ASSERT_EQ(ed.m_nScrollMin, 300 - 29 * 40);
     // Thumb length max(16, 300 - 860) = 16 at the top: body (191, 2, 197, 14), discs of 6.
     Expect(px, {
@@ -636,23 +637,23 @@ TEST_F(MultiControlDraw, ScrollBarWhenTheContentIsTaller)
                    {194, 15, 0x6E615C, "thumb ends at 14"},
                    {191, 2, 0x6E615C, "rounded corner"},
                });
-    EXPECT_TRUE(SameRect(ed.m_rcThumb, R(188, 0, 200, 16))) << Show(ed.m_rcThumb);
+    EXPECT_TRUE(McSameRect(ed.m_rcThumb, R(188, 0, 200, 16))) << McShow(ed.m_rcThumb);
     ed.m_nScroll = ed.m_nScrollMin;
     ed.m_bScrollHover = TRUE;
-    px = Paint(kWide, 300);
-    EXPECT_TRUE(SameRect(ed.m_rcThumb, R(188, 284, 200, 300))) << Show(ed.m_rcThumb);
+    px = Paint(kMcWide, 300);
+    EXPECT_TRUE(McSameRect(ed.m_rcThumb, R(188, 284, 200, 300))) << McShow(ed.m_rcThumb);
     Expect(px, {{189, 150, 0x5A4D48, "hovered track"}, {194, 292, 0xD2C5C0, "hovered thumb"}});
     ed.m_bScrollDrag = TRUE;
-    EXPECT_EQ(Paint(kWide, 300).At(194, 292), 0xE6D9D4) << "dragged thumb";
+    EXPECT_EQ(Paint(kMcWide, 300).At(194, 292), 0xE6D9D4) << "dragged thumb";
 }
 
 TEST_F(MultiControlDraw, ShortContentHasNoScrollBar)
 {
     Rows({{0, 50, 0, 100, 0, u"", 0}});
-    const gf::Pixels px = Paint(kWide, 300);
+    const gf::Pixels px = Paint(kMcWide, 300);
     EXPECT_EQ(ed.m_nScrollMin, 0);
-    EXPECT_EQ(px.At(194, 5), kBack);
-    EXPECT_TRUE(SameRect(ed.m_rcThumb, R(0, 0, 0, 0)));
+    EXPECT_EQ(px.At(194, 5), kMcBack);
+    EXPECT_TRUE(McSameRect(ed.m_rcThumb, R(0, 0, 0, 0)));
 }
 
 TEST_F(MultiControlDraw, PressedHorizontalChoicePointsAtItsRow)
@@ -669,10 +670,10 @@ TEST_F(MultiControlDraw, PressedHorizontalChoicePointsAtItsRow)
                    {188, 60, 0xC8221F, "arrow head"},
                    {189, 59, 0xC8221F, "arrow head"},
                    {50, 53, tinted, "target row tinted blue"},
-                   {50, 51, kBack, "only the target row"},
+                   {50, 51, kMcBack, "only the target row"},
                });
     ed.m_nPressedRow = -1;
-    EXPECT_EQ(Paint().At(194, 30), kBack) << "only while pressed";
+    EXPECT_EQ(Paint().At(194, 30), kMcBack) << "only while pressed";
 }
 
 // ---------------------------------------------------------------------------
@@ -683,15 +684,16 @@ TEST_F(MultiControlDraw, TheChildWindowPaintsItsRows)
     CWnd parent;
     ASSERT_TRUE(
         parent.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, RECT{0, 0, 240, 200}, nullptr, 0));
-    ASSERT_TRUE(ed.CreateChild(RECT{10, 10, 10 + kWide, 10 + 150}, &parent));
+    ASSERT_TRUE(ed.CreateChild(RECT{10, 10, 10 + kMcWide, 10 + 150}, &parent));
     EXPECT_EQ(::GetDlgCtrlID(ed.m_hWnd), 123456);
     EXPECT_EQ(ed.m_pParent, &parent);
     Rows({{0, 0.3, 0, 1, 0, u"", 0}, {1, 1, 0, 1, 0, u"", 0}});
     ed.Redraw();
     gf::testing::RunUntilIdle();
     gf::Pixels px = gf::testing::WindowPixels(ed.m_hWnd);
-    ASSERT_EQ(px.width, kWide);
-    Expect(px, {{55, 20, 0x0000FF, "knob"}, {0, 44, 0x201F1E, "check box"}, {150, 140, kBack, "background"}});
+    ASSERT_EQ(px.width, kMcWide);
+    Expect(px,
+           {{55, 20, 0x0000FF, "knob"}, {0, 44, 0x201F1E, "check box"}, {150, 140, kMcBack, "background"}});
     // A disabled window greys every row.
     ed.EnableWindow(FALSE);
     ed.Redraw();
@@ -707,7 +709,7 @@ TEST_F(MultiControlDraw, EnsureCurrentRowVisibleScrollsItUp)
     CWnd parent;
     ASSERT_TRUE(
         parent.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, RECT{0, 0, 240, 200}, nullptr, 0));
-    ASSERT_TRUE(ed.CreateChild(RECT{0, 0, kWide, 150}, &parent));
+    ASSERT_TRUE(ed.CreateChild(RECT{0, 0, kMcWide, 150}, &parent));
     ed.SetRowCount(0);
     for (int i = 0; i < 10; ++i)
         ed.SetRow(i, u"", 50, 0, 100, 0, 0);
@@ -769,7 +771,7 @@ TEST_F(MultiControlDraw, SliderTracksMatchTheirGoldenImage)
     CBitmap bitmap;
     bitmap.CreateCompatibleBitmap(&dc, w, h);
     CBitmap* old = dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, w, h, kBack);
+    dc.FillSolidRect(0, 0, w, h, kMcBack);
     for (int i = 0; i < static_cast<int>(std::size(tracks)); ++i)
     {
         const auto& t = tracks[i];

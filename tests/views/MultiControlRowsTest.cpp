@@ -14,7 +14,7 @@
 
 namespace
 {
-struct RowCase
+struct McRowCase
 {
     const char* what;
     double value, min, max;
@@ -58,7 +58,7 @@ TEST_F(MultiControlRows, StartsWithOneDefaultRow)
 TEST_F(MultiControlRows, SetRowAppliesTheTypeRules)
 {
     // clang-format off
-    const RowCase cases[] = {
+    const McRowCase cases[] = {
         {"equal ends: min lowered by 0.1",       5,   5,   5,  0,  0,     5,   4.9,   5,  0},
         {"gamma: range forced to 0..10",         0,   2,   3, 13,  0,     1,   0,    10,  5},
         {"gamma 10: knob at the bottom",        10,   2,   3, 13,  0,    10,   0,    10,  0},
@@ -70,7 +70,7 @@ TEST_F(MultiControlRows, SetRowAppliesTheTypeRules)
         {"image browser: unclamped",             9,   0,   2, 23,  3.5,   9,   0,     0,  3.5},
     };
     // clang-format on
-    for (const RowCase& c : cases)
+    for (const McRowCase& c : cases)
     {
         ed.SetRow(3, u"label", c.value, c.min, c.max, static_cast<BYTE>(c.type), c.special);
         EXPECT_DOUBLE_EQ(ed.GetValue(3), c.wantValue) << c.what;
