@@ -4,6 +4,7 @@
 #include "document/GlowFurnaceDoc.h"
 #include "imaging/ISImageEx.h"
 #include "platform/base/Time.h"
+#include "platform/files/Profile.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Testing.h"
@@ -56,6 +57,45 @@ public:
     void ZoomOut() override { calls.push_back(32809); }
     void ZoomFit() override { calls.push_back(32810); }
     std::vector<int> calls;
+};
+
+// The image browser dialog: a child window over the view.
+// What an update handler sets.
+class PreviewCheckState : public CCmdUI
+{
+public:
+    void SetCheck(int check) override { checked = check; }
+    void Enable(BOOL on) override { enabled = on; }
+    int checked = -1;
+    int enabled = -1;
+};
+
+class PreviewBrowserStandIn : public IPreviewBrowser
+{
+public:
+    struct Log
+    {
+        int wheels = 0;
+        bool destroyed = false;
+    };
+    explicit PreviewBrowserStandIn(Log* log) : log(log) {}
+    ~PreviewBrowserStandIn() override { log->destroyed = true; }
+    BOOL CreateOverView(CView* view) override
+    {
+        RECT r;
+        view->GetClientRect(&r);
+        return window.CreateEx(0, nullptr, u"browser", WS_CHILD | WS_VISIBLE, r, view, 77);
+    }
+    CWnd* GetWindow() override { return &window; }
+    void HandleMouseWheel(UINT, short, CPoint) override { ++log->wheels; }
+    void GetSelectedFiles(CStringArray& files) override
+    {
+        for (const CString& f : selected)
+            files.Add(f);
+    }
+    CWnd window;
+    std::vector<CString> selected;
+    Log* log;
 };
 
 // A main image of four coloured quadrants (top-left, top-right, bottom-left,
@@ -454,5 +494,171 @@ TEST_F(PreviewView, LockingTheMonitorShowsUnlockWhichUnlocksWithoutAPan)
     EXPECT_TRUE(doc.m_bPreviewInputValid); // no pan started
     Paint();
     EXPECT_TRUE(::IsRectEmpty(&view->GetUnlockRect()));
+}
+
+TEST_F(PreviewView, AResizeMarksTheRegionStaleAndLaysOutAfter300ms)
+{
+    WithMainImage(1000, 500);
+    view->MoveWindow(0, 0, 600, 400);
+    EXPECT_TRUE(view->IsRegionStale());
+    gf::testing::AdvanceClock(clock, 299);
+    EXPECT_TRUE(view->IsRegionStale());
+    gf::testing::AdvanceClock(clock, 1);
+    EXPECT_FALSE(view->IsRegionStale());
+    // Visible 288 x 388 at zoom 1: the region shrinks with the view.
+    EXPECT_EQ(doc.m_nPreviewWidth, 288);
+    EXPECT_EQ(doc.m_nPreviewHeight, 388);
+}
+
+TEST_F(PreviewView, TheMonitorHalfShowsTheObjectOrItsNote)
+{
+    // 400 wide at zoom 1: the centred x0 is -3, so the monitor goes flush left.
+    WithMainImage(400, 48);
+    ASSERT_EQ(doc.m_nPreviewWidth, 394);
+    gf::Pixels px = Paint();
+    int grey = 0; // "Object Not Processed"
+    for (int y = 200; y < 232; ++y)
+        for (int x = 0; x < W / 2 - 12; ++x)
+        {
+            const COLORREF c = px.At(x, y);
+            grey += GetRValue(c) > 0x60 && GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
+        }
+    EXPECT_GT(grey, 20);
+
+    doc.m_MonitorImage.Create(394, 48);
+    doc.m_MonitorImage.Fill(RGB(10, 180, 90), 255);
+    px = Paint();
+    EXPECT_EQ(px.At(0, 194), RGB(10, 180, 90));  // y0 = 186, + 8
+    EXPECT_EQ(px.At(200, 241), RGB(10, 180, 90));
+    EXPECT_EQ(px.At(200, 193), CGlowFurnaceView::kBackground);
+
+    // Paused: the band across the output half.
+    doc.m_Flow.SetPaused(1);
+    px = Paint();
+    const COLORREF band = RGB(0xDB, 0xBD, 0x26);
+    EXPECT_EQ(px.At(W - 40, H / 2 - 8), band);
+    EXPECT_EQ(px.At(W - 40, H / 2 + 7), band);
+    EXPECT_NE(px.At(W - 40, H / 2 - 9), band);
+    EXPECT_NE(px.At(W - 40, H / 2 + 8), band);
+    EXPECT_EQ(px.At(100, H / 2), RGB(10, 180, 90)); // the monitor half lies over it
+    doc.m_Flow.SetPaused(0);
+}
+
+TEST_F(PreviewView, TheBrowserLivesOverTheViewUntilAFileIsChosen)
+{
+    PreviewBrowserStandIn::Log log;
+    PreviewBrowserStandIn* made = nullptr;
+    std::vector<std::u16string> topics;
+    std::vector<UINT> menus;
+    PreviewServices services;
+    services.makeBrowser = [&]() {
+        auto browser = std::make_unique<PreviewBrowserStandIn>(&log);
+        made = browser.get();
+        return browser;
+    };
+    services.showHelpTopic = [&](CGlowFurnaceDoc* d, const CString& topic) {
+        EXPECT_EQ(d, &doc);
+        topics.push_back(topic.GetString());
+    };
+    services.showContextMenu = [&](UINT id, POINT, CView*) { menus.push_back(id); };
+    gf::views::SetPreviewServices(services);
+
+    Command(32791);
+    ASSERT_NE(view->GetBrowser(), nullptr);
+    EXPECT_FALSE(view->GetHScroll().IsWindowVisible());
+    EXPECT_FALSE(view->GetVScroll().IsWindowVisible());
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"invalidate quick access"}));
+    EXPECT_EQ(topics, (std::vector<std::u16string>{u"sourcebrowser"}));
+    PreviewCheckState state;
+    state.m_nID = 32791;
+    view->OnCmdMsg(32791, CN_UPDATE_COMMAND_UI, &state);
+    EXPECT_EQ(state.checked, 1);
+
+    // It covers the view as the view changes size, takes the wheel, and keeps the menus away.
+    view->MoveWindow(0, 0, 500, 300);
+    RECT r;
+    made->window.GetWindowRect(&r);
+    EXPECT_EQ(r.right - r.left, 500);
+    EXPECT_EQ(r.bottom - r.top, 300);
+    view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(10, 10));
+    EXPECT_EQ(log.wheels, 1);
+    view->SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(10, 10));
+    EXPECT_TRUE(menus.empty());
+
+    // A choice of nothing closes it and loads nothing.
+    view->OpenFromBrowser(CString());
+    EXPECT_EQ(view->GetBrowser(), nullptr);
+    EXPECT_TRUE(log.destroyed);
+    EXPECT_TRUE(view->GetHScroll().IsWindowVisible());
+    EXPECT_EQ(frame.calls.back(), "refresh quick access");
+    EXPECT_EQ(topics.back(), u"index");
+    EXPECT_TRUE(doc.m_strMainImagePath.IsEmpty());
+
+    // A second Open Main Image closes an open browser.
+    Command(32791);
+    ASSERT_NE(view->GetBrowser(), nullptr);
+    Command(32791);
+    EXPECT_EQ(view->GetBrowser(), nullptr);
+}
+
+TEST_F(PreviewViewFiles, TheBrowsersSelectedFileBecomesTheMainImage)
+{
+    PreviewBrowserStandIn::Log log;
+    const CString chosen = WritePng("chosen.png", 16, 12);
+    PreviewServices services;
+    services.makeBrowser = [&]() {
+        auto browser = std::make_unique<PreviewBrowserStandIn>(&log);
+        browser->selected = {chosen, WritePng("second.png", 4, 4)};
+        return browser;
+    };
+    gf::views::SetPreviewServices(services);
+    Command(32791);
+    doc.m_dCropLeft = 0.25;
+    view->OpenFromBrowser(CString());
+    EXPECT_EQ(view->GetBrowser(), nullptr);
+    EXPECT_EQ(std::u16string(doc.m_strMainImagePath), std::u16string(chosen));
+    EXPECT_EQ(doc.m_MainImage.GetWidth(), 16);
+    EXPECT_EQ(doc.m_dCropLeft, 0.0); // the crop was reset first
+}
+
+TEST_F(PreviewViewFiles, AQuickAccessFolderIsListedForTheImagesPaneAndRemembered)
+{
+    const std::string config = (dir / "config").string();
+    const char* old = getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    gf::ResetProfileStore();
+    ::WriteProfileString(u"Settings", u"TempOut", u"/pictures/old");
+
+    CString offered;
+    PreviewServices services;
+    services.pickFolder = [&](CWnd* owner, const CString& caption, const CString& instruction, CString& folder) {
+        EXPECT_EQ(owner, view);
+        EXPECT_EQ(std::u16string(caption), u"Select Directory");
+        EXPECT_EQ(std::u16string(instruction), u"Input Images");
+        offered = folder;
+        folder = CString(u"/pictures/new");
+        return TRUE;
+    };
+    services.listFolder = [&](const CString& folder, CStringArray& files) {
+        EXPECT_EQ(std::u16string(folder), u"/pictures/new");
+        files.Add(CString(u"/pictures/new/a.jpg"));
+        files.Add(CString(u"/pictures/new/b.png"));
+        return CString(u"/pictures/new/");
+    };
+    gf::views::SetPreviewServices(services);
+    Command(32812);
+    EXPECT_EQ(std::u16string(offered), u"/pictures/old");
+    EXPECT_EQ(frame.quickFiles, 2);
+    EXPECT_EQ(std::u16string(frame.quickFolder), u"/pictures/new/");
+    EXPECT_EQ(frame.calls.back(), "refresh quick access");
+    EXPECT_EQ(std::u16string(::GetProfileString(u"Settings", u"TempOut", u"")), u"/pictures/new");
+    EXPECT_EQ(std::u16string(::GetProfileString(u"browser", u"init", u"")), u"/pictures/new/");
+
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    gf::ResetProfileStore();
 }
 } // namespace
