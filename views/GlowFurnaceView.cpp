@@ -21,6 +21,14 @@ constexpr int kBarRoom = 12;
 // Long names of dropped files are read up to this many characters.
 constexpr UINT kDropNameLength = 520;
 
+// The program's own resources are asked for with any instance other than null
+// (null names the system's standard shapes).
+HINSTANCE ProgramResources()
+{
+    static const int tag = 0;
+    return reinterpret_cast<HINSTANCE>(const_cast<int*>(&tag));
+}
+
 PreviewServices& Services()
 {
     static PreviewServices services;
@@ -100,7 +108,7 @@ END_MESSAGE_MAP()
 
 CGlowFurnaceView::CGlowFurnaceView()
 {
-    m_hHandCursor = ::LoadCursor(nullptr, MAKEINTRESOURCE(kHandCursor));
+    m_hHandCursor = ::LoadCursor(ProgramResources(), MAKEINTRESOURCE(kHandCursor));
 }
 
 CGlowFurnaceView::~CGlowFurnaceView()
@@ -229,6 +237,7 @@ LRESULT CGlowFurnaceView::OnInitialUpdateMessage(WPARAM, LPARAM)
 
 void CGlowFurnaceView::OnInitialUpdate()
 {
+    CView::OnUpdate(nullptr, 0, nullptr);
     ::DragAcceptFiles(m_hWnd, TRUE);
     UpdateLayout();
     if (IDocFrame* frame = DocFrame())
@@ -326,9 +335,10 @@ void CGlowFurnaceView::SyncNavigator()
 
 void CGlowFurnaceView::NavigateTo(double dx, double dy)
 {
-    if (!::IsWindow(m_hWnd))
+    CGlowFurnaceDoc* doc = GetDocument();
+    if (!::IsWindow(m_hWnd) || !doc)
         return;
-    GetDocument()->InvalidatePreviewInput();
+    doc->InvalidatePreviewInput();
     if (!HasMainImage())
         return;
     const CQuickBitmap& image = GetDocument()->m_MainImage;

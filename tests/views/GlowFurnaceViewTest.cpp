@@ -8,6 +8,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Testing.h"
+#include "resources/Cursors.h"
 #include "views/GlowFurnaceView.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,21 @@
 namespace
 {
 // The window the view lives in, standing for the main frame.
-class PreviewHostFrame : public CWnd, public IPreviewFrame
+class PreviewHostFrame : public CWnd, public IPreviewFrame, public IDocFrame
 {
 public:
+    void SetDocument(CGlowFurnaceDoc* d) override { document = d; }
+    void SetStatusText(int, const CString&) override {}
+    void ShowObjectParameters(CGraphNode*, int) override {}
+    void ShowGroupParameters(CGraphGroup*) override {}
+    void RefreshObjectHistogram(int) override {}
+    void ShowObjectHelp(const CString&, const CString&, const CString&) override {}
+    void RefreshMainImagePreview() override {}
+    void SelectMainImageName(const CString&) override {}
+    void SetQuickAccessTitle(const CString&) override {}
+    CWnd* GetNotifyWindow() override { return nullptr; }
+    CGlowFurnaceDoc* document = nullptr;
+
     void SetNavigatorRect(CView* view, double l, double t, double r, double b) override
     {
         navigatorView = view;
@@ -125,6 +138,7 @@ protected:
     void SetUp() override
     {
         gf::ui::RegisterControlClasses();
+        gf::ui::SetCursorLoader(gf::res::MakeCursor);
         gf::views::SetPreviewServices(PreviewServices{});
         ASSERT_TRUE(frame.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE, RECT{0, 0, W, H}, nullptr, 0));
         CCreateContext context;
@@ -143,6 +157,7 @@ protected:
         delete view;
         frame.DestroyWindow();
         gf::testing::RunUntilIdle();
+        gf::ui::SetCursorLoader(nullptr);
     }
     // A main image, and the layout settled after the first resize.
     void WithMainImage(int w, int h)
@@ -180,6 +195,10 @@ TEST_F(PreviewView, JoinsItsDocumentAndAnswersAsItsPreviewView)
     EXPECT_EQ(r.top, H - 13);
     EXPECT_EQ(r.right, W);
     EXPECT_FALSE(view->OnPreparePrinting());
+    // The first update hands the document to the frame's panes.
+    EXPECT_EQ(frame.document, nullptr);
+    view->SendMessage(WM_INITIALUPDATE);
+    EXPECT_EQ(frame.document, &doc);
 }
 
 TEST_F(PreviewView, ZoomStepsStopPastTheirLimits)
@@ -488,6 +507,19 @@ TEST_F(PreviewView, LockingTheMonitorShowsUnlockWhichUnlocksWithoutAPan)
     ASSERT_FALSE(::IsRectEmpty(&unlock));
     EXPECT_EQ(unlock.right - unlock.left, 50);
     EXPECT_EQ(unlock.right, W / 2 - 5 - 6);
+    // The hand everywhere but over the button, which keeps the arrow.
+    const HCURSOR hand = ::LoadCursor(reinterpret_cast<HINSTANCE>(1), MAKEINTRESOURCE(147));
+    ASSERT_NE(hand, nullptr);
+    gf::testing::MouseMove(*view, POINT{300, 300});
+    gf::testing::RunUntilIdle();
+    ::SetCursor(nullptr);
+    view->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(view->m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(::GetCursor(), hand);
+    gf::testing::MouseMove(*view, POINT{unlock.left + 5, unlock.top + 3});
+    gf::testing::RunUntilIdle();
+    ::SetCursor(nullptr);
+    view->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(view->m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_NE(::GetCursor(), hand);
     gf::testing::Click(*view, POINT{unlock.left + 5, unlock.top + 3});
     gf::testing::RunUntilIdle();
     EXPECT_EQ(doc.m_nMonitorLockId, 0);
