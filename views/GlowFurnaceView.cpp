@@ -119,6 +119,8 @@ CGlowFurnaceView::~CGlowFurnaceView()
             w->DestroyWindow();
         m_pBrowser.reset();
     }
+    if (m_hHandCursor)
+        ::DestroyCursor(m_hHandCursor);
     m_wndProgress.DestroyWindow();
     m_wndHScroll.DestroyWindow();
     m_wndVScroll.DestroyWindow();

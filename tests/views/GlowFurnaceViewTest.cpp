@@ -693,4 +693,40 @@ TEST_F(PreviewViewFiles, AQuickAccessFolderIsListedForTheImagesPaneAndRemembered
         unsetenv("XDG_CONFIG_HOME");
     gf::ResetProfileStore();
 }
+
+TEST_F(PreviewView, SwitchingLargePreviewClosesTheBrowserAndTakesDownTheStrip)
+{
+    WithMainImage(1000, 500);
+    PreviewBrowserStandIn::Log log;
+    PreviewServices services;
+    services.makeBrowser = [&]() { return std::make_unique<PreviewBrowserStandIn>(&log); };
+    gf::views::SetPreviewServices(services);
+    // A pan ended just before: its region update is dropped, the fit does it.
+    gf::testing::MouseDown(*view, POINT{100, 100});
+    gf::testing::MouseMove(*view, POINT{90, 100});
+    gf::testing::MouseUp(*view, POINT{90, 100});
+    gf::testing::RunUntilIdle();
+    Command(32791);
+    ASSERT_NE(view->GetBrowser(), nullptr);
+    view->SetProgress(30);
+    ASSERT_TRUE(view->GetProgressStrip().IsWindowVisible());
+    doc.m_bLargePreview = 1;
+    view->SetLargePreview(1);
+    EXPECT_EQ(view->GetBrowser(), nullptr);
+    EXPECT_TRUE(log.destroyed);
+    EXPECT_FALSE(view->GetProgressStrip().IsWindowVisible());
+    EXPECT_FALSE(doc.m_bPreviewInputValid);
+    gf::testing::AdvanceClock(clock, 49);
+    EXPECT_FALSE(doc.m_bPreviewInputValid);
+    gf::testing::AdvanceClock(clock, 1);
+    EXPECT_TRUE(doc.m_bPreviewInputValid);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 0.8);
+    // The strip of Large Preview spans the whole width.
+    view->SetProgress(40);
+    RECT r;
+    view->GetProgressStrip().GetWindowRect(&r);
+    ::MapWindowPoints(nullptr, *view, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(r.right, W - 15);
+}
 } // namespace

@@ -19,8 +19,13 @@ END_MESSAGE_MAP()
 
 BOOL CPreviewWnd24::CreateOver(CWnd* dialog, CWnd* placeholder)
 {
-    if (!dialog || !placeholder)
+    if (!placeholder)
         return FALSE;
+    if (!dialog)
+    {
+        placeholder->ShowWindow(SW_HIDE);
+        return FALSE;
+    }
     RECT r;
     placeholder->GetWindowRect(&r);
     ::MapWindowPoints(nullptr, dialog->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
