@@ -2,6 +2,7 @@
 // the start-up command line, the two halves and Large Preview, the progress
 // strip, drops, context menus and the mask editor's zoom.
 #include "document/GlowFurnaceDoc.h"
+#include "flow/GraphConstants.h"
 #include "imaging/ISImageEx.h"
 #include "platform/base/Time.h"
 #include "platform/files/Profile.h"
@@ -728,5 +729,37 @@ TEST_F(PreviewView, SwitchingLargePreviewClosesTheBrowserAndTakesDownTheStrip)
     ::MapWindowPoints(nullptr, *view, reinterpret_cast<POINT*>(&r), 2);
     EXPECT_EQ(r.left, 1);
     EXPECT_EQ(r.right, W - 15);
+}
+
+TEST_F(PreviewView, TheMonitorCaptionTakesTheObjectsColourLighterWhenLocked)
+{
+    WithMainImage(64, 48);
+    const int id = doc.m_Flow.AddNodeAt(NODE_RESIZE, 100, 100, nullptr);
+    CGraphNode* node = doc.m_Flow.FindNode(id);
+    ASSERT_NE(node, nullptr);
+    doc.m_Flow.m_nSelectedID = id;
+    struct Case
+    {
+        COLORREF box;
+        int locked;
+        COLORREF bar;
+    } cases[] = {
+        {RGB(100, 240, 30), 0, RGB(100, 240, 30)},
+        {RGB(100, 240, 30), 1, RGB(120, 255, 50)}, // 240 is past 235: 255
+        {RGB(235, 0, 216), 1, RGB(255, 20, 236)},
+    };
+    for (const Case& c : cases)
+    {
+        node->m_clrBox = c.box;
+        doc.m_nMonitorLockId = c.locked ? id : 0;
+        const gf::Pixels px = Paint();
+        EXPECT_EQ(px.At(10, 2), c.bar) << c.locked;
+        if (c.locked)
+        {
+            const RECT u = view->GetUnlockRect();
+            EXPECT_EQ(px.At(u.left, u.top + 2), RGB(0x40, 0x40, 0x40));
+            EXPECT_EQ(px.At(u.left + 2, u.top + 2), RGB(0xD9, 0x63, 0x56));
+        }
+    }
 }
 } // namespace
