@@ -13,29 +13,29 @@
 
 namespace
 {
-constexpr UINT kHandCursor = 147;
+constexpr UINT kPreviewHandCursor = 147;
 // GetScrollBarCtrl's bar numbers: SB_HORZ 0, SB_VERT 1.
-constexpr int kVerticalBar = 1;
-constexpr int kBarThickness = 13;
-constexpr int kBarRoom = 12;
+constexpr int kPreviewVerticalBar = 1;
+constexpr int kPreviewBarThickness = 13;
+constexpr int kPreviewBarRoom = 12;
 // Long names of dropped files are read up to this many characters.
-constexpr UINT kDropNameLength = 520;
+constexpr UINT kPreviewDropNameLength = 520;
 
 // The program's own resources are asked for with any instance other than null
 // (null names the system's standard shapes).
-HINSTANCE ProgramResources()
+HINSTANCE PreviewProgramResources()
 {
     static const int tag = 0;
     return reinterpret_cast<HINSTANCE>(const_cast<int*>(&tag));
 }
 
-PreviewServices& Services()
+PreviewServices& PreviewServiceTable()
 {
     static PreviewServices services;
     return services;
 }
 
-void SetBar(CBlackScrollBar& bar, int min, int max, int pos, BOOL range)
+void SetPreviewBar(CBlackScrollBar& bar, int min, int max, int pos, BOOL range)
 {
     if (!::IsWindow(bar.m_hWnd))
         return;
@@ -48,7 +48,7 @@ void SetBar(CBlackScrollBar& bar, int min, int max, int pos, BOOL range)
     bar.SendMessage(SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
 }
 
-SCROLLINFO BarInfo(const CBlackScrollBar& bar)
+SCROLLINFO PreviewBarInfo(const CBlackScrollBar& bar)
 {
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
@@ -63,12 +63,12 @@ namespace gf::views
 {
 void SetPreviewServices(const PreviewServices& services)
 {
-    Services() = services;
+    PreviewServiceTable() = services;
 }
 
 const PreviewServices& GetPreviewServices()
 {
-    return Services();
+    return PreviewServiceTable();
 }
 } // namespace gf::views
 
@@ -108,7 +108,7 @@ END_MESSAGE_MAP()
 
 CGlowFurnaceView::CGlowFurnaceView()
 {
-    m_hHandCursor = ::LoadCursor(ProgramResources(), MAKEINTRESOURCE(kHandCursor));
+    m_hHandCursor = ::LoadCursor(PreviewProgramResources(), MAKEINTRESOURCE(kPreviewHandCursor));
 }
 
 CGlowFurnaceView::~CGlowFurnaceView()
@@ -150,7 +150,7 @@ BOOL CGlowFurnaceView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style
 
 CWnd* CGlowFurnaceView::GetScrollBarCtrl(int bar) const
 {
-    return const_cast<CBlackScrollBar*>(bar == kVerticalBar ? &m_wndVScroll : &m_wndHScroll);
+    return const_cast<CBlackScrollBar*>(bar == kPreviewVerticalBar ? &m_wndVScroll : &m_wndHScroll);
 }
 
 // --- Geometry ---
@@ -180,7 +180,7 @@ int CGlowFurnaceView::VisibleWidth() const
     RECT r{};
     if (::IsWindow(m_hWnd))
         GetClientRect(&r);
-    return (IsLargePreview() ? r.right : r.right / 2) - kBarRoom;
+    return (IsLargePreview() ? r.right : r.right / 2) - kPreviewBarRoom;
 }
 
 int CGlowFurnaceView::VisibleHeight() const
@@ -188,7 +188,7 @@ int CGlowFurnaceView::VisibleHeight() const
     RECT r{};
     if (::IsWindow(m_hWnd))
         GetClientRect(&r);
-    return r.bottom - kBarRoom;
+    return r.bottom - kPreviewBarRoom;
 }
 
 BOOL CGlowFurnaceView::ClampOffsets(int& ex, int& ey)
@@ -244,7 +244,7 @@ void CGlowFurnaceView::OnInitialUpdate()
     UpdateLayout();
     if (IDocFrame* frame = DocFrame())
         frame->SetDocument(GetDocument());
-    const CString* commandLine = Services().commandLine;
+    const CString* commandLine = PreviewServiceTable().commandLine;
     if (commandLine && !commandLine->IsEmpty())
         SetTimer(TIMER_COMMAND_LINE, 200, nullptr);
 }
@@ -254,9 +254,9 @@ void CGlowFurnaceView::OnSize(UINT, int cx, int cy)
     if (!::IsWindow(m_hWnd))
         return;
     if (::IsWindow(m_wndVScroll.m_hWnd))
-        m_wndVScroll.MoveWindow(cx - kBarThickness, 0, kBarThickness, cy - kBarThickness);
+        m_wndVScroll.MoveWindow(cx - kPreviewBarThickness, 0, kPreviewBarThickness, cy - kPreviewBarThickness);
     if (::IsWindow(m_wndHScroll.m_hWnd))
-        m_wndHScroll.MoveWindow(0, cy - kBarThickness, cx, kBarThickness);
+        m_wndHScroll.MoveWindow(0, cy - kPreviewBarThickness, cx, kPreviewBarThickness);
     if (!m_bSuspendStale)
     {
         m_bRegionStale = 1;
@@ -274,8 +274,8 @@ void CGlowFurnaceView::UpdateLayout()
     int ex = 0, ey = 0;
     if (ClampOffsets(ex, ey))
     {
-        SetBar(m_wndHScroll, -ex, ex, m_nScrollX, TRUE);
-        SetBar(m_wndVScroll, -ey, ey, m_nScrollY, TRUE);
+        SetPreviewBar(m_wndHScroll, -ex, ex, m_nScrollX, TRUE);
+        SetPreviewBar(m_wndVScroll, -ey, ey, m_nScrollY, TRUE);
         if (::IsWindow(m_wndHScroll.m_hWnd))
             m_wndHScroll.EnableWindow(TRUE);
         if (::IsWindow(m_wndVScroll.m_hWnd))
@@ -283,8 +283,8 @@ void CGlowFurnaceView::UpdateLayout()
         UpdatePreviewRegion();
         return;
     }
-    SetBar(m_wndHScroll, 0, 0, 0, TRUE);
-    SetBar(m_wndVScroll, 0, 0, 0, TRUE);
+    SetPreviewBar(m_wndHScroll, 0, 0, 0, TRUE);
+    SetPreviewBar(m_wndVScroll, 0, 0, 0, TRUE);
     if (::IsWindow(m_wndHScroll.m_hWnd))
         m_wndHScroll.EnableWindow(FALSE);
     if (::IsWindow(m_wndVScroll.m_hWnd))
@@ -298,8 +298,8 @@ void CGlowFurnaceView::ScrollTo(int x, int y, BOOL now)
     int ex = 0, ey = 0;
     if (ClampOffsets(ex, ey))
     {
-        SetBar(m_wndHScroll, 0, 0, m_nScrollX, FALSE);
-        SetBar(m_wndVScroll, 0, 0, m_nScrollY, FALSE);
+        SetPreviewBar(m_wndHScroll, 0, 0, m_nScrollX, FALSE);
+        SetPreviewBar(m_wndVScroll, 0, 0, m_nScrollY, FALSE);
     }
     if (!::IsWindow(m_hWnd))
         return;
@@ -362,7 +362,7 @@ LRESULT CGlowFurnaceView::OnScroll(CBlackScrollBar& bar, int& offset, UINT messa
 {
     if (CGlowFurnaceDoc* doc = GetDocument())
         doc->InvalidatePreviewInput();
-    const SCROLLINFO si = BarInfo(bar);
+    const SCROLLINFO si = PreviewBarInfo(bar);
     int pos = si.nPos;
     switch (LOWORD(wParam))
     {
@@ -391,7 +391,7 @@ LRESULT CGlowFurnaceView::OnScroll(CBlackScrollBar& bar, int& offset, UINT messa
     }
     pos = std::clamp(pos, si.nMin, std::max(si.nMin, si.nMax));
     offset = pos;
-    SetBar(bar, 0, 0, pos, FALSE);
+    SetPreviewBar(bar, 0, 0, pos, FALSE);
     Invalidate(TRUE);
     return DefWindowProc(message, wParam, lParam);
 }
@@ -520,7 +520,7 @@ void CGlowFurnaceView::ZoomFit()
     GetClientRect(&client);
     // The area's left edge lies 12 px left of the half's (or the client's), so it
     // is 12 px wider than the half; 20 px stay free at the top, 12 at the bottom.
-    const int areaW = (IsLargePreview() ? client.right : client.right / 2) + kBarRoom;
+    const int areaW = (IsLargePreview() ? client.right : client.right / 2) + kPreviewBarRoom;
     const int areaH = client.bottom - 32;
     const CQuickBitmap& image = GetDocument()->m_MainImage;
     m_dZoom = std::min(static_cast<double>(areaW) / image.GetWidth(), static_cast<double>(areaH) / image.GetHeight());
@@ -565,7 +565,7 @@ void CGlowFurnaceView::OnTimer(UINT_PTR id)
         break;
     case TIMER_COMMAND_LINE:
     {
-        CString* saved = Services().commandLine;
+        CString* saved = PreviewServiceTable().commandLine;
         if (!saved)
             break;
         // Taken once: the application's copy is emptied before it is opened.
@@ -622,8 +622,8 @@ void CGlowFurnaceView::OnUpdateOpenMainImage(CCmdUI* cmdUI)
 
 void CGlowFurnaceView::ShowHelp(const CString& topic)
 {
-    if (Services().showHelpTopic)
-        Services().showHelpTopic(GetDocument(), topic);
+    if (PreviewServiceTable().showHelpTopic)
+        PreviewServiceTable().showHelpTopic(GetDocument(), topic);
 }
 
 void CGlowFurnaceView::OnOpenMainImage()
@@ -644,9 +644,9 @@ void CGlowFurnaceView::OnOpenMainImage()
     }
     doc->CancelCropEditing();
     doc->CancelMaskEditing();
-    if (!Services().makeBrowser)
+    if (!PreviewServiceTable().makeBrowser)
         return;
-    std::unique_ptr<IPreviewBrowser> browser = Services().makeBrowser();
+    std::unique_ptr<IPreviewBrowser> browser = PreviewServiceTable().makeBrowser();
     if (!browser)
         return;
     m_wndHScroll.ShowWindow(SW_HIDE);
@@ -696,7 +696,7 @@ void CGlowFurnaceView::OpenFromBrowser(const CString& path)
 void CGlowFurnaceView::OnOpenQuickAccessFolder()
 {
     CloseBrowser();
-    const PreviewServices& services = Services();
+    const PreviewServices& services = PreviewServiceTable();
     if (!services.pickFolder)
         return;
     CString folder = ::GetProfileString(u"Settings", u"TempOut", u"");
@@ -721,8 +721,8 @@ LRESULT CGlowFurnaceView::OnDropFiles(WPARAM wParam, LPARAM)
     const UINT count = ::DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i)
     {
-        char16_t name[kDropNameLength + 1]{};
-        ::DragQueryFile(drop, i, name, kDropNameLength);
+        char16_t name[kPreviewDropNameLength + 1]{};
+        ::DragQueryFile(drop, i, name, kPreviewDropNameLength);
         const CString path(name);
         CString ending = path.Right(4);
         ending.MakeLower();
@@ -750,8 +750,8 @@ LRESULT CGlowFurnaceView::OnContextMenu(WPARAM, LPARAM lParam)
     RECT r;
     GetClientRect(&r);
     const UINT menu = IsLargePreview() || client.x > r.right / 2 ? MENU_MONITOR_RIGHT : MENU_MONITOR_LEFT;
-    if (Services().showContextMenu)
-        Services().showContextMenu(menu, screen, this);
+    if (PreviewServiceTable().showContextMenu)
+        PreviewServiceTable().showContextMenu(menu, screen, this);
     return 0;
 }
 

@@ -11,18 +11,18 @@
 
 namespace
 {
-constexpr COLORREF kOutputCaption = RGB(0x30, 0x41, 0x6E);
-constexpr COLORREF kMainImageCaption = RGB(0x55, 0x2B, 0x24);
-constexpr COLORREF kPausedBand = RGB(0xDB, 0xBD, 0x26);
-constexpr COLORREF kPausedText = RGB(0x20, 0x20, 0x20);
-constexpr COLORREF kNotProcessedText = RGB(0xBE, 0xBE, 0xBE);
-constexpr COLORREF kUnlockFill = RGB(0xD9, 0x63, 0x56);
-constexpr COLORREF kEdgeColour = RGB(0x40, 0x40, 0x40);
-constexpr COLORREF kDivider = RGB(0x4A, 0x4E, 0x5B);
-constexpr COLORREF kTextWhite = RGB(255, 255, 255);
+constexpr COLORREF kPreviewOutputCaption = RGB(0x30, 0x41, 0x6E);
+constexpr COLORREF kPreviewMainImageCaption = RGB(0x55, 0x2B, 0x24);
+constexpr COLORREF kPreviewPausedBand = RGB(0xDB, 0xBD, 0x26);
+constexpr COLORREF kPreviewPausedText = RGB(0x20, 0x20, 0x20);
+constexpr COLORREF kPreviewNotProcessedText = RGB(0xBE, 0xBE, 0xBE);
+constexpr COLORREF kPreviewUnlockFill = RGB(0xD9, 0x63, 0x56);
+constexpr COLORREF kPreviewEdgeColour = RGB(0x40, 0x40, 0x40);
+constexpr COLORREF kPreviewDivider = RGB(0x4A, 0x4E, 0x5B);
+constexpr COLORREF kPreviewTextWhite = RGB(255, 255, 255);
 
 // The system's message font at a pixel height.
-void MakeMessageFont(CFont& font, int height)
+void MakePreviewMessageFont(CFont& font, int height)
 {
     NONCLIENTMETRICS metrics{};
     metrics.cbSize = sizeof(metrics);
@@ -32,7 +32,7 @@ void MakeMessageFont(CFont& font, int height)
     font.CreateFontIndirect(&lf);
 }
 
-void FrameOnce(CDC* dc, const RECT& r, COLORREF colour)
+void FramePreviewRect(CDC* dc, const RECT& r, COLORREF colour)
 {
     HBRUSH brush = ::CreateSolidBrush(colour);
     ::FrameRect(*dc, &r, brush);
@@ -40,20 +40,20 @@ void FrameOnce(CDC* dc, const RECT& r, COLORREF colour)
 }
 
 // A colour with red, green and blue each raised by 20 (255 from 236 on).
-COLORREF Lighter(COLORREF c)
+COLORREF LighterCaptionColour(COLORREF c)
 {
     auto up = [](int v) { return v >= 236 ? 255 : v + 20; };
     return RGB(up(GetRValue(c)), up(GetGValue(c)), up(GetBValue(c)));
 }
 
 // The "PAUSED" band, 16 px high, centred on y across [0, width).
-void DrawPaused(CDC* dc, int width, int centreY)
+void DrawPausedBand(CDC* dc, int width, int centreY)
 {
     RECT band{0, centreY - 8, width, centreY + 8};
-    dc->FillSolidRect(&band, kPausedBand);
-    dc->SetTextColor(kPausedText);
+    dc->FillSolidRect(&band, kPreviewPausedBand);
+    dc->SetTextColor(kPreviewPausedText);
     dc->DrawText(CString(u"PAUSED"), &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    dc->SetTextColor(kTextWhite);
+    dc->SetTextColor(kPreviewTextWhite);
 }
 } // namespace
 
@@ -114,10 +114,10 @@ void CGlowFurnaceView::OnDraw(CDC* target)
         m_wndProgress.Show(SW_HIDE);
     dc->FillSolidRect(&client, kBackground);
     CFont font;
-    MakeMessageFont(font, -11);
+    MakePreviewMessageFont(font, -11);
     CFont* oldFont = dc->SelectObject(&font);
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(kTextWhite);
+    dc->SetTextColor(kPreviewTextWhite);
     if (HasMainImage())
     {
         if (IsLargePreview())
@@ -148,7 +148,7 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
         int percent = 100;
         if (doc->m_OutputImage.IsValid())
             percent = DrawAtPreviewSize(dc, doc->m_OutputImage, std::max(x0, 0) + half, std::max(y0, 0) + 8, 0);
-        RECT bar = CaptionBar(dc, half, w - 12, kOutputCaption);
+        RECT bar = CaptionBar(dc, half, w - 12, kPreviewOutputCaption);
         CString caption(u"Final Output");
         if (percent != 100)
         {
@@ -161,7 +161,7 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
         {
             RECT left = bar;
             left.right = (bar.left + bar.right) / 2;
-            dc->FillSolidRect(&left, kMainImageCaption);
+            dc->FillSolidRect(&left, kPreviewMainImageCaption);
             dc->DrawText(CString(u"Main Image"), &left, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             textRect.left = left.right;
         }
@@ -173,7 +173,7 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
             dc->DrawText(time, &bar, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         }
         if (flow.IsPaused())
-            DrawPaused(dc, w, h / 2);
+            DrawPausedBand(dc, w, h / 2);
     }
     else
     {
@@ -187,10 +187,10 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
     int monitorPercent = 100;
     if (!doc->m_MonitorImage.IsValid() || m_bRegionStale)
     {
-        dc->SetTextColor(kNotProcessedText);
+        dc->SetTextColor(kPreviewNotProcessedText);
         RECT text = area;
         dc->DrawText(CString(u"Object Not Processed"), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        dc->SetTextColor(kTextWhite);
+        dc->SetTextColor(kPreviewTextWhite);
     }
     else
         monitorPercent = DrawAtPreviewSize(dc, doc->m_MonitorImage, x0 < 6 ? 0 : x0, std::max(y0, 0) + 8, 0);
@@ -204,7 +204,7 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
         resized.Format(u" (Data Resized: %d%%)", monitorPercent);
         title += resized;
     }
-    COLORREF barColour = locked ? Lighter(flow.GetNodeColor(locked)) : flow.GetSelectedNodeColor();
+    COLORREF barColour = locked ? LighterCaptionColour(flow.GetNodeColor(locked)) : flow.GetSelectedNodeColor();
     if (!locked && title.Left(6) == CString(u"Mask ("))
         barColour = RGB(0, 0, 0);
     const RECT bar = CaptionBar(dc, -5, half - 5, barColour);
@@ -213,8 +213,8 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
     if (locked)
     {
         m_rcUnlock = RECT{bar.right - 56, bar.top, bar.right - 6, bar.bottom};
-        dc->FillSolidRect(&m_rcUnlock, kUnlockFill);
-        FrameOnce(dc, m_rcUnlock, kEdgeColour);
+        dc->FillSolidRect(&m_rcUnlock, kPreviewUnlockFill);
+        FramePreviewRect(dc, m_rcUnlock, kPreviewEdgeColour);
         RECT text = m_rcUnlock;
         dc->DrawText(CString(u"Unlock"), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
@@ -229,8 +229,8 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
 
     // The divider goes over the right end of the monitor's caption.
     const RECT divider{half - 12, 0, half, h};
-    dc->FillSolidRect(&divider, kDivider);
-    FrameOnce(dc, divider, kEdgeColour);
+    dc->FillSolidRect(&divider, kPreviewDivider);
+    FramePreviewRect(dc, divider, kPreviewEdgeColour);
 }
 
 void CGlowFurnaceView::DrawLarge(CDC* dc, int w, int h, CFont*)
@@ -242,14 +242,14 @@ void CGlowFurnaceView::DrawLarge(CDC* dc, int w, int h, CFont*)
     const int y0 = (h - sh) / 2 - m_nScrollY;
     const int px = std::max(x0, 0), py = std::max(y0, 0);
     CFont big;
-    MakeMessageFont(big, -30);
+    MakePreviewMessageFont(big, -30);
     const BOOL validPreview = doc->m_bPreviewInputValid && !m_bRegionStale;
     if (validPreview)
     {
         int percent = 100;
         if (doc->m_OutputImage.IsValid())
             percent = DrawAtPreviewSize(dc, doc->m_OutputImage, px, py, 8);
-        RECT bar = CaptionBar(dc, 0, w - 12, kOutputCaption);
+        RECT bar = CaptionBar(dc, 0, w - 12, kPreviewOutputCaption);
         CString caption(u"Final Output (Large Preview)");
         if (percent != 100)
         {
@@ -266,7 +266,7 @@ void CGlowFurnaceView::DrawLarge(CDC* dc, int w, int h, CFont*)
             dc->DrawText(time, &bar, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         }
         if (doc->m_Flow.IsPaused())
-            DrawPaused(dc, w - 12, (h - 12) / 2);
+            DrawPausedBand(dc, w - 12, (h - 12) / 2);
         if (m_wndProgress.IsCreated() && m_wndProgress.IsShown())
         {
             RECT note{10, py + 70, w - 10, h - py - 70};

@@ -22,11 +22,11 @@
 
 namespace
 {
-constexpr COLORREF kBack = RGB(16, 16, 16);
-constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kPreviewBack = RGB(16, 16, 16);
+constexpr COLORREF kNavigatorRed = RGB(255, 0, 0);
 
 // A w x h bitmap of one colour.
-void Solid(CQuickBitmap& bmp, int w, int h, COLORREF colour)
+void SolidPreviewBitmap(CQuickBitmap& bmp, int w, int h, COLORREF colour)
 {
     bmp.Create(w, h);
     bmp.Fill(colour, 255);
@@ -125,7 +125,7 @@ TEST_F(PreviewWindows, AFittedImageIsDrawnCentredInsideTheBackgroundFrame)
     CPreviewWnd preview;
     ASSERT_TRUE(preview.CreateOver(&host, &placeholder));
     CQuickBitmap wide;
-    Solid(wide, 1000, 500, RGB(200, 100, 50));
+    SolidPreviewBitmap(wide, 1000, 500, RGB(200, 100, 50));
     preview.SetImage(&wide, TRUE);
     ASSERT_EQ(preview.GetShown().GetWidth(), 200);
     ASSERT_EQ(preview.GetShown().GetHeight(), 100);
@@ -135,13 +135,13 @@ TEST_F(PreviewWindows, AFittedImageIsDrawnCentredInsideTheBackgroundFrame)
     ASSERT_EQ(px.height, 151);
     EXPECT_EQ(px.At(1, 25), RGB(200, 100, 50)); // drawn at (0, 25)
     EXPECT_EQ(px.At(199, 124), RGB(200, 100, 50));
-    EXPECT_EQ(px.At(1, 24), kBack);
-    EXPECT_EQ(px.At(1, 125), kBack);
-    EXPECT_EQ(px.At(0, 60), kBack); // the frame along the client edge
-    EXPECT_EQ(px.At(200, 60), kBack);
+    EXPECT_EQ(px.At(1, 24), kPreviewBack);
+    EXPECT_EQ(px.At(1, 125), kPreviewBack);
+    EXPECT_EQ(px.At(0, 60), kPreviewBack); // the frame along the client edge
+    EXPECT_EQ(px.At(200, 60), kPreviewBack);
 
     CQuickBitmap tall;
-    Solid(tall, 100, 400, RGB(0, 200, 0));
+    SolidPreviewBitmap(tall, 100, 400, RGB(0, 200, 0));
     preview.SetImage(&tall, TRUE);
     EXPECT_EQ(preview.GetShown().GetWidth(), 37);
     EXPECT_EQ(preview.GetShown().GetHeight(), 150);
@@ -154,7 +154,7 @@ TEST_F(PreviewWindows, AFittedImageIsDrawnCentredInsideTheBackgroundFrame)
     preview.SetImage(nullptr, TRUE);
     EXPECT_FALSE(preview.GetShown().IsValid());
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(gf::testing::WindowPixels(preview).At(100, 75), kBack);
+    EXPECT_EQ(gf::testing::WindowPixels(preview).At(100, 75), kPreviewBack);
 }
 
 TEST(PreviewWndUncreated, AFitWithoutAFitSizeShowsNothing)
@@ -162,7 +162,7 @@ TEST(PreviewWndUncreated, AFitWithoutAFitSizeShowsNothing)
     CPreviewWnd preview;
     CPreviewWndSimple simple;
     CQuickBitmap one;
-    Solid(one, 1, 1, RGB(9, 9, 9));
+    SolidPreviewBitmap(one, 1, 1, RGB(9, 9, 9));
     preview.SetImage(&one, TRUE);
     simple.SetImage(&one, TRUE);
     EXPECT_FALSE(preview.GetShown().IsValid());
@@ -184,7 +184,7 @@ TEST_F(PreviewWindows, TheNavigatorRectangleFollowsFractionsOfTheShownImage)
     EXPECT_EQ(preview.GetAttachedView(), &view);
 
     CQuickBitmap wide;
-    Solid(wide, 1000, 500, RGB(0, 0, 200));
+    SolidPreviewBitmap(wide, 1000, 500, RGB(0, 0, 200));
     preview.SetImage(&wide, TRUE);
     preview.SetViewRect(&view, 0.25, 0.25, 0.75, 0.75);
     const RECT r = preview.GetViewRect();
@@ -194,11 +194,11 @@ TEST_F(PreviewWindows, TheNavigatorRectangleFollowsFractionsOfTheShownImage)
     EXPECT_EQ(r.bottom, 75);
     const gf::Pixels px = gf::testing::WindowPixels(preview); // redrawn at once
     // Moved by the image's place (0, 25): a two-pixel red outline.
-    EXPECT_EQ(px.At(50, 60), kRed);
-    EXPECT_EQ(px.At(51, 60), kRed);
+    EXPECT_EQ(px.At(50, 60), kNavigatorRed);
+    EXPECT_EQ(px.At(51, 60), kNavigatorRed);
     EXPECT_EQ(px.At(52, 60), RGB(0, 0, 200));
-    EXPECT_EQ(px.At(100, 50), kRed);
-    EXPECT_EQ(px.At(100, 51), kRed);
+    EXPECT_EQ(px.At(100, 50), kNavigatorRed);
+    EXPECT_EQ(px.At(100, 51), kNavigatorRed);
 
     // With the image emptied the old rectangle stays.
     preview.SetImage(nullptr, TRUE);
@@ -222,7 +222,7 @@ TEST_F(PreviewWindows, PressingAndDraggingInTheRectangleNavigatesTheView)
     CPreviewWnd preview;
     ASSERT_TRUE(preview.CreateOver(&host, &placeholder));
     CQuickBitmap wide;
-    Solid(wide, 1000, 500, RGB(0, 0, 200));
+    SolidPreviewBitmap(wide, 1000, 500, RGB(0, 0, 200));
     preview.SetImage(&wide, TRUE);
     NavigatedView view;
     preview.SetViewRect(&view, 0.25, 0.25, 0.75, 0.75);
@@ -252,7 +252,7 @@ TEST_F(PreviewWindows, HoverAndPressArePostedToTheParent)
     gf::Pixels px = gf::testing::WindowPixels(preview);
     EXPECT_EQ(px.At(0, 70), RGB(178, 115, 117));
     EXPECT_EQ(px.At(1, 70), RGB(178, 115, 117));
-    EXPECT_EQ(px.At(2, 70), kBack);
+    EXPECT_EQ(px.At(2, 70), kPreviewBack);
 
     gf::testing::MouseDown(preview, POINT{30, 20});
     gf::testing::RunUntilIdle();
@@ -265,7 +265,7 @@ TEST_F(PreviewWindows, HoverAndPressArePostedToTheParent)
     EXPECT_EQ(Codes(preview), (std::vector<WPARAM>{SB_LINELEFT, SB_ENDSCROLL, SB_LINELEFT}));
     EXPECT_EQ(preview.IsHover(), 0);
     px = gf::testing::WindowPixels(preview);
-    EXPECT_EQ(px.At(0, 70), kBack);
+    EXPECT_EQ(px.At(0, 70), kPreviewBack);
 }
 
 TEST_F(PreviewWindows, AWindowThatIsNotInteractiveReportsNothing)
@@ -327,7 +327,7 @@ TEST_F(PreviewWindows, ThePlayersPreviewKeepsItsScaleAndShowsTheProcessingStrip)
     CPreviewWndSimple simple;
     ASSERT_TRUE(simple.CreateOver(&host, &placeholder));
     CQuickBitmap wide;
-    Solid(wide, 1000, 500, RGB(0, 120, 0));
+    SolidPreviewBitmap(wide, 1000, 500, RGB(0, 120, 0));
     simple.SetImage(&wide, TRUE);
     EXPECT_DOUBLE_EQ(simple.m_dScale, 0.2);
     simple.SetImage(nullptr, TRUE); // unchanged by an empty image
@@ -336,7 +336,7 @@ TEST_F(PreviewWindows, ThePlayersPreviewKeepsItsScaleAndShowsTheProcessingStrip)
     EXPECT_DOUBLE_EQ(simple.m_dScale, 1.0);
     simple.SetImage(&wide, TRUE);
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(gf::testing::WindowPixels(simple).At(100, 5), kBack);
+    EXPECT_EQ(gf::testing::WindowPixels(simple).At(100, 5), kPreviewBack);
 
     CGraphMaster flow;
     simple.m_pProcessingFlow = &flow;
@@ -346,7 +346,7 @@ TEST_F(PreviewWindows, ThePlayersPreviewKeepsItsScaleAndShowsTheProcessingStrip)
     const gf::Pixels px = gf::testing::WindowPixels(simple);
     EXPECT_EQ(px.At(3, 1), RGB(119, 49, 65));
     EXPECT_EQ(px.At(3, 15), RGB(119, 49, 65));
-    EXPECT_EQ(px.At(3, 16), kBack);
+    EXPECT_EQ(px.At(3, 16), kPreviewBack);
     int light = 0;
     for (int x = 0; x < px.width; ++x)
         for (int y = 0; y < 16; ++y)
@@ -482,7 +482,7 @@ TEST_F(PreviewWindows, SetBitmapFitsOrShowsAtFullSize)
     CPreviewWnd24 preview;
     ASSERT_TRUE(preview.CreateOver(&host, &placeholder));
     CQuickBitmap wide;
-    Solid(wide, 1000, 500, RGB(10, 20, 30));
+    SolidPreviewBitmap(wide, 1000, 500, RGB(10, 20, 30));
     preview.SetBitmap(&wide, TRUE);
     EXPECT_EQ(preview.GetImage().m_nWidth, 201); // the full placeholder width
     EXPECT_EQ(preview.GetImage().m_nHeight, 100);

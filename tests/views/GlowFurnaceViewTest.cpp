@@ -114,15 +114,15 @@ public:
 
 // A main image of four coloured quadrants (top-left, top-right, bottom-left,
 // bottom-right as seen on screen).
-constexpr COLORREF kQuadrants[4] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200), RGB(200, 200, 30)};
+constexpr COLORREF kPreviewQuadrants[4] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200), RGB(200, 200, 30)};
 
-void FillQuadrants(CQuickBitmap& bmp, int w, int h)
+void FillPreviewQuadrants(CQuickBitmap& bmp, int w, int h)
 {
     bmp.Create(w, h);
     for (int y = 0; y < h; ++y) // y from the top
         for (int x = 0; x < w; ++x)
         {
-            const COLORREF c = kQuadrants[(y >= h / 2) * 2 + (x >= w / 2)];
+            const COLORREF c = kPreviewQuadrants[(y >= h / 2) * 2 + (x >= w / 2)];
             BYTE* p = bmp.GetBits() + (static_cast<size_t>(h - 1 - y) * w + x) * 4;
             p[0] = GetBValue(c);
             p[1] = GetGValue(c);
@@ -163,7 +163,7 @@ protected:
     // A main image, and the layout settled after the first resize.
     void WithMainImage(int w, int h)
     {
-        FillQuadrants(doc.m_MainImage, w, h);
+        FillPreviewQuadrants(doc.m_MainImage, w, h);
         view->SendMessage(WM_INITIALUPDATE);
         gf::testing::AdvanceClock(clock, 300);
     }
@@ -239,7 +239,7 @@ TEST_F(PreviewView, ZoomFitUsesAnAreaTwelvePixelsWiderThanTheHalf)
     for (const Case& c : cases)
     {
         doc.m_bLargePreview = c.large;
-        FillQuadrants(doc.m_MainImage, c.w, c.h);
+        FillPreviewQuadrants(doc.m_MainImage, c.w, c.h);
         Command(32810);
         EXPECT_DOUBLE_EQ(view->GetZoom(), c.zoom) << c.w << "x" << c.h << " large " << c.large;
         EXPECT_EQ(view->GetScaledSize().cx, static_cast<int>(c.w * c.zoom));
@@ -415,7 +415,7 @@ TEST_F(PreviewView, TheOutputIsDrawnAtItsPlaceAndFillsTheViewInLargePreview)
     WithMainImage(64, 48);
     // At zoom 1 the whole 64 x 48 image is the preview input, and the flow's
     // output stands for it.
-    FillQuadrants(doc.m_OutputImage, 64, 48);
+    FillPreviewQuadrants(doc.m_OutputImage, 64, 48);
     ASSERT_EQ(doc.m_nPreviewWidth, 64);
     ASSERT_TRUE(doc.m_bPreviewInputValid);
     gf::Pixels px = Paint();
@@ -423,7 +423,7 @@ TEST_F(PreviewView, TheOutputIsDrawnAtItsPlaceAndFillsTheViewInLargePreview)
     const int ox = 571, oy = 194;
     for (int y = 0; y < 48; y += 7)
         for (int x = 0; x < 64; x += 9)
-            ASSERT_EQ(px.At(ox + x, oy + y), kQuadrants[(y >= 24) * 2 + (x >= 32)]) << x << "," << y;
+            ASSERT_EQ(px.At(ox + x, oy + y), kPreviewQuadrants[(y >= 24) * 2 + (x >= 32)]) << x << "," << y;
     EXPECT_EQ(px.At(ox - 1, oy + 10), CGlowFurnaceView::kBackground);
     EXPECT_EQ(px.At(ox + 64, oy + 10), CGlowFurnaceView::kBackground);
     EXPECT_EQ(px.At(ox + 10, oy - 1), CGlowFurnaceView::kBackground);
@@ -440,10 +440,10 @@ TEST_F(PreviewView, TheOutputIsDrawnAtItsPlaceAndFillsTheViewInLargePreview)
     EXPECT_NEAR(view->GetZoom(), 400.0 / 48, 1e-12);
     px = Paint();
     // 533 x 400 centred in the whole client area: (139, 16).
-    EXPECT_EQ(px.At(139 + 100, 16 + 100), kQuadrants[0]);
-    EXPECT_EQ(px.At(139 + 400, 16 + 100), kQuadrants[1]);
-    EXPECT_EQ(px.At(139 + 100, 16 + 300), kQuadrants[2]);
-    EXPECT_EQ(px.At(W / 2 - 6, 300), kQuadrants[2]); // no divider
+    EXPECT_EQ(px.At(139 + 100, 16 + 100), kPreviewQuadrants[0]);
+    EXPECT_EQ(px.At(139 + 400, 16 + 100), kPreviewQuadrants[1]);
+    EXPECT_EQ(px.At(139 + 100, 16 + 300), kPreviewQuadrants[2]);
+    EXPECT_EQ(px.At(W / 2 - 6, 300), kPreviewQuadrants[2]); // no divider
     EXPECT_EQ(px.At(130, 300), CGlowFurnaceView::kBackground);
 
     doc.m_bLargePreview = 0;
@@ -457,7 +457,7 @@ TEST_F(PreviewView, WithoutAValidPreviewTheStretchedMainImageShows)
     doc.m_OutputImage.Create(64, 48); // black, if it were drawn
     doc.InvalidatePreviewInput();
     const gf::Pixels px = Paint();
-    EXPECT_EQ(px.At(571 + 5, 194 + 5), kQuadrants[0]);
+    EXPECT_EQ(px.At(571 + 5, 194 + 5), kPreviewQuadrants[0]);
     EXPECT_NE(px.At(W / 2 + 100, 2), RGB(0x30, 0x41, 0x6E)); // no caption
 }
 

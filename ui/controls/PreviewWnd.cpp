@@ -59,9 +59,9 @@ void DrawPreviewFrame(HDC dc, const RECT& rect, COLORREF colour)
 
 namespace
 {
-constexpr COLORREF kNavigatorColour = RGB(255, 0, 0);
-constexpr COLORREF kHoverColour = RGB(178, 115, 117);
-constexpr COLORREF kPressedColour = RGB(208, 145, 147);
+constexpr COLORREF kPreviewNavigatorColour = RGB(255, 0, 0);
+constexpr COLORREF kPreviewHoverColour = RGB(178, 115, 117);
+constexpr COLORREF kPreviewPressedColour = RGB(208, 145, 147);
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPreviewWnd, CWnd)
@@ -173,12 +173,12 @@ void CPreviewWnd::OnPaint()
             {
                 RECT nav = m_rcView;
                 ::OffsetRect(&nav, x, y);
-                gf::DrawPreviewFrame(dc, nav, kNavigatorColour);
+                gf::DrawPreviewFrame(dc, nav, kPreviewNavigatorColour);
             }
             if (m_bHover)
-                gf::DrawPreviewFrame(dc, client, kHoverColour);
+                gf::DrawPreviewFrame(dc, client, kPreviewHoverColour);
             else if (m_bPressed)
-                gf::DrawPreviewFrame(dc, client, kPressedColour);
+                gf::DrawPreviewFrame(dc, client, kPreviewPressedColour);
         }
         paint.Detach();
     }

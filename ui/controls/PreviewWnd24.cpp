@@ -9,7 +9,7 @@
 namespace
 {
 // The program's own bilinear two-pass scaler among the resize modes.
-constexpr int kBilinearResize = 20;
+constexpr int kPreview24BilinearResize = 20;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPreviewWnd24, CWnd)
@@ -70,7 +70,7 @@ BOOL CPreviewWnd24::LoadFile(const CString& path)
             if (nw < iw || nh < ih)
             {
                 const SIZE size{nw, nh};
-                m_image.Resize(&size, kBilinearResize, 0);
+                m_image.Resize(&size, kPreview24BilinearResize, 0);
             }
         }
     }

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr COLORREF kProcessingStrip = RGB(119, 49, 65);
+constexpr COLORREF kPreviewProcessingStrip = RGB(119, 49, 65);
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPreviewWndSimple, CWnd)
@@ -86,7 +86,7 @@ void CPreviewWndSimple::OnPaint()
                     m_pProcessingFlow->DrawNodeWithStatus(&dc, m_nProcessingId, client.left + 40, client.bottom - 20,
                                                           1.0f, FALSE, TRUE);
                 RECT strip{client.left, client.top, client.right, client.top + 16};
-                dc.FillSolidRect(&strip, kProcessingStrip);
+                dc.FillSolidRect(&strip, kPreviewProcessingStrip);
                 NONCLIENTMETRICS metrics{};
                 metrics.cbSize = sizeof(metrics);
                 ::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
