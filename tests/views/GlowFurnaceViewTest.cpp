@@ -762,4 +762,20 @@ TEST_F(PreviewView, TheMonitorCaptionTakesTheObjectsColourLighterWhenLocked)
         }
     }
 }
+
+TEST_F(PreviewView, AnOutputOfAnotherSizeSitsCentredOnABlackCanvasOfThePreviewSize)
+{
+    WithMainImage(64, 48);
+    FillPreviewQuadrants(doc.m_OutputImage, 32, 24);
+    doc.m_bSplitView = 1;
+    const gf::Pixels px = Paint();
+    const int ox = 571, oy = 194; // as the 64 x 48 output would be
+    EXPECT_EQ(px.At(ox + 1, oy + 1), RGB(0, 0, 0));
+    EXPECT_EQ(px.At(ox + 62, oy + 46), RGB(0, 0, 0));
+    EXPECT_EQ(px.At(ox + 17, oy + 13), kPreviewQuadrants[0]);
+    EXPECT_EQ(px.At(ox + 46, oy + 34), kPreviewQuadrants[3]);
+    // Split Output View: the left half of the caption bar names the main image.
+    EXPECT_EQ(px.At(W / 2 + 3, 2), RGB(0x55, 0x2B, 0x24));
+    EXPECT_EQ(px.At(W - 20, 2), RGB(0x30, 0x41, 0x6E));
+}
 } // namespace
