@@ -19,6 +19,8 @@ public:
     void SetPercent(int percent);
     BOOL IsCreated() const { return m_hWnd != nullptr && ::IsWindow(m_hWnd); }
     const RECT& StripRect() const { return m_rcStrip; }
+    // The state of the last Show: nonzero while shown.
+    int IsShown() const { return m_bShown; }
 
     static const GfMessageMap* StaticMessageMap();
 

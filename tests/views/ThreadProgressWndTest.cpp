@@ -1,4 +1,4 @@
-#include "app/ThreadProgressWnd.h"
+#include "views/ThreadProgressWnd.h"
 
 #include "platform/ui/Testing.h"
 

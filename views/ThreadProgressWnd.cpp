@@ -1,6 +1,6 @@
 // The progress strip of the preview.
 
-#include "app/ThreadProgressWnd.h"
+#include "views/ThreadProgressWnd.h"
 
 #include "platform/gdi/DC.h"
 #include "platform/ui/Paint.h"
