@@ -3,7 +3,10 @@
 #include "app/PageHost.h"
 
 #include "platform/files/Paths.h"
+#include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 
 namespace
@@ -81,4 +84,47 @@ CString CPageHost::ConfinePage(const CString& programFolder, const CString& path
 BOOL CPageHost::IsInFolder(const CString& programFolder, LPCTSTR folder, const CString& path)
 {
     return PathBelow(ResolvedPagePath(path), ResolvedPagePath(programFolder + u"/" + folder));
+}
+
+std::vector<std::pair<HWND, RECT>> CPageHost::ChildRects(HWND dlg)
+{
+    std::vector<std::pair<HWND, RECT>> rects;
+    for (HWND child = ::GetWindow(dlg, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    {
+        RECT r;
+        ::GetWindowRect(child, &r);
+        ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+        rects.emplace_back(child, r);
+    }
+    return rects;
+}
+
+void CPageHost::KeepAboveButtonRow(HWND dlg, std::initializer_list<int> placeholders,
+                                   const std::vector<std::pair<HWND, RECT>>& before)
+{
+    constexpr int kTitleStrip = 30; // how far the themed base moves children down
+    constexpr int kGap = 5;
+    auto isPlaceholder = [&](HWND child)
+    { return std::find(placeholders.begin(), placeholders.end(), ::GetDlgCtrlID(child)) != placeholders.end(); };
+    int limit = INT_MAX;
+    for (const auto& [child, old] : before)
+    {
+        if (isPlaceholder(child))
+            continue;
+        RECT now;
+        ::GetWindowRect(child, &now);
+        ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&now), 2);
+        if (now.top != old.top + kTitleStrip) // moved onto the button row
+            limit = std::min(limit, static_cast<int>(now.top) - kGap);
+    }
+    for (const auto& [child, old] : before)
+    {
+        if (!isPlaceholder(child))
+            continue;
+        RECT wanted = old;
+        ::OffsetRect(&wanted, 0, kTitleStrip);
+        if (wanted.bottom > limit)
+            wanted.bottom = std::max(static_cast<int>(wanted.top), limit);
+        ::MoveWindow(child, wanted.left, wanted.top, wanted.right - wanted.left, wanted.bottom - wanted.top, TRUE);
+    }
 }

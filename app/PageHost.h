@@ -15,7 +15,10 @@
 #include "platform/base/String.h"
 #include "platform/ui/Wnd.h"
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The tutorial's page picture: a window over a placeholder of the dialog.
 class CPagePicture
@@ -56,4 +59,15 @@ public:
     static CString ConfinePage(const CString& programFolder, const CString& path);
     // TRUE when `path`, resolved, lies inside programFolder/<folder>.
     static BOOL IsInFolder(const CString& programFolder, LPCTSTR folder, const CString& path);
+
+    // The client rectangles of the dialog's children, taken before the themed
+    // base lays them out.
+    static std::vector<std::pair<HWND, RECT>> ChildRects(HWND dlg);
+    // The themed base moves every child whose bottom lies near the dialog's
+    // bottom onto the button row; a page placeholder that tall would then hang
+    // out of the dialog. This puts the placeholder back below the title strip,
+    // where the base puts the other children, and ends it above the topmost
+    // child of the button row. `placeholders` are the ids of the page placeholders.
+    static void KeepAboveButtonRow(HWND dlg, std::initializer_list<int> placeholders,
+                                   const std::vector<std::pair<HWND, RECT>>& before);
 };

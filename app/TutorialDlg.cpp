@@ -82,8 +82,10 @@ void CTutorialDlg::ShowTutorial(CWnd* parent)
 
 BOOL CTutorialDlg::OnInitDialog()
 {
+    const auto before = CPageHost::ChildRects(m_hWnd);
     CBlackDlg::OnInitDialog();
     m_bDestroyOnClose = 1;
+    CPageHost::KeepAboveButtonRow(m_hWnd, {kPicturePlaceholder, kPagePlaceholder}, before);
     RECT page{};
     if (HWND placeholder = ::GetDlgItem(m_hWnd, kPagePlaceholder))
     {
@@ -254,6 +256,13 @@ void CTutorialDlg::OnLinkClicked(NMHDR* header, LRESULT*)
 void CTutorialDlg::OnCancel()
 {
     PostMessage(WM_CLOSE);
+}
+
+BOOL CTutorialDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_hWnd)
+        return ::IsDialogMessage(m_hWnd, msg);
+    return FALSE;
 }
 
 void CTutorialDlg::OnClose()

@@ -40,6 +40,9 @@ public:
     int m_nSavedHeight = 0;
     int m_nBlink = 0;
 
+    // The keys of a modeless dialog: Tab, Enter and Esc work as in a modal one.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
 protected:
     explicit CTutorialDlg(CWnd* parent);
     ~CTutorialDlg() override;

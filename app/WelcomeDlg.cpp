@@ -73,8 +73,10 @@ void CWelcomeDlg::DoDataExchange(CDataExchange* dx)
 BOOL CWelcomeDlg::OnInitDialog()
 {
     m_bShowOnStart = static_cast<int>(GetProfileInt(u"Settings", u"WelcomeStart", 1));
+    const auto before = CPageHost::ChildRects(m_hWnd);
     CBlackDlg::OnInitDialog();
     m_bDestroyOnClose = 1;
+    CPageHost::KeepAboveButtonRow(m_hWnd, {kWelcomePlaceholder}, before);
     RECT page{};
     HWND placeholder = ::GetDlgItem(m_hWnd, kWelcomePlaceholder);
     if (placeholder)
@@ -172,6 +174,13 @@ void CWelcomeDlg::OnTimer(UINT_PTR id)
 void CWelcomeDlg::OnCancel()
 {
     PostMessage(WM_CLOSE);
+}
+
+BOOL CWelcomeDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_hWnd)
+        return ::IsDialogMessage(m_hWnd, msg);
+    return FALSE;
 }
 
 void CWelcomeDlg::OnClose()

@@ -30,6 +30,9 @@ public:
     BOOL m_bClosing = FALSE; // an example was opened: links are ignored until the window goes
     CString m_strPage;
 
+    // The keys of a modeless dialog: Tab, Enter and Esc work as in a modal one.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
 protected:
     explicit CWelcomeDlg(CWnd* parent);
     ~CWelcomeDlg() override;

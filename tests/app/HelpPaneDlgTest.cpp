@@ -8,6 +8,7 @@
 #include "resources/Menus.h"
 
 #include "PageDlgSupport.h"
+#include "tests/support/PrintCString.h"
 
 #include <gtest/gtest.h>
 
