@@ -46,6 +46,7 @@ protected:
     {
         pane = std::make_unique<CHelpPaneDlg>();
         EXPECT_TRUE(pane->Create(&frame));
+        pane->ShowWindow(SW_SHOW); // as the docking pane shows it
         gf::testing::RunUntilIdle();
         pagetest::Record(pane->m_wndHtml.m_hWnd, log);
         return *pane;
@@ -278,6 +279,39 @@ TEST_F(HelpPaneTest, OpenExternalHandsThePathToTheDesktopOpener)
     gf::SetProgramStarter(previous);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], (std::vector<CString>{u"xdg-open", u"https://example.org/forum"}));
+}
+
+// Through the control: a click on a link's pixels reaches the pane, and only web
+// addresses go on to the desktop's opener.
+TEST_F(HelpPaneTest, ClicksOnThePageLinksReachThePane)
+{
+    for (const char* link : {"blur", "https://example.org/"})
+    {
+        SCOPED_TRACE(link);
+        folder.Write("help/index.htm", std::string("<body style=\"margin:0\"><p style=\"margin:0\"><a href=\"") + link +
+                                           "\" style=\"font-size:40px\">LINKLINK</a></p></body>");
+        std::vector<CString> opened;
+        auto previous = gf::SetProgramStarter(
+            [&](const CString&, const std::vector<CString>& args)
+            {
+                opened.insert(opened.end(), args.begin(), args.end());
+                return 0;
+            });
+        Open();
+        gf::testing::Click(pane->m_wndHtml.m_hWnd, POINT{30, 20});
+        gf::testing::RunUntilIdle();
+        gf::SetProgramStarter(previous);
+        if (std::string(link) == "blur")
+        {
+            EXPECT_EQ(pane->m_strCurrentPage, folder.Path("help/blur.html"));
+            EXPECT_TRUE(opened.empty());
+        }
+        else
+        {
+            EXPECT_EQ(pane->m_strCurrentPage, folder.Path("help/index.htm"));
+            EXPECT_EQ(opened, std::vector<CString>{u"https://example.org/"});
+        }
+    }
 }
 
 TEST(HelpPaneFiles, FileExistsWhenItsStatusCanBeRead)
