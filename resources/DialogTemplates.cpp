@@ -156,6 +156,32 @@ const DialogTemplate k326{
          426, 40},
     }};
 
+// The Quick Help pane: the page control fills it.
+const DialogTemplate k228{kPane, 0, 0, 0, 130, 196, u"", u"MS Sans Serif", 8, {}};
+
+// The quick tutorial.
+const DialogTemplate k241{
+    kPopup, 0, 0, 0, 353, 166, u"Quick Tutorial", u"MS Sans Serif", 8,
+    {
+        {u"Static", 1094, u"", kFrame, 0, 9, 4, 134, 135},
+        {u"Static", 199, u"", kFrame, 0, 148, 3, 198, 136},
+        {u"Button", 1095, u"Home", kButton, 0, 7, 145, 50, 14},
+        {u"Button", 1093, u"Previous", kButton, 0, 135, 145, 50, 14},
+        {u"Button", 1092, u"Next", kButton, 0, 189, 145, 50, 14},
+        {u"Button", 161, u"Minimize", kButton, 0, 251, 145, 50, 14},
+        {u"Button", IDCANCEL, u"Close", kButton, 0, 305, 145, 50, 14},
+    }};
+
+// The welcome page.
+const DialogTemplate k332{
+    kPopup, 0, 0, 0, 533, 357, u"Welcome", u"MS Sans Serif", 8,
+    {
+        {u"Static", 199, u"", kFrame, 0, 7, 2, 521, 322},
+        {u"Button", 143, u"Show on Start (or from menu View->Show Welcome)",
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 340, 220, 10},
+        {u"Button", IDCANCEL, u"Close", kButton, 0, 442, 336, 50, 14},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -165,6 +191,7 @@ struct Entry
 const Entry kTemplates[] = {
     {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {303, &k303}, {315, &k315},
     {316, &k316}, {326, &k326},
+    {228, &k228}, {241, &k241}, {332, &k332},
 };
 } // namespace
 
