@@ -154,6 +154,13 @@ public:
     // and exports nothing yet); their own code takes their place in the document.
     virtual void OpenVirtualEffectFile(const CString& path);
     virtual CString EnterExternalImageMode(const CString& path);
+    // Why the host's output path cannot be written over ("" when it can): it must
+    // name an image file the writer knows, and neither a folder, the input image
+    // nor the exchange file itself.
+    static CString HostOutputProblem(const CString& output, const CString& input, const CString& exchangeFile);
+    // Before the first send-back of the program's life over an existing file: asks
+    // whether to replace it; FALSE when the user says no.
+    BOOL ConfirmHostOverwrite();
     virtual void SaveVirtualEffect();
     virtual void RunFinalExport(const CString& path);
 
@@ -186,6 +193,7 @@ public:
     int m_bExportPng32 = 0;
     int m_bSendToHost = 0;
     CString m_strHostOutputPath;
+    int m_bHostOverwriteConfirmed = 0;
     CString m_strEffectPath;
     CFinalExport* m_pFinalExportDlg = nullptr;
     CBatchProcessDlg* m_pBatchDlg = nullptr;
