@@ -504,5 +504,3 @@ void CGlowFurnaceDoc::ZoomFitPreviews()
 void CGlowFurnaceDoc::OpenVirtualEffectFile(const CString&) {}
 
 void CGlowFurnaceDoc::SaveVirtualEffect() {}
-
-void CGlowFurnaceDoc::RunFinalExport(const CString&) {}
