@@ -118,9 +118,9 @@ CString CGlowFurnaceDoc::GetMainImagePath(const CGraphMaster* flow)
     return flow == &m_Flow ? m_Flow.m_strMainImagePath : CString();
 }
 
-CString CGlowFurnaceDoc::GetExportPath(const CGraphMaster*)
+CString CGlowFurnaceDoc::GetExportPath(const CGraphMaster* flow)
 {
-    return CString();
+    return flow == &m_Flow ? m_strExportTarget : CString();
 }
 
 BOOL CGlowFurnaceDoc::ReloadMainImage()

@@ -84,6 +84,11 @@ public:
     // name and folder; FALSE when cancelled, else path is the chosen file.
     virtual BOOL PromptSaveFileName(const CString& title, const CString& filter, const CString& defExt,
                                     const CString& initialName, const CString& initialFolder, CString& path) = 0;
+    // The export's save dialog: as PromptSaveFileName, with the filter to show first
+    // (1-based) in filterIndex and, when accepted, the one chosen.
+    virtual BOOL PromptExportFileName(const CString& title, const CString& filter, const CString& defExt,
+                                      const CString& initialName, const CString& initialFolder, int& filterIndex,
+                                      CString& path) = 0;
     // The question whether a file with an embedded flow loads as a flow: the
     // dialog shown with "Save Changes to: <name>" in the state saveChanges holds;
     // IDOK ("Load as Flow", saveChanges then the box's state) or IDCANCEL.

@@ -182,6 +182,8 @@ BOOL CGlowFurnaceDoc::DoSave(LPCTSTR path, BOOL replace)
     else if ((tail5 == u"rnace" || tail4 == u".fur") && !m_strHostOutputPath.IsEmpty())
     {
         // Exchange mode: saving sends the output to the host; the document stays modified.
+        if (!ConfirmHostOverwrite())
+            return FALSE;
         m_bSendToHost = 1;
         m_bExportPng32 = 0;
         RunFinalExport(m_strHostOutputPath);
@@ -501,11 +503,4 @@ void CGlowFurnaceDoc::ZoomFitPreviews()
 
 void CGlowFurnaceDoc::OpenVirtualEffectFile(const CString&) {}
 
-CString CGlowFurnaceDoc::EnterExternalImageMode(const CString&)
-{
-    return CString();
-}
-
 void CGlowFurnaceDoc::SaveVirtualEffect() {}
-
-void CGlowFurnaceDoc::RunFinalExport(const CString&) {}

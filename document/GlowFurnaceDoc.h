@@ -21,6 +21,7 @@
 #include <vector>
 
 class CArchive;
+class CExportSettings;
 class CWnd;
 
 class CGlowFurnaceDoc : public CDocument, public IFlowDocument
@@ -130,7 +131,7 @@ public:
     void SetPreviewRegion(int left, int top, int right, int bottom, double zoom);
     void InvalidatePreviewInput() { m_bPreviewInputValid = 0; }
     void ProcessPreview();
-    void RunFullSize();
+    virtual void RunFullSize();
     BOOL ProcessBatchFile(const CString& path);
     // The worker's notifications, forwarded by the frame (UI thread, while the
     // worker waits: no modal loop here).
@@ -145,7 +146,7 @@ public:
 
     // What the flow's objects ask of the document that holds their flow (the
     // program registers the document at start-up): the main image file, and the
-    // target of a full-size export in progress, which no export sets yet.
+    // target of a full-size export in progress.
     CString GetMainImagePath(const CGraphMaster* flow) override;
     CString GetExportPath(const CGraphMaster* flow) override;
 
@@ -154,8 +155,25 @@ public:
     // and exports nothing yet); their own code takes their place in the document.
     virtual void OpenVirtualEffectFile(const CString& path);
     virtual CString EnterExternalImageMode(const CString& path);
+    // Why the host's output path cannot be written over ("" when it can): it must
+    // name an image file the writer knows, and neither a folder, the input image
+    // nor the exchange file itself.
+    static CString HostOutputProblem(const CString& output, const CString& input, const CString& exchangeFile);
+    // Before the first send-back of the program's life over an existing file: asks
+    // whether to replace it; FALSE when the user says no.
+    BOOL ConfirmHostOverwrite();
     virtual void SaveVirtualEffect();
     virtual void RunFinalExport(const CString& path);
+
+    // Command "Export Output Image..." (32815): the settings, the file name, the run.
+    void OnExportOutputImage();
+    // The settings step and the save dialog: the chosen path, or "" when cancelled.
+    CString ExportOutputImage();
+    // The name the save dialog proposes, without folder and extension.
+    CString ProposedExportName() const;
+    // The modal steps, apart so that tests answer them.
+    virtual BOOL AskExportSettings(CExportSettings& settings);
+    virtual void ShowFinalExport(CFinalExport& dialog);
 
     // Members, in their order.
     CGraphMaster m_Flow;
@@ -186,6 +204,7 @@ public:
     int m_bExportPng32 = 0;
     int m_bSendToHost = 0;
     CString m_strHostOutputPath;
+    int m_bHostOverwriteConfirmed = 0;
     CString m_strEffectPath;
     CFinalExport* m_pFinalExportDlg = nullptr;
     CBatchProcessDlg* m_pBatchDlg = nullptr;

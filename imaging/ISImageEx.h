@@ -87,6 +87,8 @@ public:
 
     // --- Image files (loading, detection, saving) ---
     static int FileTypeFromExtension(LPCTSTR path);
+    // Whether Save writes files of this type.
+    static bool IsWritableFileType(int type);
     static int DetectFileType(IS5Source* src, LPCTSTR path);
     int Load(LPCTSTR path, int fileType, int page);
     int ReadFromSource(IS5Source* src, int fileType, int page);

@@ -116,6 +116,11 @@ int CISImageEx::FileTypeFromExtension(LPCTSTR path)
     return IMAGEFILE_AUTO;
 }
 
+bool CISImageEx::IsWritableFileType(int type)
+{
+    return IsWritableType(type);
+}
+
 int CISImageEx::DetectFileType(IS5Source* src, LPCTSTR path)
 {
     int type = IMAGEFILE_AUTO;

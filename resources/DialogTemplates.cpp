@@ -180,6 +180,56 @@ const DialogTemplate k332{
         {u"Button", 143, u"Show on Start (or from menu View->Show Welcome)",
          kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 340, 220, 10},
         {u"Button", IDCANCEL, u"Close", kButton, 0, 442, 336, 50, 14},
+// The export settings.
+const DialogTemplate k314{
+    kPopup, 0, 0, 0, 330, 236, u"Export Settings", u"MS Sans Serif", 8,
+    {
+        {u"Static", 202, u"Export Type", kChild | SS_LEFT, 0, 7, 7, 170, 10},
+        {u"Button", 178, u"Standard RGB Image (jpg, png, bmp...)",
+         kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 12, 22, 165, 10},
+        {u"Button", 179, u"32-bit PNG with transparency", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 12, 36, 165,
+         10},
+        {u"Static", 1018, u"Embedded Project (JPG files only)", kChild | SS_LEFT, 0, 7, 56, 170, 10},
+        {u"Button", 143, u"Lock with your Pass-key", kChild | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 12, 71,
+         110, 10},
+        {u"Static", 1114, u"(No Pass-key)", kChild | SS_LEFT, 0, 24, 84, 98, 8},
+        {u"Button", 1113, u"Settings", kButton, 0, 127, 69, 50, 14},
+        {u"Static", 1019, u"Misc", kChild | SS_LEFT, 0, 7, 102, 170, 10},
+        {u"Static", -1, u"JPG Quality", kChild | SS_LEFT, 0, 12, 118, 50, 8},
+        {u"msctls_trackbar32", 193, u"", kChild | WS_TABSTOP | TBS_HORZ, 0, 12, 130, 110, 14},
+        {u"Edit", 149, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, WS_EX_CLIENTEDGE, 127,
+         131, 24, 12},
+        {u"Button", 1116, u"Default", kButton, 0, 154, 130, 23, 14},
+        {u"Button", 1124, u"Open in default viewer when finished", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 152,
+         165, 10},
+        {u"Button", 145, u"Add Input && Output Preview", WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 166, 165,
+         10},
+        {u"Button", 144, u"Use this Step in the future", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 194, 165, 10},
+        {u"Static", 199, u"", kFrame, 0, 187, 22, 136, 160},
+        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 273, 215, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 219, 215, 50, 14},
+    }};
+
+// The final image export.
+const DialogTemplate k288{
+    kPopup, 0, 0, 0, 340, 262, u"Save Final Image", u"MS Sans Serif", 8,
+    {
+        {u"Static", 1010, u"Output File:", kChild | SS_LEFT, 0, 7, 7, 326, 10},
+        {u"Edit", 1007, u"", kChild | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, 7, 20, 326, 12},
+        {u"Static", 1027, u"Currently Processing Object", kChild | SS_LEFT, 0, 7, 40, 160, 10},
+        {u"Static", 199, u"", kFrame, 0, 7, 53, 160, 60},
+        {u"Static", 1025, u"With Image", kChild | SS_LEFT, 0, 173, 40, 160, 10},
+        {u"Static", 1071, u"", kFrame, 0, 173, 53, 160, 110},
+        {u"Static", 1029, u"Time and Memory", kChild | SS_LEFT, 0, 7, 120, 160, 10},
+        {u"Static", 1013, u"", kFrame, 0, 7, 133, 160, 44},
+        {u"Static", 1015, u"", kFrame, 0, 7, 181, 160, 44},
+        {u"msctls_progress32", 1012, u"", kChild, 0, 173, 170, 160, 10},
+        {u"Static", 209, u"Idle", kChild | SS_LEFT, 0, 173, 185, 160, 10},
+        {u"Button", 143, u"Auto-close when finished", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 173, 201, 160, 10},
+        {u"Button", 1014, u"Abort", kButton, 0, 173, 241, 50, 14},
+        {u"Button", 3, u"Done", kButton, 0, 229, 241, 50, 14},
+        {u"Button", IDCANCEL, u"Close", kButton, 0, 229, 241, 50, 14},
+        {u"Button", IDOK, u"Start", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 283, 241, 50, 14},
     }};
 
 struct Entry
@@ -192,6 +242,7 @@ const Entry kTemplates[] = {
     {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {303, &k303}, {315, &k315},
     {316, &k316}, {326, &k326},
     {228, &k228}, {241, &k241}, {332, &k332},
+    {314, &k314}, {288, &k288},
 };
 } // namespace
 

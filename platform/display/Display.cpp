@@ -563,10 +563,40 @@ void PlayTone(DWORD frequency, DWORD durationMs)
     SDL_PauseAudioDevice(g_screen->audio, 0);
 }
 
+// A WAVE file converted to the device's format and queued.
+void PlayWave(const std::u16string& path)
+{
+    if (!OpenAudio())
+        return;
+    SDL_AudioSpec spec{};
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(gf::Utf16ToUtf8(path).c_str(), &spec, &data, &length))
+        return;
+    const SDL_AudioSpec& device = g_screen->audioSpec;
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, device.format, device.channels,
+                          device.freq) >= 0)
+    {
+        std::vector<Uint8> buffer(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult));
+        std::memcpy(buffer.data(), data, length);
+        cvt.buf = buffer.data();
+        cvt.len = static_cast<int>(length);
+        if (SDL_ConvertAudio(&cvt) == 0)
+        {
+            SDL_QueueAudio(g_screen->audio, buffer.data(), static_cast<Uint32>(cvt.len_cvt));
+            SDL_PauseAudioDevice(g_screen->audio, 0);
+        }
+    }
+    SDL_FreeWAV(data);
+}
+
 void PlaySound(const gf::sound::BeepRecord& r)
 {
     if (r.kind == gf::sound::BeepRecord::Tone)
         PlayTone(r.frequency, r.duration);
+    else if (r.kind == gf::sound::BeepRecord::File)
+        PlayWave(r.file);
     else
         PlayTone(r.type == MB_ICONHAND ? 440 : 880, 120);
 }

@@ -187,6 +187,16 @@ CString GetDocumentsFolder()
     return CString::FromUtf8(dir);
 }
 
+CString GetXdgDataHome()
+{
+    return CString::FromUtf8(XdgBase("XDG_DATA_HOME", ".local/share"));
+}
+
+CString GetXdgConfigHome()
+{
+    return CString::FromUtf8(XdgBase("XDG_CONFIG_HOME", ".config"));
+}
+
 CString GetCommonAppDataFolder()
 {
     return CString::FromUtf8(XdgBase("XDG_DATA_HOME", ".local/share") + "/GlowFurnace");
@@ -195,6 +205,13 @@ CString GetCommonAppDataFolder()
 CString GetSettingsFolder()
 {
     return CString::FromUtf8(XdgBase("XDG_CONFIG_HOME", ".config") + "/Brightmoor/GlowFurnace");
+}
+
+CString GetExecutablePath()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? CString::FromUtf8(std::string(buf, static_cast<size_t>(n))) : CString();
 }
 
 CString GetExecutableFolder()

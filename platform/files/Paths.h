@@ -34,6 +34,9 @@ BOOL CreateFolders(const CString& path);
 CString GetHomeFolder();
 // The XDG documents folder (`xdg-user-dir DOCUMENTS`), else ~/Documents.
 CString GetDocumentsFolder();
+// $XDG_DATA_HOME (default ~/.local/share) and $XDG_CONFIG_HOME (default ~/.config).
+CString GetXdgDataHome();
+CString GetXdgConfigHome();
 // $XDG_DATA_HOME/GlowFurnace (default ~/.local/share/GlowFurnace).
 CString GetCommonAppDataFolder();
 // $XDG_CONFIG_HOME/Brightmoor/GlowFurnace (default ~/.config/...): the settings.
@@ -43,6 +46,8 @@ CString GetSettingsFolder();
 CString GetProgramFolder();
 // The folder of the running executable.
 CString GetExecutableFolder();
+// The running executable's full path.
+CString GetExecutablePath();
 // $TMPDIR (when it is a folder), else /tmp; always ends in '/', as the system's
 // temporary path does.
 CString GetTempFolder();

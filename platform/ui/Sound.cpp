@@ -1,6 +1,10 @@
 #include "platform/ui/Sound.h"
 
+#include "platform/base/String.h"
+
+#include <cstring>
 #include <deque>
+#include <fstream>
 #include <mutex>
 
 namespace
@@ -47,6 +51,19 @@ BOOL Beep(DWORD frequency, DWORD duration)
     if (frequency < 37 || frequency > 32767)
         return FALSE;
     Emit(gf::sound::Tone(frequency, duration));
+    return TRUE;
+}
+
+BOOL PlaySoundFile(LPCTSTR path)
+{
+    if (!path || !*path)
+        return FALSE;
+    // A RIFF file of the WAVE form; the player decodes the rest.
+    std::ifstream in(gf::Utf16ToUtf8(path), std::ios::binary);
+    char head[12] = {};
+    if (!in.read(head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return FALSE;
+    Emit(gf::sound::File(path));
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/base/Types.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #define MB_OK 0x00000000u
@@ -22,6 +23,9 @@ BOOL MessageBeep(UINT type);
 // A tone of frequency Hz (37..32767, else FALSE and no sound) for duration ms.
 // It does not block the caller.
 BOOL Beep(DWORD frequency, DWORD duration);
+// Plays a WAVE file without waiting for it; FALSE (and no sound) when the file
+// cannot be read as one.
+BOOL PlaySoundFile(LPCTSTR path);
 
 namespace gf::sound
 {
@@ -29,23 +33,29 @@ struct BeepRecord
 {
     enum Kind
     {
-        Tone,   // Beep
-        Message // MessageBeep
+        Tone,    // Beep
+        Message, // MessageBeep
+        File     // PlaySoundFile
     };
     Kind kind;
     DWORD frequency; // Tone only
     DWORD duration;  // Tone only
     UINT type;       // Message only
+    std::u16string file; // File only
     bool operator==(const BeepRecord&) const = default;
 };
 
 inline BeepRecord Tone(DWORD frequency, DWORD duration)
 {
-    return BeepRecord{BeepRecord::Tone, frequency, duration, 0};
+    return BeepRecord{BeepRecord::Tone, frequency, duration, 0, {}};
 }
 inline BeepRecord Message(UINT type)
 {
-    return BeepRecord{BeepRecord::Message, 0, 0, type};
+    return BeepRecord{BeepRecord::Message, 0, 0, type, {}};
+}
+inline BeepRecord File(std::u16string path)
+{
+    return BeepRecord{BeepRecord::File, 0, 0, 0, std::move(path)};
 }
 
 // Installs the player (null: silent). Called on the thread that beeps.

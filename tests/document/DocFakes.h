@@ -179,6 +179,19 @@ struct FakeShell : IDocShell
         path = chosen;
         return TRUE;
     }
+    // The export's save dialog: the path chosen (empty: cancelled), the filter the user picks
+    // (0: the one offered) and what it was shown.
+    int exportPicks = 0;
+    int exportOffered = 0;
+    BOOL PromptExportFileName(const CString& title, const CString& filter, const CString& defExt,
+                              const CString& initialName, const CString& initialFolder, int& filterIndex,
+                              CString& path) override
+    {
+        exportOffered = filterIndex;
+        if (exportPicks)
+            filterIndex = exportPicks;
+        return PromptSaveFileName(title, filter, defExt, initialName, initialFolder, path);
+    }
     // The embedded-flow question: the answer, the box state the user leaves, and what was shown.
     int flowAnswer = IDCANCEL;
     BOOL flowTick = TRUE;

@@ -1,0 +1,142 @@
+// "Export Output Image...": the export settings, the file name, and the
+// full-size run of the "Save Final Image" dialog.
+#include "document/ExportSettings.h"
+#include "document/FinalExport.h"
+#include "document/GlowFurnaceDoc.h"
+
+#include "platform/files/Paths.h"
+#include "platform/files/Profile.h"
+#include "platform/ui/FileDialog.h"
+
+namespace
+{
+// The export filters, in the order of their indexes 1 to 6.
+constexpr char16_t kFilter[] = u"JPG File (*.jpg)|*.jpg|Portable Graphics (*.png)|*.png|Portable Graphics 32-bit "
+                               u"with Alpha (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp|Tif File (*.tif)|*.tif|Targa "
+                               u"File (*.tga)|*.tga||";
+constexpr int kPng32Filter = 3;
+} // namespace
+
+void CGlowFurnaceDoc::OnExportOutputImage()
+{
+    if (m_Flow.IsLongProcessBusy() || m_pBatchDlg)
+        return;
+    const CString path = ExportOutputImage();
+    if (path.IsEmpty())
+        return;
+    m_bSendToHost = 0;
+    RunFinalExport(path);
+}
+
+CString CGlowFurnaceDoc::ProposedExportName() const
+{
+    CString name = m_strLastExportPath;
+    if (name.IsEmpty())
+        name = m_strMainImagePath;
+    if (name.IsEmpty())
+    {
+        name = m_strTitle;
+        const int cut = name.FindOneOf(u" #%;/\\");
+        if (cut >= 0)
+            name = name.Left(cut);
+    }
+    name = gf::PathFileName(name);
+    if (!gf::PathExtension(name).IsEmpty())
+    {
+        name = gf::PathRemoveExtension(name);
+        if (m_strLastExportPath.IsEmpty())
+            name += u"_Final";
+    }
+    return name.Left(260);
+}
+
+CString CGlowFurnaceDoc::ExportOutputImage()
+{
+    if (!m_MainImage.IsValid())
+        return CString();
+    int type = 0;
+    if (GetProfileInt(u"Settings", u"UseExportStep", 1))
+    {
+        CExportSettings settings;
+        if (const CQuickBitmap* out = m_Flow.GetOutputImage(); out && out->IsValid())
+            settings.m_bmpOutput.CopyFrom(out);
+        if (!AskExportSettings(settings))
+            return CString();
+        type = settings.m_nExportType;
+    }
+    else
+    {
+        WriteProfileInt(u"Settings", u"JPGQuality", 92);
+        // Without the step nothing asks about the lock: the flow goes in unlocked.
+        WriteProfileInt(u"Settings", u"LockEmbed", 0);
+    }
+
+    CString defExt = u"*.jpg";
+    int index = 1;
+    if (type == 1)
+        defExt = u"*.png", index = kPng32Filter;
+    else if (m_Flow.m_nExportFormat == 1)
+        defExt = u"*.png", index = 2;
+    else if (m_Flow.m_nExportFormat == 2)
+        defExt = u"*.png", index = kPng32Filter;
+    else if (m_Flow.m_nExportFormat == 3)
+        defExt = u"*.bmp", index = 4;
+
+    const CString title(u"Save Final Image");
+    const CString folder = GetProfileString(u"Document", u"outPath", u"");
+    CString path;
+    if (m_pShell)
+    {
+        if (!m_pShell->PromptExportFileName(title, kFilter, defExt, ProposedExportName(), folder, index, path))
+            return CString();
+    }
+    else
+    {
+        CFileDialog dialog(FALSE, defExt, ProposedExportName(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
+                           kFilter);
+        dialog.m_ofn.lpstrTitle = title;
+        dialog.m_ofn.lpstrInitialDir = folder;
+        dialog.m_ofn.nFilterIndex = static_cast<DWORD>(index);
+        if (dialog.DoModal() != IDOK)
+            return CString();
+        path = dialog.GetPathName();
+        index = static_cast<int>(dialog.m_ofn.nFilterIndex);
+    }
+    m_strLastExportPath = path;
+    m_bExportPng32 = index == kPng32Filter ? 1 : 0;
+    WriteProfileString(u"Document", u"outPath", gf::PathFolder(path));
+    return path;
+}
+
+BOOL CGlowFurnaceDoc::AskExportSettings(CExportSettings& settings)
+{
+    return settings.DoModal() == IDOK;
+}
+
+void CGlowFurnaceDoc::RunFinalExport(const CString& path)
+{
+    if (m_Flow.IsLongProcessBusy() || m_pBatchDlg)
+        return;
+    m_pFinalExportDlg = nullptr;
+    if (path.IsEmpty())
+        return;
+    m_strExportTarget = path;
+    CQuickBitmap mainOutput, mainIcon;
+    m_Flow.GetMainImageBitmaps(&mainOutput, &mainIcon);
+    {
+        CFinalExport dialog;
+        dialog.m_strPath = path;
+        dialog.m_pDoc = this;
+        m_pFinalExportDlg = &dialog;
+        ShowFinalExport(dialog);
+        m_pFinalExportDlg = nullptr;
+    }
+    m_Flow.SetMainImageBitmaps(&mainOutput, &mainIcon);
+    m_strExportTarget.Empty();
+    ProcessPreview();
+}
+
+void CGlowFurnaceDoc::ShowFinalExport(CFinalExport& dialog)
+{
+    dialog.DoModal();
+}

@@ -1,0 +1,321 @@
+// "Export Output Image...": the settings step, the proposed name and filter, the
+// "Save Final Image" dialog on the test clock, its graphs and its end sound.
+#include "DocFakes.h"
+
+#include "document/ExportSettings.h"
+#include "document/FinalExport.h"
+#include "document/MemoryGraphWnd.h"
+#include "document/SoundOrBeep.h"
+#include "platform/base/Time.h"
+#include "platform/gdi/Testing.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Sound.h"
+#include "platform/ui/Testing.h"
+#include "resources/Menus.h"
+#include "ui/controls/MemDC2.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace doctest;
+
+namespace
+{
+// A document whose modal steps are answered by the test.
+class ExportDoc : public CGlowFurnaceDoc
+{
+public:
+    int settingsAnswer = IDOK;
+    int settingsType = 0;
+    int settingsShown = 0;
+    int fullRuns = 0;
+    std::vector<std::string> finalExports;
+    BOOL AskExportSettings(CExportSettings& settings) override
+    {
+        ++settingsShown;
+        settings.m_nExportType = settingsType;
+        return settingsAnswer == IDOK;
+    }
+    void ShowFinalExport(CFinalExport& dialog) override { finalExports.push_back(Utf8(dialog.m_strPath)); }
+    void RunFullSize() override { ++fullRuns; }
+};
+
+class Export : public DocTest
+{
+protected:
+    Export()
+    {
+        gf::res::InstallResources();
+        exporter.SetFrame(&frame);
+        exporter.SetShell(&shell);
+        exporter.SetTitle(u"Untitled");
+        exporter.OnNewDocument();
+        WritePicture(photo, IMAGEFILE_PNG);
+        EXPECT_TRUE(exporter.LoadMainImage(CString::FromUtf8(photo), 0));
+    }
+    std::string photo = dir.Utf8("photo.png");
+    ExportDoc exporter;
+};
+} // namespace
+
+TEST_F(Export, WithoutTheStepQualityAndLockAreFixedAndAJpgIsProposed)
+{
+    WriteProfileInt(u"Settings", u"UseExportStep", 0);
+    WriteProfileInt(u"Settings", u"JPGQuality", 40);
+    WriteProfileInt(u"Settings", u"LockEmbed", 1);
+    shell.chosen = CString::FromUtf8(dir.Utf8("out/first.jpg"));
+    EXPECT_EQ(Utf8(exporter.ExportOutputImage()), dir.Utf8("out/first.jpg"));
+    EXPECT_EQ(exporter.settingsShown, 0);
+    EXPECT_EQ(GetProfileInt(u"Settings", u"JPGQuality", 0), 92u);
+    EXPECT_EQ(GetProfileInt(u"Settings", u"LockEmbed", 1), 0u);
+    EXPECT_EQ(Utf8(shell.shownTitle), "Save Final Image");
+    EXPECT_EQ(Utf8(shell.shownDefExt), "*.jpg");
+    EXPECT_EQ(shell.exportOffered, 1);
+    EXPECT_EQ(Utf8(shell.shownName), "photo_Final");
+    EXPECT_EQ(Utf8(GetProfileString(u"Document", u"outPath", u"")), dir.Utf8("out"));
+    EXPECT_EQ(exporter.m_bExportPng32, 0);
+
+    // The next export proposes the file chosen last, in the folder chosen last.
+    EXPECT_FALSE(exporter.ExportOutputImage().IsEmpty());
+    EXPECT_EQ(Utf8(shell.shownName), "first");
+    EXPECT_EQ(Utf8(shell.shownFolder), dir.Utf8("out"));
+}
+
+TEST_F(Export, TheChosenFilterDecidesA32BitPng)
+{
+    shell.chosen = CString::FromUtf8(dir.Utf8("a.png"));
+    const struct
+    {
+        int settingsType, flowFormat, offered, picked, png32;
+        const char* defExt;
+    } cases[] = {
+        {0, 0, 1, 3, 1, "*.jpg"}, // the save dialog's choice wins over "Standard RGB"
+        {0, 1, 2, 0, 0, "*.png"}, {0, 2, 3, 0, 1, "*.png"}, {0, 3, 4, 0, 0, "*.bmp"},
+        {1, 0, 3, 2, 0, "*.png"},
+    };
+    for (const auto& c : cases)
+    {
+        exporter.settingsType = c.settingsType;
+        exporter.m_Flow.m_nExportFormat = c.flowFormat;
+        shell.exportPicks = c.picked;
+        EXPECT_FALSE(exporter.ExportOutputImage().IsEmpty());
+        EXPECT_EQ(shell.exportOffered, c.offered) << c.settingsType << " " << c.flowFormat;
+        EXPECT_EQ(Utf8(shell.shownDefExt), c.defExt) << c.flowFormat;
+        EXPECT_EQ(exporter.m_bExportPng32, c.png32) << c.settingsType << " " << c.picked;
+    }
+    EXPECT_EQ(exporter.settingsShown, 5);
+    EXPECT_NE(Utf8(shell.shownFilter).find("Portable Graphics 32-bit with Alpha (*.png)|*.png|"), std::string::npos);
+}
+
+TEST_F(Export, CancellingAnyStepExportsNothing)
+{
+    exporter.settingsAnswer = IDCANCEL;
+    shell.chosen = CString::FromUtf8(dir.Utf8("x.jpg"));
+    exporter.OnExportOutputImage();
+    EXPECT_EQ(shell.prompts, 0);
+    exporter.settingsAnswer = IDOK;
+    shell.chosen.Empty();
+    exporter.OnExportOutputImage();
+    EXPECT_TRUE(exporter.finalExports.empty());
+    shell.chosen = CString::FromUtf8(dir.Utf8("x.jpg"));
+    exporter.m_bSendToHost = 1;
+    exporter.OnExportOutputImage();
+    EXPECT_EQ(exporter.finalExports, std::vector<std::string>{dir.Utf8("x.jpg")});
+    EXPECT_EQ(exporter.m_bSendToHost, 0);
+    EXPECT_TRUE(exporter.m_strExportTarget.IsEmpty()) << "the target is cleared after the run";
+}
+
+namespace
+{
+class FinalExportDialog : public Export
+{
+protected:
+    FinalExportDialog()
+    {
+        exporter.m_Flow.GetOutputImage()->Create(8, 6);
+        exporter.m_Flow.GetOutputImage()->Fill(RGB(40, 90, 160), 255);
+    }
+    // The dialog as the export opens it, made modeless so the test can drive it.
+    void Open(const std::string& target)
+    {
+        dialog.m_strPath = CString::FromUtf8(target);
+        dialog.m_pDoc = &exporter;
+        exporter.m_pFinalExportDlg = &dialog;
+        ASSERT_TRUE(dialog.Create(CFinalExport::IDD));
+        dialog.ShowWindow(SW_SHOW);
+        gf::testing::RunUntilIdle();
+    }
+    ~FinalExportDialog() override
+    {
+        exporter.m_pFinalExportDlg = nullptr;
+        if (dialog.GetSafeHwnd())
+            dialog.DestroyWindow();
+        gf::testing::RunUntilIdle();
+    }
+    bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)); }
+    bool Enabled(int id) { return ::IsWindowEnabled(::GetDlgItem(dialog, id)); }
+    void Tick(uint64_t ms) { gf::testing::AdvanceClock(clock, ms); }
+
+    gf::ManualClock clock;
+    gf::ScopedClock scoped{clock};
+    CFinalExport dialog;
+};
+} // namespace
+
+TEST_F(FinalExportDialog, StartsItselfRunsAndWritesTheImage)
+{
+    Open(dir.Utf8("final.jpg"));
+    EXPECT_EQ(exporter.fullRuns, 0);
+    EXPECT_FALSE(Visible(3));
+    EXPECT_FALSE(Visible(1014));
+    Tick(100);
+    EXPECT_EQ(exporter.fullRuns, 1) << "the run starts 100 ms after the dialog opens";
+    EXPECT_EQ(Utf8(dialog.GetStatus()), "Processing...");
+    EXPECT_TRUE(Visible(1014));
+    EXPECT_FALSE(Enabled(IDOK));
+    EXPECT_FALSE(Enabled(IDCANCEL));
+    Tick(500);
+    EXPECT_EQ(Utf8(dialog.GetStatus()), "Processing: 0.50 s");
+
+    const int id = exporter.m_Flow.m_nMainImageID;
+    dialog.OnProcessProgress(&exporter.m_Flow, 40, id);
+    EXPECT_EQ(dialog.m_wndProgress.GetPos(), 40);
+    EXPECT_EQ(dialog.m_wndMemory.m_Values.size(), 1u);
+    EXPECT_TRUE(dialog.m_wndTime.m_Values.empty()) << "no object had run before the first report";
+    dialog.OnProcessProgress(&exporter.m_Flow, 80, id);
+    EXPECT_EQ(dialog.m_wndTime.m_Values.size(), 1u);
+
+    Tick(1500);
+    dialog.OnProcessFinished();
+    EXPECT_EQ(Utf8(dialog.GetStatus()), "Process Finished in 2s");
+    EXPECT_TRUE(std::filesystem::exists(dir.Utf8("final.jpg")));
+    EXPECT_TRUE(Visible(3));
+    EXPECT_FALSE(Visible(IDOK));
+    EXPECT_TRUE(Enabled(IDCANCEL));
+    EXPECT_EQ(dialog.m_wndProgress.GetPos(), 0);
+    Tick(2000);
+    EXPECT_TRUE(dialog.IsWindowVisible()) << "no auto-close unless asked";
+}
+
+TEST_F(FinalExportDialog, AFailedWriteSaysSoAndStaysOpen)
+{
+    Open(dir.Utf8("missing/folder/final.jpg"));
+    Tick(100);
+    dialog.OnProcessFinished();
+    EXPECT_EQ(Utf8(dialog.GetStatus()), "Image didn't Save (Read only?, No access?)");
+    EXPECT_TRUE(dialog.IsWindowVisible());
+}
+
+TEST_F(FinalExportDialog, AbortWithoutAWorkerEndsAtOnce)
+{
+    Open(dir.Utf8("final.jpg"));
+    Tick(100);
+    ::SendMessage(dialog, WM_COMMAND, 1014, 0);
+    EXPECT_EQ(Utf8(dialog.GetStatus()), "Process Aborted");
+    EXPECT_EQ(dialog.m_bAborted, 1);
+    EXPECT_TRUE(Visible(3));
+    EXPECT_EQ(Utf8(dialog.GetItemText(3)), "Aborted");
+    EXPECT_FALSE(Visible(1014));
+    EXPECT_TRUE(Enabled(IDCANCEL));
+    EXPECT_FALSE(std::filesystem::exists(dir.Utf8("final.jpg")));
+}
+
+TEST_F(FinalExportDialog, AutoCloseInExchangeModeTellsTheHostIsServed)
+{
+    WriteProfileInt(u"Settings", u"autoclose", 1);
+    exporter.m_bSendToHost = 1;
+    CFinalExport fresh;
+    EXPECT_EQ(fresh.m_bAutoClose, 1);
+    dialog.m_bAutoClose = 1;
+    Open(dir.Utf8("host.png"));
+    Tick(100);
+    dialog.OnProcessFinished();
+    EXPECT_TRUE(messages.empty());
+    Tick(499);
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    Tick(1);
+    EXPECT_FALSE(dialog.IsWindowVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Finished\nThe Output has been sent to the Host software.\nYou may now close Glow-Furnace "
+                           "if you don't need it anymore.");
+    EXPECT_EQ(GetProfileInt(u"Settings", u"autoclose", 0), 1u);
+}
+
+namespace
+{
+// Rows of the graph's picture that hold the dotted lines' grey.
+std::vector<int> GreyRows(const CMemoryGraphWnd& graph)
+{
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.Attach(CreateCompatibleBitmap(dc.m_hDC, 160, 80));
+    HGDIOBJ old = dc.SelectObject(static_cast<HGDIOBJ>(bitmap.m_hObject));
+    graph.PaintInto(&dc, RECT{0, 0, 160, 80});
+    const gf::Pixels px = gf::ReadPixels(dc.m_hDC);
+    dc.SelectObject(old);
+    std::vector<int> rows;
+    for (int y = 1; y < 79; ++y)
+    {
+        int grey = 0;
+        for (int x = 40; x < 150; ++x)
+            grey += px.At(x, y) == RGB(64, 64, 64);
+        if (grey > 20)
+            rows.push_back(y);
+    }
+    return rows;
+}
+} // namespace
+
+TEST(MemoryGraph, OneSampleDrawsNoMaximumLine)
+{
+    CMemoryGraphWnd graph;
+    EXPECT_EQ(graph.m_nMin, 0u);
+    EXPECT_EQ(graph.m_nMax, 100u);
+    graph.AddValue(50);
+    EXPECT_EQ(graph.m_nMin, 50u);
+    EXPECT_EQ(graph.m_nMax, 50u);
+    EXPECT_EQ(GreyRows(graph), std::vector<int>{71}) << "only the bottom line";
+    graph.AddValue(80);
+    graph.AddValue(20);
+    EXPECT_EQ(graph.m_nMin, 20u);
+    EXPECT_EQ(graph.m_nMax, 80u);
+    EXPECT_EQ(GreyRows(graph).size(), 2u) << "the maximum's line joins the bottom one";
+
+    CMemoryGraphWnd zeros;
+    zeros.AddValue(0);
+    zeros.AddValue(0);
+    EXPECT_FALSE(GreyRows(zeros).empty()) << "samples that are all 0 still draw";
+}
+
+TEST(SoundOrBeep, NumbersBeepAndFilesPlay)
+{
+    TempDir dir;
+    const std::string wav = dir.Utf8("done.wav");
+    {
+        std::ofstream out(wav, std::ios::binary);
+        const char header[] = "RIFF\x24\0\0\0WAVEfmt ";
+        out.write(header, sizeof header - 1);
+    }
+    using gf::sound::BeepRecord;
+    const struct
+    {
+        std::string text;
+        int duration;
+        std::vector<BeepRecord> heard;
+    } cases[] = {
+        {"", 100, {}},
+        {"880", 100, {gf::sound::Tone(880, 100)}},
+        {"-5", 100, {}},
+        {"20", 0, {gf::sound::Tone(440, 50)}},
+        {"99999", 9000, {gf::sound::Tone(440, 5000)}},
+        {dir.Utf8("missing.wav"), 300, {gf::sound::Tone(440, 300)}},
+        {wav, 300, {gf::sound::File(CString::FromUtf8(wav).str())}},
+    };
+    for (const auto& c : cases)
+    {
+        gf::sound::ClearRecorded();
+        PlaySoundOrBeep(CString::FromUtf8(c.text), c.duration);
+        EXPECT_EQ(gf::sound::Recorded(), c.heard) << c.text;
+    }
+}
