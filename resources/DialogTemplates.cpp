@@ -180,6 +180,8 @@ const DialogTemplate k332{
         {u"Button", 143, u"Show on Start (or from menu View->Show Welcome)",
          kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 340, 220, 10},
         {u"Button", IDCANCEL, u"Close", kButton, 0, 442, 336, 50, 14},
+    }};
+
 // The export settings.
 const DialogTemplate k314{
     kPopup, 0, 0, 0, 330, 236, u"Export Settings", u"MS Sans Serif", 8,

@@ -5,7 +5,7 @@
 #include "flow/GraphNode.h"
 #include "flow/GraphParameter.h"
 #include "platform/ui/RuntimeClass.h"
-#include "views/MultiControl.h"
+#include "ui/controls/MultiControl.h"
 
 #include <gtest/gtest.h>
 

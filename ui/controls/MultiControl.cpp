@@ -1,4 +1,4 @@
-#include "views/MultiControl.h"
+#include "ui/controls/MultiControl.h"
 
 #include "imaging/ControlColors.h"
 #include "ui/controls/BlackXYSliderInline.h"

@@ -6,7 +6,7 @@
 #include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
 #include "ui/controls/Gradient.h"
-#include "views/MultiControl.h"
+#include "ui/controls/MultiControl.h"
 
 #include <gtest/gtest.h>
 
