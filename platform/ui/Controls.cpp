@@ -8,6 +8,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/ProgressBar.h"
+#include "platform/ui/UpDown.h"
 #include "platform/ui/ToolTip.h"
 #include "platform/ui/Window.h"
 
@@ -367,6 +368,7 @@ void RegisterControlClasses()
     RegisterTrackbarClass();
     RegisterToolTipClass();
     RegisterProgressClass();
+    RegisterUpDownClass();
     detail::RegisterControlClass(u"Button", ButtonProc);
     detail::RegisterControlClass(u"Static", StaticProc);
 }

@@ -4,6 +4,7 @@
 #include "DemoFrame.h"
 
 #include "platform/files/Profile.h"
+#include "platform/toolkit/ColorPicker.h"
 #include "platform/toolkit/ColorPopup.h"
 #include "platform/toolkit/CustomizeSheet.h"
 #include "platform/toolkit/ImageManager.h"
@@ -762,4 +763,59 @@ TEST_F(Toolkit, ButtonsThatDoNotFitWaitBehindTheOverflowButton)
     Keys({VK_UP, VK_RETURN});
     demo::Pump(&f);
     EXPECT_EQ(f.commands, std::vector<UINT>{32897});
+}
+
+namespace
+{
+// A dialog-like window with a placeholder, keeping the commands it hears.
+class PickerHost : public CWnd
+{
+public:
+    std::vector<std::pair<int, int>> commands; // id, code
+    LRESULT OnCommandMessage(WPARAM wParam, LPARAM)
+    {
+        commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(PickerHost, CWnd)
+ON_MESSAGE(WM_COMMAND, OnCommandMessage)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Toolkit, TheColourPickerReplacesItsPlaceholderAndReportsAPickedSwatch)
+{
+    PickerHost host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 300}, nullptr, 0));
+    gf::ui::RegisterControlClasses();
+    HWND placeholder = CreateWindowEx(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 30, 40, 60, 20, host.GetSafeHwnd(),
+                                      reinterpret_cast<HMENU>(1052), nullptr, nullptr);
+    CColorPicker picker;
+    ASSERT_TRUE(picker.CreateOver(&host, 1052, 1001));
+    EXPECT_FALSE(::IsWindowVisible(placeholder));
+    RECT r;
+    picker.GetWindowRect(&r);
+    ::MapWindowPoints(nullptr, host.GetSafeHwnd(), reinterpret_cast<LPPOINT>(&r), 2);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.right, 90);
+    EXPECT_EQ(::GetDlgCtrlID(picker.GetSafeHwnd()), 1001);
+    picker.SetColor(RGB(10, 20, 30));
+    picker.SetDefaultColor(RGB(10, 20, 30));
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(gf::testing::WindowPixels(picker.GetSafeHwnd()).At(10, 10), RGB(10, 20, 30)) << "it shows its colour";
+
+    CColorPopup* popup = picker.ShowPopup();
+    ASSERT_NE(popup, nullptr);
+    HWND h = popup->GetSafeHwnd();
+    const RECT swatch = popup->SwatchRect(13);
+    gf::testing::Click(h, POINT{(swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2});
+    gf::testing::RunUntilIdle();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(picker.GetColor(), CColorPopup::SwatchColour(13));
+    ASSERT_EQ(host.commands.size(), 1u);
+    EXPECT_EQ(host.commands[0], std::make_pair(1001, int(CPN_COLOURCHANGED)));
+    picker.DestroyWindow();
+    host.DestroyWindow();
 }
