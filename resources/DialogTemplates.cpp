@@ -3,6 +3,7 @@
 #include "resources/DialogTemplates.h"
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/UpDown.h"
 
 namespace
 {
@@ -234,6 +235,89 @@ const DialogTemplate k288{
         {u"Button", IDOK, u"Start", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 283, 241, 50, 14},
     }};
 
+// The plug-in source generator.
+const DialogTemplate k294{
+    kPopup, 0, 0, 0, 470, 330, u"Generate Plug-In Source Code", u"MS Sans Serif", 8,
+    {
+        {u"Static", -1, u"Class Name", kChild | SS_LEFT, 0, 7, 9, 40, 8},
+        {u"Static", -1, u"CGraph", kChild | SS_LEFT, 0, 50, 9, 26, 8},
+        {u"Edit", 1017, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 78, 7, 100, 12},
+        {u"Static", 202, u"UI Controls", kChild | SS_LEFT, 0, 7, 26, 220, 10},
+        {u"ComboBox", 1053, u"", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 7, 40, 150, 200},
+        {u"Button", 1029, u"Add New >>", kButton, 0, 162, 39, 65, 14},
+        {u"Button", 1055, u"Normal", kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 7, 58, 45, 10},
+        {u"Button", 179, u"Check Disable", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 54, 58, 60, 10},
+        {u"Button", 180, u"Check Enable", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 116, 58, 58, 10},
+        {u"Edit", 1058, u"1", kChild | WS_TABSTOP | WS_BORDER | ES_NUMBER, WS_EX_CLIENTEDGE, 178, 57, 30, 12},
+        {u"msctls_updown32", 1060, u"Spin1", kChild | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 208, 57, 10, 12},
+        {u"Static", -1, u"Text", kChild | SS_LEFT, 0, 7, 74, 40, 8},
+        {u"Edit", 149, u"", kChild | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+         WS_EX_CLIENTEDGE, 7, 84, 220, 36},
+        {u"Static", -1, u"Current Value", kChild | SS_LEFT, 0, 7, 126, 52, 8},
+        {u"Edit", 1026, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 7, 136, 52, 12},
+        {u"Static", -1, u"Minimum Value", kChild | SS_LEFT, 0, 63, 126, 52, 8},
+        {u"Edit", 1027, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 63, 136, 52, 12},
+        {u"Static", -1, u"Maximum Value", kChild | SS_LEFT, 0, 119, 126, 52, 8},
+        {u"Edit", 1028, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 119, 136, 52, 12},
+        {u"Static", -1, u"Special Value", kChild | SS_LEFT, 0, 175, 126, 52, 8},
+        {u"Edit", 150, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 175, 136, 52, 12},
+        {u"Static", -1, u"Internal Variable Name", kChild | SS_LEFT, 0, 7, 154, 90, 8},
+        {u"Edit", 1065, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 100, 152, 127, 12},
+        {u"Static", -1, u"UI Preview", kChild | SS_LEFT, 0, 7, 170, 60, 8},
+        {u"Static", 1019, u"", kFrame, 0, 7, 180, 165, 120},
+        {u"Button", 1032, u"UP", kButton, 0, 177, 180, 50, 14},
+        {u"Button", 1033, u"Down", kButton, 0, 177, 198, 50, 14},
+        {u"Button", 1031, u"Remove", kButton, 0, 177, 216, 50, 14},
+        {u"Static", 1018, u"Globals", kChild | SS_LEFT, 0, 240, 7, 223, 10},
+        {u"Static", -1, u"Title", kChild | SS_LEFT, 0, 240, 24, 40, 8},
+        {u"Edit", 1039, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 285, 22, 178, 12},
+        {u"Static", -1, u"Description", kChild | SS_LEFT, 0, 240, 40, 42, 8},
+        {u"Edit", 1040, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 285, 38, 178, 12},
+        {u"Static", -1, u"Thumbnail", kChild | SS_LEFT, 0, 240, 56, 42, 8},
+        {u"Edit", 1041, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 285, 54, 110, 12},
+        {u"Static", -1, u".png  (160x100)", kChild | SS_LEFT, 0, 398, 56, 65, 8},
+        {u"Static", -1, u"Inputs", kChild | SS_LEFT, 0, 240, 73, 30, 8},
+        {u"ComboBox", 1037, u"", kChild | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 270, 71, 30, 60},
+        {u"Static", -1, u"Output ", kChild | SS_LEFT, 0, 306, 73, 30, 8},
+        {u"ComboBox", 1038, u"", kChild | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 336, 71, 30, 60},
+        {u"Static", -1, u"Category", kChild | SS_LEFT, 0, 372, 73, 34, 8},
+        {u"ComboBox", 1043, u"", kChild | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 406, 71, 57, 60},
+        {u"Static", 203, u"Flags", kChild | SS_LEFT, 0, 240, 92, 223, 10},
+        {u"Button", 143, u"Fast Process - updates immediately", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 245, 107,
+         215, 10},
+        {u"Button", 1066, u"Interractive - Add Mouse Handling code", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 245,
+         119, 215, 10},
+        {u"Button", 144, u"Helper Object - doesn't process data", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 245, 131,
+         215, 10},
+        {u"Button", 1044, u"Binding Object (Change value of other objects)", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+         245, 143, 215, 10},
+        {u"Button", 146, u"Dummy, does not need data (Text label)", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 245,
+         155, 215, 10},
+        {u"Button", 145, u"Skip in Final calculation (Monitor)", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 245, 167,
+         215, 10},
+        {u"Button", 1045, u"Needs Input Size and Zoom Info", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 245, 179, 215,
+         10},
+        {u"Button", 1046, u"Long Process > 1 sec (Prevents Thread Termination)", kChild | WS_TABSTOP | BS_AUTOCHECKBOX,
+         0, 245, 191, 215, 10},
+        {u"Static", 1051, u"", kFrame, 0, 240, 208, 110, 70},
+        {u"Static", -1, u"Color Scheme", kChild | SS_LEFT, 0, 356, 208, 50, 8},
+        {u"Static", 1052, u"", kFrame, 0, 410, 206, 53, 12},
+        {u"Static", -1, u"Title Color", kChild | SS_LEFT, 0, 356, 224, 50, 8},
+        {u"Static", 1054, u"", kFrame, 0, 410, 222, 53, 12},
+        {u"Button", 1061, u"Draw with Thumbnail", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 356, 240, 107, 10},
+        {u"Static", -1, u"Size", kChild | SS_LEFT, 0, 356, 256, 20, 8},
+        {u"Edit", 1063, u"", kChild | WS_TABSTOP | WS_BORDER | ES_NUMBER, WS_EX_CLIENTEDGE, 378, 254, 30, 12},
+        {u"Static", -1, u"x", kChild | SS_CENTER, 0, 409, 256, 8, 8},
+        {u"Edit", 1062, u"", kChild | WS_TABSTOP | WS_BORDER | ES_NUMBER, WS_EX_CLIENTEDGE, 418, 254, 30, 12},
+        {u"Static", -1, u"Draw Code", kChild | SS_LEFT, 0, 240, 284, 40, 8},
+        {u"ComboBox", 1064, u"", kChild | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 282, 282, 80, 60},
+        {u"Static", -1, u"Generate Code for:", kChild | SS_LEFT, 0, 7, 310, 70, 8},
+        {u"Button", 178, u"Plug-In", kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 80, 309, 45, 10},
+        {u"Button", 181, u"Internal Class", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 128, 309, 60, 10},
+        {u"Button", IDOK, u"Generate Code", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 343, 309, 65, 14},
+        {u"Button", IDCANCEL, u"Close", kButton, 0, 413, 309, 50, 14},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -245,6 +329,7 @@ const Entry kTemplates[] = {
     {316, &k316}, {326, &k326},
     {228, &k228}, {241, &k241}, {332, &k332},
     {314, &k314}, {288, &k288},
+    {294, &k294},
 };
 } // namespace
 
