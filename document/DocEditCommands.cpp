@@ -64,7 +64,9 @@ CString SavePastedPicture(CISImageEx& picture, const CString& prefix)
 
 bool IsRegularFile(const CString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return !path.IsEmpty() && ::stat(path.ToUtf8().c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 } // namespace

@@ -197,6 +197,8 @@ void CGlowFurnaceDoc::OnGroup()
 
 void CGlowFurnaceDoc::OnUngroup()
 {
+    if (!m_Flow.GetCurrentGroup())
+        return;
     m_Flow.Stop();
     m_Flow.Ungroup();
     UpdatePanels(0);
@@ -221,6 +223,8 @@ void CGlowFurnaceDoc::OnAddGroupMask()
 
 void CGlowFurnaceDoc::OnMinimizeToBlackBox()
 {
+    if (!m_Flow.GetCurrentGroup())
+        return;
     m_Flow.Stop();
     if (m_Flow.IsCurrentGroupMinimized())
         m_Flow.ExpandBlackBox();
@@ -232,6 +236,8 @@ void CGlowFurnaceDoc::OnMinimizeToBlackBox()
 
 void CGlowFurnaceDoc::OnDeviceBox()
 {
+    if (!m_Flow.GetCurrentGroup())
+        return;
     m_Flow.Stop();
     if (m_Flow.IsCurrentGroupDevice())
         m_Flow.OpenDeviceBox();

@@ -112,7 +112,8 @@ TEST_F(EditCommands, PasteWithoutACopyDoesNothing)
 {
     const std::string before = Body(doc.m_Flow);
     const INT_PTR undo = doc.m_Flow.m_UndoList.GetCount();
-    EXPECT_TRUE(workspace.OnCmdMsg(doccmd::kEditPaste, CN_COMMAND, nullptr)) << "the view hands it to the document";
+    EXPECT_TRUE(workspace.OnCmdMsg(doccmd::kEditPaste, CN_COMMAND, nullptr))
+        << "the view hands it to the document";
     EXPECT_EQ(Body(doc.m_Flow), before);
     EXPECT_EQ(doc.m_Flow.m_UndoList.GetCount(), undo);
     EXPECT_EQ(Update(doccmd::kEditPaste).enabled, 0);
@@ -146,7 +147,8 @@ TEST_F(EditCommands, OneCopyPastesAgainAndAgainAtThePastePointEachAnUndoStep)
 
 TEST_F(EditCommands, UndoWithOneSnapshotLoadsNothingButGivesMasksAndMainImageBack)
 {
-    auto* mask = static_cast<CGraphMask*>(doc.m_Flow.FindNode(doc.m_Flow.AddNodeAt(NODE_MASK, 400, 400, nullptr)));
+    auto* mask =
+        static_cast<CGraphMask*>(doc.m_Flow.FindNode(doc.m_Flow.AddNodeAt(NODE_MASK, 400, 400, nullptr)));
     ASSERT_NE(mask, nullptr);
     mask->m_Plane.Create(4, 3);
     mask->m_Plane.GetData()[5] = 77;

@@ -10,8 +10,11 @@
 #include "platform/imagelib/GdiBridge.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Testing.h"
+#include "tests/flow/FlowTestObjects.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 using namespace doctest;
@@ -75,13 +78,15 @@ protected:
         b = doc.m_Flow.AddNodeAt(41, 600, 300, nullptr);
         c = doc.m_Flow.AddNodeAt(41, 800, 300, nullptr);
         doc.m_Flow.m_nSelectedID = 0;
-        oldStarter = gf::SetProgramStarter([this](const CString& program, const std::vector<CString>& args) {
-            std::string line = Utf8(program);
-            for (const CString& arg : args)
-                line += " " + Utf8(arg);
-            started.push_back(line);
-            return 0;
-        });
+        oldStarter = gf::SetProgramStarter(
+            [this](const CString& program, const std::vector<CString>& args)
+            {
+                std::string line = Utf8(program);
+                for (const CString& arg : args)
+                    line += " " + Utf8(arg);
+                started.push_back(line);
+                return 0;
+            });
     }
     ~ObjectCommands() override
     {
@@ -188,54 +193,58 @@ TEST_F(ObjectCommands, EveryCommandsUpdateRuleAcrossTheStates)
 
     // One character per state, in the order of RuleState: 1 enabled, 0 disabled,
     // - the rule leaves the enabled state alone.
+    // clang-format off
     const std::map<UINT, std::string> rules = {
-        //                              none one id1 id2 mul mIn grp gSl gIn dev busy img
-        {kEditCopy,                  "0111" "00" "1111" "10"},
-        {kEditPaste,                 "1111" "11" "1111" "01"},
-        {kPasteMainImagePath,        "0000" "00" "0000" "00"},
-        {kPasteMainImageBitmap,      "1111" "11" "1111" "11"},
-        {kPasteSecondaryImage,       "1111" "11" "1111" "11"},
-        {kEditUndo,                  "1111" "11" "1111" "01"},
-        {kEditRedo,                  "1111" "11" "1111" "01"},
-        {kSelectAll,                 "1111" "11" "1111" "01"},
-        {kRemindToSave,              "1111" "11" "1111" "11"},
-        {kBypassObject,              "0100" "00" "0111" "10"},
-        {kBypassSelection,           "0000" "11" "0000" "00"},
-        {kBypassAfter,               "0111" "00" "0111" "10"},
-        {kBypassBefore,              "0111" "00" "0111" "10"},
-        {kRemoveAllBypasses,         "1111" "11" "1111" "11"},
-        {kDeleteObject,              "0100" "00" "1111" "10"},
-        {kResetObject,               "0100" "00" "1111" "10"},
-        {kRestoreBoxSize,            "1111" "11" "1111" "11"},
-        {kConnectWithBeams,          "0111" "00" "0111" "10"},
-        {doccmd::kGroup,             "0000" "10" "0000" "00"},
-        {kUngroup,                   "0000" "00" "1100" "00"},
-        {kAddGroupMask,              "0000" "00" "1111" "00"},
-        {kMinimizeToBlackBox,        "0000" "00" "1101" "00"},
-        {kDeviceBox,                 "0000" "00" "1101" "00"},
-        {kRemoveFromGroup,           "0000" "00" "0100" "00"},
-        {kDeleteFromGroup,           "0000" "00" "0100" "00"},
-        {kMakeCircuitBoard,          "1111" "11" "1111" "11"},
-        {kPullFromCircuitBoard,      "1111" "11" "1111" "11"},
-        {kFindFirstError,            "1111" "11" "1111" "11"},
-        {kFindSelectedObject,        "0111" "00" "0111" "10"},
-        {kForceStop,                 "1111" "11" "1111" "11"},
-        {kShowObjectIDs,             "----" "--" "----" "--"},
-        {kShowTransparency,          "----" "--" "----" "--"},
-        {kSplitOutputView,           "0000" "00" "0000" "01"},
-        {kLargePreview,              "0000" "00" "0000" "01"},
-        {kGeneralSettings,           "1111" "11" "1111" "11"},
-        {kGenerateSourceCode,        "1111" "11" "1111" "11"},
-        {kCheckExternalImages,       "0000" "00" "0000" "01"},
-        {kOpenManual,                "1111" "11" "1111" "11"},
-        {kHomePage,                  "1111" "11" "1111" "11"},
-        {kResourcesWeb,              "1111" "11" "1111" "11"},
+        //                            none/one/id1/id2 multi/inside group/gSel/gIn/device busy/image
+        {kEditCopy,                  "0111 00 1111 10"},
+        {kEditPaste,                 "1111 11 1111 01"},
+        {kPasteMainImagePath,        "0000 00 0000 00"},
+        {kPasteMainImageBitmap,      "1111 11 1111 11"},
+        {kPasteSecondaryImage,       "1111 11 1111 11"},
+        {kEditUndo,                  "1111 11 1111 01"},
+        {kEditRedo,                  "1111 11 1111 01"},
+        {kSelectAll,                 "1111 11 1111 01"},
+        {kRemindToSave,              "1111 11 1111 11"},
+        {kBypassObject,              "0100 00 0111 10"},
+        {kBypassSelection,           "0000 11 0000 00"},
+        {kBypassAfter,               "0111 00 0111 10"},
+        {kBypassBefore,              "0111 00 0111 10"},
+        {kRemoveAllBypasses,         "1111 11 1111 11"},
+        {kDeleteObject,              "0100 00 1111 10"},
+        {kResetObject,               "0100 00 1111 10"},
+        {kRestoreBoxSize,            "1111 11 1111 11"},
+        {kConnectWithBeams,          "0111 00 0111 10"},
+        {doccmd::kGroup,             "0000 10 0000 00"},
+        {kUngroup,                   "0000 00 1100 00"},
+        {kAddGroupMask,              "0000 00 1111 00"},
+        {kMinimizeToBlackBox,        "0000 00 1101 00"},
+        {kDeviceBox,                 "0000 00 1101 00"},
+        {kRemoveFromGroup,           "0000 00 0100 00"},
+        {kDeleteFromGroup,           "0000 00 0100 00"},
+        {kMakeCircuitBoard,          "1111 11 1111 11"},
+        {kPullFromCircuitBoard,      "1111 11 1111 11"},
+        {kFindFirstError,            "1111 11 1111 11"},
+        {kFindSelectedObject,        "0111 00 0111 10"},
+        {kForceStop,                 "1111 11 1111 11"},
+        {kShowObjectIDs,             "---- -- ---- --"},
+        {kShowTransparency,          "---- -- ---- --"},
+        {kSplitOutputView,           "0000 00 0000 01"},
+        {kLargePreview,              "0000 00 0000 01"},
+        {kGeneralSettings,           "1111 11 1111 11"},
+        {kGenerateSourceCode,        "1111 11 1111 11"},
+        {kCheckExternalImages,       "0000 00 0000 01"},
+        {kOpenManual,                "1111 11 1111 11"},
+        {kHomePage,                  "1111 11 1111 11"},
+        {kResourcesWeb,              "1111 11 1111 11"},
     };
+    // clang-format on
     for (int state = 0; state < stStateCount; ++state)
     {
         Enter(static_cast<RuleState>(state));
-        for (const auto& [id, row] : rules)
+        for (const auto& [id, spaced] : rules)
         {
+            std::string row = spaced;
+            row.erase(std::remove(row.begin(), row.end(), ' '), row.end());
             ASSERT_EQ(row.size(), static_cast<size_t>(stStateCount)) << id;
             const int enabled = Update(id).enabled;
             const char got = enabled < 0 ? '-' : static_cast<char>('0' + enabled);
@@ -463,9 +472,8 @@ TEST_F(ObjectCommands, HelpTopicsGetTheirExtensionAndAreShownOnceInARow)
         const char16_t* topic;
         const char* shown; // "" = not shown again
     } steps[] = {
-        {u"index", "index.htm"},  {u"index", "index.htm"}, // the stored topic carries ".htm"
-        {u"a.html", "a.html"},    {u"a.html", ""},
-        {u"b.htm", "b.htm"},      {u"b.htm", ""},
+        {u"index", "index.htm"},     {u"index", "index.htm"}, // the stored topic carries ".htm"
+        {u"a.html", "a.html"},       {u"a.html", ""},         {u"b.htm", "b.htm"}, {u"b.htm", ""},
         {u"index.htm", "index.htm"},
     };
     for (const auto& step : steps)
@@ -568,4 +576,41 @@ TEST_F(ObjectCommands, FindFirstErrorSelectsAndShowsTheObject)
     EXPECT_EQ(doc.m_Flow.m_nSelectedID, b);
     EXPECT_EQ(doc.m_Flow.m_bSearchMark, 1);
     EXPECT_EQ(workspace.calls, std::vector<std::string>{"ScrollToObject " + std::to_string(b) + ",1"});
+}
+
+TEST_F(ObjectCommands, DeletingAndResettingAreRefusedWithABeepWhileALongRunIsBusy)
+{
+    SetLongProcessDlgMaker([]() -> ILongProcessDlg* { return new ShownBusyWindow; });
+    struct Restore
+    {
+        ~Restore() { SetLongProcessDlgMaker(nullptr); }
+    } restore;
+    SetMessageBoxHook([](const CString&, UINT) { return IDYES; });
+    flowtest::SetRampMainImage(doc.m_Flow, 8, 4);
+    auto* slow = flowtest::Add(doc.m_Flow, new flowtest::CInvert, doc.m_Flow.m_nMainImageID);
+    slow->SetLongProcess();
+    slow->block = true;
+    slow->watchAbort = false;
+    flowtest::NotifyWindow wnd;
+    doc.m_Flow.RunPreview(&wnd);
+    flowtest::WaitUntilInside(slow);
+
+    Node(b)->SetParamValue(0, 50);
+    for (void (CGlowFurnaceDoc::*command)() :
+         {&CGlowFurnaceDoc::OnDeleteObject, &CGlowFurnaceDoc::OnResetObject,
+          &CGlowFurnaceDoc::OnDeleteFromGroup})
+    {
+        doc.m_Flow.m_nSelectedID = b;
+        const INT_PTR undo = doc.m_Flow.m_UndoList.GetCount();
+        gf::testing::ClearBeeps();
+        (doc.*command)();
+        EXPECT_EQ(gf::testing::Beeps(),
+                  std::vector<gf::sound::BeepRecord>{gf::sound::Message(MB_ICONINFORMATION)});
+        ASSERT_NE(Node(b), nullptr);
+        EXPECT_EQ(Node(b)->GetParamValue(0), 50);
+        EXPECT_EQ(doc.m_Flow.m_UndoList.GetCount(), undo);
+    }
+
+    slow->block = false;
+    flowtest::WaitForRun(doc.m_Flow);
 }
