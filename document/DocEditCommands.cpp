@@ -82,13 +82,24 @@ void CGlowFurnaceDoc::OnEditCopy()
 
 void CGlowFurnaceDoc::OnEditPaste()
 {
-    if (!m_pClipFile)
+    // A Copy with nothing to copy leaves the store empty (the keys reach Copy
+    // whatever its menu item shows): there is nothing to paste then.
+    if (!m_pClipFile || m_pClipFile->GetLength() == 0)
         return;
     CPoint point(0, 0);
     for (IWorkspaceView* view : WorkspaceViews())
         point = view->GetPastePoint();
     m_Flow.Stop();
-    m_Flow.Paste(m_pClipFile.get(), point.x, point.y);
+    try
+    {
+        m_Flow.Paste(m_pClipFile.get(), point.x, point.y);
+    }
+    catch (const CException&)
+    {
+        // The flow is as it was; no step to undo.
+        UpdateAllViews(nullptr);
+        return;
+    }
     m_Flow.Checkpoint();
     UpdateAllViews(nullptr);
     UpdatePanels(1);

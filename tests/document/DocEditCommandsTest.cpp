@@ -119,6 +119,17 @@ TEST_F(EditCommands, PasteWithoutACopyDoesNothing)
     EXPECT_EQ(Update(doccmd::kEditPaste).enabled, 0);
 }
 
+TEST_F(EditCommands, ACopyOfNothingPastesNothing)
+{
+    doc.m_Flow.m_nSelectedID = 0;
+    doc.OnEditCopy(); // Ctrl+C with nothing selected
+    const std::string before = Body(doc.m_Flow);
+    const INT_PTR undo = doc.m_Flow.m_UndoList.GetCount();
+    doc.OnEditPaste();
+    EXPECT_EQ(Body(doc.m_Flow), before);
+    EXPECT_EQ(doc.m_Flow.m_UndoList.GetCount(), undo);
+}
+
 TEST_F(EditCommands, OneCopyPastesAgainAndAgainAtThePastePointEachAnUndoStep)
 {
     AddResize(doc);
