@@ -345,6 +345,8 @@ TEST_F(EditCommands, ATextPathIsTakenOnlyWhenItNamesAPictureFile)
     WritePicture(picture, IMAGEFILE_PNG);
     const std::string text = dir.Utf8("notes.txt");
     WriteFileBytes(text, "not a picture");
+    const std::string disguised = dir.Utf8("notes.png");
+    WriteFileBytes(disguised, "not a picture either");
     doc.m_dCropLeft = 0.25;
 
     struct Case
@@ -354,6 +356,7 @@ TEST_F(EditCommands, ATextPathIsTakenOnlyWhenItNamesAPictureFile)
     } cases[] = {
         {dir.Utf8("missing.png"), false},
         {text, false},
+        {disguised, false},
         {dir.Utf8(""), false}, // a folder
         {picture, true},
     };
