@@ -334,8 +334,3 @@ void CGlowFurnaceDoc::OnPause()
     if (wasPaused)
         ProcessPreview();
 }
-
-void CGlowFurnaceDoc::CheckExternalImages(int)
-{
-    m_bCheckImagesPending = 0;
-}

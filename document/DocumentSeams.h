@@ -5,6 +5,8 @@
 // they are made. Without a frame or application the calls to them are skipped
 // (a document without a shell: tests, batch use).
 
+#include "platform/base/Collections.h"
+#include "platform/base/Geometry.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
@@ -27,6 +29,23 @@ public:
     virtual void EndMaskEditing(BOOL cancel) = 0;
     // Starts the view's 200 ms timer that runs the preview again.
     virtual void StartRefreshTimer() = 0;
+    // Where pasted objects go: the cursor minus (50, 50) when it is inside the
+    // view, else 100 right of and 50 below the scrolled area's top-left.
+    virtual CPoint GetPastePoint() = 0;
+    // Where a new object goes: a third across and half way down the visible area.
+    virtual CPoint GetInsertPoint() = 0;
+};
+
+// The mask editor window's one-level canvas undo (the document's Undo and Redo
+// act on it while it is open).
+class IMaskEditorUndo
+{
+public:
+    virtual ~IMaskEditorUndo() = default;
+    virtual BOOL CanUndo() = 0;
+    virtual BOOL CanRedo() = 0;
+    virtual void Undo() = 0;
+    virtual void Redo() = 0;
 };
 
 // A preview view: the output over the main image.
@@ -70,6 +89,13 @@ public:
     virtual void SetQuickAccessTitle(const CString& text) = 0;
     // The window the flow's runs report to (progress, finished, aborted).
     virtual CWnd* GetNotifyWindow() = 0;
+    // The tab bar: selects tab 0 ("Main Flow") or 1 ("Edit Inside"); sets a tab's value.
+    virtual void SelectTab(int index) = 0;
+    virtual void SetTabValue(int tab, int value) = 0;
+    // Puts a search text into the object lists of the Images pane.
+    virtual void SetPanelSearchText(const CString& text, int flag) = 0;
+    // Shows a help page (or an object help) in the Quick Help pane unless that pane is closed.
+    virtual void ShowHelp(const CString& topic, const CString& title, const CString& text, int objectHelp) = 0;
 };
 
 // The application: its dialogs.
@@ -93,4 +119,24 @@ public:
     // dialog shown with "Save Changes to: <name>" in the state saveChanges holds;
     // IDOK ("Load as Flow", saveChanges then the box's state) or IDCANCEL.
     virtual int AskEmbeddedFlow(const CString& name, BOOL& saveChanges) = 0;
+    // The "Settings" dialog, modal.
+    virtual void ShowSettings() = 0;
+    // The "External Images Check" dialog, modal, with each file name once and its
+    // found flag; on IDOK oldNames and newNames hold the names the user replaced.
+    virtual int CheckMissingImages(const CStringArray& names, const CUIntArray& found, CStringArray& oldNames,
+                                   CStringArray& newNames) = 0;
+    // Opens the PDF manual of the program folder (reports when nothing can open it).
+    virtual void OpenManual() = 0;
 };
+
+// The source generator dialog, registered at start-up by whoever makes it
+// (null: none, the command then does nothing).
+class ISourceCodeGenerator
+{
+public:
+    virtual ~ISourceCodeGenerator() = default;
+    // Shows the dialog modally for the document's flow.
+    virtual void ShowModal(CGlowFurnaceDoc* document) = 0;
+};
+void SetSourceCodeGenerator(ISourceCodeGenerator* generator);
+ISourceCodeGenerator* GetSourceCodeGenerator();

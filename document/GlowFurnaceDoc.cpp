@@ -37,16 +37,17 @@ CString WithoutExtension(const CString& path)
     return gf::PathRemoveExtension(path);
 }
 
-bool HasImageContent(const CString& path)
+} // namespace
+
+BOOL CGlowFurnaceDoc::HasImageContent(const CString& path)
 {
     HISSRC source = _is5_OpenFileSourceW(path);
     if (!source)
-        return false;
+        return FALSE;
     const UINT32 format = _is5_GuessFileType(source, path);
     _is5_CloseSource(source);
     return format != IS_FMT_UNKNOWN;
 }
-} // namespace
 
 CGlowFurnaceDoc::CGlowFurnaceDoc() = default;
 

@@ -16,8 +16,11 @@
 #include "imaging/QuickBitmap.h"
 #include "objects/compose/OutputHosts.h"
 #include "platform/base/Collections.h"
+#include "platform/files/MemFile.h"
+#include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
 
+#include <memory>
 #include <vector>
 
 class CArchive;
@@ -130,7 +133,7 @@ public:
     void SetPreviewRegionAndProcess(int left, int top, int right, int bottom, double zoom);
     void SetPreviewRegion(int left, int top, int right, int bottom, double zoom);
     void InvalidatePreviewInput() { m_bPreviewInputValid = 0; }
-    void ProcessPreview();
+    virtual void ProcessPreview();
     virtual void RunFullSize();
     BOOL ProcessBatchFile(const CString& path);
     // The worker's notifications, forwarded by the frame (UI thread, while the
@@ -141,8 +144,99 @@ public:
     void UpdateMonitorImage();
     // Command "Pause" (32879).
     void OnPause();
-    // Checks the external images of the flow after a load; clears m_bCheckImagesPending.
+    // Lists the image files of the flow (each once, with its found flag) in the
+    // "External Images Check" dialog and applies the names the user replaced;
+    // flag 0 shows it only when a file is missing. Clears m_bCheckImagesPending.
     virtual void CheckExternalImages(int flag);
+
+    // Edit commands. The object clipboard is the document's own store of the
+    // objects copied last; the image pastes read the system clipboard.
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnPasteMainImagePath();
+    void OnPasteMainImageBitmap();
+    void OnPasteSecondaryImage();
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnSelectAll();
+    void OnRemindToSave();
+    void OnUpdateEditCopy(CCmdUI* ui);
+    void OnUpdateEditPaste(CCmdUI* ui);
+    void OnUpdatePasteText(CCmdUI* ui);
+    void OnUpdatePasteBitmap(CCmdUI* ui);
+    void OnUpdateEditUndo(CCmdUI* ui);
+    void OnUpdateEditRedo(CCmdUI* ui);
+    void OnUpdateIdle(CCmdUI* ui);
+    void OnUpdateRemindToSave(CCmdUI* ui);
+    // Whether a file is a picture the imaging library reads (by its content).
+    static BOOL HasImageContent(const CString& path);
+
+    // Object and group commands, navigation, view switches, tools and help.
+    void OnBypassObject();
+    void OnBypassSelection();
+    void OnBypassAfter();
+    void OnBypassBefore();
+    void OnRemoveAllBypasses();
+    void OnDeleteObject();
+    void OnResetObject();
+    void OnRestoreBoxSize();
+    void OnConnectWithBeams();
+    void OnGroup();
+    void OnUngroup();
+    void OnAddGroupMask();
+    void OnMinimizeToBlackBox();
+    void OnDeviceBox();
+    void OnRemoveFromGroup();
+    void OnDeleteFromGroup();
+    void OnMakeCircuitBoard();
+    void OnPullFromCircuitBoard();
+    void OnFindFirstError();
+    void OnFindSelectedObject();
+    void OnForceStop();
+    void OnShowObjectIDs();
+    void OnShowTransparency();
+    void OnSplitOutputView();
+    void OnLargePreview();
+    void OnGeneralSettings();
+    void OnGenerateSourceCode();
+    void OnCheckExternalImages();
+    void OnOpenManual();
+    void OnHomePage();
+    void OnResourcesWeb();
+    void OnUpdateBypassObject(CCmdUI* ui);
+    void OnUpdateMultiSelection(CCmdUI* ui);
+    void OnUpdateObjectSelected(CCmdUI* ui);
+    void OnUpdateDeleteObject(CCmdUI* ui);
+    void OnUpdateConnectWithBeams(CCmdUI* ui);
+    void OnUpdateGroup(CCmdUI* ui);
+    void OnUpdateUngroup(CCmdUI* ui);
+    void OnUpdateAddGroupMask(CCmdUI* ui);
+    void OnUpdateMinimizeToBlackBox(CCmdUI* ui);
+    void OnUpdateDeviceBox(CCmdUI* ui);
+    void OnUpdateRemoveFromGroup(CCmdUI* ui);
+    void OnUpdateAlways(CCmdUI* ui);
+    void OnUpdateShowObjectIDs(CCmdUI* ui);
+    void OnUpdateShowTransparency(CCmdUI* ui);
+    void OnUpdateSplitOutputView(CCmdUI* ui);
+    void OnUpdateLargePreview(CCmdUI* ui);
+    void OnUpdateCheckExternalImages(CCmdUI* ui);
+    // Navigation, also called by the Adjustment pane's buttons: the selected
+    // object, made current with the found-object highlight (flag 1 also puts its
+    // name into the Images pane's search); the first object its output feeds or
+    // the one on its input #1; the first Parameters Group object (its id, 0 when none).
+    void GoToSelectedObject(int flag);
+    void GoToOutputLink(int flag);
+    void GoToInputLink(int flag);
+    int SelectParametersGroup();
+    // Shows a help page in the Quick Help pane (".htm" added to a bare page
+    // name); the page shown last is not shown again.
+    void ShowHelpTopic(const CString& topic);
+    // The web pages of the Help menu.
+    static constexpr const char16_t* kHomePageUrl = u"https://www.glowfurnace.org/";
+    static constexpr const char16_t* kResourcesWebUrl = u"https://www.glowfurnace.org/resources/";
+    // Facts the update rules read.
+    BOOL IsMainImageValid() const;
+    int CountMultiSelected() const;
 
     // What the flow's objects ask of the document that holds their flow (the
     // program registers the document at start-up): the main image file, and the
@@ -211,6 +305,12 @@ public:
     int m_bCheckImagesPending = 0;
     CWnd* m_pCropEditor = nullptr;
     CWnd* m_pMaskEditor = nullptr;
+    // The object clipboard: the objects of the last Copy (null before the first).
+    std::unique_ptr<CMemFile> m_pClipFile;
+    BYTE m_bShowIDs = 0;
+    CString m_strLastHelpTopic;
+
+    DECLARE_MESSAGE_MAP()
 
 protected:
     // The views that show the flow and the output.

@@ -333,6 +333,12 @@ public:
     // The files used inside the Virtual Effect object with that id, appended without
     // repeats; returns the array's size (unchanged for any other object).
     int GetVirtualEffectTextures(int id, CStringArray& names);
+    // The painted planes of the Mask objects, which undo snapshots do not carry:
+    // SaveMasks appends a copy of each (a CQuickBitmap8*, empty when nothing was
+    // painted) in object order; RestoreMasks gives them back in the same order as
+    // far as both reach, deletes every copy and empties the array.
+    void SaveMasks(CPtrArray* masks) const;
+    void RestoreMasks(CPtrArray* masks);
     // Removes repeated names in place: exact comparison, the first stays, order kept.
     static void RemoveDuplicatePaths(CStringArray& names);
     // Replaces this flow's objects and groups by other's, which is left empty: a

@@ -191,6 +191,20 @@ void CGraphMask::SerializeData(CArchive& ar, int snapshot)
     UpdateBrush();
 }
 
+void CGraphMask::CopyMaskPlane(CQuickBitmap8& copy) const
+{
+    copy.CopyFrom(&m_Plane);
+}
+
+void CGraphMask::RestoreMaskPlane(const CQuickBitmap8& plane)
+{
+    if (plane.IsValid())
+        m_Plane.CopyFrom(&plane);
+    else
+        m_Plane.Free();
+    m_Scaled.Free();
+}
+
 void CGraphMask::UpdateBrush()
 {
     m_Brush.SetSoftness(GetParamValue(kRowBrushSoftness));

@@ -6,6 +6,7 @@
 // carry none.
 
 #include "flow/GraphNode.h"
+#include "flow/MaskPlaneOwner.h"
 #include "imaging/GeneralBrush.h"
 #include "imaging/QuickBitmap8.h"
 #include "objects/adjust/ObjectFrame.h"
@@ -15,7 +16,7 @@
 
 class IMaskWindow;
 
-class CGraphMask : public CGraphNode
+class CGraphMask : public CGraphNode, public IMaskPlaneOwner
 {
 public:
     enum
@@ -50,6 +51,9 @@ public:
     void BuildSourceList();
     // The brush from rows 2, 3 and 1.
     void UpdateBrush();
+    // The plane carried around an undo or redo.
+    void CopyMaskPlane(CQuickBitmap8& copy) const override;
+    void RestoreMaskPlane(const CQuickBitmap8& plane) override;
 
     CQuickBitmap8 m_Plane;  // 0..255, rows bottom-up; empty until the first editing
     CQuickBitmap8 m_Scaled; // the plane for the last working size

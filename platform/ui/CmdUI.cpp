@@ -23,7 +23,19 @@ const GfMessageMapEntry* FindCommandEntry(const GfMessageMap* map, UINT kind, UI
 }
 } // namespace
 
-BOOL CWnd::OnCmdMsg(UINT id, int code, void* extra)
+const GfMessageMap* CCmdTarget::StaticMessageMap()
+{
+    static const GfMessageMapEntry entries[] = {{0, nullptr}};
+    static const GfMessageMap map{nullptr, entries};
+    return &map;
+}
+
+const GfMessageMap* CCmdTarget::GetMessageMap() const
+{
+    return StaticMessageMap();
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra)
 {
     const GfMessageMap* map = GetMessageMap();
     if (code == CN_COMMAND)
@@ -83,7 +95,7 @@ void CCmdUI::SetText(LPCTSTR text)
     }
 }
 
-BOOL CCmdUI::DoUpdate(CWnd* target, BOOL disableIfNoHandler)
+BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler)
 {
     if (!target)
         return FALSE;

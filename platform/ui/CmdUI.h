@@ -7,7 +7,7 @@
 
 #include "platform/ui/Wnd.h"
 
-// The codes of CWnd::OnCmdMsg.
+// The codes of CCmdTarget::OnCmdMsg.
 #define CN_COMMAND 0
 #define CN_UPDATE_COMMAND_UI (-1)
 
@@ -34,7 +34,7 @@ struct GfNotifyInfo
 // void handler()
 #define ON_COMMAND(id, handler)                                                                                \
     {GF_COMMAND_ENTRY | static_cast<UINT>(id),                                                                 \
-     [](CWnd* w, WPARAM, LPARAM) -> LRESULT {                                                                  \
+     [](CCmdTarget* w, WPARAM, LPARAM) -> LRESULT {                                                                  \
          static_cast<ThisClass*>(w)->handler();                                                                \
          return 0;                                                                                             \
      },                                                                                                        \
@@ -42,7 +42,7 @@ struct GfNotifyInfo
 // void handler(UINT id)
 #define ON_COMMAND_RANGE(first, last, handler)                                                                 \
     {GF_COMMAND_ENTRY | static_cast<UINT>(first),                                                              \
-     [](CWnd* w, WPARAM wp, LPARAM) -> LRESULT {                                                               \
+     [](CCmdTarget* w, WPARAM wp, LPARAM) -> LRESULT {                                                               \
          static_cast<ThisClass*>(w)->handler(static_cast<UINT>(wp));                                           \
          return 0;                                                                                             \
      },                                                                                                        \
@@ -50,14 +50,14 @@ struct GfNotifyInfo
 // void handler(CCmdUI*)
 #define ON_UPDATE_COMMAND_UI(id, handler)                                                                      \
     {GF_UPDATE_ENTRY | static_cast<UINT>(id),                                                                  \
-     [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                                               \
+     [](CCmdTarget* w, WPARAM, LPARAM lp) -> LRESULT {                                                               \
          static_cast<ThisClass*>(w)->handler(reinterpret_cast<CCmdUI*>(lp));                                   \
          return 0;                                                                                             \
      },                                                                                                        \
      GF_UPDATE_ENTRY | static_cast<UINT>(id), 0},
 #define ON_UPDATE_COMMAND_UI_RANGE(first, last, handler)                                                       \
     {GF_UPDATE_ENTRY | static_cast<UINT>(first),                                                               \
-     [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                                               \
+     [](CCmdTarget* w, WPARAM, LPARAM lp) -> LRESULT {                                                               \
          static_cast<ThisClass*>(w)->handler(reinterpret_cast<CCmdUI*>(lp));                                   \
          return 0;                                                                                             \
      },                                                                                                        \
@@ -65,7 +65,7 @@ struct GfNotifyInfo
 // void handler(NMHDR*, LRESULT*) for notification `code` from control `id`.
 #define ON_NOTIFY(code, id, handler)                                                                           \
     {GF_NOTIFY_ENTRY | static_cast<UINT>(id),                                                                  \
-     [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                                                            \
+     [](CCmdTarget* w, WPARAM wp, LPARAM lp) -> LRESULT {                                                            \
          static_cast<ThisClass*>(w)->handler(reinterpret_cast<NMHDR*>(wp), reinterpret_cast<LRESULT*>(lp));    \
          return 0;                                                                                             \
      },                                                                                                        \
@@ -88,7 +88,7 @@ public:
     // Offers the update to target; when no update handler takes it and
     // disableIfNoHandler is set, the command is disabled unless target has a
     // command handler for it. TRUE when a handler took the update.
-    BOOL DoUpdate(CWnd* target, BOOL disableIfNoHandler);
+    BOOL DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler);
 
     UINT m_nID = 0;
     UINT m_nIndex = 0;

@@ -3,12 +3,14 @@
 // modified flag and the list of views, and runs the framework's open, save and
 // ask-to-save sequences around the overridable steps (OnNewDocument,
 // OnOpenDocument, OnSaveDocument, OnCloseDocument, SaveModified, DoSave,
-// Serialize). The recent-files list lives in the profile's "Recent File List"
+// Serialize). It is a command target: its views offer it the commands they do
+// not handle themselves. The recent-files list lives in the profile's "Recent File List"
 // section ("File1" the newest), as the framework keeps it.
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Object.h"
 #include "platform/base/String.h"
+#include "platform/ui/CmdTarget.h"
 
 #include <vector>
 
@@ -19,7 +21,7 @@ class CView;
 #define AFX_IDP_FAILED_TO_OPEN_DOC 0xF101
 #define AFX_IDP_FAILED_TO_SAVE_DOC 0xF102
 
-class CDocument : public CObject
+class CDocument : public CObject, public CCmdTarget
 {
 public:
     CDocument();

@@ -13,3 +13,10 @@ void CView::OnUpdate(CView*, LPARAM, CObject*)
     if (m_hWnd)
         Invalidate(TRUE);
 }
+
+BOOL CView::OnCmdMsg(UINT id, int code, void* extra)
+{
+    if (CWnd::OnCmdMsg(id, code, extra))
+        return TRUE;
+    return m_pDocument && m_pDocument->OnCmdMsg(id, code, extra);
+}

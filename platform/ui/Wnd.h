@@ -6,6 +6,7 @@
 
 #include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
+#include "platform/ui/CmdTarget.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Paint.h"
@@ -16,7 +17,7 @@ class CWnd;
 struct GfMessageMapEntry
 {
     UINT message;
-    LRESULT (*call)(CWnd* wnd, WPARAM wParam, LPARAM lParam);
+    LRESULT (*call)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
     // Command entries (CmdUI.h) cover the ids message..last (0: message alone) and,
     // for notifications, the code.
     UINT last = 0;
@@ -58,15 +59,15 @@ protected:                                                                      
 // LRESULT Handler(WPARAM, LPARAM), for the program's own message numbers.
 #define ON_MESSAGE(message, handler)                                                                           \
     {static_cast<UINT>(message),                                                                               \
-     [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT { return static_cast<ThisClass*>(w)->handler(wp, lp); }},
+     [](CCmdTarget* w, WPARAM wp, LPARAM lp) -> LRESULT { return static_cast<ThisClass*>(w)->handler(wp, lp); }},
 
 #define GF_ON_VOID(message, handler)                                                                           \
-    {message, [](CWnd* w, WPARAM, LPARAM) -> LRESULT {                                                         \
+    {message, [](CCmdTarget* w, WPARAM, LPARAM) -> LRESULT {                                                         \
          static_cast<ThisClass*>(w)->handler();                                                                \
          return 0;                                                                                             \
      }},
 #define GF_ON_MOUSE(message, handler)                                                                          \
-    {message, [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                                                   \
+    {message, [](CCmdTarget* w, WPARAM wp, LPARAM lp) -> LRESULT {                                                   \
          static_cast<ThisClass*>(w)->handler(static_cast<UINT>(wp), CPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp))); \
          return 0;                                                                                             \
      }},
@@ -82,25 +83,25 @@ protected:                                                                      
 #define ON_WM_RBUTTONUP() GF_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
 // BOOL OnEraseBkgnd(CDC*) takes the device context as an HDC here.
 #define ON_WM_ERASEBKGND()                                                                                     \
-    {WM_ERASEBKGND, [](CWnd* w, WPARAM wp, LPARAM) -> LRESULT {                                                \
+    {WM_ERASEBKGND, [](CCmdTarget* w, WPARAM wp, LPARAM) -> LRESULT {                                                \
          return static_cast<ThisClass*>(w)->OnEraseBkgnd(reinterpret_cast<HDC>(wp));                           \
      }},
 #define ON_WM_SIZE()                                                                                           \
-    {WM_SIZE, [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                                                   \
+    {WM_SIZE, [](CCmdTarget* w, WPARAM wp, LPARAM lp) -> LRESULT {                                                   \
          static_cast<ThisClass*>(w)->OnSize(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp));                    \
          return 0;                                                                                             \
      }},
 #define ON_WM_TIMER()                                                                                          \
-    {WM_TIMER, [](CWnd* w, WPARAM wp, LPARAM) -> LRESULT {                                                     \
+    {WM_TIMER, [](CCmdTarget* w, WPARAM wp, LPARAM) -> LRESULT {                                                     \
          static_cast<ThisClass*>(w)->OnTimer(static_cast<UINT_PTR>(wp));                                       \
          return 0;                                                                                             \
      }},
 #define ON_WM_CREATE()                                                                                         \
-    {WM_CREATE, [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                                    \
+    {WM_CREATE, [](CCmdTarget* w, WPARAM, LPARAM lp) -> LRESULT {                                                    \
          return static_cast<ThisClass*>(w)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lp));                   \
      }},
 #define ON_WM_MOUSEWHEEL()                                                                                     \
-    {WM_MOUSEWHEEL, [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                                             \
+    {WM_MOUSEWHEEL, [](CCmdTarget* w, WPARAM wp, LPARAM lp) -> LRESULT {                                             \
          return static_cast<ThisClass*>(w)->OnMouseWheel(GET_KEYSTATE_WPARAM(wp), GET_WHEEL_DELTA_WPARAM(wp),  \
                                                          CPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));          \
      }},
@@ -114,16 +115,16 @@ protected:                                                                      
 // BOOL handler(): FALSE lets the parent have the notification too.
 #define ON_CONTROL_REFLECT_EX(code, handler)                                                                   \
     {GF_REFLECTED_COMMAND(code),                                                                               \
-     [](CWnd* w, WPARAM, LPARAM) -> LRESULT { return static_cast<ThisClass*>(w)->handler(); }},
+     [](CCmdTarget* w, WPARAM, LPARAM) -> LRESULT { return static_cast<ThisClass*>(w)->handler(); }},
 // void handler(): the parent does not see the notification.
 #define ON_CONTROL_REFLECT(code, handler)                                                                      \
-    {GF_REFLECTED_COMMAND(code), [](CWnd* w, WPARAM, LPARAM) -> LRESULT {                                       \
+    {GF_REFLECTED_COMMAND(code), [](CCmdTarget* w, WPARAM, LPARAM) -> LRESULT {                                       \
          static_cast<ThisClass*>(w)->handler();                                                                \
          return TRUE;                                                                                          \
      }},
 // HBRUSH CtlColor(HDC, UINT ctlColor): a null brush leaves the answer to the parent.
 #define ON_WM_CTLCOLOR_REFLECT()                                                                               \
-    {WM_REFLECT_BASE + WM_CTLCOLOR, [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                             \
+    {WM_REFLECT_BASE + WM_CTLCOLOR, [](CCmdTarget* w, WPARAM wp, LPARAM lp) -> LRESULT {                             \
          return reinterpret_cast<LRESULT>(                                                                     \
              static_cast<ThisClass*>(w)->CtlColor(reinterpret_cast<HDC>(wp), static_cast<UINT>(lp)));           \
      }},
@@ -133,7 +134,7 @@ protected:                                                                      
 #define MLF_NOKICKIDLE 0x0002
 #define MLF_SHOWONIDLE 0x0004
 
-class CWnd
+class CWnd : public CCmdTarget
 {
 public:
     CWnd() = default;
@@ -208,14 +209,6 @@ public:
     virtual void EndModalLoop(int result);
     virtual BOOL ContinueModal() { return m_continueModal; }
 
-    // Commands and command updates through the message map's command entries
-    // (CmdUI.h): code CN_COMMAND runs the handler of id (extra non-null only asks
-    // whether there is one), CN_UPDATE_COMMAND_UI lets the update handler set the
-    // CCmdUI in extra, a WM_NOTIFY code (MAKELONG(code, WM_NOTIFY)) runs the
-    // notification handler with extra a GfNotifyInfo. TRUE when an entry took it.
-    // A frame overrides it to offer commands to its views first.
-    virtual BOOL OnCmdMsg(UINT id, int code, void* extra);
-
     // Called with each message before the loop translates and dispatches it;
     // TRUE when it was handled. The default handles nothing.
     virtual BOOL PreTranslateMessage(MSG* msg);
@@ -241,7 +234,7 @@ public:
     HWND m_hWnd = nullptr;
 
 protected:
-    virtual const GfMessageMap* GetMessageMap() const;
+    const GfMessageMap* GetMessageMap() const override;
 
     WNDPROC m_pfnSuper = nullptr; // the procedure replaced by subclassing
     bool m_created = false; // made by CreateEx: destroyed with the object

@@ -56,8 +56,17 @@ struct FakeWorkspace : CView, IWorkspaceView
     void EndCropEditing(BOOL cancel) override { calls.push_back(cancel ? "EndCrop cancel" : "EndCrop apply"); }
     void EndMaskEditing(BOOL cancel) override { calls.push_back(cancel ? "EndMask cancel" : "EndMask apply"); }
     void StartRefreshTimer() override { calls.push_back("StartRefreshTimer"); }
-    void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
+    CPoint GetPastePoint() override { return pastePoint; }
+    CPoint GetInsertPoint() override { return insertPoint; }
+    void OnUpdate(CView*, LPARAM, CObject*) override
+    {
+        ++updates;
+        if (order)
+            order->push_back("redraw");
+    }
     int updates = 0;
+    CPoint pastePoint{0, 0}, insertPoint{0, 0};
+    std::vector<std::string>* order = nullptr; // when set, redraws are logged there too
 };
 
 struct FakePreview : CView, IPreviewView
@@ -98,6 +107,26 @@ struct FakeFrame : IDocFrame
     void SelectMainImageName(const CString& path) override { calls.push_back("SelectMainImageName " + Utf8(path)); }
     void SetQuickAccessTitle(const CString& text) override { calls.push_back("QuickAccessTitle " + Utf8(text)); }
     CWnd* GetNotifyWindow() override { return notifyWindow; }
+    void SelectTab(int index) override
+    {
+        calls.push_back("SelectTab " + std::to_string(index));
+        if (order)
+            order->push_back(calls.back());
+    }
+    std::vector<std::string>* order = nullptr; // when set, tab changes are logged there too
+    void SetTabValue(int tab, int value) override
+    {
+        calls.push_back("SetTabValue " + std::to_string(tab) + "," + std::to_string(value));
+    }
+    void SetPanelSearchText(const CString& text, int flag) override
+    {
+        calls.push_back("Search " + Utf8(text) + "," + std::to_string(flag));
+    }
+    void ShowHelp(const CString& topic, const CString& title, const CString& text, int objectHelp) override
+    {
+        calls.push_back("ShowHelp " + Utf8(topic) + "|" + Utf8(title) + "|" + Utf8(text) + "|" +
+                        std::to_string(objectHelp));
+    }
     CWnd* notifyWindow = nullptr;
 };
 
@@ -203,6 +232,28 @@ struct FakeShell : IDocShell
             saveChanges = flowTick;
         return flowAnswer;
     }
+    // Settings, the manual and the external-images check: what was shown, and the
+    // replacements the user makes (a non-empty list answers IDOK).
+    int settingsShown = 0, manualOpened = 0;
+    std::vector<std::pair<std::string, unsigned>> imagesShown;
+    int imageChecks = 0;
+    std::vector<std::pair<CString, CString>> replacements;
+    void ShowSettings() override { ++settingsShown; }
+    void OpenManual() override { ++manualOpened; }
+    int CheckMissingImages(const CStringArray& names, const CUIntArray& found, CStringArray& oldNames,
+                           CStringArray& newNames) override
+    {
+        ++imageChecks;
+        imagesShown.clear();
+        for (INT_PTR i = 0; i < names.GetSize(); ++i)
+            imagesShown.emplace_back(Utf8(names[i]), found[i]);
+        for (const auto& [from, to] : replacements)
+        {
+            oldNames.Add(from);
+            newNames.Add(to);
+        }
+        return replacements.empty() ? IDCANCEL : IDOK;
+    }
 };
 
 // A document whose hand-overs to the other modes are recorded.
@@ -218,6 +269,16 @@ public:
     }
     void SaveVirtualEffect() override { modes.push_back("save effect"); }
     void RunFinalExport(const CString& path) override { modes.push_back("export " + Utf8(path)); }
+    // When set, every preview request is logged there.
+    std::vector<std::string>* order = nullptr;
+    int previews = 0;
+    void ProcessPreview() override
+    {
+        ++previews;
+        if (order)
+            order->push_back("preview");
+        CGlowFurnaceDoc::ProcessPreview();
+    }
 };
 
 class DocTest : public ::testing::Test

@@ -1,0 +1,33 @@
+// The frame's keys of the Edit commands, including the two that reach the
+// unhandled Cut command and so do nothing.
+#include "platform/ui/Input.h"
+#include "resources/Menus.h"
+
+#include <gtest/gtest.h>
+
+TEST(EditKeys, EachEditKeyNamesItsCommand)
+{
+    const std::vector<ACCEL>* table = gf::res::FindAccelerators(128);
+    ASSERT_NE(table, nullptr);
+    auto command = [&](BYTE virt, WORD key)
+    {
+        for (const ACCEL& a : *table)
+            if (a.fVirt == virt && a.key == key)
+                return static_cast<int>(a.cmd);
+        return 0;
+    };
+    const BYTE ctrl = FVIRTKEY | FCONTROL, shift = FVIRTKEY | FSHIFT, alt = FVIRTKEY | FALT;
+    const struct
+    {
+        BYTE virt;
+        WORD key;
+        int cmd;
+    } keys[] = {
+        {ctrl, 'C', 57634}, {ctrl, VK_INSERT, 57634},  // Copy
+        {ctrl, 'V', 57637}, {shift, VK_INSERT, 57637}, // Paste
+        {ctrl, 'Z', 57643}, {alt, VK_BACK, 57643},     // Undo
+        {ctrl, 'X', 57635}, {shift, VK_DELETE, 57635}, // Cut
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(command(k.virt, k.key), k.cmd) << k.key;
+}
