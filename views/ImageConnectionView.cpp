@@ -178,6 +178,9 @@ int CImageConnectionView::OnCreate(LPCREATESTRUCT)
 void CImageConnectionView::OnInitialUpdate()
 {
     DragAcceptFiles(m_hWnd, TRUE);
+    CRect client;
+    GetClientRect(&client);
+    OnSize(0, client.Width(), client.Height());
     UpdateScrollRanges();
     SetTabValue(1, 0);
     if (CGlowFurnaceDoc* doc = GetDocument())

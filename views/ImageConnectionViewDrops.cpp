@@ -213,6 +213,10 @@ LRESULT CImageConnectionView::OnDropObject(WPARAM wParam, LPARAM lParam)
         RunPreviewIfChanged();
         return 1;
     }
+    // The engine makes a Bridge Pin of a kind it does not know: only built-in
+    // kinds and plug-ins are made here.
+    if (kind != kPluginKind && (kind < 0 || kind >= CGraphMaster::GetNodeTypeCount()))
+        return 1;
     const CSize offset = kind == NODE_PIN ? CSize(20, 7) : CSize(50, 25);
     const int id = flow.AddNodeAt(kind, at.x - offset.cx, at.y - offset.cy, this);
     CGraphNode* node = id ? flow.FindNode(id) : nullptr;
