@@ -11,6 +11,7 @@
 #include "objects/compose/SourceHosts.h"
 #include "platform/base/Time.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/toolkit/ControlComboBox.h"
 #include "platform/ui/AppMessages.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DragDrop.h"
@@ -249,6 +250,67 @@ TEST_F(WorkspaceView, TheWheelOverEmptySpaceMovesFiftyWhateverTheDelta)
     gf::testing::Wheel(view.m_hWnd, POINT{400, 300}, 120);
     Pump();
     EXPECT_EQ(view.GetScrollY(), 0);
+}
+
+TEST_F(WorkspaceView, HandModePansByTheDragAndTheButtonEndsIt)
+{
+    view.ScrollTo(300, 300, TRUE);
+    view.m_nMode = CImageConnectionView::kModeHand;
+    gf::testing::MouseDown(view.m_hWnd, POINT{200, 200});
+    Pump();
+    EXPECT_EQ(view.m_bDragging, 1);
+    gf::testing::MouseMove(view.m_hWnd, POINT{150, 170});
+    Pump();
+    EXPECT_EQ(view.GetScrollX(), 350);
+    EXPECT_EQ(view.GetScrollY(), 330);
+    gf::testing::MouseUp(view.m_hWnd, POINT{150, 170});
+    Pump();
+    EXPECT_EQ(view.m_bDragging, 0);
+    gf::testing::MouseMove(view.m_hWnd, POINT{100, 100});
+    Pump();
+    EXPECT_EQ(view.GetScrollX(), 350);
+}
+
+TEST_F(WorkspaceView, APressShowsThePressedObjectInTheStatusBar)
+{
+    doc.m_strMainImagePath = u"/pictures/main.png";
+    const int image = doc.m_Flow.AddImageNode(u"/pictures/leaf.png", 400, 300);
+    CGraphNode* plain = AddPlain(doc.m_Flow, u"Soft Glow", u"", 600, 300);
+    const struct
+    {
+        POINT at;
+        const char* status;
+    } cases[] = {
+        {{50, 40}, "Main Image: (/pictures/main.png)"},
+        {{420, 320}, "Image (/pictures/leaf.png)"},
+        {{620, 320}, "Soft Glow"},
+    };
+    for (const auto& c : cases)
+    {
+        gf::testing::Click(view.m_hWnd, c.at);
+        Pump();
+        EXPECT_EQ(Utf8(docFrame.status), c.status);
+    }
+    (void)image;
+    (void)plain;
+    EXPECT_TRUE(frame.Called("SetTabValue 1,0"));
+}
+
+TEST_F(WorkspaceView, TheFindBoxRunsFindNextOnEnter)
+{
+    CGraphNode* a = AddPlain(doc.m_Flow, u"Soft Glow", u"", 500, 400);
+    frame.findText = u"glow";
+    CBarControl combo(32904, xtpControlComboBox);
+    NMBARCONTROL info{};
+    info.hdr.hwndFrom = frame.m_hWnd;
+    info.hdr.idFrom = 32904;
+    info.hdr.code = CBN_XTP_EXECUTE;
+    info.control = &combo;
+    LRESULT result = 0;
+    GfNotifyInfo notify{&info.hdr, &result};
+    EXPECT_TRUE(view.OnCmdMsg(32904, MAKELONG(CBN_XTP_EXECUTE, WM_NOTIFY), &notify));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(doc.m_Flow.m_nSelectedID, a->m_nID);
 }
 
 // --- Keys ---
