@@ -11,6 +11,9 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
+#include <memory>
+
 namespace
 {
 constexpr int kViewW = 1600, kViewH = 1000;
@@ -39,6 +42,37 @@ void BuildFlow(CGraphMaster& flow)
     flow.m_nSelectedID = 10;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Seconds spent shrinking the surface onto the view since the last reset.
+double& ShrinkSeconds()
+{
+    static double seconds = 0;
+    return seconds;
+}
+
+// The view's surface, its shrink timed.
+class TimedSurface : public IOffscreenSurface
+{
+public:
+    explicit TimedSurface(IOffscreenSurface* inner) : m_inner(inner) {}
+    ~TimedSurface() override
+    {
+        const auto start = Clock::now();
+        m_inner.reset();
+        ShrinkSeconds() += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    CDC* GetDC() override { return m_inner->GetDC(); }
+    static IOffscreenSurface* Make(CDC* target, const CRect& rect, double scale)
+    {
+        IOffscreenSurface* inner = CWorkspaceSurface::Make(target, rect, scale);
+        return inner ? new TimedSurface(inner) : nullptr;
+    }
+
+private:
+    std::unique_ptr<IOffscreenSurface> m_inner;
+};
+
 struct Target
 {
     Target()
@@ -55,6 +89,8 @@ struct Target
 
 void Report(benchmark::State& state)
 {
+    if (state.iterations() > 0)
+        state.counters["shrink_ms"] = ShrinkSeconds() / double(state.iterations()) * 1e3;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["kept_MB"] = double(CWorkspaceSurface::KeptBytes()) / (1024.0 * 1024.0);
@@ -64,12 +100,13 @@ void Report(benchmark::State& state)
 // One object moves by two units before each paint, as an arrow key moves it.
 void BM_RepaintAfterMove(benchmark::State& state)
 {
-    SetOffscreenSurfaceMaker(CWorkspaceSurface::Make);
+    SetOffscreenSurfaceMaker(TimedSurface::Make);
     CGraphMaster flow;
     BuildFlow(flow);
     Target view;
     const CRect client(0, 0, kViewW, kViewH);
     flow.Draw(&view.dc, 0, 0, client, 3.0f, FALSE);
+    ShrinkSeconds() = 0;
     CGraphNode* moved = flow.FindNode(10);
     int step = 2;
     for (auto _ : state)
@@ -86,12 +123,13 @@ BENCHMARK(BM_RepaintAfterMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The view scrolls by 50 units (one wheel message) before each paint.
 void BM_RepaintAfterScroll(benchmark::State& state)
 {
-    SetOffscreenSurfaceMaker(CWorkspaceSurface::Make);
+    SetOffscreenSurfaceMaker(TimedSurface::Make);
     CGraphMaster flow;
     BuildFlow(flow);
     Target view;
     const CRect client(0, 0, kViewW, kViewH);
     flow.Draw(&view.dc, 0, 0, client, 3.0f, FALSE);
+    ShrinkSeconds() = 0;
     int y = 0, dy = 50;
     for (auto _ : state)
     {

@@ -5,6 +5,12 @@
 // repaint does not allocate and fault in tens of megabytes each time. The
 // device context's state is saved before each paint and restored after it, so
 // every paint starts from the same state as on a fresh surface.
+//
+// The shrunk picture is kept too. A shrunk row depends only on the rows it is
+// made from, so after a paint only the rows whose source rows changed are shrunk
+// again; rows whose source rows only moved by whole shrunk rows (a vertical
+// scroll) are copied from where they were. The window always receives the whole
+// picture, which is the one a full shrink makes.
 
 #include "flow/WorkspaceServices.h"
 #include "platform/gdi/Gdi.h"
@@ -26,6 +32,9 @@ public:
     static void ReleaseKept();
 
 private:
+    // The shrink by a whole factor through the kept picture.
+    void ShrinkKept(int factor);
+
     CDC* m_target;
     CRect m_rect;
     double m_scale;

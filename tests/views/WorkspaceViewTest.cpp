@@ -20,6 +20,7 @@
 #include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
 #include "resources/Menus.h"
+#include "tests/flow/PlainSurface.h"
 #include "tests/support/TempDir.h"
 #include "views/ImageConnectionView.h"
 #include "views/ViewFrame.h"
@@ -821,9 +822,11 @@ TEST_F(WorkspaceView, ARequestFromAnObjectOutsideTheFlowIsIgnored)
 class WorkspaceDrawing : public WorkspaceView
 {
 protected:
-    // The flow drawn by the engine into a surface of the given size at scroll (sx, sy).
+    // The flow drawn by the engine into a surface of the given size at scroll (sx, sy),
+    // on a fresh surface shrunk whole.
     gf::Pixels Reference(int w, int h, int sx, int sy)
     {
+        SetOffscreenSurfaceMaker(flowtest::PlainSurface::Make);
         CDC dc;
         dc.CreateCompatibleDC(nullptr);
         CBitmap bitmap;
@@ -832,6 +835,7 @@ protected:
         doc.m_Flow.Draw(&dc, -sx, -sy, CRect(0, 0, w, h), 3.0f, FALSE);
         gf::Pixels px = gf::ReadPixels(dc.m_hDC);
         dc.SelectObject(old);
+        SetOffscreenSurfaceMaker(CWorkspaceSurface::Make);
         return px;
     }
     // The view's client pixels, painted now.
@@ -876,6 +880,36 @@ TEST_F(WorkspaceDrawing, TheViewShowsWhatTheEngineDrawsAndScrollingShiftsIt)
     EXPECT_EQ(Differences(scrolled, 1, 1, wide, 101, 51, w - 1, h - 1), 0);
     // The surface stays for the next paint.
     EXPECT_GE(CWorkspaceSurface::KeptBytes(), 3LL * (kWidth + 100) * 3 * (kHeight + 50) * 4);
+}
+
+TEST_F(WorkspaceDrawing, RepaintsAfterAMoveAndAScrollShowWhatAWholeShrinkShows)
+{
+    CGraphNode* one = AddPlain(doc.m_Flow, u"One", u"", 120, 150);
+    CGraphNode* two = AddPlain(doc.m_Flow, u"Two", u"", 400, 260);
+    two->m_nInput1 = one->m_nID;
+    doc.m_Flow.m_nSelectedID = two->m_nID;
+    const int w = kWidth - 13, h = kHeight - 13;
+    ViewPixels();
+    view.SetFocus();
+    const struct
+    {
+        const char* step;
+        int dx, wheel;
+    } steps[] = {{"moved", 2, 0}, {"moved again", 10, 0}, {"scrolled down", 0, -120},
+                 {"scrolled down again", 0, -120}, {"scrolled up", 0, 120}, {"unchanged", 0, 0}};
+    for (const auto& s : steps)
+    {
+        two->m_nX += s.dx;
+        if (s.wheel)
+        {
+            gf::testing::Wheel(view.m_hWnd, POINT{700, 500}, s.wheel);
+            Pump();
+        }
+        const gf::Pixels shown = ViewPixels();
+        const gf::Pixels reference = Reference(kWidth, kHeight, view.GetScrollX(), view.GetScrollY());
+        EXPECT_EQ(Differences(shown, 0, 0, reference, 0, 0, w, h), 0) << s.step;
+    }
+    EXPECT_EQ(view.GetScrollY(), 50);
 }
 
 TEST_F(WorkspaceDrawing, TheWhiteBackgroundCommandPaintsTheWorkspaceWhite)
