@@ -7,6 +7,7 @@
 #include "flow/GraphMaster.h"
 #include "flow/WorkspaceServices.h"
 #include "imaging/QuickBitmap8.h"
+#include "objects/compose/CropEditing.h"
 #include "objects/compose/GraphMask.h"
 #include "objects/compose/SourceHosts.h"
 #include "platform/base/Time.h"
@@ -808,6 +809,89 @@ TEST_F(WorkspaceView, AMaskObjectTogglesItsEditorOverTheView)
 
     SetFrameRequestReceiver(nullptr);
     SetMaskEditorHost(nullptr);
+}
+
+// The crop editor over the view, and the document's side of crop editing.
+class FakeCropWindow : public CWnd, public ICropWindow
+{
+public:
+    void SetImage(const CQuickBitmap*, const CMainImageCrop& c, int) override { crop = c; }
+    CMainImageCrop GetCrop() const override { return CMainImageCrop{0.25, 0.25, 0.75, 0.75, 0}; }
+    BOOL CreateOverView(CWnd* parent) override
+    {
+        RECT r;
+        parent->GetClientRect(&r);
+        return Create(nullptr, u"", WS_CHILD | WS_VISIBLE, r, parent, 54321);
+    }
+    CMainImageCrop crop;
+};
+
+struct FakeCropHost : ICropEditorHost
+{
+    ICropWindow* CreateCropWindow() override { return new FakeCropWindow; }
+};
+
+struct FakeCropDocument : IMainImageDocument
+{
+    void LoadOriginalMainImage(CQuickBitmap& bitmap) override { bitmap.Create(40, 30); }
+    CMainImageCrop GetMainImageCrop() const override { return crop; }
+    void SetMainImageCrop(const CMainImageCrop& c) override
+    {
+        crop = c;
+        ++stored;
+    }
+    void ReloadMainImage() override { ++reloads; }
+    CMainImageCrop crop;
+    int stored = 0, reloads = 0;
+};
+
+TEST_F(WorkspaceView, TheCropEditorCoversTheViewUntilAppliedOrCancelled)
+{
+    FakeCropHost host;
+    FakeCropDocument cropDoc;
+    SetCropEditorHost(&host);
+    SetMainImageDocument(&cropDoc);
+    doc.GetMainImage()->Create(40, 30);
+    CGraphNode* blur = AddPlain(doc.m_Flow, u"Blur", u"", 500, 400);
+
+    // A request from an object that is not an Image object crops the main image.
+    view.OnObjectNotify(blur, 3);
+    ASSERT_NE(view.GetCropWindow(), nullptr);
+    EXPECT_EQ(doc.m_pCropEditor, view.GetCropWindow());
+    EXPECT_FALSE(view.m_wndHScroll.IsWindowVisible());
+    EXPECT_TRUE(frame.Called("HidePreviewView"));
+    EXPECT_EQ(view.ContextMenuId(), 309u);
+    // Delete and Backspace are the editor's: no flow object goes.
+    doc.m_Flow.m_nSelectedID = blur->m_nID;
+    for (UINT key : {VK_DELETE, VK_BACK})
+    {
+        MSG msg{};
+        msg.hwnd = view.m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = key;
+        EXPECT_FALSE(view.PreTranslateMessage(&msg));
+    }
+    EXPECT_NE(doc.m_Flow.FindNode(blur->m_nID), nullptr);
+
+    // The same request again applies the crop and closes the editor.
+    view.OnObjectNotify(blur, 3);
+    EXPECT_EQ(view.GetCropWindow(), nullptr);
+    EXPECT_EQ(doc.m_pCropEditor, nullptr);
+    EXPECT_EQ(cropDoc.stored, 1);
+    EXPECT_EQ(cropDoc.crop.left, 0.25);
+    EXPECT_EQ(cropDoc.reloads, 1);
+    EXPECT_TRUE(view.m_wndHScroll.IsWindowVisible());
+    EXPECT_TRUE(frame.Called("ShowAllViews"));
+
+    // Cancel and Return stores nothing.
+    view.OnObjectNotify(nullptr, 3);
+    ASSERT_NE(view.GetCropWindow(), nullptr);
+    view.SendMessage(WM_COMMAND, 32882, 0);
+    EXPECT_EQ(view.GetCropWindow(), nullptr);
+    EXPECT_EQ(cropDoc.stored, 1);
+
+    SetMainImageDocument(nullptr);
+    SetCropEditorHost(nullptr);
 }
 
 TEST_F(WorkspaceView, ARequestFromAnObjectOutsideTheFlowIsIgnored)
