@@ -85,13 +85,16 @@ IViewFrame* FindViewFrame(const CWnd* window, CWnd** frame)
     return nullptr;
 }
 
-CImageConnectionView::CImageConnectionView()
+CImageConnectionView::CImageConnectionView() = default;
+
+namespace
 {
-    m_hHandCursor = ::LoadCursor(nullptr, MAKEINTRESOURCE(147));
-    m_hSocketCursor = ::LoadCursor(nullptr, MAKEINTRESOURCE(219));
-    m_hTearCursor = ::LoadCursor(nullptr, MAKEINTRESOURCE(224));
-    m_hTearCopyCursor = ::LoadCursor(nullptr, MAKEINTRESOURCE(225));
+// The program's own cursors are those of a non-null instance.
+HCURSOR ProgramCursor(UINT id)
+{
+    return ::LoadCursor(reinterpret_cast<HINSTANCE>(1), MAKEINTRESOURCE(id));
 }
+} // namespace
 
 CImageConnectionView::~CImageConnectionView()
 {
@@ -166,6 +169,10 @@ void CImageConnectionView::SetStatusText(const CString& text)
 
 int CImageConnectionView::OnCreate(LPCREATESTRUCT)
 {
+    m_hHandCursor = ProgramCursor(147);
+    m_hSocketCursor = ProgramCursor(219);
+    m_hTearCursor = ProgramCursor(224);
+    m_hTearCopyCursor = ProgramCursor(225);
     const RECT empty{0, 0, 0, 0};
     m_wndHScroll.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, empty, this, 0);
     m_wndVScroll.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, empty, this, 0);

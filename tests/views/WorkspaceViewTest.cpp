@@ -14,6 +14,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/toolkit/ControlComboBox.h"
 #include "platform/ui/AppMessages.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/FrameWnd.h"
@@ -271,6 +272,49 @@ TEST_F(WorkspaceView, HandModePansByTheDragAndTheButtonEndsIt)
     gf::testing::MouseMove(view.m_hWnd, POINT{100, 100});
     Pump();
     EXPECT_EQ(view.GetScrollX(), 350);
+}
+
+TEST_F(WorkspaceView, EachModeShowsItsCursor)
+{
+    const HCURSOR hand = ::LoadCursor(reinterpret_cast<HINSTANCE>(1), MAKEINTRESOURCE(147));
+    const HCURSOR tear = ::LoadCursor(reinterpret_cast<HINSTANCE>(1), MAKEINTRESOURCE(224));
+    const HCURSOR tearCopy = ::LoadCursor(reinterpret_cast<HINSTANCE>(1), MAKEINTRESOURCE(225));
+    ASSERT_NE(hand, nullptr);
+    ASSERT_NE(tear, nullptr);
+    ASSERT_NE(tearCopy, nullptr);
+    view.m_nMode = CImageConnectionView::kModeHand;
+    gf::testing::MouseMove(view.m_hWnd, POINT{700, 500});
+    Pump();
+    EXPECT_EQ(::GetCursor(), hand);
+    view.m_nMode = CImageConnectionView::kModeTear;
+    gf::testing::MouseMove(view.m_hWnd, POINT{701, 500});
+    Pump();
+    EXPECT_EQ(::GetCursor(), tear);
+    view.SetFocus();
+    gf::testing::KeyDown(VK_CONTROL);
+    Pump();
+    gf::testing::MouseMove(view.m_hWnd, POINT{702, 500});
+    Pump();
+    EXPECT_EQ(::GetCursor(), tearCopy);
+    gf::testing::KeyUp(VK_CONTROL);
+    Pump();
+}
+
+TEST_F(WorkspaceView, TearModeMovesTheDraggedObject)
+{
+    view.m_bAutoBump = 0;
+    CGraphNode* node = AddPlain(doc.m_Flow, u"Blur", u"", 500, 400);
+    view.SendMessage(WM_COMMAND, 32858, 0);
+    gf::testing::MouseDown(view.m_hWnd, POINT{520, 420});
+    Pump();
+    EXPECT_EQ(view.m_bDragging, 1);
+    gf::testing::MouseMove(view.m_hWnd, POINT{620, 470});
+    Pump();
+    gf::testing::MouseUp(view.m_hWnd, POINT{620, 470});
+    Pump();
+    EXPECT_EQ(view.m_bDragging, 0);
+    EXPECT_EQ(CPoint(node->m_nX, node->m_nY), CPoint(600, 450));
+    EXPECT_EQ(view.m_nMode, CImageConnectionView::kModeTear);
 }
 
 TEST_F(WorkspaceView, APressShowsThePressedObjectInTheStatusBar)
