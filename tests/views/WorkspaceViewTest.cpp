@@ -4,6 +4,7 @@
 
 #include "document/GlowFurnaceDoc.h"
 #include "flow/GraphConstants.h"
+#include "flow/GraphGroup.h"
 #include "flow/GraphMaster.h"
 #include "flow/WorkspaceServices.h"
 #include "imaging/QuickBitmap8.h"
@@ -315,6 +316,109 @@ TEST_F(WorkspaceView, TearModeMovesTheDraggedObject)
     EXPECT_EQ(view.m_bDragging, 0);
     EXPECT_EQ(CPoint(node->m_nX, node->m_nY), CPoint(600, 450));
     EXPECT_EQ(view.m_nMode, CImageConnectionView::kModeTear);
+}
+
+TEST_F(WorkspaceView, TheBarsScrollByLinesPagesAndTheThumb)
+{
+    view.ScrollTo(100, 100, TRUE);
+    const struct
+    {
+        int code, thumb, y;
+    } cases[] = {{SB_LINEDOWN, 0, 105}, {SB_LINEUP, 0, 100}, {SB_PAGEDOWN, 0, 120}, {SB_PAGEUP, 0, 100},
+                 {SB_THUMBTRACK, 700, 700}, {SB_THUMBPOSITION, 5000, 2000 - (kHeight - 12)},
+                 {SB_ENDSCROLL, 0, 2000 - (kHeight - 12)}};
+    for (const auto& c : cases)
+    {
+        view.SendMessage(WM_VSCROLL, MAKEWPARAM(c.code, c.thumb), reinterpret_cast<LPARAM>(view.m_wndVScroll.m_hWnd));
+        EXPECT_EQ(view.GetScrollY(), c.y) << c.code;
+        EXPECT_EQ(view.m_wndVScroll.SendMessage(SBM_GETPOS), c.y) << c.code;
+    }
+    view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), reinterpret_cast<LPARAM>(view.m_wndHScroll.m_hWnd));
+    EXPECT_EQ(view.GetScrollX(), 95);
+}
+
+// A check or enable state as an update handler leaves it.
+struct StateProbe : CCmdUI
+{
+    void Enable(BOOL on = TRUE) override { enabled = on; }
+    void SetCheck(int check = 1) override { checked = check; }
+    int enabled = -1, checked = -1;
+};
+
+TEST_F(WorkspaceView, CommandStatesFollowTheView)
+{
+    auto state = [&](UINT id) {
+        StateProbe probe;
+        probe.m_nID = id;
+        view.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe);
+        return probe;
+    };
+    view.m_nMode = CImageConnectionView::kModeHand;
+    EXPECT_EQ(state(32776).checked, 1);
+    EXPECT_EQ(state(32781).checked, 0);
+    EXPECT_EQ(state(32858).checked, 0);
+    view.m_nMode = CImageConnectionView::kModeTear;
+    EXPECT_EQ(state(32858).checked, 1);
+    EXPECT_EQ(state(32914).checked, 0);
+    EXPECT_EQ(state(32918).checked, 1);
+    EXPECT_EQ(state(32904).enabled, 1);
+    EXPECT_EQ(state(32833).enabled, 0);
+    doc.m_Flow.m_nCurrentGroup = 3;
+    EXPECT_EQ(state(32833).enabled, 1);
+    doc.m_Flow.m_nOpenGroup = 3;
+    EXPECT_EQ(state(32833).enabled, 0);
+}
+
+TEST_F(WorkspaceView, F3RunsFindNext)
+{
+    CGraphNode* a = AddPlain(doc.m_Flow, u"Soft Glow", u"", 500, 400);
+    frame.findText = u"soft";
+    Key(VK_F3);
+    EXPECT_EQ(doc.m_Flow.m_nSelectedID, a->m_nID);
+}
+
+TEST_F(WorkspaceView, DoubleClicksOnAGroupMinimiseExpandOrGoInside)
+{
+    CGraphMaster& flow = doc.m_Flow;
+    CGraphNode* a = AddPlain(flow, u"A", u"", 600, 300);
+    CGraphNode* b = AddPlain(flow, u"B", u"", 760, 300);
+    a->m_bMultiSelected = b->m_bMultiSelected = 1;
+    flow.GroupSelection();
+    const int group = flow.m_nCurrentGroup;
+    ASSERT_NE(group, 0);
+    // A client point on the group's frame or title as last painted.
+    auto groupPoint = [&]() -> CPoint {
+        ::RedrawWindow(view.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        Pump();
+        for (int y = 200; y < 420; y += 2)
+            for (int x = 540; x < 900; x += 2)
+                if (flow.HitTestGroup(CPoint(x, y)) == group)
+                    return CPoint(x, y);
+        return CPoint(-1, -1);
+    };
+    auto doubleClick = [&](CPoint at) {
+        view.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(at.x, at.y));
+        Pump();
+    };
+    CPoint at = groupPoint();
+    ASSERT_NE(at.x, -1);
+    doubleClick(at);
+    ASSERT_NE(flow.FindGroup(group), nullptr);
+    EXPECT_EQ(flow.FindGroup(group)->m_bMinimized, 1);
+    // Minimised, "Double-Click Go Inside Group" off: expanded again.
+    at = groupPoint();
+    ASSERT_NE(at.x, -1);
+    doubleClick(at);
+    EXPECT_EQ(flow.FindGroup(group)->m_bMinimized, 0);
+    // Minimised with the parameter on: the inside is shown.
+    flow.m_nCurrentGroup = group;
+    flow.MinimizeToBlackBox();
+    flow.FindGroup(group)->m_Params.SetValue(9, 1);
+    at = groupPoint();
+    ASSERT_NE(at.x, -1);
+    doubleClick(at);
+    EXPECT_EQ(flow.m_nOpenGroup, group);
+    EXPECT_TRUE(frame.Called("SelectTab 1"));
 }
 
 TEST_F(WorkspaceView, APressShowsThePressedObjectInTheStatusBar)
