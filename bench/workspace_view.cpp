@@ -5,6 +5,7 @@
 #include "flow/GraphMaster.h"
 #include "flow/WorkspaceServices.h"
 #include "platform/gdi/Gdi.h"
+#include "tests/flow/PlainSurface.h"
 #include "views/WorkspaceSurface.h"
 
 #include <benchmark/benchmark.h>
@@ -142,6 +143,26 @@ void BM_RepaintAfterScroll(benchmark::State& state)
     SetOffscreenSurfaceMaker(nullptr);
 }
 BENCHMARK(BM_RepaintAfterScroll)->Unit(benchmark::kMillisecond)->UseRealTime();
+// For comparison: the same move repainted on a fresh surface each time.
+void BM_RepaintAfterMoveFreshSurface(benchmark::State& state)
+{
+    SetOffscreenSurfaceMaker(flowtest::PlainSurface::Make);
+    CGraphMaster flow;
+    BuildFlow(flow);
+    Target view;
+    const CRect client(0, 0, kViewW, kViewH);
+    flow.Draw(&view.dc, 0, 0, client, 3.0f, FALSE);
+    CGraphNode* moved = flow.FindNode(10);
+    int step = 2;
+    for (auto _ : state)
+    {
+        moved->m_nX += step;
+        step = -step;
+        flow.Draw(&view.dc, 0, 0, client, 3.0f, FALSE);
+    }
+    SetOffscreenSurfaceMaker(nullptr);
+}
+BENCHMARK(BM_RepaintAfterMoveFreshSurface)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

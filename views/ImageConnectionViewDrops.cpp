@@ -247,18 +247,20 @@ LRESULT CImageConnectionView::OnDropImageFile(WPARAM, LPARAM lParam)
         return 1;
     gf::WaitCursor wait;
     CGraphMaster& flow = doc->m_Flow;
-    doc->SetModifiedFlag(TRUE);
     const CPoint at = CursorWorkspacePoint();
     const int hit = flow.HitTestNode(at);
     CGraphNode* node = hit > 1 ? flow.FindNode(hit) : nullptr;
+    // The document is marked modified only by a drop that changed something.
     if (hit && hit == flow.m_nMainImageID)
     {
         doc->ResetMainImageCrop();
-        doc->LoadMainImage(*path, 0);
+        if (doc->LoadMainImage(*path, 0))
+            doc->SetModifiedFlag(TRUE);
         return 1;
     }
     if (node && node->m_nType == NODE_INPUT)
     {
+        doc->SetModifiedFlag(TRUE);
         if (auto* image = dynamic_cast<CGraphInput*>(node))
             image->ResetTransform();
         node->m_Params.SetLabel(1, *path);
@@ -268,6 +270,7 @@ LRESULT CImageConnectionView::OnDropImageFile(WPARAM, LPARAM lParam)
     }
     if (node && node->m_nType == NODE_RUNEX)
     {
+        doc->SetModifiedFlag(TRUE);
         if (auto* runEx = dynamic_cast<CGraphRunEx*>(node))
             runEx->SetDroppedFile(*path);
         flow.SetChanged();
@@ -279,6 +282,7 @@ LRESULT CImageConnectionView::OnDropImageFile(WPARAM, LPARAM lParam)
     }
     if (!flow.AddImageNode(*path, at.x - 50, at.y - 25))
         return 1;
+    doc->SetModifiedFlag(TRUE);
     FinishAdding(0, false);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "flow/WorkspaceServices.h"
 #include "imaging/QuickBitmap8.h"
 #include "objects/compose/CropEditing.h"
+#include "objects/compose/GraphInput.h"
 #include "objects/compose/GraphMask.h"
 #include "objects/compose/SourceHosts.h"
 #include "platform/base/Time.h"
@@ -785,6 +786,26 @@ TEST_F(WorkspaceView, AStripImageOnEmptySpaceBecomesAnImageObject)
     EXPECT_EQ(CPoint(node->m_nX, node->m_nY), CPoint(550, 475));
     EXPECT_EQ(Utf8(node->GetParamLabel(1)), "/pictures/c.png");
     EXPECT_EQ(UndoSteps(), 1);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(WorkspaceView, AStripImageOnAnImageObjectReplacesItsFileAndResetsItsCrop)
+{
+    const int id = doc.m_Flow.AddImageNode(u"/pictures/old.png", 400, 300);
+    auto* image = dynamic_cast<CGraphInput*>(doc.m_Flow.FindNode(id));
+    ASSERT_NE(image, nullptr);
+    image->m_dCropLeft = 0.3;
+    image->m_dAngle = 0.5;
+    const int count = doc.m_Flow.GetNodeCount();
+    PointAt(420, 320);
+    const CString path = u"/pictures/new.png";
+    view.SendMessage(WM_DROP_IMAGEFILE, 0, reinterpret_cast<LPARAM>(&path));
+    EXPECT_EQ(doc.m_Flow.GetNodeCount(), count);
+    EXPECT_EQ(Utf8(image->GetParamLabel(1)), "/pictures/new.png");
+    EXPECT_EQ(image->m_dCropLeft, 0.0);
+    EXPECT_EQ(image->m_dAngle, 0.0);
+    EXPECT_EQ(UndoSteps(), 1);
+    EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(WorkspaceView, PasteAndInsertPoints)
