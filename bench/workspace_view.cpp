@@ -106,7 +106,10 @@ void BM_RepaintAfterMove(benchmark::State& state)
     BuildFlow(flow);
     Target view;
     const CRect client(0, 0, kViewW, kViewH);
-    flow.Draw(&view.dc, 0, 0, client, 3.0f, FALSE);
+    {
+        const CWorkspaceSurface::KeepScope keep;
+        flow.Draw(&view.dc, 0, 0, client, 3.0f, FALSE);
+    }
     ShrinkSeconds() = 0;
     CGraphNode* moved = flow.FindNode(10);
     int step = 2;
@@ -114,6 +117,7 @@ void BM_RepaintAfterMove(benchmark::State& state)
     {
         moved->m_nX += step;
         step = -step;
+        const CWorkspaceSurface::KeepScope keep;
         flow.Draw(&view.dc, 0, 0, client, 3.0f, FALSE);
     }
     Report(state);
@@ -129,7 +133,10 @@ void BM_RepaintAfterScroll(benchmark::State& state)
     BuildFlow(flow);
     Target view;
     const CRect client(0, 0, kViewW, kViewH);
-    flow.Draw(&view.dc, 0, 0, client, 3.0f, FALSE);
+    {
+        const CWorkspaceSurface::KeepScope keep;
+        flow.Draw(&view.dc, 0, 0, client, 3.0f, FALSE);
+    }
     ShrinkSeconds() = 0;
     int y = 0, dy = 50;
     for (auto _ : state)
@@ -137,6 +144,7 @@ void BM_RepaintAfterScroll(benchmark::State& state)
         y += dy;
         if (y <= 0 || y >= 2000 - (kViewH - 12))
             dy = -dy;
+        const CWorkspaceSurface::KeepScope keep;
         flow.Draw(&view.dc, 0, -y, client, 3.0f, FALSE);
     }
     Report(state);

@@ -359,6 +359,8 @@ void CImageConnectionView::OnDraw(CDC* dc)
         dc->FillSolidRect(client, 0x796B66);
         return;
     }
+    // The surface and the shrunk picture stay for the next paint.
+    const CWorkspaceSurface::KeepScope keep;
     flow->Draw(dc, -m_nScrollX, -m_nScrollY, client, 3.0f, m_bWhiteBackground);
 }
 

@@ -7,68 +7,66 @@
 #include <unordered_map>
 #include <vector>
 
-namespace
-{
-// A 32-bit top-down section selected into a memory device context.
-struct Section
-{
-    CDC dc;
-    CBitmap bitmap;
-    CBitmap* old = nullptr;
-    uint32_t* bits = nullptr;
-    int width = 0, height = 0;
-
-    ~Section() { Free(); }
-    void Free()
-    {
-        if (dc.m_hDC)
-        {
-            dc.SelectObject(old);
-            dc.DeleteDC();
-        }
-        bitmap.DeleteObject();
-        old = nullptr;
-        bits = nullptr;
-        width = height = 0;
-    }
-    bool Make(CDC* target, int w, int h)
-    {
-        Free();
-        if (!dc.CreateCompatibleDC(target))
-            return false;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* pixels = nullptr;
-        HBITMAP made = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-        if (!made || !pixels)
-        {
-            if (made)
-                ::DeleteObject(made);
-            dc.DeleteDC();
-            return false;
-        }
-        bitmap.Attach(made);
-        old = dc.SelectObject(&bitmap);
-        bits = static_cast<uint32_t*>(pixels);
-        width = w;
-        height = h;
-        return true;
-    }
-};
-
 // The calling thread's kept surfaces: the large one drawn on, and the picture
 // shrunk from it at the last paint with a key per shrunk row. A shrunk row is a
 // function of its source rows alone (an integer factor of area averaging), so a
 // row whose source rows are what they were, here or shifted by whole rows as a
 // vertical scroll shifts them, is taken from the last picture instead of being
 // shrunk again.
-struct KeptStore
+struct CWorkspaceSurface::KeptStore
 {
+    // A 32-bit top-down section selected into a memory device context.
+    struct Section
+    {
+        CDC dc;
+        CBitmap bitmap;
+        CBitmap* old = nullptr;
+        uint32_t* bits = nullptr;
+        int width = 0, height = 0;
+
+        ~Section() { Free(); }
+        void Free()
+        {
+            if (dc.m_hDC)
+            {
+                dc.SelectObject(old);
+                dc.DeleteDC();
+            }
+            bitmap.DeleteObject();
+            old = nullptr;
+            bits = nullptr;
+            width = height = 0;
+        }
+        bool Make(CDC* target, int w, int h)
+        {
+            Free();
+            if (!dc.CreateCompatibleDC(target))
+                return false;
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = w;
+            info.bmiHeader.biHeight = -h;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            void* pixels = nullptr;
+            HBITMAP made = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+            if (!made || !pixels)
+            {
+                if (made)
+                    ::DeleteObject(made);
+                dc.DeleteDC();
+                return false;
+            }
+            bitmap.Attach(made);
+            old = dc.SelectObject(&bitmap);
+            bits = static_cast<uint32_t*>(pixels);
+            width = w;
+            height = h;
+            return true;
+        }
+    };
+
     Section large;
     Section shrunk;
     int factor = 0;
@@ -89,11 +87,18 @@ struct KeptStore
     }
 };
 
+namespace
+{
+using KeptStore = CWorkspaceSurface::KeptStore;
+
 KeptStore& Store()
 {
     thread_local KeptStore store;
     return store;
 }
+
+// Paints of the workspace view under way on this thread.
+thread_local int t_keepDepth = 0;
 
 // A 64-bit key of one row of pixels, in four independent lanes so that the
 // multiplications overlap.
@@ -134,18 +139,28 @@ int ShrinkFactor(double scale)
 }
 } // namespace
 
-CWorkspaceSurface::CWorkspaceSurface(CDC* target, const CRect& rect, double scale)
-    : m_target(target), m_rect(rect), m_scale(scale)
+CWorkspaceSurface::KeepScope::KeepScope()
 {
-    CDC& dc = Store().large.dc;
+    ++t_keepDepth;
+}
+
+CWorkspaceSurface::KeepScope::~KeepScope()
+{
+    --t_keepDepth;
+}
+
+CWorkspaceSurface::CWorkspaceSurface(CDC* target, const CRect& rect, double scale, KeptStore* store,
+                                     std::unique_ptr<KeptStore> own)
+    : m_target(target), m_rect(rect), m_scale(scale), m_store(store), m_own(std::move(own))
+{
+    CDC& dc = m_store->large.dc;
     m_saved = dc.SaveDC();
     dc.SetWindowOrg(rect.left, rect.top);
 }
 
 CWorkspaceSurface::~CWorkspaceSurface()
 {
-    KeptStore& store = Store();
-    CDC& dc = store.large.dc;
+    CDC& dc = m_store->large.dc;
     const int w = m_rect.Width(), h = m_rect.Height();
     dc.SetWindowOrg(m_rect.left, m_rect.top);
     const int factor = ShrinkFactor(m_scale);
@@ -153,7 +168,7 @@ CWorkspaceSurface::~CWorkspaceSurface()
     {
         m_target->BitBlt(m_rect.left, m_rect.top, w, h, &dc, m_rect.left, m_rect.top, SRCCOPY);
     }
-    else if (factor && m_rect.left == 0 && m_rect.top == 0 && w % factor == 0 && h % factor == 0)
+    else if (!m_own && factor && m_rect.left == 0 && m_rect.top == 0 && w % factor == 0 && h % factor == 0)
     {
         ShrinkKept(factor);
     }
@@ -169,7 +184,7 @@ CWorkspaceSurface::~CWorkspaceSurface()
 
 void CWorkspaceSurface::ShrinkKept(int factor)
 {
-    KeptStore& store = Store();
+    KeptStore& store = *m_store;
     const int w = m_rect.Width(), h = m_rect.Height();
     const int sw = w / factor, sh = h / factor;
     if (store.shrunk.width != sw || store.shrunk.height != sh || store.factor != factor)
@@ -251,16 +266,25 @@ void CWorkspaceSurface::ShrinkKept(int factor)
 
 CDC* CWorkspaceSurface::GetDC()
 {
-    return &Store().large.dc;
+    return &m_store->large.dc;
 }
 
 IOffscreenSurface* CWorkspaceSurface::Make(CDC* target, const CRect& rect, double scale)
 {
     if (!target || target->IsPrinting() || rect.Width() <= 0 || rect.Height() <= 0)
         return nullptr;
-    if (!Store().Fit(target, rect.Width(), rect.Height()))
+    if (t_keepDepth > 0)
+    {
+        if (!Store().Fit(target, rect.Width(), rect.Height()))
+            return nullptr;
+        return new CWorkspaceSurface(target, rect, scale, &Store(), nullptr);
+    }
+    // Other pictures (snapshots, small windows) get a surface of their own for this paint.
+    auto own = std::make_unique<KeptStore>();
+    if (!own->large.Make(target, rect.Width(), rect.Height()))
         return nullptr;
-    return new CWorkspaceSurface(target, rect, scale);
+    KeptStore* store = own.get();
+    return new CWorkspaceSurface(target, rect, scale, store, std::move(own));
 }
 
 long long CWorkspaceSurface::KeptBytes()

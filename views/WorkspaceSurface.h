@@ -15,10 +15,26 @@
 #include "flow/WorkspaceServices.h"
 #include "platform/gdi/Gdi.h"
 
+#include <memory>
+
 class CWorkspaceSurface : public IOffscreenSurface
 {
 public:
-    CWorkspaceSurface(CDC* target, const CRect& rect, double scale);
+    struct KeptStore;
+    // While one lives, surfaces made on this thread are the kept ones: the
+    // workspace view holds one around its paint. Other pictures drawn through
+    // the maker (snapshots, small windows) get a surface of their own each time.
+    class KeepScope
+    {
+    public:
+        KeepScope();
+        ~KeepScope();
+        KeepScope(const KeepScope&) = delete;
+        KeepScope& operator=(const KeepScope&) = delete;
+    };
+
+    CWorkspaceSurface(CDC* target, const CRect& rect, double scale, KeptStore* store,
+                      std::unique_ptr<KeptStore> own);
     ~CWorkspaceSurface() override;
     CWorkspaceSurface(const CWorkspaceSurface&) = delete;
     CWorkspaceSurface& operator=(const CWorkspaceSurface&) = delete;
@@ -38,5 +54,7 @@ private:
     CDC* m_target;
     CRect m_rect;
     double m_scale;
+    KeptStore* m_store;
+    std::unique_ptr<KeptStore> m_own; // a surface of this paint alone
     int m_saved = 0;
 };

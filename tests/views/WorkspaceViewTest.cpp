@@ -1165,6 +1165,22 @@ TEST_F(WorkspaceDrawing, RepaintsAfterAMoveAndAScrollShowWhatAWholeShrinkShows)
     EXPECT_EQ(view.GetScrollY(), 50);
 }
 
+TEST_F(WorkspaceDrawing, OnlyTheViewsPaintsKeepTheirSurfaces)
+{
+    CWorkspaceSurface::ReleaseKept();
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, 300, 200);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    // A snapshot-like picture drawn through the maker keeps nothing.
+    doc.m_Flow.Draw(&dc, 0, 0, CRect(0, 0, 300, 200), 3.0f, FALSE);
+    EXPECT_EQ(CWorkspaceSurface::KeptBytes(), 0);
+    dc.SelectObject(old);
+    ViewPixels();
+    EXPECT_EQ(CWorkspaceSurface::KeptBytes(), (3LL * kWidth * 3 * kHeight + 1LL * kWidth * kHeight) * 4);
+}
+
 TEST_F(WorkspaceDrawing, TheWhiteBackgroundCommandPaintsTheWorkspaceWhite)
 {
     EXPECT_EQ(ViewPixels().At(700, 500), RGB(0x66, 0x6B, 0x79));
