@@ -20,6 +20,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
@@ -76,8 +77,25 @@ public:
                 return true;
         return false;
     }
+    // Posted before a menu is tracked: notes where the menu shows, then ends it.
+    static constexpr UINT kCloseMenu = WM_APP + 7;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kCloseMenu)
+            return CFrameWnd::WindowProc(message, wParam, lParam);
+        if (HWND menu = gf::ui::TrackedMenuWindow(0))
+        {
+            menuSeen = true;
+            ::GetWindowRect(menu, &menuRect);
+        }
+        ::EndMenu();
+        return 0;
+    }
+
     CString findText;
     std::vector<std::string> calls;
+    bool menuSeen = false;
+    RECT menuRect{};
 };
 
 // The document's frame: the status bar and the panels.
@@ -849,6 +867,17 @@ TEST_F(WorkspaceView, TheKeyboardMenuOpensNearTheClientCorner)
     const POINT given = CImageConnectionView::ContextMenuPoint(POINT{40, 50}, &view);
     EXPECT_EQ(given.x, 40);
     EXPECT_EQ(given.y, 50);
+}
+
+TEST_F(WorkspaceView, TheKeyboardMenuIsTrackedAtTheClientCorner)
+{
+    frame.PostMessage(RecordingFrame::kCloseMenu);
+    POINT corner{0, 0};
+    ::ClientToScreen(view.m_hWnd, &corner);
+    EXPECT_EQ(view.ShowContextMenu(290, POINT{-1, -1}, &view, TRUE), 0u);
+    ASSERT_TRUE(frame.menuSeen);
+    EXPECT_EQ(frame.menuRect.left, corner.x + 5);
+    EXPECT_EQ(frame.menuRect.top, corner.y + 5);
 }
 
 TEST_F(WorkspaceView, ModeCommandsAndTheirChecks)
