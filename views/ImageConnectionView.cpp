@@ -128,7 +128,8 @@ BOOL CImageConnectionView::PreCreateWindow(CREATESTRUCT& cs)
 CWnd* CImageConnectionView::GetScrollBarCtrl(int bar) const
 {
     constexpr int kVerticalBar = 1; // SB_VERT
-    return bar == kVerticalBar ? const_cast<CBlackScrollBar*>(&m_wndVScroll) : const_cast<CBlackScrollBar*>(&m_wndHScroll);
+    return bar == kVerticalBar ? const_cast<CBlackScrollBar*>(&m_wndVScroll)
+                               : const_cast<CBlackScrollBar*>(&m_wndHScroll);
 }
 
 BOOL CImageConnectionView::OnPreparePrinting(void*)
@@ -421,8 +422,8 @@ void CImageConnectionView::ScrollToObject(int id, int flash)
     GetClientRect(&client);
     CRect visible = client;
     visible.OffsetRect(m_nScrollX, m_nScrollY);
-    if (node->m_nX < visible.left || node->m_nY < visible.top || visible.right < node->m_nX + node->m_nWidth ||
-        visible.bottom < node->m_nY + node->m_nHeight)
+    if (node->m_nX < visible.left || node->m_nY < visible.top ||
+        visible.right < node->m_nX + node->m_nWidth || visible.bottom < node->m_nY + node->m_nHeight)
         ScrollTo(node->m_nX + node->m_nWidth / 2 - client.Width() / 2,
                  node->m_nY + node->m_nHeight / 2 - client.Height() / 2, TRUE);
     if (flash)
@@ -479,7 +480,8 @@ namespace
 // other than the two scroll bars.
 CWnd* EditorChild(CWnd* view, const CWnd* h, const CWnd* v)
 {
-    for (HWND child = ::GetWindow(view->GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    for (HWND child = ::GetWindow(view->GetSafeHwnd(), GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT))
     {
         if (child == h->GetSafeHwnd() || child == v->GetSafeHwnd())
             continue;

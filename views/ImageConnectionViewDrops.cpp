@@ -113,8 +113,8 @@ void CImageConnectionView::HandleDroppedFiles(HDROP drop)
     }
     if (specialClass == kDropComponent)
     {
-        const CString question = u"Add Component to User Library\nAdd the component '" + DroppedFileName(special) +
-                                 u"' file to the User Library?";
+        const CString question = u"Add Component to User Library\nAdd the component '" +
+                                 DroppedFileName(special) + u"' file to the User Library?";
         if (AfxMessageBox(question, MB_YESNO) == IDYES)
             if (IViewFrame* frame = Frame())
                 frame->ImportComponent(special);

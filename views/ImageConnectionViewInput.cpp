@@ -420,7 +420,8 @@ void CImageConnectionView::FindNext()
     const int count = flow.GetNodeCount();
     if (m_nSearchPos >= count)
         m_nSearchPos = 0;
-    auto scan = [&](int from) -> CGraphNode* {
+    auto scan = [&](int from) -> CGraphNode*
+    {
         for (int i = from; i < count; ++i)
         {
             CGraphNode* node = flow.m_Nodes[i];

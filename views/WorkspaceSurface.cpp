@@ -206,15 +206,18 @@ void CWorkspaceSurface::ShrinkKept(int factor)
     const size_t stride = static_cast<size_t>(store.large.width);
     std::vector<uint64_t> keys(static_cast<size_t>(sh));
     const int threads = gf::BandsFor(sh, 16, double(w) * h, 4e5);
-    gf::ParallelFor(sh, threads, [&](long long k0, long long k1) {
-        for (long long k = k0; k < k1; ++k)
-        {
-            uint64_t key = 0xCBF29CE484222325ull;
-            for (int r = 0; r < factor; ++r)
-                key = (key ^ RowKey(large + (size_t(k) * factor + r) * stride, w)) * 0x100000001B3ull;
-            keys[size_t(k)] = key;
-        }
-    });
+    gf::ParallelFor(sh, threads,
+                    [&](long long k0, long long k1)
+                    {
+                        for (long long k = k0; k < k1; ++k)
+                        {
+                            uint64_t key = 0xCBF29CE484222325ull;
+                            for (int r = 0; r < factor; ++r)
+                                key = (key ^ RowKey(large + (size_t(k) * factor + r) * stride, w)) *
+                                      0x100000001B3ull;
+                            keys[size_t(k)] = key;
+                        }
+                    });
 
     // Rows kept in place, rows taken from elsewhere in the last picture, rows to shrink.
     std::vector<int> from(static_cast<size_t>(sh), -1);

@@ -75,8 +75,7 @@ void Pump()
     }
 }
 
-template <typename Pred>
-bool PumpUntil(Display* x, Pred pred)
+template <typename Pred> bool PumpUntil(Display* x, Pred pred)
 {
     for (int i = 0; i < 300; ++i)
     {
@@ -116,7 +115,8 @@ TEST(WorkspaceOnScreen, AKindDraggedFromAListIsCreatedWhereReleased)
         CGlowFurnaceDoc doc;
         doc.m_Flow.NewFlow();
         CFrameWnd frame;
-        ASSERT_TRUE(frame.CreateEx(0, nullptr, u"workspace", WS_POPUP | WS_VISIBLE, RECT{0, 0, 900, 600}, nullptr, 0));
+        ASSERT_TRUE(frame.CreateEx(0, nullptr, u"workspace", WS_POPUP | WS_VISIBLE, RECT{0, 0, 900, 600},
+                                   nullptr, 0));
         KindList list;
         ASSERT_TRUE(list.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 600}, &frame, 2));
         CImageConnectionView view;

@@ -107,7 +107,10 @@ struct RecordingDocFrame : IDocFrame
         if (pane == 0)
             status = text;
     }
-    void ShowObjectParameters(CGraphNode*, int flag) override { calls.push_back("Panels " + std::to_string(flag)); }
+    void ShowObjectParameters(CGraphNode*, int flag) override
+    {
+        calls.push_back("Panels " + std::to_string(flag));
+    }
     void ShowGroupParameters(CGraphGroup*) override {}
     void RefreshObjectHistogram(int) override {}
     void ShowObjectHelp(const CString&, const CString&, const CString&) override {}
@@ -163,7 +166,8 @@ protected:
         doc.SetFrame(&docFrame);
         doc.SetShell(&shell);
         doc.m_Flow.NewFlow();
-        ASSERT_TRUE(frame.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE, RECT{0, 0, 1000, 800}, nullptr, 0));
+        ASSERT_TRUE(
+            frame.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE, RECT{0, 0, 1000, 800}, nullptr, 0));
         doc.AddView(&view);
         ASSERT_TRUE(view.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, kWidth, kHeight}, &frame, 1));
         view.OnInitialUpdate();
@@ -215,10 +219,12 @@ protected:
 TEST_F(WorkspaceView, RangesLeaveRoomForTheBarsAndClampThePosition)
 {
     int min = -1, max = -1;
-    view.m_wndHScroll.SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&min), reinterpret_cast<LPARAM>(&max));
+    view.m_wndHScroll.SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&min),
+                                  reinterpret_cast<LPARAM>(&max));
     EXPECT_EQ(min, 0);
     EXPECT_EQ(max, 3000 - (kWidth - 12));
-    view.m_wndVScroll.SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&min), reinterpret_cast<LPARAM>(&max));
+    view.m_wndVScroll.SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&min),
+                                  reinterpret_cast<LPARAM>(&max));
     EXPECT_EQ(max, 2000 - (kHeight - 12));
     view.ScrollTo(5000, -20, TRUE);
     EXPECT_EQ(view.GetScrollX(), 3000 - (kWidth - 12));
@@ -234,9 +240,11 @@ TEST_F(WorkspaceView, AClientBiggerThanTheWorkspaceDoesNotScroll)
     EXPECT_EQ(view.GetScrollX(), 0);
     EXPECT_EQ(view.GetScrollY(), 0);
     int min = -1, max = -1;
-    view.m_wndHScroll.SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&min), reinterpret_cast<LPARAM>(&max));
+    view.m_wndHScroll.SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&min),
+                                  reinterpret_cast<LPARAM>(&max));
     EXPECT_EQ(max, 0);
-    view.m_wndVScroll.SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&min), reinterpret_cast<LPARAM>(&max));
+    view.m_wndVScroll.SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&min),
+                                  reinterpret_cast<LPARAM>(&max));
     EXPECT_EQ(max, 0);
 }
 
@@ -343,16 +351,22 @@ TEST_F(WorkspaceView, TheBarsScrollByLinesPagesAndTheThumb)
     const struct
     {
         int code, thumb, y;
-    } cases[] = {{SB_LINEDOWN, 0, 105}, {SB_LINEUP, 0, 100}, {SB_PAGEDOWN, 0, 120}, {SB_PAGEUP, 0, 100},
-                 {SB_THUMBTRACK, 700, 700}, {SB_THUMBPOSITION, 5000, 2000 - (kHeight - 12)},
+    } cases[] = {{SB_LINEDOWN, 0, 105},
+                 {SB_LINEUP, 0, 100},
+                 {SB_PAGEDOWN, 0, 120},
+                 {SB_PAGEUP, 0, 100},
+                 {SB_THUMBTRACK, 700, 700},
+                 {SB_THUMBPOSITION, 5000, 2000 - (kHeight - 12)},
                  {SB_ENDSCROLL, 0, 2000 - (kHeight - 12)}};
     for (const auto& c : cases)
     {
-        view.SendMessage(WM_VSCROLL, MAKEWPARAM(c.code, c.thumb), reinterpret_cast<LPARAM>(view.m_wndVScroll.m_hWnd));
+        view.SendMessage(WM_VSCROLL, MAKEWPARAM(c.code, c.thumb),
+                         reinterpret_cast<LPARAM>(view.m_wndVScroll.m_hWnd));
         EXPECT_EQ(view.GetScrollY(), c.y) << c.code;
         EXPECT_EQ(view.m_wndVScroll.SendMessage(SBM_GETPOS), c.y) << c.code;
     }
-    view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), reinterpret_cast<LPARAM>(view.m_wndHScroll.m_hWnd));
+    view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0),
+                     reinterpret_cast<LPARAM>(view.m_wndHScroll.m_hWnd));
     EXPECT_EQ(view.GetScrollX(), 95);
 }
 
@@ -366,7 +380,8 @@ struct StateProbe : CCmdUI
 
 TEST_F(WorkspaceView, CommandStatesFollowTheView)
 {
-    auto state = [&](UINT id) {
+    auto state = [&](UINT id)
+    {
         StateProbe probe;
         probe.m_nID = id;
         view.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe);
@@ -406,7 +421,8 @@ TEST_F(WorkspaceView, DoubleClicksOnAGroupMinimiseExpandOrGoInside)
     const int group = flow.m_nCurrentGroup;
     ASSERT_NE(group, 0);
     // A client point on the group's frame or title as last painted.
-    auto groupPoint = [&]() -> CPoint {
+    auto groupPoint = [&]() -> CPoint
+    {
         ::RedrawWindow(view.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         Pump();
         for (int y = 200; y < 420; y += 2)
@@ -415,7 +431,8 @@ TEST_F(WorkspaceView, DoubleClicksOnAGroupMinimiseExpandOrGoInside)
                     return CPoint(x, y);
         return CPoint(-1, -1);
     };
-    auto doubleClick = [&](CPoint at) {
+    auto doubleClick = [&](CPoint at)
+    {
         view.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(at.x, at.y));
         Pump();
     };
@@ -505,11 +522,11 @@ TEST_F(WorkspaceView, ArrowsMoveTheSelectionWithinTheMargins)
         bool shift;
         int startX, startY, x, y;
     } cases[] = {
-        {VK_LEFT, false, 500, 400, 498, 400},   {VK_RIGHT, false, 500, 400, 502, 400},
-        {VK_UP, false, 500, 400, 500, 398},     {VK_DOWN, false, 500, 400, 500, 402},
-        {VK_LEFT, true, 500, 400, 490, 400},    {VK_DOWN, true, 500, 400, 500, 410},
-        {VK_LEFT, true, 15, 400, 10, 400},      {VK_RIGHT, true, 2885, 400, 2890, 400},
-        {VK_UP, false, 500, 11, 500, 10},       {VK_DOWN, true, 500, 1935, 500, 1940},
+        {VK_LEFT, false, 500, 400, 498, 400}, {VK_RIGHT, false, 500, 400, 502, 400},
+        {VK_UP, false, 500, 400, 500, 398},   {VK_DOWN, false, 500, 400, 500, 402},
+        {VK_LEFT, true, 500, 400, 490, 400},  {VK_DOWN, true, 500, 400, 500, 410},
+        {VK_LEFT, true, 15, 400, 10, 400},    {VK_RIGHT, true, 2885, 400, 2890, 400},
+        {VK_UP, false, 500, 11, 500, 10},     {VK_DOWN, true, 500, 1935, 500, 1940},
     };
     for (const auto& c : cases)
     {
@@ -668,10 +685,12 @@ TEST(WorkspaceDropClasses, TheLastFourCharactersDecide)
         const char16_t* name;
         V::DropClass c;
     } cases[] = {
-        {u"/a/b.png", V::kDropImage},        {u"PHOTO.JPG", V::kDropImage},     {u"x.Tif", V::kDropImage},
-        {u"x.psd", V::kDropImage},           {u"picture.jpeg", V::kDropIgnored}, {u"photo.JPEG", V::kDropIgnored},
-        {u"p.flow", V::kDropProject},        {u"c.box", V::kDropComponent},     {u"e.vfbox", V::kDropVirtualEffect},
-        {u"a.farch", V::kDropIgnored},       {u"a.fcp", V::kDropIgnored},       {u"png", V::kDropIgnored},
+        {u"/a/b.png", V::kDropImage},        {u"PHOTO.JPG", V::kDropImage},
+        {u"x.Tif", V::kDropImage},           {u"x.psd", V::kDropImage},
+        {u"picture.jpeg", V::kDropIgnored},  {u"photo.JPEG", V::kDropIgnored},
+        {u"p.flow", V::kDropProject},        {u"c.box", V::kDropComponent},
+        {u"e.vfbox", V::kDropVirtualEffect}, {u"a.farch", V::kDropIgnored},
+        {u"a.fcp", V::kDropIgnored},         {u"png", V::kDropIgnored},
     };
     for (const auto& c : cases)
         EXPECT_EQ(V::ClassifyDroppedFile(c.name), c.c) << CString(c.name).ToUtf8();
@@ -707,8 +726,9 @@ TEST_F(WorkspaceView, OnlyTheFirstProjectOfADropIsOpenedAfterTheSaveQuestion)
     }
     doc.SetModifiedFlag(TRUE);
     PointAt(400, 300);
-    ASSERT_TRUE(gf::ui::DropFiles(frame.m_hWnd, POINT{400, 300},
-                                  {u"/nowhere/a.png", std::u16string(project.GetString()), u"/nowhere/c.png"}));
+    ASSERT_TRUE(
+        gf::ui::DropFiles(frame.m_hWnd, POINT{400, 300},
+                          {u"/nowhere/a.png", std::u16string(project.GetString()), u"/nowhere/c.png"}));
     Pump();
     EXPECT_EQ(shell.asked, 1);
     ASSERT_EQ(doc.m_Flow.GetNodeCount(), 3);
@@ -732,14 +752,17 @@ TEST_F(WorkspaceView, AComponentDropOnlyOffersTheUserLibrary)
 {
     std::vector<std::string> asked;
     int answer = IDNO;
-    SetMessageBoxHook([&](const CString& text, UINT) {
-        asked.push_back(Utf8(text));
-        return answer;
-    });
+    SetMessageBoxHook(
+        [&](const CString& text, UINT)
+        {
+            asked.push_back(Utf8(text));
+            return answer;
+        });
     ASSERT_TRUE(gf::ui::DropFiles(frame.m_hWnd, POINT{400, 300}, {u"/lib/Glow.box", u"/nowhere/a.png"}));
     Pump();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Add Component to User Library\nAdd the component 'Glow.box' file to the User Library?");
+    EXPECT_EQ(asked[0],
+              "Add Component to User Library\nAdd the component 'Glow.box' file to the User Library?");
     EXPECT_FALSE(frame.Called("ImportComponent /lib/Glow.box"));
     answer = IDYES;
     ASSERT_TRUE(gf::ui::DropFiles(frame.m_hWnd, POINT{400, 300}, {u"/lib/Glow.box"}));
@@ -962,7 +985,10 @@ struct FakeMaskHost : IMaskEditorHost
 // The main frame's receiver: every request goes to the workspace view.
 struct ForwardingReceiver : IGraphRequestReceiver
 {
-    LRESULT OnGraphNodeRequest(CGraphNode* node, int code) override { return view->OnObjectNotify(node, code); }
+    LRESULT OnGraphNodeRequest(CGraphNode* node, int code) override
+    {
+        return view->OnObjectNotify(node, code);
+    }
     CImageConnectionView* view = nullptr;
 };
 
@@ -1128,7 +1154,8 @@ protected:
         return gf::testing::WindowPixels(view.m_hWnd);
     }
     // Differing pixels of the area (w x h) at (ax, ay) of a and (bx, by) of b.
-    static int Differences(const gf::Pixels& a, int ax, int ay, const gf::Pixels& b, int bx, int by, int w, int h)
+    static int Differences(const gf::Pixels& a, int ax, int ay, const gf::Pixels& b, int bx, int by, int w,
+                           int h)
     {
         int n = 0;
         for (int y = 0; y < h; ++y)
@@ -1177,8 +1204,12 @@ TEST_F(WorkspaceDrawing, RepaintsAfterAMoveAndAScrollShowWhatAWholeShrinkShows)
     {
         const char* step;
         int dx, wheel;
-    } steps[] = {{"moved", 2, 0}, {"moved again", 10, 0}, {"scrolled down", 0, -120},
-                 {"scrolled down again", 0, -120}, {"scrolled up", 0, 120}, {"unchanged", 0, 0}};
+    } steps[] = {{"moved", 2, 0},
+                 {"moved again", 10, 0},
+                 {"scrolled down", 0, -120},
+                 {"scrolled down again", 0, -120},
+                 {"scrolled up", 0, 120},
+                 {"unchanged", 0, 0}};
     for (const auto& s : steps)
     {
         two->m_nX += s.dx;
