@@ -178,6 +178,8 @@ int CImageConnectionView::OnCreate(LPCREATESTRUCT)
     m_wndHScroll.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, empty, this, 0);
     m_wndVScroll.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, empty, this, 0);
     ::SetWindowLongPtr(m_hWnd, GWL_STYLE, ::GetWindowLongPtr(m_hWnd, GWL_STYLE) | WS_CLIPCHILDREN);
+    // Files are taken from the first moment, whether or not the frame runs the initial update.
+    DragAcceptFiles(m_hWnd, TRUE);
     // The workspace is painted on a surface kept from paint to paint.
     SetOffscreenSurfaceMaker(CWorkspaceSurface::Make);
     return 0;
