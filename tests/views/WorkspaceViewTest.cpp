@@ -661,6 +661,18 @@ TEST_F(WorkspaceView, ThePointerShrinksInEightTicksUnderTheTestClock)
     EXPECT_LT(doc.m_Flow.m_nPointerAnim, 0);
 }
 
+TEST_F(WorkspaceView, TheDocumentReachesTheViewThroughItsWorkspaceInterface)
+{
+    CGraphNode* far = AddPlain(doc.m_Flow, u"Far", u"", 2000, 1500);
+    doc.SelectAndShowObject(far->m_nID);
+    EXPECT_EQ(view.GetScrollX(), 2050 - kWidth / 2);
+    EXPECT_EQ(view.GetScrollY(), 1525 - kHeight / 2);
+    EXPECT_EQ(doc.m_Flow.m_nPointerAnim, 100);
+    // An object already in sight is not centred again.
+    doc.SelectAndShowObject(far->m_nID);
+    EXPECT_EQ(view.GetScrollX(), 2050 - kWidth / 2);
+}
+
 TEST_F(WorkspaceView, TheRefreshTimerFiresOnceAfterTwoHundredMs)
 {
     AddPlain(doc.m_Flow, u"Blur", u"", 500, 400);
