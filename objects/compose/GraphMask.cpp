@@ -315,7 +315,10 @@ void CGraphMask::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 int CGraphMask::OnDoubleClick(CPoint)
 {
-    SendRequest(GetViewWnd(), static_cast<WPARAM>(m_nID), kRequestMaskEditing);
+    // The same request as the "Edit Mask" button: the object itself, through the frame.
+    if (!m_bPlayer && !m_pEditor)
+        BuildSourceList();
+    SendFrameRequest(this, kRequestMaskEditing);
     return 0;
 }
 
