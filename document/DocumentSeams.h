@@ -31,9 +31,9 @@ public:
     virtual void StartRefreshTimer() = 0;
     // Where pasted objects go: the cursor minus (50, 50) when it is inside the
     // view, else 100 right of and 50 below the scrolled area's top-left.
-    virtual CPoint GetPastePoint() = 0;
+    virtual CPoint GetPastePoint() const = 0;
     // Where a new object goes: a third across and half way down the visible area.
-    virtual CPoint GetInsertPoint() = 0;
+    virtual CPoint GetInsertPoint() const = 0;
 };
 
 // The mask editor window's one-level canvas undo (the document's Undo and Redo

@@ -3,6 +3,7 @@
 #include "document/GlowFurnaceDoc.h"
 #include "document/SoundOrBeep.h"
 #include "platform/files/Paths.h"
+#include "platform/base/Time.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"

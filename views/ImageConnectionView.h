@@ -98,8 +98,8 @@ public:
     // Objects added from the object lists and the document's placement points.
     void AddObjectFromPanel(int type, const CString& pluginPath);
     void ImportComponentAtCenter(const CString& path);
-    CPoint GetPastePoint() const;
-    CPoint GetInsertPoint() const;
+    CPoint GetPastePoint() const override;
+    CPoint GetInsertPoint() const override;
 
     // Shows a menu resource's first sub-menu at a screen point ((-1, -1): the
     // window's client corner + (5, 5)). With returnCommand the chosen id is

@@ -56,8 +56,8 @@ struct FakeWorkspace : CView, IWorkspaceView
     void EndCropEditing(BOOL cancel) override { calls.push_back(cancel ? "EndCrop cancel" : "EndCrop apply"); }
     void EndMaskEditing(BOOL cancel) override { calls.push_back(cancel ? "EndMask cancel" : "EndMask apply"); }
     void StartRefreshTimer() override { calls.push_back("StartRefreshTimer"); }
-    CPoint GetPastePoint() override { return pastePoint; }
-    CPoint GetInsertPoint() override { return insertPoint; }
+    CPoint GetPastePoint() const override { return pastePoint; }
+    CPoint GetInsertPoint() const override { return insertPoint; }
     void OnUpdate(CView*, LPARAM, CObject*) override
     {
         ++updates;

@@ -37,6 +37,10 @@ public:
     void SelectMainImageName(const CString&) override {}
     void SetQuickAccessTitle(const CString&) override {}
     CWnd* GetNotifyWindow() override { return nullptr; }
+    void SelectTab(int) override {}
+    void SetTabValue(int, int) override {}
+    void SetPanelSearchText(const CString&, int) override {}
+    void ShowHelp(const CString&, const CString&, const CString&, int) override {}
     CGlowFurnaceDoc* document = nullptr;
 
     void SetNavigatorRect(CView* view, double l, double t, double r, double b) override

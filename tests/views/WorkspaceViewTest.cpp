@@ -118,6 +118,10 @@ struct RecordingDocFrame : IDocFrame
     void SelectMainImageName(const CString&) override {}
     void SetQuickAccessTitle(const CString&) override {}
     CWnd* GetNotifyWindow() override { return nullptr; }
+    void SelectTab(int) override {}
+    void SetTabValue(int, int) override {}
+    void SetPanelSearchText(const CString&, int) override {}
+    void ShowHelp(const CString&, const CString&, const CString&, int) override {}
     CString status;
     std::vector<std::string> calls;
 };
@@ -135,6 +139,17 @@ struct RecordingShell : IDocShell
         return FALSE;
     }
     int AskEmbeddedFlow(const CString&, BOOL&) override { return IDCANCEL; }
+    BOOL PromptExportFileName(const CString&, const CString&, const CString&, const CString&, const CString&, int&,
+                              CString&) override
+    {
+        return FALSE;
+    }
+    void ShowSettings() override {}
+    int CheckMissingImages(const CStringArray&, const CUIntArray&, CStringArray&, CStringArray&) override
+    {
+        return IDCANCEL;
+    }
+    void OpenManual() override {}
     int asked = 0;
     int answer = IDNO;
 };
