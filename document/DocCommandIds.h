@@ -46,6 +46,7 @@ constexpr UINT kSplitOutputView = 32929;
 constexpr UINT kLargePreview = 32897;
 constexpr UINT kGeneralSettings = 32862;
 constexpr UINT kGenerateSourceCode = 32836;
+constexpr UINT kExportOutputImage = 32815;
 constexpr UINT kCheckExternalImages = 32921;
 constexpr UINT kOpenManual = 32778;
 constexpr UINT kHomePage = 32777;

@@ -119,7 +119,7 @@ TEST_F(Export, CancellingAnyStepExportsNothing)
     EXPECT_TRUE(exporter.finalExports.empty());
     shell.chosen = CString::FromUtf8(dir.Utf8("x.jpg"));
     exporter.m_bSendToHost = 1;
-    exporter.OnExportOutputImage();
+    EXPECT_TRUE(exporter.OnCmdMsg(32815, CN_COMMAND, nullptr)) << "the menu's command reaches the export";
     EXPECT_EQ(exporter.finalExports, std::vector<std::string>{dir.Utf8("x.jpg")});
     EXPECT_EQ(exporter.m_bSendToHost, 0);
     EXPECT_TRUE(exporter.m_strExportTarget.IsEmpty()) << "the target is cleared after the run";
