@@ -88,25 +88,25 @@ BOOL CPreviewWnd::CreateOver(CWnd* dialog, CWnd* placeholder)
     return TRUE;
 }
 
-void CPreviewWnd::SetImage(const CQuickBitmap* image, BOOL fit)
+BOOL CPreviewWnd::SetImage(const CQuickBitmap* image, BOOL fit)
 {
+    BOOL shown = FALSE;
     if (!image || !image->IsValid())
         m_bmpShown.Free();
     else if (fit)
     {
         int tw = 0, th = 0;
         gf::PreviewFitSize(image->GetWidth(), image->GetHeight(), m_nFitWidth, m_nFitHeight, tw, th);
-        if (gf::ScalePreviewBitmap(*image, m_bmpShown, tw, th) && !::IsWindow(m_hWnd))
-            return;
+        shown = gf::ScalePreviewBitmap(*image, m_bmpShown, tw, th);
     }
     else
     {
         m_bmpShown.CopyFrom(image);
-        if (!::IsWindow(m_hWnd))
-            return;
+        shown = TRUE;
     }
     if (::IsWindow(m_hWnd))
         Invalidate(TRUE);
+    return shown;
 }
 
 void CPreviewWnd::UpdateClientSize()

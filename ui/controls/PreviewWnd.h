@@ -51,8 +51,8 @@ public:
     BOOL CreateOver(CWnd* dialog, CWnd* placeholder);
     // Shows a copy of image, fitted (bilinear) or at its own size; a null or
     // invalid image empties the window. A fit into a window without a fit size
-    // (its creation failed) shows nothing.
-    void SetImage(const CQuickBitmap* image, BOOL fit);
+    // (its creation failed) shows nothing. TRUE when the image is shown.
+    BOOL SetImage(const CQuickBitmap* image, BOOL fit);
     // The fit size becomes the client size less one pixel each way.
     void UpdateClientSize();
     // Attaches view (the navigator goes to it when it is an IPreviewNavigator) and
@@ -82,13 +82,14 @@ protected:
     LRESULT OnMouseLeave(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
+    CQuickBitmap m_bmpShown;
+
 private:
     // Navigation to the point when a navigator is attached and framed.
     void Navigate(CPoint point);
     IPreviewNavigator* Navigator() const;
     void NotifyParent(int code) const;
 
-    CQuickBitmap m_bmpShown;
     int m_nFitWidth = 0;
     int m_nFitHeight = 0;
     int m_bPressed = 0;

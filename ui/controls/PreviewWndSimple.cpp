@@ -13,53 +13,14 @@ namespace
 constexpr COLORREF kPreviewProcessingStrip = RGB(119, 49, 65);
 } // namespace
 
-BEGIN_MESSAGE_MAP(CPreviewWndSimple, CWnd)
+BEGIN_MESSAGE_MAP(CPreviewWndSimple, CPreviewWnd)
 ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-ON_WM_LBUTTONDOWN()
-ON_WM_MOUSEMOVE()
-ON_WM_LBUTTONUP()
-ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
 END_MESSAGE_MAP()
-
-BOOL CPreviewWndSimple::CreateOver(CWnd* dialog, CWnd* placeholder)
-{
-    if (!dialog || !placeholder)
-        return FALSE;
-    RECT r;
-    placeholder->GetWindowRect(&r);
-    ::MapWindowPoints(nullptr, dialog->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-    if (!CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, r, dialog, kId))
-        return FALSE;
-    m_nFitWidth = (r.right - r.left) - 1;
-    m_nFitHeight = (r.bottom - r.top) - 1;
-    ShowWindow(SW_SHOW);
-    return TRUE;
-}
 
 void CPreviewWndSimple::SetImage(const CQuickBitmap* image, BOOL fit)
 {
-    if (!image || !image->IsValid())
-        m_bmpShown.Free();
-    else if (fit)
-    {
-        int tw = 0, th = 0;
-        gf::PreviewFitSize(image->GetWidth(), image->GetHeight(), m_nFitWidth, m_nFitHeight, tw, th);
-        const BOOL scaled = gf::ScalePreviewBitmap(*image, m_bmpShown, tw, th);
-        if (scaled)
-            m_dScale = tw * (1.0 / image->GetWidth());
-        if (scaled && !::IsWindow(m_hWnd))
-            return;
-    }
-    else
-    {
-        m_bmpShown.CopyFrom(image);
-        m_dScale = 1.0;
-        if (!::IsWindow(m_hWnd))
-            return;
-    }
-    if (::IsWindow(m_hWnd))
-        Invalidate(TRUE);
+    if (CPreviewWnd::SetImage(image, fit))
+        m_dScale = fit ? m_bmpShown.GetWidth() * (1.0 / image->GetWidth()) : 1.0;
 }
 
 void CPreviewWndSimple::OnPaint()
@@ -104,62 +65,4 @@ void CPreviewWndSimple::OnPaint()
         paint.Detach();
     }
     ::EndPaint(m_hWnd, &ps);
-}
-
-void CPreviewWndSimple::NotifyParent(int code) const
-{
-    if (HWND parent = ::GetParent(m_hWnd))
-        ::PostMessage(parent, WM_HSCROLL, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(m_hWnd));
-}
-
-void CPreviewWndSimple::OnLButtonDown(UINT flags, CPoint point)
-{
-    if (m_bInteractive)
-    {
-        m_bPressed = 1;
-        SetCapture();
-        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        NotifyParent(SB_ENDSCROLL);
-    }
-    DefWindowProc(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
-}
-
-void CPreviewWndSimple::OnMouseMove(UINT flags, CPoint point)
-{
-    if (m_bInteractive)
-    {
-        const int wasHover = m_bHover;
-        if (!wasHover)
-        {
-            TRACKMOUSEEVENT tme{};
-            tme.cbSize = sizeof(tme);
-            tme.dwFlags = TME_LEAVE;
-            tme.hwndTrack = m_hWnd;
-            ::TrackMouseEvent(&tme);
-        }
-        m_bHover = 1;
-        if (wasHover != 1)
-        {
-            NotifyParent(SB_LINELEFT);
-            Invalidate(TRUE);
-        }
-    }
-    DefWindowProc(WM_MOUSEMOVE, flags, MAKELPARAM(point.x, point.y));
-}
-
-void CPreviewWndSimple::OnLButtonUp(UINT flags, CPoint point)
-{
-    ::ReleaseCapture();
-    m_bPressed = 0;
-    Invalidate(TRUE);
-    DefWindowProc(WM_LBUTTONUP, flags, MAKELPARAM(point.x, point.y));
-}
-
-LRESULT CPreviewWndSimple::OnMouseLeave(WPARAM, LPARAM)
-{
-    if (m_bHover)
-        Invalidate(TRUE);
-    NotifyParent(SB_LINELEFT);
-    m_bHover = 0;
-    return 0;
 }
