@@ -200,10 +200,20 @@ IMaskEditorUndo* MaskUndoOf(CWnd* editor)
 
 void CGlowFurnaceDoc::OnEditUndo()
 {
+    StepHistory(false);
+}
+
+void CGlowFurnaceDoc::OnEditRedo()
+{
+    StepHistory(true);
+}
+
+void CGlowFurnaceDoc::StepHistory(bool redo)
+{
     if (m_pMaskEditor)
     {
         if (IMaskEditorUndo* mask = MaskUndoOf(m_pMaskEditor))
-            mask->Undo();
+            redo ? mask->Redo() : mask->Undo();
         return;
     }
     m_Flow.Stop();
@@ -212,29 +222,10 @@ void CGlowFurnaceDoc::OnEditUndo()
     m_Flow.SaveMasks(&masks);
     CQuickBitmap output, icon;
     m_Flow.GetMainImageBitmaps(&output, &icon);
-    m_Flow.Undo();
-    m_Flow.RestoreMasks(&masks);
-    m_Flow.SetMainImageBitmaps(&output, &icon);
-    if (m_pFrame)
-        m_pFrame->SelectTab(m_Flow.m_nOpenGroup ? 1 : 0);
-    UpdateAllViews(nullptr);
-    ProcessPreview();
-}
-
-void CGlowFurnaceDoc::OnEditRedo()
-{
-    if (m_pMaskEditor)
-    {
-        if (IMaskEditorUndo* mask = MaskUndoOf(m_pMaskEditor))
-            mask->Redo();
-        return;
-    }
-    m_Flow.Stop();
-    CPtrArray masks;
-    m_Flow.SaveMasks(&masks);
-    CQuickBitmap output, icon;
-    m_Flow.GetMainImageBitmaps(&output, &icon);
-    m_Flow.Redo();
+    if (redo)
+        m_Flow.Redo();
+    else
+        m_Flow.Undo();
     m_Flow.RestoreMasks(&masks);
     m_Flow.SetMainImageBitmaps(&output, &icon);
     if (m_pFrame)

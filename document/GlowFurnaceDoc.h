@@ -158,6 +158,8 @@ public:
     void OnPasteSecondaryImage();
     void OnEditUndo();
     void OnEditRedo();
+    // One step back (or forward) in the flow's history, or in the open mask editor's.
+    void StepHistory(bool redo);
     void OnSelectAll();
     void OnRemindToSave();
     void OnUpdateEditCopy(CCmdUI* ui);
