@@ -6,6 +6,7 @@
 #include "browser/MultipleSelectorBrowser.h"
 #include "imaging/ISImageEx.h"
 #include "platform/files/Paths.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
 
@@ -109,6 +110,7 @@ protected:
     {
         gf::testing::ResetInput();
         gf::res::InstallResources();
+        gf::ui::RegisterControlClasses();
         ASSERT_TRUE(m_host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 1800, 900}, nullptr, 0));
         Create(620, 400);
     }
