@@ -188,6 +188,8 @@ int CBrowserThumbPool::LoaderPass(const std::atomic<bool>& stop, CISImageEx& scr
         const ThumbDecode result = DecodeThumbnail(path, m_nThumbW.load(), m_nThumbH.load(), scratch, thumb, &stop);
         if (result == ThumbDecode::Cancelled)
             break;
+        if (m_afterDecode)
+            m_afterDecode(i);
         bool taken = false;
         {
             std::lock_guard<std::mutex> lock(e.m_lock);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -76,6 +77,10 @@ public:
     // The window invalidated after each new thumbnail; null: none (set while the
     // window exists).
     std::atomic<HWND> m_hNotify{nullptr};
+    // Runs on the loader after an entry was decoded and before the result is
+    // offered to it (index of the entry); empty by default. Lets a test change the
+    // entry at that very moment.
+    std::function<void(int)> m_afterDecode;
 
 private:
     // Waits up to ms milliseconds or until the stop flag is set and the loader woken.

@@ -111,7 +111,7 @@ protected:
         gf::testing::ResetInput();
         gf::res::InstallResources();
         gf::ui::RegisterControlClasses();
-        ASSERT_TRUE(m_host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 1800, 900}, nullptr, 0));
+        ASSERT_TRUE(m_host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 700, 480}, nullptr, 0));
         Create(620, 400);
     }
     void TearDown() override

@@ -211,7 +211,7 @@ TEST_F(BrowserGrid, TypingOverTheBrowserSearches)
     EXPECT_EQ(B().m_strSearch, CString(u"x"));
 
     // With the cursor elsewhere the browser takes no key.
-    gf::testing::MouseMove(m_host, POINT{1000, 600});
+    gf::testing::MouseMove(m_host, POINT{680, 460});
     gf::testing::RunUntilIdle();
     EXPECT_FALSE(Type('Q'));
     EXPECT_EQ(B().m_strSearch, CString(u"x"));
