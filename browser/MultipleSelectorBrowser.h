@@ -177,6 +177,8 @@ private:
     void DrawSearchBar(CDC* dc, const RECT& client);
     void DrawPreview(CDC* dc, const RECT& client);
     void StartTimer(UINT period);
+    // The offset lies beyond an end the spring-back returns from.
+    bool OutOfBounds() const;
     void ListTopLevel(bool withSpecialFolders);
     bool IsDriveRoot(const CString& folderWithSlash) const;
     CString ParentOf(const CString& path) const;

@@ -159,6 +159,11 @@ void CMultipleSelectorBrowser::StartTimer(UINT period)
     m_nTimerPeriod = period;
 }
 
+bool CMultipleSelectorBrowser::OutOfBounds() const
+{
+    return m_nScroll > 0 || (m_nScroll < 0 && m_nScroll < m_nMinScroll);
+}
+
 void CMultipleSelectorBrowser::OnSize(UINT, int, int)
 {
     UpdateLayout();
@@ -191,8 +196,10 @@ void CMultipleSelectorBrowser::Paint(CDC* dc, const RECT& client)
     m_nMinScroll = client.bottom - rows * rowH - (favourites ? kFavBar : 0);
 
     // Timer 1 runs while something moves; the last reason found sets its period.
+    // A grid whose rows all fit has its lowest offset above 0: the offset 0 is then
+    // at rest, not beyond the far end, and keeps no timer running.
     UINT period = 0;
-    if (!m_bPressed && (m_nScroll > 0 || m_nScroll < m_nMinScroll))
+    if (!m_bPressed && OutOfBounds())
         period = 15;
     if (m_nFlyIn > 0)
         period = 35;
@@ -495,7 +502,7 @@ void CMultipleSelectorBrowser::PageDown()
     const int rh = static_cast<int>(std::max(CellWidth() * m_fCellAspect, 2.0f));
     const int page = std::max(ClientHeight() / rh, 1);
     m_nScroll = (m_nScroll / rh - page) * rh;
-    if ((m_nScroll > 0 || m_nScroll < m_nMinScroll) && !m_bPressed)
+    if (OutOfBounds() && !m_bPressed)
         StartTimer(15);
     Repaint();
 }
@@ -505,7 +512,7 @@ void CMultipleSelectorBrowser::PageUp()
     const int rh = static_cast<int>(std::max(CellWidth() * m_fCellAspect, 2.0f));
     const int page = std::max(ClientHeight() / rh, 1);
     m_nScroll = (m_nScroll / rh + page) * rh;
-    if ((m_nScroll > 0 || m_nScroll < m_nMinScroll) && !m_bPressed)
+    if (OutOfBounds() && !m_bPressed)
         StartTimer(15);
     Repaint();
 }
@@ -514,7 +521,7 @@ void CMultipleSelectorBrowser::ScrollEnd()
 {
     const int rh = static_cast<int>(std::max(CellWidth() * m_fCellAspect, 2.0f));
     m_nScroll = m_nMinScroll - rh;
-    if ((m_nScroll > 0 || m_nScroll < m_nMinScroll) && !m_bPressed)
+    if (OutOfBounds() && !m_bPressed)
         StartTimer(15);
     Repaint();
 }
@@ -523,7 +530,7 @@ void CMultipleSelectorBrowser::ScrollHome()
 {
     const int rh = static_cast<int>(std::max(CellWidth() * m_fCellAspect, 2.0f));
     m_nScroll = rh;
-    if ((m_nScroll > 0 || m_nScroll < m_nMinScroll) && !m_bPressed)
+    if (OutOfBounds() && !m_bPressed)
         StartTimer(15);
     Repaint();
 }

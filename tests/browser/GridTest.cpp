@@ -93,6 +93,20 @@ TEST_F(BrowserGrid, HomeOvershootsOneRowAndSpringsBack)
     EXPECT_EQ(B().m_nScroll, 0);
 }
 
+TEST_F(BrowserGrid, AGridThatFitsKeepsNoTimerRunning)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
+    AddEntries(3);
+    EXPECT_GT(B().m_nMinScroll, 0);
+    EXPECT_EQ(B().m_nTimerPeriod, 0u);
+    // Home overshoots and springs back, then the timer stops.
+    B().ScrollHome();
+    gf::testing::AdvanceClock(clock, 15 * 12);
+    EXPECT_EQ(B().m_nScroll, 0);
+    EXPECT_EQ(B().m_nTimerPeriod, 0u);
+}
+
 TEST_F(BrowserGrid, EndOvershootsOneRowAndSpringsBackToTheLowestOffset)
 {
     gf::ManualClock clock;
