@@ -5,6 +5,7 @@
 #include "FileContents.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -148,6 +149,38 @@ TEST_F(ThumbDecoding, UndecodableFilesGiveTheFailurePicture)
         EXPECT_GT(white, 40);
         EXPECT_EQ(leftOfText, 0);
     }
+}
+
+TEST(BrowserPreview, TheShadowDarkensBelowAndRightOfTheFrame)
+{
+    HDC memory = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 50, -50, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    CDC* dc = CDC::FromHandle(memory);
+    const RECT all{0, 0, 50, 50};
+    dc->FillSolidRect(&all, RGB(255, 255, 255));
+    CMultipleSelectorBrowser::DrawShadow(dc, RECT{5, 5, 25, 25}, 10);
+    const gf::Pixels px = gf::ReadPixels(memory);
+    struct Probe
+    {
+        int x, y, value;
+    };
+    // f = int(distance x 15.3) + 102, applied as c x f / 256; the corners by the
+    // distance from the rectangle's corner.
+    for (const Probe& p : {Probe{15, 25, 255 * 102 / 256}, Probe{15, 34, 255 * (9 * 153 / 10 + 102) / 256},
+                           Probe{25, 15, 255 * 102 / 256}, Probe{25, 25, 255 * 102 / 256},
+                           Probe{28, 29, 255 * (int(std::sqrt(25.0) * 15.3) + 102) / 256}, Probe{15, 15, 255},
+                           Probe{4, 26, 255}, Probe{5, 26, 255 * (int(std::sqrt(82.0) * 15.3) + 102) / 256}, Probe{36, 15, 255}, Probe{15, 36, 255}})
+    {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(px.At(p.x, p.y), RGB(p.value, p.value, p.value));
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
 }
 
 TEST_F(ThumbDecoding, AStopRequestCancelsTheDecode)
