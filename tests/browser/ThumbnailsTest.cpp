@@ -3,6 +3,7 @@
 #include "BrowserFixture.h"
 
 #include "FileContents.h"
+#include "tests/imaging/DngWriter.h"
 
 #include <chrono>
 #include <cmath>
@@ -181,6 +182,36 @@ TEST(BrowserPreview, TheShadowDarkensBelowAndRightOfTheFrame)
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
+}
+
+TEST_F(BrowserThumbnails, ACameraRawFileGetsAThumbnailButNoPreview)
+{
+    // A tiny DNG whose embedded preview is a 16 x 8 JPEG of one grey.
+    CISImageEx preview;
+    ASSERT_EQ(preview.Create(16, 8, 24), 0);
+    preview.FillColor(RGB(210, 210, 210));
+    ASSERT_EQ(preview.Save(WorkPath("preview.jpg"), IMAGEFILE_JPG), 0);
+    DngLayout dng;
+    const std::string jpeg = ReadFileBytes(Work() + "/preview.jpg");
+    dng.jpeg.assign(jpeg.begin(), jpeg.end());
+    std::filesystem::create_directories(Work() + "/raw");
+    const std::string path = Work() + "/raw/shot.DNG";
+    ASSERT_TRUE(WriteDng(path, dng));
+
+    CISImageEx scratch, thumb;
+    EXPECT_EQ(DecodeThumbnail(CString::FromUtf8(path), 140, 92, scratch, thumb, nullptr), ThumbDecode::Decoded);
+    EXPECT_EQ(thumb.m_nWidth, 16);
+    EXPECT_EQ(thumb.m_nHeight, 8);
+    EXPECT_NEAR(GetRValue(PixelOf(thumb, 8, 4)), 210, 4);
+
+    B().OpenFolder(CString::FromUtf8(Work() + "/raw"), FALSE); // .., shot.DNG
+    ASSERT_EQ(B().GetEntryCount(), 2);
+    B().TogglePreview(1);
+    EXPECT_TRUE(B().m_imgPreview.IsEmpty());
+    // Its cell is drawn with the RAW colours and badge.
+    const gf::Pixels px = Paint();
+    EXPECT_EQ(px.At(152 + 8, 6), COLORREF(0x0000DF));
+    EXPECT_EQ(px.At(152 + 3, 40), COLORREF(0x387AC1));
 }
 
 TEST_F(ThumbDecoding, AStopRequestCancelsTheDecode)
