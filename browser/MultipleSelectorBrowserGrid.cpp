@@ -141,7 +141,8 @@ void CMultipleSelectorBrowser::LoadIcons()
         if (!m_imgFolderUp.IsEmpty())
             m_imgFolderUp.Resize(&size, 0, 0);
     }
-    if (!m_hThread.load())
+    // A windowless instance never runs a loader.
+    if (m_hWnd && !m_hThread.load())
         StartLoader();
 }
 

@@ -180,6 +180,33 @@ TEST_F(BrowserGrid, DraggingPastTheTopShrinksBackByFiveSevenths)
     EXPECT_EQ(B().m_nScroll, 42);
 }
 
+TEST_F(BrowserGrid, TheScrollBarJumpsAndDragsItsThumb)
+{
+    AddEntries(40); // 10 rows of 114 in 400 pixels: the lowest offset is -740
+    ASSERT_EQ(B().m_nMinScroll, -740);
+    gf::testing::MouseMove(B(), POINT{615, 300});
+    gf::testing::RunUntilIdle();
+    EXPECT_TRUE(B().m_bBarHot);
+    EXPECT_EQ(B().m_nHot, -1);
+    // A press on the track below the thumb brings the thumb's centre there.
+    gf::testing::Click(B(), POINT{615, 390});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(B().m_nScroll, -740);
+    EXPECT_EQ(B().m_rcThumb.top, 381);
+    EXPECT_EQ(B().m_rcThumb.bottom, 400);
+    // Dragged by the thumb, 5 pixels above its centre.
+    gf::testing::ResetInput();
+    gf::testing::MouseDown(B(), POINT{615, 385});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(B().m_nThumbGrab, 5);
+    gf::testing::MouseMove(B(), POINT{615, 200});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(B().m_nScroll, static_cast<int>(195.0 / 380 * -740));
+    gf::testing::MouseUp(B(), POINT{615, 200});
+    gf::testing::RunUntilIdle();
+    EXPECT_FALSE(B().m_bThumbDrag);
+}
+
 TEST_F(BrowserGrid, HitTestFollowsTheScrolledGrid)
 {
     AddEntries(20);

@@ -163,6 +163,13 @@ TEST_F(BrowserListing, CollectingAppendsEachFolderSortedAndTouchesNothingElse)
     EXPECT_TRUE(b->m_strFolder.IsEmpty());
 }
 
+TEST_F(BrowserListing, AWindowlessBrowserStartsNoLoader)
+{
+    auto b = MakeBrowser();
+    b->LoadIcons();
+    EXPECT_EQ(b->m_hThread.load(), nullptr);
+}
+
 TEST_F(BrowserListing, SelectedFilesNameOnlyASelectedFile)
 {
     Touch(Work() + "/a.png");
