@@ -187,16 +187,6 @@ CString GetDocumentsFolder()
     return CString::FromUtf8(dir);
 }
 
-CString GetUserFolder(const char* xdgName)
-{
-    std::string dir = FirstOutputLine("xdg-user-dir", xdgName);
-    while (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
-    if (dir.empty() || dir[0] != '/' || dir == GetHomeFolder().ToUtf8())
-        return CString();
-    return CString::FromUtf8(dir);
-}
-
 CString GetCommonAppDataFolder()
 {
     return CString::FromUtf8(XdgBase("XDG_DATA_HOME", ".local/share") + "/GlowFurnace");
@@ -257,5 +247,15 @@ CString CreateTempFile(const CString& prefix, const CString& suffix)
         return CString();
     ::close(fd);
     return CString::FromUtf8(path);
+}
+
+CString GetUserFolder(const char* xdgName)
+{
+    std::string dir = FirstOutputLine("xdg-user-dir", xdgName);
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    if (dir.empty() || dir[0] != '/' || dir == GetHomeFolder().ToUtf8())
+        return CString();
+    return CString::FromUtf8(dir);
 }
 } // namespace gf

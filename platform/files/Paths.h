@@ -34,10 +34,6 @@ BOOL CreateFolders(const CString& path);
 CString GetHomeFolder();
 // The XDG documents folder (`xdg-user-dir DOCUMENTS`), else ~/Documents.
 CString GetDocumentsFolder();
-// The XDG user folder of that name ("DESKTOP", "PICTURES", ...), as
-// `xdg-user-dir NAME` answers; "" when the answer is the home folder itself (no
-// such folder configured) or not an absolute path.
-CString GetUserFolder(const char* xdgName);
 // $XDG_DATA_HOME/GlowFurnace (default ~/.local/share/GlowFurnace).
 CString GetCommonAppDataFolder();
 // $XDG_CONFIG_HOME/Brightmoor/GlowFurnace (default ~/.config/...): the settings.
@@ -54,4 +50,8 @@ CString GetTempFolder();
 // temporary folder: prefix + random part + suffix. Returns its path, or "" on
 // failure.
 CString CreateTempFile(const CString& prefix = CString(_T("gf")), const CString& suffix = CString());
+// The XDG user folder of that name ("DESKTOP", "PICTURES", ...), as
+// `xdg-user-dir NAME` answers; "" when the answer is the home folder itself (no
+// such folder configured) or not an absolute path.
+CString GetUserFolder(const char* xdgName);
 } // namespace gf
