@@ -108,7 +108,8 @@ int CMultipleSelectorBrowser::RowHeight() const
 void CMultipleSelectorBrowser::UpdateLayout()
 {
     const int w = ClientWidth();
-    // One column per 150 pixels, computed in single precision as the layout always was.
+    // One column per 150 pixels, in single precision: 300 pixels give 2.0000000x, so
+    // exactly two columns, where a factor rounded down would give one.
     const int columns = static_cast<int>(static_cast<float>(w - kBarStrip) * 0.0066666668f);
     m_nColumns = std::clamp(columns, 1, 8);
     const int cell = (w - kBarStrip) / m_nColumns;
