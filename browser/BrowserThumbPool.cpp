@@ -71,7 +71,8 @@ uint64_t FileSize(const std::string& path)
 }
 
 // Loads a file of a known type into image (its preview size already set).
-int LoadKnownType(const CString& path, int type, CISImageEx& image, const std::atomic<bool>* stop, bool& cancelled)
+int LoadKnownType(const CString& path, int type, CISImageEx& image, const std::atomic<bool>* stop,
+                  bool& cancelled)
 {
     const std::string utf8 = path.ToUtf8();
     if (FileSize(utf8) > kCancellableReadLimit)
@@ -185,7 +186,8 @@ int CBrowserThumbPool::LoaderPass(const std::atomic<bool>& stop, CISImageEx& scr
         }
         ++m_nDecodes;
         CISImageEx thumb;
-        const ThumbDecode result = DecodeThumbnail(path, m_nThumbW.load(), m_nThumbH.load(), scratch, thumb, &stop);
+        const ThumbDecode result =
+            DecodeThumbnail(path, m_nThumbW.load(), m_nThumbH.load(), scratch, thumb, &stop);
         if (result == ThumbDecode::Cancelled)
             break;
         if (m_afterDecode)

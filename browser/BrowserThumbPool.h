@@ -24,9 +24,9 @@
 // What DecodeThumbnail made.
 enum class ThumbDecode
 {
-    Decoded,   // a thumbnail of the file
-    Failed,    // the failure picture
-    Cancelled  // stopped before the end; the output is undefined
+    Decoded,  // a thumbnail of the file
+    Failed,   // the failure picture
+    Cancelled // stopped before the end; the output is undefined
 };
 
 class CBrowserThumbPool

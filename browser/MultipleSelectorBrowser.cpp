@@ -20,8 +20,9 @@
 namespace
 {
 constexpr const char16_t* kImageEndings[] = {u".jpg", u"jpeg", u".png", u".bmp", u".psd", u".tif"};
-constexpr const char16_t* kRawEndings[] = {u"bay", u"cr2", u"crw", u"dcr", u"dcs", u"dng", u"kdc", u"mrw", u"nef",
-                                           u"orf", u"pef", u"raf", u"raw", u"sr2", u"srf", u"x3f", u"arw", u"rw2"};
+constexpr const char16_t* kRawEndings[] = {u"bay", u"cr2", u"crw", u"dcr", u"dcs", u"dng",
+                                           u"kdc", u"mrw", u"nef", u"orf", u"pef", u"raf",
+                                           u"raw", u"sr2", u"srf", u"x3f", u"arw", u"rw2"};
 
 CString Lower(const CString& s)
 {
@@ -406,7 +407,8 @@ void CMultipleSelectorBrowser::WriteFavorites()
     // Said once: a read-only data folder would otherwise repeat it at every change.
     m_bFavoritesWriteReported = true;
     CString text;
-    text.Format(u"The favourite folders could not be saved to \"%s\".", static_cast<LPCTSTR>(FavoritesPath()));
+    text.Format(u"The favourite folders could not be saved to \"%s\".",
+                static_cast<LPCTSTR>(FavoritesPath()));
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 

@@ -15,9 +15,9 @@
 namespace
 {
 constexpr UINT_PTR kAnimTimer = 1;
-constexpr int kBarStrip = 10;      // the scroll bar at the right edge
-constexpr int kFavBar = 16;        // the favourites bar's labels
-constexpr int kFavLabelStep = 80;  // label pitch in the favourites bar
+constexpr int kBarStrip = 10;     // the scroll bar at the right edge
+constexpr int kFavBar = 16;       // the favourites bar's labels
+constexpr int kFavLabelStep = 80; // label pitch in the favourites bar
 constexpr int kWheelStep = 40;
 
 bool Inside(const RECT& r, POINT p)
@@ -312,7 +312,8 @@ int CMultipleSelectorBrowser::DrawEntry(CDC* dc, const RECT& cell, int index)
         if (!picture.IsEmpty())
         {
             const int areaW = cell.right - cell.left, areaH = cell.bottom - 10 - cell.top;
-            const POINT at{cell.left + (areaW - picture.m_nWidth) / 2, cell.top + (areaH - picture.m_nHeight) / 2 + 1};
+            const POINT at{cell.left + (areaW - picture.m_nWidth) / 2,
+                           cell.top + (areaH - picture.m_nHeight) / 2 + 1};
             const_cast<CISImageEx&>(picture).Draw(dc, &at, 0);
         }
         return 1;
@@ -341,7 +342,8 @@ void CMultipleSelectorBrowser::DrawScrollBar(CDC* dc, const RECT& client)
     }
     dc->FillSolidRect(&m_rcBar, (m_bBarHot || m_bThumbDrag) ? 0x50433E : 0x6E615C);
     const int p = static_cast<int>((track - thumbH) * (static_cast<double>(m_nScroll) / m_nMinScroll));
-    m_rcThumb = RECT{m_rcBar.left, m_rcBar.top + std::max(p + 1, 0), m_rcBar.right, m_rcBar.top + std::min(p + thumbH, track)};
+    m_rcThumb = RECT{m_rcBar.left, m_rcBar.top + std::max(p + 1, 0), m_rcBar.right,
+                     m_rcBar.top + std::min(p + thumbH, track)};
     RECT t{m_rcThumb.left + 2, m_rcThumb.top + 1, m_rcThumb.right - 2, m_rcThumb.bottom - 1};
     const COLORREF colour = m_bThumbDrag ? 0xE6D9D4 : m_bBarHot ? 0xD2C5C0 : 0xB4A7A2;
     if (t.right - t.left > 8)
@@ -717,8 +719,9 @@ void CMultipleSelectorBrowser::OnMouseMove(UINT, CPoint pt)
         const int h = std::max(barH + m_nMinScroll, 20);
         const int l = barH - h;
         if (l > 0)
-            m_nScroll = std::clamp(static_cast<int>(static_cast<double>(m_nThumbGrab + pt.y - h / 2) / l * m_nMinScroll),
-                                   m_nMinScroll, 0);
+            m_nScroll = std::clamp(
+                static_cast<int>(static_cast<double>(m_nThumbGrab + pt.y - h / 2) / l * m_nMinScroll),
+                m_nMinScroll, 0);
         m_nLastY = pt.y;
         m_nSelected = -1;
         Repaint();

@@ -186,7 +186,8 @@ void CMultipleSelectorBrowser::DrawPreview(CDC* dc, const RECT& client)
 {
     const int w = m_imgPreview.m_nWidth, h = m_imgPreview.m_nHeight;
     const int available = client.right - 10 - client.left;
-    const int left = client.left + (available - w) / 2, top = client.top + (client.bottom - client.top - h) / 2;
+    const int left = client.left + (available - w) / 2,
+              top = client.top + (client.bottom - client.top - h) / 2;
     const RECT image{left, top, left + w, top + h};
     const RECT frame{image.left - 10, image.top - 10, image.right + 10, image.bottom + 18};
     DrawShadow(dc, frame, 10);

@@ -70,7 +70,10 @@ protected:
     std::string Work() const { return m_root.Path() + "/work"; }
     CString WorkPath(const std::string& name) const { return CString::FromUtf8(Work() + "/" + name); }
     CString MountTable() const { return CString::FromUtf8(m_root.Path() + "/mounts"); }
-    CString FavoritesFile() const { return CString::FromUtf8(m_root.Path() + "/data/GlowFurnace/browseravg.fav"); }
+    CString FavoritesFile() const
+    {
+        return CString::FromUtf8(m_root.Path() + "/data/GlowFurnace/browseravg.fav");
+    }
 
     // A windowless browser reading this test's mount table.
     std::unique_ptr<CMultipleSelectorBrowser> MakeBrowser() const
@@ -111,7 +114,8 @@ protected:
         gf::testing::ResetInput();
         gf::res::InstallResources();
         gf::ui::RegisterControlClasses();
-        ASSERT_TRUE(m_host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 700, 480}, nullptr, 0));
+        ASSERT_TRUE(
+            m_host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 700, 480}, nullptr, 0));
         Create(620, 400);
     }
     void TearDown() override
@@ -125,7 +129,8 @@ protected:
     {
         m_browser.reset();
         CWnd placeholder;
-        ASSERT_TRUE(placeholder.CreateEx(0, u"Static", u"", WS_CHILD, RECT{0, 0, width, height}, &m_host, 77));
+        ASSERT_TRUE(
+            placeholder.CreateEx(0, u"Static", u"", WS_CHILD, RECT{0, 0, width, height}, &m_host, 77));
         m_browser = MakeBrowser();
         ASSERT_TRUE(m_browser->CreateAtPlaceholder(&m_host, &placeholder, 0));
         placeholder.DestroyWindow();

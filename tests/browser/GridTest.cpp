@@ -404,7 +404,7 @@ TEST_F(BrowserGrid, CellsShowFolderPicturesAndTheBusyPictureUntilLoaded)
 {
     B().LoadIcons();
     B().StopLoader(); // nothing is decoded: the cells keep the busy picture
-    ListWork(1); // .., sub, p0.png
+    ListWork(1);      // .., sub, p0.png
     const gf::Pixels px = Paint();
     // A file cell without its thumbnail yet: the dark inset with the busy ring.
     EXPECT_EQ(px.At(2 * 152 + 8, 10), COLORREF(0x101010));

@@ -24,11 +24,11 @@ TEST(BrowserFiles, ImageAndRawEndings)
         BOOL raw;
     };
     const Case cases[] = {
-        {u"/p/a.JPG", TRUE, FALSE},     {u"/p/a.jpeg", TRUE, FALSE},   {u"/p/myjpeg", TRUE, FALSE},
-        {u"/p/a.PSD", TRUE, FALSE},     {u"/p/a.tif", TRUE, FALSE},    {u"/p/a.tiff", FALSE, FALSE},
-        {u"/p/a.png", TRUE, FALSE},     {u"/p/a.bmp", TRUE, FALSE},    {u"/p/a.CR2", TRUE, TRUE},
-        {u"/p/a.Rw2", TRUE, TRUE},      {u"/p/a.x3f", TRUE, TRUE},     {u"/p/a.hdr", FALSE, FALSE},
-        {u"/p/a.gif", FALSE, FALSE},    {u"/p/a.txt", FALSE, FALSE},   {u"/p/nef", FALSE, FALSE},
+        {u"/p/a.JPG", TRUE, FALSE},     {u"/p/a.jpeg", TRUE, FALSE},     {u"/p/myjpeg", TRUE, FALSE},
+        {u"/p/a.PSD", TRUE, FALSE},     {u"/p/a.tif", TRUE, FALSE},      {u"/p/a.tiff", FALSE, FALSE},
+        {u"/p/a.png", TRUE, FALSE},     {u"/p/a.bmp", TRUE, FALSE},      {u"/p/a.CR2", TRUE, TRUE},
+        {u"/p/a.Rw2", TRUE, TRUE},      {u"/p/a.x3f", TRUE, TRUE},       {u"/p/a.hdr", FALSE, FALSE},
+        {u"/p/a.gif", FALSE, FALSE},    {u"/p/a.txt", FALSE, FALSE},     {u"/p/nef", FALSE, FALSE},
         {u"/p.nef/file", FALSE, FALSE}, {u"/p/archive.raw", TRUE, TRUE},
     };
     for (const Case& c : cases)
@@ -49,7 +49,8 @@ TEST(BrowserFiles, EqualKeysKeepTheirFoundOrder)
     for (int i = 0; i < paths.GetSize(); ++i)
         sorted.push_back(paths[i].ToUtf8());
     // '_' (0x5F) sorts before the lower-case letters.
-    EXPECT_EQ(sorted, (std::vector<std::string>{"/f/_x.png", "/f/A.png", "/f/a.png", "/f/b.png", "/f/B.png"}));
+    EXPECT_EQ(sorted,
+              (std::vector<std::string>{"/f/_x.png", "/f/A.png", "/f/a.png", "/f/b.png", "/f/B.png"}));
 }
 
 TEST_F(BrowserListing, DotFoldersAreHiddenAndFilesFollowTheUpEntry)
@@ -62,8 +63,8 @@ TEST_F(BrowserListing, DotFoldersAreHiddenAndFilesFollowTheUpEntry)
     b->ListFolder(CString::FromUtf8(Work()));
     EXPECT_EQ(b->m_strFolder, CString::FromUtf8(Work() + "/"));
     // A file whose name starts with a dot is listed; only folders are hidden so.
-    EXPECT_EQ(EntryPaths(*b), (std::vector<std::string>{Work() + "/..", Work() + "/Sub", Work() + "/.hidden.png",
-                                                         Work() + "/a.JPG"}));
+    EXPECT_EQ(EntryPaths(*b), (std::vector<std::string>{Work() + "/..", Work() + "/Sub",
+                                                        Work() + "/.hidden.png", Work() + "/a.JPG"}));
     EXPECT_TRUE(b->GetEntry(0).m_bFolder);
     EXPECT_TRUE(b->GetEntry(1).m_bFolder);
     EXPECT_FALSE(b->GetEntry(3).m_bFolder);
@@ -75,8 +76,9 @@ TEST_F(BrowserListing, OnlyTheSearchedEndingsAreListed)
         Touch(Work() + "/" + name);
     auto b = MakeBrowser();
     b->ListFolder(CString::FromUtf8(Work()));
-    EXPECT_EQ(EntryPaths(*b), (std::vector<std::string>{Work() + "/..", Work() + "/myjpeg", Work() + "/w.Rw2",
-                                                         Work() + "/x.jpeg", Work() + "/y.PSD", Work() + "/z.CR2"}));
+    EXPECT_EQ(EntryPaths(*b),
+              (std::vector<std::string>{Work() + "/..", Work() + "/myjpeg", Work() + "/w.Rw2",
+                                        Work() + "/x.jpeg", Work() + "/y.PSD", Work() + "/z.CR2"}));
 }
 
 TEST_F(BrowserListing, ASecondUpEntryFollowsMoreThanFiftyFiles)
@@ -222,12 +224,13 @@ TEST(BrowserDrives, MountTableGivesHomeRootRemovableAndRemote)
     std::vector<std::pair<std::string, int>> got;
     for (const auto& r : roots)
         got.emplace_back(r.path.ToUtf8(), r.type);
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"/home/u/", BROWSER_DRIVE_FIXED},
-                                                             {"/", BROWSER_DRIVE_FIXED},
-                                                             {"/media/u/My Card/", BROWSER_DRIVE_REMOVABLE},
-                                                             {"/net/share/", BROWSER_DRIVE_REMOTE},
-                                                             {"/home/u/remote/", BROWSER_DRIVE_REMOTE},
-                                                             {"/run/media/u/STICK/", BROWSER_DRIVE_REMOVABLE}}));
+    EXPECT_EQ(got,
+              (std::vector<std::pair<std::string, int>>{{"/home/u/", BROWSER_DRIVE_FIXED},
+                                                        {"/", BROWSER_DRIVE_FIXED},
+                                                        {"/media/u/My Card/", BROWSER_DRIVE_REMOVABLE},
+                                                        {"/net/share/", BROWSER_DRIVE_REMOTE},
+                                                        {"/home/u/remote/", BROWSER_DRIVE_REMOTE},
+                                                        {"/run/media/u/STICK/", BROWSER_DRIVE_REMOVABLE}}));
     // An unreadable table still gives home and the root.
     EXPECT_EQ(ReadDriveRoots(CString(u"/nonexistent/mounts"), CString(u"/home/u")).size(), 2u);
 }
@@ -241,7 +244,7 @@ TEST_F(BrowserListing, TheTopLevelListsSpecialFoldersThenDrives)
     b->OpenFolder(CString(), FALSE);
     EXPECT_TRUE(b->IsTopLevel());
     EXPECT_EQ(EntryPaths(*b), (std::vector<std::string>{Home() + "/Desk", Home() + "/Pics", Home() + "/", "/",
-                                                         "/media/u/USB/", "/net/x/"}));
+                                                        "/media/u/USB/", "/net/x/"}));
     // The folder last listed stays.
     EXPECT_EQ(b->m_strFolder, CString::FromUtf8(Work() + "/inner/"));
     std::vector<std::string> captions;

@@ -67,8 +67,8 @@ TEST(BrowserPool, TheBusyTintIsOneExactFormula)
     };
     // red x 5/13, green x 10/19, blue x 2/3, each + 16, at most 255; 13 / 2.6 in
     // floating point would give 4 where the formula gives 5.
-    for (const Case& c : {Case{0, 0, 16}, Case{0, 13, 21}, Case{0, 255, 114}, Case{1, 19, 26}, Case{1, 255, 150},
-                          Case{2, 3, 18}, Case{2, 255, 186}})
+    for (const Case& c : {Case{0, 0, 16}, Case{0, 13, 21}, Case{0, 255, 114}, Case{1, 19, 26},
+                          Case{1, 255, 150}, Case{2, 3, 18}, Case{2, 255, 186}})
         EXPECT_EQ(TintBusyChannel(c.channel, c.in), c.out) << c.channel << " " << int(c.in);
     gf::res::InstallResources();
     CISImageEx busy;
@@ -77,7 +77,8 @@ TEST(BrowserPool, TheBusyTintIsOneExactFormula)
     EXPECT_EQ(busy.m_nWidth, 32);
     EXPECT_EQ(busy.m_nHeight, 29);
     EXPECT_EQ(PixelOf(busy, 0, 0), RGB(16, 16, 16)); // black ground, tinted
-    EXPECT_EQ(PixelOf(busy, 16, 4), RGB(TintBusyChannel(0, 0xF0), TintBusyChannel(1, 0xF0), TintBusyChannel(2, 0xF0)));
+    EXPECT_EQ(PixelOf(busy, 16, 4),
+              RGB(TintBusyChannel(0, 0xF0), TintBusyChannel(1, 0xF0), TintBusyChannel(2, 0xF0)));
 }
 
 TEST_F(ThumbDecoding, ThumbnailsFitTheBoxAndKeepTheirColour)
@@ -174,7 +175,8 @@ TEST(BrowserPreview, TheShadowDarkensBelowAndRightOfTheFrame)
     for (const Probe& p : {Probe{15, 25, 255 * 102 / 256}, Probe{15, 34, 255 * (9 * 153 / 10 + 102) / 256},
                            Probe{25, 15, 255 * 102 / 256}, Probe{25, 25, 255 * 102 / 256},
                            Probe{28, 29, 255 * (int(std::sqrt(25.0) * 15.3) + 102) / 256}, Probe{15, 15, 255},
-                           Probe{4, 26, 255}, Probe{5, 26, 255 * (int(std::sqrt(82.0) * 15.3) + 102) / 256}, Probe{36, 15, 255}, Probe{15, 36, 255}})
+                           Probe{4, 26, 255}, Probe{5, 26, 255 * (int(std::sqrt(82.0) * 15.3) + 102) / 256},
+                           Probe{36, 15, 255}, Probe{15, 36, 255}})
     {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         EXPECT_EQ(px.At(p.x, p.y), RGB(p.value, p.value, p.value));
@@ -199,7 +201,8 @@ TEST_F(BrowserThumbnails, ACameraRawFileGetsAThumbnailButNoPreview)
     ASSERT_TRUE(WriteDng(path, dng));
 
     CISImageEx scratch, thumb;
-    EXPECT_EQ(DecodeThumbnail(CString::FromUtf8(path), 140, 92, scratch, thumb, nullptr), ThumbDecode::Decoded);
+    EXPECT_EQ(DecodeThumbnail(CString::FromUtf8(path), 140, 92, scratch, thumb, nullptr),
+              ThumbDecode::Decoded);
     EXPECT_EQ(thumb.m_nWidth, 16);
     EXPECT_EQ(thumb.m_nHeight, 8);
     EXPECT_NEAR(GetRValue(PixelOf(thumb, 8, 4)), 210, 4);
