@@ -338,6 +338,18 @@ TEST_F(BrowserGrid, ARightClickOnAFileOpensThePreviewAndAnyClickClosesIt)
     EXPECT_FALSE(B().m_imgPreview.IsEmpty());
 }
 
+TEST_F(BrowserGrid, AReducedJpegPreviewNamesTheFileSize)
+{
+    browsertest::WritePicture(WorkPath("photo.jpg"), 2400, 1600, RGB(30, 60, 200), IMAGEFILE_JPG);
+    B().OpenFolder(CString::FromUtf8(Work()), FALSE); // .., photo.jpg
+    B().TogglePreview(1);
+    ASSERT_FALSE(B().m_imgPreview.IsEmpty());
+    // Decoded at a reduced scale, then fitted into 500 x 280.
+    EXPECT_EQ(B().m_imgPreview.m_nWidth, 420);
+    EXPECT_EQ(B().m_imgPreview.m_nHeight, 280);
+    EXPECT_EQ(B().m_strPreviewStatus, CString::FromUtf8(Work() + "/photo.jpg (2400x1600)"));
+}
+
 TEST_F(BrowserGrid, AnExistingFavouriteBlinksItsStar)
 {
     gf::ManualClock clock;
