@@ -25,11 +25,13 @@ READER_TESTS = test_files test_imagelib test_imaging test_flow test_objects test
 READER_PLAIN_LIBS = gf_threads gf_ui
 # Test programs of code that runs on several threads.
 THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow test_objects test_plugins test_scripting test_document
+# The folder browser's loader shares its thumbnail pool with the window's thread.
+THREAD_TESTS += test_browser
 # The image kernels and readers those programs link, which the ThreadSanitizer stage
 # does not test (their loops run on the instrumented pool): linked from the plain build.
 THREAD_PLAIN_LIBS = gf_imagelib gf_imaging
 
-.PHONY: deps configure build run test sanitized-readers sanitized-threads bench fuzz clean
+.PHONY: deps configure build run test sanitized-readers sanitized-threads stress-browser bench fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -73,6 +75,18 @@ sanitized-threads: deps
 	@cmake --build build-tsan -j $(JOBS) --target $(THREAD_TESTS)
 	@cd build-tsan && TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
 		ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(THREAD_TESTS)))(\.[0-9]+)?$$'
+
+# The folder browser's stress test (folders renamed, files deleted and folders re-listed
+# while its loader decodes) alone under ThreadSanitizer, several times over; `make test`
+# runs it once with the rest of test_browser in sanitized-threads.
+stress-browser: deps
+	@cmake -S . -B $(PLAIN_BUILD) -G Ninja > /dev/null
+	@cmake --build $(PLAIN_BUILD) -j $(JOBS) --target $(THREAD_PLAIN_LIBS)
+	@cmake -S . -B build-tsan -G Ninja -DGF_TSAN=ON -DGF_BENCH=OFF -DGF_PLAIN_FROM=$(abspath $(PLAIN_BUILD)) \
+		-DGF_PLAIN_LIBRARIES="$(subst $() ,;,$(THREAD_PLAIN_LIBS))" > /dev/null
+	@cmake --build build-tsan -j $(JOBS) --target test_browser
+	@TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" ./build-tsan/tests/test_browser \
+		--gtest_filter='*Stress*' --gtest_repeat=3 --gtest_brief=1
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

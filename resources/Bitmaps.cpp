@@ -147,6 +147,20 @@ HBITMAP ImageFileRow()
     r.Line(14, 2, 14, 13, kEdge);
     return FromPixels(r.width, r.height, r.px);
 }
+// The thumbnail browsers' busy picture, 32 x 29: a ring of eight dots on black,
+// brighter towards the top, as a spinner frame.
+HBITMAP BusyRing()
+{
+    constexpr int w = 32, h = 29;
+    gf::res::Raster r(w, h, 0);
+    constexpr int dx[8] = {0, 7, 10, 7, 0, -7, -10, -7};
+    constexpr int dy[8] = {-10, -7, 0, 7, 10, 7, 0, -7};
+    constexpr uint32_t shade[8] = {0xF0F0F0, 0xD0D0D0, 0xB0B0B0, 0x909090, 0x707070, 0x606060, 0x505050, 0xE0E0E0};
+    for (int i = 0; i < 8; ++i)
+        r.Disc(w / 2 + dx[i], h / 2 + dy[i], 2, shade[i]);
+    return FromPixels(r.width, r.height, r.px);
+}
+
 // The splash picture, 518 x 350: a dark panel with the glow of a furnace mouth.
 HBITMAP Splash()
 {
@@ -185,6 +199,8 @@ HBITMAP MakeBitmap(UINT id)
         return ToggleStrip();
     case 286:
         return ImageFileRow();
+    case 287:
+        return BusyRing();
     case 330:
         return GridMarks();
     default:

@@ -265,4 +265,14 @@ CString CreateTempFile(const CString& prefix, const CString& suffix)
     ::close(fd);
     return CString::FromUtf8(path);
 }
+
+CString GetUserFolder(const char* xdgName)
+{
+    std::string dir = FirstOutputLine("xdg-user-dir", xdgName);
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    if (dir.empty() || dir[0] != '/' || dir == GetHomeFolder().ToUtf8())
+        return CString();
+    return CString::FromUtf8(dir);
+}
 } // namespace gf

@@ -55,4 +55,8 @@ CString GetTempFolder();
 // temporary folder: prefix + random part + suffix. Returns its path, or "" on
 // failure.
 CString CreateTempFile(const CString& prefix = CString(_T("gf")), const CString& suffix = CString());
+// The XDG user folder of that name ("DESKTOP", "PICTURES", ...), as
+// `xdg-user-dir NAME` answers; "" when the answer is the home folder itself (no
+// such folder configured) or not an absolute path.
+CString GetUserFolder(const char* xdgName);
 } // namespace gf

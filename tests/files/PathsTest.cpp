@@ -104,6 +104,20 @@ TEST(Paths, DocumentsFolderFromUserDirsOrFallback)
     }
 }
 
+TEST(Paths, UserFolderFromUserDirsEmptyWhenItIsHome)
+{
+    if (::access("/usr/bin/xdg-user-dir", X_OK) != 0)
+        GTEST_SKIP() << "xdg-user-dir is not installed";
+    TempDir dir;
+    EnvVar home("HOME", dir.Path());
+    EnvVar config("XDG_CONFIG_HOME", dir.Path() + "/cfg");
+    ASSERT_TRUE(CreateFolders(dir / "cfg"));
+    std::ofstream(dir.Utf8("cfg/user-dirs.dirs")) << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                                  << "XDG_MUSIC_DIR=\"$HOME/\"\n";
+    EXPECT_EQ(GetUserFolder("PICTURES"), dir / "Bilder");
+    EXPECT_EQ(GetUserFolder("MUSIC"), CString());
+}
+
 TEST(Paths, TempFolderAndUniqueTempFiles)
 {
     TempDir dir;
