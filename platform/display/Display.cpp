@@ -357,6 +357,20 @@ void WindowEvent(const SDL_WindowEvent& e)
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     }
+    // The desktop maximised, minimised or restored the window: the layer's state follows,
+    // so that the program sees what the user did (the size and place come as their own events).
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (!IsZoomed(hwnd))
+            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (!IsIconic(hwnd))
+            ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (IsZoomed(hwnd) || IsIconic(hwnd))
+            ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         // A window that is never active (a dropped list, a menu) leaves the
         // active window and the focus where they are, as a click on it does.

@@ -38,6 +38,10 @@ public:
     virtual BOOL IsModified() { return m_bModified; }
     virtual void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified; }
 
+    // Commands its views do not take (code and extra as CWnd::OnCmdMsg); the
+    // default takes none.
+    virtual BOOL OnCmdMsg(UINT /*id*/, int /*code*/, void* /*extra*/) { return FALSE; }
+
     // Views, in the order they were added.
     void AddView(CView* view);
     void RemoveView(CView* view);

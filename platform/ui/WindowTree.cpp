@@ -378,11 +378,15 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         Lock lock(gf::wait::Mutex());
         if (auto win = FindWindowLocked(hwnd))
         {
-            win->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
-            if (cmd == SW_SHOWMAXIMIZED)
-                win->style |= WS_MAXIMIZE;
-            else if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE)
-                win->style |= WS_MINIMIZE;
+            // Showing or hiding as it is keeps a maximised or minimised window so.
+            if (cmd != SW_SHOW && cmd != SW_SHOWNA && cmd != SW_HIDE)
+            {
+                win->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+                if (cmd == SW_SHOWMAXIMIZED)
+                    win->style |= WS_MAXIMIZE;
+                else if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE)
+                    win->style |= WS_MINIMIZE;
+            }
         }
     }
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
