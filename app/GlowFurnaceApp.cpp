@@ -216,12 +216,12 @@ BOOL CGlowFurnaceApp::OnCmdMsg(UINT id, int code, void* extra)
     if (code == CN_UPDATE_COMMAND_UI)
     {
         if (id != kDoubleClickAdd || !extra)
-            return FALSE;
+            return CWinApp::OnCmdMsg(id, code, extra);
         OnUpdateDoubleClickAdd(static_cast<CCmdUI*>(extra));
         return TRUE;
     }
     if (code != CN_COMMAND)
-        return FALSE;
+        return CWinApp::OnCmdMsg(id, code, extra);
     void (CGlowFurnaceApp::*handler)() = nullptr;
     switch (id)
     {
@@ -238,7 +238,7 @@ BOOL CGlowFurnaceApp::OnCmdMsg(UINT id, int code, void* extra)
         handler = &CGlowFurnaceApp::OnOpenProject;
         break;
     default:
-        return FALSE;
+        return CWinApp::OnCmdMsg(id, code, extra);
     }
     if (!extra)
         (this->*handler)();

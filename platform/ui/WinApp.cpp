@@ -69,9 +69,14 @@ int CWinApp::DoMessageBox(LPCTSTR text, UINT type, UINT)
     return PlainMessageBox(text, type);
 }
 
-BOOL CWinApp::OnCmdMsg(UINT, int, void*)
+BOOL CWinApp::OnCmdMsg(UINT id, int code, void* extra)
 {
-    return FALSE;
+    // The framework's own command: "Exit" asks the main window to close.
+    if (id != ID_APP_EXIT || code != CN_COMMAND)
+        return FALSE;
+    if (!extra && m_pMainWnd && ::IsWindow(m_pMainWnd->GetSafeHwnd()))
+        m_pMainWnd->PostMessage(WM_CLOSE);
+    return TRUE;
 }
 
 BOOL CWinApp::OnIdle(LONG count)

@@ -17,6 +17,9 @@
 #include <memory>
 #include <vector>
 
+// "Exit": the main window is asked to close.
+#define ID_APP_EXIT 57665
+
 class CDocument;
 class CFrameWnd;
 class CSingleDocTemplate;
@@ -58,7 +61,8 @@ public:
     virtual int ExitInstance();
     virtual BOOL PreTranslateMessage(MSG* msg);
     virtual int DoMessageBox(LPCTSTR text, UINT type, UINT helpId);
-    // The last stop of the command routing; code and extra as CWnd::OnCmdMsg.
+    // The last stop of the command routing; code and extra as CWnd::OnCmdMsg. The
+    // default takes ID_APP_EXIT.
     virtual BOOL OnCmdMsg(UINT id, int code, void* extra);
     // Called when the queue is empty; the default lets the main frame update its
     // bars' command states. TRUE asks for another call before waiting.
