@@ -2,6 +2,9 @@
 // application's commands, key routing to the mask editor, message boxes and the manual.
 #include "tests/app/AppFixture.h"
 
+#include "app/AboutDlg.h"
+#include "resources/DialogTemplates.h"
+
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Programs.h"
@@ -261,4 +264,63 @@ TEST_F(GlowFurnaceAppTest, NewProjectStartsANewFlowUnderTheWaitCursor)
     EXPECT_EQ(gf::RecordedWaitCursors(), cursors + 1);
     EXPECT_EQ(gf::OpenWaitCursors(), 0);
     EXPECT_TRUE(gf::testing::Beeps().empty());
+}
+
+namespace
+{
+// The About box, read and closed from inside its own loop.
+class ReadAbout : public CAboutDlg
+{
+public:
+    CString title, version;
+    RECT picture{};
+    bool pictureDrawn = false;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL r = CAboutDlg::OnInitDialog();
+        PostMessage(WM_APP);
+        return r;
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_APP)
+            return CAboutDlg::WindowProc(message, wParam, lParam);
+        char16_t text[128] = {};
+        ::GetWindowText(m_hWnd, text, 127);
+        title = text;
+        HWND frame = ::GetDlgItem(m_hWnd, kPictureFrame);
+        ::GetClientRect(frame, &picture);
+        ::UpdateWindow(m_hWnd);
+        const gf::Pixels pixels = gf::testing::WindowPixels(frame);
+        // The picture is not the plain black the frame starts from.
+        for (int y = 0; y < pixels.height && !pictureDrawn; y += 7)
+            for (int x = 0; x < pixels.width && !pictureDrawn; x += 7)
+                pictureDrawn = (pixels.At(x, y) & 0xFFFFFF) != 0;
+        ::SendMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return 0;
+    }
+};
+} // namespace
+
+TEST_F(GlowFurnaceAppTest, TheAboutBoxShowsThePictureAndCloses)
+{
+    const DialogTemplate* t = gf::res::FindDialogTemplate(CAboutDlg::IDD);
+    ASSERT_NE(t, nullptr);
+    ReadAbout about;
+    EXPECT_EQ(about.DoModal(), IDOK);
+    EXPECT_EQ(about.title, CString(u"Glow-Furnace (64-bit build) UNICODE"));
+    EXPECT_GT(about.picture.right, 300);
+    EXPECT_TRUE(about.pictureDrawn);
+}
+
+TEST_F(GlowFurnaceAppTest, TheSplashIsShownWhileTheFrameIsMadeAndGoesAfterOneAndAHalfSeconds)
+{
+    Start();
+    ASSERT_NE(CSplashWnd::Current(), nullptr);
+    gf::testing::AdvanceClock(clock, 1499);
+    EXPECT_NE(CSplashWnd::Current(), nullptr);
+    gf::testing::AdvanceClock(clock, 1);
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
 }
