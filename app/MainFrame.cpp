@@ -11,6 +11,7 @@
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Paint.h"
 #include "ui/controls/BlackCommandBarsTheme.h"
+#include "ui/controls/BlackDlg.h"
 #include "ui/controls/BlackDockingPaneTheme.h"
 #include "ui/controls/ToolbarBitmapIcons.h"
 #include "views/GlowFurnaceView.h"
@@ -638,7 +639,14 @@ void CMainFrame::OnResetLayout()
 // --- Forwarders ---
 // The pane dialogs come later; until a pane has one, what is meant for it is dropped.
 
-void CMainFrame::SetDocument(CGlowFurnaceDoc*) {}
+void CMainFrame::SetDocument(CGlowFurnaceDoc* document)
+{
+    // The Quick Help pane shows no document.
+    for (UINT id : {kImagesPane, kAdjustmentPane, kBrowserPane})
+        if (auto* pane = dynamic_cast<CBlackPaneDlg*>(GetPaneDialog(id)))
+            pane->SetDocument(document);
+}
+
 void CMainFrame::ShowObjectParameters(CGraphNode*, int) {}
 void CMainFrame::ShowGroupParameters(CGraphGroup*) {}
 void CMainFrame::RefreshObjectHistogram(int) {}

@@ -324,3 +324,12 @@ TEST_F(GlowFurnaceAppTest, TheSplashIsShownWhileTheFrameIsMadeAndGoesAfterOneAnd
     gf::testing::AdvanceClock(clock, 1);
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
 }
+
+TEST_F(GlowFurnaceAppTest, MessageBoxesAreThemedAndOwnedByTheProgramsWindow)
+{
+    Start();
+    FileDialogAnswer escape(u""); // presses Esc in whatever window is active
+    EXPECT_EQ(AfxMessageBox(u"Heading\nThe body.", MB_OKCANCEL), IDCANCEL);
+    // An empty caption becomes the application's name.
+    EXPECT_EQ(escape.m_title, u"GlowFurnace");
+}

@@ -2,7 +2,9 @@
 // flow run's notifications, the pane factories, the wheel hand-over and what closing keeps.
 #include "tests/app/AppFixture.h"
 
+#include "app/DockPaneWnd.h"
 #include "flow/Thread.h"
+#include "ui/controls/BlackDlg.h"
 #include "platform/threads/Threads.h"
 #include "platform/ui/AppMessages.h"
 #include "platform/ui/CmdUI.h"
@@ -155,6 +157,27 @@ TEST_F(MainFrameRoutingTest, PaneDialogsComeFromTheirFactoriesWhenFirstShown)
     EXPECT_EQ(browser->wheels, 2);
     app.reset();
     for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kBrowserPane})
+        CMainFrame::RegisterPaneFactory(id, nullptr);
+}
+
+TEST_F(MainFrameRoutingTest, TheDocumentGoesToThePanesThatShowOne)
+{
+    for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kAdjustmentPane, CMainFrame::kQuickHelpPane})
+        CMainFrame::RegisterPaneFactory(id, [](CMainFrame* frame, UINT) -> CWnd* {
+            auto* pane = new CDockPaneWnd<CBlackPaneDlg>(234);
+            pane->Create(frame);
+            return pane;
+        });
+    Start();
+    Frame()->GetPaneManager().ShowPane(CMainFrame::kQuickHelpPane);
+    Frame()->SetDocument(Doc());
+    auto pane = [&](UINT id) { return dynamic_cast<CBlackPaneDlg*>(Frame()->GetPaneDialog(id)); };
+    ASSERT_NE(pane(CMainFrame::kQuickHelpPane), nullptr);
+    EXPECT_EQ(pane(CMainFrame::kImagesPane)->m_pDocument, Doc());
+    EXPECT_EQ(pane(CMainFrame::kAdjustmentPane)->m_pDocument, Doc());
+    EXPECT_EQ(pane(CMainFrame::kQuickHelpPane)->m_pDocument, nullptr);
+    app.reset();
+    for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kAdjustmentPane, CMainFrame::kQuickHelpPane})
         CMainFrame::RegisterPaneFactory(id, nullptr);
 }
 
