@@ -251,3 +251,44 @@ TEST_F(MainFrameRoutingTest, TheEditInsideTabFollowsTheTabValue)
     Frame()->SetTabValue(7, 0); // no such tab: nothing
     EXPECT_EQ(tabs.GetTabCount(), 2);
 }
+
+TEST_F(MainFrameRoutingTest, TheFindTextIsRememberedOnceAtTheTopOfTheHistory)
+{
+    Start();
+    CControlComboBox* combo = Frame()->GetFindCombo();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(Frame()->GetFindText().IsEmpty());
+    Frame()->SetFindText(u"Blur");
+    EXPECT_EQ(Frame()->GetFindText(), CString(u"Blur"));
+    Frame()->SetFindText(u"Curves");
+    EXPECT_EQ(Frame()->GetFindText(), CString(u"Curves"));
+    ASSERT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetLBText(0), CString(u"Curves"));
+    // Already in the history in another letter case: that entry is selected, nothing added.
+    Frame()->SetFindText(u"BLUR");
+    EXPECT_EQ(Frame()->GetFindText(), CString(u"BLUR"));
+    EXPECT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetCurSel(), 1);
+}
+
+TEST_F(MainFrameRoutingTest, ResetLayoutGoesBackToTheFirstStartsArrangement)
+{
+    Start();
+    CDockingPaneManager& panes = Frame()->GetPaneManager();
+    EXPECT_EQ(GetProfileInt(u"Settings", u"Layoutsave", 0), 1u);
+    Frame()->SendMessage(WM_COMMAND, 32794); // Quick help closed
+    ASSERT_TRUE(panes.FindPane(259)->IsClosed());
+    Frame()->SendMessage(WM_CLOSE);
+    app.reset();
+    Drain();
+    // The next start keeps the closed pane and does not take a new "Default".
+    Start();
+    CDockingPaneManager& again = Frame()->GetPaneManager();
+    EXPECT_TRUE(again.FindPane(259)->IsClosed());
+    Frame()->GetSplitter().SetRowInfo(0, 150, 0);
+    Frame()->SendMessage(WM_COMMAND, 32790);
+    EXPECT_FALSE(again.FindPane(259)->IsClosed());
+    int height = 0, minimum = 0;
+    Frame()->GetSplitter().GetRowInfo(0, height, minimum);
+    EXPECT_EQ(height, 312);
+}
