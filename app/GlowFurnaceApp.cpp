@@ -90,6 +90,8 @@ CGlowFurnaceApp::CGlowFurnaceApp()
 CGlowFurnaceApp::~CGlowFurnaceApp()
 {
     SetMessageBoxHook(std::move(m_previousBoxHook));
+    if (GetFlowDocument() == GetDocument())
+        SetFlowDocument(nullptr);
     // The document goes before the plug-in manager its flow may use.
     m_pDocTemplate.reset();
     if (CPluginManager::GetInstalled() == &m_PluginManager)

@@ -113,6 +113,7 @@ TEST_F(GlowFurnaceAppTest, TheCommandLineIsKeptNotOpenedAndDecidesTheWelcomePage
         gf::testing::AdvanceClock(clock, 5000);
         EXPECT_EQ(welcomes, c.welcomes) << "the timer fires once";
         app.reset();
+        EXPECT_EQ(GetFlowDocument(), nullptr) << "no object asks a document that is gone";
         Drain();
     }
 }
