@@ -200,6 +200,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     m_paneManager.ShowPane(kImagesPane, FALSE);
     m_paneManager.ShowPane(kAdjustmentPane);
     m_paneManager.HidePane(kBrowserPane);
+    // The menus show the pictures of "Find First Error" and "Find Selected Object" too.
+    CImageManager::Instance().SetIcons(243);
     // The arrangement of the first start is what "Reset Layout" returns to.
     if (GetProfileInt(u"Settings", u"Layoutsave", 0) == 0)
     {

@@ -8,6 +8,7 @@
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Programs.h"
+#include "platform/toolkit/ImageManager.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
@@ -73,6 +74,8 @@ TEST_F(GlowFurnaceAppTest, StartUpRunsItsStepsInOrder)
     EXPECT_EQ(Frame()->GetActiveView(), Doc()->GetViews()[0]);
     EXPECT_EQ(Doc()->GetTitle(), CString(u"Untitled"));
     EXPECT_EQ(GetFlowDocument(), Doc());
+    EXPECT_TRUE(CImageManager::Instance().HasIcon(32910));
+    EXPECT_TRUE(CImageManager::Instance().HasIcon(32911));
 
     EXPECT_EQ(a.ExitInstance(), 0);
     EXPECT_EQ(a.log.back(), "imaging stop");
