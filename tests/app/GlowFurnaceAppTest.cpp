@@ -337,3 +337,39 @@ TEST_F(GlowFurnaceAppTest, MessageBoxesAreThemedAndOwnedByTheProgramsWindow)
     // An empty caption becomes the application's name.
     EXPECT_EQ(escape.m_title, u"GlowFurnace");
 }
+
+namespace
+{
+struct FakeBusyWindow : ILongProcessDlg
+{
+    BOOL Show(CWnd*) override { return TRUE; }
+    void DestroyWindow() override {}
+};
+} // namespace
+
+TEST_F(GlowFurnaceAppTest, NewAndOpenProjectOnlyBeepWhileALongRunIsGoing)
+{
+    Start();
+    FakeBusyWindow busy;
+    CGraphMaster& flow = Doc()->m_Flow;
+    flow.m_pLongProcessDlg = &busy;
+    flow.m_hThread = reinterpret_cast<HANDLE>(1); // a run is going on
+    ASSERT_TRUE(Frame()->IsProcessing());
+    Doc()->SetTitle(u"Old");
+    gf::testing::ClearBeeps();
+    const long cursors = gf::RecordedWaitCursors();
+    {
+        FileDialogAnswer escape(u""); // would close a dialog that must not come
+        Frame()->SendMessage(WM_COMMAND, 57600);
+        Frame()->SendMessage(WM_COMMAND, 57601);
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(escape.m_title, u"GlowFurnace") << "the main window stayed active: no dialog was shown";
+    }
+    EXPECT_EQ(gf::testing::Beeps(),
+              (std::vector<gf::sound::BeepRecord>{gf::sound::Message(MB_ICONINFORMATION),
+                                                  gf::sound::Message(MB_ICONINFORMATION)}));
+    EXPECT_EQ(Doc()->GetTitle(), CString(u"Old"));
+    EXPECT_EQ(gf::RecordedWaitCursors(), cursors);
+    flow.m_hThread = nullptr;
+    flow.m_pLongProcessDlg = nullptr;
+}
