@@ -115,6 +115,10 @@ TEST_F(MainFrameRoutingTest, WorkerProgressReachesTheDocumentAndADropNeverCounts
     CloseHandle(ended);
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(preview.progress, (std::vector<int>{40, 55}));
+    // The end of a run goes to the document too (a run that never started: nothing to take).
+    Frame()->SendMessage(WM_COMMAND, 32813);
+    Frame()->SendMessage(WM_COMMAND, 32817);
+    EXPECT_FALSE(Doc()->m_Flow.HasLongProcessDlg());
     Doc()->RemoveView(&preview);
 }
 
