@@ -38,6 +38,9 @@ TEST_F(MainFrameTest, PlacementComesFromTheProfile)
         {1, 20, 30, 420, 630, SW_SHOWNORMAL, {30, 20, 630, 420}},
         // A missing value (its default) anywhere: maximised.
         {1, 20, -10, 420, 630, SW_SHOWMAXIMIZED, {}},
+        {1, -10, 30, 420, 630, SW_SHOWMAXIMIZED, {}},
+        {1, 20, 30, -10, 630, SW_SHOWMAXIMIZED, {}},
+        {1, 20, 30, 420, -10, SW_SHOWMAXIMIZED, {}},
         {-1, 20, 30, 420, 630, SW_SHOWMAXIMIZED, {}},
         // Kept on the screen by at least an icon's size.
         {1, cy - 10, cx - 10, cy + 90, cx + 190, SW_SHOWNORMAL,
