@@ -1,24 +1,51 @@
 #pragma once
 // The program's main window: the menu bar, the "Standard" and "Tools" toolbars,
-// the status bar, the four docking panes (still empty) and the client splitter
-// of two rows (still empty views), in the dark look of its themes. It takes its placement from the profile when
-// it is made and writes it back, with its bars and pane layout, when it is
-// closed; it ends the message loop when it is destroyed.
+// the status bar, the tab bar, the four docking panes and the client splitter
+// with the preview view above the workspace view, in the dark look of its
+// themes. It takes its placement from the profile when it is made and writes
+// it back, with its bars, pane layout and preview height, when it is asked to
+// close; it ends the message loop when it is destroyed.
+//
+// It is the switchboard between the document, the views and the panes: the
+// document and the views reach the panes only through its forwarders, the flow
+// run's notifications reach the document through it, and commands are offered
+// to the document's other views before the active one. The pane dialogs come
+// from factories registered by id; until one is registered its pane stays
+// empty and the forwarders to it do nothing.
 
+#include "app/TabBar.h"
+#include "document/DocumentSeams.h"
+#include "platform/base/Collections.h"
 #include "platform/toolkit/CommandFrameWnd.h"
 #include "platform/toolkit/ControlComboBox.h"
 #include "platform/toolkit/StatusBar.h"
-#include "app/TabBar.h"
 #include "ui/controls/BlackSplitterWnd.h"
 
-class CMainFrame : public CCommandFrameWnd
+#include <functional>
+#include <memory>
+
+class CGlowFurnaceDoc;
+class CImageConnectionView;
+
+class CMainFrame : public CCommandFrameWnd, public IDocFrame
 {
 public:
+    // The pane ids.
+    static constexpr UINT kImagesPane = 253;
+    static constexpr UINT kAdjustmentPane = 254;
+    static constexpr UINT kBrowserPane = 255;
+    static constexpr UINT kQuickHelpPane = 259;
+    // The welcome timer.
+    static constexpr UINT_PTR kWelcomeTimer = 0;
+    static constexpr UINT kWelcomeDelay = 800;
+
     ~CMainFrame() override;
-    // Fills in the creation rectangle and style and sets ShowCommand() from the
-    // profile's "Frame" section; FALSE stops creation.
-    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
-    // Creates the frame and shows it with ShowCommand().
+
+    // Fills in the creation rectangle and style and sets ShowCommand() (and the
+    // application's show command) from the profile's "Frame" section.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    using CCommandFrameWnd::LoadFrame;
+    // Creates the frame without a document and shows it with ShowCommand().
     BOOL LoadFrame(LPCTSTR title);
     int ShowCommand() const { return m_showCommand; }
 
@@ -31,6 +58,66 @@ public:
     static int SplitterHeight(int stored, int clientHeight);
     // The toolbar's "Find Object" box; null until the toolbar asked for it.
     CControlComboBox* GetFindCombo() const { return m_pFindCombo; }
+    int IsLayoutLocked() const { return m_bLayoutLocked; }
+
+    // Registration points. A pane factory makes the dialog a pane shows, as a
+    // child of the frame (null when it cannot); it is asked when the pane is
+    // first shown. The welcome and tutorial pages and the mask editor's keys are
+    // handed to whoever registered for them; without one nothing happens.
+    using PaneFactory = std::function<CWnd*(CMainFrame* frame, UINT paneId)>;
+    static void RegisterPaneFactory(UINT paneId, PaneFactory factory);
+    using PageShower = std::function<void(CMainFrame* frame)>;
+    static void SetWelcomeShower(PageShower shower);
+    static void SetTutorialShower(PageShower shower);
+    // The open mask editor of a document takes a key: TRUE when it used it.
+    using MaskKeyHandler = std::function<BOOL(CWnd* maskEditor, UINT key)>;
+    static void SetMaskKeyHandler(MaskKeyHandler handler);
+    // A pane's dialog window, null before the pane was first shown.
+    CWnd* GetPaneDialog(UINT paneId) const;
+
+    // The document of the frame (null: none).
+    CGlowFurnaceDoc* GetActiveGlowDocument() const;
+    // The workspace views of the active document, in its view order.
+    std::vector<CImageConnectionView*> WorkspaceViews() const;
+
+    // Forwarders of the document and the views.
+    void SetDocument(CGlowFurnaceDoc* document) override;
+    void SetStatusText(int pane, const CString& text) override;
+    void ShowObjectParameters(CGraphNode* node, int flag) override;
+    void ShowGroupParameters(CGraphGroup* group) override;
+    void RefreshObjectHistogram(int id) override;
+    void ShowObjectHelp(const CString& description, const CString& name, const CString& helpList) override;
+    void RefreshMainImagePreview() override;
+    void SelectMainImageName(const CString& path) override;
+    void SetQuickAccessTitle(const CString& text) override;
+    CWnd* GetNotifyWindow() override { return this; }
+    void AddObject(int type, const CString& text, const CString& text2);
+    void SetPanelSearchText(const CString& text, int flag) override;
+    void ImportComponent(const CString& path);
+    void RefreshUserLibrary();
+    void SetNavigatorRect(CWnd* view, double left, double top, double right, double bottom);
+    void SetQuickAccessFiles(const CStringArray& files, const CString& folder);
+    void RefreshQuickAccess();
+    void InvalidateQuickAccess(BOOL erase);
+    void ShowHelp(const CString& topic, const CString& title, const CString& text, int objectHelp) override;
+    void OpenExample(const CString& name);
+    // The Find Object text, remembered at the top of the box's history.
+    CString GetFindText();
+    void SetFindText(const CString& text);
+    void SetTabValue(int index, int value) override;
+    void SelectTab(int index) override;
+    void HidePreviewView();
+    void HideWorkspaceView();
+    void ShowAllViews();
+    // A long run of the document's flow is going on.
+    BOOL IsProcessing();
+    void AfterNewProject();
+    BOOL RouteKeyToMaskEditor(UINT key);
+    // Locked: panes can be neither closed nor hidden, captions hidden.
+    void SetPaneOptions(int locked);
+
+    BOOL OnCmdMsg(UINT id, int code, void* extra) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
@@ -41,17 +128,45 @@ protected:
     LRESULT OnMoveMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnCreateControl(WPARAM wParam, LPARAM lParam);
     LRESULT OnDockingPaneNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnProcessProgress(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGraphNodeRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    void OnTimer(UINT_PTR id);
+    void OnProcessFinished();
+    void OnProcessAborted();
     void OnCustomize();
+    void OnResetLayout();
+    void OnLockLayout();
+    void OnUpdateLockLayout(CCmdUI* cmdUI);
+    void OnShowImagesPane();
+    void OnUpdateShowImagesPane(CCmdUI* cmdUI);
+    void OnShowAdjustmentPane();
+    void OnUpdateShowAdjustmentPane(CCmdUI* cmdUI);
+    void OnShowQuickAccessPane();
+    void OnUpdateShowQuickAccessPane(CCmdUI* cmdUI);
+    void OnShowQuickHelpPane();
+    void OnUpdateShowQuickHelpPane(CCmdUI* cmdUI);
+    void OnShowTutorial();
+    void OnUpdateShowTutorial(CCmdUI* cmdUI);
+    void OnShowWelcome();
     DECLARE_MESSAGE_MAP()
 
 private:
     void NoteNormalRect();
+    void TogglePane(UINT id);
+    void UpdatePaneCheck(UINT id, CCmdUI* cmdUI);
 
     CBlackSplitterWnd m_wndSplitter;
-    CStatusBar m_wndStatusBar;
+    DWORD m_dwLastWheel = 0; // tick of the last wheel message
     CTabBar m_wndTabBar;
+    int m_bLayoutLocked = 0;
+    CStatusBar m_wndStatusBar;
+    // The pane dialogs, by pane: Images, Adjustment, Browser, Quick Help (they outlive the manager).
+    std::unique_ptr<CWnd> m_paneDialogs[4];
     CDockingPaneManager m_paneManager;
     CControlComboBox* m_pFindCombo = nullptr; // owned by its toolbar
+    CGlowFurnaceDoc* m_pDocument = nullptr; // the document whose views the client holds
     int m_showCommand = SW_SHOWMAXIMIZED;
     RECT m_normal{}; // the rectangle when neither maximised nor minimised (screen coordinates)
 };

@@ -13,6 +13,7 @@ public:
 
     ~CSplashWnd() override;
     static void EnableSplashScreen(BOOL enable);
+    static BOOL IsSplashScreenEnabled() { return c_bShowSplashWnd; }
     // Shows the splash owned by parent, painted at once; nothing when the splash
     // is not enabled or one is up.
     static void ShowSplashScreen(CWnd* parent);

@@ -26,6 +26,11 @@ public:
     void SetTabValue(int index, UINT value);
     int GetCurSel() const { return m_nSelected; }
     int GetTabCount() const { return static_cast<int>(m_texts.size()); }
+    // The tab's shown flag (0 for an index without a tab).
+    UINT GetTabValue(int index) const
+    {
+        return index >= 0 && index < GetTabCount() ? m_shown[static_cast<size_t>(index)] : 0;
+    }
     // Entry 0 is 0, entry i + 1 the summed widths of the shown tabs 0..i (as last painted).
     const std::vector<UINT>& TabEdges() const { return m_edges; }
 

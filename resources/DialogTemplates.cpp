@@ -142,6 +142,15 @@ const DialogTemplate k303{
          kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 204, 280, 10},
     }};
 
+// The "About" box: the splash picture in its frame, the version line, the close button.
+const DialogTemplate k133{
+    kPopup, 0, 0, 0, 361, 271, u"About GlowFurnace", u"MS Sans Serif", 8,
+    {
+        {u"Static", 1000, u"", kChild | SS_BLACKFRAME, 0, 10, 5, 346, 217},
+        {u"Static", -1, u"Glow-Furnace 1.9U BETA", kChild | SS_LEFT, 0, 11, 228, 200, 8},
+        {u"Button", IDOK, u"Close this Thing", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 140, 250, 80, 14},
+    }};
+
 // The external images check.
 const DialogTemplate k326{
     kPopup, 0, 0, 0, 440, 250, u"External Images Check", u"MS Sans Serif", 8,
@@ -325,7 +334,7 @@ struct Entry
 };
 
 const Entry kTemplates[] = {
-    {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {303, &k303}, {315, &k315},
+    {133, &k133}, {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {303, &k303}, {315, &k315},
     {316, &k316}, {326, &k326},
     {228, &k228}, {241, &k241}, {332, &k332},
     {314, &k314}, {288, &k288},

@@ -27,6 +27,9 @@ const StringEntry kStrings[] = {
     {280, u"Skip &all"},
     {281, u"&Yes"},
     {282, u"Yes to &all"},
+    // The document template: window title, default name, new-file name, filter, extension, type id, type name.
+    {128, u"GlowFurnace\n\nToneQ\nTone Quilt Project (*.tql)\n.TQL\nGlowFurnace.Document\nGlowFurnace Document"},
+    {260, u"Tabs"},
     // Pane titles.
     {253, u"Images"},
     {254, u"Adjustment"},
@@ -67,6 +70,7 @@ const StringEntry kStrings[] = {
     {32910, u"Find First Error\nFind First Error"},
     {32911, u"Find Selected Object\nFind Selected Object"},
     {32929, u"Split Output View\nSplit Output View"},
+    {57344, u"GlowFurnace"},
     {57345, u"Ready"},
     {57600, u"New Project\nNew Project"},
     {57601, u"Open Project\nOpen Project"},

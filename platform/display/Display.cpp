@@ -1,4 +1,5 @@
 #include "platform/display/Display.h"
+#include "platform/gdi/SurfaceDC.h"
 #include "platform/base/String.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/ui/Cursor.h"
@@ -37,6 +38,8 @@ struct Shown
     POINT at{};
     POINT asked{};
     std::deque<POINT> pendingMoves;
+    bool placing = false; // the first placement may still be the desktop's
+    POINT placeAt{};      // where the content was asked to go
 };
 
 struct ScreenState
@@ -179,6 +182,10 @@ void SyncWindows()
         shown.h = h;
         SDL_GetWindowPosition(win, &shown.at.x, &shown.at.y);
         shown.asked = shown.at;
+        // A desktop that decorates the window may put its frame, not the content, at the point
+        // asked for; the first move it reports tells, and the content is then put in its place.
+        shown.placing = decorated && !(flags & SDL_WINDOW_MAXIMIZED);
+        shown.placeAt = POINT{r.left, r.top};
         g_screen->shown[hwnd] = shown;
         g_screen->dirty = true;
     }
@@ -343,6 +350,14 @@ void WindowEvent(const SDL_WindowEvent& e)
     {
         auto& s = g_screen->shown[hwnd];
         s.at = POINT{e.data1, e.data2};
+        if (std::exchange(s.placing, false) && (e.data1 != s.placeAt.x || e.data2 != s.placeAt.y))
+        {
+            // Moved again now that the desktop's frame is known, the content lands where it was asked to.
+            s.asked = s.placeAt;
+            s.pendingMoves.push_back(s.placeAt);
+            SDL_SetWindowPosition(s.window, s.placeAt.x, s.placeAt.y);
+            break;
+        }
         auto echo = std::find_if(s.pendingMoves.begin(), s.pendingMoves.end(),
                                  [&](POINT p) { return p.x == e.data1 && p.y == e.data2; });
         if (echo != s.pendingMoves.end())
@@ -357,6 +372,20 @@ void WindowEvent(const SDL_WindowEvent& e)
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     }
+    // The desktop maximised, minimised or restored the window: the layer's state follows,
+    // so that the program sees what the user did (the size and place come as their own events).
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (!IsZoomed(hwnd))
+            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (!IsIconic(hwnd))
+            ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (IsZoomed(hwnd) || IsIconic(hwnd))
+            ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         // A window that is never active (a dropped list, a menu) leaves the
         // active window and the focus where they are, as a click on it does.
@@ -648,6 +677,10 @@ bool Start(Mode mode, std::string* error)
     }
     g_screen = new ScreenState;
     g_mode = Mode::Screen;
+    // The screen the windows are placed and maximised on is the desktop's first display.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
+        gf::SetScreenSize(bounds.w, bounds.h);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StartTextInput();
     gf::sound::SetPlayer(PlaySound);
@@ -686,6 +719,7 @@ void Stop()
     delete g_screen;
     g_screen = nullptr;
     g_mode = Mode::Headless;
+    gf::SetScreenSize(1920, 1080);
     SDL_Quit();
 }
 

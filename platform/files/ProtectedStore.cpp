@@ -208,5 +208,10 @@ CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
 
 BOOL WriteProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
 {
-    return gf::GetProtectedStore().WriteString(section, entry, value);
+    const BOOL kept = gf::GetProtectedStore().WriteString(section, entry, value);
+    // A clear copy left by earlier versions would come back as the value at the next
+    // start: the value written now replaces it, and nothing stays in the clear.
+    if (!GetProfileString(section, entry, u"").IsEmpty())
+        WriteProfileString(section, entry, nullptr);
+    return kept;
 }

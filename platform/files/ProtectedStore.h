@@ -67,4 +67,5 @@ void ResetProtectedStore(std::unique_ptr<SecretBackend> backend);
 
 // The framework-style calls on the process-wide store.
 CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue = nullptr);
+// Also removes a clear copy of earlier versions from the settings file.
 BOOL WriteProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);

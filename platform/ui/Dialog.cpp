@@ -18,6 +18,8 @@ const char16_t kEnded[] = u"GfDlgEnded";
 const char16_t kResult[] = u"GfDlgResult";
 const char16_t kDefId[] = u"GfDlgDefId";
 const char16_t kDialogFont[] = u"GfDlgFont";
+// A font given with WM_SETFONT: the caller's, not freed with the dialog.
+const char16_t kDialogGivenFont[] = u"GfDlgGivenFont";
 const char16_t kUnits[] = u"GfDlgUnits";
 
 // a * b / c rounded half away from zero.
@@ -266,7 +268,14 @@ LRESULT DefDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
             DeleteObject(face);
         return 1;
     }
+    case WM_SETFONT:
+        SetProp(dlg, kDialogGivenFont, reinterpret_cast<HANDLE>(wParam));
+        if (LOWORD(lParam))
+            InvalidateRect(dlg, nullptr, TRUE);
+        return 0;
     case WM_GETFONT:
+        if (HANDLE given = GetProp(dlg, kDialogGivenFont))
+            return reinterpret_cast<LRESULT>(given);
         return reinterpret_cast<LRESULT>(GetProp(dlg, kDialogFont));
     case DM_GETDEFID:
     {
@@ -291,6 +300,7 @@ LRESULT DefDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
         Press(dlg, IDCANCEL);
         return 0;
     case WM_NCDESTROY:
+        RemoveProp(dlg, kDialogGivenFont);
         if (HGDIOBJ font = RemoveProp(dlg, kDialogFont))
             DeleteObject(font);
         for (const char16_t* name : {kProc, kEnded, kResult, kDefId, kUnits})

@@ -2,8 +2,11 @@
 
 #include "platform/ui/FrameWnd.h"
 
+#include "platform/ui/Document.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Resource.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WinApp.h"
 
 #include <algorithm>
 #include <utility>
@@ -84,7 +87,71 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, void* extra)
 {
     if (m_pViewActive && m_pViewActive->OnCmdMsg(id, code, extra))
         return TRUE;
-    return CWnd::OnCmdMsg(id, code, extra);
+    if (CWnd::OnCmdMsg(id, code, extra))
+        return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(id, code, extra);
+}
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT&)
+{
+    return TRUE;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
+{
+    CString title = gf::ui::LoadResourceString(resourceId);
+    if (const int cut = title.Find(u'\n'); cut >= 0)
+        title = title.Left(cut);
+    CREATESTRUCT cs{};
+    cs.style = static_cast<LONG>(style);
+    cs.lpszName = title;
+    cs.hwndParent = parent ? parent->GetSafeHwnd() : nullptr;
+    // The framework's default place and size, when PreCreateWindow sets none.
+    cs.x = 100;
+    cs.y = 100;
+    cs.cx = 1024;
+    cs.cy = 768;
+    if (!PreCreateWindow(cs))
+        return FALSE;
+    const RECT rect{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
+    m_pContext = context;
+    const BOOL made = CreateEx(cs.dwExStyle, nullptr, title, static_cast<DWORD>(cs.style), rect, parent, 0);
+    m_pContext = nullptr;
+    return made;
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL makeVisible)
+{
+    if (!m_pViewActive && document && !document->GetViews().empty())
+        m_pViewActive = document->GetViews().front();
+    if (document)
+    {
+        // A view may leave the list during its update.
+        const std::vector<CView*> views = document->GetViews();
+        for (CView* view : views)
+            view->OnInitialUpdate();
+    }
+    if (makeVisible)
+        ActivateFrame(-1);
+}
+
+void CFrameWnd::ActivateFrame(int cmdShow)
+{
+    if (cmdShow == -1)
+    {
+        CWinApp* app = AfxGetApp();
+        cmdShow = app ? app->m_nCmdShow : SW_SHOW;
+    }
+    ShowWindow(cmdShow);
+    UpdateWindow();
+}
+
+CDocument* CFrameWnd::GetActiveDocument() const
+{
+    if (auto* view = dynamic_cast<CView*>(m_pViewActive))
+        return view->GetDocument();
+    return nullptr;
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg)

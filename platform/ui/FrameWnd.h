@@ -5,16 +5,33 @@
 // command states up to date (WM_INITMENUPOPUP and WM_IDLEUPDATECMDUI through
 // CCmdUI), translates its accelerators, and shows command prompts and the idle
 // text "Ready" in its status bar (the child AFX_IDW_STATUS_BAR, which takes
-// pane 0's text through WM_SETTEXT).
+// pane 0's text through WM_SETTEXT). Commands nothing in the frame takes go on
+// to the application.
 
 #include "platform/base/String.h"
 #include "platform/ui/ControlBar.h"
 #include "platform/ui/RuntimeClass.h"
 
+class CDocument;
+
 class CFrameWnd : public CWnd
 {
 public:
     ~CFrameWnd() override;
+    // Creates the frame with the first line of string resource resourceId as its
+    // title; context names the document and view class the client's views get.
+    // The frame is not shown yet (InitialUpdateFrame shows it). FALSE when
+    // PreCreateWindow or the creation fails.
+    virtual BOOL LoadFrame(UINT resourceId, DWORD style, CWnd* parent = nullptr, CCreateContext* context = nullptr);
+    // Adjusts the creation values (position, size, styles); FALSE stops creation.
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Makes the document's first view active when none is, gives each of its views
+    // the initial update and, with makeVisible, activates the frame.
+    void InitialUpdateFrame(CDocument* document, BOOL makeVisible);
+    // Shows the frame; -1 takes the application's show command (SW_SHOW without one).
+    virtual void ActivateFrame(int cmdShow = -1);
+    // The active view's document; null without an active view.
+    CDocument* GetActiveDocument() const;
     // Lays the bars and the client pane out again; the toolkit's frame adds its own bars.
     virtual void RecalcLayout(BOOL notify = TRUE);
     // Called by WM_CREATE once the window exists; makes the client pane. FALSE stops creation.

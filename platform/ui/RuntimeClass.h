@@ -29,9 +29,11 @@ public:                                                                         
 
 // What a frame hands the views it creates (lpCreateParams of their WM_CREATE).
 class CFrameWnd;
+class CDocument;
 struct CCreateContext
 {
     const CRuntimeClass* m_pNewViewClass = nullptr;
-    void* m_pCurrentDoc = nullptr;
+    // The document the new views show; a view joins its view list as it is created.
+    CDocument* m_pCurrentDoc = nullptr;
     CFrameWnd* m_pCurrentFrame = nullptr;
 };

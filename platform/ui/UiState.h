@@ -50,6 +50,7 @@ struct WindowData
     HINSTANCE instance = nullptr;
     RECT rect{};
     RECT client{}; // the client area in window coordinates (0, 0 is the window's top-left corner)
+    RECT restore{}; // top-level windows while maximised: the rectangle they return to
     DWORD threadId = 0;
     std::u16string text;
     std::vector<BYTE> extra;

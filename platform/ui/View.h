@@ -1,7 +1,8 @@
 #pragma once
 // CView: a window that shows a document. The document keeps the list of its
 // views; UpdateAllViews calls OnUpdate of each, which by default repaints. A
-// command the view's own map does not take goes on to its document.
+// view created with a CCreateContext naming a document joins that document.
+// Commands its own map does not take go on to its document.
 
 #include "platform/ui/Wnd.h"
 
@@ -16,9 +17,14 @@ public:
     ~CView() override;
 
     CDocument* GetDocument() const { return m_pDocument; }
+    // param: a CCreateContext* or null.
+    BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                LPVOID param = nullptr) override;
+    BOOL OnCmdMsg(UINT id, int code, void* extra) override;
+    // Once the frame and all its views exist; the default is OnUpdate with no sender.
+    virtual void OnInitialUpdate();
     // The document's change notice; the default invalidates the whole window.
     virtual void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject);
-    BOOL OnCmdMsg(UINT id, int code, void* extra) override;
 
 private:
     friend class CDocument;

@@ -360,12 +360,15 @@ int GetDlgCtrlID(HWND hwnd)
 BOOL ShowWindow(HWND hwnd, int cmd)
 {
     DWORD style;
+    RECT rect{}, restore{};
     {
         Lock lock(gf::wait::Mutex());
         auto win = FindWindowLocked(hwnd);
         if (!win)
             return FALSE;
         style = win->style;
+        rect = win->rect;
+        restore = win->restore;
     }
     const bool wasVisible = (style & WS_VISIBLE) != 0;
     const bool show = cmd != SW_HIDE;
@@ -378,12 +381,35 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         Lock lock(gf::wait::Mutex());
         if (auto win = FindWindowLocked(hwnd))
         {
-            win->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
-            if (cmd == SW_SHOWMAXIMIZED)
-                win->style |= WS_MAXIMIZE;
-            else if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE)
-                win->style |= WS_MINIMIZE;
+            // Showing or hiding as it is keeps a maximised or minimised window so.
+            if (cmd != SW_SHOW && cmd != SW_SHOWNA && cmd != SW_HIDE)
+            {
+                win->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+                if (cmd == SW_SHOWMAXIMIZED)
+                    win->style |= WS_MAXIMIZE;
+                else if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE)
+                    win->style |= WS_MINIMIZE;
+            }
+            if (cmd == SW_SHOWMAXIMIZED && !(style & (WS_MAXIMIZE | WS_CHILD)))
+                win->restore = rect;
         }
+    }
+    // A top-level window maximised fills the screen; restored, it returns to where it was.
+    const bool top = !(style & WS_CHILD);
+    if (top && cmd == SW_SHOWMAXIMIZED && !(style & WS_MAXIMIZE))
+    {
+        flags &= ~static_cast<UINT>(SWP_NOSIZE | SWP_NOMOVE);
+        SetWindowPos(hwnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), flags);
+        return wasVisible ? TRUE : FALSE;
+    }
+    const bool restoring = cmd != SW_SHOW && cmd != SW_SHOWNA && cmd != SW_HIDE && cmd != SW_SHOWMAXIMIZED &&
+                           cmd != SW_MINIMIZE && cmd != SW_SHOWMINIMIZED && cmd != SW_SHOWMINNOACTIVE;
+    if (top && restoring && (style & WS_MAXIMIZE) && restore.right > restore.left && restore.bottom > restore.top)
+    {
+        flags &= ~static_cast<UINT>(SWP_NOSIZE | SWP_NOMOVE);
+        SetWindowPos(hwnd, nullptr, restore.left, restore.top, restore.right - restore.left,
+                     restore.bottom - restore.top, flags);
+        return wasVisible ? TRUE : FALSE;
     }
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
     return wasVisible ? TRUE : FALSE;

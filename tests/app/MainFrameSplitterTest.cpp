@@ -15,7 +15,7 @@ TEST(MainFrameSplitter, StoredHeightIsMendedAndKeptInsideTheClient)
     {
         int stored, client, height;
     } cases[] = {{0, 800, 312}, {-20, 800, 312}, {50, 800, 100}, {99, 800, 100}, {100, 800, 100},
-                 {400, 800, 400}, {700, 800, 700}, {721, 800, 720}, {900, 800, 720}};
+                 {400, 800, 400}, {700, 800, 700}, {721, 800, 720}, {900, 800, 720}, {312, 300, 220}};
     for (const auto& c : cases)
         EXPECT_EQ(CMainFrame::SplitterHeight(c.stored, c.client), c.height) << c.stored << " " << c.client;
 }

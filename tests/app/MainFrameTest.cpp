@@ -38,10 +38,16 @@ TEST_F(MainFrameTest, PlacementComesFromTheProfile)
         {1, 20, 30, 420, 630, SW_SHOWNORMAL, {30, 20, 630, 420}},
         // A missing value (its default) anywhere: maximised.
         {1, 20, -10, 420, 630, SW_SHOWMAXIMIZED, {}},
+        {1, -10, 30, 420, 630, SW_SHOWMAXIMIZED, {}},
+        {1, 20, 30, -10, 630, SW_SHOWMAXIMIZED, {}},
+        {1, 20, 30, 420, -10, SW_SHOWMAXIMIZED, {}},
         {-1, 20, 30, 420, 630, SW_SHOWMAXIMIZED, {}},
         // Kept on the screen by at least an icon's size.
-        {1, cy + 50, cx + 50, cy + 150, cx + 250, SW_SHOWNORMAL,
+        {1, cy - 10, cx - 10, cy + 90, cx + 190, SW_SHOWNORMAL,
          {cx - cxIcon, cy - cyIcon, cx - cxIcon + 200, cy - cyIcon + 100}},
+        // Off every screen (a screen since removed): as if none was stored.
+        {1, cy + 50, cx + 50, cy + 150, cx + 250, SW_SHOWMAXIMIZED, {}},
+        {1, -500, -900, -100, -300, SW_SHOWMAXIMIZED, {}},
         // A saved hidden state still shows the frame.
         {0, 20, 30, 420, 630, SW_SHOWNORMAL, {30, 20, 630, 420}},
     };

@@ -176,4 +176,19 @@ TEST_F(SettingsDlgTest, AClearPassKeyOfEarlierVersionsIsMovedWhenTheDialogReadsI
     EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSK").IsEmpty()) << "moved before any OK";
     EXPECT_EQ(SettingsFileText().find("legacy-key"), std::string::npos);
 }
+
+TEST_F(SettingsDlgTest, WithoutAKeyringTheNewPassKeyStillReplacesTheClearOneOfEarlierVersions)
+{
+    // No keyring: the clear copy is kept for the next start until the user gives a key.
+    gf::ResetProtectedStore(nullptr);
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSK", u"legacy-key"));
+    EXPECT_EQ(CSettingsDlg().m_strPassKey, CString(u"legacy-key"));
+    Run(IDOK, true, false, u"fresh-key", true);
+    EXPECT_EQ(GetProfileProtectedString(u"Settings", u"EbedPSK", u""), CString(u"fresh-key"));
+    EXPECT_EQ(SettingsFileText().find("legacy-key"), std::string::npos);
+    EXPECT_EQ(SettingsFileText().find("fresh-key"), std::string::npos);
+    // The next start does not bring the old key back.
+    gf::ResetProtectedStore(nullptr);
+    EXPECT_TRUE(GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty());
+}
 } // namespace

@@ -1,0 +1,380 @@
+#include "app/GlowFurnaceApp.h"
+
+#include "app/AboutDlg.h"
+#include "app/MainFrame.h"
+#include "app/MissingImagesDlg.h"
+#include "app/SaveChangesDlg.h"
+#include "app/SettingsDlg.h"
+#include "app/SplashWnd.h"
+#include "document/EmbeddedQuestionDlg.h"
+#include "document/GlowFurnaceDoc.h"
+#include "objects/compose/OutputHosts.h"
+#include "platform/base/UserFeedback.h"
+#include "platform/files/Paths.h"
+#include "platform/files/Profile.h"
+#include "platform/files/Programs.h"
+#include "platform/imagelib/ImageLibFiles.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/Sound.h"
+#include "ui/controls/BlackMessageBox.h"
+#include "views/GlowFurnaceView.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// Until the desktop registration is installed, the three file types are only noted.
+CGlowFurnaceApp::FileTypeRegistrar& Registrar()
+{
+    static CGlowFurnaceApp::FileTypeRegistrar registrar;
+    return registrar;
+}
+
+CGlowFurnaceApp::StartupHook& HtmlStartup()
+{
+    static CGlowFurnaceApp::StartupHook hook;
+    return hook;
+}
+
+CGlowFurnaceApp* TheApp()
+{
+    return dynamic_cast<CGlowFurnaceApp*>(AfxGetApp());
+}
+
+CDocument* MakeDocument()
+{
+    auto* document = new CGlowFurnaceDoc;
+    if (CGlowFurnaceApp* app = TheApp())
+        document->SetShell(app);
+    return document;
+}
+
+CFrameWnd* MakeMainFrame()
+{
+    return new CMainFrame;
+}
+
+// Everything before the last separator; the whole text when there is none.
+CString FolderPart(const CString& path)
+{
+    const int cut = std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\'));
+    return cut >= 0 ? path.Left(cut) : path;
+}
+
+constexpr UINT kAbout = 57664;
+constexpr UINT kNewProject = 57600;
+constexpr UINT kDoubleClickAdd = 32917;
+constexpr UINT kOpenProject = 57601;
+} // namespace
+
+CGlowFurnaceApp::FileTypeRegistrar CGlowFurnaceApp::SetFileTypeRegistrar(FileTypeRegistrar registrar)
+{
+    return std::exchange(Registrar(), std::move(registrar));
+}
+
+CGlowFurnaceApp::StartupHook CGlowFurnaceApp::SetHtmlControlStartup(StartupHook hook)
+{
+    return std::exchange(HtmlStartup(), std::move(hook));
+}
+
+CGlowFurnaceApp::CGlowFurnaceApp()
+{
+    CPluginManager::Install(&m_PluginManager);
+    // Every AfxMessageBox of the program comes here.
+    m_previousBoxHook = SetMessageBoxHook(
+        [this](const CString& text, UINT type) { return DoMessageBox(text, type, AfxMessageBoxHelpId()); });
+}
+
+CGlowFurnaceApp::~CGlowFurnaceApp()
+{
+    SetMessageBoxHook(std::move(m_previousBoxHook));
+    if (GetFlowDocument() == GetDocument())
+        SetFlowDocument(nullptr);
+    // The document goes before the plug-in manager its flow may use.
+    m_pDocTemplate.reset();
+    if (CPluginManager::GetInstalled() == &m_PluginManager)
+        CPluginManager::Install(nullptr);
+}
+
+void CGlowFurnaceApp::StartImagingLibrary()
+{
+    _is5_Initialize();
+}
+
+void CGlowFurnaceApp::StopImagingLibrary()
+{
+    _is5_Exit();
+}
+
+BOOL CGlowFurnaceApp::InitInstance()
+{
+    // 1. Control containers need nothing here.
+    // 2. The profile: HKEY_CURRENT_USER\Software\Brightmoor\GlowFurnace.
+    AfxSetAppName(u"GlowFurnace");
+    SetRegistryKey(u"Brightmoor");
+    // 3. The program's own file types.
+    if (const FileTypeRegistrar& registrar = Registrar())
+    {
+        registrar(u".flow", u"Furnace.Document", u"GlowFurnace Document");
+        registrar(u".vfbox", u"Furnace.Virtual.Document", u"GlowFurnace Virtual Effect");
+        registrar(u".furnace", u"Furnace.Exchange", u"Furnace Exchange");
+    }
+    // 4. The frame shows the splash while it is made.
+    CSplashWnd::EnableSplashScreen(TRUE);
+    // 5. Four recent files.
+    LoadStdProfileSettings(4);
+    // 6. The imaging library, then the HTML control.
+    StartImagingLibrary();
+    if (const StartupHook& hook = HtmlStartup())
+        hook();
+    // 7.
+    m_bAutoRotateJpeg = static_cast<int>(GetProfileInt(u"Settings", u"AutoRotateJPEG", 1));
+    // 8. The program folder, for the parts that look for their files there.
+    WriteProfileString(u"Settings", u"path", gf::GetProgramFolder());
+    // 9. The single-document template.
+    AddDocTemplate(new CSingleDocTemplate(128, &MakeDocument, &MakeMainFrame, RUNTIME_CLASS(CGlowFurnaceView)));
+    // 10. The framework's own shell registration of the template's type is not carried over.
+    // 11.
+    m_strCmdLine = m_lpCmdLine;
+    // 12. Always a new empty document; the preview view opens the command line's file once it is up.
+    CCommandLineInfo info;
+    ParseCommandLine(info);
+    info.m_strFileName.Empty();
+    info.m_nShellCommand = CCommandLineInfo::FileNew;
+    // 13.
+    if (!ProcessShellCommand(info))
+        return FALSE;
+    // The flow's objects ask the document that holds them.
+    SetFlowDocument(GetDocument());
+    // 14.
+    if (m_pMainWnd)
+    {
+        m_pMainWnd->ShowWindow(SW_SHOW);
+        m_pMainWnd->UpdateWindow();
+    }
+    // Asks, over the main window, about plug-in libraries the user has not seen yet.
+    if (m_bScanPlugins)
+        m_PluginManager.ScanPlugins();
+    return TRUE;
+}
+
+int CGlowFurnaceApp::ExitInstance()
+{
+    SetFlowDocument(nullptr);
+    StopImagingLibrary();
+    return CWinApp::ExitInstance();
+}
+
+CMainFrame* CGlowFurnaceApp::GetMainFrame() const
+{
+    return dynamic_cast<CMainFrame*>(m_pMainWnd);
+}
+
+CGlowFurnaceDoc* CGlowFurnaceApp::GetDocument() const
+{
+    return m_pDocTemplate ? dynamic_cast<CGlowFurnaceDoc*>(m_pDocTemplate->GetDocument()) : nullptr;
+}
+
+BOOL CGlowFurnaceApp::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN &&
+        (msg->wParam == VK_TAB || msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_DELETE))
+    {
+        CMainFrame* frame = GetMainFrame();
+        if (frame && ::IsWindow(frame->GetSafeHwnd()) &&
+            frame->RouteKeyToMaskEditor(static_cast<UINT>(msg->wParam)))
+            return TRUE;
+    }
+    return CWinApp::PreTranslateMessage(msg);
+}
+
+int CGlowFurnaceApp::DoMessageBox(LPCTSTR text, UINT type, UINT helpId)
+{
+    HWND owner = ::GetActiveWindow();
+    if (!owner)
+    {
+        HWND main = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
+        if (!main || !::IsWindow(main))
+            return PlainMessageBox(text, type);
+        owner = ::GetLastActivePopup(main);
+    }
+    CWnd* parent = CWnd::FromHandlePermanent(owner);
+    CWnd lent; // an owner not made through CWnd is lent for the box's life
+    if (!parent && lent.Attach(owner))
+        parent = &lent;
+    CBlackMessageBox box(parent, CString(text ? text : u""), CString(), type, helpId);
+    const int answer = static_cast<int>(box.DoModal());
+    if (lent.GetSafeHwnd())
+        lent.Detach();
+    return answer;
+}
+
+BOOL CGlowFurnaceApp::OnCmdMsg(UINT id, int code, void* extra)
+{
+    // The map: About, New Project, "Add Objects with Double-Click" (and its
+    // check mark), Open Project; a non-null extra with CN_COMMAND only asks.
+    if (code == CN_UPDATE_COMMAND_UI)
+    {
+        if (id != kDoubleClickAdd || !extra)
+            return CWinApp::OnCmdMsg(id, code, extra);
+        OnUpdateDoubleClickAdd(static_cast<CCmdUI*>(extra));
+        return TRUE;
+    }
+    if (code != CN_COMMAND)
+        return CWinApp::OnCmdMsg(id, code, extra);
+    void (CGlowFurnaceApp::*handler)() = nullptr;
+    switch (id)
+    {
+    case kAbout:
+        handler = &CGlowFurnaceApp::OnAppAbout;
+        break;
+    case kNewProject:
+        handler = &CGlowFurnaceApp::OnNewProject;
+        break;
+    case kDoubleClickAdd:
+        handler = &CGlowFurnaceApp::OnDoubleClickAdd;
+        break;
+    case kOpenProject:
+        handler = &CGlowFurnaceApp::OnOpenProject;
+        break;
+    default:
+        return CWinApp::OnCmdMsg(id, code, extra);
+    }
+    if (!extra)
+        (this->*handler)();
+    return TRUE;
+}
+
+void CGlowFurnaceApp::OnAppAbout()
+{
+    CAboutDlg about(m_pMainWnd);
+    about.DoModal();
+}
+
+void CGlowFurnaceApp::OnNewProject()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (frame && ::IsWindow(frame->GetSafeHwnd()) && frame->IsProcessing())
+    {
+        MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    gf::WaitCursor wait; // restored on every way out, an exception's too
+    OnFileNew();
+    if (frame)
+        frame->AfterNewProject();
+}
+
+void CGlowFurnaceApp::OnDoubleClickAdd()
+{
+    m_bDoubleClickAdd = !m_bDoubleClickAdd;
+    WriteProfileInt(u"Settings", u"DoubleClickAdd", m_bDoubleClickAdd);
+}
+
+void CGlowFurnaceApp::OnUpdateDoubleClickAdd(CCmdUI* cmdUI)
+{
+    cmdUI->SetCheck(m_bDoubleClickAdd);
+}
+
+void CGlowFurnaceApp::OnOpenProject()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (frame && ::IsWindow(frame->GetSafeHwnd()) && frame->IsProcessing())
+    {
+        MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    const CString folder = GetProfileString(u"Document", u"Path", u"");
+    CFileDialog dialog(TRUE, u"*.flow", u"*.flow", OFN_FILEMUSTEXIST,
+                       u"Glow-Furnace Flow Project (*.flow)|*.flow|Glow-Furnace Virtual Effect (*.vfbox)|*.vfbox|"
+                       u"Glow-Furnace fallback Archive (*.farch)|*.farch||",
+                       m_pMainWnd);
+    dialog.m_ofn.lpstrTitle = u"Load Project file";
+    dialog.m_ofn.lpstrInitialDir = folder;
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = dialog.GetPathName();
+    OpenDocumentFile(path);
+    WriteProfileString(u"Document", u"Path", FolderPart(path));
+}
+
+void CGlowFurnaceApp::OpenManual()
+{
+    const CString file = gf::PathJoin(gf::GetProgramFolder(), u"tonequilt.pdf");
+    // The desktop's opener, started without a shell; it picks the viewer.
+    if (gf::StartProgram(u"xdg-open", {file}) != 0)
+        AfxMessageBox(u"No application!\nThere is no application installed to open PDF file.", MB_OK);
+}
+
+CString CGlowFurnaceApp::GetCommonAppDataFolder()
+{
+    return gf::GetCommonAppDataFolder();
+}
+
+int CGlowFurnaceApp::AskSaveChanges(const CString& name, BOOL& dontRemind)
+{
+    CSaveChangesDlg dialog(m_pMainWnd);
+    dialog.m_strDocument = name;
+    dialog.DoModal();
+    dontRemind = dialog.m_bDontRemind;
+    return dialog.m_nResult;
+}
+
+BOOL CGlowFurnaceApp::PromptSaveFileName(const CString& title, const CString& filter, const CString& defExt,
+                                         const CString& initialName, const CString& initialFolder, CString& path)
+{
+    CFileDialog dialog(FALSE, defExt, initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, filter,
+                       m_pMainWnd);
+    dialog.m_ofn.lpstrTitle = title;
+    dialog.m_ofn.lpstrInitialDir = initialFolder;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    path = dialog.GetPathName();
+    return TRUE;
+}
+
+int CGlowFurnaceApp::AskEmbeddedFlow(const CString& name, BOOL& saveChanges)
+{
+    return CEmbeddedQuestionDlg::Ask(m_pMainWnd, name, saveChanges);
+}
+
+BOOL CGlowFurnaceApp::PromptExportFileName(const CString& title, const CString& filter, const CString& defExt,
+                                           const CString& initialName, const CString& initialFolder,
+                                           int& filterIndex, CString& path)
+{
+    CFileDialog dialog(FALSE, defExt, initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, filter,
+                       m_pMainWnd);
+    dialog.m_ofn.lpstrTitle = title;
+    dialog.m_ofn.lpstrInitialDir = initialFolder;
+    dialog.m_ofn.nFilterIndex = static_cast<DWORD>(filterIndex);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    path = dialog.GetPathName();
+    filterIndex = static_cast<int>(dialog.m_ofn.nFilterIndex);
+    return TRUE;
+}
+
+void CGlowFurnaceApp::ShowSettings()
+{
+    CSettingsDlg dialog(m_pMainWnd);
+    dialog.DoModal();
+}
+
+int CGlowFurnaceApp::CheckMissingImages(const CStringArray& names, const CUIntArray& found, CStringArray& oldNames,
+                                        CStringArray& newNames)
+{
+    CMissingImagesDlg dialog(m_pMainWnd);
+    dialog.m_pPaths = &names;
+    dialog.m_pFound = &found;
+    const INT_PTR answer = dialog.DoModal();
+    if (answer == IDOK)
+    {
+        oldNames.Copy(dialog.m_arrOldPaths);
+        newNames.Copy(dialog.m_arrNewPaths);
+    }
+    return static_cast<int>(answer);
+}

@@ -1,0 +1,183 @@
+#include "platform/ui/WinApp.h"
+
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Wnd.h"
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+CWinApp* g_theApp = nullptr;
+} // namespace
+
+CWinApp* AfxGetApp()
+{
+    return g_theApp;
+}
+
+void CCommandLineInfo::ParseParam(const CString& text, BOOL flag, BOOL)
+{
+    if (flag || m_nShellCommand == FileOpen)
+        return;
+    m_nShellCommand = FileOpen;
+    m_strFileName = text;
+}
+
+CWinApp::CWinApp()
+{
+    g_theApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    m_pDocTemplate.reset();
+    if (g_theApp == this)
+        g_theApp = nullptr;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg)
+{
+    return CWnd::WalkPreTranslateTree(nullptr, msg);
+}
+
+int CWinApp::PlainMessageBox(LPCTSTR text, UINT type)
+{
+    std::fprintf(stderr, "%s: %s\n", CString(AfxGetAppName()).ToUtf8().c_str(), CString(text).ToUtf8().c_str());
+    switch (type & MB_TYPEMASK)
+    {
+    case MB_OK:
+        return IDOK;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDCANCEL;
+    }
+}
+
+int CWinApp::DoMessageBox(LPCTSTR text, UINT type, UINT)
+{
+    return PlainMessageBox(text, type);
+}
+
+BOOL CWinApp::OnCmdMsg(UINT id, int code, void* extra)
+{
+    // The framework's own command: "Exit" asks the main window to close.
+    if (id != ID_APP_EXIT || code != CN_COMMAND)
+        return FALSE;
+    if (!extra && m_pMainWnd && ::IsWindow(m_pMainWnd->GetSafeHwnd()))
+        m_pMainWnd->PostMessage(WM_CLOSE);
+    return TRUE;
+}
+
+BOOL CWinApp::OnIdle(LONG count)
+{
+    if (count == 0)
+        if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd); frame && ::IsWindow(frame->GetSafeHwnd()))
+            frame->OnIdleUpdateCmdUI();
+    return FALSE;
+}
+
+int CWinApp::Run()
+{
+    if (!InitInstance())
+    {
+        const int code = ExitInstance();
+        return code != 0 ? code : 1;
+    }
+    MSG msg{};
+    for (;;)
+    {
+        // Bars and menus show their commands' states as of the last idle moment.
+        for (LONG count = 0; !::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);)
+            if (!OnIdle(count++))
+                break;
+        if (::GetMessage(&msg, nullptr, 0, 0) <= 0)
+            break;
+        if (PreTranslateMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+    const int code = ExitInstance();
+    return code != 0 ? code : static_cast<int>(msg.wParam);
+}
+
+void CWinApp::SetCommandLine(int argc, char** argv)
+{
+    m_args.clear();
+    m_lpCmdLine.Empty();
+    for (int i = 1; i < argc; ++i)
+    {
+        const CString word = CString::FromUtf8(argv[i]);
+        m_args.push_back(word);
+        if (!m_lpCmdLine.IsEmpty())
+            m_lpCmdLine += u" ";
+        if (word.Find(u' ') >= 0 || word.Find(u'\t') >= 0)
+            m_lpCmdLine += u"\"" + word + u"\"";
+        else
+            m_lpCmdLine += word;
+    }
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info)
+{
+    for (size_t i = 0; i < m_args.size(); ++i)
+    {
+        const CString& word = m_args[i];
+        // Paths start with '/' here, so only '-' marks an option.
+        const BOOL flag = word.GetLength() > 1 && word[0] == u'-';
+        info.ParseParam(flag ? word.Mid(1) : word, flag, i + 1 == m_args.size());
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
+{
+    switch (info.m_nShellCommand)
+    {
+    case CCommandLineInfo::FileNew:
+        if (!m_pDocTemplate)
+            return FALSE;
+        return m_pDocTemplate->OpenDocumentFile(nullptr) != nullptr;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(info.m_strFileName) != nullptr;
+    default:
+        return TRUE;
+    }
+}
+
+void CWinApp::SetRegistryKey(LPCTSTR company)
+{
+    m_pszRegistryKey = company ? company : u"";
+    m_pszProfileName = AfxGetAppName();
+}
+
+void CWinApp::LoadStdProfileSettings(UINT maxRecent)
+{
+    m_nMaxRecent = maxRecent;
+}
+
+void CWinApp::AddDocTemplate(CSingleDocTemplate* docTemplate)
+{
+    m_pDocTemplate.reset(docTemplate);
+}
+
+void CWinApp::OnFileNew()
+{
+    if (m_pDocTemplate)
+        m_pDocTemplate->OpenDocumentFile(nullptr);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR path)
+{
+    return m_pDocTemplate ? m_pDocTemplate->OpenDocumentFile(path) : nullptr;
+}

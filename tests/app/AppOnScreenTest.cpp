@@ -1,0 +1,113 @@
+// The program as `make run` starts it, on a bare X server: a first start opens maximised over
+// the whole screen, down to the tab bar and the status bar at its bottom edge.
+#include "tests/app/AppFixture.h"
+
+#include "platform/gdi/Testing.h"
+#include "tests/support/TestSurface.h"
+#include "tests/support/Xvfb.h"
+
+#include "tests/support/ScreenSession.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+class AppOnScreenTest : public AppFixture
+{
+};
+
+RECT RectOf(HWND w)
+{
+    RECT r{};
+    ::GetWindowRect(w, &r);
+    return r;
+}
+
+bool Grab(Display* x, gf::Pixels& shot)
+{
+    const int sw = DisplayWidth(x, DefaultScreen(x)), sh = DisplayHeight(x, DefaultScreen(x));
+    XImage* img = XGetImage(x, DefaultRootWindow(x), 0, 0, sw, sh, AllPlanes, ZPixmap);
+    if (!img)
+        return false;
+    shot.width = sw;
+    shot.height = sh;
+    shot.bgra.assign(size_t(sw) * sh * 4, 0);
+    for (int j = 0; j < sh; ++j)
+        for (int i = 0; i < sw; ++i)
+        {
+            const unsigned long p = XGetPixel(img, i, j);
+            uint8_t* o = &shot.bgra[(size_t(j) * sw + i) * 4];
+            o[0] = p & 0xFF;
+            o[1] = (p >> 8) & 0xFF;
+            o[2] = (p >> 16) & 0xFF;
+            o[3] = 0xFF;
+        }
+    XDestroyImage(img);
+    return true;
+}
+} // namespace
+
+TEST_F(AppOnScreenTest, AFirstStartFillsTheScreenDownToTheTabAndStatusBars)
+{
+    Xvfb server("1024x700x24");
+    if (!server.Running())
+        GTEST_SKIP() << "Xvfb could not be started";
+    ScreenSession session(server);
+    ASSERT_TRUE(session.Started()) << session.Error();
+    Display* x = session.X();
+    ASSERT_NE(x, nullptr);
+    Start();
+    ASSERT_TRUE(IsZoomed(Frame()->GetSafeHwnd()));
+    const RECT frame = RectOf(Frame()->GetSafeHwnd());
+    EXPECT_EQ(frame.left, 0);
+    EXPECT_EQ(frame.top, 0);
+    EXPECT_EQ(frame.right, 1024);
+    EXPECT_EQ(frame.bottom, 700);
+    const RECT status = RectOf(Frame()->GetStatusBar().GetSafeHwnd());
+    const RECT tabs = RectOf(Frame()->GetTabBar().GetSafeHwnd());
+    EXPECT_LE(status.bottom, 700);
+    EXPECT_EQ(tabs.bottom, status.top);
+    // The four panes: Images at the left, Adjustment and Quick Help at the right, Browser at the side.
+    CDockingPaneManager& panes = Frame()->GetPaneManager();
+    const RECT images = RectOf(panes.FindPane(CMainFrame::kImagesPane)->GetPaneHwnd());
+    const RECT adjust = RectOf(panes.FindPane(CMainFrame::kAdjustmentPane)->GetPaneHwnd());
+    EXPECT_LT(images.right, adjust.left);
+    EXPECT_LE(adjust.right, 1024);
+    struct Probe
+    {
+        const char* what;
+        POINT at;
+        COLORREF colour;
+    };
+    const Probe probes[] = {
+        {"status bar top row", {status.left + 30, status.top}, RGB(84, 191, 255)},
+        {"tab bar's selection strip", {tabs.left + 5, tabs.top}, RGB(86, 152, 233)},
+    };
+    gf::Pixels shot;
+    bool ok = false;
+    for (int i = 0; i < 300 && !ok; ++i)
+    {
+        gf::testing::RunUntilIdle();
+        XSync(x, False);
+        ok = Grab(x, shot);
+        for (const Probe& p : probes)
+            ok = ok && p.at.x < shot.width && p.at.y < shot.height && shot.At(p.at.x, p.at.y) == p.colour;
+        if (!ok)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ok)
+    {
+        for (const Probe& p : probes)
+            if (p.at.x < shot.width && p.at.y < shot.height)
+                EXPECT_EQ(shot.At(p.at.x, p.at.y), p.colour) << p.what;
+            else
+                ADD_FAILURE() << p.what << " off the screen";
+        ADD_FAILURE() << "screen kept in " << gf::SaveFailureImage(shot, "AppOnScreen.FirstStart");
+    }
+    app.reset();
+    Drain();
+}

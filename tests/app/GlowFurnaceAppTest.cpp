@@ -1,0 +1,375 @@
+// The application object: start-up order, the command line, the welcome timer, the
+// application's commands, key routing to the mask editor, message boxes and the manual.
+#include "tests/app/AppFixture.h"
+
+#include "app/AboutDlg.h"
+#include "resources/DialogTemplates.h"
+
+#include "platform/base/UserFeedback.h"
+#include "platform/files/Paths.h"
+#include "platform/files/Programs.h"
+#include "platform/toolkit/ImageManager.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/FileDialogAnswer.h"
+#include "views/GlowFurnaceView.h"
+#include "views/ImageConnectionView.h"
+
+#include <cerrno>
+
+namespace
+{
+class GlowFurnaceAppTest : public AppFixture
+{
+};
+
+std::string Utf8(const CString& s)
+{
+    return s.ToUtf8();
+}
+} // namespace
+
+TEST_F(GlowFurnaceAppTest, StartUpRunsItsStepsInOrder)
+{
+    WriteProfileInt(u"Settings", u"AutoRotateJPEG", 0);
+    WriteProfileString(u"Settings", u"path", u"/moved/away");
+    std::vector<std::string> log;
+    CGlowFurnaceApp::SetFileTypeRegistrar([&](const CString& ext, const CString& progId, const CString& desc) {
+        CWinApp* app = AfxGetApp();
+        log.push_back("register " + Utf8(ext) + " " + Utf8(progId) + " " + Utf8(desc) + " key=" +
+                      Utf8(app->m_pszRegistryKey) + "/" + Utf8(app->m_pszProfileName) +
+                      " splash=" + (CSplashWnd::IsSplashScreenEnabled() ? "1" : "0"));
+    });
+    CGlowFurnaceApp::SetHtmlControlStartup([&] { log.push_back("html"); });
+    RecordingApp& a = Start();
+    log.insert(log.end(), a.log.begin(), a.log.end());
+    const std::vector<std::string> expected = {
+        "register .flow Furnace.Document GlowFurnace Document key=Brightmoor/GlowFurnace splash=0",
+        "register .vfbox Furnace.Virtual.Document GlowFurnace Virtual Effect key=Brightmoor/GlowFurnace splash=0",
+        "register .furnace Furnace.Exchange Furnace Exchange key=Brightmoor/GlowFurnace splash=0",
+        "html",
+    };
+    // The imaging library starts after the splash flag and the recent files, before the HTML control.
+    ASSERT_EQ(a.log.size(), 1u);
+    EXPECT_EQ(a.log[0], "imaging splash=1 recent=4");
+    log.erase(log.end() - 1);
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(a.m_bAutoRotateJpeg, 0);
+    EXPECT_EQ(GetProfileString(u"Settings", u"path", u""), gf::GetProgramFolder());
+
+    // The template, its document, frame and views; the frame shown.
+    CSingleDocTemplate* t = a.GetDocTemplate();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetResourceId(), 128u);
+    EXPECT_EQ(t->GetDocString(CSingleDocTemplate::filterExt), CString(u".TQL"));
+    ASSERT_NE(Doc(), nullptr);
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_EQ(a.m_pMainWnd, Frame());
+    EXPECT_TRUE(Frame()->IsWindowVisible());
+    EXPECT_EQ(Doc()->GetFrame(), Frame());
+    ASSERT_EQ(Doc()->GetViews().size(), 2u);
+    EXPECT_NE(dynamic_cast<CGlowFurnaceView*>(Doc()->GetViews()[0]), nullptr);
+    EXPECT_NE(dynamic_cast<CImageConnectionView*>(Doc()->GetViews()[1]), nullptr);
+    EXPECT_EQ(Frame()->GetActiveView(), Doc()->GetViews()[0]);
+    EXPECT_EQ(Doc()->GetTitle(), CString(u"Untitled"));
+    EXPECT_EQ(GetFlowDocument(), Doc());
+    EXPECT_TRUE(CImageManager::Instance().HasIcon(32910));
+    EXPECT_TRUE(CImageManager::Instance().HasIcon(32911));
+
+    EXPECT_EQ(a.ExitInstance(), 0);
+    EXPECT_EQ(a.log.back(), "imaging stop");
+    EXPECT_EQ(GetFlowDocument(), nullptr);
+}
+
+TEST_F(GlowFurnaceAppTest, TheCommandLineIsKeptNotOpenedAndDecidesTheWelcomePage)
+{
+    const struct
+    {
+        std::vector<std::string> words;
+        int welcomeStart; // -1: not stored
+        const char16_t* kept;
+        int welcomes;
+    } cases[] = {
+        {{}, -1, u"", 1},
+        {{}, 0, u"", 0},
+        {{}, 2, u"", 1},
+        {{"/nowhere/a flow.flow"}, -1, u"\"/nowhere/a flow.flow\"", 0},
+        {{"/nowhere/b.flow"}, 1, u"/nowhere/b.flow", 0},
+    };
+    for (const auto& c : cases)
+    {
+        gf::ResetProfileStore();
+        if (c.welcomeStart >= 0)
+            WriteProfileInt(u"Settings", u"WelcomeStart", c.welcomeStart);
+        else
+            WriteProfileString(u"Settings", u"WelcomeStart", nullptr);
+        int welcomes = 0;
+        CMainFrame::SetWelcomeShower([&](CMainFrame*) { ++welcomes; });
+        Start(c.words);
+        EXPECT_EQ(app->m_strCmdLine, CString(c.kept));
+        EXPECT_TRUE(Doc()->GetPathName().IsEmpty()) << "the application opens no file of the command line";
+        gf::testing::AdvanceClock(clock, 799);
+        EXPECT_EQ(welcomes, 0);
+        gf::testing::AdvanceClock(clock, 1);
+        EXPECT_EQ(welcomes, c.welcomes) << Utf8(CString(c.kept)) << " " << c.welcomeStart;
+        gf::testing::AdvanceClock(clock, 5000);
+        EXPECT_EQ(welcomes, c.welcomes) << "the timer fires once";
+        app.reset();
+        EXPECT_EQ(GetFlowDocument(), nullptr) << "no object asks a document that is gone";
+        Drain();
+    }
+}
+
+TEST_F(GlowFurnaceAppTest, AddWithDoubleClickIsOnAtEveryStartAndStoredWhenToggled)
+{
+    Start();
+    CCmdUI ui;
+    struct Probe : CCmdUI
+    {
+        int check = -1;
+        void SetCheck(int c) override { check = c; }
+    } probe;
+    probe.m_nID = 32917;
+    EXPECT_TRUE(Frame()->OnCmdMsg(32917, CN_UPDATE_COMMAND_UI, &probe));
+    EXPECT_EQ(probe.check, 1);
+    Frame()->SendMessage(WM_COMMAND, 32917);
+    EXPECT_EQ(app->m_bDoubleClickAdd, 0);
+    EXPECT_EQ(GetProfileInt(u"Settings", u"DoubleClickAdd", -1), 0u);
+    Frame()->OnCmdMsg(32917, CN_UPDATE_COMMAND_UI, &probe);
+    EXPECT_EQ(probe.check, 0);
+    app.reset();
+    Drain();
+    Start();
+    EXPECT_EQ(app->m_bDoubleClickAdd, 1);
+    EXPECT_EQ(GetProfileInt(u"Settings", u"DoubleClickAdd", -1), 0u);
+}
+
+TEST_F(GlowFurnaceAppTest, EditingKeysGoToAnOpenMaskEditorFirst)
+{
+    Start();
+    std::vector<UINT> taken;
+    BOOL answer = TRUE;
+    CWnd* seen = nullptr;
+    CMainFrame::SetMaskKeyHandler([&](CWnd* editor, UINT key) {
+        seen = editor;
+        taken.push_back(key);
+        return answer;
+    });
+    auto press = [&](UINT vk) {
+        MSG msg{};
+        msg.hwnd = Frame()->GetSafeHwnd();
+        msg.message = WM_KEYDOWN;
+        msg.wParam = vk;
+        return app->PreTranslateMessage(&msg);
+    };
+    // No mask editor: nothing offered.
+    EXPECT_FALSE(press(VK_DELETE));
+    EXPECT_TRUE(taken.empty());
+    CWnd editor;
+    Doc()->m_pMaskEditor = &editor;
+    for (UINT vk : {VK_TAB, VK_RETURN, VK_ESCAPE, VK_DELETE})
+        EXPECT_TRUE(press(vk)) << vk;
+    EXPECT_EQ(taken, (std::vector<UINT>{VK_TAB, VK_RETURN, VK_ESCAPE, VK_DELETE}));
+    EXPECT_EQ(seen, &editor);
+    // Other keys, and a key the editor does not take, go the usual way.
+    press('A');
+    EXPECT_EQ(taken.size(), 4u);
+    answer = FALSE;
+    EXPECT_FALSE(press(VK_TAB));
+    Doc()->m_pMaskEditor = nullptr;
+}
+
+TEST_F(GlowFurnaceAppTest, AMessageBoxWithNoWindowAtAllIsThePlainOne)
+{
+    app = std::make_unique<RecordingApp>(); // not started: no main window
+    std::vector<HWND> before;
+    EnumWindows(
+        [](HWND h, LPARAM l) {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&before));
+    EXPECT_EQ(AfxMessageBox(u"Early\nNothing to show it on.", MB_YESNO), IDNO);
+    EXPECT_EQ(AfxMessageBox(u"Early", MB_OK), IDOK);
+    EXPECT_EQ(AfxMessageBox(u"Early", MB_OKCANCEL), IDCANCEL);
+    std::vector<HWND> after;
+    EnumWindows(
+        [](HWND h, LPARAM l) {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(before, after) << "no box window was made";
+}
+
+TEST_F(GlowFurnaceAppTest, TheManualOpensThroughTheDesktopOpener)
+{
+    app = std::make_unique<RecordingApp>();
+    std::vector<std::string> started;
+    int result = 0;
+    auto previous = gf::SetProgramStarter([&](const CString& program, const std::vector<CString>& args) {
+        std::string line = Utf8(program);
+        for (const CString& a : args)
+            line += " " + Utf8(a);
+        started.push_back(line);
+        return result;
+    });
+    std::vector<std::string> boxes;
+    auto box = SetMessageBoxHook([&](const CString& text, UINT) {
+        boxes.push_back(Utf8(text));
+        return IDOK;
+    });
+    app->OpenManual();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "xdg-open " + Utf8(gf::PathJoin(gf::GetProgramFolder(), u"tonequilt.pdf")));
+    EXPECT_TRUE(boxes.empty());
+    result = ENOENT;
+    app->OpenManual();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "No application!\nThere is no application installed to open PDF file.");
+    SetMessageBoxHook(std::move(box));
+    gf::SetProgramStarter(std::move(previous));
+    EXPECT_EQ(CGlowFurnaceApp::GetCommonAppDataFolder(), CString::FromUtf8(dir.Path() + "/data/GlowFurnace"));
+}
+
+TEST_F(GlowFurnaceAppTest, OpenProjectRemembersTheFolderOnlyWhenAFileWasChosen)
+{
+    Start();
+    WriteProfileString(u"Document", u"Path", u"/earlier");
+    {
+        FileDialogAnswer cancel(u"");
+        Frame()->SendMessage(WM_COMMAND, 57601);
+        EXPECT_EQ(cancel.m_title, u"Load Project file");
+    }
+    EXPECT_EQ(GetProfileString(u"Document", u"Path", u""), CString(u"/earlier"));
+    const std::string file = dir.Path() + "/chosen.flow";
+    {
+        // A file that is no project: the open fails, the folder is remembered all the same.
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::fputs("not a flow", f);
+        std::fclose(f);
+        auto box = SetMessageBoxHook([](const CString&, UINT) { return IDOK; });
+        FileDialogAnswer choose(CString::FromUtf8(file).GetString());
+        Frame()->SendMessage(WM_COMMAND, 57601);
+        SetMessageBoxHook(std::move(box));
+    }
+    EXPECT_EQ(GetProfileString(u"Document", u"Path", u""), CString::FromUtf8(dir.Path()));
+}
+
+TEST_F(GlowFurnaceAppTest, NewProjectStartsANewFlowUnderTheWaitCursor)
+{
+    Start();
+    Doc()->SetTitle(u"Old");
+    const long cursors = gf::RecordedWaitCursors();
+    gf::testing::ClearBeeps();
+    Frame()->SendMessage(WM_COMMAND, 57600);
+    EXPECT_EQ(Doc()->GetTitle(), CString(u"Untitled"));
+    EXPECT_EQ(gf::RecordedWaitCursors(), cursors + 1);
+    EXPECT_EQ(gf::OpenWaitCursors(), 0);
+    EXPECT_TRUE(gf::testing::Beeps().empty());
+}
+
+namespace
+{
+// The About box, read and closed from inside its own loop.
+class ReadAbout : public CAboutDlg
+{
+public:
+    CString title, version;
+    RECT picture{};
+    bool pictureDrawn = false;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL r = CAboutDlg::OnInitDialog();
+        PostMessage(WM_APP);
+        return r;
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_APP)
+            return CAboutDlg::WindowProc(message, wParam, lParam);
+        char16_t text[128] = {};
+        ::GetWindowText(m_hWnd, text, 127);
+        title = text;
+        HWND frame = ::GetDlgItem(m_hWnd, kPictureFrame);
+        ::GetClientRect(frame, &picture);
+        ::UpdateWindow(m_hWnd);
+        const gf::Pixels pixels = gf::testing::WindowPixels(frame);
+        // The picture is not the plain black the frame starts from.
+        for (int y = 0; y < pixels.height && !pictureDrawn; y += 7)
+            for (int x = 0; x < pixels.width && !pictureDrawn; x += 7)
+                pictureDrawn = (pixels.At(x, y) & 0xFFFFFF) != 0;
+        ::SendMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return 0;
+    }
+};
+} // namespace
+
+TEST_F(GlowFurnaceAppTest, TheAboutBoxShowsThePictureAndCloses)
+{
+    const DialogTemplate* t = gf::res::FindDialogTemplate(CAboutDlg::IDD);
+    ASSERT_NE(t, nullptr);
+    ReadAbout about;
+    EXPECT_EQ(about.DoModal(), IDOK);
+    EXPECT_EQ(about.title, CString(u"Glow-Furnace (64-bit build) UNICODE"));
+    EXPECT_GT(about.picture.right, 300);
+    EXPECT_TRUE(about.pictureDrawn);
+}
+
+TEST_F(GlowFurnaceAppTest, TheSplashIsShownWhileTheFrameIsMadeAndGoesAfterOneAndAHalfSeconds)
+{
+    Start();
+    ASSERT_NE(CSplashWnd::Current(), nullptr);
+    gf::testing::AdvanceClock(clock, 1499);
+    EXPECT_NE(CSplashWnd::Current(), nullptr);
+    gf::testing::AdvanceClock(clock, 1);
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+}
+
+TEST_F(GlowFurnaceAppTest, MessageBoxesAreThemedAndOwnedByTheProgramsWindow)
+{
+    Start();
+    FileDialogAnswer escape(u""); // presses Esc in whatever window is active
+    EXPECT_EQ(AfxMessageBox(u"Heading\nThe body.", MB_OKCANCEL), IDCANCEL);
+    // An empty caption becomes the application's name.
+    EXPECT_EQ(escape.m_title, u"GlowFurnace");
+}
+
+namespace
+{
+struct FakeBusyWindow : ILongProcessDlg
+{
+    BOOL Show(CWnd*) override { return TRUE; }
+    void DestroyWindow() override {}
+};
+} // namespace
+
+TEST_F(GlowFurnaceAppTest, NewAndOpenProjectOnlyBeepWhileALongRunIsGoing)
+{
+    Start();
+    FakeBusyWindow busy;
+    CGraphMaster& flow = Doc()->m_Flow;
+    flow.m_pLongProcessDlg = &busy;
+    flow.m_hThread = reinterpret_cast<HANDLE>(1); // a run is going on
+    ASSERT_TRUE(Frame()->IsProcessing());
+    Doc()->SetTitle(u"Old");
+    gf::testing::ClearBeeps();
+    const long cursors = gf::RecordedWaitCursors();
+    {
+        FileDialogAnswer escape(u""); // would close a dialog that must not come
+        Frame()->SendMessage(WM_COMMAND, 57600);
+        Frame()->SendMessage(WM_COMMAND, 57601);
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(escape.m_title, u"GlowFurnace") << "the main window stayed active: no dialog was shown";
+    }
+    EXPECT_EQ(gf::testing::Beeps(),
+              (std::vector<gf::sound::BeepRecord>{gf::sound::Message(MB_ICONINFORMATION),
+                                                  gf::sound::Message(MB_ICONINFORMATION)}));
+    EXPECT_EQ(Doc()->GetTitle(), CString(u"Old"));
+    EXPECT_EQ(gf::RecordedWaitCursors(), cursors);
+    flow.m_hThread = nullptr;
+    flow.m_pLongProcessDlg = nullptr;
+}

@@ -1,0 +1,298 @@
+// The main frame as switchboard: commands offered to the document's other views, F3, the
+// flow run's notifications, the pane factories, the wheel hand-over and what closing keeps.
+#include "tests/app/AppFixture.h"
+
+#include "app/DockPaneWnd.h"
+#include "flow/Thread.h"
+#include "ui/controls/BlackDlg.h"
+#include "platform/threads/Threads.h"
+#include "platform/ui/AppMessages.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace
+{
+class MainFrameRoutingTest : public AppFixture
+{
+};
+
+// A view that handles one command, and records the progress a run reports to the preview.
+class ExtraView : public CView, public IPreviewView
+{
+public:
+    int commands = 0;
+    std::vector<int> progress;
+    void OnExtra() { ++commands; }
+    void SetLargePreview(int) override {}
+    void CloseBrowser() override {}
+    void ZoomFit() override {}
+    void RedrawNow() override {}
+    void TakeFocus() override {}
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    void HideProgress() override {}
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ExtraView, CView)
+ON_COMMAND(4242, OnExtra)
+END_MESSAGE_MAP()
+
+// A pane dialog that counts the wheel messages it gets.
+class WheelPane : public CWnd
+{
+public:
+    int wheels = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_MOUSEWHEEL)
+            ++wheels;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+} // namespace
+
+TEST_F(MainFrameRoutingTest, ACommandOfAViewThatIsNotActiveStillWorks)
+{
+    Start();
+    ExtraView extra;
+    Doc()->AddView(&extra);
+    ASSERT_NE(Frame()->GetActiveView(), &extra);
+    Frame()->SendMessage(WM_COMMAND, 4242);
+    EXPECT_EQ(extra.commands, 1);
+    // Asking whether there is a handler runs nothing.
+    int probe = 0;
+    EXPECT_TRUE(Frame()->OnCmdMsg(4242, CN_COMMAND, &probe));
+    EXPECT_EQ(extra.commands, 1);
+    EXPECT_FALSE(Frame()->OnCmdMsg(4243, CN_COMMAND, nullptr));
+    Doc()->RemoveView(&extra);
+}
+
+TEST_F(MainFrameRoutingTest, F3AndNotificationsWithoutADocument)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(u"GlowFurnace"));
+    MSG f3{};
+    f3.hwnd = frame.GetSafeHwnd();
+    f3.message = WM_KEYDOWN;
+    f3.wParam = VK_F3;
+    EXPECT_TRUE(frame.PreTranslateMessage(&f3)) << "F3 is consumed without a document";
+    EXPECT_EQ(frame.SendMessage(WM_PROCESS_PROGRESS, 50, 3), 0);
+    frame.SendMessage(WM_COMMAND, 32813);
+    frame.SendMessage(WM_COMMAND, 32817);
+    EXPECT_FALSE(frame.IsProcessing());
+    EXPECT_FALSE(frame.RouteKeyToMaskEditor(VK_DELETE));
+    frame.DestroyWindow();
+    Drain();
+}
+
+TEST_F(MainFrameRoutingTest, WorkerProgressReachesTheDocumentAndADropNeverCountsAsProgress)
+{
+    Start();
+    ExtraView preview;
+    Doc()->AddView(&preview);
+    Frame()->SendMessage(WM_PROCESS_PROGRESS, 40, 7);
+    EXPECT_EQ(preview.progress, std::vector<int>{40});
+    // The strip's drop has a number of its own: the frame does not take it for progress.
+    static_assert(WM_DROP_IMAGEFILE != WM_PROCESS_PROGRESS);
+    Frame()->SendMessage(WM_DROP_IMAGEFILE, 0, 0);
+    EXPECT_EQ(preview.progress.size(), 1u);
+
+    // The worker sends synchronously while the UI thread waits for it to end.
+    const HANDLE ended = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HANDLE> running{ended};
+    const HWND frame = Frame()->GetSafeHwnd();
+    std::thread worker([&] {
+        ::SendMessage(frame, WM_PROCESS_PROGRESS, 55, 3);
+        SetEvent(ended);
+    });
+    const bool timedOut = WaitForThreadEnd(&running, 20000);
+    worker.join();
+    CloseHandle(ended);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(preview.progress, (std::vector<int>{40, 55}));
+    // The end of a run goes to the document too (a run that never started: nothing to take).
+    Frame()->SendMessage(WM_COMMAND, 32813);
+    Frame()->SendMessage(WM_COMMAND, 32817);
+    EXPECT_FALSE(Doc()->m_Flow.HasLongProcessDlg());
+    Doc()->RemoveView(&preview);
+}
+
+TEST_F(MainFrameRoutingTest, PaneDialogsComeFromTheirFactoriesWhenFirstShown)
+{
+    std::vector<UINT> made;
+    for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kBrowserPane})
+        CMainFrame::RegisterPaneFactory(id, [&](CMainFrame* frame, UINT paneId) -> CWnd* {
+            made.push_back(paneId);
+            auto* pane = new WheelPane;
+            pane->CreateEx(0, nullptr, u"", WS_CHILD, RECT{0, 0, 10, 10}, frame, paneId);
+            return pane;
+        });
+    Start();
+    // Both panes were shown while the frame arranged them: each asked its factory once.
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<UINT>{CMainFrame::kImagesPane, CMainFrame::kBrowserPane}));
+    CDockingPaneManager& panes = Frame()->GetPaneManager();
+    EXPECT_EQ(panes.FindPane(CMainFrame::kImagesPane)->GetChild(), Frame()->GetPaneDialog(CMainFrame::kImagesPane));
+    EXPECT_EQ(Frame()->GetPaneDialog(CMainFrame::kAdjustmentPane), nullptr) << "no factory: the pane stays empty";
+    EXPECT_EQ(panes.FindPane(CMainFrame::kAdjustmentPane)->GetChild(), nullptr);
+    panes.ShowPane(CMainFrame::kBrowserPane);
+    panes.ShowPane(CMainFrame::kBrowserPane);
+    EXPECT_EQ(made.size(), 2u);
+
+    // A burst of wheel steps less than 31 ms apart reaches the panes once.
+    auto* images = static_cast<WheelPane*>(Frame()->GetPaneDialog(CMainFrame::kImagesPane));
+    auto* browser = static_cast<WheelPane*>(Frame()->GetPaneDialog(CMainFrame::kBrowserPane));
+    clock.Advance(1000);
+    for (int step : {0, 20, 30, 30})
+    {
+        clock.Advance(static_cast<uint64_t>(step));
+        Frame()->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    }
+    EXPECT_EQ(images->wheels, 1);
+    EXPECT_EQ(browser->wheels, 1);
+    clock.Advance(31);
+    Frame()->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(images->wheels, 2);
+    EXPECT_EQ(browser->wheels, 2);
+    app.reset();
+    for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kBrowserPane})
+        CMainFrame::RegisterPaneFactory(id, nullptr);
+}
+
+TEST_F(MainFrameRoutingTest, TheDocumentGoesToThePanesThatShowOne)
+{
+    for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kAdjustmentPane, CMainFrame::kQuickHelpPane})
+        CMainFrame::RegisterPaneFactory(id, [](CMainFrame* frame, UINT) -> CWnd* {
+            auto* pane = new CDockPaneWnd<CBlackPaneDlg>(234);
+            pane->Create(frame);
+            return pane;
+        });
+    Start();
+    Frame()->GetPaneManager().ShowPane(CMainFrame::kQuickHelpPane);
+    Frame()->SetDocument(Doc());
+    auto pane = [&](UINT id) { return dynamic_cast<CBlackPaneDlg*>(Frame()->GetPaneDialog(id)); };
+    ASSERT_NE(pane(CMainFrame::kQuickHelpPane), nullptr);
+    EXPECT_EQ(pane(CMainFrame::kImagesPane)->m_pDocument, Doc());
+    EXPECT_EQ(pane(CMainFrame::kAdjustmentPane)->m_pDocument, Doc());
+    EXPECT_EQ(pane(CMainFrame::kQuickHelpPane)->m_pDocument, nullptr);
+    app.reset();
+    for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kAdjustmentPane, CMainFrame::kQuickHelpPane})
+        CMainFrame::RegisterPaneFactory(id, nullptr);
+}
+
+TEST_F(MainFrameRoutingTest, LockLayoutSwitchesPaneOptionsAndCaptions)
+{
+    Start();
+    CDockingPaneManager& panes = Frame()->GetPaneManager();
+    EXPECT_EQ(Frame()->IsLayoutLocked(), 1);
+    Frame()->SendMessage(WM_COMMAND, 32888);
+    EXPECT_EQ(Frame()->IsLayoutLocked(), 0);
+    for (UINT id : {253u, 254u, 255u, 259u})
+        EXPECT_EQ(panes.FindPane(id)->GetOptions(), 1u) << id;
+    EXPECT_TRUE(panes.GetCurrentTheme()->GetShowCaption());
+    Frame()->SendMessage(WM_COMMAND, 32888);
+    for (UINT id : {253u, 254u, 255u, 259u})
+        EXPECT_EQ(panes.FindPane(id)->GetOptions(), 3u) << id;
+    EXPECT_FALSE(panes.GetCurrentTheme()->GetShowCaption());
+    // "Quick help" closes and reopens its pane.
+    Frame()->SendMessage(WM_COMMAND, 32794);
+    EXPECT_TRUE(panes.FindPane(259)->IsClosed());
+    Frame()->SendMessage(WM_COMMAND, 32794);
+    EXPECT_FALSE(panes.FindPane(259)->IsClosed());
+}
+
+TEST_F(MainFrameRoutingTest, CloseKeepsLayoutsAndPlacementEvenWhenTheSaveQuestionIsCancelled)
+{
+    for (const bool hideRow : {false, true})
+    {
+        gf::ResetProfileStore();
+        WriteProfileInt(u"Settings", u"splitter", 150);
+        Start().saveAnswer = IDCANCEL;
+        ShowWindow(Frame()->GetSafeHwnd(), SW_SHOWNORMAL);
+        MoveWindow(Frame()->GetSafeHwnd(), 40, 30, 900, 700, TRUE);
+        if (hideRow)
+            Frame()->HidePreviewView();
+        else
+            Frame()->GetSplitter().SetRowInfo(0, 222, 0);
+        Frame()->GetSplitter().RecalcLayout();
+        Doc()->SetModifiedFlag(TRUE);
+        Frame()->SendMessage(WM_CLOSE);
+        EXPECT_EQ(app->asked, 1);
+        EXPECT_TRUE(IsWindow(Frame()->GetSafeHwnd())) << "the close was cancelled";
+        std::vector<BYTE> bytes;
+        EXPECT_TRUE(gf::GetProfileStore().GetBinary(u"CommandBars", u"Bars", bytes));
+        EXPECT_TRUE(gf::GetProfileStore().GetBinary(u"NormalLayout", u"DockingLayout", bytes));
+        EXPECT_EQ(GetProfileInt(u"Settings", u"splitter", -1), hideRow ? 150u : 222u);
+        EXPECT_EQ(static_cast<int>(GetProfileInt(u"Frame", u"Status", -1)), SW_SHOWNORMAL);
+        EXPECT_EQ(static_cast<int>(GetProfileInt(u"Frame", u"Left", -10)), 40);
+        EXPECT_EQ(static_cast<int>(GetProfileInt(u"Frame", u"Top", -10)), 30);
+        EXPECT_EQ(static_cast<int>(GetProfileInt(u"Frame", u"Right", -10)), 940);
+        EXPECT_EQ(static_cast<int>(GetProfileInt(u"Frame", u"Bottom", -10)), 730);
+        // Answered "No": the frame closes and the loop ends.
+        app->saveAnswer = IDNO;
+        Frame()->SendMessage(WM_CLOSE);
+        EXPECT_FALSE(IsWindow(Frame()->GetSafeHwnd()));
+        MSG msg;
+        EXPECT_TRUE(PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        app.reset();
+        Drain();
+    }
+}
+
+TEST_F(MainFrameRoutingTest, TheEditInsideTabFollowsTheTabValue)
+{
+    Start();
+    CTabBar& tabs = Frame()->GetTabBar();
+    Frame()->SetTabValue(1, 0);
+    EXPECT_EQ(tabs.GetTabValue(1), 0u);
+    Frame()->SetTabValue(1, 1);
+    EXPECT_EQ(tabs.GetTabValue(1), 1u);
+    Frame()->SetTabValue(7, 0); // no such tab: nothing
+    EXPECT_EQ(tabs.GetTabCount(), 2);
+}
+
+TEST_F(MainFrameRoutingTest, TheFindTextIsRememberedOnceAtTheTopOfTheHistory)
+{
+    Start();
+    CControlComboBox* combo = Frame()->GetFindCombo();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(Frame()->GetFindText().IsEmpty());
+    Frame()->SetFindText(u"Blur");
+    EXPECT_EQ(Frame()->GetFindText(), CString(u"Blur"));
+    Frame()->SetFindText(u"Curves");
+    EXPECT_EQ(Frame()->GetFindText(), CString(u"Curves"));
+    ASSERT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetLBText(0), CString(u"Curves"));
+    // Already in the history in another letter case: that entry is selected, nothing added.
+    Frame()->SetFindText(u"BLUR");
+    EXPECT_EQ(Frame()->GetFindText(), CString(u"BLUR"));
+    EXPECT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetCurSel(), 1);
+}
+
+TEST_F(MainFrameRoutingTest, ResetLayoutGoesBackToTheFirstStartsArrangement)
+{
+    Start();
+    CDockingPaneManager& panes = Frame()->GetPaneManager();
+    EXPECT_EQ(GetProfileInt(u"Settings", u"Layoutsave", 0), 1u);
+    Frame()->SendMessage(WM_COMMAND, 32794); // Quick help closed
+    ASSERT_TRUE(panes.FindPane(259)->IsClosed());
+    Frame()->SendMessage(WM_CLOSE);
+    app.reset();
+    Drain();
+    // The next start keeps the closed pane and does not take a new "Default".
+    Start();
+    CDockingPaneManager& again = Frame()->GetPaneManager();
+    EXPECT_TRUE(again.FindPane(259)->IsClosed());
+    Frame()->GetSplitter().SetRowInfo(0, 150, 0);
+    Frame()->SendMessage(WM_COMMAND, 32790);
+    EXPECT_FALSE(again.FindPane(259)->IsClosed());
+    int height = 0, minimum = 0;
+    Frame()->GetSplitter().GetRowInfo(0, height, minimum);
+    EXPECT_EQ(height, 312);
+}

@@ -1,0 +1,159 @@
+// The application object, the single-document template and the show states of top-level windows.
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/RuntimeClass.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WinApp.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+class TinyView : public CView
+{
+    DECLARE_DYNCREATE(TinyView)
+public:
+    int initialUpdates = 0;
+    void OnInitialUpdate() override { ++initialUpdates; }
+};
+IMPLEMENT_DYNCREATE(TinyView, CView)
+
+class TinyFrame : public CFrameWnd
+{
+public:
+    std::unique_ptr<CWnd> view;
+    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* context) override
+    {
+        if (!context || !context->m_pNewViewClass)
+            return FALSE;
+        view.reset(context->m_pNewViewClass->CreateObject());
+        return view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, this, AFX_IDW_PANE_FIRST,
+                            context);
+    }
+};
+
+class CountingApp : public CWinApp
+{
+public:
+    int commands = 0;
+    BOOL OnCmdMsg(UINT id, int code, void* extra) override
+    {
+        if (id == 4711 && code == CN_COMMAND)
+        {
+            if (!extra)
+                ++commands;
+            return TRUE;
+        }
+        return CWinApp::OnCmdMsg(id, code, extra);
+    }
+};
+
+CDocument* MakeDoc()
+{
+    return new CDocument;
+}
+CFrameWnd* MakeFrame()
+{
+    return new TinyFrame;
+}
+
+void Drain()
+{
+    gf::testing::RunUntilIdle();
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+    {
+    }
+}
+} // namespace
+
+TEST(WinApp, TheTemplateMakesDocumentFrameAndViewOnceAndRoutesToTheApplicationLast)
+{
+    CountingApp app;
+    EXPECT_EQ(AfxGetApp(), &app);
+    app.m_nCmdShow = SW_SHOWNORMAL;
+    app.AddDocTemplate(new CSingleDocTemplate(999, &MakeDoc, &MakeFrame, RUNTIME_CLASS(TinyView)));
+    CCommandLineInfo info;
+    ASSERT_TRUE(app.ProcessShellCommand(info));
+    CSingleDocTemplate* t = app.GetDocTemplate();
+    CDocument* doc = t->GetDocument();
+    auto* frame = dynamic_cast<TinyFrame*>(t->GetFrame());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(app.m_pMainWnd, frame);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    ASSERT_EQ(doc->GetViews().size(), 1u);
+    auto* view = static_cast<TinyView*>(doc->GetViews()[0]);
+    EXPECT_EQ(view, frame->view.get()) << "the view joined the document as it was made";
+    EXPECT_EQ(frame->GetActiveView(), view);
+    EXPECT_EQ(frame->GetActiveDocument(), doc);
+    EXPECT_EQ(view->initialUpdates, 1);
+    EXPECT_EQ(doc->GetTitle(), CString(u"Untitled"));
+    // A second New keeps the frame and the view.
+    doc->SetTitle(u"Other");
+    app.OnFileNew();
+    EXPECT_EQ(t->GetFrame(), frame);
+    EXPECT_EQ(doc->GetViews().size(), 1u);
+    EXPECT_EQ(view->initialUpdates, 1);
+    EXPECT_EQ(doc->GetTitle(), CString(u"Untitled"));
+    // Commands no window takes reach the application; "Exit" closes the main window.
+    frame->SendMessage(WM_COMMAND, 4711);
+    EXPECT_EQ(app.commands, 1);
+    frame->SendMessage(WM_COMMAND, ID_APP_EXIT);
+    MSG msg;
+    EXPECT_TRUE(PeekMessage(&msg, frame->GetSafeHwnd(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    Drain();
+}
+
+TEST(WinApp, TheCommandLineIsKeptAsTextAndItsFirstWordIsTheFile)
+{
+    CWinApp app;
+    char* argv[] = {const_cast<char*>("prog"), const_cast<char*>("-x"), const_cast<char*>("/p/a b.flow"),
+                    const_cast<char*>("second")};
+    app.SetCommandLine(4, argv);
+    EXPECT_EQ(app.m_lpCmdLine, CString(u"-x \"/p/a b.flow\" second"));
+    CCommandLineInfo info;
+    app.ParseCommandLine(info);
+    EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FileOpen);
+    EXPECT_EQ(info.m_strFileName, CString(u"/p/a b.flow"));
+    CWinApp none;
+    char* alone[] = {const_cast<char*>("prog")};
+    none.SetCommandLine(1, alone);
+    CCommandLineInfo empty;
+    none.ParseCommandLine(empty);
+    EXPECT_TRUE(none.m_lpCmdLine.IsEmpty());
+    EXPECT_EQ(empty.m_nShellCommand, CCommandLineInfo::FileNew);
+}
+
+TEST(WinApp, MaximisedWindowsFillTheScreenKeepTheStateWhenShownAndReturnWhenRestored)
+{
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, u"", WS_OVERLAPPED | WS_THICKFRAME, RECT{50, 60, 350, 260}, nullptr, 0));
+    const HWND w = window.GetSafeHwnd();
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(IsZoomed(w));
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+    ShowWindow(w, SW_SHOW);
+    EXPECT_TRUE(IsZoomed(w)) << "shown as it is";
+    ShowWindow(w, SW_HIDE);
+    ShowWindow(w, SW_SHOWNA);
+    EXPECT_TRUE(IsZoomed(w));
+    ShowWindow(w, SW_RESTORE);
+    EXPECT_FALSE(IsZoomed(w));
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 60);
+    EXPECT_EQ(r.right, 350);
+    EXPECT_EQ(r.bottom, 260);
+    window.DestroyWindow();
+    Drain();
+}
