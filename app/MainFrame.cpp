@@ -1,4 +1,5 @@
 #include "app/MainFrame.h"
+#include "app/HelpPaneDlg.h"
 #include "app/GlowFurnaceApp.h"
 #include "app/SplashWnd.h"
 #include "document/GlowFurnaceDoc.h"
@@ -117,7 +118,7 @@ ON_UPDATE_COMMAND_UI(kLockLayout, OnUpdateLockLayout)
 ON_COMMAND(kCustomize, OnCustomize)
 ON_MESSAGE(WM_DOCKINGPANE_NOTIFY, OnDockingPaneNotify)
 ON_MESSAGE(WM_PROCESS_PROGRESS, OnProcessProgress)
-ON_MESSAGE(WM_GRAPHNODE_REQUEST, OnGraphNodeRequest)
+ON_MESSAGE(WM_GRAPHNODE_REQUEST, OnGraphNodeRequestMessage)
 ON_MESSAGE(WM_CREATECONTROL, OnCreateControl)
 ON_COMMAND(kShowWelcome, OnShowWelcome)
 END_MESSAGE_MAP()
@@ -151,6 +152,8 @@ CMainFrame::~CMainFrame()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 {
+    // The flow's objects ask for their editors through the main frame.
+    SetFrameRequestReceiver(this);
     // Every system this runs on shows the splash (it shows only when the application enabled it).
     CSplashWnd::ShowSplashScreen(this);
     // The client splitter first (the framework frame's creation).
@@ -420,6 +423,8 @@ void CMainFrame::OnClose()
 
 void CMainFrame::OnDestroy()
 {
+    if (GetFrameRequestReceiver() == this)
+        SetFrameRequestReceiver(nullptr);
     if (m_pDocument && m_pDocument->GetFrame() == this)
         m_pDocument->SetFrame(nullptr);
     PostQuitMessage(0);
@@ -490,10 +495,16 @@ void CMainFrame::OnProcessAborted()
         doc->OnProcessAborted();
 }
 
-LRESULT CMainFrame::OnGraphNodeRequest(WPARAM wParam, LPARAM lParam)
+LRESULT CMainFrame::OnGraphNodeRequestMessage(WPARAM wParam, LPARAM lParam)
+{
+    return OnGraphNodeRequest(reinterpret_cast<CGraphNode*>(wParam), static_cast<int>(lParam));
+}
+
+LRESULT CMainFrame::OnGraphNodeRequest(CGraphNode* node, int code)
 {
     for (CImageConnectionView* view : WorkspaceViews())
-        ::SendMessage(view->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, wParam, lParam);
+        ::SendMessage(view->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(node),
+                      static_cast<LPARAM>(code));
     return 0;
 }
 
@@ -652,7 +663,10 @@ void CMainFrame::SetDocument(CGlowFurnaceDoc* document)
 void CMainFrame::ShowObjectParameters(CGraphNode*, int) {}
 void CMainFrame::ShowGroupParameters(CGraphGroup*) {}
 void CMainFrame::RefreshObjectHistogram(int) {}
-void CMainFrame::ShowObjectHelp(const CString&, const CString&, const CString&) {}
+void CMainFrame::ShowObjectHelp(const CString& description, const CString& name, const CString& helpList)
+{
+    ShowHelp(description, name, helpList, TRUE);
+}
 void CMainFrame::RefreshMainImagePreview() {}
 void CMainFrame::SelectMainImageName(const CString&) {}
 void CMainFrame::SetQuickAccessTitle(const CString&) {}
@@ -660,9 +674,17 @@ void CMainFrame::AddObject(int, const CString&, const CString&) {}
 void CMainFrame::SetPanelSearchText(const CString&, int) {}
 void CMainFrame::ImportComponent(const CString&) {}
 void CMainFrame::RefreshUserLibrary() {}
-void CMainFrame::SetNavigatorRect(CWnd*, double, double, double, double) {}
+void CMainFrame::SetNavigatorRect(CView*, double, double, double, double) {}
 void CMainFrame::SetQuickAccessFiles(const CStringArray&, const CString&) {}
-void CMainFrame::ShowHelp(const CString&, const CString&, const CString&, int) {}
+void CMainFrame::ShowHelp(const CString& topic, const CString& title, const CString& text, int objectHelp)
+{
+    // Only while the Quick Help pane is open.
+    CDockingPane* pane = m_paneManager.FindPane(kQuickHelpPane);
+    if (pane && pane->IsClosed())
+        return;
+    if (auto* help = dynamic_cast<CHelpPaneDlg*>(GetPaneDialog(kQuickHelpPane)))
+        help->Show(topic, title, text, objectHelp);
+}
 
 void CMainFrame::RefreshQuickAccess()
 {

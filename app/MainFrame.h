@@ -15,6 +15,9 @@
 
 #include "app/TabBar.h"
 #include "document/DocumentSeams.h"
+#include "objects/compose/SourceHosts.h"
+#include "views/PreviewSeams.h"
+#include "views/ViewFrame.h"
 #include "platform/base/Collections.h"
 #include "platform/toolkit/CommandFrameWnd.h"
 #include "platform/toolkit/ControlComboBox.h"
@@ -27,7 +30,11 @@
 class CGlowFurnaceDoc;
 class CImageConnectionView;
 
-class CMainFrame : public CCommandFrameWnd, public IDocFrame
+class CMainFrame : public CCommandFrameWnd,
+                   public IDocFrame,
+                   public IViewFrame,
+                   public IPreviewFrame,
+                   public IGraphRequestReceiver
 {
 public:
     // The pane ids.
@@ -80,6 +87,9 @@ public:
     // The workspace views of the active document, in its view order.
     std::vector<CImageConnectionView*> WorkspaceViews() const;
 
+    // An object's request to open or close its editor, handed to the workspace views.
+    LRESULT OnGraphNodeRequest(CGraphNode* node, int code) override;
+
     // Forwarders of the document and the views.
     void SetDocument(CGlowFurnaceDoc* document) override;
     void SetStatusText(int pane, const CString& text) override;
@@ -93,22 +103,23 @@ public:
     CWnd* GetNotifyWindow() override { return this; }
     void AddObject(int type, const CString& text, const CString& text2);
     void SetPanelSearchText(const CString& text, int flag) override;
-    void ImportComponent(const CString& path);
+    void ImportComponent(const CString& path) override;
     void RefreshUserLibrary();
-    void SetNavigatorRect(CWnd* view, double left, double top, double right, double bottom);
-    void SetQuickAccessFiles(const CStringArray& files, const CString& folder);
-    void RefreshQuickAccess();
+    void SetNavigatorRect(CView* view, double left, double top, double right, double bottom) override;
+    void SetQuickAccessFiles(const CStringArray& files, const CString& folder) override;
+    void RefreshQuickAccess() override;
     void InvalidateQuickAccess(BOOL erase);
+    void InvalidateQuickAccess() override { InvalidateQuickAccess(TRUE); }
     void ShowHelp(const CString& topic, const CString& title, const CString& text, int objectHelp) override;
     void OpenExample(const CString& name);
     // The Find Object text, remembered at the top of the box's history.
-    CString GetFindText();
-    void SetFindText(const CString& text);
+    CString GetFindText() override;
+    void SetFindText(const CString& text) override;
     void SetTabValue(int index, int value) override;
     void SelectTab(int index) override;
-    void HidePreviewView();
-    void HideWorkspaceView();
-    void ShowAllViews();
+    void HidePreviewView() override;
+    void HideWorkspaceView() override;
+    void ShowAllViews() override;
     // A long run of the document's flow is going on.
     BOOL IsProcessing();
     void AfterNewProject();
@@ -129,7 +140,7 @@ protected:
     LRESULT OnCreateControl(WPARAM wParam, LPARAM lParam);
     LRESULT OnDockingPaneNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnProcessProgress(WPARAM wParam, LPARAM lParam);
-    LRESULT OnGraphNodeRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGraphNodeRequestMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     void OnTimer(UINT_PTR id);

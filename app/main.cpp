@@ -1,3 +1,4 @@
+#include "app/AppServices.h"
 #include "app/GlowFurnaceApp.h"
 #include "platform/display/Display.h"
 #include "platform/ui/Clipboard.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
         // The one application object: start-up, the message loop, shut-down.
         CGlowFurnaceApp app;
         app.SetCommandLine(argc, argv);
+        gf::app::InstallAppServices();
         code = app.Run();
         if (!app.m_pMainWnd)
             std::fprintf(stderr, "GlowFurnace: the main window could not be created.\n");

@@ -307,9 +307,10 @@ void CShellReg::RegisterFileType(const CString& extensionText, const CString& pr
     WriteRegValueIfChanged(DefaultsListPath(), DefaultsList(ReadWhole(DefaultsListPath().ToUtf8()), rawType));
 
     // The desktop's caches, refreshed only after a change, by the tools themselves
-    // (no shell); where a tool is missing the desktop reads the files directly.
+    // (no shell), one run at a time: runs side by side would race on the cache
+    // files. Where a tool is missing the desktop reads the files directly.
     if (mimeChanged)
-        gf::StartProgram(u"update-mime-database", {gf::GetXdgDataHome() + u"/mime"});
+        gf::StartProgramInTurn(u"update-mime-database", {gf::GetXdgDataHome() + u"/mime"});
     if (desktopChanged)
-        gf::StartProgram(u"update-desktop-database", {gf::GetXdgDataHome() + u"/applications"});
+        gf::StartProgramInTurn(u"update-desktop-database", {gf::GetXdgDataHome() + u"/applications"});
 }

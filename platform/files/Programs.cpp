@@ -16,7 +16,8 @@ namespace
 std::mutex s_lock;
 ProgramStarter s_starter;
 
-int SpawnDetached(const CString& program, const std::vector<CString>& args)
+// Starts the program; 0 with its process id, else an errno value.
+int Spawn(const CString& program, const std::vector<CString>& args, pid_t* pid)
 {
     std::vector<std::string> words;
     words.reserve(args.size() + 1);
@@ -27,20 +28,34 @@ int SpawnDetached(const CString& program, const std::vector<CString>& args)
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
     // A name without a '/' is looked up on PATH, as a shell or the desktop would.
-    const int error = ::posix_spawnp(&pid, words[0].c_str(), nullptr, nullptr, argv.data(), environ);
+    return ::posix_spawnp(pid, words[0].c_str(), nullptr, nullptr, argv.data(), environ);
+}
+
+void Reap(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+}
+
+int SpawnDetached(const CString& program, const std::vector<CString>& args)
+{
+    pid_t pid = 0;
+    const int error = Spawn(program, args, &pid);
     if (error != 0)
         return error;
     // The program runs on its own; its exit status is collected so that it
     // leaves no zombie behind.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-    }).detach();
+    std::thread([pid] { Reap(pid); }).detach();
     return 0;
+}
+
+ProgramStarter CurrentStarter()
+{
+    std::lock_guard lock(s_lock);
+    return s_starter;
 }
 } // namespace
 
@@ -77,16 +92,27 @@ std::vector<CString> SplitArgumentWords(const CString& text)
 
 int StartProgram(const CString& program, const std::vector<CString>& args)
 {
-    ProgramStarter starter;
-    {
-        std::lock_guard lock(s_lock);
-        starter = s_starter;
-    }
-    if (starter)
+    if (ProgramStarter starter = CurrentStarter())
         return starter(program, args);
     if (program.IsEmpty())
         return ENOENT;
     return SpawnDetached(program, args);
+}
+
+int StartProgramInTurn(const CString& program, const std::vector<CString>& args)
+{
+    if (ProgramStarter starter = CurrentStarter())
+        return starter(program, args);
+    if (program.IsEmpty())
+        return ENOENT;
+    std::thread([program, args] {
+        static std::mutex turn;
+        std::lock_guard lock(turn);
+        pid_t pid = 0;
+        if (Spawn(program, args, &pid) == 0)
+            Reap(pid);
+    }).detach();
+    return 0;
 }
 
 ProgramStarter SetProgramStarter(ProgramStarter starter)

@@ -21,6 +21,10 @@ std::vector<CString> SplitArgumentWords(const CString& text);
 // PATH. 0 when it was started, else an errno value.
 int StartProgram(const CString& program, const std::vector<CString>& args);
 
+// As StartProgram, but the program starts only once every program started
+// before it this way has ended: for tools that must not run side by side.
+int StartProgramInTurn(const CString& program, const std::vector<CString>& args);
+
 using ProgramStarter = std::function<int(const CString& program, const std::vector<CString>& args)>;
 // Replaces what StartProgram does (empty: the real start); returns the previous one.
 ProgramStarter SetProgramStarter(ProgramStarter starter);
