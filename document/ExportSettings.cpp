@@ -54,8 +54,39 @@ BOOL CExportSettings::OnInitDialog()
         ShowItem(145, SW_SHOW);
         SetWindowText(u"Save Flow Snapshot");
     }
+    CWnd placeholder;
+    placeholder.Attach(::GetDlgItem(m_hWnd, 199));
+    m_wndPreview.m_bInteractive = 0;
+    m_wndPreview.CreateOver(this, &placeholder);
+    // The placeholder's frame would paint over the preview.
+    placeholder.ShowWindow(SW_HIDE);
+    placeholder.Detach();
     ApplyControlRule();
+    ApplyPreviewRule();
     return TRUE;
+}
+
+void CExportSettings::ApplyPreviewRule()
+{
+    if (!m_wndPreview.GetSafeHwnd())
+        return;
+    if (m_nExportType == 1)
+    {
+        CQuickBitmap fitted;
+        if (m_bmpOutput.IsValid())
+        {
+            int w = 0, h = 0;
+            gf::PreviewFitSize(m_bmpOutput.GetWidth(), m_bmpOutput.GetHeight(), m_wndPreview.GetFitWidth(),
+                               m_wndPreview.GetFitHeight(), w, h);
+            if (gf::ScalePreviewBitmap(m_bmpOutput, fitted, w, h))
+                fitted.CompositeOverCheckerboard();
+        }
+        m_wndPreview.SetImage(&fitted, FALSE);
+    }
+    else if (m_bSnapshotMode && m_bShowInOut && m_bmpComposed.IsValid())
+        m_wndPreview.SetImage(&m_bmpComposed, TRUE);
+    else
+        m_wndPreview.SetImage(&m_bmpOutput, TRUE);
 }
 
 void CExportSettings::ApplyControlRule()
@@ -88,11 +119,15 @@ BOOL CExportSettings::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (LOWORD(wParam))
     {
     case 143:
+        UpdateData(TRUE);
+        ApplyControlRule();
+        return TRUE;
     case 145:
     case 178:
     case 179:
         UpdateData(TRUE);
         ApplyControlRule();
+        ApplyPreviewRule();
         return TRUE;
     case 1116:
         SetSliderPos(193, 92);

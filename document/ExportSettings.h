@@ -7,6 +7,7 @@
 #include "imaging/QuickBitmap.h"
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/HeadStatic.h"
+#include "ui/controls/PreviewWnd.h"
 
 #include <functional>
 
@@ -36,9 +37,13 @@ public:
     CHeadStatic m_wndEmbedHead;    // 1018
     CHeadStatic m_wndMiscHead;     // 1019
     CHeadStatic m_wndPassKeyLabel; // 1114
+    CPreviewWnd m_wndPreview;      // over 199
 
     // The enabling of the controls and the pass-key label, from the members.
     void ApplyControlRule();
+    // The preview: the output over the dark checkerboard for a 32-bit PNG, else the
+    // output (or, for a snapshot with input and output, the composed picture).
+    void ApplyPreviewRule();
 
 protected:
     BOOL OnInitDialog() override;

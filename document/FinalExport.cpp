@@ -53,6 +53,13 @@ BOOL CFinalExport::OnInitDialog()
         CreateWndOverPlaceholder(window, this, &placeholder);
         placeholder.Detach();
     }
+    CWnd placeholder;
+    placeholder.Attach(::GetDlgItem(m_hWnd, 1071));
+    m_wndPreview.m_bInteractive = 0;
+    m_wndPreview.CreateOver(this, &placeholder);
+    // The placeholder's frame would paint over the preview.
+    placeholder.ShowWindow(SW_HIDE);
+    placeholder.Detach();
     SetTimer(kStartTimer, 100, nullptr);
     return TRUE;
 }
@@ -134,6 +141,7 @@ void CFinalExport::OnProcessProgress(CGraphMaster* flow, int percent, int id)
     m_nCurrentId = id;
     m_wndObject.m_pMaster = flow;
     m_wndObject.SetObjectId(id);
+    m_wndPreview.SetImage(&flow->m_bmpPreview, TRUE);
 }
 
 void CFinalExport::OnProcessFinished()

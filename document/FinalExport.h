@@ -10,6 +10,7 @@
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/HeadStatic.h"
 #include "ui/controls/MacProgressCtrl.h"
+#include "ui/controls/PreviewWnd.h"
 
 class CGlowFurnaceDoc;
 class CGraphMaster;
@@ -36,6 +37,7 @@ public:
     CMemoryGraphWnd m_wndMemory;        // over 1013
     CMemoryGraphWnd m_wndTime;          // over 1015
     CGraphItemWnd m_wndObject;          // over 199
+    CPreviewWnd m_wndPreview;           // over 1071: the image being processed
     CMacProgressCtrl m_wndProgress;     // 1012
     CHeadStatic m_wndHeads[4];          // 1010, 1027, 1025, 1029
 

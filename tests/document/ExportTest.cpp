@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using namespace doctest;
 
@@ -318,4 +319,30 @@ TEST(SoundOrBeep, NumbersBeepAndFilesPlay)
         PlaySoundOrBeep(CString::FromUtf8(c.text), c.duration);
         EXPECT_EQ(gf::sound::Recorded(), c.heard) << c.text;
     }
+}
+
+TEST_F(Export, TheSettingsPreviewShowsTransparencyOnlyForA32BitPng)
+{
+    CExportSettings settings;
+    settings.m_bmpOutput.Create(60, 40);
+    settings.m_bmpOutput.Fill(RGB(200, 20, 20), 0); // fully transparent red
+    settings.m_nExportType = 1;
+    ASSERT_TRUE(settings.Create(CExportSettings::IDD));
+    settings.ShowWindow(SW_SHOW);
+    gf::testing::RunUntilIdle();
+    auto colours = [&] {
+        const gf::Pixels px = gf::testing::WindowPixels(settings.m_wndPreview.GetSafeHwnd());
+        std::set<COLORREF> seen;
+        for (int y = px.height / 3; y < 2 * px.height / 3; ++y)
+            seen.insert(px.At(px.width / 2, y));
+        return seen;
+    };
+    const std::set<COLORREF> board = colours();
+    EXPECT_TRUE(board.count(0x636363) && board.count(0x818181)) << "the dark checkerboard shows through";
+    ::CheckRadioButton(settings, 178, 179, 178);
+    ::SendMessage(settings, WM_COMMAND, MAKEWPARAM(178, BN_CLICKED), 0);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(settings.m_nExportType, 0);
+    EXPECT_TRUE(colours().count(RGB(200, 20, 20))) << "a standard image shows its colours";
+    settings.DestroyWindow();
 }
