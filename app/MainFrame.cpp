@@ -670,7 +670,12 @@ void CMainFrame::ShowObjectHelp(const CString& description, const CString& name,
 void CMainFrame::RefreshMainImagePreview() {}
 void CMainFrame::SelectMainImageName(const CString&) {}
 void CMainFrame::SetQuickAccessTitle(const CString&) {}
-void CMainFrame::AddObject(int, const CString&, const CString&) {}
+void CMainFrame::AddObject(int type, const CString& text, const CString&)
+{
+    const std::vector<CImageConnectionView*> views = WorkspaceViews();
+    if (!views.empty())
+        views.front()->AddObjectFromPanel(type, text);
+}
 void CMainFrame::SetPanelSearchText(const CString&, int) {}
 void CMainFrame::ImportComponent(const CString&) {}
 void CMainFrame::RefreshUserLibrary() {}

@@ -3,6 +3,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/DockPaneWnd.h"
+#include "flow/GraphConstants.h"
 #include "flow/Thread.h"
 #include "ui/controls/BlackDlg.h"
 #include "platform/threads/Threads.h"
@@ -295,4 +296,17 @@ TEST_F(MainFrameRoutingTest, ResetLayoutGoesBackToTheFirstStartsArrangement)
     int height = 0, minimum = 0;
     Frame()->GetSplitter().GetRowInfo(0, height, minimum);
     EXPECT_EQ(height, 312);
+}
+
+TEST_F(MainFrameRoutingTest, AnObjectChosenInTheListsIsAddedByTheWorkspace)
+{
+    Start();
+    CGlowFurnaceDoc* doc = Frame()->GetActiveGlowDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(Frame()->WorkspaceViews().empty());
+    const int before = doc->m_Flow.GetNodeCount();
+    Frame()->AddObject(NODE_GAUSSIANBLUR, CString(), CString(u"Gaussian Blur"));
+    EXPECT_EQ(doc->m_Flow.GetNodeCount(), before + 1);
+    ASSERT_NE(doc->m_Flow.GetSelectedNode(), nullptr);
+    EXPECT_EQ(doc->m_Flow.GetSelectedNode()->m_nType, NODE_GAUSSIANBLUR) << "the new object is selected";
 }
