@@ -292,7 +292,7 @@ void CPaneDlg::ImportComponent(const CString& given)
         if (!readable)
             return; // a header cut short: as good as no stored name
     }
-    if (stored.IsEmpty() || name.IsEmpty())
+    if (stored.IsEmpty())
         return;
     const CString target = CUserData(u"GlowFurnace", DataVersion()).GetFolder(u"Library") + u"/" + name + u".fcp";
     if (CUserData::FileExists(target) &&

@@ -79,6 +79,24 @@ BEGIN_MESSAGE_MAP(DropTarget, CWnd)
 ON_MESSAGE(WM_DROP_OBJECT, OnDrop)
 END_MESSAGE_MAP()
 
+// A main window that records the commands sent to it.
+class MainRecorder : public CWnd
+{
+public:
+    std::vector<std::pair<WPARAM, LPARAM>> commands;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+        {
+            commands.emplace_back(wParam, lParam);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
 // Stand-ins whose names show the order of capitals and small letters.
 class SmallNameKind : public CGraphNode
 {
@@ -266,17 +284,23 @@ TEST_F(PaneDlgTest, TheLibraryListsEveryFcpFileWithItsThumbnailOrAnEmptyIcon)
     WriteBytes(LibraryFile("short.fcp"), std::string("\x84\x16", 2));
     // The magic, then a string length of 0xFFFFFFFE code units that the file does not hold.
     WriteBytes(LibraryFile("absurd.fcp"), std::string("\x84\x16\x05\x00\xff\xff\xff\xfe\xff\xff\xff", 11));
+    // A sound name, then a picture record claiming 100000 x 100000 pixels in 2 GB of JPEG.
+    WriteBytes(LibraryFile("huge.fcp"), std::string("\x84\x16\x05\x00\x01H"
+                                                     "\x01\x00\x00\x00\xa0\x86\x01\x00\xa0\x86\x01\x00"
+                                                     "\x03\x00\x00\x00\xff\xff\xff\x7f",
+                                                     26));
     CPaneDlg& p = Open();
     const CMultipleSelector& lib = p.m_wndLibrary;
-    ASSERT_EQ(lib.GetItemCount(), 4);
+    ASSERT_EQ(lib.GetItemCount(), 5);
     EXPECT_EQ(lib.GetItemName(0), u"Absurd");
     EXPECT_EQ(lib.GetItemName(1), u"Good one");
-    EXPECT_EQ(lib.GetItemName(2), u"Short");
-    EXPECT_EQ(lib.GetItemName(3), u"Wrong");
+    EXPECT_EQ(lib.GetItemName(2), u"Huge");
+    EXPECT_EQ(lib.GetItemName(3), u"Short");
+    EXPECT_EQ(lib.GetItemName(4), u"Wrong");
     EXPECT_EQ(lib.GetItemId(1), 0);
     EXPECT_EQ(lib.GetItemDescription(1), CString::FromUtf8(LibraryFile("good one.fcp")));
     EXPECT_EQ(lib.m_items[1]->m_imgIcon.m_nWidth, 16) << "the stored thumbnail";
-    for (int i : {0, 2, 3})
+    for (int i : {0, 2, 3, 4})
     {
         const CISImageEx& icon = lib.m_items[static_cast<size_t>(i)]->m_imgIcon;
         EXPECT_EQ(icon.m_nWidth, 160) << i;
@@ -408,6 +432,40 @@ TEST_F(PaneDlgTest, TheListsShareTheHeightBelowTheFirstCaption)
         EXPECT_EQ(lib.bottom - lib.top, std::max(S - C, 0)) << height;
         EXPECT_EQ(proc.left + proc.right, 250) << "equal margins";
     }
+}
+
+TEST_F(PaneDlgTest, OpenMainImageGoesToTheMainWindowAndTheFindTextToEveryList)
+{
+    MainRecorder main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    host.main = main.m_hWnd;
+    CPaneDlg& p = Open();
+    p.SendMessage(WM_COMMAND, MAKEWPARAM(1001, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.m_hWnd, 1001)));
+    ASSERT_EQ(main.commands.size(), 1u);
+    EXPECT_EQ(main.commands[0].first, 32791u);
+    EXPECT_EQ(main.commands[0].second, reinterpret_cast<LPARAM>(p.m_hWnd));
+    main.DestroyWindow();
+
+    p.m_wndLibrary.AddItem(nullptr, u"Invert stack", u"", u"/l/i.fcp", 0, FALSE);
+    p.SetSearchText(u"Invert", FALSE);
+    for (const CMultipleSelector* list : {&p.m_wndProcessing, &p.m_wndBlocks, &p.m_wndLibrary})
+        EXPECT_EQ(list->m_strFind, u"invert");
+    EXPECT_EQ(p.m_wndProcessing.GetItemName(p.m_wndProcessing.GetSelectedIndex()), u"Invert");
+    EXPECT_EQ(p.m_wndLibrary.GetSelectedIndex(), 0);
+}
+
+TEST_F(PaneDlgTest, TheWheelGoesToTheListUnderThePointerWhileThePaneShows)
+{
+    CPaneDlg& p = Open();
+    RECT r;
+    p.m_wndProcessing.GetWindowRect(&r);
+    const POINT inside{r.left + 20, r.top + 40};
+    EXPECT_EQ(p.HandleMouseWheel(0, -120, inside), 1);
+    EXPECT_EQ(p.m_wndProcessing.m_nScroll, -30);
+    EXPECT_EQ(p.m_wndBlocks.m_nScroll, 0);
+    p.ShowWindow(SW_HIDE);
+    EXPECT_EQ(p.HandleMouseWheel(0, -120, inside), 0);
+    EXPECT_EQ(p.m_wndProcessing.m_nScroll, -30);
 }
 
 TEST_F(PaneDlgTest, DraggingAKindOutSendsItsIdToTheWindowUnderThePointer)
