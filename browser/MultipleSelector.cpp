@@ -1219,7 +1219,9 @@ void CMultipleSelector::Paint(CDC* dc)
     const int w = CellWidth();
     const int rows = RowCount();
     m_nOverflow = (c.bottom - c.top) - rows * h;
-    if (!m_bPressed && (m_nScroll > 0 || m_nScroll < m_nOverflow))
+    // Out of range: past the top, or past the last row when the content is taller
+    // than the window (content that fits has no far end to spring back from).
+    if (!m_bPressed && (m_nScroll > 0 || m_nScroll < std::min(m_nOverflow, 0)))
         SetTimer(kSpringTimer, kSpringMs, nullptr);
     CFont font;
     MakeSelectorFont(font, -10);

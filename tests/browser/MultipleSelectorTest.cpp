@@ -538,6 +538,67 @@ TEST_F(MultipleSelector, DisabledCellsHaveGreyNamesAndDimmedIcons)
     EXPECT_EQ(d[3], (255 + 128) / 2);
 }
 
+TEST_F(MultipleSelector, TheSelectedCellPopsOutStepByStep)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    ASSERT_TRUE(m_sel->CreateAtPlaceholder(&m_host, &m_placeholder)); // grid, two pop steps
+    Add({u"One", u"Two", u"Three", u"Four", u"Five"});
+    m_sel->m_nSelected = 5 - 1; // row 1, column 0: cell {2, 22, 30, 43}
+    Paint();
+    EXPECT_EQ(m_sel->m_nPop, 0);
+    EXPECT_TRUE(m_sel->m_bSelectedDrawn);
+    EXPECT_EQ(m_sel->m_rcSelected.top, 22);
+    std::vector<int> steps;
+    for (int i = 0; i < 4; ++i)
+    {
+        gf::testing::AdvanceClock(clock, 20);
+        steps.push_back(m_sel->m_nPop);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 2, 2})) << "grows by one a tick up to the steps";
+    const gf::Pixels px = Paint();
+    EXPECT_EQ(px.At(2 + 10, 22 - 2), RGB(64, 64, 64)) << "the frame two pixels outside the cell";
+    EXPECT_EQ(px.At(2 + 10, 22 - 1), RGB(96, 162, 233)) << "the popped gradient's top";
+
+    ClickAt(POINT{5, 5}); // another cell: the counter starts again
+    EXPECT_EQ(m_sel->m_nPop, 0);
+}
+
+TEST_F(MultipleSelector, ContentThatFitsNeverArmsTheSpringBack)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock use(clock);
+    MakeList();
+    Add({u"Blur", u"Crab"});
+    Paint();
+    int paints = 0;
+    // A window that kept repainting itself would dispatch messages on every tick.
+    for (int i = 0; i < 5; ++i)
+    {
+        clock.Advance(15);
+        paints += gf::testing::RunUntilIdle();
+    }
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(m_sel->m_nScroll, 0);
+}
+
+TEST_F(MultipleSelector, ADisabledSelectorLeavesTheSelectedCellUnfilled)
+{
+    MakeList();
+    Add({u"Blur", u"Crab"});
+    const gf::Pixels on = Paint();
+    EXPECT_EQ(on.At(40, 19 + 1), RGB(131, 165, 207));
+    m_sel->EnableWindow(FALSE);
+    const gf::Pixels off = Paint();
+    EXPECT_EQ(off.At(40, 19 + 1), off.At(40, 19 + 30 + 1)) << "only the row band, as an unselected row";
+    EXPECT_EQ(off.At(40, 19 + 30), RGB(120, 120, 120)) << "the frame stays";
+    EXPECT_EQ(off.At(115, 60), RGB(112, 117, 130)) << "a bar without thumb";
+    gf::testing::MouseDown(*m_sel, POINT{40, RowY(1)});
+    gf::testing::MouseUp(*m_sel, POINT{40, RowY(1)});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(m_sel->GetSelectedIndex(), 0) << "presses are ignored";
+}
+
 // A 3-column grid with one selected and one hovered cell against a stored
 // picture. Set GF_REGENERATE_GOLDEN=1 to write it anew after checking it by eye.
 TEST_F(MultipleSelector, GridMatchesItsGoldenImage)
