@@ -13,7 +13,8 @@ public:
     // The application's main window (it opens the main image); null for none.
     virtual HWND GetMainWindow() = 0;
     // Fills the Quick Help pane: objectHelp 1 shows the object page of a kind.
-    virtual void ShowHelp(const CString& text, const CString& title, const CString& info, BOOL objectHelp) = 0;
+    virtual void ShowHelp(const CString& text, const CString& title, const CString& info,
+                          BOOL objectHelp) = 0;
     // Adds an object of a kind (or the plug-in of description, for 0xFFFFFF) to
     // the active document's workspace.
     virtual void AddObject(int type, const CString& description, const CString& name) = 0;

@@ -141,8 +141,8 @@ void CPaneDlg::FillObjectLists()
         if (!FindNodeClass(type))
             continue;
         auto e = std::make_unique<PaneObjectEntry>();
-        if (!flow->GetNodeTypeInfo(type, icon.GetBits(), kKindIconW, kKindIconH, e->name, e->tags, e->description,
-                                   e->category))
+        if (!flow->GetNodeTypeInfo(type, icon.GetBits(), kKindIconW, kKindIconH, e->name, e->tags,
+                                   e->description, e->category))
             continue;
         e->icon.CopyFrom(&icon);
         e->type = type;
@@ -294,10 +294,11 @@ void CPaneDlg::ImportComponent(const CString& given)
     }
     if (stored.IsEmpty())
         return;
-    const CString target = CUserData(u"GlowFurnace", DataVersion()).GetFolder(u"Library") + u"/" + name + u".fcp";
-    if (CUserData::FileExists(target) &&
-        AfxMessageBox(u"Library Item Exist\nLibrary Item under the name '" + name + u"' already exists.\nReplace?",
-                      MB_YESNO) != IDYES)
+    const CString target =
+        CUserData(u"GlowFurnace", DataVersion()).GetFolder(u"Library") + u"/" + name + u".fcp";
+    if (CUserData::FileExists(target) && AfxMessageBox(u"Library Item Exist\nLibrary Item under the name '" +
+                                                           name + u"' already exists.\nReplace?",
+                                                       MB_YESNO) != IDYES)
         return;
     std::error_code ec;
     std::filesystem::copy_file(PaneFsPath(path), PaneFsPath(target),
@@ -312,8 +313,9 @@ void CPaneDlg::ExportComponent()
     if (selected < 0 || source.IsEmpty())
         return;
     const CString folder = GetProfileString(u"Document", u"outLibGroup", u"");
-    CFileDialog dialog(FALSE, u"*.box", m_wndLibrary.GetItemName(selected), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       u"Glow-Furnace Component File (*.box)|*.box||", this);
+    CFileDialog dialog(FALSE, u"*.box", m_wndLibrary.GetItemName(selected),
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, u"Glow-Furnace Component File (*.box)|*.box||",
+                       this);
     dialog.m_ofn.lpstrTitle = u"Export Component";
     dialog.m_ofn.lpstrInitialDir = folder;
     if (dialog.DoModal() != IDOK)
@@ -333,8 +335,8 @@ void CPaneDlg::RemoveLibraryItem()
     const CString path = m_wndLibrary.GetItemDescription(selected);
     if (selected < 0 || path.IsEmpty())
         return;
-    if (AfxMessageBox(u"Remove Library Item\nDo you want to delete the item '" + m_wndLibrary.GetItemName(selected) +
-                          u"' ?",
+    if (AfxMessageBox(u"Remove Library Item\nDo you want to delete the item '" +
+                          m_wndLibrary.GetItemName(selected) + u"' ?",
                       MB_YESNO) != IDYES)
         return;
     std::error_code ec;
@@ -372,7 +374,8 @@ int CPaneDlg::HandleMouseWheel(UINT flags, short delta, POINT screen)
 {
     if (!m_hWnd || !IsWindowVisible())
         return 0;
-    if (!m_wndProcessing.WheelIfInside(flags, delta, screen) && !m_wndBlocks.WheelIfInside(flags, delta, screen))
+    if (!m_wndProcessing.WheelIfInside(flags, delta, screen) &&
+        !m_wndBlocks.WheelIfInside(flags, delta, screen))
         m_wndLibrary.WheelIfInside(flags, delta, screen);
     return 1;
 }
@@ -463,7 +466,8 @@ void CPaneDlg::OnSize(UINT type, int cx, int cy)
         return r;
     };
     // The upper controls keep their top and height.
-    for (HWND w : {::GetDlgItem(m_hWnd, kOpenMainImageButton), m_wndCaptionProcessing.m_hWnd, m_wndPreview.m_hWnd})
+    for (HWND w :
+         {::GetDlgItem(m_hWnd, kOpenMainImageButton), m_wndCaptionProcessing.m_hWnd, m_wndPreview.m_hWnd})
     {
         const RECT r = place(w);
         PlaceChild(w, r.top, r.bottom - r.top, W);

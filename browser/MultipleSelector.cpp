@@ -304,7 +304,8 @@ void CMultipleSelector::ApplySearch()
     for (int i = 0; i < GetItemCount(); ++i)
     {
         const SelectorItem& item = *m_items[static_cast<size_t>(i)];
-        if (SelectorLower(item.m_strName).Find(m_strSearch) >= 0 || SelectorLower(item.m_strTags).Find(m_strSearch) >= 0)
+        if (SelectorLower(item.m_strName).Find(m_strSearch) >= 0 ||
+            SelectorLower(item.m_strTags).Find(m_strSearch) >= 0)
             m_arrFilter.push_back(i);
     }
     SelectByName(m_strSelName);
@@ -394,7 +395,8 @@ void CMultipleSelector::HighlightMatches(const CString& text, BOOL onlyIfChanged
 
 BOOL CMultipleSelector::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message != WM_KEYDOWN || msg->hwnd != m_hWnd || !m_bTypeSearch || !IsWindowEnabled() || !m_bFocus)
+    if (msg->message != WM_KEYDOWN || msg->hwnd != m_hWnd || !m_bTypeSearch || !IsWindowEnabled() ||
+        !m_bFocus)
         return CWnd::PreTranslateMessage(msg);
     if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0)
         return CWnd::PreTranslateMessage(msg);
@@ -729,7 +731,8 @@ void CMultipleSelector::ShowContextMenu(POINT pt)
         return;
     POINT screen = pt;
     ::ClientToScreen(m_hWnd, &screen);
-    CPopupBar::TrackPopupMenu(popup->m_hMenu, 0, screen.x, screen.y, CWnd::FromHandlePermanent(::GetParent(m_hWnd)));
+    CPopupBar::TrackPopupMenu(popup->m_hMenu, 0, screen.x, screen.y,
+                              CWnd::FromHandlePermanent(::GetParent(m_hWnd)));
 }
 
 LRESULT CMultipleSelector::OnSetCursorMessage(WPARAM wParam, LPARAM lParam)
@@ -1056,7 +1059,7 @@ void CMultipleSelector::PaintScrollBar(CDC* dc, const RECT& c)
         return;
     }
     const BOOL enabled = IsWindowEnabled();
-    dc->FillSolidRect(&m_rcBar, !enabled                        ? RGB(132, 137, 150)
+    dc->FillSolidRect(&m_rcBar, !enabled                           ? RGB(132, 137, 150)
                                 : (m_bBarHovered || m_bBarDragged) ? RGB(52, 57, 70)
                                                                    : RGB(82, 87, 100));
     int length, track;
@@ -1069,7 +1072,9 @@ void CMultipleSelector::PaintScrollBar(CDC* dc, const RECT& c)
     const RECT thumb{m_rcBar.left + 2, top + 1, m_rcBar.right - 2, bottom - 1};
     if (enabled)
         DrawCapsuleV(dc, thumb,
-                     m_bBarDragged ? RGB(212, 217, 230) : m_bBarHovered ? RGB(192, 197, 210) : RGB(162, 167, 180));
+                     m_bBarDragged   ? RGB(212, 217, 230)
+                     : m_bBarHovered ? RGB(192, 197, 210)
+                                     : RGB(162, 167, 180));
     m_rcThumb = RECT{thumb.left - 2, thumb.top - 1, thumb.right + 2, thumb.bottom + 1};
 }
 
@@ -1192,8 +1197,7 @@ void CMultipleSelector::PaintPopOut(CDC* dc, const RECT& c)
                     continue;
                 const double k = 0.4 + 0.6 * d;
                 const COLORREF p = dc->GetPixel(x, y);
-                dc->SetPixelV(x, y,
-                              RGB(int(GetRValue(p) * k), int(GetGValue(p) * k), int(GetBValue(p) * k)));
+                dc->SetPixelV(x, y, RGB(int(GetRValue(p) * k), int(GetGValue(p) * k), int(GetBValue(p) * k)));
             }
     }
     const BOOL hovered = m_nHovered == m_nSelected;
@@ -1253,7 +1257,8 @@ void CMultipleSelector::Paint(CDC* dc)
             if (!find.IsEmpty() && item >= 0)
             {
                 const SelectorItem& it = *m_items[static_cast<size_t>(item)];
-                match = SelectorLower(it.m_strName).Find(find) >= 0 || SelectorLower(it.m_strTags).Find(find) >= 0;
+                match = SelectorLower(it.m_strName).Find(find) >= 0 ||
+                        SelectorLower(it.m_strTags).Find(find) >= 0;
             }
             const RECT inner{cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1};
             COLORREF frame = kSelFrame, text = RGB(0, 0, 0);

@@ -148,10 +148,12 @@ protected:
         CUserData::SetDocumentsFolderOverride(CString::FromUtf8(docs.Path()));
         CUserData::SetProgramFolderOverride(CString::FromUtf8(program.Path()));
         std::filesystem::create_directories(program.Utf8("Library"));
-        m_oldHook = SetMessageBoxHook([this](const CString& text, UINT) {
-            boxes.push_back(text.str());
-            return answer;
-        });
+        m_oldHook = SetMessageBoxHook(
+            [this](const CString& text, UINT)
+            {
+                boxes.push_back(text.str());
+                return answer;
+            });
         ASSERT_TRUE(frame.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 260, 800}, nullptr, 0));
     }
     void TearDown() override
@@ -270,7 +272,8 @@ TEST_F(PaneDlgTest, ThePluginIdShowsNoHelp)
     list.m_nSelected = list.GetItemCount() - 1;
     list.m_bDoubleClicked = TRUE;
     host.doubleClickAdd = TRUE;
-    p.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, list.m_nSelected), reinterpret_cast<LPARAM>(list.m_hWnd));
+    p.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, list.m_nSelected),
+                  reinterpret_cast<LPARAM>(list.m_hWnd));
     EXPECT_TRUE(host.help.empty());
     ASSERT_EQ(host.added.size(), 1u);
     EXPECT_EQ(host.added[0].first, 0xFFFFFF);
@@ -286,9 +289,9 @@ TEST_F(PaneDlgTest, TheLibraryListsEveryFcpFileWithItsThumbnailOrAnEmptyIcon)
     WriteBytes(LibraryFile("absurd.fcp"), std::string("\x84\x16\x05\x00\xff\xff\xff\xfe\xff\xff\xff", 11));
     // A sound name, then a picture record claiming 100000 x 100000 pixels in 2 GB of JPEG.
     WriteBytes(LibraryFile("huge.fcp"), std::string("\x84\x16\x05\x00\x01H"
-                                                     "\x01\x00\x00\x00\xa0\x86\x01\x00\xa0\x86\x01\x00"
-                                                     "\x03\x00\x00\x00\xff\xff\xff\x7f",
-                                                     26));
+                                                    "\x01\x00\x00\x00\xa0\x86\x01\x00\xa0\x86\x01\x00"
+                                                    "\x03\x00\x00\x00\xff\xff\xff\x7f",
+                                                    26));
     CPaneDlg& p = Open();
     const CMultipleSelector& lib = p.m_wndLibrary;
     ASSERT_EQ(lib.GetItemCount(), 5);
@@ -343,7 +346,8 @@ TEST_F(PaneDlgTest, ImportCopiesAComponentIntoTheLibrary)
     answer = IDNO;
     p.ImportComponent(CString::FromUtf8(source));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], u"Library Item Exist\nLibrary Item under the name 'my comp' already exists.\nReplace?");
+    EXPECT_EQ(boxes[0],
+              u"Library Item Exist\nLibrary Item under the name 'my comp' already exists.\nReplace?");
     EXPECT_EQ(p.m_wndLibrary.m_items[0]->m_imgIcon.m_nWidth, 16) << "the old file";
 }
 
@@ -408,7 +412,8 @@ TEST_F(PaneDlgTest, QuickAccessFilesAreKeptWithAChangedFlag)
 TEST_F(PaneDlgTest, TheListsShareTheHeightBelowTheFirstCaption)
 {
     CPaneDlg& p = Open();
-    auto rectOf = [&](HWND h) {
+    auto rectOf = [&](HWND h)
+    {
         RECT r;
         GetWindowRect(h, &r);
         MapWindowPoints(nullptr, p.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
@@ -440,7 +445,8 @@ TEST_F(PaneDlgTest, OpenMainImageGoesToTheMainWindowAndTheFindTextToEveryList)
     ASSERT_TRUE(main.CreateEx(0, nullptr, u"", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
     host.main = main.m_hWnd;
     CPaneDlg& p = Open();
-    p.SendMessage(WM_COMMAND, MAKEWPARAM(1001, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.m_hWnd, 1001)));
+    p.SendMessage(WM_COMMAND, MAKEWPARAM(1001, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(GetDlgItem(p.m_hWnd, 1001)));
     ASSERT_EQ(main.commands.size(), 1u);
     EXPECT_EQ(main.commands[0].first, 32791u);
     EXPECT_EQ(main.commands[0].second, reinterpret_cast<LPARAM>(p.m_hWnd));
@@ -478,7 +484,8 @@ TEST_F(PaneDlgTest, DraggingAKindOutSendsItsIdToTheWindowUnderThePointer)
     list.EnsureVisible();
     gf::testing::RunUntilIdle();
     DropTarget target;
-    ASSERT_TRUE(target.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{600, 100, 900, 400}, nullptr, 0));
+    ASSERT_TRUE(
+        target.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{600, 100, 900, 400}, nullptr, 0));
     const RECT cell = list.CellRect(invert);
     POINT from{40, (cell.top + cell.bottom) / 2};
     gf::testing::ResetInput();

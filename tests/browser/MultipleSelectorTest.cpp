@@ -95,9 +95,10 @@ protected:
         gf::testing::ResetInput();
         gf::res::InstallResources();
         gf::ui::RegisterControlClasses();
-        ASSERT_TRUE(m_host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 300}, nullptr, 0));
         ASSERT_TRUE(
-            m_placeholder.CreateEx(0, u"Static", u"", WS_CHILD | WS_VISIBLE, RECT{10, 10, 130, 210}, &m_host, 77));
+            m_host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 300}, nullptr, 0));
+        ASSERT_TRUE(m_placeholder.CreateEx(0, u"Static", u"", WS_CHILD | WS_VISIBLE, RECT{10, 10, 130, 210},
+                                           &m_host, 77));
         m_sel = std::make_unique<CMultipleSelector>();
         m_host.watched = m_sel.get();
     }
@@ -186,8 +187,12 @@ TEST_F(MultipleSelector, TakesThePlaceholdersPlaceAndComputesItsGeometry)
         POINT pt;
         int hit;
     } const hits[] = {
-        {{5, 19 + 5}, 0},        {{30, 19 + 5}, 1},  {{5, 19 + 25}, 4},     {{119, 19 + 5}, 3},
-        {{5, 10}, 0 /* the selection */}, {{5, 19 + 45}, 8 /* beyond the items, unchanged */},
+        {{5, 19 + 5}, 0},
+        {{30, 19 + 5}, 1},
+        {{5, 19 + 25}, 4},
+        {{119, 19 + 5}, 3},
+        {{5, 10}, 0 /* the selection */},
+        {{5, 19 + 45}, 8 /* beyond the items, unchanged */},
     };
     for (const auto& h : hits)
         EXPECT_EQ(m_sel->HitTest(h.pt), h.hit) << h.pt.x << "," << h.pt.y;
@@ -614,7 +619,8 @@ TEST_F(MultipleSelector, GridMatchesItsGoldenImage)
     m_sel->m_nSelected = 1;
     m_sel->m_nHovered = 3;
     const gf::Pixels px = Paint();
-    const std::filesystem::path golden = std::filesystem::path(GF_TEST_DATA) / "browser" / "selector-grid.ppm";
+    const std::filesystem::path golden =
+        std::filesystem::path(GF_TEST_DATA) / "browser" / "selector-grid.ppm";
     std::vector<uint8_t> rgb;
     for (int y = 0; y < px.height; ++y)
         for (int x = 0; x < px.width; ++x)
@@ -622,7 +628,8 @@ TEST_F(MultipleSelector, GridMatchesItsGoldenImage)
             const COLORREF c = px.At(x, y);
             rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
         }
-    const std::string header = "P6\n" + std::to_string(px.width) + " " + std::to_string(px.height) + "\n255\n";
+    const std::string header =
+        "P6\n" + std::to_string(px.width) + " " + std::to_string(px.height) + "\n255\n";
     if (const char* regen = std::getenv("GF_REGENERATE_GOLDEN"); regen && *regen == '1')
     {
         std::filesystem::create_directories(golden.parent_path());
@@ -649,7 +656,8 @@ TEST_F(MultipleSelector, TheSearchBarShowsTheTypedText)
 {
     MakeList();
     Add({u"Blur", u"Crab", u"Label"});
-    auto inkIn = [](const gf::Pixels& px, int x0, int x1) {
+    auto inkIn = [](const gf::Pixels& px, int x0, int x1)
+    {
         int n = 0;
         for (int y = 2; y < 14; ++y)
             for (int x = x0; x < x1; ++x)
@@ -674,7 +682,8 @@ TEST_F(MultipleSelector, TheSearchBarShowsTheTypedText)
 TEST_F(MultipleSelector, TheExpandHandleGrowsOverTheSiblingsBelowAndBack)
 {
     CWnd below;
-    ASSERT_TRUE(below.CreateEx(0, u"Static", u"", WS_CHILD | WS_VISIBLE, RECT{10, 240, 130, 260}, &m_host, 78));
+    ASSERT_TRUE(
+        below.CreateEx(0, u"Static", u"", WS_CHILD | WS_VISIBLE, RECT{10, 240, 130, 260}, &m_host, 78));
     ASSERT_TRUE(m_sel->CreateAtPlaceholder(&m_host, &m_placeholder));
     m_sel->SetExpandHeight(260);
     Paint();
