@@ -4,6 +4,7 @@
 
 #include "app/PaneDlg.h"
 
+#include "document/GlowFurnaceDoc.h"
 #include "flow/GraphNode.h"
 #include "flow/NodeRegistry.h"
 #include "imaging/ISImageEx.h"
@@ -458,6 +459,23 @@ TEST_F(PaneDlgTest, OpenMainImageGoesToTheMainWindowAndTheFindTextToEveryList)
         EXPECT_EQ(list->m_strFind, u"invert");
     EXPECT_EQ(p.m_wndProcessing.GetItemName(p.m_wndProcessing.GetSelectedIndex()), u"Invert");
     EXPECT_EQ(p.m_wndLibrary.GetSelectedIndex(), 0);
+}
+
+TEST_F(PaneDlgTest, TheMainImageShowsFittedInThePreview)
+{
+    CGlowFurnaceDoc doc;
+    CPaneDlg& p = Open();
+    p.RefreshMainImagePreview();
+    EXPECT_FALSE(p.m_wndPreview.GetShown().IsValid()) << "no document: nothing";
+    p.SetDocument(&doc);
+    doc.GetMainImage()->Create(400, 100);
+    doc.GetMainImage()->Fill(RGB(200, 10, 10), 255);
+    p.RefreshMainImagePreview();
+    ASSERT_TRUE(p.m_wndPreview.GetShown().IsValid());
+    EXPECT_EQ(p.m_wndPreview.GetShown().GetWidth(), p.m_wndPreview.GetFitWidth()) << "fitted to the width";
+    EXPECT_LT(p.m_wndPreview.GetShown().GetHeight(), p.m_wndPreview.GetFitHeight());
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(p.m_hWnd, 206))) << "the placeholder is hidden";
+    p.SetDocument(nullptr);
 }
 
 TEST_F(PaneDlgTest, TheWheelGoesToTheListUnderThePointerWhileThePaneShows)
