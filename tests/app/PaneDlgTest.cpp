@@ -20,6 +20,7 @@
 #include "resources/Menus.h"
 
 #include "tests/support/EnvVar.h"
+#include "tests/support/FileDialogAnswer.h"
 #include "tests/support/PrintCString.h"
 #include "tests/support/TempDir.h"
 
@@ -368,6 +369,35 @@ TEST_F(PaneDlgTest, ImportRefusesWrongFilesAndIgnoresAnEmptyStoredName)
     EXPECT_FALSE(std::filesystem::exists(LibraryFile("empty.fcp")));
     EXPECT_FALSE(std::filesystem::exists(LibraryFile("wrong.fcp")));
     EXPECT_EQ(p.m_wndLibrary.GetItemCount(), 0);
+}
+
+TEST_F(PaneDlgTest, ExportCopiesTheSelectedItemWhereTheUserSays)
+{
+    std::filesystem::create_directories(docs.Utf8("GlowFurnace/Library"));
+    WriteComponent(LibraryFile("sharp look.fcp"), CPaneDlg::kComponentMagic, u"Sharp", true);
+    CPaneDlg& p = Open();
+    p.m_wndLibrary.m_nSelected = -1;
+    {
+        FileDialogAnswer never(u"");
+        p.ExportComponent();
+        EXPECT_TRUE(never.m_title.empty()) << "no selection: no dialog";
+        gf::testing::RunUntilIdle();
+    }
+    p.m_wndLibrary.m_nSelected = 0;
+    {
+        FileDialogAnswer cancel(u"");
+        p.ExportComponent();
+        EXPECT_EQ(cancel.m_title, u"Export Component");
+    }
+    std::filesystem::create_directories(outside.Utf8("out"));
+    const std::string target = outside.Utf8("out/copy.box");
+    {
+        FileDialogAnswer pick(gf::Utf8ToUtf16(target));
+        p.ExportComponent();
+    }
+    ASSERT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(std::filesystem::file_size(target), std::filesystem::file_size(LibraryFile("sharp look.fcp")));
+    EXPECT_EQ(GetProfileString(u"Document", u"outLibGroup", u""), CString::FromUtf8(outside.Utf8("out")));
 }
 
 TEST_F(PaneDlgTest, RemoveAsksAndDeletesOnlyOnYes)
