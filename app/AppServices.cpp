@@ -4,7 +4,9 @@
 #include "app/GlowFurnaceApp.h"
 #include "app/HelpPaneDlg.h"
 #include "app/MainFrame.h"
+#include "app/ObjectsPaneHost.h"
 #include "app/PageHost.h"
+#include "app/PaneDlg.h"
 #include "app/PathDialog.h"
 #include "app/SettingsDlg.h"
 #include "app/TutorialDlg.h"
@@ -26,6 +28,12 @@ namespace
 CGlowFurnaceApp* App()
 {
     return dynamic_cast<CGlowFurnaceApp*>(AfxGetApp());
+}
+
+HWND MainWindow()
+{
+    CWinApp* app = AfxGetApp();
+    return app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeHwnd() : nullptr;
 }
 
 CMainFrame* Frame()
@@ -56,11 +64,7 @@ private:
 class CFramePageHost : public CPageHost
 {
 public:
-    HWND GetMainWindow() override
-    {
-        CWinApp* app = AfxGetApp();
-        return app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeHwnd() : nullptr;
-    }
+    HWND GetMainWindow() override { return MainWindow(); }
     void OpenManual() override
     {
         if (CGlowFurnaceApp* app = App())
@@ -88,7 +92,35 @@ public:
     }
 };
 
+// What the Objects pane asks of the frame and the application.
+class CFrameObjectsHost : public CObjectsPaneHost
+{
+public:
+    HWND GetMainWindow() override { return MainWindow(); }
+    void ShowHelp(const CString& text, const CString& title, const CString& info, BOOL objectHelp) override
+    {
+        if (CMainFrame* frame = Frame())
+            frame->ShowHelp(text, title, info, objectHelp);
+    }
+    void AddObject(int type, const CString& description, const CString& name) override
+    {
+        if (CMainFrame* frame = Frame())
+            frame->AddObject(type, description, name);
+    }
+    BOOL IsDoubleClickAdd() override
+    {
+        CGlowFurnaceApp* app = App();
+        return app && app->m_bDoubleClickAdd;
+    }
+    int GetDataVersion() override
+    {
+        CGlowFurnaceApp* app = App();
+        return app ? app->m_nUserDataVersion : 1;
+    }
+};
+
 CFramePageHost s_pageHost;
+CFrameObjectsHost s_objectsHost;
 CGeneratorDialog s_generator;
 } // namespace
 
@@ -101,7 +133,14 @@ void InstallAppServices()
     CPageHost::Set(&s_pageHost);
     SetSourceCodeGenerator(&s_generator);
 
-    CMainFrame::RegisterPaneFactory(259, [](CMainFrame* frame, UINT) -> CWnd* {
+    CMainFrame::RegisterPaneFactory(CMainFrame::kImagesPane, [](CMainFrame* frame, UINT) -> CWnd* {
+        // Host and document first: the dialog's start fills its lists.
+        auto pane = std::make_unique<CDockPaneWnd<CPaneDlg>>();
+        pane->SetHost(&s_objectsHost);
+        pane->SetDocument(frame->GetActiveGlowDocument());
+        return pane->Create(frame) ? pane.release() : nullptr;
+    });
+    CMainFrame::RegisterPaneFactory(CMainFrame::kQuickHelpPane, [](CMainFrame* frame, UINT) -> CWnd* {
         auto pane = std::make_unique<CDockPaneWnd<CHelpPaneDlg>>();
         return pane->Create(frame) ? pane.release() : nullptr;
     });

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 #include "app/HelpPaneDlg.h"
+#include "app/PaneDlg.h"
 #include "app/GlowFurnaceApp.h"
 #include "app/SplashWnd.h"
 #include "document/GlowFurnaceDoc.h"
@@ -667,7 +668,11 @@ void CMainFrame::ShowObjectHelp(const CString& description, const CString& name,
 {
     ShowHelp(description, name, helpList, TRUE);
 }
-void CMainFrame::RefreshMainImagePreview() {}
+void CMainFrame::RefreshMainImagePreview()
+{
+    if (CPaneDlg* images = ImagesPane())
+        images->RefreshMainImagePreview();
+}
 void CMainFrame::SelectMainImageName(const CString&) {}
 void CMainFrame::SetQuickAccessTitle(const CString&) {}
 void CMainFrame::AddObject(int type, const CString& text, const CString&)
@@ -676,11 +681,41 @@ void CMainFrame::AddObject(int type, const CString& text, const CString&)
     if (!views.empty())
         views.front()->AddObjectFromPanel(type, text);
 }
-void CMainFrame::SetPanelSearchText(const CString&, int) {}
-void CMainFrame::ImportComponent(const CString&) {}
-void CMainFrame::RefreshUserLibrary() {}
-void CMainFrame::SetNavigatorRect(CView*, double, double, double, double) {}
-void CMainFrame::SetQuickAccessFiles(const CStringArray&, const CString&) {}
+CPaneDlg* CMainFrame::ImagesPane() const
+{
+    auto* images = dynamic_cast<CPaneDlg*>(GetPaneDialog(kImagesPane));
+    return images && images->GetSafeHwnd() ? images : nullptr;
+}
+
+void CMainFrame::SetPanelSearchText(const CString& text, int flag)
+{
+    if (CPaneDlg* images = ImagesPane())
+        images->SetSearchText(text, flag);
+}
+
+void CMainFrame::ImportComponent(const CString& path)
+{
+    if (CPaneDlg* images = ImagesPane())
+        images->ImportComponent(path);
+}
+
+void CMainFrame::RefreshUserLibrary()
+{
+    if (CPaneDlg* images = ImagesPane())
+        images->RefreshUserLibrary();
+}
+
+void CMainFrame::SetNavigatorRect(CView* view, double left, double top, double right, double bottom)
+{
+    if (CPaneDlg* images = ImagesPane())
+        images->m_wndPreview.SetViewRect(view, left, top, right, bottom);
+}
+
+void CMainFrame::SetQuickAccessFiles(const CStringArray& files, const CString& folder)
+{
+    if (CPaneDlg* images = ImagesPane())
+        images->SetQuickAccessFiles(files, folder);
+}
 void CMainFrame::ShowHelp(const CString& topic, const CString& title, const CString& text, int objectHelp)
 {
     // Only while the Quick Help pane is open.

@@ -29,6 +29,7 @@
 
 class CGlowFurnaceDoc;
 class CImageConnectionView;
+class CPaneDlg;
 
 class CMainFrame : public CCommandFrameWnd,
                    public IDocFrame,
@@ -81,6 +82,8 @@ public:
     static void SetMaskKeyHandler(MaskKeyHandler handler);
     // A pane's dialog window, null before the pane was first shown.
     CWnd* GetPaneDialog(UINT paneId) const;
+    // The Images pane's dialog once its window exists, else null.
+    CPaneDlg* ImagesPane() const;
 
     // The document of the frame (null: none).
     CGlowFurnaceDoc* GetActiveGlowDocument() const;
