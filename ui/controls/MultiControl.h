@@ -26,6 +26,8 @@
 
 #include <vector>
 
+class CISImageEx;
+
 class CMultiControl : public CWnd, public IMultiControl
 {
     DECLARE_DYNCREATE(CMultiControl)
@@ -81,6 +83,29 @@ public:
     void LoadFontList();
     // Moves an image row's list by `step` entries within its files.
     void ScrollImageList(int row, int step);
+
+    // Image rows. The file a type-23 row shows: the path when it exists, else
+    // the image folder's file of that name (any case), else "Missing: <name>";
+    // also lists the image folder's pictures into m_arrImageFiles.
+    CString ResolveImageFile(const CString& path);
+    // Selects the entry of a type-23 row that is its text and scrolls to it.
+    void SelectBrowserEntry(int row);
+    // The file picker of an image row: mode 10 chooses a program, 100 is a
+    // type-23 row's, anything else a type-5 row's.
+    void PickImageFile(int mode, int row);
+    // The ".tmb" thumbnail file of an image.
+    CString GetThumbnailPath(const CString& path) const;
+    static BOOL FileExists(const CString& path);
+    // The folder of the thumbnails when the owner set none: the per-user "Thumbnails".
+    static CString DefaultThumbFolder();
+    // The picker's question; FALSE when cancelled. Tests answer it.
+    virtual BOOL AskImageFile(int mode, CString* chosen);
+    // The thumbnail of one list entry, made and cached when missing or older than its image.
+    BOOL LoadThumbnail(const CString& path, CISImageEx* thumb);
+    void DrawImageBrowser(CDC* dc, int row, const RECT& list, BOOL greyed);
+    void DrawBrowserEntry(CDC* dc, int row, int entry, const RECT& cell, BOOL greyed);
+    void DrawBrowserCell(CDC* dc, const RECT& cell, const CString& path, BOOL enabled);
+    void DrawImageGreyed(CDC* dc, const CISImageEx* image, POINT topLeft);
     // Posts WM_HSCROLL with `code` to the parent.
     void NotifyParent(int code);
 
@@ -212,4 +237,9 @@ private:
     void DrawRowMarks(CDC* dc, int row, int W);
     void DrawScrollBar(CDC* dc, const RECT& client);
     void DrawLinkArrow(CDC* dc, const RECT& client);
+    void DrawFileRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    void DrawImageRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    void DrawFileButton(CDC* dc, const RECT& r, BOOL held, BOOL greyed, COLORREF ink, COLORREF heldFill);
+    void ClickImageRow(int row, POINT p);
+    void ScrollListTo(int row, POINT p);
 };
