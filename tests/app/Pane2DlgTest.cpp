@@ -4,6 +4,7 @@
 #include "app/Pane2Dlg.h"
 
 #include "document/GlowFurnaceDoc.h"
+#include "flow/GraphGroup.h"
 #include "flow/GraphMaster.h"
 #include "flow/GraphNode.h"
 #include "platform/gdi/Gdi.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -212,6 +214,54 @@ TEST_F(Pane2DlgTest, ThePlusButtonHandsTheRowToTheGroupAndMarksItOnlyWithAGroupO
     clickPlus();
     EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{probe->m_nID, 0}}));
     EXPECT_EQ(ed.m_bMarked[0], 1);
+}
+
+TEST_F(Pane2DlgTest, ACurveObjectShowsItsCurveAndTakesItBackOnRelease)
+{
+    PaneProbe* probe = AddProbe();
+    probe->SetCurvePointCount(2);
+    probe->SetCurvePoint(0, 0, 10);
+    probe->SetCurvePoint(1, 100, 90);
+    Show(probe);
+    CBlackProfile& curve = pane->m_wndCurve;
+    EXPECT_TRUE(curve.IsWindowVisible());
+    EXPECT_FALSE(pane->m_wndHisto.IsWindowVisible());
+    ASSERT_EQ(curve.GetPointCount(), 2);
+    EXPECT_DOUBLE_EQ(curve.GetPointY(0), 0.1);
+    EXPECT_EQ(curve.m_bLiveNotify, 0) << "not Update Immediately: only the release is reported";
+
+    curve.RemoveAllPoints();
+    curve.AddPoint(0, 0.2);
+    curve.AddPoint(0.5, 0.7);
+    curve.AddPoint(1, 1);
+    curve.Recalculate();
+    doc.m_nRunDuration = 77;
+    pane->SendMessage(WM_HSCROLL, MAKEWPARAM(8, 0), reinterpret_cast<LPARAM>(curve.m_hWnd));
+    EXPECT_EQ(probe->m_nCurvePoints, 3);
+    EXPECT_EQ(probe->GetCurvePoint(1), CPoint(50, 70));
+    EXPECT_EQ(0, std::memcmp(probe->m_pLut, curve.m_Table, 256));
+    EXPECT_EQ(probe->changedRows.size(), 1u);
+    EXPECT_EQ(doc.m_nRunDuration, 0);
+
+    probe->SetUpdateImmediately();
+    Show(probe);
+    EXPECT_EQ(curve.m_bLiveNotify, 1);
+}
+
+TEST_F(Pane2DlgTest, AGroupTakesItsParametersOnCommit)
+{
+    CGraphGroup* group = new CGraphGroup;
+    group->m_nID = 5;
+    doc.m_Flow.m_Groups.Add(group);
+    pane->SetGroup(group);
+    EXPECT_EQ(pane->m_nCurrentGroup, 5);
+    EXPECT_EQ(pane->m_nCurrentId, 0);
+    ASSERT_GT(pane->m_wndEditor.GetRowCount(), 0);
+    pane->m_wndEditor.m_strText[0] = u"Renamed";
+    Report(8);
+    EXPECT_EQ(group->GetName(), CString(u"Renamed"));
+    pane->SetObject(nullptr, 0);
+    EXPECT_EQ(pane->m_nCurrentGroup, 5) << "no object: the group stays";
 }
 
 TEST_F(Pane2DlgTest, TogglesFollowTheShownObject)

@@ -229,6 +229,46 @@ TEST_F(ImageFolder, TheCacheIsReadUntilItsPictureChanges)
     EXPECT_FALSE(CMultiControl::FileExists(ed.GetThumbnailPath(dir / "textures/b.png")));
 }
 
+TEST_F(ImageFolder, AListRowDrawsItsEntriesScrollBarNameStripAndButton)
+{
+    ed.SetRow(0, dir / "textures/apple.gif", 0, 0, 0, 23, 2);
+    ed.SetRow(1, u"/x/stone.png", 0, 0, 1, 5, 1);
+    ed.SetRowCount(2);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap surface;
+    surface.CreateCompatibleBitmap(&dc, 200, 200);
+    CBitmap* old = dc.SelectObject(&surface);
+    dc.FillSolidRect(0, 0, 200, 200, ed.m_clrBack);
+    ed.DrawRows(&dc, RECT{0, 0, 200, 200});
+    const gf::Pixels px = gf::ReadPixels(dc.m_hDC);
+    dc.SelectObject(old);
+    // Row 0 spans y 2..102 and x 0..185: list 2..82 (two cells), name strip and button 87..102.
+    struct Px
+    {
+        int x, y;
+        COLORREF colour;
+        const char* what;
+    } table[] = {
+        {170, 5, 0xDACFCB, "first entry"},
+        {170, 41, 0xB7B1AE, "line under an unselected entry"},
+        {170, 45, 0xB8916D, "the selected entry"},
+        {175, 10, 0x635952, "scroll bar"},
+        {180, 10, 0xAFA9A6, "its thumb, half the bar at the top"},
+        {180, 60, 0x635952, "below the thumb"},
+        {158, 95, 0xD6D0CD, "name strip"},
+        {0, 87, 0x404040, "its frame"},
+        {165, 87, 0x969696, "button raised: light top-left"},
+        {184, 101, 0x202020, "and dark bottom-right"},
+        {158, 115, 0x9997D4, "a highlighted file field (row 1 at 112..127)"},
+        {165, 112, 0x969696, "its button"},
+    };
+    for (const Px& p : table)
+        EXPECT_EQ(px.At(p.x, p.y), p.colour) << p.what << " at (" << p.x << ", " << p.y << ")";
+    EXPECT_EQ(ed.m_nFirstVisibleEntry, 0);
+    EXPECT_EQ(ed.m_rcRow[0].bottom, 102);
+}
+
 TEST(MultiControlImageRowsLook, GreyedThumbnailsAreTintedTowardsThePanel)
 {
     CISImageEx image;
