@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -262,6 +263,59 @@ TEST_F(Pane2DlgTest, AGroupTakesItsParametersOnCommit)
     EXPECT_EQ(group->GetName(), CString(u"Renamed"));
     pane->SetObject(nullptr, 0);
     EXPECT_EQ(pane->m_nCurrentGroup, 5) << "no object: the group stays";
+}
+
+TEST_F(Pane2DlgTest, TheGroupButtonShowsTheParametersGroupAndSendsItsCommands)
+{
+    std::vector<std::string> calls;
+    CPane2Dlg::Commands().addParametersGroupObject = [&](CGlowFurnaceDoc*) { calls.push_back("add"); };
+    CPane2Dlg::Commands().selectParametersGroup = [&](CGlowFurnaceDoc*)
+    {
+        calls.push_back("select");
+        return TRUE;
+    };
+    CPane2Dlg::Commands().editParametersGroup = [&](CGlowFurnaceDoc*) { calls.push_back("edit"); };
+    CMiniButton& button = pane->m_wndGroupButton;
+    RECT client;
+    button.GetClientRect(&client);
+    const POINT middle{client.right / 2, client.bottom / 2}, zone{client.right - 5, client.bottom / 2};
+    const auto click = [&](POINT p)
+    {
+        gf::testing::ResetInput();
+        gf::testing::Click(button.m_hWnd, p);
+        gf::testing::RunUntilIdle();
+    };
+    click(zone);
+    EXPECT_EQ(calls, std::vector<std::string>{"add"}) << "no group object and no second zone";
+
+    PaneProbe* group = AddProbe(CPane2Dlg::kParametersGroupType);
+    group->m_strName = u"My Effect";
+    CQuickBitmap black;
+    black.Create(4, 4);
+    std::memset(black.GetBits(), 0, 4 * 4 * 4);
+    group->SetIconPicture(&black);
+    Show(AddProbe());
+    EXPECT_EQ(button.m_bSecondZone, 1);
+    EXPECT_EQ(button.m_strCaption, CString(u"My Effect"));
+    ASSERT_TRUE(button.m_Icon.IsValid());
+    const BYTE* px = button.m_Icon.GetBits();
+    EXPECT_EQ((std::vector<int>{px[0], px[1], px[2]}), (std::vector<int>{68, 62, 59})) << "lightened (B, G, R)";
+    calls.clear();
+    click(middle);
+    click(zone);
+    EXPECT_EQ(calls, (std::vector<std::string>{"select", "select", "edit"}));
+}
+
+TEST_F(Pane2DlgTest, TheHistogramCountsTheShownObjectsOutput)
+{
+    PaneProbe* probe = AddProbe();
+    probe->m_bmpOutput.Create(16, 16);
+    std::memset(probe->m_bmpOutput.GetBits(), 200, 16 * 16 * 4);
+    Show(probe);
+    ASSERT_TRUE(pane->m_wndHisto.IsWindowVisible());
+    // 16 samples (every 4th pixel of every 4th row), each counted at its maximum and its mean.
+    EXPECT_EQ(pane->m_Counter.m_pFourth[200], 32);
+    EXPECT_EQ(pane->m_wndHisto.m_pLuma, pane->m_Counter.m_pFourth);
 }
 
 TEST_F(Pane2DlgTest, TogglesFollowTheShownObject)

@@ -422,3 +422,36 @@ TEST_F(MultiControlInput, TheFontListStartsWithDefaultAndIsSortedWithoutDuplicat
     EXPECT_EQ(ed.m_arrFonts.GetSize(), n) << "filled once";
 }
 } // namespace
+
+namespace
+{
+TEST(MultiControlTypingBox, TheTypedNumberIsDrawnInALightBoxSelectedUntilTheFirstKey)
+{
+    CMultiControl ed;
+    ed.SetRow(0, u"Level", 30, 0, 100, 0, 0);
+    ed.SetRowCount(1);
+    ed.m_nTypingRow = 0;
+    ed.m_strTyped = u"30";
+    const auto paint = [&]
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap surface;
+        surface.CreateCompatibleBitmap(&dc, 200, 60);
+        CBitmap* old = dc.SelectObject(&surface);
+        dc.FillSolidRect(0, 0, 200, 60, ed.m_clrBack);
+        ed.DrawRows(&dc, RECT{0, 0, 200, 60});
+        gf::Pixels px = gf::ReadPixels(dc.m_hDC);
+        dc.SelectObject(old);
+        return px;
+    };
+    // Row 0: Y = 7, W = 185; the box spans x 145..189 and y -5..13.
+    ed.m_bTypingFresh = TRUE;
+    gf::Pixels px = paint();
+    EXPECT_EQ(px.At(146, 1), RGB(0xDC, 0xDC, 0xDC)) << "the box left of the selection";
+    EXPECT_EQ(px.At(185, 1), RGB(0x52, 0x57, 0x64)) << "the selection right-aligned at the box's right";
+    ed.m_bTypingFresh = FALSE;
+    px = paint();
+    EXPECT_EQ(px.At(185, 1), RGB(0xDC, 0xDC, 0xDC)) << "no selection once typing went on";
+}
+} // namespace
