@@ -97,6 +97,7 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     m_nLoadedRotation = rotation;
     PictureToBitmap(picture, m_MainImage);
     m_Flow.Stop();
+    m_bMainImageLoaded = 1;
 
     if (!quiet)
     {

@@ -276,6 +276,8 @@ public:
     CQuickBitmap m_MainImage;
     CQuickBitmap m_OutputImage;
     CQuickBitmap m_MonitorImage;
+    // Set by every successful main-image load; callers clear it to learn whether a step loaded one.
+    int m_bMainImageLoaded = 0;
     CString m_strMainImagePath;
     double m_dCropLeft = 0, m_dCropTop = 0, m_dCropRight = 1, m_dCropBottom = 1;
     double m_dCropAngle = 0;

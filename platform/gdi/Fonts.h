@@ -5,6 +5,7 @@
 #include "platform/gdi/GdiTypes.h"
 
 #include <string>
+#include <vector>
 
 namespace gf
 {
@@ -20,4 +21,8 @@ std::string ResolveFontFile(const CString& face, int weight, bool italic);
 // The system fonts: caption, small caption, menu, status and message fonts
 // ("Segoe UI", character height 12 pixels, normal weight).
 LOGFONT SystemFont();
+
+// The family names of the installed outline fonts (the fonts a screen offers
+// for drawing text at any size), each name once, in fontconfig's order.
+std::vector<CString> InstalledFontFamilies();
 } // namespace gf

@@ -392,6 +392,31 @@ LOGFONT SystemFont()
     std::memcpy(lf.lfFaceName, face, sizeof face);
     return lf;
 }
+
+std::vector<CString> InstalledFontFamilies()
+{
+    std::lock_guard<std::mutex> lock(g_fontMutex);
+    std::vector<CString> names;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pat, fields);
+    FcObjectSetDestroy(fields);
+    FcPatternDestroy(pat);
+    if (!fonts)
+        return names;
+    for (int i = 0; i < fonts->nfont; ++i)
+    {
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)
+            continue;
+        const CString name = CString::FromUtf8(reinterpret_cast<const char*>(family));
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    FcFontSetDestroy(fonts);
+    return names;
+}
 } // namespace gf
 
 HFONT CreateFontIndirect(const LOGFONT* lf)

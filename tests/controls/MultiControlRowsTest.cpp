@@ -67,7 +67,7 @@ TEST_F(MultiControlRows, SetRowAppliesTheTypeRules)
         {"slider clamps below min",            -10,   0, 100,  0,  0,     0,   0,   100,  0},
         {"image file: 0 in 0..1",                7,   0,  20,  5,  1,     0,   0,     1,  1},
         {"disabled gamma keeps 0..10",           4,   2,   3, 163, 7,     4,   0,    10,  7},
-        {"image browser: unclamped",             9,   0,   2, 23,  3.5,   9,   0,     0,  3.5},
+        {"image browser: no entries, none chosen", 9, 0,   2, 23,  3.5,  -1,   0,     0,  3.5},
     };
     // clang-format on
     for (const McRowCase& c : cases)
@@ -78,7 +78,8 @@ TEST_F(MultiControlRows, SetRowAppliesTheTypeRules)
         EXPECT_DOUBLE_EQ(ed.m_dMax[3], c.wantMax) << c.what;
         EXPECT_NEAR(ed.GetRowSpecial(3), c.wantSpecial, 1e-12) << c.what;
         EXPECT_EQ(ed.GetRowType(3), c.type) << c.what;
-        EXPECT_EQ(ed.GetRowText(3), CString(u"label")) << c.what;
+        // An image browser names the file it shows, here one that is missing.
+        EXPECT_EQ(ed.GetRowText(3), CString(c.type == 23 ? u"Missing: label" : u"label")) << c.what;
     }
 }
 

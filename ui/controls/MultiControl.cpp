@@ -3,7 +3,16 @@
 #include "imaging/ControlColors.h"
 #include "ui/controls/BlackXYSliderInline.h"
 #include "ui/controls/Gradient.h"
+#include "ui/controls/InPlaceComboBox.h"
+#include "ui/controls/InplaceEdit.h"
 #include "ui/controls/MemDC2.h"
+
+#include "imaging/ISImageEx.h"
+#include "platform/files/Paths.h"
+#include "platform/gdi/Fonts.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/toolkit/ColorPopup.h"
+#include "platform/ui/AppMessages.h"
 
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Win32Gdi.h"
@@ -12,6 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace
 {
@@ -78,6 +91,16 @@ IMPLEMENT_DYNCREATE(CMultiControl, CWnd)
 BEGIN_MESSAGE_MAP(CMultiControl, CWnd)
 ON_MESSAGE(WM_PAINT, OnPaintMessage)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgndMessage)
+ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
+ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
+ON_MESSAGE(WM_LBUTTONUP, OnLButtonUp)
+ON_MESSAGE(WM_RBUTTONDOWN, OnRButtonDown)
+ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheelMessage)
+ON_MESSAGE(WM_TIMER, OnTimerMessage)
+ON_MESSAGE(WM_INPLACE_CHANGE, OnInplaceChange)
+ON_MESSAGE(WM_INPLACE_ENDEDIT, OnInplaceEndEdit)
+ON_MESSAGE(WM_INPLACE_SELECT, OnInplaceSelect)
+ON_MESSAGE(WM_XTP_COLORSELECT, OnColorSelected)
 END_MESSAGE_MAP()
 
 CMultiControl::CMultiControl()
@@ -159,10 +182,17 @@ void CMultiControl::SetRow(int row, LPCTSTR text, double value, double min, doub
     }
     else if (base == 23)
     {
-        // The image browser keeps its entry and its visible count as given.
-        m_dValue[row] = value;
+        // The image browser keeps its visible count as given, lists its folder
+        // and selects its file there; a file not among the entries selects none.
         m_dSpecial[row] = special;
         m_dMin[row] = m_dMax[row] = 0;
+        m_nFirstEntry = m_nFirstVisibleEntry = 0;
+        m_strText[row] = ResolveImageFile(m_strText[row]);
+        m_dValue[row] = -1;
+        SelectBrowserEntry(row);
+        m_dMax[row] = static_cast<double>(m_arrImageFiles.GetSize());
+        if (m_dValue[row] > m_dMax[row] - 1)
+            m_dValue[row] = -1;
     }
 }
 
@@ -488,6 +518,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
         case 5:
             r = RECT{0, Y - 5, W, Y + 10};
             advance = 25;
+            DrawFileRow(dc, i, Y, W, greyed);
             break;
         case 7:
         {
@@ -604,6 +635,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
             const int list = McTrunc(m_nCellHeight * m_dSpecial[i]);
             r = RECT{0, Y - 5, W, Y + 15 + list};
             advance = list + 30;
+            DrawImageRow(dc, i, Y, W, greyed);
             break;
         }
         case 24:
@@ -661,10 +693,37 @@ void CMultiControl::DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL
         m_dValue[row] = 0;
     RECT label{0, Y - 10, W, Y + 10};
     dc->DrawText(m_strText[row], &label, DT_SINGLELINE);
-    dc->DrawText(GetValueText(row), &label, DT_SINGLELINE | DT_RIGHT);
+    if (row == m_nTypingRow)
+        DrawTypingBox(dc, Y, W);
+    else
+        dc->DrawText(GetValueText(row), &label, DT_SINGLELINE | DT_RIGHT);
     const int phase = row == m_nPressedRow && m_bDragging ? (m_ptPress[row].x - m_ptDrag[row].x) % 10 : 0;
     DrawSliderTrack(dc, 0, Y + 7, W, type == 0 ? m_dValue[row] : m_dSpecial[row], min, max, !greyed, style,
                     phase);
+}
+
+void CMultiControl::DrawTypingBox(CDC* dc, int Y, int W)
+{
+    if (Y - 10 < 0)
+        Y += 2; // a label cut by the top edge stays readable
+    dc->FillSolidRect(W - 40, Y - 12, 44, 18, 0xDCDCDC);
+    RECT label{0, Y - 10, W, Y + 10};
+    const COLORREF ink = dc->GetTextColor();
+    if (m_bTypingFresh)
+    {
+        if (m_strTyped.IsEmpty())
+            dc->FillSolidRect(W - 40, Y - 12, 1, 18, 0x645752);
+        else
+        {
+            RECT extent{0, 0, W, 20};
+            dc->DrawText(m_strTyped, &extent, DT_SINGLELINE | DT_CALCRECT);
+            const int width = extent.right - extent.left, height = extent.bottom - extent.top;
+            dc->FillSolidRect(W - width - 2, Y - 12 + 2, width + 4, height, 0x645752);
+            dc->SetTextColor(RGB(255, 255, 255));
+        }
+    }
+    dc->DrawText(m_strTyped, &label, DT_SINGLELINE | DT_RIGHT);
+    dc->SetTextColor(ink);
 }
 
 void CMultiControl::BuildHueStrip(int width)
@@ -1095,4 +1154,1221 @@ void CMultiControl::DrawLinkArrow(CDC* dc, const RECT& client)
     const RECT& target = m_rcRow[t];
     McTint(dc, RECT{target.left - 2, target.top - 2, target.right + 2, target.bottom + 2},
            [](COLORREF c) { return RGB(GetRValue(c), GetGValue(c), (180 * GetBValue(c) + 75 * 255) >> 8); });
+}
+
+// ---------------------------------------------------------------------------
+// Input and notifications
+
+namespace
+{
+bool McHit(const RECT& r, POINT p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+bool McIsSliderType(int type)
+{
+    return type == 0 || type == 11 || type == 13 || type == 14;
+}
+
+constexpr UINT_PTR kMcFlashTimer = 1;
+constexpr UINT kMcFlashTick = 100;
+constexpr int kMcFlashTicksToCommit = 10; // committed on the tick after the tenth
+constexpr int kMcTypedLimit = 6;
+} // namespace
+
+void CMultiControl::NotifyParent(int code)
+{
+    if (!m_hWnd)
+        return;
+    const HWND parent = ::GetParent(m_hWnd);
+    if (!parent)
+        return;
+    int high = 0;
+    if (m_nPressedRow >= 0 && m_nPressedRow < kRows)
+        high = McTrunc(m_dValue[m_nPressedRow]) & 0xFFFF;
+    ::PostMessage(parent, WM_HSCROLL, MAKEWPARAM(code, high), reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+int CMultiControl::TakeChangedRow()
+{
+    const int row = m_nChangedRow;
+    m_nChangedRow = -1;
+    return row;
+}
+
+void CMultiControl::StartTyping(int row)
+{
+    m_nCurrentRow = row;
+    m_nTypingRow = row;
+    m_dTypingSaved = m_dValue[row];
+    m_strTyped = GetValueText(row);
+    m_bTypingFresh = TRUE;
+}
+
+void CMultiControl::EndTyping()
+{
+    m_nTypingRow = -1;
+    m_strTyped.Empty();
+    m_bTypingFresh = FALSE;
+}
+
+double CMultiControl::TypedNumber() const
+{
+    // The buffer never holds more than the typing limit; read only that much.
+    std::string digits;
+    const int n = std::min(m_strTyped.GetLength(), kMcTypedLimit);
+    for (int i = 0; i < n; ++i)
+        digits.push_back(static_cast<char>(m_strTyped[i] < 128 ? m_strTyped[i] : '?'));
+    return std::strtod(digits.c_str(), nullptr);
+}
+
+void CMultiControl::TypeKey(UINT vk)
+{
+    const int row = m_nTypingRow;
+    if (vk == VK_RETURN)
+    {
+        m_nCurrentRow = row;
+        EndTyping();
+        NotifyParent(8);
+        return;
+    }
+    if (vk == VK_ESCAPE)
+    {
+        SetValue(row, m_dTypingSaved);
+        EndTyping();
+        NotifyParent(8);
+        return;
+    }
+    if (vk == VK_BACK)
+    {
+        if (!m_strTyped.IsEmpty())
+            m_strTyped = m_strTyped.Left(m_strTyped.GetLength() - 1);
+        m_bTypingFresh = FALSE;
+        SetValue(row, TypedNumber());
+        return;
+    }
+    const UINT ch = ::MapVirtualKey(vk, MAPVK_VK_TO_CHAR);
+    if ((ch >= '0' && ch <= '9') || ch == '-' || ch == '.')
+    {
+        if (m_bTypingFresh)
+        {
+            m_strTyped.Empty();
+            m_bTypingFresh = FALSE;
+        }
+        if (m_strTyped.GetLength() < kMcTypedLimit)
+            m_strTyped += static_cast<TCHAR>(ch);
+        SetValue(row, TypedNumber());
+    }
+}
+
+BOOL CMultiControl::PreTranslateMessage(MSG* msg)
+{
+    // Only keys meant for the control itself: its in-place editors keep theirs.
+    if (msg->message != WM_KEYDOWN || !m_hWnd || msg->hwnd != m_hWnd || !IsWindowEnabled())
+        return CWnd::PreTranslateMessage(msg);
+    const UINT vk = static_cast<UINT>(msg->wParam);
+    if (m_nTypingRow >= 0 && m_nTypingRow < kRows)
+    {
+        TypeKey(vk);
+        Invalidate(FALSE);
+        return TRUE;
+    }
+    const int row = m_nCurrentRow;
+    if (vk != VK_ESCAPE && row >= 0 && row < m_nRowCount && IsRowEnabled(row) && McIsSliderType(BaseType(row)))
+    {
+        StartTyping(row);
+        const UINT ch = ::MapVirtualKey(vk, MAPVK_VK_TO_CHAR);
+        if ((ch >= '0' && ch <= '9') || ch == '-' || ch == '.')
+            TypeKey(vk);
+        Invalidate(FALSE);
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
+void CMultiControl::StartDrag(int row, POINT p)
+{
+    const int type = BaseType(row);
+    m_bDragging = TRUE;
+    m_ptPress[row] = m_ptDrag[row] = p;
+    if (type == 0 && (m_dSpecial[row] == 20 || m_dSpecial[row] == 40))
+    {
+        // Hue strips jump to the pointer first.
+        const RECT& r = m_rcRow[row];
+        const int width = std::max(1, static_cast<int>(r.right - r.left));
+        const double v = m_dMin[row] + (m_dMax[row] - m_dMin[row]) / width * (p.x - r.left);
+        m_dValue[row] = std::clamp(v, m_dMin[row], m_dMax[row]);
+        m_dDragStart = m_dValue[row];
+        NotifyParent(5);
+        Redraw();
+    }
+    else
+        m_dDragStart = type == 11 || type == 13 || type == 14 ? m_dSpecial[row] : m_dValue[row];
+    SetCapture();
+}
+
+void CMultiControl::SetPadFromPoint(int row, POINT p, BOOL ctrl)
+{
+    const RECT& r = m_rcRow[row];
+    const double min = m_dMin[row], max = m_dMax[row];
+    const double w = static_cast<double>(r.right - r.left - 20), h = static_cast<double>(r.bottom - r.top - 20);
+    const double fx = w != 0 ? (p.x - r.left - 10) / w : 0.0;
+    const double fy = h != 0 ? (p.y - r.top - 10) / h : 0.0;
+    if (ctrl)
+    {
+        // Ctrl edits the fractional parts only.
+        m_dValue[row] = std::clamp(std::trunc(m_dValue[row]) + std::clamp(fx, 0.0, 0.999), min, max);
+        m_dSpecial[row] = std::clamp(std::trunc(m_dSpecial[row]) + std::clamp(fy, 0.0, 0.999), min, max);
+    }
+    else
+    {
+        m_dValue[row] = std::clamp(min + (max - min) * fx, min, max);
+        m_dSpecial[row] = std::clamp(min + (max - min) * fy, min, max);
+    }
+}
+
+void CMultiControl::OpenEdit(int row, const RECT& rect, const CString& text, BOOL numeric, BOOL multiline)
+{
+    auto* edit = new CInplaceEdit;
+    edit->m_nRowId = row;
+    edit->m_bNumeric = numeric ? 1 : 0;
+    edit->m_nMin = 0;
+    edit->m_nMax = 0; // no upper limit while typing; the row's range applies at the end
+    m_nEditRow = row;
+    const BOOL made = multiline ? edit->CreateMultiline(rect, this, text) : edit->Create(rect, this, text);
+    if (!made)
+    {
+        delete edit;
+        m_nEditRow = -1;
+    }
+}
+
+void CMultiControl::OpenCombo(int row, const CStringArray& items, int current)
+{
+    m_nComboRow = row;
+    new CInPlaceComboBox(this, m_rcRow[row], items, current);
+}
+
+void CMultiControl::OpenColorPopup(int row)
+{
+    const RECT& r = m_rcRow[row];
+    POINT corners[2] = {{r.right - 85, r.top}, {r.right, r.bottom}};
+    ::ClientToScreen(m_hWnd, &corners[0]);
+    ::ClientToScreen(m_hWnd, &corners[1]);
+    m_nColorRow = row;
+    auto* popup = new CColorPopup;
+    const RECT area{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    const auto colour = [](double v) { return static_cast<COLORREF>(static_cast<long long>(v)); };
+    if (!popup->Create(area, this, CPS_XTP_SELFDELETE | CPS_XTP_MORECOLORS, colour(m_dValue[row]),
+                       colour(m_dSpecial[row])))
+    {
+        delete popup;
+        return;
+    }
+    popup->SetFocus();
+}
+
+void CMultiControl::LoadFontList()
+{
+    if (m_arrFonts.GetSize() > 0)
+        return;
+    std::vector<CString> names;
+    for (CString face : gf::InstalledFontFamilies())
+    {
+        face.Remove(u'@');
+        if (face.IsEmpty())
+            continue;
+        const bool known = std::any_of(names.begin(), names.end(),
+                                       [&](const CString& n) { return n.CompareNoCase(face) == 0; });
+        if (!known)
+            names.push_back(face);
+    }
+    std::stable_sort(names.begin(), names.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    m_arrFonts.Add(u"Default");
+    for (const CString& n : names)
+        m_arrFonts.Add(n);
+}
+
+void CMultiControl::ClickRow(int row, POINT p, BOOL ctrl)
+{
+    const RECT& r = m_rcRow[row];
+    const int type = BaseType(row);
+    switch (type)
+    {
+    case 19:
+        break;
+    case 15:
+    case 20:
+    case 21:
+        SetPadFromPoint(row, p, ctrl);
+        NotifyParent(5);
+        Redraw();
+        StartDrag(row, p);
+        break;
+    case 4:
+        if (McHit(RECT{r.right - 85, r.top, r.right, r.bottom}, p))
+        {
+            m_nPressedRow = -1;
+            OpenColorPopup(row);
+        }
+        break;
+    case 7:
+        m_nPressedRow = -1;
+        OpenEdit(row, RECT{r.left, r.top - 2, r.right, r.bottom + 2}, m_strText[row], FALSE, FALSE);
+        break;
+    case 17:
+        m_nPressedRow = -1;
+        OpenEdit(row, r, m_strText[row], FALSE, m_dMax[row] > 0);
+        break;
+    case 16:
+    {
+        m_nPressedRow = -1;
+        CString number;
+        number.Format(u"%d", McTrunc(m_dValue[row]));
+        OpenEdit(row, RECT{r.left, r.top - 2, r.right, r.bottom + 2}, number, TRUE, FALSE);
+        break;
+    }
+    case 8:
+        if (m_dSpecial[row] == 1 && McHit(RECT{r.right - 47, r.top, r.right - 17, r.bottom}, p))
+        {
+            if (p.x < r.right - 32)
+            {
+                m_nStepperHalf = 1;
+                m_dValue[row] = std::max(0.0, m_dValue[row] - 1);
+            }
+            else
+            {
+                m_nStepperHalf = 2;
+                m_dValue[row] = std::min(m_dMax[row], m_dValue[row] + 1);
+            }
+            NotifyParent(5);
+            Redraw();
+        }
+        else
+        {
+            CStringArray items;
+            const CString& text = m_strText[row];
+            int start = 0;
+            const int max = McTrunc(m_dMax[row]);
+            for (int k = 0; k < max; ++k)
+            {
+                const int bar = text.Find(u'|', start);
+                if (bar < 0)
+                    break;
+                items.Add(text.Mid(start, bar - start));
+                start = bar + 1;
+            }
+            if (start < text.GetLength())
+                items.Add(text.Mid(start));
+            m_nPressedRow = -1;
+            OpenCombo(row, items, McTrunc(m_dValue[row]));
+        }
+        break;
+    case 9:
+        LoadFontList();
+        m_nPressedRow = -1;
+        OpenCombo(row, m_arrFonts, McTrunc(m_dValue[row]));
+        break;
+    case 1:
+    case 6:
+    case 18:
+        m_dValue[row] = m_dValue[row] == m_dMax[row] ? m_dMin[row] : m_dMax[row];
+        UpdateEnabledRows();
+        Redraw();
+        break;
+    case 12:
+    {
+        const int n = std::max(1, McTrunc(m_dMax[row]));
+        const int width = std::max(1, static_cast<int>(r.right - r.left) / n);
+        const int k = std::clamp(static_cast<int>(p.x - r.left) / width, 0, n - 1);
+        m_dValue[row] = k + 1;
+        Redraw();
+        break;
+    }
+    case 22:
+        Redraw();
+        StartDrag(row, p);
+        break;
+    case 3:
+    case 24:
+    {
+        const int max = McTrunc(m_dMax[row]);
+        int v;
+        if (type == 3)
+        {
+            const double height = std::max(1, static_cast<int>(r.bottom - r.top));
+            v = McTrunc((p.y - r.top) / height * (m_dMax[row] + 1));
+        }
+        else
+        {
+            const int column = std::max(1, McTrunc((r.right - r.left) / (m_dMax[row] + 1)));
+            v = static_cast<int>(p.x - r.left) / column;
+        }
+        m_dValue[row] = v < 0 ? 0 : v >= m_dMax[row] ? max : v;
+        Redraw();
+        break;
+    }
+    case 5:
+    case 23:
+        ClickImageRow(row, p);
+        break;
+    default:
+        StartDrag(row, p);
+        break;
+    }
+}
+
+LRESULT CMultiControl::OnLButtonDown(WPARAM wParam, LPARAM lParam)
+{
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    m_nChangedRow = -1;
+    SetFocus();
+    if (m_nTypingRow >= 0)
+    {
+        m_nCurrentRow = m_nTypingRow;
+        NotifyParent(8);
+        EndTyping();
+        Redraw();
+        return 0;
+    }
+    m_nPressedRow = m_nColorRow = m_nEditRow = m_nComboRow = m_nFileButtonRow = -1;
+    m_nThumbGrab = 0;
+    if (m_bDragging)
+        return DefWindowProc(WM_LBUTTONDOWN, wParam, lParam);
+    RECT client;
+    GetClientRect(&client);
+    if (m_nScrollMin < 0 && p.x >= client.right - kMcScrollBar)
+    {
+        m_bScrollHover = m_bScrollDrag = TRUE;
+        if (McHit(m_rcThumb, p))
+            m_nThumbGrab = (m_rcThumb.top + m_rcThumb.bottom) / 2 - p.y;
+        else
+        {
+            const int height = client.bottom - client.top;
+            const int L = std::max(kMcMinThumb, height + m_nScrollMin);
+            const int free = height - L;
+            if (free > 0)
+                m_nScroll = std::clamp(McTrunc(static_cast<double>(p.y - L / 2) / free * m_nScrollMin),
+                                       m_nScrollMin, 0);
+        }
+        SetCapture();
+        Invalidate(FALSE);
+        return 0;
+    }
+    if (m_nButtonRow >= 0 && McHit(m_rcGroupButton, p))
+    {
+        m_nChangedRow = m_nButtonRow;
+        m_nCurrentRow = m_nButtonRow;
+        m_nButtonRow = -1;
+        NotifyParent(8);
+        Invalidate(FALSE);
+        return 0;
+    }
+    m_nButtonRow = -1;
+    const int count = std::min(m_nRowCount, static_cast<int>(kRows));
+    for (int i = 0; i < count; ++i)
+    {
+        const RECT& r = m_rcRow[i];
+        if (IsRowEnabled(i) && McIsSliderType(BaseType(i)) && McHit(RECT{r.right - 40, r.top - 17, r.right, r.top - 3}, p))
+        {
+            StartTyping(i);
+            Invalidate(FALSE);
+            return 0;
+        }
+        if (!McHit(r, p))
+            continue;
+        m_nHoverRow = i;
+        const int before = m_nCurrentRow;
+        m_nCurrentRow = i;
+        if (m_bHighlightCurrent)
+        {
+            if (m_nGroupButton > 0 && m_bSelectOnly)
+                m_nButtonRow = i;
+            if (before != i)
+                NotifyParent(8);
+            Invalidate(FALSE);
+        }
+        if (m_bSelectOnly)
+            break;
+        if (IsRowEnabled(i))
+        {
+            m_nPressedRow = i;
+            ClickRow(i, p, (wParam & MK_CONTROL) != 0);
+        }
+        break;
+    }
+    return 0;
+}
+
+LRESULT CMultiControl::OnMouseMove(WPARAM wParam, LPARAM lParam)
+{
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    RECT client;
+    GetClientRect(&client);
+    const int row = m_nPressedRow;
+    if (m_bDragging && row >= 0 && row < kRows)
+    {
+        m_ptDrag[row] = p;
+        const RECT& r = m_rcRow[row];
+        const double min = m_dMin[row], max = m_dMax[row];
+        const double perPixel = (max - min) / (static_cast<int>(r.right - r.left) + 1);
+        switch (m_nType[row])
+        {
+        case 23:
+            ScrollListTo(row, p);
+            Redraw();
+            break;
+        case 0:
+        {
+            double v = perPixel * (p.x - m_ptPress[row].x) + m_dDragStart;
+            if (max - min >= 250)
+            {
+                v = std::trunc(v);
+                m_dDragStart = std::trunc(m_dDragStart);
+            }
+            else if (max - min >= 99)
+            {
+                v = std::trunc(v * 10) * 0.1;
+                m_dDragStart = std::trunc(m_dDragStart * 10) * 0.1;
+            }
+            if (v != m_dDragStart)
+            {
+                SetValue(row, v);
+                NotifyParent(5);
+                Redraw();
+            }
+            break;
+        }
+        case 15:
+        case 20:
+        case 21:
+            SetPadFromPoint(row, p, (wParam & MK_CONTROL) != 0);
+            NotifyParent(5);
+            Redraw();
+            break;
+        case 11:
+        case 13:
+        case 14:
+        {
+            const double k = perPixel * (p.x - m_ptPress[row].x) + m_dDragStart;
+            if (k != m_dDragStart)
+            {
+                SetPositionFromDrag(row, k);
+                NotifyParent(5);
+                Redraw();
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    else if (m_bScrollDrag)
+    {
+        const int height = client.bottom - client.top;
+        const int L = std::max(kMcMinThumb, height + m_nScrollMin);
+        const int free = height - L;
+        if (free > 0)
+            m_nScroll = std::clamp(McTrunc(static_cast<double>(m_nThumbGrab - L / 2 + p.y) / free * m_nScrollMin),
+                                   m_nScrollMin, 0);
+        Invalidate(FALSE);
+    }
+    else
+    {
+        const BOOL hover = m_nScrollMin < 0 && p.x >= client.right - kMcScrollBar;
+        int under = -1;
+        const int count = std::min(m_nRowCount, static_cast<int>(kRows));
+        for (int i = 0; i < count; ++i)
+            if (McHit(m_rcRow[i], p))
+                under = i;
+        if (under != m_nHoverRow)
+        {
+            m_nHoverRow = under;
+            Invalidate(FALSE);
+        }
+        if (hover != m_bScrollHover)
+        {
+            m_bScrollHover = hover;
+            Invalidate(FALSE);
+        }
+    }
+    return DefWindowProc(WM_MOUSEMOVE, wParam, lParam);
+}
+
+LRESULT CMultiControl::OnLButtonUp(WPARAM wParam, LPARAM lParam)
+{
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    m_nStepperHalf = 0;
+    const int row = m_nPressedRow;
+    if ((row >= 0 && row < kRows) || m_bSelectOnly)
+    {
+        if (row >= 0 && row < kRows && m_nType[row] == 22)
+        {
+            // A closed pad opens on release and stays open until the next press ends.
+            m_nExpandedRow = row;
+            m_nType[row] = 15;
+            Redraw();
+            RECT client;
+            GetClientRect(&client);
+            const int below = m_rcRow[row].bottom + 5 - client.bottom;
+            if (below > 0)
+            {
+                m_nScroll -= below;
+                Redraw();
+            }
+        }
+        else
+        {
+            if (m_nExpandedRow >= 0 && m_nExpandedRow < kRows)
+            {
+                m_nType[m_nExpandedRow] = 22;
+                m_nExpandedRow = -1;
+                Redraw();
+            }
+            const bool listScroll = m_bDragging && row >= 0 && row < kRows && m_nType[row] == 23;
+            if (!listScroll)
+                NotifyParent(8);
+        }
+    }
+    m_bScrollHover = m_bScrollDrag = FALSE;
+    m_bDragging = FALSE;
+    m_dDragStart = 0;
+    m_nPressedRow = -1;
+    m_nFileButtonRow = -1;
+    Invalidate(FALSE);
+    return DefWindowProc(WM_LBUTTONUP, wParam, lParam);
+}
+
+LRESULT CMultiControl::OnRButtonDown(WPARAM wParam, LPARAM lParam)
+{
+    if (m_nGroupButton <= 0)
+        return DefWindowProc(WM_RBUTTONDOWN, wParam, lParam);
+    if (m_nButtonRow >= 0)
+    {
+        m_nButtonRow = -1;
+        Invalidate(FALSE);
+        return 0;
+    }
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const int count = std::min(m_nRowCount, static_cast<int>(kRows));
+    for (int i = 0; i < count; ++i)
+        if (McHit(m_rcRow[i], p))
+        {
+            m_nButtonRow = m_nHoverRow = m_nCurrentRow = i;
+            break;
+        }
+    Invalidate(FALSE);
+    return DefWindowProc(WM_RBUTTONDOWN, wParam, lParam);
+}
+
+BOOL CMultiControl::HandleMouseWheel(UINT, short delta, POINT screen)
+{
+    if (!m_hWnd || !IsWindowVisible() || !IsWindowEnabled())
+        return FALSE;
+    POINT p = screen;
+    ::ScreenToClient(m_hWnd, &p);
+    RECT client;
+    GetClientRect(&client);
+    if (!McHit(client, p))
+        return FALSE;
+    OnWheel(delta, screen);
+    return TRUE;
+}
+
+LRESULT CMultiControl::OnMouseWheelMessage(WPARAM wParam, LPARAM lParam)
+{
+    const POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (HandleMouseWheel(LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam), screen))
+        return 0;
+    return DefWindowProc(WM_MOUSEWHEEL, wParam, lParam);
+}
+
+void CMultiControl::OnWheel(short delta, POINT screen)
+{
+    m_nFlashRow = -1;
+    POINT p = screen;
+    ::ScreenToClient(m_hWnd, &p);
+    for (int i = 0; i < kRows && i < m_nRowCount; ++i)
+    {
+        if (!McHit(m_rcRow[i], p))
+            continue;
+        if (m_nType[i] == 0)
+        {
+            if (delta == 0)
+                return;
+            const double min = m_dMin[i], max = m_dMax[i];
+            const double step = max > min ? (max - min) * 0.01 : 0.1;
+            const double before = m_dValue[i];
+            m_dValue[i] = std::clamp(delta < 0 ? before + step : before - step, min, std::max(min, max));
+            m_nFlashRow = i;
+            Redraw();
+            if (m_dValue[i] != before)
+            {
+                m_nFlashTicks = 0;
+                SetTimer(kMcFlashTimer, kMcFlashTick, nullptr);
+            }
+            return;
+        }
+        if (m_nType[i] == 23)
+        {
+            ScrollImageList(i, delta < 0 ? 1 : -1);
+            Redraw();
+            return;
+        }
+    }
+    if (m_nScrollMin < 0)
+    {
+        SetFocus();
+        m_nScroll = std::clamp(m_nScroll + (delta > 0 ? 30 : -30), m_nScrollMin, 0);
+        Invalidate(FALSE);
+    }
+}
+
+LRESULT CMultiControl::OnTimerMessage(WPARAM wParam, LPARAM lParam)
+{
+    KillTimer(wParam);
+    if (wParam != kMcFlashTimer)
+    {
+        Invalidate(FALSE);
+        return DefWindowProc(WM_TIMER, wParam, lParam);
+    }
+    if (++m_nFlashTicks > kMcFlashTicksToCommit)
+    {
+        m_nFlashRow = -1;
+        m_nFlashTicks = 0;
+        NotifyParent(8);
+    }
+    else
+        SetTimer(kMcFlashTimer, kMcFlashTick, nullptr);
+    Redraw();
+    return 0;
+}
+
+void CMultiControl::TakeEditText(int row, LPCTSTR text)
+{
+    if (row < 0 || row >= kRows || row >= m_nRowCount)
+        return;
+    const CString value = text ? CString(text) : CString();
+    const int type = BaseType(row);
+    if (type == 7 || type == 17)
+    {
+        if (m_strText[row] != value)
+            m_strText[row] = value;
+    }
+    else if (type == 16)
+    {
+        const std::string digits = value.ToUtf8();
+        const long n = std::strtol(digits.c_str(), nullptr, 10);
+        // Lowered to the maximum first, so a minimum above it wins.
+        m_dValue[row] = static_cast<double>(std::max(std::min(n, static_cast<long>(McTrunc(m_dMax[row]))),
+                                                     static_cast<long>(McTrunc(m_dMin[row]))));
+    }
+}
+
+LRESULT CMultiControl::OnInplaceChange(WPARAM wParam, LPARAM lParam)
+{
+    TakeEditText(static_cast<int>(wParam), reinterpret_cast<LPCTSTR>(lParam));
+    return 0;
+}
+
+LRESULT CMultiControl::OnInplaceEndEdit(WPARAM wParam, LPARAM lParam)
+{
+    TakeEditText(static_cast<int>(wParam), reinterpret_cast<LPCTSTR>(lParam));
+    m_nEditRow = -1;
+    Redraw();
+    NotifyParent(8);
+    return 0;
+}
+
+LRESULT CMultiControl::OnInplaceSelect(WPARAM, LPARAM lParam)
+{
+    const int row = m_nComboRow;
+    if (row >= 0 && row < kRows && row < m_nRowCount)
+    {
+        int index = static_cast<int>(lParam);
+        index = std::max(index, McTrunc(m_dMin[row]));
+        const int type = BaseType(row);
+        if (type == 8)
+            index = std::min(index, McTrunc(m_dMax[row]));
+        else if (type == 9)
+        {
+            index = std::min(index, static_cast<int>(m_arrFonts.GetSize()) - 1);
+            if (index >= 0)
+                m_strText[row] = m_arrFonts[index];
+        }
+        m_dValue[row] = index;
+    }
+    Redraw();
+    NotifyParent(8);
+    return 0;
+}
+
+LRESULT CMultiControl::OnColorSelected(WPARAM wParam, LPARAM)
+{
+    const int row = m_nColorRow;
+    if (row >= 0 && row < kRows && row < m_nRowCount)
+        m_dValue[row] = static_cast<double>(static_cast<uint32_t>(wParam));
+    Redraw();
+    NotifyParent(8);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Image rows
+
+namespace
+{
+constexpr COLORREF kMcButtonFace = 0x968984;
+constexpr COLORREF kMcLight = 0x969696;
+constexpr COLORREF kMcDark = 0x202020;
+constexpr int kMcFileButton = 20;
+constexpr int kMcNameStrip = 15;
+constexpr int kMcListScrollBar = 10;
+
+// The last path separator ('/' or '\\'), -1 when none.
+int McLastSeparator(const CString& path)
+{
+    return std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\'));
+}
+
+// The name after the last separator, when that separator is not the first character.
+CString McFileName(const CString& path)
+{
+    const int at = McLastSeparator(path);
+    return at > 0 ? path.Mid(at + 1) : path;
+}
+
+bool McIsListedPicture(const CString& path)
+{
+    CString ending = path.Right(4);
+    ending.MakeLower();
+    for (const char16_t* e : {u".jpg", u".bmp", u".png", u".gif", u".tga", u".tif", u".pcx", u".pn1", u".pt1", u".pn0"})
+        if (ending == e)
+            return true;
+    return false;
+}
+
+std::filesystem::path McFsPath(const CString& path)
+{
+    return std::filesystem::path(path.ToUtf8());
+}
+} // namespace
+
+BOOL CMultiControl::FileExists(const CString& path)
+{
+    if (path.IsEmpty())
+        return FALSE;
+    std::error_code ec;
+    return std::filesystem::exists(McFsPath(path), ec) ? TRUE : FALSE;
+}
+
+CString CMultiControl::DefaultThumbFolder()
+{
+    return gf::GetDocumentsFolder() + u"/GlowFurnace/Thumbnails";
+}
+
+CString CMultiControl::GetThumbnailPath(const CString& path) const
+{
+    CString prefix;
+    if (!m_strImageFolder.IsEmpty())
+    {
+        const int at = McLastSeparator(m_strImageFolder);
+        prefix = (at > 0 ? m_strImageFolder.Mid(at + 1) : CString()) + u"/";
+        prefix.Trim();
+        prefix.Replace(u'/', u'_');
+        prefix.Replace(u'\\', u'_');
+        prefix.Replace(u' ', u'_');
+    }
+    // Thumbnails never go beside the user's pictures: without a folder of the
+    // owner's they go to the per-user one.
+    const CString folder = m_strThumbFolder.IsEmpty() ? DefaultThumbFolder() : m_strThumbFolder;
+    if (McLastSeparator(path) > 0 && !folder.IsEmpty())
+        return folder + u"/TMB_" + prefix + McFileName(path) + u".tmb";
+    return path + u".tmb";
+}
+
+CString CMultiControl::ResolveImageFile(const CString& path)
+{
+    CString name = McFileName(path);
+    name.MakeLower();
+    CString result = FileExists(path) ? path : CString();
+    m_arrImageFiles.RemoveAll();
+    std::vector<CString> found;
+    CString match;
+    if (!m_strImageFolder.IsEmpty())
+    {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(McFsPath(m_strImageFolder), ec), end; !ec && it != end;
+             it.increment(ec))
+        {
+            std::error_code kind;
+            if (it->is_directory(kind))
+                continue;
+            const CString file = CString::FromUtf8(it->path().filename().string());
+            if (file.IsEmpty() || file == u"." || file == u"..")
+                continue;
+            const CString full = m_strImageFolder + u"/" + file;
+            if (!McIsListedPicture(full))
+                continue;
+            found.push_back(full);
+            CString lower = file;
+            lower.MakeLower();
+            if (lower == name)
+                match = full;
+        }
+    }
+    // By the lower-case path without its extension; equal keys keep their order.
+    const auto key = [](const CString& p)
+    {
+        CString k = p.Left(std::max(0, p.GetLength() - 4));
+        k.MakeLower();
+        return k;
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const CString& a, const CString& b) { return key(a).Compare(key(b)) < 0; });
+    for (const CString& f : found)
+        m_arrImageFiles.Add(f);
+    if (result.IsEmpty() && !match.IsEmpty())
+        result = match;
+    if (result.IsEmpty() && !name.IsEmpty())
+        result = CString(u"Missing: ") + name;
+    return result;
+}
+
+void CMultiControl::SelectBrowserEntry(int row)
+{
+    if (row < 0 || row >= kRows)
+        return;
+    const int visible = McTrunc(m_dSpecial[row]);
+    const int n = static_cast<int>(m_arrImageFiles.GetSize());
+    CString text = m_strText[row];
+    text.MakeLower();
+    for (int i = 0; i < n; ++i)
+    {
+        CString entry = m_arrImageFiles[i];
+        entry.MakeLower();
+        if (entry != text)
+            continue;
+        m_dValue[row] = i;
+        if (i < m_nFirstEntry || i >= m_nFirstEntry + visible + 1)
+            m_nFirstEntry = i - visible / 2;
+        m_nFirstEntry = std::max(std::min(m_nFirstEntry, n - visible), 0);
+        return;
+    }
+}
+
+void CMultiControl::ScrollImageList(int row, int step)
+{
+    const int n = static_cast<int>(m_arrImageFiles.GetSize());
+    const int last = std::max(0, n - McTrunc(m_dSpecial[row]));
+    m_nFirstEntry = std::clamp(m_nFirstEntry + step, 0, last);
+}
+
+void CMultiControl::ScrollListTo(int row, POINT p)
+{
+    const int n = static_cast<int>(m_arrImageFiles.GetSize());
+    const double special = m_dSpecial[row];
+    const int free = McTrunc(n - special);
+    if (n <= 0 || free <= 0)
+        return;
+    const int top = m_rcRow[row].top;
+    const int H = McTrunc(m_nCellHeight * special);
+    const int L = McTrunc(special / n * H);
+    if (H - L <= 0)
+        return;
+    const int first = McTrunc(static_cast<double>(p.y - L / 2 - top) / (H - L) * (free + 1));
+    m_nFirstEntry = std::max(std::min(first, free), 0);
+}
+
+BOOL CMultiControl::AskImageFile(int mode, CString* chosen)
+{
+    const bool program = mode == 10;
+    CFileDialog dialog(TRUE, program ? u"*.exe" : u"*.Png;*.Jpg;*.Bmp;*.Pcx;*.Tga;*.Tif;*.Psd;*.Pcd", nullptr,
+                       OFN_FILEMUSTEXIST,
+                       program ? u"Application|*.exe||"
+                               : u"All Supported Image Files|*.BMP;*.JPG;*.PCX;*.PNG;*.TGA;*.TIF;*.PSD;*.PCD|"
+                                 u"PNG Files (*.PNG)|*.PNG|JPEG Files (*.JPG)|*.JPG|All files (*.*)|*.*||",
+                       this);
+    dialog.m_ofn.lpstrTitle = u"Load image file";
+    if (!program)
+        dialog.m_ofn.lpstrInitialDir = m_strImageFolder;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    *chosen = dialog.GetPathName();
+    return TRUE;
+}
+
+void CMultiControl::PickImageFile(int mode, int row)
+{
+    (void)row;
+    CString chosen;
+    if (!AskImageFile(mode, &chosen) || chosen.IsEmpty())
+        return;
+    const int at = McLastSeparator(chosen);
+    if (mode != 10 && mode != 100 && at >= 0)
+        m_strImageFolder = chosen.Left(at);
+    if (mode != 10)
+    {
+        // The next paint makes the thumbnail anew.
+        const CString thumb = GetThumbnailPath(chosen);
+        std::error_code ec;
+        if (FileExists(thumb))
+            std::filesystem::remove(McFsPath(thumb), ec);
+    }
+    if (m_nPressedRow >= 0 && m_nPressedRow < kRows)
+        m_strText[m_nPressedRow] = chosen;
+    if (m_nFileButtonRow >= 0 && m_nFileButtonRow < kRows)
+        m_dValue[m_nFileButtonRow] = mode == 100 ? -1 : 1;
+}
+
+void CMultiControl::ClickImageRow(int row, POINT p)
+{
+    const RECT r = m_rcRow[row];
+    const int type = BaseType(row);
+    const bool fileButton =
+        type == 5 ? p.x >= r.right - kMcFileButton
+                  : p.x >= r.right - kMcFileButton && p.y >= r.bottom - kMcNameStrip && p.y < r.bottom;
+    if (fileButton)
+    {
+        m_nFileButtonRow = row;
+        Redraw();
+        PickImageFile(type == 5 ? McTrunc(m_dSpecial[row]) : 100, row);
+        if (type == 23)
+            m_dValue[row] = -1;
+        m_nFileButtonRow = m_nPressedRow = -1;
+        Redraw();
+        NotifyParent(8);
+        return;
+    }
+    if (type != 23 || p.y >= r.bottom - kMcFileButton)
+        return;
+    const int n = static_cast<int>(m_arrImageFiles.GetSize());
+    if (p.x < r.right - kMcListScrollBar)
+    {
+        const int entry = (p.y - r.top) / std::max(1, m_nCellHeight) + m_nFirstVisibleEntry;
+        if (entry >= 0 && entry < n)
+        {
+            m_dValue[row] = entry;
+            m_strText[row] = m_arrImageFiles[entry];
+        }
+        Redraw();
+        NotifyParent(8);
+        return;
+    }
+    if (n > 0 && McTrunc(n - m_dSpecial[row]) > 0)
+    {
+        ScrollListTo(row, p);
+        m_bDragging = TRUE;
+        Redraw();
+        SetCapture();
+    }
+}
+
+void CMultiControl::DrawFileButton(CDC* dc, const RECT& r, BOOL held, BOOL greyed, COLORREF ink, COLORREF heldFill)
+{
+    dc->FillSolidRect(&r, held ? heldFill : kMcButtonFace);
+    if (greyed)
+        McFrame(dc, r, kMcGrey);
+    else if (held)
+        dc->Draw3dRect(&r, kMcDark, kMcLight);
+    else
+        dc->Draw3dRect(&r, kMcLight, kMcDark);
+    dc->SetTextColor(ink);
+    RECT text = r;
+    dc->DrawText(u"...", &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+}
+
+void CMultiControl::DrawFileRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const RECT field{0, Y - 5, W - 24, Y + 10};
+    if (greyed)
+        McFrame(dc, field, kMcGrey);
+    else
+    {
+        if (McTrunc(m_dSpecial[row]) == 1)
+            dc->FillSolidRect(&field, 0x9997D4);
+        McFrame(dc, field, kMcFieldFrame);
+    }
+    const COLORREF ink = greyed ? kMcGrey : RGB(0, 0, 0);
+    dc->SetTextColor(ink);
+    RECT name{field.left + 5, field.top, field.right - 5, field.bottom};
+    dc->DrawText(McFileName(m_strText[row]), &name, DT_SINGLELINE | DT_VCENTER);
+    DrawFileButton(dc, RECT{W - kMcFileButton, Y - 5, W, Y + 10}, m_nFileButtonRow == row, greyed, ink,
+                   kMcButtonFace);
+}
+
+void CMultiControl::DrawImageRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const int h = McTrunc(m_nCellHeight * m_dSpecial[row]);
+    DrawImageBrowser(dc, row, RECT{0, Y - 5, W, Y - 5 + h}, greyed);
+    const int bottom = Y - 5 + h + 20;
+    const RECT strip{0, bottom - kMcNameStrip, W - 24, bottom};
+    if (greyed)
+        McFrame(dc, strip, kMcGrey);
+    else
+    {
+        dc->FillSolidRect(&strip, 0xD6D0CD);
+        McFrame(dc, strip, kMcFieldFrame);
+    }
+    const COLORREF ink = greyed ? kMcGrey : RGB(0, 0, 0);
+    dc->SetTextColor(ink);
+    RECT name{strip.left + 5, strip.top, strip.right - 5, strip.bottom};
+    dc->DrawText(McFileName(m_strText[row]), &name, DT_SINGLELINE | DT_VCENTER);
+    DrawFileButton(dc, RECT{W - kMcFileButton, bottom - kMcNameStrip, W, bottom}, m_nFileButtonRow == row, greyed,
+                   ink, 0xA39D9A);
+}
+
+void CMultiControl::DrawImageBrowser(CDC* dc, int row, const RECT& list, BOOL greyed)
+{
+    CFont font;
+    font.CreateFont(-9, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, FF_SWISS, u"Arial");
+    HGDIOBJ oldFont = dc->SelectObject(font.m_hObject);
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(&list);
+    m_nFirstVisibleEntry = -1;
+    const int n = static_cast<int>(m_arrImageFiles.GetSize());
+    const int cell = m_nCellHeight;
+    for (int i = 0; i < n; ++i)
+    {
+        const int y = list.top + cell * (i - m_nFirstEntry);
+        if (y >= list.bottom || y + cell <= list.top)
+            continue;
+        if (m_nFirstVisibleEntry < 0)
+            m_nFirstVisibleEntry = i;
+        DrawBrowserEntry(dc, row, i, RECT{list.left, y, list.right, y + cell}, greyed);
+    }
+    const double special = m_dSpecial[row];
+    const int free = McTrunc(n - special);
+    if (free > 0)
+    {
+        const int h = list.bottom - list.top;
+        const RECT bar{list.right - kMcListScrollBar, list.top, list.right, list.bottom};
+        dc->FillSolidRect(&bar, 0x635952);
+        const RECT inside{bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1};
+        const int m = McTrunc(h * special / n);
+        const int centre = list.top + 1 + McTrunc(m_nFirstEntry * static_cast<double>(h - m) / free + m / 2.0);
+        const RECT thumb{inside.left, std::max(inside.top, centre - m / 2), inside.right,
+                         std::min(inside.bottom, centre - m / 2 + m)};
+        if (thumb.bottom > thumb.top)
+            dc->FillSolidRect(&thumb, 0xAFA9A6);
+    }
+    dc->RestoreDC(saved);
+    dc->SelectObject(oldFont);
+}
+
+void CMultiControl::DrawBrowserEntry(CDC* dc, int row, int entry, const RECT& cell, BOOL greyed)
+{
+    if (greyed)
+    {
+        dc->FillSolidRect(&cell, 0x968984);
+        dc->SetTextColor(0x808080);
+    }
+    else if (McTrunc(m_dValue[row]) == entry && m_dValue[row] >= 0)
+    {
+        dc->FillSolidRect(&cell, 0xB8916D);
+        dc->SetTextColor(RGB(255, 255, 255));
+    }
+    else
+    {
+        dc->FillSolidRect(&cell, 0xDACFCB);
+        dc->SetTextColor(RGB(0, 0, 0));
+        dc->FillSolidRect(cell.left, cell.bottom - 1, cell.right - cell.left, 1, 0xB7B1AE);
+    }
+    DrawBrowserCell(dc, cell, m_arrImageFiles[entry], !greyed);
+}
+
+BOOL CMultiControl::LoadThumbnail(const CString& path, CISImageEx* thumb)
+{
+    const int ch = m_nCellHeight - 5;
+    const int cw = McTrunc(ch * 1.5);
+    const CString thumbPath = GetThumbnailPath(path);
+    std::error_code ec;
+    if (FileExists(thumbPath))
+    {
+        // A thumbnail older than its picture shows a picture that changed since: made again.
+        const auto made = std::filesystem::last_write_time(McFsPath(thumbPath), ec);
+        std::error_code ec2;
+        const auto changed = std::filesystem::last_write_time(McFsPath(path), ec2);
+        const bool stale = !ec && !ec2 && made < changed;
+        if (!stale && thumb->Load(thumbPath, IMAGEFILE_BMP, 0) == 0 && !thumb->IsEmpty())
+            return TRUE;
+    }
+    if (!FileExists(path) || thumb->Load(path, IMAGEFILE_AUTO, 0) != 0 || thumb->IsEmpty())
+        return FALSE;
+    if (thumb->m_nBpp != 24 && thumb->ConvertTo24() != 0)
+        return FALSE;
+    if (thumb->m_nWidth <= 0 || thumb->m_nHeight <= 0)
+        return FALSE;
+    // Scaled to cover cw x ch, then its top-left part kept.
+    const double a = static_cast<double>(thumb->m_nHeight) / thumb->m_nWidth;
+    int w = McTrunc(ch / a), h = ch;
+    if (w < cw)
+    {
+        w = cw;
+        h = McTrunc(cw * a);
+    }
+    if (w != thumb->m_nWidth || h != thumb->m_nHeight)
+    {
+        const SIZE size{w, h};
+        if (thumb->Resize(&size, 0, 0) != 0)
+            return FALSE;
+    }
+    thumb->CropTo(cw, ch, FALSE);
+    const std::filesystem::path target = McFsPath(thumbPath);
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), ec);
+    thumb->Save(thumbPath, IMAGEFILE_BMP); // a failed save is made again at the next paint
+    return TRUE;
+}
+
+void CMultiControl::DrawBrowserCell(CDC* dc, const RECT& cell, const CString& path, BOOL enabled)
+{
+    const int ch = m_nCellHeight - 5;
+    const int cw = McTrunc(ch * 1.5);
+    if (!path.IsEmpty())
+    {
+        CISImageEx image;
+        if (LoadThumbnail(path, &image))
+        {
+            if (image.m_nWidth > cw || image.m_nHeight > ch)
+                image.CropTo(cw, ch, FALSE);
+            const POINT at{cell.left + 1, cell.top + 1};
+            if (enabled)
+                image.Draw(dc, &at, 0);
+            else
+                DrawImageGreyed(dc, &image, at);
+        }
+    }
+    CString caption = McFileName(path);
+    const int dot = caption.ReverseFind(u'.');
+    if (dot >= 0)
+        caption = caption.Left(dot);
+    caption = CString(u" ") + caption + u" ";
+    const int mode = dc->SetBkMode(TRANSPARENT);
+    RECT text{cell.left + cw + 5, cell.top, cell.right, cell.bottom - 2};
+    dc->DrawText(caption, &text, DT_SINGLELINE | DT_VCENTER);
+    dc->SetBkMode(mode);
+}
+
+void CMultiControl::DrawImageGreyed(CDC* dc, const CISImageEx* image, POINT topLeft)
+{
+    CISImageEx copy;
+    if (!image || image->ConvertTo24Into(&copy) != 0 || copy.IsEmpty())
+        return;
+    const int rowBytes = copy.GetRowBytes();
+    for (int y = 0; y < copy.m_nHeight; ++y)
+    {
+        BYTE* p = copy.GetBits() + static_cast<size_t>(y) * rowBytes;
+        for (int x = 0; x < copy.m_nWidth; ++x, p += 3)
+        {
+            const int e = (p[0] + p[1] + p[2]) / 3;
+            p[0] = static_cast<BYTE>(std::min((e + 132) / 2, 132));
+            p[1] = static_cast<BYTE>(std::min((e + 137) / 2, 137));
+            p[2] = static_cast<BYTE>(std::min((e + 150) / 2, 150));
+        }
+    }
+    copy.Draw(dc, &topLeft, 0);
 }

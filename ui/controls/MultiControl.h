@@ -8,6 +8,14 @@
 // that type disabled (drawn greyed, ignores input), 100 a placeholder that
 // takes no room. Every paint lays the rows out from the top and keeps each
 // row's hit rectangle for the input handlers.
+//
+// Every change reaches the parent window as a posted WM_HSCROLL whose lParam is
+// the control's window: low word 5 while a value is changing, 8 when a change
+// is complete. The high word is the truncated value of the row pressed with the
+// left button (its low 16 bits), 0 when no row is pressed; so after typing, an
+// in-place editor or a pop-up it is 0 and the owner reads the rows back. The
+// in-place editors' live text changes update their row silently; only the end
+// of the edit is reported (code 8).
 
 #include "flow/MultiControlInterface.h"
 #include "platform/base/Collections.h"
@@ -17,6 +25,8 @@
 #include "platform/ui/Wnd.h"
 
 #include <vector>
+
+class CISImageEx;
 
 class CMultiControl : public CWnd, public IMultiControl
 {
@@ -61,6 +71,43 @@ public:
     void SetPositionFromDrag(int row, double p);
     void EnsureCurrentRowVisible();
     void Redraw();
+
+    // Input. The owner forwards its WM_MOUSEWHEEL here (screen point); FALSE
+    // when the control is hidden, disabled or not under the point.
+    BOOL HandleMouseWheel(UINT flags, short delta, POINT screen);
+    // The row whose group button was clicked last, or -1; reading clears it.
+    int TakeChangedRow();
+    // Typing a number into the current slider row.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // Font names offered by font rows: "Default", then the installed families.
+    void LoadFontList();
+    // Moves an image row's list by `step` entries within its files.
+    void ScrollImageList(int row, int step);
+
+    // Image rows. The file a type-23 row shows: the path when it exists, else
+    // the image folder's file of that name (any case), else "Missing: <name>";
+    // also lists the image folder's pictures into m_arrImageFiles.
+    CString ResolveImageFile(const CString& path);
+    // Selects the entry of a type-23 row that is its text and scrolls to it.
+    void SelectBrowserEntry(int row);
+    // The file picker of an image row: mode 10 chooses a program, 100 is a
+    // type-23 row's, anything else a type-5 row's.
+    void PickImageFile(int mode, int row);
+    // The ".tmb" thumbnail file of an image.
+    CString GetThumbnailPath(const CString& path) const;
+    static BOOL FileExists(const CString& path);
+    // The folder of the thumbnails when the owner set none: the per-user "Thumbnails".
+    static CString DefaultThumbFolder();
+    // The picker's question; FALSE when cancelled. Tests answer it.
+    virtual BOOL AskImageFile(int mode, CString* chosen);
+    // The thumbnail of one list entry, made and cached when missing or older than its image.
+    BOOL LoadThumbnail(const CString& path, CISImageEx* thumb);
+    void DrawImageBrowser(CDC* dc, int row, const RECT& list, BOOL greyed);
+    void DrawBrowserEntry(CDC* dc, int row, int entry, const RECT& cell, BOOL greyed);
+    void DrawBrowserCell(CDC* dc, const RECT& cell, const CString& path, BOOL enabled);
+    void DrawImageGreyed(CDC* dc, const CISImageEx* image, POINT topLeft);
+    // Posts WM_HSCROLL with `code` to the parent.
+    void NotifyParent(int code);
 
     // The stored type without the disabled offset.
     int BaseType(int row) const;
@@ -117,6 +164,17 @@ public:
     BOOL m_bTypingFresh = FALSE;
     double m_dTypingSaved = 0;
     int m_nExpandedRow = -1;
+    double m_dDragStart = 0;
+    int m_nFileButtonRow = -1;
+    int m_nColorRow = -1;
+    int m_nEditRow = -1;
+    int m_nComboRow = -1;
+    int m_nChangedRow = -1;
+    int m_nThumbGrab = 0;
+    // Image rows: the listed files of m_strImageFolder and the list's scroll position.
+    CStringArray m_arrImageFiles;
+    int m_nFirstEntry = 0;
+    int m_nFirstVisibleEntry = 0;
     CStringArray m_arrFonts;
     std::vector<BYTE> m_HueStrip;
     int m_nHueStripWidth = 0;
@@ -135,10 +193,37 @@ public:
 protected:
     LRESULT OnPaintMessage(WPARAM, LPARAM);
     LRESULT OnEraseBkgndMessage(WPARAM, LPARAM);
+    LRESULT OnLButtonDown(WPARAM, LPARAM);
+    LRESULT OnMouseMove(WPARAM, LPARAM);
+    LRESULT OnLButtonUp(WPARAM, LPARAM);
+    LRESULT OnRButtonDown(WPARAM, LPARAM);
+    LRESULT OnMouseWheelMessage(WPARAM, LPARAM);
+    LRESULT OnTimerMessage(WPARAM, LPARAM);
+    LRESULT OnInplaceChange(WPARAM, LPARAM);
+    LRESULT OnInplaceEndEdit(WPARAM, LPARAM);
+    LRESULT OnInplaceSelect(WPARAM, LPARAM);
+    LRESULT OnColorSelected(WPARAM, LPARAM);
+    void OnWheel(short delta, POINT screen);
     DECLARE_MESSAGE_MAP()
 
 private:
     BOOL WindowEnabled() const;
+    void ClickRow(int row, POINT p, BOOL ctrl);
+    void StartDrag(int row, POINT p);
+    void SetPadFromPoint(int row, POINT p, BOOL ctrl);
+    void StartTyping(int row);
+    void EndTyping();
+    // One key while typing: digits, '-' and '.' extend the number, Backspace
+    // shortens it, Enter keeps it and Esc restores the value from before.
+    void TypeKey(UINT vk);
+    double TypedNumber() const;
+    void OpenEdit(int row, const RECT& rect, const CString& text, BOOL numeric, BOOL multiline);
+    void OpenCombo(int row, const CStringArray& items, int current);
+    void OpenColorPopup(int row);
+    // Takes the text of an in-place edit into its row; `final` applies the end-of-edit limits.
+    void TakeEditText(int row, LPCTSTR text);
+    // The number being typed over a slider's value text.
+    void DrawTypingBox(CDC* dc, int Y, int W);
     void DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed, int* advance);
     void DrawChoiceItem(CDC* dc, const RECT& item, const CString& caption, BOOL selected, BOOL boxed,
                         BOOL greyed, int right);
@@ -152,4 +237,9 @@ private:
     void DrawRowMarks(CDC* dc, int row, int W);
     void DrawScrollBar(CDC* dc, const RECT& client);
     void DrawLinkArrow(CDC* dc, const RECT& client);
+    void DrawFileRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    void DrawImageRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    void DrawFileButton(CDC* dc, const RECT& r, BOOL held, BOOL greyed, COLORREF ink, COLORREF heldFill);
+    void ClickImageRow(int row, POINT p);
+    void ScrollListTo(int row, POINT p);
 };
