@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/ObjectsPaneHost.h"
 #include "app/PageHost.h"
+#include "app/Pane2Dlg.h"
 #include "app/PaneDlg.h"
 #include "app/PathDialog.h"
 #include "app/SettingsDlg.h"
@@ -140,6 +141,29 @@ void InstallAppServices()
         pane->SetDocument(frame->GetActiveGlowDocument());
         return pane->Create(frame) ? pane.release() : nullptr;
     });
+    CMainFrame::RegisterPaneFactory(CMainFrame::kAdjustmentPane, [](CMainFrame* frame, UINT) -> CWnd* {
+        auto pane = std::make_unique<CDockPaneWnd<CPane2Dlg>>();
+        if (!pane->Create(frame))
+            return nullptr;
+        pane->SetDocument(frame->GetActiveGlowDocument());
+        return pane.release();
+    });
+    // What the Adjustment pane's buttons ask of the document; the Parameters Group's
+    // own commands come with the virtual-effect editor.
+    CPane2Dlg::DocumentCommands& commands = CPane2Dlg::Commands();
+    commands.selectParametersGroup = [](CGlowFurnaceDoc* doc) { return doc && doc->SelectParametersGroup(); };
+    commands.goToSelectedObject = [](CGlowFurnaceDoc* doc, int flag) {
+        if (doc)
+            doc->GoToSelectedObject(flag);
+    };
+    commands.goToInputLink = [](CGlowFurnaceDoc* doc, int flag) {
+        if (doc)
+            doc->GoToInputLink(flag);
+    };
+    commands.goToOutputLink = [](CGlowFurnaceDoc* doc, int flag) {
+        if (doc)
+            doc->GoToOutputLink(flag);
+    };
     CMainFrame::RegisterPaneFactory(CMainFrame::kQuickHelpPane, [](CMainFrame* frame, UINT) -> CWnd* {
         auto pane = std::make_unique<CDockPaneWnd<CHelpPaneDlg>>();
         return pane->Create(frame) ? pane.release() : nullptr;
@@ -183,5 +207,20 @@ void InstallAppServices()
     if (CGlowFurnaceApp* app = App())
         services.commandLine = &app->m_strCmdLine;
     gf::views::SetPreviewServices(services);
+}
+
+void RemoveAppServices()
+{
+    CGlowFurnaceApp::SetFileTypeRegistrar(nullptr);
+    CGlowFurnaceApp::SetHtmlControlStartup(nullptr);
+    CPageHost::Set(nullptr);
+    SetSourceCodeGenerator(nullptr);
+    for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kAdjustmentPane, CMainFrame::kQuickHelpPane})
+        CMainFrame::RegisterPaneFactory(id, nullptr);
+    CMainFrame::SetWelcomeShower(nullptr);
+    CMainFrame::SetTutorialShower(nullptr);
+    CExportSettings::SetSettingsOpener(nullptr);
+    CPane2Dlg::Commands() = CPane2Dlg::DocumentCommands{};
+    gf::views::SetPreviewServices(PreviewServices{});
 }
 } // namespace gf::app

@@ -8,4 +8,6 @@
 namespace gf::app
 {
 void InstallAppServices();
+// Takes them away again (tests; the program keeps them to its end).
+void RemoveAppServices();
 } // namespace gf::app

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 #include "app/HelpPaneDlg.h"
+#include "app/Pane2Dlg.h"
 #include "app/PaneDlg.h"
 #include "app/GlowFurnaceApp.h"
 #include "app/SplashWnd.h"
@@ -661,9 +662,29 @@ void CMainFrame::SetDocument(CGlowFurnaceDoc* document)
             pane->SetDocument(document);
 }
 
-void CMainFrame::ShowObjectParameters(CGraphNode*, int) {}
-void CMainFrame::ShowGroupParameters(CGraphGroup*) {}
-void CMainFrame::RefreshObjectHistogram(int) {}
+CPane2Dlg* CMainFrame::AdjustmentPane() const
+{
+    auto* adjustment = dynamic_cast<CPane2Dlg*>(GetPaneDialog(kAdjustmentPane));
+    return adjustment && adjustment->GetSafeHwnd() ? adjustment : nullptr;
+}
+
+void CMainFrame::ShowObjectParameters(CGraphNode* node, int flag)
+{
+    if (CPane2Dlg* adjustment = AdjustmentPane())
+        adjustment->SetObject(node, flag);
+}
+
+void CMainFrame::ShowGroupParameters(CGraphGroup* group)
+{
+    if (CPane2Dlg* adjustment = AdjustmentPane())
+        adjustment->SetGroup(group);
+}
+
+void CMainFrame::RefreshObjectHistogram(int id)
+{
+    if (CPane2Dlg* adjustment = AdjustmentPane())
+        adjustment->RefreshHistogram(id);
+}
 void CMainFrame::ShowObjectHelp(const CString& description, const CString& name, const CString& helpList)
 {
     ShowHelp(description, name, helpList, TRUE);

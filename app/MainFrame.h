@@ -30,6 +30,7 @@
 class CGlowFurnaceDoc;
 class CImageConnectionView;
 class CPaneDlg;
+class CPane2Dlg;
 
 class CMainFrame : public CCommandFrameWnd,
                    public IDocFrame,
@@ -84,6 +85,8 @@ public:
     CWnd* GetPaneDialog(UINT paneId) const;
     // The Images pane's dialog once its window exists, else null.
     CPaneDlg* ImagesPane() const;
+    // The Adjustment pane's dialog once its window exists, else null.
+    CPane2Dlg* AdjustmentPane() const;
 
     // The document of the frame (null: none).
     CGlowFurnaceDoc* GetActiveGlowDocument() const;

@@ -1,0 +1,62 @@
+// The program as it starts: its own panes in the docking frame, fed by the frame's
+// forwarders, and its file types registered with the desktop.
+#include "tests/app/AppFixture.h"
+#include "app/AppServices.h"
+#include "app/HelpPaneDlg.h"
+#include "app/Pane2Dlg.h"
+#include "app/PaneDlg.h"
+#include "document/ShellReg.h"
+#include "flow/GraphConstants.h"
+#include "platform/files/Paths.h"
+#include "platform/files/Programs.h"
+
+#include <filesystem>
+
+namespace
+{
+class AppServicesTest : public AppFixture
+{
+protected:
+    void TearDown() override
+    {
+        AppFixture::TearDown();
+        gf::app::RemoveAppServices();
+        gf::SetProgramStarter(oldStarter);
+    }
+    gf::ProgramStarter oldStarter = gf::SetProgramStarter([this](const CString& program, const std::vector<CString>&) {
+        started.push_back(program.ToUtf8());
+        return 0;
+    });
+    std::vector<std::string> started;
+};
+} // namespace
+
+TEST_F(AppServicesTest, ThePanesAreTheProgramsOwnAndHearTheFrame)
+{
+    app = std::make_unique<RecordingApp>();
+    gf::app::InstallAppServices();
+    char name[] = "glowfurnace";
+    char* argv[] = {name};
+    app->SetCommandLine(1, argv);
+    ASSERT_TRUE(app->InitInstance());
+    Drain();
+
+    auto* images = dynamic_cast<CPaneDlg*>(Frame()->GetPaneDialog(CMainFrame::kImagesPane));
+    auto* adjustment = dynamic_cast<CPane2Dlg*>(Frame()->GetPaneDialog(CMainFrame::kAdjustmentPane));
+    auto* help = dynamic_cast<CHelpPaneDlg*>(Frame()->GetPaneDialog(CMainFrame::kQuickHelpPane));
+    ASSERT_NE(images, nullptr);
+    ASSERT_NE(adjustment, nullptr);
+    ASSERT_NE(help, nullptr);
+
+    Frame()->SetPanelSearchText(u"blur", 0);
+    EXPECT_EQ(images->m_wndProcessing.m_strFind, CString(u"blur"));
+    CGraphNode* output = Doc()->m_Flow.FindNode(Doc()->m_Flow.m_nOutputID);
+    ASSERT_NE(output, nullptr);
+    Frame()->ShowObjectParameters(output, 1);
+    EXPECT_EQ(adjustment->m_nCurrentId, output->m_nID);
+
+    // The three file types went to the desktop's files, and its caches were refreshed.
+    EXPECT_TRUE(std::filesystem::exists(CShellReg::MimePackagePath().ToUtf8()));
+    EXPECT_TRUE(std::filesystem::exists(CShellReg::DesktopEntryPath().ToUtf8()));
+    EXPECT_NE(std::find(started.begin(), started.end(), "update-mime-database"), started.end());
+}
