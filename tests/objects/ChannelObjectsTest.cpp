@@ -10,52 +10,9 @@ using namespace objtest;
 namespace
 {
 const ObjectEntry kChannelObjects[] = {
-    {.type = NODE_SPLITCHANNELS,
-     .name = u"Channel Split",
-     .description = u"Split Composite signal (RGB, HSL, Lab...) into its componnent",
-     .keyword = u"split",
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 50,
-     .height = 50,
-     .box = 0x6CB2BE,
-     .flags = kUpdateImmediately,
-     .rows = {{u"Channel 0 (R)|Channel 1 (G)|Channel 2 (B)|Channel 3 (A)", TYPE_ONEOFMANY, 0, 0, 3, 0},
-              {u"The Channel names will be correctly updated once the object auto-sense the incoming data",
-               TYPE_TEXT, 0, 0, 1, 0}},
-     .isClass = IsA<CGraphSplitChannels>},
-    {.type = NODE_MERGECHANNELS,
-     .name = u"Channel Merge",
-     .description = u"Merge Channel into a component",
-     .keyword = u"merge",
-     .inputs = 2,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 50,
-     .height = 50,
-     .box = 0x483D38,
-     .flags = kUpdateImmediately,
-     .rows = {{u"Auto-Sense", TYPE_CHECKBOXDISABLENEXT, 1, 0, 1, -1},
-              {u"Replace Ch. in Top Node", TYPE_LABEL, 0, 0, 3, 0},
-              {u"Merge to Channel 1|Merge to Channel 2|Merge to Channel 3|Merge to Alpha", TYPE_ONEOFMANY, 0, 0, 3,
-               0},
-              {u"With Ch.from Bottom Node", TYPE_LABEL, 0, 0, 3, 0},
-              {u"Use Channel 1|Use to Channel 2|use to Channel 3|use to Alpha", TYPE_ONEOFMANY, 0, 0, 3, 0}},
-     .templateFailures = false,
-     .isClass = IsA<CGraphMergeChannels>},
-    {.type = NODE_ALPHAMERGE,
-     .name = u"Merge Alpha",
-     .description = u"Merge Input RGB image A with an Alpha Channel that is obtained from the Image B by various "
-                    u"methods.",
-     .keyword = u"alpha",
-     .inputs = 2,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 80,
-     .height = 60,
-     .box = 0x818181,
-     .flags = kUpdateImmediately | kHideTitle,
-     .rows = {{u"Get Alpha Channel from:", TYPE_LABEL, 0, 0, 3, 0},
-              {u"Intensity |Red Channel |Green Channel |Blue Channel |Alpha Channel|Alpha + Alpha", TYPE_ONEOFMANY,
-               0, 0, 4, 0}},
-     .isClass = IsA<CGraphAlphaMerge>},
+    {.type = NODE_SPLITCHANNELS, .isClass = IsA<CGraphSplitChannels>},
+    {.type = NODE_MERGECHANNELS, .templateFailures = false, .isClass = IsA<CGraphMergeChannels>},
+    {.type = NODE_ALPHAMERGE, .isClass = IsA<CGraphAlphaMerge>},
 };
 
 TEST(ChannelObjects, PassTheHarness)
@@ -115,7 +72,8 @@ TEST(ChannelMerge, AutoSenseWritesTheSplitChannel)
     EXPECT_EQ(p[3], 44);
     EXPECT_EQ(merge->m_bmpOutput.m_nChannel, 0);
     EXPECT_EQ(merge->m_bmpOutput.m_nColorModel, COLORMODEL_HSL);
-    EXPECT_EQ(CGraphNode::GetChannelCaption(merge->m_nBottomColorSpace, merge->m_nBottomChannel), CString(u"S"));
+    EXPECT_EQ(CGraphNode::GetChannelCaption(merge->m_nBottomColorSpace, merge->m_nBottomChannel),
+              CString(u"S"));
     DrawOnCanvas(*merge);
 
     // A composite bottom replaces the colour bytes and keeps the top's alpha.

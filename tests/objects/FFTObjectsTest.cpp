@@ -21,50 +21,9 @@ using namespace objtest;
 namespace
 {
 const ObjectEntry kFFTObjects[] = {
-    {.type = NODE_FFT,
-     .name = u"FFT Convolution",
-     .description = u"Convolution using FFT. A convolution Kernel is a black & white image that will be applied to "
-                    u"Fourier transformation of the main image. Could be used to do special bluring such as Bokeh.",
-     .keyword = u"fft",
-     .inputs = 2,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 100,
-     .height = 50,
-     .flags = kLongProcess | kNoSizeMatch,
-     .rows = {{u"Radius", TYPE_SLIDER, 50, 0, 100, 0},
-              {u"Blooming Threshold", TYPE_SLIDER, 255, 0, 255, 0},
-              {u"Blooming Intensity", TYPE_SLIDER, 2, 1, 3, 0},
-              {u"Recalc only when necessary", TYPE_CHECKBOX, 1, 0, 1, 0},
-              {u"Set No Blooming", TYPE_PUSHBUTTON, 0, 0, 0, 0},
-              {u"Single Channel (2x Faster)", TYPE_CHECKBOX, 0, 0, 1, 0}},
-     .isClass = IsA<CGraphFFT>},
-    {.type = NODE_ELLIPSE,
-     .name = u"FFT Kernel (Ellipse)",
-     .description = u"Elliptical Kernel for FFT Convolution. When combined with the FFT it will blur image in the "
-                    u"direction of the kernel",
-     .keyword = u"impulse",
-     .inputs = 0,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 50,
-     .height = 50,
-     .flags = kUpdateImmediately | kKeepOutput,
-     .rows = {{u"Angle", TYPE_SLIDER, 45, 0, 180, 0},
-              {u"Length", TYPE_SLIDER, 70, 0, 100, 0},
-              {u"Width", TYPE_SLIDER, 2, 0, 100, 0},
-              {u"Exponential", TYPE_CHECKBOX, 1, 0, 1, 0},
-              {u"Opacity", TYPE_SLIDER, 100, 0, 100, 0}},
-     .isClass = IsA<CGraphEllipse>},
-    {.type = NODE_HEXAGON,
-     .name = u"FFT Kernel (Hexagon)",
-     .description = u"A kernel for FFT Convolution using hexagon. When combined with FFT Convolution it will "
-                    u"defocus image same way the aperture blades on camera will, producing bokeh effect",
-     .keyword = u"hexagon",
-     .inputs = 0,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 50,
-     .height = 50,
-     .rows = {{u"Sides", TYPE_SLIDER, 6, 3, 20, 1}, {u"Radius", TYPE_SLIDER, 50, 0, 100, 0}},
-     .isClass = IsA<CGraphHexagon>},
+    {.type = NODE_FFT, .isClass = IsA<CGraphFFT>},
+    {.type = NODE_ELLIPSE, .isClass = IsA<CGraphEllipse>},
+    {.type = NODE_HEXAGON, .isClass = IsA<CGraphHexagon>},
 };
 
 TEST(FFTObjects, PassTheHarness)
@@ -80,8 +39,8 @@ TEST(FFTConvolution, KernelAndTileSizes)
         double scale, r;
         int K, N;
     } cases[] = {
-        {1000, 1.0, 0.5, 50, 256}, {1000, 0.25, 0.5, 12, 64}, {1000, 1.0, 0.0, 0, 1},
-        {6000, 1.0, 0.5, 300, 2048}, {100, 1.0, 0.01, 0, 1}, {1000, 1.0, 0.01, 1, 4},
+        {1000, 1.0, 0.5, 50, 256},   {1000, 0.25, 0.5, 12, 64}, {1000, 1.0, 0.0, 0, 1},
+        {6000, 1.0, 0.5, 300, 2048}, {100, 1.0, 0.01, 0, 1},    {1000, 1.0, 0.01, 1, 4},
     };
     for (const Case& c : cases)
     {
@@ -287,11 +246,13 @@ TEST(FFTConvolution, MemoryThatCannotBeHadLeavesTheImagesUnchanged)
         ASSERT_TRUE(cap.Ok());
         EXPECT_EQ(fft->ProcessTwo(&image, &kernel), 0);
     }
-    EXPECT_EQ(std::vector<BYTE>(fft->m_bmpOutput.GetBits(), fft->m_bmpOutput.GetBits() + 40 * 30 * 4), before);
+    EXPECT_EQ(std::vector<BYTE>(fft->m_bmpOutput.GetBits(), fft->m_bmpOutput.GetBits() + 40 * 30 * 4),
+              before);
     ASSERT_EQ(fft->OnSizeInfo(40, 30, 40, 30, 0, 0, 1, 1, 1.0), 1);
     fft->m_bmpOutput.GetBits()[0] ^= 0x55;
     ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
-    EXPECT_NE(fft->m_bmpOutput.GetBits()[0], before[0] ^ 0x55) << "the failed run left no state that skips this one";
+    EXPECT_NE(fft->m_bmpOutput.GetBits()[0], before[0] ^ 0x55)
+        << "the failed run left no state that skips this one";
 #endif
 }
 
@@ -415,7 +376,7 @@ TEST(FFTConvolution, EqualsThePlainSerialFormOnEveryThreadCountAndInstructionSet
         int threshold;
         bool single;
     } cases[] = {
-        {37, 23, 50, 255, false}, {161, 97, 50, 200, false}, {161, 97, 100, 128, true},
+        {37, 23, 50, 255, false},  {161, 97, 50, 200, false}, {161, 97, 100, 128, true},
         {301, 45, 20, 255, false}, {9, 131, 90, 60, true},    {253, 199, 64, 255, false},
     };
     CQuickBitmap kernel;

@@ -22,40 +22,9 @@ using namespace filtertest;
 namespace
 {
 const ObjectEntry kToneLookObjects[] = {
-    {.type = NODE_LOCAL,
-     .name = u"Local Contrast",
-     .description = u"Apply local contrast to the image",
-     .keyword = u"local",
-     .box = 0x800080,
-     .flags = kUpdateImmediately,
-     .rows = {{u"Strength", TYPE_SLIDER, 50, 0, 100, 0},
-              {u"Radius", TYPE_SLIDER, 50, 0, 100, 0},
-              {u"Shadow Recovery", TYPE_SLIDER, 0, 0, 100, 0},
-              {u"Highlight Recovery", TYPE_SLIDER, 0, 0, 100, 0},
-              {u"Apply to Intensity|Apply to RGB channels", TYPE_ONEOFMANY, 0, 0, 1, 0},
-              {u"Halo Reduction", TYPE_SLIDER, 0, 0, 50, 0},
-              {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1, 0}},
-     .isClass = IsA<CGraphLocal>},
-    {.type = NODE_DRAMATICTONE,
-     .name = u"Dramatic Tone",
-     .description = u"Creates dramatic look by changing local histograms",
-     .keyword = u"tonemap",
-     .width = 70,
-     .box = 0x000000,
-     .rows = {{u"Dramatic Tone ", TYPE_SLIDER, 25.625, 0, 100, 0}, {u"Radius", TYPE_SLIDER, 5.5, 3, 12, 0}},
-     .isClass = IsA<CGraphDramaticTone>},
-    {.type = NODE_TONEMAPBLENDER,
-     .name = u"Tone Mapper",
-     .description = u"Fast tone mapper that can be also driven by an external mask",
-     .keyword = u"tonemapper",
-     .tags = u"tonemapper",
-     .height = 60,
-     .rows = {{u"Shadow Recovery", TYPE_SLIDER, 3.5, 0, 10, 0},
-              {u"Highlights Compression", TYPE_SLIDER, 2, 0, 10, 0},
-              {u"Detail", TYPE_SLIDER, 8, 0, 10, 0},
-              {u"Radius", TYPE_LOGSLIDER, 4.5, 0.1, 250, 0},
-              {u"Use 2nd Input as Mask", TYPE_CHECKBOX, 0, 0, 1, 0}},
-     .isClass = IsA<CGraphToneMapBlender>},
+    {.type = NODE_LOCAL, .isClass = IsA<CGraphLocal>},
+    {.type = NODE_DRAMATICTONE, .isClass = IsA<CGraphDramaticTone>},
+    {.type = NODE_TONEMAPBLENDER, .isClass = IsA<CGraphToneMapBlender>},
 };
 
 TEST(ToneLookObjects, PassTheHarness)
@@ -179,8 +148,8 @@ TEST(DramaticToneObject, StrengthZeroLeavesTheImageUnchanged)
                 for (int k = 0; k < 3; ++k)
                 {
                     const int in = At(input, x, y)[k], out = At(tone->m_bmpOutput, x, y)[k];
-                    EXPECT_TRUE(out == in || out == in - 1) << x << "," << y << " c" << k << ": " << in
-                                                           << " -> " << out;
+                    EXPECT_TRUE(out == in || out == in - 1)
+                        << x << "," << y << " c" << k << ": " << in << " -> " << out;
                     same += out == in;
                 }
                 EXPECT_EQ(At(tone->m_bmpOutput, x, y)[3], At(input, x, y)[3]);
@@ -375,7 +344,8 @@ TEST(DramaticToneObject, OutputFromTheInputEqualsThePassInPlace)
         int w, h;
         double strength, radius;
     };
-    for (const Case& c : {Case{53, 31, 60, 5.5}, Case{53, 31, 25.625, 3}, Case{17, 45, 100, 12}, Case{1, 1, 50, 4}})
+    for (const Case& c :
+         {Case{53, 31, 60, 5.5}, Case{53, 31, 25.625, 3}, Case{17, 45, 100, 12}, Case{1, 1, 50, 4}})
     {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         CQuickBitmap input;
@@ -399,8 +369,8 @@ TEST(DramaticToneObject, LanesMatchThePixelLoop)
         float strength;
         double radius;
     };
-    const Case cases[] = {{37, 26, 0.4f, 5.5}, {101, 13, 1, 3}, {9, 57, 0.25625f, 12}, {8, 3, 0.7f, 4},
-                          {83, 45, 0, 6.3}};
+    const Case cases[] = {
+        {37, 26, 0.4f, 5.5}, {101, 13, 1, 3}, {9, 57, 0.25625f, 12}, {8, 3, 0.7f, 4}, {83, 45, 0, 6.3}};
     for (gf::SimdLevel level : gf::SupportedSimdLevels())
         for (const Case& c : cases)
         {
@@ -411,7 +381,8 @@ TEST(DramaticToneObject, LanesMatchThePixelLoop)
             // Some smooth rows too, so that neighbours share mappings and positions.
             for (int y = 0; y < c.h; y += 3)
                 for (int x = 0; x < c.w; ++x)
-                    At(input, x, y)[0] = At(input, x, y)[1] = At(input, x, y)[2] = static_cast<BYTE>(x * 2 + y);
+                    At(input, x, y)[0] = At(input, x, y)[1] = At(input, x, y)[2] =
+                        static_cast<BYTE>(x * 2 + y);
             std::vector<BYTE> plain = Pixels(input), lanes = Pixels(input);
             SetDramaticToneLanesForTesting(false);
             DramaticToneBuffer(plain.data(), c.w, c.h, c.strength, c.radius);

@@ -19,21 +19,7 @@ using namespace sourcetest;
 namespace
 {
 const ObjectEntry kMask[] = {
-    {.type = NODE_MASK,
-     .name = u"Mask",
-     .description = u"Allows you to draw a mask. You can use it as a Mask for Groups with Mask or an alpha channel "
-                    u"using Merge Alpha Object.",
-     .keyword = u"mask",
-     .inputs = 0,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 70,
-     .height = 60,
-     .rows = {{u"Edit Mask", TYPE_PUSHBUTTON, 0, 0, 1, 0},
-              {u"Brush Size", TYPE_SLIDER + TYPE_DISABLED, 100, 4, 200, 0},
-              {u"Brush Softness", TYPE_SLIDER + TYPE_DISABLED, 0, 0, 100, 0},
-              {u"Brush Opacity", TYPE_SLIDER + TYPE_DISABLED, 100, 0, 100, 0},
-              {u"Main Image", TYPE_COMBO + TYPE_DISABLED, 0, 0, 0, 0}},
-     .isClass = IsA<CGraphMask>},
+    {.type = NODE_MASK, .isClass = IsA<CGraphMask>},
 };
 
 // A mask editor that paints a known pattern.
@@ -189,8 +175,10 @@ TEST(MaskObject, PlanesComeBackByteForByte)
         ASSERT_EQ(DGifSlurp(file), GIF_OK);
         ASSERT_EQ(file->ImageCount, 1);
         EXPECT_EQ(file->SavedImages[0].ImageDesc.Width, c.w);
-        EXPECT_EQ(0, std::memcmp(file->SavedImages[0].RasterBits, mask->m_Plane.GetData(), size_t(c.w) * c.h));
-        const ColorMapObject* map = file->SColorMap ? file->SColorMap : file->SavedImages[0].ImageDesc.ColorMap;
+        EXPECT_EQ(0,
+                  std::memcmp(file->SavedImages[0].RasterBits, mask->m_Plane.GetData(), size_t(c.w) * c.h));
+        const ColorMapObject* map =
+            file->SColorMap ? file->SColorMap : file->SavedImages[0].ImageDesc.ColorMap;
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->Colors[200].Red, 200);
         EXPECT_EQ(map->Colors[200].Blue, 200);
@@ -224,7 +212,13 @@ TEST(MaskObject, DamagedRecordsAreRefusedCleanly)
         {"negative length", [](auto& b) { PutInt(b, 20, -5); }, true},
         {"length beyond the data", [](auto& b) { PutInt(b, 20, GetInt(b, 20) + 1); }, true},
         {"huge length", [](auto& b) { PutInt(b, 20, 0x7FFFFFFF); }, true},
-        {"size the data cannot hold", [](auto& b) { PutInt(b, 8, 1 << 20); PutInt(b, 12, 1 << 20); }, true},
+        {"size the data cannot hold",
+         [](auto& b)
+         {
+             PutInt(b, 8, 1 << 20);
+             PutInt(b, 12, 1 << 20);
+         },
+         true},
         {"cut short", [](auto& b) { b.resize(b.size() - 3); }, true},
         {"cut in the header", [](auto& b) { b.resize(10); }, true},
         {"other stored size", [](auto& b) { PutInt(b, 8, 10); }, false},

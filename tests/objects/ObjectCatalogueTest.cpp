@@ -39,30 +39,6 @@ std::map<int, std::string> ObjectBlocks(const std::string& text)
     return blocks;
 }
 
-// The lines of a and b that differ, as "-" (file) and "+" (factory) lines.
-std::string LineDiff(const std::string& file, const std::string& factory)
-{
-    std::vector<std::string> a, b;
-    std::string line;
-    for (std::istringstream in(file); std::getline(in, line);)
-        a.push_back(line);
-    for (std::istringstream in(factory); std::getline(in, line);)
-        b.push_back(line);
-    std::string out;
-    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i)
-    {
-        const std::string* x = i < a.size() ? &a[i] : nullptr;
-        const std::string* y = i < b.size() ? &b[i] : nullptr;
-        if (x && y && *x == *y)
-            continue;
-        if (x)
-            out += "- " + *x + "\n";
-        if (y)
-            out += "+ " + *y + "\n";
-    }
-    return out;
-}
-
 std::string Describe(int type, const std::map<int, std::string>& blocks)
 {
     const auto it = blocks.find(type);
@@ -92,8 +68,9 @@ TEST(ObjectCatalogue, FactoryMatchesTheDescriptionFile)
     for (const auto& [type, present] : types)
     {
         const std::string expected = Describe(type, file), actual = Describe(type, factory);
-        EXPECT_EQ(expected, actual) << "type id " << type << " differs from the file (- file, + factory):\n"
-                                    << LineDiff(expected, actual);
+        EXPECT_EQ(expected, actual) << "type id " << type
+                                    << " differs from tests/data/objects/descriptions.txt "
+                                    << "(- file, + factory)";
     }
 }
 
@@ -157,7 +134,8 @@ TEST(ObjectCatalogue, StoredRecordsReadBackAsBefore)
         {
             ASSERT_FALSE(c.reread.empty()) << c.what;
             const std::vector<BYTE> now = gf::RereadObjectRecord(before.type, c.record);
-            EXPECT_EQ(now, c.reread) << c.what << ": first difference at byte " << FirstDifference(now, c.reread);
+            EXPECT_EQ(now, c.reread) << c.what << ": first difference at byte "
+                                     << FirstDifference(now, c.reread);
         }
     }
 }

@@ -26,81 +26,10 @@ using namespace outputtest;
 namespace
 {
 const ObjectEntry kOutputObjects[] = {
-    {.type = NODE_LABEL,
-     .name = u"Label",
-     .description = u"This is just a non active helper object that puts a text on the workplace. It can be done to "
-                    u"name inputs/outputs or put some notes.",
-     .keyword = u"label",
-     .tags = u"text note",
-     .inputs = 0,
-     .outputs = 0,
-     .category = CATEGORY_UIELEMENT,
-     .width = 40,
-     .height = 15,
-     .box = 0x404040,
-     .flags = kHelperObject | kDummy,
-     .rows = {{u"Text", TYPE_EDIT, 0, 0, 0, 0},
-              {u"Text Color", TYPE_COLOR, 16777215, 0, 16777215, 16777215},
-              {u"TextSize", TYPE_SLIDER, 15, 10, 50, 0},
-              {u"Italics", TYPE_CHECKBOX, 0, 0, 1, 0},
-              {u"Bold", TYPE_CHECKBOX, 0, 0, 1, 0},
-              {u"Default", TYPE_FONTCOMBO, 0, 0, 1, 0}},
-     .runs = false,
-     .isClass = IsA<CGraphLabel>},
-    {.type = NODE_TEXTNOTE,
-     .name = u"Text Note",
-     .description = u"A simple text note",
-     .keyword = u"note",
-     .inputs = 0,
-     .outputs = 0,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 130,
-     .height = 50,
-     .flags = kHelperObject | kDummy,
-     .rows = {{u"This is just a note in a resizable box", TYPE_MULTIEDIT, 0, 0, 1, 0},
-              {u"Enable Editing/Resizing", TYPE_CHECKBOX, 1, 0, 1, 1}},
-     .runs = false,
-     .isClass = IsA<CGraphTextNote>},
-    {.type = NODE_SETDPI,
-     .name = u"Set DPI",
-     .description = u"Sets DPI during final writing",
-     .keyword = u"setdpi",
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 60,
-     .height = 50,
-     .box = 0x000000,
-     .text = 0x99FFFF,
-     .flags = kHelperObject | kPassThrough,
-     .rows = {{u"DPI", TYPE_INTEGER, 300, 0, 4000, 0},
-              {u"Copy DPI From Input Image", TYPE_CHECKBOX, 0, 0, 1, -1},
-              {u"Set Default Format", TYPE_LABEL, 0, 0, 2, 0},
-              {u"JPG|PNG|PNG 32 bit|BMP", TYPE_ONEOFMANY, 0, 0, 3, 0},
-              {u"Preselect this format in Export Full Size, Save Dialog", TYPE_TEXT, 0, 0, 2, 0}},
-     .runs = false,
-     .isClass = IsA<CGraphSetDPI>},
-    {.type = NODE_WRITEFILE,
-     .name = u"Write File",
-     .description = u"Write a secondary file with alternative name. Good for example for Thumbnails when you "
-                    u"combine it with Scale tool.",
-     .keyword = u"write",
-     .outputs = 0,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 70,
-     .height = 50,
-     .box = 0xFF6633,
-     .text = 0x000000,
-     .rows = {{u"File Name", TYPE_LABEL, 0, 0, 1, 0},
-              {u"Name", TYPE_CHECKBOX, 0, 0, 1, 3},
-              {u"MyFile", TYPE_EDIT, 0, 0, 1, 0},
-              {u"Suffix", TYPE_CHECKBOX, 1, 0, 1, 5},
-              {u"_thumb", TYPE_EDIT, 0, 0, 1, 0},
-              {u"Add Number", TYPE_CHECKBOX, 1, 0, 1, 7},
-              {u"Start Number", TYPE_INTEGER, 1, 0, 4000, 0},
-              {u"This works only during final Export. The file will be written to the folder where you save "
-               u"the Full Output",
-               TYPE_TEXT, 0, 0, 1, 0}},
-     .runs = false,
-     .isClass = IsA<CGraphWriteFile>},
+    {.type = NODE_LABEL, .runs = false, .isClass = IsA<CGraphLabel>},
+    {.type = NODE_TEXTNOTE, .runs = false, .isClass = IsA<CGraphTextNote>},
+    {.type = NODE_SETDPI, .runs = false, .isClass = IsA<CGraphSetDPI>},
+    {.type = NODE_WRITEFILE, .runs = false, .isClass = IsA<CGraphWriteFile>},
 };
 
 std::set<std::string> FilesIn(const std::string& folder)
@@ -418,7 +347,8 @@ TEST_F(WriteFile, ABatchRunWritesAPngIntoDocuments)
     EXPECT_EQ(FilesIn(m_docs.Path()), (std::set<std::string>{"_thumb0001.png"}));
     EXPECT_EQ(m_node->GetParamValue(CGraphWriteFile::kRowNumber), 1) << "the number stays";
 
-    for (int row : {CGraphWriteFile::kRowUseName, CGraphWriteFile::kRowUseSuffix, CGraphWriteFile::kRowAddNumber})
+    for (int row :
+         {CGraphWriteFile::kRowUseName, CGraphWriteFile::kRowUseSuffix, CGraphWriteFile::kRowAddNumber})
         m_node->SetParamValue(row, 0);
     Export("");
     EXPECT_EQ(FilesIn(m_docs.Path()), (std::set<std::string>{"_thumb0001.png", "temp.png"}));

@@ -13,46 +13,8 @@ using namespace sourcetest;
 namespace
 {
 const ObjectEntry kShapeAndText[] = {
-    {.type = NODE_PRIMITIVE,
-     .name = u"Simple Shape",
-     .description = u"Paints simple rectangle or ellipse",
-     .keyword = u"primitive",
-     .tags = u"primitive circle rectangle square",
-     .category = CATEGORY_BUILDINGBLOCK,
-     .box = 0x00688B,
-     .text = 0x000000,
-     .flags = kUpdateImmediately,
-     .rows = {{u"Rectangle|Circle", TYPE_ONEOFMANY, 0, 0, 1, 0},
-              {u"Item Text", TYPE_POSITION, 50, 0, 100, 50},
-              {u"Width %", TYPE_SLIDER, 40, 0, 100, 0},
-              {u"Height %", TYPE_SLIDER, 20, 0, 100, 0},
-              {u"Color", TYPE_COLOR, 0, 0, 16777215, 9868167},
-              {u"Opacity", TYPE_SLIDER, 100, 0, 100, 0},
-              {u"Apply to Alpha Channel", TYPE_CHECKBOX, 0, 0, 1, 0},
-              {u"Solid Background", TYPE_CHECKBOX, 0, 0, 1, 0},
-              {u"BG Color", TYPE_COLOR, 0, 0, 16777215, 9868167},
-              {u"Remove Input Node", TYPE_CHECKBOX, 0, 0, 1, 0}},
-     .isClass = IsA<CGraphPrimitive>},
-    {.type = NODE_DRAWTEXT,
-     .name = u"Draw Text",
-     .description = u"Draw text line",
-     .keyword = u"drawtext",
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 50,
-     .flags = kUpdateImmediately,
-     .rows = {{u"The Text", TYPE_MULTIEDIT, 0, 0, 0, 0},
-              {u"Position", TYPE_POSITION, 49, 0, 100, 47},
-              {u"Font Size", TYPE_SLIDER, 10, 1, 30, 0},
-              {u"Bold", TYPE_CHECKBOX, 0, 0, 1, 0},
-              {u"Italics", TYPE_CHECKBOX, 0, 0, 1, 0},
-              {u"Default ", TYPE_FONTCOMBO, 0, 0, 1, 0},
-              {u"Text Color ", TYPE_COLOR, 65279, 0, 16777215, 9868167},
-              {u"Opacity", TYPE_SLIDER, 100, 0, 100, 0},
-              {u"Shadow/Glow", TYPE_CHECKBOX, 1, 0, 1, 0},
-              {u"Shadow Color ", TYPE_COLOR, 0, 0, 16777215, 0},
-              {u"Shadow Blur", TYPE_SLIDER, 5, 0, 10, 0},
-              {u"Shadow Offset", TYPE_SLIDER, 5, 0, 10, 0}},
-     .isClass = IsA<CGraphDrawText>},
+    {.type = NODE_PRIMITIVE, .isClass = IsA<CGraphPrimitive>},
+    {.type = NODE_DRAWTEXT, .isClass = IsA<CGraphDrawText>},
 };
 
 // A w x h white opaque picture.
@@ -132,7 +94,8 @@ TEST(SimpleShape, RemovedInputStartsBlackAndAlphaRowChangesNothing)
         shape->SetParamValue(CGraphPrimitive::kRowAlpha, 1);
         shape->SetParamValue(CGraphPrimitive::kRowShape, 1);
         ASSERT_EQ(shape->Process(&input), 1);
-        std::vector<BYTE> circleWithAlpha(shape->m_bmpOutput.GetBits(), shape->m_bmpOutput.GetBits() + 200 * 100 * 4);
+        std::vector<BYTE> circleWithAlpha(shape->m_bmpOutput.GetBits(),
+                                          shape->m_bmpOutput.GetBits() + 200 * 100 * 4);
         shape->SetParamValue(CGraphPrimitive::kRowAlpha, 0);
         ASSERT_EQ(shape->Process(&input), 1);
         EXPECT_TRUE(std::equal(circleWithAlpha.begin(), circleWithAlpha.end(), shape->m_bmpOutput.GetBits()))
@@ -225,7 +188,8 @@ TEST(DrawText, LongFaceNamesAndEmptyTextAndTheShortName)
     ASSERT_EQ(text->Process(&input), 1);
     EXPECT_FALSE(text->m_Glyphs.IsValid());
     text->m_Params.SetLabel(CGraphDrawText::kRowText, u"Wide text");
-    text->m_Params.SetLabel(CGraphDrawText::kRowFace, u"A face name that runs well beyond thirty-one characters");
+    text->m_Params.SetLabel(CGraphDrawText::kRowFace,
+                            u"A face name that runs well beyond thirty-one characters");
     ASSERT_EQ(text->Process(&input), 1);
     EXPECT_TRUE(text->m_Glyphs.IsValid());
     DrawOnCanvas(*text);
