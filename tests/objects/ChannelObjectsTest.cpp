@@ -72,8 +72,7 @@ TEST(ChannelMerge, AutoSenseWritesTheSplitChannel)
     EXPECT_EQ(p[3], 44);
     EXPECT_EQ(merge->m_bmpOutput.m_nChannel, 0);
     EXPECT_EQ(merge->m_bmpOutput.m_nColorModel, COLORMODEL_HSL);
-    EXPECT_EQ(CGraphNode::GetChannelCaption(merge->m_nBottomColorSpace, merge->m_nBottomChannel),
-              CString(u"S"));
+    EXPECT_EQ(CGraphNode::GetChannelCaption(merge->m_nBottomColorSpace, merge->m_nBottomChannel), CString(u"S"));
     DrawOnCanvas(*merge);
 
     // A composite bottom replaces the colour bytes and keeps the top's alpha.

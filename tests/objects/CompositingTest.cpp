@@ -29,22 +29,21 @@ struct BlendCase
 
 // F(a, b) worked out by hand, with the guards of every divisor.
 const BlendCase kBlendCases[] = {
-    {0, 10, 200, 10},    {1, 10, 201, 105},   {2, 10, 200, 10},    {3, 200, 100, 78},   {4, 200, 100, 45},
-    {4, 100, 100, 0},    {5, 200, 0, 0},      {5, 200, 100, 115},  {6, 10, 200, 200},   {7, 100, 100, 162},
-    {8, 200, 100, 255},  {9, 100, 255, 255},  {9, 100, 100, 165},  {10, 100, 100, 78},  {10, 100, 200, 189},
-    {11, 100, 100, 89},  {11, 101, 200, 194}, {12, 100, 200, 156}, {12, 200, 100, 189}, {13, 100, 0, 0},
-    {13, 100, 64, 0},    {13, 200, 64, 145},  {13, 100, 200, 230}, {14, 100, 64, 0},    {14, 100, 100, 45},
-    {14, 100, 200, 244}, {15, 100, 30, 60},   {15, 100, 200, 144}, {16, 200, 64, 255},  {16, 100, 64, 0},
-    {17, 10, 200, 190},  {18, 100, 100, 122}, {19, 100, 255, 255}, {19, 100, 100, 64},  {20, 255, 100, 255},
-    {20, 100, 100, 64},  {20, 100, 200, 255}, {21, 10, 200, 65},   {22, 200, 100, 255}, {23, 10, 200, -190},
-    {24, 100, 100, 200}, {24, 200, 200, 110}, {25, 10, 200, 10},   {26, 10, 200, 200},
+    {0, 10, 200, 10},   {1, 10, 201, 105},  {2, 10, 200, 10},   {3, 200, 100, 78},  {4, 200, 100, 45},
+    {4, 100, 100, 0},   {5, 200, 0, 0},     {5, 200, 100, 115}, {6, 10, 200, 200},  {7, 100, 100, 162},
+    {8, 200, 100, 255}, {9, 100, 255, 255}, {9, 100, 100, 165}, {10, 100, 100, 78}, {10, 100, 200, 189},
+    {11, 100, 100, 89}, {11, 101, 200, 194}, {12, 100, 200, 156}, {12, 200, 100, 189}, {13, 100, 0, 0},
+    {13, 100, 64, 0},   {13, 200, 64, 145}, {13, 100, 200, 230}, {14, 100, 64, 0},   {14, 100, 100, 45},
+    {14, 100, 200, 244}, {15, 100, 30, 60}, {15, 100, 200, 144}, {16, 200, 64, 255}, {16, 100, 64, 0},
+    {17, 10, 200, 190}, {18, 100, 100, 122}, {19, 100, 255, 255}, {19, 100, 100, 64}, {20, 255, 100, 255},
+    {20, 100, 100, 64}, {20, 100, 200, 255}, {21, 10, 200, 65}, {22, 200, 100, 255}, {23, 10, 200, -190},
+    {24, 100, 100, 200}, {24, 200, 200, 110}, {25, 10, 200, 10}, {26, 10, 200, 200},
 };
 
 TEST(BlendModes, ChannelFunctions)
 {
     for (const BlendCase& c : kBlendCases)
-        EXPECT_EQ(blend::BlendChannel(c.mode, c.a, c.b), c.f)
-            << "mode " << c.mode << " a " << c.a << " b " << c.b;
+        EXPECT_EQ(blend::BlendChannel(c.mode, c.a, c.b), c.f) << "mode " << c.mode << " a " << c.a << " b " << c.b;
 }
 
 TEST(BlendModes, DuplicateModesAgreeEverywhere)
@@ -170,14 +169,12 @@ TEST(BlendLayers, SwapMakesInputTwoTheTopLayer)
 TEST(BlendLayersPsdKeys, EveryKeyLandsOnItsNamedMode)
 {
     const std::pair<const char*, const char16_t*> table[] = {
-        {"norm", u"Normal"},       {"dark", u"Darken"},      {"mul ", u"Multiply"},
-        {"idiv", u"Color Burn"},   {"lite", u"Lighten"},     {"scrn", u"Screen"},
-        {"lddg", u"Linear Dodge"}, {"div ", u"Color Dodge"}, {"over", u"Overlay"},
-        {"sLit", u"Soft Light"},   {"hLit", u"Hard Light"},  {"vLit", u"Vivid Light"},
-        {"lLit", u"Linear Light"}, {"pLit", u"Pin Light"},   {"hMix", u"Hard Mix"},
-        {"diff", u"Difference"},   {"smud", u"Exclusion"},   {"fsub", u"Subtract"},
-        {"hue ", u"Hue"},          {"sat ", u"Saturation"},  {"colr", u"Color"},
-        {"lum ", u"Luminosity"},   {"lbrn", u"Normal"},      {"pass", u"Normal"},
+        {"norm", u"Normal"},       {"dark", u"Darken"},      {"mul ", u"Multiply"},    {"idiv", u"Color Burn"},
+        {"lite", u"Lighten"},      {"scrn", u"Screen"},      {"lddg", u"Linear Dodge"}, {"div ", u"Color Dodge"},
+        {"over", u"Overlay"},      {"sLit", u"Soft Light"},  {"hLit", u"Hard Light"},  {"vLit", u"Vivid Light"},
+        {"lLit", u"Linear Light"}, {"pLit", u"Pin Light"},   {"hMix", u"Hard Mix"},    {"diff", u"Difference"},
+        {"smud", u"Exclusion"},    {"fsub", u"Subtract"},    {"hue ", u"Hue"},         {"sat ", u"Saturation"},
+        {"colr", u"Color"},        {"lum ", u"Luminosity"},  {"lbrn", u"Normal"},      {"pass", u"Normal"},
     };
     auto blend = MakeObjectAs<CGraphBlend>(NODE_BLEND);
     ASSERT_TRUE(blend);

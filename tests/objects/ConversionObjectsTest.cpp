@@ -24,7 +24,7 @@ TEST(ConversionObjects, PassTheHarness)
     CheckObjects(entries);
 }
 
-using Rgb = std::array<int, 3>;     // R, G, B
+using Rgb = std::array<int, 3>; // R, G, B
 using Encoded = std::array<int, 4>; // bytes 2, 1, 0, 3
 
 struct ConversionCase
@@ -65,13 +65,12 @@ TEST(ConversionObjects, ForwardAndBackByteEncodings)
 {
     for (const ConversionCase& c : kConversionCases)
     {
-        SCOPED_TRACE(testing::Message()
-                     << "type " << c.type << " R " << c.in[0] << " G " << c.in[1] << " B " << c.in[2]);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " R " << c.in[0] << " G " << c.in[1] << " B "
+                                        << c.in[2]);
         CQuickBitmap rgb;
         rgb.Create(1, 1);
         BYTE* p = rgb.GetBits();
-        p[2] = static_cast<BYTE>(c.in[0]), p[1] = static_cast<BYTE>(c.in[1]),
-        p[0] = static_cast<BYTE>(c.in[2]);
+        p[2] = static_cast<BYTE>(c.in[0]), p[1] = static_cast<BYTE>(c.in[1]), p[0] = static_cast<BYTE>(c.in[2]);
         p[3] = 100;
         CQuickBitmap encoded;
         Convert(c.type, rgb, encoded);

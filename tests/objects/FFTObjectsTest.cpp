@@ -39,8 +39,8 @@ TEST(FFTConvolution, KernelAndTileSizes)
         double scale, r;
         int K, N;
     } cases[] = {
-        {1000, 1.0, 0.5, 50, 256},   {1000, 0.25, 0.5, 12, 64}, {1000, 1.0, 0.0, 0, 1},
-        {6000, 1.0, 0.5, 300, 2048}, {100, 1.0, 0.01, 0, 1},    {1000, 1.0, 0.01, 1, 4},
+        {1000, 1.0, 0.5, 50, 256}, {1000, 0.25, 0.5, 12, 64}, {1000, 1.0, 0.0, 0, 1},
+        {6000, 1.0, 0.5, 300, 2048}, {100, 1.0, 0.01, 0, 1}, {1000, 1.0, 0.01, 1, 4},
     };
     for (const Case& c : cases)
     {
@@ -246,13 +246,11 @@ TEST(FFTConvolution, MemoryThatCannotBeHadLeavesTheImagesUnchanged)
         ASSERT_TRUE(cap.Ok());
         EXPECT_EQ(fft->ProcessTwo(&image, &kernel), 0);
     }
-    EXPECT_EQ(std::vector<BYTE>(fft->m_bmpOutput.GetBits(), fft->m_bmpOutput.GetBits() + 40 * 30 * 4),
-              before);
+    EXPECT_EQ(std::vector<BYTE>(fft->m_bmpOutput.GetBits(), fft->m_bmpOutput.GetBits() + 40 * 30 * 4), before);
     ASSERT_EQ(fft->OnSizeInfo(40, 30, 40, 30, 0, 0, 1, 1, 1.0), 1);
     fft->m_bmpOutput.GetBits()[0] ^= 0x55;
     ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
-    EXPECT_NE(fft->m_bmpOutput.GetBits()[0], before[0] ^ 0x55)
-        << "the failed run left no state that skips this one";
+    EXPECT_NE(fft->m_bmpOutput.GetBits()[0], before[0] ^ 0x55) << "the failed run left no state that skips this one";
 #endif
 }
 
@@ -376,7 +374,7 @@ TEST(FFTConvolution, EqualsThePlainSerialFormOnEveryThreadCountAndInstructionSet
         int threshold;
         bool single;
     } cases[] = {
-        {37, 23, 50, 255, false},  {161, 97, 50, 200, false}, {161, 97, 100, 128, true},
+        {37, 23, 50, 255, false}, {161, 97, 50, 200, false}, {161, 97, 100, 128, true},
         {301, 45, 20, 255, false}, {9, 131, 90, 60, true},    {253, 199, 64, 255, false},
     };
     CQuickBitmap kernel;

@@ -416,9 +416,8 @@ TEST(FilmObject, MappingFollowsTheInterpolationOrderExactly)
                     for (double strength : {100.0, 37.0})
                     {
                         ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
-                        SCOPED_TRACE(testing::Message()
-                                     << gf::SimdLevelName(level) << " fractions " << fractions << " "
-                                     << cases[k].file << " " << strength);
+                        SCOPED_TRACE(testing::Message() << gf::SimdLevelName(level) << " fractions " << fractions
+                                                        << " " << cases[k].file << " " << strength);
                         film->SetParamValue(2, k);
                         film->SetParamValue(0, strength);
                         ASSERT_EQ(film->Process(&input), 1);

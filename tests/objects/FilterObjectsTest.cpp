@@ -118,14 +118,10 @@ TEST(FilterObjects, DrawTheirTitles)
         const char16_t* after; // the name after drawing
     };
     const Case cases[] = {
-        {NODE_GAUSSIANBLUR, u"Gaussian Blur"},
-        {NODE_THRESHOLDBLUR, u"Threshold Blur"},
-        {NODE_MEAN, u"Mean"},
-        {NODE_MEDIAN, u"Median"},
-        {NODE_DESPECKLE, u"Noise Reduction"},
-        {NODE_SHARPENINV, u"Diffusion Matrix Sharpen"},
-        {NODE_FASTBILATERAL, u"Smooth Bilateral"},
-        {NODE_MEANSHIFT, u"Mean Shift"},
+        {NODE_GAUSSIANBLUR, u"Gaussian Blur"},  {NODE_THRESHOLDBLUR, u"Threshold Blur"},
+        {NODE_MEAN, u"Mean"},                    {NODE_MEDIAN, u"Median"},
+        {NODE_DESPECKLE, u"Noise Reduction"},    {NODE_SHARPENINV, u"Diffusion Matrix Sharpen"},
+        {NODE_FASTBILATERAL, u"Smooth Bilateral"}, {NODE_MEANSHIFT, u"Mean Shift"},
         {NODE_STACKBLUR, u"Stack Blur"},
     };
     for (const Case& c : cases)

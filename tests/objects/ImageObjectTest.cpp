@@ -84,8 +84,7 @@ TEST(ImageObject, MissingNamesAreLookedForInBothTexturesFolders)
     TempDir dir;
     DocumentsAt docs(CString::FromUtf8(dir.Path()));
     const CString name(u"gf-source-test-photo.png");
-    const CString programCopy =
-        gf::PathJoin(gf::PathJoin(gf::GetProgramFolder(), CString(u"textures")), name);
+    const CString programCopy = gf::PathJoin(gf::PathJoin(gf::GetProgramFolder(), CString(u"textures")), name);
     const CString userCopy = CUserData(CString(u"GlowFurnace"), 0).GetFilePath(CString(u"Textures"), name);
     auto image = ImageOn(dir / "elsewhere/gf-source-test-photo.png");
 

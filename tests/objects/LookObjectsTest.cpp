@@ -148,8 +148,8 @@ TEST(DramaticToneObject, StrengthZeroLeavesTheImageUnchanged)
                 for (int k = 0; k < 3; ++k)
                 {
                     const int in = At(input, x, y)[k], out = At(tone->m_bmpOutput, x, y)[k];
-                    EXPECT_TRUE(out == in || out == in - 1)
-                        << x << "," << y << " c" << k << ": " << in << " -> " << out;
+                    EXPECT_TRUE(out == in || out == in - 1) << x << "," << y << " c" << k << ": " << in
+                                                           << " -> " << out;
                     same += out == in;
                 }
                 EXPECT_EQ(At(tone->m_bmpOutput, x, y)[3], At(input, x, y)[3]);
@@ -344,8 +344,7 @@ TEST(DramaticToneObject, OutputFromTheInputEqualsThePassInPlace)
         int w, h;
         double strength, radius;
     };
-    for (const Case& c :
-         {Case{53, 31, 60, 5.5}, Case{53, 31, 25.625, 3}, Case{17, 45, 100, 12}, Case{1, 1, 50, 4}})
+    for (const Case& c : {Case{53, 31, 60, 5.5}, Case{53, 31, 25.625, 3}, Case{17, 45, 100, 12}, Case{1, 1, 50, 4}})
     {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         CQuickBitmap input;
@@ -369,8 +368,8 @@ TEST(DramaticToneObject, LanesMatchThePixelLoop)
         float strength;
         double radius;
     };
-    const Case cases[] = {
-        {37, 26, 0.4f, 5.5}, {101, 13, 1, 3}, {9, 57, 0.25625f, 12}, {8, 3, 0.7f, 4}, {83, 45, 0, 6.3}};
+    const Case cases[] = {{37, 26, 0.4f, 5.5}, {101, 13, 1, 3}, {9, 57, 0.25625f, 12}, {8, 3, 0.7f, 4},
+                          {83, 45, 0, 6.3}};
     for (gf::SimdLevel level : gf::SupportedSimdLevels())
         for (const Case& c : cases)
         {
@@ -381,8 +380,7 @@ TEST(DramaticToneObject, LanesMatchThePixelLoop)
             // Some smooth rows too, so that neighbours share mappings and positions.
             for (int y = 0; y < c.h; y += 3)
                 for (int x = 0; x < c.w; ++x)
-                    At(input, x, y)[0] = At(input, x, y)[1] = At(input, x, y)[2] =
-                        static_cast<BYTE>(x * 2 + y);
+                    At(input, x, y)[0] = At(input, x, y)[1] = At(input, x, y)[2] = static_cast<BYTE>(x * 2 + y);
             std::vector<BYTE> plain = Pixels(input), lanes = Pixels(input);
             SetDramaticToneLanesForTesting(false);
             DramaticToneBuffer(plain.data(), c.w, c.h, c.strength, c.radius);

@@ -175,10 +175,8 @@ TEST(MaskObject, PlanesComeBackByteForByte)
         ASSERT_EQ(DGifSlurp(file), GIF_OK);
         ASSERT_EQ(file->ImageCount, 1);
         EXPECT_EQ(file->SavedImages[0].ImageDesc.Width, c.w);
-        EXPECT_EQ(0,
-                  std::memcmp(file->SavedImages[0].RasterBits, mask->m_Plane.GetData(), size_t(c.w) * c.h));
-        const ColorMapObject* map =
-            file->SColorMap ? file->SColorMap : file->SavedImages[0].ImageDesc.ColorMap;
+        EXPECT_EQ(0, std::memcmp(file->SavedImages[0].RasterBits, mask->m_Plane.GetData(), size_t(c.w) * c.h));
+        const ColorMapObject* map = file->SColorMap ? file->SColorMap : file->SavedImages[0].ImageDesc.ColorMap;
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->Colors[200].Red, 200);
         EXPECT_EQ(map->Colors[200].Blue, 200);
@@ -212,13 +210,7 @@ TEST(MaskObject, DamagedRecordsAreRefusedCleanly)
         {"negative length", [](auto& b) { PutInt(b, 20, -5); }, true},
         {"length beyond the data", [](auto& b) { PutInt(b, 20, GetInt(b, 20) + 1); }, true},
         {"huge length", [](auto& b) { PutInt(b, 20, 0x7FFFFFFF); }, true},
-        {"size the data cannot hold",
-         [](auto& b)
-         {
-             PutInt(b, 8, 1 << 20);
-             PutInt(b, 12, 1 << 20);
-         },
-         true},
+        {"size the data cannot hold", [](auto& b) { PutInt(b, 8, 1 << 20); PutInt(b, 12, 1 << 20); }, true},
         {"cut short", [](auto& b) { b.resize(b.size() - 3); }, true},
         {"cut in the header", [](auto& b) { b.resize(10); }, true},
         {"other stored size", [](auto& b) { PutInt(b, 8, 10); }, false},

@@ -55,13 +55,13 @@ TEST(Math, FunctionsOnGreyLevels)
         double v;
         std::vector<int> in, out;
     } cases[] = {
-        {8, 1, {0, 100, 200}, {128, 228, 255}}, // add 128, saturating
-        {9, 1, {0, 100, 200}, {0, 0, 72}},      // subtract 128, stopping at 0
-        {7, 0, {10, 100, 250}, {0, 0, 0}},      // mult by 0: black
-        {7, 2, {10, 100, 250}, {20, 200, 255}}, // mult, cut to 255
-        {10, 0.5, {10, 20, 30}, {0, 63, 127}},  // normalize onto 0..127.5
-        {0, 1, {0, 128, 255}, {0, 64, 255}},    // sqr stretched to 0..255
-        {3, 1, {0, 100, 200}, {0, 255, 255}},   // lower half: cut at 50 %
+        {8, 1, {0, 100, 200}, {128, 228, 255}},   // add 128, saturating
+        {9, 1, {0, 100, 200}, {0, 0, 72}},        // subtract 128, stopping at 0
+        {7, 0, {10, 100, 250}, {0, 0, 0}},        // mult by 0: black
+        {7, 2, {10, 100, 250}, {20, 200, 255}},   // mult, cut to 255
+        {10, 0.5, {10, 20, 30}, {0, 63, 127}},    // normalize onto 0..127.5
+        {0, 1, {0, 128, 255}, {0, 64, 255}},      // sqr stretched to 0..255
+        {3, 1, {0, 100, 200}, {0, 255, 255}},     // lower half: cut at 50 %
     };
     for (const Case& c : cases)
     {
@@ -323,20 +323,20 @@ TEST(MathExpression, ValuesOfTheLanguage)
         const char16_t* text;
         int pixel, expected;
     } cases[] = {
-        {u"pixel * var1", 100, 80}, // lower case reads as upper case
-        {u"PIXEL 5", 40, 40},       // a number after the expression is ignored
-        {u"0 - PIXEL", 40, 0},      // negative, clamped
+        {u"pixel * var1", 100, 80},      // lower case reads as upper case
+        {u"PIXEL 5", 40, 40},            // a number after the expression is ignored
+        {u"0 - PIXEL", 40, 0},           // negative, clamped
         {u"2 + 3 * 4", 0, 14},
         {u"(2 + 3) * 4", 0, 20},
-        {u"20 - 5 - 3", 0, 12}, // left associative
-        {u"2 ^ 3 ^ 2", 0, 64},  // (2^3)^2
-        {u"2 * 3 ^ 2", 0, 18},  // ^ binds tighter
+        {u"20 - 5 - 3", 0, 12},          // left associative
+        {u"2 ^ 3 ^ 2", 0, 64},           // (2^3)^2
+        {u"2 * 3 ^ 2", 0, 18},           // ^ binds tighter
         {u"PIXEL % 7 + 100", 10, 103},
         {u"MAX(PIXEL, 30) + MIN(1, 2)", 10, 31},
         {u"ABS(0 - PIXEL)", 9, 9},
         {u"100 * SIN(0) + 50 * COS(0)", 0, 50},
-        {u"PIXEL / 2", 5, 3}, // 2.5 rounds up
-        {u"1e", 0, 1},        // the word e is not read
+        {u"PIXEL / 2", 5, 3},            // 2.5 rounds up
+        {u"1e", 0, 1},                   // the word e is not read
         {u"PIXEL * 1000", 200, 255},
         {u"0 - 2 ^ 0.5 * 0 + (0 - 1) ^ 0.5", 0, 0}, // NaN gives 0
         {u"VAR2 * 200", 0, 200},
@@ -375,8 +375,8 @@ TEST(MathExpression, TestsChooseBetweenThenAndElse)
     } cases[] = {
         {0, 0, 0, 0, 0, {1, 1, 1, 1}},
         {1, 10, 0, 0, 0, {0, 1, 0, 0}},
-        {3, 9, 0, 4, 11, {0, 1, 0, 1}},   // larger than 9 AND not 11
-        {2, 10, 1, 1, 200, {1, 0, 0, 1}}, // smaller than 10 OR equal to 200
+        {3, 9, 0, 4, 11, {0, 1, 0, 1}},     // larger than 9 AND not 11
+        {2, 10, 1, 1, 200, {1, 0, 0, 1}},   // smaller than 10 OR equal to 200
     };
     for (const Case& c : cases)
     {

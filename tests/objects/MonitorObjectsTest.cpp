@@ -97,8 +97,7 @@ TEST(Monitor, ModesShowChannelsAsGrey)
         m->SetParamValue(1, c.mode);
         ASSERT_EQ(m->Process(&input), 1);
         const BYTE* p = m->m_bmpThumb.GetBits();
-        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}),
-                  (std::vector<int>{c.grey, c.grey, c.grey, c.alpha}))
+        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{c.grey, c.grey, c.grey, c.alpha}))
             << "mode " << c.mode;
     }
     auto m = MakeObjectAs<CGraphMonitor>(NODE_MONITOR);

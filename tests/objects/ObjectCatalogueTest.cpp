@@ -134,8 +134,7 @@ TEST(ObjectCatalogue, StoredRecordsReadBackAsBefore)
         {
             ASSERT_FALSE(c.reread.empty()) << c.what;
             const std::vector<BYTE> now = gf::RereadObjectRecord(before.type, c.record);
-            EXPECT_EQ(now, c.reread) << c.what << ": first difference at byte "
-                                     << FirstDifference(now, c.reread);
+            EXPECT_EQ(now, c.reread) << c.what << ": first difference at byte " << FirstDifference(now, c.reread);
         }
     }
 }

@@ -347,8 +347,7 @@ TEST_F(WriteFile, ABatchRunWritesAPngIntoDocuments)
     EXPECT_EQ(FilesIn(m_docs.Path()), (std::set<std::string>{"_thumb0001.png"}));
     EXPECT_EQ(m_node->GetParamValue(CGraphWriteFile::kRowNumber), 1) << "the number stays";
 
-    for (int row :
-         {CGraphWriteFile::kRowUseName, CGraphWriteFile::kRowUseSuffix, CGraphWriteFile::kRowAddNumber})
+    for (int row : {CGraphWriteFile::kRowUseName, CGraphWriteFile::kRowUseSuffix, CGraphWriteFile::kRowAddNumber})
         m_node->SetParamValue(row, 0);
     Export("");
     EXPECT_EQ(FilesIn(m_docs.Path()), (std::set<std::string>{"_thumb0001.png", "temp.png"}));

@@ -51,18 +51,14 @@ protected:
     void SetUp() override
     {
         gf::ResetProfileStore();
-        m_previousBox = SetMessageBoxHook(
-            [this](const CString& text, UINT)
-            {
-                m_asked.push_back(text);
-                return m_answer;
-            });
-        m_previousStarter = gf::SetProgramStarter(
-            [this](const CString& program, const std::vector<CString>& args)
-            {
-                m_started.push_back({program, args});
-                return m_startError;
-            });
+        m_previousBox = SetMessageBoxHook([this](const CString& text, UINT) {
+            m_asked.push_back(text);
+            return m_answer;
+        });
+        m_previousStarter = gf::SetProgramStarter([this](const CString& program, const std::vector<CString>& args) {
+            m_started.push_back({program, args});
+            return m_startError;
+        });
         SetTestMainImage(m_flow, 24, 16);
         ASSERT_TRUE(WriteTestPng(m_files / "main.png", 24, 16));
         m_document.mainImages[&m_flow] = m_files / "main.png";
@@ -208,8 +204,8 @@ TEST_F(RunExternalApp, StartsTheProgramWithoutAShellOnTheWorkingFile)
     } cases[] = {
         {u"", {}},
         {u"-x", {CString(u"-x")}},
-        {u"  -a   \"two words\" $(touch x);|>y  ",
-         {CString(u"-a"), CString(u"two words"), CString(u"$(touch"), CString(u"x);|>y")}},
+        {u"  -a   \"two words\" $(touch x);|>y  ", {CString(u"-a"), CString(u"two words"), CString(u"$(touch"),
+                                                    CString(u"x);|>y")}},
     };
     node->m_Params.SetLabel(CGraphRunEx::kRowProgram, m_editor);
     ASSERT_EQ(node->OnParamChanged(CGraphRunEx::kRowProgram), 1);
@@ -339,7 +335,7 @@ TEST_F(RunExternalApp, TheFormatFollowsTheWorkingFilesName)
         const char16_t* name;
         int format;
     } cases[] = {{u"/x/a.tif", 1}, {u"/x/a.TIFF", 1}, {u"/x/a.png", 2}, {u"/x/a.JPG", 3},
-                 {u"/x/a.bmp", 0}, {u"/x/a.gif", 0},  {u"/x/b.Png", 2}, {u"/x/b.gif", 2}};
+                 {u"/x/a.bmp", 0}, {u"/x/a.gif", 0}, {u"/x/b.Png", 2},  {u"/x/b.gif", 2}};
     for (const Case& c : cases)
     {
         node->m_Params.SetLabel(CGraphRunEx::kRowFile, c.name);

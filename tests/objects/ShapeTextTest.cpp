@@ -94,8 +94,7 @@ TEST(SimpleShape, RemovedInputStartsBlackAndAlphaRowChangesNothing)
         shape->SetParamValue(CGraphPrimitive::kRowAlpha, 1);
         shape->SetParamValue(CGraphPrimitive::kRowShape, 1);
         ASSERT_EQ(shape->Process(&input), 1);
-        std::vector<BYTE> circleWithAlpha(shape->m_bmpOutput.GetBits(),
-                                          shape->m_bmpOutput.GetBits() + 200 * 100 * 4);
+        std::vector<BYTE> circleWithAlpha(shape->m_bmpOutput.GetBits(), shape->m_bmpOutput.GetBits() + 200 * 100 * 4);
         shape->SetParamValue(CGraphPrimitive::kRowAlpha, 0);
         ASSERT_EQ(shape->Process(&input), 1);
         EXPECT_TRUE(std::equal(circleWithAlpha.begin(), circleWithAlpha.end(), shape->m_bmpOutput.GetBits()))
@@ -188,8 +187,7 @@ TEST(DrawText, LongFaceNamesAndEmptyTextAndTheShortName)
     ASSERT_EQ(text->Process(&input), 1);
     EXPECT_FALSE(text->m_Glyphs.IsValid());
     text->m_Params.SetLabel(CGraphDrawText::kRowText, u"Wide text");
-    text->m_Params.SetLabel(CGraphDrawText::kRowFace,
-                            u"A face name that runs well beyond thirty-one characters");
+    text->m_Params.SetLabel(CGraphDrawText::kRowFace, u"A face name that runs well beyond thirty-one characters");
     ASSERT_EQ(text->Process(&input), 1);
     EXPECT_TRUE(text->m_Glyphs.IsValid());
     DrawOnCanvas(*text);
