@@ -1501,31 +1501,31 @@ bool BlurInto(const BYTE* source, BYTE* pixels, int width, int height, double ra
 }
 } // namespace
 
-void GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, double radiusY,
+bool GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, double radiusY,
                         int bytesPerPixel)
 {
     if (!ValidBuffer(pixels, width, height, bytesPerPixel))
-        return;
+        return false;
     BlurInto(pixels, pixels, width, height, radiusX, radiusY, bytesPerPixel);
+    return true;
 }
 
-void GaussianBlurBuffer(const BYTE* src, BYTE* dst, int width, int height, double radiusX, double radiusY,
+bool GaussianBlurBuffer(const BYTE* src, BYTE* dst, int width, int height, double radiusX, double radiusY,
                         int bytesPerPixel, bool keepAlpha)
 {
     if (src == nullptr || !ValidBuffer(dst, width, height, bytesPerPixel))
-        return;
+        return false;
     keepAlpha = keepAlpha && bytesPerPixel == 4;
     if (keepAlpha && src == dst)
     {
         // The alpha is read after the blur has passed over it.
         std::vector<BYTE> copy(src, src + static_cast<size_t>(width) * height * 4);
-        GaussianBlurBuffer(copy.data(), dst, width, height, radiusX, radiusY, 4, true);
-        return;
+        return GaussianBlurBuffer(copy.data(), dst, width, height, radiusX, radiusY, 4, true);
     }
     Sharpening finish;
     finish.alpha = keepAlpha ? src : nullptr;
     if (BlurInto(src, dst, width, height, radiusX, radiusY, bytesPerPixel, finish) || !keepAlpha)
-        return;
+        return true;
     const size_t pixels = static_cast<size_t>(width) * height;
     gf::ParallelFor(static_cast<long long>(pixels), gf::algo::ThreadsFor(static_cast<long long>(pixels) * 4),
                     [&](size_t p0, size_t p1)
@@ -1533,6 +1533,7 @@ void GaussianBlurBuffer(const BYTE* src, BYTE* dst, int width, int height, doubl
                         for (size_t p = p0; p < p1; ++p)
                             dst[4 * p + 3] = src[4 * p + 3];
                     });
+    return true;
 }
 
 namespace
@@ -1552,11 +1553,11 @@ GF_LANE_INLINE void UnsharpCombine(const BYTE* src, BYTE* dst, size_t count, dou
 }
 } // namespace
 
-void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double radius, double amount,
+bool UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double radius, double amount,
                        int threshold, int bytesPerPixel)
 {
     if (src == nullptr || !ValidBuffer(dst, width, height, bytesPerPixel))
-        return;
+        return false;
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
     // dst = the blurred copy of src (the blur's first pass reads src directly), sharpened
     // by the blur's last pass where it can, else by a pass of its own.
@@ -1564,13 +1565,14 @@ void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
     sharpen.opaque = bytesPerPixel == 4 && radius > 1 && amount >= 0 && std::isfinite(amount) &&
                      AllOpaque(src, static_cast<size_t>(width) * height);
     if (BlurInto(src, dst, width, height, radius, radius, bytesPerPixel, sharpen))
-        return;
+        return true;
     gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
                     [&](int y0, int y1)
                     {
                         gf::WidthKernel<UnsharpCombine<VecD2>, UnsharpCombine<VecD>>::Run(
                             src + rowBytes * y0, dst + rowBytes * y0, rowBytes * (y1 - y0), amount, threshold);
                     });
+    return true;
 }
 
 namespace
@@ -2103,10 +2105,12 @@ void SharpenRowsOf(BYTE* pixels, int width, int height, int bpp, const SharpenWe
 }
 } // namespace
 
-void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int strength)
+bool SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int strength)
 {
-    if (!ValidBuffer(pixels, width, height, bytesPerPixel) || width < 2 || height < 3)
-        return;
+    if (!ValidBuffer(pixels, width, height, bytesPerPixel))
+        return false;
+    if (width < 2 || height < 3)
+        return true;
     // Every divisor beyond 800 x 255 gives pos = 0; the bound keeps f defined for any strength.
     const long long f = std::clamp(100LL - strength, 1LL, 1LL << 30);
     const SharpenWeights weights(f);
@@ -2114,4 +2118,5 @@ void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int s
         SharpenRowsOf<int16_t>(pixels, width, height, bytesPerPixel, weights);
     else
         SharpenRowsOf<int>(pixels, width, height, bytesPerPixel, weights);
+    return true;
 }

@@ -34,8 +34,9 @@ int CGraphGaussianBlur::Process(CQuickBitmap* input)
     // The blur reads the input and writes every output byte: no copy first.
     m_bmpOutput.CreateLike(input);
     const double r = GetParamValue(kRowRadius) * m_Size.m_dScale;
-    GaussianBlurBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(), 5 * r,
-                       5 * r, 4, GetParamIsTRUE(kRowPreserveAlpha));
+    if (!GaussianBlurBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(),
+                            5 * r, 5 * r, 4, GetParamIsTRUE(kRowPreserveAlpha)))
+        return KernelRefused(*this);
     return 1;
 }
 

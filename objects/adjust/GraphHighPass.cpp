@@ -47,7 +47,8 @@ int CGraphHighPass::Process(CQuickBitmap* input)
     BYTE* out = m_bmpOutput.GetBits();
     const BYTE* in = input->GetBits();
     const double r = GetParamValue(kRowRadius) * m_Size.m_dScale;
-    GaussianBlurBuffer(out, w, h, 5 * r, 5 * r, 4);
+    if (!GaussianBlurBuffer(out, w, h, 5 * r, 5 * r, 4))
+        return KernelRefused(*this);
     const bool desaturate = GetParamIsTRUE(kRowDesaturate);
     gf::objects::ForEachRowBand(h, 8.0 * w,
                                 [&](int y0, int y1)

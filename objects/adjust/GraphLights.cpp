@@ -137,12 +137,6 @@ int CGraphLights::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     if (!CheckInputs(*this, input1, input2))
         return 0;
     m_bmpOutput.CopyFrom(input2);
-    if (input2->GetWidth() != input1->GetWidth() || input2->GetHeight() != input1->GetHeight())
-    {
-        // Sizes are matched before a two-input object runs; a copy of the image keeps
-        // every pixel written below inside the output.
-        m_bmpOutput.CopyFrom(input1);
-    }
     return Render(input1, input2);
 }
 
@@ -167,8 +161,8 @@ int CGraphLights::Render(const CQuickBitmap* input, const CQuickBitmap* map)
     plane.SetGrayFromBGRA(input->GetBits(), w, h);
     const float radius = static_cast<float>(GetParamValue(kRowSoftness) * s);
     // The blur is meant to leave radii of 1 and less alone.
-    if (radius > 1)
-        GaussianBlurBuffer(plane.GetData(), w, h, radius, radius, 1);
+    if (radius > 1 && !GaussianBlurBuffer(plane.GetData(), w, h, radius, radius, 1))
+        return KernelRefused(*this);
     const float k = std::fabs(static_cast<float>(GetParamValue(kRowHeight) * s * 0.1)) * 6;
     const int shaping = static_cast<int>(GetParamValue(kRowShaping));
 

@@ -170,15 +170,8 @@ int CGraphSegmentation::Process(CQuickBitmap* input)
 
 int CGraphSegmentation::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
-    if (!CheckInputs(*this, input1, input2))
-        return 0;
     // Both images are read pixel by pixel together.
-    if (input1->GetWidth() != input2->GetWidth() || input1->GetHeight() != input2->GetHeight())
-    {
-        m_strError = kSegmentationSizeMismatch;
-        return 0;
-    }
-    if (!BeginProcessTwo(*this, input1, input2))
+    if (!BeginProcessTwo(*this, input1, input2, kSegmentationSizeMismatch))
         return 0;
     m_pSecond = input2->GetBits();
     const int result = Segment();

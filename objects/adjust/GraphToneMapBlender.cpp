@@ -69,23 +69,21 @@ int CGraphToneMapBlender::Process(CQuickBitmap* input)
 {
     if (!BeginProcess(*this, input))
         return 0;
-    ToneMap(*input);
-    return 1;
+    return ToneMap(*input);
 }
 
 int CGraphToneMapBlender::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
     if (!BeginProcessTwo(*this, input1, input2))
         return 0;
-    ToneMap(*input2);
-    return 1;
+    return ToneMap(*input2);
 }
 
-void CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
+int CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
 {
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
     if (base.GetWidth() != w || base.GetHeight() != h)
-        return; // the engine matches the sizes; a mismatch is left unmapped
+        return 1; // the inputs' sizes were checked; nothing else gives another size
     double p = (GetParamValue(kRowShadows) - 1) * 0.2 + 1;
     if (p == 0)
         p = 1;
@@ -98,8 +96,8 @@ void CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
     const size_t count = static_cast<size_t>(w) * h;
     std::vector<BYTE> blurred(base.GetBits(), base.GetBits() + count * 4);
     // The blur does nothing for a radius of 1 or less.
-    if (5 * r > 1)
-        GaussianBlurBuffer(blurred.data(), w, h, 5 * r, 5 * r, 4);
+    if (5 * r > 1 && !GaussianBlurBuffer(blurred.data(), w, h, 5 * r, 5 * r, 4))
+        return KernelRefused(*this);
 
     // Large images take the factor from a table over both sums.
     std::vector<float> table;
@@ -134,6 +132,7 @@ void CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
                             px[2] = Scaled(px[2], f);
                         }
                     });
+    return 1;
 }
 
 void CGraphToneMapBlender::ResetParams()

@@ -18,6 +18,7 @@ public:
     CSizeInfo m_Size;
 
 private:
-    // Rewrites the output (a copy of the input) against a blur of base.
-    void ToneMap(const CQuickBitmap& base);
+    // Rewrites the output (a copy of the input) against a blur of base; the result of
+    // the processing call.
+    int ToneMap(const CQuickBitmap& base);
 };

@@ -39,8 +39,9 @@ int CGraphUnsharpMask::Process(CQuickBitmap* input)
         return 0;
     // The mask reads the input and writes every output byte: no copy first.
     m_bmpOutput.CreateLike(input);
-    UnsharpMaskBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(),
-                      GetParamValue(kRowRadius) * m_Size.m_dScale, GetParamValue(kRowAmount),
-                      static_cast<int>(GetParamValue(kRowThreshold)), 4);
+    if (!UnsharpMaskBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(),
+                           GetParamValue(kRowRadius) * m_Size.m_dScale, GetParamValue(kRowAmount),
+                           static_cast<int>(GetParamValue(kRowThreshold)), 4))
+        return KernelRefused(*this);
     return 1;
 }

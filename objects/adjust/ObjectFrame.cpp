@@ -15,7 +15,8 @@ int CheckInput(CGraphNode& node, const CQuickBitmap* input)
     return 1;
 }
 
-int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2)
+int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2,
+                const char16_t* sizeError)
 {
     if (!input1 || !input2)
     {
@@ -27,7 +28,23 @@ int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap
         node.m_strError = kNoValidInput;
         return 0;
     }
-    return 1;
+    return CheckInputSizes(node, *input1, *input2, sizeError);
+}
+
+int CheckInputSizes(CGraphNode& node, const CQuickBitmap& input1, const CQuickBitmap& input2,
+                    const char16_t* sizeError)
+{
+    if (!sizeError || node.m_bNoSizeMatch ||
+        (input1.GetWidth() == input2.GetWidth() && input1.GetHeight() == input2.GetHeight()))
+        return 1;
+    node.m_strError = sizeError;
+    return 0;
+}
+
+int KernelRefused(CGraphNode& node)
+{
+    node.m_strError = kSeriousError;
+    return 0;
 }
 
 int BeginProcess(CGraphNode& node, const CQuickBitmap* input)
@@ -48,9 +65,10 @@ int BeginProcessUncopied(CGraphNode& node, const CQuickBitmap* input)
     return 1;
 }
 
-int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2)
+int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2,
+                    const char16_t* sizeError)
 {
-    if (!CheckInputs(node, input1, input2))
+    if (!CheckInputs(node, input1, input2, sizeError))
         return 0;
     node.m_bmpOutput.CopyFrom(input1);
     return 1;

@@ -222,6 +222,8 @@ int CGraphMergeChannels::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
         m_strError = kNoValidInput;
         return 0;
     }
+    if (!CheckInputSizes(*this, *input1, *input2))
+        return 0;
     m_bmpOutput.CopyFrom(input1);
     const bool automatic = static_cast<int>(GetParamValue(kRowAuto)) != 0;
     const int to = ChannelByte(static_cast<int>(GetParamValue(kRowTarget)));

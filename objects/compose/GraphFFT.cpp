@@ -460,9 +460,6 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
     catch (const std::bad_alloc&)
     {
     }
-    catch (const CMemoryException&)
-    {
-    }
     Release(out);
     return nullptr;
 }

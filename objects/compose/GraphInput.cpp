@@ -281,26 +281,20 @@ void CGraphInput::ScaleBitmap(CQuickBitmap* bitmap, int width, int height, int f
     if (!bitmap || !bitmap->IsValid() || width <= 0 || height <= 0 ||
         (width == bitmap->GetWidth() && height == bitmap->GetHeight()))
         return;
-    BYTE* scaled = static_cast<BYTE*>(std::malloc(static_cast<size_t>(width) * height * 4));
-    if (!scaled)
-        AfxThrowMemoryException();
+    // The new pixels are held by an image of their own until they take the old ones'
+    // place, so that a failed scale leaks nothing and leaves bitmap as it was.
+    CQuickBitmap scaled;
+    scaled.Create(width, height);
     const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
     if (fast)
-        _is5_ResizeImage(bitmap->GetBits(), w, h, w * 4, scaled, width, height, width * 4, 4, kResizeModeSmooth, 0);
+        _is5_ResizeImage(bitmap->GetBits(), w, h, w * 4, scaled.GetBits(), width, height, width * 4, 4,
+                         kResizeModeSmooth, 0);
     else
     {
-        try
-        {
-            C2PassScale<CBilinearFilter, CDataRGBA_UBYTE> scaler;
-            scaler.Scale(bitmap->GetBits(), w, h, scaled, width, height);
-        }
-        catch (...)
-        {
-            std::free(scaled);
-            throw;
-        }
+        C2PassScale<CBilinearFilter, CDataRGBA_UBYTE> scaler;
+        scaler.Scale(bitmap->GetBits(), w, h, scaled.GetBits(), width, height);
     }
-    bitmap->Attach(scaled, width, height);
+    bitmap->SwapPixels(scaled);
 }
 
 bool CGraphInput::OutputIsStale(int w, int h, double left, double top, double right, double bottom,

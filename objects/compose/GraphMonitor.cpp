@@ -49,7 +49,7 @@ int CGraphMonitor::ResizeInto(CQuickBitmap& bitmap, const CQuickBitmap& source, 
     {
         bitmap.Create(w, h);
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
         return 0;
     }
@@ -98,7 +98,7 @@ int CGraphMonitor::Process(CQuickBitmap* input)
         }
         m_bmpThumb.CopyFrom(&resized);
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
         return 0;
     }

@@ -100,7 +100,7 @@ void CGraphMonitorVect::LoadBackground(CQuickBitmap& background, const CString& 
     {
         background.SetFromRGB24(image.GetBits(), image.m_nWidth, image.m_nHeight);
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
         background.Free();
         return;

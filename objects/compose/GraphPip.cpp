@@ -86,7 +86,8 @@ void CGraphPip::ResetParams()
 
 int CGraphPip::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
-    if (!BeginProcessTwoSized(*this, m_Size, input1, input2))
+    // The inset is read at its own size.
+    if (!BeginProcessTwoSized(*this, m_Size, input1, input2, nullptr))
         return 0;
 
     const double s = GetParamValue(kRowSize) * 0.01;

@@ -45,15 +45,10 @@ CGraphPyramidBlend::CGraphPyramidBlend()
 
 int CGraphPyramidBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
-    if (!BeginProcessTwo(*this, input1, input2))
+    // The engine brings both to one size; anything else cannot be blended.
+    if (!BeginProcessTwo(*this, input1, input2, kNoValidInput))
         return 0;
     const int w = input1->GetWidth(), h = input1->GetHeight();
-    if (input2->GetWidth() != w || input2->GetHeight() != h)
-    {
-        // The engine brings both to one size; anything else cannot be blended.
-        m_strError = kNoValidInput;
-        return 0;
-    }
     if (m_Size.m_nFullWidth == 0 || m_Size.m_nFullHeight == 0)
     {
         m_Size.m_nFullWidth = w;
