@@ -13,6 +13,15 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kGaussianBlurRows[] = {
+    {u"Blur Radius", TYPE_LOGSLIDER, 2.5, 0.1, 250},
+    {u"Preserve Transparency", TYPE_CHECKBOX, 1, 0, 1},
+};
+} // namespace
+
 CGraphGaussianBlur::CGraphGaussianBlur()
     : CGraphNode(u"Gaussian Blur", u"Blurs image using Gaussian Kernels.", u"gaussian")
 {
@@ -23,8 +32,7 @@ CGraphGaussianBlur::CGraphGaussianBlur()
     m_nHeight = 50;
     m_clrBox = 0x48383A;
     m_clrText = 0x828282;
-    AddParameter(u"Blur Radius", 2.5, 0.1, 250, TYPE_LOGSLIDER, 0);
-    AddParameter(u"Preserve Transparency", 1, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kGaussianBlurRows);
 }
 
 int CGraphGaussianBlur::Process(CQuickBitmap* input)

@@ -63,6 +63,27 @@ inline void ReadMap(const CQuickBitmap& map, float tx, float ty, float rgb[3])
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kLightsRows[] = {
+    {u"Light", TYPE_LABEL, 0, 0, 1},
+    {u"Direction", TYPE_SLIDER, 270, 0, 360},
+    {u"Elevation", TYPE_SLIDER, 30, 0, 90},
+    {u"Material", TYPE_LABEL, 0, 0, 1},
+    {u"Ambient Intensity", TYPE_SLIDER, 50, 0, 100, 10},
+    {u"Diffuse Reflectivity", TYPE_SLIDER, 80, 0, 200, 10},
+    {u"Specular Reflectivity", TYPE_SLIDER, 150, 0, 200, 10},
+    {u"Add Reflection Map", TYPE_CHECKBOX, 0, 0, 1, 9},
+    {u"Reflectivity", TYPE_SLIDER, 50, 0, 100},
+    {u"Texture", TYPE_LABEL, 0, 0, 1},
+    {u"Height", TYPE_SLIDER, 75, 0, 100},
+    {u"Softness", TYPE_SLIDER, 2, 0, 10},
+    {u"Up and Down|Up only|Down Only|Smooth", TYPE_COMBO, 0, 0, 3},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
+
 CGraphLights::CGraphLights()
     : CGraphNode(u"Light and Material",
                  u"Simulates Light and reflective properties of the material. Could be used as more advanced "
@@ -78,32 +99,14 @@ CGraphLights::CGraphLights()
     m_clrBox = 0xB85F48;
     m_clrText = 0x202020;
     SetUpdateImmediately();
-    AddParameter(u"Light", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Direction", 270, 0, 360, TYPE_SLIDER, 0);
-    AddParameter(u"Elevation", 30, 0, 90, TYPE_SLIDER, 0);
-    AddParameter(u"Material", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Ambient Intensity", 50, 0, 100, TYPE_SLIDER, 10);
-    AddParameter(u"Diffuse Reflectivity", 80, 0, 200, TYPE_SLIDER, 10);
-    AddParameter(u"Specular Reflectivity", 150, 0, 200, TYPE_SLIDER, 10);
-    AddParameter(u"Add Reflection Map", 0, 0, 1, TYPE_CHECKBOX, 9);
-    AddParameter(u"Reflectivity", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Texture", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Height", 75, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Softness", 2, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Up and Down|Up only|Down Only|Smooth", 0, 0, 3, TYPE_COMBO, 0);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON, 0);
+    AddRows(*this, kLightsRows);
 }
 
 void CGraphLights::ResetParams()
 {
-    ResetRows(*this, {{kRowDirection, 270},
-                      {kRowElevation, 30},
-                      {kRowDiffuse, 80},
-                      {kRowSpecular, 150},
-                      {kRowAmbient, 50},
-                      {kRowHeight, 75},
-                      {kRowSoftness, 2},
-                      {kRowShaping, 0}});
+    ResetToDefaults(*this, kLightsRows,
+                    {kRowDirection, kRowElevation, kRowDiffuse, kRowSpecular, kRowAmbient, kRowHeight,
+                     kRowSoftness, kRowShaping});
 }
 
 void CGraphLights::Draw(CDC* dc, int sx, int sy, int selectedId, float z)

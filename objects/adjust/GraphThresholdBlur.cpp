@@ -19,6 +19,16 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kThresholdBlurRows[] = {
+    {u"Radius", TYPE_SLIDER, 25, 0, 80},
+    {u"Threshold", TYPE_SLIDER, 25, 0, 80},
+    {u"You need to Zoom in to see the effect of this filter", TYPE_TEXT, 0, 0, 0},
+};
+} // namespace
+
 CGraphThresholdBlur::CGraphThresholdBlur()
     : CGraphNode(u"Threshold Blur", u"Blurs image with Threshold. Essentially remove image details while keeping edges sharp.",
                  u"thblur")
@@ -30,14 +40,13 @@ CGraphThresholdBlur::CGraphThresholdBlur()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Radius", 25, 0, 80, TYPE_SLIDER, 0);
-    AddParameter(u"Threshold", 25, 0, 80, TYPE_SLIDER, 0);
-    AddParameter(u"You need to Zoom in to see the effect of this filter", 0, 0, 0, TYPE_TEXT, 0);
+    AddRows(*this, kThresholdBlurRows);
 }
 
 void CGraphThresholdBlur::ResetParams()
 {
-    ResetRows0And1(*this);
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowRadius, 0}, {kRowThreshold, 0}});
 }
 
 std::vector<float> CGraphThresholdBlur::Kernel(double r)

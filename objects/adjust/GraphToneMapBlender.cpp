@@ -46,6 +46,18 @@ inline BYTE Scaled(BYTE c, float f)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kToneMapBlenderRows[] = {
+    {u"Shadow Recovery", TYPE_SLIDER, 3.5, 0, 10},
+    {u"Highlights Compression", TYPE_SLIDER, 2, 0, 10},
+    {u"Detail", TYPE_SLIDER, 8, 0, 10},
+    {u"Radius", TYPE_LOGSLIDER, 4.5, 0.1, 250},
+    {u"Use 2nd Input as Mask", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphToneMapBlender::CGraphToneMapBlender()
     : CGraphNode(u"Tone Mapper", u"Fast tone mapper that can be also driven by an external mask",
                  u"tonemapper")
@@ -58,11 +70,7 @@ CGraphToneMapBlender::CGraphToneMapBlender()
     m_nHeight = 60;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Shadow Recovery", 3.5, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Highlights Compression", 2, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Detail", 8, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Radius", 4.5, 0.1, 250, TYPE_LOGSLIDER, 0);
-    AddParameter(u"Use 2nd Input as Mask", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kToneMapBlenderRows);
 }
 
 int CGraphToneMapBlender::Process(CQuickBitmap* input)
@@ -137,6 +145,7 @@ int CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
 
 void CGraphToneMapBlender::ResetParams()
 {
+    // Not the declared defaults:
     ResetRows(*this, {{kRowShadows, 2.25}, {kRowHighlights, 3.688}, {kRowDetail, 4.563}, {kRowRadius, 0}});
 }
 

@@ -103,6 +103,21 @@ bool CSizeInfo::IsWholeView() const
     return m_dLeft == 0 && m_dTop == 0 && m_dRight == 1 && m_dBottom == 1 && m_dScale == 1;
 }
 
+void AddRows(CGraphNode& node, std::span<const ParamRow> rows)
+{
+    for (const ParamRow& row : rows)
+        node.AddParameter(row.label, row.value, row.min, row.max, row.type, row.special);
+}
+
+void ResetToDefaults(CGraphNode& node, std::span<const ParamRow> rows, std::initializer_list<int> which)
+{
+    for (int row : which)
+    {
+        if (row >= 0 && static_cast<size_t>(row) < rows.size())
+            node.SetParamValue(row, rows[static_cast<size_t>(row)].value);
+    }
+}
+
 void ResetRows(CGraphNode& node, std::initializer_list<std::pair<int, double>> rows)
 {
     for (const auto& [row, value] : rows)

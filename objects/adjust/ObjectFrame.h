@@ -39,6 +39,7 @@
 #include "flow/NodeRegistry.h"
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 // Registers class Class as the maker of type id Type, from the class's own file.
@@ -120,8 +121,26 @@ struct CSizeInfo
         return m_Size.StoreScale(refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);       \
     }
 
-// Resets: each (row, value) pair through SetParamValue; rows not named keep
-// their values.
+// One parameter row as an object declares it. Each object keeps one constant table
+// of its rows, in stored order, with a named index for each row; the constructor
+// adds the rows from it (AddRows) and ResetParams takes its defaults from it
+// (ResetToDefaults), so that every default is written once.
+struct ParamRow
+{
+    const char16_t* label;
+    int type;
+    double value, min, max;
+    double special = 0;
+};
+
+// Adds the rows of the table, in its order.
+void AddRows(CGraphNode& node, std::span<const ParamRow> rows);
+// Puts the named rows back to their defaults in the table; rows not named keep their
+// values.
+void ResetToDefaults(CGraphNode& node, std::span<const ParamRow> rows, std::initializer_list<int> which);
+
+// Resets to given values: each (row, value) pair through SetParamValue; rows not
+// named keep their values. For a reset that does not bring back the declared default.
 void ResetRows(CGraphNode& node, std::initializer_list<std::pair<int, double>> rows);
 // The reset-row-0, reset-rows-0-and-1 and reset-row-1 bodies.
 inline void ResetRow0(CGraphNode& node)

@@ -117,6 +117,16 @@ CPoint MergeInputSocket(CGraphNode& node, int input)
 
 // Channel Split
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSplitChannelsRows[] = {
+    {u"Channel 0 (R)|Channel 1 (G)|Channel 2 (B)|Channel 3 (A)", TYPE_ONEOFMANY, 0, 0, 3},
+    {u"The Channel names will be correctly updated once the object auto-sense the incoming data", TYPE_TEXT,
+     0, 0, 1},
+};
+} // namespace
+
 CGraphSplitChannels::CGraphSplitChannels()
     : CGraphNode(u"Channel Split", u"Split Composite signal (RGB, HSL, Lab...) into its componnent", u"split")
 {
@@ -127,14 +137,12 @@ CGraphSplitChannels::CGraphSplitChannels()
     m_clrBox = 0x6CB2BE;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Channel 0 (R)|Channel 1 (G)|Channel 2 (B)|Channel 3 (A)", 0, 0, 3, TYPE_ONEOFMANY, 0);
-    AddParameter(u"The Channel names will be correctly updated once the object auto-sense the incoming data", 0, 0,
-                 1, TYPE_TEXT, 0);
+    AddRows(*this, kSplitChannelsRows);
 }
 
 void CGraphSplitChannels::ResetParams()
 {
-    ResetRow0(*this);
+    ResetToDefaults(*this, kSplitChannelsRows, {0});
 }
 
 int CGraphSplitChannels::Process(CQuickBitmap* input)
@@ -193,7 +201,20 @@ enum
 };
 } // namespace
 
-CGraphMergeChannels::CGraphMergeChannels() : CGraphNode(u"Channel Merge", u"Merge Channel into a component", u"merge")
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMergeChannelsRows[] = {
+    {u"Auto-Sense", TYPE_CHECKBOXDISABLENEXT, 1, 0, 1, -1},
+    {u"Replace Ch. in Top Node", TYPE_LABEL, 0, 0, 3},
+    {u"Merge to Channel 1|Merge to Channel 2|Merge to Channel 3|Merge to Alpha", TYPE_ONEOFMANY, 0, 0, 3},
+    {u"With Ch.from Bottom Node", TYPE_LABEL, 0, 0, 3},
+    {u"Use Channel 1|Use to Channel 2|use to Channel 3|use to Alpha", TYPE_ONEOFMANY, 0, 0, 3},
+};
+} // namespace
+
+CGraphMergeChannels::CGraphMergeChannels()
+    : CGraphNode(u"Channel Merge", u"Merge Channel into a component", u"merge")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
     SetNumInputs(2);
@@ -202,17 +223,12 @@ CGraphMergeChannels::CGraphMergeChannels() : CGraphNode(u"Channel Merge", u"Merg
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Auto-Sense", 1, 0, 1, TYPE_CHECKBOXDISABLENEXT, -1);
-    AddParameter(u"Replace Ch. in Top Node", 0, 0, 3, TYPE_LABEL, 0);
-    AddParameter(u"Merge to Channel 1|Merge to Channel 2|Merge to Channel 3|Merge to Alpha", 0, 0, 3,
-                 TYPE_ONEOFMANY, 0);
-    AddParameter(u"With Ch.from Bottom Node", 0, 0, 3, TYPE_LABEL, 0);
-    AddParameter(u"Use Channel 1|Use to Channel 2|use to Channel 3|use to Alpha", 0, 0, 3, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kMergeChannelsRows);
 }
 
 void CGraphMergeChannels::ResetParams()
 {
-    ResetRows(*this, {{kRowAuto, 1}});
+    ResetToDefaults(*this, kMergeChannelsRows, {kRowAuto});
 }
 
 int CGraphMergeChannels::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
@@ -316,6 +332,16 @@ void CGraphMergeChannels::DrawMergeBody(CDC* dc, int sx, int sy, COLORREF box, C
 
 // Merge Alpha
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kAlphaMergeRows[] = {
+    {u"Get Alpha Channel from:", TYPE_LABEL, 0, 0, 3},
+    {u"Intensity |Red Channel |Green Channel |Blue Channel |Alpha Channel|Alpha + Alpha", TYPE_ONEOFMANY, 0,
+     0, 4},
+};
+} // namespace
+
 CGraphAlphaMerge::CGraphAlphaMerge()
     : CGraphNode(u"Merge Alpha",
                  u"Merge Input RGB image A with an Alpha Channel that is obtained from the Image B by various "
@@ -331,9 +357,7 @@ CGraphAlphaMerge::CGraphAlphaMerge()
     m_clrText = 0x828282;
     SetUpdateImmediately();
     HideTitle();
-    AddParameter(u"Get Alpha Channel from:", 0, 0, 3, TYPE_LABEL, 0);
-    AddParameter(u"Intensity |Red Channel |Green Channel |Blue Channel |Alpha Channel|Alpha + Alpha", 0, 0, 4,
-                 TYPE_ONEOFMANY, 0);
+    AddRows(*this, kAlphaMergeRows);
 }
 
 int CGraphAlphaMerge::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)

@@ -97,6 +97,21 @@ void RunOctave(const OctaveCell& cell, const double* r0, const double* r1, const
 
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kFractalNoiseRows[] = {
+    {u"Perlin|Absolute Perlin|Perlin+Perlin|Marble", TYPE_ONEOFMANY, 1, 0, 3},
+    {u"Scale", TYPE_SLIDER, 100, 1, 200},
+    {u"Brightness", TYPE_SLIDER, 100, 1, 200},
+    {u"Contrast", TYPE_SLIDER, 50, 0, 100},
+    {u"Gray", TYPE_SLIDER, 50, 0, 100},
+    {u"Sharpness", TYPE_SLIDER, 100, 0, 200},
+    {u"Fractal Variant", TYPE_SLIDER, 200, 0, 400},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
+
 CGraphFractalNoise::CGraphFractalNoise()
     : CGraphNode(u"Noise (Fractal)", u"Generates various fractal noises", u"fractal")
 {
@@ -107,20 +122,16 @@ CGraphFractalNoise::CGraphFractalNoise()
     m_nHeight = 50;
     m_clrBox = 0x000000;
     m_clrText = 0x828282;
-    AddParameter(u"Perlin|Absolute Perlin|Perlin+Perlin|Marble", 1, 0, 3, TYPE_ONEOFMANY);
-    AddParameter(u"Scale", 100, 1, 200, TYPE_SLIDER);
-    AddParameter(u"Brightness", 100, 1, 200, TYPE_SLIDER);
-    AddParameter(u"Contrast", 50, 0, 100, TYPE_SLIDER);
-    AddParameter(u"Gray", 50, 0, 100, TYPE_SLIDER);
-    AddParameter(u"Sharpness", 100, 0, 200, TYPE_SLIDER);
-    AddParameter(u"Fractal Variant", 200, 0, 400, TYPE_SLIDER);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kFractalNoiseRows);
     InitPerlinTables();
 }
 
 void CGraphFractalNoise::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 100}, {2, 100}, {3, 50}, {4, 50}, {5, 100}, {6, 200}});
+    ResetToDefaults(*this, kFractalNoiseRows,
+                    {kRowScale, kRowBrightness, kRowContrast, kRowGray, kRowSharpness, kRowVariant});
+    // Not the declared default:
+    ResetRows(*this, {{kRowMode, 0}});
 }
 
 int CGraphFractalNoise::OnButton(int param, int)

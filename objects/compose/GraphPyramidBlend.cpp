@@ -22,6 +22,23 @@ bool HasTransparency(const CQuickBitmap& image)
 }
 } // namespace
 
+namespace
+{
+enum
+{
+    kRowReset2,
+    kRowA,
+    kRowYouHaveToZoom,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kPyramidBlendRows[] = {
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+    {u"A|B|Grad", TYPE_PUSHBUTTON, 0, 0, 3},
+    {u"You have to Zoom In to see and adjust higher harmonics", TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphPyramidBlend::CGraphPyramidBlend()
     : CGraphNode(
           u"Harmonic Blend",
@@ -38,9 +55,7 @@ CGraphPyramidBlend::CGraphPyramidBlend()
     m_clrBox = 0x724372;
     m_clrText = 0x828282;
     AddHarmonicRows(*this, 50, 0);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"A|B|Grad", 0, 0, 3, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"You have to Zoom In to see and adjust higher harmonics", 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kPyramidBlendRows);
 }
 
 int CGraphPyramidBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
