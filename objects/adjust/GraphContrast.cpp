@@ -1,6 +1,6 @@
 #include "objects/adjust/GraphContrast.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 GF_REGISTER_NODE(NODE_CONTRAST, CGraphContrast);

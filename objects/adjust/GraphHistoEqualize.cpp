@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphHistoEqualize.h"
 
 #include "imaging/FloatImg.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 GF_REGISTER_NODE(NODE_HISTOEQUALIZE, CGraphHistoEqualize);
 

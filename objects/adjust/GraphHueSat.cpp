@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphHueSat.h"
 
 #include "imaging/LUTfunc.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 GF_REGISTER_NODE(NODE_HUESAT, CGraphHueSat);

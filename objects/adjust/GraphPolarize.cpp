@@ -1,6 +1,6 @@
 #include "objects/adjust/GraphPolarize.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 GF_REGISTER_NODE(NODE_POLARIZE, CGraphPolarize)
 

@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphThinExpand.h"
 
 #include "imaging/AnisotropicSmoothing.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 GF_REGISTER_NODE(NODE_THINEXPAND, CGraphThinExpand)
 

@@ -2,7 +2,7 @@
 
 #include "objects/adjust/BitmapResize.h"
 #include "objects/adjust/FilterRows.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 #include <algorithm>
 #include <atomic>

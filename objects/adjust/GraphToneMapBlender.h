@@ -3,7 +3,7 @@
 // taken from the image itself or, with "Use 2nd Input as Mask", from input #2.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphToneMapBlender : public CGraphNode
 {

@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphVignette.h"
 
 #include "objects/adjust/FilterRows.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 GF_REGISTER_NODE(NODE_VIGNETTE, CGraphVignette)
 

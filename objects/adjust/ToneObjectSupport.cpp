@@ -1,6 +1,6 @@
 #include "objects/adjust/ToneObjectSupport.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 BYTE* BeginKernelOutput(CGraphNode& node, const CQuickBitmap* input)
 {

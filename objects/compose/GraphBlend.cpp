@@ -1,6 +1,6 @@
 #include "objects/compose/GraphBlend.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/adjust/ToneObjectSupport.h"
 #include "objects/compose/BlendModes.h"
 #include "objects/compose/TwoInputBox.h"

@@ -1,7 +1,7 @@
 #include "objects/compose/GraphChannels.h"
 
 #include "flow/DrawTools.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 #include <algorithm>
 

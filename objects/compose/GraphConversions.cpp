@@ -2,7 +2,7 @@
 
 #include "flow/DrawTools.h"
 #include "imaging/ColorModel.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 #include <algorithm>

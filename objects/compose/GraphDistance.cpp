@@ -2,7 +2,7 @@
 
 #include "imaging/DistanceTransform.h"
 #include "imaging/QuickBitmap8.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/base/Parallel.h"
 
 GF_REGISTER_NODE(NODE_DISTANCE, CGraphDistance)

@@ -1,7 +1,7 @@
 #include "objects/compose/GraphEllipse.h"
 
 #include "objects/adjust/BitmapResize.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/compose/GraphHexagon.h"
 
 #include <algorithm>

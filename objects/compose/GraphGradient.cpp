@@ -1,7 +1,7 @@
 #include "objects/compose/GraphGradient.h"
 
 #include "objects/compose/ZoomedIcon.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/base/Parallel.h"
 
 #include <algorithm>

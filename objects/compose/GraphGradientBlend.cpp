@@ -2,7 +2,7 @@
 
 #include "imaging/QuickBitmap8.h"
 #include "objects/adjust/BitmapResize.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/compose/TwoInputBox.h"
 #include "platform/base/Parallel.h"
 #include "platform/imagelib/ImageLibOps.h"

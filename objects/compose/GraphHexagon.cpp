@@ -1,7 +1,7 @@
 #include "objects/compose/GraphHexagon.h"
 
 #include "objects/adjust/BitmapResize.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/gdi/DC.h"
 
 #include <algorithm>

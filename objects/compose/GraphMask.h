@@ -8,7 +8,7 @@
 #include "flow/GraphNode.h"
 #include "imaging/GeneralBrush.h"
 #include "imaging/QuickBitmap8.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "objects/compose/GraphMathCond.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/adjust/ToneObjectSupport.h"
 #include "platform/base/Rand.h"
 

@@ -1,7 +1,7 @@
 #include "objects/compose/GraphRemoveAlpha.h"
 
 #include "flow/DrawTools.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 GF_REGISTER_NODE(NODE_REMOVEALPHA, CGraphRemoveAlpha)
 

@@ -2,7 +2,7 @@
 
 #include "imaging/2PassScale.h"
 #include "objects/adjust/BitmapResize.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/compose/ResizeFilters.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // caption beside each input socket.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 void DrawTwoInputBox(CGraphNode& node, CDC* dc, int sx, int sy, COLORREF fill, float z, LPCTSTR caption1,
                      LPCTSTR caption2);

@@ -1,4 +1,4 @@
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 int CheckInput(CGraphNode& node, const CQuickBitmap* input)
 {
