@@ -58,6 +58,6 @@ int CGraphBW::Process(CQuickBitmap* input)
 
 int CGraphBW::OnButton(int, int)
 {
-    ResetRows(*this, {{0, 100}, {2, kRedWeight}, {3, kGreenWeight}, {4, kBlueWeight}});
+    ResetToDefaults(*this, kBWRows, {kRowDesaturation, kRowRed, kRowGreen, kRowBlue});
     return 1;
 }

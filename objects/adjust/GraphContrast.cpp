@@ -59,6 +59,6 @@ void CGraphContrast::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 int CGraphContrast::OnButton(int, int)
 {
-    ResetRows(*this, {{0, 0}, {1, 0}});
+    ResetToDefaults(*this, kContrastRows, {kRowBrightness, kRowContrast});
     return 1;
 }

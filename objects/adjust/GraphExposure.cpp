@@ -58,7 +58,7 @@ void CGraphExposure::ResetParams()
 
 int CGraphExposure::OnButton(int, int)
 {
-    ResetRows(*this, {{0, 0}, {1, 0}, {2, 0}});
+    ResetToDefaults(*this, kExposureRows, {kRowExposureRed, kRowExposureGreen, kRowExposureBlue});
     return 1;
 }
 

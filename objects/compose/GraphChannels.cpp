@@ -120,6 +120,12 @@ CPoint MergeInputSocket(CGraphNode& node, int input)
 namespace
 {
 // The rows, in stored order: label, type, default, min, max, special.
+enum
+{
+    kRowSplitChannel,
+    kRowSplitNote,
+};
+
 constexpr ParamRow kSplitChannelsRows[] = {
     {u"Channel 0 (R)|Channel 1 (G)|Channel 2 (B)|Channel 3 (A)", TYPE_ONEOFMANY, 0, 0, 3},
     {u"The Channel names will be correctly updated once the object auto-sense the incoming data", TYPE_TEXT,
@@ -142,15 +148,15 @@ CGraphSplitChannels::CGraphSplitChannels()
 
 void CGraphSplitChannels::ResetParams()
 {
-    ResetToDefaults(*this, kSplitChannelsRows, {0});
+    ResetToDefaults(*this, kSplitChannelsRows, {kRowSplitChannel});
 }
 
 int CGraphSplitChannels::Process(CQuickBitmap* input)
 {
     if (!BeginProcess(*this, input))
         return 0;
-    const int k = static_cast<int>(GetParamValue(0));
-    m_Params.SetLabel(0, GetChannelList(input->m_nColorModel, FALSE, TRUE));
+    const int k = static_cast<int>(GetParamValue(kRowSplitChannel));
+    m_Params.SetLabel(kRowSplitChannel, GetChannelList(input->m_nColorModel, FALSE, TRUE));
     m_nInColorSpace = input->m_nColorModel;
     const int from = ChannelByte(k);
     const BYTE* src = input->GetBits();
@@ -335,6 +341,12 @@ void CGraphMergeChannels::DrawMergeBody(CDC* dc, int sx, int sy, COLORREF box, C
 namespace
 {
 // The rows, in stored order: label, type, default, min, max, special.
+enum
+{
+    kRowAlphaMergeCaption,
+    kRowAlphaSource,
+};
+
 constexpr ParamRow kAlphaMergeRows[] = {
     {u"Get Alpha Channel from:", TYPE_LABEL, 0, 0, 3},
     {u"Intensity |Red Channel |Green Channel |Blue Channel |Alpha Channel|Alpha + Alpha", TYPE_ONEOFMANY, 0,
@@ -365,7 +377,7 @@ int CGraphAlphaMerge::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     if (!CheckInput(*this, input1))
         return 0;
     m_bmpOutput.CopyFrom(input1);
-    const int mode = static_cast<int>(GetParamValue(1));
+    const int mode = static_cast<int>(GetParamValue(kRowAlphaSource));
     if (mode < 0 || mode > 4 || !input2 || !input2->IsValid())
         return 1;
     const BYTE* b = input2->GetBits();
