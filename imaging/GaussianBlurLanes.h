@@ -44,10 +44,12 @@ using gf::algo::VecD;
 // of eight (one AVX-512 register) for the wide form of the recursion. GCC 12 compiles
 // comparisons of vectors wider than the target's registers to scalar code, so each
 // target gets vectors of its own width.
-typedef double VecD2 __attribute__((vector_size(16)));
-typedef double VecD8 __attribute__((vector_size(64)));
-typedef int VecI2 __attribute__((vector_size(8)));
-typedef int VecI4 __attribute__((vector_size(16)));
+using gf::algo::VecB16;
+using gf::algo::VecD2;
+using gf::algo::VecD8;
+using gf::algo::VecI2;
+using gf::algo::VecI4;
+using gf::algo::VecI8;
 
 
 // Stores the four bytes of `bits` at p, the fourth taken from the four at `alpha`.
@@ -172,32 +174,30 @@ template <> struct Lanes<VecD2>
 };
 #if defined(GF_LANES_AVX2)
 // Eight lanes: two groups, for the AVX-512 form only.
-typedef int VecI32x8 __attribute__((vector_size(32)));
-typedef unsigned char VecU8x16 __attribute__((vector_size(16)));
 
 // The conversions of the AVX-512 form. GCC 12 splits the generic forms in halves or into
 // scalar moves and cannot inline its intrinsics into the generic kernel body, so for GCC
 // they are written out as instructions; other compilers take the generic forms.
 #if defined(__clang__)
-GF_LANE_INLINE VecD8 Widened(const VecI32x8& ints)
+GF_LANE_INLINE VecD8 Widened(const VecI8& ints)
 {
     return __builtin_convertvector(ints, VecD8);
 }
 // Truncated toward zero.
-GF_LANE_INLINE VecI32x8 Narrowed(const VecD8& v)
+GF_LANE_INLINE VecI8 Narrowed(const VecD8& v)
 {
-    return __builtin_convertvector(v, VecI32x8);
+    return __builtin_convertvector(v, VecI8);
 }
 // The eight bytes in the low half of `bytes`, one a lane.
-GF_LANE_INLINE VecI32x8 ZeroExtended(const VecI4& bytes)
+GF_LANE_INLINE VecI8 ZeroExtended(const VecI4& bytes)
 {
-    const VecU8x16 b = reinterpret_cast<const VecU8x16&>(bytes);
-    return VecI32x8{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]};
+    const VecB16 b = reinterpret_cast<const VecB16&>(bytes);
+    return VecI8{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]};
 }
 // The low byte of each lane, in the low half.
-GF_LANE_INLINE VecI4 LowBytes(const VecI32x8& ints)
+GF_LANE_INLINE VecI4 LowBytes(const VecI8& ints)
 {
-    VecU8x16 b = {};
+    VecB16 b = {};
     for (int t = 0; t < 8; ++t)
         b[t] = static_cast<unsigned char>(ints[t]);
     return reinterpret_cast<const VecI4&>(b);
@@ -223,10 +223,10 @@ GF_LANE_INLINE VecD8 LimitedD8(VecD8 v)
         asm(text " %1, %0" : "=v"(r) : "v"(x));                                                            \
         return r;                                                                                          \
     }
-GF_ONE_INSTRUCTION(Widened, VecD8, VecI32x8, "vcvtdq2pd")
-GF_ONE_INSTRUCTION(Narrowed, VecI32x8, VecD8, "vcvttpd2dq")
-GF_ONE_INSTRUCTION(ZeroExtended, VecI32x8, VecI4, "vpmovzxbd")
-GF_ONE_INSTRUCTION(LowBytes, VecI4, VecI32x8, "vpmovdb")
+GF_ONE_INSTRUCTION(Widened, VecD8, VecI8, "vcvtdq2pd")
+GF_ONE_INSTRUCTION(Narrowed, VecI8, VecD8, "vcvttpd2dq")
+GF_ONE_INSTRUCTION(ZeroExtended, VecI8, VecI4, "vpmovzxbd")
+GF_ONE_INSTRUCTION(LowBytes, VecI4, VecI8, "vpmovdb")
 GF_ONE_INSTRUCTION(TruncatedD8, VecD8, VecD8, "vrndscalepd $11,") // toward zero, no exceptions
 #undef GF_ONE_INSTRUCTION
 GF_LANE_INLINE VecD8 LimitedD8(const VecD8& v)
@@ -279,18 +279,18 @@ template <> struct Lanes<VecD8>
         std::memcpy(p, &bytes, 8);
     }
     // Byte k (0, 1 or 2) of eight four-byte pixels.
-    GF_LANE_INLINE static VecD8 Plane(const VecI32x8& pixels, int k)
+    GF_LANE_INLINE static VecD8 Plane(const VecI8& pixels, int k)
     {
         return Widened((pixels >> (8 * k)) & 0xFF);
     }
     GF_LANE_INLINE static VecD8 Plane(const BYTE* p, int k)
     {
-        VecI32x8 pixels;
+        VecI8 pixels;
         std::memcpy(&pixels, p, sizeof pixels);
         return Plane(pixels, k);
     }
     // The four-byte pixels at base[0] + off .. base[7] + off.
-    GF_LANE_INLINE static VecI32x8 Pixels(const BYTE* const* base, std::ptrdiff_t off)
+    GF_LANE_INLINE static VecI8 Pixels(const BYTE* const* base, std::ptrdiff_t off)
     {
         auto at = [&](int g)
         {
@@ -302,7 +302,7 @@ template <> struct Lanes<VecD8>
         return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
     }
     // Eight four-byte pixels from their first three bytes (truncated); the fourth is 0.
-    GF_LANE_INLINE static VecI32x8 Colours(const VecD8& b, const VecD8& g, const VecD8& r)
+    GF_LANE_INLINE static VecI8 Colours(const VecD8& b, const VecD8& g, const VecD8& r)
     {
         return Narrowed(b) | Narrowed(g) << 8 | Narrowed(r) << 16;
     }
@@ -310,16 +310,16 @@ template <> struct Lanes<VecD8>
     GF_LANE_INLINE static void StoreLimitedPlanes(BYTE* p, const VecD8& b, const VecD8& g, const VecD8& r)
     {
 #if defined(__clang__)
-        const VecI32x8 pixels = Colours(LimitedD8(b), LimitedD8(g), LimitedD8(r));
+        const VecI8 pixels = Colours(LimitedD8(b), LimitedD8(g), LimitedD8(r));
 #else
         // Truncated, then limited by saturating packs: per 128-bit half, the words of four
         // blues and greens, then the bytes of those and of four reds, then each pixel's
         // three bytes gathered with a 0 after them.
-        typedef unsigned char VecU8x32 __attribute__((vector_size(32)));
-        const VecU8x32 order = {0, 4, 8, 128, 1, 5, 9, 128, 2, 6, 10, 128, 3, 7, 11, 128,
+        typedef unsigned char VecB32 __attribute__((vector_size(32)));
+        const VecB32 order = {0, 4, 8, 128, 1, 5, 9, 128, 2, 6, 10, 128, 3, 7, 11, 128,
                                 0, 4, 8, 128, 1, 5, 9, 128, 2, 6, 10, 128, 3, 7, 11, 128};
-        const VecI32x8 blue = Narrowed(b), green = Narrowed(g), red = Narrowed(r);
-        VecI32x8 words, reds, bytes, pixels;
+        const VecI8 blue = Narrowed(b), green = Narrowed(g), red = Narrowed(r);
+        VecI8 words, reds, bytes, pixels;
         asm("vpackssdw %2, %1, %0" : "=v"(words) : "v"(blue), "v"(green));
         asm("vpackssdw %1, %1, %0" : "=v"(reds) : "v"(red));
         asm("vpackuswb %2, %1, %0" : "=v"(bytes) : "v"(words), "v"(reds));
@@ -432,16 +432,16 @@ template <class Fn> void InBlocks(long long count, int block, long long work, Fn
 GF_AVX512_TARGET inline void CopyBlockRows(BYTE* to, std::ptrdiff_t toStep, const BYTE* from, std::ptrdiff_t fromStep,
                                     int rows)
 {
-    constexpr int kVectors = kColumnBlock / sizeof(VecI32x8);
+    constexpr int kVectors = kColumnBlock / sizeof(VecI8);
     for (int i = 0; i < rows; ++i)
     {
-        VecI32x8 v[kVectors];
+        VecI8 v[kVectors];
 #pragma GCC unroll 16
         for (int t = 0; t < kVectors; ++t)
-            std::memcpy(&v[t], from + i * fromStep + t * sizeof(VecI32x8), sizeof(VecI32x8));
+            std::memcpy(&v[t], from + i * fromStep + t * sizeof(VecI8), sizeof(VecI8));
 #pragma GCC unroll 16
         for (int t = 0; t < kVectors; ++t)
-            std::memcpy(to + i * toStep + t * sizeof(VecI32x8), &v[t], sizeof(VecI32x8));
+            std::memcpy(to + i * toStep + t * sizeof(VecI8), &v[t], sizeof(VecI8));
     }
 }
 #else

@@ -256,7 +256,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     auto lane = [j0](int k) { return j0 + 8 * static_cast<size_t>(k); };
     static_assert(Io != TileIo::Colours || (K == 3 && F == Finish::Blur));
     static_assert(Io != TileIo::RowColours || (K == 3 && F == Finish::KeepAlpha));
-    VecI32x8 pixels; // RowColours: the sample's pixels, read with its first colour
+    VecI8 pixels; // RowColours: the sample's pixels, read with its first colour
     auto read = [&](int k, std::ptrdiff_t off) __attribute__((always_inline))
     {
         if constexpr (Io == TileIo::RowColours)
@@ -280,8 +280,8 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             planes[k] = v;
             if (k == K - 1)
             {
-                const VecI32x8 alpha = L::Pixels(end.alpha + j0 / 4, off) & static_cast<int>(0xFF000000u);
-                const VecI32x8 result = L::Colours(planes[0], planes[1], planes[2]) | alpha;
+                const VecI8 alpha = L::Pixels(end.alpha + j0 / 4, off) & static_cast<int>(0xFF000000u);
+                const VecI8 result = L::Colours(planes[0], planes[1], planes[2]) | alpha;
                 for (int g = 0; g < 8; ++g)
                 {
                     const int pixel = result[g];
@@ -549,18 +549,18 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
 // The unsharp mask of eight pixels `s` against their blurred colours `b` (SharpenedByte
 // for each colour byte), with the alpha of s. Differences with |diff| < `ignored` count
 // as 0: |2 diff| < threshold for whole numbers is |diff| < (threshold + 1) / 2.
-GF_LANE_INLINE VecI32x8 SharpenedPixels(const VecI32x8& s, const VecI32x8& b, double amount, int ignored)
+GF_LANE_INLINE VecI8 SharpenedPixels(const VecI8& s, const VecI8& b, double amount, int ignored)
 {
-    VecI32x8 result = s & static_cast<int>(0xFF000000u);
+    VecI8 result = s & static_cast<int>(0xFF000000u);
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
     {
-        const VecI32x8 sk = (s >> (8 * k)) & 0xFF;
-        VecI32x8 diff = sk - ((b >> (8 * k)) & 0xFF);
+        const VecI8 sk = (s >> (8 * k)) & 0xFF;
+        VecI8 diff = sk - ((b >> (8 * k)) & 0xFF);
         if (ignored > 1) // below 1 only 0, which stays 0
         {
-            const VecI32x8 magnitude = diff >= 0 ? diff : -diff;
-            diff = magnitude < ignored ? VecI32x8{} : diff;
+            const VecI8 magnitude = diff >= 0 ? diff : -diff;
+            diff = magnitude < ignored ? VecI8{} : diff;
         }
         result |= Narrowed(LimitedD8(Widened(diff) * amount + Widened(sk))) << (8 * k);
     }
@@ -585,7 +585,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
     size_t x = 0;
     for (; x + 8 <= n; x += 8)
     {
-        VecI32x8 v[8];
+        VecI8 v[8];
 #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
         {
@@ -611,7 +611,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
     const int ignored = threshold > 0 ? (threshold + 1) / 2 : 0;
     for (x = 0; x + 8 <= n; x += 8)
     {
-        VecI32x8 v[8];
+        VecI8 v[8];
         std::memcpy(v, band + 32 * x, sizeof v);
         gf::algo::Transposed8x8(v);
         auto sharpen = [&](int k) __attribute__((always_inline))
@@ -623,9 +623,9 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
                 gf::PrefetchLine(p + kAhead);
                 gf::PrefetchLine(q + kAhead);
             }
-            VecI32x8 src;
+            VecI8 src;
             std::memcpy(&src, p, sizeof src);
-            const VecI32x8 result = SharpenedPixels(src, v[k], amount, ignored);
+            const VecI8 result = SharpenedPixels(src, v[k], amount, ignored);
             std::memcpy(q, &result, sizeof result);
         };
         if (rows == 8)

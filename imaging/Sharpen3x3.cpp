@@ -13,7 +13,18 @@
 namespace
 {
 using gf::algo::VecI4;
-typedef int VecI8 __attribute__((vector_size(32)));
+using gf::algo::VecB16;
+using gf::algo::VecB32;
+using gf::algo::VecB4;
+using gf::algo::VecB8;
+using gf::algo::VecI16;
+using gf::algo::VecI8;
+using gf::algo::VecS16;
+using gf::algo::VecS32;
+using gf::algo::VecS8;
+using gf::algo::VecW16;
+using gf::algo::VecW32;
+using gf::algo::VecW8;
 } // namespace
 
 #if defined(__x86_64__)
@@ -29,17 +40,6 @@ namespace
 // per row weighs the next row and sums the columns, a second writes the row.
 // Lanes are 16-bit where every such value fits (divisors from 7 up, while the division
 // has a 16-bit form), else 32-bit; each instruction set gets vectors of its register width.
-typedef int16_t VecS8 __attribute__((vector_size(16)));
-typedef int16_t VecS16 __attribute__((vector_size(32)));
-typedef int16_t VecS32 __attribute__((vector_size(64)));
-typedef uint16_t VecW8 __attribute__((vector_size(16)));
-typedef uint16_t VecW16 __attribute__((vector_size(32)));
-typedef uint16_t VecW32 __attribute__((vector_size(64)));
-typedef int VecI16 __attribute__((vector_size(64)));
-typedef unsigned char VecB4 __attribute__((vector_size(4)));
-typedef unsigned char VecB8 __attribute__((vector_size(8)));
-typedef unsigned char VecB16x __attribute__((vector_size(16)));
-typedef unsigned char VecB32 __attribute__((vector_size(32)));
 
 template <class T, class U, class B, size_t N> struct SharpLanesOf
 {
@@ -52,7 +52,7 @@ template <class V> struct SharpLanes;
 template <> struct SharpLanes<VecS8> : SharpLanesOf<int16_t, VecW8, VecB8, 8>
 {
 };
-template <> struct SharpLanes<VecS16> : SharpLanesOf<int16_t, VecW16, VecB16x, 16>
+template <> struct SharpLanes<VecS16> : SharpLanesOf<int16_t, VecW16, VecB16, 16>
 {
 };
 template <> struct SharpLanes<VecS32> : SharpLanesOf<int16_t, VecW32, VecB32, 32>
@@ -64,7 +64,7 @@ template <> struct SharpLanes<VecI4> : SharpLanesOf<int, VecI4, VecB4, 4>
 template <> struct SharpLanes<VecI8> : SharpLanesOf<int, VecI8, VecB8, 8>
 {
 };
-template <> struct SharpLanes<VecI16> : SharpLanesOf<int, VecI16, VecB16x, 16>
+template <> struct SharpLanes<VecI16> : SharpLanesOf<int, VecI16, VecB16, 16>
 {
 };
 

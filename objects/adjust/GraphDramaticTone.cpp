@@ -139,9 +139,9 @@ namespace
 {
 std::atomic<bool> s_lanesOn{true};
 
-typedef float VecF8 __attribute__((vector_size(32)));
-typedef int VecI8 __attribute__((vector_size(32)));
-typedef double VecD8 __attribute__((vector_size(64)));
+using gf::algo::VecD8;
+using gf::algo::VecF8;
+using gf::algo::VecI8;
 
 // The last pass over eight pixels at a time, lane by lane the arithmetic of the
 // pixel loop: every mapping spans 0..1 with `positions` + 2 entries, stored one
