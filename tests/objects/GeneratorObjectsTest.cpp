@@ -6,6 +6,7 @@
 #include "objects/compose/GraphGradient.h"
 #include "objects/compose/GraphGradient2.h"
 #include "objects/compose/GraphNoise.h"
+#include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>
 
