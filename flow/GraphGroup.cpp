@@ -44,7 +44,7 @@ bool ReadPlate(const CString& path, CQuickBitmap& plate)
     {
         plate.SetFromRGB24(image.GetBits(), image.m_nWidth, image.m_nHeight);
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
         plate.Free();
         return false;

@@ -40,9 +40,6 @@ CGraphNode* MakeNode(NodeMaker make)
     {
         return make();
     }
-    catch (const CMemoryException&)
-    {
-    }
     catch (const std::bad_alloc&)
     {
     }
@@ -117,7 +114,7 @@ void CGraphMaster::LoadLibraryPicture()
     {
         m_bmpLibrary.SetFromRGBA(image.GetBits(), image.m_nWidth, image.m_nHeight);
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
     }
 }

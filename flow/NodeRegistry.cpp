@@ -1,5 +1,6 @@
 #include "flow/NodeRegistry.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace
@@ -33,4 +34,14 @@ NodeMaker SetNodeClass(int type, NodeMaker maker)
     else
         Table().erase(type);
     return previous;
+}
+
+std::vector<int> RegisteredNodeTypes()
+{
+    std::vector<int> types;
+    types.reserve(Table().size());
+    for (const auto& entry : Table())
+        types.push_back(entry.first);
+    std::sort(types.begin(), types.end());
+    return types;
 }

@@ -8,6 +8,8 @@
 // Registrations happen while the program starts (static initialisation), before
 // any thread reads the table.
 
+#include <vector>
+
 class CGraphNode;
 
 using NodeMaker = CGraphNode* (*)();
@@ -17,6 +19,8 @@ using NodeMaker = CGraphNode* (*)();
 bool RegisterNodeClass(int type, NodeMaker maker);
 // The maker registered for a type id, or null.
 NodeMaker FindNodeClass(int type);
+// The registered type ids, in ascending order.
+std::vector<int> RegisteredNodeTypes();
 // Puts a maker in place of the registered one (null removes it) and returns the
 // one it replaced, so that a test can stand in for a class and restore it.
 NodeMaker SetNodeClass(int type, NodeMaker maker);

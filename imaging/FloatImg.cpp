@@ -165,7 +165,7 @@ CFloatImg& CFloatImg::Assign(unsigned w, unsigned h, unsigned d, int c)
             m_bShared = false;
         }
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
         gf::ReportOutOfMemory();
         MakeEmpty();
@@ -206,7 +206,7 @@ CFloatImg& CFloatImg::AssignFrom(const float* values, unsigned w, unsigned h, un
     {
         fresh = AllocValues(count);
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
         gf::ReportOutOfMemory();
         MakeEmpty();

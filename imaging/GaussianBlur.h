@@ -7,23 +7,27 @@
 
 #include <vector>
 
+// Each of these refuses a buffer it cannot filter (null, a width or height of 0 or
+// less, another pixel size) by returning false and changing nothing; true otherwise.
+
 // Blurs in place: columns with radiusY first, then rows with radiusX. Deriche's
 // recursive Gaussian when both radii exceed 1, else a direct integer kernel (a
 // radius of 0 or less skips its pass there).
-void GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, double radiusY,
+bool GaussianBlurBuffer(BYTE* pixels, int width, int height, double radiusX, double radiusY,
                         int bytesPerPixel);
 // The same blur of src written to dst (same size, or dst == src); src is not changed.
 // With keepAlpha and four bytes per pixel, the fourth bytes are src's.
-void GaussianBlurBuffer(const BYTE* src, BYTE* dst, int width, int height, double radiusX, double radiusY,
+bool GaussianBlurBuffer(const BYTE* src, BYTE* dst, int width, int height, double radiusX, double radiusY,
                         int bytesPerPixel, bool keepAlpha = false);
 
 // dst = src sharpened by subtracting its blur at `radius`; differences with
 // |2 * diff| < threshold are ignored. src is not changed.
-void UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double radius, double amount,
+bool UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double radius, double amount,
                        int threshold, int bytesPerPixel);
 
-// 3 x 3 sharpening in place; strength in percent. Border pixels stay as they were.
-void SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int strength);
+// 3 x 3 sharpening in place; strength in percent. Border pixels stay as they were;
+// an image narrower than 2 or lower than 3 pixels is all border.
+bool SharpenBuffer(BYTE* pixels, int width, int height, int bytesPerPixel, int strength);
 
 namespace gf::gauss
 {

@@ -206,16 +206,16 @@ static_assert(NarrowDivisorsFit());
 // SSE2, AVX2 and AVX-512 registers; bytes in and out of them, and the high half of a
 // 16-bit product. The x86 forms are small functions of their own target, inlined into
 // the kernel of that target.
-typedef UINT16 VecW8 __attribute__((vector_size(16)));
-typedef UINT16 VecW16 __attribute__((vector_size(32)));
-typedef UINT16 VecW32 __attribute__((vector_size(64)));
-typedef UINT32 VecL4 __attribute__((vector_size(16)));
-typedef UINT32 VecL8 __attribute__((vector_size(32)));
-typedef UINT32 VecL16 __attribute__((vector_size(64)));
-typedef BYTE Bytes4 __attribute__((vector_size(4)));
-typedef BYTE Bytes8 __attribute__((vector_size(8)));
-typedef BYTE Bytes16 __attribute__((vector_size(16)));
-typedef BYTE Bytes32 __attribute__((vector_size(32)));
+using gf::algo::VecB16;
+using gf::algo::VecB32;
+using gf::algo::VecB4;
+using gf::algo::VecB8;
+using gf::algo::VecU;
+using gf::algo::VecU16;
+using gf::algo::VecU4;
+using gf::algo::VecW16;
+using gf::algo::VecW32;
+using gf::algo::VecW8;
 
 // Vectors go in by reference and come out through the last argument: the kernel that
 // calls them is compiled for the baseline and reaches each wider instruction set by being
@@ -227,23 +227,23 @@ GF_LANE_INLINE void Widen(const BYTE* p, VecW8& out)
     const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     out = __builtin_bit_cast(VecW8, _mm_unpacklo_epi8(b, _mm_setzero_si128()));
 }
-GF_LANE_INLINE void Widen(const BYTE* p, VecL4& out)
+GF_LANE_INLINE void Widen(const BYTE* p, VecU4& out)
 {
     int word;
     std::memcpy(&word, p, sizeof word);
     const __m128i zero = _mm_setzero_si128();
-    out = __builtin_bit_cast(VecL4, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
+    out = __builtin_bit_cast(VecU4, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
 }
 // Lanes hold 0..255.
-GF_LANE_INLINE void Narrow(const VecW8& q, Bytes8& out)
+GF_LANE_INLINE void Narrow(const VecW8& q, VecB8& out)
 {
     const __m128i b = _mm_packus_epi16(__builtin_bit_cast(__m128i, q), __builtin_bit_cast(__m128i, q));
-    out = __builtin_bit_cast(Bytes8, _mm_cvtsi128_si64(b));
+    out = __builtin_bit_cast(VecB8, _mm_cvtsi128_si64(b));
 }
-GF_LANE_INLINE void Narrow(const VecL4& q, Bytes4& out)
+GF_LANE_INLINE void Narrow(const VecU4& q, VecB4& out)
 {
     const __m128i w = _mm_packs_epi32(__builtin_bit_cast(__m128i, q), __builtin_bit_cast(__m128i, q));
-    out = __builtin_bit_cast(Bytes4, _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+    out = __builtin_bit_cast(VecB4, _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
 GF_LANE_INLINE void MulHigh(const VecW8& a, const VecW8& b, VecW8& out)
 {
@@ -254,22 +254,22 @@ __attribute__((target("avx2"))) inline void Widen(const BYTE* p, VecW16& out)
 {
     out = __builtin_bit_cast(VecW16, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
-__attribute__((target("avx2"))) inline void Widen(const BYTE* p, VecL8& out)
+__attribute__((target("avx2"))) inline void Widen(const BYTE* p, VecU& out)
 {
-    out = __builtin_bit_cast(VecL8, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    out = __builtin_bit_cast(VecU, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
-__attribute__((target("avx2"))) inline void Narrow(const VecW16& q, Bytes16& out)
+__attribute__((target("avx2"))) inline void Narrow(const VecW16& q, VecB16& out)
 {
     const __m256i b = _mm256_packus_epi16(__builtin_bit_cast(__m256i, q), __builtin_bit_cast(__m256i, q));
-    out = __builtin_bit_cast(Bytes16, _mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0x08)));
+    out = __builtin_bit_cast(VecB16, _mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0x08)));
 }
-__attribute__((target("avx2"))) inline void Narrow(const VecL8& q, Bytes8& out)
+__attribute__((target("avx2"))) inline void Narrow(const VecU& q, VecB8& out)
 {
     const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
                                               8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(__builtin_bit_cast(__m256i, q), lowBytes),
                                                   _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
-    out = __builtin_bit_cast(Bytes8, _mm_cvtsi128_si64(_mm256_castsi256_si128(b)));
+    out = __builtin_bit_cast(VecB8, _mm_cvtsi128_si64(_mm256_castsi256_si128(b)));
 }
 __attribute__((target("avx2"))) inline void MulHigh(const VecW16& a, const VecW16& b, VecW16& out)
 {
@@ -282,18 +282,18 @@ GF_AVX512_TARGET inline void Widen(const BYTE* p, VecW32& out)
     out = __builtin_bit_cast(
         VecW32, _mm512_maskz_cvtepu8_epi16(~__mmask32(0), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
 }
-GF_AVX512_TARGET inline void Widen(const BYTE* p, VecL16& out)
+GF_AVX512_TARGET inline void Widen(const BYTE* p, VecU16& out)
 {
     out = __builtin_bit_cast(
-        VecL16, _mm512_maskz_cvtepu8_epi32(~__mmask16(0), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        VecU16, _mm512_maskz_cvtepu8_epi32(~__mmask16(0), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
-GF_AVX512_TARGET inline void Narrow(const VecW32& q, Bytes32& out)
+GF_AVX512_TARGET inline void Narrow(const VecW32& q, VecB32& out)
 {
-    out = __builtin_convertvector(q, Bytes32); // vpmovwb
+    out = __builtin_convertvector(q, VecB32); // vpmovwb
 }
-GF_AVX512_TARGET inline void Narrow(const VecL16& q, Bytes16& out)
+GF_AVX512_TARGET inline void Narrow(const VecU16& q, VecB16& out)
 {
-    out = __builtin_convertvector(q, Bytes16); // vpmovdb
+    out = __builtin_convertvector(q, VecB16); // vpmovdb
 }
 GF_AVX512_TARGET inline void MulHigh(const VecW32& a, const VecW32& b, VecW32& out)
 {
@@ -314,7 +314,7 @@ template <class V, class B> GF_LANE_INLINE void Narrow(const V& q, B& out)
 }
 GF_LANE_INLINE void MulHigh(const VecW8& a, const VecW8& b, VecW8& out)
 {
-    out = __builtin_convertvector((__builtin_convertvector(a, VecL8) * __builtin_convertvector(b, VecL8)) >> 16,
+    out = __builtin_convertvector((__builtin_convertvector(a, VecU) * __builtin_convertvector(b, VecU)) >> 16,
                                   VecW8);
 }
 #endif

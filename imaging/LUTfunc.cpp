@@ -133,7 +133,7 @@ CLUTfunc::CLUTfunc() : m_pRed(nullptr), m_pGreen(nullptr), m_pBlue(nullptr), m_p
         m_pBlue = AllocTable();
         m_pFourth = AllocTable();
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
         delete[] m_pRed;
         delete[] m_pGreen;

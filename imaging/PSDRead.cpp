@@ -573,11 +573,7 @@ void PSDRead::ProduceLayer(File& f, const LayerRecord& rec)
         layer->m_nGroup = transparency && m_bInGroup ? m_nGroupCounter : 0;
         m_LayerList.AddTail(layer);
     }
-    catch (CMemoryException&)
-    {
-        delete layer;
-    }
-    catch (std::bad_alloc&)
+    catch (const std::bad_alloc&)
     {
         delete layer;
     }

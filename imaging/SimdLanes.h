@@ -19,6 +19,30 @@ typedef unsigned char VecB16 __attribute__((vector_size(16))); // 16 bytes
 typedef UINT32 VecU __attribute__((vector_size(32)));          // 8 unsigned
 typedef unsigned char VecB8 __attribute__((vector_size(8)));   // 8 bytes
 
+// The same vocabulary for the other widths the kernels use: the letter says the lane
+// type (D double, F float, L 64-bit int, I int, U unsigned, S 16-bit int, W 16-bit
+// unsigned, B byte), the number the lanes. Kernels compiled for one instruction set
+// take the vectors of its register width (SSE2 16 bytes, AVX2 32, AVX-512 64); GCC
+// compiles wider ones to scalar code.
+typedef double VecD2 __attribute__((vector_size(16)));
+typedef double VecD8 __attribute__((vector_size(64)));
+typedef float VecF4 __attribute__((vector_size(16)));
+typedef float VecF8 __attribute__((vector_size(32)));
+typedef long long VecL4 __attribute__((vector_size(32)));
+typedef int VecI2 __attribute__((vector_size(8)));
+typedef int VecI8 __attribute__((vector_size(32)));
+typedef int VecI16 __attribute__((vector_size(64)));
+typedef UINT32 VecU4 __attribute__((vector_size(16)));
+typedef UINT32 VecU16 __attribute__((vector_size(64)));
+typedef INT16 VecS8 __attribute__((vector_size(16)));
+typedef INT16 VecS16 __attribute__((vector_size(32)));
+typedef INT16 VecS32 __attribute__((vector_size(64)));
+typedef UINT16 VecW8 __attribute__((vector_size(16)));
+typedef UINT16 VecW16 __attribute__((vector_size(32)));
+typedef UINT16 VecW32 __attribute__((vector_size(64)));
+typedef unsigned char VecB4 __attribute__((vector_size(4)));
+typedef unsigned char VecB32 __attribute__((vector_size(32)));
+
 
 // The helpers below pass 32-byte vectors by value; they are always inlined, so the
 // calling convention for such vectors never comes into play. Clang warns at every call

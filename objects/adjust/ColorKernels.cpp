@@ -1,7 +1,7 @@
 // The colour kernels of ToneKernels.h: hue shift, the tone-range corrections in HSL,
 // temperature and tritone tables.
 #include "imaging/ThreePointLut.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneRangePixels.h"
 

@@ -1,6 +1,6 @@
 #include "objects/adjust/GraphBW.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
@@ -10,6 +10,26 @@ namespace
 {
 constexpr double kRedWeight = 0.2126, kGreenWeight = 0.7152, kBlueWeight = 0.0722;
 }
+
+namespace
+{
+enum
+{
+    kRowDesaturation,
+    kRowColorWeights,
+    kRowRed,
+    kRowGreen,
+    kRowBlue,
+    kRowReset,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kBWRows[] = {
+    {u"Desaturation %", TYPE_SLIDER, 100, 0, 100}, {u"Color Weights", TYPE_LABEL, 0, 0, 1},
+    {u"Red", TYPE_SLIDER, kRedWeight, 0, 1},       {u"Green", TYPE_SLIDER, kGreenWeight, 0, 1},
+    {u"Blue", TYPE_SLIDER, kBlueWeight, 0, 1},     {u"Reset", TYPE_PUSHBUTTON, 1, 0, 1},
+};
+} // namespace
 
 CGraphBW::CGraphBW()
     : CGraphNode(
@@ -22,18 +42,13 @@ CGraphBW::CGraphBW()
     m_strTags = u"bw";
     m_nWidth = 70;
     SetUpdateImmediately();
-    AddParameter(u"Desaturation %", 100, 0, 100, TYPE_SLIDER);
-    AddParameter(u"Color Weights", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"Red", kRedWeight, 0, 1, TYPE_SLIDER);
-    AddParameter(u"Green", kGreenWeight, 0, 1, TYPE_SLIDER);
-    AddParameter(u"Blue", kBlueWeight, 0, 1, TYPE_SLIDER);
-    AddParameter(u"Reset", 1, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kBWRows);
 }
 
 int CGraphBW::Process(CQuickBitmap* input)
 {
-    const double percent = GetParamValue(0), wr = GetParamValue(2), wg = GetParamValue(3),
-                 wb = GetParamValue(4);
+    const double percent = GetParamValue(kRowDesaturation), wr = GetParamValue(kRowRed),
+                 wg = GetParamValue(kRowGreen), wb = GetParamValue(kRowBlue);
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;
@@ -43,6 +58,6 @@ int CGraphBW::Process(CQuickBitmap* input)
 
 int CGraphBW::OnButton(int, int)
 {
-    ResetRows(*this, {{0, 100}, {2, kRedWeight}, {3, kGreenWeight}, {4, kBlueWeight}});
+    ResetToDefaults(*this, kBWRows, {kRowDesaturation, kRowRed, kRowGreen, kRowBlue});
     return 1;
 }

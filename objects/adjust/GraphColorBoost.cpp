@@ -1,10 +1,23 @@
 #include "objects/adjust/GraphColorBoost.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 GF_REGISTER_NODE(NODE_COLORBOOST, CGraphColorBoost);
+
+namespace
+{
+enum
+{
+    kRowColorBoost,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kColorBoostRows[] = {
+    {u"Color Boost", TYPE_SLIDER, 40, 0, 150},
+};
+} // namespace
 
 CGraphColorBoost::CGraphColorBoost()
     : CGraphNode(u"Color Boost",
@@ -16,12 +29,12 @@ CGraphColorBoost::CGraphColorBoost()
     m_clrBox = 0x000099;
     m_clrText = 0x000000;
     SetUpdateImmediately();
-    AddParameter(u"Color Boost", 40, 0, 150, TYPE_SLIDER);
+    AddRows(*this, kColorBoostRows);
 }
 
 int CGraphColorBoost::Process(CQuickBitmap* input)
 {
-    const double boost = GetParamValue(0);
+    const double boost = GetParamValue(kRowColorBoost);
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;
@@ -36,5 +49,6 @@ void CGraphColorBoost::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphColorBoost::ResetParams()
 {
-    ResetRow0(*this);
+    // Not the declared default:
+    ResetRows(*this, {{kRowColorBoost, 0}});
 }

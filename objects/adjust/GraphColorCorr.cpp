@@ -4,6 +4,46 @@
 
 GF_REGISTER_NODE(NODE_COLORCORR, CGraphColorCorr);
 
+namespace
+{
+// Each tone range (shadows, midtones, highlights) has four rows: its caption, then its
+// hue angle, magnitude and gain; the reset button follows the three.
+enum
+{
+    kRowShadows,
+    kRowShadowsHue,
+    kRowShadowsMagnitude,
+    kRowShadowsGain,
+    kRowMidtones,
+    kRowMidtonesHue,
+    kRowMidtonesMagnitude,
+    kRowMidtonesGain,
+    kRowHighlights,
+    kRowHighlightsHue,
+    kRowHighlightsMagnitude,
+    kRowHighlightsGain,
+    kRowColorCorrReset,
+};
+constexpr int kRowsPerRange = kRowMidtones - kRowShadows;
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kColorCorrRows[] = {
+    {u"Shadows", TYPE_LABEL, 0, 0, 1},
+    {u"Hue Angle", TYPE_SLIDER, 180, 0, 360, 20},
+    {u"Magnitude", TYPE_SLIDER, 0, 0, 1},
+    {u"Gain", TYPE_SLIDER, 0, -1, 1},
+    {u"Midtones", TYPE_LABEL, 0, 0, 1},
+    {u"Hue Angle", TYPE_SLIDER, 180, 0, 360, 20},
+    {u"Magnitude", TYPE_SLIDER, 0, 0, 1},
+    {u"Gain", TYPE_SLIDER, 0, -1, 1},
+    {u"Highlights", TYPE_LABEL, 0, 0, 1},
+    {u"Hue Angle", TYPE_SLIDER, 180, 0, 360, 20},
+    {u"Magnitude", TYPE_SLIDER, 0, 0, 1},
+    {u"Gain", TYPE_SLIDER, 0, -1, 1},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
+
 CGraphColorCorr::CGraphColorCorr()
     : CGraphNode(u"Three-Way Correction", u"Three way color correction inspired by video editors",
                  u"colorcorr")
@@ -16,14 +56,7 @@ CGraphColorCorr::CGraphColorCorr()
     SetUpdateImmediately();
     m_bHueHistogram = 1;
     m_nLevelHigh = 0;
-    for (const char16_t* range : {u"Shadows", u"Midtones", u"Highlights"})
-    {
-        AddParameter(range, 0, 0, 1, TYPE_LABEL);
-        AddParameter(u"Hue Angle", 180, 0, 360, TYPE_SLIDER, 20);
-        AddParameter(u"Magnitude", 0, 0, 1, TYPE_SLIDER);
-        AddParameter(u"Gain", 0, -1, 1, TYPE_SLIDER);
-    }
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kColorCorrRows);
 }
 
 void CGraphColorCorr::OnCreate()
@@ -37,9 +70,10 @@ int CGraphColorCorr::Process(CQuickBitmap* input)
     tone::ThreeWaySettings settings;
     for (int r = 0; r < 3; ++r)
     {
-        settings.hue[r] = GetParamValue(1 + 4 * r);
-        settings.magnitude[r] = GetParamValue(2 + 4 * r);
-        settings.gain[r] = GetParamValue(3 + 4 * r);
+        const int range = kRowsPerRange * r;
+        settings.hue[r] = GetParamValue(kRowShadowsHue + range);
+        settings.magnitude[r] = GetParamValue(kRowShadowsMagnitude + range);
+        settings.gain[r] = GetParamValue(kRowShadowsGain + range);
     }
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
@@ -60,10 +94,12 @@ void CGraphColorCorr::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphColorCorr::ResetParams()
 {
-    ResetRows(*this, {{1, 180}, {5, 180}, {9, 180}, {2, 0}, {3, 0}, {6, 0}, {7, 0}, {10, 0}, {11, 0}});
+    ResetToDefaults(*this, kColorCorrRows,
+                    {kRowShadowsHue, kRowMidtonesHue, kRowHighlightsHue, kRowShadowsMagnitude, kRowShadowsGain,
+                     kRowMidtonesMagnitude, kRowMidtonesGain, kRowHighlightsMagnitude, kRowHighlightsGain});
 }
 
 int CGraphColorCorr::OnButton(int param, int)
 {
-    return ResetOnButtonRow(*this, param, 12);
+    return ResetOnButtonRow(*this, param, kRowColorCorrReset);
 }

@@ -2,7 +2,7 @@
 // "Three-Way Correction": shadows, midtones and highlights each pulled toward a hue
 // and lightened or darkened, weighted by the pixel's luma.
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 
 #include <memory>

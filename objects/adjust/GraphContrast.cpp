@@ -1,9 +1,28 @@
 #include "objects/adjust/GraphContrast.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 GF_REGISTER_NODE(NODE_CONTRAST, CGraphContrast);
+
+namespace
+{
+enum
+{
+    kRowBrightness,
+    kRowContrast,
+    kRowApplyToLuminanceOnly,
+    kRowReset,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kContrastRows[] = {
+    {u"Brightness", TYPE_SLIDER, 0, -100, 100},
+    {u"Contrast", TYPE_SLIDER, 0, -100, 100},
+    {u"Apply to Luminance Only", TYPE_CHECKBOX, 1, 0, 1},
+    {u"Reset", TYPE_PUSHBUTTON, 1, 0, 1},
+};
+} // namespace
 
 CGraphContrast::CGraphContrast()
     : CGraphNode(u"Brightness && Contrast", u"Brightness and Contrast settings, good for quick adjustments.",
@@ -12,16 +31,15 @@ CGraphContrast::CGraphContrast()
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 100;
     SetUpdateImmediately();
-    AddParameter(u"Brightness", 0, -100, 100, TYPE_SLIDER);
-    AddParameter(u"Contrast", 0, -100, 100, TYPE_SLIDER);
-    AddParameter(u"Apply to Luminance Only", 1, 0, 1, TYPE_CHECKBOX);
-    AddParameter(u"Reset", 1, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kContrastRows);
 }
 
 int CGraphContrast::Process(CQuickBitmap* input)
 {
-    const double brightness = GetParamValue(0) * 0.01, contrast = GetParamValue(1) * 0.01;
-    const UINT32 mode = GetParamIsTRUE(2) ? IS_BC_LUMINANCE | IS_BC_CHANNELS : IS_BC_CHANNELS;
+    const double brightness = GetParamValue(kRowBrightness) * 0.01,
+                 contrast = GetParamValue(kRowContrast) * 0.01;
+    const UINT32 mode =
+        GetParamIsTRUE(kRowApplyToLuminanceOnly) ? IS_BC_LUMINANCE | IS_BC_CHANNELS : IS_BC_CHANNELS;
     if (!BeginProcess(*this, input))
         return 0;
     // At 0 and 0 the output stays the plain copy.
@@ -41,6 +59,6 @@ void CGraphContrast::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 int CGraphContrast::OnButton(int, int)
 {
-    ResetRows(*this, {{0, 0}, {1, 0}});
+    ResetToDefaults(*this, kContrastRows, {kRowBrightness, kRowContrast});
     return 1;
 }

@@ -1,6 +1,6 @@
 #include "objects/adjust/GraphCurves.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 #include "platform/ui/Wnd.h"
@@ -30,6 +30,25 @@ void FitSpan(LONG& lo, LONG& hi, LONG boundLo, LONG boundHi)
 }
 } // namespace
 
+namespace
+{
+enum
+{
+    kRowRGB,
+    kRowResetCurve,
+    kRowShowInDevices,
+    kRowDoubleClickEditIn,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kCurvesRows[] = {
+    {u"RGB|R Channel|G Channel|B Channel", TYPE_ONEOFMANY, 0, 0, 3},
+    {u"Reset Curve", TYPE_PUSHBUTTON, 0, 0, 1},
+    {u"Show in Devices", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Double-Click Edit in Workplace", TYPE_CHECKBOX, 1, 0, 1},
+};
+} // namespace
+
 CGraphCurves::CGraphCurves()
     : CGraphNode(
           u"Curves",
@@ -42,10 +61,7 @@ CGraphCurves::CGraphCurves()
     m_nHeight = 80;
     SetUpdateImmediately();
     m_bStoreIcon = 1;
-    AddParameter(u"RGB|R Channel|G Channel|B Channel", 0, 0, 3, TYPE_ONEOFMANY);
-    AddParameter(u"Reset Curve", 0, 0, 1, TYPE_PUSHBUTTON);
-    AddParameter(u"Show in Devices", 0, 0, 1, TYPE_CHECKBOX);
-    AddParameter(u"Double-Click Edit in Workplace", 1, 0, 1, TYPE_CHECKBOX);
+    AddRows(*this, kCurvesRows);
     ResetParams();
 }
 
@@ -77,7 +93,7 @@ void CGraphCurves::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
     m_nDrawX = sx;
     m_nDrawY = sy;
     m_clrText = 0x828282;
-    const int channel = static_cast<int>(GetParamValue(0));
+    const int channel = static_cast<int>(GetParamValue(kRowRGB));
     m_strName = CString(u"Curves ") + GetChannelCaption(m_nLastColorModel, channel);
     static const COLORREF kChannelColors[4] = {0x483D38, 0x11117B, 0x106210, 0x7B1010};
     m_clrBox = kChannelColors[std::clamp(channel, 0, 3)];
@@ -101,13 +117,13 @@ int CGraphCurves::OnButton(int, int)
 
 int CGraphCurves::OnParamChanged(int)
 {
-    m_bShowDisplay = GetParamIsTRUE(2);
+    m_bShowDisplay = GetParamIsTRUE(kRowShowInDevices);
     return 0;
 }
 
 int CGraphCurves::OnDoubleClick(CPoint)
 {
-    if (!GetParamIsTRUE(3))
+    if (!GetParamIsTRUE(kRowDoubleClickEditIn))
         return 0;
     CWnd* view = GetViewWnd();
     ICurveEditorHost* host = GetCurveEditorHost();

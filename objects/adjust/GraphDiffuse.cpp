@@ -7,6 +7,19 @@
 
 GF_REGISTER_NODE(NODE_DIFFUSE, CGraphDiffuse)
 
+namespace
+{
+enum
+{
+    kRowRadius,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kDiffuseRows[] = {
+    {u"Radius", TYPE_SLIDER, 12.5, 0, 100},
+};
+} // namespace
+
 CGraphDiffuse::CGraphDiffuse()
     : CGraphNode(
           u"Pixel Disperse",
@@ -22,13 +35,13 @@ CGraphDiffuse::CGraphDiffuse()
     m_clrBox = 0x005C9A;
     m_clrText = 0xFFFFFF;
     SetUpdateImmediately();
-    AddParameter(u"Radius", 12.5, 0, 100, TYPE_SLIDER, 0);
+    AddRows(*this, kDiffuseRows);
     m_Size.m_dScale = 0.0;
 }
 
 void CGraphDiffuse::ResetParams()
 {
-    ResetRows(*this, {{0, 12.5}});
+    ResetToDefaults(*this, kDiffuseRows, {kRowRadius});
 }
 
 void CGraphDiffuse::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
@@ -40,7 +53,7 @@ int CGraphDiffuse::Process(CQuickBitmap* input)
 {
     if (!BeginProcess(*this, input))
         return 0;
-    const float radius = static_cast<float>(GetParamValue(0) * m_Size.m_dScale);
+    const float radius = static_cast<float>(GetParamValue(kRowRadius) * m_Size.m_dScale);
     if (radius != m_dTableRadius)
     {
         for (int i = 0; i < 256; ++i)

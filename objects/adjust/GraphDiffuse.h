@@ -3,7 +3,7 @@
 // point within the radius; the scatter comes from the thread's random sequence.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphDiffuse : public CGraphNode
 {

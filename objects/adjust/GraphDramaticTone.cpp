@@ -139,9 +139,9 @@ namespace
 {
 std::atomic<bool> s_lanesOn{true};
 
-typedef float VecF8 __attribute__((vector_size(32)));
-typedef int VecI8 __attribute__((vector_size(32)));
-typedef double VecD8 __attribute__((vector_size(64)));
+using gf::algo::VecD8;
+using gf::algo::VecF8;
+using gf::algo::VecI8;
 
 // The last pass over eight pixels at a time, lane by lane the arithmetic of the
 // pixel loop: every mapping spans 0..1 with `positions` + 2 entries, stored one
@@ -454,6 +454,21 @@ void DramaticToneBuffer(const BYTE* in, BYTE* out, int w, int h, float strength,
                     });
 }
 
+namespace
+{
+enum
+{
+    kRowDramaticTone,
+    kRowRadius,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kDramaticToneRows[] = {
+    {u"Dramatic Tone ", TYPE_SLIDER, 25.625, 0, 100},
+    {u"Radius", TYPE_SLIDER, 5.5, 3, 12},
+};
+} // namespace
+
 CGraphDramaticTone::CGraphDramaticTone()
     : CGraphNode(u"Dramatic Tone", u"Creates dramatic look by changing local histograms", u"tonemap")
 {
@@ -464,8 +479,7 @@ CGraphDramaticTone::CGraphDramaticTone()
     m_nHeight = 50;
     m_clrBox = 0x000000;
     m_clrText = 0x828282;
-    AddParameter(u"Dramatic Tone ", 25.625, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Radius", 5.5, 3, 12, TYPE_SLIDER, 0);
+    AddRows(*this, kDramaticToneRows);
 }
 
 int CGraphDramaticTone::Process(CQuickBitmap* input)
@@ -473,8 +487,9 @@ int CGraphDramaticTone::Process(CQuickBitmap* input)
     if (!BeginProcessUncopied(*this, input))
         return 0;
     const int w = input->GetWidth(), h = input->GetHeight();
-    DramaticToneBuffer(input->GetBits(), m_bmpOutput.GetBits(), w, h, static_cast<float>(GetParamValue(0) / 100),
-                       std::max(GetParamValue(1), 1.0));
+    DramaticToneBuffer(input->GetBits(), m_bmpOutput.GetBits(), w, h,
+                       static_cast<float>(GetParamValue(kRowDramaticTone) / 100),
+                       std::max(GetParamValue(kRowRadius), 1.0));
     return 1;
 }
 
@@ -485,5 +500,7 @@ void CGraphDramaticTone::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphDramaticTone::ResetParams()
 {
-    ResetRows(*this, {{0, 25.625}, {1, 4.719}});
+    ResetToDefaults(*this, kDramaticToneRows, {kRowDramaticTone});
+    // Not the declared default:
+    ResetRows(*this, {{kRowRadius, 4.719}});
 }

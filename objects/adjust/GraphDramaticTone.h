@@ -4,7 +4,7 @@
 // the change of luminance.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphDramaticTone : public CGraphNode
 {

@@ -13,6 +13,15 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kEdgesRows[] = {
+    {u"Edge Width", TYPE_SLIDER, 5.625, 0, 10},
+    {u"Density", TYPE_SLIDER, 15, 0, 30},
+};
+} // namespace
+
 CGraphEdges::CGraphEdges() : CGraphNode(u"Edges", u"Edge detection", u"edges")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -24,13 +33,14 @@ CGraphEdges::CGraphEdges() : CGraphNode(u"Edges", u"Edge detection", u"edges")
     m_clrText = 0x000000;
     SetUpdateImmediately();
     m_bHistogramOfInput = 1;
-    AddParameter(u"Edge Width", 5.625, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Density", 15, 0, 30, TYPE_SLIDER, 0);
+    AddRows(*this, kEdgesRows);
 }
 
 void CGraphEdges::ResetParams()
 {
-    ResetRows(*this, {{kRowWidth, 5.625}, {kRowDensity, 25}});
+    ResetToDefaults(*this, kEdgesRows, {kRowWidth});
+    // Not the declared default:
+    ResetRows(*this, {{kRowDensity, 25}});
 }
 
 int CGraphEdges::Process(CQuickBitmap* input)

@@ -2,7 +2,7 @@
 // CGraphEdges, "Edges": the image core's edge map, black edges on white.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphEdges : public CGraphNode
 {

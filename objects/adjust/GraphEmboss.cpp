@@ -139,6 +139,19 @@ void EmbossCombineRow(const BYTE* src, const BYTE* shade, int w, int mode, int l
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kEmbossRows[] = {
+    {u"Height", TYPE_SLIDER, 30, 0, 100},
+    {u"Light Angle", TYPE_SLIDER, 225, 0, 360},
+    {u"Light Elevation", TYPE_SLIDER, 30, 0, 90},
+    {u"Emboss Only|Multiply with Image|Soft Light with Image|Only Higher|Only Lower", TYPE_ONEOFMANY, 0, 0,
+     4},
+    {u"Set Elevation to Middle Gray", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
+
 CGraphEmboss::CGraphEmboss() : CGraphNode(u"Emboss", u"Emboss image", u"Emboss")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -149,17 +162,14 @@ CGraphEmboss::CGraphEmboss() : CGraphNode(u"Emboss", u"Emboss image", u"Emboss")
     m_clrBox = 0x5F223F;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Height", 30, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Light Angle", 225, 0, 360, TYPE_SLIDER, 0);
-    AddParameter(u"Light Elevation", 30, 0, 90, TYPE_SLIDER, 0);
-    AddParameter(u"Emboss Only|Multiply with Image|Soft Light with Image|Only Higher|Only Lower", 0, 0, 4,
-                 TYPE_ONEOFMANY, 0);
-    AddParameter(u"Set Elevation to Middle Gray", 0, 0, 1, TYPE_PUSHBUTTON, 0);
+    AddRows(*this, kEmbossRows);
 }
 
 void CGraphEmboss::ResetParams()
 {
-    ResetRows(*this, {{kRowHeight, 1}, {kRowAngle, 135}, {kRowElevation, 30}, {kRowMode, 0}});
+    ResetToDefaults(*this, kEmbossRows, {kRowElevation, kRowMode});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowHeight, 1}, {kRowAngle, 135}});
 }
 
 int CGraphEmboss::OnButton(int, int)

@@ -3,7 +3,7 @@
 // azimuth and elevation, alone or combined with the image.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphEmboss : public CGraphNode
 {

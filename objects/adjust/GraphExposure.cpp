@@ -1,10 +1,29 @@
 #include "objects/adjust/GraphExposure.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 GF_REGISTER_NODE(NODE_EXPOSURE, CGraphExposure);
+
+namespace
+{
+enum
+{
+    kRowExposureRed,
+    kRowExposureGreen,
+    kRowExposureBlue,
+    kRowAllChannelsMoveTogether,
+    kRowReset,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kExposureRows[] = {
+    {u"Exposure Red", TYPE_SLIDER, 0, -4, 4, 30}, {u"Exposure Green", TYPE_SLIDER, 0, -4, 4},
+    {u"Exposure Blue", TYPE_SLIDER, 0, -4, 4},    {u"All Channels Move Together", TYPE_CHECKBOX, 1, 0, 1},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
 
 CGraphExposure::CGraphExposure()
     : CGraphNode(u"Exposure", u"Change Exposure of the image either all RGB channels or each separately",
@@ -14,11 +33,7 @@ CGraphExposure::CGraphExposure()
     m_nWidth = 70;
     m_clrBox = 0x000080;
     SetUpdateImmediately();
-    AddParameter(u"Exposure Red", 0, -4, 4, TYPE_SLIDER, 30);
-    AddParameter(u"Exposure Green", 0, -4, 4, TYPE_SLIDER);
-    AddParameter(u"Exposure Blue", 0, -4, 4, TYPE_SLIDER);
-    AddParameter(u"All Channels Move Together", 1, 0, 1, TYPE_CHECKBOX);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kExposureRows);
     OnParamChanged(3);
 }
 
@@ -26,9 +41,9 @@ int CGraphExposure::Process(CQuickBitmap* input)
 {
     MoveLinkedChannels(*this, 3);
     tone::ChannelTables t;
-    tone::ExposureTable(GetParamValue(0), t.red);
-    tone::ExposureTable(GetParamValue(1), t.green);
-    tone::ExposureTable(GetParamValue(2), t.blue);
+    tone::ExposureTable(GetParamValue(kRowExposureRed), t.red);
+    tone::ExposureTable(GetParamValue(kRowExposureGreen), t.green);
+    tone::ExposureTable(GetParamValue(kRowExposureBlue), t.blue);
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;
@@ -38,12 +53,12 @@ int CGraphExposure::Process(CQuickBitmap* input)
 
 void CGraphExposure::ResetParams()
 {
-    ResetRows(*this, {{1, 0}, {2, 0}, {0, 0}});
+    ResetToDefaults(*this, kExposureRows, {kRowExposureGreen, kRowExposureBlue, kRowExposureRed});
 }
 
 int CGraphExposure::OnButton(int, int)
 {
-    ResetRows(*this, {{0, 0}, {1, 0}, {2, 0}});
+    ResetToDefaults(*this, kExposureRows, {kRowExposureRed, kRowExposureGreen, kRowExposureBlue});
     return 1;
 }
 

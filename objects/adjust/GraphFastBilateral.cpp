@@ -28,6 +28,17 @@ enum
 constexpr int kRangeEntries = 512;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kFastBilateralRows[] = {
+    {u"Radius", TYPE_SLIDER, 80, 0, 100},
+    {u"Strength", TYPE_SLIDER, 0.3, 0, 1},
+    {u"Gaussian Weighting|Triangular Weighting|Uniform Weighting", TYPE_COMBO, 0, 0, 2},
+    {u"Note: Zoom to 1:1 to correctly evaluate the smoothing level", TYPE_TEXT, 0, 0, 255},
+};
+} // namespace
+
 CGraphFastBilateral::CGraphFastBilateral()
     : CGraphNode(u"Smooth Bilateral", u"Bilateral Filter for edge preserving smoothing and noise removal",
                  u"bilateral")
@@ -40,15 +51,14 @@ CGraphFastBilateral::CGraphFastBilateral()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Radius", 80, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Strength", 0.3, 0, 1, TYPE_SLIDER, 0);
-    AddParameter(u"Gaussian Weighting|Triangular Weighting|Uniform Weighting", 0, 0, 2, TYPE_COMBO, 0);
-    AddParameter(u"Note: Zoom to 1:1 to correctly evaluate the smoothing level", 0, 0, 255, TYPE_TEXT, 0);
+    AddRows(*this, kFastBilateralRows);
 }
 
 void CGraphFastBilateral::ResetParams()
 {
-    ResetRows(*this, {{kRowRadius, 38.1}, {kRowStrength, 0.113}, {kRowWeighting, 0}});
+    ResetToDefaults(*this, kFastBilateralRows, {kRowWeighting});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowRadius, 38.1}, {kRowStrength, 0.113}});
 }
 
 double CGraphFastBilateral::Weight(double x, float sigma, int type)

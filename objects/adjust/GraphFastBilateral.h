@@ -4,7 +4,7 @@
 // sigma or the weighting change.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <vector>
 

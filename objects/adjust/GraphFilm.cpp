@@ -238,6 +238,24 @@ void CGraphFilm::SetProgramFolderOverride(const CString& folder)
     s_programFolderOverride = folder;
 }
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kFilmRows[] = {
+    {u"Strength", TYPE_SLIDER, 100, 0, 100},
+    {u"Film Presets", TYPE_LABEL, 0, 0, 1},
+    {u"", TYPE_COMBO, 0, 0, 0},
+    {u"CLUT", TYPE_LABEL, 0, 0, 1},
+    {u"GlowFurnace", 100, 0, 0, 1},
+    {u"The film presets delivered with GlowFurnace are colour lookup images used under the licence "
+     u"given by their authors in the film folder.",
+     TYPE_TEXT, 0, 0, 1},
+    {u"The trademark names in the Presets are for informational purposes only and to hint at "
+     u"similarities with a certain film stock.",
+     TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphFilm::CGraphFilm() : CGraphNode(u"Film Simulation", u"Film Simulation", u"Film")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -248,18 +266,7 @@ CGraphFilm::CGraphFilm() : CGraphNode(u"Film Simulation", u"Film Simulation", u"
     m_clrBox = 0x330066;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Strength", 100, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Film Presets", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"", 0, 0, 0, TYPE_COMBO, 0);
-    AddParameter(u"CLUT", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"GlowFurnace", 0, 0, 1, 100, 0);
-    AddParameter(
-        u"The film presets delivered with GlowFurnace are colour lookup images used under the licence "
-        u"given by their authors in the film folder.",
-        0, 0, 1, TYPE_TEXT, 0);
-    AddParameter(u"The trademark names in the Presets are for informational purposes only and to hint at "
-                 u"similarities with a certain film stock.",
-                 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kFilmRows);
 }
 
 CGraphFilm::~CGraphFilm() = default;
@@ -382,7 +389,7 @@ void CGraphFilm::GetExportedParamText(int index, CString& text)
 
 void CGraphFilm::ResetParams()
 {
-    ResetRows(*this, {{kRowStrength, 100}, {kRowPresets, 0}});
+    ResetToDefaults(*this, kFilmRows, {kRowStrength, kRowPresets});
 }
 
 void CGraphFilm::LoadClut(const CString& path)

@@ -7,7 +7,7 @@
 
 #include "flow/GraphNode.h"
 #include "imaging/ISImageEx.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <atomic>
 #include <mutex>

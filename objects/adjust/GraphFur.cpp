@@ -1,6 +1,6 @@
 #include "objects/adjust/GraphFur.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/Rand.h"
 
@@ -41,6 +41,19 @@ const Pattern kPatterns[] = {
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kFurRows[] = {
+    {u"Threshold", TYPE_SLIDER, 128, 0, 255, 1},
+    {u"Iterations", TYPE_SLIDER, 4, 1, 20, 1},
+    {u"Zebra Spots|Leopard Spots|Cellular|Wood Print|Ripple|Thinning|Dry Brush", TYPE_COMBO, 0, 0, 6},
+    {u"Angle Iterations", TYPE_SLIDER, 9, 1, 18, 1},
+    {u"Random Dither", TYPE_CHECKBOX, 0, 0, 1, -1},
+    {u"You need to zoom to 1:1 to see the correct scale of the process.", TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphFur::CGraphFur()
     : CGraphNode(u"Neural Pattern",
                  u"Formation of pattern from input intensity using cellular network.\n"
@@ -55,18 +68,14 @@ CGraphFur::CGraphFur()
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     m_bHistogramOfInput = 1;
-    AddParameter(u"Threshold", 128, 0, 255, TYPE_SLIDER, 1);
-    AddParameter(u"Iterations", 4, 1, 20, TYPE_SLIDER, 1);
-    AddParameter(u"Zebra Spots|Leopard Spots|Cellular|Wood Print|Ripple|Thinning|Dry Brush", 0, 0, 6,
-                 TYPE_COMBO, 0);
-    AddParameter(u"Angle Iterations", 9, 1, 18, TYPE_SLIDER, 1);
-    AddParameter(u"Random Dither", 0, 0, 1, TYPE_CHECKBOX, -1);
-    AddParameter(u"You need to zoom to 1:1 to see the correct scale of the process.", 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kFurRows);
 }
 
 void CGraphFur::ResetParams()
 {
-    ResetRows(*this, {{1, 0}, {2, 0}});
+    ResetToDefaults(*this, kFurRows, {kRowPattern});
+    // Not the declared default:
+    ResetRows(*this, {{kRowIterations, 0}});
 }
 
 void CGraphFur::Draw(CDC* dc, int sx, int sy, int selectedId, float z)

@@ -3,7 +3,7 @@
 // by a cellular network voting over rings of growing radius.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphFur : public CGraphNode
 {

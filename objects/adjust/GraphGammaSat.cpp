@@ -1,10 +1,25 @@
 #include "objects/adjust/GraphGammaSat.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 GF_REGISTER_NODE(NODE_GAMMASAT, CGraphGammaSat);
+
+namespace
+{
+enum
+{
+    kRowEffect,
+    kRowAllColors,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kGammaSatRows[] = {
+    {u"Effect", TYPE_SLIDER, 20, 0, 100},
+    {u"All Colors|Blue Light|Red Light|Green Light", TYPE_ONEOFMANY, 0, 0, 3},
+};
+} // namespace
 
 CGraphGammaSat::CGraphGammaSat()
     : CGraphNode(u"Gamma Saturation", u"Increase Saturation by changing gamma of color differential",
@@ -14,14 +29,13 @@ CGraphGammaSat::CGraphGammaSat()
     m_nWidth = 80;
     m_clrBox = 0x000080;
     SetUpdateImmediately();
-    AddParameter(u"Effect", 20, 0, 100, TYPE_SLIDER);
-    AddParameter(u"All Colors|Blue Light|Red Light|Green Light", 0, 0, 3, TYPE_ONEOFMANY);
+    AddRows(*this, kGammaSatRows);
 }
 
 int CGraphGammaSat::Process(CQuickBitmap* input)
 {
-    const double effect = GetParamValue(0);
-    const int mode = static_cast<int>(GetParamValue(1));
+    const double effect = GetParamValue(kRowEffect);
+    const int mode = static_cast<int>(GetParamValue(kRowAllColors));
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;
@@ -36,5 +50,6 @@ void CGraphGammaSat::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphGammaSat::ResetParams()
 {
-    ResetRows(*this, {{0, 56.25}});
+    // Not the declared default:
+    ResetRows(*this, {{kRowEffect, 56.25}});
 }

@@ -16,6 +16,15 @@ enum
 constexpr double kDefaultRadius = 3.223;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kGausianRecBlurRows[] = {
+    {u"Radius", TYPE_LOGSLIDER, kDefaultRadius, 0.5, 500, 43.57},
+    {u"Preserve Transparency", TYPE_CHECKBOX, 1, 0, 1},
+};
+} // namespace
+
 CGraphGausianRecBlur::CGraphGausianRecBlur()
     : CGraphNode(u"Recursive Blur",
                  u"This is a fast recursive algorithm allowing for extreme blur values. Not as precise as Gaussian "
@@ -29,13 +38,14 @@ CGraphGausianRecBlur::CGraphGausianRecBlur()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Radius", kDefaultRadius, 0.5, 500, TYPE_LOGSLIDER, 43.57);
-    AddParameter(u"Preserve Transparency", 1, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kGausianRecBlurRows);
 }
 
 void CGraphGausianRecBlur::ResetParams()
 {
-    ResetRows(*this, {{kRowRadius, kDefaultRadius}, {kRowPreserveAlpha, 0}});
+    ResetToDefaults(*this, kGausianRecBlurRows, {kRowRadius});
+    // Not the declared default:
+    ResetRows(*this, {{kRowPreserveAlpha, 0}});
 }
 
 int CGraphGausianRecBlur::Process(CQuickBitmap* input)

@@ -3,7 +3,7 @@
 // the radius as given (the preview scale does not enter).
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphGausianRecBlur : public CGraphNode
 {

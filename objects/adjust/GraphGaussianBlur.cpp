@@ -13,6 +13,15 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kGaussianBlurRows[] = {
+    {u"Blur Radius", TYPE_LOGSLIDER, 2.5, 0.1, 250},
+    {u"Preserve Transparency", TYPE_CHECKBOX, 1, 0, 1},
+};
+} // namespace
+
 CGraphGaussianBlur::CGraphGaussianBlur()
     : CGraphNode(u"Gaussian Blur", u"Blurs image using Gaussian Kernels.", u"gaussian")
 {
@@ -23,8 +32,7 @@ CGraphGaussianBlur::CGraphGaussianBlur()
     m_nHeight = 50;
     m_clrBox = 0x48383A;
     m_clrText = 0x828282;
-    AddParameter(u"Blur Radius", 2.5, 0.1, 250, TYPE_LOGSLIDER, 0);
-    AddParameter(u"Preserve Transparency", 1, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kGaussianBlurRows);
 }
 
 int CGraphGaussianBlur::Process(CQuickBitmap* input)
@@ -34,8 +42,9 @@ int CGraphGaussianBlur::Process(CQuickBitmap* input)
     // The blur reads the input and writes every output byte: no copy first.
     m_bmpOutput.CreateLike(input);
     const double r = GetParamValue(kRowRadius) * m_Size.m_dScale;
-    GaussianBlurBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(), 5 * r,
-                       5 * r, 4, GetParamIsTRUE(kRowPreserveAlpha));
+    if (!GaussianBlurBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(),
+                            5 * r, 5 * r, 4, GetParamIsTRUE(kRowPreserveAlpha)))
+        return KernelRefused(*this);
     return 1;
 }
 

@@ -3,7 +3,7 @@
 // channels at five times the radius, the alpha optionally taken back.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphGaussianBlur : public CGraphNode
 {

@@ -16,6 +16,16 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kGradientNormRows[] = {
+    {u"Gaussian Blur", TYPE_SLIDER, 4.5, 0, 20},
+    {u"Hard Clip Position", TYPE_SLIDER, 73, 0, 255},
+    {u"Hard Clip Width", TYPE_SLIDER, 80, 0, 255},
+};
+} // namespace
+
 CGraphGradientNorm::CGraphGradientNorm()
     : CGraphNode(
           u"Normalized Gradient",
@@ -32,13 +42,12 @@ CGraphGradientNorm::CGraphGradientNorm()
     m_clrText = 0x828282;
     SetUpdateImmediately();
     m_bHistogramOfInput = 1;
-    AddParameter(u"Gaussian Blur", 4.5, 0, 20, TYPE_SLIDER, 0);
-    AddParameter(u"Hard Clip Position", 73, 0, 255, TYPE_SLIDER, 0);
-    AddParameter(u"Hard Clip Width", 80, 0, 255, TYPE_SLIDER, 0);
+    AddRows(*this, kGradientNormRows);
 }
 
 void CGraphGradientNorm::ResetParams()
 {
+    // Not the declared default:
     ResetRows(*this, {{kRowBlur, 0.5}});
 }
 

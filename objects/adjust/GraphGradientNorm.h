@@ -3,7 +3,7 @@
 // gradient magnitude, with the clip window shown as histogram markers.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphGradientNorm : public CGraphNode
 {

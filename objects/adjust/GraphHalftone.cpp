@@ -33,6 +33,18 @@ inline float PositiveRemainder(float v, float period)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kHalftoneRows[] = {
+    {u"Dot Size", TYPE_SLIDER, 2, 2, 100, 1},
+    {u"Angle", TYPE_SLIDER, 0, 0, 90, 1},
+    {u"Monochromatic", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Invert", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Scale Dot size with Zoom", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphHalftone::CGraphHalftone()
     : CGraphNode(
           u"Halftone",
@@ -46,16 +58,14 @@ CGraphHalftone::CGraphHalftone()
     m_nHeight = 50;
     m_clrBox = 0x292929;
     m_clrText = 0x828282;
-    AddParameter(u"Dot Size", 2, 2, 100, TYPE_SLIDER, 1);
-    AddParameter(u"Angle", 0, 0, 90, TYPE_SLIDER, 1);
-    AddParameter(u"Monochromatic", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Invert", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Scale Dot size with Zoom", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kHalftoneRows);
 }
 
 void CGraphHalftone::ResetParams()
 {
-    ResetRows(*this, {{kRowDotSize, 36.875}, {kRowMono, 0}});
+    ResetToDefaults(*this, kHalftoneRows, {kRowMono});
+    // Not the declared default:
+    ResetRows(*this, {{kRowDotSize, 36.875}});
 }
 
 int CGraphHalftone::Process(CQuickBitmap* input)

@@ -3,7 +3,7 @@
 // colour channel or one grey grid, sized by the brightness at each dot's centre.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphHalftone : public CGraphNode
 {

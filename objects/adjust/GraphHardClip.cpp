@@ -1,12 +1,38 @@
 #include "objects/adjust/GraphHardClip.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 #include <algorithm>
 
 GF_REGISTER_NODE(NODE_HARDCLIP, CGraphHardClip);
+
+namespace
+{
+enum
+{
+    kRowRGB,
+    kRowStartClipping,
+    kRowClippingWidth,
+    kRowExlusion,
+    kRowSmoothTonalRange,
+    kRowAutomaticWith5Tolerance,
+    kRowDesaturateImage,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kHardClipRows[] = {
+    {u"RGB|Red|Green|Blue|Alpha", TYPE_ONEOFMANY, 0, 0, 4},
+    {u"Start Clipping", TYPE_SLIDER, 95, 0, 255},
+    {u"Clipping Width", TYPE_SLIDER, 95, 0, 255},
+    {u"Exlusion", TYPE_CHECKBOX, 0, 0, 1},
+    // Row 4 enables row 3 ("Exlusion") while it is off.
+    {u"Smooth Tonal Range", TYPE_CHECKBOX, 1, 0, 1, -4},
+    {u"Automatic with 5% tolerance", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Desaturate Image", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
 
 CGraphHardClip::CGraphHardClip()
     : CGraphNode(
@@ -19,14 +45,7 @@ CGraphHardClip::CGraphHardClip()
     m_nWidth = 50;
     SetUpdateImmediately();
     m_bHistogramOfInput = 1;
-    AddParameter(u"RGB|Red|Green|Blue|Alpha", 0, 0, 4, TYPE_ONEOFMANY);
-    AddParameter(u"Start Clipping", 95, 0, 255, TYPE_SLIDER);
-    AddParameter(u"Clipping Width", 95, 0, 255, TYPE_SLIDER);
-    AddParameter(u"Exlusion", 0, 0, 1, TYPE_CHECKBOX);
-    // Row 4 enables row 3 ("Exlusion") while it is off.
-    AddParameter(u"Smooth Tonal Range", 1, 0, 1, TYPE_CHECKBOX, -4);
-    AddParameter(u"Automatic with 5% tolerance", 0, 0, 1, TYPE_CHECKBOX);
-    AddParameter(u"Desaturate Image", 0, 0, 1, TYPE_CHECKBOX);
+    AddRows(*this, kHardClipRows);
 }
 
 int CGraphHardClip::Process(CQuickBitmap* input)
@@ -35,30 +54,30 @@ int CGraphHardClip::Process(CQuickBitmap* input)
         return 0;
     const int w = input->GetWidth(), h = input->GetHeight();
     int low, width;
-    if (GetParamIsTRUE(5))
+    if (GetParamIsTRUE(kRowAutomaticWith5Tolerance))
     {
         int high;
         tone::HardClipAutoLevels(input->GetBits(), w, h, low, high);
-        SetParamValue(1, low);
-        SetParamValue(2, high - low);
+        SetParamValue(kRowStartClipping, low);
+        SetParamValue(kRowClippingWidth, high - low);
         width = high - low;
     }
     else
     {
-        low = static_cast<int>(GetParamValue(1));
-        width = static_cast<int>(GetParamValue(2));
+        low = static_cast<int>(GetParamValue(kRowStartClipping));
+        width = static_cast<int>(GetParamValue(kRowClippingWidth));
     }
-    m_Params.SetLabel(0, GetChannelList(input->m_nColorModel, TRUE, TRUE));
+    m_Params.SetLabel(kRowRGB, GetChannelList(input->m_nColorModel, TRUE, TRUE));
     m_nLastColorModel = input->m_nColorModel;
     const int high = std::min(low + width, 255);
     m_nLevelLow = low;
     m_nLevelHigh = high;
 
-    const bool smooth = GetParamIsTRUE(4);
+    const bool smooth = GetParamIsTRUE(kRowSmoothTonalRange);
     BYTE table[256];
-    tone::HardClipTable(low, high, smooth, GetParamIsTRUE(3) ? 255 : 0, table);
-    const int channel = static_cast<int>(GetParamValue(0));
-    const bool grey = GetParamIsTRUE(6);
+    tone::HardClipTable(low, high, smooth, GetParamIsTRUE(kRowExlusion) ? 255 : 0, table);
+    const int channel = static_cast<int>(GetParamValue(kRowRGB));
+    const bool grey = GetParamIsTRUE(kRowDesaturateImage);
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;
@@ -74,16 +93,18 @@ void CGraphHardClip::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphHardClip::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 0}, {2, 255}});
+    ResetToDefaults(*this, kHardClipRows, {kRowRGB});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowStartClipping, 0}, {kRowClippingWidth, 255}});
 }
 
 int CGraphHardClip::OnParamChanged(int param)
 {
     if (param == 5)
     {
-        const BOOL automatic = GetParamIsTRUE(5);
-        m_Params.Enable(1, !automatic);
-        m_Params.Enable(2, !automatic);
+        const BOOL automatic = GetParamIsTRUE(kRowAutomaticWith5Tolerance);
+        m_Params.Enable(kRowStartClipping, !automatic);
+        m_Params.Enable(kRowClippingWidth, !automatic);
     }
     return 0;
 }

@@ -58,6 +58,21 @@ int HarmonicSizeInfo(CGraphNode& node, CSizeInfo& size, int refWidth, int refHei
     return 1;
 }
 
+namespace
+{
+enum
+{
+    kRowResetAll2,
+    kRowYouHaveToZoom,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kHarmonicSharpRows[] = {
+    {u"Reset All", TYPE_PUSHBUTTON, 0, -100, 1},
+    {u"You have to Zoom In to see and adjust higher harmonics", TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphHarmonicSharp::CGraphHarmonicSharp()
     : CGraphNode(u"Harmonics",
                  u"Adjust Image Harmonics. It has Blurring or Sharpening effect on different levels",
@@ -71,8 +86,7 @@ CGraphHarmonicSharp::CGraphHarmonicSharp()
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     AddHarmonicRows(*this, 0, -100);
-    AddParameter(u"Reset All", 0, -100, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"You have to Zoom In to see and adjust higher harmonics", 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kHarmonicSharpRows);
 }
 
 int CGraphHarmonicSharp::Process(CQuickBitmap* input)

@@ -5,7 +5,7 @@
 
 #include "flow/GraphNode.h"
 #include "imaging/LaplacePyramid.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphHarmonicSharp : public CGraphNode
 {

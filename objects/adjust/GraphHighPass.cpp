@@ -18,6 +18,16 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kHighPassRows[] = {
+    {u"Radius", TYPE_SLIDER, 3, 0, 20},
+    {u"Normalize", TYPE_CHECKBOX, 1, 0, 1},
+    {u"Desaturate", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphHighPass::CGraphHighPass()
     : CGraphNode(u"High Pass", u"High Pass Filter, remowe low frequency from the image", u"highpass")
 {
@@ -29,14 +39,13 @@ CGraphHighPass::CGraphHighPass()
     m_clrBox = 0x00CC99;
     m_clrText = 0x000000;
     SetUpdateImmediately();
-    AddParameter(u"Radius", 3, 0, 20, TYPE_SLIDER, 0);
-    AddParameter(u"Normalize", 1, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Desaturate", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kHighPassRows);
 }
 
 void CGraphHighPass::ResetParams()
 {
-    ResetRow0(*this);
+    // Not the declared default:
+    ResetRows(*this, {{kRowRadius, 0}});
 }
 
 int CGraphHighPass::Process(CQuickBitmap* input)
@@ -47,7 +56,8 @@ int CGraphHighPass::Process(CQuickBitmap* input)
     BYTE* out = m_bmpOutput.GetBits();
     const BYTE* in = input->GetBits();
     const double r = GetParamValue(kRowRadius) * m_Size.m_dScale;
-    GaussianBlurBuffer(out, w, h, 5 * r, 5 * r, 4);
+    if (!GaussianBlurBuffer(out, w, h, 5 * r, 5 * r, 4))
+        return KernelRefused(*this);
     const bool desaturate = GetParamIsTRUE(kRowDesaturate);
     gf::objects::ForEachRowBand(h, 8.0 * w,
                                 [&](int y0, int y1)

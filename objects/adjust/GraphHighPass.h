@@ -3,7 +3,7 @@
 // optionally desaturated and stretched to the full range.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphHighPass : public CGraphNode
 {

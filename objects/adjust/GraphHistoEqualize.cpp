@@ -1,22 +1,36 @@
 #include "objects/adjust/GraphHistoEqualize.h"
 
 #include "imaging/FloatImg.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 GF_REGISTER_NODE(NODE_HISTOEQUALIZE, CGraphHistoEqualize);
+
+namespace
+{
+enum
+{
+    kRowLowThreshold,
+    kRowHighThreshold,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kHistoEqualizeRows[] = {
+    {u"Low Threshold", TYPE_SLIDER, 0, 0, 255},
+    {u"high Threshold", TYPE_SLIDER, 255, 0, 255},
+};
+} // namespace
 
 CGraphHistoEqualize::CGraphHistoEqualize()
     : CGraphNode(u"Histogram Equalize", u"Histogram Equalize", u"histoeq")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 70;
-    AddParameter(u"Low Threshold", 0, 0, 255, TYPE_SLIDER);
-    AddParameter(u"high Threshold", 255, 0, 255, TYPE_SLIDER);
+    AddRows(*this, kHistoEqualizeRows);
 }
 
 int CGraphHistoEqualize::Process(CQuickBitmap* input)
 {
-    const double lowRow = GetParamValue(0), highRow = GetParamValue(1);
+    const double lowRow = GetParamValue(kRowLowThreshold), highRow = GetParamValue(kRowHighThreshold);
     if (!BeginProcess(*this, input))
         return 0;
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
@@ -41,5 +55,5 @@ void CGraphHistoEqualize::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphHistoEqualize::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 255}});
+    ResetToDefaults(*this, kHistoEqualizeRows, {kRowLowThreshold, kRowHighThreshold});
 }

@@ -1,10 +1,27 @@
 #include "objects/adjust/GraphHistoStretch.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 GF_REGISTER_NODE(NODE_HISTOSTRETCH, CGraphHistoStretch);
+
+namespace
+{
+enum
+{
+    kRowShadowTolerance,
+    kRowHighlightTolerance,
+    kRowReset,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kHistoStretchRows[] = {
+    {u"Shadow Tolerance", TYPE_SLIDER, 2.5, 0, 10},
+    {u"Highlight Tolerance", TYPE_SLIDER, 2.5, 0, 10},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
 
 CGraphHistoStretch::CGraphHistoStretch()
     : CGraphNode(
@@ -19,14 +36,13 @@ CGraphHistoStretch::CGraphHistoStretch()
     m_clrBox = 0x510027;
     m_bHistogramOfInput = 1;
     m_nHistoChannel = 4;
-    AddParameter(u"Shadow Tolerance", 2.5, 0, 10, TYPE_SLIDER);
-    AddParameter(u"Highlight Tolerance", 2.5, 0, 10, TYPE_SLIDER);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kHistoStretchRows);
 }
 
 int CGraphHistoStretch::Process(CQuickBitmap* input)
 {
-    const double shadow = GetParamValue(0), highlight = GetParamValue(1);
+    const double shadow = GetParamValue(kRowShadowTolerance),
+                 highlight = GetParamValue(kRowHighlightTolerance);
     if (!CheckInput(*this, input))
         return 0;
     const size_t count = PixelCount(*input);
@@ -55,12 +71,12 @@ void CGraphHistoStretch::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphHistoStretch::ResetParams()
 {
-    ResetRows(*this, {{0, 2.5}, {1, 2.5}});
+    ResetToDefaults(*this, kHistoStretchRows, {kRowShadowTolerance, kRowHighlightTolerance});
 }
 
 int CGraphHistoStretch::OnButton(int param, int)
 {
-    return ResetOnButtonRow(*this, param, 2);
+    return ResetOnButtonRow(*this, param, kRowReset);
 }
 
 int CGraphHistoStretch::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int imageHeight, double,

@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphHueSat.h"
 
 #include "imaging/LUTfunc.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 GF_REGISTER_NODE(NODE_HUESAT, CGraphHueSat);
@@ -10,6 +10,25 @@ namespace
 {
 // The parameter editor's second slider style shows the hue row as a colour bar.
 constexpr double kColorizeSliderStyle = 20;
+} // namespace
+
+namespace
+{
+enum
+{
+    kRowHue,
+    kRowSaturation,
+    kRowLightness,
+    kRowColorize,
+    kRowReset,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kHueSatRows[] = {
+    {u"Hue", TYPE_SLIDER, 0, -180, 180},       {u"Saturation", TYPE_SLIDER, 0, -100, 100},
+    {u"Lightness", TYPE_SLIDER, 0, -100, 100}, {u"Colorize", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
 } // namespace
 
 CGraphHueSat::CGraphHueSat()
@@ -25,24 +44,21 @@ CGraphHueSat::CGraphHueSat()
     SetUpdateImmediately();
     m_bHueHistogram = 1;
     m_nLevelHigh = 0;
-    AddParameter(u"Hue", 0, -180, 180, TYPE_SLIDER);
-    AddParameter(u"Saturation", 0, -100, 100, TYPE_SLIDER);
-    AddParameter(u"Lightness", 0, -100, 100, TYPE_SLIDER);
-    AddParameter(u"Colorize", 0, 0, 1, TYPE_CHECKBOX);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kHueSatRows);
 }
 
 int CGraphHueSat::Process(CQuickBitmap* input)
 {
-    const int hue = static_cast<int>(GetParamValue(0));
-    const int saturation = static_cast<int>(GetParamValue(1)), lightness = static_cast<int>(GetParamValue(2));
-    const BOOL colorize = GetParamIsTRUE(3);
+    const int hue = static_cast<int>(GetParamValue(kRowHue));
+    const int saturation = static_cast<int>(GetParamValue(kRowSaturation)),
+              lightness = static_cast<int>(GetParamValue(kRowLightness));
+    const BOOL colorize = GetParamIsTRUE(kRowColorize);
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;
     m_nLevelHigh = 0;
     m_nLevelLow = colorize ? (hue + 540) % 360 : 0;
-    m_Params.SetSpecial(0, colorize ? kColorizeSliderStyle : 0);
+    m_Params.SetSpecial(kRowHue, colorize ? kColorizeSliderStyle : 0);
     // The change reads the input and writes the output in one pass, over all threads.
     CLUTfunc().HueSaturationBuffer(input->GetBits(), out, input->GetWidth(), input->GetHeight(), 4, hue,
                                    lightness, saturation, colorize);
@@ -56,7 +72,7 @@ void CGraphHueSat::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphHueSat::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+    ResetToDefaults(*this, kHueSatRows, {kRowHue, kRowSaturation, kRowLightness, kRowColorize});
 }
 
 int CGraphHueSat::OnButton(int, int)
@@ -66,6 +82,6 @@ int CGraphHueSat::OnButton(int, int)
 
 int CGraphHueSat::OnParamChanged(int)
 {
-    m_Params.SetSpecial(0, GetParamIsTRUE(3) ? kColorizeSliderStyle : 0);
+    m_Params.SetSpecial(kRowHue, GetParamIsTRUE(kRowColorize) ? kColorizeSliderStyle : 0);
     return 0;
 }

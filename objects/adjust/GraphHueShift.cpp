@@ -1,10 +1,33 @@
 #include "objects/adjust/GraphHueShift.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 GF_REGISTER_NODE(NODE_HUESHIFT, CGraphHueShift);
+
+namespace
+{
+enum
+{
+    kRowOriginalHue,
+    kRowHue,
+    kRowTolerance,
+    kRowShiftTo,
+    kRowHueShift,
+    kRowSaturationShift,
+    kRowLightnessShift,
+    kRowResetShift,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kHueShiftRows[] = {
+    {u"Original Hue", TYPE_LABEL, 0, 0, 1},          {u"Hue", TYPE_SLIDER, 180, 0, 360},
+    {u"Tolerance", TYPE_SLIDER, 0.25, 0.1, 1},       {u"Shift to", TYPE_LABEL, 0, 0, 1},
+    {u"Hue Shift", TYPE_SLIDER, 0, -180, 180},       {u"Saturation Shift", TYPE_SLIDER, 0, -100, 100},
+    {u"Lightness Shift", TYPE_SLIDER, 0, -100, 100}, {u"Reset Shift", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
 
 CGraphHueShift::CGraphHueShift()
     : CGraphNode(u"Hue Shift", u"Shifts HSL at certain Hue to new values", u"hueshift")
@@ -14,20 +37,14 @@ CGraphHueShift::CGraphHueShift()
     m_clrBox = 0x000080;
     SetUpdateImmediately();
     m_bHueHistogram = 1;
-    AddParameter(u"Original Hue", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"Hue", 180, 0, 360, TYPE_SLIDER);
-    AddParameter(u"Tolerance", 0.25, 0.1, 1, TYPE_SLIDER);
-    AddParameter(u"Shift to", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"Hue Shift", 0, -180, 180, TYPE_SLIDER);
-    AddParameter(u"Saturation Shift", 0, -100, 100, TYPE_SLIDER);
-    AddParameter(u"Lightness Shift", 0, -100, 100, TYPE_SLIDER);
-    AddParameter(u"Reset Shift", 0, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kHueShiftRows);
 }
 
 int CGraphHueShift::Process(CQuickBitmap* input)
 {
-    const double hue = GetParamValue(1), tolerance = GetParamValue(2);
-    const double dh = GetParamValue(4), ds = GetParamValue(5), dl = GetParamValue(6);
+    const double hue = GetParamValue(kRowHue), tolerance = GetParamValue(kRowTolerance);
+    const double dh = GetParamValue(kRowHueShift), ds = GetParamValue(kRowSaturationShift),
+                 dl = GetParamValue(kRowLightnessShift);
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;
@@ -46,10 +63,10 @@ int CGraphHueShift::Process(CQuickBitmap* input)
 
 void CGraphHueShift::ResetParams()
 {
-    ResetRows(*this, {{4, 0}, {5, 0}, {6, 0}});
+    ResetToDefaults(*this, kHueShiftRows, {kRowHueShift, kRowSaturationShift, kRowLightnessShift});
 }
 
 int CGraphHueShift::OnButton(int param, int)
 {
-    return ResetOnButtonRow(*this, param, 7);
+    return ResetOnButtonRow(*this, param, kRowResetShift);
 }

@@ -1,10 +1,40 @@
 #include "objects/adjust/GraphLevels.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 GF_REGISTER_NODE(NODE_LEVELS, CGraphLevels);
+
+namespace
+{
+enum
+{
+    kRowRGBChannels,
+    kRowInputLevels,
+    kRowShadow,
+    kRowMidtonesGamma,
+    kRowHighlights,
+    kRowOutputLevels,
+    kRowShadow2,
+    kRowHighlights2,
+    kRowResetAll,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kLevelsRows[] = {
+    {u"RGB Channels|Red Channel|Green Channel|Blue Channel", TYPE_COMBO, 0, 0, 3},
+    {u"Input Levels", TYPE_LABEL, 0, 0, 1},
+    {u"Shadow", TYPE_SLIDER, 0, 0, 255},
+    // The special value is where the parameter editor keeps its gamma slider (0..10).
+    {u"Midtones (Gamma)", TYPE_GAMMASLIDER, 1, 0.1, 10},
+    {u"Highlights", TYPE_SLIDER, 255, 0, 255},
+    {u"Output Levels", TYPE_LABEL, 0, 0, 1},
+    {u"Shadow", TYPE_SLIDER, 0, 0, 255},
+    {u"Highlights", TYPE_SLIDER, 255, 0, 255},
+    {u"Reset All|Reset Gamma", TYPE_PUSHBUTTON, 0, 0, 2},
+};
+} // namespace
 
 CGraphLevels::CGraphLevels()
     : CGraphNode(u"Levels", u"Adjusts and Manipulates the tonal range of an image using Histogram view.",
@@ -16,25 +46,16 @@ CGraphLevels::CGraphLevels()
     SetUpdateImmediately();
     SetWritesOverInput(); // one table lookup per byte, read before written
     m_bHistogramOfInput = 1;
-    AddParameter(u"RGB Channels|Red Channel|Green Channel|Blue Channel", 0, 0, 3, TYPE_COMBO);
-    AddParameter(u"Input Levels", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"Shadow", 0, 0, 255, TYPE_SLIDER);
-    // The special value is where the parameter editor keeps its gamma slider (0..10).
-    AddParameter(u"Midtones (Gamma)", 1, 0.1, 10, TYPE_GAMMASLIDER);
-    AddParameter(u"Highlights", 255, 0, 255, TYPE_SLIDER);
-    AddParameter(u"Output Levels", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"Shadow", 0, 0, 255, TYPE_SLIDER);
-    AddParameter(u"Highlights", 255, 0, 255, TYPE_SLIDER);
-    AddParameter(u"Reset All|Reset Gamma", 0, 0, 2, TYPE_PUSHBUTTON);
+    AddRows(*this, kLevelsRows);
 }
 
 int CGraphLevels::Process(CQuickBitmap* input)
 {
     if (!CheckInput(*this, input))
         return 0;
-    m_nLevelLow = static_cast<int>(GetParamValue(2));
-    m_nLevelHigh = static_cast<int>(GetParamValue(4));
-    m_nLevelMid = static_cast<int>(GetParamSpecial(3) * 0.1 * 255);
+    m_nLevelLow = static_cast<int>(GetParamValue(kRowShadow));
+    m_nLevelHigh = static_cast<int>(GetParamValue(kRowHighlights));
+    m_nLevelMid = static_cast<int>(GetParamSpecial(kRowMidtonesGamma) * 0.1 * 255);
     if (m_nLevelMid == 0)
         m_nLevelMid = 1;
     m_bHistogramOfInput = 1;
@@ -44,9 +65,11 @@ int CGraphLevels::Process(CQuickBitmap* input)
     if (!m_bFullSize)
         ShowHistogramIcon(*this, input);
 
-    const int inBlack = static_cast<int>(GetParamValue(2)), inWhite = static_cast<int>(GetParamValue(4));
-    const int outBlack = static_cast<int>(GetParamValue(6)), outWhite = static_cast<int>(GetParamValue(7));
-    const double gamma = GetParamValue(3);
+    const int inBlack = static_cast<int>(GetParamValue(kRowShadow)),
+              inWhite = static_cast<int>(GetParamValue(kRowHighlights));
+    const int outBlack = static_cast<int>(GetParamValue(kRowShadow2)),
+              outWhite = static_cast<int>(GetParamValue(kRowHighlights2));
+    const double gamma = GetParamValue(kRowMidtonesGamma);
     m_Lut.Reset();
     if (channel == 0 || channel == 1)
         m_Lut.SetRedLevels(inBlack, inWhite, outBlack, outWhite, gamma);
@@ -82,7 +105,9 @@ void CGraphLevels::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphLevels::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {2, 0}, {3, 1}, {4, 255}, {6, 0}, {7, 255}});
+    ResetToDefaults(
+        *this, kLevelsRows,
+        {kRowRGBChannels, kRowShadow, kRowMidtonesGamma, kRowHighlights, kRowShadow2, kRowHighlights2});
 }
 
 int CGraphLevels::OnButton(int param, int subButton)
@@ -92,7 +117,7 @@ int CGraphLevels::OnButton(int param, int subButton)
         if (subButton == 1)
             ResetParams();
         else
-            SetParamValue(3, 1);
+            SetParamValue(kRowMidtonesGamma, 1);
     }
     return 1;
 }

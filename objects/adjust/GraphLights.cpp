@@ -63,6 +63,27 @@ inline void ReadMap(const CQuickBitmap& map, float tx, float ty, float rgb[3])
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kLightsRows[] = {
+    {u"Light", TYPE_LABEL, 0, 0, 1},
+    {u"Direction", TYPE_SLIDER, 270, 0, 360},
+    {u"Elevation", TYPE_SLIDER, 30, 0, 90},
+    {u"Material", TYPE_LABEL, 0, 0, 1},
+    {u"Ambient Intensity", TYPE_SLIDER, 50, 0, 100, 10},
+    {u"Diffuse Reflectivity", TYPE_SLIDER, 80, 0, 200, 10},
+    {u"Specular Reflectivity", TYPE_SLIDER, 150, 0, 200, 10},
+    {u"Add Reflection Map", TYPE_CHECKBOX, 0, 0, 1, 9},
+    {u"Reflectivity", TYPE_SLIDER, 50, 0, 100},
+    {u"Texture", TYPE_LABEL, 0, 0, 1},
+    {u"Height", TYPE_SLIDER, 75, 0, 100},
+    {u"Softness", TYPE_SLIDER, 2, 0, 10},
+    {u"Up and Down|Up only|Down Only|Smooth", TYPE_COMBO, 0, 0, 3},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
+
 CGraphLights::CGraphLights()
     : CGraphNode(u"Light and Material",
                  u"Simulates Light and reflective properties of the material. Could be used as more advanced "
@@ -78,32 +99,14 @@ CGraphLights::CGraphLights()
     m_clrBox = 0xB85F48;
     m_clrText = 0x202020;
     SetUpdateImmediately();
-    AddParameter(u"Light", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Direction", 270, 0, 360, TYPE_SLIDER, 0);
-    AddParameter(u"Elevation", 30, 0, 90, TYPE_SLIDER, 0);
-    AddParameter(u"Material", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Ambient Intensity", 50, 0, 100, TYPE_SLIDER, 10);
-    AddParameter(u"Diffuse Reflectivity", 80, 0, 200, TYPE_SLIDER, 10);
-    AddParameter(u"Specular Reflectivity", 150, 0, 200, TYPE_SLIDER, 10);
-    AddParameter(u"Add Reflection Map", 0, 0, 1, TYPE_CHECKBOX, 9);
-    AddParameter(u"Reflectivity", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Texture", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Height", 75, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Softness", 2, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Up and Down|Up only|Down Only|Smooth", 0, 0, 3, TYPE_COMBO, 0);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON, 0);
+    AddRows(*this, kLightsRows);
 }
 
 void CGraphLights::ResetParams()
 {
-    ResetRows(*this, {{kRowDirection, 270},
-                      {kRowElevation, 30},
-                      {kRowDiffuse, 80},
-                      {kRowSpecular, 150},
-                      {kRowAmbient, 50},
-                      {kRowHeight, 75},
-                      {kRowSoftness, 2},
-                      {kRowShaping, 0}});
+    ResetToDefaults(*this, kLightsRows,
+                    {kRowDirection, kRowElevation, kRowDiffuse, kRowSpecular, kRowAmbient, kRowHeight,
+                     kRowSoftness, kRowShaping});
 }
 
 void CGraphLights::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
@@ -137,12 +140,6 @@ int CGraphLights::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     if (!CheckInputs(*this, input1, input2))
         return 0;
     m_bmpOutput.CopyFrom(input2);
-    if (input2->GetWidth() != input1->GetWidth() || input2->GetHeight() != input1->GetHeight())
-    {
-        // Sizes are matched before a two-input object runs; a copy of the image keeps
-        // every pixel written below inside the output.
-        m_bmpOutput.CopyFrom(input1);
-    }
     return Render(input1, input2);
 }
 
@@ -167,8 +164,8 @@ int CGraphLights::Render(const CQuickBitmap* input, const CQuickBitmap* map)
     plane.SetGrayFromBGRA(input->GetBits(), w, h);
     const float radius = static_cast<float>(GetParamValue(kRowSoftness) * s);
     // The blur is meant to leave radii of 1 and less alone.
-    if (radius > 1)
-        GaussianBlurBuffer(plane.GetData(), w, h, radius, radius, 1);
+    if (radius > 1 && !GaussianBlurBuffer(plane.GetData(), w, h, radius, radius, 1))
+        return KernelRefused(*this);
     const float k = std::fabs(static_cast<float>(GetParamValue(kRowHeight) * s * 0.1)) * 6;
     const int shaping = static_cast<int>(GetParamValue(kRowShaping));
 

@@ -7,7 +7,7 @@
 #include "flow/GraphNode.h"
 #include "imaging/Vector3f.h"
 #include "objects/adjust/LightShading.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphLights : public CGraphNode
 {

@@ -26,6 +26,15 @@ void DrawCaption(CGraphNode& node, CDC* dc, LPCTSTR text, CPoint socket, int rig
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kLinescreenRows[] = {
+    {u"Softness", TYPE_SLIDER, 0.1, 0, 0.3},
+    {u"Monochromatic", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphLinescreen::CGraphLinescreen()
     : CGraphNode(
           u"Screen Mask",
@@ -41,8 +50,7 @@ CGraphLinescreen::CGraphLinescreen()
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetNoSizeMatch();
-    AddParameter(u"Softness", 0.1, 0, 0.3, TYPE_SLIDER, 0);
-    AddParameter(u"Monochromatic", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kLinescreenRows);
 }
 
 void CGraphLinescreen::Draw(CDC* dc, int sx, int sy, int selectedId, float z)

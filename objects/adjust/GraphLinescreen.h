@@ -3,7 +3,7 @@
 // image with a soft edge.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphLinescreen : public CGraphNode
 {

@@ -18,6 +18,20 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kLocalRows[] = {
+    {u"Strength", TYPE_SLIDER, 50, 0, 100},
+    {u"Radius", TYPE_SLIDER, 50, 0, 100},
+    {u"Shadow Recovery", TYPE_SLIDER, 0, 0, 100},
+    {u"Highlight Recovery", TYPE_SLIDER, 0, 0, 100},
+    {u"Apply to Intensity|Apply to RGB channels", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"Halo Reduction", TYPE_SLIDER, 0, 0, 50},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
+
 CGraphLocal::CGraphLocal() : CGraphNode(u"Local Contrast", u"Apply local contrast to the image", u"local")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -28,13 +42,7 @@ CGraphLocal::CGraphLocal() : CGraphNode(u"Local Contrast", u"Apply local contras
     m_clrBox = 0x800080;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Strength", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Radius", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Shadow Recovery", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Highlight Recovery", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Apply to Intensity|Apply to RGB channels", 0, 0, 1, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Halo Reduction", 0, 0, 50, TYPE_SLIDER, 0);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON, 0);
+    AddRows(*this, kLocalRows);
 }
 
 int CGraphLocal::Process(CQuickBitmap* input)
@@ -60,12 +68,8 @@ int CGraphLocal::Process(CQuickBitmap* input)
 
 void CGraphLocal::ResetParams()
 {
-    ResetRows(*this, {{kRowStrength, 50},
-                      {kRowRadius, 50},
-                      {kRowShadows, 0},
-                      {kRowHighlights, 0},
-                      {kRowMode, 0},
-                      {kRowHalo, 0}});
+    ResetToDefaults(*this, kLocalRows,
+                    {kRowStrength, kRowRadius, kRowShadows, kRowHighlights, kRowMode, kRowHalo});
 }
 
 int CGraphLocal::OnButton(int param, int)

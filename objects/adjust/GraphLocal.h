@@ -3,7 +3,7 @@
 // radius and halo reduction given in full-size pixels.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphLocal : public CGraphNode
 {

@@ -14,6 +14,16 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMeanRows[] = {
+    {u"Arithmetic Mean Filter", TYPE_LABEL, 0, 0, 2},
+    {u"Filter Size", TYPE_SLIDER, 3, 3, 50, 1},
+    {u"Apply to Alpha", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphMean::CGraphMean() : CGraphNode(u"Mean Filter", u"Arithmetic Mean Filter", u"mean")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -23,14 +33,12 @@ CGraphMean::CGraphMean() : CGraphNode(u"Mean Filter", u"Arithmetic Mean Filter",
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Arithmetic Mean Filter", 0, 0, 2, TYPE_LABEL, 0);
-    AddParameter(u"Filter Size", 3, 3, 50, TYPE_SLIDER, 1);
-    AddParameter(u"Apply to Alpha", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kMeanRows);
 }
 
 void CGraphMean::ResetParams()
 {
-    ResetRows(*this, {{kRowCaption, 0}, {kRowSize, 3}});
+    ResetToDefaults(*this, kMeanRows, {kRowCaption, kRowSize});
 }
 
 int CGraphMean::Process(CQuickBitmap* input)

@@ -31,7 +31,18 @@ BYTE ToByte(float v)
 }
 } // namespace
 
-CGraphMeanShift::CGraphMeanShift() : CGraphNode(u"Mean Shift", u"Smoothing image using mean shift", u"meanshift")
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMeanShiftRows[] = {
+    {u"Radius", TYPE_SLIDER, 50, 0, 100},
+    {u"Pixel Distance", TYPE_SLIDER, 50, 0, 100},
+    {u"You need to Zoom to 1:1 to correctly see the effect of segmentation", TYPE_TEXT, 0, 0, 0},
+};
+} // namespace
+
+CGraphMeanShift::CGraphMeanShift()
+    : CGraphNode(u"Mean Shift", u"Smoothing image using mean shift", u"meanshift")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_strTags = u"smoothing";
@@ -42,13 +53,12 @@ CGraphMeanShift::CGraphMeanShift() : CGraphNode(u"Mean Shift", u"Smoothing image
     m_clrBox = 0x26BDDB;
     m_clrText = 0x202020;
     SetLongProcess();
-    AddParameter(u"Radius", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Pixel Distance", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"You need to Zoom to 1:1 to correctly see the effect of segmentation", 0, 0, 0, TYPE_TEXT, 0);
+    AddRows(*this, kMeanShiftRows);
 }
 
 void CGraphMeanShift::ResetParams()
 {
+    // Not the declared defaults:
     ResetRows(*this, {{kRowRadius, 3.125}, {kRowDistance, 28.125}});
 }
 

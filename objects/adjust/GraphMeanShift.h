@@ -3,7 +3,7 @@
 // of neighbours within a colour distance.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphMeanShift : public CGraphNode
 {

@@ -14,6 +14,16 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMedianRows[] = {
+    {u"Median Filter", TYPE_LABEL, 0, 0, 1},
+    {u"Filter Size", TYPE_SLIDER, 30, 1, 50, 1},
+    {u"Apply to Alpha", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphMedian::CGraphMedian() : CGraphNode(u"Median Filter", u"Apply Median Filter to Image", u"median")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -23,14 +33,14 @@ CGraphMedian::CGraphMedian() : CGraphNode(u"Median Filter", u"Apply Median Filte
     m_nHeight = 50;
     m_clrBox = 0x384842;
     m_clrText = 0x828282;
-    AddParameter(u"Median Filter", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Filter Size", 30, 1, 50, TYPE_SLIDER, 1);
-    AddParameter(u"Apply to Alpha", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kMedianRows);
 }
 
 void CGraphMedian::ResetParams()
 {
-    ResetRows(*this, {{kRowSize, 1}, {kRowAlpha, 0}});
+    ResetToDefaults(*this, kMedianRows, {kRowAlpha});
+    // Not the declared default:
+    ResetRows(*this, {{kRowSize, 1}});
 }
 
 int CGraphMedian::Process(CQuickBitmap* input)

@@ -3,7 +3,7 @@
 // follows the preview scale.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphMedian : public CGraphNode
 {

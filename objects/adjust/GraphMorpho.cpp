@@ -13,6 +13,15 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMorphoRows[] = {
+    {u"Erode|Dilate", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"Element Size", TYPE_SLIDER, 10, 0, 100},
+};
+} // namespace
+
 CGraphMorpho::CGraphMorpho()
     : CGraphNode(u"Morpho Erode/Dilate", u"Simple rectgangular Erode and Dilate functions", u"morpho")
 {
@@ -23,8 +32,7 @@ CGraphMorpho::CGraphMorpho()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Erode|Dilate", 0, 0, 1, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Element Size", 10, 0, 100, TYPE_SLIDER, 0);
+    AddRows(*this, kMorphoRows);
 }
 
 void CGraphMorpho::Draw(CDC* dc, int sx, int sy, int selectedId, float z)

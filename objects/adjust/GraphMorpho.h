@@ -3,7 +3,7 @@
 // channel with a square element.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphMorpho : public CGraphNode
 {

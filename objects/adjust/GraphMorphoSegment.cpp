@@ -7,20 +7,35 @@
 
 GF_REGISTER_NODE(NODE_MORPHOSEGMENT, CGraphMorphoSegment);
 
+namespace
+{
+enum
+{
+    kRowColors,
+    kRowFilterMask,
+    kRowBinarySplit,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMorphoSegmentRows[] = {
+    {u"Colors", TYPE_SLIDER, 18, 2, 128, 1},
+    {u"Filter Mask", TYPE_LABEL, 0, 0, 1},
+    {u"Binary Split |Recursive Octree (slow)", TYPE_ONEOFMANY, 0, 0, 1},
+};
+} // namespace
+
 CGraphMorphoSegment::CGraphMorphoSegment()
     : CGraphNode(u"Reduce Colors", u"Median and Morphological Color Reduction of image", u"reducecol")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 100;
-    AddParameter(u"Colors", 18, 2, 128, TYPE_SLIDER, 1);
-    AddParameter(u"Filter Mask", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"Binary Split |Recursive Octree (slow)", 0, 0, 1, TYPE_ONEOFMANY);
+    AddRows(*this, kMorphoSegmentRows);
 }
 
 int CGraphMorphoSegment::Process(CQuickBitmap* input)
 {
-    const int colours = static_cast<int>(GetParamValue(0));
-    const int method = static_cast<int>(GetParamValue(2));
+    const int colours = static_cast<int>(GetParamValue(kRowColors));
+    const int method = static_cast<int>(GetParamValue(kRowBinarySplit));
     if (!BeginProcess(*this, input))
         return 0;
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
@@ -45,5 +60,7 @@ void CGraphMorphoSegment::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphMorphoSegment::ResetParams()
 {
-    ResetRows(*this, {{0, 6}, {2, 0}});
+    ResetToDefaults(*this, kMorphoSegmentRows, {kRowBinarySplit});
+    // Not the declared default:
+    ResetRows(*this, {{kRowColors, 6}});
 }

@@ -1,7 +1,7 @@
 #pragma once
 // "Reduce Colors": colour reduction by binary splitting or by an octree.
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphMorphoSegment : public CGraphNode
 {

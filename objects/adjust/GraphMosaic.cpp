@@ -1,6 +1,6 @@
 #include "objects/adjust/GraphMosaic.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/Rand.h"
 
@@ -241,6 +241,21 @@ inline float SmoothStep(float t)
 
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMosaicRows[] = {
+    {u"Squares|Hexagons|Triangles|Octagons|Wedge|Square 45|Random", TYPE_COMBO, 1, 0, 6},
+    {u"Cell Settings", TYPE_LABEL, 40, 0, 0},
+    {u"Size", TYPE_SLIDER, 50, 0, 100},
+    {u"Randomize Shape", TYPE_SLIDER, 0, 0, 100},
+    {u"Edge Thickness", TYPE_SLIDER, 50, 0, 100},
+    {u"Solid Edge", TYPE_CHECKBOX, 1, 0, 1, 7},
+    {u"Edge Color", TYPE_COLOR, 0, 0, 16777215, 9868167},
+    {u"Smooth Edges|Normal Edges|Sharp Edges", TYPE_ONEOFMANY, 1, 0, 2},
+};
+} // namespace
+
 CGraphMosaic::CGraphMosaic() : CGraphNode(u"Mosaic", u"Generate Mosaic", u"Mosaic")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -250,14 +265,7 @@ CGraphMosaic::CGraphMosaic() : CGraphNode(u"Mosaic", u"Generate Mosaic", u"Mosai
     m_nHeight = 50;
     m_clrBox = 0x0000B9;
     m_clrText = 0x000000;
-    AddParameter(u"Squares|Hexagons|Triangles|Octagons|Wedge|Square 45|Random", 1, 0, 6, TYPE_COMBO, 0);
-    AddParameter(u"Cell Settings", 40, 0, 0, TYPE_LABEL, 0);
-    AddParameter(u"Size", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Randomize Shape", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Edge Thickness", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Solid Edge", 1, 0, 1, TYPE_CHECKBOX, 7);
-    AddParameter(u"Edge Color", 0, 0, 16777215, TYPE_COLOR, 9868167);
-    AddParameter(u"Smooth Edges|Normal Edges|Sharp Edges", 1, 0, 2, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kMosaicRows);
 
     // Cumulative Poisson probabilities of mean 2.5, counts 0 to 9.
     double cumulative = 0, term = std::exp(-2.5);
@@ -280,7 +288,9 @@ CGraphMosaic::CGraphMosaic() : CGraphNode(u"Mosaic", u"Generate Mosaic", u"Mosai
 
 void CGraphMosaic::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {2, 12.5}, {3, 0}, {4, 0}, {5, 1}, {6, 0}});
+    ResetToDefaults(*this, kMosaicRows, {kRowRandomize, kRowSolidEdge, kRowEdgeColor});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowShape, 0}, {kRowSize, 12.5}, {kRowThickness, 0}});
 }
 
 int CGraphMosaic::Process(CQuickBitmap* input)

@@ -3,7 +3,7 @@
 // feature point, with edge lines where two cells meet.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/PerlinTables.h"
 
 class CGraphMosaic : public CGraphNode

@@ -18,7 +18,18 @@ enum
 constexpr UINT32 kColours = 7;
 } // namespace
 
-CGraphMotionBlur::CGraphMotionBlur() : CGraphNode(u"Motion Blur", u"Apply Motion Blur to image", u"motionblur")
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMotionBlurRows[] = {
+    {u"Gaussian Blur|Linear Blur", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"Angle", TYPE_SLIDER, 0, 0, 360},
+    {u"Blur radius", TYPE_SLIDER, 30, 0, 100},
+};
+} // namespace
+
+CGraphMotionBlur::CGraphMotionBlur()
+    : CGraphNode(u"Motion Blur", u"Apply Motion Blur to image", u"motionblur")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(1);
@@ -28,14 +39,14 @@ CGraphMotionBlur::CGraphMotionBlur() : CGraphNode(u"Motion Blur", u"Apply Motion
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Gaussian Blur|Linear Blur", 0, 0, 1, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Angle", 0, 0, 360, TYPE_SLIDER, 0);
-    AddParameter(u"Blur radius", 30, 0, 100, TYPE_SLIDER, 0);
+    AddRows(*this, kMotionBlurRows);
 }
 
 void CGraphMotionBlur::ResetParams()
 {
-    ResetRows(*this, {{kRowWeighting, 0}, {kRowAngle, 0}, {kRowRadius, 7.5}});
+    ResetToDefaults(*this, kMotionBlurRows, {kRowWeighting, kRowAngle});
+    // Not the declared default:
+    ResetRows(*this, {{kRowRadius, 7.5}});
 }
 
 int CGraphMotionBlur::Process(CQuickBitmap* input)

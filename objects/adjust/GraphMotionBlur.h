@@ -3,7 +3,7 @@
 // Gaussian or uniform weights.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphMotionBlur : public CGraphNode
 {

@@ -59,6 +59,15 @@ int LevelsFor(int w, int h)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kDespeckleRows[] = {
+    {u"Salt and Pepper|Despeckle|Wavelet Medium|Wavelet Strong", TYPE_ONEOFMANY, 1, 0, 3},
+    {u"Zoom In to see the exact NR effect", TYPE_TEXT, 0, 0, 0},
+};
+} // namespace
+
 CGraphDespeckle::CGraphDespeckle() : CGraphNode(u"Noise Reduction", u"Reduce noise on the image", u"noisered")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -69,8 +78,7 @@ CGraphDespeckle::CGraphDespeckle() : CGraphNode(u"Noise Reduction", u"Reduce noi
     m_nHeight = 50;
     m_clrBox = 0x21110D;
     m_clrText = 0x828282;
-    AddParameter(u"Salt and Pepper|Despeckle|Wavelet Medium|Wavelet Strong", 1, 0, 3, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Zoom In to see the exact NR effect", 0, 0, 0, TYPE_TEXT, 0);
+    AddRows(*this, kDespeckleRows);
 }
 
 void CGraphDespeckle::SaltAndPepper(const BYTE* src, BYTE* dst, int w, int h)

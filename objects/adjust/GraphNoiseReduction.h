@@ -4,7 +4,7 @@
 // strengths.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphDespeckle : public CGraphNode
 {

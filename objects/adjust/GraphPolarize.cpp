@@ -1,8 +1,23 @@
 #include "objects/adjust/GraphPolarize.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 GF_REGISTER_NODE(NODE_POLARIZE, CGraphPolarize)
+
+namespace
+{
+enum
+{
+    kRowStrength,
+    kRowPolarizeBlueLight,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kPolarizeRows[] = {
+    {u"Strength", TYPE_SLIDER, 50, 0, 100},
+    {u"Polarize Blue Light|Polarize Red Light|Polarize Green Light", TYPE_ONEOFMANY, 0, 0, 2},
+};
+} // namespace
 
 CGraphPolarize::CGraphPolarize() : CGraphNode(u"Polarize", u"Create polarization effect", u"polarize")
 {
@@ -14,22 +29,23 @@ CGraphPolarize::CGraphPolarize() : CGraphNode(u"Polarize", u"Create polarization
     m_clrBox = 0x993333;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Strength", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Polarize Blue Light|Polarize Red Light|Polarize Green Light", 0, 0, 2, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kPolarizeRows);
 }
 
 void CGraphPolarize::ResetParams()
 {
-    ResetRows(*this, {{0, 51.875}, {1, 0}});
+    ResetToDefaults(*this, kPolarizeRows, {kRowPolarizeBlueLight});
+    // Not the declared default:
+    ResetRows(*this, {{kRowStrength, 51.875}});
 }
 
 int CGraphPolarize::Process(CQuickBitmap* input)
 {
     if (!BeginProcess(*this, input))
         return 0;
-    const double s = GetParamValue(0) * 0.01;
+    const double s = GetParamValue(kRowStrength) * 0.01;
     const float o = static_cast<float>(1 - s);
-    const int mode = static_cast<int>(GetParamValue(1));
+    const int mode = static_cast<int>(GetParamValue(kRowPolarizeBlueLight));
     // Byte of the polarised primary and of the two others: blue, red or green.
     static const int kOrder[3][3] = {{0, 2, 1}, {2, 0, 1}, {1, 2, 0}};
     const int* order = kOrder[mode >= 0 && mode <= 2 ? mode : 0];

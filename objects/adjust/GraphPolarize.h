@@ -3,7 +3,7 @@
 // its differences to the other two.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphPolarize : public CGraphNode
 {

@@ -4,19 +4,35 @@
 
 GF_REGISTER_NODE(NODE_SMH, CGraphSMH);
 
+namespace
+{
+enum
+{
+    kRowTransferFunction,
+    kRowBernsteinPolynomial,
+    kRowAdjustment,
+    kRowShadows,
+    kRowMidtones,
+    kRowHighlights,
+    kRowReset,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSMHRows[] = {
+    {u"Transfer Function", TYPE_LABEL, 0, 0, 1}, {u"Bernstein Polynomial|Gaussian", TYPE_COMBO, 0, 0, 1},
+    {u"Adjustment", TYPE_LABEL, 0, 0, 1},        {u"Shadows", TYPE_SLIDER, 0, -100, 100},
+    {u"Midtones", TYPE_SLIDER, 0, -100, 100},    {u"Highlights", TYPE_SLIDER, 0, -100, 100},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
+
 CGraphSMH::CGraphSMH() : CGraphNode(u"Tone Correction", u"Adjust Shadow, Midtones and Highlights", u"smh")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_strTags = u"Shadows midtones Highlights";
     m_nWidth = 70;
     SetUpdateImmediately();
-    AddParameter(u"Transfer Function", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"Bernstein Polynomial|Gaussian", 0, 0, 1, TYPE_COMBO);
-    AddParameter(u"Adjustment", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"Shadows", 0, -100, 100, TYPE_SLIDER);
-    AddParameter(u"Midtones", 0, -100, 100, TYPE_SLIDER);
-    AddParameter(u"Highlights", 0, -100, 100, TYPE_SLIDER);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kSMHRows);
 }
 
 void CGraphSMH::BuildWeights(int kind)
@@ -34,9 +50,9 @@ void CGraphSMH::OnCreate()
 
 int CGraphSMH::Process(CQuickBitmap* input)
 {
-    const int kind = static_cast<int>(GetParamValue(1));
-    const double shadows = GetParamValue(3) / 100, midtones = GetParamValue(4) / 100,
-                 highlights = GetParamValue(5) / 100;
+    const int kind = static_cast<int>(GetParamValue(kRowBernsteinPolynomial));
+    const double shadows = GetParamValue(kRowShadows) / 100, midtones = GetParamValue(kRowMidtones) / 100,
+                 highlights = GetParamValue(kRowHighlights) / 100;
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;
@@ -54,10 +70,10 @@ void CGraphSMH::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphSMH::ResetParams()
 {
-    ResetRows(*this, {{3, 0}, {4, 0}, {5, 0}});
+    ResetToDefaults(*this, kSMHRows, {kRowShadows, kRowMidtones, kRowHighlights});
 }
 
 int CGraphSMH::OnButton(int param, int)
 {
-    return ResetOnButtonRow(*this, param, 6);
+    return ResetOnButtonRow(*this, param, kRowReset);
 }

@@ -2,7 +2,7 @@
 // "Tone Correction": the lightness of shadows, midtones and highlights, weighted by
 // the pixel's luma through Bernstein or Gaussian tone ranges.
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 
 #include <memory>

@@ -19,6 +19,18 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kScribbleRows[] = {
+    {u"Brush Width", TYPE_SLIDER, 29, 1, 50, 1},
+    {u"Color Density", TYPE_SLIDER, 42, 10, 128},
+    {u"Blend Edges", TYPE_CHECKBOX, 1, 0, 1},
+    {u"Increase Contrast", TYPE_CHECKBOX, 1, 0, 1},
+    {u"You need to zoom to 1:1 to see the exact effect of this filter.", TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphScribble::CGraphScribble()
     : CGraphNode(u"Paintery Effect", u"Simple paint-like effect. Creates painted look.", u"painter")
 {
@@ -30,11 +42,7 @@ CGraphScribble::CGraphScribble()
     m_clrBox = 0x663300;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Brush Width", 29, 1, 50, TYPE_SLIDER, 1);
-    AddParameter(u"Color Density", 42, 10, 128, TYPE_SLIDER, 0);
-    AddParameter(u"Blend Edges", 1, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Increase Contrast", 1, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"You need to zoom to 1:1 to see the exact effect of this filter.", 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kScribbleRows);
 }
 
 void CGraphScribble::Draw(CDC* dc, int sx, int sy, int selectedId, float z)

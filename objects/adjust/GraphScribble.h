@@ -2,7 +2,7 @@
 // CGraphScribble, "Paintery Effect": the imaging library's oil-paint filter.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphScribble : public CGraphNode
 {

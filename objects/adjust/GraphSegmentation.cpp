@@ -121,6 +121,19 @@ private:
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSegmentationRows[] = {
+    {u"Quick Segment Fine|Quick Segment Coarse|Random Colours", TYPE_ONEOFMANY, 0, 0, 2},
+    {u"Patch Size", TYPE_SLIDER, 50, 0, 100},
+    {u"Threshold", TYPE_SLIDER, 50, 0, 100},
+    {u"2nd Image Color Source", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Color Mix (Random or 2nd)", TYPE_SLIDER, 50, 0, 100},
+    {u"You need to Zoom to 1:1 to correctly see the effect of segmentation", TYPE_TEXT, 0, 0, 0},
+};
+} // namespace
+
 CGraphSegmentation::CGraphSegmentation()
     : CGraphNode(
           u"Segmentation",
@@ -135,18 +148,13 @@ CGraphSegmentation::CGraphSegmentation()
     m_nHeight = 50;
     m_clrBox = 0x26BDDB;
     m_clrText = 0x202020;
-    AddParameter(u"Quick Segment Fine|Quick Segment Coarse|Random Colours", 0, 0, 2, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Patch Size", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Threshold", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"2nd Image Color Source", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Color Mix (Random or 2nd)", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"You need to Zoom to 1:1 to correctly see the effect of segmentation", 0, 0, 0, TYPE_TEXT,
-                 0);
+    AddRows(*this, kSegmentationRows);
 }
 
 void CGraphSegmentation::ResetParams()
 {
-    ResetRows(*this, {{1, 3.125}, {2, 28.125}});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowPatchSize, 3.125}, {kRowThreshold, 28.125}});
 }
 
 void CGraphSegmentation::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
@@ -170,15 +178,8 @@ int CGraphSegmentation::Process(CQuickBitmap* input)
 
 int CGraphSegmentation::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
-    if (!CheckInputs(*this, input1, input2))
-        return 0;
     // Both images are read pixel by pixel together.
-    if (input1->GetWidth() != input2->GetWidth() || input1->GetHeight() != input2->GetHeight())
-    {
-        m_strError = kSegmentationSizeMismatch;
-        return 0;
-    }
-    if (!BeginProcessTwo(*this, input1, input2))
+    if (!BeginProcessTwo(*this, input1, input2, kSegmentationSizeMismatch))
         return 0;
     m_pSecond = input2->GetBits();
     const int result = Segment();

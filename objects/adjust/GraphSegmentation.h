@@ -3,7 +3,7 @@
 // flat colour (mean colour, mixed with a second image's, or random).
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <vector>
 

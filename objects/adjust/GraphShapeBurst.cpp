@@ -1,6 +1,6 @@
 #include "objects/adjust/GraphShapeBurst.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/base/Parallel.h"
 
 #include <algorithm>

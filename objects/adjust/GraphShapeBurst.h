@@ -3,7 +3,7 @@
 // chamfer distance to its black areas.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphShapeBurst : public CGraphNode
 {

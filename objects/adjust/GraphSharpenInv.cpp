@@ -13,6 +13,15 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSharpenInvRows[] = {
+    {u"H-F Amplitude", TYPE_SLIDER, 50, 0, 100},
+    {u"Multiply by 1x|Multiply by 10x|Multiply by 100x", TYPE_ONEOFMANY, 0, 0, 2},
+};
+} // namespace
+
 CGraphSharpenInv::CGraphSharpenInv()
     : CGraphNode(u"Matrix Sharpen",
                  u"Sharpen using Inverse Diffusion matrix, can very quickly get granular result by super-sharpening. "
@@ -27,13 +36,13 @@ CGraphSharpenInv::CGraphSharpenInv()
     m_nHeight = 50;
     m_clrBox = 0xBB7C06;
     m_clrText = 0x202020;
-    AddParameter(u"H-F Amplitude", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Multiply by 1x|Multiply by 10x|Multiply by 100x", 0, 0, 2, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kSharpenInvRows);
 }
 
 void CGraphSharpenInv::ResetParams()
 {
-    ResetRow0(*this);
+    // Not the declared default:
+    ResetRows(*this, {{kRowAmplitude, 0}});
 }
 
 int CGraphSharpenInv::Process(CQuickBitmap* input)

@@ -2,7 +2,7 @@
 // CGraphSharpenInv, "Matrix Sharpen": inverse diffusion on a float copy of the colours.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphSharpenInv : public CGraphNode
 {

@@ -15,7 +15,17 @@ enum
 constexpr double kDefaultAmount = 21.875;
 } // namespace
 
-CGraphSharpenSimple::CGraphSharpenSimple() : CGraphNode(u"Sharpen", u"Simple Convolution Sharpening", u"sharpen")
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSharpenSimpleRows[] = {
+    {u"Amount", TYPE_SLIDER, kDefaultAmount, 0, 100},
+    {u"Note: Zoom to 1:1 to correctly evaluate the sharpening level", TYPE_TEXT, 0, 0, 255},
+};
+} // namespace
+
+CGraphSharpenSimple::CGraphSharpenSimple()
+    : CGraphNode(u"Sharpen", u"Simple Convolution Sharpening", u"sharpen")
 {
     SetCategory(CATEGORY_PROCESSING);
     SetNumInputs(1);
@@ -25,13 +35,12 @@ CGraphSharpenSimple::CGraphSharpenSimple() : CGraphNode(u"Sharpen", u"Simple Con
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Amount", kDefaultAmount, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Note: Zoom to 1:1 to correctly evaluate the sharpening level", 0, 0, 255, TYPE_TEXT, 0);
+    AddRows(*this, kSharpenSimpleRows);
 }
 
 void CGraphSharpenSimple::ResetParams()
 {
-    ResetRows(*this, {{kRowAmount, kDefaultAmount}});
+    ResetToDefaults(*this, kSharpenSimpleRows, {kRowAmount});
 }
 
 int CGraphSharpenSimple::Process(CQuickBitmap* input)

@@ -2,7 +2,7 @@
 // CGraphSharpenSimple, "Sharpen": the imaging library's 3 x 3 convolution sharpening.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphSharpenSimple : public CGraphNode
 {

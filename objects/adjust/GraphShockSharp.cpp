@@ -16,6 +16,19 @@ bool NeedsRecompute(CGraphNode& node, const CQuickBitmap& input, DWORD* lastCRC,
     return recompute;
 }
 
+namespace
+{
+enum
+{
+    kRowRecalcOnlyWhenNecessary,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kShockSharpRows[] = {
+    {u"Recalc only when necessary", TYPE_CHECKBOX, 1, 0, 1},
+};
+} // namespace
+
 CGraphShockSharp::CGraphShockSharp()
     : CGraphNode(u"Shock Sharpen", u"Anisotropic Sharpenning.", u"shocksharp")
 {
@@ -27,14 +40,14 @@ CGraphShockSharp::CGraphShockSharp()
     m_clrBox = 0x12A9C7;
     m_clrText = 0x202020;
     SetLongProcess();
-    AddParameter(u"Recalc only when necessary", 1, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kShockSharpRows);
 }
 
 int CGraphShockSharp::Process(CQuickBitmap* input)
 {
     if (!CheckInput(*this, input))
         return 0;
-    if (GetParamIsTRUE(0) && !NeedsRecompute(*this, *input, &m_dwLastCRC, false))
+    if (GetParamIsTRUE(kRowRecalcOnlyWhenNecessary) && !NeedsRecompute(*this, *input, &m_dwLastCRC, false))
         return 1;
     m_bRanBypassed = 0;
     BeginProcess(*this, input);

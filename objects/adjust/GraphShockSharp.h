@@ -4,7 +4,7 @@
 // pixels are unchanged.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphShockSharp : public CGraphNode
 {

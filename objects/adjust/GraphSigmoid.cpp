@@ -5,6 +5,23 @@
 
 GF_REGISTER_NODE(NODE_SIGMOID, CGraphSigmoid);
 
+namespace
+{
+enum
+{
+    kRowIncreaseContrast,
+    kRowContrast,
+    kRowMidpoint,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSigmoidRows[] = {
+    {u"Increase Contrast|Decrease Contrast", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"Contrast", TYPE_SLIDER, 3.25, 0, 10},
+    {u"Midpoint", TYPE_SLIDER, 127, 0, 255},
+};
+} // namespace
+
 CGraphSigmoid::CGraphSigmoid()
     : CGraphNode(u"Non-Linear Contrast", u"Adjust contrast using non-linear function", u"contrast")
 {
@@ -13,15 +30,13 @@ CGraphSigmoid::CGraphSigmoid()
     m_nWidth = 80;
     m_clrBox = 0x482D3F;
     SetUpdateImmediately();
-    AddParameter(u"Increase Contrast|Decrease Contrast", 0, 0, 1, TYPE_ONEOFMANY);
-    AddParameter(u"Contrast", 3.25, 0, 10, TYPE_SLIDER);
-    AddParameter(u"Midpoint", 127, 0, 255, TYPE_SLIDER);
+    AddRows(*this, kSigmoidRows);
 }
 
 int CGraphSigmoid::Process(CQuickBitmap* input)
 {
-    const int direction = static_cast<int>(GetParamValue(0));
-    const double contrast = GetParamValue(1), midpoint = GetParamValue(2);
+    const int direction = static_cast<int>(GetParamValue(kRowIncreaseContrast));
+    const double contrast = GetParamValue(kRowContrast), midpoint = GetParamValue(kRowMidpoint);
     if (contrast < 0.1)
         return BeginProcess(*this, input);
     BYTE* out = BeginKernelOutput(*this, input);
@@ -45,5 +60,5 @@ void CGraphSigmoid::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphSigmoid::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 3.25}});
+    ResetToDefaults(*this, kSigmoidRows, {kRowIncreaseContrast, kRowContrast});
 }

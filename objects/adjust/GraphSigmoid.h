@@ -1,7 +1,7 @@
 #pragma once
 // "Non-Linear Contrast": sigmoidal contrast around a midpoint.
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphSigmoid : public CGraphNode
 {

@@ -21,6 +21,23 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSmoothRows[] = {
+    {u"Strength", TYPE_SLIDER, 50, 0, 100},
+    {u"Sharpness", TYPE_SLIDER, 0.3, 0.1, 2},
+    {u"Smoothing", TYPE_SLIDER, 1, 0.5, 1},
+    {u"Tensor Scale", TYPE_SLIDER, 0, 0, 10},
+    {u"Tensor Length", TYPE_SLIDER, 3, 0.5, 10},
+    {u"Quality/Speed", TYPE_SLIDER, 80, 0, 200},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+    {u"Recalc only when necessary", TYPE_CHECKBOX, 1, 0, 1},
+    {u"Scale with zoom", TYPE_CHECKBOX, 1, 0, 1},
+    {u"You need to zoom to 1:1 to see the exact effect on details", TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphSmooth::CGraphSmooth()
     : CGraphNode(u"Shock Smoothing",
                  u"Anisotropic Smoothing.<br>This is a VERY long process and on full image it can easily "
@@ -36,16 +53,7 @@ CGraphSmooth::CGraphSmooth()
     m_clrBox = 0x12A9C7;
     m_clrText = 0x202020;
     SetLongProcess();
-    AddParameter(u"Strength", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Sharpness", 0.3, 0.1, 2, TYPE_SLIDER, 0);
-    AddParameter(u"Smoothing", 1, 0.5, 1, TYPE_SLIDER, 0);
-    AddParameter(u"Tensor Scale", 0, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Tensor Length", 3, 0.5, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Quality/Speed", 80, 0, 200, TYPE_SLIDER, 0);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Recalc only when necessary", 1, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Scale with zoom", 1, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"You need to zoom to 1:1 to see the exact effect on details", 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kSmoothRows);
 }
 
 void CGraphSmooth::TensorSizes(double z, double row3, double row4, bool withZoom, float* scale, float* length)
@@ -98,12 +106,10 @@ void CGraphSmooth::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphSmooth::ResetParams()
 {
-    ResetRows(*this, {{kRowStrength, 50},
-                      {kRowSharpness, 0.3},
-                      {kRowSmoothing, 1},
-                      {kRowTensorScale, 0},
-                      {kRowTensorLength, 2.9},
-                      {kRowQuality, 80}});
+    ResetToDefaults(*this, kSmoothRows,
+                    {kRowStrength, kRowSharpness, kRowSmoothing, kRowTensorScale, kRowQuality});
+    // Not the declared default:
+    ResetRows(*this, {{kRowTensorLength, 2.9}});
 }
 
 int CGraphSmooth::OnButton(int param, int)

@@ -5,7 +5,7 @@
 
 #include "flow/GraphNode.h"
 #include "flow/GraphParameter.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphSmooth : public CGraphNode
 {

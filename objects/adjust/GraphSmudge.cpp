@@ -53,6 +53,23 @@ struct Walk
 };
 } // namespace
 
+namespace
+{
+enum
+{
+    kRowDetailsReduction,
+    kRowZoomINToSee,
+    kRowSquare,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSmudgeRows[] = {
+    {u"Details Reduction", TYPE_SLIDER, 10, 0, 100},
+    {u"Zoom IN to see the correct level of detail reduction", TYPE_TEXT, 0, 0, 0},
+    {u"Square|Horizontal Only|Vertical Only", TYPE_ONEOFMANY, 0, 0, 2},
+};
+} // namespace
+
 CGraphSmudge::CGraphSmudge()
     : CGraphNode(
           u"Shock Smudge",
@@ -68,9 +85,7 @@ CGraphSmudge::CGraphSmudge()
     m_clrBox = 0x12A9C7;
     m_clrText = 0x202020;
     SetHighMemory();
-    AddParameter(u"Details Reduction", 10, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Zoom IN to see the correct level of detail reduction", 0, 0, 0, TYPE_TEXT, 0);
-    AddParameter(u"Square|Horizontal Only|Vertical Only", 0, 0, 2, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kSmudgeRows);
 }
 
 CGraphSmudge::~CGraphSmudge() = default;
@@ -194,8 +209,8 @@ int CGraphSmudge::Process(CQuickBitmap* input)
 {
     if (!CheckInput(*this, input))
         return 0;
-    const double reduction = GetParamValue(0);
-    const int mode = static_cast<int>(GetParamValue(2));
+    const double reduction = GetParamValue(kRowDetailsReduction);
+    const int mode = static_cast<int>(GetParamValue(kRowSquare));
     if (reduction == 0)
     {
         BeginProcess(*this, input);
@@ -265,5 +280,7 @@ void CGraphSmudge::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphSmudge::ResetParams()
 {
-    ResetRows0And1(*this);
+    ResetToDefaults(*this, kSmudgeRows, {kRowZoomINToSee});
+    // Not the declared default:
+    ResetRows(*this, {{kRowDetailsReduction, 0}});
 }

@@ -3,7 +3,7 @@
 // into segments of similar intensity and paints each with its mean colour.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <cstdint>
 #include <memory>

@@ -29,6 +29,15 @@ inline int After(int i, int n)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSobelRows[] = {
+    {u"Sobel|Prewitt|Canny Low|Canny Medium|Canny High|Eigen", TYPE_ONEOFMANY, 0, 0, 5},
+    {u"Zoom in to see the exact effect on the image", TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphSobel::CGraphSobel()
     : CGraphNode(u"Simple Edge Detection", u"Couple of basic Edge Detection algorithms", u"simpledge")
 {
@@ -39,13 +48,12 @@ CGraphSobel::CGraphSobel()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Sobel|Prewitt|Canny Low|Canny Medium|Canny High|Eigen", 0, 0, 5, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Zoom in to see the exact effect on the image", 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kSobelRows);
 }
 
 void CGraphSobel::ResetParams()
 {
-    ResetRow0(*this);
+    ResetToDefaults(*this, kSobelRows, {kRowMethod});
 }
 
 void CGraphSobel::Draw(CDC* dc, int sx, int sy, int selectedId, float z)

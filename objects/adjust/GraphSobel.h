@@ -3,7 +3,7 @@
 // computed here, and the imaging library's Canny detector at three sensitivities.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <vector>
 

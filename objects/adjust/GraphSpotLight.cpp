@@ -43,6 +43,29 @@ constexpr double kDegreesToRadians = 3.141592653589793 * 0.005555555555555556;
 constexpr double kRadiansToDegrees = 180 * 0.3183098861837907;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSpotLightRows[] = {
+    {u"Material", TYPE_LABEL, 0, 0, 1},
+    {u"Ambient Light", TYPE_SLIDER, 50, 0, 100, 10},
+    {u"Diffuse Reflectivity", TYPE_SLIDER, 80, 0, 200, 10},
+    {u"Specular Reflectivity", TYPE_SLIDER, 150, 0, 200, 10},
+    {u"Lights", TYPE_LABEL, 0, 0, 1},
+    {u"1. Point Light", TYPE_ONEOFMANY, 0, 0, 0, 10},
+    {u"Add Point L.|Add Spot L.", TYPE_PUSHBUTTON, 0, 0, 2},
+    {u"Remove Selected Light*", TYPE_PUSHBUTTON, 0, 0, 1},
+    {u"Position X", TYPE_SLIDER, 50, 0, 100},
+    {u"Position Y", TYPE_SLIDER, 50, 0, 100},
+    {u"Light Source Size", TYPE_LOGSLIDER, 10, 1, 100},
+    {u"Angle", TYPE_SLIDER, 90, 0, 360, 10},
+    {u"Cone Angle", TYPE_SLIDER, 50, 0, 90, 10},
+    {u"Focus", TYPE_SLIDER, 20, 0, 100, 10},
+    {u"Light Intensity", TYPE_SLIDER, 100, 0, 100},
+    {u"Light Color", TYPE_COLOR, 0xFFFFFF, 0, 16777215, 16777215},
+};
+} // namespace
+
 CGraphSpotLight::CGraphSpotLight()
     : CGraphNode(u"Light Studio", u"Add Multiple Lights to the image", u"lightstudio")
 {
@@ -55,22 +78,7 @@ CGraphSpotLight::CGraphSpotLight()
     m_clrBox = 0x000000;
     m_clrText = 0xFFFFFF;
     SetUpdateImmediately();
-    AddParameter(u"Material", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Ambient Light", 50, 0, 100, TYPE_SLIDER, 10);
-    AddParameter(u"Diffuse Reflectivity", 80, 0, 200, TYPE_SLIDER, 10);
-    AddParameter(u"Specular Reflectivity", 150, 0, 200, TYPE_SLIDER, 10);
-    AddParameter(u"Lights", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"1. Point Light", 0, 0, 0, TYPE_ONEOFMANY, 10);
-    AddParameter(u"Add Point L.|Add Spot L.", 0, 0, 2, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Remove Selected Light*", 0, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Position X", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Position Y", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Light Source Size", 10, 1, 100, TYPE_LOGSLIDER, 0);
-    AddParameter(u"Angle", 90, 0, 360, TYPE_SLIDER, 10);
-    AddParameter(u"Cone Angle", 50, 0, 90, TYPE_SLIDER, 10);
-    AddParameter(u"Focus", 20, 0, 100, TYPE_SLIDER, 10);
-    AddParameter(u"Light Intensity", 100, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Light Color", 0xFFFFFF, 0, 16777215, TYPE_COLOR, 16777215);
+    AddRows(*this, kSpotLightRows);
     for (int row : {kRowAngle, kRowCone, kRowFocus})
         m_Params.SetType(row, TYPE_PLACEHOLDER);
 }

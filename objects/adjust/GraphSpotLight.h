@@ -6,7 +6,7 @@
 #include "flow/GraphNode.h"
 #include "imaging/Light.h"
 #include "objects/adjust/LightShading.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <memory>
 #include <vector>

@@ -16,6 +16,17 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kStackBlurRows[] = {
+    {u"Separate Axis", TYPE_CHECKBOX, 0, 0, 1, 3},
+    {u"Blur in X", TYPE_LOGSLIDER, 100, 0, 255},
+    {u"Blur in Y", TYPE_LOGSLIDER, 100, 0, 255},
+    {u"Preserve Transparency", TYPE_CHECKBOX, 1, 0, 1},
+};
+} // namespace
+
 CGraphStackBlur::CGraphStackBlur()
     : CGraphNode(u"Stack Blur", u"Stack Blur is a simple but fast blur method with separable axis", u"stackblur")
 {
@@ -27,15 +38,14 @@ CGraphStackBlur::CGraphStackBlur()
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Separate Axis", 0, 0, 1, TYPE_CHECKBOX, 3);
-    AddParameter(u"Blur in X", 100, 0, 255, TYPE_LOGSLIDER, 0);
-    AddParameter(u"Blur in Y", 100, 0, 255, TYPE_LOGSLIDER, 0);
-    AddParameter(u"Preserve Transparency", 1, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kStackBlurRows);
 }
 
 void CGraphStackBlur::ResetParams()
 {
-    ResetRows(*this, {{kRowSeparate, 0}, {kRowBlurX, 0}, {kRowBlurY, 0}, {kRowPreserveAlpha, 1}});
+    ResetToDefaults(*this, kStackBlurRows, {kRowSeparate, kRowPreserveAlpha});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowBlurX, 0}, {kRowBlurY, 0}});
 }
 
 int CGraphStackBlur::Process(CQuickBitmap* input)

@@ -3,7 +3,7 @@
 // directions or one per direction.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphStackBlur : public CGraphNode
 {

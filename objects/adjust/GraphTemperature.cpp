@@ -1,10 +1,27 @@
 #include "objects/adjust/GraphTemperature.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 GF_REGISTER_NODE(NODE_TEMPERATURE, CGraphTemperature);
+
+namespace
+{
+enum
+{
+    kRow0,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kTemperatureRows[] = {
+    {u"3200K Tungsten|3500K After Sunrise|4300K Early Morning|4800K Daylight|5200K Carbon Arc|5400K "
+     u"Summer Noon|5800K Mid Summer|6000K Overcast|6300K Flourescent|6400K Xenon|6500K Sunlight|7100K "
+     u"Slightly Overcast|8000K Hazy Sky|8400K Foggy|8800K Slight Shade|9400K Shade|10000K Rainy "
+     u"day|12000K Twilight",
+     TYPE_ONEOFMANY, 10, 0, 17},
+};
+} // namespace
 
 CGraphTemperature::CGraphTemperature()
     : CGraphNode(u"Temperature Correction", u"Corrects Image using Kelvin temperature", u"Temperature")
@@ -12,17 +29,12 @@ CGraphTemperature::CGraphTemperature()
     SetCategory(CATEGORY_PROCESSING);
     m_strTags = u"white kelvin balance";
     m_nWidth = 70;
-    AddParameter(
-        u"3200K Tungsten|3500K After Sunrise|4300K Early Morning|4800K Daylight|5200K Carbon Arc|5400K "
-        u"Summer Noon|5800K Mid Summer|6000K Overcast|6300K Flourescent|6400K Xenon|6500K Sunlight|7100K "
-        u"Slightly Overcast|8000K Hazy Sky|8400K Foggy|8800K Slight Shade|9400K Shade|10000K Rainy "
-        u"day|12000K Twilight",
-        10, 0, 17, TYPE_ONEOFMANY);
+    AddRows(*this, kTemperatureRows);
 }
 
 int CGraphTemperature::Process(CQuickBitmap* input)
 {
-    const int source = static_cast<int>(GetParamValue(0));
+    const int source = static_cast<int>(GetParamValue(kRow0));
     if (source < 0 || source >= tone::kLightSources)
         return BeginProcess(*this, input);
     tone::ChannelTables t;
@@ -43,5 +55,6 @@ void CGraphTemperature::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 void CGraphTemperature::ResetParams()
 {
-    ResetRow0(*this);
+    // Not the declared default:
+    ResetRows(*this, {{kRow0, 0}});
 }

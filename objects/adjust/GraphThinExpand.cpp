@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphThinExpand.h"
 
 #include "imaging/AnisotropicSmoothing.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 GF_REGISTER_NODE(NODE_THINEXPAND, CGraphThinExpand)
 
@@ -11,6 +11,15 @@ enum
 {
     kRowOperation,
     kRowPixels,
+};
+} // namespace
+
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kThinExpandRows[] = {
+    {u"Expand Black|Shrink Black", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"Pixels", TYPE_SLIDER, 2, 0, 30},
 };
 } // namespace
 
@@ -27,8 +36,7 @@ CGraphThinExpand::CGraphThinExpand()
     m_nHeight = 50;
     m_clrBox = 0x689688;
     m_clrText = 0x000000;
-    AddParameter(u"Expand Black|Shrink Black", 0, 0, 1, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Pixels", 2, 0, 30, TYPE_SLIDER, 0);
+    AddRows(*this, kThinExpandRows);
 }
 
 void CGraphThinExpand::Draw(CDC* dc, int sx, int sy, int selectedId, float z)

@@ -3,7 +3,7 @@
 // disk, written into all three colour channels.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphThinExpand : public CGraphNode
 {

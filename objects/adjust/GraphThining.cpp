@@ -2,7 +2,7 @@
 
 #include "objects/adjust/BitmapResize.h"
 #include "objects/adjust/FilterRows.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 #include <algorithm>
 #include <atomic>
@@ -64,6 +64,19 @@ long long SubPass(const std::vector<BYTE>& in, std::vector<BYTE>& out, int w, in
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kThiningRows[] = {
+    {u"Method", TYPE_LABEL, 0, 0, 1},
+    {u"Zhang-Suen", TYPE_ONEOFMANY, 0, 0, 0},
+    {u"Limits", TYPE_LABEL, 0, 0, 1},
+    {u"Max. Calc Size", TYPE_INTEGER, 600, 0, 1200},
+    {u"Threshold", TYPE_SLIDER, 128, 0, 255},
+    {u"Thin Black Patterns|Thin White Patterns", TYPE_ONEOFMANY, 0, 0, 1},
+};
+} // namespace
+
 CGraphThining::CGraphThining()
     : CGraphNode(
           u"Skeleton",
@@ -82,17 +95,14 @@ CGraphThining::CGraphThining()
     m_clrBox = 0x663399;
     m_clrText = 0x000000;
     SetLongProcess();
-    AddParameter(u"Method", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Zhang-Suen", 0, 0, 0, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Limits", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Max. Calc Size", 600, 0, 1200, TYPE_INTEGER, 0);
-    AddParameter(u"Threshold", 128, 0, 255, TYPE_SLIDER, 0);
-    AddParameter(u"Thin Black Patterns|Thin White Patterns", 0, 0, 1, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kThiningRows);
 }
 
 void CGraphThining::ResetParams()
 {
-    ResetRows(*this, {{kRowMethod, 0}, {kRowMaxSize, 0}, {kRowThreshold, 0}, {kRowPatterns, 0}});
+    ResetToDefaults(*this, kThiningRows, {kRowMethod, kRowPatterns});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowMaxSize, 0}, {kRowThreshold, 0}});
 }
 
 void CGraphThining::ZhangSuen(std::vector<BYTE>& plane, int width, int height)

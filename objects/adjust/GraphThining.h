@@ -3,7 +3,7 @@
 // optionally at a reduced working size.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <vector>
 

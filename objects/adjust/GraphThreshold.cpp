@@ -1,10 +1,30 @@
 #include "objects/adjust/GraphThreshold.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 GF_REGISTER_NODE(NODE_THRESHOLD, CGraphThreshold);
+
+namespace
+{
+enum
+{
+    kRowThresholdR,
+    kRowThresholdG,
+    kRowThresholdB,
+    kRowAllChannelsMoveTogether,
+    kRowUseIntensity,
+    kRowSetToMiddle,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kThresholdRows[] = {
+    {u"Threshold R", TYPE_SLIDER, 128, 0, 255, 30}, {u"Threshold G", TYPE_SLIDER, 128, 0, 255},
+    {u"Threshold B", TYPE_SLIDER, 128, 0, 255},     {u"All Channels Move Together", TYPE_CHECKBOX, 1, 0, 1},
+    {u"Use Intensity", TYPE_CHECKBOX, 0, 0, 1},     {u"Set to Middle", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
 
 CGraphThreshold::CGraphThreshold()
     : CGraphNode(
@@ -17,20 +37,16 @@ CGraphThreshold::CGraphThreshold()
     m_nWidth = 70;
     SetUpdateImmediately();
     m_bHistogramOfInput = 1;
-    AddParameter(u"Threshold R", 128, 0, 255, TYPE_SLIDER, 30);
-    AddParameter(u"Threshold G", 128, 0, 255, TYPE_SLIDER);
-    AddParameter(u"Threshold B", 128, 0, 255, TYPE_SLIDER);
-    AddParameter(u"All Channels Move Together", 1, 0, 1, TYPE_CHECKBOX);
-    AddParameter(u"Use Intensity", 0, 0, 1, TYPE_CHECKBOX);
-    AddParameter(u"Set to Middle", 0, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kThresholdRows);
     OnParamChanged(3);
 }
 
 int CGraphThreshold::Process(CQuickBitmap* input)
 {
     MoveLinkedChannels(*this, 3);
-    const double tr = GetParamValue(0), tg = GetParamValue(1), tb = GetParamValue(2);
-    const bool intensity = GetParamIsTRUE(4);
+    const double tr = GetParamValue(kRowThresholdR), tg = GetParamValue(kRowThresholdG),
+                 tb = GetParamValue(kRowThresholdB);
+    const bool intensity = GetParamIsTRUE(kRowUseIntensity);
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;
@@ -41,12 +57,12 @@ int CGraphThreshold::Process(CQuickBitmap* input)
 
 void CGraphThreshold::ResetParams()
 {
-    ResetRows(*this, {{0, 128}, {1, 128}, {2, 128}});
+    ResetToDefaults(*this, kThresholdRows, {kRowThresholdR, kRowThresholdG, kRowThresholdB});
 }
 
 int CGraphThreshold::OnButton(int param, int)
 {
-    return ResetOnButtonRow(*this, param, 5);
+    return ResetOnButtonRow(*this, param, kRowSetToMiddle);
 }
 
 int CGraphThreshold::OnParamChanged(int)

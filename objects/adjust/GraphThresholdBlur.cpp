@@ -1,5 +1,6 @@
 #include "objects/adjust/GraphThresholdBlur.h"
 
+#include "imaging/SimdLanes.h"
 #include "objects/adjust/FilterRows.h"
 #include "platform/base/SimdDispatch.h"
 
@@ -19,6 +20,16 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kThresholdBlurRows[] = {
+    {u"Radius", TYPE_SLIDER, 25, 0, 80},
+    {u"Threshold", TYPE_SLIDER, 25, 0, 80},
+    {u"You need to Zoom in to see the effect of this filter", TYPE_TEXT, 0, 0, 0},
+};
+} // namespace
+
 CGraphThresholdBlur::CGraphThresholdBlur()
     : CGraphNode(u"Threshold Blur", u"Blurs image with Threshold. Essentially remove image details while keeping edges sharp.",
                  u"thblur")
@@ -30,14 +41,13 @@ CGraphThresholdBlur::CGraphThresholdBlur()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Radius", 25, 0, 80, TYPE_SLIDER, 0);
-    AddParameter(u"Threshold", 25, 0, 80, TYPE_SLIDER, 0);
-    AddParameter(u"You need to Zoom in to see the effect of this filter", 0, 0, 0, TYPE_TEXT, 0);
+    AddRows(*this, kThresholdBlurRows);
 }
 
 void CGraphThresholdBlur::ResetParams()
 {
-    ResetRows0And1(*this);
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowRadius, 0}, {kRowThreshold, 0}});
 }
 
 std::vector<float> CGraphThresholdBlur::Kernel(double r)
@@ -63,8 +73,8 @@ std::vector<float> CGraphThresholdBlur::Kernel(double r)
 
 namespace
 {
-typedef float F32x8 __attribute__((vector_size(32)));
-typedef int I32x8 __attribute__((vector_size(32)));
+using gf::algo::VecF8;
+using gf::algo::VecI8;
 
 // One channel value, as the pass defines it: c0 is the centre, row[] the channel's
 // values along the row (the centre's own value standing in past either end).
@@ -99,28 +109,28 @@ GF_LANE_INLINE int FilterRun(const float* row, int x0, int x1, const float* kern
     int x = x0;
     for (; x + 8 <= x1; x += 8)
     {
-        F32x8 c0;
+        VecF8 c0;
         std::memcpy(&c0, row + x, sizeof c0);
-        F32x8 sum = {}, total = {};
+        VecF8 sum = {}, total = {};
         for (int i = -half; i <= half; ++i)
         {
             const float wi = kernel[i + half];
             if (wi == 0)
                 continue;
-            F32x8 v;
+            VecF8 v;
             std::memcpy(&v, row + x + i, sizeof v);
-            const F32x8 diff = c0 - v;
-            const I32x8 in = (diff >= -t) & (diff <= t);
-            const F32x8 wv = {wi, wi, wi, wi, wi, wi, wi, wi};
-            const F32x8 zero = {};
+            const VecF8 diff = c0 - v;
+            const VecI8 in = (diff >= -t) & (diff <= t);
+            const VecF8 wv = {wi, wi, wi, wi, wi, wi, wi, wi};
+            const VecF8 zero = {};
             sum += in ? v * wv : zero;
             total += in ? wv : zero;
         }
-        const F32x8 half8 = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-        const F32x8 safe = total != 0 ? total : half8 + half8; // no division by 0 in unused lanes
-        I32x8 value = __builtin_convertvector(sum / safe + half8, I32x8);
-        value = total != 0 ? value : __builtin_convertvector(c0, I32x8);
-        const I32x8 lo = {}, hi = {255, 255, 255, 255, 255, 255, 255, 255};
+        const VecF8 half8 = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+        const VecF8 safe = total != 0 ? total : half8 + half8; // no division by 0 in unused lanes
+        VecI8 value = __builtin_convertvector(sum / safe + half8, VecI8);
+        value = total != 0 ? value : __builtin_convertvector(c0, VecI8);
+        const VecI8 lo = {}, hi = {255, 255, 255, 255, 255, 255, 255, 255};
         value = value < lo ? lo : value;
         value = value > hi ? hi : value;
         for (int k = 0; k < 8; ++k)

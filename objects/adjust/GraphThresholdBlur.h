@@ -3,7 +3,7 @@
 // channel, only the neighbours within a threshold of the centre value, so edges stay.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <vector>
 

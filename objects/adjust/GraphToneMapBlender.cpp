@@ -46,6 +46,18 @@ inline BYTE Scaled(BYTE c, float f)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kToneMapBlenderRows[] = {
+    {u"Shadow Recovery", TYPE_SLIDER, 3.5, 0, 10},
+    {u"Highlights Compression", TYPE_SLIDER, 2, 0, 10},
+    {u"Detail", TYPE_SLIDER, 8, 0, 10},
+    {u"Radius", TYPE_LOGSLIDER, 4.5, 0.1, 250},
+    {u"Use 2nd Input as Mask", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphToneMapBlender::CGraphToneMapBlender()
     : CGraphNode(u"Tone Mapper", u"Fast tone mapper that can be also driven by an external mask",
                  u"tonemapper")
@@ -58,34 +70,28 @@ CGraphToneMapBlender::CGraphToneMapBlender()
     m_nHeight = 60;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Shadow Recovery", 3.5, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Highlights Compression", 2, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Detail", 8, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Radius", 4.5, 0.1, 250, TYPE_LOGSLIDER, 0);
-    AddParameter(u"Use 2nd Input as Mask", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kToneMapBlenderRows);
 }
 
 int CGraphToneMapBlender::Process(CQuickBitmap* input)
 {
     if (!BeginProcess(*this, input))
         return 0;
-    ToneMap(*input);
-    return 1;
+    return ToneMap(*input);
 }
 
 int CGraphToneMapBlender::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
     if (!BeginProcessTwo(*this, input1, input2))
         return 0;
-    ToneMap(*input2);
-    return 1;
+    return ToneMap(*input2);
 }
 
-void CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
+int CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
 {
     const int w = m_bmpOutput.GetWidth(), h = m_bmpOutput.GetHeight();
     if (base.GetWidth() != w || base.GetHeight() != h)
-        return; // the engine matches the sizes; a mismatch is left unmapped
+        return 1; // the inputs' sizes were checked; nothing else gives another size
     double p = (GetParamValue(kRowShadows) - 1) * 0.2 + 1;
     if (p == 0)
         p = 1;
@@ -98,8 +104,8 @@ void CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
     const size_t count = static_cast<size_t>(w) * h;
     std::vector<BYTE> blurred(base.GetBits(), base.GetBits() + count * 4);
     // The blur does nothing for a radius of 1 or less.
-    if (5 * r > 1)
-        GaussianBlurBuffer(blurred.data(), w, h, 5 * r, 5 * r, 4);
+    if (5 * r > 1 && !GaussianBlurBuffer(blurred.data(), w, h, 5 * r, 5 * r, 4))
+        return KernelRefused(*this);
 
     // Large images take the factor from a table over both sums.
     std::vector<float> table;
@@ -134,10 +140,12 @@ void CGraphToneMapBlender::ToneMap(const CQuickBitmap& base)
                             px[2] = Scaled(px[2], f);
                         }
                     });
+    return 1;
 }
 
 void CGraphToneMapBlender::ResetParams()
 {
+    // Not the declared defaults:
     ResetRows(*this, {{kRowShadows, 2.25}, {kRowHighlights, 3.688}, {kRowDetail, 4.563}, {kRowRadius, 0}});
 }
 

@@ -3,7 +3,7 @@
 // taken from the image itself or, with "Use 2nd Input as Mask", from input #2.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphToneMapBlender : public CGraphNode
 {
@@ -18,6 +18,7 @@ public:
     CSizeInfo m_Size;
 
 private:
-    // Rewrites the output (a copy of the input) against a blur of base.
-    void ToneMap(const CQuickBitmap& base);
+    // Rewrites the output (a copy of the input) against a blur of base; the result of
+    // the processing call.
+    int ToneMap(const CQuickBitmap& base);
 };

@@ -1,6 +1,6 @@
 #include "objects/adjust/GraphTritone.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
@@ -13,20 +13,36 @@ constexpr double kLow = 0, kMid = 32768, kHigh = 65535; // black, green, yellow
 constexpr double kColorRowSpecial = 9868167;
 } // namespace
 
+namespace
+{
+enum
+{
+    kRowLow,
+    kRowMid,
+    kRowHigh,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kTritoneRows[] = {
+    {u"Low", TYPE_COLOR, kLow, 0, 16777215, kColorRowSpecial},
+    {u"Mid", TYPE_COLOR, kMid, 0, 16777215, kColorRowSpecial},
+    {u"High", TYPE_COLOR, kHigh, 0, 16777215, kColorRowSpecial},
+};
+} // namespace
+
 CGraphTritone::CGraphTritone() : CGraphNode(u"Tritone", u"Changes image into a duo/tri-tone", u"tritone")
 {
     SetCategory(CATEGORY_PROCESSING);
     m_nWidth = 70;
-    AddParameter(u"Low", kLow, 0, 16777215, TYPE_COLOR, kColorRowSpecial);
-    AddParameter(u"Mid", kMid, 0, 16777215, TYPE_COLOR, kColorRowSpecial);
-    AddParameter(u"High", kHigh, 0, 16777215, TYPE_COLOR, kColorRowSpecial);
+    AddRows(*this, kTritoneRows);
 }
 
 int CGraphTritone::Process(CQuickBitmap* input)
 {
     COLORREF table[256];
-    tone::TritoneTable(static_cast<COLORREF>(GetParamValue(0)), static_cast<COLORREF>(GetParamValue(1)),
-                       static_cast<COLORREF>(GetParamValue(2)), table);
+    tone::TritoneTable(static_cast<COLORREF>(GetParamValue(kRowLow)),
+                       static_cast<COLORREF>(GetParamValue(kRowMid)),
+                       static_cast<COLORREF>(GetParamValue(kRowHigh)), table);
     BYTE* out = BeginKernelOutput(*this, input);
     if (!out)
         return 0;
@@ -36,5 +52,5 @@ int CGraphTritone::Process(CQuickBitmap* input)
 
 void CGraphTritone::ResetParams()
 {
-    ResetRows(*this, {{0, kLow}, {1, kMid}, {2, kHigh}});
+    ResetToDefaults(*this, kTritoneRows, {kRowLow, kRowMid, kRowHigh});
 }

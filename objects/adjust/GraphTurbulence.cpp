@@ -20,6 +20,16 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kTurbulenceRows[] = {
+    {u"Scale", TYPE_SLIDER, 35.625, 0, 100},   {u"Displacement Amount", TYPE_SLIDER, 34.375, 0, 100},
+    {u"Turbulence", TYPE_SLIDER, 100, 0, 200}, {u"Micro Adjustments", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
+
 CGraphTurbulence::CGraphTurbulence()
     : CGraphNode(u"Turbulence", u"Add Turbulence to the image", u"turbulence")
 {
@@ -31,17 +41,13 @@ CGraphTurbulence::CGraphTurbulence()
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Scale", 35.625, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Displacement Amount", 34.375, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Turbulence", 100, 0, 200, TYPE_SLIDER, 0);
-    AddParameter(u"Micro Adjustments", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON, 0);
+    AddRows(*this, kTurbulenceRows);
     m_Perlin.Init();
 }
 
 void CGraphTurbulence::ResetParams()
 {
-    ResetRows(*this, {{0, 35.625}, {1, 34.375}, {2, 100}});
+    ResetToDefaults(*this, kTurbulenceRows, {kRowScale, kRowAmount, kRowTurbulence});
 }
 
 int CGraphTurbulence::OnButton(int param, int)

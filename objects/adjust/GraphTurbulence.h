@@ -3,7 +3,7 @@
 // direction taken from gradient noise.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/PerlinTables.h"
 
 class CGraphTurbulence : public CGraphNode

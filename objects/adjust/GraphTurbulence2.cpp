@@ -21,6 +21,19 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kTurbulence2Rows[] = {
+    {u"Scale", TYPE_SLIDER, 17.5, 0, 100},
+    {u"Amount", TYPE_SLIDER, 46.25, 0, 100},
+    {u"Turbulence Seed", TYPE_SLIDER, 18.125, 0, 100},
+    {u"Angle", TYPE_SLIDER, 0, 0, 180},
+    {u"Ripples W / H Ratio", TYPE_SLIDER, 1, 0, 1},
+    {u"Large Distortion", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphTurbulence2::CGraphTurbulence2()
     : CGraphNode(u"Turbulence 2", u"Add more complex Angular Turbulence to the image", u"turb2")
 {
@@ -31,18 +44,13 @@ CGraphTurbulence2::CGraphTurbulence2()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Scale", 17.5, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Amount", 46.25, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Turbulence Seed", 18.125, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Angle", 0, 0, 180, TYPE_SLIDER, 0);
-    AddParameter(u"Ripples W / H Ratio", 1, 0, 1, TYPE_SLIDER, 0);
-    AddParameter(u"Large Distortion", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kTurbulence2Rows);
     m_Perlin.Init();
 }
 
 void CGraphTurbulence2::ResetParams()
 {
-    ResetRows(*this, {{0, 17.5}, {1, 46.25}, {2, 18.125}, {3, 0}});
+    ResetToDefaults(*this, kTurbulence2Rows, {kRowScale, kRowAmount, kRowSeed, kRowAngle});
 }
 
 int CGraphTurbulence2::Process(CQuickBitmap* input)

@@ -3,7 +3,7 @@
 // three-dimensional gradient noise on a rotated, stretched grid.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/PerlinTables.h"
 
 class CGraphTurbulence2 : public CGraphNode

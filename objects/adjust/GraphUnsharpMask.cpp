@@ -15,6 +15,17 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kUnsharpMaskRows[] = {
+    {u"Amount", TYPE_SLIDER, 1, 0, 2},
+    {u"Radius", TYPE_LOGSLIDER, 4.153, 0.1, 250, 19.733},
+    {u"Threshold", TYPE_SLIDER, 0, 0, 255},
+    {u"Note: Zoom to 1:1 to correctly evaluate the sharpening level", TYPE_TEXT, 0, 0, 255},
+};
+} // namespace
+
 CGraphUnsharpMask::CGraphUnsharpMask()
     : CGraphNode(u"Unsharp Mask",
                  u"Sharpening based on removing the Gaussian Blur from an image. Very effective tool", u"unsharp")
@@ -27,10 +38,7 @@ CGraphUnsharpMask::CGraphUnsharpMask()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Amount", 1, 0, 2, TYPE_SLIDER, 0);
-    AddParameter(u"Radius", 4.153, 0.1, 250, TYPE_LOGSLIDER, 19.733);
-    AddParameter(u"Threshold", 0, 0, 255, TYPE_SLIDER, 0);
-    AddParameter(u"Note: Zoom to 1:1 to correctly evaluate the sharpening level", 0, 0, 255, TYPE_TEXT, 0);
+    AddRows(*this, kUnsharpMaskRows);
 }
 
 int CGraphUnsharpMask::Process(CQuickBitmap* input)
@@ -39,8 +47,9 @@ int CGraphUnsharpMask::Process(CQuickBitmap* input)
         return 0;
     // The mask reads the input and writes every output byte: no copy first.
     m_bmpOutput.CreateLike(input);
-    UnsharpMaskBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(),
-                      GetParamValue(kRowRadius) * m_Size.m_dScale, GetParamValue(kRowAmount),
-                      static_cast<int>(GetParamValue(kRowThreshold)), 4);
+    if (!UnsharpMaskBuffer(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(),
+                           GetParamValue(kRowRadius) * m_Size.m_dScale, GetParamValue(kRowAmount),
+                           static_cast<int>(GetParamValue(kRowThreshold)), 4))
+        return KernelRefused(*this);
     return 1;
 }

@@ -3,7 +3,7 @@
 // Gaussian blur.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphUnsharpMask : public CGraphNode
 {

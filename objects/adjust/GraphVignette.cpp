@@ -1,7 +1,7 @@
 #include "objects/adjust/GraphVignette.h"
 
 #include "objects/adjust/FilterRows.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 GF_REGISTER_NODE(NODE_VIGNETTE, CGraphVignette)
 
@@ -19,6 +19,20 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kVignetteRows[] = {
+    {u"Vignette Amount", TYPE_SLIDER, 100, 0, 100},
+    {u"Edge Tint", TYPE_LABEL, 0, 0, 1},
+    {u"Red", TYPE_SLIDER, 0, 0, 100},
+    {u"Green", TYPE_SLIDER, 0, 0, 100},
+    {u"Blue", TYPE_SLIDER, 0, 0, 100},
+    {u"Diagonal Colorize", TYPE_SLIDER, 0, 0, 100},
+    {u"Black", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
+
 CGraphVignette::CGraphVignette() : CGraphNode(u"Vignette", u"Add Vignette Effect", u"vignette")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -29,18 +43,12 @@ CGraphVignette::CGraphVignette() : CGraphNode(u"Vignette", u"Add Vignette Effect
     m_clrBox = 0x000000;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Vignette Amount", 100, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Edge Tint", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Red", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Green", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Blue", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Diagonal Colorize", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Black", 0, 0, 1, TYPE_PUSHBUTTON, 0);
+    AddRows(*this, kVignetteRows);
 }
 
 void CGraphVignette::ResetParams()
 {
-    ResetRows(*this, {{kRowRed, 0}, {kRowGreen, 0}, {kRowBlue, 0}, {kRowDiagonal, 0}});
+    ResetToDefaults(*this, kVignetteRows, {kRowRed, kRowGreen, kRowBlue, kRowDiagonal});
 }
 
 int CGraphVignette::Process(CQuickBitmap* input)

@@ -2,7 +2,7 @@
 // CGraphVignette, "Vignette": darkens, or tints, the image towards its edges.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphVignette : public CGraphNode
 {

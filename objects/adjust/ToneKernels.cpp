@@ -1,6 +1,6 @@
 #include "objects/adjust/ToneKernels.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/imagelib/ByteTables.h"
 
 #include <algorithm>

@@ -1,6 +1,18 @@
 #include "objects/adjust/ToneObjectSupport.h"
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
+
+namespace
+{
+// The channel rows of the objects with linked channels: the first (red, or all three
+// while linked), then green and blue.
+enum
+{
+    kRowFirstChannel,
+    kRowSecondChannel,
+    kRowThirdChannel,
+};
+} // namespace
 
 BYTE* BeginKernelOutput(CGraphNode& node, const CQuickBitmap* input)
 {
@@ -10,18 +22,18 @@ BYTE* BeginKernelOutput(CGraphNode& node, const CQuickBitmap* input)
 void ShowLinkedChannelRows(CGraphNode& node, int linkRow, LPCTSTR linkedLabel, LPCTSTR singleLabel)
 {
     const BOOL linked = node.GetParamIsTRUE(linkRow);
-    node.m_Params.SetSpecial(0, linked ? 30 : 0);
-    node.m_Params.SetLabel(0, linked ? linkedLabel : singleLabel);
-    node.m_Params.Enable(1, !linked);
-    node.m_Params.Enable(2, !linked);
+    node.m_Params.SetSpecial(kRowFirstChannel, linked ? 30 : 0);
+    node.m_Params.SetLabel(kRowFirstChannel, linked ? linkedLabel : singleLabel);
+    node.m_Params.Enable(kRowSecondChannel, !linked);
+    node.m_Params.Enable(kRowThirdChannel, !linked);
 }
 
 void MoveLinkedChannels(CGraphNode& node, int linkRow)
 {
     if (!node.GetParamIsTRUE(linkRow))
         return;
-    node.SetParamValue(1, node.GetParamValue(0));
-    node.SetParamValue(2, node.GetParamValue(0));
+    node.SetParamValue(kRowSecondChannel, node.GetParamValue(kRowFirstChannel));
+    node.SetParamValue(kRowThirdChannel, node.GetParamValue(kRowFirstChannel));
 }
 
 int AdaptChannelChoice(CGraphNode& node, int row, const CQuickBitmap* input)

@@ -10,7 +10,7 @@
 #pragma clang fp contract(off)
 #endif
 #include "imaging/SimdLanes.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/adjust/ToneKernels.h"
 #include "objects/adjust/ToneRangePixels.h"
 

@@ -23,7 +23,7 @@ namespace
 using gf::algo::VecB16;
 using gf::algo::VecD;
 using gf::algo::VecI4;
-typedef long long VecL __attribute__((vector_size(32)));
+using gf::algo::VecL4;
 
 constexpr double kUnit = 0.00392156862745098;
 
@@ -76,13 +76,13 @@ GF_LANE_INLINE size_t HsvLanes(const BYTE* src, BYTE* dst, size_t count)
         const VecD mx = Max(r, Max(g, b)), mn = Min(r, Min(g, b));
         const VecD d = mx - mn;
         const VecD s = d / mx;
-        const VecL redTop = r == mx;
-        const VecL blueTop = (b == mx) & (g != mx);
+        const VecL4 redTop = r == mx;
+        const VecL4 blueTop = (b == mx) & (g != mx);
         const VecD num = redTop ? g - b : blueTop ? r - g : b - r;
         const VecD offset = redTop ? zero : blueTop ? zero + 4 : zero + 2;
         VecD h = (num / d + offset) * (1.0 / 6);
         h = h < 0 ? h + 1 : h > 1 ? h - 1 : h;
-        const VecL lit = mx != 0;
+        const VecL4 lit = mx != 0;
         h = (lit & (s != 0)) ? h : zero;
         const VecD sat = lit ? s : zero;
         VecI4 alpha;
@@ -145,7 +145,7 @@ GF_LANE_INLINE VecD LabF(VecD v, const double* guesses)
 }
 
 // Lanes whose value lies within 1e-9 of an integer.
-GF_LANE_INLINE VecL NearInteger(VecD v)
+GF_LANE_INLINE VecL4 NearInteger(VecD v)
 {
     constexpr double kRound = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
     const VecD nearest = (v + kRound) - kRound;
@@ -177,7 +177,7 @@ GF_LANE_INLINE size_t LabLanes(const BYTE* src, BYTE* dst, size_t count, const L
         const VecD fy = LabF(y, guesses), fx = LabF(x, guesses), fz = LabF(z, guesses);
         const VecD lstar = y > 0.008856 ? 116 * fy - 16 : 903.3 * y;
         const VecD lv = lstar * 2.5599, av = (fx - fy) * 635 + 128, bv = (fy - fz) * 254 + 128;
-        const VecL close = NearInteger(lv) | NearInteger(av) | NearInteger(bv);
+        const VecL4 close = NearInteger(lv) | NearInteger(av) | NearInteger(bv);
         VecI4 alpha;
         std::memcpy(&alpha, &px, sizeof alpha);
         BYTE* d = dst + i * 4;

@@ -1,6 +1,6 @@
 #include "objects/compose/GraphBlend.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/adjust/ToneObjectSupport.h"
 #include "objects/compose/BlendModes.h"
 #include "objects/compose/TwoInputBox.h"
@@ -25,6 +25,25 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kBlendRows[] = {
+    {u"Opacity", TYPE_SLIDER, 100, 0, 100},
+    {u"Swap Layers", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Blending Type", TYPE_LABEL, 0, 0, 0},
+    {u"Normal|Average|Darken|Multiply|Linear Burn|Color Burn|"
+     u"Lighten|Screen|Linear Dodge|Color Dodge|Overlay|Soft Light|Hard Light|"
+     u"Vivid Light|Linear Light|Pin Light|Hard Mix|Difference|Exclusion|Reflect|Glow|"
+     u"Phoenix|Add|Subtract|Negation|Min|Max|Hue|Saturation|Color|Luminosity",
+     TYPE_COMBO, 0, 0, 30, 1},
+    {u"space", TYPE_SPACE, 0, 0, 10},
+    {u"Commonly Used", TYPE_LABEL, 0, 0, 0},
+    {u"Normal|Multiply|Lighten", TYPE_PUSHBUTTON, 0, 0, 3},
+    {u"Overlay|Soft Light|Screen", TYPE_PUSHBUTTON, 0, 0, 3},
+};
+} // namespace
+
 CGraphBlend::CGraphBlend()
     : CGraphNode(u"Blend Layers",
                  u"A basic building block for layers, blends two images using one of the many blending types. "
@@ -40,17 +59,7 @@ CGraphBlend::CGraphBlend()
     SetUpdateImmediately();
     SetWritesOverInput();
     HideTitle();
-    AddParameter(u"Opacity", 100, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Swap Layers", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Blending Type", 0, 0, 0, TYPE_LABEL, 0);
-    AddParameter(u"Normal|Average|Darken|Multiply|Linear Burn|Color Burn|", 0, 0, 30, TYPE_COMBO, 1);
-    AppendParamLabel(kRowType, u"Lighten|Screen|Linear Dodge|Color Dodge|Overlay|Soft Light|Hard Light|");
-    AppendParamLabel(kRowType, u"Vivid Light|Linear Light|Pin Light|Hard Mix|Difference|Exclusion|Reflect|Glow|"
-                               u"Phoenix|Add|Subtract|Negation|Min|Max|Hue|Saturation|Color|Luminosity");
-    AddParameter(u"space", 0, 0, 10, TYPE_SPACE, 0);
-    AddParameter(u"Commonly Used", 0, 0, 0, TYPE_LABEL, 0);
-    AddParameter(u"Normal|Multiply|Lighten", 0, 0, 3, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Overlay|Soft Light|Screen", 0, 0, 3, TYPE_PUSHBUTTON, 0);
+    AddRows(*this, kBlendRows);
 }
 
 int CGraphBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)

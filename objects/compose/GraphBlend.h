@@ -3,7 +3,7 @@
 // (input #2) through one of 31 blending types, an opacity and straight alpha.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphBlend : public CGraphNode
 {

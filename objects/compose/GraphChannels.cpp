@@ -1,7 +1,7 @@
 #include "objects/compose/GraphChannels.h"
 
 #include "flow/DrawTools.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 #include <algorithm>
 
@@ -117,6 +117,22 @@ CPoint MergeInputSocket(CGraphNode& node, int input)
 
 // Channel Split
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+enum
+{
+    kRowSplitChannel,
+    kRowSplitNote,
+};
+
+constexpr ParamRow kSplitChannelsRows[] = {
+    {u"Channel 0 (R)|Channel 1 (G)|Channel 2 (B)|Channel 3 (A)", TYPE_ONEOFMANY, 0, 0, 3},
+    {u"The Channel names will be correctly updated once the object auto-sense the incoming data", TYPE_TEXT,
+     0, 0, 1},
+};
+} // namespace
+
 CGraphSplitChannels::CGraphSplitChannels()
     : CGraphNode(u"Channel Split", u"Split Composite signal (RGB, HSL, Lab...) into its componnent", u"split")
 {
@@ -127,22 +143,20 @@ CGraphSplitChannels::CGraphSplitChannels()
     m_clrBox = 0x6CB2BE;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Channel 0 (R)|Channel 1 (G)|Channel 2 (B)|Channel 3 (A)", 0, 0, 3, TYPE_ONEOFMANY, 0);
-    AddParameter(u"The Channel names will be correctly updated once the object auto-sense the incoming data", 0, 0,
-                 1, TYPE_TEXT, 0);
+    AddRows(*this, kSplitChannelsRows);
 }
 
 void CGraphSplitChannels::ResetParams()
 {
-    ResetRow0(*this);
+    ResetToDefaults(*this, kSplitChannelsRows, {kRowSplitChannel});
 }
 
 int CGraphSplitChannels::Process(CQuickBitmap* input)
 {
     if (!BeginProcess(*this, input))
         return 0;
-    const int k = static_cast<int>(GetParamValue(0));
-    m_Params.SetLabel(0, GetChannelList(input->m_nColorModel, FALSE, TRUE));
+    const int k = static_cast<int>(GetParamValue(kRowSplitChannel));
+    m_Params.SetLabel(kRowSplitChannel, GetChannelList(input->m_nColorModel, FALSE, TRUE));
     m_nInColorSpace = input->m_nColorModel;
     const int from = ChannelByte(k);
     const BYTE* src = input->GetBits();
@@ -193,7 +207,20 @@ enum
 };
 } // namespace
 
-CGraphMergeChannels::CGraphMergeChannels() : CGraphNode(u"Channel Merge", u"Merge Channel into a component", u"merge")
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMergeChannelsRows[] = {
+    {u"Auto-Sense", TYPE_CHECKBOXDISABLENEXT, 1, 0, 1, -1},
+    {u"Replace Ch. in Top Node", TYPE_LABEL, 0, 0, 3},
+    {u"Merge to Channel 1|Merge to Channel 2|Merge to Channel 3|Merge to Alpha", TYPE_ONEOFMANY, 0, 0, 3},
+    {u"With Ch.from Bottom Node", TYPE_LABEL, 0, 0, 3},
+    {u"Use Channel 1|Use to Channel 2|use to Channel 3|use to Alpha", TYPE_ONEOFMANY, 0, 0, 3},
+};
+} // namespace
+
+CGraphMergeChannels::CGraphMergeChannels()
+    : CGraphNode(u"Channel Merge", u"Merge Channel into a component", u"merge")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
     SetNumInputs(2);
@@ -202,17 +229,12 @@ CGraphMergeChannels::CGraphMergeChannels() : CGraphNode(u"Channel Merge", u"Merg
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Auto-Sense", 1, 0, 1, TYPE_CHECKBOXDISABLENEXT, -1);
-    AddParameter(u"Replace Ch. in Top Node", 0, 0, 3, TYPE_LABEL, 0);
-    AddParameter(u"Merge to Channel 1|Merge to Channel 2|Merge to Channel 3|Merge to Alpha", 0, 0, 3,
-                 TYPE_ONEOFMANY, 0);
-    AddParameter(u"With Ch.from Bottom Node", 0, 0, 3, TYPE_LABEL, 0);
-    AddParameter(u"Use Channel 1|Use to Channel 2|use to Channel 3|use to Alpha", 0, 0, 3, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kMergeChannelsRows);
 }
 
 void CGraphMergeChannels::ResetParams()
 {
-    ResetRows(*this, {{kRowAuto, 1}});
+    ResetToDefaults(*this, kMergeChannelsRows, {kRowAuto});
 }
 
 int CGraphMergeChannels::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
@@ -222,6 +244,8 @@ int CGraphMergeChannels::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
         m_strError = kNoValidInput;
         return 0;
     }
+    if (!CheckInputSizes(*this, *input1, *input2))
+        return 0;
     m_bmpOutput.CopyFrom(input1);
     const bool automatic = static_cast<int>(GetParamValue(kRowAuto)) != 0;
     const int to = ChannelByte(static_cast<int>(GetParamValue(kRowTarget)));
@@ -314,6 +338,22 @@ void CGraphMergeChannels::DrawMergeBody(CDC* dc, int sx, int sy, COLORREF box, C
 
 // Merge Alpha
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+enum
+{
+    kRowAlphaMergeCaption,
+    kRowAlphaSource,
+};
+
+constexpr ParamRow kAlphaMergeRows[] = {
+    {u"Get Alpha Channel from:", TYPE_LABEL, 0, 0, 3},
+    {u"Intensity |Red Channel |Green Channel |Blue Channel |Alpha Channel|Alpha + Alpha", TYPE_ONEOFMANY, 0,
+     0, 4},
+};
+} // namespace
+
 CGraphAlphaMerge::CGraphAlphaMerge()
     : CGraphNode(u"Merge Alpha",
                  u"Merge Input RGB image A with an Alpha Channel that is obtained from the Image B by various "
@@ -329,9 +369,7 @@ CGraphAlphaMerge::CGraphAlphaMerge()
     m_clrText = 0x828282;
     SetUpdateImmediately();
     HideTitle();
-    AddParameter(u"Get Alpha Channel from:", 0, 0, 3, TYPE_LABEL, 0);
-    AddParameter(u"Intensity |Red Channel |Green Channel |Blue Channel |Alpha Channel|Alpha + Alpha", 0, 0, 4,
-                 TYPE_ONEOFMANY, 0);
+    AddRows(*this, kAlphaMergeRows);
 }
 
 int CGraphAlphaMerge::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
@@ -339,7 +377,7 @@ int CGraphAlphaMerge::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     if (!CheckInput(*this, input1))
         return 0;
     m_bmpOutput.CopyFrom(input1);
-    const int mode = static_cast<int>(GetParamValue(1));
+    const int mode = static_cast<int>(GetParamValue(kRowAlphaSource));
     if (mode < 0 || mode > 4 || !input2 || !input2->IsValid())
         return 1;
     const BYTE* b = input2->GetBits();

@@ -5,7 +5,7 @@
 // colour-model and split-channel tags.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphSplitChannels : public CGraphNode
 {

@@ -16,6 +16,8 @@ constexpr COLORREF kOutline = 0x202020;
 constexpr COLORREF kHandle = 0xC8BBB6;
 constexpr const char16_t* kOnOffMark = u"(On/Off)";
 constexpr int kOnOffMarkLength = 8;
+// Every control's first row lists what it can bind to.
+constexpr int kRowBoundList = 0;
 } // namespace
 
 CGraphControl::CGraphControl(LPCTSTR name, LPCTSTR description, LPCTSTR keyword)
@@ -126,7 +128,7 @@ int CGraphControl::GetLinkGroup() const
 
 CString CGraphControl::BoundItem(bool* onOff) const
 {
-    CString item = GetParamListItem(0, TruncToInt(GetParamValue(0)));
+    CString item = GetParamListItem(kRowBoundList, TruncToInt(GetParamValue(kRowBoundList)));
     const bool mark = item.Find(kOnOffMark) >= 0;
     if (mark)
         item = item.Mid(kOnOffMarkLength);

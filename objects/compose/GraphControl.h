@@ -9,7 +9,7 @@
 // worker reads them at its next run.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 // The link-group list of the Slider and the Knob: 0 none, 1 to 4 groups A to D.
 inline constexpr const char16_t* kLinkGroupList =

@@ -2,7 +2,7 @@
 
 #include "flow/DrawTools.h"
 #include "imaging/ColorModel.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/adjust/ToneObjectSupport.h"
 
 #include <algorithm>
@@ -235,6 +235,16 @@ const CGraphConversion::Model kCmyk{COLORMODEL_CMYK, u"RGB : CMYK", u"CMYK : RGB
                                     PixelSpan<&convert::RgbToCmyk>, PixelSpan<&convert::CmykToRgb>};
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special. The direction
+// row's label is each conversion's own pair of directions.
+constexpr ParamRow kConversionRows[] = {
+    {u"Auto-Sense Direction", TYPE_CHECKBOX, 1, 0, 1, -2},
+    {u"", TYPE_ONEOFMANY, 0, 0, 1},
+};
+} // namespace
+
 CGraphConversion::CGraphConversion(LPCTSTR name, LPCTSTR description, LPCTSTR keyword, COLORREF box,
                                    LPCTSTR directions, const Model& model)
     : CGraphNode(name, description, keyword), m_Model(model)
@@ -248,16 +258,16 @@ CGraphConversion::CGraphConversion(LPCTSTR name, LPCTSTR description, LPCTSTR ke
     m_clrBox = box;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Auto-Sense Direction", 1, 0, 1, TYPE_CHECKBOX, -2);
-    AddParameter(directions, 0, 0, 1, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kConversionRows);
+    m_Params.SetLabel(kRowDirection, directions);
 }
 
 void CGraphConversion::ResetParams()
 {
+    // Not the declared default of the auto-sense row: it goes off.
     if (m_bResetAutoSense)
-        ResetRows0And1(*this);
-    else
-        ResetRow1(*this);
+        ResetRows(*this, {{kRowAutoSense, 0}});
+    ResetToDefaults(*this, kConversionRows, {kRowDirection});
 }
 
 int CGraphConversion::Process(CQuickBitmap* input)

@@ -5,7 +5,7 @@
 // other objects and stored flows.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/compose/ConversionSpans.h"
 
 namespace convert

@@ -11,6 +11,19 @@ namespace
 constexpr UINT32 kBilinearClamped = IS_TRANSFORM_BILINEAR | IS_TRANSFORM_CLAMP;
 }
 
+namespace
+{
+enum
+{
+    kRowStrength,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kDisplacementRows[] = {
+    {u"Strength", TYPE_SLIDER, 20, 0, 100},
+};
+} // namespace
+
 CGraphDisplacement::CGraphDisplacement()
     : CGraphNode(u"Displacement Map", u"Apply Displacement map to the image", u"displacement")
 {
@@ -21,12 +34,13 @@ CGraphDisplacement::CGraphDisplacement()
     m_nHeight = 50;
     m_clrBox = 0x86644A;
     m_clrText = 0x828282;
-    AddParameter(u"Strength", 20, 0, 100, TYPE_SLIDER, 0);
+    AddRows(*this, kDisplacementRows);
 }
 
 void CGraphDisplacement::ResetParams()
 {
-    ResetRow0(*this);
+    // Not the declared default:
+    ResetRows(*this, {{kRowStrength, 0}});
 }
 
 int CGraphDisplacement::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
@@ -38,8 +52,9 @@ int CGraphDisplacement::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     map.SetGrayFromBGRA(input2->GetBits(), w, h);
     // The transform list belongs to this thread: clear, add and run back to back.
     _is5_ClearAllTransforms();
-    _is5_AddBumpMapDisplacementTransform(w, h, GetParamValue(0), map.GetData(), w, h);
-    _is5_TransformProcess(input1->GetBits(), w, h, 4, w * 4, m_bmpOutput.GetBits(), w * 4, kBilinearClamped, 0, 0);
+    _is5_AddBumpMapDisplacementTransform(w, h, GetParamValue(kRowStrength), map.GetData(), w, h);
+    _is5_TransformProcess(input1->GetBits(), w, h, 4, w * 4, m_bmpOutput.GetBits(), w * 4, kBilinearClamped,
+                          0, 0);
     return 1;
 }
 

@@ -3,7 +3,7 @@
 // slope of input #2's brightness.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphDisplacement : public CGraphNode
 {

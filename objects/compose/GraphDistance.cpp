@@ -2,7 +2,7 @@
 
 #include "imaging/DistanceTransform.h"
 #include "imaging/QuickBitmap8.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/base/Parallel.h"
 
 GF_REGISTER_NODE(NODE_DISTANCE, CGraphDistance)
@@ -14,6 +14,16 @@ enum
     kRowThreshold,
     kRowInverse,
     kRowSigned,
+};
+} // namespace
+
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kDistanceRows[] = {
+    {u"Threshold", TYPE_SLIDER, 128, 0, 255},
+    {u"Inverse Input", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Signed Field", TYPE_CHECKBOX, 0, 0, 1},
 };
 } // namespace
 
@@ -29,14 +39,12 @@ CGraphDistance::CGraphDistance()
     m_clrText = 0x003333;
     SetUpdateImmediately();
     m_bHistogramOfInput = 1;
-    AddParameter(u"Threshold", 128, 0, 255, TYPE_SLIDER, 0);
-    AddParameter(u"Inverse Input", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Signed Field", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kDistanceRows);
 }
 
 void CGraphDistance::ResetParams()
 {
-    ResetRows(*this, {{0, 128}, {1, 0}});
+    ResetToDefaults(*this, kDistanceRows, {kRowThreshold, kRowInverse});
 }
 
 void CGraphDistance::Draw(CDC* dc, int sx, int sy, int selectedId, float z)

@@ -3,7 +3,7 @@
 // other side of a brightness threshold, unsigned or signed around mid-grey.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphDistance : public CGraphNode
 {

@@ -16,6 +16,25 @@ namespace
 constexpr int kFaceChars = LF_FACESIZE - 1;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kDrawTextRows[] = {
+    {u"The Text", TYPE_MULTIEDIT, 0, 0, 0},
+    {u"Position", TYPE_POSITION, 49, 0, 100, 47},
+    {u"Font Size", TYPE_SLIDER, 10, 1, 30},
+    {u"Bold", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Italics", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Default ", TYPE_FONTCOMBO, 0, 0, 1},
+    {u"Text Color ", TYPE_COLOR, 65279, 0, 16777215, 9868167},
+    {u"Opacity", TYPE_SLIDER, 100, 0, 100},
+    {u"Shadow/Glow", TYPE_CHECKBOX, 1, 0, 1},
+    {u"Shadow Color ", TYPE_COLOR, 0, 0, 16777215},
+    {u"Shadow Blur", TYPE_SLIDER, 5, 0, 10},
+    {u"Shadow Offset", TYPE_SLIDER, 5, 0, 10},
+};
+} // namespace
+
 CGraphDrawText::CGraphDrawText() : CGraphNode(u"Draw Text", u"Draw text line", u"drawtext")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
@@ -26,24 +45,14 @@ CGraphDrawText::CGraphDrawText() : CGraphNode(u"Draw Text", u"Draw text line", u
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"The Text", 0, 0, 0, TYPE_MULTIEDIT, 0);
-    AddParameter(u"Position", 49, 0, 100, TYPE_POSITION, 47);
-    AddParameter(u"Font Size", 10, 1, 30, TYPE_SLIDER, 0);
-    AddParameter(u"Bold", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Italics", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Default ", 0, 0, 1, TYPE_FONTCOMBO, 0);
-    AddParameter(u"Text Color ", 65279, 0, 16777215, TYPE_COLOR, 9868167);
-    AddParameter(u"Opacity", 100, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Shadow/Glow", 1, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Shadow Color ", 0, 0, 16777215, TYPE_COLOR, 0);
-    AddParameter(u"Shadow Blur", 5, 0, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Shadow Offset", 5, 0, 10, TYPE_SLIDER, 0);
+    AddRows(*this, kDrawTextRows);
 }
 
 void CGraphDrawText::ResetParams()
 {
-    ResetRows(*this, {{kRowPosition, 49}, {kRowFontSize, 5}, {kRowBold, 0}, {kRowItalic, 0}, {kRowColor, 0},
-                      {kRowOpacity, 100}});
+    ResetToDefaults(*this, kDrawTextRows, {kRowPosition, kRowBold, kRowItalic, kRowOpacity});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowFontSize, 5}, {kRowColor, 0}});
 }
 
 void CGraphDrawText::Draw(CDC* dc, int sx, int sy, int selectedId, float z)

@@ -5,7 +5,7 @@
 
 #include "flow/GraphNode.h"
 #include "imaging/QuickBitmap8.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphDrawText : public CGraphNode
 {

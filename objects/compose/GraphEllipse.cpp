@@ -1,7 +1,7 @@
 #include "objects/compose/GraphEllipse.h"
 
 #include "objects/adjust/BitmapResize.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/compose/GraphHexagon.h"
 
 #include <algorithm>
@@ -11,6 +11,24 @@ GF_REGISTER_NODE(NODE_ELLIPSE, CGraphEllipse)
 
 using namespace fftkernel;
 
+namespace
+{
+enum
+{
+    kRowAngle,
+    kRowLength,
+    kRowWidth,
+    kRowExponential,
+    kRowOpacity,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kEllipseRows[] = {
+    {u"Angle", TYPE_SLIDER, 45, 0, 180},    {u"Length", TYPE_SLIDER, 70, 0, 100},
+    {u"Width", TYPE_SLIDER, 2, 0, 100},     {u"Exponential", TYPE_CHECKBOX, 1, 0, 1},
+    {u"Opacity", TYPE_SLIDER, 100, 0, 100},
+};
+} // namespace
 
 CGraphEllipse::CGraphEllipse()
     : CGraphNode(u"FFT Kernel (Ellipse)",
@@ -27,16 +45,13 @@ CGraphEllipse::CGraphEllipse()
     m_clrText = 0x828282;
     SetUpdateImmediately();
     SetKeepOutput();
-    AddParameter(u"Angle", 45, 0, 180, TYPE_SLIDER);
-    AddParameter(u"Length", 70, 0, 100, TYPE_SLIDER);
-    AddParameter(u"Width", 2, 0, 100, TYPE_SLIDER);
-    AddParameter(u"Exponential", 1, 0, 1, TYPE_CHECKBOX);
-    AddParameter(u"Opacity", 100, 0, 100, TYPE_SLIDER);
+    AddRows(*this, kEllipseRows);
 }
 
 void CGraphEllipse::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 0}, {2, 0}});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowAngle, 0}, {kRowLength, 0}, {kRowWidth, 0}});
 }
 
 void CGraphEllipse::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
@@ -60,9 +75,9 @@ int CGraphEllipse::Process(CQuickBitmap* input)
     if (!CheckInput(*this, input))
         return 0;
     const int W = input->GetWidth(), H = input->GetHeight();
-    const double a = GetParamValue(0), l = GetParamValue(1) * 0.01, wd = GetParamValue(2) * 0.01,
-                 op = GetParamValue(4) * 0.01;
-    const int e = static_cast<int>(GetParamValue(3) + 0.5);
+    const double a = GetParamValue(kRowAngle), l = GetParamValue(kRowLength) * 0.01,
+                 wd = GetParamValue(kRowWidth) * 0.01, op = GetParamValue(kRowOpacity) * 0.01;
+    const int e = static_cast<int>(GetParamValue(kRowExponential) + 0.5);
     const bool same = m_bmpOutput.IsValid() && m_bmpOutput.GetWidth() == W && m_bmpOutput.GetHeight() == H &&
                       a == m_dLastAngle && l == m_dLastLength && wd == m_dLastWidth && op == m_dLastOpacity &&
                       e == m_nLastExponential;

@@ -2,7 +2,7 @@
 // CGraphEllipse, "FFT Kernel (Ellipse)": a rotated elliptical bell as a kernel for
 // FFT Convolution; its box shows a small copy of the kernel.
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphEllipse : public CGraphNode
 {

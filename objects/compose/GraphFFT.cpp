@@ -56,6 +56,16 @@ void* NewBlock(size_t bytes)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kFFTRows[] = {
+    {u"Radius", TYPE_SLIDER, 50, 0, 100},           {u"Blooming Threshold", TYPE_SLIDER, 255, 0, 255},
+    {u"Blooming Intensity", TYPE_SLIDER, 2, 1, 3},  {u"Recalc only when necessary", TYPE_CHECKBOX, 1, 0, 1},
+    {u"Set No Blooming", TYPE_PUSHBUTTON, 0, 0, 0}, {u"Single Channel (2x Faster)", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphFFT::CGraphFFT()
     : CGraphNode(u"FFT Convolution",
                  u"Convolution using FFT. A convolution Kernel is a black & white image that will be applied to "
@@ -71,12 +81,7 @@ CGraphFFT::CGraphFFT()
     m_clrText = 0x828282;
     SetLongProcess();
     SetNoSizeMatch();
-    AddParameter(u"Radius", 50, 0, 100, TYPE_SLIDER);
-    AddParameter(u"Blooming Threshold", 255, 0, 255, TYPE_SLIDER);
-    AddParameter(u"Blooming Intensity", 2, 1, 3, TYPE_SLIDER);
-    AddParameter(u"Recalc only when necessary", 1, 0, 1, TYPE_CHECKBOX);
-    AddParameter(u"Set No Blooming", 0, 0, 0, TYPE_PUSHBUTTON);
-    AddParameter(u"Single Channel (2x Faster)", 0, 0, 1, TYPE_CHECKBOX);
+    AddRows(*this, kFFTRows);
 }
 
 int CGraphFFT::OnButton(int, int)
@@ -458,9 +463,6 @@ BYTE* CGraphFFT::Convolve(const CQuickBitmap& image, const CQuickBitmap& kernelI
         return out;
     }
     catch (const std::bad_alloc&)
-    {
-    }
-    catch (const CMemoryException&)
     {
     }
     Release(out);

@@ -3,7 +3,7 @@
 // in the frequency domain, tile by tile, optionally boosting bright values first
 // (blooming). Only the kernel's blue byte is read, as the weight.
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <cstdlib>
 #include <memory>

@@ -30,6 +30,17 @@ enum
 constexpr UINT kTurnClockwise = 2, kTurnHalf = 1, kTurnCounterClockwise = 0;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kFlipRows[] = {
+    {u"Flip", TYPE_LABEL, 0, 0, 1},
+    {u"No Flip|Horizontal Flip|Vertical Flip", TYPE_ONEOFMANY, 0, 0, 2},
+    {u"Simple Rotate", TYPE_LABEL, 0, 0, 1},
+    {u"No Rotation|Clockwise >>|Counter Clockwise <<|Upside Down", TYPE_ONEOFMANY, 0, 0, 3},
+};
+} // namespace
+
 CGraphFlip::CGraphFlip() : CGraphNode(u"Flip and Rotate", u"Flip and Rotate the incoming image", u"flip")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -38,15 +49,12 @@ CGraphFlip::CGraphFlip() : CGraphNode(u"Flip and Rotate", u"Flip and Rotate the 
     m_nWidth = 70;
     m_nHeight = 50;
     SetUpdateImmediately();
-    AddParameter(u"Flip", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"No Flip|Horizontal Flip|Vertical Flip", 0, 0, 2, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Simple Rotate", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"No Rotation|Clockwise >>|Counter Clockwise <<|Upside Down", 0, 0, 3, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kFlipRows);
 }
 
 void CGraphFlip::ResetParams()
 {
-    ResetRows(*this, {{kRowFlip, 0}, {kRowRotate, 0}});
+    ResetToDefaults(*this, kFlipRows, {kRowFlip, kRowRotate});
 }
 
 int CGraphFlip::Process(CQuickBitmap* input)

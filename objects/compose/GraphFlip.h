@@ -3,7 +3,7 @@
 // turns, the mirror first.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphFlip : public CGraphNode
 {

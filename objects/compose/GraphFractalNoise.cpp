@@ -1,6 +1,7 @@
 #include "objects/compose/GraphFractalNoise.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "imaging/SimdLanes.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/SimdDispatch.h"
 
@@ -42,8 +43,8 @@ struct OctaveCell
     float weight;
 };
 
-typedef double Double4 __attribute__((vector_size(32)));
-typedef float Float4 __attribute__((vector_size(16)));
+using gf::algo::VecD;
+using gf::algo::VecF4;
 
 // Columns begin..end of one octave added into out (set with the first): the
 // arithmetic of CPerlinTables::Noise2, four columns at a time (no fused
@@ -56,20 +57,20 @@ GF_LANE_INLINE void OctaveRun(const OctaveCell* cell, const double* r0, const do
     int j = begin;
     for (; j + 4 <= end; j += 4)
     {
-        Double4 x0, x1, f;
+        VecD x0, x1, f;
         std::memcpy(&x0, r0 + j, sizeof x0);
         std::memcpy(&x1, r1 + j, sizeof x1);
         std::memcpy(&f, fade + j, sizeof f);
-        Double4 u = x0 * c.g00 + c.y00, v = x1 * c.g10 + c.y10;
-        const Double4 a = u + f * (v - u);
+        VecD u = x0 * c.g00 + c.y00, v = x1 * c.g10 + c.y10;
+        const VecD a = u + f * (v - u);
         u = x0 * c.g01 + c.y01;
         v = x1 * c.g11 + c.y11;
-        const Double4 b = u + f * (v - u);
-        Double4 n = (a + c.sy * (b - a)) * 1.5;
+        const VecD b = u + f * (v - u);
+        VecD n = (a + c.sy * (b - a)) * 1.5;
         if (ridged)
             n = 1.0 - (n < 0 ? -n : n);
-        const Float4 value = __builtin_convertvector(n, Float4);
-        Float4 sum = {0, 0, 0, 0};
+        const VecF4 value = __builtin_convertvector(n, VecF4);
+        VecF4 sum = {0, 0, 0, 0};
         if (!first)
             std::memcpy(&sum, out + j, sizeof sum);
         sum = sum + value * c.weight;
@@ -97,6 +98,21 @@ void RunOctave(const OctaveCell& cell, const double* r0, const double* r1, const
 
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kFractalNoiseRows[] = {
+    {u"Perlin|Absolute Perlin|Perlin+Perlin|Marble", TYPE_ONEOFMANY, 1, 0, 3},
+    {u"Scale", TYPE_SLIDER, 100, 1, 200},
+    {u"Brightness", TYPE_SLIDER, 100, 1, 200},
+    {u"Contrast", TYPE_SLIDER, 50, 0, 100},
+    {u"Gray", TYPE_SLIDER, 50, 0, 100},
+    {u"Sharpness", TYPE_SLIDER, 100, 0, 200},
+    {u"Fractal Variant", TYPE_SLIDER, 200, 0, 400},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+};
+} // namespace
+
 CGraphFractalNoise::CGraphFractalNoise()
     : CGraphNode(u"Noise (Fractal)", u"Generates various fractal noises", u"fractal")
 {
@@ -107,20 +123,16 @@ CGraphFractalNoise::CGraphFractalNoise()
     m_nHeight = 50;
     m_clrBox = 0x000000;
     m_clrText = 0x828282;
-    AddParameter(u"Perlin|Absolute Perlin|Perlin+Perlin|Marble", 1, 0, 3, TYPE_ONEOFMANY);
-    AddParameter(u"Scale", 100, 1, 200, TYPE_SLIDER);
-    AddParameter(u"Brightness", 100, 1, 200, TYPE_SLIDER);
-    AddParameter(u"Contrast", 50, 0, 100, TYPE_SLIDER);
-    AddParameter(u"Gray", 50, 0, 100, TYPE_SLIDER);
-    AddParameter(u"Sharpness", 100, 0, 200, TYPE_SLIDER);
-    AddParameter(u"Fractal Variant", 200, 0, 400, TYPE_SLIDER);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON);
+    AddRows(*this, kFractalNoiseRows);
     InitPerlinTables();
 }
 
 void CGraphFractalNoise::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 100}, {2, 100}, {3, 50}, {4, 50}, {5, 100}, {6, 200}});
+    ResetToDefaults(*this, kFractalNoiseRows,
+                    {kRowScale, kRowBrightness, kRowContrast, kRowGray, kRowSharpness, kRowVariant});
+    // Not the declared default:
+    ResetRows(*this, {{kRowMode, 0}});
 }
 
 int CGraphFractalNoise::OnButton(int param, int)

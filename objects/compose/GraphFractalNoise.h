@@ -3,7 +3,7 @@
 // marble noise over the object's own gradient-noise tables.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/adjust/PerlinTables.h"
 
 #include <vector>

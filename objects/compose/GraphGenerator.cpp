@@ -1,6 +1,6 @@
 #include "objects/compose/GraphGenerator.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/base/Parallel.h"
 
 #include <algorithm>
@@ -75,6 +75,19 @@ template <class Fn> void ToGrey(CQuickBitmap& image, Fn&& fn)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kGeneratorRows[] = {
+    {u"Test Bars|CheckBoard Black/White|CheckBoard Gray|Spectrum|Input Image|Desaturated Input Image|"
+     u"Desaturated Negative|Input Red Channel|Input Green Channel|Input Blue Channel|Solid Color|"
+     u"Transparent Image|Vectorscope Calibration",
+     TYPE_ONEOFMANY, 0, 0, 12},
+    {u"Color", TYPE_LABEL, 0, 0, 0},
+    {u"Set Color", TYPE_COLOR, 0, 0, 16777215},
+};
+} // namespace
+
 CGraphGenerator::CGraphGenerator()
     : CGraphNode(
           u"Generator",
@@ -91,13 +104,7 @@ CGraphGenerator::CGraphGenerator()
     m_clrBox = kBoxColor;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(
-        u"Test Bars|CheckBoard Black/White|CheckBoard Gray|Spectrum|Input Image|Desaturated Input Image|"
-        u"Desaturated Negative|Input Red Channel|Input Green Channel|Input Blue Channel|Solid Color|"
-        u"Transparent Image|Vectorscope Calibration",
-        0, 0, 12, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Color", 0, 0, 0, TYPE_LABEL, 0);
-    AddParameter(u"Set Color", 0, 0, 16777215, TYPE_COLOR, 0);
+    AddRows(*this, kGeneratorRows);
 }
 
 void CGraphGenerator::PaintBars(CQuickBitmap& image, bool vectorscope)

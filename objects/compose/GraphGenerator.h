@@ -3,7 +3,7 @@
 // or single channels of the main image.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphGenerator : public CGraphNode
 {

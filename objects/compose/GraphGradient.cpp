@@ -1,7 +1,7 @@
 #include "objects/compose/GraphGradient.h"
 
 #include "objects/compose/ZoomedIcon.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/base/Parallel.h"
 
 #include <algorithm>
@@ -31,6 +31,19 @@ enum
 
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kGradientRows[] = {
+    {u"Linear|Radial|Square|Cone", TYPE_ONEOFMANY, 0, 0, 3},
+    {u"Angle", TYPE_SLIDER, 0, 0, 180},
+    {u"Non-Linearity", TYPE_SLIDER, 0, 0, 0.5},
+    {u"Color 1", TYPE_COLOR, 0xFFFFFF, 0, 16777215, 9868167},
+    {u"Color 2", TYPE_COLOR, 0, 0, 16777215, 9868167},
+    {u"Swap Colors", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphGradient::CGraphGradient() : CGraphNode(u"Gradient", u"This is a sample", u"gradient")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
@@ -41,17 +54,14 @@ CGraphGradient::CGraphGradient() : CGraphNode(u"Gradient", u"This is a sample", 
     m_clrBox = 0x101010;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Linear|Radial|Square|Cone", 0, 0, 3, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Angle", 0, 0, 180, TYPE_SLIDER, 0);
-    AddParameter(u"Non-Linearity", 0, 0, 0.5, TYPE_SLIDER, 0);
-    AddParameter(u"Color 1", 0xFFFFFF, 0, 16777215, TYPE_COLOR, 9868167);
-    AddParameter(u"Color 2", 0, 0, 16777215, TYPE_COLOR, 9868167);
-    AddParameter(u"Swap Colors", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kGradientRows);
 }
 
 void CGraphGradient::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0xFFFFFF}, {5, 1}});
+    ResetToDefaults(*this, kGradientRows, {kRowShape, kRowAngle, kRowNonLinearity});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowColor1, 0}, {kRowColor2, 0xFFFFFF}, {kRowSwap, 1}});
 }
 
 int CGraphGradient::Process(CQuickBitmap* input)

@@ -3,7 +3,7 @@
 // gradient over the working area; the input's alpha is kept.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphGradient : public CGraphNode
 {

@@ -30,6 +30,21 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kGradient2Rows[] = {
+    {u"Linear|Bi-Linear|Radial", TYPE_ONEOFMANY, 1, 0, 2},
+    {u"Center X", TYPE_SLIDER, 0, -50, 50},
+    {u"Center Y", TYPE_SLIDER, 0, -50, 50},
+    {u"Angle", TYPE_SLIDER, 0, 0, 360},
+    {u"Gradient Length", TYPE_SLIDER, 50, 0, 100},
+    {u"Non-Linearity", TYPE_SLIDER, 0, -1, 1},
+    {u"Negative", TYPE_CHECKBOX, 0, 0, 1},
+    {u"You need to zoom to 1:1 to see the correct scale of the gradient.", TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphGradient2::CGraphGradient2()
     : CGraphNode(u"Gradient Mask", u"Add Gradient Mask to Alpha Channel", u"GradientA")
 {
@@ -41,19 +56,14 @@ CGraphGradient2::CGraphGradient2()
     m_clrBox = 0x000000;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Linear|Bi-Linear|Radial", 1, 0, 2, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Center X", 0, -50, 50, TYPE_SLIDER, 0);
-    AddParameter(u"Center Y", 0, -50, 50, TYPE_SLIDER, 0);
-    AddParameter(u"Angle", 0, 0, 360, TYPE_SLIDER, 0);
-    AddParameter(u"Gradient Length", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Non-Linearity", 0, -1, 1, TYPE_SLIDER, 0);
-    AddParameter(u"Negative", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"You need to zoom to 1:1 to see the correct scale of the gradient.", 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kGradient2Rows);
 }
 
 void CGraphGradient2::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 50}, {2, 50}, {3, 0}, {4, 50}, {6, 0}});
+    ResetToDefaults(*this, kGradient2Rows, {kRowAngle, kRowLength, kRowNegative});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowShape, 0}, {kRowCenterX, 50}, {kRowCenterY, 50}});
 }
 
 int CGraphGradient2::Process(CQuickBitmap* input)

@@ -3,7 +3,7 @@
 // two-sided or elliptical ramp; the colours stay.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphGradient2 : public CGraphNode
 {

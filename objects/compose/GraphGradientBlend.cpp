@@ -2,7 +2,7 @@
 
 #include "imaging/QuickBitmap8.h"
 #include "objects/adjust/BitmapResize.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/compose/TwoInputBox.h"
 #include "platform/base/Parallel.h"
 #include "platform/imagelib/ImageLibOps.h"
@@ -46,6 +46,23 @@ double Clamp01(double v)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kGradientBlendRows[] = {
+    {u"Opacity", TYPE_SLIDER, 0, 0, 100},
+    {u"Swap Layers", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Gradient", TYPE_LABEL, 0, 0, 1},
+    {u"Linear|Bi-Linear|Radial", TYPE_ONEOFMANY, 0, 0, 2},
+    {u"Center X", TYPE_SLIDER, 0, -50, 50},
+    {u"Center Y", TYPE_SLIDER, 0, -50, 50},
+    {u"Angle", TYPE_SLIDER, 0, 0, 360},
+    {u"Gradient Length", TYPE_SLIDER, 50, 0, 100},
+    {u"Non-Linearity", TYPE_SLIDER, 0, -1, 1},
+    {u"You need to zoom to 1:1 to see the correct scale of the gradient.", TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphGradientBlend::CGraphGradientBlend()
     : CGraphNode(u"Gradient Blend", u"Blend two images using gradient", u"gradblend")
 {
@@ -57,28 +74,14 @@ CGraphGradientBlend::CGraphGradientBlend()
     m_clrBox = 0x663399;
     m_clrText = 0xFFFFFF;
     SetUpdateImmediately();
-    AddParameter(u"Opacity", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Swap Layers", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Gradient", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Linear|Bi-Linear|Radial", 0, 0, 2, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Center X", 0, -50, 50, TYPE_SLIDER, 0);
-    AddParameter(u"Center Y", 0, -50, 50, TYPE_SLIDER, 0);
-    AddParameter(u"Angle", 0, 0, 360, TYPE_SLIDER, 0);
-    AddParameter(u"Gradient Length", 50, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Non-Linearity", 0, -1, 1, TYPE_SLIDER, 0);
-    AddParameter(u"You need to zoom to 1:1 to see the correct scale of the gradient.", 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kGradientBlendRows);
 }
 
 void CGraphGradientBlend::ResetParams()
 {
-    ResetRows(*this, {{kRowOpacity, 0},
-                      {kRowSwap, 0},
-                      {kRowShape, 0},
-                      {kRowCenterX, 0},
-                      {kRowCenterY, 0},
-                      {kRowAngle, 0},
-                      {kRowLength, 50},
-                      {kRowNonLinearity, 0}});
+    ResetToDefaults(*this, kGradientBlendRows,
+                    {kRowOpacity, kRowSwap, kRowShape, kRowCenterX, kRowCenterY, kRowAngle, kRowLength,
+                     kRowNonLinearity});
 }
 
 int CGraphGradientBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)

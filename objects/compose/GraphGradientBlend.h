@@ -4,7 +4,7 @@
 // the weights in the icon image.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphGradientBlend : public CGraphNode
 {

@@ -1,7 +1,7 @@
 #include "objects/compose/GraphHexagon.h"
 
 #include "objects/adjust/BitmapResize.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "platform/gdi/DC.h"
 
 #include <algorithm>
@@ -10,6 +10,21 @@
 GF_REGISTER_NODE(NODE_HEXAGON, CGraphHexagon)
 
 using namespace fftkernel;
+
+namespace
+{
+enum
+{
+    kRowSides,
+    kRowRadius,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kHexagonRows[] = {
+    {u"Sides", TYPE_SLIDER, 6, 3, 20, 1},
+    {u"Radius", TYPE_SLIDER, 50, 0, 100},
+};
+} // namespace
 
 CGraphHexagon::CGraphHexagon()
     : CGraphNode(u"FFT Kernel (Hexagon)",
@@ -24,13 +39,13 @@ CGraphHexagon::CGraphHexagon()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Sides", 6, 3, 20, TYPE_SLIDER, 1);
-    AddParameter(u"Radius", 50, 0, 100, TYPE_SLIDER);
+    AddRows(*this, kHexagonRows);
 }
 
 void CGraphHexagon::ResetParams()
 {
-    ResetRows0And1(*this);
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowSides, 0}, {kRowRadius, 0}});
 }
 
 int CGraphHexagon::Process(CQuickBitmap* input)
@@ -38,10 +53,10 @@ int CGraphHexagon::Process(CQuickBitmap* input)
     if (!CheckInput(*this, input))
         return 0;
     const int W = input->GetWidth(), H = input->GetHeight();
-    const int d = static_cast<int>(GetParamValue(0));
+    const int d = static_cast<int>(GetParamValue(kRowSides));
     if (d < 1)
         return 0;
-    const double R = GetParamValue(1) * 0.01 * 0.5 * std::min(W, H);
+    const double R = GetParamValue(kRowRadius) * 0.01 * 0.5 * std::min(W, H);
     MakeBlack(m_bmpOutput, W, H);
     const double g = kPi / d, k = 1 / std::cos(g), g2 = 2 * g;
     BYTE* bits = m_bmpOutput.GetBits();

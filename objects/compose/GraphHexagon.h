@@ -3,7 +3,7 @@
 // FFT Convolution (an aperture shape). Its face, a small copy of the kernel, is
 // shared with the Ellipse kernel.
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include "platform/base/Parallel.h"
 

@@ -57,6 +57,28 @@ CString FilePart(const CString& name)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kInputRows[] = {
+    {u"Image", TYPE_LABEL, 0, 0, 0},
+    {kNoFile, TYPE_IMGFILE, 0, 0, 0},
+    {u"Stretch|Fit Inside|Fit Outside|Tile|Size and Place", TYPE_ONEOFMANY, 2, 0, 4},
+    {u"Tile Factor", TYPE_SLIDER, 1, 1, 10},
+    {u"Background Color", TYPE_COLOR, 0, 0, 16777215},
+    {u"Preserve Transparency", TYPE_CHECKBOX, 1, 0, 1, -5},
+    {u"Size and Place", TYPE_LABEL, 0, 0, 0},
+    {u"Size", TYPE_SLIDER, 25, 0, 100},
+    {u"X offset", TYPE_SLIDER, 10, 0, 50},
+    {u"Y offset", TYPE_SLIDER, 10, 0, 50},
+    {u"Align Top Left|Align Top Right|Align Bottom Left|Align Bottom Right|Middle", TYPE_COMBO, 0, 0, 4},
+    {kCropIdle, TYPE_PUSHBUTTON, 0, 0, 1},
+    {u"Flip Horizontal", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Flip Vertical", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Relative path: put the image in 'textures' folder", TYPE_TEXT, 0, 0, 4},
+};
+} // namespace
+
 CGraphInput::CGraphInput()
     : CGraphNode(u"Image",
                  u"Secondary Input Image. In order for all Secondary Images to work, the Main Image has to be "
@@ -73,22 +95,7 @@ CGraphInput::CGraphInput()
     m_clrBox = 0x31462F;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Image", 0, 0, 0, TYPE_LABEL, 0);
-    AddParameter(kNoFile, 0, 0, 0, TYPE_IMGFILE, 0);
-    AddParameter(u"Stretch|Fit Inside|Fit Outside|Tile|Size and Place", 2, 0, 4, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Tile Factor", 1, 1, 10, TYPE_SLIDER, 0);
-    AddParameter(u"Background Color", 0, 0, 16777215, TYPE_COLOR, 0);
-    AddParameter(u"Preserve Transparency", 1, 0, 1, TYPE_CHECKBOX, -5);
-    AddParameter(u"Size and Place", 0, 0, 0, TYPE_LABEL, 0);
-    AddParameter(u"Size", 25, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"X offset", 10, 0, 50, TYPE_SLIDER, 0);
-    AddParameter(u"Y offset", 10, 0, 50, TYPE_SLIDER, 0);
-    AddParameter(u"Align Top Left|Align Top Right|Align Bottom Left|Align Bottom Right|Middle", 0, 0, 4, TYPE_COMBO,
-                 0);
-    AddParameter(kCropIdle, 0, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Flip Horizontal", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Flip Vertical", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Relative path: put the image in 'textures' folder", 0, 0, 4, TYPE_TEXT, 0);
+    AddRows(*this, kInputRows);
     for (int row = kRowPlaceCaption; row <= kRowAlign; ++row)
         m_Params.SetType(row, TYPE_PLACEHOLDER);
 }
@@ -281,26 +288,20 @@ void CGraphInput::ScaleBitmap(CQuickBitmap* bitmap, int width, int height, int f
     if (!bitmap || !bitmap->IsValid() || width <= 0 || height <= 0 ||
         (width == bitmap->GetWidth() && height == bitmap->GetHeight()))
         return;
-    BYTE* scaled = static_cast<BYTE*>(std::malloc(static_cast<size_t>(width) * height * 4));
-    if (!scaled)
-        AfxThrowMemoryException();
+    // The new pixels are held by an image of their own until they take the old ones'
+    // place, so that a failed scale leaks nothing and leaves bitmap as it was.
+    CQuickBitmap scaled;
+    scaled.Create(width, height);
     const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
     if (fast)
-        _is5_ResizeImage(bitmap->GetBits(), w, h, w * 4, scaled, width, height, width * 4, 4, kResizeModeSmooth, 0);
+        _is5_ResizeImage(bitmap->GetBits(), w, h, w * 4, scaled.GetBits(), width, height, width * 4, 4,
+                         kResizeModeSmooth, 0);
     else
     {
-        try
-        {
-            C2PassScale<CBilinearFilter, CDataRGBA_UBYTE> scaler;
-            scaler.Scale(bitmap->GetBits(), w, h, scaled, width, height);
-        }
-        catch (...)
-        {
-            std::free(scaled);
-            throw;
-        }
+        C2PassScale<CBilinearFilter, CDataRGBA_UBYTE> scaler;
+        scaler.Scale(bitmap->GetBits(), w, h, scaled.GetBits(), width, height);
     }
-    bitmap->Attach(scaled, width, height);
+    bitmap->SwapPixels(scaled);
 }
 
 bool CGraphInput::OutputIsStale(int w, int h, double left, double top, double right, double bottom,

@@ -10,7 +10,7 @@
 
 #include "flow/GraphNode.h"
 #include "flow/ImageFileUsers.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <vector>
 

@@ -14,6 +14,16 @@ namespace
 constexpr int kMaxFaceName = 31; // a font description's face holds 31 characters and its end
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kLabelRows[] = {
+    {u"Text", TYPE_EDIT, 0, 0, 0},          {u"Text Color", TYPE_COLOR, 16777215, 0, 16777215, 16777215},
+    {u"TextSize", TYPE_SLIDER, 15, 10, 50}, {u"Italics", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Bold", TYPE_CHECKBOX, 0, 0, 1},      {u"Default", TYPE_FONTCOMBO, 0, 0, 1},
+};
+} // namespace
+
 CGraphLabel::CGraphLabel()
     : CGraphNode(u"Label",
                  u"This is just a non active helper object that puts a text on the workplace. It can be done to "
@@ -30,12 +40,7 @@ CGraphLabel::CGraphLabel()
     m_clrText = 0x828282;
     SetHelperObject();
     SetDummy();
-    AddParameter(u"Text", 0, 0, 0, TYPE_EDIT, 0);
-    AddParameter(u"Text Color", 16777215, 0, 16777215, TYPE_COLOR, 16777215);
-    AddParameter(u"TextSize", 15, 10, 50, TYPE_SLIDER, 0);
-    AddParameter(u"Italics", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Bold", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Default", 0, 0, 1, TYPE_FONTCOMBO, 0);
+    AddRows(*this, kLabelRows);
 }
 
 CString CGraphLabel::GetShownText() const

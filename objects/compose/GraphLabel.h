@@ -3,7 +3,7 @@
 // size, style and font; its box follows the size of its text. Never processed.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphLabel : public CGraphNode
 {

@@ -30,6 +30,20 @@ inline double ClampCoord(double v, double hi)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kLittlePlanetRows[] = {
+    {u"Little Planet|Inverse", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"Zoom", TYPE_SLIDER, 10, 10, 100},
+    {u"Compress Horizon", TYPE_SLIDER, 0, 0, 1},
+    {u"Blend Edges", TYPE_SLIDER, 30, 0, 100},
+    {u"Mirror Edges|Overlap Edges", TYPE_ONEOFMANY, 1, 0, 1},
+    {u"Rotation", TYPE_SLIDER, 0, 0, 360},
+    {u"The effect correctly displays only if the Zoom is in Fit to Screen mode", TYPE_TEXT, 0, 0, 100},
+};
+} // namespace
+
 CGraphLittlePlanet::CGraphLittlePlanet()
     : CGraphNode(u"Little Planet",
                  u"The Little Planet effect. Please set the preview zoom to Fit to Screen. If Zoomed In the "
@@ -45,19 +59,13 @@ CGraphLittlePlanet::CGraphLittlePlanet()
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Little Planet|Inverse", 0, 0, 1, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Zoom", 10, 10, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Compress Horizon", 0, 0, 1, TYPE_SLIDER, 0);
-    AddParameter(u"Blend Edges", 30, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Mirror Edges|Overlap Edges", 1, 0, 1, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Rotation", 0, 0, 360, TYPE_SLIDER, 0);
-    AddParameter(u"The effect correctly displays only if the Zoom is in Fit to Screen mode", 0, 0, 100,
-                 TYPE_TEXT, 0);
+    AddRows(*this, kLittlePlanetRows);
 }
 
 void CGraphLittlePlanet::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 10}, {2, 0}, {3, 30}, {4, 1}, {5, 0}});
+    ResetToDefaults(*this, kLittlePlanetRows,
+                    {kRowProjection, kRowZoom, kRowCompress, kRowBlend, kRowEdges, kRowRotation});
 }
 
 void CGraphLittlePlanet::BlendSeam(CQuickBitmap& image, int percent, int edgeMode)

@@ -3,7 +3,7 @@
 // stereographic little planet (or its inverse, a tunnel), its seam blended first.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphLittlePlanet : public CGraphNode
 {

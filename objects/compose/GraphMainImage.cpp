@@ -23,6 +23,24 @@ int TurnPicture(CISImageEx& picture, int code)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMainImageRows[] = {
+    {u"Resize Input:", TYPE_CHECKBOX, 0, 0, 1, 2},
+    {u"Resize Input %", TYPE_SLIDER, 100, 10, 100},
+    {u"-no image- ", TYPE_TEXT, 0, 0, 1},
+    {u"Create Empty Image", TYPE_CHECKBOXDISABLENEXTUNTIL, 0, 0, 1, 8},
+    {u"Width ", TYPE_INTEGER, 1500, 10, 6000},
+    {u"Height ", TYPE_INTEGER, 1200, 10, 4000},
+    {u"Background", TYPE_COLOR, 0, 0, 16777215, 9868167},
+    {u"Transparent", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Quick Rotation ", TYPE_LABEL, 0, 0, 1},
+    {u"None|Clockwise|Counter Clockwise", TYPE_ONEOFMANY, 0, 0, 2},
+    {kCropIdle, TYPE_PUSHBUTTON, 0, 0, 0},
+};
+} // namespace
+
 CGraphMainImage::CGraphMainImage()
     : CGraphNode(
           u"Main Image",
@@ -38,23 +56,13 @@ CGraphMainImage::CGraphMainImage()
     m_nHeight = 50;
     m_clrBox = 0x25285A;
     m_clrText = 0x828282;
-    AddParameter(u"Resize Input:", 0, 0, 1, TYPE_CHECKBOX, 2);
-    AddParameter(u"Resize Input %", 100, 10, 100, TYPE_SLIDER, 0);
-    AddParameter(u"-no image- ", 0, 0, 1, TYPE_TEXT, 0);
-    AddParameter(u"Create Empty Image", 0, 0, 1, TYPE_CHECKBOXDISABLENEXTUNTIL, 8);
-    AddParameter(u"Width ", 1500, 10, 6000, TYPE_INTEGER, 0);
-    AddParameter(u"Height ", 1200, 10, 4000, TYPE_INTEGER, 0);
-    AddParameter(u"Background", 0, 0, 16777215, TYPE_COLOR, 9868167);
-    AddParameter(u"Transparent", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Quick Rotation ", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"None|Clockwise|Counter Clockwise", 0, 0, 2, TYPE_ONEOFMANY, 0);
-    AddParameter(kCropIdle, 0, 0, 0, TYPE_PUSHBUTTON, 0);
+    AddRows(*this, kMainImageRows);
     m_Params.Enable(kRowCrop, FALSE);
 }
 
 void CGraphMainImage::ResetParams()
 {
-    ResetRows(*this, {{kRowResize, 0}, {kRowEmptyCanvas, 0}, {kRowQuarterTurn, 0}});
+    ResetToDefaults(*this, kMainImageRows, {kRowResize, kRowEmptyCanvas, kRowQuarterTurn});
 }
 
 int CGraphMainImage::Process(CQuickBitmap* input)

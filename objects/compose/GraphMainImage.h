@@ -7,7 +7,7 @@
 // run's zoom and asks the frame to open or close the crop editor.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CISImageEx;
 

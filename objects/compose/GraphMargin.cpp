@@ -50,6 +50,25 @@ void PasteAt(CQuickBitmap& dst, const CQuickBitmap& src, int x, int y)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMarginRows[] = {
+    {u"How to add Margins", TYPE_LABEL, 0, 0, 1},
+    {u"Inside the Frame|Enlarge the Frame (+margins)", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"Margin Left", TYPE_INTEGER, 50, 0, 4000},
+    {u"Margin Right", TYPE_INTEGER, 50, 0, 4000},
+    {u"Margin Top", TYPE_INTEGER, 50, 0, 4000},
+    {u"Margin Bottom", TYPE_INTEGER, 50, 0, 4000},
+    {u"Set Margins the Same size", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Solid Background", TYPE_CHECKBOX, 1, 0, 1, 9},
+    {u"BG Color", TYPE_COLOR, 0, 0, 16777215, 9868167},
+    {u"Background from 2nd Node", TYPE_CHECKBOX, 0, 0, 1},
+    {u"If Enlarging Frame, the margin will not appear on the preview, only on the final export.", TYPE_TEXT,
+     0, 0, 3},
+};
+} // namespace
+
 CGraphMargin::CGraphMargin() : CGraphNode(u"Margin", u"Add Margin to the Image.", u"Margin")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
@@ -58,31 +77,16 @@ CGraphMargin::CGraphMargin() : CGraphNode(u"Margin", u"Add Margin to the Image."
     SetNumOutputs(1);
     m_nWidth = 70;
     m_nHeight = 50;
-    AddParameter(u"How to add Margins", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Inside the Frame|Enlarge the Frame (+margins)", 0, 0, 1, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Margin Left", 50, 0, 4000, TYPE_INTEGER, 0);
-    AddParameter(u"Margin Right", 50, 0, 4000, TYPE_INTEGER, 0);
-    AddParameter(u"Margin Top", 50, 0, 4000, TYPE_INTEGER, 0);
-    AddParameter(u"Margin Bottom", 50, 0, 4000, TYPE_INTEGER, 0);
-    AddParameter(u"Set Margins the Same size", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Solid Background", 1, 0, 1, TYPE_CHECKBOX, 9);
-    AddParameter(u"BG Color", 0, 0, 16777215, TYPE_COLOR, 9868167);
-    AddParameter(u"Background from 2nd Node", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"If Enlarging Frame, the margin will not appear on the preview, only on the final export.",
-                 0, 0, 3, TYPE_TEXT, 0);
+    AddRows(*this, kMarginRows);
 }
 
 void CGraphMargin::ResetParams()
 {
-    ResetRows(*this, {{kRowMode, kInside},
-                      {kRowLeft, 50},
-                      {kRowRight, 50},
-                      {kRowTop, 50},
-                      {kRowBottom, 50},
-                      {kRowSame, 0},
-                      {kRowSolid, 1},
-                      {kRowColor, 0},
-                      {kRowSecondInput, 0}});
+    ResetToDefaults(
+        *this, kMarginRows,
+        {kRowLeft, kRowRight, kRowTop, kRowBottom, kRowSame, kRowSolid, kRowColor, kRowSecondInput});
+    // Not the declared default:
+    ResetRows(*this, {{kRowMode, kInside}});
 }
 
 CGraphMargin::Margins CGraphMargin::GetMargins() const

@@ -4,7 +4,7 @@
 // with two inputs, the second image.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphMargin : public CGraphNode
 {

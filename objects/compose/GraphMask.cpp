@@ -91,6 +91,16 @@ std::vector<BYTE> EncodeMaskGif(const CQuickBitmap8& plane)
     return data;
 }
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMaskRows[] = {
+    {kEditMask, TYPE_PUSHBUTTON, 0, 0, 1},       {u"Brush Size", TYPE_SLIDER, 100, 4, 200},
+    {u"Brush Softness", TYPE_SLIDER, 0, 0, 100}, {u"Brush Opacity", TYPE_SLIDER, 100, 0, 100},
+    {u"Main Image", TYPE_COMBO, 0, 0, 0},
+};
+} // namespace
+
 CGraphMask::CGraphMask()
     : CGraphNode(u"Mask",
                  u"Allows you to draw a mask. You can use it as a Mask for Groups with Mask or an alpha channel "
@@ -104,11 +114,7 @@ CGraphMask::CGraphMask()
     m_nHeight = 60;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(kEditMask, 0, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Brush Size", 100, 4, 200, TYPE_SLIDER, 0);
-    AddParameter(u"Brush Softness", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Brush Opacity", 100, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Main Image", 0, 0, 0, TYPE_COMBO, 0);
+    AddRows(*this, kMaskRows);
     for (int row = kRowBrushSize; row <= kRowSource; ++row)
         m_Params.Enable(row, FALSE);
     m_Brush.SetSoftness(0);

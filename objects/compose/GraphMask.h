@@ -9,7 +9,7 @@
 #include "flow/MaskPlaneOwner.h"
 #include "imaging/GeneralBrush.h"
 #include "imaging/QuickBitmap8.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 #include <memory>
 #include <vector>

@@ -16,6 +16,16 @@ constexpr int kFunctionCount = 11;
 constexpr double kPi = 3.141592653589793;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMathRows[] = {
+    {u"Math Function", TYPE_LABEL, 0, 0, 1},
+    {u"sqr|sqrt|exp|Lower Half|Upper Half|sin|cos|mult|add|subtract|normalize", TYPE_ONEOFMANY, 0, 0, 10},
+    {u"Value", TYPE_SLIDER, 1, 0, 2},
+};
+} // namespace
+
 CGraphMath::CGraphMath() : CGraphNode(u"Math", u"Apply various Math functions to the image", u"Math")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
@@ -26,15 +36,12 @@ CGraphMath::CGraphMath() : CGraphNode(u"Math", u"Apply various Math functions to
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Math Function", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"sqr|sqrt|exp|Lower Half|Upper Half|sin|cos|mult|add|subtract|normalize", 0, 0, 10,
-                 TYPE_ONEOFMANY);
-    AddParameter(u"Value", 1, 0, 2, TYPE_SLIDER);
+    AddRows(*this, kMathRows);
 }
 
 void CGraphMath::ResetParams()
 {
-    ResetRow1(*this);
+    ResetToDefaults(*this, kMathRows, {kRowFunction});
 }
 
 LPCTSTR CGraphMath::ShortName(int f)

@@ -2,7 +2,7 @@
 // CGraphMath, "Math": one of eleven whole-image functions on the colour channels,
 // computed on a planar float copy and rescaled to the byte range.
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphMath : public CGraphNode
 {

@@ -1,6 +1,6 @@
 #include "objects/compose/GraphMathCond.h"
 
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 #include "objects/adjust/ToneObjectSupport.h"
 #include "platform/base/Rand.h"
 
@@ -63,6 +63,27 @@ bool Compare(int test, int v, int against)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMathCondRows[] = {
+    {u"All Channels|Red Channel|Green Channel|Blue Channel|Alpha Channel", TYPE_COMBO, 0, 0, 4},
+    {u"If PIXEL Value", TYPE_LABEL, 0, 0, 1},
+    {u"Always|is Equal to|is Smaller than|is Larger than|is Not", TYPE_COMBO, 2, 0, 4},
+    {u"Value", TYPE_INTEGER, 128, 0, 255},
+    {u"AND|OR", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"<Skip>|is Equal to|is Smaller than|is Larger than|is Not", TYPE_COMBO, 0, 0, 4},
+    {u"Value", TYPE_INTEGER, 0, 0, 255},
+    {u"Then PIXEL = ", TYPE_LABEL, 0, 0, 1},
+    {u"PIXEL * VAR1", TYPE_MULTIEDIT, 0, 0, 0},
+    {u"Else PIXEL =", TYPE_LABEL, 0, 0, 1},
+    {u"255 - PIXEL * VAR2", TYPE_MULTIEDIT, 0, 0, 0},
+    {u"No Errors", TYPE_TEXT, 0, 0, 0},
+    {u"VAR1", TYPE_SLIDER, 0.8, 0, 1},
+    {u"VAR2", TYPE_SLIDER, 1, 0, 1},
+};
+} // namespace
+
 CGraphMathCond::CGraphMathCond()
     : CGraphNode(u"Math Expression",
                  u"Simple Math Expression. The current pixel value variable is PIXEL. You can use sliders VAR1 and "
@@ -79,20 +100,7 @@ CGraphMathCond::CGraphMathCond()
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"All Channels|Red Channel|Green Channel|Blue Channel|Alpha Channel", 0, 0, 4, TYPE_COMBO);
-    AddParameter(u"If PIXEL Value", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"Always|is Equal to|is Smaller than|is Larger than|is Not", 2, 0, 4, TYPE_COMBO);
-    AddParameter(u"Value", 128, 0, 255, TYPE_INTEGER);
-    AddParameter(u"AND|OR", 0, 0, 1, TYPE_ONEOFMANY);
-    AddParameter(u"<Skip>|is Equal to|is Smaller than|is Larger than|is Not", 0, 0, 4, TYPE_COMBO);
-    AddParameter(u"Value", 0, 0, 255, TYPE_INTEGER);
-    AddParameter(u"Then PIXEL = ", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"PIXEL * VAR1", 0, 0, 0, TYPE_MULTIEDIT);
-    AddParameter(u"Else PIXEL =", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"255 - PIXEL * VAR2", 0, 0, 0, TYPE_MULTIEDIT);
-    AddParameter(u"No Errors", 0, 0, 0, TYPE_TEXT);
-    AddParameter(u"VAR1", 0.8, 0, 1, TYPE_SLIDER);
-    AddParameter(u"VAR2", 1, 0, 1, TYPE_SLIDER);
+    AddRows(*this, kMathCondRows);
     for (int i = 0; i < 256; ++i)
         m_pThen[i] = m_pElse[i] = static_cast<BYTE>(i);
 }
@@ -105,8 +113,9 @@ CGraphMathCond::~CGraphMathCond()
 
 void CGraphMathCond::ResetParams()
 {
-    ResetRows(*this, {{kRowChannel, 0}, {kRowTest1, 2}, {kRowValue1, 128}, {kRowAndOr, 1}, {kRowTest2, 1},
-                      {kRowValue2, 128}});
+    ResetToDefaults(*this, kMathCondRows, {kRowChannel, kRowTest1, kRowValue1});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowAndOr, 1}, {kRowTest2, 1}, {kRowValue2, 128}});
 }
 
 void CGraphMathCond::Draw(CDC* dc, int sx, int sy, int selectedId, float z)

@@ -4,7 +4,7 @@
 // ABS, SIN, COS, MIN, MAX), chosen per value by one or two comparisons. Each
 // expression is evaluated once per value 0..255 into a table.
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/compose/StringTokenizer.h"
 
 class CGraphMathCond : public CGraphNode

@@ -18,6 +18,17 @@ enum
 constexpr int kSmall = 120, kLarge = 250;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMonitorRows[] = {
+    {u"Monitor", TYPE_EDIT, 0, 0, 0},
+    {u"All Channels|RGB Channels |R Channel |G Channel |B Channel|Alpha Channel", TYPE_ONEOFMANY, 0, 0, 5},
+    {u"Options", TYPE_LABEL, 0, 0, 0},
+    {u"Double Size", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphMonitor::CGraphMonitor()
     : CGraphNode(u"Monitor",
                  u"Displays Thumbnail Image in the Workplace and can be connected to any object. Double-clicking will "
@@ -33,11 +44,7 @@ CGraphMonitor::CGraphMonitor()
     m_clrText = 0x828282;
     SetHelperObject();
     SetSkipFinal();
-    AddParameter(u"Monitor", 0, 0, 0, TYPE_EDIT);
-    AddParameter(u"All Channels|RGB Channels |R Channel |G Channel |B Channel|Alpha Channel", 0, 0, 5,
-                 TYPE_ONEOFMANY);
-    AddParameter(u"Options", 0, 0, 0, TYPE_LABEL);
-    AddParameter(u"Double Size", 0, 0, 1, TYPE_CHECKBOX);
+    AddRows(*this, kMonitorRows);
     m_bmpThumb.EnableCache();
 }
 
@@ -49,7 +56,7 @@ int CGraphMonitor::ResizeInto(CQuickBitmap& bitmap, const CQuickBitmap& source, 
     {
         bitmap.Create(w, h);
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
         return 0;
     }
@@ -98,7 +105,7 @@ int CGraphMonitor::Process(CQuickBitmap* input)
         }
         m_bmpThumb.CopyFrom(&resized);
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
         return 0;
     }

@@ -2,7 +2,7 @@
 // CGraphMonitor, "Monitor": a thumbnail of its input drawn in its box (all
 // channels over a checkerboard, the colour channels, or one channel as grey).
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphMonitor : public CGraphNode
 {

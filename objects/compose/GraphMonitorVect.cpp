@@ -43,6 +43,17 @@ inline BYTE AddSat(BYTE v, int add)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kMonitorVectRows[] = {
+    {u"Scope", TYPE_EDIT, 0, 0, 0},
+    {u"Vector-Scope|Waveform|RGB Parade", TYPE_ONEOFMANY, 0, 0, 2},
+    {u"Vectorscope Setting", TYPE_LABEL, 0, 0, 1},
+    {u"Multiply (Cr,Cb) 2x", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
 CGraphMonitorVect::CGraphMonitorVect()
     : CGraphNode(u"Scope Monitor",
                  u"Shows and instrument panel in the workspace that can be connected to any objects. Displays "
@@ -59,10 +70,7 @@ CGraphMonitorVect::CGraphMonitorVect()
     m_clrText = 0x828282;
     SetHelperObject();
     SetSkipFinal();
-    AddParameter(u"Scope", 0, 0, 0, TYPE_EDIT);
-    AddParameter(u"Vector-Scope|Waveform|RGB Parade", 0, 0, 2, TYPE_ONEOFMANY);
-    AddParameter(u"Vectorscope Setting", 0, 0, 1, TYPE_LABEL);
-    AddParameter(u"Multiply (Cr,Cb) 2x", 0, 0, 1, TYPE_CHECKBOX);
+    AddRows(*this, kMonitorVectRows);
     m_bmpDisplay.EnableCache();
     for (int i = 0; i < 256; ++i)
     {
@@ -100,7 +108,7 @@ void CGraphMonitorVect::LoadBackground(CQuickBitmap& background, const CString& 
     {
         background.SetFromRGB24(image.GetBits(), image.m_nWidth, image.m_nHeight);
     }
-    catch (const CMemoryException&)
+    catch (const std::bad_alloc&)
     {
         background.Free();
         return;

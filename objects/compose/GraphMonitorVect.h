@@ -2,7 +2,7 @@
 // CGraphMonitorVect, "Scope Monitor": a vectorscope, a luma waveform or an RGB
 // parade of its input, drawn over a graticule picture in its box.
 
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphMonitorVect : public CGraphNode
 {

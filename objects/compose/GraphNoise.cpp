@@ -16,6 +16,16 @@ enum
 constexpr int kPerlinEntry = 4;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kNoiseRows[] = {
+    {u"Gaussian|Negative Exponential|Rayleigh|Uniform|Perlin", TYPE_ONEOFMANY, 0, 0, 4},
+    {u"Size", TYPE_SLIDER, 20, 1, 100},
+    {u"Base Color", TYPE_COLOR, 0xFFFFFF, 0, 16777215, 9868167},
+};
+} // namespace
+
 CGraphNoise::CGraphNoise() : CGraphNode(u"Noise", u"Noise Generator", u"noise")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
@@ -26,14 +36,12 @@ CGraphNoise::CGraphNoise() : CGraphNode(u"Noise", u"Noise Generator", u"noise")
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Gaussian|Negative Exponential|Rayleigh|Uniform|Perlin", 0, 0, 4, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Size", 20, 1, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Base Color", 0xFFFFFF, 0, 16777215, TYPE_COLOR, 9868167);
+    AddRows(*this, kNoiseRows);
 }
 
 void CGraphNoise::ResetParams()
 {
-    ResetRows(*this, {{0, 0}, {1, 20}, {2, 0xFFFFFF}});
+    ResetToDefaults(*this, kNoiseRows, {kRowKind, kRowSize, kRowColor});
 }
 
 int CGraphNoise::Process(CQuickBitmap* input)

@@ -4,7 +4,7 @@
 
 #include "flow/GraphNode.h"
 #include "imaging/QuickBitmap24.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphNoise : public CGraphNode
 {

@@ -58,6 +58,21 @@ void DrawDropShadow(CQuickBitmap& image, int left, int bottom, int right, int to
         }
 }
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kPipRows[] = {
+    {u"Size", TYPE_SLIDER, 30, 0, 100},
+    {u"Position", TYPE_LABEL, 0, 0, 1},
+    {u"Position", TYPE_POSITION, 80, 0, 100, 80},
+    {u"Add Frame", TYPE_CHECKBOXDISABLENEXTUNTIL, 1, 0, 1, 6},
+    {u"Frame Size", TYPE_SLIDER, 25, 0, 100},
+    {u"Color ", TYPE_COLOR, 0, 0, 16777215, 9868167},
+    {u"Add Drop Shadow", TYPE_CHECKBOX, 0, 0, 1, 8},
+    {u"Shadow Size", TYPE_SLIDER, 50, 0, 100},
+};
+} // namespace
+
 CGraphPip::CGraphPip() : CGraphNode(u"Picture in Picture", u"Picture in Picture", u"pip")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
@@ -68,25 +83,20 @@ CGraphPip::CGraphPip() : CGraphNode(u"Picture in Picture", u"Picture in Picture"
     m_clrBox = 0x4D529D;
     m_clrText = 0x828282;
     SetUpdateImmediately();
-    AddParameter(u"Size", 30, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Position", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Position", 80, 0, 100, TYPE_POSITION, 80);
-    AddParameter(u"Add Frame", 1, 0, 1, TYPE_CHECKBOXDISABLENEXTUNTIL, 6);
-    AddParameter(u"Frame Size", 25, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Color ", 0, 0, 16777215, TYPE_COLOR, 9868167);
-    AddParameter(u"Add Drop Shadow", 0, 0, 1, TYPE_CHECKBOX, 8);
-    AddParameter(u"Shadow Size", 50, 0, 100, TYPE_SLIDER, 0);
+    AddRows(*this, kPipRows);
 }
 
 void CGraphPip::ResetParams()
 {
-    ResetRows(*this, {{kRowSize, 0}, {kRowPosition, 30}, {kRowFrame, 0}, {kRowFrameSize, 0}, {kRowFrameColor, 0},
-                      {kRowShadow, 0}});
+    ResetToDefaults(*this, kPipRows, {kRowFrameColor, kRowShadow});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowSize, 0}, {kRowPosition, 30}, {kRowFrame, 0}, {kRowFrameSize, 0}});
 }
 
 int CGraphPip::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
-    if (!BeginProcessTwoSized(*this, m_Size, input1, input2))
+    // The inset is read at its own size.
+    if (!BeginProcessTwoSized(*this, m_Size, input1, input2, nullptr))
         return 0;
 
     const double s = GetParamValue(kRowSize) * 0.01;

@@ -4,7 +4,7 @@
 // image so that previews of a region show it on the same spot.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphPip : public CGraphNode
 {

@@ -77,6 +77,19 @@ void PolarToRect(int x, int y, int w, int h, int cx, int cy, int m, float& sx, f
 }
 } // namespace
 
+namespace
+{
+enum
+{
+    kRowRectangularToPolar,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kPolarRows[] = {
+    {u"Rectangular to Polar|Polar to Rectangular", TYPE_ONEOFMANY, 0, 0, 1},
+};
+} // namespace
+
 CGraphPolar::CGraphPolar()
     : CGraphNode(u"Polar Coordinates",
                  u"Converts between polar and Rectangular coordinates. The conversion is not fully "
@@ -91,18 +104,18 @@ CGraphPolar::CGraphPolar()
     m_nHeight = 50;
     m_clrBox = 0x483D38;
     m_clrText = 0x828282;
-    AddParameter(u"Rectangular to Polar|Polar to Rectangular", 0, 0, 1, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kPolarRows);
 }
 
 void CGraphPolar::ResetParams()
 {
-    ResetRow0(*this);
+    ResetToDefaults(*this, kPolarRows, {kRowRectangularToPolar});
 }
 
 void CGraphPolar::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 {
-    DrawWithTitle(*this, GetParamValue(0) == 1 ? u"Rectang" : u"Polar", u"Polar Coordinates", dc, sx, sy,
-                  selectedId, z);
+    DrawWithTitle(*this, GetParamValue(kRowRectangularToPolar) == 1 ? u"Rectang" : u"Polar",
+                  u"Polar Coordinates", dc, sx, sy, selectedId, z);
 }
 
 int CGraphPolar::Process(CQuickBitmap* input)
@@ -114,7 +127,7 @@ int CGraphPolar::Process(CQuickBitmap* input)
     // A single pixel has no radius to map: the copy stays.
     if (m == 0)
         return 1;
-    const bool toRect = static_cast<int>(GetParamValue(0)) == 1;
+    const bool toRect = static_cast<int>(GetParamValue(kRowRectangularToPolar)) == 1;
     const BYTE* src = input->GetBits();
     BYTE* out = m_bmpOutput.GetBits();
     auto pixel = [&](int x, int y)

@@ -3,7 +3,7 @@
 // with bilinear sampling.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphPolar : public CGraphNode
 {

@@ -31,7 +31,25 @@ void DrawShape(int shape, BYTE* bits, int w, int h, int bytes, COLORREF colour, 
 }
 } // namespace
 
-CGraphPrimitive::CGraphPrimitive() : CGraphNode(u"Simple Shape", u"Paints simple rectangle or ellipse", u"primitive")
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kPrimitiveRows[] = {
+    {u"Rectangle|Circle", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"Item Text", TYPE_POSITION, 50, 0, 100, 50},
+    {u"Width %", TYPE_SLIDER, 40, 0, 100},
+    {u"Height %", TYPE_SLIDER, 20, 0, 100},
+    {u"Color", TYPE_COLOR, 0, 0, 16777215, 9868167},
+    {u"Opacity", TYPE_SLIDER, 100, 0, 100},
+    {u"Apply to Alpha Channel", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Solid Background", TYPE_CHECKBOX, 0, 0, 1},
+    {u"BG Color", TYPE_COLOR, 0, 0, 16777215, 9868167},
+    {u"Remove Input Node", TYPE_CHECKBOX, 0, 0, 1},
+};
+} // namespace
+
+CGraphPrimitive::CGraphPrimitive()
+    : CGraphNode(u"Simple Shape", u"Paints simple rectangle or ellipse", u"primitive")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
     m_strTags = u"primitive circle rectangle square";
@@ -42,27 +60,14 @@ CGraphPrimitive::CGraphPrimitive() : CGraphNode(u"Simple Shape", u"Paints simple
     m_clrBox = 0x00688B;
     m_clrText = 0x000000;
     SetUpdateImmediately();
-    AddParameter(u"Rectangle|Circle", 0, 0, 1, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Item Text", 50, 0, 100, TYPE_POSITION, 50);
-    AddParameter(u"Width %", 40, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Height %", 20, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Color", 0, 0, 16777215, TYPE_COLOR, 9868167);
-    AddParameter(u"Opacity", 100, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Apply to Alpha Channel", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Solid Background", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"BG Color", 0, 0, 16777215, TYPE_COLOR, 9868167);
-    AddParameter(u"Remove Input Node", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kPrimitiveRows);
 }
 
 void CGraphPrimitive::ResetParams()
 {
-    ResetRows(*this, {{kRowShape, 0},
-                      {kRowPosition, 86},
-                      {kRowWidth, 40},
-                      {kRowHeight, 20},
-                      {kRowColor, 0},
-                      {kRowOpacity, 100},
-                      {kRowAlpha, 1}});
+    ResetToDefaults(*this, kPrimitiveRows, {kRowShape, kRowWidth, kRowHeight, kRowColor, kRowOpacity});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowPosition, 86}, {kRowAlpha, 1}});
 }
 
 int CGraphPrimitive::OnParamChanged(int param)

@@ -5,7 +5,7 @@
 // it paints on a black canvas.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphPrimitive : public CGraphNode
 {

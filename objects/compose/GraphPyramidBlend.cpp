@@ -22,6 +22,23 @@ bool HasTransparency(const CQuickBitmap& image)
 }
 } // namespace
 
+namespace
+{
+enum
+{
+    kRowReset2,
+    kRowA,
+    kRowYouHaveToZoom,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kPyramidBlendRows[] = {
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+    {u"A|B|Grad", TYPE_PUSHBUTTON, 0, 0, 3},
+    {u"You have to Zoom In to see and adjust higher harmonics", TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphPyramidBlend::CGraphPyramidBlend()
     : CGraphNode(
           u"Harmonic Blend",
@@ -38,22 +55,15 @@ CGraphPyramidBlend::CGraphPyramidBlend()
     m_clrBox = 0x724372;
     m_clrText = 0x828282;
     AddHarmonicRows(*this, 50, 0);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"A|B|Grad", 0, 0, 3, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"You have to Zoom In to see and adjust higher harmonics", 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kPyramidBlendRows);
 }
 
 int CGraphPyramidBlend::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
 {
-    if (!BeginProcessTwo(*this, input1, input2))
+    // The engine brings both to one size; anything else cannot be blended.
+    if (!BeginProcessTwo(*this, input1, input2, kNoValidInput))
         return 0;
     const int w = input1->GetWidth(), h = input1->GetHeight();
-    if (input2->GetWidth() != w || input2->GetHeight() != h)
-    {
-        // The engine brings both to one size; anything else cannot be blended.
-        m_strError = kNoValidInput;
-        return 0;
-    }
     if (m_Size.m_nFullWidth == 0 || m_Size.m_nFullHeight == 0)
     {
         m_Size.m_nFullWidth = w;

@@ -4,7 +4,7 @@
 // alpha where input #1 has transparency.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphPyramidBlend : public CGraphNode
 {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,22 @@ bool ApplyRecord(CGraphNode& node, int row, TCHAR tag, const CString& value)
 }
 } // namespace
 
+namespace
+{
+// The rows before the banks', in stored order: label, type, default, min, max, special.
+constexpr ParamRow kRecallRows[] = {
+    {u"Store Parameters", TYPE_LABEL, 0, 0, 1},
+    {u"1|2|3", TYPE_PUSHBUTTON, 0, 0, 3},
+    {u"4|5|6", TYPE_PUSHBUTTON, 0, 0, 3},
+    {u"Recall Parameters", TYPE_LABEL, 0, 0, 1},
+    {u"1|2|3", TYPE_PUSHBUTTON, 0, 0, 3},
+    {u"4|5|6", TYPE_PUSHBUTTON, 0, 0, 3},
+    {u"Notes:", TYPE_MULTIEDIT, 0, 0, 1},
+    {u"Hide Store Buttons", TYPE_CHECKBOX, 0, 0, 1},
+};
+static_assert(std::size(kRecallRows) == kRowBank0);
+} // namespace
+
 CGraphRecall::CGraphRecall()
     : CGraphControl(
           u"Recall Parameters",
@@ -157,14 +174,8 @@ CGraphRecall::CGraphRecall()
     m_nHeight = 50;
     SetHelperObject();
     SetUpdateImmediately();
-    AddParameter(u"Store Parameters", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"1|2|3", 0, 0, 3, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"4|5|6", 0, 0, 3, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Recall Parameters", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"1|2|3", 0, 0, 3, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"4|5|6", 0, 0, 3, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Notes:", 0, 0, 1, TYPE_MULTIEDIT, 0);
-    AddParameter(u"Hide Store Buttons", 0, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kRecallRows);
+    // The banks' rows, kRowBank0 on, one hidden row per bank: "Dummy 1" and on.
     for (int b = 1; b <= kBanks; ++b)
     {
         CString dummy;

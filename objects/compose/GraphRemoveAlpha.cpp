@@ -1,7 +1,7 @@
 #include "objects/compose/GraphRemoveAlpha.h"
 
 #include "flow/DrawTools.h"
-#include "objects/adjust/PixelLoop.h"
+#include "objects/common/PixelLoop.h"
 
 GF_REGISTER_NODE(NODE_REMOVEALPHA, CGraphRemoveAlpha)
 
@@ -18,6 +18,15 @@ enum
 constexpr COLORREF kOutline = 0x202020;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kRemoveAlphaRows[] = {
+    {u"Remove Alpha|Compose on Solid Color", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"Color ", TYPE_COLOR, 0, 0, 16777215, 9868167},
+};
+} // namespace
+
 CGraphRemoveAlpha::CGraphRemoveAlpha()
     : CGraphNode(u"Remove Alpha",
                  u"Either fully Remove the Alpha Channel from an image or remove it by composing the image against "
@@ -32,13 +41,14 @@ CGraphRemoveAlpha::CGraphRemoveAlpha()
     m_clrBox = 0x818181;
     m_clrText = 0x333333;
     SetUpdateImmediately();
-    AddParameter(u"Remove Alpha|Compose on Solid Color", 0, 0, 1, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Color ", 0, 0, 16777215, TYPE_COLOR, 9868167);
+    AddRows(*this, kRemoveAlphaRows);
 }
 
 void CGraphRemoveAlpha::ResetParams()
 {
-    ResetRows(*this, {{kRowMode, 1}, {kRowColor, 0}});
+    ResetToDefaults(*this, kRemoveAlphaRows, {kRowColor});
+    // Not the declared default:
+    ResetRows(*this, {{kRowMode, 1}});
 }
 
 int CGraphRemoveAlpha::Process(CQuickBitmap* input)

@@ -3,7 +3,7 @@
 // alpha or by composing the image over a solid colour.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphRemoveAlpha : public CGraphNode
 {

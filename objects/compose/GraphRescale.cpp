@@ -42,6 +42,21 @@ int Trunc(double v)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kRescaleRows[] = {
+    {u"Constant Width|Constant Height|Fit Inside W and H|Crop into W and H|Scale to Exact W and H",
+     TYPE_ONEOFMANY, 2, 0, 4},
+    {kScaleFilterList, TYPE_COMBO, 0, 0, 17},
+    {u"Width", TYPE_INTEGER, 1250, 0, 8000},
+    {u"Height", TYPE_INTEGER, 800, 0, 8000},
+    {u"Set Current W and H", TYPE_PUSHBUTTON, 1, 0, 1},
+    {u"Transparent BG (Fit Inside)", TYPE_CHECKBOX, 1, 0, 1, -7},
+    {u"BG color", TYPE_COLOR, 255, 0, 16777215, 9868167},
+};
+} // namespace
+
 CGraphRescale::CGraphRescale()
     : CGraphNode(u"Scale",
                  u"Scale Full Image to fit W and H. During the preview the image will be shown with relative "
@@ -56,20 +71,14 @@ CGraphRescale::CGraphRescale()
     m_nHeight = 50;
     m_clrBox = 0x663300;
     m_clrText = 0x828282;
-    AddParameter(
-        u"Constant Width|Constant Height|Fit Inside W and H|Crop into W and H|Scale to Exact W and H", 2, 0,
-        4, TYPE_ONEOFMANY, 0);
-    AddParameter(kScaleFilterList, 0, 0, 17, TYPE_COMBO, 0);
-    AddParameter(u"Width", 1250, 0, 8000, TYPE_INTEGER, 0);
-    AddParameter(u"Height", 800, 0, 8000, TYPE_INTEGER, 0);
-    AddParameter(u"Set Current W and H", 1, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Transparent BG (Fit Inside)", 1, 0, 1, TYPE_CHECKBOX, -7);
-    AddParameter(u"BG color", 255, 0, 16777215, TYPE_COLOR, 9868167);
+    AddRows(*this, kRescaleRows);
 }
 
 void CGraphRescale::ResetParams()
 {
-    ResetRows(*this, {{kRowMode, kCropInto}, {kRowWidth, 1250}, {kRowHeight, 800}, {kRowColor, 0}});
+    ResetToDefaults(*this, kRescaleRows, {kRowWidth, kRowHeight});
+    // Not the declared defaults:
+    ResetRows(*this, {{kRowMode, kCropInto}, {kRowColor, 0}});
 }
 
 int CGraphRescale::Process(CQuickBitmap* input)

@@ -4,7 +4,7 @@
 // size at preview scale.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphRescale : public CGraphNode
 {

@@ -2,7 +2,7 @@
 
 #include "imaging/2PassScale.h"
 #include "objects/adjust/BitmapResize.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/compose/ResizeFilters.h"
 
 #include <algorithm>
@@ -36,6 +36,18 @@ const Range& RangeOf(const CGraphNode& node)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kResizeRows[] = {
+    {u"% of Main Image", TYPE_SLIDER, 50, 10, 100},
+    {u"100% of Main Image ", TYPE_PUSHBUTTON, 0, 0, 0},
+    {u"50% of Main Image ", TYPE_PUSHBUTTON, 0, 0, 0},
+    {kResizeFilterList, TYPE_COMBO, 0, 0, 18},
+    {u"Range  10%-100%|Range 100%-200%|Range 100%-400%", TYPE_ONEOFMANY, 0, 0, 2},
+};
+} // namespace
+
 CGraphResize::CGraphResize() : CGraphNode(u"Resize", u"Resize the image by % of the main image.", u"resize")
 {
     SetCategory(CATEGORY_PROCESSING);
@@ -44,18 +56,14 @@ CGraphResize::CGraphResize() : CGraphNode(u"Resize", u"Resize the image by % of 
     SetNumOutputs(1);
     m_nWidth = 50;
     m_nHeight = 50;
-    AddParameter(u"% of Main Image", 50, 10, 100, TYPE_SLIDER, 0);
-    AddParameter(u"100% of Main Image ", 0, 0, 0, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"50% of Main Image ", 0, 0, 0, TYPE_PUSHBUTTON, 0);
-    AddParameter(kResizeFilterList, 0, 0, 18, TYPE_COMBO, 0);
-    AddParameter(u"Range  10%-100%|Range 100%-200%|Range 100%-400%", 0, 0, 2, TYPE_ONEOFMANY, 0);
+    AddRows(*this, kResizeRows);
     // The percentage's range follows the range row: 10 to 400 over all three.
     m_Params.SetLimits(kRowPercent, 10, 400);
 }
 
 void CGraphResize::ResetParams()
 {
-    ResetRows(*this, {{kRowPercent, 50}, {kRowFilter, 0}});
+    ResetToDefaults(*this, kResizeRows, {kRowPercent, kRowFilter});
 }
 
 int CGraphResize::Process(CQuickBitmap* input)

@@ -31,6 +31,16 @@ constexpr double kFirstAngle = 20, kLastAngle = 340;
 constexpr double kGapLow = 0.2, kGapHigh = 0.8;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kRotaryRows[] = {
+    {u"No Link", TYPE_ONEOFMANY, 0, 0, 0}, {u"Knob", TYPE_EDIT, 0, 0, 0},
+    {u"Value", TYPE_SLIDER, 0, 0, 100},    {CGraphRotary::kBindHint, TYPE_TEXT, 0, 0, 4},
+    {u"Group Link", TYPE_LABEL, 0, 0, 1},  {kLinkGroupList, TYPE_COMBO, 0, 0, 4},
+};
+} // namespace
+
 CGraphRotary::CGraphRotary()
     : CGraphRotary(
           u"Knob",
@@ -40,12 +50,7 @@ CGraphRotary::CGraphRotary()
           u"knob", kKnobLook)
 {
     InitBindingControl(CATEGORY_UIELEMENT, 90, 108, 0x404040, kRowValue, kRowGroup);
-    AddParameter(u"No Link", 0, 0, 0, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Knob", 0, 0, 0, TYPE_EDIT, 0);
-    AddParameter(u"Value", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(kBindHint, 0, 0, 4, TYPE_TEXT, 0);
-    AddParameter(u"Group Link", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(kLinkGroupList, 0, 0, 4, TYPE_COMBO, 0);
+    AddRows(*this, kRotaryRows);
     LetValueRowFollowBinding();
 }
 

@@ -27,12 +27,12 @@ public:
     // The bound value as the face prints it.
     virtual CString GetValueText() const;
 
-protected:
     // The help row of both knobs.
     static constexpr const char16_t* kBindHint = u"This object can bind to other objects and change value of "
                                                  u"its parameters. Once you connect it, you will "
                                                  u"see list of all binding parameters above. ";
 
+protected:
     CGraphRotary(LPCTSTR name, LPCTSTR description, LPCTSTR keyword, const DialLook& look);
     // Puts the knob at position p; the control value follows.
     virtual void MoveTo(double p);

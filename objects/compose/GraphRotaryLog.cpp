@@ -7,6 +7,25 @@ namespace
 const CGraphRotary::DialLook kLogLook = {0x202026, 0x505066, 0x5A5A70, 0xBEBEBE};
 } // namespace
 
+namespace
+{
+enum
+{
+    kRowNoLink,
+    kRowKnobLog,
+    kRowValueLogarithmicScale,
+    kRow3,
+};
+
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kRotaryLogRows[] = {
+    {u"No Link", TYPE_ONEOFMANY, 0, 0, 0},
+    {u"Knob (log)", TYPE_EDIT, 0, 0, 0},
+    {u"Value (Logarithmic Scale)", TYPE_LOGSLIDER, 0, 0, 100},
+    {CGraphRotary::kBindHint, TYPE_TEXT, 0, 0, 4},
+};
+} // namespace
+
 CGraphRotaryLog::CGraphRotaryLog()
     : CGraphRotary(u"Knob (log)",
                    u"Logarithmic Knob can bind to and control other objects values. Simillar to Knob, but on "
@@ -14,10 +33,7 @@ CGraphRotaryLog::CGraphRotaryLog()
                    u"knoblog", kLogLook)
 {
     InitBindingControl(CATEGORY_UIELEMENT, 90, 108, 0x404055, 2, -1);
-    AddParameter(u"No Link", 0, 0, 0, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Knob (log)", 0, 0, 0, TYPE_EDIT, 0);
-    AddParameter(u"Value (Logarithmic Scale)", 0, 0, 100, TYPE_LOGSLIDER, 0);
-    AddParameter(kBindHint, 0, 0, 4, TYPE_TEXT, 0);
+    AddRows(*this, kRotaryLogRows);
     LetValueRowFollowBinding();
 }
 

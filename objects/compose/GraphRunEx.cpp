@@ -47,6 +47,28 @@ CString ShortFileName(const CString& path)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kRunExRows[] = {
+    {u"Link to EXE", TYPE_LABEL, 0, 0, 1},
+    {u"", TYPE_IMGFILE, 0, 0, 1, 10},
+    {u"", TYPE_COMBO, 0, 0, 0},
+    {u"Run External App&", TYPE_PUSHBUTTON, 0, 0, 1},
+    {u"You may need administration rights to run some external applications.", TYPE_TEXT, 0, 0, 1},
+    {u"Additional arguments", TYPE_LABEL, 0, 0, 1},
+    {u"", TYPE_EDIT, 0, 0, 1, 10},
+    {u"Connection Image File", TYPE_LABEL, 0, 0, 1},
+    {kNoFile, TYPE_IMGFILE, 0, 0, 1},
+    {u"24-bit BMP file|32-bit TIFF File|32-bit PNG File|24-bit JPG File", TYPE_COMBO, 0, 0, 3},
+    {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
+    {u"Save Temp file As...*", TYPE_PUSHBUTTON, 0, 0, 1},
+    {u"If you want to keep the temporary file after you close the project use the button above and "
+     u"Save it as a permanent file on your HD.",
+     TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphRunEx::CGraphRunEx()
     : CGraphNode(kLongName,
                  u"This will run external application (editor) with a command line argument and use the image "
@@ -63,21 +85,7 @@ CGraphRunEx::CGraphRunEx()
     m_clrBox = 0x663300;
     m_clrText = 0x828282;
     SetKeepOutput();
-    AddParameter(u"Link to EXE", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"", 0, 0, 1, TYPE_IMGFILE, 10);
-    AddParameter(u"", 0, 0, 0, TYPE_COMBO, 0);
-    AddParameter(u"Run External App&", 0, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"You may need administration rights to run some external applications.", 0, 0, 1, TYPE_TEXT, 0);
-    AddParameter(u"Additional arguments", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"", 0, 0, 1, TYPE_EDIT, 10);
-    AddParameter(u"Connection Image File", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(kNoFile, 0, 0, 1, TYPE_IMGFILE, 0);
-    AddParameter(u"24-bit BMP file|32-bit TIFF File|32-bit PNG File|24-bit JPG File", 0, 0, 3, TYPE_COMBO, 0);
-    AddParameter(u"Reset", 0, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Save Temp file As...*", 0, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"If you want to keep the temporary file after you close the project use the button above and "
-                 u"Save it as a permanent file on your HD.",
-                 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kRunExRows);
 }
 
 CGraphRunEx::~CGraphRunEx()

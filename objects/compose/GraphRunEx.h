@@ -9,7 +9,7 @@
 // user's recent programs starts only after the user agrees.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/compose/TimerWnd.h"
 
 #include <filesystem>

@@ -26,6 +26,19 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kScaleIfRows[] = {
+    {u"Scale Image If", TYPE_LABEL, 0, 0, 1},
+    {u"Larger Size|Smaller Size", TYPE_ONEOFMANY, 0, 0, 1},
+    {u"Is Bigger than", TYPE_INTEGER, 1080, 0, 4000},
+    {kScaleFilterList, TYPE_COMBO, 0, 0, 17},
+    {u"Set Current Preview Size", TYPE_PUSHBUTTON, 0, 0, 1},
+    {u"Correlate Effects in Preview", TYPE_CHECKBOX, 1, 0, 1},
+};
+} // namespace
+
 CGraphScaleIf::CGraphScaleIf()
     : CGraphNode(u"Scale If", u"Scale image if it is bigger than predefined value", u"Scaleif")
 {
@@ -37,16 +50,12 @@ CGraphScaleIf::CGraphScaleIf()
     m_nHeight = 50;
     m_clrBox = 0x7A421F;
     m_clrText = 0x828282;
-    AddParameter(u"Scale Image If", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Larger Size|Smaller Size", 0, 0, 1, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Is Bigger than", 1080, 0, 4000, TYPE_INTEGER, 0);
-    AddParameter(kScaleFilterList, 0, 0, 17, TYPE_COMBO, 0);
-    AddParameter(u"Set Current Preview Size", 0, 0, 1, TYPE_PUSHBUTTON, 0);
-    AddParameter(u"Correlate Effects in Preview", 1, 0, 1, TYPE_CHECKBOX, 0);
+    AddRows(*this, kScaleIfRows);
 }
 
 void CGraphScaleIf::ResetParams()
 {
+    // Not the declared defaults:
     ResetRows(*this, {{kRowSide, kLargerSize}, {kRowLimit, 500}});
 }
 

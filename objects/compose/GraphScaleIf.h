@@ -4,7 +4,7 @@
 // scale.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphScaleIf : public CGraphNode
 {

@@ -4,6 +4,18 @@
 
 GF_REGISTER_NODE(NODE_SETDPI, CGraphSetDPI)
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSetDPIRows[] = {
+    {u"DPI", TYPE_INTEGER, 300, 0, 4000},
+    {u"Copy DPI From Input Image", TYPE_CHECKBOX, 0, 0, 1, -1},
+    {u"Set Default Format", TYPE_LABEL, 0, 0, 2},
+    {u"JPG|PNG|PNG 32 bit|BMP", TYPE_ONEOFMANY, 0, 0, 3},
+    {u"Preselect this format in Export Full Size, Save Dialog", TYPE_TEXT, 0, 0, 2},
+};
+} // namespace
+
 CGraphSetDPI::CGraphSetDPI() : CGraphNode(u"Set DPI", u"Sets DPI during final writing", u"setdpi")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
@@ -15,11 +27,7 @@ CGraphSetDPI::CGraphSetDPI() : CGraphNode(u"Set DPI", u"Sets DPI during final wr
     m_clrText = 0x99FFFF;
     SetHelperObject();
     m_bPassThrough = 1;
-    AddParameter(u"DPI", 300, 0, 4000, TYPE_INTEGER, 0);
-    AddParameter(u"Copy DPI From Input Image", 0, 0, 1, TYPE_CHECKBOX, -1);
-    AddParameter(u"Set Default Format", 0, 0, 2, TYPE_LABEL, 0);
-    AddParameter(u"JPG|PNG|PNG 32 bit|BMP", 0, 0, 3, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Preselect this format in Export Full Size, Save Dialog", 0, 0, 2, TYPE_TEXT, 0);
+    AddRows(*this, kSetDPIRows);
 }
 
 void CGraphSetDPI::PushOutputFormat()
@@ -38,7 +46,7 @@ void CGraphSetDPI::OnPassThrough()
 
 void CGraphSetDPI::ResetParams()
 {
-    ResetRows(*this, {{kRowDpi, 300}});
+    ResetToDefaults(*this, kSetDPIRows, {kRowDpi});
 }
 
 int CGraphSetDPI::Process(CQuickBitmap* input)

@@ -4,7 +4,7 @@
 // where the final export picks them up.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphSetDPI : public CGraphNode
 {

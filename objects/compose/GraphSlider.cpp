@@ -32,6 +32,17 @@ BYTE ChannelByte(float c)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSliderRows[] = {
+    {u"No Link", TYPE_ONEOFMANY, 0, 0, 0},  {u"Slider Color", TYPE_COLOR, 14653526, 0, 16777215, 14653526},
+    {u"Value", TYPE_SLIDER, 0, 0, 100},     {u"Hue Spectrum Slider", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Custom Label", TYPE_LABEL, 0, 0, 1}, {u"", TYPE_EDIT, 0, 0, 1},
+    {u"Group Link", TYPE_LABEL, 0, 0, 1},   {kLinkGroupList, TYPE_COMBO, 0, 0, 4},
+};
+} // namespace
+
 CGraphSlider::CGraphSlider()
     : CGraphControl(
           u"Slider",
@@ -40,20 +51,13 @@ CGraphSlider::CGraphSlider()
           u"slider")
 {
     InitBindingControl(CATEGORY_UIELEMENT, 150, 40, 0x303030, kRowValue, kRowGroup);
-    AddParameter(u"No Link", 0, 0, 0, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Slider Color", 14653526, 0, 16777215, TYPE_COLOR, 14653526);
-    AddParameter(u"Value", 0, 0, 100, TYPE_SLIDER, 0);
-    AddParameter(u"Hue Spectrum Slider", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Custom Label", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"", 0, 0, 1, TYPE_EDIT, 0);
-    AddParameter(u"Group Link", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(kLinkGroupList, 0, 0, 4, TYPE_COMBO, 0);
+    AddRows(*this, kSliderRows);
     LetValueRowFollowBinding();
 }
 
 void CGraphSlider::ResetParams()
 {
-    ResetRows(*this, {{kRowBinding, 0}, {kRowValue, 0}});
+    ResetToDefaults(*this, kSliderRows, {kRowBinding, kRowValue});
 }
 
 void CGraphSlider::SetFromPointer(CPoint point)

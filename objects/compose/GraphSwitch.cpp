@@ -14,22 +14,32 @@ enum
 };
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSwitchRows[] = {
+    {u"No Link", TYPE_ONEOFMANY, 0, 0, 0},
+    {u"Switch Color", TYPE_COLOR, 14653526, 0, 16777215, 14653526},
+    {u"Switch Value", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Custom Label", TYPE_LABEL, 0, 0, 1},
+    {u"", TYPE_EDIT, 0, 0, 1},
+};
+} // namespace
+
 CGraphSwitch::CGraphSwitch()
     : CGraphControl(u"Switch", u"Simple Binding Switch for controlling On/Off values of other objects.",
                     u"switch")
 {
     InitBindingControl(CATEGORY_BUILDINGBLOCK, 80, 40, 0x303030, kRowValue, -1);
-    AddParameter(u"No Link", 0, 0, 0, TYPE_ONEOFMANY, 0);
-    AddParameter(u"Switch Color", 14653526, 0, 16777215, TYPE_COLOR, 14653526);
-    AddParameter(u"Switch Value", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Custom Label", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"", 0, 0, 1, TYPE_EDIT, 0);
+    AddRows(*this, kSwitchRows);
     LetValueRowFollowBinding();
 }
 
 void CGraphSwitch::ResetParams()
 {
-    ResetRows(*this, {{kRowBinding, 0}, {kRowColor, 0xFFFF00}, {kRowValue, 0}});
+    ResetToDefaults(*this, kSwitchRows, {kRowBinding, kRowValue});
+    // Not the declared default:
+    ResetRows(*this, {{kRowColor, 0xFFFF00}});
 }
 
 int CGraphSwitch::OnMouseDown(CPoint point)

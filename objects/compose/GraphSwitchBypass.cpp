@@ -37,6 +37,24 @@ COLORREF BypassGroupColor(int group)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kSwitchBypassRows[] = {
+    {u"Controls Bypass", TYPE_LABEL, 0, 0, 0},
+    {u"Bypass Linked Object", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Switch Color", TYPE_COLOR, 15308886, 0, 16777215, 15308886},
+    {u"All objects in the Group", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Bypass", TYPE_EDIT, 0, 0, 0},
+    {u"Invert on/off label", TYPE_CHECKBOX, 0, 0, 1},
+    {u"Bypass Group Link", TYPE_LABEL, 0, 0, 1},
+    {u"No Bypass Linked Group |Link with Bypass Group B1 |Link with Bypass Group B2|Link with "
+     u"Bypass Group "
+     u"B3|Link with Bypass Group B4",
+     TYPE_COMBO, 0, 0, 4},
+};
+} // namespace
+
 CGraphSwitchBypass::CGraphSwitchBypass()
     : CGraphControl(
           u"Switch Bypass",
@@ -54,17 +72,7 @@ CGraphSwitchBypass::CGraphSwitchBypass()
     m_clrText = 0x828282;
     SetHelperObject();
     m_nLinkGroupParam = kRowBypassGroup;
-    AddParameter(u"Controls Bypass", 0, 0, 0, TYPE_LABEL, 0);
-    AddParameter(u"Bypass Linked Object", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Switch Color", 15308886, 0, 16777215, TYPE_COLOR, 15308886);
-    AddParameter(u"All objects in the Group", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Bypass", 0, 0, 0, TYPE_EDIT, 0);
-    AddParameter(u"Invert on/off label", 0, 0, 1, TYPE_CHECKBOX, 0);
-    AddParameter(u"Bypass Group Link", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"No Bypass Linked Group |Link with Bypass Group B1 |Link with Bypass Group B2|Link with "
-                 u"Bypass Group "
-                 u"B3|Link with Bypass Group B4",
-                 0, 0, 4, TYPE_COMBO, 0);
+    AddRows(*this, kSwitchBypassRows);
 }
 
 void CGraphSwitchBypass::ApplyBypass()

@@ -17,6 +17,15 @@ constexpr COLORREF kHandle = 0x402020;
 constexpr int kHandleSize = 10;
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kTextNoteRows[] = {
+    {u"This is just a note in a resizable box", TYPE_MULTIEDIT, 0, 0, 1},
+    {u"Enable Editing/Resizing", TYPE_CHECKBOX, 1, 0, 1, 1},
+};
+} // namespace
+
 CGraphTextNote::CGraphTextNote() : CGraphNode(u"Text Note", u"A simple text note", u"note")
 {
     SetCategory(CATEGORY_BUILDINGBLOCK);
@@ -28,8 +37,7 @@ CGraphTextNote::CGraphTextNote() : CGraphNode(u"Text Note", u"A simple text note
     m_clrText = 0x828282;
     SetHelperObject();
     SetDummy();
-    AddParameter(u"This is just a note in a resizable box", 0, 0, 1, TYPE_MULTIEDIT, 0);
-    AddParameter(u"Enable Editing/Resizing", 1, 0, 1, TYPE_CHECKBOX, 1);
+    AddRows(*this, kTextNoteRows);
 }
 
 int CGraphTextNote::Process(CQuickBitmap* input)

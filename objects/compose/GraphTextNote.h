@@ -3,7 +3,7 @@
 // by dragging a handle while the note is selected. Never processed.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphTextNote : public CGraphNode
 {

@@ -33,6 +33,23 @@ CString FormatId(int id)
 }
 } // namespace
 
+namespace
+{
+// The rows, in stored order: label, type, default, min, max, special.
+constexpr ParamRow kWriteFileRows[] = {
+    {u"File Name", TYPE_LABEL, 0, 0, 1},
+    {u"Name", TYPE_CHECKBOX, 0, 0, 1, 3},
+    {u"MyFile", TYPE_EDIT, 0, 0, 1},
+    {u"Suffix", TYPE_CHECKBOX, 1, 0, 1, 5},
+    {u"_thumb", TYPE_EDIT, 0, 0, 1},
+    {u"Add Number", TYPE_CHECKBOX, 1, 0, 1, 7},
+    {u"Start Number", TYPE_INTEGER, 1, 0, 4000},
+    {u"This works only during final Export. The file will be written to the folder where you save the "
+     u"Full Output",
+     TYPE_TEXT, 0, 0, 1},
+};
+} // namespace
+
 CGraphWriteFile::CGraphWriteFile()
     : CGraphNode(u"Write File",
                  u"Write a secondary file with alternative name. Good for example for Thumbnails when you combine "
@@ -46,21 +63,12 @@ CGraphWriteFile::CGraphWriteFile()
     m_nHeight = 50;
     m_clrBox = 0xFF6633;
     m_clrText = 0x000000;
-    AddParameter(u"File Name", 0, 0, 1, TYPE_LABEL, 0);
-    AddParameter(u"Name", 0, 0, 1, TYPE_CHECKBOX, 3);
-    AddParameter(u"MyFile", 0, 0, 1, TYPE_EDIT, 0);
-    AddParameter(u"Suffix", 1, 0, 1, TYPE_CHECKBOX, 5);
-    AddParameter(u"_thumb", 0, 0, 1, TYPE_EDIT, 0);
-    AddParameter(u"Add Number", 1, 0, 1, TYPE_CHECKBOX, 7);
-    AddParameter(u"Start Number", 1, 0, 4000, TYPE_INTEGER, 0);
-    AddParameter(u"This works only during final Export. The file will be written to the folder where you save the "
-                 u"Full Output",
-                 0, 0, 1, TYPE_TEXT, 0);
+    AddRows(*this, kWriteFileRows);
 }
 
 void CGraphWriteFile::ResetParams()
 {
-    ResetRows(*this, {{kRowUseName, 0}, {kRowUseSuffix, 1}, {kRowAddNumber, 1}, {kRowNumber, 1}});
+    ResetToDefaults(*this, kWriteFileRows, {kRowUseName, kRowUseSuffix, kRowAddNumber, kRowNumber});
 }
 
 CString CGraphWriteFile::CleanFileName(const CString& text)

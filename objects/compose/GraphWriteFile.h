@@ -4,7 +4,7 @@
 // without one, as a PNG in the user's documents folder. No output.
 
 #include "flow/GraphNode.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 class CGraphWriteFile : public CGraphNode
 {

@@ -3,7 +3,7 @@
 #include "imaging/ISImageEx.h"
 #include "imaging/QuickBitmap.h"
 #include "imaging/RawDecoder.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "platform/base/Parallel.h"
 #include "platform/files/Paths.h"
 #include "platform/gdi/GdiTypes.h"

@@ -58,9 +58,10 @@ void DrawTwoInputFace(CGraphNode& node, CDC* dc, int sx, int sy, int selectedId,
     node.DrawStatus(dc, sx, sy, z);
 }
 
-int BeginProcessTwoSized(CGraphNode& node, CSizeInfo& size, const CQuickBitmap* input1, const CQuickBitmap* input2)
+int BeginProcessTwoSized(CGraphNode& node, CSizeInfo& size, const CQuickBitmap* input1,
+                         const CQuickBitmap* input2, const char16_t* sizeError)
 {
-    if (!CheckInputs(node, input1, input2))
+    if (!CheckInputs(node, input1, input2, sizeError))
         return 0;
     if (size.m_nFullWidth == 0 || size.m_nFullHeight == 0)
     {

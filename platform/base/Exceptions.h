@@ -5,6 +5,7 @@
 #include "platform/base/Types.h"
 
 #include <exception>
+#include <new>
 
 class CException : public std::exception
 {
@@ -13,9 +14,14 @@ public:
     virtual BOOL GetErrorMessage(LPTSTR buffer, UINT maxChars) const;
 };
 
-class CMemoryException : public CException
+// The one out-of-memory type: a framework exception and a std::bad_alloc at once, so
+// that `catch (const std::bad_alloc&)` handles every failed allocation, whether the
+// standard library's or one of ours. (Being both, it is not caught as
+// std::exception: catch it as CException or std::bad_alloc.)
+class CMemoryException : public CException, public std::bad_alloc
 {
 public:
+    const char* what() const noexcept override { return "CMemoryException"; }
     BOOL GetErrorMessage(LPTSTR buffer, UINT maxChars) const override;
 };
 

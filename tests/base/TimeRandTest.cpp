@@ -109,6 +109,10 @@ TEST(Exceptions, ThrownByValueAndDescribed)
         EXPECT_EQ(CString(small), _T("An "));
     }
     EXPECT_THROW(AfxThrowMemoryException(), CMemoryException);
+    // One catch takes every out-of-memory failure, the framework's and the standard
+    // library's; the framework's is still a CException.
+    EXPECT_THROW(AfxThrowMemoryException(), std::bad_alloc);
+    EXPECT_THROW(AfxThrowMemoryException(), CException);
     try
     {
         AfxThrowFileException(CFileException::diskFull, 28);

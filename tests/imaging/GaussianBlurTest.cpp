@@ -729,3 +729,49 @@ TEST(GaussianBlurBuffer, DegenerateSizesKeepConstantImages)
     UnsharpMaskBuffer(nullptr, nullptr, 5, 5, 3, 1, 0, 4);
     SharpenBuffer(nullptr, 5, 5, 4, 50);
 }
+
+// A buffer the filters cannot take is refused with false and left as it was, so that
+// the objects calling them can report it; a buffer they take gives true.
+TEST(GaussianBlurBuffer, RefusedBuffersAreReportedAndLeftAlone)
+{
+    struct Case
+    {
+        const char* what;
+        bool nullBuffer;
+        int w, h, bpp;
+        bool taken;
+    } const cases[] = {
+        {"null buffer", true, 5, 5, 4, false},
+        {"no width", false, 0, 5, 4, false},
+        {"negative height", false, 5, -1, 4, false},
+        {"two bytes a pixel", false, 5, 5, 2, false},
+        {"five bytes a pixel", false, 5, 5, 5, false},
+        {"grey", false, 5, 5, 1, true},
+        {"colour", false, 5, 5, 3, true},
+        {"colour and alpha", false, 5, 5, 4, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto src = RandomBytes(5 * 5 * 5, 41);
+        auto a = src, b = src, dst = src;
+        BYTE* pa = c.nullBuffer ? nullptr : a.data();
+        const BYTE* ps = c.nullBuffer ? nullptr : src.data();
+        EXPECT_EQ(GaussianBlurBuffer(pa, c.w, c.h, 3, 3, c.bpp), c.taken);
+        EXPECT_EQ(GaussianBlurBuffer(ps, dst.data(), c.w, c.h, 3, 3, c.bpp, true), c.taken);
+        EXPECT_EQ(UnsharpMaskBuffer(ps, b.data(), c.w, c.h, 3, 1, 0, c.bpp), c.taken);
+        auto s = src;
+        EXPECT_EQ(SharpenBuffer(c.nullBuffer ? nullptr : s.data(), c.w, c.h, c.bpp, 50), c.taken);
+        if (!c.taken)
+        {
+            EXPECT_EQ(a, src);
+            EXPECT_EQ(b, src);
+            EXPECT_EQ(dst, src);
+            EXPECT_EQ(s, src);
+        }
+    }
+    // An image too small to sharpen is all border: taken, unchanged.
+    auto tiny = RandomBytes(4 * 2 * 4, 42), tinySrc = tiny;
+    EXPECT_TRUE(SharpenBuffer(tiny.data(), 4, 2, 4, 50));
+    EXPECT_EQ(tiny, tinySrc);
+}

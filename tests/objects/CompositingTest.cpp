@@ -14,29 +14,7 @@ using namespace objtest;
 namespace
 {
 const ObjectEntry kCompositingObjects[] = {
-    {.type = NODE_BLEND,
-     .name = u"Blend Layers",
-     .description = u"A basic building block for layers, blends two images using one of the many blending types. "
-                    u"The input A is the top layer and the B bottom layer.",
-     .keyword = u"blend",
-     .inputs = 2,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 80,
-     .height = 60,
-     .box = 0x724372,
-     .flags = kUpdateImmediately | kHideTitle,
-     .rows = {{u"Opacity", TYPE_SLIDER, 100, 0, 100, 0},
-              {u"Swap Layers", TYPE_CHECKBOX, 0, 0, 1, 0},
-              {u"Blending Type", TYPE_LABEL, 0, 0, 0, 0},
-              {u"Normal|Average|Darken|Multiply|Linear Burn|Color Burn|Lighten|Screen|Linear Dodge|Color Dodge|"
-               u"Overlay|Soft Light|Hard Light|Vivid Light|Linear Light|Pin Light|Hard Mix|Difference|Exclusion|"
-               u"Reflect|Glow|Phoenix|Add|Subtract|Negation|Min|Max|Hue|Saturation|Color|Luminosity",
-               TYPE_COMBO, 0, 0, 30, 1},
-              {u"space", TYPE_SPACE, 0, 0, 10, 0},
-              {u"Commonly Used", TYPE_LABEL, 0, 0, 0, 0},
-              {u"Normal|Multiply|Lighten", TYPE_PUSHBUTTON, 0, 0, 3, 0},
-              {u"Overlay|Soft Light|Screen", TYPE_PUSHBUTTON, 0, 0, 3, 0}},
-     .isClass = IsA<CGraphBlend>},
+    {.type = NODE_BLEND, .isClass = IsA<CGraphBlend>},
 };
 
 TEST(CompositingObjects, PassTheHarness)

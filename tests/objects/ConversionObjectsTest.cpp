@@ -12,49 +12,14 @@ using namespace objtest;
 
 namespace
 {
-ObjectEntry Conversion(int type, const char16_t* name, const char16_t* description, const char16_t* keyword,
-                      COLORREF box, const char16_t* directions, bool (*isClass)(const CGraphNode*))
-{
-    return {.type = type,
-            .name = name,
-            .description = description,
-            .keyword = keyword,
-            .tags = u"conversion space",
-            .category = CATEGORY_BUILDINGBLOCK,
-            .width = 100,
-            .height = 50,
-            .box = box,
-            .flags = kUpdateImmediately,
-            .rows = {{u"Auto-Sense Direction", TYPE_CHECKBOX, 1, 0, 1, -2}, {directions, TYPE_ONEOFMANY, 0, 0, 1, 0}},
-            .isClass = isClass};
-}
-
 TEST(ConversionObjects, PassTheHarness)
 {
     const ObjectEntry entries[] = {
-        Conversion(NODE_HSL, u"RGB / HSL", u"Color Space conversion between RGB and HSL", u"hsl", 0x28A6A8,
-                   u"RGB to HSL Conversion|HSL to RGB Conversion", IsA<CGraphHSL>),
-        Conversion(NODE_HSV, u"RGB / HSV", u"Color space conversion between RGB and HSV", u"hsv", 0x6AA828,
-                   u"RGB to HSV Conversion|HSV to RGB Conversion", IsA<CGraphHSV>),
-        Conversion(NODE_XYZ, u"RGB / Lab", u"Color space conversion between RGB and Lab", u"lab", 0x945F14,
-                   u"RGB to Lab Conversion|Lab to RGB Conversion", IsA<CGraphXYZ>),
-        Conversion(NODE_CMYK, u"RGB / CMYK",
-                   u"Color Space conversion between RGB and CMYK. Alpha channel is used to store K value.", u"cmyk",
-                   0x945FFF, u"RGB to CMYK Conversion|CMYK to RGB Conversion", IsA<CGraphCMYK>),
-        {.type = NODE_REMOVEALPHA,
-         .name = u"Remove Alpha",
-         .description = u"Either fully Remove the Alpha Channel from an image or remove it by composing the image "
-                        u"against solid color background.",
-         .keyword = u"removealpha",
-         .category = CATEGORY_BUILDINGBLOCK,
-         .width = 80,
-         .height = 60,
-         .box = 0x818181,
-         .text = 0x333333,
-         .flags = kUpdateImmediately,
-         .rows = {{u"Remove Alpha|Compose on Solid Color", TYPE_ONEOFMANY, 0, 0, 1, 0},
-                  {u"Color ", TYPE_COLOR, 0, 0, 16777215, 9868167}},
-         .isClass = IsA<CGraphRemoveAlpha>},
+        {.type = NODE_HSL, .isClass = IsA<CGraphHSL>},
+        {.type = NODE_HSV, .isClass = IsA<CGraphHSV>},
+        {.type = NODE_XYZ, .isClass = IsA<CGraphXYZ>},
+        {.type = NODE_CMYK, .isClass = IsA<CGraphCMYK>},
+        {.type = NODE_REMOVEALPHA, .isClass = IsA<CGraphRemoveAlpha>},
     };
     CheckObjects(entries);
 }

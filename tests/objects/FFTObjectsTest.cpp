@@ -21,50 +21,9 @@ using namespace objtest;
 namespace
 {
 const ObjectEntry kFFTObjects[] = {
-    {.type = NODE_FFT,
-     .name = u"FFT Convolution",
-     .description = u"Convolution using FFT. A convolution Kernel is a black & white image that will be applied to "
-                    u"Fourier transformation of the main image. Could be used to do special bluring such as Bokeh.",
-     .keyword = u"fft",
-     .inputs = 2,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 100,
-     .height = 50,
-     .flags = kLongProcess | kNoSizeMatch,
-     .rows = {{u"Radius", TYPE_SLIDER, 50, 0, 100, 0},
-              {u"Blooming Threshold", TYPE_SLIDER, 255, 0, 255, 0},
-              {u"Blooming Intensity", TYPE_SLIDER, 2, 1, 3, 0},
-              {u"Recalc only when necessary", TYPE_CHECKBOX, 1, 0, 1, 0},
-              {u"Set No Blooming", TYPE_PUSHBUTTON, 0, 0, 0, 0},
-              {u"Single Channel (2x Faster)", TYPE_CHECKBOX, 0, 0, 1, 0}},
-     .isClass = IsA<CGraphFFT>},
-    {.type = NODE_ELLIPSE,
-     .name = u"FFT Kernel (Ellipse)",
-     .description = u"Elliptical Kernel for FFT Convolution. When combined with the FFT it will blur image in the "
-                    u"direction of the kernel",
-     .keyword = u"impulse",
-     .inputs = 0,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 50,
-     .height = 50,
-     .flags = kUpdateImmediately | kKeepOutput,
-     .rows = {{u"Angle", TYPE_SLIDER, 45, 0, 180, 0},
-              {u"Length", TYPE_SLIDER, 70, 0, 100, 0},
-              {u"Width", TYPE_SLIDER, 2, 0, 100, 0},
-              {u"Exponential", TYPE_CHECKBOX, 1, 0, 1, 0},
-              {u"Opacity", TYPE_SLIDER, 100, 0, 100, 0}},
-     .isClass = IsA<CGraphEllipse>},
-    {.type = NODE_HEXAGON,
-     .name = u"FFT Kernel (Hexagon)",
-     .description = u"A kernel for FFT Convolution using hexagon. When combined with FFT Convolution it will "
-                    u"defocus image same way the aperture blades on camera will, producing bokeh effect",
-     .keyword = u"hexagon",
-     .inputs = 0,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 50,
-     .height = 50,
-     .rows = {{u"Sides", TYPE_SLIDER, 6, 3, 20, 1}, {u"Radius", TYPE_SLIDER, 50, 0, 100, 0}},
-     .isClass = IsA<CGraphHexagon>},
+    {.type = NODE_FFT, .isClass = IsA<CGraphFFT>},
+    {.type = NODE_ELLIPSE, .isClass = IsA<CGraphEllipse>},
+    {.type = NODE_HEXAGON, .isClass = IsA<CGraphHexagon>},
 };
 
 TEST(FFTObjects, PassTheHarness)

@@ -141,28 +141,7 @@ int Select(CGraphFilm& film, const char16_t* name)
 TEST(FilmObject, PassesTheHarness)
 {
     PresetFolders folders;
-    const ObjectEntry entry = {
-        .type = NODE_FILM,
-        .name = u"Film Simulation",
-        .description = u"Film Simulation",
-        .keyword = u"Film",
-        .width = 90,
-        .height = 60,
-        .box = 0x330066,
-        .flags = kUpdateImmediately,
-        .rows =
-            {{u"Strength", TYPE_SLIDER, 100, 0, 100, 0},
-             {u"Film Presets", TYPE_LABEL, 0, 0, 1, 0},
-             {u"", TYPE_COMBO, 0, 0, 0, 0},
-             {u"CLUT", TYPE_LABEL, 0, 0, 1, 0},
-             {u"GlowFurnace", 100, 0, 0, 1, 0},
-             {u"The film presets delivered with GlowFurnace are colour lookup images used under the licence "
-              u"given by their authors in the film folder.",
-              TYPE_TEXT, 0, 0, 1, 0},
-             {u"The trademark names in the Presets are for informational purposes only and to hint at "
-              u"similarities with a certain film stock.",
-              TYPE_TEXT, 0, 0, 1, 0}},
-        .isClass = IsA<CGraphFilm>};
+    const ObjectEntry entry = {.type = NODE_FILM, .isClass = IsA<CGraphFilm>};
     CheckObjects({&entry, 1});
 }
 

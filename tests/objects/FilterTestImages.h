@@ -63,6 +63,15 @@ inline void Noise(CQuickBitmap& image, int w, int h, uint32_t seed)
     }
 }
 
+// A w x h image of pseudo-random colours (alpha 255 - x).
+inline void Colours(CQuickBitmap& image, int w, int h, uint32_t seed)
+{
+    Noise(image, w, h, seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            At(image, x, y)[3] = static_cast<BYTE>(255 - x);
+}
+
 // Bytes `channel` (0..3) of every pixel.
 inline std::vector<BYTE> Channel(const CQuickBitmap& image, int channel)
 {

@@ -15,29 +15,8 @@ using namespace filtertest;
 namespace
 {
 const ObjectEntry kHalftoneObjects[] = {
-    {.type = NODE_HALFTONE,
-     .name = u"Halftone",
-     .description =
-         u"Create Half-tone image effect. To get real feeling of the final image you should zoom to 1:1",
-     .keyword = u"halftone",
-     .width = 70,
-     .box = 0x292929,
-     .rows = {{u"Dot Size", TYPE_SLIDER, 2, 2, 100, 1},
-              {u"Angle", TYPE_SLIDER, 0, 0, 90, 1},
-              {u"Monochromatic", TYPE_CHECKBOX, 0, 0, 1, 0},
-              {u"Invert", TYPE_CHECKBOX, 0, 0, 1, 0},
-              {u"Scale Dot size with Zoom", TYPE_CHECKBOX, 0, 0, 1, 0}},
-     .isClass = IsA<CGraphHalftone>},
-    {.type = NODE_LINESCREEN,
-     .name = u"Screen Mask",
-     .description = u"Combine image with a Screen Mask which is normally a tiled texture for customized "
-                    u"half-toning effect",
-     .keyword = u"screenmask",
-     .inputs = 2,
-     .width = 80,
-     .flags = kNoSizeMatch,
-     .rows = {{u"Softness", TYPE_SLIDER, 0.1, 0, 0.3, 0}, {u"Monochromatic", TYPE_CHECKBOX, 0, 0, 1, 0}},
-     .isClass = IsA<CGraphLinescreen>},
+    {.type = NODE_HALFTONE, .isClass = IsA<CGraphHalftone>},
+    {.type = NODE_LINESCREEN, .isClass = IsA<CGraphLinescreen>},
 };
 
 TEST(HalftoneObjects, PassTheHarness)

@@ -20,35 +20,7 @@ using namespace sourcetest;
 
 namespace
 {
-const ObjectEntry kImage = {
-    .type = NODE_INPUT,
-    .name = u"Image",
-    .description = u"Secondary Input Image. In order for all Secondary Images to work, the Main Image has to be "
-                   u"defined first (either a file or empty canvas). All Secondary images will be resized "
-                   u"accordingly to fit the main image.",
-    .keyword = u"input2",
-    .tags = u"file",
-    .inputs = 0,
-    .category = CATEGORY_BUILDINGBLOCK,
-    .box = 0x31462F,
-    .flags = kUpdateImmediately,
-    .rows = {{u"Image", TYPE_LABEL, 0, 0, 0, 0},
-             {u"<file>", TYPE_IMGFILE, 0, 0, 0, 0},
-             {u"Stretch|Fit Inside|Fit Outside|Tile|Size and Place", TYPE_ONEOFMANY, 2, 0, 4, 0},
-             {u"Tile Factor", TYPE_SLIDER, 1, 1, 10, 0},
-             {u"Background Color", TYPE_COLOR, 0, 0, 16777215, 0},
-             {u"Preserve Transparency", TYPE_CHECKBOX, 1, 0, 1, -5},
-             {u"Size and Place", TYPE_PLACEHOLDER, 0, 0, 0, 0},
-             {u"Size", TYPE_PLACEHOLDER, 25, 0, 100, 0},
-             {u"X offset", TYPE_PLACEHOLDER, 10, 0, 50, 0},
-             {u"Y offset", TYPE_PLACEHOLDER, 10, 0, 50, 0},
-             {u"Align Top Left|Align Top Right|Align Bottom Left|Align Bottom Right|Middle", TYPE_PLACEHOLDER, 0,
-              0, 4, 0},
-             {u"Edit Crop and Rotation", TYPE_PUSHBUTTON, 0, 0, 1, 0},
-             {u"Flip Horizontal", TYPE_CHECKBOX, 0, 0, 1, 0},
-             {u"Flip Vertical", TYPE_CHECKBOX, 0, 0, 1, 0},
-             {u"Relative path: put the image in 'textures' folder", TYPE_TEXT, 0, 0, 4, 0}},
-    .isClass = IsA<CGraphInput>};
+const ObjectEntry kImage = {.type = NODE_INPUT, .isClass = IsA<CGraphInput>};
 
 struct DocumentsAt
 {

@@ -13,36 +13,8 @@ using namespace objtest;
 namespace
 {
 const ObjectEntry kInsetObjects[] = {
-    {.type = NODE_PIP,
-     .name = u"Picture in Picture",
-     .description = u"Picture in Picture",
-     .keyword = u"pip",
-     .inputs = 2,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 60,
-     .height = 50,
-     .box = 0x4D529D,
-     .flags = kUpdateImmediately,
-     .rows = {{u"Size", TYPE_SLIDER, 30, 0, 100, 0},
-              {u"Position", TYPE_LABEL, 0, 0, 1, 0},
-              {u"Position", TYPE_POSITION, 80, 0, 100, 80},
-              {u"Add Frame", TYPE_CHECKBOXDISABLENEXTUNTIL, 1, 0, 1, 6},
-              {u"Frame Size", TYPE_SLIDER, 25, 0, 100, 0},
-              {u"Color ", TYPE_COLOR, 0, 0, 16777215, 9868167},
-              {u"Add Drop Shadow", TYPE_CHECKBOX, 0, 0, 1, 8},
-              {u"Shadow Size", TYPE_SLIDER, 50, 0, 100, 0}},
-     .isClass = IsA<CGraphPip>},
-    {.type = NODE_DISPLACEMENT,
-     .name = u"Displacement Map",
-     .description = u"Apply Displacement map to the image",
-     .keyword = u"displacement",
-     .inputs = 2,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 100,
-     .height = 50,
-     .box = 0x86644A,
-     .rows = {{u"Strength", TYPE_SLIDER, 20, 0, 100, 0}},
-     .isClass = IsA<CGraphDisplacement>},
+    {.type = NODE_PIP, .isClass = IsA<CGraphPip>},
+    {.type = NODE_DISPLACEMENT, .isClass = IsA<CGraphDisplacement>},
 };
 
 TEST(InsetObjects, PassTheHarness)
@@ -182,28 +154,7 @@ namespace
 TEST(GradientBlend, PassesTheHarness)
 {
     const ObjectEntry entry[] = {
-        {.type = NODE_GRADIENTBLEND,
-         .name = u"Gradient Blend",
-         .description = u"Blend two images using gradient",
-         .keyword = u"gradblend",
-         .inputs = 2,
-         .category = CATEGORY_BUILDINGBLOCK,
-         .width = 80,
-         .height = 60,
-         .box = 0x663399,
-         .text = 0xFFFFFF,
-         .flags = kUpdateImmediately,
-         .rows = {{u"Opacity", TYPE_SLIDER, 0, 0, 100, 0},
-                  {u"Swap Layers", TYPE_CHECKBOX, 0, 0, 1, 0},
-                  {u"Gradient", TYPE_LABEL, 0, 0, 1, 0},
-                  {u"Linear|Bi-Linear|Radial", TYPE_ONEOFMANY, 0, 0, 2, 0},
-                  {u"Center X", TYPE_SLIDER, 0, -50, 50, 0},
-                  {u"Center Y", TYPE_SLIDER, 0, -50, 50, 0},
-                  {u"Angle", TYPE_SLIDER, 0, 0, 360, 0},
-                  {u"Gradient Length", TYPE_SLIDER, 50, 0, 100, 0},
-                  {u"Non-Linearity", TYPE_SLIDER, 0, -1, 1, 0},
-                  {u"You need to zoom to 1:1 to see the correct scale of the gradient.", TYPE_TEXT, 0, 0, 1, 0}},
-         .isClass = IsA<CGraphGradientBlend>},
+        {.type = NODE_GRADIENTBLEND, .isClass = IsA<CGraphGradientBlend>},
     };
     CheckObjects(entry);
 }

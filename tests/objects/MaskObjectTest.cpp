@@ -19,21 +19,7 @@ using namespace sourcetest;
 namespace
 {
 const ObjectEntry kMask[] = {
-    {.type = NODE_MASK,
-     .name = u"Mask",
-     .description = u"Allows you to draw a mask. You can use it as a Mask for Groups with Mask or an alpha channel "
-                    u"using Merge Alpha Object.",
-     .keyword = u"mask",
-     .inputs = 0,
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 70,
-     .height = 60,
-     .rows = {{u"Edit Mask", TYPE_PUSHBUTTON, 0, 0, 1, 0},
-              {u"Brush Size", TYPE_SLIDER + TYPE_DISABLED, 100, 4, 200, 0},
-              {u"Brush Softness", TYPE_SLIDER + TYPE_DISABLED, 0, 0, 100, 0},
-              {u"Brush Opacity", TYPE_SLIDER + TYPE_DISABLED, 100, 0, 100, 0},
-              {u"Main Image", TYPE_COMBO + TYPE_DISABLED, 0, 0, 0, 0}},
-     .isClass = IsA<CGraphMask>},
+    {.type = NODE_MASK, .isClass = IsA<CGraphMask>},
 };
 
 // A mask editor that paints a known pattern.

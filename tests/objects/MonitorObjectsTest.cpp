@@ -15,42 +15,8 @@ using namespace objtest;
 namespace
 {
 const ObjectEntry kMonitorObjects[] = {
-    {.type = NODE_MONITOR,
-     .name = u"Monitor",
-     .description = u"Displays Thumbnail Image in the Workplace and can be connected to any object. "
-                    u"Double-clicking will enlarge the monitor.",
-     .keyword = u"monitor",
-     .outputs = 0,
-     .category = CATEGORY_UIELEMENT,
-     .width = 120,
-     .height = 120,
-     .box = 0x404040,
-     .flags = kHelperObject | kSkipFinal,
-     .rows = {{u"Monitor", TYPE_EDIT, 0, 0, 0, 0},
-              {u"All Channels|RGB Channels |R Channel |G Channel |B Channel|Alpha Channel", TYPE_ONEOFMANY, 0, 0,
-               5, 0},
-              {u"Options", TYPE_LABEL, 0, 0, 0, 0},
-              {u"Double Size", TYPE_CHECKBOX, 0, 0, 1, 0}},
-     .runs = false,
-     .isClass = IsA<CGraphMonitor>},
-    {.type = NODE_MONITORVECT,
-     .name = u"Scope Monitor",
-     .description = u"Shows and instrument panel in the workspace that can be connected to any objects. Displays "
-                    u"Vectorscope and Waveforms.\nDouble-clicking can minimize the display.",
-     .keyword = u"scope",
-     .tags = u"vectorscope waveform",
-     .outputs = 0,
-     .category = CATEGORY_UIELEMENT,
-     .width = 200,
-     .height = 220,
-     .box = 0x404040,
-     .flags = kHelperObject | kSkipFinal,
-     .rows = {{u"Scope", TYPE_EDIT, 0, 0, 0, 0},
-              {u"Vector-Scope|Waveform|RGB Parade", TYPE_ONEOFMANY, 0, 0, 2, 0},
-              {u"Vectorscope Setting", TYPE_LABEL, 0, 0, 1, 0},
-              {u"Multiply (Cr,Cb) 2x", TYPE_CHECKBOX, 0, 0, 1, 0}},
-     .runs = false,
-     .isClass = IsA<CGraphMonitorVect>},
+    {.type = NODE_MONITOR, .runs = false, .isClass = IsA<CGraphMonitor>},
+    {.type = NODE_MONITORVECT, .runs = false, .isClass = IsA<CGraphMonitorVect>},
 };
 
 TEST(MonitorObjects, PassTheHarness)

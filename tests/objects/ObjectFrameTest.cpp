@@ -2,7 +2,7 @@
 // buttons, and the per-thread random numbers that objects draw.
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 #include "platform/base/Rand.h"
 
 #include <gtest/gtest.h>

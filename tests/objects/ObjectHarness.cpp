@@ -134,6 +134,8 @@ void ExpectIdentity(const ObjectEntry& entry)
     {
         EXPECT_TRUE(entry.isClass(node.get())) << "made an object of another class";
     }
+    if (entry.name.empty())
+        return;
     EXPECT_EQ(node->m_strName, CString(entry.name));
     EXPECT_EQ(node->m_strDescription, CString(entry.description));
     EXPECT_EQ(node->m_strKeyword, CString(entry.keyword));

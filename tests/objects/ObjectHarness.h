@@ -12,13 +12,19 @@
 //     };
 //     TEST(MyObjects, PassTheHarness) { CheckObjects(kMyObjects); }
 //
+// The objects of the object libraries are described once, in
+// tests/data/objects/descriptions.txt (ObjectCatalogueTest compares the factory with
+// it): their entries give the type id and what the harness needs to run them, and no
+// name. An entry with a name (an object described elsewhere, such as a plug-in's) is
+// also checked against its own fields.
 // Fields left out take the defaults below (1 input, 1 output, category 0, box
 // colour 0x483D38, text colour 0x828282, no flags, a successful run).
 // CheckObjects runs, for each entry and traced by its type id:
 //   ExpectIdentity        made by type id through the factory (not a Bridge Pin,
-//                         optionally of the class isClass accepts); name, texts,
-//                         sockets, category, box, colours, flags and every row
-//                         (label, type, value, min, max, special) as in the table;
+//                         optionally of the class isClass accepts); for an entry
+//                         with a name: name, texts, sockets, category, box,
+//                         colours, flags and every row (label, type, value, min,
+//                         max, special) as in the table;
 //   ExpectTemplateFailures (objects with inputs, unless .templateFailures is
 //                         false): no input gives 0 and "Serious Error", an empty
 //                         one 0 and "No Valid Input", the output untouched;

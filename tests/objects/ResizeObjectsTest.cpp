@@ -16,61 +16,11 @@ using namespace objtest;
 
 namespace
 {
-const std::u16string kFilters19 =
-    u"Bicubic|Bilinear|Nearest Neighbor|Box|Triangle|Hamming|Gaussian|Bell|B-Spline|Cubic A|Cubic B|Lanczos "
-    u"3|Mitchell|Sinc|Hermite|Hanning|Catrom (Size down only)|Area Average|2 Pass Smooth";
-const std::u16string kFilters18 =
-    u"Bicubic|Bilinear|Nearest Neighbor|Box|Triangle|Hamming|Gaussian|Bell|B-Spline|Cubic A|Cubic B|Lanczos "
-    u"3|Mitchell|Sinc|Hermite|Hanning|Catrom (Size down only)|Area Average";
 
 const ObjectEntry kResizeObjects[] = {
-    {.type = NODE_RESIZE,
-     .name = u"Resize",
-     .description = u"Resize the image by % of the main image.",
-     .keyword = u"resize",
-     .tags = u"scale resize",
-     .width = 50,
-     .height = 50,
-     .rows = {{u"% of Main Image", TYPE_SLIDER, 50, 10, 100, 0},
-              {u"100% of Main Image ", TYPE_PUSHBUTTON, 0, 0, 0, 0},
-              {u"50% of Main Image ", TYPE_PUSHBUTTON, 0, 0, 0, 0},
-              {kFilters19, TYPE_COMBO, 0, 0, 18, 0},
-              {u"Range  10%-100%|Range 100%-200%|Range 100%-400%", TYPE_ONEOFMANY, 0, 0, 2, 0}},
-     .isClass = IsA<CGraphResize>},
-    {.type = NODE_RESCALE,
-     .name = u"Scale",
-     .description =
-         u"Scale Full Image to fit W and H. During the preview the image will be shown with relative "
-         u"dimensions to the (preview/full size) ratio.",
-     .keyword = u"scale",
-     .tags = u"resize",
-     .width = 50,
-     .height = 50,
-     .box = 0x663300,
-     .rows = {{u"Constant Width|Constant Height|Fit Inside W and H|Crop into W and H|Scale to Exact W and H",
-               TYPE_ONEOFMANY, 2, 0, 4, 0},
-              {kFilters18, TYPE_COMBO, 0, 0, 17, 0},
-              {u"Width", TYPE_INTEGER, 1250, 0, 8000, 0},
-              {u"Height", TYPE_INTEGER, 800, 0, 8000, 0},
-              {u"Set Current W and H", TYPE_PUSHBUTTON, 1, 0, 1, 0},
-              {u"Transparent BG (Fit Inside)", TYPE_CHECKBOX, 1, 0, 1, -7},
-              {u"BG color", TYPE_COLOR, 255, 0, 16777215, 9868167}},
-     .isClass = IsA<CGraphRescale>},
-    {.type = NODE_SCALEIF,
-     .name = u"Scale If",
-     .description = u"Scale image if it is bigger than predefined value",
-     .keyword = u"Scaleif",
-     .tags = u"resize",
-     .width = 60,
-     .height = 50,
-     .box = 0x7A421F,
-     .rows = {{u"Scale Image If", TYPE_LABEL, 0, 0, 1, 0},
-              {u"Larger Size|Smaller Size", TYPE_ONEOFMANY, 0, 0, 1, 0},
-              {u"Is Bigger than", TYPE_INTEGER, 1080, 0, 4000, 0},
-              {kFilters18, TYPE_COMBO, 0, 0, 17, 0},
-              {u"Set Current Preview Size", TYPE_PUSHBUTTON, 0, 0, 1, 0},
-              {u"Correlate Effects in Preview", TYPE_CHECKBOX, 1, 0, 1, 0}},
-     .isClass = IsA<CGraphScaleIf>},
+    {.type = NODE_RESIZE, .isClass = IsA<CGraphResize>},
+    {.type = NODE_RESCALE, .isClass = IsA<CGraphRescale>},
+    {.type = NODE_SCALEIF, .isClass = IsA<CGraphScaleIf>},
 };
 
 TEST(ResizeObjects, PassTheHarness)

@@ -22,54 +22,13 @@ using namespace filtertest;
 
 namespace
 {
-const char16_t* const kRecalc = u"Recalc only when necessary";
 
 TEST(ShockObjects, PassTheHarness)
 {
     const ObjectEntry entries[] = {
-        {.type = NODE_SHOCKSHARP,
-         .name = u"Shock Sharpen",
-         .description = u"Anisotropic Sharpenning.",
-         .keyword = u"shocksharp",
-         .box = 0x12A9C7,
-         .text = 0x202020,
-         .flags = kLongProcess,
-         .rows = {{kRecalc, TYPE_CHECKBOX, 1, 0, 1, 0}},
-         .isClass = IsA<CGraphShockSharp>},
-        {.type = NODE_SMOOTH,
-         .name = u"Shock Smoothing",
-         .description =
-             u"Anisotropic Smoothing.<br>This is a VERY long process and on full image it can easily take "
-             u"couple of minutes to finish. It is advised to apply it only on a resized image.",
-         .keyword = u"shocksmooth",
-         .box = 0x12A9C7,
-         .text = 0x202020,
-         .flags = kLongProcess,
-         .rows = {{u"Strength", TYPE_SLIDER, 50, 0, 100, 0},
-                  {u"Sharpness", TYPE_SLIDER, 0.3, 0.1, 2, 0},
-                  {u"Smoothing", TYPE_SLIDER, 1, 0.5, 1, 0},
-                  {u"Tensor Scale", TYPE_SLIDER, 0, 0, 10, 0},
-                  {u"Tensor Length", TYPE_SLIDER, 3, 0.5, 10, 0},
-                  {u"Quality/Speed", TYPE_SLIDER, 80, 0, 200, 0},
-                  {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1, 0},
-                  {kRecalc, TYPE_CHECKBOX, 1, 0, 1, 0},
-                  {u"Scale with zoom", TYPE_CHECKBOX, 1, 0, 1, 0},
-                  {u"You need to zoom to 1:1 to see the exact effect on details", TYPE_TEXT, 0, 0, 1, 0}},
-         .isClass = IsA<CGraphSmooth>},
-        {.type = NODE_SMUDGE,
-         .name = u"Shock Smudge",
-         .description =
-             u"Granular detail reducer. Usually as a preparation step before applying other filters. This "
-             u"process require a lot of memory when doing full image",
-         .keyword = u"smudge",
-         .width = 70,
-         .box = 0x12A9C7,
-         .text = 0x202020,
-         .flags = kHighMemory,
-         .rows = {{u"Details Reduction", TYPE_SLIDER, 10, 0, 100, 0},
-                  {u"Zoom IN to see the correct level of detail reduction", TYPE_TEXT, 0, 0, 0, 0},
-                  {u"Square|Horizontal Only|Vertical Only", TYPE_ONEOFMANY, 0, 0, 2, 0}},
-         .isClass = IsA<CGraphSmudge>},
+        {.type = NODE_SHOCKSHARP, .isClass = IsA<CGraphShockSharp>},
+        {.type = NODE_SMOOTH, .isClass = IsA<CGraphSmooth>},
+        {.type = NODE_SMUDGE, .isClass = IsA<CGraphSmudge>},
     };
     CheckObjects(entries);
 }

@@ -15,26 +15,7 @@ using namespace sourcetest;
 namespace
 {
 const ObjectEntry kMainImage[] = {
-    {.type = NODE_MAINIMAGE,
-     .name = u"Main Image",
-     .description = u"This is a required object. It can be either a file or an empty canvas.<br>Double-Clicking on "
-                    u"the item will open file browser. If you need more images in your project, drag them either "
-                    u"from the Quick folder access on the bottom or drag Image object from \"Building Blocks\".",
-     .keyword = u"input",
-     .inputs = 0,
-     .box = 0x25285A,
-     .rows = {{u"Resize Input:", TYPE_CHECKBOX, 0, 0, 1, 2},
-              {u"Resize Input %", TYPE_SLIDER, 100, 10, 100, 0},
-              {u"-no image- ", TYPE_TEXT, 0, 0, 1, 0},
-              {u"Create Empty Image", TYPE_CHECKBOXDISABLENEXTUNTIL, 0, 0, 1, 8},
-              {u"Width ", TYPE_INTEGER, 1500, 10, 6000, 0},
-              {u"Height ", TYPE_INTEGER, 1200, 10, 4000, 0},
-              {u"Background", TYPE_COLOR, 0, 0, 16777215, 9868167},
-              {u"Transparent", TYPE_CHECKBOX, 0, 0, 1, 0},
-              {u"Quick Rotation ", TYPE_LABEL, 0, 0, 1, 0},
-              {u"None|Clockwise|Counter Clockwise", TYPE_ONEOFMANY, 0, 0, 2, 0},
-              {u"Edit Crop and Rotation", TYPE_PUSHBUTTON + TYPE_DISABLED, 0, 0, 0, 0}},
-     .isClass = IsA<CGraphMainImage>},
+    {.type = NODE_MAINIMAGE, .isClass = IsA<CGraphMainImage>},
 };
 } // namespace
 

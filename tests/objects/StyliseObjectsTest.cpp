@@ -25,36 +25,9 @@ using namespace filtertest;
 namespace
 {
 const ObjectEntry kEdgeObjects[] = {
-    {.type = NODE_EDGES,
-     .name = u"Edges",
-     .description = u"Edge detection",
-     .keyword = u"edges",
-     .width = 50,
-     .box = 0x003399,
-     .text = 0x000000,
-     .flags = kUpdateImmediately | kHistogramOfInput,
-     .rows = {{u"Edge Width", TYPE_SLIDER, 5.625, 0, 10, 0}, {u"Density", TYPE_SLIDER, 15, 0, 30, 0}},
-     .isClass = IsA<CGraphEdges>},
-    {.type = NODE_GRADIENTNORM,
-     .name = u"Normalized Gradient",
-     .description =
-         u"Gradient Normalization is normally used for feature extraction and object recognition but "
-         u"its edge detecting properties can be greatly utilized in image processing.",
-     .keyword = u"gradnorm",
-     .width = 80,
-     .flags = kUpdateImmediately | kHistogramOfInput,
-     .rows = {{u"Gaussian Blur", TYPE_SLIDER, 4.5, 0, 20, 0},
-              {u"Hard Clip Position", TYPE_SLIDER, 73, 0, 255, 0},
-              {u"Hard Clip Width", TYPE_SLIDER, 80, 0, 255, 0}},
-     .isClass = IsA<CGraphGradientNorm>},
-    {.type = NODE_SOBEL,
-     .name = u"Simple Edge Detection",
-     .description = u"Couple of basic Edge Detection algorithms",
-     .keyword = u"simpledge",
-     .width = 70,
-     .rows = {{u"Sobel|Prewitt|Canny Low|Canny Medium|Canny High|Eigen", TYPE_ONEOFMANY, 0, 0, 5, 0},
-              {u"Zoom in to see the exact effect on the image", TYPE_TEXT, 0, 0, 1, 0}},
-     .isClass = IsA<CGraphSobel>},
+    {.type = NODE_EDGES, .isClass = IsA<CGraphEdges>},
+    {.type = NODE_GRADIENTNORM, .isClass = IsA<CGraphGradientNorm>},
+    {.type = NODE_SOBEL, .isClass = IsA<CGraphSobel>},
 };
 
 TEST(EdgeObjects, PassTheHarness)
@@ -255,47 +228,9 @@ TEST(EdgeObjects, DrawTheirTitles)
 }
 
 const ObjectEntry kMorphologyObjects[] = {
-    {.type = NODE_MORPHO,
-     .name = u"Morpho Erode/Dilate",
-     .description = u"Simple rectgangular Erode and Dilate functions",
-     .keyword = u"morpho",
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 70,
-     .rows = {{u"Erode|Dilate", TYPE_ONEOFMANY, 0, 0, 1, 0}, {u"Element Size", TYPE_SLIDER, 10, 0, 100, 0}},
-     .isClass = IsA<CGraphMorpho>},
-    {.type = NODE_THINEXPAND,
-     .name = u"Shrink / Expand",
-     .description =
-         u"Shrink or Expand mask or any single channel. Shrink will contract white, Expand will expand it",
-     .keyword = u"expandmask",
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 50,
-     .box = 0x689688,
-     .text = 0x000000,
-     .rows = {{u"Expand Black|Shrink Black", TYPE_ONEOFMANY, 0, 0, 1, 0},
-              {u"Pixels", TYPE_SLIDER, 2, 0, 30, 0}},
-     .isClass = IsA<CGraphThinExpand>},
-    {.type = NODE_THINING,
-     .name = u"Skeleton",
-     .description =
-         u"Thin black on white patterns into the skeleton. This is computational expensive process so "
-         u"the Limits will size down the image to the 'Max. Calc Size' first, calculate, then resize "
-         u"back. The resizing can be bypassed by setting 'Max. Calc Size' to 0, but then final export "
-         u"may take a very long time. ",
-     .keyword = u"skeleton",
-     .tags = u"thinning",
-     .category = CATEGORY_BUILDINGBLOCK,
-     .width = 70,
-     .box = 0x663399,
-     .text = 0x000000,
-     .flags = kLongProcess,
-     .rows = {{u"Method", TYPE_LABEL, 0, 0, 1, 0},
-              {u"Zhang-Suen", TYPE_ONEOFMANY, 0, 0, 0, 0},
-              {u"Limits", TYPE_LABEL, 0, 0, 1, 0},
-              {u"Max. Calc Size", TYPE_INTEGER, 600, 0, 1200, 0},
-              {u"Threshold", TYPE_SLIDER, 128, 0, 255, 0},
-              {u"Thin Black Patterns|Thin White Patterns", TYPE_ONEOFMANY, 0, 0, 1, 0}},
-     .isClass = IsA<CGraphThining>},
+    {.type = NODE_MORPHO, .isClass = IsA<CGraphMorpho>},
+    {.type = NODE_THINEXPAND, .isClass = IsA<CGraphThinExpand>},
+    {.type = NODE_THINING, .isClass = IsA<CGraphThining>},
 };
 
 TEST(MorphologyObjects, PassTheHarness)

@@ -1,4 +1,4 @@
-#include "objects/adjust/ObjectFrame.h"
+#include "objects/common/ObjectFrame.h"
 
 int CheckInput(CGraphNode& node, const CQuickBitmap* input)
 {
@@ -15,7 +15,8 @@ int CheckInput(CGraphNode& node, const CQuickBitmap* input)
     return 1;
 }
 
-int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2)
+int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2,
+                const char16_t* sizeError)
 {
     if (!input1 || !input2)
     {
@@ -27,7 +28,23 @@ int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap
         node.m_strError = kNoValidInput;
         return 0;
     }
-    return 1;
+    return CheckInputSizes(node, *input1, *input2, sizeError);
+}
+
+int CheckInputSizes(CGraphNode& node, const CQuickBitmap& input1, const CQuickBitmap& input2,
+                    const char16_t* sizeError)
+{
+    if (!sizeError || node.m_bNoSizeMatch ||
+        (input1.GetWidth() == input2.GetWidth() && input1.GetHeight() == input2.GetHeight()))
+        return 1;
+    node.m_strError = sizeError;
+    return 0;
+}
+
+int KernelRefused(CGraphNode& node)
+{
+    node.m_strError = kSeriousError;
+    return 0;
 }
 
 int BeginProcess(CGraphNode& node, const CQuickBitmap* input)
@@ -48,9 +65,10 @@ int BeginProcessUncopied(CGraphNode& node, const CQuickBitmap* input)
     return 1;
 }
 
-int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2)
+int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2,
+                    const char16_t* sizeError)
 {
-    if (!CheckInputs(node, input1, input2))
+    if (!CheckInputs(node, input1, input2, sizeError))
         return 0;
     node.m_bmpOutput.CopyFrom(input1);
     return 1;
@@ -83,6 +101,21 @@ int CSizeInfo::StoreScale(int refWidth, int refHeight, int imageWidth, int image
 bool CSizeInfo::IsWholeView() const
 {
     return m_dLeft == 0 && m_dTop == 0 && m_dRight == 1 && m_dBottom == 1 && m_dScale == 1;
+}
+
+void AddRows(CGraphNode& node, std::span<const ParamRow> rows)
+{
+    for (const ParamRow& row : rows)
+        node.AddParameter(row.label, row.value, row.min, row.max, row.type, row.special);
+}
+
+void ResetToDefaults(CGraphNode& node, std::span<const ParamRow> rows, std::initializer_list<int> which)
+{
+    for (int row : which)
+    {
+        if (row >= 0 && static_cast<size_t>(row) < rows.size())
+            node.SetParamValue(row, rows[static_cast<size_t>(row)].value);
+    }
 }
 
 void ResetRows(CGraphNode& node, std::initializer_list<std::pair<int, double>> rows)

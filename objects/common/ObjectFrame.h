@@ -39,14 +39,15 @@
 #include "flow/NodeRegistry.h"
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 // Registers class Class as the maker of type id Type, from the class's own file.
 #define GF_REGISTER_NODE(Type, Class)                                                                        \
     namespace                                                                                                \
     {                                                                                                        \
-    const CNodeRegistration GF_NODE_REGISTRATION_NAME(__COUNTER__)(Type,                                        \
-                                                                []() -> CGraphNode* { return new Class; });  \
+    const CNodeRegistration                                                                                  \
+        GF_NODE_REGISTRATION_NAME(__COUNTER__)(Type, []() -> CGraphNode* { return new Class; });             \
     }
 #define GF_NODE_REGISTRATION_NAME(line) GF_NODE_REGISTRATION_JOIN(s_nodeRegistration, line)
 #define GF_NODE_REGISTRATION_JOIN(a, b) a##b
@@ -54,14 +55,18 @@
 // The message texts of the processing template.
 inline constexpr const char16_t* kSeriousError = u"Serious Error";
 inline constexpr const char16_t* kNoValidInput = u"No Valid Input";
+// Two inputs of different sizes reached an object that reads them pixel for pixel.
+inline constexpr const char16_t* kSizeMismatch = u"Size Mismatch";
 
 // Steps 1 to 3 of one-input processing: no input gives "Serious Error", an empty
 // one "No Valid Input", both with result 0 and the output untouched; otherwise
 // the output becomes a copy of the input (pixels and tags) and the result is 1.
 // Pass-through processing (the output an unchanged copy) is this alone.
 int BeginProcess(CGraphNode& node, const CQuickBitmap* input);
-// The same for two inputs; image 1 is copied into the output.
-int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2);
+// The same for two inputs (with the size test of CheckInputs); image 1 is copied into
+// the output.
+int BeginProcessTwo(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2,
+                    const char16_t* sizeError = kSizeMismatch);
 // The tests of the template, then the output sized as the input with its colour
 // tags, its pixels left as they are (not copied, not cleared): for objects that
 // write every byte of the output from the input.
@@ -69,7 +74,19 @@ int BeginProcessUncopied(CGraphNode& node, const CQuickBitmap* input);
 // Only the tests of the template, without the copy: for objects that build
 // their output from the input in another way (a resample, a new canvas).
 int CheckInput(CGraphNode& node, const CQuickBitmap* input);
-int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2);
+// Two inputs also fail, with the object's sizeError, when their sizes differ and the
+// object takes them only matched (no SetNoSizeMatch): the flow matches them before
+// the object runs, and the object never reads past the smaller one. A null sizeError
+// is for an object that reads each input by its own size.
+int CheckInputs(CGraphNode& node, const CQuickBitmap* input1, const CQuickBitmap* input2,
+                const char16_t* sizeError = kSizeMismatch);
+// That size test alone: 1 when the sizes agree or the object takes any sizes.
+int CheckInputSizes(CGraphNode& node, const CQuickBitmap& input1, const CQuickBitmap& input2,
+                    const char16_t* sizeError = kSizeMismatch);
+
+// An image kernel refused what the object gave it (it returned false): the object
+// fails with "Serious Error". Returns 0, the result Process then returns.
+int KernelRefused(CGraphNode& node);
 
 // The size information an object keeps from the size broadcast. Until the
 // first broadcast: scale 1, the whole region, full size 0 x 0.
@@ -104,8 +121,26 @@ struct CSizeInfo
         return m_Size.StoreScale(refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);       \
     }
 
-// Resets: each (row, value) pair through SetParamValue; rows not named keep
-// their values.
+// One parameter row as an object declares it. Each object keeps one constant table
+// of its rows, in stored order, with a named index for each row; the constructor
+// adds the rows from it (AddRows) and ResetParams takes its defaults from it
+// (ResetToDefaults), so that every default is written once.
+struct ParamRow
+{
+    const char16_t* label;
+    int type;
+    double value, min, max;
+    double special = 0;
+};
+
+// Adds the rows of the table, in its order.
+void AddRows(CGraphNode& node, std::span<const ParamRow> rows);
+// Puts the named rows back to their defaults in the table; rows not named keep their
+// values.
+void ResetToDefaults(CGraphNode& node, std::span<const ParamRow> rows, std::initializer_list<int> which);
+
+// Resets to given values: each (row, value) pair through SetParamValue; rows not
+// named keep their values. For a reset that does not bring back the declared default.
 void ResetRows(CGraphNode& node, std::initializer_list<std::pair<int, double>> rows);
 // The reset-row-0, reset-rows-0-and-1 and reset-row-1 bodies.
 inline void ResetRow0(CGraphNode& node)
