@@ -1,0 +1,516 @@
+// The script editor dialog, run modally and headless: its layout, the variables, Compile,
+// Run, the console, script files, and what it hands back to the script object.
+
+#include "scripting/ScriptDlg.h"
+
+#include "scripting/GraphScript.h"
+
+#include "flow/GraphConstants.h"
+#include "platform/base/Time.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Testing.h"
+#include "resources/Menus.h"
+#include "tests/objects/ObjectHarness.h"
+#include "tests/support/PrintCString.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// The dialog that, once shown, runs `during` from inside its own modal loop.
+class DrivenScriptDlg : public CScriptDlg
+{
+public:
+    std::function<void(DrivenScriptDlg&)> during;
+
+    using CScriptDlg::OnOK;
+    using CScriptDlg::OnCancel;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL r = CScriptDlg::OnInitDialog();
+        PostMessage(WM_APP);
+        return r;
+    }
+    LRESULT OnDrive(WPARAM, LPARAM)
+    {
+        if (during)
+            during(*this);
+        if (m_hWnd && ::IsWindowVisible(m_hWnd))
+            OnCancel();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DrivenScriptDlg, CScriptDlg)
+ON_MESSAGE(WM_APP, OnDrive)
+END_MESSAGE_MAP()
+
+std::u16string DlgText(HWND h)
+{
+    char16_t text[512] = {};
+    GetWindowText(h, text, 512);
+    return text;
+}
+
+RECT DlgChildRect(HWND parent, HWND child)
+{
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::vector<std::string> DlgConsoleLines(const CScriptDlg& dlg)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < dlg.m_console.GetLineCount(); i++)
+        out.push_back(dlg.m_console.GetLine(i).ToUtf8());
+    return out;
+}
+
+int DlgLineIndex(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i] == line)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string DlgEditorText(CScriptDlg& dlg)
+{
+    std::string s;
+    dlg.m_editor.GetText(s);
+    return s;
+}
+
+void DlgSetEditorText(CScriptDlg& dlg, const char* text)
+{
+    dlg.m_editor.SetText(text);
+    gf::testing::RunUntilIdle();
+}
+
+const std::string kDlgMark(1, '\x07');
+
+class ScriptDlg : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gf::res::InstallResources();
+        gf::testing::ResetInput();
+        gf::testing::ClearBeeps();
+        m_host.Create();
+        m_oldHook = SetMessageBoxHook([this](const CString& text, UINT type) {
+            m_boxes.push_back(text.ToUtf8());
+            return (type & MB_TYPEMASK) == MB_YESNO ? m_answer : IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook(m_oldHook);
+        gf::testing::RunUntilIdle();
+        gf::testing::ResetInput();
+    }
+    INT_PTR Show(DrivenScriptDlg& dlg, std::function<void(DrivenScriptDlg&)> during)
+    {
+        dlg.m_pEngine = &m_host;
+        dlg.during = std::move(during);
+        return dlg.DoModal();
+    }
+
+    CAngelScriptEngine m_host;
+    MessageBoxHook m_oldHook;
+    std::vector<std::string> m_boxes;
+    int m_answer = IDNO;
+};
+} // namespace
+
+TEST_F(ScriptDlg, IsBuiltFromItsTemplateAndLaysItselfOutForAnyClientSize)
+{
+    DrivenScriptDlg dlg;
+    for (int& enabled : dlg.m_bVarEnabled)
+        enabled = 1;
+    bool ran = false;
+    Show(dlg, [&](DrivenScriptDlg& d) {
+        ran = true;
+        EXPECT_EQ(DlgText(d.m_hWnd), u"Furnace Script");
+        EXPECT_EQ(DlgText(d.GetItem(IDOK)), u"Close");
+        EXPECT_FALSE(::IsWindowVisible(d.GetItem(IDCANCEL))) << "Cancel is there but hidden";
+        EXPECT_EQ(DlgText(d.GetItem(202)), u"Variable Sliders (0...100)");
+        EXPECT_EQ(DlgText(d.m_console.m_hWnd), u"Output");
+        EXPECT_EQ(::GetDlgCtrlID(d.m_console.m_hWnd), 10001);
+        ASSERT_TRUE(d.IsEditorCreated());
+        EXPECT_EQ(::GetDlgCtrlID(d.m_editor.m_hWnd), 10000);
+        EXPECT_FALSE(::IsWindowVisible(d.GetItem(206))) << "the preview covers its placeholder";
+        EXPECT_EQ(d.m_preview.m_bInteractive, 0);
+        ASSERT_EQ(d.m_wndTimeout.GetCount(), 3);
+        EXPECT_EQ(d.m_wndTimeout.GetCurSel(), 0);
+        EXPECT_EQ(d.m_bBottomRow, 0);
+
+        // The anchored controls keep their distance from the right edge and their top.
+        std::vector<int> anchored = {1111, 1037};
+        for (int i = 0; i < 6; i++)
+            for (int base : {1105, 1017, 1112, 143})
+                anchored.push_back(base + i);
+        RECT client{};
+        ::GetClientRect(d.m_hWnd, &client);
+        std::vector<int> distance, top;
+        for (int id : anchored)
+        {
+            const RECT r = DlgChildRect(d.m_hWnd, d.GetItem(id));
+            distance.push_back(static_cast<int>(client.right - r.left));
+            top.push_back(static_cast<int>(r.top));
+        }
+
+        for (const SIZE size : {SIZE{1000, 720}, SIZE{500, 600}})
+        {
+            SCOPED_TRACE(size.cx);
+            ::SetWindowPos(d.m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+            ::GetClientRect(d.m_hWnd, &client);
+            const int w = std::max(static_cast<int>(client.right), 530);
+            const int h = static_cast<int>(client.bottom);
+            const struct
+            {
+                HWND wnd;
+                RECT want;
+            } placed[] = {
+                {d.m_console.m_hWnd, {12, h - 132, 12 + w - 350, h - 12}},
+                {d.m_editor.m_hWnd, {12, 60, 12 + w - 350, 60 + h - 202}},
+                {d.m_preview.m_hWnd, {w - 328, 60, w - 17, 371}},
+                {d.GetItem(IDOK), {w - 323, h < 680 ? 35 : h - 37, w - 22, (h < 680 ? 35 : h - 37) + 25}},
+                {d.GetItem(202), {w - 328, 381, w - 17, 396}},
+            };
+            for (const auto& p : placed)
+            {
+                const RECT r = DlgChildRect(d.m_hWnd, p.wnd);
+                EXPECT_EQ(r.left, p.want.left) << ::GetDlgCtrlID(p.wnd);
+                EXPECT_EQ(r.top, p.want.top) << ::GetDlgCtrlID(p.wnd);
+                EXPECT_EQ(r.right, p.want.right) << ::GetDlgCtrlID(p.wnd);
+                EXPECT_EQ(r.bottom, p.want.bottom) << ::GetDlgCtrlID(p.wnd);
+            }
+            for (size_t i = 0; i < anchored.size(); i++)
+            {
+                const RECT r = DlgChildRect(d.m_hWnd, d.GetItem(anchored[i]));
+                EXPECT_EQ(w - r.left, distance[i]) << anchored[i];
+                EXPECT_EQ(r.top, top[i]) << anchored[i];
+            }
+        }
+
+        // Tab goes through the template's tab stops in the template's order.
+        const std::vector<int> templateOrder = {1103, 1104, 1101, 1102, 149,  1017, 1112, 143,  1018, 1113, 144,
+                                                1019, 1114, 145,  1020, 1115, 146,  1021, 1116, 147,  1022, 1117,
+                                                148,  1037, IDOK};
+        std::vector<int> visited;
+        HWND first = ::GetNextDlgTabItem(d.m_hWnd, nullptr, FALSE);
+        HWND item = first;
+        for (int guard = 0; item && guard < 100; guard++)
+        {
+            const int id = ::GetDlgCtrlID(item);
+            if (std::find(templateOrder.begin(), templateOrder.end(), id) != templateOrder.end())
+                visited.push_back(id);
+            item = ::GetNextDlgTabItem(d.m_hWnd, item, FALSE);
+            if (item == first)
+                break;
+        }
+        EXPECT_EQ(visited, templateOrder);
+    });
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ScriptDlg, ValuesAreCutToTwoDecimalsAndTheEnableBoxesEnableTheirEdits)
+{
+    DrivenScriptDlg dlg;
+    dlg.m_dVarValue[0] = 33.337;
+    dlg.m_dVarValue[1] = 99.999;
+    dlg.m_bVarEnabled[0] = 1;
+    dlg.m_strVarName[0] = u"Radius";
+    Show(dlg, [&](DrivenScriptDlg& d) {
+        EXPECT_EQ(DlgText(d.GetItem(1112)), u"33.33");
+        EXPECT_EQ(DlgText(d.GetItem(1113)), u"99.99");
+        EXPECT_EQ(DlgText(d.GetItem(1017)), u"Radius");
+        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(1017)));
+        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(1112)));
+        EXPECT_FALSE(::IsWindowEnabled(d.GetItem(1018)));
+        EXPECT_FALSE(::IsWindowEnabled(d.GetItem(1113)));
+
+        // A click: the box flips itself when its notice comes back reflected.
+        ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(144, BN_CLICKED), reinterpret_cast<LPARAM>(d.GetItem(144)));
+        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(1018)));
+        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(1113)));
+        EXPECT_EQ(d.m_bVarEnabled[1], 1);
+    });
+}
+
+TEST_F(ScriptDlg, CompileReportsInTheConsoleAppliesVariableTagsAndMarksErrors)
+{
+    DrivenScriptDlg dlg;
+    dlg.m_strVarName[2] = u"Keep";
+    dlg.m_dVarValue[0] = 7;
+    dlg.m_bVarEnabled[0] = 1;
+    Show(dlg, [&](DrivenScriptDlg& d) {
+        DlgSetEditorText(d, "// ##VAR3: 42\r\n// ##VAR5_NAME: Amount\r\nvoid main()\r\n{\r\n}\r\n");
+        ASSERT_TRUE(d.m_editor.IsModified());
+        // A value typed into the dialog survives the compile.
+        ::SetWindowText(d.GetItem(1112), u"12.5");
+        d.OnCompile();
+        EXPECT_TRUE(m_host.IsBuilt());
+        EXPECT_FALSE(d.m_editor.IsModified());
+        const auto lines = DlgConsoleLines(d);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], kDlgMark + "02,00Compiling...");
+        EXPECT_EQ(d.m_bVarEnabled[2], 1);
+        EXPECT_EQ(d.m_dVarValue[2], 42);
+        EXPECT_EQ(d.m_strVarName[2], CString(u"Keep")) << "a value tag keeps the name";
+        EXPECT_EQ(DlgText(d.GetItem(1114)), u"42");
+        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(1114)));
+        EXPECT_EQ(d.m_bVarEnabled[4], 1);
+        EXPECT_EQ(DlgText(d.GetItem(1021)), u"Amount");
+        EXPECT_EQ(d.m_dVarValue[0], 12.5);
+
+        DlgSetEditorText(d, "void main()\r\n{\r\n   int a = 1;\r\n   a = ;\r\n}\r\n");
+        d.m_editor.GotoPosition(0);
+        d.OnCompile();
+        EXPECT_FALSE(m_host.IsBuilt());
+        const auto errors = DlgConsoleLines(d);
+        bool errorLine = false;
+        for (const std::string& line : errors)
+            if (line.rfind(kDlgMark + "00,04>line 4 :", 0) == 0)
+                errorLine = true;
+        EXPECT_TRUE(errorLine) << "white on red, line 4";
+        EXPECT_EQ(TOutputWnd::PaletteColor(0), RGB(255, 255, 255));
+        EXPECT_NE(d.m_editor.SendEditor(SCI_MARKERGET, 3) & (1 << 1), 0) << "arrow at line 4";
+        EXPECT_EQ(d.m_editor.GetCurrentLine(), 4) << "the caret goes to the error";
+    });
+}
+
+TEST_F(ScriptDlg, RunReportsTraceLinesAndTheTimeAndShowsTheOutput)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
+    DrivenScriptDlg dlg;
+    dlg.m_imgInput1.Create(8, 6);
+    Show(dlg, [&](DrivenScriptDlg& d) {
+        EXPECT_FALSE(d.m_preview.GetShown().IsValid()) << "empty until the first run";
+        DlgSetEditorText(d, "void main()\r\n{\r\n   traceint(5);\r\n}\r\n");
+        d.OnRun();
+        const auto lines = DlgConsoleLines(d);
+        const int started = DlgLineIndex(lines, "Script Started");
+        const int trace = DlgLineIndex(lines, kDlgMark + "02,00Trace: 5");
+        const int finished = DlgLineIndex(lines, "Script Finished ( <1ms )");
+        ASSERT_GE(started, 0);
+        EXPECT_GT(trace, started);
+        EXPECT_GT(finished, trace);
+        EXPECT_EQ(m_host.m_pOutput, nullptr) << "the host keeps no pointer into the dialog";
+    });
+}
+
+TEST_F(ScriptDlg, RunWithoutASuccessfulCompileStopsWithAWarning)
+{
+    DrivenScriptDlg dlg;
+    Show(dlg, [&](DrivenScriptDlg& d) {
+        DlgSetEditorText(d, "void main() { nonsense }");
+        d.OnRun();
+        const auto lines = DlgConsoleLines(d);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), kDlgMark + "04,00 Last Compile was unsuccessful. Aborted");
+        EXPECT_EQ(DlgLineIndex(lines, "Script Started"), -1);
+        EXPECT_EQ(gf::testing::Beeps(),
+                  std::vector<gf::sound::BeepRecord>{gf::sound::Message(MB_ICONEXCLAMATION)});
+    });
+}
+
+TEST_F(ScriptDlg, TheTimeoutChoiceSetsTheHostsTimeout)
+{
+    DrivenScriptDlg dlg;
+    m_host.m_nTimeOut = 60;
+    Show(dlg, [&](DrivenScriptDlg& d) {
+        EXPECT_EQ(m_host.m_nTimeOut, 60) << "only a pick changes it";
+        for (const auto& [index, seconds] : {std::pair{1, 10}, std::pair{0, 5}, std::pair{2, 60}})
+        {
+            d.m_wndTimeout.SetCurSel(index);
+            ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(1037, CBN_SELCHANGE),
+                          reinterpret_cast<LPARAM>(d.m_wndTimeout.m_hWnd));
+            EXPECT_EQ(m_host.m_nTimeOut, seconds);
+        }
+    });
+}
+
+TEST_F(ScriptDlg, ScriptFilesSaveAndLoadBackAndFailuresAreReported)
+{
+    TempDir dir;
+    DrivenScriptDlg dlg;
+    Show(dlg, [&](DrivenScriptDlg& d) {
+        const std::string text = "// ##NAME: Saved\r\nvoid main()\r\n{\r\n}\r\n";
+        DlgSetEditorText(d, text.c_str());
+        ASSERT_TRUE(d.SaveScript(dir / "a.gfscript"));
+        EXPECT_EQ(std::filesystem::file_size(dir.Utf8("a.gfscript")), text.size() + 1);
+        const BOOL before = d.m_editor.IsModified();
+        DlgSetEditorText(d, "other");
+        d.m_editor.ClearModified();
+        ASSERT_TRUE(d.LoadScript(dir / "a.gfscript"));
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(DlgEditorText(d), text);
+        EXPECT_TRUE(d.m_editor.IsModified()) << "a load is a change";
+        EXPECT_EQ(before, d.m_editor.IsModified());
+
+        std::ofstream(dir.Utf8("empty.gfscript")).close();
+        d.m_editor.GotoPosition(10);
+        EXPECT_TRUE(d.LoadScript(dir / "empty.gfscript"));
+        EXPECT_EQ(DlgEditorText(d), text) << "an empty file keeps the text";
+        EXPECT_EQ(d.m_editor.GetCurrentPosition(), 0);
+        EXPECT_TRUE(m_boxes.empty());
+
+        const std::string huge = dir.Utf8("huge.gfscript");
+        std::ofstream(huge).put('x');
+        std::filesystem::resize_file(huge, CScriptFile::kMaxBytes + 1);
+        EXPECT_FALSE(d.LoadScript(dir / "huge.gfscript"));
+        EXPECT_EQ(DlgEditorText(d), text);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes[0].find(huge), std::string::npos) << m_boxes[0];
+
+        const std::string folder = dir.Utf8("readonly");
+        std::filesystem::create_directory(folder);
+        ::chmod(folder.c_str(), 0555);
+        if (::geteuid() != 0)
+        {
+            const std::string target = folder + "/b.gfscript";
+            EXPECT_FALSE(d.SaveScript(CString::FromUtf8(target)));
+            EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing written";
+            ASSERT_EQ(m_boxes.size(), 2u);
+            EXPECT_NE(m_boxes[1].find(target), std::string::npos) << m_boxes[1];
+        }
+        ::chmod(folder.c_str(), 0755);
+    });
+}
+
+TEST_F(ScriptDlg, CloseWithUncompiledChangesAsksAndCompilesUnlessToldNo)
+{
+    DrivenScriptDlg dlg;
+    m_answer = IDYES;
+    const INT_PTR result = Show(dlg, [&](DrivenScriptDlg& d) {
+        DlgSetEditorText(d, "// ##NAME: Asked\r\nvoid main() {}\r\n");
+        d.OnOK();
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].rfind("Source Changed\nYou didn't compile latest source code changes.", 0), 0u);
+        EXPECT_TRUE(::IsWindowVisible(d.m_hWnd)) << "Yes compiles and stays open";
+        EXPECT_TRUE(m_host.IsBuilt());
+        DlgSetEditorText(d, "// ##NAME: Dropped\r\n");
+        m_answer = IDNO;
+        d.OnOK();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(dlg.m_strName, CString(u"Asked")) << "the tags of the last compile";
+}
+
+namespace
+{
+// Acts on the script dialog the script object opens, from inside its modal loop.
+class DialogDriver : public CWnd
+{
+public:
+    std::function<void(CScriptDlg&)> during;
+    bool found = false;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_APP)
+        {
+            CScriptDlg* dlg = nullptr;
+            ::EnumWindows(
+                [](HWND h, LPARAM out) -> BOOL {
+                    auto* found = dynamic_cast<CScriptDlg*>(CWnd::FromHandlePermanent(h));
+                    if (found && ::IsWindowVisible(h))
+                        *reinterpret_cast<CScriptDlg**>(out) = found;
+                    return found == nullptr;
+                },
+                reinterpret_cast<LPARAM>(&dlg));
+            found = dlg != nullptr;
+            if (dlg && during)
+                during(*dlg);
+            if (dlg && dlg->m_hWnd && ::IsWindowVisible(dlg->m_hWnd))
+            {
+                ADD_FAILURE() << "the dialog is still open";
+                dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            }
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class InstalledEditor
+{
+public:
+    InstalledEditor() { InstallScriptEditor(); }
+    ~InstalledEditor() { SetScriptEditor(nullptr); }
+};
+} // namespace
+
+TEST_F(ScriptDlg, TheObjectOpensTheDialogAndTakesBackOnlyWhatCloseHandsBack)
+{
+    InstalledEditor installed;
+    DialogDriver driver;
+    ASSERT_TRUE(driver.CreateEx(0, nullptr, u"", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    auto node = MakeObjectAs<CGraphScript>(NODE_SCRIPT);
+    ASSERT_NE(node, nullptr);
+    node->Host().m_strSource = CString(u"void main() {}");
+    node->ClearDirty();
+    const CString name = node->m_strName;
+
+    // Esc after a compile: the host keeps the compiled script, the object nothing else.
+    driver.during = [&](CScriptDlg& d) {
+        EXPECT_EQ(DlgEditorText(d), "void main() {}") << "the host's source fills the editor";
+        EXPECT_FALSE(d.m_editor.IsModified());
+        DlgSetEditorText(d, "// ##NAME: Escaped\r\n// ##VAR2_NAME: Width\r\nvoid main() {}\r\n");
+        d.OnCompile();
+        ::SetWindowText(d.GetItem(1017), u"Typed");
+        ::SendMessage(d.GetItem(143), BM_SETCHECK, BST_CHECKED, 0);
+        // Esc: the dialog keys turn it into IDCANCEL.
+        ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    };
+    driver.PostMessage(WM_APP);
+    EXPECT_EQ(node->OnDoubleClick(CPoint(0, 0)), 1);
+    EXPECT_TRUE(driver.found);
+    EXPECT_EQ(node->Host().m_strSource, CString(u"// ##NAME: Escaped\r\n// ##VAR2_NAME: Width\r\nvoid main() {}\r\n"));
+    EXPECT_EQ(node->m_strName, name);
+    EXPECT_FALSE(node->m_Params.IsEnabled(0));
+    EXPECT_FALSE(node->m_Params.IsEnabled(1));
+    EXPECT_NE(node->GetParamLabel(1), CString(u"Width"));
+    EXPECT_EQ(node->m_bDirty, 0);
+    EXPECT_EQ(node->IsEditorOpen(), 0);
+
+    // Close hands back the tags, names, values and enabled boxes.
+    driver.found = false;
+    driver.during = [&](CScriptDlg& d) {
+        d.OnCompile();
+        ::SetWindowText(d.GetItem(1017), u"Typed");
+        ::SetWindowText(d.GetItem(1112), u"33.337");
+        ::SendMessage(d.GetItem(143), BM_SETCHECK, BST_CHECKED, 0);
+        ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(d.GetItem(IDOK)));
+    };
+    driver.PostMessage(WM_APP);
+    EXPECT_EQ(node->OnButton(6, 0), 1);
+    EXPECT_TRUE(driver.found);
+    EXPECT_EQ(node->m_strName, CString(u"Escaped"));
+    EXPECT_TRUE(node->m_Params.IsEnabled(0));
+    EXPECT_TRUE(node->m_Params.IsEnabled(1));
+    EXPECT_EQ(node->GetParamLabel(0), CString(u"Typed"));
+    EXPECT_EQ(node->GetParamLabel(1), CString(u"Width"));
+    EXPECT_NEAR(node->GetParamValue(0), 33.337, 1e-9);
+    EXPECT_EQ(node->m_bDirty, 1);
+    driver.DestroyWindow();
+}
