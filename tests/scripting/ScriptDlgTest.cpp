@@ -6,6 +6,8 @@
 #include "scripting/GraphScript.h"
 
 #include "flow/GraphConstants.h"
+#include "objects/adjust/UserData.h"
+#include "platform/files/Paths.h"
 #include "platform/base/Time.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Testing.h"
@@ -31,6 +33,8 @@ class DrivenScriptDlg : public CScriptDlg
 {
 public:
     std::function<void(DrivenScriptDlg&)> during;
+    // Further steps, each run once the input the one before gave has been handled.
+    std::vector<std::function<void(DrivenScriptDlg&)>> steps;
 
     using CScriptDlg::OnOK;
     using CScriptDlg::OnCancel;
@@ -45,8 +49,19 @@ protected:
     LRESULT OnDrive(WPARAM, LPARAM)
     {
         if (during)
+        {
             during(*this);
-        if (m_hWnd && ::IsWindowVisible(m_hWnd))
+            during = nullptr;
+        }
+        else if (!steps.empty())
+        {
+            auto step = steps.front();
+            steps.erase(steps.begin());
+            step(*this);
+        }
+        if (!steps.empty() && m_hWnd && ::IsWindowVisible(m_hWnd))
+            PostMessage(WM_APP);
+        else if (m_hWnd && ::IsWindowVisible(m_hWnd))
             OnCancel();
         return 0;
     }
@@ -513,4 +528,99 @@ TEST_F(ScriptDlg, TheObjectOpensTheDialogAndTakesBackOnlyWhatCloseHandsBack)
     EXPECT_NEAR(node->GetParamValue(0), 33.337, 1e-9);
     EXPECT_EQ(node->m_bDirty, 1);
     driver.DestroyWindow();
+}
+
+TEST(ScriptDlgFiles, TheExampleScriptsCompileRunAndCarryValidTags)
+{
+    const CString folder = gf::PathJoin(gf::GetProgramFolder(), CString(u"Scripts"));
+    CStringArray files;
+    CUserData::ListFiles(folder, CString(u"gfscript"), files, TRUE);
+    ASSERT_GE(files.GetSize(), 3);
+    for (const CString& path : files)
+    {
+        SCOPED_TRACE(path.ToUtf8());
+        std::string text;
+        ASSERT_EQ(CScriptFile::Read(path, text), CScriptFile::kRead);
+        CAngelScriptEngine host;
+        host.Create();
+        ASSERT_GE(host.Compile(CString::FromUtf8(text)), 0);
+        CString name, description;
+        int inputs = -1;
+        COLORREF back = 0, fore = 0;
+        CScriptFile::ApplyObjectTags(host.m_strSource, name, description, inputs, back, fore);
+        EXPECT_FALSE(name.IsEmpty());
+        EXPECT_FALSE(description.IsEmpty());
+        ASSERT_TRUE(inputs == 1 || inputs == 2);
+
+        CQuickBitmap input1, input2, output;
+        input1.Create(6, 4);
+        input2.Create(6, 4);
+        output.Create(6, 4);
+        host.m_pInput1 = &input1;
+        host.m_pInput2 = inputs == 2 ? &input2 : nullptr;
+        host.m_pOutput = &output;
+        EXPECT_EQ(host.Run(), 0);
+        EXPECT_EQ(output.GetWidth(), 6);
+    }
+}
+
+namespace
+{
+CString DlgPath(const std::string& utf8)
+{
+    return CString::FromUtf8(utf8);
+}
+} // namespace
+
+TEST(ScriptDlgFiles, TheScriptsFolderIsTheUsersFilledFromTheProgramFolder)
+{
+    TempDir dir;
+    CUserData::SetDocumentsFolderOverride(DlgPath(dir.Path()));
+    const CString folder = CScriptDlg::ScriptsFolder();
+    CUserData::SetDocumentsFolderOverride(CString());
+    EXPECT_EQ(folder, DlgPath(dir.Path() + "/GlowFurnace/Scripts"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Utf8("GlowFurnace/Scripts/Invert.gfscript")));
+}
+
+TEST_F(ScriptDlg, F3SearchesFromTheSearchBoxAndEnterNeverPressesClose)
+{
+    DrivenScriptDlg dlg;
+    dlg.m_bVarEnabled[0] = 1;
+    dlg.steps = {
+        [&](DrivenScriptDlg& d) {
+            d.m_editor.SetText("abc def abc def");
+            ::SetWindowText(d.GetItem(149), u"def");
+            EXPECT_EQ(d.m_editor.m_strSearchText, "def") << "the box's text is the search text";
+            d.m_editor.GotoPosition(0);
+            ::SetFocus(d.m_editor.m_hWnd);
+            gf::testing::PressKey(VK_F3);
+        },
+        [&](DrivenScriptDlg& d) {
+            EXPECT_EQ(d.m_editor.GetSelectionStart(), 4);
+            EXPECT_EQ(d.m_editor.GetSelectionEnd(), 7);
+            gf::testing::PressKey(VK_F3);
+        },
+        [&](DrivenScriptDlg& d) {
+            EXPECT_EQ(d.m_editor.GetSelectionStart(), 12);
+            gf::testing::KeyDown(VK_SHIFT);
+            gf::testing::PressKey(VK_F3);
+            gf::testing::KeyUp(VK_SHIFT);
+        },
+        [&](DrivenScriptDlg& d) {
+            EXPECT_EQ(d.m_editor.GetSelectionStart(), 4) << "Shift+F3 goes back";
+            d.m_editor.SendEditor(SCI_SETSEL, 0, 3);
+            gf::testing::KeyDown(VK_CONTROL);
+            gf::testing::PressKey(VK_F3);
+            gf::testing::KeyUp(VK_CONTROL);
+        },
+        [&](DrivenScriptDlg& d) {
+            EXPECT_EQ(DlgText(d.GetItem(149)), u"abc") << "Ctrl+F3 searches for the selection";
+            EXPECT_EQ(d.m_editor.GetSelectionStart(), 8);
+            ::SetFocus(d.GetItem(1112));
+            gf::testing::PressKey(VK_RETURN);
+        },
+        [&](DrivenScriptDlg& d) { EXPECT_TRUE(::IsWindowVisible(d.m_hWnd)) << "Enter did not press Close"; },
+    };
+    EXPECT_EQ(Show(dlg, nullptr), IDCANCEL);
+    EXPECT_TRUE(dlg.steps.empty());
 }
