@@ -237,7 +237,7 @@ const DialogTemplate k288{
 // The script editor. Its layout is computed at run time from the client size; the
 // right-hand column keeps its distance from the right edge as placed here.
 const DialogTemplate k312{
-    kPopup | WS_THICKFRAME, 0, 0, 0, 360, 420, u"Furnace Script", u"MS Sans Serif", 8,
+    kPopup | WS_THICKFRAME | WS_CLIPCHILDREN, 0, 0, 0, 360, 420, u"Furnace Script", u"MS Sans Serif", 8,
     {
         {u"Button", 1103, u"Load", kButton, 0, 8, 4, 42, 14},
         {u"Button", 1104, u"Save", kButton, 0, 54, 4, 42, 14},

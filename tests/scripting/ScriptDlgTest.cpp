@@ -9,6 +9,7 @@
 #include "objects/adjust/UserData.h"
 #include "platform/files/Paths.h"
 #include "platform/base/Time.h"
+#include "platform/gdi/Testing.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
@@ -166,6 +167,14 @@ TEST_F(ScriptDlg, IsBuiltFromItsTemplateAndLaysItselfOutForAnyClientSize)
         EXPECT_EQ(DlgText(d.GetItem(202)), u"Variable Sliders (0...100)");
         EXPECT_EQ(DlgText(d.m_console.m_hWnd), u"Output");
         EXPECT_EQ(::GetDlgCtrlID(d.m_console.m_hWnd), 10001);
+        EXPECT_TRUE(::IsWindowVisible(d.m_console.m_hWnd));
+        {
+            gf::testing::RunUntilIdle();
+            const gf::Pixels console = gf::testing::WindowPixels(d.m_console.m_hWnd);
+            ASSERT_GT(console.width, 10);
+            EXPECT_EQ(console.At(console.width / 2, console.height / 2), d.m_console.GetBackground())
+                << "the console paints itself";
+        }
         ASSERT_TRUE(d.IsEditorCreated());
         EXPECT_EQ(::GetDlgCtrlID(d.m_editor.m_hWnd), 10000);
         EXPECT_FALSE(::IsWindowVisible(d.GetItem(206))) << "the preview covers its placeholder";
@@ -328,6 +337,11 @@ TEST_F(ScriptDlg, RunReportsTraceLinesAndTheTimeAndShowsTheOutput)
         EXPECT_GT(trace, started);
         EXPECT_GT(finished, trace);
         EXPECT_EQ(m_host.m_pOutput, nullptr) << "the host keeps no pointer into the dialog";
+        gf::testing::RunUntilIdle();
+        const gf::Pixels console = gf::testing::WindowPixels(d.m_console.m_hWnd);
+        ASSERT_GT(console.width, 10);
+        EXPECT_EQ(console.At(console.width - 3, console.height - 3), d.m_console.GetBackground())
+            << "the console shows after a run";
     });
 }
 
