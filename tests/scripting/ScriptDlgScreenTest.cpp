@@ -25,6 +25,14 @@
 #include <functional>
 #include <thread>
 
+// The leak checker's suppressions for this program: fontconfig's caches (as the drawing
+// layer gives them) and the D-Bus connection SDL opens on a screen and keeps for the
+// process. Unused without the checker.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
 namespace
 {
 // Runs `during` on the script dialog the object opens, from inside its modal loop.

@@ -10,6 +10,8 @@
 #include "platform/files/Paths.h"
 #include "platform/base/Time.h"
 #include "platform/gdi/Testing.h"
+#include "platform/ui/ControlsInternal.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
@@ -637,4 +639,71 @@ TEST_F(ScriptDlg, F3SearchesFromTheSearchBoxAndEnterNeverPressesClose)
     };
     EXPECT_EQ(Show(dlg, nullptr), IDCANCEL);
     EXPECT_TRUE(dlg.steps.empty());
+}
+
+namespace
+{
+struct ScriptFileAnswer
+{
+    std::u16string title;  // the dialog to answer
+    std::u16string choose; // the name typed into it
+    std::u16string seenFolder;
+    std::vector<std::u16string> seenTypes;
+    int answered = 0;
+};
+ScriptFileAnswer g_scriptFileAnswer;
+
+// Runs inside the file dialog's modal loop: records it and answers.
+void AnswerScriptFileDialog(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND dlg = GetActiveWindow();
+    if (gf::ui::detail::TextOf(dlg) != g_scriptFileAnswer.title)
+        return; // not open yet
+    KillTimer(nullptr, id);
+    ++g_scriptFileAnswer.answered;
+    g_scriptFileAnswer.seenFolder = gf::ui::detail::TextOf(GetDlgItem(dlg, GF_FILE_FOLDER));
+    HWND types = GetDlgItem(dlg, GF_FILE_TYPE);
+    const int count = static_cast<int>(SendMessage(types, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; i++)
+    {
+        char16_t text[128] = {};
+        SendMessage(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        g_scriptFileAnswer.seenTypes.push_back(text);
+    }
+    SetDlgItemText(dlg, GF_FILE_NAME, g_scriptFileAnswer.choose.c_str());
+    SetFocus(GetDlgItem(dlg, GF_FILE_NAME));
+    gf::testing::PressKey(VK_RETURN);
+}
+} // namespace
+
+TEST_F(ScriptDlg, LoadAndSaveGoThroughTheFileDialogsInTheUsersScriptsFolder)
+{
+    TempDir docs;
+    CUserData::SetDocumentsFolderOverride(DlgPath(docs.Path()));
+    const std::string scripts = docs.Path() + "/GlowFurnace/Scripts";
+    DrivenScriptDlg dlg;
+    Show(dlg, [&](DrivenScriptDlg& d) {
+        DlgSetEditorText(d, "// mine\r\n");
+        g_scriptFileAnswer = {u"Save Furnace Script", u"mine.gfscript"};
+        SetTimer(nullptr, 0, 10, AnswerScriptFileDialog);
+        d.OnSave();
+        EXPECT_EQ(g_scriptFileAnswer.answered, 1);
+        EXPECT_EQ(g_scriptFileAnswer.seenFolder, DlgPath(scripts).GetString());
+        EXPECT_EQ(g_scriptFileAnswer.seenTypes, std::vector<std::u16string>{u"Furnace Script (*.gfscript)"});
+        std::ifstream saved(scripts + "/mine.gfscript", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, std::string("// mine\r\n") + std::string(1, '\0'));
+
+        d.m_editor.ClearModified();
+        g_scriptFileAnswer = {u"Open Furnace Script", u"Invert.gfscript"};
+        SetTimer(nullptr, 0, 10, AnswerScriptFileDialog);
+        d.OnLoad();
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(g_scriptFileAnswer.answered, 1);
+        EXPECT_EQ(g_scriptFileAnswer.seenTypes,
+                  (std::vector<std::u16string>{u"Furnace Script (*.gfscript)", u"Text File"}));
+        EXPECT_EQ(DlgEditorText(d).rfind("// ##NAME: Invert", 0), 0u) << "the example copied into the user's folder";
+        EXPECT_TRUE(d.m_editor.IsModified());
+    });
+    CUserData::SetDocumentsFolderOverride(CString());
 }
