@@ -38,6 +38,51 @@ const DialogTemplate k299{
         {u"Static", -1, u"Please be Patient", kChild | SS_LEFT, 0, 75, 43, 62, 8},
     }};
 
+// The script editor. Its layout is computed at run time from the client size; the
+// right-hand column keeps its distance from the right edge as placed here.
+const DialogTemplate k312{
+    kPopup | WS_THICKFRAME | WS_CLIPCHILDREN, 0, 0, 0, 360, 420, u"Furnace Script", u"MS Sans Serif", 8,
+    {
+        {u"Button", 1103, u"Load", kButton, 0, 8, 4, 42, 14},
+        {u"Button", 1104, u"Save", kButton, 0, 54, 4, 42, 14},
+        {u"Button", 1101, u"Compile", kButton, 0, 104, 4, 46, 14},
+        {u"Button", 1102, u"Run", kButton, 0, 154, 4, 46, 14},
+        {u"Static", -1, u"Search F3", kChild | SS_LEFT, 0, 208, 7, 34, 8},
+        {u"Edit", 149, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 244, 5, 80, 12},
+        {u"Static", 207, u"", WS_CHILD | SS_BLACKFRAME, 0, 8, 24, 124, 260},
+        {u"Static", 1100, u"", WS_CHILD | SS_BLACKFRAME, 0, 8, 290, 124, 74},
+        {u"Static", 206, u"", WS_CHILD | SS_BLACKFRAME, 0, 141, 24, 207, 191},
+        {u"Static", 202, u"Variable Sliders (0...100)", kChild | SS_CENTER | SS_NOTIFY, 0, 141, 222, 207, 10},
+        {u"Static", 1105, u"VAR1", kChild | SS_LEFT, 0, 143, 240, 26, 8},
+        {u"Edit", 1017, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 171, 238, 74, 12},
+        {u"Edit", 1112, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 249, 238, 40, 12},
+        {u"Button", 143, u"Enable", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 295, 239, 48, 10},
+        {u"Static", 1106, u"VAR2", kChild | SS_LEFT, 0, 143, 258, 26, 8},
+        {u"Edit", 1018, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 171, 256, 74, 12},
+        {u"Edit", 1113, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 249, 256, 40, 12},
+        {u"Button", 144, u"Enable", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 295, 257, 48, 10},
+        {u"Static", 1107, u"VAR3", kChild | SS_LEFT, 0, 143, 276, 26, 8},
+        {u"Edit", 1019, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 171, 274, 74, 12},
+        {u"Edit", 1114, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 249, 274, 40, 12},
+        {u"Button", 145, u"Enable", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 295, 275, 48, 10},
+        {u"Static", 1108, u"VAR4", kChild | SS_LEFT, 0, 143, 294, 26, 8},
+        {u"Edit", 1020, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 171, 292, 74, 12},
+        {u"Edit", 1115, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 249, 292, 40, 12},
+        {u"Button", 146, u"Enable", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 295, 293, 48, 10},
+        {u"Static", 1109, u"VAR5", kChild | SS_LEFT, 0, 143, 312, 26, 8},
+        {u"Edit", 1021, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 171, 310, 74, 12},
+        {u"Edit", 1116, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 249, 310, 40, 12},
+        {u"Button", 147, u"Enable", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 295, 311, 48, 10},
+        {u"Static", 1110, u"VAR6", kChild | SS_LEFT, 0, 143, 330, 26, 8},
+        {u"Edit", 1022, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 171, 328, 74, 12},
+        {u"Edit", 1117, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 249, 328, 40, 12},
+        {u"Button", 148, u"Enable", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 295, 329, 48, 10},
+        {u"Static", 1111, u"Infinite Loop Protection", kChild | SS_LEFT, 0, 143, 350, 90, 8},
+        {u"ComboBox", 1037, u"", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 237, 348, 106, 60},
+        {u"Button", IDOK, u"Close", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 141, 394, 207, 14},
+        {u"Button", IDCANCEL, u"Cancel", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 8, 394, 50, 14},
+    }};
+
 // The objects pane.
 const DialogTemplate k233{
     kPane, 0, 0, 0, 125, 387, u"", u"MS Sans Serif", 8,
@@ -337,6 +382,7 @@ const Entry kTemplates[] = {
     {133, &k133}, {134, &k134}, {224, &k224}, {233, &k233}, {234, &k234}, {299, &k299}, {303, &k303}, {315, &k315},
     {316, &k316}, {326, &k326},
     {228, &k228}, {241, &k241}, {332, &k332},
+    {312, &k312},
     {314, &k314}, {288, &k288},
     {294, &k294},
 };

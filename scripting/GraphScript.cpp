@@ -1,5 +1,7 @@
 #include "scripting/GraphScript.h"
 
+#include "scripting/ScriptFile.h"
+
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
 #include "flow/NodeRegistry.h"
@@ -62,31 +64,14 @@ CString GsPlainLine(const CString& line)
     return CString(out);
 }
 
-// The default script: the file's bytes up to the first zero byte, as the program's
-// narrow text. An unreadable file gives an empty text.
+// The default script: the file's text up to the first zero byte, read as the script
+// editor reads script files. An unreadable or refused file gives an empty text.
 CString GsReadScriptFile(const CString& path)
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+    std::string text;
+    if (CScriptFile::Read(path, text) != CScriptFile::kRead)
         return CString();
-    std::vector<char> bytes;
-    try
-    {
-        char buffer[4096];
-        for (;;)
-        {
-            const UINT n = file.Read(buffer, sizeof(buffer));
-            if (n == 0)
-                break;
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        }
-    }
-    catch (const CFileException&)
-    {
-        return CString();
-    }
-    const auto zero = std::find(bytes.begin(), bytes.end(), '\0');
-    return CString::FromUtf8(std::string_view(bytes.data(), size_t(zero - bytes.begin())));
+    return CString::FromUtf8(text);
 }
 
 // Waits, handling the calling thread's messages meanwhile.

@@ -1,6 +1,6 @@
 #include "scripting/ScintillaWnd.h"
 
-#include "platform/files/AtomicFileWriter.h"
+#include "scripting/ScriptFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -99,43 +99,30 @@ BOOL CScintillaWnd::LoadFile(const CString& path)
 {
     if (path.IsEmpty())
         return TRUE;
-    FILE* f = std::fopen(path.ToUtf8().c_str(), "rb");
-    if (!f)
-        return FALSE;
-    std::string bytes;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return FALSE;
-    // An empty file sets no text; otherwise the text ends at the first zero (the
-    // one a save writes after the text), so a saved empty text loads as empty.
-    if (!bytes.empty())
+    const int result = LoadScriptFile(path);
+    return result == CScriptFile::kRead || result == CScriptFile::kEmpty;
+}
+
+int CScintillaWnd::LoadScriptFile(const CString& path)
+{
+    std::string text;
+    const CScriptFile::ReadResult result = CScriptFile::Read(path, text);
+    if (result == CScriptFile::kRead)
     {
-        const size_t zero = bytes.find('\0');
-        if (zero != std::string::npos)
-            bytes.resize(zero);
-        // Script files older than the UTF-8 form hold Windows-1252 text.
-        if (!gf::IsValidUtf8(bytes))
-            bytes = CString::FromCp1252(bytes).ToUtf8();
-        SetText(bytes.c_str());
+        SetText(text.c_str());
         SendEditor(SCI_SETSAVEPOINT);
     }
-    GotoPosition(0);
-    return TRUE;
+    // An empty file sets no text but still puts the caret at the start.
+    if (result == CScriptFile::kRead || result == CScriptFile::kEmpty)
+        GotoPosition(0);
+    return result;
 }
 
 BOOL CScintillaWnd::SaveFile(const CString& path)
 {
-    std::string data;
-    GetText(data);
-    // The text and one zero byte, written beside the target and renamed over it,
-    // so that a failed save leaves the old file (or none) and says so.
-    data.push_back('\0');
-    return gf::SaveFileSafely(path.ToUtf8(), data) ? TRUE : FALSE;
+    std::string text;
+    GetText(text);
+    return CScriptFile::Write(path, text);
 }
 
 int CScintillaWnd::GetLineNumberDigits()

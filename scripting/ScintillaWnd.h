@@ -37,6 +37,9 @@ public:
     virtual void GetText(std::string& text);
     virtual BOOL LoadFile(const CString& path);
     virtual BOOL SaveFile(const CString& path);
+    // LoadFile with the reader's answer (a CScriptFile::ReadResult), so that the
+    // caller can tell a refused file from a missing one.
+    int LoadScriptFile(const CString& path);
     virtual int GetLineNumberDigits();
     virtual int GetLineNumberWidth();
     virtual void ShowLineNumbers(BOOL on);
