@@ -10,6 +10,7 @@
 #include "app/TutorialDlg.h"
 #include "app/WelcomeDlg.h"
 #include "browser/MultipleSelectorBrowser.h"
+#include "document/BatchFolders.h"
 #include "document/ExportSettings.h"
 #include "document/GlowFurnaceDoc.h"
 #include "document/ShellReg.h"
@@ -88,8 +89,31 @@ public:
     }
 };
 
+// The batch dialog's folder picker, image listing and folder creation.
+class CBatchFolderServices : public IBatchFolders
+{
+public:
+    BOOL PickFolder(const CString& title, const CString& instruction, const CString& initial,
+                    CString& folder) override
+    {
+        CPathDialog dialog(title, instruction, initial, Frame());
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        folder = dialog.GetPathName();
+        return TRUE;
+    }
+    void CollectImageFiles(const CString& folder, CStringArray& files) override
+    {
+        CMultipleSelectorBrowser browser;
+        browser.m_pFilesOut = &files;
+        browser.CollectFolder(folder);
+    }
+    int EnsurePathExists(const CString& path) override { return CPathDialog::EnsurePathExists(path); }
+};
+
 CFramePageHost s_pageHost;
 CGeneratorDialog s_generator;
+CBatchFolderServices s_batchFolders;
 } // namespace
 
 namespace gf::app
@@ -100,6 +124,7 @@ void InstallAppServices()
     CGlowFurnaceApp::SetHtmlControlStartup([] { gf::html::RegisterHtmlClass(); });
     CPageHost::Set(&s_pageHost);
     SetSourceCodeGenerator(&s_generator);
+    SetBatchFolders(&s_batchFolders);
 
     CMainFrame::RegisterPaneFactory(259, [](CMainFrame* frame, UINT) -> CWnd* {
         auto pane = std::make_unique<CDockPaneWnd<CHelpPaneDlg>>();
