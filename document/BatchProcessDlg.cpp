@@ -258,7 +258,9 @@ CString CBatchProcessDlg::BuildOutputPath(const CString& input)
     if (m_nOutputType == 0 && m_strPrefix.IsEmpty() && m_strSuffix.IsEmpty())
         suffix = u"_pr";
     const CString namePart = m_strPrefix + base + suffix;
-    const CString extension = m_nFormat == 1 ? CString(u".png") : m_nFormat == 2 ? CString(u".tif") : CString(u".jpg");
+    const CString extension = m_nFormat == 1   ? CString(u".png")
+                              : m_nFormat == 2 ? CString(u".tif")
+                                               : CString(u".jpg");
 
     CString folder;
     if (m_nOutputType == 0)

@@ -42,16 +42,16 @@ public:
     CString BuildOutputPath(const CString& input);
 
     // Fields, in their order.
-    CString m_strOutputName;            // the file being written for the current input
-    CGlowFurnaceDoc* m_pDoc = nullptr;  // not owned
+    CString m_strOutputName;           // the file being written for the current input
+    CGlowFurnaceDoc* m_pDoc = nullptr; // not owned
     DWORD m_dwFileStart = 0;
     int m_nCurrentObject = 0;
-    int m_nOutputType = 0;              // 0 same folder, 1 one output folder, 2 relative sub-folder
+    int m_nOutputType = 0; // 0 same folder, 1 one output folder, 2 relative sub-folder
     CString m_strPrefix;
     CString m_strSuffix;
-    CString m_strPath;                  // output folder, sub-folder or "<same as original>"
+    CString m_strPath; // output folder, sub-folder or "<same as original>"
     int m_bKeepFiles = 0;
-    int m_nFormat = 0;                  // 0 ".jpg", 1 ".png", 2 ".tif"
+    int m_nFormat = 0; // 0 ".jpg", 1 ".png", 2 ".tif"
     int m_nNextIndex = 0;
     int m_bProcessing = 0;
     int m_nAverageMs = 0;
@@ -64,13 +64,13 @@ public:
     CString m_strFirstNotWritten;
     std::set<std::u16string> m_Outputs;
 
-    CBlackSimpleList m_wndList;         // over 1002
-    CPreviewWnd24 m_wndPreview;         // over 1019
-    CMemoryGraphWnd m_wndMemory;        // over 1014
-    CMacProgressCtrl m_wndFileBar;      // 1100
-    CMacProgressCtrl m_wndTotalBar;     // 1099
-    CBlackComboBox m_wndFormat;         // 1037
-    CHeadStatic m_wndHeads[6];          // 1029, 1025, 1018, 1027, 202, 1026
+    CBlackSimpleList m_wndList;     // over 1002
+    CPreviewWnd24 m_wndPreview;     // over 1019
+    CMemoryGraphWnd m_wndMemory;    // over 1014
+    CMacProgressCtrl m_wndFileBar;  // 1100
+    CMacProgressCtrl m_wndTotalBar; // 1099
+    CBlackComboBox m_wndFormat;     // 1037
+    CHeadStatic m_wndHeads[6];      // 1029, 1025, 1018, 1027, 202, 1026
 
     // The status line (static 1023).
     CString GetStatus() const { return GetItemText(1023); }

@@ -9,9 +9,10 @@ void CGlowFurnaceDoc::OnBatchProcess()
 {
     if (!IsMainImageValid())
     {
-        AfxMessageBox(u"Not yet ready\nYou need to load and preview at least one image in the current flow to make "
-                      u"sure there are no errors and that it runs fine.",
-                      MB_OK);
+        AfxMessageBox(
+            u"Not yet ready\nYou need to load and preview at least one image in the current flow to make "
+            u"sure there are no errors and that it runs fine.",
+            MB_OK);
         return;
     }
     if (m_Flow.IsPaused())

@@ -175,7 +175,9 @@ TEST_F(BatchTest, OutputNamesFollowTheSettingsAndNeverHitAnInputOrEachOther)
 
     CBatchProcessDlg batch;
     const std::pair<std::string, std::string> inOrder[] = {
-        {"/a.jpg", "/a_proc.jpg"}, {"/a.png", "/a_proc_2.jpg"}, {"/a.tif", "/a_proc_3.jpg"},
+        {"/a.jpg", "/a_proc.jpg"},
+        {"/a.png", "/a_proc_2.jpg"},
+        {"/a.tif", "/a_proc_3.jpg"},
         {"/A.jpg", "/A_proc.jpg"}, // this file system tells the letter case apart
     };
     for (const auto& [input, output] : inOrder)
@@ -323,7 +325,8 @@ TEST_F(BatchTest, StartRefusesWhatCannotRun)
     } cases[] = {
         {false, 0, "", "Error Input Files\nNo input files defined", "Progress"},
         {true, 2, "", "", "Error"},
-        {true, 2, "My Folder", "Error Sub-path\nSome of the characters in the sub path are invalid.", "Error"},
+        {true, 2, "My Folder", "Error Sub-path\nSome of the characters in the sub path are invalid.",
+         "Error"},
         {true, 2, "a#b/", "Error Sub-path\nSome of the characters in the sub path are invalid.", "Error"},
         {true, 2, "a/b", "Error Sub-path\nSome of the characters in the sub path are invalid.", "Error"},
         // An output folder under a plain file cannot be made.
@@ -339,7 +342,12 @@ TEST_F(BatchTest, StartRefusesWhatCannotRun)
         one.m_pFileList = &batchDoc.m_arrBatchFiles;
         ASSERT_TRUE(one.Create(CBatchProcessDlg::IDD));
         ::CheckRadioButton(one, 181, 1017, c.type == 2 ? 1017 : c.type == 1 ? 182 : 181);
-        ::SendMessage(one, WM_COMMAND, MAKEWPARAM(c.type == 2 ? 1017 : c.type == 1 ? 182 : 181, BN_CLICKED), 0);
+        ::SendMessage(one, WM_COMMAND,
+                      MAKEWPARAM(c.type == 2   ? 1017
+                                 : c.type == 1 ? 182
+                                               : 181,
+                                 BN_CLICKED),
+                      0);
         ::SetWindowText(::GetDlgItem(one, 1012), CString::FromUtf8(c.path));
         messages.clear();
         ::SendMessage(one, WM_COMMAND, IDOK, 0);
@@ -385,6 +393,12 @@ TEST_F(BatchTest, TheOutputTypeSetsThePathAndTheSettingsAreKept)
     EXPECT_EQ(next.m_bKeepFiles, 1);
     EXPECT_EQ(Utf8(next.m_strPrefix), "pre_");
     EXPECT_EQ(Utf8(next.m_strSuffix), "_post");
+    ASSERT_TRUE(next.Create(CBatchProcessDlg::IDD));
+    EXPECT_EQ(::IsDlgButtonChecked(next, 1017), 1u) << "the dialog opens with the last output type";
+    EXPECT_EQ(Utf8(next.GetItemText(1012)), "Done/") << "and that type's folder";
+    EXPECT_EQ(Utf8(next.GetItemText(1070)), "_post");
+    EXPECT_EQ(::SendMessage(::GetDlgItem(next, 1037), CB_GETCURSEL, 0, 0), 1);
+    next.DestroyWindow();
 }
 
 TEST_F(BatchTest, AddFolderAppendsItsImagesAndRemoveAllEmptiesTheList)
@@ -402,7 +416,8 @@ TEST_F(BatchTest, AddFolderAppendsItsImagesAndRemoveAllEmptiesTheList)
     EXPECT_EQ(batchDoc.m_arrBatchFiles.GetSize(), 3);
     EXPECT_EQ(Text(1026), "3 files in Batch");
     EXPECT_EQ(Utf8(dialog.m_wndList.m_names[1]), "x.png");
-    EXPECT_EQ(Utf8(dialog.m_wndList.GetSelectedData()), dir.Utf8("more/x.png")) << "the first new file is selected";
+    EXPECT_EQ(Utf8(dialog.m_wndList.GetSelectedData()), dir.Utf8("more/x.png"))
+        << "the first new file is selected";
 
     folders.picked = u"/chosen/out";
     Click(1013);
@@ -421,8 +436,9 @@ TEST_F(BatchTest, TheCommandKeepsTheListOnlyWhenAskedAndPutsTheMainImageBack)
 {
     EXPECT_TRUE(batchDoc.OnCmdMsg(32860, CN_COMMAND, nullptr));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Not yet ready\nYou need to load and preview at least one image in the current flow to "
-                           "make sure there are no errors and that it runs fine.");
+    EXPECT_EQ(messages[0],
+              "Not yet ready\nYou need to load and preview at least one image in the current flow to "
+              "make sure there are no errors and that it runs fine.");
     EXPECT_EQ(batchDoc.dialogsShown, 0);
 
     const std::string photo = dir.Utf8("photo.png");
