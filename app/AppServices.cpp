@@ -13,11 +13,14 @@
 #include "app/TutorialDlg.h"
 #include "app/WelcomeDlg.h"
 #include "browser/MultipleSelectorBrowser.h"
+#include "document/BatchFolders.h"
 #include "document/ExportSettings.h"
 #include "document/GlowFurnaceDoc.h"
 #include "document/ShellReg.h"
 #include "platform/html/Html.h"
 #include "plugins/GenerateCode.h"
+#include "scripting/GraphScript.h"
+#include "scripting/ScriptDlg.h"
 #include "ui/controls/PreviewWnd24.h"
 #include "views/ImageConnectionView.h"
 #include "views/PreviewSeams.h"
@@ -120,9 +123,32 @@ public:
     }
 };
 
+// The batch dialog's folder picker, image listing and folder creation.
+class CBatchFolderServices : public IBatchFolders
+{
+public:
+    BOOL PickFolder(const CString& title, const CString& instruction, const CString& initial,
+                    CString& folder) override
+    {
+        CPathDialog dialog(title, instruction, initial, Frame());
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        folder = dialog.GetPathName();
+        return TRUE;
+    }
+    void CollectImageFiles(const CString& folder, CStringArray& files) override
+    {
+        CMultipleSelectorBrowser browser;
+        browser.m_pFilesOut = &files;
+        browser.CollectFolder(folder);
+    }
+    int EnsurePathExists(const CString& path) override { return CPathDialog::EnsurePathExists(path); }
+};
+
 CFramePageHost s_pageHost;
 CFrameObjectsHost s_objectsHost;
 CGeneratorDialog s_generator;
+CBatchFolderServices s_batchFolders;
 } // namespace
 
 namespace gf::app
@@ -133,6 +159,8 @@ void InstallAppServices()
     CGlowFurnaceApp::SetHtmlControlStartup([] { gf::html::RegisterHtmlClass(); });
     CPageHost::Set(&s_pageHost);
     SetSourceCodeGenerator(&s_generator);
+    SetBatchFolders(&s_batchFolders);
+    InstallScriptEditor();
 
     CMainFrame::RegisterPaneFactory(CMainFrame::kImagesPane, [](CMainFrame* frame, UINT) -> CWnd* {
         // Host and document first: the dialog's start fills its lists.
@@ -215,6 +243,8 @@ void RemoveAppServices()
     CGlowFurnaceApp::SetHtmlControlStartup(nullptr);
     CPageHost::Set(nullptr);
     SetSourceCodeGenerator(nullptr);
+    SetBatchFolders(nullptr);
+    SetScriptEditor(nullptr);
     for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kAdjustmentPane, CMainFrame::kQuickHelpPane})
         CMainFrame::RegisterPaneFactory(id, nullptr);
     CMainFrame::SetWelcomeShower(nullptr);

@@ -47,6 +47,7 @@ constexpr UINT kLargePreview = 32897;
 constexpr UINT kGeneralSettings = 32862;
 constexpr UINT kGenerateSourceCode = 32836;
 constexpr UINT kExportOutputImage = 32815;
+constexpr UINT kBatchProcess = 32860;
 constexpr UINT kCheckExternalImages = 32921;
 constexpr UINT kOpenManual = 32778;
 constexpr UINT kHomePage = 32777;

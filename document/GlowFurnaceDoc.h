@@ -271,6 +271,13 @@ public:
     virtual BOOL AskExportSettings(CExportSettings& settings);
     virtual void ShowFinalExport(CFinalExport& dialog);
 
+    // Command "Batch Process..." (32860): the batch dialog over the document's
+    // batch list; the document's own main image is put back afterwards.
+    void OnBatchProcess();
+    void OnUpdateBatchProcess(CCmdUI* ui);
+    // The modal step, apart so that tests answer it.
+    virtual void ShowBatchDialog(CBatchProcessDlg& dialog);
+
     // Members, in their order.
     CGraphMaster m_Flow;
     CQuickBitmap m_MainImage;
@@ -306,6 +313,7 @@ public:
     CString m_strEffectPath;
     CFinalExport* m_pFinalExportDlg = nullptr;
     CBatchProcessDlg* m_pBatchDlg = nullptr;
+    CStringArray m_arrBatchFiles; // the batch list, kept between batches while "KeppFiles" is on
     int m_bCheckImagesPending = 0;
     CWnd* m_pCropEditor = nullptr;
     CWnd* m_pMaskEditor = nullptr;

@@ -372,6 +372,47 @@ const DialogTemplate k294{
         {u"Button", IDCANCEL, u"Close", kButton, 0, 413, 309, 50, 14},
     }};
 
+// The batch process.
+const DialogTemplate k301{
+    kPopup, 0, 0, 0, 474, 268, u"Batch Process", u"MS Sans Serif", 8,
+    {
+        {u"Static", 1026, u"List of Files in Batch", kChild | SS_LEFT, 0, 7, 7, 170, 10},
+        {u"Static", 1002, u"", kFrame, 0, 7, 20, 170, 196},
+        {u"Button", 1011, u"Add Folder", kButton, 0, 7, 220, 55, 14},
+        {u"Button", 1031, u"Remove All", kButton, 0, 66, 220, 55, 14},
+        {u"Button", 145, u"Kepp the Files in Batch", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 238, 170, 10},
+        {u"Static", 202, u"Output files", kChild | SS_LEFT, 0, 185, 7, 135, 10},
+        {u"Button", 181, u"Same Folder as original", kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 185, 21,
+         135, 10},
+        {u"Button", 182, u"One Output Folder", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 185, 33, 135, 10},
+        {u"Button", 1017, u"Relative Sub-folders", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 185, 45, 135, 10},
+        {u"Static", 1018, u"Output Folder", kChild | SS_LEFT, 0, 185, 60, 135, 10},
+        {u"Edit", 1012, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 185, 73, 113, 12},
+        {u"Button", 1013, u"...", kButton, 0, 301, 72, 19, 14},
+        {u"Static", 1027, u"Name/Format", kChild | SS_LEFT, 0, 185, 92, 135, 10},
+        {u"Static", -1, u"Prefix", kChild | SS_LEFT, 0, 185, 107, 30, 8},
+        {u"Edit", 1069, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 217, 105, 103, 12},
+        {u"Static", -1, u"Suffix", kChild | SS_LEFT, 0, 185, 123, 30, 8},
+        {u"Edit", 1070, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 217, 121, 103, 12},
+        {u"Static", 1029, u"Format", kChild | SS_LEFT, 0, 185, 140, 135, 10},
+        {u"ComboBox", 1037, u"", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 185, 153, 135, 60},
+        {u"Static", 1014, u"", kFrame, 0, 185, 172, 135, 44},
+        {u"Static", 1025, u"Progress", kChild | SS_LEFT, 0, 328, 7, 139, 10},
+        {u"Static", 1019, u"", kFrame, 0, 328, 20, 139, 100},
+        {u"Static", 1021, u"Input File", kChild | SS_LEFT, 0, 328, 125, 139, 9},
+        {u"Static", 1022, u"Out FIle", kChild | SS_LEFT, 0, 328, 136, 139, 9},
+        {u"Static", 1023, u"Progress", kChild | SS_LEFT, 0, 328, 147, 139, 9},
+        {u"Static", 1024, u"Time:", kChild | SS_LEFT, 0, 328, 158, 139, 9},
+        {u"Static", -1, u"Current", kChild | SS_LEFT, 0, 328, 172, 30, 8},
+        {u"msctls_progress32", 1100, u"", kChild, 0, 360, 171, 107, 10},
+        {u"Static", -1, u"Total", kChild | SS_LEFT, 0, 328, 186, 30, 8},
+        {u"msctls_progress32", 1099, u"", kChild, 0, 360, 185, 107, 10},
+        {u"Static", 1032, u" Stopping...Wait...", kChild | SS_LEFT, 0, 328, 201, 139, 9},
+        {u"Button", 1030, u"Stop", kButton, 0, 328, 247, 50, 14},
+        {u"Button", IDOK, u"Start", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 417, 247, 50, 14},
+        {u"Button", IDCANCEL, u"Close", kButton, 0, 363, 247, 50, 14},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -385,6 +426,7 @@ const Entry kTemplates[] = {
     {312, &k312},
     {314, &k314}, {288, &k288},
     {294, &k294},
+    {301, &k301},
 };
 } // namespace
 
