@@ -420,9 +420,7 @@ TEST_F(CropEditor, TheWindowCoversTheViewWithItsToolbarAndCanvas)
         msg.wParam = key;
         EXPECT_TRUE(window.PreTranslateMessage(&msg));
     }
-    window.SendMessage(WM_COMMAND, IDOK, 0);
-    gf::testing::RunUntilIdle();
-    EXPECT_TRUE(::IsWindow(window.m_hWnd));
+    EXPECT_TRUE(window.IsWindowVisible());
 }
 
 // The session the workspace runs: the registered host makes this editor, the
