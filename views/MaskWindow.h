@@ -8,11 +8,12 @@
 #include "platform/toolkit/ToolBar.h"
 #include "platform/ui/Dialog.h"
 #include "views/MaskWnd.h"
+#include "views/PreviewSeams.h"
 
 class CCmdUI;
 class CGraphMask;
 
-class CMaskWindow : public CDialog, public IMaskWindow, public IMaskEditorUndo
+class CMaskWindow : public CDialog, public IMaskWindow, public IMaskEditorUndo, public IPreviewZoomTarget
 {
 public:
     static constexpr UINT kToolBar = 305;
@@ -35,10 +36,11 @@ public:
     void Undo() override { m_wndCanvas.Undo(); }
     void Redo() override { m_wndCanvas.Redo(); }
 
-    void ZoomActualPixels() { m_wndCanvas.ZoomActualPixels(); }
-    void ZoomFit() { m_wndCanvas.ZoomFit(); }
-    void ZoomIn() { m_wndCanvas.ZoomIn(); }
-    void ZoomOut() { m_wndCanvas.ZoomOut(); }
+    // IPreviewZoomTarget: the preview view's zoom commands while the editor is open.
+    void ZoomActualPixels() override { m_wndCanvas.ZoomActualPixels(); }
+    void ZoomFit() override { m_wndCanvas.ZoomFit(); }
+    void ZoomIn() override { m_wndCanvas.ZoomIn(); }
+    void ZoomOut() override { m_wndCanvas.ZoomOut(); }
     // 1 clears, 2 inverts.
     void ResetMask(int mode);
 

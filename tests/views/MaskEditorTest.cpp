@@ -293,6 +293,18 @@ TEST_F(MaskEditor, ClearAndInvertAreStepsOfTheOneLevelOfUndo)
     EXPECT_TRUE(window.GetToolBar().FindControl(32867)->GetChecked());
     EXPECT_FALSE(window.GetToolBar().FindControl(32870)->GetChecked());
     EXPECT_EQ(window.GetToolBar().GetControlCount(), 11);
+
+    // The preview view's zoom commands and the document's Undo reach the editor through their seams.
+    IPreviewZoomTarget* zoom = &window;
+    zoom->ZoomActualPixels();
+    EXPECT_EQ(canvas.GetZoom(), 1.0);
+    zoom->ZoomIn();
+    EXPECT_EQ(canvas.GetZoom(), 1.5);
+    zoom->ZoomOut();
+    EXPECT_EQ(canvas.GetZoom(), 1.0);
+    CWnd* asDocumentHoldsIt = &window;
+    EXPECT_NE(dynamic_cast<IMaskEditorUndo*>(asDocumentHoldsIt), nullptr);
+    EXPECT_NE(dynamic_cast<IPreviewZoomTarget*>(asDocumentHoldsIt), nullptr);
 }
 
 TEST_F(MaskEditor, EnterAndEscNeverCloseItAndDeleteTakesBackAnOpenShapesPoint)
