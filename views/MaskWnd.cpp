@@ -4,7 +4,9 @@
 
 #include "imaging/GeneralBrush.h"
 #include "imaging/LazySnapping.h"
+#include "platform/base/UserFeedback.h"
 #include "platform/gdi/DC.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Sound.h"
 #include "ui/controls/MemDC2.h"
@@ -40,7 +42,8 @@ const GfMessageMap* CMaskWnd::StaticMessageMap()
     using ThisClass = CMaskWnd;
     static const GfMessageMapEntry entries[] = {
         ON_WM_ERASEBKGND() ON_WM_PAINT() ON_WM_SIZE() ON_WM_LBUTTONDOWN() ON_WM_MOUSEMOVE() ON_WM_LBUTTONUP()
-            ON_MESSAGE(WM_HSCROLL, OnHScroll) ON_MESSAGE(WM_VSCROLL, OnVScroll){0, nullptr}};
+            ON_MESSAGE(WM_SETCURSOR, OnSetCursor) ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+                ON_MESSAGE(WM_HSCROLL, OnHScroll) ON_MESSAGE(WM_VSCROLL, OnVScroll){0, nullptr}};
     static const GfMessageMap map{&CWnd::StaticMessageMap, entries};
     return &map;
 }
@@ -55,6 +58,10 @@ BOOL CMaskWnd::CreateIn(CWnd* parent)
     m_nClientH = client.bottom;
     if (!CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, client, parent, kId))
         return FALSE;
+    // The program's own cursors (those of a non-null instance); the loader keeps them.
+    const UINT cursorIds[6] = {147, 172, 307, 219, 175, 158};
+    for (int i = 0; i < 6; ++i)
+        m_hCursors[i] = ::LoadCursor(reinterpret_cast<HINSTANCE>(1), MAKEINTRESOURCE(cursorIds[i]));
     const RECT empty{0, 0, 0, 0};
     m_wndHBar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, empty, this, 0);
     m_wndVBar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, empty, this, 0);
@@ -501,6 +508,7 @@ void CMaskWnd::MagicWand(int x, int y, BOOL shift)
     if (!HasPicture())
         return;
     SaveUndo();
+    gf::WaitCursor wait;
     const int w = Width(), h = Height();
     if (x < 1 || x > w - 2 || y < 1 || y > h - 2)
         return;
@@ -552,6 +560,7 @@ void CMaskWnd::MaskFromColor(int x, int y, BOOL shift)
     if (!HasPicture())
         return;
     SaveUndo();
+    gf::WaitCursor wait;
     const int w = Width(), h = Height();
     if (x < 1 || x > w - 2 || y < 1 || y > h - 2)
         return;
@@ -591,6 +600,7 @@ void CMaskWnd::RunRecognition()
 {
     if (!HasPicture() || m_bmpMarks.GetWidth() != Width() || m_bmpMarks.GetHeight() != Height())
         return;
+    gf::WaitCursor wait;
     const int w = Width(), h = Height();
     const int f = std::max(1, w / 1000);
     const int rw = w / f, rh = h / f, sw = (w / 6) / f, sh = (h / 6) / f;
@@ -958,6 +968,23 @@ void CMaskWnd::OnMouseMove(UINT flags, CPoint pt)
             return;
         }
     }
+    if (!m_bDragging && m_nTool != 5 && !MaskKeyHeld(VK_MENU))
+    {
+        // The brush's neighbourhood follows the mouse.
+        if (!m_bMouseInside)
+        {
+            TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+            ::TrackMouseEvent(&tme);
+        }
+        const int reach = (m_pBrush ? static_cast<int>(m_pBrush->m_nStampSize * m_dZoom) / 2 : 0) + 5;
+        const RECT before{m_ptHover.x - reach, m_ptHover.y - reach, m_ptHover.x + reach, m_ptHover.y + reach};
+        const RECT after{p.x - reach, p.y - reach, p.x + reach, p.y + reach};
+        m_ptHover = p;
+        m_bMouseInside = 1;
+        InvalidateRect(&before, FALSE);
+        InvalidateRect(&after, FALSE);
+        return;
+    }
     if (m_nTool == 5)
     {
         m_ptMouse = p;
@@ -971,7 +998,47 @@ void CMaskWnd::OnMouseMove(UINT flags, CPoint pt)
             m_nHovered = m_Shape.m_bClosed ? m_Shape.HitTestPoint(x, y, m_dZoom) : -1;
         }
         Invalidate(FALSE);
+        ::SetCursor(CursorForTool());
     }
+}
+
+LRESULT CMaskWnd::OnMouseLeave(WPARAM, LPARAM)
+{
+    if (m_bMouseInside)
+        Invalidate(FALSE);
+    m_bMouseInside = 0;
+    return 0;
+}
+
+HCURSOR CMaskWnd::CursorForTool() const
+{
+    if (m_nTool == 2 || MaskKeyHeld(VK_MENU))
+        return m_hCursors[0];
+    switch (m_nTool)
+    {
+    case 0:
+    case 6:
+    case 7: return m_hCursors[1];
+    case 1: return m_hCursors[2];
+    case 3: return m_hCursors[4];
+    case 4: return m_hCursors[5];
+    case 5:
+        if (m_Shape.m_bClosed && !m_bAddingPoints)
+            return m_nHovered >= 0 ? m_hCursors[3] : nullptr;
+        if (m_bAddingPoints && m_bNearFirst)
+            return nullptr;
+        return m_hCursors[3];
+    default: return nullptr;
+    }
+}
+
+LRESULT CMaskWnd::OnSetCursor(WPARAM wParam, LPARAM lParam)
+{
+    if (m_nTool == 8 && !MaskKeyHeld(VK_MENU))
+        return DefWindowProc(WM_SETCURSOR, wParam, lParam);
+    HCURSOR cursor = CursorForTool();
+    ::SetCursor(cursor ? cursor : ::LoadCursor(nullptr, IDC_ARROW));
+    return TRUE;
 }
 
 void CMaskWnd::OnLButtonUp(UINT, CPoint)

@@ -76,6 +76,8 @@ public:
     int IsMarksMode() const { return m_bMarksMode; }
     CCardinalCurve& GetShape() { return m_Shape; }
     int IsAddingPoints() const { return m_bAddingPoints; }
+    // The cursor for the tool (and the shape under the mouse); null: the default arrow.
+    HCURSOR CursorForTool() const;
     // Stamps placed by the last stroke, and pixels the last magic wand looked at.
     int GetLastStampCount() const { return m_nLastStamps; }
     long long GetLastWandVisits() const { return m_nWandVisits; }
@@ -90,6 +92,8 @@ protected:
     void OnLButtonDown(UINT flags, CPoint pt);
     void OnMouseMove(UINT flags, CPoint pt);
     void OnLButtonUp(UINT flags, CPoint pt);
+    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
     LRESULT OnHScroll(WPARAM wParam, LPARAM lParam);
     LRESULT OnVScroll(WPARAM wParam, LPARAM lParam);
 
@@ -139,6 +143,10 @@ private:
     int m_bInitialFit = 0;
     int m_nClientW = 0, m_nClientH = 0;
     CBlackScrollBar m_wndHBar, m_wndVBar, m_wndCorner;
+    // Open hand, brush, eraser, crosshair, eyedropper, magic wand.
+    HCURSOR m_hCursors[6] = {};
+    int m_bMouseInside = 0;
+    POINT m_ptHover{};
     int m_nLastStamps = 0;
     long long m_nWandVisits = 0;
 };

@@ -4,6 +4,7 @@
 #include "objects/compose/GraphMask.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
 
@@ -463,6 +464,37 @@ TEST_F(MaskEditor, ZoomStaysWithinItsLimitsRoundedToHundredths)
         canvas.ZoomIn();
     EXPECT_GE(canvas.GetZoom(), 16.0);
     EXPECT_LE(canvas.GetZoom(), 24.0);
+}
+
+TEST_F(MaskEditor, EachToolShowsItsCursor)
+{
+    CMaskWnd canvas;
+    CQuickBitmap picture;
+    Grey(picture, kW, kH, 90);
+    Open(canvas, picture, nullptr);
+    struct Case
+    {
+        int tool;
+        POINT hotSpot;
+    };
+    for (const Case& c : {Case{0, {5, 19}}, Case{1, {9, 19}}, Case{2, {15, 9}}, Case{3, {13, 17}},
+                          Case{4, {10, 11}}, Case{5, {14, 12}}, Case{6, {5, 19}}, Case{7, {5, 19}}})
+    {
+        canvas.SetTool(c.tool);
+        gf::ui::CursorImage image;
+        ASSERT_TRUE(gf::ui::CursorPicture(canvas.CursorForTool(), &image)) << c.tool;
+        EXPECT_EQ(image.hotSpot.x, c.hotSpot.x) << c.tool;
+        EXPECT_EQ(image.hotSpot.y, c.hotSpot.y) << c.tool;
+    }
+    canvas.SetTool(8);
+    EXPECT_EQ(canvas.CursorForTool(), nullptr);
+    // Over the canvas the window sets it itself.
+    canvas.SetTool(4);
+    gf::testing::MouseMove(canvas, At(50, 50));
+    gf::testing::RunUntilIdle();
+    gf::ui::CursorImage shown;
+    ASSERT_TRUE(gf::ui::CursorPicture(::GetCursor(), &shown));
+    EXPECT_EQ(shown.hotSpot.x, 10);
 }
 
 // The Mask object opens the registered editor over its parent; a stroke and
