@@ -6,6 +6,7 @@
 // object, 8 recognition from the marks. One level of undo.
 
 #include "imaging/CardinalCurve.h"
+#include "imaging/ISImageEx.h"
 #include "imaging/QuickBitmap.h"
 #include "imaging/QuickBitmap8.h"
 #include "platform/ui/Wnd.h"
@@ -99,6 +100,9 @@ protected:
 
 private:
     void Draw(CDC* dc);
+    void DrawShape(CDC* dc);
+    // The brush's reach around the hover point, tinted into what is already drawn.
+    void DrawBrushOutline(CDC* dc);
     void StrokeMask(int x, int r, BOOL paint, BOOL continuing);
     void Stamp(int x, int r, BOOL paint, BOOL continuing, bool marks);
     void SaveUndo();
@@ -147,6 +151,7 @@ private:
     HCURSOR m_hCursors[6] = {};
     int m_bMouseInside = 0;
     POINT m_ptHover{};
+    CISImageEx m_BrushPreview;
     int m_nLastStamps = 0;
     long long m_nWandVisits = 0;
 };

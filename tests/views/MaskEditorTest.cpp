@@ -497,6 +497,35 @@ TEST_F(MaskEditor, EachToolShowsItsCursor)
     EXPECT_EQ(shown.hotSpot.x, 10);
 }
 
+TEST_F(MaskEditor, TheBrushsReachIsTintedAroundTheMouse)
+{
+    CMaskWnd canvas;
+    CQuickBitmap picture;
+    Grey(picture, kW, kH, 90);
+    Open(canvas, picture, nullptr);
+    brush.SetSize(40);
+    brush.SetSoftness(50);
+    brush.Rebuild(); // inner radius 30
+    gf::testing::MouseMove(canvas, At(200, 150));
+    gf::testing::RunUntilIdle();
+    gf::Pixels px = gf::testing::WindowPixels(canvas);
+    // Inside the inner radius red rises: (90 * 95 + 160 * 255) >> 8; between the radii blue does.
+    EXPECT_EQ(px.At(kIn + 200, kIn + 150), RGB(192, 90, 90));
+    EXPECT_EQ(px.At(kIn + 200 + 35, kIn + 150), RGB(90, 90, (90 * 128 + 32385) >> 8));
+    EXPECT_EQ(px.At(kIn + 200 + 45, kIn + 150), RGB(90, 90, 90));
+    // The erase tool tints blue inside.
+    canvas.SetTool(1);
+    gf::testing::MouseMove(canvas, At(201, 150));
+    gf::testing::RunUntilIdle();
+    px = gf::testing::WindowPixels(canvas);
+    EXPECT_EQ(px.At(kIn + 201, kIn + 150), RGB(90, 90, (90 * 45 + 210 * 255) >> 8));
+    // Leaving takes it away.
+    canvas.SendMessage(WM_MOUSELEAVE, 0, 0);
+    gf::testing::RunUntilIdle();
+    px = gf::testing::WindowPixels(canvas);
+    EXPECT_EQ(px.At(kIn + 201, kIn + 150), RGB(90, 90, 90));
+}
+
 // The Mask object opens the registered editor over its parent; a stroke and
 // "Finish Editing" leave the object's mask changed along the stroke.
 TEST_F(MaskEditor, TheMaskObjectEditsItsPlaneThroughTheRegisteredEditor)
