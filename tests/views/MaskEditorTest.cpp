@@ -361,6 +361,20 @@ TEST_F(MaskEditor, AClosedLiveShapeIsFilledIntoTheMask)
     EXPECT_TRUE(canvas.GetShape().m_bClosed);
     EXPECT_EQ(MaskAt(canvas, 200, 150), 255);
     EXPECT_EQ(MaskAt(canvas, 20, 20), 0);
+    // Delete on the closed shape turns it into one that takes away; the key goes on.
+    EXPECT_EQ(canvas.HandleKey(VK_DELETE), 0);
+    EXPECT_EQ(MaskAt(canvas, 200, 150), 0);
+    EXPECT_EQ(canvas.HandleKey(VK_DELETE), 0);
+    EXPECT_EQ(MaskAt(canvas, 200, 150), 255);
+    // A corner handle dragged out fills the changed shape again.
+    EXPECT_EQ(MaskAt(canvas, 330, 230), 0);
+    gf::testing::ResetInput();
+    gf::testing::MouseDown(canvas, At(300, 200));
+    gf::testing::MouseMove(canvas, At(360, 260));
+    gf::testing::MouseUp(canvas, At(360, 260));
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(MaskAt(canvas, 200, 150), 255);
+    EXPECT_EQ(MaskAt(canvas, 320, 220), 255);
     // Esc puts the mask back from before the shape.
     EXPECT_EQ(canvas.HandleKey(VK_ESCAPE), 0);
     EXPECT_EQ(MaskAt(canvas, 200, 150), 0);
@@ -464,6 +478,55 @@ TEST_F(MaskEditor, ZoomStaysWithinItsLimitsRoundedToHundredths)
         canvas.ZoomIn();
     EXPECT_GE(canvas.GetZoom(), 16.0);
     EXPECT_LE(canvas.GetZoom(), 24.0);
+}
+
+TEST_F(MaskEditor, TheHandAndTheBarsScrollWithinTheZoomedPicture)
+{
+    CMaskWnd canvas;
+    CQuickBitmap picture;
+    Grey(picture, 1000, 800, 90);
+    Open(canvas, picture, nullptr);
+    ASSERT_EQ(canvas.GetZoom(), 1.0);
+    CWnd* hbar = nullptr;
+    for (HWND child = ::GetWindow(canvas.m_hWnd, GW_CHILD); child && !hbar; child = ::GetWindow(child, GW_HWNDNEXT))
+        if ((::GetWindowLong(child, GWL_STYLE) & (SBS_VERT | SBS_SIZEBOX)) == 0)
+            hbar = CWnd::FromHandlePermanent(child);
+    ASSERT_NE(hbar, nullptr);
+    int min = 0, max = 0;
+    hbar->SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&min), reinterpret_cast<LPARAM>(&max));
+    EXPECT_EQ(min, -(1000 - (424 - 13)) / 2);
+    EXPECT_EQ(max, (1000 - (424 - 13)) / 2);
+    int x = 0, y = 0;
+    canvas.ClientToImage(POINT{200, 200}, x, y);
+    EXPECT_EQ(x, 494);
+    EXPECT_EQ(y, 444);
+
+    canvas.SetTool(2);
+    gf::testing::MouseDown(canvas, POINT{200, 200});
+    gf::testing::MouseMove(canvas, POINT{100, 150});
+    gf::testing::MouseUp(canvas, POINT{100, 150});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(canvas.GetScrollX(), 100);
+    EXPECT_EQ(canvas.GetScrollY(), 50);
+    EXPECT_EQ(hbar->SendMessage(SBM_GETPOS), 100);
+    // The image point under the mouse stays under it.
+    canvas.ClientToImage(POINT{100, 150}, x, y);
+    EXPECT_EQ(x, 494);
+    EXPECT_EQ(y, 444);
+    // A far drag stops at the end of the range; the bar's own steps are 5 and 20.
+    gf::testing::ResetInput();
+    gf::testing::MouseDown(canvas, POINT{400, 300});
+    gf::testing::MouseMove(canvas, POINT{0, 0});
+    gf::testing::MouseUp(canvas, POINT{0, 0});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(canvas.GetScrollX(), (1000 - 412) / 2);
+    EXPECT_EQ(canvas.GetScrollY(), (800 - 312) / 2);
+    canvas.SendMessage(WM_HSCROLL, SB_PAGEUP, 0);
+    EXPECT_EQ(canvas.GetScrollX(), (1000 - 411) / 2 - 20);
+    canvas.SendMessage(WM_HSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(canvas.GetScrollX(), (1000 - 411) / 2 - 25);
+    canvas.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(-40)), 0);
+    EXPECT_EQ(canvas.GetScrollX(), -40);
 }
 
 TEST_F(MaskEditor, EachToolShowsItsCursor)
