@@ -214,6 +214,9 @@ const DialogTemplate k326{
 // The Quick Help pane: the page control fills it.
 const DialogTemplate k228{kPane, 0, 0, 0, 130, 196, u"", u"MS Sans Serif", 8, {}};
 
+// The editors laid over the workspace (mask and crop): empty, borderless.
+const DialogTemplate k296{kPane, 0, 0, 0, 320, 200, u"", u"MS Sans Serif", 8, {}};
+
 // The quick tutorial.
 const DialogTemplate k241{
     kPopup, 0, 0, 0, 353, 166, u"Quick Tutorial", u"MS Sans Serif", 8,
@@ -427,6 +430,7 @@ const Entry kTemplates[] = {
     {314, &k314}, {288, &k288},
     {294, &k294},
     {301, &k301},
+    {296, &k296},
 };
 } // namespace
 
