@@ -51,4 +51,6 @@ constexpr UINT kCheckExternalImages = 32921;
 constexpr UINT kOpenManual = 32778;
 constexpr UINT kHomePage = 32777;
 constexpr UINT kResourcesWeb = 32895;
+// Library items, layered PSD import, flow snapshot and Object Crumbs
+constexpr UINT kObjectCrumbs = 32915;
 } // namespace doccmd

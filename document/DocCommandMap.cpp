@@ -94,5 +94,8 @@ BEGIN_MESSAGE_MAP(CGlowFurnaceDoc, CDocument)
     ON_UPDATE_COMMAND_UI(kHomePage, OnUpdateAlways)
     ON_COMMAND(kResourcesWeb, OnResourcesWeb)
     ON_UPDATE_COMMAND_UI(kResourcesWeb, OnUpdateAlways)
+    // Library items, layered PSD import, flow snapshot and Object Crumbs
+    ON_COMMAND(kObjectCrumbs, OnObjectCrumbs)
+    ON_UPDATE_COMMAND_UI(kObjectCrumbs, OnUpdateObjectCrumbs)
 END_MESSAGE_MAP()
 // clang-format on

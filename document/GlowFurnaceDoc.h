@@ -271,6 +271,15 @@ public:
     virtual BOOL AskExportSettings(CExportSettings& settings);
     virtual void ShowFinalExport(CFinalExport& dialog);
 
+    // Object Crumbs (32915): the dialog, then the objects its add text describes.
+    void OnObjectCrumbs();
+    void OnUpdateObjectCrumbs(CCmdUI* ui);
+    // The dialog, modal; TRUE with the text to add when it closed with OK.
+    virtual BOOL AskObjectCrumbs(CString& addText);
+    // Creates the objects the crumbs lines describe below those near the insert
+    // point, links them among themselves; returns how many were created.
+    int AddObjectsFromCrumbs(const CString& text);
+
     // Members, in their order.
     CGraphMaster m_Flow;
     CQuickBitmap m_MainImage;

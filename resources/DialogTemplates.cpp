@@ -327,6 +327,31 @@ const DialogTemplate k294{
         {u"Button", IDCANCEL, u"Close", kButton, 0, 413, 309, 50, 14},
     }};
 
+// Object Crumbs.
+const DialogTemplate k322{
+    kPopup, 0, 0, 0, 340, 262, u"Object Crumbs", u"MS Sans Serif", 8,
+    {
+        {u"Static", 1126, u"Crumbs of currently Selected Object(s)", kChild | SS_LEFT, 0, 7, 7, 326, 10},
+        {u"Static", -1, u"Shows Object-Crumbs of selected items. Each line represent one object.", kChild | SS_LEFT,
+         0, 7, 20, 326, 8},
+        {u"Edit", 1017, u"",
+         kChild | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL,
+         WS_EX_CLIENTEDGE, 7, 31, 326, 70},
+        {u"Static", 1125, u"Add Object(s) using Object Crumbs", kChild | SS_LEFT, 0, 7, 108, 326, 10},
+        {u"Static", -1, u"Manually add number of objects. Each line represent one object.", kChild | SS_LEFT, 0, 7,
+         121, 326, 8},
+        {u"Edit", 149, u"",
+         kChild | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL |
+             WS_HSCROLL,
+         WS_EX_CLIENTEDGE, 7, 132, 326, 70},
+        {u"Static", -1,
+         u"Object-Crumbs are short textual items that represent basic objects with parameters. They can be used to "
+         u"quickly paste a short sequence of objects and can be shared on web boards, publications or email.",
+         kChild | SS_LEFT, 0, 7, 208, 326, 26},
+        {u"Button", IDOK, u"Add", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 228, 241, 50, 14},
+        {u"Button", IDCANCEL, u"Close", kButton, 0, 283, 241, 50, 14},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -339,6 +364,7 @@ const Entry kTemplates[] = {
     {228, &k228}, {241, &k241}, {332, &k332},
     {314, &k314}, {288, &k288},
     {294, &k294},
+    {322, &k322},
 };
 } // namespace
 
