@@ -53,4 +53,8 @@ constexpr UINT kHomePage = 32777;
 constexpr UINT kResourcesWeb = 32895;
 // Library items, layered PSD import, flow snapshot and Object Crumbs
 constexpr UINT kObjectCrumbs = 32915;
+constexpr UINT kAddToLibrary = 32823;
+constexpr UINT kExportGroupToFile = 32828;
+constexpr UINT kImportDeviceFile = 32829;
+constexpr UINT kLibraryImportFromFile = 32896;
 } // namespace doccmd

@@ -97,5 +97,13 @@ BEGIN_MESSAGE_MAP(CGlowFurnaceDoc, CDocument)
     // Library items, layered PSD import, flow snapshot and Object Crumbs
     ON_COMMAND(kObjectCrumbs, OnObjectCrumbs)
     ON_UPDATE_COMMAND_UI(kObjectCrumbs, OnUpdateObjectCrumbs)
+    ON_COMMAND(kAddToLibrary, OnAddToLibrary)
+    ON_UPDATE_COMMAND_UI(kAddToLibrary, OnUpdateAddToLibrary)
+    ON_COMMAND(kExportGroupToFile, OnExportGroupToFile)
+    ON_UPDATE_COMMAND_UI(kExportGroupToFile, OnUpdateExportGroupToFile)
+    ON_COMMAND(kImportDeviceFile, OnImportDeviceFile)
+    ON_UPDATE_COMMAND_UI(kImportDeviceFile, OnUpdateAlways)
+    ON_COMMAND(kLibraryImportFromFile, OnLibraryImportFromFile)
+    ON_UPDATE_COMMAND_UI(kLibraryImportFromFile, OnUpdateAlways)
 END_MESSAGE_MAP()
 // clang-format on

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class CAddToLibraryDlg;
 class CArchive;
 class CExportSettings;
 class CWnd;
@@ -279,6 +280,27 @@ public:
     // Creates the objects the crumbs lines describe below those near the insert
     // point, links them among themselves; returns how many were created.
     int AddObjectsFromCrumbs(const CString& text);
+
+    // Library items and devices: groups and Virtual Effect objects as items of
+    // the user library, groups exported as device files, device files imported.
+    void OnAddToLibrary();
+    void OnUpdateAddToLibrary(CCmdUI* ui);
+    void OnExportGroupToFile();
+    void OnUpdateExportGroupToFile(CCmdUI* ui);
+    void OnImportDeviceFile();
+    void OnLibraryImportFromFile();
+    void AddGroupToLibrary();
+    void AddVirtualEffectToLibrary();
+    // The 160 x 100 thumbnail of the current group's area (the whole flow without one).
+    void RenderGroupThumbnail(CQuickBitmap* bitmap);
+    // source fitted into 160 x 100 and centred on a canvas of colour back (alpha 0).
+    static void FitThumbnail(const CQuickBitmap& source, CQuickBitmap& thumbnail, COLORREF back);
+    // <user library folder>/<name made valid for a file name>.fcp
+    static CString LibraryItemPath(const CString& name);
+    // The modal steps, apart so that tests answer them.
+    virtual BOOL AskAddToLibrary(CAddToLibraryDlg& dialog);
+    virtual BOOL PromptOpenFileName(const CString& title, const CString& filter, const CString& defExt,
+                                    const CString& initialName, const CString& initialFolder, CString& path);
 
     // Members, in their order.
     CGraphMaster m_Flow;

@@ -327,6 +327,24 @@ const DialogTemplate k294{
         {u"Button", IDCANCEL, u"Close", kButton, 0, 413, 309, 50, 14},
     }};
 
+// Add to Library.
+const DialogTemplate k291{
+    kPopup, 0, 0, 0, 186, 236, u"Add to Library", u"MS Sans Serif", 8,
+    {
+        {u"Static", 202, u"Name", kChild | SS_LEFT, 0, 7, 7, 172, 10},
+        {u"Edit", 1017, u"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 7, 21, 172, 12},
+        {u"Static", 203, u"Preview", kChild | SS_LEFT, 0, 7, 40, 172, 10},
+        {u"Static", 199, u"", kFrame, 0, 7, 54, 172, 80},
+        {u"Static", 1018, u"Generate Library Thumbnail", kChild | SS_LEFT, 0, 7, 140, 172, 10},
+        {u"Button", 178, u"Current Preview", kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 12, 155, 160,
+         10},
+        {u"Button", 179, u"Generic Icon", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 12, 168, 160, 10},
+        {u"Button", 180, u"Output Image", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 12, 181, 160, 10},
+        {u"Button", 181, u"Load From File...", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 12, 194, 160, 10},
+        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 74, 215, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 129, 215, 50, 14},
+    }};
+
 // Object Crumbs.
 const DialogTemplate k322{
     kPopup, 0, 0, 0, 340, 262, u"Object Crumbs", u"MS Sans Serif", 8,
@@ -364,7 +382,7 @@ const Entry kTemplates[] = {
     {228, &k228}, {241, &k241}, {332, &k332},
     {314, &k314}, {288, &k288},
     {294, &k294},
-    {322, &k322},
+    {322, &k322}, {291, &k291},
 };
 } // namespace
 
