@@ -57,4 +57,5 @@ constexpr UINT kAddToLibrary = 32823;
 constexpr UINT kExportGroupToFile = 32828;
 constexpr UINT kImportDeviceFile = 32829;
 constexpr UINT kLibraryImportFromFile = 32896;
+constexpr UINT kImportLayeredPsd = 32898;
 } // namespace doccmd

@@ -105,5 +105,6 @@ BEGIN_MESSAGE_MAP(CGlowFurnaceDoc, CDocument)
     ON_UPDATE_COMMAND_UI(kImportDeviceFile, OnUpdateAlways)
     ON_COMMAND(kLibraryImportFromFile, OnLibraryImportFromFile)
     ON_UPDATE_COMMAND_UI(kLibraryImportFromFile, OnUpdateAlways)
+    ON_COMMAND(kImportLayeredPsd, OnImportLayeredPsd)
 END_MESSAGE_MAP()
 // clang-format on

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CAddToLibraryDlg;
+class PSDRead;
 class CArchive;
 class CExportSettings;
 class CWnd;
@@ -301,6 +302,17 @@ public:
     virtual BOOL AskAddToLibrary(CAddToLibraryDlg& dialog);
     virtual BOOL PromptOpenFileName(const CString& title, const CString& filter, const CString& defExt,
                                     const CString& initialName, const CString& initialFolder, CString& path);
+
+    // Layered PSD import (32898): a chain of Image and Blend Layers objects, one
+    // per further layer, with the first layer as the main image. The layer files
+    // go into a new folder of their own (CreatePsdLayerFolder) and are kept.
+    void OnImportLayeredPsd();
+    void ImportPsdAsFlow(const CString& path);
+    // A new folder <data home>/GlowFurnace/PSD Layers/<base name>_<n>, mode 0700
+    // ("" when none could be made).
+    static CString CreatePsdLayerFolder(const CString& psdPath);
+    // Reads the file's layers (apart so that tests give layers of their own).
+    virtual void ReadPsdLayers(const CString& path, PSDRead& reader);
 
     // Members, in their order.
     CGraphMaster m_Flow;
