@@ -58,4 +58,5 @@ constexpr UINT kExportGroupToFile = 32828;
 constexpr UINT kImportDeviceFile = 32829;
 constexpr UINT kLibraryImportFromFile = 32896;
 constexpr UINT kImportLayeredPsd = 32898;
+constexpr UINT kSaveFlowSnapshot = 32912;
 } // namespace doccmd

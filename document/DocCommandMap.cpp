@@ -106,5 +106,7 @@ BEGIN_MESSAGE_MAP(CGlowFurnaceDoc, CDocument)
     ON_COMMAND(kLibraryImportFromFile, OnLibraryImportFromFile)
     ON_UPDATE_COMMAND_UI(kLibraryImportFromFile, OnUpdateAlways)
     ON_COMMAND(kImportLayeredPsd, OnImportLayeredPsd)
+    ON_COMMAND(kSaveFlowSnapshot, OnSaveFlowSnapshot)
+    ON_UPDATE_COMMAND_UI(kSaveFlowSnapshot, OnUpdateSaveFlowSnapshot)
 END_MESSAGE_MAP()
 // clang-format on

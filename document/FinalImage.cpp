@@ -217,6 +217,8 @@ BOOL CGlowFurnaceDoc::SaveFinalImage(const CString& path, CQuickBitmap* bitmap, 
         return FALSE;
     }
     image->ToRGB24(out.GetBits(), width, height);
+    if (bitmap)
+        DrawSnapshotCaption(out);
     CQuickBitmap8 alpha;
     if (m_bExportPng32)
         alpha.SetFromAlpha(image->GetBits(), width, height);

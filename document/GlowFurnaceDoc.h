@@ -24,6 +24,7 @@
 #include <vector>
 
 class CAddToLibraryDlg;
+class CISImageEx;
 class PSDRead;
 class CArchive;
 class CExportSettings;
@@ -313,6 +314,20 @@ public:
     static CString CreatePsdLayerFolder(const CString& psdPath);
     // Reads the file's layers (apart so that tests give layers of their own).
     virtual void ReadPsdLayers(const CString& path, PSDRead& reader);
+
+    // Flow snapshot (32912): the flow's picture, with the input and output
+    // previews under it when the settings say so, written as a final image.
+    void OnSaveFlowSnapshot();
+    void OnUpdateSaveFlowSnapshot(CCmdUI* ui);
+    // The flow picture F and the composed picture C; FALSE (both empty) when
+    // either cannot be had.
+    BOOL BuildFlowSnapshot(CQuickBitmap& flowPicture, CQuickBitmap& composed);
+    // The side of the input and output previews for a flow picture of that width.
+    static int SnapshotPreviewSide(int flowWidth);
+    // The file name proposed for a document title ("dream.flow": "dream_snapshot").
+    static CString ProposedSnapshotName(const CString& title);
+    // "Glow-Furnace" in the lower right corner of a 24-bit image.
+    static void DrawSnapshotCaption(CISImageEx& image);
 
     // Members, in their order.
     CGraphMaster m_Flow;
