@@ -170,3 +170,20 @@ TEST_F(SnapshotTest, CancelWritesNothing)
     EXPECT_EQ(shell.prompts, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.Utf8("cancel.jpg")));
 }
+
+TEST_F(SnapshotTest, NoPictureOfTheFlowShowsAMessageAndWritesNothing)
+{
+    // A flow that gives no picture (here: no objects at all) stands for a
+    // drawing surface that cannot be had.
+    std::vector<CGraphNode*> saved;
+    for (INT_PTR i = 0; i < doc.m_Flow.m_Nodes.GetSize(); ++i)
+        saved.push_back(doc.m_Flow.m_Nodes[i]);
+    doc.m_Flow.m_Nodes.RemoveAll();
+    shell.chosen = CString::FromUtf8(dir.Utf8("none.jpg"));
+    doc.OnSaveFlowSnapshot();
+    for (CGraphNode* node : saved)
+        doc.m_Flow.AddNode(node);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Save Flow Snapshot\nThe picture of the flow is too large to be made."}));
+    EXPECT_EQ(doc.asked, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Utf8("none.jpg")));
+}
