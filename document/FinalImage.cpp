@@ -288,6 +288,12 @@ BOOL CGlowFurnaceDoc::OpenDroppedImage(const CStringArray& files, int embeddedOn
     if (files.GetSize() == 0)
         return TRUE;
     const CString path = files[0];
+    CString tail = path.Right(4);
+    if (tail.MakeLower() == u".psd" && AskLoadAsFlow())
+    {
+        ImportPsdAsFlow(path);
+        return TRUE;
+    }
 
     HISSRC source = _is5_OpenFileSourceW(path);
     if (source)

@@ -247,3 +247,19 @@ TEST_F(PsdImportTest, OddLayersAndDamagedFiles)
         EXPECT_EQ(messages.size(), ++shown);
     }
 }
+
+TEST_F(PsdImportTest, ADroppedPsdIsImportedWhenTheUserLoadsItAsFlow)
+{
+    Give({{200, 100, 0, 0, u"A", 0, 255}, {10, 10, 5, 5, u"B", 0, 255}});
+    CStringArray files;
+    files.Add(u"/somewhere/Art.PSD");
+    shell.flowAnswer = IDCANCEL;
+    doc->OpenDroppedImage(files, 1);
+    EXPECT_EQ(doc->m_Flow.GetNodeCount(), 2);
+    ASSERT_EQ(shell.flowAsked.size(), 1u);
+    shell.flowAnswer = IDOK;
+    shell.flowTick = FALSE;
+    EXPECT_TRUE(doc->OpenDroppedImage(files, 1));
+    EXPECT_EQ(doc->m_Flow.GetNodeCount(), 4);
+    EXPECT_TRUE(std::filesystem::exists(dir.Utf8("data") + "/GlowFurnace/PSD Layers/Art_1/psd_img2.png"));
+}
