@@ -52,4 +52,12 @@ constexpr UINT kCheckExternalImages = 32921;
 constexpr UINT kOpenManual = 32778;
 constexpr UINT kHomePage = 32777;
 constexpr UINT kResourcesWeb = 32895;
+// Library items, layered PSD import, flow snapshot and Object Crumbs
+constexpr UINT kObjectCrumbs = 32915;
+constexpr UINT kAddToLibrary = 32823;
+constexpr UINT kExportGroupToFile = 32828;
+constexpr UINT kImportDeviceFile = 32829;
+constexpr UINT kLibraryImportFromFile = 32896;
+constexpr UINT kImportLayeredPsd = 32898;
+constexpr UINT kSaveFlowSnapshot = 32912;
 } // namespace doccmd

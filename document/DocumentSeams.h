@@ -34,6 +34,8 @@ public:
     virtual CPoint GetPastePoint() const = 0;
     // Where a new object goes: a third across and half way down the visible area.
     virtual CPoint GetInsertPoint() const = 0;
+    // Imports a component file into the flow at the centre of the visible area.
+    virtual void ImportComponentAtCenter(const CString& /*path*/) {}
 };
 
 // The mask editor window's one-level canvas undo (the document's Undo and Redo
@@ -96,6 +98,13 @@ public:
     virtual void SetPanelSearchText(const CString& text, int flag) = 0;
     // Shows a help page (or an object help) in the Quick Help pane unless that pane is closed.
     virtual void ShowHelp(const CString& topic, const CString& title, const CString& text, int objectHelp) = 0;
+    // The Images pane: reloads the "User Library" list; imports a component file
+    // into the user library (an empty path asks for the file).
+    virtual void RefreshUserLibrary() {}
+    virtual void ImportComponent(const CString& /*path*/) {}
+    // The Quick Access strip: the files it lists and their folder, then a refresh.
+    virtual void SetQuickAccessFiles(const CStringArray& /*files*/, const CString& /*folder*/) {}
+    virtual void RefreshQuickAccess() {}
 };
 
 // The application: its dialogs.

@@ -217,6 +217,8 @@ BOOL CGlowFurnaceDoc::SaveFinalImage(const CString& path, CQuickBitmap* bitmap, 
         return FALSE;
     }
     image->ToRGB24(out.GetBits(), width, height);
+    if (bitmap)
+        DrawSnapshotCaption(out);
     CQuickBitmap8 alpha;
     if (m_bExportPng32)
         alpha.SetFromAlpha(image->GetBits(), width, height);
@@ -286,6 +288,12 @@ BOOL CGlowFurnaceDoc::OpenDroppedImage(const CStringArray& files, int embeddedOn
     if (files.GetSize() == 0)
         return TRUE;
     const CString path = files[0];
+    CString tail = path.Right(4);
+    if (tail.MakeLower() == u".psd" && AskLoadAsFlow())
+    {
+        ImportPsdAsFlow(path);
+        return TRUE;
+    }
 
     HISSRC source = _is5_OpenFileSourceW(path);
     if (source)

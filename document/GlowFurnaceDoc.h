@@ -23,6 +23,9 @@
 #include <memory>
 #include <vector>
 
+class CAddToLibraryDlg;
+class CISImageEx;
+class PSDRead;
 class CArchive;
 class CExportSettings;
 class CWnd;
@@ -277,6 +280,60 @@ public:
     void OnUpdateBatchProcess(CCmdUI* ui);
     // The modal step, apart so that tests answer it.
     virtual void ShowBatchDialog(CBatchProcessDlg& dialog);
+    // Object Crumbs (32915): the dialog, then the objects its add text describes.
+    void OnObjectCrumbs();
+    void OnUpdateObjectCrumbs(CCmdUI* ui);
+    // The dialog, modal; TRUE with the text to add when it closed with OK.
+    virtual BOOL AskObjectCrumbs(CString& addText);
+    // Creates the objects the crumbs lines describe below those near the insert
+    // point, links them among themselves; returns how many were created.
+    int AddObjectsFromCrumbs(const CString& text);
+
+    // Library items and devices: groups and Virtual Effect objects as items of
+    // the user library, groups exported as device files, device files imported.
+    void OnAddToLibrary();
+    void OnUpdateAddToLibrary(CCmdUI* ui);
+    void OnExportGroupToFile();
+    void OnUpdateExportGroupToFile(CCmdUI* ui);
+    void OnImportDeviceFile();
+    void OnLibraryImportFromFile();
+    void AddGroupToLibrary();
+    void AddVirtualEffectToLibrary();
+    // The 160 x 100 thumbnail of the current group's area (the whole flow without one).
+    void RenderGroupThumbnail(CQuickBitmap* bitmap);
+    // source fitted into 160 x 100 and centred on a canvas of colour back (alpha 0).
+    static void FitThumbnail(const CQuickBitmap& source, CQuickBitmap& thumbnail, COLORREF back);
+    // <user library folder>/<name made valid for a file name>.fcp
+    static CString LibraryItemPath(const CString& name);
+    // The modal steps, apart so that tests answer them.
+    virtual BOOL AskAddToLibrary(CAddToLibraryDlg& dialog);
+    virtual BOOL PromptOpenFileName(const CString& title, const CString& filter, const CString& defExt,
+                                    const CString& initialName, const CString& initialFolder, CString& path);
+
+    // Layered PSD import (32898): a chain of Image and Blend Layers objects, one
+    // per further layer, with the first layer as the main image. The layer files
+    // go into a new folder of their own (CreatePsdLayerFolder) and are kept.
+    void OnImportLayeredPsd();
+    void ImportPsdAsFlow(const CString& path);
+    // A new folder <data home>/GlowFurnace/PSD Layers/<base name>_<n>, mode 0700
+    // ("" when none could be made).
+    static CString CreatePsdLayerFolder(const CString& psdPath);
+    // Reads the file's layers (apart so that tests give layers of their own).
+    virtual void ReadPsdLayers(const CString& path, PSDRead& reader);
+
+    // Flow snapshot (32912): the flow's picture, with the input and output
+    // previews under it when the settings say so, written as a final image.
+    void OnSaveFlowSnapshot();
+    void OnUpdateSaveFlowSnapshot(CCmdUI* ui);
+    // The flow picture F and the composed picture C; FALSE (both empty) when
+    // either cannot be had.
+    BOOL BuildFlowSnapshot(CQuickBitmap& flowPicture, CQuickBitmap& composed);
+    // The side of the input and output previews for a flow picture of that width.
+    static int SnapshotPreviewSide(int flowWidth);
+    // The file name proposed for a document title ("dream.flow": "dream_snapshot").
+    static CString ProposedSnapshotName(const CString& title);
+    // "Glow-Furnace" in the lower right corner of a 24-bit image.
+    static void DrawSnapshotCaption(CISImageEx& image);
 
     // Members, in their order.
     CGraphMaster m_Flow;

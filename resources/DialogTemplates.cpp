@@ -416,6 +416,49 @@ const DialogTemplate k301{
         {u"Button", IDCANCEL, u"Close", kButton, 0, 363, 247, 50, 14},
     }};
 
+// Add to Library.
+const DialogTemplate k291{
+    kPopup, 0, 0, 0, 186, 236, u"Add to Library", u"MS Sans Serif", 8,
+    {
+        {u"Static", 202, u"Name", kChild | SS_LEFT, 0, 7, 7, 172, 10},
+        {u"Edit", 1017, u"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 7, 21, 172, 12},
+        {u"Static", 203, u"Preview", kChild | SS_LEFT, 0, 7, 40, 172, 10},
+        {u"Static", 199, u"", kFrame, 0, 7, 54, 172, 80},
+        {u"Static", 1018, u"Generate Library Thumbnail", kChild | SS_LEFT, 0, 7, 140, 172, 10},
+        {u"Button", 178, u"Current Preview", kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 12, 155, 160,
+         10},
+        {u"Button", 179, u"Generic Icon", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 12, 168, 160, 10},
+        {u"Button", 180, u"Output Image", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 12, 181, 160, 10},
+        {u"Button", 181, u"Load From File...", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 12, 194, 160, 10},
+        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 74, 215, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 129, 215, 50, 14},
+    }};
+
+// Object Crumbs.
+const DialogTemplate k322{
+    kPopup, 0, 0, 0, 340, 262, u"Object Crumbs", u"MS Sans Serif", 8,
+    {
+        {u"Static", 1126, u"Crumbs of currently Selected Object(s)", kChild | SS_LEFT, 0, 7, 7, 326, 10},
+        {u"Static", -1, u"Shows Object-Crumbs of selected items. Each line represent one object.", kChild | SS_LEFT,
+         0, 7, 20, 326, 8},
+        {u"Edit", 1017, u"",
+         kChild | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL,
+         WS_EX_CLIENTEDGE, 7, 31, 326, 70},
+        {u"Static", 1125, u"Add Object(s) using Object Crumbs", kChild | SS_LEFT, 0, 7, 108, 326, 10},
+        {u"Static", -1, u"Manually add number of objects. Each line represent one object.", kChild | SS_LEFT, 0, 7,
+         121, 326, 8},
+        {u"Edit", 149, u"",
+         kChild | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL |
+             WS_HSCROLL,
+         WS_EX_CLIENTEDGE, 7, 132, 326, 70},
+        {u"Static", -1,
+         u"Object-Crumbs are short textual items that represent basic objects with parameters. They can be used to "
+         u"quickly paste a short sequence of objects and can be shared on web boards, publications or email.",
+         kChild | SS_LEFT, 0, 7, 208, 326, 26},
+        {u"Button", IDOK, u"Add", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 228, 241, 50, 14},
+        {u"Button", IDCANCEL, u"Close", kButton, 0, 283, 241, 50, 14},
+    }};
+
 struct Entry
 {
     UINT id;
@@ -431,6 +474,7 @@ const Entry kTemplates[] = {
     {294, &k294},
     {301, &k301},
     {296, &k296},
+    {322, &k322}, {291, &k291},
 };
 } // namespace
 

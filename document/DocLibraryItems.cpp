@@ -1,0 +1,246 @@
+// Library items and devices: a group or a Virtual Effect object stored as an
+// item of the user library, a group exported as a device file and a device
+// file imported into the flow. The component format is the flow's; the
+// document chooses the path, the thumbnail and the name stored inside.
+
+#include "document/AddToLibraryDlg.h"
+#include "document/GlowFurnaceDoc.h"
+
+#include "flow/GraphConstants.h"
+#include "flow/GraphGroup.h"
+#include "objects/adjust/UserData.h"
+#include "platform/files/Paths.h"
+#include "platform/files/Profile.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+constexpr int kThumbWidth = 160, kThumbHeight = 100;
+constexpr int kEffectThumbWidth = 80, kEffectThumbHeight = 50;
+constexpr COLORREF kThumbBack = RGB(102, 107, 121);
+const char16_t* const kNoGroupMessage = u"No Group\nNo Selected Group to Add";
+
+CString LibraryFolder()
+{
+    return CUserData(CString(u"GlowFurnace"), 0).GetFolder(CString(u"Library"));
+}
+} // namespace
+
+// --- Thumbnails ---
+
+void CGlowFurnaceDoc::FitThumbnail(const CQuickBitmap& source, CQuickBitmap& thumbnail, COLORREF back)
+{
+    if (!source.IsValid())
+    {
+        thumbnail.Create(kThumbWidth, kThumbHeight);
+        thumbnail.Fill(back, 0);
+        return;
+    }
+    const double aspect = static_cast<double>(source.GetWidth()) / source.GetHeight();
+    int width = kThumbWidth, height = static_cast<int>(kThumbWidth / aspect);
+    if (height > kThumbHeight)
+        width = static_cast<int>(aspect * kThumbHeight), height = kThumbHeight;
+    width = std::max(width, 1), height = std::max(height, 1);
+    CQuickBitmap fitted;
+    fitted.ResizeFrom(&source, width, height);
+    std::vector<BYTE> rgb(static_cast<size_t>(width) * height * 3);
+    fitted.ToRGB24(rgb.data(), width, height);
+    thumbnail.SetFromRGB24Centered(kThumbWidth, kThumbHeight, rgb.data(), width, height, back);
+}
+
+void CGlowFurnaceDoc::RenderGroupThumbnail(CQuickBitmap* bitmap)
+{
+    CQuickBitmap render;
+    m_Flow.RenderCurrentView(&render);
+    if (!render.IsValid())
+    {
+        bitmap->Create(kThumbWidth, kThumbHeight);
+        bitmap->Fill(RGB(0, 0, 0), 0);
+        return;
+    }
+    FitThumbnail(render, *bitmap, kThumbBack);
+}
+
+CString CGlowFurnaceDoc::LibraryItemPath(const CString& name)
+{
+    return gf::PathJoin(LibraryFolder(), CUserData::MakeValidFileName(name) + u".fcp");
+}
+
+// --- Commands ---
+
+void CGlowFurnaceDoc::OnUpdateAddToLibrary(CCmdUI* ui)
+{
+    const CGraphNode* node = m_Flow.GetSelectedNode();
+    ui->Enable(m_Flow.GetCurrentGroup() != nullptr || (node && node->m_nType == NODE_VIRTUALDEVICE));
+}
+
+void CGlowFurnaceDoc::OnUpdateExportGroupToFile(CCmdUI* ui)
+{
+    ui->Enable(m_Flow.GetCurrentGroup() != nullptr);
+}
+
+void CGlowFurnaceDoc::OnAddToLibrary()
+{
+    const CGraphNode* node = m_Flow.GetSelectedNode();
+    if (node && node->m_nType == NODE_VIRTUALDEVICE)
+    {
+        AddVirtualEffectToLibrary();
+        return;
+    }
+    if (!m_Flow.MarkGroupMembers())
+    {
+        AfxMessageBox(kNoGroupMessage, MB_OK);
+        return;
+    }
+    if (const CGraphGroup* group = m_Flow.GetCurrentGroup())
+        m_strLibItemName = group->m_strName;
+    AddGroupToLibrary();
+}
+
+BOOL CGlowFurnaceDoc::AskAddToLibrary(CAddToLibraryDlg& dialog)
+{
+    return dialog.DoModal() == IDOK;
+}
+
+// The dialog's fields every library command sets the same way.
+static void PrepareLibraryDialog(CAddToLibraryDlg& dialog, const CQuickBitmap& preview, CQuickBitmap& output)
+{
+    dialog.m_bmpPreview.CopyFrom(&preview);
+    if (output.IsValid())
+        dialog.m_bmpOutput.FitFromBGRA(output.GetBits(), output.GetWidth(), output.GetHeight(), kThumbWidth);
+}
+
+void CGlowFurnaceDoc::AddGroupToLibrary()
+{
+    CQuickBitmap thumbnail;
+    RenderGroupThumbnail(&thumbnail);
+    CAddToLibraryDlg dialog;
+    dialog.m_strTitle = u"Add Group to Library";
+    PrepareLibraryDialog(dialog, thumbnail, m_OutputImage);
+    dialog.m_strName = m_strLibItemName;
+    if (!AskAddToLibrary(dialog))
+        return;
+    m_strLibItemName = dialog.m_strName;
+    const CString path = LibraryItemPath(m_strLibItemName);
+    if (FileExists(path) && AfxMessageBox(u"Library Item Exist\nLibrary Item under the name '" + m_strLibItemName +
+                                              u"' already exists.\nReplace?",
+                                          MB_YESNO) != IDYES)
+        return;
+    m_Flow.SaveGroupAsComponent(path, dialog.ChosenThumbnail(&thumbnail), m_strLibItemName);
+    if (m_pFrame)
+        m_pFrame->RefreshUserLibrary();
+}
+
+void CGlowFurnaceDoc::AddVirtualEffectToLibrary()
+{
+    const CGraphNode* node = m_Flow.GetSelectedNode();
+    if (!node || node->m_nType != NODE_VIRTUALDEVICE)
+        return;
+    CQuickBitmap icon;
+    {
+        const auto lock = node->LockIcon();
+        icon.CopyFrom(&node->m_bmpIcon);
+    }
+    CAddToLibraryDlg dialog;
+    dialog.m_strTitle = u"Add Virtual Effect to Library";
+    PrepareLibraryDialog(dialog, icon, m_OutputImage);
+    dialog.m_strName = node->m_strName;
+    if (!AskAddToLibrary(dialog))
+        return;
+    m_strLibItemName = dialog.m_strName;
+    const CString path = LibraryItemPath(m_strLibItemName);
+    if (FileExists(path) && AfxMessageBox(u"Library Item Exist\nLibrary Item under the name '" + m_strLibItemName +
+                                              u"' already exists.\nReplace?",
+                                          MB_YESNO) != IDYES)
+        return;
+    CQuickBitmap thumbnail;
+    thumbnail.CopyFrom(dialog.ChosenThumbnail(&icon));
+    if (thumbnail.IsValid())
+        thumbnail.Resize(kEffectThumbWidth, kEffectThumbHeight);
+    m_Flow.SaveObjectAsComponent(path, &thumbnail, m_strLibItemName);
+    if (m_pFrame)
+        m_pFrame->RefreshUserLibrary();
+}
+
+void CGlowFurnaceDoc::OnExportGroupToFile()
+{
+    if (!m_Flow.MarkGroupMembers())
+    {
+        AfxMessageBox(kNoGroupMessage, MB_OK);
+        return;
+    }
+    const CGraphGroup* group = m_Flow.GetCurrentGroup();
+    if (!group)
+        return;
+    const CString filter(u"Glow-Furnace Device (*.dvbox)|*.dvbox||");
+    const CString folder = GetProfileString(u"Document", u"outPathGroup", u"");
+    CString path;
+    const CString initialName = group->m_strName.Left(260);
+    if (m_pShell)
+    {
+        if (!m_pShell->PromptSaveFileName(u"Export Device", filter, u".dvbox", initialName, folder, path))
+            return;
+    }
+    else
+    {
+        CFileDialog fileDialog(FALSE, u".dvbox", initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
+                               filter);
+        fileDialog.m_ofn.lpstrTitle = u"Export Device";
+        fileDialog.m_ofn.lpstrInitialDir = folder;
+        if (fileDialog.DoModal() != IDOK)
+            return;
+        path = fileDialog.GetPathName();
+    }
+    CString shownName;
+    if (path.FindOneOf(u"/\\") >= 0)
+    {
+        WriteProfileString(u"Document", u"outPathGroup", gf::PathFolder(path));
+        shownName = gf::PathFileName(path);
+    }
+
+    CQuickBitmap thumbnail;
+    RenderGroupThumbnail(&thumbnail);
+    CAddToLibraryDlg dialog;
+    dialog.m_bExportMode = 1;
+    dialog.m_strName = shownName;
+    PrepareLibraryDialog(dialog, thumbnail, m_OutputImage);
+    if (!AskAddToLibrary(dialog))
+        return;
+    // The name stored is the library item's, not the file's.
+    m_Flow.SaveGroupAsComponent(path, dialog.ChosenThumbnail(&thumbnail), m_strLibItemName);
+    if (m_pFrame)
+        m_pFrame->RefreshUserLibrary();
+}
+
+BOOL CGlowFurnaceDoc::PromptOpenFileName(const CString& title, const CString& filter, const CString& defExt,
+                                         const CString& initialName, const CString& initialFolder, CString& path)
+{
+    CFileDialog dialog(TRUE, defExt, initialName, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER, filter);
+    dialog.m_ofn.lpstrTitle = title;
+    dialog.m_ofn.lpstrInitialDir = initialFolder;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    path = dialog.GetPathName();
+    return TRUE;
+}
+
+void CGlowFurnaceDoc::OnImportDeviceFile()
+{
+    CString path;
+    if (!PromptOpenFileName(u"Load Project file", u"Glow-Furnace Device|*.dvbox||", u"*.dvbox", u"*.dvbox",
+                            GetProfileString(u"Document", u"Path1", u""), path))
+        return;
+    WriteProfileString(u"Document", u"Path1", gf::PathFolder(path));
+    for (IWorkspaceView* view : WorkspaceViews())
+        view->ImportComponentAtCenter(path);
+}
+
+void CGlowFurnaceDoc::OnLibraryImportFromFile()
+{
+    if (m_pFrame)
+        m_pFrame->ImportComponent(CString());
+}
