@@ -90,7 +90,9 @@ protected:
     }
     ~ObjectCommands() override
     {
-        doc.m_Flow.m_pLongProcessDlg = nullptr;
+        // The window a test put in place is the test's; one a run opened is the flow's.
+        if (busy && doc.m_Flow.m_pLongProcessDlg == busy)
+            doc.m_Flow.m_pLongProcessDlg = nullptr;
         delete busy;
         gf::SetProgramStarter(oldStarter);
         SetSourceCodeGenerator(nullptr);
