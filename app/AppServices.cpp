@@ -17,12 +17,16 @@
 #include "document/ExportSettings.h"
 #include "document/GlowFurnaceDoc.h"
 #include "document/ShellReg.h"
+#include "objects/compose/CropEditing.h"
+#include "objects/compose/SourceHosts.h"
 #include "platform/html/Html.h"
 #include "plugins/GenerateCode.h"
 #include "scripting/GraphScript.h"
 #include "scripting/ScriptDlg.h"
 #include "ui/controls/PreviewWnd24.h"
+#include "views/CropWindow.h"
 #include "views/ImageConnectionView.h"
+#include "views/MaskWindow.h"
 #include "views/PreviewSeams.h"
 
 #include <memory>
@@ -145,7 +149,50 @@ public:
     int EnsurePathExists(const CString& path) override { return CPathDialog::EnsurePathExists(path); }
 };
 
+// The active document's main image, for the crop editor of the Main Image object.
+class CActiveMainImage : public IMainImageDocument
+{
+public:
+    void LoadOriginalMainImage(CQuickBitmap& bitmap) override
+    {
+        if (CGlowFurnaceDoc* doc = Document())
+            doc->LoadOriginalMainImage(&bitmap);
+    }
+    CMainImageCrop GetMainImageCrop() const override
+    {
+        CMainImageCrop crop;
+        if (CGlowFurnaceDoc* doc = Document())
+            crop = CMainImageCrop{doc->m_dCropLeft, doc->m_dCropTop, doc->m_dCropRight, doc->m_dCropBottom,
+                                  doc->m_dCropAngle};
+        return crop;
+    }
+    void SetMainImageCrop(const CMainImageCrop& crop) override
+    {
+        if (CGlowFurnaceDoc* doc = Document())
+        {
+            doc->m_dCropLeft = crop.left;
+            doc->m_dCropTop = crop.top;
+            doc->m_dCropRight = crop.right;
+            doc->m_dCropBottom = crop.bottom;
+            doc->m_dCropAngle = crop.angle;
+        }
+    }
+    void ReloadMainImage() override
+    {
+        if (CGlowFurnaceDoc* doc = Document())
+            doc->ReloadMainImage();
+    }
+
+private:
+    static CGlowFurnaceDoc* Document()
+    {
+        CMainFrame* frame = Frame();
+        return frame ? frame->GetActiveGlowDocument() : nullptr;
+    }
+};
+
 CFramePageHost s_pageHost;
+CActiveMainImage s_mainImage;
 CFrameObjectsHost s_objectsHost;
 CGeneratorDialog s_generator;
 CBatchFolderServices s_batchFolders;
@@ -161,6 +208,11 @@ void InstallAppServices()
     SetSourceCodeGenerator(&s_generator);
     SetBatchFolders(&s_batchFolders);
     InstallScriptEditor();
+    SetMaskEditorHost(GetMaskWindowHost());
+    SetCropEditorHost(GetCropWindowHost());
+    SetMainImageDocument(&s_mainImage);
+    CMainFrame::SetMaskKeyHandler(
+        [](CWnd* editor, UINT key) -> BOOL { return RouteKeyToMaskWindow(editor, static_cast<int>(key)) != 0; });
 
     CMainFrame::RegisterPaneFactory(CMainFrame::kImagesPane, [](CMainFrame* frame, UINT) -> CWnd* {
         // Host and document first: the dialog's start fills its lists.
@@ -245,6 +297,10 @@ void RemoveAppServices()
     SetSourceCodeGenerator(nullptr);
     SetBatchFolders(nullptr);
     SetScriptEditor(nullptr);
+    SetMaskEditorHost(nullptr);
+    SetCropEditorHost(nullptr);
+    SetMainImageDocument(nullptr);
+    CMainFrame::SetMaskKeyHandler(nullptr);
     for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kAdjustmentPane, CMainFrame::kQuickHelpPane})
         CMainFrame::RegisterPaneFactory(id, nullptr);
     CMainFrame::SetWelcomeShower(nullptr);

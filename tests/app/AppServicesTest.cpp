@@ -7,6 +7,10 @@
 #include "app/PaneDlg.h"
 #include "document/ShellReg.h"
 #include "flow/GraphConstants.h"
+#include "objects/compose/CropEditing.h"
+#include "objects/compose/SourceHosts.h"
+#include "views/CropWindow.h"
+#include "views/MaskWindow.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Programs.h"
 
@@ -54,6 +58,13 @@ TEST_F(AppServicesTest, ThePanesAreTheProgramsOwnAndHearTheFrame)
     ASSERT_NE(output, nullptr);
     Frame()->ShowObjectParameters(output, 1);
     EXPECT_EQ(adjustment->m_nCurrentId, output->m_nID);
+
+    // The editors over the workspace are the program's own.
+    EXPECT_EQ(GetMaskEditorHost(), GetMaskWindowHost());
+    EXPECT_EQ(GetCropEditorHost(), GetCropWindowHost());
+    ASSERT_NE(GetMainImageDocument(), nullptr);
+    Doc()->m_dCropRight = 0.75;
+    EXPECT_EQ(GetMainImageDocument()->GetMainImageCrop().right, 0.75) << "the crop is the active document's";
 
     // The three file types went to the desktop's files, and its caches were refreshed.
     EXPECT_TRUE(std::filesystem::exists(CShellReg::MimePackagePath().ToUtf8()));
