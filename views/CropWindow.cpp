@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr COLORREF kEditorBack = RGB(80, 85, 100);
 
 enum : UINT
 {
@@ -25,9 +24,7 @@ public:
 };
 } // namespace
 
-BEGIN_MESSAGE_MAP(CCropWindow, CDialog)
-ON_WM_SIZE()
-ON_WM_ERASEBKGND()
+BEGIN_MESSAGE_MAP(CCropWindow, CEditorWindow)
 ON_UPDATE_COMMAND_UI_RANGE(kCmdCropMode, kCmdGolden, OnUpdateTool)
 END_MESSAGE_MAP()
 
@@ -37,7 +34,7 @@ ICropEditorHost* GetCropWindowHost()
     return &host;
 }
 
-CCropWindow::CCropWindow() : CDialog(kTemplate)
+CCropWindow::CCropWindow() : CEditorWindow(kToolBar)
 {
 }
 
@@ -45,73 +42,6 @@ CCropWindow::~CCropWindow()
 {
     if (m_hWnd && ::IsWindow(m_hWnd))
         DestroyWindow();
-}
-
-BOOL CCropWindow::CreateOverView(CDialog* window, CWnd* view)
-{
-    if (!window || !view || !view->GetSafeHwnd())
-        return FALSE;
-    RECT client;
-    view->GetClientRect(&client);
-    if (!window->Create(kTemplate, view))
-        return FALSE;
-    window->SetWindowPos(nullptr, client.left, client.top, client.right - client.left, client.bottom - client.top,
-                         SWP_SHOWWINDOW | SWP_NOZORDER);
-    return TRUE;
-}
-
-BOOL CCropWindow::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE, 0xE800);
-    m_wndToolBar.LoadToolBar(kToolBar);
-    RECT client;
-    GetClientRect(&client);
-    m_wndCanvas.CreateIn(this, client);
-    Layout();
-    return TRUE;
-}
-
-void CCropWindow::OnSize(UINT, int, int)
-{
-    Layout();
-}
-
-void CCropWindow::Layout()
-{
-    if (!m_hWnd || !m_wndToolBar.GetSafeHwnd() || !m_wndCanvas.GetSafeHwnd())
-        return;
-    RECT client;
-    GetClientRect(&client);
-    // One column of buttons.
-    const CSize bar = m_wndToolBar.CalcDockingLayout(32000, LM_VERTDOCK | LM_COMMIT);
-    m_wndToolBar.MoveWindow(0, 0, bar.cx, bar.cy);
-    m_wndCanvas.MoveWindow(bar.cx, 0, client.right - bar.cx, client.bottom);
-}
-
-BOOL CCropWindow::OnEraseBkgnd(HDC hdc)
-{
-    RECT client;
-    GetClientRect(&client);
-    CDC dc;
-    dc.Attach(hdc);
-    dc.FillSolidRect(&client, kEditorBack);
-    dc.Detach();
-    return FALSE;
-}
-
-BOOL CCropWindow::PreTranslateMessage(MSG* msg)
-{
-    // Enter and Esc never close the editor.
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-        return TRUE;
-    return CDialog::PreTranslateMessage(msg);
-}
-
-BOOL CCropWindow::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    OnToolCommand(LOWORD(wParam));
-    return CDialog::OnCommand(wParam, lParam);
 }
 
 void CCropWindow::OnToolCommand(UINT id)

@@ -4,24 +4,20 @@
 // rest. The workspace reads the five values back when the edit is applied.
 
 #include "objects/compose/CropEditing.h"
-#include "platform/toolkit/ToolBar.h"
-#include "platform/ui/Dialog.h"
 #include "views/CropWnd.h"
+#include "views/EditorWindow.h"
 
 class CCmdUI;
 
-class CCropWindow : public CDialog, public ICropWindow
+class CCropWindow : public CEditorWindow, public ICropWindow
 {
 public:
-    static constexpr UINT kTemplate = 296;
     static constexpr UINT kToolBar = 306;
 
     CCropWindow();
     ~CCropWindow() override;
 
-    // Creates window from the editors' template as a child of view, over its whole
-    // client area and shown; the creation result (nothing placed on failure).
-    static BOOL CreateOverView(CDialog* window, CWnd* view);
+    using CEditorWindow::CreateOverView;
 
     // The uncropped picture and the five values; the preview is built at the next paint.
     void SetImageAndTransform(const CQuickBitmap* picture, double left, double top, double right, double bottom,
@@ -35,13 +31,9 @@ public:
     CMainImageCrop GetCrop() const override;
     BOOL CreateOverView(CWnd* parent) override { return CreateOverView(this, parent); }
 
-    BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-    virtual void OnToolCommand(UINT id);
+    void OnToolCommand(UINT id) override;
 
     CCropWnd& GetCanvas() { return m_wndCanvas; }
-    CToolBar& GetToolBar() { return m_wndToolBar; }
 
     // The Image object being cropped; 0 for the main image.
     int m_nObjectID = 0;
@@ -49,14 +41,12 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    void OnSize(UINT type, int cx, int cy);
-    BOOL OnEraseBkgnd(HDC hdc);
+    void CreateCanvas(const RECT& rect) override { m_wndCanvas.CreateIn(this, rect); }
+    CWnd& Canvas() override { return m_wndCanvas; }
     void OnUpdateTool(CCmdUI* ui);
-    void Layout();
 
 private:
     CCropWnd m_wndCanvas;
-    CToolBar m_wndToolBar;
 };
 
 // The host the program registers with SetCropEditorHost: it makes the crop

@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr COLORREF kMaskEditorBack = RGB(80, 85, 100);
 
 // Toolbar commands and the canvas tools they choose.
 struct MaskToolCommand
@@ -28,9 +27,7 @@ public:
 };
 } // namespace
 
-BEGIN_MESSAGE_MAP(CMaskWindow, CDialog)
-ON_WM_SIZE()
-ON_WM_ERASEBKGND()
+BEGIN_MESSAGE_MAP(CMaskWindow, CEditorWindow)
 ON_UPDATE_COMMAND_UI_RANGE(32867, 32875, OnUpdateTool)
 ON_UPDATE_COMMAND_UI_RANGE(32891, 32893, OnUpdateTool)
 END_MESSAGE_MAP()
@@ -47,7 +44,7 @@ int RouteKeyToMaskWindow(CWnd* editor, int key)
     return window && ::IsWindow(window->GetSafeHwnd()) ? window->HandleKey(key) : 0;
 }
 
-CMaskWindow::CMaskWindow() : CDialog(CCropWindow::kTemplate)
+CMaskWindow::CMaskWindow() : CEditorWindow(kToolBar)
 {
 }
 
@@ -59,58 +56,7 @@ CMaskWindow::~CMaskWindow()
 
 BOOL CMaskWindow::CreateOverView(CWnd* parent)
 {
-    return CCropWindow::CreateOverView(this, parent);
-}
-
-BOOL CMaskWindow::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE, 0xE800);
-    m_wndToolBar.LoadToolBar(kToolBar);
-    m_wndCanvas.CreateIn(this);
-    Layout();
-    return TRUE;
-}
-
-void CMaskWindow::OnSize(UINT, int, int)
-{
-    Layout();
-}
-
-void CMaskWindow::Layout()
-{
-    if (!m_hWnd || !m_wndToolBar.GetSafeHwnd() || !m_wndCanvas.GetSafeHwnd())
-        return;
-    RECT client;
-    GetClientRect(&client);
-    const CSize bar = m_wndToolBar.CalcDockingLayout(32000, LM_VERTDOCK | LM_COMMIT);
-    m_wndToolBar.MoveWindow(0, 0, bar.cx, bar.cy);
-    m_wndCanvas.MoveWindow(bar.cx, 0, client.right - bar.cx, client.bottom);
-}
-
-BOOL CMaskWindow::OnEraseBkgnd(HDC hdc)
-{
-    RECT client;
-    GetClientRect(&client);
-    CDC dc;
-    dc.Attach(hdc);
-    dc.FillSolidRect(&client, kMaskEditorBack);
-    dc.Detach();
-    return FALSE;
-}
-
-BOOL CMaskWindow::PreTranslateMessage(MSG* msg)
-{
-    // Enter and Esc never close the editor (the canvas has had them through the application's key routing).
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-        return TRUE;
-    return CDialog::PreTranslateMessage(msg);
-}
-
-BOOL CMaskWindow::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    OnToolCommand(LOWORD(wParam));
-    return CDialog::OnCommand(wParam, lParam);
+    return CEditorWindow::CreateOverView(this, parent);
 }
 
 void CMaskWindow::OnToolCommand(UINT id)

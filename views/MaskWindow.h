@@ -5,15 +5,14 @@
 
 #include "document/DocumentSeams.h"
 #include "objects/compose/SourceHosts.h"
-#include "platform/toolkit/ToolBar.h"
-#include "platform/ui/Dialog.h"
+#include "views/EditorWindow.h"
 #include "views/MaskWnd.h"
 #include "views/PreviewSeams.h"
 
 class CCmdUI;
 class CGraphMask;
 
-class CMaskWindow : public CDialog, public IMaskWindow, public IMaskEditorUndo, public IPreviewZoomTarget
+class CMaskWindow : public CEditorWindow, public IMaskWindow, public IMaskEditorUndo, public IPreviewZoomTarget
 {
 public:
     static constexpr UINT kToolBar = 305;
@@ -44,13 +43,9 @@ public:
     // 1 clears, 2 inverts.
     void ResetMask(int mode);
 
-    BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-    virtual void OnToolCommand(UINT id);
+    void OnToolCommand(UINT id) override;
 
     CMaskWnd& GetCanvas() { return m_wndCanvas; }
-    CToolBar& GetToolBar() { return m_wndToolBar; }
 
     // The Mask object being edited (not owned).
     CGraphNode* m_pOwner = nullptr;
@@ -58,14 +53,12 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    void OnSize(UINT type, int cx, int cy);
-    BOOL OnEraseBkgnd(HDC hdc);
+    void CreateCanvas(const RECT&) override { m_wndCanvas.CreateIn(this); }
+    CWnd& Canvas() override { return m_wndCanvas; }
     void OnUpdateTool(CCmdUI* ui);
-    void Layout();
 
 private:
     CMaskWnd m_wndCanvas;
-    CToolBar m_wndToolBar;
 };
 
 // The host the program registers with SetMaskEditorHost: it makes the mask
