@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/XScreenGrab.h"
+
 #include <chrono>
 #include <thread>
 
@@ -27,28 +29,6 @@ RECT RectOf(HWND w)
     return r;
 }
 
-bool Grab(Display* x, gf::Pixels& shot)
-{
-    const int sw = DisplayWidth(x, DefaultScreen(x)), sh = DisplayHeight(x, DefaultScreen(x));
-    XImage* img = XGetImage(x, DefaultRootWindow(x), 0, 0, sw, sh, AllPlanes, ZPixmap);
-    if (!img)
-        return false;
-    shot.width = sw;
-    shot.height = sh;
-    shot.bgra.assign(size_t(sw) * sh * 4, 0);
-    for (int j = 0; j < sh; ++j)
-        for (int i = 0; i < sw; ++i)
-        {
-            const unsigned long p = XGetPixel(img, i, j);
-            uint8_t* o = &shot.bgra[(size_t(j) * sw + i) * 4];
-            o[0] = p & 0xFF;
-            o[1] = (p >> 8) & 0xFF;
-            o[2] = (p >> 16) & 0xFF;
-            o[3] = 0xFF;
-        }
-    XDestroyImage(img);
-    return true;
-}
 } // namespace
 
 TEST_F(AppOnScreenTest, AFirstStartFillsTheScreenDownToTheTabAndStatusBars)
@@ -93,7 +73,7 @@ TEST_F(AppOnScreenTest, AFirstStartFillsTheScreenDownToTheTabAndStatusBars)
     {
         gf::testing::RunUntilIdle();
         XSync(x, False);
-        ok = Grab(x, shot);
+        ok = GrabScreen(x, shot);
         for (const Probe& p : probes)
             ok = ok && p.at.x < shot.width && p.at.y < shot.height && shot.At(p.at.x, p.at.y) == p.colour;
         if (!ok)

@@ -21,6 +21,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "tests/support/XScreenGrab.h"
 // X names a fill style so; the paint manager names a function.
 #undef FillSolid
 
@@ -143,27 +145,7 @@ TEST(MainFrameLook, OnScreenTheMenuBarToolbarsAndStatusBarAreDark)
             {"status bar face", {status.left + 1, status.bottom - 2}, RGB(80, 85, 100)},
         };
         gf::Pixels shot;
-        auto grab = [&] {
-            const int sw = DisplayWidth(x, DefaultScreen(x)), sh = DisplayHeight(x, DefaultScreen(x));
-            XImage* img = XGetImage(x, DefaultRootWindow(x), 0, 0, sw, sh, AllPlanes, ZPixmap);
-            if (!img)
-                return false;
-            shot.width = sw;
-            shot.height = sh;
-            shot.bgra.assign(size_t(sw) * sh * 4, 0);
-            for (int j = 0; j < sh; ++j)
-                for (int i = 0; i < sw; ++i)
-                {
-                    const unsigned long p = XGetPixel(img, i, j);
-                    uint8_t* o = &shot.bgra[(size_t(j) * sw + i) * 4];
-                    o[0] = p & 0xFF;
-                    o[1] = (p >> 8) & 0xFF;
-                    o[2] = (p >> 16) & 0xFF;
-                    o[3] = 0xFF;
-                }
-            XDestroyImage(img);
-            return true;
-        };
+        auto grab = [&] { return GrabScreen(x, shot); };
         auto allDark = [&] {
             for (const Probe& p : probes)
                 if (p.at.x < 0 || p.at.y < 0 || p.at.x >= shot.width || p.at.y >= shot.height ||

@@ -21,6 +21,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/XScreenGrab.h"
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -77,28 +79,6 @@ COLORREF ScreenPixel(Display* x, POINT at)
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
-bool GrabScreen(Display* x, gf::Pixels& shot)
-{
-    const int sw = DisplayWidth(x, DefaultScreen(x)), sh = DisplayHeight(x, DefaultScreen(x));
-    XImage* img = XGetImage(x, DefaultRootWindow(x), 0, 0, sw, sh, AllPlanes, ZPixmap);
-    if (!img)
-        return false;
-    shot.width = sw;
-    shot.height = sh;
-    shot.bgra.assign(size_t(sw) * sh * 4, 0);
-    for (int j = 0; j < sh; ++j)
-        for (int i = 0; i < sw; ++i)
-        {
-            const unsigned long p = XGetPixel(img, i, j);
-            uint8_t* o = &shot.bgra[(size_t(j) * sw + i) * 4];
-            o[0] = p & 0xFF;
-            o[1] = (p >> 8) & 0xFF;
-            o[2] = (p >> 16) & 0xFF;
-            o[3] = 0xFF;
-        }
-    XDestroyImage(img);
-    return true;
-}
 } // namespace
 
 TEST(ScriptDlgScreen, OpenedFromAScriptObjectItShowsEditorConsoleAndPreview)

@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/XScreenGrab.h"
+
 #include <cstdint>
 
 // The colour the X server shows at a root-window point; CLR_INVALID when it cannot be read.
