@@ -1,6 +1,7 @@
 // The preview view: zoom, fit, pan and the region it hands to the document,
 // the start-up command line, the two halves and Large Preview, the progress
 // strip, drops, context menus and the mask editor's zoom.
+#include "NullDocFrame.h"
 #include "document/GlowFurnaceDoc.h"
 #include "flow/GraphConstants.h"
 #include "imaging/ISImageEx.h"
@@ -24,23 +25,10 @@
 namespace
 {
 // The window the view lives in, standing for the main frame.
-class PreviewHostFrame : public CWnd, public IPreviewFrame, public IDocFrame
+class PreviewHostFrame : public CWnd, public IPreviewFrame, public NullDocFrame
 {
 public:
     void SetDocument(CGlowFurnaceDoc* d) override { document = d; }
-    void SetStatusText(int, const CString&) override {}
-    void ShowObjectParameters(CGraphNode*, int) override {}
-    void ShowGroupParameters(CGraphGroup*) override {}
-    void RefreshObjectHistogram(int) override {}
-    void ShowObjectHelp(const CString&, const CString&, const CString&) override {}
-    void RefreshMainImagePreview() override {}
-    void SelectMainImageName(const CString&) override {}
-    void SetQuickAccessTitle(const CString&) override {}
-    CWnd* GetNotifyWindow() override { return nullptr; }
-    void SelectTab(int) override {}
-    void SetTabValue(int, int) override {}
-    void SetPanelSearchText(const CString&, int) override {}
-    void ShowHelp(const CString&, const CString&, const CString&, int) override {}
     CGlowFurnaceDoc* document = nullptr;
 
     void SetNavigatorRect(CView* view, double l, double t, double r, double b) override

@@ -2,6 +2,7 @@
 // keys, Find Next and its pointer animation, drops, menus, editors over the
 // view, requests from objects and the drawing.
 
+#include "NullDocFrame.h"
 #include "document/GlowFurnaceDoc.h"
 #include "flow/GraphConstants.h"
 #include "flow/GraphGroup.h"
@@ -99,7 +100,7 @@ public:
 };
 
 // The document's frame: the status bar and the panels.
-struct RecordingDocFrame : IDocFrame
+struct RecordingDocFrame : NullDocFrame
 {
     void SetDocument(CGlowFurnaceDoc*) override { calls.push_back("SetDocument"); }
     void SetStatusText(int pane, const CString& text) override
@@ -111,17 +112,6 @@ struct RecordingDocFrame : IDocFrame
     {
         calls.push_back("Panels " + std::to_string(flag));
     }
-    void ShowGroupParameters(CGraphGroup*) override {}
-    void RefreshObjectHistogram(int) override {}
-    void ShowObjectHelp(const CString&, const CString&, const CString&) override {}
-    void RefreshMainImagePreview() override {}
-    void SelectMainImageName(const CString&) override {}
-    void SetQuickAccessTitle(const CString&) override {}
-    CWnd* GetNotifyWindow() override { return nullptr; }
-    void SelectTab(int) override {}
-    void SetTabValue(int, int) override {}
-    void SetPanelSearchText(const CString&, int) override {}
-    void ShowHelp(const CString&, const CString&, const CString&, int) override {}
     CString status;
     std::vector<std::string> calls;
 };
