@@ -337,7 +337,7 @@ TEST_F(Strip, EnsureSelectionVisibleKeepsACellOfMargin)
     EXPECT_EQ(m_strip.m_nSelected, -1);
 }
 
-TEST_F(Strip, TheLoaderSurvivesChurnAndEndsWithTheWindow)
+TEST_F(Strip, StressTheLoaderSurvivesChurnAndEndsWithTheWindow)
 {
     const CStringArray files = Files(8, true);
     for (int round = 0; round < 30; ++round)
