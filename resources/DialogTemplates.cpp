@@ -169,6 +169,9 @@ const DialogTemplate k326{
 // The Quick Help pane: the page control fills it.
 const DialogTemplate k228{kPane, 0, 0, 0, 130, 196, u"", u"MS Sans Serif", 8, {}};
 
+// The Quick Access pane: its strip covers it.
+const DialogTemplate k242{kPane, 0, 0, 0, 445, 50, u"", u"MS Sans Serif", 8, {}};
+
 // The quick tutorial.
 const DialogTemplate k241{
     kPopup, 0, 0, 0, 353, 166, u"Quick Tutorial", u"MS Sans Serif", 8,
@@ -339,6 +342,7 @@ const Entry kTemplates[] = {
     {228, &k228}, {241, &k241}, {332, &k332},
     {314, &k314}, {288, &k288},
     {294, &k294},
+    {242, &k242},
 };
 } // namespace
 
