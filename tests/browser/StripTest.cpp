@@ -6,6 +6,8 @@
 #include "platform/ui/AppMessages.h"
 #include "ui/controls/BlackMessageBox.h"
 
+#include <latch>
+
 using namespace browsertest;
 
 namespace
@@ -50,6 +52,7 @@ protected:
     }
     void TearDown() override
     {
+        OpenGate();
         gf::theme::SetMainWindowLookup(nullptr);
         g_fakeMain = nullptr;
         m_strip.DestroyWindow();
@@ -106,6 +109,16 @@ protected:
         return false;
     }
 
+    void OpenGate()
+    {
+        if (!m_gateOpen)
+            m_gate.count_down();
+        m_gateOpen = true;
+    }
+
+    // A gate the loader may be held at (see m_afterDecode); it outlives the strip.
+    std::latch m_gate{1};
+    bool m_gateOpen = false;
     NotifyHost m_host;
     DropTarget m_target;
     CMultipleLinearBrowser m_strip;
@@ -187,6 +200,8 @@ TEST_F(Strip, AVerticalMoveDragsOutOnlyALoadedThumbnailAndDropsItOnTheWindowBelo
     CStringArray all;
     all.Append(files);
     all.Add(WorkPath("missing.png"));
+    // Nothing is published until the gate opens.
+    m_strip.Pool().m_afterDecode = [this](int) { m_gate.wait(); };
     m_strip.SetFiles(all);
     Paint();
     // A file whose thumbnail is not there yet cannot be dragged out.
@@ -197,6 +212,7 @@ TEST_F(Strip, AVerticalMoveDragsOutOnlyALoadedThumbnailAndDropsItOnTheWindowBelo
     gf::testing::ResetInput();
     EXPECT_EQ(m_host.scrolls.size(), 1u) << "no drag: the release is a click";
     m_host.scrolls.clear();
+    OpenGate();
 
     ASSERT_TRUE(WaitLoaded(files[1]));
     Send(gf::testing::MouseDown, POINT{150, 30});
