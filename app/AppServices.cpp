@@ -1,10 +1,12 @@
 #include "app/AppServices.h"
 
+#include "app/BrowserDlg.h"
 #include "app/DockPaneWnd.h"
 #include "app/GlowFurnaceApp.h"
 #include "app/HelpPaneDlg.h"
 #include "app/MainFrame.h"
 #include "app/PageHost.h"
+#include "app/PaneBottom.h"
 #include "app/PathDialog.h"
 #include "app/SettingsDlg.h"
 #include "app/TutorialDlg.h"
@@ -105,6 +107,10 @@ void InstallAppServices()
         auto pane = std::make_unique<CDockPaneWnd<CHelpPaneDlg>>();
         return pane->Create(frame) ? pane.release() : nullptr;
     });
+    CMainFrame::RegisterPaneFactory(CMainFrame::kBrowserPane, [](CMainFrame* frame, UINT) -> CWnd* {
+        auto pane = std::make_unique<CDockPaneWnd<CPaneBottom>>();
+        return pane->Create(frame) ? pane.release() : nullptr;
+    });
     CMainFrame::SetWelcomeShower([](CMainFrame* frame) { CWelcomeDlg::ShowWelcome(frame); });
     CMainFrame::SetTutorialShower([](CMainFrame* frame) { CTutorialDlg::ShowTutorial(frame); });
 
@@ -114,6 +120,7 @@ void InstallAppServices()
     });
 
     PreviewServices services;
+    services.makeBrowser = []() -> std::unique_ptr<IPreviewBrowser> { return std::make_unique<CBrowserDlg>(); };
     services.pickFolder = [](CWnd* owner, const CString& caption, const CString& instruction, CString& folder) {
         CPathDialog dialog(caption, instruction, folder, owner);
         if (dialog.DoModal() != IDOK)
