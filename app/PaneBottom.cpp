@@ -5,6 +5,7 @@
 BEGIN_MESSAGE_MAP(CPaneBottom, CBlackPaneDlg)
 ON_WM_SIZE()
 ON_MESSAGE(WM_HSCROLL, OnStripNotify)
+ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 CPaneBottom::CPaneBottom(CWnd* parent) : CBlackPaneDlg(IDD, parent) {}
@@ -85,4 +86,12 @@ LRESULT CPaneBottom::OnStripNotify(WPARAM wParam, LPARAM lParam)
         }
     }
     return DefWindowProc(WM_HSCROLL, wParam, lParam);
+}
+
+BOOL CPaneBottom::OnMouseWheel(UINT flags, short delta, CPoint pt)
+{
+    if (HandleMouseWheel(flags, delta, pt))
+        return TRUE;
+    return static_cast<BOOL>(
+        DefWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(flags, static_cast<WORD>(delta)), MAKELPARAM(pt.x, pt.y)));
 }

@@ -34,5 +34,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnStripNotify(WPARAM wParam, LPARAM lParam);
+    // The frame passes its wheel on as a message: taken while shown, else passed up.
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
     DECLARE_MESSAGE_MAP()
 };

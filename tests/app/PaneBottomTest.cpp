@@ -111,6 +111,11 @@ TEST_F(PaneBottomTest, TheWheelIsTakenOnlyWhileThePaneIsShownAndBusyEndsOnRefres
     EXPECT_EQ(pane->HandleMouseWheel(0, -120, screen), 1);
     EXPECT_LT(pane->m_wndStrip.m_nScroll, 0);
 
+    // The frame's route: the wheel as a message to the pane.
+    const int before = pane->m_wndStrip.m_nScroll;
+    pane->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(screen.x, screen.y));
+    EXPECT_LT(pane->m_wndStrip.m_nScroll, before);
+
     pane->SetBusy(TRUE);
     EXPECT_EQ(pane->m_wndStrip.m_bBusy, 1);
     pane->SetFileList(many, FALSE);
