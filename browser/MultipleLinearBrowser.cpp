@@ -483,12 +483,19 @@ void CMultipleLinearBrowser::DrawCell(CDC* dc, const RECT& frame, int index)
             std::lock_guard<std::mutex> lock(e.m_lock);
             if (!e.m_image.IsEmpty())
             {
-                CISImageEx grey;
+                CISImageEx grey, wide;
                 CISImageEx* picture = &e.m_image;
-                if (m_bBusy &&
-                    grey.FromGrayTinted(e.m_image.GetBits(), e.m_image.m_nWidth, e.m_image.m_nHeight, 128, 128,
-                                        128) == 0)
-                    picture = &grey;
+                if (m_bBusy)
+                {
+                    // The grey copy reads three bytes a pixel: other depths are widened first.
+                    const CISImageEx* source = &e.m_image;
+                    if (e.m_image.m_nBpp != 24 && e.m_image.ConvertTo24Into(&wide) == 0)
+                        source = &wide;
+                    if (source->m_nBpp == 24 &&
+                        grey.FromGrayTinted(source->GetBits(), source->m_nWidth, source->m_nHeight, 128, 128, 128) ==
+                            0)
+                        picture = &grey;
+                }
                 const RECT inner = StripInset(frame, 4);
                 const int W = inner.right - inner.left, H = inner.bottom - inner.top;
                 const int w = picture->m_nWidth, h = picture->m_nHeight;
