@@ -3,7 +3,6 @@
 
 #include "tests/app/AppFixture.h"
 
-#include "app/AppServices.h"
 #include "app/BrowserDlg.h"
 #include "imaging/ISImageEx.h"
 #include "views/GlowFurnaceView.h"
@@ -12,8 +11,25 @@
 
 namespace
 {
+// The preview view's services are the process's: only the browser's maker is
+// installed here, and what was there before comes back afterwards.
 class BrowserDlgAppTest : public AppFixture
 {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        PreviewServices services = saved;
+        services.makeBrowser = []() -> std::unique_ptr<IPreviewBrowser> { return std::make_unique<CBrowserDlg>(); };
+        gf::views::SetPreviewServices(services);
+    }
+    void TearDown() override
+    {
+        AppFixture::TearDown();
+        gf::views::SetPreviewServices(saved);
+    }
+
+    const PreviewServices saved = gf::views::GetPreviewServices();
 };
 } // namespace
 
@@ -28,7 +44,6 @@ TEST_F(BrowserDlgAppTest, ADoubleClickedFileBecomesTheMainImageAndTheDialogClose
         ASSERT_EQ(image.Save(photo, IMAGEFILE_PNG), 0);
     }
     Start();
-    gf::app::InstallAppServices();
     WriteProfileString(u"browser", u"init", CString::FromUtf8(folder + "/"));
     ASSERT_NE(Doc(), nullptr);
     auto* view = dynamic_cast<CGlowFurnaceView*>(Doc()->GetViews()[0]);
