@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "app/BrowserDlg.h"
 #include "app/DockPaneWnd.h"
 #include "app/GlowFurnaceApp.h"
 #include "app/HelpPaneDlg.h"
@@ -8,6 +9,7 @@
 #include "app/PageHost.h"
 #include "app/Pane2Dlg.h"
 #include "app/PaneDlg.h"
+#include "app/PaneBottom.h"
 #include "app/PathDialog.h"
 #include "app/SettingsDlg.h"
 #include "app/TutorialDlg.h"
@@ -248,6 +250,10 @@ void InstallAppServices()
         auto pane = std::make_unique<CDockPaneWnd<CHelpPaneDlg>>();
         return pane->Create(frame) ? pane.release() : nullptr;
     });
+    CMainFrame::RegisterPaneFactory(CMainFrame::kBrowserPane, [](CMainFrame* frame, UINT) -> CWnd* {
+        auto pane = std::make_unique<CDockPaneWnd<CPaneBottom>>();
+        return pane->Create(frame) ? pane.release() : nullptr;
+    });
     CMainFrame::SetWelcomeShower([](CMainFrame* frame) { CWelcomeDlg::ShowWelcome(frame); });
     CMainFrame::SetTutorialShower([](CMainFrame* frame) { CTutorialDlg::ShowTutorial(frame); });
 
@@ -257,6 +263,7 @@ void InstallAppServices()
     });
 
     PreviewServices services;
+    services.makeBrowser = []() -> std::unique_ptr<IPreviewBrowser> { return std::make_unique<CBrowserDlg>(); };
     services.pickFolder = [](CWnd* owner, const CString& caption, const CString& instruction, CString& folder) {
         CPathDialog dialog(caption, instruction, folder, owner);
         if (dialog.DoModal() != IDOK)
@@ -301,7 +308,8 @@ void RemoveAppServices()
     SetCropEditorHost(nullptr);
     SetMainImageDocument(nullptr);
     CMainFrame::SetMaskKeyHandler(nullptr);
-    for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kAdjustmentPane, CMainFrame::kQuickHelpPane})
+    for (UINT id : {CMainFrame::kImagesPane, CMainFrame::kAdjustmentPane, CMainFrame::kBrowserPane,
+                    CMainFrame::kQuickHelpPane})
         CMainFrame::RegisterPaneFactory(id, nullptr);
     CMainFrame::SetWelcomeShower(nullptr);
     CMainFrame::SetTutorialShower(nullptr);

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 #include "app/HelpPaneDlg.h"
 #include "app/Pane2Dlg.h"
+#include "app/PaneBottom.h"
 #include "app/PaneDlg.h"
 #include "app/GlowFurnaceApp.h"
 #include "app/SplashWnd.h"
@@ -694,8 +695,23 @@ void CMainFrame::RefreshMainImagePreview()
     if (CPaneDlg* images = ImagesPane())
         images->RefreshMainImagePreview();
 }
-void CMainFrame::SelectMainImageName(const CString&) {}
-void CMainFrame::SetQuickAccessTitle(const CString&) {}
+CPaneBottom* CMainFrame::QuickAccessPane() const
+{
+    auto* quick = dynamic_cast<CPaneBottom*>(GetPaneDialog(kBrowserPane));
+    return quick && quick->GetSafeHwnd() ? quick : nullptr;
+}
+
+void CMainFrame::SelectMainImageName(const CString& path)
+{
+    if (CPaneBottom* quick = QuickAccessPane())
+        quick->SelectByName(path);
+}
+
+void CMainFrame::SetQuickAccessTitle(const CString& text)
+{
+    if (CPaneBottom* quick = QuickAccessPane())
+        quick->SetTitle(text);
+}
 void CMainFrame::AddObject(int type, const CString& text, const CString&)
 {
     const std::vector<CImageConnectionView*> views = WorkspaceViews();
@@ -749,13 +765,25 @@ void CMainFrame::ShowHelp(const CString& topic, const CString& title, const CStr
 
 void CMainFrame::RefreshQuickAccess()
 {
+    if (CPaneBottom* quick = QuickAccessPane())
+        if (CPaneDlg* images = ImagesPane())
+            quick->SetFileList(images->GetQuickAccessFiles(), images->IsQuickAccessChanged());
     InvalidateQuickAccess(TRUE);
 }
 
 void CMainFrame::InvalidateQuickAccess(BOOL erase)
 {
-    if (CWnd* pane = GetPaneDialog(kBrowserPane); pane && pane->GetSafeHwnd())
-        pane->Invalidate(erase);
+    CPaneBottom* quick = QuickAccessPane();
+    if (!quick)
+        return;
+    // The strip looks busy while the folder browser lies over a preview view.
+    BOOL browsing = FALSE;
+    if (CGlowFurnaceDoc* doc = GetActiveGlowDocument())
+        for (CView* view : doc->GetViews())
+            if (auto* preview = dynamic_cast<CGlowFurnaceView*>(view); preview && preview->GetBrowser())
+                browsing = TRUE;
+    quick->SetBusy(browsing);
+    quick->InvalidateStrip(erase);
 }
 
 void CMainFrame::SetStatusText(int pane, const CString& text)

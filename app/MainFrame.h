@@ -31,6 +31,7 @@ class CGlowFurnaceDoc;
 class CImageConnectionView;
 class CPaneDlg;
 class CPane2Dlg;
+class CPaneBottom;
 
 class CMainFrame : public CCommandFrameWnd,
                    public IDocFrame,
@@ -87,6 +88,8 @@ public:
     CPaneDlg* ImagesPane() const;
     // The Adjustment pane's dialog once its window exists, else null.
     CPane2Dlg* AdjustmentPane() const;
+    // The Quick Access pane's dialog once its window exists, else null.
+    CPaneBottom* QuickAccessPane() const;
 
     // The document of the frame (null: none).
     CGlowFurnaceDoc* GetActiveGlowDocument() const;

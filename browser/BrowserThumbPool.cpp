@@ -163,7 +163,7 @@ void CBrowserThumbPool::RunLoader(const std::atomic<bool>& stop)
         m_waitChanged.notify_all();
         if (stop.load())
             break;
-        Pause(stop, kLoaderPauseMs);
+        Pause(stop, m_nPauseMs > 0 ? m_nPauseMs : kLoaderPauseMs);
     }
 }
 
@@ -190,6 +190,8 @@ int CBrowserThumbPool::LoaderPass(const std::atomic<bool>& stop, CISImageEx& scr
             DecodeThumbnail(path, m_nThumbW.load(), m_nThumbH.load(), scratch, thumb, &stop);
         if (result == ThumbDecode::Cancelled)
             break;
+        if (result == ThumbDecode::Failed && m_nPlainFailW.load() > 0 && m_nPlainFailH.load() > 0)
+            MakePlainGreyPicture(thumb, m_nPlainFailW.load(), m_nPlainFailH.load());
         if (m_afterDecode)
             m_afterDecode(i);
         bool taken = false;
@@ -299,6 +301,13 @@ void MakeFailurePicture(CISImageEx& out, int w, int h)
     _is5_DrawLineOnImage(out.GetBits(), UINT(w), UINT(h), 3, row, 0x0000FF, POINT{0, 0}, POINT{w, h}, 0);
     _is5_DrawLineOnImage(out.GetBits(), UINT(w), UINT(h), 3, row, 0x0000FF, POINT{w, 0}, POINT{0, h}, 0);
     out.DrawText(u"File Corrupted", "Arial", 12, 10, 0, 0xFFFFFF);
+}
+
+void MakePlainGreyPicture(CISImageEx& out, int w, int h)
+{
+    out.Clear();
+    if (out.Create(std::max(w, 1), std::max(h, 1), 24) == 0)
+        out.FillColor(0x808080);
 }
 
 BYTE TintBusyChannel(int channel, BYTE value)

@@ -81,6 +81,12 @@ public:
     // offered to it (index of the entry); empty by default. Lets a test change the
     // entry at that very moment.
     std::function<void(int)> m_afterDecode;
+    // The rest between two loader passes.
+    int m_nPauseMs = 100;
+    // A file that cannot be decoded gets a plain grey (128) picture of this size
+    // instead of the failure picture (0 x 0: the failure picture).
+    std::atomic<int> m_nPlainFailW{0};
+    std::atomic<int> m_nPlainFailH{0};
 
 private:
     // Waits up to ms milliseconds or until the stop flag is set and the loader woken.
@@ -101,6 +107,8 @@ private:
 ThumbDecode DecodeThumbnail(const CString& path, int boxW, int boxH, CISImageEx& scratch, CISImageEx& out,
                             const std::atomic<bool>* stop);
 // A w x h 24-bit picture filled 0x808080 with both diagonals and "File Corrupted".
+// (MakePlainGreyPicture: the same grey without the marks.)
+void MakePlainGreyPicture(CISImageEx& out, int w, int h);
 void MakeFailurePicture(CISImageEx& out, int w, int h);
 // The busy picture's tint of one channel byte; channel 0 red, 1 green, 2 blue:
 // red x 5/13, green x 10/19, blue x 2/3, each + 16, at most 255.

@@ -2,6 +2,8 @@
 // without a window.
 #include "browser/MultipleSelectorBrowser.h"
 
+#include "browser/MultipleSelBrowserPath.h"
+
 #include "platform/base/Exceptions.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Archive.h"
@@ -226,13 +228,16 @@ void CMultipleSelectorBrowser::OpenFolder(CString path, BOOL sync)
     path = ParentOf(path);
     if (!path.IsEmpty())
     {
-        // The coupled path pane follows the folder when asked to (sync); it is
-        // connected once the pane exists.
-        (void)sync;
         ListFolder(path);
     }
     else
         ListTopLevel(true);
+    // The coupled path pane follows when asked to.
+    if (sync && m_pPathPane)
+    {
+        m_pPathPane->Rebuild(m_bTopLevel ? CString() : m_strFolder);
+        m_pPathPane->EnsureSelectedVisible();
+    }
     m_nScroll = 0;
     m_nSelected = -1;
     Repaint();

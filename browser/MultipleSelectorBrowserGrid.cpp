@@ -2,6 +2,8 @@
 // mouse, wheel and keys, and the timer-driven animations.
 #include "browser/MultipleSelectorBrowser.h"
 
+#include "browser/MultipleSelBrowserPath.h"
+
 #include "platform/files/Paths.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Win32Gdi.h"
@@ -766,9 +768,12 @@ void CMultipleSelectorBrowser::OnMouseMove(UINT, CPoint pt)
     m_nHot = HitTest(pt);
     if (::GetFocus() != m_hWnd)
         SetFocus();
-    // The coupled path pane drops its own hover highlight here once it exists.
     if (m_nHot != hotBefore)
+    {
+        if (m_pPathPane)
+            m_pPathPane->ClearHover();
         Repaint();
+    }
 }
 
 void CMultipleSelectorBrowser::OnLButtonUp(UINT, CPoint)

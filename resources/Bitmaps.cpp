@@ -183,6 +183,27 @@ HBITMAP Splash()
         r.Disc(w / 2, h / 2, 110 - i * 9, mix(0x50382C, 0xF8B048, i, rings - 1));
     return FromPixels(r.width, r.height, r.px);
 }
+
+// The folder pane's row icons, 20 x 11 each on the transparent colour: a drive,
+// a folder, a favourite folder (a folder with a gold mark) and a special folder.
+HBITMAP PathRowIcons()
+{
+    constexpr int w = 20, h = 11;
+    gf::res::Raster r(4 * w, h, kMagenta);
+    constexpr uint32_t kDrive = 0x9098A8, kFolder = 0xE0B040, kGold = 0xF8D020, kSpecial = 0x5090E0;
+    // Drive: a flat box with a light.
+    r.Box(3, 2, 3 + 16, 2 + 8, kDrive);
+    r.Box(14, 7, 14 + 2, 7 + 1, 0x40E040);
+    // Folder: a tab and a body; the favourite one carries a mark; the special one is blue.
+    for (int cell = 1; cell < 4; ++cell)
+    {
+        const uint32_t body = cell == 3 ? kSpecial : kFolder;
+        r.Box(cell * w + 3, 1, cell * w + 3 + 6, 1 + 2, body);
+        r.Box(cell * w + 3, 3, cell * w + 3 + 14, 3 + 7, body);
+    }
+    r.Box(2 * w + 12, 4, 2 * w + 12 + 4, 4 + 4, kGold);
+    return FromPixels(r.width, r.height, r.px);
+}
 } // namespace
 
 namespace gf::res
@@ -199,6 +220,8 @@ HBITMAP MakeBitmap(UINT id)
         return ToggleStrip();
     case 286:
         return ImageFileRow();
+    case 283:
+        return PathRowIcons();
     case 287:
         return BusyRing();
     case 330:

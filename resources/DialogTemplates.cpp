@@ -216,6 +216,8 @@ const DialogTemplate k228{kPane, 0, 0, 0, 130, 196, u"", u"MS Sans Serif", 8, {}
 
 // The editors laid over the workspace (mask and crop): empty, borderless.
 const DialogTemplate k296{kPane, 0, 0, 0, 320, 200, u"", u"MS Sans Serif", 8, {}};
+// The Quick Access pane: its strip covers it.
+const DialogTemplate k242{kPane, 0, 0, 0, 445, 50, u"", u"MS Sans Serif", 8, {}};
 
 // The quick tutorial.
 const DialogTemplate k241{
@@ -475,6 +477,7 @@ const Entry kTemplates[] = {
     {301, &k301},
     {296, &k296},
     {322, &k322}, {291, &k291},
+    {242, &k242},
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/HelpPaneDlg.h"
 #include "app/Pane2Dlg.h"
+#include "app/PaneBottom.h"
 #include "app/PaneDlg.h"
 #include "document/ShellReg.h"
 #include "flow/GraphConstants.h"
@@ -58,6 +59,18 @@ TEST_F(AppServicesTest, ThePanesAreTheProgramsOwnAndHearTheFrame)
     ASSERT_NE(output, nullptr);
     Frame()->ShowObjectParameters(output, 1);
     EXPECT_EQ(adjustment->m_nCurrentId, output->m_nID);
+
+    // The Quick Access pane hears the frame: a title, and the list the Images pane was handed.
+    auto* quick = dynamic_cast<CPaneBottom*>(Frame()->GetPaneDialog(CMainFrame::kBrowserPane));
+    ASSERT_NE(quick, nullptr);
+    Frame()->SetQuickAccessTitle(u"External Image Mode");
+    EXPECT_EQ(quick->m_wndStrip.m_strTitle, CString(u"External Image Mode"));
+    CStringArray files;
+    files.Add(CString(u"/pictures/a.jpg"));
+    files.Add(CString(u"/pictures/b.jpg"));
+    Frame()->SetQuickAccessFiles(files, u"/pictures");
+    Frame()->RefreshQuickAccess();
+    EXPECT_EQ(quick->m_wndStrip.GetFileCount(), 2);
 
     // The editors over the workspace are the program's own.
     EXPECT_EQ(GetMaskEditorHost(), GetMaskWindowHost());
