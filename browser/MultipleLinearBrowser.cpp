@@ -19,8 +19,6 @@ constexpr UINT_PTR kStripArrowTimer = 1;
 constexpr UINT kStripRepeatMs = 100;
 constexpr int kStripArrowWidth = 10;
 constexpr int kStripShadeColumns = 14;
-constexpr int kStripStopPolls = 30;
-constexpr DWORD kStripStopPollMs = 100;
 constexpr int kStripLoaderPauseMs = 200;
 
 RECT StripInset(const RECT& r, int d)
@@ -60,7 +58,7 @@ ON_WM_DESTROY()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-CMultipleLinearBrowser::CMultipleLinearBrowser() : m_pPool(std::make_shared<CBrowserThumbPool>(kPoolSize))
+CMultipleLinearBrowser::CMultipleLinearBrowser() : CThumbLoaderThread(kPoolSize)
 {
     m_pPool->m_nPauseMs = kStripLoaderPauseMs;
     // The placeholder is the busy ring, darkened and tinted towards blue.
@@ -147,12 +145,7 @@ void CMultipleLinearBrowser::SetFiles(const CStringArray& files)
 {
     m_arrFiles.RemoveAll();
     m_arrFiles.Append(files);
-    if (!m_hThread.load())
-    {
-        m_pLoaderStop = std::make_shared<std::atomic<bool>>(false);
-        m_bStop = 0;
-        Start();
-    }
+    StartLoader();
     UpdateCellSize();
     Repaint();
     RevealSelection();
@@ -275,46 +268,6 @@ BOOL CMultipleLinearBrowser::IsRawFile(const CString& path)
 }
 
 // --- Loader ---
-
-void CMultipleLinearBrowser::Run()
-{
-    // Only the shared pool and this run's stop flag are used: an abandoned run
-    // may outlive the strip.
-    const std::shared_ptr<CBrowserThumbPool> pool = m_pPool;
-    const std::shared_ptr<std::atomic<bool>> stop = m_pLoaderStop;
-    if (pool && stop)
-        pool->RunLoader(*stop);
-}
-
-bool CMultipleLinearBrowser::Stop()
-{
-    if (m_pLoaderStop)
-        m_pLoaderStop->store(true);
-    m_pPool->WakeLoader();
-    return CThread::Stop();
-}
-
-bool CMultipleLinearBrowser::StopQuick()
-{
-    if (m_pLoaderStop)
-        m_pLoaderStop->store(true);
-    m_pPool->WakeLoader();
-    return CThread::StopQuick();
-}
-
-void CMultipleLinearBrowser::StopLoader()
-{
-    if (!m_hThread.load())
-        return;
-    m_bStop = 1;
-    if (m_pLoaderStop)
-        m_pLoaderStop->store(true);
-    m_pPool->WakeLoader();
-    for (int i = 0; i < kStripStopPolls && m_hThread.load(); ++i)
-        WaitForThreadEnd(&m_hThread, kStripStopPollMs);
-    if (m_hThread.load())
-        Stop();
-}
 
 void CMultipleLinearBrowser::OnDestroy()
 {

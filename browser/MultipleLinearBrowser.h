@@ -10,6 +10,7 @@
 // passes. While the list is empty a title line shows; while busy (the folder
 // browser lies over the preview) the strip looks grey and ignores the mouse.
 
+#include "browser/ThumbLoaderThread.h"
 #include "browser/BrowserThumbPool.h"
 #include "flow/Thread.h"
 #include "imaging/ISImageEx.h"
@@ -22,7 +23,7 @@
 #include <atomic>
 #include <memory>
 
-class CMultipleLinearBrowser : public CWnd, public CThread
+class CMultipleLinearBrowser : public CWnd, public CThumbLoaderThread
 {
 public:
     static constexpr int kPoolSize = 50;
@@ -44,16 +45,8 @@ public:
 
     // Index of the file at a client point: -1 for an empty list, else clamped.
     int IndexFromPoint(POINT pt) const;
-    CBrowserThumbPool& Pool() const { return *m_pPool; }
     int GetFileCount() const { return static_cast<int>(m_arrFiles.GetSize()); }
 
-    // --- Loader ---
-    void Run() override;
-    bool Stop() override;
-    bool StopQuick() override;
-    // Asks the loader to stop and waits up to 30 x 100 ms while dispatching
-    // messages, then gives it the CThread stop.
-    void StopLoader();
 
     int m_nCellWidth = 0;
     int m_nCellHeight = 0;
@@ -104,6 +97,4 @@ private:
     void Drop();
     void NotifySelection();
 
-    std::shared_ptr<CBrowserThumbPool> m_pPool;
-    std::shared_ptr<std::atomic<bool>> m_pLoaderStop;
 };

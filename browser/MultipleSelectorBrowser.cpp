@@ -47,7 +47,7 @@ bool IsUpPath(const CString& s)
 } // namespace
 
 CMultipleSelectorBrowser::CMultipleSelectorBrowser()
-    : m_hGrabCursor(gf::res::MakeCursor(147)), m_pPool(std::make_shared<CBrowserThumbPool>(kPoolSize))
+    : CThumbLoaderThread(kPoolSize), m_hGrabCursor(gf::res::MakeCursor(147))
 {
     MakeBusyPicture(m_imgBusy);
     SerializeFavorites(TRUE);

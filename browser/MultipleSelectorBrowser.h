@@ -17,6 +17,7 @@
 #include "flow/Thread.h"
 #include "imaging/ISImageEx.h"
 #include "platform/base/Collections.h"
+#include "browser/ThumbLoaderThread.h"
 #include "platform/base/String.h"
 #include "platform/gdi/DC.h"
 #include "platform/ui/Cursor.h"
@@ -27,7 +28,7 @@
 
 class CMultipleSelBrowserPath; // the coupled folder path pane
 
-class CMultipleSelectorBrowser : public CWnd, public CThread
+class CMultipleSelectorBrowser : public CWnd, public CThumbLoaderThread
 {
 public:
     static constexpr int kPoolSize = 200;
@@ -88,18 +89,8 @@ public:
     void DrawThumbnail(CDC* dc, const RECT& cell, const CString& path);
     void RequestThumbnail(const CString& path);
     void ClearPool();
-    void Run() override;
-    // Also end the loader's pause at once.
-    bool Stop() override;
-    bool StopQuick() override;
     void TogglePreview(int index);
     static void DrawShadow(CDC* dc, const RECT& rect, int size);
-    // Starts the loader thread when none runs; FALSE when it could not start.
-    BOOL StartLoader();
-    // Stops the loader: asks it to stop, waits up to 30 x 100 ms while dispatching
-    // messages, then gives it the CThread stop (3000 ms more, then abandoned).
-    void StopLoader();
-    CBrowserThumbPool& Pool() const { return *m_pPool; }
 
     // Listing state.
     std::vector<std::unique_ptr<BrowserEntry>> m_arrEntries;
@@ -187,10 +178,6 @@ private:
     int ClientHeight() const;
     void WriteFavorites();
 
-    // The pool, shared with the loader thread.
-    std::shared_ptr<CBrowserThumbPool> m_pPool;
-    // The stop request of the loader thread running now.
-    std::shared_ptr<std::atomic<bool>> m_pLoaderStop;
     bool m_bTopLevel = false;
     bool m_bFavoritesWriteReported = false;
 };

@@ -11,8 +11,6 @@ namespace
 {
 constexpr int kPreviewMargin = 60;
 constexpr int kPreviewMinWidth = 180;
-constexpr int kStopPolls = 30;
-constexpr DWORD kStopPollMs = 100;
 
 RECT Deflated(const RECT& r, int dx, int dy)
 {
@@ -83,54 +81,6 @@ void CMultipleSelectorBrowser::DrawThumbnail(CDC* dc, const RECT& cell, const CS
         const RECT to{x, y, x + sw, y + sh};
         e.m_image.StretchDraw(dc, &to);
     }
-}
-
-BOOL CMultipleSelectorBrowser::StartLoader()
-{
-    if (m_hThread.load())
-        return TRUE;
-    m_pLoaderStop = std::make_shared<std::atomic<bool>>(false);
-    return Start() ? TRUE : FALSE;
-}
-
-void CMultipleSelectorBrowser::Run()
-{
-    // Only the shared pool and this run's stop flag are used from here on: a run
-    // that had to be abandoned may outlive the browser.
-    const std::shared_ptr<CBrowserThumbPool> pool = m_pPool;
-    const std::shared_ptr<std::atomic<bool>> stop = m_pLoaderStop;
-    if (pool && stop)
-        pool->RunLoader(*stop);
-}
-
-bool CMultipleSelectorBrowser::Stop()
-{
-    if (m_pLoaderStop)
-        m_pLoaderStop->store(true);
-    m_pPool->WakeLoader();
-    return CThread::Stop();
-}
-
-bool CMultipleSelectorBrowser::StopQuick()
-{
-    if (m_pLoaderStop)
-        m_pLoaderStop->store(true);
-    m_pPool->WakeLoader();
-    return CThread::StopQuick();
-}
-
-void CMultipleSelectorBrowser::StopLoader()
-{
-    if (!m_hThread.load())
-        return;
-    m_bStop = 1;
-    if (m_pLoaderStop)
-        m_pLoaderStop->store(true);
-    m_pPool->WakeLoader();
-    for (int i = 0; i < kStopPolls && m_hThread.load(); ++i)
-        WaitForThreadEnd(&m_hThread, kStopPollMs);
-    if (m_hThread.load())
-        Stop();
 }
 
 void CMultipleSelectorBrowser::OnDestroy()
