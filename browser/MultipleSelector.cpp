@@ -974,8 +974,9 @@ void CMultipleSelector::DrawItem(CDC* dc, const RECT& cell, int visible, COLORRE
             name.Replace(u"_", u" ");
         }
         dc->SetTextColor(text);
-        dc->DrawText(name, &nameRect,
-                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (m_bFixedHeight ? DT_LEFT : DT_CENTER));
+        // Drawn with prefix processing, as the kinds' names expect: "Brightness && Contrast"
+        // shows one ampersand.
+        dc->DrawText(name, &nameRect, DT_SINGLELINE | DT_VCENTER | (m_bFixedHeight ? DT_LEFT : DT_CENTER));
     }
     const CISImageEx& icon = it.m_imgIcon;
     if (icon.IsEmpty() || icon.m_nWidth < 1 || icon.m_nHeight < 1)
