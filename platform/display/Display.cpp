@@ -597,14 +597,14 @@ void PlayWave(const std::u16string& path)
 {
     if (!OpenAudio())
         return;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wave{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(gf::Utf16ToUtf8(path).c_str(), &spec, &data, &length))
+    if (!SDL_LoadWAV(gf::Utf16ToUtf8(path).c_str(), &wave, &data, &length))
         return;
     const SDL_AudioSpec& device = g_screen->audioSpec;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, device.format, device.channels,
+    if (SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, device.format, device.channels,
                           device.freq) >= 0)
     {
         std::vector<Uint8> buffer(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult));
