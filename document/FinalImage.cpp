@@ -79,15 +79,10 @@ UINT CountLzfLength(const BYTE* in, UINT length, UINT limit)
 
 bool ReadWholeFile(const CString& path, std::vector<BYTE>& bytes)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.ToUtf8().c_str(), "rb"), std::fclose);
-    if (!file)
-        return false;
-    bytes.clear();
-    BYTE chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    return std::ferror(file.get()) == 0;
+    std::string raw;
+    const bool read = gf::ReadWholeFile(path.ToUtf8(), raw);
+    bytes.assign(raw.begin(), raw.end());
+    return read;
 }
 
 long long FileSize(const CString& path)

@@ -18,8 +18,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -168,8 +166,9 @@ std::vector<Texture> LoadTextures(CArchive& ar)
 
 std::string FileBytes(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    gf::ReadWholeFile(path.string(), bytes);
+    return bytes;
 }
 
 // Writes the texture into the Textures folder under its unpacked name; a different

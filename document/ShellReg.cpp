@@ -6,8 +6,6 @@
 #include "platform/files/Paths.h"
 #include "platform/files/Programs.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace
@@ -19,10 +17,12 @@ constexpr char kDesktopName[] = "glowfurnace.desktop";
 
 CString s_programPath;
 
+// The file's content; empty when there is none.
 std::string ReadWhole(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
+    std::string bytes;
+    gf::ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 std::string XmlEscaped(const std::string& s)

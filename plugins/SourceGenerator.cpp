@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace
@@ -341,11 +339,8 @@ CString GeneratePluginSource(CSourceDescription& d, const CString& templateText)
 
 bool ReadTemplate(const CString& path, CString& text)
 {
-    std::ifstream in(path.ToUtf8(), std::ios::binary);
-    if (!in)
-        return false;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    std::string bytes;
+    if (!gf::ReadWholeFile(path.ToUtf8(), bytes))
         return false;
     text = CString::FromUtf8(bytes);
     return true;

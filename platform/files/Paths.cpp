@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -185,6 +187,24 @@ CString GetDocumentsFolder()
     if (dir.empty() || dir[0] != '/' || dir == home)
         dir = home + "/Documents";
     return CString::FromUtf8(dir);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        return false;
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        bytes.append(chunk, got);
+    if (std::ferror(file.get()) != 0)
+    {
+        bytes.clear();
+        return false;
+    }
+    return true;
 }
 
 CString GetXdgDataHome()

@@ -7,6 +7,8 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+#include <string>
+
 namespace gf
 {
 // Index of the last '/' or '\', or -1.
@@ -26,6 +28,9 @@ CString PathJoin(const CString& folder, const CString& name);
 
 // A regular file (or anything that is not a folder) exists at path.
 BOOL FileExists(const CString& path);
+// The whole content of the file at path (UTF-8); false, bytes empty, when it
+// cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
 BOOL FolderExists(const CString& path);
 // Creates the folder and its missing parents; TRUE when the folder exists afterwards.
 BOOL CreateFolders(const CString& path);

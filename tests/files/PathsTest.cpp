@@ -241,3 +241,24 @@ TEST(FileFind, DotsAndEmptyResults)
     EXPECT_FALSE(ff.FindFile(dir / "missing/*.*"));
     EXPECT_EQ(ff.GetFilePath(), CString());
 }
+
+TEST(Paths, ReadWholeFileTakesEveryByteOrNothing)
+{
+    TempDir dir;
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7);
+    std::ofstream(dir.Utf8("big.bin"), std::ios::binary) << big;
+    std::ofstream(dir.Utf8("empty.bin"), std::ios::binary);
+    std::string bytes = "left over";
+    EXPECT_TRUE(gf::ReadWholeFile(dir.Utf8("big.bin"), bytes));
+    EXPECT_EQ(bytes, big) << "more than one read's worth, NUL bytes included";
+    EXPECT_TRUE(gf::ReadWholeFile(dir.Utf8("empty.bin"), bytes));
+    EXPECT_TRUE(bytes.empty());
+    bytes = "left over";
+    EXPECT_FALSE(gf::ReadWholeFile(dir.Utf8("missing.bin"), bytes));
+    EXPECT_TRUE(bytes.empty());
+    bytes = "left over";
+    EXPECT_FALSE(gf::ReadWholeFile(dir.Path(), bytes)) << "a folder is not a file";
+    EXPECT_TRUE(bytes.empty());
+}
