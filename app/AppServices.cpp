@@ -59,10 +59,7 @@ public:
     CPreviewPicture(CWnd* parent, HWND placeholder, COLORREF background)
     {
         m_wnd.m_crBackground = background;
-        CWnd holder;
-        holder.Attach(placeholder);
-        m_wnd.CreateOver(parent, &holder);
-        holder.Detach();
+        m_wnd.CreateOver(parent, CWndHandle(placeholder).Get());
     }
     HWND GetSafeHwnd() const override { return m_wnd.GetSafeHwnd(); }
     void LoadPicture(const CString& path) override { m_wnd.LoadFile(path); }

@@ -42,10 +42,7 @@ void CAddToLibraryDlg::DoDataExchange(CDataExchange* dx)
 BOOL CAddToLibraryDlg::OnInitDialog()
 {
     CBlackDlg::OnInitDialog();
-    CWnd holder;
-    holder.Attach(::GetDlgItem(m_hWnd, kLibPlaceholder));
-    m_wndPreview.CreateOver(this, &holder);
-    holder.Detach();
+    m_wndPreview.CreateOver(this, CWndHandle(::GetDlgItem(m_hWnd, kLibPlaceholder)).Get());
     if (!m_strTitle.IsEmpty())
         SetWindowText(m_strTitle);
     if (m_bExportMode)

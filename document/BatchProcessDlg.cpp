@@ -78,28 +78,13 @@ BOOL CBatchProcessDlg::OnInitDialog()
     }
     m_wndFormat.SetCurSel(m_nFormat);
     m_wndList.LoadImageList(286, 16);
-    {
-        CWnd placeholder;
-        placeholder.Attach(::GetDlgItem(m_hWnd, 1002));
-        m_wndList.CreateAtPlaceholder(this, &placeholder, 0);
-        placeholder.Detach();
-    }
-    {
-        CWnd placeholder;
-        placeholder.Attach(::GetDlgItem(m_hWnd, 1019));
-        m_wndPreview.CreateOver(this, &placeholder);
-        placeholder.Detach();
-    }
+    m_wndList.CreateAtPlaceholder(this, CWndHandle(::GetDlgItem(m_hWnd, 1002)).Get(), 0);
+    m_wndPreview.CreateOver(this, CWndHandle(::GetDlgItem(m_hWnd, 1019)).Get());
     m_wndFileBar.SetRange32(0, 100);
     m_wndTotalBar.SetRange32(0, 100);
     m_wndFileBar.SetPos(0);
     m_wndTotalBar.SetPos(0);
-    {
-        CWnd placeholder;
-        placeholder.Attach(::GetDlgItem(m_hWnd, 1014));
-        CreateWndOverPlaceholder(&m_wndMemory, this, &placeholder);
-        placeholder.Detach();
-    }
+    CreateWndOverPlaceholder(&m_wndMemory, this, CWndHandle(::GetDlgItem(m_hWnd, 1014)).Get());
     ShowItem(1014, SW_HIDE);
     if (m_wndMemory.GetSafeHwnd())
         m_wndMemory.ShowWindow(SW_HIDE);

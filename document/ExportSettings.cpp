@@ -54,13 +54,10 @@ BOOL CExportSettings::OnInitDialog()
         ShowItem(145, SW_SHOW);
         SetWindowText(u"Save Flow Snapshot");
     }
-    CWnd placeholder;
-    placeholder.Attach(::GetDlgItem(m_hWnd, 199));
     m_wndPreview.m_bInteractive = 0;
-    m_wndPreview.CreateOver(this, &placeholder);
+    m_wndPreview.CreateOver(this, CWndHandle(::GetDlgItem(m_hWnd, 199)).Get());
     // The placeholder's frame would paint over the preview.
-    placeholder.ShowWindow(SW_HIDE);
-    placeholder.Detach();
+    ShowItem(199, SW_HIDE);
     ApplyControlRule();
     ApplyPreviewRule();
     return TRUE;

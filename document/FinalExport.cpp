@@ -47,19 +47,11 @@ BOOL CFinalExport::OnInitDialog()
     ShowItem(kAbort, SW_HIDE);
     const std::pair<CWnd*, int> windows[] = {{&m_wndMemory, 1013}, {&m_wndTime, 1015}, {&m_wndObject, 199}};
     for (const auto& [window, placeholderId] : windows)
-    {
-        CWnd placeholder;
-        placeholder.Attach(::GetDlgItem(m_hWnd, placeholderId));
-        CreateWndOverPlaceholder(window, this, &placeholder);
-        placeholder.Detach();
-    }
-    CWnd placeholder;
-    placeholder.Attach(::GetDlgItem(m_hWnd, 1071));
+        CreateWndOverPlaceholder(window, this, CWndHandle(::GetDlgItem(m_hWnd, placeholderId)).Get());
     m_wndPreview.m_bInteractive = 0;
-    m_wndPreview.CreateOver(this, &placeholder);
+    m_wndPreview.CreateOver(this, CWndHandle(::GetDlgItem(m_hWnd, 1071)).Get());
     // The placeholder's frame would paint over the preview.
-    placeholder.ShowWindow(SW_HIDE);
-    placeholder.Detach();
+    ShowItem(1071, SW_HIDE);
     SetTimer(kStartTimer, 100, nullptr);
     return TRUE;
 }

@@ -167,10 +167,7 @@ BOOL CGenerateCode::OnInitDialog()
     m_wndTitleColour.CreateOver(this, 1054, 1002);
     m_wndTitleColour.SetColor(m_desc.titleColor);
     m_wndTitleColour.SetDefaultColor(m_desc.titleColor);
-    CWnd placeholder;
-    placeholder.Attach(::GetDlgItem(m_hWnd, 1051));
-    CreateWndOverPlaceholder(&m_wndPreview, this, &placeholder);
-    placeholder.Detach();
+    CreateWndOverPlaceholder(&m_wndPreview, this, CWndHandle(::GetDlgItem(m_hWnd, 1051)).Get());
     if (HWND spin = ::GetDlgItem(m_hWnd, 1060))
     {
         ::SendMessage(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(::GetDlgItem(m_hWnd, 1058)), 0);

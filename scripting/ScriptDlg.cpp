@@ -196,12 +196,8 @@ BOOL CScriptDlg::OnInitDialog()
     m_console.Clear();
 
     m_preview.m_bInteractive = 0;
-    CWnd placeholder;
-    if (placeholder.Attach(GetItem(206)))
-    {
-        m_preview.CreateOver(this, &placeholder);
-        placeholder.Detach();
-    }
+    if (CWndHandle placeholder(GetItem(206)); placeholder.Get())
+        m_preview.CreateOver(this, placeholder.Get());
     ShowItem(206, SW_HIDE);
 
     for (const int id : {IDOK, 1101, 1102})

@@ -245,6 +245,33 @@ private:
     static LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
+// The window object of a window for a call that takes a CWnd*, such as a dialog's
+// placeholder control: the window's own object when it has one, else one made for
+// the scope that lets go of the window (without destroying it) at its end.
+class CWndHandle
+{
+public:
+    explicit CWndHandle(HWND hwnd)
+    {
+        m_pWnd = CWnd::FromHandlePermanent(hwnd);
+        if (!m_pWnd && m_scoped.Attach(hwnd))
+            m_pWnd = &m_scoped;
+    }
+    ~CWndHandle()
+    {
+        if (m_pWnd == &m_scoped)
+            m_scoped.Detach();
+    }
+    CWndHandle(const CWndHandle&) = delete;
+    CWndHandle& operator=(const CWndHandle&) = delete;
+    // Null when hwnd was no window.
+    CWnd* Get() const { return m_pWnd; }
+
+private:
+    CWnd m_scoped;
+    CWnd* m_pWnd = nullptr;
+};
+
 namespace gf::ui
 {
 // Offers a notification that parent received to the object of the control that

@@ -162,4 +162,28 @@ TEST_F(Wnd, AnObjectDestroysOnlyTheWindowItCreated)
     EXPECT_EQ(CWnd::FromHandlePermanent(attached), nullptr);
     EXPECT_FALSE(IsWindow(created));
 }
+
+TEST_F(Wnd, AHandleLendsTheWindowsOwnObjectOrOneForItsScope)
+{
+    HWND bare = Make(nullptr, {0, 0, 10, 10});
+    {
+        CWndHandle handle(bare);
+        ASSERT_NE(handle.Get(), nullptr);
+        EXPECT_EQ(handle.Get()->m_hWnd, bare);
+        EXPECT_EQ(CWnd::FromHandlePermanent(bare), handle.Get());
+    }
+    EXPECT_TRUE(IsWindow(bare)) << "the window stays";
+    EXPECT_EQ(CWnd::FromHandlePermanent(bare), nullptr) << "and has no object again";
+
+    CWnd own;
+    ASSERT_TRUE(own.Attach(bare));
+    {
+        CWndHandle handle(bare);
+        EXPECT_EQ(handle.Get(), &own);
+    }
+    EXPECT_EQ(CWnd::FromHandlePermanent(bare), &own) << "the window's own object is kept";
+    own.Detach();
+
+    EXPECT_EQ(CWndHandle(nullptr).Get(), nullptr);
+}
 } // namespace
