@@ -110,5 +110,8 @@ BEGIN_MESSAGE_MAP(CGlowFurnaceDoc, CDocument)
     ON_COMMAND(kImportLayeredPsd, OnImportLayeredPsd)
     ON_COMMAND(kSaveFlowSnapshot, OnSaveFlowSnapshot)
     ON_UPDATE_COMMAND_UI(kSaveFlowSnapshot, OnUpdateSaveFlowSnapshot)
+    // Effect player: "Test VFBOX"
+    ON_COMMAND(32920, OnTestVfbox)
+    ON_UPDATE_COMMAND_UI(32920, OnUpdateTestVfbox)
 END_MESSAGE_MAP()
 // clang-format on

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CAddToLibraryDlg;
+class CFurnacePlayer;
 class CISImageEx;
 class PSDRead;
 class CArchive;
@@ -280,6 +281,13 @@ public:
     void OnUpdateBatchProcess(CCmdUI* ui);
     // The modal step, apart so that tests answer it.
     virtual void ShowBatchDialog(CBatchProcessDlg& dialog);
+    // Command "Test VFBOX" (32920): the main image through an effect of the user's
+    // library in the effect player; the result is written to a temporary JPEG
+    // that the desktop opens.
+    void OnTestVfbox();
+    void OnUpdateTestVfbox(CCmdUI* ui);
+    // The modal step, apart so that tests answer it: the player's end value.
+    virtual INT_PTR RunEffectPlayer(CFurnacePlayer& player);
     // Object Crumbs (32915): the dialog, then the objects its add text describes.
     void OnObjectCrumbs();
     void OnUpdateObjectCrumbs(CCmdUI* ui);

@@ -204,6 +204,25 @@ HBITMAP PathRowIcons()
     r.Box(2 * w + 12, 4, 2 * w + 12 + 4, 4 + 4, kGold);
     return FromPixels(r.width, r.height, r.px);
 }
+
+// The effect player's thumbnail for effects that bring none: a dark box with a
+// small flow inside (an input, an effect, an output joined by wires).
+HBITMAP DefaultEffectThumb()
+{
+    constexpr uint32_t kBack = 0x383D48, kEdge = 0x646E82, kWire = 0xC8C8C8, kGlow = 0xE07020;
+    gf::res::Raster r(64, 48, kBack);
+    r.Line(0, 0, 63, 0, kEdge);
+    r.Line(0, 47, 63, 47, kEdge);
+    r.Line(0, 0, 0, 47, kEdge);
+    r.Line(63, 0, 63, 47, kEdge);
+    r.Box(6, 18, 16, 30, kWire);   // input
+    r.Box(26, 12, 40, 36, kGlow);  // the effect
+    r.Box(50, 18, 60, 30, kWire);  // output
+    r.Line(16, 24, 26, 24, kWire);
+    r.Line(40, 24, 50, 24, kWire);
+    r.Disc(33, 24, 4, 0xFFD040);   // its glow
+    return FromPixels(r.width, r.height, r.px);
+}
 } // namespace
 
 namespace gf::res
@@ -226,6 +245,8 @@ HBITMAP MakeBitmap(UINT id)
         return BusyRing();
     case 330:
         return GridMarks();
+    case 325:
+        return DefaultEffectThumb();
     default:
         return MakeToolBarBitmap(id);
     }

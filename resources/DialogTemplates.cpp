@@ -461,6 +461,29 @@ const DialogTemplate k322{
         {u"Button", IDCANCEL, u"Close", kButton, 0, 283, 241, 50, 14},
     }};
 
+// The effect player.
+const DialogTemplate k323{
+    kPopup, 0, 0, 0, 460, 290, u"Furnace Player", u"MS Sans Serif", 8,
+    {
+        {u"Static", 1127, u"Virtual Effect Library", kChild | SS_LEFT, 0, 7, 7, 120, 10},
+        {u"Static", 1132, u"", kFrame, 0, 7, 20, 120, 214},
+        {u"Button", 1130, u"Import Virtual Effect", kButton, 0, 7, 238, 120, 14},
+        {u"Static", 1128, u"Preview", kChild | SS_LEFT, 0, 135, 7, 190, 10},
+        {u"Static", 1133, u"", kFrame, 0, 135, 20, 190, 214},
+        {u"msctls_progress32", 1012, u"", kChild, 0, 135, 240, 190, 8},
+        {u"Static", 1129, u"Parameters", kChild | SS_LEFT, 0, 333, 7, 120, 10},
+        {u"Static", 1134, u"", kFrame, 0, 333, 20, 120, 232},
+        {u"Button", 1135, u"http://Powered by Glow-Furnace", kButton, 0, 7, 270, 120, 12},
+        {u"Button", 1030, u"Abort", kButton, 0, 293, 269, 50, 14},
+        {u"Button", IDOK, u"Process", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 348, 269, 50, 14},
+        {u"Button", IDCANCEL, u"Close", kButton, 0, 403, 269, 50, 14},
+    }};
+
+// The effect player's mask editing window: the editor fills it.
+const DialogTemplate k331{
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN | DS_SETFONT, 0, 0, 0, 320, 240,
+    u"Mini Editor", u"MS Sans Serif", 8, {}};
+
 struct Entry
 {
     UINT id;
@@ -478,6 +501,7 @@ const Entry kTemplates[] = {
     {296, &k296},
     {322, &k322}, {291, &k291},
     {242, &k242},
+    {323, &k323}, {331, &k331},
 };
 } // namespace
 
