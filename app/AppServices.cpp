@@ -14,8 +14,10 @@
 #include "app/SettingsDlg.h"
 #include "app/TutorialDlg.h"
 #include "app/WelcomeDlg.h"
+#include "browser/MultipleSelector.h"
 #include "browser/MultipleSelectorBrowser.h"
 #include "document/BatchFolders.h"
+#include "document/EffectList.h"
 #include "document/ExportSettings.h"
 #include "document/GlowFurnaceDoc.h"
 #include "document/ShellReg.h"
@@ -190,6 +192,37 @@ private:
     }
 };
 
+// The effect player's library list: the icon selector as a one-column list.
+class CSelectorEffectList : public IEffectList
+{
+public:
+    BOOL CreateAtPlaceholder(CWnd* parent, CWnd* placeholder, int columns, int cellHeight) override
+    {
+        m_list.m_nColumns = columns;
+        m_list.m_bFixedHeight = TRUE;
+        m_list.m_nFixedHeight = cellHeight;
+        return m_list.CreateAtPlaceholder(parent, placeholder);
+    }
+    void RemoveAll() override { m_list.RemoveAll(); }
+    void AddItem(const CISImageEx* icon, const CString& name, const CString& description) override
+    {
+        m_list.AddItem(icon, name, CString(), description, 0, TRUE);
+    }
+    void SelectByName(const CString& name) override { m_list.SelectByName(name); }
+    int GetSelectedIndex() const override { return m_list.GetSelectedIndex(); }
+    CString GetItemName(int index) const override { return m_list.GetItemName(index); }
+    CString GetItemDescription(int index) const override { return m_list.GetItemDescription(index); }
+    HWND GetSafeHwnd() const override { return m_list.GetSafeHwnd(); }
+    void Redraw() override
+    {
+        if (m_list.GetSafeHwnd())
+            m_list.Invalidate(FALSE);
+    }
+
+private:
+    CMultipleSelector m_list;
+};
+
 CFramePageHost s_pageHost;
 CActiveMainImage s_mainImage;
 CFrameObjectsHost s_objectsHost;
@@ -206,6 +239,7 @@ void InstallAppServices()
     CPageHost::Set(&s_pageHost);
     SetSourceCodeGenerator(&s_generator);
     SetBatchFolders(&s_batchFolders);
+    SetEffectListMaker([]() -> std::unique_ptr<IEffectList> { return std::make_unique<CSelectorEffectList>(); });
     InstallScriptEditor();
     SetMaskEditorHost(GetMaskWindowHost());
     SetCropEditorHost(GetCropWindowHost());
@@ -300,6 +334,7 @@ void RemoveAppServices()
     CPageHost::Set(nullptr);
     SetSourceCodeGenerator(nullptr);
     SetBatchFolders(nullptr);
+    SetEffectListMaker(nullptr);
     SetScriptEditor(nullptr);
     SetMaskEditorHost(nullptr);
     SetCropEditorHost(nullptr);

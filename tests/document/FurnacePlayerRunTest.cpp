@@ -1,0 +1,252 @@
+// The effect player's full-size runs: the result buffer at the caller's size and
+// layout, Abort, a run that gives no image, closing while the run goes on, and
+// the document's "Test VFBOX" around the player.
+#include "FurnacePlayerFixture.h"
+
+#include "tests/support/FileContents.h"
+
+using namespace playertest;
+
+namespace
+{
+// Runs a step from inside the next modal loop.
+class InsideModal : public CWnd
+{
+public:
+    explicit InsideModal(std::function<void()> step) : m_step(std::move(step))
+    {
+        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+        PostMessage(WM_APP);
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_APP)
+            return CWnd::WindowProc(message, wParam, lParam);
+        m_step();
+        return 0;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+// A document whose player is answered by the test: the result buffer is filled
+// as a finished effect would fill it.
+class PlayerDoc : public CGlowFurnaceDoc
+{
+public:
+    INT_PTR answer = IDOK;
+    int shown = 0;
+    INT_PTR RunEffectPlayer(CFurnacePlayer& player) override
+    {
+        ++shown;
+        sourceWidth = player.m_nSourceWidth;
+        source32 = player.m_bSource32;
+        if (answer == IDOK)
+            for (int i = 0; i < player.m_nResultWidth * player.m_nResultHeight; ++i)
+            {
+                BYTE* p = player.m_pResult + static_cast<size_t>(i) * 4;
+                p[0] = 200, p[1] = 100, p[2] = 50, p[3] = 255;
+            }
+        return answer;
+    }
+    int sourceWidth = 0, source32 = -1;
+};
+
+std::vector<int> PixelAt(const BYTE* bits, size_t index, int bytes)
+{
+    std::vector<int> v;
+    for (int i = 0; i < bytes; ++i)
+        v.push_back(bits[index * bytes + i]);
+    return v;
+}
+} // namespace
+
+TEST_F(PlayerTest, ProcessFillsTheResultBufferAtItsSizeAndEndsWithOk)
+{
+    WriteEffect(LibraryFile("half.vfbox"), u"Half", {kHalfType});
+    WriteProfileString(u"Settings", u"Lastvfbox", CString::FromUtf8(LibraryFile("half.vfbox")));
+    // The caller's 4000 x 3000 image in both layouts.
+    const int w = 4000, h = 3000;
+    const struct
+    {
+        int is32;
+        int bytes;
+        std::vector<int> expected;
+    } layouts[] = {{1, 4, {30, 200, 10, 255}}, {0, 3, {10, 200, 30}}};
+    for (const auto& layout : layouts)
+    {
+        std::vector<BYTE> pixels(static_cast<size_t>(w) * h * layout.bytes, 77);
+        std::vector<BYTE> result(pixels.size(), 0);
+        CFurnacePlayer modal;
+        modal.SetSourceImage(pixels.data(), w, h, layout.is32);
+        modal.SetResultBuffer(result.data(), w, h);
+        HalfObject::runs = 0;
+        InsideModal press([&] {
+            Tick(1000);
+            ::SendMessage(::GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        EXPECT_EQ(modal.DoModal(), IDOK) << layout.is32;
+        EXPECT_EQ(modal.m_nFullRuns, 1);
+        EXPECT_EQ(modal.m_nPreviewRuns, 1) << "the first preview of the reopened effect";
+        EXPECT_EQ(HalfObject::runs.load(), 2) << "the preview and the full-size run";
+        const size_t last = static_cast<size_t>(w) * h - 1;
+        for (size_t index : {size_t{0}, last / 2, last})
+            EXPECT_EQ(PixelAt(result.data(), index, layout.bytes), layout.expected) << layout.is32 << " " << index;
+        EXPECT_EQ(modal.GetSafeHwnd(), nullptr);
+        EXPECT_EQ(modal.m_pFlow, nullptr) << "the flow went with the window";
+        Tick(1000);
+    }
+}
+
+TEST_F(PlayerTest, AbortStopsTheFullRunAndGivesTheControlsBack)
+{
+    WriteEffect(LibraryFile("hold.vfbox"), u"Hold", {kHoldType});
+    Open();
+    ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("hold.vfbox"))), 1);
+    Click(IDOK);
+    ASSERT_EQ(player->m_nFullRuns, 1);
+    EXPECT_TRUE(Visible(1030));
+    EXPECT_FALSE(Enabled(IDOK));
+    EXPECT_FALSE(Enabled(IDCANCEL));
+    EXPECT_FALSE(Enabled(1130));
+    EXPECT_FALSE(player->m_pPanel->IsWindowEnabled());
+    WaitUntilHeld();
+
+    Click(1030);
+    EXPECT_FALSE(player->m_pFlow->m_hThread.load());
+    EXPECT_TRUE(HoldObject::aborted.load());
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_FALSE(Visible(1030));
+    EXPECT_EQ(Utf8(player->GetItemText(1030)), "Abort");
+    EXPECT_EQ(Progress(), 0);
+    EXPECT_TRUE(::IsWindowVisible(player->GetSafeHwnd())) << "the dialog stays";
+}
+
+TEST_F(PlayerTest, AFullRunWithoutAnImageSaysSoAndGivesTheControlsBack)
+{
+    WriteEffect(LibraryFile("blind.vfbox"), u"Blind", {kHalfType}, false, false);
+    Open();
+    ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("blind.vfbox"))), 1);
+    messages.clear();
+    Click(IDOK);
+    ASSERT_EQ(player->m_nFullRuns, 1);
+    WaitForRun();
+    EXPECT_EQ(messages, std::vector<std::string>{"Furnace Player\nThe effect gave no image."});
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_FALSE(Visible(1030));
+    EXPECT_TRUE(::IsWindowVisible(player->GetSafeHwnd()));
+}
+
+TEST_F(PlayerTest, ClosingThePlayerDuringAFullRunEndsCleanly)
+{
+    WriteEffect(LibraryFile("hold.vfbox"), u"Hold", {kHoldType});
+    for (const bool deleteObject : {false, true})
+    {
+        HoldObject::aborted = false;
+        ::ResetEvent(HoldObject::inside);
+        Open();
+        ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("hold.vfbox"))), 1);
+        Click(IDOK);
+        ASSERT_EQ(player->m_nFullRuns, 1);
+        WaitUntilHeld();
+        const HWND window = player->GetSafeHwnd();
+        if (deleteObject)
+            player.reset();
+        else
+        {
+            player->DestroyWindow();
+            EXPECT_EQ(player->m_pFlow, nullptr);
+            EXPECT_EQ(player->m_pPanel, nullptr);
+        }
+        EXPECT_TRUE(HoldObject::aborted.load()) << deleteObject;
+        EXPECT_FALSE(::IsWindow(window));
+        gf::testing::RunUntilIdle();
+        player.reset();
+        Tick(1000);
+    }
+}
+
+TEST_F(PlayerTest, TestVfboxWritesAFreshJpegAndHasTheDesktopOpenIt)
+{
+    PlayerDoc testDoc;
+    testDoc.SetFrame(&frame);
+    testDoc.SetShell(&shell);
+    testDoc.OnNewDocument();
+    testDoc.m_MainImage.Create(30, 20);
+    testDoc.m_MainImage.Fill(RGB(1, 2, 3), 255);
+
+    testDoc.answer = IDCANCEL;
+    testDoc.OnTestVfbox();
+    EXPECT_EQ(testDoc.shown, 1);
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Utf8("tmp")));
+
+    testDoc.answer = IDOK;
+    testDoc.OnTestVfbox();
+    testDoc.OnTestVfbox();
+    EXPECT_EQ(testDoc.sourceWidth, 30);
+    EXPECT_EQ(testDoc.source32, 1);
+    ASSERT_EQ(testDoc.m_TempFiles.GetSize(), 2);
+    EXPECT_NE(testDoc.m_TempFiles[0], testDoc.m_TempFiles[1]) << "a new name each time";
+    ASSERT_EQ(started.size(), 2u);
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string path = Utf8(testDoc.m_TempFiles[i]);
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(dir.Utf8("tmp")));
+        EXPECT_EQ(std::filesystem::path(path).extension(), ".jpg");
+        EXPECT_EQ(started[static_cast<size_t>(i)], "xdg-open [" + path + "]");
+        CISImageEx written;
+        ASSERT_EQ(written.Load(testDoc.m_TempFiles[i], IMAGEFILE_AUTO, 0), 0);
+        EXPECT_EQ(written.m_nWidth, 30);
+        EXPECT_EQ(written.m_nBpp, 24);
+        const BYTE* p = written.GetBits() + (10 * 30 + 15) * 3; // R, G, B
+        EXPECT_NEAR(p[0], 50, 3);
+        EXPECT_NEAR(p[1], 100, 3);
+        EXPECT_NEAR(p[2], 200, 3);
+    }
+}
+
+namespace
+{
+struct PlayerRuleCmdUI : CCmdUI
+{
+    int enabled = -1;
+    void Enable(BOOL on) override
+    {
+        enabled = on ? 1 : 0;
+        m_bEnableChanged = TRUE;
+    }
+};
+
+struct PlayerBusyWindow : ILongProcessDlg
+{
+    BOOL Show(CWnd*) override { return TRUE; }
+    void DestroyWindow() override {}
+};
+} // namespace
+
+TEST_F(PlayerTest, TestVfboxNeedsAMainImageAndAnIdleFlow)
+{
+    PlayerBusyWindow busy;
+    const struct
+    {
+        bool image, busy;
+        int enabled;
+    } cases[] = {{false, false, 0}, {true, false, 1}, {true, true, 0}};
+    for (const auto& c : cases)
+    {
+        if (c.image)
+            doc.m_MainImage.Create(4, 4);
+        else
+            doc.m_MainImage.Free();
+        doc.m_Flow.m_pLongProcessDlg = c.busy ? &busy : nullptr;
+        PlayerRuleCmdUI ui;
+        ui.m_nID = 32920;
+        EXPECT_TRUE(ui.DoUpdate(&doc, TRUE));
+        EXPECT_EQ(ui.enabled, c.enabled) << c.image << c.busy;
+    }
+    doc.m_Flow.m_pLongProcessDlg = nullptr;
+}

@@ -1,0 +1,350 @@
+// The effect player: the library list, loading effects, the preview's 300 ms
+// debounce, the parameters, importing into the library and mask editing in
+// the Mini Editor.
+#include "FurnacePlayerFixture.h"
+
+#include "tests/support/FileContents.h"
+
+#include <fstream>
+
+using namespace playertest;
+
+namespace
+{
+// An effect file of the older layout, written as the framework archive holds it.
+void WriteOldEffect(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    CGraphMaster flow;
+    CGraphParameter params;
+    CFile file;
+    ASSERT_TRUE(file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite));
+    CArchive ar(&file, CArchive::store, 4096);
+    ar << CGraphVirtualDevice::kOldVfboxMagic;
+    ar << CString(u"Old Name") << CString(u"Old description");
+    ar << 0x483D38 << 0x828282 << 100 << 100;
+    ar << CString();
+    params.SerializeBound(ar);
+    flow.Serialize(ar, 0);
+    ar << 0 << 0;
+    ar.Close();
+    file.Close();
+}
+
+GraphParameterItem Record(const char16_t* label, double value, double min, double max, int type, int position,
+                          int param)
+{
+    GraphParameterItem r;
+    r.strLabel = label;
+    r.dValue = value;
+    r.dMin = min;
+    r.dMax = max;
+    r.nType = type;
+    r.nBoundID = position;
+    r.nBoundParam = param;
+    return r;
+}
+} // namespace
+
+TEST_F(PlayerTest, AnEmptyLibraryGivesAnEmptyList)
+{
+    Open();
+    // The first use fills the folder from the program's own effects, of which there may be some.
+    const CString programVfbox = gf::PathJoin(gf::GetProgramFolder(), u"VFBOX");
+    std::error_code error;
+    size_t expected = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(programVfbox.ToUtf8(), error))
+        expected += entry.path().extension() == ".vfbox";
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Utf8("docs") + "/GlowFurnace/VFBOX"));
+    EXPECT_EQ(player->m_Effects.size(), expected);
+    EXPECT_EQ(listed.size(), expected);
+    EXPECT_EQ(player->m_nPreviewRuns, 0) << "nothing to preview";
+}
+
+TEST_F(PlayerTest, TheListShowsEachFileWithItsThumbnailOrTheDefaultOneAndOldFilesStillLoad)
+{
+    WriteEffect(LibraryFile("b_new.vfbox"), u"Brand New", {kHalfType}, true);
+    WriteOldEffect(LibraryFile("a_old.vfbox"));
+    std::ofstream(LibraryFile("c_notes.txt")) << "not an effect";
+    Open();
+
+    ASSERT_EQ(player->m_Effects.size(), 2u) << "only .vfbox files, sorted";
+    const struct
+    {
+        std::string file, name;
+        bool defaultThumbnail;
+        int iconWidth;
+    } expected[] = {
+        {"a_old.vfbox", "", true, 64},       // the older layout carries no name or thumbnail for the list
+        {"b_new.vfbox", "Brand New", false, 12},
+    };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(Utf8(player->m_Effects[i].path), LibraryFile(expected[i].file.c_str()));
+        EXPECT_EQ(Utf8(player->m_Effects[i].name), expected[i].name);
+        EXPECT_EQ(player->m_Effects[i].defaultThumbnail, expected[i].defaultThumbnail) << expected[i].file;
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[i].name, expected[i].name);
+        EXPECT_EQ(listed[i].description, LibraryFile(expected[i].file.c_str())) << "the full path";
+        EXPECT_EQ(listed[i].iconWidth, expected[i].iconWidth) << "the default picture is 64 wide";
+    }
+
+    // Chosen from the list, the old file loads, is remembered and previewed.
+    player->ChooseEffect(player->m_Effects[0].path, player->m_Effects[0].name);
+    EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"Lastvfbox", u"")), LibraryFile("a_old.vfbox"));
+    EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"LastvfboxName", u"x")), "");
+    EXPECT_EQ(player->m_nPreviewRuns, 1);
+    WaitForRun();
+    EXPECT_EQ(player->m_pFlow->GetNodeCount(), 2) << "the old file's default flow";
+}
+
+TEST_F(PlayerTest, TheLastEffectIsReopenedAndPreviewedByTheFirstTimer)
+{
+    WriteEffect(LibraryFile("half.vfbox"), u"Half", {kHalfType});
+    WriteProfileString(u"Settings", u"Lastvfbox", CString::FromUtf8(LibraryFile("half.vfbox")));
+    WriteProfileString(u"Settings", u"LastvfboxName", u"HALF");
+    Open();
+    EXPECT_EQ(listSelected, "HALF");
+    EXPECT_EQ(player->m_pFlow->GetNodeCount(), 3);
+    EXPECT_EQ(player->m_nPreviewRuns, 0) << "the first preview waits for timer 1";
+    Tick(100);
+    EXPECT_EQ(player->m_nPreviewRuns, 1);
+    WaitForRun();
+    // The preview shows the effect's result.
+    const CQuickBitmap& shown = player->m_wndPreview.GetShown();
+    ASSERT_TRUE(shown.IsValid());
+    const BYTE* p = shown.GetBits() + (shown.GetWidth() * (shown.GetHeight() / 2) + shown.GetWidth() / 2) * 4;
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{30, 200, 10}));
+    EXPECT_EQ(Progress(), 0);
+}
+
+TEST_F(PlayerTest, EffectsThatCannotBeReadLeaveThePlayerAsItWas)
+{
+    WriteEffect(LibraryFile("good.vfbox"), u"Good", {kHalfType}, false, true,
+                {Record(u"Amount", 10, 0, 100, TYPE_SLIDER, 0, 0)});
+    const std::string damaged = LibraryFile("damaged.vfbox");
+    {
+        std::string bytes = ReadFileBytes(LibraryFile("good.vfbox"));
+        bytes.resize(bytes.size() / 2);
+        std::ofstream(damaged, std::ios::binary) << bytes;
+    }
+    std::ofstream(LibraryFile("wrong.vfbox"), std::ios::binary) << "XXXXXXXXXXXX";
+    Open();
+    ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("good.vfbox"))), 1);
+    ASSERT_EQ(player->m_pPanel->GetRowCount(), 1);
+
+    messages.clear();
+    for (const std::string& file : {damaged, LibraryFile("wrong.vfbox"), dir.Utf8("missing.vfbox")})
+    {
+        EXPECT_EQ(player->LoadEffect(CString::FromUtf8(file)), 0) << file;
+        EXPECT_EQ(player->m_Params.GetCount(), 1) << file;
+        EXPECT_EQ(Utf8(player->m_pPanel->GetRowText(0)), "Amount") << file;
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"Error\nThis is not Virtual Device compatible file."});
+
+    // While the flow runs nothing is loaded.
+    HoldObject::aborted = false;
+    WriteEffect(LibraryFile("hold.vfbox"), u"Hold", {kHoldType});
+    ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("hold.vfbox"))), 1);
+    player->RunPreviewNow();
+    WaitUntilHeld();
+    EXPECT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("good.vfbox"))), 0);
+    player->m_pFlow->Stop();
+}
+
+TEST_F(PlayerTest, TwoParameterChangesWithin300MsRunOnePreview)
+{
+    WriteEffect(LibraryFile("half.vfbox"), u"Half", {kHalfType}, false, true,
+                {Record(u"Amount", 10, 0, 100, TYPE_SLIDER, 0, 0)});
+    Open();
+    player->ChooseEffect(CString::FromUtf8(LibraryFile("half.vfbox")), u"Half");
+    WaitForRun();
+    ASSERT_EQ(player->m_nPreviewRuns, 1);
+    CGraphNode* half = player->m_pFlow->FindNode(3);
+    ASSERT_NE(half, nullptr);
+
+    // Each step: time since the last, the new value, runs started so far.
+    const struct
+    {
+        uint64_t after;
+        double value;
+        int runs;
+    } steps[] = {{1000, 40, 2}, {100, 60, 2}, {199, 70, 2}, {300, 80, 3}};
+    for (const auto& s : steps)
+    {
+        Tick(s.after);
+        player->m_pPanel->SetCurrentRow(0);
+        player->m_pPanel->SetValue(0, s.value);
+        // The panel reports a finished change.
+        ::SendMessage(player->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(8, 0),
+                      reinterpret_cast<LPARAM>(player->m_pPanel->GetSafeHwnd()));
+        EXPECT_EQ(player->m_nPreviewRuns, s.runs) << s.value;
+        EXPECT_EQ(player->m_Params.GetAt(0)->dValue, s.value);
+        EXPECT_EQ(half->GetParamValue(0), s.value) << "the value reaches the object even when no run starts";
+        WaitForRun();
+    }
+}
+
+TEST_F(PlayerTest, ProcessWithin300MsOfARunStartsNothing)
+{
+    WriteEffect(LibraryFile("half.vfbox"), u"Half", {kHalfType});
+    Open();
+    player->ChooseEffect(CString::FromUtf8(LibraryFile("half.vfbox")), u"Half");
+    WaitForRun();
+    Tick(299);
+    Click(IDOK);
+    EXPECT_EQ(player->m_nFullRuns, 0);
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_FALSE(Visible(1030));
+    EXPECT_TRUE(::IsWindowVisible(player->GetSafeHwnd()));
+}
+
+TEST_F(PlayerTest, ImportAsksBeforeCopyingAndNeverWritesOverAnotherFileUnasked)
+{
+    const struct
+    {
+        const char* label;
+        bool exists;
+        std::deque<int> answers;
+        size_t questions;
+        bool libraryIsImported;
+    } cases[] = {
+        {"not copied", true, {IDNO}, 1, false},
+        {"exists, No", true, {IDYES, IDNO}, 2, false},
+        {"exists, Yes", true, {IDYES, IDYES}, 2, true},
+        {"new name", false, {IDYES}, 1, true},
+    };
+    WriteEffect(dir.Utf8("other/sub/fx.vfbox"), u"Imported", {kHalfType, kHalfType});
+    const auto imported = ReadFileBytes(dir.Utf8("other/sub/fx.vfbox"));
+    for (const auto& c : cases)
+    {
+        std::filesystem::remove_all(dir.Utf8("docs"));
+        if (c.exists)
+            WriteEffect(LibraryFile("fx.vfbox"), u"Library", {kHalfType});
+        Open();
+        const size_t before = player->m_Effects.size();
+        messages.clear();
+        answers = c.answers;
+        player->ImportEffect(CString::FromUtf8(dir.Utf8("other/sub/fx.vfbox")));
+
+        ASSERT_EQ(messages.size(), c.questions) << c.label;
+        EXPECT_EQ(messages[0], "Copy to Virtual Effect Library?\nDo you want to copy the loaded VFBOX file to the "
+                               "shared Library?");
+        if (c.questions == 2)
+        {
+            EXPECT_EQ(messages[1], "Library Item Exist\nVirtual Effect shared Library Item under the name "
+                                   "'fx.vfbox' already exists.\nReplace?");
+        }
+        const bool inLibrary = std::filesystem::exists(LibraryFile("fx.vfbox"));
+        EXPECT_EQ(inLibrary, c.exists || c.libraryIsImported) << c.label;
+        if (inLibrary)
+        {
+            EXPECT_EQ(ReadFileBytes(LibraryFile("fx.vfbox")) == imported, c.libraryIsImported) << c.label;
+        }
+        EXPECT_FALSE(std::filesystem::exists(LibraryFile("sub"))) << "the bare file name only";
+        EXPECT_EQ(player->m_Effects.size(), before + (!c.exists && c.libraryIsImported ? 1 : 0)) << c.label;
+        // The imported effect is the one in use, whatever became of the copy.
+        EXPECT_EQ(player->m_pFlow->GetNodeCount(), 4) << c.label;
+        EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"Lastvfbox", u"")), dir.Utf8("other/sub/fx.vfbox"));
+        EXPECT_EQ(player->m_nPreviewRuns, 1) << c.label;
+        WaitForRun();
+        player.reset();
+        Tick(1000);
+    }
+}
+
+TEST_F(PlayerTest, TheMaskToggleOpensTheMiniEditorAndClosingItEndsEditingOnly)
+{
+    // Main Image -> Half -> Mask -> Output, with the Mask's "Edit Mask" button published.
+    WriteEffect(LibraryFile("mask.vfbox"), u"Masked", {kHalfType, NODE_MASK}, false, true,
+                {Record(u"Edit Mask", 0, 0, 1, TYPE_PUSHBUTTON, 1, 0)});
+    Open();
+    player->ChooseEffect(CString::FromUtf8(LibraryFile("mask.vfbox")), u"Masked");
+    WaitForRun();
+    auto* mask = dynamic_cast<CGraphMask*>(player->m_pFlow->FindNode(4));
+    ASSERT_NE(mask, nullptr);
+
+    // The published button, pressed in the panel, asks the player through 2039.
+    Tick(1000);
+    player->m_pPanel->SetCurrentRow(0);
+    player->ApplyPanel();
+    ASSERT_TRUE(player->IsMaskEditing());
+    ASSERT_TRUE(player->m_pEditDlg);
+    const HWND editor = player->m_pEditDlg->GetSafeHwnd();
+    char16_t title[32] = {};
+    ::GetWindowText(editor, title, 31);
+    EXPECT_EQ(std::u16string(title), u"Mini Editor");
+    EXPECT_EQ(maskHost.made, 1);
+    EXPECT_EQ(Utf8(player->m_pPanel->GetRowText(0)), "Finish Editing");
+    EXPECT_EQ(Utf8(player->m_Params.GetAt(0)->strLabel), "Finish Editing");
+    WaitForRun();
+
+    // Closing the Mini Editor ends the editing and keeps the painted mask.
+    Tick(1000);
+    const int runs = player->m_nPreviewRuns;
+    ::SendMessage(editor, WM_CLOSE, 0, 0);
+    gf::testing::RunUntilIdle();
+    EXPECT_FALSE(player->IsMaskEditing());
+    EXPECT_FALSE(::IsWindow(editor));
+    EXPECT_EQ(mask->m_pEditor, nullptr);
+    ASSERT_TRUE(mask->m_Plane.IsValid());
+    EXPECT_EQ(mask->m_Plane.GetData()[0], 200);
+    EXPECT_EQ(Utf8(player->m_pPanel->GetRowText(0)), "Edit Mask");
+    EXPECT_EQ(player->m_nPreviewRuns, runs + 1);
+    WaitForRun();
+
+    // Requests that begin nothing: something that is no object of the flow, another code.
+    ::SendMessage(player->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(player.get()), 0);
+    ::SendMessage(player->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(mask), 3);
+    EXPECT_FALSE(player->IsMaskEditing());
+    EXPECT_EQ(maskHost.made, 1);
+
+    // The toggle: begin, then end through the Mini Editor's command.
+    ::SendMessage(player->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(mask), 0);
+    ASSERT_TRUE(player->IsMaskEditing());
+    ::SendMessage(player->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(32816, 0), 0);
+    EXPECT_FALSE(player->IsMaskEditing());
+    ::SendMessage(player->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(mask), 0);
+    ASSERT_TRUE(player->IsMaskEditing());
+    ::SendMessage(player->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(mask), 0);
+    EXPECT_FALSE(player->IsMaskEditing());
+    EXPECT_EQ(maskHost.made, 3);
+
+    // A Mini Editor closed when its editing is already over begins none.
+    ::SendMessage(player->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(mask), 0);
+    ASSERT_TRUE(player->IsMaskEditing());
+    mask->EndMaskEditing(1);
+    ::SendMessage(player->m_pEditDlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(player->IsMaskEditing());
+    EXPECT_EQ(maskHost.made, 4);
+    gf::testing::RunUntilIdle();
+    WaitForRun();
+}
+
+TEST_F(PlayerTest, ClosingThePlayerWhileEditingAMaskLetsGoOfTheEditor)
+{
+    WriteEffect(LibraryFile("mask.vfbox"), u"Masked", {NODE_MASK});
+    Open();
+    ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("mask.vfbox"))), 1);
+    // The editor paints over the flow's main image, which the first preview sets.
+    player->RunPreviewNow();
+    WaitForRun();
+    CGraphNode* mask = player->m_pFlow->FindNode(3);
+    ::SendMessage(player->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(mask), 0);
+    ASSERT_TRUE(player->IsMaskEditing());
+    const HWND editor = player->m_pEditDlg->GetSafeHwnd();
+    // Loading another effect ends the editing first: the editor belongs to the old flow.
+    ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("mask.vfbox"))), 1);
+    EXPECT_FALSE(::IsWindow(editor));
+    Tick(1000);
+    player->RunPreviewNow();
+    WaitForRun();
+    mask = player->m_pFlow->FindNode(3);
+    ::SendMessage(player->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(mask), 0);
+    ASSERT_TRUE(player->IsMaskEditing());
+    const HWND second = player->m_pEditDlg->GetSafeHwnd();
+    player->DestroyWindow();
+    EXPECT_FALSE(::IsWindow(second));
+    EXPECT_EQ(player->m_pFlow, nullptr);
+    EXPECT_EQ(player->m_pEditDlg, nullptr);
+}
