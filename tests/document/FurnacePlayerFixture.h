@@ -105,18 +105,37 @@ struct RecordingList : IEffectList
     };
     std::vector<Item>* items;
     std::string* selectedName;
-    explicit RecordingList(std::vector<Item>* i, std::string* s) : items(i), selectedName(s) {}
-    BOOL CreateAtPlaceholder(CWnd*, CWnd*, int, int) override { return TRUE; }
+    int* selected;
+    HWND* window;
+    RecordingList(std::vector<Item>* i, std::string* s, int* sel, HWND* w) : items(i), selectedName(s), selected(sel), window(w) {}
+    ~RecordingList() override
+    {
+        if (::IsWindow(*window))
+            ::DestroyWindow(*window);
+        *window = nullptr;
+    }
+    // A plain child window stands for the list, so that its notifications can be told apart.
+    BOOL CreateAtPlaceholder(CWnd* parent, CWnd*, int columns, int cellHeight) override
+    {
+        layout = std::to_string(columns) + "x" + std::to_string(cellHeight);
+        *window = ::CreateWindowEx(0, u"Static", u"", WS_CHILD, 0, 0, 10, 10, parent->GetSafeHwnd(), nullptr,
+                                   nullptr, nullptr);
+        return *window != nullptr;
+    }
+    std::string layout;
     void RemoveAll() override { items->clear(); }
     void AddItem(const CISImageEx* icon, const CString& name, const CString& description) override
     {
         items->push_back({Utf8(name), Utf8(description), icon ? icon->m_nWidth : -1});
     }
     void SelectByName(const CString& name) override { *selectedName = Utf8(name); }
-    int GetSelectedIndex() const override { return -1; }
-    CString GetItemName(int) const override { return CString(); }
-    CString GetItemDescription(int) const override { return CString(); }
-    HWND GetSafeHwnd() const override { return nullptr; }
+    int GetSelectedIndex() const override { return *selected; }
+    CString GetItemName(int i) const override { return CString::FromUtf8((*items)[static_cast<size_t>(i)].name); }
+    CString GetItemDescription(int i) const override
+    {
+        return CString::FromUtf8((*items)[static_cast<size_t>(i)].description);
+    }
+    HWND GetSafeHwnd() const override { return *window; }
     void Redraw() override {}
 };
 
@@ -182,7 +201,7 @@ protected:
             return answer;
         });
         SetEffectListMaker([this]() -> std::unique_ptr<IEffectList> {
-            return std::make_unique<RecordingList>(&listed, &listSelected);
+            return std::make_unique<RecordingList>(&listed, &listSelected, &listIndex, &listWindow);
         });
         SetMaskEditorHost(&maskHost);
         oldStarter = gf::SetProgramStarter([this](const CString& program, const std::vector<CString>& args) {
@@ -295,6 +314,8 @@ protected:
     std::deque<int> answers;
     std::vector<RecordingList::Item> listed;
     std::string listSelected;
+    int listIndex = -1;
+    HWND listWindow = nullptr;
     FakeMaskHost maskHost;
     gf::ProgramStarter oldStarter;
     std::vector<std::string> started;

@@ -113,7 +113,10 @@ TEST_F(PlayerTest, AbortStopsTheFullRunAndGivesTheControlsBack)
     EXPECT_FALSE(Enabled(IDCANCEL));
     EXPECT_FALSE(Enabled(1130));
     EXPECT_FALSE(player->m_pPanel->IsWindowEnabled());
+    EXPECT_FALSE(::IsWindowEnabled(listWindow));
     WaitUntilHeld();
+    EXPECT_GT(Progress(), 0) << "the run reports its progress";
+    EXPECT_EQ(player->m_wndPreview.m_nProcessingId, -1) << "the object mark lasts one repaint";
 
     Click(1030);
     EXPECT_FALSE(player->m_pFlow->m_hThread.load());
@@ -121,6 +124,7 @@ TEST_F(PlayerTest, AbortStopsTheFullRunAndGivesTheControlsBack)
     EXPECT_TRUE(ControlsEnabled());
     EXPECT_FALSE(Visible(1030));
     EXPECT_EQ(Utf8(player->GetItemText(1030)), "Abort");
+    EXPECT_TRUE(::IsWindowEnabled(listWindow));
     EXPECT_EQ(Progress(), 0);
     EXPECT_TRUE(::IsWindowVisible(player->GetSafeHwnd())) << "the dialog stays";
 }

@@ -348,3 +348,45 @@ TEST_F(PlayerTest, ClosingThePlayerWhileEditingAMaskLetsGoOfTheEditor)
     EXPECT_EQ(player->m_pFlow, nullptr);
     EXPECT_EQ(player->m_pEditDlg, nullptr);
 }
+
+TEST_F(PlayerTest, AChoiceInTheListLoadsAndRemembersTheEffect)
+{
+    WriteEffect(LibraryFile("a.vfbox"), u"First", {kHalfType});
+    WriteEffect(LibraryFile("b.vfbox"), u"Second", {kHalfType, kHalfType});
+    Open();
+    ASSERT_NE(listWindow, nullptr);
+    EXPECT_EQ(dynamic_cast<RecordingList&>(*player->m_pList).layout, "1x30") << "one column of 30-pixel cells";
+    const struct
+    {
+        int code;
+        int index;
+        int nodes;        // of the flow afterwards
+        const char* last; // "Lastvfbox" afterwards
+        int runs;
+    } steps[] = {
+        {5, 1, 2, "", 0},          // still changing: nothing yet
+        {8, -1, 2, "", 0},         // nothing selected
+        {8, 1, 4, "b.vfbox", 1},   // chosen
+        {8, 0, 3, "a.vfbox", 2},
+    };
+    for (const auto& s : steps)
+    {
+        Tick(1000);
+        listIndex = s.index;
+        ::SendMessage(player->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(s.code, 0), reinterpret_cast<LPARAM>(listWindow));
+        WaitForRun();
+        EXPECT_EQ(player->m_pFlow->GetNodeCount(), s.nodes) << s.code << " " << s.index;
+        const std::string last = *s.last ? LibraryFile(s.last) : std::string();
+        EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"Lastvfbox", u"")), last);
+        EXPECT_EQ(player->m_nPreviewRuns, s.runs);
+    }
+    EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"LastvfboxName", u"")), "First");
+}
+
+TEST_F(PlayerTest, TheLinkOpensTheWebPageWithoutAShell)
+{
+    Open();
+    EXPECT_EQ(Utf8(player->GetItemText(1135)), "http://Powered by Glow-Furnace");
+    Click(1135);
+    EXPECT_EQ(started, std::vector<std::string>{"xdg-open [" + Utf8(CGlowFurnaceDoc::kHomePageUrl) + "]"});
+}
