@@ -383,7 +383,8 @@ void CFurnacePlayer::OnRunFinished()
             if (result.GetWidth() != m_nResultWidth || result.GetHeight() != m_nResultHeight)
                 result.Resize(m_nResultWidth, m_nResultHeight);
             if (m_bSource32)
-                std::memcpy(m_pResult, result.GetBits(), static_cast<size_t>(m_nResultWidth) * m_nResultHeight * 4);
+                std::memcpy(m_pResult, result.GetBits(),
+                            static_cast<size_t>(m_nResultWidth) * m_nResultHeight * 4);
             else
                 result.ToRGB24(m_pResult, m_nResultWidth, m_nResultHeight);
         }
@@ -591,9 +592,10 @@ void CFurnacePlayer::ImportEffect(const CString& path)
 {
     const int loaded = LoadEffect(path);
     WriteProfileString(kPlayerSection, u"Lastvfbox", path);
-    if (AfxMessageBox(u"Copy to Virtual Effect Library?\nDo you want to copy the loaded VFBOX file to the shared "
-                      u"Library?",
-                      MB_YESNO) == IDYES)
+    if (AfxMessageBox(
+            u"Copy to Virtual Effect Library?\nDo you want to copy the loaded VFBOX file to the shared "
+            u"Library?",
+            MB_YESNO) == IDYES)
     {
         // The library takes the bare file name: nothing in the name can reach another folder.
         const int slash = gf::LastPathSeparator(path);
@@ -603,9 +605,11 @@ void CFurnacePlayer::ImportEffect(const CString& path)
             const CString target = gf::PathJoin(PlayerUserFolder(u"VFBOX"), name);
             bool copy = true;
             if (gf::FileExists(target))
-                copy = AfxMessageBox(CString(u"Library Item Exist\nVirtual Effect shared Library Item under the name '") +
-                                         name + u"' already exists.\nReplace?",
-                                     MB_YESNO) == IDYES;
+                copy =
+                    AfxMessageBox(
+                        CString(u"Library Item Exist\nVirtual Effect shared Library Item under the name '") +
+                            name + u"' already exists.\nReplace?",
+                        MB_YESNO) == IDYES;
             if (copy)
             {
                 std::error_code error;

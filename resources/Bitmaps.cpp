@@ -215,12 +215,12 @@ HBITMAP DefaultEffectThumb()
     r.Line(0, 47, 63, 47, kEdge);
     r.Line(0, 0, 0, 47, kEdge);
     r.Line(63, 0, 63, 47, kEdge);
-    r.Box(6, 18, 16, 30, kWire);   // input
-    r.Box(26, 12, 40, 36, kGlow);  // the effect
-    r.Box(50, 18, 60, 30, kWire);  // output
+    r.Box(6, 18, 16, 30, kWire);  // input
+    r.Box(26, 12, 40, 36, kGlow); // the effect
+    r.Box(50, 18, 60, 30, kWire); // output
     r.Line(16, 24, 26, 24, kWire);
     r.Line(40, 24, 50, 24, kWire);
-    r.Disc(33, 24, 4, 0xFFD040);   // its glow
+    r.Disc(33, 24, 4, 0xFFD040); // its glow
     return FromPixels(r.width, r.height, r.px);
 }
 } // namespace

@@ -107,7 +107,10 @@ struct RecordingList : IEffectList
     std::string* selectedName;
     int* selected;
     HWND* window;
-    RecordingList(std::vector<Item>* i, std::string* s, int* sel, HWND* w) : items(i), selectedName(s), selected(sel), window(w) {}
+    RecordingList(std::vector<Item>* i, std::string* s, int* sel, HWND* w)
+        : items(i), selectedName(s), selected(sel), window(w)
+    {
+    }
     ~RecordingList() override
     {
         if (::IsWindow(*window))
@@ -130,7 +133,10 @@ struct RecordingList : IEffectList
     }
     void SelectByName(const CString& name) override { *selectedName = Utf8(name); }
     int GetSelectedIndex() const override { return *selected; }
-    CString GetItemName(int i) const override { return CString::FromUtf8((*items)[static_cast<size_t>(i)].name); }
+    CString GetItemName(int i) const override
+    {
+        return CString::FromUtf8((*items)[static_cast<size_t>(i)].name);
+    }
     CString GetItemDescription(int i) const override
     {
         return CString::FromUtf8((*items)[static_cast<size_t>(i)].description);
@@ -148,7 +154,10 @@ public:
         if (::IsWindow(m_child))
             ::DestroyWindow(m_child);
     }
-    void SetImageAndMask(const CQuickBitmap* image, CQuickBitmap8*) override { m_width = image ? image->GetWidth() : 0; }
+    void SetImageAndMask(const CQuickBitmap* image, CQuickBitmap8*) override
+    {
+        m_width = image ? image->GetWidth() : 0;
+    }
     void SetImage(const CQuickBitmap*) override {}
     void GetMask(CQuickBitmap8* plane) override
     {
@@ -192,25 +201,29 @@ protected:
         HalfObject::runs = 0;
         HoldObject::aborted = false;
         HoldObject::inside = ::CreateEvent(nullptr, TRUE, FALSE, nullptr);
-        SetMessageBoxHook([this](const CString& text, UINT) {
-            messages.push_back(Utf8(text));
-            if (answers.empty())
-                return IDOK;
-            const int answer = answers.front();
-            answers.pop_front();
-            return answer;
-        });
-        SetEffectListMaker([this]() -> std::unique_ptr<IEffectList> {
-            return std::make_unique<RecordingList>(&listed, &listSelected, &listIndex, &listWindow);
-        });
+        SetMessageBoxHook(
+            [this](const CString& text, UINT)
+            {
+                messages.push_back(Utf8(text));
+                if (answers.empty())
+                    return IDOK;
+                const int answer = answers.front();
+                answers.pop_front();
+                return answer;
+            });
+        SetEffectListMaker(
+            [this]() -> std::unique_ptr<IEffectList>
+            { return std::make_unique<RecordingList>(&listed, &listSelected, &listIndex, &listWindow); });
         SetMaskEditorHost(&maskHost);
-        oldStarter = gf::SetProgramStarter([this](const CString& program, const std::vector<CString>& args) {
-            std::string line = Utf8(program);
-            for (const CString& a : args)
-                line += " [" + Utf8(a) + "]";
-            started.push_back(line);
-            return 0;
-        });
+        oldStarter = gf::SetProgramStarter(
+            [this](const CString& program, const std::vector<CString>& args)
+            {
+                std::string line = Utf8(program);
+                for (const CString& a : args)
+                    line += " [" + Utf8(a) + "]";
+                started.push_back(line);
+                return 0;
+            });
         source.Create(64, 48);
         source.Fill(RGB(90, 60, 30), 255);
     }
@@ -294,18 +307,25 @@ protected:
     void Click(int id) { ::SendMessage(player->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(player->GetSafeHwnd(), id)) != 0; }
     bool Enabled(int id) { return ::IsWindowEnabled(::GetDlgItem(player->GetSafeHwnd(), id)) != 0; }
-    int Progress() { return static_cast<int>(::SendDlgItemMessage(player->GetSafeHwnd(), 1012, PBM_GETPOS, 0, 0)); }
+    int Progress()
+    {
+        return static_cast<int>(::SendDlgItemMessage(player->GetSafeHwnd(), 1012, PBM_GETPOS, 0, 0));
+    }
     void Tick(uint64_t ms) { gf::testing::AdvanceClock(clock, ms); }
     // Handles the worker's messages until the private flow's run has ended.
     void WaitForRun() { flowtest::WaitForRun(*player->m_pFlow); }
     // Handles the worker's messages until a Hold object is inside its processing.
     static void WaitUntilHeld()
     {
-        while (::MsgWaitForMultipleObjects(1, &HoldObject::inside, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+        while (::MsgWaitForMultipleObjects(1, &HoldObject::inside, FALSE, INFINITE, QS_ALLINPUT) !=
+               WAIT_OBJECT_0)
             gf::testing::RunUntilIdle();
     }
     // The controls a full-size run disables.
-    bool ControlsEnabled() { return Enabled(IDOK) && Enabled(IDCANCEL) && Enabled(1130) && player->m_pPanel->IsWindowEnabled(); }
+    bool ControlsEnabled()
+    {
+        return Enabled(IDOK) && Enabled(IDCANCEL) && Enabled(1130) && player->m_pPanel->IsWindowEnabled();
+    }
 
     EnvVar tmp;
     gf::ManualClock clock{10000};

@@ -84,17 +84,20 @@ TEST_F(PlayerTest, ProcessFillsTheResultBufferAtItsSizeAndEndsWithOk)
         modal.SetSourceImage(pixels.data(), w, h, layout.is32);
         modal.SetResultBuffer(result.data(), w, h);
         HalfObject::runs = 0;
-        InsideModal press([&] {
-            Tick(1000);
-            ::SendMessage(::GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        });
+        InsideModal press(
+            [&]
+            {
+                Tick(1000);
+                ::SendMessage(::GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            });
         EXPECT_EQ(modal.DoModal(), IDOK) << layout.is32;
         EXPECT_EQ(modal.m_nFullRuns, 1);
         EXPECT_EQ(modal.m_nPreviewRuns, 1) << "the first preview of the reopened effect";
         EXPECT_EQ(HalfObject::runs.load(), 2) << "the preview and the full-size run";
         const size_t last = static_cast<size_t>(w) * h - 1;
         for (size_t index : {size_t{0}, last / 2, last})
-            EXPECT_EQ(PixelAt(result.data(), index, layout.bytes), layout.expected) << layout.is32 << " " << index;
+            EXPECT_EQ(PixelAt(result.data(), index, layout.bytes), layout.expected)
+                << layout.is32 << " " << index;
         EXPECT_EQ(modal.GetSafeHwnd(), nullptr);
         EXPECT_EQ(modal.m_pFlow, nullptr) << "the flow went with the window";
         Tick(1000);

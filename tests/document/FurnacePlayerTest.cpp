@@ -4,6 +4,7 @@
 #include "FurnacePlayerFixture.h"
 
 #include "tests/support/FileContents.h"
+#include "tests/support/FileDialogAnswer.h"
 
 #include <fstream>
 
@@ -75,7 +76,7 @@ TEST_F(PlayerTest, TheListShowsEachFileWithItsThumbnailOrTheDefaultOneAndOldFile
         bool defaultThumbnail;
         int iconWidth;
     } expected[] = {
-        {"a_old.vfbox", "", true, 64},       // the older layout carries no name or thumbnail for the list
+        {"a_old.vfbox", "", true, 64}, // the older layout carries no name or thumbnail for the list
         {"b_new.vfbox", "Brand New", false, 12},
     };
     for (size_t i = 0; i < 2; ++i)
@@ -228,8 +229,9 @@ TEST_F(PlayerTest, ImportAsksBeforeCopyingAndNeverWritesOverAnotherFileUnasked)
         player->ImportEffect(CString::FromUtf8(dir.Utf8("other/sub/fx.vfbox")));
 
         ASSERT_EQ(messages.size(), c.questions) << c.label;
-        EXPECT_EQ(messages[0], "Copy to Virtual Effect Library?\nDo you want to copy the loaded VFBOX file to the "
-                               "shared Library?");
+        EXPECT_EQ(messages[0],
+                  "Copy to Virtual Effect Library?\nDo you want to copy the loaded VFBOX file to the "
+                  "shared Library?");
         if (c.questions == 2)
         {
             EXPECT_EQ(messages[1], "Library Item Exist\nVirtual Effect shared Library Item under the name "
@@ -355,7 +357,8 @@ TEST_F(PlayerTest, AChoiceInTheListLoadsAndRemembersTheEffect)
     WriteEffect(LibraryFile("b.vfbox"), u"Second", {kHalfType, kHalfType});
     Open();
     ASSERT_NE(listWindow, nullptr);
-    EXPECT_EQ(dynamic_cast<RecordingList&>(*player->m_pList).layout, "1x30") << "one column of 30-pixel cells";
+    EXPECT_EQ(dynamic_cast<RecordingList&>(*player->m_pList).layout, "1x30")
+        << "one column of 30-pixel cells";
     const struct
     {
         int code;
@@ -364,16 +367,17 @@ TEST_F(PlayerTest, AChoiceInTheListLoadsAndRemembersTheEffect)
         const char* last; // "Lastvfbox" afterwards
         int runs;
     } steps[] = {
-        {5, 1, 2, "", 0},          // still changing: nothing yet
-        {8, -1, 2, "", 0},         // nothing selected
-        {8, 1, 4, "b.vfbox", 1},   // chosen
+        {5, 1, 2, "", 0},        // still changing: nothing yet
+        {8, -1, 2, "", 0},       // nothing selected
+        {8, 1, 4, "b.vfbox", 1}, // chosen
         {8, 0, 3, "a.vfbox", 2},
     };
     for (const auto& s : steps)
     {
         Tick(1000);
         listIndex = s.index;
-        ::SendMessage(player->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(s.code, 0), reinterpret_cast<LPARAM>(listWindow));
+        ::SendMessage(player->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(s.code, 0),
+                      reinterpret_cast<LPARAM>(listWindow));
         WaitForRun();
         EXPECT_EQ(player->m_pFlow->GetNodeCount(), s.nodes) << s.code << " " << s.index;
         const std::string last = *s.last ? LibraryFile(s.last) : std::string();
@@ -389,4 +393,30 @@ TEST_F(PlayerTest, TheLinkOpensTheWebPageWithoutAShell)
     EXPECT_EQ(Utf8(player->GetItemText(1135)), "http://Powered by Glow-Furnace");
     Click(1135);
     EXPECT_EQ(started, std::vector<std::string>{"xdg-open [" + Utf8(CGlowFurnaceDoc::kHomePageUrl) + "]"});
+}
+
+TEST_F(PlayerTest, ImportAsksForTheFileStartingAtTheLastEffect)
+{
+    WriteEffect(dir.Utf8("other/picked.vfbox"), u"Picked", {kHalfType, kHalfType});
+    WriteProfileString(u"Settings", u"Lastvfbox", CString::FromUtf8(dir.Utf8("other/gone.vfbox")));
+    Open();
+    {
+        FileDialogAnswer cancel(u"");
+        Click(1130);
+        EXPECT_EQ(cancel.m_title, u"Load Virtual Effect file");
+    }
+    EXPECT_EQ(player->m_pFlow->GetNodeCount(), 2) << "cancelled: nothing loaded";
+    EXPECT_TRUE(messages.empty());
+
+    answers = {IDNO};
+    {
+        // A bare name is looked for in the folder of the last effect.
+        FileDialogAnswer pick(u"picked.vfbox");
+        Click(1130);
+    }
+    EXPECT_EQ(player->m_pFlow->GetNodeCount(), 4);
+    EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"Lastvfbox", u"")), dir.Utf8("other/picked.vfbox"));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(LibraryFile("picked.vfbox")));
+    WaitForRun();
 }
