@@ -275,11 +275,18 @@ void CGlowFurnaceDoc::LoadVirtualEffectFlow(const CString& path)
 void CGlowFurnaceDoc::OpenVirtualEffectFile(const CString& path)
 {
     int unlocked = 0;
+    try
     {
         gf::WaitCursor wait;
         CGraphVirtualDevice scratch;
         scratch.LoadFile(path);
         unlocked = scratch.CheckPassKey();
+    }
+    catch (const CException& e)
+    {
+        // A damaged file: told, and the document stays as it was.
+        ReportSaveLoadException(path, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return;
     }
     if (!unlocked)
     {
@@ -439,10 +446,11 @@ void CGlowFurnaceDoc::OnUnwrapVirtualEffect()
     {
         LoadVirtualEffectFlow(temp);
     }
-    catch (const CException&)
+    catch (const CException& e)
     {
         RemoveFile(temp);
-        throw;
+        ReportSaveLoadException(temp, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return;
     }
     RemoveFile(temp);
     m_Flow.RecreateMainImage();

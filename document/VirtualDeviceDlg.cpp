@@ -229,7 +229,11 @@ void CVirtualDeviceDlg::FillProjectList()
         if (shown->m_nID == m_nObjectId)
             selectIndex = static_cast<int>(m_ProjectIds.size()) - 1;
         if (list)
-            ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
+        {
+            const LRESULT index =
+                ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
+            ::SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(shown->m_nID));
+        }
     }
     if (list && selectIndex >= 0)
         ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(selectIndex), 0);

@@ -348,6 +348,24 @@ TEST_F(VirtualEffectCommands, AnUnlockedEffectOpensForEditingAndSaveProjectWraps
     EXPECT_TRUE(TempFiles().empty());
 }
 
+TEST_F(VirtualEffectCommands, ADamagedEffectFileIsReportedAndChangesNothing)
+{
+    const std::string good = dir.Utf8("good.vfbox");
+    WriteEffectFile(good, CString());
+    const std::string bytes = ReadFileBytes(good);
+    const std::string path = dir.Utf8("cut.vfbox");
+    WriteFileBytes(path, bytes.substr(0, bytes.size() / 2));
+    AddResizeChain(doc.m_Flow);
+    doc.SetPathName(CString::FromUtf8(dir.Utf8("mine.flow")));
+    doc.SetModifiedFlag(FALSE);
+    const std::string before = Body(doc.m_Flow);
+    doc.OpenVirtualEffectFile(CString::FromUtf8(path));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Body(doc.m_Flow), before);
+    EXPECT_EQ(Utf8(doc.GetPathName()), dir.Utf8("mine.flow"));
+    EXPECT_FALSE(doc.IsModified());
+}
+
 // --- Unwrapping ---
 
 TEST_F(VirtualEffectCommands, UnwrapNeedsTheUsersExactPassKey)

@@ -509,3 +509,42 @@ TEST_F(ShownDialogs, TheImageQuestionListsTheFilesAndAnswersTheChoice)
         EXPECT_EQ(question.m_nChoice, 1 - initial);
     }
 }
+
+TEST_F(ShownDialogs, TheSnapshotHidesItselfAndTheDialogComesBackAfterLocating)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock installed(clock);
+    Driven<CVirtualDeviceDlg> editor;
+    editor.m_pDocument = &doc;
+    editor.m_bGroupMode = 1;
+    editor.m_nObjectId = resize;
+    editor.m_nParamIndex = 0;
+    std::vector<std::string> seen;
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d) {
+        auto snapshot = [&] { return ::IsWindowVisible(d.m_wndSnapshot.m_hWnd) ? "shown" : "hidden"; };
+        auto top = [&] {
+            RECT r{};
+            d.GetWindowRect(&r);
+            return static_cast<int>(r.top);
+        };
+        // Chosen by the dialog itself: the short preview.
+        seen.push_back(snapshot());
+        gf::testing::AdvanceClock(clock, CVirtualDeviceDlg::kPreviewShortMs - 1);
+        seen.push_back(snapshot());
+        gf::testing::AdvanceClock(clock, 1);
+        seen.push_back(snapshot());
+
+        const int before = top();
+        ::SendMessage(d.m_hWnd, WM_COMMAND, 1034, 0);
+        seen.push_back(top() == ::GetSystemMetrics(SM_CYSCREEN) - 20 ? "moved down" : "not moved");
+        EXPECT_EQ(doc.m_Flow.m_nSelectedID, resize) << "the bound object is shown on the workspace";
+        gf::testing::AdvanceClock(clock, CVirtualDeviceDlg::kMoveBackMs - 1);
+        seen.push_back(top() == before ? "back" : "away");
+        gf::testing::AdvanceClock(clock, 1);
+        seen.push_back(top() == before ? "back" : "away");
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    EXPECT_EQ(seen, (std::vector<std::string>{"shown", "shown", "hidden", "moved down", "away", "back"}));
+    EXPECT_EQ(doc.m_Flow.FindParamsGroup(), 0) << "Cancel stores nothing";
+}
