@@ -139,6 +139,23 @@ TEST_F(VirtualEffectCommands, AnsweredEditorWrapsTheFlowIntoOneEffectAndRemovesI
     EXPECT_EQ(doc.previews, 0) << "no main image: nothing to run";
 }
 
+TEST_F(VirtualEffectCommands, AWrapRunsThePreviewOnlyWhenAskedAndAnImageIsThere)
+{
+    doc.m_MainImage.Create(4, 4);
+    doc.editor = CreateLikeOK;
+    for (const int rerun : {0, 1})
+    {
+        SCOPED_TRACE(rerun);
+        doc.OnNewDocument();
+        AddResizeChain(doc.m_Flow);
+        doc.previews = 0;
+        preview.calls.clear();
+        ASSERT_TRUE(doc.CreateVirtualEffect(rerun));
+        EXPECT_EQ(doc.previews, rerun);
+        EXPECT_EQ(std::count(preview.calls.begin(), preview.calls.end(), "ZoomFit"), rerun);
+    }
+}
+
 TEST_F(VirtualEffectCommands, AFailedOrCancelledWrapKeepsTheFlowAndItsHistory)
 {
     const struct

@@ -548,3 +548,23 @@ TEST_F(ShownDialogs, TheSnapshotHidesItselfAndTheDialogComesBackAfterLocating)
     EXPECT_EQ(seen, (std::vector<std::string>{"shown", "shown", "hidden", "moved down", "away", "back"}));
     EXPECT_EQ(doc.m_Flow.FindParamsGroup(), 0) << "Cancel stores nothing";
 }
+
+TEST_F(ShownDialogs, TheLockLabelSaysWhenNoPassKeyIsSetAndSettingsRefreshIt)
+{
+    WriteProfileProtectedString(u"Settings", u"EbedPSK", u"");
+    Driven<CVirtualDeviceDlg> editor;
+    editor.m_pDocument = &doc;
+    std::vector<std::u16string> labels;
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d) {
+        labels.push_back(ShownText(d.GetItem(143)));
+        // The user sets a pass-key in the settings the button opens.
+        WriteProfileProtectedString(u"Settings", u"EbedPSK", u"Fresh-1");
+        ::SendMessage(d.m_hWnd, WM_COMMAND, 1117, 0);
+        labels.push_back(ShownText(d.GetItem(143)));
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    EXPECT_EQ(shell.settingsShown, 1);
+    EXPECT_EQ(labels, (std::vector<std::u16string>{u"Protect with Pass-key (none set in Settings)",
+                                                   u"Protect with Pass-key "}));
+}
