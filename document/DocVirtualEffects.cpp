@@ -24,26 +24,30 @@
 namespace
 {
 constexpr const char16_t* kProjectEmpty =
-    u"Project is empty\nYou didn't create any project yet. Virtual Effect wraps the flow into stand-alone effect file "
+    u"Project is empty\nYou didn't create any project yet. Virtual Effect wraps the flow into stand-alone "
+    u"effect file "
     u"that can be reused but you need to have more than just input and output.";
-constexpr const char16_t* kBoxInBox =
-    u"Box Inside a Box\nThis Project already has a VFBOX and you are trying to wrapping it inside another VFBOX.\nThis "
-    u"isn't a very good idea... Continue Warpping?";
+constexpr const char16_t* kBoxInBox = u"Box Inside a Box\nThis Project already has a VFBOX and you are "
+                                      u"trying to wrapping it inside another VFBOX.\nThis "
+                                      u"isn't a very good idea... Continue Warpping?";
 constexpr const char16_t* kNothingToExport =
-    u"Nothing to export\nYou are trying to wrap project that contains a single Virtual Effect into another Virtual "
+    u"Nothing to export\nYou are trying to wrap project that contains a single Virtual Effect into another "
+    u"Virtual "
     u"Effect. You need to unwrap the Virtual Effect first, then export it as VFBOX.";
 constexpr const char16_t* kDifferentPassKey =
-    u"Different Pass-Key\nThe Virtual Effect was locked by its author with a pass-key to prevent editing. You need to "
+    u"Different Pass-Key\nThe Virtual Effect was locked by its author with a pass-key to prevent editing. "
+    u"You need to "
     u"have the same pass-key in General Settings to be able to unwrap the VFbox.";
-constexpr const char16_t* kUnwrapping =
-    u"Virtual Effect Unwrapping\nThe Virtual Effect will be unwrapped into a new project. Your current project will be "
-    u"closed and you may be asked to Save changes";
+constexpr const char16_t* kUnwrapping = u"Virtual Effect Unwrapping\nThe Virtual Effect will be unwrapped "
+                                        u"into a new project. Your current project will be "
+                                        u"closed and you may be asked to Save changes";
 constexpr const char16_t* kSaveFailed =
     u"Your Windows account has Restricted Privileges\nYou cannot write a file to the destination folder.";
-constexpr const char16_t* kNotCreated =
-    u"Virtual Effect not created\nThe effect could not be written to a temporary file, so your project was left as it "
-    u"is.";
-constexpr const char16_t* kVfboxModeTitle = u"VFBOX Mode: Use 'Save Project' to directly Wrap and Save VFBOX file.";
+constexpr const char16_t* kNotCreated = u"Virtual Effect not created\nThe effect could not be written to a "
+                                        u"temporary file, so your project was left as it "
+                                        u"is.";
+constexpr const char16_t* kVfboxModeTitle =
+    u"VFBOX Mode: Use 'Save Project' to directly Wrap and Save VFBOX file.";
 constexpr const char16_t* kVfboxFilter = u"Glow-Furnace Virtual Effect (*.vfbox)|*.vfbox||";
 
 void RemoveFile(const CString& path)
@@ -378,8 +382,8 @@ void CGlowFurnaceDoc::OnExportToVfbox()
     }
     else
     {
-        CFileDialog dialog(FALSE, u"*.vfbox", u"untitled", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
-                           kVfboxFilter);
+        CFileDialog dialog(FALSE, u"*.vfbox", u"untitled",
+                           OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, kVfboxFilter);
         dialog.m_ofn.lpstrTitle = title;
         dialog.m_ofn.lpstrInitialDir = folder;
         if (dialog.DoModal() != IDOK)

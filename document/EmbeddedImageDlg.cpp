@@ -22,6 +22,7 @@ BOOL CEmbeddedImageDlg::OnInitDialog()
     CBlackDlg::OnInitDialog();
     if (HWND list = GetItem(kTextureList))
         for (INT_PTR i = 0; i < m_arrTextures.GetSize(); ++i)
-            ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_arrTextures[i])));
+            ::SendMessage(list, LB_ADDSTRING, 0,
+                          reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_arrTextures[i])));
     return TRUE;
 }

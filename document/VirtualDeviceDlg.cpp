@@ -113,8 +113,8 @@ ON_MESSAGE(WM_TIMER, OnTimerMessage)
 END_MESSAGE_MAP()
 
 CVirtualDeviceDlg::CVirtualDeviceDlg(CWnd* parent)
-    : CBlackDlg(IDD, parent), m_strTitle(kDefaultTitle), m_strNotes(kDefaultNotes), m_strThumbName(u"default"),
-      m_strWidth(u"100"), m_strHeight(u"100")
+    : CBlackDlg(IDD, parent), m_strTitle(kDefaultTitle), m_strNotes(kDefaultNotes),
+      m_strThumbName(u"default"), m_strWidth(u"100"), m_strHeight(u"100")
 {
     m_Preview.m_strKeyword = u"virtual";
     m_Preview.m_strName = m_strTitle;
@@ -232,7 +232,8 @@ void CVirtualDeviceDlg::FillProjectList()
         {
             const LRESULT index =
                 ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
-            ::SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(shown->m_nID));
+            ::SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(index),
+                          static_cast<LPARAM>(shown->m_nID));
         }
     }
     if (list && selectIndex >= 0)
@@ -324,9 +325,10 @@ BOOL CVirtualDeviceDlg::PublishParameter(int row)
         const int bar = label.Find(u'|');
         if (bar > 0)
             label = label.Left(bar) + u",...";
-        AfxMessageBox(CString(u"Item already exist\nThis control already exist in the Visible Parameter Group as:\n'") +
-                          label + u"'",
-                      MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(
+            CString(u"Item already exist\nThis control already exist in the Visible Parameter Group as:\n'") +
+                label + u"'",
+            MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
     m_Params.Add(source->strLabel, source->dValue, source->dMin, source->dMax, BaseType(source->nType),
@@ -608,9 +610,10 @@ BOOL CVirtualDeviceDlg::WriteTemporaryEffect()
 
 CString CVirtualDeviceDlg::AskThumbnailFile()
 {
-    const CString filter(u"All Supported Image Files|*.BMP;*.JPG;*.PCX;*.PNG;*.TGA;*.TIF;*.PSD;*.PCD|PNG Files "
-                         u"(*.PNG)|*.PNG|JPEG Files (*.JPG)|*.JPG|Windows BMP Files (*.BMP)|*.BMP|Adobe Photoshop "
-                         u"(*.PSD)|*.PSD|Kodak PhotoCD (*.PCD)|*.PCD|All files (*.*)|*.*||");
+    const CString filter(
+        u"All Supported Image Files|*.BMP;*.JPG;*.PCX;*.PNG;*.TGA;*.TIF;*.PSD;*.PCD|PNG Files "
+        u"(*.PNG)|*.PNG|JPEG Files (*.JPG)|*.JPG|Windows BMP Files (*.BMP)|*.BMP|Adobe Photoshop "
+        u"(*.PSD)|*.PSD|Kodak PhotoCD (*.PCD)|*.PCD|All files (*.*)|*.*||");
     CFileDialog dialog(TRUE, u"*.Png;*.Jpg;*.Bmp;*.Pcx;*.Tga;*.Tif;*.Psd;*.Pcd", nullptr,
                        OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER, filter, this);
     const CString folder = GetProfileString(u"Document", u"thumbPathVirtual", u"");
@@ -645,7 +648,8 @@ BOOL CVirtualDeviceDlg::OnInitDialog()
 {
     CBlackDlg::OnInitDialog();
     CRect rect;
-    auto placeholderRect = [this](int id, CRect& r) {
+    auto placeholderRect = [this](int id, CRect& r)
+    {
         HWND item = ::GetDlgItem(m_hWnd, id);
         if (!item)
             return false;
@@ -713,7 +717,8 @@ BOOL CVirtualDeviceDlg::OnInitDialog()
     {
         int primary = 0;
         FindGroupId(&primary);
-        SetWindowText(primary ? CString(u"Edit Parameters Group (Primary)") : CString(u"Edit Parameters Group"));
+        SetWindowText(primary ? CString(u"Edit Parameters Group (Primary)")
+                              : CString(u"Edit Parameters Group"));
         for (int id : {kProtect, kSettings, kCreateGroup, kPickThumbnail, kClearThumbnail, kThumbName})
             EnableItem(id, FALSE), ::EnableWindow(GetItem(id), FALSE);
     }
@@ -738,8 +743,9 @@ void CVirtualDeviceDlg::WriteControls()
     ::SendMessage(GetItem(kProtect), BM_SETCHECK, m_bProtect ? BST_CHECKED : BST_UNCHECKED, 0);
     ::SendMessage(GetItem(kCreateGroup), BM_SETCHECK, m_bCreateGroup ? BST_CHECKED : BST_UNCHECKED, 0);
     ::SendMessage(GetItem(kBindingNode), BM_SETCHECK, m_bBindingNode ? BST_CHECKED : BST_UNCHECKED, 0);
-    SetItemText(kProtect, GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty() ? kProtectCaptionNoKey
-                                                                                          : kProtectCaption);
+    SetItemText(kProtect, GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty()
+                              ? kProtectCaptionNoKey
+                              : kProtectCaption);
     SetItemReadOnly(kMinimumValue, TRUE);
     SetItemReadOnly(kMaximumValue, TRUE);
     --m_nUpdating;
@@ -879,8 +885,8 @@ void CVirtualDeviceDlg::OnPublishedRowSelected()
     m_nCurrentRow = m_wndPublished.m_nCurrentRow;
     ShowCurrentRow();
     const GraphParameterItem* record = m_Params.GetAt(m_nCurrentRow);
-    const auto found = record ? std::find(m_ProjectIds.begin(), m_ProjectIds.end(), record->nBoundID)
-                              : m_ProjectIds.end();
+    const auto found =
+        record ? std::find(m_ProjectIds.begin(), m_ProjectIds.end(), record->nBoundID) : m_ProjectIds.end();
     HWND list = GetItem(kProjectList);
     if (record && record->nBoundID && found != m_ProjectIds.end())
     {
@@ -976,9 +982,10 @@ void CVirtualDeviceDlg::OnOK()
         return;
     }
     if (Flow() && Flow()->CountNodesInError() &&
-        AfxMessageBox(u"Existing Errors\nYour project flow has some errors. If you continue, the errors will appear "
-                      u"on the Virtual Effect object.\n\nContinue anyway?",
-                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        AfxMessageBox(
+            u"Existing Errors\nYour project flow has some errors. If you continue, the errors will appear "
+            u"on the Virtual Effect object.\n\nContinue anyway?",
+            MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (m_bCreateMode)
     {
@@ -991,6 +998,7 @@ void CVirtualDeviceDlg::OnOK()
         return;
     WriteProfileString(u"Document", u"outPathVirtual", gf::PathFolder(path));
     if (!ExportFile(path))
-        AfxMessageBox(CString(u"Export failed\nThe Virtual Effect could not be written to:\n") + path, MB_OK | MB_ICONWARNING);
+        AfxMessageBox(CString(u"Export failed\nThe Virtual Effect could not be written to:\n") + path,
+                      MB_OK | MB_ICONWARNING);
     EndDialog(IDOK);
 }

@@ -36,7 +36,8 @@ CGraphVirtualDevice* MakeEffect(CGraphMaster& flow, const CString& key, const CS
 }
 
 // The flow becomes Main Image -> effect -> Output; returns the effect.
-CGraphVirtualDevice* MakeOneEffectFlow(CGraphMaster& flow, const CString& key, const CString& imageFile = CString())
+CGraphVirtualDevice* MakeOneEffectFlow(CGraphMaster& flow, const CString& key,
+                                       const CString& imageFile = CString())
 {
     CGraphVirtualDevice* effect = MakeEffect(flow, key, imageFile);
     effect->m_nX = 150;
@@ -72,7 +73,6 @@ std::unique_ptr<CGraphVirtualDevice> ReadBack(const std::string& path)
     return effect;
 }
 
-
 class VirtualEffectCommands : public EffectDocTest
 {
 protected:
@@ -88,7 +88,8 @@ TEST_F(VirtualEffectCommands, ANewProjectIsTooEmptyToWrap)
     const std::string before = Body(doc.m_Flow);
     doc.OnCreateVirtualEffect();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(StartsWith(messages[0], "Project is empty\nYou didn't create any project yet.")) << messages[0];
+    EXPECT_TRUE(StartsWith(messages[0], "Project is empty\nYou didn't create any project yet."))
+        << messages[0];
     EXPECT_TRUE(doc.editorRuns.empty());
     EXPECT_EQ(Body(doc.m_Flow), before);
 }
@@ -109,7 +110,8 @@ TEST_F(VirtualEffectCommands, AnsweredEditorWrapsTheFlowIntoOneEffectAndRemovesI
     const int resize = AddResizeChain(doc.m_Flow);
     doc.m_Flow.FindNode(resize)->SetParamValue(0, 40);
     CString written;
-    doc.editor = [&](CVirtualDeviceDlg& dialog) {
+    doc.editor = [&](CVirtualDeviceDlg& dialog)
+    {
         dialog.m_strTitle = u"Wrapped";
         const INT_PTR result = CreateLikeOK(dialog);
         written = dialog.m_strTempPath;
@@ -167,7 +169,8 @@ TEST_F(VirtualEffectCommands, AFailedOrCancelledWrapKeepsTheFlowAndItsHistory)
         {"cancelled", nullptr, false},
         // The temporary write failed: the editor closed with OK but nothing was written.
         {"write failed",
-         [](CVirtualDeviceDlg& dialog) {
+         [](CVirtualDeviceDlg& dialog)
+         {
              dialog.m_bTempWritten = 0;
              return static_cast<INT_PTR>(IDOK);
          },
@@ -190,7 +193,8 @@ TEST_F(VirtualEffectCommands, AFailedOrCancelledWrapKeepsTheFlowAndItsHistory)
         if (c.told)
         {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_TRUE(StartsWith(messages[0], "Virtual Effect not created\nThe effect could not be written"))
+            EXPECT_TRUE(
+                StartsWith(messages[0], "Virtual Effect not created\nThe effect could not be written"))
                 << messages[0];
         }
         else
@@ -326,7 +330,8 @@ TEST_F(VirtualEffectCommands, ALockedEffectIsInsertedAsOneObject)
     AddResizeChain(doc.m_Flow);
     doc.SetPathName(CString::FromUtf8(dir.Utf8("mine.flow")));
     doc.OpenFileByType(CString::FromUtf8(path));
-    EXPECT_EQ(Types(doc.m_Flow), (std::vector<int>{NODE_MAINIMAGE, NODE_OUTPUT, NODE_RESIZE, NODE_VIRTUALDEVICE}));
+    EXPECT_EQ(Types(doc.m_Flow),
+              (std::vector<int>{NODE_MAINIMAGE, NODE_OUTPUT, NODE_RESIZE, NODE_VIRTUALDEVICE}));
     CGraphNode* effect = doc.m_Flow.m_Nodes[3];
     EXPECT_EQ(effect->m_nY, 100);
     EXPECT_EQ(effect->m_nInput1, 0) << "not linked";
@@ -346,9 +351,10 @@ TEST_F(VirtualEffectCommands, AnUnlockedEffectOpensForEditingAndSaveProjectWraps
     EXPECT_EQ(Types(doc.m_Flow), (std::vector<int>{NODE_MAINIMAGE, NODE_OUTPUT, NODE_RESIZE}));
     EXPECT_EQ(Utf8(doc.GetPathName()), path);
     EXPECT_EQ(Utf8(doc.m_strEffectPath), path);
-    EXPECT_NE(std::find(frame.calls.begin(), frame.calls.end(),
-                        "QuickAccessTitle VFBOX Mode: Use 'Save Project' to directly Wrap and Save VFBOX file."),
-              frame.calls.end());
+    EXPECT_NE(
+        std::find(frame.calls.begin(), frame.calls.end(),
+                  "QuickAccessTitle VFBOX Mode: Use 'Save Project' to directly Wrap and Save VFBOX file."),
+        frame.calls.end());
 
     // "Save Project": the save dispatcher wraps the flow and writes it over the file, after asking.
     doc.m_Flow.m_Nodes[2]->SetParamValue(0, 55);
@@ -413,7 +419,8 @@ TEST_F(VirtualEffectCommands, UnwrapNeedsTheUsersExactPassKey)
         {
             EXPECT_EQ(Body(doc.m_Flow), before);
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_TRUE(StartsWith(messages[0], "Different Pass-Key\nThe Virtual Effect was locked by its author"));
+            EXPECT_TRUE(
+                StartsWith(messages[0], "Different Pass-Key\nThe Virtual Effect was locked by its author"));
             EXPECT_EQ(Utf8(doc.GetPathName()), dir.Utf8("p.flow"));
         }
         EXPECT_TRUE(TempFiles().empty());
@@ -550,7 +557,8 @@ TEST_F(VirtualEffectCommands, TheGroupEntryPointsOpenTheEditorInGroupMode)
     doc.m_Flow.m_nSelectedID = resize;
     doc.OnEditParametersGroup();
     const std::string expected = std::to_string(resize);
-    EXPECT_EQ(doc.editorRuns, (std::vector<std::string>{"group " + expected + ",2", "group " + expected + ",-1"}));
+    EXPECT_EQ(doc.editorRuns,
+              (std::vector<std::string>{"group " + expected + ",2", "group " + expected + ",-1"}));
 }
 
 // --- Update rules ---
@@ -562,7 +570,8 @@ TEST_F(VirtualEffectCommands, UpdateRulesFollowTheFlow)
         int enabled = -1;
         void Enable(BOOL on = TRUE) override { enabled = on ? 1 : 0; }
     };
-    auto state = [&](void (CGlowFurnaceDoc::*rule)(CCmdUI*)) {
+    auto state = [&](void (CGlowFurnaceDoc::*rule)(CCmdUI*))
+    {
         Probe probe;
         (doc.*rule)(&probe);
         return probe.enabled;

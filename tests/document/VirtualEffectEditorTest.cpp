@@ -48,8 +48,9 @@ TEST_F(VirtualEffectEditor, PublishingTheSameParameterTwiceKeepsOneRecord)
     EXPECT_FALSE(dialog.PublishParameter(1));
     EXPECT_EQ(dialog.m_Params.GetCount(), 1);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Item already exist\nThis control already exist in the Visible Parameter Group as:\n'" +
-                               Utf8(node->GetParamLabel(1)) + "'");
+    EXPECT_EQ(messages[0],
+              "Item already exist\nThis control already exist in the Visible Parameter Group as:\n'" +
+                  Utf8(node->GetParamLabel(1)) + "'");
 }
 
 TEST_F(VirtualEffectEditor, AListLabelIsCutInTheRefusal)
@@ -78,8 +79,8 @@ TEST_F(VirtualEffectEditor, TypedBoxSizesAreKeptWithinTheirLimits)
     {
         const char16_t* typed;
         int box;
-    } cases[] = {{u"10", 50}, {u"19", 50}, {u"20", 20}, {u"120", 120}, {u"200", 200},
-                 {u"201", 150}, {u"500", 150}, {u"", 50}, {u"abc", 50}};
+    } cases[] = {{u"10", 50},   {u"19", 50},   {u"20", 20}, {u"120", 120}, {u"200", 200},
+                 {u"201", 150}, {u"500", 150}, {u"", 50},   {u"abc", 50}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(Utf8(c.typed));
@@ -271,7 +272,8 @@ TEST_F(VirtualEffectEditor, TheThumbnailIsFittedAndCentred)
     EXPECT_EQ(dialog.m_bmpThumbnail.GetWidth(), 160);
     EXPECT_EQ(dialog.m_bmpThumbnail.GetHeight(), 100);
     EXPECT_EQ(Utf8(dialog.m_strThumbName), "wide.png");
-    EXPECT_EQ(Utf8(GetProfileString(u"Document", u"thumbPathVirtual", u"")), std::filesystem::path(wide).parent_path().string());
+    EXPECT_EQ(Utf8(GetProfileString(u"Document", u"thumbPathVirtual", u"")),
+              std::filesystem::path(wide).parent_path().string());
     // 64 x 16 fills the width: 40 rows of picture in the middle, empty above and below.
     const BYTE* bits = dialog.m_bmpThumbnail.GetBits();
     auto alpha = [&](int x, int yFromBottom) { return bits[(yFromBottom * 160 + x) * 4 + 3]; };
@@ -340,11 +342,10 @@ TEST(VirtualEffectTemplates, TheEditorAndTheImageQuestionHaveTheirControls)
         const char* caption;
         std::set<int> controls;
     } cases[] = {
-        {304,
-         "Create Virtual Effect",
-         {1072, 1073, 1074, 1075, 1076, 1077, 1083, 1084, 1090, 1088, 1089, 143, 1098, 1121, 1037, 199, 198, 1052,
-          1054, 1051, 1096, 1091, 1097, 1117, 1086, 1087, 1118, 1078, 1079, 1080, 1082, 1085, 1092, 1031, 1032, 1033,
-          1034, IDOK, IDCANCEL}},
+        {304, "Create Virtual Effect", {1072, 1073, 1074, 1075, 1076, 1077, 1083, 1084, 1090,    1088,
+                                        1089, 143,  1098, 1121, 1037, 199,  198,  1052, 1054,    1051,
+                                        1096, 1091, 1097, 1117, 1086, 1087, 1118, 1078, 1079,    1080,
+                                        1082, 1085, 1092, 1031, 1032, 1033, 1034, IDOK, IDCANCEL}},
         {328, "External Images inside Virtual Effect", {1078, 178, 179, IDOK, IDCANCEL}},
     };
     for (const auto& c : cases)
@@ -424,7 +425,8 @@ TEST_F(ShownDialogs, TheEditorInGroupModeListsTheProjectAndStoresOnOK)
     std::u16string caption, listItem, okText, itemText;
     LRESULT listCount = 0, selected = -1;
     BOOL bindingShown = FALSE, protectEnabled = TRUE;
-    editor.during = [&](Driven<CVirtualDeviceDlg>& d) {
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
         caption = ShownText(d.m_hWnd);
         HWND list = d.GetItem(1078);
         listCount = ::SendMessage(list, LB_GETCOUNT, 0, 0);
@@ -468,7 +470,8 @@ TEST_F(ShownDialogs, TheEditorInCreateModeSaysCreateAndAsksAboutErrors)
         editor.m_pDocument = &doc;
         editor.m_bCreateMode = 1;
         std::u16string okText;
-        editor.during = [&](Driven<CVirtualDeviceDlg>& d) {
+        editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+        {
             okText = ShownText(d.GetItem(IDOK));
             ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
             if (reply == IDNO)
@@ -496,7 +499,8 @@ TEST_F(ShownDialogs, TheImageQuestionListsTheFilesAndAnswersTheChoice)
         question.m_arrTextures.Add(u"/img/b.jpg");
         LRESULT count = 0;
         UINT embeddedChecked = 9;
-        question.during = [&](Driven<CEmbeddedImageDlg>& d) {
+        question.during = [&](Driven<CEmbeddedImageDlg>& d)
+        {
             count = ::SendMessage(d.GetItem(1078), LB_GETCOUNT, 0, 0);
             embeddedChecked = static_cast<UINT>(::SendMessage(d.GetItem(179), BM_GETCHECK, 0, 0));
             ::SendMessage(d.GetItem(initial ? 179 : 178), BM_SETCHECK, BST_UNCHECKED, 0);
@@ -520,9 +524,11 @@ TEST_F(ShownDialogs, TheSnapshotHidesItselfAndTheDialogComesBackAfterLocating)
     editor.m_nObjectId = resize;
     editor.m_nParamIndex = 0;
     std::vector<std::string> seen;
-    editor.during = [&](Driven<CVirtualDeviceDlg>& d) {
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
         auto snapshot = [&] { return ::IsWindowVisible(d.m_wndSnapshot.m_hWnd) ? "shown" : "hidden"; };
-        auto top = [&] {
+        auto top = [&]
+        {
             RECT r{};
             d.GetWindowRect(&r);
             return static_cast<int>(r.top);
@@ -555,7 +561,8 @@ TEST_F(ShownDialogs, TheLockLabelSaysWhenNoPassKeyIsSetAndSettingsRefreshIt)
     Driven<CVirtualDeviceDlg> editor;
     editor.m_pDocument = &doc;
     std::vector<std::u16string> labels;
-    editor.during = [&](Driven<CVirtualDeviceDlg>& d) {
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
         labels.push_back(ShownText(d.GetItem(143)));
         // The user sets a pass-key in the settings the button opens.
         WriteProfileProtectedString(u"Settings", u"EbedPSK", u"Fresh-1");
