@@ -278,17 +278,28 @@ void CGlowFurnaceDoc::LoadVirtualEffectFlow(const CString& path)
 
 void CGlowFurnaceDoc::OpenVirtualEffectFile(const CString& path)
 {
+    // The file is read into a scratch effect first: a file that is missing, is no
+    // effect or is damaged is reported and the document stays as it was.
     int unlocked = 0;
     try
     {
         gf::WaitCursor wait;
+        CFile file;
+        if (!file.Open(path, CFile::modeRead))
+        {
+            ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+            return;
+        }
+        CArchive ar(&file, CArchive::load, 4096);
         CGraphVirtualDevice scratch;
-        scratch.LoadFile(path);
+        VfboxHeader header;
+        if (!CGraphVirtualDevice::SerializeVfbox(ar, scratch.m_Flow, scratch.m_Params, header, 0))
+            return; // refused for its magic, and told so
+        scratch.SetPassKey(header.passKey);
         unlocked = scratch.CheckPassKey();
     }
     catch (const CException& e)
     {
-        // A damaged file: told, and the document stays as it was.
         ReportSaveLoadException(path, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
         return;
     }

@@ -371,22 +371,37 @@ TEST_F(VirtualEffectCommands, AnUnlockedEffectOpensForEditingAndSaveProjectWraps
     EXPECT_TRUE(TempFiles().empty());
 }
 
-TEST_F(VirtualEffectCommands, ADamagedEffectFileIsReportedAndChangesNothing)
+TEST_F(VirtualEffectCommands, AFileThatIsNoGoodEffectIsReportedAndChangesNothing)
 {
     const std::string good = dir.Utf8("good.vfbox");
     WriteEffectFile(good, CString());
     const std::string bytes = ReadFileBytes(good);
-    const std::string path = dir.Utf8("cut.vfbox");
-    WriteFileBytes(path, bytes.substr(0, bytes.size() / 2));
+    WriteFileBytes(dir.Utf8("cut.vfbox"), bytes.substr(0, bytes.size() / 2));
+    WriteFileBytes(dir.Utf8("other.vfbox"), std::string("\x10\x20\x30\x40 not an effect"));
+    const struct
+    {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"cut.vfbox", "Failed to open document."},
+        {"other.vfbox", "Error\nThis is not Virtual Device compatible file."},
+        {"missing.vfbox", "Failed to open document."},
+    };
     AddResizeChain(doc.m_Flow);
     doc.SetPathName(CString::FromUtf8(dir.Utf8("mine.flow")));
     doc.SetModifiedFlag(FALSE);
     const std::string before = Body(doc.m_Flow);
-    doc.OpenVirtualEffectFile(CString::FromUtf8(path));
-    EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(Body(doc.m_Flow), before);
-    EXPECT_EQ(Utf8(doc.GetPathName()), dir.Utf8("mine.flow"));
-    EXPECT_FALSE(doc.IsModified());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        doc.OpenVirtualEffectFile(CString::FromUtf8(dir.Utf8(c.name)));
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(Body(doc.m_Flow), before);
+        EXPECT_EQ(Utf8(doc.GetPathName()), dir.Utf8("mine.flow"));
+        EXPECT_TRUE(doc.m_strEffectPath.IsEmpty());
+        EXPECT_FALSE(doc.IsModified());
+    }
 }
 
 // --- Unwrapping ---
