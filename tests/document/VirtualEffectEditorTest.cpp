@@ -575,3 +575,34 @@ TEST_F(ShownDialogs, TheLockLabelSaysWhenNoPassKeyIsSetAndSettingsRefreshIt)
     EXPECT_EQ(labels, (std::vector<std::u16string>{u"Protect with Pass-key (none set in Settings)",
                                                    u"Protect with Pass-key "}));
 }
+
+TEST_F(ShownDialogs, ExportModeAsksForAFileAndStaysOpenWhenCancelled)
+{
+    struct ExportingEditor : Driven<CVirtualDeviceDlg>
+    {
+        std::vector<CString> answers;
+        int asked = 0;
+        CString AskExportFile() override { return answers[static_cast<size_t>(asked++)]; }
+    } editor;
+    const std::string path = dir.Utf8("exported.vfbox");
+    editor.m_pDocument = &doc;
+    editor.answers = {CString(), CString::FromUtf8(path)};
+    bool openAfterCancel = false;
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
+        d.SetItemText(1083, u"Exported Face");
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
+        openAfterCancel = ::IsWindow(d.m_hWnd) && ::IsWindowVisible(d.m_hWnd);
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
+    };
+    EXPECT_EQ(editor.DoModal(), IDOK);
+    EXPECT_EQ(editor.asked, 2);
+    EXPECT_TRUE(openAfterCancel);
+    EXPECT_EQ(Utf8(GetProfileString(u"Document", u"outPathVirtual", u"")),
+              std::filesystem::path(path).parent_path().string());
+    CGraphVirtualDevice effect;
+    effect.LoadFile(CString::FromUtf8(path));
+    EXPECT_EQ(Utf8(effect.m_strName), "Exported Face");
+    EXPECT_EQ(effect.m_Flow.GetNodeCount(), 4) << "Main Image, Output, Resize and the new Parameters Group";
+    EXPECT_NE(doc.m_Flow.FindParamsGroup(), 0) << "the settings were stored in the flow too";
+}
