@@ -277,6 +277,22 @@ void InstallAppServices()
         if (doc)
             doc->GoToOutputLink(flag);
     };
+    commands.addParametersGroupObject = [](CGlowFurnaceDoc* doc) {
+        if (doc)
+            doc->AddParametersGroupObject();
+    };
+    commands.addParameterToGroup = [](CGlowFurnaceDoc* doc, int id, int row) {
+        if (doc)
+            doc->AddParameterToGroup(id, row);
+    };
+    commands.editParametersGroup = [](CGlowFurnaceDoc* doc) {
+        if (doc)
+            doc->EditParametersGroup();
+    };
+    // A ".vfbox" file dropped on the workspace becomes a Virtual Effect object.
+    CImageConnectionView::m_pfnAddVirtualEffect = [](CGlowFurnaceDoc* doc, const CString& path) -> BOOL {
+        return doc && doc->AddVirtualEffectObject(path);
+    };
     CMainFrame::RegisterPaneFactory(CMainFrame::kQuickHelpPane, [](CMainFrame* frame, UINT) -> CWnd* {
         auto pane = std::make_unique<CDockPaneWnd<CHelpPaneDlg>>();
         return pane->Create(frame) ? pane.release() : nullptr;
@@ -347,6 +363,7 @@ void RemoveAppServices()
     CMainFrame::SetTutorialShower(nullptr);
     CExportSettings::SetSettingsOpener(nullptr);
     CPane2Dlg::Commands() = CPane2Dlg::DocumentCommands{};
+    CImageConnectionView::m_pfnAddVirtualEffect = nullptr;
     gf::views::SetPreviewServices(PreviewServices{});
 }
 } // namespace gf::app

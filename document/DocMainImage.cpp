@@ -268,30 +268,33 @@ void CGlowFurnaceDoc::ApplyMaskEditing()
         view->EndMaskEditing(FALSE);
 }
 
+void CGlowFurnaceDoc::LoadDefaultMainImage()
+{
+    const CString path = gf::PathJoin(gf::PathJoin(gf::GetProgramFolder(), u"tutorial"), u"defaultimg.jpg");
+    CISImageEx picture;
+    picture.Load(path, IMAGEFILE_AUTO, 0);
+    m_Flow.Stop();
+    m_bEmptyCanvas = 0;
+    m_strMainImagePath = path;
+    m_Flow.m_strMainImagePath = path;
+    m_strLastExportPath.Empty();
+    m_nLoadedRotation = 0;
+    m_nLoadedResize = 100;
+    m_dCropLeft = m_dCropTop = 0;
+    m_dCropRight = m_dCropBottom = 1;
+    if (!picture.IsEmpty() && (picture.m_nBpp == 24 || picture.ConvertTo24() == 0))
+        PictureToBitmap(picture, m_MainImage);
+    m_Flow.Stop();
+    m_Flow.ResetForPreview();
+}
+
 void CGlowFurnaceDoc::OpenExample(const CString& name)
 {
     CancelMaskEditing();
     CancelCropEditing();
     const CString folder = gf::GetProgramFolder();
     if (!m_MainImage.IsValid())
-    {
-        const CString path = gf::PathJoin(gf::PathJoin(folder, u"tutorial"), u"defaultimg.jpg");
-        CISImageEx picture;
-        picture.Load(path, IMAGEFILE_AUTO, 0);
-        m_Flow.Stop();
-        m_bEmptyCanvas = 0;
-        m_strMainImagePath = path;
-        m_Flow.m_strMainImagePath = path;
-        m_strLastExportPath.Empty();
-        m_nLoadedRotation = 0;
-        m_nLoadedResize = 100;
-        m_dCropLeft = m_dCropTop = 0;
-        m_dCropRight = m_dCropBottom = 1;
-        if (!picture.IsEmpty() && (picture.m_nBpp == 24 || picture.ConvertTo24() == 0))
-            PictureToBitmap(picture, m_MainImage);
-        m_Flow.Stop();
-        m_Flow.ResetForPreview();
-    }
+        LoadDefaultMainImage();
     // The link names a file of the examples folder: a name that tries to leave
     // the folder keeps only its file name.
     OpenFileByType(gf::PathJoin(gf::PathJoin(folder, u"Examples"), gf::PathFileName(name)));

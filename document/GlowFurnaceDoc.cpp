@@ -177,7 +177,7 @@ BOOL CGlowFurnaceDoc::DoSave(LPCTSTR path, BOOL replace)
     }
     else if (tail5 == u"vfbox" || tail4 == u".vfb")
     {
-        SaveVirtualEffect();
+        SaveVirtualEffect(name);
         return FALSE;
     }
     else if ((tail5 == u"rnace" || tail4 == u".fur") && !m_strHostOutputPath.IsEmpty())
@@ -499,9 +499,3 @@ void CGlowFurnaceDoc::ZoomFitPreviews()
         view->ZoomFit();
     UpdateAllViews(nullptr);
 }
-
-// --- The modes: nothing yet (see the header) ---
-
-void CGlowFurnaceDoc::OpenVirtualEffectFile(const CString&) {}
-
-void CGlowFurnaceDoc::SaveVirtualEffect() {}

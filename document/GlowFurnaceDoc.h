@@ -25,6 +25,8 @@
 
 class CAddToLibraryDlg;
 class CFurnacePlayer;
+class CGraphVirtualDevice;
+class CVirtualDeviceDlg;
 class CISImageEx;
 class PSDRead;
 class CArchive;
@@ -250,9 +252,9 @@ public:
     CString GetMainImagePath(const CGraphMaster* flow) override;
     CString GetExportPath(const CGraphMaster* flow) override;
 
-    // The modes the open dispatcher and the save dispatcher hand over to. For now
-    // they do nothing here (the document opens no virtual effect or exchange file
-    // and exports nothing yet); their own code takes their place in the document.
+    // The modes the open dispatcher and the save dispatcher hand over to. A locked
+    // effect is inserted into the flow as one object (the document becomes
+    // "Untitled"); an unlocked one becomes the document's flow (VFBOX mode).
     virtual void OpenVirtualEffectFile(const CString& path);
     virtual CString EnterExternalImageMode(const CString& path);
     // Why the host's output path cannot be written over ("" when it can): it must
@@ -262,7 +264,9 @@ public:
     // Before the first send-back of the program's life over an existing file: asks
     // whether to replace it; FALSE when the user says no.
     BOOL ConfirmHostOverwrite();
-    virtual void SaveVirtualEffect();
+    // Wraps the flow and writes it as a ".vfbox" file at path (which a save
+    // dialog may change when a file of that name exists).
+    virtual void SaveVirtualEffect(CString& path);
     virtual void RunFinalExport(const CString& path);
 
     // Command "Export Output Image..." (32815): the settings, the file name, the run.
@@ -342,6 +346,40 @@ public:
     static CString ProposedSnapshotName(const CString& title);
     // "Glow-Furnace" in the lower right corner of a 24-bit image.
     static void DrawSnapshotCaption(CISImageEx& image);
+
+    // Virtual effects. CreateVirtualEffect wraps the flow into Main Image -> one
+    // Virtual Effect -> Output through the editor; TRUE when the flow is such a
+    // flow afterwards (also when it already was). The flow is replaced only once the
+    // effect was written and read back whole.
+    BOOL CreateVirtualEffect(int rerun);
+    // Inserts a ".vfbox" file as an unlinked Virtual Effect object; FALSE when the file does not exist.
+    BOOL AddVirtualEffectObject(const CString& path);
+    void AddParametersGroupObject();
+    void AddParameterToGroup(int id, int index);
+    void EditParametersGroup();
+    // A new default flow replaced by the flow of a ".vfbox" file (unchanged default
+    // flow when the file cannot be opened).
+    void LoadVirtualEffectFlow(const CString& path);
+    // The flow is Main Image, Output and one Virtual Effect: that effect, else null.
+    CGraphVirtualDevice* GetOnlyVirtualEffect() const;
+    void OnCreateVirtualEffect();
+    void OnUnwrapVirtualEffect();
+    void OnExportToVfbox();
+    void OnImportFromVfbox();
+    void OnEditParametersGroup();
+    void OnExportAsVirtualEffect();
+    void OnUpdateCreateVirtualEffect(CCmdUI* ui);
+    void OnUpdateVirtualEffectSelected(CCmdUI* ui);
+    void OnUpdateImportFromVfbox(CCmdUI* ui);
+    void OnUpdateEditParametersGroup(CCmdUI* ui);
+    // The modal steps, apart so that tests answer them: the editor; the choice about
+    // image files (FALSE when cancelled, else choice 0 linked, 1 embedded); the file
+    // dialog of an inserted effect.
+    virtual INT_PTR RunVirtualEffectEditor(CVirtualDeviceDlg& dialog);
+    virtual BOOL AskTextureChoice(const CStringArray& textures, int& choice);
+    virtual void BrowseVirtualEffect(CGraphVirtualDevice& effect);
+    // The main image from the tutorial picture of the program folder.
+    void LoadDefaultMainImage();
 
     // Members, in their order.
     CGraphMaster m_Flow;

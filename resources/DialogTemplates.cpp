@@ -483,6 +483,94 @@ const DialogTemplate k323{
 const DialogTemplate k331{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN | DS_SETFONT, 0, 0, 0, 320, 240,
     u"Mini Editor", u"MS Sans Serif", 8, {}};
+// The virtual-effect editor: the published list on the left, the project's objects
+// and their parameters on the right, the row editor and the box below.
+const DialogTemplate k304{
+    kPopup, 0, 0, 0, 520, 352, u"Create Virtual Effect", u"MS Sans Serif", 8,
+    {
+        {u"Static", -1, u"Visible Parameters", kChild | SS_LEFT, 0, 7, 7, 150, 8},
+        {u"Static", 199, u"", kFrame, 0, 7, 18, 150, 180},
+        {u"Button", 1082, u"+ Label", kButton, 0, 7, 202, 36, 12},
+        {u"Button", 1085, u"+Text", kButton, 0, 45, 202, 36, 12},
+        {u"Button", 1092, u"+ Space", kButton, 0, 83, 202, 36, 12},
+        {u"Button", 1031, u"Remove", kButton, 0, 121, 202, 36, 12},
+        {u"Button", 1032, u"Up", kButton, 0, 7, 216, 36, 12},
+        {u"Button", 1033, u"Down", kButton, 0, 45, 216, 36, 12},
+        {u"Button", 1034, u"Locate on Canvas", kButton, 0, 83, 216, 74, 12},
+        {u"Button", 1080, u"<< Add Item", kButton, 0, 163, 100, 50, 14},
+        {u"Static", -1, u"Add Parameters from Project", kChild | SS_LEFT, 0, 219, 7, 140, 8},
+        {u"ListBox", 1078, u"", kChild | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 219, 18, 140, 100},
+        {u"Static", 1079, u"ID:", kChild | SS_LEFT, 0, 219, 121, 140, 8},
+        {u"Static", 198, u"", kFrame, 0, 365, 18, 148, 180},
+        {u"Static", 1096, u"", WS_CHILD | SS_BLACKFRAME, 0, 219, 132, 140, 66},
+        {u"Static", -1, u"Adjust Values", kChild | SS_LEFT, 0, 7, 234, 100, 8},
+        {u"Edit", 1072, u"", kChild | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL,
+         WS_EX_CLIENTEDGE, 7, 244, 150, 40},
+        {u"Static", -1, u"Current Value", kChild | SS_LEFT, 0, 7, 289, 60, 8},
+        {u"Edit", 1074, u"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 70, 287, 50, 12},
+        {u"Static", -1, u"Minimum Value", kChild | SS_LEFT, 0, 7, 303, 60, 8},
+        {u"Edit", 1075, u"", kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, 70, 301, 50, 12},
+        {u"Static", -1, u"Maximum Value", kChild | SS_LEFT, 0, 7, 317, 60, 8},
+        {u"Edit", 1076, u"", kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, 70, 315, 50, 12},
+        {u"Static", -1, u"Special Value", kChild | SS_LEFT, 0, 7, 331, 60, 8},
+        {u"Edit", 1077, u"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 70, 329, 50, 12},
+        {u"Button", 1073, u"Update Values", kButton, 0, 124, 287, 56, 12},
+        {u"ComboBox", 1037, u"", kChild | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 124, 301, 80, 80},
+        {u"Static", -1, u"Title", kChild | SS_LEFT, 0, 219, 206, 40, 8},
+        {u"Edit", 1083, u"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 262, 204, 97, 12},
+        {u"Static", -1, u"Author/Notes", kChild | SS_LEFT, 0, 219, 220, 40, 8},
+        {u"Edit", 1084, u"", kChild | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL,
+         WS_EX_CLIENTEDGE, 262, 218, 97, 36},
+        {u"Static", -1, u"Thumbnail", kChild | SS_LEFT, 0, 219, 260, 40, 8},
+        {u"Edit", 1090, u"", kChild | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, 262, 258, 61, 12},
+        {u"Button", 1086, u"...", kButton, 0, 325, 258, 16, 12},
+        {u"Button", 1087, u"X", kButton, 0, 343, 258, 16, 12},
+        {u"Static", -1, u"W", kChild | SS_LEFT, 0, 219, 276, 10, 8},
+        {u"Edit", 1088, u"", kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, WS_EX_CLIENTEDGE, 231, 274, 30, 12},
+        {u"Static", -1, u"H", kChild | SS_LEFT, 0, 267, 276, 10, 8},
+        {u"Edit", 1089, u"", kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, WS_EX_CLIENTEDGE, 279, 274, 30, 12},
+        {u"Static", -1, u"BG Color", kChild | SS_LEFT, 0, 219, 292, 40, 8},
+        {u"Static", 1052, u"", kFrame, 0, 262, 290, 40, 12},
+        {u"Static", -1, u"Title Color", kChild | SS_LEFT, 0, 219, 308, 40, 8},
+        {u"Static", 1054, u"", kFrame, 0, 262, 306, 40, 12},
+        {u"Static", 1051, u"", kFrame, 0, 365, 204, 148, 80},
+        {u"Static", 1091, u"You should go back and fix the Errors in the Flow", WS_CHILD | SS_CENTER, 0, 365, 286,
+         148, 10},
+        {u"Button", 1097, u"Show First Error", kButton, 0, 365, 298, 70, 12},
+        {u"Button", 143, u"Protect with Pass-key ", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 219, 322, 110, 10},
+        {u"Button", 1117, u"Settings", kButton, 0, 331, 321, 28, 12},
+        {u"Button", 1098, u"Create Parameters Group to store the settings",
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 345, 200, 10},
+        {u"Button", 1121, u"Add Binding Node", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 219, 336, 110, 10},
+        {u"Button", 1118, u"", WS_CHILD | BS_PUSHBUTTON, 0, 437, 298, 20, 12},
+        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 408, 331, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 463, 331, 50, 14},
+    }};
+
+// The question about image files before a virtual effect is saved.
+const DialogTemplate k328{
+    kPopup, 0, 0, 0, 280, 214, u"External Images inside Virtual Effect", u"MS Sans Serif", 8,
+    {
+        {u"Static", -1, u"The Virtual Effect is linked to one or more external images", kChild | SS_LEFT, 0, 7, 7,
+         266, 8},
+        {u"ListBox", 1078, u"", kChild | WS_TABSTOP | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0, 7, 18, 266, 50},
+        {u"Static", -1, u"Export the Virtual Effect as", kChild | SS_LEFT, 0, 7, 74, 266, 8},
+        {u"Button", 178, u"VFBOX with Externaly Linked images",
+         kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 12, 86, 260, 10},
+        {u"Static", -1,
+         u"This is a good option if you are going to use the VFBOX file primary on your computer. The external "
+         u"images will be loaded from the original linked files on your hard drive.",
+         kChild | SS_LEFT, 0, 24, 97, 249, 26},
+        {u"Button", 179, u"VFBOX with Embedded images", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 12, 126, 260, 10},
+        {u"Static", -1,
+         u"This will include the external images inside the VFBOX file and they will be unpacked on the destination "
+         u"computer during loading. This is a good option if you are creating transferrable VBOX file for other "
+         u"people or computers.",
+         kChild | SS_LEFT, 0, 24, 137, 249, 34},
+        {u"Static", -1, u"(Only 24-bit images will be embedded)", kChild | SS_LEFT, 0, 24, 174, 249, 8},
+        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 168, 193, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 223, 193, 50, 14},
+    }};
 
 struct Entry
 {
@@ -502,6 +590,7 @@ const Entry kTemplates[] = {
     {322, &k322}, {291, &k291},
     {242, &k242},
     {323, &k323}, {331, &k331},
+    {304, &k304}, {328, &k328},
 };
 } // namespace
 

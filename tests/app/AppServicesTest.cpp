@@ -11,6 +11,7 @@
 #include "objects/compose/CropEditing.h"
 #include "objects/compose/SourceHosts.h"
 #include "views/CropWindow.h"
+#include "views/ImageConnectionView.h"
 #include "views/MaskWindow.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Programs.h"
@@ -83,4 +84,22 @@ TEST_F(AppServicesTest, ThePanesAreTheProgramsOwnAndHearTheFrame)
     EXPECT_TRUE(std::filesystem::exists(CShellReg::MimePackagePath().ToUtf8()));
     EXPECT_TRUE(std::filesystem::exists(CShellReg::DesktopEntryPath().ToUtf8()));
     EXPECT_NE(std::find(started.begin(), started.end(), "update-mime-database"), started.end());
+}
+
+TEST_F(AppServicesTest, TheParametersGroupButtonsAndEffectDropsReachTheDocument)
+{
+    gf::app::InstallAppServices();
+    CGlowFurnaceDoc doc;
+    doc.OnNewDocument();
+    const CPane2Dlg::DocumentCommands& commands = CPane2Dlg::Commands();
+    ASSERT_TRUE(commands.addParametersGroupObject && commands.addParameterToGroup && commands.editParametersGroup);
+    commands.addParametersGroupObject(&doc);
+    CGraphNode* group = doc.m_Flow.GetSelectedNode();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->m_nType, NODE_VFBOXPARAMS);
+    ASSERT_NE(CImageConnectionView::m_pfnAddVirtualEffect, nullptr);
+    EXPECT_FALSE(CImageConnectionView::m_pfnAddVirtualEffect(&doc, u"/no/such/effect.vfbox"));
+    EXPECT_EQ(doc.m_Flow.GetNodeCount(), 3);
+    gf::app::RemoveAppServices();
+    EXPECT_EQ(CImageConnectionView::m_pfnAddVirtualEffect, nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include "document/GlowFurnaceDoc.h"
 #include "document/GraphVirtualDevice.h"
+#include "document/VirtualDeviceDlg.h"
 
 #include "flow/GraphConstants.h"
 #include "imaging/ISImageEx.h"
@@ -26,6 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -267,7 +272,7 @@ public:
         modes.push_back("exchange " + Utf8(path));
         return CString();
     }
-    void SaveVirtualEffect() override { modes.push_back("save effect"); }
+    void SaveVirtualEffect(CString&) override { modes.push_back("save effect"); }
     void RunFinalExport(const CString& path) override { modes.push_back("export " + Utf8(path)); }
     // When set, every preview request is logged there.
     std::vector<std::string>* order = nullptr;
@@ -333,5 +338,134 @@ protected:
     FakeWorkspace workspace;
     FakePreview preview;
     RecordingDoc doc;
+};
+inline bool StartsWith(const std::string& text, const std::string& head)
+{
+    return text.rfind(head, 0) == 0;
+}
+
+// A document whose virtual-effect steps are answered by the test: the editor (null
+// answers Cancel), the choice about image files (-1 cancels) and the file dialog of
+// an imported effect (null: cancelled). What each step was shown is recorded.
+class EffectDoc : public CGlowFurnaceDoc
+{
+public:
+    std::function<INT_PTR(CVirtualDeviceDlg&)> editor;
+    std::vector<std::string> editorRuns; // "create", "export", "group <id>,<index>"
+    int textureAnswer = -1;
+    std::vector<std::vector<std::string>> texturesShown;
+    int textureChoiceShown = -1;
+    std::function<void(CGraphVirtualDevice&)> browse;
+    int browsed = 0;
+    int previews = 0;
+
+    INT_PTR RunVirtualEffectEditor(CVirtualDeviceDlg& dialog) override
+    {
+        if (dialog.m_bGroupMode)
+            editorRuns.push_back("group " + std::to_string(dialog.m_nObjectId) + "," +
+                                 std::to_string(dialog.m_nParamIndex));
+        else
+            editorRuns.push_back(dialog.m_bCreateMode ? "create" : "export");
+        return editor ? editor(dialog) : IDCANCEL;
+    }
+    BOOL AskTextureChoice(const CStringArray& textures, int& choice) override
+    {
+        std::vector<std::string> shown;
+        for (INT_PTR i = 0; i < textures.GetSize(); ++i)
+            shown.push_back(Utf8(textures[i]));
+        texturesShown.push_back(shown);
+        textureChoiceShown = choice;
+        if (textureAnswer < 0)
+            return FALSE;
+        choice = textureAnswer;
+        return TRUE;
+    }
+    void BrowseVirtualEffect(CGraphVirtualDevice& effect) override
+    {
+        ++browsed;
+        if (browse)
+            browse(effect);
+    }
+    void ProcessPreview() override { ++previews; }
+};
+
+// The editor answered as its OK button answers in create mode: the effect written
+// to a new temporary file.
+inline INT_PTR CreateLikeOK(CVirtualDeviceDlg& dialog)
+{
+    dialog.WriteTemporaryEffect();
+    return IDOK;
+}
+
+// As DocTest, for an EffectDoc, with the temporary folder and the documents folder
+// inside the test's folder and the message boxes answered by `answer` (IDOK when unset).
+class EffectDocTest : public ::testing::Test
+{
+protected:
+    static constexpr const char16_t* kUserKey = u"Sunrise-42";
+
+    EffectDocTest()
+        : config("XDG_CONFIG_HOME", dir.Utf8("config")), tmp("TMPDIR", MakeFolder(dir.Utf8("tmp")))
+    {
+        gf::ResetProfileStore();
+        gf::ResetProtectedStore(nullptr);
+        WriteProfileProtectedString(u"Settings", u"EbedPSK", kUserKey);
+        oldHook = SetMessageBoxHook([this](const CString& text, UINT) {
+            messages.push_back(Utf8(text));
+            return answer ? answer(Utf8(text)) : IDOK;
+        });
+        doc.SetFrame(&frame);
+        doc.SetShell(&shell);
+        doc.AddView(&workspace);
+        doc.AddView(&preview);
+        doc.SetTitle(u"Untitled");
+        doc.OnNewDocument();
+    }
+    ~EffectDocTest() override
+    {
+        SetMessageBoxHook(oldHook);
+        gf::ResetProtectedStore(nullptr);
+        gf::ResetProfileStore();
+    }
+    static std::string MakeFolder(const std::string& path)
+    {
+        ::mkdir(path.c_str(), 0700);
+        return path;
+    }
+    // The files left in the temporary folder.
+    std::vector<std::string> TempFiles() const
+    {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir.Utf8("tmp").c_str()))
+        {
+            while (dirent* e = ::readdir(d))
+                if (e->d_name[0] != '.')
+                    names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        return names;
+    }
+    static std::string Body(CGraphMaster& flow)
+    {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            flow.Serialize(ar, 1);
+            ar.Close();
+        }
+        return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+    }
+
+    TempDir dir;
+    EnvVar config;
+    EnvVar tmp;
+    MessageBoxHook oldHook;
+    std::vector<std::string> messages;
+    std::function<int(const std::string&)> answer;
+    FakeFrame frame;
+    FakeShell shell;
+    FakeWorkspace workspace;
+    FakePreview preview;
+    EffectDoc doc;
 };
 } // namespace doctest

@@ -1,0 +1,1004 @@
+#include "document/VirtualDeviceDlg.h"
+
+#include "document/GlowFurnaceDoc.h"
+#include "document/GraphVirtualDevice.h"
+#include "flow/GraphConstants.h"
+#include "flow/GraphMaster.h"
+#include "imaging/ISImageEx.h"
+#include "objects/compose/SourcePictures.h"
+#include "platform/files/AtomicFileWriter.h"
+#include "platform/files/Archive.h"
+#include "platform/files/MemFile.h"
+#include "platform/files/Paths.h"
+#include "platform/files/Profile.h"
+#include "platform/files/ProtectedStore.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// Controls of the editor.
+enum : int
+{
+    kSliderLook = 1037,
+    kPublishedPlaceholder = 199,
+    kProjectPlaceholder = 198,
+    kAdjustValues = 1072,
+    kUpdateValues = 1073,
+    kCurrentValue = 1074,
+    kMinimumValue = 1075,
+    kMaximumValue = 1076,
+    kSpecialValue = 1077,
+    kProjectList = 1078,
+    kItemText = 1079,
+    kAddItem = 1080,
+    kAddLabel = 1082,
+    kTitle = 1083,
+    kNotes = 1084,
+    kAddText = 1085,
+    kPickThumbnail = 1086,
+    kClearThumbnail = 1087,
+    kBoxWidth = 1088,
+    kBoxHeight = 1089,
+    kThumbName = 1090,
+    kErrorBar = 1091,
+    kAddSpace = 1092,
+    kSnapshotFrame = 1096,
+    kShowFirstError = 1097,
+    kCreateGroup = 1098,
+    kSettings = 1117,
+    kHiddenButton = 1118,
+    kBindingNode = 1121,
+    kProtect = 143,
+    kRemove = 1031,
+    kUp = 1032,
+    kDown = 1033,
+    kLocate = 1034,
+    kItemFrame = 1051,
+    kBoxColorFrame = 1052,
+    kTextColorFrame = 1054,
+    kBoxColorPicker = 1001,
+    kTextColorPicker = 1002,
+};
+
+constexpr const char16_t* kDefaultTitle = u"My Effect";
+constexpr const char16_t* kDefaultNotes = u"Made with Glow-Furnace by the author of this effect.";
+constexpr const char16_t* kProtectCaption = u"Protect with Pass-key ";
+constexpr const char16_t* kProtectCaptionNoKey = u"Protect with Pass-key (none set in Settings)";
+
+// Slider looks of the combo box, in item order, as the special value a slider row draws by.
+constexpr const char16_t* kSliderLooks[] = {u"Override Slider Type", u"Normal Slider", u"Mini Slider",
+                                            u"Hue Slider",           u"Blue Slider",   u"Hue Shift Slider"};
+
+// x cut to three decimals when it is not whole.
+double CutToThousandths(double x)
+{
+    if (x == std::floor(x))
+        return x;
+    return static_cast<double>(static_cast<long long>(x * 1000)) * 0.001;
+}
+
+CString NumberText(double x)
+{
+    CString text;
+    if (x == std::floor(x) && std::fabs(x) < 1e15)
+        text.Format(u"%d", static_cast<int>(x));
+    else
+        text.Format(u"%.3f", x);
+    return text;
+}
+
+// The records whose label, text, space or placeholder rows carry no binding.
+bool IsUnboundKind(int type)
+{
+    return type == TYPE_LABEL || type == TYPE_TEXT || type == TYPE_SPACE || type == TYPE_PLACEHOLDER;
+}
+
+int BaseType(int type)
+{
+    return type >= TYPE_DISABLED ? type - TYPE_DISABLED : type;
+}
+} // namespace
+
+BEGIN_MESSAGE_MAP(CVirtualDeviceDlg, CBlackDlg)
+ON_MESSAGE(WM_HSCROLL, OnEditorNotify)
+ON_MESSAGE(WM_TIMER, OnTimerMessage)
+END_MESSAGE_MAP()
+
+CVirtualDeviceDlg::CVirtualDeviceDlg(CWnd* parent)
+    : CBlackDlg(IDD, parent), m_strTitle(kDefaultTitle), m_strNotes(kDefaultNotes),
+      m_strThumbName(u"default"), m_strWidth(u"100"), m_strHeight(u"100")
+{
+    m_Preview.m_strKeyword = u"virtual";
+    m_Preview.m_strName = m_strTitle;
+    m_Preview.m_nWidth = 100;
+    m_Preview.m_nHeight = 100;
+    m_Preview.m_clrBox = m_clrBox;
+    m_Preview.m_clrText = m_clrText;
+    m_Preview.SetNumInputs(1);
+    m_Preview.SetNumOutputs(1);
+}
+
+CVirtualDeviceDlg::~CVirtualDeviceDlg() = default;
+
+CGraphMaster* CVirtualDeviceDlg::Flow() const
+{
+    return m_pDocument ? &m_pDocument->m_Flow : nullptr;
+}
+
+int CVirtualDeviceDlg::FindGroupId(int* primary) const
+{
+    if (primary)
+        *primary = 0;
+    CGraphMaster* flow = Flow();
+    if (!flow)
+        return 0;
+    const int first = flow->FindParamsGroup();
+    CGraphNode* named = flow->FindNode(m_nObjectId);
+    if (named && named->m_nType == NODE_VFBOXPARAMS && named->m_nID != first)
+        return named->m_nID;
+    if (primary && first)
+        *primary = 1;
+    return first;
+}
+
+// --- Filling ---
+
+void CVirtualDeviceDlg::FillFromFlow()
+{
+    CGraphMaster* flow = Flow();
+    if (!flow)
+        return;
+    if (CGraphNode* group = flow->FindNode(FindGroupId()))
+    {
+        m_strTitle = group->m_strName;
+        m_strNotes = group->m_strDescription;
+        m_Params.Copy(group->m_Params);
+        // Copy drops the bindings' published marks only; the bindings travel.
+        ValidateRecords();
+        m_strWidth.Format(u"%d", group->m_nWidth);
+        m_strHeight.Format(u"%d", group->m_nHeight);
+        m_clrBox = group->m_clrBox;
+        m_clrText = group->m_clrText;
+        m_bBindingNode = group->m_nOutputs == 1 ? 1 : 0;
+        const auto guard = group->LockIcon();
+        if (group->m_bmpIcon.IsValid())
+            m_bmpThumbnail.CopyFrom(&group->m_bmpIcon);
+    }
+    else if (!m_nObjectId || m_nParamIndex == -1)
+    {
+        flow->CollectControlledParams(m_Params);
+        m_nObjectId = 0;
+        m_nParamIndex = -1;
+    }
+    UpdatePreviewBox();
+    RefillPublished(0);
+    FillProjectList();
+    int select = m_nObjectId;
+    if (select && std::find(m_ProjectIds.begin(), m_ProjectIds.end(), select) == m_ProjectIds.end())
+        select = 0;
+    if (select)
+    {
+        SelectProjectObject(select, kPreviewShortMs);
+        if (m_nParamIndex >= 0)
+            PublishParameter(m_nParamIndex);
+    }
+    ShowCurrentRow();
+}
+
+void CVirtualDeviceDlg::FillProjectList()
+{
+    m_ProjectIds.clear();
+    CGraphMaster* flow = Flow();
+    HWND list = m_hWnd ? GetItem(kProjectList) : nullptr;
+    if (list)
+        ::SendMessage(list, LB_RESETCONTENT, 0, 0);
+    if (!flow)
+        return;
+    int selectIndex = -1;
+    for (CGraphNode* node : flow->m_Nodes)
+    {
+        if (!node || node->m_nID < 3 || node->m_nType == NODE_VFBOXPARAMS || node->m_bBridgePin ||
+            node->m_nType == NODE_PIN)
+            continue;
+        CGraphNode* shown = node;
+        if (node->m_bBinding)
+        {
+            // A control stands for the object it drives, and only when it is the one named.
+            if (node->m_nID != m_nObjectId)
+                continue;
+            int target = 0, index = 0;
+            flow->GetControlBinding(node->m_nID, target, index);
+            shown = flow->FindNode(target);
+            if (!shown)
+                continue;
+            m_nObjectId = shown->m_nID;
+            m_nParamIndex = index;
+        }
+        CString text = shown->m_strName;
+        if (shown->m_nStatus != 0)
+            text += u" (ERR)";
+        m_ProjectIds.push_back(shown->m_nID);
+        if (shown->m_nID == m_nObjectId)
+            selectIndex = static_cast<int>(m_ProjectIds.size()) - 1;
+        if (list)
+        {
+            const LRESULT index =
+                ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
+            ::SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(index),
+                          static_cast<LPARAM>(shown->m_nID));
+        }
+    }
+    if (list && selectIndex >= 0)
+        ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(selectIndex), 0);
+}
+
+void CVirtualDeviceDlg::ValidateRecords()
+{
+    CGraphMaster* flow = Flow();
+    for (int i = 0; i < m_Params.GetCount(); ++i)
+    {
+        GraphParameterItem* record = m_Params.GetAt(i);
+        if (!record || record->nBoundID == 0)
+            continue;
+        CGraphNode* node = flow ? flow->FindNode(record->nBoundID) : nullptr;
+        if (node)
+        {
+            CString text = record->strLabel;
+            node->GetExportedParamText(record->nBoundParam, text);
+            record->strLabel = text;
+            continue;
+        }
+        if (IsUnboundKind(BaseType(record->nType)))
+            continue;
+        CString text;
+        text.Format(u"Object %d No longer exists!", record->nBoundID);
+        record->strLabel = text;
+        record->nType = TYPE_LABEL;
+        record->dMin = record->dMax = record->dValue = 0;
+        record->nBoundID = 0;
+        record->nBoundParam = 0;
+    }
+}
+
+// --- The project side ---
+
+void CVirtualDeviceDlg::SelectProjectObject(int id, UINT previewMs)
+{
+    CGraphMaster* flow = Flow();
+    CGraphNode* node = flow ? flow->FindNode(id) : nullptr;
+    m_nSelectedObject = node ? id : 0;
+    if (!node)
+    {
+        if (m_wndSnapshot.m_hWnd)
+            m_wndSnapshot.ShowWindow(SW_HIDE);
+        m_wndProject.SetRowCount(0);
+        m_wndProject.Redraw();
+        return;
+    }
+    ShowSnapshot(id, previewMs);
+    CString text;
+    text.Format(u"ID: %d", id);
+    if (m_hWnd)
+        SetItemText(kItemText, text);
+    node->m_Params.FillPanel(m_wndProject);
+    m_wndProject.Redraw();
+}
+
+void CVirtualDeviceDlg::ShowSnapshot(int id, UINT ms)
+{
+    if (!m_wndSnapshot.m_hWnd || !Flow())
+        return;
+    CQuickBitmap render, shown;
+    if (Flow()->RenderNodeSnapshot(id, &render, 40) != 0 || !render.IsValid())
+        return;
+    CGraphMaster::MakePreviewImage(&shown, &render, 150, 150);
+    m_wndSnapshot.SetImage(&shown, TRUE);
+    m_wndSnapshot.SharpenImage(0.5);
+    m_wndSnapshot.ShowWindow(SW_SHOW);
+    m_wndSnapshot.Invalidate();
+    SetTimer(kHidePreviewTimer, ms, nullptr);
+}
+
+BOOL CVirtualDeviceDlg::PublishParameter(int row)
+{
+    CGraphMaster* flow = Flow();
+    CGraphNode* node = flow ? flow->FindNode(m_nSelectedObject) : nullptr;
+    if (!node)
+        return FALSE;
+    const GraphParameterItem* source = node->m_Params.GetAt(row);
+    if (!source)
+        return FALSE;
+    for (int i = 0; i < m_Params.GetCount(); ++i)
+    {
+        const GraphParameterItem* record = m_Params.GetAt(i);
+        if (!record || record->nBoundID != node->m_nID || record->nBoundParam != row)
+            continue;
+        CString label = record->strLabel;
+        const int bar = label.Find(u'|');
+        if (bar > 0)
+            label = label.Left(bar) + u",...";
+        AfxMessageBox(
+            CString(u"Item already exist\nThis control already exist in the Visible Parameter Group as:\n'") +
+                label + u"'",
+            MB_OK | MB_ICONINFORMATION);
+        return FALSE;
+    }
+    m_Params.Add(source->strLabel, source->dValue, source->dMin, source->dMax, BaseType(source->nType),
+                 source->dSpecial, node->m_nID, row);
+    ValidateRecords();
+    RefillPublished(m_Params.GetCount() - 1);
+    ShowCurrentRow();
+    return TRUE;
+}
+
+// --- The published list ---
+
+void CVirtualDeviceDlg::RefillPublished(int current)
+{
+    m_Params.FillPanel(m_wndPublished);
+    m_nCurrentRow = current;
+    m_wndPublished.SetCurrentRow(current);
+    m_wndPublished.EnsureCurrentRowVisible();
+    m_wndPublished.Redraw();
+}
+
+void CVirtualDeviceDlg::AddLabelRecord()
+{
+    m_Params.Add(u"Label", 0, 0, 0, TYPE_LABEL);
+    RefillPublished(m_Params.GetCount() - 1);
+    ShowCurrentRow();
+}
+
+void CVirtualDeviceDlg::AddTextRecord()
+{
+    m_Params.Add(u"Multiline Text", 0, 0, 0, TYPE_TEXT);
+    RefillPublished(m_Params.GetCount() - 1);
+    ShowCurrentRow();
+}
+
+void CVirtualDeviceDlg::AddSpaceRecord()
+{
+    m_Params.Add(u"Label", 0, 0, 10, TYPE_SPACE);
+    RefillPublished(m_Params.GetCount() - 1);
+    ShowCurrentRow();
+}
+
+void CVirtualDeviceDlg::RemoveRecord(int row)
+{
+    if (row < 0 || row > 30 || row >= m_Params.GetCount())
+        return;
+    m_Params.RemoveAt(row);
+    RefillPublished(0);
+    ShowCurrentRow();
+}
+
+void CVirtualDeviceDlg::MoveRecord(int direction)
+{
+    const int row = m_nCurrentRow;
+    const int other = row + direction;
+    if (row < 0 || row > 30 || other < 0 || other >= m_Params.GetCount() || row >= m_Params.GetCount())
+        return;
+    m_Params.Swap(row, other);
+    RefillPublished(other);
+    ShowCurrentRow();
+}
+
+void CVirtualDeviceDlg::ShowCurrentRow()
+{
+    const GraphParameterItem* record = m_Params.GetAt(m_nCurrentRow);
+    m_dCurrent = record ? CutToThousandths(record->dValue) : 0;
+    m_dMin = record ? CutToThousandths(record->dMin) : 0;
+    m_dMax = record ? CutToThousandths(record->dMax) : 0;
+    m_dSpecial = record ? CutToThousandths(record->dSpecial) : 0;
+    m_strAdjust = record ? record->strLabel : CString();
+    m_strAdjust.Replace(u"|", u"\r\n");
+    m_nSliderLook = 0;
+    if (!m_hWnd)
+        return;
+    ++m_nUpdating;
+    SetItemText(kAdjustValues, m_strAdjust);
+    SetItemNumber(kCurrentValue, m_dCurrent);
+    SetItemNumber(kMinimumValue, m_dMin);
+    SetItemNumber(kMaximumValue, m_dMax);
+    SetItemNumber(kSpecialValue, m_dSpecial);
+    ShowItem(kSliderLook, record && BaseType(record->nType) == TYPE_SLIDER ? SW_SHOW : SW_HIDE);
+    ::SendMessage(GetItem(kSliderLook), CB_SETCURSEL, 0, 0);
+    --m_nUpdating;
+}
+
+void CVirtualDeviceDlg::SetItemNumber(int id, double value)
+{
+    SetItemText(id, NumberText(value));
+}
+
+void CVirtualDeviceDlg::TakeEdits()
+{
+    GraphParameterItem* record = m_Params.GetAt(m_nCurrentRow);
+    if (!record)
+        return;
+    CString label = m_strAdjust;
+    label.Replace(u"\r\n", u"\n");
+    int lines = 0;
+    for (int i = 0; i < label.GetLength(); ++i)
+        if (label[i] == u'\n')
+            ++lines;
+    label.Replace(u"\n", u"|");
+    const int type = BaseType(record->nType);
+    double maximum = m_dMax;
+    if (type == TYPE_ONEOFMANY || type == TYPE_COMBO)
+        maximum = lines;
+    else if (type == TYPE_PUSHBUTTON)
+        maximum = lines + 1;
+    m_dMax = maximum;
+    double special = m_dSpecial;
+    if (type == TYPE_SLIDER && m_nSliderLook > 0 && m_nSliderLook <= 5)
+        special = (m_nSliderLook - 1) * 10;
+    m_dSpecial = special;
+    record->strLabel = label;
+    record->dMin = m_dMin;
+    record->dMax = maximum;
+    record->dValue = std::clamp(m_dCurrent, std::min(m_dMin, maximum), std::max(m_dMin, maximum));
+    record->dSpecial = special;
+    record->nType = type;
+    m_wndPublished.SetRow(m_nCurrentRow, label, record->dValue, record->dMin, record->dMax,
+                          static_cast<BYTE>(type), special);
+    m_wndPublished.Redraw();
+    if (m_hWnd)
+    {
+        ++m_nUpdating;
+        SetItemNumber(kMaximumValue, maximum);
+        SetItemNumber(kSpecialValue, special);
+        --m_nUpdating;
+    }
+}
+
+// --- The box ---
+
+int CVirtualDeviceDlg::LimitBoxSize(int typed)
+{
+    if (typed < kBoxTooSmall)
+        return kBoxSmallDefault;
+    if (typed > kBoxTooLarge)
+        return kBoxLargeDefault;
+    return typed;
+}
+
+void CVirtualDeviceDlg::UpdatePreviewBox()
+{
+    m_Preview.m_nWidth = LimitBoxSize(std::atoi(m_strWidth.ToUtf8().c_str()));
+    m_Preview.m_nHeight = LimitBoxSize(std::atoi(m_strHeight.ToUtf8().c_str()));
+    m_Preview.m_strName = m_strTitle;
+    m_Preview.m_clrBox = m_clrBox;
+    m_Preview.m_clrText = m_clrText;
+    if (m_bGroupMode)
+    {
+        m_Preview.SetNumInputs(0);
+        m_Preview.SetNumOutputs(m_bBindingNode ? 1 : 0);
+    }
+    else
+    {
+        m_Preview.SetNumInputs(1);
+        m_Preview.SetNumOutputs(1);
+    }
+    if (m_wndItem.m_hWnd)
+        m_wndItem.Invalidate();
+}
+
+BOOL CVirtualDeviceDlg::LoadThumbnailFile(const CString& path)
+{
+    CISImageEx picture;
+    if (picture.Load(path, IMAGEFILE_AUTO, 0) != 0 || picture.IsEmpty())
+        return FALSE;
+    if (picture.m_nBpp != 24 && picture.m_nBpp != 32 && picture.ConvertTo24() != 0)
+        return FALSE;
+    CQuickBitmap loaded;
+    PictureToBitmap(picture, loaded);
+    if (!loaded.IsValid())
+        return FALSE;
+    CGlowFurnaceDoc::FitThumbnail(loaded, m_bmpThumbnail, RGB(0, 0, 0));
+    m_Preview.SetIconPicture(&m_bmpThumbnail);
+    WriteProfileString(u"Document", u"thumbPathVirtual", gf::PathFolder(path));
+    m_strThumbName = gf::PathFileName(path);
+    if (m_hWnd)
+    {
+        SetItemText(kThumbName, m_strThumbName);
+        m_wndItem.Invalidate();
+    }
+    return TRUE;
+}
+
+void CVirtualDeviceDlg::ClearThumbnail()
+{
+    m_bmpThumbnail.Free();
+    m_Preview.SetIconPicture(nullptr);
+    m_strThumbName = u"default";
+    if (m_hWnd)
+    {
+        SetItemText(kThumbName, m_strThumbName);
+        m_wndItem.Invalidate();
+    }
+}
+
+// --- Storing and writing ---
+
+CString CVirtualDeviceDlg::ExportPassKey() const
+{
+    return m_bProtect ? GetProfileProtectedString(u"Settings", u"EbedPSK", u"") : CString();
+}
+
+void CVirtualDeviceDlg::StoreIntoGroup()
+{
+    CGraphMaster* flow = Flow();
+    if (!flow)
+        return;
+    CGraphNode* group = flow->FindNode(FindGroupId());
+    if (!group)
+    {
+        if (!m_bCreateGroup)
+            return;
+        group = flow->FindNode(flow->AddNodeAt(NODE_VFBOXPARAMS, 100, 100, nullptr));
+        if (!group)
+            return;
+    }
+    UpdatePreviewBox();
+    group->m_strName = m_strTitle;
+    group->m_strDescription = m_strNotes;
+    group->m_Params.Copy(m_Params);
+    group->m_nWidth = m_Preview.m_nWidth;
+    group->m_nHeight = m_Preview.m_nHeight;
+    group->m_clrBox = m_clrBox;
+    group->m_clrText = m_clrText;
+    group->SetNumOutputs(m_bBindingNode ? 1 : 0);
+    flow->MarkPublishedParams(group->m_Params);
+    group->OnLoaded();
+}
+
+BOOL CVirtualDeviceDlg::ExportFile(const CString& path)
+{
+    CGraphMaster* flow = Flow();
+    if (!flow)
+        return FALSE;
+    StoreIntoGroup();
+    VfboxHeader header;
+    header.name = m_strTitle;
+    header.description = m_strNotes;
+    header.boxColor = m_clrBox;
+    header.textColor = m_clrText;
+    header.width = m_Preview.m_nWidth;
+    header.height = m_Preview.m_nHeight;
+    if (m_bmpThumbnail.IsValid())
+        header.thumbnail.CopyFrom(&m_bmpThumbnail);
+    header.passKey = ExportPassKey();
+    try
+    {
+        CMemFile content;
+        CArchive ar(&content, CArchive::store, 4096);
+        CGraphVirtualDevice::SerializeVfbox(ar, *flow, m_Params, header, 0);
+        ar.Close();
+        const std::string_view bytes(reinterpret_cast<const char*>(content.GetData()),
+                                     static_cast<size_t>(content.GetLength()));
+        return gf::SaveFileSafely(path.ToUtf8(), bytes) ? TRUE : FALSE;
+    }
+    catch (const CException&)
+    {
+        return FALSE;
+    }
+}
+
+BOOL CVirtualDeviceDlg::WriteTemporaryEffect()
+{
+    m_bTempWritten = 0;
+    m_strTempPath = gf::CreateTempFile(u"gf-effect-", u".vfbox");
+    if (m_strTempPath.IsEmpty())
+        return FALSE;
+    if (ExportFile(m_strTempPath))
+    {
+        m_bTempWritten = 1;
+        return TRUE;
+    }
+    std::remove(m_strTempPath.ToUtf8().c_str());
+    return FALSE;
+}
+
+CString CVirtualDeviceDlg::AskThumbnailFile()
+{
+    const CString filter(
+        u"All Supported Image Files|*.BMP;*.JPG;*.PCX;*.PNG;*.TGA;*.TIF;*.PSD;*.PCD|PNG Files "
+        u"(*.PNG)|*.PNG|JPEG Files (*.JPG)|*.JPG|Windows BMP Files (*.BMP)|*.BMP|Adobe Photoshop "
+        u"(*.PSD)|*.PSD|Kodak PhotoCD (*.PCD)|*.PCD|All files (*.*)|*.*||");
+    CFileDialog dialog(TRUE, u"*.Png;*.Jpg;*.Bmp;*.Pcx;*.Tga;*.Tif;*.Psd;*.Pcd", nullptr,
+                       OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER, filter, this);
+    const CString folder = GetProfileString(u"Document", u"thumbPathVirtual", u"");
+    dialog.m_ofn.lpstrTitle = u"Load Thumbnail";
+    dialog.m_ofn.lpstrInitialDir = folder;
+    if (dialog.DoModal() != IDOK)
+        return CString();
+    return dialog.GetPathName();
+}
+
+CString CVirtualDeviceDlg::AskExportFile()
+{
+    const CString folder = GetProfileString(u"Document", u"outPathVirtual", u"");
+    CFileDialog dialog(FALSE, u"*.vfbox", u"untitled", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
+                       u"Glow-Furnace Virtual Device (*.vfbox)|*.vfbox||", this);
+    dialog.m_ofn.lpstrTitle = u"Export Virtual Device";
+    dialog.m_ofn.lpstrInitialDir = folder;
+    if (dialog.DoModal() != IDOK)
+        return CString();
+    return dialog.GetPathName();
+}
+
+// --- The window ---
+
+void CVirtualDeviceDlg::DoDataExchange(CDataExchange* dx)
+{
+    CBlackDlg::DoDataExchange(dx);
+    DDX_Control(dx, kErrorBar, m_wndErrorBar);
+}
+
+BOOL CVirtualDeviceDlg::OnInitDialog()
+{
+    CBlackDlg::OnInitDialog();
+    CRect rect;
+    auto placeholderRect = [this](int id, CRect& r)
+    {
+        HWND item = ::GetDlgItem(m_hWnd, id);
+        if (!item)
+            return false;
+        ::GetWindowRect(item, &r);
+        ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&r.left));
+        ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&r.right));
+        ::ShowWindow(item, SW_HIDE);
+        return true;
+    };
+    m_wndPublished.m_nGroupButton = 2;
+    m_wndPublished.m_bHighlightCurrent = TRUE;
+    m_wndPublished.m_bSelectOnly = TRUE;
+    if (placeholderRect(kPublishedPlaceholder, rect))
+        m_wndPublished.CreateChild(rect, this);
+    m_wndProject.m_nGroupButton = 1;
+    m_wndProject.m_bHighlightCurrent = TRUE;
+    m_wndProject.m_bSelectOnly = TRUE;
+    if (placeholderRect(kProjectPlaceholder, rect))
+        m_wndProject.CreateChild(rect, this);
+    m_wndBoxColor.CreateOver(this, kBoxColorFrame, kBoxColorPicker);
+    m_wndTextColor.CreateOver(this, kTextColorFrame, kTextColorPicker);
+    m_wndItem.m_pNode = &m_Preview;
+    m_wndItem.m_nDrawMode = 1;
+    CWnd placeholder;
+    if (HWND frame = ::GetDlgItem(m_hWnd, kItemFrame))
+    {
+        placeholder.m_hWnd = frame;
+        CreateWndOverPlaceholder(&m_wndItem, this, &placeholder);
+        placeholder.m_hWnd = nullptr;
+    }
+    if (HWND frame = ::GetDlgItem(m_hWnd, kSnapshotFrame))
+    {
+        placeholder.m_hWnd = frame;
+        m_wndSnapshot.m_bInteractive = 0;
+        m_wndSnapshot.CreateOver(this, &placeholder);
+        placeholder.m_hWnd = nullptr;
+        ::ShowWindow(frame, SW_HIDE);
+        m_wndSnapshot.ShowWindow(SW_HIDE);
+    }
+    if (HWND look = GetItem(kSliderLook))
+        for (const char16_t* text : kSliderLooks)
+            ::SendMessage(look, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+
+    FillFromFlow();
+    m_wndBoxColor.SetColor(m_clrBox);
+    m_wndTextColor.SetColor(m_clrText);
+    m_Preview.SetIconPicture(m_bmpThumbnail.IsValid() ? &m_bmpThumbnail : nullptr);
+    WriteControls();
+
+    m_wndErrorBar.m_crFill = RGB(255, 0, 0);
+    const int errors = Flow() ? Flow()->CountNodesInError() : 0;
+    if (errors)
+    {
+        m_strErrorText.Format(u"%d error", errors);
+        if (errors > 1)
+            m_strErrorText += u"s";
+        m_wndItem.m_strText = m_strErrorText;
+        ShowItem(kErrorBar, SW_SHOW);
+        ShowItem(kShowFirstError, SW_SHOW);
+    }
+    else
+        ShowItem(kShowFirstError, SW_HIDE);
+
+    if (m_bGroupMode)
+    {
+        int primary = 0;
+        FindGroupId(&primary);
+        SetWindowText(primary ? CString(u"Edit Parameters Group (Primary)")
+                              : CString(u"Edit Parameters Group"));
+        for (int id : {kProtect, kSettings, kCreateGroup, kPickThumbnail, kClearThumbnail, kThumbName})
+            EnableItem(id, FALSE), ::EnableWindow(GetItem(id), FALSE);
+    }
+    else
+        ShowItem(kBindingNode, SW_HIDE);
+    ShowItem(kHiddenButton, SW_HIDE);
+    if (m_bCreateMode)
+        SetItemText(IDOK, u"Create");
+    return TRUE;
+}
+
+void CVirtualDeviceDlg::WriteControls()
+{
+    if (!m_hWnd)
+        return;
+    ++m_nUpdating;
+    SetItemText(kTitle, m_strTitle);
+    SetItemText(kNotes, m_strNotes);
+    SetItemText(kThumbName, m_strThumbName);
+    SetItemText(kBoxWidth, m_strWidth);
+    SetItemText(kBoxHeight, m_strHeight);
+    ::SendMessage(GetItem(kProtect), BM_SETCHECK, m_bProtect ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessage(GetItem(kCreateGroup), BM_SETCHECK, m_bCreateGroup ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessage(GetItem(kBindingNode), BM_SETCHECK, m_bBindingNode ? BST_CHECKED : BST_UNCHECKED, 0);
+    SetItemText(kProtect, GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty()
+                              ? kProtectCaptionNoKey
+                              : kProtectCaption);
+    SetItemReadOnly(kMinimumValue, TRUE);
+    SetItemReadOnly(kMaximumValue, TRUE);
+    --m_nUpdating;
+    ShowCurrentRow();
+}
+
+void CVirtualDeviceDlg::ReadControls()
+{
+    if (!m_hWnd)
+        return;
+    m_strAdjust = GetItemText(kAdjustValues);
+    m_dCurrent = GetItemDouble(kCurrentValue);
+    m_dMin = GetItemDouble(kMinimumValue);
+    m_dMax = GetItemDouble(kMaximumValue);
+    m_dSpecial = GetItemDouble(kSpecialValue);
+    m_strTitle = GetItemText(kTitle);
+    m_strNotes = GetItemText(kNotes);
+    m_strWidth = GetItemText(kBoxWidth);
+    m_strHeight = GetItemText(kBoxHeight);
+    m_bProtect = ::SendMessage(GetItem(kProtect), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+    m_bCreateGroup = ::SendMessage(GetItem(kCreateGroup), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+    m_bBindingNode = ::SendMessage(GetItem(kBindingNode), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+    const LRESULT look = ::SendMessage(GetItem(kSliderLook), CB_GETCURSEL, 0, 0);
+    m_nSliderLook = look < 0 ? 0 : static_cast<int>(look);
+    if (m_wndBoxColor.m_hWnd)
+        m_clrBox = m_wndBoxColor.GetColor();
+    if (m_wndTextColor.m_hWnd)
+        m_clrText = m_wndTextColor.GetColor();
+}
+
+BOOL CVirtualDeviceDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (m_nUpdating)
+        return CBlackDlg::OnCommand(wParam, lParam);
+    switch (id)
+    {
+    case kAddItem:
+        if (code == BN_CLICKED && m_wndProject.m_nCurrentRow >= 0 && m_wndProject.m_nCurrentRow <= 30)
+            PublishParameter(m_wndProject.m_nCurrentRow);
+        return TRUE;
+    case kAddLabel:
+        AddLabelRecord();
+        return TRUE;
+    case kAddText:
+        AddTextRecord();
+        return TRUE;
+    case kAddSpace:
+        AddSpaceRecord();
+        return TRUE;
+    case kRemove:
+        RemoveRecord(m_nCurrentRow);
+        return TRUE;
+    case kUp:
+        MoveRecord(-1);
+        return TRUE;
+    case kDown:
+        MoveRecord(1);
+        return TRUE;
+    case kUpdateValues:
+        ReadControls();
+        TakeEdits();
+        return TRUE;
+    case kAdjustValues:
+        if (code == EN_CHANGE)
+        {
+            ReadControls();
+            TakeEdits();
+            return TRUE;
+        }
+        break;
+    case kSliderLook:
+        if (code == CBN_SELCHANGE)
+        {
+            ReadControls();
+            TakeEdits();
+            return TRUE;
+        }
+        break;
+    case kTitle:
+    case kBoxWidth:
+    case kBoxHeight:
+        if (code == EN_CHANGE)
+        {
+            ReadControls();
+            UpdatePreviewBox();
+            return TRUE;
+        }
+        break;
+    case kBindingNode:
+    case kBoxColorPicker:
+    case kTextColorPicker:
+        ReadControls();
+        UpdatePreviewBox();
+        return TRUE;
+    case kPickThumbnail:
+        OnPickThumbnail();
+        return TRUE;
+    case kClearThumbnail:
+        ClearThumbnail();
+        return TRUE;
+    case kSettings:
+        if (m_pDocument)
+            m_pDocument->OnGeneralSettings();
+        WriteControls();
+        return TRUE;
+    case kLocate:
+        OnLocateOnCanvas();
+        return TRUE;
+    case kShowFirstError:
+        OnShowFirstError();
+        return TRUE;
+    case kProjectList:
+        if (code == LBN_SELCHANGE)
+        {
+            OnListSelection();
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return CBlackDlg::OnCommand(wParam, lParam);
+}
+
+void CVirtualDeviceDlg::OnListSelection()
+{
+    const LRESULT index = ::SendMessage(GetItem(kProjectList), LB_GETCURSEL, 0, 0);
+    if (index < 0 || index >= static_cast<LRESULT>(m_ProjectIds.size()))
+        return;
+    SelectProjectObject(m_ProjectIds[static_cast<size_t>(index)], kPreviewLongMs);
+}
+
+void CVirtualDeviceDlg::OnPublishedRowSelected()
+{
+    m_nCurrentRow = m_wndPublished.m_nCurrentRow;
+    ShowCurrentRow();
+    const GraphParameterItem* record = m_Params.GetAt(m_nCurrentRow);
+    const auto found =
+        record ? std::find(m_ProjectIds.begin(), m_ProjectIds.end(), record->nBoundID) : m_ProjectIds.end();
+    HWND list = GetItem(kProjectList);
+    if (record && record->nBoundID && found != m_ProjectIds.end())
+    {
+        ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(found - m_ProjectIds.begin()), 0);
+        SelectProjectObject(record->nBoundID, kPreviewLongMs);
+        m_wndProject.SetCurrentRow(record->nBoundParam);
+        m_wndProject.EnsureCurrentRowVisible();
+        m_wndProject.Redraw();
+    }
+    else
+    {
+        ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        SelectProjectObject(0, 0);
+    }
+}
+
+LRESULT CVirtualDeviceDlg::OnEditorNotify(WPARAM, LPARAM lParam)
+{
+    const HWND sender = reinterpret_cast<HWND>(lParam);
+    if (m_wndPublished.m_hWnd && sender == m_wndPublished.m_hWnd)
+    {
+        const int removed = m_wndPublished.TakeChangedRow();
+        if (removed >= 0)
+            RemoveRecord(removed);
+        else if (m_wndPublished.m_nCurrentRow != m_nCurrentRow)
+            OnPublishedRowSelected();
+    }
+    else if (m_wndProject.m_hWnd && sender == m_wndProject.m_hWnd)
+    {
+        const int added = m_wndProject.TakeChangedRow();
+        if (added >= 0)
+            PublishParameter(added);
+    }
+    CString text;
+    text.Format(u"Item: %d", m_wndProject.m_nCurrentRow);
+    SetItemText(kItemText, text);
+    return 0;
+}
+
+LRESULT CVirtualDeviceDlg::OnTimerMessage(WPARAM wParam, LPARAM)
+{
+    if (wParam == kHidePreviewTimer)
+    {
+        KillTimer(kHidePreviewTimer);
+        if (m_wndSnapshot.m_hWnd)
+            m_wndSnapshot.ShowWindow(SW_HIDE);
+        return 0;
+    }
+    if (wParam == kMoveBackTimer)
+    {
+        KillTimer(kMoveBackTimer);
+        SetWindowPos(nullptr, m_ptSaved.x, m_ptSaved.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        return 0;
+    }
+    OnTimer(wParam);
+    return 0;
+}
+
+void CVirtualDeviceDlg::OnPickThumbnail()
+{
+    const CString path = AskThumbnailFile();
+    if (!path.IsEmpty())
+        LoadThumbnailFile(path);
+}
+
+void CVirtualDeviceDlg::OnLocateOnCanvas()
+{
+    RECT window{};
+    GetWindowRect(&window);
+    m_ptSaved = CPoint(window.left, window.top);
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    SetWindowPos(nullptr, window.left, screenHeight - 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    const GraphParameterItem* record = m_Params.GetAt(m_nCurrentRow);
+    if (m_pDocument && record)
+        m_pDocument->SelectAndShowObject(record->nBoundID);
+    SetTimer(kMoveBackTimer, kMoveBackMs, nullptr);
+}
+
+void CVirtualDeviceDlg::OnShowFirstError()
+{
+    if (Flow())
+        ShowSnapshot(Flow()->FindFirstError(), kErrorPreviewMs);
+}
+
+void CVirtualDeviceDlg::OnOK()
+{
+    ReadControls();
+    UpdatePreviewBox();
+    if (m_bGroupMode)
+    {
+        StoreIntoGroup();
+        EndDialog(IDOK);
+        return;
+    }
+    if (Flow() && Flow()->CountNodesInError() &&
+        AfxMessageBox(
+            u"Existing Errors\nYour project flow has some errors. If you continue, the errors will appear "
+            u"on the Virtual Effect object.\n\nContinue anyway?",
+            MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (m_bCreateMode)
+    {
+        WriteTemporaryEffect();
+        EndDialog(IDOK);
+        return;
+    }
+    const CString path = AskExportFile();
+    if (path.IsEmpty())
+        return;
+    WriteProfileString(u"Document", u"outPathVirtual", gf::PathFolder(path));
+    if (!ExportFile(path))
+        AfxMessageBox(CString(u"Export failed\nThe Virtual Effect could not be written to:\n") + path,
+                      MB_OK | MB_ICONWARNING);
+    EndDialog(IDOK);
+}

@@ -1,0 +1,608 @@
+// The virtual-effect editor: publishing rows, editing them, the box, the
+// thumbnail, storing into the Parameters Group and exporting; and its templates.
+
+#include "DocFakes.h"
+
+#include "document/EmbeddedImageDlg.h"
+#include "resources/DialogTemplates.h"
+#include "platform/ui/Testing.h"
+#include "resources/Menus.h"
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+using namespace doctest;
+
+namespace
+{
+class VirtualEffectEditor : public EffectDocTest
+{
+protected:
+    VirtualEffectEditor()
+    {
+        resize = doc.m_Flow.AddNodeAt(NODE_RESIZE, 150, 100, nullptr);
+        doc.m_Flow.Connect(doc.m_Flow.m_nMainImageID, resize, 1);
+        doc.m_Flow.Connect(resize, doc.m_Flow.m_nOutputID, 1);
+        dialog.m_pDocument = &doc;
+    }
+    int resize = 0;
+    CVirtualDeviceDlg dialog;
+};
+
+} // namespace
+
+TEST_F(VirtualEffectEditor, PublishingTheSameParameterTwiceKeepsOneRecord)
+{
+    dialog.FillFromFlow();
+    dialog.SelectProjectObject(resize, CVirtualDeviceDlg::kPreviewLongMs);
+    EXPECT_TRUE(dialog.PublishParameter(1));
+    ASSERT_EQ(dialog.m_Params.GetCount(), 1);
+    const GraphParameterItem* record = dialog.m_Params.GetAt(0);
+    CGraphNode* node = doc.m_Flow.FindNode(resize);
+    EXPECT_EQ(record->nBoundID, resize);
+    EXPECT_EQ(record->nBoundParam, 1);
+    EXPECT_EQ(record->strLabel, node->GetParamLabel(1));
+    EXPECT_EQ(dialog.m_nCurrentRow, 0);
+
+    EXPECT_FALSE(dialog.PublishParameter(1));
+    EXPECT_EQ(dialog.m_Params.GetCount(), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "Item already exist\nThis control already exist in the Visible Parameter Group as:\n'" +
+                  Utf8(node->GetParamLabel(1)) + "'");
+}
+
+TEST_F(VirtualEffectEditor, AListLabelIsCutInTheRefusal)
+{
+    dialog.FillFromFlow();
+    dialog.SelectProjectObject(resize, 0);
+    dialog.PublishParameter(0);
+    dialog.m_Params.SetLabel(0, u"Mode|Fast|Slow");
+    dialog.PublishParameter(0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].find("as:\n'Mode,...'") != std::string::npos) << messages[0];
+}
+
+TEST_F(VirtualEffectEditor, NothingIsPublishedWithoutAProjectObject)
+{
+    dialog.FillFromFlow();
+    EXPECT_FALSE(dialog.PublishParameter(0));
+    dialog.SelectProjectObject(resize, 0);
+    EXPECT_FALSE(dialog.PublishParameter(99));
+    EXPECT_EQ(dialog.m_Params.GetCount(), 0);
+}
+
+TEST_F(VirtualEffectEditor, TypedBoxSizesAreKeptWithinTheirLimits)
+{
+    const struct
+    {
+        const char16_t* typed;
+        int box;
+    } cases[] = {{u"10", 50},   {u"19", 50},   {u"20", 20}, {u"120", 120}, {u"200", 200},
+                 {u"201", 150}, {u"500", 150}, {u"", 50},   {u"abc", 50}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Utf8(c.typed));
+        dialog.m_strWidth = c.typed;
+        dialog.m_strHeight = u"120";
+        dialog.UpdatePreviewBox();
+        EXPECT_EQ(dialog.m_Preview.m_nWidth, c.box);
+        EXPECT_EQ(dialog.m_Preview.m_nHeight, 120);
+    }
+}
+
+TEST_F(VirtualEffectEditor, EditedListRowsTakeTheirMaximumFromTheLines)
+{
+    const struct
+    {
+        int type;
+        const char16_t* text;
+        double max;
+        const char* label;
+    } cases[] = {
+        {TYPE_ONEOFMANY, u"A\r\nB\r\nC\r\nD", 3, "A|B|C|D"},
+        {TYPE_COMBO, u"One\r\nTwo", 1, "One|Two"},
+        {TYPE_PUSHBUTTON, u"Go\r\nStop", 2, "Go|Stop"},
+        {TYPE_SLIDER, u"Amount", 10, "Amount"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        dialog.m_Params.RemoveAll();
+        dialog.m_Params.Add(u"X", 0, 0, 10, c.type, 0, resize, 0);
+        dialog.m_nCurrentRow = 0;
+        dialog.ShowCurrentRow();
+        dialog.m_strAdjust = c.text;
+        dialog.TakeEdits();
+        const GraphParameterItem* record = dialog.m_Params.GetAt(0);
+        EXPECT_EQ(record->dMax, c.max);
+        EXPECT_EQ(Utf8(record->strLabel), c.label);
+        EXPECT_EQ(dialog.m_dMax, c.max) << "the Maximum Value edit";
+        EXPECT_EQ(dialog.m_wndPublished.m_dMax[0], c.max) << "the row of the published list";
+        EXPECT_EQ(Utf8(dialog.m_wndPublished.m_strText[0]), c.label);
+    }
+}
+
+TEST_F(VirtualEffectEditor, TheSliderLookSetsTheSpecialValue)
+{
+    const int expected[] = {7, 0, 10, 20, 30, 40};
+    for (int look = 0; look < 6; ++look)
+    {
+        SCOPED_TRACE(look);
+        dialog.m_Params.RemoveAll();
+        dialog.m_Params.Add(u"Amount", 3, 0, 10, TYPE_SLIDER, 7, resize, 0);
+        dialog.m_nCurrentRow = 0;
+        dialog.ShowCurrentRow();
+        dialog.m_nSliderLook = look;
+        dialog.TakeEdits();
+        EXPECT_EQ(dialog.m_Params.GetSpecial(0), expected[look]);
+    }
+}
+
+TEST_F(VirtualEffectEditor, ShownNumbersAreCutToThreeDecimals)
+{
+    dialog.m_Params.Add(u"Amount", 1.23456, -0.5, 2, TYPE_SLIDER, 0.9999, resize, 0);
+    dialog.m_nCurrentRow = 0;
+    dialog.ShowCurrentRow();
+    EXPECT_DOUBLE_EQ(dialog.m_dCurrent, 1.234);
+    EXPECT_DOUBLE_EQ(dialog.m_dMin, -0.5);
+    EXPECT_DOUBLE_EQ(dialog.m_dMax, 2);
+    EXPECT_DOUBLE_EQ(dialog.m_dSpecial, 0.999);
+}
+
+TEST_F(VirtualEffectEditor, RecordsOfDeletedObjectsBecomeLabelsAndAreStoredSo)
+{
+    const int group = doc.m_Flow.AddNodeAt(NODE_VFBOXPARAMS, 400, 400, nullptr);
+    CGraphNode* node = doc.m_Flow.FindNode(group);
+    node->m_Params.Add(u"Size", 40, 10, 100, TYPE_SLIDER, 0, 77, 0);
+    node->m_Params.Add(u"Header", 0, 0, 0, TYPE_LABEL, 0, 78, 0);
+    node->m_Params.Add(u"Width", 1, 0, 4, TYPE_SLIDER, 0, resize, 1);
+    dialog.FillFromFlow();
+    ASSERT_EQ(dialog.m_Params.GetCount(), 3);
+    EXPECT_EQ(Utf8(dialog.m_Params.GetLabel(0)), "Object 77 No longer exists!");
+    EXPECT_EQ(dialog.m_Params.GetType(0), TYPE_LABEL);
+    EXPECT_EQ(dialog.m_Params.GetBoundId(0), 0);
+    EXPECT_EQ(Utf8(dialog.m_Params.GetLabel(1)), "Header") << "labels are left alone";
+    EXPECT_EQ(dialog.m_Params.GetBoundId(2), resize);
+    EXPECT_EQ(Utf8(dialog.m_wndPublished.m_strText[0]), "Object 77 No longer exists!");
+
+    dialog.StoreIntoGroup();
+    EXPECT_EQ(Utf8(node->m_Params.GetLabel(0)), "Object 77 No longer exists!");
+    EXPECT_EQ(node->m_Params.GetBoundId(0), 0);
+    EXPECT_TRUE(doc.m_Flow.FindNode(resize)->GetParamRecord(1)->bPublished) << "the live record is marked";
+}
+
+TEST_F(VirtualEffectEditor, FillingTakesTheGroupsSettings)
+{
+    const int group = doc.m_Flow.AddNodeAt(NODE_VFBOXPARAMS, 400, 400, nullptr);
+    CGraphNode* node = doc.m_Flow.FindNode(group);
+    node->m_strName = u"Glow";
+    node->m_strDescription = u"Soft light";
+    node->m_nWidth = 120;
+    node->m_nHeight = 90;
+    node->m_clrBox = 0x102030;
+    node->m_clrText = 0x405060;
+    node->SetNumOutputs(1);
+    dialog.FillFromFlow();
+    EXPECT_EQ(Utf8(dialog.m_strTitle), "Glow");
+    EXPECT_EQ(Utf8(dialog.m_strNotes), "Soft light");
+    EXPECT_EQ(Utf8(dialog.m_strWidth), "120");
+    EXPECT_EQ(Utf8(dialog.m_strHeight), "90");
+    EXPECT_EQ(dialog.m_clrBox, 0x102030u);
+    EXPECT_EQ(dialog.m_bBindingNode, 1);
+    EXPECT_EQ(dialog.m_ProjectIds, std::vector<int>{resize}) << "no Main Image, Output or Parameters Group";
+}
+
+TEST_F(VirtualEffectEditor, GroupModePublishesTheNamedParameterAtOnce)
+{
+    dialog.m_bGroupMode = 1;
+    dialog.m_nObjectId = resize;
+    dialog.m_nParamIndex = 2;
+    dialog.FillFromFlow();
+    EXPECT_EQ(dialog.m_nSelectedObject, resize);
+    ASSERT_EQ(dialog.m_Params.GetCount(), 1);
+    EXPECT_EQ(dialog.m_Params.GetBoundParam(0), 2);
+    EXPECT_EQ(doc.m_Flow.FindParamsGroup(), 0) << "nothing reaches the flow before OK";
+}
+
+TEST_F(VirtualEffectEditor, StoringMakesAGroupOnlyWhenAsked)
+{
+    for (const int create : {0, 1})
+    {
+        SCOPED_TRACE(create);
+        CVirtualDeviceDlg editor;
+        editor.m_pDocument = &doc;
+        editor.m_bGroupMode = 1;
+        editor.m_bCreateGroup = create;
+        editor.m_strTitle = u"Face";
+        editor.m_Params.Add(u"Label", 0, 0, 0, TYPE_LABEL);
+        editor.StoreIntoGroup();
+        CGraphNode* group = doc.m_Flow.FindNode(doc.m_Flow.FindParamsGroup());
+        if (!create)
+        {
+            EXPECT_EQ(group, nullptr);
+            continue;
+        }
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->m_nX, 100);
+        EXPECT_EQ(group->m_nY, 100);
+        EXPECT_EQ(Utf8(group->m_strName), "Face");
+        EXPECT_EQ(group->m_Params.GetCount(), 1);
+        EXPECT_EQ(group->m_nOutputs, 0);
+    }
+}
+
+TEST_F(VirtualEffectEditor, RowsAreAddedMovedAndRemoved)
+{
+    dialog.AddLabelRecord();
+    dialog.AddTextRecord();
+    dialog.AddSpaceRecord();
+    ASSERT_EQ(dialog.m_Params.GetCount(), 3);
+    EXPECT_EQ(dialog.m_nCurrentRow, 2);
+    EXPECT_EQ(dialog.m_Params.GetType(0), TYPE_LABEL);
+    EXPECT_EQ(Utf8(dialog.m_Params.GetLabel(1)), "Multiline Text");
+    EXPECT_EQ(dialog.m_Params.GetType(2), TYPE_SPACE);
+    double min = 0, max = 0;
+    dialog.m_Params.GetRange(2, min, max);
+    EXPECT_EQ(max, 10);
+    dialog.MoveRecord(-1);
+    EXPECT_EQ(dialog.m_nCurrentRow, 1);
+    EXPECT_EQ(dialog.m_Params.GetType(1), TYPE_SPACE);
+    dialog.MoveRecord(-1);
+    dialog.MoveRecord(-1); // already first
+    EXPECT_EQ(dialog.m_nCurrentRow, 0);
+    EXPECT_EQ(dialog.m_Params.GetType(0), TYPE_SPACE);
+    dialog.RemoveRecord(0);
+    EXPECT_EQ(dialog.m_Params.GetCount(), 2);
+    EXPECT_EQ(dialog.m_nCurrentRow, 0);
+    EXPECT_EQ(dialog.m_Params.GetType(0), TYPE_LABEL);
+}
+
+TEST_F(VirtualEffectEditor, TheThumbnailIsFittedAndCentred)
+{
+    const std::string wide = dir.Utf8("wide.png");
+    {
+        CISImageEx image;
+        ASSERT_EQ(image.Create(64, 16, 24), 0);
+        image.FillColor(RGB(200, 30, 60));
+        ASSERT_EQ(image.Save(CString::FromUtf8(wide), 3), 0);
+    }
+    ASSERT_TRUE(dialog.LoadThumbnailFile(CString::FromUtf8(wide)));
+    EXPECT_EQ(dialog.m_bmpThumbnail.GetWidth(), 160);
+    EXPECT_EQ(dialog.m_bmpThumbnail.GetHeight(), 100);
+    EXPECT_EQ(Utf8(dialog.m_strThumbName), "wide.png");
+    EXPECT_EQ(Utf8(GetProfileString(u"Document", u"thumbPathVirtual", u"")),
+              std::filesystem::path(wide).parent_path().string());
+    // 64 x 16 fills the width: 40 rows of picture in the middle, empty above and below.
+    const BYTE* bits = dialog.m_bmpThumbnail.GetBits();
+    auto alpha = [&](int x, int yFromBottom) { return bits[(yFromBottom * 160 + x) * 4 + 3]; };
+    EXPECT_EQ(alpha(80, 50), 255);
+    EXPECT_EQ(alpha(80, 5), 0);
+    EXPECT_EQ(alpha(80, 95), 0);
+
+    EXPECT_FALSE(dialog.LoadThumbnailFile(CString::FromUtf8(dir.Utf8("none.png"))));
+    EXPECT_TRUE(dialog.m_bmpThumbnail.IsValid()) << "a failed load keeps the thumbnail";
+    dialog.ClearThumbnail();
+    EXPECT_FALSE(dialog.m_bmpThumbnail.IsValid());
+    EXPECT_EQ(Utf8(dialog.m_strThumbName), "default");
+}
+
+TEST_F(VirtualEffectEditor, TheExportIsLockedOnlyWithAKeyToLockWith)
+{
+    const struct
+    {
+        int protect;
+        const char16_t* userKey;
+        const char* locked;
+    } cases[] = {{1, kUserKey, "Sunrise-42"}, {1, u"", ""}, {0, kUserKey, ""}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.protect * 10 + Utf8(c.userKey).size());
+        WriteProfileProtectedString(u"Settings", u"EbedPSK", c.userKey);
+        CVirtualDeviceDlg editor;
+        editor.m_pDocument = &doc;
+        editor.m_bProtect = c.protect;
+        editor.m_strTitle = u"Locked?";
+        editor.m_strWidth = u"500";
+        const std::string path = dir.Utf8("lock.vfbox");
+        ASSERT_TRUE(editor.ExportFile(CString::FromUtf8(path)));
+        CGraphVirtualDevice effect;
+        effect.LoadFile(CString::FromUtf8(path));
+        EXPECT_EQ(Utf8(effect.m_strPassKey), c.locked);
+        EXPECT_EQ(Utf8(effect.m_strName), "Locked?");
+        EXPECT_EQ(effect.m_nWidth, 150);
+    }
+}
+
+TEST_F(VirtualEffectEditor, TheTemporaryEffectIsANewFileEachTime)
+{
+    ASSERT_TRUE(dialog.WriteTemporaryEffect());
+    const CString first = dialog.m_strTempPath;
+    CVirtualDeviceDlg other;
+    other.m_pDocument = &doc;
+    ASSERT_TRUE(other.WriteTemporaryEffect());
+    EXPECT_NE(first, other.m_strTempPath);
+    for (const CString& path : {first, other.m_strTempPath})
+    {
+        EXPECT_EQ(Utf8(path).rfind(dir.Utf8("tmp") + "/", 0), 0u) << Utf8(path);
+        EXPECT_EQ(Utf8(path).substr(Utf8(path).size() - 6), ".vfbox");
+        EXPECT_EQ(std::filesystem::status(Utf8(path)).permissions() & std::filesystem::perms::others_read,
+                  std::filesystem::perms::none);
+    }
+}
+
+// --- Templates ---
+
+TEST(VirtualEffectTemplates, TheEditorAndTheImageQuestionHaveTheirControls)
+{
+    const struct
+    {
+        UINT id;
+        const char* caption;
+        std::set<int> controls;
+    } cases[] = {
+        {304, "Create Virtual Effect", {1072, 1073, 1074, 1075, 1076, 1077, 1083, 1084, 1090,    1088,
+                                        1089, 143,  1098, 1121, 1037, 199,  198,  1052, 1054,    1051,
+                                        1096, 1091, 1097, 1117, 1086, 1087, 1118, 1078, 1079,    1080,
+                                        1082, 1085, 1092, 1031, 1032, 1033, 1034, IDOK, IDCANCEL}},
+        {328, "External Images inside Virtual Effect", {1078, 178, 179, IDOK, IDCANCEL}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const DialogTemplate* tmpl = gf::res::FindDialogTemplate(c.id);
+        ASSERT_NE(tmpl, nullptr);
+        EXPECT_EQ(Utf8(CString(tmpl->caption)), c.caption);
+        std::set<int> ids;
+        for (const auto& item : tmpl->items)
+            ids.insert(item.id);
+        for (int id : c.controls)
+            EXPECT_TRUE(ids.count(id)) << id;
+    }
+}
+
+// --- The dialogs shown ---
+
+namespace
+{
+// A dialog that, once shown, runs `during` from inside its own modal loop.
+template <class Base> class Driven : public Base
+{
+public:
+    std::function<void(Driven&)> during;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL r = Base::OnInitDialog();
+        ::PostMessage(this->m_hWnd, WM_APP + 7, 0, 0);
+        return r;
+    }
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (message == WM_APP + 7)
+        {
+            if (during)
+                during(*this);
+            return TRUE;
+        }
+        return Base::OnWndMsg(message, wParam, lParam, result);
+    }
+};
+
+std::u16string ShownText(HWND h)
+{
+    char16_t text[256] = {};
+    GetWindowText(h, text, 256);
+    return text;
+}
+
+class ShownDialogs : public VirtualEffectEditor
+{
+protected:
+    void SetUp() override
+    {
+        gf::res::InstallResources();
+        gf::testing::ResetInput();
+    }
+    void TearDown() override
+    {
+        gf::testing::RunUntilIdle();
+        gf::testing::ResetInput();
+    }
+};
+} // namespace
+
+TEST_F(ShownDialogs, TheEditorInGroupModeListsTheProjectAndStoresOnOK)
+{
+    doc.m_Flow.FindNode(resize)->m_nStatus = 1;
+    Driven<CVirtualDeviceDlg> editor;
+    editor.m_pDocument = &doc;
+    editor.m_bGroupMode = 1;
+    editor.m_nObjectId = resize;
+    editor.m_nParamIndex = 0;
+    std::u16string caption, listItem, okText, itemText;
+    LRESULT listCount = 0, selected = -1;
+    BOOL bindingShown = FALSE, protectEnabled = TRUE;
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
+        caption = ShownText(d.m_hWnd);
+        HWND list = d.GetItem(1078);
+        listCount = ::SendMessage(list, LB_GETCOUNT, 0, 0);
+        selected = ::SendMessage(list, LB_GETCURSEL, 0, 0);
+        char16_t text[256] = {};
+        ::SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        listItem = text;
+        okText = ShownText(d.GetItem(IDOK));
+        itemText = ShownText(d.GetItem(1079));
+        bindingShown = ::IsWindowVisible(d.GetItem(1121));
+        protectEnabled = ::IsWindowEnabled(d.GetItem(143));
+        d.SetItemText(1083, u"Shown Face");
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
+    };
+    EXPECT_EQ(editor.DoModal(), IDOK);
+    EXPECT_EQ(caption, u"Edit Parameters Group");
+    EXPECT_EQ(listCount, 1);
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(Utf8(CString(listItem.c_str())), Utf8(doc.m_Flow.FindNode(resize)->m_strName) + " (ERR)");
+    EXPECT_EQ(okText, u"OK");
+    EXPECT_EQ(Utf8(CString(itemText.c_str())), "ID: " + std::to_string(resize));
+    EXPECT_TRUE(bindingShown);
+    EXPECT_FALSE(protectEnabled);
+    EXPECT_EQ(editor.m_strErrorText, CString(u"1 error"));
+    CGraphNode* group = doc.m_Flow.FindNode(doc.m_Flow.FindParamsGroup());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(Utf8(group->m_strName), "Shown Face");
+    ASSERT_EQ(group->m_Params.GetCount(), 1);
+    EXPECT_EQ(group->m_Params.GetBoundId(0), resize);
+}
+
+TEST_F(ShownDialogs, TheEditorInCreateModeSaysCreateAndAsksAboutErrors)
+{
+    doc.m_Flow.FindNode(resize)->m_nStatus = 1;
+    for (const int reply : {IDNO, IDYES})
+    {
+        SCOPED_TRACE(reply);
+        answer = [reply](const std::string&) { return reply; };
+        messages.clear();
+        Driven<CVirtualDeviceDlg> editor;
+        editor.m_pDocument = &doc;
+        editor.m_bCreateMode = 1;
+        std::u16string okText;
+        editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+        {
+            okText = ShownText(d.GetItem(IDOK));
+            ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
+            if (reply == IDNO)
+                ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        };
+        const INT_PTR result = editor.DoModal();
+        EXPECT_EQ(okText, u"Create");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(StartsWith(messages[0], "Existing Errors\n"));
+        EXPECT_EQ(result, reply == IDYES ? IDOK : IDCANCEL);
+        EXPECT_EQ(editor.m_bTempWritten, reply == IDYES ? 1 : 0);
+        if (reply == IDYES)
+            std::filesystem::remove(Utf8(editor.m_strTempPath));
+    }
+}
+
+TEST_F(ShownDialogs, TheImageQuestionListsTheFilesAndAnswersTheChoice)
+{
+    for (const int initial : {0, 1})
+    {
+        SCOPED_TRACE(initial);
+        Driven<CEmbeddedImageDlg> question;
+        question.m_nChoice = initial;
+        question.m_arrTextures.Add(u"/img/a.png");
+        question.m_arrTextures.Add(u"/img/b.jpg");
+        LRESULT count = 0;
+        UINT embeddedChecked = 9;
+        question.during = [&](Driven<CEmbeddedImageDlg>& d)
+        {
+            count = ::SendMessage(d.GetItem(1078), LB_GETCOUNT, 0, 0);
+            embeddedChecked = static_cast<UINT>(::SendMessage(d.GetItem(179), BM_GETCHECK, 0, 0));
+            ::SendMessage(d.GetItem(initial ? 179 : 178), BM_SETCHECK, BST_UNCHECKED, 0);
+            ::SendMessage(d.GetItem(initial ? 178 : 179), BM_SETCHECK, BST_CHECKED, 0);
+            ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
+        };
+        EXPECT_EQ(question.DoModal(), IDOK);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(embeddedChecked, static_cast<UINT>(initial ? BST_CHECKED : BST_UNCHECKED));
+        EXPECT_EQ(question.m_nChoice, 1 - initial);
+    }
+}
+
+TEST_F(ShownDialogs, TheSnapshotHidesItselfAndTheDialogComesBackAfterLocating)
+{
+    gf::ManualClock clock;
+    gf::ScopedClock installed(clock);
+    Driven<CVirtualDeviceDlg> editor;
+    editor.m_pDocument = &doc;
+    editor.m_bGroupMode = 1;
+    editor.m_nObjectId = resize;
+    editor.m_nParamIndex = 0;
+    std::vector<std::string> seen;
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
+        auto snapshot = [&] { return ::IsWindowVisible(d.m_wndSnapshot.m_hWnd) ? "shown" : "hidden"; };
+        auto top = [&]
+        {
+            RECT r{};
+            d.GetWindowRect(&r);
+            return static_cast<int>(r.top);
+        };
+        // Chosen by the dialog itself: the short preview.
+        seen.push_back(snapshot());
+        gf::testing::AdvanceClock(clock, CVirtualDeviceDlg::kPreviewShortMs - 1);
+        seen.push_back(snapshot());
+        gf::testing::AdvanceClock(clock, 1);
+        seen.push_back(snapshot());
+
+        const int before = top();
+        ::SendMessage(d.m_hWnd, WM_COMMAND, 1034, 0);
+        seen.push_back(top() == ::GetSystemMetrics(SM_CYSCREEN) - 20 ? "moved down" : "not moved");
+        EXPECT_EQ(doc.m_Flow.m_nSelectedID, resize) << "the bound object is shown on the workspace";
+        gf::testing::AdvanceClock(clock, CVirtualDeviceDlg::kMoveBackMs - 1);
+        seen.push_back(top() == before ? "back" : "away");
+        gf::testing::AdvanceClock(clock, 1);
+        seen.push_back(top() == before ? "back" : "away");
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    EXPECT_EQ(seen, (std::vector<std::string>{"shown", "shown", "hidden", "moved down", "away", "back"}));
+    EXPECT_EQ(doc.m_Flow.FindParamsGroup(), 0) << "Cancel stores nothing";
+}
+
+TEST_F(ShownDialogs, TheLockLabelSaysWhenNoPassKeyIsSetAndSettingsRefreshIt)
+{
+    WriteProfileProtectedString(u"Settings", u"EbedPSK", u"");
+    Driven<CVirtualDeviceDlg> editor;
+    editor.m_pDocument = &doc;
+    std::vector<std::u16string> labels;
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
+        labels.push_back(ShownText(d.GetItem(143)));
+        // The user sets a pass-key in the settings the button opens.
+        WriteProfileProtectedString(u"Settings", u"EbedPSK", u"Fresh-1");
+        ::SendMessage(d.m_hWnd, WM_COMMAND, 1117, 0);
+        labels.push_back(ShownText(d.GetItem(143)));
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    EXPECT_EQ(shell.settingsShown, 1);
+    EXPECT_EQ(labels, (std::vector<std::u16string>{u"Protect with Pass-key (none set in Settings)",
+                                                   u"Protect with Pass-key "}));
+}
+
+TEST_F(ShownDialogs, ExportModeAsksForAFileAndStaysOpenWhenCancelled)
+{
+    struct ExportingEditor : Driven<CVirtualDeviceDlg>
+    {
+        std::vector<CString> answers;
+        int asked = 0;
+        CString AskExportFile() override { return answers[static_cast<size_t>(asked++)]; }
+    } editor;
+    const std::string path = dir.Utf8("exported.vfbox");
+    editor.m_pDocument = &doc;
+    editor.answers = {CString(), CString::FromUtf8(path)};
+    bool openAfterCancel = false;
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
+        d.SetItemText(1083, u"Exported Face");
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
+        openAfterCancel = ::IsWindow(d.m_hWnd) && ::IsWindowVisible(d.m_hWnd);
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
+    };
+    EXPECT_EQ(editor.DoModal(), IDOK);
+    EXPECT_EQ(editor.asked, 2);
+    EXPECT_TRUE(openAfterCancel);
+    EXPECT_EQ(Utf8(GetProfileString(u"Document", u"outPathVirtual", u"")),
+              std::filesystem::path(path).parent_path().string());
+    CGraphVirtualDevice effect;
+    effect.LoadFile(CString::FromUtf8(path));
+    EXPECT_EQ(Utf8(effect.m_strName), "Exported Face");
+    EXPECT_EQ(effect.m_Flow.GetNodeCount(), 4) << "Main Image, Output, Resize and the new Parameters Group";
+    EXPECT_NE(doc.m_Flow.FindParamsGroup(), 0) << "the settings were stored in the flow too";
+}
