@@ -105,15 +105,13 @@ constexpr bool EveryIdOnce()
 }
 static_assert(EveryIdOnce(), "a command is listed twice in the document's table");
 
-template <size_t I>
-LRESULT RunDocCommand(CCmdTarget* target, WPARAM, LPARAM)
+template <size_t I> LRESULT RunDocCommand(CCmdTarget* target, WPARAM, LPARAM)
 {
     (static_cast<CGlowFurnaceDoc*>(target)->*kDocCommands[I].handler)();
     return 0;
 }
 
-template <size_t I>
-LRESULT UpdateDocCommand(CCmdTarget* target, WPARAM, LPARAM lParam)
+template <size_t I> LRESULT UpdateDocCommand(CCmdTarget* target, WPARAM, LPARAM lParam)
 {
     ApplyUpdateRule(*static_cast<const CGlowFurnaceDoc*>(target), kDocCommands[I].rule,
                     reinterpret_cast<CCmdUI*>(lParam));
@@ -131,7 +129,8 @@ constexpr std::array<GfMessageMapEntry, 2 * kDocCommandCount + 1> MakeDocMapEntr
                                        GF_COMMAND_ENTRY | kDocCommands[I].id, 0}),
      ...);
     (
-        [&] {
+        [&]
+        {
             if (kDocCommands[I].rule.present)
                 entries[n++] = GfMessageMapEntry{GF_UPDATE_ENTRY | kDocCommands[I].id, &UpdateDocCommand<I>,
                                                  GF_UPDATE_ENTRY | kDocCommands[I].id, 0};
@@ -197,27 +196,42 @@ bool HasFact(const CGlowFurnaceDoc& doc, DocFact fact)
     const bool idle = !flow.HasLongProcessDlg();
     switch (fact)
     {
-    case kFactImage: return doc.IsMainImageValid();
-    case kFactIdle: return idle;
-    case kFactSel: return flow.m_nSelectedID != 0;
-    case kFactSelPlain: return flow.m_nSelectedID > 2;
-    case kFactMulti: return doc.CountMultiSelected() >= 2;
-    case kFactGroup: return flow.m_nCurrentGroup != 0;
-    case kFactInside: return flow.m_nOpenGroup != 0;
-    case kFactDevice: return flow.IsCurrentGroupDevice() != 0;
-    case kFactVirtualEffect: return flow.IsSelectedNodeVirtualEffect() != 0;
-    case kFactCountAbove2: return flow.GetNodeCount() > 2;
-    case kFactCountAtLeast4: return flow.GetNodeCount() >= 4;
-    case kFactObjectClipboard: return doc.m_pClipFile != nullptr;
-    case kFactClipboardText: return IsClipboardFormatAvailable(CF_TEXT) != 0;
-    case kFactClipboardBitmap: return IsClipboardFormatAvailable(CF_DIB) != 0;
+    case kFactImage:
+        return doc.IsMainImageValid();
+    case kFactIdle:
+        return idle;
+    case kFactSel:
+        return flow.m_nSelectedID != 0;
+    case kFactSelPlain:
+        return flow.m_nSelectedID > 2;
+    case kFactMulti:
+        return doc.CountMultiSelected() >= 2;
+    case kFactGroup:
+        return flow.m_nCurrentGroup != 0;
+    case kFactInside:
+        return flow.m_nOpenGroup != 0;
+    case kFactDevice:
+        return flow.IsCurrentGroupDevice() != 0;
+    case kFactVirtualEffect:
+        return flow.IsSelectedNodeVirtualEffect() != 0;
+    case kFactCountAbove2:
+        return flow.GetNodeCount() > 2;
+    case kFactCountAtLeast4:
+        return flow.GetNodeCount() >= 4;
+    case kFactObjectClipboard:
+        return doc.m_pClipFile != nullptr;
+    case kFactClipboardText:
+        return IsClipboardFormatAvailable(CF_TEXT) != 0;
+    case kFactClipboardBitmap:
+        return IsClipboardFormatAvailable(CF_DIB) != 0;
     case kFactCanUndo:
         return doc.m_pMaskEditor ? CanStepMaskEditor(doc.m_pMaskEditor, false)
                                  : flow.m_UndoList.GetCount() >= 2 && idle;
     case kFactCanRedo:
         return doc.m_pMaskEditor ? CanStepMaskEditor(doc.m_pMaskEditor, true)
                                  : flow.m_RedoList.GetCount() >= 1 && idle;
-    case kFactEditorOpen: return doc.m_pCropEditor != nullptr || doc.m_pMaskEditor != nullptr;
+    case kFactEditorOpen:
+        return doc.m_pCropEditor != nullptr || doc.m_pMaskEditor != nullptr;
     }
     return false;
 }
@@ -246,18 +260,30 @@ int RuleCheck(const CGlowFurnaceDoc& doc, DocCheck check)
     const CGraphMaster& flow = doc.m_Flow;
     switch (check)
     {
-    case DocCheck::None: return 0;
-    case DocCheck::Bypassed: return flow.IsSelectedNodeBypassed() ? 1 : 0;
-    case DocCheck::Beams: return flow.GetSelectedBeamFlag() == 1 ? 1 : 0;
-    case DocCheck::GroupMask: return flow.CurrentGroupHasMask() ? 1 : 0;
-    case DocCheck::Minimized: return flow.IsCurrentGroupMinimized() ? 1 : 0;
-    case DocCheck::DeviceBox: return flow.IsCurrentGroupDevice() ? 1 : 0;
-    case DocCheck::RemindToSave: return doc.m_bRemindToSave == 1 ? 1 : 0;
-    case DocCheck::ShowIds: return doc.m_bShowIDs == 1 ? 1 : 0;
-    case DocCheck::ShowTransparency: return doc.m_bShowTransparency == 1 ? 1 : 0;
-    case DocCheck::SplitView: return doc.m_bSplitView == 1 ? 1 : 0;
-    case DocCheck::LargePreview: return doc.m_bLargePreview == 1 ? 1 : 0;
-    case DocCheck::Paused: return flow.IsPaused() ? 1 : 0;
+    case DocCheck::None:
+        return 0;
+    case DocCheck::Bypassed:
+        return flow.IsSelectedNodeBypassed() ? 1 : 0;
+    case DocCheck::Beams:
+        return flow.GetSelectedBeamFlag() == 1 ? 1 : 0;
+    case DocCheck::GroupMask:
+        return flow.CurrentGroupHasMask() ? 1 : 0;
+    case DocCheck::Minimized:
+        return flow.IsCurrentGroupMinimized() ? 1 : 0;
+    case DocCheck::DeviceBox:
+        return flow.IsCurrentGroupDevice() ? 1 : 0;
+    case DocCheck::RemindToSave:
+        return doc.m_bRemindToSave == 1 ? 1 : 0;
+    case DocCheck::ShowIds:
+        return doc.m_bShowIDs == 1 ? 1 : 0;
+    case DocCheck::ShowTransparency:
+        return doc.m_bShowTransparency == 1 ? 1 : 0;
+    case DocCheck::SplitView:
+        return doc.m_bSplitView == 1 ? 1 : 0;
+    case DocCheck::LargePreview:
+        return doc.m_bLargePreview == 1 ? 1 : 0;
+    case DocCheck::Paused:
+        return flow.IsPaused() ? 1 : 0;
     }
     return 0;
 }

@@ -21,34 +21,34 @@ namespace gf::doc
 // What an update rule can ask of the document, one bit each.
 enum DocFact : uint32_t
 {
-    kFactImage = 1u << 0,           // the main image has pixels and a size
-    kFactIdle = 1u << 1,            // the flow's busy window is not shown
-    kFactSel = 1u << 2,             // an object is selected
-    kFactSelPlain = 1u << 3,        // the selected id is above 2 (not Main Image, not Output)
-    kFactMulti = 1u << 4,           // at least 2 objects are multi-selected
-    kFactGroup = 1u << 5,           // a group is current
-    kFactInside = 1u << 6,          // a group's inside is shown
-    kFactDevice = 1u << 7,          // the current group is a Device Box
-    kFactVirtualEffect = 1u << 8,   // the selected object is a Virtual Effect
-    kFactCountAbove2 = 1u << 9,     // the flow holds more than 2 objects
-    kFactCountAtLeast4 = 1u << 10,  // the flow holds at least 4 objects
+    kFactImage = 1u << 0,            // the main image has pixels and a size
+    kFactIdle = 1u << 1,             // the flow's busy window is not shown
+    kFactSel = 1u << 2,              // an object is selected
+    kFactSelPlain = 1u << 3,         // the selected id is above 2 (not Main Image, not Output)
+    kFactMulti = 1u << 4,            // at least 2 objects are multi-selected
+    kFactGroup = 1u << 5,            // a group is current
+    kFactInside = 1u << 6,           // a group's inside is shown
+    kFactDevice = 1u << 7,           // the current group is a Device Box
+    kFactVirtualEffect = 1u << 8,    // the selected object is a Virtual Effect
+    kFactCountAbove2 = 1u << 9,      // the flow holds more than 2 objects
+    kFactCountAtLeast4 = 1u << 10,   // the flow holds at least 4 objects
     kFactObjectClipboard = 1u << 11, // the document's object clipboard holds a copy
-    kFactClipboardText = 1u << 12,  // the system clipboard offers text
+    kFactClipboardText = 1u << 12,   // the system clipboard offers text
     kFactClipboardBitmap = 1u << 13, // the system clipboard offers a device-independent bitmap
-    kFactCanUndo = 1u << 14,        // the open mask editor can undo; without one, the flow can and is idle
-    kFactCanRedo = 1u << 15,        // the same for redo
-    kFactEditorOpen = 1u << 16,     // the crop or the mask editor is open
+    kFactCanUndo = 1u << 14,         // the open mask editor can undo; without one, the flow can and is idle
+    kFactCanRedo = 1u << 15,         // the same for redo
+    kFactEditorOpen = 1u << 16,      // the crop or the mask editor is open
 };
 
 // What a check mark shows.
 enum class DocCheck : uint8_t
 {
     None,
-    Bypassed,         // the selected object is bypassed
-    Beams,            // the selected object's beams flag is 1
-    GroupMask,        // the current group has a mask channel
-    Minimized,        // the current group is minimised
-    DeviceBox,        // the current group is a Device Box
+    Bypassed,  // the selected object is bypassed
+    Beams,     // the selected object's beams flag is 1
+    GroupMask, // the current group has a mask channel
+    Minimized, // the current group is minimised
+    DeviceBox, // the current group is a Device Box
     RemindToSave,
     ShowIds,
     ShowTransparency,

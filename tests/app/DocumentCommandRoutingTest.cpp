@@ -53,10 +53,12 @@ protected:
     // The application puts its own message box in place when it starts: the test's goes over it.
     void AnswerMessageBoxes()
     {
-        oldHook = SetMessageBoxHook([this](const CString& text, UINT) {
-            messages.push_back(text.ToUtf8());
-            return IDOK;
-        });
+        oldHook = SetMessageBoxHook(
+            [this](const CString& text, UINT)
+            {
+                messages.push_back(text.ToUtf8());
+                return IDOK;
+            });
         answering = true;
     }
     void TearDown() override
@@ -118,7 +120,8 @@ TEST_F(DocumentCommandRouting, TheFramesMenusShowCutDisabledAndTheDocumentsComma
     HMENU edit = GetSubMenu(bar, 1);
     ASSERT_NE(edit, nullptr);
     Frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), MAKELPARAM(1, FALSE));
-    EXPECT_NE(GetMenuState(edit, doccmd::kEditUndo, MF_BYCOMMAND) & MF_GRAYED, 0u) << "one snapshot: nothing to undo";
+    EXPECT_NE(GetMenuState(edit, doccmd::kEditUndo, MF_BYCOMMAND) & MF_GRAYED, 0u)
+        << "one snapshot: nothing to undo";
     EXPECT_EQ(GetMenuState(edit, doccmd::kSelectAll, MF_BYCOMMAND) & MF_GRAYED, 0u);
     EXPECT_NE(GetMenuState(edit, doccmd::kRemindToSave, MF_BYCOMMAND) & MF_CHECKED, 0u);
 }
@@ -144,8 +147,9 @@ TEST_F(DocumentCommandRouting, PauseForceStopAndTheManualAreToolbarButtonsOfTheD
     WriteProfileInt(u"Frame", u"Right", 1600);
     WriteProfileInt(u"Frame", u"Bottom", 900);
     std::vector<std::string> started;
-    const gf::ProgramStarter oldStarter =
-        gf::SetProgramStarter([&](const CString& program, const std::vector<CString>& args) {
+    const gf::ProgramStarter oldStarter = gf::SetProgramStarter(
+        [&](const CString& program, const std::vector<CString>& args)
+        {
             std::string line = program.ToUtf8();
             for (const CString& arg : args)
                 line += " " + arg.ToUtf8();
@@ -155,7 +159,8 @@ TEST_F(DocumentCommandRouting, PauseForceStopAndTheManualAreToolbarButtonsOfTheD
     Start();
     CToolBar* standard = Frame()->GetCommandBars()->GetAt(0);
     ASSERT_NE(standard, nullptr);
-    auto click = [&](UINT id) {
+    auto click = [&](UINT id)
+    {
         CBarControl* button = standard->FindControl(id);
         ASSERT_NE(button, nullptr) << id;
         ASSERT_FALSE(button->IsHidden()) << id;

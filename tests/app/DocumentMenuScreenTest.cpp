@@ -43,7 +43,8 @@ constexpr int kMenuEdge = 3, kMenuRow = 21, kMenuSeparator = 7, kMenuGutter = 24
 
 bool Near(COLORREF a, COLORREF b, int tolerance)
 {
-    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
            std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
@@ -93,7 +94,8 @@ std::string CheckPopup(const gf::Pixels& shot, const RECT& at, HMENU menu, const
             for (int k = 0; k < 3; ++k)
                 checked = checked && shot.At(cx + k, cy + k) == mark;
             if (checked != (want.checked == 1))
-                failures += " " + std::to_string(want.id) + (want.checked ? " without its check mark;" : " checked;");
+                failures +=
+                    " " + std::to_string(want.id) + (want.checked ? " without its check mark;" : " checked;");
         }
     }
     return failures;
@@ -105,14 +107,16 @@ class Ticker
 public:
     explicit Ticker(std::function<void()> tick) : m_tick(std::move(tick))
     {
-        static const bool registered = [] {
+        static const bool registered = []
+        {
             WNDCLASS wc{};
             wc.lpfnWndProc = Proc;
             wc.lpszClassName = u"GfMenuScreenTicker";
             return RegisterClass(&wc) != 0;
         }();
         EXPECT_TRUE(registered);
-        m_hwnd = CreateWindowEx(0, u"GfMenuScreenTicker", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        m_hwnd =
+            CreateWindowEx(0, u"GfMenuScreenTicker", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         SetWindowLongPtr(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         SetTimer(m_hwnd, 1, 20, nullptr);
     }
@@ -192,12 +196,23 @@ TEST(DocumentMenuOnScreen, TheMainMenuShowsTheDocumentsRulesForALoadedPhoto)
         using namespace doccmd;
         // File, Edit and View in turn, as the Right key walks the bar.
         const std::vector<std::vector<ItemLook>> popups = {
-            {{kExportOutputImage, true, -1}, {kBatchProcess, true, -1}, {kFileSave, true, -1},
-             {kFileSaveAs, true, -1}, {kImportLayeredPsd, true, -1}, {kSaveFlowSnapshot, true, -1},
+            {{kExportOutputImage, true, -1},
+             {kBatchProcess, true, -1},
+             {kFileSave, true, -1},
+             {kFileSaveAs, true, -1},
+             {kImportLayeredPsd, true, -1},
+             {kSaveFlowSnapshot, true, -1},
              {57616, false, -1}},
-            {{kEditUndo, false, -1}, {kEditRedo, false, -1}, {kEditPaste, false, -1}, {kSelectAll, true, -1},
-             {kCheckExternalImages, true, -1}, {kRemindToSave, true, 1}, {kFindFirstError, true, -1}},
-            {{kShowTransparency, true, 1}, {kShowObjectIDs, true, 0}, {kLargePreview, true, 0},
+            {{kEditUndo, false, -1},
+             {kEditRedo, false, -1},
+             {kEditPaste, false, -1},
+             {kSelectAll, true, -1},
+             {kCheckExternalImages, true, -1},
+             {kRemindToSave, true, 1},
+             {kFindFirstError, true, -1}},
+            {{kShowTransparency, true, 1},
+             {kShowObjectIDs, true, 0},
+             {kLargePreview, true, 0},
              {kSplitOutputView, true, 0}},
         };
         HMENU bar = frame->GetCommandBars()->GetMenuBar()->GetMenu();
@@ -206,46 +221,51 @@ TEST(DocumentMenuOnScreen, TheMainMenuShowsTheDocumentsRulesForALoadedPhoto)
         HWND inspected = nullptr;
         std::vector<std::string> results(popups.size());
         gf::Pixels lastShot;
-        Ticker ticker([&] {
-            ++ticks;
-            HWND popup = gf::ui::TrackedMenuWindow(0);
-            if (stage >= popups.size() || !popup || popup == inspected)
+        Ticker ticker(
+            [&]
             {
-                if (ticks > 3000)
-                    EndMenu();
-                return;
-            }
-            HMENU menu = GetSubMenu(bar, static_cast<int>(stage));
-            // The menu's own state, as the frame's update left it.
-            std::string failures;
-            for (const ItemLook& want : popups[stage])
-            {
-                const UINT state = GetMenuState(menu, want.id, MF_BYCOMMAND);
-                if (((state & MF_GRAYED) == 0) != want.enabled)
-                    failures += " state of " + std::to_string(want.id) + (want.enabled ? " greyed;" : " enabled;");
-                if (want.checked >= 0 && ((state & MF_CHECKED) != 0) != (want.checked == 1))
-                    failures += " check state of " + std::to_string(want.id) + ";";
-            }
-            RECT at{};
-            GetWindowRect(popup, &at);
-            // The screen catches up with what was drawn: a few tries.
-            std::string drawn = "not grabbed";
-            for (int i = 0; i < 100 && !drawn.empty(); ++i)
-            {
-                XSync(x, False);
-                if (GrabScreen(x, lastShot))
-                    drawn = CheckPopup(lastShot, at, menu, popups[stage]);
-                if (!drawn.empty())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            results[stage] = failures + drawn;
-            if (!results[stage].empty())
-                results[stage] += " (screen kept in " +
-                                  gf::SaveFailureImage(lastShot, "DocumentMenuOnScreen." + std::to_string(stage)) + ")";
-            inspected = popup;
-            ++stage;
-            PostMessage(frame->GetSafeHwnd(), WM_KEYDOWN, stage < popups.size() ? VK_RIGHT : VK_ESCAPE, 0);
-        });
+                ++ticks;
+                HWND popup = gf::ui::TrackedMenuWindow(0);
+                if (stage >= popups.size() || !popup || popup == inspected)
+                {
+                    if (ticks > 3000)
+                        EndMenu();
+                    return;
+                }
+                HMENU menu = GetSubMenu(bar, static_cast<int>(stage));
+                // The menu's own state, as the frame's update left it.
+                std::string failures;
+                for (const ItemLook& want : popups[stage])
+                {
+                    const UINT state = GetMenuState(menu, want.id, MF_BYCOMMAND);
+                    if (((state & MF_GRAYED) == 0) != want.enabled)
+                        failures += " state of " + std::to_string(want.id) +
+                                    (want.enabled ? " greyed;" : " enabled;");
+                    if (want.checked >= 0 && ((state & MF_CHECKED) != 0) != (want.checked == 1))
+                        failures += " check state of " + std::to_string(want.id) + ";";
+                }
+                RECT at{};
+                GetWindowRect(popup, &at);
+                // The screen catches up with what was drawn: a few tries.
+                std::string drawn = "not grabbed";
+                for (int i = 0; i < 100 && !drawn.empty(); ++i)
+                {
+                    XSync(x, False);
+                    if (GrabScreen(x, lastShot))
+                        drawn = CheckPopup(lastShot, at, menu, popups[stage]);
+                    if (!drawn.empty())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                results[stage] = failures + drawn;
+                if (!results[stage].empty())
+                    results[stage] +=
+                        " (screen kept in " +
+                        gf::SaveFailureImage(lastShot, "DocumentMenuOnScreen." + std::to_string(stage)) + ")";
+                inspected = popup;
+                ++stage;
+                PostMessage(frame->GetSafeHwnd(), WM_KEYDOWN, stage < popups.size() ? VK_RIGHT : VK_ESCAPE,
+                            0);
+            });
         frame->SetFocus();
         gf::testing::KeyDown(VK_MENU);
         gf::testing::PressKey('F');

@@ -29,7 +29,8 @@ public:
         ++dialogs;
         keepSetting = dialog.m_bKeepFiles;
         listAtOpen = m_arrBatchFiles.GetSize();
-        dialogRecorded = m_pBatchDlg == &dialog && dialog.m_pDoc == this && dialog.m_pFileList == &m_arrBatchFiles;
+        dialogRecorded =
+            m_pBatchDlg == &dialog && dialog.m_pDoc == this && dialog.m_pFileList == &m_arrBatchFiles;
         if (whileOpen)
             whileOpen();
     }
@@ -49,8 +50,8 @@ std::string Look(const CQuickBitmap& b)
     if (!b.IsValid())
         return "none";
     const BYTE* p = b.GetBits();
-    return std::to_string(b.GetWidth()) + "x" + std::to_string(b.GetHeight()) + " " + std::to_string(p[0]) + "," +
-           std::to_string(p[1]) + "," + std::to_string(p[2]);
+    return std::to_string(b.GetWidth()) + "x" + std::to_string(b.GetHeight()) + " " + std::to_string(p[0]) +
+           "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
 }
 
 class BatchCommand : public DocTest
@@ -131,7 +132,8 @@ TEST_F(BatchCommand, ThePreviousListSurvivesOnlyWithKeepFiles)
         WriteProfileInt(u"Batch", u"KeppFiles", c.keep);
         bdoc.m_arrBatchFiles.RemoveAll();
         for (int i = 0; i < c.previous; ++i)
-            bdoc.m_arrBatchFiles.Add(CString::FromUtf8(dir.Utf8(("old" + std::to_string(i) + ".png").c_str())));
+            bdoc.m_arrBatchFiles.Add(
+                CString::FromUtf8(dir.Utf8(("old" + std::to_string(i) + ".png").c_str())));
         bdoc.OnBatchProcess();
         EXPECT_EQ(bdoc.keepSetting, c.keep);
         EXPECT_EQ(bdoc.listAtOpen, c.atOpen);
@@ -146,11 +148,13 @@ TEST_F(BatchCommand, AfterTheDialogTheMainImageIsTheOneFromBefore)
     ASSERT_NE(output, nullptr);
     output->m_nUses = 7;
     int usesInBatch = -1;
-    bdoc.whileOpen = [&] {
+    bdoc.whileOpen = [&]
+    {
         output->m_nUses = 0;
         ASSERT_TRUE(bdoc.ProcessBatchFile(CString::FromUtf8(other)));
         usesInBatch = output->m_nUses;
-        EXPECT_EQ(Look(bdoc.m_MainImage), "9x5 40,220,10") << "the batch file is the main image while it runs";
+        EXPECT_EQ(Look(bdoc.m_MainImage), "9x5 40,220,10")
+            << "the batch file is the main image while it runs";
     };
     bdoc.OnBatchProcess();
     EXPECT_EQ(usesInBatch, 7) << "each batch file starts from the use counts saved at the opening";
@@ -164,7 +168,8 @@ TEST_F(BatchCommand, AMainImageFileThatIsGoneKeepsThePictureFromBeforeAndSaysSo)
 {
     ASSERT_TRUE(bdoc.LoadMainImage(CString::FromUtf8(photo), 0));
     const std::string before = Look(bdoc.m_MainImage);
-    bdoc.whileOpen = [&] {
+    bdoc.whileOpen = [&]
+    {
         ASSERT_TRUE(bdoc.ProcessBatchFile(CString::FromUtf8(other)));
         std::filesystem::remove(photo);
     };

@@ -121,9 +121,15 @@ protected:
             flow.m_pLongProcessDlg = &busy;
             flow.m_nSelectedID = 5;
             break;
-        case csMainImage: flow.m_nSelectedID = 1; break;
-        case csOutput: flow.m_nSelectedID = 2; break;
-        case csFive: flow.m_nSelectedID = 5; break;
+        case csMainImage:
+            flow.m_nSelectedID = 1;
+            break;
+        case csOutput:
+            flow.m_nSelectedID = 2;
+            break;
+        case csFive:
+            flow.m_nSelectedID = 5;
+            break;
         case csMulti:
             Node(3)->m_bMultiSelected = 1;
             Node(4)->m_bMultiSelected = 2;
@@ -137,9 +143,14 @@ protected:
             if (state == csInside)
                 flow.m_nOpenGroup = group->m_nID;
             [[fallthrough]];
-        case csGroup: flow.m_nCurrentGroup = group->m_nID; break;
-        case csEffect: flow.m_nSelectedID = effect; break;
-        default: break;
+        case csGroup:
+            flow.m_nCurrentGroup = group->m_nID;
+            break;
+        case csEffect:
+            flow.m_nSelectedID = effect;
+            break;
+        default:
+            break;
         }
     }
 
@@ -159,12 +170,13 @@ protected:
     {
         std::ostringstream s;
         const CGraphMaster& flow = doc.m_Flow;
-        s << Body(doc.m_Flow).size() << ':' << std::hash<std::string>{}(Body(doc.m_Flow)) << ' ' << flow.m_nSelectedID
-          << ' ' << flow.m_nCurrentGroup << ' ' << flow.m_nOpenGroup << ' ' << flow.IsChanged() << ' '
-          << flow.IsPaused() << ' ' << flow.m_UndoList.GetCount() << ' ' << flow.m_RedoList.GetCount() << ' '
-          << (flow.m_pLongProcessDlg != nullptr) << ' ' << doc.m_bRemindToSave << ' ' << int(doc.m_bShowIDs) << ' '
-          << doc.m_bShowTransparency << ' ' << doc.m_bSplitView << ' ' << doc.m_bLargePreview << ' '
-          << doc.IsModified() << ' ' << doc.m_MainImage.GetWidth() << 'x' << doc.m_MainImage.GetHeight() << ' '
+        s << Body(doc.m_Flow).size() << ':' << std::hash<std::string>{}(Body(doc.m_Flow)) << ' '
+          << flow.m_nSelectedID << ' ' << flow.m_nCurrentGroup << ' ' << flow.m_nOpenGroup << ' '
+          << flow.IsChanged() << ' ' << flow.IsPaused() << ' ' << flow.m_UndoList.GetCount() << ' '
+          << flow.m_RedoList.GetCount() << ' ' << (flow.m_pLongProcessDlg != nullptr) << ' '
+          << doc.m_bRemindToSave << ' ' << int(doc.m_bShowIDs) << ' ' << doc.m_bShowTransparency << ' '
+          << doc.m_bSplitView << ' ' << doc.m_bLargePreview << ' ' << doc.IsModified() << ' '
+          << doc.m_MainImage.GetWidth() << 'x' << doc.m_MainImage.GetHeight() << ' '
           << Utf8(doc.m_strMainImagePath) << ' ' << doc.m_pClipFile.get() << ' ' << doc.m_pBatchDlg << ' '
           << doc.m_arrBatchFiles.GetSize();
         for (int id = 1; id <= effect; ++id)
@@ -172,8 +184,8 @@ protected:
             const CGraphNode* n = doc.m_Flow.FindNode(id);
             if (!n)
                 continue;
-            s << " [" << n->m_nID << ' ' << n->m_bMultiSelected << ' ' << n->m_bBypass << ' ' << n->m_bBeams << ' '
-              << n->m_nGroup << ' ' << n->m_nX << ',' << n->m_nY << ']';
+            s << " [" << n->m_nID << ' ' << n->m_bMultiSelected << ' ' << n->m_bBypass << ' ' << n->m_bBeams
+              << ' ' << n->m_nGroup << ' ' << n->m_nX << ',' << n->m_nY << ']';
         }
         s << " g" << group->m_bDevice << group->m_bMinimized << int(group->m_bHasMask) << group->m_bCircuit;
         return s.str();
@@ -181,10 +193,10 @@ protected:
     std::string Calls()
     {
         std::ostringstream s;
-        s << doc.previews << ' ' << frame.calls.size() << ' ' << workspace.calls.size() << ' ' << workspace.updates << ' '
-          << preview.calls.size() << ' ' << preview.updates << ' ' << messages.size() << ' ' << shell.prompts << ' '
-          << shell.settingsShown << ' ' << shell.manualOpened << ' ' << shell.imageChecks << ' '
-          << gf::testing::Beeps().size();
+        s << doc.previews << ' ' << frame.calls.size() << ' ' << workspace.calls.size() << ' '
+          << workspace.updates << ' ' << preview.calls.size() << ' ' << preview.updates << ' '
+          << messages.size() << ' ' << shell.prompts << ' ' << shell.settingsShown << ' '
+          << shell.manualOpened << ' ' << shell.imageChecks << ' ' << gf::testing::Beeps().size();
         return s.str();
     }
 
@@ -304,8 +316,8 @@ TEST_F(DocCommands, UpdateRulesOnlyRead)
         {
             Update(command.id);
             Update(command.id);
-            ASSERT_EQ(Fingerprint(), before) << "the update of " << command.id << " changed something, state "
-                                             << state;
+            ASSERT_EQ(Fingerprint(), before)
+                << "the update of " << command.id << " changed something, state " << state;
         }
     }
 }
@@ -381,7 +393,8 @@ TEST_F(DocCommands, TheMenusShowTheTablesTextsAndEveryTextIsInAMenu)
     gf::res::InstallResources();
     // id -> the texts the menus give it.
     std::map<UINT, std::set<std::u16string>> shown;
-    std::function<void(HMENU)> walk = [&](HMENU menu) {
+    std::function<void(HMENU)> walk = [&](HMENU menu)
+    {
         for (int i = 0; i < GetMenuItemCount(menu); ++i)
         {
             if (HMENU sub = GetSubMenu(menu, i))
@@ -413,7 +426,8 @@ TEST_F(DocCommands, TheMenusShowTheTablesTextsAndEveryTextIsInAMenu)
         for (const std::u16string& text : texts)
         {
             const auto& own = command->menuTexts;
-            EXPECT_TRUE(std::any_of(own.begin(), own.end(), [&](const char16_t* t) { return t && text == t; }))
+            EXPECT_TRUE(
+                std::any_of(own.begin(), own.end(), [&](const char16_t* t) { return t && text == t; }))
                 << id << " shows \"" << Utf8(CString(text.c_str())) << "\", which the table does not give it";
         }
     }
