@@ -1,9 +1,59 @@
-// "Batch Process...": the batch dialog over the document's batch list.
+// "Batch Process...": the batch dialog over the document's batch list. Each file
+// of a batch is loaded as the main image in turn; afterwards the document's own
+// main image is put back, loaded again from its file. When that file can no
+// longer be read, the picture from before the batch is put back as it was.
 
 #include "document/BatchProcessDlg.h"
 #include "document/GlowFurnaceDoc.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
+
+namespace
+{
+// What a batch changes of the main image and a failed reload must put back.
+struct BatchMainImageState
+{
+    CQuickBitmap picture;
+    CString path, flowPath, lastExportPath;
+    int emptyCanvas = 0, canvasColor = 0, canvasTransparent = 0, canvasRotation = 0;
+    int loadedResize = 100, loadedRotation = 0;
+    double resolutionX = 72.0, resolutionY = 72.0;
+    int resolutionUnit = 2;
+
+    void Take(const CGlowFurnaceDoc& doc)
+    {
+        picture.CopyFrom(&doc.m_MainImage);
+        path = doc.m_strMainImagePath;
+        flowPath = doc.m_Flow.m_strMainImagePath;
+        lastExportPath = doc.m_strLastExportPath;
+        emptyCanvas = doc.m_bEmptyCanvas;
+        canvasColor = doc.m_nCanvasColor;
+        canvasTransparent = doc.m_bCanvasTransparent;
+        canvasRotation = doc.m_nCanvasRotation;
+        loadedResize = doc.m_nLoadedResize;
+        loadedRotation = doc.m_nLoadedRotation;
+        resolutionX = doc.m_dResolutionX;
+        resolutionY = doc.m_dResolutionY;
+        resolutionUnit = doc.m_nResolutionUnit;
+    }
+    void PutBack(CGlowFurnaceDoc& doc) const
+    {
+        doc.m_MainImage.CopyFrom(&picture);
+        doc.m_strMainImagePath = path;
+        doc.m_Flow.m_strMainImagePath = flowPath;
+        doc.m_strLastExportPath = lastExportPath;
+        doc.m_bEmptyCanvas = emptyCanvas;
+        doc.m_nCanvasColor = canvasColor;
+        doc.m_bCanvasTransparent = canvasTransparent;
+        doc.m_nCanvasRotation = canvasRotation;
+        doc.m_nLoadedResize = loadedResize;
+        doc.m_nLoadedRotation = loadedRotation;
+        doc.m_dResolutionX = resolutionX;
+        doc.m_dResolutionY = resolutionY;
+        doc.m_nResolutionUnit = resolutionUnit;
+    }
+};
+} // namespace
 
 void CGlowFurnaceDoc::OnBatchProcess()
 {
@@ -26,17 +76,32 @@ void CGlowFurnaceDoc::OnBatchProcess()
     if (!dialog.m_bKeepFiles || m_arrBatchFiles.GetSize() == 0)
         m_arrBatchFiles.RemoveAll();
     dialog.m_pFileList = &m_arrBatchFiles;
-    const CString mainImagePath = m_strMainImagePath;
+    BatchMainImageState before;
+    before.Take(*this);
     m_Flow.SaveUseCounts();
     ShowBatchDialog(dialog);
     m_pBatchDlg = nullptr;
-    m_strMainImagePath = mainImagePath;
-    ReloadMainImage();
-}
-
-void CGlowFurnaceDoc::OnUpdateBatchProcess(CCmdUI* ui)
-{
-    ui->Enable(IsMainImageValid() && !m_Flow.HasLongProcessDlg());
+    m_strMainImagePath = before.path;
+    if (!before.emptyCanvas && ReloadMainImage())
+        return;
+    // An empty canvas has no file to read; a file that cannot be read any more
+    // must not leave the last batch file in its place.
+    m_Flow.Stop();
+    before.PutBack(*this);
+    m_Flow.Stop();
+    m_Flow.ResetForPreview();
+    if (m_pFrame)
+    {
+        m_pFrame->SelectMainImageName(m_strMainImagePath);
+        m_pFrame->RefreshMainImagePreview();
+    }
+    ZoomFitPreviews();
+    UpdateAllViews(nullptr);
+    UpdatePanels(1);
+    if (!before.emptyCanvas)
+        AfxMessageBox(CString(u"Main image not reloaded\nThe main image file could not be read again:\n") +
+                          before.path + u"\nThe picture from before the batch is kept.",
+                      MB_OK | MB_ICONWARNING);
 }
 
 void CGlowFurnaceDoc::ShowBatchDialog(CBatchProcessDlg& dialog)

@@ -6,6 +6,9 @@
 
 namespace doccmd
 {
+// File
+constexpr UINT kFileSave = 57603;
+constexpr UINT kFileSaveAs = 57604;
 // Edit
 constexpr UINT kEditCopy = 57634;
 constexpr UINT kEditCut = 57635; // mapped by Ctrl+X and Shift+Delete; handled nowhere
@@ -39,6 +42,7 @@ constexpr UINT kPullFromCircuitBoard = 32835;
 constexpr UINT kFindFirstError = 32910;
 constexpr UINT kFindSelectedObject = 32911;
 constexpr UINT kForceStop = 32880;
+constexpr UINT kPause = 32879;
 // View, tools and help
 constexpr UINT kShowObjectIDs = 32913;
 constexpr UINT kShowTransparency = 32830;
@@ -58,6 +62,15 @@ constexpr UINT kAddToLibrary = 32823;
 constexpr UINT kExportGroupToFile = 32828;
 constexpr UINT kImportDeviceFile = 32829;
 constexpr UINT kLibraryImportFromFile = 32896;
+constexpr UINT kAddAllToLibrary = 32819;
 constexpr UINT kImportLayeredPsd = 32898;
 constexpr UINT kSaveFlowSnapshot = 32912;
+// Virtual effects
+constexpr UINT kCreateVirtualEffect = 32865;
+constexpr UINT kUnwrapVirtualEffect = 32866;
+constexpr UINT kExportToVfbox = 32900;
+constexpr UINT kImportFromVfbox = 32899;
+constexpr UINT kEditParametersGroup = 32894;
+constexpr UINT kExportAsVirtualEffect = 32863;
+constexpr UINT kTestVfbox = 32920;
 } // namespace doccmd

@@ -73,11 +73,6 @@ void ApplyCrumbParameter(CGraphNode& node, int n, const CString& field)
 }
 } // namespace
 
-void CGlowFurnaceDoc::OnUpdateObjectCrumbs(CCmdUI* ui)
-{
-    ui->Enable(!m_Flow.HasLongProcessDlg());
-}
-
 BOOL CGlowFurnaceDoc::AskObjectCrumbs(CString& addText)
 {
     CVerboseAdd dialog;

@@ -72,17 +72,6 @@ CString CGlowFurnaceDoc::LibraryItemPath(const CString& name)
 
 // --- Commands ---
 
-void CGlowFurnaceDoc::OnUpdateAddToLibrary(CCmdUI* ui)
-{
-    const CGraphNode* node = m_Flow.GetSelectedNode();
-    ui->Enable(m_Flow.GetCurrentGroup() != nullptr || (node && node->m_nType == NODE_VIRTUALDEVICE));
-}
-
-void CGlowFurnaceDoc::OnUpdateExportGroupToFile(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.GetCurrentGroup() != nullptr);
-}
-
 void CGlowFurnaceDoc::OnAddToLibrary()
 {
     const CGraphNode* node = m_Flow.GetSelectedNode();

@@ -260,6 +260,10 @@ void CGlowFurnaceDoc::OnRemoveFromGroup()
 
 void CGlowFurnaceDoc::OnMakeCircuitBoard()
 {
+    // Without a group to act on there is no step to undo; a checkpoint would only drop the redo steps.
+    const CGraphGroup* group = m_Flow.GetCurrentGroup();
+    if (!group || group->m_bMinimized)
+        return;
     m_Flow.Stop();
     m_Flow.MakeCircuitBoard();
     m_Flow.Checkpoint();
@@ -268,6 +272,9 @@ void CGlowFurnaceDoc::OnMakeCircuitBoard()
 
 void CGlowFurnaceDoc::OnPullFromCircuitBoard()
 {
+    const CGraphGroup* group = m_Flow.GetCurrentGroup();
+    if (!group || group->m_bMinimized)
+        return;
     m_Flow.Stop();
     m_Flow.PullFromCircuitBoard();
     m_Flow.Checkpoint();
@@ -450,99 +457,4 @@ void CGlowFurnaceDoc::CheckExternalImages(int flag)
     m_Flow.SetChanged();
     UpdateAllViews(nullptr);
     ProcessPreview();
-}
-
-// --- Update rules ---
-
-void CGlowFurnaceDoc::OnUpdateBypassObject(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.m_nSelectedID >= kFirstPlainId);
-    ui->SetCheck(m_Flow.IsSelectedNodeBypassed() ? 1 : 0);
-}
-
-void CGlowFurnaceDoc::OnUpdateMultiSelection(CCmdUI* ui)
-{
-    ui->Enable(CountMultiSelected() >= 2);
-}
-
-void CGlowFurnaceDoc::OnUpdateObjectSelected(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.m_nSelectedID != 0);
-}
-
-void CGlowFurnaceDoc::OnUpdateDeleteObject(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.m_nCurrentGroup != 0 || m_Flow.m_nSelectedID >= kFirstPlainId);
-}
-
-void CGlowFurnaceDoc::OnUpdateConnectWithBeams(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.m_nSelectedID != 0);
-    ui->SetCheck(m_Flow.GetSelectedBeamFlag() == 1 ? 1 : 0);
-}
-
-void CGlowFurnaceDoc::OnUpdateGroup(CCmdUI* ui)
-{
-    ui->Enable(CountMultiSelected() >= 2 && m_Flow.m_nOpenGroup == 0);
-}
-
-void CGlowFurnaceDoc::OnUpdateUngroup(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.m_nCurrentGroup != 0 && !m_Flow.IsCurrentGroupDevice() && m_Flow.m_nOpenGroup == 0);
-}
-
-void CGlowFurnaceDoc::OnUpdateAddGroupMask(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.m_nCurrentGroup != 0);
-    ui->SetCheck(m_Flow.CurrentGroupHasMask() ? 1 : 0);
-}
-
-void CGlowFurnaceDoc::OnUpdateMinimizeToBlackBox(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.m_nCurrentGroup != 0 && m_Flow.m_nOpenGroup == 0);
-    ui->SetCheck(m_Flow.IsCurrentGroupMinimized() ? 1 : 0);
-}
-
-void CGlowFurnaceDoc::OnUpdateDeviceBox(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.m_nCurrentGroup != 0 && m_Flow.m_nOpenGroup == 0);
-    ui->SetCheck(m_Flow.IsCurrentGroupDevice() ? 1 : 0);
-}
-
-void CGlowFurnaceDoc::OnUpdateRemoveFromGroup(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.m_nCurrentGroup != 0 && m_Flow.m_nSelectedID != 0 && !m_Flow.IsCurrentGroupDevice() &&
-               m_Flow.m_nOpenGroup == 0);
-}
-
-void CGlowFurnaceDoc::OnUpdateAlways(CCmdUI* ui)
-{
-    ui->Enable(TRUE);
-}
-
-void CGlowFurnaceDoc::OnUpdateShowObjectIDs(CCmdUI* ui)
-{
-    ui->SetCheck(m_bShowIDs == 1);
-}
-
-void CGlowFurnaceDoc::OnUpdateShowTransparency(CCmdUI* ui)
-{
-    ui->SetCheck(m_bShowTransparency == 1);
-}
-
-void CGlowFurnaceDoc::OnUpdateSplitOutputView(CCmdUI* ui)
-{
-    ui->Enable(IsMainImageValid() && !m_Flow.HasLongProcessDlg());
-    ui->SetCheck(m_bSplitView == 1);
-}
-
-void CGlowFurnaceDoc::OnUpdateLargePreview(CCmdUI* ui)
-{
-    ui->Enable(IsMainImageValid() && !m_Flow.HasLongProcessDlg() && !m_pCropEditor && !m_pMaskEditor);
-    ui->SetCheck(m_bLargePreview == 1);
-}
-
-void CGlowFurnaceDoc::OnUpdateCheckExternalImages(CCmdUI* ui)
-{
-    ui->Enable(IsMainImageValid() && !m_Flow.HasLongProcessDlg());
 }

@@ -99,11 +99,6 @@ BOOL CGlowFurnaceDoc::BuildFlowSnapshot(CQuickBitmap& flowPicture, CQuickBitmap&
     return FALSE;
 }
 
-void CGlowFurnaceDoc::OnUpdateSaveFlowSnapshot(CCmdUI* ui)
-{
-    ui->Enable(IsMainImageValid() && !m_Flow.HasLongProcessDlg());
-}
-
 void CGlowFurnaceDoc::OnSaveFlowSnapshot()
 {
     CQuickBitmap flowPicture, composed;

@@ -42,11 +42,6 @@ void CGlowFurnaceDoc::OnTestVfbox()
     gf::StartProgram(u"xdg-open", {path}); // no shell: the path is one argument word
 }
 
-void CGlowFurnaceDoc::OnUpdateTestVfbox(CCmdUI* ui)
-{
-    ui->Enable(IsMainImageValid() && !m_Flow.HasLongProcessDlg());
-}
-
 INT_PTR CGlowFurnaceDoc::RunEffectPlayer(CFurnacePlayer& player)
 {
     return player.DoModal();

@@ -524,26 +524,3 @@ void CGlowFurnaceDoc::EditParametersGroup()
     UpdatePanels(1);
     UpdateAllViews(nullptr);
 }
-
-// --- Update rules ---
-
-void CGlowFurnaceDoc::OnUpdateCreateVirtualEffect(CCmdUI* ui)
-{
-    ui->Enable(!m_Flow.HasLongProcessDlg() && m_Flow.m_nOpenGroup == 0 && IsMainImageValid() &&
-               m_Flow.GetNodeCount() > 2);
-}
-
-void CGlowFurnaceDoc::OnUpdateVirtualEffectSelected(CCmdUI* ui)
-{
-    ui->Enable(m_Flow.m_nSelectedID != 0 && m_Flow.IsSelectedNodeVirtualEffect());
-}
-
-void CGlowFurnaceDoc::OnUpdateImportFromVfbox(CCmdUI* ui)
-{
-    ui->Enable(!m_Flow.HasLongProcessDlg() && IsMainImageValid());
-}
-
-void CGlowFurnaceDoc::OnUpdateEditParametersGroup(CCmdUI* ui)
-{
-    ui->Enable(!m_Flow.HasLongProcessDlg() && IsMainImageValid() && m_Flow.GetNodeCount() >= 4);
-}

@@ -150,6 +150,11 @@ public:
     void UpdateMonitorImage();
     // Command "Pause" (32879).
     void OnPause();
+    // Commands "Save Project" (57603) and "Save Project As..." (57604), through the save dispatcher.
+    void OnFileSave();
+    void OnFileSaveAs();
+    // "Add All to Library" (32819) of the hidden menu: nothing.
+    void OnAddAllToLibrary();
     // Lists the image files of the flow (each once, with its found flag) in the
     // "External Images Check" dialog and applies the names the user replaced;
     // flag 0 shows it only when a file is missing. Clears m_bCheckImagesPending.
@@ -168,14 +173,6 @@ public:
     void StepHistory(bool redo);
     void OnSelectAll();
     void OnRemindToSave();
-    void OnUpdateEditCopy(CCmdUI* ui);
-    void OnUpdateEditPaste(CCmdUI* ui);
-    void OnUpdatePasteText(CCmdUI* ui);
-    void OnUpdatePasteBitmap(CCmdUI* ui);
-    void OnUpdateEditUndo(CCmdUI* ui);
-    void OnUpdateEditRedo(CCmdUI* ui);
-    void OnUpdateIdle(CCmdUI* ui);
-    void OnUpdateRemindToSave(CCmdUI* ui);
     // Whether a file is a picture the imaging library reads (by its content).
     static BOOL HasImageContent(const CString& path);
 
@@ -211,23 +208,6 @@ public:
     void OnOpenManual();
     void OnHomePage();
     void OnResourcesWeb();
-    void OnUpdateBypassObject(CCmdUI* ui);
-    void OnUpdateMultiSelection(CCmdUI* ui);
-    void OnUpdateObjectSelected(CCmdUI* ui);
-    void OnUpdateDeleteObject(CCmdUI* ui);
-    void OnUpdateConnectWithBeams(CCmdUI* ui);
-    void OnUpdateGroup(CCmdUI* ui);
-    void OnUpdateUngroup(CCmdUI* ui);
-    void OnUpdateAddGroupMask(CCmdUI* ui);
-    void OnUpdateMinimizeToBlackBox(CCmdUI* ui);
-    void OnUpdateDeviceBox(CCmdUI* ui);
-    void OnUpdateRemoveFromGroup(CCmdUI* ui);
-    void OnUpdateAlways(CCmdUI* ui);
-    void OnUpdateShowObjectIDs(CCmdUI* ui);
-    void OnUpdateShowTransparency(CCmdUI* ui);
-    void OnUpdateSplitOutputView(CCmdUI* ui);
-    void OnUpdateLargePreview(CCmdUI* ui);
-    void OnUpdateCheckExternalImages(CCmdUI* ui);
     // Navigation, also called by the Adjustment pane's buttons: the selected
     // object, made current with the found-object highlight (flag 1 also puts its
     // name into the Images pane's search); the first object its output feeds or
@@ -282,19 +262,16 @@ public:
     // Command "Batch Process..." (32860): the batch dialog over the document's
     // batch list; the document's own main image is put back afterwards.
     void OnBatchProcess();
-    void OnUpdateBatchProcess(CCmdUI* ui);
     // The modal step, apart so that tests answer it.
     virtual void ShowBatchDialog(CBatchProcessDlg& dialog);
     // Command "Test VFBOX" (32920): the main image through an effect of the user's
     // library in the effect player; the result is written to a temporary JPEG
     // that the desktop opens.
     void OnTestVfbox();
-    void OnUpdateTestVfbox(CCmdUI* ui);
     // The modal step, apart so that tests answer it: the player's end value.
     virtual INT_PTR RunEffectPlayer(CFurnacePlayer& player);
     // Object Crumbs (32915): the dialog, then the objects its add text describes.
     void OnObjectCrumbs();
-    void OnUpdateObjectCrumbs(CCmdUI* ui);
     // The dialog, modal; TRUE with the text to add when it closed with OK.
     virtual BOOL AskObjectCrumbs(CString& addText);
     // Creates the objects the crumbs lines describe below those near the insert
@@ -304,9 +281,7 @@ public:
     // Library items and devices: groups and Virtual Effect objects as items of
     // the user library, groups exported as device files, device files imported.
     void OnAddToLibrary();
-    void OnUpdateAddToLibrary(CCmdUI* ui);
     void OnExportGroupToFile();
-    void OnUpdateExportGroupToFile(CCmdUI* ui);
     void OnImportDeviceFile();
     void OnLibraryImportFromFile();
     void AddGroupToLibrary();
@@ -336,7 +311,6 @@ public:
     // Flow snapshot (32912): the flow's picture, with the input and output
     // previews under it when the settings say so, written as a final image.
     void OnSaveFlowSnapshot();
-    void OnUpdateSaveFlowSnapshot(CCmdUI* ui);
     // The flow picture F and the composed picture C; FALSE (both empty) when
     // either cannot be had.
     BOOL BuildFlowSnapshot(CQuickBitmap& flowPicture, CQuickBitmap& composed);
@@ -368,10 +342,6 @@ public:
     void OnImportFromVfbox();
     void OnEditParametersGroup();
     void OnExportAsVirtualEffect();
-    void OnUpdateCreateVirtualEffect(CCmdUI* ui);
-    void OnUpdateVirtualEffectSelected(CCmdUI* ui);
-    void OnUpdateImportFromVfbox(CCmdUI* ui);
-    void OnUpdateEditParametersGroup(CCmdUI* ui);
     // The modal steps, apart so that tests answer them: the editor; the choice about
     // image files (FALSE when cancelled, else choice 0 linked, 1 embedded); the file
     // dialog of an inserted effect.

@@ -113,6 +113,14 @@ const MenuTemplate k293{
            Item(u"Make Circuit Board", 32834), Item(u"Pull Objects from Circuit Board", 32835)}),
 };
 
+// A menu no window shows: it holds the commands that have no item elsewhere.
+const MenuTemplate k248{
+    Popup(u"Hidden",
+          {Item(u"Export Group to File...", 32828), Item(u"Import From File...", 32829), Separator(),
+           Item(u"Original Size", 32861), Item(u"Add All to Library", 32819), Separator(),
+           Item(u"Export as Virtual Effect", 32863), Separator(), Item(u"Home Page", 32777)}),
+};
+
 // Mask and crop editing.
 const MenuTemplate k308{Popup(u"Mask", {Item(u"Finish Mask Editing", 32816)})};
 const MenuTemplate k309{
@@ -171,6 +179,7 @@ const MenuTemplate* FindMenu(UINT id)
     switch (id)
     {
     case 128: return &kMenuBar;
+    case 248: return &k248;
     case 290: return &k290;
     case 292: return &k292;
     case 293: return &k293;

@@ -37,6 +37,7 @@ const StringEntry kStrings[] = {
     {259, u"Quick Help"},
     // Toolbar and menu commands: the status-bar prompt, a line break, the tooltip.
     {32776, u"Hand tool <spacebar>\nHand tool <spacebar>"},
+    {32778, u"Open the manual\nManual"},
     {32781, u"Normal Mode\nNormal Mode"},
     {32791, u"Show Browser\nShow Browser"},
     {32807, u"Zoom to Actual Pixels\nActual Pixels"},

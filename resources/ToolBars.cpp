@@ -8,7 +8,7 @@ namespace
 {
 const ToolBarTemplate kStandard{16, 15, {57600, 57601, 57603, 0, 32791, 32815, 0, 57634, 57637, 0, 57643, 57644, 0,
                                          32904, 32903, 32906, 0, 32808, 32807, 32810, 32809, 0, 32879, 32880, 0,
-                                         32929, 32897}};
+                                         32929, 32897, 0, 32778}};
 const ToolBarTemplate kTools{16, 15, {32781, 32858, 32776}};
 const ToolBarTemplate kMenuIcons{16, 15, {32910, 32911}};
 const ToolBarTemplate kMask{16, 15, {32870, 32871, 32869, 32867, 32868, 32872, 0, 32873, 32874, 32875, 0, 32891,
@@ -139,6 +139,12 @@ void Picture(gf::res::Raster& r, int x, UINT id)
         break;
     case 32880: // stop
         r.Box(x + 3, 3, x + 13, 13, kTbRed);
+        break;
+    case 32778: // a closed book: the manual
+        r.Box(x + 3, 1, x + 13, 14, kTbBlue);
+        r.Line(x + 5, 1, x + 5, 13, kTbPaper);
+        r.Line(x + 7, 4, x + 11, 4, kTbPaper);
+        r.Line(x + 7, 6, x + 11, 6, kTbPaper);
         break;
     case 32929: // a split view
         r.Box(x + 1, 2, x + 15, 13, kTbPaper);

@@ -3,6 +3,7 @@
 
 #include "DocFakes.h"
 
+#include "document/DocCommandIds.h"
 #include "objects/adjust/UserData.h"
 #include "platform/ui/CmdUI.h"
 
@@ -585,24 +586,25 @@ TEST_F(VirtualEffectCommands, UpdateRulesFollowTheFlow)
         int enabled = -1;
         void Enable(BOOL on = TRUE) override { enabled = on ? 1 : 0; }
     };
-    auto state = [&](void (CGlowFurnaceDoc::*rule)(CCmdUI*))
+    auto state = [&](UINT id)
     {
         Probe probe;
-        (doc.*rule)(&probe);
+        probe.m_nID = id;
+        EXPECT_TRUE(probe.DoUpdate(&doc, TRUE)) << id;
         return probe.enabled;
     };
     // New document without a main image.
-    EXPECT_EQ(state(&CGlowFurnaceDoc::OnUpdateCreateVirtualEffect), 0);
-    EXPECT_EQ(state(&CGlowFurnaceDoc::OnUpdateImportFromVfbox), 0);
-    EXPECT_EQ(state(&CGlowFurnaceDoc::OnUpdateVirtualEffectSelected), 0);
+    EXPECT_EQ(state(doccmd::kCreateVirtualEffect), 0);
+    EXPECT_EQ(state(doccmd::kImportFromVfbox), 0);
+    EXPECT_EQ(state(doccmd::kUnwrapVirtualEffect), 0);
     doc.m_MainImage.Create(4, 4);
-    EXPECT_EQ(state(&CGlowFurnaceDoc::OnUpdateCreateVirtualEffect), 0) << "two objects";
-    EXPECT_EQ(state(&CGlowFurnaceDoc::OnUpdateImportFromVfbox), 1);
+    EXPECT_EQ(state(doccmd::kCreateVirtualEffect), 0) << "two objects";
+    EXPECT_EQ(state(doccmd::kImportFromVfbox), 1);
     MakeOneEffectFlow(doc.m_Flow, CString());
-    EXPECT_EQ(state(&CGlowFurnaceDoc::OnUpdateCreateVirtualEffect), 1);
-    EXPECT_EQ(state(&CGlowFurnaceDoc::OnUpdateVirtualEffectSelected), 1);
-    EXPECT_EQ(state(&CGlowFurnaceDoc::OnUpdateEditParametersGroup), 0) << "three objects";
+    EXPECT_EQ(state(doccmd::kCreateVirtualEffect), 1);
+    EXPECT_EQ(state(doccmd::kUnwrapVirtualEffect), 1);
+    EXPECT_EQ(state(doccmd::kEditParametersGroup), 0) << "three objects";
     doc.m_Flow.AddNodeAt(NODE_RESIZE, 500, 500, nullptr);
-    EXPECT_EQ(state(&CGlowFurnaceDoc::OnUpdateEditParametersGroup), 1);
-    EXPECT_EQ(state(&CGlowFurnaceDoc::OnUpdateVirtualEffectSelected), 0) << "the Resize is selected";
+    EXPECT_EQ(state(doccmd::kEditParametersGroup), 1);
+    EXPECT_EQ(state(doccmd::kUnwrapVirtualEffect), 0) << "the Resize is selected";
 }

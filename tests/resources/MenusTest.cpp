@@ -47,6 +47,8 @@ TEST(Menus, EveryMenuResourceHoldsItsItemsInOrder)
          {{32807, u"Actual Pixels"}, {32911, u"Find This Object"}}},
         {320, 1, u"MONITOR", {32815, 0, 32807, 32810, 0, 32879, 32897},
          {{32815, u"Export Output Image..."}, {32897, u"Large Preview"}}},
+        {248, 1, u"Hidden", {32828, 32829, 0, 32861, 32819, 0, 32863, 0, 32777},
+         {{32829, u"Import From File..."}, {32863, u"Export as Virtual Effect"}, {32777, u"Home Page"}}},
     };
     for (const MenuCase& c : cases)
     {

@@ -750,6 +750,7 @@ TEST_F(Toolkit, ButtonsThatDoNotFitWaitBehindTheOverflowButton)
     ASSERT_TRUE(standard->HasOverflow());
     CBarControl* large = standard->FindControl(32897);
     EXPECT_TRUE(large->IsHidden());
+    EXPECT_TRUE(standard->FindControl(32778)->IsHidden());
     for (int i = 0; i < standard->GetControlCount(); ++i)
     {
         if (!standard->GetControl(i)->IsHidden())
@@ -762,7 +763,7 @@ TEST_F(Toolkit, ButtonsThatDoNotFitWaitBehindTheOverflowButton)
     gf::testing::MouseDown(*standard, POINT{(more.left + more.right) / 2, (more.top + more.bottom) / 2});
     Keys({VK_UP, VK_RETURN});
     demo::Pump(&f);
-    EXPECT_EQ(f.commands, std::vector<UINT>{32897});
+    EXPECT_EQ(f.commands, std::vector<UINT>{32778}) << "the manual's button is the toolbar's last";
 }
 
 namespace
