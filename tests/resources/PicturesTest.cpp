@@ -3,6 +3,7 @@
 #include "platform/ui/ImageList.h"
 #include "resources/Cursors.h"
 #include "resources/Menus.h"
+#include "resources/ToolBars.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,42 @@ TEST(Bitmaps, TheListPicturesAreSixteenPixelCellsOnMagenta)
         CImageList list;
         ASSERT_TRUE(list.Create(c.id, 16, 1, RGB(255, 0, 255)));
         EXPECT_EQ(list.GetImageCount(), c.cells);
+    }
+}
+
+// Every button of every toolbar has a picture of its own in its strip.
+TEST(Bitmaps, EachToolbarButtonHasAPictureOfItsOwn)
+{
+    gf::res::InstallResources();
+    for (UINT id : {128u, 264u, 243u, 305u, 306u})
+    {
+        SCOPED_TRACE(id);
+        const ToolBarTemplate* t = gf::res::FindToolBar(id);
+        ASSERT_NE(t, nullptr);
+        std::vector<UINT> buttons;
+        for (UINT item : t->items)
+            if (item)
+                buttons.push_back(item);
+        HBITMAP strip = LoadBitmap(nullptr, MAKEINTRESOURCE(id));
+        ASSERT_NE(strip, nullptr);
+        const gf::Pixels px = gf::ReadPixels(strip);
+        DeleteObject(strip);
+        ASSERT_EQ(px.width, t->width * static_cast<int>(buttons.size()));
+        ASSERT_EQ(px.height, t->height);
+        std::set<std::vector<COLORREF>> cells;
+        for (size_t b = 0; b < buttons.size(); ++b)
+        {
+            std::vector<COLORREF> cell;
+            int drawn = 0;
+            for (int y = 0; y < t->height; ++y)
+                for (int x = 0; x < t->width; ++x)
+                {
+                    cell.push_back(px.At(static_cast<int>(b) * t->width + x, y));
+                    drawn += cell.back() != RGB(255, 0, 255);
+                }
+            EXPECT_GT(drawn, 12) << buttons[b];
+            EXPECT_TRUE(cells.insert(cell).second) << buttons[b] << " looks like another button";
+        }
     }
 }
 } // namespace
