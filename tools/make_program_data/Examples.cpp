@@ -18,7 +18,8 @@ namespace
 constexpr int kBlendLayers = 5, kGaussianBlur = 12, kTemperature = 85, kVignette = 97;
 constexpr int kBlendOpacity = 0, kBlendType = 3, kBlendScreen = 7;
 constexpr int kBlurRadius = 0;
-constexpr int kTemperatureChoice = 0, kShade9400K = 15;
+// Below the neutral 6500K the correction warms the picture.
+constexpr int kTemperatureChoice = 0, kEarlyMorning4300K = 2;
 constexpr int kVignetteAmount = 0;
 
 std::string Save(CGraphMaster& flow)
@@ -50,7 +51,7 @@ std::string WarmTones()
     flow.CreateDefaultFlow();
     const int warm = flow.AddNodeAt(kTemperature, 140, 40, nullptr);
     const int vignette = flow.AddNodeAt(kVignette, 230, 110, nullptr);
-    Set(flow, warm, kTemperatureChoice, kShade9400K);
+    Set(flow, warm, kTemperatureChoice, kEarlyMorning4300K);
     Set(flow, vignette, kVignetteAmount, 35);
     flow.Connect(flow.m_nMainImageID, warm, 1);
     flow.Connect(warm, vignette, 1);
