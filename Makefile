@@ -88,6 +88,14 @@ stress-browser: deps
 	@TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" ./build-tsan/tests/test_browser \
 		--gtest_filter='*Stress*' --gtest_repeat=3 --gtest_brief=1
 
+# The program and its data under PREFIX (default /usr/local): bin/glowfurnace,
+# share/glowfurnace, the desktop entry and the icon. Builds the program alone first.
+PREFIX ?= /usr/local
+.PHONY: install
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target glowfurnace
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 

@@ -139,6 +139,7 @@ std::string DesktopEntry(const std::string& old, const std::string& type, const 
            "Comment=Node-based image processing\n"
            "Exec=" + ExecArgument(program) + " %f\n"
            "MimeType=" + mime + "\n"
+           "Icon=glowfurnace\n"
            "Terminal=false\n"
            "Categories=Graphics;\n";
 }

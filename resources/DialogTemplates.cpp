@@ -18,7 +18,7 @@ const DialogTemplate k134{
         {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 160, 80, 50, 14},
         {u"Button", 138, u"Cancel", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 7, 80, 50, 14},
         {u"Static", 209, u"Static", kChild | SS_LEFT, 0, 10, 34, 199, 37},
-        {u"Static", -1, u"", kChild | SS_ICON, 0, 13, 9, 20, 20},
+        {u"Static", -1, u"#128", kChild | SS_ICON, 0, 13, 9, 20, 20},
         {u"Static", 205, u"Static", kChild | SS_CENTER, 0, 48, 9, 160, 21},
     }};
 
@@ -147,7 +147,7 @@ const DialogTemplate k316{
         {u"Button", 143, u"Don't remind me until the next start of the application",
          kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 66, 199, 10},
         {u"Static", -1, u"Do you want to save the changes?", kChild | SS_LEFT, 0, 40, 12, 166, 8},
-        {u"Static", -1, u"", kChild | SS_ICON, 0, 10, 9, 20, 20},
+        {u"Static", -1, u"#128", kChild | SS_ICON, 0, 10, 9, 20, 20},
         {u"Static", 1120, u"", kChild | SS_LEFT, 0, 40, 28, 166, 30},
     }};
 

@@ -7,6 +7,7 @@
 #include "resources/Bitmaps.h"
 #include "resources/Cursors.h"
 #include "resources/DialogTemplates.h"
+#include "resources/Icons.h"
 #include "resources/StringTable.h"
 #include "resources/ToolBars.h"
 
@@ -203,6 +204,7 @@ void InstallResources()
     gf::ui::SetAcceleratorLookup(&FindAccelerators);
     gf::ui::SetBitmapLookup(&MakeBitmap);
     gf::ui::SetCursorLoader(&MakeCursor);
+    gf::ui::SetIconLookup(&IconPictureFor);
     gf::ui::SetStringLookup(&FindString);
     gf::ui::SetToolBarLookup(&FindToolBar);
 }

@@ -2,6 +2,7 @@
 
 #include "resources/ToolBars.h"
 
+#include "resources/EditorToolPictures.h"
 #include "resources/Raster.h"
 
 namespace
@@ -43,6 +44,8 @@ void Magnifier(gf::res::Raster& r, int x, uint32_t c)
 // One picture at x for command id.
 void Picture(gf::res::Raster& r, int x, UINT id)
 {
+    if (gf::res::DrawEditorToolPicture(r, x, id))
+        return;
     switch (id)
     {
     case 57600: // a blank page

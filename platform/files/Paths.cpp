@@ -248,15 +248,20 @@ CString GetExecutableFolder()
 
 CString GetProgramFolder()
 {
-    const std::string exe = GetExecutableFolder().ToUtf8();
-    if (IsDir(exe + "/Modules"))
-        return CString::FromUtf8(exe);
-    const std::string slash = exe == "/" ? "" : "/";
+    return FindProgramFolder(GetExecutableFolder());
+}
+
+CString FindProgramFolder(const CString& executableFolder)
+{
+    const std::string exe = executableFolder.ToUtf8();
+    const std::string slash = exe.empty() || exe.back() == '/' ? "" : "/";
+    if (IsDir(exe + slash + "Modules"))
+        return executableFolder;
     const std::string installed = exe + slash + "../share/glowfurnace";
     char real[PATH_MAX];
-    if (IsDir(installed) && ::realpath(installed.c_str(), real))
+    if (IsDir(installed + "/Modules") && ::realpath(installed.c_str(), real))
         return CString::FromUtf8(real);
-    return CString::FromUtf8(exe);
+    return executableFolder;
 }
 
 CString GetTempFolder()

@@ -49,6 +49,11 @@ CString GetSettingsFolder();
 // The folder holding "Modules" next to the executable, else the installed
 // ../share/glowfurnace, else the executable's folder.
 CString GetProgramFolder();
+// The program folder of an executable in the given folder, by the same rules:
+// the folder itself when it holds "Modules" (the build tree), else its
+// ../share/glowfurnace when that holds "Modules" (an installed tree), else the
+// folder itself (the data is missing, and the program goes without it).
+CString FindProgramFolder(const CString& executableFolder);
 // The folder of the running executable.
 CString GetExecutableFolder();
 // The running executable's full path.

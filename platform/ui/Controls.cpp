@@ -2,6 +2,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/ControlsInternal.h"
+#include "platform/ui/Cursor.h"
 
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Dialog.h"
@@ -33,6 +34,33 @@ void SetButtonState(HWND h, UINT state)
         SetProp(h, kState, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state)));
         InvalidateRect(h, nullptr, TRUE);
     }
+}
+
+// The icon a static of the SS_ICON style names ("#<id>"), at its natural size in
+// the top left corner; its clear pixels leave the ground as it is.
+void DrawIconOfText(HWND h, HDC dc)
+{
+    const std::u16string text = gf::ui::detail::TextOf(h);
+    if (text.size() < 2 || text[0] != u'#')
+        return;
+    UINT id = 0;
+    for (size_t i = 1; i < text.size(); ++i)
+    {
+        if (text[i] < u'0' || text[i] > u'9' || id > 0xFFFF)
+            return;
+        id = id * 10 + (text[i] - u'0');
+    }
+    gf::ui::CursorImage picture;
+    if (!gf::ui::LoadIconPicture(id, &picture) ||
+        picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height))
+        return;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const uint32_t p = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+            if ((p >> 24) == 0xFF)
+                SetPixelV(dc, x, y, RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+        }
 }
 
 void DrawLabel(HWND h, HDC dc, RECT r, UINT format)
@@ -320,6 +348,8 @@ void PaintStatic(HWND h, UINT type, HDC dc)
               type == SS_BLACKFRAME   ? RGB(0, 0, 0)
               : type == SS_WHITEFRAME ? RGB(255, 255, 255)
                                       : RGB(160, 160, 160));
+    else if (type == SS_ICON)
+        DrawIconOfText(h, dc);
     else if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE ||
              type == SS_LEFTNOWORDWRAP)
     {

@@ -194,4 +194,20 @@ void SetCursorHook(CursorHook hook)
     std::lock_guard<std::mutex> lock(Cursors().mutex);
     Cursors().hook = hook;
 }
+
+namespace
+{
+std::atomic<IconLookup> s_iconLookup{nullptr};
+} // namespace
+
+void SetIconLookup(IconLookup lookup)
+{
+    s_iconLookup = lookup;
+}
+
+bool LoadIconPicture(UINT id, CursorImage* out)
+{
+    const IconLookup lookup = s_iconLookup;
+    return lookup && out && lookup(id, out);
+}
 } // namespace gf::ui

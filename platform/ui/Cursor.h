@@ -67,6 +67,13 @@ HCURSOR CreateCursorFromImage(const CursorImage& image);
 using CursorLoader = HCURSOR (*)(UINT id);
 void SetCursorLoader(CursorLoader loader);
 
+// The program's icons, which a static of the SS_ICON style names by its text in the
+// form "#<id>" and draws at its top left: the lookup gives the picture of a
+// resource id (false when it has none).
+using IconLookup = bool (*)(UINT id, CursorImage* out);
+void SetIconLookup(IconLookup lookup);
+bool LoadIconPicture(UINT id, CursorImage* out);
+
 // What a cursor is: the IDC_ number of a standard shape (0 for others), its
 // picture for those made from one (false otherwise).
 UINT StandardCursorId(HCURSOR cursor);

@@ -3,6 +3,11 @@
 // the dialog showing it acts on, naming pages that exist.
 
 #include "app/HelpPaneDlg.h"
+#include "document/GlowFurnaceDoc.h"
+#include "flow/GraphMaster.h"
+#include "flow/GraphNode.h"
+#include "platform/files/Archive.h"
+#include "platform/files/File.h"
 
 #include "platform/ui/Testing.h"
 
@@ -132,11 +137,48 @@ TEST(ShippedPages, WelcomeLinksAreExamplesTheTutorialTheManualOrPages)
             if (Web(link) || link == "manual" || link.rfind("close:", 0) == 0)
                 continue;
             if (link.find(".flow") != std::string::npos)
+            {
                 EXPECT_EQ(link.find('/'), std::string::npos); // a flow of the Examples folder itself
+                EXPECT_TRUE(fs::exists(kShipped / "Examples" / link));
+            }
             else if (link.find("tutorial:") != std::string::npos)
                 EXPECT_TRUE(fs::exists(kShipped / "tutorial" / (link.substr(link.find("tutorial:") + 9) + "0.htm")));
             else
                 EXPECT_TRUE(fs::exists(kShipped / "Examples" / link));
         }
+}
+// The example projects open as projects and lead the Main Image through their
+// objects to the Output.
+TEST(ShippedPages, ExamplesAreProjectsWiredFromTheMainImageToTheOutput)
+{
+    int examples = 0;
+    for (const auto& e : fs::directory_iterator(kShipped / "Examples"))
+    {
+        if (e.path().extension() != ".flow")
+            continue;
+        SCOPED_TRACE(e.path().filename().string());
+        ++examples;
+        CFile file;
+        ASSERT_TRUE(file.Open(CString::FromUtf8(e.path().string()), CFile::modeRead));
+        CArchive ar(&file, CArchive::load);
+        int magic = 0;
+        ar >> magic;
+        EXPECT_EQ(magic, CGlowFurnaceDoc::kProjectMagic);
+        CGraphMaster flow;
+        flow.Serialize(ar, 0);
+        // Back from the Output along the first inputs: two objects or more, then the Main Image.
+        int id = flow.FindNode(flow.m_nOutputID) ? flow.FindNode(flow.m_nOutputID)->GetInputId(1) : 0;
+        int between = 0;
+        while (id != 0 && id != flow.m_nMainImageID && between < 10)
+        {
+            const CGraphNode* node = flow.FindNode(id);
+            ASSERT_NE(node, nullptr);
+            ++between;
+            id = node->GetInputId(1);
+        }
+        EXPECT_EQ(id, flow.m_nMainImageID);
+        EXPECT_GE(between, 2);
+    }
+    EXPECT_EQ(examples, 2);
 }
 } // namespace

@@ -253,6 +253,8 @@ TEST_F(Registration, WritesTheThreeFilesOnceAndAgainOnlyWhatChanged)
         EXPECT_NE(package.find(part), std::string::npos) << part;
     const std::string desktop = ReadFileBytes(CShellReg::DesktopEntryPath().ToUtf8());
     EXPECT_NE(desktop.find("Exec=\"/opt/glow furnace/bin/glowfurnace\" %f\n"), std::string::npos) << desktop;
+    // The icon the installed program puts in the desktop's icon theme.
+    EXPECT_NE(desktop.find("\nIcon=glowfurnace\n"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("MimeType=application/x-Furnace.Document;application/x-Furnace.Virtual.Document;"
                            "application/x-Furnace.Exchange;\n"),
               std::string::npos)

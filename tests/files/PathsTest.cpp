@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +154,39 @@ TEST(Paths, ProgramFolderHoldsModulesOrIsTheExecutableFolder)
     const CString program = GetProgramFolder();
     EXPECT_TRUE(program == exe || FolderExists(PathJoin(program, CString(_T("Modules")))) ||
                 program.Find(_T("share/glowfurnace")) >= 0);
+}
+
+// The build tree keeps the data beside the program; an installed program finds it
+// in ../share/glowfurnace; without either it goes without its data.
+TEST(Paths, ProgramFolderOfTheBuildTreeAndOfAnInstalledTree)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> folders; // made under the temporary folder
+        const char* exe;                  // the executable's folder
+        const char* expected;             // the program folder
+    } cases[] = {
+        {"build tree", {"build/app/Modules"}, "build/app", "build/app"},
+        {"installed", {"prefix/bin", "prefix/share/glowfurnace/Modules"}, "prefix/bin", "prefix/share/glowfurnace"},
+        {"installed, reached through a trailing slash",
+         {"prefix/bin", "prefix/share/glowfurnace/Modules"}, "prefix/bin/", "prefix/share/glowfurnace"},
+        {"the folder beside the program wins",
+         {"prefix/bin/Modules", "prefix/share/glowfurnace/Modules"}, "prefix/bin", "prefix/bin"},
+        {"a share folder without the data", {"prefix/bin", "prefix/share/glowfurnace"}, "prefix/bin", "prefix/bin"},
+        {"no data at all", {"lonely/bin"}, "lonely/bin", "lonely/bin"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const char* folder : c.folders)
+            ASSERT_TRUE(CreateFolders(dir / folder));
+        const CString found = FindProgramFolder(dir / c.exe);
+        const std::string expected = std::filesystem::canonical(dir.Path() + "/" + c.expected).string();
+        EXPECT_EQ(std::filesystem::canonical(found.ToUtf8()).string(), expected);
+        EXPECT_EQ(found.Find(u".."), -1) << "an installed folder is given without its ../";
+    }
 }
 
 TEST(FileFind, WildcardMatching)

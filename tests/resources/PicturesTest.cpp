@@ -1,8 +1,12 @@
 #include "platform/gdi/Testing.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/ImageList.h"
 #include "resources/Cursors.h"
+#include "resources/DialogTemplates.h"
+#include "resources/Icons.h"
 #include "resources/Menus.h"
+#include "resources/ToolBars.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,77 @@ TEST(Bitmaps, TheListPicturesAreSixteenPixelCellsOnMagenta)
         CImageList list;
         ASSERT_TRUE(list.Create(c.id, 16, 1, RGB(255, 0, 255)));
         EXPECT_EQ(list.GetImageCount(), c.cells);
+    }
+}
+
+// Every button of every toolbar has a picture of its own in its strip.
+TEST(Bitmaps, EachToolbarButtonHasAPictureOfItsOwn)
+{
+    gf::res::InstallResources();
+    for (UINT id : {128u, 264u, 243u, 305u, 306u})
+    {
+        SCOPED_TRACE(id);
+        const ToolBarTemplate* t = gf::res::FindToolBar(id);
+        ASSERT_NE(t, nullptr);
+        std::vector<UINT> buttons;
+        for (UINT item : t->items)
+            if (item)
+                buttons.push_back(item);
+        HBITMAP strip = LoadBitmap(nullptr, MAKEINTRESOURCE(id));
+        ASSERT_NE(strip, nullptr);
+        const gf::Pixels px = gf::ReadPixels(strip);
+        DeleteObject(strip);
+        ASSERT_EQ(px.width, t->width * static_cast<int>(buttons.size()));
+        ASSERT_EQ(px.height, t->height);
+        std::set<std::vector<COLORREF>> cells;
+        for (size_t b = 0; b < buttons.size(); ++b)
+        {
+            std::vector<COLORREF> cell;
+            int drawn = 0;
+            for (int y = 0; y < t->height; ++y)
+                for (int x = 0; x < t->width; ++x)
+                {
+                    cell.push_back(px.At(static_cast<int>(b) * t->width + x, y));
+                    drawn += cell.back() != RGB(255, 0, 255);
+                }
+            EXPECT_GT(drawn, 12) << buttons[b];
+            EXPECT_TRUE(cells.insert(cell).second) << buttons[b] << " looks like another button";
+        }
+    }
+}
+
+// The program's icon, which the message box and the save question show.
+TEST(Icons, TheProgramIconIsShownByTheDialogsThatNameIt)
+{
+    gf::res::InstallResources();
+    gf::ui::CursorImage icon;
+    ASSERT_TRUE(gf::ui::LoadIconPicture(128, &icon));
+    EXPECT_EQ(icon.width, 32);
+    EXPECT_EQ(icon.height, 32);
+    ASSERT_EQ(icon.pixels.size(), 32u * 32u);
+    std::set<uint32_t> colours;
+    for (uint32_t p : icon.pixels)
+    {
+        EXPECT_TRUE(p == 0 || (p >> 24) == 0xFF) << std::hex << p; // opaque or clear
+        colours.insert(p);
+    }
+    EXPECT_EQ(icon.pixels[0], 0u) << "round corners";
+    EXPECT_GT(colours.size(), 6u);
+    gf::ui::CursorImage none;
+    EXPECT_FALSE(gf::ui::LoadIconPicture(129, &none));
+    for (UINT dialog : {134u, 316u})
+    {
+        SCOPED_TRACE(dialog);
+        const DialogTemplate* t = gf::res::FindDialogTemplate(dialog);
+        ASSERT_NE(t, nullptr);
+        int icons = 0;
+        for (const auto& item : t->items)
+            if ((item.style & SS_TYPEMASK) == SS_ICON && CString(item.className) == u"Static")
+            {
+                ++icons;
+                EXPECT_EQ(CString(item.text), u"#128");
+            }
+        EXPECT_EQ(icons, 1);
     }
 }
 } // namespace

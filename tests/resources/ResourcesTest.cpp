@@ -81,7 +81,7 @@ TEST_F(Template134, ControlsSitAtTheirMeasuredPixelPlaces)
         {IDOK, u"Button", u"OK", 160, 80, 50, 14, true},
         {138, u"Button", u"Cancel", 7, 80, 50, 14, false},
         {209, u"Static", u"Static", 10, 34, 199, 37, true},
-        {-1, u"Static", u"", 13, 9, 20, 20, true},
+        {-1, u"Static", u"#128", 13, 9, 20, 20, true}, // the program's icon
         {205, u"Static", u"Static", 48, 9, 160, 21, true},
     };
     HWND child = GetWindow(m_dlg, GW_CHILD);

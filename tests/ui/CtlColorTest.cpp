@@ -1,5 +1,6 @@
 #include "ProbeWindow.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Dialog.h"
 
 namespace
@@ -115,5 +116,44 @@ TEST_F(CtlColor, ADialogErasesWithItsOwnAnswer)
     gf::testing::RunUntilIdle();
     EXPECT_EQ(gf::testing::WindowPixels(dlg).At(5, 5), kGreen);
     DestroyWindow(dlg);
+}
+
+// An icon static draws the icon its text names ("#<id>") at its top left, over the
+// ground its parent gives; clear pixels, and a text naming no icon, leave the ground.
+TEST_F(CtlColor, AnIconStaticDrawsTheIconItsTextNames)
+{
+    constexpr COLORREF kRed = RGB(200, 0, 0), kBlue = RGB(0, 0, 200);
+    // Icon 7: 3 x 2, red top left, clear beside it, blue elsewhere.
+    gf::ui::SetIconLookup([](UINT id, gf::ui::CursorImage* out) {
+        if (id != 7)
+            return false;
+        out->width = 3;
+        out->height = 2;
+        out->pixels = {0xFFC80000u, 0u, 0xFF0000C8u, 0xFF0000C8u, 0xFF0000C8u, 0xFF0000C8u};
+        return true;
+    });
+    struct Case
+    {
+        const char16_t* text;
+        bool drawn;
+    };
+    for (const Case& c : {Case{u"#7", true}, Case{u"#8", false}, Case{u"7", false}, Case{u"#7x", false},
+                          Case{u"", false}})
+    {
+        SCOPED_TRACE(CString(c.text).ToUtf8());
+        HWND ctl = CreateWindowEx(0, u"Static", c.text, WS_CHILD | WS_VISIBLE | SS_ICON, 10, 10, 20, 20, m_parent,
+                                  reinterpret_cast<HMENU>(3), nullptr, nullptr);
+        ASSERT_NE(ctl, nullptr);
+        gf::testing::RunUntilIdle();
+        UpdateWindow(ctl);
+        const gf::Pixels px = gf::testing::WindowPixels(ctl);
+        EXPECT_EQ(px.At(0, 0), c.drawn ? kRed : kGreen);
+        EXPECT_EQ(px.At(1, 0), kGreen);
+        EXPECT_EQ(px.At(2, 1), c.drawn ? kBlue : kGreen);
+        EXPECT_EQ(px.At(3, 0), kGreen);
+        EXPECT_EQ(px.At(0, 2), kGreen);
+        DestroyWindow(ctl);
+    }
+    gf::ui::SetIconLookup(nullptr);
 }
 } // namespace
