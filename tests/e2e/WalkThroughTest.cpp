@@ -41,6 +41,14 @@
 #include <string>
 #include <thread>
 
+// The leak checker's suppressions for this program: fontconfig's caches (as the drawing
+// layer gives them) and the D-Bus connection SDL opens on a screen and keeps for the
+// process. Unused without the checker.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
 namespace
 {
 constexpr int kPhotoW = 1200, kPhotoH = 800;
