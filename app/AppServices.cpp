@@ -3,6 +3,8 @@
 #include "app/BrowserDlg.h"
 #include "app/DockPaneWnd.h"
 #include "app/GlowFurnaceApp.h"
+#include "app/HistogramRenderer.h"
+#include "app/InplaceCurveHost.h"
 #include "app/HelpPaneDlg.h"
 #include "app/MainFrame.h"
 #include "app/ObjectsPaneHost.h"
@@ -21,12 +23,17 @@
 #include "document/ExportSettings.h"
 #include "document/GlowFurnaceDoc.h"
 #include "document/ShellReg.h"
+#include "flow/WorkspaceServices.h"
+#include "objects/adjust/CurveEditorHost.h"
 #include "objects/compose/CropEditing.h"
 #include "objects/compose/SourceHosts.h"
+#include "platform/base/UserFeedback.h"
 #include "platform/html/Html.h"
 #include "plugins/GenerateCode.h"
 #include "scripting/GraphScript.h"
 #include "scripting/ScriptDlg.h"
+#include "ui/controls/BlackMessageBox.h"
+#include "ui/controls/LongProcessDlg.h"
 #include "ui/controls/PreviewWnd24.h"
 #include "views/CropWindow.h"
 #include "views/ImageConnectionView.h"
@@ -228,12 +235,20 @@ CActiveMainImage s_mainImage;
 CFrameObjectsHost s_objectsHost;
 CGeneratorDialog s_generator;
 CBatchFolderServices s_batchFolders;
+CInplaceCurveHost s_curveHost;
 } // namespace
 
 namespace gf::app
 {
 void InstallAppServices()
 {
+    // Message boxes, busy windows and plug-ins find the main window through these.
+    gf::theme::SetMainWindowLookup(&MainWindow);
+    SetPluginMainWindowLookup(&MainWindow);
+    gf::theme::InstallLongProcessDlg();
+    gf::SetOutOfMemoryHandler(&CGlowFurnaceApp::ReportOutOfMemory);
+    SetCurveEditorHost(&s_curveHost);
+    SetHistogramRendererMaker(&CHistogramRenderer::Make);
     CGlowFurnaceApp::SetFileTypeRegistrar(&CShellReg::RegisterFileType);
     CGlowFurnaceApp::SetHtmlControlStartup([] { gf::html::RegisterHtmlClass(); });
     CPageHost::Set(&s_pageHost);
@@ -345,6 +360,12 @@ void InstallAppServices()
 
 void RemoveAppServices()
 {
+    gf::theme::SetMainWindowLookup(nullptr);
+    SetPluginMainWindowLookup(nullptr);
+    SetLongProcessDlgMaker(nullptr);
+    gf::SetOutOfMemoryHandler(nullptr);
+    SetCurveEditorHost(nullptr);
+    SetHistogramRendererMaker(nullptr);
     CGlowFurnaceApp::SetFileTypeRegistrar(nullptr);
     CGlowFurnaceApp::SetHtmlControlStartup(nullptr);
     CPageHost::Set(nullptr);

@@ -6,6 +6,7 @@
 #include "app/SaveChangesDlg.h"
 #include "app/SettingsDlg.h"
 #include "app/SplashWnd.h"
+#include "app/StartupSelfCheck.h"
 #include "document/EmbeddedQuestionDlg.h"
 #include "document/GlowFurnaceDoc.h"
 #include "objects/compose/OutputHosts.h"
@@ -17,10 +18,13 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/threads/Threads.h"
 #include "platform/ui/Sound.h"
 #include "ui/controls/BlackMessageBox.h"
 #include "views/GlowFurnaceView.h"
 
+#include <atomic>
+#include <cstdio>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -65,6 +69,16 @@ CString FolderPart(const CString& path)
     return cut >= 0 ? path.Left(cut) : path;
 }
 
+// Posted to the main window for an out-of-memory report made on another thread.
+constexpr UINT kOutOfMemoryReport = WM_APP + 1;
+std::atomic<bool> g_outOfMemoryPending{false};
+
+void ShowOutOfMemory()
+{
+    AfxMessageBox(u"Out of memory.", MB_OK | MB_ICONEXCLAMATION);
+    g_outOfMemoryPending = false;
+}
+
 constexpr UINT kAbout = 57664;
 constexpr UINT kNewProject = 57600;
 constexpr UINT kDoubleClickAdd = 32917;
@@ -79,6 +93,33 @@ CGlowFurnaceApp::FileTypeRegistrar CGlowFurnaceApp::SetFileTypeRegistrar(FileTyp
 CGlowFurnaceApp::StartupHook CGlowFurnaceApp::SetHtmlControlStartup(StartupHook hook)
 {
     return std::exchange(HtmlStartup(), std::move(hook));
+}
+
+void CGlowFurnaceApp::ReportOutOfMemory()
+{
+    CGlowFurnaceApp* app = TheApp();
+    HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeHwnd() : nullptr;
+    if (!main || !::IsWindow(main))
+    {
+        std::fprintf(stderr, "GlowFurnace: out of memory.\n");
+        return;
+    }
+    if (g_outOfMemoryPending.exchange(true))
+        return;
+    if (::GetWindowThreadProcessId(main, nullptr) == ::GetCurrentThreadId())
+        ShowOutOfMemory();
+    else if (!::PostMessage(main, kOutOfMemoryReport, 0, 0))
+        g_outOfMemoryPending = false;
+}
+
+bool CGlowFurnaceApp::HasFileTypeRegistrar()
+{
+    return static_cast<bool>(Registrar());
+}
+
+bool CGlowFurnaceApp::HasHtmlControlStartup()
+{
+    return static_cast<bool>(HtmlStartup());
 }
 
 CGlowFurnaceApp::CGlowFurnaceApp()
@@ -159,6 +200,8 @@ BOOL CGlowFurnaceApp::InitInstance()
     // Asks, over the main window, about plug-in libraries the user has not seen yet.
     if (m_bScanPlugins)
         m_PluginManager.ScanPlugins();
+    if (m_bSelfCheck)
+        CStartupSelfCheck::Report(stderr, gf::GetProgramFolder());
     return TRUE;
 }
 
@@ -181,6 +224,11 @@ CGlowFurnaceDoc* CGlowFurnaceApp::GetDocument() const
 
 BOOL CGlowFurnaceApp::PreTranslateMessage(MSG* msg)
 {
+    if (msg->message == kOutOfMemoryReport)
+    {
+        ShowOutOfMemory();
+        return TRUE;
+    }
     if (msg->message == WM_KEYDOWN &&
         (msg->wParam == VK_TAB || msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_DELETE))
     {

@@ -68,6 +68,11 @@ public:
     static FileTypeRegistrar SetFileTypeRegistrar(FileTypeRegistrar registrar);
     using StartupHook = std::function<void()>;
     static StartupHook SetHtmlControlStartup(StartupHook hook);
+    static bool HasFileTypeRegistrar();
+    static bool HasHtmlControlStartup();
+    // The out-of-memory report from whichever thread ran short: the box is shown on the
+    // main window's thread, once for a burst of reports.
+    static void ReportOutOfMemory();
 
     // Members, in their order.
     CString m_strCmdLine;       // the command line as the process got it
@@ -77,6 +82,9 @@ public:
     int m_bDoubleClickAdd = 1;  // "Add Objects with Double-Click", on at every start
     // Off for tests: no scan for new plug-in libraries after start-up.
     bool m_bScanPlugins = true;
+    // On for the program itself: once up, the start-up self-check writes what it finds
+    // missing to standard error.
+    bool m_bSelfCheck = false;
 
 protected:
     // The imaging library's start and end (tests replace them to see the order).

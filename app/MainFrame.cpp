@@ -146,6 +146,27 @@ void CMainFrame::SetMaskKeyHandler(MaskKeyHandler handler)
     MaskKeys() = std::move(handler);
 }
 
+bool CMainFrame::HasPaneFactory(UINT paneId)
+{
+    const auto found = PaneFactories().find(paneId);
+    return found != PaneFactories().end() && static_cast<bool>(found->second);
+}
+
+bool CMainFrame::HasWelcomeShower()
+{
+    return static_cast<bool>(WelcomeShower());
+}
+
+bool CMainFrame::HasTutorialShower()
+{
+    return static_cast<bool>(TutorialShower());
+}
+
+bool CMainFrame::HasMaskKeyHandler()
+{
+    return static_cast<bool>(MaskKeys());
+}
+
 CMainFrame::~CMainFrame()
 {
     DestroyWindow();

@@ -82,6 +82,11 @@ public:
     // The open mask editor of a document takes a key: TRUE when it used it.
     using MaskKeyHandler = std::function<BOOL(CWnd* maskEditor, UINT key)>;
     static void SetMaskKeyHandler(MaskKeyHandler handler);
+    // Whether each registration point above holds something (start-up checks them).
+    static bool HasPaneFactory(UINT paneId);
+    static bool HasWelcomeShower();
+    static bool HasTutorialShower();
+    static bool HasMaskKeyHandler();
     // A pane's dialog window, null before the pane was first shown.
     CWnd* GetPaneDialog(UINT paneId) const;
     // The Images pane's dialog once its window exists, else null.

@@ -3,22 +3,10 @@
 #include "platform/display/Display.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FilePortal.h"
-#include "plugins/GraphPlugin.h"
 #include "resources/Menus.h"
-#include "ui/controls/BlackMessageBox.h"
-#include "ui/controls/LongProcessDlg.h"
 
 #include <cstdio>
 #include <string>
-
-namespace
-{
-HWND MainWindow()
-{
-    CWinApp* app = AfxGetApp();
-    return app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeHwnd() : nullptr;
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,17 +17,15 @@ int main(int argc, char** argv)
         return 1;
     }
     gf::res::InstallResources();
-    gf::theme::SetMainWindowLookup(&MainWindow);
-    gf::theme::InstallLongProcessDlg();
     // The desktop's own file chooser where a portal answers; our dialog otherwise.
     gf::ui::portal::EnablePortal(true);
     gf::ui::SetTextClipboardBridge({&gf::display::SetClipboardText, &gf::display::GetClipboardText});
-    CGraphPlugin::SetMainWindowLookup(&MainWindow);
     int code = 1;
     {
         // The one application object: start-up, the message loop, shut-down.
         CGlowFurnaceApp app;
         app.SetCommandLine(argc, argv);
+        app.m_bSelfCheck = true;
         gf::app::InstallAppServices();
         code = app.Run();
         if (!app.m_pMainWnd)

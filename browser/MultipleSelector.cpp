@@ -645,8 +645,11 @@ LRESULT CMultipleSelector::OnMouseLeaveMessage(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CMultipleSelector::OnLButtonUpMessage(WPARAM, LPARAM)
+LRESULT CMultipleSelector::OnLButtonUpMessage(WPARAM, LPARAM lParam)
 {
+    // Where the button went up: the drop lands there.
+    if (m_bDragging)
+        m_ptLast = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     const BOOL barDragged = m_bBarDragged;
     m_bBarDragged = FALSE;
     m_bContentDragged = FALSE;
@@ -852,8 +855,10 @@ void CMultipleSelector::EndDrag(BOOL drop)
     CImageList::EndDrag();
     if (!drop)
         return;
-    POINT cursor{0, 0};
-    ::GetCursorPos(&cursor);
+    // The point the list last heard of, not the cursor position: on a screen the drag
+    // picture under the pointer can leave that behind.
+    POINT cursor = m_ptLast;
+    ::ClientToScreen(m_hWnd, &cursor);
     HWND target = ::WindowFromPoint(cursor);
     if (!target)
         return;

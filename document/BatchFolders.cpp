@@ -34,3 +34,8 @@ IBatchFolders& GetBatchFolders()
 {
     return g_batchFolders ? *g_batchFolders : g_defaultBatchFolders;
 }
+
+bool HasBatchFolders()
+{
+    return g_batchFolders != nullptr;
+}

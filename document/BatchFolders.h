@@ -24,3 +24,5 @@ public:
 void SetBatchFolders(IBatchFolders* folders);
 // The registered services, or the document's own fall-back.
 IBatchFolders& GetBatchFolders();
+// Whether services were registered (the fall-back is not).
+bool HasBatchFolders();

@@ -15,6 +15,11 @@ void CExportSettings::SetSettingsOpener(SettingsOpener opener)
     s_settingsOpener = std::move(opener);
 }
 
+bool CExportSettings::HasSettingsOpener()
+{
+    return static_cast<bool>(s_settingsOpener);
+}
+
 CExportSettings::CExportSettings(CWnd* parent) : CBlackDlg(IDD, parent)
 {
     m_nExportType = static_cast<int>(GetProfileInt(kSection, u"ExportType", 0));

@@ -22,6 +22,7 @@ public:
     // is set (the application installs it).
     using SettingsOpener = std::function<void(CWnd* parent)>;
     static void SetSettingsOpener(SettingsOpener opener);
+    static bool HasSettingsOpener();
 
     int m_nExportType = 0;      // radio 178 / 179, "ExportType"
     int m_bLockEmbed = 0;       // check box 143, "LockEmbed"

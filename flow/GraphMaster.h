@@ -41,6 +41,8 @@ public:
 using LongProcessDlgMaker = ILongProcessDlg* (*)();
 // Installs the maker of busy windows (null: none is shown). Called at start-up.
 void SetLongProcessDlgMaker(LongProcessDlgMaker maker);
+// The installed maker, or null.
+LongProcessDlgMaker GetLongProcessDlgMaker();
 
 class CGraphMaster : public CThread, public CUndo
 {

@@ -29,6 +29,11 @@ void SetLongProcessDlgMaker(LongProcessDlgMaker maker)
     g_longProcessDlgMaker.store(maker);
 }
 
+LongProcessDlgMaker GetLongProcessDlgMaker()
+{
+    return g_longProcessDlgMaker.load();
+}
+
 // --- Preparations (UI thread) ---
 
 int CGraphMaster::ReadyForRun()

@@ -42,3 +42,18 @@ void PaintDisc(CDC* dc, int diameter, int cx, int cy, COLORREF color)
     if (painter && dc)
         painter(dc, diameter, cx, cy, color);
 }
+
+bool HasOffscreenSurfaceMaker()
+{
+    return s_surfaceMaker.load() != nullptr;
+}
+
+bool HasHistogramRendererMaker()
+{
+    return s_histogramMaker.load() != nullptr;
+}
+
+bool HasDiscPainter()
+{
+    return s_discPainter.load() != nullptr;
+}

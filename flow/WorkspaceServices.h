@@ -51,3 +51,8 @@ IHistogramRenderer* MakeHistogramRenderer();
 using DiscPainter = void (*)(CDC* dc, int diameter, int cx, int cy, COLORREF color);
 void SetDiscPainter(DiscPainter painter);
 void PaintDisc(CDC* dc, int diameter, int cx, int cy, COLORREF color);
+
+// Whether each maker or painter above is installed (start-up checks them).
+bool HasOffscreenSurfaceMaker();
+bool HasHistogramRendererMaker();
+bool HasDiscPainter();

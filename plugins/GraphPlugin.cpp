@@ -133,6 +133,11 @@ void CGraphPlugin::SetMainWindowLookup(MainWindowLookup lookup)
     s_mainWindow = lookup;
 }
 
+CGraphPlugin::MainWindowLookup CGraphPlugin::GetMainWindowLookup()
+{
+    return s_mainWindow;
+}
+
 template <typename Call> bool CGraphPlugin::Guarded(Call&& call)
 {
     try

@@ -60,6 +60,7 @@ public:
     // The main window, whose handle image-file mode hands to the plug-in.
     using MainWindowLookup = HWND (*)();
     static void SetMainWindowLookup(MainWindowLookup lookup);
+    static MainWindowLookup GetMainWindowLookup();
 
     // Fields, in their order.
     void* m_hLibrary = nullptr;

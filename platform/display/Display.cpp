@@ -168,6 +168,11 @@ void SyncWindows()
         // Topmost windows (busy windows, tips) stay above the others on the desktop too.
         if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST)
             flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        // A window the mouse passes through (the picture dragged along with the pointer) is
+        // left alone by the desktop: managed, it would be given the focus as it appears under
+        // the pointer, and the drag would lose the mouse.
+        if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)
+            flags |= SDL_WINDOW_TOOLTIP;
         std::u16string title(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, u'\0');
         title.resize(static_cast<size_t>(GetWindowText(hwnd, title.data(), static_cast<int>(title.size()))));
         const int w = std::max(1, static_cast<int>(r.right - r.left));

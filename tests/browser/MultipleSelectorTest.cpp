@@ -505,6 +505,32 @@ TEST_F(MultipleSelector, DraggingOutSendsTheIdAndDescriptionToTheWindowUnderTheP
     target.DestroyWindow();
 }
 
+TEST_F(MultipleSelector, TheDropLandsWhereTheButtonWentUpWhateverTheCursorPositionSays)
+{
+    MakeList();
+    m_sel->m_bDragOut = TRUE;
+    CISImageEx icon;
+    ASSERT_EQ(icon.Create(24, 16, 24), 0);
+    icon.FillColor(RGB(200, 40, 40));
+    m_sel->AddItem(&icon, u"Invert", u"", u"Turns colours over", 17, FALSE);
+    Paint();
+    SelectorHost target;
+    ASSERT_TRUE(target.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{400, 0, 600, 200}, nullptr, 0));
+    gf::testing::ResetInput();
+    gf::testing::MouseDown(*m_sel, POINT{40, RowY(0)});
+    gf::testing::RunUntilIdle();
+    gf::testing::MouseMove(*m_sel, POINT{60, RowY(0)});
+    gf::testing::RunUntilIdle();
+    ASSERT_TRUE(m_sel->m_bDragging);
+    // The release over the other window comes as the list's own message; the cursor
+    // position the layer keeps still says the list.
+    m_sel->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(450, 60));
+    gf::testing::RunUntilIdle();
+    ASSERT_EQ(target.drops.size(), 1u);
+    EXPECT_EQ(target.drops[0].id, 17u);
+    target.DestroyWindow();
+}
+
 TEST_F(MultipleSelector, ARightClickSelectsAndShowsTheMenuButNotOnTheBar)
 {
     MakeList();

@@ -131,6 +131,11 @@ void SetMainWindowLookup(MainWindowLookup lookup)
     g_mainWindow = lookup;
 }
 
+MainWindowLookup GetMainWindowLookup()
+{
+    return g_mainWindow.load();
+}
+
 HWND MainWindow()
 {
     const MainWindowLookup lookup = g_mainWindow;

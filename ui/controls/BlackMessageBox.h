@@ -39,6 +39,7 @@ void InstallMessageBox();
 // The program's main window, as the shell knows it (null: none yet or any more).
 using MainWindowLookup = HWND (*)();
 void SetMainWindowLookup(MainWindowLookup lookup);
+MainWindowLookup GetMainWindowLookup();
 // The main window through the lookup; null without one.
 HWND MainWindow();
 // A message box's owner: the active window; else the main window's last active
