@@ -55,9 +55,7 @@ ROWS = [
     ("hue/saturation, 3 B (HueSaturationBuffer)", 1, "pixel_ops", "BM_HueSaturation/{t}/3", [("cv", "hls_rt")]),
     ("hue/saturation, 4 B (HueSaturationBuffer)", 1, "pixel_ops", "BM_HueSaturation/{t}/4", [("cv", "hls_rt")]),
     ("unsharp mask, 4 B (UnsharpMaskBuffer)", 1, "blur", "BM_UnsharpMaskBuffer", [("cv", "usm_bgra"), ("vips", "usm")]),
-    # An RGB photo as a user has it: the objects' four-byte form against the peer's three channels.
-    ("unsharp mask, RGB photo: 4 B vs 3-channel peer (target 1.2)", 1.2, "blur", "BM_UnsharpMaskBuffer",
-     [("cv", "usm")]),
+    ("unsharp mask, 3 B (UnsharpMaskBuffer, target 1.2)", 1.2, "blur", "BM_UnsharpMaskBufferRGB", [("cv", "usm")]),
     ("Gaussian sigma 5, 4 B (GaussianBlurBuffer)", 1, "blur", "BM_GaussianBlurBuffer/5",
      [("cv", "blur5_bgra"), ("vips", "blur5")]),
     ("stack blur r 5, 4 B (StackBlurBGRA)", 1, "blur", "BM_StackBlurBGRA/5", [("cv", "blur5_bgra"), ("vips", "blur5")]),
