@@ -141,6 +141,20 @@ void BM_UnsharpMaskBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_UnsharpMaskBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The mask on three-byte pixels (an RGB image), the photo's first bytes taken as such.
+void BM_UnsharpMaskBufferRGB(benchmark::State& state)
+{
+    const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 3;
+    const std::vector<BYTE> source(Photo().begin(), Photo().begin() + static_cast<std::ptrdiff_t>(bytes));
+    std::vector<BYTE> dst(bytes);
+    for (auto _ : state)
+    {
+        UnsharpMaskBuffer(source.data(), dst.data(), kWidth, kHeight, 5.0, 0.8, 2, 3);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+BENCHMARK(BM_UnsharpMaskBufferRGB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same mask on this thread alone (argument 0) and on every thread the pool allows (1).
 void BM_UnsharpMaskBufferThreads(benchmark::State& state)
 {

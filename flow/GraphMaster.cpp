@@ -351,6 +351,7 @@ int CGraphMaster::GetOutputMemoryMB() const
         if (node)
             bytes += static_cast<long long>(node->m_bmpOutput.GetWidth()) * node->m_bmpOutput.GetHeight() * 4;
     }
+    bytes += m_nPlaceholderBytes.load(); // a final run's Output placeholder not drawn yet
     return static_cast<int>(bytes / 1048576);
 }
 

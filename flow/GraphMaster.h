@@ -458,6 +458,9 @@ private:
     void DeleteAll();
     void LoadLibraryPicture();
     void StartRun(CWnd* notify);
+    // Draws the Output's placeholder that StartRun left for later, when the run ended
+    // without filling the Output (stopped, or the Output never became ready).
+    void DrawDeferredPlaceholder();
     void Notify(UINT message, WPARAM wParam, LPARAM lParam);
     void RefreshPreview(const CQuickBitmap* image);
     bool SkipInRun(CGraphNode* node);
@@ -477,6 +480,10 @@ private:
     // Whether `node` may take input #1's pixels from `source`: a final run, an object that
     // writes over its input, and this the last of the source's counted uses.
     bool MayHandOn(const CGraphNode* node, const CGraphNode* source, const CQuickBitmap* mask) const;
+    // A final run's Output placeholder not drawn yet: its size and its bytes, which the
+    // memory figure counts as if it were drawn (0: none pending).
+    int m_nPlaceholderWidth = 0, m_nPlaceholderHeight = 0;
+    std::atomic<long long> m_nPlaceholderBytes{0};
     void FinishProcessing(CGraphNode* node, int result, const CQuickBitmap* input, const CQuickBitmap* mask,
                           int maskMode);
 };

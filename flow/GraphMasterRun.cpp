@@ -94,15 +94,49 @@ void CGraphMaster::RunFinal(CWnd* notify)
 void CGraphMaster::StartRun(CWnd* notify)
 {
     // Until the run fills it, the Output shows the Main Image as a checkerboard.
+    m_nPlaceholderBytes = 0;
     if (CGraphNode* output = FindNode(m_nOutputID))
     {
-        output->Process(GetMainImage());
-        CQuickBitmap& image = output->m_bmpOutput;
-        image.FillCheckerboard(image.GetWidth() / 15, 0x646464, 0x828282);
+        const CQuickBitmap* main = GetMainImage();
+        const int w = main ? main->GetWidth() : 0, h = main ? main->GetHeight() : 0;
+        // A final run shows its progress, not the Output, and the run fills the Output at
+        // its end; a full-size placeholder would be one more full-size image held through
+        // the whole run. Over an opaque image the placeholder is all checkerboard and
+        // alpha 255, so it can be drawn later from its size alone, should the run end
+        // without filling the Output. The memory figure counts it meanwhile.
+        if (m_bFinal && main && main->IsValid() && w / 15 > 0 &&
+            AllOpaque(main->GetBits(), static_cast<size_t>(w) * static_cast<size_t>(h)))
+        {
+            output->m_bmpOutput.Free();
+            output->m_bmpOutput.CopyColorTags(main);
+            m_nPlaceholderWidth = w;
+            m_nPlaceholderHeight = h;
+            m_nPlaceholderBytes = static_cast<long long>(w) * h * 4;
+        }
+        else
+        {
+            output->Process(GetMainImage());
+            CQuickBitmap& image = output->m_bmpOutput;
+            image.FillCheckerboard(image.GetWidth() / 15, 0x646464, 0x828282);
+        }
     }
     m_pNotifyWnd = notify;
     Notify(m_nProgressMsg, 0, 0);
     Start();
+}
+
+void CGraphMaster::DrawDeferredPlaceholder()
+{
+    if (m_nPlaceholderBytes.load() == 0)
+        return;
+    if (CGraphNode* output = FindNode(m_nOutputID))
+    {
+        CQuickBitmap& image = output->m_bmpOutput;
+        image.Create(m_nPlaceholderWidth, m_nPlaceholderHeight);
+        image.SetAlpha(255);
+        image.FillCheckerboard(m_nPlaceholderWidth / 15, 0x646464, 0x828282);
+    }
+    m_nPlaceholderBytes = 0;
 }
 
 void CGraphMaster::SendSizeInfo(int refWidth, int refHeight, double r0, double r1, double r2, double r3,
@@ -296,6 +330,7 @@ void CGraphMaster::Run()
             }
             if (m_bStop)
             {
+                DrawDeferredPlaceholder();
                 Notify(WM_COMMAND, m_nAbortCmd & 0xFFFF, 0);
                 return;
             }
@@ -370,6 +405,7 @@ void CGraphMaster::Run()
         if (group && group->m_nMaskState == 3)
             group->m_nMaskState = 1;
     }
+    DrawDeferredPlaceholder();
     m_bFastMode = 0;
     m_bChanged = 0;
     // A final run works at full size: the blocks its released intermediates left for reuse
@@ -449,6 +485,9 @@ int CGraphMaster::ProcessReady(CGraphNode* node, int& progress, int count, int& 
     // A failed object is tried again on its input: the block goes back untouched.
     if (handOn && !result)
         node->m_bmpOutput.SwapPixels(*handOn);
+    // The Output has its image: a placeholder left for later is no longer wanted.
+    if (node->m_nID == m_nOutputID && node->m_bmpOutput.IsValid())
+        m_nPlaceholderBytes = 0;
     node->m_nOrder = order++;
     node->m_nTimeMs = static_cast<int>(GetTickCount() - start);
     return result;

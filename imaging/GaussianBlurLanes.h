@@ -460,9 +460,9 @@ struct Sharpening
     double amount = 0;
     int threshold = 0;
     const BYTE* alpha = nullptr;
-    // Every alpha of the source is 255 and the amount is finite and not negative: the
-    // mask of such an alpha is 255 whatever its blur (255 + (255 - b) amount >= 255 for
-    // any b in 0..255), so its columns need no filtering.
+    // Every alpha of the source is 255 (three-byte pixels have none) and the amount is
+    // finite and not negative: the mask of such an alpha is 255 whatever its blur
+    // (255 + (255 - b) amount >= 255 for any b in 0..255), so its columns need no filtering.
     bool opaque = false;
 };
 

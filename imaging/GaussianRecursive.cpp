@@ -10,6 +10,10 @@
 // pass that writes the blur, its unsharp mask or the blur with the source's alpha.
 #include "imaging/GaussianBlurLanes.h"
 
+#if defined(GF_LANES_AVX2)
+#include <immintrin.h>
+#endif
+
 namespace gf::gauss::lanes
 {
 namespace
@@ -567,13 +571,66 @@ GF_LANE_INLINE VecI8 SharpenedPixels(const VecI8& s, const VecI8& b, double amou
     return result;
 }
 
-// Rows y0 .. y0 + rows - 1 (at most 8) of `pixels`, blurred down the columns, filtered
-// along the rows and sharpened against the same rows of `source`.
+// Pixel x of a row of P-byte pixels as a four-byte word; three-byte pixels get alpha 255.
+template <int P> GF_LANE_INLINE int PixelWord(const BYTE* row, size_t x)
+{
+    int word = P == 3 ? static_cast<int>(0xFF000000u) : 0;
+    std::memcpy(&word, row + P * x, P);
+    return word;
+}
+
+// Eight P-byte pixels from p as four-byte words (three-byte pixels: alpha 255). Only the
+// pixels' own bytes are read or written.
+template <int P> GF_AVX512_TARGET GF_LANE_INLINE VecI8 EightPixels(const BYTE* p)
+{
+    VecI8 v;
+    if constexpr (P == 4)
+    {
+        std::memcpy(&v, p, sizeof v);
+    }
+    else
+    {
+        // Pixels 0-3 to the low half, 4-7 to the high half, then each to a word.
+        const __m256i bytes = _mm256_maskz_loadu_epi8(0xFFFFFFu, p);
+        const __m256i halves = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
+                                                5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(halves, spread),
+                                              _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        std::memcpy(&v, &words, sizeof v);
+    }
+    return v;
+}
+
+// Stores the first P bytes of each of eight words at p, as eight P-byte pixels.
+template <int P> GF_AVX512_TARGET GF_LANE_INLINE void StoreEightPixels(BYTE* p, const VecI8& v)
+{
+    if constexpr (P == 4)
+    {
+        std::memcpy(p, &v, sizeof v);
+    }
+    else
+    {
+        __m256i words;
+        std::memcpy(&words, &v, sizeof words);
+        const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                              8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const __m256i packed = _mm256_shuffle_epi8(words, pack);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm256_mask_storeu_epi8(p, 0xFFFFFFu, bytes);
+    }
+}
+
+// Rows y0 .. y0 + rows - 1 (at most 8) of `pixels` (P bytes a pixel: 4, opaque, or 3),
+// blurred down the columns, filtered along the rows and sharpened against the same rows
+// of `source`. Three-byte pixels are widened to four in the band, so both take the same
+// tiles.
+template <int P>
 GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int width, long long y0, int rows,
                                          const DericheCoefficients& c, double amount, int threshold)
 {
     const size_t n = static_cast<size_t>(width);
-    const size_t rowBytes = 4 * n;
+    const size_t rowBytes = P * n;
     DericheScratch& s = DericheScratch::OfThisThread();
     BYTE* band = s.Band(32 * n); // pixel x of row k at band[32 x + 4 k]
     BYTE* row[8];
@@ -590,15 +647,18 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
         for (int k = 0; k < 8; ++k)
         {
             if (x % 16 == 0)
-                gf::PrefetchLine(row[k] + 4 * x + kAhead);
-            std::memcpy(&v[k], row[k] + 4 * x, sizeof v[k]);
+                gf::PrefetchLine(row[k] + P * x + kAhead);
+            v[k] = EightPixels<P>(row[k] + P * x);
         }
         gf::algo::Transposed8x8(v);
         std::memcpy(band + 32 * x, v, sizeof v);
     }
     for (; x < n; ++x)
         for (int k = 0; k < 8; ++k)
-            std::memcpy(band + 32 * x + 4 * k, row[k] + 4 * x, 4);
+        {
+            const int word = PixelWord<P>(row[k], x);
+            std::memcpy(band + 32 * x + 4 * k, &word, 4);
+        }
 
     BYTE* lanes[8];
     for (int g = 0; g < 8; ++g)
@@ -616,17 +676,14 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
         gf::algo::Transposed8x8(v);
         auto sharpen = [&](int k) __attribute__((always_inline))
         {
-            const BYTE* p = from + k * rowBytes + 4 * x;
-            BYTE* q = to + k * rowBytes + 4 * x;
+            const BYTE* p = from + k * rowBytes + P * x;
+            BYTE* q = to + k * rowBytes + P * x;
             if (x % 16 == 0)
             {
                 gf::PrefetchLine(p + kAhead);
                 gf::PrefetchLine(q + kAhead);
             }
-            VecI8 src;
-            std::memcpy(&src, p, sizeof src);
-            const VecI8 result = SharpenedPixels(src, v[k], amount, ignored);
-            std::memcpy(q, &result, sizeof result);
+            StoreEightPixels<P>(q, SharpenedPixels(EightPixels<P>(p), v[k], amount, ignored));
         };
         if (rows == 8)
         {
@@ -643,11 +700,12 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
     for (; x < n; ++x)
         for (int k = 0; k < rows; ++k)
         {
-            const BYTE* p = from + k * rowBytes + 4 * x;
-            BYTE* q = to + k * rowBytes + 4 * x;
+            const BYTE* p = from + k * rowBytes + P * x;
+            BYTE* q = to + k * rowBytes + P * x;
             for (int b = 0; b < 3; ++b)
                 q[b] = SharpenedByte(p[b], band[32 * x + 4 * k + b], amount, threshold);
-            q[3] = p[3];
+            if constexpr (P == 4)
+                q[3] = p[3];
         }
     s.TrimForwardValues();
     s.TrimBand();
@@ -737,8 +795,8 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
             InBlocks(height, 8, work,
                      [&](long long first, long long last)
                      {
-                         SharpenRowsInTiles(sharpen.source, pixels, width, first, static_cast<int>(last - first),
-                                            cx, sharpen.amount, sharpen.threshold);
+                         SharpenRowsInTiles<4>(sharpen.source, pixels, width, first, static_cast<int>(last - first),
+                                               cx, sharpen.amount, sharpen.threshold);
                      });
             return true;
         }
@@ -764,6 +822,19 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
                  });
         return sharpen.source != nullptr || sharpen.alpha != nullptr;
     }
+#if defined(GF_LANES_AVX2)
+    // Three-byte pixels take the four-byte tiles, widened in the band and sharpened there.
+    if (bpp == 3 && sharpen.source != nullptr && sharpen.opaque && InTiles(8))
+    {
+        InBlocks(height, 8, work,
+                 [&](long long first, long long last)
+                 {
+                     SharpenRowsInTiles<3>(sharpen.source, pixels, width, first, static_cast<int>(last - first), cx,
+                                           sharpen.amount, sharpen.threshold);
+                 });
+        return true;
+    }
+#endif
     struct NoScratch
     {
     };

@@ -40,8 +40,10 @@ bool UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
     // dst = the blurred copy of src (the blur's first pass reads src directly), sharpened
     // by the blur's last pass where it can, else by a pass of its own.
     gf::gauss::lanes::Sharpening sharpen{src, amount, threshold};
-    sharpen.opaque = bytesPerPixel == 4 && radius > 1 && amount >= 0 && std::isfinite(amount) &&
-                     AllOpaque(src, static_cast<size_t>(width) * height);
+    // Three-byte pixels have no alpha: to the row pass they are opaque pixels.
+    sharpen.opaque = radius > 1 && amount >= 0 && std::isfinite(amount) &&
+                     (bytesPerPixel == 3 ||
+                      (bytesPerPixel == 4 && AllOpaque(src, static_cast<size_t>(width) * height)));
     if (gf::gauss::lanes::BlurInto(src, dst, width, height, radius, radius, bytesPerPixel, sharpen))
         return true;
     gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),

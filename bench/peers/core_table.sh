@@ -55,6 +55,7 @@ ROWS = [
     ("hue/saturation, 3 B (HueSaturationBuffer)", 1, "pixel_ops", "BM_HueSaturation/{t}/3", [("cv", "hls_rt")]),
     ("hue/saturation, 4 B (HueSaturationBuffer)", 1, "pixel_ops", "BM_HueSaturation/{t}/4", [("cv", "hls_rt")]),
     ("unsharp mask, 4 B (UnsharpMaskBuffer)", 1, "blur", "BM_UnsharpMaskBuffer", [("cv", "usm_bgra"), ("vips", "usm")]),
+    ("unsharp mask, 3 B (UnsharpMaskBuffer, target 1.2)", 1.2, "blur", "BM_UnsharpMaskBufferRGB", [("cv", "usm")]),
     ("Gaussian sigma 5, 4 B (GaussianBlurBuffer)", 1, "blur", "BM_GaussianBlurBuffer/5",
      [("cv", "blur5_bgra"), ("vips", "blur5")]),
     ("stack blur r 5, 4 B (StackBlurBGRA)", 1, "blur", "BM_StackBlurBGRA/5", [("cv", "blur5_bgra"), ("vips", "blur5")]),

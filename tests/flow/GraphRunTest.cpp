@@ -440,6 +440,78 @@ TEST_F(GraphRun, PreviewRerunsReuseTheFreedOutputBlocksAndFinalRunsKeepNone)
     EXPECT_EQ(gf::KeptImageBlocks(), 0u);
 }
 
+// A final run leaves the Output's placeholder over an opaque image undrawn while it runs
+// (the memory figure still counts it) and draws it when the run ends without an output;
+// over a translucent image it is drawn at the start, as in a preview.
+TEST_F(GraphRun, FinalRunPlaceholderIsCountedThenDrawnOnlyWhenTheRunLeavesNoOutput)
+{
+    struct Case
+    {
+        const char* name;
+        bool opaque;
+        bool stopped;
+        bool drawnAtStart;
+    };
+    const Case cases[] = {{"opaque, stopped", true, true, false},
+                          {"opaque, finished", true, false, false},
+                          {"translucent, stopped", false, true, true}};
+    constexpr int w = 1024, h = 256; // 1 MiB an image
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CGraphMaster local;
+        SetRampMainImage(local, w, h);
+        CQuickBitmap& main = local.FindNode(local.m_nMainImageID)->m_bmpOutput;
+        main.m_nColorModel = 3;
+        if (!c.opaque)
+            main.GetBits()[4 * 700 + 3] = 128;
+        // The placeholder as a preview draws it: the main image with a checkerboard over it.
+        CQuickBitmap expected;
+        expected.CopyFrom(&main);
+        expected.FillCheckerboard(w / 15, 0x646464, 0x828282);
+
+        auto* slow = Add(local, new CInvert, 1);
+        CGraphNode* output = local.FindNode(local.m_nOutputID);
+        output->m_nInput1 = slow->m_nID;
+        slow->block = c.stopped;
+        NotifyWindow notify;
+        bool drawnAtStart = true;
+        int figureAtStart = -1;
+        notify.onNote = [&](const Note& n)
+        {
+            if (n.message == WM_PROCESS_PROGRESS && n.lParam == 0)
+            {
+                drawnAtStart = output->m_bmpOutput.IsValid();
+                figureAtStart = local.GetOutputMemoryMB();
+            }
+        };
+        local.RunFinal(&notify);
+        if (c.stopped)
+        {
+            WaitUntilInside(slow);
+            local.Stop();
+        }
+        else
+        {
+            WaitForRun(local);
+        }
+        EXPECT_EQ(drawnAtStart, c.drawnAtStart);
+        EXPECT_EQ(figureAtStart, 2) << "the main image and the placeholder";
+        EXPECT_EQ(output->m_bmpOutput.m_nColorModel, 3);
+        if (c.stopped)
+        {
+            ASSERT_EQ(output->m_bmpOutput.GetWidth(), w);
+            ASSERT_EQ(output->m_bmpOutput.GetHeight(), h);
+            EXPECT_EQ(std::memcmp(output->m_bmpOutput.GetBits(), expected.GetBits(), size_t(w) * h * 4), 0);
+        }
+        else
+        {
+            EXPECT_EQ(output->m_bmpOutput.GetBits()[0], 255) << "the inverted ramp";
+            EXPECT_EQ(local.GetOutputMemoryMB(), 1) << "the output alone: nothing left pending";
+        }
+    }
+}
+
 TEST_F(GraphRun, FinalRunKeepsAPreviewPictureOfTheImagesProcessed)
 {
     CGraphMaster local;

@@ -471,37 +471,43 @@ TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
     // eight pixels: widths around multiples of 8 leave 0 to 7 pixels after the last whole
     // column block, heights 0 to 7 rows after the last whole band. Amounts up to 40 drive
     // the mask past both limits; a translucent pixel takes the four-lane form instead.
+    // Three-byte pixels, which have no alpha, take the same bands.
     struct Setting
     {
         double amount;
         int threshold;
     };
     const Setting settings[] = {{1.3, 0}, {0.8, 8}, {40.0, 5}, {2.0, 3}};
-    for (int w : {1, 5, 8, 9, 13, 16, 23, 33})
-        for (int h : {1, 3, 8, 9, 15, 16, 17, 26})
-            for (bool opaque : {true, false})
-            {
-                auto src = RandomBytes(size_t(w) * h * 4, 110 + w * h);
-                for (size_t t = 3; t < src.size(); t += 4)
-                    src[t] = 255;
-                if (!opaque)
-                    src[src.size() / 2 / 4 * 4 + 3] = 17;
-                auto blurred = src;
-                ref::Blur(blurred, w, h, 2.7, 2.7, 4);
-                for (const Setting& s : settings)
+    for (int bpp : {4, 3})
+        for (int w : {1, 5, 8, 9, 13, 16, 23, 33})
+            for (int h : {1, 3, 8, 9, 15, 16, 17, 26})
+                for (bool opaque : {true, false})
                 {
-                    SCOPED_TRACE(testing::Message() << w << "x" << h << (opaque ? " opaque" : " translucent")
-                                                    << " amount " << s.amount << " threshold " << s.threshold);
-                    const auto expected = ref::Unsharpened(src, blurred, s.amount, s.threshold);
-                    ForEachSimdLevel(
-                        [&]
-                        {
-                            std::vector<BYTE> dst(src.size(), 5);
-                            UnsharpMaskBuffer(src.data(), dst.data(), w, h, 2.7, s.amount, s.threshold, 4);
-                            ASSERT_EQ(dst, expected);
-                        });
+                    if (bpp == 3 && !opaque)
+                        continue;
+                    auto src = RandomBytes(size_t(w) * h * bpp, 110 + w * h);
+                    if (bpp == 4)
+                        for (size_t t = 3; t < src.size(); t += 4)
+                            src[t] = 255;
+                    if (!opaque)
+                        src[src.size() / 2 / 4 * 4 + 3] = 17;
+                    auto blurred = src;
+                    ref::Blur(blurred, w, h, 2.7, 2.7, bpp);
+                    for (const Setting& s : settings)
+                    {
+                        SCOPED_TRACE(testing::Message() << bpp << " bytes " << w << "x" << h
+                                                        << (opaque ? " opaque" : " translucent") << " amount "
+                                                        << s.amount << " threshold " << s.threshold);
+                        const auto expected = ref::Unsharpened(src, blurred, s.amount, s.threshold);
+                        ForEachSimdLevel(
+                            [&]
+                            {
+                                std::vector<BYTE> dst(src.size(), 5);
+                                UnsharpMaskBuffer(src.data(), dst.data(), w, h, 2.7, s.amount, s.threshold, bpp);
+                                ASSERT_EQ(dst, expected);
+                            });
+                    }
                 }
-            }
 }
 
 TEST(GaussianBlurBuffer, TallImagesOnEveryInstructionSet)
