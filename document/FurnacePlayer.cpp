@@ -189,6 +189,8 @@ int CFurnacePlayer::LoadEffect(const CString& path)
         return 0;
     m_pFlow->NewFlow();
     m_nMaskId = 0;
+    // A preview still owed to the previous effect is not wanted any more.
+    CancelTrailingPreview();
     VfboxHeader header;
     try
     {
@@ -248,8 +250,19 @@ int CFurnacePlayer::RunPreview(const CQuickBitmap& image)
     if (!m_pFlow || !image.IsValid())
         return 0;
     // While a start is under way (its stop dispatches messages) a request does nothing.
-    if (m_pFlow->m_bRunLock || !m_pFlow->ReadyForRun())
+    if (m_pFlow->m_bRunLock)
         return 0;
+    if (!m_pFlow->ReadyForRun())
+    {
+        // Quick changes come to the flow faster than it takes runs: the last one
+        // must still be seen, so one preview follows once the window is over.
+        // Every dropped request moves the window on, and the timer with it.
+        if (!m_bClosing && GetSafeHwnd())
+            SetTimer(kTrailingPreviewTimer, kPreviewWindowMs, nullptr);
+        return 0;
+    }
+    // This run shows the latest values: nothing is owed any more.
+    CancelTrailingPreview();
     m_pFlow->LockRun();
     const int w = image.GetWidth(), h = image.GetHeight();
     m_pFlow->SetMainImage(image.GetBits(), w, h);
@@ -302,6 +315,8 @@ void CFurnacePlayer::OnOK()
     // A dropped start changes nothing: the user presses "Process" again.
     if (!RunFull(full))
         return;
+    // An owed preview would stop the full-size run.
+    CancelTrailingPreview();
     ShowItem(kAbort, SW_SHOW);
     EnableControls(FALSE);
 }
@@ -412,6 +427,7 @@ void CFurnacePlayer::OnRunAborted()
 
 void CFurnacePlayer::OnAbort()
 {
+    CancelTrailingPreview();
     SetItemText(kAbort, u"Aborting...Wait!");
     if (m_pFlow)
         m_pFlow->Stop();
@@ -625,13 +641,23 @@ void CFurnacePlayer::ImportEffect(const CString& path)
 
 void CFurnacePlayer::OnTimer(UINT_PTR id)
 {
-    if (id != kFirstPreviewTimer)
+    if (id != kFirstPreviewTimer && id != kTrailingPreviewTimer)
     {
         CBlackDlg::OnTimer(id);
         return;
     }
-    KillTimer(kFirstPreviewTimer);
+    KillTimer(id);
+    if (m_bClosing)
+        return;
+    // Should the flow drop this one too (a run ended meanwhile, or "Process" was
+    // pressed), the request sets the trailing timer anew.
     RunPreviewNow();
+}
+
+void CFurnacePlayer::CancelTrailingPreview()
+{
+    if (GetSafeHwnd())
+        KillTimer(kTrailingPreviewTimer);
 }
 
 void CFurnacePlayer::ShutDown()
@@ -667,6 +693,7 @@ void CFurnacePlayer::ShutDown()
 void CFurnacePlayer::OnDestroy()
 {
     KillTimer(kFirstPreviewTimer);
+    CancelTrailingPreview();
     ShutDown();
     m_pList.reset();
     CBlackDlg::OnDestroy();

@@ -46,6 +46,10 @@ public:
     static constexpr UINT kDefaultThumbnail = 325;
     // Timer 1 starts the first preview after opening.
     static constexpr UINT_PTR kFirstPreviewTimer = 1;
+    // Timer 2 starts the preview that the flow dropped within its 300 ms window
+    // of the last request, once that window is over.
+    static constexpr UINT_PTR kTrailingPreviewTimer = 2;
+    static constexpr UINT kPreviewWindowMs = 300;
 
     explicit CFurnacePlayer(CWnd* parent = nullptr);
     ~CFurnacePlayer() override;
@@ -66,7 +70,8 @@ public:
     // Runs the preview on the preview source.
     void RunPreviewNow();
     // Starts a preview or full-size run of the private flow on image; 0 when the
-    // flow drops the request (within 300 ms of the last one, or busy).
+    // flow drops the request (within 300 ms of the last one, or busy). A dropped
+    // preview is remembered: one preview follows when the window is over.
     int RunPreview(const CQuickBitmap& image);
     int RunFull(const CQuickBitmap& image);
     // The panel's values into the records and the flow, then a preview.
@@ -149,6 +154,8 @@ private:
     void OnImport();
     // The Mask object being edited, or null.
     CGraphNode* EditedMask() const;
+    // Forgets a preview owed to a request the flow dropped.
+    void CancelTrailingPreview();
     // Stops the flow and lets go of the mask editor and the Mini Editor.
     void ShutDown();
 };

@@ -44,7 +44,6 @@ using doctest::Utf8;
 // Stand-in objects of the effects, put in place of two object types while a test runs.
 constexpr int kHalfType = NODE_SMUDGE; // halves the picture and paints it one colour
 constexpr int kHoldType = NODE_EMBOSS; // held inside its processing until the run is stopped
-constexpr COLORREF kHalfColour = RGB(10, 200, 30);
 
 class HalfObject : public CGraphNode
 {
@@ -61,7 +60,8 @@ public:
         if (!input || !input->IsValid())
             return 0;
         m_bmpOutput.Create(std::max(1, input->GetWidth() / 2), std::max(1, input->GetHeight() / 2));
-        m_bmpOutput.Fill(kHalfColour, 255);
+        // The red is the Amount, so that a picture tells which value made it: RGB(10, 200, 30) by default.
+        m_bmpOutput.Fill(RGB(static_cast<int>(GetParamValue(0)), 200, 30), 255);
         return 1;
     }
     static inline std::atomic<int> runs{0};
@@ -320,6 +320,22 @@ protected:
         while (::MsgWaitForMultipleObjects(1, &HoldObject::inside, FALSE, INFINITE, QS_ALLINPUT) !=
                WAIT_OBJECT_0)
             gf::testing::RunUntilIdle();
+    }
+    // The red of the middle of what the preview shows (a Half object's Amount), -1 when it shows nothing.
+    int ShownRed()
+    {
+        const CQuickBitmap& shown = player->m_wndPreview.GetShown();
+        if (!shown.IsValid())
+            return -1;
+        return shown.GetBits()[(shown.GetWidth() * (shown.GetHeight() / 2) + shown.GetWidth() / 2) * 4 + 2];
+    }
+    // The panel's row 0 set to value and reported as a finished change.
+    void ChangeParameter(double value)
+    {
+        player->m_pPanel->SetCurrentRow(0);
+        player->m_pPanel->SetValue(0, value);
+        ::SendMessage(player->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(8, 0),
+                      reinterpret_cast<LPARAM>(player->m_pPanel->GetSafeHwnd()));
     }
     // The controls a full-size run disables.
     bool ControlsEnabled()

@@ -87,6 +87,9 @@ TEST_F(PlayerTest, ProcessFillsTheResultBufferAtItsSizeAndEndsWithOk)
         InsideModal press(
             [&]
             {
+                // The first preview runs to its end: "Process" would stop it otherwise.
+                Tick(100);
+                flowtest::WaitForRun(*modal.m_pFlow);
                 Tick(1000);
                 ::SendMessage(::GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             });
@@ -130,6 +133,11 @@ TEST_F(PlayerTest, AbortStopsTheFullRunAndGivesTheControlsBack)
     EXPECT_TRUE(::IsWindowEnabled(listWindow));
     EXPECT_EQ(Progress(), 0);
     EXPECT_TRUE(::IsWindowVisible(player->GetSafeHwnd())) << "the dialog stays";
+    // The preview asked for after the stop comes within the window of the full run's start: it follows later.
+    EXPECT_EQ(player->m_nPreviewRuns, 0);
+    Tick(300);
+    EXPECT_EQ(player->m_nPreviewRuns, 1);
+    WaitForRun();
 }
 
 TEST_F(PlayerTest, AFullRunWithoutAnImageSaysSoAndGivesTheControlsBack)

@@ -170,19 +170,84 @@ TEST_F(PlayerTest, TwoParameterChangesWithin300MsRunOnePreview)
         uint64_t after;
         double value;
         int runs;
-    } steps[] = {{1000, 40, 2}, {100, 60, 2}, {199, 70, 2}, {300, 80, 3}};
+    } steps[] = {{1000, 40, 2}, {100, 60, 2}, {199, 70, 2}};
     for (const auto& s : steps)
     {
         Tick(s.after);
-        player->m_pPanel->SetCurrentRow(0);
-        player->m_pPanel->SetValue(0, s.value);
-        // The panel reports a finished change.
-        ::SendMessage(player->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(8, 0),
-                      reinterpret_cast<LPARAM>(player->m_pPanel->GetSafeHwnd()));
+        ChangeParameter(s.value);
         EXPECT_EQ(player->m_nPreviewRuns, s.runs) << s.value;
         EXPECT_EQ(player->m_Params.GetAt(0)->dValue, s.value);
         EXPECT_EQ(half->GetParamValue(0), s.value) << "the value reaches the object even when no run starts";
         WaitForRun();
+    }
+    EXPECT_EQ(ShownRed(), 40) << "the dropped changes are not shown yet";
+    // The burst gives one run when 300 ms have passed since its last change, and it shows the last value.
+    Tick(299);
+    EXPECT_EQ(player->m_nPreviewRuns, 2);
+    Tick(1);
+    EXPECT_EQ(player->m_nPreviewRuns, 3);
+    WaitForRun();
+    EXPECT_EQ(ShownRed(), 70);
+    Tick(1000);
+    EXPECT_EQ(player->m_nPreviewRuns, 3) << "one run for the burst";
+}
+
+TEST_F(PlayerTest, AChangeTheFlowDroppedIsPreviewedWhenTheWindowEnds)
+{
+    WriteEffect(LibraryFile("half.vfbox"), u"Half", {kHalfType}, false, true,
+                {Record(u"Amount", 10, 0, 100, TYPE_SLIDER, 0, 0)});
+    // Whether the first change's run ended before the second change, or was stopped by it.
+    for (const bool firstRunEnds : {true, false})
+    {
+        // No effect reopened by itself.
+        WriteProfileString(u"Settings", u"Lastvfbox", u"");
+        Open();
+        player->ChooseEffect(CString::FromUtf8(LibraryFile("half.vfbox")), u"Half");
+        WaitForRun();
+        Tick(1000);
+        ChangeParameter(40);
+        ASSERT_EQ(player->m_nPreviewRuns, 2);
+        if (firstRunEnds)
+        {
+            WaitForRun();
+            EXPECT_EQ(ShownRed(), 40);
+        }
+        Tick(100);
+        ChangeParameter(60);
+        EXPECT_EQ(player->m_nPreviewRuns, 2) << firstRunEnds;
+        Tick(300);
+        EXPECT_EQ(player->m_nPreviewRuns, 3) << firstRunEnds;
+        WaitForRun();
+        EXPECT_EQ(ShownRed(), 60) << firstRunEnds;
+        EXPECT_EQ(Progress(), 0);
+        player.reset();
+        Tick(1000);
+    }
+}
+
+TEST_F(PlayerTest, APreviewOwedToADroppedChangeGoesWithTheEffectOrThePlayer)
+{
+    WriteEffect(LibraryFile("half.vfbox"), u"Half", {kHalfType}, false, true,
+                {Record(u"Amount", 10, 0, 100, TYPE_SLIDER, 0, 0)});
+    for (const bool close : {false, true})
+    {
+        WriteProfileString(u"Settings", u"Lastvfbox", u"");
+        Open();
+        player->ChooseEffect(CString::FromUtf8(LibraryFile("half.vfbox")), u"Half");
+        WaitForRun();
+        Tick(100);
+        ChangeParameter(40);
+        ASSERT_EQ(player->m_nPreviewRuns, 1) << "dropped: owed";
+        const int objectRuns = HalfObject::runs.load();
+        if (close)
+            player->DestroyWindow();
+        else
+            ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("half.vfbox"))), 1);
+        Tick(1000);
+        EXPECT_EQ(player->m_nPreviewRuns, 1) << close;
+        EXPECT_EQ(HalfObject::runs.load(), objectRuns) << close;
+        player.reset();
+        Tick(1000);
     }
 }
 
@@ -198,6 +263,11 @@ TEST_F(PlayerTest, ProcessWithin300MsOfARunStartsNothing)
     EXPECT_TRUE(ControlsEnabled());
     EXPECT_FALSE(Visible(1030));
     EXPECT_TRUE(::IsWindowVisible(player->GetSafeHwnd()));
+    // Pressing "Process" again is the user's: nothing starts by itself.
+    Tick(1000);
+    EXPECT_EQ(player->m_nFullRuns, 0);
+    EXPECT_EQ(player->m_nPreviewRuns, 1);
+    EXPECT_TRUE(ControlsEnabled());
 }
 
 TEST_F(PlayerTest, ImportAsksBeforeCopyingAndNeverWritesOverAnotherFileUnasked)
