@@ -13,16 +13,6 @@ constexpr double kRedWeight = 0.2126, kGreenWeight = 0.7152, kBlueWeight = 0.072
 
 namespace
 {
-enum
-{
-    kRowDesaturation,
-    kRowColorWeights,
-    kRowRed,
-    kRowGreen,
-    kRowBlue,
-    kRowReset,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kBWRows[] = {
     {u"Desaturation %", TYPE_SLIDER, 100, 0, 100}, {u"Color Weights", TYPE_LABEL, 0, 0, 1},

@@ -6,6 +6,17 @@
 class CGraphBW : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowDesaturation,
+        kRowColorWeights,
+        kRowRed,
+        kRowGreen,
+        kRowBlue,
+        kRowReset,
+    };
+
     CGraphBW();
     int Process(CQuickBitmap* input) override;
     int OnButton(int param, int subButton) override;

@@ -8,11 +8,6 @@ GF_REGISTER_NODE(NODE_COLORBOOST, CGraphColorBoost);
 
 namespace
 {
-enum
-{
-    kRowColorBoost,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kColorBoostRows[] = {
     {u"Color Boost", TYPE_SLIDER, 40, 0, 150},

@@ -6,6 +6,12 @@
 class CGraphColorBoost : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowColorBoost,
+    };
+
     CGraphColorBoost();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

@@ -8,23 +8,7 @@ namespace
 {
 // Each tone range (shadows, midtones, highlights) has four rows: its caption, then its
 // hue angle, magnitude and gain; the reset button follows the three.
-enum
-{
-    kRowShadows,
-    kRowShadowsHue,
-    kRowShadowsMagnitude,
-    kRowShadowsGain,
-    kRowMidtones,
-    kRowMidtonesHue,
-    kRowMidtonesMagnitude,
-    kRowMidtonesGain,
-    kRowHighlights,
-    kRowHighlightsHue,
-    kRowHighlightsMagnitude,
-    kRowHighlightsGain,
-    kRowColorCorrReset,
-};
-constexpr int kRowsPerRange = kRowMidtones - kRowShadows;
+constexpr int kRowsPerRange = CGraphColorCorr::kRowMidtones - CGraphColorCorr::kRowShadows;
 
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kColorCorrRows[] = {

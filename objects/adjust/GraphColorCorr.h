@@ -10,6 +10,24 @@
 class CGraphColorCorr : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowShadows,
+        kRowShadowsHue,
+        kRowShadowsMagnitude,
+        kRowShadowsGain,
+        kRowMidtones,
+        kRowMidtonesHue,
+        kRowMidtonesMagnitude,
+        kRowMidtonesGain,
+        kRowHighlights,
+        kRowHighlightsHue,
+        kRowHighlightsMagnitude,
+        kRowHighlightsGain,
+        kRowColorCorrReset,
+    };
+
     CGraphColorCorr();
     void OnCreate() override;
     int Process(CQuickBitmap* input) override;

@@ -7,14 +7,6 @@ GF_REGISTER_NODE(NODE_CONTRAST, CGraphContrast);
 
 namespace
 {
-enum
-{
-    kRowBrightness,
-    kRowContrast,
-    kRowApplyToLuminanceOnly,
-    kRowReset,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kContrastRows[] = {
     {u"Brightness", TYPE_SLIDER, 0, -100, 100},

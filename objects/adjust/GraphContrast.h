@@ -6,6 +6,15 @@
 class CGraphContrast : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowBrightness,
+        kRowContrast,
+        kRowApplyToLuminanceOnly,
+        kRowReset,
+    };
+
     CGraphContrast();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

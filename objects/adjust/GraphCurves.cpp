@@ -32,14 +32,6 @@ void FitSpan(LONG& lo, LONG& hi, LONG boundLo, LONG boundHi)
 
 namespace
 {
-enum
-{
-    kRowRGB,
-    kRowResetCurve,
-    kRowShowInDevices,
-    kRowDoubleClickEditIn,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kCurvesRows[] = {
     {u"RGB|R Channel|G Channel|B Channel", TYPE_ONEOFMANY, 0, 0, 3},

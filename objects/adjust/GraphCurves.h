@@ -12,6 +12,15 @@
 class CGraphCurves : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRGB,
+        kRowResetCurve,
+        kRowShowInDevices,
+        kRowDoubleClickEditIn,
+    };
+
     CGraphCurves();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

@@ -9,11 +9,6 @@ GF_REGISTER_NODE(NODE_DIFFUSE, CGraphDiffuse)
 
 namespace
 {
-enum
-{
-    kRowRadius,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kDiffuseRows[] = {
     {u"Radius", TYPE_SLIDER, 12.5, 0, 100},

@@ -8,6 +8,12 @@
 class CGraphDiffuse : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRadius,
+    };
+
     CGraphDiffuse();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -456,12 +456,6 @@ void DramaticToneBuffer(const BYTE* in, BYTE* out, int w, int h, float strength,
 
 namespace
 {
-enum
-{
-    kRowDramaticTone,
-    kRowRadius,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kDramaticToneRows[] = {
     {u"Dramatic Tone ", TYPE_SLIDER, 25.625, 0, 100},

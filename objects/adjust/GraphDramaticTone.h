@@ -9,6 +9,13 @@
 class CGraphDramaticTone : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowDramaticTone,
+        kRowRadius,
+    };
+
     CGraphDramaticTone();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

@@ -6,15 +6,6 @@ GF_REGISTER_NODE(NODE_EDGES, CGraphEdges)
 
 namespace
 {
-enum
-{
-    kRowWidth,
-    kRowDensity,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kEdgesRows[] = {
     {u"Edge Width", TYPE_SLIDER, 5.625, 0, 10},

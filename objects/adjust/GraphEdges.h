@@ -7,6 +7,13 @@
 class CGraphEdges : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowWidth,
+        kRowDensity,
+    };
+
     CGraphEdges();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -16,15 +16,6 @@ GF_REGISTER_NODE(NODE_EMBOSS, CGraphEmboss)
 
 namespace
 {
-enum
-{
-    kRowHeight,
-    kRowAngle,
-    kRowElevation,
-    kRowMode,
-    kRowMiddleGray,
-};
-
 enum Mode
 {
     kEmbossOnly,

@@ -8,6 +8,16 @@
 class CGraphEmboss : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowHeight,
+        kRowAngle,
+        kRowElevation,
+        kRowMode,
+        kRowMiddleGray,
+    };
+
     CGraphEmboss();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

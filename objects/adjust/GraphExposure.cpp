@@ -8,15 +8,6 @@ GF_REGISTER_NODE(NODE_EXPOSURE, CGraphExposure);
 
 namespace
 {
-enum
-{
-    kRowExposureRed,
-    kRowExposureGreen,
-    kRowExposureBlue,
-    kRowAllChannelsMoveTogether,
-    kRowReset,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kExposureRows[] = {
     {u"Exposure Red", TYPE_SLIDER, 0, -4, 4, 30}, {u"Exposure Green", TYPE_SLIDER, 0, -4, 4},

@@ -6,6 +6,16 @@
 class CGraphExposure : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowExposureRed,
+        kRowExposureGreen,
+        kRowExposureBlue,
+        kRowAllChannelsMoveTogether,
+        kRowReset,
+    };
+
     CGraphExposure();
     int Process(CQuickBitmap* input) override;
     void ResetParams() override;

@@ -11,14 +11,6 @@ namespace
 {
 enum
 {
-    kRowRadius,
-    kRowStrength,
-    kRowWeighting,
-    kRowNote,
-};
-
-enum
-{
     kGaussian = 0,
     kTriangular = 1,
     kUniformRow = 2, // the list's third item ...

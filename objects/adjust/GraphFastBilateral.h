@@ -11,6 +11,15 @@
 class CGraphFastBilateral : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRadius,
+        kRowStrength,
+        kRowWeighting,
+        kRowNote,
+    };
+
     CGraphFastBilateral();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

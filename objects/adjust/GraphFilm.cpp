@@ -20,17 +20,6 @@ GF_REGISTER_NODE(NODE_FILM, CGraphFilm)
 
 namespace
 {
-enum
-{
-    kRowStrength,
-    kRowPresetsCaption,
-    kRowPresets,
-    kRowStatus,
-    kRowPlaceholder,
-    kRowCredits,
-    kRowNotice,
-};
-
 std::mutex s_programFolderLock;
 CString s_programFolderOverride;
 

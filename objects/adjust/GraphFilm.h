@@ -16,6 +16,18 @@
 class CGraphFilm : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowStrength,
+        kRowPresetsCaption,
+        kRowPresets,
+        kRowStatus,
+        kRowPlaceholder,
+        kRowCredits,
+        kRowNotice,
+    };
+
     CGraphFilm();
     ~CGraphFilm() override;
 

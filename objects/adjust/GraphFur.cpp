@@ -13,16 +13,6 @@ GF_REGISTER_NODE(NODE_FUR, CGraphFur)
 
 namespace
 {
-enum
-{
-    kRowThreshold,
-    kRowIterations,
-    kRowPattern,
-    kRowAngles,
-    kRowDither,
-    kRowNote,
-};
-
 struct Pattern
 {
     int count;

@@ -8,6 +8,17 @@
 class CGraphFur : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowThreshold,
+        kRowIterations,
+        kRowPattern,
+        kRowAngles,
+        kRowDither,
+        kRowNote,
+    };
+
     CGraphFur();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

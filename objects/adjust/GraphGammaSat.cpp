@@ -8,12 +8,6 @@ GF_REGISTER_NODE(NODE_GAMMASAT, CGraphGammaSat);
 
 namespace
 {
-enum
-{
-    kRowEffect,
-    kRowAllColors,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGammaSatRows[] = {
     {u"Effect", TYPE_SLIDER, 20, 0, 100},

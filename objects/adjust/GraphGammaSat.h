@@ -6,6 +6,13 @@
 class CGraphGammaSat : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowEffect,
+        kRowAllColors,
+    };
+
     CGraphGammaSat();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

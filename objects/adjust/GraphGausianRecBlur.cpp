@@ -7,12 +7,6 @@ GF_REGISTER_NODE(NODE_GAUSIANRECBLUR, CGraphGausianRecBlur)
 
 namespace
 {
-enum
-{
-    kRowRadius,
-    kRowPreserveAlpha,
-};
-
 constexpr double kDefaultRadius = 3.223;
 } // namespace
 

@@ -8,6 +8,13 @@
 class CGraphGausianRecBlur : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRadius,
+        kRowPreserveAlpha,
+    };
+
     CGraphGausianRecBlur();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -6,15 +6,6 @@ GF_REGISTER_NODE(NODE_GAUSSIANBLUR, CGraphGaussianBlur)
 
 namespace
 {
-enum
-{
-    kRowRadius,
-    kRowPreserveAlpha,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGaussianBlurRows[] = {
     {u"Blur Radius", TYPE_LOGSLIDER, 2.5, 0.1, 250},

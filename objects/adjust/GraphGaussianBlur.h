@@ -8,6 +8,13 @@
 class CGraphGaussianBlur : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRadius,
+        kRowPreserveAlpha,
+    };
+
     CGraphGaussianBlur();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

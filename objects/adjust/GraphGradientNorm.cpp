@@ -8,16 +8,6 @@ GF_REGISTER_NODE(NODE_GRADIENTNORM, CGraphGradientNorm)
 
 namespace
 {
-enum
-{
-    kRowBlur,
-    kRowClipPosition,
-    kRowClipWidth,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGradientNormRows[] = {
     {u"Gaussian Blur", TYPE_SLIDER, 4.5, 0, 20},

@@ -8,6 +8,14 @@
 class CGraphGradientNorm : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowBlur,
+        kRowClipPosition,
+        kRowClipWidth,
+    };
+
     CGraphGradientNorm();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

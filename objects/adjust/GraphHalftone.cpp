@@ -9,15 +9,6 @@ GF_REGISTER_NODE(NODE_HALFTONE, CGraphHalftone)
 
 namespace
 {
-enum
-{
-    kRowDotSize,
-    kRowAngle,
-    kRowMono,
-    kRowInvert,
-    kRowScaleWithZoom,
-};
-
 // One screen: the grid's rotation, period and the byte of the pixel it reads and
 // writes (-1: the grey mean, written into B, G and R).
 struct Grid

@@ -8,6 +8,16 @@
 class CGraphHalftone : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowDotSize,
+        kRowAngle,
+        kRowMono,
+        kRowInvert,
+        kRowScaleWithZoom,
+    };
+
     CGraphHalftone();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -10,17 +10,6 @@ GF_REGISTER_NODE(NODE_HARDCLIP, CGraphHardClip);
 
 namespace
 {
-enum
-{
-    kRowRGB,
-    kRowStartClipping,
-    kRowClippingWidth,
-    kRowExlusion,
-    kRowSmoothTonalRange,
-    kRowAutomaticWith5Tolerance,
-    kRowDesaturateImage,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHardClipRows[] = {
     {u"RGB|Red|Green|Blue|Alpha", TYPE_ONEOFMANY, 0, 0, 4},

@@ -7,6 +7,18 @@
 class CGraphHardClip : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRGB,
+        kRowStartClipping,
+        kRowClippingWidth,
+        kRowExlusion,
+        kRowSmoothTonalRange,
+        kRowAutomaticWith5Tolerance,
+        kRowDesaturateImage,
+    };
+
     CGraphHardClip();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

@@ -9,7 +9,7 @@ GF_REGISTER_NODE(NODE_HARMONICSHARP, CGraphHarmonicSharp)
 namespace
 {
 constexpr int kHarmonics = 8;
-constexpr int kRowResetAll = 8;
+static_assert(CGraphHarmonicSharp::kRowResetAll == kHarmonics, "the harmonic rows come first");
 constexpr int kMaxLevels = 9;
 } // namespace
 
@@ -60,12 +60,6 @@ int HarmonicSizeInfo(CGraphNode& node, CSizeInfo& size, int refWidth, int refHei
 
 namespace
 {
-enum
-{
-    kRowResetAll2,
-    kRowYouHaveToZoom,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHarmonicSharpRows[] = {
     {u"Reset All", TYPE_PUSHBUTTON, 0, -100, 1},

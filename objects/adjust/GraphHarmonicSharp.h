@@ -10,6 +10,22 @@
 class CGraphHarmonicSharp : public CGraphNode
 {
 public:
+    // The rows, in stored order: the eight harmonics, the finest first, then the
+    // rows of the table.
+    enum
+    {
+        kRowHarmonic1,
+        kRowHarmonic2,
+        kRowHarmonic3,
+        kRowHarmonic4,
+        kRowHarmonic5,
+        kRowHarmonic6,
+        kRowHarmonic7,
+        kRowHarmonic8,
+        kRowResetAll,
+        kRowYouHaveToZoom,
+    };
+
     CGraphHarmonicSharp();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

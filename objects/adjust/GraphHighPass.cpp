@@ -10,16 +10,6 @@ GF_REGISTER_NODE(NODE_HIGHPASS, CGraphHighPass)
 
 namespace
 {
-enum
-{
-    kRowRadius,
-    kRowNormalize,
-    kRowDesaturate,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHighPassRows[] = {
     {u"Radius", TYPE_SLIDER, 3, 0, 20},

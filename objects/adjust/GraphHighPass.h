@@ -8,6 +8,14 @@
 class CGraphHighPass : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRadius,
+        kRowNormalize,
+        kRowDesaturate,
+    };
+
     CGraphHighPass();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -7,12 +7,6 @@ GF_REGISTER_NODE(NODE_HISTOEQUALIZE, CGraphHistoEqualize);
 
 namespace
 {
-enum
-{
-    kRowLowThreshold,
-    kRowHighThreshold,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHistoEqualizeRows[] = {
     {u"Low Threshold", TYPE_SLIDER, 0, 0, 255},

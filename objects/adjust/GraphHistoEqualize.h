@@ -7,6 +7,13 @@
 class CGraphHistoEqualize : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowLowThreshold,
+        kRowHighThreshold,
+    };
+
     CGraphHistoEqualize();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

@@ -8,13 +8,6 @@ GF_REGISTER_NODE(NODE_HISTOSTRETCH, CGraphHistoStretch);
 
 namespace
 {
-enum
-{
-    kRowShadowTolerance,
-    kRowHighlightTolerance,
-    kRowReset,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHistoStretchRows[] = {
     {u"Shadow Tolerance", TYPE_SLIDER, 2.5, 0, 10},

@@ -7,6 +7,14 @@
 class CGraphHistoStretch : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowShadowTolerance,
+        kRowHighlightTolerance,
+        kRowReset,
+    };
+
     CGraphHistoStretch();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

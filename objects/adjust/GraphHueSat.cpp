@@ -14,15 +14,6 @@ constexpr double kColorizeSliderStyle = 20;
 
 namespace
 {
-enum
-{
-    kRowHue,
-    kRowSaturation,
-    kRowLightness,
-    kRowColorize,
-    kRowReset,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHueSatRows[] = {
     {u"Hue", TYPE_SLIDER, 0, -180, 180},       {u"Saturation", TYPE_SLIDER, 0, -100, 100},

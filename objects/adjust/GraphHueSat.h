@@ -7,6 +7,16 @@
 class CGraphHueSat : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowHue,
+        kRowSaturation,
+        kRowLightness,
+        kRowColorize,
+        kRowReset,
+    };
+
     CGraphHueSat();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

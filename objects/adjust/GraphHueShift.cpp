@@ -8,18 +8,6 @@ GF_REGISTER_NODE(NODE_HUESHIFT, CGraphHueShift);
 
 namespace
 {
-enum
-{
-    kRowOriginalHue,
-    kRowHue,
-    kRowTolerance,
-    kRowShiftTo,
-    kRowHueShift,
-    kRowSaturationShift,
-    kRowLightnessShift,
-    kRowResetShift,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHueShiftRows[] = {
     {u"Original Hue", TYPE_LABEL, 0, 0, 1},          {u"Hue", TYPE_SLIDER, 180, 0, 360},

@@ -8,6 +8,19 @@
 class CGraphHueShift : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowOriginalHue,
+        kRowHue,
+        kRowTolerance,
+        kRowShiftTo,
+        kRowHueShift,
+        kRowSaturationShift,
+        kRowLightnessShift,
+        kRowResetShift,
+    };
+
     CGraphHueShift();
     int Process(CQuickBitmap* input) override;
     void ResetParams() override;

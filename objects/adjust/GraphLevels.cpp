@@ -8,19 +8,6 @@ GF_REGISTER_NODE(NODE_LEVELS, CGraphLevels);
 
 namespace
 {
-enum
-{
-    kRowRGBChannels,
-    kRowInputLevels,
-    kRowShadow,
-    kRowMidtonesGamma,
-    kRowHighlights,
-    kRowOutputLevels,
-    kRowShadow2,
-    kRowHighlights2,
-    kRowResetAll,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kLevelsRows[] = {
     {u"RGB Channels|Red Channel|Green Channel|Blue Channel", TYPE_COMBO, 0, 0, 3},

@@ -8,6 +8,20 @@
 class CGraphLevels : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRGBChannels,
+        kRowInputLevels,
+        kRowShadow,
+        kRowMidtonesGamma,
+        kRowHighlights,
+        kRowOutputLevels,
+        kRowShadow2,
+        kRowHighlights2,
+        kRowResetAll,
+    };
+
     CGraphLevels();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

@@ -12,24 +12,6 @@ GF_REGISTER_NODE(NODE_LIGHTS, CGraphLights)
 
 namespace
 {
-enum
-{
-    kRowLightCaption,
-    kRowDirection,
-    kRowElevation,
-    kRowMaterialCaption,
-    kRowAmbient,
-    kRowDiffuse,
-    kRowSpecular,
-    kRowReflection,
-    kRowReflectivity,
-    kRowTextureCaption,
-    kRowHeight,
-    kRowSoftness,
-    kRowShaping,
-    kRowReset,
-};
-
 // The term a x b of two surface edges, unit length, turned to face up.
 inline CVector3f FacingUp(const CVector3f& a, const CVector3f& b)
 {

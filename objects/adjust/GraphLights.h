@@ -12,6 +12,25 @@
 class CGraphLights : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowLightCaption,
+        kRowDirection,
+        kRowElevation,
+        kRowMaterialCaption,
+        kRowAmbient,
+        kRowDiffuse,
+        kRowSpecular,
+        kRowReflection,
+        kRowReflectivity,
+        kRowTextureCaption,
+        kRowHeight,
+        kRowSoftness,
+        kRowShaping,
+        kRowReset,
+    };
+
     CGraphLights();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

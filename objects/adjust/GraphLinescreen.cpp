@@ -10,12 +10,6 @@ using flowdraw::Scaled;
 
 namespace
 {
-enum
-{
-    kRowSoftness,
-    kRowMono,
-};
-
 // Captions beside the input sockets: from 8 units right of the box's left edge to
 // `right` units, 8 units above and below the socket.
 void DrawCaption(CGraphNode& node, CDC* dc, LPCTSTR text, CPoint socket, int right, int sx, int sy, float z)

@@ -8,6 +8,13 @@
 class CGraphLinescreen : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowSoftness,
+        kRowMono,
+    };
+
     CGraphLinescreen();
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

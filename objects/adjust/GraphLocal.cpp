@@ -6,20 +6,6 @@ GF_REGISTER_NODE(NODE_LOCAL, CGraphLocal)
 
 namespace
 {
-enum
-{
-    kRowStrength,
-    kRowRadius,
-    kRowShadows,
-    kRowHighlights,
-    kRowMode,
-    kRowHalo,
-    kRowReset,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kLocalRows[] = {
     {u"Strength", TYPE_SLIDER, 50, 0, 100},

@@ -8,6 +8,18 @@
 class CGraphLocal : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowStrength,
+        kRowRadius,
+        kRowShadows,
+        kRowHighlights,
+        kRowMode,
+        kRowHalo,
+        kRowReset,
+    };
+
     CGraphLocal();
     int Process(CQuickBitmap* input) override;
     void ResetParams() override;

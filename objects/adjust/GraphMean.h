@@ -8,6 +8,14 @@
 class CGraphMean : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowCaption,
+        kRowSize,
+        kRowAlpha,
+    };
+
     CGraphMean();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -9,13 +9,6 @@ GF_REGISTER_NODE(NODE_MEANSHIFT, CGraphMeanShift)
 
 namespace
 {
-enum
-{
-    kRowRadius,
-    kRowDistance,
-    kRowNote,
-};
-
 constexpr int kMaxIterations = 100;
 constexpr float kStopStep = 3;
 

@@ -8,6 +8,14 @@
 class CGraphMeanShift : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRadius,
+        kRowDistance,
+        kRowNote,
+    };
+
     CGraphMeanShift();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -6,16 +6,6 @@ GF_REGISTER_NODE(NODE_MEDIAN, CGraphMedian)
 
 namespace
 {
-enum
-{
-    kRowCaption,
-    kRowSize,
-    kRowAlpha,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMedianRows[] = {
     {u"Median Filter", TYPE_LABEL, 0, 0, 1},

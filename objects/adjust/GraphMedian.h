@@ -8,6 +8,14 @@
 class CGraphMedian : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowCaption,
+        kRowSize,
+        kRowAlpha,
+    };
+
     CGraphMedian();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

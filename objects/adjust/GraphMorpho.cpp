@@ -6,15 +6,6 @@ GF_REGISTER_NODE(NODE_MORPHO, CGraphMorpho)
 
 namespace
 {
-enum
-{
-    kRowOperation,
-    kRowSize,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMorphoRows[] = {
     {u"Erode|Dilate", TYPE_ONEOFMANY, 0, 0, 1},

@@ -8,6 +8,13 @@
 class CGraphMorpho : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowOperation,
+        kRowSize,
+    };
+
     CGraphMorpho();
     void ResetParams() override { ResetRows0And1(*this); }
     int Process(CQuickBitmap* input) override;

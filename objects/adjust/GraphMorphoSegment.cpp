@@ -9,13 +9,6 @@ GF_REGISTER_NODE(NODE_MORPHOSEGMENT, CGraphMorphoSegment);
 
 namespace
 {
-enum
-{
-    kRowColors,
-    kRowFilterMask,
-    kRowBinarySplit,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMorphoSegmentRows[] = {
     {u"Colors", TYPE_SLIDER, 18, 2, 128, 1},

@@ -6,6 +6,14 @@
 class CGraphMorphoSegment : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowColors,
+        kRowFilterMask,
+        kRowBinarySplit,
+    };
+
     CGraphMorphoSegment();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

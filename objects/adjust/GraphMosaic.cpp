@@ -16,18 +16,6 @@ namespace
 {
 enum
 {
-    kRowShape,
-    kRowCellLabel,
-    kRowSize,
-    kRowRandomize,
-    kRowThickness,
-    kRowSolidEdge,
-    kRowEdgeColor,
-    kRowEdgeStyle,
-};
-
-enum
-{
     kSquares,
     kHexagons,
     kTriangles,
@@ -238,7 +226,6 @@ inline float SmoothStep(float t)
 {
     return (3 - 2 * t) * t * t;
 }
-
 } // namespace
 
 namespace

@@ -9,6 +9,19 @@
 class CGraphMosaic : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowShape,
+        kRowCellLabel,
+        kRowSize,
+        kRowRandomize,
+        kRowThickness,
+        kRowSolidEdge,
+        kRowEdgeColor,
+        kRowEdgeStyle,
+    };
+
     CGraphMosaic();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -8,13 +8,6 @@ GF_REGISTER_NODE(NODE_MOTIONBLUR, CGraphMotionBlur)
 
 namespace
 {
-enum
-{
-    kRowWeighting,
-    kRowAngle,
-    kRowRadius,
-};
-
 constexpr UINT32 kColours = 7;
 } // namespace
 

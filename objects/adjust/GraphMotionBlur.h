@@ -8,6 +8,14 @@
 class CGraphMotionBlur : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowWeighting,
+        kRowAngle,
+        kRowRadius,
+    };
+
     CGraphMotionBlur();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

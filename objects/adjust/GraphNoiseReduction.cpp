@@ -14,12 +14,6 @@ namespace
 {
 enum
 {
-    kRowMethod,
-    kRowNote,
-};
-
-enum
-{
     kSaltAndPepper,
     kDespeckle,
     kWaveletMedium,

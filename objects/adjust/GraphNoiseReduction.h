@@ -9,6 +9,13 @@
 class CGraphDespeckle : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowMethod,
+        kRowNote,
+    };
+
     CGraphDespeckle();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

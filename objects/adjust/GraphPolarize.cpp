@@ -6,12 +6,6 @@ GF_REGISTER_NODE(NODE_POLARIZE, CGraphPolarize)
 
 namespace
 {
-enum
-{
-    kRowStrength,
-    kRowPolarizeBlueLight,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kPolarizeRows[] = {
     {u"Strength", TYPE_SLIDER, 50, 0, 100},

@@ -8,6 +8,13 @@
 class CGraphPolarize : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowStrength,
+        kRowPolarizeBlueLight,
+    };
+
     CGraphPolarize();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

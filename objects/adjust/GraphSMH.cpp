@@ -6,17 +6,6 @@ GF_REGISTER_NODE(NODE_SMH, CGraphSMH);
 
 namespace
 {
-enum
-{
-    kRowTransferFunction,
-    kRowBernsteinPolynomial,
-    kRowAdjustment,
-    kRowShadows,
-    kRowMidtones,
-    kRowHighlights,
-    kRowReset,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSMHRows[] = {
     {u"Transfer Function", TYPE_LABEL, 0, 0, 1}, {u"Bernstein Polynomial|Gaussian", TYPE_COMBO, 0, 0, 1},

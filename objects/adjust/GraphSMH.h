@@ -10,6 +10,18 @@
 class CGraphSMH : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowTransferFunction,
+        kRowBernsteinPolynomial,
+        kRowAdjustment,
+        kRowShadows,
+        kRowMidtones,
+        kRowHighlights,
+        kRowReset,
+    };
+
     CGraphSMH();
     void OnCreate() override;
     int Process(CQuickBitmap* input) override;

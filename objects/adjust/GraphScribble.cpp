@@ -9,18 +9,6 @@ GF_REGISTER_NODE(NODE_SCRIBBLE, CGraphScribble)
 
 namespace
 {
-enum
-{
-    kRowBrush,
-    kRowDensity,
-    kRowBlendEdges,
-    kRowContrast,
-    kRowNote,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kScribbleRows[] = {
     {u"Brush Width", TYPE_SLIDER, 29, 1, 50, 1},

@@ -7,6 +7,16 @@
 class CGraphScribble : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowBrush,
+        kRowDensity,
+        kRowBlendEdges,
+        kRowContrast,
+        kRowNote,
+    };
+
     CGraphScribble();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

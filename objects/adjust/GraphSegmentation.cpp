@@ -22,16 +22,6 @@ namespace
 {
 enum
 {
-    kRowMode,
-    kRowPatchSize,
-    kRowThreshold,
-    kRowSecondImage,
-    kRowMix,
-    kRowNote,
-};
-
-enum
-{
     kFine,
     kCoarse,
     kRandomColours,

@@ -10,6 +10,17 @@
 class CGraphSegmentation : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowMode,
+        kRowPatchSize,
+        kRowThreshold,
+        kRowSecondImage,
+        kRowMix,
+        kRowNote,
+    };
+
     CGraphSegmentation();
     void ResetParams() override;
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;

@@ -6,15 +6,6 @@ GF_REGISTER_NODE(NODE_SHARPENINV, CGraphSharpenInv)
 
 namespace
 {
-enum
-{
-    kRowAmplitude,
-    kRowMultiplier,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSharpenInvRows[] = {
     {u"H-F Amplitude", TYPE_SLIDER, 50, 0, 100},

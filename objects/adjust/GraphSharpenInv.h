@@ -7,6 +7,13 @@
 class CGraphSharpenInv : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowAmplitude,
+        kRowMultiplier,
+    };
+
     CGraphSharpenInv();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

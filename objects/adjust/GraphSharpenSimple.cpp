@@ -6,12 +6,6 @@ GF_REGISTER_NODE(NODE_SHARPENSIMPLE, CGraphSharpenSimple)
 
 namespace
 {
-enum
-{
-    kRowAmount,
-    kRowNote,
-};
-
 constexpr double kDefaultAmount = 21.875;
 } // namespace
 

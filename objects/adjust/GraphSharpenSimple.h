@@ -7,6 +7,13 @@
 class CGraphSharpenSimple : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowAmount,
+        kRowNote,
+    };
+
     CGraphSharpenSimple();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

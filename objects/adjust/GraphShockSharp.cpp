@@ -18,11 +18,6 @@ bool NeedsRecompute(CGraphNode& node, const CQuickBitmap& input, DWORD* lastCRC,
 
 namespace
 {
-enum
-{
-    kRowRecalcOnlyWhenNecessary,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kShockSharpRows[] = {
     {u"Recalc only when necessary", TYPE_CHECKBOX, 1, 0, 1},

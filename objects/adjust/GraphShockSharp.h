@@ -9,6 +9,12 @@
 class CGraphShockSharp : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRecalcOnlyWhenNecessary,
+    };
+
     CGraphShockSharp();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

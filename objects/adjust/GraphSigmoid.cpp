@@ -7,13 +7,6 @@ GF_REGISTER_NODE(NODE_SIGMOID, CGraphSigmoid);
 
 namespace
 {
-enum
-{
-    kRowIncreaseContrast,
-    kRowContrast,
-    kRowMidpoint,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSigmoidRows[] = {
     {u"Increase Contrast|Decrease Contrast", TYPE_ONEOFMANY, 0, 0, 1},

@@ -6,6 +6,14 @@
 class CGraphSigmoid : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowIncreaseContrast,
+        kRowContrast,
+        kRowMidpoint,
+    };
+
     CGraphSigmoid();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

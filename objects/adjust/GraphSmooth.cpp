@@ -7,22 +7,6 @@ GF_REGISTER_NODE(NODE_SMOOTH, CGraphSmooth)
 
 namespace
 {
-enum
-{
-    kRowStrength,
-    kRowSharpness,
-    kRowSmoothing,
-    kRowTensorScale,
-    kRowTensorLength,
-    kRowQuality,
-    kRowReset,
-    kRowRecalc,
-    kRowScaleWithZoom,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSmoothRows[] = {
     {u"Strength", TYPE_SLIDER, 50, 0, 100},

@@ -10,6 +10,21 @@
 class CGraphSmooth : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowStrength,
+        kRowSharpness,
+        kRowSmoothing,
+        kRowTensorScale,
+        kRowTensorLength,
+        kRowQuality,
+        kRowReset,
+        kRowRecalc,
+        kRowScaleWithZoom,
+        kRowNote,
+    };
+
     CGraphSmooth();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

@@ -55,13 +55,6 @@ struct Walk
 
 namespace
 {
-enum
-{
-    kRowDetailsReduction,
-    kRowZoomINToSee,
-    kRowSquare,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSmudgeRows[] = {
     {u"Details Reduction", TYPE_SLIDER, 10, 0, 100},

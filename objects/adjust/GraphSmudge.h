@@ -11,6 +11,14 @@
 class CGraphSmudge : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowDetailsReduction,
+        kRowZoomINToSee,
+        kRowSquare,
+    };
+
     CGraphSmudge();
     ~CGraphSmudge() override;
     int Process(CQuickBitmap* input) override;

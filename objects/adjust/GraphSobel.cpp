@@ -12,12 +12,6 @@ GF_REGISTER_NODE(NODE_SOBEL, CGraphSobel)
 
 namespace
 {
-enum
-{
-    kRowMethod,
-    kRowNote,
-};
-
 // The neighbour rows or columns of i: one outside the image is replaced by i itself.
 inline int Before(int i)
 {

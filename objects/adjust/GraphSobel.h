@@ -10,6 +10,13 @@
 class CGraphSobel : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowMethod,
+        kRowNote,
+    };
+
     CGraphSobel();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -12,26 +12,6 @@ namespace
 {
 enum
 {
-    kRowMaterialCaption,
-    kRowAmbient,
-    kRowDiffuse,
-    kRowSpecular,
-    kRowLightsCaption,
-    kRowSelected,
-    kRowAdd,
-    kRowRemove,
-    kRowX,
-    kRowY,
-    kRowSize,
-    kRowAngle,
-    kRowCone,
-    kRowFocus,
-    kRowIntensity,
-    kRowColor,
-};
-
-enum
-{
     kPointLight = 2,
     kSpotLight = 3,
 };

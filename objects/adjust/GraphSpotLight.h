@@ -14,6 +14,27 @@
 class CGraphSpotLight : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowMaterialCaption,
+        kRowAmbient,
+        kRowDiffuse,
+        kRowSpecular,
+        kRowLightsCaption,
+        kRowSelected,
+        kRowAdd,
+        kRowRemove,
+        kRowX,
+        kRowY,
+        kRowSize,
+        kRowAngle,
+        kRowCone,
+        kRowFocus,
+        kRowIntensity,
+        kRowColor,
+    };
+
     CGraphSpotLight();
     void OnCreate() override;
     void SerializeData(CArchive& ar, int snapshot) override;

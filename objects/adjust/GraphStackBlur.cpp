@@ -7,17 +7,6 @@ GF_REGISTER_NODE(NODE_STACKBLUR, CGraphStackBlur)
 
 namespace
 {
-enum
-{
-    kRowSeparate,
-    kRowBlurX,
-    kRowBlurY,
-    kRowPreserveAlpha,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kStackBlurRows[] = {
     {u"Separate Axis", TYPE_CHECKBOX, 0, 0, 1, 3},

@@ -8,6 +8,15 @@
 class CGraphStackBlur : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowSeparate,
+        kRowBlurX,
+        kRowBlurY,
+        kRowPreserveAlpha,
+    };
+
     CGraphStackBlur();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

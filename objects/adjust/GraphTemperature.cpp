@@ -8,11 +8,6 @@ GF_REGISTER_NODE(NODE_TEMPERATURE, CGraphTemperature);
 
 namespace
 {
-enum
-{
-    kRow0,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kTemperatureRows[] = {
     {u"3200K Tungsten|3500K After Sunrise|4300K Early Morning|4800K Daylight|5200K Carbon Arc|5400K "

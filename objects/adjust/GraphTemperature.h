@@ -7,6 +7,12 @@
 class CGraphTemperature : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRow0,
+    };
+
     CGraphTemperature();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

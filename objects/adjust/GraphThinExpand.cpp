@@ -7,15 +7,6 @@ GF_REGISTER_NODE(NODE_THINEXPAND, CGraphThinExpand)
 
 namespace
 {
-enum
-{
-    kRowOperation,
-    kRowPixels,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kThinExpandRows[] = {
     {u"Expand Black|Shrink Black", TYPE_ONEOFMANY, 0, 0, 1},

@@ -8,6 +8,13 @@
 class CGraphThinExpand : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowOperation,
+        kRowPixels,
+    };
+
     CGraphThinExpand();
     void ResetParams() override { ResetRows0And1(*this); }
     int Process(CQuickBitmap* input) override;

@@ -11,16 +11,6 @@ GF_REGISTER_NODE(NODE_THINING, CGraphThining)
 
 namespace
 {
-enum
-{
-    kRowMethodCaption,
-    kRowMethod,
-    kRowLimitsCaption,
-    kRowMaxSize,
-    kRowThreshold,
-    kRowPatterns,
-};
-
 // One sub-pass on the snapshot `in`, clearing pixels in `out`; returns how many it cleared.
 long long SubPass(const std::vector<BYTE>& in, std::vector<BYTE>& out, int w, int h, bool second)
 {

@@ -10,6 +10,17 @@
 class CGraphThining : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowMethodCaption,
+        kRowMethod,
+        kRowLimitsCaption,
+        kRowMaxSize,
+        kRowThreshold,
+        kRowPatterns,
+    };
+
     CGraphThining();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

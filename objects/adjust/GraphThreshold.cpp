@@ -8,16 +8,6 @@ GF_REGISTER_NODE(NODE_THRESHOLD, CGraphThreshold);
 
 namespace
 {
-enum
-{
-    kRowThresholdR,
-    kRowThresholdG,
-    kRowThresholdB,
-    kRowAllChannelsMoveTogether,
-    kRowUseIntensity,
-    kRowSetToMiddle,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kThresholdRows[] = {
     {u"Threshold R", TYPE_SLIDER, 128, 0, 255, 30}, {u"Threshold G", TYPE_SLIDER, 128, 0, 255},

@@ -6,6 +6,17 @@
 class CGraphThreshold : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowThresholdR,
+        kRowThresholdG,
+        kRowThresholdB,
+        kRowAllChannelsMoveTogether,
+        kRowUseIntensity,
+        kRowSetToMiddle,
+    };
+
     CGraphThreshold();
     int Process(CQuickBitmap* input) override;
     void ResetParams() override;

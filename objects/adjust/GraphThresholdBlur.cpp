@@ -12,16 +12,6 @@ GF_REGISTER_NODE(NODE_THRESHOLDBLUR, CGraphThresholdBlur)
 
 namespace
 {
-enum
-{
-    kRowRadius,
-    kRowThreshold,
-    kRowNote,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kThresholdBlurRows[] = {
     {u"Radius", TYPE_SLIDER, 25, 0, 80},

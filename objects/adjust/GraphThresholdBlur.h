@@ -10,6 +10,14 @@
 class CGraphThresholdBlur : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRadius,
+        kRowThreshold,
+        kRowNote,
+    };
+
     CGraphThresholdBlur();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -11,15 +11,6 @@ GF_REGISTER_NODE(NODE_TONEMAPBLENDER, CGraphToneMapBlender)
 
 namespace
 {
-enum
-{
-    kRowShadows,
-    kRowHighlights,
-    kRowDetail,
-    kRowRadius,
-    kRowUseMask,
-};
-
 constexpr int kSums = 3 * 255 + 1; // B + G + R
 
 struct ToneConstants

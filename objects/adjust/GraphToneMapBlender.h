@@ -8,6 +8,16 @@
 class CGraphToneMapBlender : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowShadows,
+        kRowHighlights,
+        kRowDetail,
+        kRowRadius,
+        kRowUseMask,
+    };
+
     CGraphToneMapBlender();
     int Process(CQuickBitmap* input) override;
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;

@@ -15,13 +15,6 @@ constexpr double kColorRowSpecial = 9868167;
 
 namespace
 {
-enum
-{
-    kRowLow,
-    kRowMid,
-    kRowHigh,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kTritoneRows[] = {
     {u"Low", TYPE_COLOR, kLow, 0, 16777215, kColorRowSpecial},

@@ -6,6 +6,14 @@
 class CGraphTritone : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowLow,
+        kRowMid,
+        kRowHigh,
+    };
+
     CGraphTritone();
     int Process(CQuickBitmap* input) override;
     void ResetParams() override;

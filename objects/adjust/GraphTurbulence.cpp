@@ -10,18 +10,6 @@ GF_REGISTER_NODE(NODE_TURBULENCE, CGraphTurbulence)
 
 namespace
 {
-enum
-{
-    kRowScale,
-    kRowAmount,
-    kRowTurbulence,
-    kRowMicro,
-    kRowReset,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kTurbulenceRows[] = {
     {u"Scale", TYPE_SLIDER, 35.625, 0, 100},   {u"Displacement Amount", TYPE_SLIDER, 34.375, 0, 100},

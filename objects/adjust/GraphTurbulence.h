@@ -9,6 +9,16 @@
 class CGraphTurbulence : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowScale,
+        kRowAmount,
+        kRowTurbulence,
+        kRowMicro,
+        kRowReset,
+    };
+
     CGraphTurbulence();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

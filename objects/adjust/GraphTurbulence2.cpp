@@ -10,19 +10,6 @@ GF_REGISTER_NODE(NODE_TURBULENCE2, CGraphTurbulence2)
 
 namespace
 {
-enum
-{
-    kRowScale,
-    kRowAmount,
-    kRowSeed,
-    kRowAngle,
-    kRowRatio,
-    kRowLarge,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kTurbulence2Rows[] = {
     {u"Scale", TYPE_SLIDER, 17.5, 0, 100},

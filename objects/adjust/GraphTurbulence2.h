@@ -9,6 +9,17 @@
 class CGraphTurbulence2 : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowScale,
+        kRowAmount,
+        kRowSeed,
+        kRowAngle,
+        kRowRatio,
+        kRowLarge,
+    };
+
     CGraphTurbulence2();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

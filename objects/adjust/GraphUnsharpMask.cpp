@@ -6,17 +6,6 @@ GF_REGISTER_NODE(NODE_UNSHARPMASK, CGraphUnsharpMask)
 
 namespace
 {
-enum
-{
-    kRowAmount,
-    kRowRadius,
-    kRowThreshold,
-    kRowNote,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kUnsharpMaskRows[] = {
     {u"Amount", TYPE_SLIDER, 1, 0, 2},

@@ -8,6 +8,15 @@
 class CGraphUnsharpMask : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowAmount,
+        kRowRadius,
+        kRowThreshold,
+        kRowNote,
+    };
+
     CGraphUnsharpMask();
     int Process(CQuickBitmap* input) override;
     GF_SCALE_ONLY_STORE

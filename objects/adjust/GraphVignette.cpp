@@ -7,20 +7,6 @@ GF_REGISTER_NODE(NODE_VIGNETTE, CGraphVignette)
 
 namespace
 {
-enum
-{
-    kRowAmount,
-    kRowTintCaption,
-    kRowRed,
-    kRowGreen,
-    kRowBlue,
-    kRowDiagonal,
-    kRowBlack,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kVignetteRows[] = {
     {u"Vignette Amount", TYPE_SLIDER, 100, 0, 100},

@@ -7,6 +7,18 @@
 class CGraphVignette : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowAmount,
+        kRowTintCaption,
+        kRowRed,
+        kRowGreen,
+        kRowBlue,
+        kRowDiagonal,
+        kRowBlack,
+    };
+
     CGraphVignette();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

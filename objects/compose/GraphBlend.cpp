@@ -12,21 +12,6 @@ GF_REGISTER_NODE(NODE_BLEND, CGraphBlend)
 
 namespace
 {
-enum
-{
-    kRowOpacity,
-    kRowSwap,
-    kRowTypeCaption,
-    kRowType,
-    kRowSpace,
-    kRowCommonCaption,
-    kRowCommon1,
-    kRowCommon2,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kBlendRows[] = {
     {u"Opacity", TYPE_SLIDER, 100, 0, 100},

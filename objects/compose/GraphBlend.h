@@ -8,6 +8,19 @@
 class CGraphBlend : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowOpacity,
+        kRowSwap,
+        kRowTypeCaption,
+        kRowType,
+        kRowSpace,
+        kRowCommonCaption,
+        kRowCommon1,
+        kRowCommon2,
+    };
+
     CGraphBlend();
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

@@ -120,11 +120,6 @@ CPoint MergeInputSocket(CGraphNode& node, int input)
 namespace
 {
 // The rows, in stored order: label, type, default, min, max, special.
-enum
-{
-    kRowSplitChannel,
-    kRowSplitNote,
-};
 
 constexpr ParamRow kSplitChannelsRows[] = {
     {u"Channel 0 (R)|Channel 1 (G)|Channel 2 (B)|Channel 3 (A)", TYPE_ONEOFMANY, 0, 0, 3},
@@ -194,18 +189,6 @@ void CGraphSplitChannels::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 }
 
 // Channel Merge
-
-namespace
-{
-enum
-{
-    kRowAuto,
-    kRowTargetCaption,
-    kRowTarget,
-    kRowSourceCaption,
-    kRowSource,
-};
-} // namespace
 
 namespace
 {
@@ -341,11 +324,6 @@ void CGraphMergeChannels::DrawMergeBody(CDC* dc, int sx, int sy, COLORREF box, C
 namespace
 {
 // The rows, in stored order: label, type, default, min, max, special.
-enum
-{
-    kRowAlphaMergeCaption,
-    kRowAlphaSource,
-};
 
 constexpr ParamRow kAlphaMergeRows[] = {
     {u"Get Alpha Channel from:", TYPE_LABEL, 0, 0, 3},

@@ -10,6 +10,13 @@
 class CGraphSplitChannels : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowSplitChannel,
+        kRowSplitNote,
+    };
+
     CGraphSplitChannels();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;
@@ -21,6 +28,16 @@ public:
 class CGraphMergeChannels : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowAuto,
+        kRowTargetCaption,
+        kRowTarget,
+        kRowSourceCaption,
+        kRowSource,
+    };
+
     CGraphMergeChannels();
     void ResetParams() override;
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;
@@ -38,6 +55,13 @@ private:
 class CGraphAlphaMerge : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowAlphaMergeCaption,
+        kRowAlphaSource,
+    };
+
     CGraphAlphaMerge();
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

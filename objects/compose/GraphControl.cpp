@@ -16,8 +16,6 @@ constexpr COLORREF kOutline = 0x202020;
 constexpr COLORREF kHandle = 0xC8BBB6;
 constexpr const char16_t* kOnOffMark = u"(On/Off)";
 constexpr int kOnOffMarkLength = 8;
-// Every control's first row lists what it can bind to.
-constexpr int kRowBoundList = 0;
 } // namespace
 
 CGraphControl::CGraphControl(LPCTSTR name, LPCTSTR description, LPCTSTR keyword)

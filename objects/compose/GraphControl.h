@@ -18,6 +18,12 @@ inline constexpr const char16_t* kLinkGroupList =
 class CGraphControl : public CGraphNode
 {
 public:
+    // Row 0 of the binding controls: the list of the bound object's parameters.
+    enum
+    {
+        kRowBoundList,
+    };
+
     CGraphControl(LPCTSTR name, LPCTSTR description, LPCTSTR keyword);
 
     // Processing does nothing and succeeds.

@@ -215,12 +215,6 @@ void CmykToRgb(const BYTE* src, BYTE* dst)
 
 namespace
 {
-enum
-{
-    kRowAutoSense,
-    kRowDirection,
-};
-
 constexpr COLORREF kRgbColor = 0x483D38;
 constexpr COLORREF kOutline = 0x202020;
 

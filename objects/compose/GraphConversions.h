@@ -24,6 +24,13 @@ void CmykToRgb(const BYTE* src, BYTE* dst);
 class CGraphConversion : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowAutoSense,
+        kRowDirection,
+    };
+
     struct Model
     {
         int colorModel;

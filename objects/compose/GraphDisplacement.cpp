@@ -13,11 +13,6 @@ constexpr UINT32 kBilinearClamped = IS_TRANSFORM_BILINEAR | IS_TRANSFORM_CLAMP;
 
 namespace
 {
-enum
-{
-    kRowStrength,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kDisplacementRows[] = {
     {u"Strength", TYPE_SLIDER, 20, 0, 100},

@@ -8,6 +8,12 @@
 class CGraphDisplacement : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowStrength,
+    };
+
     CGraphDisplacement();
     void ResetParams() override;
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;

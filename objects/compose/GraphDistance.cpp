@@ -9,16 +9,6 @@ GF_REGISTER_NODE(NODE_DISTANCE, CGraphDistance)
 
 namespace
 {
-enum
-{
-    kRowThreshold,
-    kRowInverse,
-    kRowSigned,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kDistanceRows[] = {
     {u"Threshold", TYPE_SLIDER, 128, 0, 255},

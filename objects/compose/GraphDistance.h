@@ -8,6 +8,14 @@
 class CGraphDistance : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowThreshold,
+        kRowInverse,
+        kRowSigned,
+    };
+
     CGraphDistance();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

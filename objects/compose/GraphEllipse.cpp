@@ -13,15 +13,6 @@ using namespace fftkernel;
 
 namespace
 {
-enum
-{
-    kRowAngle,
-    kRowLength,
-    kRowWidth,
-    kRowExponential,
-    kRowOpacity,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kEllipseRows[] = {
     {u"Angle", TYPE_SLIDER, 45, 0, 180},    {u"Length", TYPE_SLIDER, 70, 0, 100},

@@ -7,6 +7,16 @@
 class CGraphEllipse : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowAngle,
+        kRowLength,
+        kRowWidth,
+        kRowExponential,
+        kRowOpacity,
+    };
+
     CGraphEllipse();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -21,16 +21,6 @@ GF_REGISTER_NODE(NODE_FFT, CGraphFFT)
 
 namespace
 {
-enum
-{
-    kRowRadius,
-    kRowThreshold,
-    kRowIntensity,
-    kRowRecalc,
-    kRowNoBlooming,
-    kRowSingle,
-};
-
 inline BYTE ClampTrunc(float v)
 {
     if (!(v > 0.0f))
@@ -161,7 +151,6 @@ inline void PairValues(int pair, bool single, float b, float g, float r, float& 
     re = 0.0f;
     im = single ? (g + b + r) * 0.33333334f : b;
 }
-
 } // namespace
 
 void CGraphFFT::PackTile(const BYTE* image, int w, int h, int tx, int ty, int N, int threshold, float intensity,

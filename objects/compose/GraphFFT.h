@@ -12,6 +12,17 @@
 class CGraphFFT : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRadius,
+        kRowThreshold,
+        kRowIntensity,
+        kRowRecalc,
+        kRowNoBlooming,
+        kRowSingle,
+    };
+
     CGraphFFT();
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;
     int OnButton(int param, int subButton) override;

@@ -11,14 +11,6 @@ namespace
 {
 enum
 {
-    kRowFlipCaption,
-    kRowFlip,
-    kRowRotateCaption,
-    kRowRotate,
-};
-
-enum
-{
     kNoRotation,
     kClockwise,
     kCounterClockwise,

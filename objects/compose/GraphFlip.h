@@ -8,6 +8,15 @@
 class CGraphFlip : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowFlipCaption,
+        kRowFlip,
+        kRowRotateCaption,
+        kRowRotate,
+    };
+
     CGraphFlip();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -16,18 +16,6 @@ namespace
 {
 enum
 {
-    kRowMode,
-    kRowScale,
-    kRowBrightness,
-    kRowContrast,
-    kRowGray,
-    kRowSharpness,
-    kRowVariant,
-    kRowReset,
-};
-
-enum
-{
     kPerlin,
     kAbsolutePerlin,
     kPerlinPerlin,
@@ -95,7 +83,6 @@ void RunOctave(const OctaveCell& cell, const double* r0, const double* r1, const
 {
     gf::LaneKernel<&OctaveRun<first, ridged>>::Run(&cell, r0, r1, fade, begin, end, out);
 }
-
 } // namespace
 
 namespace

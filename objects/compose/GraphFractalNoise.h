@@ -11,6 +11,19 @@
 class CGraphFractalNoise : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowMode,
+        kRowScale,
+        kRowBrightness,
+        kRowContrast,
+        kRowGray,
+        kRowSharpness,
+        kRowVariant,
+        kRowReset,
+    };
+
     CGraphFractalNoise();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -11,13 +11,6 @@ namespace
 {
 enum
 {
-    kRowMode,
-    kRowColorLabel,
-    kRowColor,
-};
-
-enum
-{
     kTestBars,
     kCheckBoard,
     kCheckBoardGray,

@@ -8,6 +8,14 @@
 class CGraphGenerator : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowMode,
+        kRowColorLabel,
+        kRowColor,
+    };
+
     CGraphGenerator();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

@@ -13,22 +13,11 @@ namespace
 {
 enum
 {
-    kRowShape,
-    kRowAngle,
-    kRowNonLinearity,
-    kRowColor1,
-    kRowColor2,
-    kRowSwap,
-};
-
-enum
-{
     kLinear,
     kRadial,
     kSquare,
     kCone,
 };
-
 } // namespace
 
 namespace

@@ -8,6 +8,17 @@
 class CGraphGradient : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowShape,
+        kRowAngle,
+        kRowNonLinearity,
+        kRowColor1,
+        kRowColor2,
+        kRowSwap,
+    };
+
     CGraphGradient();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

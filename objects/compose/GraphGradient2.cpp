@@ -12,18 +12,6 @@ namespace
 {
 enum
 {
-    kRowShape,
-    kRowCenterX,
-    kRowCenterY,
-    kRowAngle,
-    kRowLength,
-    kRowNonLinearity,
-    kRowNegative,
-    kRowNote,
-};
-
-enum
-{
     kLinear,
     kBiLinear,
     kRadial,

@@ -8,6 +8,19 @@
 class CGraphGradient2 : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowShape,
+        kRowCenterX,
+        kRowCenterY,
+        kRowAngle,
+        kRowLength,
+        kRowNonLinearity,
+        kRowNegative,
+        kRowNote,
+    };
+
     CGraphGradient2();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

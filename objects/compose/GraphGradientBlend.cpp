@@ -17,20 +17,6 @@ namespace
 {
 enum
 {
-    kRowOpacity,
-    kRowSwap,
-    kRowCaption,
-    kRowShape,
-    kRowCenterX,
-    kRowCenterY,
-    kRowAngle,
-    kRowLength,
-    kRowNonLinearity,
-    kRowNote,
-};
-
-enum
-{
     kLinear,
     kBiLinear,
     kRadial,

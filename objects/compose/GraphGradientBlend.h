@@ -9,6 +9,21 @@
 class CGraphGradientBlend : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowOpacity,
+        kRowSwap,
+        kRowCaption,
+        kRowShape,
+        kRowCenterX,
+        kRowCenterY,
+        kRowAngle,
+        kRowLength,
+        kRowNonLinearity,
+        kRowNote,
+    };
+
     CGraphGradientBlend();
     void ResetParams() override;
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;

@@ -13,12 +13,6 @@ using namespace fftkernel;
 
 namespace
 {
-enum
-{
-    kRowSides,
-    kRowRadius,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHexagonRows[] = {
     {u"Sides", TYPE_SLIDER, 6, 3, 20, 1},

@@ -10,6 +10,13 @@
 class CGraphHexagon : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowSides,
+        kRowRadius,
+    };
+
     CGraphHexagon();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -10,17 +10,6 @@ GF_REGISTER_NODE(NODE_LITTLEPLANET, CGraphLittlePlanet)
 
 namespace
 {
-enum
-{
-    kRowProjection,
-    kRowZoom,
-    kRowCompress,
-    kRowBlend,
-    kRowEdges,
-    kRowRotation,
-    kRowNote,
-};
-
 // v clamped to 0 .. hi; not-a-number gives 0.
 inline double ClampCoord(double v, double hi)
 {

@@ -8,6 +8,18 @@
 class CGraphLittlePlanet : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowProjection,
+        kRowZoom,
+        kRowCompress,
+        kRowBlend,
+        kRowEdges,
+        kRowRotation,
+        kRowNote,
+    };
+
     CGraphLittlePlanet();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -11,21 +11,6 @@ namespace
 {
 enum
 {
-    kRowCaption,
-    kRowMode,
-    kRowLeft,
-    kRowRight,
-    kRowTop,
-    kRowBottom,
-    kRowSame,
-    kRowSolid,
-    kRowColor,
-    kRowSecondInput,
-    kRowNote,
-};
-
-enum
-{
     kInside,
     kEnlarge,
 };

@@ -9,6 +9,22 @@
 class CGraphMargin : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowCaption,
+        kRowMode,
+        kRowLeft,
+        kRowRight,
+        kRowTop,
+        kRowBottom,
+        kRowSame,
+        kRowSolid,
+        kRowColor,
+        kRowSecondInput,
+        kRowNote,
+    };
+
     CGraphMargin();
     void ResetParams() override;
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;

@@ -6,12 +6,6 @@ GF_REGISTER_NODE(NODE_MATH, CGraphMath)
 
 namespace
 {
-enum
-{
-    kRowCaption,
-    kRowFunction,
-    kRowValue,
-};
 constexpr int kFunctionCount = 11;
 constexpr double kPi = 3.141592653589793;
 } // namespace

@@ -7,6 +7,14 @@
 class CGraphMath : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowCaption,
+        kRowFunction,
+        kRowValue,
+    };
+
     CGraphMath();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

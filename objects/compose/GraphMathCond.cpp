@@ -11,24 +11,6 @@ GF_REGISTER_NODE(NODE_MATHCOND, CGraphMathCond)
 
 namespace
 {
-enum
-{
-    kRowChannel,
-    kRowIfCaption,
-    kRowTest1,
-    kRowValue1,
-    kRowAndOr,
-    kRowTest2,
-    kRowValue2,
-    kRowThenCaption,
-    kRowThen,
-    kRowElseCaption,
-    kRowElse,
-    kRowErrors,
-    kRowVar1,
-    kRowVar2,
-};
-
 constexpr const char16_t* kDivisionByZero = u"Divizion by zero";
 constexpr const char16_t* kTooDeep = u"Expression nested too deeply";
 

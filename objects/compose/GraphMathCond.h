@@ -10,6 +10,25 @@
 class CGraphMathCond : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowChannel,
+        kRowIfCaption,
+        kRowTest1,
+        kRowValue1,
+        kRowAndOr,
+        kRowTest2,
+        kRowValue2,
+        kRowThenCaption,
+        kRowThen,
+        kRowElseCaption,
+        kRowElse,
+        kRowErrors,
+        kRowVar1,
+        kRowVar2,
+    };
+
     CGraphMathCond();
     ~CGraphMathCond() override;
     void ResetParams() override;

@@ -8,13 +8,6 @@ GF_REGISTER_NODE(NODE_MONITOR, CGraphMonitor)
 
 namespace
 {
-enum
-{
-    kRowTitle,
-    kRowMode,
-    kRowOptions,
-    kRowDoubleSize,
-};
 constexpr int kSmall = 120, kLarge = 250;
 } // namespace
 

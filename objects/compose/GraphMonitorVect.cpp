@@ -13,13 +13,6 @@ GF_REGISTER_NODE(NODE_MONITORVECT, CGraphMonitorVect)
 
 namespace
 {
-enum
-{
-    kRowTitle,
-    kRowMode,
-    kRowCaption,
-    kRowDouble,
-};
 constexpr int kNearestMode = 18;
 constexpr int kLumaBlack = 16;
 

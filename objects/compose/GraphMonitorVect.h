@@ -7,6 +7,15 @@
 class CGraphMonitorVect : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowTitle,
+        kRowMode,
+        kRowCaption,
+        kRowDouble,
+    };
+
     CGraphMonitorVect();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

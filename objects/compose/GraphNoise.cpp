@@ -6,13 +6,6 @@ GF_REGISTER_NODE(NODE_NOISE, CGraphNoise)
 
 namespace
 {
-enum
-{
-    kRowKind,
-    kRowSize,
-    kRowColor,
-};
-
 constexpr int kPerlinEntry = 4;
 } // namespace
 

@@ -9,6 +9,14 @@
 class CGraphNoise : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowKind,
+        kRowSize,
+        kRowColor,
+    };
+
     CGraphNoise();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -11,18 +11,6 @@ GF_REGISTER_NODE(NODE_PIP, CGraphPip)
 
 namespace
 {
-enum
-{
-    kRowSize,
-    kRowPositionCaption,
-    kRowPosition,
-    kRowFrame,
-    kRowFrameSize,
-    kRowFrameColor,
-    kRowShadow,
-    kRowShadowSize,
-};
-
 // Multiplies the colour by f / 256 and lifts the alpha by 255 - f, inside the image only.
 void Darken(CQuickBitmap& image, int x, int y, int f)
 {

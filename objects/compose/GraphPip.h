@@ -9,6 +9,19 @@
 class CGraphPip : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowSize,
+        kRowPositionCaption,
+        kRowPosition,
+        kRowFrame,
+        kRowFrameSize,
+        kRowFrameColor,
+        kRowShadow,
+        kRowShadowSize,
+    };
+
     CGraphPip();
     void ResetParams() override;
     int ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2) override;

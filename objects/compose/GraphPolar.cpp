@@ -79,11 +79,6 @@ void PolarToRect(int x, int y, int w, int h, int cx, int cy, int m, float& sx, f
 
 namespace
 {
-enum
-{
-    kRowRectangularToPolar,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kPolarRows[] = {
     {u"Rectangular to Polar|Polar to Rectangular", TYPE_ONEOFMANY, 0, 0, 1},

@@ -8,6 +8,12 @@
 class CGraphPolar : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowRectangularToPolar,
+    };
+
     CGraphPolar();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -9,12 +9,8 @@ GF_REGISTER_NODE(NODE_PYRAMIDBLEND, CGraphPyramidBlend)
 namespace
 {
 constexpr int kHarmonics = 8;
+static_assert(CGraphPyramidBlend::kRowReset == kHarmonics, "the harmonic rows come first");
 constexpr int kLevels = 8;
-enum
-{
-    kRowReset = 8,
-    kRowPresets = 9,
-};
 
 bool HasTransparency(const CQuickBitmap& image)
 {
@@ -24,13 +20,6 @@ bool HasTransparency(const CQuickBitmap& image)
 
 namespace
 {
-enum
-{
-    kRowReset2,
-    kRowA,
-    kRowYouHaveToZoom,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kPyramidBlendRows[] = {
     {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},

@@ -14,18 +14,6 @@ GF_REGISTER_NODE(NODE_RECALL, CGraphRecall)
 
 namespace
 {
-enum
-{
-    kRowStoreCaption,
-    kRowStore123,
-    kRowStore456,
-    kRowRecallCaption,
-    kRowRecall123,
-    kRowRecall456,
-    kRowNotes,
-    kRowHideStore,
-    kRowBank0,
-};
 constexpr int kBanks = 6;
 
 // The record tag of a parameter type, 0 for a type that has no record (greyed
@@ -158,7 +146,7 @@ constexpr ParamRow kRecallRows[] = {
     {u"Notes:", TYPE_MULTIEDIT, 0, 0, 1},
     {u"Hide Store Buttons", TYPE_CHECKBOX, 0, 0, 1},
 };
-static_assert(std::size(kRecallRows) == kRowBank0);
+static_assert(std::size(kRecallRows) == CGraphRecall::kRowBank0);
 } // namespace
 
 CGraphRecall::CGraphRecall()

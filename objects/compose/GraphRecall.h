@@ -15,6 +15,20 @@
 class CGraphRecall : public CGraphControl
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowStoreCaption,
+        kRowStore123,
+        kRowStore456,
+        kRowRecallCaption,
+        kRowRecall123,
+        kRowRecall456,
+        kRowNotes,
+        kRowHideStore,
+        kRowBank0,
+    };
+
     CGraphRecall();
     int Process(CQuickBitmap* input) override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

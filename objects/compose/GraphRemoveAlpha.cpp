@@ -10,11 +10,6 @@ using flowdraw::Scaled;
 
 namespace
 {
-enum
-{
-    kRowMode,
-    kRowColor,
-};
 constexpr COLORREF kOutline = 0x202020;
 } // namespace
 

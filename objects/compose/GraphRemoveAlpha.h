@@ -8,6 +8,13 @@
 class CGraphRemoveAlpha : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowMode,
+        kRowColor,
+    };
+
     CGraphRemoveAlpha();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

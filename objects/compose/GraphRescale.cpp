@@ -13,17 +13,6 @@ namespace
 {
 enum
 {
-    kRowMode,
-    kRowFilter,
-    kRowWidth,
-    kRowHeight,
-    kRowSetCurrent,
-    kRowTransparent,
-    kRowColor,
-};
-
-enum
-{
     kConstantWidth,
     kConstantHeight,
     kFitInside,

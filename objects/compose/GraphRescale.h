@@ -9,6 +9,18 @@
 class CGraphRescale : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowMode,
+        kRowFilter,
+        kRowWidth,
+        kRowHeight,
+        kRowSetCurrent,
+        kRowTransparent,
+        kRowColor,
+    };
+
     CGraphRescale();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -11,15 +11,6 @@ GF_REGISTER_NODE(NODE_RESIZE, CGraphResize)
 
 namespace
 {
-enum
-{
-    kRowPercent,
-    kRowFull,
-    kRowPreset,
-    kRowFilter,
-    kRowRange,
-};
-
 struct Range
 {
     double min, max, preset;
@@ -31,7 +22,7 @@ const Range kRanges[] = {{10, 100, 50, u"50% of Main Image"},
 
 const Range& RangeOf(const CGraphNode& node)
 {
-    const int i = std::clamp(static_cast<int>(node.GetParamValue(kRowRange)), 0, 2);
+    const int i = std::clamp(static_cast<int>(node.GetParamValue(CGraphResize::kRowRange)), 0, 2);
     return kRanges[i];
 }
 } // namespace

@@ -7,6 +7,16 @@
 class CGraphResize : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowPercent,
+        kRowFull,
+        kRowPreset,
+        kRowFilter,
+        kRowRange,
+    };
+
     CGraphResize();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -13,16 +13,6 @@ GF_REGISTER_NODE(NODE_ROTARY, CGraphRotary)
 
 namespace
 {
-enum
-{
-    kRowBinding,
-    kRowTitle,
-    kRowValue,
-    kRowHint,
-    kRowGroupCaption,
-    kRowGroup,
-};
-
 const CGraphRotary::DialLook kKnobLook = {0x202020, 0x505050, 0x5A5A5A, 0};
 
 // The dial turns from 20 to 340 degrees, counted clockwise from straight down.

@@ -9,6 +9,17 @@
 class CGraphRotary : public CGraphControl
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowBinding,
+        kRowTitle,
+        kRowValue,
+        kRowHint,
+        kRowGroupCaption,
+        kRowGroup,
+    };
+
     // The colours of a dial: its background without a link group, its ring at rest
     // and pressed, and the colour of the number (0: the text colour).
     struct DialLook

@@ -9,14 +9,6 @@ const CGraphRotary::DialLook kLogLook = {0x202026, 0x505066, 0x5A5A70, 0xBEBEBE}
 
 namespace
 {
-enum
-{
-    kRowNoLink,
-    kRowKnobLog,
-    kRowValueLogarithmicScale,
-    kRow3,
-};
-
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kRotaryLogRows[] = {
     {u"No Link", TYPE_ONEOFMANY, 0, 0, 0},

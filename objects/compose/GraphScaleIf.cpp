@@ -11,16 +11,6 @@ namespace
 {
 enum
 {
-    kRowCaption,
-    kRowSide,
-    kRowLimit,
-    kRowFilter,
-    kRowSetCurrent,
-    kRowCorrelate,
-};
-
-enum
-{
     kLargerSize,
     kSmallerSize,
 };

@@ -9,6 +9,17 @@
 class CGraphScaleIf : public CGraphNode
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowCaption,
+        kRowSide,
+        kRowLimit,
+        kRowFilter,
+        kRowSetCurrent,
+        kRowCorrelate,
+    };
+
     CGraphScaleIf();
     void ResetParams() override;
     int Process(CQuickBitmap* input) override;

@@ -12,18 +12,6 @@ GF_REGISTER_NODE(NODE_SLIDER, CGraphSlider)
 
 namespace
 {
-enum
-{
-    kRowBinding,
-    kRowColor,
-    kRowValue,
-    kRowHue,
-    kRowLabelCaption,
-    kRowLabel,
-    kRowGroupCaption,
-    kRowGroup,
-};
-
 constexpr COLORREF kTrack = 0x796962;
 
 BYTE ChannelByte(float c)

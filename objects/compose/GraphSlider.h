@@ -7,6 +7,19 @@
 class CGraphSlider : public CGraphControl
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowBinding,
+        kRowColor,
+        kRowValue,
+        kRowHue,
+        kRowLabelCaption,
+        kRowLabel,
+        kRowGroupCaption,
+        kRowGroup,
+    };
+
     CGraphSlider();
     void ResetParams() override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

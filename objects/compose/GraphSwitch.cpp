@@ -4,18 +4,6 @@ GF_REGISTER_NODE(NODE_SWITCH, CGraphSwitch)
 
 namespace
 {
-enum
-{
-    kRowBinding,
-    kRowColor,
-    kRowValue,
-    kRowLabelCaption,
-    kRowLabel,
-};
-} // namespace
-
-namespace
-{
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSwitchRows[] = {
     {u"No Link", TYPE_ONEOFMANY, 0, 0, 0},

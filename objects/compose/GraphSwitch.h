@@ -7,6 +7,16 @@
 class CGraphSwitch : public CGraphControl
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowBinding,
+        kRowColor,
+        kRowValue,
+        kRowLabelCaption,
+        kRowLabel,
+    };
+
     CGraphSwitch();
     void ResetParams() override;
     void Draw(CDC* dc, int sx, int sy, int selectedId, float z) override;

@@ -6,18 +6,6 @@ GF_REGISTER_NODE(NODE_SWITCHBYPASS, CGraphSwitchBypass)
 
 namespace
 {
-enum
-{
-    kRowCaption,
-    kRowState,
-    kRowColor,
-    kRowWholeGroup,
-    kRowTitle,
-    kRowInvert,
-    kRowGroupCaption,
-    kRowBypassGroup,
-};
-
 // The box colour of a bypass group 1..4 (B1 to B4), 0 for none.
 COLORREF BypassGroupColor(int group)
 {

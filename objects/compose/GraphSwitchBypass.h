@@ -10,6 +10,19 @@
 class CGraphSwitchBypass : public CGraphControl
 {
 public:
+    // The rows, in stored order.
+    enum
+    {
+        kRowCaption,
+        kRowState,
+        kRowColor,
+        kRowWholeGroup,
+        kRowTitle,
+        kRowInvert,
+        kRowGroupCaption,
+        kRowBypassGroup,
+    };
+
     CGraphSwitchBypass();
     void OnLoaded() override;
     int Process(CQuickBitmap* input) override;
