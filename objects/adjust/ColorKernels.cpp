@@ -1,5 +1,6 @@
 // The colour kernels of ToneKernels.h: hue shift, the tone-range corrections in HSL,
 // temperature and tritone tables.
+#include "imaging/ColorModel.h"
 #include "imaging/ThreePointLut.h"
 #include "objects/common/PixelLoop.h"
 #include "objects/adjust/ToneKernels.h"
@@ -28,41 +29,6 @@ inline void ChangeLightness(double& l, double amount, double weight, double l0)
         l *= amount * weight + 1;
 }
 } // namespace
-
-void RgbToHsl(double r, double g, double b, double& h, double& s, double& l)
-{
-    const double mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
-    l = (mx + mn) / 2;
-    if (mx == mn)
-    {
-        h = 0;
-        s = 0;
-        return;
-    }
-    const double d = mx - mn;
-    s = d / (l < 0.5 ? mx + mn : 2 - mx - mn);
-    // The sector of the largest channel (red first, then green): its difference and
-    // offset are picked before the one division.
-    const double num = r == mx ? g - b : g == mx ? b - r : r - g;
-    const double offset = r == mx ? 0 : g == mx ? 2 : 4;
-    h = (num / d + offset) * 60;
-    if (h < 0)
-        h += 360;
-}
-
-void HslToRgb(double h, double s, double l, double& r, double& g, double& b)
-{
-    if (s == 0)
-    {
-        r = g = b = l;
-        return;
-    }
-    const double m2 = l < 0.5 ? l * (1 + s) : l + s - l * s;
-    const double m1 = 2 * l - m2;
-    r = HslChannelOf(m1, m2, h + 120);
-    g = HslChannelOf(m1, m2, h);
-    b = HslChannelOf(m1, m2, h - 120);
-}
 
 void BuildToneWeights(int kind, ToneWeights& w)
 {
@@ -119,7 +85,7 @@ void ThreeWayPixels(const BYTE* src, BYTE* dst, size_t first, size_t end, const 
 {
     double target[3][3]; // range, then r, g, b
     for (int k = 0; k < 3; ++k)
-        HslToRgb(s.hue[k], 1, 0.5, target[k][0], target[k][1], target[k][2]);
+        HslDegreesToRgb(s.hue[k], 1, 0.5, target[k][0], target[k][1], target[k][2]);
     const double ms = s.magnitude[0], mm = s.magnitude[1], mh = s.magnitude[2];
     const double* f = ToneFractions();
     for (size_t i = first; i < end; ++i)
@@ -141,12 +107,12 @@ void ThreeWayPixels(const BYTE* src, BYTE* dst, size_t first, size_t end, const 
             moved[c] = std::clamp(m, 0.0, 1.0);
         }
         double h1, s1, l1;
-        RgbToHsl(moved[0], moved[1], moved[2], h1, s1, l1);
+        RgbToHslDegrees(moved[0], moved[1], moved[2], h1, s1, l1);
         ChangeLightness(l1, s.gain[0], ws, l0);
         ChangeLightness(l1, s.gain[1], wm, l0);
         ChangeLightness(l1, s.gain[2], wh, l0);
         double r, g, b;
-        HslToRgb(h1, s1, l1, r, g, b);
+        HslDegreesToRgb(h1, s1, l1, r, g, b);
         d[0] = TruncToByte(b * 255);
         d[1] = TruncToByte(g * 255);
         d[2] = TruncToByte(r * 255);
@@ -166,13 +132,13 @@ void ToneCorrectionPixels(const BYTE* src, BYTE* dst, size_t first, size_t end, 
         const BYTE a = p[3];
         const int k = LumaIndex(R, G, B);
         double h0, s0, l0;
-        RgbToHsl(f[R], f[G], f[B], h0, s0, l0);
+        RgbToHslDegrees(f[R], f[G], f[B], h0, s0, l0);
         double l = l0;
         ChangeLightness(l, shadows, w.shadows[k], l0);
         ChangeLightness(l, midtones, w.midtones[k], l0);
         ChangeLightness(l, highlights, w.highlights[k], l0);
         double r, g, b;
-        HslToRgb(h0, s0, l, r, g, b);
+        HslDegreesToRgb(h0, s0, l, r, g, b);
         d[0] = TruncToByte(b * 255);
         d[1] = TruncToByte(g * 255);
         d[2] = TruncToByte(r * 255);

@@ -97,10 +97,6 @@ struct ToneWeights
 };
 void BuildToneWeights(int kind, ToneWeights& w);
 
-// Double-precision HSL on 0..1 channels with the hue in degrees.
-void RgbToHsl(double r, double g, double b, double& h, double& s, double& l);
-void HslToRgb(double h, double s, double l, double& r, double& g, double& b);
-
 // Per range (shadows, midtones, highlights): the hue in degrees, the magnitude 0..1 that
 // pulls the pixel toward that hue and the lightness gain -1..1.
 struct ThreeWaySettings

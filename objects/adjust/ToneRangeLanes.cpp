@@ -256,7 +256,7 @@ void ThreeWayCorrection(const BYTE* src, BYTE* dst, size_t count, const ToneWeig
     ToneRangeJob job{src, dst, &w, ToneFractions(), {}, {}, {}};
     for (int k = 0; k < 3; ++k)
     {
-        HslToRgb(s.hue[k], 1, 0.5, job.target[k][0], job.target[k][1], job.target[k][2]);
+        HslDegreesToRgb(s.hue[k], 1, 0.5, job.target[k][0], job.target[k][1], job.target[k][2]);
         job.magnitude[k] = s.magnitude[k];
         job.gain[k] = s.gain[k];
     }

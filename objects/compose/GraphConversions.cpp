@@ -40,21 +40,6 @@ BYTE Clamped(double v, double hi)
     return static_cast<BYTE>(static_cast<int>(std::min(v, hi)));
 }
 
-double HueToChannel(double m1, double m2, double t)
-{
-    if (t > 6)
-        t -= 6;
-    else if (t < 0)
-        t += 6;
-    if (t < 1)
-        return m1 + (m2 - m1) * t;
-    if (t < 3)
-        return m2;
-    if (t < 4)
-        return m1 + (m2 - m1) * (4 - t);
-    return m1;
-}
-
 double LabF(double v)
 {
     return v > 0.008856 ? std::pow(v, 0.3333333333333333) : 7.78 * v + 0.13793103448275862;
@@ -63,34 +48,15 @@ double LabF(double v)
 
 void RgbToHsl(const BYTE* src, BYTE* dst)
 {
-    const double r = src[2] * kUnit, g = src[1] * kUnit, b = src[0] * kUnit;
-    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    const double l = (mx + mn) * 0.5;
-    double h = 0, s = 0;
-    if (mx != mn)
-    {
-        const double d = mx - mn;
-        s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
-        h = r == mx ? (g - b) / d : g == mx ? (b - r) / d + 2 : (r - g) / d + 4;
-        h *= 1.0 / 6;
-        if (h < 0)
-            h += 1;
-    }
+    double h, s, l;
+    RgbToHslTurns(src[2] * kUnit, src[1] * kUnit, src[0] * kUnit, h, s, l);
     dst[2] = Encode(h), dst[1] = Encode(s), dst[0] = Encode(l), dst[3] = src[3];
 }
 
 void HslToRgb(const BYTE* src, BYTE* dst)
 {
-    const double h = src[2] * kUnit, s = src[1] * kUnit, l = src[0] * kUnit;
-    double r = l, g = l, b = l;
-    if (s != 0)
-    {
-        const double m2 = l > 0.5 ? s + l - s * l : (s + 1) * l;
-        const double m1 = 2 * l - m2;
-        r = HueToChannel(m1, m2, 6 * h + 2);
-        g = HueToChannel(m1, m2, 6 * h);
-        b = HueToChannel(m1, m2, 6 * h - 2);
-    }
+    double r, g, b;
+    HslTurnsToRgb(src[2] * kUnit, src[1] * kUnit, src[0] * kUnit, r, g, b);
     dst[2] = Round(r), dst[1] = Round(g), dst[0] = Round(b), dst[3] = src[3];
 }
 

@@ -1,7 +1,7 @@
 #include "objects/compose/GraphSlider.h"
 
 #include "flow/DrawTools.h"
-#include "imaging/ControlColors.h"
+#include "imaging/ColorModel.h"
 
 #include <algorithm>
 

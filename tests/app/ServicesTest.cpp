@@ -14,7 +14,7 @@
 #include "flow/Undo.h"
 #include "imaging/2PassScale.h"
 #include "imaging/CardinalCurve.h"
-#include "imaging/ControlColors.h"
+#include "imaging/ColorModel.h"
 #include "imaging/GaussianBlur.h"
 #include "imaging/GeneralBrush.h"
 #include "imaging/ISImageEx.h"

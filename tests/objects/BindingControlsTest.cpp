@@ -3,7 +3,7 @@
 #include "ControlTestSupport.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "imaging/ControlColors.h"
+#include "imaging/ColorModel.h"
 #include "objects/adjust/GraphContrast.h"
 #include "objects/compose/GraphControl.h"
 #include "objects/compose/GraphRecall.h"

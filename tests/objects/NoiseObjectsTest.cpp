@@ -36,8 +36,8 @@ TEST(MeanMedianObjects, PassTheScaledWindowAndChannelFlags)
         {NODE_MEAN, 3, 0.25, 0, 0, 7},  {NODE_MEAN, 9, 1, 1, 9, 15},  {NODE_MEAN, 20, 0.3, 0, 6, 7},
         {NODE_MEDIAN, 5, 1, 0, 5, 7},   {NODE_MEDIAN, 30, 0.2, 1, 6, 15}, {NODE_MEDIAN, 1, 1, 0, 1, 7},
     };
-    static_assert(CGraphMean::kRowSize == CGraphMedian::kRowSize &&
-                      CGraphMean::kRowAlpha == CGraphMedian::kRowAlpha,
+    static_assert(int{CGraphMean::kRowSize} == CGraphMedian::kRowSize &&
+                      int{CGraphMean::kRowAlpha} == CGraphMedian::kRowAlpha,
                   "both filters keep one row layout");
     for (const Case& c : cases)
     {

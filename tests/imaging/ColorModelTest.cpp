@@ -1,5 +1,5 @@
 // The HSL colours of the controls, in single precision.
-#include "imaging/ControlColors.h"
+#include "imaging/ColorModel.h"
 
 #include <gtest/gtest.h>
 
@@ -82,3 +82,56 @@ TEST(ControlColors, HueRampsUpHoldsRampsDownAndWrapsOnce)
         EXPECT_FLOAT_EQ(HueToRGB(0, 60, c.hue), c.value) << c.hue;
 }
 } // namespace
+
+TEST(ColorModel, DegreesAndTurnsShareOneHueAndInvertEachOther)
+{
+    struct Case
+    {
+        double r, g, b;
+        double hueDegrees, s, l;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 1, 0.5},         {0, 1, 0, 120, 1, 0.5},       {0, 0, 1, 240, 1, 0.5},
+        {1, 0, 1, 300, 1, 0.5},       {0.5, 0.5, 0.5, 0, 0, 0.5},   {0.2, 0.4, 0.3, 150, 1.0 / 3, 0.3},
+        {0.9, 0.6, 0.8, 320, 0.6, 0.75}, {0.25, 0.2, 0.3, 270, 0.2, 0.25}, // blue top, red above green
+        {0.6, 0.2, 0.3, 345, 0.5, 0.4},                                    // red top, hue below zero
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b);
+        double hd, sd, ld, ht, st, lt;
+        RgbToHslDegrees(c.r, c.g, c.b, hd, sd, ld);
+        RgbToHslTurns(c.r, c.g, c.b, ht, st, lt);
+        EXPECT_NEAR(hd, c.hueDegrees, 1e-9);
+        EXPECT_NEAR(sd, c.s, 1e-12);
+        EXPECT_NEAR(ld, c.l, 1e-12);
+        EXPECT_NEAR(ht * 360, hd, 1e-9);
+        EXPECT_EQ(st, sd) << "one saturation";
+        EXPECT_EQ(lt, ld) << "one lightness";
+        double r, g, b;
+        HslDegreesToRgb(hd, sd, ld, r, g, b);
+        EXPECT_NEAR(r, c.r, 1e-12);
+        EXPECT_NEAR(g, c.g, 1e-12);
+        EXPECT_NEAR(b, c.b, 1e-12);
+        HslTurnsToRgb(ht, st, lt, r, g, b);
+        EXPECT_NEAR(r, c.r, 1e-12);
+        EXPECT_NEAR(g, c.g, 1e-12);
+        EXPECT_NEAR(b, c.b, 1e-12);
+    }
+}
+
+TEST(ColorModel, ChannelRampsAgreeAcrossTheirUnits)
+{
+    // The degree ramp on scalars and the sextant ramp: the same shape, within rounding.
+    for (double hue = -60; hue <= 420; hue += 7.5)
+    {
+        const double deg = HslChannelOf(0.2, 0.9, hue);
+        const double sextant = HueSextantToChannel(0.2, 0.9, hue / 60);
+        EXPECT_NEAR(deg, sextant, 1e-12) << hue;
+        EXPECT_GE(deg, 0.2 - 1e-12);
+        EXPECT_LE(deg, 0.9 + 1e-12);
+    }
+    EXPECT_DOUBLE_EQ(HslChannelOf(0.2, 0.9, 120.0), 0.9);
+    EXPECT_DOUBLE_EQ(HslChannelOf(0.2, 0.9, 300.0), 0.2);
+    EXPECT_DOUBLE_EQ(HslChannelOf(0.2, 0.9, 30.0), 0.55);
+}

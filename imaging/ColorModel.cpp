@@ -1,4 +1,4 @@
-#include "imaging/ControlColors.h"
+#include "imaging/ColorModel.h"
 
 float HueToRGB(float m1, float m2, float hue)
 {
