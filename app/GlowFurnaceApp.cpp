@@ -8,7 +8,7 @@
 #include "app/SplashWnd.h"
 #include "document/EmbeddedQuestionDlg.h"
 #include "document/GlowFurnaceDoc.h"
-#include "objects/compose/OutputHosts.h"
+#include "objects/compose/outputs/OutputHosts.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"

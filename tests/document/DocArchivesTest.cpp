@@ -1,7 +1,7 @@
 #include "DocFakes.h"
 
 #include "imaging/ISImageEx.h"
-#include "objects/compose/GraphMainImage.h"
+#include "objects/compose/sources/GraphMainImage.h"
 #include "platform/files/Paths.h"
 
 using namespace doctest;

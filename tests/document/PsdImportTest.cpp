@@ -4,8 +4,8 @@
 #include "DocFakes.h"
 
 #include "imaging/PSDRead.h"
-#include "objects/compose/GraphBlend.h"
-#include "objects/compose/GraphInput.h"
+#include "objects/compose/compositing/GraphBlend.h"
+#include "objects/compose/sources/GraphInput.h"
 #include "platform/files/Paths.h"
 
 #include <cstring>

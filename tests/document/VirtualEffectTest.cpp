@@ -4,9 +4,9 @@
 #include "ObjectHarness.h"
 
 #include "document/GraphVFBoxParams.h"
-#include "objects/adjust/UserData.h"
-#include "objects/compose/GraphMainImage.h"
-#include "objects/compose/GraphSlider.h"
+#include "objects/common/UserData.h"
+#include "objects/compose/sources/GraphMainImage.h"
+#include "objects/compose/controls/GraphSlider.h"
 #include "platform/files/Paths.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/FileDialog.h"

@@ -3,11 +3,11 @@
 #include "FilterTestImages.h"
 #include "imaging/GaussianBlur.h"
 #include "imaging/GaussianRecBlur.h"
-#include "objects/adjust/GraphGausianRecBlur.h"
-#include "objects/adjust/GraphGaussianBlur.h"
-#include "objects/adjust/GraphMotionBlur.h"
-#include "objects/adjust/GraphStackBlur.h"
-#include "objects/adjust/GraphThresholdBlur.h"
+#include "objects/adjust/filters/GraphGausianRecBlur.h"
+#include "objects/adjust/filters/GraphGaussianBlur.h"
+#include "objects/adjust/filters/GraphMotionBlur.h"
+#include "objects/adjust/filters/GraphStackBlur.h"
+#include "objects/adjust/filters/GraphThresholdBlur.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Channel Split, Channel Merge and Merge Alpha with the colour-model and split-channel tags.
 #include "ObjectHarness.h"
 #include "imaging/ColorModel.h"
-#include "objects/compose/GraphChannels.h"
+#include "objects/compose/channels/GraphChannels.h"
 
 #include <gtest/gtest.h>
 

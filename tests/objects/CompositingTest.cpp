@@ -1,7 +1,7 @@
 // Blend Layers and the other compositing objects.
 #include "ObjectHarness.h"
-#include "objects/compose/BlendModes.h"
-#include "objects/compose/GraphBlend.h"
+#include "objects/compose/compositing/BlendModes.h"
+#include "objects/compose/compositing/GraphBlend.h"
 #include "imaging/PSDRead.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The colour-space conversion objects and Remove Alpha.
 #include "ObjectHarness.h"
 #include "imaging/ColorModel.h"
-#include "objects/compose/GraphConversions.h"
-#include "objects/compose/GraphRemoveAlpha.h"
+#include "objects/compose/channels/GraphConversions.h"
+#include "objects/compose/channels/GraphRemoveAlpha.h"
 
 #include <gtest/gtest.h>
 

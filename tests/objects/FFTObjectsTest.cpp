@@ -1,9 +1,9 @@
 // FFT Convolution and its kernels.
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/compose/GraphFFT.h"
-#include "objects/compose/GraphEllipse.h"
-#include "objects/compose/GraphHexagon.h"
+#include "objects/compose/math/GraphFFT.h"
+#include "objects/compose/sources/GraphEllipse.h"
+#include "objects/compose/sources/GraphHexagon.h"
 #include "imaging/SimpleFFT.h"
 #include "platform/base/Simd.h"
 #include "platform/base/ThreadPool.h"

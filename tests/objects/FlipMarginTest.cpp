@@ -1,8 +1,8 @@
 // Flip and Rotate, and Margin.
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/compose/GraphFlip.h"
-#include "objects/compose/GraphMargin.h"
+#include "objects/compose/geometry/GraphFlip.h"
+#include "objects/compose/geometry/GraphMargin.h"
 
 #include <gtest/gtest.h>
 

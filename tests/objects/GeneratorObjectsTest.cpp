@@ -2,10 +2,10 @@
 #include "FilterTestImages.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/compose/GraphGenerator.h"
-#include "objects/compose/GraphGradient.h"
-#include "objects/compose/GraphGradient2.h"
-#include "objects/compose/GraphNoise.h"
+#include "objects/compose/sources/GraphGenerator.h"
+#include "objects/compose/sources/GraphGradient.h"
+#include "objects/compose/sources/GraphGradient2.h"
+#include "objects/compose/sources/GraphNoise.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "FilterTestImages.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/adjust/GraphHalftone.h"
-#include "objects/adjust/GraphLinescreen.h"
+#include "objects/adjust/stylise/GraphHalftone.h"
+#include "objects/adjust/stylise/GraphLinescreen.h"
 #include "platform/gdi/Gdi.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "imaging/LaplacePyramid.h"
-#include "objects/adjust/GraphHarmonicSharp.h"
-#include "objects/compose/GraphPyramidBlend.h"
+#include "objects/adjust/filters/GraphHarmonicSharp.h"
+#include "objects/compose/compositing/GraphPyramidBlend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Picture in Picture and Displacement Map.
 #include "ObjectHarness.h"
-#include "objects/compose/GraphDisplacement.h"
-#include "objects/compose/GraphGradientBlend.h"
-#include "objects/compose/GraphPip.h"
+#include "objects/compose/geometry/GraphDisplacement.h"
+#include "objects/compose/compositing/GraphGradientBlend.h"
+#include "objects/compose/compositing/GraphPip.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "imaging/Histogram.h"
 #include "imaging/LocalContrast.h"
 #include "imaging/PlanarBitmap.h"
-#include "objects/adjust/GraphDramaticTone.h"
+#include "objects/adjust/looks/GraphDramaticTone.h"
 #include "platform/base/Simd.h"
-#include "objects/adjust/GraphLocal.h"
-#include "objects/adjust/GraphToneMapBlender.h"
+#include "objects/adjust/looks/GraphLocal.h"
+#include "objects/adjust/looks/GraphToneMapBlender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Math, the expression tokenizer and Math Expression.
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/compose/GraphMath.h"
-#include "objects/compose/GraphMathCond.h"
-#include "objects/compose/StringTokenizer.h"
+#include "objects/compose/math/GraphMath.h"
+#include "objects/compose/math/GraphMathCond.h"
+#include "objects/compose/math/StringTokenizer.h"
 
 #include <gtest/gtest.h>
 

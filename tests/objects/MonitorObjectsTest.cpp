@@ -2,8 +2,8 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "TempDir.h"
-#include "objects/compose/GraphMonitor.h"
-#include "objects/compose/GraphMonitorVect.h"
+#include "objects/compose/outputs/GraphMonitor.h"
+#include "objects/compose/outputs/GraphMonitorVect.h"
 #include "platform/files/Paths.h"
 
 #include <gtest/gtest.h>

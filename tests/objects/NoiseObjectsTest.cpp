@@ -1,8 +1,8 @@
 // Mean Filter, Median Filter and Noise Reduction.
 #include "FilterTestImages.h"
-#include "objects/adjust/GraphNoiseReduction.h"
-#include "objects/adjust/GraphMean.h"
-#include "objects/adjust/GraphMedian.h"
+#include "objects/adjust/filters/GraphNoiseReduction.h"
+#include "objects/adjust/filters/GraphMean.h"
+#include "objects/adjust/filters/GraphMedian.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>

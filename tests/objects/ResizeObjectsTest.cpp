@@ -1,11 +1,11 @@
 // Resize, Scale and Scale If, and the resize functions under them.
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/adjust/BitmapResize.h"
-#include "objects/compose/GraphRescale.h"
-#include "objects/compose/GraphResize.h"
-#include "objects/compose/GraphScaleIf.h"
-#include "objects/compose/ResizeFilters.h"
+#include "objects/common/BitmapResize.h"
+#include "objects/compose/geometry/GraphRescale.h"
+#include "objects/compose/geometry/GraphResize.h"
+#include "objects/compose/geometry/GraphScaleIf.h"
+#include "objects/compose/geometry/ResizeFilters.h"
 
 #include <gtest/gtest.h>
 

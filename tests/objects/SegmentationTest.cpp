@@ -3,7 +3,7 @@
 #include "FilterTestImages.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/adjust/GraphSegmentation.h"
+#include "objects/adjust/filters/GraphSegmentation.h"
 #include "platform/base/Rand.h"
 #include "platform/base/Simd.h"
 #include "platform/base/ThreadPool.h"

@@ -2,10 +2,10 @@
 #include "FilterTestImages.h"
 #include "imaging/FloatImg.h"
 #include "imaging/GaussianBlur.h"
-#include "objects/adjust/GraphHighPass.h"
-#include "objects/adjust/GraphSharpenInv.h"
-#include "objects/adjust/GraphSharpenSimple.h"
-#include "objects/adjust/GraphUnsharpMask.h"
+#include "objects/adjust/filters/GraphHighPass.h"
+#include "objects/adjust/filters/GraphSharpenInv.h"
+#include "objects/adjust/filters/GraphSharpenSimple.h"
+#include "objects/adjust/filters/GraphUnsharpMask.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>

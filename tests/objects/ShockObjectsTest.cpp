@@ -4,9 +4,9 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "imaging/FloatImg.h"
-#include "objects/adjust/GraphShockSharp.h"
-#include "objects/adjust/GraphSmooth.h"
-#include "objects/adjust/GraphSmudge.h"
+#include "objects/adjust/filters/GraphShockSharp.h"
+#include "objects/adjust/filters/GraphSmooth.h"
+#include "objects/adjust/stylise/GraphSmudge.h"
 
 #include <gtest/gtest.h>
 

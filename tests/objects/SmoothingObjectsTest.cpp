@@ -1,7 +1,7 @@
 // Smooth Bilateral and Mean Shift.
 #include "FilterTestImages.h"
-#include "objects/adjust/GraphFastBilateral.h"
-#include "objects/adjust/GraphMeanShift.h"
+#include "objects/adjust/filters/GraphFastBilateral.h"
+#include "objects/adjust/filters/GraphMeanShift.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "SourceTestSupport.h"
 #include "TempDir.h"
 #include "imaging/ISImageEx.h"
-#include "objects/compose/GraphMainImage.h"
-#include "objects/compose/SourceHosts.h"
+#include "objects/compose/sources/GraphMainImage.h"
+#include "objects/compose/sources/SourceHosts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "FilterTestImages.h"
 #include "SimdLevels.h"
 #include "TestPixels.h"
-#include "objects/adjust/FilterRows.h"
-#include "objects/adjust/GraphEmboss.h"
+#include "objects/adjust/filters/FilterRows.h"
+#include "objects/adjust/stylise/GraphEmboss.h"
 
 #include <gtest/gtest.h>
 

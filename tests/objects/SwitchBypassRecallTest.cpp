@@ -2,8 +2,8 @@
 #include "ControlTestSupport.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/compose/GraphRecall.h"
-#include "objects/compose/GraphSwitchBypass.h"
+#include "objects/compose/controls/GraphRecall.h"
+#include "objects/compose/controls/GraphSwitchBypass.h"
 
 #include <gtest/gtest.h>
 

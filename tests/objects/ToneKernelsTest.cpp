@@ -1,7 +1,7 @@
 // The per-pixel kernels and tables of the tone and colour objects.
 #include "imaging/ColorModel.h"
 #include "imaging/ThreePointLut.h"
-#include "objects/adjust/ToneKernels.h"
+#include "objects/adjust/tone/ToneKernels.h"
 #include "SimdLevels.h"
 
 #include <gtest/gtest.h>

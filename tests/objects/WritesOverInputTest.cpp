@@ -2,9 +2,9 @@
 // input's block as their output) give the very bytes they give into a block of their own.
 #include "ObjectHarness.h"
 #include "flow/NodeRegistry.h"
-#include "objects/adjust/GraphLevels.h"
-#include "objects/compose/BlendModes.h"
-#include "objects/compose/GraphBlend.h"
+#include "objects/adjust/tone/GraphLevels.h"
+#include "objects/compose/compositing/BlendModes.h"
+#include "objects/compose/compositing/GraphBlend.h"
 
 #include <gtest/gtest.h>
 
