@@ -25,9 +25,9 @@ namespace
 // register).
 template <int N> struct Lanes
 {
-    typedef double D __attribute__((vector_size(8 * N)));
-    typedef long long L __attribute__((vector_size(8 * N)));
-    typedef int I __attribute__((vector_size(4 * N)));
+    typedef gf::algo::LaneVector<double, N> D;
+    typedef gf::algo::LaneVector<long long, N> L;
+    typedef gf::algo::LaneVector<int, N> I;
 };
 
 template <class D> struct LaneHsl
