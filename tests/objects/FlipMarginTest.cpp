@@ -126,9 +126,9 @@ std::unique_ptr<CGraphMargin> MakeMargin(int mode)
 TEST(Margin, InsideTheFrameShrinksTheImageFromTheBottomLeft)
 {
     auto margin = MakeMargin(0);
-    margin->SetParamValue(CGraphMargin::kRowRight, 10);  // right
-    margin->SetParamValue(CGraphMargin::kRowTop, 20);    // top
-    margin->SetParamValue(CGraphMargin::kRowBottom, 50); // bottom
+    margin->SetParamValue(CGraphMargin::kRowRight, 10);
+    margin->SetParamValue(CGraphMargin::kRowTop, 20);
+    margin->SetParamValue(CGraphMargin::kRowBottom, 50);
     CQuickBitmap input;
     Fill(input, 1000, 800);
     ASSERT_EQ(margin->Process(&input), 1);

@@ -452,7 +452,7 @@ TEST(ToneObjectBehaviour, LevelsChannelsAndButtons)
     levels->OnButton(CGraphLevels::kRowResetAll, 2); // "Reset Gamma"
     EXPECT_EQ(levels->GetParamValue(CGraphLevels::kRowMidtonesGamma), 1);
     EXPECT_EQ(levels->GetParamValue(CGraphLevels::kRowShadow), 50);
-    levels->OnButton(CGraphLevels::kRowResetAll, 1); // "Reset All"
+    levels->OnButton(CGraphLevels::kRowResetAll, 1);
     EXPECT_EQ(levels->GetParamValue(CGraphLevels::kRowShadow), 0);
     EXPECT_EQ(levels->GetParamValue(CGraphLevels::kRowRGBChannels), 0);
 }
