@@ -9,7 +9,7 @@
 #include "app/StartupSelfCheck.h"
 #include "document/EmbeddedQuestionDlg.h"
 #include "document/GlowFurnaceDoc.h"
-#include "objects/compose/OutputHosts.h"
+#include "objects/compose/outputs/OutputHosts.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"

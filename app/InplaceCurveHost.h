@@ -1,7 +1,7 @@
 #pragma once
 // The Curves object's editor over the workspace: the rounded pop-up holding a
 // tone-curve editor, and the curve read back from an editor.
-#include "objects/adjust/CurveEditorHost.h"
+#include "objects/adjust/tone/CurveEditorHost.h"
 
 class CInplaceCurveHost : public ICurveEditorHost
 {

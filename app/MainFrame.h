@@ -15,7 +15,7 @@
 
 #include "app/TabBar.h"
 #include "document/DocumentSeams.h"
-#include "objects/compose/SourceHosts.h"
+#include "objects/compose/sources/SourceHosts.h"
 #include "views/PreviewSeams.h"
 #include "views/ViewFrame.h"
 #include "platform/base/Collections.h"

@@ -2,7 +2,7 @@
 
 #include "app/MissingImagesDlg.h"
 
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/files/Paths.h"
 
 CMissingImagesDlg::CMissingImagesDlg(CWnd* parent) : CBlackDlg(IDD, parent) {}

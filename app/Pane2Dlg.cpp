@@ -4,7 +4,7 @@
 #include "flow/GraphGroup.h"
 #include "flow/GraphMaster.h"
 #include "flow/GraphNode.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 
 #include "platform/files/Paths.h"
 #include "platform/ui/CmdUI.h"

@@ -6,7 +6,7 @@
 #include "flow/GraphMaster.h"
 #include "flow/NodeRegistry.h"
 #include "imaging/ISImageEx.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "plugins/PluginManager.h"
 
 #include "platform/base/Exceptions.h"

@@ -3,9 +3,9 @@
 // object's whole processing is timed, the copy of its input included.
 #include "BenchPhoto.h"
 #include "imaging/QuickBitmap.h"
-#include "objects/compose/GraphBlend.h"
-#include "objects/compose/GraphConversions.h"
-#include "objects/compose/GraphPip.h"
+#include "objects/compose/compositing/GraphBlend.h"
+#include "objects/compose/channels/GraphConversions.h"
+#include "objects/compose/compositing/GraphPip.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // real transforms; and Math Expression's table pass on the same photo (to set
 // beside OpenCV's cv2.LUT). Argument 0: every thread the pool allows; 1: one thread.
 #include "flow/GraphConstants.h"
-#include "objects/compose/GraphFFT.h"
-#include "objects/compose/GraphMathCond.h"
+#include "objects/compose/math/GraphFFT.h"
+#include "objects/compose/math/GraphMathCond.h"
 #include "platform/base/Parallel.h"
 
 #include "BenchPhoto.h"

@@ -10,8 +10,8 @@
 #include "flow/GraphMaster.h"
 #include "flow/GraphNode.h"
 #include "imaging/ISImageEx.h"
-#include "objects/adjust/GraphFilm.h"
-#include "objects/adjust/UserData.h"
+#include "objects/adjust/looks/GraphFilm.h"
+#include "objects/common/UserData.h"
 #include "platform/base/Parallel.h"
 
 #include "BenchPhoto.h"

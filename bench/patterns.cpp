@@ -8,7 +8,7 @@
 #include "flow/GraphNode.h"
 #include "flow/NodeRegistry.h"
 #include "imaging/QuickBitmap.h"
-#include "objects/adjust/GraphSegmentation.h"
+#include "objects/adjust/filters/GraphSegmentation.h"
 
 #include <benchmark/benchmark.h>
 

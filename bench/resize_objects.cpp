@@ -3,8 +3,8 @@
 // object's whole processing is timed, the copy of its input included.
 #include "BenchPhoto.h"
 #include "imaging/QuickBitmap.h"
-#include "objects/compose/GraphRescale.h"
-#include "objects/compose/GraphResize.h"
+#include "objects/compose/geometry/GraphRescale.h"
+#include "objects/compose/geometry/GraphResize.h"
 
 #include <benchmark/benchmark.h>
 

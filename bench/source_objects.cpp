@@ -3,7 +3,7 @@
 // decode of the same file.
 #include "flow/GraphConstants.h"
 #include "flow/NodeRegistry.h"
-#include "objects/compose/GraphInput.h"
+#include "objects/compose/sources/GraphInput.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

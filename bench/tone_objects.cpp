@@ -6,7 +6,7 @@
 #include "flow/GraphMaster.h"
 #include "flow/GraphNode.h"
 #include "imaging/LUTfunc.h"
-#include "objects/adjust/ToneKernels.h"
+#include "objects/adjust/tone/ToneKernels.h"
 #include "platform/base/Parallel.h"
 
 #include "BenchPhoto.h"

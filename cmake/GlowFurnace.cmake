@@ -61,6 +61,11 @@ set(GF_PLAIN_LIBRARIES "" CACHE STRING "Libraries linked from GF_PLAIN_FROM inst
 # need no edit here; a folder without sources yet is an interface target.
 function(gf_library name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  if(GF_LIBRARY_FAMILIES)
+    # An object library keeps its objects in one sub-folder per family.
+    file(GLOB _family CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*/*.cpp)
+    list(APPEND _src ${_family})
+  endif()
   if(_src AND GF_PLAIN_FROM AND name IN_LIST GF_PLAIN_LIBRARIES)
     add_library(${name} STATIC IMPORTED GLOBAL)
     set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${GF_PLAIN_FROM}/lib${name}.a
@@ -200,6 +205,7 @@ endfunction()
 # factory from its own file and nothing names the class, so a program links
 # these libraries whole (gf_link_objects) or the static linker drops them.
 function(gf_object_library name dir)
+  set(GF_LIBRARY_FAMILIES ON)
   gf_library(${name} ${dir} ${ARGN})
   # One file per object class, each naming its own rows (kRowRadius, ...): batches
   # of files whose names differ.

@@ -3,7 +3,7 @@
 #include "document/BatchFolders.h"
 #include "document/GlowFurnaceDoc.h"
 #include "document/SoundOrBeep.h"
-#include "objects/compose/GraphItemWnd.h"
+#include "objects/compose/outputs/GraphItemWnd.h"
 #include "platform/base/Time.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"

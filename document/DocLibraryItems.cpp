@@ -8,7 +8,7 @@
 
 #include "flow/GraphConstants.h"
 #include "flow/GraphGroup.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/FileDialog.h"

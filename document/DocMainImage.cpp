@@ -9,8 +9,8 @@
 
 #include "flow/GraphConstants.h"
 #include "imaging/ISImageEx.h"
-#include "objects/compose/GraphMainImage.h"
-#include "objects/compose/SourcePictures.h"
+#include "objects/compose/sources/GraphMainImage.h"
+#include "objects/compose/sources/SourcePictures.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Paths.h"
 #include "platform/ui/Sound.h"

@@ -10,7 +10,7 @@
 
 #include "flow/GraphGroup.h"
 #include "imaging/ISImageEx.h"
-#include "objects/compose/SourcePictures.h"
+#include "objects/compose/sources/SourcePictures.h"
 #include "platform/base/Parallel.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/base/Time.h"

@@ -7,7 +7,7 @@
 #include "document/GlowFurnaceDoc.h"
 
 #include "imaging/ISImageEx.h"
-#include "objects/compose/SourcePictures.h"
+#include "objects/compose/sources/SourcePictures.h"
 #include "platform/base/Exceptions.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"

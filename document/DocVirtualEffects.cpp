@@ -8,7 +8,7 @@
 #include "document/GraphVirtualDevice.h"
 #include "document/VirtualDeviceDlg.h"
 #include "flow/GraphConstants.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Archive.h"

@@ -6,7 +6,7 @@
 // full-size run go to it.
 
 #include "document/MemoryGraphWnd.h"
-#include "objects/compose/GraphItemWnd.h"
+#include "objects/compose/outputs/GraphItemWnd.h"
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/HeadStatic.h"
 #include "ui/controls/MacProgressCtrl.h"

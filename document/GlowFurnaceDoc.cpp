@@ -1,7 +1,7 @@
 #include "document/GlowFurnaceDoc.h"
 
 #include "flow/GraphGroup.h"
-#include "objects/compose/SourcePictures.h"
+#include "objects/compose/sources/SourcePictures.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Archive.h"
 #include "platform/files/AtomicFileWriter.h"

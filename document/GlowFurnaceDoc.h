@@ -14,7 +14,7 @@
 #include "document/FinalExport.h"
 #include "flow/GraphMaster.h"
 #include "imaging/QuickBitmap.h"
-#include "objects/compose/OutputHosts.h"
+#include "objects/compose/outputs/OutputHosts.h"
 #include "platform/base/Collections.h"
 #include "platform/files/MemFile.h"
 #include "platform/ui/CmdUI.h"

@@ -2,7 +2,7 @@
 
 #include "flow/GraphConstants.h"
 #include "flow/NodeRegistry.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/base/Exceptions.h"
 #include "platform/files/Archive.h"
 #include "platform/files/ProtectedStore.h"

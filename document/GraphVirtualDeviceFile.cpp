@@ -5,7 +5,7 @@
 
 #include "flow/ArchiveLimits.h"
 #include "imaging/ISImageEx.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/base/Exceptions.h"
 #include "platform/files/Archive.h"
 #include "platform/files/AtomicFileWriter.h"

@@ -5,7 +5,7 @@
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
 #include "imaging/ISImageEx.h"
-#include "objects/compose/SourcePictures.h"
+#include "objects/compose/sources/SourcePictures.h"
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"

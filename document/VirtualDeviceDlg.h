@@ -16,7 +16,7 @@
 #include "flow/GraphNode.h"
 #include "flow/GraphParameter.h"
 #include "imaging/QuickBitmap.h"
-#include "objects/compose/GraphItemWnd.h"
+#include "objects/compose/outputs/GraphItemWnd.h"
 #include "platform/base/Geometry.h"
 #include "platform/toolkit/ColorPicker.h"
 #include "ui/controls/BlackDlg.h"

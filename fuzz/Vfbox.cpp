@@ -3,7 +3,7 @@
 // are unpacked into a Textures folder under a private temporary folder.
 
 #include "document/GraphVirtualDevice.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/ui/MessageBox.h"
 
 #include "ArchiveInput.h"

@@ -1,6 +1,7 @@
 #include "imaging/LUTfunc.h"
 
 #include "imaging/LanePasses.h"
+#include "imaging/SimdLanes.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/SimdDispatch.h"
 #include "platform/imagelib/ByteTables.h"
@@ -449,10 +450,10 @@ void HueSatPixel(const HueSatSetup& c, BYTE* px)
 // into scalar code around comparisons).
 template <int N> struct Lanes
 {
-    typedef int I __attribute__((vector_size(4 * N)));
-    typedef float F __attribute__((vector_size(4 * N)));
-    typedef UINT32 U __attribute__((vector_size(4 * N)));
-    typedef long long L __attribute__((vector_size(4 * N)));
+    typedef gf::algo::LaneVector<int, N> I;
+    typedef gf::algo::LaneVector<float, N> F;
+    typedef gf::algo::LaneVector<UINT32, N> U;
+    typedef gf::algo::LaneVector<long long, N / 2> L;
 };
 
 template <class V> GF_LANE_INLINE V Select(V mask, V a, V b)
@@ -566,8 +567,8 @@ template <int N> GF_LANE_INLINE typename Lanes<N>::U LoadPixels(const BYTE* p, i
     {
         // Bytes 0..15 and 8..23 side by side: pixels 0..3 sit at 0..11 of the low half and
         // 4..7 at 4..15 of the high half, so one in-half byte shuffle spreads them.
-        typedef unsigned char B16 __attribute__((vector_size(16)));
-        typedef unsigned char B32 __attribute__((vector_size(32)));
+        using B16 = gf::algo::VecB16;
+        using B32 = gf::algo::VecB32;
         B16 lo, hi;
         std::memcpy(&lo, p, 16);
         std::memcpy(&hi, p + 8, 16);
@@ -594,7 +595,7 @@ template <int N> GF_LANE_INLINE void StorePixels(BYTE* p, int bpp, typename Lane
     {
         // Each half packs its four pixels into its low 12 bytes; then the two runs of
         // three words close up.
-        typedef unsigned char B32 __attribute__((vector_size(32)));
+        using B32 = gf::algo::VecB32;
         const B32 bytes = reinterpret_cast<B32>(out);
         const B32 packed =
             __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 16,

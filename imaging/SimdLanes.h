@@ -7,6 +7,7 @@
 #include "platform/base/Types.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace gf::algo
 {
@@ -43,6 +44,15 @@ typedef UINT16 VecW32 __attribute__((vector_size(64)));
 typedef unsigned char VecB4 __attribute__((vector_size(4)));
 typedef unsigned char VecB32 __attribute__((vector_size(32)));
 
+// N lanes of T, for a kernel written once for several widths: LaneVector<double, N>
+// is VecD for N = 4. A class template holds the typedef, because GCC drops the vector
+// attribute from an alias template's dependent type.
+template <class T, int N> struct LaneVectorOf
+{
+    typedef T type __attribute__((vector_size(sizeof(T) * N)));
+};
+template <class T, int N> using LaneVector = typename LaneVectorOf<T, N>::type;
+static_assert(std::is_same_v<LaneVector<double, 4>, VecD> && std::is_same_v<LaneVector<UINT32, 8>, VecU>);
 
 // The helpers below pass 32-byte vectors by value; they are always inlined, so the
 // calling convention for such vectors never comes into play. Clang warns at every call

@@ -1,6 +1,7 @@
 #include "imaging/SimpleFFT.h"
 
 #include "imaging/LanePasses.h"
+#include "imaging/SimdLanes.h"
 #include "platform/base/SimdDispatch.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ int CSimpleFFT::StagesOf(int n)
 namespace
 {
 constexpr int kLanes = CSimpleFFT::kBandLanes;
-typedef float Vec8 __attribute__((vector_size(8 * sizeof(float))));
+using gf::algo::VecF8;
 
 // The butterflies of `stages` stages and the inverse scaling on one signal, the
 // twiddles advancing by the recurrence.
@@ -173,30 +174,34 @@ void StageTwiddles(const float* wprTable, const float* wpiTable, int stages, int
 }
 
 // A vector holding v in every lane (also for -0.0f, which adding to zeros would lose).
-#define GF_FFT_BROADCAST(v) Vec8{v, v, v, v, v, v, v, v}
+#define GF_FFT_BROADCAST(v)                                                                                  \
+    VecF8                                                                                                    \
+    {                                                                                                        \
+        v, v, v, v, v, v, v, v                                                                               \
+    }
 
 // The butterflies of a band of kLanes signals side by side with looked-up twiddles,
 // then the scaling (scale 0: none). Each lane sees the operations of Butterflies on a
 // lone signal.
 // One butterfly on vectors: (a, b) becomes (a + w b, a - w b).
-GF_LANE_INLINE void Butterfly(Vec8& ar, Vec8& ai, Vec8& br, Vec8& bi, const Vec8& wr, const Vec8& wi)
+GF_LANE_INLINE void Butterfly(VecF8& ar, VecF8& ai, VecF8& br, VecF8& bi, const VecF8& wr, const VecF8& wi)
 {
-    const Vec8 tr = wr * br - wi * bi;
-    const Vec8 ti = wr * bi + wi * br;
+    const VecF8 tr = wr * br - wi * bi;
+    const VecF8 ti = wr * bi + wi * br;
     br = ar - tr;
     bi = ai - ti;
     ar = ar + tr;
     ai = ai + ti;
 }
 
-GF_LANE_INLINE void LoadVec(Vec8& v, const float* p)
+GF_LANE_INLINE void LoadVec(VecF8& v, const float* p)
 {
-    std::memcpy(&v, p, sizeof(Vec8));
+    std::memcpy(&v, p, sizeof(VecF8));
 }
 
-GF_LANE_INLINE void StoreVec(float* p, const Vec8& v)
+GF_LANE_INLINE void StoreVec(float* p, const VecF8& v)
 {
-    std::memcpy(p, &v, sizeof(Vec8));
+    std::memcpy(p, &v, sizeof(VecF8));
 }
 
 // n is 2^stages (or stages is 0). Stages are taken two at a time while the four samples
@@ -217,9 +222,9 @@ GF_LANE_INLINE void BandButterflies(const float* twr, const float* twi, int stag
         {
             const float ar = w1r[k], ai = w1i[k], br = w2r[k], bi = w2i[k], cr = w2r[k + half],
                         ci = w2i[k + half];
-            const Vec8 var = GF_FFT_BROADCAST(ar), vai = GF_FFT_BROADCAST(ai);
-            const Vec8 vbr = GF_FFT_BROADCAST(br), vbi = GF_FFT_BROADCAST(bi);
-            const Vec8 vcr = GF_FFT_BROADCAST(cr), vci = GF_FFT_BROADCAST(ci);
+            const VecF8 var = GF_FFT_BROADCAST(ar), vai = GF_FFT_BROADCAST(ai);
+            const VecF8 vbr = GF_FFT_BROADCAST(br), vbi = GF_FFT_BROADCAST(bi);
+            const VecF8 vcr = GF_FFT_BROADCAST(cr), vci = GF_FFT_BROADCAST(ci);
             for (int g = k; g < n; g += group)
             {
                 float* r0 = re + static_cast<size_t>(g) * kLanes;
@@ -227,7 +232,7 @@ GF_LANE_INLINE void BandButterflies(const float* twr, const float* twi, int stag
                 const size_t d = static_cast<size_t>(half) * kLanes;
                 for (int h = 0; h < kLanes; h += 8)
                 {
-                    Vec8 xr0, xi0, xr1, xi1, xr2, xi2, xr3, xi3;
+                    VecF8 xr0, xi0, xr1, xi1, xr2, xi2, xr3, xi3;
                     LoadVec(xr0, r0 + h);
                     LoadVec(xi0, i0 + h);
                     LoadVec(xr1, r0 + d + h);
@@ -260,7 +265,7 @@ GF_LANE_INLINE void BandButterflies(const float* twr, const float* twi, int stag
         for (int k = 0; k < half; ++k)
         {
             const float cr = wr[k], ci = wi[k];
-            const Vec8 vwr = GF_FFT_BROADCAST(cr), vwi = GF_FFT_BROADCAST(ci);
+            const VecF8 vwr = GF_FFT_BROADCAST(cr), vwi = GF_FFT_BROADCAST(ci);
             for (int i = k; i + half < n; i += span)
             {
                 float* ri = re + static_cast<size_t>(i) * kLanes;
@@ -269,7 +274,7 @@ GF_LANE_INLINE void BandButterflies(const float* twr, const float* twi, int stag
                 float* ij = ii + static_cast<size_t>(half) * kLanes;
                 for (int h = 0; h < kLanes; h += 8)
                 {
-                    Vec8 xri, xii, xrj, xij;
+                    VecF8 xri, xii, xrj, xij;
                     LoadVec(xri, ri + h);
                     LoadVec(xii, ii + h);
                     LoadVec(xrj, rj + h);
@@ -285,17 +290,17 @@ GF_LANE_INLINE void BandButterflies(const float* twr, const float* twi, int stag
     }
     if (scale != 0.0f)
     {
-        const Vec8 v = GF_FFT_BROADCAST(scale);
+        const VecF8 v = GF_FFT_BROADCAST(scale);
         const size_t count = static_cast<size_t>(n) * kLanes;
         for (size_t i = 0; i < count; i += 8)
         {
-            Vec8 a, b;
-            std::memcpy(&a, re + i, sizeof(Vec8));
-            std::memcpy(&b, im + i, sizeof(Vec8));
+            VecF8 a, b;
+            std::memcpy(&a, re + i, sizeof(VecF8));
+            std::memcpy(&b, im + i, sizeof(VecF8));
             a *= v;
             b *= v;
-            std::memcpy(re + i, &a, sizeof(Vec8));
-            std::memcpy(im + i, &b, sizeof(Vec8));
+            std::memcpy(re + i, &a, sizeof(VecF8));
+            std::memcpy(im + i, &b, sizeof(VecF8));
         }
     }
 }

@@ -1,7 +1,7 @@
 #include "plugins/GenerateCode.h"
 
 #include "flow/GraphConstants.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/UpDown.h"

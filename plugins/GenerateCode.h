@@ -8,7 +8,7 @@
 #include "plugins/SourceGenerator.h"
 
 #include "flow/GraphNode.h"
-#include "objects/compose/GraphItemWnd.h"
+#include "objects/compose/outputs/GraphItemWnd.h"
 #include "platform/toolkit/ColorPicker.h"
 #include "ui/controls/BlackComboBox.h"
 #include "ui/controls/BlackDlg.h"

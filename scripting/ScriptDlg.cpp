@@ -2,7 +2,7 @@
 
 #include "scripting/GraphScript.h"
 
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/base/Time.h"
 #include "platform/files/Paths.h"
 #include "platform/ui/AppMessages.h"

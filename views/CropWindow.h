@@ -3,7 +3,7 @@
 // dialog with a vertical toolbar along its left edge and the canvas filling the
 // rest. The workspace reads the five values back when the edit is applied.
 
-#include "objects/compose/CropEditing.h"
+#include "objects/compose/sources/CropEditing.h"
 #include "views/CropWnd.h"
 #include "views/EditorWindow.h"
 

@@ -2,7 +2,7 @@
 
 #include "views/CropWnd.h"
 
-#include "objects/adjust/BitmapResize.h"
+#include "objects/common/BitmapResize.h"
 #include "platform/files/Profile.h"
 #include "platform/gdi/DC.h"
 #include "platform/imagelib/ImageLibOps.h"

@@ -4,7 +4,7 @@
 #include "flow/GraphConstants.h"
 #include "flow/GraphGroup.h"
 #include "flow/GraphMaster.h"
-#include "objects/compose/CropEditing.h"
+#include "objects/compose/sources/CropEditing.h"
 #include "platform/ui/AppMessages.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"

@@ -4,7 +4,7 @@
 // actions along its left edge and the painting canvas filling the rest.
 
 #include "document/DocumentSeams.h"
-#include "objects/compose/SourceHosts.h"
+#include "objects/compose/sources/SourceHosts.h"
 #include "views/EditorWindow.h"
 #include "views/MaskWnd.h"
 #include "views/PreviewSeams.h"

@@ -1,6 +1,6 @@
 #include "app/MissingImagesDlg.h"
 
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/files/Paths.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"

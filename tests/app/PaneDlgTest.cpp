@@ -8,7 +8,7 @@
 #include "flow/GraphNode.h"
 #include "flow/NodeRegistry.h"
 #include "imaging/ISImageEx.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"

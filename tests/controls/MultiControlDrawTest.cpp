@@ -1,6 +1,6 @@
 // The parameter editor's paint: where each row goes and what each row type
 // looks like, pixel by pixel where the look is fixed.
-#include "imaging/ControlColors.h"
+#include "imaging/ColorModel.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Testing.h"
 #include "platform/ui/Testing.h"

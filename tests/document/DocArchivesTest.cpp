@@ -1,6 +1,7 @@
 #include "DocFakes.h"
 
 #include "imaging/ISImageEx.h"
+#include "objects/compose/sources/GraphMainImage.h"
 #include "platform/files/Paths.h"
 
 using namespace doctest;
@@ -179,15 +180,15 @@ TEST_F(DocArchives, TheSealedEffectTakesTheInnerMainImageResizeSettings)
 {
     CGraphNode* mainImage = doc.m_Flow.FindNode(doc.m_Flow.m_nMainImageID);
     ASSERT_NE(mainImage, nullptr);
-    mainImage->SetParamValue(0, 1);
-    mainImage->SetParamValue(1, 40);
+    mainImage->SetParamValue(CGraphMainImage::kRowResize, 1);
+    mainImage->SetParamValue(CGraphMainImage::kRowPercent, 40);
     const std::string bytes = FallbackBytes(doc, u"someone", u"");
     RecordingDoc other;
     other.OnNewDocument();
     ASSERT_TRUE(other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
     CGraphNode* outer = other.m_Flow.FindNode(other.m_Flow.m_nMainImageID);
-    EXPECT_EQ(outer->GetParamValue(0), 1);
-    EXPECT_EQ(outer->GetParamValue(1), 40);
+    EXPECT_EQ(outer->GetParamValue(CGraphMainImage::kRowResize), 1);
+    EXPECT_EQ(outer->GetParamValue(CGraphMainImage::kRowPercent), 40);
 }
 
 TEST_F(DocArchives, AFallbackArchiveThatCannotBeWrittenIsReportedAndGivesNoPath)

@@ -4,7 +4,7 @@
 #include "DocFakes.h"
 
 #include "document/DocCommandIds.h"
-#include "objects/compose/GraphMask.h"
+#include "objects/compose/compositing/GraphMask.h"
 #include "platform/base/Memory.h"
 #include "platform/files/Paths.h"
 #include "platform/imagelib/GdiBridge.h"

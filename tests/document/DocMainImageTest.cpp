@@ -5,7 +5,7 @@
 
 #include "../imaging/DngWriter.h"
 
-#include "objects/compose/GraphMainImage.h"
+#include "objects/compose/sources/GraphMainImage.h"
 #include "platform/files/Paths.h"
 #include "platform/imagelib/ImageLibOps.h"
 

@@ -4,7 +4,7 @@
 
 #include "document/AddToLibraryDlg.h"
 #include "flow/GraphGroup.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/files/File.h"
 #include "platform/files/Paths.h"
 

@@ -4,6 +4,8 @@
 #include "DocFakes.h"
 
 #include "imaging/PSDRead.h"
+#include "objects/compose/compositing/GraphBlend.h"
+#include "objects/compose/sources/GraphInput.h"
 #include "platform/files/Paths.h"
 
 #include <cstring>
@@ -140,12 +142,12 @@ TEST_F(PsdImportTest, ThreeLayersMakeAChainEndingAtTheOutput)
     EXPECT_EQ(blend2->m_nInput2, blend1->m_nID);
     EXPECT_EQ(blend2->m_nInput1, image2->m_nID);
     EXPECT_EQ(output->m_nInput1, blend2->m_nID);
-    EXPECT_NEAR(blend1->GetParamValue(0), 50.196, 0.01);
-    EXPECT_EQ(blend1->GetParamValue(3), 3);
+    EXPECT_NEAR(blend1->GetParamValue(CGraphBlend::kRowOpacity), 50.196, 0.01);
+    EXPECT_EQ(blend1->GetParamValue(CGraphBlend::kRowType), 3);
     EXPECT_EQ(Utf8(image1->m_strName), "Glow");
     EXPECT_EQ(Utf8(image2->m_strName), "A layer named with th...");
     EXPECT_EQ(Utf8(flow.FindNode(flow.m_nMainImageID)->m_strName), "Background");
-    EXPECT_EQ(image1->GetParamValue(2), 2);
+    EXPECT_EQ(image1->GetParamValue(CGraphInput::kRowFit), 2);
     EXPECT_EQ(Utf8(image1->m_Params.GetLabel(1)), Folder(1) + "/psd_img2.png");
 
     // The main image is the first layer's file, the canvas size of the document.

@@ -1,6 +1,6 @@
 #include "DocFakes.h"
 
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "tests/support/AllocWatch.h"
 
 #include <climits>

@@ -4,7 +4,7 @@
 #include "DocFakes.h"
 
 #include "document/DocCommandIds.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/ui/CmdUI.h"
 
 #include <filesystem>

@@ -4,7 +4,9 @@
 #include "ObjectHarness.h"
 
 #include "document/GraphVFBoxParams.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
+#include "objects/compose/sources/GraphMainImage.h"
+#include "objects/compose/controls/GraphSlider.h"
 #include "platform/files/Paths.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/FileDialog.h"
@@ -311,8 +313,8 @@ TEST_F(VirtualEffect, HandWrittenBytesReadAsWritten)
     EXPECT_EQ(effect->m_Flow.GetNodeCount(), 3);
     CGraphNode* main = effect->GetInnerMainImage();
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(main->GetParamValue(0), 0);
-    EXPECT_EQ(main->GetParamValue(1), 100);
+    EXPECT_EQ(main->GetParamValue(CGraphMainImage::kRowResize), 0);
+    EXPECT_EQ(main->GetParamValue(CGraphMainImage::kRowPercent), 100);
     EXPECT_FALSE(effect->m_bmpIcon.IsValid());
 }
 
@@ -681,7 +683,7 @@ TEST_F(VirtualEffect, AnInnerFlowWithoutAParametersGroupPublishesItsControls)
     CGraphNode* control = flow.FindNode(slider);
     ASSERT_TRUE(control->m_bBinding);
     control->m_nInput1 = resize;
-    control->SetParamValue(0, 0);
+    control->SetParamValue(CGraphSlider::kRowBinding, 0);
     CMemFile file;
     {
         CArchive ar(&file, CArchive::store);

@@ -3,13 +3,15 @@
 #include "ControlTestSupport.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "imaging/ControlColors.h"
-#include "objects/compose/GraphRecall.h"
-#include "objects/compose/GraphRotary.h"
-#include "objects/compose/GraphRotaryLog.h"
-#include "objects/compose/GraphSlider.h"
-#include "objects/compose/GraphSwitch.h"
-#include "objects/compose/GraphSwitchBypass.h"
+#include "imaging/ColorModel.h"
+#include "objects/adjust/tone/GraphContrast.h"
+#include "objects/compose/controls/GraphControl.h"
+#include "objects/compose/controls/GraphRecall.h"
+#include "objects/compose/controls/GraphRotary.h"
+#include "objects/compose/controls/GraphRotaryLog.h"
+#include "objects/compose/controls/GraphSlider.h"
+#include "objects/compose/controls/GraphSwitch.h"
+#include "objects/compose/controls/GraphSwitchBypass.h"
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
 #include "platform/gdi/Gdi.h"
@@ -80,9 +82,9 @@ TEST(BindingControls, BoundInAFlowRunAndComeBackFromAReload)
         ControlledFlow f(c.type);
         CGraphNode* control = f.control;
         ASSERT_EQ(control->m_nInput1, f.target->m_nID);
-        const int bound = static_cast<int>(control->GetParamValue(0));
-        EXPECT_EQ(control->GetParamType(0), TYPE_ONEOFMANY);
-        EXPECT_EQ(control->GetParamListItem(0, bound),
+        const int bound = static_cast<int>(control->GetParamValue(CGraphControl::kRowBoundList));
+        EXPECT_EQ(control->GetParamType(CGraphControl::kRowBoundList), TYPE_ONEOFMANY);
+        EXPECT_EQ(control->GetParamListItem(CGraphControl::kRowBoundList, bound),
                   c.type == NODE_SWITCH ? u"(On/Off) Apply to Luminance Only" : u"Brightness");
         control->SetControlValue(c.type == NODE_SWITCH ? 0.0 : 0.75);
         f.flow.SyncControls(control->m_nID);
@@ -150,7 +152,8 @@ TEST(Slider, APressOnTheTrackSetsTheValueAndTheBoundParameterFollows)
         f.Click(CPoint(c.x, 128));
         EXPECT_DOUBLE_EQ(f.control->m_dControlValue, c.value);
         EXPECT_DOUBLE_EQ(f.control->GetParamNormalized(2), c.value) << "the value row follows";
-        EXPECT_DOUBLE_EQ(f.target->GetParamValue(0), -100 + 200 * c.value) << "the bound Brightness";
+        EXPECT_DOUBLE_EQ(f.target->GetParamValue(CGraphContrast::kRowBrightness), -100 + 200 * c.value)
+            << "the bound Brightness";
         EXPECT_EQ(f.control->m_nX, 300) << "the slider did not move";
         EXPECT_TRUE(f.flow.IsChanged());
     }
@@ -165,11 +168,11 @@ TEST(Slider, ADragCarriesEachMoveIntoTheBoundParameter)
     EXPECT_DOUBLE_EQ(f.control->m_dControlValue, 0.5);
     EXPECT_EQ(f.control->m_nX, 300);
     f.flow.ApplyControlValue(f.control->m_nID);
-    EXPECT_DOUBLE_EQ(f.target->GetParamValue(0), 0) << "written at the move";
+    EXPECT_DOUBLE_EQ(f.target->GetParamValue(CGraphContrast::kRowBrightness), 0) << "written at the move";
     f.flow.OnMouseDrag(CPoint(600, 126), 0);
     f.flow.OnLButtonUp(CPoint(600, 126));
     EXPECT_EQ(f.control->m_dControlValue, 1);
-    EXPECT_EQ(f.target->GetParamValue(0), 100);
+    EXPECT_EQ(f.target->GetParamValue(CGraphContrast::kRowBrightness), 100);
 }
 
 TEST(Slider, APressInTheTitleBandDragsTheObjectInstead)
@@ -179,7 +182,7 @@ TEST(Slider, APressInTheTitleBandDragsTheObjectInstead)
     f.flow.SyncControls(f.control->m_nID);
     f.Click(CPoint(340, 110), {CPoint(360, 130)});
     EXPECT_EQ(f.control->m_dControlValue, 0.25);
-    EXPECT_EQ(f.target->GetParamValue(0), -50);
+    EXPECT_EQ(f.target->GetParamValue(CGraphContrast::kRowBrightness), -50);
     EXPECT_EQ(f.control->m_nX, 320);
     EXPECT_EQ(f.control->m_nY, 120);
 }
@@ -225,8 +228,8 @@ TEST(Slider, PrintsTheBoundValueByItsRange)
     for (const Case& c : cases)
     {
         std::unique_ptr<CGraphSlider> slider = MakeObjectAs<CGraphSlider>(NODE_SLIDER);
-        slider->m_Params.SetRange(2, c.min, c.max);
-        slider->m_Params.SetSpecial(2, c.special);
+        slider->m_Params.SetRange(CGraphSlider::kRowValue, c.min, c.max);
+        slider->m_Params.SetSpecial(CGraphSlider::kRowValue, c.special);
         slider->SetControlValue(c.value);
         EXPECT_EQ(slider->GetValueText(), CString(c.text))
             << c.min << ".." << c.max << " special " << c.special;
@@ -246,14 +249,14 @@ TEST(Slider, ACheckBoxTitleEndsInOnOnlyAtExactlyOne)
     for (const Case& c : cases)
     {
         ControlledFlow f(NODE_SLIDER);
-        f.control->SetParamValue(0, 2); // the check box, picked by hand
+        f.control->SetParamValue(CGraphSlider::kRowBinding, 2); // the check box, picked by hand
         f.control->SetControlValue(c.value);
         Canvas canvas(200, 120);
         f.control->Draw(canvas.dc(), -300, -50, 0, 1.0f);
         EXPECT_EQ(f.control->m_strName, CString(c.name)) << c.value;
     }
     ControlledFlow f(NODE_SLIDER);
-    f.control->m_Params.SetLabel(5, u"Gain");
+    f.control->m_Params.SetLabel(CGraphSlider::kRowLabel, u"Gain");
     Canvas canvas(200, 120);
     f.control->Draw(canvas.dc(), -300, -50, 0, 1.0f);
     EXPECT_EQ(f.control->m_strName, u"Gain") << "a custom label wins";
@@ -264,7 +267,7 @@ TEST(Slider, DrawsItsBarInTheSliderColourUpToTheValue)
     std::unique_ptr<CGraphSlider> slider = MakeObjectAs<CGraphSlider>(NODE_SLIDER);
     slider->m_nX = 10;
     slider->m_nY = 10;
-    slider->SetParamValue(1, 0x0000FF);
+    slider->SetParamValue(CGraphSlider::kRowColor, 0x0000FF);
     slider->SetControlValue(0.25);
     Canvas canvas(200, 80);
     slider->Draw(canvas.dc(), 0, 0, 0, 1.0f);
@@ -277,7 +280,7 @@ TEST(Slider, DrawsItsBarInTheSliderColourUpToTheValue)
     EXPECT_EQ(px.At(150, 44), 0x796962u);
     EXPECT_EQ(slider->m_clrBox, 0x303030u);
     // With a link group the box takes its colour.
-    slider->SetParamValue(7, 2);
+    slider->SetParamValue(CGraphSlider::kRowGroup, 2);
     slider->Draw(canvas.dc(), 0, 0, 0, 1.0f);
     EXPECT_EQ(slider->m_clrBox, 0x7B2E81u);
     EXPECT_EQ(slider->m_clrText, 0xBEBEBEu);
@@ -296,7 +299,7 @@ TEST(Slider, HueModeDrawsTheSpectrumAndAMarker)
     std::unique_ptr<CGraphSlider> slider = MakeObjectAs<CGraphSlider>(NODE_SLIDER);
     slider->m_nX = 10;
     slider->m_nY = 10;
-    slider->SetParamValue(3, 1);
+    slider->SetParamValue(CGraphSlider::kRowHue, 1);
     slider->SetControlValue(0.0);
     Canvas canvas(200, 80);
     slider->Draw(canvas.dc(), 0, 0, 0, 1.0f);
@@ -324,8 +327,9 @@ TEST(Switch, APressTogglesAroundTheMiddleAndTheBoundCheckBoxFollows)
         f.control->SetControlValue(c.before);
         f.Click(CPoint(340, 125), {CPoint(345, 130)});
         EXPECT_EQ(f.control->m_dControlValue, c.after);
-        EXPECT_EQ(f.control->GetParamValue(2), c.after);
-        EXPECT_EQ(f.target->GetParamValue(2), c.after) << "Apply to Luminance Only";
+        EXPECT_EQ(f.control->GetParamValue(CGraphSwitch::kRowValue), c.after);
+        EXPECT_EQ(f.target->GetParamValue(CGraphContrast::kRowApplyToLuminanceOnly), c.after)
+            << "Apply to Luminance Only";
         EXPECT_EQ(f.control->m_nX, 300) << "a drag from the pill does not move the switch";
     }
     // Inside the top 18 units the switch is dragged and keeps its value.
@@ -352,7 +356,7 @@ TEST(Switch, IsNamedSwitchAfterEveryDrawingAndShowsItsState)
     ControlledFlow f(NODE_SWITCH);
     f.control->m_nX = 10;
     f.control->m_nY = 10;
-    f.control->SetParamValue(1, 0x00FF00);
+    f.control->SetParamValue(CGraphSwitch::kRowColor, 0x00FF00);
     struct Case
     {
         const char16_t* label;
@@ -362,7 +366,7 @@ TEST(Switch, IsNamedSwitchAfterEveryDrawingAndShowsItsState)
     const Case cases[] = {{u"", 1.0, 0x00FF00}, {u"Luma", 0.0, 0x8D7D76}, {u"Luma", 1.0, 0x00FF00}};
     for (const Case& c : cases)
     {
-        f.control->m_Params.SetLabel(4, c.label);
+        f.control->m_Params.SetLabel(CGraphSwitch::kRowLabel, c.label);
         f.control->SetControlValue(c.value);
         Canvas canvas(120, 80);
         f.control->Draw(canvas.dc(), 0, 0, 0, 1.0f);
@@ -376,16 +380,16 @@ TEST(Switch, IsNamedSwitchAfterEveryDrawingAndShowsItsState)
 TEST(Switch, ResetClearsTheBindingAndValueAndSetsTheColour)
 {
     std::unique_ptr<CGraphNode> sw(MakeObject(NODE_SWITCH));
-    sw->SetParamValue(2, 1);
+    sw->SetParamValue(CGraphSwitch::kRowValue, 1);
     sw->ResetParams();
-    EXPECT_EQ(sw->GetParamValue(1), 0xFFFF00);
-    EXPECT_EQ(sw->GetParamValue(2), 0);
+    EXPECT_EQ(sw->GetParamValue(CGraphSwitch::kRowColor), 0xFFFF00);
+    EXPECT_EQ(sw->GetParamValue(CGraphSwitch::kRowValue), 0);
     std::unique_ptr<CGraphNode> slider(MakeObject(NODE_SLIDER));
-    slider->SetParamValue(2, 40);
-    slider->SetParamValue(1, 5);
+    slider->SetParamValue(CGraphSlider::kRowValue, 40);
+    slider->SetParamValue(CGraphSlider::kRowColor, 5);
     slider->ResetParams();
-    EXPECT_EQ(slider->GetParamValue(2), 0);
-    EXPECT_EQ(slider->GetParamValue(1), 5);
+    EXPECT_EQ(slider->GetParamValue(CGraphSlider::kRowValue), 0);
+    EXPECT_EQ(slider->GetParamValue(CGraphSlider::kRowColor), 5);
 }
 
 TEST(Knob, TheDialAngleGivesThePositionOver320Degrees)
@@ -413,7 +417,8 @@ TEST(Knob, TheDialAngleGivesThePositionOver320Degrees)
         EXPECT_NEAR(knob->GetPosition(), c.position, 1e-12);
         EXPECT_NEAR(knob->m_dControlValue, c.value, 1e-12);
         EXPECT_NEAR(knob->GetParamNormalized(2), c.value, 1e-12) << "the value row";
-        EXPECT_NEAR(f.target->GetParamValue(0), -100 + 200 * c.value, 1e-9) << "the bound Brightness";
+        EXPECT_NEAR(f.target->GetParamValue(CGraphContrast::kRowBrightness), -100 + 200 * c.value, 1e-9)
+            << "the bound Brightness";
         EXPECT_EQ(knob->m_nX, 300);
     }
 }
@@ -445,7 +450,7 @@ TEST(Knob, ADragThroughTheBottomGapKeepsTheLastValue)
     f.flow.OnMouseDrag(CPoint(360, 190), 0);
     EXPECT_EQ(f.control->m_dControlValue, 0.0);
     f.flow.OnLButtonUp(CPoint(360, 190));
-    EXPECT_EQ(f.target->GetParamValue(0), -100);
+    EXPECT_EQ(f.target->GetParamValue(CGraphContrast::kRowBrightness), -100);
 }
 
 TEST(Knob, APressOutsideTheDialBandMovesTheKnob)
@@ -489,10 +494,10 @@ TEST(Knob, TheWheelTurnsThePositionByATwentieth)
     {
         std::unique_ptr<CGraphNode> knob(MakeObject(c.type));
         knob->SetControlValue(c.before);
-        const double row = knob->GetParamValue(2);
+        const double row = knob->GetParamValue(CGraphRotary::kRowValue);
         EXPECT_EQ(knob->OnMouseWheel(CPoint(0, 0), c.delta), 1);
         EXPECT_NEAR(knob->m_dControlValue, c.value, 1e-12) << c.type << " " << c.before << " " << c.delta;
-        EXPECT_EQ(knob->GetParamValue(2), row) << "the value row stays";
+        EXPECT_EQ(knob->GetParamValue(CGraphRotary::kRowValue), row) << "the value row stays";
     }
 }
 
@@ -514,8 +519,8 @@ TEST(Knob, PrintsTheBoundValueByItsRangeAndScale)
     for (const Case& c : cases)
     {
         std::unique_ptr<CGraphRotary> knob = MakeObjectAs<CGraphRotary>(c.type);
-        knob->m_Params.SetRange(2, c.min, c.max);
-        knob->m_Params.SetSpecial(2, c.special);
+        knob->m_Params.SetRange(CGraphRotary::kRowValue, c.min, c.max);
+        knob->m_Params.SetSpecial(CGraphRotary::kRowValue, c.special);
         knob->SetControlValue(c.value);
         EXPECT_EQ(knob->GetValueText(), CString(c.text)) << c.type << " " << c.min << ".." << c.max;
     }
@@ -570,7 +575,7 @@ TEST(Knob, TheValueWedgeGrowsClockwiseFromTheLowerLeft)
     std::unique_ptr<CGraphNode> grouped(MakeObject(NODE_ROTARY));
     grouped->m_nX = 10;
     grouped->m_nY = 10;
-    grouped->SetParamValue(5, 1);
+    grouped->SetParamValue(CGraphRotary::kRowGroup, 1);
     grouped->Draw(canvas.dc(), 0, 0, 0, 1.0f);
     EXPECT_EQ(DialAt(canvas.Read(), 180), 0x813E2Eu);
 }
@@ -578,15 +583,15 @@ TEST(Knob, TheValueWedgeGrowsClockwiseFromTheLowerLeft)
 TEST(Knob, TakesItsNameFromItsTitleRowAndKeepsItsRowsOnReset)
 {
     ControlledFlow f(NODE_ROTARY);
-    f.control->m_Params.SetLabel(1, u"Gain");
-    f.control->SetParamValue(5, 3);
-    f.control->SetParamValue(2, 40);
-    f.control->SetParamValue(0, 1);
+    f.control->m_Params.SetLabel(CGraphRotary::kRowTitle, u"Gain");
+    f.control->SetParamValue(CGraphRotary::kRowGroup, 3);
+    f.control->SetParamValue(CGraphRotary::kRowValue, 40);
+    f.control->SetParamValue(CGraphRotary::kRowBinding, 1);
     Canvas canvas(200, 200);
     f.control->Draw(canvas.dc(), -290, -90, 0, 1.0f);
     EXPECT_EQ(f.control->m_strName, u"Gain");
     f.control->ResetParams();
-    EXPECT_EQ(f.control->GetParamValue(0), 1);
-    EXPECT_EQ(f.control->GetParamValue(2), 40);
-    EXPECT_EQ(f.control->GetParamValue(5), 3);
+    EXPECT_EQ(f.control->GetParamValue(CGraphRotary::kRowBinding), 1);
+    EXPECT_EQ(f.control->GetParamValue(CGraphRotary::kRowValue), 40);
+    EXPECT_EQ(f.control->GetParamValue(CGraphRotary::kRowGroup), 3);
 }

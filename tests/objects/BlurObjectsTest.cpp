@@ -3,11 +3,11 @@
 #include "FilterTestImages.h"
 #include "imaging/GaussianBlur.h"
 #include "imaging/GaussianRecBlur.h"
-#include "objects/adjust/GraphGausianRecBlur.h"
-#include "objects/adjust/GraphGaussianBlur.h"
-#include "objects/adjust/GraphMotionBlur.h"
-#include "objects/adjust/GraphStackBlur.h"
-#include "objects/adjust/GraphThresholdBlur.h"
+#include "objects/adjust/filters/GraphGausianRecBlur.h"
+#include "objects/adjust/filters/GraphGaussianBlur.h"
+#include "objects/adjust/filters/GraphMotionBlur.h"
+#include "objects/adjust/filters/GraphStackBlur.h"
+#include "objects/adjust/filters/GraphThresholdBlur.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +31,13 @@ TEST(GaussianBlurObject, BlursAllChannelsAtFiveTimesTheRadius)
     CQuickBitmap input;
     Noise(input, 23, 17, 3);
     auto blur = Make<CGraphGaussianBlur>(NODE_GAUSSIANBLUR);
-    blur->SetParamValue(0, 2);
-    blur->SetParamValue(1, 0); // alpha blurred too
+    blur->SetParamValue(CGraphGaussianBlur::kRowRadius, 2);
+    blur->SetParamValue(CGraphGaussianBlur::kRowPreserveAlpha, 0); // alpha blurred too
     ASSERT_EQ(blur->Process(&input), 1);
     EXPECT_EQ(Pixels(blur->m_bmpOutput), Blurred(input, 10));
 
     // A radius of 0.1 is 0.5 for the blur, which its integer kernel still blurs.
-    blur->SetParamValue(0, 0.1);
+    blur->SetParamValue(CGraphGaussianBlur::kRowRadius, 0.1);
     ASSERT_EQ(blur->Process(&input), 1);
     EXPECT_EQ(Pixels(blur->m_bmpOutput), Blurred(input, 0.5));
     EXPECT_NE(Pixels(blur->m_bmpOutput), Pixels(input));
@@ -66,7 +66,7 @@ TEST(GaussianBlurObject, ScaleFollowsThePreviewAndZeroReturnsTheInput)
     CQuickBitmap input;
     Noise(input, 16, 12, 4);
     auto blur = Make<CGraphGaussianBlur>(NODE_GAUSSIANBLUR);
-    blur->SetParamValue(1, 0);
+    blur->SetParamValue(CGraphGaussianBlur::kRowPreserveAlpha, 0);
     SetScale(*blur, 0.5);
     ASSERT_EQ(blur->Process(&input), 1);
     EXPECT_EQ(Pixels(blur->m_bmpOutput), Blurred(input, 6.25));
@@ -108,14 +108,14 @@ TEST(RecursiveBlurObject, BlursAlphaWithTheSameSigmaOnlyWhenAsked)
     CQuickBitmap input;
     Noise(input, 30, 21, 6);
     auto blur = Make<CGraphGausianRecBlur>(NODE_GAUSIANRECBLUR);
-    blur->SetParamValue(0, 4);
+    blur->SetParamValue(CGraphGausianRecBlur::kRowRadius, 4);
     SetScale(*blur, 0.25); // ignored
     ASSERT_EQ(blur->Process(&input), 1);
     std::vector<BYTE> want = Pixels(input);
     CGaussianRecBlur().BlurInterleaved(want.data(), 30, 21, 4, 4);
     EXPECT_EQ(Pixels(blur->m_bmpOutput), want);
 
-    blur->SetParamValue(1, 0);
+    blur->SetParamValue(CGraphGausianRecBlur::kRowPreserveAlpha, 0);
     ASSERT_EQ(blur->Process(&input), 1);
     std::vector<BYTE> alpha = Channel(input, 3);
     CGaussianRecBlur().BlurPlane(alpha.data(), 30, 21, 4);
@@ -132,17 +132,17 @@ TEST(StackBlurObject, SeparateAxisBlursEachDirectionOnItsOwn)
         for (int x = 0; x < 24; x += 2)
             At(stripes, x, y)[0] = At(stripes, x, y)[1] = At(stripes, x, y)[2] = 200;
     auto blur = Make<CGraphStackBlur>(NODE_STACKBLUR);
-    blur->SetParamValue(0, 1);
-    blur->SetParamValue(1, 0);
-    blur->SetParamValue(2, 40);
+    blur->SetParamValue(CGraphStackBlur::kRowSeparate, 1);
+    blur->SetParamValue(CGraphStackBlur::kRowBlurX, 0);
+    blur->SetParamValue(CGraphStackBlur::kRowBlurY, 40);
     ASSERT_EQ(blur->Process(&stripes), 1);
     EXPECT_EQ(Pixels(blur->m_bmpOutput), Pixels(stripes));
 
     // Separate Axis off: Blur in X serves both directions.
     CQuickBitmap input;
     Noise(input, 26, 19, 2);
-    blur->SetParamValue(0, 0);
-    blur->SetParamValue(1, 7.9);
+    blur->SetParamValue(CGraphStackBlur::kRowSeparate, 0);
+    blur->SetParamValue(CGraphStackBlur::kRowBlurX, 7.9);
     SetScale(*blur, 0.5);
     ASSERT_EQ(blur->Process(&input), 1);
     std::vector<BYTE> want = Pixels(input);
@@ -150,7 +150,7 @@ TEST(StackBlurObject, SeparateAxisBlursEachDirectionOnItsOwn)
     EXPECT_EQ(Pixels(blur->m_bmpOutput), want);
     EXPECT_EQ(Channel(blur->m_bmpOutput, 3), Channel(input, 3));
 
-    blur->SetParamValue(3, 0); // alpha blurred with the same radii
+    blur->SetParamValue(CGraphStackBlur::kRowPreserveAlpha, 0); // alpha blurred with the same radii
     ASSERT_EQ(blur->Process(&input), 1);
     std::vector<BYTE> alpha = Channel(input, 3);
     CGaussianRecBlur().StackBlurPlane(alpha.data(), 26, 19, 3, 3);
@@ -172,10 +172,10 @@ TEST(StackBlurObject, ReusedOutputKeepsNothingOfTheLastRun)
             SCOPED_TRACE(testing::Message() << "radii " << r[0] << ", " << r[1] << " alpha kept " << keepAlpha);
             auto setUp = [&](CGraphNode& node)
             {
-                node.SetParamValue(0, 1);
-                node.SetParamValue(1, r[0]);
-                node.SetParamValue(2, r[1]);
-                node.SetParamValue(3, keepAlpha);
+                node.SetParamValue(CGraphStackBlur::kRowSeparate, 1);
+                node.SetParamValue(CGraphStackBlur::kRowBlurX, r[0]);
+                node.SetParamValue(CGraphStackBlur::kRowBlurY, r[1]);
+                node.SetParamValue(CGraphStackBlur::kRowPreserveAlpha, keepAlpha);
             };
             auto reused = Make<CGraphNode>(NODE_STACKBLUR);
             setUp(*reused);
@@ -250,8 +250,8 @@ TEST(ThresholdBlurObject, AveragesOnlyNeighboursWithinTheThreshold)
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " radius " << c.radius << " threshold "
                                         << c.threshold);
         Noise(input, c.w, c.h, 11);
-        blur->SetParamValue(0, c.radius);
-        blur->SetParamValue(1, c.threshold);
+        blur->SetParamValue(CGraphThresholdBlur::kRowRadius, c.radius);
+        blur->SetParamValue(CGraphThresholdBlur::kRowThreshold, c.threshold);
         ASSERT_EQ(blur->Process(&input), 1);
         EXPECT_EQ(Pixels(blur->m_bmpOutput), PlainThresholdBlur(input, c.radius, std::min(c.threshold, 80)));
     }
@@ -272,7 +272,7 @@ TEST(ThresholdBlurObject, ThresholdZeroKeepsAnImageWhoseNeighboursAllDiffer)
                 p[2] = 250;
             }
     auto blur = Make<CGraphThresholdBlur>(NODE_THRESHOLDBLUR);
-    blur->SetParamValue(1, 0);
+    blur->SetParamValue(CGraphThresholdBlur::kRowThreshold, 0);
     ASSERT_EQ(blur->Process(&input), 1);
     EXPECT_EQ(Pixels(blur->m_bmpOutput), Pixels(input));
 }
@@ -314,9 +314,9 @@ TEST(MotionBlurObject, PassesItsRowsToTheLibraryAndKeepsAlpha)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "angle " << c.angle << " radius " << c.radius);
-        blur->SetParamValue(0, c.weighting);
-        blur->SetParamValue(1, c.angle);
-        blur->SetParamValue(2, c.radius);
+        blur->SetParamValue(CGraphMotionBlur::kRowWeighting, c.weighting);
+        blur->SetParamValue(CGraphMotionBlur::kRowAngle, c.angle);
+        blur->SetParamValue(CGraphMotionBlur::kRowRadius, c.radius);
         SetScale(*blur, c.scale);
         ASSERT_EQ(blur->Process(&input), 1);
         std::vector<BYTE> want = Pixels(input);
@@ -326,7 +326,7 @@ TEST(MotionBlurObject, PassesItsRowsToTheLibraryAndKeepsAlpha)
         EXPECT_EQ(Channel(blur->m_bmpOutput, 3), Channel(input, 3));
         EXPECT_NE(Pixels(blur->m_bmpOutput), Pixels(input));
     }
-    blur->SetParamValue(2, 0.1);
+    blur->SetParamValue(CGraphMotionBlur::kRowRadius, 0.1);
     SetScale(*blur, 1);
     ASSERT_EQ(blur->Process(&input), 1);
     EXPECT_EQ(Pixels(blur->m_bmpOutput), Pixels(input));

@@ -1,7 +1,7 @@
 // Channel Split, Channel Merge and Merge Alpha with the colour-model and split-channel tags.
 #include "ObjectHarness.h"
 #include "imaging/ColorModel.h"
-#include "objects/compose/GraphChannels.h"
+#include "objects/compose/channels/GraphChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(ChannelSplit, AlphaBecomesGreyWithSplitTag)
     auto node = MakeObjectAs<CGraphSplitChannels>(NODE_SPLITCHANNELS);
     CQuickBitmap image;
     Fill(image, 10, 20, 30, 77);
-    node->SetParamValue(0, 3);
+    node->SetParamValue(CGraphSplitChannels::kRowSplitChannel, 3);
     ASSERT_EQ(node->Process(&image), 1);
     const BYTE* p = node->m_bmpOutput.GetBits() + 8;
     EXPECT_EQ(p[0], 77);
@@ -46,8 +46,9 @@ TEST(ChannelSplit, AlphaBecomesGreyWithSplitTag)
     EXPECT_EQ(p[3], 255);
     EXPECT_EQ(node->m_bmpOutput.m_nChannel, 4);
     EXPECT_EQ(node->m_bmpOutput.m_nColorModel, COLORMODEL_RGB);
-    EXPECT_EQ(node->GetParamLabel(0), CString(u"Red Channel|Green Channel|Blue Channel|Alpha Channel"));
-    node->SetParamValue(0, 0);
+    EXPECT_EQ(node->GetParamLabel(CGraphSplitChannels::kRowSplitChannel),
+              CString(u"Red Channel|Green Channel|Blue Channel|Alpha Channel"));
+    node->SetParamValue(CGraphSplitChannels::kRowSplitChannel, 0);
     ASSERT_EQ(node->Process(&image), 1);
     EXPECT_EQ(node->m_bmpOutput.GetBits()[0], 30);
     EXPECT_EQ(node->m_bmpOutput.m_nChannel, 1);
@@ -60,7 +61,7 @@ TEST(ChannelMerge, AutoSenseWritesTheSplitChannel)
     auto merge = MakeObjectAs<CGraphMergeChannels>(NODE_MERGECHANNELS);
     CQuickBitmap hsl, top;
     Fill(hsl, 40, 90, 200, 255, COLORMODEL_HSL);
-    split->SetParamValue(0, 1);
+    split->SetParamValue(CGraphSplitChannels::kRowSplitChannel, 1);
     ASSERT_EQ(split->Process(&hsl), 1);
     EXPECT_EQ(split->m_bmpOutput.m_nChannel, 2);
     Fill(top, 1, 2, 3, 44, COLORMODEL_HSL);
@@ -87,9 +88,9 @@ TEST(ChannelMerge, AutoSenseWritesTheSplitChannel)
     DrawOnCanvas(*merge);
 
     // Manual: the bottom's alpha into the top's red.
-    merge->SetParamValue(0, 0);
-    merge->SetParamValue(2, 0);
-    merge->SetParamValue(4, 3);
+    merge->SetParamValue(CGraphMergeChannels::kRowAuto, 0);
+    merge->SetParamValue(CGraphMergeChannels::kRowTarget, 0);
+    merge->SetParamValue(CGraphMergeChannels::kRowSource, 3);
     ASSERT_EQ(merge->ProcessTwo(&top, &bottom), 1);
     EXPECT_EQ(merge->m_bmpOutput.GetBits()[2], 200);
     EXPECT_EQ(merge->m_bmpOutput.GetBits()[0], 1);
@@ -121,7 +122,7 @@ TEST(MergeAlpha, AlphaFromEachSource)
     const AlphaCase cases[] = {{0, 54}, {1, 255}, {2, 20}, {3, 30}, {4, 150}};
     for (const AlphaCase& c : cases)
     {
-        node->SetParamValue(1, c.mode);
+        node->SetParamValue(CGraphAlphaMerge::kRowAlphaSource, c.mode);
         ASSERT_EQ(node->ProcessTwo(&a, c.mode == 0 ? &red : &mixed), 1);
         const BYTE* p = node->m_bmpOutput.GetBits();
         EXPECT_EQ(p[3], c.alpha) << "mode " << c.mode;
@@ -129,7 +130,7 @@ TEST(MergeAlpha, AlphaFromEachSource)
     }
     CQuickBitmap white;
     Fill(white, 255, 255, 255, 0);
-    node->SetParamValue(1, 0);
+    node->SetParamValue(CGraphAlphaMerge::kRowAlphaSource, 0);
     ASSERT_EQ(node->ProcessTwo(&a, &white), 1);
     // The weighted sum comes to just below 255 in double precision; white is still opaque.
     EXPECT_EQ(node->m_bmpOutput.GetBits()[3], 255);

@@ -1,7 +1,7 @@
 // Blend Layers and the other compositing objects.
 #include "ObjectHarness.h"
-#include "objects/compose/BlendModes.h"
-#include "objects/compose/GraphBlend.h"
+#include "objects/compose/compositing/BlendModes.h"
+#include "objects/compose/compositing/GraphBlend.h"
 #include "imaging/PSDRead.h"
 
 #include <gtest/gtest.h>
@@ -128,10 +128,10 @@ TEST(BlendLayers, EveryModeMatchesThePixelFunction)
     }
     for (int i = 0; i < 64 * 16; i += 3)
         one.GetBits()[i * 4 + 3] = i % 2 ? 255 : 0;
-    node->SetParamValue(0, 63);
+    node->SetParamValue(CGraphBlend::kRowOpacity, 63);
     for (int mode = 0; mode < blend::kModeCount; ++mode)
     {
-        node->SetParamValue(3, mode);
+        node->SetParamValue(CGraphBlend::kRowType, mode);
         if (node->m_bmpOutput.IsValid()) // the reused output's former bytes must not show
             std::memset(node->m_bmpOutput.GetBits(), 0xA5, 64 * 16 * 4);
         ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
@@ -153,13 +153,13 @@ TEST(BlendLayers, SwapMakesInputTwoTheTopLayer)
     FillSolid(two, 3, 2, 100, 110, 120, 255);
     ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
     EXPECT_EQ(node->m_bmpOutput.GetBits()[0], 10);
-    node->SetParamValue(1, 1);
+    node->SetParamValue(CGraphBlend::kRowSwap, 1);
     ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
     EXPECT_EQ(node->m_bmpOutput.GetBits()[20], 100);
-    EXPECT_EQ(node->OnButton(7, 2), 1);
-    EXPECT_EQ(node->GetParamValue(3), 11);
-    EXPECT_EQ(node->OnButton(6, 3), 1);
-    EXPECT_EQ(node->GetParamValue(3), 6);
+    EXPECT_EQ(node->OnButton(CGraphBlend::kRowCommon2, 2), 1);
+    EXPECT_EQ(node->GetParamValue(CGraphBlend::kRowType), 11);
+    EXPECT_EQ(node->OnButton(CGraphBlend::kRowCommon1, 3), 1);
+    EXPECT_EQ(node->GetParamValue(CGraphBlend::kRowType), 6);
     DrawOnCanvas(*node);
 }
 } // namespace

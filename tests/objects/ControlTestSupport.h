@@ -4,7 +4,7 @@
 
 #include "ObjectHarness.h"
 #include "flow/GraphMaster.h"
-#include "objects/compose/GraphSwitchBypass.h"
+#include "objects/compose/controls/GraphSwitchBypass.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/gdi/Testing.h"

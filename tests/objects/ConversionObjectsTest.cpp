@@ -1,8 +1,8 @@
 // The colour-space conversion objects and Remove Alpha.
 #include "ObjectHarness.h"
 #include "imaging/ColorModel.h"
-#include "objects/compose/GraphConversions.h"
-#include "objects/compose/GraphRemoveAlpha.h"
+#include "objects/compose/channels/GraphConversions.h"
+#include "objects/compose/channels/GraphRemoveAlpha.h"
 
 #include <gtest/gtest.h>
 
@@ -98,13 +98,13 @@ TEST(ConversionObjects, DirectionRowAndDrawnName)
     image.Create(2, 2);
     for (int i = 0; i < 16; ++i)
         image.GetBits()[i] = static_cast<BYTE>(40 * (i % 4) + 10);
-    node->SetParamValue(0, 0);
-    node->SetParamValue(1, 1); // inverse whatever the tag
+    node->SetParamValue(CGraphHSV::kRowAutoSense, 0);
+    node->SetParamValue(CGraphHSV::kRowDirection, 1); // inverse whatever the tag
     ASSERT_EQ(node->Process(&image), 1);
     EXPECT_EQ(node->m_bmpOutput.m_nColorModel, COLORMODEL_RGB);
     DrawOnCanvas(*node);
     EXPECT_EQ(node->m_strName, CString(u"HSV : RGB"));
-    node->SetParamValue(0, 1);
+    node->SetParamValue(CGraphHSV::kRowAutoSense, 1);
     ASSERT_EQ(node->Process(&image), 1);
     EXPECT_EQ(node->m_bFromRGB, 1);
     EXPECT_EQ(node->m_bmpOutput.m_nColorModel, COLORMODEL_HSV);
@@ -126,14 +126,14 @@ TEST(RemoveAlpha, DiscardAndComposeOverColour)
     EXPECT_EQ(out[6], 30);
     EXPECT_EQ(out[7], 255);
     node->ResetParams();
-    EXPECT_EQ(node->GetParamValue(0), 1);
+    EXPECT_EQ(node->GetParamValue(CGraphRemoveAlpha::kRowMode), 1);
     ASSERT_EQ(node->Process(&image), 1);
     out = node->m_bmpOutput.GetBits();
     EXPECT_EQ(out[0], 254);
     EXPECT_EQ(out[2], 254);
     EXPECT_EQ(out[3], 255);
     EXPECT_EQ(out[4], 0);
-    node->SetParamValue(1, 0x0000FF); // red background
+    node->SetParamValue(CGraphRemoveAlpha::kRowColor, 0x0000FF); // red background
     ASSERT_EQ(node->Process(&image), 1);
     out = node->m_bmpOutput.GetBits();
     EXPECT_EQ(out[6], 254);

@@ -3,8 +3,8 @@
 #include "SimdLevels.h"
 #include "imaging/ColorModel.h"
 #include "imaging/QuickBitmap.h"
-#include "objects/compose/ConversionSpans.h"
-#include "objects/compose/GraphConversions.h"
+#include "objects/compose/channels/ConversionSpans.h"
+#include "objects/compose/channels/GraphConversions.h"
 #include "platform/base/Parallel.h"
 
 #include <gtest/gtest.h>

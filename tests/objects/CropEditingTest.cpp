@@ -5,8 +5,8 @@
 #include "SourceTestSupport.h"
 #include "TempDir.h"
 #include "flow/GraphMaster.h"
-#include "objects/compose/CropEditing.h"
-#include "objects/compose/GraphInput.h"
+#include "objects/compose/sources/CropEditing.h"
+#include "objects/compose/sources/GraphInput.h"
 
 #include <gtest/gtest.h>
 

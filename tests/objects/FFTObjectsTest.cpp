@@ -1,9 +1,9 @@
 // FFT Convolution and its kernels.
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/compose/GraphFFT.h"
-#include "objects/compose/GraphEllipse.h"
-#include "objects/compose/GraphHexagon.h"
+#include "objects/compose/math/GraphFFT.h"
+#include "objects/compose/sources/GraphEllipse.h"
+#include "objects/compose/sources/GraphHexagon.h"
 #include "imaging/SimpleFFT.h"
 #include "platform/base/Simd.h"
 #include "platform/base/ThreadPool.h"
@@ -142,7 +142,7 @@ TEST(FFTConvolution, DeltaKernelReturnsTheInput)
     for (bool single : {false, true})
     {
         auto fft = MakeFFT();
-        fft->SetParamValue(5, single ? 1 : 0);
+        fft->SetParamValue(CGraphFFT::kRowSingle, single ? 1 : 0);
         ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
         ASSERT_EQ(fft->m_bmpOutput.GetWidth(), 300);
         EXPECT_LE(MaxDifference(image, fft->m_bmpOutput, single), 1) << "single " << single;
@@ -182,7 +182,7 @@ TEST(FFTConvolution, RecalcOnlyWhenSomethingChanged)
     ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
     EXPECT_EQ(fft->m_bmpOutput.GetBits()[0], kept) << "a changed input is recomputed";
     fft->m_bmpOutput.GetBits()[0] ^= 0x55;
-    fft->SetParamValue(3, 0);
+    fft->SetParamValue(CGraphFFT::kRowRecalc, 0);
     ASSERT_EQ(fft->ProcessTwo(&image, &kernel), 1);
     EXPECT_EQ(fft->m_bmpOutput.GetBits()[0], kept) << "without the test every run computes";
 }
@@ -202,7 +202,7 @@ TEST(FFTConvolution, BlackKernelOrZeroRadiusGivesBlackWithAlphaKept)
     for (const Case& c : cases)
     {
         auto fft = MakeFFT();
-        fft->SetParamValue(0, c.radius);
+        fft->SetParamValue(CGraphFFT::kRowRadius, c.radius);
         ASSERT_EQ(fft->ProcessTwo(&image, c.kernel), 1);
         const CQuickBitmap& out = fft->m_bmpOutput;
         for (int i = 0; i < 40 * 30; ++i)
@@ -217,9 +217,9 @@ TEST(FFTConvolution, BlackKernelOrZeroRadiusGivesBlackWithAlphaKept)
 TEST(FFTConvolution, ButtonSwitchesBloomingOffAndSocketsSitAsDrawn)
 {
     auto fft = MakeFFT();
-    fft->SetParamValue(1, 100);
-    EXPECT_EQ(fft->OnButton(4, 1), 1);
-    EXPECT_EQ(fft->GetParamValue(1), 255);
+    fft->SetParamValue(CGraphFFT::kRowThreshold, 100);
+    EXPECT_EQ(fft->OnButton(CGraphFFT::kRowNoBlooming, 1), 1);
+    EXPECT_EQ(fft->GetParamValue(CGraphFFT::kRowThreshold), 255);
     fft->m_nX = 10, fft->m_nY = 20;
     EXPECT_EQ(fft->GetOutputSocketPos(), CPoint(110, 20 + 16 + 2));
     EXPECT_EQ(fft->GetInputSocketPos(1), CPoint(10, 20 + 16 + 2));
@@ -240,7 +240,7 @@ TEST(FFTConvolution, MemoryThatCannotBeHadLeavesTheImagesUnchanged)
     std::vector<BYTE> before(fft->m_bmpOutput.GetBits(), fft->m_bmpOutput.GetBits() + 40 * 30 * 4);
     // K = 2000: tiles of 8192 x 8192, 256 MB a plane.
     ASSERT_EQ(fft->OnSizeInfo(40000, 30000, 40, 30, 0, 0, 1, 1, 1.0), 1);
-    fft->SetParamValue(0, 51); // the radius changed: the run computes
+    fft->SetParamValue(CGraphFFT::kRowRadius, 51); // the radius changed: the run computes
     {
         AddressSpaceCap cap(64u << 20);
         ASSERT_TRUE(cap.Ok());
@@ -403,10 +403,10 @@ TEST(FFTConvolution, EqualsThePlainSerialFormOnEveryThreadCountAndInstructionSet
                 gf::SetMaxThreadsForTesting(threads);
                 auto fft = MakeObjectAs<CGraphFFT>(NODE_FFT);
                 ASSERT_EQ(fft->OnSizeInfo(c.w, c.h, c.w, c.h, 0, 0, 1, 1, 1.0), 1);
-                fft->SetParamValue(0, c.radius);
-                fft->SetParamValue(1, c.threshold);
-                fft->SetParamValue(5, c.single ? 1 : 0);
-                fft->SetParamValue(3, 0); // every run computes
+                fft->SetParamValue(CGraphFFT::kRowRadius, c.radius);
+                fft->SetParamValue(CGraphFFT::kRowThreshold, c.threshold);
+                fft->SetParamValue(CGraphFFT::kRowSingle, c.single ? 1 : 0);
+                fft->SetParamValue(CGraphFFT::kRowRecalc, 0); // every run computes
                 // The second run writes over the first one's result with the kept planes.
                 for (int run = 0; run < 2; ++run)
                 {
@@ -436,7 +436,7 @@ bool White(const CQuickBitmap& b, int x, int row)
 TEST(FFTKernels, HexagonCornersLieOnTheCircle)
 {
     auto hex = MakeObjectAs<CGraphHexagon>(NODE_HEXAGON);
-    hex->SetParamValue(1, 100);
+    hex->SetParamValue(CGraphHexagon::kRowRadius, 100);
     CQuickBitmap input;
     input.Create(200, 100);
     ASSERT_EQ(hex->Process(&input), 1);
@@ -455,8 +455,8 @@ TEST(FFTKernels, HexagonCornersLieOnTheCircle)
     EXPECT_TRUE(hex->m_bmpIcon.IsValid());
     EXPECT_EQ(hex->m_bmpIcon.GetWidth(), hex->m_bmpIcon.GetHeight());
     hex->ResetParams();
-    EXPECT_EQ(hex->GetParamValue(0), 3);
-    EXPECT_EQ(hex->GetParamValue(1), 0);
+    EXPECT_EQ(hex->GetParamValue(CGraphHexagon::kRowSides), 3);
+    EXPECT_EQ(hex->GetParamValue(CGraphHexagon::kRowRadius), 0);
     DrawOnCanvas(*hex);
 }
 
@@ -478,8 +478,8 @@ TEST(FFTKernels, EllipseFollowsItsAngle)
     for (int angle : {0, 90})
     {
         auto e = MakeObjectAs<CGraphEllipse>(NODE_ELLIPSE);
-        e->SetParamValue(0, angle);
-        e->SetParamValue(1, 20);
+        e->SetParamValue(CGraphEllipse::kRowAngle, angle);
+        e->SetParamValue(CGraphEllipse::kRowLength, 20);
         ASSERT_EQ(e->Process(&input), 1);
         const CQuickBitmap& out = e->m_bmpOutput;
         EXPECT_EQ(Blue(out, 50, 50), 254) << "the centre";
@@ -499,12 +499,12 @@ TEST(FFTKernels, EllipseFollowsItsAngle)
     e->m_bmpOutput.GetBits()[0] = 77;
     ASSERT_EQ(e->Process(&input), 1);
     EXPECT_EQ(e->m_bmpOutput.GetBits()[0], 77);
-    e->SetParamValue(4, 50);
+    e->SetParamValue(CGraphEllipse::kRowOpacity, 50);
     ASSERT_EQ(e->Process(&input), 1);
     EXPECT_NE(e->m_bmpOutput.GetBits()[0], 77);
     e->ResetParams();
-    EXPECT_EQ(e->GetParamValue(2), 0);
-    EXPECT_EQ(e->GetParamValue(4), 50);
+    EXPECT_EQ(e->GetParamValue(CGraphEllipse::kRowWidth), 0);
+    EXPECT_EQ(e->GetParamValue(CGraphEllipse::kRowOpacity), 50);
     DrawOnCanvas(*e);
 }
 } // namespace

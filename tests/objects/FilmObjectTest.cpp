@@ -4,8 +4,8 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "flow/GraphMaster.h"
-#include "objects/adjust/GraphFilm.h"
-#include "objects/adjust/UserData.h"
+#include "objects/adjust/looks/GraphFilm.h"
+#include "objects/common/UserData.h"
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
 #include "platform/files/Paths.h"
@@ -129,9 +129,9 @@ std::unique_ptr<CGraphFilm> MakeFilm()
 int Select(CGraphFilm& film, const char16_t* name)
 {
     for (int k = 0; k <= static_cast<int>(film.GetParamRecord(2)->dMax); ++k)
-        if (film.GetParamListItem(2, k) == CString(name))
+        if (film.GetParamListItem(CGraphFilm::kRowPresets, k) == CString(name))
         {
-            film.SetParamValue(2, k);
+            film.SetParamValue(CGraphFilm::kRowPresets, k);
             return k;
         }
     ADD_FAILURE() << "no preset";
@@ -154,16 +154,16 @@ TEST(FilmObject, ListsPresetsOfBothFoldersSortedAndNamed)
     std::filesystem::create_directories(folders.Program("folder.png").ToUtf8());
     auto film = MakeFilm();
     film->BuildPresetList();
-    EXPECT_EQ(film->GetParamLabel(2), CString(u"Alpha film|Zeta film"));
+    EXPECT_EQ(film->GetParamLabel(CGraphFilm::kRowPresets), CString(u"Alpha film|Zeta film"));
     EXPECT_EQ(film->GetParamRecord(2)->dMax, 2);
     EXPECT_TRUE(gf::FolderExists(folders.dir / "docs/GlowFurnace/film")) << "the user folder is made";
 
     // The user's presets sort by their full path too: docs/... before program/...
     WriteHald(folders.User("my_look.PNG"), 2, 8, Identity);
-    film->SetParamValue(2, 2);
+    film->SetParamValue(CGraphFilm::kRowPresets, 2);
     film->BuildPresetList();
-    EXPECT_EQ(film->GetParamLabel(2), CString(u"My look|Alpha film|Zeta film"));
-    EXPECT_EQ(film->GetParamValue(2), 0) << "the selection starts again at the first";
+    EXPECT_EQ(film->GetParamLabel(CGraphFilm::kRowPresets), CString(u"My look|Alpha film|Zeta film"));
+    EXPECT_EQ(film->GetParamValue(CGraphFilm::kRowPresets), 0) << "the selection starts again at the first";
     const std::vector<CString> list = film->GetPresetList();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0], folders.User("my_look.PNG"));
@@ -175,9 +175,9 @@ TEST(FilmObject, ListsPresetsOfBothFoldersSortedAndNamed)
     film->GetExportedParamText(2, text);
     EXPECT_EQ(text, CString(u"<loaded on runtime>"));
     GraphParameterItem item;
-    film->SetParamValue(2, 1);
+    film->SetParamValue(CGraphFilm::kRowPresets, 1);
     film->GetExportedParam(2, &item);
-    EXPECT_EQ(item.strLabel, film->GetParamLabel(2));
+    EXPECT_EQ(item.strLabel, film->GetParamLabel(CGraphFilm::kRowPresets));
     EXPECT_EQ(item.dValue, 1);
     EXPECT_EQ(item.dMax, 3);
     film->GetExportedParam(0, nullptr);
@@ -201,13 +201,13 @@ TEST(FilmObject, ListBuiltOnAnotherThreadIsSeenWhole)
         });
     while (!done)
     {
-        const CString label = film->GetParamLabel(2);
+        const CString label = film->GetParamLabel(CGraphFilm::kRowPresets);
         EXPECT_TRUE(label.IsEmpty() || label == CString(u"Alpha film|Zeta film")) << label.ToUtf8();
         const size_t count = film->GetPresetList().size();
         EXPECT_TRUE(count == 0 || count == 2) << count;
     }
     worker.join();
-    EXPECT_EQ(film->GetParamLabel(2), CString(u"Alpha film|Zeta film"));
+    EXPECT_EQ(film->GetParamLabel(CGraphFilm::kRowPresets), CString(u"Alpha film|Zeta film"));
 }
 
 TEST(FilmObject, NoPresetsGiveAnEmptyListAndTheInput)
@@ -217,10 +217,10 @@ TEST(FilmObject, NoPresetsGiveAnEmptyListAndTheInput)
     Noise(input, 9, 7, 3);
     auto film = MakeFilm();
     ASSERT_EQ(film->Process(&input), 1);
-    EXPECT_EQ(film->GetParamLabel(2), CString(u""));
+    EXPECT_EQ(film->GetParamLabel(CGraphFilm::kRowPresets), CString(u""));
     EXPECT_EQ(film->GetParamRecord(2)->dMax, 0);
     EXPECT_EQ(Pixels(film->m_bmpOutput), Pixels(input));
-    EXPECT_EQ(film->GetParamLabel(3), CString(u"CLUT"));
+    EXPECT_EQ(film->GetParamLabel(CGraphFilm::kRowStatus), CString(u"CLUT"));
 }
 
 std::vector<BYTE> StoreFlow(CGraphMaster& flow)
@@ -254,15 +254,15 @@ TEST(FilmObject, ReloadedFlowSelectsItsPresetByFileName)
     flow.AddNode(film);
     film->BuildPresetList();
     Select(*film, u"Zeta film");
-    film->SetParamValue(0, 40);
+    film->SetParamValue(CGraphFilm::kRowStrength, 40);
     const std::vector<BYTE> bytes = StoreFlow(flow);
     {
         CGraphMaster copy;
         LoadFlow(copy, bytes);
         const CGraphNode* loaded = copy.FindNode(film->m_nID);
         ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->GetParamValue(2), 2);
-        EXPECT_EQ(loaded->GetParamValue(0), 40);
+        EXPECT_EQ(loaded->GetParamValue(CGraphFilm::kRowPresets), 2);
+        EXPECT_EQ(loaded->GetParamValue(CGraphFilm::kRowStrength), 40);
         EXPECT_EQ(StoreFlow(copy), bytes);
     }
 
@@ -287,16 +287,16 @@ TEST(FilmObject, ReloadedFlowSelectsItsPresetByFileName)
         file.SeekToBegin();
         CArchive ar(&file, CArchive::load);
         auto fresh = MakeFilm();
-        fresh->SetParamValue(2, 1);
+        fresh->SetParamValue(CGraphFilm::kRowPresets, 1);
         fresh->SerializeData(ar, 0);
-        EXPECT_EQ(fresh->GetParamValue(2), c.index);
-        EXPECT_EQ(fresh->GetParamLabel(2), CString(u"Alpha film|Beta|Zeta film"));
+        EXPECT_EQ(fresh->GetParamValue(CGraphFilm::kRowPresets), c.index);
+        EXPECT_EQ(fresh->GetParamLabel(CGraphFilm::kRowPresets), CString(u"Alpha film|Beta|Zeta film"));
     }
     // A vanished file: the flow loads with the first preset.
     std::filesystem::remove(folders.Program("zeta_film.png").ToUtf8());
     CGraphMaster copy;
     LoadFlow(copy, bytes);
-    EXPECT_EQ(copy.FindNode(film->m_nID)->GetParamValue(2), 0);
+    EXPECT_EQ(copy.FindNode(film->m_nID)->GetParamValue(CGraphFilm::kRowPresets), 0);
 }
 
 TEST(FilmObject, IdentityTablesReturnEachByteOrOneBelow)
@@ -321,7 +321,7 @@ TEST(FilmObject, IdentityTablesReturnEachByteOrOneBelow)
         film->BuildPresetList();
         Select(*film, c.preset);
         ASSERT_EQ(film->Process(&input), 1);
-        EXPECT_EQ(film->GetParamLabel(3), CString(c.caption));
+        EXPECT_EQ(film->GetParamLabel(CGraphFilm::kRowStatus), CString(c.caption));
         EXPECT_EQ(film->GetLevel(), c.level);
         int below = 0;
         for (int y = 0; y < 23; ++y)
@@ -418,8 +418,8 @@ TEST(FilmObject, MappingFollowsTheInterpolationOrderExactly)
                         ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
                         SCOPED_TRACE(testing::Message() << gf::SimdLevelName(level) << " fractions " << fractions
                                                         << " " << cases[k].file << " " << strength);
-                        film->SetParamValue(2, k);
-                        film->SetParamValue(0, strength);
+                        film->SetParamValue(CGraphFilm::kRowPresets, k);
+                        film->SetParamValue(CGraphFilm::kRowStrength, strength);
                         ASSERT_EQ(film->Process(&input), 1);
                         film->SetFractionTableForTesting(fractions);
                         ASSERT_EQ(film->Process(&input), 1);
@@ -448,7 +448,7 @@ TEST(FilmObject, MapsRedGreenBlueThroughTheTableAndMixesByStrength)
     for (double strength : {100.0, 0.0, 50.0})
     {
         SCOPED_TRACE(strength);
-        film->SetParamValue(0, strength);
+        film->SetParamValue(CGraphFilm::kRowStrength, strength);
         ASSERT_EQ(film->Process(&input), 1);
         if (strength == 0)
         {
@@ -496,10 +496,10 @@ TEST(FilmObject, AcceptsOnlySquareCubeSidesFromLevelTwo)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.index);
-        film->SetParamValue(2, c.index);
+        film->SetParamValue(CGraphFilm::kRowPresets, c.index);
         ASSERT_EQ(film->Process(&input), 1);
         EXPECT_EQ(film->GetLevel(), c.level);
-        EXPECT_EQ(film->GetParamLabel(3), CString(c.caption));
+        EXPECT_EQ(film->GetParamLabel(CGraphFilm::kRowStatus), CString(c.caption));
         if (c.changes)
         {
             EXPECT_EQ(Channel(film->m_bmpOutput, 1), std::vector<BYTE>(48, 128));
@@ -514,9 +514,9 @@ TEST(FilmObject, AcceptsOnlySquareCubeSidesFromLevelTwo)
 TEST(FilmObject, ResetsStrengthAndPreset)
 {
     auto film = MakeFilm();
-    film->SetParamValue(0, 20);
+    film->SetParamValue(CGraphFilm::kRowStrength, 20);
     film->ResetParams();
-    EXPECT_EQ(film->GetParamValue(0), 100);
-    EXPECT_EQ(film->GetParamValue(2), 0);
+    EXPECT_EQ(film->GetParamValue(CGraphFilm::kRowStrength), 100);
+    EXPECT_EQ(film->GetParamValue(CGraphFilm::kRowPresets), 0);
 }
 } // namespace

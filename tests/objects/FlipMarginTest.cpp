@@ -1,8 +1,8 @@
 // Flip and Rotate, and Margin.
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/compose/GraphFlip.h"
-#include "objects/compose/GraphMargin.h"
+#include "objects/compose/geometry/GraphFlip.h"
+#include "objects/compose/geometry/GraphMargin.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,8 @@ TEST(FlipAndRotate, MirrorThenTurnPutsTheCornersWhereTheyBelong)
     {
         SCOPED_TRACE(testing::Message() << "flip " << c.flip << " rotate " << c.rotate);
         auto flip = MakeObjectAs<CGraphFlip>(NODE_FLIP);
-        flip->SetParamValue(1, c.flip);
-        flip->SetParamValue(3, c.rotate);
+        flip->SetParamValue(CGraphFlip::kRowFlip, c.flip);
+        flip->SetParamValue(CGraphFlip::kRowRotate, c.rotate);
         CQuickBitmap input;
         Fill(input, w, h);
         ASSERT_EQ(flip->Process(&input), 1);
@@ -98,11 +98,11 @@ TEST(FlipAndRotate, MirrorThenTurnPutsTheCornersWhereTheyBelong)
 TEST(FlipAndRotate, ResetAndTitle)
 {
     auto flip = MakeObjectAs<CGraphFlip>(NODE_FLIP);
-    flip->SetParamValue(1, 2);
-    flip->SetParamValue(3, 3);
+    flip->SetParamValue(CGraphFlip::kRowFlip, 2);
+    flip->SetParamValue(CGraphFlip::kRowRotate, 3);
     flip->ResetParams();
-    EXPECT_EQ(flip->GetParamValue(1), 0);
-    EXPECT_EQ(flip->GetParamValue(3), 0);
+    EXPECT_EQ(flip->GetParamValue(CGraphFlip::kRowFlip), 0);
+    EXPECT_EQ(flip->GetParamValue(CGraphFlip::kRowRotate), 0);
     DrawOnCanvas(*flip);
     EXPECT_EQ(flip->m_strName, u"Flip and Rotate") << "the long name is put back";
 }
@@ -118,17 +118,17 @@ bool IsFrame(const CQuickBitmap& image, int x, int y, BYTE alpha = 255)
 std::unique_ptr<CGraphMargin> MakeMargin(int mode)
 {
     auto margin = MakeObjectAs<CGraphMargin>(NODE_MARGIN);
-    margin->SetParamValue(1, mode);
-    margin->SetParamValue(8, RGB(10, 20, 30));
+    margin->SetParamValue(CGraphMargin::kRowMode, mode);
+    margin->SetParamValue(CGraphMargin::kRowColor, RGB(10, 20, 30));
     return margin;
 }
 
 TEST(Margin, InsideTheFrameShrinksTheImageFromTheBottomLeft)
 {
     auto margin = MakeMargin(0);
-    margin->SetParamValue(3, 10); // right
-    margin->SetParamValue(4, 20); // top
-    margin->SetParamValue(5, 50); // bottom
+    margin->SetParamValue(CGraphMargin::kRowRight, 10);
+    margin->SetParamValue(CGraphMargin::kRowTop, 20);
+    margin->SetParamValue(CGraphMargin::kRowBottom, 50);
     CQuickBitmap input;
     Fill(input, 1000, 800);
     ASSERT_EQ(margin->Process(&input), 1);
@@ -164,7 +164,7 @@ TEST(Margin, InsideWithAllFiftyGivesA900By700Image)
 TEST(Margin, EnlargeAddsTheMarginsUnscaled)
 {
     auto margin = MakeMargin(1);
-    margin->SetParamValue(7, 0); // frame alpha 0
+    margin->SetParamValue(CGraphMargin::kRowSolid, 0); // frame alpha 0
     CQuickBitmap input;
     Fill(input, 200, 100);
     ASSERT_EQ(margin->Process(&input), 1);
@@ -183,7 +183,7 @@ TEST(Margin, EnlargeAddsTheMarginsUnscaled)
 TEST(Margin, PreviewScaleAndSameSizeMargins)
 {
     auto margin = MakeMargin(1);
-    margin->SetParamValue(3, 400);
+    margin->SetParamValue(CGraphMargin::kRowRight, 400);
     margin->OnSizeInfo(4000, 3000, 1000, 750, 0, 0, 1, 1, 0.25);
     CQuickBitmap input;
     Fill(input, 100, 80);
@@ -192,22 +192,22 @@ TEST(Margin, PreviewScaleAndSameSizeMargins)
               CSize(100 + 12 + 100, 80 + 24))
         << "50 at scale 0.25 is 12";
 
-    margin->SetParamValue(6, 1);
-    EXPECT_EQ(margin->OnParamChanged(6), 1);
+    margin->SetParamValue(CGraphMargin::kRowSame, 1);
+    EXPECT_EQ(margin->OnParamChanged(CGraphMargin::kRowSame), 1);
     for (int row : {3, 4, 5})
         EXPECT_GE(margin->GetParamType(row), TYPE_DISABLED) << row;
     ASSERT_EQ(margin->Process(&input), 1);
     EXPECT_EQ(CSize(margin->m_bmpOutput.GetWidth(), margin->m_bmpOutput.GetHeight()), CSize(124, 104));
-    margin->SetParamValue(6, 0);
-    margin->OnParamChanged(6);
-    EXPECT_EQ(margin->GetParamType(3), TYPE_INTEGER);
+    margin->SetParamValue(CGraphMargin::kRowSame, 0);
+    margin->OnParamChanged(CGraphMargin::kRowSame);
+    EXPECT_EQ(margin->GetParamType(CGraphMargin::kRowRight), TYPE_INTEGER);
 }
 
 TEST(Margin, NoInnerAreaLeavesOnlyTheFrame)
 {
     auto margin = MakeMargin(0);
-    margin->SetParamValue(2, 60);
-    margin->SetParamValue(3, 60);
+    margin->SetParamValue(CGraphMargin::kRowLeft, 60);
+    margin->SetParamValue(CGraphMargin::kRowRight, 60);
     CQuickBitmap input;
     Fill(input, 100, 300);
     ASSERT_EQ(margin->Process(&input), 1);
@@ -219,11 +219,11 @@ TEST(Margin, NoInnerAreaLeavesOnlyTheFrame)
 TEST(Margin, SecondInputIsTheFrame)
 {
     auto margin = MakeMargin(0);
-    margin->SetParamValue(9, 1);
-    margin->OnParamChanged(9);
+    margin->SetParamValue(CGraphMargin::kRowSecondInput, 1);
+    margin->OnParamChanged(CGraphMargin::kRowSecondInput);
     EXPECT_EQ(margin->GetNumInputs(), 2);
-    EXPECT_GE(margin->GetParamType(7), TYPE_DISABLED);
-    EXPECT_GE(margin->GetParamType(8), TYPE_DISABLED);
+    EXPECT_GE(margin->GetParamType(CGraphMargin::kRowSolid), TYPE_DISABLED);
+    EXPECT_GE(margin->GetParamType(CGraphMargin::kRowColor), TYPE_DISABLED);
 
     CQuickBitmap image, frame, empty;
     Fill(image, 200, 200);
@@ -241,31 +241,31 @@ TEST(Margin, SecondInputIsTheFrame)
     EXPECT_EQ(margin->m_bmpOutput.GetBits()[(50 * 200 + 50) * 4 + 3], 200) << "the shrunk image";
     EXPECT_EQ(margin->m_bmpOutput.GetBits()[(150 * 200 + 150) * 4 + 3], 99) << "the frame above it";
 
-    margin->SetParamValue(1, 1);
+    margin->SetParamValue(CGraphMargin::kRowMode, 1);
     ASSERT_EQ(margin->ProcessTwo(&image, &frame), 1);
     EXPECT_EQ(CSize(margin->m_bmpOutput.GetWidth(), margin->m_bmpOutput.GetHeight()), CSize(300, 300))
         << "the second image stretched to the enlarged size";
     EXPECT_EQ(margin->m_bmpOutput.GetBits()[3], 99);
     EXPECT_EQ(Origin(margin->m_bmpOutput, 50, 50), CPoint(0, 0));
 
-    margin->SetParamValue(9, 0);
-    margin->OnParamChanged(9);
+    margin->SetParamValue(CGraphMargin::kRowSecondInput, 0);
+    margin->OnParamChanged(CGraphMargin::kRowSecondInput);
     EXPECT_EQ(margin->GetNumInputs(), 1);
-    EXPECT_EQ(margin->GetParamType(7), TYPE_CHECKBOX);
+    EXPECT_EQ(margin->GetParamType(CGraphMargin::kRowSolid), TYPE_CHECKBOX);
 }
 
 TEST(Margin, ResetKeepsTheNumberOfInputs)
 {
     auto margin = MakeMargin(1);
-    margin->SetParamValue(9, 1);
-    margin->OnParamChanged(9);
-    margin->SetParamValue(2, 7);
-    margin->SetParamValue(7, 0);
+    margin->SetParamValue(CGraphMargin::kRowSecondInput, 1);
+    margin->OnParamChanged(CGraphMargin::kRowSecondInput);
+    margin->SetParamValue(CGraphMargin::kRowLeft, 7);
+    margin->SetParamValue(CGraphMargin::kRowSolid, 0);
     margin->ResetParams();
-    EXPECT_EQ(margin->GetParamValue(1), 0);
-    EXPECT_EQ(margin->GetParamValue(2), 50);
-    EXPECT_EQ(margin->GetParamValue(7), 1);
-    EXPECT_EQ(margin->GetParamValue(9), 0);
+    EXPECT_EQ(margin->GetParamValue(CGraphMargin::kRowMode), 0);
+    EXPECT_EQ(margin->GetParamValue(CGraphMargin::kRowLeft), 50);
+    EXPECT_EQ(margin->GetParamValue(CGraphMargin::kRowSolid), 1);
+    EXPECT_EQ(margin->GetParamValue(CGraphMargin::kRowSecondInput), 0);
     EXPECT_EQ(margin->GetNumInputs(), 2);
 }
 } // namespace

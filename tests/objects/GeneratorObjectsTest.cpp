@@ -2,10 +2,10 @@
 #include "FilterTestImages.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/compose/GraphGenerator.h"
-#include "objects/compose/GraphGradient.h"
-#include "objects/compose/GraphGradient2.h"
-#include "objects/compose/GraphNoise.h"
+#include "objects/compose/sources/GraphGenerator.h"
+#include "objects/compose/sources/GraphGradient.h"
+#include "objects/compose/sources/GraphGradient2.h"
+#include "objects/compose/sources/GraphNoise.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST(Generator, CheckerboardCellsAreAFifteenthOfTheWidth)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mode);
-        gen->SetParamValue(0, c.mode);
+        gen->SetParamValue(CGraphGenerator::kRowMode, c.mode);
         ASSERT_EQ(gen->Process(&input), 1);
         const CQuickBitmap& out = gen->m_bmpOutput;
         for (int y = 0; y < 250; y += 7)
@@ -104,11 +104,11 @@ TEST(Generator, CopiesAndFillsOfTheInput)
                  {7, 255, 255, 255, 77},      {8, 0, 0, 0, 77},         {9, 0, 0, 0, 77},
                  {10, 0x30, 0x20, 0x10, 255}, {11, 0x30, 0x20, 0x10, 0}};
     auto gen = MakeObjectAs<CGraphGenerator>(NODE_GENERATOR);
-    gen->SetParamValue(2, 0x302010);
+    gen->SetParamValue(CGraphGenerator::kRowColor, 0x302010);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mode);
-        gen->SetParamValue(0, c.mode);
+        gen->SetParamValue(CGraphGenerator::kRowMode, c.mode);
         ASSERT_EQ(gen->Process(&input), 1);
         const BYTE* p = At(gen->m_bmpOutput, 0, 0);
         EXPECT_EQ(p[0], c.b);
@@ -117,7 +117,7 @@ TEST(Generator, CopiesAndFillsOfTheInput)
         EXPECT_EQ(p[3], c.a);
         DrawOnCanvas(*gen);
     }
-    gen->SetParamValue(0, 9);
+    gen->SetParamValue(CGraphGenerator::kRowMode, 9);
     ASSERT_EQ(gen->Process(&input), 1);
     EXPECT_EQ(At(gen->m_bmpOutput, 1, 1)[1], 10);
     EXPECT_EQ(gen->m_clrBox, 0x1E2977u);
@@ -128,7 +128,7 @@ TEST(Generator, SpectrumRunsHueAcrossAndLightnessUp)
     CQuickBitmap input;
     Fill(input, 36, 8, 0, 0, 0, 0);
     auto gen = MakeObjectAs<CGraphGenerator>(NODE_GENERATOR);
-    gen->SetParamValue(0, 3);
+    gen->SetParamValue(CGraphGenerator::kRowMode, 3);
     ASSERT_EQ(gen->Process(&input), 1);
     // Bottom row black; row 4 (L = 0.25) at hue 0: R = V(120) = 0.5, G = V(0) = 0, B = V(240) = 0.
     EXPECT_EQ(At(gen->m_bmpOutput, 0, 0)[2], 0);
@@ -147,7 +147,7 @@ TEST(Noise, KeepsItsCacheUntilTheSizeOrARowChanges)
     Fill(small, 30, 20, 0, 0, 0, 0);
     Fill(large, 40, 20, 0, 0, 0, 0);
     auto noise = MakeObjectAs<CGraphNoise>(NODE_NOISE);
-    noise->SetParamValue(2, 0x80FF40);
+    noise->SetParamValue(CGraphNoise::kRowColor, 0x80FF40);
     ASSERT_EQ(noise->Process(&small), 1);
     std::vector<BYTE> want(30 * 20 * 3);
     _is5_GenerateColoredNoise(want.data(), 30, 20, 90, 0x80FF40, 20, IS_NOISE_GAUSSIAN);
@@ -165,15 +165,15 @@ TEST(Noise, KeepsItsCacheUntilTheSizeOrARowChanges)
     ASSERT_EQ(noise->Process(&large), 1);
     EXPECT_EQ(noise->m_Cache.GetWidth(), 40);
     noise->m_Cache.GetData()[0] ^= 0xFF;
-    noise->SetParamValue(0, 4);
+    noise->SetParamValue(CGraphNoise::kRowKind, 4);
     ASSERT_EQ(noise->Process(&large), 1);
     EXPECT_EQ(noise->m_nCacheKind, IS_NOISE_PERLIN);
     std::vector<BYTE> perlin(40 * 20 * 3);
     _is5_GenerateColoredNoise(perlin.data(), 40, 20, 120, 0x80FF40, 20, IS_NOISE_PERLIN);
     EXPECT_EQ(std::vector<BYTE>(noise->m_Cache.GetData(), noise->m_Cache.GetData() + perlin.size()), perlin);
     noise->ResetParams();
-    EXPECT_EQ(noise->GetParamValue(2), 0xFFFFFF);
-    EXPECT_EQ(noise->GetParamValue(1), 20);
+    EXPECT_EQ(noise->GetParamValue(CGraphNoise::kRowColor), 0xFFFFFF);
+    EXPECT_EQ(noise->GetParamValue(CGraphNoise::kRowSize), 20);
 }
 
 TEST(Gradient, LinearAtZeroDegreesRunsUpTheImage)
@@ -182,7 +182,7 @@ TEST(Gradient, LinearAtZeroDegreesRunsUpTheImage)
     Fill(input, 100, 100, 0, 0, 0, 0);
     At(input, 3, 3)[3] = 128;
     auto grad = MakeObjectAs<CGraphGradient>(NODE_GRADIENT);
-    grad->SetParamValue(4, 0x0000C8); // red 200
+    grad->SetParamValue(CGraphGradient::kRowColor2, 0x0000C8); // red 200
     ASSERT_EQ(grad->Process(&input), 1);
     for (int i = 0; i < 100; ++i)
     {
@@ -205,7 +205,7 @@ TEST(Gradient, NonLinearityKeepsFlatEnds)
     CQuickBitmap input;
     Fill(input, 10, 100, 0, 0, 0, 255);
     auto grad = MakeObjectAs<CGraphGradient>(NODE_GRADIENT);
-    grad->SetParamValue(2, 0.25);
+    grad->SetParamValue(CGraphGradient::kRowNonLinearity, 0.25);
     ASSERT_EQ(grad->Process(&input), 1);
     for (int i = 0; i < 100; ++i)
     {
@@ -224,7 +224,7 @@ TEST(Gradient, ShapesAndMirroring)
     CQuickBitmap input;
     Fill(input, 200, 100, 0, 0, 0, 255);
     auto grad = MakeObjectAs<CGraphGradient>(NODE_GRADIENT);
-    grad->SetParamValue(0, 1); // radial: colour 2 at 100 pixels from the centre
+    grad->SetParamValue(CGraphGradient::kRowShape, 1); // radial: colour 2 at 100 pixels from the centre
     ASSERT_EQ(grad->Process(&input), 1);
     EXPECT_EQ(At(grad->m_bmpOutput, 100, 50)[0], 255);
     EXPECT_EQ(At(grad->m_bmpOutput, 0, 50)[0], 0);
@@ -234,13 +234,13 @@ TEST(Gradient, ShapesAndMirroring)
 
     // 135 degrees is 45 degrees mirrored with the colours reversed.
     Fill(input, 60, 40, 0, 0, 0, 255);
-    grad->SetParamValue(0, 0);
-    grad->SetParamValue(1, 45);
-    grad->SetParamValue(3, 0x00FF00);
-    grad->SetParamValue(4, 0x000000);
+    grad->SetParamValue(CGraphGradient::kRowShape, 0);
+    grad->SetParamValue(CGraphGradient::kRowAngle, 45);
+    grad->SetParamValue(CGraphGradient::kRowColor1, 0x00FF00);
+    grad->SetParamValue(CGraphGradient::kRowColor2, 0x000000);
     ASSERT_EQ(grad->Process(&input), 1);
     std::vector<BYTE> at45 = Channel(grad->m_bmpOutput, 1);
-    grad->SetParamValue(1, 135);
+    grad->SetParamValue(CGraphGradient::kRowAngle, 135);
     ASSERT_EQ(grad->Process(&input), 1);
     int wrong = 0;
     for (int i = 0; i < 40; ++i)
@@ -251,8 +251,8 @@ TEST(Gradient, ShapesAndMirroring)
     EXPECT_EQ(At(grad->m_bmpOutput, 59, 0)[1], 0);   // colour 2 bottom-right
 
     // Cone: phi 0 left of the centre, 180 right of it.
-    grad->SetParamValue(0, 3);
-    grad->SetParamValue(1, 0);
+    grad->SetParamValue(CGraphGradient::kRowShape, 3);
+    grad->SetParamValue(CGraphGradient::kRowAngle, 0);
     ASSERT_EQ(grad->Process(&input), 1);
     EXPECT_EQ(At(grad->m_bmpOutput, 0, 20)[1], 255);
     EXPECT_EQ(At(grad->m_bmpOutput, 59, 20)[1], 0);

@@ -1,7 +1,7 @@
 // The one-object window and its placement over a dialog's placeholder.
 #include "ObjectHarness.h"
 #include "flow/GraphMaster.h"
-#include "objects/compose/GraphItemWnd.h"
+#include "objects/compose/outputs/GraphItemWnd.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"

@@ -3,8 +3,8 @@
 #include "FilterTestImages.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/adjust/GraphHalftone.h"
-#include "objects/adjust/GraphLinescreen.h"
+#include "objects/adjust/stylise/GraphHalftone.h"
+#include "objects/adjust/stylise/GraphLinescreen.h"
 #include "platform/gdi/Gdi.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +33,9 @@ TEST(HalftoneObject, WhiteGivesWhiteAndInvertGivesBlack)
         for (int invert : {0, 1})
         {
             SCOPED_TRACE(testing::Message() << "mono " << mono << " invert " << invert);
-            halftone->SetParamValue(0, 7);
-            halftone->SetParamValue(2, mono);
-            halftone->SetParamValue(3, invert);
+            halftone->SetParamValue(CGraphHalftone::kRowDotSize, 7);
+            halftone->SetParamValue(CGraphHalftone::kRowMono, mono);
+            halftone->SetParamValue(CGraphHalftone::kRowInvert, invert);
             ASSERT_EQ(halftone->Process(&white), 1);
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(Channel(halftone->m_bmpOutput, c), std::vector<BYTE>(23 * 17, invert ? 0 : 255));
@@ -49,7 +49,7 @@ TEST(HalftoneObject, DarkImagesGiveDarkDotsPerChannel)
     CQuickBitmap image;
     Fill(image, 40, 30, 255, 255, 20, 255);
     auto halftone = Make<CGraphHalftone>(NODE_HALFTONE);
-    halftone->SetParamValue(0, 4);
+    halftone->SetParamValue(CGraphHalftone::kRowDotSize, 4);
     ASSERT_EQ(halftone->Process(&image), 1);
     EXPECT_EQ(Channel(halftone->m_bmpOutput, 0), std::vector<BYTE>(1200, 255));
     EXPECT_EQ(Channel(halftone->m_bmpOutput, 1), std::vector<BYTE>(1200, 255));
@@ -59,12 +59,12 @@ TEST(HalftoneObject, DarkImagesGiveDarkDotsPerChannel)
     EXPECT_LT(sum / 1200, 60) << "large overlapping dots";
 
     // Monochromatic writes one grey grid into all three channels; invert mirrors it.
-    halftone->SetParamValue(2, 1);
+    halftone->SetParamValue(CGraphHalftone::kRowMono, 1);
     ASSERT_EQ(halftone->Process(&image), 1);
     const std::vector<BYTE> grey = Channel(halftone->m_bmpOutput, 0);
     EXPECT_EQ(Channel(halftone->m_bmpOutput, 1), grey);
     EXPECT_EQ(Channel(halftone->m_bmpOutput, 2), grey);
-    halftone->SetParamValue(3, 1);
+    halftone->SetParamValue(CGraphHalftone::kRowInvert, 1);
     ASSERT_EQ(halftone->Process(&image), 1);
     for (size_t i = 0; i < grey.size(); ++i)
         ASSERT_EQ(Channel(halftone->m_bmpOutput, 0)[i], 255 - grey[i]);
@@ -75,20 +75,20 @@ TEST(HalftoneObject, DotSizeFollowsTheZoomOnlyWhenAsked)
     CQuickBitmap image;
     Noise(image, 30, 22, 101);
     auto halftone = Make<CGraphHalftone>(NODE_HALFTONE);
-    halftone->SetParamValue(0, 10);
-    halftone->SetParamValue(1, 20);
+    halftone->SetParamValue(CGraphHalftone::kRowDotSize, 10);
+    halftone->SetParamValue(CGraphHalftone::kRowAngle, 20);
     ASSERT_EQ(halftone->Process(&image), 1);
     const std::vector<BYTE> dot10 = Pixels(halftone->m_bmpOutput);
     SetScale(*halftone, 0.5);
-    halftone->SetParamValue(0, 20);
+    halftone->SetParamValue(CGraphHalftone::kRowDotSize, 20);
     ASSERT_EQ(halftone->Process(&image), 1);
     EXPECT_NE(Pixels(halftone->m_bmpOutput), dot10);
-    halftone->SetParamValue(4, 1);
+    halftone->SetParamValue(CGraphHalftone::kRowScaleWithZoom, 1);
     ASSERT_EQ(halftone->Process(&image), 1);
     EXPECT_EQ(Pixels(halftone->m_bmpOutput), dot10);
     halftone->ResetParams();
-    EXPECT_EQ(halftone->GetParamValue(0), 36.875);
-    EXPECT_EQ(halftone->GetParamValue(1), 20);
+    EXPECT_EQ(halftone->GetParamValue(CGraphHalftone::kRowDotSize), 36.875);
+    EXPECT_EQ(halftone->GetParamValue(CGraphHalftone::kRowAngle), 20);
 }
 
 TEST(ScreenMaskObject, HardThresholdAgainstTheTiledBlueOfTheScreen)
@@ -98,7 +98,7 @@ TEST(ScreenMaskObject, HardThresholdAgainstTheTiledBlueOfTheScreen)
     CQuickBitmap screen;
     Noise(screen, 5, 4, 103);
     auto mask = Make<CGraphLinescreen>(NODE_LINESCREEN);
-    mask->SetParamValue(0, 0);
+    mask->SetParamValue(CGraphLinescreen::kRowSoftness, 0);
     ASSERT_EQ(mask->ProcessTwo(&image, &screen), 1);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 13; ++x)
@@ -135,7 +135,7 @@ TEST(ScreenMaskObject, SoftEdgeAndMonochromatic)
     CQuickBitmap screen;
     Fill(screen, 1, 1, 120, 0, 0, 0);
     auto mask = Make<CGraphLinescreen>(NODE_LINESCREEN);
-    mask->SetParamValue(0, 0.2); // h = 51
+    mask->SetParamValue(CGraphLinescreen::kRowSoftness, 0.2); // h = 51
     ASSERT_EQ(mask->ProcessTwo(&image, &screen), 1);
     auto soft = [](int c, int o)
     {
@@ -150,7 +150,7 @@ TEST(ScreenMaskObject, SoftEdgeAndMonochromatic)
     EXPECT_EQ(At(mask->m_bmpOutput, 2, 1)[0], soft(100, 120));
     EXPECT_EQ(At(mask->m_bmpOutput, 2, 1)[1], soft(130, 120));
     EXPECT_EQ(At(mask->m_bmpOutput, 2, 1)[2], soft(200, 120));
-    mask->SetParamValue(1, 1);
+    mask->SetParamValue(CGraphLinescreen::kRowMono, 1);
     ASSERT_EQ(mask->ProcessTwo(&image, &screen), 1);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(At(mask->m_bmpOutput, 3, 2)[c], soft((100 + 130 + 200) / 3, 120));

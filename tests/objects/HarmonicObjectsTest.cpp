@@ -4,8 +4,8 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "imaging/LaplacePyramid.h"
-#include "objects/adjust/GraphHarmonicSharp.h"
-#include "objects/compose/GraphPyramidBlend.h"
+#include "objects/adjust/filters/GraphHarmonicSharp.h"
+#include "objects/compose/compositing/GraphPyramidBlend.h"
 
 #include <gtest/gtest.h>
 
@@ -56,14 +56,15 @@ TEST(HarmonicObjects, SizeInfoGreysTheRowsAPreviewCannotShow)
         for (int j = 0; j < 8; ++j)
             EXPECT_EQ(node->m_Params.IsEnabled(j) != 0, j >= 2) << "row " << j;
         EXPECT_EQ(node->OnSizeInfo(1000, 800, 0, 200, 0, 0, 1, 1, 1), 0);
-        EXPECT_EQ(node->m_Params.IsEnabled(0), 0) << "a broadcast without a size changes nothing";
+        EXPECT_EQ(node->m_Params.IsEnabled(CGraphHarmonicSharp::kRowHarmonic1), 0)
+            << "a broadcast without a size changes nothing";
         EXPECT_EQ(node->OnSizeInfo(1000, 800, 1000, 800, 0, 0, 1, 1, 1.5), 1);
         for (int j = 0; j < 8; ++j)
             EXPECT_NE(node->m_Params.IsEnabled(j), 0) << "row " << j;
         // Even the coarsest shift leaves row 7.
         EXPECT_EQ(node->OnSizeInfo(1000, 800, 4, 3, 0, 0, 1, 1, 0.004), 1);
-        EXPECT_EQ(node->m_Params.IsEnabled(6), 0);
-        EXPECT_NE(node->m_Params.IsEnabled(7), 0);
+        EXPECT_EQ(node->m_Params.IsEnabled(CGraphHarmonicSharp::kRowHarmonic7), 0);
+        EXPECT_NE(node->m_Params.IsEnabled(CGraphHarmonicSharp::kRowHarmonic8), 0);
     }
     EXPECT_EQ(harmonics->m_Size.m_dScale, 0.004);
     EXPECT_EQ(harmonics->m_Size.m_nFullWidth, 1000);
@@ -122,9 +123,9 @@ TEST(HarmonicsObject, RowsActOnTheLevelsShiftedByThePreviewScale)
     CQuickBitmap input;
     Detailed(input, 40, 36, 9);
     auto harmonics = Make<CGraphHarmonicSharp>(NODE_HARMONICSHARP);
-    harmonics->SetParamValue(0, -100); // gain 0
-    harmonics->SetParamValue(1, 50);   // gain 2
-    harmonics->SetParamValue(2, 25);   // gain 1.5
+    harmonics->SetParamValue(CGraphHarmonicSharp::kRowHarmonic1, -100); // gain 0
+    harmonics->SetParamValue(CGraphHarmonicSharp::kRowHarmonic2, 50);   // gain 2
+    harmonics->SetParamValue(CGraphHarmonicSharp::kRowHarmonic3, 25);   // gain 1.5
     struct Case
     {
         double z;
@@ -152,9 +153,9 @@ TEST(HarmonicsObject, ResetAllButtonAndTitles)
     auto harmonics = Make<CGraphHarmonicSharp>(NODE_HARMONICSHARP);
     for (int j = 0; j < 8; ++j)
         harmonics->SetParamValue(j, 10 * j + 5);
-    EXPECT_EQ(harmonics->OnButton(9, 1), 1);
-    EXPECT_EQ(harmonics->GetParamValue(3), 35);
-    EXPECT_EQ(harmonics->OnButton(8, 1), 1);
+    EXPECT_EQ(harmonics->OnButton(CGraphHarmonicSharp::kRowYouHaveToZoom, 1), 1);
+    EXPECT_EQ(harmonics->GetParamValue(CGraphHarmonicSharp::kRowHarmonic4), 35);
+    EXPECT_EQ(harmonics->OnButton(CGraphHarmonicSharp::kRowResetAll, 1), 1);
     for (int j = 0; j < 8; ++j)
         EXPECT_EQ(harmonics->GetParamValue(j), 0);
     DrawOnCanvas(*harmonics);
@@ -186,27 +187,27 @@ TEST(HarmonicBlendObject, PresetsAGiveInputOneAndBInputTwo)
         for (int x = 0; x < 41; ++x)
             At(opaqueTwo, x, y)[3] = 255;
 
-    EXPECT_EQ(blend->OnButton(9, 1), 1); // "A"
+    EXPECT_EQ(blend->OnButton(CGraphPyramidBlend::kRowPresets, 1), 1); // "A"
     ASSERT_EQ(blend->ProcessTwo(&one, &two), 1);
     EXPECT_LE(MaxDifference(blend->m_bmpOutput, one, true), 1);
 
-    EXPECT_EQ(blend->OnButton(9, 2), 1); // "B"
+    EXPECT_EQ(blend->OnButton(CGraphPyramidBlend::kRowPresets, 2), 1); // "B"
     ASSERT_EQ(blend->ProcessTwo(&one, &two), 1);
     EXPECT_LE(MaxDifference(blend->m_bmpOutput, opaqueTwo, true), 1);
 
     // Half and half lies between them.
-    EXPECT_EQ(blend->OnButton(8, 1), 1);
+    EXPECT_EQ(blend->OnButton(CGraphPyramidBlend::kRowReset, 1), 1);
     ASSERT_EQ(blend->ProcessTwo(&one, &two), 1);
     EXPECT_GT(MaxDifference(blend->m_bmpOutput, one, false), 3);
     EXPECT_GT(MaxDifference(blend->m_bmpOutput, opaqueTwo, false), 3);
 
-    EXPECT_EQ(blend->OnButton(9, 3), 1); // "Grad"
+    EXPECT_EQ(blend->OnButton(CGraphPyramidBlend::kRowPresets, 3), 1); // "Grad"
     const double grad[] = {0, 12, 25, 40, 60, 75, 88, 100};
     for (int j = 0; j < 8; ++j)
         EXPECT_EQ(blend->GetParamValue(j), grad[j]);
-    EXPECT_EQ(blend->OnButton(9, 4), 1);
-    EXPECT_EQ(blend->OnButton(3, 1), 1);
-    EXPECT_EQ(blend->GetParamValue(1), 12);
+    EXPECT_EQ(blend->OnButton(CGraphPyramidBlend::kRowPresets, 4), 1);
+    EXPECT_EQ(blend->OnButton(CGraphPyramidBlend::kRowHarmonic4, 1), 1);
+    EXPECT_EQ(blend->GetParamValue(CGraphPyramidBlend::kRowHarmonic2), 12);
 }
 
 TEST(HarmonicBlendObject, TransparencyOfInputOneFollowsTheMaskPyramid)
@@ -224,7 +225,7 @@ TEST(HarmonicBlendObject, TransparencyOfInputOneFollowsTheMaskPyramid)
     auto blend = Make<CGraphPyramidBlend>(NODE_PYRAMIDBLEND);
     for (int preset : {1, 3})
     {
-        blend->OnButton(9, preset);
+        blend->OnButton(CGraphPyramidBlend::kRowPresets, preset);
         ASSERT_EQ(blend->ProcessTwo(&one, &two), 1);
         EXPECT_EQ(MaxDifference(blend->m_bmpOutput, opaqueTwo, true), 0) << "preset " << preset;
     }
@@ -233,7 +234,7 @@ TEST(HarmonicBlendObject, TransparencyOfInputOneFollowsTheMaskPyramid)
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 36; ++x)
             At(one, x, y)[3] = 255;
-    blend->OnButton(9, 1); // "A": the plain path gives input #1
+    blend->OnButton(CGraphPyramidBlend::kRowPresets, 1); // "A": the plain path gives input #1
     ASSERT_EQ(blend->ProcessTwo(&one, &two), 1);
     const std::vector<BYTE> plain = Pixels(blend->m_bmpOutput);
     At(one, 17, 11)[3] = 254;
@@ -254,14 +255,14 @@ TEST(HarmonicBlendObject, PreviewScaleSkipsTheFinestHarmonic)
         for (int x = 0; x < 40; ++x)
             At(one, x, y)[3] = 255;
     auto blend = Make<CGraphPyramidBlend>(NODE_PYRAMIDBLEND);
-    blend->OnButton(9, 1);
+    blend->OnButton(CGraphPyramidBlend::kRowPresets, 1);
     SetScale(*blend, 0.5);
     ASSERT_EQ(blend->ProcessTwo(&one, &two), 1);
     const std::vector<BYTE> allA = Pixels(blend->m_bmpOutput);
-    blend->SetParamValue(0, 100); // harmonic 0 does not exist in this preview
+    blend->SetParamValue(CGraphPyramidBlend::kRowHarmonic1, 100); // harmonic 0 does not exist in this preview
     ASSERT_EQ(blend->ProcessTwo(&one, &two), 1);
     EXPECT_EQ(Pixels(blend->m_bmpOutput), allA);
-    blend->SetParamValue(1, 100); // the preview's finest level
+    blend->SetParamValue(CGraphPyramidBlend::kRowHarmonic2, 100); // the preview's finest level
     ASSERT_EQ(blend->ProcessTwo(&one, &two), 1);
     EXPECT_NE(Pixels(blend->m_bmpOutput), allA);
     DrawOnCanvas(*blend);

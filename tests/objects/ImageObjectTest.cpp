@@ -5,8 +5,8 @@
 #include "SourceTestSupport.h"
 #include "TempDir.h"
 #include "flow/GraphMaster.h"
-#include "objects/adjust/UserData.h"
-#include "objects/compose/GraphInput.h"
+#include "objects/common/UserData.h"
+#include "objects/compose/sources/GraphInput.h"
 #include "platform/files/Paths.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Picture in Picture and Displacement Map.
 #include "ObjectHarness.h"
-#include "objects/compose/GraphDisplacement.h"
-#include "objects/compose/GraphGradientBlend.h"
-#include "objects/compose/GraphPip.h"
+#include "objects/compose/geometry/GraphDisplacement.h"
+#include "objects/compose/compositing/GraphGradientBlend.h"
+#include "objects/compose/compositing/GraphPip.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ TEST(PictureInPicture, PreviewOfARegionPutsTheInsetOnTheSameSpot)
 {
     auto node = MakeObjectAs<CGraphPip>(NODE_PIP);
     node->OnSizeInfo(1000, 800, 250, 400, 0.5, 0, 1, 1, 0.5);
-    node->SetParamValue(3, 0);
+    node->SetParamValue(CGraphPip::kRowFrame, 0);
     CQuickBitmap main, pip;
     Fill(main, 250, 400, 128, 128, 128, 255);
     Fill(pip, 100, 100, 10, 200, 30, 255);
@@ -97,8 +97,8 @@ TEST(PictureInPicture, PreviewOfARegionPutsTheInsetOnTheSameSpot)
 TEST(PictureInPicture, ShadowDarkensTransparentPixelsAndResetEmptiesTheInset)
 {
     auto node = MakeObjectAs<CGraphPip>(NODE_PIP);
-    node->SetParamValue(3, 0);
-    node->SetParamValue(6, 1);
+    node->SetParamValue(CGraphPip::kRowFrame, 0);
+    node->SetParamValue(CGraphPip::kRowShadow, 1);
     CQuickBitmap main, pip;
     Fill(main, 200, 100, 200, 200, 200, 0);
     Fill(pip, 10, 10, 10, 200, 30, 255);
@@ -112,7 +112,7 @@ TEST(PictureInPicture, ShadowDarkensTransparentPixelsAndResetEmptiesTheInset)
     EXPECT_EQ(At(node->m_bmpOutput, 100, 3)[3], 0);
     EXPECT_EQ(At(node->m_bmpOutput, 20, 50)[3], 0);
     node->ResetParams();
-    EXPECT_EQ(node->GetParamValue(0), 0);
+    EXPECT_EQ(node->GetParamValue(CGraphPip::kRowSize), 0);
     ASSERT_EQ(node->ProcessTwo(&main, &pip), 1);
     EXPECT_EQ(0, std::memcmp(node->m_bmpOutput.GetBits(), main.GetBits(), 200 * 100 * 4));
     DrawOnCanvas(*node);
@@ -121,7 +121,7 @@ TEST(PictureInPicture, ShadowDarkensTransparentPixelsAndResetEmptiesTheInset)
 TEST(DisplacementMap, OnlyTheMapAverageCounts)
 {
     auto node = MakeObjectAs<CGraphDisplacement>(NODE_DISPLACEMENT);
-    node->SetParamValue(0, 80);
+    node->SetParamValue(CGraphDisplacement::kRowStrength, 80);
     CQuickBitmap image, map1, map2, first;
     image.Create(40, 30);
     map1.Create(40, 30);
@@ -142,7 +142,7 @@ TEST(DisplacementMap, OnlyTheMapAverageCounts)
     EXPECT_NE(0, std::memcmp(first.GetBits(), image.GetBits(), 40 * 30 * 4));
     ASSERT_EQ(node->ProcessTwo(&image, &map2), 1);
     EXPECT_EQ(0, std::memcmp(first.GetBits(), node->m_bmpOutput.GetBits(), 40 * 30 * 4));
-    node->SetParamValue(0, 0);
+    node->SetParamValue(CGraphDisplacement::kRowStrength, 0);
     ASSERT_EQ(node->ProcessTwo(&image, &map1), 1);
     EXPECT_EQ(0, std::memcmp(image.GetBits(), node->m_bmpOutput.GetBits(), 40 * 30 * 4));
     DrawOnCanvas(*node);
@@ -176,7 +176,7 @@ TEST(GradientBlend, LinearRampFromTheCentreLine)
     EXPECT_EQ(node->m_bmpIcon.GetWidth(), 40);
     EXPECT_EQ(node->m_bmpIcon.GetHeight(), 8);
 
-    node->SetParamValue(3, 1); // mirrored: input #2 at both sides
+    node->SetParamValue(CGraphGradientBlend::kRowShape, 1); // mirrored: input #2 at both sides
     ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
     EXPECT_EQ(At(out, 50, 5)[0], 0);
     EXPECT_EQ(At(out, 25, 5)[0], 100);
@@ -189,14 +189,14 @@ TEST(GradientBlend, RadialOfLengthZeroGivesInputTwoAndABlackPreview)
     CQuickBitmap one, two;
     Fill(one, 60, 30, 1, 2, 3, 255);
     Fill(two, 60, 30, 9, 8, 7, 100);
-    node->SetParamValue(3, 2);
-    node->SetParamValue(7, 0);
+    node->SetParamValue(CGraphGradientBlend::kRowShape, 2);
+    node->SetParamValue(CGraphGradientBlend::kRowLength, 0);
     ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
     EXPECT_EQ(0, std::memcmp(node->m_bmpOutput.GetBits(), two.GetBits(), 60 * 30 * 4));
     ASSERT_TRUE(node->m_bmpIcon.IsValid());
     EXPECT_EQ(node->m_bmpIcon.GetBits()[0], 0);
     EXPECT_EQ(node->m_bmpIcon.GetBits()[3], 255);
-    node->SetParamValue(1, 1);
+    node->SetParamValue(CGraphGradientBlend::kRowSwap, 1);
     ASSERT_EQ(node->ProcessTwo(&one, &two), 1);
     EXPECT_EQ(0, std::memcmp(node->m_bmpOutput.GetBits(), one.GetBits(), 60 * 30 * 4));
     EXPECT_EQ(node->m_bmpIcon.GetBits()[0], 255);

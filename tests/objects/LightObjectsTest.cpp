@@ -6,8 +6,8 @@
 #include "flow/GraphMaster.h"
 #include "imaging/GaussianBlur.h"
 #include "imaging/Vector3f.h"
-#include "objects/adjust/GraphLights.h"
-#include "objects/adjust/GraphSpotLight.h"
+#include "objects/adjust/looks/GraphLights.h"
+#include "objects/adjust/looks/GraphSpotLight.h"
 #include "platform/base/Exceptions.h"
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
@@ -64,9 +64,9 @@ TEST(LightAndMaterial, HeightZeroLightsAFlatSurface)
     CQuickBitmap input;
     Noise(input, 13, 9, 111);
     auto lights = Make<CGraphLights>(NODE_LIGHTS);
-    lights->SetParamValue(10, 0);
-    lights->SetParamValue(1, 200);
-    lights->SetParamValue(2, 40);
+    lights->SetParamValue(CGraphLights::kRowHeight, 0);
+    lights->SetParamValue(CGraphLights::kRowDirection, 200);
+    lights->SetParamValue(CGraphLights::kRowElevation, 40);
     ASSERT_EQ(lights->Process(&input), 1);
     const float d = float(200 * 3.141592653589793 * 0.005555555555555556);
     const float e = float(40 * 3.141592653589793 * 0.005555555555555556);
@@ -87,16 +87,16 @@ TEST(LightAndMaterial, ReliefShadesDifferentlyAndSmallSoftnessDoesNotBlur)
     CQuickBitmap input;
     Noise(input, 16, 12, 112);
     auto lights = Make<CGraphLights>(NODE_LIGHTS);
-    lights->SetParamValue(11, 0);
+    lights->SetParamValue(CGraphLights::kRowSoftness, 0);
     ASSERT_EQ(lights->Process(&input), 1);
     const std::vector<BYTE> sharp = Pixels(lights->m_bmpOutput);
-    lights->SetParamValue(11, 1);
+    lights->SetParamValue(CGraphLights::kRowSoftness, 1);
     ASSERT_EQ(lights->Process(&input), 1);
     EXPECT_EQ(Pixels(lights->m_bmpOutput), sharp) << "softness 1 at scale 1 does not blur";
-    lights->SetParamValue(11, 2);
+    lights->SetParamValue(CGraphLights::kRowSoftness, 2);
     ASSERT_EQ(lights->Process(&input), 1);
     EXPECT_NE(Pixels(lights->m_bmpOutput), sharp);
-    lights->SetParamValue(10, 0);
+    lights->SetParamValue(CGraphLights::kRowHeight, 0);
     ASSERT_EQ(lights->Process(&input), 1);
     EXPECT_NE(Pixels(lights->m_bmpOutput), sharp) << "the relief changes the shading";
 
@@ -112,13 +112,13 @@ TEST(LightAndMaterial, ReflectionMapInputAndAlpha)
     Noise(input, 14, 10, 113);
     Noise(map, 14, 10, 114);
     auto lights = Make<CGraphLights>(NODE_LIGHTS);
-    lights->SetParamValue(7, 1);
-    lights->OnParamChanged(7);
+    lights->SetParamValue(CGraphLights::kRowReflection, 1);
+    lights->OnParamChanged(CGraphLights::kRowReflection);
     EXPECT_EQ(lights->GetNumInputs(), 2);
 
     ASSERT_EQ(lights->Process(&input), 1);
     const std::vector<BYTE> alone = Pixels(lights->m_bmpOutput);
-    lights->SetParamValue(8, 0);
+    lights->SetParamValue(CGraphLights::kRowReflectivity, 0);
     ASSERT_EQ(lights->ProcessTwo(&input, &map), 1);
     const std::vector<BYTE> mapped = Pixels(lights->m_bmpOutput);
     for (size_t i = 0; i < mapped.size(); ++i)
@@ -128,13 +128,13 @@ TEST(LightAndMaterial, ReflectionMapInputAndAlpha)
         }
     EXPECT_EQ(Channel(lights->m_bmpOutput, 3), Channel(map, 3)) << "alpha of input #2";
 
-    lights->SetParamValue(8, 100);
+    lights->SetParamValue(CGraphLights::kRowReflectivity, 100);
     ASSERT_EQ(lights->ProcessTwo(&input, &map), 1);
     EXPECT_NE(Pixels(lights->m_bmpOutput), Pixels(input));
     EXPECT_EQ(Channel(lights->m_bmpOutput, 3), Channel(map, 3));
 
-    lights->SetParamValue(7, 0);
-    lights->OnParamChanged(7);
+    lights->SetParamValue(CGraphLights::kRowReflection, 0);
+    lights->OnParamChanged(CGraphLights::kRowReflection);
     EXPECT_EQ(lights->GetNumInputs(), 1);
 }
 
@@ -145,8 +145,8 @@ TEST(LightAndMaterial, RunsWithTheReflectionMapInAFlow)
     CGraphNode* node = flow.CreateNode(NODE_LIGHTS, 1);
     ASSERT_NE(node, nullptr);
     flow.AddNode(node);
-    node->SetParamValue(7, 1);
-    node->OnParamChanged(7);
+    node->SetParamValue(CGraphLights::kRowReflection, 1);
+    node->OnParamChanged(CGraphLights::kRowReflection);
     node->m_nInput1 = node->m_nInput2 = flow.m_nMainImageID;
     flow.FindNode(flow.m_nOutputID)->m_nInput1 = node->m_nID;
     flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
@@ -160,7 +160,7 @@ TEST(LightAndMaterial, ResetAndTitle)
     auto lights = Make<CGraphLights>(NODE_LIGHTS);
     for (int row : {1, 2, 4, 5, 6, 7, 8, 10, 11, 12})
         lights->SetParamValue(row, 1);
-    EXPECT_EQ(lights->OnButton(13, 1), 1);
+    EXPECT_EQ(lights->OnButton(CGraphLights::kRowReset, 1), 1);
     const double want[] = {0, 270, 30, 0, 50, 80, 150, 1, 1, 0, 75, 2, 0};
     for (int row = 0; row < 13; ++row)
         EXPECT_EQ(lights->GetParamValue(row), want[row]) << row;
@@ -182,9 +182,9 @@ TEST(LightStudio, NoLightsGiveTheAmbientTerm)
     auto studio = Make<CGraphSpotLight>(NODE_SPOTLIGHT);
     Whole(*studio, 11, 8);
     ASSERT_EQ(studio->GetLightCount(), 1);
-    EXPECT_EQ(studio->OnButton(7, 1), 1);
+    EXPECT_EQ(studio->OnButton(CGraphSpotLight::kRowRemove, 1), 1);
     ASSERT_EQ(studio->GetLightCount(), 0);
-    studio->SetParamValue(1, 37);
+    studio->SetParamValue(CGraphSpotLight::kRowAmbient, 37);
     ASSERT_EQ(studio->Process(&input), 1);
     const float ka = float(37 * 0.01);
     for (int i = 0; i < 88; ++i)
@@ -203,9 +203,9 @@ TEST(LightStudio, PointLightFallsOffWithDistance)
     Fill(white, 100, 100, 255, 255, 255, 255);
     auto studio = Make<CGraphSpotLight>(NODE_SPOTLIGHT);
     Whole(*studio, 100, 100);
-    studio->SetParamValue(1, 0); // no ambient
-    studio->SetParamValue(2, 100);
-    studio->SetParamValue(3, 0); // no specular
+    studio->SetParamValue(CGraphSpotLight::kRowAmbient, 0); // no ambient
+    studio->SetParamValue(CGraphSpotLight::kRowDiffuse, 100);
+    studio->SetParamValue(CGraphSpotLight::kRowSpecular, 0); // no specular
     ASSERT_EQ(studio->Process(&white), 1);
     // Height z = 10% of 100 over the target (50, 50): dd = z / sqrt(r² + z²).
     EXPECT_EQ(At(studio->m_bmpOutput, 50, 50)[1], 255);
@@ -223,14 +223,15 @@ TEST(LightStudio, SpotLightLightsOnlyInsideItsCone)
     Fill(grey, 100, 100, 128, 128, 128, 255);
     auto studio = Make<CGraphSpotLight>(NODE_SPOTLIGHT);
     Whole(*studio, 100, 100);
-    studio->OnButton(7, 1);
-    EXPECT_EQ(studio->OnButton(6, 2), 1);
+    studio->OnButton(CGraphSpotLight::kRowRemove, 1);
+    EXPECT_EQ(studio->OnButton(CGraphSpotLight::kRowAdd, 2), 1);
     ASSERT_EQ(studio->GetLightCount(), 1);
-    EXPECT_EQ(studio->GetParamLabel(5), u"1. Spot Light");
-    EXPECT_EQ(studio->GetParamType(11), TYPE_SLIDER);
-    EXPECT_NEAR(studio->GetParamValue(11), 90, 1e-4) << "a new light points at 90 degrees";
-    studio->SetParamValue(11, 0); // pointing along +x: the light hangs at x = 50 + z
-    studio->OnParamChanged(11);
+    EXPECT_EQ(studio->GetParamLabel(CGraphSpotLight::kRowSelected), u"1. Spot Light");
+    EXPECT_EQ(studio->GetParamType(CGraphSpotLight::kRowAngle), TYPE_SLIDER);
+    EXPECT_NEAR(studio->GetParamValue(CGraphSpotLight::kRowAngle), 90, 1e-4)
+        << "a new light points at 90 degrees";
+    studio->SetParamValue(CGraphSpotLight::kRowAngle, 0); // pointing along +x: the light hangs at x = 50 + z
+    studio->OnParamChanged(CGraphSpotLight::kRowAngle);
     ASSERT_EQ(studio->Process(&grey), 1);
     const int ambient = int(255 * (0.5f * (128 / 255.0f)));
     EXPECT_EQ(At(studio->m_bmpOutput, 95, 50)[0], ambient) << "behind the spot";
@@ -290,15 +291,15 @@ void Load(CGraphSpotLight& studio, const std::vector<BYTE>& bytes)
 TEST(LightStudio, ClassDataIsTheCountAnd33BytesPerLight)
 {
     auto studio = Make<CGraphSpotLight>(NODE_SPOTLIGHT);
-    studio->SetParamValue(8, 25);
-    studio->SetParamValue(15, 0x102030);
-    studio->OnParamChanged(8);
-    studio->OnParamChanged(15);
-    studio->OnButton(6, 2);
-    studio->SetParamValue(12, 30);
-    studio->SetParamValue(13, 70);
-    studio->SetParamValue(14, 40);
-    studio->OnParamChanged(12);
+    studio->SetParamValue(CGraphSpotLight::kRowX, 25);
+    studio->SetParamValue(CGraphSpotLight::kRowColor, 0x102030);
+    studio->OnParamChanged(CGraphSpotLight::kRowX);
+    studio->OnParamChanged(CGraphSpotLight::kRowColor);
+    studio->OnButton(CGraphSpotLight::kRowAdd, 2);
+    studio->SetParamValue(CGraphSpotLight::kRowCone, 30);
+    studio->SetParamValue(CGraphSpotLight::kRowFocus, 70);
+    studio->SetParamValue(CGraphSpotLight::kRowIntensity, 40);
+    studio->OnParamChanged(CGraphSpotLight::kRowCone);
     const float cone50 = float(50 * 3.141592653589793 * 0.005555555555555556);
     const float cone30 = float(30 * 3.141592653589793 * 0.005555555555555556);
     const std::vector<BYTE> want = HandBytes({{2, 0.1f, 1.0f, 0x102030, 0.25f, 0.5f, cone50, 0.2f},
@@ -312,20 +313,20 @@ TEST(LightStudio, ClassDataIsTheCountAnd33BytesPerLight)
     auto copy = Make<CGraphSpotLight>(NODE_SPOTLIGHT);
     Load(*copy, want);
     ASSERT_EQ(copy->GetLightCount(), 2);
-    EXPECT_EQ(copy->GetParamLabel(5), u"1. Point Light|2. Spot Light");
-    EXPECT_FLOAT_EQ(copy->GetParamValue(8), 25);
-    EXPECT_EQ(copy->GetParamValue(15), 0x102030);
-    copy->SetParamValue(5, 1);
-    copy->OnParamChanged(5);
-    EXPECT_NEAR(copy->GetParamValue(11), 90, 1e-4);
-    EXPECT_NEAR(copy->GetParamValue(12), 30, 1e-4);
-    EXPECT_NEAR(copy->GetParamValue(13), 70, 1e-4);
-    EXPECT_NEAR(copy->GetParamValue(14), 40, 1e-4);
+    EXPECT_EQ(copy->GetParamLabel(CGraphSpotLight::kRowSelected), u"1. Point Light|2. Spot Light");
+    EXPECT_FLOAT_EQ(copy->GetParamValue(CGraphSpotLight::kRowX), 25);
+    EXPECT_EQ(copy->GetParamValue(CGraphSpotLight::kRowColor), 0x102030);
+    copy->SetParamValue(CGraphSpotLight::kRowSelected, 1);
+    copy->OnParamChanged(CGraphSpotLight::kRowSelected);
+    EXPECT_NEAR(copy->GetParamValue(CGraphSpotLight::kRowAngle), 90, 1e-4);
+    EXPECT_NEAR(copy->GetParamValue(CGraphSpotLight::kRowCone), 30, 1e-4);
+    EXPECT_NEAR(copy->GetParamValue(CGraphSpotLight::kRowFocus), 70, 1e-4);
+    EXPECT_NEAR(copy->GetParamValue(CGraphSpotLight::kRowIntensity), 40, 1e-4);
     EXPECT_EQ(Store(*copy), want);
 
     // An empty list stores its count alone and reloads empty.
-    copy->OnButton(7, 1);
-    copy->OnButton(7, 1);
+    copy->OnButton(CGraphSpotLight::kRowRemove, 1);
+    copy->OnButton(CGraphSpotLight::kRowRemove, 1);
     EXPECT_EQ(Store(*copy), HandBytes({}, 0));
     Load(*studio, HandBytes({}, 0));
     EXPECT_EQ(studio->GetLightCount(), 0);
@@ -348,7 +349,7 @@ TEST(LightStudio, CountsBeyondTheRecordAreRefusedBeforeAnyLightIsMade)
     {
         SCOPED_TRACE(c.what);
         auto studio = Make<CGraphSpotLight>(NODE_SPOTLIGHT);
-        studio->OnButton(6, 2);
+        studio->OnButton(CGraphSpotLight::kRowAdd, 2);
         ASSERT_EQ(studio->GetLightCount(), 2);
         EXPECT_THROW(Load(*studio, c.bytes), CArchiveException);
         EXPECT_LE(studio->GetLightCount(), 2);
@@ -362,20 +363,21 @@ TEST(LightStudio, CountsBeyondTheRecordAreRefusedBeforeAnyLightIsMade)
 TEST(LightStudio, RemovingSelectsTheSameIndexOrTheLast)
 {
     auto studio = Make<CGraphSpotLight>(NODE_SPOTLIGHT);
-    studio->OnButton(6, 2);
-    studio->OnButton(6, 1);
-    EXPECT_EQ(studio->GetParamLabel(5), u"1. Point Light|2. Spot Light|3. Point Light");
-    EXPECT_EQ(studio->GetParamValue(5), 2);
-    studio->OnButton(6, 3); // no such sub-button
+    studio->OnButton(CGraphSpotLight::kRowAdd, 2);
+    studio->OnButton(CGraphSpotLight::kRowAdd, 1);
+    EXPECT_EQ(studio->GetParamLabel(CGraphSpotLight::kRowSelected),
+              u"1. Point Light|2. Spot Light|3. Point Light");
+    EXPECT_EQ(studio->GetParamValue(CGraphSpotLight::kRowSelected), 2);
+    studio->OnButton(CGraphSpotLight::kRowAdd, 3); // no such sub-button
     EXPECT_EQ(studio->GetLightCount(), 3);
-    studio->SetParamValue(5, 1);
-    studio->OnParamChanged(5);
-    studio->OnButton(7, 1);
-    EXPECT_EQ(studio->GetParamLabel(5), u"1. Point Light|2. Point Light");
-    EXPECT_EQ(studio->GetParamValue(5), 1);
-    EXPECT_EQ(studio->GetParamType(11), TYPE_PLACEHOLDER);
-    studio->OnButton(7, 1);
-    EXPECT_EQ(studio->GetParamValue(5), 0);
+    studio->SetParamValue(CGraphSpotLight::kRowSelected, 1);
+    studio->OnParamChanged(CGraphSpotLight::kRowSelected);
+    studio->OnButton(CGraphSpotLight::kRowRemove, 1);
+    EXPECT_EQ(studio->GetParamLabel(CGraphSpotLight::kRowSelected), u"1. Point Light|2. Point Light");
+    EXPECT_EQ(studio->GetParamValue(CGraphSpotLight::kRowSelected), 1);
+    EXPECT_EQ(studio->GetParamType(CGraphSpotLight::kRowAngle), TYPE_PLACEHOLDER);
+    studio->OnButton(CGraphSpotLight::kRowRemove, 1);
+    EXPECT_EQ(studio->GetParamValue(CGraphSpotLight::kRowSelected), 0);
     EXPECT_EQ(studio->GetLightCount(), 1);
 }
 } // namespace

@@ -5,10 +5,10 @@
 #include "imaging/Histogram.h"
 #include "imaging/LocalContrast.h"
 #include "imaging/PlanarBitmap.h"
-#include "objects/adjust/GraphDramaticTone.h"
+#include "objects/adjust/looks/GraphDramaticTone.h"
 #include "platform/base/Simd.h"
-#include "objects/adjust/GraphLocal.h"
-#include "objects/adjust/GraphToneMapBlender.h"
+#include "objects/adjust/looks/GraphLocal.h"
+#include "objects/adjust/looks/GraphToneMapBlender.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +53,12 @@ TEST(LocalContrastObject, PreviewScaleShrinksRadiusAndHaloAlike)
     CQuickBitmap input;
     Scene(input, 40, 30);
     auto local = Make<CGraphLocal>(NODE_LOCAL);
-    local->SetParamValue(0, 70);
-    local->SetParamValue(1, 2);
-    local->SetParamValue(2, 20);
-    local->SetParamValue(3, 30);
-    local->SetParamValue(4, 1);
-    local->SetParamValue(5, 4);
+    local->SetParamValue(CGraphLocal::kRowStrength, 70);
+    local->SetParamValue(CGraphLocal::kRowRadius, 2);
+    local->SetParamValue(CGraphLocal::kRowShadows, 20);
+    local->SetParamValue(CGraphLocal::kRowHighlights, 30);
+    local->SetParamValue(CGraphLocal::kRowMode, 1);
+    local->SetParamValue(CGraphLocal::kRowHalo, 4);
     for (double z : {1.0, 0.5})
     {
         SCOPED_TRACE(testing::Message() << "scale " << z);
@@ -87,9 +87,9 @@ TEST(LocalContrastObject, ResetButtonRestoresTheSixRows)
     const double moved[] = {10, 20, 30, 40, 1, 5};
     for (int i = 0; i < 6; ++i)
         local->SetParamValue(i, moved[i]);
-    EXPECT_EQ(local->OnButton(5, 1), 1);
-    EXPECT_EQ(local->GetParamValue(0), 10);
-    EXPECT_EQ(local->OnButton(6, 1), 1);
+    EXPECT_EQ(local->OnButton(CGraphLocal::kRowHalo, 1), 1);
+    EXPECT_EQ(local->GetParamValue(CGraphLocal::kRowStrength), 10);
+    EXPECT_EQ(local->OnButton(CGraphLocal::kRowReset, 1), 1);
     const double reset[] = {50, 50, 0, 0, 0, 0};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(local->GetParamValue(i), reset[i]) << "row " << i;
@@ -102,7 +102,7 @@ TEST(DramaticToneObject, FlatImageComesBackUnchanged)
         CQuickBitmap flat;
         Fill(flat, 33, 21, level, level, level, 200);
         auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
-        tone->SetParamValue(0, 100);
+        tone->SetParamValue(CGraphDramaticTone::kRowDramaticTone, 100);
         ASSERT_EQ(tone->Process(&flat), 1);
         EXPECT_EQ(Pixels(tone->m_bmpOutput), Pixels(flat)) << int(level);
     }
@@ -138,8 +138,8 @@ TEST(DramaticToneObject, StrengthZeroLeavesTheImageUnchanged)
         BYTE* dark = At(input, 2, 3);
         dark[0] = dark[1] = dark[2] = 20;
         auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
-        tone->SetParamValue(0, 0);
-        tone->SetParamValue(1, c.radius);
+        tone->SetParamValue(CGraphDramaticTone::kRowDramaticTone, 0);
+        tone->SetParamValue(CGraphDramaticTone::kRowRadius, c.radius);
         ASSERT_EQ(tone->Process(&input), 1);
         int same = 0;
         for (int y = 0; y < c.h; ++y)
@@ -172,8 +172,8 @@ TEST(DramaticToneObject, StrengthStretchesLocalContrastOfADimImage)
             p[3] = 255;
         }
     auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
-    tone->SetParamValue(0, 100);
-    tone->SetParamValue(1, 6);
+    tone->SetParamValue(CGraphDramaticTone::kRowDramaticTone, 100);
+    tone->SetParamValue(CGraphDramaticTone::kRowRadius, 6);
     ASSERT_EQ(tone->Process(&input), 1);
     // Inside the dim half, away from the bright tiles.
     auto dimHalf = [](const std::vector<BYTE>& plane)
@@ -240,25 +240,25 @@ TEST(DramaticToneObject, DrawsItsShortTitleAndResets)
     auto tone = Make<CGraphDramaticTone>(NODE_DRAMATICTONE);
     DrawOnCanvas(*tone);
     EXPECT_EQ(tone->m_strName, CString(u"Dramatic Tone"));
-    tone->SetParamValue(0, 80);
-    tone->SetParamValue(1, 10);
+    tone->SetParamValue(CGraphDramaticTone::kRowDramaticTone, 80);
+    tone->SetParamValue(CGraphDramaticTone::kRowRadius, 10);
     tone->ResetParams();
-    EXPECT_EQ(tone->GetParamValue(0), 25.625);
-    EXPECT_EQ(tone->GetParamValue(1), 4.719);
+    EXPECT_EQ(tone->GetParamValue(CGraphDramaticTone::kRowDramaticTone), 25.625);
+    EXPECT_EQ(tone->GetParamValue(CGraphDramaticTone::kRowRadius), 4.719);
 }
 
 TEST(ToneMapperObject, UseMaskRowSwitchesTheSecondInput)
 {
     auto mapper = Make<CGraphToneMapBlender>(NODE_TONEMAPBLENDER);
     EXPECT_EQ(mapper->GetNumInputs(), 1);
-    mapper->SetParamValue(4, 1);
-    EXPECT_EQ(mapper->OnParamChanged(4), 0);
+    mapper->SetParamValue(CGraphToneMapBlender::kRowUseMask, 1);
+    EXPECT_EQ(mapper->OnParamChanged(CGraphToneMapBlender::kRowUseMask), 0);
     EXPECT_EQ(mapper->GetNumInputs(), 2);
-    mapper->SetParamValue(0, 5);
-    EXPECT_EQ(mapper->OnParamChanged(0), 0);
+    mapper->SetParamValue(CGraphToneMapBlender::kRowShadows, 5);
+    EXPECT_EQ(mapper->OnParamChanged(CGraphToneMapBlender::kRowShadows), 0);
     EXPECT_EQ(mapper->GetNumInputs(), 2);
-    mapper->SetParamValue(4, 0);
-    EXPECT_EQ(mapper->OnParamChanged(4), 0);
+    mapper->SetParamValue(CGraphToneMapBlender::kRowUseMask, 0);
+    EXPECT_EQ(mapper->OnParamChanged(CGraphToneMapBlender::kRowUseMask), 0);
     EXPECT_EQ(mapper->GetNumInputs(), 1);
 }
 
@@ -269,7 +269,7 @@ int ChangedByOneMaskPixel(double radius, double scale)
     Fill(input, 30, 20, 100, 110, 120, 255);
     Fill(mask, 30, 20, 100, 100, 100, 255);
     auto mapper = Make<CGraphToneMapBlender>(NODE_TONEMAPBLENDER);
-    mapper->SetParamValue(3, radius);
+    mapper->SetParamValue(CGraphToneMapBlender::kRowRadius, radius);
     SetScale(*mapper, scale);
     EXPECT_EQ(mapper->ProcessTwo(&input, &mask), 1);
     const std::vector<BYTE> plain = Pixels(mapper->m_bmpOutput);
@@ -320,14 +320,14 @@ TEST(ToneMapperObject, TableAndDirectFactorsAgree)
     CQuickBitmap big, small;
     Noise(big, 700, 430, 5);
     auto mapper = Make<CGraphToneMapBlender>(NODE_TONEMAPBLENDER);
-    mapper->SetParamValue(3, 0.1);
+    mapper->SetParamValue(CGraphToneMapBlender::kRowRadius, 0.1);
     ASSERT_EQ(mapper->Process(&big), 1);
     small.Create(700, 1);
     for (int y = 0; y < 430; y += 37)
     {
         std::memcpy(small.GetBits(), At(big, 0, y), 700 * 4);
         auto row = Make<CGraphToneMapBlender>(NODE_TONEMAPBLENDER);
-        row->SetParamValue(3, 0.1);
+        row->SetParamValue(CGraphToneMapBlender::kRowRadius, 0.1);
         ASSERT_EQ(row->Process(&small), 1);
         EXPECT_EQ(std::memcmp(row->m_bmpOutput.GetBits(), At(mapper->m_bmpOutput, 0, y), 700 * 4), 0) << y;
     }
@@ -349,8 +349,8 @@ TEST(DramaticToneObject, OutputFromTheInputEqualsThePassInPlace)
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         CQuickBitmap input;
         Noise(input, c.w, c.h, static_cast<uint32_t>(c.w * 3 + c.h));
-        tone->SetParamValue(0, c.strength);
-        tone->SetParamValue(1, c.radius);
+        tone->SetParamValue(CGraphDramaticTone::kRowDramaticTone, c.strength);
+        tone->SetParamValue(CGraphDramaticTone::kRowRadius, c.radius);
         ASSERT_EQ(tone->Process(&input), 1);
         std::vector<BYTE> want = Pixels(input);
         DramaticToneBuffer(want.data(), c.w, c.h, static_cast<float>(c.strength / 100), c.radius);

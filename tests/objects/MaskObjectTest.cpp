@@ -3,8 +3,8 @@
 #include "PrintCString.h"
 #include "SourceTestSupport.h"
 #include "flow/GraphMaster.h"
-#include "objects/compose/GraphInput.h"
-#include "objects/compose/GraphMask.h"
+#include "objects/compose/sources/GraphInput.h"
+#include "objects/compose/compositing/GraphMask.h"
 #include "platform/base/Exceptions.h"
 
 #include <gif_lib.h>

@@ -1,9 +1,9 @@
 // Math, the expression tokenizer and Math Expression.
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/compose/GraphMath.h"
-#include "objects/compose/GraphMathCond.h"
-#include "objects/compose/StringTokenizer.h"
+#include "objects/compose/math/GraphMath.h"
+#include "objects/compose/math/GraphMathCond.h"
+#include "objects/compose/math/StringTokenizer.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +67,8 @@ TEST(Math, FunctionsOnGreyLevels)
     {
         SCOPED_TRACE(testing::Message() << "function " << c.function << " v " << c.v);
         auto math = MakeObjectAs<CGraphMath>(NODE_MATH);
-        math->SetParamValue(1, c.function);
-        math->SetParamValue(2, c.v);
+        math->SetParamValue(CGraphMath::kRowFunction, c.function);
+        math->SetParamValue(CGraphMath::kRowValue, c.v);
         CQuickBitmap input;
         FillGrey(input, c.in);
         ASSERT_EQ(math->Process(&input), 1);
@@ -84,7 +84,7 @@ TEST(Math, StretchedFunctionsTurnASingleGreyLevelIntoBlack)
     for (int f = 0; f <= 6; ++f)
     {
         auto math = MakeObjectAs<CGraphMath>(NODE_MATH);
-        math->SetParamValue(1, f);
+        math->SetParamValue(CGraphMath::kRowFunction, f);
         CQuickBitmap input;
         FillGrey(input, {90, 90, 90, 90});
         ASSERT_EQ(math->Process(&input), 1);
@@ -100,13 +100,13 @@ TEST(Math, CaptionFollowsTheFunctionAndResetChoosesSqr)
         EXPECT_EQ(CString(CGraphMath::ShortName(f)), names[f]);
     EXPECT_EQ(CString(CGraphMath::ShortName(20)), u"subtr") << "index modulo 11";
     auto math = MakeObjectAs<CGraphMath>(NODE_MATH);
-    math->SetParamValue(1, 9);
-    math->SetParamValue(2, 0.3);
+    math->SetParamValue(CGraphMath::kRowFunction, 9);
+    math->SetParamValue(CGraphMath::kRowValue, 0.3);
     DrawOnCanvas(*math);
     EXPECT_EQ(math->m_strName, u"Math");
     math->ResetParams();
-    EXPECT_EQ(math->GetParamValue(1), 0);
-    EXPECT_DOUBLE_EQ(math->GetParamValue(2), 0.3);
+    EXPECT_EQ(math->GetParamValue(CGraphMath::kRowFunction), 0);
+    EXPECT_DOUBLE_EQ(math->GetParamValue(CGraphMath::kRowValue), 0.3);
 }
 
 // ---- Tokenizer ----
@@ -229,7 +229,7 @@ TEST(StringTokenizer, LongNumbersStayFinite)
     EXPECT_EQ(t.NextToken(), CStringTokenizer::TT_INTEGER);
     EXPECT_GT(t.GetNumber(), 1e300);
     auto e = MakeObjectAs<CGraphMathCond>(NODE_MATHCOND);
-    e->m_Params.SetLabel(8, CString(u'9', 400) + u" - PIXEL");
+    e->m_Params.SetLabel(CGraphMathCond::kRowThen, CString(u'9', 400) + u" - PIXEL");
     e->BuildTables();
     EXPECT_EQ(e->m_pThen[0], 255);
 }
@@ -240,9 +240,9 @@ std::unique_ptr<CGraphMathCond> MakeExpression(const char16_t* thenText, const c
 {
     auto e = MakeObjectAs<CGraphMathCond>(NODE_MATHCOND);
     if (thenText)
-        e->m_Params.SetLabel(8, thenText);
+        e->m_Params.SetLabel(CGraphMathCond::kRowThen, thenText);
     if (elseText)
-        e->m_Params.SetLabel(10, elseText);
+        e->m_Params.SetLabel(CGraphMathCond::kRowElse, elseText);
     return e;
 }
 
@@ -259,8 +259,9 @@ TEST(MathExpression, DefaultsMapValuesThroughThenAndElse)
     ASSERT_EQ(e->Process(&input), 1);
     EXPECT_EQ(Channel(e->m_bmpOutput, 0), (std::vector<int>{80, 55, 102, 127}));
     EXPECT_EQ(Channel(e->m_bmpOutput, 3), std::vector<int>(4, 77));
-    EXPECT_EQ(e->GetParamLabel(11), u"No Errors");
-    EXPECT_EQ(e->GetParamLabel(0), u"RGB|Red Channel|Green Channel|Blue Channel|Alpha Channel");
+    EXPECT_EQ(e->GetParamLabel(CGraphMathCond::kRowErrors), u"No Errors");
+    EXPECT_EQ(e->GetParamLabel(CGraphMathCond::kRowChannel),
+              u"RGB|Red Channel|Green Channel|Blue Channel|Alpha Channel");
 }
 
 TEST(MathExpression, ErrorsAreReportedVerbatim)
@@ -288,7 +289,7 @@ TEST(MathExpression, ErrorsAreReportedVerbatim)
         SCOPED_TRACE(CString(c.thenText).ToUtf8());
         auto e = MakeExpression(c.thenText, c.elseText);
         e->BuildTables();
-        EXPECT_EQ(e->GetParamLabel(11), c.message);
+        EXPECT_EQ(e->GetParamLabel(CGraphMathCond::kRowErrors), c.message);
         const bool thenFailed = CString(c.message).Left(4) == u"THEN";
         EXPECT_EQ(Table(thenFailed ? e->m_pThen : e->m_pElse), std::vector<int>(256, 0));
     }
@@ -304,7 +305,7 @@ TEST(MathExpression, DeepNestingStopsWithAMessage)
         text += u"1";
         auto e = MakeExpression(text.c_str());
         e->BuildTables();
-        EXPECT_EQ(e->GetParamLabel(11), u"THEN: Expression nested too deeply");
+        EXPECT_EQ(e->GetParamLabel(CGraphMathCond::kRowErrors), u"THEN: Expression nested too deeply");
         EXPECT_EQ(Table(e->m_pThen), std::vector<int>(256, 0));
     }
     // Nesting up to the limit still evaluates.
@@ -312,7 +313,7 @@ TEST(MathExpression, DeepNestingStopsWithAMessage)
     text += u"PIXEL" + std::u16string(CGraphMathCond::kMaxNesting, u')');
     auto e = MakeExpression(text.c_str());
     e->BuildTables();
-    EXPECT_EQ(e->GetParamLabel(11), u"No Errors");
+    EXPECT_EQ(e->GetParamLabel(CGraphMathCond::kRowErrors), u"No Errors");
     EXPECT_EQ(e->m_pThen[77], 77);
 }
 
@@ -345,7 +346,7 @@ TEST(MathExpression, ValuesOfTheLanguage)
     {
         auto e = MakeExpression(c.text);
         e->BuildTables();
-        EXPECT_EQ(e->GetParamLabel(11), u"No Errors") << CString(c.text).ToUtf8();
+        EXPECT_EQ(e->GetParamLabel(CGraphMathCond::kRowErrors), u"No Errors") << CString(c.text).ToUtf8();
         EXPECT_EQ(e->m_pThen[c.pixel], c.expected) << CString(c.text).ToUtf8();
     }
 }
@@ -353,7 +354,7 @@ TEST(MathExpression, ValuesOfTheLanguage)
 TEST(MathExpression, RandomValuesAreFixedUntilTheTablesAreRebuilt)
 {
     auto e = MakeExpression(u"RND(255)");
-    e->SetParamValue(2, 0); // always THEN
+    e->SetParamValue(CGraphMathCond::kRowTest1, 0); // always THEN
     CQuickBitmap input;
     FillGrey(input, {5, 6, 7, 8});
     ASSERT_EQ(e->Process(&input), 1);
@@ -361,7 +362,7 @@ TEST(MathExpression, RandomValuesAreFixedUntilTheTablesAreRebuilt)
     EXPECT_GT(std::set<int>(first.begin(), first.end()).size(), 100u);
     ASSERT_EQ(e->Process(&input), 1);
     EXPECT_EQ(Table(e->m_pThen), first) << "no parameter changed";
-    e->OnParamChanged(8);
+    e->OnParamChanged(CGraphMathCond::kRowThen);
     ASSERT_EQ(e->Process(&input), 1);
     EXPECT_NE(Table(e->m_pThen), first);
 }
@@ -381,11 +382,11 @@ TEST(MathExpression, TestsChooseBetweenThenAndElse)
     for (const Case& c : cases)
     {
         auto e = MakeExpression(u"1", u"0");
-        e->SetParamValue(2, c.test1);
-        e->SetParamValue(3, c.value1);
-        e->SetParamValue(4, c.andOr);
-        e->SetParamValue(5, c.test2);
-        e->SetParamValue(6, c.value2);
+        e->SetParamValue(CGraphMathCond::kRowTest1, c.test1);
+        e->SetParamValue(CGraphMathCond::kRowValue1, c.value1);
+        e->SetParamValue(CGraphMathCond::kRowAndOr, c.andOr);
+        e->SetParamValue(CGraphMathCond::kRowTest2, c.test2);
+        e->SetParamValue(CGraphMathCond::kRowValue2, c.value2);
         CQuickBitmap input;
         FillGrey(input, {9, 10, 11, 200});
         ASSERT_EQ(e->Process(&input), 1);
@@ -404,8 +405,8 @@ TEST(MathExpression, ChannelChoiceAndSplitChannels)
     for (int k = 0; k < 5; ++k)
     {
         auto e = MakeExpression(u"PIXEL + 1");
-        e->SetParamValue(2, 0);
-        e->SetParamValue(0, k);
+        e->SetParamValue(CGraphMathCond::kRowTest1, 0);
+        e->SetParamValue(CGraphMathCond::kRowChannel, k);
         ASSERT_EQ(e->Process(&input), 1);
         const BYTE* q = e->m_bmpOutput.GetBits();
         EXPECT_EQ((std::vector<int>{q[0], q[1], q[2], q[3]}),
@@ -414,11 +415,11 @@ TEST(MathExpression, ChannelChoiceAndSplitChannels)
     }
     input.m_nChannel = 1; // a grey image made from R
     auto e = MakeExpression(u"PIXEL + 1");
-    e->SetParamValue(2, 0);
-    e->SetParamValue(0, 3);
+    e->SetParamValue(CGraphMathCond::kRowTest1, 0);
+    e->SetParamValue(CGraphMathCond::kRowChannel, 3);
     ASSERT_EQ(e->Process(&input), 1);
-    EXPECT_EQ(e->GetParamLabel(0), u"R Channel");
-    EXPECT_EQ(e->GetParamValue(0), 0);
+    EXPECT_EQ(e->GetParamLabel(CGraphMathCond::kRowChannel), u"R Channel");
+    EXPECT_EQ(e->GetParamValue(CGraphMathCond::kRowChannel), 0);
     const BYTE* q = e->m_bmpOutput.GetBits();
     EXPECT_EQ((std::vector<int>{q[0], q[1], q[2], q[3]}), (std::vector<int>{11, 21, 31, 40}));
 }
@@ -426,12 +427,14 @@ TEST(MathExpression, ChannelChoiceAndSplitChannels)
 TEST(MathExpression, ResetAndTitle)
 {
     auto e = MakeExpression(nullptr);
-    e->SetParamValue(12, 0.3);
+    e->SetParamValue(CGraphMathCond::kRowVar1, 0.3);
     e->ResetParams();
-    EXPECT_EQ((std::vector<double>{e->GetParamValue(0), e->GetParamValue(2), e->GetParamValue(3),
-                                   e->GetParamValue(4), e->GetParamValue(5), e->GetParamValue(6)}),
+    EXPECT_EQ((std::vector<double>{
+                  e->GetParamValue(CGraphMathCond::kRowChannel), e->GetParamValue(CGraphMathCond::kRowTest1),
+                  e->GetParamValue(CGraphMathCond::kRowValue1), e->GetParamValue(CGraphMathCond::kRowAndOr),
+                  e->GetParamValue(CGraphMathCond::kRowTest2), e->GetParamValue(CGraphMathCond::kRowValue2)}),
               (std::vector<double>{0, 2, 128, 1, 1, 128}));
-    EXPECT_DOUBLE_EQ(e->GetParamValue(12), 0.3);
+    EXPECT_DOUBLE_EQ(e->GetParamValue(CGraphMathCond::kRowVar1), 0.3);
     DrawOnCanvas(*e);
     EXPECT_EQ(e->m_strName, u"Math Expression");
 }

@@ -2,8 +2,8 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "TempDir.h"
-#include "objects/compose/GraphMonitor.h"
-#include "objects/compose/GraphMonitorVect.h"
+#include "objects/compose/outputs/GraphMonitor.h"
+#include "objects/compose/outputs/GraphMonitorVect.h"
 #include "platform/files/Paths.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +51,11 @@ TEST(Monitor, BoxSizeFollowsDoubleClicksAndDoubleSize)
     EXPECT_EQ(CSize(m->m_nWidth, m->m_nHeight), CSize(120, 120));
     EXPECT_EQ(m->OnDoubleClick(CPoint(0, 0)), 1);
     EXPECT_EQ(CSize(m->m_nWidth, m->m_nHeight), CSize(250, 250));
-    EXPECT_EQ(m->GetParamValue(3), 0) << "a double-click leaves Double Size";
+    EXPECT_EQ(m->GetParamValue(CGraphMonitor::kRowDoubleSize), 0) << "a double-click leaves Double Size";
     m->OnDoubleClick(CPoint(0, 0));
     EXPECT_EQ(CSize(m->m_nWidth, m->m_nHeight), CSize(120, 120));
-    m->SetParamValue(3, 1);
-    EXPECT_EQ(m->OnParamChanged(3), 1);
+    m->SetParamValue(CGraphMonitor::kRowDoubleSize, 1);
+    EXPECT_EQ(m->OnParamChanged(CGraphMonitor::kRowDoubleSize), 1);
     EXPECT_EQ(CSize(m->m_nWidth, m->m_nHeight), CSize(250, 250));
     auto s = MakeObjectAs<CGraphMonitorVect>(NODE_MONITORVECT);
     s->OnDoubleClick(CPoint(0, 0));
@@ -94,14 +94,14 @@ TEST(Monitor, ModesShowChannelsAsGrey)
     for (const Case& c : cases)
     {
         auto m = MakeObjectAs<CGraphMonitor>(NODE_MONITOR);
-        m->SetParamValue(1, c.mode);
+        m->SetParamValue(CGraphMonitor::kRowMode, c.mode);
         ASSERT_EQ(m->Process(&input), 1);
         const BYTE* p = m->m_bmpThumb.GetBits();
         EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{c.grey, c.grey, c.grey, c.alpha}))
             << "mode " << c.mode;
     }
     auto m = MakeObjectAs<CGraphMonitor>(NODE_MONITOR);
-    m->SetParamValue(1, 1);
+    m->SetParamValue(CGraphMonitor::kRowMode, 1);
     ASSERT_EQ(m->Process(&input), 1);
     EXPECT_EQ(m->m_bmpThumb.GetBits()[0], 90) << "RGB Channels: the colours unchanged";
     EXPECT_EQ(m->m_bmpThumb.GetBits()[3], 120);
@@ -110,14 +110,14 @@ TEST(Monitor, ModesShowChannelsAsGrey)
 TEST(Monitor, NameFollowsTheModeUnlessTheTitleWasChanged)
 {
     auto m = MakeObjectAs<CGraphMonitor>(NODE_MONITOR);
-    m->SetParamValue(1, 3);
+    m->SetParamValue(CGraphMonitor::kRowMode, 3);
     DrawOnCanvas(*m);
     EXPECT_EQ(m->m_strName, u"G Channel");
-    m->SetParamValue(1, 0);
+    m->SetParamValue(CGraphMonitor::kRowMode, 0);
     DrawOnCanvas(*m);
     EXPECT_EQ(m->m_strName, u"Monitor");
-    m->m_Params.SetLabel(0, u"Mine");
-    m->SetParamValue(1, 4);
+    m->m_Params.SetLabel(CGraphMonitor::kRowTitle, u"Mine");
+    m->SetParamValue(CGraphMonitor::kRowMode, 4);
     DrawOnCanvas(*m);
     EXPECT_EQ(m->m_strName, u"Mine");
     CQuickBitmap input;
@@ -130,8 +130,8 @@ TEST(Monitor, NameFollowsTheModeUnlessTheTitleWasChanged)
 std::unique_ptr<CGraphMonitorVect> ScopeOn(COLORREF color, int mode, bool doubled = false)
 {
     auto s = MakeObjectAs<CGraphMonitorVect>(NODE_MONITORVECT);
-    s->SetParamValue(1, mode);
-    s->SetParamValue(3, doubled ? 1 : 0);
+    s->SetParamValue(CGraphMonitorVect::kRowMode, mode);
+    s->SetParamValue(CGraphMonitorVect::kRowDouble, doubled ? 1 : 0);
     CQuickBitmap input;
     input.Create(64, 48);
     input.Fill(color, 255);
@@ -259,11 +259,11 @@ TEST(ScopeMonitor, ProcessDrawsOverTheGraticuleAndReloadsItPerInstrument)
     EXPECT_TRUE(s->m_bmpBackground.IsValid());
     EXPECT_EQ(At(*s, 100, 99, 1), 255);
     EXPECT_GT(CountLit(*s), 100) << "the graticule shows";
-    s->SetParamValue(1, 1);
+    s->SetParamValue(CGraphMonitorVect::kRowMode, 1);
     ASSERT_EQ(s->Process(&input), 1);
     EXPECT_EQ(s->m_nLastMode, 1);
     EXPECT_TRUE(s->m_bmpBackground.IsValid());
-    s->m_Params.SetLabel(0, u"Levels");
+    s->m_Params.SetLabel(CGraphMonitorVect::kRowTitle, u"Levels");
     DrawOnCanvas(*s);
     EXPECT_EQ(s->m_strName, u"Levels");
 }

@@ -1,8 +1,8 @@
 // Mean Filter, Median Filter and Noise Reduction.
 #include "FilterTestImages.h"
-#include "objects/adjust/GraphNoiseReduction.h"
-#include "objects/adjust/GraphMean.h"
-#include "objects/adjust/GraphMedian.h"
+#include "objects/adjust/filters/GraphNoiseReduction.h"
+#include "objects/adjust/filters/GraphMean.h"
+#include "objects/adjust/filters/GraphMedian.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +36,15 @@ TEST(MeanMedianObjects, PassTheScaledWindowAndChannelFlags)
         {NODE_MEAN, 3, 0.25, 0, 0, 7},  {NODE_MEAN, 9, 1, 1, 9, 15},  {NODE_MEAN, 20, 0.3, 0, 6, 7},
         {NODE_MEDIAN, 5, 1, 0, 5, 7},   {NODE_MEDIAN, 30, 0.2, 1, 6, 15}, {NODE_MEDIAN, 1, 1, 0, 1, 7},
     };
+    static_assert(int{CGraphMean::kRowSize} == CGraphMedian::kRowSize &&
+                      int{CGraphMean::kRowAlpha} == CGraphMedian::kRowAlpha,
+                  "both filters keep one row layout");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "type id " << c.type << " size " << c.size << " scale " << c.scale);
         std::unique_ptr<CGraphNode> node(objtest::MakeObject(c.type));
-        node->SetParamValue(1, c.size);
-        node->SetParamValue(2, c.alpha);
+        node->SetParamValue(CGraphMean::kRowSize, c.size);
+        node->SetParamValue(CGraphMean::kRowAlpha, c.alpha);
         SetScale(*node, c.scale);
         ASSERT_EQ(node->Process(&input), 1);
         std::vector<BYTE> want = Pixels(input);
@@ -69,7 +72,7 @@ TEST(SaltAndPepper, NudgesALonePixelByEightLevels)
     At(input, 2, 2)[1] = 100;
     At(input, 2, 2)[2] = 3;
     auto nr = Make<CGraphDespeckle>(NODE_DESPECKLE);
-    nr->SetParamValue(0, kSaltAndPepper);
+    nr->SetParamValue(CGraphDespeckle::kRowMethod, kSaltAndPepper);
     ASSERT_EQ(nr->Process(&input), 1);
     const BYTE* p = At(nr->m_bmpOutput, 2, 2);
     EXPECT_EQ(p[0], 247);
@@ -91,7 +94,7 @@ TEST(SaltAndPepper, BordersAreNudgedAlongThemAndCornersStay)
     for (int y = 0; y < 3; ++y)
         At(input, 3, y)[1] = 200;
     auto nr = Make<CGraphDespeckle>(NODE_DESPECKLE);
-    nr->SetParamValue(0, kSaltAndPepper);
+    nr->SetParamValue(CGraphDespeckle::kRowMethod, kSaltAndPepper);
     ASSERT_EQ(nr->Process(&input), 1);
     const CQuickBitmap& out = nr->m_bmpOutput;
     // First row: only the left and right neighbours count (100, 180 around 140).
@@ -112,7 +115,7 @@ TEST(SaltAndPepper, MatchesTheNudgeRuleEverywhere)
     CQuickBitmap input;
     Noise(input, 17, 13, 31);
     auto nr = Make<CGraphDespeckle>(NODE_DESPECKLE);
-    nr->SetParamValue(0, kSaltAndPepper);
+    nr->SetParamValue(CGraphDespeckle::kRowMethod, kSaltAndPepper);
     ASSERT_EQ(nr->Process(&input), 1);
     auto nudge = [](int c, int a, int b)
     {
@@ -163,7 +166,7 @@ TEST(WaveletDenoise, UniformImagesStayUnchanged)
         {
             SCOPED_TRACE(testing::Message() << "method " << method << " " << w << "x" << h);
             auto nr = Make<CGraphDespeckle>(NODE_DESPECKLE);
-            nr->SetParamValue(0, method);
+            nr->SetParamValue(CGraphDespeckle::kRowMethod, method);
             int wrong = 0;
             for (int v = 0; v < 256; v += (w * h > 400 ? 5 : 1))
             {
@@ -212,7 +215,7 @@ TEST(WaveletDenoise, SmoothsNoiseTheStrongerMoreAndKeepsAlpha)
     {
         SCOPED_TRACE(testing::Message() << "method " << method);
         auto nr = Make<CGraphDespeckle>(NODE_DESPECKLE);
-        nr->SetParamValue(0, method);
+        nr->SetParamValue(CGraphDespeckle::kRowMethod, method);
         ASSERT_EQ(nr->Process(&noisy), 1);
         const double rough = Roughness(nr->m_bmpOutput, 3);
         EXPECT_LT(rough, previous * 0.6);
@@ -233,7 +236,7 @@ TEST(WaveletDenoise, ValuesPastTheRangeAreClampedNotWrapped)
     {
         SCOPED_TRACE(testing::Message() << "method " << method);
         auto nr = Make<CGraphDespeckle>(NODE_DESPECKLE);
-        nr->SetParamValue(0, method);
+        nr->SetParamValue(CGraphDespeckle::kRowMethod, method);
         ASSERT_EQ(nr->Process(&input), 1);
         int outside = 0, wrong = 0;
         for (int c = 0; c < 3; ++c)

@@ -2,8 +2,8 @@
 // Fakes of the document above the output-side objects.
 
 #include "flow/GraphMaster.h"
-#include "objects/adjust/UserData.h"
-#include "objects/compose/OutputHosts.h"
+#include "objects/common/UserData.h"
+#include "objects/compose/outputs/OutputHosts.h"
 
 #include <map>
 

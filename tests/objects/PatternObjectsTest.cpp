@@ -4,20 +4,20 @@
 #include "FilterTestImages.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/adjust/GraphFur.h"
-#include "objects/adjust/GraphMosaic.h"
-#include "objects/adjust/GraphSegmentation.h"
-#include "objects/adjust/GraphShapeBurst.h"
-#include "objects/adjust/GraphTurbulence.h"
-#include "objects/adjust/GraphTurbulence2.h"
-#include "objects/compose/GraphDistance.h"
-#include "objects/compose/GraphFractalNoise.h"
-#include "objects/compose/GraphGenerator.h"
-#include "objects/compose/GraphGradient.h"
-#include "objects/compose/GraphGradient2.h"
-#include "objects/compose/GraphLittlePlanet.h"
-#include "objects/compose/GraphNoise.h"
-#include "objects/compose/GraphPolar.h"
+#include "objects/adjust/patterns/GraphFur.h"
+#include "objects/adjust/stylise/GraphMosaic.h"
+#include "objects/adjust/filters/GraphSegmentation.h"
+#include "objects/adjust/filters/GraphShapeBurst.h"
+#include "objects/adjust/patterns/GraphTurbulence.h"
+#include "objects/adjust/patterns/GraphTurbulence2.h"
+#include "objects/compose/math/GraphDistance.h"
+#include "objects/compose/sources/GraphFractalNoise.h"
+#include "objects/compose/sources/GraphGenerator.h"
+#include "objects/compose/sources/GraphGradient.h"
+#include "objects/compose/sources/GraphGradient2.h"
+#include "objects/compose/geometry/GraphLittlePlanet.h"
+#include "objects/compose/sources/GraphNoise.h"
+#include "objects/compose/geometry/GraphPolar.h"
 #include "platform/base/Rand.h"
 #include "platform/base/Simd.h"
 #include "platform/base/ThreadPool.h"
@@ -261,13 +261,13 @@ TEST(FractalNoise, DefaultShapingIsTheNormalisedRidgedSum)
         {
             const PlainTables plain;
             auto noise = MakeObjectAs<CGraphFractalNoise>(NODE_FRACTALNOISE);
-            noise->SetParamValue(1, 10);
+            noise->SetParamValue(CGraphFractalNoise::kRowScale, 10);
             for (gf::SimdLevel level : gf::SupportedSimdLevels())
                 for (int mode : {0, 1})
                 {
                     ASSERT_TRUE(gf::SetSimdLevelForTesting(level));
                     SCOPED_TRACE(testing::Message() << gf::SimdLevelName(level) << " mode " << mode);
-                    noise->SetParamValue(0, mode);
+                    noise->SetParamValue(CGraphFractalNoise::kRowMode, mode);
                     CQuickBitmap input;
                     Colours(input, 23, 17, 5);
                     ASSERT_EQ(noise->Process(&input), 1);
@@ -320,12 +320,12 @@ TEST(FractalNoise, GainBendsTowardsTheEnds)
 TEST(FractalNoise, GrayZeroGivesBlackInEveryMode)
 {
     auto noise = MakeObjectAs<CGraphFractalNoise>(NODE_FRACTALNOISE);
-    noise->SetParamValue(4, 0);
+    noise->SetParamValue(CGraphFractalNoise::kRowGray, 0);
     CQuickBitmap input;
     Colours(input, 40, 30, 9);
     for (int mode = 0; mode < 4; ++mode)
     {
-        noise->SetParamValue(0, mode);
+        noise->SetParamValue(CGraphFractalNoise::kRowMode, mode);
         ASSERT_EQ(noise->Process(&input), 1);
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(Channel(noise->m_bmpOutput, c), std::vector<BYTE>(1200, 0)) << "mode " << mode;
@@ -345,7 +345,7 @@ TEST(FractalNoise, ScaleFollowsThePreviewAndResetGivesPerlin)
     SetScale(*noise, 0.25);
     ASSERT_EQ(noise->Process(&input), 1);
     EXPECT_EQ(noise->Fbm(static_cast<float>(1 * (1 / 25.0)), 0), full);
-    noise->OnButton(7, 1);
+    noise->OnButton(CGraphFractalNoise::kRowReset, 1);
     const double want[] = {0, 100, 100, 50, 50, 100, 200};
     for (int row = 0; row < 7; ++row)
         EXPECT_EQ(noise->GetParamValue(row), want[row]) << row;
@@ -372,12 +372,12 @@ TEST(Mosaic, SizeZeroGivesOnePixelCells)
     CQuickBitmap input;
     Colours(input, 19, 13, 21);
     auto mosaic = MakeObjectAs<CGraphMosaic>(NODE_MOSAIC);
-    mosaic->SetParamValue(0, 0); // squares
-    mosaic->SetParamValue(2, 0);
-    mosaic->SetParamValue(4, 0); // no edge lines
+    mosaic->SetParamValue(CGraphMosaic::kRowShape, 0); // squares
+    mosaic->SetParamValue(CGraphMosaic::kRowSize, 0);
+    mosaic->SetParamValue(CGraphMosaic::kRowThickness, 0); // no edge lines
     for (int style : {0, 1})
     {
-        mosaic->SetParamValue(7, style);
+        mosaic->SetParamValue(CGraphMosaic::kRowEdgeStyle, style);
         ASSERT_EQ(mosaic->Process(&input), 1);
         EXPECT_EQ(Pixels(mosaic->m_bmpOutput), Pixels(input)) << "style " << style;
     }
@@ -520,13 +520,13 @@ TEST(Mosaic, MatchesThePlainCellSearchAndLeavesTheGeneratorAsItDoes)
         CQuickBitmap input;
         Colours(input, 31, 23, 77);
         auto mosaic = MakeObjectAs<CGraphMosaic>(NODE_MOSAIC);
-        mosaic->SetParamValue(0, c.shape);
-        mosaic->SetParamValue(2, c.size);
-        mosaic->SetParamValue(3, c.randomize);
-        mosaic->SetParamValue(4, c.thickness);
-        mosaic->SetParamValue(5, c.solid);
-        mosaic->SetParamValue(6, 0x3080F0);
-        mosaic->SetParamValue(7, c.style);
+        mosaic->SetParamValue(CGraphMosaic::kRowShape, c.shape);
+        mosaic->SetParamValue(CGraphMosaic::kRowSize, c.size);
+        mosaic->SetParamValue(CGraphMosaic::kRowRandomize, c.randomize);
+        mosaic->SetParamValue(CGraphMosaic::kRowThickness, c.thickness);
+        mosaic->SetParamValue(CGraphMosaic::kRowSolidEdge, c.solid);
+        mosaic->SetParamValue(CGraphMosaic::kRowEdgeColor, 0x3080F0);
+        mosaic->SetParamValue(CGraphMosaic::kRowEdgeStyle, c.style);
         SetScale(*mosaic, c.scale);
         ASSERT_EQ(mosaic->Process(&input), 1);
         const int after = GfRand();
@@ -553,11 +553,11 @@ TEST(Mosaic, SmoothEdgesOfThicknessZeroShowNoEdge)
     CQuickBitmap input;
     Colours(input, 40, 30, 8);
     auto mosaic = MakeObjectAs<CGraphMosaic>(NODE_MOSAIC);
-    mosaic->SetParamValue(0, 0);
-    mosaic->SetParamValue(2, 2); // 6-pixel cells
-    mosaic->SetParamValue(4, 0);
-    mosaic->SetParamValue(6, 0xFFFFFF);
-    mosaic->SetParamValue(7, 0);
+    mosaic->SetParamValue(CGraphMosaic::kRowShape, 0);
+    mosaic->SetParamValue(CGraphMosaic::kRowSize, 2); // 6-pixel cells
+    mosaic->SetParamValue(CGraphMosaic::kRowThickness, 0);
+    mosaic->SetParamValue(CGraphMosaic::kRowEdgeColor, 0xFFFFFF);
+    mosaic->SetParamValue(CGraphMosaic::kRowEdgeStyle, 0);
     ASSERT_EQ(mosaic->Process(&input), 1);
     // Every pixel takes the colour at its cell's centre.
     int wrong = 0;
@@ -614,10 +614,10 @@ TEST(NeuralPattern, GrowsTheFieldOfItsRingVotes)
     {
         SCOPED_TRACE(c.pattern);
         auto fur = MakeObjectAs<CGraphFur>(NODE_FUR);
-        fur->SetParamValue(0, 100);
-        fur->SetParamValue(1, c.iterations);
-        fur->SetParamValue(2, c.pattern);
-        fur->SetParamValue(3, c.angles);
+        fur->SetParamValue(CGraphFur::kRowThreshold, 100);
+        fur->SetParamValue(CGraphFur::kRowIterations, c.iterations);
+        fur->SetParamValue(CGraphFur::kRowPattern, c.pattern);
+        fur->SetParamValue(CGraphFur::kRowAngles, c.angles);
         ASSERT_EQ(fur->Process(&input), 1);
         EXPECT_EQ(fur->m_nLevelLow, 100);
         const std::vector<int> field = PlainFurField(input, 100, c.iterations, c.weights, c.angles);
@@ -660,8 +660,8 @@ TEST(NeuralPattern, DitherDrawsOneNumberPerPixel)
         [&]
         {
             auto fur = MakeObjectAs<CGraphFur>(NODE_FUR);
-            fur->SetParamValue(1, 1);
-            fur->SetParamValue(4, 1);
+            fur->SetParamValue(CGraphFur::kRowIterations, 1);
+            fur->SetParamValue(CGraphFur::kRowDither, 1);
             ASSERT_EQ(fur->Process(&input), 1);
             EXPECT_EQ(fur->m_nLevelLow, 0);
             GfSrand(1);
@@ -705,15 +705,15 @@ TEST(Turbulence, WithoutTurbulenceTheInputStays)
     CQuickBitmap input;
     Colours(input, 30, 20, 3);
     auto turb = MakeObjectAs<CGraphTurbulence>(NODE_TURBULENCE);
-    turb->SetParamValue(2, 0);
+    turb->SetParamValue(CGraphTurbulence::kRowTurbulence, 0);
     ASSERT_EQ(turb->Process(&input), 1);
     EXPECT_EQ(Pixels(turb->m_bmpOutput), Pixels(input));
-    turb->SetParamValue(2, 100);
-    turb->SetParamValue(0, 0.04); // a = 0.08
+    turb->SetParamValue(CGraphTurbulence::kRowTurbulence, 100);
+    turb->SetParamValue(CGraphTurbulence::kRowScale, 0.04); // a = 0.08
     ASSERT_EQ(turb->Process(&input), 1);
     EXPECT_EQ(Pixels(turb->m_bmpOutput), Pixels(input));
     // Defaults: every pixel is a sample at the distance Displacement Amount.
-    turb->OnButton(4, 1);
+    turb->OnButton(CGraphTurbulence::kRowReset, 1);
     ASSERT_EQ(turb->Process(&input), 1);
     EXPECT_NE(Pixels(turb->m_bmpOutput), Pixels(input));
     EXPECT_EQ(turb->m_dTableAmount, 34.375);
@@ -732,7 +732,7 @@ TEST(Turbulence2, SeededNoiseOnlyMovesContentTowardsTheOrigin)
             At(input, x, y)[1] = static_cast<BYTE>(y * 5);
         }
     auto turb = MakeObjectAs<CGraphTurbulence2>(NODE_TURBULENCE2);
-    turb->SetParamValue(0, 1);
+    turb->SetParamValue(CGraphTurbulence2::kRowScale, 1);
     ASSERT_EQ(turb->Process(&input), 1);
     int below = 0, moved = 0;
     for (int y = 0; y < 50; ++y)
@@ -744,14 +744,14 @@ TEST(Turbulence2, SeededNoiseOnlyMovesContentTowardsTheOrigin)
         }
     EXPECT_EQ(below, 0);
     EXPECT_GT(moved, 100);
-    turb->SetParamValue(2, 0); // signed noise: both ways
+    turb->SetParamValue(CGraphTurbulence2::kRowSeed, 0); // signed noise: both ways
     ASSERT_EQ(turb->Process(&input), 1);
     below = 0;
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 60; ++x)
             below += At(turb->m_bmpOutput, x, y)[0] < At(input, x, y)[0];
     EXPECT_GT(below, 100);
-    turb->SetParamValue(0, 0.005); // D below 0.1
+    turb->SetParamValue(CGraphTurbulence2::kRowScale, 0.005); // D below 0.1
     ASSERT_EQ(turb->Process(&input), 1);
     EXPECT_EQ(Pixels(turb->m_bmpOutput), Pixels(input));
 }
@@ -763,7 +763,7 @@ TEST(PolarCoordinates, SinglePixelAndDirections)
     auto polar = MakeObjectAs<CGraphPolar>(NODE_POLAR);
     for (int direction : {0, 1})
     {
-        polar->SetParamValue(0, direction);
+        polar->SetParamValue(CGraphPolar::kRowRectangularToPolar, direction);
         ASSERT_EQ(polar->Process(&one), 1);
         EXPECT_EQ(Pixels(polar->m_bmpOutput), Pixels(one));
     }
@@ -778,7 +778,7 @@ TEST(PolarCoordinates, SinglePixelAndDirections)
             At(input, x, y)[1] = static_cast<BYTE>(y * 8);
             At(input, x, y)[3] = static_cast<BYTE>(x + y);
         }
-    polar->SetParamValue(0, 0);
+    polar->SetParamValue(CGraphPolar::kRowRectangularToPolar, 0);
     ASSERT_EQ(polar->Process(&input), 1);
     // (30, 15): u = 10, v = 0: a = pi / 2, r = 10; sx = 39 - 39 x 0.25, sy = 30 x 10 / 20 = 15.
     const float sx = static_cast<float>(39 - 39 * 0.1591549430919102 * 1.5707964f);
@@ -788,7 +788,7 @@ TEST(PolarCoordinates, SinglePixelAndDirections)
     EXPECT_EQ(At(polar->m_bmpOutput, 30, 15)[1], 15 * 8);
     EXPECT_EQ(Channel(polar->m_bmpOutput, 3), Channel(input, 3));
     // Polar to rectangular: column 0 (t = 0) reads straight down from the centre.
-    polar->SetParamValue(0, 1);
+    polar->SetParamValue(CGraphPolar::kRowRectangularToPolar, 1);
     ASSERT_EQ(polar->Process(&input), 1);
     EXPECT_EQ(At(polar->m_bmpOutput, 0, 6)[1], (15 - 4) * 8); // r = 6 / 30 x 20 = 4
     EXPECT_EQ(At(polar->m_bmpOutput, 0, 6)[0], 20 * 6);
@@ -833,15 +833,15 @@ TEST(LittlePlanet, ZoomHundredIsZoomNinetyNineAndAlphaStays)
     CQuickBitmap input;
     Colours(input, 64, 32, 19);
     auto planet = MakeObjectAs<CGraphLittlePlanet>(NODE_LITTLEPLANET);
-    planet->SetParamValue(1, 99);
+    planet->SetParamValue(CGraphLittlePlanet::kRowZoom, 99);
     ASSERT_EQ(planet->Process(&input), 1);
     const std::vector<BYTE> at99 = Pixels(planet->m_bmpOutput);
-    planet->SetParamValue(1, 100);
+    planet->SetParamValue(CGraphLittlePlanet::kRowZoom, 100);
     ASSERT_EQ(planet->Process(&input), 1);
     EXPECT_EQ(Pixels(planet->m_bmpOutput), at99);
     EXPECT_EQ(Channel(planet->m_bmpOutput, 3), Channel(input, 3));
     // Nearest sampling while dragging takes input pixels only.
-    planet->SetParamValue(3, 0);
+    planet->SetParamValue(CGraphLittlePlanet::kRowBlend, 0);
     planet->SetInteractive(1);
     ASSERT_EQ(planet->Process(&input), 1);
     std::vector<uint32_t> colours;
@@ -862,7 +862,7 @@ TEST(LittlePlanet, ZoomHundredIsZoomNinetyNineAndAlphaStays)
     // A uniform panorama stays uniform, bicubic or not.
     Fill(input, 31, 17, 90, 91, 92, 93);
     planet->SetInteractive(0);
-    planet->SetParamValue(2, 0.5);
+    planet->SetParamValue(CGraphLittlePlanet::kRowCompress, 0.5);
     ASSERT_EQ(planet->Process(&input), 1);
     EXPECT_EQ(Pixels(planet->m_bmpOutput), Pixels(input));
 }
@@ -886,12 +886,12 @@ TEST(DistanceField, NoSiteClearsAndSignedFieldIsMidGreyOnTheBoundary)
     EXPECT_EQ(At(field->m_bmpOutput, 5, 5)[0], 0);    // a site
     EXPECT_EQ(At(field->m_bmpOutput, 18, 5)[0], 255); // the farthest inner column
     EXPECT_LT(At(field->m_bmpOutput, 11, 5)[0], At(field->m_bmpOutput, 15, 5)[0]);
-    field->SetParamValue(1, 1); // distance to the bright side instead
+    field->SetParamValue(CGraphDistance::kRowInverse, 1); // distance to the bright side instead
     ASSERT_EQ(field->Process(&half), 1);
     EXPECT_EQ(At(field->m_bmpOutput, 15, 5)[0], 0);
     EXPECT_EQ(At(field->m_bmpOutput, 1, 5)[0], 255);
-    field->SetParamValue(1, 0);
-    field->SetParamValue(2, 1);
+    field->SetParamValue(CGraphDistance::kRowInverse, 0);
+    field->SetParamValue(CGraphDistance::kRowSigned, 1);
     ASSERT_EQ(field->Process(&half), 1);
     // The signed field: below 128 on the dark side, above on the bright one, one
     // step of each side's scale (127 / 9) away from 128 at the boundary.
@@ -939,11 +939,11 @@ TEST(GradientMask, DefaultsRampFromTheCentreLineAndKeepColours)
     EXPECT_GT(icon[0], 200);
 
     // Radial with length 0: alpha 0, or 255 with Negative.
-    mask->SetParamValue(0, 2);
-    mask->SetParamValue(4, 0);
+    mask->SetParamValue(CGraphGradient2::kRowShape, 2);
+    mask->SetParamValue(CGraphGradient2::kRowLength, 0);
     ASSERT_EQ(mask->Process(&input), 1);
     EXPECT_EQ(Channel(mask->m_bmpOutput, 3), std::vector<BYTE>(2000, 0));
-    mask->SetParamValue(6, 1);
+    mask->SetParamValue(CGraphGradient2::kRowNegative, 1);
     ASSERT_EQ(mask->Process(&input), 1);
     EXPECT_EQ(Channel(mask->m_bmpOutput, 3), std::vector<BYTE>(2000, 255));
     EXPECT_EQ(At(mask->m_bmpIcon, 0, 0)[0], 255);
@@ -957,7 +957,7 @@ TEST(GradientMask, NonLinearityBendsTheRamp)
     auto mask = MakeObjectAs<CGraphGradient2>(NODE_GRADIENT2);
     for (double k : {0.5, -0.5})
     {
-        mask->SetParamValue(5, k);
+        mask->SetParamValue(CGraphGradient2::kRowNonLinearity, k);
         ASSERT_EQ(mask->Process(&input), 1);
         const double j = 25 / 50.0;
         const double bent =

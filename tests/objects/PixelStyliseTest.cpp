@@ -4,11 +4,11 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "flow/GraphMaster.h"
-#include "objects/adjust/GraphDiffuse.h"
-#include "objects/adjust/GraphEmboss.h"
-#include "objects/adjust/GraphPolarize.h"
-#include "objects/adjust/GraphScribble.h"
-#include "objects/adjust/GraphVignette.h"
+#include "objects/adjust/stylise/GraphDiffuse.h"
+#include "objects/adjust/stylise/GraphEmboss.h"
+#include "objects/adjust/looks/GraphPolarize.h"
+#include "objects/adjust/stylise/GraphScribble.h"
+#include "objects/adjust/looks/GraphVignette.h"
 #include "platform/base/Rand.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
@@ -48,7 +48,7 @@ TEST(PixelDisperse, DrawsTwoNumbersPerPixelAndInterpolatesWithinTheImage)
     CQuickBitmap input;
     Noise(input, 5, 4, 92);
     auto disperse = Make<CGraphDiffuse>(NODE_DIFFUSE);
-    disperse->SetParamValue(0, 100); // far beyond the image: every read is clamped
+    disperse->SetParamValue(CGraphDiffuse::kRowRadius, 100); // far beyond the image: every read is clamped
     SetScale(*disperse, 1);
     GfSrand(33);
     ASSERT_EQ(disperse->Process(&input), 1);
@@ -86,7 +86,7 @@ TEST(PixelDisperse, TheSameFlowScattersAlikeOnEveryRun)
     flow.AddNode(node);
     node->m_nInput1 = flow.m_nMainImageID;
     flow.FindNode(flow.m_nOutputID)->m_nInput1 = node->m_nID;
-    node->SetParamValue(0, 6);
+    node->SetParamValue(CGraphDiffuse::kRowRadius, 6);
     flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
     RunAndWait(flow, false);
     ASSERT_TRUE(node->m_bOutputValid);
@@ -108,14 +108,14 @@ TEST(EmbossObject, UniformImageGivesTheFlatShade)
         EXPECT_EQ(Channel(emboss->m_bmpOutput, c), std::vector<BYTE>(48, 127));
     EXPECT_EQ(Channel(emboss->m_bmpOutput, 3), Channel(uniform, 3));
     // Multiply: (c x 127) >> 8.
-    emboss->SetParamValue(3, 1);
+    emboss->SetParamValue(CGraphEmboss::kRowMode, 1);
     ASSERT_EQ(emboss->Process(&uniform), 1);
     EXPECT_EQ(At(emboss->m_bmpOutput, 3, 3)[0], (50 * 127) >> 8);
     EXPECT_EQ(At(emboss->m_bmpOutput, 3, 3)[1], (160 * 127) >> 8);
     // The button brings the elevation back to 30 degrees.
-    emboss->SetParamValue(2, 70);
-    EXPECT_EQ(emboss->OnButton(4, 1), 1);
-    EXPECT_EQ(emboss->GetParamValue(2), 30);
+    emboss->SetParamValue(CGraphEmboss::kRowElevation, 70);
+    EXPECT_EQ(emboss->OnButton(CGraphEmboss::kRowMiddleGray, 1), 1);
+    EXPECT_EQ(emboss->GetParamValue(CGraphEmboss::kRowElevation), 30);
 }
 
 TEST(EmbossObject, NormalFromTheBlockAfterThePixelAndFlatBorders)
@@ -134,9 +134,9 @@ TEST(EmbossObject, NormalFromTheBlockAfterThePixelAndFlatBorders)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "height " << c.height << " angle " << c.angle);
-        emboss->SetParamValue(0, c.height);
-        emboss->SetParamValue(1, c.angle);
-        emboss->SetParamValue(2, c.elevation);
+        emboss->SetParamValue(CGraphEmboss::kRowHeight, c.height);
+        emboss->SetParamValue(CGraphEmboss::kRowAngle, c.angle);
+        emboss->SetParamValue(CGraphEmboss::kRowElevation, c.elevation);
         SetScale(*emboss, c.scale);
         ASSERT_EQ(emboss->Process(&step), 1);
         const float az = float(c.angle * 3.1415926536 / 180), el = float(c.elevation * 3.1415926536 / 180);
@@ -178,7 +178,7 @@ TEST(EmbossObject, SoftLightModes)
     const int shades[] = {127, 128, 127};
     for (int mode = 2; mode <= 4; ++mode)
     {
-        emboss->SetParamValue(3, mode);
+        emboss->SetParamValue(CGraphEmboss::kRowMode, mode);
         ASSERT_EQ(emboss->Process(&uniform), 1);
         const int s = shades[mode - 2];
         EXPECT_EQ(At(emboss->m_bmpOutput, 1, 1)[0], soft(s, 20)) << mode;
@@ -192,19 +192,19 @@ TEST(PolarizeObject, StrengthMixesTheDifferenceToThePrimary)
     CQuickBitmap input;
     Noise(input, 11, 7, 93);
     auto polarize = Make<CGraphPolarize>(NODE_POLARIZE);
-    polarize->SetParamValue(0, 0);
+    polarize->SetParamValue(CGraphPolarize::kRowStrength, 0);
     for (int mode : {0, 1, 2})
     {
-        polarize->SetParamValue(1, mode);
+        polarize->SetParamValue(CGraphPolarize::kRowPolarizeBlueLight, mode);
         ASSERT_EQ(polarize->Process(&input), 1);
         EXPECT_EQ(Pixels(polarize->m_bmpOutput), Pixels(input)) << mode;
     }
     // Full strength subtracts m = trunc(((P - a) + (P - b)) / 2) from every channel.
     const int primary[3] = {0, 2, 1}; // blue, red, green bytes
-    polarize->SetParamValue(0, 100);
+    polarize->SetParamValue(CGraphPolarize::kRowStrength, 100);
     for (int mode : {0, 1, 2})
     {
-        polarize->SetParamValue(1, mode);
+        polarize->SetParamValue(CGraphPolarize::kRowPolarizeBlueLight, mode);
         ASSERT_EQ(polarize->Process(&input), 1);
         for (int i = 0; i < 77; ++i)
         {
@@ -218,7 +218,7 @@ TEST(PolarizeObject, StrengthMixesTheDifferenceToThePrimary)
         }
     }
     polarize->ResetParams();
-    EXPECT_EQ(polarize->GetParamValue(0), 51.875);
+    EXPECT_EQ(polarize->GetParamValue(CGraphPolarize::kRowStrength), 51.875);
 }
 
 TEST(PainteryEffect, CallsTheOilPaintWithScaledBrushAndFlags)
@@ -236,10 +236,10 @@ TEST(PainteryEffect, CallsTheOilPaintWithScaledBrushAndFlags)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "brush " << c.brush << " scale " << c.scale);
-        paint->SetParamValue(0, c.brush);
-        paint->SetParamValue(1, c.density);
-        paint->SetParamValue(2, c.blend);
-        paint->SetParamValue(3, c.contrast);
+        paint->SetParamValue(CGraphScribble::kRowBrush, c.brush);
+        paint->SetParamValue(CGraphScribble::kRowDensity, c.density);
+        paint->SetParamValue(CGraphScribble::kRowBlendEdges, c.blend);
+        paint->SetParamValue(CGraphScribble::kRowContrast, c.contrast);
         SetScale(*paint, c.scale);
         ASSERT_EQ(paint->Process(&input), 1);
         std::vector<BYTE> rgb(26 * 19 * 3), out(rgb.size());
@@ -259,8 +259,8 @@ TEST(VignetteObject, OnePixelImageKeepsItsPixel)
     CQuickBitmap one;
     Fill(one, 1, 1, 10, 200, 90, 77);
     auto vignette = Make<CGraphVignette>(NODE_VIGNETTE);
-    vignette->SetParamValue(2, 40);
-    vignette->SetParamValue(5, 50);
+    vignette->SetParamValue(CGraphVignette::kRowRed, 40);
+    vignette->SetParamValue(CGraphVignette::kRowDiagonal, 50);
     ASSERT_EQ(vignette->Process(&one), 1);
     EXPECT_EQ(Pixels(vignette->m_bmpOutput), Pixels(one));
 }
@@ -276,8 +276,8 @@ TEST(VignetteObject, RadialFactorAndTints)
     auto byte = [](double v) { return BYTE(std::clamp(int(v), 0, 255)); };
 
     // No tint: every channel by G0, 1 in the centre, 1 - A in the corners; diagonal has no effect.
-    vignette->SetParamValue(0, 60);
-    vignette->SetParamValue(5, 80);
+    vignette->SetParamValue(CGraphVignette::kRowAmount, 60);
+    vignette->SetParamValue(CGraphVignette::kRowDiagonal, 80);
     ASSERT_EQ(vignette->Process(&input), 1);
     EXPECT_EQ(At(vignette->m_bmpOutput, 4, 3)[0], 200);
     EXPECT_EQ(At(vignette->m_bmpOutput, 0, 0)[2], byte(200 * (1 - 0.6)));
@@ -285,9 +285,9 @@ TEST(VignetteObject, RadialFactorAndTints)
 
     // Green largest, then red over blue: G gets M, R gets M x F + G0 x (1 - F), B keeps G0.
     const double tint[3] = {0.3, 0.5, 0.1}; // R, G, B
-    vignette->SetParamValue(2, 30);
-    vignette->SetParamValue(3, 50);
-    vignette->SetParamValue(4, 10);
+    vignette->SetParamValue(CGraphVignette::kRowRed, 30);
+    vignette->SetParamValue(CGraphVignette::kRowGreen, 50);
+    vignette->SetParamValue(CGraphVignette::kRowBlue, 10);
     ASSERT_EQ(vignette->Process(&input), 1);
     const double f = 0.8, a = 0.6;
     for (auto [x, y] : {std::pair{0, 0}, {8, 6}, {2, 5}})
@@ -301,11 +301,11 @@ TEST(VignetteObject, RadialFactorAndTints)
     }
 
     // The Black button removes the tints and the diagonal only.
-    EXPECT_EQ(vignette->OnButton(6, 1), 1);
+    EXPECT_EQ(vignette->OnButton(CGraphVignette::kRowBlack, 1), 1);
     for (int row : {2, 3, 4, 5})
         EXPECT_EQ(vignette->GetParamValue(row), 0);
-    EXPECT_EQ(vignette->GetParamValue(0), 60);
-    vignette->SetParamValue(0, 0);
+    EXPECT_EQ(vignette->GetParamValue(CGraphVignette::kRowAmount), 60);
+    vignette->SetParamValue(CGraphVignette::kRowAmount, 0);
     ASSERT_EQ(vignette->Process(&input), 1);
     EXPECT_EQ(Pixels(vignette->m_bmpOutput), Pixels(input));
 }

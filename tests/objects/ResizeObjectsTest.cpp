@@ -1,11 +1,11 @@
 // Resize, Scale and Scale If, and the resize functions under them.
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/adjust/BitmapResize.h"
-#include "objects/compose/GraphRescale.h"
-#include "objects/compose/GraphResize.h"
-#include "objects/compose/GraphScaleIf.h"
-#include "objects/compose/ResizeFilters.h"
+#include "objects/common/BitmapResize.h"
+#include "objects/compose/geometry/GraphRescale.h"
+#include "objects/compose/geometry/GraphResize.h"
+#include "objects/compose/geometry/GraphScaleIf.h"
+#include "objects/compose/geometry/ResizeFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -109,14 +109,14 @@ TEST(Resize, FollowsTheMainImageNotItsInput)
 
     for (int filter : {0, 1, 11, 17, kFilterTwoPassSmooth})
     {
-        resize->SetParamValue(3, filter);
-        resize->SetParamValue(0, 33);
+        resize->SetParamValue(CGraphResize::kRowFilter, filter);
+        resize->SetParamValue(CGraphResize::kRowPercent, 33);
         ASSERT_EQ(resize->Process(&input), 1);
         EXPECT_EQ(SizeOf(resize->m_bmpOutput), CSize(132, 99)) << "filter " << filter;
     }
 
     resize->OnSizeInfo(4000, 3000, 2, 1, 0, 0, 1, 1, 0.001);
-    resize->SetParamValue(0, 10);
+    resize->SetParamValue(CGraphResize::kRowPercent, 10);
     ASSERT_EQ(resize->Process(&input), 1);
     EXPECT_EQ(SizeOf(resize->m_bmpOutput), CSize(1, 1)) << "sizes that come out 0 become 1";
 }
@@ -143,12 +143,12 @@ TEST(Resize, HundredPercentOfAnEqualMainImageKeepsThePixels)
 {
     auto resize = MakeObjectAs<CGraphResize>(NODE_RESIZE);
     resize->OnSizeInfo(30, 20, 30, 20, 0, 0, 1, 1, 1);
-    resize->SetParamValue(0, 100);
+    resize->SetParamValue(CGraphResize::kRowPercent, 100);
     CQuickBitmap input;
     Fill(input, 30, 20);
     for (int filter : {0, kFilterTwoPassSmooth})
     {
-        resize->SetParamValue(3, filter);
+        resize->SetParamValue(CGraphResize::kRowFilter, filter);
         ASSERT_EQ(resize->Process(&input), 1);
         ASSERT_EQ(SizeOf(resize->m_bmpOutput), CSize(30, 20));
         EXPECT_EQ(0, std::memcmp(resize->m_bmpOutput.GetBits(), input.GetBits(), 30 * 20 * 4)) << filter;
@@ -165,25 +165,25 @@ void Press(CGraphNode& node, int row)
 TEST(Resize, RangeButtonsResetAndTitle)
 {
     auto resize = MakeObjectAs<CGraphResize>(NODE_RESIZE);
-    resize->SetParamValue(4, 1);
-    EXPECT_EQ(resize->OnParamChanged(4), 0);
-    EXPECT_EQ(resize->GetParamValue(0), 100) << "50 clamped into 100..200";
-    EXPECT_EQ(resize->GetParamLabel(2), u"200% of Main Image");
-    resize->SetParamValue(0, 150);
+    resize->SetParamValue(CGraphResize::kRowRange, 1);
+    EXPECT_EQ(resize->OnParamChanged(CGraphResize::kRowRange), 0);
+    EXPECT_EQ(resize->GetParamValue(CGraphResize::kRowPercent), 100) << "50 clamped into 100..200";
+    EXPECT_EQ(resize->GetParamLabel(CGraphResize::kRowPreset), u"200% of Main Image");
+    resize->SetParamValue(CGraphResize::kRowPercent, 150);
     resize->ResetParams();
-    EXPECT_EQ(resize->GetParamValue(0), 100);
-    EXPECT_EQ(resize->GetParamValue(4), 1) << "the range stays";
+    EXPECT_EQ(resize->GetParamValue(CGraphResize::kRowPercent), 100);
+    EXPECT_EQ(resize->GetParamValue(CGraphResize::kRowRange), 1) << "the range stays";
     Press(*resize, 2);
-    EXPECT_EQ(resize->GetParamValue(0), 200);
-    resize->SetParamValue(4, 2);
-    resize->OnParamChanged(4);
+    EXPECT_EQ(resize->GetParamValue(CGraphResize::kRowPercent), 200);
+    resize->SetParamValue(CGraphResize::kRowRange, 2);
+    resize->OnParamChanged(CGraphResize::kRowRange);
     Press(*resize, 2);
-    EXPECT_EQ(resize->GetParamValue(0), 400);
+    EXPECT_EQ(resize->GetParamValue(CGraphResize::kRowPercent), 400);
     Press(*resize, 1);
-    EXPECT_EQ(resize->GetParamValue(0), 100);
-    resize->SetParamValue(4, 0);
-    resize->OnParamChanged(4);
-    EXPECT_EQ(resize->GetParamLabel(2), u"50% of Main Image");
+    EXPECT_EQ(resize->GetParamValue(CGraphResize::kRowPercent), 100);
+    resize->SetParamValue(CGraphResize::kRowRange, 0);
+    resize->OnParamChanged(CGraphResize::kRowRange);
+    EXPECT_EQ(resize->GetParamLabel(CGraphResize::kRowPreset), u"50% of Main Image");
     DrawOnCanvas(*resize);
     EXPECT_EQ(resize->m_strName, u"Resize") << "the percentage is only the caption";
 }
@@ -192,10 +192,10 @@ TEST(Scale, CropIntoCoversTheBoxAndCutsEvenly)
 {
     auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
     scale->OnSizeInfo(1600, 1200, 1600, 1200, 0, 0, 1, 1, 1.0);
-    scale->SetParamValue(0, 3);
-    scale->SetParamValue(2, 1000);
-    scale->SetParamValue(3, 1000);
-    scale->SetParamValue(1, 2); // nearest neighbour: columns stay recognisable
+    scale->SetParamValue(CGraphRescale::kRowMode, 3);
+    scale->SetParamValue(CGraphRescale::kRowWidth, 1000);
+    scale->SetParamValue(CGraphRescale::kRowHeight, 1000);
+    scale->SetParamValue(CGraphRescale::kRowFilter, 2); // nearest neighbour: columns stay recognisable
     CQuickBitmap input;
     Fill(input, 1600, 1200);
     ASSERT_EQ(scale->Process(&input), 1);
@@ -241,11 +241,11 @@ TEST(Scale, ModesAtFullSizeAndInPreview)
         auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
         const bool whole = c.scale == 1.0;
         scale->OnSizeInfo(c.fullW, c.fullH, c.inW, c.inH, 0, 0, whole ? 1 : 0.5, 1, c.scale);
-        scale->SetParamValue(0, c.mode);
-        scale->SetParamValue(2, 125);
-        scale->SetParamValue(3, 80);
-        scale->SetParamValue(5, c.transparent);
-        scale->SetParamValue(6, RGB(10, 20, 30));
+        scale->SetParamValue(CGraphRescale::kRowMode, c.mode);
+        scale->SetParamValue(CGraphRescale::kRowWidth, 125);
+        scale->SetParamValue(CGraphRescale::kRowHeight, 80);
+        scale->SetParamValue(CGraphRescale::kRowTransparent, c.transparent);
+        scale->SetParamValue(CGraphRescale::kRowColor, RGB(10, 20, 30));
         CQuickBitmap input;
         Fill(input, c.inW, c.inH);
         ASSERT_EQ(scale->Process(&input), 1);
@@ -277,10 +277,10 @@ TEST(Scale, FitInsideOfAnExactRatioFillsTheWholeSide)
         SCOPED_TRACE(testing::Message() << c.fullW << "x" << c.fullH);
         auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
         scale->OnSizeInfo(c.fullW, c.fullH, c.fullW, c.fullH, 0, 0, 1, 1, 1.0);
-        scale->SetParamValue(0, 2);
-        scale->SetParamValue(2, 100);
-        scale->SetParamValue(3, 100);
-        scale->SetParamValue(5, 1);
+        scale->SetParamValue(CGraphRescale::kRowMode, 2);
+        scale->SetParamValue(CGraphRescale::kRowWidth, 100);
+        scale->SetParamValue(CGraphRescale::kRowHeight, 100);
+        scale->SetParamValue(CGraphRescale::kRowTransparent, 1);
         CQuickBitmap input;
         Fill(input, c.fullW, c.fullH);
         ASSERT_EQ(scale->Process(&input), 1);
@@ -292,18 +292,18 @@ TEST(Scale, ButtonTakesTheFullSizeAndResetRestoresCropInto)
 {
     auto scale = MakeObjectAs<CGraphRescale>(NODE_RESCALE);
     scale->OnSizeInfo(3000, 2000, 300, 200, 0, 0, 1, 1, 0.1);
-    scale->SetParamValue(4, 1);
+    scale->SetParamValue(CGraphRescale::kRowSetCurrent, 1);
     scale->FirePendingButtons();
-    EXPECT_EQ(scale->GetParamValue(2), 3000);
-    EXPECT_EQ(scale->GetParamValue(3), 2000);
-    scale->SetParamValue(1, 5);
-    scale->SetParamValue(6, 12345);
+    EXPECT_EQ(scale->GetParamValue(CGraphRescale::kRowWidth), 3000);
+    EXPECT_EQ(scale->GetParamValue(CGraphRescale::kRowHeight), 2000);
+    scale->SetParamValue(CGraphRescale::kRowFilter, 5);
+    scale->SetParamValue(CGraphRescale::kRowColor, 12345);
     scale->ResetParams();
-    EXPECT_EQ(scale->GetParamValue(0), 3);
-    EXPECT_EQ(scale->GetParamValue(2), 1250);
-    EXPECT_EQ(scale->GetParamValue(3), 800);
-    EXPECT_EQ(scale->GetParamValue(6), 0);
-    EXPECT_EQ(scale->GetParamValue(1), 5) << "the filter keeps its value";
+    EXPECT_EQ(scale->GetParamValue(CGraphRescale::kRowMode), 3);
+    EXPECT_EQ(scale->GetParamValue(CGraphRescale::kRowWidth), 1250);
+    EXPECT_EQ(scale->GetParamValue(CGraphRescale::kRowHeight), 800);
+    EXPECT_EQ(scale->GetParamValue(CGraphRescale::kRowColor), 0);
+    EXPECT_EQ(scale->GetParamValue(CGraphRescale::kRowFilter), 5) << "the filter keeps its value";
 }
 
 TEST(ScaleIf, ScalesDownOnlyAboveTheLimit)
@@ -323,8 +323,8 @@ TEST(ScaleIf, ScalesDownOnlyAboveTheLimit)
     {
         SCOPED_TRACE(testing::Message() << c.inW << "x" << c.inH << " limit " << c.limit);
         auto scaleIf = MakeObjectAs<CGraphScaleIf>(NODE_SCALEIF);
-        scaleIf->SetParamValue(1, c.side);
-        scaleIf->SetParamValue(2, c.limit);
+        scaleIf->SetParamValue(CGraphScaleIf::kRowSide, c.side);
+        scaleIf->SetParamValue(CGraphScaleIf::kRowLimit, c.limit);
         CQuickBitmap input;
         Fill(input, c.inW, c.inH);
         ASSERT_EQ(scaleIf->Process(&input), 1);
@@ -338,16 +338,16 @@ TEST(ScaleIf, ButtonTakesTheTestedSideOfTheLastInput)
     CQuickBitmap input;
     Fill(input, 300, 200);
     scaleIf->Process(&input);
-    scaleIf->SetParamValue(4, 1);
+    scaleIf->SetParamValue(CGraphScaleIf::kRowSetCurrent, 1);
     scaleIf->FirePendingButtons();
-    EXPECT_EQ(scaleIf->GetParamValue(2), 300);
-    scaleIf->SetParamValue(1, 1);
-    scaleIf->SetParamValue(4, 1);
+    EXPECT_EQ(scaleIf->GetParamValue(CGraphScaleIf::kRowLimit), 300);
+    scaleIf->SetParamValue(CGraphScaleIf::kRowSide, 1);
+    scaleIf->SetParamValue(CGraphScaleIf::kRowSetCurrent, 1);
     scaleIf->FirePendingButtons();
-    EXPECT_EQ(scaleIf->GetParamValue(2), 200);
+    EXPECT_EQ(scaleIf->GetParamValue(CGraphScaleIf::kRowLimit), 200);
     scaleIf->ResetParams();
-    EXPECT_EQ(scaleIf->GetParamValue(1), 0);
-    EXPECT_EQ(scaleIf->GetParamValue(2), 500);
+    EXPECT_EQ(scaleIf->GetParamValue(CGraphScaleIf::kRowSide), 0);
+    EXPECT_EQ(scaleIf->GetParamValue(CGraphScaleIf::kRowLimit), 500);
 }
 
 TEST(ScaleIf, PreviewCorrelationOfALimitOfZeroOnATinyImageIsOne)
@@ -355,9 +355,9 @@ TEST(ScaleIf, PreviewCorrelationOfALimitOfZeroOnATinyImageIsOne)
     CGraphMaster flow;
     CGraphNode* scaleIf = flow.CreateNode(NODE_SCALEIF, 1);
     flow.AddNode(scaleIf);
-    scaleIf->SetParamValue(2, 0);
+    scaleIf->SetParamValue(CGraphScaleIf::kRowLimit, 0);
     EXPECT_EQ(flow.GetPreviewScale(0.25, 3, 2), 1.0);
-    scaleIf->SetParamValue(2, 1000);
+    scaleIf->SetParamValue(CGraphScaleIf::kRowLimit, 1000);
     EXPECT_EQ(flow.GetPreviewScale(0.25, 4000, 3000), 1.0);
     EXPECT_EQ(flow.GetPreviewScale(0.1, 4000, 3000), 0.4);
 }

@@ -7,7 +7,7 @@
 #include "PrintCString.h"
 #include "SourceTestSupport.h"
 #include "TempDir.h"
-#include "objects/compose/GraphRunEx.h"
+#include "objects/compose/outputs/GraphRunEx.h"
 #include "platform/base/Time.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"

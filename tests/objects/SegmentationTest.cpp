@@ -3,7 +3,7 @@
 #include "FilterTestImages.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/adjust/GraphSegmentation.h"
+#include "objects/adjust/filters/GraphSegmentation.h"
 #include "platform/base/Rand.h"
 #include "platform/base/Simd.h"
 #include "platform/base/ThreadPool.h"
@@ -232,9 +232,9 @@ TEST(Segmentation, MergesAsThePlainAlgorithm)
     {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " patch " << c.patch);
         auto seg = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
-        seg->SetParamValue(0, c.mode);
-        seg->SetParamValue(1, c.patch);
-        seg->SetParamValue(2, c.threshold);
+        seg->SetParamValue(CGraphSegmentation::kRowMode, c.mode);
+        seg->SetParamValue(CGraphSegmentation::kRowPatchSize, c.patch);
+        seg->SetParamValue(CGraphSegmentation::kRowThreshold, c.threshold);
         SetScale(*seg, c.scale);
         ASSERT_EQ(seg->Process(&input), 1);
         const float k = static_cast<float>(c.threshold * 0.01 * 600 * c.scale);
@@ -279,12 +279,12 @@ TEST(Segmentation, RandomAndSecondImageColoursAndLargeImagesAsThePlainAlgorithm)
                          << "mode " << c.mode << " second " << c.useSecond << " threads " << threads);
             gf::SetMaxThreadsForTesting(threads);
             auto seg = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
-            seg->SetParamValue(0, c.mode);
-            seg->SetParamValue(1, 50);
-            seg->SetParamValue(2, 50);
-            seg->SetParamValue(3, c.useSecond);
-            seg->OnParamChanged(3);
-            seg->SetParamValue(4, c.mix);
+            seg->SetParamValue(CGraphSegmentation::kRowMode, c.mode);
+            seg->SetParamValue(CGraphSegmentation::kRowPatchSize, 50);
+            seg->SetParamValue(CGraphSegmentation::kRowThreshold, 50);
+            seg->SetParamValue(CGraphSegmentation::kRowSecondImage, c.useSecond);
+            seg->OnParamChanged(CGraphSegmentation::kRowSecondImage);
+            seg->SetParamValue(CGraphSegmentation::kRowMix, c.mix);
             SetScale(*seg, 0.5);
             GfSrand(99);
             ASSERT_EQ(c.useSecond ? seg->ProcessTwo(&input, &second) : seg->Process(&input), 1);
@@ -303,13 +303,13 @@ TEST(Segmentation, RandomColoursWithMixZeroAreTheMeanColours)
     CQuickBitmap input;
     Colours(input, 40, 30, 6);
     auto coarse = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
-    coarse->SetParamValue(0, 1);
-    coarse->SetParamValue(1, 1);
+    coarse->SetParamValue(CGraphSegmentation::kRowMode, 1);
+    coarse->SetParamValue(CGraphSegmentation::kRowPatchSize, 1);
     ASSERT_EQ(coarse->Process(&input), 1);
     auto random = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
-    random->SetParamValue(0, 2);
-    random->SetParamValue(1, 1);
-    random->SetParamValue(4, 0);
+    random->SetParamValue(CGraphSegmentation::kRowMode, 2);
+    random->SetParamValue(CGraphSegmentation::kRowPatchSize, 1);
+    random->SetParamValue(CGraphSegmentation::kRowMix, 0);
     ASSERT_EQ(random->Process(&input), 1);
     EXPECT_EQ(Pixels(random->m_bmpOutput), Pixels(coarse->m_bmpOutput));
     // Patches of one flat colour: fewer colours than pixels, alpha kept.
@@ -330,21 +330,21 @@ TEST(Segmentation, SecondImageOfAnotherSizeIsRefusedWithAMessage)
     Colours(a, 20, 10, 1);
     Colours(b, 21, 10, 2);
     auto seg = MakeObjectAs<CGraphSegmentation>(NODE_SEGMENTATION);
-    seg->SetParamValue(3, 1);
-    seg->OnParamChanged(3);
+    seg->SetParamValue(CGraphSegmentation::kRowSecondImage, 1);
+    seg->OnParamChanged(CGraphSegmentation::kRowSecondImage);
     EXPECT_EQ(seg->GetNumInputs(), 2);
     EXPECT_EQ(seg->ProcessTwo(&a, &b), 0);
     EXPECT_EQ(seg->m_strError, CString(kSegmentationSizeMismatch));
     // The second image's colours at mix 100 on patches of single pixels.
-    seg->SetParamValue(4, 100);
-    seg->SetParamValue(2, 0);
-    seg->SetParamValue(1, 0);
+    seg->SetParamValue(CGraphSegmentation::kRowMix, 100);
+    seg->SetParamValue(CGraphSegmentation::kRowThreshold, 0);
+    seg->SetParamValue(CGraphSegmentation::kRowPatchSize, 0);
     Colours(b, 20, 10, 2);
     ASSERT_EQ(seg->ProcessTwo(&a, &b), 1);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(Channel(seg->m_bmpOutput, c), Channel(b, c));
-    seg->SetParamValue(3, 0);
-    seg->OnParamChanged(3);
+    seg->SetParamValue(CGraphSegmentation::kRowSecondImage, 0);
+    seg->OnParamChanged(CGraphSegmentation::kRowSecondImage);
     EXPECT_EQ(seg->GetNumInputs(), 1);
 }
 

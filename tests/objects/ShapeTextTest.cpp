@@ -2,8 +2,8 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "SourceTestSupport.h"
-#include "objects/compose/GraphDrawText.h"
-#include "objects/compose/GraphPrimitive.h"
+#include "objects/compose/sources/GraphDrawText.h"
+#include "objects/compose/sources/GraphPrimitive.h"
 
 #include <gtest/gtest.h>
 

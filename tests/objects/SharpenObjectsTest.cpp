@@ -2,10 +2,10 @@
 #include "FilterTestImages.h"
 #include "imaging/FloatImg.h"
 #include "imaging/GaussianBlur.h"
-#include "objects/adjust/GraphHighPass.h"
-#include "objects/adjust/GraphSharpenInv.h"
-#include "objects/adjust/GraphSharpenSimple.h"
-#include "objects/adjust/GraphUnsharpMask.h"
+#include "objects/adjust/filters/GraphHighPass.h"
+#include "objects/adjust/filters/GraphSharpenInv.h"
+#include "objects/adjust/filters/GraphSharpenSimple.h"
+#include "objects/adjust/filters/GraphUnsharpMask.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +29,9 @@ TEST(UnsharpMaskObject, PassesScaledRadiusAmountAndThreshold)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "radius " << c.radius << " scale " << c.scale);
-        usm->SetParamValue(0, c.amount);
-        usm->SetParamValue(1, c.radius);
-        usm->SetParamValue(2, c.threshold);
+        usm->SetParamValue(CGraphUnsharpMask::kRowAmount, c.amount);
+        usm->SetParamValue(CGraphUnsharpMask::kRowRadius, c.radius);
+        usm->SetParamValue(CGraphUnsharpMask::kRowThreshold, c.threshold);
         SetScale(*usm, c.scale);
         ASSERT_EQ(usm->Process(&input), 1);
         std::vector<BYTE> want(Pixels(input).size());
@@ -56,10 +56,10 @@ TEST(UnsharpMaskObject, RadiusZeroChangesNothingAndThreshold255IgnoresSmallDiffe
         for (int x = 10; x < 20; ++x)
             At(soft, x, y)[0] = At(soft, x, y)[1] = At(soft, x, y)[2] = 200;
     SetScale(*usm, 1);
-    usm->SetParamValue(2, 255);
+    usm->SetParamValue(CGraphUnsharpMask::kRowThreshold, 255);
     ASSERT_EQ(usm->Process(&soft), 1);
     EXPECT_EQ(Pixels(usm->m_bmpOutput), Pixels(soft));
-    usm->SetParamValue(2, 0);
+    usm->SetParamValue(CGraphUnsharpMask::kRowThreshold, 0);
     ASSERT_EQ(usm->Process(&soft), 1);
     EXPECT_NE(Pixels(usm->m_bmpOutput), Pixels(soft));
 }
@@ -69,7 +69,7 @@ TEST(SharpenObject, CallsTheLibraryWithTheScaledAmount)
     CQuickBitmap input;
     Noise(input, 25, 18, 53);
     auto sharpen = Make<CGraphSharpenSimple>(NODE_SHARPENSIMPLE);
-    sharpen->SetParamValue(0, 60);
+    sharpen->SetParamValue(CGraphSharpenSimple::kRowAmount, 60);
     SetScale(*sharpen, 0.5);
     ASSERT_EQ(sharpen->Process(&input), 1);
     std::vector<BYTE> want = Pixels(input);
@@ -106,7 +106,7 @@ TEST(MatrixSharpenObject, StrongestEdgeMovesByTheAmplitudeWithinTheInputRange)
         }
     for (int multiplier : {0, 1, 2})
     {
-        sharpen->SetParamValue(1, multiplier);
+        sharpen->SetParamValue(CGraphSharpenInv::kRowMultiplier, multiplier);
         ASSERT_EQ(sharpen->Process(&noisy), 1);
         for (int c = 0; c < 3; ++c)
             for (BYTE v : Channel(sharpen->m_bmpOutput, c))
@@ -135,8 +135,8 @@ TEST(MatrixSharpenObject, OutputIsTheFloatImageSharpenedForEverySizeAndSetting)
                                             << multiplier);
             CQuickBitmap input;
             Noise(input, s[0], s[1], ++seed);
-            sharpen->SetParamValue(0, amplitude);
-            sharpen->SetParamValue(1, multiplier);
+            sharpen->SetParamValue(CGraphSharpenInv::kRowAmplitude, amplitude);
+            sharpen->SetParamValue(CGraphSharpenInv::kRowMultiplier, multiplier);
             ASSERT_EQ(sharpen->Process(&input), 1);
             std::vector<BYTE> want = Pixels(input);
             CFloatImg image;
@@ -153,12 +153,12 @@ TEST(HighPassObject, UniformImageGivesMidGreyOrZeroNormalised)
     CQuickBitmap uniform;
     Fill(uniform, 12, 10, 40, 90, 200, 66);
     auto hp = Make<CGraphHighPass>(NODE_HIGHPASS);
-    hp->SetParamValue(1, 0);
+    hp->SetParamValue(CGraphHighPass::kRowNormalize, 0);
     ASSERT_EQ(hp->Process(&uniform), 1);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(Channel(hp->m_bmpOutput, c), std::vector<BYTE>(120, 127));
     EXPECT_EQ(Channel(hp->m_bmpOutput, 3), Channel(uniform, 3));
-    hp->SetParamValue(1, 1);
+    hp->SetParamValue(CGraphHighPass::kRowNormalize, 1);
     ASSERT_EQ(hp->Process(&uniform), 1);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(Channel(hp->m_bmpOutput, c), std::vector<BYTE>(120, 0));
@@ -169,13 +169,13 @@ TEST(HighPassObject, DifferenceToTheBlurDesaturatedAndNormalised)
     CQuickBitmap input;
     Noise(input, 22, 14, 55);
     auto hp = Make<CGraphHighPass>(NODE_HIGHPASS);
-    hp->SetParamValue(0, 0.5);
+    hp->SetParamValue(CGraphHighPass::kRowRadius, 0.5);
     for (int normalise : {0, 1})
         for (int desaturate : {0, 1})
         {
             SCOPED_TRACE(testing::Message() << "normalise " << normalise << " desaturate " << desaturate);
-            hp->SetParamValue(1, normalise);
-            hp->SetParamValue(2, desaturate);
+            hp->SetParamValue(CGraphHighPass::kRowNormalize, normalise);
+            hp->SetParamValue(CGraphHighPass::kRowDesaturate, desaturate);
             ASSERT_EQ(hp->Process(&input), 1);
             std::vector<BYTE> want = Pixels(input);
             GaussianBlurBuffer(want.data(), 22, 14, 2.5, 2.5, 4);

@@ -4,9 +4,9 @@
 #include "ObjectHarness.h"
 #include "PrintCString.h"
 #include "imaging/FloatImg.h"
-#include "objects/adjust/GraphShockSharp.h"
-#include "objects/adjust/GraphSmooth.h"
-#include "objects/adjust/GraphSmudge.h"
+#include "objects/adjust/filters/GraphShockSharp.h"
+#include "objects/adjust/filters/GraphSmooth.h"
+#include "objects/adjust/stylise/GraphSmudge.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +83,10 @@ TEST(ShockRecalc, ChangedRowOfShockSmoothingRecomputes)
     CQuickBitmap input;
     Noise(input, 12, 9, 32);
     EXPECT_TRUE(Recomputed(*smooth, input));
-    smooth->SetParamValue(0, 60);
+    smooth->SetParamValue(CGraphSmooth::kRowStrength, 60);
     EXPECT_TRUE(Recomputed(*smooth, input));
     EXPECT_FALSE(Recomputed(*smooth, input));
-    smooth->SetParamValue(8, 0); // even a check box
+    smooth->SetParamValue(CGraphSmooth::kRowScaleWithZoom, 0); // even a check box
     EXPECT_TRUE(Recomputed(*smooth, input));
     EXPECT_FALSE(Recomputed(*smooth, input));
 }
@@ -142,8 +142,8 @@ TEST(ShockSmoothingObject, PreviewScalesTensorSizesAndStretchesTheResult)
             for (int c = 0; c < 3; ++c)
                 At(input, x, y)[c] = static_cast<BYTE>(100 + At(input, x, y)[c] / 16);
     auto smooth = Make<CGraphSmooth>(NODE_SMOOTH);
-    smooth->SetParamValue(3, 2);
-    smooth->SetParamValue(4, 4);
+    smooth->SetParamValue(CGraphSmooth::kRowTensorScale, 2);
+    smooth->SetParamValue(CGraphSmooth::kRowTensorLength, 4);
     SetScale(*smooth, 0.5);
     ASSERT_EQ(smooth->Process(&input), 1);
     EXPECT_EQ(Pixels(smooth->m_bmpOutput), SmoothedBy(input, 0.7f, 1.4f));
@@ -165,12 +165,12 @@ TEST(ShockSmoothingObject, ResetButtonAndTitle)
     const double moved[] = {10, 1, 0.6, 5, 7, 150};
     for (int i = 0; i < 6; ++i)
         smooth->SetParamValue(i, moved[i]);
-    smooth->SetParamValue(7, 0);
-    EXPECT_EQ(smooth->OnButton(6, 1), 1);
+    smooth->SetParamValue(CGraphSmooth::kRowRecalc, 0);
+    EXPECT_EQ(smooth->OnButton(CGraphSmooth::kRowReset, 1), 1);
     const double reset[] = {50, 0.3, 1, 0, 2.9, 80};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(smooth->GetParamValue(i), reset[i]) << "row " << i;
-    EXPECT_EQ(smooth->GetParamValue(7), 0);
+    EXPECT_EQ(smooth->GetParamValue(CGraphSmooth::kRowRecalc), 0);
     DrawOnCanvas(*smooth);
     EXPECT_EQ(smooth->m_strName, CString(u"Shock Smooth"));
 }
@@ -180,7 +180,7 @@ TEST(ShockSmudgeObject, ReductionZeroAndUniformImagesGiveTheInput)
     CQuickBitmap input;
     Noise(input, 20, 15, 35);
     auto smudge = Make<CGraphSmudge>(NODE_SMUDGE);
-    smudge->SetParamValue(0, 0);
+    smudge->SetParamValue(CGraphSmudge::kRowDetailsReduction, 0);
     ASSERT_EQ(smudge->Process(&input), 1);
     EXPECT_EQ(Pixels(smudge->m_bmpOutput), Pixels(input));
 
@@ -188,8 +188,8 @@ TEST(ShockSmudgeObject, ReductionZeroAndUniformImagesGiveTheInput)
     Fill(flat, 23, 17, 12, 200, 77, 9);
     for (int mode = 0; mode < 3; ++mode)
     {
-        smudge->SetParamValue(0, 3);
-        smudge->SetParamValue(2, mode);
+        smudge->SetParamValue(CGraphSmudge::kRowDetailsReduction, 3);
+        smudge->SetParamValue(CGraphSmudge::kRowSquare, mode);
         ASSERT_EQ(smudge->Process(&flat), 1);
         EXPECT_EQ(Pixels(smudge->m_bmpOutput), Pixels(flat)) << "mode " << mode;
     }
@@ -210,8 +210,8 @@ TEST(ShockSmudgeObject, HorizontalModeAveragesSegmentsWithinRows)
                 p[c] = static_cast<BYTE>(base + (p[c] & 3));
         }
     auto smudge = Make<CGraphSmudge>(NODE_SMUDGE);
-    smudge->SetParamValue(0, 30);
-    smudge->SetParamValue(2, 1);
+    smudge->SetParamValue(CGraphSmudge::kRowDetailsReduction, 30);
+    smudge->SetParamValue(CGraphSmudge::kRowSquare, 1);
     ASSERT_EQ(smudge->Process(&input), 1);
     for (int y = 0; y < 6; ++y)
     {
@@ -244,8 +244,8 @@ TEST(ShockSmudgeObject, ShortRowsTakeOneMeanAndBudgetBoundsTheSplits)
         p[3] = 255;
     }
     auto smudge = Make<CGraphSmudge>(NODE_SMUDGE);
-    smudge->SetParamValue(0, 5);
-    smudge->SetParamValue(2, 1);
+    smudge->SetParamValue(CGraphSmudge::kRowDetailsReduction, 5);
+    smudge->SetParamValue(CGraphSmudge::kRowSquare, 1);
     ASSERT_EQ(smudge->Process(&input), 1);
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(At(smudge->m_bmpOutput, x, 0)[0], 30) << x;
@@ -261,7 +261,7 @@ TEST(ShockSmudgeObject, ShortRowsTakeOneMeanAndBudgetBoundsTheSplits)
         p[0] = p[1] = p[2] = x < 100 ? static_cast<BYTE>(x * 2) : static_cast<BYTE>(x % 2 ? 0 : 200);
         p[3] = 255;
     }
-    smudge->SetParamValue(0, 1);
+    smudge->SetParamValue(CGraphSmudge::kRowDetailsReduction, 1);
     ASSERT_EQ(smudge->Process(&zigzag), 1);
     int averaged = 0;
     for (int x = 100; x < 199; ++x)
@@ -274,8 +274,9 @@ TEST(ShockSmudgeObject, VerticalModeWorksOnColumnsAndSquareOnBoth)
     CQuickBitmap input;
     Noise(input, 9, 30, 37);
     auto smudge = Make<CGraphSmudge>(NODE_SMUDGE);
-    smudge->SetParamValue(0, 100); // longer than every line: one mean per line
-    smudge->SetParamValue(2, 2);
+    smudge->SetParamValue(CGraphSmudge::kRowDetailsReduction,
+                          100); // longer than every line: one mean per line
+    smudge->SetParamValue(CGraphSmudge::kRowSquare, 2);
     ASSERT_EQ(smudge->Process(&input), 1);
     for (int x = 0; x < 9; ++x)
     {
@@ -286,7 +287,7 @@ TEST(ShockSmudgeObject, VerticalModeWorksOnColumnsAndSquareOnBoth)
             EXPECT_EQ(At(smudge->m_bmpOutput, x, y)[1], sum / 29) << x << "," << y;
         EXPECT_EQ(At(smudge->m_bmpOutput, x, 29)[1], At(input, x, 29)[1]);
     }
-    smudge->SetParamValue(2, 0);
+    smudge->SetParamValue(CGraphSmudge::kRowSquare, 0);
     ASSERT_EQ(smudge->Process(&input), 1);
     // Rows first, then the columns of that result.
     std::vector<int> rows(30 * 9);
@@ -308,7 +309,7 @@ TEST(ShockSmudgeObject, VerticalModeWorksOnColumnsAndSquareOnBoth)
     DrawOnCanvas(*smudge);
     EXPECT_EQ(smudge->m_strName, CString(u"Shock Smudge (Detail Reducer)"));
     smudge->ResetParams();
-    EXPECT_EQ(smudge->GetParamValue(0), 0);
+    EXPECT_EQ(smudge->GetParamValue(CGraphSmudge::kRowDetailsReduction), 0);
 }
 
 #if defined(GF_ASAN) || defined(__SANITIZE_THREAD__)

@@ -1,7 +1,7 @@
 // Smooth Bilateral and Mean Shift.
 #include "FilterTestImages.h"
-#include "objects/adjust/GraphFastBilateral.h"
-#include "objects/adjust/GraphMeanShift.h"
+#include "objects/adjust/filters/GraphFastBilateral.h"
+#include "objects/adjust/filters/GraphMeanShift.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,8 @@ TEST(SmoothBilateralObject, MatchesADirectEvaluation)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "radius " << c.radius << " scale " << c.scale);
-        bilateral->SetParamValue(0, c.radius);
-        bilateral->SetParamValue(1, c.strength);
+        bilateral->SetParamValue(CGraphFastBilateral::kRowRadius, c.radius);
+        bilateral->SetParamValue(CGraphFastBilateral::kRowStrength, c.strength);
         SetScale(*bilateral, c.scale);
         ASSERT_EQ(bilateral->Process(&input), 1);
         EXPECT_EQ(Pixels(bilateral->m_bmpOutput), PlainBilateral(input, c.window, float(c.strength * 50)));
@@ -70,10 +70,10 @@ TEST(SmoothBilateralObject, NothingToDoLeavesTheCopy)
     Noise(input, 10, 10, 62);
     Noise(tiny, 2, 2, 63);
     auto bilateral = Make<CGraphFastBilateral>(NODE_FASTBILATERAL);
-    bilateral->SetParamValue(0, 0);
+    bilateral->SetParamValue(CGraphFastBilateral::kRowRadius, 0);
     ASSERT_EQ(bilateral->Process(&tiny), 1); // narrower than the 3 x 3 window
     EXPECT_EQ(Pixels(bilateral->m_bmpOutput), Pixels(tiny));
-    bilateral->SetParamValue(1, 0);
+    bilateral->SetParamValue(CGraphFastBilateral::kRowStrength, 0);
     ASSERT_EQ(bilateral->Process(&input), 1); // strength 0
     EXPECT_EQ(Pixels(bilateral->m_bmpOutput), Pixels(input));
     EXPECT_EQ(bilateral->Filter(nullptr, 10, 10, bilateral->m_bmpOutput.GetBits(), 3, 0, 1), 0);
@@ -89,8 +89,8 @@ TEST(SmoothBilateralObject, UniformWeightingIgnoresNeighboursPastSigma)
             for (int c = 0; c < 3; ++c)
                 At(input, x, y)[c] = BYTE(((x * 3 + y * 5) % 8) * 16 + c);
     auto bilateral = Make<CGraphFastBilateral>(NODE_FASTBILATERAL);
-    bilateral->SetParamValue(1, 0.3);
-    bilateral->SetParamValue(2, 2);
+    bilateral->SetParamValue(CGraphFastBilateral::kRowStrength, 0.3);
+    bilateral->SetParamValue(CGraphFastBilateral::kRowWeighting, 2);
     ASSERT_EQ(bilateral->Process(&input), 1);
     EXPECT_EQ(bilateral->m_nTableType, 3);
     EXPECT_EQ(Pixels(bilateral->m_bmpOutput), Pixels(input));
@@ -113,11 +113,11 @@ TEST(SmoothBilateralObject, TablesAreBuiltOncePerSetting)
     ASSERT_EQ(bilateral->Process(&input), 1);
     EXPECT_EQ(Pixels(bilateral->m_bmpOutput), Pixels(input));
     // A new strength rebuilds them; so does a new window, which reallocates.
-    bilateral->SetParamValue(1, 0.31);
+    bilateral->SetParamValue(CGraphFastBilateral::kRowStrength, 0.31);
     ASSERT_EQ(bilateral->Process(&input), 1);
     EXPECT_NE(Pixels(bilateral->m_bmpOutput), Pixels(input));
     std::fill(bilateral->m_Spatial.begin(), bilateral->m_Spatial.end(), 0.0);
-    bilateral->SetParamValue(0, 50);
+    bilateral->SetParamValue(CGraphFastBilateral::kRowRadius, 50);
     ASSERT_EQ(bilateral->Process(&input), 1);
     EXPECT_EQ(bilateral->m_Spatial.size(), 25u);
     EXPECT_EQ(Pixels(bilateral->m_bmpOutput), PlainBilateral(input, 5, float(0.31 * 50)));
@@ -153,7 +153,7 @@ TEST(MeanShiftObject, SmallRadiusOnlyConvertsEachPixel)
     CQuickBitmap input;
     Noise(input, 11, 9, 65);
     auto shift = Make<CGraphMeanShift>(NODE_MEANSHIFT);
-    shift->SetParamValue(0, 9.9);
+    shift->SetParamValue(CGraphMeanShift::kRowRadius, 9.9);
     ASSERT_EQ(shift->Process(&input), 1);
     int wrong = 0;
     for (int y = 0; y < 9; ++y)

@@ -4,8 +4,8 @@
 #include "SourceTestSupport.h"
 #include "TempDir.h"
 #include "imaging/ISImageEx.h"
-#include "objects/compose/GraphMainImage.h"
-#include "objects/compose/SourceHosts.h"
+#include "objects/compose/sources/GraphMainImage.h"
+#include "objects/compose/sources/SourceHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +57,11 @@ TEST(MainImage, ResetKeepsCanvasAndPercent)
     for (int row : {0, 1, 3, 4, 9})
         main->SetParamValue(row, row == 1 ? 40 : (row == 4 ? 800 : 1));
     main->ResetParams();
-    EXPECT_EQ(main->GetParamValue(0), 0);
-    EXPECT_EQ(main->GetParamValue(3), 0);
-    EXPECT_EQ(main->GetParamValue(9), 0);
-    EXPECT_EQ(main->GetParamValue(1), 40);
-    EXPECT_EQ(main->GetParamValue(4), 800);
+    EXPECT_EQ(main->GetParamValue(CGraphMainImage::kRowResize), 0);
+    EXPECT_EQ(main->GetParamValue(CGraphMainImage::kRowEmptyCanvas), 0);
+    EXPECT_EQ(main->GetParamValue(CGraphMainImage::kRowQuarterTurn), 0);
+    EXPECT_EQ(main->GetParamValue(CGraphMainImage::kRowPercent), 40);
+    EXPECT_EQ(main->GetParamValue(CGraphMainImage::kRowWidth), 800);
 }
 
 TEST(MainImage, FilesAreScaledTurnedAndCroppedInOrder)

@@ -2,7 +2,7 @@
 // Fakes of the layers above the source objects, and small image files.
 
 #include "imaging/ISImageEx.h"
-#include "objects/compose/SourceHosts.h"
+#include "objects/compose/sources/SourceHosts.h"
 #include "platform/base/String.h"
 
 #include <utility>

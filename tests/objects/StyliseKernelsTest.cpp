@@ -3,8 +3,8 @@
 #include "FilterTestImages.h"
 #include "SimdLevels.h"
 #include "TestPixels.h"
-#include "objects/adjust/FilterRows.h"
-#include "objects/adjust/GraphEmboss.h"
+#include "objects/adjust/filters/FilterRows.h"
+#include "objects/adjust/stylise/GraphEmboss.h"
 
 #include <gtest/gtest.h>
 
@@ -146,10 +146,10 @@ TEST(EmbossKernel, EqualsThePlainFormOnOddSizesEveryModeAndInstructionSet)
                             SCOPED_TRACE(testing::Message()
                                          << size.w << " x " << size.h << " levels " << levels << " height "
                                          << c.height << " angle " << c.angle << " mode " << mode);
-                            emboss->SetParamValue(0, c.height);
-                            emboss->SetParamValue(1, c.angle);
-                            emboss->SetParamValue(2, c.elevation);
-                            emboss->SetParamValue(3, mode);
+                            emboss->SetParamValue(CGraphEmboss::kRowHeight, c.height);
+                            emboss->SetParamValue(CGraphEmboss::kRowAngle, c.angle);
+                            emboss->SetParamValue(CGraphEmboss::kRowElevation, c.elevation);
+                            emboss->SetParamValue(CGraphEmboss::kRowMode, mode);
                             SetScale(*emboss, c.scale);
                             ASSERT_EQ(emboss->Process(&in), 1);
                             ASSERT_EQ(Pixels(emboss->m_bmpOutput),

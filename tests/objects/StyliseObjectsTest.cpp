@@ -5,14 +5,14 @@
 #include "PrintCString.h"
 #include "imaging/AnisotropicSmoothing.h"
 #include "imaging/QuickBitmap8.h"
-#include "objects/adjust/GraphEdges.h"
+#include "objects/adjust/filters/GraphEdges.h"
 #include "imaging/FloatImg.h"
-#include "objects/adjust/BitmapResize.h"
-#include "objects/adjust/GraphGradientNorm.h"
-#include "objects/adjust/GraphMorpho.h"
-#include "objects/adjust/GraphSobel.h"
-#include "objects/adjust/GraphThinExpand.h"
-#include "objects/adjust/GraphThining.h"
+#include "objects/common/BitmapResize.h"
+#include "objects/adjust/filters/GraphGradientNorm.h"
+#include "objects/adjust/filters/GraphMorpho.h"
+#include "objects/adjust/filters/GraphSobel.h"
+#include "objects/adjust/filters/GraphThinExpand.h"
+#include "objects/adjust/filters/GraphThining.h"
 #include "platform/imagelib/ImageLibFilters.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ TEST(SimpleEdgeDetection, UniformImageGivesBlackAndAlphaStays)
     for (int method : {CGraphSobel::kSobel, CGraphSobel::kPrewitt, CGraphSobel::kEigen})
     {
         SCOPED_TRACE(testing::Message() << "method " << method);
-        sobel->SetParamValue(0, method);
+        sobel->SetParamValue(CGraphSobel::kRowMethod, method);
         ASSERT_EQ(sobel->Process(&uniform), 1);
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(Channel(sobel->m_bmpOutput, c), std::vector<BYTE>(63, 0));
@@ -77,7 +77,7 @@ TEST(SimpleEdgeDetection, SobelAndPrewittOnOnePixelWideImages)
             const int weight = method == CGraphSobel::kSobel ? 4 : 3;
             CQuickBitmap line;
             Grey(line, column ? 1 : 5, column ? 5 : 1, [&](int x, int y) { return values[x + y]; });
-            sobel->SetParamValue(0, method);
+            sobel->SetParamValue(CGraphSobel::kRowMethod, method);
             ASSERT_EQ(sobel->Process(&line), 1);
             for (int i = 0; i < 5; ++i)
             {
@@ -119,7 +119,7 @@ TEST(SimpleEdgeDetection, EigenIsTheGradientEnergyOfTheGrey)
     CQuickBitmap ramp;
     Grey(ramp, 6, 4, [](int x, int) { return 3 * x; });
     auto sobel = Make<CGraphSobel>(NODE_SOBEL);
-    sobel->SetParamValue(0, CGraphSobel::kEigen);
+    sobel->SetParamValue(CGraphSobel::kRowMethod, CGraphSobel::kEigen);
     ASSERT_EQ(sobel->Process(&ramp), 1);
     const double gx = 8 * 3 / 255.0;
     EXPECT_NEAR(At(sobel->m_bmpOutput, 2, 1)[0], gx * gx * 255, 1.0);
@@ -135,7 +135,7 @@ TEST(SimpleEdgeDetection, CannyLevelsUseTheLibraryAndGiveBlackEdgesOnWhite)
     const double thresholds[3][2] = {{0.5, 0.9}, {0.4, 0.8}, {0.2, 0.6}};
     for (int level = 0; level < 3; ++level)
     {
-        sobel->SetParamValue(0, CGraphSobel::kCannyLow + level);
+        sobel->SetParamValue(CGraphSobel::kRowMethod, CGraphSobel::kCannyLow + level);
         ASSERT_EQ(sobel->Process(&image), 1);
         CQuickBitmap8 grey, edges;
         grey.SetGrayFromBGRA(image.GetBits(), 40, 30);
@@ -169,8 +169,8 @@ TEST(EdgesObject, WidthFollowsTheScaleAndDensityGivesTheThreshold)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "density " << c.density << " scale " << c.scale);
-        edges->SetParamValue(0, c.width);
-        edges->SetParamValue(1, c.density);
+        edges->SetParamValue(CGraphEdges::kRowWidth, c.width);
+        edges->SetParamValue(CGraphEdges::kRowDensity, c.density);
         SetScale(*edges, c.scale);
         ASSERT_EQ(edges->Process(&input), 1);
         std::vector<BYTE> want = Pixels(input);
@@ -179,8 +179,8 @@ TEST(EdgesObject, WidthFollowsTheScaleAndDensityGivesTheThreshold)
         EXPECT_EQ(Channel(edges->m_bmpOutput, 3), Channel(input, 3));
     }
     edges->ResetParams();
-    EXPECT_EQ(edges->GetParamValue(0), 5.625);
-    EXPECT_EQ(edges->GetParamValue(1), 25);
+    EXPECT_EQ(edges->GetParamValue(CGraphEdges::kRowWidth), 5.625);
+    EXPECT_EQ(edges->GetParamValue(CGraphEdges::kRowDensity), 25);
 }
 
 TEST(NormalizedGradientObject, ClipWindowIsCappedAndShownAsMarkers)
@@ -196,8 +196,8 @@ TEST(NormalizedGradientObject, ClipWindowIsCappedAndShownAsMarkers)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "position " << c.position << " width " << c.width);
-        grad->SetParamValue(1, c.position);
-        grad->SetParamValue(2, c.width);
+        grad->SetParamValue(CGraphGradientNorm::kRowClipPosition, c.position);
+        grad->SetParamValue(CGraphGradientNorm::kRowClipWidth, c.width);
         SetScale(*grad, c.scale);
         ASSERT_EQ(grad->Process(&input), 1);
         EXPECT_EQ(grad->m_nLevelLow, c.low);
@@ -209,8 +209,8 @@ TEST(NormalizedGradientObject, ClipWindowIsCappedAndShownAsMarkers)
         EXPECT_EQ(Channel(grad->m_bmpOutput, 3), Channel(input, 3));
     }
     grad->ResetParams();
-    EXPECT_EQ(grad->GetParamValue(0), 0.5);
-    EXPECT_EQ(grad->GetParamValue(2), 255);
+    EXPECT_EQ(grad->GetParamValue(CGraphGradientNorm::kRowBlur), 0.5);
+    EXPECT_EQ(grad->GetParamValue(CGraphGradientNorm::kRowClipWidth), 255);
 }
 
 TEST(EdgeObjects, DrawTheirTitles)
@@ -221,7 +221,7 @@ TEST(EdgeObjects, DrawTheirTitles)
     auto sobel = Make<CGraphSobel>(NODE_SOBEL);
     for (int method = 0; method < 6; ++method)
     {
-        sobel->SetParamValue(0, method);
+        sobel->SetParamValue(CGraphSobel::kRowMethod, method);
         DrawOnCanvas(*sobel);
         EXPECT_EQ(sobel->m_strName, u"Simple Edge Detection");
     }
@@ -252,8 +252,8 @@ TEST(MorphoObject, ElementSizeScaledAndZeroLeavesTheImage)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "operation " << c.operation << " size " << c.size);
-        morpho->SetParamValue(0, c.operation);
-        morpho->SetParamValue(1, c.size);
+        morpho->SetParamValue(CGraphMorpho::kRowOperation, c.operation);
+        morpho->SetParamValue(CGraphMorpho::kRowSize, c.size);
         SetScale(*morpho, c.scale);
         ASSERT_EQ(morpho->Process(&input), 1);
         std::vector<BYTE> want = Pixels(input);
@@ -277,14 +277,14 @@ TEST(ShrinkExpandObject, ZeroPixelsReturnTheInputElseTheGreyBlueMorphology)
     CQuickBitmap input;
     Noise(input, 19, 15, 82);
     auto shrink = Make<CGraphThinExpand>(NODE_THINEXPAND);
-    shrink->SetParamValue(1, 0);
+    shrink->SetParamValue(CGraphThinExpand::kRowPixels, 0);
     ASSERT_EQ(shrink->Process(&input), 1);
     EXPECT_EQ(Pixels(shrink->m_bmpOutput), Pixels(input));
     for (int operation : {0, 1})
     {
         SCOPED_TRACE(testing::Message() << "operation " << operation);
-        shrink->SetParamValue(0, operation);
-        shrink->SetParamValue(1, 4);
+        shrink->SetParamValue(CGraphThinExpand::kRowOperation, operation);
+        shrink->SetParamValue(CGraphThinExpand::kRowPixels, 4);
         SetScale(*shrink, 0.5);
         ASSERT_EQ(shrink->Process(&input), 1);
         std::vector<BYTE> want = Pixels(input);
@@ -345,17 +345,17 @@ TEST(Skeleton, BlackForThresholdZeroAlsoAfterReset)
     CQuickBitmap input;
     Grey(input, 30, 20, [](int x, int y) { return x > 5 && x < 25 && y > 6 && y < 14 ? 0 : 255; });
     auto skeleton = Make<CGraphThining>(NODE_THINING);
-    skeleton->SetParamValue(4, 0);
+    skeleton->SetParamValue(CGraphThining::kRowThreshold, 0);
     ASSERT_EQ(skeleton->Process(&input), 1);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(Channel(skeleton->m_bmpOutput, c), std::vector<BYTE>(600, 0));
-    skeleton->SetParamValue(4, 200);
-    skeleton->SetParamValue(3, 700);
-    skeleton->SetParamValue(5, 1);
+    skeleton->SetParamValue(CGraphThining::kRowThreshold, 200);
+    skeleton->SetParamValue(CGraphThining::kRowMaxSize, 700);
+    skeleton->SetParamValue(CGraphThining::kRowPatterns, 1);
     skeleton->ResetParams();
-    EXPECT_EQ(skeleton->GetParamValue(3), 0);
-    EXPECT_EQ(skeleton->GetParamValue(4), 0);
-    EXPECT_EQ(skeleton->GetParamValue(5), 0);
+    EXPECT_EQ(skeleton->GetParamValue(CGraphThining::kRowMaxSize), 0);
+    EXPECT_EQ(skeleton->GetParamValue(CGraphThining::kRowThreshold), 0);
+    EXPECT_EQ(skeleton->GetParamValue(CGraphThining::kRowPatterns), 0);
     ASSERT_EQ(skeleton->Process(&input), 1);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(Channel(skeleton->m_bmpOutput, c), std::vector<BYTE>(600, 0));
@@ -376,7 +376,7 @@ TEST(Skeleton, ThinsBlackOrWhitePatternsAtTheImageSize)
                  return (bar == (mode == 0)) ? 10 : 245;
              });
         auto skeleton = Make<CGraphThining>(NODE_THINING);
-        skeleton->SetParamValue(5, mode);
+        skeleton->SetParamValue(CGraphThining::kRowPatterns, mode);
         ASSERT_EQ(skeleton->Process(&input), 1);
         std::vector<BYTE> plane(600);
         for (int y = 0; y < 20; ++y)
@@ -400,7 +400,7 @@ TEST(Skeleton, LargeImagesAreThinnedAtTheCalcSizeAndResizedBack)
     CQuickBitmap input;
     Grey(input, 80, 40, [](int x, int y) { return x > 10 && x < 70 && y > 12 && y < 28 ? 0 : 255; });
     auto skeleton = Make<CGraphThining>(NODE_THINING);
-    skeleton->SetParamValue(3, 40);
+    skeleton->SetParamValue(CGraphThining::kRowMaxSize, 40);
     ASSERT_EQ(skeleton->Process(&input), 1);
     ASSERT_EQ(skeleton->m_bmpOutput.GetWidth(), 80);
     ASSERT_EQ(skeleton->m_bmpOutput.GetHeight(), 40);
@@ -427,7 +427,7 @@ TEST(Skeleton, LargeImagesAreThinnedAtTheCalcSizeAndResizedBack)
 TEST(MorphologyObjects, DrawTheirTitles)
 {
     auto morpho = Make<CGraphMorpho>(NODE_MORPHO);
-    morpho->SetParamValue(0, 1);
+    morpho->SetParamValue(CGraphMorpho::kRowOperation, 1);
     DrawOnCanvas(*morpho);
     EXPECT_EQ(morpho->m_strName, u"Basic Morphological Functions");
     auto expand = Make<CGraphThinExpand>(NODE_THINEXPAND);

@@ -2,8 +2,8 @@
 #include "ControlTestSupport.h"
 #include "ObjectHarness.h"
 #include "PrintCString.h"
-#include "objects/compose/GraphRecall.h"
-#include "objects/compose/GraphSwitchBypass.h"
+#include "objects/compose/controls/GraphRecall.h"
+#include "objects/compose/controls/GraphSwitchBypass.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +18,23 @@ using namespace controltest;
 TEST(SwitchBypass, APressTogglesTheBypassOfTheLinkedObject)
 {
     BypassFlow f;
-    EXPECT_EQ(f.sw->GetParamValue(0), 0) << "not bound: a switch bypass is no binding control";
+    EXPECT_EQ(f.sw->GetParamValue(CGraphSwitchBypass::kRowCaption), 0)
+        << "not bound: a switch bypass is no binding control";
     f.Press(CPoint(340, 125));
-    EXPECT_EQ(f.sw->GetParamValue(1), 1);
+    EXPECT_EQ(f.sw->GetParamValue(CGraphSwitchBypass::kRowState), 1);
     EXPECT_EQ(f.target->m_bBypass, 1);
     EXPECT_TRUE(f.flow.IsChanged());
     f.Press(CPoint(340, 125));
-    EXPECT_EQ(f.sw->GetParamValue(1), 0);
+    EXPECT_EQ(f.sw->GetParamValue(CGraphSwitchBypass::kRowState), 0);
     EXPECT_EQ(f.target->m_bBypass, 0);
     // In the title band the switch is dragged instead.
     f.flow.OnLButtonDown(CPoint(340, 118), nullptr);
     f.flow.OnMouseDrag(CPoint(350, 118), 0);
     f.flow.OnLButtonUp(CPoint(350, 118));
-    EXPECT_EQ(f.sw->GetParamValue(1), 0);
+    EXPECT_EQ(f.sw->GetParamValue(CGraphSwitchBypass::kRowState), 0);
     EXPECT_EQ(f.sw->m_nX, 310);
     // An edit of row 1 in the parameter editor applies at once.
-    f.sw->SetParamValue(1, 1);
+    f.sw->SetParamValue(CGraphSwitchBypass::kRowState, 1);
     f.flow.NotifyParamChanged(f.sw, 1);
     EXPECT_EQ(f.target->m_bBypass, 1);
 }
@@ -43,7 +44,7 @@ TEST(SwitchBypass, WithNothingConnectedOnlyTheFaceToggles)
     BypassFlow f;
     CGraphSwitchBypass* lone = f.Switch(nullptr, 300, 300);
     f.Press(CPoint(340, 325));
-    EXPECT_EQ(lone->GetParamValue(1), 1);
+    EXPECT_EQ(lone->GetParamValue(CGraphSwitchBypass::kRowState), 1);
     for (int i = 0; i < f.flow.GetNodeCount(); ++i)
         EXPECT_EQ(f.flow.m_Nodes[i]->m_bBypass, 0) << "object " << i;
 }
@@ -57,7 +58,7 @@ TEST(SwitchBypass, BypassesTheWholeGroupButNeverItselfOrUserInterfaceObjects)
     for (CGraphNode* node : {f.target, member, slider, static_cast<CGraphNode*>(f.sw)})
         node->m_nGroup = 5;
     f.flow.AddGroup(5);
-    f.sw->SetParamValue(3, 1);
+    f.sw->SetParamValue(CGraphSwitchBypass::kRowWholeGroup, 1);
     f.Press(CPoint(340, 125));
     EXPECT_EQ(f.target->m_bBypass, 1);
     EXPECT_EQ(member->m_bBypass, 1);
@@ -65,7 +66,7 @@ TEST(SwitchBypass, BypassesTheWholeGroupButNeverItselfOrUserInterfaceObjects)
     EXPECT_EQ(f.sw->m_bBypass, 0) << "the switch itself is never bypassed";
     EXPECT_EQ(outside->m_bBypass, 0);
     // With the group step off, only the linked object follows; the members keep their state.
-    f.sw->SetParamValue(3, 0);
+    f.sw->SetParamValue(CGraphSwitchBypass::kRowWholeGroup, 0);
     f.Press(CPoint(340, 125));
     EXPECT_EQ(f.target->m_bBypass, 0);
     EXPECT_EQ(member->m_bBypass, 1);
@@ -80,26 +81,26 @@ TEST(SwitchBypass, SwitchesOfOneBypassGroupFollowEachOther)
     f.flow.AddGroup(7);
     CGraphSwitchBypass* second = f.Switch(other, 300, 300);
     CGraphSwitchBypass* elsewhere = f.Switch(f.Add(NODE_INVERT, 100, 500), 300, 500);
-    second->SetParamValue(3, 1);
-    f.sw->SetParamValue(7, 2);
-    second->SetParamValue(7, 2);
-    elsewhere->SetParamValue(7, 3);
+    second->SetParamValue(CGraphSwitchBypass::kRowWholeGroup, 1);
+    f.sw->SetParamValue(CGraphSwitchBypass::kRowBypassGroup, 2);
+    second->SetParamValue(CGraphSwitchBypass::kRowBypassGroup, 2);
+    elsewhere->SetParamValue(CGraphSwitchBypass::kRowBypassGroup, 3);
     f.Press(CPoint(340, 125));
-    EXPECT_EQ(second->GetParamValue(1), 1);
+    EXPECT_EQ(second->GetParamValue(CGraphSwitchBypass::kRowState), 1);
     EXPECT_EQ(other->m_bBypass, 1);
     EXPECT_EQ(otherMember->m_bBypass, 1) << "the other switch's own group step";
-    EXPECT_EQ(elsewhere->GetParamValue(1), 0) << "another bypass group";
+    EXPECT_EQ(elsewhere->GetParamValue(CGraphSwitchBypass::kRowState), 0) << "another bypass group";
     f.Press(CPoint(340, 325)); // the second one switches the first back off
-    EXPECT_EQ(f.sw->GetParamValue(1), 0);
+    EXPECT_EQ(f.sw->GetParamValue(CGraphSwitchBypass::kRowState), 0);
     EXPECT_EQ(f.target->m_bBypass, 0);
 }
 
 TEST(SwitchBypass, TheStateIsAppliedAgainAtEveryRunAndAfterLoading)
 {
     BypassFlow f;
-    f.sw->SetParamValue(1, 1);
-    f.sw->SetParamValue(7, 4);
-    f.sw->m_Params.SetLabel(4, u"Sharpen off");
+    f.sw->SetParamValue(CGraphSwitchBypass::kRowState, 1);
+    f.sw->SetParamValue(CGraphSwitchBypass::kRowBypassGroup, 4);
+    f.sw->m_Params.SetLabel(CGraphSwitchBypass::kRowTitle, u"Sharpen off");
     f.target->m_bBypass = 0; // set by hand: overwritten by the next run
     f.flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
     RunAndWait(f.flow, false);
@@ -136,10 +137,10 @@ TEST(SwitchBypass, TheFaceShowsTheStateOrItsInverseAndClearsItsOwnBypass)
         std::unique_ptr<CGraphNode> sw(MakeObject(NODE_SWITCHBYPASS));
         sw->m_nX = 10;
         sw->m_nY = 10;
-        sw->SetParamValue(1, c.state);
-        sw->SetParamValue(5, c.invert);
-        sw->SetParamValue(2, 0x00FF00);
-        sw->m_Params.SetLabel(4, u"Look");
+        sw->SetParamValue(CGraphSwitchBypass::kRowState, c.state);
+        sw->SetParamValue(CGraphSwitchBypass::kRowInvert, c.invert);
+        sw->SetParamValue(CGraphSwitchBypass::kRowColor, 0x00FF00);
+        sw->m_Params.SetLabel(CGraphSwitchBypass::kRowTitle, u"Look");
         sw->m_bBypass = 1;
         Canvas canvas(120, 80);
         sw->Draw(canvas.dc(), 0, 0, 0, 1.0f);
@@ -204,47 +205,48 @@ TEST(Recall, StoresOneRecordPerRecordableParameter)
 {
     RecallFlow f;
     f.Press(1, 1);
-    EXPECT_EQ(f.recall->GetParamLabel(8), kExampleBank);
-    EXPECT_EQ(f.recall->GetParamValue(1), 0) << "the button is released";
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowBank0), kExampleBank);
+    EXPECT_EQ(f.recall->GetParamValue(CGraphRecall::kRowStore123), 0) << "the button is released";
     f.target->SetParamValue(0, 0.12345);
     f.target->m_Params.SetLabel(4, u"\u00e9t\u00e9 ##x");
     f.target->m_Params.Enable(1, FALSE); // a greyed row has no record
     f.Press(2, 3);
-    EXPECT_EQ(f.recall->GetParamLabel(13), u"##D0.123##I2##S\u00e9t\u00e9 ##x##P0.25|0.75");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowBank0 + 5),
+              u"##D0.123##I2##S\u00e9t\u00e9 ##x##P0.25|0.75");
     // Without a linked object nothing is stored and the bank keeps its text.
     f.recall->m_nInput1 = 0;
     f.Press(1, 1);
-    EXPECT_EQ(f.recall->GetParamLabel(8), kExampleBank);
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowBank0), kExampleBank);
     // A linked object that is gone leaves an empty bank.
     f.recall->m_nInput1 = 99;
     f.Press(1, 1);
-    EXPECT_EQ(f.recall->GetParamLabel(8), u"");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowBank0), u"");
 }
 
 TEST(Recall, StoringMarksTheButtonsOnce)
 {
     RecallFlow f;
     f.Press(1, 2);
-    EXPECT_EQ(f.recall->GetParamLabel(1), u"1|2*|3");
-    EXPECT_EQ(f.recall->GetParamLabel(4), u"1|2~|3");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowStore123), u"1|2*|3");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowRecall123), u"1|2~|3");
     f.Press(1, 2);
-    EXPECT_EQ(f.recall->GetParamLabel(1), u"1|2*|3");
-    EXPECT_EQ(f.recall->GetParamLabel(4), u"1|2~|3");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowStore123), u"1|2*|3");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowRecall123), u"1|2~|3");
     f.Press(2, 3);
-    EXPECT_EQ(f.recall->GetParamLabel(2), u"4|5|6*");
-    EXPECT_EQ(f.recall->GetParamLabel(5), u"4|5|6~");
-    EXPECT_EQ(f.recall->GetParamLabel(13), kExampleBank);
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowStore456), u"4|5|6*");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowRecall456), u"4|5|6~");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowBank0 + 5), kExampleBank);
     f.Press(2, 1);
-    EXPECT_EQ(f.recall->GetParamLabel(2), u"4*|5|6*");
-    EXPECT_EQ(f.recall->GetParamLabel(11), kExampleBank);
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowStore456), u"4*|5|6*");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowBank0 + 3), kExampleBank);
     // Other items and rows change nothing.
     f.recall->MarkButtonItem(1, 4, u"*");
     f.recall->MarkButtonItem(1, 0, u"*");
     f.recall->MarkButtonItem(40, 1, u"*");
-    EXPECT_EQ(f.recall->GetParamLabel(1), u"1|2*|3");
-    f.recall->m_Params.SetLabel(6, u"");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowStore123), u"1|2*|3");
+    f.recall->m_Params.SetLabel(CGraphRecall::kRowNotes, u"");
     f.recall->MarkButtonItem(6, 1, u"*");
-    EXPECT_EQ(f.recall->GetParamLabel(6), u"");
+    EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowNotes), u"");
 }
 
 TEST(Recall, RecallingRestoresTheValuesAndTellsTheObject)
@@ -308,11 +310,11 @@ TEST(Recall, ReadsEveryBankTextRecordByRecordWithinTheRowsAndTheirRanges)
     {
         SCOPED_TRACE(CString(c.bank).ToUtf8());
         RecallFlow f;
-        f.recall->m_Params.SetLabel(9, c.bank);
+        f.recall->m_Params.SetLabel(CGraphRecall::kRowBank0 + 1, c.bank);
         f.recall->RecallBank(1);
         EXPECT_EQ(f.target->heard, c.heard);
         f.recall->StoreBank(0);
-        EXPECT_EQ(f.recall->GetParamLabel(8), CString(c.after));
+        EXPECT_EQ(f.recall->GetParamLabel(CGraphRecall::kRowBank0), CString(c.after));
     }
 }
 
@@ -368,14 +370,14 @@ TEST(Recall, NextRecordTakesTagAndValueText)
 TEST(Recall, HidesTheStoreButtonsOnRequest)
 {
     RecallFlow f;
-    f.recall->SetParamValue(7, 1);
+    f.recall->SetParamValue(CGraphRecall::kRowHideStore, 1);
     f.flow.NotifyParamChanged(f.recall, 7);
-    EXPECT_EQ(f.recall->GetParamType(1), TYPE_SPACE);
-    EXPECT_EQ(f.recall->GetParamType(2), TYPE_SPACE);
-    f.recall->SetParamValue(7, 0);
+    EXPECT_EQ(f.recall->GetParamType(CGraphRecall::kRowStore123), TYPE_SPACE);
+    EXPECT_EQ(f.recall->GetParamType(CGraphRecall::kRowStore456), TYPE_SPACE);
+    f.recall->SetParamValue(CGraphRecall::kRowHideStore, 0);
     f.flow.NotifyParamChanged(f.recall, 7);
-    EXPECT_EQ(f.recall->GetParamType(1), TYPE_PUSHBUTTON);
-    EXPECT_EQ(f.recall->GetParamType(2), TYPE_PUSHBUTTON);
+    EXPECT_EQ(f.recall->GetParamType(CGraphRecall::kRowStore123), TYPE_PUSHBUTTON);
+    EXPECT_EQ(f.recall->GetParamType(CGraphRecall::kRowStore456), TYPE_PUSHBUTTON);
 }
 
 TEST(Recall, RunsAsAGreyCopyAndKeepsItsBanksThroughAReload)
@@ -383,7 +385,7 @@ TEST(Recall, RunsAsAGreyCopyAndKeepsItsBanksThroughAReload)
     BypassFlow f; // Main Image -> Brightness/Contrast -> Output
     CGraphNode* recall = f.Add(NODE_RECALL, 300, 300);
     f.flow.Connect(f.target->m_nID, recall->m_nID, 1);
-    recall->OnButton(1, 2);
+    recall->OnButton(CGraphRecall::kRowStore123, 2);
     f.flow.SendSizeInfo(0, 0, 0, 0, 1, 1, 1.0);
     RunAndWait(f.flow, false);
     EXPECT_EQ(recall->m_nStatus, STATUS_OK);
@@ -405,9 +407,10 @@ TEST(Recall, RunsAsAGreyCopyAndKeepsItsBanksThroughAReload)
     const CGraphNode* loaded = copy.FindNode(recall->m_nID);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->m_nInput1, f.target->m_nID);
-    EXPECT_EQ(loaded->GetParamLabel(9), recall->GetParamLabel(9));
-    EXPECT_EQ(loaded->GetParamLabel(1), u"1|2*|3");
-    EXPECT_EQ(loaded->GetParamType(9), TYPE_PLACEHOLDER);
+    EXPECT_EQ(loaded->GetParamLabel(CGraphRecall::kRowBank0 + 1),
+              recall->GetParamLabel(CGraphRecall::kRowBank0 + 1));
+    EXPECT_EQ(loaded->GetParamLabel(CGraphRecall::kRowStore123), u"1|2*|3");
+    EXPECT_EQ(loaded->GetParamType(CGraphRecall::kRowBank0 + 1), TYPE_PLACEHOLDER);
 }
 
 TEST(Recall, ADoubleClickTogglesTheBoxSize)

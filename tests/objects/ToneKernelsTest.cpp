@@ -1,6 +1,7 @@
 // The per-pixel kernels and tables of the tone and colour objects.
+#include "imaging/ColorModel.h"
 #include "imaging/ThreePointLut.h"
-#include "objects/adjust/ToneKernels.h"
+#include "objects/adjust/tone/ToneKernels.h"
 #include "SimdLevels.h"
 
 #include <gtest/gtest.h>
@@ -375,11 +376,11 @@ TEST(ToneKernels, HslRoundTrip)
     for (const Case& c : cases)
     {
         double h, s, l, r, g, b;
-        tone::RgbToHsl(c.r, c.g, c.b, h, s, l);
+        RgbToHslDegrees(c.r, c.g, c.b, h, s, l);
         EXPECT_DOUBLE_EQ(h, c.h);
         EXPECT_DOUBLE_EQ(s, c.s);
         EXPECT_DOUBLE_EQ(l, c.l);
-        tone::HslToRgb(h, s, l, r, g, b);
+        HslDegreesToRgb(h, s, l, r, g, b);
         EXPECT_NEAR(r, c.r, 1e-12);
         EXPECT_NEAR(g, c.g, 1e-12);
         EXPECT_NEAR(b, c.b, 1e-12);

@@ -5,10 +5,21 @@
 #include "PrintCString.h"
 #include "flow/WorkspaceServices.h"
 #include "imaging/LUTfunc.h"
-#include "objects/adjust/CurveEditorHost.h"
-#include "objects/adjust/GraphCurves.h"
-#include "objects/adjust/GraphSMH.h"
-#include "objects/adjust/ToneKernels.h"
+#include "objects/adjust/tone/CurveEditorHost.h"
+#include "objects/adjust/tone/GraphBW.h"
+#include "objects/adjust/tone/GraphCurves.h"
+#include "objects/adjust/tone/GraphExposure.h"
+#include "objects/adjust/tone/GraphHardClip.h"
+#include "objects/adjust/tone/GraphHistoEqualize.h"
+#include "objects/adjust/tone/GraphHueSat.h"
+#include "objects/adjust/tone/GraphHueShift.h"
+#include "objects/adjust/tone/GraphLevels.h"
+#include "objects/adjust/filters/GraphMorphoSegment.h"
+#include "objects/adjust/tone/GraphSMH.h"
+#include "objects/adjust/tone/GraphTemperature.h"
+#include "objects/adjust/tone/GraphThreshold.h"
+#include "objects/adjust/tone/GraphTritone.h"
+#include "objects/adjust/tone/ToneKernels.h"
 #include "platform/files/Archive.h"
 #include "platform/files/MemFile.h"
 #include "platform/imagelib/ImageLibFilters.h"
@@ -189,10 +200,10 @@ TEST(ToneObjectBehaviour, HueSaturationBandsMatchTheWholeImage)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.hue << " " << c.saturation << " " << c.lightness << " " << c.colorize);
-        node->SetParamValue(0, c.hue);
-        node->SetParamValue(1, c.saturation);
-        node->SetParamValue(2, c.lightness);
-        node->SetParamValue(3, c.colorize);
+        node->SetParamValue(CGraphHueSat::kRowHue, c.hue);
+        node->SetParamValue(CGraphHueSat::kRowSaturation, c.saturation);
+        node->SetParamValue(CGraphHueSat::kRowLightness, c.lightness);
+        node->SetParamValue(CGraphHueSat::kRowColorize, c.colorize);
         const std::vector<BYTE> original = Bytes(input);
         std::vector<BYTE> expect = original;
         CLUTfunc().HueSaturationBuffer(expect.data(), 301, 1000, 4, c.hue, c.lightness, c.saturation, c.colorize);
@@ -257,11 +268,11 @@ TEST(ToneObjectBehaviour, DesaturateAndNormValues)
     CQuickBitmap input;
     FlatImage(input, 3, 2, 255, 255, 255, 80);
     auto bw = Make(NODE_BW);
-    bw->SetParamValue(0, 0);
+    bw->SetParamValue(CGraphBW::kRowDesaturation, 0);
     EXPECT_EQ(Processed(*bw, input)[0], 254); // (255 x 255) >> 8
     FlatImage(input, 3, 2, 10, 200, 60, 80);
-    bw->OnButton(5, 1);
-    EXPECT_EQ(bw->GetParamValue(0), 100);
+    bw->OnButton(CGraphBW::kRowReset, 1);
+    EXPECT_EQ(bw->GetParamValue(CGraphBW::kRowDesaturation), 100);
     const int v = static_cast<int>(0.2126 * 60 + 0.7152 * 200 + 0.0722 * 10);
     const std::vector<BYTE> grey = Processed(*bw, input);
     EXPECT_EQ(std::vector<BYTE>(grey.begin(), grey.begin() + 4), (std::vector<BYTE>{BYTE(v), BYTE(v), BYTE(v), 80}));
@@ -276,22 +287,23 @@ TEST(ToneObjectBehaviour, HardClipAutomaticOnAFlatImage)
     CQuickBitmap input;
     FlatImage(input, 60, 40, 70, 70, 70, 255);
     auto clip = Make(NODE_HARDCLIP);
-    clip->SetParamValue(5, 1);
-    clip->OnParamChanged(5);
-    EXPECT_EQ(clip->GetParamType(1), TYPE_SLIDER + TYPE_DISABLED);
+    clip->SetParamValue(CGraphHardClip::kRowAutomaticWith5Tolerance, 1);
+    clip->OnParamChanged(CGraphHardClip::kRowAutomaticWith5Tolerance);
+    EXPECT_EQ(clip->GetParamType(CGraphHardClip::kRowStartClipping), TYPE_SLIDER + TYPE_DISABLED);
     Processed(*clip, input);
-    EXPECT_EQ(clip->GetParamValue(1), 70);
-    EXPECT_EQ(clip->GetParamValue(2), 1);
+    EXPECT_EQ(clip->GetParamValue(CGraphHardClip::kRowStartClipping), 70);
+    EXPECT_EQ(clip->GetParamValue(CGraphHardClip::kRowClippingWidth), 1);
     EXPECT_EQ(clip->m_nLevelLow, 70);
     EXPECT_EQ(clip->m_nLevelHigh, 71);
-    EXPECT_EQ(clip->GetParamLabel(0), CString(u"RGB|Red Channel|Green Channel|Blue Channel|Alpha Channel"));
-    clip->SetParamValue(5, 0);
-    clip->OnParamChanged(5);
-    EXPECT_EQ(clip->GetParamType(1), TYPE_SLIDER);
+    EXPECT_EQ(clip->GetParamLabel(CGraphHardClip::kRowRGB),
+              CString(u"RGB|Red Channel|Green Channel|Blue Channel|Alpha Channel"));
+    clip->SetParamValue(CGraphHardClip::kRowAutomaticWith5Tolerance, 0);
+    clip->OnParamChanged(CGraphHardClip::kRowAutomaticWith5Tolerance);
+    EXPECT_EQ(clip->GetParamType(CGraphHardClip::kRowStartClipping), TYPE_SLIDER);
     // A CMYK input lists its channels and colours the box.
     input.m_nColorModel = COLORMODEL_CMYK;
     Processed(*clip, input);
-    EXPECT_EQ(clip->GetParamListItem(0, 4), CString(u"K (Black) Channel"));
+    EXPECT_EQ(clip->GetParamListItem(CGraphHardClip::kRowRGB, 4), CString(u"K (Black) Channel"));
     DrawOnCanvas(*clip);
     EXPECT_EQ(clip->m_strName, CString(u"Clip"));
     EXPECT_EQ(clip->m_clrBox, CGraphNode::GetColorSpaceColor(COLORMODEL_CMYK, FALSE));
@@ -305,19 +317,24 @@ TEST(ToneObjectBehaviour, LinkedChannelsMoveTogetherAtTheNextRun)
     {
         int type;
         const char16_t* singleLabel;
-    } cases[] = {{NODE_EXPOSURE, u"Exposure Red"}, {NODE_THRESHOLD, u"Threshold R"}};
+        int red, green, blue, link;
+    } cases[] = {
+        {NODE_EXPOSURE, u"Exposure Red", CGraphExposure::kRowExposureRed, CGraphExposure::kRowExposureGreen,
+         CGraphExposure::kRowExposureBlue, CGraphExposure::kRowAllChannelsMoveTogether},
+        {NODE_THRESHOLD, u"Threshold R", CGraphThreshold::kRowThresholdR, CGraphThreshold::kRowThresholdG,
+         CGraphThreshold::kRowThresholdB, CGraphThreshold::kRowAllChannelsMoveTogether}};
     for (const Case& c : cases)
     {
         auto node = Make(c.type);
-        node->SetParamValue(0, 2);
+        node->SetParamValue(c.red, 2);
         Processed(*node, input);
-        EXPECT_EQ(node->GetParamValue(1), 2);
-        EXPECT_EQ(node->GetParamValue(2), 2);
-        node->SetParamValue(3, 0);
-        node->OnParamChanged(3);
-        EXPECT_EQ(node->GetParamSpecial(0), 0);
-        EXPECT_EQ(node->GetParamType(2), TYPE_SLIDER);
-        EXPECT_EQ(node->GetParamLabel(0), CString(c.singleLabel));
+        EXPECT_EQ(node->GetParamValue(c.green), 2);
+        EXPECT_EQ(node->GetParamValue(c.blue), 2);
+        node->SetParamValue(c.link, 0);
+        node->OnParamChanged(c.link);
+        EXPECT_EQ(node->GetParamSpecial(c.red), 0);
+        EXPECT_EQ(node->GetParamType(c.blue), TYPE_SLIDER);
+        EXPECT_EQ(node->GetParamLabel(c.red), CString(c.singleLabel));
     }
 }
 
@@ -326,8 +343,8 @@ TEST(ToneObjectBehaviour, HueShiftWrapsAcrossZero)
     CQuickBitmap input;
     FlatImage(input, 4, 4, 43, 0, 255, 255); // hue 349.9
     auto node = Make(NODE_HUESHIFT);
-    node->SetParamValue(1, 346);
-    node->SetParamValue(4, 20);
+    node->SetParamValue(CGraphHueShift::kRowHue, 346);
+    node->SetParamValue(CGraphHueShift::kRowHueShift, 20);
     const std::vector<BYTE> out = Processed(*node, input);
     const double r = out[2] / 255.0, g = out[1] / 255.0, b = out[0] / 255.0;
     const double d = std::max({r, g, b}) - std::min({r, g, b});
@@ -344,12 +361,12 @@ TEST(ToneObjectBehaviour, TritoneEndsAndTemperatureBlack)
     input.Create(2, 1);
     std::fill_n(input.GetBits() + 4, 3, BYTE(255));
     auto tritone = Make(NODE_TRITONE);
-    tritone->SetParamValue(0, RGB(1, 2, 3));
-    tritone->SetParamValue(2, RGB(250, 240, 230));
+    tritone->SetParamValue(CGraphTritone::kRowLow, RGB(1, 2, 3));
+    tritone->SetParamValue(CGraphTritone::kRowHigh, RGB(250, 240, 230));
     const std::vector<BYTE> out = Processed(*tritone, input);
     EXPECT_EQ(out, (std::vector<BYTE>{3, 2, 1, 0, 230, 240, 250, 0}));
     auto temperature = Make(NODE_TEMPERATURE);
-    temperature->SetParamValue(0, 0);
+    temperature->SetParamValue(CGraphTemperature::kRow0, 0);
     const std::vector<BYTE> warm = Processed(*temperature, input);
     EXPECT_EQ(std::vector<BYTE>(warm.begin(), warm.begin() + 3), (std::vector<BYTE>{0, 0, 0}));
     EXPECT_LT(warm[4], 128); // blue of white under tungsten
@@ -363,8 +380,8 @@ TEST(ToneObjectBehaviour, ReduceColorsMethods)
     for (int method : {0, 1})
     {
         auto node = Make(NODE_MORPHOSEGMENT);
-        node->SetParamValue(0, 5);
-        node->SetParamValue(2, method);
+        node->SetParamValue(CGraphMorphoSegment::kRowColors, 5);
+        node->SetParamValue(CGraphMorphoSegment::kRowBinarySplit, method);
         const std::vector<BYTE> out = Processed(*node, input);
         std::set<int> colours;
         bool opaque = true, alphaKept = true;
@@ -404,11 +421,11 @@ TEST(ToneObjectBehaviour, EqualizeLeavesFlatAndEmptyRangesAlone)
     auto node = Make(NODE_HISTOEQUALIZE);
     EXPECT_EQ(Processed(*node, input), Bytes(input));
     RandomImage(input, 10, 10);
-    node->SetParamValue(0, 200);
-    node->SetParamValue(1, 100);
+    node->SetParamValue(CGraphHistoEqualize::kRowLowThreshold, 200);
+    node->SetParamValue(CGraphHistoEqualize::kRowHighThreshold, 100);
     EXPECT_EQ(Processed(*node, input), Bytes(input));
-    node->SetParamValue(0, 0);
-    node->SetParamValue(1, 0);
+    node->SetParamValue(CGraphHistoEqualize::kRowLowThreshold, 0);
+    node->SetParamValue(CGraphHistoEqualize::kRowHighThreshold, 0);
     EXPECT_EQ(Processed(*node, input), Bytes(input));
 }
 
@@ -417,9 +434,9 @@ TEST(ToneObjectBehaviour, LevelsChannelsAndButtons)
     CQuickBitmap input;
     RandomImage(input, 16, 16);
     auto levels = Make(NODE_LEVELS);
-    levels->SetParamValue(0, 1); // red only
-    levels->SetParamValue(2, 50);
-    levels->SetParamValue(3, 2);
+    levels->SetParamValue(CGraphLevels::kRowRGBChannels, 1); // red only
+    levels->SetParamValue(CGraphLevels::kRowShadow, 50);
+    levels->SetParamValue(CGraphLevels::kRowMidtonesGamma, 2);
     const std::vector<BYTE> out = Processed(*levels, input);
     bool redChanged = false;
     for (size_t i = 0; i < out.size(); i += 4)
@@ -432,12 +449,12 @@ TEST(ToneObjectBehaviour, LevelsChannelsAndButtons)
     EXPECT_EQ(levels->m_nLevelLow, 50);
     EXPECT_EQ(levels->m_nLevelMid, 1);
     EXPECT_EQ(levels->m_nHistoChannel, 1);
-    levels->OnButton(8, 2); // "Reset Gamma"
-    EXPECT_EQ(levels->GetParamValue(3), 1);
-    EXPECT_EQ(levels->GetParamValue(2), 50);
-    levels->OnButton(8, 1); // "Reset All"
-    EXPECT_EQ(levels->GetParamValue(2), 0);
-    EXPECT_EQ(levels->GetParamValue(0), 0);
+    levels->OnButton(CGraphLevels::kRowResetAll, 2); // "Reset Gamma"
+    EXPECT_EQ(levels->GetParamValue(CGraphLevels::kRowMidtonesGamma), 1);
+    EXPECT_EQ(levels->GetParamValue(CGraphLevels::kRowShadow), 50);
+    levels->OnButton(CGraphLevels::kRowResetAll, 1);
+    EXPECT_EQ(levels->GetParamValue(CGraphLevels::kRowShadow), 0);
+    EXPECT_EQ(levels->GetParamValue(CGraphLevels::kRowRGBChannels), 0);
 }
 
 // Records the markers and mode the histogram icon is drawn with; its picture is flat.
@@ -468,9 +485,9 @@ TEST(ToneObjectBehaviour, HistogramIconsShowTheMarkersButNotAtFullSize)
     CQuickBitmap input;
     RandomImage(input, 40, 40);
     auto levels = Make(NODE_LEVELS);
-    levels->SetParamValue(2, 30);
-    levels->SetParamValue(4, 200);
-    levels->SetParamValue(0, 3);
+    levels->SetParamValue(CGraphLevels::kRowShadow, 30);
+    levels->SetParamValue(CGraphLevels::kRowHighlights, 200);
+    levels->SetParamValue(CGraphLevels::kRowRGBChannels, 3);
     Processed(*levels, input);
     EXPECT_EQ(IconRecorder::renders, 1);
     EXPECT_EQ(IconRecorder::levels, (std::vector<int>{30, 200, 1}));
@@ -499,7 +516,7 @@ TEST(ToneObjectBehaviour, CurvesAndLevelsFacesFollowChannelAndModel)
     CQuickBitmap input;
     RandomImage(input, 5, 5);
     auto curves = Make(NODE_CURVES);
-    curves->SetParamValue(0, 2);
+    curves->SetParamValue(CGraphCurves::kRowRGB, 2);
     Processed(*curves, input);
     DrawOnCanvas(*curves);
     EXPECT_EQ(curves->m_strName, CString(u"Curves G"));
@@ -526,19 +543,23 @@ TEST(ToneObjectBehaviour, SplitChannelInputForcesOneItemLists)
     RandomImage(input, 6, 6);
     input.m_nColorModel = COLORMODEL_RGB;
     input.m_nChannel = 2; // the green channel
-    for (int type : {NODE_CURVES, NODE_LEVELS})
+    const struct
     {
-        auto node = Make(type);
-        node->SetParamValue(0, 3);
+        int type, channelRow;
+    } cases[] = {{NODE_CURVES, CGraphCurves::kRowRGB}, {NODE_LEVELS, CGraphLevels::kRowRGBChannels}};
+    for (const auto& c : cases)
+    {
+        auto node = Make(c.type);
+        node->SetParamValue(c.channelRow, 3);
         Processed(*node, input);
-        EXPECT_EQ(node->GetParamLabel(0), CString(u"G Channel"));
-        EXPECT_EQ(node->GetParamValue(0), 0);
+        EXPECT_EQ(node->GetParamLabel(c.channelRow), CString(u"G Channel"));
+        EXPECT_EQ(node->GetParamValue(c.channelRow), 0);
         double mn = -1, mx = -1;
-        node->m_Params.GetRange(0, mn, mx);
+        node->m_Params.GetRange(c.channelRow, mn, mx);
         EXPECT_EQ(mn, 0);
         input.m_nChannel = 0;
         Processed(*node, input);
-        EXPECT_EQ(node->GetParamLabel(0), CString(u"RGB|Red Channel|Green Channel|Blue Channel"));
+        EXPECT_EQ(node->GetParamLabel(c.channelRow), CString(u"RGB|Red Channel|Green Channel|Blue Channel"));
         input.m_nChannel = 2;
     }
 }
@@ -552,12 +573,12 @@ TEST(ToneObjectBehaviour, ToneCorrectionRebuildsItsTablesOncePerKind)
     Processed(*node, input);
     Processed(*node, input);
     EXPECT_EQ(node->m_nWeightBuilds, 1);
-    node->SetParamValue(1, 1);
+    node->SetParamValue(CGraphSMH::kRowBernsteinPolynomial, 1);
     Processed(*node, input);
     Processed(*node, input);
     EXPECT_EQ(node->m_nWeightBuilds, 2);
     EXPECT_EQ(node->m_pWeights->kind, 1);
-    node->SetParamValue(1, 0);
+    node->SetParamValue(CGraphSMH::kRowBernsteinPolynomial, 0);
     Processed(*node, input);
     EXPECT_EQ(node->m_nWeightBuilds, 3);
 }
@@ -644,7 +665,7 @@ TEST_F(CurvesEditing, ACommittedChangeStoresPercentPointsAndTheTable)
     EXPECT_EQ(curves->UpdateFromEditor(nullptr), 0);
     EXPECT_EQ(curves->m_nCurvePoints, 3);
     // "Reset Curve" restores two points and the identity.
-    curves->OnButton(1, 1);
+    curves->OnButton(CGraphCurves::kRowResetCurve, 1);
     EXPECT_EQ(curves->m_nCurvePoints, 2);
     EXPECT_EQ(curves->m_pLut[0], 0);
 }
@@ -689,7 +710,7 @@ TEST_F(CurvesEditing, DoubleClickOpensTheEditorInsideTheView)
     ASSERT_EQ(host.lastPoints.size(), 2u);
     EXPECT_EQ(host.lastPoints[1].x, 1.0);
     // Row 3 off: nothing opens.
-    curves->SetParamValue(3, 0);
+    curves->SetParamValue(CGraphCurves::kRowDoubleClickEditIn, 0);
     EXPECT_EQ(curves->OnDoubleClick(CPoint(20, 310)), 0);
     EXPECT_EQ(host.opened, 1);
 }
@@ -728,11 +749,11 @@ TEST_F(CurvesEditing, TheCurveTravelsInTheObjectRecord)
 TEST_F(CurvesEditing, ShowInDevicesMakesItAUserInterfaceObject)
 {
     auto curves = Make(NODE_CURVES);
-    curves->SetParamValue(2, 1);
-    curves->OnParamChanged(2);
+    curves->SetParamValue(CGraphCurves::kRowShowInDevices, 1);
+    curves->OnParamChanged(CGraphCurves::kRowShowInDevices);
     EXPECT_TRUE(curves->IsUIObject());
-    curves->SetParamValue(2, 0);
-    curves->OnParamChanged(2);
+    curves->SetParamValue(CGraphCurves::kRowShowInDevices, 0);
+    curves->OnParamChanged(CGraphCurves::kRowShowInDevices);
     EXPECT_FALSE(curves->IsUIObject());
 }
 } // namespace

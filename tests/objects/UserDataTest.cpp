@@ -1,4 +1,4 @@
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"

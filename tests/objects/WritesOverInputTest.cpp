@@ -2,7 +2,9 @@
 // input's block as their output) give the very bytes they give into a block of their own.
 #include "ObjectHarness.h"
 #include "flow/NodeRegistry.h"
-#include "objects/compose/BlendModes.h"
+#include "objects/adjust/tone/GraphLevels.h"
+#include "objects/compose/compositing/BlendModes.h"
+#include "objects/compose/compositing/GraphBlend.h"
 
 #include <gtest/gtest.h>
 
@@ -66,18 +68,18 @@ TEST(WritesOverInput, EveryObjectSoMarkedGivesTheSameBytes)
             for (int swap = 0; swap < 2; ++swap)
                 for (int mode = 0; mode < blend::kModeCount; ++mode)
                 {
-                    node->SetParamValue(0, 63);
-                    node->SetParamValue(1, swap);
-                    node->SetParamValue(3, mode);
+                    node->SetParamValue(CGraphBlend::kRowOpacity, 63);
+                    node->SetParamValue(CGraphBlend::kRowSwap, swap);
+                    node->SetParamValue(CGraphBlend::kRowType, mode);
                     ExpectSameWrittenOver(*node, (name + " mode " + std::to_string(mode) +
                                                   (swap ? " swapped" : "")).c_str());
                 }
         }
         if (type == NODE_LEVELS)
         {
-            node->SetParamValue(2, 20);
-            node->SetParamValue(3, 1.2);
-            node->SetParamValue(4, 235);
+            node->SetParamValue(CGraphLevels::kRowShadow, 20);
+            node->SetParamValue(CGraphLevels::kRowMidtonesGamma, 1.2);
+            node->SetParamValue(CGraphLevels::kRowHighlights, 235);
             ExpectSameWrittenOver(*node, (name + " 20..235").c_str());
         }
     }

@@ -6,7 +6,7 @@
 #include "scripting/GraphScript.h"
 
 #include "flow/GraphConstants.h"
-#include "objects/adjust/UserData.h"
+#include "objects/common/UserData.h"
 #include "platform/files/Paths.h"
 #include "platform/base/Time.h"
 #include "platform/gdi/Testing.h"

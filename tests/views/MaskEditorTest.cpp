@@ -1,7 +1,7 @@
 #include "views/MaskWindow.h"
 
 #include "imaging/GeneralBrush.h"
-#include "objects/compose/GraphMask.h"
+#include "objects/compose/compositing/GraphMask.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Cursor.h"

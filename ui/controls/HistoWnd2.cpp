@@ -2,7 +2,7 @@
 
 #include "ui/controls/MemDC2.h"
 
-#include "imaging/ControlColors.h"
+#include "imaging/ColorModel.h"
 #include "imaging/ThreePointLut.h"
 #include "platform/gdi/Win32Gdi.h"
 

@@ -1,6 +1,6 @@
 #include "ui/controls/MultiControl.h"
 
-#include "imaging/ControlColors.h"
+#include "imaging/ColorModel.h"
 #include "ui/controls/BlackXYSliderInline.h"
 #include "ui/controls/Gradient.h"
 #include "ui/controls/InPlaceComboBox.h"
