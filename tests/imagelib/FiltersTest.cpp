@@ -665,6 +665,53 @@ TEST(FiltersTest, BrightnessLuminanceModeShiftsChannelsAlikeInEitherByteOrder)
     }
 }
 
+// The luminance shift on four-byte pixels has vector forms; the three-byte layout runs
+// the plain loop. Both must give the same colour bytes, leave alpha and padding alone, at
+// every width remainder and on every instruction set.
+TEST(FiltersTest, BrightnessLuminanceOnFourBytesMatchesThreeBytesOnEveryLevel)
+{
+    const double settings[][2] = {{0.1, 0.1}, {0.3, -0.2},  {-0.6, 0.8},
+                                  {1.0, 1.0}, {-1.0, -1.0}, {0.0, 0.95}};
+    for (int w : {1, 7, 8, 15, 16, 17, 33, 256})
+    {
+        Image four(w, 6, 4);
+        four.Randomize(unsigned(w) * 31u);
+        for (int x = 0; x < w; ++x) // a grey ramp and the extremes beside the noise
+        {
+            four.at(x, 0, 0) = four.at(x, 0, 1) = four.at(x, 0, 2) = BYTE(x * 255 / std::max(w - 1, 1));
+            for (int c = 0; c < 3; ++c)
+                four.at(x, 1, c) = (x & 1) ? 255 : 0;
+        }
+        Image three(w, 6, 3);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    three.at(x, y, c) = four.at(x, y, c);
+        for (const auto& bc : settings)
+        {
+            SCOPED_TRACE(testing::Message() << "width " << w << " b " << bc[0] << " c " << bc[1]);
+            Image want = three;
+            ASSERT_TRUE(
+                _is5_AdjustBrightnessContrast2(want.data(), w, 6, 3, want.stride, bc[0], bc[1], 0.5, 9));
+            ForEachSimdLevel(
+                [&]
+                {
+                    Image got = four;
+                    ASSERT_TRUE(_is5_AdjustBrightnessContrast2(got.data(), w, 6, 4, got.stride, bc[0], bc[1],
+                                                               0.5, 9));
+                    ASSERT_TRUE(got.PaddingIntact());
+                    for (int y = 0; y < 6; ++y)
+                        for (int x = 0; x < w; ++x)
+                        {
+                            for (int c = 0; c < 3; ++c)
+                                ASSERT_EQ(got.at(x, y, c), want.at(x, y, c)) << "x " << x << " y " << y;
+                            ASSERT_EQ(got.at(x, y, 3), four.at(x, y, 3)) << "x " << x << " y " << y;
+                        }
+                });
+        }
+    }
+}
+
 Image Step(int w, int h, bool vertical, BYTE a, BYTE b)
 {
     Image im(w, h, 1, 2);
