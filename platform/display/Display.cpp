@@ -307,6 +307,12 @@ void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
                                                       : e.button.windowID);
     if (!hwnd)
         return;
+    // The mouse passes through the picture dragged along with the pointer: the pointer is over
+    // it only after the drag's button came up, and the window below has that point already.
+    // (The layer moves that window without the desktop telling where it went, so a point read
+    // from it would also be off.)
+    if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)
+        return;
     // The event is relative to where the SDL window was when it came; the layer wants the
     // window's client coordinates as they are now.
     const Shown& s = g_screen->shown[hwnd];
@@ -402,7 +408,9 @@ void WindowEvent(const SDL_WindowEvent& e)
         g_screen->dirty = true;
         break;
     case SDL_WINDOWEVENT_LEAVE:
-        gf::ui::MouseInput(hwnd, WM_MOUSEMOVE, POINT{-100000, -100000});
+        // The pointer is elsewhere now, not at a made-up point: a window it entered (the
+        // picture dragged along with it, say) may well lie over this one.
+        gf::ui::MouseLeft(hwnd);
         break;
     default:
         break;

@@ -238,7 +238,12 @@ void NoteRetrievedLocked(const MSG& msg)
     }
 }
 
-void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel)
+namespace
+{
+// `movesPointer` is false for the note that the pointer left a window: the point
+// given then only takes the mouse out of every window, and where the pointer is
+// stays what the last real position said.
+void DeliverMouse(HWND topLevel, UINT message, POINT pt, int wheel, bool movesPointer)
 {
     std::vector<Post> posts;
     HWND activate = nullptr;
@@ -253,7 +258,8 @@ void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel)
             return;
         const POINT windowPt{pt.x + top->client.left, pt.y + top->client.top};
         screen = POINT{top->rect.left + windowPt.x, top->rect.top + windowPt.y};
-        st.cursor = screen;
+        if (movesPointer)
+            st.cursor = screen;
         bool down = false;
         if (const UINT buttonVk = ButtonVk(message, down))
             SetKey(st.asyncKeys, buttonVk, down);
@@ -346,6 +352,17 @@ void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel)
         SetActiveWindow(activate);
     for (const Post& p : posts)
         PostMessage(p.hwnd, p.message, p.wParam, p.lParam);
+}
+} // namespace
+
+void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel)
+{
+    DeliverMouse(topLevel, message, pt, wheel, true);
+}
+
+void MouseLeft(HWND topLevel)
+{
+    DeliverMouse(topLevel, WM_MOUSEMOVE, POINT{-100000, -100000}, 0, false);
 }
 
 void KeyInput(UINT vk, bool down)

@@ -164,6 +164,10 @@ namespace gf::ui
 // WM_MOUSEMOVE, WM_[LRM]BUTTONDOWN/UP, WM_MOUSEWHEEL/WM_MOUSEHWHEEL with `wheel`
 // as the signed delta.
 void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel = 0);
+// The pointer left a top-level window (for another window, or off the program's
+// windows): its windows hear that the mouse is gone, as from a move far outside,
+// while GetCursorPos keeps the last position the pointer really had.
+void MouseLeft(HWND topLevel);
 // A raw key going down or up.
 void KeyInput(UINT vk, bool down);
 // The button message of VK_LBUTTON, VK_RBUTTON or VK_MBUTTON going down or up.

@@ -269,3 +269,91 @@ TEST(ScreenDisplay, NoDisplayFailsWithAReason)
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(gf::display::CurrentMode(), gf::display::Mode::Headless);
 }
+
+namespace
+{
+int g_mouseLeaves = 0;
+
+LRESULT LeaveProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_MOUSEMOVE)
+    {
+        TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, h, 0};
+        TrackMouseEvent(&tme);
+    }
+    else if (m == WM_MOUSELEAVE)
+        ++g_mouseLeaves;
+    return DefWindowProc(h, m, w, l);
+}
+
+// Hands the pushed SDL events to the layer and dispatches what they post.
+void Pump()
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+}
+} // namespace
+
+// The pointer leaving a window for one that covers it (the picture dragged along with the
+// pointer appears under it) tells the window the mouse is gone, but the pointer has not
+// moved, and the picture it is now over says nothing of where it is: a drop handled just
+// after reads the cursor where the pointer is.
+TEST_F(OnScreen, LeavingAWindowKeepsTheCursorWhereThePointerIs)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = LeaveProc;
+    wc.lpszClassName = u"ScreenLeave";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND win = CreateWindowEx(0, u"ScreenLeave", u"leave", WS_POPUP | WS_VISIBLE, 100, 80, 120, 90, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(win, nullptr);
+    Pump();
+    const uint32_t id = gf::display::ScreenWindowId(win);
+    ASSERT_NE(id, 0u);
+    SDL_Window* sdl = SDL_GetWindowFromID(id);
+    ASSERT_NE(sdl, nullptr);
+    int sx = 0, sy = 0;
+    SDL_GetWindowPosition(sdl, &sx, &sy);
+
+    PushMotion(id, 30, 20);
+    Pump();
+    POINT at{};
+    ASSERT_TRUE(GetCursorPos(&at));
+    ASSERT_EQ(at.x, sx + 30);
+    ASSERT_EQ(at.y, sy + 20);
+
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    leave.window.windowID = id;
+    SDL_PushEvent(&leave);
+    Pump();
+    EXPECT_EQ(g_mouseLeaves, 1) << "the window hears that the mouse left";
+    ASSERT_TRUE(GetCursorPos(&at));
+    EXPECT_EQ(at.x, sx + 30);
+    EXPECT_EQ(at.y, sy + 20);
+
+    // The mouse passes through the dragged picture: what the pointer does over it moves nothing.
+    HWND picture = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, u"ScreenLeave", u"",
+                                  WS_POPUP | WS_VISIBLE, 110, 90, 40, 30, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(picture, nullptr);
+    Pump();
+    const uint32_t pictureId = gf::display::ScreenWindowId(picture);
+    ASSERT_NE(pictureId, 0u);
+    PushMotion(pictureId, 5, 7);
+    Pump();
+    ASSERT_TRUE(GetCursorPos(&at));
+    EXPECT_EQ(at.x, sx + 30);
+    EXPECT_EQ(at.y, sy + 20);
+
+    DestroyWindow(picture);
+    DestroyWindow(win);
+    UnregisterClass(u"ScreenLeave", nullptr);
+}

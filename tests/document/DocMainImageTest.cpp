@@ -3,11 +3,13 @@
 // canvases, and loads that fail.
 #include "DocFakes.h"
 
+#include "../flow/FlowTestObjects.h"
 #include "../imaging/DngWriter.h"
 
 #include "objects/compose/sources/GraphMainImage.h"
 #include "platform/files/Paths.h"
 #include "platform/imagelib/ImageLibOps.h"
+#include "platform/ui/Testing.h"
 
 #include <cmath>
 #include <filesystem>
@@ -347,4 +349,41 @@ TEST_F(DocMainImage, AnExampleWithoutAMainImageBringsTheTutorialPicture)
     ASSERT_TRUE(local.LoadMainImage(path, 1));
     local.OpenExample(u"no such example.flow");
     EXPECT_EQ(local.m_MainImage.GetWidth(), 12) << "a main image stays";
+}
+
+// Every shipped example opens as one Main Image and one Output with the objects
+// between them, and its first preview run leaves no object in error.
+TEST_F(DocMainImage, AShippedExampleRunsWithoutErrors)
+{
+    for (const char16_t* name : {u"warm-tones.flow", u"soft-glow.flow"})
+    {
+        SCOPED_TRACE(Utf8(name));
+        CGlowFurnaceDoc local;
+        NotifyForwarder forwarder{local};
+        frame.notifyWindow = &forwarder;
+        local.SetFrame(&frame);
+        local.OpenExample(name);
+        ASSERT_TRUE(local.m_MainImage.IsValid());
+        int mainImages = 0, outputs = 0;
+        for (CGraphNode* node : local.m_Flow.m_Nodes)
+        {
+            mainImages += node->m_nType == NODE_MAINIMAGE;
+            outputs += node->m_nType == NODE_OUTPUT;
+        }
+        EXPECT_EQ(mainImages, 1);
+        EXPECT_EQ(outputs, 1);
+        EXPECT_EQ(local.m_Flow.GetNodeCount(), 4);
+
+        local.SetPreviewRegionAndProcess(0, 0, local.m_MainImage.GetWidth(), local.m_MainImage.GetHeight(), 0.25);
+        flowtest::WaitForRun(local.m_Flow);
+        gf::testing::RunUntilIdle();
+        for (CGraphNode* node : local.m_Flow.m_Nodes)
+        {
+            SCOPED_TRACE(Utf8(node->m_strName));
+            EXPECT_EQ(node->m_nStatus, 0);
+            EXPECT_TRUE(node->IsOutputValid());
+        }
+        local.m_Flow.Stop();
+        frame.notifyWindow = nullptr;
+    }
 }

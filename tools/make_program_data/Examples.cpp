@@ -47,8 +47,7 @@ void Set(CGraphMaster& flow, int id, int row, double value)
 // Main Image -> Temperature Correction (towards gold) -> Vignette (light) -> Output.
 std::string WarmTones()
 {
-    CGraphMaster flow;
-    flow.CreateDefaultFlow();
+    CGraphMaster flow; // starts as the default flow: Main Image and Output
     const int warm = flow.AddNodeAt(kTemperature, 140, 40, nullptr);
     const int vignette = flow.AddNodeAt(kVignette, 230, 110, nullptr);
     Set(flow, warm, kTemperatureChoice, kEarlyMorning4300K);
@@ -63,8 +62,7 @@ std::string WarmTones()
 // over the Main Image (input B) -> Output.
 std::string SoftGlow()
 {
-    CGraphMaster flow;
-    flow.CreateDefaultFlow();
+    CGraphMaster flow; // starts as the default flow: Main Image and Output
     const int blur = flow.AddNodeAt(kGaussianBlur, 140, 30, nullptr);
     const int blend = flow.AddNodeAt(kBlendLayers, 240, 100, nullptr);
     Set(flow, blur, kBlurRadius, 12);
