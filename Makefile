@@ -23,6 +23,9 @@ READER_TESTS = test_files test_imagelib test_imaging test_flow test_objects test
 # Libraries those programs link that read no outside data (windows, messages, threads):
 # the AddressSanitizer stage links them as the plain build compiled them.
 READER_PLAIN_LIBS = gf_threads gf_ui
+# Likewise the display back ends, the compiled-in resources, the command bars and docking
+# panes, and the themed controls.
+READER_PLAIN_LIBS += gf_display gf_resources gf_toolkit gf_controls
 # Test programs of code that runs on several threads.
 THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow test_objects test_plugins test_scripting test_document
 # The folder browser's loader shares its thumbnail pool with the window's thread.
