@@ -33,6 +33,9 @@ THREAD_TESTS += test_browser
 # The image kernels and readers those programs link, which the ThreadSanitizer stage
 # does not test (their loops run on the instrumented pool): linked from the plain build.
 THREAD_PLAIN_LIBS = gf_imagelib gf_imaging
+# Likewise the compiled-in resources, the code editor, the command bars and the themed
+# controls, which start no thread and run on the window's thread alone.
+THREAD_PLAIN_LIBS += gf_resources gf_codeedit gf_toolkit gf_controls
 
 .PHONY: deps configure build run test sanitized-readers sanitized-threads stress-browser bench fuzz clean
 
