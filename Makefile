@@ -23,6 +23,9 @@ READER_TESTS = test_files test_imagelib test_imaging test_flow test_objects test
 # Libraries those programs link that read no outside data (windows, messages, threads):
 # the AddressSanitizer stage links them as the plain build compiled them.
 READER_PLAIN_LIBS = gf_threads gf_ui
+# Likewise the display back ends, the compiled-in resources, the command bars and docking
+# panes, and the themed controls.
+READER_PLAIN_LIBS += gf_display gf_resources gf_toolkit gf_controls
 # Test programs of code that runs on several threads.
 THREAD_TESTS = test_base test_threads test_ui test_gdi test_flow test_objects test_plugins test_scripting test_document
 # The folder browser's loader shares its thumbnail pool with the window's thread.
@@ -30,6 +33,9 @@ THREAD_TESTS += test_browser
 # The image kernels and readers those programs link, which the ThreadSanitizer stage
 # does not test (their loops run on the instrumented pool): linked from the plain build.
 THREAD_PLAIN_LIBS = gf_imagelib gf_imaging
+# Likewise the compiled-in resources, the code editor, the command bars and the themed
+# controls, which start no thread and run on the window's thread alone.
+THREAD_PLAIN_LIBS += gf_resources gf_codeedit gf_toolkit gf_controls
 
 .PHONY: deps configure build run test sanitized-readers sanitized-threads stress-browser bench fuzz clean
 

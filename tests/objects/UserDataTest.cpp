@@ -173,13 +173,14 @@ TEST(UserData, SortingLowersOnlyAToZAndKeepsEqualEntriesInOrder)
     TempDir dir;
     CStringArray files;
     // Entries already in the array are sorted with the listed ones; only A-Z are
-    // lowered, so an accented capital keeps its own place.
-    for (const char16_t* entry : {u"/f/\u00e9", u"/f/\u00c9", u"/f/Ab", u"/f/aB", u"/f/AB"})
-        files.Add(CString(entry));
+    // lowered, so an accented capital keeps its own place. They lie under the listed
+    // folder, so that where the temporary folder is does not decide the order.
+    for (const char* entry : {"a/\u00e9", "a/\u00c9", "a/Ab", "a/aB", "a/AB"})
+        files.Add(dir / entry);
     WriteFileBytes(dir.Utf8("B.x"), "x");
     CUserData::ListFiles(CString::FromUtf8(dir.Path() + "/"), _T("x"), files, TRUE);
-    const std::vector<CString> want = {CString(u"/f/Ab"), CString(u"/f/aB"),      CString(u"/f/AB"),
-                                       CString(u"/f/\u00c9"), CString(u"/f/\u00e9"), dir / "B.x"};
+    const std::vector<CString> want = {dir / "a/Ab",       dir / "a/aB",       dir / "a/AB",
+                                       dir / "a/\u00c9", dir / "a/\u00e9", dir / "B.x"};
     EXPECT_EQ(std::vector<CString>(files.begin(), files.end()), want);
 }
 
