@@ -461,6 +461,8 @@ int CBlackDlg::LinkSliderEdit(int sliderId, int editId, double scale, int offset
         return 0;
     slider->SetBuddy(edit, scale, offset);
     edit->SetBuddy(slider, scale, offset);
+    // The edit shows the slider's value from the start, not only after the first move.
+    slider->SetPos(slider->GetPos());
     return 1;
 }
 
