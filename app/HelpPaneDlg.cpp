@@ -66,7 +66,11 @@ void CHelpPaneDlg::Show(const CString& text, const CString& title, const CString
             // Each marker over the whole fragment in turn, so a text that itself
             // carries a later marker gets that marker's text too.
             CString fragment(u"<p align=\"center\"><strong>##TITLE##</strong></p><p>##TEXT##</p>##INFO##</body>");
-            fragment.Replace(u"##TITLE##", title);
+            // Kind names double an '&' that menus would take as an accelerator mark;
+            // the page shows the name as plain text, with one.
+            CString shownTitle = title;
+            shownTitle.Replace(u"&&", u"&amp;");
+            fragment.Replace(u"##TITLE##", shownTitle);
             fragment.Replace(u"##TEXT##", text);
             fragment.Replace(u"##INFO##", info);
             m_wndHtml.AddHtml(fragment);

@@ -9,6 +9,23 @@
 namespace
 {
 std::atomic<gf::ui::DialogTemplateLookup> g_lookup{nullptr};
+
+// A dialog whose template gives no place, and which did not place or show
+// itself while it was set up, opens centred over its owner's top-level window
+// (over the screen when it has none) rather than in a corner.
+void CenterIfUnplaced(HWND dlg, const DialogTemplate* tmpl, const RECT& before)
+{
+    if (!tmpl || tmpl->x != 0 || tmpl->y != 0 || !IsWindow(dlg))
+        return;
+    if (GetWindowLongPtr(dlg, GWL_STYLE) & (WS_CHILD | WS_VISIBLE))
+        return;
+    RECT now{};
+    GetWindowRect(dlg, &now);
+    if (now.left != before.left || now.top != before.top)
+        return;
+    HWND owner = GetWindow(dlg, GW_OWNER);
+    CenterWindow(dlg, owner ? GetAncestor(owner, GA_ROOT) : nullptr);
+}
 } // namespace
 
 namespace gf::ui
@@ -38,7 +55,11 @@ INT_PTR CDialog::DialogProc(HWND dlg, UINT message, WPARAM, LPARAM lParam)
     auto* self = reinterpret_cast<CDialog*>(lParam);
     if (!self || !self->SubclassWindow(dlg))
         return TRUE;
-    return self->OnInitDialog();
+    RECT before{};
+    ::GetWindowRect(dlg, &before);
+    const BOOL result = self->OnInitDialog();
+    CenterIfUnplaced(dlg, self->Template(), before);
+    return result;
 }
 
 INT_PTR CDialog::DoModal()

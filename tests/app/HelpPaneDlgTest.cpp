@@ -143,6 +143,15 @@ TEST_F(HelpPaneTest, ObjectHelpFillsTheTemplateMarkersInOrder)
     EXPECT_EQ(p.m_strCurrentPage, CString(u"Sharpen"));
 }
 
+TEST_F(HelpPaneTest, ObjectHelpShowsADoubledAmpersandOfTheNameOnce)
+{
+    CHelpPaneDlg& p = Open();
+    p.Show(u"text", u"Brightness && Contrast", CString(), TRUE);
+    ASSERT_EQ(log.added.size(), 1u);
+    EXPECT_EQ(log.added[0], CString(u"<p align=\"center\"><strong>Brightness &amp; Contrast</strong></p><p>text</p>"
+                                    u"</body>"));
+}
+
 TEST_F(HelpPaneTest, NothingHappensWithoutThePaneWindow)
 {
     CHelpPaneDlg p;

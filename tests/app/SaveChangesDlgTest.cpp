@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -98,3 +99,33 @@ TEST_F(SaveChangesDlgTest, ShowsTheDocumentBeepsAndReturnsTheDontRemindBox)
     EXPECT_EQ(beeps.front().type, static_cast<UINT>(MB_ICONINFORMATION));
 }
 } // namespace
+
+TEST_F(SaveChangesDlgTest, EveryControlShowsInsideTheWindowWithoutCoveringAnother)
+{
+    CSaveChangesDlg dlg;
+    ASSERT_TRUE(dlg.Create(CSaveChangesDlg::IDD));
+    RECT client;
+    ::GetClientRect(dlg, &client);
+    std::vector<std::pair<int, RECT>> shown;
+    for (HWND c = ::GetWindow(dlg, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+    {
+        if (!(GetWindowLongPtr(c, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        RECT r;
+        ::GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+        shown.emplace_back(GetDlgCtrlID(c), r);
+    }
+    ASSERT_EQ(shown.size(), 7u);
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        const auto& [id, r] = shown[i];
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom) << id;
+        for (size_t j = i + 1; j < shown.size(); ++j)
+        {
+            RECT both;
+            EXPECT_FALSE(IntersectRect(&both, &r, &shown[j].second)) << id << " and " << shown[j].first;
+        }
+    }
+    dlg.DestroyWindow();
+}

@@ -176,6 +176,26 @@ TEST_F(BlackDlg, TheCloseCrossCancelsAndWhenDisabledDrags)
     dlg.DestroyWindow();
 }
 
+TEST_F(BlackDlg, ADialogKeepsTheRoomOfTheSystemCaptionAndFrame)
+{
+    const DialogTemplate t = themed::Sample();
+    CDialog plain(&t);
+    ASSERT_TRUE(plain.CreateIndirect(&t));
+    RECT framed;
+    GetWindowRect(plain, &framed);
+    plain.DestroyWindow();
+    RecordingDlg dlg(&t);
+    ASSERT_TRUE(dlg.CreateIndirect(&t));
+    RECT themedRect, client;
+    GetWindowRect(dlg, &themedRect);
+    GetClientRect(dlg, &client);
+    EXPECT_EQ(themedRect.right - themedRect.left, framed.right - framed.left);
+    EXPECT_EQ(themedRect.bottom - themedRect.top, framed.bottom - framed.top);
+    EXPECT_EQ(client.right, framed.right - framed.left) << "the client area is the whole window";
+    EXPECT_EQ(client.bottom, framed.bottom - framed.top);
+    dlg.DestroyWindow();
+}
+
 TEST_F(BlackDlg, HelpersByIdAnswerForMissingWrappers)
 {
     const DialogTemplate t = themed::Sample();

@@ -174,3 +174,12 @@ TEST_F(BlackSlider, TypingIntoTheCoupledEditCommitsWithoutRewritingIt)
     EXPECT_EQ(std::u16string(text), u"3.7");
 }
 } // namespace
+
+TEST_F(BlackSlider, CouplingAnEditShowsTheSlidersValueAtOnce)
+{
+    SetWindowText(GetDlgItem(m_dlg, 16), u"");
+    ASSERT_EQ(m_dlg.LinkSliderEdit(19, 16, 2.0, 10), 1);
+    EXPECT_EQ(m_dlg.GetItemText(16), u"80") << "(50 - 10) * 2, before the slider moves";
+    EXPECT_EQ(m_slider->GetPos(), 50);
+    EXPECT_TRUE(Seen().empty()) << "showing the value commits nothing";
+}

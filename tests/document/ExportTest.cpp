@@ -346,3 +346,13 @@ TEST_F(Export, TheSettingsPreviewShowsTransparencyOnlyForA32BitPng)
     EXPECT_TRUE(colours().count(RGB(200, 20, 20))) << "a standard image shows its colours";
     settings.DestroyWindow();
 }
+
+TEST_F(Export, TheSettingsShowTheStoredJpgQuality)
+{
+    WriteProfileInt(u"Settings", u"JPGQuality", 57);
+    CExportSettings settings;
+    ASSERT_TRUE(settings.Create(CExportSettings::IDD));
+    EXPECT_EQ(settings.GetItemText(149), u"57");
+    EXPECT_EQ(settings.GetSliderPos(193), 57);
+    settings.DestroyWindow();
+}

@@ -2,6 +2,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 
+#include <memory>
+
 namespace dialog_test
 {
 namespace
@@ -153,6 +155,79 @@ TEST_F(CDialogTest, DoModalEndsThroughOkAndCancel)
         EXPECT_TRUE(IsWindowEnabled(owner));
     }
     ownerWnd.Detach();
+}
+
+// Moves itself to a chosen place while it is set up.
+class SelfPlacedDlg : public CDialog
+{
+public:
+    using CDialog::CDialog;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        ::SetWindowPos(m_hWnd, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return CDialog::OnInitDialog();
+    }
+};
+
+POINT CentreOf(HWND h)
+{
+    RECT r;
+    GetWindowRect(h, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+TEST_F(CDialogTest, ADialogWithoutAPlaceOpensCentredOverItsOwnersTopWindow)
+{
+    HWND owner = Make(nullptr, {300, 200, 900, 600});
+    HWND inner = Make(owner, {10, 10, 100, 100});
+    CWnd innerWnd;
+    ASSERT_TRUE(innerWnd.Attach(inner));
+    DialogTemplate placed = kForm;
+    placed.x = 12;
+    placed.y = 9;
+    struct Case
+    {
+        const char* what;
+        const DialogTemplate* tmpl;
+        bool selfPlaced;
+        POINT centre; // {-1, -1}: where the template or the dialog put it
+    };
+    const Case cases[] = {
+        {"no place", &kForm, false, {600, 400}},
+        {"a place in the template", &placed, false, {-1, -1}},
+        {"placed by its setup", &kForm, true, {-1, -1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CDialog> dlg = c.selfPlaced ? std::make_unique<SelfPlacedDlg>(c.tmpl, &innerWnd)
+                                                    : std::make_unique<CDialog>(c.tmpl, &innerWnd);
+        ASSERT_TRUE(dlg->CreateIndirect(c.tmpl, &innerWnd));
+        const POINT at = CentreOf(*dlg);
+        if (c.centre.x >= 0)
+        {
+            EXPECT_NEAR(at.x, c.centre.x, 1);
+            EXPECT_NEAR(at.y, c.centre.y, 1);
+        }
+        else
+        {
+            RECT r;
+            GetWindowRect(*dlg, &r);
+            EXPECT_NE(at.x, 600);
+            EXPECT_TRUE((r.left == 40 && r.top == 30) == c.selfPlaced) << r.left << "," << r.top;
+        }
+        dlg->DestroyWindow();
+    }
+    // Without an owner the screen is the reference.
+    CDialog alone(&kForm);
+    ASSERT_TRUE(alone.CreateIndirect(&kForm));
+    const POINT at = CentreOf(alone);
+    EXPECT_NEAR(at.x, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR(at.y, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+    alone.DestroyWindow();
+    innerWnd.Detach();
 }
 
 TEST_F(CDialogTest, TemplatesByIdComeFromTheInstalledLookup)

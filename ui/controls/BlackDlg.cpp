@@ -82,11 +82,16 @@ CBlackDlg::~CBlackDlg()
 
 void CBlackDlg::PreSubclassWindow()
 {
+    const LONG style = GetWindowLong(m_hWnd, GWL_STYLE);
     RECT client;
     ::GetClientRect(m_hWnd, &client);
     MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
     m_rcSubclass = client;
-    const LONG style = GetWindowLong(m_hWnd, GWL_STYLE);
+    // A dialog keeps the room its system caption and frame took: its own title
+    // bar, margins and bottom row take their place, and the template's controls,
+    // moved below the title, still fit.
+    if (!(style & WS_CHILD))
+        ::GetWindowRect(m_hWnd, &m_rcSubclass);
     if (style & WS_CHILD)
     {
         m_bPaneMode = 1;
@@ -97,8 +102,8 @@ void CBlackDlg::PreSubclassWindow()
     SetWindowLong(m_hWnd, GWL_STYLE, style & ~(WS_CAPTION | DS_MODALFRAME));
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // The former client area becomes the whole window, where it was; a child
-    // is placed in its parent's coordinates.
+    // A child's former client area becomes the whole window, where it was, in
+    // its parent's coordinates.
     RECT place = m_rcSubclass;
     if (style & WS_CHILD)
         MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&place), 2);
@@ -461,6 +466,8 @@ int CBlackDlg::LinkSliderEdit(int sliderId, int editId, double scale, int offset
         return 0;
     slider->SetBuddy(edit, scale, offset);
     edit->SetBuddy(slider, scale, offset);
+    // The edit shows the slider's value from the start, not only after the first move.
+    slider->SetPos(slider->GetPos());
     return 1;
 }
 
