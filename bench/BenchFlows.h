@@ -39,6 +39,20 @@ inline CGraphNode* AddObject(CGraphMaster& flow, int type, int input1, int input
     return node;
 }
 
+// Feeds the Output from `last` and moves the Output behind it in the run order.
+inline void ConnectToOutput(CGraphMaster& flow, CGraphNode* last)
+{
+    CGraphNode* output = flow.FindNode(flow.m_nOutputID);
+    output->m_nInput1 = last->m_nID;
+    for (int k = 0; k < flow.m_Nodes.GetSize(); ++k)
+        if (flow.m_Nodes[k] == output)
+        {
+            flow.m_Nodes.RemoveAt(k);
+            flow.AddNode(output);
+            break;
+        }
+}
+
 // Builds the chain; the Output is moved to the end of the object list, as a flow saved
 // in wiring order has it. Returns the Levels object (the one a slider moves).
 inline CGraphNode* BuildPipeline(CGraphMaster& flow, bool previewObjects)
@@ -56,15 +70,7 @@ inline CGraphNode* BuildPipeline(CGraphMaster& flow, bool previewObjects)
         last = AddObject(flow, NODE_SHARPENSIMPLE, last->m_nID, 0);
         last = AddObject(flow, NODE_DESPECKLE, last->m_nID, 0);
     }
-    CGraphNode* output = flow.FindNode(flow.m_nOutputID);
-    output->m_nInput1 = last->m_nID;
-    for (int k = 0; k < flow.m_Nodes.GetSize(); ++k)
-        if (flow.m_Nodes[k] == output)
-        {
-            flow.m_Nodes.RemoveAt(k);
-            flow.AddNode(output);
-            break;
-        }
+    ConnectToOutput(flow, last);
     return levels;
 }
 

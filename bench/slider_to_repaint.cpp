@@ -78,15 +78,7 @@ CGraphNode* BuildFlow(CGraphMaster& flow, bool ten)
         last = bench::AddObject(flow, NODE_DESPECKLE, last->m_nID, 0);
         last = bench::AddObject(flow, NODE_LEVELS, last->m_nID, 0, {{2, 20}, {3, 1.2}, {4, 235}});
     }
-    CGraphNode* output = flow.FindNode(flow.m_nOutputID);
-    output->m_nInput1 = last->m_nID;
-    for (int k = 0; k < flow.m_Nodes.GetSize(); ++k)
-        if (flow.m_Nodes[k] == output)
-        {
-            flow.m_Nodes.RemoveAt(k);
-            flow.AddNode(output);
-            break;
-        }
+    bench::ConnectToOutput(flow, last);
     return tone;
 }
 

@@ -88,16 +88,7 @@ void CGlowFurnaceDoc::OnBatchProcess()
     // must not leave the last batch file in its place.
     m_Flow.Stop();
     before.PutBack(*this);
-    m_Flow.Stop();
-    m_Flow.ResetForPreview();
-    if (m_pFrame)
-    {
-        m_pFrame->SelectMainImageName(m_strMainImagePath);
-        m_pFrame->RefreshMainImagePreview();
-    }
-    ZoomFitPreviews();
-    UpdateAllViews(nullptr);
-    UpdatePanels(1);
+    ShowNewMainImage();
     if (!before.emptyCanvas)
         AfxMessageBox(CString(u"Main image not reloaded\nThe main image file could not be read again:\n") +
                           before.path + u"\nThe picture from before the batch is kept.",

@@ -101,15 +101,7 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
 
     if (!quiet)
     {
-        m_Flow.ResetForPreview();
-        if (m_pFrame)
-        {
-            m_pFrame->SelectMainImageName(m_strMainImagePath);
-            m_pFrame->RefreshMainImagePreview();
-        }
-        ZoomFitPreviews();
-        UpdateAllViews(nullptr);
-        UpdatePanels(1);
+        ShowNewMainImage();
     }
     return TRUE;
 }
@@ -190,6 +182,13 @@ void CGlowFurnaceDoc::CreateEmptyCanvas(int width, int height, COLORREF colour, 
     m_nCanvasColor = static_cast<int>(colour);
     m_nCanvasRotation = rotation;
 
+    ShowNewMainImage();
+}
+
+// A new main image is in place: the flow forgets its old outputs, and the panes,
+// the previews' zoom and the views show the new picture.
+void CGlowFurnaceDoc::ShowNewMainImage()
+{
     m_Flow.ResetForPreview();
     if (m_pFrame)
     {

@@ -123,6 +123,7 @@ public:
     // A parameter of the Main Image object changed: canvas, reload or nothing.
     void ApplyMainImageParameters();
     void CreateEmptyCanvas(int width, int height, COLORREF colour, int transparent, int rotation);
+    void ShowNewMainImage();
     void ResetMainImageCrop();
     // The main image file as loaded, quarter-turned only, for the crop editor.
     void LoadOriginalMainImage(CQuickBitmap* bitmap);

@@ -7,18 +7,12 @@ using namespace doctest;
 
 namespace
 {
-struct QuietBusyWindow : ILongProcessDlg
-{
-    BOOL Show(CWnd*) override { return TRUE; }
-    void DestroyWindow() override {}
-};
-
 using DocClose = DocTest;
 } // namespace
 
 TEST_F(DocClose, ClosingIsRefusedWithABeepWhileALongRunIsBusy)
 {
-    SetLongProcessDlgMaker([]() -> ILongProcessDlg* { return new QuietBusyWindow; });
+    SetLongProcessDlgMaker([]() -> ILongProcessDlg* { return new ShownBusyWindow; });
     struct Restore
     {
         ~Restore() { SetLongProcessDlgMaker(nullptr); }

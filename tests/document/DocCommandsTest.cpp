@@ -23,22 +23,7 @@ using namespace doccmd;
 
 namespace
 {
-struct SeenCmdUI : CCmdUI
-{
-    int enabled = -1, checked = -1;
-    void Enable(BOOL on) override
-    {
-        enabled = on ? 1 : 0;
-        m_bEnableChanged = TRUE;
-    }
-    void SetCheck(int check) override { checked = check; }
-};
 
-struct BusyWindowShown : ILongProcessDlg
-{
-    BOOL Show(CWnd*) override { return TRUE; }
-    void DestroyWindow() override {}
-};
 
 // The states of the table, in column order.
 enum CommandState
@@ -202,7 +187,7 @@ protected:
 
     CGraphGroup* group = nullptr;
     int effect = 0;
-    BusyWindowShown busy;
+    ShownBusyWindow busy;
 };
 
 std::string Squeezed(std::string row)

@@ -68,17 +68,6 @@ struct FakeMaskEditor : CWnd, IMaskEditorUndo
     void Redo() override { ++redos; }
 };
 
-// What an update rule set.
-struct StateCmdUI : CCmdUI
-{
-    int enabled = -1, checked = -1;
-    void Enable(BOOL on) override
-    {
-        enabled = on ? 1 : 0;
-        m_bEnableChanged = TRUE;
-    }
-    void SetCheck(int check) override { checked = check; }
-};
 
 class EditCommands : public DocTest
 {
@@ -98,9 +87,9 @@ protected:
             n += node->m_nType == type;
         return n;
     }
-    StateCmdUI Update(UINT id)
+    SeenCmdUI Update(UINT id)
     {
-        StateCmdUI ui;
+        SeenCmdUI ui;
         ui.m_nID = id;
         ui.DoUpdate(&workspace, TRUE);
         return ui;

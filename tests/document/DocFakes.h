@@ -14,6 +14,7 @@
 #include "platform/files/MemFile.h"
 #include "platform/files/Profile.h"
 #include "platform/files/ProtectedStore.h"
+#include "platform/ui/CmdUI.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/View.h"
@@ -49,6 +50,25 @@ inline void WritePicture(const std::string& path, int fileType)
     image.FillColor(RGB(200, 30, 60));
     ASSERT_EQ(image.Save(CString::FromUtf8(path), fileType), 0);
 }
+
+// What an update rule set: -1 where it set nothing.
+struct SeenCmdUI : CCmdUI
+{
+    int enabled = -1, checked = -1;
+    void Enable(BOOL on) override
+    {
+        enabled = on ? 1 : 0;
+        m_bEnableChanged = TRUE;
+    }
+    void SetCheck(int check) override { checked = check; }
+};
+
+// The long-process window, shown, as far as the document's rules see it.
+struct ShownBusyWindow : ILongProcessDlg
+{
+    BOOL Show(CWnd*) override { return TRUE; }
+    void DestroyWindow() override {}
+};
 
 struct FakeWorkspace : CView, IWorkspaceView
 {

@@ -22,23 +22,7 @@ using namespace doccmd;
 
 namespace
 {
-struct RuleCmdUI : CCmdUI
-{
-    int enabled = -1, checked = -1;
-    void Enable(BOOL on) override
-    {
-        enabled = on ? 1 : 0;
-        m_bEnableChanged = TRUE;
-    }
-    void SetCheck(int check) override { checked = check; }
-};
 
-// The long-process window, as far as the update rules see it.
-struct ShownBusyWindow : ILongProcessDlg
-{
-    BOOL Show(CWnd*) override { return TRUE; }
-    void DestroyWindow() override {}
-};
 
 struct RecordingGenerator : ISourceCodeGenerator
 {
@@ -158,9 +142,9 @@ protected:
         }
     }
 
-    RuleCmdUI Update(UINT id)
+    SeenCmdUI Update(UINT id)
     {
-        RuleCmdUI ui;
+        SeenCmdUI ui;
         ui.m_nID = id;
         ui.DoUpdate(&preview, TRUE);
         return ui;

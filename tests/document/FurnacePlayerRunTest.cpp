@@ -224,28 +224,10 @@ TEST_F(PlayerTest, TestVfboxWritesAFreshJpegAndHasTheDesktopOpenIt)
     }
 }
 
-namespace
-{
-struct PlayerRuleCmdUI : CCmdUI
-{
-    int enabled = -1;
-    void Enable(BOOL on) override
-    {
-        enabled = on ? 1 : 0;
-        m_bEnableChanged = TRUE;
-    }
-};
-
-struct PlayerBusyWindow : ILongProcessDlg
-{
-    BOOL Show(CWnd*) override { return TRUE; }
-    void DestroyWindow() override {}
-};
-} // namespace
 
 TEST_F(PlayerTest, TestVfboxNeedsAMainImageAndAnIdleFlow)
 {
-    PlayerBusyWindow busy;
+    ShownBusyWindow busy;
     const struct
     {
         bool image, busy;
@@ -258,7 +240,7 @@ TEST_F(PlayerTest, TestVfboxNeedsAMainImageAndAnIdleFlow)
         else
             doc.m_MainImage.Free();
         doc.m_Flow.m_pLongProcessDlg = c.busy ? &busy : nullptr;
-        PlayerRuleCmdUI ui;
+        SeenCmdUI ui;
         ui.m_nID = 32920;
         EXPECT_TRUE(ui.DoUpdate(&doc, TRUE));
         EXPECT_EQ(ui.enabled, c.enabled) << c.image << c.busy;
