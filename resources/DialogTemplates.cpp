@@ -486,7 +486,7 @@ const DialogTemplate k331{
 // The virtual-effect editor: the published list on the left, the project's objects
 // and their parameters on the right, the row editor and the box below.
 const DialogTemplate k304{
-    kPopup, 0, 0, 0, 520, 352, u"Create Virtual Effect", u"MS Sans Serif", 8,
+    kPopup, 0, 0, 0, 520, 382, u"Create Virtual Effect", u"MS Sans Serif", 8,
     {
         {u"Static", -1, u"Visible Parameters", kChild | SS_LEFT, 0, 7, 7, 150, 8},
         {u"Static", 199, u"", kFrame, 0, 7, 18, 150, 180},
@@ -537,14 +537,14 @@ const DialogTemplate k304{
         {u"Static", 1091, u"You should go back and fix the Errors in the Flow", WS_CHILD | SS_CENTER, 0, 365, 286,
          148, 10},
         {u"Button", 1097, u"Show First Error", kButton, 0, 365, 298, 70, 12},
-        {u"Button", 143, u"Protect with Pass-key ", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 219, 322, 110, 10},
-        {u"Button", 1117, u"Settings", kButton, 0, 331, 321, 28, 12},
+        {u"Button", 143, u"Protect with Pass-key ", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 219, 352, 150, 10},
+        {u"Button", 1117, u"Settings", kButton, 0, 371, 351, 28, 12},
         {u"Button", 1098, u"Create Parameters Group to store the settings",
-         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 345, 200, 10},
-        {u"Button", 1121, u"Add Binding Node", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 219, 336, 110, 10},
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 375, 200, 10},
+        {u"Button", 1121, u"Add Binding Node", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 219, 366, 110, 10},
         {u"Button", 1118, u"", WS_CHILD | BS_PUSHBUTTON, 0, 437, 298, 20, 12},
-        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 408, 331, 50, 14},
-        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 463, 331, 50, 14},
+        {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 408, 361, 50, 14},
+        {u"Button", IDCANCEL, u"Cancel", kButton, 0, 463, 361, 50, 14},
     }};
 
 // The question about image files before a virtual effect is saved.
