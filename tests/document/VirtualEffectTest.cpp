@@ -5,6 +5,7 @@
 
 #include "document/GraphVFBoxParams.h"
 #include "objects/common/UserData.h"
+#include "objects/compose/geometry/GraphResize.h"
 #include "objects/compose/sources/GraphMainImage.h"
 #include "objects/compose/controls/GraphSlider.h"
 #include "platform/files/Paths.h"
@@ -94,7 +95,7 @@ protected:
         const int resize = inner.AddNodeAt(NODE_RESIZE, 150, 100, nullptr);
         inner.Connect(inner.m_nMainImageID, resize, 1);
         inner.Connect(resize, inner.m_nOutputID, 1);
-        inner.FindNode(resize)->SetParamValue(0, 40);
+        inner.FindNode(resize)->SetParamValue(CGraphResize::kRowPercent, 40);
         const int params = inner.AddNodeAt(NODE_VFBOXPARAMS, 400, 400, nullptr);
         inner.FindNode(params)->m_Params.Add(u"Size", 40, 10, 100, TYPE_SLIDER, 0, resize, 0);
         effect->m_Params.RemoveAll();
@@ -281,15 +282,15 @@ TEST_F(VirtualEffect, AFileReadsBackWhole)
     // The published record drives the inner object.
     loaded->m_Params.SetValue(0, 70);
     loaded->OnParamChanged(0);
-    EXPECT_EQ(loaded->m_Flow.FindNode(3)->GetParamValue(0), 70);
+    EXPECT_EQ(loaded->m_Flow.FindNode(3)->GetParamValue(CGraphResize::kRowPercent), 70);
 }
 
 TEST_F(VirtualEffect, HandWrittenBytesReadAsWritten)
 {
     CGraphMaster body;
     body.AddNodeAt(NODE_RESIZE, 200, 200, nullptr);
-    body.FindNode(body.m_nMainImageID)->SetParamValue(0, 1);
-    body.FindNode(body.m_nMainImageID)->SetParamValue(1, 40);
+    body.FindNode(body.m_nMainImageID)->SetParamValue(CGraphMainImage::kRowResize, 1);
+    body.FindNode(body.m_nMainImageID)->SetParamValue(CGraphMainImage::kRowPercent, 40);
     Bytes b;
     b << 333888 << 0 << CString(u"Hand") << CString(u"Made") << 0x010203 << 0x040506 << 20 << 400
       << CGraphVirtualDevice::EncodePassKey(u"key");
@@ -655,7 +656,7 @@ TEST_F(VirtualEffect, AParametersGroupForwardsToLiveObjectsOnly)
     group->m_Params.Add(u"Size", 25, 10, 100, TYPE_SLIDER, 0, resize, 0);
     group->m_Params.Add(u"Nothing", 5, 0, 10, TYPE_SLIDER, 0, 0, 0);
     group->OnParamChanged(0);
-    EXPECT_EQ(flow.FindNode(resize)->GetParamValue(0), 25);
+    EXPECT_EQ(flow.FindNode(resize)->GetParamValue(CGraphResize::kRowPercent), 25);
     EXPECT_EQ(group->OnDoubleClick(CPoint(0, 0)), 1);
 
     ASSERT_EQ(flow.DeleteNode(resize), resize);
@@ -830,7 +831,7 @@ TEST_F(VirtualEffect, TheObjectRecordCarriesKeyListAndInnerFlow)
         const int id = flow.AddNodeAt(NODE_VIRTUALDEVICE, 300, 300, nullptr);
         auto* effect = dynamic_cast<CGraphVirtualDevice*>(flow.FindNode(id));
         const int resize = effect->m_Flow.AddNodeAt(NODE_RESIZE, 150, 100, nullptr);
-        effect->m_Flow.FindNode(resize)->SetParamValue(0, 33);
+        effect->m_Flow.FindNode(resize)->SetParamValue(CGraphResize::kRowPercent, 33);
         effect->m_Params.RemoveAll();
         effect->m_Params.Add(u"Size", 33, 10, 100, TYPE_SLIDER, 0, resize, 0);
         effect->SetPassKey(u"Secret-Key");
