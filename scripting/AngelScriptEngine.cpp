@@ -6,10 +6,12 @@
 #include "scripting/ScriptImageHelpers.h"
 
 #include "flow/ArchiveLimits.h"
+#include "flow/Thread.h"
 #include "imaging/QuickBitmap.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Time.h"
 #include "platform/files/Archive.h"
+#include "platform/threads/Threads.h"
 #include "platform/ui/AppMessages.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
@@ -53,6 +55,33 @@ void CleanUpAtThreadExit()
     thread_local LibraryThreadData data;
     (void)data;
 }
+
+// Publishes the run-end event for the time a script executes; the field is cleared
+// before the event is set, so a waiter woken by the event finds the run over.
+class RunMark
+{
+public:
+    RunMark(HANDLE ended, std::atomic<HANDLE>& field) : m_ended(ended), m_field(field)
+    {
+        if (!m_ended)
+            return;
+        ResetEvent(m_ended);
+        m_field.store(m_ended);
+    }
+    ~RunMark()
+    {
+        if (!m_ended)
+            return;
+        m_field.store(nullptr);
+        SetEvent(m_ended);
+    }
+    RunMark(const RunMark&) = delete;
+    RunMark& operator=(const RunMark&) = delete;
+
+private:
+    HANDLE m_ended;
+    std::atomic<HANDLE>& m_field;
+};
 
 // Copies bottom-up 32-bit rows into a top-down buffer, or back.
 void CopyRowsReversed(const BYTE* src, BYTE* dst, size_t rowBytes, size_t rows)
@@ -184,7 +213,9 @@ int CBytecodeStream::Read(void* ptr, asUINT size)
 // ---------------------------------------------------------------------------------------
 // CAngelScriptEngine
 
-CAngelScriptEngine::CAngelScriptEngine() = default;
+CAngelScriptEngine::CAngelScriptEngine() : m_hRunEnded(CreateEvent(nullptr, TRUE, TRUE, nullptr))
+{
+}
 
 CAngelScriptEngine::~CAngelScriptEngine()
 {
@@ -193,6 +224,8 @@ CAngelScriptEngine::~CAngelScriptEngine()
         m_pEngine->ShutDownAndRelease();
     m_pEngine = nullptr;
     FreeRetired();
+    if (m_hRunEnded)
+        CloseHandle(m_hRunEnded);
 }
 
 CAngelScriptEngine* CAngelScriptEngine::Current()
@@ -210,12 +243,23 @@ void CAngelScriptEngine::RetireBuffer(void* buffer)
     try
     {
         m_Retired.push_back(buffer);
+        return;
     }
     catch (const std::bad_alloc&)
     {
-        // Without room to keep it, a stale reference may read freed memory; an unlikely
-        // trade against failing the run.
-        std::free(buffer);
+    }
+    // The script may still read the buffer, so it is not freed before the run ends: the
+    // run fails instead, and the buffer waits in a spare slot. Should every slot be taken
+    // (several failures before the run stops), the buffer is left allocated for good.
+    if (asIScriptContext* ctx = asGetActiveContext())
+        ctx->SetException("Out of memory");
+    for (void*& slot : m_RetiredSpare)
+    {
+        if (!slot)
+        {
+            slot = buffer;
+            return;
+        }
     }
 }
 
@@ -224,6 +268,11 @@ void CAngelScriptEngine::FreeRetired()
     for (void* p : m_Retired)
         std::free(p);
     m_Retired.clear();
+    for (void*& slot : m_RetiredSpare)
+    {
+        std::free(slot);
+        slot = nullptr;
+    }
 }
 
 void CAngelScriptEngine::Create()
@@ -377,6 +426,11 @@ void CAngelScriptEngine::Abort()
         m_pContext->Abort();
 }
 
+bool CAngelScriptEngine::WaitForRunEnd(DWORD ms)
+{
+    return !WaitForThreadEnd(&m_hRun, ms);
+}
+
 int CAngelScriptEngine::IsRunning()
 {
     std::lock_guard<std::mutex> lock(m_contextLock);
@@ -439,7 +493,11 @@ int CAngelScriptEngine::Run()
     }
 
     guard.deadline = GetTickCount64() + ULONGLONG(std::max(m_nTimeOut, 0)) * 1000;
-    const int r = ctx->Execute();
+    int r = 0;
+    {
+        RunMark mark(m_hRunEnded, m_hRun);
+        r = ctx->Execute();
+    }
     // What the script replaced during the run is no longer referenced.
     FreeRetired();
     switch (r)

@@ -20,6 +20,7 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -91,6 +92,10 @@ public:
     // Asks a run in progress (on any thread) to stop; it ends with result 2.
     void Abort();
     int IsRunning();
+    // Waits up to ms milliseconds for a script running on another thread to end, handling
+    // the calling thread's messages meanwhile; returns as soon as it has ended. True when
+    // no script runs any more.
+    bool WaitForRunEnd(DWORD ms);
     int IsBuilt() const { return m_bBuilt; }
     void ClearBuilt() { m_bBuilt = 0; }
 
@@ -113,7 +118,8 @@ public:
     // The host whose script runs on the calling thread; null outside a run or build.
     static CAngelScriptEngine* Current();
     // Frees a pixel buffer the running script may still reference when the run ends;
-    // at once when no run is in progress.
+    // at once when no run is in progress. Without memory to keep it, the run fails with
+    // "Out of memory" and the buffer is still kept to the end of the run.
     void RetireBuffer(void* buffer);
 
     const BYTE* GetBytecode() const { return m_pBytecode.get(); }
@@ -155,4 +161,10 @@ private:
     CString m_strScriptTrace;
     HWND m_hTraceWindow = nullptr;
     std::vector<void*> m_Retired;
+    // Where a retired buffer goes when m_Retired cannot grow.
+    void* m_RetiredSpare[4] = {};
+    // Signalled while no script executes (manual reset); m_hRun holds it during a run
+    // and is null otherwise, so a pumping wait for the run's end can wait on it.
+    HANDLE m_hRunEnded = nullptr;
+    std::atomic<HANDLE> m_hRun{nullptr};
 };

@@ -73,27 +73,6 @@ CString GsReadScriptFile(const CString& path)
         return CString();
     return CString::FromUtf8(text);
 }
-
-// Waits, handling the calling thread's messages meanwhile.
-void GsWaitPumping(DWORD ms)
-{
-    const ULONGLONG end = GetTickCount64() + ms;
-    MSG msg;
-    while (GetTickCount64() < end)
-    {
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            if (msg.message == WM_QUIT)
-            {
-                PostQuitMessage(int(msg.wParam));
-                return;
-            }
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        Sleep(10);
-    }
-}
 } // namespace
 
 void SetScriptEditor(IScriptEditor* editor)
@@ -377,9 +356,9 @@ int CGraphScript::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int im
     return 1;
 }
 
-void CGraphScript::FillEditorInput(CQuickBitmap& target, int inputId)
+void CGraphScript::FillEditorInput(CQuickBitmap& target, int inputId, bool outputsQuiet)
 {
-    CGraphMaster* master = GetMaster();
+    CGraphMaster* master = outputsQuiet ? GetMaster() : nullptr;
     CGraphNode* source = master && inputId ? master->ResolveNode(inputId) : nullptr;
     if (source && source->m_bmpOutput.IsValid())
     {
@@ -406,12 +385,24 @@ void CGraphScript::OpenEditor()
             master->Abort();
         else
             m_Host.Abort();
-        GsWaitPumping(kAbortWaitMs);
+        // Handles messages meanwhile and goes on as soon as the run has ended.
+        m_Host.WaitForRunEnd(kAbortWaitMs);
         return;
     }
     IScriptEditor* editor = GetScriptEditor();
     if (!editor)
         return;
+    // The editor copies other objects' outputs, which a run in progress writes on the flow's
+    // worker; while the editor is open this object does nothing, so such a run could not
+    // finish anyway. It is stopped first, and this object runs again afterwards. A worker
+    // that would not stop may still write, so its outputs are not read then.
+    bool outputsQuiet = true;
+    CGraphMaster* master = GetMaster();
+    if (master && master->m_hThread.load())
+    {
+        outputsQuiet = master->Stop();
+        m_bDirty = 1;
+    }
 
     ScriptEditorData data;
     data.host = &m_Host;
@@ -429,9 +420,9 @@ void CGraphScript::OpenEditor()
     data.fullHeight = m_nFullHeight;
     data.boxColor = m_clrBox;
     data.textColor = m_clrText;
-    FillEditorInput(data.input1, m_nInput1);
+    FillEditorInput(data.input1, m_nInput1, outputsQuiet);
     if (m_nInputs == 2)
-        FillEditorInput(data.input2, m_nInput2);
+        FillEditorInput(data.input2, m_nInput2, outputsQuiet);
 
     m_Host.m_bGuard = 1;
     m_bEditorOpen.store(1, std::memory_order_release);

@@ -93,7 +93,10 @@ private:
     void ShowBuildFailure();
     // The red "was Aborted" picture of the input's size in the output.
     void MakeMessageImage(int width, int height, const CString& text);
-    void FillEditorInput(CQuickBitmap& target, int inputId);
+    // The picture of input inputId for the editor: the wired object's output, else the Main
+    // Image, else a checkerboard; only the checkerboard unless outputsQuiet says that no
+    // worker of the flow can be writing them.
+    void FillEditorInput(CQuickBitmap& target, int inputId, bool outputsQuiet);
 
     CAngelScriptEngine m_Host;
     // Written by the UI thread, read by the flow's worker before it touches the host.

@@ -9,10 +9,14 @@
 
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
+#include "flow/Thread.h"
 #include "platform/base/Time.h"
 #include "platform/files/Paths.h"
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/imagelib/ImageLibOps.h"
+#include "platform/threads/Threads.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Testing.h"
 
 #include <gtest/gtest.h>
 
@@ -496,7 +500,10 @@ TEST(GraphScript, EditButtonWhileRunningAbortsAndSuppressesTheReRun)
     ASSERT_FALSE(run.Done());
     const uint64_t before = clock.NowMs();
     EXPECT_EQ(node->OnButton(6, 0), 1);
-    EXPECT_GE(clock.NowMs() - before, uint64_t(CGraphScript::kAbortWaitMs)) << "no wait for the run's end";
+    // Back as soon as the run has ended: the clock, which only a fixed wait would move,
+    // stands still.
+    EXPECT_FALSE(node->Host().IsRunning()) << "back before the run ended";
+    EXPECT_LT(clock.NowMs() - before, uint64_t(CGraphScript::kAbortWaitMs)) << "a fixed wait";
     EXPECT_EQ(run.Join(), 0);
     EXPECT_EQ(editor.calls, 0);
     EXPECT_EQ(node->m_bPendingRequest, 1);
@@ -551,6 +558,71 @@ TEST(GraphScript, EditorGetsTheResolvedInputImage)
     node->OnDoubleClick(CPoint(0, 0));
     EXPECT_EQ(editor.input1Width, 30) << "the Main Image stands in for an unwired input";
     EXPECT_EQ(editor.input1Height, 20);
+}
+
+namespace
+{
+// Keeps rewriting its output until the run is aborted, as a slow object working on its
+// output does.
+class BusyWriter : public CGraphNode
+{
+public:
+    BusyWriter() : CGraphNode(u"Busy writer", u"", u"busy") {}
+    ~BusyWriter() override { CloseHandle(entered); }
+    int Process(CQuickBitmap* input) override
+    {
+        if (!input || !input->IsValid())
+            return 0;
+        m_bmpOutput.CopyFrom(input);
+        SetEvent(entered);
+        const size_t bytes = size_t(m_bmpOutput.GetWidth()) * m_bmpOutput.GetHeight() * 4;
+        for (BYTE v = 0; !aborted.load(); v++)
+            std::memset(m_bmpOutput.GetBits(), v, bytes);
+        return 1;
+    }
+    void OnAbort() override { aborted = true; }
+
+    std::atomic<bool> aborted{false};
+    HANDLE entered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+};
+} // namespace
+
+// Under ThreadSanitizer: the editor's input picture is never copied while the flow's
+// worker writes it.
+TEST(GraphScript, OpeningTheEditorDuringAPreviewRunCopiesNoPictureBeingWritten)
+{
+    FakeEditor editor;
+    editor.accept = false;
+    ScopedEditor registered(&editor);
+    CGraphMaster flow;
+    SetTestMainImage(flow, 30, 20);
+    BusyWriter* busy = new BusyWriter;
+    busy->m_pMaster = &flow;
+    busy->m_nID = ++flow.m_nNextID;
+    busy->m_nInput1 = flow.m_nMainImageID;
+    flow.AddNode(busy);
+    CGraphNode* node = flow.CreateNode(NODE_SCRIPT, 1);
+    flow.AddNode(node);
+    node->m_nInput1 = busy->m_nID;
+    flow.FindNode(flow.m_nOutputID)->m_nInput1 = node->m_nID;
+    node->ClearDirty();
+
+    flow.RunPreview(nullptr);
+    // The worker is inside the busy object, writing its output over and over.
+    for (;;)
+    {
+        gf::testing::RunUntilIdle();
+        if (WaitForSingleObject(busy->entered, 0) == WAIT_OBJECT_0)
+            break;
+        MsgWaitForMultipleObjects(1, &busy->entered, FALSE, INFINITE, QS_ALLINPUT);
+    }
+    EXPECT_EQ(node->OnDoubleClick(CPoint(0, 0)), 1);
+    EXPECT_EQ(editor.calls, 1);
+    EXPECT_EQ(flow.m_hThread.load(), nullptr) << "the run was left writing while the editor read";
+    EXPECT_TRUE(busy->aborted.load());
+    EXPECT_EQ(editor.input1Width, busy->m_bmpOutput.GetWidth()) << "the wired object's output";
+    EXPECT_EQ(editor.input1Height, busy->m_bmpOutput.GetHeight());
+    EXPECT_EQ(node->m_bDirty, 1) << "the stopped run is made up for";
 }
 
 TEST(GraphScript, DrawingSetsTheKeyword)

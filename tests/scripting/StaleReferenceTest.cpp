@@ -5,6 +5,9 @@
 #include "ScriptFixture.h"
 
 #include "scripting/AngelScript.h"
+#include "tests/support/AllocWatch.h"
+
+#include <memory>
 
 #ifdef GF_ASAN
 #include <sanitizer/asan_interface.h>
@@ -25,6 +28,14 @@ void Probe(const BYTE* pixel)
 #endif
 }
 
+// From the moment the script calls it, this thread's allocations of 2 KB or more fail.
+std::unique_ptr<AllocFailure> g_failure;
+
+void FailLargeAllocations()
+{
+    g_failure = std::make_unique<AllocFailure>(2048);
+}
+
 class StaleReference : public scripttest::Host
 {
 protected:
@@ -36,9 +47,13 @@ protected:
         ASSERT_GE(host.GetEngine()->RegisterGlobalFunction("void probe(pixel &)", asFUNCTION(Probe),
                                                             asCALL_CDECL),
                   0);
+        ASSERT_GE(host.GetEngine()->RegisterGlobalFunction("void failLargeAllocations()",
+                                                            asFUNCTION(FailLargeAllocations), asCALL_CDECL),
+                  0);
         g_probeValue = -1;
         g_probePoisoned = false;
     }
+    void TearDown() override { g_failure.reset(); }
 };
 
 TEST_F(StaleReference, ReadsOldPixelsAfterTheBufferWasReplaced)
@@ -60,3 +75,25 @@ TEST_F(StaleReference, ReadsOldPixelsAfterTheBufferWasReplaced)
     }
 }
 } // namespace
+
+// The list of replaced buffers holds 128 after as many replacements; keeping the next one
+// needs 2 KB, which is refused: the run fails instead of freeing a buffer the script
+// still references.
+TEST_F(StaleReference, WithoutMemoryToKeepAReplacedBufferTheRunFails)
+{
+    const char* const source = "void keep(pixel &p, image@ img, image@ other)\n{\n"
+                               "  for (uint k = 0; k < 128; k++)\n    other.Resize(1 + k % 3, 1);\n"
+                               "  failLargeAllocations();\n  img.Copy(other);\n"
+                               "  probe(p);\n  VAR1 = p.r;\n}\n"
+                               "void main()\n{\n  image i(2, 2);\n  image o(3, 3);\n"
+                               "  i.SetRGB(1, 1, 77, 0, 0);\n  keep(i.Pixel(1, 1), i, o);\n}\n";
+    const int result = RunSource(source);
+    g_failure.reset();
+    EXPECT_EQ(result, 3) << "the run ends with the script exception";
+    EXPECT_TRUE(scripttest::HasLine(host, "desc: Out of memory")) << ::testing::PrintToString(scripttest::Lines(host));
+    EXPECT_FALSE(g_probePoisoned) << "the old buffer was freed during the run";
+    EXPECT_EQ(g_probeValue, -1) << "the script went on after the failure";
+    // The host runs again as before.
+    EXPECT_EQ(RunSource("void main() { image i(4, 4); i.Resize(8, 8); VAR3 = i.width; }"), 0);
+    EXPECT_EQ(host.Globals().VAR[2], 8);
+}

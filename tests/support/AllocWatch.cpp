@@ -7,7 +7,19 @@ namespace
 {
 thread_local bool t_watch = false;
 thread_local size_t t_largest = 0;
+// Requests of at least this size fail on this thread (0: none).
+thread_local size_t t_failAtLeast = 0;
 } // namespace
+
+AllocFailure::AllocFailure(size_t atLeast)
+{
+    t_failAtLeast = atLeast;
+}
+
+AllocFailure::~AllocFailure()
+{
+    t_failAtLeast = 0;
+}
 
 AllocWatch::AllocWatch()
 {
@@ -30,6 +42,8 @@ void* operator new(size_t n)
 {
     if (t_watch && n > t_largest)
         t_largest = n;
+    if (t_failAtLeast && n >= t_failAtLeast)
+        throw std::bad_alloc();
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
