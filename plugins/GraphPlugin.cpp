@@ -159,14 +159,21 @@ void CGraphPlugin::AttachPlugin(LPCTSTR libraryPath)
     if (m_hLibrary || !libraryPath)
         return;
     const CString path(libraryPath);
-    m_hLibrary = CPluginLibrary::Load(path);
+    m_hLibrary = CPluginLibrary::Load(path, &m_strLoadError);
     if (!m_hLibrary)
+    {
+        m_strError = m_strLoadError;
         return;
+    }
     const auto getId = reinterpret_cast<PluginTextExport>(CPluginLibrary::Symbol(m_hLibrary, "GetPluginID"));
     m_pCreate = reinterpret_cast<PluginCreateExport>(CPluginLibrary::Symbol(m_hLibrary, "Create_Plugin"));
     m_pRelease = reinterpret_cast<PluginReleaseExport>(CPluginLibrary::Symbol(m_hLibrary, "Release_Plugin"));
     if (!m_pCreate || !m_pRelease)
+    {
+        m_strLoadError = u"The library has no Create_Plugin or Release_Plugin: " + path;
+        m_strError = m_strLoadError;
         return;
+    }
     LoadIcon(libraryPath);
 
     std::lock_guard lock(m_PluginLock);
@@ -204,7 +211,10 @@ void CGraphPlugin::AttachPlugin(LPCTSTR libraryPath)
             {
             }
         }
-        m_bPluginFailed = 0;
+        // The failure stays on record: the object shows "Plugin Error" and calls nothing.
+        m_bPluginFailed = 1;
+        m_strLoadError = ok ? u"The plug-in made no object: " + path : u"The plug-in failed while being set up: " + path;
+        m_strError = m_strLoadError;
         return;
     }
     m_pPlugin = plugin;
@@ -325,13 +335,18 @@ int CGraphPlugin::Process(CQuickBitmap* input)
     SyncParameters();
     m_bmpOutput.CopyFrom(input);
     if (!HasPlugin())
+    {
+        m_strError = m_strLoadError;
         return 1;
+    }
+    DeliverPendingSize();
     if (m_bImageFileMode)
         return ProcessImageFile(input);
     const bool ok = Guarded([&] {
         m_pPlugin->Process(m_bmpOutput.GetBits(), input->GetBits(), input->GetWidth(), input->GetHeight(),
                            m_pTable.get());
     });
+    DeliverPendingSize();
     if (!ok)
     {
         m_strError = kPluginError;
@@ -359,6 +374,7 @@ int CGraphPlugin::ProcessImageFile(CQuickBitmap* input)
         m_pPlugin->Process(work.GetBits(), m_SourceImage.GetBits(), m_SourceImage.m_nWidth, m_SourceImage.m_nHeight,
                            m_pTable.get());
     });
+    DeliverPendingSize();
     if (!ok)
     {
         m_strError = kPluginError;
@@ -405,7 +421,10 @@ int CGraphPlugin::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     SyncParameters();
     m_bmpOutput.CopyFrom(input1);
     if (!HasPlugin())
+    {
+        m_strError = m_strLoadError;
         return 1;
+    }
     // The engine brings both inputs to one size; a caller that did not is refused
     // rather than letting the plug-in read past the second buffer.
     if (input2->GetWidth() != input1->GetWidth() || input2->GetHeight() != input1->GetHeight())
@@ -413,10 +432,12 @@ int CGraphPlugin::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
         m_strError = u"No Valid Input";
         return 0;
     }
+    DeliverPendingSize();
     const bool ok = Guarded([&] {
         m_pPlugin->Process2(m_bmpOutput.GetBits(), input1->GetBits(), input2->GetBits(), input1->GetWidth(),
                             input1->GetHeight(), m_pTable.get());
     });
+    DeliverPendingSize();
     if (!ok)
     {
         m_strError = kPluginError;
@@ -430,24 +451,48 @@ int CGraphPlugin::OnSizeInfo(int refWidth, int refHeight, int imageWidth, int im
 {
     if (refWidth == 0 || refHeight == 0 || imageWidth == 0 || imageHeight == 0)
         return 0;
-    std::lock_guard lock(m_PluginLock);
-    m_nWorkWidth = refWidth;
-    m_nWorkHeight = refHeight;
-    m_dLeft = r0;
-    m_dTop = r1;
-    m_dRight = r2;
-    m_dBottom = r3;
-    m_dZoom = scale;
-    if (m_bNeedsSize && HasPlugin())
-        Guarded([&] { m_pPlugin->SetSizeData(refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale); });
+    {
+        std::lock_guard sizeLock(m_SizeLock);
+        m_PendingSize = SizeData{refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale};
+        m_bSizePending = true;
+    }
+    // A processing call in progress takes the news before its next call instead.
+    std::unique_lock lock(m_PluginLock, std::try_to_lock);
+    if (lock.owns_lock())
+        DeliverPendingSize();
     return 1;
+}
+
+void CGraphPlugin::DeliverPendingSize()
+{
+    SizeData d;
+    {
+        std::lock_guard sizeLock(m_SizeLock);
+        if (!m_bSizePending)
+            return;
+        d = m_PendingSize;
+        m_bSizePending = false;
+    }
+    m_nWorkWidth = d.refWidth;
+    m_nWorkHeight = d.refHeight;
+    m_dLeft = d.r0;
+    m_dTop = d.r1;
+    m_dRight = d.r2;
+    m_dBottom = d.r3;
+    m_dZoom = d.scale;
+    if (m_bNeedsSize && HasPlugin())
+        Guarded([&] {
+            m_pPlugin->SetSizeData(d.refWidth, d.refHeight, d.imageWidth, d.imageHeight, d.r0, d.r1, d.r2, d.r3,
+                                   d.scale);
+        });
 }
 
 // --- Drawing ---
 
 void CGraphPlugin::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 {
-    std::lock_guard lock(m_PluginLock);
+    // A slow processing call holds the lock; the repaint does not wait for it.
+    std::unique_lock lock(m_PluginLock, std::try_to_lock);
     const CString storedName = m_strName;
     m_bShowTitle = 1;
     if (!HasPlugin())
@@ -455,6 +500,11 @@ void CGraphPlugin::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
         m_strName = u"Error";
         DrawStandard(dc, sx, sy, selectedId, z);
         DrawErrorBox(dc, kPluginError, sx, sy, z);
+    }
+    else if (!lock.owns_lock())
+    {
+        m_strName = m_strPlainTitle;
+        DrawFaceWithoutPlugin(dc, sx, sy, selectedId, z, m_nLastDrawMode.load());
     }
     else
     {
@@ -474,6 +524,7 @@ void CGraphPlugin::DrawFace(CDC* dc, int sx, int sy, int selectedId, float z)
         DrawErrorBox(dc, kPluginError, sx, sy, z);
         return;
     }
+    m_nLastDrawMode = mode;
     const bool selected = m_nID == selectedId;
     const COLORREF fill = selected ? LightenColor(m_clrBox) : m_clrBox;
     const COLORREF text = selected ? LightenColor(m_clrText) : m_clrText;
@@ -515,6 +566,41 @@ void CGraphPlugin::DrawFace(CDC* dc, int sx, int sy, int selectedId, float z)
         DrawStatus(dc, sx, sy, z);
         break;
     default:
+        break;
+    }
+}
+
+void CGraphPlugin::DrawFaceWithoutPlugin(CDC* dc, int sx, int sy, int selectedId, float z, int mode)
+{
+    const bool selected = m_nID == selectedId;
+    const COLORREF fill = selected ? LightenColor(m_clrBox) : m_clrBox;
+    const COLORREF text = selected ? LightenColor(m_clrText) : m_clrText;
+    switch (mode)
+    {
+    case DRAW_SIMPLE_A:
+    case DRAW_SIMPLE_B:
+        if (mode == DRAW_SIMPLE_A)
+            DrawBox(dc, sx, sy, fill, text, z);
+        else
+        {
+            m_bShowTitle = 0;
+            DrawPlainBox(dc, sx, sy, fill, text, z);
+        }
+        DrawMark(dc, sx, sy, selectedId, z);
+        if (selected)
+            DrawSelectionFrame(dc, sx, sy, RGB(255, 255, 255), z);
+        DrawSockets(dc, sx, sy, z);
+        DrawStatus(dc, sx, sy, z);
+        break;
+    case DRAW_SOCKETSONLY:
+        m_bShowTitle = 0;
+        DrawSockets(dc, sx, sy, z);
+        DrawStatus(dc, sx, sy, z);
+        break;
+    default:
+        // The standard box, also before the plug-in was ever asked.
+        DrawStandard(dc, sx, sy, selectedId, z);
+        DrawMark(dc, sx, sy, selectedId, z);
         break;
     }
 }

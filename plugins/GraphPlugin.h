@@ -11,7 +11,11 @@
 //
 // The plug-in's parameter table is shared by processing on the flow's worker and
 // drawing, mouse and buttons on the UI thread: every call into the plug-in, with
-// the table rewrite before it, holds the object's plug-in lock.
+// the table rewrite before it, holds the object's plug-in lock, so the plug-in is
+// never in two operations at once. Drawing and size news do not wait for a
+// processing call that holds it: while the plug-in is busy the box is drawn from
+// the drawing mode it last gave, without its own picture, and the size data is
+// handed to it as soon as that call is over.
 
 #include "plugins/PluginInterface.h"
 
@@ -19,6 +23,7 @@
 #include "imaging/ISImageEx.h"
 #include "imaging/QuickBitmap.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -82,7 +87,11 @@ public:
     CString m_strLastSourcePath;
     CISImageEx m_SourceImage;
     // Set when the plug-in threw out of a call: it is called no more (but released).
-    int m_bPluginFailed = 0;
+    // Read by drawing while the worker may set it.
+    std::atomic<int> m_bPluginFailed{0};
+    // Why no plug-in is attached (the library did not load, lacks its exports, or its
+    // object failed while being set up); kept as the object's error at each run.
+    CString m_strLoadError;
 
 private:
     // Runs one call into the plug-in; a throw marks the plug-in failed. True when
@@ -92,7 +101,22 @@ private:
     void TakeControlValue(int result);
     int ProcessImageFile(CQuickBitmap* input);
     void DrawFace(CDC* dc, int sx, int sy, int selectedId, float z);
+    // The box as DrawFace draws it for the drawing mode, without calling the plug-in.
+    void DrawFaceWithoutPlugin(CDC* dc, int sx, int sy, int selectedId, float z, int mode);
+    // Hands the plug-in size data that came while it was busy. The caller holds the lock.
+    void DeliverPendingSize();
     void Detach();
 
     mutable std::mutex m_PluginLock;
+    // The drawing mode the plug-in gave last (-1: none yet).
+    std::atomic<int> m_nLastDrawMode{-1};
+    // Size data kept for the plug-in while it was busy.
+    struct SizeData
+    {
+        int refWidth, refHeight, imageWidth, imageHeight;
+        double r0, r1, r2, r3, scale;
+    };
+    std::mutex m_SizeLock;
+    bool m_bSizePending = false;
+    SizeData m_PendingSize{};
 };

@@ -177,19 +177,31 @@ bool CPluginLibrary::RequestConsent(const CString& path)
     return allowed;
 }
 
-void* CPluginLibrary::Load(const CString& path)
+void* CPluginLibrary::Load(const CString& path, CString* why)
 {
+    const auto fail = [why](const CString& reason) -> void* {
+        if (why)
+            *why = reason;
+        return nullptr;
+    };
     Stamp stamp;
     const int fd = OpenChecked(path, &stamp);
     if (fd < 0)
-        return nullptr;
-    void* handle = nullptr;
-    if (GetConsent(path, stamp) == Consent::Allowed)
+        return fail(u"The library is missing, outside the Plugins folders, or not a file only its owner may change: " + path);
+    if (GetConsent(path, stamp) != Consent::Allowed)
     {
-        // Loading through the descriptor loads the very file that was checked.
-        handle = ::dlopen(DescriptorPath(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+        ::close(fd);
+        return fail(u"Loading the library was not allowed: " + path);
     }
+    // Loading through the descriptor loads the very file that was checked.
+    ::dlerror();
+    void* handle = ::dlopen(DescriptorPath(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
     ::close(fd);
+    if (!handle)
+    {
+        const char* error = ::dlerror();
+        return fail(u"The library could not be loaded: " + CString::FromUtf8(error ? error : "unknown error"));
+    }
     return handle;
 }
 

@@ -50,8 +50,10 @@ public:
     static bool RequestConsent(const CString& path);
 
     // Loads a library that passes Inspect and has the user's consent in its
-    // present state; null otherwise. Release with Unload.
-    static void* Load(const CString& path);
+    // present state; null otherwise, with the reason in *why when given (the
+    // dynamic loader's own message for a library it could not load). Release
+    // with Unload.
+    static void* Load(const CString& path, CString* why = nullptr);
     static void Unload(void* handle);
     static void* Symbol(void* handle, const char* name);
 

@@ -11,13 +11,19 @@
 #include "flow/Thread.h"
 #include "flow/NodeRegistry.h"
 #include "imaging/ISImageEx.h"
+#include "plugins/PluginLibrary.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Testing.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <semaphore>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -587,4 +593,112 @@ TEST_F(PluginFlowTest, TheUiThreadAndTheWorkerTakeTurnsOnThePlugin)
     EXPECT_EQ(m_control->processCalls, 1);
     EXPECT_TRUE(node->m_bOutputValid);
     EXPECT_EQ(node->m_nStatus, STATUS_OK);
+}
+
+namespace
+{
+// Holds the test plug-in inside Process until the test lets it go (or a generous limit
+// passes, which the test then reports).
+struct ProcessGate
+{
+    std::binary_semaphore entered{0};
+    std::binary_semaphore release{0};
+    std::atomic<bool> releasedInTime{false};
+    static void Hold(void* arg)
+    {
+        auto* gate = static_cast<ProcessGate*>(arg);
+        gate->entered.release();
+        gate->releasedInTime = gate->release.try_acquire_for(std::chrono::seconds(30));
+    }
+};
+} // namespace
+
+// Under ThreadSanitizer as well: a repaint and size news while the plug-in processes.
+TEST_F(GraphPluginTest, RepaintsAndSizeNewsDoNotWaitForASlowProcessingCall)
+{
+    m_control->flags = FLAG_NEEDSIZEDATA;
+    m_control->drawMode = DRAW_SIMPLE_A;
+    const auto node = Attached();
+    node->m_nX = 20;
+    node->m_nY = 30;
+    EXPECT_EQ(CountColor(DrawnPixels(*node), kPluginGreen), 64);
+    ASSERT_EQ(m_control->drawCalls, 1);
+
+    ProcessGate gate;
+    m_control->onProcessArg = &gate;
+    m_control->onProcess = &ProcessGate::Hold;
+    CQuickBitmap input;
+    Fill(input, 4, 4, 0);
+    int result = -1;
+    std::thread worker([&] { result = node->Process(&input); });
+    gate.entered.acquire();
+    // The plug-in is busy: the box is drawn at once, without the plug-in's own picture,
+    // and the size news waits for the plug-in instead of the other way round.
+    const gf::Pixels busy = DrawnPixels(*node);
+    EXPECT_EQ(m_control->drawCalls, 1) << "the plug-in was called during its processing";
+    EXPECT_EQ(CountColor(busy, kPluginGreen), 0);
+    EXPECT_LT(CountColor(busy, 0xFFFFFF), 200 * 200 - 60 * 40) << "the box is drawn";
+    EXPECT_EQ(node->OnSizeInfo(320, 240, 640, 480, 0.25, 0.5, 0.75, 1, 0.5), 1);
+    EXPECT_EQ(m_control->sizeCalls, 0);
+    gate.release.release();
+    worker.join();
+    m_control->onProcess = nullptr;
+    EXPECT_TRUE(gate.releasedInTime.load()) << "drawing or the size news waited for the processing call";
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(m_control->sizeCalls, 1) << "the size news reaches the plug-in once it is free";
+    const double expected[9] = {320, 240, 640, 480, 0.25, 0.5, 0.75, 1, 0.5};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(m_control->sizeArgs[i], expected[i]) << i;
+    // Free again, the plug-in draws its own picture.
+    EXPECT_EQ(CountColor(DrawnPixels(*node), kPluginGreen), 64);
+    EXPECT_EQ(m_control->drawCalls, 2);
+}
+
+TEST_F(GraphPluginTest, ALibraryThatDoesNotLoadSaysWhyAtEveryRun)
+{
+    const struct
+    {
+        bool garbage;
+        bool allowed;
+        const char* words;
+    } cases[] = {{true, true, "invalid ELF header"}, {false, false, "was not allowed"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.words);
+        CString path;
+        if (c.garbage)
+        {
+            const std::string file = m_sandbox.PluginFolderUtf8() + "/broken.so";
+            std::ofstream(file, std::ios::binary) << std::string(256, 'x');
+            ::chmod(file.c_str(), 0644);
+            path = CString::FromUtf8(file);
+        }
+        else
+            path = m_sandbox.Install("testplugin.so", "refused.so");
+        CPluginLibrary::Stamp stamp;
+        ASSERT_TRUE(CPluginLibrary::Inspect(path, &stamp));
+        CPluginLibrary::SetConsent(path, stamp, c.allowed);
+        CGraphPlugin node;
+        node.AttachPlugin(path);
+        EXPECT_FALSE(node.HasPlugin());
+        const std::string error = node.m_strError.ToUtf8();
+        EXPECT_NE(error.find(c.words), std::string::npos) << error;
+        // A run starts with the error cleared; the object puts the reason back.
+        node.m_strError.Empty();
+        CQuickBitmap input;
+        Fill(input, 2, 2, 0);
+        EXPECT_EQ(node.Process(&input), 1);
+        EXPECT_EQ(node.m_strError.ToUtf8(), error);
+    }
+}
+
+TEST_F(GraphPluginTest, APluginThatFailsWhileBeingSetUpStaysFailed)
+{
+    m_control->createNull = 1;
+    CGraphPlugin node;
+    node.AttachPlugin(m_path);
+    EXPECT_FALSE(node.HasPlugin());
+    EXPECT_EQ(node.m_bPluginFailed.load(), 1);
+    EXPECT_NE(node.m_strError.ToUtf8().find("made no object"), std::string::npos) << node.m_strError.ToUtf8();
+    EXPECT_GT(CountColor(DrawnPixels(node), kErrorRed), 0);
 }

@@ -74,6 +74,8 @@ public:
     }
     void Process(unsigned char* dest, const unsigned char* src, int width, int height, PluginParameter* table) override
     {
+        if (s_control.onProcess)
+            s_control.onProcess(s_control.onProcessArg);
         ++s_control.processCalls;
         s_control.processSize[0] = width;
         s_control.processSize[1] = height;

@@ -37,6 +37,10 @@ struct TestPluginControl
     int buttonArgs[2];
     int changedCalls;
     int changedIndex;
+
+    // Called at the start of Process on the processing thread (null: none).
+    void (*onProcess)(void* arg);
+    void* onProcessArg;
 };
 
 typedef TestPluginControl* (*TestPluginControlExport)(void);
