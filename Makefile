@@ -83,15 +83,16 @@ sanitized-threads: deps
 		ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(THREAD_TESTS)))(\.[0-9]+)?$$'
 
 # The folder browser's stress test (folders renamed, files deleted and folders re-listed
-# while its loader decodes) alone under ThreadSanitizer, several times over; `make test`
-# runs it once with the rest of test_browser in sanitized-threads.
+# while its loader decodes) alone under ThreadSanitizer, all its rounds, several times over;
+# `make test` runs it with a quarter of its rounds with the rest of test_browser in
+# sanitized-threads.
 stress-browser: deps
 	@cmake -S . -B $(PLAIN_BUILD) -G Ninja > /dev/null
 	@cmake --build $(PLAIN_BUILD) -j $(JOBS) --target $(THREAD_PLAIN_LIBS)
 	@cmake -S . -B build-tsan -G Ninja -DGF_TSAN=ON -DGF_BENCH=OFF -DGF_PLAIN_FROM=$(abspath $(PLAIN_BUILD)) \
 		-DGF_PLAIN_LIBRARIES="$(subst $() ,;,$(THREAD_PLAIN_LIBS))" > /dev/null
 	@cmake --build build-tsan -j $(JOBS) --target test_browser
-	@TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" ./build-tsan/tests/test_browser \
+	@GF_STRESS=1 TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" ./build-tsan/tests/test_browser \
 		--gtest_filter='*Stress*' --gtest_repeat=3 --gtest_brief=1
 
 # The program and its data under PREFIX (default /usr/local): bin/glowfurnace,

@@ -1,11 +1,5 @@
 #include "browser/ThumbLoaderThread.h"
 
-namespace
-{
-constexpr int kLoaderStopPolls = 30;
-constexpr DWORD kLoaderStopPollMs = 100;
-} // namespace
-
 CThumbLoaderThread::CThumbLoaderThread(int poolSize) : m_pPool(std::make_shared<CBrowserThumbPool>(poolSize))
 {
 }
@@ -47,12 +41,7 @@ void CThumbLoaderThread::StopLoader()
 {
     if (!m_hThread.load())
         return;
-    m_bStop = 1;
-    if (m_pLoaderStop)
-        m_pLoaderStop->store(true);
-    m_pPool->WakeLoader();
-    for (int i = 0; i < kLoaderStopPolls && m_hThread.load(); ++i)
-        WaitForThreadEnd(&m_hThread, kLoaderStopPollMs);
-    if (m_hThread.load())
-        Stop();
+    // The stop signal ends the loader between two pictures; Stop waits for that (handling
+    // messages) for at most 3 s and returns as soon as the thread has ended.
+    Stop();
 }

@@ -20,8 +20,8 @@ public:
     bool StopQuick() override;
     // Starts the loader when none runs; FALSE when it could not start.
     BOOL StartLoader();
-    // Asks the loader to stop, waits up to 30 x 100 ms while dispatching messages,
-    // then gives it the CThread stop (3000 ms more, then abandoned).
+    // Asks the loader to stop and waits for its end while dispatching messages: back as
+    // soon as it has ended, abandoned after 3000 ms (Stop).
     void StopLoader();
     CBrowserThumbPool& Pool() const { return *m_pPool; }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,6 +32,14 @@ inline void WritePicture(const CString& path, int w, int h, COLORREF colour, int
     ASSERT_EQ(image.Create(w, h, 24), 0);
     image.FillColor(colour);
     ASSERT_EQ(image.Save(path, type), 0) << path.ToUtf8();
+}
+
+// The rounds of a stress test: a quarter (at least 2) in the ordinary run, all of them
+// with GF_STRESS=1 (`make stress-browser`). Each round keeps its full strength.
+inline int StressRounds(int all)
+{
+    const char* full = std::getenv("GF_STRESS");
+    return full && std::string(full) == "1" ? all : std::max(2, all / 4);
 }
 
 inline void Touch(const std::string& path, const std::string& content = "x")

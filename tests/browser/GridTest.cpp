@@ -260,6 +260,9 @@ TEST_F(BrowserGrid, TypingOverTheBrowserSearches)
 
 TEST_F(BrowserGrid, ADoubleClickOnAFileNotifiesTheParentWithItsIndex)
 {
+    // The two clicks are one double-click however long the machine takes between them.
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     ListWork(2); // .., sub, p0.png, p1.png
     m_host.scrolls.clear();
     const POINT onFile{2 * 152 + 40, 40};
@@ -276,6 +279,7 @@ TEST_F(BrowserGrid, ADoubleClickOnAFileNotifiesTheParentWithItsIndex)
     EXPECT_TRUE(B().m_bOpenedByDblClk);
     EXPECT_EQ(B().m_strFolder, CString::FromUtf8(Work() + "/"));
     // The next press clears the flag.
+    gf::testing::AdvanceClock(clock, GetDoubleClickTime() + 1);
     gf::testing::Click(B(), POINT{40, 300});
     gf::testing::RunUntilIdle();
     EXPECT_FALSE(B().m_bOpenedByDblClk);
@@ -283,6 +287,8 @@ TEST_F(BrowserGrid, ADoubleClickOnAFileNotifiesTheParentWithItsIndex)
 
 TEST_F(BrowserGrid, ADoubleClickOnAFolderOpensIt)
 {
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     ListWork(1);
     const POINT onSub{152 + 40, 40};
     gf::testing::Click(B(), onSub);

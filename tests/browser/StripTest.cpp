@@ -6,7 +6,13 @@
 #include "platform/ui/AppMessages.h"
 #include "ui/controls/BlackMessageBox.h"
 
+#include "platform/threads/Threads.h"
+#include "platform/threads/WaitHub.h"
+
+#include <atomic>
 #include <latch>
+#include <memory>
+#include <thread>
 
 using namespace browsertest;
 
@@ -356,7 +362,8 @@ TEST_F(Strip, EnsureSelectionVisibleKeepsACellOfMargin)
 TEST_F(Strip, StressTheLoaderSurvivesChurnAndEndsWithTheWindow)
 {
     const CStringArray files = Files(8, true);
-    for (int round = 0; round < 30; ++round)
+    const int rounds = browsertest::StressRounds(30);
+    for (int round = 0; round < rounds; ++round)
     {
         CStringArray some;
         for (int i = 0; i < files.GetSize(); ++i)
@@ -373,4 +380,59 @@ TEST_F(Strip, StressTheLoaderSurvivesChurnAndEndsWithTheWindow)
     EXPECT_EQ(m_strip.m_hThread.load(), nullptr);
     for (int i = 0; i < m_strip.Pool().GetSize(); ++i)
         EXPECT_TRUE(m_strip.Pool().GetAt(i).m_strPath.IsEmpty());
+}
+
+// A loader stuck in a decode is waited for 3 s on the clock, then abandoned: the wait
+// ends at the limit, not later, and not before.
+TEST_F(Strip, StoppingAStuckLoaderGivesUpAtThreeSeconds)
+{
+    auto held = std::make_shared<std::latch>(1);
+    auto counted = std::make_shared<std::atomic<bool>>(false);
+    m_strip.Pool().m_afterDecode = [this, held, counted](int)
+    {
+        if (!counted->exchange(true))
+            held->count_down();
+        m_gate.wait();
+    };
+    m_strip.SetFiles(Files(1, true));
+    Paint();
+    held->wait();
+
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
+    gf::testing::ClearBeeps();
+    const DWORD me = GetCurrentThreadId();
+    const uint64_t blocked = gf::wait::BlockedWaits(me);
+    std::atomic<bool> returned{false};
+    bool early = false, late = false;
+    HANDLE moved = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread mover(
+        [&]
+        {
+            gf::wait::AwaitBlockedWaits(me, blocked + 1); // StopLoader waits
+            clock.Advance(2999);
+            // Two more blocks: the wait has looked at the moved clock and goes on.
+            gf::wait::AwaitBlockedWaits(me, gf::wait::BlockedWaits(me) + 2);
+            early = returned.load();
+            clock.Advance(1);
+            gf::wait::AwaitBlockedWaits(me, gf::wait::BlockedWaits(me) + 2);
+            late = !returned.load();
+            // A wait that goes on past the limit still ends.
+            while (!returned.load())
+            {
+                gf::wait::AwaitBlockedWaits(me, gf::wait::BlockedWaits(me) + 1);
+                clock.Advance(100);
+            }
+            SetEvent(moved);
+        });
+    m_strip.StopLoader();
+    returned = true;
+    // Should StopLoader have returned early, this wait is the block the mover looks for.
+    WaitForSingleObject(moved, INFINITE);
+    mover.join();
+    CloseHandle(moved);
+    EXPECT_FALSE(early) << "gave up before 3 s";
+    EXPECT_FALSE(late) << "waited on past 3 s";
+    EXPECT_EQ(m_strip.m_hThread.load(), nullptr) << "the stuck loader is abandoned";
+    EXPECT_EQ(gf::testing::Beeps().size(), 3u);
 }

@@ -353,7 +353,8 @@ TEST_F(BrowserThumbnails, StressRenamingDeletingAndRelistingWhileTheLoaderRuns)
     ASSERT_NE(B().m_hThread.load(), nullptr);
     int serial = 0;
     std::string previous;
-    for (int round = 0; round < 24; ++round)
+    const int rounds = browsertest::StressRounds(24);
+    for (int round = 0; round < rounds; ++round)
     {
         const std::string folder = Work() + "/round" + std::to_string(round);
         std::filesystem::create_directories(folder);
@@ -378,7 +379,7 @@ TEST_F(BrowserThumbnails, StressRenamingDeletingAndRelistingWhileTheLoaderRuns)
         B().Refresh();
         Paint();
         ExpectPoolConsistent(B().Pool());
-        if (round % 6 == 5)
+        if (round % 6 == 5 || round == rounds - 1)
         {
             // Now and then let the loader finish a pass before changing more.
             const unsigned long passes = B().Pool().GetPasses();
@@ -388,9 +389,9 @@ TEST_F(BrowserThumbnails, StressRenamingDeletingAndRelistingWhileTheLoaderRuns)
         }
         previous = folder;
     }
-    const auto start = std::chrono::steady_clock::now();
+    gf::testing::ClearBeeps();
     B().DestroyWindow();
     EXPECT_EQ(B().m_hThread.load(), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_TRUE(gf::testing::Beeps().empty()) << "the loader had to be abandoned";
     ExpectPoolConsistent(B().Pool());
 }
