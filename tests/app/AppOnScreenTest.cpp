@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 
 #include "tests/support/XScreenGrab.h"
+#include "tests/support/PumpUntil.h"
 
 #include <chrono>
 #include <thread>
@@ -69,16 +70,12 @@ TEST_F(AppOnScreenTest, AFirstStartFillsTheScreenDownToTheTabAndStatusBars)
     };
     gf::Pixels shot;
     bool ok = false;
-    for (int i = 0; i < 300 && !ok; ++i)
-    {
-        gf::testing::RunUntilIdle();
-        XSync(x, False);
+    gf::testing::PumpUntil(x, nullptr, [] { gf::testing::RunUntilIdle(); }, [&] {
         ok = GrabScreen(x, shot);
         for (const Probe& p : probes)
             ok = ok && p.at.x < shot.width && p.at.y < shot.height && shot.At(p.at.x, p.at.y) == p.colour;
-        if (!ok)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return ok;
+    });
     if (!ok)
     {
         for (const Probe& p : probes)

@@ -20,6 +20,7 @@
 #include <X11/Xutil.h>
 
 #include "tests/support/XScreenGrab.h"
+#include "tests/support/PumpUntil.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -246,16 +247,13 @@ TEST(DocumentMenuOnScreen, TheMainMenuShowsTheDocumentsRulesForALoadedPhoto)
                 }
                 RECT at{};
                 GetWindowRect(popup, &at);
-                // The screen catches up with what was drawn: a few tries.
+                // The screen catches up with what was drawn.
                 std::string drawn = "not grabbed";
-                for (int i = 0; i < 100 && !drawn.empty(); ++i)
-                {
-                    XSync(x, False);
+                gf::testing::PumpUntil(x, nullptr, [] {}, [&] {
                     if (GrabScreen(x, lastShot))
                         drawn = CheckPopup(lastShot, at, menu, popups[stage]);
-                    if (!drawn.empty())
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
+                    return drawn.empty();
+                });
                 results[stage] = failures + drawn;
                 if (!results[stage].empty())
                     results[stage] +=
@@ -270,12 +268,7 @@ TEST(DocumentMenuOnScreen, TheMainMenuShowsTheDocumentsRulesForALoadedPhoto)
         gf::testing::KeyDown(VK_MENU);
         gf::testing::PressKey('F');
         gf::testing::KeyUp(VK_MENU);
-        for (int i = 0; i < 500 && stage < popups.size(); ++i)
-        {
-            PumpWithPreTranslation();
-            if (stage < popups.size())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        gf::testing::PumpUntil(x, nullptr, PumpWithPreTranslation, [&] { return stage >= popups.size(); });
         ASSERT_EQ(stage, popups.size()) << "the menu did not open by keyboard, or not every pop-up was shown";
         for (size_t i = 0; i < results.size(); ++i)
             EXPECT_EQ(results[i], "") << "pop-up " << i;

@@ -23,6 +23,7 @@
 #include <X11/Xutil.h>
 
 #include "tests/support/XScreenGrab.h"
+#include "tests/support/PumpUntil.h"
 // X names a fill style so; the paint manager names a function.
 #undef FillSolid
 
@@ -154,14 +155,7 @@ TEST(MainFrameLook, OnScreenTheMenuBarToolbarsAndStatusBarAreDark)
             return true;
         };
         bool ok = false;
-        for (int i = 0; i < 300 && !ok; ++i)
-        {
-            gf::testing::RunUntilIdle();
-            XSync(x, False);
-            ok = grab() && allDark();
-            if (!ok)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        gf::testing::PumpUntil(x, nullptr, [] { gf::testing::RunUntilIdle(); }, [&] { return ok = grab() && allDark(); });
         if (!ok)
         {
             for (const Probe& p : probes)

@@ -6,6 +6,7 @@
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/DrivenDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,7 @@
 
 namespace
 {
-class DrivenMissing : public CMissingImagesDlg
-{
-public:
-    std::function<void(DrivenMissing&)> during;
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        const BOOL r = CMissingImagesDlg::OnInitDialog();
-        PostMessage(WM_APP);
-        return r;
-    }
-    LRESULT OnDrive(WPARAM, LPARAM)
-    {
-        if (during)
-            during(*this);
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(DrivenMissing, CMissingImagesDlg)
-ON_MESSAGE(WM_APP, OnDrive)
-END_MESSAGE_MAP()
+using DrivenMissing = gf::testing::DrivenDialog<CMissingImagesDlg>;
 
 class MissingImagesDlgTest : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
+#include "tests/support/DrivenDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,7 @@
 namespace
 {
 // The dialog, driven from inside its modal loop once it is up.
-class DrivenSaveChanges : public CSaveChangesDlg
-{
-public:
-    std::function<void(DrivenSaveChanges&)> during;
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        const BOOL r = CSaveChangesDlg::OnInitDialog();
-        PostMessage(WM_APP);
-        return r;
-    }
-    LRESULT OnDrive(WPARAM, LPARAM)
-    {
-        if (during)
-            during(*this);
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(DrivenSaveChanges, CSaveChangesDlg)
-ON_MESSAGE(WM_APP, OnDrive)
-END_MESSAGE_MAP()
+using DrivenSaveChanges = gf::testing::DrivenDialog<CSaveChangesDlg>;
 
 class SaveChangesDlgTest : public ::testing::Test
 {

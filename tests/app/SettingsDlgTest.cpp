@@ -7,6 +7,7 @@
 #include "resources/Menus.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/DrivenDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,7 @@
 
 namespace
 {
-class DrivenSettings : public CSettingsDlg
-{
-public:
-    std::function<void(DrivenSettings&)> during;
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        const BOOL r = CSettingsDlg::OnInitDialog();
-        PostMessage(WM_APP);
-        return r;
-    }
-    LRESULT OnDrive(WPARAM, LPARAM)
-    {
-        if (during)
-            during(*this);
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(DrivenSettings, CSettingsDlg)
-ON_MESSAGE(WM_APP, OnDrive)
-END_MESSAGE_MAP()
+using DrivenSettings = gf::testing::DrivenDialog<CSettingsDlg>;
 
 // A keyring that outlives the stores made over it.
 class RingBackend : public gf::SecretBackend

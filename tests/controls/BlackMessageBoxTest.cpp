@@ -2,6 +2,7 @@
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
 #include "ui/controls/BlackMessageBox.h"
+#include "tests/support/DrivenDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +12,7 @@
 namespace
 {
 // A box that, once shown, runs `during` from inside its own modal loop.
-class DrivenBox : public CBlackMessageBox
-{
-public:
-    using CBlackMessageBox::CBlackMessageBox;
-    std::function<void(DrivenBox&)> during;
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        const BOOL r = CBlackMessageBox::OnInitDialog();
-        PostMessage(WM_APP);
-        return r;
-    }
-    LRESULT OnDrive(WPARAM, LPARAM)
-    {
-        if (during)
-            during(*this);
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(DrivenBox, CBlackMessageBox)
-ON_MESSAGE(WM_APP, OnDrive)
-END_MESSAGE_MAP()
+using DrivenBox = gf::testing::DrivenDialog<CBlackMessageBox>;
 
 std::u16string TextOf(HWND h)
 {

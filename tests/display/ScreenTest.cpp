@@ -12,6 +12,7 @@
 
 // After gtest: X defines macros (None) that gtest uses as names.
 #include "tests/support/XScreen.h"
+#include "tests/support/PumpUntil.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -37,24 +38,23 @@ inline std::ostream& operator<<(std::ostream& os, const RECT& r)
 
 namespace
 {
-// Pumps the loop until the screen shows `color` at a point (or about two seconds pass).
+// Handles the loop's messages.
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+// Pumps the loop until the screen shows `color` at a point (or the deadline passes);
+// the colour last seen.
 COLORREF WaitForPixel(Display* x, POINT pt, COLORREF color)
 {
     COLORREF seen = CLR_INVALID;
-    for (int i = 0; i < 200; ++i)
-    {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        XSync(x, False);
-        seen = ScreenPixel(x, pt.x, pt.y);
-        if (seen == color)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    gf::testing::PumpUntil(x, nullptr, PumpMessages, [&] { return (seen = ScreenPixel(x, pt.x, pt.y)) == color; });
     return seen;
 }
 
@@ -129,19 +129,20 @@ TEST_F(OnScreen, DemoAppearsAndAClickChangesIt)
         close.window.event = SDL_WINDOWEVENT_CLOSE;
         close.window.windowID = id;
         SDL_PushEvent(&close);
-        MSG msg;
         int got = -1;
-        for (int i = 0; i < 200 && got != 0; ++i)
-        {
-            if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        gf::testing::PumpUntil(
+            x, "WM_QUIT after closing the SDL window",
+            [&]
             {
-                if (msg.message == WM_QUIT)
-                    got = 0;
-                DispatchMessage(&msg);
-            }
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+                MSG msg;
+                while (got != 0 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                {
+                    if (msg.message == WM_QUIT)
+                        got = 0;
+                    DispatchMessage(&msg);
+                }
+            },
+            [&] { return got == 0; });
         EXPECT_EQ(got, 0);
         EXPECT_FALSE(IsWindow(demo.GetSafeHwnd()));
     }

@@ -7,7 +7,6 @@
 #include "platform/base/Time.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/ui/Testing.h"
-#include "tests/support/RealSleep.h"
 
 #include <atomic>
 #include <cstring>
@@ -20,25 +19,25 @@ using namespace doctest;
 namespace
 {
 // A processing object that counts its calls and the thread of the last one, and
-// can be held inside its processing until released or aborted. While held it
-// keeps reading the picture it watches, as a worker that reads the document's
-// main image would.
+// can be held inside its processing until released or aborted. Once inside, and
+// again when let go, it reads the picture it watches, as a worker that reads the
+// document's main image would: under ThreadSanitizer a change of that picture not
+// ordered after the run's end is reported.
 class RunProbe : public CGraphNode
 {
 public:
     RunProbe() : CGraphNode(u"Probe", u"", u"probe") {}
+    ~RunProbe() override { CloseHandle(entered); }
     int Process(CQuickBitmap* input) override
     {
         ++calls;
         thread = std::this_thread::get_id();
         inside = true;
-        unsigned sum = 0;
-        while (hold.load() && !aborted.load())
-        {
-            if (watched && watched->IsValid())
-                sum += watched->GetBits()[0] + static_cast<unsigned>(watched->GetWidth());
-            RealSleep(1);
-        }
+        SetEvent(entered);
+        unsigned sum = Look();
+        for (unsigned now = changes.load(); hold.load() && !aborted.load(); now = changes.load())
+            changes.wait(now);
+        sum += Look();
         seen = sum;
         inside = false;
         if (!input || !input->IsValid())
@@ -55,9 +54,19 @@ public:
             onAbort();
         aborted = true;
     }
+    unsigned Look() const
+    {
+        return watched && watched->IsValid() ? watched->GetBits()[0] + static_cast<unsigned>(watched->GetWidth())
+                                             : 0;
+    }
 
     std::atomic<int> calls{0};
-    std::atomic<bool> inside{false}, hold{false}, aborted{false};
+    // Counts every change of hold and aborted (declared before them).
+    std::atomic<unsigned> changes{0};
+    std::atomic<bool> inside{false};
+    flowtest::WakingFlag hold{changes}, aborted{changes};
+    // Set (auto-reset) each time Process is entered.
+    HANDLE entered = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     std::thread::id thread;
     const CQuickBitmap* watched = nullptr;
     std::function<void()> onAbort;
@@ -131,7 +140,9 @@ protected:
         while (!probe->inside.load())
         {
             gf::testing::RunUntilIdle();
-            RealSleep(1);
+            if (probe->inside.load())
+                break;
+            MsgWaitForMultipleObjects(1, &probe->entered, FALSE, INFINITE, QS_ALLINPUT);
         }
     }
     // Waits, handling the worker's messages, until the run has ended.

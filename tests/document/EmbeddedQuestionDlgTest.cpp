@@ -2,6 +2,7 @@
 
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
+#include "tests/support/DrivenDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +12,7 @@
 namespace
 {
 // The question that, once shown, runs `during` from inside its own modal loop.
-class DrivenQuestion : public CEmbeddedQuestionDlg
-{
-public:
-    std::function<void(DrivenQuestion&)> during;
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        const BOOL r = CEmbeddedQuestionDlg::OnInitDialog();
-        PostMessage(WM_APP);
-        return r;
-    }
-    LRESULT OnDrive(WPARAM, LPARAM)
-    {
-        if (during)
-            during(*this);
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(DrivenQuestion, CEmbeddedQuestionDlg)
-ON_MESSAGE(WM_APP, OnDrive)
-END_MESSAGE_MAP()
+using DrivenQuestion = gf::testing::DrivenDialog<CEmbeddedQuestionDlg>;
 
 std::u16string TextOf(HWND h)
 {

@@ -7,6 +7,7 @@
 #include "resources/DialogTemplates.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
+#include "tests/support/DrivenDialog.h"
 
 #include <filesystem>
 #include <functional>
@@ -367,29 +368,7 @@ TEST(VirtualEffectTemplates, TheEditorAndTheImageQuestionHaveTheirControls)
 namespace
 {
 // A dialog that, once shown, runs `during` from inside its own modal loop.
-template <class Base> class Driven : public Base
-{
-public:
-    std::function<void(Driven&)> during;
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        const BOOL r = Base::OnInitDialog();
-        ::PostMessage(this->m_hWnd, WM_APP + 7, 0, 0);
-        return r;
-    }
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
-    {
-        if (message == WM_APP + 7)
-        {
-            if (during)
-                during(*this);
-            return TRUE;
-        }
-        return Base::OnWndMsg(message, wParam, lParam, result);
-    }
-};
+template <class Base> using Driven = gf::testing::DrivenDialog<Base>;
 
 std::u16string ShownText(HWND h)
 {

@@ -129,8 +129,9 @@ protected:
 
 std::atomic<int> g_inside{0}, g_peak{0}, g_calls{0};
 
-// Runs inside the decoder's lock: counts who is in there and stays a moment, so that an
-// unguarded second caller would be seen.
+// Runs inside the decoder's lock: counts who is in there and gives way to the other
+// threads a while, so that an unguarded second caller would be seen. (A guarded decoder
+// never shows two, however the threads are scheduled.)
 void CountingProbe()
 {
     const int now = ++g_inside;
@@ -139,7 +140,8 @@ void CountingProbe()
     {
     }
     ++g_calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && g_inside.load() == now; ++i)
+        std::this_thread::yield();
     --g_inside;
 }
 

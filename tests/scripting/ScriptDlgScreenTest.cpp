@@ -22,6 +22,7 @@
 #include <X11/Xutil.h>
 
 #include "tests/support/XScreenGrab.h"
+#include "tests/support/PumpUntil.h"
 
 #include <chrono>
 #include <functional>
@@ -123,10 +124,7 @@ TEST(ScriptDlgScreen, OpenedFromAScriptObjectItShowsEditorConsoleAndPreview)
         }
         gf::Pixels shot;
         bool ok = false;
-        for (int i = 0; i < 300 && !ok; ++i)
-        {
-            gf::testing::RunUntilIdle();
-            XSync(x, False);
+        gf::testing::PumpUntil(x, nullptr, [] { gf::testing::RunUntilIdle(); }, [&] {
             ok = true;
             for (Probe& p : probes)
             {
@@ -143,9 +141,8 @@ TEST(ScriptDlgScreen, OpenedFromAScriptObjectItShowsEditorConsoleAndPreview)
                 if (ScreenPixel(x, p.at) != p.drawn || p.drawn == gf::theme::kPanel)
                     ok = false;
             }
-            if (!ok)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return ok;
+        });
         if (!ok && GrabScreen(x, shot))
         {
             for (const Probe& p : probes)

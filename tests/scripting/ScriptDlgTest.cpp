@@ -18,6 +18,7 @@
 #include "tests/objects/ObjectHarness.h"
 #include "tests/support/PrintCString.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/DrivenDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -32,48 +33,20 @@
 namespace
 {
 // The dialog that, once shown, runs `during` from inside its own modal loop.
-class DrivenScriptDlg : public CScriptDlg
+class DrivenScriptDlg : public gf::testing::DrivenDialog<CScriptDlg, DrivenScriptDlg>
 {
 public:
-    std::function<void(DrivenScriptDlg&)> during;
-    // Further steps, each run once the input the one before gave has been handled.
-    std::vector<std::function<void(DrivenScriptDlg&)>> steps;
-
     using CScriptDlg::OnOK;
     using CScriptDlg::OnCancel;
 
 protected:
-    BOOL OnInitDialog() override
+    // With nothing left to do the dialog is cancelled.
+    void OnStepsDone() override
     {
-        const BOOL r = CScriptDlg::OnInitDialog();
-        PostMessage(WM_APP);
-        return r;
-    }
-    LRESULT OnDrive(WPARAM, LPARAM)
-    {
-        if (during)
-        {
-            during(*this);
-            during = nullptr;
-        }
-        else if (!steps.empty())
-        {
-            auto step = steps.front();
-            steps.erase(steps.begin());
-            step(*this);
-        }
-        if (!steps.empty() && m_hWnd && ::IsWindowVisible(m_hWnd))
-            PostMessage(WM_APP);
-        else if (m_hWnd && ::IsWindowVisible(m_hWnd))
+        if (m_hWnd && ::IsWindowVisible(m_hWnd))
             OnCancel();
-        return 0;
     }
-    DECLARE_MESSAGE_MAP()
 };
-
-BEGIN_MESSAGE_MAP(DrivenScriptDlg, CScriptDlg)
-ON_MESSAGE(WM_APP, OnDrive)
-END_MESSAGE_MAP()
 
 std::u16string DlgText(HWND h)
 {

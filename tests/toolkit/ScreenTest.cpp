@@ -12,6 +12,7 @@
 // After gtest: X defines macros (None) that gtest uses as names.
 #include "tests/support/ScreenSession.h"
 #include "tests/support/XScreen.h"
+#include "tests/support/PumpUntil.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -23,19 +24,11 @@
 
 namespace
 {
-// Pumps the loop until pred holds (or about three seconds pass).
+// Pumps the loop until pred holds (or the deadline passes).
 template <typename Pred>
 bool PumpUntil(demo::DemoFrame& frame, Display* x, Pred pred)
 {
-    for (int i = 0; i < 300; ++i)
-    {
-        demo::Pump(&frame);
-        XSync(x, False);
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return gf::testing::PumpUntil(x, nullptr, [&] { demo::Pump(&frame); }, pred);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Testing.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/DrivenDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,36 +17,7 @@
 namespace
 {
 // A file dialog that, once shown, runs each step of `steps` from inside its modal loop.
-class DrivenFileDialog : public CFileDialog
-{
-public:
-    using CFileDialog::CFileDialog;
-    std::vector<std::function<void(HWND)>> steps;
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        const BOOL r = CFileDialog::OnInitDialog();
-        ::PostMessage(m_hWnd, WM_APP, 0, 0);
-        return r;
-    }
-    LRESULT OnStep(WPARAM, LPARAM)
-    {
-        if (!steps.empty())
-        {
-            auto step = steps.front();
-            steps.erase(steps.begin());
-            step(m_hWnd);
-            ::PostMessage(m_hWnd, WM_APP, 0, 0);
-        }
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(DrivenFileDialog, CFileDialog)
-ON_MESSAGE(WM_APP, OnStep)
-END_MESSAGE_MAP()
+using DrivenFileDialog = gf::testing::DrivenDialog<CFileDialog>;
 
 std::vector<std::u16string> Listed(HWND dlg)
 {
@@ -62,18 +34,19 @@ std::vector<std::u16string> Listed(HWND dlg)
 }
 
 // Types a name into the name field and presses Enter.
-std::function<void(HWND)> Choose(std::u16string name)
+DrivenFileDialog::Step Choose(std::u16string name)
 {
-    return [name](HWND dlg) {
+    return [name](DrivenFileDialog& driven) {
+        HWND dlg = driven.m_hWnd;
         SetDlgItemText(dlg, GF_FILE_NAME, name.c_str());
         SetFocus(GetDlgItem(dlg, GF_FILE_NAME));
         gf::testing::PressKey(VK_RETURN);
     };
 }
 
-std::function<void(HWND)> Press(UINT vk)
+DrivenFileDialog::Step Press(UINT vk)
 {
-    return [vk](HWND) { gf::testing::PressKey(vk); };
+    return [vk](DrivenFileDialog&) { gf::testing::PressKey(vk); };
 }
 
 class FileDialog : public ::testing::Test
@@ -113,8 +86,9 @@ TEST_F(FileDialog, ListsTheFolderFiltersByExtensionAndReturnsTheChosenPath)
     dlg.m_ofn.lpstrInitialDir = dir.c_str();
     std::vector<std::u16string> first, all;
     dlg.steps = {
-        [&](HWND d) { first = Listed(d); },
-        [&](HWND d) {
+        [&](DrivenFileDialog& driven) { first = Listed(driven.m_hWnd); },
+        [&](DrivenFileDialog& driven) {
+            HWND d = driven.m_hWnd;
             SendMessage(GetDlgItem(d, GF_FILE_TYPE), CB_SETCURSEL, 1, 0);
             SendMessage(d, WM_COMMAND, MAKEWPARAM(GF_FILE_TYPE, CBN_SELCHANGE),
                         reinterpret_cast<LPARAM>(GetDlgItem(d, GF_FILE_TYPE)));
@@ -137,12 +111,14 @@ TEST_F(FileDialog, ADoubleClickedFolderOpensAndTheListPicksAFile)
     const std::u16string dir = Dir();
     dlg.m_ofn.lpstrInitialDir = dir.c_str();
     dlg.steps = {
-        [](HWND d) {
+        [](DrivenFileDialog& driven) {
+            HWND d = driven.m_hWnd;
             HWND list = GetDlgItem(d, GF_FILE_LIST);
             SendMessage(list, LB_SETCURSEL, 1, 0); // "sub/"
             SendMessage(d, WM_COMMAND, MAKEWPARAM(GF_FILE_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
         },
-        [](HWND d) {
+        [](DrivenFileDialog& driven) {
+            HWND d = driven.m_hWnd;
             HWND list = GetDlgItem(d, GF_FILE_LIST);
             SetFocus(list);
             SendMessage(list, LB_SETCURSEL, 1, 0); // "d.png" after "../"
@@ -162,7 +138,9 @@ TEST_F(FileDialog, AMissingFolderOpensTheNearestExistingOne)
     const std::u16string missing = Dir() + u"/missing/deeper";
     dlg.m_ofn.lpstrInitialDir = missing.c_str();
     std::u16string shown;
-    dlg.steps = {[&](HWND d) { shown = gf::ui::detail::TextOf(GetDlgItem(d, GF_FILE_FOLDER)); }, Press(VK_ESCAPE)};
+    dlg.steps = {[&](DrivenFileDialog& driven) {
+                     shown = gf::ui::detail::TextOf(GetDlgItem(driven.m_hWnd, GF_FILE_FOLDER));
+                 }, Press(VK_ESCAPE)};
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(shown, Dir());
     EXPECT_EQ(dlg.GetPathName(), u"");
@@ -215,7 +193,7 @@ TEST_F(FileDialog, AnInitialNameWithWildcardsFiltersTheList)
     DrivenFileDialog dlg(TRUE, u"*.Png;*.Jpg", (Dir() + u"/*.Png;*.Jpg").c_str(), OFN_FILEMUSTEXIST,
                          u"All files (*.*)|*.*||");
     std::vector<std::u16string> listed;
-    dlg.steps = {[&](HWND d) { listed = Listed(d); }, Press(VK_ESCAPE)};
+    dlg.steps = {[&](DrivenFileDialog& driven) { listed = Listed(driven.m_hWnd); }, Press(VK_ESCAPE)};
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(listed, (std::vector<std::u16string>{u"../", u"sub/", u"a.png", u"b.PNG", u"c.jpg"}));
 }

@@ -18,6 +18,7 @@
 // After gtest: X defines macros (None) that gtest uses as names.
 #include "tests/support/ScreenSession.h"
 #include "tests/support/XScreen.h"
+#include "tests/support/PumpUntil.h"
 
 #include <SDL.h>
 
@@ -77,15 +78,7 @@ void Pump()
 
 template <typename Pred> bool PumpUntil(Display* x, Pred pred)
 {
-    for (int i = 0; i < 300; ++i)
-    {
-        Pump();
-        XSync(x, False);
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return gf::testing::PumpUntil(x, nullptr, Pump, pred);
 }
 
 void PushMotion(uint32_t windowId, int x, int y)
