@@ -3,6 +3,7 @@
 // the layout and a drag from a list onto another window.
 
 #include "app/PaneDlg.h"
+#include "platform/base/Time.h"
 
 #include "document/GlowFurnaceDoc.h"
 #include "flow/GraphNode.h"
@@ -231,6 +232,9 @@ TEST_F(PaneDlgTest, KindsAreSortedByCodeUnitsAndSplitByCategory)
 
 TEST_F(PaneDlgTest, AClickShowsHelpAndADoubleClickAddsOnlyWithTheSetting)
 {
+    // Clicks at one point pair into double-clicks by the rule alone, not by the machine's speed.
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     CPaneDlg& p = Open();
     CMultipleSelector& list = p.m_wndProcessing;
     const int invert = Find(list, u"Invert");

@@ -437,9 +437,9 @@ TEST_F(BrowserGrid, DestroyingTheWindowEndsTheLoaderInTime)
     ListWork(3);
     B().LoadIcons();
     ASSERT_NE(B().m_hThread.load(), nullptr);
-    const auto start = std::chrono::steady_clock::now();
+    gf::testing::ClearBeeps();
     B().DestroyWindow();
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(B().m_hThread.load(), nullptr);
-    EXPECT_LT(took, std::chrono::seconds(3));
+    // A loader that missed the 3 s limit would have been abandoned with three beeps.
+    EXPECT_TRUE(gf::testing::Beeps().empty());
 }

@@ -315,6 +315,9 @@ TEST_F(MultipleSelector, ClicksNotifyTheUnfilteredIndexAndEmptySpaceRestores)
 
 TEST_F(MultipleSelector, DoubleClickRaisesThePublicFlagWithTheSecondNotification)
 {
+    // Clicks at one point pair into double-clicks by the rule alone, not by the machine's speed.
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     MakeList();
     Add({u"Blur", u"Crab"});
     gf::testing::Click(*m_sel, POINT{40, RowY(1)});

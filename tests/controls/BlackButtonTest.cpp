@@ -1,4 +1,5 @@
 #include "ThemedDialog.h"
+#include "platform/base/Time.h"
 
 #include "ui/controls/BlackButton.h"
 #include "ui/controls/BlackEdit.h"
@@ -79,6 +80,9 @@ TEST_F(BlackButton, CheckMessages)
 
 TEST_F(BlackButton, ClicksToggleCheckBoxesAndClearTheRadioGroup)
 {
+    // Clicks at one point pair into double-clicks by the rule alone, not by the machine's speed.
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     m_dlg.CheckDlgButton(30, BST_CHECKED);
     m_dlg.CheckDlgButton(32, BST_CHECKED);
     gf::testing::Click(*Button(12), {3, 3});

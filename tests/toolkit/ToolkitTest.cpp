@@ -2,6 +2,7 @@
 // accelerators; toolbar buttons, prompts and checks; the find box; saved
 // layouts; the standalone toolbar.
 #include "DemoFrame.h"
+#include "platform/base/Time.h"
 
 #include "platform/files/Profile.h"
 #include "platform/toolkit/ColorPicker.h"
@@ -516,6 +517,9 @@ TEST_F(Toolkit, ADraggedCaptionFloatsThePaneAndDroppingAtAnEdgeDocksItThere)
 
 TEST_F(Toolkit, AnAutoHiddenPaneSlidesOutFromItsTabAndCaptionButtonsFollowTheOptions)
 {
+    // Clicks at one point pair into double-clicks by the rule alone, not by the machine's speed.
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     demo::DemoFrame& f = Make();
     CDockingPane* browser = f.panes.FindPane(255);
     f.panes.HidePane(browser);

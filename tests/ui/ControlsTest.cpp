@@ -1,4 +1,5 @@
 #include "ProbeWindow.h"
+#include "platform/base/Time.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 
@@ -88,6 +89,9 @@ protected:
 
 TEST_F(Controls, ClicksToggleTheAutomaticButtonsAndNotify)
 {
+    // Clicks at one point pair into double-clicks by the rule alone, not by the machine's speed.
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     struct Case
     {
         int id;

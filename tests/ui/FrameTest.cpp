@@ -1,6 +1,7 @@
 // Non-client frames: their size, painting and hit-testing, the mouse messages
 // of the frame, moving a window by its caption, and WM_PRINT.
 #include "ProbeWindow.h"
+#include "platform/base/Time.h"
 
 #include "platform/base/UserFeedback.h"
 #include "platform/gdi/Testing.h"
@@ -269,6 +270,9 @@ struct HitCase
 
 TEST_F(Frame, MouseOnAFrameGivesNonClientMessagesWithTheHitCode)
 {
+    // Clicks at one point pair into double-clicks by the rule alone, not by the machine's speed.
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     const int cap = GetSystemMetrics(SM_CYCAPTION);
     HWND top = Make(nullptr, RECT{50, 40, 450, 340});
     HWND child = Make(top, RECT{20, 20, 220, 170}, WS_VISIBLE | WS_CAPTION | WS_THICKFRAME, u"Standard");

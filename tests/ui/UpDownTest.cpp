@@ -1,4 +1,5 @@
 #include "ProbeWindow.h"
+#include "platform/base/Time.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/UpDown.h"
@@ -38,6 +39,9 @@ protected:
 
 TEST_F(UpDown, StepsFromWhatTheBuddyShowsWithinTheRange)
 {
+    // Clicks at one point pair into double-clicks by the rule alone, not by the machine's speed.
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     EXPECT_EQ(Shown(), 1) << "the buddy shows the position kept in the range";
     Up();
     EXPECT_EQ(Shown(), 2);
