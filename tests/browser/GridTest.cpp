@@ -362,8 +362,10 @@ TEST_F(BrowserGrid, AnExistingFavouriteBlinksItsStar)
     gf::ScopedClock scoped(clock);
     B().LoadIcons();
     B().AddFavorite(CString(u"/photos"), POINT{0, 0});
-    gf::testing::AdvanceClock(clock, 35 * 60); // the fly-in settles
-    EXPECT_EQ(B().m_nFlyIn, 0);
+    // The fly-in (its own test follows it frame by frame) is over at once.
+    B().m_nFlyIn = 0;
+    gf::testing::AdvanceClock(clock, 35);
+    EXPECT_EQ(B().m_nTimerPeriod, 0u) << "nothing moves any more";
     B().AddFavorite(CString(u"/photos"), POINT{0, 0});
     EXPECT_EQ(B().m_nBlinkCountdown, 10);
     gf::testing::AdvanceClock(clock, 100);
@@ -394,7 +396,9 @@ TEST_F(BrowserGrid, ARightClickOnALabelSlidesItDownAndRemovesIt)
     gf::ScopedClock scoped(clock);
     B().AddFavorite(CString(u"/one"), POINT{0, 0});
     B().AddFavorite(CString(u"/two"), POINT{0, 0});
-    gf::testing::AdvanceClock(clock, 35 * 60);
+    // The fly-in (its own test follows it frame by frame) is over at once.
+    B().m_nFlyIn = 0;
+    gf::testing::AdvanceClock(clock, 35);
     gf::testing::Click(B(), POINT{85, 395}, VK_RBUTTON); // the second label
     gf::testing::RunUntilIdle();
     EXPECT_EQ(B().m_nRemoveIndex, 1);
@@ -410,6 +414,9 @@ TEST_F(BrowserGrid, ARightClickOnALabelSlidesItDownAndRemovesIt)
 
 TEST_F(BrowserGrid, AClickOnAFavouriteOpensIt)
 {
+    // The fly-in stands still: the click needs no frame of it.
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     std::filesystem::create_directories(Work() + "/fav");
     B().AddFavorite(CString::FromUtf8(Work() + "/fav"), POINT{0, 0});
     Paint();

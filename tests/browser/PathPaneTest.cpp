@@ -1,6 +1,7 @@
 // The folder pane: its rows for a folder, folding, clicks that open folders in
 // the coupled browser, favourites, the wheel and the spring-back.
 #include "BrowserFixture.h"
+#include "platform/base/Time.h"
 
 #include "browser/MultipleSelBrowserPath.h"
 
@@ -11,6 +12,11 @@ namespace
 class PathPane : public BrowserEnvironment
 {
 protected:
+    // The pane's animations move on the clock the tests advance, never by the machine's
+    // speed (declared first: in force until every window is gone).
+    gf::ManualClock m_clock;
+    gf::ScopedClock m_useClock{m_clock};
+
     void SetUp() override
     {
         gf::testing::ResetInput();
@@ -212,8 +218,7 @@ TEST_F(PathPane, WheelMovesTwentyPixelsWithinTheEnds)
 
 TEST_F(PathPane, ADragPastEitherEndSpringsBack)
 {
-    gf::ManualClock clock;
-    gf::ScopedClock scoped(clock);
+    gf::ManualClock& clock = m_clock;
     CreateWindow(100);
     m_pane.SelectPath(H("a/b"));
     m_pane.m_nScroll = 0;
