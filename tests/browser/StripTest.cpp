@@ -386,13 +386,15 @@ TEST_F(Strip, StressTheLoaderSurvivesChurnAndEndsWithTheWindow)
 // ends at the limit, not later, and not before.
 TEST_F(Strip, StoppingAStuckLoaderGivesUpAtThreeSeconds)
 {
+    // The loader is abandoned and outlives the test: what it waits on is its own.
     auto held = std::make_shared<std::latch>(1);
+    auto gate = std::make_shared<std::latch>(1);
     auto counted = std::make_shared<std::atomic<bool>>(false);
-    m_strip.Pool().m_afterDecode = [this, held, counted](int)
+    m_strip.Pool().m_afterDecode = [held, gate, counted](int)
     {
         if (!counted->exchange(true))
             held->count_down();
-        m_gate.wait();
+        gate->wait();
     };
     m_strip.SetFiles(Files(1, true));
     Paint();
@@ -435,4 +437,5 @@ TEST_F(Strip, StoppingAStuckLoaderGivesUpAtThreeSeconds)
     EXPECT_FALSE(late) << "waited on past 3 s";
     EXPECT_EQ(m_strip.m_hThread.load(), nullptr) << "the stuck loader is abandoned";
     EXPECT_EQ(gf::testing::Beeps().size(), 3u);
+    gate->count_down();
 }
