@@ -12,6 +12,10 @@
 #include "platform/ui/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,6 +94,13 @@ POINT ShownOffset(HWND hwnd, bool decorated)
     return POINT{c.x - w.left, c.y - w.top};
 }
 
+// Asks SDL to put the window's content at `p` (it moves the desktop's frame so that the
+// content lands there, once the frame's size is known).
+void MoveShown(Shown& s, POINT p)
+{
+    SDL_SetWindowPosition(s.window, p.x, p.y);
+}
+
 HWND WindowOf(Uint32 windowId)
 {
     for (auto& [hwnd, s] : g_screen->shown)
@@ -130,6 +142,45 @@ UINT VkOf(SDL_Keycode key)
     return 0;
 }
 
+// Tells an X window manager that a window belongs to its owner's window (so it stays above
+// it) and, for a window with a caption, that it is a dialog (framed, placed and focused as
+// one). Set before the window is mapped: managers read both as it appears.
+void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    ::Display* x = info.info.x11.display;
+    const ::Window w = info.info.x11.window;
+    if (owner)
+    {
+        SDL_SysWMinfo ownerInfo;
+        SDL_VERSION(&ownerInfo.version);
+        if (SDL_GetWindowWMInfo(owner, &ownerInfo) && ownerInfo.subsystem == SDL_SYSWM_X11)
+            XSetTransientForHint(x, w, ownerInfo.info.x11.window);
+    }
+    if (dialog)
+    {
+        const Atom type = XInternAtom(x, "_NET_WM_WINDOW_TYPE", False);
+        const Atom value = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(x, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    }
+    XFlush(x);
+}
+
+// The SDL window of the window that owns a top-level window, when it is shown.
+SDL_Window* OwnerWindow(HWND hwnd)
+{
+    for (HWND owner = GetWindow(hwnd, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER))
+    {
+        auto it = g_screen->shown.find(owner);
+        if (it != g_screen->shown.end())
+            return it->second.window;
+    }
+    return nullptr;
+}
+
 BOOL CollectTopLevel(HWND hwnd, LPARAM lParam)
 {
     reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
@@ -158,7 +209,8 @@ void SyncWindows()
         const DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
         const bool decorated = (style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME);
         const RECT r = ShownArea(hwnd, decorated);
-        Uint32 flags = SDL_WINDOW_SHOWN;
+        // Made hidden, and shown once the desktop knows whose window it is.
+        Uint32 flags = SDL_WINDOW_HIDDEN;
         if (!decorated)
             flags |= SDL_WINDOW_BORDERLESS;
         if (style & WS_THICKFRAME)
@@ -180,6 +232,16 @@ void SyncWindows()
         SDL_Window* win = SDL_CreateWindow(gf::Utf16ToUtf8(title).c_str(), r.left, r.top, w, h, flags);
         if (!win)
             continue;
+        // Owned windows (dialogs, message boxes, pop-ups) stay above their owner.
+        if (SDL_Window* owner = OwnerWindow(hwnd); owner || decorated)
+        {
+            TCHAR cls[16] = {};
+            GetClassName(hwnd, cls, 16);
+            const bool dialog = decorated && (owner || std::u16string_view(cls) == u"#32770");
+            if (owner || dialog)
+                MarkOwned(win, owner, dialog);
+        }
+        SDL_ShowWindow(win);
         Shown shown;
         shown.window = win;
         shown.decorated = decorated;
@@ -204,7 +266,7 @@ void SyncWindows()
         {
             s.asked = POINT{r.left, r.top};
             s.pendingMoves.push_back(s.asked);
-            SDL_SetWindowPosition(s.window, r.left, r.top);
+            MoveShown(s, s.asked);
         }
         if (w != s.w || h != s.h)
         {
@@ -321,6 +383,48 @@ void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
     gf::ui::MouseInput(hwnd, message, POINT{s.at.x + x - client.x, s.at.y + y - client.y}, wheel);
 }
 
+// The SDL window's content is now at `p` on the screen: the desktop put it there, or a move the
+// layer asked for came through.
+void NoteMoved(HWND hwnd, Shown& s, POINT p)
+{
+    s.at = p;
+    if (std::exchange(s.placing, false) && (p.x != s.placeAt.x || p.y != s.placeAt.y))
+    {
+        // Moved again now that the desktop's frame is known, the content lands where it was asked to.
+        s.asked = s.placeAt;
+        s.pendingMoves.push_back(s.placeAt);
+        MoveShown(s, s.placeAt);
+        return;
+    }
+    auto echo = std::find_if(s.pendingMoves.begin(), s.pendingMoves.end(),
+                             [&](POINT q) { return q.x == p.x && q.y == p.y; });
+    if (echo != s.pendingMoves.end())
+    {
+        // The move the layer asked for: nothing to tell it.
+        s.pendingMoves.erase(s.pendingMoves.begin(), echo + 1);
+        return;
+    }
+    s.asked = s.at;
+    const POINT offset = ShownOffset(hwnd, s.decorated);
+    SetWindowPos(hwnd, nullptr, p.x - offset.x, p.y - offset.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Where SDL knows the window's content to be. It learns that from the desktop's configure
+// events, and also while it waits for a move of its own to take effect; a position learnt
+// that second way comes with no move event, so the layer reads it back after every pass.
+void FollowPositions()
+{
+    for (auto& [hwnd, s] : g_screen->shown)
+    {
+        if (!IsWindow(hwnd))
+            continue;
+        POINT p{};
+        SDL_GetWindowPosition(s.window, &p.x, &p.y);
+        if (p.x != s.at.x || p.y != s.at.y)
+            NoteMoved(hwnd, s, p);
+    }
+}
+
 // The virtual key of an SDL mouse button (0: none the layer knows).
 UINT ButtonVk(Uint8 button)
 {
@@ -358,31 +462,8 @@ void WindowEvent(const SDL_WindowEvent& e)
         break;
     }
     case SDL_WINDOWEVENT_MOVED:
-    {
-        auto& s = g_screen->shown[hwnd];
-        s.at = POINT{e.data1, e.data2};
-        if (std::exchange(s.placing, false) && (e.data1 != s.placeAt.x || e.data2 != s.placeAt.y))
-        {
-            // Moved again now that the desktop's frame is known, the content lands where it was asked to.
-            s.asked = s.placeAt;
-            s.pendingMoves.push_back(s.placeAt);
-            SDL_SetWindowPosition(s.window, s.placeAt.x, s.placeAt.y);
-            break;
-        }
-        auto echo = std::find_if(s.pendingMoves.begin(), s.pendingMoves.end(),
-                                 [&](POINT p) { return p.x == e.data1 && p.y == e.data2; });
-        if (echo != s.pendingMoves.end())
-        {
-            // The move the layer asked for: nothing to tell it.
-            s.pendingMoves.erase(s.pendingMoves.begin(), echo + 1);
-            break;
-        }
-        s.asked = s.at;
-        const POINT offset = ShownOffset(hwnd, s.decorated);
-        SetWindowPos(hwnd, nullptr, e.data1 - offset.x, e.data2 - offset.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        NoteMoved(hwnd, g_screen->shown[hwnd], POINT{e.data1, e.data2});
         break;
-    }
     // The desktop maximised, minimised or restored the window: the layer's state follows,
     // so that the program sees what the user did (the size and place come as their own events).
     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -539,10 +620,12 @@ void PumpScreen()
     if (!g_screen)
         return;
     SyncWindows();
+    FollowPositions();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         HandleEvent(e);
     SyncWindows();
+    FollowPositions();
     Present();
     ShowWantedCursor();
 }
