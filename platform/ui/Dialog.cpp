@@ -112,6 +112,15 @@ HWND DirectChild(HWND dlg, HWND hwnd)
     return hwnd;
 }
 
+// The dialog moves the focus to a control; an edit's whole text is selected, so that
+// typing replaces it.
+void FocusItem(HWND h)
+{
+    SetFocus(h);
+    if (SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        SendMessage(h, EM_SETSEL, 0, -1);
+}
+
 void Press(HWND dlg, int id)
 {
     HWND item = GetDlgItem(dlg, id);
@@ -186,7 +195,7 @@ HWND CreateDialogIndirectParam(HINSTANCE, const DialogTemplate* tmpl, HWND paren
     {
         first = GetNextDlgTabItem(dlg, nullptr, FALSE);
         if (first)
-            SetFocus(first);
+            FocusItem(first);
     }
     if (IsWindow(dlg) && (tmpl->style & WS_VISIBLE))
         ShowWindow(dlg, SW_SHOW);
@@ -389,7 +398,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
             if (vk == VK_TAB && !(code & DLGC_WANTTAB))
             {
                 if (HWND next = GetNextDlgTabItem(dlg, focus, GetKeyState(VK_SHIFT) < 0))
-                    SetFocus(next);
+                    FocusItem(next);
                 return TRUE;
             }
             if (vk >= VK_LEFT && vk <= VK_DOWN && !(code & DLGC_WANTARROWS))
