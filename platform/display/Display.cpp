@@ -479,6 +479,20 @@ void WindowEvent(const SDL_WindowEvent& e)
             ShowWindow(hwnd, SW_SHOWNOACTIVATE);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // A window disabled by a modal dialog passes the focus on to that dialog, which the
+        // desktop is asked to bring up (a late focus event for the owner must not take the
+        // keyboard from the dialog that opened over it).
+        if (!IsWindowEnabled(hwnd))
+        {
+            HWND popup = GetLastActivePopup(hwnd);
+            auto it = popup != hwnd ? g_screen->shown.find(popup) : g_screen->shown.end();
+            if (it != g_screen->shown.end() && IsWindowEnabled(popup))
+            {
+                SetActiveWindow(popup);
+                SDL_RaiseWindow(it->second.window);
+            }
+            break;
+        }
         // A window that is never active (a dropped list, a menu) leaves the
         // active window and the focus where they are, as a click on it does.
         if (SendMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, 0)) !=

@@ -20,6 +20,8 @@ const char16_t kDefId[] = u"GfDlgDefId";
 const char16_t kDialogFont[] = u"GfDlgFont";
 // A font given with WM_SETFONT: the caller's, not freed with the dialog.
 const char16_t kDialogGivenFont[] = u"GfDlgGivenFont";
+// The control that had the focus when the dialog was last deactivated.
+const char16_t kSavedFocus[] = u"GfDlgSavedFocus";
 const char16_t kUnits[] = u"GfDlgUnits";
 
 // a * b / c rounded half away from zero.
@@ -277,6 +279,23 @@ LRESULT DefDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
             DeleteObject(face);
         return 1;
     }
+    case WM_ACTIVATE:
+        // The focus leaves with the dialog and comes back to the control that had it.
+        if (LOWORD(wParam) == WA_INACTIVE)
+        {
+            HWND focus = GetFocus();
+            if (focus && IsChild(dlg, focus))
+                SetProp(dlg, kSavedFocus, focus);
+        }
+        else
+        {
+            HWND saved = reinterpret_cast<HWND>(GetProp(dlg, kSavedFocus));
+            HWND focus = GetFocus();
+            if ((!focus || !IsChild(dlg, focus)) && saved && IsWindow(saved) && IsChild(dlg, saved) &&
+                IsWindowVisible(saved) && IsWindowEnabled(saved))
+                SetFocus(saved);
+        }
+        return 0;
     case WM_SETFONT:
         SetProp(dlg, kDialogGivenFont, reinterpret_cast<HANDLE>(wParam));
         if (LOWORD(lParam))

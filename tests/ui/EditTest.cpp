@@ -253,5 +253,17 @@ TEST_F(Edit, CtrlASelectsTheWholeText)
     Keys({'A'});
     EXPECT_EQ(TextOf(m_edit), u"a");
 }
+
+TEST_F(Edit, TheFocusComesBackToTheEditWhenTheDialogIsActivatedAgain)
+{
+    Open(0, u"name");
+    HWND other = Make(nullptr, {300, 300, 400, 400});
+    SetActiveWindow(other);
+    gf::testing::RunUntilIdle();
+    ASSERT_NE(GetFocus(), m_edit);
+    SetActiveWindow(m_dlg);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(GetFocus(), m_edit);
+}
 } // namespace
 } // namespace edit_test
