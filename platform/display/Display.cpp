@@ -44,6 +44,8 @@ struct Shown
     POINT asked{};
     std::deque<POINT> pendingMoves;
     bool placing = false; // the first placement may still be the desktop's
+    int placeTries = 0;   // moves made to put the content where it was asked to go
+    bool checkPosition = true; // the desktop may have moved the window: ask the X server
     POINT placeAt{};      // where the content was asked to go
 };
 
@@ -99,6 +101,7 @@ POINT ShownOffset(HWND hwnd, bool decorated)
 void MoveShown(Shown& s, POINT p)
 {
     SDL_SetWindowPosition(s.window, p.x, p.y);
+    s.checkPosition = true;
 }
 
 HWND WindowOf(Uint32 windowId)
@@ -143,8 +146,7 @@ UINT VkOf(SDL_Keycode key)
 }
 
 // Tells an X window manager that a window belongs to its owner's window (so it stays above
-// it) and, for a window with a caption, that it is a dialog (framed, placed and focused as
-// one). Set before the window is mapped: managers read both as it appears.
+// it) and, for a dialog, that it is one (placed and focused as one). Set before the window is mapped: managers read both as it appears.
 void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog)
 {
     SDL_SysWMinfo info;
@@ -232,12 +234,13 @@ void SyncWindows()
         SDL_Window* win = SDL_CreateWindow(gf::Utf16ToUtf8(title).c_str(), r.left, r.top, w, h, flags);
         if (!win)
             continue;
-        // Owned windows (dialogs, message boxes, pop-ups) stay above their owner.
-        if (SDL_Window* owner = OwnerWindow(hwnd); owner || decorated)
+        // Owned windows (dialogs, message boxes, pop-ups) stay above their owner; dialogs
+        // are typed as such, framed or drawing their own caption.
         {
             TCHAR cls[16] = {};
             GetClassName(hwnd, cls, 16);
-            const bool dialog = decorated && (owner || std::u16string_view(cls) == u"#32770");
+            const bool dialog = std::u16string_view(cls) == u"#32770";
+            SDL_Window* owner = OwnerWindow(hwnd);
             if (owner || dialog)
                 MarkOwned(win, owner, dialog);
         }
@@ -388,13 +391,24 @@ void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
 void NoteMoved(HWND hwnd, Shown& s, POINT p)
 {
     s.at = p;
-    if (std::exchange(s.placing, false) && (p.x != s.placeAt.x || p.y != s.placeAt.y))
+    if (s.placing)
     {
-        // Moved again now that the desktop's frame is known, the content lands where it was asked to.
-        s.asked = s.placeAt;
-        s.pendingMoves.push_back(s.placeAt);
-        MoveShown(s, s.placeAt);
-        return;
+        if (p.x == s.placeAt.x && p.y == s.placeAt.y)
+        {
+            s.placing = false;
+            s.pendingMoves.clear();
+            s.asked = s.placeAt;
+            return;
+        }
+        // Put where its frame, not its content, was asked to go: moved again now that the
+        // frame is known, so that the content lands where the layer has it.
+        if (++s.placeTries <= 3)
+        {
+            s.asked = s.placeAt;
+            MoveShown(s, s.placeAt);
+            return;
+        }
+        s.placing = false; // the desktop insists: the layer follows
     }
     auto echo = std::find_if(s.pendingMoves.begin(), s.pendingMoves.end(),
                              [&](POINT q) { return q.x == p.x && q.y == p.y; });
@@ -409,18 +423,56 @@ void NoteMoved(HWND hwnd, Shown& s, POINT p)
     SetWindowPos(hwnd, nullptr, p.x - offset.x, p.y - offset.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Where SDL knows the window's content to be. It learns that from the desktop's configure
-// events, and also while it waits for a move of its own to take effect; a position learnt
-// that second way comes with no move event, so the layer reads it back after every pass.
+// Where the window's content really is on the screen, and whether the desktop has framed it
+// yet, as the X server says. Move events are no guide: SDL reports none for a position it
+// learnt while waiting for a move of its own, and a window manager's late synthetic
+// configure events report positions the window has already left.
+bool RealOrigin(SDL_Window* window, POINT* at, bool* framed)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    {
+        SDL_GetWindowPosition(window, &at->x, &at->y);
+        *framed = true;
+        return true;
+    }
+    ::Display* x = info.info.x11.display;
+    const ::Window root = DefaultRootWindow(x);
+    ::Window child = 0, parent = 0, rootReturn = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(x, info.info.x11.window, &rootReturn, &parent, &children, &n))
+        return false;
+    if (children)
+        XFree(children);
+    int rx = 0, ry = 0;
+    if (!XTranslateCoordinates(x, info.info.x11.window, root, 0, 0, &rx, &ry, &child))
+        return false;
+    *at = POINT{rx, ry};
+    *framed = parent != root;
+    return true;
+}
+
+// Follows the windows the desktop may have moved (told by their window events) or that the
+// layer just moved, by asking the X server where they are.
 void FollowPositions()
 {
     for (auto& [hwnd, s] : g_screen->shown)
     {
-        if (!IsWindow(hwnd))
+        if (!s.checkPosition || !IsWindow(hwnd))
             continue;
+        s.checkPosition = false;
         POINT p{};
-        SDL_GetWindowPosition(s.window, &p.x, &p.y);
-        if (p.x != s.at.x || p.y != s.at.y)
+        bool framed = true;
+        if (!RealOrigin(s.window, &p, &framed))
+            continue;
+        // A decorated window is where it belongs only once the desktop has framed it.
+        if (s.placing && s.decorated && !framed)
+        {
+            s.checkPosition = true;
+            continue;
+        }
+        if (p.x != s.at.x || p.y != s.at.y || s.placing)
             NoteMoved(hwnd, s, p);
     }
 }
@@ -439,6 +491,8 @@ void WindowEvent(const SDL_WindowEvent& e)
     HWND hwnd = WindowOf(e.windowID);
     if (!hwnd)
         return;
+    // Whatever the desktop did to the window, the next pass asks where it is.
+    g_screen->shown[hwnd].checkPosition = true;
     switch (e.event)
     {
     case SDL_WINDOWEVENT_CLOSE:
@@ -462,7 +516,7 @@ void WindowEvent(const SDL_WindowEvent& e)
         break;
     }
     case SDL_WINDOWEVENT_MOVED:
-        NoteMoved(hwnd, g_screen->shown[hwnd], POINT{e.data1, e.data2});
+        g_screen->shown[hwnd].checkPosition = true;
         break;
     // The desktop maximised, minimised or restored the window: the layer's state follows,
     // so that the program sees what the user did (the size and place come as their own events).
