@@ -134,10 +134,25 @@ protected:
             m_desk.Click(r.At(r.w / 2, -8));
             EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == window; }));
         }
-        m_desk.Click(item);
+        EXPECT_TRUE(ClickWhenLit(item, item + Point{-10, 0})) << "the menu bar does not answer the mouse";
         const std::optional<Rect> menu = m_desk.WaitForPopupNear(Point{item.x - 12, item.y + 10});
         EXPECT_TRUE(menu) << "no menu opened under the click";
         return menu.value_or(Rect{});
+    }
+    // Points at `target` and clicks once `probe` lights up under the pointer. A window just given
+    // back by a modal one may not take the mouse at once: the hand moves a little until it does.
+    bool ClickWhenLit(Point target, Point probe)
+    {
+        const Rgb before = m_desk.Pixel(probe);
+        bool lit = false;
+        for (int i = 0; i < 20 && !lit; ++i)
+        {
+            m_desk.MoveTo(target + Point{i % 2, 0});
+            lit = m_desk.WaitFor([&] { return m_desk.Pixel(probe) != before; }, 500);
+        }
+        m_desk.Press(1, true);
+        m_desk.Press(1, false);
+        return lit;
     }
     // Points at a menu item, waits for it to light up, and clicks it, as a hand does.
     void PickMenuItem(Point item)
@@ -267,6 +282,47 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     m_desk.Click(progressRect.FromEnd(138, 20));
     ASSERT_TRUE(m_desk.WaitForWindowGone(progress));
 
+    // File > Batch Process...: with "One Output Folder" chosen, its "..." button opens the folder
+    // chooser framed above the batch dialog, centred over it, with the focus.
+    menu = OpenMenu(main, c + Point{16, 11});
+    PickMenuItem(menu.At(menu.w - 40, 82));
+    const desk::X11Window batch = m_desk.WaitForWindow("Batch Process");
+    ASSERT_NE(batch, 0u);
+    Rect batchRect;
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        batchRect = m_desk.ClientRect(batch);
+        const Rgb header = m_desk.Pixel(batchRect.At(380, 48)); // the blue "Output files" band
+        return header.b > 200 && header.r < 150;
+    })) << "the batch dialog was not drawn";
+    m_desk.Click(batchRect.At(284, 88));
+    const Point browse = batchRect.At(466, 148);
+    const Rgb disabled = m_desk.Pixel(browse + Point{-6, 0});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixel(browse + Point{-6, 0}) != disabled; }))
+        << "the folder button was not enabled";
+    Shot("12-batch");
+    m_desk.Click(browse);
+    const desk::X11Window chooser = m_desk.WaitForWindow("Select Directory");
+    ASSERT_NE(chooser, 0u);
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == chooser; })) << "the chooser has no focus";
+    EXPECT_EQ(m_desk.TopWindow(), chooser);
+    EXPECT_EQ(m_desk.TransientFor(chooser).value_or(0), batch);
+    EXPECT_TRUE(m_desk.HasType(chooser, "_NET_WM_WINDOW_TYPE_DIALOG"));
+    const std::vector<unsigned long> chooserFrame = m_desk.FrameExtents(chooser);
+    ASSERT_EQ(chooserFrame.size(), 4u);
+    EXPECT_GT(chooserFrame[2], 0u) << "the chooser has no title bar";
+    Rect chooserRect;
+    EXPECT_TRUE(m_desk.WaitFor([&] {
+        chooserRect = m_desk.ClientRect(chooser);
+        return std::abs((chooserRect.x + chooserRect.w / 2) - (batchRect.x + batchRect.w / 2)) < 30 &&
+               std::abs((chooserRect.y + chooserRect.h / 2) - (batchRect.y + batchRect.h / 2)) < 40;
+    })) << "the chooser is not over the batch dialog";
+    Shot("13-folder-chooser");
+    m_desk.Key(XK_Escape);
+    ASSERT_TRUE(m_desk.WaitForWindowGone(chooser));
+    batchRect = m_desk.ClientRect(batch);
+    EXPECT_TRUE(ClickWhenLit(batchRect.FromEnd(138, 19), batchRect.FromEnd(160, 19))) << "Close does not light up";
+    ASSERT_TRUE(m_desk.WaitForWindowGone(batch));
+
     // The window's close button on the manager's frame, and "No" to the save question, which
     // opens framed above the main window with the focus.
     const Rect closing = m_desk.ClientRect(main);
@@ -281,10 +337,10 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == question; })) << "the question has no focus";
     EXPECT_EQ(m_desk.TopWindow(), question);
     const Rect questionRect = m_desk.ClientRect(question);
-    Shot("12-save-question");
+    Shot("14-save-question");
     m_desk.Click(questionRect.FromEnd(questionRect.w / 2, 20));
     EXPECT_EQ(m_app->WaitForExit(), 0) << m_app->Output();
-    Shot("13-closed");
+    Shot("15-closed");
 
     // The export is the photo itself: the flow went back to Main Image -> Output.
     CISImageEx image;
