@@ -145,6 +145,30 @@ UINT VkOf(SDL_Keycode key)
     return 0;
 }
 
+// Counts the X errors of requests about windows that may be going away meanwhile (a window
+// the desktop or the owner just destroyed); the default handler would end the program.
+int g_xErrors = 0;
+int CountXError(::Display*, XErrorEvent*)
+{
+    ++g_xErrors;
+    return 0;
+}
+
+// Runs X requests with errors counted rather than fatal; false when any failed.
+template <class F>
+bool GuardedX(::Display* x, F&& requests)
+{
+    XSync(x, False);
+    const int before = g_xErrors;
+    auto* previous = XSetErrorHandler(CountXError);
+    requests();
+    XSync(x, False);
+    XSetErrorHandler(previous);
+    return g_xErrors == before;
+}
+
+void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog);
+
 // Tells an X window manager that a window belongs to its owner's window (so it stays above
 // it) and, for a dialog, that it is one (placed and focused as one). Set before the window is mapped: managers read both as it appears.
 void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog)
@@ -155,6 +179,11 @@ void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog)
         return;
     ::Display* x = info.info.x11.display;
     const ::Window w = info.info.x11.window;
+    GuardedX(x, [&] { MarkOwnedX(x, w, owner, dialog); });
+}
+
+void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog)
+{
     if (owner)
     {
         SDL_SysWMinfo ownerInfo;
@@ -162,13 +191,25 @@ void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog)
         if (SDL_GetWindowWMInfo(owner, &ownerInfo) && ownerInfo.subsystem == SDL_SYSWM_X11)
             XSetTransientForHint(x, w, ownerInfo.info.x11.window);
     }
+    if (!dialog)
+    {
+        // A pop-up (a menu, a dropped list) never takes the keyboard from its owner: given the
+        // focus by the desktop, the owner would lose it and the menu would close.
+        XWMHints* hints = XGetWMHints(x, w);
+        XWMHints fresh{};
+        XWMHints* h = hints ? hints : &fresh;
+        h->flags |= InputHint;
+        h->input = False;
+        XSetWMHints(x, w, h);
+        if (hints)
+            XFree(hints);
+    }
     if (dialog)
     {
         const Atom type = XInternAtom(x, "_NET_WM_WINDOW_TYPE", False);
         const Atom value = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
         XChangeProperty(x, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
     }
-    XFlush(x);
 }
 
 // The SDL window of the window that owns a top-level window, when it is shown.
@@ -441,12 +482,16 @@ bool RealOrigin(SDL_Window* window, POINT* at, bool* framed)
     const ::Window root = DefaultRootWindow(x);
     ::Window child = 0, parent = 0, rootReturn = 0, *children = nullptr;
     unsigned int n = 0;
-    if (!XQueryTree(x, info.info.x11.window, &rootReturn, &parent, &children, &n))
-        return false;
+    int rx = 0, ry = 0;
+    bool queried = false, translated = false;
+    if (!GuardedX(x, [&] {
+            queried = XQueryTree(x, info.info.x11.window, &rootReturn, &parent, &children, &n) != 0;
+            translated = XTranslateCoordinates(x, info.info.x11.window, root, 0, 0, &rx, &ry, &child) != 0;
+        }))
+        queried = false;
     if (children)
         XFree(children);
-    int rx = 0, ry = 0;
-    if (!XTranslateCoordinates(x, info.info.x11.window, root, 0, 0, &rx, &ry, &child))
+    if (!queried || !translated)
         return false;
     *at = POINT{rx, ry};
     *framed = parent != root;

@@ -319,8 +319,10 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     Shot("13-folder-chooser");
     m_desk.Key(XK_Escape);
     ASSERT_TRUE(m_desk.WaitForWindowGone(chooser));
+    // The batch dialog's own close box, top right.
     batchRect = m_desk.ClientRect(batch);
-    EXPECT_TRUE(ClickWhenLit(batchRect.FromEnd(138, 19), batchRect.FromEnd(160, 19))) << "Close does not light up";
+    EXPECT_TRUE(ClickWhenLit(batchRect.At(batchRect.w - 13, 10), batchRect.At(batchRect.w - 13, 10)))
+        << "the close box does not light up";
     ASSERT_TRUE(m_desk.WaitForWindowGone(batch));
 
     // The window's close button on the manager's frame, and "No" to the save question, which
