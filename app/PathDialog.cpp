@@ -77,7 +77,12 @@ void CPathDialogSub::OnOK()
 CPathDialog::CPathDialog(LPCTSTR caption, LPCTSTR title, LPCTSTR initialPath, CWnd* parent)
     : m_lpszCaption(caption), m_lpszInitialPath(initialPath), m_szPathName{}, m_pParentWnd(parent)
 {
-    m_bi.hwndOwner = parent ? parent->GetSafeHwnd() : nullptr;
+    // The safe owner: the window the user works in under the parent's top-level window
+    // (a dialog open over it), so that the browse window opens above that one.
+    HWND owner = parent ? ::GetAncestor(parent->GetSafeHwnd(), GA_ROOT) : nullptr;
+    if (owner)
+        owner = ::GetLastActivePopup(owner);
+    m_bi.hwndOwner = owner;
     m_bi.pidlRoot = nullptr;
     m_bi.lpszTitle = title;
     m_bi.ulFlags = BIF_STATUSTEXT | BIF_RETURNONLYFSDIRS;
@@ -130,13 +135,16 @@ int CPathDialog::BrowseCallbackProc(HWND hwnd, UINT message, LPARAM lParam, LPAR
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(GF_PATH_EDIT)), nullptr, nullptr);
         ::SendMessage(edit, WM_SETFONT, ::SendMessage(hwnd, WM_GETFONT, 0, 0), FALSE);
 
+        // Without a folder from the caller the user's pictures are the place to start, not
+        // whatever folder the program happened to be started from.
         CString start;
-        if (dlg->m_lpszInitialPath)
+        if (dlg->m_lpszInitialPath && dlg->m_lpszInitialPath[0])
             start = dlg->m_lpszInitialPath;
         else
         {
-            std::error_code ec;
-            start = CString::FromUtf8(std::filesystem::current_path(ec).string());
+            start = gf::GetUserFolder("PICTURES");
+            if (start.IsEmpty() || !gf::FolderExists(start))
+                start = gf::GetHomeFolder();
         }
         ::SendMessage(hwnd, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(start)));
         return 0;

@@ -12,6 +12,10 @@
 #include "platform/ui/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +44,8 @@ struct Shown
     POINT asked{};
     std::deque<POINT> pendingMoves;
     bool placing = false; // the first placement may still be the desktop's
+    int placeTries = 0;   // moves made to put the content where it was asked to go
+    bool checkPosition = true; // the desktop may have moved the window: ask the X server
     POINT placeAt{};      // where the content was asked to go
 };
 
@@ -89,6 +96,14 @@ POINT ShownOffset(HWND hwnd, bool decorated)
     return POINT{c.x - w.left, c.y - w.top};
 }
 
+// Asks SDL to put the window's content at `p` (it moves the desktop's frame so that the
+// content lands there, once the frame's size is known).
+void MoveShown(Shown& s, POINT p)
+{
+    SDL_SetWindowPosition(s.window, p.x, p.y);
+    s.checkPosition = true;
+}
+
 HWND WindowOf(Uint32 windowId)
 {
     for (auto& [hwnd, s] : g_screen->shown)
@@ -130,6 +145,85 @@ UINT VkOf(SDL_Keycode key)
     return 0;
 }
 
+// Counts the X errors of requests about windows that may be going away meanwhile (a window
+// the desktop or the owner just destroyed); the default handler would end the program.
+int g_xErrors = 0;
+int CountXError(::Display*, XErrorEvent*)
+{
+    ++g_xErrors;
+    return 0;
+}
+
+// Runs X requests with errors counted rather than fatal; false when any failed.
+template <class F>
+bool GuardedX(::Display* x, F&& requests)
+{
+    XSync(x, False);
+    const int before = g_xErrors;
+    auto* previous = XSetErrorHandler(CountXError);
+    requests();
+    XSync(x, False);
+    XSetErrorHandler(previous);
+    return g_xErrors == before;
+}
+
+void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog);
+
+// Tells an X window manager that a window belongs to its owner's window (so it stays above
+// it) and, for a dialog, that it is one (placed and focused as one). Set before the window is mapped: managers read both as it appears.
+void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    ::Display* x = info.info.x11.display;
+    const ::Window w = info.info.x11.window;
+    GuardedX(x, [&] { MarkOwnedX(x, w, owner, dialog); });
+}
+
+void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog)
+{
+    if (owner)
+    {
+        SDL_SysWMinfo ownerInfo;
+        SDL_VERSION(&ownerInfo.version);
+        if (SDL_GetWindowWMInfo(owner, &ownerInfo) && ownerInfo.subsystem == SDL_SYSWM_X11)
+            XSetTransientForHint(x, w, ownerInfo.info.x11.window);
+    }
+    if (!dialog)
+    {
+        // A pop-up (a menu, a dropped list) never takes the keyboard from its owner: given the
+        // focus by the desktop, the owner would lose it and the menu would close.
+        XWMHints* hints = XGetWMHints(x, w);
+        XWMHints fresh{};
+        XWMHints* h = hints ? hints : &fresh;
+        h->flags |= InputHint;
+        h->input = False;
+        XSetWMHints(x, w, h);
+        if (hints)
+            XFree(hints);
+    }
+    if (dialog)
+    {
+        const Atom type = XInternAtom(x, "_NET_WM_WINDOW_TYPE", False);
+        const Atom value = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(x, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    }
+}
+
+// The SDL window of the window that owns a top-level window, when it is shown.
+SDL_Window* OwnerWindow(HWND hwnd)
+{
+    for (HWND owner = GetWindow(hwnd, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER))
+    {
+        auto it = g_screen->shown.find(owner);
+        if (it != g_screen->shown.end())
+            return it->second.window;
+    }
+    return nullptr;
+}
+
 BOOL CollectTopLevel(HWND hwnd, LPARAM lParam)
 {
     reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
@@ -158,7 +252,8 @@ void SyncWindows()
         const DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
         const bool decorated = (style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME);
         const RECT r = ShownArea(hwnd, decorated);
-        Uint32 flags = SDL_WINDOW_SHOWN;
+        // Made hidden, and shown once the desktop knows whose window it is.
+        Uint32 flags = SDL_WINDOW_HIDDEN;
         if (!decorated)
             flags |= SDL_WINDOW_BORDERLESS;
         if (style & WS_THICKFRAME)
@@ -180,6 +275,17 @@ void SyncWindows()
         SDL_Window* win = SDL_CreateWindow(gf::Utf16ToUtf8(title).c_str(), r.left, r.top, w, h, flags);
         if (!win)
             continue;
+        // Owned windows (dialogs, message boxes, pop-ups) stay above their owner; dialogs
+        // are typed as such, framed or drawing their own caption.
+        {
+            TCHAR cls[16] = {};
+            GetClassName(hwnd, cls, 16);
+            const bool dialog = std::u16string_view(cls) == u"#32770";
+            SDL_Window* owner = OwnerWindow(hwnd);
+            if (owner || dialog)
+                MarkOwned(win, owner, dialog);
+        }
+        SDL_ShowWindow(win);
         Shown shown;
         shown.window = win;
         shown.decorated = decorated;
@@ -204,7 +310,7 @@ void SyncWindows()
         {
             s.asked = POINT{r.left, r.top};
             s.pendingMoves.push_back(s.asked);
-            SDL_SetWindowPosition(s.window, r.left, r.top);
+            MoveShown(s, s.asked);
         }
         if (w != s.w || h != s.h)
         {
@@ -321,6 +427,101 @@ void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
     gf::ui::MouseInput(hwnd, message, POINT{s.at.x + x - client.x, s.at.y + y - client.y}, wheel);
 }
 
+// The SDL window's content is now at `p` on the screen: the desktop put it there, or a move the
+// layer asked for came through.
+void NoteMoved(HWND hwnd, Shown& s, POINT p)
+{
+    s.at = p;
+    if (s.placing)
+    {
+        if (p.x == s.placeAt.x && p.y == s.placeAt.y)
+        {
+            s.placing = false;
+            s.pendingMoves.clear();
+            s.asked = s.placeAt;
+            return;
+        }
+        // Put where its frame, not its content, was asked to go: moved again now that the
+        // frame is known, so that the content lands where the layer has it.
+        if (++s.placeTries <= 3)
+        {
+            s.asked = s.placeAt;
+            MoveShown(s, s.placeAt);
+            return;
+        }
+        s.placing = false; // the desktop insists: the layer follows
+    }
+    auto echo = std::find_if(s.pendingMoves.begin(), s.pendingMoves.end(),
+                             [&](POINT q) { return q.x == p.x && q.y == p.y; });
+    if (echo != s.pendingMoves.end())
+    {
+        // The move the layer asked for: nothing to tell it.
+        s.pendingMoves.erase(s.pendingMoves.begin(), echo + 1);
+        return;
+    }
+    s.asked = s.at;
+    const POINT offset = ShownOffset(hwnd, s.decorated);
+    SetWindowPos(hwnd, nullptr, p.x - offset.x, p.y - offset.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Where the window's content really is on the screen, and whether the desktop has framed it
+// yet, as the X server says. Move events are no guide: SDL reports none for a position it
+// learnt while waiting for a move of its own, and a window manager's late synthetic
+// configure events report positions the window has already left.
+bool RealOrigin(SDL_Window* window, POINT* at, bool* framed)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    {
+        SDL_GetWindowPosition(window, &at->x, &at->y);
+        *framed = true;
+        return true;
+    }
+    ::Display* x = info.info.x11.display;
+    const ::Window root = DefaultRootWindow(x);
+    ::Window child = 0, parent = 0, rootReturn = 0, *children = nullptr;
+    unsigned int n = 0;
+    int rx = 0, ry = 0;
+    bool queried = false, translated = false;
+    if (!GuardedX(x, [&] {
+            queried = XQueryTree(x, info.info.x11.window, &rootReturn, &parent, &children, &n) != 0;
+            translated = XTranslateCoordinates(x, info.info.x11.window, root, 0, 0, &rx, &ry, &child) != 0;
+        }))
+        queried = false;
+    if (children)
+        XFree(children);
+    if (!queried || !translated)
+        return false;
+    *at = POINT{rx, ry};
+    *framed = parent != root;
+    return true;
+}
+
+// Follows the windows the desktop may have moved (told by their window events) or that the
+// layer just moved, by asking the X server where they are.
+void FollowPositions()
+{
+    for (auto& [hwnd, s] : g_screen->shown)
+    {
+        if (!s.checkPosition || !IsWindow(hwnd))
+            continue;
+        s.checkPosition = false;
+        POINT p{};
+        bool framed = true;
+        if (!RealOrigin(s.window, &p, &framed))
+            continue;
+        // A decorated window is where it belongs only once the desktop has framed it.
+        if (s.placing && s.decorated && !framed)
+        {
+            s.checkPosition = true;
+            continue;
+        }
+        if (p.x != s.at.x || p.y != s.at.y || s.placing)
+            NoteMoved(hwnd, s, p);
+    }
+}
+
 // The virtual key of an SDL mouse button (0: none the layer knows).
 UINT ButtonVk(Uint8 button)
 {
@@ -335,6 +536,8 @@ void WindowEvent(const SDL_WindowEvent& e)
     HWND hwnd = WindowOf(e.windowID);
     if (!hwnd)
         return;
+    // Whatever the desktop did to the window, the next pass asks where it is.
+    g_screen->shown[hwnd].checkPosition = true;
     switch (e.event)
     {
     case SDL_WINDOWEVENT_CLOSE:
@@ -358,31 +561,8 @@ void WindowEvent(const SDL_WindowEvent& e)
         break;
     }
     case SDL_WINDOWEVENT_MOVED:
-    {
-        auto& s = g_screen->shown[hwnd];
-        s.at = POINT{e.data1, e.data2};
-        if (std::exchange(s.placing, false) && (e.data1 != s.placeAt.x || e.data2 != s.placeAt.y))
-        {
-            // Moved again now that the desktop's frame is known, the content lands where it was asked to.
-            s.asked = s.placeAt;
-            s.pendingMoves.push_back(s.placeAt);
-            SDL_SetWindowPosition(s.window, s.placeAt.x, s.placeAt.y);
-            break;
-        }
-        auto echo = std::find_if(s.pendingMoves.begin(), s.pendingMoves.end(),
-                                 [&](POINT p) { return p.x == e.data1 && p.y == e.data2; });
-        if (echo != s.pendingMoves.end())
-        {
-            // The move the layer asked for: nothing to tell it.
-            s.pendingMoves.erase(s.pendingMoves.begin(), echo + 1);
-            break;
-        }
-        s.asked = s.at;
-        const POINT offset = ShownOffset(hwnd, s.decorated);
-        SetWindowPos(hwnd, nullptr, e.data1 - offset.x, e.data2 - offset.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        g_screen->shown[hwnd].checkPosition = true;
         break;
-    }
     // The desktop maximised, minimised or restored the window: the layer's state follows,
     // so that the program sees what the user did (the size and place come as their own events).
     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -398,6 +578,20 @@ void WindowEvent(const SDL_WindowEvent& e)
             ShowWindow(hwnd, SW_SHOWNOACTIVATE);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // A window disabled by a modal dialog passes the focus on to that dialog, which the
+        // desktop is asked to bring up (a late focus event for the owner must not take the
+        // keyboard from the dialog that opened over it).
+        if (!IsWindowEnabled(hwnd))
+        {
+            HWND popup = GetLastActivePopup(hwnd);
+            auto it = popup != hwnd ? g_screen->shown.find(popup) : g_screen->shown.end();
+            if (it != g_screen->shown.end() && IsWindowEnabled(popup))
+            {
+                SetActiveWindow(popup);
+                SDL_RaiseWindow(it->second.window);
+            }
+            break;
+        }
         // A window that is never active (a dropped list, a menu) leaves the
         // active window and the focus where they are, as a click on it does.
         if (SendMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, 0)) !=
@@ -539,10 +733,12 @@ void PumpScreen()
     if (!g_screen)
         return;
     SyncWindows();
+    FollowPositions();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         HandleEvent(e);
     SyncWindows();
+    FollowPositions();
     Present();
     ShowWantedCursor();
 }

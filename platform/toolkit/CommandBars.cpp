@@ -163,6 +163,9 @@ BOOL CCommandBars::PreTranslateMessage(MSG* msg)
     switch (msg->message)
     {
     case WM_SYSKEYDOWN:
+        // Shift+F10 asks the focused window for its context menu.
+        if (vk == VK_F10 && ::GetKeyState(VK_SHIFT) < 0)
+            return FALSE;
         if (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU || vk == VK_F10)
         {
             m_altAlone = !(msg->lParam & 0x40000000); // not a repeat

@@ -20,6 +20,8 @@ const char16_t kDefId[] = u"GfDlgDefId";
 const char16_t kDialogFont[] = u"GfDlgFont";
 // A font given with WM_SETFONT: the caller's, not freed with the dialog.
 const char16_t kDialogGivenFont[] = u"GfDlgGivenFont";
+// The control that had the focus when the dialog was last deactivated.
+const char16_t kSavedFocus[] = u"GfDlgSavedFocus";
 const char16_t kUnits[] = u"GfDlgUnits";
 
 // a * b / c rounded half away from zero.
@@ -112,6 +114,15 @@ HWND DirectChild(HWND dlg, HWND hwnd)
     return hwnd;
 }
 
+// The dialog moves the focus to a control; an edit's whole text is selected, so that
+// typing replaces it.
+void FocusItem(HWND h)
+{
+    SetFocus(h);
+    if (SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        SendMessage(h, EM_SETSEL, 0, -1);
+}
+
 void Press(HWND dlg, int id)
 {
     HWND item = GetDlgItem(dlg, id);
@@ -186,7 +197,7 @@ HWND CreateDialogIndirectParam(HINSTANCE, const DialogTemplate* tmpl, HWND paren
     {
         first = GetNextDlgTabItem(dlg, nullptr, FALSE);
         if (first)
-            SetFocus(first);
+            FocusItem(first);
     }
     if (IsWindow(dlg) && (tmpl->style & WS_VISIBLE))
         ShowWindow(dlg, SW_SHOW);
@@ -268,6 +279,23 @@ LRESULT DefDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
             DeleteObject(face);
         return 1;
     }
+    case WM_ACTIVATE:
+        // The focus leaves with the dialog and comes back to the control that had it.
+        if (LOWORD(wParam) == WA_INACTIVE)
+        {
+            HWND focus = GetFocus();
+            if (focus && IsChild(dlg, focus))
+                SetProp(dlg, kSavedFocus, focus);
+        }
+        else
+        {
+            HWND saved = reinterpret_cast<HWND>(GetProp(dlg, kSavedFocus));
+            HWND focus = GetFocus();
+            if ((!focus || !IsChild(dlg, focus)) && saved && IsWindow(saved) && IsChild(dlg, saved) &&
+                IsWindowVisible(saved) && IsWindowEnabled(saved))
+                SetFocus(saved);
+        }
+        return 0;
     case WM_SETFONT:
         SetProp(dlg, kDialogGivenFont, reinterpret_cast<HANDLE>(wParam));
         if (LOWORD(lParam))
@@ -389,7 +417,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
             if (vk == VK_TAB && !(code & DLGC_WANTTAB))
             {
                 if (HWND next = GetNextDlgTabItem(dlg, focus, GetKeyState(VK_SHIFT) < 0))
-                    SetFocus(next);
+                    FocusItem(next);
                 return TRUE;
             }
             if (vk >= VK_LEFT && vk <= VK_DOWN && !(code & DLGC_WANTARROWS))

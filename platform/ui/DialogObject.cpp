@@ -3,6 +3,7 @@
 #include "platform/ui/DataExchange.h"
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/WinApp.h"
 
 #include <atomic>
 
@@ -68,8 +69,14 @@ INT_PTR CDialog::DoModal()
     if (!tmpl || m_hWnd)
         return -1;
     m_modal = true;
-    const INT_PTR result = DialogBoxIndirectParam(nullptr, tmpl, m_parent ? m_parent->m_hWnd : nullptr,
-                                                  &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    // Without a parent the dialog is owned, as the framework does it, by the window the user
+    // works in: the main window or the dialog open over it.
+    HWND owner = m_parent ? m_parent->m_hWnd : nullptr;
+    if (!owner)
+        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
+            owner = ::GetLastActivePopup(app->m_pMainWnd->m_hWnd);
+    const INT_PTR result =
+        DialogBoxIndirectParam(nullptr, tmpl, owner, &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     m_modal = false;
     return result;
 }

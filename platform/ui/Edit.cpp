@@ -188,6 +188,11 @@ void KeyDown(HWND h, EditState& s, UINT vk)
     case VK_END:
         to = LineEnd(s, s.caret);
         break;
+    case 'A':
+        // Ctrl+A selects the whole text.
+        if (GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0)
+            Select(h, s, 0, s.text.size());
+        return;
     case VK_DELETE:
         if (readOnly)
             return;

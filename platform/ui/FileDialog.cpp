@@ -311,7 +311,9 @@ BOOL CFileDialog::OnInitDialog()
         m_typedPatterns = SplitPatterns(name);
     ::SetDlgItemText(m_hWnd, GF_FILE_NAME, name.c_str());
     Enter(NearestFolder(start));
+    // Typing replaces the proposed name at once.
     ::SetFocus(::GetDlgItem(m_hWnd, GF_FILE_NAME));
+    ::SendMessage(::GetDlgItem(m_hWnd, GF_FILE_NAME), EM_SETSEL, 0, -1);
     return FALSE;
 }
 

@@ -126,6 +126,9 @@ INT_PTR BrowseProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
             s->info->lpfn(dlg, BFFM_INITIALIZED, 0, s->info->lParam);
         if (!s->selectionSet)
             Select(dlg, *s, start);
+        // Centred over the window it was opened from.
+        HWND owner = ::GetWindow(dlg, GW_OWNER);
+        ::CenterWindow(dlg, owner ? ::GetAncestor(owner, GA_ROOT) : nullptr);
         return TRUE;
     }
     auto found = t_open.find(dlg);

@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/UiState.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/Input.h"
 #include "platform/threads/Threads.h"
 #include "platform/threads/WaitHub.h"
 
@@ -507,6 +508,32 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
+    // A right-button release, Shift+F10 and the menu key ask for a context menu: at the
+    // pointer's screen point, or at (-1, -1) from the keyboard. A window that does not
+    // answer it passes it up to its parent.
+    case WM_RBUTTONUP:
+    {
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &pt);
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y));
+        return 0;
+    }
+    case WM_NCRBUTTONUP:
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lParam);
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)
+            SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_APPS)
+            SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        return 0;
+    case WM_CONTEXTMENU:
+    {
+        HWND parent = (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+        return parent ? SendMessage(parent, WM_CONTEXTMENU, wParam, lParam) : 0;
+    }
     default:
         return 0;
     }

@@ -829,7 +829,7 @@ HWND GetLastActivePopup(HWND hwnd)
     if (!win)
         return nullptr;
     auto popup = FindWindowLocked(win->lastActivePopup);
-    if (!popup || popup->destroying)
+    if (!popup || popup->destroying || !(popup->style & WS_VISIBLE))
         return hwnd;
     return win->lastActivePopup;
 }

@@ -5,12 +5,15 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Testing.h"
+#include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/PrintCString.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -241,4 +244,60 @@ TEST(PathDialog, CancelAnswersMinusOne)
     CPathDialog dlg(nullptr, _T("Output Folder"), nullptr);
     SetTimer(nullptr, 0, 10, CancelBrowser);
     EXPECT_EQ(dlg.DoModal(), -1);
+}
+
+namespace
+{
+struct Placed
+{
+    HWND owner = nullptr;
+    RECT rect{};
+    CString text;
+};
+Placed* g_placed = nullptr;
+
+void ReadPlacement(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    HWND dlg = GetActiveWindow();
+    g_placed->owner = GetWindow(dlg, GW_OWNER);
+    GetWindowRect(dlg, &g_placed->rect);
+    TCHAR text[MAX_PATH] = {};
+    GetWindowText(GetDlgItem(dlg, GF_PATH_EDIT), text, MAX_PATH);
+    g_placed->text = text;
+    SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+} // namespace
+
+// Opened from a dialog over the main window without a folder of its own: above that dialog,
+// centred over it, at the user's pictures.
+TEST(PathDialog, OpensOverTheDialogInUseAtThePicturesFolder)
+{
+    TempDir home;
+    const std::string pictures = home.Path() + "/Bilder";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::create_directories(home.Path() + "/.config");
+    std::ofstream(home.Path() + "/.config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    EnvVar homeVar("HOME", home.Path());
+    EnvVar config("XDG_CONFIG_HOME", home.Path() + "/.config");
+
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, u"Static", u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 700), nullptr, 0));
+    HWND batch = CreateWindowEx(0, u"Static", u"batch", WS_POPUP | WS_VISIBLE, 500, 300, 300, 200, main.m_hWnd,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(batch, nullptr);
+    SetActiveWindow(batch);
+
+    Placed placed;
+    g_placed = &placed;
+    CPathDialog dlg(_T("Select Directory"), _T("Output Folder"), _T(""), &main);
+    SetTimer(nullptr, 0, 10, ReadPlacement);
+    EXPECT_EQ(dlg.DoModal(), -1);
+    g_placed = nullptr;
+    EXPECT_EQ(placed.owner, batch);
+    EXPECT_NEAR((placed.rect.left + placed.rect.right) / 2, 650, 1);
+    EXPECT_NEAR((placed.rect.top + placed.rect.bottom) / 2, 400, 1);
+    EXPECT_EQ(placed.text, CString::FromUtf8(pictures));
+    DestroyWindow(batch);
+    main.DestroyWindow();
 }

@@ -256,4 +256,37 @@ TEST_F(BlackMessageBox, OwnerIsTheActiveWindowElseTheMainWindowsLastActivePopup)
     SetMessageBoxHook(nullptr);
     main.DestroyWindow();
 }
+
+// The body's text, wrapped at the body's width, fits inside it, and the body stays clear of
+// the buttons: a long question is shown whole.
+TEST_F(BlackMessageBox, TheBoxGrowsToShowALongTextWhole)
+{
+    CString longText = u"Load a plug-in?\n";
+    for (int i = 0; i < 12; ++i)
+        longText += u"A plug-in runs with all the rights of this program and can read or change your files. ";
+    for (const CString& text : {CString(u"Short title\nShort body."), longText})
+    {
+        SCOPED_TRACE(text.ToUtf8().substr(0, 20));
+        RECT body{}, button{}, client{};
+        int needed = 0;
+        Run(text, MB_YESNO, [&](DrivenBox& b) {
+            HWND h = b.GetItem(209);
+            ::GetWindowRect(h, &body);
+            ::GetWindowRect(b.GetItem(IDYES), &button);
+            ::GetClientRect(b.m_hWnd, &client);
+            HDC dc = ::GetDC(h);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(h, WM_GETFONT, 0, 0)));
+            RECT calc{0, 0, body.right - body.left, 0};
+            std::u16string shown(static_cast<size_t>(::GetWindowTextLength(h)) + 1, u'\0');
+            shown.resize(static_cast<size_t>(::GetWindowText(h, shown.data(), static_cast<int>(shown.size()))));
+            ::DrawText(dc, shown.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(h, dc);
+            needed = calc.bottom - calc.top;
+        });
+        EXPECT_GE(body.bottom - body.top, needed);
+        EXPECT_LE(body.bottom, button.top);
+        EXPECT_LE(button.bottom - button.top, client.bottom);
+    }
+}
 } // namespace

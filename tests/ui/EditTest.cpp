@@ -214,5 +214,56 @@ TEST_F(Edit, AClickPutsTheCaretAtTheNearestCharacter)
     gf::testing::RunUntilIdle();
     EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 4}));
 }
+
+INT_PTR FocusingProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG; // the dialog sets the focus
+}
+
+TEST_F(Edit, AnOpeningDialogFocusesItsFirstControlWithTheTextSelectedSoTypingReplacesIt)
+{
+    const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
+                           {{u"Static", -1, u"Name:", WS_CHILD | WS_VISIBLE, 0, 5, 5, 40, 8},
+                            {u"Edit", 10, u"untitled", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 50, 5, 100, 12},
+                            {u"Button", IDOK, u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
+                             5, 80, 50, 14}}};
+    m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, FocusingProc, 0);
+    ASSERT_NE(m_dlg, nullptr);
+    m_edit = GetDlgItem(m_dlg, 10);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(GetFocus(), m_edit);
+    EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 8}));
+    Keys({'X'});
+    EXPECT_EQ(TextOf(m_edit), u"x");
+    // Tabbing round to the edit selects its text again.
+    Keys({VK_TAB, VK_TAB});
+    EXPECT_EQ(GetFocus(), m_edit);
+    EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 1}));
+}
+
+TEST_F(Edit, CtrlASelectsTheWholeText)
+{
+    Open(ES_MULTILINE, u"two\r\nlines");
+    SendMessage(m_edit, EM_SETSEL, 2, 2);
+    gf::testing::KeyDown(VK_CONTROL);
+    Keys({'A'});
+    gf::testing::KeyUp(VK_CONTROL);
+    EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 10}));
+    // Without Ctrl it is a letter.
+    Keys({'A'});
+    EXPECT_EQ(TextOf(m_edit), u"a");
+}
+
+TEST_F(Edit, TheFocusComesBackToTheEditWhenTheDialogIsActivatedAgain)
+{
+    Open(0, u"name");
+    HWND other = Make(nullptr, {300, 300, 400, 400});
+    SetActiveWindow(other);
+    gf::testing::RunUntilIdle();
+    ASSERT_NE(GetFocus(), m_edit);
+    SetActiveWindow(m_dlg);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(GetFocus(), m_edit);
+}
 } // namespace
 } // namespace edit_test

@@ -198,6 +198,25 @@ TEST_F(FileDialog, AnInitialNameWithWildcardsFiltersTheList)
     EXPECT_EQ(listed, (std::vector<std::u16string>{u"../", u"sub/", u"a.png", u"b.PNG", u"c.jpg"}));
 }
 
+TEST_F(FileDialog, OpensWithTheFocusInTheNameBoxAndItsTextSelected)
+{
+    DrivenFileDialog dlg(FALSE, u"*.box", u"untitled", OFN_HIDEREADONLY, u"Glow-Furnace Component File (*.box)|*.box||");
+    const std::u16string dir = Dir();
+    dlg.m_ofn.lpstrInitialDir = dir.c_str();
+    int focused = 0;
+    DWORD from = 1, to = 0;
+    dlg.steps = {[&](HWND d) {
+                     focused = GetDlgCtrlID(GetFocus());
+                     SendMessage(GetDlgItem(d, GF_FILE_NAME), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                                 reinterpret_cast<LPARAM>(&to));
+                 },
+                 Press(VK_ESCAPE)};
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(focused, GF_FILE_NAME);
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 8u);
+}
+
 TEST(FileDialogFilters, ParsedAsTheFrameworkWritesThem)
 {
     const auto filters = CFileDialog::ParseFilter(

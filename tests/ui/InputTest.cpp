@@ -325,3 +325,100 @@ TEST_F(Input, MapVirtualKeyTranslatesKeysScanCodesAndCharacters)
         EXPECT_EQ(MapVirtualKey(k.code, k.type), k.want) << k.code << " " << k.type;
 }
 } // namespace
+
+namespace
+{
+// A window that leaves every message it gets, input included, to the default handling.
+LRESULT PassOnProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    Log().push_back({h, m, w, l, GetKeyState(VK_SHIFT) < 0});
+    return DefWindowProc(h, m, w, l);
+}
+
+class ContextMenu : public Input
+{
+protected:
+    // The tree of MakeTree, of windows that pass everything on.
+    void MakePassOnTree()
+    {
+        static const bool registered = [] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = PassOnProc;
+            wc.lpszClassName = u"ProbePassOn";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        top = Make(nullptr, {30, 40, 230, 240}, WS_VISIBLE, u"ProbePassOn");
+        c = Make(top, {20, 20, 120, 120}, WS_VISIBLE, u"ProbePassOn");
+        g = Make(c, {10, 10, 40, 40}, WS_VISIBLE, u"ProbePassOn");
+        gf::testing::RunUntilIdle();
+        Log().clear();
+    }
+};
+
+// The windows that were asked for a context menu, in order, with what they were told.
+std::vector<probe::Seen> ContextMenus()
+{
+    std::vector<probe::Seen> out;
+    for (const probe::Seen& s : Log())
+        if (s.message == WM_CONTEXTMENU)
+            out.push_back(s);
+    return out;
+}
+} // namespace
+
+TEST_F(ContextMenu, ARightClickAsksTheWindowUnderThePointerThenItsParentsForAContextMenu)
+{
+    MakePassOnTree();
+    gf::testing::Click(top, {35, 35}, VK_RBUTTON);
+    gf::testing::RunUntilIdle();
+    const std::vector<probe::Seen> asked = ContextMenus();
+    ASSERT_EQ(asked.size(), 3u);
+    const HWND order[] = {g, c, top};
+    POINT screen{35, 35};
+    ClientToScreen(top, &screen);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(asked[i].hwnd, order[i]);
+        EXPECT_EQ(asked[i].wParam, reinterpret_cast<WPARAM>(g));
+        EXPECT_EQ(GET_X_LPARAM(asked[i].lParam), screen.x);
+        EXPECT_EQ(GET_Y_LPARAM(asked[i].lParam), screen.y);
+    }
+    // The press came first, and was the window's own to handle.
+    const probe::Seen* down = First(WM_RBUTTONDOWN);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->hwnd, g);
+}
+
+TEST_F(ContextMenu, ShiftF10AndTheMenuKeyAskTheFocusedWindowAtMinusOne)
+{
+    MakePassOnTree();
+    SetFocus(g);
+    gf::testing::RunUntilIdle();
+    struct Case
+    {
+        const char* name;
+        std::vector<UINT> keys; // pressed in order, released in reverse
+    } cases[] = {{"Shift+F10", {VK_SHIFT, VK_F10}}, {"menu key", {VK_APPS}}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        Log().clear();
+        for (UINT vk : k.keys)
+            gf::testing::KeyDown(vk);
+        for (auto it = k.keys.rbegin(); it != k.keys.rend(); ++it)
+            gf::testing::KeyUp(*it);
+        gf::testing::RunUntilIdle();
+        const std::vector<probe::Seen> asked = ContextMenus();
+        ASSERT_EQ(asked.size(), 3u);
+        EXPECT_EQ(asked[0].hwnd, g);
+        EXPECT_EQ(asked[2].hwnd, top);
+        EXPECT_EQ(GET_X_LPARAM(asked[0].lParam), -1);
+        EXPECT_EQ(GET_Y_LPARAM(asked[0].lParam), -1);
+    }
+    // F10 alone asks for nothing.
+    Log().clear();
+    gf::testing::PressKey(VK_F10);
+    gf::testing::RunUntilIdle();
+    EXPECT_TRUE(ContextMenus().empty());
+}

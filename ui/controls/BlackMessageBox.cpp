@@ -4,7 +4,10 @@
 #include "platform/ui/Sound.h"
 #include "resources/StringTable.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <string>
 #include <utility>
 
 namespace
@@ -101,7 +104,60 @@ BOOL CBlackMessageBox::OnInitDialog()
             ::SetWindowText(button, gf::res::FindString(place.text));
         SetWindowLong(button, GWLP_ID, place.id);
     }
+    FitBody();
     return TRUE;
+}
+
+// The body wrapped at its width may need more lines than the template's box holds: the box
+// grows by what is missing, its buttons moving down with its bottom edge.
+void CBlackMessageBox::FitBody()
+{
+    HWND body = m_body.m_hWnd;
+    RECT r{};
+    ::GetWindowRect(body, &r);
+    std::u16string text(static_cast<size_t>(::GetWindowTextLength(body)) + 1, u'\0');
+    text.resize(static_cast<size_t>(::GetWindowText(body, text.data(), static_cast<int>(text.size()))));
+    HDC dc = ::GetDC(body);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(body, WM_GETFONT, 0, 0)));
+    RECT need{0, 0, r.right - r.left, 0};
+    ::DrawText(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(body, dc);
+    // The buttons' row lies below the body.
+    int rowTop = INT_MAX;
+    for (int id : {kLeft, kMiddle, kRight, IDYES, IDNO, IDRETRY, IDABORT, IDIGNORE})
+        if (HWND button = GetItem(id); button && ::IsWindowVisible(button))
+        {
+            RECT b{};
+            ::GetWindowRect(button, &b);
+            rowTop = std::min<int>(rowTop, b.top);
+        }
+    if (rowTop == INT_MAX)
+        rowTop = r.bottom;
+    const int gap = 6;
+    const int bodyBottom = static_cast<int>(r.top + (need.bottom - need.top));
+    const int grow = std::max(0, bodyBottom + gap - rowTop);
+    POINT topLeft{r.left, r.top};
+    ::ScreenToClient(m_hWnd, &topLeft);
+    // The body ends above the buttons (it no longer reaches into their row).
+    const int bodyHeight = std::max<int>(static_cast<int>(need.bottom - need.top), rowTop + grow - gap - r.top);
+    ::MoveWindow(body, topLeft.x, topLeft.y, r.right - r.left, bodyHeight, TRUE);
+    if (grow == 0)
+        return;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    {
+        RECT c{};
+        ::GetWindowRect(child, &c);
+        if (child == body || c.top < rowTop)
+            continue;
+        POINT at{c.left, c.top};
+        ::ScreenToClient(m_hWnd, &at);
+        ::MoveWindow(child, at.x, at.y + grow, c.right - c.left, c.bottom - c.top, TRUE);
+    }
+    RECT w{};
+    ::GetWindowRect(m_hWnd, &w);
+    ::SetWindowPos(m_hWnd, nullptr, w.left, w.top - grow / 2, w.right - w.left, w.bottom - w.top + grow,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CBlackMessageBox::OnCommand(WPARAM wParam, LPARAM lParam)

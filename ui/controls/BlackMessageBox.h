@@ -26,6 +26,8 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    // Grows the box so that the body shows its whole text above the buttons.
+    void FitBody();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 

@@ -1,0 +1,579 @@
+#pragma once
+// A private desktop for tests that drive the real program from outside: an Xvfb server, the
+// openbox window manager, the program started as its own process with a fresh home folder,
+// and real X input (XTest). Positions come from the X server's own window geometry and from
+// what the screen shows; nothing reaches into the program. Every wait blocks on the X
+// connection (window, property and Damage events) or on the program's output pipe, up to a
+// deadline; nothing sleeps.
+//
+// Steps read as a user acts:
+//   Desktop desk;  desk.Start(&why);
+//   Program app(desk, home);  app.Start({GF_PROGRAM});
+//   X11Window main = desk.WaitForWindow("GlowFurnace");
+//   desk.Click(desk.ClientOrigin(main) + offset);  desk.Type("name");
+//   desk.WaitFor([&] { return ...; });  desk.Screenshot("step.png");
+// Include it after gtest: X defines macros (None, Status) that gtest uses as names.
+#include "tests/support/Xvfb.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace desk
+{
+using X11Window = ::Window;
+
+struct Point
+{
+    int x = 0;
+    int y = 0;
+    Point operator+(Point o) const { return {x + o.x, y + o.y}; }
+};
+
+struct Rect
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    Point At(int dx, int dy) const { return {x + dx, y + dy}; }
+    // A point measured from the right and bottom edges.
+    Point FromEnd(int dx, int dy) const { return {x + w - dx, y + h - dy}; }
+    bool Contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+};
+
+struct Rgb
+{
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const Rgb& o) const { return !(*this == o); }
+};
+
+constexpr int kDefaultWaitMs = 15000;
+
+class Desktop
+{
+public:
+    Desktop() = default;
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    ~Desktop()
+    {
+        if (m_x)
+        {
+            if (m_damage)
+                XDamageDestroy(m_x, m_damage);
+            XCloseDisplay(m_x);
+        }
+        if (m_wm > 0)
+        {
+            kill(m_wm, SIGTERM);
+            waitpid(m_wm, nullptr, 0);
+        }
+    }
+
+    // Starts the server and the window manager (which keeps its settings in `home`); false
+    // with the reason when either cannot run.
+    bool Start(const std::string& home, std::string* why, const char* screen = "1400x950x24")
+    {
+        m_server = std::make_unique<Xvfb>(screen);
+        if (!m_server->Running())
+            return Fail(why, "Xvfb could not start");
+        m_x = XOpenDisplay(m_server->Name().c_str());
+        if (!m_x)
+            return Fail(why, "the private X server took no connection");
+        // Windows come and go while they are looked at: a query of one just gone fails quietly.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(m_x, &event, &error, &major, &minor))
+            return Fail(why, "the X server has no XTest");
+        if (!XDamageQueryExtension(m_x, &m_damageEvent, &error))
+            return Fail(why, "the X server has no Damage extension");
+        m_root = DefaultRootWindow(m_x);
+        XSelectInput(m_x, m_root, SubstructureNotifyMask | PropertyChangeMask);
+        m_damage = XDamageCreate(m_x, m_root, XDamageReportNonEmpty);
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+            setenv("DISPLAY", m_server->Name().c_str(), 1);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid < 0)
+            return Fail(why, "could not start openbox");
+        m_wm = pid;
+        // The manager announces itself on the root window.
+        if (!WaitFor([&] { return WindowProperty(m_root, "_NET_SUPPORTING_WM_CHECK").has_value(); }, 10000))
+            return Fail(why, "openbox did not start (is it installed?)");
+        return true;
+    }
+
+    ::Display* X() const { return m_x; }
+    const std::string& DisplayName() const { return m_server->Name(); }
+
+    // Runs until `done` holds or `ms` pass; false on the deadline. Wakes for every X event
+    // (windows, properties, drawing) and for output or the end of a watched program.
+    bool WaitFor(const std::function<bool()>& done, int ms = kDefaultWaitMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;)
+        {
+            Drain();
+            if (done())
+                return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0)
+                return false;
+            std::vector<pollfd> fds{{ConnectionNumber(m_x), POLLIN, 0}};
+            for (int fd : m_watched)
+                fds.push_back({fd, POLLIN, 0});
+            if (!XPending(m_x))
+                poll(fds.data(), fds.size(), static_cast<int>(left));
+            for (size_t i = 1; i < fds.size(); ++i)
+                if (fds[i].revents)
+                    m_onWatched(fds[i].fd);
+        }
+    }
+
+    // A pipe whose output (or end) also wakes WaitFor; `read` takes what came.
+    void Watch(int fd, std::function<void(int)> read)
+    {
+        m_watched.push_back(fd);
+        m_onWatched = std::move(read);
+    }
+    void Unwatch(int fd) { m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), fd), m_watched.end()); }
+
+    // --- Windows ---
+
+    // The managed top-level windows (the program's windows the manager framed), bottom to top.
+    std::vector<X11Window> Clients()
+    {
+        std::vector<X11Window> out;
+        for (unsigned long w : CardinalList(m_root, "_NET_CLIENT_LIST_STACKING"))
+            out.push_back(static_cast<X11Window>(w));
+        return out;
+    }
+    std::string Title(X11Window w)
+    {
+        std::string title = StringProperty(w, "_NET_WM_NAME", "UTF8_STRING");
+        if (title.empty())
+        {
+            char* name = nullptr;
+            if (XFetchName(m_x, w, &name) && name)
+            {
+                title = name;
+                XFree(name);
+            }
+        }
+        return title;
+    }
+    // The newest managed window with exactly this title (0: none).
+    X11Window FindWindow(const std::string& title)
+    {
+        const std::vector<X11Window> all = Clients();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (Title(*it) == title)
+                return *it;
+        return 0;
+    }
+    X11Window WaitForWindow(const std::string& title, int ms = kDefaultWaitMs)
+    {
+        X11Window found = 0;
+        WaitFor([&] { return (found = FindWindow(title)) != 0 && Viewable(found); }, ms);
+        return found;
+    }
+    bool WaitForWindowGone(X11Window w, int ms = kDefaultWaitMs)
+    {
+        return WaitFor([&] {
+            const std::vector<X11Window> all = Clients();
+            return std::find(all.begin(), all.end(), w) == all.end();
+        }, ms);
+    }
+    bool Viewable(X11Window w)
+    {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(m_x, w, &a) && a.map_state == IsViewable;
+    }
+    // The window's own area (without the manager's frame) on the screen.
+    Rect ClientRect(X11Window w)
+    {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(m_x, w, &a))
+            return {};
+        int x = 0, y = 0;
+        X11Window child = 0;
+        XTranslateCoordinates(m_x, w, m_root, 0, 0, &x, &y, &child);
+        return {x, y, a.width, a.height};
+    }
+    // The program's untitled windows on the screen (its menus and dropped lists), top first.
+    std::vector<std::pair<X11Window, Rect>> Popups()
+    {
+        std::vector<std::pair<X11Window, Rect>> out;
+        const std::vector<X11Window> all = Clients();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (Title(*it).empty() && Viewable(*it))
+                out.push_back({*it, ClientRect(*it)});
+        return out;
+    }
+    // The top untitled window that appears near `p` (a menu opened there).
+    std::optional<Rect> WaitForPopupNear(Point p, int ms = kDefaultWaitMs)
+    {
+        std::optional<Rect> found;
+        WaitFor([&] {
+            for (const auto& [w, r] : Popups())
+                if (std::abs(r.x - p.x) < 40 && std::abs(r.y - p.y) < 40)
+                {
+                    found = r;
+                    return true;
+                }
+            return false;
+        }, ms);
+        return found;
+    }
+    bool WaitForNoPopup(int ms = kDefaultWaitMs)
+    {
+        return WaitFor([&] { return Popups().empty(); }, ms);
+    }
+    X11Window ActiveWindow()
+    {
+        auto w = WindowProperty(m_root, "_NET_ACTIVE_WINDOW");
+        return w ? *w : 0;
+    }
+    // The managed window drawn over all others.
+    X11Window TopWindow()
+    {
+        const std::vector<X11Window> all = Clients();
+        return all.empty() ? 0 : all.back();
+    }
+    std::optional<X11Window> TransientFor(X11Window w)
+    {
+        X11Window owner = 0;
+        if (!XGetTransientForHint(m_x, w, &owner))
+            return std::nullopt;
+        return owner;
+    }
+    // The frame the manager put around the window: left, right, top, bottom.
+    std::vector<unsigned long> FrameExtents(X11Window w) { return CardinalList(w, "_NET_FRAME_EXTENTS"); }
+    bool HasState(X11Window w, const char* state)
+    {
+        const Atom want = XInternAtom(m_x, state, False);
+        for (unsigned long a : CardinalList(w, "_NET_WM_STATE", XA_ATOM))
+            if (a == want)
+                return true;
+        return false;
+    }
+    bool HasType(X11Window w, const char* type)
+    {
+        const Atom want = XInternAtom(m_x, type, False);
+        for (unsigned long a : CardinalList(w, "_NET_WM_WINDOW_TYPE", XA_ATOM))
+            if (a == want)
+                return true;
+        return false;
+    }
+
+    // --- Input ---
+
+    void MoveTo(Point p)
+    {
+        XTestFakeMotionEvent(m_x, -1, p.x, p.y, CurrentTime);
+        XFlush(m_x);
+    }
+    void Press(unsigned int button, bool down)
+    {
+        XTestFakeButtonEvent(m_x, button, down ? True : False, CurrentTime);
+        XFlush(m_x);
+    }
+    void Click(Point p, unsigned int button = 1)
+    {
+        MoveTo(p);
+        Press(button, true);
+        Press(button, false);
+    }
+    void DoubleClick(Point p)
+    {
+        Click(p);
+        Click(p);
+    }
+    void Key(KeySym sym, bool shift = false)
+    {
+        const KeyCode shiftCode = XKeysymToKeycode(m_x, XK_Shift_L);
+        const KeyCode code = XKeysymToKeycode(m_x, sym);
+        if (shift)
+            XTestFakeKeyEvent(m_x, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(m_x, shiftCode, False, CurrentTime);
+        XFlush(m_x);
+    }
+    // Types plain ASCII text on the server's keyboard map.
+    void Type(const std::string& text)
+    {
+        for (char c : text)
+        {
+            KeySym sym = 0;
+            bool shift = false;
+            switch (c)
+            {
+            case '/': sym = XK_slash; break;
+            case '.': sym = XK_period; break;
+            case '-': sym = XK_minus; break;
+            case '_': sym = XK_underscore; shift = true; break;
+            case ' ': sym = XK_space; break;
+            default:
+                if (c >= 'A' && c <= 'Z')
+                {
+                    sym = XK_a + (c - 'A');
+                    shift = true;
+                }
+                else
+                    sym = static_cast<KeySym>(static_cast<unsigned char>(c));
+                break;
+            }
+            // A symbol that only the shifted level of its key gives needs Shift.
+            const KeyCode code = XKeysymToKeycode(m_x, sym);
+            if (!shift && code && XkbKeycodeToKeysymCompat(code, 0) != sym)
+                shift = true;
+            Key(sym, shift);
+        }
+    }
+
+    // --- Screen ---
+
+    Rgb Pixel(Point p)
+    {
+        XImage* img = XGetImage(m_x, m_root, p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+        if (!img)
+            return {-1, -1, -1};
+        const unsigned long v = XGetPixel(img, 0, 0);
+        XDestroyImage(img);
+        return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)};
+    }
+    // Writes the whole screen as a PNG.
+    bool Screenshot(const std::string& path)
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_x, m_root, &a);
+        XImage* img = XGetImage(m_x, m_root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (!img)
+            return false;
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] =
+                    static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
+        cairo_surface_mark_dirty(s);
+        const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(s);
+        XDestroyImage(img);
+        return ok;
+    }
+
+private:
+    static bool Fail(std::string* why, const char* text)
+    {
+        if (why)
+            *why = text;
+        return false;
+    }
+    void Drain()
+    {
+        while (XPending(m_x))
+        {
+            XEvent e;
+            XNextEvent(m_x, &e);
+            if (e.type == m_damageEvent + XDamageNotify)
+                XDamageSubtract(m_x, m_damage, 0, 0);
+        }
+    }
+    KeySym XkbKeycodeToKeysymCompat(KeyCode code, int level)
+    {
+        int per = 0;
+        KeySym* syms = XGetKeyboardMapping(m_x, code, 1, &per);
+        const KeySym s = syms && level < per ? syms[level] : 0;
+        if (syms)
+            XFree(syms);
+        return s;
+    }
+    std::vector<unsigned long> CardinalList(X11Window w, const char* name, Atom type = AnyPropertyType)
+    {
+        std::vector<unsigned long> out;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_x, w, XInternAtom(m_x, name, False), 0, 4096, False, type, &actual, &format, &n,
+                               &after, &data) == Success &&
+            data && format == 32)
+        {
+            const auto* v = reinterpret_cast<const unsigned long*>(data);
+            out.assign(v, v + n);
+        }
+        if (data)
+            XFree(data);
+        return out;
+    }
+    std::optional<X11Window> WindowProperty(X11Window w, const char* name)
+    {
+        const std::vector<unsigned long> v = CardinalList(w, name);
+        if (v.empty() || v[0] == 0)
+            return std::nullopt;
+        return static_cast<X11Window>(v[0]);
+    }
+    std::string StringProperty(X11Window w, const char* name, const char* type)
+    {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(m_x, w, XInternAtom(m_x, name, False), 0, 1024, False, XInternAtom(m_x, type, False),
+                               &actual, &format, &n, &after, &data) == Success &&
+            data && format == 8)
+            out.assign(reinterpret_cast<const char*>(data), n);
+        if (data)
+            XFree(data);
+        return out;
+    }
+
+    std::unique_ptr<Xvfb> m_server;
+    ::Display* m_x = nullptr;
+    X11Window m_root = 0;
+    Damage m_damage = 0;
+    int m_damageEvent = 0;
+    pid_t m_wm = -1;
+    std::vector<int> m_watched;
+    std::function<void(int)> m_onWatched;
+};
+
+// The program as its own process on the desktop, with a home folder of its own; its output
+// is kept for the failure report.
+class Program
+{
+public:
+    Program(Desktop& desk, std::string home) : m_desk(desk), m_home(std::move(home)) {}
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+        {
+            m_desk.Unwatch(m_out);
+            close(m_out);
+        }
+    }
+    bool Start(const std::vector<std::string>& args)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            setenv("DISPLAY", m_desk.DisplayName().c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            setenv("HOME", m_home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (m_home + "/.config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (m_home + "/.local/share").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (m_home + "/.cache").c_str(), 1);
+            // No desktop session: no portal, no secret service, no sound server.
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid < 0)
+        {
+            close(fds[0]);
+            return false;
+        }
+        m_pid = pid;
+        m_out = fds[0];
+        fcntl(m_out, F_SETFL, O_NONBLOCK);
+        m_desk.Watch(m_out, [this](int fd) { ReadOutput(fd); });
+        return true;
+    }
+    // Waits for the program to end by itself; its exit code, or -1 on the deadline.
+    int WaitForExit(int ms = kDefaultWaitMs)
+    {
+        int code = -1;
+        m_desk.WaitFor([&] {
+            int status = 0;
+            // Once its output ends the program is on its way out: its status is waited for.
+            if (m_pid > 0 && waitpid(m_pid, &status, m_outputEnded ? 0 : WNOHANG) == m_pid)
+            {
+                m_pid = -1;
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            return m_pid < 0;
+        }, ms);
+        return code;
+    }
+    const std::string& Output() const { return m_output; }
+
+private:
+    void ReadOutput(int fd)
+    {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fd, buffer, sizeof buffer)) > 0)
+            m_output.append(buffer, static_cast<size_t>(n));
+        if (n == 0)
+        {
+            m_desk.Unwatch(fd); // the program closed its end
+            m_outputEnded = true;
+        }
+    }
+
+    Desktop& m_desk;
+    std::string m_home;
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_output;
+    bool m_outputEnded = false;
+};
+} // namespace desk

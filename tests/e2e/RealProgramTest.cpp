@@ -1,0 +1,363 @@
+// The built program as a user meets it: its own process on a private X server under the
+// openbox window manager, a fresh home folder, driven only by real mouse and keyboard events
+// at positions the screen shows. The main window starts restored at a saved place (where a
+// window manager's frame once put every click a title bar's height off); the walk opens the
+// File menu by a click, opens a photo, adds an object by double-click, deletes it from its
+// context menu, exports through the dialogs by clicking OK and Save, checks that a message
+// box and the batch dialog's folder chooser open framed above their owner with the focus,
+// and quits by clicking through the save question. The exported file must be the photo (the
+// flow is back to Main Image -> Output) and the saved placement must not have moved.
+#include "imaging/ISImageEx.h"
+#include "platform/base/String.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Desktop.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+using desk::Point;
+using desk::Rect;
+using desk::Rgb;
+
+constexpr int kPhotoW = 640, kPhotoH = 400;
+
+// Orange at the top to navy at the bottom: a colour no empty view shows.
+Rgb PhotoColour(int y)
+{
+    const double t = static_cast<double>(y) / (kPhotoH - 1);
+    return {static_cast<int>(255 + (0 - 255) * t), static_cast<int>(165 + (0 - 165) * t),
+            static_cast<int>(0 + (128 - 0) * t)};
+}
+
+bool WritePhoto(const std::string& path)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPhotoW, kPhotoH);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < kPhotoH; ++y)
+    {
+        const Rgb c = PhotoColour(y);
+        for (int x = 0; x < kPhotoW; ++x)
+            reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] =
+                static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b);
+    }
+    cairo_surface_mark_dirty(s);
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+bool Orange(Rgb c)
+{
+    return c.r > 200 && c.g > 90 && c.g < 190 && c.b < 60;
+}
+
+int Distance(Rgb a, Rgb b)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The main window's frame placement as the settings file keeps it.
+std::string FramePlacement(const std::string& settings)
+{
+    const std::string text = ReadFile(settings);
+    const size_t at = text.find("[Frame]");
+    if (at == std::string::npos)
+        return {};
+    const size_t end = text.find("\n[", at + 1);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+class RealProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_home = m_dir.Path() + "/home";
+        m_config = m_home + "/.config/Brightmoor/GlowFurnace";
+        std::filesystem::create_directories(m_config);
+        std::filesystem::create_directories(m_home + "/Pictures");
+        // Restored (not maximised) at a saved place, and no welcome page.
+        std::ofstream(m_config + "/settings.ini") << "[Frame]\n"
+                                                     "\"Bottom\"=dword:000002f8\n"
+                                                     "\"Left\"=dword:00000050\n"
+                                                     "\"Right\"=dword:0000049c\n"
+                                                     "\"Status\"=dword:00000001\n"
+                                                     "\"Top\"=dword:0000003c\n"
+                                                     "\n[Settings]\n"
+                                                     "\"WelcomeStart\"=dword:00000000\n";
+        m_saved = FramePlacement(m_config + "/settings.ini");
+        m_photo = m_home + "/Pictures/photo.png";
+        ASSERT_TRUE(WritePhoto(m_photo));
+        std::string why;
+        if (!m_desk.Start(m_home, &why))
+            GTEST_SKIP() << "no desktop to test on: " << why;
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && m_desk.X())
+        {
+            const std::string shot = std::filesystem::current_path().string() + "/RealProgramTest-failure.png";
+            m_desk.Screenshot(shot);
+            std::printf("screen at the failure: %s\nprogram output:\n%s\n", shot.c_str(),
+                        m_app ? m_app->Output().c_str() : "");
+        }
+    }
+    // Saves a picture of the step when GF_E2E_SHOTS names a folder.
+    void Shot(const char* name)
+    {
+        if (const char* dir = std::getenv("GF_E2E_SHOTS"); dir && *dir)
+            m_desk.Screenshot(std::string(dir) + "/" + name + ".png");
+    }
+    // Clicks an item of the menu bar and waits for its menu.
+    Rect OpenMenu(desk::X11Window window, Point item)
+    {
+        // As a user does, a window that lost the focus is brought back by its title bar first.
+        if (m_desk.ActiveWindow() != window)
+        {
+            const Rect r = m_desk.ClientRect(window);
+            m_desk.Click(r.At(r.w / 2, -8));
+            EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == window; }));
+        }
+        EXPECT_TRUE(ClickWhenLit(item, item + Point{-10, 0})) << "the menu bar does not answer the mouse";
+        const std::optional<Rect> menu = m_desk.WaitForPopupNear(Point{item.x - 12, item.y + 10});
+        EXPECT_TRUE(menu) << "no menu opened under the click";
+        return menu.value_or(Rect{});
+    }
+    // Points at `target` and clicks once `probe` lights up under the pointer. A window just given
+    // back by a modal one may not take the mouse at once: the hand moves a little until it does.
+    bool ClickWhenLit(Point target, Point probe)
+    {
+        const Rgb before = m_desk.Pixel(probe);
+        bool lit = false;
+        for (int i = 0; i < 20 && !lit; ++i)
+        {
+            m_desk.MoveTo(target + Point{i % 2, 0});
+            lit = m_desk.WaitFor([&] { return m_desk.Pixel(probe) != before; }, 500);
+        }
+        m_desk.Press(1, true);
+        m_desk.Press(1, false);
+        return lit;
+    }
+    // Points at a menu item, waits for it to light up, and clicks it, as a hand does.
+    void PickMenuItem(Point item)
+    {
+        const Rgb before = m_desk.Pixel(item);
+        m_desk.MoveTo(item);
+        EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixel(item) != before; })) << "the item did not light up";
+        m_desk.Press(1, true);
+        m_desk.Press(1, false);
+    }
+    // Waits until the window has drawn something other than black at `p`.
+    bool WaitDrawn(Point p)
+    {
+        return m_desk.WaitFor([&] { return Distance(m_desk.Pixel(p), Rgb{0, 0, 0}) > 60; });
+    }
+
+    // Waits until the file dialog stands where the manager placed it, its face drawn in the
+    // light grey of the layer's dialogs; its rectangle then.
+    Rect WaitFileDialogDrawn(desk::X11Window dialog)
+    {
+        Rect r;
+        EXPECT_TRUE(m_desk.WaitFor([&] {
+            r = m_desk.ClientRect(dialog);
+            return m_desk.Pixel(r.At(4, r.h / 2)) == Rgb{240, 240, 240} &&
+                   m_desk.Pixel(r.At(4, r.h - 4)) == Rgb{240, 240, 240};
+        })) << "the file dialog was not drawn";
+        return r;
+    }
+
+    TempDir m_dir;
+    std::string m_home, m_config, m_saved, m_photo;
+    desk::Desktop m_desk;
+    std::unique_ptr<desk::Program> m_app;
+};
+
+TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
+{
+    m_app = std::make_unique<desk::Program>(m_desk, m_home);
+    ASSERT_TRUE(m_app->Start({GF_PROGRAM}));
+    const desk::X11Window main = m_desk.WaitForWindow("GlowFurnace");
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+    EXPECT_FALSE(m_desk.HasState(main, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    // The window manager's frame goes around the saved place, not over it.
+    const std::vector<unsigned long> frame = m_desk.FrameExtents(main);
+    ASSERT_EQ(frame.size(), 4u);
+    EXPECT_GT(frame[2], 0u) << "openbox gives a title bar";
+    // Where the saved placement puts it (its own thin frame aside), once the manager framed it.
+    Rect client;
+    EXPECT_TRUE(m_desk.WaitFor([&] {
+        client = m_desk.ClientRect(main);
+        return std::abs(client.x - 0x50) <= 8 && std::abs(client.y - 0x3c) <= 8;
+    })) << "the window is at " << client.x << ", " << client.y;
+    const Point c{client.x, client.y};
+    ASSERT_TRUE(WaitDrawn(c + Point{300, 10})) << "the menu bar was never drawn";
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; })) << "the window manager gave no focus";
+    Shot("01-restored");
+
+    // File > Open Main Image: the browser over the preview, its "Load Manually" button, the
+    // file dialog with its name box ready for typing, and the "Open" button.
+    Rect menu = OpenMenu(main, c + Point{16, 11});
+    Shot("02-file-menu");
+    PickMenuItem(menu.At(menu.w - 40, 10));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    const Point loadManually = c + Point{375, 58};
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(loadManually), Rgb{0x10, 0x10, 0x10}) > 100; }))
+        << "the browser did not open";
+    Shot("03-browser");
+    m_desk.Click(loadManually);
+    const desk::X11Window open = m_desk.WaitForWindow("Load image file");
+    ASSERT_NE(open, 0u);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == open; })) << "the file dialog has no focus";
+    const Rect openRect = WaitFileDialogDrawn(open);
+    m_desk.Type(m_photo);
+    Shot("04-open-dialog");
+    m_desk.Click(openRect.At(368, 227));
+    ASSERT_TRUE(m_desk.WaitForWindowGone(open));
+    // The photo shows in the preview.
+    const Point preview = c + Point{388, 100};
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(preview)); })) << "the photo did not open";
+    Shot("05-photo");
+
+    // A double-click in the Objects pane adds "Brightness & Contrast" between Main Image and
+    // Output.
+    const Point added = c + Point{442, 413};
+    const Rgb empty = m_desk.Pixel(added);
+    m_desk.DoubleClick(c + Point{142, 232});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; }))
+        << "no object was added";
+    Shot("06-added");
+
+    // Its context menu, opened at the pointer by the right button, deletes it.
+    m_desk.Click(added, 3);
+    const std::optional<Rect> context = m_desk.WaitForPopupNear(added);
+    ASSERT_TRUE(context) << "no context menu opened";
+    Shot("07-context-menu");
+    PickMenuItem(context->At(context->w - 40, 33));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) <= 30; }))
+        << "the object is still there";
+    Shot("08-deleted");
+
+    // File > Export Output Image...: OK in the settings, a name typed, Save in the file dialog.
+    menu = OpenMenu(main, c + Point{16, 11});
+    PickMenuItem(menu.At(menu.w - 40, 60));
+    const desk::X11Window settings = m_desk.WaitForWindow("Export Settings");
+    ASSERT_NE(settings, 0u);
+    const Rect settingsRect = m_desk.ClientRect(settings);
+    ASSERT_TRUE(WaitDrawn(settingsRect.FromEnd(57, 20)));
+    Shot("09-export-settings");
+    m_desk.Click(settingsRect.FromEnd(57, 20));
+    const desk::X11Window save = m_desk.WaitForWindow("Save Final Image");
+    ASSERT_NE(save, 0u);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == save; })) << "the file dialog has no focus";
+    const Rect saveRect = WaitFileDialogDrawn(save);
+    const std::string exported = m_home + "/exported";
+    m_desk.Type(exported);
+    Shot("10-save-dialog");
+    m_desk.Click(saveRect.At(368, 227));
+    ASSERT_TRUE(m_desk.WaitForWindowGone(save));
+    // The export runs in its own window, which says when it is done.
+    const desk::X11Window progress = m_desk.WaitForWindow("Save Final Image");
+    ASSERT_NE(progress, 0u);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return std::filesystem::exists(exported + ".jpg"); })) << m_app->Output();
+    const Rect progressRect = m_desk.ClientRect(progress);
+    ASSERT_TRUE(WaitDrawn(progressRect.FromEnd(138, 20)));
+    Shot("11-exported");
+    m_desk.Click(progressRect.FromEnd(138, 20));
+    ASSERT_TRUE(m_desk.WaitForWindowGone(progress));
+
+    // File > Batch Process...: with "One Output Folder" chosen, its "..." button opens the folder
+    // chooser framed above the batch dialog, centred over it, with the focus.
+    menu = OpenMenu(main, c + Point{16, 11});
+    PickMenuItem(menu.At(menu.w - 40, 82));
+    const desk::X11Window batch = m_desk.WaitForWindow("Batch Process");
+    ASSERT_NE(batch, 0u);
+    Rect batchRect;
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        batchRect = m_desk.ClientRect(batch);
+        const Rgb header = m_desk.Pixel(batchRect.At(380, 48)); // the blue "Output files" band
+        return header.b > 200 && header.r < 150;
+    })) << "the batch dialog was not drawn";
+    m_desk.Click(batchRect.At(284, 88));
+    const Point browse = batchRect.At(466, 148);
+    const Rgb disabled = m_desk.Pixel(browse + Point{-6, 0});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixel(browse + Point{-6, 0}) != disabled; }))
+        << "the folder button was not enabled";
+    Shot("12-batch");
+    m_desk.Click(browse);
+    const desk::X11Window chooser = m_desk.WaitForWindow("Select Directory");
+    ASSERT_NE(chooser, 0u);
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == chooser; })) << "the chooser has no focus";
+    EXPECT_EQ(m_desk.TopWindow(), chooser);
+    EXPECT_EQ(m_desk.TransientFor(chooser).value_or(0), batch);
+    EXPECT_TRUE(m_desk.HasType(chooser, "_NET_WM_WINDOW_TYPE_DIALOG"));
+    const std::vector<unsigned long> chooserFrame = m_desk.FrameExtents(chooser);
+    ASSERT_EQ(chooserFrame.size(), 4u);
+    EXPECT_GT(chooserFrame[2], 0u) << "the chooser has no title bar";
+    Rect chooserRect;
+    EXPECT_TRUE(m_desk.WaitFor([&] {
+        chooserRect = m_desk.ClientRect(chooser);
+        return std::abs((chooserRect.x + chooserRect.w / 2) - (batchRect.x + batchRect.w / 2)) < 30 &&
+               std::abs((chooserRect.y + chooserRect.h / 2) - (batchRect.y + batchRect.h / 2)) < 40;
+    })) << "the chooser is not over the batch dialog";
+    Shot("13-folder-chooser");
+    m_desk.Key(XK_Escape);
+    ASSERT_TRUE(m_desk.WaitForWindowGone(chooser));
+    // The batch dialog's own close box, top right.
+    batchRect = m_desk.ClientRect(batch);
+    EXPECT_TRUE(ClickWhenLit(batchRect.At(batchRect.w - 13, 10), batchRect.At(batchRect.w - 13, 10)))
+        << "the close box does not light up";
+    ASSERT_TRUE(m_desk.WaitForWindowGone(batch));
+
+    // The window's close button on the manager's frame, and "No" to the save question, which
+    // opens framed above the main window with the focus.
+    const Rect closing = m_desk.ClientRect(main);
+    m_desk.Click(closing.At(closing.w - 10, -11));
+    desk::X11Window question = 0;
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        question = m_desk.TopWindow();
+        return question != main && question != 0 && m_desk.Viewable(question) && !m_desk.Title(question).empty();
+    })) << "no save question";
+    EXPECT_EQ(m_desk.TransientFor(question).value_or(0), main);
+    EXPECT_TRUE(m_desk.HasType(question, "_NET_WM_WINDOW_TYPE_DIALOG"));
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == question; })) << "the question has no focus";
+    EXPECT_EQ(m_desk.TopWindow(), question);
+    const Rect questionRect = m_desk.ClientRect(question);
+    Shot("14-save-question");
+    m_desk.Click(questionRect.FromEnd(questionRect.w / 2, 20));
+    EXPECT_EQ(m_app->WaitForExit(), 0) << m_app->Output();
+    Shot("15-closed");
+
+    // The export is the photo itself: the flow went back to Main Image -> Output.
+    CISImageEx image;
+    ASSERT_EQ(image.Load(CString::FromUtf8(exported + ".jpg"), IMAGEFILE_AUTO, 0), 0);
+    ASSERT_EQ(image.ConvertTo24(), 0);
+    ASSERT_EQ(image.m_nWidth, kPhotoW);
+    ASSERT_EQ(image.m_nHeight, kPhotoH);
+    for (int y : {5, kPhotoH / 2, kPhotoH - 5})
+    {
+        // Rows top-down without gaps, R, G, B.
+        const BYTE* row = image.GetBits() + static_cast<size_t>(y) * kPhotoW * 3;
+        const Rgb got{row[3 * 320], row[3 * 320 + 1], row[3 * 320 + 2]};
+        EXPECT_LE(Distance(got, PhotoColour(y)), 12) << "row " << y;
+    }
+    // The placement was kept as the user left it.
+    EXPECT_EQ(FramePlacement(m_config + "/settings.ini"), m_saved);
+}
+} // namespace
