@@ -198,8 +198,14 @@ BOOL CGlowFurnaceApp::InitInstance()
         m_pMainWnd->UpdateWindow();
     }
     // Asks, over the main window, about plug-in libraries the user has not seen yet.
+    // The Images pane was filled while the frame was built, before this scan: it
+    // lists the kinds again with the plug-ins the user agreed to load.
     if (m_bScanPlugins)
+    {
         m_PluginManager.ScanPlugins();
+        if (CMainFrame* frame = GetMainFrame())
+            frame->RefreshObjectLists();
+    }
     if (m_bSelfCheck)
         CStartupSelfCheck::Report(stderr, gf::GetProgramFolder());
     return TRUE;

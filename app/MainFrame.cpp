@@ -763,6 +763,12 @@ void CMainFrame::RefreshUserLibrary()
         images->RefreshUserLibrary();
 }
 
+void CMainFrame::RefreshObjectLists()
+{
+    if (CPaneDlg* images = ImagesPane())
+        images->FillObjectLists();
+}
+
 void CMainFrame::SetNavigatorRect(CView* view, double left, double top, double right, double bottom)
 {
     if (CPaneDlg* images = ImagesPane())

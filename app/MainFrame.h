@@ -119,6 +119,8 @@ public:
     void SetPanelSearchText(const CString& text, int flag) override;
     void ImportComponent(const CString& path) override;
     void RefreshUserLibrary();
+    // Lists the object kinds and the plug-ins the manager holds now in the Images pane.
+    void RefreshObjectLists();
     void SetNavigatorRect(CView* view, double left, double top, double right, double bottom) override;
     void SetQuickAccessFiles(const CStringArray& files, const CString& folder) override;
     void RefreshQuickAccess() override;

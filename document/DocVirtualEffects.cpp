@@ -505,6 +505,12 @@ void CGlowFurnaceDoc::AddParameterToGroup(int id, int index)
     dialog.m_nObjectId = id;
     dialog.m_nParamIndex = index;
     RunVirtualEffectEditor(dialog);
+    if (dialog.m_bValuesApplied)
+    {
+        // Objects took values set in the editor: the flow's result changed.
+        SetModifiedFlag(TRUE);
+        ProcessPreview();
+    }
     UpdatePanels(1);
     UpdateAllViews(nullptr);
 }
@@ -521,6 +527,12 @@ void CGlowFurnaceDoc::EditParametersGroup()
     dialog.m_bGroupMode = 1;
     dialog.m_nObjectId = m_Flow.m_nSelectedID;
     RunVirtualEffectEditor(dialog);
+    if (dialog.m_bValuesApplied)
+    {
+        // Objects took values set in the editor: the flow's result changed.
+        SetModifiedFlag(TRUE);
+        ProcessPreview();
+    }
     UpdatePanels(1);
     UpdateAllViews(nullptr);
 }

@@ -85,6 +85,26 @@ double CutToThousandths(double x)
     return static_cast<double>(static_cast<long long>(x * 1000)) * 0.001;
 }
 
+// Whether a number read from an edit differs from the held number it was shown as.
+bool TypedDiffers(double typed, double held)
+{
+    return std::fabs(typed - CutToThousandths(held)) > 0.0005;
+}
+
+// The rows whose object takes the row's text, and those whose object takes its
+// second value, when the value is published.
+bool TakesText(int type)
+{
+    return type == TYPE_IMGFILE || type == TYPE_EDIT || type == TYPE_FONTCOMBO || type == TYPE_MULTIEDIT ||
+           type == TYPE_IMGFILEBROWSER;
+}
+
+bool TakesSecondValue(int type)
+{
+    return type == TYPE_GAMMASLIDER || type == TYPE_LOGSLIDER || type == TYPE_POSITION || type == TYPE_POSITIONBALL ||
+           type == ZV_POSITIONBALLFLAT;
+}
+
 CString NumberText(double x)
 {
     CString text;
@@ -442,10 +462,18 @@ void CVirtualDeviceDlg::TakeEdits()
     if (type == TYPE_SLIDER && m_nSliderLook > 0 && m_nSliderLook <= 5)
         special = (m_nSliderLook - 1) * 10;
     m_dSpecial = special;
+    const double value = std::clamp(m_dCurrent, std::min(m_dMin, maximum), std::max(m_dMin, maximum));
+    // What its object takes from the row (the edits show numbers cut to thousandths):
+    // the value, the text of a text row, the second coordinate of a position row.
+    const bool valueSet = TypedDiffers(value, record->dValue);
+    const bool textSet = TakesText(type) && label != record->strLabel;
+    const bool secondSet = TakesSecondValue(type) && TypedDiffers(special, record->dSpecial);
+    if (record->nBoundID > 0 && (valueSet || textSet || secondSet))
+        m_EditedValues.insert({record->nBoundID, record->nBoundParam});
     record->strLabel = label;
     record->dMin = m_dMin;
     record->dMax = maximum;
-    record->dValue = std::clamp(m_dCurrent, std::min(m_dMin, maximum), std::max(m_dMin, maximum));
+    record->dValue = value;
     record->dSpecial = special;
     record->nType = type;
     m_wndPublished.SetRow(m_nCurrentRow, label, record->dValue, record->dMin, record->dMax,
@@ -558,6 +586,25 @@ void CVirtualDeviceDlg::StoreIntoGroup()
     group->m_clrText = m_clrText;
     group->SetNumOutputs(m_bBindingNode ? 1 : 0);
     flow->MarkPublishedParams(group->m_Params);
+    // A value set here is the value its object holds: in the flow, in a wrapped
+    // effect, after unwrapping and in saved files. No run reads them meanwhile.
+    if (!m_EditedValues.empty())
+        flow->Stop();
+    for (int i = 0; i < group->m_Params.GetCount(); ++i)
+    {
+        GraphParameterItem* record = group->m_Params.GetAt(i);
+        CGraphNode* node = record ? flow->FindNode(record->nBoundID) : nullptr;
+        if (!node || !m_EditedValues.count({record->nBoundID, record->nBoundParam}))
+            continue;
+        flow->ApplyPublishedValue(group->m_Params, i);
+        // The record shows what the object took (its range may be narrower).
+        record->dValue = node->GetParamValue(record->nBoundParam);
+        if (GraphParameterItem* own = m_Params.GetAt(i))
+            own->dValue = record->dValue;
+        m_bValuesApplied = 1;
+    }
+    if (m_bValuesApplied)
+        flow->SetChanged();
     group->OnLoaded();
 }
 

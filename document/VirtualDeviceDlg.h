@@ -24,6 +24,8 @@
 #include "ui/controls/MultiControl.h"
 #include "ui/controls/PreviewWnd.h"
 
+#include <set>
+#include <utility>
 #include <vector>
 
 class CGlowFurnaceDoc;
@@ -55,6 +57,8 @@ public:
     // Create mode, set by OK: the temporary file and whether the effect was written to it.
     CString m_strTempPath;
     int m_bTempWritten = 0;
+    // Set by OK when values edited here went into the objects they publish.
+    int m_bValuesApplied = 0;
 
     // Values of the controls.
     CString m_strAdjust;   // 1072, one list item per line
@@ -75,6 +79,9 @@ public:
     // The published records being edited.
     CGraphParameter m_Params;
     int m_nCurrentRow = 0;
+    // The parameters (object id, row) whose value, second value or text was
+    // changed here: storing gives them to their objects.
+    std::set<std::pair<int, int>> m_EditedValues;
     // The ids of the project list, in list order, and the one selected (0: none).
     std::vector<int> m_ProjectIds;
     int m_nSelectedObject = 0;
@@ -124,7 +131,8 @@ public:
     void ClearThumbnail();
     // The pass-key an export locks the effect with ("" when not protected or none is set).
     CString ExportPassKey() const;
-    // Stores the settings into the flow's Parameters Group (made when missing and wanted).
+    // Stores the settings into the flow's Parameters Group (made when missing and
+    // wanted); the values edited here become the values of the objects they publish.
     void StoreIntoGroup();
     // Writes the flow as a ".vfbox" file without textures; TRUE when written.
     BOOL ExportFile(const CString& path);

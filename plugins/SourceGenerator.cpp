@@ -362,6 +362,23 @@ CString CSourceGenerator::TemplatePath()
     return gf::PathJoin(gf::PathJoin(gf::GetProgramFolder(), u"Modules"), u"plugintemplate.cpp");
 }
 
+CString CSourceGenerator::InterfaceHeaderPath()
+{
+    return gf::PathJoin(gf::GetProgramFolder(), u"PluginInterface.h");
+}
+
+bool CSourceGenerator::WriteInterfaceHeader(const CString& folder)
+{
+    std::string header;
+    if (!gf::ReadWholeFile(InterfaceHeaderPath().ToUtf8(), header) || header.empty())
+        return false;
+    const std::string target = gf::PathJoin(folder, u"PluginInterface.h").ToUtf8();
+    std::string present;
+    if (gf::ReadWholeFile(target, present) && present == header)
+        return true;
+    return gf::SaveFileSafely(target, header, 0644);
+}
+
 bool CSourceGenerator::GeneratePlugin(CSourceDescription& d, const CString& templatePath)
 {
     CString templateText;
@@ -400,5 +417,12 @@ bool CSourceGenerator::GeneratePlugin(CSourceDescription& d, const CString& temp
         AfxMessageBox(u"Error\nThe source file could not be written:\n" + path, MB_OK);
         return false;
     }
+    // The source includes the interface header from its own folder.
+    const CString beside = gf::LastPathSeparator(path) >= 0 ? gf::PathFolder(path) : CString(u".");
+    if (!WriteInterfaceHeader(beside))
+        AfxMessageBox(u"Error\nThe plug-in interface header could not be written beside the source:\n" +
+                          gf::PathJoin(beside, u"PluginInterface.h") + u"\nCopy it from:\n" +
+                          InterfaceHeaderPath(),
+                      MB_OK);
     return true;
 }

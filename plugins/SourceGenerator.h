@@ -99,13 +99,19 @@ public:
                                           const CString& initialName, const CString& folder, CString& chosen)>;
     static void SetSavePrompt(SavePrompt prompt);
 
-    // Generates the plug-in source of d and saves it where the user says. A
-    // missing template says so and writes nothing; a file that cannot be written
-    // is reported. True when a file was written.
+    // Generates the plug-in source of d and saves it where the user says, with
+    // the program's plug-in interface header beside it, so that the source builds
+    // where it lies. A missing template says so and writes nothing; a file that
+    // cannot be written is reported. True when the source was written.
     static bool GeneratePlugin(CSourceDescription& d) { return GeneratePlugin(d, TemplatePath()); }
     static bool GeneratePlugin(CSourceDescription& d, const CString& templatePath);
     // Modules/plugintemplate.cpp of the program folder.
     static CString TemplatePath();
+    // PluginInterface.h of the program folder: the header generated sources include.
+    static CString InterfaceHeaderPath();
+    // Puts the program's interface header into folder (unless an identical copy is
+    // there); false when the header is missing or cannot be written.
+    static bool WriteInterfaceHeader(const CString& folder);
     // Writes text as UTF-8 through a temporary file beside path, renamed over it.
     static bool WriteSource(const CString& path, const CString& text);
 };

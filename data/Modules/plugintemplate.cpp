@@ -1,9 +1,12 @@
 // ##TITLE##: a GlowFurnace plug-in.
 //
-// Build it as a shared library against the plug-in interface header, e.g.
-//     g++ -O2 -shared -fPIC -I<folder of PluginInterface.h> Plugin##CLASSNAME##.cpp -o ##CLASSNAME##.so
+// Build it as a shared library against the plug-in interface header
+// PluginInterface.h, which GlowFurnace writes beside this file (the original is
+// in the program folder, share/glowfurnace of the installed program):
+//     g++ -O2 -shared -fPIC Plugin##CLASSNAME##.cpp -o ##CLASSNAME##.so
 // and copy the library (with a 160 x 100 ".png" of the same name as its icon)
-// into a "Plugins" folder of GlowFurnace.
+// into your Plugins folder, ~/.local/share/GlowFurnace/Plugins; GlowFurnace asks
+// once, at its next start, whether to load it.
 
 #include "PluginInterface.h"
 
