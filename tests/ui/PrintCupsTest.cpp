@@ -8,7 +8,6 @@
 #include "platform/ui/Testing.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/PdfPage.h"
-#include "tests/support/TempDir.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -28,6 +27,32 @@ extern char** environ;
 
 namespace
 {
+// A folder of the scheduler's own under /tmp: it does not open its file device in a
+// RAM folder such as /dev/shm, where the tests' other temporary files may live.
+class SchedulerDir
+{
+public:
+    SchedulerDir()
+    {
+        char name[] = "/tmp/gf-cups-XXXXXX";
+        if (::mkdtemp(name))
+            m_path = name;
+    }
+    ~SchedulerDir()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    SchedulerDir(const SchedulerDir&) = delete;
+    SchedulerDir& operator=(const SchedulerDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string Utf8(const char* name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
 // A printer description: A4 and Letter with margins, PDF in and PDF out.
 constexpr const char* kPpd = R"PPD(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
@@ -120,6 +145,8 @@ class PrivateCups : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (dir.Path().empty())
+            GTEST_SKIP() << "no folder could be made under /tmp";
         if (::geteuid() != 0)
             GTEST_SKIP() << "a private CUPS scheduler needs root here (its filters run as the lp user)";
         for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/sbin/cupsreject",
@@ -224,7 +251,7 @@ protected:
         gf::testing::RunUntilIdle();
     }
 
-    TempDir dir;
+    SchedulerDir dir;
     std::vector<std::u16string> boxes;
 
 private:
