@@ -103,7 +103,11 @@ void CPrintPreviewWnd::Close()
     if (g_current == this)
         g_current = nullptr;
     const HWND view = m_view;
+    const HWND frame = ::GetParent(m_hWnd);
     DestroyWindow(); // deletes this
+    // The frame's own windows show again where the preview was.
+    if (::IsWindow(frame))
+        ::RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     if (::IsWindow(view))
         ::SetFocus(view);
 }
