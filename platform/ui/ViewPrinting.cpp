@@ -76,12 +76,15 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info)
         if (dialog->DoModal() != IDOK)
             return FALSE;
     }
-    else if (info->m_bDirect && !dialog->m_choice.toFile && gf::print::ListDestinations().names.empty())
+    else if (info->m_bDirect && !dialog->m_choice.toFile)
     {
         // Printing direct goes to the session's printer; without one there is nowhere to go.
-        Complain(u"Printing Failed\n" + gf::print::ListDestinations().why +
-                 u" Choose Print to File in the Print dialog (Ctrl+P).");
-        return FALSE;
+        const gf::print::Destinations found = gf::print::ListDestinations();
+        if (found.names.empty())
+        {
+            Complain(u"Printing Failed\n" + found.why + u" Choose Print to File in the Print dialog (Ctrl+P).");
+            return FALSE;
+        }
     }
     if (!dialog->CreatePrinterDC())
     {

@@ -14,6 +14,7 @@
 #include "views/GlowFurnaceView.h"
 #include "views/ImageConnectionView.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -116,6 +117,16 @@ protected:
         gf::print::SessionChoice().toFile = true;
         gf::print::SessionChoice().fileName = (dir / "direct.pdf").GetString();
     }
+    // With GF_PRINT_SHOTS naming a folder, a printed file is copied there to be looked at.
+    static void KeepForLooking(const std::string& pdf, const char* name)
+    {
+        if (const char* folder = std::getenv("GF_PRINT_SHOTS"))
+        {
+            std::error_code ec;
+            std::filesystem::copy_file(pdf, std::string(folder) + "/" + name,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
+    }
     static bool Same(const PdfPage::Rgb& a, COLORREF b, int tolerance = 12)
     {
         return std::abs(a.r - GetRValue(b)) <= tolerance && std::abs(a.g - GetGValue(b)) <= tolerance &&
@@ -166,6 +177,7 @@ TEST_F(PrintCommandTest, PrintToFileFromTheWorkspaceHoldsItsBoxesAndWires)
     ASSERT_TRUE(std::filesystem::exists(pdf));
     EXPECT_EQ(gf::print::SessionChoice().fileName, gf::Utf8ToUtf16(pdf));
 
+    KeepForLooking(pdf, "workspace-page.pdf");
     // The workspace is drawn three times the screen's size at 300 dpi: read back at
     // 100 dpi, a pixel of the page is a pixel of the view.
     const PdfPage page = PdfPage::Read(pdf, 100, 0, 0, screen.width, screen.height);
@@ -231,6 +243,7 @@ TEST_F(PrintCommandTest, PrintDirectFromThePreviewViewHoldsItsHalves)
     const std::string pdf = dir.Utf8("direct.pdf");
     ASSERT_TRUE(std::filesystem::exists(pdf));
 
+    KeepForLooking(pdf, "preview-view-page.pdf");
     // The preview view draws one printer dot a pixel.
     const PdfPage page = PdfPage::Read(pdf, 300, 0, 0, w, h);
     ASSERT_EQ(page.width, w);
