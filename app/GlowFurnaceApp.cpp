@@ -18,6 +18,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Print.h"
 #include "platform/threads/Threads.h"
 #include "platform/ui/Sound.h"
 #include "ui/controls/BlackMessageBox.h"
@@ -270,7 +271,7 @@ int CGlowFurnaceApp::DoMessageBox(LPCTSTR text, UINT type, UINT helpId)
 BOOL CGlowFurnaceApp::OnCmdMsg(UINT id, int code, void* extra)
 {
     // The map: About, New Project, "Add Objects with Double-Click" (and its
-    // check mark), Open Project; a non-null extra with CN_COMMAND only asks.
+    // check mark), Open Project, print setup; a non-null extra with CN_COMMAND only asks.
     if (code == CN_UPDATE_COMMAND_UI)
     {
         if (id != kDoubleClickAdd || !extra)
@@ -294,6 +295,9 @@ BOOL CGlowFurnaceApp::OnCmdMsg(UINT id, int code, void* extra)
         break;
     case kOpenProject:
         handler = &CGlowFurnaceApp::OnOpenProject;
+        break;
+    case ID_FILE_PRINT_SETUP:
+        handler = &CWinApp::OnFilePrintSetup;
         break;
     default:
         return CWinApp::OnCmdMsg(id, code, extra);

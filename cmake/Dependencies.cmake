@@ -64,3 +64,6 @@ get_target_property(_gf_html_imported gf_html IMPORTED)
 if(NOT _gf_html_imported)
   target_include_directories(gf_html PRIVATE ${LITEHTML_INCLUDE_DIR})
 endif()
+# Printing sends its jobs through CUPS (libcups ships no pkg-config file).
+find_library(CUPS_LIB NAMES cups REQUIRED)
+gf_link_private(gf_ui ${CUPS_LIB})

@@ -7,6 +7,7 @@
 #include "platform/ui/Cursor.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Print.h"
 #include "ui/controls/MemDC2.h"
 
 #include <algorithm>
@@ -97,8 +98,8 @@ ON_COMMAND(ID_ZOOM_FIT, OnZoomFitCommand)
 ON_COMMAND(ID_OPEN_QUICK_ACCESS_FOLDER, OnOpenQuickAccessFolder)
 ON_COMMAND(ID_LOCK_MONITOR, OnLockMonitor)
 ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
-ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
-ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 ON_UPDATE_COMMAND_UI(ID_OPEN_MAIN_IMAGE, OnUpdateOpenMainImage)
 ON_UPDATE_COMMAND_UI(ID_LOCK_MONITOR, OnUpdateLockMonitor)
 ON_UPDATE_COMMAND_UI(ID_ACTUAL_PIXELS, OnUpdateZoom)
@@ -755,10 +756,9 @@ LRESULT CGlowFurnaceView::OnContextMenu(WPARAM, LPARAM lParam)
     return 0;
 }
 
-void CGlowFurnaceView::OnFilePrint()
+BOOL CGlowFurnaceView::OnPreparePrinting(CPrintInfo* info)
 {
-    if (!OnPreparePrinting())
-        return;
+    return DoPreparePrinting(info);
 }
 
 // --- The document's other calls ---

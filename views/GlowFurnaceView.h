@@ -51,9 +51,6 @@ public:
         ID_ZOOM_FIT = 32810,
         ID_OPEN_QUICK_ACCESS_FOLDER = 32812,
         ID_LOCK_MONITOR = 32931,
-        ID_FILE_PRINT = 57607,
-        ID_FILE_PRINT_DIRECT = 57608,
-        ID_FILE_PRINT_PREVIEW = 57609,
         MENU_MONITOR_LEFT = 319,
         MENU_MONITOR_RIGHT = 320
     };
@@ -79,10 +76,10 @@ public:
     // SB_VERT: the vertical themed bar; any other value the horizontal one.
     CWnd* GetScrollBarCtrl(int bar) const;
     virtual void OnInitialUpdate();
-    // Draws the whole client area off-screen.
-    void OnDraw(CDC* dc);
-    // The view does not print: printing is refused before it starts.
-    BOOL OnPreparePrinting() { return FALSE; }
+    // Draws the whole client area off-screen (straight onto a printer's page).
+    void OnDraw(CDC* dc) override;
+    // The framework's DoPreparePrinting.
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
 
     // What the document calls.
     void SetLargePreview(int on) override;
@@ -134,7 +131,6 @@ public:
     void OnZoomFitCommand();
     void OnOpenQuickAccessFolder();
     void OnLockMonitor();
-    void OnFilePrint();
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);

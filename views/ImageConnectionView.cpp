@@ -13,6 +13,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Print.h"
 #include "platform/ui/Window.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/ControlComboBox.h"
@@ -46,6 +47,9 @@ ON_MESSAGE(WM_DROP_IMAGEFILE, OnDropImageFile)
 ON_MESSAGE(WM_GRAPHNODE_REQUEST, OnGraphNodeRequest)
 ON_MESSAGE(WM_INPLACE_CHANGE, OnInplaceChange)
 ON_NOTIFY(CBN_XTP_EXECUTE, 32904, OnFindNotify)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 ON_COMMAND(32776, OnHandTool)
 ON_COMMAND(32781, OnNormalMode)
 ON_COMMAND(32858, OnTearMode)
@@ -132,9 +136,9 @@ CWnd* CImageConnectionView::GetScrollBarCtrl(int bar) const
                                : const_cast<CBlackScrollBar*>(&m_wndHScroll);
 }
 
-BOOL CImageConnectionView::OnPreparePrinting(void*)
+BOOL CImageConnectionView::OnPreparePrinting(CPrintInfo* info)
 {
-    return FALSE;
+    return DoPreparePrinting(info);
 }
 
 IViewFrame* CImageConnectionView::Frame() const

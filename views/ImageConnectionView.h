@@ -50,9 +50,9 @@ public:
     CWnd* GetScrollBarCtrl(int bar) const;
     BOOL PreTranslateMessage(MSG* msg) override;
     virtual void OnInitialUpdate();
-    virtual void OnDraw(CDC* dc);
-    // No printer here: always FALSE.
-    virtual BOOL OnPreparePrinting(void* info);
+    void OnDraw(CDC* dc) override;
+    // The framework's DoPreparePrinting.
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
 
     // Scrolling.
     void ScrollTo(int x, int y, BOOL now);

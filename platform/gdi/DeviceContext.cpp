@@ -191,6 +191,8 @@ BOOL RestoreDC(HDC hdc, int saved)
 int GetDeviceCaps(HDC hdc, int index)
 {
     auto dc = AsDC(hdc);
+    if (dc && dc->printer)
+        return PrinterCaps(dc.get(), index);
     switch (index)
     {
     case LOGPIXELSX:

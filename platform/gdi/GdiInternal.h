@@ -30,6 +30,7 @@ enum class Kind
 
 struct FontData;
 struct Recording;
+struct PrinterState;
 
 // Every object lives in the handle table under a handle that is a counter, never
 // reused, so a stale handle names nothing rather than a newer object. Lookups pin
@@ -149,7 +150,11 @@ struct DC : Object
     bool pathDone = false;
     std::vector<PathFigure> path;
     std::atomic<CDC*> wrapper{nullptr}; // handed out by CDC::FromHandle, owned here
+    std::shared_ptr<PrinterState> printer; // printer DCs only (PrinterDC.cpp)
 };
+
+// GetDeviceCaps of a printer DC.
+int PrinterCaps(const DC* dc, int index);
 
 // Handle table.
 void CDCAccess_Detach(CDC* wrapper);

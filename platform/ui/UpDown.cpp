@@ -4,6 +4,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/ControlsInternal.h"
+#include "platform/ui/Dialog.h"
 
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Paint.h"

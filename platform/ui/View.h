@@ -6,8 +6,10 @@
 
 #include "platform/ui/Wnd.h"
 
+class CDC;
 class CDocument;
 class CObject;
+class CPrintInfo;
 
 class CView : public CWnd
 {
@@ -25,8 +27,28 @@ public:
     virtual void OnInitialUpdate();
     // The document's change notice; the default invalidates the whole window.
     virtual void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject);
+    // What the view shows, on the screen and on paper.
+    virtual void OnDraw(CDC*) {}
+
+    // Printing (ViewPrinting.cpp). A view takes ID_FILE_PRINT, ID_FILE_PRINT_DIRECT
+    // and ID_FILE_PRINT_PREVIEW into its map with the three handlers below. Its
+    // OnPreparePrinting calls DoPreparePrinting, which asks the print dialog
+    // (unless printing direct or previewing) and makes the printer DC; FALSE
+    // stops the printing. The defaults: no preparing of the DC but for the page
+    // count (a view that sets no page count prints one page), OnPrint draws
+    // through OnDraw.
+    virtual BOOL OnPreparePrinting(CPrintInfo* info);
+    BOOL DoPreparePrinting(CPrintInfo* info);
+    virtual void OnBeginPrinting(CDC*, CPrintInfo*) {}
+    virtual void OnPrepareDC(CDC* dc, CPrintInfo* info);
+    virtual void OnPrint(CDC* dc, CPrintInfo*) { OnDraw(dc); }
+    virtual void OnEndPrinting(CDC*, CPrintInfo*) {}
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
 
 private:
     friend class CDocument;
+    void PrintPages(BOOL direct);
     CDocument* m_pDocument = nullptr;
 };

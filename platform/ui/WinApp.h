@@ -92,6 +92,8 @@ public:
     // The framework's New: a new document through the template (the first call
     // makes the frame too).
     void OnFileNew();
+    // The print-setup dialog (ViewPrinting.cpp); its choice is kept for the session.
+    void OnFilePrintSetup();
     // Opens path through the template; null when not opened.
     CDocument* OpenDocumentFile(LPCTSTR path);
 

@@ -187,7 +187,6 @@ TEST_F(PreviewView, JoinsItsDocumentAndAnswersAsItsPreviewView)
     view->GetHScroll().GetWindowRect(&r);
     EXPECT_EQ(r.top, H - 13);
     EXPECT_EQ(r.right, W);
-    EXPECT_FALSE(view->OnPreparePrinting());
     // The first update hands the document to the frame's panes.
     EXPECT_EQ(frame.document, nullptr);
     view->SendMessage(WM_INITIALUPDATE);

@@ -1,0 +1,416 @@
+// The views' printing through the program's commands: Print (the dialog, Print
+// to File), Print Direct, Print Preview and Print Setup, the pages read back from
+// the PDF with poppler and held against what the views draw on the screen.
+#include "tests/app/AppFixture.h"
+
+#include "flow/GraphMaster.h"
+#include "flow/GraphNode.h"
+#include "imaging/ISImageEx.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Print.h"
+#include "platform/ui/PrintPreview.h"
+#include "tests/support/PdfPage.h"
+#include "views/GlowFurnaceView.h"
+#include "views/ImageConnectionView.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace
+{
+// The program's loop: keys go through the windows' pre-translation (the frame's accelerators).
+void Pump()
+{
+    MSG msg;
+    for (int n = 0; n < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
+    {
+        if (msg.message == WM_QUIT)
+            break;
+        if (CWnd::WalkPreTranslateTree(nullptr, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+// Answers the next modal dialog from inside its loop: notes its title, lets `fill`
+// set its controls, then presses Enter (or Esc when `cancel`). Until a dialog is up
+// it queues itself again behind what opens it.
+class DialogAnswer : public CWnd
+{
+public:
+    DialogAnswer(std::function<void(HWND)> fill, bool cancel)
+        : m_fill(std::move(fill)), m_cancel(cancel), m_before(::GetActiveWindow())
+    {
+        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+        PostMessage(WM_APP);
+    }
+    std::u16string title;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_APP)
+            return CWnd::WindowProc(message, wParam, lParam);
+        const HWND dialog = ::GetActiveWindow();
+        if (dialog == m_before && ++m_waits < 100)
+        {
+            PostMessage(WM_APP);
+            return 0;
+        }
+        char16_t text[128] = {};
+        ::GetWindowText(dialog, text, 127);
+        title = text;
+        if (m_fill)
+            m_fill(dialog);
+        gf::testing::PressKey(m_cancel ? VK_ESCAPE : VK_RETURN);
+        return 0;
+    }
+
+private:
+    std::function<void(HWND)> m_fill;
+    bool m_cancel;
+    HWND m_before;
+    int m_waits = 0;
+};
+
+class PrintCommandTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        gf::print::SessionChoice() = gf::print::Choice{};
+    }
+    void TearDown() override
+    {
+        if (m_hooked)
+            SetMessageBoxHook(std::move(m_oldHook));
+        if (CPrintPreviewWnd* preview = CPrintPreviewWnd::Current())
+            preview->Close();
+        gf::print::SessionChoice() = gf::print::Choice{};
+        AppFixture::TearDown();
+    }
+    // Starts the program and catches its message boxes.
+    void StartProgram()
+    {
+        Start();
+        Drain();
+        m_oldHook = SetMessageBoxHook([this](const CString& text, UINT) {
+            boxes.push_back(text.GetString());
+            return IDOK;
+        });
+        m_hooked = true;
+    }
+    CImageConnectionView* Workspace() const { return Frame()->WorkspaceViews().front(); }
+    CGlowFurnaceView* Preview() const
+    {
+        for (CView* v : Doc()->GetViews())
+            if (auto* p = dynamic_cast<CGlowFurnaceView*>(v))
+                return p;
+        return nullptr;
+    }
+    void PrintToFileNext()
+    {
+        gf::print::SessionChoice().toFile = true;
+        gf::print::SessionChoice().fileName = (dir / "direct.pdf").GetString();
+    }
+    // With GF_PRINT_SHOTS naming a folder, a printed file is copied there to be looked at.
+    static void KeepForLooking(const std::string& pdf, const char* name)
+    {
+        if (const char* folder = std::getenv("GF_PRINT_SHOTS"))
+        {
+            std::error_code ec;
+            std::filesystem::copy_file(pdf, std::string(folder) + "/" + name,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
+    }
+    static bool Same(const PdfPage::Rgb& a, COLORREF b, int tolerance = 12)
+    {
+        return std::abs(a.r - GetRValue(b)) <= tolerance && std::abs(a.g - GetGValue(b)) <= tolerance &&
+               std::abs(a.b - GetBValue(b)) <= tolerance;
+    }
+
+    // No printing system here: the tests never reach one of the machine's.
+    EnvVar cups{"CUPS_SERVER", dir.Path() + "/no-cups.sock"};
+    std::vector<std::u16string> boxes;
+
+private:
+    MessageBoxHook m_oldHook;
+    bool m_hooked = false;
+};
+} // namespace
+
+TEST_F(PrintCommandTest, PrintToFileFromTheWorkspaceHoldsItsBoxesAndWires)
+{
+    if (!PdfPage::ToolPresent())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    StartProgram();
+    CGraphMaster& flow = Doc()->m_Flow;
+    CGraphNode* main = flow.FindNode(1);
+    CGraphNode* output = flow.FindNode(2);
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(output, nullptr);
+    CImageConnectionView* view = Workspace();
+    const gf::Pixels screen = gf::testing::WindowPixels(view->GetSafeHwnd());
+    ASSERT_GT(screen.width, 0);
+
+    const std::string pdf = dir.Utf8("workspace.pdf");
+    DialogAnswer answer(
+        [&](HWND dialog) {
+            // No printing system: the pages can only go to a file.
+            EXPECT_EQ(::IsDlgButtonChecked(dialog, CPrintDialog::IDC_TO_FILE), BST_CHECKED);
+            EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog, CPrintDialog::IDC_PRINTER)));
+            char16_t note[256] = {};
+            ::GetDlgItemText(dialog, CPrintDialog::IDC_PRINTER_NOTE, note, 255);
+            EXPECT_NE(std::u16string(note).find(u"only Print to File"), std::u16string::npos);
+            ::SetDlgItemText(dialog, CPrintDialog::IDC_FILE_NAME, gf::Utf8ToUtf16(pdf).c_str());
+        },
+        false);
+    // The frame offers the command to the workspace, the view that is not active.
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    Drain();
+    EXPECT_EQ(answer.title, u"Print");
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(gf::print::SessionChoice().fileName, gf::Utf8ToUtf16(pdf));
+
+    KeepForLooking(pdf, "workspace-page.pdf");
+    // The workspace is drawn three times the screen's size at 300 dpi: read back at
+    // 100 dpi, a pixel of the page is a pixel of the view.
+    const PdfPage page = PdfPage::Read(pdf, 100, 0, 0, screen.width, screen.height);
+    ASSERT_GT(page.width, 0);
+    ASSERT_GT(page.height, screen.height / 2);
+    const int sx = view->GetScrollX(), sy = view->GetScrollY();
+    const COLORREF background = RGB(0x66, 0x6B, 0x79);
+    for (CGraphNode* node : {main, output})
+    {
+        // The box's fill inside its left edge, halfway down.
+        const int x = node->m_nX - sx + 3, y = node->m_nY - sy + node->m_nHeight / 2;
+        ASSERT_TRUE(x >= 0 && x < page.width && y >= 0 && y < page.height) << node->m_nID;
+        const COLORREF drawn = screen.At(x, y);
+        EXPECT_FALSE(Same(PdfPage::Rgb{GetRValue(drawn), GetGValue(drawn), GetBValue(drawn)}, background, 6));
+        EXPECT_TRUE(Same(page.At(x, y), drawn)) << "box of object " << node->m_nID;
+    }
+    // The wire from the Main Image to the Output crosses the column between them.
+    const int column = (main->m_nX + main->m_nWidth + output->m_nX) / 2 - sx;
+    int wires = 0;
+    for (int y = 0; y < screen.height - 13; ++y)
+    {
+        const COLORREF drawn = screen.At(column, y);
+        if (Same(PdfPage::Rgb{GetRValue(drawn), GetGValue(drawn), GetBValue(drawn)}, background, 10))
+            continue;
+        ++wires;
+        EXPECT_TRUE(Same(page.At(column, y), drawn, 40)) << "wire at row " << y;
+    }
+    EXPECT_GT(wires, 0);
+    // Far from every object the page holds the workspace's background; below the view's
+    // picture the paper is white.
+    EXPECT_TRUE(Same(page.At(page.width - 30, std::min(page.height, screen.height) - 30), background));
+    const PdfPage bottom = PdfPage::Read(pdf, 100, 0, 1000, 100, 100);
+    ASSERT_GT(bottom.width, 0);
+    EXPECT_TRUE(bottom.Near(50, 50, {255, 255, 255}));
+}
+
+TEST_F(PrintCommandTest, PrintDirectFromThePreviewViewHoldsItsHalves)
+{
+    if (!PdfPage::ToolPresent())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    StartProgram();
+    const std::string photo = dir.Path() + "/photo.png";
+    {
+        CISImageEx image;
+        ASSERT_EQ(image.Create(64, 48, 24), 0);
+        image.FillColor(RGB(90, 140, 200));
+        ASSERT_EQ(image.Save(CString::FromUtf8(photo), IMAGEFILE_PNG), 0);
+    }
+    ASSERT_TRUE(Doc()->LoadMainImage(CString::FromUtf8(photo), 0));
+    Doc()->m_Flow.Stop();
+    gf::testing::AdvanceClock(clock, 1000);
+    CGlowFurnaceView* view = Preview();
+    ASSERT_NE(view, nullptr);
+    const gf::Pixels screen = gf::testing::WindowPixels(view->GetSafeHwnd());
+    const int w = screen.width, h = screen.height;
+    ASSERT_GT(w, 100);
+
+    PrintToFileNext();
+    // Straight to the view: no dialog, the session's choice.
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    Drain();
+    EXPECT_TRUE(boxes.empty());
+    const std::string pdf = dir.Utf8("direct.pdf");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+
+    KeepForLooking(pdf, "preview-view-page.pdf");
+    // The preview view draws one printer dot a pixel.
+    const PdfPage page = PdfPage::Read(pdf, 300, 0, 0, w, h);
+    ASSERT_EQ(page.width, w);
+    const COLORREF dark = RGB(16, 16, 16), photoColour = RGB(90, 140, 200), divider = RGB(0x4A, 0x4E, 0x5B);
+    // Both halves as the screen shows them: the monitor on the left, the output on the
+    // right, the divider between them, the dark ground at the left edge.
+    EXPECT_EQ(screen.At(2, h / 2), dark);
+    EXPECT_TRUE(Same(page.At(2, h / 2), dark, 4));
+    EXPECT_TRUE(Same(page.At(w / 2 - 6, h / 2), divider, 4));
+    EXPECT_TRUE(Same(page.At(w * 3 / 4, h / 2), photoColour, 6));
+    // Where the screen is flat round a point (off the edges, which the reading back
+    // may soften), the page has the screen's colour.
+    int compared = 0;
+    for (int gy = 1; gy < 8; ++gy)
+        for (int gx = 1; gx < 16; ++gx)
+        {
+            const int x = w * gx / 16, y = h * gy / 8;
+            const COLORREF c = screen.At(x, y);
+            bool flat = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    flat = flat && screen.At(x + dx, y + dy) == c;
+            if (!flat)
+                continue;
+            ++compared;
+            EXPECT_TRUE(Same(page.At(x, y), c, 6)) << x << "," << y;
+        }
+    EXPECT_GT(compared, 60);
+    // One page, the view's picture from its top-left corner, white paper beyond it.
+    const PdfPage beyond = PdfPage::Read(pdf, 300, w + 10, 10, 20, 20);
+    ASSERT_GT(beyond.width, 0);
+    EXPECT_TRUE(beyond.Near(10, 10, {255, 255, 255}));
+}
+
+TEST_F(PrintCommandTest, CtrlPOpensThePrintDialogFromBothViews)
+{
+    StartProgram();
+    for (CWnd* view : {static_cast<CWnd*>(Workspace()), static_cast<CWnd*>(Preview())})
+    {
+        ::SetFocus(view->GetSafeHwnd());
+        gf::testing::KeyDown(VK_CONTROL);
+        gf::testing::PressKey('P');
+        gf::testing::KeyUp(VK_CONTROL);
+        // Queued after the keys: it answers the dialog they open.
+        DialogAnswer answer(nullptr, true);
+        Pump();
+        EXPECT_EQ(answer.title, u"Print");
+    }
+    // Cancelled: nothing written, nothing said.
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(gf::Utf16ToUtf8(gf::print::SessionChoice().fileName)));
+}
+
+TEST_F(PrintCommandTest, PrintDirectWithoutAPrinterSaysSoOnce)
+{
+    StartProgram();
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    Drain();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(u"No printing system"), std::u16string::npos);
+    // A file that cannot be written is one message too.
+    boxes.clear();
+    gf::print::SessionChoice().toFile = true;
+    gf::print::SessionChoice().fileName = (dir / "no/such/folder/out.pdf").GetString();
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    Drain();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(u"could not be written"), std::u16string::npos);
+}
+
+TEST_F(PrintCommandTest, PrintSetupChoiceIsKeptForTheSession)
+{
+    if (!PdfPage::ToolPresent())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    StartProgram();
+    DialogAnswer answer(
+        [](HWND dialog) {
+            // Setup leaves out where the pages go.
+            EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog, CPrintDialog::IDC_TO_FILE)));
+            EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog, CPrintDialog::IDC_COPIES)));
+            ::SendMessage(::GetDlgItem(dialog, CPrintDialog::IDC_PAPER), CB_SETCURSEL, 1, 0); // Letter
+            ::CheckDlgButton(dialog, CPrintDialog::IDC_PORTRAIT, BST_UNCHECKED);
+            ::CheckDlgButton(dialog, CPrintDialog::IDC_LANDSCAPE, BST_CHECKED);
+        },
+        false);
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
+    Drain();
+    EXPECT_EQ(answer.title, u"Print Setup");
+    EXPECT_EQ(gf::print::SessionChoice().paper, 1);
+    EXPECT_TRUE(gf::print::SessionChoice().landscape);
+
+    // The next print dialog starts from it; a print direct uses it.
+    DialogAnswer again(
+        [](HWND dialog) {
+            EXPECT_EQ(::SendMessage(::GetDlgItem(dialog, CPrintDialog::IDC_PAPER), CB_GETCURSEL, 0, 0), 1);
+            EXPECT_EQ(::IsDlgButtonChecked(dialog, CPrintDialog::IDC_LANDSCAPE), BST_CHECKED);
+        },
+        true);
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    Drain();
+    EXPECT_EQ(again.title, u"Print");
+    PrintToFileNext();
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    Drain();
+    const PdfPage page = PdfPage::Read(dir.Utf8("direct.pdf"), 72);
+    EXPECT_NEAR(page.width, 792, 1); // Letter, landscape
+    EXPECT_NEAR(page.height, 612, 1);
+}
+
+TEST_F(PrintCommandTest, PrintPreviewOpensZoomsPrintsAndCloses)
+{
+    StartProgram();
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Drain();
+    CPrintPreviewWnd* preview = CPrintPreviewWnd::Current();
+    ASSERT_NE(preview, nullptr);
+    // Over the whole of the frame's client area, on top.
+    RECT frameClient, previewRect;
+    Frame()->GetClientRect(&frameClient);
+    preview->GetClientRect(&previewRect);
+    EXPECT_EQ(previewRect.right, frameClient.right);
+    EXPECT_EQ(previewRect.bottom, frameClient.bottom);
+    EXPECT_EQ(::GetParent(preview->GetSafeHwnd()), Frame()->GetSafeHwnd());
+    EXPECT_EQ(::GetFocus(), preview->GetSafeHwnd());
+
+    // The sheet, upright A4, fits the area; the workspace is drawn from its top-left
+    // corner over the sheet's width, and the paper below it is white.
+    const CRect sheet = preview->SheetRect();
+    EXPECT_NEAR(double(sheet.Height()) / sheet.Width(), 297.0 / 210.0, 0.02);
+    EXPECT_LE(sheet.bottom, previewRect.bottom);
+    gf::Pixels px = gf::testing::WindowPixels(preview->GetSafeHwnd());
+    const COLORREF workspace = px.At(sheet.left + 5, sheet.top + 5);
+    EXPECT_NEAR(GetRValue(workspace), 0x66, 12);
+    EXPECT_NEAR(GetBValue(workspace), 0x79, 12);
+    EXPECT_EQ(px.At(sheet.CenterPoint().x, sheet.bottom - 5), RGB(255, 255, 255));
+    EXPECT_EQ(px.At(sheet.left - 20, sheet.CenterPoint().y), CPrintPreviewWnd::kBackground);
+
+    // Zoom In twice doubles the sheet each time and then stops; Zoom Out comes back.
+    const HWND zoomIn = ::GetDlgItem(preview->GetSafeHwnd(), CPrintPreviewWnd::IDC_PREVIEW_ZOOM_IN);
+    const HWND zoomOut = ::GetDlgItem(preview->GetSafeHwnd(), CPrintPreviewWnd::IDC_PREVIEW_ZOOM_OUT);
+    EXPECT_FALSE(::IsWindowEnabled(zoomOut));
+    for (int zoom = 1; zoom <= 2; ++zoom)
+    {
+        gf::testing::Click(zoomIn, POINT{10, 10});
+        Drain();
+        EXPECT_EQ(preview->GetZoom(), zoom);
+        EXPECT_NEAR(preview->SheetRect().Width(), sheet.Width() << zoom, 2);
+    }
+    EXPECT_FALSE(::IsWindowEnabled(zoomIn));
+    gf::testing::Click(zoomOut, POINT{10, 10});
+    Drain();
+    EXPECT_EQ(preview->GetZoom(), 1);
+
+    // Esc closes it.
+    ::SetFocus(preview->GetSafeHwnd());
+    gf::testing::PressKey(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(CPrintPreviewWnd::Current(), nullptr);
+
+    // Print in the preview closes it and asks the print dialog.
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Drain();
+    preview = CPrintPreviewWnd::Current();
+    ASSERT_NE(preview, nullptr);
+    DialogAnswer answer(nullptr, true);
+    gf::testing::Click(::GetDlgItem(preview->GetSafeHwnd(), CPrintPreviewWnd::IDC_PREVIEW_PRINT), POINT{10, 10});
+    Drain();
+    EXPECT_EQ(CPrintPreviewWnd::Current(), nullptr);
+    EXPECT_EQ(answer.title, u"Print");
+}
