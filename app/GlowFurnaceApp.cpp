@@ -44,6 +44,12 @@ CGlowFurnaceApp::StartupHook& HtmlStartup()
     return hook;
 }
 
+CGlowFurnaceApp::StartupHook& WindowShown()
+{
+    static CGlowFurnaceApp::StartupHook hook;
+    return hook;
+}
+
 CGlowFurnaceApp* TheApp()
 {
     return dynamic_cast<CGlowFurnaceApp*>(AfxGetApp());
@@ -88,6 +94,11 @@ constexpr UINT kOpenProject = 57601;
 CGlowFurnaceApp::FileTypeRegistrar CGlowFurnaceApp::SetFileTypeRegistrar(FileTypeRegistrar registrar)
 {
     return std::exchange(Registrar(), std::move(registrar));
+}
+
+CGlowFurnaceApp::StartupHook CGlowFurnaceApp::SetWindowShownHook(StartupHook hook)
+{
+    return std::exchange(WindowShown(), std::move(hook));
 }
 
 CGlowFurnaceApp::StartupHook CGlowFurnaceApp::SetHtmlControlStartup(StartupHook hook)
@@ -197,6 +208,8 @@ BOOL CGlowFurnaceApp::InitInstance()
         m_pMainWnd->ShowWindow(SW_SHOW);
         m_pMainWnd->UpdateWindow();
     }
+    if (const StartupHook& hook = WindowShown())
+        hook();
     // Asks, over the main window, about plug-in libraries the user has not seen yet.
     if (m_bScanPlugins)
         m_PluginManager.ScanPlugins();
