@@ -251,7 +251,13 @@ void InstallAppServices()
     gf::SetOutOfMemoryHandler(&CGlowFurnaceApp::ReportOutOfMemory);
     SetCurveEditorHost(&s_curveHost);
     SetHistogramRendererMaker(&CHistogramRenderer::Make);
-    CGlowFurnaceApp::SetFileTypeRegistrar(&CShellReg::RegisterFileType);
+    // The registration's files are written before the main window; the desktop's caches,
+    // refreshed by starting their tools, only once the window is up.
+    CGlowFurnaceApp::SetFileTypeRegistrar([](const CString& ext, const CString& progId, const CString& desc) {
+        CShellReg::HoldCacheRefresh();
+        CShellReg::RegisterFileType(ext, progId, desc);
+    });
+    CGlowFurnaceApp::SetWindowShownHook(&CShellReg::RefreshHeldCaches);
     CGlowFurnaceApp::SetHtmlControlStartup([] { gf::html::RegisterHtmlClass(); });
     CPageHost::Set(&s_pageHost);
     SetSourceCodeGenerator(&s_generator);
@@ -369,6 +375,7 @@ void RemoveAppServices()
     SetCurveEditorHost(nullptr);
     SetHistogramRendererMaker(nullptr);
     CGlowFurnaceApp::SetFileTypeRegistrar(nullptr);
+    CGlowFurnaceApp::SetWindowShownHook(nullptr);
     CGlowFurnaceApp::SetHtmlControlStartup(nullptr);
     CPageHost::Set(nullptr);
     SetSourceCodeGenerator(nullptr);

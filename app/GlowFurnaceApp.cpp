@@ -45,6 +45,12 @@ CGlowFurnaceApp::StartupHook& HtmlStartup()
     return hook;
 }
 
+CGlowFurnaceApp::StartupHook& WindowShown()
+{
+    static CGlowFurnaceApp::StartupHook hook;
+    return hook;
+}
+
 CGlowFurnaceApp* TheApp()
 {
     return dynamic_cast<CGlowFurnaceApp*>(AfxGetApp());
@@ -89,6 +95,11 @@ constexpr UINT kOpenProject = 57601;
 CGlowFurnaceApp::FileTypeRegistrar CGlowFurnaceApp::SetFileTypeRegistrar(FileTypeRegistrar registrar)
 {
     return std::exchange(Registrar(), std::move(registrar));
+}
+
+CGlowFurnaceApp::StartupHook CGlowFurnaceApp::SetWindowShownHook(StartupHook hook)
+{
+    return std::exchange(WindowShown(), std::move(hook));
 }
 
 CGlowFurnaceApp::StartupHook CGlowFurnaceApp::SetHtmlControlStartup(StartupHook hook)
@@ -198,6 +209,8 @@ BOOL CGlowFurnaceApp::InitInstance()
         m_pMainWnd->ShowWindow(SW_SHOW);
         m_pMainWnd->UpdateWindow();
     }
+    if (const StartupHook& hook = WindowShown())
+        hook();
     // Asks, over the main window, about plug-in libraries the user has not seen yet.
     // The Images pane was filled while the frame was built, before this scan: it
     // lists the kinds again with the plug-ins the user agreed to load.

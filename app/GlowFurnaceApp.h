@@ -68,6 +68,8 @@ public:
     static FileTypeRegistrar SetFileTypeRegistrar(FileTypeRegistrar registrar);
     using StartupHook = std::function<void()>;
     static StartupHook SetHtmlControlStartup(StartupHook hook);
+    // Runs once the main window is shown and painted: what start-up leaves until then.
+    static StartupHook SetWindowShownHook(StartupHook hook);
     static bool HasFileTypeRegistrar();
     static bool HasHtmlControlStartup();
     // The out-of-memory report from whichever thread ran short: the box is shown on the

@@ -6,7 +6,9 @@
 #include "platform/files/Paths.h"
 #include "platform/files/Programs.h"
 
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -271,6 +273,27 @@ CString CShellReg::DefaultsListPath()
     return gf::GetXdgConfigHome() + u"/mimeapps.list";
 }
 
+namespace
+{
+// The refreshes RegisterFileType left for RefreshHeldCaches.
+struct CacheRefresh
+{
+    bool held = false;
+    bool mimeDue = false;
+    bool desktopDue = false;
+};
+std::mutex s_refreshLock;
+CacheRefresh s_refresh;
+
+void StartCacheTools(bool mime, bool desktop)
+{
+    if (mime)
+        gf::StartProgramInTurn(u"update-mime-database", {gf::GetXdgDataHome() + u"/mime"});
+    if (desktop)
+        gf::StartProgramInTurn(u"update-desktop-database", {gf::GetXdgDataHome() + u"/applications"});
+}
+} // namespace
+
 BOOL CShellReg::WriteRegValueIfChanged(const CString& path, const std::string& content)
 {
     const std::string file = path.ToUtf8();
@@ -310,8 +333,30 @@ void CShellReg::RegisterFileType(const CString& extensionText, const CString& pr
     // The desktop's caches, refreshed only after a change, by the tools themselves
     // (no shell), one run at a time: runs side by side would race on the cache
     // files. Where a tool is missing the desktop reads the files directly.
-    if (mimeChanged)
-        gf::StartProgramInTurn(u"update-mime-database", {gf::GetXdgDataHome() + u"/mime"});
-    if (desktopChanged)
-        gf::StartProgramInTurn(u"update-desktop-database", {gf::GetXdgDataHome() + u"/applications"});
+    {
+        std::lock_guard<std::mutex> lock(s_refreshLock);
+        if (s_refresh.held)
+        {
+            s_refresh.mimeDue = s_refresh.mimeDue || mimeChanged;
+            s_refresh.desktopDue = s_refresh.desktopDue || desktopChanged;
+            return;
+        }
+    }
+    StartCacheTools(mimeChanged, desktopChanged);
+}
+
+void CShellReg::HoldCacheRefresh()
+{
+    std::lock_guard<std::mutex> lock(s_refreshLock);
+    s_refresh.held = true;
+}
+
+void CShellReg::RefreshHeldCaches()
+{
+    CacheRefresh due;
+    {
+        std::lock_guard<std::mutex> lock(s_refreshLock);
+        due = std::exchange(s_refresh, CacheRefresh{});
+    }
+    StartCacheTools(due.mimeDue, due.desktopDue);
 }

@@ -49,6 +49,11 @@ public:
     // Registers extension (with or without its '.') as the file type progId,
     // described as description, opened by this program.
     static void RegisterFileType(const CString& extension, const CString& progId, const CString& description);
+    // After HoldCacheRefresh, RegisterFileType writes its files but leaves the desktop's
+    // caches to RefreshHeldCaches, which starts each tool a change made due once (in turn,
+    // off the calling thread) and ends the hold.
+    static void HoldCacheRefresh();
+    static void RefreshHeldCaches();
     // Writes content to path (creating its folder) when the file does not hold
     // exactly that already; true when it wrote.
     static BOOL WriteRegValueIfChanged(const CString& path, const std::string& content);

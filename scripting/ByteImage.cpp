@@ -312,21 +312,8 @@ void CByteImage::Register(asIScriptEngine* engine)
         {"void Fill(int, int, int, int)", asMETHOD(CByteImage, Fill)},
         {"void RGB2YUV()", asMETHOD(CByteImage, RGB2YUV)},
         {"void YUV2RGB()", asMETHOD(CByteImage, YUV2RGB)},
-        {"uint8 &Alpha(uint x, uint y)", asMETHOD(CByteImage, Alpha)},
-        {"uint8 &Red(uint x, uint y)", asMETHOD(CByteImage, Red)},
-        {"uint8 &Green(uint x, uint y)", asMETHOD(CByteImage, Green)},
-        {"uint8 &Blue(uint x, uint y)", asMETHOD(CByteImage, Blue)},
-        {"uint8 &Channel(uint ch, uint x, uint y)", asMETHOD(CByteImage, Channel)},
-        {"pixel &Pixel(uint x, uint y)", asMETHOD(CByteImage, Pixel)},
-        {"RGBQUAD &RGBQUAD(uint x, uint y)", asMETHOD(CByteImage, Pixel)},
-        {"const uint8 &Alpha(uint x, uint y) const", asMETHOD(CByteImage, Alpha)},
-        {"const uint8 &Red(uint x, uint y) const", asMETHOD(CByteImage, Red)},
-        {"const uint8 &Green(uint x, uint y) const", asMETHOD(CByteImage, Green)},
-        {"const uint8 &Blue(uint x, uint y) const", asMETHOD(CByteImage, Blue)},
-        {"const uint8 &Channel(uint ch, uint x, uint y) const", asMETHOD(CByteImage, Channel)},
-        {"const pixel &Pixel(uint x, uint y) const", asMETHOD(CByteImage, Pixel)},
-        {"const RGBQUAD &RGBQUAD(uint x, uint y) const", asMETHOD(CByteImage, Pixel)},
     };
     for (const Method& m : more)
         Check(engine->RegisterObjectMethod(T, m.decl, m.fn, asCALL_THISCALL), m.decl);
+    gf::script::RegisterPixelAccessors<CByteImage>(engine, T, "uint8", "pixel", "RGBQUAD");
 }

@@ -255,19 +255,8 @@ void CFloatImage::Register(asIScriptEngine* engine)
     const Method methods[] = {
         {"void SetRGB(uint, uint, float, float, float)", asMETHOD(CFloatImage, SetRGB)},
         {"float Luma(uint, uint)", asMETHOD(CFloatImage, Luma)},
-        {"float &Alpha(uint x, uint y)", asMETHOD(CFloatImage, Alpha)},
-        {"float &Red(uint x, uint y)", asMETHOD(CFloatImage, Red)},
-        {"float &Green(uint x, uint y)", asMETHOD(CFloatImage, Green)},
-        {"float &Blue(uint x, uint y)", asMETHOD(CFloatImage, Blue)},
-        {"float &Channel(uint ch, uint x, uint y)", asMETHOD(CFloatImage, Channel)},
-        {"fpixel &Pixel(uint x, uint y)", asMETHOD(CFloatImage, Pixel)},
-        {"const float &Alpha(uint x, uint y) const", asMETHOD(CFloatImage, Alpha)},
-        {"const float &Red(uint x, uint y) const", asMETHOD(CFloatImage, Red)},
-        {"const float &Green(uint x, uint y) const", asMETHOD(CFloatImage, Green)},
-        {"const float &Blue(uint x, uint y) const", asMETHOD(CFloatImage, Blue)},
-        {"const float &Channel(uint ch, uint x, uint y) const", asMETHOD(CFloatImage, Channel)},
-        {"const fpixel &Pixel(uint x, uint y) const", asMETHOD(CFloatImage, Pixel)},
     };
     for (const Method& m : methods)
         Check(engine->RegisterObjectMethod(T, m.decl, m.fn, asCALL_THISCALL), m.decl);
+    gf::script::RegisterPixelAccessors<CFloatImage>(engine, T, "float", "fpixel", nullptr);
 }

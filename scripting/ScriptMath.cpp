@@ -55,13 +55,6 @@ namespace
 using Unary = float (*)(float);
 using Binary = float (*)(float, float);
 
-struct MathFunction
-{
-    const char* decl;
-    Unary unary;   // one argument
-    Binary binary; // two arguments
-};
-
 float Cos(float x) { return std::cos(x); }
 float Sin(float x) { return std::sin(x); }
 float Tan(float x) { return std::tan(x); }
@@ -80,36 +73,57 @@ float Ceil(float x) { return std::ceil(x); }
 float Abs(float x) { return std::fabs(x); }
 float Floor(float x) { return std::floor(x); }
 
-// Functions 9 to 26, in registration order.
-const MathFunction kFloatFunctions[] = {
-    {"float cos(float)", Cos, nullptr},
-    {"float sin(float)", Sin, nullptr},
-    {"float tan(float)", Tan, nullptr},
-    {"float acos(float)", Acos, nullptr},
-    {"float asin(float)", Asin, nullptr},
-    {"float atan(float)", Atan, nullptr},
-    {"float atan2(float,float)", nullptr, Atan2},
-    {"float cosh(float)", Cosh, nullptr},
-    {"float sinh(float)", Sinh, nullptr},
-    {"float tanh(float)", Tanh, nullptr},
-    {"float log(float)", Log, nullptr},
-    {"float log10(float)", Log10, nullptr},
-    {"float pow(float, float)", nullptr, Pow},
-    {"float sqrt(float)", Sqrt, nullptr},
-    {"float ceil(float)", Ceil, nullptr},
-    {"float abs(float)", Abs, nullptr},
-    {"float floor(float)", Floor, nullptr},
-    {"float fraction(float)", Fraction, nullptr},
+// The functions as scripts call them, in AngelScript's generic form with the arguments
+// read straight from the script's stack: a script calls them for every pixel, and the
+// library's native call on x86-64 costs several times this (see ScriptImageHelpers.h).
+template <class T> T Arg(asIScriptGeneric* gen, asUINT i)
+{
+    return *static_cast<const T*>(gen->GetAddressOfArg(i));
+}
+template <Unary F> void GenericUnary(asIScriptGeneric* gen)
+{
+    gen->SetReturnFloat(F(Arg<float>(gen, 0)));
+}
+template <Binary F> void GenericBinary(asIScriptGeneric* gen)
+{
+    gen->SetReturnFloat(F(Arg<float>(gen, 0), Arg<float>(gen, 1)));
+}
+void GenericClamp(asIScriptGeneric* gen)
+{
+    gen->SetReturnFloat(Clamp(Arg<float>(gen, 0), Arg<float>(gen, 1), Arg<float>(gen, 2)));
+}
+void GenericClamp255(asIScriptGeneric* gen)
+{
+    gen->SetReturnDWord(Clamp255(Arg<UINT>(gen, 0)));
+}
+
+struct MathFunction
+{
+    const char* decl;
+    asGENFUNC_t generic;
 };
 
-// The generic calling form: one wrapper per function, found through the table index
-// given as the registration's auxiliary pointer.
-void GenericMath(asIScriptGeneric* gen)
-{
-    const MathFunction* f = static_cast<const MathFunction*>(gen->GetAuxiliary());
-    const float r = f->unary ? f->unary(gen->GetArgFloat(0)) : f->binary(gen->GetArgFloat(0), gen->GetArgFloat(1));
-    gen->SetReturnFloat(r);
-}
+// Functions 9 to 26, in registration order.
+const MathFunction kFloatFunctions[] = {
+    {"float cos(float)", GenericUnary<Cos>},
+    {"float sin(float)", GenericUnary<Sin>},
+    {"float tan(float)", GenericUnary<Tan>},
+    {"float acos(float)", GenericUnary<Acos>},
+    {"float asin(float)", GenericUnary<Asin>},
+    {"float atan(float)", GenericUnary<Atan>},
+    {"float atan2(float,float)", GenericBinary<Atan2>},
+    {"float cosh(float)", GenericUnary<Cosh>},
+    {"float sinh(float)", GenericUnary<Sinh>},
+    {"float tanh(float)", GenericUnary<Tanh>},
+    {"float log(float)", GenericUnary<Log>},
+    {"float log10(float)", GenericUnary<Log10>},
+    {"float pow(float, float)", GenericBinary<Pow>},
+    {"float sqrt(float)", GenericUnary<Sqrt>},
+    {"float ceil(float)", GenericUnary<Ceil>},
+    {"float abs(float)", GenericUnary<Abs>},
+    {"float floor(float)", GenericUnary<Floor>},
+    {"float fraction(float)", GenericUnary<Fraction>},
+};
 } // namespace
 
 void RegisterMathFunctions(asIScriptEngine* engine)
@@ -118,9 +132,7 @@ void RegisterMathFunctions(asIScriptEngine* engine)
     if (options && std::strstr(options, "AS_MAX_PORTABILITY"))
     {
         for (const MathFunction& f : kFloatFunctions)
-            Check(engine->RegisterGlobalFunction(f.decl, asFUNCTION(GenericMath), asCALL_GENERIC,
-                                                 const_cast<MathFunction*>(&f)),
-                  f.decl);
+            Check(engine->RegisterGlobalFunction(f.decl, asFUNCTION(f.generic), asCALL_GENERIC), f.decl);
         return;
     }
     Check(engine->RegisterGlobalFunction("float fpFromIEEE(uint)", asFUNCTION(FloatFromIEEE), asCALL_CDECL),
@@ -131,17 +143,16 @@ void RegisterMathFunctions(asIScriptEngine* engine)
           "fpFromIEEE");
     Check(engine->RegisterGlobalFunction("uint64 fpToIEEE(double)", asFUNCTION(DoubleToIEEE), asCALL_CDECL),
           "fpToIEEE");
-    Check(engine->RegisterGlobalFunction("float min(float, float)", asFUNCTION(Min), asCALL_CDECL), "min");
-    Check(engine->RegisterGlobalFunction("float max(float, float)", asFUNCTION(Max), asCALL_CDECL), "max");
-    Check(engine->RegisterGlobalFunction("float clamp(float, float, float)", asFUNCTION(Clamp), asCALL_CDECL),
+    Check(engine->RegisterGlobalFunction("float min(float, float)", asFUNCTION(GenericBinary<Min>), asCALL_GENERIC),
+          "min");
+    Check(engine->RegisterGlobalFunction("float max(float, float)", asFUNCTION(GenericBinary<Max>), asCALL_GENERIC),
+          "max");
+    Check(engine->RegisterGlobalFunction("float clamp(float, float, float)", asFUNCTION(GenericClamp),
+                                         asCALL_GENERIC),
           "clamp");
-    Check(engine->RegisterGlobalFunction("uint clamp255(uint)", asFUNCTION(Clamp255), asCALL_CDECL), "clamp255");
+    Check(engine->RegisterGlobalFunction("uint clamp255(uint)", asFUNCTION(GenericClamp255), asCALL_GENERIC),
+          "clamp255");
     for (const MathFunction& f : kFloatFunctions)
-    {
-        if (f.unary)
-            Check(engine->RegisterGlobalFunction(f.decl, asFUNCTION(f.unary), asCALL_CDECL), f.decl);
-        else
-            Check(engine->RegisterGlobalFunction(f.decl, asFUNCTION(f.binary), asCALL_CDECL), f.decl);
-    }
+        Check(engine->RegisterGlobalFunction(f.decl, asFUNCTION(f.generic), asCALL_GENERIC), f.decl);
 }
 } // namespace gf::script

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -176,9 +178,45 @@ CString GetHomeFolder()
     return CString::FromUtf8(home);
 }
 
+namespace
+{
+// xdg-user-dir's answer for one folder name. The answer comes from the user's
+// user-dirs.dirs alone, so it is kept and asked again only when the home folder, the
+// configuration folder or that file has changed: every start reads the documents folder
+// several times, and each run of the tool is a process start.
+std::string UserDirAnswer(const char* xdgName)
+{
+    const char* home = std::getenv("HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string key = xdgName;
+    key += '\n';
+    key += home ? home : "";
+    key += '\n';
+    key += config ? config : "";
+    const std::string file =
+        (config && *config ? std::string(config) : std::string(home ? home : "") + "/.config") + "/user-dirs.dirs";
+    struct stat st = {};
+    if (::stat(file.c_str(), &st) == 0)
+        key += "\n" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    static std::mutex lock;
+    static std::map<std::string, std::string> answers;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto found = answers.find(key);
+        if (found != answers.end())
+            return found->second;
+    }
+    std::string answer = FirstOutputLine("xdg-user-dir", xdgName);
+    std::lock_guard<std::mutex> guard(lock);
+    answers[key] = answer;
+    return answer;
+}
+} // namespace
+
 CString GetDocumentsFolder()
 {
-    std::string dir = FirstOutputLine("xdg-user-dir", "DOCUMENTS");
+    std::string dir = UserDirAnswer("DOCUMENTS");
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
     // xdg-user-dir answers with the home folder itself when no documents folder
@@ -293,7 +331,7 @@ CString CreateTempFile(const CString& prefix, const CString& suffix)
 
 CString GetUserFolder(const char* xdgName)
 {
-    std::string dir = FirstOutputLine("xdg-user-dir", xdgName);
+    std::string dir = UserDirAnswer(xdgName);
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
     if (dir.empty() || dir[0] != '/' || dir == GetHomeFolder().ToUtf8())

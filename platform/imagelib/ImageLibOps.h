@@ -102,6 +102,14 @@ BOOL _is5_QuantizeRGBTo8Bit(const BYTE* src, UINT width, UINT height, UINT srcRo
 BOOL _is5_ResizeImage(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst, UINT newWidth,
                       UINT newHeight, UINT dstRowBytes, UINT bytesPerPixel, UINT mode, UINT flags);
 
+// The window (left, top, windowWidth x windowHeight) of what _is5_ResizeImage gives at
+// newWidth x newHeight, byte for byte, written at dst; the window lies inside that size.
+// Only the source pixels the window needs are filtered, so a small window of a very large
+// result costs no more than the window.
+BOOL _is5_ResizeImageWindow(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst, UINT newWidth,
+                            UINT newHeight, UINT left, UINT top, UINT windowWidth, UINT windowHeight,
+                            UINT dstRowBytes, UINT bytesPerPixel, UINT mode);
+
 // 8-bit palette image. Mode 18 picks indexes; a grey-ramp palette (entry i = i, i, i)
 // is filtered as grey values; any other palette is filtered in R, G, B and mapped
 // back to the nearest palette entry.

@@ -804,6 +804,105 @@ UINT Resample(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int W, in
     return IS_ERR_OK;
 }
 
+// The weights of output samples [first, first + n) of `all`, with their taps' left edge
+// moved by -shift; the 16-bit form is chosen as it is for the whole pass.
+Weights SliceWeights(const Weights& all, int first, int n, int shift)
+{
+    Weights s;
+    s.stride = all.stride;
+    s.stride16 = all.stride16;
+    s.fits16 = all.fits16;
+    s.left.assign(all.left.begin() + first, all.left.begin() + first + n);
+    for (int& l : s.left)
+        l -= shift;
+    s.count.assign(all.count.begin() + first, all.count.begin() + first + n);
+    s.w.assign(all.w.begin() + ptrdiff_t(first) * all.stride, all.w.begin() + ptrdiff_t(first + n) * all.stride);
+    s.w16.assign(all.w16.begin() + ptrdiff_t(first) * all.stride16,
+                 all.w16.begin() + ptrdiff_t(first + n) * all.stride16);
+    return s;
+}
+
+// The window [X0, X0 + cw) x [Y0, Y0 + ch) of Resample's W x H result, each byte as the
+// whole result has it: the same weights, the same order of the passes, the same
+// intermediate rounding; only the source rows and columns the window needs are filtered.
+UINT ResampleWindow(const BYTE* src, int w, int h, size_t srcRow, BYTE* dst, int W, int H, int X0, int Y0, int cw,
+                    int ch, size_t dstRow, int bpp, UINT mode)
+{
+    Kind kind;
+    FilterDef f;
+    if (!FilterForMode(mode, kind, f))
+        return IS_ERR_BADPARAM;
+    try
+    {
+        if (kind == kNearest)
+        {
+            std::vector<size_t> xs(static_cast<size_t>(cw));
+            for (int i = 0; i < cw; ++i)
+                xs[i] = size_t((2 * int64_t(X0 + i) + 1) * w / (2 * int64_t(W))) * bpp;
+            for (int j = 0; j < ch; ++j)
+            {
+                const BYTE* s = src + size_t((2 * int64_t(Y0 + j) + 1) * h / (2 * int64_t(H))) * srcRow;
+                BYTE* d = dst + size_t(j) * dstRow;
+                for (int i = 0; i < cw; ++i, d += bpp)
+                    std::memcpy(d, s + xs[i], bpp);
+            }
+            return IS_ERR_OK;
+        }
+        Weights wx, wy;
+        if (W != w)
+            ComputeWeights(wx, w, W, kind, f);
+        if (H != h)
+            ComputeWeights(wy, h, H, kind, f);
+        if (W == w && H == h)
+        {
+            for (int y = 0; y < ch; ++y)
+                std::memcpy(dst + size_t(y) * dstRow, src + size_t(Y0 + y) * srcRow + size_t(X0) * bpp,
+                            size_t(cw) * bpp);
+            return IS_ERR_OK;
+        }
+        if (H == h)
+        {
+            const Weights sx = SliceWeights(wx, X0, cw, 0);
+            HorizontalPass(HArgs{src + size_t(Y0) * srcRow, srcRow, w, dst, dstRow, cw, &sx}, ch, bpp);
+            return IS_ERR_OK;
+        }
+        const Weights sy = SliceWeights(wy, Y0, ch, 0);
+        if (W == w)
+        {
+            VerticalPass(VArgs{src + size_t(X0) * bpp, srcRow, 0, dst, dstRow, size_t(cw) * bpp, &sy}, ch);
+            return IS_ERR_OK;
+        }
+        // The order the whole image takes.
+        const double hFirst = double(W) * h * wx.stride + double(W) * H * wy.stride;
+        const double vFirst = double(w) * H * wy.stride + double(W) * H * wx.stride;
+        if (hFirst <= vFirst)
+        {
+            const Weights sx = SliceWeights(wx, X0, cw, 0);
+            HorizontalThenVertical(src, srcRow, w, dst, dstRow, cw, ch, bpp, sx, sy);
+            return IS_ERR_OK;
+        }
+        // Vertically over the source columns the window's taps reach, then horizontally.
+        int x0 = wx.left[X0], x1 = x0;
+        for (int i = X0; i < X0 + cw; ++i)
+        {
+            x0 = std::min(x0, wx.left[i]);
+            x1 = std::max(x1, wx.left[i] + wx.count[i]);
+        }
+        const Weights sx = SliceWeights(wx, X0, cw, x0);
+        const size_t tmpRow = size_t(x1 - x0) * bpp;
+        std::unique_ptr<BYTE[]> tmp(new (std::nothrow) BYTE[tmpRow * ch]);
+        if (!tmp)
+            return IS_ERR_MEM;
+        VerticalPass(VArgs{src + size_t(x0) * bpp, srcRow, 0, tmp.get(), tmpRow, tmpRow, &sy}, ch);
+        HorizontalPass(HArgs{tmp.get(), tmpRow, x1 - x0, dst, dstRow, cw, &sx}, ch, bpp);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return IS_ERR_MEM;
+    }
+    return IS_ERR_OK;
+}
+
 bool SizesOk(UINT w, UINT h, UINT srcRow, UINT W, UINT H, UINT dstRow, UINT bpp)
 {
     if (w == 0 || h == 0 || W == 0 || H == 0 || w > 0x7FFFFFFF / 8 || W > 0x7FFFFFFF / 8 || h > 0x7FFFFFFF ||
@@ -844,6 +943,23 @@ BOOL _is5_ResizeImage(const BYTE* src, UINT width, UINT height, UINT srcRowBytes
         return Fail(IS_ERR_BADPARAM);
     UINT err = Resample(src, int(width), int(height), srcRowBytes, dst, int(newWidth), int(newHeight),
                         dstRowBytes, int(bytesPerPixel), mode);
+    _is5_SetLastError(err);
+    return err == IS_ERR_OK;
+}
+
+BOOL _is5_ResizeImageWindow(const BYTE* src, UINT width, UINT height, UINT srcRowBytes, BYTE* dst, UINT newWidth,
+                            UINT newHeight, UINT left, UINT top, UINT windowWidth, UINT windowHeight,
+                            UINT dstRowBytes, UINT bytesPerPixel, UINT mode)
+{
+    if (!src || !dst || (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) || windowWidth == 0 ||
+        windowHeight == 0 || left >= newWidth || top >= newHeight || windowWidth > newWidth - left ||
+        windowHeight > newHeight - top ||
+        !SizesOk(width, height, srcRowBytes, windowWidth, windowHeight, dstRowBytes, bytesPerPixel) ||
+        newWidth > 0x7FFFFFFF / 8 || newHeight > 0x7FFFFFFF)
+        return Fail(IS_ERR_BADPARAM);
+    UINT err = ResampleWindow(src, int(width), int(height), srcRowBytes, dst, int(newWidth), int(newHeight),
+                              int(left), int(top), int(windowWidth), int(windowHeight), dstRowBytes,
+                              int(bytesPerPixel), mode);
     _is5_SetLastError(err);
     return err == IS_ERR_OK;
 }

@@ -286,3 +286,23 @@ TEST_F(Registration, WritesTheThreeFilesOnceAndAgainOnlyWhatChanged)
     EXPECT_EQ(Stamp(files[2]), before[2]);
     EXPECT_EQ(started, std::vector<std::string>{"update-desktop-database " + dir.Utf8("data") + "/applications"});
 }
+
+TEST_F(Registration, HeldRefreshesStartEachToolOnceWhenReleased)
+{
+    CShellReg::HoldCacheRefresh();
+    RegisterAll();
+    EXPECT_TRUE(std::filesystem::exists(CShellReg::MimePackagePath().ToUtf8())) << "the files are written at once";
+    EXPECT_TRUE(started.empty()) << "the caches wait";
+    CShellReg::RefreshHeldCaches();
+    EXPECT_EQ(started, (std::vector<std::string>{"update-mime-database " + dir.Utf8("data") + "/mime",
+                                                 "update-desktop-database " + dir.Utf8("data") + "/applications"}))
+        << "three changed types, one run of each tool";
+
+    // Released, a change refreshes at once again; a release with nothing due starts nothing.
+    started.clear();
+    CShellReg::RefreshHeldCaches();
+    EXPECT_TRUE(started.empty());
+    CShellReg::SetProgramPath(u"/usr/bin/glowfurnace");
+    RegisterAll();
+    EXPECT_EQ(started, std::vector<std::string>{"update-desktop-database " + dir.Utf8("data") + "/applications"});
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 TEST(ImageLibResize, ConstantImageStaysConstantInEveryModeAndDepth)
@@ -169,4 +172,55 @@ TEST(ImageLibResize, HugeReductionAveragesEveryTap)
         ASSERT_TRUE(_is5_ResizeImage(row.data(), 6000, 1, 6000, &out, 1, 1, 1, 1, mode, 0));
         EXPECT_NEAR(out, 100, 1) << "mode " << mode;
     }
+}
+
+TEST(ImageLibResize, AWindowIsThatPartOfTheWholeResult)
+{
+    // Random pixels, so that any tap taken from the wrong place shows. The sizes take both
+    // orders of the passes, either pass alone, enlarging and reducing.
+    struct Case
+    {
+        UINT w, h, W, H;
+    } cases[] = {{37, 23, 150, 90}, {37, 23, 150, 23}, {37, 23, 37, 90}, {120, 80, 45, 200},
+                 {200, 30, 60, 31}, {19, 61, 300, 17}, {64, 48, 64, 48}};
+    struct Window
+    {
+        double x, y, w, h; // fractions of the result
+    } windows[] = {{0, 0, 1, 1}, {0.4, 0.3, 0.2, 0.25}, {0, 0.5, 0.3, 0.5}, {0.9, 0, 0.1, 0.2}, {0.5, 0.5, 0.01, 0.01}};
+    uint32_t seed = 5;
+    for (UINT bpp : {1u, 3u, 4u})
+        for (UINT mode : {0u, 15u, 17u, 9u, 18u})
+            for (const Case& c : cases)
+            {
+                std::vector<BYTE> src(size_t(c.w) * c.h * bpp);
+                for (BYTE& v : src)
+                    v = BYTE((seed = seed * 1664525u + 1013904223u) >> 24);
+                std::vector<BYTE> whole(size_t(c.W) * c.H * bpp);
+                ASSERT_TRUE(_is5_ResizeImage(src.data(), c.w, c.h, c.w * bpp, whole.data(), c.W, c.H, c.W * bpp,
+                                             bpp, mode, 0));
+                for (const Window& win : windows)
+                {
+                    const UINT x0 = UINT(win.x * c.W), y0 = UINT(win.y * c.H);
+                    const UINT ww = std::max(1u, std::min(c.W - x0, UINT(win.w * c.W)));
+                    const UINT wh = std::max(1u, std::min(c.H - y0, UINT(win.h * c.H)));
+                    const UINT rowBytes = ww * bpp + 3; // a gap that stays untouched
+                    std::vector<BYTE> part(size_t(rowBytes) * wh, 0xA5);
+                    ASSERT_TRUE(_is5_ResizeImageWindow(src.data(), c.w, c.h, c.w * bpp, part.data(), c.W, c.H, x0, y0,
+                                                       ww, wh, rowBytes, bpp, mode));
+                    for (UINT y = 0; y < wh; ++y)
+                    {
+                        ASSERT_EQ(0, std::memcmp(part.data() + size_t(y) * rowBytes,
+                                                 whole.data() + (size_t(y0 + y) * c.W + x0) * bpp, size_t(ww) * bpp))
+                            << "mode " << mode << " bpp " << bpp << " " << c.w << "x" << c.h << "->" << c.W << "x"
+                            << c.H << " window at " << x0 << "," << y0 << " row " << y;
+                        for (UINT k = ww * bpp; k < rowBytes; ++k)
+                            ASSERT_EQ(part[size_t(y) * rowBytes + k], 0xA5);
+                    }
+                }
+            }
+    BYTE pixel[4];
+    const BYTE src[4] = {};
+    EXPECT_FALSE(_is5_ResizeImageWindow(src, 1, 1, 4, pixel, 10, 10, 9, 0, 2, 1, 8, 4, 0)) << "past the right edge";
+    EXPECT_FALSE(_is5_ResizeImageWindow(src, 1, 1, 4, pixel, 10, 10, 0, 10, 1, 1, 4, 4, 0)) << "below the bottom";
+    EXPECT_FALSE(_is5_ResizeImageWindow(src, 1, 1, 4, pixel, 10, 10, 0, 0, 1, 1, 4, 4, 19)) << "unknown mode";
 }

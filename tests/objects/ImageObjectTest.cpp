@@ -8,12 +8,15 @@
 #include "objects/common/UserData.h"
 #include "objects/compose/sources/GraphInput.h"
 #include "platform/files/Paths.h"
+#include "platform/imagelib/ImageLibOps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace objtest;
 using namespace sourcetest;
@@ -152,6 +155,100 @@ TEST(ImageObject, FitModesAndTransparency)
     EXPECT_EQ(Pixel(image->m_bmpOutput, 139, 130)[0], 90);
     EXPECT_EQ(Pixel(image->m_bmpOutput, 140, 150)[0], 0);
     EXPECT_EQ(Pixel(image->m_bmpOutput, 60, 129)[0], 0);
+}
+
+// What a region of the picture placed on a main image of W x H shows: the whole canvas
+// (the picture scaled with the imaging library's mode 17, centred on the background for
+// the fit modes), the region cut from it (blue and transparent beyond its edge), that cut
+// scaled to w x h.
+void RegionOfTheWholeCanvas(const CQuickBitmap& pic, int mode, COLORREF back, bool preserve, int W, int H, int w,
+                            int h, double left, double top, double right, double bottom, double s, CQuickBitmap& out)
+{
+    constexpr UINT kSmooth = 17;
+    const double ratio = double(W) / H;
+    int tw = static_cast<int>(W * s), th = static_cast<int>(W * s / ratio);
+    if (th < H * s)
+    {
+        th = static_cast<int>(H * s);
+        tw = static_cast<int>(ratio * H * s);
+    }
+    const int pw = pic.GetWidth(), ph = pic.GetHeight();
+    const double a = double(pw) / ph;
+    int sw = tw, sh = th;
+    if (mode != CGraphInput::kStretch)
+    {
+        const int J = static_cast<int>(tw / a);
+        const bool byHeight = mode == CGraphInput::kFitInside ? th < J : J < th;
+        sw = byHeight ? static_cast<int>(a * th) : tw;
+        sh = byHeight ? th : J;
+    }
+    CQuickBitmap scaled, canvas;
+    scaled.Create(sw, sh);
+    EXPECT_TRUE(_is5_ResizeImage(pic.GetBits(), pw, ph, pw * 4, scaled.GetBits(), sw, sh, sw * 4, 4, kSmooth, 0));
+    canvas.SetFromBGRACentered(tw, th, scaled.GetBits(), sw, sh, back, preserve);
+    const int x0 = static_cast<int>(left * tw);
+    const int cw = std::max(10, static_cast<int>(tw * right) - x0);
+    const int y0 = static_cast<int>((1 - bottom) * th);
+    const int ch = std::max(10, static_cast<int>((1 - top) * th) - y0);
+    std::vector<BYTE> cut(size_t(cw) * ch * 4);
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i)
+        {
+            const int x = x0 + i, y = y0 + j;
+            BYTE* d = &cut[(size_t(j) * cw + i) * 4];
+            if (x < tw && y < th)
+                std::memcpy(d, canvas.GetBits() + (size_t(y) * tw + x) * 4, 4);
+            else
+                std::memcpy(d, "\xff\0\0\0", 4);
+        }
+    out.Create(w, h);
+    EXPECT_TRUE(_is5_ResizeImage(cut.data(), cw, ch, cw * 4, out.GetBits(), w, h, w * 4, 4, kSmooth, 0));
+    if (!preserve)
+        out.SetAlpha(255);
+}
+
+TEST(ImageObject, AZoomedRegionShowsThatPartOfTheWholeCanvas)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteTestPng(dir / "wide.png", 100, 50));
+    auto image = ImageOn(dir / "wide.png");
+    CQuickBitmap pic;
+    ASSERT_EQ(image->LoadOriginalImage(&pic), 1);
+    struct Region
+    {
+        double left, top, right, bottom, scale;
+        int w, h;
+    } regions[] = {
+        {0.3, 0.1, 0.5, 0.3, 2.5, 150, 150},   // zoomed in
+        {0.0, 0.35, 0.2, 0.6, 5.0625, 78, 97}, // far in, over the fit band's edge
+        {0.97, 0.98, 1.0, 1.0, 3.375, 30, 20}, // at the corner: the 10-pixel minimum reaches past it
+        {0.25, 0.25, 0.75, 0.75, 0.5, 75, 75}, // zoomed out
+    };
+    for (const int mode : {CGraphInput::kStretch, CGraphInput::kFitInside, CGraphInput::kFitOutside})
+        for (const Region& r : regions)
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " at " << r.left << ", " << r.top << " x" << r.scale);
+            image->SetParamValue(CGraphInput::kRowFit, mode);
+            image->SetParamValue(CGraphInput::kRowBackground, 0x3060FF);
+            ASSERT_EQ(image->OnSizeInfo(300, 300, r.w, r.h, r.left, r.top, r.right, r.bottom, r.scale), 1);
+            CQuickBitmap want;
+            RegionOfTheWholeCanvas(pic, mode, 0x3060FF, image->GetParamIsTRUE(CGraphInput::kRowPreserveAlpha), 300,
+                                   300, r.w, r.h, r.left, r.top, r.right, r.bottom, r.scale, want);
+            ASSERT_EQ(image->m_bmpOutput.GetWidth(), r.w);
+            ASSERT_EQ(image->m_bmpOutput.GetHeight(), r.h);
+            EXPECT_EQ(0, std::memcmp(image->m_bmpOutput.GetBits(), want.GetBits(), size_t(r.w) * r.h * 4));
+        }
+}
+
+TEST(ImageObject, FarZoomOnALargeMainImageBuildsOnlyTheVisiblePart)
+{
+    // At 1600 % of a 12000 x 9000 main image the whole canvas would be 192000 x 144000.
+    TempDir dir;
+    ASSERT_TRUE(WriteTestPng(dir / "wide.png", 100, 50));
+    auto image = ImageOn(dir / "wide.png");
+    ASSERT_EQ(image->OnSizeInfo(12000, 9000, 800, 600, 0.5, 0.5, 0.5 + 50.0 / 12000, 0.5 + 37.5 / 9000, 16.0), 1);
+    EXPECT_EQ(image->m_nStatus, STATUS_OK);
+    EXPECT_EQ(image->m_bmpOutput.GetWidth(), 800);
 }
 
 TEST(ImageObject, TilesKeepTheirSizeRelativeToTheMainImage)

@@ -6,12 +6,15 @@
 #include "objects/compose/sources/GraphInput.h"
 #include "objects/compose/compositing/GraphMask.h"
 #include "platform/base/Exceptions.h"
+#include "platform/imagelib/ImageLibOps.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 
 using namespace objtest;
 using namespace sourcetest;
@@ -268,6 +271,70 @@ TEST(MaskObject, OutputFollowsTheRegionAndScale)
         EXPECT_EQ(Pixel(mask->m_bmpOutput, x, 12)[0], 200) << x;
     EXPECT_TRUE(mask->m_bmpIcon.IsValid());
     DrawOnCanvas(*mask);
+}
+
+// What the mask shows of a region: the whole plane scaled by nearest neighbour, the
+// region cut from it (255 beyond its edge), that cut scaled to the output's size.
+std::vector<BYTE> RegionByScalingTheWholePlane(const std::vector<BYTE>& plane, int pw, int ph, double left,
+                                               double top, double right, double bottom, double scale, int w,
+                                               int h)
+{
+    constexpr UINT kNearest = 18;
+    const int sw = static_cast<int>(pw * scale), sh = static_cast<int>(ph * scale);
+    std::vector<BYTE> scaled(static_cast<size_t>(sw) * sh);
+    EXPECT_TRUE(_is5_ResizeImage(plane.data(), pw, ph, pw, scaled.data(), sw, sh, sw, 1, kNearest, 0));
+    const int x0 = static_cast<int>(sw * left + 0.5);
+    const int cw = std::max(10, static_cast<int>(sw * right + 0.5) - x0);
+    const int y0 = static_cast<int>((1 - bottom) * sh);
+    const int ch = std::max(10, static_cast<int>((1 - top) * sh) - y0);
+    std::vector<BYTE> cut(static_cast<size_t>(cw) * ch);
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i)
+        {
+            const int x = x0 + i, y = y0 + j;
+            cut[static_cast<size_t>(j) * cw + i] =
+                x < sw && y < sh ? scaled[static_cast<size_t>(y) * sw + x] : BYTE(255);
+        }
+    std::vector<BYTE> out(static_cast<size_t>(w) * h);
+    EXPECT_TRUE(_is5_ResizeImage(cut.data(), cw, ch, cw, out.data(), w, h, w, 1, kNearest, 0));
+    return out;
+}
+
+TEST(MaskObject, AZoomedRegionShowsWhatScalingTheWholePlaneShows)
+{
+    constexpr int kW = 97, kH = 61;
+    std::mt19937 random(11);
+    std::vector<BYTE> plane(static_cast<size_t>(kW) * kH);
+    for (BYTE& v : plane)
+        v = static_cast<BYTE>(random());
+    auto mask = MakeObjectAs<CGraphMask>(NODE_MASK);
+    SetPlane(*mask, kW, kH, [&](int x, int y) { return plane[static_cast<size_t>(y) * kW + x]; });
+    struct Case
+    {
+        double left, top, right, bottom, scale;
+        int w, h;
+    } cases[] = {
+        {0.4, 0.35, 0.6, 0.55, 4.0, 78, 49},         // zoomed in on the middle
+        {0.3, 0.2, 0.5, 0.45, 3.375, 65, 51},        // a zoom step that does not divide
+        {0.95, 0.9, 1.0, 1.0, 5.0625, 24, 15},       // at the corner: the 10-pixel minimum reaches past it
+        {0.25, 0.0, 0.75, 0.5, 0.5, 24, 15},         // zoomed out
+        {0.1, 0.1, 0.9, 0.9, 1.0, 77, 48},           // actual pixels
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.left << ", " << c.top << " at " << c.scale);
+        CQuickBitmap main;
+        main.Create(c.w, c.h);
+        mask->OnSizeInfo(kW, kH, c.w, c.h, c.left, c.top, c.right, c.bottom, c.scale);
+        ASSERT_EQ(mask->Process(&main), 1);
+        CQuickBitmap expected;
+        expected.SetFromGray8(
+            RegionByScalingTheWholePlane(plane, kW, kH, c.left, c.top, c.right, c.bottom, c.scale, c.w, c.h).data(),
+            c.w, c.h);
+        ASSERT_EQ(mask->m_bmpOutput.GetWidth(), c.w);
+        ASSERT_EQ(mask->m_bmpOutput.GetHeight(), c.h);
+        EXPECT_EQ(std::memcmp(mask->m_bmpOutput.GetBits(), expected.GetBits(), static_cast<size_t>(c.w) * c.h * 4), 0);
+    }
 }
 
 TEST(MaskObject, EditingHandsOverPlaneAndBrush)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace objtest;
 using namespace sourcetest;
 
@@ -176,6 +178,57 @@ TEST(DrawText, DrawsCentredTextAndShadowAndCachesTheGlyphs)
     ASSERT_EQ(text->Process(&input), 1);
     EXPECT_TRUE(std::equal(input.GetBits(), input.GetBits() + 400 * 200 * 4, out.GetBits()))
         << "opacity 0 leaves the picture, also under the shadow";
+}
+
+TEST(DrawText, AVisibleRegionShowsWhatTheWholePictureShowsThere)
+{
+    // A 400 x 200 picture with text far larger than the regions cut from it; each region's
+    // output must be that part of the whole picture's output, text and shadow alike.
+    constexpr int kW = 400, kH = 200;
+    CQuickBitmap whole;
+    whole.Create(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+        {
+            BYTE* p = whole.GetBits() + (static_cast<size_t>(y) * kW + x) * 4;
+            p[0] = static_cast<BYTE>(x / 2);
+            p[1] = static_cast<BYTE>(y);
+            p[2] = static_cast<BYTE>(255 - x / 2);
+            p[3] = 255;
+        }
+    auto text = MakeObjectAs<CGraphDrawText>(NODE_DRAWTEXT);
+    text->m_Params.SetLabel(CGraphDrawText::kRowText, u"MWMW");
+    text->SetParamValue(CGraphDrawText::kRowFontSize, 30);
+    text->SetParamValue(CGraphDrawText::kRowPosition, 45);
+    text->m_Params.SetSpecial(CGraphDrawText::kRowPosition, 55);
+    text->OnSizeInfo(kW, kH, kW, kH, 0, 0, 1, 1, 1.0);
+    ASSERT_EQ(text->Process(&whole), 1);
+    CQuickBitmap expected;
+    expected.CopyFrom(&text->m_bmpOutput);
+
+    struct Region
+    {
+        int left, top, width, height; // pixels from the top left; edges at exact binary fractions
+    } regions[] = {{100, 50, 200, 100}, {0, 0, 60, 50}, {350, 150, 50, 50}, {150, 100, 10, 10}};
+    for (const Region& r : regions)
+    {
+        SCOPED_TRACE(testing::Message() << r.left << ", " << r.top);
+        CQuickBitmap part;
+        part.Create(r.width, r.height);
+        for (int y = 0; y < r.height; ++y) // rows are stored bottom-up
+            std::memcpy(part.GetBits() + static_cast<size_t>(r.height - 1 - y) * r.width * 4,
+                        whole.GetBits() + (static_cast<size_t>(kH - 1 - (r.top + y)) * kW + r.left) * 4,
+                        static_cast<size_t>(r.width) * 4);
+        text->OnSizeInfo(kW, kH, r.width, r.height, double(r.left) / kW, double(r.top) / kH,
+                         double(r.left + r.width) / kW, double(r.top + r.height) / kH, 1.0);
+        ASSERT_EQ(text->Process(&part), 1);
+        for (int y = 0; y < r.height; ++y)
+            ASSERT_EQ(std::memcmp(text->m_bmpOutput.GetBits() + static_cast<size_t>(r.height - 1 - y) * r.width * 4,
+                                  expected.GetBits() + (static_cast<size_t>(kH - 1 - (r.top + y)) * kW + r.left) * 4,
+                                  static_cast<size_t>(r.width) * 4),
+                      0)
+                << "row " << y;
+    }
 }
 
 TEST(DrawText, LongFaceNamesAndEmptyTextAndTheShortName)

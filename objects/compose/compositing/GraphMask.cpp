@@ -14,6 +14,7 @@
 #include "platform/ui/Wnd.h"
 
 #include <cstring>
+#include <vector>
 
 GF_REGISTER_NODE(NODE_MASK, CGraphMask)
 
@@ -54,6 +55,37 @@ void ScalePlane(const CQuickBitmap8& src, CQuickBitmap8& dst, int w, int h)
     _is5_ResizeImage(src.GetData(), src.GetWidth(), src.GetHeight(), src.GetWidth(), scaled.GetData(), w, h, w, 1,
                      kResizeModeNearest, 0);
     dst.CopyFrom(&scaled);
+}
+
+// The part of the plane scaled to sw x sh (nearest neighbour, as ScalePlane scales it) that
+// lies at (x0, y0) in the scaled plane, written into cut (its size gives the part's);
+// what lies beyond the scaled plane is 255. Only the pixels of the part are looked at, so
+// a view zoomed far in costs no more than one at fit.
+void CutScaledPlane(const CQuickBitmap8& plane, int sw, int sh, int x0, int y0, CQuickBitmap8& cut)
+{
+    const int cw = cut.GetWidth(), ch = cut.GetHeight();
+    const int pw = plane.GetWidth(), ph = plane.GetHeight();
+    const bool scaled = plane.IsValid() && sw > 0 && sh > 0;
+    std::vector<int> columns(static_cast<size_t>(cw), -1);
+    for (int i = 0; i < cw; ++i)
+    {
+        const long long x = static_cast<long long>(x0) + i;
+        if (scaled && x >= 0 && x < sw)
+            columns[static_cast<size_t>(i)] = static_cast<int>((2 * x + 1) * pw / (2 * static_cast<long long>(sw)));
+    }
+    for (int j = 0; j < ch; ++j)
+    {
+        BYTE* d = cut.GetData() + static_cast<size_t>(j) * cw;
+        const long long y = static_cast<long long>(y0) + j;
+        if (!scaled || y < 0 || y >= sh)
+        {
+            std::memset(d, 255, static_cast<size_t>(cw));
+            continue;
+        }
+        const BYTE* s = plane.GetData() + static_cast<size_t>((2 * y + 1) * ph / (2 * static_cast<long long>(sh))) * pw;
+        for (int i = 0; i < cw; ++i)
+            d[i] = columns[static_cast<size_t>(i)] >= 0 ? s[columns[static_cast<size_t>(i)]] : 255;
+    }
 }
 
 void SendRequest(CWnd* window, WPARAM wParam, int code)
@@ -234,27 +266,15 @@ void CGraphMask::RebuildScaled(int w, int h)
 {
     if (!(m_Size.m_dLeft == 0 && m_Size.m_dTop == 0 && m_Size.m_dRight == 1 && m_Size.m_dBottom == 1))
     {
-        CQuickBitmap8 scaled;
         const int sw = static_cast<int>(m_Plane.GetWidth() * m_Size.m_dScale);
         const int sh = static_cast<int>(m_Plane.GetHeight() * m_Size.m_dScale);
-        ScalePlane(m_Plane, scaled, sw, sh);
         const int x0 = static_cast<int>(sw * m_Size.m_dLeft + 0.5);
         const int cw = std::max(10, static_cast<int>(sw * m_Size.m_dRight + 0.5) - x0);
         const int y0 = static_cast<int>((1 - m_Size.m_dBottom) * sh);
         const int ch = std::max(10, static_cast<int>((1 - m_Size.m_dTop) * sh) - y0);
         CQuickBitmap8 cut;
         cut.Create(cw, ch);
-        for (int j = 0; j < ch; ++j)
-        {
-            BYTE* d = cut.GetData() + static_cast<size_t>(j) * cw;
-            for (int i = 0; i < cw; ++i)
-            {
-                const int x = x0 + i, y = y0 + j;
-                d[i] = scaled.IsValid() && x >= 0 && x < scaled.GetWidth() && y >= 0 && y < scaled.GetHeight()
-                           ? scaled.GetData()[static_cast<size_t>(y) * scaled.GetWidth() + x]
-                           : 255;
-            }
-        }
+        CutScaledPlane(m_Plane, sw, sh, x0, y0, cut);
         ScalePlane(cut, m_Scaled, w, h);
     }
     else

@@ -155,21 +155,21 @@ int CGraphDrawText::Process(CQuickBitmap* input)
     const double shadow3[3] = {double(GetBValue(sc)), double(GetGValue(sc)), double(GetRValue(sc))};
     const bool shadow = m_Shadow.IsValid();
 
-    for (int gy = 0; gy < ph; ++gy)
+    // Only the glyph rows and columns that land inside the output are visited: zoomed in,
+    // the glyphs are far larger than the visible part.
+    const int gyBegin = std::max(0, -y0), gyEnd = static_cast<int>(std::min<long long>(ph, static_cast<long long>(h) - y0));
+    const int gxBegin = std::max(0, -x0), gxEnd = static_cast<int>(std::min<long long>(pw, static_cast<long long>(w) - x0));
+    for (int gy = gyBegin; gy < gyEnd; ++gy)
     {
         const int oyTop = y0 + gy;
-        if (oyTop < 0 || oyTop >= h)
-            continue;
         BYTE* row = m_bmpOutput.GetBits() + static_cast<size_t>(h - 1 - oyTop) * w * 4;
         const BYTE* glyphs = m_Glyphs.GetData() + static_cast<size_t>(ph - 1 - gy) * pw;
         const int sy = gy - offset;
         const BYTE* shade =
             shadow && sy >= 0 && sy < ph ? m_Shadow.GetData() + static_cast<size_t>(ph - 1 - sy) * pw : nullptr;
-        for (int gx = 0; gx < pw; ++gx)
+        for (int gx = gxBegin; gx < gxEnd; ++gx)
         {
             const int ox = x0 + gx;
-            if (ox < 0 || ox >= w)
-                continue;
             BYTE* d = row + static_cast<size_t>(ox) * 4;
             double c[3] = {double(d[0]), double(d[1]), double(d[2])};
             const int sx = gx - offset;

@@ -6,6 +6,7 @@
 #include "objects/common/UserData.h"
 #include "objects/compose/sources/SourceHosts.h"
 #include "objects/compose/sources/SourcePictures.h"
+#include "platform/base/Exceptions.h"
 #include "platform/base/Parallel.h"
 #include "platform/files/Archive.h"
 #include "platform/files/Paths.h"
@@ -421,6 +422,10 @@ void CGraphInput::Fit(CQuickBitmap& pic, int W, int H, int w, int h, double left
         return;
     }
 
+    const bool region = !(left == 0 && top == 0 && right == 1 && bottom == 1);
+    if (region && fast && mode != kSizeAndPlace && FitRegion(pic, w, h, tw, th, left, top, right, bottom))
+        return;
+
     CQuickBitmap canvas;
     if (mode == kFitInside || mode == kFitOutside)
     {
@@ -499,6 +504,72 @@ void CGraphInput::Fit(CQuickBitmap& pic, int W, int H, int w, int h, double left
     MovePixels(m_bmpOutput, canvas);
 }
 
+bool CGraphInput::FitRegion(const CQuickBitmap& pic, int w, int h, int tw, int th, double left, double top,
+                            double right, double bottom)
+{
+    // The picture's scaled size and its place on the tw x th canvas, as Fit makes them.
+    const int mode = m_nBuiltFit;
+    const int pw = pic.GetWidth(), ph = pic.GetHeight();
+    if (tw <= 0 || th <= 0 || pw <= 0 || ph <= 0)
+        return false;
+    int sw = tw, sh = th;
+    if (mode == kFitInside || mode == kFitOutside)
+    {
+        const double a = double(pw) / ph;
+        const int J = static_cast<int>(tw / a);
+        const bool byHeight = mode == kFitInside ? th < J : J < th;
+        sw = byHeight ? static_cast<int>(a * th) : tw;
+        sh = byHeight ? th : J;
+    }
+    if (sw <= 0 || sh <= 0)
+        return false;
+    const int ox = (tw - sw) / 2, oy = (th - sh) / 2;
+
+    const int x0 = static_cast<int>(left * tw);
+    const int cw = std::max(10, static_cast<int>(tw * right) - x0);
+    const int y0 = static_cast<int>((1 - bottom) * th);
+    const int ch = std::max(10, static_cast<int>((1 - top) * th) - y0);
+
+    // The scaled picture's columns and rows the cut shows.
+    const int i0 = std::max({0, -ox, x0 - ox}), i1 = std::min({sw, tw - ox, x0 + cw - ox});
+    const int j0 = std::max({0, -oy, y0 - oy}), j1 = std::min({sh, th - oy, y0 + ch - oy});
+    CQuickBitmap window;
+    if (i1 > i0 && j1 > j0)
+    {
+        window.Create(i1 - i0, j1 - j0);
+        if (!_is5_ResizeImageWindow(pic.GetBits(), pw, ph, pw * 4, window.GetBits(), sw, sh, i0, j0, i1 - i0,
+                                    j1 - j0, (i1 - i0) * 4, 4, kResizeModeSmooth))
+            return false;
+    }
+    CQuickBitmap background;
+    background.Create(1, 1);
+    background.Fill(static_cast<COLORREF>(m_nBuiltBackground), m_bBuiltPreserve ? 0 : 255);
+
+    CQuickBitmap cut;
+    cut.Create(cw, ch);
+    for (int j = 0; j < ch; ++j)
+    {
+        BYTE* d = cut.GetBits() + size_t(j) * cw * 4;
+        const int y = y0 + j;
+        for (int i = 0; i < cw; ++i, d += 4)
+        {
+            const int x = x0 + i;
+            if (x < 0 || x >= tw || y < 0 || y >= th)
+            {
+                d[0] = 255;
+                d[1] = d[2] = d[3] = 0;
+            }
+            else if (x - ox >= i0 && x - ox < i1 && y - oy >= j0 && y - oy < j1)
+                std::memcpy(d, window.GetBits() + (size_t(y - oy - j0) * (i1 - i0) + (x - ox - i0)) * 4, 4);
+            else
+                std::memcpy(d, background.GetBits(), 4);
+        }
+    }
+    ScaleBitmap(&cut, w, h, 1);
+    MovePixels(m_bmpOutput, cut);
+    return true;
+}
+
 int CGraphInput::OnSizeInfo(int W, int H, int w, int h, double left, double top, double right, double bottom,
                             double scale)
 {
@@ -526,7 +597,15 @@ int CGraphInput::OnSizeInfo(int W, int H, int w, int h, double left, double top,
         return 0;
     }
     m_strLoadedPath = name;
-    Fit(picture, W, H, w, h, left, top, right, bottom, scale);
+    try
+    {
+        Fit(picture, W, H, w, h, left, top, right, bottom, scale);
+    }
+    catch (const CMemoryException&)
+    {
+        // A canvas too large to hold (a picture placed by size, zoomed far in): no output.
+        m_bmpOutput.Free();
+    }
 
     if (!m_bBuiltPreserve)
         m_bmpOutput.SetAlpha(255);

@@ -70,6 +70,12 @@ public:
     // with the two-pass bilinear scaler. Nothing for an empty bitmap, the same
     // size or a size below 1.
     static void ScaleBitmap(CQuickBitmap* bitmap, int width, int height, int fast);
+    // Fit for a visible region in the modes that place one scaled picture on the canvas
+    // (Stretch, Fit Inside, Fit Outside): builds only the cut the region shows, never the
+    // whole canvas, which zoomed in on a large main image would be many times the screen.
+    // False (nothing done) where the whole canvas must be built.
+    bool FitRegion(const CQuickBitmap& pic, int w, int h, int tw, int th, double left, double top, double right,
+                   double bottom);
     static int FileExists(const CString& path);
 
     // The file name of row 1 after the folder search (the last path tried).
