@@ -575,7 +575,7 @@ void CGlowFurnaceView::OnTimer(UINT_PTR id)
             break;
         path.Trim(u"\"");
         if (CGlowFurnaceDoc* doc = GetDocument())
-            doc->OpenFileByType(path);
+            doc->OpenCommandLineFile(path);
         break;
     }
     case TIMER_ZOOM_FIT:
