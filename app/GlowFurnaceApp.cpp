@@ -263,6 +263,10 @@ BOOL CGlowFurnaceApp::PreTranslateMessage(MSG* msg)
 int CGlowFurnaceApp::DoMessageBox(LPCTSTR text, UINT type, UINT helpId)
 {
     HWND owner = ::GetActiveWindow();
+    // The splash screen goes by itself, and a box it owned would go with it
+    // unseen (a file given at start that cannot be opened is told while it shows).
+    if (owner && CSplashWnd::Current() && owner == CSplashWnd::Current()->GetSafeHwnd())
+        owner = nullptr;
     if (!owner)
     {
         HWND main = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;

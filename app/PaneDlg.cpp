@@ -5,6 +5,7 @@
 #include "document/GlowFurnaceDoc.h"
 #include "flow/GraphMaster.h"
 #include "flow/NodeRegistry.h"
+#include "imaging/FileProblem.h"
 #include "imaging/ISImageEx.h"
 #include "objects/common/UserData.h"
 #include "plugins/PluginManager.h"
@@ -203,6 +204,14 @@ BOOL CPaneDlg::ReadLibraryThumbnail(const CString& path, CISImageEx& icon)
         CISImageEx::Serialize(icon, ar);
         return !icon.IsEmpty();
     }
+    catch (const CMemoryException&)
+    {
+        throw; // not a damaged file: the caller says memory ran out
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw;
+    }
     catch (const CException&)
     {
     }
@@ -220,11 +229,24 @@ void CPaneDlg::LoadUserLibrary()
     m_wndLibrary.m_bDragOut = TRUE;
     CStringArray files;
     CUserData(u"GlowFurnace", DataVersion()).ListFolderFiles(u"Library", u"fcp", files);
+    bool toldMemory = false;
     for (int i = 0; i < static_cast<int>(files.GetSize()); ++i)
     {
         const CString& path = files[i];
         CISImageEx icon;
-        if (!ReadLibraryThumbnail(path, icon))
+        BOOL read = FALSE;
+        try
+        {
+            read = ReadLibraryThumbnail(path, icon);
+        }
+        catch (const std::bad_alloc&) // CMemoryException too
+        {
+            icon.Clear();
+            if (!toldMemory)
+                AfxMessageBox(FileProblemText(path, FileProblem::OutOfMemory), MB_OK | MB_ICONEXCLAMATION);
+            toldMemory = true;
+        }
+        if (!read)
         {
             // The empty icon: black, never the allocator's leftovers.
             icon.Create(kLibraryIconW, kLibraryIconH, 24);

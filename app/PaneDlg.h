@@ -56,7 +56,8 @@ public:
     // (a to z) upper-cased.
     static CString LibraryItemName(const CString& path);
     // Reads a library file's thumbnail into icon; FALSE (icon empty) when the file
-    // does not open, has another magic or a damaged header.
+    // does not open, has another magic or a damaged header. Memory that runs out
+    // is no damage: CMemoryException (or std::bad_alloc) reaches the caller.
     static BOOL ReadLibraryThumbnail(const CString& path, CISImageEx& icon);
 
     CStringArray m_arrQuickFiles;

@@ -138,6 +138,7 @@ BOOL CGlowFurnaceDoc::LoadEmbeddedFlow(const BYTE* bytes, UINT length)
                     ProcessPreview();
                 UpdatePanels(1);
             }
+            m_Flow.StartHistory();
             return TRUE;
         }
         // Locked with someone else's key: the flow is used sealed, with the current main image.
@@ -155,6 +156,7 @@ BOOL CGlowFurnaceDoc::LoadEmbeddedFlow(const BYTE* bytes, UINT length)
     if (m_MainImage.IsValid())
         ProcessPreview();
     m_Flow.m_nSelectedID = m_Flow.m_nMainImageID;
+    m_Flow.StartHistory();
     UpdatePanels(1);
     return TRUE;
 }

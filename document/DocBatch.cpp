@@ -82,7 +82,11 @@ void CGlowFurnaceDoc::OnBatchProcess()
     ShowBatchDialog(dialog);
     m_pBatchDlg = nullptr;
     m_strMainImagePath = before.path;
-    if (!before.emptyCanvas && ReloadMainImage())
+    // A file that fails is told below, with what happens instead.
+    m_bQuietLoad = true;
+    const BOOL reloaded = !before.emptyCanvas && ReloadMainImage();
+    m_bQuietLoad = false;
+    if (reloaded)
         return;
     // An empty canvas has no file to read; a file that cannot be read any more
     // must not leave the last batch file in its place.

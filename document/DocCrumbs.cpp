@@ -71,6 +71,35 @@ void ApplyCrumbParameter(CGraphNode& node, int n, const CString& field)
         node.m_Params.SetSpecial(n, second);
     node.SetParamValue(n, value);
 }
+// A label, text or check-box row is written as its number followed by a
+// field of its own ("T", "Y" or "N"), which is read with the row. Typed by
+// hand, the marker may stand alone: it is then the row's value.
+BOOL IsCrumbMarker(const CString& field)
+{
+    return field == u"T" || field == u"Y" || field == u"N" || field == u"yes" || field == u"no";
+}
+
+BOOL TakesCrumbMarker(int type)
+{
+    // A disabled row keeps its kind in the type above TYPE_DISABLED.
+    if (type >= TYPE_DISABLED)
+        type -= TYPE_DISABLED;
+    return type == TYPE_LABEL || type == TYPE_EDIT || type == TYPE_TEXT || type == TYPE_MULTIEDIT ||
+           type == TYPE_CHECKBOX || type == TYPE_CHECKBOXDISABLENEXT || type == TYPE_CHECKBOXDISABLENEXTUNTIL;
+}
+
+void ApplyCrumbParameters(CGraphNode& node, const CStringArray& fields)
+{
+    INT_PTR f = kCrumbFirstParam;
+    for (int n = 0; n < node.GetParamCount() && f < fields.GetSize(); ++n)
+    {
+        const CString& field = fields[f++];
+        if (TakesCrumbMarker(node.GetParamType(n)) && !IsCrumbMarker(field) && f < fields.GetSize() &&
+            IsCrumbMarker(fields[f]))
+            ++f;
+        ApplyCrumbParameter(node, n, field);
+    }
+}
 } // namespace
 
 BOOL CGlowFurnaceDoc::AskObjectCrumbs(CString& addText)
@@ -153,13 +182,7 @@ int CGlowFurnaceDoc::AddObjectsFromCrumbs(const CString& text)
             firstId = id;
         node->m_bMultiSelected = 1;
         if (node->m_nType != NODE_PIN)
-            for (INT_PTR f = kCrumbFirstParam; f < line.fields.GetSize(); ++f)
-            {
-                const int n = static_cast<int>(f - kCrumbFirstParam);
-                if (n >= node->GetParamCount())
-                    break;
-                ApplyCrumbParameter(*node, n, line.fields[f]);
-            }
+            ApplyCrumbParameters(*node, line.fields);
         added.push_back({line.id, id, line.input1, line.input2});
     }
 

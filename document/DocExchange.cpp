@@ -3,6 +3,7 @@
 #include "document/GlowFurnaceDoc.h"
 #include "document/ShellReg.h"
 
+#include "imaging/FileProblem.h"
 #include "imaging/ISImageEx.h"
 #include "platform/files/Paths.h"
 #include "platform/ui/MessageBox.h"
@@ -45,7 +46,13 @@ CString CGlowFurnaceDoc::EnterExternalImageMode(const CString& path)
     // Exactly "yes": the host asked for the image to be loaded and nothing sent back.
     const bool sendBack = exchange.GetValue(u"oneway") != u"yes";
     if (input.IsEmpty() || output.IsEmpty())
+    {
+        // Not an exchange file a host wrote: unreadable, empty or damaged.
+        const FileProblem problem = CheckReadableFile(path);
+        ReportFileProblem(path, problem == FileProblem::None ? FileProblem::Damaged : problem);
+        m_bOpenRefused = true;
         return CString();
+    }
     if (host.IsEmpty())
         host = u"the Host Application";
 
@@ -55,14 +62,16 @@ CString CGlowFurnaceDoc::EnterExternalImageMode(const CString& path)
         if (!problem.IsEmpty())
         {
             AfxMessageBox(u"Error\n" + problem, MB_OK);
+            m_bOpenRefused = true;
             return CString();
         }
     }
     // Without its input there is nothing to send back: the mode is not entered,
     // so that the host never receives the result of another image.
+    // The main image's load says what is wrong with the host's picture.
     if (!LoadMainImage(input, 0))
     {
-        AfxMessageBox(u"Error\nThe image from the host application could not be loaded:\n" + input, MB_OK);
+        m_bOpenRefused = true;
         return CString();
     }
     if (sendBack)

@@ -8,6 +8,7 @@
 #include "document/GlowFurnaceDoc.h"
 
 #include "flow/GraphConstants.h"
+#include "imaging/FileProblem.h"
 #include "imaging/ISImageEx.h"
 #include "objects/compose/sources/GraphMainImage.h"
 #include "objects/compose/sources/SourcePictures.h"
@@ -33,14 +34,15 @@ int QuarterTurn(CISImageEx& picture, int code)
 }
 
 // Reads the file with its alpha channel; a camera RAW file through its JPEG
-// cache, whose new file goes to m_TempFiles. False when nothing was read.
-bool ReadPicture(const CString& path, CISImageEx& picture, CStringArray& tempFiles)
+// cache, whose new file goes to m_TempFiles. 0 when the picture was read, else
+// the image library's error code (5 when it gave none).
+int ReadPicture(const CString& path, CISImageEx& picture, CStringArray& tempFiles)
 {
     CString made;
     const int result = LoadPictureFile(path, picture, &made);
     if (!made.IsEmpty())
         tempFiles.Add(made);
-    return result == 0 && !picture.IsEmpty();
+    return result != 0 ? result : picture.IsEmpty() ? 5 : 0;
 }
 } // namespace
 
@@ -61,8 +63,13 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     gf::WaitCursor wait;
 
     CISImageEx picture;
-    if (!ReadPicture(path, picture, m_TempFiles))
+    if (const int error = ReadPicture(path, picture, m_TempFiles))
+    {
+        // Said aloud where the user asked for the file; a batch run keeps its own log.
+        if (!quiet && !m_bQuietLoad)
+            ReportFileProblem(path, DiagnosePictureFile(path, error));
         return FALSE;
+    }
 
     // The whole preparation happens on the buffer, so that a failure at any step
     // leaves the document as it was.
@@ -220,7 +227,7 @@ void CGlowFurnaceDoc::LoadOriginalMainImage(CQuickBitmap* bitmap)
     {
         gf::WaitCursor wait;
         CISImageEx picture;
-        if (ReadPicture(m_strMainImagePath, picture, m_TempFiles))
+        if (ReadPicture(m_strMainImagePath, picture, m_TempFiles) == 0)
         {
             const int rotation = mainImage ? MainImageQuarterTurn(*mainImage) : 0;
             if (QuarterTurn(picture, rotation) == 0)
@@ -289,6 +296,9 @@ void CGlowFurnaceDoc::LoadDefaultMainImage()
 
 void CGlowFurnaceDoc::OpenExample(const CString& name)
 {
+    // The example replaces the flow: unsaved work is offered for saving first.
+    if (!SaveModified())
+        return;
     CancelMaskEditing();
     CancelCropEditing();
     const CString folder = gf::GetProgramFolder();

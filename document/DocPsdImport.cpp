@@ -196,4 +196,5 @@ void CGlowFurnaceDoc::ImportPsdAsFlow(const CString& path)
         m_pFrame->RefreshQuickAccess();
     }
     LoadMainImage(written[0].path, 0);
+    m_Flow.StartHistory();
 }

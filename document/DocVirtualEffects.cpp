@@ -288,19 +288,24 @@ void CGlowFurnaceDoc::OpenVirtualEffectFile(const CString& path)
         if (!file.Open(path, CFile::modeRead))
         {
             ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+            m_bOpenRefused = true;
             return;
         }
         CArchive ar(&file, CArchive::load, 4096);
         CGraphVirtualDevice scratch;
         VfboxHeader header;
         if (!CGraphVirtualDevice::SerializeVfbox(ar, scratch.m_Flow, scratch.m_Params, header, 0))
+        {
+            m_bOpenRefused = true;
             return; // refused for its magic, and told so
+        }
         scratch.SetPassKey(header.passKey);
         unlocked = scratch.CheckPassKey();
     }
     catch (const CException& e)
     {
         ReportSaveLoadException(path, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        m_bOpenRefused = true;
         return;
     }
     if (!unlocked)
@@ -322,6 +327,7 @@ void CGlowFurnaceDoc::OpenVirtualEffectFile(const CString& path)
     if (!IsMainImageValid())
         LoadDefaultMainImage();
     ZoomFitPreviews();
+    m_Flow.StartHistory();
     SetModifiedFlag(TRUE);
     SetPathName(path);
     m_strEffectPath = path;
@@ -359,6 +365,7 @@ BOOL CGlowFurnaceDoc::AddVirtualEffectObject(const CString& path)
 void CGlowFurnaceDoc::OnImportFromVfbox()
 {
     m_Flow.Stop();
+    const int nextId = m_Flow.m_nNextID, selected = m_Flow.m_nSelectedID;
     CGraphVirtualDevice* effect = AsEffect(m_Flow.CreateNode(NODE_VIRTUALDEVICE, 1));
     if (!effect)
         return;
@@ -368,6 +375,15 @@ void CGlowFurnaceDoc::OnImportFromVfbox()
     {
         gf::WaitCursor wait;
         BrowseVirtualEffect(*effect);
+    }
+    if (effect->m_bLoadRefused)
+    {
+        // The chosen file was refused (and told so): the flow stays as it was.
+        m_Flow.DeleteNode(effect->m_nID);
+        m_Flow.m_nNextID = nextId;
+        m_Flow.m_nSelectedID = selected;
+        UpdateAllViews(nullptr);
+        return;
     }
     m_Flow.m_nSelectedID = effect->m_nID;
     m_bCheckImagesPending = 1;
@@ -474,6 +490,7 @@ void CGlowFurnaceDoc::OnUnwrapVirtualEffect()
     ZoomFitPreviews();
     if (IsMainImageValid())
         ProcessPreview();
+    m_Flow.StartHistory();
     SetModifiedFlag(TRUE);
     if (exchange)
         m_strHostOutputPath = hostOutput;

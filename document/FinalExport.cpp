@@ -157,7 +157,8 @@ void CFinalExport::Finish()
         if (CGraphNode* last = m_nCurrentId ? m_pDoc->m_Flow.FindNode(m_nCurrentId) : nullptr)
             m_wndTime.AddValue(static_cast<unsigned>(std::max(0, last->m_nTimeMs)));
     const int seconds = static_cast<int>((GetTickCount() - m_dwStart) / 1000);
-    if (m_pDoc && m_pDoc->SaveFinalImage(m_strPath, nullptr, 0))
+    const bool saved = m_pDoc && m_pDoc->SaveFinalImage(m_strPath, nullptr, 0);
+    if (saved)
     {
         CString text;
         text.Format(u"Process Finished in %ds", seconds);
@@ -169,6 +170,17 @@ void CFinalExport::Finish()
     if (gf::FileExists(sound))
         PlaySoundOrBeep(sound, 0);
     WriteProfileInt(u"Settings", u"autoclose", m_bAutoClose);
+    if (!saved)
+    {
+        // The dialog stays open with the failure in sight, whatever auto-close
+        // says, and the host is never told that it was served.
+        CString text = u"Image didn't Save\nThe file could not be written:\n" + m_strPath +
+                       u"\nCheck that the folder exists, that you may write there and that the disk has room.";
+        if (m_pDoc && m_pDoc->m_bSendToHost)
+            text += u"\nThe Output has not been sent to the Host software.";
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (m_bAutoClose)
         SetTimer(kCloseTimer, 500, nullptr);
 }

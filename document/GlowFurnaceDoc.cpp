@@ -1,6 +1,7 @@
 #include "document/GlowFurnaceDoc.h"
 
 #include "flow/GraphGroup.h"
+#include "imaging/FileProblem.h"
 #include "objects/compose/sources/SourcePictures.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Archive.h"
@@ -72,6 +73,7 @@ BOOL CGlowFurnaceDoc::OnNewDocument()
     SetModifiedFlag(FALSE);
     m_Flow.Stop();
     m_Flow.NewFlow();
+    m_Flow.StartHistory();
     m_nMonitorLockId = 0;
     m_strPathName.Empty();
     return TRUE;
@@ -101,6 +103,35 @@ void CGlowFurnaceDoc::OnCloseDocument()
     if (m_pFrame)
         m_pFrame->SetDocument(nullptr);
     CDocument::OnCloseDocument();
+}
+
+void CGlowFurnaceDoc::ReportSaveLoadException(LPCTSTR path, const CException* e, BOOL saving, UINT promptId)
+{
+    if (saving || !path || !*path)
+    {
+        CDocument::ReportSaveLoadException(path, e, saving, promptId);
+        return;
+    }
+    FileProblem problem = CheckReadableFile(path);
+    if (dynamic_cast<const CMemoryException*>(e))
+        problem = FileProblem::OutOfMemory;
+    else if (problem == FileProblem::None)
+        problem = FileProblem::Damaged;
+    ReportFileProblem(path, problem);
+}
+
+void CGlowFurnaceDoc::ReportFileProblem(const CString& path, FileProblem problem)
+{
+    AfxMessageBox(FileProblemText(path, problem), MB_OK | MB_ICONEXCLAMATION);
+}
+
+BOOL CGlowFurnaceDoc::OpenCommandLineFile(const CString& path)
+{
+    const CString tail4 = LowerTail(path, 4);
+    const bool picture = tail4 == u".jpg" || tail4 == u".png" || tail4 == u".bmp" || tail4 == u".tif";
+    if (picture || (CheckReadableFile(path) == FileProblem::None && HasImageContent(path)))
+        return OpenFileByType(path);
+    return OpenDocumentFile(path);
 }
 
 BOOL CGlowFurnaceDoc::SaveModified()
@@ -207,6 +238,7 @@ BOOL CGlowFurnaceDoc::OpenFileByType(LPCTSTR pathText)
     const CString path(pathText);
     m_strEffectPath.Empty();
     m_strHostOutputPath.Empty();
+    m_bOpenRefused = false;
 
     if (path.GetLength() >= 8)
     {
@@ -214,27 +246,35 @@ BOOL CGlowFurnaceDoc::OpenFileByType(LPCTSTR pathText)
         if (tail6 == u".vfbox" || tail4 == u".vfb")
         {
             OpenVirtualEffectFile(GetLongPath(path));
-            return TRUE;
+            return !m_bOpenRefused;
         }
         if (tail8 == u".furnace" || tail4 == u".fur")
         {
             EnterExternalImageMode(GetLongPath(path));
-            return TRUE;
+            return !m_bOpenRefused;
         }
     }
     if (path.GetLength() > 4)
     {
         const CString tail4 = LowerTail(path, 4);
+        // A picture that does not load was said so, and opens no document.
         if (tail4 == u".jpg" || tail4 == u".png" || tail4 == u".bmp" || tail4 == u".tif")
-        {
-            LoadMainImage(GetLongPath(path), 0);
-            return TRUE;
-        }
+            return LoadMainImage(GetLongPath(path), 0);
     }
 
+    // A file that cannot be read at all (missing, a folder, no permission,
+    // empty) is said so and opens nothing.
+    if (const FileProblem problem = CheckReadableFile(path); problem != FileProblem::None)
+    {
+        ReportFileProblem(path, problem);
+        return FALSE;
+    }
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+    {
+        ReportFileProblem(path, FileProblem::CannotRead);
         return FALSE;
+    }
     // An image under a name the list above misses (".jpeg", ".tiff", ".gif", ...)
     // is loaded as the main image, not read as a project.
     bool projectMagic = false;
@@ -246,32 +286,37 @@ BOOL CGlowFurnaceDoc::OpenFileByType(LPCTSTR pathText)
     }
     catch (const CFileException&)
     {
-        // A folder or an unreadable file: not opened.
         file.Abort();
+        ReportFileProblem(path, FileProblem::CannotRead);
         return FALSE;
     }
     if (!projectMagic && HasImageContent(path))
     {
         file.Close();
-        LoadMainImage(GetLongPath(path), 0);
-        return TRUE;
+        return LoadMainImage(GetLongPath(path), 0);
     }
 
     const BOOL wasModified = IsModified();
+    // The flow as it was, put back when the file fails half-way through.
+    CMemFile before;
+    m_Flow.Stop();
+    m_Flow.Store(&before);
     SetModifiedFlag(TRUE);
     m_bNotAProject = false;
     try
     {
         CArchive ar(&file, CArchive::load, 4096);
         gf::WaitCursor wait;
-        if (file.GetLength() != 0)
-            Serialize(ar);
+        Serialize(ar);
         ar.Close();
         file.Close();
     }
     catch (const CException& e)
     {
         file.Abort();
+        m_Flow.Stop();
+        m_Flow.Load(&before);
+        SetModifiedFlag(wasModified);
         ReportSaveLoadException(path, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
         return FALSE;
     }
@@ -282,6 +327,7 @@ BOOL CGlowFurnaceDoc::OpenFileByType(LPCTSTR pathText)
         return FALSE;
     }
     SetModifiedFlag(TRUE); // an opened project counts as changed
+    m_Flow.StartHistory();
     return TRUE;
 }
 

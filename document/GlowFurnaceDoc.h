@@ -33,6 +33,7 @@ class CArchive;
 class CExportSettings;
 class CWnd;
 
+enum class FileProblem;
 class CGlowFurnaceDoc : public CDocument, public IFlowDocument
 {
 public:
@@ -52,6 +53,15 @@ public:
     void OnCloseDocument() override;
     BOOL SaveModified() override;
     BOOL DoSave(LPCTSTR path, BOOL replace = TRUE) override;
+    // A failed load names the file and why (the wording of FileProblem); a
+    // failed save keeps the framework's message.
+    void ReportSaveLoadException(LPCTSTR path, const CException* e, BOOL saving, UINT promptId) override;
+    // The user's file could not be used: one message naming it and the reason.
+    void ReportFileProblem(const CString& path, FileProblem problem);
+    // A file given at start: a picture becomes the main image as the open
+    // dispatcher makes it; anything else opens as the framework's open does, so
+    // the document takes its path and title.
+    BOOL OpenCommandLineFile(const CString& path);
 
     // The frame and the application (null: none).
     void SetFrame(IDocFrame* frame) { m_pFrame = frame; }
@@ -411,6 +421,11 @@ private:
     // Set by Serialize when the file is no project at all, so that the open
     // leaves the document (and its path name) as it was.
     bool m_bNotAProject = false;
+    // Set by an effect or exchange file that was refused (and told so), so that
+    // the open leaves the document's name as it was.
+    bool m_bOpenRefused = false;
+    // Set while a caller that tells a failed main-image load itself reloads it.
+    bool m_bQuietLoad = false;
     IDocFrame* m_pFrame = nullptr;
     IDocShell* m_pShell = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "flow/GraphConstants.h"
 #include "flow/NodeRegistry.h"
+#include "imaging/FileProblem.h"
 #include "objects/common/UserData.h"
 #include "platform/base/Exceptions.h"
 #include "platform/files/Archive.h"
@@ -253,15 +254,37 @@ void CGraphVirtualDevice::BrowseAndLoad()
     dialog.m_ofn.lpstrTitle = u"Load VFbox file";
     if (dialog.DoModal() != IDOK)
         return;
-    try
+    LoadChosenFile(dialog.GetPathName());
+}
+
+BOOL CGraphVirtualDevice::LoadChosenFile(const CString& path)
+{
+    m_bLoadRefused = FALSE;
+    // What keeps the file from being read is said here; a file that is no
+    // effect was told by the reader.
+    FileProblem problem = CheckReadableFile(path);
+    if (problem == FileProblem::None)
     {
-        LoadFile(dialog.GetPathName());
+        try
+        {
+            if (LoadFile(path))
+                return TRUE;
+            m_bLoadRefused = TRUE;
+            return FALSE;
+        }
+        catch (const CMemoryException&)
+        {
+            problem = FileProblem::OutOfMemory;
+        }
+        catch (const CException&)
+        {
+            // A damaged file leaves the effect as it was.
+            problem = FileProblem::Damaged;
+        }
     }
-    catch (const CException&)
-    {
-        // A damaged file leaves the effect as it was.
-        AfxMessageBox(u"Failed to open document.", MB_OK);
-    }
+    m_bLoadRefused = TRUE;
+    AfxMessageBox(FileProblemText(path, problem), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
 }
 
 int CGraphVirtualDevice::CollectImageStatus(CStringArray& names, CUIntArray& found)

@@ -47,14 +47,19 @@ public:
     // 1 when the effect may be unwrapped: no key, or exactly the user's key.
     int CheckPassKey() const;
 
-    // Files. LoadFile leaves the effect as it was when the file cannot be opened or
-    // is not an effect; a damaged file raises CArchiveException, also leaving it.
-    // SaveFile writes the whole file or nothing: 1 when written, else 0 with any
-    // former file at path untouched.
-    void LoadFile(LPCTSTR path);
+    // Files. LoadFile leaves the effect as it was and gives FALSE when the file
+    // cannot be opened or is not an effect; a damaged file raises
+    // CArchiveException, also leaving it. SaveFile writes the whole file or
+    // nothing: 1 when written, else 0 with any former file at path untouched.
+    BOOL LoadFile(LPCTSTR path);
     int SaveFile(LPCTSTR path, int withTextures);
     // Asks for a ".vfbox" file and loads it.
     void BrowseAndLoad();
+    // Loads a file the user chose; one that fails is said so (with its name and
+    // why) and sets m_bLoadRefused. TRUE when loaded.
+    BOOL LoadChosenFile(const CString& path);
+    // The last file the user chose for this effect was refused.
+    BOOL m_bLoadRefused = FALSE;
 
     // The ".vfbox" layout for any flow, list and header; the direction follows the
     // archive. Loading reads everything before it changes flow, list or header

@@ -434,16 +434,16 @@ int CGraphVirtualDevice::SaveFile(LPCTSTR path, int withTextures)
     return 0;
 }
 
-void CGraphVirtualDevice::LoadFile(LPCTSTR path)
+BOOL CGraphVirtualDevice::LoadFile(LPCTSTR path)
 {
     CFile file;
     if (!file.Open(path, CFile::modeRead))
-        return;
+        return FALSE;
     VfboxHeader header;
     {
         CArchive ar(&file, CArchive::load, 4096);
         if (!SerializeVfbox(ar, m_Flow, m_Params, header, 0))
-            return;
+            return FALSE;
     }
     m_strName = header.name;
     m_strDescription = header.description;
@@ -455,6 +455,7 @@ void CGraphVirtualDevice::LoadFile(LPCTSTR path)
         SetIconPicture(&header.thumbnail);
     m_strPassKey = header.passKey;
     m_Flow.ResetMainImageSize();
+    return TRUE;
 }
 
 BOOL ReadVfboxHeader(LPCTSTR path, CISImageEx& image, CString& name)

@@ -38,6 +38,12 @@ void CUndo::Checkpoint()
         delete m_RedoList.RemoveHead();
 }
 
+void CUndo::StartHistory()
+{
+    DeleteSnapshots();
+    Checkpoint();
+}
+
 void CUndo::Store(CMemFile* file)
 {
     file->SeekToBegin();

@@ -21,6 +21,10 @@ public:
 
     // Records the current flow as the newest snapshot and empties the redo list.
     void Checkpoint();
+    // Forgets every snapshot and records the current flow as the only one: a
+    // flow that replaced another starts its own history, so Undo can bring back
+    // what is deleted from it but never the flow it replaced.
+    void StartHistory();
     void Store(CMemFile* file);
     void Load(CMemFile* file);
     // Moves the current state to the redo list and loads the previous one; does

@@ -576,7 +576,7 @@ void CGlowFurnaceView::OnTimer(UINT_PTR id)
             break;
         path.Trim(u"\"");
         if (CGlowFurnaceDoc* doc = GetDocument())
-            doc->OpenFileByType(path);
+            doc->OpenCommandLineFile(path);
         break;
     }
     case TIMER_ZOOM_FIT:

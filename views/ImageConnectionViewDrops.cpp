@@ -104,9 +104,9 @@ void CImageConnectionView::HandleDroppedFiles(HDROP drop)
     {
         if (!doc->SaveModified())
             return;
+        // Read as the open command reads it: a file that fails leaves the flow as it was.
         doc->CancelMaskEditing();
         doc->CancelCropEditing();
-        flow.NewFlow();
         doc->SetModifiedFlag(FALSE);
         doc->OpenFileByType(special);
         return;

@@ -47,6 +47,7 @@ struct Shown
     int placeTries = 0;   // moves made to put the content where it was asked to go
     bool checkPosition = true; // the desktop may have moved the window: ask the X server
     POINT placeAt{};      // where the content was asked to go
+    std::u16string title; // the window's text as the desktop shows it
 };
 
 struct ScreenState
@@ -297,12 +298,20 @@ void SyncWindows()
         // asked for; the first move it reports tells, and the content is then put in its place.
         shown.placing = decorated && !(flags & SDL_WINDOW_MAXIMIZED);
         shown.placeAt = POINT{r.left, r.top};
+        shown.title = title;
         g_screen->shown[hwnd] = shown;
         g_screen->dirty = true;
     }
-    // Windows moved or sized by the program take their SDL windows along.
+    // Windows moved, sized or retitled by the program take their SDL windows along.
     for (auto& [hwnd, s] : g_screen->shown)
     {
+        std::u16string title(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, u'\0');
+        title.resize(static_cast<size_t>(GetWindowText(hwnd, title.data(), static_cast<int>(title.size()))));
+        if (title != s.title)
+        {
+            s.title = title;
+            SDL_SetWindowTitle(s.window, gf::Utf16ToUtf8(title).c_str());
+        }
         const RECT r = ShownArea(hwnd, s.decorated);
         const int w = std::max(1, static_cast<int>(r.right - r.left));
         const int h = std::max(1, static_cast<int>(r.bottom - r.top));

@@ -118,7 +118,9 @@ void UpdateMenuCommands(HMENU menu, CWnd* target, BOOL disableIfNoHandler)
     CCmdUI ui;
     ui.m_hMenu = menu;
     ui.m_nIndexMax = static_cast<UINT>(n);
-    for (int i = 0; i < n; ++i)
+    // A handler may put items in place of its own (the recent files): it leaves
+    // m_nIndex on the last item it made, and the walk goes on after it.
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
     {
         const UINT id = ::GetMenuItemID(menu, i);
         if (id == 0 || id == static_cast<UINT>(-1))
@@ -126,6 +128,7 @@ void UpdateMenuCommands(HMENU menu, CWnd* target, BOOL disableIfNoHandler)
         ui.m_nIndex = static_cast<UINT>(i);
         ui.m_nID = id;
         ui.DoUpdate(target, disableIfNoHandler);
+        i = static_cast<int>(ui.m_nIndex);
     }
 }
 } // namespace gf::ui

@@ -8,6 +8,7 @@
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/FrameWnd.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -29,6 +30,17 @@ CDocument::~CDocument()
 void CDocument::SetTitle(LPCTSTR title)
 {
     m_strTitle = title ? title : u"";
+    // The frames that show the document title themselves after it.
+    std::vector<CFrameWnd*> frames;
+    for (CView* view : m_views)
+    {
+        HWND root = view->GetSafeHwnd() ? ::GetAncestor(view->GetSafeHwnd(), GA_ROOT) : nullptr;
+        auto* frame = root ? dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(root)) : nullptr;
+        if (frame && std::find(frames.begin(), frames.end(), frame) == frames.end())
+            frames.push_back(frame);
+    }
+    for (CFrameWnd* frame : frames)
+        frame->OnUpdateFrameTitle(this);
 }
 
 void CDocument::SetPathName(LPCTSTR path, BOOL addToMRU)
@@ -271,6 +283,14 @@ CString RecentEntry(int i)
     entry.Format(u"File%d", i + 1);
     return entry;
 }
+
+void WriteRecentFileList(const std::vector<CString>& list, int maxEntries)
+{
+    for (int i = 0; i < maxEntries; ++i)
+        WriteProfileString(kRecentSection, RecentEntry(i),
+                           i < static_cast<int>(list.size()) ? static_cast<LPCTSTR>(list[static_cast<size_t>(i)])
+                                                             : nullptr);
+}
 } // namespace
 
 std::vector<CString> GetRecentFileList(int maxEntries)
@@ -294,9 +314,15 @@ void AddToRecentFileList(const CString& path, int maxEntries)
     list.insert(list.begin(), path);
     if (static_cast<int>(list.size()) > maxEntries)
         list.resize(static_cast<size_t>(maxEntries));
-    for (int i = 0; i < maxEntries; ++i)
-        WriteProfileString(kRecentSection, RecentEntry(i),
-                           i < static_cast<int>(list.size()) ? static_cast<LPCTSTR>(list[static_cast<size_t>(i)])
-                                                             : nullptr);
+    WriteRecentFileList(list, maxEntries);
+}
+
+void RemoveFromRecentFileList(const CString& path, int maxEntries)
+{
+    if (path.IsEmpty() || maxEntries <= 0)
+        return;
+    std::vector<CString> list = GetRecentFileList(maxEntries);
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    WriteRecentFileList(list, maxEntries);
 }
 } // namespace gf::ui

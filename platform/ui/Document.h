@@ -96,4 +96,6 @@ std::vector<CString> GetRecentFileList(int maxEntries = 4);
 // Puts path at the head of the list, dropping an older entry of the same path
 // and the oldest beyond maxEntries.
 void AddToRecentFileList(const CString& path, int maxEntries = 4);
+// Takes path out of the list; the later entries move up.
+void RemoveFromRecentFileList(const CString& path, int maxEntries = 4);
 } // namespace gf::ui

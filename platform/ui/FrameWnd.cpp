@@ -116,6 +116,8 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
         return FALSE;
     const RECT rect{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
     m_pContext = context;
+    m_strTitle = title;
+    m_titleKnown = true;
     const BOOL made = CreateEx(cs.dwExStyle, nullptr, title, static_cast<DWORD>(cs.style), rect, parent, 0);
     m_pContext = nullptr;
     return made;
@@ -131,6 +133,7 @@ void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL makeVisible)
         const std::vector<CView*> views = document->GetViews();
         for (CView* view : views)
             view->OnInitialUpdate();
+        OnUpdateFrameTitle(document);
     }
     if (makeVisible)
         ActivateFrame(-1);
@@ -194,6 +197,24 @@ void CFrameWnd::OnIdleUpdateCmdUI()
             ::SendMessage(c, WM_IDLEUPDATECMDUI, TRUE, 0);
     if (m_nIDTracking == 0 && !m_idleShown)
         SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
+void CFrameWnd::OnUpdateFrameTitle(CDocument* document)
+{
+    if (!m_hWnd)
+        return;
+    if (!m_titleKnown)
+    {
+        // Made without LoadFrame: its first text is its own title.
+        TCHAR text[256] = {};
+        ::GetWindowText(m_hWnd, text, 256);
+        m_strTitle = text;
+        m_titleKnown = true;
+    }
+    CString title = m_strTitle;
+    if (document && !document->GetTitle().IsEmpty())
+        title = m_strTitle.IsEmpty() ? document->GetTitle() : document->GetTitle() + u" - " + m_strTitle;
+    ::SetWindowText(m_hWnd, title);
 }
 
 CString CFrameWnd::CommandPrompt(UINT id)

@@ -50,6 +50,9 @@ public:
     void SetMessageText(LPCTSTR text);
     // The status-bar prompt of a command id: its string up to the line break.
     static CString CommandPrompt(UINT id);
+    // The window title after the document's title changed: "<document> - <title
+    // the frame was made with>", or that title alone without a document.
+    virtual void OnUpdateFrameTitle(CDocument* document);
 
     CWnd* GetActiveView() const { return m_pViewActive; }
     void SetActiveView(CWnd* view) { m_pViewActive = view; }
@@ -76,4 +79,6 @@ protected:
     bool m_idleShown = false;   // the idle text is in the status bar
     RECT m_paneRect{};
     CCreateContext* m_pContext = nullptr; // for OnCreateClient, set by the caller of CreateEx
+    CString m_strTitle; // the title the frame was made with (the program's name)
+    bool m_titleKnown = false;
 };

@@ -4,8 +4,11 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Wnd.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -71,12 +74,82 @@ int CWinApp::DoMessageBox(LPCTSTR text, UINT type, UINT)
 
 BOOL CWinApp::OnCmdMsg(UINT id, int code, void* extra)
 {
+    // The recent files.
+    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + m_nMaxRecent)
+    {
+        const int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
+        if (code == CN_UPDATE_COMMAND_UI && extra)
+        {
+            auto* cmdUI = static_cast<CCmdUI*>(extra);
+            if (id == ID_FILE_MRU_FILE1)
+                UpdateRecentFileMenu(cmdUI);
+            else
+                cmdUI->Enable(index < static_cast<int>(gf::ui::GetRecentFileList(m_nMaxRecent).size()));
+            return TRUE;
+        }
+        if (code != CN_COMMAND)
+            return FALSE;
+        if (index >= static_cast<int>(gf::ui::GetRecentFileList(m_nMaxRecent).size()))
+            return FALSE;
+        if (!extra)
+            OnOpenRecentFile(index);
+        return TRUE;
+    }
     // The framework's own command: "Exit" asks the main window to close.
     if (id != ID_APP_EXIT || code != CN_COMMAND)
         return FALSE;
     if (!extra && m_pMainWnd && ::IsWindow(m_pMainWnd->GetSafeHwnd()))
         m_pMainWnd->PostMessage(WM_CLOSE);
     return TRUE;
+}
+
+void CWinApp::UpdateRecentFileMenu(CCmdUI* cmdUI)
+{
+    const std::vector<CString> list = gf::ui::GetRecentFileList(m_nMaxRecent);
+    HMENU menu = cmdUI->m_hMenu;
+    if (!menu)
+    {
+        cmdUI->Enable(!list.empty());
+        return;
+    }
+    // The entries shown last time go; the list's place is where the first was.
+    const UINT at = cmdUI->m_nIndex;
+    for (int i = ::GetMenuItemCount(menu) - 1; i >= 0; --i)
+    {
+        const UINT item = ::GetMenuItemID(menu, i);
+        if (item >= ID_FILE_MRU_FILE1 && item <= ID_FILE_MRU_LAST)
+            ::DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    }
+    if (list.empty())
+    {
+        ::InsertMenu(menu, at, MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_FILE_MRU_FILE1, u"Recent File");
+        return;
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        CString shown = list[i];
+        shown.Replace(u"&", u"&&");
+        CString text;
+        text.Format(u"&%d ", static_cast<int>(i) + 1);
+        ::InsertMenu(menu, at + static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, ID_FILE_MRU_FILE1 + i,
+                     text + shown);
+    }
+    // The menu's update goes on after the entries.
+    cmdUI->m_nIndex = at + static_cast<UINT>(list.size()) - 1;
+    cmdUI->m_nIndexMax = static_cast<UINT>(::GetMenuItemCount(menu));
+}
+
+void CWinApp::OnOpenRecentFile(int index)
+{
+    const std::vector<CString> list = gf::ui::GetRecentFileList(m_nMaxRecent);
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return;
+    const CString path = list[static_cast<size_t>(index)];
+    if (OpenDocumentFile(path))
+        return;
+    // The open has said what went wrong; a file that is no longer there leaves the list.
+    if (::access(path.ToUtf8().c_str(), R_OK) != 0)
+        gf::ui::RemoveFromRecentFileList(path, static_cast<int>(m_nMaxRecent));
 }
 
 BOOL CWinApp::OnIdle(LONG count)

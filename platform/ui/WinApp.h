@@ -19,10 +19,14 @@
 
 // "Exit": the main window is asked to close.
 #define ID_APP_EXIT 57665
+// The recent-files entries of the File menu: the first one stands for the list.
+#define ID_FILE_MRU_FILE1 57616
+#define ID_FILE_MRU_LAST 57631
 
 class CDocument;
 class CFrameWnd;
 class CSingleDocTemplate;
+class CCmdUI;
 class CWnd;
 
 // What the command line asks for: the framework reads the first word that is
@@ -102,6 +106,14 @@ public:
     int m_nCmdShow = 1; // SW_SHOWNORMAL
     CString m_pszRegistryKey;
     CString m_pszProfileName;
+
+    // The recent-files list in a menu: the item ID_FILE_MRU_FILE1 stands for the
+    // list, and its update puts one entry per file there ("&1 path", ...), or
+    // the item greyed when the list is empty.
+    void UpdateRecentFileMenu(CCmdUI* cmdUI);
+    // Opens entry index of the list through the framework's open; a file that is
+    // gone (or can no longer be read) leaves the list after its open said so.
+    virtual void OnOpenRecentFile(int index);
 
     // The framework's own box: no owner, no theme; the text on the standard
     // error stream and the answer that changes nothing (IDOK, IDNO for yes/no, IDCANCEL else).

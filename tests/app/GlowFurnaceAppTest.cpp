@@ -363,7 +363,7 @@ TEST_F(GlowFurnaceAppTest, NewAndOpenProjectOnlyBeepWhileALongRunIsGoing)
         Frame()->SendMessage(WM_COMMAND, 57600);
         Frame()->SendMessage(WM_COMMAND, 57601);
         gf::testing::RunUntilIdle();
-        EXPECT_EQ(escape.m_title, u"GlowFurnace") << "the main window stayed active: no dialog was shown";
+        EXPECT_EQ(escape.m_title, u"Old - GlowFurnace") << "the main window stayed active: no dialog was shown";
     }
     EXPECT_EQ(gf::testing::Beeps(),
               (std::vector<gf::sound::BeepRecord>{gf::sound::Message(MB_ICONINFORMATION),

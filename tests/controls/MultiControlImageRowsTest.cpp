@@ -6,6 +6,10 @@
 #include "imaging/ISImageEx.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Testing.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TempDir.h"
 #include "ui/controls/MultiControl.h"
@@ -14,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,6 +62,8 @@ public:
     BOOL AskImageFile(int mode, CString* chosen) override
     {
         modes.push_back(mode);
+        if (useFileDialog)
+            return CMultiControl::AskImageFile(mode, chosen);
         if (answer.IsEmpty())
             return FALSE;
         *chosen = answer;
@@ -64,6 +71,7 @@ public:
     }
     CString answer;
     std::vector<int> modes;
+    bool useFileDialog = false; // the program's own file dialog, driven by the test
 };
 
 TEST(MultiControlImageRows, ThumbnailNamesFollowTheFolderRule)
@@ -382,11 +390,113 @@ TEST_F(ImageRowInput, AListRowChoosesEntriesScrollsAndPicksWithoutMovingItsFolde
     EXPECT_EQ(ed.m_nFirstEntry, first);
 
     const CString folder = ed.m_strImageFolder;
+    WriteHalves(dir / "picked.png", 4, 4, false, 2);
     ed.answer = dir / "picked.png";
     Click(POINT{r.right - 5, r.bottom - 5});
     EXPECT_EQ(ed.modes.back(), 100);
     EXPECT_EQ(ed.GetValue(0), -1);
     EXPECT_EQ(ed.GetRowText(0).ToUtf8(), (dir / "picked.png").ToUtf8());
     EXPECT_EQ(ed.m_strImageFolder, folder);
+}
+
+// The step a test takes inside the file dialog, once it is up.
+std::function<void(HWND)> g_dialogStep;
+
+void RunDialogStep(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    HWND dialog = ::GetActiveWindow();
+    if (g_dialogStep && dialog)
+        g_dialogStep(dialog);
+}
+
+int ListIndexOf(HWND dialog, const char16_t* name)
+{
+    return static_cast<int>(::SendMessage(::GetDlgItem(dialog, GF_FILE_LIST), LB_FINDSTRINGEXACT,
+                                          static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name)));
+}
+
+void SelectInList(HWND dialog, const char16_t* name)
+{
+    HWND list = ::GetDlgItem(dialog, GF_FILE_LIST);
+    ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(ListIndexOf(dialog, name)), 0);
+    ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(GF_FILE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+// The "..." button of a file row opens the program's file dialog; the file
+// chosen by a typed name, a double-click or the Open button becomes the row's
+// file and the change is committed to the parent; a file that is no picture is
+// refused with the reason, and the row keeps its file.
+TEST_F(ImageRowInput, TheFileDialogOfAFileRowTakesTheFileByEveryWayOfChoosing)
+{
+    fs::create_directories(dir.Utf8("picked"));
+    WriteHalves(dir / "picked/stone.png", 4, 4, false, 2);
+    WriteHalves(dir / "picked/wood.png", 4, 4, false, 2);
+    WriteHalves(dir / "picked/sand.png", 4, 4, false, 2);
+    Touch(dir.Utf8("picked/notes.txt"));
+    ed.m_strImageFolder = dir / "picked";
+    ed.useFileDialog = true;
+    std::vector<CString> asked;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const CString& text, UINT) {
+        asked.push_back(text);
+        return IDOK;
+    });
+    struct Way
+    {
+        const char* name;
+        const char16_t* file;
+        std::function<void(HWND)> step;
+    };
+    const Way ways[] = {
+        {"typed name", u"stone.png",
+         [](HWND d) {
+             ::SetDlgItemText(d, GF_FILE_NAME, u"stone.png");
+             ::SetFocus(::GetDlgItem(d, GF_FILE_NAME));
+             gf::testing::PressKey(VK_RETURN);
+         }},
+        {"double-click", u"wood.png",
+         [](HWND d) {
+             SelectInList(d, u"wood.png");
+             HWND list = ::GetDlgItem(d, GF_FILE_LIST);
+             ::SendMessage(d, WM_COMMAND, MAKEWPARAM(GF_FILE_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+         }},
+        {"Open button", u"sand.png",
+         [](HWND d) {
+             SelectInList(d, u"sand.png");
+             HWND open = ::GetDlgItem(d, IDOK);
+             RECT r;
+             ::GetClientRect(open, &r);
+             gf::testing::Click(open, POINT{r.right / 2, r.bottom / 2});
+         }},
+    };
+    Rows(5, u"<file>", 0);
+    const RECT r = ed.m_rcRow[0];
+    for (const Way& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        g_dialogStep = way.step;
+        SetTimer(nullptr, 0, 0, RunDialogStep);
+        Click(POINT{r.right - 5, (r.top + r.bottom) / 2});
+        EXPECT_EQ(ed.GetRowText(0).ToUtf8(), (dir / "picked").ToUtf8() + "/" + CString(way.file).ToUtf8());
+        EXPECT_EQ(ed.GetValue(0), 1);
+        const auto posts = Taken();
+        ASSERT_FALSE(posts.empty());
+        EXPECT_EQ(posts.back().first, 8) << "the change is committed";
+    }
+    EXPECT_TRUE(asked.empty());
+
+    const CString before = ed.GetRowText(0);
+    g_dialogStep = [](HWND d) {
+        ::SetDlgItemText(d, GF_FILE_NAME, u"notes.txt");
+        ::SetFocus(::GetDlgItem(d, GF_FILE_NAME));
+        gf::testing::PressKey(VK_RETURN);
+    };
+    SetTimer(nullptr, 0, 0, RunDialogStep);
+    Click(POINT{r.right - 5, (r.top + r.bottom) / 2});
+    EXPECT_EQ(ed.GetRowText(0), before);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].ToUtf8().starts_with("Cannot open notes.txt\nThis is not a picture")) << asked[0].ToUtf8();
+    g_dialogStep = nullptr;
+    SetMessageBoxHook(previous);
 }
 } // namespace

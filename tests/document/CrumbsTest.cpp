@@ -6,6 +6,7 @@
 #include "document/VerboseAdd.h"
 #include "platform/ui/Sound.h"
 
+#include <cmath>
 #include <string>
 
 using namespace doctest;
@@ -268,4 +269,95 @@ TEST_F(CrumbsDocTest, CommandShowsTheDialogAndAddsWhatItReturns)
     d.OnObjectCrumbs();
     EXPECT_EQ(d.m_Flow.GetNodeCount(), before + 1);
     EXPECT_EQ(d.asked, 2);
+}
+
+namespace
+{
+// A value for row n other than the one it holds, inside its range, that the
+// crumbs' number forms carry exactly (quarters, or whole numbers where they are
+// written as integers).
+double OtherValue(const CGraphNode& node, int n)
+{
+    const int type = node.GetParamType(n);
+    const double current = node.GetParamValue(n);
+    if (type == TYPE_CHECKBOX || type == TYPE_CHECKBOXDISABLENEXT || type == TYPE_CHECKBOXDISABLENEXTUNTIL)
+        return current != 0 ? 0 : 1;
+    double min = 0, max = 0;
+    node.m_Params.GetRange(n, min, max);
+    const double step = max > 250 ? 1.0 : 0.25;
+    for (double at : {0.37, 0.61, 0.9, 0.1})
+    {
+        const double v = std::clamp(std::round((min + (max - min) * at) / step) * step, min, max);
+        if (v != current)
+            return v;
+    }
+    return current;
+}
+
+// How many rows the crumbs line writes: a trailing text or push button is left
+// out, and so is the pair before it when both are one of those (but not two texts).
+int WrittenRows(const CGraphNode& node)
+{
+    const int count = node.GetParamCount();
+    const auto textOrButton = [&](int n) {
+        return node.GetParamType(n) == TYPE_TEXT || node.GetParamType(n) == TYPE_PUSHBUTTON;
+    };
+    if (count >= 2 && textOrButton(count - 1) && textOrButton(count - 2) &&
+        !(node.GetParamType(count - 1) == TYPE_TEXT && node.GetParamType(count - 2) == TYPE_TEXT))
+        return count - 2;
+    return count >= 1 && textOrButton(count - 1) ? count - 1 : count;
+}
+} // namespace
+
+TEST_F(CrumbsDocTest, EveryKindRoundTripsEveryRow)
+{
+    int kinds = 0, changedRows = 0;
+    for (const int type : RegisteredNodeTypes())
+    {
+        if (type <= NODE_OUTPUT)
+            continue;
+        const int id = doc.m_Flow.AddNodeAt(type, 200, 200, nullptr);
+        CGraphNode* source = id ? Node(id) : nullptr;
+        ASSERT_NE(source, nullptr) << type;
+        const int rows = source->m_nType == NODE_PIN ? 0 : WrittenRows(*source);
+        for (int n = 0; n < rows; ++n)
+        {
+            const int t = source->GetParamType(n);
+            const double before = source->GetParamValue(n);
+            source->SetParamValue(n, OtherValue(*source, n));
+            if (t == TYPE_POSITION || t == TYPE_POSITIONBALL || t == ZV_POSITIONBALLFLAT)
+                source->m_Params.SetSpecial(n, source->GetParamSpecial(n) == 0.75 ? 0.5 : 0.75);
+            changedRows += source->GetParamValue(n) != before;
+        }
+        const CString crumbs = source->GetCrumbsText();
+        ASSERT_EQ(doc.AddObjectsFromCrumbs(crumbs), 1) << Utf8(crumbs);
+        const CGraphNode* copy = Node(LastId());
+        ASSERT_NE(copy, source);
+        ASSERT_EQ(copy->m_nType, type);
+        ASSERT_EQ(copy->GetParamCount(), source->GetParamCount()) << type;
+        for (int n = 0; n < rows; ++n)
+        {
+            EXPECT_EQ(copy->GetParamValue(n), source->GetParamValue(n))
+                << "type " << type << " row " << n << ": " << Utf8(crumbs);
+            EXPECT_EQ(copy->GetParamSpecial(n), source->GetParamSpecial(n)) << "type " << type << " row " << n;
+        }
+        ++kinds;
+    }
+    EXPECT_GT(kinds, 40);
+    EXPECT_GT(changedRows, 200);
+}
+
+TEST_F(CrumbsDocTest, MarkerFieldsGoWithTheirRowAndStandAloneMarkersAreValues)
+{
+    // Blend Layers: opacity, swap (check box), a label, the mode. As written by
+    // the program, and typed by hand with bare markers, both give mode 15.
+    for (const char16_t* line : {u"ID3, 5, 0, 0, 10, 10, 0, P, 50, 1.000, Y, 0, T, 15",
+                                 u"ID3, 5, 0, 0, 10, 10, 0, P, 50, Y, T, 15"})
+    {
+        ASSERT_EQ(doc.AddObjectsFromCrumbs(line), 1) << Utf8(line);
+        const CGraphNode* node = Node(LastId());
+        EXPECT_EQ(node->GetParamValue(0), 50) << Utf8(line);
+        EXPECT_EQ(node->GetParamValue(1), 1) << Utf8(line);
+        EXPECT_EQ(node->GetParamValue(3), 15) << Utf8(line);
+    }
 }

@@ -49,13 +49,8 @@ protected:
             messages.clear();
             const BOOL opened = other.OpenFileByType(CString::FromUtf8(path));
             EXPECT_EQ(Body(other.m_Flow), before) << what;
-            if (bytes.empty())
-                EXPECT_TRUE(opened) << "an empty file opens as nothing";
-            else
-            {
-                EXPECT_FALSE(opened) << what;
-                EXPECT_EQ(messages.size(), 1u) << what;
-            }
+            EXPECT_FALSE(opened) << what;
+            EXPECT_EQ(messages.size(), 1u) << what;
         }
         EXPECT_LT(watch.Largest(), size_t(1) << 24) << what;
     }
@@ -80,10 +75,11 @@ TEST_F(DocDamaged, EveryTruncationOfAProjectIsRefused)
         WriteFileBytes(path, bytes.substr(0, n));
         messages.clear();
         const BOOL opened = other.OpenFileByType(CString::FromUtf8(path));
-        EXPECT_EQ(opened, n == 0) << n;
+        EXPECT_FALSE(opened) << n;
         EXPECT_EQ(Body(other.m_Flow), before) << n;
-        EXPECT_EQ(messages, n == 0 ? std::vector<std::string>{} : std::vector<std::string>{"Failed to open document."})
-            << n;
+        // Said once, naming the file: an empty one as empty, the rest as damaged.
+        const std::string why = n == 0 ? "The file is empty (0 bytes)." : "The file is damaged or incomplete.";
+        EXPECT_EQ(messages, std::vector<std::string>{"Cannot open cut.flow\n" + why + "\n" + path}) << n;
     }
 }
 

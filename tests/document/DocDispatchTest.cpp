@@ -68,7 +68,9 @@ TEST_F(DocDispatch, OpenGoesByTheNamesEnd)
         EXPECT_TRUE(d.m_strHostOutputPath.IsEmpty()) << "every open leaves exchange mode";
         EXPECT_TRUE(d.m_strEffectPath.IsEmpty());
     }
-    EXPECT_TRUE(messages.empty());
+    // Only the project that is not there is said so.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(StartsWith(messages[0], "Cannot open abc.vfb\nThe file does not exist.")) << messages[0];
 }
 
 TEST_F(DocDispatch, ATextFileIsNoProjectAndChangesNothing)
@@ -107,24 +109,28 @@ TEST_F(DocDispatch, AFileThatCannotBeOpenedLeavesTheDocument)
     std::filesystem::create_directories(dir.Utf8("folder.flow"));
     for (const char* name : {"none.flow", "folder.flow"})
     {
+        messages.clear();
         EXPECT_FALSE(doc.OpenDocumentFile(CString::FromUtf8(dir.Utf8(name)))) << name;
         EXPECT_EQ(Body(doc.m_Flow), before) << name;
         EXPECT_EQ(Utf8(doc.GetPathName()), dir.Utf8("mine.flow"));
+        ASSERT_EQ(messages.size(), 1u) << name;
+        EXPECT_TRUE(StartsWith(messages[0], std::string("Cannot open ") + name + "\n")) << messages[0];
     }
-    EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(DocDispatch, ADamagedProjectIsReportedAndANewDocumentStarts)
+TEST_F(DocDispatch, ADamagedProjectIsReportedAndTheDocumentStaysAsItWas)
 {
     AddResize(doc);
     const std::string path = dir.Utf8("p.flow");
     ASSERT_TRUE(doc.WriteProjectFile(CString::FromUtf8(path)));
     const std::string bytes = ReadFileBytes(path);
     WriteFileBytes(path, bytes.substr(0, bytes.size() - 6));
+    doc.SetPathName(CString::FromUtf8(dir.Utf8("mine.flow")), FALSE);
+    const std::string before = Body(doc.m_Flow);
     EXPECT_FALSE(doc.OpenDocumentFile(CString::FromUtf8(path)));
-    EXPECT_EQ(messages, std::vector<std::string>{"Failed to open document."});
-    EXPECT_EQ(doc.m_Flow.GetNodeCount(), 2) << "the default flow of a new document";
-    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(messages, std::vector<std::string>{"Cannot open p.flow\nThe file is damaged or incomplete.\n" + path});
+    EXPECT_EQ(Body(doc.m_Flow), before);
+    EXPECT_EQ(Utf8(doc.GetPathName()), dir.Utf8("mine.flow"));
 }
 
 TEST_F(DocDispatch, SaveAsGivesEveryNameTheProjectExtension)

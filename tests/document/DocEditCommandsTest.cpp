@@ -293,7 +293,7 @@ TEST_F(EditCommands, ASecondaryImagePastedTwiceMakesTwoImageObjectsWithFilesOfTh
         }
         EXPECT_NE(files[0], files[1]);
         EXPECT_EQ(own.m_Flow.m_nSelectedID, images[1]->m_nID);
-        EXPECT_EQ(own.m_Flow.m_UndoList.GetCount(), 2) << "one undo step each";
+        EXPECT_EQ(own.m_Flow.m_UndoList.GetCount(), 3) << "the new flow's own state and one undo step each";
         own.RemoveView(&view);
     }
     for (INT_PTR i = 0; i < files.GetSize(); ++i)

@@ -177,7 +177,10 @@ TEST_F(DocMainImage, AFailedLoadLeavesTheImageThePathAndTheFlow)
         SCOPED_TRACE(name);
         if (std::string(name) == "damaged.dng")
             std::filesystem::copy_file(dir.Utf8("damaged.png"), dir.Utf8(name));
+        messages.clear();
         EXPECT_FALSE(doc.LoadMainImage(dir / name, 0));
+        ASSERT_EQ(messages.size(), 1u) << "said once, naming the file";
+        EXPECT_TRUE(StartsWith(messages[0], std::string("Cannot open ") + name + "\n")) << messages[0];
         EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(good));
         EXPECT_EQ(doc.m_MainImage.GetWidth(), 12);
         EXPECT_EQ(doc.m_MainImage.GetHeight(), 8);
@@ -185,7 +188,6 @@ TEST_F(DocMainImage, AFailedLoadLeavesTheImageThePathAndTheFlow)
         EXPECT_EQ(doc.m_dResolutionX, resolution);
         EXPECT_EQ(output->m_nStatus, STATUS_ERROR) << "the flow was not reset";
     }
-    EXPECT_TRUE(messages.empty()) << "the caller reports, not the load";
     EXPECT_TRUE(doc.m_TempFiles.IsEmpty());
     EXPECT_EQ(std::count(frame.calls.begin(), frame.calls.end(), "SetDocument doc"), 3);
     EXPECT_EQ(std::count_if(frame.calls.begin(), frame.calls.end(),

@@ -169,10 +169,11 @@ TEST_F(Exchange, AnInputThatDoesNotLoadStartsNoMode)
     EXPECT_TRUE(host.m_strHostOutputPath.IsEmpty());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("gone.png"), std::string::npos);
-    // Missing keys: nothing at all happens.
+    // Missing keys: no exchange file a host wrote; said so, and nothing else happens.
     messages.clear();
     EXPECT_TRUE(Enter({{u"input", U16(input).c_str()}}).IsEmpty());
-    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("damaged"), std::string::npos) << messages[0];
     EXPECT_TRUE(host.m_strMainImagePath.IsEmpty());
 }
 

@@ -207,6 +207,40 @@ TEST_F(FinalExportDialog, AFailedWriteSaysSoAndStaysOpen)
     EXPECT_TRUE(dialog.IsWindowVisible());
 }
 
+// A file that was not written is said so and the dialog stays open, with
+// auto-close on too; in exchange mode the host is never told it was served.
+TEST_F(FinalExportDialog, AFailedWriteIsNeverReportedAsDoneWithAutoCloseOrInExchangeMode)
+{
+    for (const int sendToHost : {0, 1})
+    {
+        SCOPED_TRACE(sendToHost);
+        messages.clear();
+        exporter.m_bSendToHost = sendToHost;
+        CFinalExport failing;
+        failing.m_pDoc = &exporter;
+        failing.m_strPath = CString::FromUtf8(dir.Utf8("missing/folder/final.png"));
+        failing.m_bAutoClose = 1;
+        exporter.m_pFinalExportDlg = &failing;
+        ASSERT_TRUE(failing.Create(CFinalExport::IDD));
+        failing.ShowWindow(SW_SHOW);
+        gf::testing::RunUntilIdle();
+        Tick(100);
+        failing.OnProcessFinished();
+        EXPECT_EQ(Utf8(failing.GetStatus()), "Image didn't Save (Read only?, No access?)");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(StartsWith(messages[0], "Image didn't Save\nThe file could not be written:\n")) << messages[0];
+        EXPECT_NE(messages[0].find("missing/folder/final.png"), std::string::npos);
+        EXPECT_EQ(messages[0].find("has been sent"), std::string::npos);
+        EXPECT_EQ(messages[0].find("has not been sent") != std::string::npos, sendToHost == 1);
+        Tick(2000);
+        EXPECT_TRUE(failing.IsWindowVisible()) << "no auto-close over a failure";
+        EXPECT_EQ(messages.size(), 1u);
+        exporter.m_pFinalExportDlg = nullptr;
+        failing.DestroyWindow();
+        gf::testing::RunUntilIdle();
+    }
+}
+
 TEST_F(FinalExportDialog, AbortWithoutAWorkerEndsAtOnce)
 {
     Open(dir.Utf8("final.jpg"));

@@ -384,9 +384,9 @@ TEST_F(VirtualEffectCommands, AFileThatIsNoGoodEffectIsReportedAndChangesNothing
         const char* name;
         const char* message;
     } cases[] = {
-        {"cut.vfbox", "Failed to open document."},
+        {"cut.vfbox", "Cannot open cut.vfbox\nThe file is damaged or incomplete."},
         {"other.vfbox", "Error\nThis is not Virtual Device compatible file."},
-        {"missing.vfbox", "Failed to open document."},
+        {"missing.vfbox", "Cannot open missing.vfbox\nThe file does not exist."},
     };
     AddResizeChain(doc.m_Flow);
     doc.SetPathName(CString::FromUtf8(dir.Utf8("mine.flow")));
@@ -397,7 +397,8 @@ TEST_F(VirtualEffectCommands, AFileThatIsNoGoodEffectIsReportedAndChangesNothing
         SCOPED_TRACE(c.name);
         messages.clear();
         doc.OpenVirtualEffectFile(CString::FromUtf8(dir.Utf8(c.name)));
-        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(StartsWith(messages[0], c.message)) << messages[0];
         EXPECT_EQ(Body(doc.m_Flow), before);
         EXPECT_EQ(Utf8(doc.GetPathName()), dir.Utf8("mine.flow"));
         EXPECT_TRUE(doc.m_strEffectPath.IsEmpty());

@@ -812,7 +812,8 @@ TEST_F(VirtualEffect, TheLoadButtonOfAFreshEffectAsksForAFile)
         EXPECT_EQ(effect->OnButton(0, 0), 1);
     }
     gf::testing::ResetInput();
-    EXPECT_EQ(messages, std::vector<std::string>{"Failed to open document."});
+    EXPECT_EQ(messages, std::vector<std::string>{"Cannot open damaged.vfbox\nThe file is damaged or incomplete.\n" +
+                                                 damaged});
     EXPECT_EQ(effect->m_Flow.GetNodeCount(), 2);
     {
         FileDialogAnswer pick(gf::Utf8ToUtf16(path));

@@ -1,4 +1,5 @@
 // The application object, the single-document template and the show states of top-level windows.
+#include "platform/files/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
@@ -6,7 +7,18 @@
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/WinApp.h"
+
+#include "tests/support/EnvVar.h"
+#include "tests/support/TempDir.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +168,87 @@ TEST(WinApp, MaximisedWindowsFillTheScreenKeepTheStateWhenShownAndReturnWhenRest
     EXPECT_EQ(r.bottom, 260);
     window.DestroyWindow();
     Drain();
+}
+
+namespace
+{
+// A document whose open succeeds for a file that exists.
+class FileDoc : public CDocument
+{
+public:
+    BOOL OnOpenDocument(LPCTSTR path) override { return ::access(CString(path).ToUtf8().c_str(), R_OK) == 0; }
+};
+CDocument* MakeFileDoc()
+{
+    return new FileDoc;
+}
+
+std::vector<std::string> MenuTexts(HMENU menu)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+    {
+        TCHAR text[300] = {};
+        ::GetMenuString(menu, static_cast<UINT>(i), text, 300, MF_BYPOSITION);
+        const bool grey = (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0;
+        out.push_back(CString(text).ToUtf8() + (grey ? " (grey)" : ""));
+    }
+    return out;
+}
+} // namespace
+
+// The File menu's recent files: empty and greyed at first; then the newest four
+// opened, each entry opening its file; a file that went away leaves the list.
+TEST(WinApp, TheRecentFilesMenuShowsTheNewestFourAndOpensThem)
+{
+    TempDir dir;
+    EnvVar config("XDG_CONFIG_HOME", dir.Utf8("config"));
+    gf::ResetProfileStore();
+    {
+        CWinApp app;
+        app.AddDocTemplate(new CSingleDocTemplate(999, &MakeFileDoc, &MakeFrame, RUNTIME_CLASS(TinyView)));
+        CCommandLineInfo info;
+        ASSERT_TRUE(app.ProcessShellCommand(info));
+        CDocument* doc = app.GetDocTemplate()->GetDocument();
+        CFrameWnd* frame = app.GetDocTemplate()->GetFrame();
+        HMENU menu = ::CreatePopupMenu();
+        ::AppendMenu(menu, MF_STRING, 100, u"Open");
+        ::AppendMenu(menu, MF_STRING | MF_GRAYED, ID_FILE_MRU_FILE1, u"Recent File");
+        ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenu(menu, MF_STRING, ID_APP_EXIT, u"Exit");
+        gf::ui::UpdateMenuCommands(menu, frame, TRUE);
+        EXPECT_EQ(MenuTexts(menu), (std::vector<std::string>{"Open (grey)", "Recent File (grey)", "", "Exit"}));
+
+        std::vector<CString> files;
+        for (const char* name : {"a.flow", "b.flow", "c&d.flow", "e.flow", "f.flow"})
+        {
+            files.push_back(CString::FromUtf8(dir.Utf8(name)));
+            std::ofstream(dir.Utf8(name)) << "x";
+            ASSERT_NE(app.OpenDocumentFile(files.back()), nullptr);
+        }
+        EXPECT_EQ(::GetWindowTextLength(frame->GetSafeHwnd()), 6) << "the frame shows the document's title";
+        gf::ui::UpdateMenuCommands(menu, frame, TRUE);
+        const auto shown = [&](int i) { return "&" + std::to_string(i + 1) + " "; };
+        EXPECT_EQ(MenuTexts(menu),
+                  (std::vector<std::string>{"Open (grey)", shown(0) + files[4].ToUtf8(), shown(1) + files[3].ToUtf8(),
+                                            shown(2) + dir.Utf8("c&&d.flow"), shown(3) + files[1].ToUtf8(), "",
+                                            "Exit"}));
+
+        // The third entry's file is gone: its open fails and the entry leaves the list.
+        std::remove(files[2].ToUtf8().c_str());
+        frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1 + 2);
+        EXPECT_EQ(gf::ui::GetRecentFileList(), (std::vector<CString>{files[4], files[3], files[1]}));
+        // The second entry opens its file, which becomes the newest.
+        frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1 + 1);
+        EXPECT_EQ(doc->GetPathName(), files[3]);
+        EXPECT_EQ(gf::ui::GetRecentFileList(), (std::vector<CString>{files[3], files[4], files[1]}));
+        gf::ui::UpdateMenuCommands(menu, frame, TRUE);
+        EXPECT_EQ(MenuTexts(menu).size(), 6u) << "three entries in place of four";
+        // A save under a new name heads the list too.
+        doc->SetPathName(files[0]);
+        EXPECT_EQ(gf::ui::GetRecentFileList().front(), files[0]);
+        ::DestroyMenu(menu);
+        Drain();
+    }
+    gf::ResetProfileStore();
 }

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -763,6 +764,63 @@ TEST_F(WorkspaceView, AProjectDropCancelledAtTheSaveQuestionChangesNothing)
     Pump();
     EXPECT_EQ(shell.asked, 1);
     EXPECT_EQ(doc.m_Flow.GetNodeCount(), 3);
+}
+
+// A flow that replaced another starts its own history: Backspace deletes from
+// it, Undo brings the object back, and no Undo reaches the flow from before.
+TEST_F(WorkspaceView, UndoAfterAReplacingLoadBringsBackTheDeletedObjectNeverTheOldFlow)
+{
+    TempDir dir;
+    const CString project = CString::FromUtf8(dir.Path() + "/b.flow");
+    {
+        CGlowFurnaceDoc other;
+        other.m_Flow.NewFlow();
+        AddPlain(other.m_Flow, u"From File", u"", 600, 600);
+        ASSERT_TRUE(other.WriteProjectFile(project));
+    }
+    const std::vector<std::function<void()>> loads = {
+        [&] { doc.OpenExample(u"soft-glow.flow"); },
+        [&] {
+            ASSERT_TRUE(gf::ui::DropFiles(frame.m_hWnd, POINT{400, 300}, {std::u16string(project.GetString())}));
+            Pump();
+        },
+    };
+    for (size_t i = 0; i < loads.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        doc.OnNewDocument();
+        AddPlain(doc.m_Flow, u"Mine", u"", 500, 400);
+        doc.m_Flow.Checkpoint();
+        AddPlain(doc.m_Flow, u"Mine too", u"", 500, 500);
+        doc.m_Flow.Checkpoint();
+        doc.SetModifiedFlag(TRUE);
+        shell.asked = 0;
+        shell.answer = IDNO;
+        loads[i]();
+        EXPECT_EQ(shell.asked, 1) << "unsaved work is offered for saving first";
+        const int loaded = doc.m_Flow.GetNodeCount();
+        ASSERT_GT(loaded, 2);
+        for (CGraphNode* node : doc.m_Flow.m_Nodes)
+            ASSERT_NE(Utf8(node->m_strName).rfind("Mine", 0), 0u);
+        EXPECT_EQ(UndoSteps(), 1);
+        EXPECT_TRUE(doc.m_Flow.m_RedoList.IsEmpty());
+
+        CGraphNode* victim = doc.m_Flow.m_Nodes[2];
+        ASSERT_GT(victim->m_nID, 2);
+        const int victimId = victim->m_nID;
+        doc.m_Flow.m_nSelectedID = victimId;
+        Key(VK_BACK);
+        ASSERT_EQ(doc.m_Flow.GetNodeCount(), loaded - 1);
+        doc.OnEditUndo();
+        EXPECT_EQ(doc.m_Flow.GetNodeCount(), loaded);
+        EXPECT_NE(doc.m_Flow.FindNode(victimId), nullptr) << "the deleted object is back";
+        doc.OnEditUndo();
+        doc.OnEditUndo();
+        EXPECT_EQ(doc.m_Flow.GetNodeCount(), loaded);
+        for (CGraphNode* node : doc.m_Flow.m_Nodes)
+            EXPECT_NE(Utf8(node->m_strName).rfind("Mine", 0), 0u) << "never the flow from before the load";
+        doc.m_Flow.Stop();
+    }
 }
 
 TEST_F(WorkspaceView, AComponentDropOnlyOffersTheUserLibrary)

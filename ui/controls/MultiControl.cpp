@@ -7,6 +7,7 @@
 #include "ui/controls/InplaceEdit.h"
 #include "ui/controls/MemDC2.h"
 
+#include "imaging/FileProblem.h"
 #include "imaging/ISImageEx.h"
 #include "platform/files/Paths.h"
 #include "platform/gdi/Fonts.h"
@@ -17,6 +18,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Paint.h"
 
 #include <algorithm>
@@ -2102,10 +2104,17 @@ BOOL CMultiControl::AskImageFile(int mode, CString* chosen)
 
 void CMultiControl::PickImageFile(int mode, int row)
 {
-    (void)row;
     CString chosen;
     if (!AskImageFile(mode, &chosen) || chosen.IsEmpty())
         return;
+    // A picture row refuses a file that cannot be a picture, and says why; the
+    // row keeps its file.
+    if (mode != 10)
+        if (const FileProblem problem = CheckPictureFile(chosen); problem != FileProblem::None)
+        {
+            AfxMessageBox(FileProblemText(chosen, problem), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
     const int at = McLastSeparator(chosen);
     if (mode != 10 && mode != 100 && at >= 0)
         m_strImageFolder = chosen.Left(at);
@@ -2117,10 +2126,14 @@ void CMultiControl::PickImageFile(int mode, int row)
         if (FileExists(thumb))
             std::filesystem::remove(McFsPath(thumb), ec);
     }
-    if (m_nPressedRow >= 0 && m_nPressedRow < kRows)
-        m_strText[m_nPressedRow] = chosen;
-    if (m_nFileButtonRow >= 0 && m_nFileButtonRow < kRows)
-        m_dValue[m_nFileButtonRow] = mode == 100 ? -1 : 1;
+    // The row whose button was pressed, by its own number: while the dialog was
+    // up, the press state may have been reset by whatever the window saw.
+    if (row >= 0 && row < kRows)
+    {
+        m_strText[row] = chosen;
+        m_dValue[row] = mode == 100 ? -1 : 1;
+        m_nCurrentRow = row;
+    }
 }
 
 void CMultiControl::ClickImageRow(int row, POINT p)
