@@ -13,6 +13,8 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <atomic>
@@ -566,6 +568,50 @@ void ScreenWake()
     SDL_PushEvent(&e);
 }
 
+// ALSA, which SDL loads for its sound, reports a machine without a sound card on
+// standard error, line after line. The program says nothing there: ALSA is loaded
+// first and given a handler that keeps its reports to itself.
+void QuietSoundLibrary(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceSoundLibrary()
+{
+    static const bool done = []
+    {
+        void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!alsa)
+            return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&QuietSoundLibrary);
+        return true; // the library stays loaded, with its handler, for SDL
+    }();
+    (void)done;
+}
+
+// The desktop's bell, for a sound on a machine without a sound device: the X server's
+// own, over a connection of its own (SDL gives no bell; its X11 library is loaded).
+void RingBell()
+{
+    using Open = void* (*)(const char*);
+    using Bell = int (*)(void*, int);
+    using Flush = int (*)(void*);
+    static void* const x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    static void* const display = [] {
+        auto open = x11 ? reinterpret_cast<Open>(::dlsym(x11, "XOpenDisplay")) : nullptr;
+        return open ? open(nullptr) : nullptr;
+    }();
+    if (!display)
+        return;
+    auto bell = reinterpret_cast<Bell>(::dlsym(x11, "XBell"));
+    auto flush = reinterpret_cast<Flush>(::dlsym(x11, "XFlush"));
+    if (bell && flush)
+    {
+        bell(display, 0);
+        flush(display);
+    }
+}
+
 // Square-wave tone, queued on the audio device.
 // The audio device is opened with the first sound; false when there is none.
 bool OpenAudio()
@@ -574,6 +620,7 @@ bool OpenAudio()
         return false;
     if (g_screen->audio || g_screen->audioFailed)
         return g_screen->audio != 0;
+    SilenceSoundLibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
     {
         SDL_AudioSpec want{};
@@ -635,6 +682,12 @@ void PlayWave(const std::u16string& path)
 
 void PlaySound(const gf::sound::BeepRecord& r)
 {
+    // Without a sound device every sound, a file too, is the desktop's beep.
+    if (!OpenAudio())
+    {
+        RingBell();
+        return;
+    }
     if (r.kind == gf::sound::BeepRecord::Tone)
         PlayTone(r.frequency, r.duration);
     else if (r.kind == gf::sound::BeepRecord::File)
