@@ -52,6 +52,9 @@ struct ScreenState
     SDL_AudioDeviceID audio = 0;
     SDL_AudioSpec audioSpec{};
     bool audioFailed = false;
+    // The keyboard went to another program's window: checked once the events at hand are handled.
+    bool focusLost = false;
+    std::vector<HWND> focusBeforeLeaving; // the focus window and its parents, for the return
     std::vector<std::u16string> drops;
     std::map<HCURSOR, SDL_Cursor*> cursors;
     HCURSOR shownCursor = nullptr;
@@ -405,6 +408,19 @@ void WindowEvent(const SDL_WindowEvent& e)
         if (SendMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, 0)) !=
             MA_NOACTIVATE)
             SetActiveWindow(hwnd);
+        // Back from another program: the focus returns where it was (or to the nearest
+        // parent of it still there).
+        if (!GetFocus())
+            for (HWND was : g_screen->focusBeforeLeaving)
+                if (IsWindow(was) && GetAncestor(was, GA_ROOT) == GetAncestor(hwnd, GA_ROOT))
+                {
+                    SetFocus(was);
+                    break;
+                }
+        g_screen->focusBeforeLeaving.clear();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        g_screen->focusLost = true;
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         g_screen->dirty = true;
@@ -544,6 +560,20 @@ void PumpScreen()
     SDL_Event e;
     while (SDL_PollEvent(&e))
         HandleEvent(e);
+    // No window of the program has the keyboard any more: another program's window has it.
+    // The focus window loses the focus, as it would to a window of ours (an in-place edit
+    // ends and reports its text), and gets it back when the program is chosen again.
+    if (g_screen->focusLost)
+    {
+        g_screen->focusLost = false;
+        if (!SDL_GetKeyboardFocus() && GetFocus())
+        {
+            g_screen->focusBeforeLeaving.clear();
+            for (HWND w = GetFocus(); w; w = GetParent(w))
+                g_screen->focusBeforeLeaving.push_back(w);
+            SetFocus(nullptr);
+        }
+    }
     SyncWindows();
     Present();
     ShowWantedCursor();
