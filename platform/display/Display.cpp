@@ -69,6 +69,39 @@ std::atomic<HCURSOR> g_wantCursor{nullptr};
 std::atomic<bool> g_cursorVisible{true};
 
 // The part of a top-level window an SDL window shows, in screen coordinates.
+// The edges of a bare window with a thick frame: the desktop sizes the window by them,
+// as the window's own hit test names them.
+SDL_HitTestResult FrameEdgeHitTest(SDL_Window*, const SDL_Point* area, void* data)
+{
+    const HWND hwnd = static_cast<HWND>(data);
+    if (!IsWindow(hwnd))
+        return SDL_HITTEST_NORMAL;
+    RECT w{};
+    GetWindowRect(hwnd, &w);
+    const LRESULT hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(w.left + area->x, w.top + area->y));
+    switch (hit)
+    {
+    case HTLEFT:
+        return SDL_HITTEST_RESIZE_LEFT;
+    case HTRIGHT:
+        return SDL_HITTEST_RESIZE_RIGHT;
+    case HTTOP:
+        return SDL_HITTEST_RESIZE_TOP;
+    case HTBOTTOM:
+        return SDL_HITTEST_RESIZE_BOTTOM;
+    case HTTOPLEFT:
+        return SDL_HITTEST_RESIZE_TOPLEFT;
+    case HTTOPRIGHT:
+        return SDL_HITTEST_RESIZE_TOPRIGHT;
+    case HTBOTTOMLEFT:
+        return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case HTBOTTOMRIGHT:
+        return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    default:
+        return SDL_HITTEST_NORMAL;
+    }
+}
+
 RECT ShownArea(HWND hwnd, bool decorated)
 {
     RECT r{};
@@ -161,7 +194,10 @@ void SyncWindows()
         if (!IsWindowVisible(hwnd) || g_screen->shown.count(hwnd))
             continue;
         const DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
-        const bool decorated = (style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME);
+        // A pop-up with a thick frame and no caption draws its own title: the desktop adds
+        // none (one caption, not two), and the frame's edges still size it.
+        const bool decorated =
+            (style & WS_CAPTION) == WS_CAPTION || ((style & WS_THICKFRAME) && !(style & WS_POPUP));
         const RECT r = ShownArea(hwnd, decorated);
         Uint32 flags = SDL_WINDOW_SHOWN;
         if (!decorated)
@@ -185,6 +221,8 @@ void SyncWindows()
         SDL_Window* win = SDL_CreateWindow(gf::Utf16ToUtf8(title).c_str(), r.left, r.top, w, h, flags);
         if (!win)
             continue;
+        if (!decorated && (style & WS_THICKFRAME) && (style & WS_POPUP))
+            SDL_SetWindowHitTest(win, &FrameEdgeHitTest, hwnd);
         Shown shown;
         shown.window = win;
         shown.decorated = decorated;

@@ -429,3 +429,30 @@ TEST_F(OnScreen, AnotherProgramsWindowTakingTheKeyboardTakesTheFocusAndGivesItBa
     DestroyWindow(top);
     UnregisterClass(u"ScreenFocusChild", nullptr);
 }
+
+TEST_F(OnScreen, APopUpWithAThickFrameAndNoCaptionIsBareButStillSizable)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DragProc;
+    wc.lpszClassName = u"ScreenBareFrame";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    // A themed dialog: its own title strip, the desktop's caption taken away.
+    HWND bare = CreateWindowEx(0, u"ScreenBareFrame", u"own title", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 60, 60,
+                               200, 150, nullptr, nullptr, nullptr, nullptr);
+    HWND framed = CreateWindowEx(0, u"ScreenBareFrame", u"caption", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE,
+                                 300, 60, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(bare && framed);
+    SDL_Window* bareSdl = nullptr;
+    SDL_Window* framedSdl = nullptr;
+    ASSERT_TRUE(PumpUntil(x, [&] {
+        bareSdl = SDL_GetWindowFromID(gf::display::ScreenWindowId(bare));
+        framedSdl = SDL_GetWindowFromID(gf::display::ScreenWindowId(framed));
+        return bareSdl && framedSdl;
+    }));
+    EXPECT_NE(SDL_GetWindowFlags(bareSdl) & SDL_WINDOW_BORDERLESS, 0u) << "one caption: its own";
+    EXPECT_NE(SDL_GetWindowFlags(bareSdl) & SDL_WINDOW_RESIZABLE, 0u);
+    EXPECT_EQ(SDL_GetWindowFlags(framedSdl) & SDL_WINDOW_BORDERLESS, 0u);
+    DestroyWindow(bare);
+    DestroyWindow(framed);
+    UnregisterClass(u"ScreenBareFrame", nullptr);
+}
