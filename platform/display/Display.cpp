@@ -680,6 +680,44 @@ void RingBell()
     }
 }
 
+// Another thread's wake-up (SDL_PushEvent while the UI thread waits) is sent by SDL as a
+// message to one of the program's X windows, over a connection of its own; when that window
+// is being destroyed at the same moment, the X server answers BadWindow, and Xlib's default
+// handler ends the program. That one answer is harmless (the UI thread wakes with the
+// destruction's own events) and is let pass; every other error goes to the handler before.
+struct XErrorReport // Xlib's XErrorEvent
+{
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+using XErrorHandlerFn = int (*)(void*, XErrorReport*);
+XErrorHandlerFn g_previousXErrorHandler = nullptr;
+
+int LostWakeUpIsNoError(void* display, XErrorReport* report)
+{
+    constexpr unsigned char kBadWindow = 3, kSendEvent = 25;
+    if (report && report->error_code == kBadWindow && report->request_code == kSendEvent)
+        return 0;
+    return g_previousXErrorHandler ? g_previousXErrorHandler(display, report) : 0;
+}
+
+void LetLostWakeUpsPass()
+{
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    using SetHandler = XErrorHandlerFn (*)(XErrorHandlerFn);
+    if (auto set = x11 ? reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler")) : nullptr)
+    {
+        const XErrorHandlerFn previous = set(&LostWakeUpIsNoError);
+        if (previous != &LostWakeUpIsNoError)
+            g_previousXErrorHandler = previous;
+    }
+}
+
 // Square-wave tone, queued on the audio device.
 // The audio device is opened with the first sound; false when there is none.
 bool OpenAudio()
@@ -811,6 +849,8 @@ bool Start(Mode mode, std::string* error)
     }
     g_screen = new ScreenState;
     g_mode = Mode::Screen;
+    if (driver == "x11")
+        LetLostWakeUpsPass();
     // The screen the windows are placed and maximised on is the desktop's first display.
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
