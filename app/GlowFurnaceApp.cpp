@@ -24,7 +24,12 @@
 #include "ui/controls/BlackMessageBox.h"
 #include "views/GlowFurnaceView.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -32,6 +37,62 @@
 
 namespace
 {
+// The folders of the desktop's application entries, most personal first.
+std::vector<std::string> ApplicationFolders()
+{
+    std::vector<std::string> folders;
+    const char* home = std::getenv("HOME");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && *dataHome)
+        folders.push_back(std::string(dataHome) + "/applications");
+    else if (home && *home)
+        folders.push_back(std::string(home) + "/.local/share/applications");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= dirs.size();)
+    {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        if (end > start)
+            folders.push_back(dirs.substr(start, end - start) + "/applications");
+        start = end + 1;
+    }
+    return folders;
+}
+
+// Whether a line "mime=..." or a desktop entry's "MimeType=" list names the type.
+bool NamesType(const std::string& line, const std::string& mime)
+{
+    if (line.rfind(mime + "=", 0) == 0)
+        return line.find_first_not_of(" \t;", mime.size() + 1) != std::string::npos;
+    if (line.rfind("MimeType=", 0) != 0)
+        return false;
+    const std::string list = ";" + line.substr(9) + ";";
+    return list.find(";" + mime + ";") != std::string::npos;
+}
+
+// Whether some application of the desktop says it opens files of the type: its entry
+// or the desktop's caches and lists of them.
+bool HasApplicationFor(const std::string& mime)
+{
+    std::error_code ec;
+    for (const std::string& folder : ApplicationFolders())
+    {
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        {
+            const std::string name = it->path().filename().string();
+            const bool list = name == "mimeinfo.cache" || name == "mimeapps.list";
+            if (!list && (name.size() < 8 || name.compare(name.size() - 8, 8, ".desktop") != 0))
+                continue;
+            std::ifstream in(it->path());
+            for (std::string line; std::getline(in, line);)
+                if (NamesType(line, mime))
+                    return true;
+        }
+        ec.clear();
+    }
+    return false;
+}
+
 // Until the desktop registration is installed, the three file types are only noted.
 CGlowFurnaceApp::FileTypeRegistrar& Registrar()
 {
@@ -380,8 +441,9 @@ void CGlowFurnaceApp::OnOpenProject()
 void CGlowFurnaceApp::OpenManual()
 {
     const CString file = gf::PathJoin(gf::GetProgramFolder(), u"tonequilt.pdf");
-    // The desktop's opener, started without a shell; it picks the viewer.
-    if (gf::StartProgram(u"xdg-open", {file}) != 0)
+    // The desktop's opener, started without a shell; it picks the viewer. Without a
+    // viewer it fails where nobody sees it: the user is told here instead.
+    if (!HasApplicationFor("application/pdf") || gf::StartProgram(u"xdg-open", {file}) != 0)
         AfxMessageBox(u"No application!\nThere is no application installed to open PDF file.", MB_OK);
 }
 

@@ -178,7 +178,33 @@ void CPane2Dlg::SetObject(CGraphNode* node, int force)
         return;
     if (!node)
     {
+        // No object: a group still in the flow stays shown. Otherwise no rows of an
+        // object or group that may have left the flow: the template's caption and an
+        // empty histogram.
         m_nCurrentId = 0;
+        if (CurrentGroup())
+            return;
+        m_nCurrentGroup = 0;
+        m_wndEditor.SetRowCount(0);
+        m_wndEditor.Redraw();
+        if (m_wndCurve.m_hWnd)
+            m_wndCurve.ShowWindow(SW_HIDE);
+        for (int* table : {m_Counter.m_pRed, m_Counter.m_pGreen, m_Counter.m_pBlue, m_Counter.m_pFourth})
+            if (table)
+                std::memset(table, 0, 256 * sizeof(int));
+        if (m_wndHisto.m_hWnd)
+        {
+            m_wndHisto.SetHistogram(reinterpret_cast<unsigned*>(m_Counter.m_pRed),
+                                    reinterpret_cast<unsigned*>(m_Counter.m_pGreen),
+                                    reinterpret_cast<unsigned*>(m_Counter.m_pBlue), m_Counter.m_pFourth,
+                                    kHistogramTop);
+            m_wndHisto.ShowWindow(SW_SHOW);
+            m_wndHisto.Invalidate(FALSE);
+        }
+        SetItemText(kCaptionId, u"Properties");
+        if (CWnd* caption = Placeholder(kCaptionId))
+            caption->Invalidate();
+        UpdateMiniButtons();
         return;
     }
     m_nCurrentGroup = 0;

@@ -2,6 +2,7 @@
 
 #include "app/TabBar.h"
 
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Paint.h"
 #include "ui/controls/Gradient.h"
 #include "ui/controls/MemDC2.h"
@@ -58,8 +59,20 @@ BOOL CTabBar::Create(CWnd* parent, DWORD style, UINT id)
 {
     m_dwStyle = style;
     m_thickness = kHeight;
+    // A class of its own without double-click style: two quick presses on a tab are two
+    // presses, and each posts the tab's command.
+    static constexpr LPCTSTR kClass = u"GfTabBar";
+    WNDCLASS wc{};
+    if (!GetClassInfo(nullptr, kClass, &wc))
+    {
+        wc = WNDCLASS{};
+        wc.lpfnWndProc = &::DefWindowProc;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.lpszClassName = kClass;
+        RegisterClass(&wc);
+    }
     const RECT r{0, 0, 0, 0};
-    return CreateEx(0, nullptr, u"", style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r, parent, id);
+    return CreateEx(0, kClass, u"", style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r, parent, id);
 }
 
 CSize CTabBar::CalcFixedLayout(BOOL stretch, BOOL horizontal)

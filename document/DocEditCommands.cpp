@@ -103,6 +103,7 @@ void CGlowFurnaceDoc::OnEditPaste()
     m_Flow.Checkpoint();
     UpdateAllViews(nullptr);
     UpdatePanels(1);
+    UpdateStatusCounts();
 }
 
 // --- Pictures from the system clipboard ---
@@ -232,6 +233,9 @@ void CGlowFurnaceDoc::StepHistory(bool redo)
         m_pFrame->SelectTab(m_Flow.m_nOpenGroup ? 1 : 0);
     UpdateAllViews(nullptr);
     ProcessPreview();
+    // The panes show the restored flow: its selected object, or none.
+    UpdatePanels(1);
+    UpdateStatusCounts();
 }
 
 // --- Selection and the save reminder ---

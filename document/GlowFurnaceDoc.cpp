@@ -501,6 +501,8 @@ void CGlowFurnaceDoc::UpdatePanels(int flag)
             m_pFrame->ShowObjectParameters(node, flag);
         else if (CGraphGroup* group = m_Flow.GetCurrentGroup())
             m_pFrame->ShowGroupParameters(group);
+        else
+            m_pFrame->ShowObjectParameters(nullptr, flag); // nothing selected: the pane lets go
         ShowSelectionHelp();
         UpdateMonitorImage();
     }

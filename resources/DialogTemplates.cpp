@@ -159,12 +159,12 @@ const DialogTemplate k303{
         {u"Button", IDCANCEL, u"Cancel", kButton, 0, 189, 241, 50, 14},
         {u"Static", 202, u"Project Backup", kChild | SS_LEFT, 0, 7, 7, 286, 10},
         {u"Button", 143, u"Embed Flow with the exported JPG file", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 22,
-         200, 10},
+         150, 10},
         {u"Static", -1,
          u"The project Flow will be embedded in the JPG file you are exporting.\nLater, you just need to drag and "
          u"drop the JPG file back to the Furnace and it will recreate the project.",
          kChild | SS_LEFT, 0, 24, 34, 266, 26},
-        {u"Static", -1, u"(It adds only about 30kB)", kChild | SS_LEFT, 0, 214, 23, 80, 8},
+        {u"Static", -1, u"(It adds only about 30kB)", kChild | SS_LEFT, 0, 166, 23, 124, 8},
         {u"Static", -1,
          u"Note: Any external editing of the JPG file will likely drop the data so this is more like a \"soft\" "
          u"backup!",

@@ -31,6 +31,29 @@ CString ScriptDlgMarker()
     return CString(TOutputWnd::kMarker, 1);
 }
 
+// A message as console lines: the console draws one line per entry and shows a line
+// break as a glyph, so the text is cut at its line ends (CR LF, LF or CR) and the
+// break that ends it adds no empty line.
+void ScriptDlgAddLines(TOutputWnd& console, const CString& text)
+{
+    const std::u16string s = text.GetString();
+    size_t start = 0;
+    while (start <= s.size())
+    {
+        const size_t end = s.find_first_of(u"\r\n", start);
+        if (end == std::u16string::npos)
+        {
+            if (start < s.size() || start == 0)
+                console.AddLine(CString(s.substr(start).c_str()));
+            break;
+        }
+        console.AddLine(CString(s.substr(start, end - start).c_str()));
+        start = end + (s[end] == u'\r' && end + 1 < s.size() && s[end + 1] == u'\n' ? 2 : 1);
+        if (start == s.size())
+            break;
+    }
+}
+
 // The window's rectangle in the client coordinates of parent.
 RECT ScriptDlgChildRect(HWND parent, HWND child)
 {
@@ -327,7 +350,7 @@ void CScriptDlg::AddHostMessages()
     if (!m_pEngine || !m_console.m_hWnd)
         return;
     for (const CString& line : m_pEngine->GetMessages())
-        m_console.AddLine(line);
+        ScriptDlgAddLines(m_console, line);
 }
 
 void CScriptDlg::OnCompile()
@@ -414,7 +437,7 @@ void CScriptDlg::OnRun()
 LRESULT CScriptDlg::OnScriptTrace(WPARAM, LPARAM)
 {
     if (m_pEngine && m_console.m_hWnd)
-        m_console.AddLine(ScriptDlgMarker() + CString(u"02,00") + m_pEngine->GetScriptTrace());
+        ScriptDlgAddLines(m_console, ScriptDlgMarker() + CString(u"02,00") + m_pEngine->GetScriptTrace());
     return 0;
 }
 

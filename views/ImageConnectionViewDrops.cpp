@@ -180,7 +180,7 @@ void CImageConnectionView::HandleDroppedFiles(HDROP drop)
     if (!added)
         return;
     doc->SetModifiedFlag(TRUE);
-    FinishAdding(0, false);
+    FinishAdding(0, true);
 }
 
 LRESULT CImageConnectionView::OnDropFilesMessage(WPARAM wParam, LPARAM)
@@ -265,7 +265,7 @@ LRESULT CImageConnectionView::OnDropImageFile(WPARAM, LPARAM lParam)
             image->ResetTransform();
         node->m_Params.SetLabel(1, *path);
         flow.SetChanged();
-        FinishAdding(0, false);
+        FinishAdding(0, true);
         return 1;
     }
     if (node && node->m_nType == NODE_RUNEX)
@@ -283,7 +283,7 @@ LRESULT CImageConnectionView::OnDropImageFile(WPARAM, LPARAM lParam)
     if (!flow.AddImageNode(*path, at.x - 50, at.y - 25))
         return 1;
     doc->SetModifiedFlag(TRUE);
-    FinishAdding(0, false);
+    FinishAdding(0, true);
     return 1;
 }
 
@@ -320,6 +320,7 @@ void CImageConnectionView::ImportComponentAtCenter(const CString& path)
     doc->m_Flow.ImportComponent(path, client.left + client.Width() / 2 - 100 + m_nScrollX,
                                 client.top + 50 + m_nScrollY);
     doc->UpdatePanels(0);
+    doc->UpdateStatusCounts();
     RunPreviewIfChanged();
     Invalidate(FALSE);
 }

@@ -17,6 +17,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <atomic>
@@ -58,6 +60,9 @@ struct ScreenState
     SDL_AudioDeviceID audio = 0;
     SDL_AudioSpec audioSpec{};
     bool audioFailed = false;
+    // The keyboard went to another program's window: checked once the events at hand are handled.
+    bool focusLost = false;
+    std::vector<HWND> focusBeforeLeaving; // the focus window and its parents, for the return
     std::vector<std::u16string> drops;
     std::map<HCURSOR, SDL_Cursor*> cursors;
     HCURSOR shownCursor = nullptr;
@@ -72,6 +77,39 @@ std::atomic<HCURSOR> g_wantCursor{nullptr};
 std::atomic<bool> g_cursorVisible{true};
 
 // The part of a top-level window an SDL window shows, in screen coordinates.
+// The edges of a bare window with a thick frame: the desktop sizes the window by them,
+// as the window's own hit test names them.
+SDL_HitTestResult FrameEdgeHitTest(SDL_Window*, const SDL_Point* area, void* data)
+{
+    const HWND hwnd = static_cast<HWND>(data);
+    if (!IsWindow(hwnd))
+        return SDL_HITTEST_NORMAL;
+    RECT w{};
+    GetWindowRect(hwnd, &w);
+    const LRESULT hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(w.left + area->x, w.top + area->y));
+    switch (hit)
+    {
+    case HTLEFT:
+        return SDL_HITTEST_RESIZE_LEFT;
+    case HTRIGHT:
+        return SDL_HITTEST_RESIZE_RIGHT;
+    case HTTOP:
+        return SDL_HITTEST_RESIZE_TOP;
+    case HTBOTTOM:
+        return SDL_HITTEST_RESIZE_BOTTOM;
+    case HTTOPLEFT:
+        return SDL_HITTEST_RESIZE_TOPLEFT;
+    case HTTOPRIGHT:
+        return SDL_HITTEST_RESIZE_TOPRIGHT;
+    case HTBOTTOMLEFT:
+        return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case HTBOTTOMRIGHT:
+        return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    default:
+        return SDL_HITTEST_NORMAL;
+    }
+}
+
 RECT ShownArea(HWND hwnd, bool decorated)
 {
     RECT r{};
@@ -251,7 +289,10 @@ void SyncWindows()
         if (!IsWindowVisible(hwnd) || g_screen->shown.count(hwnd))
             continue;
         const DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
-        const bool decorated = (style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME);
+        // A pop-up with a thick frame and no caption draws its own title: the desktop adds
+        // none (one caption, not two), and the frame's edges still size it.
+        const bool decorated =
+            (style & WS_CAPTION) == WS_CAPTION || ((style & WS_THICKFRAME) && !(style & WS_POPUP));
         const RECT r = ShownArea(hwnd, decorated);
         // Made hidden, and shown once the desktop knows whose window it is.
         Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -276,6 +317,8 @@ void SyncWindows()
         SDL_Window* win = SDL_CreateWindow(gf::Utf16ToUtf8(title).c_str(), r.left, r.top, w, h, flags);
         if (!win)
             continue;
+        if (!decorated && (style & WS_THICKFRAME) && (style & WS_POPUP))
+            SDL_SetWindowHitTest(win, &FrameEdgeHitTest, hwnd);
         // Owned windows (dialogs, message boxes, pop-ups) stay above their owner; dialogs
         // are typed as such, framed or drawing their own caption.
         {
@@ -606,6 +649,19 @@ void WindowEvent(const SDL_WindowEvent& e)
         if (SendMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, 0)) !=
             MA_NOACTIVATE)
             SetActiveWindow(hwnd);
+        // Back from another program: the focus returns where it was (or to the nearest
+        // parent of it still there).
+        if (!GetFocus())
+            for (HWND was : g_screen->focusBeforeLeaving)
+                if (IsWindow(was) && GetAncestor(was, GA_ROOT) == GetAncestor(hwnd, GA_ROOT))
+                {
+                    SetFocus(was);
+                    break;
+                }
+        g_screen->focusBeforeLeaving.clear();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        g_screen->focusLost = true;
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         g_screen->dirty = true;
@@ -746,6 +802,20 @@ void PumpScreen()
     SDL_Event e;
     while (SDL_PollEvent(&e))
         HandleEvent(e);
+    // No window of the program has the keyboard any more: another program's window has it.
+    // The focus window loses the focus, as it would to a window of ours (an in-place edit
+    // ends and reports its text), and gets it back when the program is chosen again.
+    if (g_screen->focusLost)
+    {
+        g_screen->focusLost = false;
+        if (!SDL_GetKeyboardFocus() && GetFocus())
+        {
+            g_screen->focusBeforeLeaving.clear();
+            for (HWND w = GetFocus(); w; w = GetParent(w))
+                g_screen->focusBeforeLeaving.push_back(w);
+            SetFocus(nullptr);
+        }
+    }
     SyncWindows();
     FollowPositions();
     Present();
@@ -771,6 +841,88 @@ void ScreenWake()
     SDL_PushEvent(&e);
 }
 
+// ALSA, which SDL loads for its sound, reports a machine without a sound card on
+// standard error, line after line. The program says nothing there: ALSA is loaded
+// first and given a handler that keeps its reports to itself.
+void QuietSoundLibrary(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceSoundLibrary()
+{
+    static const bool done = []
+    {
+        void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!alsa)
+            return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&QuietSoundLibrary);
+        return true; // the library stays loaded, with its handler, for SDL
+    }();
+    (void)done;
+}
+
+// The desktop's bell, for a sound on a machine without a sound device: the X server's
+// own, over a connection of its own (SDL gives no bell; its X11 library is loaded).
+void RingBell()
+{
+    using Open = void* (*)(const char*);
+    using Bell = int (*)(void*, int);
+    using Flush = int (*)(void*);
+    static void* const x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    static void* const display = [] {
+        auto open = x11 ? reinterpret_cast<Open>(::dlsym(x11, "XOpenDisplay")) : nullptr;
+        return open ? open(nullptr) : nullptr;
+    }();
+    if (!display)
+        return;
+    auto bell = reinterpret_cast<Bell>(::dlsym(x11, "XBell"));
+    auto flush = reinterpret_cast<Flush>(::dlsym(x11, "XFlush"));
+    if (bell && flush)
+    {
+        bell(display, 0);
+        flush(display);
+    }
+}
+
+// Another thread's wake-up (SDL_PushEvent while the UI thread waits) is sent by SDL as a
+// message to one of the program's X windows, over a connection of its own; when that window
+// is being destroyed at the same moment, the X server answers BadWindow, and Xlib's default
+// handler ends the program. That one answer is harmless (the UI thread wakes with the
+// destruction's own events) and is let pass; every other error goes to the handler before.
+struct XErrorReport // Xlib's XErrorEvent
+{
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+using XErrorHandlerFn = int (*)(void*, XErrorReport*);
+XErrorHandlerFn g_previousXErrorHandler = nullptr;
+
+int LostWakeUpIsNoError(void* display, XErrorReport* report)
+{
+    constexpr unsigned char kBadWindow = 3, kSendEvent = 25;
+    if (report && report->error_code == kBadWindow && report->request_code == kSendEvent)
+        return 0;
+    return g_previousXErrorHandler ? g_previousXErrorHandler(display, report) : 0;
+}
+
+void LetLostWakeUpsPass()
+{
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    using SetHandler = XErrorHandlerFn (*)(XErrorHandlerFn);
+    if (auto set = x11 ? reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler")) : nullptr)
+    {
+        const XErrorHandlerFn previous = set(&LostWakeUpIsNoError);
+        if (previous != &LostWakeUpIsNoError)
+            g_previousXErrorHandler = previous;
+    }
+}
+
 // Square-wave tone, queued on the audio device.
 // The audio device is opened with the first sound; false when there is none.
 bool OpenAudio()
@@ -779,6 +931,7 @@ bool OpenAudio()
         return false;
     if (g_screen->audio || g_screen->audioFailed)
         return g_screen->audio != 0;
+    SilenceSoundLibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
     {
         SDL_AudioSpec want{};
@@ -840,6 +993,12 @@ void PlayWave(const std::u16string& path)
 
 void PlaySound(const gf::sound::BeepRecord& r)
 {
+    // Without a sound device every sound, a file too, is the desktop's beep.
+    if (!OpenAudio())
+    {
+        RingBell();
+        return;
+    }
     if (r.kind == gf::sound::BeepRecord::Tone)
         PlayTone(r.frequency, r.duration);
     else if (r.kind == gf::sound::BeepRecord::File)
@@ -895,6 +1054,8 @@ bool Start(Mode mode, std::string* error)
     }
     g_screen = new ScreenState;
     g_mode = Mode::Screen;
+    if (driver == "x11")
+        LetLostWakeUpsPass();
     // The screen the windows are placed and maximised on is the desktop's first display.
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)

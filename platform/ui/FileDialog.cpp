@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -49,6 +51,13 @@ bool Exists(const fs::path& p)
 {
     std::error_code ec;
     return fs::exists(p, ec);
+}
+
+// A regular file (or a link to one) this user may run.
+bool IsProgram(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
 }
 
 std::u16string HomeFolder()
@@ -234,6 +243,15 @@ INT_PTR CFileDialog::DoModal()
     INT_PTR result = -1;
     if (gf::ui::portal::PortalEnabled())
         result = AskPortal(title);
+    // The desktop's chooser filters by name only: a program it gives must have its run bit.
+    if (result == IDOK && m_open && (m_ofn.Flags & GF_OFN_PROGRAMS) && !IsProgram(ToPath(m_path.GetString())))
+    {
+        AfxMessageBox((FromPath(ToPath(m_path.GetString()).filename()) + u"\nThis file is not a program you may run.")
+                          .c_str(),
+                      MB_OK | MB_ICONEXCLAMATION);
+        m_path.Empty();
+        result = IDCANCEL;
+    }
     if (result == -1) // no portal answered: our own dialog
         result = CDialog::DoModal();
     if (result == IDOK && m_ofn.lpstrFile && m_ofn.nMaxFile > 0)
@@ -349,7 +367,8 @@ void CFileDialog::List()
         if (IsFolder(it->path()))
             folders.push_back({name, true});
         else if (std::any_of(patterns.begin(), patterns.end(),
-                             [&](const std::u16string& p) { return Matches(name, p); }))
+                             [&](const std::u16string& p) { return Matches(name, p); }) &&
+                 (!(m_ofn.Flags & GF_OFN_PROGRAMS) || IsProgram(it->path())))
             files.push_back({name, false});
     }
     auto byName = [](const Entry& a, const Entry& b) {
@@ -406,6 +425,11 @@ bool CFileDialog::Accept(const std::u16string& typed)
     {
         AfxMessageBox((shown + u"\nFile not found.\nPlease verify the correct file name was given.").c_str(),
                       MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (m_open && (m_ofn.Flags & GF_OFN_PROGRAMS) && !IsProgram(full))
+    {
+        AfxMessageBox((shown + u"\nThis file is not a program you may run.").c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (!m_open && (m_ofn.Flags & OFN_OVERWRITEPROMPT) && Exists(full) &&

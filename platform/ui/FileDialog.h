@@ -20,6 +20,9 @@
 #define OFN_FILEMUSTEXIST 0x00001000
 #define OFN_EXPLORER 0x00080000
 #define OFN_ENABLESIZING 0x00800000
+// This layer's own: an open dialog for a program. It lists only regular files the user
+// may run (their run bit), whatever their name, and takes no other file.
+#define GF_OFN_PROGRAMS 0x40000000
 
 struct OPENFILENAME
 {

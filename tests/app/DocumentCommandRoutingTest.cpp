@@ -13,6 +13,9 @@
 #include "platform/ui/MessageBox.h"
 #include "views/ImageConnectionView.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace
 {
 // A document that records what is offered to it (code, id).
@@ -182,6 +185,10 @@ TEST_F(DocumentCommandRouting, PauseForceStopAndTheManualAreToolbarButtonsOfTheD
     click(doccmd::kForceStop);
     EXPECT_EQ(doc->m_Flow.IsChanged(), 0) << "the evaluation asked for was dropped";
 
+    // A desktop with an application for PDF files: the manual goes to the desktop's opener.
+    std::filesystem::create_directories(dir.Path() + "/share/applications");
+    std::ofstream(dir.Path() + "/share/applications/mimeinfo.cache") << "[MIME Cache]\napplication/pdf=viewer.desktop;\n";
+    EnvVar dataDirs("XDG_DATA_DIRS", dir.Path() + "/share");
     click(doccmd::kOpenManual);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].substr(0, 9), "xdg-open ");

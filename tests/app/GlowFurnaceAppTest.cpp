@@ -12,11 +12,14 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/EnvVar.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "views/GlowFurnaceView.h"
 #include "views/ImageConnectionView.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -205,6 +208,11 @@ TEST_F(GlowFurnaceAppTest, AMessageBoxWithNoWindowAtAllIsThePlainOne)
 
 TEST_F(GlowFurnaceAppTest, TheManualOpensThroughTheDesktopOpener)
 {
+    // A desktop whose only application list names a PDF viewer.
+    const std::string apps = dir.Path() + "/share";
+    std::filesystem::create_directories(apps + "/applications");
+    std::ofstream(apps + "/applications/mimeinfo.cache") << "[MIME Cache]\napplication/pdf=viewer.desktop;\n";
+    EnvVar dataDirs("XDG_DATA_DIRS", apps);
     app = std::make_unique<RecordingApp>();
     std::vector<std::string> started;
     int result = 0;
@@ -228,6 +236,18 @@ TEST_F(GlowFurnaceAppTest, TheManualOpensThroughTheDesktopOpener)
     app->OpenManual();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "No application!\nThere is no application installed to open PDF file.");
+    // No application takes PDF files: xdg-open would fail unseen, so the user is told and nothing starts.
+    std::filesystem::remove(apps + "/applications/mimeinfo.cache");
+    std::ofstream(apps + "/applications/editor.desktop") << "[Desktop Entry]\nMimeType=text/plain;application/pdfx;\n";
+    result = 0;
+    started.clear();
+    app->OpenManual();
+    EXPECT_TRUE(started.empty());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], boxes[0]);
+    std::ofstream(apps + "/applications/viewer.desktop") << "[Desktop Entry]\nMimeType=application/pdf;\n";
+    app->OpenManual();
+    EXPECT_EQ(started.size(), 1u) << "a desktop entry that names the type is enough";
     SetMessageBoxHook(std::move(box));
     gf::SetProgramStarter(std::move(previous));
     EXPECT_EQ(CGlowFurnaceApp::GetCommonAppDataFolder(), CString::FromUtf8(dir.Path() + "/data/GlowFurnace"));

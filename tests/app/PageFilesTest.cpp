@@ -127,6 +127,38 @@ TEST(ShippedPages, TutorialLinksNameTopicsAndPagesThatExist)
     EXPECT_TRUE(fs::exists(kShipped / "tutorial" / "tutorialindex0.htm"));
 }
 
+TEST(ShippedPages, TheTutorialHasAPictureOnEveryPageAndTheStepsItsFirstPagePromises)
+{
+    const auto read = [](const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    int pages = 0;
+    while (fs::exists(kShipped / "tutorial" / ("tutorialindex" + std::to_string(pages) + ".htm")))
+        ++pages;
+    ASSERT_GE(pages, 2);
+    for (int i = 0; i < pages; ++i)
+    {
+        const fs::path picture = kShipped / "tutorial" / ("tutorialindex" + std::to_string(i) + ".jpg");
+        const std::string bytes = read(picture);
+        EXPECT_TRUE(bytes.size() > 1000 && bytes.compare(0, 3, "\xFF\xD8\xFF") == 0)
+            << picture << " is no picture the page can show";
+        if (i > 0)
+        {
+            // Step i is page i, under its number.
+            const std::string page = read(kShipped / "tutorial" / ("tutorialindex" + std::to_string(i) + ".htm"));
+            EXPECT_NE(page.find("<h1>" + std::to_string(i) + ". "), std::string::npos) << "page " << i;
+        }
+    }
+    // The first page says how many steps follow, in words.
+    const char* const counts[] = {"one", "two", "three", "four", "five", "six", "seven", "eight"};
+    ASSERT_LE(pages - 1, 8);
+    EXPECT_NE(read(kShipped / "tutorial" / "tutorialindex0.htm").find(std::string("In ") + counts[pages - 2] + " pages"),
+              std::string::npos)
+        << pages - 1 << " steps follow the first page";
+}
+
 TEST(ShippedPages, WelcomeLinksAreExamplesTheTutorialTheManualOrPages)
 {
     ASSERT_TRUE(fs::exists(kShipped / "Examples" / "welcome.htm"));

@@ -265,6 +265,26 @@ TEST_F(Pane2DlgTest, AGroupTakesItsParametersOnCommit)
     EXPECT_EQ(pane->m_nCurrentGroup, 5) << "no object: the group stays";
 }
 
+TEST_F(Pane2DlgTest, WithNothingSelectedThePaneLetsGoOfAnObjectThatLeftTheFlow)
+{
+    PaneProbe* probe = AddProbe();
+    Show(probe);
+    ASSERT_EQ(pane->m_wndEditor.GetRowCount(), 1);
+    const int id = probe->m_nID;
+    doc.m_Flow.DeleteNode(id);
+    pane->SetObject(nullptr, 1);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(pane->m_nCurrentId, 0);
+    EXPECT_EQ(pane->m_wndEditor.GetRowCount(), 0) << "no slider of the removed object";
+    char16_t caption[64] = {};
+    ::GetDlgItemText(pane->m_hWnd, CPane2Dlg::kCaptionId, caption, 64);
+    EXPECT_EQ(std::u16string(caption), u"Properties");
+    // A drag on the empty editor reaches no object and changes nothing.
+    Report(5);
+    Report(8);
+    EXPECT_EQ(doc.m_Flow.FindNode(id), nullptr);
+}
+
 TEST_F(Pane2DlgTest, TheGroupButtonShowsTheParametersGroupAndSendsItsCommands)
 {
     std::vector<std::string> calls;
@@ -398,6 +418,40 @@ TEST_F(Pane2DlgTest, LongProcessCanBePressedButReturnsToTheObjectsFlag)
     gf::testing::Click(t.m_hWnd, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
     gf::testing::RunUntilIdle();
     EXPECT_EQ(probe->m_bBypass, 1) << "Bypass takes the toggle's new state";
+}
+
+TEST_F(Pane2DlgTest, TheFirstRowsLabelShowsWholeBelowTheHistogramAtEveryWidth)
+{
+    // In each of the editor's top rows, whether a pixel of the label's place differs from
+    // the row's background (taken right of the label).
+    const auto inked = [](const gf::Pixels& px, int y)
+    {
+        for (int x = 0; x < 40; ++x)
+            if (px.At(x, y) != px.At(46, y))
+                return true;
+        return false;
+    };
+    PaneProbe* probe = AddProbe();
+    for (int width : {100, 180, 320})
+    {
+        SCOPED_TRACE(width);
+        pane->MoveWindow(0, 0, width, 650);
+        Show(probe);
+        RECT histogram, editor;
+        pane->m_wndHisto.GetWindowRect(&histogram);
+        pane->m_wndEditor.GetWindowRect(&editor);
+        EXPECT_LE(histogram.bottom, editor.top) << "the histogram lies over the editor";
+        const gf::Pixels px = gf::testing::WindowPixels(pane->m_wndEditor.m_hWnd);
+        ASSERT_GT(px.width, 50);
+        // "Amount": its letters begin below the top edge (nothing of them is cut off there)
+        // and take the rows above the slider.
+        int rows = 0;
+        for (int y = 1; y < 13; ++y)
+            rows += inked(px, y);
+        EXPECT_FALSE(inked(px, 0)) << "the label is cut at the top; kept in "
+                                   << gf::SaveFailureImage(px, "pane-label-" + std::to_string(width));
+        EXPECT_GE(rows, 7);
+    }
 }
 
 TEST_F(Pane2DlgTest, AShortPaneIsLaidOutAsAHundredPixelsHigh)

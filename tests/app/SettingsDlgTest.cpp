@@ -15,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -126,6 +128,44 @@ TEST_F(SettingsDlgTest, CancelWritesNothing)
     EXPECT_EQ(GetProfileInt(u"Settings", u"UseExportStep", 7), 7u);
     EXPECT_TRUE(GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty());
     EXPECT_TRUE(ring.empty());
+}
+
+TEST_F(SettingsDlgTest, EveryLabelFitsItsPlace)
+{
+    DrivenSettings dlg;
+    std::vector<std::string> cut;
+    int measured = 0;
+    dlg.during = [&](DrivenSettings& d)
+    {
+        for (HWND child = ::GetWindow(d.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        {
+            char16_t cls[32] = {}, text[512] = {};
+            ::GetClassName(child, cls, 32);
+            ::GetWindowText(child, text, 512);
+            const LONG style = GetWindowLong(child, GWL_STYLE);
+            const bool label = std::u16string(cls) == u"Static";
+            const bool box = std::u16string(cls) == u"Button" && (style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+            if ((!label && !box) || !text[0] || !::IsWindowVisible(child))
+                continue;
+            RECT place;
+            ::GetClientRect(child, &place);
+            if (box)
+                place.left += 18; // the box and its gap
+            HDC dc = ::GetDC(child);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(child, WM_GETFONT, 0, 0)));
+            RECT need{0, 0, place.right - place.left, 0};
+            ::DrawText(dc, text, -1, &need, DT_CALCRECT | (box ? DT_SINGLELINE : DT_WORDBREAK));
+            ::SelectObject(dc, old);
+            ::ReleaseDC(child, dc);
+            ++measured;
+            if (need.right - need.left > place.right - place.left || need.bottom - need.top > place.bottom - place.top)
+                cut.push_back(gf::Utf16ToUtf8(text));
+        }
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    };
+    dlg.DoModal();
+    EXPECT_GE(measured, 8);
+    EXPECT_TRUE(cut.empty()) << "cut: " << (cut.empty() ? std::string() : cut.front());
 }
 
 TEST_F(SettingsDlgTest, DefaultsAndAMaskedPassKeyEdit)

@@ -187,6 +187,20 @@ TEST_F(TabBarTest, PressingATabAndReleasingOffTheBarPostsItsCommand)
     EXPECT_EQ(f.bar.GetCurSel(), 0);
 }
 
+TEST_F(TabBarTest, TwoQuickPressesOnATabPostItsCommandTwice)
+{
+    TabBarFixture<CTabBar> f;
+    f.Paint();
+    // The second press comes at once at the same point: a double-click to a class that asks for one.
+    gf::testing::Click(f.bar, POINT{30, 10});
+    gf::testing::Click(f.bar, POINT{30, 10});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(f.host.commands, (std::vector<WPARAM>{32832, 32832}));
+    WNDCLASS wc{};
+    ASSERT_TRUE(GetClassInfo(nullptr, u"GfTabBar", &wc));
+    EXPECT_EQ(wc.style & CS_DBLCLKS, 0u);
+}
+
 TEST_F(TabBarTest, PressingBetweenOrBeyondTheTabsPostsNothingAndKeepsTheSelection)
 {
     TabBarFixture<CTabBar> f;

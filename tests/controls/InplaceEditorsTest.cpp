@@ -168,6 +168,19 @@ TEST_F(InplaceEditors, EnterInAMultiLineEditDoesNotCloseItButEscStillCancels)
     EXPECT_TRUE(m_parent.Of(WM_INPLACE_ENDEDIT).empty());
 }
 
+TEST_F(InplaceEditors, TabEndsASingleOrMultiLineEditWithItsText)
+{
+    for (bool multiline : {false, true})
+    {
+        SCOPED_TRACE(multiline ? "several lines" : "one line");
+        HWND edit = MakeEdit(u"one", 0, 0, multiline, false);
+        Type({VK_END, 'S', VK_TAB});
+        EXPECT_FALSE(IsWindow(edit));
+        EXPECT_EQ(Texts(WM_INPLACE_ENDEDIT), (std::vector<std::u16string>{u"ones"}));
+        m_parent.reports.clear();
+    }
+}
+
 TEST_F(InplaceEditors, AFocusLossWhileAMessageBoxIsUpEndsTheEditOnce)
 {
     HWND edit = MakeEdit(u"12", 0, 255);

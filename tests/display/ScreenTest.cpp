@@ -15,12 +15,14 @@
 #include "tests/support/PumpUntil.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -357,4 +359,101 @@ TEST_F(OnScreen, LeavingAWindowKeepsTheCursorWhereThePointerIs)
     DestroyWindow(picture);
     DestroyWindow(win);
     UnregisterClass(u"ScreenLeave", nullptr);
+}
+
+namespace
+{
+int g_focusLosses = 0;
+LRESULT FocusChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_KILLFOCUS)
+        ++g_focusLosses;
+    return DefWindowProc(h, m, w, l);
+}
+
+// Pumps the loop until `done` holds (or about two seconds pass).
+bool PumpUntil(Display* x, const std::function<bool()>& done)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        XSync(x, False);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+} // namespace
+
+TEST_F(OnScreen, AnotherProgramsWindowTakingTheKeyboardTakesTheFocusAndGivesItBack)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = FocusChildProc;
+    wc.lpszClassName = u"ScreenFocusChild";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND top = CreateWindowEx(0, u"ScreenFocusChild", u"top", WS_POPUP | WS_VISIBLE, 50, 50, 200, 150, nullptr,
+                              nullptr, nullptr, nullptr);
+    HWND field = CreateWindowEx(0, u"ScreenFocusChild", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, top, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(top && field);
+    SetActiveWindow(top);
+    SetFocus(field);
+    SDL_Window* sdl = nullptr;
+    ASSERT_TRUE(PumpUntil(x, [&] { return (sdl = SDL_GetWindowFromID(gf::display::ScreenWindowId(top))) != nullptr; }));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info));
+    const Window ours = info.info.x11.window;
+    // The keyboard on our window, then on another program's.
+    XSetInputFocus(x, ours, RevertToParent, CurrentTime);
+    ASSERT_TRUE(PumpUntil(x, [&] { return SDL_GetKeyboardFocus() == sdl; }));
+    g_focusLosses = 0;
+    const Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 400, 400, 50, 50, 0, 0, 0);
+    XMapWindow(x, other);
+    XSync(x, False);
+    ASSERT_TRUE(PumpUntil(x, [&] {
+        XSetInputFocus(x, other, RevertToParent, CurrentTime);
+        return g_focusLosses > 0;
+    })) << "the field never heard that the keyboard went elsewhere";
+    EXPECT_EQ(g_focusLosses, 1);
+    EXPECT_EQ(GetFocus(), nullptr);
+    // Back to the program: the field has the focus again.
+    XSetInputFocus(x, ours, RevertToParent, CurrentTime);
+    EXPECT_TRUE(PumpUntil(x, [&] { return GetFocus() == field; }));
+    XDestroyWindow(x, other);
+    DestroyWindow(top);
+    UnregisterClass(u"ScreenFocusChild", nullptr);
+}
+
+TEST_F(OnScreen, APopUpWithAThickFrameAndNoCaptionIsBareButStillSizable)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DragProc;
+    wc.lpszClassName = u"ScreenBareFrame";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    // A themed dialog: its own title strip, the desktop's caption taken away.
+    HWND bare = CreateWindowEx(0, u"ScreenBareFrame", u"own title", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 60, 60,
+                               200, 150, nullptr, nullptr, nullptr, nullptr);
+    HWND framed = CreateWindowEx(0, u"ScreenBareFrame", u"caption", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE,
+                                 300, 60, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(bare && framed);
+    SDL_Window* bareSdl = nullptr;
+    SDL_Window* framedSdl = nullptr;
+    ASSERT_TRUE(PumpUntil(x, [&] {
+        bareSdl = SDL_GetWindowFromID(gf::display::ScreenWindowId(bare));
+        framedSdl = SDL_GetWindowFromID(gf::display::ScreenWindowId(framed));
+        return bareSdl && framedSdl;
+    }));
+    EXPECT_NE(SDL_GetWindowFlags(bareSdl) & SDL_WINDOW_BORDERLESS, 0u) << "one caption: its own";
+    EXPECT_NE(SDL_GetWindowFlags(bareSdl) & SDL_WINDOW_RESIZABLE, 0u);
+    EXPECT_EQ(SDL_GetWindowFlags(framedSdl) & SDL_WINDOW_BORDERLESS, 0u);
+    DestroyWindow(bare);
+    DestroyWindow(framed);
+    UnregisterClass(u"ScreenBareFrame", nullptr);
 }

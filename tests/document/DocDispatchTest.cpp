@@ -429,7 +429,7 @@ TEST_F(DocDispatch, PanelsShowTheSelectedObjectOrNothing)
     frame.calls.clear();
     doc.m_Flow.m_nSelectedID = 0;
     doc.UpdatePanels(0);
-    EXPECT_EQ(frame.calls, std::vector<std::string>{"Help "});
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"ShowObjectParameters none,0", "Help "}));
     frame.calls.clear();
     doc.FindFirstError(); // no object in error: only the views are told
     EXPECT_TRUE(frame.calls.empty());

@@ -11,6 +11,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Testing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -200,7 +201,8 @@ TEST_F(EditCommands, UndoAndRedoCarryThePaintedMasksAcrossTheSnapshots)
     EXPECT_EQ(Count(41), 1);
     mask = static_cast<CGraphMask*>(doc.m_Flow.FindNode(maskId));
     EXPECT_EQ(mask->m_Plane.GetWidth(), 5);
-    EXPECT_EQ(frame.calls.back(), "SelectTab 0");
+    EXPECT_NE(std::find(frame.calls.begin(), frame.calls.end(), "SelectTab 0"), frame.calls.end());
+    EXPECT_EQ(frame.calls.back(), "Status 1 Objects: 4, Groups: 0") << "the counts follow the restored flow";
 }
 
 TEST_F(EditCommands, WhileTheMaskEditorIsOpenOnlyItsCanvasUndoes)

@@ -8,6 +8,7 @@
 #include "document/VirtualDeviceDlg.h"
 
 #include "flow/GraphConstants.h"
+#include "flow/GraphGroup.h"
 #include "imaging/ISImageEx.h"
 #include "flow/NodeRegistry.h"
 #include "platform/files/Archive.h"
@@ -120,9 +121,21 @@ struct FakeFrame : IDocFrame
     }
     void ShowObjectParameters(CGraphNode* node, int flag) override
     {
-        calls.push_back("ShowObjectParameters " + std::to_string(node->m_nID) + "," + std::to_string(flag));
+        calls.push_back("ShowObjectParameters " + (node ? std::to_string(node->m_nID) : std::string("none")) + "," +
+                        std::to_string(flag));
+        // As the Adjustment pane: it keeps the id only, and reads the object while it is handed over.
+        shownObject = node ? node->m_nID : 0;
+        shownGroup = 0;
+        shownName = node ? node->m_strName : CString();
     }
-    void ShowGroupParameters(CGraphGroup*) override { calls.push_back("ShowGroupParameters"); }
+    void ShowGroupParameters(CGraphGroup* group) override
+    {
+        calls.push_back("ShowGroupParameters");
+        shownObject = 0;
+        shownGroup = group ? group->m_nID : 0;
+    }
+    int shownObject = 0, shownGroup = 0; // what the Adjustment pane shows (0: nothing)
+    CString shownName;
     void RefreshObjectHistogram(int id) override { calls.push_back("Histogram " + std::to_string(id)); }
     void ShowObjectHelp(const CString&, const CString& name, const CString&) override
     {

@@ -31,11 +31,17 @@
 #include "tests/support/ScreenSession.h"
 #include "tests/support/Xvfb.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +50,47 @@
 // The leak checker's suppressions for this program: fontconfig's caches (as the drawing
 // layer gives them) and the D-Bus connection SDL opens on a screen and keeps for the
 // process. Unused without the checker.
+namespace
+{
+// Standard error goes into a file for the life of the object.
+class StandardErrorCapture
+{
+public:
+    explicit StandardErrorCapture(std::string path) : m_path(std::move(path))
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int file = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (file >= 0)
+        {
+            ::dup2(file, 2);
+            ::close(file);
+        }
+    }
+    ~StandardErrorCapture() { Restore(); }
+    // What was written so far; standard error is the terminal again after it.
+    std::string Text()
+    {
+        Restore();
+        std::ifstream in(m_path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    std::string m_path;
+    int m_saved = -1;
+};
+} // namespace
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
@@ -300,12 +347,19 @@ public:
         ASSERT_TRUE(WaitFor([&] { return Brightened(source->m_bmpOutput, output->m_bmpOutput); }))
             << Shot("no preview run");
 
-        // 6. Export a JPEG through the command, answering its dialogs.
+        // 6. Export a JPEG through the command, answering its dialogs. On a screen without a
+        // sound device the finished export's sound is the desktop's bell, and nothing of
+        // the sound libraries reaches the terminal.
         DialogAnswers answers(CString::FromUtf8(exported).str(), m_clock);
         answers.Arm();
-        frame->SendMessage(WM_COMMAND, kExportCommand, 0);
-        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(exported) && !doc->m_pFinalExportDlg; }))
-            << Shot("no export");
+        {
+            StandardErrorCapture terminal(m_home.Path() + "/stderr.txt");
+            frame->SendMessage(WM_COMMAND, kExportCommand, 0);
+            ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(exported) && !doc->m_pFinalExportDlg; }))
+                << Shot("no export");
+            if (m_onScreen)
+                EXPECT_EQ(terminal.Text(), "") << "the export wrote to standard error";
+        }
 
         // 7. Close without saving.
         answers.Arm();
@@ -451,6 +505,10 @@ TEST(WalkThroughTest, OnAnXServerFromPhotoToExportedJpeg)
     Xvfb server("1600x1000x24");
     if (!server.Running())
         GTEST_SKIP() << "Xvfb could not be started: the on-screen walk-through is skipped";
+    // No sound device: no ALSA card by that name, no sound server.
+    EnvVar alsa("AUDIODEV", std::string("hw:99"));
+    EnvVar pulse("PULSE_SERVER", std::string("unix:/nonexistent/pulse"));
+    EnvVar pipewire("PIPEWIRE_REMOTE", std::string("/nonexistent/pipewire"));
     ScreenSession session(server);
     if (!session.Started())
         GTEST_SKIP() << "the SDL2 back end did not start on Xvfb: " << session.Error();

@@ -288,6 +288,8 @@ TEST_F(ScriptDlg, CompileReportsInTheConsoleAppliesVariableTagsAndMarksErrors)
             if (line.rfind(kDlgMark + "00,04>line 4 :", 0) == 0)
                 errorLine = true;
         EXPECT_TRUE(errorLine) << "white on red, line 4";
+        for (const std::string& line : errors)
+            EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "no line end drawn as a glyph: " << line;
         EXPECT_EQ(TOutputWnd::PaletteColor(0), RGB(255, 255, 255));
         EXPECT_NE(d.m_editor.SendEditor(SCI_MARKERGET, 3) & (1 << 1), 0) << "arrow at line 4";
         EXPECT_EQ(d.m_editor.GetCurrentLine(), 4) << "the caret goes to the error";

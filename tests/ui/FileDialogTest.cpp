@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -155,6 +156,26 @@ TEST_F(FileDialog, OpenRefusesAMissingFileWhenItMustExist)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     ASSERT_EQ(m_asked.size(), 1u);
     EXPECT_EQ(m_asked[0].Left(12), u"nothere.png\n");
+}
+
+TEST_F(FileDialog, AProgramChooserListsAndTakesOnlyFilesWithTheRunBit)
+{
+    for (const char* name : {"convert", "run.sh", "tool.exe"})
+        std::ofstream(m_dir.Path() + "/" + name) << "#!/bin/sh\n";
+    for (const char* name : {"convert", "run.sh"})
+        std::filesystem::permissions(m_dir.Path() + "/" + name, std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+    DrivenFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | GF_OFN_PROGRAMS, u"Application|*||");
+    const std::u16string dir = Dir();
+    dlg.m_ofn.lpstrInitialDir = dir.c_str();
+    std::vector<std::u16string> listed;
+    dlg.steps = {[&](HWND d) { listed = Listed(d); }, Choose(u"tool.exe"), Choose(u"run.sh")};
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    // The name decides nothing: "tool.exe" cannot be run, "convert" can.
+    EXPECT_EQ(listed, (std::vector<std::u16string>{u"../", u"sub/", u"convert", u"run.sh"}));
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0].Left(9), u"tool.exe\n");
+    EXPECT_EQ(dlg.GetPathName(), (Dir() + u"/run.sh").c_str());
 }
 
 TEST_F(FileDialog, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing)

@@ -111,6 +111,12 @@ BOOL CInplaceEdit::PreTranslateMessage(MSG* msg)
             PostClose();
             return TRUE;
         }
+        // Tab leaves the field, a multi-line one too: it ends and reports its text.
+        if (msg->wParam == VK_TAB)
+        {
+            PostClose();
+            return TRUE;
+        }
     }
     return CEdit::PreTranslateMessage(msg);
 }

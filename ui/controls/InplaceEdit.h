@@ -3,7 +3,7 @@
 // integer kept between a minimum and a maximum while the user types. Every
 // change of the text is sent to the parent as WM_INPLACE_CHANGE; losing the
 // focus closes the field and, unless Esc cancelled it, sends the final text as
-// WM_INPLACE_ENDEDIT. Enter (single line) and a right click close it too. The
+// WM_INPLACE_ENDEDIT. Enter (single line), Tab and a right click close it too. The
 // object deletes itself when its window is gone; the parent keeps no pointer
 // to it once it has lost the focus.
 

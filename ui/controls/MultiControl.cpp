@@ -693,7 +693,9 @@ void CMultiControl::DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL
     // A symmetric slider near its centre shows exactly 0.
     if (type == 0 && -min == max && m_dValue[row] > -0.01 && m_dValue[row] < 0.01)
         m_dValue[row] = 0;
-    RECT label{0, Y - 10, W, Y + 10};
+    // The first row's label starts above the control; unscrolled, it is drawn from the
+    // top edge so that no line of its letters is cut off.
+    RECT label{0, m_nScroll == 0 ? std::max(Y - 10, 0) : Y - 10, W, Y + 10};
     dc->DrawText(m_strText[row], &label, DT_SINGLELINE);
     if (row == m_nTypingRow)
         DrawTypingBox(dc, Y, W);
@@ -2087,9 +2089,10 @@ void CMultiControl::ScrollListTo(int row, POINT p)
 BOOL CMultiControl::AskImageFile(int mode, CString* chosen)
 {
     const bool program = mode == 10;
-    CFileDialog dialog(TRUE, program ? u"*.exe" : u"*.Png;*.Jpg;*.Bmp;*.Pcx;*.Tga;*.Tif;*.Psd;*.Pcd", nullptr,
-                       OFN_FILEMUSTEXIST,
-                       program ? u"Application|*.exe||"
+    // A program is chosen by its run bit: programs here have no ".exe".
+    CFileDialog dialog(TRUE, program ? nullptr : u"*.Png;*.Jpg;*.Bmp;*.Pcx;*.Tga;*.Tif;*.Psd;*.Pcd", nullptr,
+                       program ? OFN_FILEMUSTEXIST | GF_OFN_PROGRAMS : OFN_FILEMUSTEXIST,
+                       program ? u"Application|*||"
                                : u"All Supported Image Files|*.BMP;*.JPG;*.PCX;*.PNG;*.TGA;*.TIF;*.PSD;*.PCD|"
                                  u"PNG Files (*.PNG)|*.PNG|JPEG Files (*.JPG)|*.JPG|All files (*.*)|*.*||",
                        this);
