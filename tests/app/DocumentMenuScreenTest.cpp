@@ -10,6 +10,7 @@
 #include "platform/toolkit/MenuBar.h"
 #include "platform/ui/Menu.h"
 #include "tests/support/Xvfb.h"
+#include "tests/support/ProgramLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -145,16 +146,7 @@ private:
 // The program's loop: keys go through the frame's pre-translation (the menu bar's Alt keys).
 void PumpWithPreTranslation()
 {
-    MSG msg;
-    for (int n = 0; n < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
-    {
-        if (msg.message == WM_QUIT)
-            break;
-        if (CWnd::WalkPreTranslateTree(nullptr, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    gf::testing::PumpProgramLoop();
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Print.h"
 #include "platform/ui/PrintPreview.h"
 #include "tests/support/PdfPage.h"
+#include "tests/support/ProgramLoop.h"
 #include "views/GlowFurnaceView.h"
 #include "views/ImageConnectionView.h"
 
@@ -23,16 +24,7 @@ namespace
 // The program's loop: keys go through the windows' pre-translation (the frame's accelerators).
 void Pump()
 {
-    MSG msg;
-    for (int n = 0; n < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
-    {
-        if (msg.message == WM_QUIT)
-            break;
-        if (CWnd::WalkPreTranslateTree(nullptr, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    gf::testing::PumpProgramLoop();
 }
 
 // Answers the next modal dialog from inside its loop: notes its title, lets `fill`

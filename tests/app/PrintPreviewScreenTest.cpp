@@ -7,6 +7,7 @@
 #include "platform/ui/Print.h"
 #include "platform/ui/PrintPreview.h"
 #include "tests/support/Xvfb.h"
+#include "tests/support/ProgramLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <X11/Xlib.h>
 
+#include "tests/support/PumpUntil.h"
 #include "tests/support/XScreenGrab.h"
 
 #include <cstdlib>
@@ -23,30 +25,14 @@ namespace
 {
 void PumpAll()
 {
-    MSG msg;
-    for (int n = 0; n < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
-    {
-        if (msg.message == WM_QUIT)
-            break;
-        if (CWnd::WalkPreTranslateTree(nullptr, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    gf::testing::PumpProgramLoop();
 }
 
 // Grabs the screen until `shows` holds for it (the server catches up with what the
-// program presented), at most `tries` times; the last grab stays in `shot`.
-bool ScreenShows(Display* x, gf::Pixels& shot, const std::function<bool(const gf::Pixels&)>& shows, int tries = 400)
+// program presented); the last grab stays in `shot`.
+bool ScreenShows(Display* x, gf::Pixels& shot, const std::function<bool(const gf::Pixels&)>& shows)
 {
-    for (int i = 0; i < tries; ++i)
-    {
-        PumpAll();
-        XSync(x, False);
-        if (GrabScreen(x, shot) && shows(shot))
-            return true;
-    }
-    return false;
+    return gf::testing::PumpUntil(x, nullptr, PumpAll, [&] { return GrabScreen(x, shot) && shows(shot); });
 }
 
 void Keep(const gf::Pixels& shot, const char* name)

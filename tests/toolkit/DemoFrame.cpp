@@ -1,4 +1,5 @@
 #include "DemoFrame.h"
+#include "tests/support/ProgramLoop.h"
 
 #include "platform/ui/Paint.h"
 
@@ -143,16 +144,7 @@ LRESULT DemoFrame::OnPaneNotify(WPARAM wParam, LPARAM lParam)
 
 void Pump(DemoFrame* frame)
 {
-    MSG msg;
-    for (int n = 0; n < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
-    {
-        if (msg.message == WM_QUIT)
-            break;
-        if (CWnd::WalkPreTranslateTree(nullptr, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    gf::testing::PumpProgramLoop();
     if (frame)
         frame->OnIdleUpdateCmdUI();
 }

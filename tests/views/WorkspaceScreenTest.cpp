@@ -11,6 +11,7 @@
 #include "platform/ui/Window.h"
 #include "resources/Menus.h"
 #include "tests/support/Xvfb.h"
+#include "tests/support/ProgramLoop.h"
 #include "views/ImageConnectionView.h"
 
 #include <gtest/gtest.h>
@@ -64,16 +65,7 @@ END_MESSAGE_MAP()
 
 void Pump()
 {
-    MSG msg;
-    for (int n = 0; n < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
-    {
-        if (msg.message == WM_QUIT)
-            break;
-        if (CWnd::WalkPreTranslateTree(nullptr, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    gf::testing::PumpProgramLoop();
 }
 
 template <typename Pred> bool PumpUntil(Display* x, Pred pred)
