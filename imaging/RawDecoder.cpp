@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -212,11 +214,28 @@ void WriteDeveloped(DecoderState& s, BYTE* buffer, int width, int height)
     });
 }
 
+// Size of the regular file at path, or -1.
+long long FileSize(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? (long long)st.st_size : -1;
+}
+
+// What the file declares is held to the file itself before the decoder reads a byte of
+// image data: a block that starts outside the file is damage, not a picture.
+bool DataInsideFile(LibRaw& raw, long long fileSize)
+{
+    const long long offset = raw.get_internal_data_pointer()->unpacker_data.data_offset;
+    const libraw_image_sizes_t& sz = raw.imgdata.sizes;
+    return offset >= 0 && offset < fileSize && sz.raw_width > 0 && sz.raw_height > 0 && sz.width > 0 && sz.height > 0;
+}
+
 BYTE* Decode(DecoderState& s, const char* path, int* width, int* height)
 {
     LibRaw& raw = s.raw;
     ApplySettings(raw);
-    if (raw.open_file(path) != LIBRAW_SUCCESS)
+    const long long fileSize = FileSize(path);
+    if (fileSize <= 0 || raw.open_file(path) != LIBRAW_SUCCESS || !DataInsideFile(raw, fileSize))
         return nullptr;
     FlipFromDegrees(raw);
     ChooseWhiteBalance(raw);
@@ -239,23 +258,56 @@ BYTE* Decode(DecoderState& s, const char* path, int* width, int* height)
     return buffer;
 }
 
+// A camera's JPEG preview is at least this long (smaller blocks are damage) and at most
+// this long (a full-size preview of the largest sensors stays far below it).
+const long long kMinPreviewBytes = 64;
+const long long kMaxPreviewBytes = 256ll << 20;
+// A declared preview may run this far past the end of the file; only the bytes that are
+// there are copied.
+const long long kPreviewSlack = 16 << 10;
+
+// Copies the preview's bytes [offset, offset + length) of the RAW file into outPath, with
+// the JPEG start marker in its first two bytes.
+bool CopyPreview(const char* rawPath, long long offset, long long length, const char* outPath)
+{
+    std::vector<unsigned char> bytes(size_t(length), 0);
+    FILE* in = std::fopen(rawPath, "rb");
+    if (!in)
+        return false;
+    const bool read = fseeko(in, off_t(offset), SEEK_SET) == 0 && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    std::fclose(in);
+    if (!read)
+        return false;
+    bytes[0] = 0xFF;
+    bytes[1] = 0xD8;
+    FILE* out = std::fopen(outPath, "wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
+}
+
+// The preview is never unpacked by the decoder: its unpacking of bitmap previews trusts
+// their declared sizes and writes past its blocks on damaged files, and a JPEG preview is
+// only a run of bytes, copied here within the file's bounds.
 int Extract(LibRaw& raw, const char* rawPath, const char* outPath)
 {
     ApplySettings(raw);
-    if (raw.open_file(rawPath) != LIBRAW_SUCCESS)
+    const long long fileSize = FileSize(rawPath);
+    if (fileSize <= 0 || raw.open_file(rawPath) != LIBRAW_SUCCESS)
         return 0;
-    switch (raw.unpack_thumb())
-    {
-    case LIBRAW_SUCCESS:
-        break;
-    case LIBRAW_UNSUPPORTED_THUMBNAIL:
-        return 3;
-    default:
+    const long long offset = raw.get_internal_data_pointer()->internal_data.toffset;
+    if (offset <= 0 || offset >= fileSize)
         return 0;
-    }
-    if (raw.imgdata.thumbnail.tformat != LIBRAW_THUMBNAIL_JPEG)
+    if (!raw.is_jpeg_thumb())
         return 3;
-    return outPath && raw.dcraw_thumb_writer(outPath) == LIBRAW_SUCCESS ? 1 : 0;
+    long long length = raw.imgdata.thumbnail.tlength;
+    if (length < kMinPreviewBytes || length > kMaxPreviewBytes || offset + length > fileSize + kPreviewSlack)
+        return 0;
+    length = std::min(length, fileSize - offset);
+    if (length < kMinPreviewBytes || !outPath)
+        return 0;
+    return CopyPreview(rawPath, offset, length, outPath) ? 1 : 0;
 }
 } // namespace
 

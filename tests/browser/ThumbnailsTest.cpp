@@ -3,6 +3,7 @@
 #include "BrowserFixture.h"
 
 #include "FileContents.h"
+#include "tests/DataFiles.h"
 #include "tests/imaging/DngWriter.h"
 
 #include <chrono>
@@ -150,6 +151,26 @@ TEST_F(ThumbDecoding, UndecodableFilesGiveTheFailurePicture)
             }
         EXPECT_GT(white, 40);
         EXPECT_EQ(leftOfText, 0);
+    }
+}
+
+// Damaged camera-RAW files (tests/data/raw_thumbnail) get the failure picture; the good
+// one its preview.
+TEST_F(ThumbDecoding, DamagedRawFilesGiveTheFailurePicture)
+{
+    const auto files = datafiles::FilesOf("raw_thumbnail");
+    ASSERT_FALSE(files.empty());
+    for (const auto& f : files)
+    {
+        CISImageEx scratch, thumb;
+        const ThumbDecode got = DecodeThumbnail(CString::FromUtf8(f.path), 140, 92, scratch, thumb, nullptr);
+        if (f.expect == datafiles::Expect::Read)
+            EXPECT_EQ(got, ThumbDecode::Decoded) << f.name;
+        else if (f.expect == datafiles::Expect::Fail)
+        {
+            EXPECT_EQ(got, ThumbDecode::Failed) << f.name;
+            EXPECT_EQ(thumb.m_nWidth, 140) << f.name;
+        }
     }
 }
 

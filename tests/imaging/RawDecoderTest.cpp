@@ -253,9 +253,8 @@ TEST_F(RawDecoder, PreviewIsCopiedOnlyWhenItIsAJpeg)
     const std::string out = m_dir + "/out.jpg";
     ASSERT_EQ(ExtractRawThumbnail(m_dng.c_str(), out.c_str()), 1);
     const Bytes written = ReadAll(out);
-    ASSERT_GE(written.size(), 4u);
-    EXPECT_EQ(written[0], 0xFF);
-    EXPECT_EQ(written[1], 0xD8);
+    // The preview's own bytes, nothing more.
+    EXPECT_EQ(written, m_jpeg);
     CISImageEx img;
     ASSERT_EQ(img.Load(CString::FromUtf8(out), IMAGEFILE_JPG, 0), 0);
     EXPECT_EQ(img.m_nWidth, kPreviewWidth);
@@ -370,4 +369,76 @@ TEST(RawDecoderDataFiles, DevelopWithinBoundsOrFail)
     EXPECT_EQ(width, 24);
     EXPECT_EQ(height, 32);
     std::free(rgb);
+}
+
+// A preview whose declared place or length does not fit the file gives no preview and
+// writes nothing; the file's other bytes are untouched.
+TEST_F(RawDecoder, PreviewsThatDoNotFitTheFileGiveNothing)
+{
+    const Bytes good = ReadAll(m_dng);
+    // The preview's strip offset and byte count stand in the first directory.
+    auto patched = [&](uint16_t tag, uint32_t value) {
+        Bytes b = good;
+        const uint32_t ifd = b[4] | b[5] << 8 | b[6] << 16 | uint32_t(b[7]) << 24;
+        const int n = b[ifd] | b[ifd + 1] << 8;
+        for (int i = 0; i < n; ++i)
+        {
+            BYTE* e = &b[ifd + 2 + 12 * i];
+            if ((e[0] | e[1] << 8) == tag)
+                for (int k = 0; k < 4; ++k)
+                    e[8 + k] = BYTE(value >> (8 * k));
+        }
+        return b;
+    };
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"longer than the file", patched(279, 0x7FFFFFFF)},
+        {"starts after the end", patched(273, uint32_t(good.size()) + 100000)},
+        {"too short for a JPEG", patched(279, 20)},
+        {"empty file", {}},
+        {"cut in the header", Bytes(good.begin(), good.begin() + 100)},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = m_dir + "/damaged.dng", out = m_dir + "/damaged.jpg";
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        EXPECT_EQ(ExtractRawThumbnail(path.c_str(), out.c_str()), 0) << c.name;
+        EXPECT_EQ(access(out.c_str(), F_OK), -1) << c.name;
+    }
+}
+
+// The files of tests/data/raw_thumbnail: "ok-" files give their JPEG preview, "bad-" files
+// none, and none of them makes the decoder write outside its blocks.
+TEST(RawThumbnailDataFiles, PreviewOrNothing)
+{
+    const auto files = datafiles::FilesOf("raw_thumbnail");
+    ASSERT_FALSE(files.empty());
+    char tmpl[] = "/tmp/gf_rawthumb_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string out = std::string(tmpl) + "/out.jpg";
+    for (const auto& f : files)
+    {
+        const int extracted = ExtractRawThumbnail(f.path.c_str(), out.c_str());
+        CISImageEx img;
+        const int loaded = CISImageEx::LoadRawThumbnail(&img, CString::FromUtf8(f.path));
+        if (f.expect == datafiles::Expect::Read)
+        {
+            EXPECT_EQ(extracted, 1) << f.name;
+            EXPECT_EQ(loaded, 0) << f.name;
+            EXPECT_FALSE(img.IsEmpty()) << f.name;
+        }
+        else if (f.expect == datafiles::Expect::Fail)
+        {
+            EXPECT_NE(extracted, 1) << f.name;
+            EXPECT_EQ(loaded, 3) << f.name;
+            EXPECT_TRUE(img.IsEmpty()) << f.name;
+        }
+        std::remove(out.c_str());
+    }
+    rmdir(tmpl);
 }
