@@ -257,6 +257,8 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     const Rect settingsRect = m_desk.ClientRect(settings);
     ASSERT_TRUE(WaitDrawn(settingsRect.FromEnd(57, 20)));
     Shot("09-export-settings");
+    // Clicked as soon as it is drawn, which is often before the manager has given it the focus:
+    // the click that activates a window acts as well.
     m_desk.Click(settingsRect.FromEnd(57, 20));
     const desk::X11Window save = m_desk.WaitForWindow("Save Final Image");
     ASSERT_NE(save, 0u);
