@@ -1036,6 +1036,10 @@ bool Start(Mode mode, std::string* error)
     // Window surfaces are the desktop's own framebuffers: SDL's texture-backed stand-in would send
     // the whole window for every changed rectangle.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A click that brings a window forward also acts where it lands, as on the program's home
+    // platform: SDL would otherwise drop every press that comes just after the window took the
+    // focus (the click on an inactive window, the first click after a dialog closed).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         if (error)

@@ -139,17 +139,12 @@ protected:
         EXPECT_TRUE(menu) << "no menu opened under the click";
         return menu.value_or(Rect{});
     }
-    // Points at `target` and clicks once `probe` lights up under the pointer. A window just given
-    // back by a modal one may not take the mouse at once: the hand moves a little until it does.
+    // Points at `target` and clicks once `probe` lights up under the pointer.
     bool ClickWhenLit(Point target, Point probe)
     {
         const Rgb before = m_desk.Pixel(probe);
-        bool lit = false;
-        for (int i = 0; i < 20 && !lit; ++i)
-        {
-            m_desk.MoveTo(target + Point{i % 2, 0});
-            lit = m_desk.WaitFor([&] { return m_desk.Pixel(probe) != before; }, 500);
-        }
+        m_desk.MoveTo(target);
+        const bool lit = m_desk.WaitFor([&] { return m_desk.Pixel(probe) != before; });
         m_desk.Press(1, true);
         m_desk.Press(1, false);
         return lit;
@@ -262,6 +257,8 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     const Rect settingsRect = m_desk.ClientRect(settings);
     ASSERT_TRUE(WaitDrawn(settingsRect.FromEnd(57, 20)));
     Shot("09-export-settings");
+    // Clicked as soon as it is drawn, which is often before the manager has given it the focus:
+    // the click that activates a window acts as well.
     m_desk.Click(settingsRect.FromEnd(57, 20));
     const desk::X11Window save = m_desk.WaitForWindow("Save Final Image");
     ASSERT_NE(save, 0u);
@@ -339,8 +336,10 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == question; })) << "the question has no focus";
     EXPECT_EQ(m_desk.TopWindow(), question);
     const Rect questionRect = m_desk.ClientRect(question);
+    const Point no = questionRect.FromEnd(questionRect.w / 2, 20);
+    ASSERT_TRUE(WaitDrawn(no)) << "the save question was not drawn";
     Shot("14-save-question");
-    m_desk.Click(questionRect.FromEnd(questionRect.w / 2, 20));
+    m_desk.Click(no);
     EXPECT_EQ(m_app->WaitForExit(), 0) << m_app->Output();
     Shot("15-closed");
 
