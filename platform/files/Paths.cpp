@@ -181,18 +181,22 @@ CString GetHomeFolder()
 namespace
 {
 // xdg-user-dir's answer for one folder name. The answer comes from the user's
-// user-dirs.dirs alone, so it is kept and asked again only when the home folder, the
-// configuration folder or that file has changed: every start reads the documents folder
-// several times, and each run of the tool is a process start.
+// user-dirs.dirs, or from the folder's own variable (XDG_DOCUMENTS_DIR) where that file
+// does not name it, so it is kept and asked again only when the home folder, the
+// configuration folder, that variable or that file has changed: every start reads the
+// documents folder several times, and each run of the tool is a process start.
 std::string UserDirAnswer(const char* xdgName)
 {
     const char* home = std::getenv("HOME");
     const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* own = std::getenv(("XDG_" + std::string(xdgName) + "_DIR").c_str());
     std::string key = xdgName;
     key += '\n';
     key += home ? home : "";
     key += '\n';
     key += config ? config : "";
+    key += '\n';
+    key += own ? own : "";
     const std::string file =
         (config && *config ? std::string(config) : std::string(home ? home : "") + "/.config") + "/user-dirs.dirs";
     struct stat st = {};

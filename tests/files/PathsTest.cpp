@@ -105,6 +105,20 @@ TEST(Paths, DocumentsFolderFromUserDirsOrFallback)
     }
 }
 
+TEST(Paths, DocumentsFolderFollowsItsOwnVariable)
+{
+    if (::access("/usr/bin/xdg-user-dir", X_OK) != 0)
+        GTEST_SKIP() << "xdg-user-dir is not installed";
+    TempDir dir;
+    EnvVar home("HOME", dir.Path());
+    EnvVar config("XDG_CONFIG_HOME", dir.Path() + "/cfg");
+    EXPECT_EQ(GetDocumentsFolder(), dir / "Documents");
+    // The same home and configuration, but the folder named by the environment: the
+    // answer asked before must not stand for it.
+    EnvVar docs("XDG_DOCUMENTS_DIR", dir.Path() + "/Papers");
+    EXPECT_EQ(GetDocumentsFolder(), dir / "Papers");
+}
+
 TEST(Paths, UserFolderFromUserDirsEmptyWhenItIsHome)
 {
     if (::access("/usr/bin/xdg-user-dir", X_OK) != 0)
