@@ -475,12 +475,16 @@ std::vector<CImageConnectionView*> CMainFrame::WorkspaceViews() const
 
 BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra)
 {
-    // A command of the view that is not active still works: the document's other views come first.
+    // The active view (the one last clicked or focused) first; a command of a view
+    // that is not active still works: the document's other views come next.
     if (CGlowFurnaceDoc* doc = GetActiveGlowDocument())
     {
+        CWnd* active = GetActiveView();
+        if (active && active->CWnd::OnCmdMsg(id, code, extra))
+            return TRUE;
         const std::vector<CView*> views = doc->GetViews();
         for (CView* view : views)
-            if (view != GetActiveView() && view->CWnd::OnCmdMsg(id, code, extra))
+            if (view != active && view->CWnd::OnCmdMsg(id, code, extra))
                 return TRUE;
     }
     return CCommandFrameWnd::OnCmdMsg(id, code, extra);

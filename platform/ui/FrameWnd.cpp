@@ -126,7 +126,7 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
 void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL makeVisible)
 {
     if (!m_pViewActive && document && !document->GetViews().empty())
-        m_pViewActive = document->GetViews().front();
+        SetActiveView(document->GetViews().front(), FALSE);
     if (document)
     {
         // A view may leave the list during its update.
@@ -155,6 +155,22 @@ CDocument* CFrameWnd::GetActiveDocument() const
     if (auto* view = dynamic_cast<CView*>(m_pViewActive))
         return view->GetDocument();
     return nullptr;
+}
+
+void CFrameWnd::SetActiveView(CWnd* view, BOOL notify)
+{
+    CWnd* old = m_pViewActive;
+    if (view == old)
+        return;
+    // While the old view hears of its leaving no view is active.
+    m_pViewActive = nullptr;
+    auto* oldView = dynamic_cast<CView*>(old);
+    auto* newView = dynamic_cast<CView*>(view);
+    if (oldView && notify)
+        oldView->OnActivateView(FALSE, newView, oldView);
+    m_pViewActive = view;
+    if (newView && notify)
+        newView->OnActivateView(TRUE, newView, oldView);
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg)

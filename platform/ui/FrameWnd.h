@@ -55,7 +55,11 @@ public:
     virtual void OnUpdateFrameTitle(CDocument* document);
 
     CWnd* GetActiveView() const { return m_pViewActive; }
-    void SetActiveView(CWnd* view) { m_pViewActive = view; }
+    // Makes view the active view, the one commands reach first. With notify the
+    // view that loses and the view that gains the place hear it through
+    // OnActivateView (which gives the new one the focus); a view clicked or
+    // focused inside the frame calls this itself.
+    void SetActiveView(CWnd* view, BOOL notify = TRUE);
     BOOL LoadAccelTable(UINT id);
     HACCEL GetAccelTable() const { return m_hAccelTable; }
     // The client rectangle that the layout left for the client pane.

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include "platform/ui/Document.h"
+#include "platform/ui/FrameWnd.h"
 #include "platform/ui/RuntimeClass.h"
 
 CView::~CView()
@@ -39,4 +40,78 @@ BOOL CView::OnCmdMsg(UINT id, int code, void* extra)
 void CView::OnInitialUpdate()
 {
     OnUpdate(nullptr, 0, nullptr);
+}
+
+CFrameWnd* CView::GetParentFrame() const
+{
+    if (!m_hWnd)
+        return nullptr;
+    for (HWND h = ::GetParent(m_hWnd); h; h = ::GetParent(h))
+        if (auto* frame = dynamic_cast<CFrameWnd*>(FromHandlePermanent(h)))
+            return frame;
+    return nullptr;
+}
+
+void CView::ActivateInFrame()
+{
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this)
+        frame->SetActiveView(this);
+}
+
+void CView::OnActivateView(BOOL activate, CView* activateView, CView*)
+{
+    if (!activate || activateView != this || !m_hWnd)
+        return;
+    HWND focus = ::GetFocus();
+    if (focus != m_hWnd && !::IsChild(m_hWnd, focus))
+        SetFocus();
+}
+
+namespace
+{
+bool IsButtonPress(UINT message)
+{
+    switch (message)
+    {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+BOOL CView::PreTranslateMessage(MSG* msg)
+{
+    // The loop's look at a press anywhere inside the view (its scroll bars too);
+    // OnWndMsg catches a press on the view itself that reaches it some other way.
+    if (IsButtonPress(msg->message) && msg->hwnd)
+    {
+        // Only the innermost view around the pressed window takes the place.
+        bool inner = true;
+        for (HWND h = msg->hwnd; h && h != m_hWnd; h = ::GetParent(h))
+            if (dynamic_cast<CView*>(FromHandlePermanent(h)))
+            {
+                inner = false;
+                break;
+            }
+        if (inner)
+            ActivateInFrame();
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
+BOOL CView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_SETFOCUS || IsButtonPress(message))
+        ActivateInFrame();
+    else if (message == WM_DESTROY)
+        if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == this)
+            frame->SetActiveView(nullptr, FALSE);
+    return CWnd::OnWndMsg(message, wParam, lParam, result);
 }

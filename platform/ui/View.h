@@ -8,6 +8,7 @@
 
 class CDC;
 class CDocument;
+class CFrameWnd;
 class CObject;
 class CPrintInfo;
 
@@ -23,6 +24,18 @@ public:
     BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                 LPVOID param = nullptr) override;
     BOOL OnCmdMsg(UINT id, int code, void* extra) override;
+    // A mouse press in the view or in a window inside it makes the view its
+    // frame's active view before the press is handled as usual.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The frame's active view changed (CFrameWnd::SetActiveView): activate says
+    // whether this view gained or lost the place. The default gives the view
+    // that gains it the focus unless the focus is inside it already.
+    virtual void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView);
+    // A view that takes the focus becomes its frame's active view; a view that
+    // goes away leaves the place.
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // The frame the view is in (the nearest frame among its parents); null outside one.
+    CFrameWnd* GetParentFrame() const;
     // Once the frame and all its views exist; the default is OnUpdate with no sender.
     virtual void OnInitialUpdate();
     // The document's change notice; the default invalidates the whole window.
@@ -49,6 +62,8 @@ public:
 
 private:
     friend class CDocument;
+    // Makes this view its frame's active view (with notification).
+    void ActivateInFrame();
     void PrintPages(BOOL direct);
     CDocument* m_pDocument = nullptr;
 };

@@ -146,6 +146,10 @@ TEST_F(PrintCommandTest, PrintToFileFromTheWorkspaceHoldsItsBoxesAndWires)
     ASSERT_NE(main, nullptr);
     ASSERT_NE(output, nullptr);
     CImageConnectionView* view = Workspace();
+    // The user works in the workspace: it becomes the active view, the one the frame's Print reaches.
+    ::SetFocus(view->GetSafeHwnd());
+    Drain();
+    ASSERT_EQ(Frame()->GetActiveView(), view);
     const gf::Pixels screen = gf::testing::WindowPixels(view->GetSafeHwnd());
     ASSERT_GT(screen.width, 0);
 
@@ -161,7 +165,6 @@ TEST_F(PrintCommandTest, PrintToFileFromTheWorkspaceHoldsItsBoxesAndWires)
             ::SetDlgItemText(dialog, CPrintDialog::IDC_FILE_NAME, gf::Utf8ToUtf16(pdf).c_str());
         },
         false);
-    // The frame offers the command to the workspace, the view that is not active.
     Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT);
     Drain();
     EXPECT_EQ(answer.title, u"Print");
@@ -289,6 +292,76 @@ TEST_F(PrintCommandTest, CtrlPOpensThePrintDialogFromBothViews)
     EXPECT_FALSE(std::filesystem::exists(gf::Utf16ToUtf8(gf::print::SessionChoice().fileName)));
 }
 
+TEST_F(PrintCommandTest, CtrlPPrintsTheViewLastClicked)
+{
+    if (!PdfPage::ToolPresent())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    StartProgram();
+    const std::string photo = dir.Path() + "/photo.png";
+    {
+        CISImageEx image;
+        ASSERT_EQ(image.Create(64, 48, 24), 0);
+        image.FillColor(RGB(90, 140, 200));
+        ASSERT_EQ(image.Save(CString::FromUtf8(photo), IMAGEFILE_PNG), 0);
+    }
+    ASSERT_TRUE(Doc()->LoadMainImage(CString::FromUtf8(photo), 0));
+    Doc()->m_Flow.Stop();
+    gf::testing::AdvanceClock(clock, 1000);
+    CGlowFurnaceView* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    const gf::Pixels screen = gf::testing::WindowPixels(preview->GetSafeHwnd());
+    const int w = screen.width, h = screen.height;
+    ASSERT_GT(w, 100);
+    const COLORREF dark = RGB(16, 16, 16), photoColour = RGB(90, 140, 200), workspace = RGB(0x66, 0x6B, 0x79);
+
+    // Clicks in each view in turn, each followed by Ctrl+P and the dialog's Print to File.
+    struct Case
+    {
+        CWnd* view;
+        const char* file;
+    };
+    for (const Case c : {Case{preview, "clicked-preview.pdf"}, Case{Workspace(), "clicked-workspace.pdf"},
+                         Case{preview, "clicked-preview-again.pdf"}})
+    {
+        SCOPED_TRACE(c.file);
+        const std::string pdf = dir.Utf8(c.file);
+        RECT client;
+        c.view->GetClientRect(&client);
+        gf::testing::ResetInput();
+        gf::testing::Click(c.view->GetSafeHwnd(), POINT{client.right / 2, client.bottom / 2});
+        Pump();
+        EXPECT_EQ(Frame()->GetActiveView(), c.view);
+        gf::testing::KeyDown(VK_CONTROL);
+        gf::testing::PressKey('P');
+        gf::testing::KeyUp(VK_CONTROL);
+        DialogAnswer answer(
+            [&](HWND dialog) {
+                ::CheckDlgButton(dialog, CPrintDialog::IDC_TO_FILE, BST_CHECKED);
+                ::SetDlgItemText(dialog, CPrintDialog::IDC_FILE_NAME, gf::Utf8ToUtf16(pdf).c_str());
+            },
+            false);
+        Pump();
+        EXPECT_EQ(answer.title, u"Print");
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        KeepForLooking(pdf, c.file);
+        // The preview view prints one printer dot a pixel: its dark ground at the left
+        // edge and the photo in the right half. The workspace is its background there.
+        const PdfPage page = PdfPage::Read(pdf, 300, 0, 0, w, h);
+        ASSERT_GT(page.width, w / 2);
+        if (c.view == preview)
+        {
+            EXPECT_TRUE(Same(page.At(2, h / 2), dark, 4));
+            EXPECT_TRUE(Same(page.At(w * 3 / 4, h / 2), photoColour, 6));
+        }
+        else
+        {
+            EXPECT_TRUE(Same(page.At(2, h / 2), workspace));
+            EXPECT_FALSE(Same(page.At(w * 3 / 4, h / 2), photoColour, 6));
+        }
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(PrintCommandTest, PrintDirectWithoutAPrinterSaysSoOnce)
 {
     StartProgram();
@@ -348,6 +421,9 @@ TEST_F(PrintCommandTest, PrintSetupChoiceIsKeptForTheSession)
 TEST_F(PrintCommandTest, PrintPreviewOpensZoomsPrintsAndCloses)
 {
     StartProgram();
+    // Of the workspace, the view last clicked.
+    gf::testing::Click(Workspace()->GetSafeHwnd(), POINT{400, 300});
+    Pump();
     Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
     Drain();
     CPrintPreviewWnd* preview = CPrintPreviewWnd::Current();
