@@ -187,7 +187,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
 {
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({GF_PROGRAM}));
-    const desk::X11Window main = m_desk.WaitForWindow("GlowFurnace");
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
     ASSERT_NE(main, 0u) << "the main window did not appear";
     EXPECT_FALSE(m_desk.HasState(main, "_NET_WM_STATE_MAXIMIZED_VERT"));
     // The window manager's frame goes around the saved place, not over it.
