@@ -20,7 +20,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -38,6 +40,13 @@ struct PsdLayerFile
     CString path, name;
     int blendMode = 0, opacity = 255;
 };
+
+// Where the canvas's left (top) edge falls on a layer placed at `at`, worked in 64 bits and
+// held to [-canvas, layer]: beyond either end the layer is off the canvas all the same.
+int CanvasOffset(int at, int canvas, int layer)
+{
+    return int(std::clamp<int64_t>(-int64_t(at), -int64_t(canvas), int64_t(std::max(layer, 0))));
+}
 
 CString ShortLayerName(const CString& name)
 {
@@ -104,6 +113,8 @@ void CGlowFurnaceDoc::ImportPsdAsFlow(const CString& path)
         const CPSDLayer* first = reader.m_LayerList.GetHead();
         width = first->GetWidth(), height = first->GetHeight();
     }
+    if (width > PSDRead::kMaxSide || height > PSDRead::kMaxSide)
+        width = height = 0; // no canvas beyond what the format holds
 
     CString folder;
     std::vector<PsdLayerFile> written;
@@ -122,7 +133,8 @@ void CGlowFurnaceDoc::ImportPsdAsFlow(const CString& path)
         CQuickBitmap canvas;
         try
         {
-            canvas.CropFrom(layer, width, height, -layer->m_nLeft, -layer->m_nTop);
+            canvas.CropFrom(layer, width, height, CanvasOffset(layer->m_nLeft, width, layer->GetWidth()),
+                            CanvasOffset(layer->m_nTop, height, layer->GetHeight()));
         }
         catch (const CMemoryException&)
         {

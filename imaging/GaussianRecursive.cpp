@@ -553,9 +553,11 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
 // The unsharp mask of eight pixels `s` against their blurred colours `b` (SharpenedByte
 // for each colour byte), with the alpha of s. Differences with |diff| < `ignored` count
 // as 0: |2 diff| < threshold for whole numbers is |diff| < (threshold + 1) / 2.
-GF_LANE_INLINE VecI8 SharpenedPixels(const VecI8& s, const VecI8& b, double amount, int ignored)
+// (The result comes back through a reference: clang refuses a vector returned by value
+// between functions of different targets, even when always inlined.)
+GF_LANE_INLINE void SharpenedPixels(const VecI8& s, const VecI8& b, double amount, int ignored, VecI8& result)
 {
-    VecI8 result = s & static_cast<int>(0xFF000000u);
+    result = s & static_cast<int>(0xFF000000u);
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
     {
@@ -568,7 +570,6 @@ GF_LANE_INLINE VecI8 SharpenedPixels(const VecI8& s, const VecI8& b, double amou
         }
         result |= Narrowed(LimitedD8(Widened(diff) * amount + Widened(sk))) << (8 * k);
     }
-    return result;
 }
 
 // Pixel x of a row of P-byte pixels as a four-byte word; three-byte pixels get alpha 255.
@@ -674,7 +675,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
         VecI8 v[8];
         std::memcpy(v, band + 32 * x, sizeof v);
         gf::algo::Transposed8x8(v);
-        auto sharpen = [&](int k) __attribute__((always_inline))
+        auto sharpen = [&](int k) __attribute__((always_inline)) GF_AVX512_TARGET
         {
             const BYTE* p = from + k * rowBytes + P * x;
             BYTE* q = to + k * rowBytes + P * x;
@@ -683,7 +684,9 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
                 gf::PrefetchLine(p + kAhead);
                 gf::PrefetchLine(q + kAhead);
             }
-            StoreEightPixels<P>(q, SharpenedPixels(EightPixels<P>(p), v[k], amount, ignored));
+            VecI8 sharpened;
+            SharpenedPixels(EightPixels<P>(p), v[k], amount, ignored, sharpened);
+            StoreEightPixels<P>(q, sharpened);
         };
         if (rows == 8)
         {

@@ -173,7 +173,8 @@ void CLUTfunc::SetLevels(int* table, int inBlack, int inWhite, int outBlack, int
             x = x >= 0 ? std::pow(x, 1 / gamma) : -std::pow(-x, 1 / gamma);
         const double y = outBlack + (outWhite - outBlack) * x;
         const double v = y * k * 255 + 0.5;
-        table[j] = v < 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v);
+        // NaN (an infinite power times a zero output range) counts as 0.
+        table[j] = !(v >= 0) ? 0 : v >= 255 ? 255 : static_cast<int>(v);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -17,6 +18,9 @@ const char16_t kGrayMessage[] = u"Grayscale - expecting RGB + Alpha";
 const char16_t kNoLayersMessage[] = u"There are no layers present. Please import it as a single object.";
 const char16_t kZipMessage[] = u"ZIP-compressed layer data is not supported. Layers left empty: ";
 const char kGroupStart[] = "</Layer set>";
+const char16_t kDepthMessage[] = u"The layers have %u bits per channel; only 8 and 16 bits per channel can be imported.";
+const char16_t kTooLargeMessage[] = u"The picture is %u x %u pixels, larger than a PSD file can hold (30,000 pixels per side).";
+const char16_t kShortMessage[] = u"The file is damaged: it is too short to hold its picture of %u x %u pixels.";
 
 // A difference of two int32 file values, or -1 when it does not fit an int.
 int Extent(int64_t from, int64_t to)
@@ -171,9 +175,10 @@ constexpr int64_t kDeflateMaxRatio = 1032;
 // data lies beyond the end of the file, has no compression word or one this reader does
 // not know, or is shorter than the smallest encoding of width x height samples: the
 // pixels are not in the file.
-bool ChannelFits(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t width, int64_t height,
+bool ChannelFits(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t width, int64_t height, int bytes,
                  int& compression)
 {
+    width *= bytes; // the samples' bytes of a row
     compression = -1;
     if (ch.position < 0 || ch.position + int64_t(ch.length) > f.Size() || !f.Seek(ch.position))
         return false;
@@ -202,21 +207,35 @@ bool ChannelFits(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t wid
     return f.Ok();
 }
 
-// Decodes a channel of width x height samples. For every row y that has data, sink(y, row)
-// receives the row's columns [keepFrom, keepTo) (zeros where the data ends). Rows after
-// the data has run out are not delivered. False where ChannelFits is; ZIP data, which
-// this reader does not unpack, delivers nothing (a plane of 0).
+// Decodes a channel of width x height samples of `bytes` bytes each (big-endian; a 16-bit
+// sample keeps its high byte). For every row y that has data, sink(y, row) receives the
+// row's columns [keepFrom, keepTo) (zeros where the data ends). Rows after the data has
+// run out are not delivered. False where ChannelFits is; ZIP data, which this reader does
+// not unpack, delivers nothing (a plane of 0).
 template <typename Sink>
 bool DecodeChannel(PSDRead::File& f, const PSDRead::ChannelRecord& ch, int64_t width, int64_t height,
-                   int64_t keepFrom, int64_t keepTo, Sink sink)
+                   int64_t keepFrom, int64_t keepTo, int bytes, Sink sink)
 {
     if (width <= 0 || height <= 0)
         return true;
     int compression = -1;
-    if (!ChannelFits(f, ch, width, height, compression))
+    if (!ChannelFits(f, ch, width, height, bytes, compression))
         return false;
     if (compression == kZip || compression == kZipPredicted)
         return true;
+    if (bytes > 1)
+    {
+        // The row is decoded as bytes; each kept sample is the first byte of its group.
+        const int64_t from = std::clamp<int64_t>(keepFrom, 0, width), to = std::clamp<int64_t>(keepTo, from, width);
+        // (One sink type for the byte rows, so the template does not nest without end.)
+        std::vector<BYTE> samples(size_t(to - from));
+        const std::function<void(int64_t, const BYTE*)> highBytes = [&](int64_t y, const BYTE* row) {
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = row[i * size_t(bytes)];
+            sink(y, samples.data());
+        };
+        return DecodeChannel(f, ch, width * bytes, height, from * bytes, to * bytes, 1, highBytes);
+    }
     ChannelBytes data(f, int64_t(ch.length) - 2);
     keepFrom = std::clamp<int64_t>(keepFrom, 0, width);
     keepTo = std::clamp<int64_t>(keepTo, keepFrom, width);
@@ -287,10 +306,11 @@ enum
 };
 
 // Decodes a channel of the layer's size into one component of the layer.
-bool DecodeComponent(PSDRead::File& f, const PSDRead::ChannelRecord& ch, CQuickBitmap& bmp, int component)
+bool DecodeComponent(PSDRead::File& f, const PSDRead::ChannelRecord& ch, CQuickBitmap& bmp, int component,
+                     int bytes)
 {
     const int w = bmp.GetWidth();
-    return DecodeChannel(f, ch, w, bmp.GetHeight(), 0, w, [&](int64_t y, const BYTE* row) {
+    return DecodeChannel(f, ch, w, bmp.GetHeight(), 0, w, bytes, [&](int64_t y, const BYTE* row) {
         BYTE* px = PixelAt(bmp, 0, y) + component;
         for (int x = 0; x < w; ++x, px += 4)
             *px = row[x];
@@ -316,6 +336,8 @@ void PSDRead::Clear()
     m_nLayerCount = 0;
     m_nColorMode = 0;
     m_nDocWidth = m_nDocHeight = 0;
+    m_nBytesPerSample = 1;
+    m_nImageDataAt = -1;
     m_nGroupCounter = 0;
     m_bInGroup = false;
 }
@@ -349,7 +371,7 @@ void PSDRead::Load(const char* path)
         return;
     const uint32_t version = f.U16();
     f.Skip(6);
-    f.U16(); // channels of the composite
+    const uint32_t compositeChannels = f.U16();
     const uint32_t height = f.U32();
     const uint32_t width = f.U32();
     const uint32_t depth = f.U16();
@@ -371,9 +393,27 @@ void PSDRead::Load(const char* path)
         m_strMessage = kGrayMessage;
         return;
     }
-    // Only 8-bit RGB layers of the original format are decoded.
-    if (m_nColorMode != 3 || version != 1 || depth != 8)
+    // Only RGB layers of the original format are decoded, 8- or 16-bit.
+    if (m_nColorMode != 3 || version != 1)
         return;
+    if (depth != 8 && depth != 16)
+    {
+        m_strMessage.Format(kDepthMessage, unsigned(depth));
+        return;
+    }
+    m_nBytesPerSample = int(depth / 8);
+    // The canvas is allocated from the header's size: it is held to the format's limit
+    // and to the composite picture that must follow the layers in the file.
+    if (width == 0 || height == 0 || width > uint32_t(kMaxSide) || height > uint32_t(kMaxSide))
+    {
+        m_strMessage.Format(kTooLargeMessage, unsigned(width), unsigned(height));
+        return;
+    }
+    if (!CompositeFits(f, compositeChannels))
+    {
+        m_strMessage.Format(kShortMessage, unsigned(width), unsigned(height));
+        return;
+    }
     for (const LayerRecord& rec : m_Layers)
         ProduceLayer(f, rec);
     // Layers with ZIP-compressed channels are imported, their planes empty: say which.
@@ -457,6 +497,7 @@ bool PSDRead::ReadLayerSection(File& f)
     const uint32_t sectionLength = f.U32();
     if (!f.Ok() || sectionLength == 0)
         return false;
+    m_nImageDataAt = f.Tell() + int64_t(sectionLength);
     const uint32_t infoLength = f.U32();
     const int count = std::abs(f.S16());
     if (!f.Ok() || infoLength == 0)
@@ -490,6 +531,36 @@ bool PSDRead::ReadLayerSection(File& f)
     return !m_Layers.empty();
 }
 
+// The composite picture after the layer section: its compression word and at least the
+// smallest encoding of channels x width x height samples must be in the file.
+bool PSDRead::CompositeFits(File& f, uint32_t channels)
+{
+    if (m_nImageDataAt < 0 || channels == 0 || !f.Seek(m_nImageDataAt))
+        return false;
+    const int compression = int(f.U16());
+    if (!f.Ok())
+        return false;
+    const int64_t rows = int64_t(channels) * m_nDocHeight;
+    const int64_t rowBytes = int64_t(m_nDocWidth) * m_nBytesPerSample;
+    int64_t least = 0;
+    switch (compression)
+    {
+    case kRaw:
+        least = rows * rowBytes;
+        break;
+    case kPackBits:
+        least = rows * 2 + rows * 2 * ((rowBytes + 127) / 128);
+        break;
+    case kZip:
+    case kZipPredicted:
+        least = rows * rowBytes / kDeflateMaxRatio;
+        break;
+    default:
+        return false;
+    }
+    return f.Size() - f.Tell() >= least;
+}
+
 void PSDRead::ProduceLayer(File& f, const LayerRecord& rec)
 {
     bool transparency = false;
@@ -513,8 +584,8 @@ void PSDRead::ProduceLayer(File& f, const LayerRecord& rec)
         }
         return;
     }
-    if (rec.width <= 0 || rec.height <= 0)
-        return; // no pixels to be had
+    if (rec.width <= 0 || rec.height <= 0 || rec.width > kMaxSide || rec.height > kMaxSide)
+        return; // no pixels to be had, or more than the format holds
 
     // The channels decoded into the layer and their components: with transparency the
     // first four by their ids, else the first three by position.
@@ -534,7 +605,7 @@ void PSDRead::ProduceLayer(File& f, const LayerRecord& rec)
         if (components[c] < 0)
             continue;
         int compression = -1;
-        if (!ChannelFits(f, rec.channels[c], rec.width, rec.height, compression))
+        if (!ChannelFits(f, rec.channels[c], rec.width, rec.height, m_nBytesPerSample, compression))
         {
             f.ClearError();
             return;
@@ -553,7 +624,7 @@ void PSDRead::ProduceLayer(File& f, const LayerRecord& rec)
         bool ok = true;
         for (int c = 0; c < decoded && ok; ++c)
             if (components[c] >= 0)
-                ok = DecodeComponent(f, rec.channels[c], *layer, components[c]);
+                ok = DecodeComponent(f, rec.channels[c], *layer, components[c], m_nBytesPerSample);
         if (!transparency)
             layer->SetAlpha(255);
         ok = ok && ApplyUserMasks(f, rec, *layer, zip);
@@ -598,9 +669,9 @@ bool PSDRead::ApplyUserMasks(File& f, const LayerRecord& rec, CPSDLayer& layer, 
         }
         int compression = -1;
         zip = zip || (rec.maskWidth > 0 && rec.maskHeight > 0 &&
-                      ChannelFits(f, rec.channels[c], rec.maskWidth, rec.maskHeight, compression) &&
+                      ChannelFits(f, rec.channels[c], rec.maskWidth, rec.maskHeight, m_nBytesPerSample, compression) &&
                       (compression == kZip || compression == kZipPredicted));
-        const bool ok = DecodeChannel(f, rec.channels[c], rec.maskWidth, rec.maskHeight, dx, dx + w,
+        const bool ok = DecodeChannel(f, rec.channels[c], rec.maskWidth, rec.maskHeight, dx, dx + w, m_nBytesPerSample,
                                       [&](int64_t my, const BYTE* row) {
                                           const int64_t y = my - dy;
                                           if (y < 0 || y >= h)

@@ -1,6 +1,6 @@
 #pragma once
 // PSDRead: reads the layers of a Photoshop file on its own (no composite image). Every
-// RGB layer becomes a CPSDLayer with its position, name, blend mode ("Blend Layers" mode
+// RGB layer (8 or 16 bits per channel) becomes a CPSDLayer with its position, name, blend mode ("Blend Layers" mode
 // numbers), opacity and layer-group number; group names are collected in file order.
 // Why nothing (or not everything) was imported is told by m_strMessage.
 //
@@ -32,6 +32,7 @@ class PSDRead
 public:
     static constexpr int kMaxLayers = 100;
     static constexpr int kMaxChannels = 30;
+    static constexpr int kMaxSide = 30000; // the format's limit per side, canvas and layers
 
     struct ChannelRecord
     {
@@ -80,8 +81,11 @@ private:
     bool ReadLayerSection(File& f);
     void ProduceLayer(File& f, const LayerRecord& rec);
     bool ApplyUserMasks(File& f, const LayerRecord& rec, CPSDLayer& layer, bool& zip);
+    bool CompositeFits(File& f, uint32_t channels);
 
     int m_nGroupCounter = 0;
     bool m_bInGroup = false;
+    int m_nBytesPerSample = 1;  // 2 in 16-bit files: each sample keeps its high byte
+    int64_t m_nImageDataAt = -1; // where the composite picture starts
     CStringArray m_EmptiedLayers; // names of the layers whose ZIP data was left unread
 };

@@ -4,6 +4,7 @@
 #include "DocFakes.h"
 
 #include "imaging/PSDRead.h"
+#include "tests/DataFiles.h"
 #include "objects/compose/compositing/GraphBlend.h"
 #include "objects/compose/sources/GraphInput.h"
 #include "platform/files/Paths.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 using namespace doctest;
 
@@ -265,4 +267,60 @@ TEST_F(PsdImportTest, ADroppedPsdIsImportedWhenTheUserLoadsItAsFlow)
     EXPECT_TRUE(doc->OpenDroppedImage(files, 1));
     EXPECT_EQ(doc->m_Flow.GetNodeCount(), 4);
     EXPECT_TRUE(std::filesystem::exists(dir.Utf8("data") + "/GlowFurnace/PSD Layers/Art_1/psd_img2.png"));
+}
+
+// A layer whose edges lie at the far ends of the int range is placed without overflow: it
+// is off the canvas, so its file is blank.
+TEST_F(PsdImportTest, LayersAtTheEndsOfTheIntRangeComeOutBlank)
+{
+    const int lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    Give({{200, 100, 0, 0, u"A", 0, 255}, {5, 5, lowest, lowest, u"low", 0, 255}, {5, 5, highest, 0, u"high", 0, 255}});
+    doc->ImportPsdAsFlow(PsdPath());
+    EXPECT_TRUE(messages.empty());
+    for (const char* name : {"/psd_img2.png", "/psd_img3.png"})
+    {
+        CISImageEx png;
+        ASSERT_EQ(png.Load(CString::FromUtf8(Folder(1) + name), IMAGEFILE_AUTO, 0), 0) << name;
+        ASSERT_EQ(png.m_nWidth, 200);
+        const int bytes = png.m_nBpp / 8;
+        bool blank = true;
+        for (int y = 0; y < png.m_nHeight; ++y)
+            for (int x = 0; x < png.m_nWidth; ++x)
+                blank = blank && std::memcmp(png.GetBits() + size_t(y) * png.GetRowBytes() + size_t(x) * bytes,
+                                             png.GetBits(), size_t(bytes)) == 0;
+        EXPECT_TRUE(blank) << name;
+    }
+}
+
+// The layered files of tests/data/psd_flow, imported as a user would: "ok-" files give a
+// flow of their layers and no message; "bad-" files a message with their cause, the flow
+// unchanged and no layer folder.
+TEST_F(PsdImportTest, DataFilesImportOrAreRefusedWithTheirCause)
+{
+    const auto files = datafiles::FilesOf("psd_flow");
+    ASSERT_FALSE(files.empty());
+    const std::string layers = dir.Utf8("data") + "/GlowFurnace/PSD Layers";
+    for (const auto& f : files)
+    {
+        doc->OnNewDocument();
+        doc->m_Flow.AddNodeAt(41, 400, 300, nullptr);
+        const int count = doc->m_Flow.GetNodeCount();
+        messages.clear();
+        std::error_code ec;
+        std::filesystem::remove_all(layers, ec);
+        doc->ImportPsdAsFlow(CString::FromUtf8(f.path));
+        if (f.expect == datafiles::Expect::Read)
+        {
+            EXPECT_TRUE(messages.empty()) << f.name << (messages.empty() ? "" : messages[0]);
+            EXPECT_GE(doc->m_Flow.GetNodeCount(), 2) << f.name;
+            EXPECT_NE(doc->m_Flow.GetNodeCount(), count) << f.name;
+        }
+        else if (f.expect == datafiles::Expect::Fail)
+        {
+            ASSERT_EQ(messages.size(), 1u) << f.name;
+            EXPECT_EQ(messages[0].rfind("Can't import this file as flow:\n", 0), 0u) << f.name << ": " << messages[0];
+            EXPECT_EQ(doc->m_Flow.GetNodeCount(), count) << f.name;
+            EXPECT_FALSE(std::filesystem::exists(layers) && !std::filesystem::is_empty(layers)) << f.name;
+        }
+    }
 }

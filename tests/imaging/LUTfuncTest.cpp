@@ -67,6 +67,20 @@ TEST(LUTfunc, LevelsCurves)
     EXPECT_EQ(lut.m_pBlue[125], static_cast<int>(255 * std::sqrt(0.5) + 0.5));
 }
 
+// A tiny gamma drives the power past 1 to infinity; times an output range of 0 that is
+// no number, which becomes 0 instead of an undefined conversion. Gamma 0 applies no power.
+TEST(LUTfunc, LevelsWithoutANumberGiveZero)
+{
+    CLUTfunc lut;
+    lut.SetRedLevels(0, 100, 128, 128, 1e-300);
+    for (int j = 0; j < 256; ++j)
+        ASSERT_EQ(lut.m_pRed[j], j <= 100 ? 128 : 0) << j;
+    lut.SetGreenLevels(50, 200, 0, 255, 0.0);
+    lut.SetBlueLevels(50, 200, 0, 255, 1.0);
+    for (int j = 0; j < 256; ++j)
+        ASSERT_EQ(lut.m_pGreen[j], lut.m_pBlue[j]) << j;
+}
+
 TEST(LUTfunc, ApplyMapsColoursAndKeepsAlpha)
 {
     CLUTfunc lut;

@@ -4,6 +4,7 @@
 #include "imaging/PSDRead.h"
 #include "tests/DataFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -96,6 +97,8 @@ struct Doc
     int width = 40, height = 30;
     std::vector<Layer> layers;
     bool flattened = false;
+    bool composite = true; // false: only the compositeCompression word
+    int compositeCompression = 1;
 };
 
 // Offsets of a built file that the damage tests patch.
@@ -191,8 +194,17 @@ Bytes Build(const Doc& d, Layout* layout = nullptr)
         for (size_t& o : lay.data)
             o += at;
     }
-    Be(f, 0, 2); // the composite, which the reader never reads: a token of it
-    f.insert(f.end(), 16, 0x55);
+    // The composite: PackBits rows of zeros, as short as the format allows. The reader
+    // only checks that it is there.
+    const int rows = 3 * d.height;
+    Bytes row;
+    for (int left = d.width * std::max(d.depth / 8, 1); left > 0; left -= 128)
+        row.insert(row.end(), {BYTE(left >= 128 ? 0x81 : left > 1 ? 257 - left : 0), 0});
+    Be(f, d.compositeCompression, 2);
+    for (int i = 0; i < rows && d.composite; ++i)
+        Be(f, uint32_t(row.size()), 2);
+    for (int i = 0; i < rows && d.composite; ++i)
+        f.insert(f.end(), row.begin(), row.end());
     if (layout)
         *layout = lay;
     return f;
@@ -443,7 +455,8 @@ TEST_F(PSDReadTest, MessagesSayWhyNothingWasImported)
     cmyk.mode = 4;
     cmyk.layers = {RgbaLayer(0, 0, 2, 2)};
     Doc deep;
-    deep.depth = 16;
+    deep.depth = 32;
+    deep.composite = false;
     deep.layers = {RgbaLayer(0, 0, 2, 2)};
     Bytes notPsd = Build(gray);
     notPsd[3] = 'X';
@@ -453,7 +466,7 @@ TEST_F(PSDReadTest, MessagesSayWhyNothingWasImported)
         {Build(flat), noLayersText},
         {Build(noLayers), noLayersText},
         {Build(cmyk), u""},
-        {Build(deep), u""},
+        {Build(deep), u"The layers have 32 bits per channel; only 8 and 16 bits per channel can be imported."},
         {notPsd, u""},
         {Bytes{}, u""},
     };
@@ -819,4 +832,93 @@ TEST_F(PSDReadTest, RandomlyDamagedFilesLoadWithoutHarm)
         Load(r, b);
         ExpectSane(r, ("mutation " + std::to_string(i)).c_str());
     }
+}
+
+// A 16-bit file: every sample keeps its high byte, raw and PackBits alike, masks too.
+TEST_F(PSDReadTest, SixteenBitLayersKeepTheHighByteOfEachSample)
+{
+    auto wide = [](const Plane& p) { return [p](int x, int y) { return x % 2 ? (p(x / 2, y) * 7 + 3) & 0xFF : p(x / 2, y); }; };
+    const int w = 6, h = 4;
+    Layer l;
+    l.left = 1;
+    l.top = 2;
+    l.width = w;
+    l.height = h;
+    l.name = "Deep";
+    l.channels = {{-1, RawChannel(2 * w, h, wide(Alpha))},
+                  {0, PackBitsChannel(2 * w, h, wide(Red))},
+                  {1, RawChannel(2 * w, h, wide(Green))},
+                  {2, PackBitsChannel(2 * w, h, wide(Blue))}};
+    Doc d;
+    d.depth = 16;
+    d.layers = {l};
+    PSDRead r;
+    Load(r, Build(d));
+    EXPECT_TRUE(r.m_strMessage.IsEmpty());
+    const auto layers = Layers(r);
+    ASSERT_EQ(layers.size(), 1u);
+    ASSERT_EQ(layers[0]->GetWidth(), w);
+    ASSERT_EQ(layers[0]->GetHeight(), h);
+    EXPECT_EQ(layers[0]->m_nLeft, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const BYTE* p = Px(layers[0], x, y);
+            EXPECT_EQ(p[2], Red(x, y)) << x << "," << y;
+            EXPECT_EQ(p[1], Green(x, y)) << x << "," << y;
+            EXPECT_EQ(p[0], Blue(x, y)) << x << "," << y;
+            EXPECT_EQ(p[3], Alpha(x, y)) << x << "," << y;
+        }
+
+    // 8-bit data in a 16-bit file is half of what the layer needs: refused.
+    d.layers = {RgbaLayer(0, 0, w, h)};
+    PSDRead half;
+    Load(half, Build(d));
+    EXPECT_TRUE(half.m_LayerList.IsEmpty());
+}
+
+// The canvas comes from the header: beyond 30,000 pixels a side, or without the composite
+// picture the header promises, the file is refused with its cause before any layer is read.
+TEST_F(PSDReadTest, CanvasLargerThanTheFormatOrItsDataIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        int width, height;
+        bool composite;
+        int compression;
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {"20000 square, no picture", 20000, 20000, false, 1,
+         u"The file is damaged: it is too short to hold its picture of 20000 x 20000 pixels."},
+        {"20000 square, raw, no picture", 20000, 20000, false, 0,
+         u"The file is damaged: it is too short to hold its picture of 20000 x 20000 pixels."},
+        {"unknown compression", 40, 30, false, 9, u"The file is damaged: it is too short to hold its picture of 40 x 30 pixels."},
+        {"wider than the format", 30001, 10, true, 1,
+         u"The picture is 30001 x 10 pixels, larger than a PSD file can hold (30,000 pixels per side)."},
+        {"taller than the format", 10, 30001, true, 1,
+         u"The picture is 10 x 30001 pixels, larger than a PSD file can hold (30,000 pixels per side)."},
+        {"30000 a side, with its picture", 30000, 2, true, 1, u""},
+    };
+    for (const Case& c : cases)
+    {
+        Doc d;
+        d.width = c.width;
+        d.height = c.height;
+        d.composite = c.composite;
+        d.compositeCompression = c.compression;
+        d.layers = {RgbaLayer(0, 0, 3, 2)};
+        PSDRead r;
+        Load(r, Build(d));
+        EXPECT_EQ(std::u16string(r.m_strMessage), c.message) << c.what;
+        EXPECT_EQ(r.m_LayerList.GetCount(), c.message[0] ? 0 : 1) << c.what;
+    }
+    // A layer wider than the format is refused on its own, though its data is all there.
+    Doc d;
+    d.layers = {RgbaLayer(0, 0, 3, 2), RgbaLayer(0, 0, 30001, 1, "Wide")};
+    PSDRead r;
+    Load(r, Build(d));
+    ASSERT_EQ(r.m_LayerList.GetCount(), 1);
+    EXPECT_EQ(std::u16string(r.m_LayerList.GetHead()->m_strName), u"L");
 }

@@ -457,6 +457,48 @@ TEST(ToneObjectBehaviour, LevelsChannelsAndButtons)
     EXPECT_EQ(levels->GetParamValue(CGraphLevels::kRowRGBChannels), 0);
 }
 
+// A stored gamma far below the row's minimum works as the minimum: levels above the input
+// white point would otherwise meet an infinite power times an output range of 0. Also
+// after a save and reopen, which keeps the stored number.
+TEST(ToneObjectBehaviour, LevelsGammaBelowItsMinimumWorksAsTheMinimum)
+{
+    CQuickBitmap input;
+    RandomImage(input, 16, 16);
+    auto levels = Make(NODE_LEVELS);
+    levels->SetParamValue(CGraphLevels::kRowHighlights, 100);
+    levels->SetParamValue(CGraphLevels::kRowShadow2, 128);
+    levels->SetParamValue(CGraphLevels::kRowHighlights2, 128);
+    levels->SetParamValue(CGraphLevels::kRowMidtonesGamma, CGraphLevels::kMinGamma);
+    const std::vector<BYTE> atMinimum = Processed(*levels, input);
+    for (double gamma : {1e-255, 1e-320, 0.05})
+    {
+        levels->m_Params.GetAt(CGraphLevels::kRowMidtonesGamma)->dValue = gamma; // as stored
+        ASSERT_EQ(levels->GetParamValue(CGraphLevels::kRowMidtonesGamma), gamma);
+        const std::vector<BYTE> out = Processed(*levels, input);
+        EXPECT_EQ(out, atMinimum) << gamma;
+        for (size_t i = 0; i < out.size(); i += 4)
+            ASSERT_EQ(out[i + 2], 128) << gamma;
+    }
+}
+
+// A stored gamma of exactly 0 applies no power: the same as gamma 1.
+TEST(ToneObjectBehaviour, LevelsGammaZeroAppliesNoPower)
+{
+    CQuickBitmap input;
+    RandomImage(input, 16, 16);
+    auto levels = Make(NODE_LEVELS);
+    levels->SetParamValue(CGraphLevels::kRowShadow, 40);
+    levels->SetParamValue(CGraphLevels::kRowHighlights, 200);
+    levels->SetParamValue(CGraphLevels::kRowMidtonesGamma, 1);
+    const std::vector<BYTE> linear = Processed(*levels, input);
+    levels->SetParamValue(CGraphLevels::kRowMidtonesGamma, CGraphLevels::kMinGamma);
+    const std::vector<BYTE> atMinimum = Processed(*levels, input);
+    ASSERT_NE(linear, atMinimum);
+    levels->m_Params.GetAt(CGraphLevels::kRowMidtonesGamma)->dValue = 0.0; // as stored
+    ASSERT_EQ(levels->GetParamValue(CGraphLevels::kRowMidtonesGamma), 0.0);
+    EXPECT_EQ(Processed(*levels, input), linear);
+}
+
 // Records the markers and mode the histogram icon is drawn with; its picture is flat.
 class IconRecorder : public IHistogramRenderer
 {

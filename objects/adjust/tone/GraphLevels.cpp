@@ -14,7 +14,7 @@ constexpr ParamRow kLevelsRows[] = {
     {u"Input Levels", TYPE_LABEL, 0, 0, 1},
     {u"Shadow", TYPE_SLIDER, 0, 0, 255},
     // The special value is where the parameter editor keeps its gamma slider (0..10).
-    {u"Midtones (Gamma)", TYPE_GAMMASLIDER, 1, 0.1, 10},
+    {u"Midtones (Gamma)", TYPE_GAMMASLIDER, 1, CGraphLevels::kMinGamma, 10},
     {u"Highlights", TYPE_SLIDER, 255, 0, 255},
     {u"Output Levels", TYPE_LABEL, 0, 0, 1},
     {u"Shadow", TYPE_SLIDER, 0, 0, 255},
@@ -56,7 +56,11 @@ int CGraphLevels::Process(CQuickBitmap* input)
               inWhite = static_cast<int>(GetParamValue(kRowHighlights));
     const int outBlack = static_cast<int>(GetParamValue(kRowShadow2)),
               outWhite = static_cast<int>(GetParamValue(kRowHighlights2));
-    const double gamma = GetParamValue(kRowMidtonesGamma);
+    // A stored gamma between 0 and the row's minimum is taken as the minimum: 1 / gamma
+    // stays finite. A gamma of exactly 0 keeps its meaning of no power at all.
+    double gamma = GetParamValue(kRowMidtonesGamma);
+    if (gamma > 0 && gamma < kMinGamma)
+        gamma = kMinGamma;
     m_Lut.Reset();
     if (channel == 0 || channel == 1)
         m_Lut.SetRedLevels(inBlack, inWhite, outBlack, outWhite, gamma);

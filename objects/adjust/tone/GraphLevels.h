@@ -21,6 +21,7 @@ public:
         kRowHighlights2,
         kRowResetAll,
     };
+    static constexpr double kMinGamma = 0.1; // the gamma row's minimum
 
     CGraphLevels();
     int Process(CQuickBitmap* input) override;
