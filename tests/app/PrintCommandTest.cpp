@@ -104,6 +104,18 @@ protected:
                 return p;
         return nullptr;
     }
+    // A 64 x 48 photo of one blue as the main image, the flow run and settled.
+    void LoadPlainPhoto()
+    {
+        const std::string photo = dir.Path() + "/photo.png";
+        CISImageEx image;
+        ASSERT_EQ(image.Create(64, 48, 24), 0);
+        image.FillColor(RGB(90, 140, 200));
+        ASSERT_EQ(image.Save(CString::FromUtf8(photo), IMAGEFILE_PNG), 0);
+        ASSERT_TRUE(Doc()->LoadMainImage(CString::FromUtf8(photo), 0));
+        Doc()->m_Flow.Stop();
+        gf::testing::AdvanceClock(clock, 1000);
+    }
     void PrintToFileNext()
     {
         gf::print::SessionChoice().toFile = true;
@@ -214,16 +226,9 @@ TEST_F(PrintCommandTest, PrintDirectFromThePreviewViewHoldsItsHalves)
     if (!PdfPage::ToolPresent())
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     StartProgram();
-    const std::string photo = dir.Path() + "/photo.png";
-    {
-        CISImageEx image;
-        ASSERT_EQ(image.Create(64, 48, 24), 0);
-        image.FillColor(RGB(90, 140, 200));
-        ASSERT_EQ(image.Save(CString::FromUtf8(photo), IMAGEFILE_PNG), 0);
-    }
-    ASSERT_TRUE(Doc()->LoadMainImage(CString::FromUtf8(photo), 0));
-    Doc()->m_Flow.Stop();
-    gf::testing::AdvanceClock(clock, 1000);
+    LoadPlainPhoto();
+    if (HasFatalFailure())
+        return;
     CGlowFurnaceView* view = Preview();
     ASSERT_NE(view, nullptr);
     const gf::Pixels screen = gf::testing::WindowPixels(view->GetSafeHwnd());
@@ -297,16 +302,9 @@ TEST_F(PrintCommandTest, CtrlPPrintsTheViewLastClicked)
     if (!PdfPage::ToolPresent())
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     StartProgram();
-    const std::string photo = dir.Path() + "/photo.png";
-    {
-        CISImageEx image;
-        ASSERT_EQ(image.Create(64, 48, 24), 0);
-        image.FillColor(RGB(90, 140, 200));
-        ASSERT_EQ(image.Save(CString::FromUtf8(photo), IMAGEFILE_PNG), 0);
-    }
-    ASSERT_TRUE(Doc()->LoadMainImage(CString::FromUtf8(photo), 0));
-    Doc()->m_Flow.Stop();
-    gf::testing::AdvanceClock(clock, 1000);
+    LoadPlainPhoto();
+    if (HasFatalFailure())
+        return;
     CGlowFurnaceView* preview = Preview();
     ASSERT_NE(preview, nullptr);
     const gf::Pixels screen = gf::testing::WindowPixels(preview->GetSafeHwnd());
