@@ -4,6 +4,8 @@
 // sanitizers this is also the check that no object converts such a number unchecked.
 
 #include "ObjectHarness.h"
+#include "TempDir.h"
+#include "objects/common/UserData.h"
 #include "flow/GraphParameter.h"
 #include "flow/NodeRegistry.h"
 #include "platform/base/Exceptions.h"
@@ -20,6 +22,15 @@ using namespace objtest;
 
 namespace
 {
+// The objects that write files (Write File, its thumbnails) write them into a temporary
+// documents folder while a flow of every kind runs, never into the user's own.
+struct DocumentsInTempFolder
+{
+    DocumentsInTempFolder() { CUserData::SetDocumentsFolderOverride(CString::FromUtf8(dir.Path() + "/")); }
+    ~DocumentsInTempFolder() { CUserData::SetDocumentsFolderOverride(CString()); }
+    TempDir dir;
+};
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -118,6 +129,7 @@ void ExpectRowsHeld(const CGraphNode& loaded, const CGraphNode& fresh)
 
 TEST(StoredSettings, UnholdableNumbersInEveryRowOfEveryKindAreBroughtIntoTheRows)
 {
+    DocumentsInTempFolder documents;
     const std::vector<int> kinds = RegisteredKinds();
     ASSERT_GT(kinds.size(), 100u);
     for (int type : kinds)
@@ -174,6 +186,7 @@ TEST(StoredSettings, UnholdableNumbersInEveryRowOfEveryKindAreBroughtIntoTheRows
 // after a run reads back to the same bytes.
 TEST(StoredSettings, FlowsSavedAfterARunReadBackByteForByte)
 {
+    DocumentsInTempFolder documents;
     for (int type : RegisteredKinds())
     {
         SCOPED_TRACE(testing::Message() << "type id " << type);
@@ -206,6 +219,7 @@ TEST(StoredSettings, FlowsSavedAfterARunReadBackByteForByte)
 // The damaged flow files of tests/data/flow: each opens (or is refused), runs and saves.
 TEST(StoredSettings, DamagedFlowFilesOpenRunAndSave)
 {
+    DocumentsInTempFolder documents;
     const auto files = datafiles::FilesOf("flow");
     ASSERT_FALSE(files.empty());
     for (const auto& f : files)
