@@ -192,7 +192,8 @@ int GetDeviceCaps(HDC hdc, int index)
 {
     auto dc = AsDC(hdc);
     if (dc && dc->printer)
-        return PrinterCaps(dc.get(), index);
+        if (const std::optional<int> answer = PrinterCaps(dc.get(), index))
+            return *answer;
     switch (index)
     {
     case LOGPIXELSX:

@@ -2,6 +2,8 @@
 // Internal objects behind the drawing handles. Not part of the public headers.
 
 #include "platform/gdi/SurfaceDC.h"
+
+#include <optional>
 #include "platform/gdi/Win32Gdi.h"
 
 #include <cairo.h>
@@ -153,8 +155,9 @@ struct DC : Object
     std::shared_ptr<PrinterState> printer; // printer DCs only (PrinterDC.cpp)
 };
 
-// GetDeviceCaps of a printer DC.
-int PrinterCaps(const DC* dc, int index);
+// What a printer DC answers differently from other DCs for GetDeviceCaps (resolution,
+// page and printable area); nothing for the colour and raster answers every DC shares.
+std::optional<int> PrinterCaps(const DC* dc, int index);
 
 // Handle table.
 void CDCAccess_Detach(CDC* wrapper);

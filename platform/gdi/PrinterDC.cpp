@@ -43,7 +43,7 @@ struct PrinterState
     }
 };
 
-int PrinterCaps(const DC* dc, int index)
+std::optional<int> PrinterCaps(const DC* dc, int index)
 {
     const PrinterState& p = *dc->printer;
     switch (index)
@@ -53,16 +53,6 @@ int PrinterCaps(const DC* dc, int index)
     case LOGPIXELSX:
     case LOGPIXELSY:
         return p.page.dpi;
-    case BITSPIXEL:
-        return 32;
-    case PLANES:
-        return 1;
-    case NUMCOLORS:
-        return -1;
-    case SIZEPALETTE:
-        return 0;
-    case RASTERCAPS:
-        return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB | RC_DI_BITMAP | RC_DIBTODEV;
     case HORZRES:
         return p.width;
     case VERTRES:
@@ -80,7 +70,7 @@ int PrinterCaps(const DC* dc, int index)
     case PHYSICALOFFSETY:
         return p.offsetY;
     default:
-        return 0;
+        return std::nullopt;
     }
 }
 } // namespace gf::gdi
