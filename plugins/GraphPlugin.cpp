@@ -504,7 +504,7 @@ void CGraphPlugin::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
     else if (!lock.owns_lock())
     {
         m_strName = m_strPlainTitle;
-        DrawFaceWithoutPlugin(dc, sx, sy, selectedId, z, m_nLastDrawMode.load());
+        DrawFaceInMode(dc, sx, sy, selectedId, z, m_nLastDrawMode.load(), {});
     }
     else
     {
@@ -525,18 +525,25 @@ void CGraphPlugin::DrawFace(CDC* dc, int sx, int sy, int selectedId, float z)
         return;
     }
     m_nLastDrawMode = mode;
-    const bool selected = m_nID == selectedId;
-    const COLORREF fill = selected ? LightenColor(m_clrBox) : m_clrBox;
-    const COLORREF text = selected ? LightenColor(m_clrText) : m_clrText;
-    const auto callDraw = [&] {
+    DrawFaceInMode(dc, sx, sy, selectedId, z, mode, [&] {
         SyncParameters();
         const bool ok = Guarded([&] {
             m_pPlugin->Draw(dc ? dc->GetSafeHdc() : nullptr, m_nX + sx, m_nY + sy, m_nWidth, m_nHeight, z,
-                            selected ? 1 : 0, m_pTable.get());
+                            m_nID == selectedId ? 1 : 0, m_pTable.get());
         });
         if (!ok)
             DrawErrorBox(dc, kPluginError, sx, sy, z);
-    };
+    });
+}
+
+// While the plug-in is busy (no pluginDraw), the box is drawn in the mode it last asked for, without the
+// plug-in's own part.
+void CGraphPlugin::DrawFaceInMode(CDC* dc, int sx, int sy, int selectedId, float z, int mode,
+                                  const std::function<void()>& pluginDraw)
+{
+    const bool selected = m_nID == selectedId;
+    const COLORREF fill = selected ? LightenColor(m_clrBox) : m_clrBox;
+    const COLORREF text = selected ? LightenColor(m_clrText) : m_clrText;
     switch (mode)
     {
     case DRAW_AUTOMATICALLY:
@@ -553,7 +560,8 @@ void CGraphPlugin::DrawFace(CDC* dc, int sx, int sy, int selectedId, float z)
             DrawPlainBox(dc, sx, sy, fill, text, z);
         }
         DrawMark(dc, sx, sy, selectedId, z);
-        callDraw();
+        if (pluginDraw)
+            pluginDraw();
         if (selected)
             DrawSelectionFrame(dc, sx, sy, RGB(255, 255, 255), z);
         DrawSockets(dc, sx, sy, z);
@@ -561,46 +569,18 @@ void CGraphPlugin::DrawFace(CDC* dc, int sx, int sy, int selectedId, float z)
         break;
     case DRAW_SOCKETSONLY:
         m_bShowTitle = 0;
-        callDraw();
+        if (pluginDraw)
+            pluginDraw();
         DrawSockets(dc, sx, sy, z);
         DrawStatus(dc, sx, sy, z);
         break;
     default:
-        break;
-    }
-}
-
-void CGraphPlugin::DrawFaceWithoutPlugin(CDC* dc, int sx, int sy, int selectedId, float z, int mode)
-{
-    const bool selected = m_nID == selectedId;
-    const COLORREF fill = selected ? LightenColor(m_clrBox) : m_clrBox;
-    const COLORREF text = selected ? LightenColor(m_clrText) : m_clrText;
-    switch (mode)
-    {
-    case DRAW_SIMPLE_A:
-    case DRAW_SIMPLE_B:
-        if (mode == DRAW_SIMPLE_A)
-            DrawBox(dc, sx, sy, fill, text, z);
-        else
+        // Before the plug-in was ever asked for its mode, the standard box.
+        if (!pluginDraw)
         {
-            m_bShowTitle = 0;
-            DrawPlainBox(dc, sx, sy, fill, text, z);
+            DrawStandard(dc, sx, sy, selectedId, z);
+            DrawMark(dc, sx, sy, selectedId, z);
         }
-        DrawMark(dc, sx, sy, selectedId, z);
-        if (selected)
-            DrawSelectionFrame(dc, sx, sy, RGB(255, 255, 255), z);
-        DrawSockets(dc, sx, sy, z);
-        DrawStatus(dc, sx, sy, z);
-        break;
-    case DRAW_SOCKETSONLY:
-        m_bShowTitle = 0;
-        DrawSockets(dc, sx, sy, z);
-        DrawStatus(dc, sx, sy, z);
-        break;
-    default:
-        // The standard box, also before the plug-in was ever asked.
-        DrawStandard(dc, sx, sy, selectedId, z);
-        DrawMark(dc, sx, sy, selectedId, z);
         break;
     }
 }

@@ -24,6 +24,7 @@
 #include "imaging/QuickBitmap.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -102,7 +103,8 @@ private:
     int ProcessImageFile(CQuickBitmap* input);
     void DrawFace(CDC* dc, int sx, int sy, int selectedId, float z);
     // The box as DrawFace draws it for the drawing mode, without calling the plug-in.
-    void DrawFaceWithoutPlugin(CDC* dc, int sx, int sy, int selectedId, float z, int mode);
+    void DrawFaceInMode(CDC* dc, int sx, int sy, int selectedId, float z, int mode,
+                        const std::function<void()>& pluginDraw);
     // Hands the plug-in size data that came while it was busy. The caller holds the lock.
     void DeliverPendingSize();
     void Detach();
