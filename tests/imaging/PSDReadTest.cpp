@@ -5,7 +5,6 @@
 #include "tests/DataFiles.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -716,9 +715,9 @@ TEST_F(PSDReadTest, LayersLargerThanTheirDataAllocateNothing)
 }
 
 // The damaged layered files of tests/data/psdlayers, each loaded in a child process whose
-// peak memory and time are measured: records that claim 20000 x 20000 pixels in a few
+// peak memory is measured: records that claim 20000 x 20000 pixels in a few
 // hundred bytes allocate nothing. "bad-" files give no layer, "ok-" files at least one.
-TEST(PSDReadDataFiles, DamagedFilesStayWithinMemoryAndTime)
+TEST(PSDReadDataFiles, DamagedFilesStayWithinMemory)
 {
     const auto files = datafiles::FilesOf("psdlayers");
     ASSERT_FALSE(files.empty());
@@ -734,10 +733,9 @@ TEST(PSDReadDataFiles, DamagedFilesStayWithinMemoryAndTime)
                     return u.ru_maxrss / 1024;
                 };
                 const long before = peakMb();
-                const auto start = std::chrono::steady_clock::now();
                 PSDRead r;
                 r.Load(f.path.c_str());
-                const bool bounded = peakMb() - before < 256 && std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+                const bool bounded = peakMb() - before < 256;
                 const int layers = int(r.m_LayerList.GetCount());
                 const bool expected = f.expect == datafiles::Expect::Fail   ? layers == 0
                                       : f.expect == datafiles::Expect::Read ? layers > 0

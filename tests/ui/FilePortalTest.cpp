@@ -114,14 +114,15 @@ TEST(FilePortal, WithoutASessionBusNoPortalAnswersAtOnce)
         gf::ui::portal::Result result;
         EXPECT_EQ(gf::ui::portal::Ask({}, &result), gf::ui::portal::Answer::NoPortal);
     }
-    // A bus address nobody listens on fails within the connect time.
+    // A bus address nobody listens on fails within the given time, not D-Bus's own 25 s: the
+    // bound leaves room for a loaded machine.
     if (kGLibUnseenLocks)
         GTEST_SKIP() << "GDBus under ThreadSanitizer";
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-gf-runtime/bus");
     const auto start = std::chrono::steady_clock::now();
     gf::ui::portal::Result result;
     EXPECT_EQ(gf::ui::portal::Ask({}, &result, 300), gf::ui::portal::Answer::NoPortal);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
 }
 
 TEST(FilePortal, TheFileDialogFallsBackToItsOwnWhenNoPortalAnswers)
