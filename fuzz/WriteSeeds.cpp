@@ -89,6 +89,9 @@ int main(int argc, char** argv)
     // Projects: the new flow, a Levels flow, and the fallback archive of each.
     doc.OnNewDocument();
     doc.WriteProjectFile(Seed("project", "new.flow"));
+    // A gamma stored far below the row's minimum of 0.1, with equal output levels.
+    LevelsFlow(doc, 1e-255);
+    doc.WriteProjectFile(Seed("project", "levels-gamma-1e-255.flow"));
     LevelsFlow(doc, 0.5);
     doc.WriteProjectFile(Seed("project", "levels.flow"));
     const CString farch = doc.WriteFallbackArchive(CString());
@@ -111,6 +114,11 @@ int main(int argc, char** argv)
                 header.description = u"Seed";
                 CGraphVirtualDevice::SerializeVfbox(ar, doc.m_Flow, params, header, 0);
             });
+
+    // The Virtual Effect object's own fuzzer reads the same files.
+    fs::create_directories(g_out + "/vfbox");
+    fs::copy_file(Seed("effect", "levels.vfbox").ToUtf8(), g_out + "/vfbox/levels.vfbox",
+                  fs::copy_options::overwrite_existing);
 
     // Crumbs of every object of the flow.
     for (CGraphNode* n : doc.m_Flow.m_Nodes)
@@ -139,7 +147,7 @@ int main(int argc, char** argv)
     {
         CMultipleSelectorBrowser browser;
         browser.m_arrFavorites.RemoveAll();
-        browser.m_arrFavorites.Add(CString::FromUtf8(home + "/home/"));
+        browser.m_arrFavorites.Add(u"/home/user/Pictures/");
         browser.m_arrFavorites.Add(u"/tmp/Bilder \u00e4/");
         browser.SerializeFavorites(FALSE);
         fs::copy_file(CMultipleSelectorBrowser::FavoritesPath().ToUtf8(), Seed("favorites", "two.fav").ToUtf8(),

@@ -44,10 +44,10 @@ run_one() {
   "$bin/$name" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -rss_limit_mb="${GF_FUZZ_RSS_MB:-1024}" -timeout=2 \
     -malloc_limit_mb="${GF_FUZZ_RSS_MB:-1024}" -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1
   rc=$?
-  {
-    echo "== $name ($seconds s, exit $rc)"
-    grep -E "^(==|SUMMARY|artifact_prefix|Test unit written|stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)" "$log" | tail -6
-  }
+  # One write, so that the summaries of fuzzers running side by side do not interleave.
+  local summary
+  summary=$(grep -E "^(==|SUMMARY|artifact_prefix|Test unit written|stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)" "$log" | tail -6)
+  printf '== %s (%s s, exit %s)\n%s\n' "$name" "$seconds" "$rc" "$summary"
   return $rc
 }
 
