@@ -1,9 +1,9 @@
 #pragma once
 // Fuzzers that reach the document, the browser or the parameter editor run in a home of
 // their own: HOME, the XDG folders and the documents folder point into one temporary
-// folder made at the first input (removed at exit), the protected store lives in memory
-// (no desktop keyring is asked) and every message box is answered at once: OK, or No
-// to a question.
+// folder made at the first input (memory-backed where there is /dev/shm, removed at exit),
+// the protected store lives in memory (no desktop keyring is asked) and every message box
+// is answered at once: OK, or No to a question.
 
 #include "platform/files/ProtectedStore.h"
 #include "platform/ui/MessageBox.h"
@@ -17,7 +17,8 @@ inline const std::string& PrivateHome()
 {
     static const std::string home = []
     {
-        std::string folder = "/tmp/gf-fuzz-home-XXXXXX";
+        // Memory-backed where there is /dev/shm: the settings are written through fsync.
+        std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm/gf-fuzz-home-XXXXXX" : "/tmp/gf-fuzz-home-XXXXXX";
         if (!::mkdtemp(folder.data()))
             std::abort();
         const std::pair<const char*, const char*> places[] = {{"HOME", "/home"},
