@@ -7,8 +7,8 @@
 # Environment: GF_FUZZ_SEEDS=<folder of <reader>/ subfolders> adds seeds (default: the
 # folder build-fuzz/seeds that gf_fuzz_seeds writes with the program's writers); GF_FUZZ_RSS_MB
 # (default 1024) is the memory limit per input; GF_FUZZ_BIN the folder of the fuzzers
-# (default build-fuzz/fuzz); GF_FUZZ_JOBS (default 1) is how many
-# fuzzers run at once.
+# (default build-fuzz/fuzz); GF_FUZZ_JOBS (default 1) is how many fuzzers run at once;
+# GF_FUZZ_TIMEOUT (default 2) the seconds one input may take (more on a loaded machine).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${GF_FUZZ_BIN:-$root/build-fuzz/fuzz}
@@ -41,7 +41,7 @@ run_one() {
       [ -d "$s" ] && seeds+=("$s")
     done
   done
-  "$bin/$name" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -rss_limit_mb="${GF_FUZZ_RSS_MB:-1024}" -timeout=2 \
+  "$bin/$name" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -rss_limit_mb="${GF_FUZZ_RSS_MB:-1024}" -timeout="${GF_FUZZ_TIMEOUT:-2}" \
     -malloc_limit_mb="${GF_FUZZ_RSS_MB:-1024}" -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1
   rc=$?
   # One write, so that the summaries of fuzzers running side by side do not interleave.
