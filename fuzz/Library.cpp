@@ -4,6 +4,7 @@
 #include "FileInput.h"
 #include "FlowRun.h"
 
+#include "platform/base/Exceptions.h"
 #include "platform/files/MemFile.h"
 
 #include <cstddef>
@@ -15,8 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CGraphMaster flow;
     SetFuzzMainImage(flow);
-    if (flow.ImportComponent(CString::FromUtf8(InputFile(data, size, ".fcp")), 100, 100) == 0)
+    // A damaged item raises the archive's exception and places nothing.
+    try
+    {
+        if (flow.ImportComponent(CString::FromUtf8(InputFile(data, size, ".fcp")), 100, 100) == 0)
+            return 0;
+    }
+    catch (const CException&)
+    {
         return 0;
+    }
     CMemFile file;
     flow.Store(&file);
     return 0;
