@@ -175,9 +175,13 @@ TEST_F(ComingIn, FilesOfEveryReaderReadOrAreRefusedCleanly)
             {
             }
             if (f.expect == datafiles::Expect::Read)
+            {
                 EXPECT_TRUE(loaded);
+            }
             else if (f.expect == datafiles::Expect::Fail)
+            {
                 EXPECT_FALSE(loaded);
+            }
             if (loaded && std::string(folder) == "project")
             {
                 RunOverPicture(d);
