@@ -480,6 +480,14 @@ void CDockingPaneManager::Layout(RECT* rest)
         case xtpPaneDockBottom: r.top = std::max<LONG>(r.top, r.bottom - p->m_size.cy); break;
         }
         SetWindowPos(p->m_wnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+        // The client's windows lie under the pane now: without clipping their siblings
+        // their next paint would cover it, all but the edge where they end.
+        for (HWND c = GetWindow(m_site->GetSafeHwnd(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        {
+            const LONG style = GetWindowLong(c, GWL_STYLE);
+            if (c != p->m_wnd && !(style & WS_CLIPSIBLINGS))
+                SetWindowLong(c, GWL_STYLE, style | WS_CLIPSIBLINGS);
+        }
     }
     UpdateVisibility();
 }
