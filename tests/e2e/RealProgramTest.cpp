@@ -127,37 +127,15 @@ protected:
     // Clicks an item of the menu bar and waits for its menu.
     Rect OpenMenu(desk::X11Window window, Point item)
     {
-        // As a user does, a window that lost the focus is brought back by its title bar first.
-        if (m_desk.ActiveWindow() != window)
-        {
-            const Rect r = m_desk.ClientRect(window);
-            m_desk.Click(r.At(r.w / 2, -8));
-            EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == window; }));
-        }
-        EXPECT_TRUE(ClickWhenLit(item, item + Point{-10, 0})) << "the menu bar does not answer the mouse";
-        const std::optional<Rect> menu = m_desk.WaitForPopupNear(Point{item.x - 12, item.y + 10});
-        EXPECT_TRUE(menu) << "no menu opened under the click";
+        std::string why;
+        const std::optional<Rect> menu = m_desk.OpenMenu(window, item, &why);
+        EXPECT_TRUE(menu) << why;
         return menu.value_or(Rect{});
     }
     // Points at `target` and clicks once `probe` lights up under the pointer.
-    bool ClickWhenLit(Point target, Point probe)
-    {
-        const Rgb before = m_desk.Pixel(probe);
-        m_desk.MoveTo(target);
-        const bool lit = m_desk.WaitFor([&] { return m_desk.Pixel(probe) != before; });
-        m_desk.Press(1, true);
-        m_desk.Press(1, false);
-        return lit;
-    }
+    bool ClickWhenLit(Point target, Point probe) { return m_desk.ClickWhenLit(target, probe); }
     // Points at a menu item, waits for it to light up, and clicks it, as a hand does.
-    void PickMenuItem(Point item)
-    {
-        const Rgb before = m_desk.Pixel(item);
-        m_desk.MoveTo(item);
-        EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixel(item) != before; })) << "the item did not light up";
-        m_desk.Press(1, true);
-        m_desk.Press(1, false);
-    }
+    void PickMenuItem(Point item) { EXPECT_TRUE(m_desk.PickMenuItem(item)) << "the item did not light up"; }
     // Waits until the window has drawn something other than black at `p`.
     bool WaitDrawn(Point p)
     {
@@ -358,5 +336,152 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     }
     // The placement was kept as the user left it.
     EXPECT_EQ(FramePlacement(m_config + "/settings.ini"), m_saved);
+}
+
+// The context menus of the preview's two halves and of the workspace inside a group, opened
+// by the right button at the pointer and by Shift+F10 and the menu key at the view's corner;
+// a command picked from each runs.
+TEST_F(RealProgram, ContextMenusOfThePreviewHalvesAndOfAnOpenGroup)
+{
+    m_app = std::make_unique<desk::Program>(m_desk, m_home);
+    ASSERT_TRUE(m_app->Start({GF_PROGRAM, m_photo}));
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+    // The splash screen shows over the window for a moment at the start, and takes the clicks
+    // that land on it: it is let go by first (gone already, the wait ends at its deadline).
+    m_desk.WaitForPopupToPass();
+    Rect client;
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        client = m_desk.ClientRect(main);
+        return std::abs(client.x - 0x50) <= 8 && std::abs(client.y - 0x3c) <= 8 && m_desk.ActiveWindow() == main;
+    })) << "the window is at " << client.x << ", " << client.y;
+    const Point c{client.x, client.y};
+    // The photo named on the command line, fitted into both halves of the preview: black
+    // above it, the photo itself at Actual Pixels.
+    const Point left = c + Point{320, 190}, right = c + Point{720, 190};
+    const Point aboveFitted = c + Point{390, 75};
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(c + Point{388, 120})); })) << "the photo did not open";
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(aboveFitted), Rgb{0, 0, 0}) < 60; }))
+        << "the photo was not fitted";
+    auto zoomedIn = [&] { return Distance(m_desk.Pixel(aboveFitted), Rgb{0, 0, 0}) > 60; };
+    // Menu rows from the top of a menu.
+    constexpr int kActualPixels = 41, kZoomFit = 62;
+
+    // The right button in the left half: menu 319 at the pointer, "Actual Pixels".
+    m_desk.Click(left, 3);
+    std::optional<Rect> menu = m_desk.WaitForPopupNear(left);
+    ASSERT_TRUE(menu) << "no menu in the preview's left half";
+    Shot("20-preview-left-menu");
+    PickMenuItem(menu->At(menu->w - 40, kActualPixels));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    EXPECT_TRUE(m_desk.WaitFor(zoomedIn)) << "Actual Pixels did not zoom";
+    // In the right half: menu 320, whose first row exports; "Zoom Fit".
+    m_desk.Click(right, 3);
+    menu = m_desk.WaitForPopupNear(right);
+    ASSERT_TRUE(menu) << "no menu in the preview's right half";
+    Shot("21-preview-right-menu");
+    // Its height tells it from the left half's menu, which has two rows more.
+    const int rightHeight = menu->h;
+    PickMenuItem(menu->At(menu->w - 40, kZoomFit));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    EXPECT_TRUE(m_desk.WaitFor([&] { return !zoomedIn(); })) << "Zoom Fit did not fit";
+
+    // From the keyboard, at the preview's top-left corner: a click gives the preview the
+    // focus, Shift+F10 opens menu 319 there, and so does the menu key; Esc closes it.
+    m_desk.Click(right);
+    const Point previewCorner = c + Point{236, 56};
+    for (bool menuKey : {false, true})
+    {
+        SCOPED_TRACE(menuKey ? "the menu key" : "Shift+F10");
+        if (menuKey)
+            m_desk.Key(XK_Menu);
+        else
+            m_desk.Key(XK_F10, true);
+        menu = m_desk.WaitForPopupNear(previewCorner);
+        ASSERT_TRUE(menu) << "no menu at the preview's corner";
+        EXPECT_GT(menu->h, rightHeight) << "not the left half's menu";
+        Shot(menuKey ? "23-preview-menu-key" : "22-preview-shift-f10");
+        m_desk.Key(XK_Escape);
+        ASSERT_TRUE(m_desk.WaitForNoPopup());
+    }
+
+    // Two objects added by double-click, taken together in a rubber band, grouped from the
+    // right button's menu; the group's menu goes inside it, where the workspace's menu is
+    // 293, whose "Go to Main Flow" comes back.
+    // The Main Image object's picture of the photo shows in the main flow only.
+    const Point mainImage = c + Point{295, 425}, groupBand = c + Point{420, 377};
+    const Rgb emptyBand = m_desk.Pixel(groupBand);
+    const Rgb mainColour = m_desk.Pixel(mainImage);
+    ASSERT_GT(Distance(mainColour, emptyBand), 60) << "the Main Image object is not where expected";
+    const Point brightness = c + Point{445, 410}, boost = c + Point{570, 410};
+    m_desk.DoubleClick(c + Point{142, 232});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(brightness), emptyBand) > 30; }));
+    const Rgb boostBefore = m_desk.Pixel(boost);
+    m_desk.DoubleClick(c + Point{142, 262});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(boost), boostBefore) > 30; }));
+    // The band is drawn from where the press was: the drag goes on once it shows.
+    const Point bandStart = c + Point{360, 465};
+    const Rect bandCorner{bandStart.x - 3, bandStart.y - 24, 48, 28};
+    const std::vector<Rgb> bandBefore = m_desk.Pixels(bandCorner);
+    m_desk.MoveTo(bandStart);
+    m_desk.Press(1, true);
+    m_desk.MoveTo(c + Point{420, 440});
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(bandCorner) != bandBefore; })) << "no rubber band";
+    m_desk.MoveTo(c + Point{520, 400});
+    m_desk.MoveTo(c + Point{620, 380});
+    m_desk.Press(1, false);
+    // Both selected: the selection's yellow label over them.
+    EXPECT_TRUE(m_desk.WaitFor([&] {
+        const Rgb label = m_desk.Pixel(groupBand);
+        return label.r > 200 && label.g > 150 && label.b < 100;
+    })) << "the rubber band did not select the two objects";
+    constexpr int kGroup = 104, kGoInside = 195, kGoToMainFlow = 13;
+    m_desk.Click(brightness, 3);
+    menu = m_desk.WaitForPopupNear(brightness);
+    ASSERT_TRUE(menu) << "no menu on the object";
+    PickMenuItem(menu->At(menu->w - 40, kGroup));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    // The group's light blue band over its objects (not the yellow label of a selection).
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        const Rgb band = m_desk.Pixel(groupBand);
+        return band.b > 200 && band.b > band.r + 40;
+    })) << "no group was made";
+    m_desk.Click(groupBand, 3);
+    menu = m_desk.WaitForPopupNear(groupBand);
+    ASSERT_TRUE(menu) << "no menu on the group";
+    PickMenuItem(menu->At(menu->w - 40, kGoInside));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    auto inside = [&] { return Distance(m_desk.Pixel(mainImage), mainColour) > 60; };
+    ASSERT_TRUE(m_desk.WaitFor(inside)) << "the group did not open";
+    Shot("24-inside-group");
+    const Point empty = c + Point{400, 560};
+    m_desk.Click(empty, 3);
+    menu = m_desk.WaitForPopupNear(empty);
+    ASSERT_TRUE(menu) << "no menu inside the group";
+    Shot("25-group-menu");
+    const int groupMenuHeight = menu->h;
+    PickMenuItem(menu->At(menu->w - 40, kGoToMainFlow));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    ASSERT_TRUE(m_desk.WaitFor([&] { return !inside(); })) << "Go to Main Flow did not leave the group";
+
+    // The keyboard in the workspace, which took the focus: Shift+F10 opens menu 290 at its
+    // corner and goes inside again, the menu key opens 293 there and comes back.
+    const Point workspaceCorner = c + Point{236, 376};
+    m_desk.Key(XK_F10, true);
+    menu = m_desk.WaitForPopupNear(workspaceCorner);
+    ASSERT_TRUE(menu) << "Shift+F10 opened no menu at the workspace's corner";
+    EXPECT_GT(menu->h, groupMenuHeight);
+    Shot("26-workspace-shift-f10");
+    PickMenuItem(menu->At(menu->w - 40, kGoInside));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    ASSERT_TRUE(m_desk.WaitFor(inside)) << "the group did not open from the keyboard's menu";
+    m_desk.Key(XK_Menu);
+    menu = m_desk.WaitForPopupNear(workspaceCorner);
+    ASSERT_TRUE(menu) << "the menu key opened no menu at the workspace's corner";
+    EXPECT_EQ(menu->h, groupMenuHeight) << "not the menu inside a group";
+    Shot("27-workspace-menu-key");
+    PickMenuItem(menu->At(menu->w - 40, kGoToMainFlow));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    EXPECT_TRUE(m_desk.WaitFor([&] { return !inside(); })) << "Go to Main Flow did not leave the group";
 }
 } // namespace
