@@ -258,13 +258,15 @@ public:
         }, ms);
         return found;
     }
-    // Waits for an untitled window (a splash screen) to show and go again; false when none
-    // showed, or it stayed, within `ms`.
+    // Waits for a large untitled window (a splash screen, not a tip or a menu) to show and go
+    // again; false when none showed, or it stayed, within `ms`.
     bool WaitForPopupToPass(int ms = kDefaultWaitMs)
     {
         bool seen = false;
         return WaitFor([&] {
-            const bool now = !Popups().empty();
+            bool now = false;
+            for (const auto& [w, r] : Popups())
+                now = now || (r.w >= 300 && r.h >= 200);
             seen = seen || now;
             return seen && !now;
         }, ms);

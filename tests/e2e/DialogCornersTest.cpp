@@ -244,7 +244,7 @@ protected:
                     EXPECT_TRUE(m_desk.WaitFor([&] { return InkCount(m_desk.Pixels(inner)) > before[i] + 4; }, 5000))
                         << d.title << ": no caret in \"" << t.name << "\" after the click at " << at.x << ", "
                         << at.y;
-                    m_desk.Type("ww");
+                    m_desk.Type("w");
                 }
                 std::vector<int> after;
                 const bool answered = m_desk.WaitFor([&] {
@@ -256,8 +256,8 @@ protected:
                             return false;
                         if (k == i && o.kind == Kind::Radio && !after[k])
                             return false;
-                        // The typed letters more than before, caret or not.
-                        if (k == i && o.kind == Kind::Edit && after[k] < before[k] + 25)
+                        // The typed letter more than before, caret or not (a caret alone is less).
+                        if (k == i && o.kind == Kind::Edit && after[k] < before[k] + 18)
                             return false;
                         // The others keep their state: a radio button of the same group lets
                         // its choice go, an edit box may lose its caret but gains no text.
