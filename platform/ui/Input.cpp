@@ -394,7 +394,7 @@ void KeyInput(UINT vk, bool down)
             lp |= 1u << 31;
         post.lParam = static_cast<LPARAM>(lp);
     }
-    PostMessage(post.hwnd, post.message, post.wParam, post.lParam);
+    PostKeyboardInput(post.hwnd, post.message, post.wParam, post.lParam);
 }
 
 UINT ButtonMessage(UINT button, bool down)
@@ -423,7 +423,7 @@ void CharInput(TCHAR ch)
         target = State().focus ? State().focus : State().active;
     }
     if (target)
-        PostMessage(target, WM_CHAR, ch, 1);
+        PostKeyboardInput(target, WM_CHAR, ch, 1);
 }
 
 void ResetInputState()
@@ -463,7 +463,7 @@ BOOL TranslateMessage(const MSG* msg)
     MSG c = *msg;
     c.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     c.wParam = ch;
-    it->second->posted.push_front(c);
+    it->second->posted.push_front(PostedMessage{{c}, false});
     return TRUE;
 }
 

@@ -173,7 +173,8 @@ void DispatchSentMessages()
     }
 }
 
-BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                       bool toFocus = false)
 {
     if (q.dead)
         return FALSE;
@@ -184,8 +185,18 @@ BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, L
     m.lParam = lParam;
     m.time = GetTickCount();
     m.pt = State().cursor;
-    q.posted.push_back(m);
+    q.posted.push_back(PostedMessage{{m}, toFocus});
     return TRUE;
+}
+
+// Where keyboard input taken from q goes now: the focus window, else the active window, when
+// it is one of q's thread; else where it was posted.
+HWND KeyboardTargetLocked(const ThreadQueue& q, HWND posted)
+{
+    const UiState& st = State();
+    HWND now = st.focus ? st.focus : st.active;
+    auto win = now ? FindWindowLocked(now) : nullptr;
+    return win && win->threadId == q.threadId ? now : posted;
 }
 } // namespace
 
@@ -285,6 +296,23 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return ok;
 }
 
+namespace gf::ui
+{
+BOOL PostKeyboardInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    BOOL ok;
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        auto q = QueueForWindowLocked(hwnd);
+        if (!q)
+            return FALSE;
+        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam, true);
+    }
+    gf::wait::NotifyAll();
+    return ok;
+}
+} // namespace gf::ui
+
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
 {
     BOOL ok;
@@ -352,6 +380,8 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     auto q = CurrentQueueLocked();
     for (auto it = q->posted.begin(); it != q->posted.end(); ++it)
     {
+        if (it->toFocus)
+            it->hwnd = KeyboardTargetLocked(*q, it->hwnd);
         if (!f.Matches(*it))
             continue;
         *msg = *it;

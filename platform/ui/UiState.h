@@ -94,10 +94,18 @@ struct Timer
     uint64_t order = 0; // creation order, breaks ties between equal due times
 };
 
+// A posted message. Keyboard input from the device is addressed when it is taken from the
+// queue, to the window that has the focus then: keys typed right after a click go where the
+// click puts the focus, even when the loop had not handled the click yet.
+struct PostedMessage : MSG
+{
+    bool toFocus = false;
+};
+
 struct ThreadQueue
 {
     DWORD threadId = 0;
-    std::deque<MSG> posted;
+    std::deque<PostedMessage> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::vector<Timer> timers;
     bool quit = false;
@@ -189,6 +197,10 @@ void PrintWindowParts(HWND hwnd, HDC dc, UINT flags);
 HWND NextPaintWindowLocked(const ThreadQueue& q, HWND hwndFilter);
 // Key and button state for the retrieved message (lock held).
 void NoteRetrievedLocked(const MSG& msg);
+// Posts keyboard input for the window that has the focus (or, without one, is active) when
+// the message is taken from the queue; hwnd, whose thread gets it, when no window of that
+// thread has the focus then. Takes the lock.
+BOOL PostKeyboardInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Marks the frame of a window that has one for WM_NCPAINT.
 void InvalidateFrame(HWND hwnd);
 // Sends WM_NCPAINT when the frame waits for it; true when it was sent.

@@ -54,8 +54,19 @@ CFrameWnd* CView::GetParentFrame() const
 
 void CView::ActivateInFrame()
 {
-    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this)
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame)
+        return;
+    if (frame->GetActiveView() != this)
+    {
         frame->SetActiveView(this);
+        return;
+    }
+    // The active view whose focus went elsewhere (to a pane, to the frame) is activated
+    // again, which gives it the focus back: keys and Shift+F10 then reach the view clicked.
+    HWND focus = ::GetFocus();
+    if (focus != m_hWnd && !::IsChild(m_hWnd, focus))
+        OnActivateView(TRUE, this, this);
 }
 
 void CView::OnActivateView(BOOL activate, CView* activateView, CView*)

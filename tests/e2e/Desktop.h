@@ -258,6 +258,19 @@ public:
         }, ms);
         return found;
     }
+    // Waits for a large untitled window (a splash screen, not a tip or a menu) to show and go
+    // again; false when none showed, or it stayed, within `ms`.
+    bool WaitForPopupToPass(int ms = kDefaultWaitMs)
+    {
+        bool seen = false;
+        return WaitFor([&] {
+            bool now = false;
+            for (const auto& [w, r] : Popups())
+                now = now || (r.w >= 300 && r.h >= 200);
+            seen = seen || now;
+            return seen && !now;
+        }, ms);
+    }
     bool WaitForNoPopup(int ms = kDefaultWaitMs)
     {
         return WaitFor([&] { return Popups().empty(); }, ms);
@@ -366,6 +379,44 @@ public:
         }
     }
 
+    // Points at `target` and clicks once `probe` lights up under the pointer; false when it
+    // never did (the click is made all the same).
+    bool ClickWhenLit(Point target, Point probe)
+    {
+        const Rgb before = Pixel(probe);
+        MoveTo(target);
+        const bool lit = WaitFor([&] { return Pixel(probe) != before; });
+        Press(1, true);
+        Press(1, false);
+        return lit;
+    }
+    // Points at a menu item, waits for it to light up, and clicks it, as a hand does.
+    bool PickMenuItem(Point item) { return ClickWhenLit(item, item); }
+    // Clicks an item of a window's menu bar (bringing the window back by its title bar first,
+    // as a user does when it lost the focus) and waits for its menu; `why` says what failed.
+    std::optional<Rect> OpenMenu(X11Window window, Point item, std::string* why = nullptr)
+    {
+        if (ActiveWindow() != window)
+        {
+            const Rect r = ClientRect(window);
+            Click(r.At(r.w / 2, -8));
+            if (!WaitFor([&] { return ActiveWindow() == window; }))
+            {
+                Fail(why, "the window did not take the focus back");
+                return std::nullopt;
+            }
+        }
+        if (!ClickWhenLit(item, item + Point{-10, 0}))
+        {
+            Fail(why, "the menu bar does not answer the mouse");
+            return std::nullopt;
+        }
+        std::optional<Rect> menu = WaitForPopupNear(Point{item.x - 12, item.y + 10});
+        if (!menu)
+            Fail(why, "no menu opened under the click");
+        return menu;
+    }
+
     // --- Screen ---
 
     Rgb Pixel(Point p)
@@ -376,6 +427,27 @@ public:
         const unsigned long v = XGetPixel(img, 0, 0);
         XDestroyImage(img);
         return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)};
+    }
+    // The pixels of a rectangle of the screen, row by row.
+    std::vector<Rgb> Pixels(Rect r)
+    {
+        std::vector<Rgb> out;
+        if (r.w <= 0 || r.h <= 0)
+            return out;
+        XImage* img = XGetImage(m_x, m_root, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h),
+                                AllPlanes, ZPixmap);
+        if (!img)
+            return out;
+        out.reserve(static_cast<size_t>(r.w) * r.h);
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x)
+            {
+                const unsigned long v = XGetPixel(img, x, y);
+                out.push_back({static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                               static_cast<int>(v & 0xFF)});
+            }
+        XDestroyImage(img);
+        return out;
     }
     // Writes the whole screen as a PNG.
     bool Screenshot(const std::string& path)

@@ -127,37 +127,15 @@ protected:
     // Clicks an item of the menu bar and waits for its menu.
     Rect OpenMenu(desk::X11Window window, Point item)
     {
-        // As a user does, a window that lost the focus is brought back by its title bar first.
-        if (m_desk.ActiveWindow() != window)
-        {
-            const Rect r = m_desk.ClientRect(window);
-            m_desk.Click(r.At(r.w / 2, -8));
-            EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == window; }));
-        }
-        EXPECT_TRUE(ClickWhenLit(item, item + Point{-10, 0})) << "the menu bar does not answer the mouse";
-        const std::optional<Rect> menu = m_desk.WaitForPopupNear(Point{item.x - 12, item.y + 10});
-        EXPECT_TRUE(menu) << "no menu opened under the click";
+        std::string why;
+        const std::optional<Rect> menu = m_desk.OpenMenu(window, item, &why);
+        EXPECT_TRUE(menu) << why;
         return menu.value_or(Rect{});
     }
     // Points at `target` and clicks once `probe` lights up under the pointer.
-    bool ClickWhenLit(Point target, Point probe)
-    {
-        const Rgb before = m_desk.Pixel(probe);
-        m_desk.MoveTo(target);
-        const bool lit = m_desk.WaitFor([&] { return m_desk.Pixel(probe) != before; });
-        m_desk.Press(1, true);
-        m_desk.Press(1, false);
-        return lit;
-    }
+    bool ClickWhenLit(Point target, Point probe) { return m_desk.ClickWhenLit(target, probe); }
     // Points at a menu item, waits for it to light up, and clicks it, as a hand does.
-    void PickMenuItem(Point item)
-    {
-        const Rgb before = m_desk.Pixel(item);
-        m_desk.MoveTo(item);
-        EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixel(item) != before; })) << "the item did not light up";
-        m_desk.Press(1, true);
-        m_desk.Press(1, false);
-    }
+    void PickMenuItem(Point item) { EXPECT_TRUE(m_desk.PickMenuItem(item)) << "the item did not light up"; }
     // Waits until the window has drawn something other than black at `p`.
     bool WaitDrawn(Point p)
     {
@@ -359,4 +337,5 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     // The placement was kept as the user left it.
     EXPECT_EQ(FramePlacement(m_config + "/settings.ini"), m_saved);
 }
+
 } // namespace

@@ -107,6 +107,19 @@ TEST_F(ActiveViewTest, AClickMakesTheViewActiveGivesItTheFocusAndRoutesCommandsT
     EXPECT_EQ(g_activeViewLog, (std::vector<std::string>{"lower press"}));
 }
 
+TEST_F(ActiveViewTest, AClickInTheActiveViewBringsTheFocusBackToIt)
+{
+    frame.SetActiveView(&upper, FALSE);
+    ::SetFocus(frame.GetSafeHwnd());
+    g_activeViewLog.clear();
+    gf::testing::Click(upper.GetSafeHwnd(), POINT{20, 20});
+    PumpWithPreTranslate();
+    EXPECT_EQ(frame.GetActiveView(), &upper);
+    EXPECT_EQ(::GetFocus(), upper.GetSafeHwnd());
+    ASSERT_FALSE(g_activeViewLog.empty());
+    EXPECT_EQ(g_activeViewLog.back(), "upper press");
+}
+
 TEST_F(ActiveViewTest, APressInsideAViewsChildOrOneDispatchedWithoutTheLoopActivatesTheView)
 {
     struct Case

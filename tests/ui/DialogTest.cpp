@@ -257,6 +257,9 @@ INT_PTR ModalProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_APP)
     {
         g_log.ownerEnabledAtInit = IsWindowEnabled(GetWindow(dlg, GW_OWNER)) != FALSE;
+        // Tab twice: past the push button to the radio buttons, where Enter is the default
+        // button's (each key goes to the focus of the moment it is handled).
+        gf::testing::PressKey(VK_TAB);
         gf::testing::PressKey(VK_TAB);
         gf::testing::PressKey(static_cast<UINT>(wParam));
         return TRUE;

@@ -265,5 +265,32 @@ TEST_F(Edit, TheFocusComesBackToTheEditWhenTheDialogIsActivatedAgain)
     gf::testing::RunUntilIdle();
     EXPECT_EQ(GetFocus(), m_edit);
 }
+
+TEST_F(Edit, KeysGoWhereTheClicksBeforeThemPutTheFocus)
+{
+    // Keys typed straight after a click, before the loop has handled the click, go to the box
+    // clicked; keys typed before the click stay with the box that had the focus then.
+    const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
+                           {{u"Edit", 10, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 150, 12},
+                            {u"Edit", 11, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 30, 150, 12}}};
+    m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
+    ASSERT_NE(m_dlg, nullptr);
+    HWND first = GetDlgItem(m_dlg, 10), second = GetDlgItem(m_dlg, 11);
+    SetFocus(first);
+    gf::testing::RunUntilIdle();
+    RECT r;
+    GetWindowRect(second, &r);
+    POINT inSecond{r.left + 4, r.top + 4};
+    ScreenToClient(m_dlg, &inSecond);
+    // All queued before anything is handled, as fast typing meets a busy loop.
+    gf::testing::PressKey('X');
+    gf::testing::Click(m_dlg, inSecond);
+    gf::testing::PressKey('A');
+    gf::testing::PressKey('B');
+    probe::PumpDialog(m_dlg);
+    EXPECT_EQ(GetFocus(), second);
+    EXPECT_EQ(TextOf(first), u"x");
+    EXPECT_EQ(TextOf(second), u"ab");
+}
 } // namespace
 } // namespace edit_test
