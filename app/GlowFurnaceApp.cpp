@@ -325,8 +325,11 @@ int CGlowFurnaceApp::DoMessageBox(LPCTSTR text, UINT type, UINT helpId)
 {
     HWND owner = ::GetActiveWindow();
     // The splash screen goes by itself, and a box it owned would go with it
-    // unseen (a file given at start that cannot be opened is told while it shows).
-    if (owner && CSplashWnd::Current() && owner == CSplashWnd::Current()->GetSafeHwnd())
+    // unseen (a file given at start that cannot be opened is told while it shows,
+    // often before the desktop has made any window active). The splash is the
+    // main window's own pop-up, so it is passed over however it is found.
+    const HWND splash = CSplashWnd::Current() ? CSplashWnd::Current()->GetSafeHwnd() : nullptr;
+    if (owner && owner == splash)
         owner = nullptr;
     if (!owner)
     {
@@ -334,6 +337,8 @@ int CGlowFurnaceApp::DoMessageBox(LPCTSTR text, UINT type, UINT helpId)
         if (!main || !::IsWindow(main))
             return PlainMessageBox(text, type);
         owner = ::GetLastActivePopup(main);
+        if (!owner || owner == splash)
+            owner = main;
     }
     CWnd* parent = CWnd::FromHandlePermanent(owner);
     CWnd lent; // an owner not made through CWnd is lent for the box's life

@@ -3,6 +3,7 @@
 #include "browser/MultipleSelectorBrowser.h"
 
 #include "browser/MultipleSelBrowserPath.h"
+#include "imaging/FileProblem.h"
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/UserFeedback.h"
@@ -161,6 +162,9 @@ void CMultipleSelectorBrowser::ListFolder(CString folder)
         folder += u"/";
     m_strFolder = folder;
     m_bTopLevel = false;
+    // A folder that cannot be listed says so, rather than looking empty.
+    const FileProblem problem = CheckReadableFolder(folder);
+    m_strFolderNote = problem == FileProblem::None ? CString() : FolderProblemText(folder, problem);
     CStringArray folders, files;
     EnumerateFolder(folder, m_strSearch, folders, files);
     if (m_strSearch.IsEmpty())
@@ -223,6 +227,7 @@ void CMultipleSelectorBrowser::OpenFolder(CString path, BOOL sync)
     ClearEntries();
     ClearPool();
     m_strSearch.Empty();
+    m_strFolderNote.Empty();
     if (m_hWnd)
         SetFocus();
     path = ParentOf(path);

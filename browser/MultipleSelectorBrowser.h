@@ -52,6 +52,9 @@ public:
     void GetSelectedFiles(CStringArray& out) const;
     int GetEntryCount() const { return static_cast<int>(m_arrEntries.size()); }
     const BrowserEntry& GetEntry(int i) const { return *m_arrEntries[static_cast<size_t>(i)]; }
+    // Why the folder asked for could not be listed (shown under its entries);
+    // empty when it was listed.
+    const CString& GetFolderNote() const { return m_strFolderNote; }
     // True while the top level (special folders and drives) is shown.
     bool IsTopLevel() const { return m_bTopLevel; }
     // Ascending by lower-case path, equal keys in their found order.
@@ -95,6 +98,7 @@ public:
     // Listing state.
     std::vector<std::unique_ptr<BrowserEntry>> m_arrEntries;
     CString m_strFolder;
+    CString m_strFolderNote;
     CString m_strSearch;
     int m_nSelected = 0;
     int m_nHot = -1;

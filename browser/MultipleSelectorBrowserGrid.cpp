@@ -249,6 +249,15 @@ void CMultipleSelectorBrowser::Paint(CDC* dc, const RECT& client)
         }
     }
 
+    if (!m_strFolderNote.IsEmpty())
+    {
+        RECT note{client.left + 12, m_nScroll + rows * rowH + 12, client.right - 12, 0};
+        note.bottom = note.top + 4 * rowH;
+        dc->SetTextColor(0xFFFFFF);
+        dc->DrawText(m_strFolderNote, &note, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+        dc->SetTextColor(0);
+    }
+
     DrawScrollBar(dc, client);
 
     if (hot && m_nHot >= 0 && m_nHot < count)

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr UINT_PTR kBatchNextTimer = 1;
+constexpr UINT_PTR kBatchNextTimer = 1, kBatchReportTimer = 2;
 constexpr int kBatchStop = 1030, kBatchStopLabel = 1032, kBatchStatus = 1023, kBatchTime = 1024;
 constexpr int kBatchEndScroll = 8;
 const char16_t* const kBatchSection = u"Batch";
@@ -227,6 +227,7 @@ void CBatchProcessDlg::OnStart()
     m_nNotWritten = 0;
     m_strFirstNotWritten.Empty();
     m_Outputs.clear();
+    m_Skipped.clear();
     m_dwFileStart = GetTickCount();
     m_wndTotalBar.SetPos(0);
     ProcessNext();
@@ -304,6 +305,7 @@ void CBatchProcessDlg::ProcessNext()
         ++m_nNextIndex;
         if (m_nNotWritten++ == 0)
             m_strFirstNotWritten = input;
+        m_Skipped.push_back({input, m_pDoc ? m_pDoc->m_LastLoadProblem : FileProblem::None});
         OnBatchFileFinished();
         return;
     }
@@ -356,6 +358,12 @@ void CBatchProcessDlg::OnBatchFileFinished()
 
 void CBatchProcessDlg::OnTimer(UINT_PTR id)
 {
+    if (id == kBatchReportTimer)
+    {
+        KillTimer(kBatchReportTimer);
+        ReportSkipped();
+        return;
+    }
     if (id != kBatchNextTimer)
     {
         CBlackDlg::OnTimer(id);
@@ -386,10 +394,10 @@ void CBatchProcessDlg::OnStop()
 
 void CBatchProcessDlg::OnBatchAborted()
 {
-    EndBatch();
+    EndBatch(true);
 }
 
-void CBatchProcessDlg::EndBatch()
+void CBatchProcessDlg::EndBatch(bool fromWorker)
 {
     if (!m_bProcessing)
         return;
@@ -418,6 +426,20 @@ void CBatchProcessDlg::EndBatch()
     const CString sound = gf::PathJoin(gf::GetProgramFolder(), u"done.wav");
     if (gf::FileExists(sound))
         PlaySoundOrBeep(sound, 0);
+    // The worker waits on this notice: the message comes once it is free again.
+    if (fromWorker && !m_Skipped.empty())
+        SetTimer(kBatchReportTimer, 1, nullptr);
+    else
+        ReportSkipped();
+}
+
+void CBatchProcessDlg::ReportSkipped()
+{
+    if (m_Skipped.empty())
+        return;
+    const CString text = FileProblemsText(m_Skipped);
+    m_Skipped.clear();
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CBatchProcessDlg::OnAddFolder()

@@ -7,6 +7,7 @@
 // 200 ms timer so that the finished notification returns first.
 
 #include "document/MemoryGraphWnd.h"
+#include "imaging/FileProblem.h"
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
 #include "ui/controls/BlackComboBox.h"
@@ -18,6 +19,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 class CGlowFurnaceDoc;
 class CGraphMaster;
@@ -63,6 +65,8 @@ public:
     int m_nNotWritten = 0;
     CString m_strFirstNotWritten;
     std::set<std::u16string> m_Outputs;
+    // Inputs that did not load, with why: told in one message once the batch ends.
+    std::vector<FileProblemEntry> m_Skipped;
 
     CBlackSimpleList m_wndList;     // over 1002
     CPreviewWnd24 m_wndPreview;     // over 1019
@@ -96,5 +100,6 @@ private:
     void ApplyOutputType();
     void UpdateControls();
     void ProcessNext();
-    void EndBatch();
+    void EndBatch(bool fromWorker = false);
+    void ReportSkipped();
 };

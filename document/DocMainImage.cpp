@@ -63,11 +63,19 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     gf::WaitCursor wait;
 
     CISImageEx picture;
+    m_LastLoadProblem = CheckReadableFile(path);
+    if (m_LastLoadProblem != FileProblem::None)
+    {
+        if (!quiet && !m_bQuietLoad)
+            ReportFileProblem(path, m_LastLoadProblem);
+        return FALSE;
+    }
     if (const int error = ReadPicture(path, picture, m_TempFiles))
     {
         // Said aloud where the user asked for the file; a batch run keeps its own log.
+        m_LastLoadProblem = DiagnosePictureFile(path, error);
         if (!quiet && !m_bQuietLoad)
-            ReportFileProblem(path, DiagnosePictureFile(path, error));
+            ReportFileProblem(path, m_LastLoadProblem);
         return FALSE;
     }
 

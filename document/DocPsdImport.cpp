@@ -10,6 +10,7 @@
 #include "document/GlowFurnaceDoc.h"
 
 #include "flow/GraphConstants.h"
+#include "imaging/FileProblem.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/PSDRead.h"
 #include "platform/base/Exceptions.h"
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -46,6 +49,18 @@ struct PsdLayerFile
 int CanvasOffset(int at, int canvas, int layer)
 {
     return int(std::clamp<int64_t>(-int64_t(at), -int64_t(canvas), int64_t(std::max(layer, 0))));
+}
+
+// Whether the file starts as a Photoshop file does.
+bool IsPsdSignature(const CString& path)
+{
+    char signature[4] = {};
+    std::FILE* file = std::fopen(path.ToUtf8().c_str(), "rb");
+    if (!file)
+        return false;
+    const bool read = std::fread(signature, 1, 4, file) == 4;
+    std::fclose(file);
+    return read && std::memcmp(signature, "8BPS", 4) == 0;
 }
 
 CString ShortLayerName(const CString& name)
@@ -81,6 +96,9 @@ CString CGlowFurnaceDoc::CreatePsdLayerFolder(const CString& psdPath)
 
 void CGlowFurnaceDoc::ReadPsdLayers(const CString& path, PSDRead& reader)
 {
+    // Nothing read is told by the caller, with why.
+    if (CheckReadableFile(path) != FileProblem::None)
+        return;
     reader.Load(path.ToUtf8().c_str());
 }
 
@@ -105,6 +123,22 @@ void CGlowFurnaceDoc::ImportPsdAsFlow(const CString& path)
                           u"\nMake sure you save the PSD with Maximize Compatibility set to ON",
                       MB_OK);
         return;
+    }
+
+    // The reader gives no words when the file cannot be read, is no PSD at all
+    // or breaks off within its header.
+    if (reader.m_LayerList.IsEmpty())
+    {
+        FileProblem problem = CheckReadableFile(path);
+        if (problem == FileProblem::None && !IsPsdSignature(path))
+            problem = FileProblem::NotAPicture;
+        else if (problem == FileProblem::None && reader.m_nDocWidth == 0 && reader.m_nDocHeight == 0)
+            problem = FileProblem::Damaged;
+        if (problem != FileProblem::None)
+        {
+            ReportFileProblem(path, problem);
+            return;
+        }
     }
 
     int width = reader.m_nDocWidth, height = reader.m_nDocHeight;

@@ -4,13 +4,16 @@
 #include "document/GlowFurnaceDoc.h"
 #include "document/GraphVirtualDevice.h"
 
+#include "imaging/FileProblem.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/QuickBitmap8.h"
+#include "platform/base/UserFeedback.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 #include "platform/files/Programs.h"
 #include "platform/imagelib/ImageLibFiles.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/MessageBox.h"
 
 #include <lzf.h>
 
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -289,6 +293,14 @@ BOOL CGlowFurnaceDoc::OpenDroppedImage(const CStringArray& files, int embeddedOn
         ImportPsdAsFlow(path);
         return TRUE;
     }
+    // Nothing is read from a file that cannot be read at all (a pipe would hold the
+    // program here); a caller that loads no main image tells it itself.
+    if (const FileProblem problem = CheckReadableFile(path); problem != FileProblem::None)
+    {
+        if (!embeddedOnly)
+            ReportFileProblem(path, problem);
+        return FALSE;
+    }
 
     HISSRC source = _is5_OpenFileSourceW(path);
     if (source)
@@ -320,8 +332,28 @@ BOOL CGlowFurnaceDoc::OpenDroppedImage(const CStringArray& files, int embeddedOn
     if (embeddedOnly)
         return FALSE;
     ResetMainImageCrop(); // also ends the crop and mask editors
-    LoadMainImage(path, 0);
-    return TRUE;
+    return LoadMainImage(path, 0);
+}
+
+BOOL CGlowFurnaceDoc::KeepLoadablePictures(CStringArray& files)
+{
+    std::vector<FileProblemEntry> refused;
+    CStringArray kept;
+    {
+        gf::WaitCursor wait;
+        for (INT_PTR i = 0; i < files.GetSize(); ++i)
+        {
+            const FileProblem problem = CheckPictureLoads(files[i]);
+            if (problem == FileProblem::None)
+                kept.Add(files[i]);
+            else
+                refused.push_back({files[i], problem});
+        }
+    }
+    if (!refused.empty())
+        AfxMessageBox(FileProblemsText(refused), MB_OK | MB_ICONEXCLAMATION);
+    files.Copy(kept);
+    return files.GetSize() > 0;
 }
 
 BOOL CGlowFurnaceDoc::AskLoadAsFlow()

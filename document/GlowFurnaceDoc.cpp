@@ -240,6 +240,13 @@ BOOL CGlowFurnaceDoc::OpenFileByType(LPCTSTR pathText)
     m_strHostOutputPath.Empty();
     m_bOpenRefused = false;
 
+    // A file that cannot be read at all (no permission, or a pipe or device that would
+    // hold the program on its first read) is said so before any reader opens it.
+    if (CheckReadableFile(path) == FileProblem::CannotRead)
+    {
+        ReportFileProblem(path, FileProblem::CannotRead);
+        return FALSE;
+    }
     if (path.GetLength() >= 8)
     {
         const CString tail6 = LowerTail(path, 6), tail4 = LowerTail(path, 4), tail8 = LowerTail(path, 8);

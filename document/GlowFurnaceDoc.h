@@ -88,10 +88,13 @@ public:
     // Output object's image of the finished full-size run (bitmap null) or the
     // given snapshot; batch 1 for a batch file. OpenDroppedImage offers the flow
     // embedded in the first dropped file, else (unless embeddedOnly) loads it as
-    // the main image. AskLoadAsFlow: TRUE = load as flow (the current flow saved
+    // the main image (FALSE when that fails, which is told). AskLoadAsFlow: TRUE = load as flow (the current flow saved
     // first when the user asked for it and the save went through).
     BOOL SaveFinalImage(const CString& path, CQuickBitmap* bitmap, int batch);
     BOOL OpenDroppedImage(const CStringArray& files, int embeddedOnly);
+    // Keeps in `files` the pictures that load and tells the others in one
+    // message; FALSE when none is left.
+    BOOL KeepLoadablePictures(CStringArray& files);
     BOOL AskLoadAsFlow();
     // The program's byte substitution (its own inverse), in place.
     static void SubstituteBytes(BYTE* buffer, UINT length);
@@ -153,6 +156,8 @@ public:
     virtual void ProcessPreview();
     virtual void RunFullSize();
     BOOL ProcessBatchFile(const CString& path);
+    // Why the last main-image load failed (None after one that worked).
+    FileProblem m_LastLoadProblem = FileProblem::None;
     // The worker's notifications, forwarded by the frame (UI thread, while the
     // worker waits: no modal loop here).
     void OnProcessProgress(int percent, int id);

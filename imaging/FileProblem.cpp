@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,9 @@ FileProblem CheckReadableFile(const CString& path)
         return errno == EACCES ? FileProblem::CannotRead : FileProblem::Missing;
     if (S_ISDIR(st.st_mode))
         return FileProblem::Folder;
+    // A pipe or a device would hold the program waiting on its first read.
+    if (!S_ISREG(st.st_mode))
+        return FileProblem::CannotRead;
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return FileProblem::CannotRead;
@@ -54,42 +58,95 @@ FileProblem DiagnosePictureFile(const CString& path, int loadError)
     return type == IMAGEFILE_AUTO ? FileProblem::NotAPicture : FileProblem::Damaged;
 }
 
-CString FileProblemText(const CString& path, FileProblem problem)
+FileProblem CheckPictureLoads(const CString& path)
 {
-    const CString name = gf::PathFileName(path).IsEmpty() ? path : gf::PathFileName(path);
-    CString why;
+    const FileProblem first = CheckPictureFile(path);
+    if (first != FileProblem::None || CISImageEx::IsRawExtension(path))
+        return first;
+    CISImageEx picture;
+    const int error = picture.Load(path, IMAGEFILE_AUTO, 0);
+    if (error == 0 && !picture.IsEmpty())
+        return FileProblem::None;
+    return DiagnosePictureFile(path, error);
+}
+
+FileProblem CheckReadableFolder(const CString& path)
+{
+    const std::string name = path.ToUtf8();
+    struct stat st{};
+    if (name.empty() || ::stat(name.c_str(), &st) != 0)
+        return errno == EACCES ? FileProblem::CannotRead : FileProblem::Missing;
+    if (!S_ISDIR(st.st_mode))
+        return FileProblem::Missing;
+    DIR* folder = ::opendir(name.c_str());
+    if (!folder)
+        return FileProblem::CannotRead;
+    ::closedir(folder);
+    return FileProblem::None;
+}
+
+CString FileProblemReason(FileProblem problem)
+{
     switch (problem)
     {
     case FileProblem::None:
-        why = u"It could not be opened.";
         break;
     case FileProblem::Missing:
-        why = u"The file does not exist. It may have been moved, renamed or deleted.";
-        break;
+        return u"The file does not exist. It may have been moved, renamed or deleted.";
     case FileProblem::Folder:
-        why = u"This is a folder, not a file. Choose a file inside it.";
-        break;
+        return u"This is a folder, not a file. Choose a file inside it.";
     case FileProblem::CannotRead:
-        why = u"The file cannot be read. Check that you have permission to read it.";
-        break;
+        return u"The file cannot be read. Check that you have permission to read it.";
     case FileProblem::Empty:
-        why = u"The file is empty (0 bytes).";
-        break;
+        return u"The file is empty (0 bytes).";
     case FileProblem::NotAPicture:
-        why = u"This is not a picture in a format the program reads.";
-        break;
+        return u"This is not a picture in a format the program reads.";
     case FileProblem::Damaged:
-        why = u"The file is damaged or incomplete.";
-        break;
+        return u"The file is damaged or incomplete.";
     case FileProblem::NotOurs:
-        why = u"This is not a GlowFurnace file.";
-        break;
+        return u"This is not a GlowFurnace file.";
     case FileProblem::TooLarge:
-        why = u"The picture is too large to open.";
-        break;
+        return u"The picture is too large to open.";
     case FileProblem::OutOfMemory:
-        why = u"There is not enough memory to open it. Close other programs and try again.";
-        break;
+        return u"There is not enough memory to open it. Close other programs and try again.";
     }
-    return u"Cannot open " + name + u"\n" + why + u"\n" + path;
+    return u"It could not be opened.";
+}
+
+namespace
+{
+CString ShownName(const CString& path)
+{
+    const CString name = gf::PathFileName(path);
+    return name.IsEmpty() ? path : name;
+}
+} // namespace
+
+CString FileProblemText(const CString& path, FileProblem problem)
+{
+    return u"Cannot open " + ShownName(path) + u"\n" + FileProblemReason(problem) + u"\n" + path;
+}
+
+CString FileProblemsText(const std::vector<FileProblemEntry>& files)
+{
+    if (files.empty())
+        return CString();
+    if (files.size() == 1)
+        return FileProblemText(files[0].path, files[0].problem);
+    CString text;
+    text.Format(u"Cannot open %d files", static_cast<int>(files.size()));
+    for (const FileProblemEntry& file : files)
+        text += u"\n" + file.path + u": " + FileProblemReason(file.problem);
+    return text;
+}
+
+CString FolderProblemText(const CString& path, FileProblem problem)
+{
+    CString folder = path;
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == u'/')
+        folder = folder.Left(folder.GetLength() - 1);
+    const CString why = problem == FileProblem::CannotRead
+                            ? CString(u"The folder cannot be read. Check that you have permission to read it.")
+                            : CString(u"The folder does not exist. It may have been moved, renamed or deleted.");
+    return u"Cannot open the folder " + ShownName(folder) + u"\n" + why + u"\n" + folder;
 }

@@ -6,6 +6,8 @@
 
 #include "platform/base/String.h"
 
+#include <vector>
+
 enum class FileProblem
 {
     None,
@@ -21,6 +23,7 @@ enum class FileProblem
 };
 
 // What stops the file from being read at all (missing, folder, unreadable,
+// a pipe or device rather than a plain file,
 // empty); None when it can be read.
 FileProblem CheckReadableFile(const CString& path);
 // Whether a file the user picked can be a picture: readable and of a format
@@ -29,6 +32,25 @@ FileProblem CheckPictureFile(const CString& path);
 // Why a picture file did not load, given the image library's error code (0 when
 // unknown): what the file itself shows first, then the code, then its content.
 FileProblem DiagnosePictureFile(const CString& path, int loadError);
+// Like CheckPictureFile, and then reads the whole picture: a file cut short or
+// corrupt past its first bytes is Damaged. Slower; for files about to be used.
+FileProblem CheckPictureLoads(const CString& path);
+// What stops a folder from being listed (missing or not a folder: Missing;
+// no permission: CannotRead); None when it can be listed.
+FileProblem CheckReadableFolder(const CString& path);
+
+// The reason alone, with what to do, as one sentence or two.
+CString FileProblemReason(FileProblem problem);
 // The message for the user: a heading naming the file, a line break, the
 // reason and what to do (the program's message box splits heading and body there).
 CString FileProblemText(const CString& path, FileProblem problem);
+// One message for several files: the single file's text for one, else a
+// heading with the count and one line per file with its reason.
+struct FileProblemEntry
+{
+    CString path;
+    FileProblem problem = FileProblem::None;
+};
+CString FileProblemsText(const std::vector<FileProblemEntry>& files);
+// The note a browser shows in place of a folder it cannot list.
+CString FolderProblemText(const CString& path, FileProblem problem);

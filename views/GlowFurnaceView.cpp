@@ -735,8 +735,11 @@ LRESULT CGlowFurnaceView::OnDropFiles(WPARAM wParam, LPARAM)
     CGlowFurnaceDoc* doc = GetDocument();
     if (files.GetSize() > 0 && doc)
     {
+        // A file that fails to load is told and leaves the document as it was.
+        const BOOL wasModified = doc->IsModified();
         doc->SetModifiedFlag(TRUE);
-        doc->OpenDroppedImage(files, 0);
+        if (!doc->OpenDroppedImage(files, 0))
+            doc->SetModifiedFlag(wasModified);
     }
     return 0;
 }

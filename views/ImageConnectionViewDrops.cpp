@@ -138,6 +138,10 @@ void CImageConnectionView::HandleDroppedFiles(HDROP drop)
     {
         if (doc->OpenDroppedImage(images, 1))
             return;
+        // The object keeps its file when the dropped one is no picture it can show.
+        images.SetSize(1);
+        if (!doc->KeepLoadablePictures(images))
+            return;
         node->m_Params.SetLabel(1, images[0]);
         flow.SetChanged();
         doc->SetModifiedFlag(TRUE);
@@ -167,6 +171,9 @@ void CImageConnectionView::HandleDroppedFiles(HDROP drop)
         return;
     }
     if (doc->OpenDroppedImage(images, 1))
+        return;
+    // Files that cannot be shown are told, and only the others become objects.
+    if (!doc->KeepLoadablePictures(images))
         return;
     int added = 0;
     for (INT_PTR i = 0; i < images.GetSize(); ++i)

@@ -360,6 +360,60 @@ TEST_F(GlowFurnaceAppTest, MessageBoxesAreThemedAndOwnedByTheProgramsWindow)
 
 namespace
 {
+// From inside the next modal loop: notes the active window (the box), its owner and
+// whether it shows, lets the splash's time run out, notes whether the box is still
+// there, and presses Esc.
+class BoxProbe : public CWnd
+{
+public:
+    BoxProbe(gf::ManualClock& clock) : m_clock(clock)
+    {
+        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+        PostMessage(WM_APP);
+    }
+    HWND box = nullptr, owner = nullptr;
+    bool shown = false, outlivedSplash = false;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_APP)
+            return CWnd::WindowProc(message, wParam, lParam);
+        box = ::GetActiveWindow();
+        owner = ::GetWindow(box, GW_OWNER);
+        shown = ::IsWindowVisible(box) != FALSE;
+        gf::testing::AdvanceClock(m_clock, CSplashWnd::kShowMs);
+        outlivedSplash = ::IsWindow(box) != FALSE;
+        gf::testing::PressKey(VK_ESCAPE);
+        return 0;
+    }
+
+private:
+    gf::ManualClock& m_clock;
+};
+} // namespace
+
+// A file given at start that cannot be opened is told while the splash still shows,
+// often before the window manager has made any window active: the box belongs to
+// the main window, never to the splash, and stays until the user answers it.
+TEST_F(GlowFurnaceAppTest, AMessageBoxWhileTheSplashShowsIsOwnedByTheMainWindowAndStays)
+{
+    CSplashWnd::EnableSplashScreen(TRUE);
+    Start();
+    ASSERT_NE(CSplashWnd::Current(), nullptr);
+    const HWND splash = CSplashWnd::Current()->GetSafeHwnd();
+    ::SetActiveWindow(splash);
+    BoxProbe probe(clock);
+    EXPECT_EQ(AfxMessageBox(u"Cannot open noise.jpg\nThis is not a picture.", MB_OK), IDCANCEL);
+    EXPECT_NE(probe.box, splash);
+    EXPECT_EQ(probe.owner, Frame()->GetSafeHwnd());
+    EXPECT_TRUE(probe.shown);
+    EXPECT_TRUE(probe.outlivedSplash) << "the box went with the splash, unseen";
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+}
+
+namespace
+{
 struct FakeBusyWindow : ILongProcessDlg
 {
     BOOL Show(CWnd*) override { return TRUE; }

@@ -2,6 +2,12 @@
 #include "BrowserFixture.h"
 
 #include "browser/DriveRoots.h"
+#include "imaging/FileProblem.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 
@@ -139,6 +145,51 @@ TEST_F(BrowserListing, OutputsAreFilledAndAMissingFolderEmptiesThem)
     EXPECT_EQ(EntryPaths(*b), (std::vector<std::string>{Work() + "/missing/.."}));
     EXPECT_EQ(files.GetSize(), 0);
     EXPECT_EQ(folders.GetSize(), 0);
+}
+
+// A folder that cannot be listed says why, rather than looking empty; the up
+// entry stays so the user can go back. A folder that lists has no note.
+TEST_F(BrowserListing, AFolderThatCannotBeListedSaysWhy)
+{
+    std::filesystem::create_directories(Work() + "/fine");
+    std::filesystem::create_directories(Work() + "/locked");
+    Touch(Work() + "/plain.png");
+    ::chmod((Work() + "/locked").c_str(), 0);
+    // Root reads a folder of mode 0000 all the same: then that row is left out.
+    const bool canLock = ::access((Work() + "/locked").c_str(), R_OK) != 0;
+    if (!canLock)
+        std::printf("Running as root: the no-permission folder is left out.\n");
+    const struct
+    {
+        const char* name;
+        bool listed;
+        FileProblem problem;
+    } cases[] = {
+        {"fine", true, FileProblem::None},
+        {"missing", false, FileProblem::Missing},
+        {"plain.png", false, FileProblem::Missing},
+        {"locked", false, FileProblem::CannotRead},
+    };
+    auto b = MakeBrowser();
+    for (const auto& c : cases)
+    {
+        if (std::string(c.name) == "locked" && !canLock)
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::string folder = Work() + "/" + c.name;
+        b->OpenFolder(CString::FromUtf8(folder), FALSE);
+        EXPECT_EQ(EntryPaths(*b), (std::vector<std::string>{folder + "/.."}));
+        if (c.listed)
+            EXPECT_TRUE(b->GetFolderNote().IsEmpty()) << b->GetFolderNote().ToUtf8();
+        else
+            EXPECT_EQ(b->GetFolderNote(), FolderProblemText(CString::FromUtf8(folder), c.problem));
+    }
+    EXPECT_NE(FolderProblemText(u"/a/b/", FileProblem::Missing), FolderProblemText(u"/a/b/", FileProblem::CannotRead));
+    EXPECT_EQ(FolderProblemText(u"/a/b/", FileProblem::Missing).ToUtf8().rfind("Cannot open the folder b\n", 0), 0u);
+    // Going on to the top level leaves no note behind.
+    b->OpenFolder(CString(), FALSE);
+    EXPECT_TRUE(b->GetFolderNote().IsEmpty());
+    ::chmod((Work() + "/locked").c_str(), 0700);
 }
 
 TEST_F(BrowserListing, CollectingAppendsEachFolderSortedAndTouchesNothingElse)

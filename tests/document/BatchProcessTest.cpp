@@ -5,14 +5,19 @@
 
 #include "document/BatchFolders.h"
 #include "document/BatchProcessDlg.h"
+#include "imaging/FileProblem.h"
 #include "platform/base/Time.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using namespace doctest;
@@ -310,6 +315,70 @@ TEST_F(BatchTest, AnInputThatDoesNotLoadIsSkippedAndTheBatchGoesOn)
     Tick(200);
     EXPECT_EQ(Utf8(dialog.GetStatus()), "Finished (1 not written)");
     EXPECT_TRUE(fs::exists(dir.Utf8("d3_proc.jpg")));
+}
+
+// Inputs that cannot be read are skipped and the batch goes on; once it ends,
+// one message names each of them with its reason, and the status is no success.
+TEST_F(BatchTest, BadInputsAreNamedWithTheirReasonOnceTheBatchEnds)
+{
+    WritePicture(dir.Utf8("whole.jpg"), IMAGEFILE_JPG);
+    const std::string jpeg = ReadFileBytes(dir.Utf8("whole.jpg"));
+    std::string junk(3000, '\0');
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>(i * 7919 % 251);
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        FileProblem problem;
+    } bad[] = {
+        {"cut.jpg", [&](const std::string& p) { WriteFileBytes(p, jpeg.substr(0, 20)); }, FileProblem::Damaged},
+        {"empty.png", [](const std::string& p) { WriteFileBytes(p, ""); }, FileProblem::Empty},
+        // Under a picture's name, bytes that are no picture read as a damaged one.
+        {"noise.jpg", [&](const std::string& p) { WriteFileBytes(p, junk); }, FileProblem::Damaged},
+        {"notes.png", [](const std::string& p) { WriteFileBytes(p, "just some text\n"); }, FileProblem::Damaged},
+        {"folder.jpg", [](const std::string& p) { fs::create_directory(p); }, FileProblem::Folder},
+        {"pipe.png", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, FileProblem::CannotRead},
+        {"gone.png", [](const std::string&) {}, FileProblem::Missing},
+    };
+    AddPictures({"first.png"});
+    for (const auto& b : bad)
+    {
+        b.make(dir.Utf8(b.name));
+        batchDoc.m_arrBatchFiles.Add(CString::FromUtf8(dir.Utf8(b.name)));
+    }
+    AddPictures({"last.png"});
+    Open();
+    Click(IDOK);
+    FinishFile(100);
+    for (size_t i = 0; i < std::size(bad); ++i)
+    {
+        Tick(200);
+        EXPECT_EQ(Text(1032), std::string("Load Error (skipped): ") + bad[i].name);
+        EXPECT_TRUE(messages.empty()) << "the batch is not held up while it runs";
+    }
+    Tick(200);
+    EXPECT_EQ(batchDoc.fullRuns, 2);
+    FinishFile(100);
+    Tick(200);
+
+    EXPECT_EQ(Utf8(dialog.GetStatus()), "Finished (7 not written)");
+    EXPECT_TRUE(fs::exists(dir.Utf8("first_proc.jpg")));
+    EXPECT_TRUE(fs::exists(dir.Utf8("last_proc.jpg")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Cannot open 7 files\n", 0), 0u) << messages[0];
+    for (const auto& b : bad)
+        EXPECT_NE(messages[0].find(dir.Utf8(b.name) + ": " + Utf8(FileProblemReason(b.problem))), std::string::npos)
+            << b.name << "\n" << messages[0];
+
+    // A batch with one bad input names it in the single file's words.
+    batchDoc.m_arrBatchFiles.RemoveAll();
+    batchDoc.m_arrBatchFiles.Add(CString::FromUtf8(dir.Utf8("gone.png")));
+    messages.clear();
+    Click(IDOK);
+    Tick(200);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], Utf8(FileProblemText(CString::FromUtf8(dir.Utf8("gone.png")), FileProblem::Missing)));
 }
 
 TEST_F(BatchTest, StartRefusesWhatCannotRun)

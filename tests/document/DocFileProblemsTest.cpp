@@ -7,8 +7,10 @@
 #include "imaging/FileProblem.h"
 #include "platform/ui/Document.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -89,12 +91,23 @@ TEST_F(DocFileProblems, EveryBadFileThroughEveryWayInIsSaidOnceAndChangesNothing
     WriteFileBytes(dir.Utf8("empty.vfbox"), "");
     std::filesystem::create_directory(dir.Utf8("folder.flow"));
     std::filesystem::create_directory(dir.Utf8("folder.jpg"));
+    WriteFileBytes(dir.Utf8("project.jpg"), project); // a project under a picture's name
+    WriteFileBytes(dir.Utf8("noise.psd"), JunkBytes(3000));
+    WriteFileBytes(dir.Utf8("cut.psd"), std::string("8BPS\0\1\0\0", 8));
+    WriteFileBytes(dir.Utf8("empty.psd"), "");
+    // Pipes stand for files nobody can read, root included: reading one would wait forever.
+    for (const char* pipe : {"pipe.jpg", "pipe.flow", "pipe.psd", "pipe.vfbox"})
+        ASSERT_EQ(::mkfifo(dir.Utf8(pipe).c_str(), 0600), 0) << pipe;
     WriteFileBytes(dir.Utf8("locked.flow"), project);
     ::chmod(dir.Utf8("locked.flow").c_str(), 0);
     const bool canLock = ::access(dir.Utf8("locked.flow").c_str(), R_OK) != 0; // not when run as root
+    if (!canLock)
+        std::printf("Running as root: the no-permission row is left out; the pipes stand for unreadable files.\n");
     const char* files[] = {"cut.jpg",       "empty.jpg",     "noise.jpg",   "noise.flow",  "empty.flow",
                            "cut.flow",      "noise.furnace", "empty.furnace", "noise.vfbox", "empty.vfbox",
-                           "folder.flow",   "folder.jpg",    "missing.flow", "missing.jpg", "locked.flow"};
+                           "folder.flow",   "folder.jpg",    "missing.flow", "missing.jpg", "locked.flow",
+                           "project.jpg",   "noise.psd",     "cut.psd",     "empty.psd",   "pipe.jpg",
+                           "pipe.flow",     "pipe.psd",      "pipe.vfbox"};
 
     struct Way
     {
@@ -109,6 +122,18 @@ TEST_F(DocFileProblems, EveryBadFileThroughEveryWayInIsSaidOnceAndChangesNothing
              real.chosen = p;
              real.OnImportFromVfbox();
          }},
+        {"a drop on the preview", [&](const CString& p) {
+             CStringArray dropped;
+             dropped.Add(p);
+             EXPECT_FALSE(real.OpenDroppedImage(dropped, 0));
+         }},
+        {"a drop on the workspace", [&](const CString& p) {
+             CStringArray dropped;
+             dropped.Add(p);
+             EXPECT_FALSE(real.KeepLoadablePictures(dropped));
+             EXPECT_EQ(dropped.GetSize(), 0);
+         }},
+        {"Import Layered PSD", [&](const CString& p) { real.ImportPsdAsFlow(p); }},
     };
 
     const std::string body = Body(real.m_Flow);
@@ -154,6 +179,14 @@ TEST(FileProblemWording, EachReasonHasItsOwnTextNamingTheFile)
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), std::size(all));
+
+    // Several files in one message: a count, then each path with its reason.
+    EXPECT_EQ(FileProblemsText({{u"/photos/a.jpg", FileProblem::Empty}}),
+              FileProblemText(u"/photos/a.jpg", FileProblem::Empty));
+    EXPECT_EQ(FileProblemsText({{u"/photos/a.jpg", FileProblem::Empty}, {u"/b.png", FileProblem::Damaged}}),
+              u"Cannot open 2 files\n/photos/a.jpg: " + FileProblemReason(FileProblem::Empty) + u"\n/b.png: " +
+                  FileProblemReason(FileProblem::Damaged));
+    EXPECT_TRUE(FileProblemsText({}).IsEmpty());
 }
 
 // A project given at start is opened as the framework opens it: it takes its

@@ -130,6 +130,32 @@ TEST_F(FileDialog, ADoubleClickedFolderOpensAndTheListPicksAFile)
     EXPECT_EQ(dlg.GetPathName(), (Dir() + u"/sub/d.png").c_str());
 }
 
+// By mouse alone: a click on a file's row puts its name in the name box, and a
+// click on Open takes it.
+TEST_F(FileDialog, AClickedRowAndOpenTakeTheFile)
+{
+    DrivenFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, kImages);
+    const std::u16string dir = Dir();
+    dlg.m_ofn.lpstrInitialDir = dir.c_str();
+    std::u16string named;
+    dlg.steps = {
+        [&](DrivenFileDialog& driven) {
+            HWND list = GetDlgItem(driven.m_hWnd, GF_FILE_LIST);
+            const int row = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+            gf::testing::Click(list, POINT{20, row * 3 + row / 2}); // "b.PNG" after "../", "sub/", "a.png"
+        },
+        [&](DrivenFileDialog& driven) {
+            named = gf::ui::detail::TextOf(GetDlgItem(driven.m_hWnd, GF_FILE_NAME));
+            RECT open{};
+            GetClientRect(GetDlgItem(driven.m_hWnd, IDOK), &open);
+            gf::testing::Click(GetDlgItem(driven.m_hWnd, IDOK), POINT{open.right / 2, open.bottom / 2});
+        },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(named, u"b.PNG");
+    EXPECT_EQ(dlg.GetPathName(), (Dir() + u"/b.PNG").c_str());
+}
+
 TEST_F(FileDialog, AMissingFolderOpensTheNearestExistingOne)
 {
     EXPECT_EQ(CFileDialog::NearestFolder(Dir() + u"/missing/deeper"), Dir());

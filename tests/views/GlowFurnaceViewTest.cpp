@@ -13,11 +13,14 @@
 #include "resources/Cursors.h"
 #include "views/GlowFurnaceView.h"
 
+#include "platform/ui/MessageBox.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -332,6 +335,26 @@ TEST_F(PreviewViewFiles, ADropTakesImagesOnlyAndMarksTheDocumentOnlyThen)
     gf::testing::RunUntilIdle();
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(std::u16string(doc.m_strMainImagePath), std::u16string(png.GetString()));
+}
+
+// A dropped picture that does not load is told and leaves the document unmarked.
+TEST_F(PreviewViewFiles, ABadPictureDroppedIsToldAndMarksNothing)
+{
+    std::vector<std::string> told;
+    auto old = SetMessageBoxHook([&](const CString& text, UINT) {
+        told.push_back(text.ToUtf8());
+        return IDOK;
+    });
+    view->SendMessage(WM_INITIALUPDATE);
+    std::ofstream(dir / "broken.png") << "not a picture";
+    const std::u16string broken = CString::FromUtf8((dir / "broken.png").string()).GetString();
+    ASSERT_TRUE(gf::ui::DropFiles(frame, POINT{100, 100}, {broken}));
+    gf::testing::RunUntilIdle();
+    SetMessageBoxHook(std::move(old));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Cannot open broken.png\n", 0), 0u) << told[0];
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(doc.m_strMainImagePath.IsEmpty());
 }
 
 TEST_F(PreviewView, APanProcessesTheRegion100msAfterTheRelease)

@@ -8,12 +8,14 @@
 #include "flow/GraphGroup.h"
 #include "flow/GraphMaster.h"
 #include "flow/WorkspaceServices.h"
+#include "imaging/ISImageEx.h"
 #include "imaging/QuickBitmap8.h"
 #include "objects/compose/sources/CropEditing.h"
 #include "objects/compose/sources/GraphInput.h"
 #include "objects/compose/compositing/GraphMask.h"
 #include "objects/compose/sources/SourceHosts.h"
 #include "platform/base/Time.h"
+#include "platform/files/Paths.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/toolkit/ControlComboBox.h"
 #include "platform/ui/AppMessages.h"
@@ -34,6 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -714,12 +719,26 @@ TEST(WorkspaceDropClasses, TheLastFourCharactersDecide)
         EXPECT_EQ(V::ClassifyDroppedFile(c.name), c.c) << CString(c.name).ToUtf8();
 }
 
+// A picture file of the test's folder, written for real.
+static std::u16string WriteDropPicture(const TempDir& dir, const char* name, int type)
+{
+    CISImageEx img;
+    EXPECT_EQ(img.Create(6, 4, 24), 0);
+    std::memset(img.GetBits(), 90, static_cast<size_t>(img.GetRowBytes()) * 4);
+    const CString path = CString::FromUtf8(dir.Path() + "/" + name);
+    EXPECT_EQ(img.Save(path, type), 0);
+    return std::u16string(path.GetString());
+}
+
 TEST_F(WorkspaceView, ImagesDroppedOnEmptyWorkspaceBecomeImageObjectsInARow)
 {
+    TempDir dir;
+    const std::u16string a_png = WriteDropPicture(dir, "a.png", IMAGEFILE_PNG);
+    const std::u16string b_jpg = WriteDropPicture(dir, "b.jpg", IMAGEFILE_JPG);
     PointAt(400, 300);
     Pump();
     const int before = doc.m_Flow.GetNodeCount();
-    ASSERT_TRUE(gf::ui::DropFiles(frame.m_hWnd, POINT{400, 300}, {u"/nowhere/a.png", u"/nowhere/b.jpg"}));
+    ASSERT_TRUE(gf::ui::DropFiles(frame.m_hWnd, POINT{400, 300}, {a_png, b_jpg}));
     Pump();
     ASSERT_EQ(doc.m_Flow.GetNodeCount(), before + 2);
     CGraphNode* a = doc.m_Flow.m_Nodes[before];
@@ -727,9 +746,66 @@ TEST_F(WorkspaceView, ImagesDroppedOnEmptyWorkspaceBecomeImageObjectsInARow)
     EXPECT_EQ(a->m_nType, NODE_INPUT);
     EXPECT_EQ(CPoint(a->m_nX, a->m_nY), CPoint(350, 275));
     EXPECT_EQ(CPoint(b->m_nX, b->m_nY), CPoint(400, 310));
-    EXPECT_EQ(Utf8(b->GetParamLabel(1)), "/nowhere/b.jpg");
+    EXPECT_EQ(Utf8(b->GetParamLabel(1)), Utf8(CString(b_jpg.c_str())));
     EXPECT_EQ(UndoSteps(), 1);
     EXPECT_TRUE(doc.IsModified());
+}
+
+// Dropped files that are no pictures are told in one message and become no
+// objects; the good ones of the same drop are placed. A drop on an Image object
+// keeps its file when the new one is bad.
+TEST_F(WorkspaceView, BadPicturesDroppedOnTheWorkspaceAreToldAndAddNothing)
+{
+    std::vector<std::string> told;
+    SetMessageBoxHook([&](const CString& text, UINT) {
+        told.push_back(Utf8(text));
+        return IDOK;
+    });
+    TempDir dir;
+    const std::u16string good = WriteDropPicture(dir, "good.png", IMAGEFILE_PNG);
+    const std::string base = dir.Path() + "/";
+    std::ofstream(base + "empty.jpg").close();
+    std::ofstream(base + "notes.png") << "no picture here";
+    std::filesystem::create_directory(base + "folder.bmp");
+    const std::u16string bad[] = {CString::FromUtf8(base + "empty.jpg").GetString(),
+                                  CString::FromUtf8(base + "notes.png").GetString(),
+                                  CString::FromUtf8(base + "folder.bmp").GetString(),
+                                  CString::FromUtf8(base + "gone.tif").GetString()};
+    PointAt(400, 300);
+    Pump();
+    const int before = doc.m_Flow.GetNodeCount();
+    for (const std::u16string& file : bad)
+    {
+        SCOPED_TRACE(Utf8(CString(file.c_str())));
+        told.clear();
+        ASSERT_TRUE(gf::ui::DropFiles(frame.m_hWnd, POINT{400, 300}, {file}));
+        Pump();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("Cannot open " + Utf8(gf::PathFileName(CString(file.c_str()))) + "\n", 0), 0u)
+            << told[0];
+        EXPECT_EQ(doc.m_Flow.GetNodeCount(), before);
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(UndoSteps(), 0);
+    }
+
+    told.clear();
+    ASSERT_TRUE(gf::ui::DropFiles(frame.m_hWnd, POINT{400, 300}, {bad[0], good, bad[1]}));
+    Pump();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Cannot open 2 files\n", 0), 0u) << told[0];
+    ASSERT_EQ(doc.m_Flow.GetNodeCount(), before + 1);
+    CGraphNode* image = doc.m_Flow.m_Nodes[before];
+    EXPECT_EQ(image->GetParamLabel(1), CString(good.c_str()));
+
+    // Onto the Image object just made: a bad file leaves it with its own.
+    PointAt(image->m_nX + 20, image->m_nY + 10);
+    Pump();
+    told.clear();
+    ASSERT_TRUE(gf::ui::DropFiles(frame.m_hWnd, POINT{image->m_nX + 20, image->m_nY + 10}, {bad[1]}));
+    Pump();
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(image->GetParamLabel(1), CString(good.c_str()));
+    EXPECT_EQ(doc.m_Flow.GetNodeCount(), before + 1);
 }
 
 TEST_F(WorkspaceView, OnlyTheFirstProjectOfADropIsOpenedAfterTheSaveQuestion)
