@@ -787,6 +787,84 @@ __attribute__((target("avx2"))) inline size_t FixedColumns32(const BYTE* const* 
 }
 
 // Rows [y0, y1) of a horizontal pass over the columns [xBegin, xEnd), whose taps are T.
+// The even and the odd pixels of the next sixteen three- or four-byte pixels at p, in
+// 256-bit lanes: eight four-byte pixels each, or eight three-byte pixels each in bytes
+// 0-11 of the low half and 16-27 of the high half.
+template <int BPP>
+__attribute__((target("avx2"))) inline void EvenOdd256(const BYTE* p, __m256i& even, __m256i& odd)
+{
+    auto load2 = [](const BYTE* lo, const BYTE* hi) __attribute__((target("avx2")))
+    {
+        return _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+    };
+    if constexpr (BPP == 4)
+    {
+        const __m256 a = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+        const __m256 b = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+        even = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                        _MM_SHUFFLE(3, 1, 2, 0));
+        odd = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
+                                       _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    else
+    {
+        const __m256i a = load2(p, p + 24), b = load2(p + 8, p + 32);
+        const __m256i evenA = _mm256_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, 0, 1,
+                                               2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
+        const __m256i evenB =
+            _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, -1, -1, -1, -1, -1, -1, -1, -1,
+                             -1, -1, -1, -1, -1, 10, 11, 12, -1, -1, -1, -1);
+        const __m256i oddA = _mm256_setr_epi8(3, 4, 5, 9, 10, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3,
+                                              4, 5, 9, 10, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m256i oddB = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, 8, 9, 13, 14, 15, -1, -1, -1, -1,
+                                              -1, -1, -1, -1, -1, -1, -1, 8, 9, 13, 14, 15, -1, -1, -1, -1);
+        even = _mm256_or_si256(_mm256_shuffle_epi8(a, evenA), _mm256_shuffle_epi8(b, evenB));
+        odd = _mm256_or_si256(_mm256_shuffle_epi8(a, oddA), _mm256_shuffle_epi8(b, oddB));
+    }
+}
+
+// Eight outputs a step of FixedRowsVec for three- and four-byte pixels; `steps` outputs
+// may be started. Returns the outputs written, s and d moved past them.
+template <int BPP, FixedTaps T>
+__attribute__((target("avx2"))) inline int FixedRow256(const BYTE*& s, BYTE*& d, int steps)
+{
+    int x = 0;
+    const __m256i z = _mm256_setzero_si256(), four = _mm256_set1_epi16(4);
+    for (; x + 8 <= steps; x += 8, s += 16 * BPP, d += 8 * BPP)
+    {
+        __m256i e0, o0, v;
+        EvenOdd256<BPP>(s, e0, o0);
+        if constexpr (T == kPairTaps)
+            v = _mm256_avg_epu8(e0, o0);
+        else
+        {
+            __m256i e1, o1;
+            EvenOdd256<BPP>(s + 2 * BPP, e1, o1);
+            __m256i mid = _mm256_add_epi16(_mm256_unpacklo_epi8(o0, z), _mm256_unpacklo_epi8(e1, z));
+            __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(e0, z), _mm256_unpacklo_epi8(o1, z));
+            lo = _mm256_add_epi16(_mm256_add_epi16(lo, four),
+                                  _mm256_add_epi16(mid, _mm256_add_epi16(mid, mid)));
+            mid = _mm256_add_epi16(_mm256_unpackhi_epi8(o0, z), _mm256_unpackhi_epi8(e1, z));
+            __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(e0, z), _mm256_unpackhi_epi8(o1, z));
+            hi = _mm256_add_epi16(_mm256_add_epi16(hi, four),
+                                  _mm256_add_epi16(mid, _mm256_add_epi16(mid, mid)));
+            v = _mm256_packus_epi16(_mm256_srli_epi16(lo, 3), _mm256_srli_epi16(hi, 3));
+        }
+        if constexpr (BPP == 4)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+        else
+        {
+            // Bytes 0-11 of each half, side by side.
+            v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
+        }
+    }
+    return x;
+}
+
 template <int BPP, FixedTaps T, bool Shuffle>
 GF_RESIZE_INLINE void FixedRowsVec(const HArgs& a, size_t y0, size_t y1)
 {
@@ -802,6 +880,8 @@ GF_RESIZE_INLINE void FixedRowsVec(const HArgs& a, size_t y0, size_t y1)
             constexpr int K = BPP == 3 ? 4 : 16 / BPP; // outputs a step
             // A tent step reads the pixels of K + 1 outputs' first taps on: two more.
             const int steps = T == kPairTaps ? n : n - 1;
+            if constexpr (Shuffle && BPP != 1)
+                x = FixedRow256<BPP, T>(s, d, steps);
             for (; x + K <= steps; x += K, s += 2 * K * BPP, d += K * BPP)
             {
                 __m128i e0, o0, v;
