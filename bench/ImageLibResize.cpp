@@ -33,6 +33,11 @@ void ResizeBench(benchmark::State& state, UINT bpp, UINT mode, UINT W, UINT H)
 
 BENCHMARK_CAPTURE(ResizeBench, rgb_bicubic_half, 3u, 17u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeBench, rgb_lanczos_half, 3u, 9u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
+// Halving by the area average and the tent, whose taps reduce to small whole numbers.
+BENCHMARK_CAPTURE(ResizeBench, rgb_area_half, 3u, 15u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeBench, rgb_bilinear_half, 3u, 16u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeBench, rgba_area_half, 4u, 15u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeBench, rgba_bilinear_half, 4u, 16u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeBench, rgba_bicubic_half, 4u, 17u, 3000u, 2000u)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeBench, rgba_bicubic_thumbnail, 4u, 17u, 300u, 200u)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeBench, rgb_bicubic_enlarge, 3u, 17u, 7200u, 4800u)->Unit(benchmark::kMillisecond);

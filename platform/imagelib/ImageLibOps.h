@@ -110,6 +110,14 @@ BOOL _is5_ResizeImageWindow(const BYTE* src, UINT width, UINT height, UINT srcRo
                             UINT newHeight, UINT left, UINT top, UINT windowWidth, UINT windowHeight,
                             UINT dstRowBytes, UINT bytesPerPixel, UINT mode);
 
+namespace gf::imagelib
+{
+// Exact halvings whose taps reduce to small whole numbers (two at 1/2, or 1/8, 3/8, 3/8,
+// 1/8) run kernels of their own with the same bytes; tests turn them off (false) to
+// compare with the general sums.
+void SetResizeShortcutsForTesting(bool allow);
+} // namespace gf::imagelib
+
 // 8-bit palette image. Mode 18 picks indexes; a grey-ramp palette (entry i = i, i, i)
 // is filtered as grey values; any other palette is filtered in R, G, B and mapped
 // back to the nearest palette entry.
