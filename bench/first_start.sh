@@ -58,7 +58,7 @@ run_once() { # home, settle, [trace file]
     [[ -n $trace ]] && cmd+=(strace -f -tt -o "$trace" -e trace=execve,clone,clone3,openat,mkdir,rename,wait4)
     cmd+=("$PROGRAM")
     (cd "$home" && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-        HOME="$home" "${cmd[@]}" 2>/dev/null | sed -n 's/.*main=\([-0-9.]*\).*/\1/p')
+        HOME="$home" "${cmd[@]}" 2>/dev/null | sed -n 's/.*main=\([-0-9.]*\) cpu=\([-0-9.]*\).*/\1 \2/p')
 }
 
 stats() { # label, values...
@@ -72,18 +72,26 @@ stats() { # label, values...
 
 FIRST=()
 LATER=()
+FIRST_CPU=()
+LATER_CPU=()
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for i in $(seq "$RUNS"); do
     home=$(mktemp -d)
     HOMES+=("$home")
     trace=
     [[ -n ${GF_FIRST_START_TRACE:-} ]] && trace=$home/first-start.strace
-    f=$(run_once "$home" "$SETTLE" "$trace")
-    l=$(run_once "$home" 1)
-    printf 'run %d: first start %s s, later start %s s%s\n' "$i" "$f" "$l" "${trace:+ (trace $trace)}"
+    read -r f fc < <(run_once "$home" "$SETTLE" "$trace")
+    read -r l lc < <(run_once "$home" 1)
+    printf 'run %d: first start %s s (processor %s s), later start %s s (processor %s s)%s\n' \
+        "$i" "$f" "$fc" "$l" "$lc" "${trace:+ (trace $trace)}"
     FIRST+=("$f")
     LATER+=("$l")
+    FIRST_CPU+=("$fc")
+    LATER_CPU+=("$lc")
 done
 stats "first start" "${FIRST[@]}"
 stats "later start" "${LATER[@]}"
+# The processor time the program had used by then (all its threads): less noisy on a busy machine.
+stats "first cpu" "${FIRST_CPU[@]}"
+stats "later cpu" "${LATER_CPU[@]}"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

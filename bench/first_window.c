@@ -3,7 +3,9 @@
  *
  *   first_window [-n title] [-s settle-seconds] [-c] -- program [arguments...]
  *
- * Prints one line "first=<s> main=<s>" (seconds from the fork, -1 when never seen).
+ * Prints one line "first=<s> main=<s> cpu=<s>" (seconds from the fork, -1 when never
+ * seen; cpu: the processor time the program had used, all its threads, when its main
+ * window was seen: a figure a loaded machine shifts less than the wall clock).
  * A window is the program's when its _NET_WM_PID is the started process or one it
  * started; the main
  * window is the first of them whose title contains the -n text ("GlowFurnace").
@@ -80,6 +82,23 @@ static int TitleHas(Display* d, Window w, Atom nameAtom, Atom utf8, const char* 
         }
     }
     return found;
+}
+
+/* User and system time of process pid so far, in seconds; -1 when it cannot be read. */
+static double ProcessCpu(long pid)
+{
+    char path[64], line[1024];
+    snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE* f = fopen(path, "r");
+    if (!f)
+        return -1;
+    const char* got = fgets(line, sizeof line, f);
+    fclose(f);
+    const char* close = got ? strrchr(line, ')') : NULL;
+    unsigned long user = 0, system = 0;
+    if (!close || sscanf(close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        return -1;
+    return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
 }
 
 /* Whether process p is pid or started by it (the program may run under strace). */
@@ -169,7 +188,7 @@ int main(int argc, char** argv)
     if (pid < 0)
         return 1;
 
-    double first = -1, mainAt = -1;
+    double first = -1, mainAt = -1, cpu = -1;
     Window mainWindow = None;
     const double giveUp = start + 30;
     const int fd = ConnectionNumber(d);
@@ -198,6 +217,11 @@ int main(int argc, char** argv)
             {
                 mainAt = at;
                 mainWindow = client;
+                /* The program itself: under strace it is strace's child. */
+                long program = pid;
+                if (WindowPid(d, client, pidAtom) > 0)
+                    program = WindowPid(d, client, pidAtom);
+                cpu = ProcessCpu(program);
             }
         }
         if (waitpid(pid, &status, WNOHANG) == pid)
@@ -208,7 +232,7 @@ int main(int argc, char** argv)
         struct pollfd p = {fd, POLLIN, 0};
         poll(&p, 1, 20);
     }
-    printf("first=%.3f main=%.3f\n", first, mainAt);
+    printf("first=%.3f main=%.3f cpu=%.2f\n", first, mainAt, cpu);
     fflush(stdout);
     if (!exited)
     {
