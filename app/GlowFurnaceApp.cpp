@@ -9,6 +9,7 @@
 #include "app/StartupSelfCheck.h"
 #include "document/EmbeddedQuestionDlg.h"
 #include "document/GlowFurnaceDoc.h"
+#include "objects/common/UserData.h"
 #include "objects/compose/outputs/OutputHosts.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Paths.h"
@@ -206,6 +207,7 @@ CGlowFurnaceApp::CGlowFurnaceApp()
 CGlowFurnaceApp::~CGlowFurnaceApp()
 {
     SetMessageBoxHook(std::move(m_previousBoxHook));
+    CUserData::WaitForHeldFills();
     if (GetFlowDocument() == GetDocument())
         SetFlowDocument(nullptr);
     // The document goes before the plug-in manager its flow may use.
@@ -259,9 +261,15 @@ BOOL CGlowFurnaceApp::InitInstance()
     ParseCommandLine(info);
     info.m_strFileName.Empty();
     info.m_nShellCommand = CCommandLineInfo::FileNew;
+    // The per-user folders the panes ask for while the window is made are filled once it
+    // is up, off this thread: a fresh user's first fill does not hold the window back.
+    CUserData::HoldFirstFills();
     // 13.
     if (!ProcessShellCommand(info))
+    {
+        CUserData::RunHeldFills(nullptr);
         return FALSE;
+    }
     // The flow's objects ask the document that holds them.
     SetFlowDocument(GetDocument());
     // 14.
@@ -272,6 +280,12 @@ BOOL CGlowFurnaceApp::InitInstance()
     }
     if (const StartupHook& hook = WindowShown())
         hook();
+    // Whatever the fill brings, the Objects pane lists once it is done.
+    const HWND main = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
+    CUserData::RunHeldFills([main](bool changed) {
+        if (changed && main)
+            ::PostMessage(main, CMainFrame::kUserFoldersFilled, 0, 0);
+    });
     // Asks, over the main window, about plug-in libraries the user has not seen yet.
     // The Images pane was filled while the frame was built, before this scan: it
     // lists the kinds again with the plug-ins the user agreed to load.
@@ -288,6 +302,7 @@ BOOL CGlowFurnaceApp::InitInstance()
 
 int CGlowFurnaceApp::ExitInstance()
 {
+    CUserData::WaitForHeldFills();
     SetFlowDocument(nullptr);
     StopImagingLibrary();
     return CWinApp::ExitInstance();

@@ -124,6 +124,7 @@ ON_MESSAGE(WM_PROCESS_PROGRESS, OnProcessProgress)
 ON_MESSAGE(WM_GRAPHNODE_REQUEST, OnGraphNodeRequestMessage)
 ON_MESSAGE(WM_CREATECONTROL, OnCreateControl)
 ON_COMMAND(kShowWelcome, OnShowWelcome)
+ON_MESSAGE(kUserFoldersFilled, OnUserFoldersFilled)
 END_MESSAGE_MAP()
 
 void CMainFrame::RegisterPaneFactory(UINT paneId, PaneFactory factory)
@@ -765,6 +766,12 @@ void CMainFrame::RefreshUserLibrary()
 {
     if (CPaneDlg* images = ImagesPane())
         images->RefreshUserLibrary();
+}
+
+LRESULT CMainFrame::OnUserFoldersFilled(WPARAM, LPARAM)
+{
+    RefreshUserLibrary();
+    return 0;
 }
 
 void CMainFrame::RefreshObjectLists()

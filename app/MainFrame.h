@@ -119,6 +119,9 @@ public:
     void SetPanelSearchText(const CString& text, int flag) override;
     void ImportComponent(const CString& path) override;
     void RefreshUserLibrary();
+    // Posted from any thread once the per-user folders held at start-up are filled:
+    // the Objects pane lists the user's library again.
+    static constexpr UINT kUserFoldersFilled = WM_APP + 0x3B0;
     // Lists the object kinds and the plug-ins the manager holds now in the Images pane.
     void RefreshObjectLists();
     void SetNavigatorRect(CView* view, double left, double top, double right, double bottom) override;
@@ -158,6 +161,7 @@ protected:
     LRESULT OnProcessProgress(WPARAM wParam, LPARAM lParam);
     LRESULT OnGraphNodeRequestMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserFoldersFilled(WPARAM wParam, LPARAM lParam);
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     void OnTimer(UINT_PTR id);
     void OnProcessFinished();

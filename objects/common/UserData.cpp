@@ -4,10 +4,13 @@
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -48,6 +51,35 @@ CString ProgramFolder()
     return gf::GetProgramFolder();
 }
 
+// The folders noted while fills are held, and the thread that fills them.
+struct HeldFill
+{
+    CString appFolder;
+    int version;
+    CString sub;
+};
+std::mutex s_holdLock;
+bool s_holding = false;
+std::vector<HeldFill> s_held;
+// Starting and joining the filler, one caller at a time.
+std::mutex s_fillerLock;
+std::thread s_filler;
+
+// One sync and fill at a time, whichever thread asks.
+std::mutex s_fillLock;
+
+// Notes the folder when fills are held; false when they are not.
+bool NoteHeld(const CString& appFolder, int version, const CString& sub)
+{
+    std::lock_guard<std::mutex> lock(s_holdLock);
+    if (!s_holding)
+        return false;
+    for (const HeldFill& held : s_held)
+        if (held.appFolder == appFolder && held.version == version && held.sub == sub)
+            return true;
+    s_held.push_back(HeldFill{appFolder, version, sub});
+    return true;
+}
 } // namespace
 
 CUserData::CUserData(const CString& appFolder, int dataVersion) : m_appFolder(appFolder), m_dataVersion(dataVersion) {}
@@ -137,8 +169,66 @@ int CUserData::SyncFolderVersion(int version, const CString& sub) const
 
 CString CUserData::GetFolder(const CString& sub) const
 {
-    SyncFolderVersion(m_dataVersion, sub);
-    return PrepareFolder(sub, FALSE);
+    if (NoteHeld(m_appFolder, m_dataVersion, sub))
+        return gf::PathJoin(AppPath(), sub);
+    return SyncAndPrepare(sub, nullptr);
+}
+
+CString CUserData::SyncAndPrepare(const CString& sub, bool* changed) const
+{
+    std::lock_guard<std::mutex> lock(s_fillLock);
+    const bool existed = FileExists(gf::PathJoin(AppPath(), sub));
+    const int filled = SyncFolderVersion(m_dataVersion, sub);
+    const CString folder = PrepareFolder(sub, FALSE);
+    if (changed)
+        *changed = !existed || filled != 0;
+    return folder;
+}
+
+void CUserData::HoldFirstFills()
+{
+    std::lock_guard<std::mutex> lock(s_holdLock);
+    s_holding = true;
+}
+
+void CUserData::RunHeldFills(std::function<void(bool changed)> done)
+{
+    std::vector<HeldFill> held;
+    {
+        std::lock_guard<std::mutex> lock(s_holdLock);
+        s_holding = false;
+        held.swap(s_held);
+    }
+    std::lock_guard<std::mutex> lock(s_fillerLock);
+    if (s_filler.joinable())
+        s_filler.join();
+    if (held.empty())
+        return;
+    s_filler = std::thread([held = std::move(held), done = std::move(done)] {
+        bool changed = false;
+        for (const HeldFill& fill : held)
+        {
+            // A fill that fails is not recorded, and the folder's next use tries again.
+            try
+            {
+                bool made = false;
+                CUserData(fill.appFolder, fill.version).SyncAndPrepare(fill.sub, &made);
+                changed = changed || made;
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+        if (done)
+            done(changed);
+    });
+}
+
+void CUserData::WaitForHeldFills()
+{
+    std::lock_guard<std::mutex> lock(s_fillerLock);
+    if (s_filler.joinable())
+        s_filler.join();
 }
 
 CString CUserData::ListFolderFiles(const CString& sub, const CString& extension, CStringArray& files) const

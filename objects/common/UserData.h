@@ -10,11 +10,17 @@
 // entry <sub-folder>. The version is recorded only once every default file is in
 // place, so a fill that failed part way is tried again on the next call.
 //
+// While the program starts, the folders the panes ask for as the main window is
+// made are only noted (HoldFirstFills); their syncs and fills run once the window
+// is up, on a thread of their own (RunHeldFills).
+//
 // A small value object: it holds no handles and caches no paths.
 
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
+
+#include <functional>
 
 class CUserData
 {
@@ -59,6 +65,18 @@ public:
     // The path without one trailing separator ('/' or '\').
     static CString StripTrailingBackslash(const CString& path);
 
+    // From HoldFirstFills on, GetFolder and ListFolderFiles note the sub-folder and give
+    // its path (and the files it already has) without the version sync, the first-use
+    // fill or making the folder. RunHeldFills ends the hold and runs the noted syncs
+    // and fills in turn on a thread of their own, then calls done there with whether
+    // a folder was made or filled; nothing noted, nothing runs. A GetFolder on any
+    // thread meanwhile waits for the fill in progress, so each folder is filled once
+    // and before anyone uses it.
+    static void HoldFirstFills();
+    static void RunHeldFills(std::function<void(bool changed)> done);
+    // Waits until the fills RunHeldFills started have ended.
+    static void WaitForHeldFills();
+
     // Replaces the documents folder for every CUserData ("" restores the user's).
     static void SetDocumentsFolderOverride(const CString& folder);
     // Replaces the program folder the default files come from ("" restores it).
@@ -70,6 +88,9 @@ public:
 private:
     // PrepareFolder; *complete is FALSE when a folder or a default file could not be put in place.
     CString Prepare(const CString& sub, BOOL refill, BOOL* complete) const;
+    // GetFolder's sync and fill, one at a time in the process; *changed tells whether
+    // the folder was made or filled.
+    CString SyncAndPrepare(const CString& sub, bool* changed) const;
     CString AppPath() const;
 
     CString m_appFolder;

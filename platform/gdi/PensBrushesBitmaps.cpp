@@ -3,8 +3,10 @@
 #include "platform/gdi/GdiInternal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace gf::gdi
 {
@@ -160,6 +162,23 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
     return h;
 }
 
+namespace
+{
+// Pixels of a large section come from fresh zero pages, one page fault per 4 KiB on the
+// first write: a workspace surface of some 24 MB costs thousands. Whole 2 MiB stretches
+// of it are offered to the kernel as huge pages instead, faulted in one at a time.
+void PreferHugePages(void* mem, size_t bytes)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (bytes < 2 * kHuge)
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(mem) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(mem) + bytes) & ~(kHuge - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+} // namespace
+
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD)
 {
     if (bits)
@@ -174,6 +193,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     void* mem = calloc(size_t(w) * h, 4);
     if (!mem)
         return nullptr;
+    PreferHugePages(mem, size_t(w) * h * 4);
     cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(mem),
                                                              CAIRO_FORMAT_ARGB32, w, h, w * 4);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)

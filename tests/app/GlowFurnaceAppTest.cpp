@@ -3,6 +3,9 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/AboutDlg.h"
+#include "app/AppServices.h"
+#include "app/PaneDlg.h"
+#include "objects/common/UserData.h"
 #include "resources/DialogTemplates.h"
 
 #include "platform/base/UserFeedback.h"
@@ -13,6 +16,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/EnvVar.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "views/GlowFurnaceView.h"
 #include "views/ImageConnectionView.h"
@@ -446,4 +450,46 @@ TEST_F(GlowFurnaceAppTest, NewAndOpenProjectOnlyBeepWhileALongRunIsGoing)
     EXPECT_EQ(gf::RecordedWaitCursors(), cursors);
     flow.m_hThread = nullptr;
     flow.m_pLongProcessDlg = nullptr;
+}
+
+TEST_F(GlowFurnaceAppTest, AFreshUsersLibraryIsFilledAfterTheWindowAndThenListed)
+{
+    // The program's panes, with a documents folder and a program folder of the test's,
+    // whose library holds two default items.
+    TempDir docs, program;
+    std::filesystem::create_directories(program.Utf8("Library"));
+    WriteFileBytes(program.Utf8("Library/one.fcp"), "first");
+    WriteFileBytes(program.Utf8("Library/two.fcp"), "second");
+    struct Setup
+    {
+        Setup(const TempDir& docs, const TempDir& program)
+        {
+            CUserData::SetDocumentsFolderOverride(CString::FromUtf8(docs.Path()));
+            CUserData::SetProgramFolderOverride(CString::FromUtf8(program.Path()));
+            gf::app::InstallAppServices();
+            CGlowFurnaceApp::SetFileTypeRegistrar(nullptr);
+            CGlowFurnaceApp::SetWindowShownHook(nullptr);
+        }
+        ~Setup()
+        {
+            CUserData::WaitForHeldFills();
+            gf::app::RemoveAppServices();
+            CUserData::SetDocumentsFolderOverride(u"");
+            CUserData::SetProgramFolderOverride(u"");
+        }
+    } setup(docs, program);
+
+    Start();
+    CPaneDlg* objects = Frame()->ImagesPane();
+    ASSERT_NE(objects, nullptr);
+    // The pane was made with the window, before the fill: nothing of the user's yet.
+    EXPECT_EQ(objects->m_wndLibrary.GetItemCount(), 0);
+    CUserData::WaitForHeldFills();
+    EXPECT_EQ(ReadFileBytes(docs.Utf8("GlowFurnace/Library/two.fcp")), "second");
+    EXPECT_TRUE(std::filesystem::is_directory(docs.Utf8("GlowFurnace/Thumbnails")));
+    EXPECT_EQ(GetProfileInt(u"Sync", u"Library", 0), 1u);
+    // The fill's word reaches the window, which lists the library again.
+    Drain();
+    ASSERT_EQ(objects->m_wndLibrary.GetItemCount(), 2);
+    EXPECT_EQ(objects->m_wndLibrary.GetItemName(0), CString(u"One"));
 }

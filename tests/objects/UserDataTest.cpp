@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace
@@ -130,6 +131,62 @@ TEST_F(UserDataSync, AFailedFillIsNotRecordedAndIsRetried)
     data.GetFolder(_T("Library"));
     EXPECT_EQ(ReadFileBytes(Library("a.fcp")), "default a");
     EXPECT_EQ(Recorded("Library"), 1);
+}
+
+TEST_F(UserDataSync, FoldersAskedForAtStartAreFilledOnceOffTheCallersThread)
+{
+    CUserData::HoldFirstFills();
+    CUserData library(_T("GlowFurnace"), 1);
+    CStringArray files;
+    // While held: the path and what is there already; nothing made, copied or recorded.
+    EXPECT_EQ(library.ListFolderFiles(_T("Library"), _T("fcp"), files), m_dir / "docs/GlowFurnace/Library");
+    EXPECT_EQ(files.GetSize(), 0);
+    EXPECT_EQ(library.GetFolder(_T("Library")), m_dir / "docs/GlowFurnace/Library");
+    EXPECT_EQ(CUserData(_T("GlowFurnace"), 0).GetFolder(_T("Thumbnails")), m_dir / "docs/GlowFurnace/Thumbnails");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Utf8("docs/GlowFurnace")));
+    EXPECT_EQ(Recorded("Library"), -1);
+
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id filler;
+    int calls = 0;
+    bool changed = false;
+    CUserData::RunHeldFills([&](bool made) {
+        filler = std::this_thread::get_id();
+        ++calls;
+        changed = made;
+    });
+    // Used at once: filled before the listing, whichever thread got there first.
+    files.RemoveAll();
+    library.ListFolderFiles(_T("Library"), _T("fcp"), files);
+    EXPECT_EQ(files.GetSize(), 2);
+    CUserData::WaitForHeldFills();
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(filler, caller);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ReadFileBytes(Library("a.fcp")), "default a");
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir.Utf8("docs/GlowFurnace/Thumbnails")));
+    EXPECT_EQ(Recorded("Library"), 1);
+
+    // The next start: the same folders held and run again copy nothing and change nothing.
+    std::filesystem::remove(Library("a.fcp"));
+    CUserData::HoldFirstFills();
+    library.GetFolder(_T("Library"));
+    CUserData::RunHeldFills([&](bool made) {
+        ++calls;
+        changed = made;
+    });
+    CUserData::WaitForHeldFills();
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(std::filesystem::exists(Library("a.fcp")));
+
+    // Nothing asked for while held: no thread, no call; and no hold afterwards.
+    CUserData::HoldFirstFills();
+    CUserData::RunHeldFills([&](bool) { ++calls; });
+    CUserData::WaitForHeldFills();
+    EXPECT_EQ(calls, 2);
+    CUserData(_T("GlowFurnace"), 0).GetFolder(_T("Scripts"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir.Utf8("docs/GlowFurnace/Scripts")));
 }
 
 TEST_F(UserDataSync, AMissingDocumentsFolderIsMade)
