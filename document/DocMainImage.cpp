@@ -62,19 +62,30 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     CloseBrowsers();
     gf::WaitCursor wait;
 
+    // A JPEG taken as it is goes straight from the decoder into the main image's block;
+    // a failure there is read again the usual way, which tells the user what went wrong.
     CISImageEx picture;
-    if (const int error = ReadPicture(path, picture, m_TempFiles))
+    CQuickBitmap decoded;
+    CGraphNode* mainImage = m_Flow.FindNode(m_Flow.m_nMainImageID);
+    const bool asItIs = !CISImageEx::IsRawExtension(path) && m_dCropAngle == 0 && m_dCropLeft == 0 &&
+                        m_dCropTop == 0 && m_dCropRight == 1 && m_dCropBottom == 1 &&
+                        (!mainImage || (MainImagePercent(*mainImage) == 100 && MainImageQuarterTurn(*mainImage) == 0));
+    const bool direct = asItIs && picture.LoadJpegInto(path, decoded) == 0;
+    if (!direct)
     {
-        // Said aloud where the user asked for the file; a batch run keeps its own log.
-        if (!quiet && !m_bQuietLoad)
-            ReportFileProblem(path, DiagnosePictureFile(path, error));
-        return FALSE;
+        if (const int error = ReadPicture(path, picture, m_TempFiles))
+        {
+            // Said aloud where the user asked for the file; a batch run keeps its own log.
+            if (!quiet && !m_bQuietLoad)
+                ReportFileProblem(path, DiagnosePictureFile(path, error));
+            return FALSE;
+        }
     }
 
     // The whole preparation happens on the buffer, so that a failure at any step
     // leaves the document as it was.
     int percent = 100, rotation = 0;
-    if (CGraphNode* mainImage = m_Flow.FindNode(m_Flow.m_nMainImageID))
+    if (mainImage && !direct)
     {
         percent = MainImagePercent(*mainImage);
         rotation = MainImageQuarterTurn(*mainImage);
@@ -83,9 +94,9 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
         if (ResizePicture(picture, w, h, kMainImageResizeMode) != 0 || QuarterTurn(picture, rotation) != 0)
             return FALSE;
     }
-    if (m_dCropAngle != 0 && RotatePictureFree(picture, m_dCropAngle) != 0)
+    if (!direct && m_dCropAngle != 0 && RotatePictureFree(picture, m_dCropAngle) != 0)
         return FALSE;
-    if ((m_dCropLeft != 0 || m_dCropTop != 0 || m_dCropRight != 1 || m_dCropBottom != 1) &&
+    if (!direct && (m_dCropLeft != 0 || m_dCropTop != 0 || m_dCropRight != 1 || m_dCropBottom != 1) &&
         picture.CropFraction(m_dCropLeft, m_dCropTop, m_dCropRight, m_dCropBottom) != 0)
         return FALSE;
 
@@ -102,7 +113,11 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     m_strLastExportPath.Empty();
     m_nLoadedResize = percent;
     m_nLoadedRotation = rotation;
-    PictureToBitmap(picture, m_MainImage);
+    if (direct)
+        m_MainImage.SwapPixels(decoded); // the old picture goes with `decoded`
+    else
+        PictureToBitmap(picture, m_MainImage);
+    decoded.Free();
     m_Flow.Stop();
     m_bMainImageLoaded = 1;
 
