@@ -58,12 +58,11 @@ int main(int argc, char** argv)
     bench::BuildPipeline(flow, false);
     int w = 0, h = 0;
     {
-        // The file decoded straight into the Main Image object's block. (The program
-        // decodes into the document's main image, which it keeps for the preview, and a
-        // full-size run starts from a copy of that.)
+        // What the program does with a main image file: decoded straight into the main
+        // image's block, then the flow's copy.
         CISImageEx file;
-        CQuickBitmap* main = flow.GetMainImage();
-        int read = file.LoadJpegInto(CString::FromUtf8(argv[1]), *main);
+        CQuickBitmap main;
+        int read = file.LoadJpegInto(CString::FromUtf8(argv[1]), main);
         if (read < 0)
         {
             // Not a plain colour JPEG: the file's own buffer, then the main image.
@@ -71,17 +70,17 @@ int main(int argc, char** argv)
             if (read == 0)
                 read = file.ConvertTo24();
             if (read == 0)
-                main->SetFromRGB24(file.GetBits(), file.m_nWidth, file.m_nHeight);
+                main.SetFromRGB24(file.GetBits(), file.m_nWidth, file.m_nHeight);
             file.Clear();
         }
-        if (read != 0 || !main->IsValid())
+        if (read != 0 || !main.IsValid())
         {
             std::fprintf(stderr, "cannot read %s\n", argv[1]);
             return 1;
         }
-        w = main->GetWidth();
-        h = main->GetHeight();
-        flow.SetMainImage(main->GetBits(), w, h);
+        w = main.GetWidth();
+        h = main.GetHeight();
+        flow.SetMainImage(main.GetBits(), w, h);
     }
     const double loaded = MsSince(t0), cpuLoaded = CpuMs();
     const double peakLoaded = PeakMiB();

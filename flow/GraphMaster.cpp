@@ -476,11 +476,7 @@ void CGraphMaster::SetMainImage(const BYTE* pixels, int w, int h)
     CGraphNode* node = FindNode(m_nMainImageID);
     if (node)
     {
-        // Pixels a reader wrote straight into the object's own block stay where they are.
-        const bool own = pixels && pixels == node->m_bmpOutput.GetBits() && w == node->m_bmpOutput.GetWidth() &&
-                         h == node->m_bmpOutput.GetHeight();
-        if (!own)
-            node->m_bmpOutput.SetFromBGRA(pixels, w, h);
+        node->m_bmpOutput.SetFromBGRA(pixels, w, h);
         node->m_bOutputValid = 1;
         node->m_bDirty = 0;
         node->m_nStatus = STATUS_OK;

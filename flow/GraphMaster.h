@@ -131,9 +131,6 @@ public:
     void FreeAllOutputs();
     void GetMainImageBitmaps(CQuickBitmap* out, CQuickBitmap* icon) const;
     void SetMainImageBitmaps(const CQuickBitmap* out, const CQuickBitmap* icon);
-    // The Main Image object's output becomes a copy of the pixels, or, when they are its
-    // own block already (GetMainImage filled by a reader), stays as it is; either way it
-    // is valid and its icon is made from it.
     void SetMainImage(const BYTE* pixels, int w, int h);
     void ResetMainImageSize();
     void SaveUseCounts();

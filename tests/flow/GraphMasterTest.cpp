@@ -281,34 +281,6 @@ TEST(GraphMaster, SetMainImageMakesAValidOutputAndAnIcon)
     EXPECT_EQ(main->m_bOutputValid, 1);
 }
 
-TEST(GraphMaster, SetMainImageKeepsPixelsAlreadyInTheObjectsOwnBlock)
-{
-    CGraphMaster flow;
-    CQuickBitmap* own = flow.GetMainImage();
-    ASSERT_NE(own, nullptr);
-    own->Create(120, 60);
-    for (int i = 0; i < 120 * 60 * 4; ++i)
-        own->GetBits()[i] = static_cast<BYTE>(i * 7);
-    const BYTE* block = own->GetBits();
-    flow.SetMainImage(own->GetBits(), 120, 60);
-    CGraphNode* main = flow.FindNode(1);
-    EXPECT_EQ(main->m_bmpOutput.GetBits(), block) << "no copy";
-    EXPECT_EQ(main->m_bmpOutput.GetBits()[4 * 9 + 1], static_cast<BYTE>((4 * 9 + 1) * 7));
-    EXPECT_EQ(main->IsOutputValid(), 1);
-    EXPECT_EQ(main->m_bDirty, 0);
-    EXPECT_TRUE(flow.IsChanged());
-    EXPECT_EQ(CSize(main->m_bmpIcon.GetWidth(), main->m_bmpIcon.GetHeight()), CSize(50, 25));
-
-    // Pixels of another size from another block are copied as always.
-    CQuickBitmap other;
-    other.Create(10, 20);
-    other.Fill(RGB(1, 2, 3), 255);
-    flow.SetMainImage(other.GetBits(), 10, 20);
-    EXPECT_EQ(CSize(main->m_bmpOutput.GetWidth(), main->m_bmpOutput.GetHeight()), CSize(10, 20));
-    EXPECT_NE(main->m_bmpOutput.GetBits(), other.GetBits());
-    EXPECT_EQ(main->m_bmpOutput.GetBits()[0], 3);
-}
-
 TEST(GraphMaster, UseCountsAreSavedAndRestoredByIndex)
 {
     CGraphMaster flow;
