@@ -82,6 +82,10 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
         }
     }
 
+    // The file's own resolution: the resized, turned or cropped buffers below carry none.
+    const int resolutionUnit = picture.m_nResUnit;
+    const double resolutionX = picture.m_dResX, resolutionY = picture.m_dResY;
+
     // The whole preparation happens on the buffer, so that a failure at any step
     // leaves the document as it was.
     int percent = 100, rotation = 0;
@@ -103,9 +107,9 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     // A RAW file's cache carries no resolution of the camera's: the old one stays.
     if (!CISImageEx::IsRawExtension(path))
     {
-        m_nResolutionUnit = picture.m_nResUnit;
-        m_dResolutionX = picture.m_dResX;
-        m_dResolutionY = picture.m_dResY;
+        m_nResolutionUnit = resolutionUnit;
+        m_dResolutionX = resolutionX;
+        m_dResolutionY = resolutionY;
     }
     m_bEmptyCanvas = 0;
     m_strMainImagePath = path;

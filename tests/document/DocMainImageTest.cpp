@@ -427,6 +427,10 @@ TEST_F(DocMainImage, AJpegGivesThePixelsAndResolutionOfItsBufferedPicture)
         doc.m_dCropLeft = c.cropLeft;
         CISImageEx buffered;
         ASSERT_EQ(buffered.Load(path, IMAGEFILE_AUTO, 0), 0);
+        // The file's resolution (written per inch), whatever is done to the picture.
+        ASSERT_EQ(buffered.m_nResUnit, 2);
+        const double resX = buffered.m_dResX, resY = buffered.m_dResY;
+        ASSERT_GT(resX, 0);
         if (c.resizeOn)
             ASSERT_EQ(ResizePicture(buffered, 22, 15, 17), 0);
         if (c.turn)
@@ -441,9 +445,9 @@ TEST_F(DocMainImage, AJpegGivesThePixelsAndResolutionOfItsBufferedPicture)
         ASSERT_EQ(doc.m_MainImage.GetHeight(), expected.GetHeight());
         EXPECT_EQ(0, std::memcmp(doc.m_MainImage.GetBits(), expected.GetBits(),
                                  size_t(expected.GetWidth()) * expected.GetHeight() * 4));
-        EXPECT_EQ(doc.m_nResolutionUnit, 3);
-        EXPECT_DOUBLE_EQ(doc.m_dResolutionX, buffered.m_dResX);
-        EXPECT_DOUBLE_EQ(doc.m_dResolutionY, buffered.m_dResY);
+        EXPECT_EQ(doc.m_nResolutionUnit, 2);
+        EXPECT_DOUBLE_EQ(doc.m_dResolutionX, resX);
+        EXPECT_DOUBLE_EQ(doc.m_dResolutionY, resY);
         EXPECT_EQ(doc.m_nLoadedResize, c.resizeOn ? c.percent : 100);
         EXPECT_EQ(doc.m_nLoadedRotation, c.turn);
         EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(path));
