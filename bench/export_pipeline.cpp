@@ -58,18 +58,28 @@ int main(int argc, char** argv)
     bench::BuildPipeline(flow, false);
     int w = 0, h = 0;
     {
-        // What the program does with a main image file: decode, then the flow's copy.
+        // What the program does with a main image file: decoded straight into the main
+        // image's block, then the flow's copy.
         CISImageEx file;
-        if (file.Load(CString::FromUtf8(argv[1]), IMAGEFILE_AUTO, 0) != 0 || file.ConvertTo24() != 0)
+        CQuickBitmap main;
+        int read = file.LoadJpegInto(CString::FromUtf8(argv[1]), main);
+        if (read < 0)
+        {
+            // Not a plain colour JPEG: the file's own buffer, then the main image.
+            read = file.Load(CString::FromUtf8(argv[1]), IMAGEFILE_AUTO, 0);
+            if (read == 0)
+                read = file.ConvertTo24();
+            if (read == 0)
+                main.SetFromRGB24(file.GetBits(), file.m_nWidth, file.m_nHeight);
+            file.Clear();
+        }
+        if (read != 0 || !main.IsValid())
         {
             std::fprintf(stderr, "cannot read %s\n", argv[1]);
             return 1;
         }
-        w = file.m_nWidth;
-        h = file.m_nHeight;
-        CQuickBitmap main;
-        main.SetFromRGB24(file.GetBits(), w, h);
-        file.Clear();
+        w = main.GetWidth();
+        h = main.GetHeight();
         flow.SetMainImage(main.GetBits(), w, h);
     }
     const double loaded = MsSince(t0), cpuLoaded = CpuMs();
@@ -84,12 +94,10 @@ int main(int argc, char** argv)
         return 1;
     }
     {
+        // Written from the Output's own block, as the program's export writes it.
         CISImageEx file;
-        if (file.Create(out.GetWidth(), out.GetHeight(), 24) != 0)
-            return 1;
-        out.ToRGB24(file.GetBits(), out.GetWidth(), out.GetHeight());
         file.m_nJpegQuality = 90;
-        if (file.Save(CString::FromUtf8(argv[2]), IMAGEFILE_AUTO) != 0)
+        if (file.SaveFromBitmap(CString::FromUtf8(argv[2]), IMAGEFILE_AUTO, out) != 0)
         {
             std::fprintf(stderr, "cannot write %s\n", argv[2]);
             return 1;

@@ -62,6 +62,8 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     CloseBrowsers();
     gf::WaitCursor wait;
 
+    // A JPEG taken as it is goes straight from the decoder into the main image's block;
+    // a failure there is read again the usual way, which tells the user what went wrong.
     CISImageEx picture;
     m_LastLoadProblem = CheckReadableFile(path);
     if (m_LastLoadProblem != FileProblem::None)
@@ -70,19 +72,32 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
             ReportFileProblem(path, m_LastLoadProblem);
         return FALSE;
     }
-    if (const int error = ReadPicture(path, picture, m_TempFiles))
+    CQuickBitmap decoded;
+    CGraphNode* mainImage = m_Flow.FindNode(m_Flow.m_nMainImageID);
+    const bool asItIs = !CISImageEx::IsRawExtension(path) && m_dCropAngle == 0 && m_dCropLeft == 0 &&
+                        m_dCropTop == 0 && m_dCropRight == 1 && m_dCropBottom == 1 &&
+                        (!mainImage || (MainImagePercent(*mainImage) == 100 && MainImageQuarterTurn(*mainImage) == 0));
+    const bool direct = asItIs && picture.LoadJpegInto(path, decoded) == 0;
+    if (!direct)
     {
-        // Said aloud where the user asked for the file; a batch run keeps its own log.
-        m_LastLoadProblem = DiagnosePictureFile(path, error);
-        if (!quiet && !m_bQuietLoad)
-            ReportFileProblem(path, m_LastLoadProblem);
-        return FALSE;
+        if (const int error = ReadPicture(path, picture, m_TempFiles))
+        {
+            // Said aloud where the user asked for the file; a batch run keeps its own log.
+            m_LastLoadProblem = DiagnosePictureFile(path, error);
+            if (!quiet && !m_bQuietLoad)
+                ReportFileProblem(path, m_LastLoadProblem);
+            return FALSE;
+        }
     }
+
+    // The file's own resolution: the resized, turned or cropped buffers below carry none.
+    const int resolutionUnit = picture.m_nResUnit;
+    const double resolutionX = picture.m_dResX, resolutionY = picture.m_dResY;
 
     // The whole preparation happens on the buffer, so that a failure at any step
     // leaves the document as it was.
     int percent = 100, rotation = 0;
-    if (CGraphNode* mainImage = m_Flow.FindNode(m_Flow.m_nMainImageID))
+    if (mainImage && !direct)
     {
         percent = MainImagePercent(*mainImage);
         rotation = MainImageQuarterTurn(*mainImage);
@@ -91,18 +106,18 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
         if (ResizePicture(picture, w, h, kMainImageResizeMode) != 0 || QuarterTurn(picture, rotation) != 0)
             return FALSE;
     }
-    if (m_dCropAngle != 0 && RotatePictureFree(picture, m_dCropAngle) != 0)
+    if (!direct && m_dCropAngle != 0 && RotatePictureFree(picture, m_dCropAngle) != 0)
         return FALSE;
-    if ((m_dCropLeft != 0 || m_dCropTop != 0 || m_dCropRight != 1 || m_dCropBottom != 1) &&
+    if (!direct && (m_dCropLeft != 0 || m_dCropTop != 0 || m_dCropRight != 1 || m_dCropBottom != 1) &&
         picture.CropFraction(m_dCropLeft, m_dCropTop, m_dCropRight, m_dCropBottom) != 0)
         return FALSE;
 
     // A RAW file's cache carries no resolution of the camera's: the old one stays.
     if (!CISImageEx::IsRawExtension(path))
     {
-        m_nResolutionUnit = picture.m_nResUnit;
-        m_dResolutionX = picture.m_dResX;
-        m_dResolutionY = picture.m_dResY;
+        m_nResolutionUnit = resolutionUnit;
+        m_dResolutionX = resolutionX;
+        m_dResolutionY = resolutionY;
     }
     m_bEmptyCanvas = 0;
     m_strMainImagePath = path;
@@ -110,7 +125,11 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     m_strLastExportPath.Empty();
     m_nLoadedResize = percent;
     m_nLoadedRotation = rotation;
-    PictureToBitmap(picture, m_MainImage);
+    if (direct)
+        m_MainImage.SwapPixels(decoded); // the old picture goes with `decoded`
+    else
+        PictureToBitmap(picture, m_MainImage);
+    decoded.Free();
     m_Flow.Stop();
     m_bMainImageLoaded = 1;
 

@@ -209,13 +209,17 @@ BOOL CGlowFurnaceDoc::SaveFinalImage(const CString& path, CQuickBitmap* bitmap, 
 
     const int width = image->GetWidth(), height = image->GetHeight();
     CISImageEx out;
+    // A caption is drawn into R, G, B rows, and the 32-bit PNG is built from them; any
+    // other file is written from the image itself, with no second copy of the picture.
+    const bool ownRows = bitmap || m_bExportPng32;
     const SIZE size{width, height};
-    if (out.Create24(&size) != 0)
+    if (ownRows && out.Create24(&size) != 0)
     {
         _is5_ClearJPGOutputMarkers();
         return FALSE;
     }
-    image->ToRGB24(out.GetBits(), width, height);
+    if (ownRows)
+        image->ToRGB24(out.GetBits(), width, height);
     if (bitmap)
         DrawSnapshotCaption(out);
     CQuickBitmap8 alpha;
@@ -270,7 +274,7 @@ BOOL CGlowFurnaceDoc::SaveFinalImage(const CString& path, CQuickBitmap* bitmap, 
         out.m_dSaveResY = resY;
         out.m_nSaveResUnit = unit;
         out.m_nJpegQuality = static_cast<int>(GetProfileInt(u"Settings", u"JPGQuality", 92));
-        const int code = out.Save(path, IMAGEFILE_AUTO);
+        const int code = ownRows ? out.Save(path, IMAGEFILE_AUTO) : out.SaveFromBitmap(path, IMAGEFILE_AUTO, *image);
         _is5_ClearJPGOutputMarkers();
         if (code != 0)
             return FALSE;

@@ -13,6 +13,7 @@
 class CArchive; // platform/files/Archive.h
 class CDC;      // platform/gdi
 class CBitmap;  // platform/gdi
+class CQuickBitmap; // imaging/QuickBitmap.h
 
 // The imaging library's source, destination and resolution record, defined by its file
 // layer (platform/imagelib/ImageLibFiles.h).
@@ -100,6 +101,16 @@ public:
     static int LoadRawThumbnail(CISImageEx* image, LPCTSTR path);
     static CString GetTempFolder();
     int Save(LPCTSTR path, int fileType);
+    // Load for a colour JPEG file, decoded straight into `image` (bottom-up B, G, R, 255,
+    // the pixels Load and CQuickBitmap::SetFromRGB24 give) with no buffer of its own;
+    // this object takes the file's resolution as Load would and keeps no pixels. -1 when
+    // the file is of another kind (another format, grey, CMYK) or a preview size is set:
+    // the caller then uses Load. On any failure `image` is left as it was.
+    int LoadJpegInto(LPCTSTR path, CQuickBitmap& image);
+    // Save of `image`'s pixels (alpha dropped) with this object's save settings: the file
+    // is byte for byte the one Save writes after image.ToRGB24 into a 24-bit buffer. A
+    // JPEG is encoded straight from the image's rows, other types through that buffer.
+    int SaveFromBitmap(LPCTSTR path, int fileType, const CQuickBitmap& image);
     int WriteByType(IS5Dest* dst, int fileType);
     int Write24(IS5Dest* dst, int fileType);
     int Write8(IS5Dest* dst, int fileType);

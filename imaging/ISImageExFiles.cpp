@@ -4,9 +4,11 @@
 #include "imaging/ISImageEx.h"
 
 #include "imaging/JpegOrientation.h"
+#include "imaging/QuickBitmap.h"
 #include "imaging/RawDecoder.h"
 #include "platform/imagelib/ImageLibFiles.h"
 #include "platform/imagelib/ImageLibIo.h"
+#include "platform/base/ImageMemory.h"
 #include "platform/files/Paths.h"
 
 #include <algorithm>
@@ -611,6 +613,100 @@ int CISImageEx::Save(LPCTSTR path, int fileType)
     if (!dest)
         return int(LastErrorOr(IS_ERR_FILEOPEN));
     const int code = WriteByType(dest, type);
+    if (code != 0)
+        dest->failed = true; // keeps whatever file stood there
+    const UINT32 closed = _is5_CloseDest(dest);
+    if (code != 0)
+        return code;
+    return closed ? 0 : int(LastErrorOr(IS_ERR_FILEWRITE));
+}
+
+int CISImageEx::LoadJpegInto(LPCTSTR path, CQuickBitmap& image)
+{
+    if (!path || !*path)
+        return 2;
+    if (m_nPreviewWidth > 0 && m_nPreviewHeight > 0)
+        return -1; // a reduced read belongs to Load
+    IS5Source* src = _is5_OpenFileSourceW(path);
+    if (!src)
+        return int(LastErrorOr(IS_ERR_FILEOPEN));
+    UINT32 w = 0, h = 0, bpp = 0;
+    // Only what Load reads as a 24-bit colour JPEG, unturned, comes this way.
+    const bool jpeg = DetectFileType(src, path) == IMAGEFILE_JPG;
+    _is5_Seek(src, 0, 0);
+    const bool plain = jpeg && _is5_GetJPGDims(src, &w, &h, &bpp, nullptr) && bpp == 24 && w > 0 && h > 0;
+    const bool turned = plain && m_bAutoOrient && CJpegOrientation().ReadOrientation(path) > 1;
+    if (!plain || turned)
+    {
+        _is5_CloseSource(src);
+        return -1;
+    }
+    // The pixel block's byte size must fit in 31 bits, as for every CQuickBitmap.
+    const uint64_t bytes = uint64_t(w) * h * 4;
+    BYTE* bits = bytes <= 0x7FFFFFFF ? static_cast<BYTE*>(gf::AllocImageBlock(size_t(bytes))) : nullptr;
+    if (!bits)
+    {
+        _is5_CloseSource(src);
+        return bytes <= 0x7FFFFFFF ? int(IS_ERR_MEM) : -1;
+    }
+    _is5_Seek(src, 0, 0);
+    // Top row first: the picture's top is the block's last row.
+    const INT32 stride = -INT32(w * 4);
+    const BOOL read = _is5_ReadJPGIntoBGRA(src, bits + size_t(bytes) - size_t(w) * 4, stride, w, h, 0);
+    const int code = int(_is5_GetLastError());
+    if (!read)
+    {
+        gf::FreeImageBlock(bits, size_t(bytes));
+        _is5_CloseSource(src);
+        return code ? code : 5;
+    }
+    Clear();
+    ReadResolution(src, IMAGEFILE_JPG);
+    _is5_CloseSource(src);
+    m_dSaveResX = m_dResX;
+    m_dSaveResY = m_dResY;
+    m_nSaveResUnit = m_nResUnit;
+    m_nJpegFullWidth = int(w);
+    m_nJpegFullHeight = int(h);
+    m_nFileType = IMAGEFILE_JPG;
+    m_nPage = 0;
+    m_strPath = path;
+    CQuickBitmap decoded;
+    decoded.Attach(bits, int(w), int(h)); // owns the block from here on
+    decoded.CopyColorTags(&image);
+    image.SwapPixels(decoded);
+    return 0;
+}
+
+int CISImageEx::SaveFromBitmap(LPCTSTR path, int fileType, const CQuickBitmap& image)
+{
+    if (!image.IsValid())
+        return 5;
+    if (!path || !*path)
+        return 2;
+    const int type = fileType == IMAGEFILE_AUTO ? FileTypeFromExtension(path) : fileType;
+    if (type != IMAGEFILE_JPG)
+    {
+        // The other writers take R, G, B rows of their own.
+        CISImageEx copy;
+        CopySaveSettings(copy, *this);
+        const SIZE size{image.GetWidth(), image.GetHeight()};
+        if (const int made = copy.Create24(&size))
+            return made;
+        image.ToRGB24(copy.GetBits(), image.GetWidth(), image.GetHeight());
+        return copy.Save(path, type);
+    }
+    IS5Dest* dest = _is5_OpenFileDestW(path, 0);
+    if (!dest)
+        return int(LastErrorOr(IS_ERR_FILEOPEN));
+    ISRESOLUTION rec{};
+    GetSaveResolution(type, &rec);
+    const int w = image.GetWidth(), h = image.GetHeight();
+    // The picture's top row is the block's last.
+    const BYTE* top = image.GetBits() + size_t(h - 1) * size_t(w) * 4;
+    _is5_WriteJPGFromBGRA(dest, top, UINT32(w), UINT32(h), -INT32(w * 4), UINT32(m_nJpegQuality), &rec,
+                          m_bJpegFlag ? 1 : 0);
+    const int code = int(_is5_GetLastError());
     if (code != 0)
         dest->failed = true; // keeps whatever file stood there
     const UINT32 closed = _is5_CloseDest(dest);

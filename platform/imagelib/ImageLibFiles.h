@@ -100,6 +100,16 @@ BYTE* _is5_ReadJPG(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, UIN
 // file. The queued output markers and texts go into the file.
 UINT32 _is5_WriteJPG(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 bpp, UINT32 rowBytes,
                      UINT32 quality, const ISRESOLUTION* res, UINT32 flags);
+// The same two calls over four-byte B, G, R, A pixels in rows the caller owns: the first
+// row (the top of the picture) at firstRow, each next one `stride` bytes on (negative
+// for a bottom-up picture), so that neither side needs a second copy of the picture.
+// The reader decodes at full size only, into exactly width x height (the file's size),
+// with alpha 255; a CMYK file gives IS_ERR_NOTSUPPORTED (read it with _is5_ReadJPG).
+// The pixels are those _is5_ReadJPG gives, and the writer's file is byte for byte the
+// one _is5_WriteJPG makes of the same R, G, B (the fourth byte is not read).
+BOOL _is5_ReadJPGIntoBGRA(HISSRC source, BYTE* firstRow, INT32 stride, UINT32 width, UINT32 height, UINT32 flags);
+UINT32 _is5_WriteJPGFromBGRA(HISDEST dest, const BYTE* firstRow, UINT32 width, UINT32 height, INT32 stride,
+                             UINT32 quality, const ISRESOLUTION* res, UINT32 flags);
 
 // Output markers: type is the marker code (224..239 for APP0..APP15, 254 for COM); the
 // payload (at most 65533 bytes) is copied.

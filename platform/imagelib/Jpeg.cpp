@@ -250,9 +250,20 @@ void ReleaseDecode(DecodeState* s)
     s->cmykRow = nullptr;
 }
 
-// Returns IS_ERR_OK and fills *out, or an error code.
+// Rows a caller owns: the first row's address and the distance from each row to the
+// next (negative for a bottom-up picture), four bytes B, G, R, 255 a pixel.
+struct RowTarget
+{
+    BYTE* first;
+    ptrdiff_t stride;
+    UINT32 width;
+    UINT32 height;
+};
+
+// Returns IS_ERR_OK and fills *out, or an error code. With `into`, the pixels go
+// straight into the caller's rows instead of a new block (full size, no CMYK).
 UINT32 Decode(DecodeState* s, IS5Source* src, UINT32 bpp, UINT32 denom, UINT32* width, UINT32* height,
-              BYTE** out)
+              BYTE** out, const RowTarget* into = nullptr)
 {
     s->block = nullptr;
     s->cmykRow = nullptr;
@@ -288,20 +299,43 @@ UINT32 Decode(DecodeState* s, IS5Source* src, UINT32 bpp, UINT32 denom, UINT32* 
         s->err.code = IS_ERR_MEM;
         longjmp(s->err.jump, 1);
     }
-    if (bpp == 8)
+    if ((bpp == 8 || into) && cmyk)
     {
-        if (cmyk)
-        {
-            s->err.code = IS_ERR_NOTSUPPORTED;
-            longjmp(s->err.jump, 1);
-        }
-        c->out_color_space = JCS_GRAYSCALE;
+        s->err.code = IS_ERR_NOTSUPPORTED;
+        longjmp(s->err.jump, 1);
     }
+    if (into)
+        c->out_color_space = JCS_EXT_BGRA; // the same conversion as to R, G, B, other order
+    else if (bpp == 8)
+        c->out_color_space = JCS_GRAYSCALE;
     else
         c->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     c->scale_num = 1;
     c->scale_denom = denom;
     jpeg_start_decompress(c);
+
+    if (into)
+    {
+        if (c->output_width != into->width || c->output_height != into->height)
+        {
+            s->err.code = IS_ERR_BADPARAM;
+            longjmp(s->err.jump, 1);
+        }
+        while (c->output_scanline < c->output_height)
+        {
+            JSAMPROW rows[kRowsPerRead];
+            const JDIMENSION first = c->output_scanline;
+            const JDIMENSION n = std::min<JDIMENSION>(kRowsPerRead, c->output_height - first);
+            for (JDIMENSION k = 0; k < n; ++k)
+                rows[k] = into->first + into->stride * ptrdiff_t(first + k);
+            jpeg_read_scanlines(c, rows, n);
+        }
+        jpeg_finish_decompress(c);
+        *width = c->output_width;
+        *height = c->output_height;
+        ReleaseDecode(s);
+        return IS_ERR_OK;
+    }
 
     const uint64_t rowBytes = uint64_t(c->output_width) * (bpp / 8);
     s->block = AllocBlock(rowBytes, c->output_height);
@@ -406,8 +440,10 @@ struct EncodeState
     DestMgr destMgr;
 };
 
+// bpp 8 (grey), 24 (R, G, B) or 32 (B, G, R and a fourth byte the encoder skips); rows
+// `stride` bytes apart from `bits` on, negative for a bottom-up picture.
 UINT32 Encode(EncodeState* s, IS5Dest* dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 bpp,
-              UINT32 rowBytes, UINT32 quality, const ISRESOLUTION* res, UINT32 flags,
+              ptrdiff_t stride, UINT32 quality, const ISRESOLUTION* res, UINT32 flags,
               const std::vector<Marker>* markers, const std::vector<std::string>* texts)
 {
     s->cinfo.err = &s->err.pub;
@@ -422,8 +458,9 @@ UINT32 Encode(EncodeState* s, IS5Dest* dest, const BYTE* bits, UINT32 width, UIN
     AttachDest(c, &s->destMgr, dest);
     c->image_width = width;
     c->image_height = height;
-    c->input_components = bpp == 8 ? 1 : 3;
-    c->in_color_space = bpp == 8 ? JCS_GRAYSCALE : JCS_RGB;
+    c->input_components = bpp == 8 ? 1 : bpp == 32 ? 4 : 3;
+    // B, G, R, X goes through the same conversion to Y, Cb, Cr as R, G, B does.
+    c->in_color_space = bpp == 8 ? JCS_GRAYSCALE : bpp == 32 ? JCS_EXT_BGRX : JCS_RGB;
     jpeg_set_defaults(c);
     jpeg_set_quality(c, int(std::clamp<UINT32>(quality, 1, 100)), TRUE);
     // At high qualities full-resolution chroma is what the quality promises.
@@ -447,8 +484,12 @@ UINT32 Encode(EncodeState* s, IS5Dest* dest, const BYTE* bits, UINT32 width, UIN
         jpeg_write_marker(c, int(m.type), m.data.data(), unsigned(m.data.size()));
     while (c->next_scanline < height)
     {
-        JSAMPROW row = const_cast<JSAMPROW>(bits + size_t(rowBytes) * c->next_scanline);
-        jpeg_write_scanlines(c, &row, 1);
+        JSAMPROW rows[kRowsPerRead];
+        const JDIMENSION first = c->next_scanline;
+        const JDIMENSION n = std::min<JDIMENSION>(kRowsPerRead, height - first);
+        for (JDIMENSION k = 0; k < n; ++k)
+            rows[k] = const_cast<JSAMPROW>(bits + stride * ptrdiff_t(first + k));
+        jpeg_write_scanlines(c, rows, n);
     }
     jpeg_finish_compress(c);
     jpeg_destroy_compress(c);
@@ -496,15 +537,25 @@ BYTE* _is5_ReadJPG(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, UIN
     return code == IS_ERR_OK ? out : nullptr;
 }
 
-UINT32 _is5_WriteJPG(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 bpp, UINT32 rowBytes,
-                     UINT32 quality, const ISRESOLUTION* res, UINT32 flags)
+BOOL _is5_ReadJPGIntoBGRA(HISSRC source, BYTE* firstRow, INT32 stride, UINT32 width, UINT32 height, UINT32)
 {
-    if (bpp != 24 && bpp != 8)
-        return Fail(IS_ERR_NOTSUPPORTED);
-    if (!WriterArgsOk(dest, bits, width, height, rowBytes, bpp))
-        return 0;
-    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+    if (!source || !firstRow || width == 0 || height == 0 || uint64_t(stride < 0 ? -int64_t(stride) : stride) < uint64_t(width) * 4)
         return Fail(IS_ERR_BADPARAM);
+    auto* s = new DecodeState;
+    const RowTarget into{firstRow, ptrdiff_t(stride), width, height};
+    UINT32 w = 0, h = 0;
+    BYTE* none = nullptr;
+    const UINT32 code = Decode(s, source, 32, 1, &w, &h, &none, &into);
+    delete s;
+    _is5_SetLastError(code);
+    return code == IS_ERR_OK;
+}
+
+namespace
+{
+UINT32 WriteJPGRows(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 bpp, ptrdiff_t stride,
+                    UINT32 quality, const ISRESOLUTION* res, UINT32 flags)
+{
     const uint64_t start = dest->Extent();
     // Held by pointer: Encode keeps only plain data across its jump target.
     auto* markers = new std::vector<Marker>;
@@ -516,7 +567,7 @@ UINT32 _is5_WriteJPG(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height
         *texts = q.texts;
     }
     auto* s = new EncodeState;
-    const UINT32 code = Encode(s, dest, bits, width, height, bpp, rowBytes, quality, res, flags, markers, texts);
+    const UINT32 code = Encode(s, dest, bits, width, height, bpp, stride, quality, res, flags, markers, texts);
     delete s;
     delete texts;
     delete markers;
@@ -526,6 +577,30 @@ UINT32 _is5_WriteJPG(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height
         return Fail(code);
     }
     return WrittenSince(dest, start);
+}
+} // namespace
+
+UINT32 _is5_WriteJPG(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 bpp, UINT32 rowBytes,
+                     UINT32 quality, const ISRESOLUTION* res, UINT32 flags)
+{
+    if (bpp != 24 && bpp != 8)
+        return Fail(IS_ERR_NOTSUPPORTED);
+    if (!WriterArgsOk(dest, bits, width, height, rowBytes, bpp))
+        return 0;
+    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+        return Fail(IS_ERR_BADPARAM);
+    return WriteJPGRows(dest, bits, width, height, bpp, ptrdiff_t(rowBytes), quality, res, flags);
+}
+
+UINT32 _is5_WriteJPGFromBGRA(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height, INT32 stride,
+                             UINT32 quality, const ISRESOLUTION* res, UINT32 flags)
+{
+    const UINT32 rowBytes = stride < 0 ? UINT32(-int64_t(stride)) : UINT32(stride);
+    if (!WriterArgsOk(dest, bits, width, height, rowBytes, 32))
+        return 0;
+    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+        return Fail(IS_ERR_BADPARAM);
+    return WriteJPGRows(dest, bits, width, height, 32, ptrdiff_t(stride), quality, res, flags);
 }
 
 BOOL _is5_AddJPGOutputMarker(const BYTE* data, UINT32 length, UINT32 type)

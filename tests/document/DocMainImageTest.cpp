@@ -7,11 +7,14 @@
 #include "../imaging/DngWriter.h"
 
 #include "objects/compose/sources/GraphMainImage.h"
+#include "objects/compose/sources/SourcePictures.h"
 #include "platform/files/Paths.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/ui/Testing.h"
+#include "tests/support/FileContents.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -388,4 +391,81 @@ TEST_F(DocMainImage, AShippedExampleRunsWithoutErrors)
         local.m_Flow.Stop();
         frame.notifyWindow = nullptr;
     }
+}
+
+// A JPEG taken as it is comes straight from the decoder; resized, turned or cropped it
+// goes through the file's buffer. Either way the main image is the buffered picture.
+TEST_F(DocMainImage, AJpegGivesThePixelsAndResolutionOfItsBufferedPicture)
+{
+    const CString path = dir / "photo.jpg";
+    {
+        CISImageEx src;
+        ASSERT_EQ(src.Create(45, 31, 24), 0);
+        for (int i = 0; i < 45 * 31 * 3; ++i)
+            src.GetBits()[i] = BYTE(i * 7 + i / 45);
+        src.m_dSaveResX = 118;
+        src.m_dSaveResY = 59;
+        src.m_nSaveResUnit = 3;
+        ASSERT_EQ(src.Save(path, IMAGEFILE_AUTO), 0);
+    }
+    struct Case
+    {
+        const char* name;
+        int resizeOn, percent, turn;
+        double cropLeft;
+    };
+    const Case cases[] = {{"as it is", 0, 100, 0, 0},
+                          {"resized", 1, 50, 0, 0},
+                          {"turned", 0, 100, 1, 0},
+                          {"cropped", 0, 100, 0, 0.5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MainImage()->SetParamValue(M::kRowResize, c.resizeOn);
+        MainImage()->SetParamValue(M::kRowPercent, c.percent);
+        MainImage()->SetParamValue(M::kRowQuarterTurn, c.turn);
+        doc.m_dCropLeft = c.cropLeft;
+        CISImageEx buffered;
+        ASSERT_EQ(buffered.Load(path, IMAGEFILE_AUTO, 0), 0);
+        // The file's resolution (written per inch), whatever is done to the picture.
+        ASSERT_EQ(buffered.m_nResUnit, 2);
+        const double resX = buffered.m_dResX, resY = buffered.m_dResY;
+        ASSERT_GT(resX, 0);
+        if (c.resizeOn)
+            ASSERT_EQ(ResizePicture(buffered, 22, 15, 17), 0);
+        if (c.turn)
+            ASSERT_EQ(buffered.Rotate(90), 0);
+        if (c.cropLeft != 0)
+            ASSERT_EQ(buffered.CropFraction(c.cropLeft, 0, 1, 1), 0);
+        CQuickBitmap expected;
+        expected.SetFromRGB24(buffered.GetBits(), buffered.m_nWidth, buffered.m_nHeight);
+
+        ASSERT_TRUE(doc.LoadMainImage(path, 0));
+        ASSERT_EQ(doc.m_MainImage.GetWidth(), expected.GetWidth());
+        ASSERT_EQ(doc.m_MainImage.GetHeight(), expected.GetHeight());
+        EXPECT_EQ(0, std::memcmp(doc.m_MainImage.GetBits(), expected.GetBits(),
+                                 size_t(expected.GetWidth()) * expected.GetHeight() * 4));
+        EXPECT_EQ(doc.m_nResolutionUnit, 2);
+        EXPECT_DOUBLE_EQ(doc.m_dResolutionX, resX);
+        EXPECT_DOUBLE_EQ(doc.m_dResolutionY, resY);
+        EXPECT_EQ(doc.m_nLoadedResize, c.resizeOn ? c.percent : 100);
+        EXPECT_EQ(doc.m_nLoadedRotation, c.turn);
+        EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(path));
+    }
+    doc.m_dCropLeft = 0;
+    MainImage()->SetParamValue(M::kRowResize, 0);
+    MainImage()->SetParamValue(M::kRowQuarterTurn, 0);
+
+    // A cut JPEG fails as before: said once, the main image kept.
+    ASSERT_TRUE(doc.LoadMainImage(path, 0));
+    const std::string whole = ReadFileBytes(dir.Utf8("photo.jpg"));
+    {
+        std::ofstream cut(dir.Utf8("cut.jpg"), std::ios::binary);
+        cut.write(whole.data(), std::streamsize(whole.size() / 2));
+    }
+    messages.clear();
+    EXPECT_FALSE(doc.LoadMainImage(dir / "cut.jpg", 0));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(doc.m_MainImage.GetWidth(), 45);
+    EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(path));
 }

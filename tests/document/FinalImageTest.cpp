@@ -515,3 +515,43 @@ TEST_F(FinalImage, AFarchThatCannotBeWrittenLeavesTheImageWithoutItsFlow)
     ASSERT_EQ(messages.size(), 1u) << "the failed save is reported";
     EXPECT_NE(messages[0].find("Failed to save"), std::string::npos) << messages[0];
 }
+
+// The export writes from the Output's own block: the file is byte for byte the one its
+// R, G, B copy gives with the same quality, resolution and embedded flow.
+TEST_F(FinalImage, TheFileIsTheOneTheOutputsRGBCopyGives)
+{
+    WriteProfileInt(u"Settings", u"KeepFarch", 1);
+    WriteProfileInt(u"Settings", u"JPGQuality", 88);
+    doc.m_Flow.m_nDpi = 240;
+    CQuickBitmap* out = doc.m_Flow.GetOutputImage();
+    out->Create(53, 37);
+    for (int i = 0; i < 53 * 37 * 4; ++i)
+        out->GetBits()[i] = static_cast<BYTE>(i * 29 + i / 5);
+    for (const char* name : {"x.jpg", "x.jpeg", "x.png", "x.bmp"})
+    {
+        ASSERT_TRUE(Export(name)) << name;
+        const std::string ext = std::strrchr(name, '.');
+        const std::string reference = "ref" + ext;
+        _is5_ClearJPGOutputMarkers();
+        if (ext == ".jpg")
+        {
+            const std::string farch = ReadFileBytes(dir.Utf8("x.farch"));
+            ASSERT_FALSE(farch.empty());
+            const auto payload = CGlowFurnaceDoc::PackEmbeddedFlow(reinterpret_cast<const BYTE*>(farch.data()),
+                                                                   static_cast<UINT>(farch.size()));
+            ASSERT_TRUE(_is5_AddJPGOutputMarker(payload.data(), static_cast<UINT32>(payload.size()), 226));
+        }
+        CISImageEx rgb;
+        const SIZE size{53, 37};
+        ASSERT_EQ(rgb.Create24(&size), 0);
+        out->ToRGB24(rgb.GetBits(), 53, 37);
+        rgb.m_nJpegQuality = 88;
+        rgb.m_dSaveResX = rgb.m_dSaveResY = 240;
+        rgb.m_nSaveResUnit = 2;
+        ASSERT_EQ(rgb.Save(dir / reference.c_str(), IMAGEFILE_AUTO), 0);
+        _is5_ClearJPGOutputMarkers();
+        const std::string got = ReadFileBytes(dir.Utf8(name)), want = ReadFileBytes(dir.Utf8(reference.c_str()));
+        ASSERT_FALSE(want.empty());
+        EXPECT_TRUE(got == want) << name;
+    }
+}

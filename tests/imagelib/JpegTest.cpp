@@ -390,3 +390,111 @@ TEST(Jpeg, ReaderGivesLibjpegsPixelsForEverySamplingAndOddSizes)
         }
     }
 }
+
+namespace
+{
+// R, G, B rows as four-byte B, G, R, X pixels, bottom-up: the layout of the program's
+// images. The fourth byte varies, so that a writer reading it would show.
+Bytes BottomUpBgrx(const Bytes& rgb, UINT32 w, UINT32 h)
+{
+    Bytes out(size_t(w) * h * 4);
+    for (UINT32 y = 0; y < h; ++y)
+        for (UINT32 x = 0; x < w; ++x)
+        {
+            const BYTE* s = &rgb[(size_t(y) * w + x) * 3];
+            BYTE* d = &out[(size_t(h - 1 - y) * w + x) * 4];
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = BYTE(x * 37 + y);
+        }
+    return out;
+}
+} // namespace
+
+TEST(Jpeg, FourByteRowsReadAndWriteAsTheThreeByteCallsDo)
+{
+    struct Case
+    {
+        UINT32 w, h, quality, flags;
+        bool grey; // a grey file, read as colour
+    };
+    const Case cases[] = {{517, 333, 75, 0, false}, {517, 333, 95, 0, false}, {31, 7, 75, 0, false},
+                          {1, 1, 92, 0, false},     {203, 1037, 80, 1, false}, {64, 65, 92, 0, true}};
+    const ISRESOLUTION res{300, 300, 1};
+    const BYTE segment[] = {'f', 'l', 'o', 'w'};
+    for (const Case& k : cases)
+    {
+        Bytes rgb(size_t(k.w) * k.h * 3);
+        std::mt19937 rng(k.w * 5 + k.h);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = BYTE((i / 3 % k.w) * 3 + (rng() & 31));
+        if (k.grey)
+            for (size_t i = 0; i < rgb.size(); i += 3)
+                rgb[i + 1] = rgb[i + 2] = rgb[i];
+        const Bytes bgrx = BottomUpBgrx(rgb, k.w, k.h);
+        const BYTE* top = bgrx.data() + size_t(k.h - 1) * k.w * 4;
+        const INT32 up = -INT32(k.w * 4);
+
+        // Writer: the same file, segments and resolution included.
+        ASSERT_TRUE(_is5_AddJPGOutputMarker(segment, sizeof segment, 226));
+        const Bytes three = Encode(
+            [&](HISDEST d) { return _is5_WriteJPG(d, rgb.data(), k.w, k.h, 24, k.w * 3, k.quality, &res, k.flags); });
+        const Bytes four = Encode(
+            [&](HISDEST d) { return _is5_WriteJPGFromBGRA(d, top, k.w, k.h, up, k.quality, &res, k.flags); });
+        _is5_ClearJPGOutputMarkers();
+        ASSERT_FALSE(three.empty());
+        EXPECT_TRUE(three == four) << k.w << "x" << k.h << " q" << k.quality;
+
+        // Reader: the pixels of the three-byte read, in either row order, alpha 255.
+        const Bytes file = k.grey ? Encode([&](HISDEST d) {
+            Bytes grey(size_t(k.w) * k.h);
+            for (size_t i = 0; i < grey.size(); ++i)
+                grey[i] = rgb[i * 3];
+            return _is5_WriteJPG(d, grey.data(), k.w, k.h, 8, k.w, k.quality, nullptr, 0);
+        })
+                                  : three;
+        Block plain = DecodeJpeg(file, 24);
+        ASSERT_TRUE(plain);
+        for (const bool bottomUp : {true, false})
+        {
+            Bytes got(size_t(k.w) * k.h * 4, 7);
+            HISSRC s = _is5_OpenMemorySource(file.data(), UINT32(file.size()));
+            BYTE* first = bottomUp ? got.data() + size_t(k.h - 1) * k.w * 4 : got.data();
+            ASSERT_TRUE(_is5_ReadJPGIntoBGRA(s, first, bottomUp ? up : -up, k.w, k.h, 0));
+            _is5_CloseSource(s);
+            int wrong = 0;
+            for (UINT32 y = 0; y < k.h; ++y)
+                for (UINT32 x = 0; x < k.w; ++x)
+                {
+                    const BYTE* p = &plain.bits[(size_t(y) * k.w + x) * 3];
+                    const BYTE* q = &got[(size_t(bottomUp ? k.h - 1 - y : y) * k.w + x) * 4];
+                    wrong += q[0] != p[2] || q[1] != p[1] || q[2] != p[0] || q[3] != 255;
+                }
+            EXPECT_EQ(wrong, 0) << k.w << "x" << k.h << (bottomUp ? " bottom-up" : " top-down");
+        }
+    }
+}
+
+TEST(Jpeg, FourByteReaderRefusesAnotherSizeAndACutFile)
+{
+    const Bytes file = EncodeJpeg(Pattern(64, 48, 3), 64, 48);
+    Bytes rows(64 * 48 * 4);
+    struct Case
+    {
+        Bytes bytes;
+        UINT32 w, h;
+        UINT32 error;
+    };
+    const Case cases[] = {{file, 64, 47, IS_ERR_BADPARAM},
+                          {file, 63, 48, IS_ERR_BADPARAM},
+                          {Bytes(file.begin(), file.begin() + std::ptrdiff_t(file.size() / 2)), 64, 48,
+                           IS_ERR_FILEREAD}};
+    for (const Case& k : cases)
+    {
+        HISSRC s = _is5_OpenMemorySource(k.bytes.data(), UINT32(k.bytes.size()));
+        EXPECT_FALSE(_is5_ReadJPGIntoBGRA(s, rows.data(), INT32(k.w * 4), k.w, k.h, 0));
+        EXPECT_EQ(_is5_GetLastError(), k.error) << k.w << "x" << k.h;
+        _is5_CloseSource(s);
+    }
+}

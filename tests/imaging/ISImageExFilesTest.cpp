@@ -1,6 +1,7 @@
 // CISImageEx image files: types, detection, loading depths, resolution, saving.
 
 #include "imaging/ISImageEx.h"
+#include "imaging/QuickBitmap.h"
 
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/imagelib/ImageLibFiles.h"
@@ -631,4 +632,134 @@ TEST(ISImageExTempFolder, FollowsTheProgramsTempFolderAndRefusesOverlongOnes)
         EnvVar tmp("TMPDIR", c.tmpdir);
         EXPECT_EQ(CISImageEx::GetTempFolder().ToUtf8(), c.expected) << c.tmpdir.value_or("(unset)");
     }
+}
+
+// The main image's way in and the export's way out: straight between the file and a
+// CQuickBitmap, with the pixels and bytes of the way through a 24-bit buffer.
+TEST_F(ISImageExFiles, JpegLoadsStraightIntoABitmapWithTheBufferedPixelsAndResolution)
+{
+    struct Case
+    {
+        const char* name;
+        int quality;
+        BYTE progressive;
+        int resUnit; // 2 per inch, 3 per centimetre
+    };
+    const Case cases[] = {{"420.jpg", 75, 0, 2}, {"444.jpg", 95, 0, 3}, {"prog.jpg", 85, 1, 2}};
+    for (const Case& k : cases)
+    {
+        CISImageEx src;
+        Fill24(src, 37, 23);
+        src.m_nJpegQuality = k.quality;
+        src.m_bJpegFlag = k.progressive;
+        src.m_dSaveResX = 72;
+        src.m_dSaveResY = 96;
+        src.m_nSaveResUnit = k.resUnit;
+        ASSERT_EQ(src.Save(Path(k.name), IMAGEFILE_AUTO), 0);
+
+        CISImageEx buffered;
+        ASSERT_EQ(buffered.Load(Path(k.name), IMAGEFILE_AUTO, 0), 0);
+        CQuickBitmap expected;
+        expected.SetFromRGB24(buffered.GetBits(), 37, 23);
+
+        CISImageEx file;
+        CQuickBitmap image;
+        image.m_nColorModel = 3; // the bitmap's own tags stay
+        ASSERT_EQ(file.LoadJpegInto(Path(k.name), image), 0) << k.name;
+        ASSERT_EQ(image.GetWidth(), 37);
+        ASSERT_EQ(image.GetHeight(), 23);
+        EXPECT_EQ(0, std::memcmp(image.GetBits(), expected.GetBits(), 37 * 23 * 4)) << k.name;
+        EXPECT_EQ(image.m_nColorModel, 3);
+        EXPECT_TRUE(file.IsEmpty());
+        EXPECT_EQ(file.m_nResUnit, buffered.m_nResUnit) << k.name;
+        EXPECT_DOUBLE_EQ(file.m_dResX, buffered.m_dResX) << k.name;
+        EXPECT_DOUBLE_EQ(file.m_dResY, buffered.m_dResY) << k.name;
+        EXPECT_DOUBLE_EQ(file.m_dSaveResY, buffered.m_dSaveResY) << k.name;
+        EXPECT_EQ(file.m_nSaveResUnit, buffered.m_nSaveResUnit) << k.name;
+        EXPECT_EQ(file.m_nFileType, IMAGEFILE_JPG);
+    }
+}
+
+TEST_F(ISImageExFiles, JpegIntoABitmapLeavesOtherFilesToLoadAndTheBitmapAsItWasOnFailure)
+{
+    CISImageEx src;
+    Fill24(src, 160, 120); // cut in half, the file ends inside its scan
+    ASSERT_EQ(src.Save(Path("ok.jpg"), IMAGEFILE_AUTO), 0);
+    ASSERT_EQ(src.Save(Path("ok.png"), IMAGEFILE_AUTO), 0);
+    ASSERT_EQ(src.Save(Path("grey.jpg"), IMAGEFILE_JPG_GRAY), 0);
+    const Bytes whole = ReadFile("ok.jpg");
+    {
+        std::ofstream cut(m_dir.Utf8("cut.jpg"), std::ios::binary);
+        cut.write(reinterpret_cast<const char*>(whole.data()), std::streamsize(whole.size() / 2));
+    }
+    struct Case
+    {
+        const char* name;
+        int previewWidth; // a reduced read belongs to Load
+        bool passedOn;    // -1: not this reader's file
+    };
+    const Case cases[] = {{"ok.png", 0, true},  {"grey.jpg", 0, true}, {"ok.jpg", 8, true},
+                          {"cut.jpg", 0, false}, {"missing.jpg", 0, false}};
+    for (const Case& k : cases)
+    {
+        CQuickBitmap image;
+        image.Create(3, 2);
+        image.Fill(RGB(1, 2, 3), 4);
+        CISImageEx file;
+        file.SetPreviewSize(k.previewWidth, k.previewWidth);
+        const int code = file.LoadJpegInto(Path(k.name), image);
+        if (k.passedOn)
+            EXPECT_EQ(code, -1) << k.name;
+        else
+            EXPECT_GT(code, 0) << k.name;
+        ASSERT_EQ(image.GetWidth(), 3) << k.name;
+        EXPECT_EQ(image.GetBits()[0], 3) << k.name;
+        EXPECT_EQ(image.GetBits()[3], 4) << k.name;
+    }
+    CQuickBitmap image;
+    EXPECT_EQ(CISImageEx().LoadJpegInto(u"", image), 2);
+}
+
+TEST_F(ISImageExFiles, SavingFromABitmapWritesTheBytesOfSavingItsRGBCopy)
+{
+    CQuickBitmap image;
+    image.Create(41, 29);
+    for (int i = 0; i < 41 * 29 * 4; ++i)
+        image.GetBits()[i] = BYTE(i * 13 + i / 7); // alphas of every value: dropped
+    struct Case
+    {
+        const char* name;
+        int quality;
+        BYTE progressive;
+    };
+    const Case cases[] = {{"a.jpg", 92, 0}, {"b.jpeg", 75, 1}, {"c.png", 92, 0}, {"d.bmp", 92, 0}, {"e.tif", 92, 0}};
+    for (const Case& k : cases)
+    {
+        auto settings = [&](CISImageEx& img)
+        {
+            img.m_nJpegQuality = k.quality;
+            img.m_bJpegFlag = k.progressive;
+            img.m_dSaveResX = 300;
+            img.m_dSaveResY = 150;
+            img.m_nSaveResUnit = 2;
+        };
+        CISImageEx buffered;
+        const SIZE size{41, 29};
+        ASSERT_EQ(buffered.Create24(&size), 0);
+        image.ToRGB24(buffered.GetBits(), 41, 29);
+        settings(buffered);
+        ASSERT_EQ(buffered.Save(Path("ref"), IMAGEFILE_AUTO), 5) << "no type from the name";
+        const std::string ref = std::string("ref_") + k.name;
+        ASSERT_EQ(buffered.Save(Path(ref.c_str()), IMAGEFILE_AUTO), 0);
+        CISImageEx writer;
+        settings(writer);
+        ASSERT_EQ(writer.SaveFromBitmap(Path(k.name), IMAGEFILE_AUTO, image), 0) << k.name;
+        EXPECT_TRUE(writer.IsEmpty());
+        EXPECT_TRUE(ReadFile(k.name) == ReadFile(ref.c_str())) << k.name;
+    }
+    CISImageEx writer;
+    EXPECT_EQ(writer.SaveFromBitmap(Path("x.unknown"), IMAGEFILE_AUTO, image), 5);
+    EXPECT_FALSE(Exists("x.unknown"));
+    EXPECT_EQ(writer.SaveFromBitmap(Path("none.jpg"), IMAGEFILE_AUTO, CQuickBitmap()), 5);
+    EXPECT_NE(writer.SaveFromBitmap(Path("no-folder/x.jpg"), IMAGEFILE_AUTO, image), 0);
 }
