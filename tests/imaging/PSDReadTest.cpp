@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -709,7 +710,11 @@ TEST_F(PSDReadTest, LayersLargerThanTheirDataAllocateNothing)
             PSDRead r;
             r.Load(path.c_str());
             const bool small = peakMb() - before < 256;
-            std::_Exit(small && r.m_LayerList.GetCount() == 2 ? 0 : 1);
+            const bool two = r.m_LayerList.GetCount() == 2;
+            // The child made its own folder in SetUp and leaves without TearDown.
+            std::error_code ec;
+            std::filesystem::remove_all(m_dir, ec);
+            std::_Exit(small && two ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
