@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/Desktop.h"
+#include "tests/e2e/ProgramFixture.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +18,7 @@ namespace
 {
 using desk::Point;
 using desk::Rect;
+using desk::ReadFile;
 using desk::Rgb;
 
 // Our dialogs draw their own frame and title bar inside the window the desktop shows: the
@@ -91,15 +92,7 @@ int InkCount(const std::vector<Rgb>& px)
     return n;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool WritePhoto(const std::string& path)
+bool WritePhotoFile(const std::string& path)
 {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 200);
     cairo_t* cr = cairo_create(s);
@@ -111,45 +104,10 @@ bool WritePhoto(const std::string& path)
     return ok;
 }
 
-class RealProgramDialogs : public ::testing::Test
+class RealProgramDialogs : public desk::ProgramFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_home = m_dir.Path() + "/home";
-        m_config = m_home + "/.config/Brightmoor/GlowFurnace";
-        std::filesystem::create_directories(m_config);
-        std::filesystem::create_directories(m_home + "/Pictures");
-        // Restored (not maximised) at a saved place, and no welcome page.
-        std::ofstream(m_config + "/settings.ini") << "[Frame]\n"
-                                                     "\"Bottom\"=dword:000002f8\n"
-                                                     "\"Left\"=dword:00000050\n"
-                                                     "\"Right\"=dword:0000049c\n"
-                                                     "\"Status\"=dword:00000001\n"
-                                                     "\"Top\"=dword:0000003c\n"
-                                                     "\n[Settings]\n"
-                                                     "\"WelcomeStart\"=dword:00000000\n";
-        m_photo = m_home + "/Pictures/photo.png";
-        ASSERT_TRUE(WritePhoto(m_photo));
-        std::string why;
-        if (!m_desk.Start(m_home, &why))
-            GTEST_SKIP() << "no desktop to test on: " << why;
-    }
-    void TearDown() override
-    {
-        if (HasFailure() && m_desk.X())
-        {
-            const std::string shot = std::filesystem::current_path().string() + "/DialogCornersTest-failure.png";
-            m_desk.Screenshot(shot);
-            std::printf("screen at the failure: %s\nprogram output:\n%s\n", shot.c_str(),
-                        m_app ? m_app->Output().c_str() : "");
-        }
-    }
-    void Shot(const char* name)
-    {
-        if (const char* dir = std::getenv("GF_E2E_SHOTS"); dir && *dir)
-            m_desk.Screenshot(std::string(dir) + "/" + name + ".png");
-    }
+    bool WritePhoto(const std::string& path) override { return ::WritePhotoFile(path); }
 
     // The state of every target, read from the screen with the pointer parked on the title
     // bar, where no control lights up under it.
@@ -292,10 +250,6 @@ protected:
         Shot(shot);
     }
 
-    TempDir m_dir;
-    std::string m_home, m_config, m_photo;
-    desk::Desktop m_desk;
-    std::unique_ptr<desk::Program> m_app;
 };
 
 TEST_F(RealProgramDialogs, CornerClicksReachTheControlUnderThePointer)

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/Desktop.h"
+#include "tests/e2e/ProgramFixture.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +24,7 @@ namespace
 {
 using desk::Point;
 using desk::Rect;
+using desk::ReadFile;
 using desk::Rgb;
 
 constexpr int kPhotoW = 640, kPhotoH = 400;
@@ -36,7 +37,7 @@ Rgb PhotoColour(int y)
             static_cast<int>(0 + (128 - 0) * t)};
 }
 
-bool WritePhoto(const std::string& path)
+bool WritePhotoFile(const std::string& path)
 {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPhotoW, kPhotoH);
     unsigned char* data = cairo_image_surface_get_data(s);
@@ -64,14 +65,6 @@ int Distance(Rgb a, Rgb b)
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The main window's frame placement as the settings file keeps it.
 std::string FramePlacement(const std::string& settings)
 {
@@ -83,46 +76,14 @@ std::string FramePlacement(const std::string& settings)
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-class RealProgram : public ::testing::Test
+class RealProgram : public desk::ProgramFixture
 {
 protected:
+    bool WritePhoto(const std::string& path) override { return ::WritePhotoFile(path); }
     void SetUp() override
     {
-        m_home = m_dir.Path() + "/home";
-        m_config = m_home + "/.config/Brightmoor/GlowFurnace";
-        std::filesystem::create_directories(m_config);
-        std::filesystem::create_directories(m_home + "/Pictures");
-        // Restored (not maximised) at a saved place, and no welcome page.
-        std::ofstream(m_config + "/settings.ini") << "[Frame]\n"
-                                                     "\"Bottom\"=dword:000002f8\n"
-                                                     "\"Left\"=dword:00000050\n"
-                                                     "\"Right\"=dword:0000049c\n"
-                                                     "\"Status\"=dword:00000001\n"
-                                                     "\"Top\"=dword:0000003c\n"
-                                                     "\n[Settings]\n"
-                                                     "\"WelcomeStart\"=dword:00000000\n";
+        desk::ProgramFixture::SetUp();
         m_saved = FramePlacement(m_config + "/settings.ini");
-        m_photo = m_home + "/Pictures/photo.png";
-        ASSERT_TRUE(WritePhoto(m_photo));
-        std::string why;
-        if (!m_desk.Start(m_home, &why))
-            GTEST_SKIP() << "no desktop to test on: " << why;
-    }
-    void TearDown() override
-    {
-        if (HasFailure() && m_desk.X())
-        {
-            const std::string shot = std::filesystem::current_path().string() + "/RealProgramTest-failure.png";
-            m_desk.Screenshot(shot);
-            std::printf("screen at the failure: %s\nprogram output:\n%s\n", shot.c_str(),
-                        m_app ? m_app->Output().c_str() : "");
-        }
-    }
-    // Saves a picture of the step when GF_E2E_SHOTS names a folder.
-    void Shot(const char* name)
-    {
-        if (const char* dir = std::getenv("GF_E2E_SHOTS"); dir && *dir)
-            m_desk.Screenshot(std::string(dir) + "/" + name + ".png");
     }
     // Clicks an item of the menu bar and waits for its menu.
     Rect OpenMenu(desk::X11Window window, Point item)
@@ -155,10 +116,7 @@ protected:
         return r;
     }
 
-    TempDir m_dir;
-    std::string m_home, m_config, m_saved, m_photo;
-    desk::Desktop m_desk;
-    std::unique_ptr<desk::Program> m_app;
+    std::string m_saved;
 };
 
 TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
