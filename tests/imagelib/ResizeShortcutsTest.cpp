@@ -5,6 +5,7 @@
 #include "platform/base/Simd.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "tests/support/ThreadCounts.h"
+#include "tests/support/TestPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,6 @@ const Size kSizes[] = {
     {66, 34, 34, 17}, {98, 66, 49, 34},
 };
 
-std::vector<BYTE> Noise(size_t n, uint32_t seed)
-{
-    std::vector<BYTE> v(n);
-    uint32_t s = seed;
-    for (BYTE& b : v)
-    {
-        s = s * 1664525u + 1013904223u;
-        b = BYTE(s >> 24);
-    }
-    return v;
-}
-
 // Every size at every depth with `pad` bytes after each row, whole and as a window (the
 // middle of the result, and its last column and row), outputs one after another.
 std::vector<BYTE> ResizeAll(UINT mode, UINT pad)
@@ -49,7 +38,7 @@ std::vector<BYTE> ResizeAll(UINT mode, UINT pad)
         for (const Size& c : kSizes)
         {
             const UINT srcRow = c.w * bpp + pad, dstRow = c.W * bpp + pad;
-            const std::vector<BYTE> src = Noise(size_t(srcRow) * c.h, seed++);
+            const std::vector<BYTE> src = RandomBytes(size_t(srcRow) * c.h, seed++);
             std::vector<BYTE> dst(size_t(dstRow) * c.H, 0xA5);
             EXPECT_TRUE(
                 _is5_ResizeImage(src.data(), c.w, c.h, srcRow, dst.data(), c.W, c.H, dstRow, bpp, mode, 0));
@@ -104,7 +93,7 @@ TEST(ImageLibResizeShortcuts, HalvingsAverageAsWritten)
     for (UINT bpp : {1u, 3u, 4u})
     {
         SCOPED_TRACE(bpp);
-        const std::vector<BYTE> src = Noise(size_t(w) * h * bpp, 99 + bpp);
+        const std::vector<BYTE> src = RandomBytes(size_t(w) * h * bpp, 99 + bpp);
         auto at = [&](UINT x, UINT y, UINT c) { return int(src[(size_t(y) * w + x) * bpp + c]); };
         std::vector<BYTE> area(size_t(W) * H * bpp), tent(size_t(W) * H * bpp);
         ASSERT_TRUE(_is5_ResizeImage(src.data(), w, h, w * bpp, area.data(), W, H, W * bpp, bpp, 15, 0));
