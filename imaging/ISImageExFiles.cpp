@@ -74,6 +74,18 @@ UINT32 LastErrorOr(UINT32 fallback)
     return e ? e : fallback;
 }
 
+// Closes a written destination: after a failed write (code not 0) whatever file stood there
+// is kept and the write's code returned; otherwise the close's own outcome.
+int CloseWritten(IS5Dest* dest, int code)
+{
+    if (code != 0)
+        dest->failed = true;
+    const UINT32 closed = _is5_CloseDest(dest);
+    if (code != 0)
+        return code;
+    return closed ? 0 : int(LastErrorOr(IS_ERR_FILEWRITE));
+}
+
 // A converted temporary is written with the settings of the image it came from, so that
 // quality, resolution and writer options are not lost to its defaults.
 void CopySaveSettings(CISImageEx& dst, const CISImageEx& src)
@@ -612,13 +624,7 @@ int CISImageEx::Save(LPCTSTR path, int fileType)
     IS5Dest* dest = _is5_OpenFileDestW(path, 0);
     if (!dest)
         return int(LastErrorOr(IS_ERR_FILEOPEN));
-    const int code = WriteByType(dest, type);
-    if (code != 0)
-        dest->failed = true; // keeps whatever file stood there
-    const UINT32 closed = _is5_CloseDest(dest);
-    if (code != 0)
-        return code;
-    return closed ? 0 : int(LastErrorOr(IS_ERR_FILEWRITE));
+    return CloseWritten(dest, WriteByType(dest, type));
 }
 
 int CISImageEx::LoadJpegInto(LPCTSTR path, CQuickBitmap& image)
@@ -706,13 +712,7 @@ int CISImageEx::SaveFromBitmap(LPCTSTR path, int fileType, const CQuickBitmap& i
     const BYTE* top = image.GetBits() + size_t(h - 1) * size_t(w) * 4;
     _is5_WriteJPGFromBGRA(dest, top, UINT32(w), UINT32(h), -INT32(w * 4), UINT32(m_nJpegQuality), &rec,
                           m_bJpegFlag ? 1 : 0);
-    const int code = int(_is5_GetLastError());
-    if (code != 0)
-        dest->failed = true; // keeps whatever file stood there
-    const UINT32 closed = _is5_CloseDest(dest);
-    if (code != 0)
-        return code;
-    return closed ? 0 : int(LastErrorOr(IS_ERR_FILEWRITE));
+    return CloseWritten(dest, int(_is5_GetLastError()));
 }
 
 int CISImageEx::WriteByType(IS5Dest* dst, int fileType)
