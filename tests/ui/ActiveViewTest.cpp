@@ -4,6 +4,7 @@
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/View.h"
+#include "tests/support/ProgramLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -34,21 +35,6 @@ BEGIN_MESSAGE_MAP(NamedView, CView)
 ON_COMMAND(kActiveViewCommand, OnCommand)
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
-
-// The program's loop: each message goes through the windows' pre-translation first.
-void PumpWithPreTranslate()
-{
-    MSG msg;
-    for (int n = 0; n < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
-    {
-        if (msg.message == WM_QUIT)
-            break;
-        if (CWnd::WalkPreTranslateTree(nullptr, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
 
 // A frame with the upper view above the lower one; the lower view holds a plain child window.
 class ActiveViewTest : public ::testing::Test
@@ -88,7 +74,7 @@ TEST_F(ActiveViewTest, AClickMakesTheViewActiveGivesItTheFocusAndRoutesCommandsT
     g_activeViewLog.clear();
 
     gf::testing::Click(lower.GetSafeHwnd(), POINT{20, 20});
-    PumpWithPreTranslate();
+    gf::testing::PumpProgramLoop();
     EXPECT_EQ(frame.GetActiveView(), &lower);
     EXPECT_EQ(::GetFocus(), lower.GetSafeHwnd());
     // The views hear the change before the press is handled as usual.
@@ -102,7 +88,7 @@ TEST_F(ActiveViewTest, AClickMakesTheViewActiveGivesItTheFocusAndRoutesCommandsT
     g_activeViewLog.clear();
     gf::testing::ResetInput();
     gf::testing::Click(lower.GetSafeHwnd(), POINT{30, 60});
-    PumpWithPreTranslate();
+    gf::testing::PumpProgramLoop();
     EXPECT_EQ(frame.GetActiveView(), &lower);
     EXPECT_EQ(g_activeViewLog, (std::vector<std::string>{"lower press"}));
 }
@@ -113,7 +99,7 @@ TEST_F(ActiveViewTest, AClickInTheActiveViewBringsTheFocusBackToIt)
     ::SetFocus(frame.GetSafeHwnd());
     g_activeViewLog.clear();
     gf::testing::Click(upper.GetSafeHwnd(), POINT{20, 20});
-    PumpWithPreTranslate();
+    gf::testing::PumpProgramLoop();
     EXPECT_EQ(frame.GetActiveView(), &upper);
     EXPECT_EQ(::GetFocus(), upper.GetSafeHwnd());
     ASSERT_FALSE(g_activeViewLog.empty());
@@ -138,7 +124,7 @@ TEST_F(ActiveViewTest, APressInsideAViewsChildOrOneDispatchedWithoutTheLoopActiv
         else
             gf::testing::Click(lower.GetSafeHwnd(), POINT{10, 10});
         if (c.preTranslate)
-            PumpWithPreTranslate();
+            gf::testing::PumpProgramLoop();
         else
             gf::testing::RunUntilIdle();
         EXPECT_EQ(frame.GetActiveView(), &lower);
