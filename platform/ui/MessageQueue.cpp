@@ -243,6 +243,22 @@ std::shared_ptr<ThreadQueue> QueueForWindowLocked(HWND hwnd)
     return win ? QueueOfThreadLocked(win->threadId) : nullptr;
 }
 
+// Posts to the queue that serves hwnd and wakes the waiting loops; keyboard input
+// (toFocus) goes to whichever window has the focus when it is taken from the queue.
+BOOL PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toFocus)
+{
+    BOOL ok;
+    {
+        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+        auto q = QueueForWindowLocked(hwnd);
+        if (!q)
+            return FALSE;
+        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam, toFocus);
+    }
+    gf::wait::NotifyAll();
+    return ok;
+}
+
 void RecordHandlerError() noexcept
 {
     gf::ErrorRecord error = gf::DescribeCurrentException();
@@ -284,32 +300,14 @@ using namespace gf::ui;
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    BOOL ok;
-    {
-        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
-        auto q = QueueForWindowLocked(hwnd);
-        if (!q)
-            return FALSE;
-        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam);
-    }
-    gf::wait::NotifyAll();
-    return ok;
+    return PostToWindow(hwnd, message, wParam, lParam, false);
 }
 
 namespace gf::ui
 {
 BOOL PostKeyboardInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    BOOL ok;
-    {
-        std::lock_guard<std::mutex> lock(gf::wait::Mutex());
-        auto q = QueueForWindowLocked(hwnd);
-        if (!q)
-            return FALSE;
-        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam, true);
-    }
-    gf::wait::NotifyAll();
-    return ok;
+    return PostToWindow(hwnd, message, wParam, lParam, true);
 }
 } // namespace gf::ui
 
