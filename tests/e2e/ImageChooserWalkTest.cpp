@@ -52,14 +52,19 @@ int Distance(Rgb a, Rgb b)
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-// Whether some pixel of the area shows the picture's green.
-bool ShowsGreen(desk::Desktop& desk, Rect area)
+// Whether some pixel of the area shows the colour.
+bool Shows(desk::Desktop& desk, Rect area, Rgb colour)
 {
     for (int y = area.y; y < area.y + area.h; y += 6)
         for (int x = area.x; x < area.x + area.w; x += 6)
-            if (Distance(desk.Pixel({x, y}), kGreen) < 40)
+            if (Distance(desk.Pixel({x, y}), colour) < 40)
                 return true;
     return false;
+}
+
+bool ShowsGreen(desk::Desktop& desk, Rect area)
+{
+    return Shows(desk, area, kGreen);
 }
 
 class RealProgramImageChooser : public ::testing::Test
@@ -124,6 +129,10 @@ TEST_F(RealProgramImageChooser, AFileClickedInTheChooserAndOpenedShowsInTheImage
         return client.w > 1200;
     })) << "the window is " << client.w << " wide";
 
+    // The main image given at start is loaded (the Main Image object's box shows its grey)
+    // before the flow is changed.
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Shows(m_desk, Rect{client.x + 250, client.y + 410, 90, 50}, kGrey); }))
+        << "the main image given at start did not load";
     // "Image" found by typing in the Building Blocks search box (the list then shows it
     // alone: the second row's icon is gone), added by a double-click.
     // Filtered when the icons of the second to fourth rows are gone: plain list ground there.
