@@ -154,9 +154,24 @@ void CGlowFurnaceDoc::ProcessPreview()
         return;
     }
     // While a start is under way (its stop dispatches messages) a request that
-    // comes in does nothing.
+    // comes in does nothing now, and neither does one the flow drops as too soon
+    // after the last. Either may carry the last change the user made (a file chosen
+    // right after a run ended), so it is not lost: while a long run is busy, that
+    // run's end starts it; otherwise it is asked again once the quiet time has
+    // passed (each drop starts that time anew, and the timer with it).
     if (m_Flow.m_bRunLock || !m_Flow.ReadyForRun())
+    {
+        if (m_Flow.IsLongProcessBusy())
+            m_Flow.m_bRunPending = 1;
+        else
+        {
+            m_bPreviewOwed = TRUE;
+            for (IWorkspaceView* view : WorkspaceViews())
+                view->StartRefreshTimer(CGraphMaster::kRunDebounceMs);
+        }
         return;
+    }
+    m_bPreviewOwed = FALSE;
     m_Flow.LockRun();
     m_dwRunStart = GetTickCount();
     const int w = m_MainImage.GetWidth(), h = m_MainImage.GetHeight();

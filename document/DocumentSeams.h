@@ -27,8 +27,10 @@ public:
     // Closes an open crop or mask editor; cancel 0 stores the edit first.
     virtual void EndCropEditing(BOOL cancel) = 0;
     virtual void EndMaskEditing(BOOL cancel) = 0;
-    // Starts the view's 200 ms timer that runs the preview again.
-    virtual void StartRefreshTimer() = 0;
+    // Starts (or starts again) the view's timer that runs the preview again: 200 ms,
+    // or the time given.
+    static constexpr UINT kRefreshTimerMs = 200;
+    virtual void StartRefreshTimer(UINT delayMs = kRefreshTimerMs) = 0;
     // Where pasted objects go: the cursor minus (50, 50) when it is inside the
     // view, else 100 right of and 50 below the scrolled area's top-left.
     virtual CPoint GetPastePoint() const = 0;

@@ -154,6 +154,10 @@ public:
     void SetPreviewRegion(int left, int top, int right, int bottom, double zoom);
     void InvalidatePreviewInput() { m_bPreviewInputValid = 0; }
     virtual void ProcessPreview();
+    // Whether a preview request was dropped (too soon after the last one or the end of a
+    // run, or while a run was starting) and has not run since: the workspace's refresh
+    // timer asks for it again once the quiet time has passed.
+    BOOL IsPreviewOwed() const { return m_bPreviewOwed; }
     virtual void RunFullSize();
     BOOL ProcessBatchFile(const CString& path);
     // Why the last main-image load failed (None after one that worked).
@@ -404,6 +408,7 @@ public:
     CBatchProcessDlg* m_pBatchDlg = nullptr;
     CStringArray m_arrBatchFiles; // the batch list, kept between batches while "KeppFiles" is on
     int m_bCheckImagesPending = 0;
+    BOOL m_bPreviewOwed = FALSE;
     CWnd* m_pCropEditor = nullptr;
     CWnd* m_pMaskEditor = nullptr;
     // The object clipboard: the objects of the last Copy (null before the first).

@@ -137,7 +137,9 @@ public:
     void RestoreUseCounts();
     void SetParamsGroupIcon(const CQuickBitmap* bitmap);
 
-    // The run.
+    // The run. A preview request this soon after the previous one, or after the end of a
+    // run, is dropped by ReadyForRun.
+    static constexpr DWORD kRunDebounceMs = 300;
     int ReadyForRun();
     void RunPreview(CWnd* notify);
     void RunFinal(CWnd* notify);

@@ -19,7 +19,6 @@ namespace
 {
 std::atomic<LongProcessDlgMaker> g_longProcessDlgMaker{nullptr};
 
-constexpr DWORD kDebounceMs = 300;
 constexpr DWORD kStopPatienceMs = 3000;
 constexpr int kPreviewWidth = 155, kPreviewHeight = 135;
 } // namespace
@@ -40,7 +39,7 @@ int CGraphMaster::ReadyForRun()
 {
     const DWORD now = GetTickCount();
     const DWORD previous = m_dwLastRunRequest.exchange(now);
-    if (now - previous < kDebounceMs)
+    if (now - previous < kRunDebounceMs)
         return 0;
     if (m_pLongProcessDlg)
     {

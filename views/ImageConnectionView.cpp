@@ -379,10 +379,10 @@ void CImageConnectionView::RedrawNow()
 
 // Timers
 
-void CImageConnectionView::StartRefreshTimer()
+void CImageConnectionView::StartRefreshTimer(UINT delayMs)
 {
     if (m_hWnd)
-        SetTimer(kRefreshTimer, 200, nullptr);
+        SetTimer(kRefreshTimer, delayMs, nullptr);
 }
 
 void CImageConnectionView::OnTimer(UINT_PTR id)
@@ -412,7 +412,7 @@ void CImageConnectionView::OnTimer(UINT_PTR id)
 void CImageConnectionView::RunPreviewIfChanged()
 {
     CGlowFurnaceDoc* doc = GetDocument();
-    if (doc && doc->m_Flow.IsChanged())
+    if (doc && (doc->m_Flow.IsChanged() || doc->IsPreviewOwed()))
         doc->ProcessPreview();
 }
 

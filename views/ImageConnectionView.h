@@ -59,7 +59,7 @@ public:
     void ScrollTo(int x, int y) override { ScrollTo(x, y, TRUE); }
     void ScrollToObject(int id, int flash) override;
     void UpdateScrollRanges();
-    void StartRefreshTimer() override;
+    void StartRefreshTimer(UINT delayMs = kRefreshTimerMs) override;
     int GetScrollX() const { return m_nScrollX; }
     int GetScrollY() const { return m_nScrollY; }
 

@@ -81,7 +81,11 @@ struct FakeWorkspace : CView, IWorkspaceView
     }
     void EndCropEditing(BOOL cancel) override { calls.push_back(cancel ? "EndCrop cancel" : "EndCrop apply"); }
     void EndMaskEditing(BOOL cancel) override { calls.push_back(cancel ? "EndMask cancel" : "EndMask apply"); }
-    void StartRefreshTimer() override { calls.push_back("StartRefreshTimer"); }
+    void StartRefreshTimer(UINT delayMs = kRefreshTimerMs) override
+    {
+        calls.push_back(delayMs == kRefreshTimerMs ? std::string("StartRefreshTimer")
+                                                   : "StartRefreshTimer " + std::to_string(delayMs));
+    }
     CPoint GetPastePoint() const override { return pastePoint; }
     CPoint GetInsertPoint() const override { return insertPoint; }
     void OnUpdate(CView*, LPARAM, CObject*) override

@@ -344,6 +344,87 @@ TEST_F(DocRuns, RequestsWithinTheDebounceAndDuringAStartRunNothing)
     EXPECT_EQ(probe->calls.load(), 2) << "no run until the next region";
 }
 
+TEST_F(DocRuns, ADroppedRequestRunsOnceTheQuietTimeAfterItHasPassed)
+{
+    doc.SetPreviewRegionAndProcess(0, 0, 40, 30, 1.0);
+    WaitForRun();
+    ASSERT_EQ(probe->calls.load(), 1);
+    const std::string retry = "StartRefreshTimer " + std::to_string(CGraphMaster::kRunDebounceMs);
+    const struct
+    {
+        const char* what;
+        std::function<void()> drop;
+    } cases[] = {
+        {"just after the end of a run", [&] { doc.ProcessPreview(); }},
+        {"while a run was starting",
+         [&] {
+             doc.m_Flow.LockRun();
+             doc.ProcessPreview();
+             doc.m_Flow.UnlockRun();
+         }},
+        {"twice, each too soon after the one before",
+         [&] {
+             doc.ProcessPreview();
+             clock.Advance(CGraphMaster::kRunDebounceMs - 1);
+             doc.ProcessPreview();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A run that has just ended.
+        clock.Advance(1000);
+        doc.ProcessPreview();
+        WaitForRun();
+        const int runs = probe->calls.load();
+        ASSERT_FALSE(doc.IsPreviewOwed());
+        workspace.calls.clear();
+
+        clock.Advance(100);
+        c.drop();
+        WaitForRun();
+        EXPECT_EQ(probe->calls.load(), runs) << "dropped: nothing runs now";
+        EXPECT_TRUE(doc.IsPreviewOwed());
+        ASSERT_FALSE(workspace.calls.empty());
+        EXPECT_EQ(workspace.calls.back(), retry) << "the workspace is asked to run it again";
+
+        // The workspace's timer, when it fires, finds the request owed and makes it again.
+        clock.Advance(CGraphMaster::kRunDebounceMs);
+        doc.ProcessPreview();
+        WaitForRun();
+        EXPECT_EQ(probe->calls.load(), runs + 1) << "the owed request ran";
+        EXPECT_FALSE(doc.IsPreviewOwed());
+    }
+}
+
+TEST_F(DocRuns, ARequestDroppedWhileALongRunIsBusyRunsWhenThatRunEnds)
+{
+    SetLongProcessDlgMaker([]() -> ILongProcessDlg* { return new ShownBusyWindow; });
+    struct Restore
+    {
+        ~Restore() { SetLongProcessDlgMaker(nullptr); }
+    } restore;
+    probe->SetLongProcess();
+    probe->hold = true;
+    doc.SetPreviewRegionAndProcess(0, 0, 40, 30, 1.0);
+    WaitUntilInside();
+    ASSERT_TRUE(doc.m_Flow.IsLongProcessBusy());
+    workspace.calls.clear();
+
+    // Too soon after the request that started the run: dropped before the busy check.
+    clock.Advance(100);
+    doc.ProcessPreview();
+    EXPECT_EQ(doc.m_Flow.m_bRunPending.load(), 1) << "the request waits for the busy run";
+    EXPECT_FALSE(doc.IsPreviewOwed());
+    EXPECT_TRUE(workspace.calls.empty()) << "no timer while the run is busy";
+
+    probe->hold = false;
+    WaitForRun();
+    EXPECT_EQ(workspace.calls, std::vector<std::string>{"StartRefreshTimer"}) << "the run's end starts it";
+    EXPECT_TRUE(doc.m_Flow.IsChanged());
+    doc.m_Flow.m_bRunPending = 0;
+}
+
 TEST_F(DocRuns, PauseProcessesOnlyTheSelectedObjectAtOnce)
 {
     doc.SetPreviewRegion(0, 0, 40, 30, 1.0);
