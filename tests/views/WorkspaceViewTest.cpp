@@ -698,6 +698,30 @@ TEST_F(WorkspaceView, TheRefreshTimerFiresOnceAfterTwoHundredMs)
     EXPECT_EQ(docFrame.calls.size(), 1u);
 }
 
+TEST_F(WorkspaceView, ThePreviewTheFlowDroppedRunsWhenTheRefreshTimerFires)
+{
+    doc.m_MainImage.Create(8, 6);
+    doc.SetPreviewRegion(0, 0, 8, 6, 1.0);
+    doc.ProcessPreview();
+    // The run ends by itself: the quiet time starts then, and the flow counts as unchanged.
+    while (doc.m_Flow.m_hThread.load())
+        WaitForThreadEnd(&doc.m_Flow.m_hThread, 1000);
+    ASSERT_FALSE(doc.m_Flow.IsChanged());
+    ASSERT_FALSE(doc.IsPreviewOwed());
+    docFrame.calls.clear();
+
+    gf::testing::AdvanceClock(clock, 10);
+    doc.ProcessPreview();
+    EXPECT_TRUE(doc.IsPreviewOwed()) << "too soon after the run: dropped";
+    gf::testing::AdvanceClock(clock, CGraphMaster::kRunDebounceMs - 1);
+    EXPECT_TRUE(docFrame.calls.empty());
+    EXPECT_TRUE(doc.IsPreviewOwed());
+    gf::testing::AdvanceClock(clock, 1);
+    EXPECT_EQ(docFrame.calls, (std::vector<std::string>{"Panels 0"}));
+    EXPECT_FALSE(doc.IsPreviewOwed()) << "the timer made the request again, and the flow took it";
+    doc.m_Flow.Stop();
+}
+
 // --- Drops ---
 
 TEST(WorkspaceDropClasses, TheLastFourCharactersDecide)
