@@ -229,8 +229,27 @@ endfunction()
 # A program that loads plug-in libraries: gf_plugins linked whole (the plug-in
 # object registers itself with the factory), and the drawing functions that
 # plug-ins may call kept in the program's dynamic symbol table, and only those.
+# The linker's dynamic list is written from plugins/PluginDrawingExports.h, the one
+# list of those functions, as their demangled C++ names.
+function(gf_plugin_exports_list out)
+  set(_header ${CMAKE_SOURCE_DIR}/plugins/PluginDrawingExports.h)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_header})
+  file(STRINGS ${_header} _entries REGEX "^GF_PLUGIN_DRAWING_EXPORT\\(")
+  set(_list "{\n  extern \"C++\" {\n")
+  foreach(_e IN LISTS _entries)
+    if(NOT _e MATCHES "^GF_PLUGIN_DRAWING_EXPORT\\(([A-Za-z0-9_]+), \"(\\(.*\\))\"\\)$")
+      message(FATAL_ERROR "plugins/PluginDrawingExports.h: an entry not of the form name, \"(parameters)\": ${_e}")
+    endif()
+    string(APPEND _list "    \"${CMAKE_MATCH_1}${CMAKE_MATCH_2}\";\n")
+  endforeach()
+  string(APPEND _list "  };\n};\n")
+  file(CONFIGURE OUTPUT ${out} CONTENT "${_list}" @ONLY)
+endfunction()
+set(GF_PLUGIN_EXPORTS_LIST ${CMAKE_BINARY_DIR}/PluginExports.list)
+gf_plugin_exports_list(${GF_PLUGIN_EXPORTS_LIST})
+
 function(gf_plugin_host target)
   target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,gf_plugins>")
-  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${CMAKE_SOURCE_DIR}/plugins/PluginExports.list")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/plugins/PluginExports.list)
+  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${GF_PLUGIN_EXPORTS_LIST}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${GF_PLUGIN_EXPORTS_LIST})
 endfunction()
