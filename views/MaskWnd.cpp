@@ -3,7 +3,7 @@
 #include "views/MaskWnd.h"
 
 #include "imaging/GeneralBrush.h"
-#include "imaging/LazySnapping.h"
+#include "imaging/MaskSelection.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/gdi/DC.h"
 #include "platform/ui/Cursor.h"
@@ -23,12 +23,6 @@ constexpr COLORREF kMaskFrame = RGB(21, 22, 26);
 bool MaskKeyHeld(int vk)
 {
     return ::GetKeyState(vk) < 0;
-}
-
-// The hue of a picture pixel, truncated, as the colour tool compares it.
-int HueOf(const BYTE* p)
-{
-    return static_cast<int>(CMaskWnd::RGBToHLS(p[2], p[1], p[0]));
 }
 } // namespace
 
@@ -472,34 +466,12 @@ void CMaskWnd::Stamp(int x, int r, BOOL paint, BOOL continuing, bool marks)
 
 BOOL CMaskWnd::IsSimilarColor(COLORREF a, COLORREF b)
 {
-    if (a == b)
-        return TRUE;
-    const int dr = int(GetRValue(a)) - GetRValue(b), dg = int(GetGValue(a)) - GetGValue(b),
-              db = int(GetBValue(a)) - GetBValue(b);
-    return dr * dr + dg * dg + db * db <= 5000;
+    return gf::mask::IsSimilarColor(a, b) ? TRUE : FALSE;
 }
 
 float CMaskWnd::RGBToHLS(int r, int g, int b)
 {
-    const float mx = static_cast<float>(std::max({r, g, b})), mn = static_cast<float>(std::min({r, g, b}));
-    if (mx == mn)
-        return 240.0f;
-    const float d = mx - mn;
-    const float rd = ((mx - r) * 60 + d * 0.5f) / d;
-    const float gd = ((mx - g) * 60 + d * 0.5f) / d;
-    const float bd = ((mx - b) * 60 + d * 0.5f) / d;
-    float hue = 0;
-    if (static_cast<float>(r) == mx)
-        hue = bd - gd;
-    else if (static_cast<float>(g) == mx)
-        hue = 120 + rd - bd;
-    else
-        hue = 240 + gd - rd;
-    if (hue < 0)
-        hue += 360;
-    if (hue > 360)
-        hue -= 360;
-    return hue;
+    return gf::mask::RGBToHLS(r, g, b);
 }
 
 void CMaskWnd::MagicWand(int x, int y, BOOL shift)
@@ -510,46 +482,15 @@ void CMaskWnd::MagicWand(int x, int y, BOOL shift)
     SaveUndo();
     gf::WaitCursor wait;
     const int w = Width(), h = Height();
-    if (x < 1 || x > w - 2 || y < 1 || y > h - 2)
-        return;
-    const BYTE from = shift ? 255 : 0, to = shift ? 0 : 255;
     BYTE* bits = m_bmpWorking.GetBits();
-    const auto colourAt = [bits](size_t i) {
-        const BYTE* p = bits + i * 4;
-        return RGB(p[2], p[1], p[0]);
-    };
-    const size_t seed = static_cast<size_t>(h - 1 - y) * w + x;
-    const COLORREF seedColour = colourAt(seed);
-    // Each pixel is queued at most once, so a large even area is looked at once per pixel.
-    std::vector<BYTE> queued(static_cast<size_t>(w) * h, 0);
-    std::vector<uint32_t> queue;
-    queue.push_back(static_cast<uint32_t>(seed));
-    queued[seed] = 1;
-    const auto push = [&](size_t i) {
-        if (!queued[i] && bits[i * 4 + 3] == from)
-        {
-            queued[i] = 1;
-            queue.push_back(static_cast<uint32_t>(i));
-        }
-    };
-    for (size_t head = 0; head < queue.size(); ++head)
-    {
-        const size_t i = queue[head];
-        ++m_nWandVisits;
-        BYTE& m = bits[i * 4 + 3];
-        if (m != from || !IsSimilarColor(colourAt(i), seedColour))
-            continue;
-        m = to;
-        const int px = static_cast<int>(i % w), row = static_cast<int>(i / w);
-        if (row < h - 1)
-            push(i + w);
-        if (row > 0)
-            push(i - w);
-        if (px < w - 1)
-            push(i + 1);
-        if (px > 0)
-            push(i - 1);
-    }
+    CQuickBitmap8 mask;
+    mask.SetFromAlpha(bits, w, h);
+    const long long visits =
+        gf::mask::MagicWand(bits, w, h, static_cast<ptrdiff_t>(w) * 4, x, h - 1 - y, shift != FALSE, mask.GetData(), w);
+    if (visits < 0)
+        return;
+    m_nWandVisits = visits;
+    mask.PutIntoAlpha(bits, w, h);
     RefreshDisplay(0, 0, 0, 0);
     if (m_hWnd)
         Invalidate(FALSE);
@@ -562,33 +503,13 @@ void CMaskWnd::MaskFromColor(int x, int y, BOOL shift)
     SaveUndo();
     gf::WaitCursor wait;
     const int w = Width(), h = Height();
-    if (x < 1 || x > w - 2 || y < 1 || y > h - 2)
-        return;
     BYTE* bits = m_bmpWorking.GetBits();
-    int sr = 0, sg = 0, sb = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-        {
-            const BYTE* p = bits + (static_cast<size_t>(h - 1 - (y + dy)) * w + x + dx) * 4;
-            sb += p[0];
-            sg += p[1];
-            sr += p[2];
-        }
-    const int c = static_cast<int>(RGBToHLS(sr / 9, sg / 9, sb / 9));
-    const BYTE value = shift ? 0 : 255;
-    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i)
-    {
-        BYTE* p = bits + i * 4;
-        const int hue = HueOf(p);
-        int hi = hue + 10, lo = hue - 10;
-        if (hi > 360)
-            hi -= 360;
-        if (lo < 0)
-            lo += 360;
-        const bool selected = lo < hi ? (lo < c && c < hi) : ((c >= 0 && c < hi) || (c > lo && c <= 360));
-        if (selected)
-            p[3] = value;
-    }
+    CQuickBitmap8 mask;
+    mask.SetFromAlpha(bits, w, h);
+    if (!gf::mask::SelectByHue(bits, w, h, static_cast<ptrdiff_t>(w) * 4, x, h - 1 - y, shift != FALSE,
+                               mask.GetData(), w))
+        return;
+    mask.PutIntoAlpha(bits, w, h);
     RefreshDisplay(0, 0, 0, 0);
     if (m_hWnd)
         Invalidate(FALSE);
@@ -602,54 +523,23 @@ void CMaskWnd::RunRecognition()
         return;
     gf::WaitCursor wait;
     const int w = Width(), h = Height();
-    const int f = std::max(1, w / 1000);
-    const int rw = w / f, rh = h / f, sw = (w / 6) / f, sh = (h / 6) / f;
-    // The colour clusters come from sixth-size copies: a picture too small for them is refused.
-    if (sw < 1 || sh < 1)
+    CQuickBitmap8 object;
+    object.Create(w, h);
+    if (!gf::mask::RecognizeObject(m_bmpWorking.GetBits(), m_bmpMarks.GetBits(), w, h, static_cast<ptrdiff_t>(w) * 4,
+                                   object.GetData(), w))
     {
         ::MessageBeep(MB_ICONWARNING);
         return;
     }
-    const auto reduced = [](const CQuickBitmap& from, int tw, int th, std::vector<BYTE>& rgb) {
-        CQuickBitmap copy;
-        if (tw == from.GetWidth() && th == from.GetHeight())
-            copy.CopyFrom(&from);
-        else
-            copy.ResizeFrom(&from, tw, th);
-        rgb.resize(static_cast<size_t>(tw) * th * 3);
-        copy.ToRGB24(rgb.data(), tw, th);
-    };
-    std::vector<BYTE> picture, marks, smallPicture, smallMarks;
-    reduced(m_bmpWorking, rw, rh, picture);
-    reduced(m_bmpMarks, rw, rh, marks);
-    reduced(m_bmpWorking, sw, sh, smallPicture);
-    reduced(m_bmpMarks, sw, sh, smallMarks);
-    CQuickBitmap8 result;
-    result.Create(rw, rh);
-    result.Clear();
-    // The cut's first kind of stroke is our background (green), so it answers 255 on our object.
-    CLazySnapping cut;
-    if (cut.Run(picture.data(), rw, rh, marks.data(), result.GetData(), smallPicture.data(), sw, sh,
-                smallMarks.data()) < 0)
-    {
-        ::MessageBeep(MB_ICONWARNING);
-        return;
-    }
-    if (rw != w || rh != h)
-        result.Resize(w, h);
+    // The object joins the mask from before the phase, in the picture and in the marks.
     BYTE* work = m_bmpWorking.GetBits();
     BYTE* mk = m_bmpMarks.GetBits();
-    for (int y = 0; y < h; ++y)
+    const BYTE* add = object.GetData();
+    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i)
     {
-        const BYTE* src = result.GetData() + static_cast<size_t>(y) * w;
-        const size_t row = static_cast<size_t>(h - 1 - y) * w * 4;
-        for (int x = 0; x < w; ++x)
-        {
-            const size_t i = row + static_cast<size_t>(x) * 4 + 3;
-            const BYTE m = static_cast<BYTE>(std::min(255, work[i] + src[x]));
-            work[i] = m;
-            mk[i] = m;
-        }
+        const BYTE m = static_cast<BYTE>(std::min(255, work[i * 4 + 3] + add[i]));
+        work[i * 4 + 3] = m;
+        mk[i * 4 + 3] = m;
     }
     m_bMarksDrawn = 0;
     RefreshDisplay(0, 0, 0, 0);
