@@ -74,6 +74,7 @@ BEGIN_MESSAGE_MAP(CPaneDlg, CBlackPaneDlg)
 ON_WM_SIZE()
 ON_MESSAGE(WM_HSCROLL, OnHScrollMessage)
 ON_MESSAGE(WM_TIMER, OnTimerMessage)
+ON_WM_MOUSEWHEEL()
 ON_COMMAND(kOpenMainImageButton, OnOpenMainImage)
 ON_COMMAND(kRemoveItemCommand, RemoveLibraryItem)
 ON_COMMAND(kImportCommand, OnImportCommand)
@@ -400,6 +401,15 @@ int CPaneDlg::HandleMouseWheel(UINT flags, short delta, POINT screen)
         !m_wndBlocks.WheelIfInside(flags, delta, screen))
         m_wndLibrary.WheelIfInside(flags, delta, screen);
     return 1;
+}
+
+// The frame passes the wheel on as a message to the pane.
+BOOL CPaneDlg::OnMouseWheel(UINT flags, short delta, CPoint pt)
+{
+    if (HandleMouseWheel(flags, delta, pt))
+        return TRUE;
+    return static_cast<BOOL>(
+        DefWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(flags, static_cast<WORD>(delta)), MAKELPARAM(pt.x, pt.y)));
 }
 
 void CPaneDlg::ShowObjectHelp(const CString& description, const CString& name)

@@ -526,6 +526,18 @@ TEST_F(PaneDlgTest, TheWheelGoesToTheListUnderThePointerWhileThePaneShows)
     EXPECT_EQ(p.m_wndProcessing.m_nScroll, -30);
 }
 
+// The frame's route: the wheel as a message to the pane.
+TEST_F(PaneDlgTest, TheWheelMessageTheFramePassesOnScrollsTheListUnderThePointer)
+{
+    CPaneDlg& p = Open();
+    RECT r;
+    p.m_wndBlocks.GetWindowRect(&r);
+    const POINT inside{r.left + 20, r.top + 40};
+    p.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(inside.x, inside.y));
+    EXPECT_EQ(p.m_wndBlocks.m_nScroll, -30);
+    EXPECT_EQ(p.m_wndProcessing.m_nScroll, 0);
+}
+
 TEST_F(PaneDlgTest, DraggingAKindOutSendsItsIdToTheWindowUnderThePointer)
 {
     CPaneDlg& p = Open();
