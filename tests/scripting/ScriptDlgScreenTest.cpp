@@ -85,13 +85,7 @@ COLORREF ScreenPixel(Display* x, POINT at)
 TEST(ScriptDlgScreen, OpenedFromAScriptObjectItShowsEditorConsoleAndPreview)
 {
     // The size the layer reports for the screen, so that the dialog (0.85 of it) is whole on it.
-    Xvfb server("1920x1080x24");
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    ScreenSession session(server);
-    ASSERT_TRUE(session.Started()) << session.Error();
-    Display* x = session.X();
-    ASSERT_NE(x, nullptr);
+    GF_OPEN_SCREEN("1920x1080x24");
     gf::res::InstallResources();
     InstallScriptEditor();
 
