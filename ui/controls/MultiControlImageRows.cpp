@@ -5,7 +5,7 @@
 
 #include "imaging/FileProblem.h"
 #include "imaging/ISImageEx.h"
-#include "platform/files/Paths.h"
+#include "imaging/ThumbnailCache.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Paint.h"
@@ -63,27 +63,12 @@ BOOL CMultiControl::FileExists(const CString& path)
 
 CString CMultiControl::DefaultThumbFolder()
 {
-    return gf::GetDocumentsFolder() + u"/GlowFurnace/Thumbnails";
+    return DefaultThumbnailFolder();
 }
 
 CString CMultiControl::GetThumbnailPath(const CString& path) const
 {
-    CString prefix;
-    if (!m_strImageFolder.IsEmpty())
-    {
-        const int at = McLastSeparator(m_strImageFolder);
-        prefix = (at > 0 ? m_strImageFolder.Mid(at + 1) : CString()) + u"/";
-        prefix.Trim();
-        prefix.Replace(u'/', u'_');
-        prefix.Replace(u'\\', u'_');
-        prefix.Replace(u' ', u'_');
-    }
-    // Thumbnails never go beside the user's pictures: without a folder of the
-    // owner's they go to the per-user one.
-    const CString folder = m_strThumbFolder.IsEmpty() ? DefaultThumbFolder() : m_strThumbFolder;
-    if (McLastSeparator(path) > 0 && !folder.IsEmpty())
-        return folder + u"/TMB_" + prefix + McFileName(path) + u".tmb";
-    return path + u".tmb";
+    return ThumbnailCachePath(path, m_strImageFolder, m_strThumbFolder);
 }
 
 CString CMultiControl::ResolveImageFile(const CString& path)
@@ -391,46 +376,9 @@ void CMultiControl::DrawBrowserEntry(CDC* dc, int row, int entry, const RECT& ce
 
 BOOL CMultiControl::LoadThumbnail(const CString& path, CISImageEx* thumb)
 {
+    // A cell is five pixels taller than its thumbnail, which is half as wide again as it is tall.
     const int ch = m_nCellHeight - 5;
-    const int cw = McTrunc(ch * 1.5);
-    const CString thumbPath = GetThumbnailPath(path);
-    std::error_code ec;
-    if (FileExists(thumbPath))
-    {
-        // A thumbnail older than its picture shows a picture that changed since: made again.
-        const auto made = std::filesystem::last_write_time(McFsPath(thumbPath), ec);
-        std::error_code ec2;
-        const auto changed = std::filesystem::last_write_time(McFsPath(path), ec2);
-        const bool stale = !ec && !ec2 && made < changed;
-        if (!stale && thumb->Load(thumbPath, IMAGEFILE_BMP, 0) == 0 && !thumb->IsEmpty())
-            return TRUE;
-    }
-    if (!FileExists(path) || thumb->Load(path, IMAGEFILE_AUTO, 0) != 0 || thumb->IsEmpty())
-        return FALSE;
-    if (thumb->m_nBpp != 24 && thumb->ConvertTo24() != 0)
-        return FALSE;
-    if (thumb->m_nWidth <= 0 || thumb->m_nHeight <= 0)
-        return FALSE;
-    // Scaled to cover cw x ch, then its top-left part kept.
-    const double a = static_cast<double>(thumb->m_nHeight) / thumb->m_nWidth;
-    int w = McTrunc(ch / a), h = ch;
-    if (w < cw)
-    {
-        w = cw;
-        h = McTrunc(cw * a);
-    }
-    if (w != thumb->m_nWidth || h != thumb->m_nHeight)
-    {
-        const SIZE size{w, h};
-        if (thumb->Resize(&size, 0, 0) != 0)
-            return FALSE;
-    }
-    thumb->CropTo(cw, ch, FALSE);
-    const std::filesystem::path target = McFsPath(thumbPath);
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    thumb->Save(thumbPath, IMAGEFILE_BMP); // a failed save is made again at the next paint
-    return TRUE;
+    return LoadCachedThumbnail(path, GetThumbnailPath(path), McTrunc(ch * 1.5), ch, thumb);
 }
 
 void CMultiControl::DrawBrowserCell(CDC* dc, const RECT& cell, const CString& path, BOOL enabled)
