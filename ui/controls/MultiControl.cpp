@@ -36,7 +36,7 @@ CMultiControl::CMultiControl()
         m_dMax[i] = 100;
         m_dSpecial[i] = 0;
         m_dValue[i] = 50;
-        m_nType[i] = 0;
+        m_nType[i] = TYPE_SLIDER;
         m_bEnabled[i] = 1;
         m_bMarked[i] = 0;
     }
@@ -88,7 +88,7 @@ void CMultiControl::SetRow(int row, LPCTSTR text, double value, double min, doub
     m_dMax[row] = max;
     m_dSpecial[row] = special;
     const int base = type >= kDisabledOffset ? type - kDisabledOffset : type;
-    if (base == 13)
+    if (base == TYPE_GAMMASLIDER)
     {
         m_dMin[row] = 0;
         m_dMax[row] = 10;
@@ -96,16 +96,16 @@ void CMultiControl::SetRow(int row, LPCTSTR text, double value, double min, doub
     m_strText[row] = text;
     m_nType[row] = type;
     m_bEnabled[row] = 1;
-    if (base == 12)
+    if (base == TYPE_PUSHBUTTON)
         value = 0;
     SetValue(row, value);
-    if (base == 5)
+    if (base == TYPE_IMGFILE)
     {
         m_dValue[row] = 0;
         m_dMin[row] = 0;
         m_dMax[row] = 1;
     }
-    else if (base == 23)
+    else if (base == TYPE_IMGFILEBROWSER)
     {
         // The image browser keeps its visible count as given, lists its folder
         // and selects its file there; a file not among the entries selects none.
@@ -132,19 +132,19 @@ void CMultiControl::SetValue(int row, double value)
     if (value > max)
         value = max;
     const int type = m_nType[row];
-    if (type == 14)
+    if (type == TYPE_LOGSLIDER)
     {
         m_dValue[row] = value;
         m_dSpecial[row] = min + r * (std::log10(9.9 * (value - min) / r + 0.1) + 1.0) / 2.0;
     }
-    else if (type == 13)
+    else if (type == TYPE_GAMMASLIDER)
     {
         if (value == 0)
             value = 1;
         m_dValue[row] = value;
         m_dSpecial[row] = min + r * (std::log10(1.0 / value) + 1.0) / 2.0;
     }
-    else if (type == 11)
+    else if (type == TYPE_EXPSLIDER)
     {
         if (max == min)
             r = 1;
@@ -153,13 +153,13 @@ void CMultiControl::SetValue(int row, double value)
     }
     else
     {
-        m_dValue[row] = type == 12 ? 0 : value;
-        if (type == 0 && m_dSpecial[row] > 999)
+        m_dValue[row] = type == TYPE_PUSHBUTTON ? 0 : value;
+        if (type == TYPE_SLIDER && m_dSpecial[row] > 999)
         {
             // Linked sliders follow, each within its own range.
             const int n = static_cast<int>(std::floor(m_dSpecial[row] * 0.001));
             for (int k = row + 1; k <= row + n && k < kRows; ++k)
-                if (m_nType[k] == 0)
+                if (m_nType[k] == TYPE_SLIDER)
                     m_dValue[k] = std::max(m_dMin[k], std::min(value, m_dMax[k]));
         }
     }
@@ -173,7 +173,7 @@ void CMultiControl::SetPositionFromDrag(int row, double p)
     double r = max - min;
     p = std::max(min, std::min(p, max));
     const int type = m_nType[row];
-    if (type != 11 && type != 13 && type != 14)
+    if (type != TYPE_EXPSLIDER && type != TYPE_GAMMASLIDER && type != TYPE_LOGSLIDER)
     {
         m_dValue[row] = p;
         return;
@@ -181,9 +181,9 @@ void CMultiControl::SetPositionFromDrag(int row, double p)
     m_dSpecial[row] = p;
     const double t = 2.0 * (p - min) / r - 1.0;
     const auto hundredths = [](double x) { return std::floor(100.0 * x + 0.5) / 100.0; };
-    if (type == 14)
+    if (type == TYPE_LOGSLIDER)
         m_dValue[row] = min + r * (hundredths(std::pow(10.0, t)) - 0.1) / 9.9;
-    else if (type == 13)
+    else if (type == TYPE_GAMMASLIDER)
         m_dValue[row] = hundredths(std::pow(10.0, -t));
     else
     {
@@ -233,14 +233,14 @@ CString CMultiControl::GetValueText(int row) const
         return text;
     const int type = BaseType(row);
     const double v = m_dValue[row], min = m_dMin[row], max = m_dMax[row];
-    if (type == 0)
+    if (type == TYPE_SLIDER)
     {
         if (m_dSpecial[row] == 1 || max >= 100)
             text.Format(u"%d", McTrunc(v));
         else
             text.Format(max - min > 1 ? u"%.2f" : u"%.3f", v);
     }
-    else if (type == 11 || type == 13 || type == 14)
+    else if (type == TYPE_EXPSLIDER || type == TYPE_GAMMASLIDER || type == TYPE_LOGSLIDER)
         text.Format(max - min > 1 ? u"%.2f" : u"%.3f", v);
     return text;
 }
@@ -254,13 +254,13 @@ void CMultiControl::UpdateEnabledRows()
     {
         const int type = BaseType(j);
         const bool ticked = m_dValue[j] == m_dMax[j];
-        if (type == 6 && j < kRows - 1)
+        if (type == TYPE_CHECKBOXDISABLENEXT && j < kRows - 1)
         {
             const BYTE on = (ticked != (m_dSpecial[j] < 0)) ? 1 : 0;
             for (int k = j + 1; k < count; ++k)
                 m_bEnabled[k] = on;
         }
-        else if (type == 18 || type == 1)
+        else if (type == TYPE_CHECKBOXDISABLENEXTUNTIL || type == TYPE_CHECKBOX)
         {
             int n = McTrunc(m_dSpecial[j]);
             if (n == 0)
@@ -271,7 +271,7 @@ void CMultiControl::UpdateEnabledRows()
             if (last < 0 || last >= kRows || last == j)
                 continue;
             const BYTE on = (ticked != inverted) ? 1 : 0;
-            if (type == 1)
+            if (type == TYPE_CHECKBOX)
                 m_bEnabled[last] = on;
             else
                 for (int k = j + 1; k <= last; ++k)

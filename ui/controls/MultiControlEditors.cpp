@@ -83,12 +83,12 @@ void CMultiControl::TakeEditText(int row, LPCTSTR text)
         return;
     const CString value = text ? CString(text) : CString();
     const int type = BaseType(row);
-    if (type == 7 || type == 17)
+    if (type == TYPE_EDIT || type == TYPE_MULTIEDIT)
     {
         if (m_strText[row] != value)
             m_strText[row] = value;
     }
-    else if (type == 16)
+    else if (type == TYPE_INTEGER)
     {
         const std::string digits = value.ToUtf8();
         const long n = std::strtol(digits.c_str(), nullptr, 10);
@@ -121,9 +121,9 @@ LRESULT CMultiControl::OnInplaceSelect(WPARAM, LPARAM lParam)
         int index = static_cast<int>(lParam);
         index = std::max(index, McTrunc(m_dMin[row]));
         const int type = BaseType(row);
-        if (type == 8)
+        if (type == TYPE_COMBO)
             index = std::min(index, McTrunc(m_dMax[row]));
-        else if (type == 9)
+        else if (type == TYPE_FONTCOMBO)
         {
             index = std::min(index, static_cast<int>(m_arrFonts.GetSize()) - 1);
             if (index >= 0)

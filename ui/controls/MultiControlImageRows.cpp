@@ -221,22 +221,22 @@ void CMultiControl::ClickImageRow(int row, POINT p)
 {
     const RECT r = m_rcRow[row];
     const int type = BaseType(row);
-    const bool fileButton =
-        type == 5 ? p.x >= r.right - kMcFileButton
-                  : p.x >= r.right - kMcFileButton && p.y >= r.bottom - kMcNameStrip && p.y < r.bottom;
+    const bool fileButton = type == TYPE_IMGFILE ? p.x >= r.right - kMcFileButton
+                                                 : p.x >= r.right - kMcFileButton &&
+                                                       p.y >= r.bottom - kMcNameStrip && p.y < r.bottom;
     if (fileButton)
     {
         m_nFileButtonRow = row;
         Redraw();
-        PickImageFile(type == 5 ? McTrunc(m_dSpecial[row]) : 100, row);
-        if (type == 23)
+        PickImageFile(type == TYPE_IMGFILE ? McTrunc(m_dSpecial[row]) : 100, row);
+        if (type == TYPE_IMGFILEBROWSER)
             m_dValue[row] = -1;
         m_nFileButtonRow = m_nPressedRow = -1;
         Redraw();
         NotifyParent(8);
         return;
     }
-    if (type != 23 || p.y >= r.bottom - kMcFileButton)
+    if (type != TYPE_IMGFILEBROWSER || p.y >= r.bottom - kMcFileButton)
         return;
     const int n = static_cast<int>(m_arrImageFiles.GetSize());
     if (p.x < r.right - kMcListScrollBar)

@@ -21,7 +21,8 @@ bool McHit(const RECT& r, POINT p)
 
 bool McIsSliderType(int type)
 {
-    return type == 0 || type == 11 || type == 13 || type == 14;
+    return type == TYPE_SLIDER || type == TYPE_EXPSLIDER || type == TYPE_GAMMASLIDER ||
+           type == TYPE_LOGSLIDER;
 }
 
 constexpr UINT_PTR kMcFlashTimer = 1;
@@ -145,7 +146,7 @@ void CMultiControl::StartDrag(int row, POINT p)
     const int type = BaseType(row);
     m_bDragging = TRUE;
     m_ptPress[row] = m_ptDrag[row] = p;
-    if (type == 0 && (m_dSpecial[row] == 20 || m_dSpecial[row] == 40))
+    if (type == TYPE_SLIDER && (m_dSpecial[row] == 20 || m_dSpecial[row] == 40))
     {
         // Hue strips jump to the pointer first.
         const RECT& r = m_rcRow[row];
@@ -157,7 +158,9 @@ void CMultiControl::StartDrag(int row, POINT p)
         Redraw();
     }
     else
-        m_dDragStart = type == 11 || type == 13 || type == 14 ? m_dSpecial[row] : m_dValue[row];
+        m_dDragStart = type == TYPE_EXPSLIDER || type == TYPE_GAMMASLIDER || type == TYPE_LOGSLIDER
+                           ? m_dSpecial[row]
+                           : m_dValue[row];
     SetCapture();
 }
 
@@ -187,32 +190,32 @@ void CMultiControl::ClickRow(int row, POINT p, BOOL ctrl)
     const int type = BaseType(row);
     switch (type)
     {
-    case 19:
+    case TYPE_SPACE:
         break;
-    case 15:
-    case 20:
-    case 21:
+    case TYPE_POSITION:
+    case TYPE_POSITIONBALL:
+    case ZV_POSITIONBALLFLAT:
         SetPadFromPoint(row, p, ctrl);
         NotifyParent(5);
         Redraw();
         StartDrag(row, p);
         break;
-    case 4:
+    case TYPE_COLOR:
         if (McHit(RECT{r.right - 85, r.top, r.right, r.bottom}, p))
         {
             m_nPressedRow = -1;
             OpenColorPopup(row);
         }
         break;
-    case 7:
+    case TYPE_EDIT:
         m_nPressedRow = -1;
         OpenEdit(row, RECT{r.left, r.top - 2, r.right, r.bottom + 2}, m_strText[row], FALSE, FALSE);
         break;
-    case 17:
+    case TYPE_MULTIEDIT:
         m_nPressedRow = -1;
         OpenEdit(row, r, m_strText[row], FALSE, m_dMax[row] > 0);
         break;
-    case 16:
+    case TYPE_INTEGER:
     {
         m_nPressedRow = -1;
         CString number;
@@ -220,7 +223,7 @@ void CMultiControl::ClickRow(int row, POINT p, BOOL ctrl)
         OpenEdit(row, RECT{r.left, r.top - 2, r.right, r.bottom + 2}, number, TRUE, FALSE);
         break;
     }
-    case 8:
+    case TYPE_COMBO:
         if (m_dSpecial[row] == 1 && McHit(RECT{r.right - 47, r.top, r.right - 17, r.bottom}, p))
         {
             if (p.x < r.right - 32)
@@ -256,19 +259,19 @@ void CMultiControl::ClickRow(int row, POINT p, BOOL ctrl)
             OpenCombo(row, items, McTrunc(m_dValue[row]));
         }
         break;
-    case 9:
+    case TYPE_FONTCOMBO:
         LoadFontList();
         m_nPressedRow = -1;
         OpenCombo(row, m_arrFonts, McTrunc(m_dValue[row]));
         break;
-    case 1:
-    case 6:
-    case 18:
+    case TYPE_CHECKBOX:
+    case TYPE_CHECKBOXDISABLENEXT:
+    case TYPE_CHECKBOXDISABLENEXTUNTIL:
         m_dValue[row] = m_dValue[row] == m_dMax[row] ? m_dMin[row] : m_dMax[row];
         UpdateEnabledRows();
         Redraw();
         break;
-    case 12:
+    case TYPE_PUSHBUTTON:
     {
         const int n = std::max(1, McTrunc(m_dMax[row]));
         const int width = std::max(1, static_cast<int>(r.right - r.left) / n);
@@ -277,16 +280,16 @@ void CMultiControl::ClickRow(int row, POINT p, BOOL ctrl)
         Redraw();
         break;
     }
-    case 22:
+    case ZV_POSITIONCLOSED:
         Redraw();
         StartDrag(row, p);
         break;
-    case 3:
-    case 24:
+    case TYPE_ONEOFMANY:
+    case kHorizontalOneOfMany:
     {
         const int max = McTrunc(m_dMax[row]);
         int v;
-        if (type == 3)
+        if (type == TYPE_ONEOFMANY)
         {
             const double height = std::max(1, static_cast<int>(r.bottom - r.top));
             v = McTrunc((p.y - r.top) / height * (m_dMax[row] + 1));
@@ -300,8 +303,8 @@ void CMultiControl::ClickRow(int row, POINT p, BOOL ctrl)
         Redraw();
         break;
     }
-    case 5:
-    case 23:
+    case TYPE_IMGFILE:
+    case TYPE_IMGFILEBROWSER:
         ClickImageRow(row, p);
         break;
     default:
@@ -406,11 +409,11 @@ LRESULT CMultiControl::OnMouseMove(WPARAM wParam, LPARAM lParam)
         const double perPixel = (max - min) / (static_cast<int>(r.right - r.left) + 1);
         switch (m_nType[row])
         {
-        case 23:
+        case TYPE_IMGFILEBROWSER:
             ScrollListTo(row, p);
             Redraw();
             break;
-        case 0:
+        case TYPE_SLIDER:
         {
             double v = perPixel * (p.x - m_ptPress[row].x) + m_dDragStart;
             if (max - min >= 250)
@@ -431,16 +434,16 @@ LRESULT CMultiControl::OnMouseMove(WPARAM wParam, LPARAM lParam)
             }
             break;
         }
-        case 15:
-        case 20:
-        case 21:
+        case TYPE_POSITION:
+        case TYPE_POSITIONBALL:
+        case ZV_POSITIONBALLFLAT:
             SetPadFromPoint(row, p, (wParam & MK_CONTROL) != 0);
             NotifyParent(5);
             Redraw();
             break;
-        case 11:
-        case 13:
-        case 14:
+        case TYPE_EXPSLIDER:
+        case TYPE_GAMMASLIDER:
+        case TYPE_LOGSLIDER:
         {
             const double k = perPixel * (p.x - m_ptPress[row].x) + m_dDragStart;
             if (k != m_dDragStart)
@@ -495,11 +498,11 @@ LRESULT CMultiControl::OnLButtonUp(WPARAM wParam, LPARAM lParam)
     const int row = m_nPressedRow;
     if ((row >= 0 && row < kRows) || m_bSelectOnly)
     {
-        if (row >= 0 && row < kRows && m_nType[row] == 22)
+        if (row >= 0 && row < kRows && m_nType[row] == ZV_POSITIONCLOSED)
         {
             // A closed pad opens on release and stays open until the next press ends.
             m_nExpandedRow = row;
-            m_nType[row] = 15;
+            m_nType[row] = TYPE_POSITION;
             Redraw();
             RECT client;
             GetClientRect(&client);
@@ -514,11 +517,12 @@ LRESULT CMultiControl::OnLButtonUp(WPARAM wParam, LPARAM lParam)
         {
             if (m_nExpandedRow >= 0 && m_nExpandedRow < kRows)
             {
-                m_nType[m_nExpandedRow] = 22;
+                m_nType[m_nExpandedRow] = ZV_POSITIONCLOSED;
                 m_nExpandedRow = -1;
                 Redraw();
             }
-            const bool listScroll = m_bDragging && row >= 0 && row < kRows && m_nType[row] == 23;
+            const bool listScroll =
+                m_bDragging && row >= 0 && row < kRows && m_nType[row] == TYPE_IMGFILEBROWSER;
             if (!listScroll)
                 NotifyParent(8);
         }
@@ -585,7 +589,7 @@ void CMultiControl::OnWheel(short delta, POINT screen)
     {
         if (!McHit(m_rcRow[i], p))
             continue;
-        if (m_nType[i] == 0)
+        if (m_nType[i] == TYPE_SLIDER)
         {
             if (delta == 0)
                 return;
@@ -602,7 +606,7 @@ void CMultiControl::OnWheel(short delta, POINT screen)
             }
             return;
         }
-        if (m_nType[i] == 23)
+        if (m_nType[i] == TYPE_IMGFILEBROWSER)
         {
             ScrollImageList(i, delta < 0 ? 1 : -1);
             Redraw();

@@ -69,23 +69,24 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
         int advance = 0;
         switch (type)
         {
-        case 0:
-        case 11:
-        case 13:
-        case 14:
+        case TYPE_SLIDER:
+        case TYPE_EXPSLIDER:
+        case TYPE_GAMMASLIDER:
+        case TYPE_LOGSLIDER:
             DrawSliderRow(dc, i, type, Y, W, greyed, &advance);
             break;
-        case 1:
-        case 6:
-        case 18:
+        case TYPE_CHECKBOX:
+        case TYPE_CHECKBOXDISABLENEXT:
+        case TYPE_CHECKBOXDISABLENEXTUNTIL:
         {
             r = RECT{0, Y - 5, W, Y + 15};
-            const bool nextIsBox = i + 1 < count && (m_nType[i + 1] == 1 || m_nType[i + 1] == 151);
+            const bool nextIsBox = i + 1 < count && (m_nType[i + 1] == TYPE_CHECKBOX ||
+                                                     m_nType[i + 1] == TYPE_CHECKBOX + kDisabledOffset);
             advance = nextIsBox ? 20 : 25;
             DrawCheckBox(dc, r, W, text, m_dValue[i] == m_dMax[i], greyed);
             break;
         }
-        case 2:
+        case TYPE_LABEL:
         {
             r = RECT{0, Y - 5, W, Y + 10};
             advance = 25;
@@ -102,7 +103,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
             dc->DrawText(text, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
             break;
         }
-        case 3:
+        case TYPE_ONEOFMANY:
         {
             const int n = McTrunc(m_dMax[i]) + 1;
             r = RECT{0, Y - 5, W, Y - 5 + 17 * n};
@@ -117,7 +118,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
                 McFrame(dc, r, 0x5A5A5A);
             break;
         }
-        case 4:
+        case TYPE_COLOR:
         {
             r = RECT{0, Y - 5, W, Y + 10};
             advance = 25;
@@ -131,12 +132,12 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
             DrawDisc(dc, 15, W - 15, cy, swatch);
             break;
         }
-        case 5:
+        case TYPE_IMGFILE:
             r = RECT{0, Y - 5, W, Y + 10};
             advance = 25;
             DrawFileRow(dc, i, Y, W, greyed);
             break;
-        case 7:
+        case TYPE_EDIT:
         {
             const int x0 = m_dSpecial[i] == 10 ? 0 : 60;
             r = RECT{x0, Y - 5, W, Y + 10};
@@ -154,13 +155,13 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
             dc->DrawText(text, &inner, DT_SINGLELINE | DT_VCENTER);
             break;
         }
-        case 8:
+        case TYPE_COMBO:
             r = RECT{0, Y - 5, W, Y + 15};
             advance = 26;
             DrawCombo(dc, i, r, W, McPiece(text, McTrunc(m_dValue[i])), greyed, m_dSpecial[i] == 1,
                       greyed ? 0xC7C0BE : RGB(0, 0, 0));
             break;
-        case 9:
+        case TYPE_FONTCOMBO:
             r = RECT{0, Y - 5, W, Y + 15};
             advance = 25;
             if (greyed)
@@ -168,7 +169,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
             else
                 DrawCombo(dc, i, r, W, text, FALSE, FALSE, WindowEnabled() ? RGB(0, 0, 0) : 0xC7C0BE);
             break;
-        case 10:
+        case TYPE_TEXT:
         {
             CString lines = text;
             lines.Replace(u'|', u'\n');
@@ -179,7 +180,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
             dc->DrawText(lines, &r, DT_WORDBREAK);
             break;
         }
-        case 12:
+        case TYPE_PUSHBUTTON:
         {
             const int n = std::max(1, McTrunc(m_dMax[i]));
             const int b = W / n;
@@ -194,17 +195,17 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
                            i == m_nPressedRow && m_dValue[i] == k + 1);
             break;
         }
-        case 15:
-        case 20:
-        case 21:
+        case TYPE_POSITION:
+        case TYPE_POSITIONBALL:
+        case ZV_POSITIONBALLFLAT:
             r = RECT{0, Y - 5, W, Y - 5 + W};
             advance = W + 10;
-            if (type == 15)
+            if (type == TYPE_POSITION)
                 DrawPositionPad(dc, i, r, greyed);
             else
                 DrawBallPad(dc, i, type, r);
             break;
-        case 16:
+        case TYPE_INTEGER:
         {
             r = RECT{100, Y - 5, W, Y + 10};
             advance = 25;
@@ -220,7 +221,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
             dc->DrawText(number, &inner, DT_SINGLELINE | DT_VCENTER);
             break;
         }
-        case 17:
+        case TYPE_MULTIEDIT:
         {
             const int h = std::max(measure(text), 40);
             r = RECT{0, Y - 5, W, Y - 5 + h};
@@ -233,11 +234,11 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
             dc->DrawText(text, &inner, DT_WORDBREAK);
             break;
         }
-        case 19:
+        case TYPE_SPACE:
             r = RECT{0, Y - 5, W, McTrunc(Y - 5 + m_dMax[i])};
             advance = r.bottom - r.top;
             break;
-        case 22:
+        case ZV_POSITIONCLOSED:
         {
             r = RECT{0, Y - 5, W, Y + 15};
             advance = 30;
@@ -246,7 +247,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
             DrawButton(dc, caption, 0, Y - 5, W, 20, !greyed, i == m_nPressedRow);
             break;
         }
-        case 23:
+        case TYPE_IMGFILEBROWSER:
         {
             const int list = McTrunc(m_nCellHeight * m_dSpecial[i]);
             r = RECT{0, Y - 5, W, Y + 15 + list};
@@ -254,7 +255,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
             DrawImageRow(dc, i, Y, W, greyed);
             break;
         }
-        case 24:
+        case kHorizontalOneOfMany:
             r = RECT{0, Y - 5, W, Y + 12};
             advance = 27;
             DrawRadioColumn(dc, i, Y, W, greyed);
@@ -295,7 +296,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
 void CMultiControl::DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed, int* advance)
 {
     int style = 0;
-    if (type == 0)
+    if (type == TYPE_SLIDER)
     {
         const double special = m_dSpecial[row];
         style = special == 10 ? 1 : special == 20 ? 2 : special == 30 ? 3 : special == 40 ? 4 : 0;
@@ -305,7 +306,7 @@ void CMultiControl::DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL
     *advance = compact ? 32 : m_nSliderRowHeight;
     const double min = m_dMin[row], max = m_dMax[row];
     // A symmetric slider near its centre shows exactly 0.
-    if (type == 0 && -min == max && m_dValue[row] > -0.01 && m_dValue[row] < 0.01)
+    if (type == TYPE_SLIDER && -min == max && m_dValue[row] > -0.01 && m_dValue[row] < 0.01)
         m_dValue[row] = 0;
     // The first row's label starts above the control; unscrolled, it is drawn from the
     // top edge so that no line of its letters is cut off.
@@ -316,8 +317,8 @@ void CMultiControl::DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL
     else
         dc->DrawText(GetValueText(row), &label, DT_SINGLELINE | DT_RIGHT);
     const int phase = row == m_nPressedRow && m_bDragging ? (m_ptPress[row].x - m_ptDrag[row].x) % 10 : 0;
-    DrawSliderTrack(dc, 0, Y + 7, W, type == 0 ? m_dValue[row] : m_dSpecial[row], min, max, !greyed, style,
-                    phase);
+    DrawSliderTrack(dc, 0, Y + 7, W, type == TYPE_SLIDER ? m_dValue[row] : m_dSpecial[row], min, max, !greyed,
+                    style, phase);
 }
 
 void CMultiControl::DrawTypingBox(CDC* dc, int Y, int W)
@@ -405,7 +406,8 @@ void CMultiControl::DrawLinkArrow(CDC* dc, const RECT& client)
 {
     const int count = std::min(m_nRowCount, static_cast<int>(kRows));
     const int p = m_nPressedRow;
-    if (p < 0 || p >= count || BaseType(p) != 24 || m_dSpecial[p] < 50 || m_dSpecial[p] >= 70)
+    if (p < 0 || p >= count || BaseType(p) != kHorizontalOneOfMany || m_dSpecial[p] < 50 ||
+        m_dSpecial[p] >= 70)
         return;
     const int t = McTrunc(m_dSpecial[p]) - 50;
     if (t >= count)

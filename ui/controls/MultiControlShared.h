@@ -1,8 +1,11 @@
 #pragma once
-// What the parameter editor's files share: the colours and sizes of its theme
-// and a few small helpers. Only the editor's own sources include it.
+// What the parameter editor's files share: the names of the row types, the
+// colours and sizes of its theme and a few small helpers. Only the editor's
+// own sources include it.
 
 #include "ui/controls/Gradient.h"
+
+#include "flow/GraphConstants.h"
 
 #include "platform/base/String.h"
 #include "platform/gdi/DC.h"

@@ -348,8 +348,8 @@ void CMultiControl::DrawBallPad(CDC* dc, int row, int type, const RECT& r)
     pad.AddMarker(255, 255, 0xFF0000);
     pad.AddMarker(127, 0, 0x00FF00);
     pad.m_bColorFromPosition = 1;
-    pad.m_bSphere = type == 20 ? 1 : 0;
-    pad.m_bCrossHair = type == 21 ? 1 : 0;
+    pad.m_bSphere = type == TYPE_POSITIONBALL ? 1 : 0;
+    pad.m_bCrossHair = type == ZV_POSITIONBALLFLAT ? 1 : 0;
     const double span = m_dMax[row] - m_dMin[row];
     const int width = r.right - r.left, height = r.bottom - r.top;
     pad.SetBitmapSize(width, height);
