@@ -230,11 +230,37 @@ private:
     void TakeEditText(int row, LPCTSTR text);
     // The number being typed over a slider's value text.
     void DrawTypingBox(CDC* dc, int Y, int W);
-    void DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed, int* advance);
+    // The painters of the rows, one for each kind of row: each draws `row` at Y,
+    // seven pixels below where its room begins, W wide, sets the row's hit
+    // rectangle and returns the height of its room. DrawRow picks the painter by
+    // the row's type; -1 for a type that is no row's.
+    int DrawRow(CDC* dc, int row, const RECT& client, int Y, int W, BOOL greyed);
+    int DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed);
+    int DrawSwitchRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawLabelRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawOneOfManyRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawRadioColumn(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawColorRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawFileRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawImageRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawEditRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawIntegerRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawComboRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawFontRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    // Text and multi-line edit rows wrap their text at wrapWidth.
+    int DrawTextRow(CDC* dc, int row, int Y, int W, BOOL greyed, int wrapWidth);
+    int DrawMultiEditRow(CDC* dc, int row, int Y, int W, BOOL greyed, int wrapWidth);
+    int DrawPushButtonRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawPadRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed);
+    int DrawClosedPadRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawSpaceRow(int row, int Y, int W);
+    // The boxed one-line field of edit and number rows: r widened by 2 above and below.
+    void DrawFieldBox(CDC* dc, const RECT& r, const CString& text, BOOL greyed);
+    // The tints of the current row and of the row the wheel stepped.
+    void DrawRowTints(CDC* dc, int count);
     void DrawChoiceItem(CDC* dc, const RECT& item, const CString& caption, BOOL selected, BOOL boxed,
                         BOOL greyed, int right);
     void DrawRadioBox(CDC* dc, int x, int top, BOOL selected, BOOL greyed, COLORREF ink);
-    void DrawRadioColumn(CDC* dc, int row, int Y, int W, BOOL greyed);
     void DrawCombo(CDC* dc, int row, const RECT& r, int W, const CString& caption, BOOL greyed, BOOL stepper,
                    COLORREF arrow);
     void DrawPositionPad(CDC* dc, int row, const RECT& r, BOOL greyed);
@@ -243,8 +269,6 @@ private:
     void DrawRowMarks(CDC* dc, int row, int W);
     void DrawScrollBar(CDC* dc, const RECT& client);
     void DrawLinkArrow(CDC* dc, const RECT& client);
-    void DrawFileRow(CDC* dc, int row, int Y, int W, BOOL greyed);
-    void DrawImageRow(CDC* dc, int row, int Y, int W, BOOL greyed);
     void DrawFileButton(CDC* dc, const RECT& r, BOOL held, BOOL greyed, COLORREF ink, COLORREF heldFill);
     void ClickImageRow(int row, POINT p);
     void ScrollListTo(int row, POINT p);

@@ -274,8 +274,9 @@ void CMultiControl::DrawFileButton(CDC* dc, const RECT& r, BOOL held, BOOL greye
     dc->DrawText(u"...", &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
-void CMultiControl::DrawFileRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+int CMultiControl::DrawFileRow(CDC* dc, int row, int Y, int W, BOOL greyed)
 {
+    m_rcRow[row] = RECT{0, Y - 5, W, Y + 10};
     const RECT field{0, Y - 5, W - 24, Y + 10};
     if (greyed)
         McFrame(dc, field, kMcGrey);
@@ -291,11 +292,13 @@ void CMultiControl::DrawFileRow(CDC* dc, int row, int Y, int W, BOOL greyed)
     dc->DrawText(McFileName(m_strText[row]), &name, DT_SINGLELINE | DT_VCENTER);
     DrawFileButton(dc, RECT{W - kMcFileButton, Y - 5, W, Y + 10}, m_nFileButtonRow == row, greyed, ink,
                    kMcButtonFace);
+    return 25;
 }
 
-void CMultiControl::DrawImageRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+int CMultiControl::DrawImageRow(CDC* dc, int row, int Y, int W, BOOL greyed)
 {
     const int h = McTrunc(m_nCellHeight * m_dSpecial[row]);
+    m_rcRow[row] = RECT{0, Y - 5, W, Y + 15 + h};
     DrawImageBrowser(dc, row, RECT{0, Y - 5, W, Y - 5 + h}, greyed);
     const int bottom = Y - 5 + h + 20;
     const RECT strip{0, bottom - kMcNameStrip, W - 24, bottom};
@@ -312,6 +315,7 @@ void CMultiControl::DrawImageRow(CDC* dc, int row, int Y, int W, BOOL greyed)
     dc->DrawText(McFileName(m_strText[row]), &name, DT_SINGLELINE | DT_VCENTER);
     DrawFileButton(dc, RECT{W - kMcFileButton, bottom - kMcNameStrip, W, bottom}, m_nFileButtonRow == row, greyed,
                    ink, 0xA39D9A);
+    return h + 30;
 }
 
 void CMultiControl::DrawImageBrowser(CDC* dc, int row, const RECT& list, BOOL greyed)

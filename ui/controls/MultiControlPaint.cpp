@@ -45,229 +45,276 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
     dc->SetBkMode(TRANSPARENT);
     m_rcGroupButton = RECT{};
     const int count = std::min(m_nRowCount, static_cast<int>(kRows));
-    // Text rows grow with their wrapped text, measured against the whole width.
-    const auto measure = [&](const CString& text)
-    {
-        RECT calc{0, 0, client.right, 500};
-        dc->DrawText(text, &calc, DT_CALCRECT | DT_WORDBREAK);
-        return static_cast<int>(calc.bottom - calc.top);
-    };
     int a = 0;
     for (int i = 0; i < count; ++i)
     {
         const int Y = client.top + 7 + m_nScroll + a;
         const int W = client.right - (m_bMarked[i] || i == m_nButtonRow ? 35 : 15);
-        RECT& r = m_rcRow[i];
-        r = RECT{};
+        m_rcRow[i] = RECT{};
         if (m_nType[i] == kPlaceholder)
             continue;
-        const int type = BaseType(i);
         const BOOL greyed = !IsRowEnabled(i);
-        const COLORREF ink = greyed ? kMcGrey : RGB(0, 0, 0);
-        const CString& text = m_strText[i];
-        dc->SetTextColor(ink);
-        int advance = 0;
-        switch (type)
-        {
-        case TYPE_SLIDER:
-        case TYPE_EXPSLIDER:
-        case TYPE_GAMMASLIDER:
-        case TYPE_LOGSLIDER:
-            DrawSliderRow(dc, i, type, Y, W, greyed, &advance);
-            break;
-        case TYPE_CHECKBOX:
-        case TYPE_CHECKBOXDISABLENEXT:
-        case TYPE_CHECKBOXDISABLENEXTUNTIL:
-        {
-            r = RECT{0, Y - 5, W, Y + 15};
-            const bool nextIsBox = i + 1 < count && (m_nType[i + 1] == TYPE_CHECKBOX ||
-                                                     m_nType[i + 1] == TYPE_CHECKBOX + kDisabledOffset);
-            advance = nextIsBox ? 20 : 25;
-            DrawCheckBox(dc, r, W, text, m_dValue[i] == m_dMax[i], greyed);
-            break;
-        }
-        case TYPE_LABEL:
-        {
-            r = RECT{0, Y - 5, W, Y + 10};
-            advance = 25;
-            const int look = McTrunc(m_dValue[i]);
-            COLORREF fill = m_clrLabelBack, colour = m_clrLabelText;
-            if (greyed)
-                fill = kMcGrey, colour = 0x968984;
-            else if (look == 2)
-                fill = 0x4F67D3, colour = 0xFAFAFA;
-            else if (look == 1)
-                fill = 0xDF9856, colour = 0xFAFAFA;
-            dc->FillSolidRect(&r, fill);
-            dc->SetTextColor(colour);
-            dc->DrawText(text, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-            break;
-        }
-        case TYPE_ONEOFMANY:
-        {
-            const int n = McTrunc(m_dMax[i]) + 1;
-            r = RECT{0, Y - 5, W, Y - 5 + 17 * n};
-            advance = 17 * n + 10;
-            const BOOL boxed = m_dSpecial[i] == 10;
-            for (int k = 0; k < n; ++k)
-            {
-                const RECT item{0, Y - 5 + 17 * k, W, Y + 12 + 17 * k};
-                DrawChoiceItem(dc, item, McPiece(text, k), k == McTrunc(m_dValue[i]), boxed, greyed, W);
-            }
-            if (boxed && 17 * n > 5)
-                McFrame(dc, r, 0x5A5A5A);
-            break;
-        }
-        case TYPE_COLOR:
-        {
-            r = RECT{0, Y - 5, W, Y + 10};
-            advance = 25;
-            dc->DrawText(text, &r, DT_SINGLELINE | DT_VCENTER);
-            const COLORREF swatch =
-                greyed ? kMcGrey : static_cast<COLORREF>(static_cast<long long>(m_dValue[i]));
-            // A capsule: the swatch with a disc of the row's height on each end.
-            dc->FillSolidRect(W - 70, r.top, 55, r.bottom - r.top, swatch);
-            const int cy = (r.top + r.bottom) / 2;
-            DrawDisc(dc, 15, W - 70, cy, swatch);
-            DrawDisc(dc, 15, W - 15, cy, swatch);
-            break;
-        }
-        case TYPE_IMGFILE:
-            r = RECT{0, Y - 5, W, Y + 10};
-            advance = 25;
-            DrawFileRow(dc, i, Y, W, greyed);
-            break;
-        case TYPE_EDIT:
-        {
-            const int x0 = m_dSpecial[i] == 10 ? 0 : 60;
-            r = RECT{x0, Y - 5, W, Y + 10};
-            advance = 25;
-            if (x0 == 60)
-            {
-                RECT caption{0, Y - 5, 55, Y + 10};
-                dc->DrawText(u"Label", &caption, DT_SINGLELINE | DT_VCENTER);
-            }
-            const RECT box{r.left, r.top - 2, r.right, r.bottom + 2};
-            if (!greyed)
-                dc->FillSolidRect(&box, kMcField);
-            McFrame(dc, box, greyed ? kMcGrey : kMcFieldFrame);
-            RECT inner{box.left + 5, box.top, box.right - 5, box.bottom};
-            dc->DrawText(text, &inner, DT_SINGLELINE | DT_VCENTER);
-            break;
-        }
-        case TYPE_COMBO:
-            r = RECT{0, Y - 5, W, Y + 15};
-            advance = 26;
-            DrawCombo(dc, i, r, W, McPiece(text, McTrunc(m_dValue[i])), greyed, m_dSpecial[i] == 1,
-                      greyed ? 0xC7C0BE : RGB(0, 0, 0));
-            break;
-        case TYPE_FONTCOMBO:
-            r = RECT{0, Y - 5, W, Y + 15};
-            advance = 25;
-            if (greyed)
-                McFrame(dc, r, kMcGrey);
-            else
-                DrawCombo(dc, i, r, W, text, FALSE, FALSE, WindowEnabled() ? RGB(0, 0, 0) : 0xC7C0BE);
-            break;
-        case TYPE_TEXT:
-        {
-            CString lines = text;
-            lines.Replace(u'|', u'\n');
-            const int h = measure(lines);
-            r = RECT{0, Y - 5, W, Y + 10 + h};
-            advance = h + 25;
-            dc->SetTextColor(greyed ? kMcGrey : 0x202020);
-            dc->DrawText(lines, &r, DT_WORDBREAK);
-            break;
-        }
-        case TYPE_PUSHBUTTON:
-        {
-            const int n = std::max(1, McTrunc(m_dMax[i]));
-            const int b = W / n;
-            const int gap = n > 1 ? 3 : 0;
-            const int amp = text.Find(u'&');
-            const bool tall = amp >= 0 && amp == text.GetLength() - 1;
-            const int height = tall ? 40 : 20;
-            r = RECT{0, Y - 5, W, Y + (tall ? 35 : 15)};
-            advance = tall ? 50 : 30;
-            for (int k = 0; k < n; ++k)
-                DrawButton(dc, McPiece(text, k), k * b, Y - 5, b - gap, height, !greyed,
-                           i == m_nPressedRow && m_dValue[i] == k + 1);
-            break;
-        }
-        case TYPE_POSITION:
-        case TYPE_POSITIONBALL:
-        case ZV_POSITIONBALLFLAT:
-            r = RECT{0, Y - 5, W, Y - 5 + W};
-            advance = W + 10;
-            if (type == TYPE_POSITION)
-                DrawPositionPad(dc, i, r, greyed);
-            else
-                DrawBallPad(dc, i, type, r);
-            break;
-        case TYPE_INTEGER:
-        {
-            r = RECT{100, Y - 5, W, Y + 10};
-            advance = 25;
-            RECT caption{0, Y - 5, 95, Y + 10};
-            dc->DrawText(text, &caption, DT_SINGLELINE | DT_VCENTER);
-            const RECT box{r.left, r.top - 2, r.right, r.bottom + 2};
-            if (!greyed)
-                dc->FillSolidRect(&box, kMcField);
-            McFrame(dc, box, greyed ? kMcGrey : kMcFieldFrame);
-            CString number;
-            number.Format(u"%d", McTrunc(m_dValue[i]));
-            RECT inner{box.left + 5, box.top, box.right - 5, box.bottom};
-            dc->DrawText(number, &inner, DT_SINGLELINE | DT_VCENTER);
-            break;
-        }
-        case TYPE_MULTIEDIT:
-        {
-            const int h = std::max(measure(text), 40);
-            r = RECT{0, Y - 5, W, Y - 5 + h};
-            advance = h + 10;
-            if (!greyed)
-                dc->FillSolidRect(&r, kMcField);
-            McFrame(dc, r, greyed ? kMcGrey : kMcFieldFrame);
-            dc->SetTextColor(greyed ? kMcGrey : 0x202020);
-            RECT inner{5, r.top + 2, W - 5, r.bottom};
-            dc->DrawText(text, &inner, DT_WORDBREAK);
-            break;
-        }
-        case TYPE_SPACE:
-            r = RECT{0, Y - 5, W, McTrunc(Y - 5 + m_dMax[i])};
-            advance = r.bottom - r.top;
-            break;
-        case ZV_POSITIONCLOSED:
-        {
-            r = RECT{0, Y - 5, W, Y + 15};
-            advance = 30;
-            CString caption;
-            caption.Format(u"%s: %.2f, %.2f", text, m_dValue[i], m_dSpecial[i]);
-            DrawButton(dc, caption, 0, Y - 5, W, 20, !greyed, i == m_nPressedRow);
-            break;
-        }
-        case TYPE_IMGFILEBROWSER:
-        {
-            const int list = McTrunc(m_nCellHeight * m_dSpecial[i]);
-            r = RECT{0, Y - 5, W, Y + 15 + list};
-            advance = list + 30;
-            DrawImageRow(dc, i, Y, W, greyed);
-            break;
-        }
-        case kHorizontalOneOfMany:
-            r = RECT{0, Y - 5, W, Y + 12};
-            advance = 27;
-            DrawRadioColumn(dc, i, Y, W, greyed);
-            break;
-        default:
+        dc->SetTextColor(greyed ? kMcGrey : RGB(0, 0, 0));
+        const int advance = DrawRow(dc, i, client, Y, W, greyed);
+        if (advance < 0)
             continue; // not a row type: no room, nothing drawn
-        }
         a += advance;
         dc->SetTextColor(RGB(0, 0, 0));
         DrawRowMarks(dc, i, W);
     }
+    DrawRowTints(dc, count);
+    m_nScrollMin = std::min(0, static_cast<int>(client.bottom) - a);
+    m_rcThumb = RECT{};
+    if (m_nScrollMin < 0)
+        DrawScrollBar(dc, client);
+    DrawLinkArrow(dc, client);
+    dc->SelectObject(oldFont);
+}
 
+int CMultiControl::DrawRow(CDC* dc, int row, const RECT& client, int Y, int W, BOOL greyed)
+{
+    const int type = BaseType(row);
+    switch (type)
+    {
+    case TYPE_SLIDER:
+    case TYPE_EXPSLIDER:
+    case TYPE_GAMMASLIDER:
+    case TYPE_LOGSLIDER:
+        return DrawSliderRow(dc, row, type, Y, W, greyed);
+    case TYPE_CHECKBOX:
+    case TYPE_CHECKBOXDISABLENEXT:
+    case TYPE_CHECKBOXDISABLENEXTUNTIL:
+        return DrawSwitchRow(dc, row, Y, W, greyed);
+    case TYPE_LABEL:
+        return DrawLabelRow(dc, row, Y, W, greyed);
+    case TYPE_ONEOFMANY:
+        return DrawOneOfManyRow(dc, row, Y, W, greyed);
+    case kHorizontalOneOfMany:
+        return DrawRadioColumn(dc, row, Y, W, greyed);
+    case TYPE_COLOR:
+        return DrawColorRow(dc, row, Y, W, greyed);
+    case TYPE_IMGFILE:
+        return DrawFileRow(dc, row, Y, W, greyed);
+    case TYPE_IMGFILEBROWSER:
+        return DrawImageRow(dc, row, Y, W, greyed);
+    case TYPE_EDIT:
+        return DrawEditRow(dc, row, Y, W, greyed);
+    case TYPE_INTEGER:
+        return DrawIntegerRow(dc, row, Y, W, greyed);
+    case TYPE_COMBO:
+        return DrawComboRow(dc, row, Y, W, greyed);
+    case TYPE_FONTCOMBO:
+        return DrawFontRow(dc, row, Y, W, greyed);
+    case TYPE_TEXT:
+        return DrawTextRow(dc, row, Y, W, greyed, client.right);
+    case TYPE_MULTIEDIT:
+        return DrawMultiEditRow(dc, row, Y, W, greyed, client.right);
+    case TYPE_PUSHBUTTON:
+        return DrawPushButtonRow(dc, row, Y, W, greyed);
+    case TYPE_POSITION:
+    case TYPE_POSITIONBALL:
+    case ZV_POSITIONBALLFLAT:
+        return DrawPadRow(dc, row, type, Y, W, greyed);
+    case ZV_POSITIONCLOSED:
+        return DrawClosedPadRow(dc, row, Y, W, greyed);
+    case TYPE_SPACE:
+        return DrawSpaceRow(row, Y, W);
+    default:
+        return -1;
+    }
+}
+
+namespace
+{
+// The height of text wrapped at `width`.
+int McWrappedHeight(CDC* dc, const CString& text, int width)
+{
+    RECT calc{0, 0, width, 500};
+    dc->DrawText(text, &calc, DT_CALCRECT | DT_WORDBREAK);
+    return static_cast<int>(calc.bottom - calc.top);
+}
+} // namespace
+
+int CMultiControl::DrawSwitchRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const RECT r = m_rcRow[row] = RECT{0, Y - 5, W, Y + 15};
+    const int count = std::min(m_nRowCount, static_cast<int>(kRows));
+    DrawCheckBox(dc, r, W, m_strText[row], m_dValue[row] == m_dMax[row], greyed);
+    // A check box right below another sits closer to it.
+    const bool nextIsBox = row + 1 < count && (m_nType[row + 1] == TYPE_CHECKBOX ||
+                                               m_nType[row + 1] == TYPE_CHECKBOX + kDisabledOffset);
+    return nextIsBox ? 20 : 25;
+}
+
+int CMultiControl::DrawLabelRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const RECT r = m_rcRow[row] = RECT{0, Y - 5, W, Y + 10};
+    const int look = McTrunc(m_dValue[row]);
+    COLORREF fill = m_clrLabelBack, colour = m_clrLabelText;
+    if (greyed)
+        fill = kMcGrey, colour = 0x968984;
+    else if (look == 2)
+        fill = 0x4F67D3, colour = 0xFAFAFA;
+    else if (look == 1)
+        fill = 0xDF9856, colour = 0xFAFAFA;
+    dc->FillSolidRect(&r, fill);
+    dc->SetTextColor(colour);
+    RECT text = r;
+    dc->DrawText(m_strText[row], &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    return 25;
+}
+
+int CMultiControl::DrawOneOfManyRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const int n = McTrunc(m_dMax[row]) + 1;
+    const RECT r = m_rcRow[row] = RECT{0, Y - 5, W, Y - 5 + 17 * n};
+    const BOOL boxed = m_dSpecial[row] == 10;
+    for (int k = 0; k < n; ++k)
+    {
+        const RECT item{0, Y - 5 + 17 * k, W, Y + 12 + 17 * k};
+        DrawChoiceItem(dc, item, McPiece(m_strText[row], k), k == McTrunc(m_dValue[row]), boxed, greyed, W);
+    }
+    if (boxed && 17 * n > 5)
+        McFrame(dc, r, 0x5A5A5A);
+    return 17 * n + 10;
+}
+
+int CMultiControl::DrawColorRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const RECT r = m_rcRow[row] = RECT{0, Y - 5, W, Y + 10};
+    RECT text = r;
+    dc->DrawText(m_strText[row], &text, DT_SINGLELINE | DT_VCENTER);
+    const COLORREF swatch = greyed ? kMcGrey : static_cast<COLORREF>(static_cast<long long>(m_dValue[row]));
+    // A capsule: the swatch with a disc of the row's height on each end.
+    dc->FillSolidRect(W - 70, r.top, 55, r.bottom - r.top, swatch);
+    const int cy = (r.top + r.bottom) / 2;
+    DrawDisc(dc, 15, W - 70, cy, swatch);
+    DrawDisc(dc, 15, W - 15, cy, swatch);
+    return 25;
+}
+
+void CMultiControl::DrawFieldBox(CDC* dc, const RECT& r, const CString& text, BOOL greyed)
+{
+    const RECT box{r.left, r.top - 2, r.right, r.bottom + 2};
+    if (!greyed)
+        dc->FillSolidRect(&box, kMcField);
+    McFrame(dc, box, greyed ? kMcGrey : kMcFieldFrame);
+    RECT inner{box.left + 5, box.top, box.right - 5, box.bottom};
+    dc->DrawText(text, &inner, DT_SINGLELINE | DT_VCENTER);
+}
+
+int CMultiControl::DrawEditRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const int x0 = m_dSpecial[row] == 10 ? 0 : 60;
+    const RECT r = m_rcRow[row] = RECT{x0, Y - 5, W, Y + 10};
+    if (x0 == 60)
+    {
+        RECT caption{0, Y - 5, 55, Y + 10};
+        dc->DrawText(u"Label", &caption, DT_SINGLELINE | DT_VCENTER);
+    }
+    DrawFieldBox(dc, r, m_strText[row], greyed);
+    return 25;
+}
+
+int CMultiControl::DrawIntegerRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const RECT r = m_rcRow[row] = RECT{100, Y - 5, W, Y + 10};
+    RECT caption{0, Y - 5, 95, Y + 10};
+    dc->DrawText(m_strText[row], &caption, DT_SINGLELINE | DT_VCENTER);
+    CString number;
+    number.Format(u"%d", McTrunc(m_dValue[row]));
+    DrawFieldBox(dc, r, number, greyed);
+    return 25;
+}
+
+int CMultiControl::DrawComboRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const RECT r = m_rcRow[row] = RECT{0, Y - 5, W, Y + 15};
+    DrawCombo(dc, row, r, W, McPiece(m_strText[row], McTrunc(m_dValue[row])), greyed, m_dSpecial[row] == 1,
+              greyed ? 0xC7C0BE : RGB(0, 0, 0));
+    return 26;
+}
+
+int CMultiControl::DrawFontRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const RECT r = m_rcRow[row] = RECT{0, Y - 5, W, Y + 15};
+    if (greyed)
+        McFrame(dc, r, kMcGrey);
+    else
+        DrawCombo(dc, row, r, W, m_strText[row], FALSE, FALSE, WindowEnabled() ? RGB(0, 0, 0) : 0xC7C0BE);
+    return 25;
+}
+
+// Text rows grow with their wrapped text, measured against the whole width.
+int CMultiControl::DrawTextRow(CDC* dc, int row, int Y, int W, BOOL greyed, int wrapWidth)
+{
+    CString lines = m_strText[row];
+    lines.Replace(u'|', u'\n');
+    const int h = McWrappedHeight(dc, lines, wrapWidth);
+    RECT r = m_rcRow[row] = RECT{0, Y - 5, W, Y + 10 + h};
+    dc->SetTextColor(greyed ? kMcGrey : 0x202020);
+    dc->DrawText(lines, &r, DT_WORDBREAK);
+    return h + 25;
+}
+
+int CMultiControl::DrawMultiEditRow(CDC* dc, int row, int Y, int W, BOOL greyed, int wrapWidth)
+{
+    const CString& text = m_strText[row];
+    const int h = std::max(McWrappedHeight(dc, text, wrapWidth), 40);
+    const RECT r = m_rcRow[row] = RECT{0, Y - 5, W, Y - 5 + h};
+    if (!greyed)
+        dc->FillSolidRect(&r, kMcField);
+    McFrame(dc, r, greyed ? kMcGrey : kMcFieldFrame);
+    dc->SetTextColor(greyed ? kMcGrey : 0x202020);
+    RECT inner{5, r.top + 2, W - 5, r.bottom};
+    dc->DrawText(text, &inner, DT_WORDBREAK);
+    return h + 10;
+}
+
+int CMultiControl::DrawPushButtonRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    const CString& text = m_strText[row];
+    const int n = std::max(1, McTrunc(m_dMax[row]));
+    const int b = W / n;
+    const int gap = n > 1 ? 3 : 0;
+    // A caption ending in '&' makes the buttons twice as tall.
+    const int amp = text.Find(u'&');
+    const bool tall = amp >= 0 && amp == text.GetLength() - 1;
+    const int height = tall ? 40 : 20;
+    m_rcRow[row] = RECT{0, Y - 5, W, Y + (tall ? 35 : 15)};
+    for (int k = 0; k < n; ++k)
+        DrawButton(dc, McPiece(text, k), k * b, Y - 5, b - gap, height, !greyed,
+                   row == m_nPressedRow && m_dValue[row] == k + 1);
+    return tall ? 50 : 30;
+}
+
+int CMultiControl::DrawPadRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed)
+{
+    const RECT r = m_rcRow[row] = RECT{0, Y - 5, W, Y - 5 + W};
+    if (type == TYPE_POSITION)
+        DrawPositionPad(dc, row, r, greyed);
+    else
+        DrawBallPad(dc, row, type, r);
+    return W + 10;
+}
+
+int CMultiControl::DrawClosedPadRow(CDC* dc, int row, int Y, int W, BOOL greyed)
+{
+    m_rcRow[row] = RECT{0, Y - 5, W, Y + 15};
+    CString caption;
+    caption.Format(u"%s: %.2f, %.2f", m_strText[row], m_dValue[row], m_dSpecial[row]);
+    DrawButton(dc, caption, 0, Y - 5, W, 20, !greyed, row == m_nPressedRow);
+    return 30;
+}
+
+int CMultiControl::DrawSpaceRow(int row, int Y, int W)
+{
+    const RECT r = m_rcRow[row] = RECT{0, Y - 5, W, McTrunc(Y - 5 + m_dMax[row])};
+    return r.bottom - r.top;
+}
+
+void CMultiControl::DrawRowTints(CDC* dc, int count)
+{
     const auto inflated = [](RECT r) { return RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2}; };
     if (m_bHighlightCurrent && m_nCurrentRow >= 0 && m_nCurrentRow < count &&
         !::IsRectEmpty(&m_rcRow[m_nCurrentRow]))
@@ -285,15 +332,9 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
                    return RGB((alpha * GetRValue(c) + (255 - alpha) * 255) >> 8, GetGValue(c), GetBValue(c));
                });
     }
-    m_nScrollMin = std::min(0, static_cast<int>(client.bottom) - a);
-    m_rcThumb = RECT{};
-    if (m_nScrollMin < 0)
-        DrawScrollBar(dc, client);
-    DrawLinkArrow(dc, client);
-    dc->SelectObject(oldFont);
 }
 
-void CMultiControl::DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed, int* advance)
+int CMultiControl::DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed)
 {
     int style = 0;
     if (type == TYPE_SLIDER)
@@ -303,7 +344,6 @@ void CMultiControl::DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL
     }
     const bool compact = style == 1;
     m_rcRow[row] = compact ? RECT{0, Y + 6, W, Y + 17} : RECT{0, Y + 7, W, Y + 22};
-    *advance = compact ? 32 : m_nSliderRowHeight;
     const double min = m_dMin[row], max = m_dMax[row];
     // A symmetric slider near its centre shows exactly 0.
     if (type == TYPE_SLIDER && -min == max && m_dValue[row] > -0.01 && m_dValue[row] < 0.01)
@@ -319,6 +359,7 @@ void CMultiControl::DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL
     const int phase = row == m_nPressedRow && m_bDragging ? (m_ptPress[row].x - m_ptDrag[row].x) % 10 : 0;
     DrawSliderTrack(dc, 0, Y + 7, W, type == TYPE_SLIDER ? m_dValue[row] : m_dSpecial[row], min, max, !greyed,
                     style, phase);
+    return compact ? 32 : m_nSliderRowHeight;
 }
 
 void CMultiControl::DrawTypingBox(CDC* dc, int Y, int W)
@@ -345,8 +386,9 @@ void CMultiControl::DrawTypingBox(CDC* dc, int Y, int W)
     dc->SetTextColor(ink);
 }
 
-void CMultiControl::DrawRadioColumn(CDC* dc, int row, int Y, int W, BOOL greyed)
+int CMultiControl::DrawRadioColumn(CDC* dc, int row, int Y, int W, BOOL greyed)
 {
+    m_rcRow[row] = RECT{0, Y - 5, W, Y + 12};
     const COLORREF ink = greyed ? kMcGrey : kMcInk;
     const int n = std::max(0, McTrunc(m_dMax[row])) + 1;
     const int cw = W / n;
@@ -358,6 +400,7 @@ void CMultiControl::DrawRadioColumn(CDC* dc, int row, int Y, int W, BOOL greyed)
         RECT text{left + 14, Y - 4, left + cw, Y + 12};
         dc->DrawText(McPiece(m_strText[row], k), &text, DT_SINGLELINE);
     }
+    return 27;
 }
 
 void CMultiControl::DrawRowMarks(CDC* dc, int row, int W)
