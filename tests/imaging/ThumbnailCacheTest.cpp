@@ -62,12 +62,14 @@ TEST(ThumbnailCache, NamesTakeTheListedFolderAndTheFileName)
         {u"b.png", u"/opt/gf/textures", u"/u/T", u"b.png.tmb"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ThumbnailCachePath(c.picture, c.imageFolder, c.thumbFolder).ToUtf8(), CString(c.expected).ToUtf8());
+        EXPECT_EQ(ThumbnailCachePath(c.picture, c.imageFolder, c.thumbFolder).ToUtf8(),
+                  CString(c.expected).ToUtf8());
 }
 
 TEST(ThumbnailCache, WithoutAThumbnailFolderTheyGoToTheUsersOwn)
 {
-    EXPECT_EQ(DefaultThumbnailFolder().ToUtf8(), (gf::GetDocumentsFolder() + u"/GlowFurnace/Thumbnails").ToUtf8());
+    EXPECT_EQ(DefaultThumbnailFolder().ToUtf8(),
+              (gf::GetDocumentsFolder() + u"/GlowFurnace/Thumbnails").ToUtf8());
     EXPECT_EQ(ThumbnailCachePath(u"/a/b.png", u"/p/shots", u"").ToUtf8(),
               (DefaultThumbnailFolder() + u"/TMB_shots_b.png.tmb").ToUtf8());
 }
