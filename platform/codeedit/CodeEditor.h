@@ -32,6 +32,9 @@ public:
     static sptr_t DirectFunction(sptr_t ptr, unsigned int message, uptr_t wParam, sptr_t lParam);
 
 private:
+    static constexpr UINT_PTR kCaretTimer = 1;
+    static constexpr int kTextPadding = 1; // pixels between the margins and the text
+
     struct Style
     {
         COLORREF fore = RGB(0, 0, 0);
