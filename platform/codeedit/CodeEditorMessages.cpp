@@ -10,9 +10,35 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace gf::codeedit
 {
+namespace
+{
+// The arguments of editor messages as the messages read them.
+long long SignedArg(uptr_t wParam)
+{
+    return static_cast<long long>(static_cast<sptr_t>(wParam));
+}
+
+size_t LineArg(const CodeDocument& doc, long long l)
+{
+    return static_cast<size_t>(std::clamp<long long>(l, 0, static_cast<long long>(doc.LineCount()) - 1));
+}
+
+COLORREF Colour(sptr_t v)
+{
+    return static_cast<COLORREF>(v & 0xFFFFFF);
+}
+
+std::string_view Str(sptr_t p)
+{
+    return p ? std::string_view(reinterpret_cast<const char*>(p)) : std::string_view();
+}
+} // namespace
+
 // Window messages
 
 bool CodeEditor::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -156,37 +182,163 @@ bool CodeEditor::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
 
 sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
 {
-    const auto pos = [this](long long p) { return m_doc.Clamp(p); };
-    const auto lineArg = [this](long long l) {
-        return static_cast<size_t>(
-            std::clamp<long long>(l, 0, static_cast<long long>(m_doc.LineCount()) - 1));
+    // Each family answers the messages it knows; a number none knows gives 0.
+    using Family = std::optional<sptr_t> (CodeEditor::*)(unsigned int, uptr_t, sptr_t);
+    static constexpr Family kFamilies[] = {
+        &CodeEditor::TextMessage,   &CodeEditor::SelectionMessage, &CodeEditor::EditMessage,
+        &CodeEditor::IndentMessage, &CodeEditor::SearchMessage,    &CodeEditor::MarkerMessage,
+        &CodeEditor::StyleMessage,  &CodeEditor::IndicatorMessage, &CodeEditor::MarginMessage,
+        &CodeEditor::LexerMessage,
     };
-    const auto colour = [](sptr_t v) { return static_cast<COLORREF>(v & 0xFFFFFF); };
-    const auto str = [](sptr_t p)
-    { return p ? std::string_view(reinterpret_cast<const char*>(p)) : std::string_view(); };
-    const auto w = static_cast<long long>(static_cast<sptr_t>(wParam));
+    for (const Family family : kFamilies)
+        if (const std::optional<sptr_t> result = (this->*family)(message, wParam, lParam))
+            return *result;
+    return 0;
+}
+
+// The text and its lines, and what the control reports of itself.
+std::optional<sptr_t> CodeEditor::TextMessage(unsigned int message, uptr_t wParam, sptr_t lParam)
+{
+    const auto w = SignedArg(wParam);
     switch (message)
     {
-    case SCI_CLEARDOCUMENTSTYLE:
-        std::fill(m_doc.Styles().begin(), m_doc.Styles().end(), uint8_t{0});
-        std::fill(m_doc.LineStates().begin(), m_doc.LineStates().end(), 0);
-        InvalidateRect(m_hwnd, nullptr, FALSE);
-        return 0;
     case SCI_GETLENGTH:
     case SCI_GETTEXTLENGTH:
         return static_cast<sptr_t>(m_doc.Length());
-    case SCI_GETCURRENTPOS:
-        return static_cast<sptr_t>(m_caret);
     case SCI_GETSTYLEAT:
         return w >= 0 && static_cast<size_t>(w) < m_doc.Length() ? m_doc.Styles()[static_cast<size_t>(w)] : 0;
+    case SCI_GETCOLUMN:
+        return Column(m_doc.Clamp(w));
+    case SCI_GETLINEENDPOSITION:
+        return static_cast<sptr_t>(m_doc.LineEnd(LineArg(m_doc, w)));
+    case SCI_GETLINE:
+    {
+        if (w < 0 || w >= static_cast<long long>(m_doc.LineCount()))
+            return 0;
+        const size_t line = static_cast<size_t>(w);
+        const size_t a = m_doc.LineStart(line);
+        const size_t b = m_doc.LineEndWithEol(line);
+        if (lParam)
+            std::memcpy(reinterpret_cast<char*>(lParam), m_doc.Text().data() + a, b - a);
+        return static_cast<sptr_t>(b - a);
+    }
+    case SCI_LINELENGTH:
+        if (w < 0 || w >= static_cast<long long>(m_doc.LineCount()))
+            return 0;
+        return static_cast<sptr_t>(m_doc.LineEndWithEol(static_cast<size_t>(w)) -
+                                   m_doc.LineStart(static_cast<size_t>(w)));
+    case SCI_GETLINECOUNT:
+        return static_cast<sptr_t>(m_doc.LineCount());
+    case SCI_LINEFROMPOSITION:
+        return static_cast<sptr_t>(m_doc.LineFromPosition(m_doc.Clamp(w)));
+    case SCI_POSITIONFROMLINE:
+        if (w < 0)
+            return static_cast<sptr_t>(m_doc.LineStart(m_doc.LineFromPosition(m_caret)));
+        if (w >= static_cast<long long>(m_doc.LineCount()))
+            return -1;
+        return static_cast<sptr_t>(m_doc.LineStart(static_cast<size_t>(w)));
+    case SCI_SETTEXT:
+    {
+        if (!lParam)
+            return 0;
+        m_doc.BeginAction();
+        EraseText(0, m_doc.Length());
+        InsertText(0, Str(lParam), false);
+        m_doc.EndAction();
+        m_xOffset = 0;
+        SetSelection(0, 0, false);
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+        return 1;
+    }
+    case SCI_GETTEXT:
+    {
+        if (!lParam || w <= 0)
+            return static_cast<sptr_t>(m_doc.Length());
+        const size_t n = std::min(static_cast<size_t>(w) - 1, m_doc.Length());
+        std::memcpy(reinterpret_cast<char*>(lParam), m_doc.Text().data(), n);
+        reinterpret_cast<char*>(lParam)[n] = '\0';
+        return static_cast<sptr_t>(n);
+    }
+    case SCI_GETDIRECTFUNCTION:
+        return reinterpret_cast<sptr_t>(&CodeEditor::DirectFunction);
+    case SCI_GETDIRECTPOINTER:
+        return reinterpret_cast<sptr_t>(this);
+    case SCI_SETOVERTYPE:
+        m_overtype = wParam != 0;
+        return 0;
+    case SCI_GETOVERTYPE:
+        return m_overtype;
+    case SCI_SETMODEVENTMASK:
+        m_modEventMask = static_cast<int>(wParam);
+        return 0;
+    case SCI_GETSTATUS:
+        return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The caret, the selection and the first visible line.
+std::optional<sptr_t> CodeEditor::SelectionMessage(unsigned int message, uptr_t wParam, sptr_t lParam)
+{
+    const auto w = SignedArg(wParam);
+    switch (message)
+    {
+    case SCI_GETCURRENTPOS:
+        return static_cast<sptr_t>(m_caret);
+    case SCI_SELECTALL:
+        SetSelection(0, m_doc.Length());
+        return 0;
+    case SCI_GOTOLINE:
+    {
+        const size_t p = m_doc.LineStart(LineArg(m_doc, w));
+        SetSelection(p, p);
+        return 0;
+    }
+    case SCI_GOTOPOS:
+        SetSelection(m_doc.Clamp(w), m_doc.Clamp(w));
+        return 0;
+    case SCI_SETCURRENTPOS:
+        SetSelection(m_anchor, m_doc.Clamp(w), false);
+        return 0;
+    case SCI_GETSELECTIONSTART:
+        return static_cast<sptr_t>(SelStart());
+    case SCI_GETSELECTIONEND:
+        return static_cast<sptr_t>(SelEnd());
+    case SCI_GETFIRSTVISIBLELINE:
+        return m_topLine;
+    case SCI_SETSEL:
+    {
+        const size_t caret = lParam < 0 ? m_doc.Length() : m_doc.Clamp(lParam);
+        const size_t anchor = w < 0 ? caret : m_doc.Clamp(w);
+        SetSelection(anchor, caret);
+        return 0;
+    }
+    case SCI_GETSELTEXT:
+    {
+        const size_t n = SelEnd() - SelStart();
+        if (lParam)
+        {
+            std::memcpy(reinterpret_cast<char*>(lParam), m_doc.Text().data() + SelStart(), n);
+            reinterpret_cast<char*>(lParam)[n] = '\0';
+        }
+        return static_cast<sptr_t>(n + 1);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Undo and the clipboard.
+std::optional<sptr_t> CodeEditor::EditMessage(unsigned int message, uptr_t, sptr_t)
+{
+    switch (message)
+    {
     case SCI_REDO:
         UndoRedo(true);
         return 0;
     case SCI_UNDO:
         UndoRedo(false);
-        return 0;
-    case SCI_SELECTALL:
-        SetSelection(0, m_doc.Length());
         return 0;
     case SCI_SETSAVEPOINT:
         m_doc.SetSavePoint();
@@ -198,18 +350,35 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
     case SCI_EMPTYUNDOBUFFER:
         m_doc.EmptyUndoBuffer();
         return 0;
-    case SCI_GOTOLINE:
-    {
-        const size_t p = m_doc.LineStart(lineArg(w));
-        SetSelection(p, p);
+    case SCI_CANPASTE:
+        return CanPaste();
+    case SCI_CUT:
+        Copy();
+        ReplaceSelection("", false);
         return 0;
+    case SCI_COPY:
+        Copy();
+        return 0;
+    case SCI_PASTE:
+        Paste();
+        return 0;
+    case SCI_CLEAR:
+        if (SelEnd() > SelStart())
+            ReplaceSelection("", false);
+        else
+            EraseText(m_caret, NextPosition(m_caret) - m_caret);
+        return 0;
+    default:
+        return std::nullopt;
     }
-    case SCI_GOTOPOS:
-        SetSelection(pos(w), pos(w));
-        return 0;
-    case SCI_SETCURRENTPOS:
-        SetSelection(m_anchor, pos(w), false);
-        return 0;
+}
+
+// Line ends, tabs and indentation.
+std::optional<sptr_t> CodeEditor::IndentMessage(unsigned int message, uptr_t wParam, sptr_t lParam)
+{
+    const auto w = SignedArg(wParam);
+    switch (message)
+    {
     case SCI_CONVERTEOLS:
         ConvertEols(static_cast<int>(std::clamp<long long>(w, 0, 2)));
         return 0;
@@ -232,6 +401,115 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
         return 0;
     case SCI_GETINDENT:
         return m_indent;
+    case SCI_SETLINEINDENTATION:
+        if (w >= 0 && w < static_cast<long long>(m_doc.LineCount()) && lParam >= 0)
+            SetLineIndentation(static_cast<size_t>(w), static_cast<int>(std::min<sptr_t>(lParam, 100000)));
+        return 0;
+    case SCI_GETLINEINDENTATION:
+        return w >= 0 && w < static_cast<long long>(m_doc.LineCount())
+                   ? LineIndentation(static_cast<size_t>(w))
+                   : 0;
+    case SCI_GETLINEINDENTPOSITION:
+        return w >= 0 ? static_cast<sptr_t>(LineIndentPosition(LineArg(m_doc, w))) : 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Finding text, the target and brace matching.
+std::optional<sptr_t> CodeEditor::SearchMessage(unsigned int message, uptr_t wParam, sptr_t lParam)
+{
+    const auto w = SignedArg(wParam);
+    switch (message)
+    {
+    case SCI_FINDTEXT:
+    {
+        auto* ft = reinterpret_cast<Sci_TextToFind*>(lParam);
+        if (!ft || !ft->lpstrText)
+            return -1;
+        const std::string_view what(ft->lpstrText);
+        const long found = FindText(
+            m_doc.Clamp(ft->chrg.cpMin),
+            m_doc.Clamp(ft->chrg.cpMax < 0 ? static_cast<long long>(m_doc.Length()) : ft->chrg.cpMax), what,
+            static_cast<int>(wParam));
+        if (found >= 0)
+        {
+            ft->chrgText.cpMin = found;
+            ft->chrgText.cpMax = found + static_cast<long>(what.size());
+        }
+        return found;
+    }
+    case SCI_SETTARGETSTART:
+        m_targetStart = m_doc.Clamp(w);
+        return 0;
+    case SCI_GETTARGETSTART:
+        return static_cast<sptr_t>(m_targetStart);
+    case SCI_SETTARGETEND:
+        m_targetEnd = m_doc.Clamp(w);
+        return 0;
+    case SCI_GETTARGETEND:
+        return static_cast<sptr_t>(m_targetEnd);
+    case SCI_TARGETFROMSELECTION:
+        m_targetStart = SelStart();
+        m_targetEnd = SelEnd();
+        return 0;
+    case SCI_REPLACETARGET:
+    case SCI_REPLACETARGETRE:
+    {
+        const size_t a = std::min(m_doc.Clamp(static_cast<long long>(m_targetStart)),
+                                  m_doc.Clamp(static_cast<long long>(m_targetEnd)));
+        const size_t b = std::max(m_doc.Clamp(static_cast<long long>(m_targetStart)),
+                                  m_doc.Clamp(static_cast<long long>(m_targetEnd)));
+        std::string text;
+        if (lParam)
+            text = w < 0 ? std::string(Str(lParam))
+                         : std::string(reinterpret_cast<const char*>(lParam), static_cast<size_t>(w));
+        m_doc.BeginAction();
+        EraseText(a, b - a);
+        InsertText(a, text, false);
+        m_doc.EndAction();
+        m_targetStart = a;
+        m_targetEnd = a + text.size();
+        return static_cast<sptr_t>(text.size());
+    }
+    case SCI_SEARCHINTARGET:
+    {
+        if (!lParam || w <= 0)
+            return -1;
+        const std::string_view what(reinterpret_cast<const char*>(lParam), static_cast<size_t>(w));
+        const long found = FindText(m_doc.Clamp(static_cast<long long>(m_targetStart)),
+                                    m_doc.Clamp(static_cast<long long>(m_targetEnd)), what, m_searchFlags);
+        if (found >= 0)
+        {
+            m_targetStart = static_cast<size_t>(found);
+            m_targetEnd = static_cast<size_t>(found) + what.size();
+        }
+        return found;
+    }
+    case SCI_SETSEARCHFLAGS:
+        m_searchFlags = static_cast<int>(wParam);
+        return 0;
+    case SCI_BRACEHIGHLIGHT:
+    {
+        m_braceA = w >= 0 && static_cast<size_t>(w) < m_doc.Length() ? static_cast<long>(w) : -1;
+        m_braceB =
+            lParam >= 0 && static_cast<size_t>(lParam) < m_doc.Length() ? static_cast<long>(lParam) : -1;
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+        return 0;
+    }
+    case SCI_BRACEMATCH:
+        return w >= 0 ? BraceMatch(static_cast<size_t>(w)) : -1;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Markers on lines.
+std::optional<sptr_t> CodeEditor::MarkerMessage(unsigned int message, uptr_t wParam, sptr_t lParam)
+{
+    const auto w = SignedArg(wParam);
+    switch (message)
+    {
     case SCI_MARKERDEFINE:
         if (w >= 0 && w < 32)
             m_markers[w].symbol = static_cast<int>(lParam);
@@ -240,7 +518,7 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
     case SCI_MARKERSETFORE:
     case SCI_MARKERSETBACK:
         if (w >= 0 && w < 32)
-            (message == SCI_MARKERSETFORE ? m_markers[w].fore : m_markers[w].back) = colour(lParam);
+            (message == SCI_MARKERSETFORE ? m_markers[w].fore : m_markers[w].back) = Colour(lParam);
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return 0;
     case SCI_MARKERADD:
@@ -287,6 +565,17 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
                 return static_cast<sptr_t>(line);
         return -1;
     }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Text styles, the selection's colours, the caret's blink and what the control does not show.
+std::optional<sptr_t> CodeEditor::StyleMessage(unsigned int message, uptr_t wParam, sptr_t lParam)
+{
+    const auto w = SignedArg(wParam);
+    switch (message)
+    {
     case SCI_STYLESETFORE:
     case SCI_STYLESETBACK:
     case SCI_STYLESETBOLD:
@@ -302,11 +591,11 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
         switch (message)
         {
         case SCI_STYLESETFORE:
-            s.fore = colour(lParam);
+            s.fore = Colour(lParam);
             font = false;
             break;
         case SCI_STYLESETBACK:
-            s.back = colour(lParam);
+            s.back = Colour(lParam);
             font = false;
             break;
         case SCI_STYLESETBOLD:
@@ -324,7 +613,7 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
             break;
         default:
             if (lParam)
-                s.font = gf::Utf8ToUtf16(str(lParam));
+                s.font = gf::Utf8ToUtf16(Str(lParam));
             break;
         }
         if (font)
@@ -337,12 +626,12 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
     }
     case SCI_SETSELFORE:
         m_selForeSet = wParam != 0;
-        m_selFore = colour(lParam);
+        m_selFore = Colour(lParam);
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return 0;
     case SCI_SETSELBACK:
         m_selBackSet = wParam != 0;
-        m_selBack = colour(lParam);
+        m_selBack = Colour(lParam);
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return 0;
     case SCI_SETCARETPERIOD:
@@ -351,6 +640,36 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
             KillTimer(m_hwnd, kCaretTimer);
         RestartCaret();
         return 0;
+    case SCI_SETSTYLEBITS:
+    case SCI_SETINDENTATIONGUIDES:
+    case SCI_SETFOLDFLAGS:
+    case SCI_TOGGLEFOLD:
+        // Styles are whole bytes, and the control shows neither guides nor folds.
+        return 0;
+    case SCI_TEXTWIDTH:
+    {
+        if (w < 0 || w > STYLE_MAX || !lParam)
+            return 0;
+        const std::u16string text = gf::Utf8ToUtf16(Str(lParam));
+        HDC dc = GetDC(m_hwnd);
+        HGDIOBJ old = SelectObject(dc, Font(static_cast<int>(w)));
+        SIZE size{};
+        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(m_hwnd, dc);
+        return size.cx;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Indicators over ranges of text.
+std::optional<sptr_t> CodeEditor::IndicatorMessage(unsigned int message, uptr_t wParam, sptr_t lParam)
+{
+    const auto w = SignedArg(wParam);
+    switch (message)
+    {
     case SCI_INDICSETSTYLE:
     case SCI_INDICSETFORE:
     case SCI_INDICSETALPHA:
@@ -362,7 +681,7 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
         if (message == SCI_INDICSETSTYLE)
             ind.style = static_cast<int>(lParam);
         else if (message == SCI_INDICSETFORE)
-            ind.fore = colour(lParam);
+            ind.fore = Colour(lParam);
         else if (message == SCI_INDICSETALPHA)
             ind.alpha = static_cast<int>(std::clamp<sptr_t>(lParam, 0, 255));
         else
@@ -370,191 +689,34 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return 0;
     }
-    case SCI_SETSTYLEBITS:
-    case SCI_SETINDENTATIONGUIDES:
-    case SCI_SETFOLDFLAGS:
-    case SCI_TOGGLEFOLD:
-        // Styles are whole bytes, and the control shows neither guides nor folds.
+    case SCI_SETINDICATORCURRENT:
+        if (w >= 0 && w <= INDIC_MAX)
+            m_indicatorCurrent = static_cast<int>(w);
         return 0;
-    case SCI_SETLINEINDENTATION:
-        if (w >= 0 && w < static_cast<long long>(m_doc.LineCount()) && lParam >= 0)
-            SetLineIndentation(static_cast<size_t>(w), static_cast<int>(std::min<sptr_t>(lParam, 100000)));
+    case SCI_INDICATORFILLRANGE:
+    case SCI_INDICATORCLEARRANGE:
+    {
+        const size_t a = m_doc.Clamp(w);
+        const size_t n = lParam > 0 ? static_cast<size_t>(lParam) : 0;
+        m_doc.FillIndicator(m_indicatorCurrent, a, n, message == SCI_INDICATORFILLRANGE);
+        InvalidateLines(m_doc.LineFromPosition(a), m_doc.LineFromPosition(std::min(a + n, m_doc.Length())));
         return 0;
-    case SCI_GETLINEINDENTATION:
-        return w >= 0 && w < static_cast<long long>(m_doc.LineCount())
-                   ? LineIndentation(static_cast<size_t>(w))
+    }
+    case SCI_INDICATORVALUEAT:
+        return w >= 0 && w <= INDIC_MAX && lParam >= 0
+                   ? ((m_doc.IndicatorsAt(static_cast<size_t>(lParam)) >> w) & 1)
                    : 0;
-    case SCI_GETLINEINDENTPOSITION:
-        return w >= 0 ? static_cast<sptr_t>(LineIndentPosition(lineArg(w))) : 0;
-    case SCI_GETCOLUMN:
-        return Column(pos(w));
-    case SCI_GETLINEENDPOSITION:
-        return static_cast<sptr_t>(m_doc.LineEnd(lineArg(w)));
-    case SCI_GETSELECTIONSTART:
-        return static_cast<sptr_t>(SelStart());
-    case SCI_GETSELECTIONEND:
-        return static_cast<sptr_t>(SelEnd());
-    case SCI_FINDTEXT:
-    {
-        auto* ft = reinterpret_cast<Sci_TextToFind*>(lParam);
-        if (!ft || !ft->lpstrText)
-            return -1;
-        const std::string_view what(ft->lpstrText);
-        const long found =
-            FindText(pos(ft->chrg.cpMin),
-                     pos(ft->chrg.cpMax < 0 ? static_cast<long long>(m_doc.Length()) : ft->chrg.cpMax), what,
-                     static_cast<int>(wParam));
-        if (found >= 0)
-        {
-            ft->chrgText.cpMin = found;
-            ft->chrgText.cpMax = found + static_cast<long>(what.size());
-        }
-        return found;
+    default:
+        return std::nullopt;
     }
-    case SCI_GETFIRSTVISIBLELINE:
-        return m_topLine;
-    case SCI_GETLINE:
+}
+
+// The margins.
+std::optional<sptr_t> CodeEditor::MarginMessage(unsigned int message, uptr_t wParam, sptr_t lParam)
+{
+    const auto w = SignedArg(wParam);
+    switch (message)
     {
-        if (w < 0 || w >= static_cast<long long>(m_doc.LineCount()))
-            return 0;
-        const size_t line = static_cast<size_t>(w);
-        const size_t a = m_doc.LineStart(line);
-        const size_t b = m_doc.LineEndWithEol(line);
-        if (lParam)
-            std::memcpy(reinterpret_cast<char*>(lParam), m_doc.Text().data() + a, b - a);
-        return static_cast<sptr_t>(b - a);
-    }
-    case SCI_LINELENGTH:
-        if (w < 0 || w >= static_cast<long long>(m_doc.LineCount()))
-            return 0;
-        return static_cast<sptr_t>(m_doc.LineEndWithEol(static_cast<size_t>(w)) -
-                                   m_doc.LineStart(static_cast<size_t>(w)));
-    case SCI_GETLINECOUNT:
-        return static_cast<sptr_t>(m_doc.LineCount());
-    case SCI_SETSEL:
-    {
-        const size_t caret = lParam < 0 ? m_doc.Length() : pos(lParam);
-        const size_t anchor = w < 0 ? caret : pos(w);
-        SetSelection(anchor, caret);
-        return 0;
-    }
-    case SCI_GETSELTEXT:
-    {
-        const size_t n = SelEnd() - SelStart();
-        if (lParam)
-        {
-            std::memcpy(reinterpret_cast<char*>(lParam), m_doc.Text().data() + SelStart(), n);
-            reinterpret_cast<char*>(lParam)[n] = '\0';
-        }
-        return static_cast<sptr_t>(n + 1);
-    }
-    case SCI_LINEFROMPOSITION:
-        return static_cast<sptr_t>(m_doc.LineFromPosition(pos(w)));
-    case SCI_POSITIONFROMLINE:
-        if (w < 0)
-            return static_cast<sptr_t>(m_doc.LineStart(m_doc.LineFromPosition(m_caret)));
-        if (w >= static_cast<long long>(m_doc.LineCount()))
-            return -1;
-        return static_cast<sptr_t>(m_doc.LineStart(static_cast<size_t>(w)));
-    case SCI_CANPASTE:
-        return CanPaste();
-    case SCI_CUT:
-        Copy();
-        ReplaceSelection("", false);
-        return 0;
-    case SCI_COPY:
-        Copy();
-        return 0;
-    case SCI_PASTE:
-        Paste();
-        return 0;
-    case SCI_CLEAR:
-        if (SelEnd() > SelStart())
-            ReplaceSelection("", false);
-        else
-            EraseText(m_caret, NextPosition(m_caret) - m_caret);
-        return 0;
-    case SCI_SETTEXT:
-    {
-        if (!lParam)
-            return 0;
-        m_doc.BeginAction();
-        EraseText(0, m_doc.Length());
-        InsertText(0, str(lParam), false);
-        m_doc.EndAction();
-        m_xOffset = 0;
-        SetSelection(0, 0, false);
-        InvalidateRect(m_hwnd, nullptr, FALSE);
-        return 1;
-    }
-    case SCI_GETTEXT:
-    {
-        if (!lParam || w <= 0)
-            return static_cast<sptr_t>(m_doc.Length());
-        const size_t n = std::min(static_cast<size_t>(w) - 1, m_doc.Length());
-        std::memcpy(reinterpret_cast<char*>(lParam), m_doc.Text().data(), n);
-        reinterpret_cast<char*>(lParam)[n] = '\0';
-        return static_cast<sptr_t>(n);
-    }
-    case SCI_GETDIRECTFUNCTION:
-        return reinterpret_cast<sptr_t>(&CodeEditor::DirectFunction);
-    case SCI_GETDIRECTPOINTER:
-        return reinterpret_cast<sptr_t>(this);
-    case SCI_SETOVERTYPE:
-        m_overtype = wParam != 0;
-        return 0;
-    case SCI_GETOVERTYPE:
-        return m_overtype;
-    case SCI_SETTARGETSTART:
-        m_targetStart = pos(w);
-        return 0;
-    case SCI_GETTARGETSTART:
-        return static_cast<sptr_t>(m_targetStart);
-    case SCI_SETTARGETEND:
-        m_targetEnd = pos(w);
-        return 0;
-    case SCI_GETTARGETEND:
-        return static_cast<sptr_t>(m_targetEnd);
-    case SCI_TARGETFROMSELECTION:
-        m_targetStart = SelStart();
-        m_targetEnd = SelEnd();
-        return 0;
-    case SCI_REPLACETARGET:
-    case SCI_REPLACETARGETRE:
-    {
-        const size_t a =
-            std::min(pos(static_cast<long long>(m_targetStart)), pos(static_cast<long long>(m_targetEnd)));
-        const size_t b =
-            std::max(pos(static_cast<long long>(m_targetStart)), pos(static_cast<long long>(m_targetEnd)));
-        std::string text;
-        if (lParam)
-            text = w < 0 ? std::string(str(lParam))
-                         : std::string(reinterpret_cast<const char*>(lParam), static_cast<size_t>(w));
-        m_doc.BeginAction();
-        EraseText(a, b - a);
-        InsertText(a, text, false);
-        m_doc.EndAction();
-        m_targetStart = a;
-        m_targetEnd = a + text.size();
-        return static_cast<sptr_t>(text.size());
-    }
-    case SCI_SEARCHINTARGET:
-    {
-        if (!lParam || w <= 0)
-            return -1;
-        const std::string_view what(reinterpret_cast<const char*>(lParam), static_cast<size_t>(w));
-        const long found = FindText(pos(static_cast<long long>(m_targetStart)),
-                                    pos(static_cast<long long>(m_targetEnd)), what, m_searchFlags);
-        if (found >= 0)
-        {
-            m_targetStart = static_cast<size_t>(found);
-            m_targetEnd = static_cast<size_t>(found) + what.size();
-        }
-        return found;
-    }
-    case SCI_SETSEARCHFLAGS:
-        m_searchFlags = static_cast<int>(wParam);
-        return 0;
     case SCI_SETMARGINWIDTHN:
     case SCI_SETMARGINMASKN:
     case SCI_SETMARGINSENSITIVEN:
@@ -573,51 +735,22 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
     }
     case SCI_GETMARGINWIDTHN:
         return w >= 0 && w < 5 ? m_margins[w].width : 0;
-    case SCI_TEXTWIDTH:
-    {
-        if (w < 0 || w > STYLE_MAX || !lParam)
-            return 0;
-        const std::u16string text = gf::Utf8ToUtf16(str(lParam));
-        HDC dc = GetDC(m_hwnd);
-        HGDIOBJ old = SelectObject(dc, Font(static_cast<int>(w)));
-        SIZE size{};
-        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        SelectObject(dc, old);
-        ReleaseDC(m_hwnd, dc);
-        return size.cx;
+    default:
+        return std::nullopt;
     }
-    case SCI_BRACEHIGHLIGHT:
+}
+
+// Lexing and styling the text.
+std::optional<sptr_t> CodeEditor::LexerMessage(unsigned int message, uptr_t wParam, sptr_t lParam)
+{
+    const auto w = SignedArg(wParam);
+    switch (message)
     {
-        m_braceA = w >= 0 && static_cast<size_t>(w) < m_doc.Length() ? static_cast<long>(w) : -1;
-        m_braceB =
-            lParam >= 0 && static_cast<size_t>(lParam) < m_doc.Length() ? static_cast<long>(lParam) : -1;
+    case SCI_CLEARDOCUMENTSTYLE:
+        std::fill(m_doc.Styles().begin(), m_doc.Styles().end(), uint8_t{0});
+        std::fill(m_doc.LineStates().begin(), m_doc.LineStates().end(), 0);
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return 0;
-    }
-    case SCI_BRACEMATCH:
-        return w >= 0 ? BraceMatch(static_cast<size_t>(w)) : -1;
-    case SCI_SETMODEVENTMASK:
-        m_modEventMask = static_cast<int>(wParam);
-        return 0;
-    case SCI_GETSTATUS:
-        return 0;
-    case SCI_SETINDICATORCURRENT:
-        if (w >= 0 && w <= INDIC_MAX)
-            m_indicatorCurrent = static_cast<int>(w);
-        return 0;
-    case SCI_INDICATORFILLRANGE:
-    case SCI_INDICATORCLEARRANGE:
-    {
-        const size_t a = pos(w);
-        const size_t n = lParam > 0 ? static_cast<size_t>(lParam) : 0;
-        m_doc.FillIndicator(m_indicatorCurrent, a, n, message == SCI_INDICATORFILLRANGE);
-        InvalidateLines(m_doc.LineFromPosition(a), m_doc.LineFromPosition(std::min(a + n, m_doc.Length())));
-        return 0;
-    }
-    case SCI_INDICATORVALUEAT:
-        return w >= 0 && w <= INDIC_MAX && lParam >= 0
-                   ? ((m_doc.IndicatorsAt(static_cast<size_t>(lParam)) >> w) & 1)
-                   : 0;
     case SCI_SETLEXER:
         m_lexerId = static_cast<int>(wParam);
         Relex(0, m_doc.LineCount());
@@ -629,15 +762,15 @@ sptr_t CodeEditor::Message(unsigned int message, uptr_t wParam, sptr_t lParam)
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return 0;
     case SCI_SETPROPERTY:
-        m_lexer.SetProperty(str(static_cast<sptr_t>(wParam)), str(lParam));
+        m_lexer.SetProperty(Str(static_cast<sptr_t>(wParam)), Str(lParam));
         return 0;
     case SCI_SETKEYWORDS:
-        m_lexer.SetKeywords(static_cast<int>(w), str(lParam));
+        m_lexer.SetKeywords(static_cast<int>(w), Str(lParam));
         Relex(0, m_doc.LineCount());
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return 0;
     default:
-        return 0;
+        return std::nullopt;
     }
 }
 } // namespace gf::codeedit
