@@ -57,10 +57,15 @@ struct ScreenState
 extern ScreenState* g_screen;
 
 // The windows (ScreenWindows.cpp).
+// The part of a top-level window an SDL window shows, in screen coordinates.
 RECT ShownArea(HWND hwnd, bool decorated);
+// The top-level window an SDL window shows (null: none).
 HWND WindowOf(Uint32 windowId);
+// Gives every visible top-level window an SDL window and closes those of the rest.
 void SyncWindows();
+// Copies the drawn parts of each window's surface to its SDL window and shows them.
 void Present();
+// Follows the windows the desktop may have moved or that the layer just moved.
 void FollowPositions();
 
 // Input (ScreenInput.cpp).

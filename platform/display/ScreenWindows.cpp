@@ -28,7 +28,6 @@ namespace gf::display
 {
 namespace
 {
-// The part of a top-level window an SDL window shows, in screen coordinates.
 // The edges of a bare window with a thick frame: the desktop sizes the window by them,
 // as the window's own hit test names them.
 SDL_HitTestResult FrameEdgeHitTest(SDL_Window*, const SDL_Point* area, void* data)
@@ -63,6 +62,7 @@ SDL_HitTestResult FrameEdgeHitTest(SDL_Window*, const SDL_Point* area, void* dat
 }
 } // namespace
 
+// The part of a top-level window an SDL window shows, in screen coordinates.
 RECT ShownArea(HWND hwnd, bool decorated)
 {
     RECT r{};
