@@ -8,6 +8,7 @@
 #include "platform/imagelib/ResizePasses.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>

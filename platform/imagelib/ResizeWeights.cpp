@@ -3,6 +3,7 @@
 #include "platform/base/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
