@@ -1,6 +1,8 @@
 #pragma once
 // Character classes of the editor's UTF-8 text, shared by the editor's files.
 
+#include "platform/base/String.h"
+
 #include <string>
 
 namespace gf::codeedit
@@ -24,26 +26,7 @@ inline bool CodeEditorContinuation(unsigned char c)
 inline std::string CodeEditorUtf8(char32_t c)
 {
     std::string out;
-    if (c < 0x80)
-        out += static_cast<char>(c);
-    else if (c < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    gf::AppendUtf8(out, c);
     return out;
 }
 } // namespace gf::codeedit
