@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace
+namespace vdevice
 {
 // Controls of the editor.
 enum : int
@@ -58,11 +58,11 @@ constexpr const char16_t* kProtectCaption = u"Protect with Pass-key ";
 constexpr const char16_t* kProtectCaptionNoKey = u"Protect with Pass-key (none set in Settings)";
 
 // Slider looks of the combo box, in item order, as the special value a slider row draws by.
-constexpr const char16_t* kSliderLooks[] = {u"Override Slider Type", u"Normal Slider", u"Mini Slider",
+inline constexpr const char16_t* kSliderLooks[] = {u"Override Slider Type", u"Normal Slider", u"Mini Slider",
                                             u"Hue Slider",           u"Blue Slider",   u"Hue Shift Slider"};
 
 // x cut to three decimals when it is not whole.
-double CutToThousandths(double x)
+inline double CutToThousandths(double x)
 {
     if (x == std::floor(x))
         return x;
@@ -70,26 +70,26 @@ double CutToThousandths(double x)
 }
 
 // Whether a number read from an edit differs from the held number it was shown as.
-bool TypedDiffers(double typed, double held)
+inline bool TypedDiffers(double typed, double held)
 {
     return std::fabs(typed - CutToThousandths(held)) > 0.0005;
 }
 
 // The rows whose object takes the row's text, and those whose object takes its
 // second value, when the value is published.
-bool TakesText(int type)
+inline bool TakesText(int type)
 {
     return type == TYPE_IMGFILE || type == TYPE_EDIT || type == TYPE_FONTCOMBO || type == TYPE_MULTIEDIT ||
            type == TYPE_IMGFILEBROWSER;
 }
 
-bool TakesSecondValue(int type)
+inline bool TakesSecondValue(int type)
 {
     return type == TYPE_GAMMASLIDER || type == TYPE_LOGSLIDER || type == TYPE_POSITION || type == TYPE_POSITIONBALL ||
            type == ZV_POSITIONBALLFLAT;
 }
 
-CString NumberText(double x)
+inline CString NumberText(double x)
 {
     CString text;
     if (x == std::floor(x) && std::fabs(x) < 1e15)
@@ -100,13 +100,13 @@ CString NumberText(double x)
 }
 
 // The records whose label, text, space or placeholder rows carry no binding.
-bool IsUnboundKind(int type)
+inline bool IsUnboundKind(int type)
 {
     return type == TYPE_LABEL || type == TYPE_TEXT || type == TYPE_SPACE || type == TYPE_PLACEHOLDER;
 }
 
-int BaseType(int type)
+inline int BaseType(int type)
 {
     return type >= TYPE_DISABLED ? type - TYPE_DISABLED : type;
 }
-} // namespace
+} // namespace vdevice

@@ -1,15 +1,10 @@
 #include "document/VirtualDeviceDlg.h"
-#include "document/VirtualDeviceControls.h"
 
 #include "document/GlowFurnaceDoc.h"
-#include "document/GraphVirtualDevice.h"
-#include "flow/GraphConstants.h"
+#include "document/VirtualDeviceControls.h"
 #include "flow/GraphMaster.h"
 #include "imaging/ISImageEx.h"
 #include "objects/compose/sources/SourcePictures.h"
-#include "platform/files/AtomicFileWriter.h"
-#include "platform/files/Archive.h"
-#include "platform/files/MemFile.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 #include "platform/files/ProtectedStore.h"
@@ -19,9 +14,9 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
+
+using namespace vdevice;
 
 BEGIN_MESSAGE_MAP(CVirtualDeviceDlg, CBlackDlg)
 ON_MESSAGE(WM_HSCROLL, OnEditorNotify)

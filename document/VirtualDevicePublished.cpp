@@ -1,29 +1,14 @@
 // CVirtualDeviceDlg's published list: the records the effect's face shows, and their edits.
 
 #include "document/VirtualDeviceDlg.h"
-#include "document/VirtualDeviceControls.h"
 
-#include "document/GlowFurnaceDoc.h"
-#include "document/GraphVirtualDevice.h"
-#include "flow/GraphConstants.h"
+#include "document/VirtualDeviceControls.h"
 #include "flow/GraphMaster.h"
-#include "imaging/ISImageEx.h"
-#include "objects/compose/sources/SourcePictures.h"
-#include "platform/files/AtomicFileWriter.h"
-#include "platform/files/Archive.h"
-#include "platform/files/MemFile.h"
-#include "platform/files/Paths.h"
-#include "platform/files/Profile.h"
-#include "platform/files/ProtectedStore.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/Window.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+using namespace vdevice;
 
 BOOL CVirtualDeviceDlg::PublishParameter(int row)
 {
