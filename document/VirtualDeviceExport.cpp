@@ -2,9 +2,9 @@
 
 #include "document/VirtualDeviceDlg.h"
 
-#include "document/GraphVirtualDevice.h"
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
+#include "objects/virtual/GraphVirtualDevice.h"
 #include "platform/files/Archive.h"
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/files/MemFile.h"
