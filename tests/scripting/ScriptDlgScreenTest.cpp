@@ -1,7 +1,7 @@
 // The script dialog on a private Xvfb screen: opened from a script object, it shows the
 // code editor, the console and the preview.
 
-#include "scripting/ScriptDlg.h"
+#include "scripting/editor/ScriptDlg.h"
 
 #include "scripting/GraphScript.h"
 

@@ -1,7 +1,7 @@
 // The script editor dialog, run modally and headless: its layout, the variables, Compile,
 // Run, the console, script files, and what it hands back to the script object.
 
-#include "scripting/ScriptDlg.h"
+#include "scripting/editor/ScriptDlg.h"
 
 #include "scripting/GraphScript.h"
 

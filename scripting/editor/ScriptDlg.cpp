@@ -1,4 +1,4 @@
-#include "scripting/ScriptDlg.h"
+#include "scripting/editor/ScriptDlg.h"
 
 #include "scripting/GraphScript.h"
 
