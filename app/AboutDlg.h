@@ -3,6 +3,7 @@
 // close button.
 
 #include "platform/gdi/GdiObjects.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackDlg.h"
 
 class CAboutDlg : public CBlackDlg
@@ -10,7 +11,7 @@ class CAboutDlg : public CBlackDlg
 public:
     static constexpr UINT IDD = 133;
     // The frame the picture is drawn in.
-    static constexpr int kPictureFrame = 1000;
+    static constexpr int kPictureFrame = IDC_ABOUT_PICTURE_FRAME;
 
     explicit CAboutDlg(CWnd* parent = nullptr);
 

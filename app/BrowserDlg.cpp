@@ -3,6 +3,7 @@
 #include "platform/files/Profile.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Input.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackButton.h"
 #include "views/GlowFurnaceView.h"
 
@@ -10,11 +11,11 @@
 
 namespace
 {
-constexpr UINT kFolderUp = 156;
-constexpr UINT kLoadManually = 155;
-constexpr UINT kPreview = 177;
-constexpr UINT kAddFavorite = 178;
-constexpr UINT kCloseButton = 153;
+constexpr UINT kFolderUp = IDC_BROWSER_FOLDER_UP;
+constexpr UINT kLoadManually = IDC_BROWSER_LOAD_MANUALLY;
+constexpr UINT kPreview = IDC_BROWSER_PREVIEW;
+constexpr UINT kAddFavorite = IDC_BROWSER_ADD_FAVORITE;
+constexpr UINT kCloseButton = IDC_BROWSER_CLOSE;
 
 const char16_t kLoadFilter[] =
     u"All Supported Image Files|*.BMP;*.JPG;*.PCX;*.PNG;*.TGA;*.TIF;*.PSD;*.PCD|PNG Files (*.PNG)|*.PNG|"

@@ -9,6 +9,7 @@
 #include "browser/MultipleSelBrowserPath.h"
 #include "browser/MultipleSelectorBrowser.h"
 #include "platform/base/Collections.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackDlg.h"
 #include "views/PreviewSeams.h"
 
@@ -18,8 +19,8 @@ class CBrowserDlg : public CBlackPaneDlg, public IPreviewBrowser
 {
 public:
     static constexpr UINT IDD = 224;
-    static constexpr int kPathPlaceholder = 195;
-    static constexpr int kGridPlaceholder = 197;
+    static constexpr int kPathPlaceholder = IDC_BROWSER_PATH_FRAME;
+    static constexpr int kGridPlaceholder = IDC_BROWSER_GRID_FRAME;
 
     explicit CBrowserDlg(CWnd* parent = nullptr);
     ~CBrowserDlg() override;

@@ -4,15 +4,16 @@
 
 #include "objects/common/UserData.h"
 #include "platform/files/Paths.h"
+#include "resources/DialogItems.h"
 
 CMissingImagesDlg::CMissingImagesDlg(CWnd* parent) : CBlackDlg(IDD, parent) {}
 
 void CMissingImagesDlg::DoDataExchange(CDataExchange* dx)
 {
     CBlackDlg::DoDataExchange(dx);
-    DDX_Control(dx, 1136, m_wndHead);
-    DDX_Control(dx, 1078, m_wndList);
-    DDX_Text(dx, 1017, m_strFolders);
+    DDX_Control(dx, IDC_MISSING_IMAGES_FOLDERS_HEAD, m_wndHead);
+    DDX_Control(dx, IDC_MISSING_IMAGES_LIST, m_wndList);
+    DDX_Text(dx, IDC_MISSING_IMAGES_FOLDERS, m_strFolders);
 }
 
 BOOL CMissingImagesDlg::OnInitDialog()

@@ -9,6 +9,7 @@
 #include "app/MiniButton.h"
 #include "app/MiniButtons.h"
 #include "imaging/LUTfunc.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/BlackProfile.h"
 #include "ui/controls/HistoWnd2.h"
@@ -25,10 +26,10 @@ class CPane2Dlg : public CBlackPaneDlg
 {
 public:
     static constexpr UINT IDD = 234;
-    static constexpr int kCaptionId = 209;
-    static constexpr int kCurveId = 1005;
-    static constexpr int kEditorId = 1006;
-    static constexpr int kButtonsId = 1123;
+    static constexpr int kCaptionId = IDC_ADJUST_PROPERTIES_HEAD;
+    static constexpr int kCurveId = IDC_ADJUST_CURVE_FRAME;
+    static constexpr int kEditorId = IDC_ADJUST_EDITOR_FRAME;
+    static constexpr int kButtonsId = IDC_ADJUST_BUTTONS_FRAME;
     static constexpr UINT kToggleCommand = 1002;
     static constexpr UINT kGroupCommand = 1003;
     static constexpr UINT kGroupEditCommand = 1004;

@@ -19,6 +19,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "resources/DialogItems.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -28,7 +29,7 @@
 
 namespace
 {
-constexpr UINT kOpenMainImageButton = 1001;
+constexpr UINT kOpenMainImageButton = IDC_OBJECTS_OPEN_MAIN_IMAGE;
 constexpr UINT kOpenMainImageCommand = 32791;
 constexpr UINT kRemoveItemCommand = 32820;
 constexpr UINT kImportCommand = 32877;
@@ -74,6 +75,7 @@ BEGIN_MESSAGE_MAP(CPaneDlg, CBlackPaneDlg)
 ON_WM_SIZE()
 ON_MESSAGE(WM_HSCROLL, OnHScrollMessage)
 ON_MESSAGE(WM_TIMER, OnTimerMessage)
+ON_WM_MOUSEWHEEL()
 ON_COMMAND(kOpenMainImageButton, OnOpenMainImage)
 ON_COMMAND(kRemoveItemCommand, RemoveLibraryItem)
 ON_COMMAND(kImportCommand, OnImportCommand)
@@ -85,13 +87,13 @@ CPaneDlg::CPaneDlg(CWnd* parent) : CBlackPaneDlg(IDD, parent) {}
 void CPaneDlg::DoDataExchange(CDataExchange* dx)
 {
     CBlackPaneDlg::DoDataExchange(dx);
-    DDX_Control(dx, 1006, m_wndCaptionBlocks);
-    DDX_Control(dx, 1003, m_wndPlaceBlocks);
-    DDX_Control(dx, 1005, m_wndCaptionLibrary);
-    DDX_Control(dx, 1016, m_wndPlaceLibrary);
-    DDX_Control(dx, 1004, m_wndCaptionProcessing);
-    DDX_Control(dx, 1002, m_wndPlaceProcessing);
-    DDX_Control(dx, 206, m_wndPlacePreview);
+    DDX_Control(dx, IDC_OBJECTS_BLOCKS_HEAD, m_wndCaptionBlocks);
+    DDX_Control(dx, IDC_OBJECTS_BLOCKS_FRAME, m_wndPlaceBlocks);
+    DDX_Control(dx, IDC_OBJECTS_LIBRARY_HEAD, m_wndCaptionLibrary);
+    DDX_Control(dx, IDC_OBJECTS_LIBRARY_FRAME, m_wndPlaceLibrary);
+    DDX_Control(dx, IDC_OBJECTS_PROCESSING_HEAD, m_wndCaptionProcessing);
+    DDX_Control(dx, IDC_OBJECTS_PROCESSING_FRAME, m_wndPlaceProcessing);
+    DDX_Control(dx, IDC_OBJECTS_PREVIEW_FRAME, m_wndPlacePreview);
 }
 
 BOOL CPaneDlg::OnInitDialog()
@@ -400,6 +402,15 @@ int CPaneDlg::HandleMouseWheel(UINT flags, short delta, POINT screen)
         !m_wndBlocks.WheelIfInside(flags, delta, screen))
         m_wndLibrary.WheelIfInside(flags, delta, screen);
     return 1;
+}
+
+// The frame passes the wheel on as a message to the pane.
+BOOL CPaneDlg::OnMouseWheel(UINT flags, short delta, CPoint pt)
+{
+    if (HandleMouseWheel(flags, delta, pt))
+        return TRUE;
+    return static_cast<BOOL>(
+        DefWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(flags, static_cast<WORD>(delta)), MAKELPARAM(pt.x, pt.y)));
 }
 
 void CPaneDlg::ShowObjectHelp(const CString& description, const CString& name)

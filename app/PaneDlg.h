@@ -81,6 +81,7 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnHScrollMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnTimerMessage(WPARAM wParam, LPARAM lParam);
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
     void OnOpenMainImage();
     void OnImportCommand();
     DECLARE_MESSAGE_MAP()

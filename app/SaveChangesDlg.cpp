@@ -4,12 +4,13 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Sound.h"
+#include "resources/DialogItems.h"
 
 namespace
 {
-constexpr int kNoButton = 1119;
-constexpr int kDontRemindBox = 143;
-constexpr int kDocumentLine = 1120;
+constexpr int kNoButton = IDC_SAVE_CHANGES_NO;
+constexpr int kDontRemindBox = IDC_SAVE_CHANGES_DONT_REMIND;
+constexpr int kDocumentLine = IDC_SAVE_CHANGES_DOCUMENT;
 } // namespace
 
 CSaveChangesDlg::CSaveChangesDlg(CWnd* parent) : CBlackDlg(IDD, parent) {}

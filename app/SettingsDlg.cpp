@@ -4,6 +4,7 @@
 
 #include "platform/files/Profile.h"
 #include "platform/files/ProtectedStore.h"
+#include "resources/DialogItems.h"
 
 namespace
 {
@@ -21,12 +22,12 @@ CSettingsDlg::CSettingsDlg(CWnd* parent) : CBlackDlg(IDD, parent)
 void CSettingsDlg::DoDataExchange(CDataExchange* dx)
 {
     CBlackDlg::DoDataExchange(dx);
-    DDX_Control(dx, 203, m_wndPassKeyHead);
-    DDX_Control(dx, 202, m_wndBackupHead);
-    DDX_Check(dx, 143, m_bEmbed);
-    DDX_Check(dx, 144, m_bKeepArchive);
-    DDX_Text(dx, 1017, m_strPassKey);
-    DDX_Check(dx, 145, m_bExportStep);
+    DDX_Control(dx, IDC_SETTINGS_PASS_KEY_HEAD, m_wndPassKeyHead);
+    DDX_Control(dx, IDC_SETTINGS_BACKUP_HEAD, m_wndBackupHead);
+    DDX_Check(dx, IDC_SETTINGS_EMBED_FLOW, m_bEmbed);
+    DDX_Check(dx, IDC_SETTINGS_ARCHIVE_BACKUP, m_bKeepArchive);
+    DDX_Text(dx, IDC_SETTINGS_PASS_KEY, m_strPassKey);
+    DDX_Check(dx, IDC_SETTINGS_EXPORT_STEP, m_bExportStep);
 }
 
 void CSettingsDlg::OnOK()

@@ -5,6 +5,7 @@
 #include "platform/ui/CmdUI.h"
 
 #include "app/HelpPaneDlg.h"
+#include "resources/DialogItems.h"
 
 #include <algorithm>
 
@@ -12,12 +13,12 @@ CTutorialDlg* g_pTutorialDlg = nullptr;
 
 namespace
 {
-constexpr int kPicturePlaceholder = 1094;
-constexpr int kPagePlaceholder = 199;
-constexpr int kHomeButton = 1095;
-constexpr int kPreviousButton = 1093;
-constexpr int kNextButton = 1092;
-constexpr int kMinimizeButton = 161;
+constexpr int kPicturePlaceholder = IDC_TUTORIAL_PICTURE_FRAME;
+constexpr int kPagePlaceholder = IDC_TUTORIAL_PAGE_FRAME;
+constexpr int kHomeButton = IDC_TUTORIAL_HOME;
+constexpr int kPreviousButton = IDC_TUTORIAL_PREVIOUS;
+constexpr int kNextButton = IDC_TUTORIAL_NEXT;
+constexpr int kMinimizeButton = IDC_TUTORIAL_MINIMIZE;
 constexpr UINT_PTR kBlinkTimer = 0;
 constexpr UINT_PTR kCloseTimer = 1;
 constexpr UINT kTutorialTick = 200;

@@ -6,12 +6,13 @@
 
 #include "app/PageHost.h"
 #include "platform/files/Profile.h"
+#include "resources/DialogItems.h"
 
 CWelcomeDlg* g_pWelcomeDlg = nullptr;
 
 namespace
 {
-constexpr int kWelcomePlaceholder = 199;
+constexpr int kWelcomePlaceholder = IDC_WELCOME_PAGE_FRAME;
 constexpr UINT_PTR kWelcomeCloseTimer = 1;
 constexpr UINT kWelcomeCloseDelay = 200;
 constexpr UINT kWelcomeShowTutorialCommand = 32796;

@@ -6,6 +6,7 @@
 // object deletes itself when its window is destroyed.
 
 #include "app/HtmlWnd.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackDlg.h"
 
 class CWelcomeDlg;
@@ -17,7 +18,7 @@ class CWelcomeDlg : public CBlackDlg
 public:
     static constexpr UINT IDD = 332;
     static constexpr UINT kHtmlId = 102;
-    static constexpr int kShowOnStartCheck = 143;
+    static constexpr int kShowOnStartCheck = IDC_WELCOME_SHOW_ON_START;
 
     // Opens the welcome page owned by `parent`, or shows the open one again.
     static void ShowWelcome(CWnd* parent);

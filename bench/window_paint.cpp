@@ -33,6 +33,9 @@ LRESULT PaintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProc(hwnd, msg, wp, lp);
 }
 
+// The children are numbered from 1 in rows of ten; this one sits in the middle row.
+constexpr int kMiddleChild = 23;
+
 HWND MakeWindow()
 {
     WNDCLASS wc{};
@@ -103,7 +106,7 @@ BENCHMARK(BM_RepaintAndPresentXvfb)->Unit(benchmark::kMillisecond);
 void BM_RepaintOneChildAndPresentXvfb(benchmark::State& state)
 {
     OnScreen(state, [](HWND top) {
-        InvalidateRect(GetDlgItem(top, 23), nullptr, TRUE);
+        InvalidateRect(GetDlgItem(top, kMiddleChild), nullptr, TRUE);
         UpdateWindow(top);
     });
 }

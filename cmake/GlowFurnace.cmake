@@ -60,6 +60,13 @@ set(GF_PLAIN_LIBRARIES "" CACHE STRING "Libraries linked from GF_PLAIN_FROM inst
 # One library target per folder. Sources are found by glob so that new files
 # need no edit here; a folder without sources yet is an interface target.
 function(gf_library name dir)
+  # What tools/check_includes.py compares each library's includes with (gf_write_layers).
+  set(_families 0)
+  if(GF_LIBRARY_FAMILIES)
+    set(_families 1)
+  endif()
+  string(JOIN " " _declared ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY GF_LAYERS "${name} ${dir} ${_families} ${_declared}")
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   if(GF_LIBRARY_FAMILIES)
     # An object library keeps its objects in one sub-folder per family.
@@ -229,8 +236,42 @@ endfunction()
 # A program that loads plug-in libraries: gf_plugins linked whole (the plug-in
 # object registers itself with the factory), and the drawing functions that
 # plug-ins may call kept in the program's dynamic symbol table, and only those.
+# The linker's dynamic list is written from plugins/PluginDrawingExports.h, the one
+# list of those functions, as their demangled C++ names.
+function(gf_plugin_exports_list out)
+  set(_header ${CMAKE_SOURCE_DIR}/plugins/PluginDrawingExports.h)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_header})
+  file(STRINGS ${_header} _entries REGEX "^GF_PLUGIN_DRAWING_EXPORT\\(")
+  set(_list "{\n  extern \"C++\" {\n")
+  foreach(_e IN LISTS _entries)
+    if(NOT _e MATCHES "^GF_PLUGIN_DRAWING_EXPORT\\(([A-Za-z0-9_]+), \"(\\(.*\\))\"\\)$")
+      message(FATAL_ERROR "plugins/PluginDrawingExports.h: an entry not of the form name, \"(parameters)\": ${_e}")
+    endif()
+    string(APPEND _list "    \"${CMAKE_MATCH_1}${CMAKE_MATCH_2}\";\n")
+  endforeach()
+  string(APPEND _list "  };\n};\n")
+  file(CONFIGURE OUTPUT ${out} CONTENT "${_list}" @ONLY)
+endfunction()
+set(GF_PLUGIN_EXPORTS_LIST ${CMAKE_BINARY_DIR}/PluginExports.list)
+gf_plugin_exports_list(${GF_PLUGIN_EXPORTS_LIST})
+
 function(gf_plugin_host target)
   target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,gf_plugins>")
-  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${CMAKE_SOURCE_DIR}/plugins/PluginExports.list")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/plugins/PluginExports.list)
+  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${GF_PLUGIN_EXPORTS_LIST}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${GF_PLUGIN_EXPORTS_LIST})
+endfunction()
+
+# A library includes headers of object libraries that programs link whole
+# (gf_link_objects), so it cannot link them plainly as well: it declares them here.
+function(gf_uses name)
+  string(JOIN " " _used ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY GF_LAYERS "${name} - 0 ${_used}")
+endfunction()
+
+# The libraries, their folders and what each declares, for the include check of
+# `make test` (tools/check_includes.py).
+function(gf_write_layers)
+  get_property(_layers GLOBAL PROPERTY GF_LAYERS)
+  string(JOIN "\n" _text ${_layers})
+  file(WRITE ${CMAKE_BINARY_DIR}/gf_layers.txt "${_text}\n")
 endfunction()

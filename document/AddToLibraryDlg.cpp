@@ -7,10 +7,12 @@
 #include "objects/compose/sources/SourcePictures.h"
 #include "platform/files/Paths.h"
 #include "platform/ui/FileDialog.h"
+#include "resources/DialogItems.h"
 
 namespace
 {
-constexpr int kLibNameEdit = 1017, kLibFirstRadio = 178, kLibLastRadio = 181, kLibPlaceholder = 199;
+constexpr int kLibNameEdit = IDC_ADD_LIBRARY_NAME, kLibFirstRadio = IDC_ADD_LIBRARY_CURRENT_PREVIEW,
+              kLibLastRadio = IDC_ADD_LIBRARY_FROM_FILE, kLibPlaceholder = IDC_ADD_LIBRARY_PREVIEW_FRAME;
 
 // A picture file as a bitmap (empty when the file gives no pixels).
 void LoadLibraryPicture(const CString& path, CQuickBitmap& out)
@@ -32,9 +34,9 @@ CAddToLibraryDlg::CAddToLibraryDlg(CWnd* parent) : CBlackDlg(IDD, parent)
 void CAddToLibraryDlg::DoDataExchange(CDataExchange* dx)
 {
     CBlackDlg::DoDataExchange(dx);
-    DDX_Control(dx, 202, m_wndNameHead);
-    DDX_Control(dx, 203, m_wndPreviewHead);
-    DDX_Control(dx, 1018, m_wndGenerateHead);
+    DDX_Control(dx, IDC_ADD_LIBRARY_NAME_HEAD, m_wndNameHead);
+    DDX_Control(dx, IDC_ADD_LIBRARY_PREVIEW_HEAD, m_wndPreviewHead);
+    DDX_Control(dx, IDC_ADD_LIBRARY_THUMBNAIL_HEAD, m_wndGenerateHead);
     DDX_Text(dx, kLibNameEdit, m_strName);
     DDX_Radio(dx, kLibFirstRadio, m_nSource);
 }

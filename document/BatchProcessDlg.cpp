@@ -10,11 +10,13 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/MessageBox.h"
+#include "resources/DialogItems.h"
 
 namespace
 {
 constexpr UINT_PTR kBatchNextTimer = 1, kBatchReportTimer = 2;
-constexpr int kBatchStop = 1030, kBatchStopLabel = 1032, kBatchStatus = 1023, kBatchTime = 1024;
+constexpr int kBatchStop = IDC_BATCH_STOP, kBatchStopLabel = IDC_BATCH_STOPPING,
+              kBatchStatus = IDC_BATCH_STATUS, kBatchTime = IDC_BATCH_TIME;
 constexpr int kBatchEndScroll = 8;
 const char16_t* const kBatchSection = u"Batch";
 const char16_t* const kSameAsOriginal = u"<same as original>";
@@ -53,18 +55,19 @@ CBatchProcessDlg::CBatchProcessDlg(CWnd* parent) : CBlackDlg(IDD, parent)
 void CBatchProcessDlg::DoDataExchange(CDataExchange* dx)
 {
     CBlackDlg::DoDataExchange(dx);
-    static const int heads[] = {1029, 1025, 1018, 1027, 202, 1026};
+    static const int heads[] = {IDC_BATCH_FORMAT_HEAD, IDC_BATCH_PROGRESS_HEAD, IDC_BATCH_OUTPUT_FOLDER_HEAD,
+                                IDC_BATCH_NAME_HEAD,   IDC_BATCH_OUTPUT_HEAD,   IDC_BATCH_FILES_HEAD};
     for (int i = 0; i < 6; ++i)
         DDX_Control(dx, heads[i], m_wndHeads[i]);
-    DDX_Control(dx, 1100, m_wndFileBar);
-    DDX_Control(dx, 1099, m_wndTotalBar);
-    DDX_Control(dx, 1037, m_wndFormat);
-    DDX_Radio(dx, 181, m_nOutputType);
-    DDX_Text(dx, 1069, m_strPrefix);
-    DDX_Text(dx, 1070, m_strSuffix);
-    DDX_Text(dx, 1012, m_strPath);
-    DDX_Check(dx, 145, m_bKeepFiles);
-    DDX_CBIndex(dx, 1037, m_nFormat);
+    DDX_Control(dx, IDC_BATCH_FILE_PROGRESS, m_wndFileBar);
+    DDX_Control(dx, IDC_BATCH_TOTAL_PROGRESS, m_wndTotalBar);
+    DDX_Control(dx, IDC_BATCH_FORMAT, m_wndFormat);
+    DDX_Radio(dx, IDC_BATCH_SAME_FOLDER, m_nOutputType);
+    DDX_Text(dx, IDC_BATCH_PREFIX, m_strPrefix);
+    DDX_Text(dx, IDC_BATCH_SUFFIX, m_strSuffix);
+    DDX_Text(dx, IDC_BATCH_OUTPUT_FOLDER, m_strPath);
+    DDX_Check(dx, IDC_BATCH_KEEP_FILES, m_bKeepFiles);
+    DDX_CBIndex(dx, IDC_BATCH_FORMAT, m_nFormat);
 }
 
 BOOL CBatchProcessDlg::OnInitDialog()
@@ -78,14 +81,15 @@ BOOL CBatchProcessDlg::OnInitDialog()
     }
     m_wndFormat.SetCurSel(m_nFormat);
     m_wndList.LoadImageList(286, 16);
-    m_wndList.CreateAtPlaceholder(this, CWndHandle(::GetDlgItem(m_hWnd, 1002)).Get(), 0);
-    m_wndPreview.CreateOver(this, CWndHandle(::GetDlgItem(m_hWnd, 1019)).Get());
+    m_wndList.CreateAtPlaceholder(this, CWndHandle(::GetDlgItem(m_hWnd, IDC_BATCH_FILES_FRAME)).Get(), 0);
+    m_wndPreview.CreateOver(this, CWndHandle(::GetDlgItem(m_hWnd, IDC_BATCH_PREVIEW_FRAME)).Get());
     m_wndFileBar.SetRange32(0, 100);
     m_wndTotalBar.SetRange32(0, 100);
     m_wndFileBar.SetPos(0);
     m_wndTotalBar.SetPos(0);
-    CreateWndOverPlaceholder(&m_wndMemory, this, CWndHandle(::GetDlgItem(m_hWnd, 1014)).Get());
-    ShowItem(1014, SW_HIDE);
+    CreateWndOverPlaceholder(&m_wndMemory, this,
+                             CWndHandle(::GetDlgItem(m_hWnd, IDC_BATCH_MEMORY_FRAME)).Get());
+    ShowItem(IDC_BATCH_MEMORY_FRAME, SW_HIDE);
     if (m_wndMemory.GetSafeHwnd())
         m_wndMemory.ShowWindow(SW_HIDE);
     ShowItem(kBatchStopLabel, SW_HIDE);
@@ -106,7 +110,7 @@ void CBatchProcessDlg::RefreshFileList()
     }
     CString caption;
     caption.Format(u"%d files in Batch", count);
-    SetItemText(1026, caption);
+    SetItemText(IDC_BATCH_FILES_HEAD, caption);
     if (m_wndHeads[5].GetSafeHwnd())
         m_wndHeads[5].Invalidate(FALSE);
     if (m_wndList.GetSafeHwnd())
@@ -120,21 +124,21 @@ BOOL CBatchProcessDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDOK:
         OnStart();
         return TRUE;
-    case 1011:
+    case IDC_BATCH_ADD_FOLDER:
         OnAddFolder();
         return TRUE;
-    case 1013:
+    case IDC_BATCH_BROWSE:
         OnBrowseOutput();
         return TRUE;
     case kBatchStop:
         OnStop();
         return TRUE;
-    case 1031:
+    case IDC_BATCH_REMOVE_ALL:
         OnRemoveAll();
         return TRUE;
-    case 181:
-    case 182:
-    case 1017:
+    case IDC_BATCH_SAME_FOLDER:
+    case IDC_BATCH_ONE_FOLDER:
+    case IDC_BATCH_RELATIVE_FOLDERS:
         if (HIWORD(wParam) == BN_CLICKED)
         {
             CBlackDlg::OnCommand(wParam, lParam);
@@ -157,7 +161,7 @@ void CBatchProcessDlg::ApplyOutputType()
         m_strPath = GetProfileString(kBatchSection, u"TempOut", u"");
     else
         m_strPath = kSameAsOriginal;
-    SetItemReadOnly(1012, m_nOutputType == 0);
+    SetItemReadOnly(IDC_BATCH_OUTPUT_FOLDER, m_nOutputType == 0);
     UpdateData(FALSE);
     UpdateControls();
 }
@@ -165,10 +169,18 @@ void CBatchProcessDlg::ApplyOutputType()
 void CBatchProcessDlg::UpdateControls()
 {
     const BOOL idle = !m_bProcessing;
-    EnableItem(1013, idle && m_nOutputType != 0);
-    ShowItem(1069, idle ? SW_SHOW : SW_HIDE);
-    ShowItem(1070, idle ? SW_SHOW : SW_HIDE);
-    static const int idleOnly[] = {1037, 181, 182, 1017, 1012, IDOK, IDCANCEL, 1031, 1011};
+    EnableItem(IDC_BATCH_BROWSE, idle && m_nOutputType != 0);
+    ShowItem(IDC_BATCH_PREFIX, idle ? SW_SHOW : SW_HIDE);
+    ShowItem(IDC_BATCH_SUFFIX, idle ? SW_SHOW : SW_HIDE);
+    static const int idleOnly[] = {IDC_BATCH_FORMAT,
+                                   IDC_BATCH_SAME_FOLDER,
+                                   IDC_BATCH_ONE_FOLDER,
+                                   IDC_BATCH_RELATIVE_FOLDERS,
+                                   IDC_BATCH_OUTPUT_FOLDER,
+                                   IDOK,
+                                   IDCANCEL,
+                                   IDC_BATCH_REMOVE_ALL,
+                                   IDC_BATCH_ADD_FOLDER};
     for (int id : idleOnly)
         if (!EnableItem(id, idle))
             if (HWND item = ::GetDlgItem(m_hWnd, id))
@@ -309,8 +321,8 @@ void CBatchProcessDlg::ProcessNext()
         OnBatchFileFinished();
         return;
     }
-    SetItemText(1021, CString(u"Input: ") + fileName);
-    SetItemText(1022, CString(u"Output: ") + BatchNameOf(output));
+    SetItemText(IDC_BATCH_INPUT_FILE, CString(u"Input: ") + fileName);
+    SetItemText(IDC_BATCH_OUTPUT_FILE, CString(u"Output: ") + BatchNameOf(output));
     ++m_nNextIndex;
 }
 
@@ -501,7 +513,9 @@ void CBatchProcessDlg::OnCancel()
 void CBatchProcessDlg::OnDestroy()
 {
     KillTimer(kBatchNextTimer);
-    const CString pathText = (m_hWnd && ::GetDlgItem(m_hWnd, 1012)) ? GetItemText(1012) : m_strPath;
+    const CString pathText = (m_hWnd && ::GetDlgItem(m_hWnd, IDC_BATCH_OUTPUT_FOLDER))
+                                 ? GetItemText(IDC_BATCH_OUTPUT_FOLDER)
+                                 : m_strPath;
     WriteProfileInt(kBatchSection, u"OutputType", m_nOutputType);
     WriteProfileInt(kBatchSection, u"Format", m_nFormat);
     WriteProfileInt(kBatchSection, u"KeppFiles", m_bKeepFiles);

@@ -10,6 +10,7 @@
 #include "imaging/FileProblem.h"
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackComboBox.h"
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/BlackSimpleList.h"
@@ -77,7 +78,7 @@ public:
     CHeadStatic m_wndHeads[6];      // 1029, 1025, 1018, 1027, 202, 1026
 
     // The status line (static 1023).
-    CString GetStatus() const { return GetItemText(1023); }
+    CString GetStatus() const { return GetItemText(IDC_BATCH_STATUS); }
     // Empties the list and fills it again from the document's list.
     void RefreshFileList();
 

@@ -1,7 +1,7 @@
 // The project file (".flow") and the fallback archive (".farch") of the document.
 
 #include "document/GlowFurnaceDoc.h"
-#include "document/GraphVirtualDevice.h"
+#include "objects/virtual/GraphVirtualDevice.h"
 
 #include "flow/GraphConstants.h"
 #include "platform/base/UserFeedback.h"

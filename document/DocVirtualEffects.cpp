@@ -5,10 +5,10 @@
 #include "document/GlowFurnaceDoc.h"
 
 #include "document/EmbeddedImageDlg.h"
-#include "document/GraphVirtualDevice.h"
 #include "document/VirtualDeviceDlg.h"
 #include "flow/GraphConstants.h"
 #include "objects/common/UserData.h"
+#include "objects/virtual/GraphVirtualDevice.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Archive.h"

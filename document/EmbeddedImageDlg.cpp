@@ -2,11 +2,12 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
+#include "resources/DialogItems.h"
 
 namespace
 {
-constexpr int kTextureList = 1078;
-constexpr int kLinkedRadio = 178;
+constexpr int kTextureList = IDC_VIRTUAL_IMAGES_LIST;
+constexpr int kLinkedRadio = IDC_VIRTUAL_IMAGES_LINKED;
 } // namespace
 
 CEmbeddedImageDlg::CEmbeddedImageDlg(CWnd* parent) : CBlackDlg(IDD, parent) {}

@@ -2,12 +2,13 @@
 
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Sound.h"
+#include "resources/DialogItems.h"
 
 namespace
 {
 constexpr UINT kQuestionTemplate = 315;
-constexpr int kQuestionHead = 202;
-constexpr int kQuestionSave = 143;
+constexpr int kQuestionHead = IDC_EMBEDDED_FLOW_HEAD;
+constexpr int kQuestionSave = IDC_EMBEDDED_FLOW_SAVE_CHANGES;
 } // namespace
 
 CEmbeddedQuestionDlg::CEmbeddedQuestionDlg(CWnd* parent) : CBlackDlg(kQuestionTemplate, parent) {}

@@ -3,6 +3,7 @@
 #include "document/GlowFurnaceDoc.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/Controls.h"
+#include "resources/DialogItems.h"
 
 namespace
 {
@@ -33,15 +34,15 @@ CExportSettings::CExportSettings(CWnd* parent) : CBlackDlg(IDD, parent)
 void CExportSettings::DoDataExchange(CDataExchange* dx)
 {
     CBlackDlg::DoDataExchange(dx);
-    DDX_Control(dx, 202, m_wndTypeHead);
-    DDX_Control(dx, 1018, m_wndEmbedHead);
-    DDX_Control(dx, 1019, m_wndMiscHead);
-    DDX_Control(dx, 1114, m_wndPassKeyLabel);
-    DDX_Radio(dx, 178, m_nExportType);
-    DDX_Check(dx, 143, m_bLockEmbed);
-    DDX_Check(dx, 144, m_bUseExportStep);
-    DDX_Check(dx, 1124, m_bRunAfter);
-    DDX_Check(dx, 145, m_bShowInOut);
+    DDX_Control(dx, IDC_EXPORT_SETTINGS_TYPE_HEAD, m_wndTypeHead);
+    DDX_Control(dx, IDC_EXPORT_SETTINGS_EMBED_HEAD, m_wndEmbedHead);
+    DDX_Control(dx, IDC_EXPORT_SETTINGS_MISC_HEAD, m_wndMiscHead);
+    DDX_Control(dx, IDC_EXPORT_SETTINGS_PASS_KEY_STATE, m_wndPassKeyLabel);
+    DDX_Radio(dx, IDC_EXPORT_SETTINGS_STANDARD_RGB, m_nExportType);
+    DDX_Check(dx, IDC_EXPORT_SETTINGS_LOCK, m_bLockEmbed);
+    DDX_Check(dx, IDC_EXPORT_SETTINGS_USE_STEP, m_bUseExportStep);
+    DDX_Check(dx, IDC_EXPORT_SETTINGS_OPEN_IN_VIEWER, m_bRunAfter);
+    DDX_Check(dx, IDC_EXPORT_SETTINGS_IN_OUT_PREVIEW, m_bShowInOut);
 }
 
 BOOL CExportSettings::OnInitDialog()
@@ -49,20 +50,20 @@ BOOL CExportSettings::OnInitDialog()
     if (m_bSnapshotMode)
         m_nExportType = 0;
     CBlackDlg::OnInitDialog();
-    InitSlider(193, 20, 99, m_nJpgQuality, 0);
-    SetSliderJogMode(193, 1, 0, 1.0f);
-    LinkSliderEdit(193, 149, 1.0, 0);
+    InitSlider(IDC_EXPORT_SETTINGS_JPG_QUALITY, 20, 99, m_nJpgQuality, 0);
+    SetSliderJogMode(IDC_EXPORT_SETTINGS_JPG_QUALITY, 1, 0, 1.0f);
+    LinkSliderEdit(IDC_EXPORT_SETTINGS_JPG_QUALITY, IDC_EXPORT_SETTINGS_JPG_QUALITY_EDIT, 1.0, 0);
     if (m_bSnapshotMode)
     {
-        ShowItem(179, SW_HIDE);
-        SetItemText(178, u"JPG with embedded flow");
-        ShowItem(145, SW_SHOW);
+        ShowItem(IDC_EXPORT_SETTINGS_PNG_32, SW_HIDE);
+        SetItemText(IDC_EXPORT_SETTINGS_STANDARD_RGB, u"JPG with embedded flow");
+        ShowItem(IDC_EXPORT_SETTINGS_IN_OUT_PREVIEW, SW_SHOW);
         SetWindowText(u"Save Flow Snapshot");
     }
     m_wndPreview.m_bInteractive = 0;
-    m_wndPreview.CreateOver(this, CWndHandle(::GetDlgItem(m_hWnd, 199)).Get());
+    m_wndPreview.CreateOver(this, CWndHandle(::GetDlgItem(m_hWnd, IDC_EXPORT_SETTINGS_PREVIEW_FRAME)).Get());
     // The placeholder's frame would paint over the preview.
-    ShowItem(199, SW_HIDE);
+    ShowItem(IDC_EXPORT_SETTINGS_PREVIEW_FRAME, SW_HIDE);
     ApplyControlRule();
     ApplyPreviewRule();
     return TRUE;
@@ -95,15 +96,16 @@ void CExportSettings::ApplyControlRule()
 {
     const bool hasKey = !CGlowFurnaceDoc::GetUserPassKey().IsEmpty();
     const bool standard = m_nExportType == 0;
-    EnableItem(143, hasKey && standard);
-    for (const int id : {1113, 149, 1116})
+    EnableItem(IDC_EXPORT_SETTINGS_LOCK, hasKey && standard);
+    for (const int id : {IDC_EXPORT_SETTINGS_PASS_KEY_SETTINGS, IDC_EXPORT_SETTINGS_JPG_QUALITY_EDIT,
+                         IDC_EXPORT_SETTINGS_JPG_QUALITY_DEFAULT})
         EnableItem(id, standard);
-    EnableSlider(193, standard);
+    EnableSlider(IDC_EXPORT_SETTINGS_JPG_QUALITY, standard);
     if (hasKey && standard && m_bLockEmbed)
     {
         m_wndPassKeyLabel.SetWindowText(u"(Are you sure?)");
         m_wndPassKeyLabel.m_crFill = RGB(187, 83, 90);
-        ShowItem(1114, SW_SHOW);
+        ShowItem(IDC_EXPORT_SETTINGS_PASS_KEY_STATE, SW_SHOW);
     }
     else
     {
@@ -112,7 +114,7 @@ void CExportSettings::ApplyControlRule()
             m_wndPassKeyLabel.SetWindowText(u"<No Pass-Key>");
             m_wndPassKeyLabel.m_crFill = RGB(118, 108, 169);
         }
-        ShowItem(1114, SW_HIDE);
+        ShowItem(IDC_EXPORT_SETTINGS_PASS_KEY_STATE, SW_HIDE);
     }
 }
 
@@ -120,21 +122,21 @@ BOOL CExportSettings::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam))
     {
-    case 143:
+    case IDC_EXPORT_SETTINGS_LOCK:
         UpdateData(TRUE);
         ApplyControlRule();
         return TRUE;
-    case 145:
-    case 178:
-    case 179:
+    case IDC_EXPORT_SETTINGS_IN_OUT_PREVIEW:
+    case IDC_EXPORT_SETTINGS_STANDARD_RGB:
+    case IDC_EXPORT_SETTINGS_PNG_32:
         UpdateData(TRUE);
         ApplyControlRule();
         ApplyPreviewRule();
         return TRUE;
-    case 1116:
-        SetSliderPos(193, 92);
+    case IDC_EXPORT_SETTINGS_JPG_QUALITY_DEFAULT:
+        SetSliderPos(IDC_EXPORT_SETTINGS_JPG_QUALITY, 92);
         return TRUE;
-    case 1113:
+    case IDC_EXPORT_SETTINGS_PASS_KEY_SETTINGS:
     {
         UpdateData(TRUE);
         WriteProfileInt(kSection, u"UseExportStep", m_bUseExportStep);
@@ -159,7 +161,7 @@ void CExportSettings::OnOK()
     WriteProfileInt(kSection, u"LockEmbed", m_bLockEmbed);
     WriteProfileInt(kSection, u"RunAfter", m_bRunAfter);
     WriteProfileInt(kSection, u"ShowInOut", m_bShowInOut);
-    m_nJpgQuality = GetSliderPos(193);
+    m_nJpgQuality = GetSliderPos(IDC_EXPORT_SETTINGS_JPG_QUALITY);
     WriteProfileInt(kSection, u"JPGQuality", m_nJpgQuality);
     EndDialog(IDOK);
 }

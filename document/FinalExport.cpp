@@ -8,11 +8,12 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ProgressBar.h"
+#include "resources/DialogItems.h"
 
 namespace
 {
 constexpr UINT_PTR kStartTimer = 0, kClockTimer = 1, kCloseTimer = 2;
-constexpr int kDone = 3, kAbort = 1014;
+constexpr int kDone = IDC_FINAL_EXPORT_DONE, kAbort = IDC_FINAL_EXPORT_ABORT;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CFinalExport, CBlackDlg)
@@ -30,12 +31,13 @@ CFinalExport::CFinalExport(CWnd* parent) : CBlackDlg(IDD, parent)
 void CFinalExport::DoDataExchange(CDataExchange* dx)
 {
     CBlackDlg::DoDataExchange(dx);
-    static const int heads[] = {1010, 1027, 1025, 1029};
+    static const int heads[] = {IDC_FINAL_EXPORT_OUTPUT_HEAD, IDC_FINAL_EXPORT_OBJECT_HEAD,
+                                IDC_FINAL_EXPORT_IMAGE_HEAD, IDC_FINAL_EXPORT_TIME_HEAD};
     for (int i = 0; i < 4; ++i)
         DDX_Control(dx, heads[i], m_wndHeads[i]);
-    DDX_Control(dx, 1012, m_wndProgress);
-    DDX_Text(dx, 1007, m_strPath);
-    DDX_Check(dx, 143, m_bAutoClose);
+    DDX_Control(dx, IDC_FINAL_EXPORT_PROGRESS, m_wndProgress);
+    DDX_Text(dx, IDC_FINAL_EXPORT_OUTPUT_FILE, m_strPath);
+    DDX_Check(dx, IDC_FINAL_EXPORT_AUTO_CLOSE, m_bAutoClose);
 }
 
 BOOL CFinalExport::OnInitDialog()
@@ -45,13 +47,15 @@ BOOL CFinalExport::OnInitDialog()
     m_wndProgress.SetPos(0);
     ShowItem(kDone, SW_HIDE);
     ShowItem(kAbort, SW_HIDE);
-    const std::pair<CWnd*, int> windows[] = {{&m_wndMemory, 1013}, {&m_wndTime, 1015}, {&m_wndObject, 199}};
+    const std::pair<CWnd*, int> windows[] = {{&m_wndMemory, IDC_FINAL_EXPORT_MEMORY_FRAME},
+                                             {&m_wndTime, IDC_FINAL_EXPORT_TIME_FRAME},
+                                             {&m_wndObject, IDC_FINAL_EXPORT_OBJECT_FRAME}};
     for (const auto& [window, placeholderId] : windows)
         CreateWndOverPlaceholder(window, this, CWndHandle(::GetDlgItem(m_hWnd, placeholderId)).Get());
     m_wndPreview.m_bInteractive = 0;
-    m_wndPreview.CreateOver(this, CWndHandle(::GetDlgItem(m_hWnd, 1071)).Get());
+    m_wndPreview.CreateOver(this, CWndHandle(::GetDlgItem(m_hWnd, IDC_FINAL_EXPORT_IMAGE_FRAME)).Get());
     // The placeholder's frame would paint over the preview.
-    ShowItem(1071, SW_HIDE);
+    ShowItem(IDC_FINAL_EXPORT_IMAGE_FRAME, SW_HIDE);
     SetTimer(kStartTimer, 100, nullptr);
     return TRUE;
 }
@@ -68,7 +72,7 @@ void CFinalExport::OnTimer(UINT_PTR id)
     {
         CString text;
         text.Format(u"Processing: %.2f s", (GetTickCount() - m_dwTimerStart) / 1000.0);
-        SetItemText(209, text);
+        SetItemText(IDC_FINAL_EXPORT_STATUS, text);
         break;
     }
     case kCloseTimer:
@@ -116,7 +120,7 @@ void CFinalExport::OnStart()
     EnableItem(kAbort, TRUE);
     EnableItem(IDOK, FALSE);
     EnableItem(IDCANCEL, FALSE);
-    SetItemText(209, u"Processing...");
+    SetItemText(IDC_FINAL_EXPORT_STATUS, u"Processing...");
     m_dwStart = m_dwTimerStart = GetTickCount();
     SetTimer(kClockTimer, 500, nullptr);
     m_pDoc->RunFullSize();
@@ -141,7 +145,7 @@ void CFinalExport::OnProcessFinished()
     UpdateData(TRUE);
     m_wndProgress.SetPos(0);
     KillTimer(kClockTimer);
-    SetItemText(209, u"Saving");
+    SetItemText(IDC_FINAL_EXPORT_STATUS, u"Saving");
     if (m_wndObject.GetSafeHwnd())
         m_wndObject.Invalidate(FALSE);
     ShowItem(kDone, SW_SHOW);
@@ -162,10 +166,10 @@ void CFinalExport::Finish()
     {
         CString text;
         text.Format(u"Process Finished in %ds", seconds);
-        SetItemText(209, text);
+        SetItemText(IDC_FINAL_EXPORT_STATUS, text);
     }
     else
-        SetItemText(209, u"Image didn't Save (Read only?, No access?)");
+        SetItemText(IDC_FINAL_EXPORT_STATUS, u"Image didn't Save (Read only?, No access?)");
     const CString sound = gf::PathJoin(gf::GetProgramFolder(), u"done.wav");
     if (gf::FileExists(sound))
         PlaySoundOrBeep(sound, 0);
@@ -188,7 +192,7 @@ void CFinalExport::Finish()
 void CFinalExport::OnAbort()
 {
     KillTimer(kClockTimer);
-    SetItemText(209, u"Aborting...Wait");
+    SetItemText(IDC_FINAL_EXPORT_STATUS, u"Aborting...Wait");
     EnableItem(kAbort, FALSE);
     m_bAborted = 1;
     if (!m_pDoc)
@@ -208,7 +212,7 @@ void CFinalExport::OnProcessAborted()
     m_wndProgress.SetPos(0);
     SetItemText(kDone, u"Aborted");
     ShowItem(kDone, SW_SHOW);
-    SetItemText(209, u"Process Aborted");
+    SetItemText(IDC_FINAL_EXPORT_STATUS, u"Process Aborted");
     ShowItem(kAbort, SW_HIDE);
     ShowItem(IDOK, SW_HIDE);
     EnableItem(IDCANCEL, TRUE);

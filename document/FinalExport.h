@@ -7,6 +7,7 @@
 
 #include "document/MemoryGraphWnd.h"
 #include "objects/compose/outputs/GraphItemWnd.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/HeadStatic.h"
 #include "ui/controls/MacProgressCtrl.h"
@@ -42,7 +43,7 @@ public:
     CHeadStatic m_wndHeads[4];          // 1010, 1027, 1025, 1029
 
     // The status line (static 209).
-    CString GetStatus() const { return GetItemText(209); }
+    CString GetStatus() const { return GetItemText(IDC_FINAL_EXPORT_STATUS); }
 
 protected:
     BOOL OnInitDialog() override;

@@ -2,7 +2,7 @@
 // into exported JPEG files, found again in files dropped on the program.
 
 #include "document/GlowFurnaceDoc.h"
-#include "document/GraphVirtualDevice.h"
+#include "objects/virtual/GraphVirtualDevice.h"
 
 #include "imaging/FileProblem.h"
 #include "imaging/ISImageEx.h"

@@ -15,6 +15,7 @@
 #include "flow/GraphParameter.h"
 #include "imaging/QuickBitmap.h"
 #include "platform/base/String.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/PreviewWndSimple.h"
 
@@ -40,8 +41,10 @@ public:
     static constexpr UINT kEditMenu = 308;
     static constexpr UINT kFinishMaskEditing = 32816;
     // Controls.
-    static constexpr int kLibraryFrame = 1132, kPreviewFrame = 1133, kParamsFrame = 1134;
-    static constexpr int kImport = 1130, kProgress = 1012, kAbort = 1030, kLink = 1135;
+    static constexpr int kLibraryFrame = IDC_PLAYER_LIBRARY_FRAME, kPreviewFrame = IDC_PLAYER_PREVIEW_FRAME,
+                         kParamsFrame = IDC_PLAYER_PARAMETERS_FRAME;
+    static constexpr int kImport = IDC_PLAYER_IMPORT, kProgress = IDC_PLAYER_PROGRESS,
+                         kAbort = IDC_PLAYER_ABORT, kLink = IDC_PLAYER_LINK;
     // The default thumbnail of effects that carry none.
     static constexpr UINT kDefaultThumbnail = 325;
     // Timer 1 starts the first preview after opening.

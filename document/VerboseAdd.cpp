@@ -6,6 +6,7 @@
 #include "flow/GraphGroup.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Sound.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackEdit.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 namespace
 {
 constexpr long long kCrumbIntLimit = 1000000000LL;
-constexpr int kCrumbsEdit = 1017, kAddEdit = 149;
+constexpr int kCrumbsEdit = IDC_CRUMBS_SELECTED, kAddEdit = IDC_CRUMBS_ADD;
 constexpr int kCrumbBoxWidth = 150, kCrumbBoxHeight = 100;
 
 CString FormatInt(long long v)
@@ -35,8 +36,8 @@ CVerboseAdd::CVerboseAdd(CWnd* parent) : CBlackDlg(IDD, parent)
 void CVerboseAdd::DoDataExchange(CDataExchange* dx)
 {
     CBlackDlg::DoDataExchange(dx);
-    DDX_Control(dx, 1126, m_wndSelectedHead);
-    DDX_Control(dx, 1125, m_wndAddHead);
+    DDX_Control(dx, IDC_CRUMBS_SELECTED_HEAD, m_wndSelectedHead);
+    DDX_Control(dx, IDC_CRUMBS_ADD_HEAD, m_wndAddHead);
     DDX_Text(dx, kCrumbsEdit, m_strCrumbs);
     DDX_Text(dx, kAddEdit, m_strAdd);
 }

@@ -1,14 +1,10 @@
 #include "document/VirtualDeviceDlg.h"
 
 #include "document/GlowFurnaceDoc.h"
-#include "document/GraphVirtualDevice.h"
-#include "flow/GraphConstants.h"
+#include "document/VirtualDeviceControls.h"
 #include "flow/GraphMaster.h"
 #include "imaging/ISImageEx.h"
 #include "objects/compose/sources/SourcePictures.h"
-#include "platform/files/AtomicFileWriter.h"
-#include "platform/files/Archive.h"
-#include "platform/files/MemFile.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 #include "platform/files/ProtectedStore.h"
@@ -16,116 +12,12 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
+#include "resources/DialogItems.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
-namespace
-{
-// Controls of the editor.
-enum : int
-{
-    kSliderLook = 1037,
-    kPublishedPlaceholder = 199,
-    kProjectPlaceholder = 198,
-    kAdjustValues = 1072,
-    kUpdateValues = 1073,
-    kCurrentValue = 1074,
-    kMinimumValue = 1075,
-    kMaximumValue = 1076,
-    kSpecialValue = 1077,
-    kProjectList = 1078,
-    kItemText = 1079,
-    kAddItem = 1080,
-    kAddLabel = 1082,
-    kTitle = 1083,
-    kNotes = 1084,
-    kAddText = 1085,
-    kPickThumbnail = 1086,
-    kClearThumbnail = 1087,
-    kBoxWidth = 1088,
-    kBoxHeight = 1089,
-    kThumbName = 1090,
-    kErrorBar = 1091,
-    kAddSpace = 1092,
-    kSnapshotFrame = 1096,
-    kShowFirstError = 1097,
-    kCreateGroup = 1098,
-    kSettings = 1117,
-    kHiddenButton = 1118,
-    kBindingNode = 1121,
-    kProtect = 143,
-    kRemove = 1031,
-    kUp = 1032,
-    kDown = 1033,
-    kLocate = 1034,
-    kItemFrame = 1051,
-    kBoxColorFrame = 1052,
-    kTextColorFrame = 1054,
-    kBoxColorPicker = 1001,
-    kTextColorPicker = 1002,
-};
-
-constexpr const char16_t* kDefaultTitle = u"My Effect";
-constexpr const char16_t* kDefaultNotes = u"Made with Glow-Furnace by the author of this effect.";
-constexpr const char16_t* kProtectCaption = u"Protect with Pass-key ";
-constexpr const char16_t* kProtectCaptionNoKey = u"Protect with Pass-key (none set in Settings)";
-
-// Slider looks of the combo box, in item order, as the special value a slider row draws by.
-constexpr const char16_t* kSliderLooks[] = {u"Override Slider Type", u"Normal Slider", u"Mini Slider",
-                                            u"Hue Slider",           u"Blue Slider",   u"Hue Shift Slider"};
-
-// x cut to three decimals when it is not whole.
-double CutToThousandths(double x)
-{
-    if (x == std::floor(x))
-        return x;
-    return static_cast<double>(static_cast<long long>(x * 1000)) * 0.001;
-}
-
-// Whether a number read from an edit differs from the held number it was shown as.
-bool TypedDiffers(double typed, double held)
-{
-    return std::fabs(typed - CutToThousandths(held)) > 0.0005;
-}
-
-// The rows whose object takes the row's text, and those whose object takes its
-// second value, when the value is published.
-bool TakesText(int type)
-{
-    return type == TYPE_IMGFILE || type == TYPE_EDIT || type == TYPE_FONTCOMBO || type == TYPE_MULTIEDIT ||
-           type == TYPE_IMGFILEBROWSER;
-}
-
-bool TakesSecondValue(int type)
-{
-    return type == TYPE_GAMMASLIDER || type == TYPE_LOGSLIDER || type == TYPE_POSITION || type == TYPE_POSITIONBALL ||
-           type == ZV_POSITIONBALLFLAT;
-}
-
-CString NumberText(double x)
-{
-    CString text;
-    if (x == std::floor(x) && std::fabs(x) < 1e15)
-        text.Format(u"%d", static_cast<int>(x));
-    else
-        text.Format(u"%.3f", x);
-    return text;
-}
-
-// The records whose label, text, space or placeholder rows carry no binding.
-bool IsUnboundKind(int type)
-{
-    return type == TYPE_LABEL || type == TYPE_TEXT || type == TYPE_SPACE || type == TYPE_PLACEHOLDER;
-}
-
-int BaseType(int type)
-{
-    return type >= TYPE_DISABLED ? type - TYPE_DISABLED : type;
-}
-} // namespace
+using namespace vdevice;
 
 BEGIN_MESSAGE_MAP(CVirtualDeviceDlg, CBlackDlg)
 ON_MESSAGE(WM_HSCROLL, OnEditorNotify)
@@ -327,167 +219,6 @@ void CVirtualDeviceDlg::ShowSnapshot(int id, UINT ms)
     SetTimer(kHidePreviewTimer, ms, nullptr);
 }
 
-BOOL CVirtualDeviceDlg::PublishParameter(int row)
-{
-    CGraphMaster* flow = Flow();
-    CGraphNode* node = flow ? flow->FindNode(m_nSelectedObject) : nullptr;
-    if (!node)
-        return FALSE;
-    const GraphParameterItem* source = node->m_Params.GetAt(row);
-    if (!source)
-        return FALSE;
-    for (int i = 0; i < m_Params.GetCount(); ++i)
-    {
-        const GraphParameterItem* record = m_Params.GetAt(i);
-        if (!record || record->nBoundID != node->m_nID || record->nBoundParam != row)
-            continue;
-        CString label = record->strLabel;
-        const int bar = label.Find(u'|');
-        if (bar > 0)
-            label = label.Left(bar) + u",...";
-        AfxMessageBox(
-            CString(u"Item already exist\nThis control already exist in the Visible Parameter Group as:\n'") +
-                label + u"'",
-            MB_OK | MB_ICONINFORMATION);
-        return FALSE;
-    }
-    m_Params.Add(source->strLabel, source->dValue, source->dMin, source->dMax, BaseType(source->nType),
-                 source->dSpecial, node->m_nID, row);
-    ValidateRecords();
-    RefillPublished(m_Params.GetCount() - 1);
-    ShowCurrentRow();
-    return TRUE;
-}
-
-// --- The published list ---
-
-void CVirtualDeviceDlg::RefillPublished(int current)
-{
-    m_Params.FillPanel(m_wndPublished);
-    m_nCurrentRow = current;
-    m_wndPublished.SetCurrentRow(current);
-    m_wndPublished.EnsureCurrentRowVisible();
-    m_wndPublished.Redraw();
-}
-
-void CVirtualDeviceDlg::AddLabelRecord()
-{
-    m_Params.Add(u"Label", 0, 0, 0, TYPE_LABEL);
-    RefillPublished(m_Params.GetCount() - 1);
-    ShowCurrentRow();
-}
-
-void CVirtualDeviceDlg::AddTextRecord()
-{
-    m_Params.Add(u"Multiline Text", 0, 0, 0, TYPE_TEXT);
-    RefillPublished(m_Params.GetCount() - 1);
-    ShowCurrentRow();
-}
-
-void CVirtualDeviceDlg::AddSpaceRecord()
-{
-    m_Params.Add(u"Label", 0, 0, 10, TYPE_SPACE);
-    RefillPublished(m_Params.GetCount() - 1);
-    ShowCurrentRow();
-}
-
-void CVirtualDeviceDlg::RemoveRecord(int row)
-{
-    if (row < 0 || row > 30 || row >= m_Params.GetCount())
-        return;
-    m_Params.RemoveAt(row);
-    RefillPublished(0);
-    ShowCurrentRow();
-}
-
-void CVirtualDeviceDlg::MoveRecord(int direction)
-{
-    const int row = m_nCurrentRow;
-    const int other = row + direction;
-    if (row < 0 || row > 30 || other < 0 || other >= m_Params.GetCount() || row >= m_Params.GetCount())
-        return;
-    m_Params.Swap(row, other);
-    RefillPublished(other);
-    ShowCurrentRow();
-}
-
-void CVirtualDeviceDlg::ShowCurrentRow()
-{
-    const GraphParameterItem* record = m_Params.GetAt(m_nCurrentRow);
-    m_dCurrent = record ? CutToThousandths(record->dValue) : 0;
-    m_dMin = record ? CutToThousandths(record->dMin) : 0;
-    m_dMax = record ? CutToThousandths(record->dMax) : 0;
-    m_dSpecial = record ? CutToThousandths(record->dSpecial) : 0;
-    m_strAdjust = record ? record->strLabel : CString();
-    m_strAdjust.Replace(u"|", u"\r\n");
-    m_nSliderLook = 0;
-    if (!m_hWnd)
-        return;
-    ++m_nUpdating;
-    SetItemText(kAdjustValues, m_strAdjust);
-    SetItemNumber(kCurrentValue, m_dCurrent);
-    SetItemNumber(kMinimumValue, m_dMin);
-    SetItemNumber(kMaximumValue, m_dMax);
-    SetItemNumber(kSpecialValue, m_dSpecial);
-    ShowItem(kSliderLook, record && BaseType(record->nType) == TYPE_SLIDER ? SW_SHOW : SW_HIDE);
-    ::SendMessage(GetItem(kSliderLook), CB_SETCURSEL, 0, 0);
-    --m_nUpdating;
-}
-
-void CVirtualDeviceDlg::SetItemNumber(int id, double value)
-{
-    SetItemText(id, NumberText(value));
-}
-
-void CVirtualDeviceDlg::TakeEdits()
-{
-    GraphParameterItem* record = m_Params.GetAt(m_nCurrentRow);
-    if (!record)
-        return;
-    CString label = m_strAdjust;
-    label.Replace(u"\r\n", u"\n");
-    int lines = 0;
-    for (int i = 0; i < label.GetLength(); ++i)
-        if (label[i] == u'\n')
-            ++lines;
-    label.Replace(u"\n", u"|");
-    const int type = BaseType(record->nType);
-    double maximum = m_dMax;
-    if (type == TYPE_ONEOFMANY || type == TYPE_COMBO)
-        maximum = lines;
-    else if (type == TYPE_PUSHBUTTON)
-        maximum = lines + 1;
-    m_dMax = maximum;
-    double special = m_dSpecial;
-    if (type == TYPE_SLIDER && m_nSliderLook > 0 && m_nSliderLook <= 5)
-        special = (m_nSliderLook - 1) * 10;
-    m_dSpecial = special;
-    const double value = std::clamp(m_dCurrent, std::min(m_dMin, maximum), std::max(m_dMin, maximum));
-    // What its object takes from the row (the edits show numbers cut to thousandths):
-    // the value, the text of a text row, the second coordinate of a position row.
-    const bool valueSet = TypedDiffers(value, record->dValue);
-    const bool textSet = TakesText(type) && label != record->strLabel;
-    const bool secondSet = TakesSecondValue(type) && TypedDiffers(special, record->dSpecial);
-    if (record->nBoundID > 0 && (valueSet || textSet || secondSet))
-        m_EditedValues.insert({record->nBoundID, record->nBoundParam});
-    record->strLabel = label;
-    record->dMin = m_dMin;
-    record->dMax = maximum;
-    record->dValue = value;
-    record->dSpecial = special;
-    record->nType = type;
-    m_wndPublished.SetRow(m_nCurrentRow, label, record->dValue, record->dMin, record->dMax,
-                          static_cast<BYTE>(type), special);
-    m_wndPublished.Redraw();
-    if (m_hWnd)
-    {
-        ++m_nUpdating;
-        SetItemNumber(kMaximumValue, maximum);
-        SetItemNumber(kSpecialValue, special);
-        --m_nUpdating;
-    }
-}
-
 // --- The box ---
 
 int CVirtualDeviceDlg::LimitBoxSize(int typed)
@@ -555,106 +286,6 @@ void CVirtualDeviceDlg::ClearThumbnail()
     }
 }
 
-// --- Storing and writing ---
-
-CString CVirtualDeviceDlg::ExportPassKey() const
-{
-    return m_bProtect ? GetProfileProtectedString(u"Settings", u"EbedPSK", u"") : CString();
-}
-
-void CVirtualDeviceDlg::StoreIntoGroup()
-{
-    CGraphMaster* flow = Flow();
-    if (!flow)
-        return;
-    CGraphNode* group = flow->FindNode(FindGroupId());
-    if (!group)
-    {
-        if (!m_bCreateGroup)
-            return;
-        group = flow->FindNode(flow->AddNodeAt(NODE_VFBOXPARAMS, 100, 100, nullptr));
-        if (!group)
-            return;
-    }
-    UpdatePreviewBox();
-    group->m_strName = m_strTitle;
-    group->m_strDescription = m_strNotes;
-    group->m_Params.Copy(m_Params);
-    group->m_nWidth = m_Preview.m_nWidth;
-    group->m_nHeight = m_Preview.m_nHeight;
-    group->m_clrBox = m_clrBox;
-    group->m_clrText = m_clrText;
-    group->SetNumOutputs(m_bBindingNode ? 1 : 0);
-    flow->MarkPublishedParams(group->m_Params);
-    // A value set here is the value its object holds: in the flow, in a wrapped
-    // effect, after unwrapping and in saved files. No run reads them meanwhile.
-    if (!m_EditedValues.empty())
-        flow->Stop();
-    for (int i = 0; i < group->m_Params.GetCount(); ++i)
-    {
-        GraphParameterItem* record = group->m_Params.GetAt(i);
-        CGraphNode* node = record ? flow->FindNode(record->nBoundID) : nullptr;
-        if (!node || !m_EditedValues.count({record->nBoundID, record->nBoundParam}))
-            continue;
-        flow->ApplyPublishedValue(group->m_Params, i);
-        // The record shows what the object took (its range may be narrower).
-        record->dValue = node->GetParamValue(record->nBoundParam);
-        if (GraphParameterItem* own = m_Params.GetAt(i))
-            own->dValue = record->dValue;
-        m_bValuesApplied = 1;
-    }
-    if (m_bValuesApplied)
-        flow->SetChanged();
-    group->OnLoaded();
-}
-
-BOOL CVirtualDeviceDlg::ExportFile(const CString& path)
-{
-    CGraphMaster* flow = Flow();
-    if (!flow)
-        return FALSE;
-    StoreIntoGroup();
-    VfboxHeader header;
-    header.name = m_strTitle;
-    header.description = m_strNotes;
-    header.boxColor = m_clrBox;
-    header.textColor = m_clrText;
-    header.width = m_Preview.m_nWidth;
-    header.height = m_Preview.m_nHeight;
-    if (m_bmpThumbnail.IsValid())
-        header.thumbnail.CopyFrom(&m_bmpThumbnail);
-    header.passKey = ExportPassKey();
-    try
-    {
-        CMemFile content;
-        CArchive ar(&content, CArchive::store, 4096);
-        CGraphVirtualDevice::SerializeVfbox(ar, *flow, m_Params, header, 0);
-        ar.Close();
-        const std::string_view bytes(reinterpret_cast<const char*>(content.GetData()),
-                                     static_cast<size_t>(content.GetLength()));
-        return gf::SaveFileSafely(path.ToUtf8(), bytes) ? TRUE : FALSE;
-    }
-    catch (const CException&)
-    {
-        return FALSE;
-    }
-}
-
-BOOL CVirtualDeviceDlg::WriteTemporaryEffect()
-{
-    m_bTempWritten = 0;
-    m_strTempPath = gf::CreateTempFile(u"gf-effect-", u".vfbox");
-    if (m_strTempPath.IsEmpty())
-        return FALSE;
-    if (ExportFile(m_strTempPath))
-    {
-        m_bTempWritten = 1;
-        return TRUE;
-    }
-    std::remove(m_strTempPath.ToUtf8().c_str());
-    return FALSE;
-}
-
 CString CVirtualDeviceDlg::AskThumbnailFile()
 {
     const CString filter(
@@ -665,18 +296,6 @@ CString CVirtualDeviceDlg::AskThumbnailFile()
                        OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER, filter, this);
     const CString folder = GetProfileString(u"Document", u"thumbPathVirtual", u"");
     dialog.m_ofn.lpstrTitle = u"Load Thumbnail";
-    dialog.m_ofn.lpstrInitialDir = folder;
-    if (dialog.DoModal() != IDOK)
-        return CString();
-    return dialog.GetPathName();
-}
-
-CString CVirtualDeviceDlg::AskExportFile()
-{
-    const CString folder = GetProfileString(u"Document", u"outPathVirtual", u"");
-    CFileDialog dialog(FALSE, u"*.vfbox", u"untitled", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
-                       u"Glow-Furnace Virtual Device (*.vfbox)|*.vfbox||", this);
-    dialog.m_ofn.lpstrTitle = u"Export Virtual Device";
     dialog.m_ofn.lpstrInitialDir = folder;
     if (dialog.DoModal() != IDOK)
         return CString();

@@ -12,6 +12,9 @@
 // The editing steps work on the dialog's own list and members and touch the
 // child windows only where they exist, so they also run before the dialog is
 // shown.
+//
+// The window is VirtualDeviceDlg.cpp, the published list VirtualDevicePublished.cpp,
+// storing and the ".vfbox" export VirtualDeviceExport.cpp.
 
 #include "flow/GraphNode.h"
 #include "flow/GraphParameter.h"

@@ -2,8 +2,8 @@
 // player read one: into a flow, a published parameter list and a header. Textures
 // are unpacked into a Textures folder under a private temporary folder.
 
-#include "document/GraphVirtualDevice.h"
 #include "objects/common/UserData.h"
+#include "objects/virtual/GraphVirtualDevice.h"
 #include "platform/ui/MessageBox.h"
 
 #include "ArchiveInput.h"

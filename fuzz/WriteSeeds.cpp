@@ -8,12 +8,12 @@
 
 #include "browser/MultipleSelectorBrowser.h"
 #include "document/GlowFurnaceDoc.h"
-#include "document/GraphVirtualDevice.h"
 #include "document/VerboseAdd.h"
 #include "flow/GraphConstants.h"
 #include "flow/GraphNode.h"
 #include "imaging/ISImageEx.h"
 #include "objects/adjust/tone/GraphLevels.h"
+#include "objects/virtual/GraphVirtualDevice.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
 #include "scripting/ScriptFile.h"

@@ -5,6 +5,7 @@
 #include "platform/files/Profile.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/UpDown.h"
+#include "resources/DialogItems.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ const char16_t* const kTypeNames[] = {
     u"Position - Color Ball", u"Position - Color Cross", u"Position - Button Click", u"Image Browser"};
 
 constexpr int kMaxGeneratedRows = 29;
+// The colour pickers made over the two colour frames.
+constexpr int kBoxColourPicker = 1001, kTitleColourPicker = 1002;
 
 bool IsCheckType(int type)
 {
@@ -67,40 +70,43 @@ CGenerateCode::CGenerateCode(CWnd* parent)
 void CGenerateCode::DoDataExchange(CDataExchange* dx)
 {
     CBlackDlg::DoDataExchange(dx);
-    DDX_Control(dx, 202, m_wndHeads[0]);
-    DDX_Control(dx, 1018, m_wndHeads[1]);
-    DDX_Control(dx, 203, m_wndHeads[2]);
-    DDX_Control(dx, 1053, m_cbType);
-    DDX_Control(dx, 1037, m_cbInputs);
-    DDX_Control(dx, 1038, m_cbOutputs);
-    DDX_Control(dx, 1043, m_cbCategory);
-    DDX_Control(dx, 1064, m_cbDrawCode);
-    DDX_Text(dx, 1017, m_desc.className);
-    DDX_CBIndex(dx, 1053, m_nRowType);
-    DDX_Radio(dx, 1055, m_nCheckMode);
-    DDX_Text(dx, 149, m_strRowText);
-    DDX_Text(dx, 1065, m_strVariable);
-    DDX_Text(dx, 1039, m_desc.title);
-    DDX_Text(dx, 1040, m_desc.description);
-    DDX_Text(dx, 1041, m_desc.thumbnail);
-    DDX_CBIndex(dx, 1037, m_desc.inputs);
-    DDX_CBIndex(dx, 1038, m_desc.outputs);
-    DDX_CBIndex(dx, 1043, m_desc.category);
-    DDX_CBIndex(dx, 1064, m_desc.drawCode);
+    DDX_Control(dx, IDC_GENCODE_CONTROLS_HEAD, m_wndHeads[0]);
+    DDX_Control(dx, IDC_GENCODE_GLOBALS_HEAD, m_wndHeads[1]);
+    DDX_Control(dx, IDC_GENCODE_FLAGS_HEAD, m_wndHeads[2]);
+    DDX_Control(dx, IDC_GENCODE_CONTROL_TYPE, m_cbType);
+    DDX_Control(dx, IDC_GENCODE_INPUTS, m_cbInputs);
+    DDX_Control(dx, IDC_GENCODE_OUTPUTS, m_cbOutputs);
+    DDX_Control(dx, IDC_GENCODE_CATEGORY, m_cbCategory);
+    DDX_Control(dx, IDC_GENCODE_DRAW_CODE, m_cbDrawCode);
+    DDX_Text(dx, IDC_GENCODE_CLASS_NAME, m_desc.className);
+    DDX_CBIndex(dx, IDC_GENCODE_CONTROL_TYPE, m_nRowType);
+    DDX_Radio(dx, IDC_GENCODE_NORMAL, m_nCheckMode);
+    DDX_Text(dx, IDC_GENCODE_TEXT, m_strRowText);
+    DDX_Text(dx, IDC_GENCODE_VARIABLE_NAME, m_strVariable);
+    DDX_Text(dx, IDC_GENCODE_TITLE, m_desc.title);
+    DDX_Text(dx, IDC_GENCODE_DESCRIPTION, m_desc.description);
+    DDX_Text(dx, IDC_GENCODE_THUMBNAIL, m_desc.thumbnail);
+    DDX_CBIndex(dx, IDC_GENCODE_INPUTS, m_desc.inputs);
+    DDX_CBIndex(dx, IDC_GENCODE_OUTPUTS, m_desc.outputs);
+    DDX_CBIndex(dx, IDC_GENCODE_CATEGORY, m_desc.category);
+    DDX_CBIndex(dx, IDC_GENCODE_DRAW_CODE, m_desc.drawCode);
     int flags[8] = {m_desc.fastProcess, m_desc.interactive, m_desc.helper, m_desc.binding,
                     m_desc.dummy,       m_desc.skipFinal,   m_desc.needSizeData, m_desc.longProcess};
-    static const int ids[8] = {143, 1066, 144, 1044, 146, 145, 1045, 1046};
+    static const int ids[8] = {
+        IDC_GENCODE_FAST_PROCESS,        IDC_GENCODE_INTERACTIVE, IDC_GENCODE_HELPER_OBJECT,
+        IDC_GENCODE_BINDING_OBJECT,      IDC_GENCODE_DUMMY,       IDC_GENCODE_SKIP_IN_FINAL,
+        IDC_GENCODE_NEEDS_SIZE_AND_ZOOM, IDC_GENCODE_LONG_PROCESS};
     for (int i = 0; i < 8; ++i)
         DDX_Check(dx, ids[i], flags[i]);
     m_desc.fastProcess = flags[0], m_desc.interactive = flags[1], m_desc.helper = flags[2];
     m_desc.binding = flags[3], m_desc.dummy = flags[4], m_desc.skipFinal = flags[5];
     m_desc.needSizeData = flags[6], m_desc.longProcess = flags[7];
     int thumbnail = m_desc.drawThumbnail;
-    DDX_Check(dx, 1061, thumbnail);
+    DDX_Check(dx, IDC_GENCODE_DRAW_WITH_THUMBNAIL, thumbnail);
     m_desc.drawThumbnail = thumbnail != 0;
-    DDX_Text(dx, 1063, m_strWidth);
-    DDX_Text(dx, 1062, m_strHeight);
-    DDX_Radio(dx, 178, m_nMode);
+    DDX_Text(dx, IDC_GENCODE_WIDTH, m_strWidth);
+    DDX_Text(dx, IDC_GENCODE_HEIGHT, m_strHeight);
+    DDX_Radio(dx, IDC_GENCODE_PLUGIN, m_nMode);
 }
 
 // Every control into the state; numbers that cannot be read are 0.
@@ -109,11 +115,11 @@ void CGenerateCode::ReadAll()
     if (!GetSafeHwnd())
         return;
     UpdateData(TRUE);
-    m_dValue = GetItemDouble(1026);
-    m_dMin = GetItemDouble(1027);
-    m_dMax = GetItemDouble(1028);
-    m_dSpecial = GetItemDouble(150);
-    m_nCheckCount = static_cast<int>(GetItemDouble(1058));
+    m_dValue = GetItemDouble(IDC_GENCODE_CURRENT_VALUE);
+    m_dMin = GetItemDouble(IDC_GENCODE_MINIMUM_VALUE);
+    m_dMax = GetItemDouble(IDC_GENCODE_MAXIMUM_VALUE);
+    m_dSpecial = GetItemDouble(IDC_GENCODE_SPECIAL_VALUE);
+    m_nCheckCount = static_cast<int>(GetItemDouble(IDC_GENCODE_CHECK_COUNT));
 }
 
 void CGenerateCode::WriteAll()
@@ -122,11 +128,11 @@ void CGenerateCode::WriteAll()
         return;
     m_bWriting = 1;
     UpdateData(FALSE);
-    SetItemText(1026, NumberText(m_dValue));
-    SetItemText(1027, NumberText(m_dMin));
-    SetItemText(1028, NumberText(m_dMax));
-    SetItemText(150, NumberText(m_dSpecial));
-    SetItemText(1058, NumberText(m_nCheckCount));
+    SetItemText(IDC_GENCODE_CURRENT_VALUE, NumberText(m_dValue));
+    SetItemText(IDC_GENCODE_MINIMUM_VALUE, NumberText(m_dMin));
+    SetItemText(IDC_GENCODE_MAXIMUM_VALUE, NumberText(m_dMax));
+    SetItemText(IDC_GENCODE_SPECIAL_VALUE, NumberText(m_dSpecial));
+    SetItemText(IDC_GENCODE_CHECK_COUNT, NumberText(m_nCheckCount));
     m_bWriting = 0;
 }
 
@@ -144,11 +150,11 @@ BOOL CGenerateCode::OnInitDialog()
     for (const char16_t* n : {u"Simple Function", u"BreakDown", u"Manual"})
         m_cbDrawCode.AddString(n);
     // Generation writes plug-in source only.
-    EnableItem(181, FALSE);
-    ::EnableWindow(::GetDlgItem(m_hWnd, 181), FALSE);
+    EnableItem(IDC_GENCODE_INTERNAL_CLASS, FALSE);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_GENCODE_INTERNAL_CLASS), FALSE);
 
     RECT r{};
-    if (HWND placeholder = ::GetDlgItem(m_hWnd, 1019))
+    if (HWND placeholder = ::GetDlgItem(m_hWnd, IDC_GENCODE_PREVIEW_FRAME))
     {
         ::GetWindowRect(placeholder, &r);
         ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&r), 2);
@@ -161,16 +167,18 @@ BOOL CGenerateCode::OnInitDialog()
     m_wndRows.CreateChild(r, this);
     m_wndRows.SetRowCount(0);
 
-    m_wndBoxColour.CreateOver(this, 1052, 1001);
+    m_wndBoxColour.CreateOver(this, IDC_GENCODE_BOX_COLOR_FRAME, kBoxColourPicker);
     m_wndBoxColour.SetColor(m_desc.boxColor);
     m_wndBoxColour.SetDefaultColor(m_desc.boxColor);
-    m_wndTitleColour.CreateOver(this, 1054, 1002);
+    m_wndTitleColour.CreateOver(this, IDC_GENCODE_TITLE_COLOR_FRAME, kTitleColourPicker);
     m_wndTitleColour.SetColor(m_desc.titleColor);
     m_wndTitleColour.SetDefaultColor(m_desc.titleColor);
-    CreateWndOverPlaceholder(&m_wndPreview, this, CWndHandle(::GetDlgItem(m_hWnd, 1051)).Get());
-    if (HWND spin = ::GetDlgItem(m_hWnd, 1060))
+    CreateWndOverPlaceholder(&m_wndPreview, this,
+                             CWndHandle(::GetDlgItem(m_hWnd, IDC_GENCODE_OBJECT_FRAME)).Get());
+    if (HWND spin = ::GetDlgItem(m_hWnd, IDC_GENCODE_CHECK_COUNT_SPIN))
     {
-        ::SendMessage(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(::GetDlgItem(m_hWnd, 1058)), 0);
+        ::SendMessage(spin, UDM_SETBUDDY,
+                      reinterpret_cast<WPARAM>(::GetDlgItem(m_hWnd, IDC_GENCODE_CHECK_COUNT)), 0);
         ::SendMessage(spin, UDM_SETRANGE32, 1, kMaxGeneratedRows);
     }
     WriteAll();
@@ -185,9 +193,9 @@ void CGenerateCode::ShowCheckControls()
     const bool modes = type == TYPE_CHECKBOX || type == TYPE_CHECKBOXDISABLENEXTUNTIL ||
                        type == TYPE_CHECKBOXDISABLENEXT;
     const bool count = type == TYPE_CHECKBOX || type == TYPE_CHECKBOXDISABLENEXTUNTIL;
-    for (const int id : {1055, 179, 180})
+    for (const int id : {IDC_GENCODE_NORMAL, IDC_GENCODE_CHECK_DISABLE, IDC_GENCODE_CHECK_ENABLE})
         ShowItem(id, modes ? SW_SHOW : SW_HIDE);
-    for (const int id : {1058, 1060})
+    for (const int id : {IDC_GENCODE_CHECK_COUNT, IDC_GENCODE_CHECK_COUNT_SPIN})
         ShowItem(id, count ? SW_SHOW : SW_HIDE);
 }
 
@@ -238,14 +246,14 @@ void CGenerateCode::StoreRow(int row)
         const int count = type == TYPE_CHECKBOXDISABLENEXT ? 1 : m_nCheckCount;
         m_dSpecial = m_nCheckMode == 0 ? 0 : m_nCheckMode == 1 ? -count : count;
         m_bWriting = 1;
-        SetItemText(150, NumberText(m_dSpecial));
+        SetItemText(IDC_GENCODE_SPECIAL_VALUE, NumberText(m_dSpecial));
         m_bWriting = 0;
     }
     if (type == TYPE_ONEOFMANY || type == TYPE_COMBO || type == TYPE_PUSHBUTTON)
     {
         m_dMax = type == TYPE_PUSHBUTTON ? lineEnds + 1 : lineEnds;
         m_bWriting = 1;
-        SetItemText(1028, NumberText(m_dMax));
+        SetItemText(IDC_GENCODE_MAXIMUM_VALUE, NumberText(m_dMax));
         m_bWriting = 0;
     }
     m_wndRows.SetRow(row, label, m_dValue, m_dMin, m_dMax, static_cast<BYTE>(type), m_dSpecial);
@@ -425,46 +433,46 @@ BOOL CGenerateCode::OnCommand(WPARAM wParam, LPARAM lParam)
     const int current = m_wndRows.m_nCurrentRow;
     switch (id)
     {
-    case 1029:
+    case IDC_GENCODE_ADD_NEW:
         AddRow();
         return TRUE;
-    case 1031:
+    case IDC_GENCODE_REMOVE:
         RemoveCurrentRow();
         return TRUE;
-    case 1032:
+    case IDC_GENCODE_UP:
         MoveCurrentRow(-1);
         return TRUE;
-    case 1033:
+    case IDC_GENCODE_DOWN:
         MoveCurrentRow(1);
         return TRUE;
-    case 1055:
-    case 179:
-    case 180:
+    case IDC_GENCODE_NORMAL:
+    case IDC_GENCODE_CHECK_DISABLE:
+    case IDC_GENCODE_CHECK_ENABLE:
         ReadAll();
         if (HasCurrentRow())
             StoreRow(current);
         m_wndRows.UpdateEnabledRows();
         m_wndRows.Redraw();
         return TRUE;
-    case 149:
-    case 1026:
-    case 1027:
-    case 150:
-    case 1028:
-    case 1058:
+    case IDC_GENCODE_TEXT:
+    case IDC_GENCODE_CURRENT_VALUE:
+    case IDC_GENCODE_MINIMUM_VALUE:
+    case IDC_GENCODE_SPECIAL_VALUE:
+    case IDC_GENCODE_MAXIMUM_VALUE:
+    case IDC_GENCODE_CHECK_COUNT:
         if (code != EN_CHANGE)
             break;
-        if (id == 149)
-            m_strRowText = GetItemText(149);
-        else if (id == 1026)
-            m_dValue = GetItemDouble(1026);
-        else if (id == 1027)
-            m_dMin = GetItemDouble(1027);
-        else if (id == 1058)
-            m_nCheckCount = static_cast<int>(GetItemDouble(1058));
+        if (id == IDC_GENCODE_TEXT)
+            m_strRowText = GetItemText(IDC_GENCODE_TEXT);
+        else if (id == IDC_GENCODE_CURRENT_VALUE)
+            m_dValue = GetItemDouble(IDC_GENCODE_CURRENT_VALUE);
+        else if (id == IDC_GENCODE_MINIMUM_VALUE)
+            m_dMin = GetItemDouble(IDC_GENCODE_MINIMUM_VALUE);
+        else if (id == IDC_GENCODE_CHECK_COUNT)
+            m_nCheckCount = static_cast<int>(GetItemDouble(IDC_GENCODE_CHECK_COUNT));
         else
         {
-            double& held = id == 150 ? m_dSpecial : m_dMax;
+            double& held = id == IDC_GENCODE_SPECIAL_VALUE ? m_dSpecial : m_dMax;
             const double typed = GetItemDouble(id);
             if (typed == held)
                 return TRUE;
@@ -472,41 +480,43 @@ BOOL CGenerateCode::OnCommand(WPARAM wParam, LPARAM lParam)
         }
         if (HasCurrentRow())
             StoreRow(current);
-        if (id == 1058)
+        if (id == IDC_GENCODE_CHECK_COUNT)
             m_wndRows.UpdateEnabledRows();
         return TRUE;
-    case 1065:
+    case IDC_GENCODE_VARIABLE_NAME:
         if (code != EN_CHANGE)
             break;
-        m_strVariable = WithUnderscores(GetItemText(1065));
+        m_strVariable = WithUnderscores(GetItemText(IDC_GENCODE_VARIABLE_NAME));
         if (HasCurrentRow() && current < static_cast<int>(m_desc.variableNames.size()))
             m_desc.variableNames[static_cast<size_t>(current)] = m_strVariable;
         return TRUE;
-    case 1039:
-    case 1063:
-    case 1062:
+    case IDC_GENCODE_TITLE:
+    case IDC_GENCODE_WIDTH:
+    case IDC_GENCODE_HEIGHT:
         if (code != EN_CHANGE)
             break;
-        (id == 1039 ? m_desc.title : id == 1063 ? m_strWidth : m_strHeight) = GetItemText(id);
+        (id == IDC_GENCODE_TITLE   ? m_desc.title
+         : id == IDC_GENCODE_WIDTH ? m_strWidth
+                                   : m_strHeight) = GetItemText(id);
         RefreshPreview();
         return TRUE;
-    case 1037:
-    case 1038:
+    case IDC_GENCODE_INPUTS:
+    case IDC_GENCODE_OUTPUTS:
         if (code != CBN_SELCHANGE)
             break;
         ReadAll();
         RefreshPreview();
         return TRUE;
-    case 1061:
+    case IDC_GENCODE_DRAW_WITH_THUMBNAIL:
         ReadAll();
         RefreshPreview();
         return TRUE;
-    case 1001:
-    case 1002:
+    case kBoxColourPicker:
+    case kTitleColourPicker:
         if (code != CPN_COLOURCHANGED)
             break;
-        (id == 1001 ? m_desc.boxColor : m_desc.titleColor) =
-            (id == 1001 ? m_wndBoxColour : m_wndTitleColour).GetColor();
+        (id == kBoxColourPicker ? m_desc.boxColor : m_desc.titleColor) =
+            (id == kBoxColourPicker ? m_wndBoxColour : m_wndTitleColour).GetColor();
         ReadAll();
         RefreshPreview();
         return TRUE;

@@ -3,13 +3,11 @@
 #include "views/MaskWnd.h"
 
 #include "imaging/GeneralBrush.h"
-#include "imaging/LazySnapping.h"
+#include "imaging/MaskSelection.h"
 #include "platform/base/UserFeedback.h"
-#include "platform/gdi/DC.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Sound.h"
-#include "ui/controls/MemDC2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +15,9 @@
 
 namespace
 {
-constexpr COLORREF kMaskBack = RGB(102, 107, 121);
-constexpr COLORREF kMaskFrame = RGB(21, 22, 26);
-
 bool MaskKeyHeld(int vk)
 {
     return ::GetKeyState(vk) < 0;
-}
-
-// The hue of a picture pixel, truncated, as the colour tool compares it.
-int HueOf(const BYTE* p)
-{
-    return static_cast<int>(CMaskWnd::RGBToHLS(p[2], p[1], p[0]));
 }
 } // namespace
 
@@ -472,34 +461,12 @@ void CMaskWnd::Stamp(int x, int r, BOOL paint, BOOL continuing, bool marks)
 
 BOOL CMaskWnd::IsSimilarColor(COLORREF a, COLORREF b)
 {
-    if (a == b)
-        return TRUE;
-    const int dr = int(GetRValue(a)) - GetRValue(b), dg = int(GetGValue(a)) - GetGValue(b),
-              db = int(GetBValue(a)) - GetBValue(b);
-    return dr * dr + dg * dg + db * db <= 5000;
+    return gf::mask::IsSimilarColor(a, b) ? TRUE : FALSE;
 }
 
 float CMaskWnd::RGBToHLS(int r, int g, int b)
 {
-    const float mx = static_cast<float>(std::max({r, g, b})), mn = static_cast<float>(std::min({r, g, b}));
-    if (mx == mn)
-        return 240.0f;
-    const float d = mx - mn;
-    const float rd = ((mx - r) * 60 + d * 0.5f) / d;
-    const float gd = ((mx - g) * 60 + d * 0.5f) / d;
-    const float bd = ((mx - b) * 60 + d * 0.5f) / d;
-    float hue = 0;
-    if (static_cast<float>(r) == mx)
-        hue = bd - gd;
-    else if (static_cast<float>(g) == mx)
-        hue = 120 + rd - bd;
-    else
-        hue = 240 + gd - rd;
-    if (hue < 0)
-        hue += 360;
-    if (hue > 360)
-        hue -= 360;
-    return hue;
+    return gf::mask::RGBToHLS(r, g, b);
 }
 
 void CMaskWnd::MagicWand(int x, int y, BOOL shift)
@@ -510,46 +477,15 @@ void CMaskWnd::MagicWand(int x, int y, BOOL shift)
     SaveUndo();
     gf::WaitCursor wait;
     const int w = Width(), h = Height();
-    if (x < 1 || x > w - 2 || y < 1 || y > h - 2)
-        return;
-    const BYTE from = shift ? 255 : 0, to = shift ? 0 : 255;
     BYTE* bits = m_bmpWorking.GetBits();
-    const auto colourAt = [bits](size_t i) {
-        const BYTE* p = bits + i * 4;
-        return RGB(p[2], p[1], p[0]);
-    };
-    const size_t seed = static_cast<size_t>(h - 1 - y) * w + x;
-    const COLORREF seedColour = colourAt(seed);
-    // Each pixel is queued at most once, so a large even area is looked at once per pixel.
-    std::vector<BYTE> queued(static_cast<size_t>(w) * h, 0);
-    std::vector<uint32_t> queue;
-    queue.push_back(static_cast<uint32_t>(seed));
-    queued[seed] = 1;
-    const auto push = [&](size_t i) {
-        if (!queued[i] && bits[i * 4 + 3] == from)
-        {
-            queued[i] = 1;
-            queue.push_back(static_cast<uint32_t>(i));
-        }
-    };
-    for (size_t head = 0; head < queue.size(); ++head)
-    {
-        const size_t i = queue[head];
-        ++m_nWandVisits;
-        BYTE& m = bits[i * 4 + 3];
-        if (m != from || !IsSimilarColor(colourAt(i), seedColour))
-            continue;
-        m = to;
-        const int px = static_cast<int>(i % w), row = static_cast<int>(i / w);
-        if (row < h - 1)
-            push(i + w);
-        if (row > 0)
-            push(i - w);
-        if (px < w - 1)
-            push(i + 1);
-        if (px > 0)
-            push(i - 1);
-    }
+    CQuickBitmap8 mask;
+    mask.SetFromAlpha(bits, w, h);
+    const long long visits =
+        gf::mask::MagicWand(bits, w, h, static_cast<ptrdiff_t>(w) * 4, x, h - 1 - y, shift != FALSE, mask.GetData(), w);
+    if (visits < 0)
+        return;
+    m_nWandVisits = visits;
+    mask.PutIntoAlpha(bits, w, h);
     RefreshDisplay(0, 0, 0, 0);
     if (m_hWnd)
         Invalidate(FALSE);
@@ -562,33 +498,13 @@ void CMaskWnd::MaskFromColor(int x, int y, BOOL shift)
     SaveUndo();
     gf::WaitCursor wait;
     const int w = Width(), h = Height();
-    if (x < 1 || x > w - 2 || y < 1 || y > h - 2)
-        return;
     BYTE* bits = m_bmpWorking.GetBits();
-    int sr = 0, sg = 0, sb = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-        {
-            const BYTE* p = bits + (static_cast<size_t>(h - 1 - (y + dy)) * w + x + dx) * 4;
-            sb += p[0];
-            sg += p[1];
-            sr += p[2];
-        }
-    const int c = static_cast<int>(RGBToHLS(sr / 9, sg / 9, sb / 9));
-    const BYTE value = shift ? 0 : 255;
-    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i)
-    {
-        BYTE* p = bits + i * 4;
-        const int hue = HueOf(p);
-        int hi = hue + 10, lo = hue - 10;
-        if (hi > 360)
-            hi -= 360;
-        if (lo < 0)
-            lo += 360;
-        const bool selected = lo < hi ? (lo < c && c < hi) : ((c >= 0 && c < hi) || (c > lo && c <= 360));
-        if (selected)
-            p[3] = value;
-    }
+    CQuickBitmap8 mask;
+    mask.SetFromAlpha(bits, w, h);
+    if (!gf::mask::SelectByHue(bits, w, h, static_cast<ptrdiff_t>(w) * 4, x, h - 1 - y, shift != FALSE,
+                               mask.GetData(), w))
+        return;
+    mask.PutIntoAlpha(bits, w, h);
     RefreshDisplay(0, 0, 0, 0);
     if (m_hWnd)
         Invalidate(FALSE);
@@ -602,54 +518,23 @@ void CMaskWnd::RunRecognition()
         return;
     gf::WaitCursor wait;
     const int w = Width(), h = Height();
-    const int f = std::max(1, w / 1000);
-    const int rw = w / f, rh = h / f, sw = (w / 6) / f, sh = (h / 6) / f;
-    // The colour clusters come from sixth-size copies: a picture too small for them is refused.
-    if (sw < 1 || sh < 1)
+    CQuickBitmap8 object;
+    object.Create(w, h);
+    if (!gf::mask::RecognizeObject(m_bmpWorking.GetBits(), m_bmpMarks.GetBits(), w, h, static_cast<ptrdiff_t>(w) * 4,
+                                   object.GetData(), w))
     {
         ::MessageBeep(MB_ICONWARNING);
         return;
     }
-    const auto reduced = [](const CQuickBitmap& from, int tw, int th, std::vector<BYTE>& rgb) {
-        CQuickBitmap copy;
-        if (tw == from.GetWidth() && th == from.GetHeight())
-            copy.CopyFrom(&from);
-        else
-            copy.ResizeFrom(&from, tw, th);
-        rgb.resize(static_cast<size_t>(tw) * th * 3);
-        copy.ToRGB24(rgb.data(), tw, th);
-    };
-    std::vector<BYTE> picture, marks, smallPicture, smallMarks;
-    reduced(m_bmpWorking, rw, rh, picture);
-    reduced(m_bmpMarks, rw, rh, marks);
-    reduced(m_bmpWorking, sw, sh, smallPicture);
-    reduced(m_bmpMarks, sw, sh, smallMarks);
-    CQuickBitmap8 result;
-    result.Create(rw, rh);
-    result.Clear();
-    // The cut's first kind of stroke is our background (green), so it answers 255 on our object.
-    CLazySnapping cut;
-    if (cut.Run(picture.data(), rw, rh, marks.data(), result.GetData(), smallPicture.data(), sw, sh,
-                smallMarks.data()) < 0)
-    {
-        ::MessageBeep(MB_ICONWARNING);
-        return;
-    }
-    if (rw != w || rh != h)
-        result.Resize(w, h);
+    // The object joins the mask from before the phase, in the picture and in the marks.
     BYTE* work = m_bmpWorking.GetBits();
     BYTE* mk = m_bmpMarks.GetBits();
-    for (int y = 0; y < h; ++y)
+    const BYTE* add = object.GetData();
+    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i)
     {
-        const BYTE* src = result.GetData() + static_cast<size_t>(y) * w;
-        const size_t row = static_cast<size_t>(h - 1 - y) * w * 4;
-        for (int x = 0; x < w; ++x)
-        {
-            const size_t i = row + static_cast<size_t>(x) * 4 + 3;
-            const BYTE m = static_cast<BYTE>(std::min(255, work[i] + src[x]));
-            work[i] = m;
-            mk[i] = m;
-        }
+        const BYTE m = static_cast<BYTE>(std::min(255, work[i * 4 + 3] + add[i]));
+        work[i * 4 + 3] = m;
+        mk[i * 4 + 3] = m;
     }
     m_bMarksDrawn = 0;
     RefreshDisplay(0, 0, 0, 0);
@@ -706,172 +591,6 @@ int CMaskWnd::HandleKey(int key)
     if (m_hWnd)
         Invalidate(FALSE);
     return 1;
-}
-
-// Zoom and scrolling
-
-void CMaskWnd::ClientToImage(POINT pt, int& x, int& y) const
-{
-    const int W = m_nClientW - 12, H = m_nClientH - 12;
-    const double z = m_dZoom;
-    x = static_cast<int>((m_nScrollX + pt.x - (W - static_cast<int>(Width() * z)) / 2) * (1 / z) + 0.5);
-    y = static_cast<int>((m_nScrollY + pt.y - (H - static_cast<int>(Height() * z)) / 2) * (1 / z) + 0.5);
-}
-
-POINT CMaskWnd::ImageToClient(int x, int y) const
-{
-    const int W = m_nClientW - 12, H = m_nClientH - 12;
-    const double z = m_dZoom;
-    return POINT{(W - static_cast<int>(Width() * z)) / 2 + static_cast<int>(x * z) - m_nScrollX,
-                 (H - static_cast<int>(Height() * z)) / 2 + static_cast<int>(y * z) - m_nScrollY};
-}
-
-void CMaskWnd::SetZoom(double zoom)
-{
-    zoom = std::clamp(zoom, 0.01, 40.0);
-    m_dZoom = static_cast<int>(zoom * 100 + 0.5) * 0.01;
-    UpdateScrollRanges();
-    Invalidate(FALSE);
-}
-
-void CMaskWnd::ZoomActualPixels()
-{
-    if (m_hWnd)
-        SetZoom(1.0);
-}
-
-void CMaskWnd::ZoomIn()
-{
-    if (m_hWnd && m_dZoom < 16)
-        SetZoom(m_dZoom * 1.5);
-}
-
-void CMaskWnd::ZoomOut()
-{
-    if (m_hWnd && m_dZoom > 0.1)
-        SetZoom(m_dZoom * 2 / 3);
-}
-
-void CMaskWnd::ZoomFit()
-{
-    if (!m_hWnd)
-        return;
-    if (HasPicture())
-        SetZoom(std::min(double(m_nClientW) / (Width() + 24), double(m_nClientH) / (Height() + 24)));
-    else
-    {
-        UpdateScrollRanges();
-        Invalidate(FALSE);
-    }
-}
-
-void CMaskWnd::ClampOffsets(int room)
-{
-    const int bx = std::max(0, (static_cast<int>(Width() * m_dZoom) - (m_nClientW - room)) / 2);
-    const int by = std::max(0, (static_cast<int>(Height() * m_dZoom) - (m_nClientH - room)) / 2);
-    m_nScrollX = std::clamp(m_nScrollX, -bx, bx);
-    m_nScrollY = std::clamp(m_nScrollY, -by, by);
-}
-
-void CMaskWnd::UpdateScrollRanges()
-{
-    if (!m_wndHBar.GetSafeHwnd() || !m_wndVBar.GetSafeHwnd())
-        return;
-    if (!HasPicture())
-    {
-        m_nScrollX = m_nScrollY = 0;
-        for (CBlackScrollBar* bar : {&m_wndHBar, &m_wndVBar})
-        {
-            bar->SendMessage(SBM_SETRANGE, 0, 0);
-            bar->SendMessage(SBM_SETPOS, 0, TRUE);
-            bar->EnableWindow(FALSE);
-        }
-        return;
-    }
-    ClampOffsets(13);
-    const int bx = std::max(0, (static_cast<int>(Width() * m_dZoom) - (m_nClientW - 13)) / 2);
-    const int by = std::max(0, (static_cast<int>(Height() * m_dZoom) - (m_nClientH - 13)) / 2);
-    m_wndHBar.SendMessage(SBM_SETRANGE, static_cast<WPARAM>(-bx), bx);
-    m_wndHBar.SendMessage(SBM_SETPOS, static_cast<WPARAM>(m_nScrollX), TRUE);
-    m_wndVBar.SendMessage(SBM_SETRANGE, static_cast<WPARAM>(-by), by);
-    m_wndVBar.SendMessage(SBM_SETPOS, static_cast<WPARAM>(m_nScrollY), TRUE);
-    m_wndHBar.EnableWindow(TRUE);
-    m_wndVBar.EnableWindow(TRUE);
-}
-
-void CMaskWnd::LayoutScrollBars()
-{
-    if (!m_wndHBar.GetSafeHwnd())
-        return;
-    const int cw = m_nClientW, ch = m_nClientH;
-    m_wndVBar.MoveWindow(cw - 13, 0, 13, std::max(0, ch - 13));
-    m_wndHBar.MoveWindow(0, ch - 13, std::max(0, cw - 13), 13);
-    const bool scrolls = HasPicture() && (static_cast<int>(Width() * m_dZoom) > cw - 13 ||
-                                          static_cast<int>(Height() * m_dZoom) > ch - 13);
-    if (scrolls)
-        m_wndCorner.MoveWindow(cw - 13, ch - 13, 13, 13);
-    else
-        m_wndCorner.MoveWindow(cw - 7, ch - 7, 7, 7);
-}
-
-void CMaskWnd::OnSize(UINT, int cx, int cy)
-{
-    m_nClientW = cx;
-    m_nClientH = cy;
-    LayoutScrollBars();
-    UpdateScrollRanges();
-}
-
-void CMaskWnd::ScrollTo(POINT pt)
-{
-    m_nScrollX -= pt.x - m_ptPan.x;
-    m_nScrollY -= pt.y - m_ptPan.y;
-    m_ptPan = pt;
-    ClampOffsets(12);
-    if (m_wndHBar.GetSafeHwnd())
-    {
-        m_wndHBar.SendMessage(SBM_SETPOS, static_cast<WPARAM>(m_nScrollX), TRUE);
-        m_wndVBar.SendMessage(SBM_SETPOS, static_cast<WPARAM>(m_nScrollY), TRUE);
-    }
-    Invalidate(FALSE);
-    UpdateWindow();
-}
-
-namespace
-{
-int MaskBarPosition(CBlackScrollBar& bar, int code, int thumb)
-{
-    int pos = static_cast<int>(bar.SendMessage(SBM_GETPOS));
-    int min = 0, max = 0;
-    bar.SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&min), reinterpret_cast<LPARAM>(&max));
-    switch (code)
-    {
-    case SB_LINEUP: pos -= 5; break;
-    case SB_LINEDOWN: pos += 5; break;
-    case SB_PAGEUP: pos -= 20; break;
-    case SB_PAGEDOWN: pos += 20; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = thumb; break;
-    default: break;
-    }
-    pos = std::clamp(pos, min, std::max(min, max));
-    bar.SendMessage(SBM_SETPOS, static_cast<WPARAM>(pos), TRUE);
-    return pos;
-}
-} // namespace
-
-LRESULT CMaskWnd::OnHScroll(WPARAM wParam, LPARAM)
-{
-    m_nScrollX = MaskBarPosition(m_wndHBar, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
-    Invalidate(FALSE);
-    return 0;
-}
-
-LRESULT CMaskWnd::OnVScroll(WPARAM wParam, LPARAM)
-{
-    m_nScrollY = MaskBarPosition(m_wndVBar, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
-    Invalidate(FALSE);
-    return 0;
 }
 
 // Mouse
@@ -1056,130 +775,4 @@ void CMaskWnd::OnLButtonUp(UINT, CPoint)
     m_nDragged = -1;
     m_bDragging = 0;
     Invalidate(FALSE);
-}
-
-// Painting
-
-void CMaskWnd::OnPaint()
-{
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(m_hWnd, &ps);
-    CDC screen;
-    screen.Attach(hdc);
-    if (HasPicture() && !m_bInitialFit)
-    {
-        // The first paint with a picture fits it and draws nothing itself.
-        m_bInitialFit = 1;
-        screen.Detach();
-        EndPaint(m_hWnd, &ps);
-        ZoomFit();
-        return;
-    }
-    RECT client;
-    GetClientRect(&client);
-    {
-        CMemDC2 dc(&screen, client);
-        Draw(&dc);
-    }
-    screen.Detach();
-    EndPaint(m_hWnd, &ps);
-}
-
-void CMaskWnd::Draw(CDC* dc)
-{
-    const int cw = m_nClientW, ch = m_nClientH;
-    dc->FillSolidRect(0, 0, cw, ch, kMaskFrame);
-    dc->FillSolidRect(1, 1, cw - 2, ch - 2, kMaskBack);
-    if (!m_bmpDisplay.IsValid() || !m_bInitialFit)
-        return;
-    const POINT a = ImageToClient(0, 0), b = ImageToClient(Width(), Height());
-    const RECT target{a.x, a.y, b.x, b.y};
-    m_bmpDisplay.StretchBlit(dc->m_hDC, &target);
-    if (m_nTool == 5 && m_Shape.HasPoints())
-        DrawShape(dc);
-    if (!m_bDragging && m_bMouseInside && (m_nTool == 0 || m_nTool == 1 || m_nTool == 6 || m_nTool == 7))
-        DrawBrushOutline(dc);
-}
-
-void CMaskWnd::DrawBrushOutline(CDC* dc)
-{
-    if (!m_pBrush)
-        return;
-    const double z = m_dZoom;
-    const double op = m_pBrush->m_nOpacity * 0.01;
-    const int ri = static_cast<int>(m_pBrush->GetInnerRadius() * 2 * z) / 2;
-    const int ro = static_cast<int>(m_pBrush->m_nSize * 2 * z) / 2;
-    if (ro <= 2)
-        return;
-    const RECT square{m_ptHover.x - ro, m_ptHover.y - ro, m_ptHover.x + ro, m_ptHover.y + ro};
-    if (m_BrushPreview.FromDC(dc->m_hDC, &square) != 0 || m_BrushPreview.IsEmpty())
-        return;
-    const int s = m_nTool == 1 ? 210 : 160;
-    const int t = static_cast<int>(s * op), k = 255 - s;
-    const int outer = (ro * ro / 2) * 2, inner = (ri * ri / 2) * 2;
-    const int rowBytes = m_BrushPreview.GetRowBytes();
-    BYTE* bits = m_BrushPreview.GetBits();
-    // R, G, B bytes.
-    const int marked = m_nMarkKind == 0 ? 1 : 2;
-    const int painted = m_nTool == 1 ? 2 : 0;
-    for (int y = 0; y < 2 * ro; ++y)
-    {
-        BYTE* row = bits + static_cast<size_t>(y) * rowBytes;
-        for (int x = 0; x < 2 * ro; ++x)
-        {
-            const int d2 = (x - ro) * (x - ro) + (y - ro) * (y - ro);
-            if (d2 >= outer)
-                continue;
-            BYTE* p = row + x * 3;
-            if (m_bMarksMode)
-                p[marked] = static_cast<BYTE>((p[marked] * k + t * 255) >> 8);
-            else if (d2 < inner)
-                p[painted] = static_cast<BYTE>((p[painted] * k + t * 255) >> 8);
-            else
-                p[2] = static_cast<BYTE>((p[2] * 128 + 32385) >> 8);
-        }
-    }
-    const POINT topLeft{square.left, square.top};
-    m_BrushPreview.Draw(dc, &topLeft, 0);
-}
-
-void CMaskWnd::DrawShape(CDC* dc)
-{
-    const int cw = m_nClientW, ch = m_nClientH;
-    const double z = m_dZoom;
-    const double ox = (cw - 12 - static_cast<int>(Width() * z)) / 2 - m_nScrollX;
-    const double oy = (ch - 12 - static_cast<int>(Height() * z)) / 2 - m_nScrollY;
-    {
-        CSmartPen pen(dc, PS_SOLID, 2, RGB(128, 0, 0));
-        m_Shape.Draw(dc, ox, oy, z, z, FALSE, FALSE);
-        if (m_bAddingPoints)
-        {
-            const CCardinalCurve::Point& last = m_Shape.GetPoint(m_Shape.GetCount() - 1);
-            dc->MoveTo(static_cast<int>(ox + last.x * z), static_cast<int>(oy + last.y * z));
-            dc->LineTo(m_ptMouse.x, m_ptMouse.y);
-        }
-        if (m_Shape.m_bClosed && m_bSubtract)
-            m_Shape.DrawCurve(dc, ox, oy, z, m_nHovered);
-    }
-    m_Shape.DrawHandles(dc, ox, oy, z, m_Shape.m_bClosed ? m_nHovered : -1, nullptr);
-    if (!m_Shape.m_bClosed)
-    {
-        const CCardinalCurve::Point& first = m_Shape.GetPoint(0);
-        const int fx = static_cast<int>(ox + first.x * z), fy = static_cast<int>(oy + first.y * z);
-        {
-            CSmartPen dots(dc, PS_DOT, 1, RGB(255, 160, 0));
-            const int oldMode = dc->SetBkMode(TRANSPARENT);
-            dc->MoveTo(fx - 40, fy);
-            dc->LineTo(fx + 40, fy);
-            dc->MoveTo(fx, fy - 40);
-            dc->LineTo(fx, fy + 40);
-            dc->SetBkMode(oldMode);
-        }
-        CSmartPen red(dc, PS_SOLID, 1, RGB(255, 0, 0));
-        const int radius = m_bNearFirst ? 5 : 4;
-        CBrush white(RGB(255, 255, 255));
-        CBrush* old = dc->SelectObject(&white);
-        dc->Ellipse(fx - radius, fy - radius, fx + radius, fy + radius);
-        dc->SelectObject(old);
-    }
 }

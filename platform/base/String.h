@@ -106,6 +106,8 @@ struct FormatArg
 // flags (- + 0 space #), width, precision (also *), and the l, ll, h, I64 size prefixes.
 std::u16string FormatString(std::u16string_view format, const FormatArg* args, size_t count);
 
+// Appends one code point's UTF-8 bytes.
+void AppendUtf8(std::string& out, char32_t cp);
 std::string Utf16ToUtf8(std::u16string_view s);
 std::u16string Utf8ToUtf16(std::string_view s);
 // Well-formed UTF-8: no overlong forms, surrogates or code points above U+10FFFF.

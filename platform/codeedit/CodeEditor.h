@@ -11,6 +11,7 @@
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Window.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     static sptr_t DirectFunction(sptr_t ptr, unsigned int message, uptr_t wParam, sptr_t lParam);
 
 private:
+    static constexpr UINT_PTR kCaretTimer = 1;
+    static constexpr int kTextPadding = 1; // pixels between the margins and the text
+
     struct Style
     {
         COLORREF fore = RGB(0, 0, 0);
@@ -72,6 +76,18 @@ private:
         bool sensitive = false;
         bool numbers = false;
     };
+
+    // The editor messages by family: each answers the messages it knows, nullopt for the rest.
+    std::optional<sptr_t> TextMessage(unsigned int message, uptr_t wParam, sptr_t lParam);
+    std::optional<sptr_t> SelectionMessage(unsigned int message, uptr_t wParam, sptr_t lParam);
+    std::optional<sptr_t> EditMessage(unsigned int message, uptr_t wParam, sptr_t lParam);
+    std::optional<sptr_t> IndentMessage(unsigned int message, uptr_t wParam, sptr_t lParam);
+    std::optional<sptr_t> SearchMessage(unsigned int message, uptr_t wParam, sptr_t lParam);
+    std::optional<sptr_t> MarkerMessage(unsigned int message, uptr_t wParam, sptr_t lParam);
+    std::optional<sptr_t> StyleMessage(unsigned int message, uptr_t wParam, sptr_t lParam);
+    std::optional<sptr_t> IndicatorMessage(unsigned int message, uptr_t wParam, sptr_t lParam);
+    std::optional<sptr_t> MarginMessage(unsigned int message, uptr_t wParam, sptr_t lParam);
+    std::optional<sptr_t> LexerMessage(unsigned int message, uptr_t wParam, sptr_t lParam);
 
     // Text edits with the caret and notifications kept in step.
     void InsertText(size_t pos, std::string_view text, bool coalesce);

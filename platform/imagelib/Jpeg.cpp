@@ -75,6 +75,27 @@ uint64_t CoefficientBytes(j_decompress_ptr c)
     return bytes;
 }
 
+// Every component's sampling must divide the largest one: the decoder's upsampling
+// has no fractional ratios and refuses such a file when it colours it. A grey read
+// leaves the colour components out and would not notice, so it is checked for all.
+bool SamplingIsWhole(j_decompress_ptr c)
+{
+    for (int i = 0; i < c->num_components; ++i)
+    {
+        const jpeg_component_info& k = c->comp_info[i];
+        if (c->max_h_samp_factor % k.h_samp_factor != 0 || c->max_v_samp_factor % k.v_samp_factor != 0)
+            return false;
+    }
+    return true;
+}
+
+// The blocks of the first component: a progressive Huffman-coded file codes each one's
+// DC in a scan of its own, with at least one bit per block.
+uint64_t FirstComponentBlocks(j_decompress_ptr c)
+{
+    return uint64_t(c->comp_info[0].width_in_blocks) * c->comp_info[0].height_in_blocks;
+}
+
 struct ErrorMgr
 {
     jpeg_error_mgr pub;
@@ -297,6 +318,18 @@ UINT32 Decode(DecodeState* s, IS5Source* src, UINT32 bpp, UINT32 denom, UINT32* 
     if ((c->progressive_mode || c->arith_code) && CoefficientBytes(c) > kMaxCoefficientBytes)
     {
         s->err.code = IS_ERR_MEM;
+        longjmp(s->err.jump, 1);
+    }
+    // A progressive Huffman file whose data cannot code its first component's DC lies; the
+    // decoder would clear the coefficients of the whole picture before running out of data.
+    if (c->progressive_mode && !c->arith_code && !DataCanHold(FirstComponentBlocks(c), src->Size(), 8))
+    {
+        s->err.code = IS_ERR_BADFILE;
+        longjmp(s->err.jump, 1);
+    }
+    if (!SamplingIsWhole(c))
+    {
+        s->err.code = IS_ERR_BADFILE;
         longjmp(s->err.jump, 1);
     }
     if ((bpp == 8 || into) && cmyk)

@@ -25,6 +25,7 @@ constexpr int kMargin = 4;
 constexpr int kButtonHeight = 22;
 
 // The picker's template: three numbers and the two buttons.
+constexpr int kRedEdit = 1001, kGreenEdit = 1002, kBlueEdit = 1003;
 const DialogTemplate kPicker{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
                              0,
                              0,
@@ -35,11 +36,11 @@ const DialogTemplate kPicker{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
                              u"MS Sans Serif",
                              8,
                              {{u"Static", -1, u"Red:", 0, 0, 7, 9, 40, 8},
-                              {u"Edit", 1001, u"", WS_TABSTOP | WS_BORDER, 0, 50, 7, 40, 12},
+                              {u"Edit", kRedEdit, u"", WS_TABSTOP | WS_BORDER, 0, 50, 7, 40, 12},
                               {u"Static", -1, u"Green:", 0, 0, 7, 25, 40, 8},
-                              {u"Edit", 1002, u"", WS_TABSTOP | WS_BORDER, 0, 50, 23, 40, 12},
+                              {u"Edit", kGreenEdit, u"", WS_TABSTOP | WS_BORDER, 0, 50, 23, 40, 12},
                               {u"Static", -1, u"Blue:", 0, 0, 7, 41, 40, 8},
-                              {u"Edit", 1003, u"", WS_TABSTOP | WS_BORDER, 0, 50, 39, 40, 12},
+                              {u"Edit", kBlueEdit, u"", WS_TABSTOP | WS_BORDER, 0, 50, 39, 40, 12},
                               {u"Button", IDOK, u"OK", WS_TABSTOP | 1 /* BS_DEFPUSHBUTTON */, 0, 95, 7, 48, 14},
                               {u"Button", IDCANCEL, u"Cancel", WS_TABSTOP, 0, 95, 25, 48, 14}}};
 
@@ -56,15 +57,15 @@ INT_PTR PickerProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         state = reinterpret_cast<PickerState*>(lParam);
         SetProp(dlg, u"state", state);
-        SetDlgItemInt(dlg, 1001, GetRValue(state->colour), FALSE);
-        SetDlgItemInt(dlg, 1002, GetGValue(state->colour), FALSE);
-        SetDlgItemInt(dlg, 1003, GetBValue(state->colour), FALSE);
+        SetDlgItemInt(dlg, kRedEdit, GetRValue(state->colour), FALSE);
+        SetDlgItemInt(dlg, kGreenEdit, GetGValue(state->colour), FALSE);
+        SetDlgItemInt(dlg, kBlueEdit, GetBValue(state->colour), FALSE);
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK && state)
         {
             auto value = [&](int id) { return static_cast<int>(std::min<UINT>(255, GetDlgItemInt(dlg, id, nullptr, FALSE))); };
-            state->colour = RGB(value(1001), value(1002), value(1003));
+            state->colour = RGB(value(kRedEdit), value(kGreenEdit), value(kBlueEdit));
             EndDialog(dlg, IDOK);
             return TRUE;
         }

@@ -34,13 +34,7 @@ RECT RectOf(HWND w)
 
 TEST_F(AppOnScreenTest, AFirstStartFillsTheScreenDownToTheTabAndStatusBars)
 {
-    Xvfb server("1024x700x24");
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    ScreenSession session(server);
-    ASSERT_TRUE(session.Started()) << session.Error();
-    Display* x = session.X();
-    ASSERT_NE(x, nullptr);
+    GF_OPEN_SCREEN("1024x700x24");
     Start();
     ASSERT_TRUE(IsZoomed(Frame()->GetSafeHwnd()));
     const RECT frame = RectOf(Frame()->GetSafeHwnd());

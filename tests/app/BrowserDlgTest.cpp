@@ -7,6 +7,7 @@
 #include "platform/files/Profile.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/View.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "imaging/ISImageEx.h"
 
@@ -181,18 +182,18 @@ TEST_F(BrowserDlgTest, LoadManuallyRemembersTheFolderAndOpensTheFile)
 {
     WriteProfileString(u"Document", u"Path2", u"/earlier");
     TestBrowserDlg& d = Open();
-    d.SendMessage(WM_COMMAND, 155, 0);
+    d.SendMessage(WM_COMMAND, IDC_BROWSER_LOAD_MANUALLY, 0);
     EXPECT_EQ(d.owner, (std::vector<std::string>{"ask /earlier"}));
     d.owner.clear();
     d.chosen = CString::FromUtf8(Home() + "/Pics/a.png");
     d.m_wndGrid.m_nHot = 3;
-    d.SendMessage(WM_COMMAND, 155, 0);
+    d.SendMessage(WM_COMMAND, IDC_BROWSER_LOAD_MANUALLY, 0);
     EXPECT_EQ(d.owner, (std::vector<std::string>{"ask /earlier", "open " + Home() + "/Pics/a.png"}));
     EXPECT_EQ(GetProfileString(u"Document", u"Path2", u"").ToUtf8(), Home() + "/Pics");
     EXPECT_EQ(Setting(u"init"), "");
     EXPECT_EQ(IntSetting(u"offset"), 0);
     EXPECT_EQ(IntSetting(u"selected"), 12345) << "the highlight is not saved here";
-    d.SendMessage(WM_COMMAND, 153, 0);
+    d.SendMessage(WM_COMMAND, IDC_BROWSER_CLOSE, 0);
     EXPECT_EQ(d.owner.back(), "close");
 }
 

@@ -105,13 +105,7 @@ TEST(MainFrameLook, TheFrameInstallsTheDarkThemesAndItsBarsDrawThroughThem)
 
 TEST(MainFrameLook, OnScreenTheMenuBarToolbarsAndStatusBarAreDark)
 {
-    Xvfb server("1024x768x24");
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    ScreenSession session(server);
-    ASSERT_TRUE(session.Started()) << session.Error();
-    Display* x = session.X();
-    ASSERT_NE(x, nullptr);
+    GF_OPEN_SCREEN("1024x768x24");
     gf::res::InstallResources();
     // A normal frame placed inside the screen.
     WriteProfileInt(u"Frame", u"Status", SW_SHOWNORMAL);

@@ -4,6 +4,7 @@
 #include "platform/files/Paths.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/DrivenDialog.h"
@@ -55,7 +56,7 @@ TEST_F(MissingImagesDlgTest, ListsThePathsAndHandsBackTheReplacementsOnOk)
         for (int i = 0; i < 3; ++i)
             if (CGridListBox::Row* row = d.m_wndList.GetRow(i))
                 foundFlags[i] = row->found;
-        folders = d.GetItemText(1017);
+        folders = d.GetItemText(IDC_MISSING_IMAGES_FOLDERS);
         // The user picked a replacement for the third row.
         d.m_wndList.GetRow(2)->newPath = u"/moved/three.tif";
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);

@@ -18,6 +18,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 
 #include "tests/support/EnvVar.h"
@@ -480,8 +481,8 @@ TEST_F(PaneDlgTest, OpenMainImageGoesToTheMainWindowAndTheFindTextToEveryList)
     ASSERT_TRUE(main.CreateEx(0, nullptr, u"", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
     host.main = main.m_hWnd;
     CPaneDlg& p = Open();
-    p.SendMessage(WM_COMMAND, MAKEWPARAM(1001, BN_CLICKED),
-                  reinterpret_cast<LPARAM>(GetDlgItem(p.m_hWnd, 1001)));
+    p.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_OBJECTS_OPEN_MAIN_IMAGE, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(GetDlgItem(p.m_hWnd, IDC_OBJECTS_OPEN_MAIN_IMAGE)));
     ASSERT_EQ(main.commands.size(), 1u);
     EXPECT_EQ(main.commands[0].first, 32791u);
     EXPECT_EQ(main.commands[0].second, reinterpret_cast<LPARAM>(p.m_hWnd));
@@ -508,7 +509,8 @@ TEST_F(PaneDlgTest, TheMainImageShowsFittedInThePreview)
     ASSERT_TRUE(p.m_wndPreview.GetShown().IsValid());
     EXPECT_EQ(p.m_wndPreview.GetShown().GetWidth(), p.m_wndPreview.GetFitWidth()) << "fitted to the width";
     EXPECT_LT(p.m_wndPreview.GetShown().GetHeight(), p.m_wndPreview.GetFitHeight());
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(p.m_hWnd, 206))) << "the placeholder is hidden";
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(p.m_hWnd, IDC_OBJECTS_PREVIEW_FRAME)))
+        << "the placeholder is hidden";
     p.SetDocument(nullptr);
 }
 
@@ -524,6 +526,18 @@ TEST_F(PaneDlgTest, TheWheelGoesToTheListUnderThePointerWhileThePaneShows)
     p.ShowWindow(SW_HIDE);
     EXPECT_EQ(p.HandleMouseWheel(0, -120, inside), 0);
     EXPECT_EQ(p.m_wndProcessing.m_nScroll, -30);
+}
+
+// The frame's route: the wheel as a message to the pane.
+TEST_F(PaneDlgTest, TheWheelMessageTheFramePassesOnScrollsTheListUnderThePointer)
+{
+    CPaneDlg& p = Open();
+    RECT r;
+    p.m_wndBlocks.GetWindowRect(&r);
+    const POINT inside{r.left + 20, r.top + 40};
+    p.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(inside.x, inside.y));
+    EXPECT_EQ(p.m_wndBlocks.m_nScroll, -30);
+    EXPECT_EQ(p.m_wndProcessing.m_nScroll, 0);
 }
 
 TEST_F(PaneDlgTest, DraggingAKindOutSendsItsIdToTheWindowUnderThePointer)

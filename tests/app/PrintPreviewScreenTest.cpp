@@ -49,13 +49,7 @@ COLORREF At(const gf::Pixels& px, POINT p)
 
 TEST(PrintPreviewOnScreen, OpensOverTheFrameZoomsAndCloses)
 {
-    Xvfb server("1280x800x24");
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    ScreenSession session(server);
-    ASSERT_TRUE(session.Started()) << session.Error();
-    Display* x = session.X();
-    ASSERT_NE(x, nullptr);
+    GF_OPEN_SCREEN("1280x800x24");
     TempDir dir;
     EnvVar data{"XDG_DATA_HOME", dir.Path() + "/data"};
     EnvVar cups{"CUPS_SERVER", dir.Path() + "/no-cups.sock"};

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "tests/support/DrivenDialog.h"
 
@@ -42,9 +43,12 @@ TEST_F(SaveChangesDlgTest, EachWayOutGivesItsAnswer)
 {
     const Answer answers[] = {
         {"Yes", [](DrivenSaveChanges& d) { d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }, 6},
-        {"No", [](DrivenSaveChanges& d) { d.SendMessage(WM_COMMAND, MAKEWPARAM(1119, BN_CLICKED), 0); }, 7},
-        {"Cancel", [](DrivenSaveChanges& d) { d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); },
-         2},
+        {"No",
+         [](DrivenSaveChanges& d)
+         { d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_CHANGES_NO, BN_CLICKED), 0); },
+         7},
+        {"Cancel",
+         [](DrivenSaveChanges& d) { d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }, 2},
         {"Esc", [](DrivenSaveChanges&) { gf::testing::PressKey(VK_ESCAPE); }, 2},
         {"Enter", [](DrivenSaveChanges&) { gf::testing::PressKey(VK_RETURN); }, 6},
     };
@@ -64,9 +68,9 @@ TEST_F(SaveChangesDlgTest, ShowsTheDocumentBeepsAndReturnsTheDontRemindBox)
     CString line;
     dlg.during = [&](DrivenSaveChanges& d)
     {
-        line = d.GetItemText(1120);
-        ::SendMessage(d.GetItem(143), BM_SETCHECK, BST_CHECKED, 0);
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(1119, BN_CLICKED), 0);
+        line = d.GetItemText(IDC_SAVE_CHANGES_DOCUMENT);
+        ::SendMessage(d.GetItem(IDC_SAVE_CHANGES_DONT_REMIND), BM_SETCHECK, BST_CHECKED, 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_CHANGES_NO, BN_CLICKED), 0);
     };
     dlg.DoModal();
     EXPECT_EQ(line, CString(u"Current document: Portrait.gfp"));

@@ -362,11 +362,11 @@ static_assert(WM_INPLACE_ENDEDIT == 0x7F4 && WM_INPLACE_SELECT == 0x7F5 && WM_IN
 [[maybe_unused]] void ThemedControls(CWnd* parent, CWnd* placeholder, CDC* dc, TimedDlg& dlg, CBlackPaneDlg& pane,
                                      CGlowFurnaceDoc* doc, CBlackSimpleList& list, CGridListBox& grid)
 {
-    Use(dlg.GetItem(1));
+    Use(dlg.GetItem(IDOK));
     dlg.OnOwnTimer(1);
-    dlg.SetItemText(1, u"text");
+    dlg.SetItemText(IDOK, u"text");
     dlg.SetTitleHighlight(TRUE);
-    dlg.ShowItem(1, 0);
+    dlg.ShowItem(IDOK, 0);
     Use(pane.Create(parent));
     pane.SetDocument(doc);
     list.NotifyParent(8, 0);

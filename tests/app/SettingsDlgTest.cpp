@@ -4,6 +4,7 @@
 #include "platform/files/ProtectedStore.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/TempDir.h"
@@ -87,10 +88,13 @@ protected:
         DrivenSettings dlg;
         dlg.during = [&](DrivenSettings& d)
         {
-            ::SendMessage(d.GetItem(143), BM_SETCHECK, embed ? BST_CHECKED : BST_UNCHECKED, 0);
-            ::SendMessage(d.GetItem(144), BM_SETCHECK, archive ? BST_CHECKED : BST_UNCHECKED, 0);
-            ::SetWindowText(d.GetItem(1017), key);
-            ::SendMessage(d.GetItem(145), BM_SETCHECK, step ? BST_CHECKED : BST_UNCHECKED, 0);
+            ::SendMessage(d.GetItem(IDC_SETTINGS_EMBED_FLOW), BM_SETCHECK,
+                          embed ? BST_CHECKED : BST_UNCHECKED, 0);
+            ::SendMessage(d.GetItem(IDC_SETTINGS_ARCHIVE_BACKUP), BM_SETCHECK,
+                          archive ? BST_CHECKED : BST_UNCHECKED, 0);
+            ::SetWindowText(d.GetItem(IDC_SETTINGS_PASS_KEY), key);
+            ::SendMessage(d.GetItem(IDC_SETTINGS_EXPORT_STEP), BM_SETCHECK,
+                          step ? BST_CHECKED : BST_UNCHECKED, 0);
             d.SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
         };
         dlg.DoModal();
@@ -179,7 +183,7 @@ TEST_F(SettingsDlgTest, DefaultsAndAMaskedPassKeyEdit)
     LONG style = 0;
     dlg.during = [&](DrivenSettings& d)
     {
-        style = GetWindowLong(d.GetItem(1017), GWL_STYLE);
+        style = GetWindowLong(d.GetItem(IDC_SETTINGS_PASS_KEY), GWL_STYLE);
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     };
     dlg.DoModal();

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 
 #include "PageDlgSupport.h"
@@ -78,7 +79,7 @@ TEST_F(TutorialTest, OpensOnTheFirstPageOfTheStartTopicAtTheFrameCorner)
     // The control lies over the page placeholder.
     RECT html, place;
     GetWindowRect(t.m_wndHtml.m_hWnd, &html);
-    GetWindowRect(GetDlgItem(t.m_hWnd, 199), &place);
+    GetWindowRect(GetDlgItem(t.m_hWnd, IDC_TUTORIAL_PAGE_FRAME), &place);
     EXPECT_EQ(html.left, place.left);
     EXPECT_EQ(html.top, place.top);
     EXPECT_EQ(html.right, place.right);
@@ -90,7 +91,7 @@ TEST_F(TutorialTest, OpensOnTheFirstPageOfTheStartTopicAtTheFrameCorner)
     EXPECT_EQ(me.right, 1300 - 225);
     EXPECT_EQ(me.bottom, 850 - 40);
     // The picture over its placeholder, with the page's picture.
-    EXPECT_EQ(host.picturePlaceholder, GetDlgItem(t.m_hWnd, 1094));
+    EXPECT_EQ(host.picturePlaceholder, GetDlgItem(t.m_hWnd, IDC_TUTORIAL_PICTURE_FRAME));
     EXPECT_EQ(host.pictureBackground, RGB(101, 107, 121));
     EXPECT_EQ(host.pictures, std::vector<CString>{folder.Root() + u"/tutorial/tutorialindex0.jpg"});
 }
@@ -100,14 +101,15 @@ TEST_F(TutorialTest, PageAndPictureLieBetweenTheTitleAndTheButtonRow)
     CTutorialDlg& t = Open();
     RECT me;
     GetWindowRect(t.m_hWnd, &me);
-    for (int id : {199, 1094})
+    for (int id : {IDC_TUTORIAL_PAGE_FRAME, IDC_TUTORIAL_PICTURE_FRAME})
     {
         SCOPED_TRACE(id);
         RECT place;
         GetWindowRect(GetDlgItem(t.m_hWnd, id), &place);
         EXPECT_GE(place.top, me.top + 30);
         EXPECT_GT(place.bottom - place.top, 150);
-        for (int button : {1095, 1093, 1092, 161, IDCANCEL})
+        for (int button :
+             {IDC_TUTORIAL_HOME, IDC_TUTORIAL_PREVIOUS, IDC_TUTORIAL_NEXT, IDC_TUTORIAL_MINIMIZE, IDCANCEL})
         {
             RECT b;
             GetWindowRect(t.GetItem(button), &b);
@@ -120,16 +122,16 @@ TEST_F(TutorialTest, PageAndPictureLieBetweenTheTitleAndTheButtonRow)
 TEST_F(TutorialTest, NextAndPreviousShowWhereThereIsAPageToGoTo)
 {
     CTutorialDlg& t = Open();
-    EXPECT_TRUE(Shown(t, 1092));
-    EXPECT_FALSE(Shown(t, 1093));
-    Press(t, 1092);
+    EXPECT_TRUE(Shown(t, IDC_TUTORIAL_NEXT));
+    EXPECT_FALSE(Shown(t, IDC_TUTORIAL_PREVIOUS));
+    Press(t, IDC_TUTORIAL_NEXT);
     EXPECT_EQ(t.m_nPage, 1);
-    EXPECT_FALSE(Shown(t, 1092));
-    EXPECT_TRUE(Shown(t, 1093));
-    Press(t, 1093);
+    EXPECT_FALSE(Shown(t, IDC_TUTORIAL_NEXT));
+    EXPECT_TRUE(Shown(t, IDC_TUTORIAL_PREVIOUS));
+    Press(t, IDC_TUTORIAL_PREVIOUS);
     EXPECT_EQ(t.m_nPage, 0);
-    EXPECT_TRUE(Shown(t, 1092));
-    EXPECT_FALSE(Shown(t, 1093));
+    EXPECT_TRUE(Shown(t, IDC_TUTORIAL_NEXT));
+    EXPECT_FALSE(Shown(t, IDC_TUTORIAL_PREVIOUS));
     const CString base = folder.Root() + u"/tutorial/tutorialindex";
     EXPECT_EQ(log.files, (std::vector<CString>{base + u"1.htm", base + u"0.htm"}));
     // Page 1 has no picture: the one of page 0 stayed and was loaded again on the way back.
@@ -139,13 +141,13 @@ TEST_F(TutorialTest, NextAndPreviousShowWhereThereIsAPageToGoTo)
 TEST_F(TutorialTest, TopicLinksStartTheirTopicAndHomeGoesBack)
 {
     CTutorialDlg& t = Open();
-    Press(t, 1092);
+    Press(t, IDC_TUTORIAL_NEXT);
     EXPECT_EQ(Link(u"tutorial:filters"), 0);
     EXPECT_EQ(t.m_strTopic, CString(u"filters"));
     EXPECT_EQ(t.m_nPage, 0);
-    EXPECT_FALSE(Shown(t, 1092));
-    EXPECT_FALSE(Shown(t, 1093));
-    Press(t, 1095);
+    EXPECT_FALSE(Shown(t, IDC_TUTORIAL_NEXT));
+    EXPECT_FALSE(Shown(t, IDC_TUTORIAL_PREVIOUS));
+    Press(t, IDC_TUTORIAL_HOME);
     EXPECT_EQ(t.m_strTopic, CString(u"tutorialindex"));
     const CString dir = folder.Root() + u"/tutorial/";
     EXPECT_EQ(log.files, (std::vector<CString>{dir + u"tutorialindex1.htm", dir + u"filters0.htm",
@@ -172,7 +174,7 @@ TEST_F(TutorialTest, MinimizeShrinksToAStripAndRestoreBringsItBack)
     CTutorialDlg& t = Open();
     RECT before;
     GetWindowRect(t.m_hWnd, &before);
-    Press(t, 161);
+    Press(t, IDC_TUTORIAL_MINIMIZE);
     RECT strip;
     GetWindowRect(t.m_hWnd, &strip);
     EXPECT_TRUE(t.m_bMinimized);
@@ -180,30 +182,30 @@ TEST_F(TutorialTest, MinimizeShrinksToAStripAndRestoreBringsItBack)
     EXPECT_EQ(strip.bottom, before.bottom);
     EXPECT_EQ(strip.left, before.left);
     EXPECT_EQ(strip.right - strip.left, before.right - before.left);
-    EXPECT_EQ(t.GetItemText(161), CString(u"Restore"));
+    EXPECT_EQ(t.GetItemText(IDC_TUTORIAL_MINIMIZE), CString(u"Restore"));
     EXPECT_FALSE(IsWindowVisible(t.m_wndHtml.m_hWnd));
     RECT button;
-    GetWindowRect(t.GetItem(161), &button);
+    GetWindowRect(t.GetItem(IDC_TUTORIAL_MINIMIZE), &button);
     EXPECT_EQ(button.top - strip.top, 40);
     GetWindowRect(t.GetItem(IDCANCEL), &button);
     EXPECT_EQ(button.top - strip.top, 40);
 
-    Press(t, 161);
+    Press(t, IDC_TUTORIAL_MINIMIZE);
     RECT after;
     GetWindowRect(t.m_hWnd, &after);
     EXPECT_FALSE(t.m_bMinimized);
     EXPECT_EQ(after.top, before.top);
     EXPECT_EQ(after.bottom, before.bottom);
-    EXPECT_EQ(t.GetItemText(161), CString(u"Minimize"));
+    EXPECT_EQ(t.GetItemText(IDC_TUTORIAL_MINIMIZE), CString(u"Minimize"));
     EXPECT_TRUE(IsWindowVisible(t.m_wndHtml.m_hWnd));
-    GetWindowRect(t.GetItem(161), &button);
+    GetWindowRect(t.GetItem(IDC_TUTORIAL_MINIMIZE), &button);
     EXPECT_EQ(button.top - after.top, (before.bottom - before.top) - 32);
 }
 
 TEST_F(TutorialTest, ShowingItWhileMinimisedRestoresItAndBlinks)
 {
     CTutorialDlg& t = Open();
-    Press(t, 161);
+    Press(t, IDC_TUTORIAL_MINIMIZE);
     CTutorialDlg::ShowTutorial(&frame);
     EXPECT_FALSE(t.m_bMinimized);
     EXPECT_TRUE(IsWindowVisible(t.m_wndHtml.m_hWnd));
@@ -232,7 +234,7 @@ TEST_F(TutorialTest, Links)
         {u"tutorial:../../../etc/passwd", 0, 0, {}},
     };
     CTutorialDlg& t = Open();
-    Press(t, 1092);
+    Press(t, IDC_TUTORIAL_NEXT);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(CString(c.link).ToUtf8());
@@ -247,7 +249,7 @@ TEST_F(TutorialTest, Links)
         // Topic, page and buttons stay.
         EXPECT_EQ(t.m_strTopic, CString(u"tutorialindex"));
         EXPECT_EQ(t.m_nPage, 1);
-        EXPECT_TRUE(Shown(t, 1093));
+        EXPECT_TRUE(Shown(t, IDC_TUTORIAL_PREVIOUS));
     }
 }
 
@@ -285,8 +287,8 @@ TEST_F(TutorialTest, TheCloseButtonEscAndTheTitleCloseBoxDestroyIt)
         else
         {
             // As the program's message loop hands a key to the window's objects first.
-            SetFocus(t.GetItem(1095));
-            MSG msg{t.GetItem(1095), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+            SetFocus(t.GetItem(IDC_TUTORIAL_HOME));
+            MSG msg{t.GetItem(IDC_TUTORIAL_HOME), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
             EXPECT_TRUE(t.PreTranslateMessage(&msg));
             gf::testing::RunUntilIdle();
         }

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 
 #include "PageDlgSupport.h"
@@ -70,10 +71,11 @@ TEST_F(WelcomeTest, OpensOnTheWelcomePageWithTheStoredStartChoice)
         CWelcomeDlg& w = Open();
         EXPECT_EQ(w.m_strPage, CString(u"welcome.htm"));
         EXPECT_EQ(w.m_bShowOnStart, stored == 0 ? 0 : 1);
-        EXPECT_EQ(IsDlgButtonChecked(w.m_hWnd, 143), stored == 0 ? UINT(BST_UNCHECKED) : UINT(BST_CHECKED));
+        EXPECT_EQ(IsDlgButtonChecked(w.m_hWnd, IDC_WELCOME_SHOW_ON_START),
+                  stored == 0 ? UINT(BST_UNCHECKED) : UINT(BST_CHECKED));
         EXPECT_FALSE(w.m_bClosing);
         EXPECT_EQ(GetFocus(), w.m_wndHtml.m_hWnd);
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(w.m_hWnd, 199)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(w.m_hWnd, IDC_WELCOME_PAGE_FRAME)));
         RECT me;
         GetWindowRect(w.m_hWnd, &me);
         EXPECT_NEAR((me.left + me.right) / 2, 700, 1);
@@ -89,7 +91,7 @@ TEST_F(WelcomeTest, ThePageLiesBetweenTheTitleAndTheButtonRow)
     RECT me, page, box, close;
     GetWindowRect(w.m_hWnd, &me);
     GetWindowRect(w.m_wndHtml.m_hWnd, &page);
-    GetWindowRect(w.GetItem(143), &box);
+    GetWindowRect(w.GetItem(IDC_WELCOME_SHOW_ON_START), &box);
     GetWindowRect(w.GetItem(IDCANCEL), &close);
     EXPECT_GE(page.top, me.top + 30);
     EXPECT_LT(page.bottom, box.top);
@@ -101,7 +103,7 @@ TEST_F(WelcomeTest, ThePageLiesBetweenTheTitleAndTheButtonRow)
 TEST_F(WelcomeTest, TheCheckBoxWritesTheStartChoiceAtOnce)
 {
     CWelcomeDlg& w = Open();
-    HWND box = w.GetItem(143);
+    HWND box = w.GetItem(IDC_WELCOME_SHOW_ON_START);
     RECT r;
     GetClientRect(box, &r);
     gf::testing::Click(box, POINT{r.right / 2, r.bottom / 2});

@@ -9,15 +9,19 @@ namespace
 {
 using themed::RecordingDlg;
 
-// Two radio groups (12, 30, 31 | 32, 33), a check box 11, push buttons 10, OK and Cancel.
+// Two radio groups (the sample's radio, R2, R3 | S1, S2), its check box, push button, OK and Cancel.
+constexpr int kR2 = 30, kR3 = 31, kS1 = 32, kS2 = 33;
+// A read-only edit added to the sample.
+constexpr int kFixedEdit = 40;
+
 DialogTemplate Radios()
 {
     DialogTemplate t = themed::Sample(WS_POPUP | WS_VISIBLE);
     t.items.insert(t.items.begin() + 3,
-                   {{u"Button", 30, u"R2", themed::kChild | BS_AUTORADIOBUTTON, 0, 10, 57, 50, 10},
-                    {u"Button", 31, u"R3", themed::kChild | BS_AUTORADIOBUTTON, 0, 10, 69, 50, 10},
-                    {u"Button", 32, u"S1", themed::kChild | BS_AUTORADIOBUTTON | WS_GROUP, 0, 60, 57, 50, 10},
-                    {u"Button", 33, u"S2", themed::kChild | BS_AUTORADIOBUTTON, 0, 60, 69, 50, 10}});
+                   {{u"Button", kR2, u"R2", themed::kChild | BS_AUTORADIOBUTTON, 0, 10, 57, 50, 10},
+                    {u"Button", kR3, u"R3", themed::kChild | BS_AUTORADIOBUTTON, 0, 10, 69, 50, 10},
+                    {u"Button", kS1, u"S1", themed::kChild | BS_AUTORADIOBUTTON | WS_GROUP, 0, 60, 57, 50, 10},
+                    {u"Button", kS2, u"S2", themed::kChild | BS_AUTORADIOBUTTON, 0, 60, 69, 50, 10}});
     return t;
 }
 
@@ -48,7 +52,8 @@ TEST_F(BlackButton, KindsComeFromTheStyleAndTheControlBecomesOwnerDrawn)
         int id;
         int check, radio, def;
     };
-    for (const Case& c : {Case{10, 0, 0, 0}, Case{11, 1, 0, 0}, Case{12, 0, 1, 0}, Case{IDOK, 0, 0, 1}})
+    for (const Case& c : {Case{themed::kPush, 0, 0, 0}, Case{themed::kCheck, 1, 0, 0}, Case{themed::kRadio, 0, 1, 0},
+                          Case{IDOK, 0, 0, 1}})
     {
         CBlackButton* b = Button(c.id);
         ASSERT_NE(b, nullptr) << c.id;
@@ -64,8 +69,8 @@ TEST_F(BlackButton, KindsComeFromTheStyleAndTheControlBecomesOwnerDrawn)
 
 TEST_F(BlackButton, CheckMessages)
 {
-    EXPECT_EQ(Button(10)->SendMessage(BM_SETCHECK, BST_CHECKED), 0);
-    EXPECT_EQ(Button(10)->SendMessage(BM_GETCHECK), 0) << "a push button keeps no check";
+    EXPECT_EQ(Button(themed::kPush)->SendMessage(BM_SETCHECK, BST_CHECKED), 0);
+    EXPECT_EQ(Button(themed::kPush)->SendMessage(BM_GETCHECK), 0) << "a push button keeps no check";
     struct Case
     {
         WPARAM set;
@@ -73,8 +78,8 @@ TEST_F(BlackButton, CheckMessages)
     };
     for (const Case& c : {Case{BST_CHECKED, 1}, Case{BST_UNCHECKED, 0}, Case{BST_INDETERMINATE, 1}, Case{7, 0}})
     {
-        Button(11)->SendMessage(BM_SETCHECK, c.set);
-        EXPECT_EQ(Button(11)->SendMessage(BM_GETCHECK), c.got) << c.set;
+        Button(themed::kCheck)->SendMessage(BM_SETCHECK, c.set);
+        EXPECT_EQ(Button(themed::kCheck)->SendMessage(BM_GETCHECK), c.got) << c.set;
     }
 }
 
@@ -83,32 +88,32 @@ TEST_F(BlackButton, ClicksToggleCheckBoxesAndClearTheRadioGroup)
     // Clicks at one point pair into double-clicks by the rule alone, not by the machine's speed.
     gf::ManualClock clock;
     gf::ScopedClock scoped(clock);
-    m_dlg.CheckDlgButton(30, BST_CHECKED);
-    m_dlg.CheckDlgButton(32, BST_CHECKED);
-    gf::testing::Click(*Button(12), {3, 3});
+    m_dlg.CheckDlgButton(kR2, BST_CHECKED);
+    m_dlg.CheckDlgButton(kS1, BST_CHECKED);
+    gf::testing::Click(*Button(themed::kRadio), {3, 3});
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(m_dlg.IsDlgButtonChecked(12), 1u);
-    EXPECT_EQ(m_dlg.IsDlgButtonChecked(30), 0u);
-    EXPECT_EQ(m_dlg.IsDlgButtonChecked(31), 0u);
-    EXPECT_EQ(m_dlg.IsDlgButtonChecked(32), 1u) << "another group stays";
-    gf::testing::Click(*Button(31), {3, 3});
+    EXPECT_EQ(m_dlg.IsDlgButtonChecked(themed::kRadio), 1u);
+    EXPECT_EQ(m_dlg.IsDlgButtonChecked(kR2), 0u);
+    EXPECT_EQ(m_dlg.IsDlgButtonChecked(kR3), 0u);
+    EXPECT_EQ(m_dlg.IsDlgButtonChecked(kS1), 1u) << "another group stays";
+    gf::testing::Click(*Button(kR3), {3, 3});
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(m_dlg.IsDlgButtonChecked(12), 0u) << "backwards too";
-    EXPECT_EQ(m_dlg.IsDlgButtonChecked(31), 1u);
-    gf::testing::Click(*Button(11), {3, 3});
+    EXPECT_EQ(m_dlg.IsDlgButtonChecked(themed::kRadio), 0u) << "backwards too";
+    EXPECT_EQ(m_dlg.IsDlgButtonChecked(kR3), 1u);
+    gf::testing::Click(*Button(themed::kCheck), {3, 3});
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(m_dlg.IsDlgButtonChecked(11), 1u);
-    gf::testing::Click(*Button(11), {3, 3});
+    EXPECT_EQ(m_dlg.IsDlgButtonChecked(themed::kCheck), 1u);
+    gf::testing::Click(*Button(themed::kCheck), {3, 3});
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(m_dlg.IsDlgButtonChecked(11), 0u);
-    EXPECT_EQ(GetFocus(), Button(11)->m_hWnd);
+    EXPECT_EQ(m_dlg.IsDlgButtonChecked(themed::kCheck), 0u);
+    EXPECT_EQ(GetFocus(), Button(themed::kCheck)->m_hWnd);
 }
 
 TEST_F(BlackButton, ADisabledButtonPassesTheFocusOn)
 {
-    Button(10)->SetFocus();
-    m_dlg.EnableItem(10, FALSE);
-    EXPECT_EQ(GetFocus(), GetNextDlgTabItem(m_dlg, GetDlgItem(m_dlg, 10), FALSE));
+    Button(themed::kPush)->SetFocus();
+    m_dlg.EnableItem(themed::kPush, FALSE);
+    EXPECT_EQ(GetFocus(), GetNextDlgTabItem(m_dlg, GetDlgItem(m_dlg, themed::kPush), FALSE));
     HWND focus = GetFocus();
     m_dlg.EnableItem(IDCANCEL, FALSE);
     EXPECT_EQ(GetFocus(), focus) << "disabling another button leaves the focus alone";
@@ -116,9 +121,9 @@ TEST_F(BlackButton, ADisabledButtonPassesTheFocusOn)
 
 TEST_F(BlackButton, PaintsTheCheckMarkAndTheBodyColours)
 {
-    m_dlg.CheckDlgButton(11, BST_CHECKED);
+    m_dlg.CheckDlgButton(themed::kCheck, BST_CHECKED);
     gf::testing::RunUntilIdle();
-    const gf::Pixels check = gf::testing::WindowPixels(*Button(11));
+    const gf::Pixels check = gf::testing::WindowPixels(*Button(themed::kCheck));
     // The box is 12 × 12 at (0, 2); the mark's first pixel is at (1 + 2, 3 + 3).
     EXPECT_EQ(check.At(3, 6), RGB(30, 31, 32));
     EXPECT_EQ(check.At(0, 2), RGB(30, 31, 32)) << "outline";
@@ -131,19 +136,19 @@ TEST_F(BlackButton, PaintsTheCheckMarkAndTheBodyColours)
 TEST(BlackEdit, ReadOnlyEmulationKeepsFieldColoursAndRefusesInput)
 {
     DialogTemplate t = themed::Sample(WS_POPUP | WS_VISIBLE);
-    t.items.push_back({u"Edit", 40, u"fixed", themed::kChild | ES_READONLY, WS_EX_CLIENTEDGE, 10, 110, 60, 12});
+    t.items.push_back({u"Edit", kFixedEdit, u"fixed", themed::kChild | ES_READONLY, WS_EX_CLIENTEDGE, 10, 110, 60, 12});
     RecordingDlg dlg(&t);
     ASSERT_TRUE(dlg.CreateIndirect(&t));
-    auto* edit = dynamic_cast<CBlackEdit*>(dlg.FindControl(40));
+    auto* edit = dynamic_cast<CBlackEdit*>(dlg.FindControl(kFixedEdit));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->m_bReadOnlyEmulation, 1);
     EXPECT_EQ(GetWindowLong(*edit, GWL_STYLE) & ES_READONLY, 0) << "the system state is cleared";
     SetFocus(*edit);
     gf::testing::PressKey('X');
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(dlg.GetItemText(40), u"fixed");
-    dlg.SetItemText(40, u"set");
-    EXPECT_EQ(dlg.GetItemText(40), u"set") << "the program can still set it";
+    EXPECT_EQ(dlg.GetItemText(kFixedEdit), u"fixed");
+    dlg.SetItemText(kFixedEdit, u"set");
+    EXPECT_EQ(dlg.GetItemText(kFixedEdit), u"set") << "the program can still set it";
     gf::testing::RunUntilIdle();
     const gf::Pixels px = gf::testing::WindowPixels(*edit);
     EXPECT_EQ(px.At(px.width - 2, px.height - 2), gf::theme::kField);

@@ -10,6 +10,8 @@ namespace
 {
 using themed::RecordingDlg;
 
+constexpr int kCombo = 50;
+
 class BlackComboBox : public ::testing::Test
 {
 protected:
@@ -17,9 +19,9 @@ protected:
     {
         gf::testing::ResetInput();
         m_template.items.push_back(
-            {u"ComboBox", 50, u"", themed::kChild | WS_TABSTOP | CBS_DROPDOWN, 0, 10, 110, 80, 60});
+            {u"ComboBox", kCombo, u"", themed::kChild | WS_TABSTOP | CBS_DROPDOWN, 0, 10, 110, 80, 60});
         ASSERT_TRUE(m_dlg.CreateIndirect(&m_template));
-        ASSERT_TRUE(m_combo.SubclassWindow(GetDlgItem(m_dlg, 50)));
+        ASSERT_TRUE(m_combo.SubclassWindow(GetDlgItem(m_dlg, kCombo)));
         for (const char16_t* s : {u"Apple", u"Banana", u"Blueberry"})
             m_combo.AddString(s);
         gf::testing::RunUntilIdle();

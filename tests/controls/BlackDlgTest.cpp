@@ -35,8 +35,18 @@ TEST_F(BlackDlg, ThemedWrappersReplaceButtonsClientEdgeEditsAndTrackbars)
         const char* wrapper; // "", "button", "edit", "slider"
     };
     const Case cases[] = {
-        {10, "button"}, {11, "button"}, {12, "button"}, {13, ""},     {14, ""},     {15, ""},
-        {16, "edit"},   {17, ""},       {18, ""},       {19, "slider"}, {20, ""},   {IDOK, "button"},
+        {themed::kPush, "button"},
+        {themed::kCheck, "button"},
+        {themed::kRadio, "button"},
+        {themed::kGroup, ""},
+        {themed::kOwner, ""},
+        {themed::kFlat, ""},
+        {themed::kFramedEdit, "edit"},
+        {themed::kPlainEdit, ""},
+        {themed::kList, ""},
+        {themed::kSlider, "slider"},
+        {themed::kLabel, ""},
+        {IDOK, "button"},
         {IDCANCEL, "button"},
     };
     for (const Case& c : cases)
@@ -50,9 +60,9 @@ TEST_F(BlackDlg, ThemedWrappersReplaceButtonsClientEdgeEditsAndTrackbars)
         EXPECT_EQ(dynamic_cast<CBlackSlider*>(w) != nullptr, kind == "slider");
         EXPECT_EQ(dlg.GetItem(c.id), GetDlgItem(dlg, c.id));
     }
-    EXPECT_EQ(GetWindowLong(GetDlgItem(dlg, 10), GWL_STYLE) & 0x1F, BS_OWNERDRAW);
-    EXPECT_EQ(GetWindowLong(GetDlgItem(dlg, 16), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
-    EXPECT_TRUE(GetWindowLong(GetDlgItem(dlg, 16), GWL_STYLE) & WS_BORDER);
+    EXPECT_EQ(GetWindowLong(GetDlgItem(dlg, themed::kPush), GWL_STYLE) & 0x1F, BS_OWNERDRAW);
+    EXPECT_EQ(GetWindowLong(GetDlgItem(dlg, themed::kFramedEdit), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+    EXPECT_TRUE(GetWindowLong(GetDlgItem(dlg, themed::kFramedEdit), GWL_STYLE) & WS_BORDER);
     EXPECT_EQ(GetWindowLong(dlg, GWL_STYLE) & WS_CAPTION, 0) << "the system caption is gone";
     dlg.DestroyWindow();
     EXPECT_TRUE(dlg.m_wrappers.empty());
@@ -68,9 +78,9 @@ public:
         RECT client;
         ::GetClientRect(m_hWnd, &client);
         bottom = client.bottom;
-        ::MoveWindow(::GetDlgItem(m_hWnd, 10), 20, bottom - 68 - 20, 60, 20, FALSE); // bottom edge at −68
-        ::MoveWindow(::GetDlgItem(m_hWnd, 11), 100, bottom - 67 - 20, 60, 20, FALSE); // one pixel lower
-        ::MoveWindow(::GetDlgItem(m_hWnd, 12), 180, bottom - 30, 60, 15, FALSE);      // a radio button
+        ::MoveWindow(::GetDlgItem(m_hWnd, themed::kPush), 20, bottom - 68 - 20, 60, 20, FALSE); // bottom edge at −68
+        ::MoveWindow(::GetDlgItem(m_hWnd, themed::kCheck), 100, bottom - 67 - 20, 60, 20, FALSE); // one pixel lower
+        ::MoveWindow(::GetDlgItem(m_hWnd, themed::kRadio), 180, bottom - 30, 60, 15, FALSE);      // a radio button
         return RecordingDlg::OnInitDialog();
     }
     int bottom = 0;
@@ -90,17 +100,18 @@ TEST_F(BlackDlg, TheBottomRowStartsStrictlyBelow68PixelsAboveTheBottom)
     PlacedDlg dlg(&t);
     ASSERT_TRUE(dlg.CreateIndirect(&t));
     const int b = dlg.bottom;
-    auto* a = dynamic_cast<CBlackButton*>(dlg.FindControl(10));
-    auto* c = dynamic_cast<CBlackButton*>(dlg.FindControl(11));
-    auto* radio = dynamic_cast<CBlackButton*>(dlg.FindControl(12));
+    auto* a = dynamic_cast<CBlackButton*>(dlg.FindControl(themed::kPush));
+    auto* c = dynamic_cast<CBlackButton*>(dlg.FindControl(themed::kCheck));
+    auto* radio = dynamic_cast<CBlackButton*>(dlg.FindControl(themed::kRadio));
     ASSERT_TRUE(a && c && radio);
     EXPECT_EQ(a->m_bBottomRow, 0);
-    EXPECT_EQ(PlaceOf(dlg, 10).top, b - 68 - 20 + 30) << "moved down by the title";
+    EXPECT_EQ(PlaceOf(dlg, themed::kPush).top, b - 68 - 20 + 30) << "moved down by the title";
     EXPECT_EQ(c->m_bBottomRow, 1);
-    EXPECT_EQ(PlaceOf(dlg, 11).top, b - 10 - 19) << "centred 19 pixels above the bottom";
+    EXPECT_EQ(PlaceOf(dlg, themed::kCheck).top, b - 10 - 19) << "centred 19 pixels above the bottom";
     EXPECT_EQ(radio->m_bBottomRow, 0);
-    EXPECT_EQ(PlaceOf(dlg, 12).top, b - 7 - 19) << "a radio button is moved but not marked";
-    EXPECT_EQ(PlaceOf(dlg, 20).top - PlaceOf(dlg, 19).top, PlaceOf(dlg, 20).top - PlaceOf(dlg, 19).top);
+    EXPECT_EQ(PlaceOf(dlg, themed::kRadio).top, b - 7 - 19) << "a radio button is moved but not marked";
+    EXPECT_EQ(PlaceOf(dlg, themed::kLabel).top - PlaceOf(dlg, themed::kSlider).top,
+              PlaceOf(dlg, themed::kLabel).top - PlaceOf(dlg, themed::kSlider).top);
     dlg.DestroyWindow();
 }
 
@@ -198,31 +209,32 @@ TEST_F(BlackDlg, ADialogKeepsTheRoomOfTheSystemCaptionAndFrame)
 
 TEST_F(BlackDlg, HelpersByIdAnswerForMissingWrappers)
 {
+    constexpr int kNoSuchId = 99, kRenumbered = 116;
     const DialogTemplate t = themed::Sample();
     RecordingDlg dlg(&t);
     ASSERT_TRUE(dlg.CreateIndirect(&t));
-    EXPECT_EQ(dlg.GetSliderPos(99), -1);
-    EXPECT_EQ(dlg.GetSliderPos(10), -1) << "a button is no slider";
-    EXPECT_EQ(dlg.EnableItem(17, FALSE), 0) << "a standard edit has no wrapper";
-    EXPECT_EQ(dlg.SetSliderPos(99, 3), 0);
-    EXPECT_EQ(dlg.LinkSliderEdit(19, 17, 1.0, 0), 0);
-    EXPECT_EQ(dlg.LinkSliderEdit(99, 16, 1.0, 0), 0);
-    EXPECT_EQ(dlg.EnableItem(10, FALSE), 1);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 10)));
-    EXPECT_EQ(dlg.FindControl(17), nullptr);
-    dlg.SetItemText(17, u"  \t 2.5e1x");
-    EXPECT_DOUBLE_EQ(dlg.GetItemDouble(17), 25.0);
-    dlg.SetItemText(17, u"abc");
-    EXPECT_DOUBLE_EQ(dlg.GetItemDouble(17), 0.0);
-    dlg.InitSlider(19, 0, 100, 30, 0);
-    EXPECT_EQ(dlg.GetSliderPos(19), 30);
-    EXPECT_EQ(dlg.LinkSliderEdit(19, 16, 1.0, 0), 1);
-    EXPECT_EQ(dlg.SetSliderPos(19, 140), 1);
-    EXPECT_EQ(dlg.GetSliderPos(19), 100);
-    EXPECT_EQ(dlg.GetItemText(16), u"100") << "the coupled edit shows the value";
-    dlg.SetItemId(16, 116);
-    EXPECT_NE(dlg.FindControl(116), nullptr);
-    EXPECT_EQ(dlg.FindControl(16), nullptr);
+    EXPECT_EQ(dlg.GetSliderPos(kNoSuchId), -1);
+    EXPECT_EQ(dlg.GetSliderPos(themed::kPush), -1) << "a button is no slider";
+    EXPECT_EQ(dlg.EnableItem(themed::kPlainEdit, FALSE), 0) << "a standard edit has no wrapper";
+    EXPECT_EQ(dlg.SetSliderPos(kNoSuchId, 3), 0);
+    EXPECT_EQ(dlg.LinkSliderEdit(themed::kSlider, themed::kPlainEdit, 1.0, 0), 0);
+    EXPECT_EQ(dlg.LinkSliderEdit(kNoSuchId, themed::kFramedEdit, 1.0, 0), 0);
+    EXPECT_EQ(dlg.EnableItem(themed::kPush, FALSE), 1);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, themed::kPush)));
+    EXPECT_EQ(dlg.FindControl(themed::kPlainEdit), nullptr);
+    dlg.SetItemText(themed::kPlainEdit, u"  \t 2.5e1x");
+    EXPECT_DOUBLE_EQ(dlg.GetItemDouble(themed::kPlainEdit), 25.0);
+    dlg.SetItemText(themed::kPlainEdit, u"abc");
+    EXPECT_DOUBLE_EQ(dlg.GetItemDouble(themed::kPlainEdit), 0.0);
+    dlg.InitSlider(themed::kSlider, 0, 100, 30, 0);
+    EXPECT_EQ(dlg.GetSliderPos(themed::kSlider), 30);
+    EXPECT_EQ(dlg.LinkSliderEdit(themed::kSlider, themed::kFramedEdit, 1.0, 0), 1);
+    EXPECT_EQ(dlg.SetSliderPos(themed::kSlider, 140), 1);
+    EXPECT_EQ(dlg.GetSliderPos(themed::kSlider), 100);
+    EXPECT_EQ(dlg.GetItemText(themed::kFramedEdit), u"100") << "the coupled edit shows the value";
+    dlg.SetItemId(themed::kFramedEdit, kRenumbered);
+    EXPECT_NE(dlg.FindControl(kRenumbered), nullptr);
+    EXPECT_EQ(dlg.FindControl(themed::kFramedEdit), nullptr);
     dlg.DestroyWindow();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "ui/controls/BlackMessageBox.h"
 #include "tests/support/DrivenDialog.h"
@@ -127,11 +128,13 @@ TEST_F(BlackMessageBox, TheFirstLineBreakSplitsTitleAndBody)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(&c - cases);
-        Run(c.text, MB_OK | MB_NOBEEP, [&](DrivenBox& box) {
-            EXPECT_EQ(TextOf(GetDlgItem(box, 205)), c.title);
-            EXPECT_EQ(TextOf(GetDlgItem(box, 209)), c.body);
-            EXPECT_EQ(TextOf(box), u"Caption");
-        });
+        Run(c.text, MB_OK | MB_NOBEEP,
+            [&](DrivenBox& box)
+            {
+                EXPECT_EQ(TextOf(GetDlgItem(box, IDC_MSGBOX_TITLE)), c.title);
+                EXPECT_EQ(TextOf(GetDlgItem(box, IDC_MSGBOX_TEXT)), c.body);
+                EXPECT_EQ(TextOf(box), u"Caption");
+            });
     }
 }
 
@@ -269,21 +272,25 @@ TEST_F(BlackMessageBox, TheBoxGrowsToShowALongTextWhole)
         SCOPED_TRACE(text.ToUtf8().substr(0, 20));
         RECT body{}, button{}, client{};
         int needed = 0;
-        Run(text, MB_YESNO, [&](DrivenBox& b) {
-            HWND h = b.GetItem(209);
-            ::GetWindowRect(h, &body);
-            ::GetWindowRect(b.GetItem(IDYES), &button);
-            ::GetClientRect(b.m_hWnd, &client);
-            HDC dc = ::GetDC(h);
-            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(h, WM_GETFONT, 0, 0)));
-            RECT calc{0, 0, body.right - body.left, 0};
-            std::u16string shown(static_cast<size_t>(::GetWindowTextLength(h)) + 1, u'\0');
-            shown.resize(static_cast<size_t>(::GetWindowText(h, shown.data(), static_cast<int>(shown.size()))));
-            ::DrawText(dc, shown.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-            ::SelectObject(dc, old);
-            ::ReleaseDC(h, dc);
-            needed = calc.bottom - calc.top;
-        });
+        Run(text, MB_YESNO,
+            [&](DrivenBox& b)
+            {
+                HWND h = b.GetItem(IDC_MSGBOX_TEXT);
+                ::GetWindowRect(h, &body);
+                ::GetWindowRect(b.GetItem(IDYES), &button);
+                ::GetClientRect(b.m_hWnd, &client);
+                HDC dc = ::GetDC(h);
+                HGDIOBJ old =
+                    ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(h, WM_GETFONT, 0, 0)));
+                RECT calc{0, 0, body.right - body.left, 0};
+                std::u16string shown(static_cast<size_t>(::GetWindowTextLength(h)) + 1, u'\0');
+                shown.resize(
+                    static_cast<size_t>(::GetWindowText(h, shown.data(), static_cast<int>(shown.size()))));
+                ::DrawText(dc, shown.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                ::SelectObject(dc, old);
+                ::ReleaseDC(h, dc);
+                needed = calc.bottom - calc.top;
+            });
         EXPECT_GE(body.bottom - body.top, needed);
         EXPECT_LE(body.bottom, button.top);
         EXPECT_LE(button.bottom - button.top, client.bottom);

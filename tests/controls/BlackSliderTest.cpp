@@ -16,11 +16,11 @@ protected:
         gf::testing::ResetInput();
         ASSERT_TRUE(m_dlg.CreateIndirect(&m_template));
         ShowWindow(m_dlg, SW_SHOW);
-        m_slider = dynamic_cast<CBlackSlider*>(m_dlg.FindControl(19));
+        m_slider = dynamic_cast<CBlackSlider*>(m_dlg.FindControl(themed::kSlider));
         ASSERT_NE(m_slider, nullptr);
         // 100 pixels wide: a travel of 81 and 101 steps for 0..100.
         m_slider->MoveWindow(10, 80, 100, 25);
-        m_dlg.InitSlider(19, 0, 100, 50, 0);
+        m_dlg.InitSlider(themed::kSlider, 0, 100, 50, 0);
         gf::testing::RunUntilIdle();
         m_dlg.scrolls.clear();
     }
@@ -62,13 +62,13 @@ TEST_F(BlackSlider, ADragSendsChangingWhileMovingAndCommitsOnRelease)
 
 TEST_F(BlackSlider, UnboundedSetPosDoesNotClamp)
 {
-    m_dlg.SetSliderPos(19, 500);
-    EXPECT_EQ(m_dlg.GetSliderPos(19), 100);
-    m_dlg.SetSliderJogMode(19, 0, 1, 1.0f);
-    m_dlg.SetSliderPos(19, 500);
-    EXPECT_EQ(m_dlg.GetSliderPos(19), 500);
-    m_dlg.SetSliderPos(19, -20);
-    EXPECT_EQ(m_dlg.GetSliderPos(19), -20);
+    m_dlg.SetSliderPos(themed::kSlider, 500);
+    EXPECT_EQ(m_dlg.GetSliderPos(themed::kSlider), 100);
+    m_dlg.SetSliderJogMode(themed::kSlider, 0, 1, 1.0f);
+    m_dlg.SetSliderPos(themed::kSlider, 500);
+    EXPECT_EQ(m_dlg.GetSliderPos(themed::kSlider), 500);
+    m_dlg.SetSliderPos(themed::kSlider, -20);
+    EXPECT_EQ(m_dlg.GetSliderPos(themed::kSlider), -20);
     EXPECT_TRUE(Seen().empty()) << "SetPos never notifies";
 }
 
@@ -102,7 +102,7 @@ TEST_F(BlackSlider, KeysStepByTheTrackbarsLineAndPageSizesAndWrap)
 
 TEST_F(BlackSlider, LineStepsWrapAroundTheEnds)
 {
-    m_dlg.InitSlider(19, 0, 10, 0, 0);
+    m_dlg.InitSlider(themed::kSlider, 0, 10, 0, 0);
     m_slider->SetFocus();
     gf::testing::PressKey(VK_LEFT);
     gf::testing::RunUntilIdle();
@@ -114,8 +114,8 @@ TEST_F(BlackSlider, LineStepsWrapAroundTheEnds)
 
 TEST_F(BlackSlider, JogModeMovesByTheDistanceAndCommitsOnceOnRelease)
 {
-    m_dlg.InitSlider(19, 20, 99, 60, 0);
-    m_dlg.SetSliderJogMode(19, 1, 0, 1.0f);
+    m_dlg.InitSlider(themed::kSlider, 20, 99, 60, 0);
+    m_dlg.SetSliderJogMode(themed::kSlider, 1, 0, 1.0f);
     gf::testing::MouseDown(*m_slider, {30, 12});
     gf::testing::RunUntilIdle();
     EXPECT_EQ(m_slider->GetPos(), 60) << "a press alone changes nothing";
@@ -146,7 +146,7 @@ TEST_F(BlackSlider, WheelStepsCommitOnce880MillisecondsAfterTheLast)
 
 TEST_F(BlackSlider, ADisabledSliderIgnoresTheMouseButNotTheKeys)
 {
-    m_dlg.EnableSlider(19, FALSE);
+    m_dlg.EnableSlider(themed::kSlider, FALSE);
     gf::testing::Click(*m_slider, {80, 12});
     EXPECT_TRUE(Seen().empty());
     EXPECT_EQ(m_slider->GetPos(), 50);
@@ -158,8 +158,8 @@ TEST_F(BlackSlider, ADisabledSliderIgnoresTheMouseButNotTheKeys)
 
 TEST_F(BlackSlider, TypingIntoTheCoupledEditCommitsWithoutRewritingIt)
 {
-    ASSERT_EQ(m_dlg.LinkSliderEdit(19, 16, 1.0, 0), 1);
-    HWND edit = GetDlgItem(m_dlg, 16);
+    ASSERT_EQ(m_dlg.LinkSliderEdit(themed::kSlider, themed::kFramedEdit, 1.0, 0), 1);
+    HWND edit = GetDlgItem(m_dlg, themed::kFramedEdit);
     SetWindowText(edit, u"");
     SetFocus(edit);
     for (UINT vk : {UINT('3'), UINT(VK_OEM_PERIOD), UINT('7')})
@@ -177,9 +177,9 @@ TEST_F(BlackSlider, TypingIntoTheCoupledEditCommitsWithoutRewritingIt)
 
 TEST_F(BlackSlider, CouplingAnEditShowsTheSlidersValueAtOnce)
 {
-    SetWindowText(GetDlgItem(m_dlg, 16), u"");
-    ASSERT_EQ(m_dlg.LinkSliderEdit(19, 16, 2.0, 10), 1);
-    EXPECT_EQ(m_dlg.GetItemText(16), u"80") << "(50 - 10) * 2, before the slider moves";
+    SetWindowText(GetDlgItem(m_dlg, themed::kFramedEdit), u"");
+    ASSERT_EQ(m_dlg.LinkSliderEdit(themed::kSlider, themed::kFramedEdit, 2.0, 10), 1);
+    EXPECT_EQ(m_dlg.GetItemText(themed::kFramedEdit), u"80") << "(50 - 10) * 2, before the slider moves";
     EXPECT_EQ(m_slider->GetPos(), 50);
     EXPECT_TRUE(Seen().empty()) << "showing the value commits nothing";
 }

@@ -17,6 +17,7 @@ constexpr COLORREF kGridBad = RGB(255, 224, 224), kGridBadSelected = RGB(231, 17
 constexpr COLORREF kGridLine = RGB(128, 128, 128);
 constexpr int kGridStatusX = 18 + 400 + 190; // right in the status column, clear of its text
 constexpr int kGridBrowseX = 18 + 400 + 200 + 2;
+constexpr int kGridList = 60;
 
 // What the file dialog looked like when it opened, and the path the test answers with.
 struct FileAnswer
@@ -63,7 +64,7 @@ protected:
         gf::res::InstallResources();
         g_fileAnswer = FileAnswer{};
         ASSERT_TRUE(m_dlg.CreateIndirect(&m_template));
-        ASSERT_TRUE(m_list.SubclassWindow(GetDlgItem(m_dlg, 60)));
+        ASSERT_TRUE(m_list.SubclassWindow(GetDlgItem(m_dlg, kGridList)));
         m_list.AddItem(1, u"/images/found.png", u"");
         m_list.AddItem(0, u"/images/missing.png", u"");
         Paint();
@@ -91,7 +92,7 @@ protected:
 
     DialogTemplate m_template{
         WS_POPUP | WS_VISIBLE, 0, 0, 0, 460, 120, u"", u"MS Sans Serif", 8,
-        {{u"ListBox", 60, u"", themed::kChild | LBS_OWNERDRAWFIXED | LBS_NOTIFY, 0, 0, 0, 450, 100}}};
+        {{u"ListBox", kGridList, u"", themed::kChild | LBS_OWNERDRAWFIXED | LBS_NOTIFY, 0, 0, 0, 450, 100}}};
     themed::RecordingDlg m_dlg{&m_template};
     CGridListBox m_list;
 };

@@ -9,7 +9,9 @@
 
 namespace
 {
-// A plain dialog holding one caption bar (id 30) and recording the clicks it reports.
+constexpr int kCaptionBar = 30;
+
+// A plain dialog holding one caption bar and recording the clicks it reports.
 class HeadHost : public CDialog
 {
 public:
@@ -21,11 +23,11 @@ protected:
     void DoDataExchange(CDataExchange* dx) override
     {
         CDialog::DoDataExchange(dx);
-        DDX_Control(dx, 30, bar);
+        DDX_Control(dx, kCaptionBar, bar);
     }
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
     {
-        if (LOWORD(wParam) == 30 && HIWORD(wParam) == STN_CLICKED)
+        if (LOWORD(wParam) == kCaptionBar && HIWORD(wParam) == STN_CLICKED)
         {
             clicks.push_back(bar.m_nToggle);
             return TRUE;
@@ -65,7 +67,7 @@ protected:
     }
 
     DialogTemplate m_template{WS_POPUP | WS_VISIBLE, 0, 0, 0, 160, 40, u"", u"MS Sans Serif", 8,
-                              {{u"Static", 30, u"", themed::kChild | SS_LEFT | SS_NOTIFY, 0, 5, 5, 150, 12}}};
+                              {{u"Static", kCaptionBar, u"", themed::kChild | SS_LEFT | SS_NOTIFY, 0, 5, 5, 150, 12}}};
     HeadHost m_host{&m_template};
 };
 

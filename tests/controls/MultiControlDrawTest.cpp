@@ -1,5 +1,6 @@
 // The parameter editor's paint: where each row goes and what each row type
 // looks like, pixel by pixel where the look is fixed.
+#include "flow/GraphConstants.h"
 #include "imaging/ColorModel.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Testing.h"
@@ -103,30 +104,30 @@ COLORREF McAlong(COLORREF from, COLORREF to, int d, int span)
 TEST_F(MultiControlDraw, RowsAreLaidOutByTypeFromTheTop)
 {
     Rows({
-        {1, 0, 0, 1, 0, u"box", 0},         // 0: next is a box: advance 20
-        {1, 0, 0, 1, 0, u"box", 0},         // 1: next is type 6: 25
-        {6, 0, 0, 1, 0, u"all", 0},         // 2
-        {100, 0, 0, 1, 0, u"", 0},          // 3: placeholder, no room
-        {0, 50, 0, 100, 0, u"s", 0},        // 4
-        {0, 50, 0, 100, 10, u"compact", 0}, // 5
-        {0, 50, 0, 100, 0, u"marked", 1},   // 6: 20 px narrower
-        {2, 0, 0, 1, 0, u"label", 0},       // 7
-        {3, 0, 0, 2, 0, u"a|b|c", 0},       // 8: three items
-        {7, 0, 0, 1, 0, u"edit", 0},        // 9: caption area
-        {7, 0, 0, 1, 10, u"edit", 0},       // 10: none
-        {8, 0, 0, 2, 0, u"a|b|c", 0},       // 11
-        {12, 0, 0, 2, 0, u"A|B&", 0},       // 12: tall buttons
-        {12, 0, 0, 2, 0, u"A|B", 0},        // 13
-        {16, 3, 0, 10, 0, u"n", 0},         // 14
-        {19, 0, 0, 12, 0, u"", 0},          // 15: 12 px of space
-        {22, 0, 0, 1, 0, u"p", 0},          // 16
-        {24, 0, 0, 2, 0, u"x|y|z", 0},      // 17
-        {15, 0.5, 0, 1, 0.5, u"pad", 0},    // 18: square
-        {23, 0, 0, 0, 2, u"", 0},           // 19: two entries of 40
-        {5, 0, 0, 1, 0, u"", 0},            // 20
-        {4, 0, 0, 0xFFFFFF, 0, u"c", 0},    // 21
-        {9, 0, 0, 1, 0, u"Arial", 0},       // 22
-        {11, 50, 0, 100, 0, u"exp", 0},     // 23
+        {TYPE_CHECKBOX, 0, 0, 1, 0, u"box", 0},                         // 0: next is a box: advance 20
+        {TYPE_CHECKBOX, 0, 0, 1, 0, u"box", 0},                         // 1: next is a disable-next box: 25
+        {TYPE_CHECKBOXDISABLENEXT, 0, 0, 1, 0, u"all", 0},              // 2
+        {CMultiControl::kPlaceholder, 0, 0, 1, 0, u"", 0},              // 3: placeholder, no room
+        {TYPE_SLIDER, 50, 0, 100, 0, u"s", 0},                          // 4
+        {TYPE_SLIDER, 50, 0, 100, 10, u"compact", 0},                   // 5
+        {TYPE_SLIDER, 50, 0, 100, 0, u"marked", 1},                     // 6: 20 px narrower
+        {TYPE_LABEL, 0, 0, 1, 0, u"label", 0},                          // 7
+        {TYPE_ONEOFMANY, 0, 0, 2, 0, u"a|b|c", 0},                      // 8: three items
+        {TYPE_EDIT, 0, 0, 1, 0, u"edit", 0},                            // 9: caption area
+        {TYPE_EDIT, 0, 0, 1, 10, u"edit", 0},                           // 10: none
+        {TYPE_COMBO, 0, 0, 2, 0, u"a|b|c", 0},                          // 11
+        {TYPE_PUSHBUTTON, 0, 0, 2, 0, u"A|B&", 0},                      // 12: tall buttons
+        {TYPE_PUSHBUTTON, 0, 0, 2, 0, u"A|B", 0},                       // 13
+        {TYPE_INTEGER, 3, 0, 10, 0, u"n", 0},                           // 14
+        {TYPE_SPACE, 0, 0, 12, 0, u"", 0},                              // 15: 12 px of space
+        {ZV_POSITIONCLOSED, 0, 0, 1, 0, u"p", 0},                       // 16
+        {CMultiControl::kHorizontalOneOfMany, 0, 0, 2, 0, u"x|y|z", 0}, // 17
+        {TYPE_POSITION, 0.5, 0, 1, 0.5, u"pad", 0},                     // 18: square
+        {TYPE_IMGFILEBROWSER, 0, 0, 0, 2, u"", 0},                      // 19: two entries of 40
+        {TYPE_IMGFILE, 0, 0, 1, 0, u"", 0},                             // 20
+        {TYPE_COLOR, 0, 0, 0xFFFFFF, 0, u"c", 0},                       // 21
+        {TYPE_FONTCOMBO, 0, 0, 1, 0, u"Arial", 0},                      // 22
+        {TYPE_EXPSLIDER, 50, 0, 100, 0, u"exp", 0},                     // 23
     });
     Paint(kMcWide, 300);
     const RECT want[] = {
@@ -145,10 +146,10 @@ TEST_F(MultiControlDraw, RowsAreLaidOutByTypeFromTheTop)
 
 TEST_F(MultiControlDraw, TextRowsGrowWithTheirLines)
 {
-    Rows({{10, 0, 0, 1, 0, u"one", 0},
-          {10, 0, 0, 1, 0, u"one|two|three", 0},
-          {17, 0, 0, 1, 0, u"x", 0},
-          {0, 0, 0, 1, 0, u"after", 0}});
+    Rows({{TYPE_TEXT, 0, 0, 1, 0, u"one", 0},
+          {TYPE_TEXT, 0, 0, 1, 0, u"one|two|three", 0},
+          {TYPE_MULTIEDIT, 0, 0, 1, 0, u"x", 0},
+          {TYPE_SLIDER, 0, 0, 1, 0, u"after", 0}});
     Paint();
     const int one = ed.m_rcRow[0].bottom - ed.m_rcRow[0].top - 15;
     const int three = ed.m_rcRow[1].bottom - ed.m_rcRow[1].top - 15;
@@ -162,7 +163,7 @@ TEST_F(MultiControlDraw, TextRowsGrowWithTheirLines)
 
 TEST_F(MultiControlDraw, TheGroupButtonRowIsNarrowerAndHasItsButton)
 {
-    Rows({{0, 50, 0, 100, 0, u"s", 0}, {0, 50, 0, 100, 0, u"t", 0}});
+    Rows({{TYPE_SLIDER, 50, 0, 100, 0, u"s", 0}, {TYPE_SLIDER, 50, 0, 100, 0, u"t", 0}});
     ed.m_nButtonRow = 1;
     Paint();
     EXPECT_EQ(ed.m_rcRow[0].right, 185);
@@ -172,7 +173,9 @@ TEST_F(MultiControlDraw, TheGroupButtonRowIsNarrowerAndHasItsButton)
 
 TEST_F(MultiControlDraw, ScrollingMovesTheRowsAndIsKeptInRange)
 {
-    Rows({{0, 50, 0, 100, 0, u"a", 0}, {0, 50, 0, 100, 0, u"b", 0}, {0, 50, 0, 100, 0, u"c", 0}});
+    Rows({{TYPE_SLIDER, 50, 0, 100, 0, u"a", 0},
+          {TYPE_SLIDER, 50, 0, 100, 0, u"b", 0},
+          {TYPE_SLIDER, 50, 0, 100, 0, u"c", 0}});
     Paint(kMcWide, 100);
     EXPECT_EQ(ed.m_nScrollMin, -20);
     ed.m_nScroll = -15;
@@ -192,7 +195,7 @@ TEST_F(MultiControlDraw, ScrollingMovesTheRowsAndIsKeptInRange)
 
 TEST_F(MultiControlDraw, PlainSliderTrack)
 {
-    Rows({{0, 0.3, 0, 1, 0, u"", 0}});
+    Rows({{TYPE_SLIDER, 0.3, 0, 1, 0, u"", 0}});
     const gf::Pixels px = Paint();
     // Knob at 1 + trunc(183 * 0.3) = 55; grooves at 100 (k = 85) and 83 (k = 95), grey 127.
     Expect(px, {
@@ -220,7 +223,7 @@ TEST_F(MultiControlDraw, PlainSliderTrack)
 
 TEST_F(MultiControlDraw, DraggingRollsTheGrooves)
 {
-    Rows({{0, 0.3, 0, 1, 0, u"", 0}});
+    Rows({{TYPE_SLIDER, 0.3, 0, 1, 0, u"", 0}});
     ed.m_nPressedRow = 0;
     ed.m_bDragging = TRUE;
     ed.m_ptPress[0] = POINT{100, 20};
@@ -237,7 +240,7 @@ TEST_F(MultiControlDraw, DraggingRollsTheGrooves)
 
 TEST_F(MultiControlDraw, CompactAndTintedSliders)
 {
-    Rows({{0, 0.3, 0, 1, 10, u"", 0}, {0, 0.3, 0, 1, 30, u"", 0}});
+    Rows({{TYPE_SLIDER, 0.3, 0, 1, 10, u"", 0}, {TYPE_SLIDER, 0.3, 0, 1, 30, u"", 0}});
     const gf::Pixels px = Paint();
     // Compact: height 11 from y 13 (frame 12 and 24); tinted: row 1 at Y 39, track 46..60.
     Expect(px, {
@@ -256,7 +259,7 @@ TEST_F(MultiControlDraw, CompactAndTintedSliders)
 
 TEST_F(MultiControlDraw, HueStripsPlainAndShifted)
 {
-    Rows({{0, 0.3, 0, 1, 20, u"", 0}, {0, 90, -180, 180, 40, u"", 0}});
+    Rows({{TYPE_SLIDER, 0.3, 0, 1, 20, u"", 0}, {TYPE_SLIDER, 90, -180, 180, 40, u"", 0}});
     const gf::Pixels px = Paint();
     ASSERT_EQ(ed.m_nHueStripWidth, 185);
     const auto strip = [&](int i)
@@ -291,31 +294,31 @@ TEST_F(MultiControlDraw, HueStripsPlainAndShifted)
 TEST_F(MultiControlDraw, CentreBarColoursBySide)
 {
     // Knob left of centre: 1 + trunc(183 / 200 * 50) = 46; the centre c is 92.
-    Rows({{0, -50, -100, 100, 0, u"", 0}});
+    Rows({{TYPE_SLIDER, -50, -100, 100, 0, u"", 0}});
     gf::Pixels px = Paint();
     Expect(px, {{46, 10, 0x616174, "bar from the knob"},
                 {91, 11, 0x616174, "to the centre"},
                 {92, 11, 0x55453E, "under the tick"},
                 {93, 10, kMcBack, "not beyond c + 1"}});
     // Knob at the centre (value 0: 1 + 91 = 92): the one-pixel bar lies under the tick.
-    Rows({{0, -0.005, -100, 100, 0, u"", 0}});
+    Rows({{TYPE_SLIDER, -0.005, -100, 100, 0, u"", 0}});
     px = Paint();
     EXPECT_EQ(ed.GetValue(0), 0) << "a symmetric slider near 0 snaps to 0";
     Expect(px,
            {{92, 10, 0x55453E, "tick"}, {91, 10, kMcBack, "no bar left"}, {93, 10, kMcBack, "no bar right"}});
     // Knob at c + 1 (value 1: 1 + trunc(92.415) = 93) counts as c + 2: one pixel at 93.
-    Rows({{0, 1, -100, 100, 0, u"", 0}});
+    Rows({{TYPE_SLIDER, 1, -100, 100, 0, u"", 0}});
     px = Paint();
     Expect(px, {{93, 10, 0x527464, "right of the centre"}, {94, 10, kMcBack, "one pixel"}});
     // Disabled: the bar in the disabled colour.
-    Rows({{150, -50, -100, 100, 0, u"", 0}});
+    Rows({{TYPE_SLIDER + CMultiControl::kDisabledOffset, -50, -100, 100, 0, u"", 0}});
     px = Paint();
     Expect(px, {{60, 10, 0x796962, "disabled bar"}});
 }
 
 TEST_F(MultiControlDraw, DisabledSliderIsFlatAndGrey)
 {
-    Rows({{150, 0.3, 0, 1, 0, u"Label", 0}});
+    Rows({{TYPE_SLIDER + CMultiControl::kDisabledOffset, 0.3, 0, 1, 0, u"Label", 0}});
     const gf::Pixels px = Paint();
     Expect(px, {
                    {0, 20, 0xAA9E9B, "frame on the track itself"},
@@ -339,7 +342,7 @@ TEST_F(MultiControlDraw, DisabledSliderIsFlatAndGrey)
 
 TEST_F(MultiControlDraw, SliderTextsSitAtBothEnds)
 {
-    Rows({{0, 42, 0, 100, 0, u"Brightness", 0}});
+    Rows({{TYPE_SLIDER, 42, 0, 100, 0, u"Brightness", 0}});
     const gf::Pixels px = Paint();
     const auto inked = [&](int x0, int x1)
     {
@@ -365,7 +368,7 @@ TEST_F(MultiControlDraw, CheckBoxTickOnAndOff)
                                      {6, 5}, {7, 2}, {7, 3}, {7, 4}, {8, 1}, {8, 2}, {8, 3}};
     for (const bool ticked : {true, false})
     {
-        Rows({{1, ticked ? 1.0 : 0.0, 0, 1, 0, u"", 0}});
+        Rows({{TYPE_CHECKBOX, ticked ? 1.0 : 0.0, 0, 1, 0, u"", 0}});
         const gf::Pixels px = Paint();
         // Box (0, 4, 12, 16): frame in the ink, gradient inside, the tick at (1 + dx, 5 + dy).
         const COLORREF top = ticked ? 0xF3CAA9 : 0xBFB6B3, bottom = ticked ? 0xB77944 : 0x948884;
@@ -395,7 +398,8 @@ TEST_F(MultiControlDraw, CheckBoxTickOnAndOff)
 
 TEST_F(MultiControlDraw, GreyedCheckBoxHasNoGradient)
 {
-    Rows({{6, 0, 0, 1, 0, u"", 0}, {1, 1, 0, 1, 0, u"", 0}}); // row 1 disabled by row 0
+    Rows({{TYPE_CHECKBOXDISABLENEXT, 0, 0, 1, 0, u"", 0},
+          {TYPE_CHECKBOX, 1, 0, 1, 0, u"", 0}}); // row 1 disabled by row 0
     const gf::Pixels px = Paint();
     // Row 1 at Y 27 (a box before a box advances 20): box (0, 24, 12, 36).
     Expect(px, {{0, 24, 0xB4A7A2, "grey frame"},
@@ -405,7 +409,7 @@ TEST_F(MultiControlDraw, GreyedCheckBoxHasNoGradient)
 
 TEST_F(MultiControlDraw, RadioItemsAndBoxedList)
 {
-    Rows({{3, 1, 0, 2, 0, u"a|b|c", 0}, {3, 2, 0, 2, 10, u"a|b|c", 0}});
+    Rows({{TYPE_ONEOFMANY, 1, 0, 2, 0, u"a|b|c", 0}, {TYPE_ONEOFMANY, 2, 0, 2, 10, u"a|b|c", 0}});
     const gf::Pixels px = Paint();
     // Radio list: item k at y 2 + 17k; box (1, top + 3, 11, top + 13) without corners;
     // the selected item's dot (4, top + 6, 8, top + 10) without corners.
@@ -430,7 +434,7 @@ TEST_F(MultiControlDraw, RadioItemsAndBoxedList)
 
 TEST_F(MultiControlDraw, HorizontalChoiceColumns)
 {
-    Rows({{24, 1, 0, 2, 0, u"x|y|z", 0}});
+    Rows({{CMultiControl::kHorizontalOneOfMany, 1, 0, 2, 0, u"x|y|z", 0}});
     const gf::Pixels px = Paint();
     // Three columns of 61: the second's dot at (65..68, 8..11).
     Expect(px, {{62 + 1, 2 + 3, 0x201F1E, "second box frame"},
@@ -440,7 +444,7 @@ TEST_F(MultiControlDraw, HorizontalChoiceColumns)
 
 TEST_F(MultiControlDraw, PushButtonsTallWithTheLastBlue)
 {
-    Rows({{12, 0, 0, 2, 0, u"A|B&", 0}});
+    Rows({{TYPE_PUSHBUTTON, 0, 0, 2, 0, u"A|B&", 0}});
     gf::Pixels px = Paint();
     // Two buttons 92 apart, 89 wide (gap 3), 40 high from y 2.
     Expect(px, {
@@ -475,16 +479,22 @@ TEST_F(MultiControlDraw, ButtonLooksByFinalMark)
         int type;
         COLORREF inner;
     } const cases[] = {
-        {u"Go", 12, 0xB0A39F},  {u"Go*", 12, 0x8C8FE7}, {u"Go~", 12, 0xE6BC8C},
-        {u"G*o", 12, 0xB0A39F}, {u"Go", 162, 0x948580},
+        {u"Go", TYPE_PUSHBUTTON, 0xB0A39F},
+        {u"Go*", TYPE_PUSHBUTTON, 0x8C8FE7},
+        {u"Go~", TYPE_PUSHBUTTON, 0xE6BC8C},
+        {u"G*o", TYPE_PUSHBUTTON, 0xB0A39F},
+        {u"Go", TYPE_PUSHBUTTON + CMultiControl::kDisabledOffset, 0x948580},
     };
     for (const auto& c : cases)
     {
         Rows({{c.type, 0, 0, 1, 0, c.text, 0}});
         const gf::Pixels px = Paint();
         EXPECT_EQ(px.At(1, 10), c.inner) << "case " << (&c - cases);
-        EXPECT_EQ(px.At(0, 10), c.type == 162 ? 0x4C433F : 0x201F1E);
-        EXPECT_EQ(px.At(184, 10), c.type == 162 ? 0x4C433F : 0x201F1E) << "one button spans the row";
+        EXPECT_EQ(px.At(0, 10),
+                  c.type == TYPE_PUSHBUTTON + CMultiControl::kDisabledOffset ? 0x4C433F : 0x201F1E);
+        EXPECT_EQ(px.At(184, 10),
+                  c.type == TYPE_PUSHBUTTON + CMultiControl::kDisabledOffset ? 0x4C433F : 0x201F1E)
+            << "one button spans the row";
         EXPECT_EQ(px.At(0, 22), kMcBack) << "20 high";
     }
 }
@@ -496,7 +506,10 @@ TEST_F(MultiControlDraw, LabelsByValue)
         int type;
         double value;
         COLORREF fill;
-    } const cases[] = {{2, 0, 0x645550}, {2, 1, 0xDF9856}, {2, 2, 0x4F67D3}, {152, 2, 0xB4A7A2}};
+    } const cases[] = {{TYPE_LABEL, 0, 0x645550},
+                       {TYPE_LABEL, 1, 0xDF9856},
+                       {TYPE_LABEL, 2, 0x4F67D3},
+                       {TYPE_LABEL + CMultiControl::kDisabledOffset, 2, 0xB4A7A2}};
     for (const auto& c : cases)
     {
         Rows({{c.type, c.value, 0, 2, 0, u"", 0}});
@@ -509,10 +522,10 @@ TEST_F(MultiControlDraw, LabelsByValue)
 
 TEST_F(MultiControlDraw, BoxesOfEditNumberDropDownAndColour)
 {
-    Rows({{7, 0, 0, 1, 0, u"", 0},
-          {16, 5, 0, 10, 0, u"", 0},
-          {8, 0, 0, 2, 1, u"", 0},
-          {4, 0x00FF00, 0, 0xFFFFFF, 0, u"c", 0}});
+    Rows({{TYPE_EDIT, 0, 0, 1, 0, u"", 0},
+          {TYPE_INTEGER, 5, 0, 10, 0, u"", 0},
+          {TYPE_COMBO, 0, 0, 2, 1, u"", 0},
+          {TYPE_COLOR, 0x00FF00, 0, 0xFFFFFF, 0, u"c", 0}});
     const gf::Pixels px = Paint();
     const int sb = ::GetSystemMetrics(SM_CXVSCROLL);
     // Edit (Y 7): box (60, 0, 185, 19). Number (Y 32): box (100, 25, 185, 44).
@@ -544,7 +557,7 @@ TEST_F(MultiControlDraw, BoxesOfEditNumberDropDownAndColour)
 
 TEST_F(MultiControlDraw, PositionPad)
 {
-    Rows({{15, 0.5, 0, 1, 0.25, u"", 0}});
+    Rows({{TYPE_POSITION, 0.5, 0, 1, 0.25, u"", 0}});
     gf::Pixels px = Paint();
     // Pad (0, 2, 185, 187); marker centre (10 + 165 / 2, 12 + 165 / 4) = (92, 53).
     Expect(px, {
@@ -556,7 +569,7 @@ TEST_F(MultiControlDraw, PositionPad)
     px = Paint();
     EXPECT_EQ(px.At(30, 120), 0xA68C72) << "pressed pad";
     ed.m_nPressedRow = -1;
-    ed.m_nType[0] = 165;
+    ed.m_nType[0] = TYPE_POSITION + CMultiControl::kDisabledOffset;
     px = Paint();
     EXPECT_EQ(px.At(30, 120), 0xB4A7A2) << "greyed pad";
     EXPECT_EQ(px.At(90, 55), 0xB4A7A2) << "no marker";
@@ -564,9 +577,9 @@ TEST_F(MultiControlDraw, PositionPad)
 
 TEST_F(MultiControlDraw, BallPadsAreTheXYPad)
 {
-    Rows({{20, 0.5, 0, 1, 0.5, u"", 0}});
+    Rows({{TYPE_POSITIONBALL, 0.5, 0, 1, 0.5, u"", 0}});
     const gf::Pixels ball = Paint();
-    Rows({{21, 0.5, 0, 1, 0.5, u"", 0}});
+    Rows({{ZV_POSITIONBALLFLAT, 0.5, 0, 1, 0.5, u"", 0}});
     const gf::Pixels flat = Paint();
     EXPECT_EQ(ball.At(0, 50), RGB(0, 0, 0)) << "the pad's frame on the square";
     EXPECT_EQ(ball.At(184, 50), RGB(0, 0, 0));
@@ -582,7 +595,9 @@ TEST_F(MultiControlDraw, BallPadsAreTheXYPad)
 
 TEST_F(MultiControlDraw, MarksAndTheGroupButton)
 {
-    Rows({{0, 50, 0, 100, 0, u"", 1}, {0, 50, 0, 100, 0, u"", 0}, {0, 50, 0, 100, 0, u"", 1}});
+    Rows({{TYPE_SLIDER, 50, 0, 100, 0, u"", 1},
+          {TYPE_SLIDER, 50, 0, 100, 0, u"", 0},
+          {TYPE_SLIDER, 50, 0, 100, 0, u"", 1}});
     ed.m_nButtonRow = 1;
     ed.m_nGroupButton = 1;
     gf::Pixels px = Paint();
@@ -603,7 +618,7 @@ TEST_F(MultiControlDraw, MarksAndTheGroupButton)
 
 TEST_F(MultiControlDraw, CurrentAndFlashTints)
 {
-    Rows({{5, 0, 0, 1, 0, u"", 0}, {5, 0, 0, 1, 0, u"", 0}});
+    Rows({{TYPE_IMGFILE, 0, 0, 1, 0, u"", 0}, {TYPE_IMGFILE, 0, 0, 1, 0, u"", 0}});
     ed.m_bHighlightCurrent = TRUE;
     ed.SetCurrentRow(0);
     ed.m_nFlashRow = 1;
@@ -625,7 +640,7 @@ TEST_F(MultiControlDraw, ScrollBarWhenTheContentIsTaller)
 {
     ed.SetRowCount(0);
     for (int i = 0; i < 29; ++i)
-        ed.SetRow(i, u"", 50, 0, 100, 0, 0);
+        ed.SetRow(i, u"", 50, 0, 100, TYPE_SLIDER, 0);
     ed.SetRowCount(29);
     gf::Pixels px = Paint(kMcWide, 300);
     ASSERT_EQ(ed.m_nScrollMin, 300 - 29 * 40);
@@ -649,7 +664,7 @@ TEST_F(MultiControlDraw, ScrollBarWhenTheContentIsTaller)
 
 TEST_F(MultiControlDraw, ShortContentHasNoScrollBar)
 {
-    Rows({{0, 50, 0, 100, 0, u"", 0}});
+    Rows({{TYPE_SLIDER, 50, 0, 100, 0, u"", 0}});
     const gf::Pixels px = Paint(kMcWide, 300);
     EXPECT_EQ(ed.m_nScrollMin, 0);
     EXPECT_EQ(px.At(194, 5), kMcBack);
@@ -658,7 +673,9 @@ TEST_F(MultiControlDraw, ShortContentHasNoScrollBar)
 
 TEST_F(MultiControlDraw, PressedHorizontalChoicePointsAtItsRow)
 {
-    Rows({{24, 0, 0, 1, 52, u"a|b", 0}, {5, 0, 0, 1, 0, u"", 0}, {5, 0, 0, 1, 0, u"", 0}});
+    Rows({{CMultiControl::kHorizontalOneOfMany, 0, 0, 1, 52, u"a|b", 0},
+          {TYPE_IMGFILE, 0, 0, 1, 0, u"", 0},
+          {TYPE_IMGFILE, 0, 0, 1, 0, u"", 0}});
     ed.m_nPressedRow = 0;
     const gf::Pixels px = Paint();
     // Row 0 (2..19) centre 10; row 2 (54..69) centre 61; right edge 200.
@@ -687,7 +704,7 @@ TEST_F(MultiControlDraw, TheChildWindowPaintsItsRows)
     ASSERT_TRUE(ed.CreateChild(RECT{10, 10, 10 + kMcWide, 10 + 150}, &parent));
     EXPECT_EQ(::GetDlgCtrlID(ed.m_hWnd), 123456);
     EXPECT_EQ(ed.m_pParent, &parent);
-    Rows({{0, 0.3, 0, 1, 0, u"", 0}, {1, 1, 0, 1, 0, u"", 0}});
+    Rows({{TYPE_SLIDER, 0.3, 0, 1, 0, u"", 0}, {TYPE_CHECKBOX, 1, 0, 1, 0, u"", 0}});
     ed.Redraw();
     gf::testing::RunUntilIdle();
     gf::Pixels px = gf::testing::WindowPixels(ed.m_hWnd);
@@ -712,7 +729,7 @@ TEST_F(MultiControlDraw, EnsureCurrentRowVisibleScrollsItUp)
     ASSERT_TRUE(ed.CreateChild(RECT{0, 0, kMcWide, 150}, &parent));
     ed.SetRowCount(0);
     for (int i = 0; i < 10; ++i)
-        ed.SetRow(i, u"", 50, 0, 100, 0, 0);
+        ed.SetRow(i, u"", 50, 0, 100, TYPE_SLIDER, 0);
     ed.SetRowCount(10);
     ed.SetCurrentRow(5); // track 214..229 unscrolled
     ed.EnsureCurrentRowVisible();
@@ -736,7 +753,7 @@ TEST_F(MultiControlDraw, EditRowCaptionUnlessSpecialTen)
 {
     const auto inkLeftOfBox = [&](double special)
     {
-        Rows({{7, 0, 0, 1, special, u"", 0}});
+        Rows({{TYPE_EDIT, 0, 0, 1, special, u"", 0}});
         const gf::Pixels px = Paint();
         int n = 0;
         for (int y = 2; y < 17; ++y)

@@ -3,6 +3,7 @@
 // life, the greyed thumbnails, the file picker and the list's clicks.
 #include "RecordingParent.h"
 
+#include "flow/GraphConstants.h"
 #include "imaging/ISImageEx.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Testing.h"
@@ -151,13 +152,13 @@ TEST_F(ImageFolder, ARowFindsItsFileByNameInTheFolderOrSaysItIsMissing)
     };
     for (const Case& c : cases)
     {
-        ed.SetRow(0, c.text, 1, 0, 0, 23, 2);
+        ed.SetRow(0, c.text, 1, 0, 0, TYPE_IMGFILEBROWSER, 2);
         EXPECT_EQ(ed.GetRowText(0).ToUtf8(), c.shown.ToUtf8());
         EXPECT_EQ(ed.GetValue(0), c.value) << c.text.ToUtf8();
         EXPECT_EQ(ed.m_dMax[0], 4);
     }
     ed.m_strImageFolder = dir / "empty";
-    ed.SetRow(0, u"/x/wood.jpg", 0, 0, 0, 23, 2);
+    ed.SetRow(0, u"/x/wood.jpg", 0, 0, 0, TYPE_IMGFILEBROWSER, 2);
     EXPECT_EQ(ed.GetRowText(0), CString(u"Missing: wood.jpg"));
     EXPECT_EQ(ed.GetValue(0), -1);
 }
@@ -166,13 +167,13 @@ TEST_F(ImageFolder, SelectingScrollsTheEntryIntoView)
 {
     for (int i = 0; i < 6; ++i)
         Touch(dir.Utf8(("textures/z" + std::to_string(i) + ".png").c_str()));
-    ed.SetRow(0, dir / "textures/z5.png", 0, 0, 0, 23, 3); // the last of 10 entries
+    ed.SetRow(0, dir / "textures/z5.png", 0, 0, 0, TYPE_IMGFILEBROWSER, 3); // the last of 10 entries
     EXPECT_EQ(ed.GetValue(0), 9);
     EXPECT_EQ(ed.m_nFirstEntry, 7) << "lowered to the count less the visible ones";
-    ed.SetRow(0, dir / "textures/b.png", 0, 0, 0, 23, 3);
+    ed.SetRow(0, dir / "textures/b.png", 0, 0, 0, TYPE_IMGFILEBROWSER, 3);
     EXPECT_EQ(ed.GetValue(0), 2);
     EXPECT_EQ(ed.m_nFirstEntry, 0) << "already in view from the top";
-    ed.SetRow(0, dir / "textures/z2.png", 0, 0, 0, 23, 3); // entry 6 of 10
+    ed.SetRow(0, dir / "textures/z2.png", 0, 0, 0, TYPE_IMGFILEBROWSER, 3); // entry 6 of 10
     EXPECT_EQ(ed.GetValue(0), 6);
     EXPECT_EQ(ed.m_nFirstEntry, 5) << "six less half the visible count";
 }
@@ -239,8 +240,8 @@ TEST_F(ImageFolder, TheCacheIsReadUntilItsPictureChanges)
 
 TEST_F(ImageFolder, AListRowDrawsItsEntriesScrollBarNameStripAndButton)
 {
-    ed.SetRow(0, dir / "textures/apple.gif", 0, 0, 0, 23, 2);
-    ed.SetRow(1, u"/x/stone.png", 0, 0, 1, 5, 1);
+    ed.SetRow(0, dir / "textures/apple.gif", 0, 0, 0, TYPE_IMGFILEBROWSER, 2);
+    ed.SetRow(1, u"/x/stone.png", 0, 0, 1, TYPE_IMGFILE, 1);
     ed.SetRowCount(2);
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
@@ -348,7 +349,7 @@ TEST_F(ImageRowInput, TheFileButtonOfAFileRowTakesTheChosenFileAndItsFolder)
     fs::create_directories(dir.Utf8("picked"));
     WriteHalves(dir / "picked/stone.png", 4, 4, false, 2);
     Touch(ed.GetThumbnailPath(chosen).ToUtf8());
-    Rows(5, u"/old/wood.jpg", 0);
+    Rows(TYPE_IMGFILE, u"/old/wood.jpg", 0);
     const RECT r = ed.m_rcRow[0];
     ed.answer = chosen;
     Click(POINT{r.right - 5, (r.top + r.bottom) / 2});
@@ -370,7 +371,7 @@ TEST_F(ImageRowInput, AListRowChoosesEntriesScrollsAndPicksWithoutMovingItsFolde
 {
     for (int i = 0; i < 6; ++i)
         Touch(dir.Utf8(("textures/z" + std::to_string(i) + ".png").c_str()));
-    Rows(23, dir / "textures/apple.gif", 3);
+    Rows(TYPE_IMGFILEBROWSER, dir / "textures/apple.gif", 3);
     ASSERT_EQ(ed.GetValue(0), 1);
     const RECT r = ed.m_rcRow[0];
     // The second visible cell.
@@ -469,7 +470,7 @@ TEST_F(ImageRowInput, TheFileDialogOfAFileRowTakesTheFileByEveryWayOfChoosing)
              gf::testing::Click(open, POINT{r.right / 2, r.bottom / 2});
          }},
     };
-    Rows(5, u"<file>", 0);
+    Rows(TYPE_IMGFILE, u"<file>", 0);
     const RECT r = ed.m_rcRow[0];
     for (const Way& way : ways)
     {

@@ -3,6 +3,7 @@
 // and what each posts to the owner.
 #include "RecordingParent.h"
 
+#include "flow/GraphConstants.h"
 #include "platform/base/Time.h"
 #include "platform/toolkit/ColorPopup.h"
 #include "platform/ui/Window.h"
@@ -115,7 +116,7 @@ TEST_F(MultiControlInput, SliderDragsAreQuantisedByTheirRange)
     };
     for (const Case& c : cases)
     {
-        Rows({{0, 0, 0, c.max, 0, u"Amount"}});
+        Rows({{TYPE_SLIDER, 0, 0, c.max, 0, u"Amount"}});
         const POINT press{20, Centre(0).y};
         gf::testing::ResetInput();
         gf::testing::MouseDown(ed.m_hWnd, press);
@@ -136,7 +137,7 @@ TEST_F(MultiControlInput, WheelStepsAPercentAndCommitsElevenTicksAfterTheLastSte
 {
     gf::ManualClock clock;
     gf::ScopedClock use(clock);
-    Rows({{0, 100, 0, 200, 0, u"Radius"}});
+    Rows({{TYPE_SLIDER, 100, 0, 200, 0, u"Radius"}});
     const POINT at = Screen(Centre(0));
     EXPECT_TRUE(ed.HandleMouseWheel(0, -120, at));
     EXPECT_DOUBLE_EQ(ed.GetValue(0), 102) << "towards the user raises";
@@ -155,7 +156,7 @@ TEST_F(MultiControlInput, WheelStepsAPercentAndCommitsElevenTicksAfterTheLastSte
 
 TEST_F(MultiControlInput, WheelOutsideTheControlOrOnOtherRowsIsNotASliderStep)
 {
-    Rows({{1, 0, 0, 1, 0, u"Switch"}, {0, 50, 0, 100, 0, u"Level"}});
+    Rows({{TYPE_CHECKBOX, 0, 0, 1, 0, u"Switch"}, {TYPE_SLIDER, 50, 0, 100, 0, u"Level"}});
     EXPECT_FALSE(ed.HandleMouseWheel(0, -120, Screen(POINT{250, 10}))) << "outside the client area";
     EXPECT_TRUE(ed.HandleMouseWheel(0, -120, Screen(Centre(0))));
     EXPECT_EQ(ed.GetValue(0), 0) << "a check box ignores the wheel";
@@ -167,7 +168,7 @@ TEST_F(MultiControlInput, WheelOutsideTheControlOrOnOtherRowsIsNotASliderStep)
 
 TEST_F(MultiControlInput, TypedNumbersKeepSixCharactersAndClamp)
 {
-    Rows({{0, 30, -100, 100, 0, u"Shift"}});
+    Rows({{TYPE_SLIDER, 30, -100, 100, 0, u"Shift"}});
     const RECT& track = ed.m_rcRow[0];
     Click(POINT{track.right - 20, track.top - 10}); // the value text above the track
     ASSERT_EQ(ed.m_nTypingRow, 0);
@@ -186,7 +187,7 @@ TEST_F(MultiControlInput, TypedNumbersKeepSixCharactersAndClamp)
 
 TEST_F(MultiControlInput, EscRestoresTheValueAndStillCommits)
 {
-    Rows({{0, 30, 0, 100, 0, u"Level"}});
+    Rows({{TYPE_SLIDER, 30, 0, 100, 0, u"Level"}});
     Click(Centre(0)); // current row, a press and release
     Taken();
     Keys({'7'}); // a digit on the current slider starts typing
@@ -200,7 +201,7 @@ TEST_F(MultiControlInput, EscRestoresTheValueAndStillCommits)
 
 TEST_F(MultiControlInput, AClickElsewhereEndsTypingWithACommit)
 {
-    Rows({{0, 30, 0, 100, 0, u"Level"}, {1, 0, 0, 1, 0, u"Switch"}});
+    Rows({{TYPE_SLIDER, 30, 0, 100, 0, u"Level"}, {TYPE_CHECKBOX, 0, 0, 1, 0, u"Switch"}});
     const RECT& track = ed.m_rcRow[0];
     Click(POINT{track.right - 20, track.top - 10});
     Keys({'4', '2'});
@@ -214,13 +215,13 @@ TEST_F(MultiControlInput, AClickElsewhereEndsTypingWithACommit)
 
 TEST_F(MultiControlInput, AClosedPadOpensOnReleaseAndClosesAfterTheNextPress)
 {
-    Rows({{22, 1, 0, 10, 2, u"Centre"}, {1, 0, 0, 1, 0, u"Switch"}});
+    Rows({{ZV_POSITIONCLOSED, 1, 0, 10, 2, u"Centre"}, {TYPE_CHECKBOX, 0, 0, 1, 0, u"Switch"}});
     Click(Centre(0));
-    EXPECT_EQ(ed.m_nType[0], 15) << "an open pad";
+    EXPECT_EQ(ed.m_nType[0], TYPE_POSITION) << "an open pad";
     EXPECT_EQ(ed.m_nExpandedRow, 0);
     EXPECT_TRUE(Taken().empty()) << "opening posts nothing";
     Click(Centre(1));
-    EXPECT_EQ(ed.m_nType[0], 22);
+    EXPECT_EQ(ed.m_nType[0], ZV_POSITIONCLOSED);
     EXPECT_EQ(ed.m_nExpandedRow, -1);
     EXPECT_EQ(ed.GetValue(1), 1);
     EXPECT_EQ(Taken(), (Posts{{8, 1}})) << "the check box's new value in the high word";
@@ -228,13 +229,13 @@ TEST_F(MultiControlInput, AClosedPadOpensOnReleaseAndClosesAfterTheNextPress)
 
 TEST_F(MultiControlInput, AnOpenPadEditedOnceClosesAgain)
 {
-    Rows({{22, 1, 0, 10, 2, u"Centre"}});
+    Rows({{ZV_POSITIONCLOSED, 1, 0, 10, 2, u"Centre"}});
     Click(Centre(0));
-    ASSERT_EQ(ed.m_nType[0], 15);
+    ASSERT_EQ(ed.m_nType[0], TYPE_POSITION);
     const RECT& pad = ed.m_rcRow[0];
     // The middle of the inner area: half the range on both axes.
     Click(POINT{(pad.left + pad.right) / 2, (pad.top + pad.bottom) / 2});
-    EXPECT_EQ(ed.m_nType[0], 22);
+    EXPECT_EQ(ed.m_nType[0], ZV_POSITIONCLOSED);
     EXPECT_NEAR(ed.GetValue(0), 5, 0.1);
     EXPECT_NEAR(ed.GetRowSpecial(0), 5, 0.1);
     const Posts posts = Taken();
@@ -245,7 +246,7 @@ TEST_F(MultiControlInput, AnOpenPadEditedOnceClosesAgain)
 
 TEST_F(MultiControlInput, CtrlDragsOnlyTheFractionalPartsOfAPad)
 {
-    Rows({{15, 3.2, 0, 10, 4.5, u"Pad"}});
+    Rows({{TYPE_POSITION, 3.2, 0, 10, 4.5, u"Pad"}});
     const RECT pad = ed.m_rcRow[0];
     gf::testing::KeyDown(VK_CONTROL);
     gf::testing::MouseDown(ed.m_hWnd, POINT{pad.right - 5, pad.bottom - 5});
@@ -259,7 +260,8 @@ TEST_F(MultiControlInput, CtrlDragsOnlyTheFractionalPartsOfAPad)
 
 TEST_F(MultiControlInput, PushButtonsAndChoicesReportTheChosenIndexOnRelease)
 {
-    Rows({{12, 0, 0, 3, 0, u"One|Two|Three"}, {24, 0, 0, 3, 0, u"a|b|c|d"}});
+    Rows({{TYPE_PUSHBUTTON, 0, 0, 3, 0, u"One|Two|Three"},
+          {CMultiControl::kHorizontalOneOfMany, 0, 0, 3, 0, u"a|b|c|d"}});
     const RECT buttons = ed.m_rcRow[0];
     Click(POINT{buttons.right - 5, (buttons.top + buttons.bottom) / 2});
     EXPECT_EQ(Taken(), (Posts{{8, 3}}));
@@ -271,7 +273,7 @@ TEST_F(MultiControlInput, PushButtonsAndChoicesReportTheChosenIndexOnRelease)
 
 TEST_F(MultiControlInput, InplaceEditsUpdateSilentlyAndCommitAtTheEnd)
 {
-    Rows({{16, 5, 2, 50, 0, u"Count"}, {7, 0, 0, 1, 0, u"old"}});
+    Rows({{TYPE_INTEGER, 5, 2, 50, 0, u"Count"}, {TYPE_EDIT, 0, 0, 1, 0, u"old"}});
     struct Case
     {
         int row;
@@ -296,7 +298,7 @@ TEST_F(MultiControlInput, InplaceEditsUpdateSilentlyAndCommitAtTheEnd)
 
 TEST_F(MultiControlInput, AClickOnANumberRowOpensAnEditThatCommitsOnFocusLoss)
 {
-    Rows({{16, 5, 0, 50, 0, u"Count"}});
+    Rows({{TYPE_INTEGER, 5, 0, 50, 0, u"Count"}});
     Click(Centre(0));
     EXPECT_EQ(ed.m_nEditRow, 0);
     EXPECT_EQ(ed.m_nPressedRow, -1);
@@ -315,7 +317,7 @@ TEST_F(MultiControlInput, AClickOnANumberRowOpensAnEditThatCommitsOnFocusLoss)
 
 TEST_F(MultiControlInput, ComboChoicesAreLimitedToTheRow)
 {
-    Rows({{8, 0, 0, 2, 0, u"a|b|c"}});
+    Rows({{TYPE_COMBO, 0, 0, 2, 0, u"a|b|c"}});
     Click(Centre(0));
     ASSERT_EQ(ed.m_nComboRow, 0);
     Taken();
@@ -326,7 +328,7 @@ TEST_F(MultiControlInput, ComboChoicesAreLimitedToTheRow)
 
 TEST_F(MultiControlInput, TheStepperStepsWithinTheRowAndPostsChanges)
 {
-    Rows({{8, 1, 0, 2, 1, u"a|b|c"}});
+    Rows({{TYPE_COMBO, 1, 0, 2, 1, u"a|b|c"}});
     const RECT r = ed.m_rcRow[0];
     const int y = (r.top + r.bottom) / 2;
     struct Step
@@ -351,7 +353,7 @@ TEST_F(MultiControlInput, TheStepperStepsWithinTheRowAndPostsChanges)
 
 TEST_F(MultiControlInput, AColourRowOpensThePopUpAndTakesTheChosenSwatch)
 {
-    Rows({{4, RGB(10, 20, 30), 0, 0xFFFFFF, RGB(255, 255, 255), u"Colour"}});
+    Rows({{TYPE_COLOR, RGB(10, 20, 30), 0, 0xFFFFFF, RGB(255, 255, 255), u"Colour"}});
     const RECT r = ed.m_rcRow[0];
     Click(POINT{r.right - 30, (r.top + r.bottom) / 2});
     EXPECT_EQ(ed.m_nColorRow, 0);
@@ -369,7 +371,7 @@ TEST_F(MultiControlInput, AColourRowOpensThePopUpAndTakesTheChosenSwatch)
 TEST_F(MultiControlInput, TheGroupButtonShowsOnRightClickAndReportsItsRow)
 {
     ed.m_nGroupButton = 1;
-    Rows({{0, 10, 0, 100, 0, u"A"}, {0, 20, 0, 100, 0, u"B"}});
+    Rows({{TYPE_SLIDER, 10, 0, 100, 0, u"A"}, {TYPE_SLIDER, 20, 0, 100, 0, u"B"}});
     gf::testing::Click(ed.m_hWnd, Centre(1), VK_RBUTTON);
     PumpWithPreTranslate();
     EXPECT_EQ(ed.m_nButtonRow, 1);
@@ -393,7 +395,7 @@ TEST_F(MultiControlInput, SelectOnlyClicksSelectAndShowTheGroupButton)
     ed.m_nGroupButton = 2;
     ed.m_bSelectOnly = TRUE;
     ed.m_bHighlightCurrent = TRUE;
-    Rows({{0, 10, 0, 100, 0, u"A"}, {1, 0, 0, 1, 0, u"B"}});
+    Rows({{TYPE_SLIDER, 10, 0, 100, 0, u"A"}, {TYPE_CHECKBOX, 0, 0, 1, 0, u"B"}});
     Click(Centre(1));
     EXPECT_EQ(ed.m_nCurrentRow, 1);
     EXPECT_EQ(ed.m_nButtonRow, 1);
@@ -428,7 +430,7 @@ namespace
 TEST(MultiControlTypingBox, TheTypedNumberIsDrawnInALightBoxSelectedUntilTheFirstKey)
 {
     CMultiControl ed;
-    ed.SetRow(0, u"Level", 30, 0, 100, 0, 0);
+    ed.SetRow(0, u"Level", 30, 0, 100, TYPE_SLIDER, 0);
     ed.SetRowCount(1);
     ed.m_nTypingRow = 0;
     ed.m_strTyped = u"30";

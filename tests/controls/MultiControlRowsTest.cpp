@@ -31,7 +31,7 @@ protected:
     {
         ed.SetRowCount(0);
         for (int i = 0; i < count; ++i)
-            ed.SetRow(i, u"s", 50, 0, 100, 0, 0);
+            ed.SetRow(i, u"s", 50, 0, 100, TYPE_SLIDER, 0);
         ed.SetRowCount(count);
     }
     CMultiControl ed;
@@ -44,7 +44,7 @@ TEST_F(MultiControlRows, StartsWithOneDefaultRow)
     EXPECT_EQ(ed.GetRowText(0), CString(u"Default"));
     for (int i : {0, 29})
     {
-        EXPECT_EQ(ed.GetRowType(i), 0);
+        EXPECT_EQ(ed.GetRowType(i), TYPE_SLIDER);
         EXPECT_EQ(ed.GetValue(i), 50);
         EXPECT_EQ(ed.m_dMin[i], 0);
         EXPECT_EQ(ed.m_dMax[i], 100);
@@ -59,15 +59,15 @@ TEST_F(MultiControlRows, SetRowAppliesTheTypeRules)
 {
     // clang-format off
     const McRowCase cases[] = {
-        {"equal ends: min lowered by 0.1",       5,   5,   5,  0,  0,     5,   4.9,   5,  0},
-        {"gamma: range forced to 0..10",         0,   2,   3, 13,  0,     1,   0,    10,  5},
-        {"gamma 10: knob at the bottom",        10,   2,   3, 13,  0,    10,   0,    10,  0},
-        {"push button: value held at 0",         2,   0,   3, 12,  0,     0,   0,     3,  0},
-        {"slider clamps above max",            150,   0, 100,  0,  0,   100,   0,   100,  0},
-        {"slider clamps below min",            -10,   0, 100,  0,  0,     0,   0,   100,  0},
-        {"image file: 0 in 0..1",                7,   0,  20,  5,  1,     0,   0,     1,  1},
-        {"disabled gamma keeps 0..10",           4,   2,   3, 163, 7,     4,   0,    10,  7},
-        {"image browser: no entries, none chosen", 9, 0,   2, 23,  3.5,  -1,   0,     0,  3.5},
+        {"equal ends: min lowered by 0.1",           5, 5,   5, TYPE_SLIDER,                                         0,   5, 4.9,   5,   0},
+        {"gamma: range forced to 0..10",             0, 2,   3, TYPE_GAMMASLIDER,                                    0,   1,   0,  10,   5},
+        {"gamma 10: knob at the bottom",            10, 2,   3, TYPE_GAMMASLIDER,                                    0,  10,   0,  10,   0},
+        {"push button: value held at 0",             2, 0,   3, TYPE_PUSHBUTTON,                                     0,   0,   0,   3,   0},
+        {"slider clamps above max",                150, 0, 100, TYPE_SLIDER,                                         0, 100,   0, 100,   0},
+        {"slider clamps below min",                -10, 0, 100, TYPE_SLIDER,                                         0,   0,   0, 100,   0},
+        {"image file: 0 in 0..1",                    7, 0,  20, TYPE_IMGFILE,                                        1,   0,   0,   1,   1},
+        {"disabled gamma keeps 0..10",               4, 2,   3, TYPE_GAMMASLIDER + CMultiControl::kDisabledOffset,   7,   4,   0,  10,   7},
+        {"image browser: no entries, none chosen",   9, 0,   2, TYPE_IMGFILEBROWSER,                               3.5,  -1,   0,   0, 3.5},
     };
     // clang-format on
     for (const McRowCase& c : cases)
@@ -79,7 +79,8 @@ TEST_F(MultiControlRows, SetRowAppliesTheTypeRules)
         EXPECT_NEAR(ed.GetRowSpecial(3), c.wantSpecial, 1e-12) << c.what;
         EXPECT_EQ(ed.GetRowType(3), c.type) << c.what;
         // An image browser names the file it shows, here one that is missing.
-        EXPECT_EQ(ed.GetRowText(3), CString(c.type == 23 ? u"Missing: label" : u"label")) << c.what;
+        EXPECT_EQ(ed.GetRowText(3), CString(c.type == TYPE_IMGFILEBROWSER ? u"Missing: label" : u"label"))
+            << c.what;
     }
 }
 
@@ -91,7 +92,7 @@ TEST_F(MultiControlRows, SetRowEndsHoverTypingAndGroupButtonState)
     ed.m_dTypingSaved = 3;
     ed.m_nExpandedRow = 5;
     ed.m_bEnabled[6] = 0;
-    ed.SetRow(6, u"x", 1, 0, 2, 0, 0);
+    ed.SetRow(6, u"x", 1, 0, 2, TYPE_SLIDER, 0);
     EXPECT_EQ(ed.m_nHoverRow, -1);
     EXPECT_EQ(ed.m_nButtonRow, -1);
     EXPECT_EQ(ed.m_nTypingRow, -1);
@@ -105,7 +106,7 @@ TEST_F(MultiControlRows, RowsOutsideTheStoreAreIgnoredOrReadAsNothing)
     Sliders(2);
     for (int row : {-1, 30, 1000})
     {
-        ed.SetRow(row, u"x", 1, 0, 2, 0, 0);
+        ed.SetRow(row, u"x", 1, 0, 2, TYPE_SLIDER, 0);
         ed.SetValue(row, 7); // must not write beside the arrays
         ed.SetRowMarked(row, 1);
         EXPECT_EQ(ed.GetValue(row), 0);
@@ -128,18 +129,18 @@ TEST_F(MultiControlRows, RowsOutsideTheStoreAreIgnoredOrReadAsNothing)
 TEST_F(MultiControlRows, KnobPositionsFollowTheValues)
 {
     // Log: min + r (log10(9.9 f + 0.1) + 1) / 2; exponential: min + r sqrt(f).
-    ed.SetRow(0, u"log", 25, 0, 100, 14, 0);
+    ed.SetRow(0, u"log", 25, 0, 100, TYPE_LOGSLIDER, 0);
     EXPECT_NEAR(ed.GetRowSpecial(0), 100 * (std::log10(9.9 * 0.25 + 0.1) + 1) / 2, 1e-9);
-    ed.SetRow(0, u"log", 0, 0, 100, 14, 0);
+    ed.SetRow(0, u"log", 0, 0, 100, TYPE_LOGSLIDER, 0);
     EXPECT_NEAR(ed.GetRowSpecial(0), 0, 1e-9);
-    ed.SetRow(0, u"exp", 25, 0, 100, 11, 0);
+    ed.SetRow(0, u"exp", 25, 0, 100, TYPE_EXPSLIDER, 0);
     EXPECT_NEAR(ed.GetRowSpecial(0), 50, 1e-9);
-    ed.SetRow(0, u"exp", 3, 2, 6, 11, 0);
+    ed.SetRow(0, u"exp", 3, 2, 6, TYPE_EXPSLIDER, 0);
     EXPECT_NEAR(ed.GetRowSpecial(0), 2 + 4 * std::sqrt(0.25), 1e-9);
-    ed.SetRow(0, u"gamma", 0.1, 0, 10, 13, 0);
+    ed.SetRow(0, u"gamma", 0.1, 0, 10, TYPE_GAMMASLIDER, 0);
     EXPECT_NEAR(ed.GetRowSpecial(0), 10, 1e-9);
     // A disabled row keeps its knob: the mapping looks at the stored type.
-    ed.SetRow(0, u"gamma off", 2, 0, 10, 163, 7);
+    ed.SetRow(0, u"gamma off", 2, 0, 10, TYPE_GAMMASLIDER + CMultiControl::kDisabledOffset, 7);
     EXPECT_EQ(ed.GetRowSpecial(0), 7);
 }
 
@@ -150,15 +151,15 @@ TEST_F(MultiControlRows, DraggedKnobsGiveValuesToHundredths)
         int type;
         double min, max, position, want;
     } const cases[] = {
-        {14, 0, 100, 50, 100 * (1.0 - 0.1) / 9.9},  // 10^0 = 1
-        {14, 0, 100, 75, 100 * (3.16 - 0.1) / 9.9}, // 10^0.5 = 3.16 to hundredths
-        {14, 0, 100, 0, 0},                         // 10^-1 = 0.1
-        {13, 0, 10, 5, 1},                          // gamma 1 / 10^0
-        {13, 0, 10, 7.5, 0.32},                     // 1 / 10^0.5
-        {13, 0, 10, 2.5, 3.16},                     // 1 / 10^-0.5
-        {11, 0, 100, 50, 25},                       // square
-        {11, 10, 30, 20, 15},                       // 10 + 20 * 0.25
-        {11, 0, 100, 150, 100},                     // position clamped first
+        {TYPE_LOGSLIDER, 0, 100, 50, 100 * (1.0 - 0.1) / 9.9},  // 10^0 = 1
+        {TYPE_LOGSLIDER, 0, 100, 75, 100 * (3.16 - 0.1) / 9.9}, // 10^0.5 = 3.16 to hundredths
+        {TYPE_LOGSLIDER, 0, 100, 0, 0},                         // 10^-1 = 0.1
+        {TYPE_GAMMASLIDER, 0, 10, 5, 1},                        // gamma 1 / 10^0
+        {TYPE_GAMMASLIDER, 0, 10, 7.5, 0.32},                   // 1 / 10^0.5
+        {TYPE_GAMMASLIDER, 0, 10, 2.5, 3.16},                   // 1 / 10^-0.5
+        {TYPE_EXPSLIDER, 0, 100, 50, 25},                       // square
+        {TYPE_EXPSLIDER, 10, 30, 20, 15},                       // 10 + 20 * 0.25
+        {TYPE_EXPSLIDER, 0, 100, 150, 100},                     // position clamped first
     };
     for (const auto& c : cases)
     {
@@ -177,10 +178,18 @@ TEST_F(MultiControlRows, ValueTextsFollowRangeAndSpecial)
         double value, min, max, special;
         const char16_t* want;
     } const cases[] = {
-        {0, 42.7, 0, 100, 0, u"42"},     {0, 0.25, 0, 1, 0, u"0.250"}, {0, 12.345, 0, 50, 0, u"12.35"},
-        {0, 0.7, 0, 1, 1, u"0"},         {0, 7.9, 0, 50, 1, u"7"},     {0, -3.5, -5, 5, 0, u"-3.50"},
-        {11, 42.7, 0, 100, 0, u"42.70"}, {13, 0.5, 0, 10, 0, u"0.50"}, {14, 0.5, 0, 1, 0, u"0.500"},
-        {150, 42.7, 0, 100, 0, u"42"},   {1, 1, 0, 1, 0, u""},         {16, 5, 0, 10, 0, u""},
+        {TYPE_SLIDER, 42.7, 0, 100, 0, u"42"},
+        {TYPE_SLIDER, 0.25, 0, 1, 0, u"0.250"},
+        {TYPE_SLIDER, 12.345, 0, 50, 0, u"12.35"},
+        {TYPE_SLIDER, 0.7, 0, 1, 1, u"0"},
+        {TYPE_SLIDER, 7.9, 0, 50, 1, u"7"},
+        {TYPE_SLIDER, -3.5, -5, 5, 0, u"-3.50"},
+        {TYPE_EXPSLIDER, 42.7, 0, 100, 0, u"42.70"},
+        {TYPE_GAMMASLIDER, 0.5, 0, 10, 0, u"0.50"},
+        {TYPE_LOGSLIDER, 0.5, 0, 1, 0, u"0.500"},
+        {TYPE_SLIDER + CMultiControl::kDisabledOffset, 42.7, 0, 100, 0, u"42"},
+        {TYPE_CHECKBOX, 1, 0, 1, 0, u""},
+        {TYPE_INTEGER, 5, 0, 10, 0, u""},
     };
     for (const auto& c : cases)
     {
@@ -195,20 +204,20 @@ TEST_F(MultiControlRows, ValueTextsFollowRangeAndSpecial)
 TEST_F(MultiControlRows, LinkedSlidersFollowWithinTheirOwnRanges)
 {
     Sliders(5);
-    ed.SetRow(1, u"narrow", 5, 0, 10, 0, 0);
-    ed.SetRow(2, u"off", 5, 0, 100, 150, 0);
-    ed.SetRow(3, u"far", 5, 0, 100, 0, 0);
-    ed.SetRow(0, u"lead", 40, 0, 100, 0, 2000);
+    ed.SetRow(1, u"narrow", 5, 0, 10, TYPE_SLIDER, 0);
+    ed.SetRow(2, u"off", 5, 0, 100, TYPE_SLIDER + CMultiControl::kDisabledOffset, 0);
+    ed.SetRow(3, u"far", 5, 0, 100, TYPE_SLIDER, 0);
+    ed.SetRow(0, u"lead", 40, 0, 100, TYPE_SLIDER, 2000);
     EXPECT_EQ(ed.GetValue(0), 40);
     EXPECT_EQ(ed.GetValue(1), 10) << "clamped to its own 0..10";
     EXPECT_EQ(ed.GetValue(2), 5) << "a disabled slider counts but is left alone";
     EXPECT_EQ(ed.GetValue(3), 5) << "only the next two rows follow";
-    ed.SetRow(1, u"check", 0, 0, 1, 1, 0);
+    ed.SetRow(1, u"check", 0, 0, 1, TYPE_CHECKBOX, 0);
     ed.SetValue(0, 70);
     EXPECT_EQ(ed.GetValue(1), 0) << "a row of another type is skipped";
     // Near the end of the store the link stops at the last row.
-    ed.SetRow(28, u"lead", 1, 0, 100, 0, 5000);
-    ed.SetRow(29, u"last", 1, 0, 100, 0, 0);
+    ed.SetRow(28, u"lead", 1, 0, 100, TYPE_SLIDER, 5000);
+    ed.SetRow(29, u"last", 1, 0, 100, TYPE_SLIDER, 0);
     ed.SetValue(28, 60);
     EXPECT_EQ(ed.GetValue(29), 60);
 }
@@ -223,20 +232,44 @@ TEST_F(MultiControlRows, SwitchRowsEnableOtherRows)
         bool ticked;
         bool want[6]; // rows 0..5, the switch in row 1
     } const cases[] = {
-        {"type 6 ticked enables the rest", 6, 0, true, {1, 1, 1, 1, 1, 1}},
-        {"type 6 unticked disables the rest", 6, 0, false, {1, 1, 0, 0, 0, 0}},
-        {"type 6 inverted, ticked, disables", 6, -1, true, {1, 1, 0, 0, 0, 0}},
-        {"type 6 inverted, unticked, enables", 6, -1, false, {1, 1, 1, 1, 1, 1}},
-        {"type 18 stops at row 4 (index 3)", 18, 4, false, {1, 1, 0, 0, 1, 1}},
-        {"type 18 inverted", 18, -4, true, {1, 1, 0, 0, 1, 1}},
-        {"type 18 naming a row above does nothing", 18, 1, false, {1, 1, 1, 1, 1, 1}},
-        {"type 1 governs one row", 1, 5, false, {1, 1, 1, 1, 0, 1}},
-        {"type 1 inverted", 1, -5, true, {1, 1, 1, 1, 0, 1}},
-        {"type 1 may govern a row above", 1, 1, false, {0, 1, 1, 1, 1, 1}},
-        {"type 1 naming its own row changes nothing", 1, 2, false, {1, 1, 1, 1, 1, 1}},
-        {"type 1 with special 0 changes nothing", 1, 0, false, {1, 1, 1, 1, 1, 1}},
-        {"type 1 beyond the store changes nothing", 1, 31, false, {1, 1, 1, 1, 1, 1}},
-        {"a disabled switch still governs", 156, 0, false, {1, 1, 0, 0, 0, 0}},
+        {"disable-next box ticked enables the rest", TYPE_CHECKBOXDISABLENEXT, 0, true, {1, 1, 1, 1, 1, 1}},
+        {"disable-next box unticked disables the rest",
+         TYPE_CHECKBOXDISABLENEXT,
+         0,
+         false,
+         {1, 1, 0, 0, 0, 0}},
+        {"disable-next box inverted, ticked, disables",
+         TYPE_CHECKBOXDISABLENEXT,
+         -1,
+         true,
+         {1, 1, 0, 0, 0, 0}},
+        {"disable-next box inverted, unticked, enables",
+         TYPE_CHECKBOXDISABLENEXT,
+         -1,
+         false,
+         {1, 1, 1, 1, 1, 1}},
+        {"disable-until box stops at row 4 (index 3)",
+         TYPE_CHECKBOXDISABLENEXTUNTIL,
+         4,
+         false,
+         {1, 1, 0, 0, 1, 1}},
+        {"disable-until box inverted", TYPE_CHECKBOXDISABLENEXTUNTIL, -4, true, {1, 1, 0, 0, 1, 1}},
+        {"disable-until box naming a row above does nothing",
+         TYPE_CHECKBOXDISABLENEXTUNTIL,
+         1,
+         false,
+         {1, 1, 1, 1, 1, 1}},
+        {"check box governs one row", TYPE_CHECKBOX, 5, false, {1, 1, 1, 1, 0, 1}},
+        {"check box inverted", TYPE_CHECKBOX, -5, true, {1, 1, 1, 1, 0, 1}},
+        {"check box may govern a row above", TYPE_CHECKBOX, 1, false, {0, 1, 1, 1, 1, 1}},
+        {"check box naming its own row changes nothing", TYPE_CHECKBOX, 2, false, {1, 1, 1, 1, 1, 1}},
+        {"check box with special 0 changes nothing", TYPE_CHECKBOX, 0, false, {1, 1, 1, 1, 1, 1}},
+        {"check box beyond the store changes nothing", TYPE_CHECKBOX, 31, false, {1, 1, 1, 1, 1, 1}},
+        {"a disabled switch still governs",
+         TYPE_CHECKBOXDISABLENEXT + CMultiControl::kDisabledOffset,
+         0,
+         false,
+         {1, 1, 0, 0, 0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -251,8 +284,8 @@ TEST_F(MultiControlRows, SwitchRowsEnableOtherRows)
 TEST_F(MultiControlRows, LaterSwitchesOverrideEarlierOnes)
 {
     Sliders(5);
-    ed.SetRow(0, u"all", 0, 0, 1, 6, 0); // disables 1..4
-    ed.SetRow(2, u"one", 1, 0, 1, 1, 4); // then enables row index 3
+    ed.SetRow(0, u"all", 0, 0, 1, TYPE_CHECKBOXDISABLENEXT, 0); // disables 1..4
+    ed.SetRow(2, u"one", 1, 0, 1, TYPE_CHECKBOX, 4);            // then enables row index 3
     ed.SetRowCount(5);
     EXPECT_FALSE(ed.m_bEnabled[1]);
     EXPECT_FALSE(ed.m_bEnabled[2]);
@@ -263,7 +296,7 @@ TEST_F(MultiControlRows, LaterSwitchesOverrideEarlierOnes)
 TEST_F(MultiControlRows, UsableRowsAreEnabledStoredEnabledAndReal)
 {
     Sliders(4);
-    ed.SetRow(1, u"off", 5, 0, 10, 150, 0);
+    ed.SetRow(1, u"off", 5, 0, 10, TYPE_SLIDER + CMultiControl::kDisabledOffset, 0);
     ed.SetRow(2, u"", 0, 0, 1, CMultiControl::kPlaceholder, 0);
     ed.m_bEnabled[3] = 0;
     EXPECT_TRUE(ed.IsRowEnabled(0));

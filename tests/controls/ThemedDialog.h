@@ -14,23 +14,27 @@ namespace themed
 {
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
-// 200 × 150 dialog units: ids 10.. are the controls the base replaces or keeps.
+// The sample's controls by id: the base replaces or keeps each.
+constexpr int kPush = 10, kCheck = 11, kRadio = 12, kGroup = 13, kOwner = 14, kFlat = 15, kFramedEdit = 16,
+              kPlainEdit = 17, kList = 18, kSlider = 19, kLabel = 20;
+
+// 200 × 150 dialog units.
 inline DialogTemplate Sample(DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME)
 {
     return DialogTemplate{
         style, 0, 0, 0, 200, 150, u"Sample", u"MS Sans Serif", 8,
         {
-            {u"Button", 10, u"Push", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 10, 10, 50, 14},
-            {u"Button", 11, u"Check", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 10, 30, 50, 10},
-            {u"Button", 12, u"Radio", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON | WS_GROUP, 0, 10, 45, 50, 10},
-            {u"Button", 13, u"Group", kChild | BS_GROUPBOX, 0, 70, 10, 60, 40},
-            {u"Button", 14, u"Owner", kChild | BS_OWNERDRAW, 0, 70, 55, 30, 14},
-            {u"Button", 15, u"Flat", kChild | BS_PUSHBUTTON | BS_FLAT, 0, 105, 55, 30, 14},
-            {u"Edit", 16, u"12", kChild | WS_TABSTOP, WS_EX_CLIENTEDGE, 140, 10, 40, 12},
-            {u"Edit", 17, u"plain", kChild | WS_TABSTOP, 0, 140, 25, 40, 12},
-            {u"ListBox", 18, u"", kChild, WS_EX_CLIENTEDGE, 140, 40, 40, 30},
-            {u"msctls_trackbar32", 19, u"", kChild | WS_TABSTOP, 0, 10, 75, 100, 15},
-            {u"Static", 20, u"Label", kChild | SS_LEFT, 0, 10, 95, 60, 8},
+            {u"Button", kPush, u"Push", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 10, 10, 50, 14},
+            {u"Button", kCheck, u"Check", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 10, 30, 50, 10},
+            {u"Button", kRadio, u"Radio", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON | WS_GROUP, 0, 10, 45, 50, 10},
+            {u"Button", kGroup, u"Group", kChild | BS_GROUPBOX, 0, 70, 10, 60, 40},
+            {u"Button", kOwner, u"Owner", kChild | BS_OWNERDRAW, 0, 70, 55, 30, 14},
+            {u"Button", kFlat, u"Flat", kChild | BS_PUSHBUTTON | BS_FLAT, 0, 105, 55, 30, 14},
+            {u"Edit", kFramedEdit, u"12", kChild | WS_TABSTOP, WS_EX_CLIENTEDGE, 140, 10, 40, 12},
+            {u"Edit", kPlainEdit, u"plain", kChild | WS_TABSTOP, 0, 140, 25, 40, 12},
+            {u"ListBox", kList, u"", kChild, WS_EX_CLIENTEDGE, 140, 40, 40, 30},
+            {u"msctls_trackbar32", kSlider, u"", kChild | WS_TABSTOP, 0, 10, 75, 100, 15},
+            {u"Static", kLabel, u"Label", kChild | SS_LEFT, 0, 10, 95, 60, 8},
             {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 90, 128, 50, 14},
             {u"Button", IDCANCEL, u"Cancel", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 145, 128, 50, 14},
         }};

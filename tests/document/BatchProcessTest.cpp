@@ -10,6 +10,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 
 #include <sys/stat.h>
@@ -113,7 +114,7 @@ protected:
     void Click(int id) { ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     void ChooseType(int radio)
     {
-        ::CheckRadioButton(dialog, 181, 1017, radio);
+        ::CheckRadioButton(dialog, IDC_BATCH_SAME_FOLDER, IDC_BATCH_RELATIVE_FOLDERS, radio);
         Click(radio);
     }
     void SetText(int id, const char16_t* text) { ::SetWindowText(::GetDlgItem(dialog, id), text); }
@@ -193,21 +194,22 @@ TEST_F(BatchTest, FourFilesRunOneAfterAnotherWithAnEstimateAndEndFinished)
 {
     AddPictures({"a1.png", "a2.png", "a3.png", "a4.png"});
     Open();
-    EXPECT_EQ(Text(1026), "4 files in Batch");
+    EXPECT_EQ(Text(IDC_BATCH_FILES_HEAD), "4 files in Batch");
     EXPECT_EQ(dialog.m_wndList.GetCount(), 4);
-    EXPECT_EQ(Text(1012), "<same as original>");
-    EXPECT_FALSE(Visible(1030));
-    EXPECT_FALSE(Visible(1032));
+    EXPECT_EQ(Text(IDC_BATCH_OUTPUT_FOLDER), "<same as original>");
+    EXPECT_FALSE(Visible(IDC_BATCH_STOP));
+    EXPECT_FALSE(Visible(IDC_BATCH_STOPPING));
 
     Click(IDOK);
     EXPECT_EQ(batchDoc.fullRuns, 1);
     EXPECT_EQ(dialog.m_bProcessing, 1);
-    EXPECT_EQ(Text(1021), "Input: a1.png");
-    EXPECT_EQ(Text(1022), "Output: a1_proc.jpg");
-    EXPECT_TRUE(Visible(1030));
-    for (int id : {IDOK, IDCANCEL, 1011, 1031, 181, 1037, 1012})
+    EXPECT_EQ(Text(IDC_BATCH_INPUT_FILE), "Input: a1.png");
+    EXPECT_EQ(Text(IDC_BATCH_OUTPUT_FILE), "Output: a1_proc.jpg");
+    EXPECT_TRUE(Visible(IDC_BATCH_STOP));
+    for (int id : {IDOK, IDCANCEL, IDC_BATCH_ADD_FOLDER, IDC_BATCH_REMOVE_ALL, IDC_BATCH_SAME_FOLDER,
+                   IDC_BATCH_FORMAT, IDC_BATCH_OUTPUT_FOLDER})
         EXPECT_FALSE(Enabled(id)) << id;
-    EXPECT_FALSE(Visible(1069));
+    EXPECT_FALSE(Visible(IDC_BATCH_PREFIX));
     ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(dialog.IsWindowVisible()) << "Close does nothing while a batch runs";
 
@@ -217,7 +219,7 @@ TEST_F(BatchTest, FourFilesRunOneAfterAnotherWithAnEstimateAndEndFinished)
     EXPECT_EQ(dialog.GetStatus(), batchDoc.m_Flow.FindNode(batchDoc.m_Flow.m_nOutputID)->m_strName);
 
     FinishFile(10000);
-    EXPECT_EQ(Text(1024), "Remaining Time: 0 min 30 sec");
+    EXPECT_EQ(Text(IDC_BATCH_TIME), "Remaining Time: 0 min 30 sec");
     EXPECT_TRUE(fs::exists(dir.Utf8("a1_proc.jpg")));
     Tick(199);
     EXPECT_EQ(batchDoc.fullRuns, 1);
@@ -226,7 +228,7 @@ TEST_F(BatchTest, FourFilesRunOneAfterAnotherWithAnEstimateAndEndFinished)
     EXPECT_EQ(dialog.m_wndTotalBar.GetPos(), 25);
     EXPECT_TRUE(dialog.m_wndMemory.m_Values.empty()) << "each file has its own memory graph";
     FinishFile(10000);
-    EXPECT_EQ(Text(1024), "Remaining Time: 0 min 20 sec");
+    EXPECT_EQ(Text(IDC_BATCH_TIME), "Remaining Time: 0 min 20 sec");
     Tick(200);
     FinishFile(10000);
     Tick(200);
@@ -236,13 +238,13 @@ TEST_F(BatchTest, FourFilesRunOneAfterAnotherWithAnEstimateAndEndFinished)
 
     EXPECT_EQ(batchDoc.fullRuns, 4);
     EXPECT_EQ(Utf8(dialog.GetStatus()), "Finished");
-    EXPECT_EQ(Text(1024), "");
+    EXPECT_EQ(Text(IDC_BATCH_TIME), "");
     EXPECT_EQ(dialog.m_bProcessing, 0);
     EXPECT_EQ(dialog.m_wndTotalBar.GetPos(), 0);
     EXPECT_TRUE(Enabled(IDOK));
     EXPECT_TRUE(Enabled(IDCANCEL));
-    EXPECT_FALSE(Visible(1030));
-    EXPECT_FALSE(Visible(1032));
+    EXPECT_FALSE(Visible(IDC_BATCH_STOP));
+    EXPECT_FALSE(Visible(IDC_BATCH_STOPPING));
     for (const char* name : {"a1_proc.jpg", "a2_proc.jpg", "a3_proc.jpg", "a4_proc.jpg"})
         EXPECT_TRUE(fs::exists(dir.Utf8(name))) << name;
     EXPECT_TRUE(dialog.IsWindowVisible()) << "the dialog stays open after the batch";
@@ -257,14 +259,14 @@ TEST_F(BatchTest, StopDuringTheSecondOfFiveFilesEndsAborted)
     Tick(200);
     ASSERT_EQ(batchDoc.fullRuns, 2);
     dialog.OnBatchProgress(&batchDoc.m_Flow, 40, 0);
-    Click(1030);
+    Click(IDC_BATCH_STOP);
     EXPECT_EQ(Utf8(dialog.GetStatus()), "Aborted") << "without a worker the batch ends at once";
     EXPECT_EQ(dialog.m_wndFileBar.GetPos(), 0);
     EXPECT_EQ(dialog.m_wndTotalBar.GetPos(), 0);
     EXPECT_TRUE(Enabled(IDOK));
     EXPECT_TRUE(Enabled(IDCANCEL));
-    EXPECT_FALSE(Visible(1030));
-    EXPECT_FALSE(Visible(1032));
+    EXPECT_FALSE(Visible(IDC_BATCH_STOP));
+    EXPECT_FALSE(Visible(IDC_BATCH_STOPPING));
     Tick(1000);
     EXPECT_EQ(batchDoc.fullRuns, 2) << "no file starts after the stop";
     EXPECT_FALSE(fs::exists(dir.Utf8("b2_proc.jpg")));
@@ -283,8 +285,8 @@ TEST_F(BatchTest, FilesThatAreNotWrittenAreCountedAndTheFirstIsNamed)
     EXPECT_TRUE(configured.m_strSuffix.IsEmpty());
     dialog.m_strSuffix.Empty();
     Open();
-    ChooseType(182);
-    EXPECT_EQ(Text(1012), out);
+    ChooseType(IDC_BATCH_ONE_FOLDER);
+    EXPECT_EQ(Text(IDC_BATCH_OUTPUT_FOLDER), out);
     Click(IDOK);
     for (int i = 0; i < 4; ++i)
     {
@@ -292,8 +294,8 @@ TEST_F(BatchTest, FilesThatAreNotWrittenAreCountedAndTheFirstIsNamed)
         Tick(200);
     }
     EXPECT_EQ(Utf8(dialog.GetStatus()), "Finished (4 not written)");
-    EXPECT_TRUE(Visible(1032));
-    EXPECT_EQ(Text(1032), "Not written: " + out + "/c1.jpg");
+    EXPECT_TRUE(Visible(IDC_BATCH_STOPPING));
+    EXPECT_EQ(Text(IDC_BATCH_STOPPING), "Not written: " + out + "/c1.jpg");
 }
 
 TEST_F(BatchTest, AnInputThatDoesNotLoadIsSkippedAndTheBatchGoesOn)
@@ -306,8 +308,8 @@ TEST_F(BatchTest, AnInputThatDoesNotLoadIsSkippedAndTheBatchGoesOn)
     FinishFile(100);
     Tick(200);
     EXPECT_EQ(Utf8(dialog.GetStatus()), "Error!");
-    EXPECT_TRUE(Visible(1032));
-    EXPECT_EQ(Text(1032), "Load Error (skipped): gone.png");
+    EXPECT_TRUE(Visible(IDC_BATCH_STOPPING));
+    EXPECT_EQ(Text(IDC_BATCH_STOPPING), "Load Error (skipped): gone.png");
     EXPECT_EQ(batchDoc.fullRuns, 1);
     Tick(200);
     EXPECT_EQ(batchDoc.fullRuns, 2) << "the file after the bad one runs";
@@ -354,7 +356,7 @@ TEST_F(BatchTest, BadInputsAreNamedWithTheirReasonOnceTheBatchEnds)
     for (size_t i = 0; i < std::size(bad); ++i)
     {
         Tick(200);
-        EXPECT_EQ(Text(1032), std::string("Load Error (skipped): ") + bad[i].name);
+        EXPECT_EQ(Text(IDC_BATCH_STOPPING), std::string("Load Error (skipped): ") + bad[i].name);
         EXPECT_TRUE(messages.empty()) << "the batch is not held up while it runs";
     }
     Tick(200);
@@ -410,14 +412,17 @@ TEST_F(BatchTest, StartRefusesWhatCannotRun)
         one.m_pDoc = &batchDoc;
         one.m_pFileList = &batchDoc.m_arrBatchFiles;
         ASSERT_TRUE(one.Create(CBatchProcessDlg::IDD));
-        ::CheckRadioButton(one, 181, 1017, c.type == 2 ? 1017 : c.type == 1 ? 182 : 181);
+        ::CheckRadioButton(one, IDC_BATCH_SAME_FOLDER, IDC_BATCH_RELATIVE_FOLDERS,
+                           c.type == 2   ? IDC_BATCH_RELATIVE_FOLDERS
+                           : c.type == 1 ? IDC_BATCH_ONE_FOLDER
+                                         : IDC_BATCH_SAME_FOLDER);
         ::SendMessage(one, WM_COMMAND,
-                      MAKEWPARAM(c.type == 2   ? 1017
-                                 : c.type == 1 ? 182
-                                               : 181,
+                      MAKEWPARAM(c.type == 2   ? IDC_BATCH_RELATIVE_FOLDERS
+                                 : c.type == 1 ? IDC_BATCH_ONE_FOLDER
+                                               : IDC_BATCH_SAME_FOLDER,
                                  BN_CLICKED),
                       0);
-        ::SetWindowText(::GetDlgItem(one, 1012), CString::FromUtf8(c.path));
+        ::SetWindowText(::GetDlgItem(one, IDC_BATCH_OUTPUT_FOLDER), CString::FromUtf8(c.path));
         messages.clear();
         ::SendMessage(one, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(messages.empty() ? "" : messages[0], c.message) << c.path;
@@ -431,18 +436,18 @@ TEST_F(BatchTest, StartRefusesWhatCannotRun)
 TEST_F(BatchTest, TheOutputTypeSetsThePathAndTheSettingsAreKept)
 {
     Open();
-    EXPECT_FALSE(Enabled(1013)) << "no folder to choose for the input's own folder";
-    ChooseType(1017);
-    EXPECT_EQ(Text(1012), "Processed/");
-    EXPECT_TRUE(Enabled(1013));
-    ChooseType(181);
-    EXPECT_EQ(Text(1012), "<same as original>");
-    ChooseType(1017);
-    SetText(1012, u"Done/");
-    SetText(1069, u"pre_");
-    SetText(1070, u"_post");
-    ::CheckDlgButton(dialog, 145, BST_CHECKED);
-    ::SendMessage(::GetDlgItem(dialog, 1037), CB_SETCURSEL, 1, 0);
+    EXPECT_FALSE(Enabled(IDC_BATCH_BROWSE)) << "no folder to choose for the input's own folder";
+    ChooseType(IDC_BATCH_RELATIVE_FOLDERS);
+    EXPECT_EQ(Text(IDC_BATCH_OUTPUT_FOLDER), "Processed/");
+    EXPECT_TRUE(Enabled(IDC_BATCH_BROWSE));
+    ChooseType(IDC_BATCH_SAME_FOLDER);
+    EXPECT_EQ(Text(IDC_BATCH_OUTPUT_FOLDER), "<same as original>");
+    ChooseType(IDC_BATCH_RELATIVE_FOLDERS);
+    SetText(IDC_BATCH_OUTPUT_FOLDER, u"Done/");
+    SetText(IDC_BATCH_PREFIX, u"pre_");
+    SetText(IDC_BATCH_SUFFIX, u"_post");
+    ::CheckDlgButton(dialog, IDC_BATCH_KEEP_FILES, BST_CHECKED);
+    ::SendMessage(::GetDlgItem(dialog, IDC_BATCH_FORMAT), CB_SETCURSEL, 1, 0);
     ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
     gf::testing::RunUntilIdle();
     if (dialog.GetSafeHwnd())
@@ -463,10 +468,11 @@ TEST_F(BatchTest, TheOutputTypeSetsThePathAndTheSettingsAreKept)
     EXPECT_EQ(Utf8(next.m_strPrefix), "pre_");
     EXPECT_EQ(Utf8(next.m_strSuffix), "_post");
     ASSERT_TRUE(next.Create(CBatchProcessDlg::IDD));
-    EXPECT_EQ(::IsDlgButtonChecked(next, 1017), 1u) << "the dialog opens with the last output type";
-    EXPECT_EQ(Utf8(next.GetItemText(1012)), "Done/") << "and that type's folder";
-    EXPECT_EQ(Utf8(next.GetItemText(1070)), "_post");
-    EXPECT_EQ(::SendMessage(::GetDlgItem(next, 1037), CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(::IsDlgButtonChecked(next, IDC_BATCH_RELATIVE_FOLDERS), 1u)
+        << "the dialog opens with the last output type";
+    EXPECT_EQ(Utf8(next.GetItemText(IDC_BATCH_OUTPUT_FOLDER)), "Done/") << "and that type's folder";
+    EXPECT_EQ(Utf8(next.GetItemText(IDC_BATCH_SUFFIX)), "_post");
+    EXPECT_EQ(::SendMessage(::GetDlgItem(next, IDC_BATCH_FORMAT), CB_GETCURSEL, 0, 0), 1);
     next.DestroyWindow();
 }
 
@@ -478,26 +484,26 @@ TEST_F(BatchTest, AddFolderAppendsItsImagesAndRemoveAllEmptiesTheList)
     folders.found.Add(CString::FromUtf8(dir.Utf8("more/x.png")));
     folders.found.Add(CString::FromUtf8(dir.Utf8("more/y.cr2")));
     Open();
-    Click(1011);
+    Click(IDC_BATCH_ADD_FOLDER);
     ASSERT_EQ(folders.asked.size(), 1u);
     EXPECT_EQ(folders.asked[0], "Select Directory|Input Images|/last/used");
     EXPECT_EQ(Utf8(GetProfileString(u"Batch", u"addfolder", u"")), dir.Utf8("more"));
     EXPECT_EQ(batchDoc.m_arrBatchFiles.GetSize(), 3);
-    EXPECT_EQ(Text(1026), "3 files in Batch");
+    EXPECT_EQ(Text(IDC_BATCH_FILES_HEAD), "3 files in Batch");
     EXPECT_EQ(Utf8(dialog.m_wndList.m_names[1]), "x.png");
     EXPECT_EQ(Utf8(dialog.m_wndList.GetSelectedData()), dir.Utf8("more/x.png"))
         << "the first new file is selected";
 
     folders.picked = u"/chosen/out";
-    Click(1013);
-    ChooseType(182);
-    Click(1013);
-    EXPECT_EQ(Text(1012), "/chosen/out");
+    Click(IDC_BATCH_BROWSE);
+    ChooseType(IDC_BATCH_ONE_FOLDER);
+    Click(IDC_BATCH_BROWSE);
+    EXPECT_EQ(Text(IDC_BATCH_OUTPUT_FOLDER), "/chosen/out");
     EXPECT_EQ(Utf8(GetProfileString(u"Batch", u"TempOut", u"")), "/chosen/out");
 
-    Click(1031);
+    Click(IDC_BATCH_REMOVE_ALL);
     EXPECT_EQ(batchDoc.m_arrBatchFiles.GetSize(), 0);
-    EXPECT_EQ(Text(1026), "0 files in Batch");
+    EXPECT_EQ(Text(IDC_BATCH_FILES_HEAD), "0 files in Batch");
     EXPECT_EQ(dialog.m_wndList.GetCount(), 0);
 }
 

@@ -4,8 +4,8 @@
 // message boxes answered and recorded.
 
 #include "document/GlowFurnaceDoc.h"
-#include "document/GraphVirtualDevice.h"
 #include "document/VirtualDeviceDlg.h"
+#include "objects/virtual/GraphVirtualDevice.h"
 
 #include "flow/GraphConstants.h"
 #include "flow/GraphGroup.h"

@@ -1,6 +1,7 @@
 #include "document/EmbeddedQuestionDlg.h"
 
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "tests/support/DrivenDialog.h"
 
@@ -64,14 +65,16 @@ TEST_F(EmbeddedQuestion, ShowsTheDocumentNameBeepsAndAnswersWithTheBox)
         UINT shownCheck = 9;
         dlg.during = [&](DrivenQuestion& d)
         {
-            boxText = TextOf(d.GetItem(143));
-            headText = TextOf(d.GetItem(202));
+            boxText = TextOf(d.GetItem(IDC_EMBEDDED_FLOW_SAVE_CHANGES));
+            headText = TextOf(d.GetItem(IDC_EMBEDDED_FLOW_HEAD));
             caption = TextOf(d.m_hWnd);
             okText = TextOf(d.GetItem(IDOK));
             cancelText = TextOf(d.GetItem(IDCANCEL));
-            shownCheck = static_cast<UINT>(::SendMessage(d.GetItem(143), BM_GETCHECK, 0, 0));
+            shownCheck = static_cast<UINT>(
+                ::SendMessage(d.GetItem(IDC_EMBEDDED_FLOW_SAVE_CHANGES), BM_GETCHECK, 0, 0));
             if (c.toggle)
-                ::SendMessage(d.GetItem(143), BM_SETCHECK, c.initial ? BST_UNCHECKED : BST_CHECKED, 0);
+                ::SendMessage(d.GetItem(IDC_EMBEDDED_FLOW_SAVE_CHANGES), BM_SETCHECK,
+                              c.initial ? BST_UNCHECKED : BST_CHECKED, 0);
             gf::testing::PressKey(c.key);
         };
         EXPECT_EQ(dlg.DoModal(), c.result);

@@ -11,6 +11,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "ui/controls/MemDC2.h"
 
@@ -167,12 +168,12 @@ TEST_F(FinalExportDialog, StartsItselfRunsAndWritesTheImage)
 {
     Open(dir.Utf8("final.jpg"));
     EXPECT_EQ(exporter.fullRuns, 0);
-    EXPECT_FALSE(Visible(3));
-    EXPECT_FALSE(Visible(1014));
+    EXPECT_FALSE(Visible(IDC_FINAL_EXPORT_DONE));
+    EXPECT_FALSE(Visible(IDC_FINAL_EXPORT_ABORT));
     Tick(100);
     EXPECT_EQ(exporter.fullRuns, 1) << "the run starts 100 ms after the dialog opens";
     EXPECT_EQ(Utf8(dialog.GetStatus()), "Processing...");
-    EXPECT_TRUE(Visible(1014));
+    EXPECT_TRUE(Visible(IDC_FINAL_EXPORT_ABORT));
     EXPECT_FALSE(Enabled(IDOK));
     EXPECT_FALSE(Enabled(IDCANCEL));
     Tick(500);
@@ -190,7 +191,7 @@ TEST_F(FinalExportDialog, StartsItselfRunsAndWritesTheImage)
     dialog.OnProcessFinished();
     EXPECT_EQ(Utf8(dialog.GetStatus()), "Process Finished in 2s");
     EXPECT_TRUE(std::filesystem::exists(dir.Utf8("final.jpg")));
-    EXPECT_TRUE(Visible(3));
+    EXPECT_TRUE(Visible(IDC_FINAL_EXPORT_DONE));
     EXPECT_FALSE(Visible(IDOK));
     EXPECT_TRUE(Enabled(IDCANCEL));
     EXPECT_EQ(dialog.m_wndProgress.GetPos(), 0);
@@ -245,12 +246,12 @@ TEST_F(FinalExportDialog, AbortWithoutAWorkerEndsAtOnce)
 {
     Open(dir.Utf8("final.jpg"));
     Tick(100);
-    ::SendMessage(dialog, WM_COMMAND, 1014, 0);
+    ::SendMessage(dialog, WM_COMMAND, IDC_FINAL_EXPORT_ABORT, 0);
     EXPECT_EQ(Utf8(dialog.GetStatus()), "Process Aborted");
     EXPECT_EQ(dialog.m_bAborted, 1);
-    EXPECT_TRUE(Visible(3));
-    EXPECT_EQ(Utf8(dialog.GetItemText(3)), "Aborted");
-    EXPECT_FALSE(Visible(1014));
+    EXPECT_TRUE(Visible(IDC_FINAL_EXPORT_DONE));
+    EXPECT_EQ(Utf8(dialog.GetItemText(IDC_FINAL_EXPORT_DONE)), "Aborted");
+    EXPECT_FALSE(Visible(IDC_FINAL_EXPORT_ABORT));
     EXPECT_TRUE(Enabled(IDCANCEL));
     EXPECT_FALSE(std::filesystem::exists(dir.Utf8("final.jpg")));
 }
@@ -373,8 +374,9 @@ TEST_F(Export, TheSettingsPreviewShowsTransparencyOnlyForA32BitPng)
     };
     const std::set<COLORREF> board = colours();
     EXPECT_TRUE(board.count(0x636363) && board.count(0x818181)) << "the dark checkerboard shows through";
-    ::CheckRadioButton(settings, 178, 179, 178);
-    ::SendMessage(settings, WM_COMMAND, MAKEWPARAM(178, BN_CLICKED), 0);
+    ::CheckRadioButton(settings, IDC_EXPORT_SETTINGS_STANDARD_RGB, IDC_EXPORT_SETTINGS_PNG_32,
+                       IDC_EXPORT_SETTINGS_STANDARD_RGB);
+    ::SendMessage(settings, WM_COMMAND, MAKEWPARAM(IDC_EXPORT_SETTINGS_STANDARD_RGB, BN_CLICKED), 0);
     gf::testing::RunUntilIdle();
     EXPECT_EQ(settings.m_nExportType, 0);
     EXPECT_TRUE(colours().count(RGB(200, 20, 20))) << "a standard image shows its colours";
@@ -386,7 +388,7 @@ TEST_F(Export, TheSettingsShowTheStoredJpgQuality)
     WriteProfileInt(u"Settings", u"JPGQuality", 57);
     CExportSettings settings;
     ASSERT_TRUE(settings.Create(CExportSettings::IDD));
-    EXPECT_EQ(settings.GetItemText(149), u"57");
-    EXPECT_EQ(settings.GetSliderPos(193), 57);
+    EXPECT_EQ(settings.GetItemText(IDC_EXPORT_SETTINGS_JPG_QUALITY_EDIT), u"57");
+    EXPECT_EQ(settings.GetSliderPos(IDC_EXPORT_SETTINGS_JPG_QUALITY), 57);
     settings.DestroyWindow();
 }

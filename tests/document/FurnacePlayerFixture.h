@@ -9,14 +9,14 @@
 
 #include "document/EffectList.h"
 #include "document/FurnacePlayer.h"
-#include "document/GraphVirtualDevice.h"
 #include "document/PlayerEditDlg.h"
-#include "document/VfboxHeader.h"
 #include "flow/GraphParameter.h"
 #include "imaging/QuickBitmap8.h"
 #include "objects/common/UserData.h"
 #include "objects/compose/compositing/GraphMask.h"
 #include "objects/compose/sources/SourceHosts.h"
+#include "objects/virtual/GraphVirtualDevice.h"
+#include "objects/virtual/VfboxHeader.h"
 #include "platform/base/Time.h"
 #include "platform/files/File.h"
 #include "platform/files/Paths.h"
@@ -26,6 +26,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "ui/controls/MultiControl.h"
 
@@ -309,7 +310,8 @@ protected:
     bool Enabled(int id) { return ::IsWindowEnabled(::GetDlgItem(player->GetSafeHwnd(), id)) != 0; }
     int Progress()
     {
-        return static_cast<int>(::SendDlgItemMessage(player->GetSafeHwnd(), 1012, PBM_GETPOS, 0, 0));
+        return static_cast<int>(
+            ::SendDlgItemMessage(player->GetSafeHwnd(), IDC_PLAYER_PROGRESS, PBM_GETPOS, 0, 0));
     }
     void Tick(uint64_t ms) { gf::testing::AdvanceClock(clock, ms); }
     // Handles the worker's messages until the private flow's run has ended.
@@ -340,7 +342,8 @@ protected:
     // The controls a full-size run disables.
     bool ControlsEnabled()
     {
-        return Enabled(IDOK) && Enabled(IDCANCEL) && Enabled(1130) && player->m_pPanel->IsWindowEnabled();
+        return Enabled(IDOK) && Enabled(IDCANCEL) && Enabled(IDC_PLAYER_IMPORT) &&
+               player->m_pPanel->IsWindowEnabled();
     }
 
     EnvVar tmp;

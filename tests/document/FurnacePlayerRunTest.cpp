@@ -3,6 +3,7 @@
 // the document's "Test VFBOX" around the player.
 #include "FurnacePlayerFixture.h"
 
+#include "resources/DialogItems.h"
 #include "tests/support/FileContents.h"
 
 using namespace playertest;
@@ -114,22 +115,22 @@ TEST_F(PlayerTest, AbortStopsTheFullRunAndGivesTheControlsBack)
     ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("hold.vfbox"))), 1);
     Click(IDOK);
     ASSERT_EQ(player->m_nFullRuns, 1);
-    EXPECT_TRUE(Visible(1030));
+    EXPECT_TRUE(Visible(IDC_PLAYER_ABORT));
     EXPECT_FALSE(Enabled(IDOK));
     EXPECT_FALSE(Enabled(IDCANCEL));
-    EXPECT_FALSE(Enabled(1130));
+    EXPECT_FALSE(Enabled(IDC_PLAYER_IMPORT));
     EXPECT_FALSE(player->m_pPanel->IsWindowEnabled());
     EXPECT_FALSE(::IsWindowEnabled(listWindow));
     WaitUntilHeld();
     EXPECT_GT(Progress(), 0) << "the run reports its progress";
     EXPECT_EQ(player->m_wndPreview.m_nProcessingId, -1) << "the object mark lasts one repaint";
 
-    Click(1030);
+    Click(IDC_PLAYER_ABORT);
     EXPECT_FALSE(player->m_pFlow->m_hThread.load());
     EXPECT_TRUE(HoldObject::aborted.load());
     EXPECT_TRUE(ControlsEnabled());
-    EXPECT_FALSE(Visible(1030));
-    EXPECT_EQ(Utf8(player->GetItemText(1030)), "Abort");
+    EXPECT_FALSE(Visible(IDC_PLAYER_ABORT));
+    EXPECT_EQ(Utf8(player->GetItemText(IDC_PLAYER_ABORT)), "Abort");
     EXPECT_TRUE(::IsWindowEnabled(listWindow));
     EXPECT_EQ(Progress(), 0);
     EXPECT_TRUE(::IsWindowVisible(player->GetSafeHwnd())) << "the dialog stays";
@@ -151,7 +152,7 @@ TEST_F(PlayerTest, AFullRunWithoutAnImageSaysSoAndGivesTheControlsBack)
     WaitForRun();
     EXPECT_EQ(messages, std::vector<std::string>{"Furnace Player\nThe effect gave no image."});
     EXPECT_TRUE(ControlsEnabled());
-    EXPECT_FALSE(Visible(1030));
+    EXPECT_FALSE(Visible(IDC_PLAYER_ABORT));
     EXPECT_TRUE(::IsWindowVisible(player->GetSafeHwnd()));
 }
 

@@ -3,6 +3,7 @@
 // the Mini Editor.
 #include "FurnacePlayerFixture.h"
 
+#include "resources/DialogItems.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FileDialogAnswer.h"
 
@@ -261,7 +262,7 @@ TEST_F(PlayerTest, ProcessWithin300MsOfARunStartsNothing)
     Click(IDOK);
     EXPECT_EQ(player->m_nFullRuns, 0);
     EXPECT_TRUE(ControlsEnabled());
-    EXPECT_FALSE(Visible(1030));
+    EXPECT_FALSE(Visible(IDC_PLAYER_ABORT));
     EXPECT_TRUE(::IsWindowVisible(player->GetSafeHwnd()));
     // Pressing "Process" again is the user's: nothing starts by itself.
     Tick(1000);
@@ -460,8 +461,8 @@ TEST_F(PlayerTest, AChoiceInTheListLoadsAndRemembersTheEffect)
 TEST_F(PlayerTest, TheLinkOpensTheWebPageWithoutAShell)
 {
     Open();
-    EXPECT_EQ(Utf8(player->GetItemText(1135)), "http://Powered by Glow-Furnace");
-    Click(1135);
+    EXPECT_EQ(Utf8(player->GetItemText(IDC_PLAYER_LINK)), "http://Powered by Glow-Furnace");
+    Click(IDC_PLAYER_LINK);
     EXPECT_EQ(started, std::vector<std::string>{"xdg-open [" + Utf8(CGlowFurnaceDoc::kHomePageUrl) + "]"});
 }
 
@@ -472,7 +473,7 @@ TEST_F(PlayerTest, ImportAsksForTheFileStartingAtTheLastEffect)
     Open();
     {
         FileDialogAnswer cancel(u"");
-        Click(1130);
+        Click(IDC_PLAYER_IMPORT);
         EXPECT_EQ(cancel.m_title, u"Load Virtual Effect file");
     }
     EXPECT_EQ(player->m_pFlow->GetNodeCount(), 2) << "cancelled: nothing loaded";
@@ -482,7 +483,7 @@ TEST_F(PlayerTest, ImportAsksForTheFileStartingAtTheLastEffect)
     {
         // A bare name is looked for in the folder of the last effect.
         FileDialogAnswer pick(u"picked.vfbox");
-        Click(1130);
+        Click(IDC_PLAYER_IMPORT);
     }
     EXPECT_EQ(player->m_pFlow->GetNodeCount(), 4);
     EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"Lastvfbox", u"")), dir.Utf8("other/picked.vfbox"));

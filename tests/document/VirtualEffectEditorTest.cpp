@@ -4,6 +4,7 @@
 #include "DocFakes.h"
 
 #include "document/EmbeddedImageDlg.h"
+#include "resources/DialogItems.h"
 #include "resources/DialogTemplates.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
@@ -407,17 +408,17 @@ TEST_F(ShownDialogs, TheEditorInGroupModeListsTheProjectAndStoresOnOK)
     editor.during = [&](Driven<CVirtualDeviceDlg>& d)
     {
         caption = ShownText(d.m_hWnd);
-        HWND list = d.GetItem(1078);
+        HWND list = d.GetItem(IDC_VIRTUAL_PROJECT_LIST);
         listCount = ::SendMessage(list, LB_GETCOUNT, 0, 0);
         selected = ::SendMessage(list, LB_GETCURSEL, 0, 0);
         char16_t text[256] = {};
         ::SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
         listItem = text;
         okText = ShownText(d.GetItem(IDOK));
-        itemText = ShownText(d.GetItem(1079));
-        bindingShown = ::IsWindowVisible(d.GetItem(1121));
-        protectEnabled = ::IsWindowEnabled(d.GetItem(143));
-        d.SetItemText(1083, u"Shown Face");
+        itemText = ShownText(d.GetItem(IDC_VIRTUAL_ITEM_ID));
+        bindingShown = ::IsWindowVisible(d.GetItem(IDC_VIRTUAL_BINDING_NODE));
+        protectEnabled = ::IsWindowEnabled(d.GetItem(IDC_VIRTUAL_PROTECT));
+        d.SetItemText(IDC_VIRTUAL_TITLE, u"Shown Face");
         ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
     };
     EXPECT_EQ(editor.DoModal(), IDOK);
@@ -480,10 +481,13 @@ TEST_F(ShownDialogs, TheImageQuestionListsTheFilesAndAnswersTheChoice)
         UINT embeddedChecked = 9;
         question.during = [&](Driven<CEmbeddedImageDlg>& d)
         {
-            count = ::SendMessage(d.GetItem(1078), LB_GETCOUNT, 0, 0);
-            embeddedChecked = static_cast<UINT>(::SendMessage(d.GetItem(179), BM_GETCHECK, 0, 0));
-            ::SendMessage(d.GetItem(initial ? 179 : 178), BM_SETCHECK, BST_UNCHECKED, 0);
-            ::SendMessage(d.GetItem(initial ? 178 : 179), BM_SETCHECK, BST_CHECKED, 0);
+            count = ::SendMessage(d.GetItem(IDC_VIRTUAL_IMAGES_LIST), LB_GETCOUNT, 0, 0);
+            embeddedChecked =
+                static_cast<UINT>(::SendMessage(d.GetItem(IDC_VIRTUAL_IMAGES_EMBEDDED), BM_GETCHECK, 0, 0));
+            ::SendMessage(d.GetItem(initial ? IDC_VIRTUAL_IMAGES_EMBEDDED : IDC_VIRTUAL_IMAGES_LINKED),
+                          BM_SETCHECK, BST_UNCHECKED, 0);
+            ::SendMessage(d.GetItem(initial ? IDC_VIRTUAL_IMAGES_LINKED : IDC_VIRTUAL_IMAGES_EMBEDDED),
+                          BM_SETCHECK, BST_CHECKED, 0);
             ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
         };
         EXPECT_EQ(question.DoModal(), IDOK);
@@ -520,7 +524,7 @@ TEST_F(ShownDialogs, TheSnapshotHidesItselfAndTheDialogComesBackAfterLocating)
         seen.push_back(snapshot());
 
         const int before = top();
-        ::SendMessage(d.m_hWnd, WM_COMMAND, 1034, 0);
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDC_VIRTUAL_LOCATE, 0);
         seen.push_back(top() == ::GetSystemMetrics(SM_CYSCREEN) - 20 ? "moved down" : "not moved");
         EXPECT_EQ(doc.m_Flow.m_nSelectedID, resize) << "the bound object is shown on the workspace";
         gf::testing::AdvanceClock(clock, CVirtualDeviceDlg::kMoveBackMs - 1);
@@ -542,11 +546,11 @@ TEST_F(ShownDialogs, TheLockLabelSaysWhenNoPassKeyIsSetAndSettingsRefreshIt)
     std::vector<std::u16string> labels;
     editor.during = [&](Driven<CVirtualDeviceDlg>& d)
     {
-        labels.push_back(ShownText(d.GetItem(143)));
+        labels.push_back(ShownText(d.GetItem(IDC_VIRTUAL_PROTECT)));
         // The user sets a pass-key in the settings the button opens.
         WriteProfileProtectedString(u"Settings", u"EbedPSK", u"Fresh-1");
-        ::SendMessage(d.m_hWnd, WM_COMMAND, 1117, 0);
-        labels.push_back(ShownText(d.GetItem(143)));
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDC_VIRTUAL_PASS_KEY_SETTINGS, 0);
+        labels.push_back(ShownText(d.GetItem(IDC_VIRTUAL_PROTECT)));
         ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
     };
     EXPECT_EQ(editor.DoModal(), IDCANCEL);
@@ -569,7 +573,7 @@ TEST_F(ShownDialogs, ExportModeAsksForAFileAndStaysOpenWhenCancelled)
     bool openAfterCancel = false;
     editor.during = [&](Driven<CVirtualDeviceDlg>& d)
     {
-        d.SetItemText(1083, u"Exported Face");
+        d.SetItemText(IDC_VIRTUAL_TITLE, u"Exported Face");
         ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
         openAfterCancel = ::IsWindow(d.m_hWnd) && ::IsWindowVisible(d.m_hWnd);
         ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);

@@ -3,11 +3,11 @@
 #include "FileDialogAnswer.h"
 #include "ObjectHarness.h"
 
-#include "document/GraphVFBoxParams.h"
 #include "objects/common/UserData.h"
 #include "objects/compose/geometry/GraphResize.h"
 #include "objects/compose/sources/GraphMainImage.h"
 #include "objects/compose/controls/GraphSlider.h"
+#include "objects/virtual/GraphVFBoxParams.h"
 #include "platform/files/Paths.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/FileDialog.h"

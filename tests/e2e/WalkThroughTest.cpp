@@ -21,6 +21,7 @@
 #include "platform/gdi/Testing.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "views/ImageConnectionView.h"
 #include "tests/support/EnvVar.h"
@@ -102,7 +103,7 @@ constexpr int kPhotoW = 1200, kPhotoH = 800;
 constexpr int kExportCommand = 32815;
 constexpr int kSaveChangesNo = 1119;
 // The final export's status line and its close button.
-constexpr int kExportStatus = 209, kExportDone = 3;
+constexpr int kExportStatus = IDC_FINAL_EXPORT_STATUS, kExportDone = IDC_FINAL_EXPORT_DONE;
 
 // Smooth gradients, a brighter disc with a sharp rim and a row of dark bars: what a photo
 // has. The edges change brightness, not hue, as most edges in photos do (JPEG keeps colour

@@ -461,3 +461,71 @@ TEST(DamagedFileHeaders, ProgressiveFilesNeedingTooManyCoefficientsGiveMemoryErr
         EXPECT_EQ(b.error, IS_ERR_MEM) << size.width << " x " << size.height;
     }
 }
+
+TEST(DamagedFileHeaders, ProgressiveFilesTooShortForTheirFirstScanAreRefusedUnread)
+{
+    // Within the coefficient bound, but a few hundred bytes cannot give every block of
+    // the first component its DC bit: refused as a lying header, before the decoder
+    // clears the coefficients and runs out of data (which would say "cut short").
+    const Bytes rgb = Pattern(kW, kH, 3);
+    const Bytes good =
+        Encode([&](HISDEST d) { return _is5_WriteJPG(d, rgb.data(), kW, kH, 24, kW * 3, 90, nullptr, 1); });
+    const size_t sof = Find(good, {0xFF, 0xC2});
+    ASSERT_NE(sof, std::string::npos);
+    const struct
+    {
+        uint32_t width, height;
+    } sizes[] = {{8000, 8000}, {16000, 2829}, {2829, 20000}};
+    for (const auto& size : sizes)
+    {
+        Bytes jpeg = good;
+        jpeg[sof + 5] = BYTE(size.height >> 8), jpeg[sof + 6] = BYTE(size.height);
+        jpeg[sof + 7] = BYTE(size.width >> 8), jpeg[sof + 8] = BYTE(size.width);
+        for (UINT32 bpp : {24u, 8u})
+        {
+            Block b =
+                Decode(jpeg, [bpp](HISSRC s, UINT32* w, UINT32* h) { return _is5_ReadJPG(s, w, h, bpp, 0); });
+            EXPECT_FALSE(b) << size.width << " x " << size.height << " at " << bpp;
+            EXPECT_EQ(b.error, IS_ERR_BADFILE) << size.width << " x " << size.height << " at " << bpp;
+        }
+    }
+}
+
+TEST(DamagedFileHeaders, FractionalSamplingIsRefusedAtEveryDepthAndScale)
+{
+    // The decoder cannot upsample by a fraction and refuses such a file in colour; the
+    // grey and reduced reads, which leave the colour components out, refuse it alike.
+    const Bytes rgb = Pattern(kW, kH, 3);
+    const Bytes good =
+        Encode([&](HISDEST d) { return _is5_WriteJPG(d, rgb.data(), kW, kH, 24, kW * 3, 90, nullptr, 0); });
+    const size_t sof = Find(good, {0xFF, 0xC0});
+    ASSERT_NE(sof, std::string::npos);
+    ASSERT_EQ(good[sof + 9], 3); // three components of (id, sampling, table) from sof + 10
+    const struct
+    {
+        BYTE y, cb, cr;
+    } samplings[] = {{0x31, 0x11, 0x21}, {0x13, 0x12, 0x11}, {0x41, 0x31, 0x11}, {0x22, 0x11, 0x32}};
+    auto read = [](const Bytes& file, UINT32 bpp, UINT32 denom)
+    {
+        return Decode(file,
+                      [=](HISSRC s, UINT32* w, UINT32* h)
+                      {
+                          _is5_SetJPGDCTScaleFactors(1, denom);
+                          return _is5_ReadJPG(s, w, h, bpp, 0);
+                      });
+    };
+    for (const auto& f : samplings)
+    {
+        Bytes jpeg = good;
+        jpeg[sof + 11] = f.y, jpeg[sof + 14] = f.cb, jpeg[sof + 17] = f.cr;
+        for (UINT32 bpp : {24u, 8u})
+            for (UINT32 denom : {1u, 8u})
+            {
+                Block b = read(jpeg, bpp, denom);
+                EXPECT_FALSE(b) << std::hex << int(f.y) << " " << int(f.cb) << " " << int(f.cr);
+                EXPECT_EQ(b.error, IS_ERR_BADFILE)
+                    << std::hex << int(f.y) << " " << int(f.cb) << " " << int(f.cr) << std::dec << " at " << bpp
+                    << " / " << denom;
+            }
+    }
+}

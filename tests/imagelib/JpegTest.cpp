@@ -307,6 +307,23 @@ TEST(Jpeg, ProgressiveFlagWritesAReadableProgressiveFile)
     EXPECT_LE(MaxDiff(b.bits, rgb.data(), rgb.size()), 12);
 }
 
+TEST(Jpeg, FlatProgressivePictureCodedInAFewBitsPerBlockReads)
+{
+    // One colour codes each block's DC in a bit or two and the rest in end-of-band runs:
+    // about the smallest real progressive file for its size, which the checks must let in.
+    constexpr UINT32 w = 4096, h = 2048;
+    const Bytes grey(size_t(w) * h, BYTE(77));
+    const Bytes file =
+        Encode([&](HISDEST d) { return _is5_WriteJPG(d, grey.data(), w, h, 8, w, 90, nullptr, 1); });
+    ASSERT_FALSE(file.empty());
+    EXPECT_LT(file.size() * 8, size_t(w / 8) * (h / 8) * 3) << "fewer than three bits per block";
+    Block b = DecodeJpeg(file, 8);
+    ASSERT_TRUE(b) << "error " << b.error;
+    ASSERT_EQ(b.width, w);
+    ASSERT_EQ(b.height, h);
+    EXPECT_EQ(MaxDiff(b.bits, grey.data(), grey.size()), 0);
+}
+
 TEST(Jpeg, ScanCutShortBeforeItsEndMarkerIsAnError)
 {
     // The entropy-coded data stops half way, then the end-of-image marker follows:

@@ -9,6 +9,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ protected:
     void Type(int type)
     {
         dlg.m_cbType.SetCurSel(type);
-        Command(1053, CBN_SELCHANGE);
+        Command(IDC_GENCODE_CONTROL_TYPE, CBN_SELCHANGE);
     }
     void SetText(int id, const char16_t* text)
     {
@@ -52,7 +53,7 @@ protected:
     }
     void Radio(int id)
     {
-        for (int r : {1055, 179, 180})
+        for (int r : {IDC_GENCODE_NORMAL, IDC_GENCODE_CHECK_DISABLE, IDC_GENCODE_CHECK_ENABLE})
             ::CheckDlgButton(dlg, r, r == id ? BST_CHECKED : BST_UNCHECKED);
         Command(id);
     }
@@ -68,26 +69,27 @@ TEST_F(GenerateCodeDialog, AddNewNumbersSlidersAfterTheCurrentRow)
     EXPECT_EQ(dlg.m_nRowCount, 0);
     EXPECT_EQ(dlg.m_wndRows.GetRowCount(), 0) << "a fresh dialog shows no rows";
     for (int i = 0; i < 3; ++i)
-        Command(1029);
+        Command(IDC_GENCODE_ADD_NEW);
     EXPECT_EQ(dlg.m_nRowCount, 3);
     EXPECT_EQ(Label(0), CString(u"Slider 1"));
     EXPECT_EQ(Label(1), CString(u"Slider 1"));
     EXPECT_EQ(Label(2), CString(u"Slider 2"));
     EXPECT_EQ(dlg.m_wndRows.m_dMax[2], 100.0);
     EXPECT_EQ(dlg.m_wndRows.m_nCurrentRow, 2);
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dlg, 181))) << "the internal class cannot be chosen";
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dlg, IDC_GENCODE_INTERNAL_CLASS)))
+        << "the internal class cannot be chosen";
 }
 
 TEST_F(GenerateCodeDialog, ListRowsCountTheirItemsAndCheckBoxesTheirMode)
 {
     Type(TYPE_ONEOFMANY);
-    Command(1029);
+    Command(IDC_GENCODE_ADD_NEW);
     EXPECT_EQ(Label(0), CString(u"Item One|Item Two|Item Three"));
     EXPECT_EQ(dlg.m_wndRows.m_dMax[0], 2.0);
-    SetText(149, u"Item One\r\nItem Two\r\nItem Three\r\nItem Four");
+    SetText(IDC_GENCODE_TEXT, u"Item One\r\nItem Two\r\nItem Three\r\nItem Four");
     EXPECT_EQ(Label(0), CString(u"Item One|Item Two|Item Three|Item Four"));
     EXPECT_EQ(dlg.m_wndRows.m_dMax[0], 3.0);
-    EXPECT_EQ(dlg.GetItemText(1028), CString(u"3"));
+    EXPECT_EQ(dlg.GetItemText(IDC_GENCODE_MAXIMUM_VALUE), CString(u"3"));
 
     const struct
     {
@@ -97,13 +99,13 @@ TEST_F(GenerateCodeDialog, ListRowsCountTheirItemsAndCheckBoxesTheirMode)
     for (const auto& c : cases)
     {
         Type(c.type);
-        Command(1029);
+        Command(IDC_GENCODE_ADD_NEW);
         const int row = dlg.m_nRowCount - 1;
-        SetText(1058, u"3");
-        Radio(180);
+        SetText(IDC_GENCODE_CHECK_COUNT, u"3");
+        Radio(IDC_GENCODE_CHECK_ENABLE);
         EXPECT_EQ(dlg.m_wndRows.GetRowSpecial(row), c.special) << c.type;
-        EXPECT_EQ(dlg.GetItemText(150), c.special == 1 ? CString(u"1") : CString(u"3"));
-        Radio(179);
+        EXPECT_EQ(dlg.GetItemText(IDC_GENCODE_SPECIAL_VALUE), c.special == 1 ? CString(u"1") : CString(u"3"));
+        Radio(IDC_GENCODE_CHECK_DISABLE);
         EXPECT_EQ(dlg.m_wndRows.GetRowSpecial(row), -c.special) << c.type;
     }
 }
@@ -111,36 +113,37 @@ TEST_F(GenerateCodeDialog, ListRowsCountTheirItemsAndCheckBoxesTheirMode)
 TEST_F(GenerateCodeDialog, MovingAndRemovingRowsLeavesTheNamesAtTheirPlaces)
 {
     for (int i = 0; i < 3; ++i)
-        Command(1029);
-    SetText(1065, u"third row");
+        Command(IDC_GENCODE_ADD_NEW);
+    SetText(IDC_GENCODE_VARIABLE_NAME, u"third row");
     EXPECT_EQ(dlg.m_desc.variableNames[2], CString(u"third_row"));
     dlg.m_wndRows.SetValue(2, 42);
-    Command(1032); // up
+    Command(IDC_GENCODE_UP); // up
     EXPECT_EQ(dlg.m_wndRows.m_nCurrentRow, 1);
     EXPECT_EQ(dlg.m_wndRows.GetValue(1), 42.0);
     EXPECT_EQ(Label(1), CString(u"Slider 2"));
     EXPECT_EQ(Label(2), CString(u"Slider 1"));
     EXPECT_EQ(dlg.m_desc.variableNames[2], CString(u"third_row")) << "names stay with their positions";
-    EXPECT_EQ(dlg.GetItemText(1026), CString(u"42")) << "the moved row's fields are loaded";
+    EXPECT_EQ(dlg.GetItemText(IDC_GENCODE_CURRENT_VALUE), CString(u"42"))
+        << "the moved row's fields are loaded";
 
-    Command(1031);
+    Command(IDC_GENCODE_REMOVE);
     EXPECT_EQ(dlg.m_nRowCount, 2);
     EXPECT_EQ(Label(1), CString(u"Slider 1"));
     dlg.m_wndRows.SetCurrentRow(0);
-    Command(1031);
-    Command(1031);
+    Command(IDC_GENCODE_REMOVE);
+    Command(IDC_GENCODE_REMOVE);
     EXPECT_EQ(dlg.m_nRowCount, 0);
-    Command(1031);
+    Command(IDC_GENCODE_REMOVE);
     EXPECT_EQ(dlg.m_nRowCount, 0) << "Remove with no rows changes nothing";
 }
 
 TEST_F(GenerateCodeDialog, ThePreviewBoxKeepsItsSizeWithinBounds)
 {
-    SetText(1063, u"5");
-    SetText(1062, u"500");
+    SetText(IDC_GENCODE_WIDTH, u"5");
+    SetText(IDC_GENCODE_HEIGHT, u"500");
     EXPECT_EQ(dlg.m_PreviewNode.m_nWidth, 20);
     EXPECT_EQ(dlg.m_PreviewNode.m_nHeight, 200);
-    SetText(1039, u"My Effect");
+    SetText(IDC_GENCODE_TITLE, u"My Effect");
     EXPECT_EQ(dlg.m_PreviewNode.m_strName, CString(u"My Effect"));
     EXPECT_EQ(dlg.m_wndPreview.m_pNode, &dlg.m_PreviewNode);
 }
@@ -155,13 +158,13 @@ TEST_F(GenerateCodeDialog, GenerateStoresThePlugInModeAndCloseStoresNothing)
         return FALSE;
     });
     WriteProfileInt(u"Settings", u"Generator", 7);
-    ::CheckDlgButton(dlg, 146, BST_CHECKED); // dummy
+    ::CheckDlgButton(dlg, IDC_GENCODE_DUMMY, BST_CHECKED); // dummy
     Command(IDOK);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(GetProfileInt(u"Settings", u"Generator", 9), 0u);
     EXPECT_TRUE(dlg.IsWindowVisible()) << "generating leaves the dialog open";
     EXPECT_TRUE(dlg.m_desc.helper) << "a dummy object is a helper";
-    EXPECT_EQ(::IsDlgButtonChecked(dlg, 144), BST_CHECKED);
+    EXPECT_EQ(::IsDlgButtonChecked(dlg, IDC_GENCODE_HELPER_OBJECT), BST_CHECKED);
 
     WriteProfileInt(u"Settings", u"Generator", 7);
     Command(IDCANCEL);

@@ -2,6 +2,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/DialogTemplates.h"
 #include "resources/StringTable.h"
 
@@ -109,7 +110,7 @@ TEST_F(Template134, ControlsSitAtTheirMeasuredPixelPlaces)
 
 TEST_F(Template134, TabOrderIsCancelOkThenTheThirdButton)
 {
-    ShowWindow(GetDlgItem(m_dlg, 138), SW_SHOW);
+    ShowWindow(GetDlgItem(m_dlg, IDC_MSGBOX_LEFT_BUTTON), SW_SHOW);
     SetFocus(GetNextDlgTabItem(m_dlg, nullptr, FALSE));
     std::vector<int> order{GetDlgCtrlID(GetFocus())};
     for (int i = 0; i < 3; ++i)
@@ -118,7 +119,7 @@ TEST_F(Template134, TabOrderIsCancelOkThenTheThirdButton)
         Pump(m_dlg);
         order.push_back(GetDlgCtrlID(GetFocus()));
     }
-    EXPECT_EQ(order, (std::vector<int>{2, 1, 138, 2}));
+    EXPECT_EQ(order, (std::vector<int>{IDCANCEL, IDOK, IDC_MSGBOX_LEFT_BUTTON, IDCANCEL}));
 }
 
 TEST_F(Template134, EnterPressesOkAndEscCancels)
@@ -129,8 +130,8 @@ TEST_F(Template134, EnterPressesOkAndEscCancels)
         UINT vk;
         int pressed;
     };
-    for (const Case& c : {Case{209, VK_RETURN, IDOK}, Case{IDOK, VK_RETURN, IDOK}, Case{IDOK, VK_ESCAPE, IDCANCEL},
-                          Case{IDCANCEL, VK_RETURN, IDCANCEL}})
+    for (const Case& c : {Case{IDC_MSGBOX_TEXT, VK_RETURN, IDOK}, Case{IDOK, VK_RETURN, IDOK},
+                          Case{IDOK, VK_ESCAPE, IDCANCEL}, Case{IDCANCEL, VK_RETURN, IDCANCEL}})
     {
         g_pressed = 0;
         SetFocus(GetDlgItem(m_dlg, c.focus));

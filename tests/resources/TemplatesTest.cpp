@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,23 @@ TEST(Templates, PanesBrowserAndBusyWindowAtTheirMeasuredPlaces)
     }
     DestroyWindow(host);
     gf::testing::RunUntilIdle();
+}
+
+// Within a template a control id names one control: a dialog that asks for an item by
+// its name never gets another control of the same number.
+TEST(Templates, NoTemplateGivesOneIdToTwoControls)
+{
+    int templates = 0;
+    for (UINT id = 1; id < 1000; ++id)
+        if (const DialogTemplate* t = gf::res::FindDialogTemplate(id))
+        {
+            ++templates;
+            std::set<int> seen;
+            for (const DialogItemTemplate& item : t->items)
+                if (item.id != -1)
+                    EXPECT_TRUE(seen.insert(item.id).second) << "template " << id << ", control " << item.id;
+        }
+    ASSERT_GT(templates, 0);
 }
 
 TEST(Menus, TheLibraryMenuAndTheFramesKeys)

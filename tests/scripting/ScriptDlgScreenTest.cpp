@@ -1,7 +1,7 @@
 // The script dialog on a private Xvfb screen: opened from a script object, it shows the
 // code editor, the console and the preview.
 
-#include "scripting/ScriptDlg.h"
+#include "scripting/editor/ScriptDlg.h"
 
 #include "scripting/GraphScript.h"
 
@@ -85,13 +85,7 @@ COLORREF ScreenPixel(Display* x, POINT at)
 TEST(ScriptDlgScreen, OpenedFromAScriptObjectItShowsEditorConsoleAndPreview)
 {
     // The size the layer reports for the screen, so that the dialog (0.85 of it) is whole on it.
-    Xvfb server("1920x1080x24");
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    ScreenSession session(server);
-    ASSERT_TRUE(session.Started()) << session.Error();
-    Display* x = session.X();
-    ASSERT_NE(x, nullptr);
+    GF_OPEN_SCREEN("1920x1080x24");
     gf::res::InstallResources();
     InstallScriptEditor();
 

@@ -1,7 +1,7 @@
 // The script editor dialog, run modally and headless: its layout, the variables, Compile,
 // Run, the console, script files, and what it hands back to the script object.
 
-#include "scripting/ScriptDlg.h"
+#include "scripting/editor/ScriptDlg.h"
 
 #include "scripting/GraphScript.h"
 
@@ -14,6 +14,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "tests/objects/ObjectHarness.h"
 #include "tests/support/PrintCString.h"
@@ -139,7 +140,7 @@ TEST_F(ScriptDlg, IsBuiltFromItsTemplateAndLaysItselfOutForAnyClientSize)
         EXPECT_EQ(DlgText(d.m_hWnd), u"Furnace Script");
         EXPECT_EQ(DlgText(d.GetItem(IDOK)), u"Close");
         EXPECT_FALSE(::IsWindowVisible(d.GetItem(IDCANCEL))) << "Cancel is there but hidden";
-        EXPECT_EQ(DlgText(d.GetItem(202)), u"Variable Sliders (0...100)");
+        EXPECT_EQ(DlgText(d.GetItem(IDC_SCRIPT_VARIABLES_HEAD)), u"Variable Sliders (0...100)");
         EXPECT_EQ(DlgText(d.m_console.m_hWnd), u"Output");
         EXPECT_EQ(::GetDlgCtrlID(d.m_console.m_hWnd), 10001);
         EXPECT_TRUE(::IsWindowVisible(d.m_console.m_hWnd));
@@ -152,16 +153,18 @@ TEST_F(ScriptDlg, IsBuiltFromItsTemplateAndLaysItselfOutForAnyClientSize)
         }
         ASSERT_TRUE(d.IsEditorCreated());
         EXPECT_EQ(::GetDlgCtrlID(d.m_editor.m_hWnd), 10000);
-        EXPECT_FALSE(::IsWindowVisible(d.GetItem(206))) << "the preview covers its placeholder";
+        EXPECT_FALSE(::IsWindowVisible(d.GetItem(IDC_SCRIPT_PREVIEW_FRAME)))
+            << "the preview covers its placeholder";
         EXPECT_EQ(d.m_preview.m_bInteractive, 0);
         ASSERT_EQ(d.m_wndTimeout.GetCount(), 3);
         EXPECT_EQ(d.m_wndTimeout.GetCurSel(), 0);
         EXPECT_EQ(d.m_bBottomRow, 0);
 
         // The anchored controls keep their distance from the right edge and their top.
-        std::vector<int> anchored = {1111, 1037};
+        std::vector<int> anchored = {IDC_SCRIPT_LOOP_PROTECTION, IDC_SCRIPT_TIMEOUT};
         for (int i = 0; i < 6; i++)
-            for (int base : {1105, 1017, 1112, 143})
+            for (int base :
+                 {IDC_SCRIPT_VAR1_LABEL, IDC_SCRIPT_VAR1_NAME, IDC_SCRIPT_VAR1_VALUE, IDC_SCRIPT_VAR1_ENABLE})
                 anchored.push_back(base + i);
         RECT client{};
         ::GetClientRect(d.m_hWnd, &client);
@@ -189,7 +192,7 @@ TEST_F(ScriptDlg, IsBuiltFromItsTemplateAndLaysItselfOutForAnyClientSize)
                 {d.m_editor.m_hWnd, {12, 60, 12 + w - 350, 60 + h - 202}},
                 {d.m_preview.m_hWnd, {w - 328, 60, w - 17, 371}},
                 {d.GetItem(IDOK), {w - 323, h < 680 ? 35 : h - 37, w - 22, (h < 680 ? 35 : h - 37) + 25}},
-                {d.GetItem(202), {w - 328, 381, w - 17, 396}},
+                {d.GetItem(IDC_SCRIPT_VARIABLES_HEAD), {w - 328, 381, w - 17, 396}},
             };
             for (const auto& p : placed)
             {
@@ -208,9 +211,31 @@ TEST_F(ScriptDlg, IsBuiltFromItsTemplateAndLaysItselfOutForAnyClientSize)
         }
 
         // Tab goes through the template's tab stops in the template's order.
-        const std::vector<int> templateOrder = {1103, 1104, 1101, 1102, 149,  1017, 1112, 143,  1018, 1113, 144,
-                                                1019, 1114, 145,  1020, 1115, 146,  1021, 1116, 147,  1022, 1117,
-                                                148,  1037, IDOK};
+        const std::vector<int> templateOrder = {IDC_SCRIPT_LOAD,
+                                                IDC_SCRIPT_SAVE,
+                                                IDC_SCRIPT_COMPILE,
+                                                IDC_SCRIPT_RUN,
+                                                IDC_SCRIPT_SEARCH,
+                                                IDC_SCRIPT_VAR1_NAME,
+                                                IDC_SCRIPT_VAR1_VALUE,
+                                                IDC_SCRIPT_VAR1_ENABLE,
+                                                IDC_SCRIPT_VAR2_NAME,
+                                                IDC_SCRIPT_VAR2_VALUE,
+                                                IDC_SCRIPT_VAR2_ENABLE,
+                                                IDC_SCRIPT_VAR3_NAME,
+                                                IDC_SCRIPT_VAR3_VALUE,
+                                                IDC_SCRIPT_VAR3_ENABLE,
+                                                IDC_SCRIPT_VAR4_NAME,
+                                                IDC_SCRIPT_VAR4_VALUE,
+                                                IDC_SCRIPT_VAR4_ENABLE,
+                                                IDC_SCRIPT_VAR5_NAME,
+                                                IDC_SCRIPT_VAR5_VALUE,
+                                                IDC_SCRIPT_VAR5_ENABLE,
+                                                IDC_SCRIPT_VAR6_NAME,
+                                                IDC_SCRIPT_VAR6_VALUE,
+                                                IDC_SCRIPT_VAR6_ENABLE,
+                                                IDC_SCRIPT_TIMEOUT,
+                                                IDOK};
         std::vector<int> visited;
         HWND first = ::GetNextDlgTabItem(d.m_hWnd, nullptr, FALSE);
         HWND item = first;
@@ -235,21 +260,24 @@ TEST_F(ScriptDlg, ValuesAreCutToTwoDecimalsAndTheEnableBoxesEnableTheirEdits)
     dlg.m_dVarValue[1] = 99.999;
     dlg.m_bVarEnabled[0] = 1;
     dlg.m_strVarName[0] = u"Radius";
-    Show(dlg, [&](DrivenScriptDlg& d) {
-        EXPECT_EQ(DlgText(d.GetItem(1112)), u"33.33");
-        EXPECT_EQ(DlgText(d.GetItem(1113)), u"99.99");
-        EXPECT_EQ(DlgText(d.GetItem(1017)), u"Radius");
-        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(1017)));
-        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(1112)));
-        EXPECT_FALSE(::IsWindowEnabled(d.GetItem(1018)));
-        EXPECT_FALSE(::IsWindowEnabled(d.GetItem(1113)));
+    Show(dlg,
+         [&](DrivenScriptDlg& d)
+         {
+             EXPECT_EQ(DlgText(d.GetItem(IDC_SCRIPT_VAR1_VALUE)), u"33.33");
+             EXPECT_EQ(DlgText(d.GetItem(IDC_SCRIPT_VAR2_VALUE)), u"99.99");
+             EXPECT_EQ(DlgText(d.GetItem(IDC_SCRIPT_VAR1_NAME)), u"Radius");
+             EXPECT_TRUE(::IsWindowEnabled(d.GetItem(IDC_SCRIPT_VAR1_NAME)));
+             EXPECT_TRUE(::IsWindowEnabled(d.GetItem(IDC_SCRIPT_VAR1_VALUE)));
+             EXPECT_FALSE(::IsWindowEnabled(d.GetItem(IDC_SCRIPT_VAR2_NAME)));
+             EXPECT_FALSE(::IsWindowEnabled(d.GetItem(IDC_SCRIPT_VAR2_VALUE)));
 
-        // A click: the box flips itself when its notice comes back reflected.
-        ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(144, BN_CLICKED), reinterpret_cast<LPARAM>(d.GetItem(144)));
-        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(1018)));
-        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(1113)));
-        EXPECT_EQ(d.m_bVarEnabled[1], 1);
-    });
+             // A click: the box flips itself when its notice comes back reflected.
+             ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SCRIPT_VAR2_ENABLE, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(d.GetItem(IDC_SCRIPT_VAR2_ENABLE)));
+             EXPECT_TRUE(::IsWindowEnabled(d.GetItem(IDC_SCRIPT_VAR2_NAME)));
+             EXPECT_TRUE(::IsWindowEnabled(d.GetItem(IDC_SCRIPT_VAR2_VALUE)));
+             EXPECT_EQ(d.m_bVarEnabled[1], 1);
+         });
 }
 
 TEST_F(ScriptDlg, CompileReportsInTheConsoleAppliesVariableTagsAndMarksErrors)
@@ -262,7 +290,7 @@ TEST_F(ScriptDlg, CompileReportsInTheConsoleAppliesVariableTagsAndMarksErrors)
         DlgSetEditorText(d, "// ##VAR3: 42\r\n// ##VAR5_NAME: Amount\r\nvoid main()\r\n{\r\n}\r\n");
         ASSERT_TRUE(d.m_editor.IsModified());
         // A value typed into the dialog survives the compile.
-        ::SetWindowText(d.GetItem(1112), u"12.5");
+        ::SetWindowText(d.GetItem(IDC_SCRIPT_VAR1_VALUE), u"12.5");
         d.OnCompile();
         EXPECT_TRUE(m_host.IsBuilt());
         EXPECT_FALSE(d.m_editor.IsModified());
@@ -272,10 +300,10 @@ TEST_F(ScriptDlg, CompileReportsInTheConsoleAppliesVariableTagsAndMarksErrors)
         EXPECT_EQ(d.m_bVarEnabled[2], 1);
         EXPECT_EQ(d.m_dVarValue[2], 42);
         EXPECT_EQ(d.m_strVarName[2], CString(u"Keep")) << "a value tag keeps the name";
-        EXPECT_EQ(DlgText(d.GetItem(1114)), u"42");
-        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(1114)));
+        EXPECT_EQ(DlgText(d.GetItem(IDC_SCRIPT_VAR3_VALUE)), u"42");
+        EXPECT_TRUE(::IsWindowEnabled(d.GetItem(IDC_SCRIPT_VAR3_VALUE)));
         EXPECT_EQ(d.m_bVarEnabled[4], 1);
-        EXPECT_EQ(DlgText(d.GetItem(1021)), u"Amount");
+        EXPECT_EQ(DlgText(d.GetItem(IDC_SCRIPT_VAR5_NAME)), u"Amount");
         EXPECT_EQ(d.m_dVarValue[0], 12.5);
 
         DlgSetEditorText(d, "void main()\r\n{\r\n   int a = 1;\r\n   a = ;\r\n}\r\n");
@@ -346,7 +374,7 @@ TEST_F(ScriptDlg, TheTimeoutChoiceSetsTheHostsTimeout)
         for (const auto& [index, seconds] : {std::pair{1, 10}, std::pair{0, 5}, std::pair{2, 60}})
         {
             d.m_wndTimeout.SetCurSel(index);
-            ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(1037, CBN_SELCHANGE),
+            ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SCRIPT_TIMEOUT, CBN_SELCHANGE),
                           reinterpret_cast<LPARAM>(d.m_wndTimeout.m_hWnd));
             EXPECT_EQ(m_host.m_nTimeOut, seconds);
         }
@@ -483,8 +511,8 @@ TEST_F(ScriptDlg, TheObjectOpensTheDialogAndTakesBackOnlyWhatCloseHandsBack)
         EXPECT_FALSE(d.m_editor.IsModified());
         DlgSetEditorText(d, "// ##NAME: Escaped\r\n// ##VAR2_NAME: Width\r\nvoid main() {}\r\n");
         d.OnCompile();
-        ::SetWindowText(d.GetItem(1017), u"Typed");
-        ::SendMessage(d.GetItem(143), BM_SETCHECK, BST_CHECKED, 0);
+        ::SetWindowText(d.GetItem(IDC_SCRIPT_VAR1_NAME), u"Typed");
+        ::SendMessage(d.GetItem(IDC_SCRIPT_VAR1_ENABLE), BM_SETCHECK, BST_CHECKED, 0);
         // Esc: the dialog keys turn it into IDCANCEL.
         ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     };
@@ -503,9 +531,9 @@ TEST_F(ScriptDlg, TheObjectOpensTheDialogAndTakesBackOnlyWhatCloseHandsBack)
     driver.found = false;
     driver.during = [&](CScriptDlg& d) {
         d.OnCompile();
-        ::SetWindowText(d.GetItem(1017), u"Typed");
-        ::SetWindowText(d.GetItem(1112), u"33.337");
-        ::SendMessage(d.GetItem(143), BM_SETCHECK, BST_CHECKED, 0);
+        ::SetWindowText(d.GetItem(IDC_SCRIPT_VAR1_NAME), u"Typed");
+        ::SetWindowText(d.GetItem(IDC_SCRIPT_VAR1_VALUE), u"33.337");
+        ::SendMessage(d.GetItem(IDC_SCRIPT_VAR1_ENABLE), BM_SETCHECK, BST_CHECKED, 0);
         ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(d.GetItem(IDOK)));
     };
     driver.PostMessage(WM_APP);
@@ -578,36 +606,41 @@ TEST_F(ScriptDlg, F3SearchesFromTheSearchBoxAndEnterNeverPressesClose)
     DrivenScriptDlg dlg;
     dlg.m_bVarEnabled[0] = 1;
     dlg.steps = {
-        [&](DrivenScriptDlg& d) {
+        [&](DrivenScriptDlg& d)
+        {
             d.m_editor.SetText("abc def abc def");
-            ::SetWindowText(d.GetItem(149), u"def");
+            ::SetWindowText(d.GetItem(IDC_SCRIPT_SEARCH), u"def");
             EXPECT_EQ(d.m_editor.m_strSearchText, "def") << "the box's text is the search text";
             d.m_editor.GotoPosition(0);
             ::SetFocus(d.m_editor.m_hWnd);
             gf::testing::PressKey(VK_F3);
         },
-        [&](DrivenScriptDlg& d) {
+        [&](DrivenScriptDlg& d)
+        {
             EXPECT_EQ(d.m_editor.GetSelectionStart(), 4);
             EXPECT_EQ(d.m_editor.GetSelectionEnd(), 7);
             gf::testing::PressKey(VK_F3);
         },
-        [&](DrivenScriptDlg& d) {
+        [&](DrivenScriptDlg& d)
+        {
             EXPECT_EQ(d.m_editor.GetSelectionStart(), 12);
             gf::testing::KeyDown(VK_SHIFT);
             gf::testing::PressKey(VK_F3);
             gf::testing::KeyUp(VK_SHIFT);
         },
-        [&](DrivenScriptDlg& d) {
+        [&](DrivenScriptDlg& d)
+        {
             EXPECT_EQ(d.m_editor.GetSelectionStart(), 4) << "Shift+F3 goes back";
             d.m_editor.SendEditor(SCI_SETSEL, 0, 3);
             gf::testing::KeyDown(VK_CONTROL);
             gf::testing::PressKey(VK_F3);
             gf::testing::KeyUp(VK_CONTROL);
         },
-        [&](DrivenScriptDlg& d) {
-            EXPECT_EQ(DlgText(d.GetItem(149)), u"abc") << "Ctrl+F3 searches for the selection";
+        [&](DrivenScriptDlg& d)
+        {
+            EXPECT_EQ(DlgText(d.GetItem(IDC_SCRIPT_SEARCH)), u"abc") << "Ctrl+F3 searches for the selection";
             EXPECT_EQ(d.m_editor.GetSelectionStart(), 8);
-            ::SetFocus(d.GetItem(1112));
+            ::SetFocus(d.GetItem(IDC_SCRIPT_VAR1_VALUE));
             gf::testing::PressKey(VK_RETURN);
         },
         [&](DrivenScriptDlg& d) { EXPECT_TRUE(::IsWindowVisible(d.m_hWnd)) << "Enter did not press Close"; },

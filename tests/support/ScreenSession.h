@@ -53,3 +53,14 @@ private:
     bool m_started = false;
     Display* m_x = nullptr;
 };
+
+// Starts a private screen of `size` ("WxHxD") and a session on it, declaring `server`,
+// `session` and the reading connection `x`; skips the test when no Xvfb can be started.
+#define GF_OPEN_SCREEN(size)                                                                       \
+    Xvfb server(size);                                                                             \
+    if (!server.Running())                                                                         \
+        GTEST_SKIP() << "Xvfb could not be started";                                               \
+    ScreenSession session(server);                                                                 \
+    ASSERT_TRUE(session.Started()) << session.Error();                                             \
+    Display* x = session.X();                                                                      \
+    ASSERT_NE(x, nullptr)

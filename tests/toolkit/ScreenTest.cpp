@@ -34,13 +34,7 @@ bool PumpUntil(demo::DemoFrame& frame, Display* x, Pred pred)
 
 TEST(ToolkitOnScreen, TheDemoFrameAppearsAndTakesAToolbarClick)
 {
-    Xvfb server("1024x768x24");
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    ScreenSession session(server);
-    ASSERT_TRUE(session.Started()) << session.Error();
-    Display* x = session.X();
-    ASSERT_NE(x, nullptr);
+    GF_OPEN_SCREEN("1024x768x24");
     gf::res::InstallResources();
     {
         demo::DemoFrame frame;

@@ -791,13 +791,15 @@ END_MESSAGE_MAP()
 
 TEST_F(Toolkit, TheColourPickerReplacesItsPlaceholderAndReportsAPickedSwatch)
 {
+    constexpr int kPlaceholderId = 1052, kPickerId = 1001;
     PickerHost host;
     ASSERT_TRUE(host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 300}, nullptr, 0));
     gf::ui::RegisterControlClasses();
-    HWND placeholder = CreateWindowEx(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 30, 40, 60, 20, host.GetSafeHwnd(),
-                                      reinterpret_cast<HMENU>(1052), nullptr, nullptr);
+    HWND placeholder =
+        CreateWindowEx(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 30, 40, 60, 20, host.GetSafeHwnd(),
+                       reinterpret_cast<HMENU>(kPlaceholderId), nullptr, nullptr);
     CColorPicker picker;
-    ASSERT_TRUE(picker.CreateOver(&host, 1052, 1001));
+    ASSERT_TRUE(picker.CreateOver(&host, kPlaceholderId, kPickerId));
     EXPECT_FALSE(::IsWindowVisible(placeholder));
     RECT r;
     picker.GetWindowRect(&r);
@@ -805,7 +807,7 @@ TEST_F(Toolkit, TheColourPickerReplacesItsPlaceholderAndReportsAPickedSwatch)
     EXPECT_EQ(r.left, 30);
     EXPECT_EQ(r.top, 40);
     EXPECT_EQ(r.right, 90);
-    EXPECT_EQ(::GetDlgCtrlID(picker.GetSafeHwnd()), 1001);
+    EXPECT_EQ(::GetDlgCtrlID(picker.GetSafeHwnd()), kPickerId);
     picker.SetColor(RGB(10, 20, 30));
     picker.SetDefaultColor(RGB(10, 20, 30));
     gf::testing::RunUntilIdle();
@@ -820,7 +822,7 @@ TEST_F(Toolkit, TheColourPickerReplacesItsPlaceholderAndReportsAPickedSwatch)
     EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(picker.GetColor(), CColorPopup::SwatchColour(13));
     ASSERT_EQ(host.commands.size(), 1u);
-    EXPECT_EQ(host.commands[0], std::make_pair(1001, int(CPN_COLOURCHANGED)));
+    EXPECT_EQ(host.commands[0], std::make_pair(kPickerId, int(CPN_COLOURCHANGED)));
     picker.DestroyWindow();
     host.DestroyWindow();
 }

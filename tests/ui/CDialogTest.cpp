@@ -10,18 +10,22 @@ namespace
 {
 constexpr DWORD kVis = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
-// Text fields 10 (string), 11 (int), 12 (double); check 13; radios 20..22 with a static inside the group.
+// Text fields for a string, an int and a double; a check box; radios A..C with a static inside the group.
+constexpr int kName = 10, kCount = 11, kRatio = 12, kCheck = 13, kRadioA = 20, kRadioB = 21, kRadioC = 22, kNote = 29;
+// The drop-down list of the index form.
+constexpr int kChoice = 30;
+
 const DialogTemplate kForm{
     WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 120, u"Form", u"MS Sans Serif", 8,
     {
-        {u"Static", 10, u"", WS_CHILD | WS_VISIBLE, 0, 5, 5, 80, 10},
-        {u"Static", 11, u"", WS_CHILD | WS_VISIBLE, 0, 5, 20, 80, 10},
-        {u"Static", 12, u"", WS_CHILD | WS_VISIBLE, 0, 5, 35, 80, 10},
-        {u"Button", 13, u"Check", kVis | BS_AUTOCHECKBOX, 0, 5, 50, 80, 10},
-        {u"Button", 20, u"A", kVis | BS_AUTORADIOBUTTON | WS_GROUP, 0, 100, 5, 40, 10},
-        {u"Static", 29, u"note", WS_CHILD | WS_VISIBLE, 0, 100, 17, 40, 10},
-        {u"Button", 21, u"B", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 100, 30, 40, 10},
-        {u"Button", 22, u"C", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 100, 45, 40, 10},
+        {u"Static", kName, u"", WS_CHILD | WS_VISIBLE, 0, 5, 5, 80, 10},
+        {u"Static", kCount, u"", WS_CHILD | WS_VISIBLE, 0, 5, 20, 80, 10},
+        {u"Static", kRatio, u"", WS_CHILD | WS_VISIBLE, 0, 5, 35, 80, 10},
+        {u"Button", kCheck, u"Check", kVis | BS_AUTOCHECKBOX, 0, 5, 50, 80, 10},
+        {u"Button", kRadioA, u"A", kVis | BS_AUTORADIOBUTTON | WS_GROUP, 0, 100, 5, 40, 10},
+        {u"Static", kNote, u"note", WS_CHILD | WS_VISIBLE, 0, 100, 17, 40, 10},
+        {u"Button", kRadioB, u"B", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 100, 30, 40, 10},
+        {u"Button", kRadioC, u"C", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 100, 45, 40, 10},
         {u"Button", IDOK, u"OK", kVis | BS_DEFPUSHBUTTON | WS_GROUP, 0, 90, 100, 50, 14},
         {u"Button", IDCANCEL, u"Cancel", kVis | BS_PUSHBUTTON, 0, 145, 100, 50, 14},
     }};
@@ -57,11 +61,11 @@ protected:
     }
     void DoDataExchange(CDataExchange* dx) override
     {
-        DDX_Text(dx, 10, name);
-        DDX_Text(dx, 11, count);
-        DDX_Text(dx, 12, ratio);
-        DDX_Check(dx, 13, check);
-        DDX_Radio(dx, 20, radio);
+        DDX_Text(dx, kName, name);
+        DDX_Text(dx, kCount, count);
+        DDX_Text(dx, kRatio, ratio);
+        DDX_Check(dx, kCheck, check);
+        DDX_Radio(dx, kRadioA, radio);
     }
     DECLARE_MESSAGE_MAP()
 };
@@ -86,24 +90,24 @@ TEST_F(CDialogTest, ExchangeFillsTheControlsAndReadsThemBack)
     FormDlg dlg(&kForm);
     ASSERT_TRUE(dlg.CreateIndirect(&kForm));
     EXPECT_TRUE(dlg.initSeen);
-    EXPECT_EQ(Text(dlg, 10), u"abc");
-    EXPECT_EQ(Text(dlg, 11), u"7");
-    EXPECT_EQ(Text(dlg, 12), u"0.1");
-    EXPECT_EQ(IsDlgButtonChecked(dlg, 13), BST_CHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(dlg, 22), BST_CHECKED) << "index 2 counts radio buttons only";
-    EXPECT_EQ(IsDlgButtonChecked(dlg, 21), BST_UNCHECKED);
-    ::SetDlgItemText(dlg, 10, u"xyz");
-    ::SetDlgItemText(dlg, 11, u" -40 ");
-    ::SetDlgItemText(dlg, 12, u"2.5e3");
-    ::CheckDlgButton(dlg, 13, BST_UNCHECKED);
-    ::CheckRadioButton(dlg, 20, 22, 20);
+    EXPECT_EQ(Text(dlg, kName), u"abc");
+    EXPECT_EQ(Text(dlg, kCount), u"7");
+    EXPECT_EQ(Text(dlg, kRatio), u"0.1");
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kCheck), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioC), BST_CHECKED) << "index 2 counts radio buttons only";
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioB), BST_UNCHECKED);
+    ::SetDlgItemText(dlg, kName, u"xyz");
+    ::SetDlgItemText(dlg, kCount, u" -40 ");
+    ::SetDlgItemText(dlg, kRatio, u"2.5e3");
+    ::CheckDlgButton(dlg, kCheck, BST_UNCHECKED);
+    ::CheckRadioButton(dlg, kRadioA, kRadioC, kRadioA);
     ASSERT_TRUE(dlg.UpdateData(TRUE));
     EXPECT_EQ(dlg.name, CString(u"xyz"));
     EXPECT_EQ(dlg.count, -40);
     EXPECT_EQ(dlg.ratio, 2500.0);
     EXPECT_EQ(dlg.check, 0);
     EXPECT_EQ(dlg.radio, 0);
-    ::CheckDlgButton(dlg, 20, BST_UNCHECKED);
+    ::CheckDlgButton(dlg, kRadioA, BST_UNCHECKED);
     ASSERT_TRUE(dlg.UpdateData(TRUE));
     EXPECT_EQ(dlg.radio, -1) << "none checked";
 }
@@ -115,11 +119,12 @@ TEST_F(CDialogTest, ABadNumberFailsTheExchangeOnItsField)
         int id;
         const char16_t* text;
     };
-    for (const Case& c : {Case{11, u"12x"}, Case{11, u""}, Case{12, u"1e999"}, Case{12, u"abc"}, Case{12, u"3 4"}})
+    for (const Case& c : {Case{kCount, u"12x"}, Case{kCount, u""}, Case{kRatio, u"1e999"},
+                          Case{kRatio, u"abc"}, Case{kRatio, u"3 4"}})
     {
         FormDlg dlg(&kForm);
         ASSERT_TRUE(dlg.CreateIndirect(&kForm));
-        ::SetDlgItemText(dlg, 10, u"changed");
+        ::SetDlgItemText(dlg, kName, u"changed");
         ::SetDlgItemText(dlg, c.id, c.text);
         EXPECT_FALSE(dlg.UpdateData(TRUE)) << c.id;
         EXPECT_EQ(GetFocus(), ::GetDlgItem(dlg, c.id));
@@ -147,7 +152,7 @@ TEST_F(CDialogTest, DoModalEndsThroughOkAndCancel)
     for (const Case& c : cases)
     {
         FormDlg dlg(&kForm, &ownerWnd);
-        dlg.typed = {{11, c.count}};
+        dlg.typed = {{kCount, c.count}};
         dlg.key = c.key;
         EXPECT_EQ(dlg.DoModal(), c.result);
         EXPECT_EQ(dlg.count, c.countAfter);
@@ -237,7 +242,7 @@ TEST_F(CDialogTest, TemplatesByIdComeFromTheInstalledLookup)
     gf::ui::SetDialogTemplateLookup([](UINT id) -> const DialogTemplate* { return id == 4321 ? &kForm : nullptr; });
     FormDlg dlg(4321u);
     EXPECT_TRUE(dlg.Create(4321u));
-    EXPECT_EQ(Text(dlg, 11), u"7");
+    EXPECT_EQ(Text(dlg, kCount), u"7");
     gf::ui::SetDialogTemplateLookup(nullptr);
     HWND h = dlg;
     dlg.DestroyWindow();
@@ -247,7 +252,7 @@ TEST_F(CDialogTest, TemplatesByIdComeFromTheInstalledLookup)
 
 namespace
 {
-// A drop-down list 30 bound to an index.
+// A drop-down list bound to an index.
 class ChoiceDlg : public CDialog
 {
 public:
@@ -258,23 +263,23 @@ protected:
     BOOL OnInitDialog() override
     {
         for (const char16_t* s : {u"Low", u"Mid", u"High"})
-            ::SendDlgItemMessage(m_hWnd, 30, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+            ::SendDlgItemMessage(m_hWnd, kChoice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
         return CDialog::OnInitDialog();
     }
-    void DoDataExchange(CDataExchange* dx) override { DDX_CBIndex(dx, 30, choice); }
+    void DoDataExchange(CDataExchange* dx) override { DDX_CBIndex(dx, kChoice, choice); }
 };
 
 TEST(DataExchange, ComboIndexBothWays)
 {
     const DialogTemplate t{WS_POPUP, 0, 0, 0, 100, 60, u"", u"MS Sans Serif", 8,
-                           {{u"ComboBox", 30, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 5, 5, 80, 60}}};
+                           {{u"ComboBox", kChoice, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 5, 5, 80, 60}}};
     ChoiceDlg dlg(&t);
     ASSERT_TRUE(dlg.CreateIndirect(&t));
-    EXPECT_EQ(::SendDlgItemMessage(dlg, 30, CB_GETCURSEL, 0, 0), 1);
-    ::SendDlgItemMessage(dlg, 30, CB_SETCURSEL, 2, 0);
+    EXPECT_EQ(::SendDlgItemMessage(dlg, kChoice, CB_GETCURSEL, 0, 0), 1);
+    ::SendDlgItemMessage(dlg, kChoice, CB_SETCURSEL, 2, 0);
     ASSERT_TRUE(dlg.UpdateData(TRUE));
     EXPECT_EQ(dlg.choice, 2);
-    ::SendDlgItemMessage(dlg, 30, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ::SendDlgItemMessage(dlg, kChoice, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     ASSERT_TRUE(dlg.UpdateData(TRUE));
     EXPECT_EQ(dlg.choice, -1);
     dlg.DestroyWindow();

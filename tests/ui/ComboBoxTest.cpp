@@ -17,6 +17,9 @@ INT_PTR ParentProc(HWND, UINT message, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
+// A drop-down list, a drop-down with an edit, and the id the edit inside a drop-down carries.
+constexpr int kDropList = 10, kDropDown = 11, kInnerEdit = 1001;
+
 class ComboBox : public probe::Fixture
 {
 protected:
@@ -26,13 +29,13 @@ protected:
         g_notices.clear();
         const DialogTemplate t{
             WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 120, u"", u"MS Sans Serif", 8,
-            {{u"ComboBox", 10, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 5, 5, 80, 60},
-             {u"ComboBox", 11, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_SORT, 0, 100, 5, 80,
+            {{u"ComboBox", kDropList, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 5, 5, 80, 60},
+             {u"ComboBox", kDropDown, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_SORT, 0, 100, 5, 80,
               60}}};
         m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
         ASSERT_NE(m_dlg, nullptr);
-        m_list = GetDlgItem(m_dlg, 10);
-        m_edit = GetDlgItem(m_dlg, 11);
+        m_list = GetDlgItem(m_dlg, kDropList);
+        m_edit = GetDlgItem(m_dlg, kDropDown);
         for (HWND c : {m_list, m_edit})
             for (const char16_t* s : {u"one", u"two", u"three"})
                 SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
@@ -93,7 +96,8 @@ TEST_F(ComboBox, KeysChangeTheSelectionWithSelChange)
         gf::testing::PressKey(c.vk);
         probe::PumpDialog(m_dlg);
         EXPECT_EQ(SendMessage(m_list, CB_GETCURSEL, 0, 0), c.selected) << c.vk;
-        const bool changed = std::count(g_notices.begin(), g_notices.end(), std::pair<int, int>{10, CBN_SELCHANGE});
+        const bool changed =
+            std::count(g_notices.begin(), g_notices.end(), std::pair<int, int>{kDropList, CBN_SELCHANGE});
         EXPECT_EQ(changed, c.change) << c.vk;
     }
 }
@@ -116,7 +120,7 @@ TEST_F(ComboBox, APickInTheDroppedListClosesItAndNotifies)
     EXPECT_EQ(SendMessage(m_list, CB_GETCURSEL, 0, 0), 1);
     std::vector<int> codes;
     for (const auto& [id, code] : g_notices)
-        if (id == 10)
+        if (id == kDropList)
             codes.push_back(code);
     // Focus notices aside, the order of the rest is fixed.
     std::vector<int> withoutFocus;
@@ -128,13 +132,14 @@ TEST_F(ComboBox, APickInTheDroppedListClosesItAndNotifies)
 
 TEST_F(ComboBox, TypingInTheEditableFieldSendsEditChange)
 {
-    SetFocus(GetDlgItem(m_edit, 1001));
+    SetFocus(GetDlgItem(m_edit, kInnerEdit));
     gf::testing::RunUntilIdle();
     g_notices.clear();
     gf::testing::PressKey('A');
     probe::PumpDialog(m_dlg);
     EXPECT_EQ(TextOf(m_edit), u"a");
-    EXPECT_NE(std::find(g_notices.begin(), g_notices.end(), std::pair<int, int>{11, CBN_EDITCHANGE}), g_notices.end());
+    EXPECT_NE(std::find(g_notices.begin(), g_notices.end(), std::pair<int, int>{kDropDown, CBN_EDITCHANGE}),
+              g_notices.end());
 }
 } // namespace
 

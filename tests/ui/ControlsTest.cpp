@@ -39,6 +39,10 @@ INT_PTR ParentProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
 
 constexpr DWORD kVis = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
+// The controls of the fixture's dialog, one of each kind of button and static.
+constexpr int kPush = 1, kAutoCheck = 2, kManualCheck = 3, kThreeState = 4, kRadio1 = 5, kRadio2 = 6, kOwnerDraw = 7,
+              kNotifyStatic = 8, kQuietStatic = 9, kGroupBox = 10;
+
 class Controls : public probe::Fixture
 {
 protected:
@@ -50,16 +54,16 @@ protected:
         const DialogTemplate t{
             WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 150, u"", u"MS Sans Serif", 8,
             {
-                {u"Button", 1, u"Push", kVis | BS_PUSHBUTTON, 0, 5, 5, 50, 14},
-                {u"Button", 2, u"Auto", kVis | BS_AUTOCHECKBOX, 0, 5, 25, 60, 10},
-                {u"Button", 3, u"Manual", kVis | BS_CHECKBOX, 0, 5, 40, 60, 10},
-                {u"Button", 4, u"Three", kVis | BS_AUTO3STATE, 0, 5, 55, 60, 10},
-                {u"Button", 5, u"R1", kVis | BS_AUTORADIOBUTTON | WS_GROUP, 0, 100, 5, 40, 10},
-                {u"Button", 6, u"R2", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 100, 20, 40, 10},
-                {u"Button", 7, u"Owner", kVis | BS_OWNERDRAW | WS_GROUP, 0, 100, 40, 50, 14},
-                {u"Static", 8, u"Notify", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 5, 75, 50, 10},
-                {u"Static", 9, u"Quiet", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 5, 90, 50, 10},
-                {u"Button", 10, u"Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 100, 70, 90, 40},
+                {u"Button", kPush, u"Push", kVis | BS_PUSHBUTTON, 0, 5, 5, 50, 14},
+                {u"Button", kAutoCheck, u"Auto", kVis | BS_AUTOCHECKBOX, 0, 5, 25, 60, 10},
+                {u"Button", kManualCheck, u"Manual", kVis | BS_CHECKBOX, 0, 5, 40, 60, 10},
+                {u"Button", kThreeState, u"Three", kVis | BS_AUTO3STATE, 0, 5, 55, 60, 10},
+                {u"Button", kRadio1, u"R1", kVis | BS_AUTORADIOBUTTON | WS_GROUP, 0, 100, 5, 40, 10},
+                {u"Button", kRadio2, u"R2", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 100, 20, 40, 10},
+                {u"Button", kOwnerDraw, u"Owner", kVis | BS_OWNERDRAW | WS_GROUP, 0, 100, 40, 50, 14},
+                {u"Static", kNotifyStatic, u"Notify", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 5, 75, 50, 10},
+                {u"Static", kQuietStatic, u"Quiet", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 5, 90, 50, 10},
+                {u"Button", kGroupBox, u"Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 100, 70, 90, 40},
             }};
         m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
         ASSERT_NE(m_dlg, nullptr);
@@ -98,11 +102,11 @@ TEST_F(Controls, ClicksToggleTheAutomaticButtonsAndNotify)
         std::vector<UINT> checksAfterClicks; // the check after each of three clicks
     };
     const Case cases[] = {
-        {1, {0, 0, 0}},
-        {2, {BST_CHECKED, BST_UNCHECKED, BST_CHECKED}},
-        {3, {0, 0, 0}}, // a plain check box leaves its check to the parent
-        {4, {BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED}},
-        {5, {BST_CHECKED, BST_CHECKED, BST_CHECKED}},
+        {kPush, {0, 0, 0}},
+        {kAutoCheck, {BST_CHECKED, BST_UNCHECKED, BST_CHECKED}},
+        {kManualCheck, {0, 0, 0}}, // a plain check box leaves its check to the parent
+        {kThreeState, {BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED}},
+        {kRadio1, {BST_CHECKED, BST_CHECKED, BST_CHECKED}},
     };
     for (const Case& c : cases)
     {
@@ -119,17 +123,17 @@ TEST_F(Controls, ClicksToggleTheAutomaticButtonsAndNotify)
 
 TEST_F(Controls, AutoRadioButtonsClearTheirGroup)
 {
-    ClickItem(5);
-    ClickItem(6);
-    EXPECT_EQ(IsDlgButtonChecked(m_dlg, 5), BST_UNCHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(m_dlg, 6), BST_CHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(m_dlg, 2), BST_UNCHECKED) << "outside the group";
+    ClickItem(kRadio1);
+    ClickItem(kRadio2);
+    EXPECT_EQ(IsDlgButtonChecked(m_dlg, kRadio1), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(m_dlg, kRadio2), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(m_dlg, kAutoCheck), BST_UNCHECKED) << "outside the group";
 }
 
 TEST_F(Controls, APressReleasedOutsideIsNoClick)
 {
-    HWND push = Item(1);
-    gf::testing::MouseDown(push, Middle(1));
+    HWND push = Item(kPush);
+    gf::testing::MouseDown(push, Middle(kPush));
     gf::testing::RunUntilIdle();
     EXPECT_TRUE(SendMessage(push, BM_GETSTATE, 0, 0) & BST_PUSHED);
     EXPECT_EQ(GetCapture(), push);
@@ -144,17 +148,17 @@ TEST_F(Controls, APressReleasedOutsideIsNoClick)
 
 TEST_F(Controls, SpaceAndClickMessagePressButtonsButNotDisabledOnes)
 {
-    SetFocus(Item(2));
+    SetFocus(Item(kAutoCheck));
     gf::testing::PressKey(VK_SPACE);
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(IsDlgButtonChecked(m_dlg, 2), BST_CHECKED);
-    SendMessage(Item(1), BM_CLICK, 0, 0);
-    EXPECT_EQ(g_notices, (std::vector<Notice>{{2, BN_CLICKED}, {1, BN_CLICKED}}));
+    EXPECT_EQ(IsDlgButtonChecked(m_dlg, kAutoCheck), BST_CHECKED);
+    SendMessage(Item(kPush), BM_CLICK, 0, 0);
+    EXPECT_EQ(g_notices, (std::vector<Notice>{{kAutoCheck, BN_CLICKED}, {kPush, BN_CLICKED}}));
     g_notices.clear();
-    EnableWindow(Item(1), FALSE);
-    SendMessage(Item(1), BM_CLICK, 0, 0);
-    ClickItem(1);
-    SendMessage(Item(10), BM_CLICK, 0, 0);
+    EnableWindow(Item(kPush), FALSE);
+    SendMessage(Item(kPush), BM_CLICK, 0, 0);
+    ClickItem(kPush);
+    SendMessage(Item(kGroupBox), BM_CLICK, 0, 0);
     EXPECT_TRUE(g_notices.empty());
 }
 
@@ -166,9 +170,11 @@ TEST_F(Controls, SetCheckKeepsToWhatTheStyleAllows)
         UINT set;
         UINT got;
     };
-    const Case cases[] = {{2, BST_INDETERMINATE, BST_CHECKED}, {4, BST_INDETERMINATE, BST_INDETERMINATE},
-                          {3, BST_CHECKED, BST_CHECKED}, {1, BST_CHECKED, BST_UNCHECKED},
-                          {10, BST_CHECKED, BST_UNCHECKED}};
+    const Case cases[] = {{kAutoCheck, BST_INDETERMINATE, BST_CHECKED},
+                          {kThreeState, BST_INDETERMINATE, BST_INDETERMINATE},
+                          {kManualCheck, BST_CHECKED, BST_CHECKED},
+                          {kPush, BST_CHECKED, BST_UNCHECKED},
+                          {kGroupBox, BST_CHECKED, BST_UNCHECKED}};
     for (const Case& c : cases)
     {
         SendMessage(Item(c.id), BM_SETCHECK, c.set, 0);
@@ -184,22 +190,23 @@ TEST_F(Controls, DialogCodes)
         int id;
         LRESULT code;
     };
-    for (const Case& c : {Case{1, DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON}, Case{2, DLGC_BUTTON},
-                          Case{5, DLGC_BUTTON | DLGC_RADIOBUTTON}, Case{7, DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON},
-                          Case{8, DLGC_STATIC}, Case{10, DLGC_STATIC}})
+    for (const Case& c :
+         {Case{kPush, DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON}, Case{kAutoCheck, DLGC_BUTTON},
+          Case{kRadio1, DLGC_BUTTON | DLGC_RADIOBUTTON}, Case{kOwnerDraw, DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON},
+          Case{kNotifyStatic, DLGC_STATIC}, Case{kGroupBox, DLGC_STATIC}})
         EXPECT_EQ(SendMessage(Item(c.id), WM_GETDLGCODE, 0, 0), c.code) << c.id;
 }
 
 TEST_F(Controls, OwnerDrawnButtonsGetTheirStateInDrawItem)
 {
-    HWND owner = Item(7);
+    HWND owner = Item(kOwnerDraw);
     UpdateWindow(m_dlg);
     g_drawStates.clear();
-    gf::testing::MouseDown(owner, Middle(7));
+    gf::testing::MouseDown(owner, Middle(kOwnerDraw));
     gf::testing::RunUntilIdle();
     ASSERT_FALSE(g_drawStates.empty());
     EXPECT_EQ(g_drawStates.back(), static_cast<UINT>(ODS_SELECTED | ODS_FOCUS));
-    gf::testing::MouseUp(owner, Middle(7));
+    gf::testing::MouseUp(owner, Middle(kOwnerDraw));
     gf::testing::RunUntilIdle();
     EXPECT_EQ(g_drawStates.back(), static_cast<UINT>(ODS_FOCUS));
     EnableWindow(owner, FALSE);
@@ -214,9 +221,9 @@ TEST_F(Controls, OwnerDrawnButtonsGetTheirStateInDrawItem)
 
 TEST_F(Controls, StaticsNotifyOnlyWithTheNotifyStyle)
 {
-    ClickItem(8);
-    ClickItem(9);
-    EXPECT_EQ(g_notices, (std::vector<Notice>{{8, STN_CLICKED}}));
+    ClickItem(kNotifyStatic);
+    ClickItem(kQuietStatic);
+    EXPECT_EQ(g_notices, (std::vector<Notice>{{kNotifyStatic, STN_CLICKED}}));
 }
 } // namespace
 } // namespace controls_test

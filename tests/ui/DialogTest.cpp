@@ -51,19 +51,24 @@ INT_PTR TestProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 
 constexpr DWORD kBtn = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
-// Tab stops 10, 11 (hidden), 12, a radio group 20..22, the default button 1 and Cancel 2.
+// Tab stops: the check box, the hidden button, the push button, a radio group A..C, the default
+// button OK and Cancel.
+constexpr int kCheck = 10, kHidden = 11, kPush = 12, kRadioA = 20, kRadioB = 21, kRadioC = 22, kLabel = 30;
+// An item of an unknown class, and an id no control has.
+constexpr int kNoSuchClass = 99, kMissing = 999;
+
 DialogTemplate Sample()
 {
     return DialogTemplate{
         WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 10, 20, 200, 120, u"Sample", u"MS Sans Serif", 8,
         {
-            {u"Button", 10, u"Check", kBtn | BS_AUTOCHECKBOX | WS_GROUP, 0, 5, 5, 60, 10},
-            {u"Button", 11, u"Hidden", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 70, 5, 50, 14},
-            {u"Static", 30, u"Label", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 5, 20, 60, 8},
-            {u"Button", 12, u"Push", kBtn | BS_PUSHBUTTON, 0, 5, 30, 50, 14},
-            {u"Button", 20, u"A", kBtn | BS_AUTORADIOBUTTON | WS_GROUP, 0, 5, 50, 40, 10},
-            {u"Button", 21, u"B", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 5, 62, 40, 10},
-            {u"Button", 22, u"C", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 5, 74, 40, 10},
+            {u"Button", kCheck, u"Check", kBtn | BS_AUTOCHECKBOX | WS_GROUP, 0, 5, 5, 60, 10},
+            {u"Button", kHidden, u"Hidden", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 70, 5, 50, 14},
+            {u"Static", kLabel, u"Label", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 5, 20, 60, 8},
+            {u"Button", kPush, u"Push", kBtn | BS_PUSHBUTTON, 0, 5, 30, 50, 14},
+            {u"Button", kRadioA, u"A", kBtn | BS_AUTORADIOBUTTON | WS_GROUP, 0, 5, 50, 40, 10},
+            {u"Button", kRadioB, u"B", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 5, 62, 40, 10},
+            {u"Button", kRadioC, u"C", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 5, 74, 40, 10},
             {u"Button", IDOK, u"OK", kBtn | BS_DEFPUSHBUTTON | WS_GROUP, 0, 90, 100, 50, 14},
             {u"Button", IDCANCEL, u"Cancel", kBtn | BS_PUSHBUTTON, 0, 145, 100, 50, 14},
         }};
@@ -160,8 +165,8 @@ TEST_F(Dialog, ControlsSitAtThePixelsTheirDialogUnitsGive)
     }
     EXPECT_NE(SendMessage(dlg, WM_GETFONT, 0, 0), 0);
     EXPECT_TRUE(IsWindowVisible(dlg));
-    EXPECT_EQ(g_log.initFocus, GetDlgItem(dlg, 10)) << "WM_INITDIALOG names the first tab stop";
-    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 10)) << "it takes the focus when WM_INITDIALOG answers TRUE";
+    EXPECT_EQ(g_log.initFocus, GetDlgItem(dlg, kCheck)) << "WM_INITDIALOG names the first tab stop";
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, kCheck)) << "it takes the focus when WM_INITDIALOG answers TRUE";
     EXPECT_EQ(SendMessage(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
 }
 
@@ -169,40 +174,41 @@ TEST_F(Dialog, TabFollowsTemplateOrderSkippingHiddenAndDisabledStops)
 {
     HWND dlg = Open(Sample());
     auto focusId = [] { return GetDlgCtrlID(GetFocus()); };
-    ASSERT_EQ(focusId(), 10);
+    ASSERT_EQ(focusId(), kCheck);
     std::vector<int> forward;
     for (int i = 0; i < 5; ++i)
     {
         Key(dlg, VK_TAB);
         forward.push_back(focusId());
     }
-    EXPECT_EQ(forward, (std::vector<int>{12, 20, IDOK, IDCANCEL, 10}));
+    EXPECT_EQ(forward, (std::vector<int>{kPush, kRadioA, IDOK, IDCANCEL, kCheck}));
     Key(dlg, VK_TAB, true);
     EXPECT_EQ(focusId(), IDCANCEL) << "Shift+Tab goes back round";
-    ShowWindow(GetDlgItem(dlg, 11), SW_SHOW);
-    EnableWindow(GetDlgItem(dlg, 12), FALSE);
-    SetFocus(GetDlgItem(dlg, 10));
+    ShowWindow(GetDlgItem(dlg, kHidden), SW_SHOW);
+    EnableWindow(GetDlgItem(dlg, kPush), FALSE);
+    SetFocus(GetDlgItem(dlg, kCheck));
     Key(dlg, VK_TAB);
-    EXPECT_EQ(focusId(), 11);
+    EXPECT_EQ(focusId(), kHidden);
     Key(dlg, VK_TAB);
-    EXPECT_EQ(focusId(), 20);
+    EXPECT_EQ(focusId(), kRadioA);
 }
 
 TEST_F(Dialog, ArrowsMoveInsideTheGroupAndCheckAutoRadios)
 {
     HWND dlg = Open(Sample());
-    SetFocus(GetDlgItem(dlg, 20));
+    SetFocus(GetDlgItem(dlg, kRadioA));
     struct Case
     {
         UINT vk;
         int focus;
     };
-    const Case cases[] = {{VK_DOWN, 21}, {VK_DOWN, 22}, {VK_DOWN, 20}, {VK_UP, 22}, {VK_LEFT, 21}};
+    const Case cases[] = {
+        {VK_DOWN, kRadioB}, {VK_DOWN, kRadioC}, {VK_DOWN, kRadioA}, {VK_UP, kRadioC}, {VK_LEFT, kRadioB}};
     for (const Case& c : cases)
     {
         Key(dlg, c.vk);
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focus);
-        for (int id : {20, 21, 22})
+        for (int id : {kRadioA, kRadioB, kRadioC})
             EXPECT_EQ(IsDlgButtonChecked(dlg, id), id == c.focus ? BST_CHECKED : BST_UNCHECKED) << id;
     }
 }
@@ -218,11 +224,11 @@ TEST_F(Dialog, EnterPressesTheFocusedOrDefaultButtonAndEscCancels)
         int command;
     };
     const Case cases[] = {
-        {10, VK_RETURN, IDOK},      // a check box: the default button
-        {12, VK_RETURN, 12},        // a push button presses itself
+        {kCheck, VK_RETURN, IDOK},      // a check box: the default button
+        {kPush, VK_RETURN, kPush},        // a push button presses itself
         {IDCANCEL, VK_RETURN, IDCANCEL},
-        {10, VK_ESCAPE, IDCANCEL},
-        {20, VK_ESCAPE, IDCANCEL},
+        {kCheck, VK_ESCAPE, IDCANCEL},
+        {kRadioA, VK_ESCAPE, IDCANCEL},
     };
     for (const Case& c : cases)
     {
@@ -234,17 +240,17 @@ TEST_F(Dialog, EnterPressesTheFocusedOrDefaultButtonAndEscCancels)
         EXPECT_EQ(g_log.commands[0].code, BN_CLICKED);
     }
     // A new default button; a disabled one is not pressed.
-    SendMessage(dlg, DM_SETDEFID, 12, 0);
-    EXPECT_EQ(GetWindowLong(GetDlgItem(dlg, 12), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    SendMessage(dlg, DM_SETDEFID, kPush, 0);
+    EXPECT_EQ(GetWindowLong(GetDlgItem(dlg, kPush), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
     EXPECT_EQ(GetWindowLong(GetDlgItem(dlg, IDOK), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
     g_log.commands.clear();
-    SetFocus(GetDlgItem(dlg, 10));
+    SetFocus(GetDlgItem(dlg, kCheck));
     Key(dlg, VK_RETURN);
     ASSERT_EQ(g_log.commands.size(), 1u);
-    EXPECT_EQ(g_log.commands[0].id, 12);
-    EnableWindow(GetDlgItem(dlg, 12), FALSE);
+    EXPECT_EQ(g_log.commands[0].id, kPush);
+    EnableWindow(GetDlgItem(dlg, kPush), FALSE);
     g_log.commands.clear();
-    SetFocus(GetDlgItem(dlg, 10));
+    SetFocus(GetDlgItem(dlg, kCheck));
     Key(dlg, VK_RETURN);
     EXPECT_TRUE(g_log.commands.empty());
 }
@@ -291,7 +297,7 @@ TEST_F(Dialog, AModalDialogDisablesItsOwnerAndReturnsTheEndValue)
 TEST_F(Dialog, AMissingControlClassFailsTheDialog)
 {
     DialogTemplate t = Sample();
-    t.items.push_back({u"NoSuchClass", 99, u"", WS_CHILD, 0, 0, 0, 10, 10});
+    t.items.push_back({u"NoSuchClass", kNoSuchClass, u"", WS_CHILD, 0, 0, 0, 10, 10});
     EXPECT_EQ(CreateDialogIndirectParam(nullptr, &t, nullptr, TestProc, 0), nullptr);
 }
 
@@ -321,34 +327,34 @@ TEST_F(Dialog, ItemTextAndNumbers)
     };
     for (const Case& c : cases)
     {
-        ASSERT_TRUE(SetDlgItemText(dlg, 30, c.text));
+        ASSERT_TRUE(SetDlgItemText(dlg, kLabel, c.text));
         BOOL ok = 2;
-        EXPECT_EQ(GetDlgItemInt(dlg, 30, &ok, c.isSigned), c.value);
+        EXPECT_EQ(GetDlgItemInt(dlg, kLabel, &ok, c.isSigned), c.value);
         EXPECT_EQ(ok, c.ok);
     }
-    SetDlgItemInt(dlg, 30, static_cast<UINT>(-12), TRUE);
+    SetDlgItemInt(dlg, kLabel, static_cast<UINT>(-12), TRUE);
     char16_t buffer[16];
-    EXPECT_EQ(GetDlgItemText(dlg, 30, buffer, 16), 3u);
+    EXPECT_EQ(GetDlgItemText(dlg, kLabel, buffer, 16), 3u);
     EXPECT_EQ(std::u16string(buffer), u"-12");
-    EXPECT_EQ(GetDlgItemText(dlg, 999, buffer, 16), 0u);
+    EXPECT_EQ(GetDlgItemText(dlg, kMissing, buffer, 16), 0u);
     EXPECT_EQ(buffer[0], 0);
     BOOL ok = TRUE;
-    EXPECT_EQ(GetDlgItemInt(dlg, 999, &ok, FALSE), 0u);
+    EXPECT_EQ(GetDlgItemInt(dlg, kMissing, &ok, FALSE), 0u);
     EXPECT_FALSE(ok);
 }
 
 TEST_F(Dialog, CheckHelpers)
 {
     HWND dlg = Open(Sample());
-    EXPECT_TRUE(CheckDlgButton(dlg, 10, BST_CHECKED));
-    EXPECT_EQ(IsDlgButtonChecked(dlg, 10), BST_CHECKED);
-    EXPECT_FALSE(CheckDlgButton(dlg, 999, BST_CHECKED));
-    CheckRadioButton(dlg, 20, 22, 22);
-    EXPECT_EQ(IsDlgButtonChecked(dlg, 20), BST_UNCHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(dlg, 22), BST_CHECKED);
-    CheckRadioButton(dlg, 20, 22, 21);
-    EXPECT_EQ(IsDlgButtonChecked(dlg, 21), BST_CHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(dlg, 22), BST_UNCHECKED);
+    EXPECT_TRUE(CheckDlgButton(dlg, kCheck, BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kCheck), BST_CHECKED);
+    EXPECT_FALSE(CheckDlgButton(dlg, kMissing, BST_CHECKED));
+    CheckRadioButton(dlg, kRadioA, kRadioC, kRadioC);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioA), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioC), BST_CHECKED);
+    CheckRadioButton(dlg, kRadioA, kRadioC, kRadioB);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioB), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioC), BST_UNCHECKED);
 }
 
 TEST_F(Dialog, CloseSendsCancel)

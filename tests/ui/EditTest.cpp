@@ -8,11 +8,13 @@ namespace edit_test
 {
 namespace
 {
+constexpr int kEdit = 10, kSecondEdit = 11;
+
 std::vector<int> g_codes;
 
 INT_PTR ParentProc(HWND, UINT message, WPARAM wParam, LPARAM)
 {
-    if (message == WM_COMMAND && LOWORD(wParam) == 10)
+    if (message == WM_COMMAND && LOWORD(wParam) == kEdit)
         g_codes.push_back(HIWORD(wParam));
     return FALSE;
 }
@@ -30,12 +32,12 @@ protected:
     HWND Open(DWORD style, const char16_t* text = u"")
     {
         const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
-                               {{u"Edit", 10, text, static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style), 0, 5, 5, 150, 60},
+                               {{u"Edit", kEdit, text, static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style), 0, 5, 5, 150, 60},
                                 {u"Button", IDOK, u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                                  0, 5, 80, 50, 14}}};
         m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
         EXPECT_NE(m_dlg, nullptr);
-        m_edit = GetDlgItem(m_dlg, 10);
+        m_edit = GetDlgItem(m_dlg, kEdit);
         SetFocus(m_edit);
         gf::testing::RunUntilIdle();
         g_codes.clear();
@@ -224,12 +226,12 @@ TEST_F(Edit, AnOpeningDialogFocusesItsFirstControlWithTheTextSelectedSoTypingRep
 {
     const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
                            {{u"Static", -1, u"Name:", WS_CHILD | WS_VISIBLE, 0, 5, 5, 40, 8},
-                            {u"Edit", 10, u"untitled", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 50, 5, 100, 12},
+                            {u"Edit", kEdit, u"untitled", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 50, 5, 100, 12},
                             {u"Button", IDOK, u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
                              5, 80, 50, 14}}};
     m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, FocusingProc, 0);
     ASSERT_NE(m_dlg, nullptr);
-    m_edit = GetDlgItem(m_dlg, 10);
+    m_edit = GetDlgItem(m_dlg, kEdit);
     gf::testing::RunUntilIdle();
     EXPECT_EQ(GetFocus(), m_edit);
     EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 8}));
@@ -271,11 +273,11 @@ TEST_F(Edit, KeysGoWhereTheClicksBeforeThemPutTheFocus)
     // Keys typed straight after a click, before the loop has handled the click, go to the box
     // clicked; keys typed before the click stay with the box that had the focus then.
     const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
-                           {{u"Edit", 10, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 150, 12},
-                            {u"Edit", 11, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 30, 150, 12}}};
+                           {{u"Edit", kEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 150, 12},
+                            {u"Edit", kSecondEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 30, 150, 12}}};
     m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
     ASSERT_NE(m_dlg, nullptr);
-    HWND first = GetDlgItem(m_dlg, 10), second = GetDlgItem(m_dlg, 11);
+    HWND first = GetDlgItem(m_dlg, kEdit), second = GetDlgItem(m_dlg, kSecondEdit);
     SetFocus(first);
     gf::testing::RunUntilIdle();
     RECT r;

@@ -27,6 +27,8 @@ INT_PTR ParentProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+constexpr int kSorted = 10, kOwnerDrawn = 11;
+
 class ListBox : public probe::Fixture
 {
 protected:
@@ -35,15 +37,15 @@ protected:
         probe::Fixture::SetUp();
         g_notices.clear();
         g_draws.clear();
-        // 10: plain sorted with notifications; 11: owner-drawn fixed, data only.
+        // A plain sorted list with notifications; an owner-drawn fixed one, data only.
         const DialogTemplate t{
             WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 120, u"", u"MS Sans Serif", 8,
-            {{u"ListBox", 10, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | LBS_NOTIFY | LBS_SORT, 0, 5, 5, 80, 40},
-             {u"ListBox", 11, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | LBS_OWNERDRAWFIXED, 0, 100, 5, 80, 100}}};
+            {{u"ListBox", kSorted, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | LBS_NOTIFY | LBS_SORT, 0, 5, 5, 80, 40},
+             {u"ListBox", kOwnerDrawn, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | LBS_OWNERDRAWFIXED, 0, 100, 5, 80, 100}}};
         m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
         ASSERT_NE(m_dlg, nullptr);
-        m_list = GetDlgItem(m_dlg, 10);
-        m_owner = GetDlgItem(m_dlg, 11);
+        m_list = GetDlgItem(m_dlg, kSorted);
+        m_owner = GetDlgItem(m_dlg, kOwnerDrawn);
         for (const char16_t* s : {u"pear", u"apple", u"fig", u"Banana", u"cherry", u"date", u"elder"})
             SendMessage(m_list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
         for (ULONG_PTR d : {100u, 200u, 300u})
@@ -126,8 +128,11 @@ TEST_F(ListBox, ClicksAndKeysSelectAndNotify)
         EXPECT_EQ(SendMessage(m_list, LB_GETCURSEL, 0, 0), c.selected) << c.vk;
     }
     // A change of selection notifies; staying put does not.
-    const std::vector<std::pair<int, int>> expected{{10, LBN_SETFOCUS}, {10, LBN_SELCHANGE}, {10, LBN_SELCHANGE},
-                                                    {10, LBN_SELCHANGE}, {10, LBN_SELCHANGE}};
+    const std::vector<std::pair<int, int>> expected{{kSorted, LBN_SETFOCUS},
+                                                    {kSorted, LBN_SELCHANGE},
+                                                    {kSorted, LBN_SELCHANGE},
+                                                    {kSorted, LBN_SELCHANGE},
+                                                    {kSorted, LBN_SELCHANGE}};
     EXPECT_EQ(g_notices, expected);
     // The end is scrolled into view.
     SendMessage(m_list, LB_SETCURSEL, 6, 0);

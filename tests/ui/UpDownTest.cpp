@@ -6,6 +6,8 @@
 
 namespace
 {
+constexpr int kBuddy = 1058, kSpin = 1060;
+
 class UpDown : public probe::Fixture
 {
 protected:
@@ -15,15 +17,15 @@ protected:
         gf::ui::RegisterControlClasses();
         m_parent = Make(nullptr, {0, 0, 300, 200});
         m_edit = CreateWindowEx(WS_EX_CLIENTEDGE, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 40, 16, m_parent,
-                                reinterpret_cast<HMENU>(1058), nullptr, nullptr);
+                                reinterpret_cast<HMENU>(kBuddy), nullptr, nullptr);
         m_spin = CreateWindowEx(0, UPDOWN_CLASS, u"", WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT, 50, 10, 12, 16,
-                                m_parent, reinterpret_cast<HMENU>(1060), nullptr, nullptr);
+                                m_parent, reinterpret_cast<HMENU>(kSpin), nullptr, nullptr);
         ASSERT_NE(m_spin, nullptr);
         SendMessage(m_spin, UDM_SETRANGE32, 1, 29);
         SendMessage(m_spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(m_edit), 0);
         gf::testing::RunUntilIdle();
     }
-    int Shown() { return static_cast<int>(GetDlgItemInt(m_parent, 1058, nullptr, TRUE)); }
+    int Shown() { return static_cast<int>(GetDlgItemInt(m_parent, kBuddy, nullptr, TRUE)); }
     void Up()
     {
         gf::testing::Click(m_spin, POINT{6, 3});
@@ -45,7 +47,7 @@ TEST_F(UpDown, StepsFromWhatTheBuddyShowsWithinTheRange)
     EXPECT_EQ(Shown(), 1) << "the buddy shows the position kept in the range";
     Up();
     EXPECT_EQ(Shown(), 2);
-    SetDlgItemInt(m_parent, 1058, 28, TRUE); // typed by the user
+    SetDlgItemInt(m_parent, kBuddy, 28, TRUE); // typed by the user
     Up();
     Up();
     EXPECT_EQ(Shown(), 29) << "no step past the top";

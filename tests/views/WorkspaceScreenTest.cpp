@@ -87,13 +87,7 @@ void PushMotion(uint32_t windowId, int x, int y)
 
 TEST(WorkspaceOnScreen, AKindDraggedFromAListIsCreatedWhereReleased)
 {
-    Xvfb server("1024x768x24");
-    if (!server.Running())
-        GTEST_SKIP() << "Xvfb could not be started";
-    ScreenSession session(server);
-    ASSERT_TRUE(session.Started()) << session.Error();
-    Display* x = session.X();
-    ASSERT_NE(x, nullptr);
+    GF_OPEN_SCREEN("1024x768x24");
     gf::res::InstallResources();
     gf::ui::RegisterControlClasses();
     {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Sound.h"
+#include "resources/DialogItems.h"
 #include "resources/StringTable.h"
 
 #include <algorithm>
@@ -13,9 +14,9 @@
 namespace
 {
 constexpr UINT kTemplate = 134;
-constexpr int kTitle = 205;
-constexpr int kBody = 209;
-constexpr int kLeft = 138;
+constexpr int kTitle = IDC_MSGBOX_TITLE;
+constexpr int kBody = IDC_MSGBOX_TEXT;
+constexpr int kLeft = IDC_MSGBOX_LEFT_BUTTON;
 constexpr int kMiddle = IDCANCEL;
 constexpr int kRight = IDOK;
 

@@ -3,12 +3,13 @@
 #include "flow/GraphMaster.h"
 #include "platform/base/Time.h"
 #include "platform/ui/DataExchange.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackMessageBox.h"
 
 namespace
 {
 constexpr UINT kBusyTemplate = 299;
-constexpr int kBusyTimerBar = 1067;
+constexpr int kBusyTimerBar = IDC_BUSY_TIMER;
 constexpr UINT_PTR kBusyTick = 0;
 constexpr UINT kBusyTickMs = 100;
 

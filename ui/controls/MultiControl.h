@@ -4,10 +4,12 @@
 // parameter list (CGraphParameter::FillPanel) and read it back
 // (CGraphParameter::ReadFromPanel) through the row accessors.
 //
-// Row types are the parameter types 0..24; a stored type of 150 or more is
-// that type disabled (drawn greyed, ignores input), 100 a placeholder that
-// takes no room. Every paint lays the rows out from the top and keeps each
-// row's hit rectangle for the input handlers.
+// Row types are the parameter types (TYPE_SLIDER ... TYPE_IMGFILEBROWSER of
+// flow/GraphConstants.h) and the editor's own kHorizontalOneOfMany; a stored
+// type of kDisabledOffset or more is that type disabled (drawn greyed, ignores
+// input), kPlaceholder a placeholder that takes no room. Every paint lays the
+// rows out from the top and keeps each row's hit rectangle for the input
+// handlers.
 //
 // Every change reaches the parent window as a posted WM_HSCROLL whose lParam is
 // the control's window: low word 5 while a value is changing, 8 when a change
@@ -36,6 +38,9 @@ public:
     static constexpr UINT kControlId = 123456;
     static constexpr BYTE kPlaceholder = 100;
     static constexpr BYTE kDisabledOffset = 150;
+    // A row type of the editor's own beside the parameter types: a one-of-many
+    // whose items stand side by side in one line.
+    static constexpr BYTE kHorizontalOneOfMany = 24;
 
     CMultiControl();
     ~CMultiControl() override;
@@ -61,12 +66,13 @@ public:
     // The text beside a slider's label: "%d", "%.2f" or "%.3f" by range and
     // special; empty for other types and rows not in use.
     CString GetValueText(int row) const;
-    // Which rows the switch rows (types 1, 6 and 18) enable.
+    // Which rows the switch rows (TYPE_CHECKBOX, TYPE_CHECKBOXDISABLENEXT and
+    // TYPE_CHECKBOXDISABLENEXTUNTIL) enable.
     void UpdateEnabledRows();
     // In range, not a placeholder, window enabled, enabled by the switches and
     // not stored disabled.
     BOOL IsRowEnabled(int row) const;
-    // The knob of a type 11, 13 or 14 row moved to p: the knob position is kept
+    // The knob of an exponential, gamma or logarithmic slider moved to p: the knob position is kept
     // and the value follows, rounded to hundredths where the mapping is a power.
     void SetPositionFromDrag(int row, double p);
     void EnsureCurrentRowVisible();
@@ -84,14 +90,14 @@ public:
     // Moves an image row's list by `step` entries within its files.
     void ScrollImageList(int row, int step);
 
-    // Image rows. The file a type-23 row shows: the path when it exists, else
+    // Image rows. The file an image list row shows: the path when it exists, else
     // the image folder's file of that name (any case), else "Missing: <name>";
     // also lists the image folder's pictures into m_arrImageFiles.
     CString ResolveImageFile(const CString& path);
-    // Selects the entry of a type-23 row that is its text and scrolls to it.
+    // Selects the entry of an image list row that is its text and scrolls to it.
     void SelectBrowserEntry(int row);
-    // The file picker of an image row: mode 10 chooses a program, 100 is a
-    // type-23 row's, anything else a type-5 row's.
+    // The file picker of an image row: mode 10 chooses a program, 100 is an
+    // image list row's, anything else an image file row's.
     void PickImageFile(int mode, int row);
     // The ".tmb" thumbnail file of an image.
     CString GetThumbnailPath(const CString& path) const;
@@ -224,11 +230,37 @@ private:
     void TakeEditText(int row, LPCTSTR text);
     // The number being typed over a slider's value text.
     void DrawTypingBox(CDC* dc, int Y, int W);
-    void DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed, int* advance);
+    // The painters of the rows, one for each kind of row: each draws `row` at Y,
+    // seven pixels below where its room begins, W wide, sets the row's hit
+    // rectangle and returns the height of its room. DrawRow picks the painter by
+    // the row's type; -1 for a type that is no row's.
+    int DrawRow(CDC* dc, int row, const RECT& client, int Y, int W, BOOL greyed);
+    int DrawSliderRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed);
+    int DrawSwitchRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawLabelRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawOneOfManyRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawRadioColumn(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawColorRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawFileRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawImageRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawEditRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawIntegerRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawComboRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawFontRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    // Text and multi-line edit rows wrap their text at wrapWidth.
+    int DrawTextRow(CDC* dc, int row, int Y, int W, BOOL greyed, int wrapWidth);
+    int DrawMultiEditRow(CDC* dc, int row, int Y, int W, BOOL greyed, int wrapWidth);
+    int DrawPushButtonRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawPadRow(CDC* dc, int row, int type, int Y, int W, BOOL greyed);
+    int DrawClosedPadRow(CDC* dc, int row, int Y, int W, BOOL greyed);
+    int DrawSpaceRow(int row, int Y, int W);
+    // The boxed one-line field of edit and number rows: r widened by 2 above and below.
+    void DrawFieldBox(CDC* dc, const RECT& r, const CString& text, BOOL greyed);
+    // The tints of the current row and of the row the wheel stepped.
+    void DrawRowTints(CDC* dc, int count);
     void DrawChoiceItem(CDC* dc, const RECT& item, const CString& caption, BOOL selected, BOOL boxed,
                         BOOL greyed, int right);
     void DrawRadioBox(CDC* dc, int x, int top, BOOL selected, BOOL greyed, COLORREF ink);
-    void DrawRadioColumn(CDC* dc, int row, int Y, int W, BOOL greyed);
     void DrawCombo(CDC* dc, int row, const RECT& r, int W, const CString& caption, BOOL greyed, BOOL stepper,
                    COLORREF arrow);
     void DrawPositionPad(CDC* dc, int row, const RECT& r, BOOL greyed);
@@ -237,8 +269,6 @@ private:
     void DrawRowMarks(CDC* dc, int row, int W);
     void DrawScrollBar(CDC* dc, const RECT& client);
     void DrawLinkArrow(CDC* dc, const RECT& client);
-    void DrawFileRow(CDC* dc, int row, int Y, int W, BOOL greyed);
-    void DrawImageRow(CDC* dc, int row, int Y, int W, BOOL greyed);
     void DrawFileButton(CDC* dc, const RECT& r, BOOL held, BOOL greyed, COLORREF ink, COLORREF heldFill);
     void ClickImageRow(int row, POINT p);
     void ScrollListTo(int row, POINT p);

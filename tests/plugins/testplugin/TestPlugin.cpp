@@ -136,41 +136,15 @@ private:
 };
 } // namespace
 
-// Every drawing function the program exports: the library is loaded with all
-// its symbols bound at once, so loading it shows that each declaration of the
-// interface header names a function the program exports.
+// Every drawing function the program exports, from the program's own list:
+// compiling this shows that the interface header declares each of them, and as
+// the library is loaded with all its symbols bound at once, loading it shows
+// that the program exports each of them.
 extern "C" GF_PLUGIN_EXPORT const void* const TestPlugin_DrawingFunctions[];
 const void* const TestPlugin_DrawingFunctions[] = {
-    reinterpret_cast<const void*>(&GetStockObject),
-    reinterpret_cast<const void*>(&SelectObject),
-    reinterpret_cast<const void*>(&DeleteObject),
-    reinterpret_cast<const void*>(&CreatePen),
-    reinterpret_cast<const void*>(&CreateSolidBrush),
-    reinterpret_cast<const void*>(&CreateFont),
-    reinterpret_cast<const void*>(&SaveDC),
-    reinterpret_cast<const void*>(&RestoreDC),
-    reinterpret_cast<const void*>(&SetTextColor),
-    reinterpret_cast<const void*>(&SetBkColor),
-    reinterpret_cast<const void*>(&SetBkMode),
-    reinterpret_cast<const void*>(&SetTextAlign),
-    reinterpret_cast<const void*>(&SetROP2),
-    reinterpret_cast<const void*>(&IntersectClipRect),
-    reinterpret_cast<const void*>(&MoveToEx),
-    reinterpret_cast<const void*>(&LineTo),
-    reinterpret_cast<const void*>(&Polyline),
-    reinterpret_cast<const void*>(&Polygon),
-    reinterpret_cast<const void*>(&Rectangle),
-    reinterpret_cast<const void*>(&RoundRect),
-    reinterpret_cast<const void*>(&Ellipse),
-    reinterpret_cast<const void*>(&FillRect),
-    reinterpret_cast<const void*>(&FrameRect),
-    reinterpret_cast<const void*>(&SetPixel),
-    reinterpret_cast<const void*>(&GetPixel),
-    reinterpret_cast<const void*>(&TextOut),
-    reinterpret_cast<const void*>(&DrawText),
-    reinterpret_cast<const void*>(&GetTextExtentPoint32),
-    reinterpret_cast<const void*>(&SetDIBitsToDevice),
-    reinterpret_cast<const void*>(&StretchDIBits),
+#define GF_PLUGIN_DRAWING_EXPORT(name, parameters) reinterpret_cast<const void*>(&name),
+#include "PluginDrawingExports.h"
+#undef GF_PLUGIN_DRAWING_EXPORT
     nullptr,
 };
 

@@ -1,4 +1,4 @@
-#include "document/GraphVirtualDevice.h"
+#include "objects/virtual/GraphVirtualDevice.h"
 
 #include "flow/GraphConstants.h"
 #include "flow/NodeRegistry.h"

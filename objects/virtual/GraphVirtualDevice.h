@@ -5,10 +5,10 @@
 // (the outer flow's worker) thread. A ".vfbox" file holds one effect: this class
 // reads and writes it for any flow, parameter list and header.
 
-#include "document/VfboxHeader.h"
 #include "flow/GraphMaster.h"
 #include "flow/GraphNode.h"
 #include "flow/ImageFileUsers.h"
+#include "objects/virtual/VfboxHeader.h"
 
 #include <string>
 

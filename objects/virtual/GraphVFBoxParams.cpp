@@ -1,4 +1,4 @@
-#include "document/GraphVFBoxParams.h"
+#include "objects/virtual/GraphVFBoxParams.h"
 
 #include "flow/DrawTools.h"
 #include "flow/GraphConstants.h"

@@ -1,4 +1,4 @@
-#include "scripting/ScriptDlg.h"
+#include "scripting/editor/ScriptDlg.h"
 
 #include "scripting/GraphScript.h"
 
@@ -11,6 +11,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Sound.h"
+#include "resources/DialogItems.h"
 #include "ui/controls/BlackButton.h"
 
 #include <algorithm>
@@ -18,13 +19,13 @@
 
 namespace
 {
-constexpr int kScriptDlgNameEdit = 1017;
-constexpr int kScriptDlgValueEdit = 1112;
-constexpr int kScriptDlgEnableBox = 143;
-constexpr int kScriptDlgLabel = 1105;
-constexpr int kScriptDlgTimeout = 1037;
-constexpr int kScriptDlgSearch = 149;
-constexpr int kScriptDlgHead = 202;
+constexpr int kScriptDlgNameEdit = IDC_SCRIPT_VAR1_NAME;
+constexpr int kScriptDlgValueEdit = IDC_SCRIPT_VAR1_VALUE;
+constexpr int kScriptDlgEnableBox = IDC_SCRIPT_VAR1_ENABLE;
+constexpr int kScriptDlgLabel = IDC_SCRIPT_VAR1_LABEL;
+constexpr int kScriptDlgTimeout = IDC_SCRIPT_TIMEOUT;
+constexpr int kScriptDlgSearch = IDC_SCRIPT_SEARCH;
+constexpr int kScriptDlgHead = IDC_SCRIPT_VARIABLES_HEAD;
 
 CString ScriptDlgMarker()
 {
@@ -209,7 +210,7 @@ BOOL CScriptDlg::OnInitDialog()
         m_wndTimeout.SetCurSel(m_nTimeoutChoice);
     }
 
-    const RECT consoleRect = ScriptDlgChildRect(m_hWnd, GetItem(1100));
+    const RECT consoleRect = ScriptDlgChildRect(m_hWnd, GetItem(IDC_SCRIPT_CONSOLE_FRAME));
     if (!m_console.CreateEx(0, nullptr, u"Output", WS_CHILD | WS_VISIBLE, consoleRect, this, kConsoleId))
     {
         AfxMessageBox(u"Can't create Edit control");
@@ -219,19 +220,19 @@ BOOL CScriptDlg::OnInitDialog()
     m_console.Clear();
 
     m_preview.m_bInteractive = 0;
-    if (CWndHandle placeholder(GetItem(206)); placeholder.Get())
+    if (CWndHandle placeholder(GetItem(IDC_SCRIPT_PREVIEW_FRAME)); placeholder.Get())
         m_preview.CreateOver(this, placeholder.Get());
-    ShowItem(206, SW_HIDE);
+    ShowItem(IDC_SCRIPT_PREVIEW_FRAME, SW_HIDE);
 
-    for (const int id : {IDOK, 1101, 1102})
+    for (const int id : {IDOK, IDC_SCRIPT_COMPILE, IDC_SCRIPT_RUN})
         if (auto* button = dynamic_cast<CBlackButton*>(FindControl(id)))
         {
             button->m_bHighlight = 1;
-            if (id == 1101)
+            if (id == IDC_SCRIPT_COMPILE)
                 button->m_nScheme = 1;
         }
 
-    const RECT editorRect = ScriptDlgChildRect(m_hWnd, GetItem(207));
+    const RECT editorRect = ScriptDlgChildRect(m_hWnd, GetItem(IDC_SCRIPT_EDITOR_FRAME));
     if (!LoadEditorLibrary() ||
         !m_editor.Create(u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, editorRect, this, kEditorId))
         return TRUE;
@@ -256,7 +257,7 @@ BOOL CScriptDlg::OnInitDialog()
         AnchorToRight(kScriptDlgValueEdit + i);
     for (int i = 0; i < kVariables; i++)
         AnchorToRight(kScriptDlgEnableBox + i);
-    AnchorToRight(1111);
+    AnchorToRight(IDC_SCRIPT_LOOP_PROTECTION);
     AnchorToRight(kScriptDlgTimeout);
 
     const int width = std::max(static_cast<int>(0.85 * ::GetSystemMetrics(SM_CXSCREEN)), 870);
@@ -545,17 +546,17 @@ BOOL CScriptDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     const int code = HIWORD(wParam);
     switch (id)
     {
-    case 1101:
-    case 1102:
-    case 1103:
-    case 1104:
+    case IDC_SCRIPT_COMPILE:
+    case IDC_SCRIPT_RUN:
+    case IDC_SCRIPT_LOAD:
+    case IDC_SCRIPT_SAVE:
         if (code != BN_CLICKED)
             break;
-        if (id == 1101)
+        if (id == IDC_SCRIPT_COMPILE)
             OnCompile();
-        else if (id == 1102)
+        else if (id == IDC_SCRIPT_RUN)
             OnRun();
-        else if (id == 1103)
+        else if (id == IDC_SCRIPT_LOAD)
             OnLoad();
         else
             OnSave();

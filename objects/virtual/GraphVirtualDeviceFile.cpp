@@ -1,7 +1,7 @@
 // The ".vfbox" file of CGraphVirtualDevice: the current layout with its texture
 // section, the older layout (read only), the pass-key substitution, the texture
 // files unpacked into the per-user Textures folder, and the player's header reader.
-#include "document/GraphVirtualDevice.h"
+#include "objects/virtual/GraphVirtualDevice.h"
 
 #include "flow/ArchiveLimits.h"
 #include "imaging/ISImageEx.h"

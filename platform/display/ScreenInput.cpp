@@ -1,0 +1,240 @@
+#include "platform/display/Display.h"
+#include "platform/display/ScreenState.h"
+#include "platform/gdi/SurfaceDC.h"
+#include "platform/base/String.h"
+#include "platform/base/UserFeedback.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/Sound.h"
+#include "platform/ui/Window.h"
+
+#include <SDL.h>
+
+#include <utility>
+
+namespace gf::display
+{
+namespace
+{
+UINT VkOf(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<UINT>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<UINT>('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return static_cast<UINT>(VK_F1 + (key - SDLK_F1));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return static_cast<UINT>(VK_NUMPAD1 + (key - SDLK_KP_1));
+    static const std::pair<SDL_Keycode, UINT> table[] = {
+        {SDLK_RETURN, VK_RETURN},   {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_BACKSPACE, VK_BACK},  {SDLK_TAB, VK_TAB},         {SDLK_SPACE, VK_SPACE},
+        {SDLK_DELETE, VK_DELETE},   {SDLK_INSERT, VK_INSERT},   {SDLK_HOME, VK_HOME},
+        {SDLK_END, VK_END},         {SDLK_PAGEUP, VK_PRIOR},    {SDLK_PAGEDOWN, VK_NEXT},
+        {SDLK_LEFT, VK_LEFT},       {SDLK_RIGHT, VK_RIGHT},     {SDLK_UP, VK_UP},
+        {SDLK_DOWN, VK_DOWN},       {SDLK_LSHIFT, VK_SHIFT},    {SDLK_RSHIFT, VK_SHIFT},
+        {SDLK_LCTRL, VK_CONTROL},   {SDLK_RCTRL, VK_CONTROL},   {SDLK_LALT, VK_MENU},
+        {SDLK_RALT, VK_MENU},       {SDLK_CAPSLOCK, VK_CAPITAL}, {SDLK_KP_0, VK_NUMPAD0},
+        {SDLK_KP_PLUS, VK_ADD},     {SDLK_KP_MINUS, VK_SUBTRACT}, {SDLK_KP_MULTIPLY, VK_MULTIPLY},
+        {SDLK_KP_DIVIDE, VK_DIVIDE}, {SDLK_KP_PERIOD, VK_DECIMAL}, {SDLK_MINUS, VK_OEM_MINUS},
+        {SDLK_EQUALS, VK_OEM_PLUS}, {SDLK_COMMA, VK_OEM_COMMA}, {SDLK_PERIOD, VK_OEM_PERIOD},
+        {SDLK_SLASH, VK_OEM_2},     {SDLK_SEMICOLON, VK_OEM_1}, {SDLK_QUOTE, VK_OEM_7},
+        {SDLK_LEFTBRACKET, VK_OEM_4}, {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_BACKSLASH, VK_OEM_5},
+        {SDLK_BACKQUOTE, VK_OEM_3}, {SDLK_PAUSE, VK_PAUSE},     {SDLK_PRINTSCREEN, VK_SNAPSHOT},
+        {SDLK_APPLICATION, VK_APPS},
+    };
+    for (const auto& [k, vk] : table)
+        if (k == key)
+            return vk;
+    return 0;
+}
+
+void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
+{
+    HWND hwnd = WindowOf(e.type == SDL_MOUSEWHEEL ? e.wheel.windowID
+                         : e.type == SDL_MOUSEMOTION ? e.motion.windowID
+                                                      : e.button.windowID);
+    if (!hwnd)
+        return;
+    // The mouse passes through the picture dragged along with the pointer: the pointer is over
+    // it only after the drag's button came up, and the window below has that point already.
+    // (The layer moves that window without the desktop telling where it went, so a point read
+    // from it would also be off.)
+    if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)
+        return;
+    // The event is relative to where the SDL window was when it came; the layer wants the
+    // window's client coordinates as they are now.
+    const Shown& s = g_screen->shown[hwnd];
+    POINT client{0, 0};
+    ClientToScreen(hwnd, &client);
+    gf::ui::MouseInput(hwnd, message, POINT{s.at.x + x - client.x, s.at.y + y - client.y}, wheel);
+}
+
+// The virtual key of an SDL mouse button (0: none the layer knows).
+UINT ButtonVk(Uint8 button)
+{
+    return button == SDL_BUTTON_LEFT ? VK_LBUTTON
+         : button == SDL_BUTTON_RIGHT ? VK_RBUTTON
+         : button == SDL_BUTTON_MIDDLE ? VK_MBUTTON
+                                       : 0;
+}
+
+void WindowEvent(const SDL_WindowEvent& e)
+{
+    HWND hwnd = WindowOf(e.windowID);
+    if (!hwnd)
+        return;
+    // Whatever the desktop did to the window, the next pass asks where it is.
+    g_screen->shown[hwnd].checkPosition = true;
+    switch (e.event)
+    {
+    case SDL_WINDOWEVENT_CLOSE:
+        PostMessage(hwnd, WM_CLOSE, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    {
+        auto& s = g_screen->shown[hwnd];
+        if (s.w != e.data1 || s.h != e.data2)
+        {
+            // The frame the layer keeps around the shown area stays as it is.
+            RECT shown = ShownArea(hwnd, s.decorated), window{};
+            GetWindowRect(hwnd, &window);
+            s.w = e.data1;
+            s.h = e.data2;
+            SetWindowPos(hwnd, nullptr, 0, 0, e.data1 + (window.right - window.left) - (shown.right - shown.left),
+                         e.data2 + (window.bottom - window.top) - (shown.bottom - shown.top),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        g_screen->dirty = true;
+        break;
+    }
+    case SDL_WINDOWEVENT_MOVED:
+        g_screen->shown[hwnd].checkPosition = true;
+        break;
+    // The desktop maximised, minimised or restored the window: the layer's state follows,
+    // so that the program sees what the user did (the size and place come as their own events).
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (!IsZoomed(hwnd))
+            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (!IsIconic(hwnd))
+            ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (IsZoomed(hwnd) || IsIconic(hwnd))
+            ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // A window disabled by a modal dialog passes the focus on to that dialog, which the
+        // desktop is asked to bring up (a late focus event for the owner must not take the
+        // keyboard from the dialog that opened over it).
+        if (!IsWindowEnabled(hwnd))
+        {
+            HWND popup = GetLastActivePopup(hwnd);
+            auto it = popup != hwnd ? g_screen->shown.find(popup) : g_screen->shown.end();
+            if (it != g_screen->shown.end() && IsWindowEnabled(popup))
+            {
+                SetActiveWindow(popup);
+                SDL_RaiseWindow(it->second.window);
+            }
+            break;
+        }
+        // A window that is never active (a dropped list, a menu) leaves the
+        // active window and the focus where they are, as a click on it does.
+        if (SendMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, 0)) !=
+            MA_NOACTIVATE)
+            SetActiveWindow(hwnd);
+        // Back from another program: the focus returns where it was (or to the nearest
+        // parent of it still there).
+        if (!GetFocus())
+            for (HWND was : g_screen->focusBeforeLeaving)
+                if (IsWindow(was) && GetAncestor(was, GA_ROOT) == GetAncestor(hwnd, GA_ROOT))
+                {
+                    SetFocus(was);
+                    break;
+                }
+        g_screen->focusBeforeLeaving.clear();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        g_screen->focusLost = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        g_screen->dirty = true;
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        // The pointer is elsewhere now, not at a made-up point: a window it entered (the
+        // picture dragged along with it, say) may well lie over this one.
+        gf::ui::MouseLeft(hwnd);
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+void HandleEvent(const SDL_Event& e)
+{
+    switch (e.type)
+    {
+    case SDL_MOUSEMOTION:
+        MouseAt(e, WM_MOUSEMOVE, e.motion.x, e.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (UINT vk = ButtonVk(e.button.button))
+            MouseAt(e, gf::ui::ButtonMessage(vk, e.type == SDL_MOUSEBUTTONDOWN), e.button.x, e.button.y);
+        break;
+    case SDL_MOUSEWHEEL:
+    {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        int dy = e.wheel.y, dx = e.wheel.x;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+        {
+            dy = -dy;
+            dx = -dx;
+        }
+        if (dy)
+            MouseAt(e, WM_MOUSEWHEEL, x, y, dy * WHEEL_DELTA);
+        if (dx)
+            MouseAt(e, WM_MOUSEHWHEEL, x, y, dx * WHEEL_DELTA);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (UINT vk = VkOf(e.key.keysym.sym))
+            gf::ui::KeyInput(vk, e.type == SDL_KEYDOWN);
+        break;
+    case SDL_TEXTINPUT:
+        for (char16_t c : gf::Utf8ToUtf16(e.text.text))
+            gf::ui::CharInput(c);
+        break;
+    case SDL_WINDOWEVENT:
+        WindowEvent(e.window);
+        break;
+    case SDL_DROPFILE:
+        if (e.drop.file)
+        {
+            g_screen->drops.push_back(gf::Utf8ToUtf16(e.drop.file));
+            SDL_free(e.drop.file);
+        }
+        break;
+    case SDL_DROPCOMPLETE:
+        if (HWND hwnd = WindowOf(e.drop.windowID); hwnd && !g_screen->drops.empty())
+        {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            gf::ui::DropFiles(hwnd, POINT{x, y}, g_screen->drops);
+        }
+        g_screen->drops.clear();
+        break;
+    default:
+        break;
+    }
+}
+} // namespace gf::display

@@ -1,0 +1,185 @@
+#include "platform/display/Display.h"
+#include "platform/display/ScreenState.h"
+#include "platform/gdi/SurfaceDC.h"
+#include "platform/base/String.h"
+#include "platform/base/UserFeedback.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/Sound.h"
+#include "platform/ui/Window.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace gf::display
+{
+namespace
+{
+// ALSA, which SDL loads for its sound, reports a machine without a sound card on
+// standard error, line after line. The program says nothing there: ALSA is loaded
+// first and given a handler that keeps its reports to itself.
+void QuietSoundLibrary(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceSoundLibrary()
+{
+    static const bool done = []
+    {
+        void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!alsa)
+            return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&QuietSoundLibrary);
+        return true; // the library stays loaded, with its handler, for SDL
+    }();
+    (void)done;
+}
+
+// The desktop's bell, for a sound on a machine without a sound device: the X server's
+// own, over a connection of its own (SDL gives no bell; its X11 library is loaded).
+void RingBell()
+{
+    using Open = void* (*)(const char*);
+    using Bell = int (*)(void*, int);
+    using Flush = int (*)(void*);
+    static void* const x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    static void* const display = [] {
+        auto open = x11 ? reinterpret_cast<Open>(::dlsym(x11, "XOpenDisplay")) : nullptr;
+        return open ? open(nullptr) : nullptr;
+    }();
+    if (!display)
+        return;
+    auto bell = reinterpret_cast<Bell>(::dlsym(x11, "XBell"));
+    auto flush = reinterpret_cast<Flush>(::dlsym(x11, "XFlush"));
+    if (bell && flush)
+    {
+        bell(display, 0);
+        flush(display);
+    }
+}
+
+// Square-wave tone, queued on the audio device.
+// The audio device is opened with the first sound; false when there is none.
+bool OpenAudio()
+{
+    if (!g_screen)
+        return false;
+    if (g_screen->audio || g_screen->audioFailed)
+        return g_screen->audio != 0;
+    SilenceSoundLibrary();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+    {
+        SDL_AudioSpec want{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        g_screen->audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_screen->audioSpec, 0);
+    }
+    g_screen->audioFailed = g_screen->audio == 0;
+    return g_screen->audio != 0;
+}
+
+void PlayTone(DWORD frequency, DWORD durationMs)
+{
+    if (!OpenAudio())
+        return;
+    const SDL_AudioSpec& audio = g_screen->audioSpec;
+    const size_t n = static_cast<size_t>(audio.freq) * durationMs / 1000;
+    std::vector<int16_t> samples(n * audio.channels);
+    const double period = static_cast<double>(audio.freq) / frequency;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int16_t v = std::fmod(static_cast<double>(i), period) < period / 2 ? 6000 : -6000;
+        for (int c = 0; c < audio.channels; ++c)
+            samples[i * audio.channels + c] = v;
+    }
+    SDL_QueueAudio(g_screen->audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+    SDL_PauseAudioDevice(g_screen->audio, 0);
+}
+
+// A WAVE file converted to the device's format and queued.
+void PlayWave(const std::u16string& path)
+{
+    if (!OpenAudio())
+        return;
+    SDL_AudioSpec wave{};
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(gf::Utf16ToUtf8(path).c_str(), &wave, &data, &length))
+        return;
+    const SDL_AudioSpec& device = g_screen->audioSpec;
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, device.format, device.channels,
+                          device.freq) >= 0)
+    {
+        std::vector<Uint8> buffer(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult));
+        std::memcpy(buffer.data(), data, length);
+        cvt.buf = buffer.data();
+        cvt.len = static_cast<int>(length);
+        if (SDL_ConvertAudio(&cvt) == 0)
+        {
+            SDL_QueueAudio(g_screen->audio, buffer.data(), static_cast<Uint32>(cvt.len_cvt));
+            SDL_PauseAudioDevice(g_screen->audio, 0);
+        }
+    }
+    SDL_FreeWAV(data);
+}
+} // namespace
+
+void PlaySound(const gf::sound::BeepRecord& r)
+{
+    // Without a sound device every sound, a file too, is the desktop's beep.
+    if (!OpenAudio())
+    {
+        RingBell();
+        return;
+    }
+    if (r.kind == gf::sound::BeepRecord::Tone)
+        PlayTone(r.frequency, r.duration);
+    else if (r.kind == gf::sound::BeepRecord::File)
+        PlayWave(r.file);
+    else
+        PlayTone(r.type == MB_ICONHAND ? 440 : 880, 120);
+}
+
+bool PlayWav(const char* path)
+{
+    if (!path || !OpenAudio())
+        return false;
+    SDL_AudioSpec wav{};
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(path, &wav, &buf, &len))
+        return false;
+    SDL_AudioCVT cvt;
+    const SDL_AudioSpec& out = g_screen->audioSpec;
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, out.format, out.channels, out.freq) < 0)
+    {
+        SDL_FreeWAV(buf);
+        return false;
+    }
+    std::vector<Uint8> data(static_cast<size_t>(len) * std::max(1, cvt.len_mult));
+    std::copy(buf, buf + len, data.begin());
+    SDL_FreeWAV(buf);
+    cvt.buf = data.data();
+    cvt.len = static_cast<int>(len);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
+        return false;
+    const Uint32 bytes = cvt.needed ? static_cast<Uint32>(cvt.len_cvt) : len;
+    SDL_QueueAudio(g_screen->audio, data.data(), bytes);
+    SDL_PauseAudioDevice(g_screen->audio, 0);
+    return true;
+}
+} // namespace gf::display

@@ -1,0 +1,80 @@
+#pragma once
+// What the screen back end's files share: the SDL window that shows each top-level
+// window, the state of the running back end, and the routines one file calls in another.
+
+#include "platform/base/UserFeedback.h"
+#include "platform/display/Display.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Sound.h"
+#include "platform/ui/Window.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gf::display
+{
+struct Shown
+{
+    SDL_Window* window = nullptr;
+    bool decorated = false; // the desktop draws the frame: the SDL window shows the client area only
+    int w = 0;
+    int h = 0;
+    // Where the SDL window is as its events tell (mouse positions are relative to it), and where
+    // it was last asked to go; moves asked for and not yet reported.
+    POINT at{};
+    POINT asked{};
+    std::deque<POINT> pendingMoves;
+    bool placing = false; // the first placement may still be the desktop's
+    int placeTries = 0;   // moves made to put the content where it was asked to go
+    bool checkPosition = true; // the desktop may have moved the window: ask the X server
+    POINT placeAt{};      // where the content was asked to go
+    std::u16string title; // the window's text as the desktop shows it
+};
+
+struct ScreenState
+{
+    std::map<HWND, Shown> shown;
+    uint64_t presentedSerial = ~uint64_t{0};
+    bool dirty = true;
+    SDL_AudioDeviceID audio = 0;
+    SDL_AudioSpec audioSpec{};
+    bool audioFailed = false;
+    // The keyboard went to another program's window: checked once the events at hand are handled.
+    bool focusLost = false;
+    std::vector<HWND> focusBeforeLeaving; // the focus window and its parents, for the return
+    std::vector<std::u16string> drops;
+    std::map<HCURSOR, SDL_Cursor*> cursors;
+    HCURSOR shownCursor = nullptr;
+    bool cursorShown = true;
+    gf::WaitCursorHandler previousWaitHandler = nullptr;
+};
+
+// The running screen back end; null when headless.
+extern ScreenState* g_screen;
+
+// The windows (ScreenWindows.cpp).
+// The part of a top-level window an SDL window shows, in screen coordinates.
+RECT ShownArea(HWND hwnd, bool decorated);
+// The top-level window an SDL window shows (null: none).
+HWND WindowOf(Uint32 windowId);
+// Gives every visible top-level window an SDL window and closes those of the rest.
+void SyncWindows();
+// Copies the drawn parts of each window's surface to its SDL window and shows them.
+void Present();
+// Follows the windows the desktop may have moved or that the layer just moved.
+void FollowPositions();
+
+// Input (ScreenInput.cpp).
+void HandleEvent(const SDL_Event& e);
+
+// The cursor (ScreenCursor.cpp).
+void NoteCursor(HCURSOR cursor, bool visible);
+void ShowWantedCursor();
+
+// Sound (ScreenSound.cpp).
+void PlaySound(const gf::sound::BeepRecord& r);
+} // namespace gf::display
