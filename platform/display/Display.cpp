@@ -50,6 +50,8 @@ struct Shown
     bool checkPosition = true; // the desktop may have moved the window: ask the X server
     POINT placeAt{};      // where the content was asked to go
     std::u16string title; // the window's text as the desktop shows it
+    bool dialog = false;
+    bool ownerKnown = false; // the desktop was told which window owns it
 };
 
 struct ScreenState
@@ -321,16 +323,20 @@ void SyncWindows()
             SDL_SetWindowHitTest(win, &FrameEdgeHitTest, hwnd);
         // Owned windows (dialogs, message boxes, pop-ups) stay above their owner; dialogs
         // are typed as such, framed or drawing their own caption.
+        bool dialog = false, ownerKnown = false;
         {
             TCHAR cls[16] = {};
             GetClassName(hwnd, cls, 16);
-            const bool dialog = std::u16string_view(cls) == u"#32770";
+            dialog = std::u16string_view(cls) == u"#32770";
             SDL_Window* owner = OwnerWindow(hwnd);
+            ownerKnown = owner != nullptr;
             if (owner || dialog)
                 MarkOwned(win, owner, dialog);
         }
         SDL_ShowWindow(win);
         Shown shown;
+        shown.dialog = dialog;
+        shown.ownerKnown = ownerKnown;
         shown.window = win;
         shown.decorated = decorated;
         shown.w = w;
@@ -344,6 +350,18 @@ void SyncWindows()
         shown.title = title;
         g_screen->shown[hwnd] = shown;
         g_screen->dirty = true;
+    }
+    // A window shown before its owner (the splash screen, shown while the main window is
+    // made) is told its owner once that shows, so that it stays above it.
+    for (auto& [hwnd, s] : g_screen->shown)
+    {
+        if (s.ownerKnown)
+            continue;
+        if (SDL_Window* owner = OwnerWindow(hwnd))
+        {
+            MarkOwned(s.window, owner, s.dialog);
+            s.ownerKnown = true;
+        }
     }
     // Windows moved, sized or retitled by the program take their SDL windows along.
     for (auto& [hwnd, s] : g_screen->shown)
@@ -822,6 +840,17 @@ void PumpScreen()
     ShowWantedCursor();
 }
 
+// What UpdateWindow painted in a top-level window goes on the screen at once: the windows
+// the program shows get their SDL windows, and what was drawn is presented. Events wait
+// for the next pump.
+void PresentScreenNow()
+{
+    if (!g_screen)
+        return;
+    SyncWindows();
+    Present();
+}
+
 // The UI thread sleeps in SDL's queue while it waits for messages; another thread
 // that changes what it waits for ends the sleep with an event of our own type.
 Uint32 g_wakeEvent = 0;
@@ -1069,6 +1098,7 @@ bool Start(Mode mode, std::string* error)
     gf::sound::SetPlayer(PlaySound);
     gf::ui::SetDisplayTextInput(true);
     gf::ui::SetEventPump(PumpScreen);
+    gf::ui::SetPresentNow(PresentScreenNow);
     if (g_wakeEvent == 0)
         g_wakeEvent = SDL_RegisterEvents(1);
     if (g_wakeEvent != static_cast<Uint32>(-1))
@@ -1087,6 +1117,7 @@ void Stop()
         return;
     }
     gf::ui::SetEventWait(nullptr, nullptr);
+    gf::ui::SetPresentNow(nullptr);
     gf::ui::SetEventPump(nullptr);
     gf::ui::SetCursorHook(nullptr);
     gf::SetWaitCursorHandler(g_screen->previousWaitHandler);
