@@ -694,8 +694,45 @@ void WindowEvent(const SDL_WindowEvent& e)
     }
 }
 
+// The X server's time of the input event SDL hands over next: SDL passes each X event on
+// raw (as a window-system event) just before the events it makes of it.
+uint32_t g_inputTime = 0;
+
+void NoteInputTime(const SDL_SysWMmsg* msg)
+{
+    if (!msg || msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& x = msg->msg.x11.event;
+    switch (x.type)
+    {
+    case KeyPress:
+    case KeyRelease:
+        g_inputTime = static_cast<uint32_t>(x.xkey.time);
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        g_inputTime = static_cast<uint32_t>(x.xbutton.time);
+        break;
+    case MotionNotify:
+        g_inputTime = static_cast<uint32_t>(x.xmotion.time);
+        break;
+    default:
+        break;
+    }
+}
+
 void HandleEvent(const SDL_Event& e)
 {
+    if (e.type == SDL_SYSWMEVENT)
+    {
+        NoteInputTime(e.syswm.msg);
+        return;
+    }
+    // Input goes into the queue in the order the X server stamped it.
+    const bool input = e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+                       e.type == SDL_MOUSEWHEEL || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP ||
+                       e.type == SDL_TEXTINPUT;
+    gf::ui::SetInputTime(input ? g_inputTime : 0);
     switch (e.type)
     {
     case SDL_MOUSEMOTION:
@@ -818,8 +855,10 @@ void PumpScreen()
     SyncWindows();
     FollowPositions();
     SDL_Event e;
+    g_inputTime = 0;
     while (SDL_PollEvent(&e))
         HandleEvent(e);
+    gf::ui::SetInputTime(0);
     // No window of the program has the keyboard any more: another program's window has it.
     // The focus window loses the focus, as it would to a window of ours (an in-place edit
     // ends and reports its text), and gets it back when the program is chosen again.
@@ -1094,6 +1133,8 @@ bool Start(Mode mode, std::string* error)
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
         gf::SetScreenSize(bounds.w, bounds.h);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    // The raw X events tell when each input happened (see NoteInputTime).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
     gf::sound::SetPlayer(PlaySound);
     gf::ui::SetDisplayTextInput(true);
