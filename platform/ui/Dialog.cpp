@@ -106,17 +106,6 @@ bool IsPushButton(UINT code)
     return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
 }
 
-// Whether Enter on the focused control presses that control rather than the default button:
-// a push button, by its code and by its style. Themed check boxes and radio buttons call
-// themselves push buttons too; their style says what they are.
-bool PressesItself(HWND focus, UINT code)
-{
-    if (!IsPushButton(code) || (code & DLGC_RADIOBUTTON))
-        return false;
-    const LONG type = Style(focus) & BS_TYPEMASK;
-    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
-}
-
 // The dialog's direct child that holds hwnd (hwnd itself for a direct child).
 HWND DirectChild(HWND dlg, HWND hwnd)
 {
@@ -450,7 +439,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
             }
             if (vk == VK_RETURN)
             {
-                if (focus && PressesItself(focus, code) && IsWindowEnabled(focus))
+                if (focus && IsPushButton(code) && IsWindowEnabled(focus))
                     Press(dlg, GetDlgCtrlID(focus));
                 else
                 {

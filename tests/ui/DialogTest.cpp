@@ -249,46 +249,6 @@ TEST_F(Dialog, EnterPressesTheFocusedOrDefaultButtonAndEscCancels)
     EXPECT_TRUE(g_log.commands.empty());
 }
 
-// A check box that calls itself a push button, as the themed buttons of every kind do.
-LRESULT PushButtonLikeProc(HWND h, UINT m, WPARAM w, LPARAM l)
-{
-    if (m == WM_GETDLGCODE)
-        return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-    return DefWindowProc(h, m, w, l);
-}
-
-TEST_F(Dialog, EnterOnACheckBoxThatCallsItselfAPushButtonPressesTheDefaultButton)
-{
-    g_log.endOnOkCancel = false;
-    HWND dlg = Open(Sample());
-    WNDCLASS wc{};
-    wc.lpfnWndProc = PushButtonLikeProc;
-    wc.lpszClassName = u"PushButtonLike";
-    ASSERT_NE(RegisterClass(&wc), 0);
-    struct Case
-    {
-        LONG style;
-        int command;
-    };
-    const Case cases[] = {
-        {BS_AUTOCHECKBOX, IDOK}, {BS_CHECKBOX, IDOK}, {BS_AUTO3STATE, IDOK}, {BS_AUTORADIOBUTTON, IDOK},
-        {BS_PUSHBUTTON, 40},     // a push button of its own kind presses itself
-    };
-    for (const Case& c : cases)
-    {
-        HWND box = CreateWindowEx(0, u"PushButtonLike", u"box", WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.style, 5, 70,
-                                  60, 12, dlg, reinterpret_cast<HMENU>(40), nullptr, nullptr);
-        ASSERT_NE(box, nullptr);
-        g_log.commands.clear();
-        SetFocus(box);
-        Key(dlg, VK_RETURN);
-        ASSERT_EQ(g_log.commands.size(), 1u) << c.style;
-        EXPECT_EQ(g_log.commands[0].id, c.command) << c.style;
-        DestroyWindow(box);
-    }
-    UnregisterClass(u"PushButtonLike", nullptr);
-}
-
 // Presses Tab and the key in lParam once the modal loop runs.
 INT_PTR ModalProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
