@@ -38,6 +38,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace desk
@@ -354,6 +355,7 @@ public:
     {
         XTestFakeButtonEvent(m_x, button, down ? True : False, CurrentTime);
         XFlush(m_x);
+        m_pressed = true;
     }
     void Click(Point p, unsigned int button = 1)
     {
@@ -368,9 +370,14 @@ public:
     }
     void Key(KeySym sym, bool shift = false)
     {
-        // The program takes input in the order of the server's time stamps, which a window
-        // manager holding a click back cannot change: a key sent in the same millisecond as
-        // the click before it would tie with it.
+        // A window manager that gives the focus on a click holds the pointer until it lets the
+        // click through, and keys meanwhile reach the program first: the program puts them
+        // back in the order of the server's time stamps while both wait in its queue, but a
+        // key it has handled already (one that opens a menu) cannot wait for the click. A hand
+        // is never that fast: the keys wait until the click is through, and for the server's
+        // clock to move on, so that they never tie with the click.
+        if (std::exchange(m_pressed, false))
+            WaitPointerFree();
         NextServerTime();
         const KeyCode shiftCode = XKeysymToKeycode(m_x, XK_Shift_L);
         const KeyCode code = XKeysymToKeycode(m_x, sym);
@@ -424,6 +431,23 @@ public:
             return ev->type == PropertyNotify && ev->xproperty.atom == *reinterpret_cast<Atom*>(atom) ? True : False;
         }, reinterpret_cast<XPointer>(const_cast<Atom*>(&probe)));
         return e.xproperty.time;
+    }
+    // Waits until no client holds the pointer (a window manager holding a click back); false
+    // at the deadline. Each try is a round trip to the server.
+    bool WaitPointerFree(int ms = kDefaultWaitMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;)
+        {
+            if (XGrabPointer(m_x, m_root, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) == GrabSuccess)
+            {
+                XUngrabPointer(m_x, CurrentTime);
+                XSync(m_x, False);
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        }
     }
     // Waits until the server's clock has moved on from everything sent so far.
     void NextServerTime()
@@ -622,6 +646,7 @@ private:
     Damage m_damage = 0;
     int m_damageEvent = 0;
     pid_t m_wm = -1;
+    bool m_pressed = false; // a button was pressed since the last key
     std::vector<int> m_watched;
     std::function<void(int)> m_onWatched;
 };
