@@ -34,8 +34,10 @@ void PumpScreen()
     SyncWindows();
     FollowPositions();
     SDL_Event e;
+    g_screen->inputTime = 0;
     while (SDL_PollEvent(&e))
         HandleEvent(e);
+    gf::ui::SetInputTime(0);
     // No window of the program has the keyboard any more: another program's window has it.
     // The focus window loses the focus, as it would to a window of ours (an in-place edit
     // ends and reports its text), and gets it back when the program is chosen again.
@@ -54,6 +56,17 @@ void PumpScreen()
     FollowPositions();
     Present();
     ShowWantedCursor();
+}
+
+// What UpdateWindow painted in a top-level window goes on the screen at once: the windows
+// the program shows get their SDL windows, and what was drawn is presented. Events wait
+// for the next pump.
+void PresentScreenNow()
+{
+    if (!g_screen)
+        return;
+    SyncWindows();
+    Present();
 }
 
 // The UI thread sleeps in SDL's queue while it waits for messages; another thread
@@ -172,10 +185,13 @@ bool Start(Mode mode, std::string* error)
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
         gf::SetScreenSize(bounds.w, bounds.h);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    // The raw X events tell when each input happened (see NoteInputTime).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
     gf::sound::SetPlayer(PlaySound);
     gf::ui::SetDisplayTextInput(true);
     gf::ui::SetEventPump(PumpScreen);
+    gf::ui::SetPresentNow(PresentScreenNow);
     if (g_wakeEvent == 0)
         g_wakeEvent = SDL_RegisterEvents(1);
     if (g_wakeEvent != static_cast<Uint32>(-1))
@@ -194,6 +210,7 @@ void Stop()
         return;
     }
     gf::ui::SetEventWait(nullptr, nullptr);
+    gf::ui::SetPresentNow(nullptr);
     gf::ui::SetEventPump(nullptr);
     gf::ui::SetCursorHook(nullptr);
     gf::SetWaitCursorHandler(g_screen->previousWaitHandler);

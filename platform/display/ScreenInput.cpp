@@ -13,6 +13,8 @@
 #include "platform/ui/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <utility>
 
@@ -177,8 +179,42 @@ void WindowEvent(const SDL_WindowEvent& e)
 }
 } // namespace
 
+// Notes the X server's time of the input event SDL hands over next.
+static void NoteInputTime(const SDL_SysWMmsg* msg)
+{
+    if (!msg || msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& x = msg->msg.x11.event;
+    switch (x.type)
+    {
+    case KeyPress:
+    case KeyRelease:
+        g_screen->inputTime = static_cast<uint32_t>(x.xkey.time);
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        g_screen->inputTime = static_cast<uint32_t>(x.xbutton.time);
+        break;
+    case MotionNotify:
+        g_screen->inputTime = static_cast<uint32_t>(x.xmotion.time);
+        break;
+    default:
+        break;
+    }
+}
+
 void HandleEvent(const SDL_Event& e)
 {
+    if (e.type == SDL_SYSWMEVENT)
+    {
+        NoteInputTime(e.syswm.msg);
+        return;
+    }
+    // Input goes into the queue in the order the X server stamped it.
+    const bool input = e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+                       e.type == SDL_MOUSEWHEEL || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP ||
+                       e.type == SDL_TEXTINPUT;
+    gf::ui::SetInputTime(input ? g_screen->inputTime : 0);
     switch (e.type)
     {
     case SDL_MOUSEMOTION:

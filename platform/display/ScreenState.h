@@ -33,6 +33,8 @@ struct Shown
     bool checkPosition = true; // the desktop may have moved the window: ask the X server
     POINT placeAt{};      // where the content was asked to go
     std::u16string title; // the window's text as the desktop shows it
+    bool dialog = false;
+    bool ownerKnown = false; // the desktop was told which window owns it
 };
 
 struct ScreenState
@@ -51,6 +53,9 @@ struct ScreenState
     HCURSOR shownCursor = nullptr;
     bool cursorShown = true;
     gf::WaitCursorHandler previousWaitHandler = nullptr;
+    // The X server's time of the input event SDL hands over next: SDL passes each X event
+    // on raw (as a window-system event) just before the events it makes of it.
+    uint32_t inputTime = 0;
 };
 
 // The running screen back end; null when headless.

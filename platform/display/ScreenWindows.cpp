@@ -247,16 +247,20 @@ void SyncWindows()
             SDL_SetWindowHitTest(win, &FrameEdgeHitTest, hwnd);
         // Owned windows (dialogs, message boxes, pop-ups) stay above their owner; dialogs
         // are typed as such, framed or drawing their own caption.
+        bool dialog = false, ownerKnown = false;
         {
             TCHAR cls[16] = {};
             GetClassName(hwnd, cls, 16);
-            const bool dialog = std::u16string_view(cls) == u"#32770";
+            dialog = std::u16string_view(cls) == u"#32770";
             SDL_Window* owner = OwnerWindow(hwnd);
+            ownerKnown = owner != nullptr;
             if (owner || dialog)
                 MarkOwned(win, owner, dialog);
         }
         SDL_ShowWindow(win);
         Shown shown;
+        shown.dialog = dialog;
+        shown.ownerKnown = ownerKnown;
         shown.window = win;
         shown.decorated = decorated;
         shown.w = w;
@@ -270,6 +274,18 @@ void SyncWindows()
         shown.title = title;
         g_screen->shown[hwnd] = shown;
         g_screen->dirty = true;
+    }
+    // A window shown before its owner (the splash screen, shown while the main window is
+    // made) is told its owner once that shows, so that it stays above it.
+    for (auto& [hwnd, s] : g_screen->shown)
+    {
+        if (s.ownerKnown)
+            continue;
+        if (SDL_Window* owner = OwnerWindow(hwnd))
+        {
+            MarkOwned(s.window, owner, s.dialog);
+            s.ownerKnown = true;
+        }
     }
     // Windows moved, sized or retitled by the program take their SDL windows along.
     for (auto& [hwnd, s] : g_screen->shown)

@@ -14,6 +14,7 @@ std::atomic<void (*)()> g_pump{nullptr};
 std::atomic<std::thread::id> g_pumpThread{};
 thread_local bool t_pumping = false;
 std::atomic<bool (*)(uint32_t)> g_eventWait{nullptr};
+std::atomic<void (*)()> g_presentNow{nullptr};
 } // namespace
 
 void SetEventPump(void (*pump)())
@@ -34,6 +35,22 @@ void RunEventPump()
     auto pump = g_pump.load();
     t_pumping = true;
     pump();
+    t_pumping = false;
+}
+
+void SetPresentNow(void (*present)())
+{
+    g_presentNow = present;
+}
+
+void PresentNow()
+{
+    auto present = g_presentNow.load();
+    if (!present || t_pumping || !HasEventPump())
+        return;
+    // Presenting is part of pumping: the pump is not run from inside it.
+    t_pumping = true;
+    present();
     t_pumping = false;
 }
 

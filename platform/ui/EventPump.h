@@ -23,6 +23,15 @@ void RunEventPump();
 // True on the thread that installed a pump.
 bool HasEventPump();
 
+// A back end whose windows show what was painted only when it presents them installs
+// how it presents at once (null: none). UpdateWindow of a top-level window calls it on
+// the pump's thread, outside the pump, so that what a window paints before long work
+// (a splash screen while the program starts) is on the screen before that work begins,
+// as UpdateWindow promises.
+void SetPresentNow(void (*present)());
+// Presents at once when the calling thread installed the pump and is not pumping now.
+void PresentNow();
+
 // A back end that can block in its own event queue installs its wait (true when
 // an event is there; false at the time-out) and a wake-up that other threads may
 // call to end that wait. The pump's thread then sleeps there instead of waking

@@ -351,7 +351,12 @@ void DeliverMouse(HWND topLevel, UINT message, POINT pt, int wheel, bool movesPo
     if (activate)
         SetActiveWindow(activate);
     for (const Post& p : posts)
-        PostMessage(p.hwnd, p.message, p.wParam, p.lParam);
+    {
+        if (p.message == WM_MOUSELEAVE)
+            PostMessage(p.hwnd, p.message, p.wParam, p.lParam);
+        else
+            PostMouseInput(p.hwnd, p.message, p.wParam, p.lParam);
+    }
 }
 } // namespace
 

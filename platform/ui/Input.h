@@ -16,6 +16,8 @@
 #include "platform/base/Types.h"
 #include "platform/ui/Messages.h"
 
+#include <cstdint>
+
 typedef short SHORT;
 
 #define MK_LBUTTON 0x0001
@@ -178,6 +180,12 @@ UINT ButtonMessage(UINT button, bool down);
 void SetDisplayTextInput(bool on);
 // A typed character: WM_CHAR to the focus window (the active window without one).
 void CharInput(TCHAR ch);
+// The display's own time (its server's clock in ms; 0: none) of the input the calling thread
+// hands over next, until set again. The queue hands out such input in the order of these
+// times: a window manager that holds a click back while it gives the focus lets keys typed
+// after the click arrive first, and the click's messages then go ahead of theirs, so that
+// the keys reach the window the click put the focus in.
+void SetInputTime(uint32_t displayTime);
 // Forgets the key and button state (tests start from all keys up).
 void ResetInputState();
 } // namespace gf::ui

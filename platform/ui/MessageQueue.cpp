@@ -173,8 +173,10 @@ void DispatchSentMessages()
     }
 }
 
+thread_local uint32_t t_inputTime = 0;
+
 BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                       bool toFocus = false)
+                       bool toFocus = false, uint32_t inputTime = 0)
 {
     if (q.dead)
         return FALSE;
@@ -185,7 +187,14 @@ BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, L
     m.lParam = lParam;
     m.time = GetTickCount();
     m.pt = State().cursor;
-    q.posted.push_back(PostedMessage{{m}, toFocus});
+    // Input the display stamped goes ahead of queued input it stamped later (the clock may
+    // wrap: the difference decides).
+    auto at = q.posted.end();
+    if (inputTime)
+        while (at != q.posted.begin() && std::prev(at)->inputTime &&
+               static_cast<int32_t>(std::prev(at)->inputTime - inputTime) > 0)
+            --at;
+    q.posted.insert(at, PostedMessage{{m}, toFocus, inputTime});
     return TRUE;
 }
 
@@ -245,7 +254,7 @@ std::shared_ptr<ThreadQueue> QueueForWindowLocked(HWND hwnd)
 
 // Posts to the queue that serves hwnd and wakes the waiting loops; keyboard input
 // (toFocus) goes to whichever window has the focus when it is taken from the queue.
-BOOL PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toFocus)
+BOOL PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toFocus, uint32_t inputTime = 0)
 {
     BOOL ok;
     {
@@ -253,7 +262,7 @@ BOOL PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool to
         auto q = QueueForWindowLocked(hwnd);
         if (!q)
             return FALSE;
-        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam, toFocus);
+        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam, toFocus, inputTime);
     }
     gf::wait::NotifyAll();
     return ok;
@@ -307,7 +316,17 @@ namespace gf::ui
 {
 BOOL PostKeyboardInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return PostToWindow(hwnd, message, wParam, lParam, true);
+    return PostToWindow(hwnd, message, wParam, lParam, true, t_inputTime);
+}
+
+BOOL PostMouseInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostToWindow(hwnd, message, wParam, lParam, false, t_inputTime);
+}
+
+void SetInputTime(uint32_t displayTime)
+{
+    t_inputTime = displayTime;
 }
 } // namespace gf::ui
 

@@ -1,6 +1,7 @@
 // Update regions, WM_PAINT and the device contexts of windows.
 
 #include "platform/ui/Paint.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/UiState.h"
 #include "platform/ui/Window.h"
 #include "platform/gdi/SurfaceDC.h"
@@ -595,6 +596,9 @@ BOOL UpdateWindow(HWND hwnd)
     if (!IsWindow(hwnd))
         return FALSE;
     PaintTree(hwnd);
+    // A top-level window's paint shows at once, before whatever its caller does next.
+    if (!(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD))
+        gf::ui::PresentNow();
     return TRUE;
 }
 

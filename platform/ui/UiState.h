@@ -100,6 +100,7 @@ struct Timer
 struct PostedMessage : MSG
 {
     bool toFocus = false;
+    uint32_t inputTime = 0; // the display's time of the input it carries (0: none)
 };
 
 struct ThreadQueue
@@ -201,6 +202,8 @@ void NoteRetrievedLocked(const MSG& msg);
 // the message is taken from the queue; hwnd, whose thread gets it, when no window of that
 // thread has the focus then. Takes the lock.
 BOOL PostKeyboardInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts mouse input, in the order of the display's time set by SetInputTime.
+BOOL PostMouseInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Marks the frame of a window that has one for WM_NCPAINT.
 void InvalidateFrame(HWND hwnd);
 // Sends WM_NCPAINT when the frame waits for it; true when it was sent.

@@ -64,6 +64,29 @@ TEST_F(BlackButton, KindsComeFromTheStyleAndTheControlBecomesOwnerDrawn)
         const LRESULT code = b->SendMessage(WM_GETDLGCODE);
         EXPECT_EQ((code & DLGC_DEFPUSHBUTTON) != 0, c.def != 0) << c.id;
         EXPECT_EQ((code & DLGC_RADIOBUTTON) != 0, c.radio != 0) << c.id;
+        // Only push buttons call themselves push buttons.
+        EXPECT_EQ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0, !c.check && !c.radio) << c.id;
+    }
+}
+
+TEST_F(BlackButton, EnterOnACheckBoxOrRadioButtonPressesTheDefaultButton)
+{
+    for (int id : {11, 12})
+    {
+        RecordingDlg dlg{&m_template};
+        ASSERT_TRUE(dlg.CreateIndirect(&m_template));
+        gf::testing::RunUntilIdle();
+        auto* box = dynamic_cast<CBlackButton*>(dlg.FindControl(id));
+        ASSERT_NE(box, nullptr);
+        const LRESULT before = box->SendMessage(BM_GETCHECK);
+        ::SetFocus(*box);
+        MSG enter{*box, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+        EXPECT_TRUE(::IsDialogMessage(dlg, &enter));
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(box->SendMessage(BM_GETCHECK), before) << id << ": the box was pressed";
+        EXPECT_FALSE(dlg.IsWindowVisible()) << id << ": OK was not pressed";
+        dlg.DestroyWindow();
+        gf::testing::RunUntilIdle();
     }
 }
 

@@ -457,3 +457,66 @@ TEST_F(OnScreen, APopUpWithAThickFrameAndNoCaptionIsBareButStillSizable)
     DestroyWindow(framed);
     UnregisterClass(u"ScreenBareFrame", nullptr);
 }
+
+namespace
+{
+constexpr COLORREF kSplashColour = RGB(0x20, 0xC0, 0x40);
+
+LRESULT SplashProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HBRUSH brush = CreateSolidBrush(kSplashColour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+::Window XWindowOf(HWND hwnd)
+{
+    SDL_Window* w = SDL_GetWindowFromID(gf::display::ScreenWindowId(hwnd));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return w && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+}
+} // namespace
+
+// A window painted by UpdateWindow before long work on the window's thread (the splash screen
+// while the main window is made) is on the screen when UpdateWindow returns, with no message
+// handled in between; its owner, shown later, keeps it above itself.
+TEST_F(OnScreen, AWindowUpdatedBeforeLongWorkIsOnTheScreenAtOnce)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = SplashProc;
+    wc.lpszClassName = u"ScreenSplash";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND owner = CreateWindowEx(0, u"ScreenSplash", u"owner", WS_OVERLAPPED | WS_CAPTION, 20, 20, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    HWND splash = CreateWindowEx(0, u"ScreenSplash", u"", WS_POPUP | WS_VISIBLE, 120, 100, 160, 90, owner, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(splash, nullptr);
+    // Black before: nothing of ours is on the screen yet.
+    ASSERT_NE(ScreenPixel(x, 200, 145), kSplashColour);
+    UpdateWindow(splash);
+    XSync(x, False);
+    EXPECT_EQ(ScreenPixel(x, 200, 145), kSplashColour) << "not on the screen when UpdateWindow returned";
+    EXPECT_EQ(ScreenPixel(x, 121, 101), kSplashColour);
+    // The owner is not shown yet: it has no window on the screen.
+    EXPECT_EQ(gf::display::ScreenWindowId(owner), 0u);
+
+    ShowWindow(owner, SW_SHOW);
+    ::Window transientFor = 0;
+    EXPECT_TRUE(PumpUntil(x, [&] {
+        const ::Window mine = XWindowOf(splash), ownerWindow = XWindowOf(owner);
+        return mine && ownerWindow && XGetTransientForHint(x, mine, &transientFor) && transientFor == ownerWindow;
+    })) << "the owner shown later is not its owner on the desktop";
+    DestroyWindow(splash);
+    DestroyWindow(owner);
+    UnregisterClass(u"ScreenSplash", nullptr);
+}

@@ -38,6 +38,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace desk
@@ -275,6 +276,37 @@ public:
     {
         return WaitFor([&] { return Popups().empty(); }, ms);
     }
+    // The top-level window the screen shows at `p` (a window manager's frame, or a window of
+    // its own), whoever made it: a click there goes to it or into it.
+    X11Window TopLevelAt(Point p)
+    {
+        int x = 0, y = 0;
+        X11Window child = 0;
+        XTranslateCoordinates(m_x, m_root, m_root, p.x, p.y, &x, &y, &child);
+        return child;
+    }
+    // The top-level window that holds `w`: the manager's frame around it, or `w` itself.
+    X11Window TopLevelOf(X11Window w)
+    {
+        for (;;)
+        {
+            X11Window root = 0, parent = 0, *children = nullptr;
+            unsigned int n = 0;
+            if (!XQueryTree(m_x, w, &root, &parent, &children, &n))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root || parent == 0)
+                return w;
+            w = parent;
+        }
+    }
+    // Waits until nothing lies over `window` at `p`: a window that just went may leave the
+    // manager's frame behind for a moment, and that takes the clicks meanwhile.
+    bool WaitUncovered(X11Window window, Point p, int ms = kDefaultWaitMs)
+    {
+        return WaitFor([&] { return TopLevelAt(p) == TopLevelOf(window); }, ms);
+    }
     X11Window ActiveWindow()
     {
         auto w = WindowProperty(m_root, "_NET_ACTIVE_WINDOW");
@@ -323,6 +355,7 @@ public:
     {
         XTestFakeButtonEvent(m_x, button, down ? True : False, CurrentTime);
         XFlush(m_x);
+        m_pressed = true;
     }
     void Click(Point p, unsigned int button = 1)
     {
@@ -337,6 +370,15 @@ public:
     }
     void Key(KeySym sym, bool shift = false)
     {
+        // A window manager that gives the focus on a click holds the pointer until it lets the
+        // click through, and keys meanwhile reach the program first: the program puts them
+        // back in the order of the server's time stamps while both wait in its queue, but a
+        // key it has handled already (one that opens a menu) cannot wait for the click. A hand
+        // is never that fast: the keys wait until the click is through, and for the server's
+        // clock to move on, so that they never tie with the click.
+        if (std::exchange(m_pressed, false))
+            WaitPointerFree();
+        NextServerTime();
         const KeyCode shiftCode = XKeysymToKeycode(m_x, XK_Shift_L);
         const KeyCode code = XKeysymToKeycode(m_x, sym);
         if (shift)
@@ -379,6 +421,42 @@ public:
         }
     }
 
+    // The X server's clock now (it stamps a change of a property of the root window).
+    Time ServerTime()
+    {
+        const Atom probe = XInternAtom(m_x, "_GF_E2E_CLOCK", False);
+        XChangeProperty(m_x, m_root, probe, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+        XEvent e;
+        XIfEvent(m_x, &e, [](::Display*, XEvent* ev, XPointer atom) {
+            return ev->type == PropertyNotify && ev->xproperty.atom == *reinterpret_cast<Atom*>(atom) ? True : False;
+        }, reinterpret_cast<XPointer>(const_cast<Atom*>(&probe)));
+        return e.xproperty.time;
+    }
+    // Waits until no client holds the pointer (a window manager holding a click back); false
+    // at the deadline. Each try is a round trip to the server.
+    bool WaitPointerFree(int ms = kDefaultWaitMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;)
+        {
+            if (XGrabPointer(m_x, m_root, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) == GrabSuccess)
+            {
+                XUngrabPointer(m_x, CurrentTime);
+                XSync(m_x, False);
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        }
+    }
+    // Waits until the server's clock has moved on from everything sent so far.
+    void NextServerTime()
+    {
+        const Time now = ServerTime();
+        while (ServerTime() == now)
+        {
+        }
+    }
     // Points at `target` and clicks once `probe` lights up under the pointer; false when it
     // never did (the click is made all the same).
     bool ClickWhenLit(Point target, Point probe)
@@ -390,8 +468,19 @@ public:
         Press(1, false);
         return lit;
     }
-    // Points at a menu item, waits for it to light up, and clicks it, as a hand does.
-    bool PickMenuItem(Point item) { return ClickWhenLit(item, item); }
+    // Points at a menu item, waits for it to light up, and clicks it, as a hand does: once the
+    // menu under it is on the screen there, framed by the manager and drawn (a menu just
+    // mapped is all one colour for a moment, and that colour changing is no light).
+    bool PickMenuItem(Point item)
+    {
+        WaitFor([&] {
+            for (const auto& [w, r] : Popups())
+                if (r.Contains(item))
+                    return TopLevelAt(item) == TopLevelOf(w) && Colours(Pixels(r)) >= 3;
+            return false;
+        });
+        return ClickWhenLit(item, item);
+    }
     // Clicks an item of a window's menu bar (bringing the window back by its title bar first,
     // as a user does when it lost the focus) and waits for its menu; `why` says what failed.
     std::optional<Rect> OpenMenu(X11Window window, Point item, std::string* why = nullptr)
@@ -448,6 +537,19 @@ public:
             }
         XDestroyImage(img);
         return out;
+    }
+    // How many different colours the pixels have, counted up to 8.
+    static int Colours(const std::vector<Rgb>& px)
+    {
+        std::vector<Rgb> seen;
+        for (const Rgb& c : px)
+            if (std::find(seen.begin(), seen.end(), c) == seen.end())
+            {
+                seen.push_back(c);
+                if (seen.size() >= 8)
+                    break;
+            }
+        return static_cast<int>(seen.size());
     }
     // Writes the whole screen as a PNG.
     bool Screenshot(const std::string& path)
@@ -544,6 +646,7 @@ private:
     Damage m_damage = 0;
     int m_damageEvent = 0;
     pid_t m_wm = -1;
+    bool m_pressed = false; // a button was pressed since the last key
     std::vector<int> m_watched;
     std::function<void(int)> m_onWatched;
 };

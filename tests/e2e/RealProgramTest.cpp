@@ -37,15 +37,17 @@ Rgb PhotoColour(int y)
             static_cast<int>(0 + (128 - 0) * t)};
 }
 
-bool WritePhotoFile(const std::string& path)
+// The photo `scale` times as wide and as high (a camera's size takes a while to open).
+bool WritePhotoFile(const std::string& path, int scale = 1)
 {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPhotoW, kPhotoH);
+    const int w = kPhotoW * scale, h = kPhotoH * scale;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < kPhotoH; ++y)
+    for (int y = 0; y < h; ++y)
     {
-        const Rgb c = PhotoColour(y);
-        for (int x = 0; x < kPhotoW; ++x)
+        const Rgb c = PhotoColour(y / scale);
+        for (int x = 0; x < w; ++x)
             reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] =
                 static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b);
     }
@@ -296,4 +298,188 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     EXPECT_EQ(FramePlacement(m_config + "/settings.ini"), m_saved);
 }
 
+// The context menus of the preview's two halves and of the workspace inside a group, with a
+// camera-sized photo named on the command line, so that the clicks come while the program is
+// still busy with its first look at it: opened by the right button at the pointer and by
+// Shift+F10 and the menu key at the view's corner; a command picked from each runs. Every
+// click waits until the screen shows the main window at its point: the splash screen, and
+// for a moment the manager's frame it leaves behind, lie over the preview at the start and
+// take what lands on them.
+TEST_F(RealProgram, ContextMenusOfThePreviewHalvesAndOfAnOpenGroup)
+{
+    const std::string photo = m_home + "/Pictures/camera.png";
+    ASSERT_TRUE(WritePhotoFile(photo, 4));
+    m_app = std::make_unique<desk::Program>(m_desk, m_home);
+    ASSERT_TRUE(m_app->Start({GF_PROGRAM, photo}));
+    // The splash screen is on the screen before the main window is.
+    bool splashFirst = false;
+    const desk::X11Window main = [&] {
+        desk::X11Window found = 0;
+        m_desk.WaitFor([&] {
+            for (const auto& [w, r] : m_desk.Popups())
+                splashFirst = splashFirst || (r.w >= 300 && r.h >= 200);
+            found = m_desk.FindWindow("Untitled - GlowFurnace");
+            return found != 0 && m_desk.Viewable(found);
+        });
+        return found;
+    }();
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+    EXPECT_TRUE(splashFirst) << "the splash screen came after the main window";
+    m_desk.WaitForPopupToPass();
+    Rect client;
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        client = m_desk.ClientRect(main);
+        return std::abs(client.x - 0x50) <= 8 && std::abs(client.y - 0x3c) <= 8 && m_desk.ActiveWindow() == main;
+    })) << "the window is at " << client.x << ", " << client.y;
+    const Point c{client.x, client.y};
+    // Clicks where the main window shows, once nothing lies over it there.
+    auto click = [&](Point p, unsigned int button) {
+        EXPECT_TRUE(m_desk.WaitUncovered(main, p)) << "something stays over the main window";
+        m_desk.Click(p, button);
+    };
+    const Point left = c + Point{320, 190}, right = c + Point{720, 190};
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(c + Point{388, 120})); })) << "the photo did not open";
+    // The preview's caption bar, where a locked monitor shows its red "Unlock" button, and a
+    // column across the preview, where the yellow "PAUSED" band shows.
+    const Rect caption{c.x + 232, c.y + 52, 410, 12};
+    const Rect column{c.x + 700, c.y + 60, 1, 280};
+    auto countNear = [&](const Rect& r, Rgb want) {
+        int n = 0;
+        for (const Rgb& p : m_desk.Pixels(r))
+            n += Distance(p, want) < 40;
+        return n;
+    };
+    auto locked = [&] { return countNear(caption, Rgb{217, 99, 86}) > 100; };
+    auto paused = [&] { return countNear(column, Rgb{219, 189, 38}) >= 10; };
+    ASSERT_FALSE(locked());
+    ASSERT_FALSE(paused());
+    // Menu rows from the top of a menu.
+    constexpr int kLockMonitor = 83, kPause = 93;
+
+    // The right button in the left half: menu 319 at the pointer, "Lock Monitor".
+    click(left, 3);
+    std::optional<Rect> menu = m_desk.WaitForPopupNear(left);
+    ASSERT_TRUE(menu) << "no menu in the preview's left half";
+    Shot("20-preview-left-menu");
+    const int leftHeight = menu->h;
+    PickMenuItem(menu->At(menu->w - 40, kLockMonitor));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    EXPECT_TRUE(m_desk.WaitFor(locked)) << "Lock Monitor did not lock the monitor";
+    // In the right half: menu 320, shorter than 319; "Pause" shows the band, and again takes it away.
+    for (bool pause : {true, false})
+    {
+        click(right, 3);
+        menu = m_desk.WaitForPopupNear(right);
+        ASSERT_TRUE(menu) << "no menu in the preview's right half";
+        EXPECT_LT(menu->h, leftHeight) << "not the right half's menu";
+        if (pause)
+            Shot("21-preview-right-menu");
+        PickMenuItem(menu->At(menu->w - 40, kPause));
+        ASSERT_TRUE(m_desk.WaitForNoPopup());
+        EXPECT_TRUE(m_desk.WaitFor([&] { return paused() == pause; })) << "Pause did not " << (pause ? "pause" : "go on");
+    }
+
+    // From the keyboard, at the preview's top-left corner: a click gives the preview the
+    // focus, Shift+F10 opens menu 319 there and its "Lock Monitor" unlocks again; the menu key
+    // opens it too, and Esc closes it.
+    click(right, 1);
+    const Point previewCorner = c + Point{236, 56};
+    m_desk.Key(XK_F10, true);
+    menu = m_desk.WaitForPopupNear(previewCorner);
+    ASSERT_TRUE(menu) << "Shift+F10 opened no menu at the preview's corner";
+    EXPECT_EQ(menu->h, leftHeight) << "not the left half's menu";
+    Shot("22-preview-shift-f10");
+    PickMenuItem(menu->At(menu->w - 40, kLockMonitor));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    EXPECT_TRUE(m_desk.WaitFor([&] { return !locked(); })) << "Lock Monitor from the keyboard's menu did not unlock";
+    m_desk.Key(XK_Menu);
+    menu = m_desk.WaitForPopupNear(previewCorner);
+    ASSERT_TRUE(menu) << "the menu key opened no menu at the preview's corner";
+    EXPECT_EQ(menu->h, leftHeight) << "not the left half's menu";
+    Shot("23-preview-menu-key");
+    m_desk.Key(XK_Escape);
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+
+    // Two objects added by double-click, taken together in a rubber band, grouped from the
+    // right button's menu; the group's menu goes inside it, where the workspace's menu is
+    // 293, whose "Go to Main Flow" comes back.
+    // The Main Image object's picture of the photo shows in the main flow only.
+    const Point mainImage = c + Point{295, 425}, groupBand = c + Point{420, 377};
+    const Rgb emptyBand = m_desk.Pixel(groupBand);
+    const Rgb mainColour = m_desk.Pixel(mainImage);
+    ASSERT_GT(Distance(mainColour, emptyBand), 60) << "the Main Image object is not where expected";
+    const Point brightness = c + Point{445, 410}, boost = c + Point{570, 410};
+    ASSERT_TRUE(m_desk.WaitUncovered(main, c + Point{142, 232}));
+    m_desk.DoubleClick(c + Point{142, 232});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(brightness), emptyBand) > 30; }))
+        << "the double-click added no object";
+    const Rgb boostBefore = m_desk.Pixel(boost);
+    m_desk.DoubleClick(c + Point{142, 262});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(boost), boostBefore) > 30; }))
+        << "the second double-click added no object";
+    // The band is drawn from where the press was: the drag goes on once it shows.
+    const Point bandStart = c + Point{360, 465};
+    const Rect bandCorner{bandStart.x - 3, bandStart.y - 24, 48, 28};
+    const std::vector<Rgb> bandBefore = m_desk.Pixels(bandCorner);
+    m_desk.MoveTo(bandStart);
+    m_desk.Press(1, true);
+    m_desk.MoveTo(c + Point{420, 440});
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(bandCorner) != bandBefore; })) << "no rubber band";
+    m_desk.MoveTo(c + Point{520, 400});
+    m_desk.MoveTo(c + Point{620, 380});
+    m_desk.Press(1, false);
+    // Both selected: the selection's yellow label over them.
+    EXPECT_TRUE(m_desk.WaitFor([&] {
+        const Rgb label = m_desk.Pixel(groupBand);
+        return label.r > 200 && label.g > 150 && label.b < 100;
+    })) << "the rubber band did not select the two objects";
+    constexpr int kGroup = 104, kGoInside = 195, kGoToMainFlow = 13;
+    click(brightness, 3);
+    menu = m_desk.WaitForPopupNear(brightness);
+    ASSERT_TRUE(menu) << "no menu on the object";
+    PickMenuItem(menu->At(menu->w - 40, kGroup));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    // The group's light blue band over its objects (not the yellow label of a selection).
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        const Rgb band = m_desk.Pixel(groupBand);
+        return band.b > 200 && band.b > band.r + 40;
+    })) << "no group was made";
+    click(groupBand, 3);
+    menu = m_desk.WaitForPopupNear(groupBand);
+    ASSERT_TRUE(menu) << "no menu on the group";
+    PickMenuItem(menu->At(menu->w - 40, kGoInside));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    auto inside = [&] { return Distance(m_desk.Pixel(mainImage), mainColour) > 60; };
+    ASSERT_TRUE(m_desk.WaitFor(inside)) << "the group did not open";
+    Shot("24-inside-group");
+    const Point empty = c + Point{400, 560};
+    click(empty, 3);
+    menu = m_desk.WaitForPopupNear(empty);
+    ASSERT_TRUE(menu) << "no menu inside the group";
+    Shot("25-group-menu");
+    const int groupMenuHeight = menu->h;
+    PickMenuItem(menu->At(menu->w - 40, kGoToMainFlow));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    ASSERT_TRUE(m_desk.WaitFor([&] { return !inside(); })) << "Go to Main Flow did not leave the group";
+
+    // The keyboard in the workspace, which took the focus: Shift+F10 opens menu 290 at its
+    // corner and goes inside again, the menu key opens 293 there and comes back.
+    const Point workspaceCorner = c + Point{236, 376};
+    m_desk.Key(XK_F10, true);
+    menu = m_desk.WaitForPopupNear(workspaceCorner);
+    ASSERT_TRUE(menu) << "Shift+F10 opened no menu at the workspace's corner";
+    EXPECT_GT(menu->h, groupMenuHeight);
+    Shot("26-workspace-shift-f10");
+    PickMenuItem(menu->At(menu->w - 40, kGoInside));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    ASSERT_TRUE(m_desk.WaitFor(inside)) << "the group did not open from the keyboard's menu";
+    m_desk.Key(XK_Menu);
+    menu = m_desk.WaitForPopupNear(workspaceCorner);
+    ASSERT_TRUE(menu) << "the menu key opened no menu at the workspace's corner";
+    EXPECT_EQ(menu->h, groupMenuHeight) << "not the menu inside a group";
+    Shot("27-workspace-menu-key");
+    PickMenuItem(menu->At(menu->w - 40, kGoToMainFlow));
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    EXPECT_TRUE(m_desk.WaitFor([&] { return !inside(); })) << "Go to Main Flow did not leave the group";
+}
 } // namespace

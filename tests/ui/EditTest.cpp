@@ -294,5 +294,57 @@ TEST_F(Edit, KeysGoWhereTheClicksBeforeThemPutTheFocus)
     EXPECT_EQ(TextOf(first), u"x");
     EXPECT_EQ(TextOf(second), u"ab");
 }
+
+TEST_F(Edit, AClickHeldBackByTheDesktopStillGoesBeforeTheKeysTypedAfterIt)
+{
+    // A window manager that gives the focus on a click holds the click back meanwhile, and the
+    // keys typed after it reach the program first; the display's time stamps put them back in
+    // the order they were made. Input without a stamp keeps its place.
+    const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
+                           {{u"Edit", 10, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 150, 12},
+                            {u"Edit", 11, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 30, 150, 12}}};
+    m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
+    ASSERT_NE(m_dlg, nullptr);
+    HWND first = GetDlgItem(m_dlg, 10), second = GetDlgItem(m_dlg, 11);
+    SetFocus(first);
+    gf::testing::RunUntilIdle();
+    RECT r;
+    GetWindowRect(second, &r);
+    POINT inSecond{r.left + 4, r.top + 4};
+    ScreenToClient(m_dlg, &inSecond);
+    struct Typed
+    {
+        uint32_t time;
+        UINT key;
+    };
+    // X at 100 before the click at 200; A and B at 300 and 301 come in before the click, and a
+    // key without a stamp after them.
+    for (const Typed& k : {Typed{100, 'X'}, Typed{300, 'A'}, Typed{301, 'B'}})
+    {
+        gf::ui::SetInputTime(k.time);
+        gf::testing::PressKey(k.key);
+    }
+    gf::ui::SetInputTime(200);
+    gf::testing::Click(m_dlg, inSecond);
+    gf::ui::SetInputTime(0);
+    gf::testing::PressKey('C');
+    probe::PumpDialog(m_dlg);
+    EXPECT_EQ(GetFocus(), second);
+    EXPECT_EQ(TextOf(first), u"x");
+    EXPECT_EQ(TextOf(second), u"abc");
+    // The display's clock wraps: 0xFFFFFFF0 comes before 5.
+    GetWindowRect(first, &r);
+    POINT inFirst{r.left + 4, r.top + 4};
+    ScreenToClient(m_dlg, &inFirst);
+    gf::ui::SetInputTime(5);
+    gf::testing::PressKey('D');
+    gf::ui::SetInputTime(0xFFFFFFF0u);
+    gf::testing::Click(m_dlg, inFirst);
+    gf::ui::SetInputTime(0);
+    probe::PumpDialog(m_dlg);
+    EXPECT_EQ(GetFocus(), first);
+    EXPECT_NE(TextOf(first).find(u'd'), std::u16string::npos) << "the key went to the box it was typed in";
+    EXPECT_EQ(TextOf(second), u"abc");
+}
 } // namespace
 } // namespace edit_test

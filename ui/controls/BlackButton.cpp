@@ -156,6 +156,10 @@ LRESULT CBlackButton::OnGetDlgCodeMessage(WPARAM wParam, LPARAM lParam)
     LRESULT code = DefWindowProc(WM_GETDLGCODE, wParam, lParam);
     if (m_bRadio)
         code |= DLGC_RADIOBUTTON;
+    // A check box or radio button is no push button: Enter on it presses the dialog's
+    // default button, not the box.
+    if (m_bCheckBox || m_bRadio)
+        return code & ~(DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
     code |= m_bDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON;
     return code;
 }
