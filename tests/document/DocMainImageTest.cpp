@@ -432,11 +432,17 @@ TEST_F(DocMainImage, AJpegGivesThePixelsAndResolutionOfItsBufferedPicture)
         const double resX = buffered.m_dResX, resY = buffered.m_dResY;
         ASSERT_GT(resX, 0);
         if (c.resizeOn)
+        {
             ASSERT_EQ(ResizePicture(buffered, 22, 15, 17), 0);
+        }
         if (c.turn)
+        {
             ASSERT_EQ(buffered.Rotate(90), 0);
+        }
         if (c.cropLeft != 0)
+        {
             ASSERT_EQ(buffered.CropFraction(c.cropLeft, 0, 1, 1), 0);
+        }
         CQuickBitmap expected;
         expected.SetFromRGB24(buffered.GetBits(), buffered.m_nWidth, buffered.m_nHeight);
 

@@ -359,7 +359,9 @@ public:
             ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(exported) && !doc->m_pFinalExportDlg; }))
                 << Shot("no export");
             if (m_onScreen)
+            {
                 EXPECT_EQ(terminal.Text(), "") << "the export wrote to standard error";
+            }
         }
 
         // 7. Close without saving.

@@ -131,8 +131,12 @@ TEST(Templates, NoTemplateGivesOneIdToTwoControls)
             ++templates;
             std::set<int> seen;
             for (const DialogItemTemplate& item : t->items)
+            {
                 if (item.id != -1)
+                {
                     EXPECT_TRUE(seen.insert(item.id).second) << "template " << id << ", control " << item.id;
+                }
+            }
         }
     ASSERT_GT(templates, 0);
 }

@@ -301,11 +301,11 @@ TEST_F(Edit, AClickHeldBackByTheDesktopStillGoesBeforeTheKeysTypedAfterIt)
     // keys typed after it reach the program first; the display's time stamps put them back in
     // the order they were made. Input without a stamp keeps its place.
     const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
-                           {{u"Edit", 10, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 150, 12},
-                            {u"Edit", 11, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 30, 150, 12}}};
+                           {{u"Edit", kEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 150, 12},
+                            {u"Edit", kSecondEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 30, 150, 12}}};
     m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
     ASSERT_NE(m_dlg, nullptr);
-    HWND first = GetDlgItem(m_dlg, 10), second = GetDlgItem(m_dlg, 11);
+    HWND first = GetDlgItem(m_dlg, kEdit), second = GetDlgItem(m_dlg, kSecondEdit);
     SetFocus(first);
     gf::testing::RunUntilIdle();
     RECT r;
