@@ -10,6 +10,8 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+#include <functional>
+
 class CGlowFurnaceDoc;
 class CGraphGroup;
 class CGraphNode;
@@ -149,3 +151,19 @@ public:
 };
 void SetSourceCodeGenerator(ISourceCodeGenerator* generator);
 ISourceCodeGenerator* GetSourceCodeGenerator();
+
+// The document's own windows (document/dialogs/), above the document model. The
+// program registers them at start-up (app/AppServices.cpp); each is given the
+// document's data and gives back what the window returned. One left unset is
+// taken as cancelled.
+struct DocumentDialogs
+{
+    // "Test VFBOX": the effect player over source (width x height, 4 bytes a pixel;
+    // is32 1 when its alpha counts), writing into result (resultWidth x resultHeight,
+    // 4 bytes a pixel); the player's end value, IDOK when the result was written.
+    std::function<INT_PTR(const BYTE* source, int width, int height, int is32, BYTE* result, int resultWidth,
+                          int resultHeight)>
+        runEffectPlayer;
+};
+void SetDocumentDialogs(const DocumentDialogs& dialogs);
+const DocumentDialogs& GetDocumentDialogs();

@@ -24,7 +24,6 @@
 #include <vector>
 
 class CAddToLibraryDlg;
-class CFurnacePlayer;
 class CGraphVirtualDevice;
 class CVirtualDeviceDlg;
 class CISImageEx;
@@ -284,8 +283,6 @@ public:
     // library in the effect player; the result is written to a temporary JPEG
     // that the desktop opens.
     void OnTestVfbox();
-    // The modal step, apart so that tests answer it: the player's end value.
-    virtual INT_PTR RunEffectPlayer(CFurnacePlayer& player);
     // Object Crumbs (32915): the dialog, then the objects its add text describes.
     void OnObjectCrumbs();
     // The dialog, modal; TRUE with the text to add when it closed with OK.
