@@ -23,7 +23,6 @@
 #include <memory>
 #include <vector>
 
-class CAddToLibraryDlg;
 class CGraphVirtualDevice;
 class CVirtualDeviceDlg;
 class CISImageEx;
@@ -305,8 +304,7 @@ public:
     static void FitThumbnail(const CQuickBitmap& source, CQuickBitmap& thumbnail, COLORREF back);
     // <user library folder>/<name made valid for a file name>.fcp
     static CString LibraryItemPath(const CString& name);
-    // The modal steps, apart so that tests answer them.
-    virtual BOOL AskAddToLibrary(CAddToLibraryDlg& dialog);
+    // The open-file dialog, apart so that tests answer it.
     virtual BOOL PromptOpenFileName(const CString& title, const CString& filter, const CString& defExt,
                                     const CString& initialName, const CString& initialFolder, CString& path);
 

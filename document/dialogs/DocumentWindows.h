@@ -5,8 +5,21 @@
 // that drive the windows through the document register the same table.
 
 #include "document/DocumentSeams.h"
+#include "platform/base/Types.h"
+
+#include <functional>
+
+class CAddToLibraryDlg;
 
 namespace gf::docdialogs
 {
-DocumentDialogs MakeDocumentWindows();
-}
+// The modal step of the windows whose tests answer them in place of the user; an
+// empty one runs the window modally.
+struct WindowSteps
+{
+    // TRUE when the dialog, set up from the question, is accepted.
+    std::function<BOOL(CAddToLibraryDlg& dialog)> addToLibrary;
+};
+
+DocumentDialogs MakeDocumentWindows(const WindowSteps& steps = {});
+} // namespace gf::docdialogs
