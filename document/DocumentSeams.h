@@ -171,6 +171,9 @@ struct LibraryItemQuestion
 
 struct DocumentDialogs
 {
+    // "Object Crumbs" over the document's selection: TRUE with the add text (its
+    // repeated lines already made copies) when it closed with Add.
+    std::function<BOOL(CGlowFurnaceDoc& document, CString& addText)> askObjectCrumbs;
     // "Add to Library": TRUE when accepted.
     std::function<BOOL(LibraryItemQuestion& question)> askAddToLibrary;
     // "Test VFBOX": the effect player over source (width x height, 4 bytes a pixel;

@@ -2,12 +2,22 @@
 
 #include "document/dialogs/AddToLibraryDlg.h"
 #include "document/dialogs/FurnacePlayer.h"
+#include "document/dialogs/VerboseAdd.h"
 
 namespace gf::docdialogs
 {
 DocumentDialogs MakeDocumentWindows(const WindowSteps& steps)
 {
     DocumentDialogs dialogs;
+    dialogs.askObjectCrumbs = [objectCrumbs = steps.objectCrumbs](CGlowFurnaceDoc& document, CString& addText) -> BOOL
+    {
+        CVerboseAdd dialog;
+        dialog.m_pDoc = &document;
+        if ((objectCrumbs ? objectCrumbs(dialog) : dialog.DoModal()) != IDOK)
+            return FALSE;
+        addText = dialog.m_strAdd;
+        return TRUE;
+    };
     dialogs.askAddToLibrary = [addToLibrary = steps.addToLibrary](LibraryItemQuestion& question) -> BOOL
     {
         CAddToLibraryDlg dialog;

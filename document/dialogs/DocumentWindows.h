@@ -10,6 +10,7 @@
 #include <functional>
 
 class CAddToLibraryDlg;
+class CVerboseAdd;
 
 namespace gf::docdialogs
 {
@@ -19,6 +20,8 @@ struct WindowSteps
 {
     // TRUE when the dialog, set up from the question, is accepted.
     std::function<BOOL(CAddToLibraryDlg& dialog)> addToLibrary;
+    // The end value of "Object Crumbs", given the document.
+    std::function<INT_PTR(CVerboseAdd& dialog)> objectCrumbs;
 };
 
 DocumentDialogs MakeDocumentWindows(const WindowSteps& steps = {});
