@@ -19,7 +19,8 @@
 #include "browser/MultipleSelector.h"
 #include "browser/MultipleSelectorBrowser.h"
 #include "document/BatchFolders.h"
-#include "document/EffectList.h"
+#include "document/dialogs/DocumentWindows.h"
+#include "document/dialogs/EffectList.h"
 #include "document/ExportSettings.h"
 #include "document/GlowFurnaceDoc.h"
 #include "document/ShellReg.h"
@@ -261,6 +262,7 @@ void InstallAppServices()
     CGlowFurnaceApp::SetHtmlControlStartup([] { gf::html::RegisterHtmlClass(); });
     CPageHost::Set(&s_pageHost);
     SetSourceCodeGenerator(&s_generator);
+    SetDocumentDialogs(gf::docdialogs::MakeDocumentWindows());
     SetBatchFolders(&s_batchFolders);
     SetEffectListMaker([]() -> std::unique_ptr<IEffectList> { return std::make_unique<CSelectorEffectList>(); });
     InstallScriptEditor();
@@ -379,6 +381,7 @@ void RemoveAppServices()
     CGlowFurnaceApp::SetHtmlControlStartup(nullptr);
     CPageHost::Set(nullptr);
     SetSourceCodeGenerator(nullptr);
+    SetDocumentDialogs(DocumentDialogs{});
     SetBatchFolders(nullptr);
     SetEffectListMaker(nullptr);
     SetScriptEditor(nullptr);

@@ -7,7 +7,7 @@
 #include "app/SettingsDlg.h"
 #include "app/SplashWnd.h"
 #include "app/StartupSelfCheck.h"
-#include "document/EmbeddedQuestionDlg.h"
+#include "document/dialogs/EmbeddedQuestionDlg.h"
 #include "document/GlowFurnaceDoc.h"
 #include "objects/common/UserData.h"
 #include "objects/compose/outputs/OutputHosts.h"

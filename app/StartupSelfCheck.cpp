@@ -106,6 +106,12 @@ const std::vector<ServiceProbe>& Probes()
         {u"plug-in manager", [] { return !RunningApp() || CPluginManager::GetInstalled() != nullptr; }},
         {u"plug-in main window", gf::app::HasPluginMainWindowLookup},
         {u"source code generator", [] { return GetSourceCodeGenerator() != nullptr; }},
+        {u"document's windows",
+         []
+         {
+             const DocumentDialogs& windows = GetDocumentDialogs();
+             return windows.runEffectPlayer && windows.askObjectCrumbs && windows.askAddToLibrary;
+         }},
         {u"batch folders", HasBatchFolders},
         {u"export settings' settings dialog", CExportSettings::HasSettingsOpener},
         {u"preview services", PreviewServicesRegistered},

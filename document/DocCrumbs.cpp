@@ -4,8 +4,8 @@
 // nothing, positions are kept inside the workspace, and parameter values are
 // clamped to their ranges by the parameter list.
 
+#include "document/CrumbsText.h"
 #include "document/GlowFurnaceDoc.h"
-#include "document/VerboseAdd.h"
 
 #include "flow/GraphConstants.h"
 #include "flow/NodeRegistry.h"
@@ -28,16 +28,16 @@ struct CrumbLine
 // The line's header fields; FALSE when they do not describe an object.
 BOOL ReadCrumbLine(const CString& text, CrumbLine& line)
 {
-    CVerboseAdd::Tokenize(text, line.fields, u",");
+    CCrumbsText::Tokenize(text, line.fields, u",");
     if (line.fields.GetSize() < kCrumbFieldsMin)
         return FALSE;
-    line.id = CVerboseAdd::ParseId(line.fields[0]);
+    line.id = CCrumbsText::ParseId(line.fields[0]);
     long long type = 0, x = 0, y = 0, in1 = 0, in2 = 0;
-    if (!CVerboseAdd::ParseInteger(line.fields[1], type) || !CVerboseAdd::ParseInteger(line.fields[4], x) ||
-        !CVerboseAdd::ParseInteger(line.fields[5], y))
+    if (!CCrumbsText::ParseInteger(line.fields[1], type) || !CCrumbsText::ParseInteger(line.fields[4], x) ||
+        !CCrumbsText::ParseInteger(line.fields[5], y))
         return FALSE;
-    CVerboseAdd::ParseInteger(line.fields[2], in1);
-    CVerboseAdd::ParseInteger(line.fields[3], in2);
+    CCrumbsText::ParseInteger(line.fields[2], in1);
+    CCrumbsText::ParseInteger(line.fields[3], in2);
     line.type = static_cast<int>(type);
     line.input1 = static_cast<int>(std::max(in1, 0LL));
     line.input2 = static_cast<int>(std::max(in2, 0LL));
@@ -59,12 +59,12 @@ void ApplyCrumbParameter(CGraphNode& node, int n, const CString& field)
     else if (type == TYPE_POSITION || type == TYPE_POSITIONBALL || type == ZV_POSITIONBALLFLAT)
     {
         const int colon = field.Find(u':');
-        value = static_cast<float>(CVerboseAdd::ParseNumber(colon >= 0 ? field.Left(colon) : field));
+        value = static_cast<float>(CCrumbsText::ParseNumber(colon >= 0 ? field.Left(colon) : field));
         if (colon >= 0)
-            second = static_cast<float>(CVerboseAdd::ParseNumber(field.Mid(colon + 1)));
+            second = static_cast<float>(CCrumbsText::ParseNumber(field.Mid(colon + 1)));
     }
     else
-        value = static_cast<float>(CVerboseAdd::ParseNumber(field));
+        value = static_cast<float>(CCrumbsText::ParseNumber(field));
     if (node.m_nType == NODE_RESIZE && n == 0 && value > 100)
         node.m_Params.SetRange(0, 100, value > 200 ? 400 : 200);
     if (type == TYPE_POSITION || type == TYPE_POSITIONBALL || type == ZV_POSITIONBALLFLAT)
@@ -104,12 +104,8 @@ void ApplyCrumbParameters(CGraphNode& node, const CStringArray& fields)
 
 BOOL CGlowFurnaceDoc::AskObjectCrumbs(CString& addText)
 {
-    CVerboseAdd dialog;
-    dialog.m_pDoc = this;
-    if (dialog.DoModal() != IDOK)
-        return FALSE;
-    addText = dialog.m_strAdd;
-    return TRUE;
+    const auto& ask = GetDocumentDialogs().askObjectCrumbs;
+    return ask && ask(*this, addText);
 }
 
 void CGlowFurnaceDoc::OnObjectCrumbs()
@@ -142,9 +138,9 @@ int CGlowFurnaceDoc::AddObjectsFromCrumbs(const CString& text)
     }
 
     CStringArray texts;
-    CVerboseAdd::SplitLines(text, texts);
-    if (texts.GetSize() > CVerboseAdd::kMaxLines)
-        texts.SetSize(CVerboseAdd::kMaxLines);
+    CCrumbsText::SplitLines(text, texts);
+    if (texts.GetSize() > CCrumbsText::kMaxLines)
+        texts.SetSize(CCrumbsText::kMaxLines);
     std::vector<CrumbLine> lines(static_cast<size_t>(texts.GetSize()));
     std::vector<bool> valid(lines.size(), false);
     long long smallestX = 5000, smallestY = 5000;

@@ -3,7 +3,7 @@
 // file imported into the flow. The component format is the flow's; the
 // document chooses the path, the thumbnail and the name stored inside.
 
-#include "document/AddToLibraryDlg.h"
+#include "document/DocumentSeams.h"
 #include "document/GlowFurnaceDoc.h"
 
 #include "flow/GraphConstants.h"
@@ -90,36 +90,42 @@ void CGlowFurnaceDoc::OnAddToLibrary()
     AddGroupToLibrary();
 }
 
-BOOL CGlowFurnaceDoc::AskAddToLibrary(CAddToLibraryDlg& dialog)
+// The "Add to Library" window over the document's pictures; FALSE when it was
+// cancelled or no window is registered.
+static BOOL AskAddToLibrary(LibraryItemQuestion& question, const CQuickBitmap& preview,
+                            const CQuickBitmap& output)
 {
-    return dialog.DoModal() == IDOK;
+    const auto& ask = GetDocumentDialogs().askAddToLibrary;
+    if (!ask)
+        return FALSE;
+    question.preview.CopyFrom(&preview);
+    if (output.IsValid())
+        question.output.FitFromBGRA(output.GetBits(), output.GetWidth(), output.GetHeight(), kThumbWidth);
+    return ask(question);
 }
 
-// The dialog's fields every library command sets the same way.
-static void PrepareLibraryDialog(CAddToLibraryDlg& dialog, const CQuickBitmap& preview, CQuickBitmap& output)
+// The thumbnail to write: the one chosen in the window, else fallback.
+static const CQuickBitmap* ChosenThumbnail(const LibraryItemQuestion& question, const CQuickBitmap* fallback)
 {
-    dialog.m_bmpPreview.CopyFrom(&preview);
-    if (output.IsValid())
-        dialog.m_bmpOutput.FitFromBGRA(output.GetBits(), output.GetWidth(), output.GetHeight(), kThumbWidth);
+    return question.thumbnail.IsValid() ? &question.thumbnail : fallback;
 }
 
 void CGlowFurnaceDoc::AddGroupToLibrary()
 {
     CQuickBitmap thumbnail;
     RenderGroupThumbnail(&thumbnail);
-    CAddToLibraryDlg dialog;
-    dialog.m_strTitle = u"Add Group to Library";
-    PrepareLibraryDialog(dialog, thumbnail, m_OutputImage);
-    dialog.m_strName = m_strLibItemName;
-    if (!AskAddToLibrary(dialog))
+    LibraryItemQuestion question;
+    question.title = u"Add Group to Library";
+    question.name = m_strLibItemName;
+    if (!AskAddToLibrary(question, thumbnail, m_OutputImage))
         return;
-    m_strLibItemName = dialog.m_strName;
+    m_strLibItemName = question.name;
     const CString path = LibraryItemPath(m_strLibItemName);
     if (FileExists(path) && AfxMessageBox(u"Library Item Exist\nLibrary Item under the name '" + m_strLibItemName +
                                               u"' already exists.\nReplace?",
                                           MB_YESNO) != IDYES)
         return;
-    m_Flow.SaveGroupAsComponent(path, dialog.ChosenThumbnail(&thumbnail), m_strLibItemName);
+    m_Flow.SaveGroupAsComponent(path, ChosenThumbnail(question, &thumbnail), m_strLibItemName);
     if (m_pFrame)
         m_pFrame->RefreshUserLibrary();
 }
@@ -134,20 +140,19 @@ void CGlowFurnaceDoc::AddVirtualEffectToLibrary()
         const auto lock = node->LockIcon();
         icon.CopyFrom(&node->m_bmpIcon);
     }
-    CAddToLibraryDlg dialog;
-    dialog.m_strTitle = u"Add Virtual Effect to Library";
-    PrepareLibraryDialog(dialog, icon, m_OutputImage);
-    dialog.m_strName = node->m_strName;
-    if (!AskAddToLibrary(dialog))
+    LibraryItemQuestion question;
+    question.title = u"Add Virtual Effect to Library";
+    question.name = node->m_strName;
+    if (!AskAddToLibrary(question, icon, m_OutputImage))
         return;
-    m_strLibItemName = dialog.m_strName;
+    m_strLibItemName = question.name;
     const CString path = LibraryItemPath(m_strLibItemName);
     if (FileExists(path) && AfxMessageBox(u"Library Item Exist\nLibrary Item under the name '" + m_strLibItemName +
                                               u"' already exists.\nReplace?",
                                           MB_YESNO) != IDYES)
         return;
     CQuickBitmap thumbnail;
-    thumbnail.CopyFrom(dialog.ChosenThumbnail(&icon));
+    thumbnail.CopyFrom(ChosenThumbnail(question, &icon));
     if (thumbnail.IsValid())
         thumbnail.Resize(kEffectThumbWidth, kEffectThumbHeight);
     m_Flow.SaveObjectAsComponent(path, &thumbnail, m_strLibItemName);
@@ -193,14 +198,13 @@ void CGlowFurnaceDoc::OnExportGroupToFile()
 
     CQuickBitmap thumbnail;
     RenderGroupThumbnail(&thumbnail);
-    CAddToLibraryDlg dialog;
-    dialog.m_bExportMode = 1;
-    dialog.m_strName = shownName;
-    PrepareLibraryDialog(dialog, thumbnail, m_OutputImage);
-    if (!AskAddToLibrary(dialog))
+    LibraryItemQuestion question;
+    question.exportMode = 1;
+    question.name = shownName;
+    if (!AskAddToLibrary(question, thumbnail, m_OutputImage))
         return;
     // The name stored is the library item's, not the file's.
-    m_Flow.SaveGroupAsComponent(path, dialog.ChosenThumbnail(&thumbnail), m_strLibItemName);
+    m_Flow.SaveGroupAsComponent(path, ChosenThumbnail(question, &thumbnail), m_strLibItemName);
     if (m_pFrame)
         m_pFrame->RefreshUserLibrary();
 }

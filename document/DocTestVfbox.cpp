@@ -1,7 +1,7 @@
 // "Test VFBOX": the main image through the effect player, the result shown by
 // the desktop's viewer.
 
-#include "document/FurnacePlayer.h"
+#include "document/DocumentSeams.h"
 #include "document/GlowFurnaceDoc.h"
 #include "imaging/ISImageEx.h"
 #include "platform/files/Paths.h"
@@ -15,10 +15,8 @@ void CGlowFurnaceDoc::OnTestVfbox()
     const int w = m_MainImage.GetWidth(), h = m_MainImage.GetHeight();
     CQuickBitmap result;
     result.CopyFrom(&m_MainImage);
-    CFurnacePlayer player;
-    player.SetSourceImage(m_MainImage.GetBits(), w, h, 1);
-    player.SetResultBuffer(result.GetBits(), w, h);
-    if (RunEffectPlayer(player) != IDOK)
+    const auto& runPlayer = GetDocumentDialogs().runEffectPlayer;
+    if (!runPlayer || runPlayer(m_MainImage.GetBits(), w, h, 1, result.GetBits(), w, h) != IDOK)
         return;
 
     CISImageEx image;
@@ -40,9 +38,4 @@ void CGlowFurnaceDoc::OnTestVfbox()
         return;
     }
     gf::StartProgram(u"xdg-open", {path}); // no shell: the path is one argument word
-}
-
-INT_PTR CGlowFurnaceDoc::RunEffectPlayer(CFurnacePlayer& player)
-{
-    return player.DoModal();
 }

@@ -5,10 +5,13 @@
 // they are made. Without a frame or application the calls to them are skipped
 // (a document without a shell: tests, batch use).
 
+#include "imaging/QuickBitmap.h"
 #include "platform/base/Collections.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
+
+#include <functional>
 
 class CGlowFurnaceDoc;
 class CGraphGroup;
@@ -151,3 +154,36 @@ public:
 };
 void SetSourceCodeGenerator(ISourceCodeGenerator* generator);
 ISourceCodeGenerator* GetSourceCodeGenerator();
+
+// The document's own windows (document/dialogs/), above the document model. The
+// program registers them at start-up (app/AppServices.cpp); each is given the
+// document's data and gives back what the window returned. One left unset is
+// taken as cancelled.
+// What the "Add to Library" window is shown with and, when accepted, what the
+// user chose.
+struct LibraryItemQuestion
+{
+    CString title;          // caption; "" keeps "Add to Library"
+    CString name;           // the name proposed; the name typed when accepted
+    int exportMode = 0;     // 1: the device export's confirmation, the name read-only
+    CQuickBitmap preview;   // the rendered thumbnail
+    CQuickBitmap output;    // the output image fitted into 160 x 160 (empty without one)
+    CQuickBitmap thumbnail; // when accepted: the thumbnail chosen instead of the preview (empty: the preview)
+};
+
+struct DocumentDialogs
+{
+    // "Object Crumbs" over the document's selection: TRUE with the add text (its
+    // repeated lines already made copies) when it closed with Add.
+    std::function<BOOL(CGlowFurnaceDoc& document, CString& addText)> askObjectCrumbs;
+    // "Add to Library": TRUE when accepted.
+    std::function<BOOL(LibraryItemQuestion& question)> askAddToLibrary;
+    // "Test VFBOX": the effect player over source (width x height, 4 bytes a pixel;
+    // is32 1 when its alpha counts), writing into result (resultWidth x resultHeight,
+    // 4 bytes a pixel); the player's end value, IDOK when the result was written.
+    std::function<INT_PTR(const BYTE* source, int width, int height, int is32, BYTE* result, int resultWidth,
+                          int resultHeight)>
+        runEffectPlayer;
+};
+void SetDocumentDialogs(const DocumentDialogs& dialogs);
+const DocumentDialogs& GetDocumentDialogs();

@@ -23,8 +23,6 @@
 #include <memory>
 #include <vector>
 
-class CAddToLibraryDlg;
-class CFurnacePlayer;
 class CGraphVirtualDevice;
 class CVirtualDeviceDlg;
 class CISImageEx;
@@ -288,8 +286,6 @@ public:
     // library in the effect player; the result is written to a temporary JPEG
     // that the desktop opens.
     void OnTestVfbox();
-    // The modal step, apart so that tests answer it: the player's end value.
-    virtual INT_PTR RunEffectPlayer(CFurnacePlayer& player);
     // Object Crumbs (32915): the dialog, then the objects its add text describes.
     void OnObjectCrumbs();
     // The dialog, modal; TRUE with the text to add when it closed with OK.
@@ -312,8 +308,7 @@ public:
     static void FitThumbnail(const CQuickBitmap& source, CQuickBitmap& thumbnail, COLORREF back);
     // <user library folder>/<name made valid for a file name>.fcp
     static CString LibraryItemPath(const CString& name);
-    // The modal steps, apart so that tests answer them.
-    virtual BOOL AskAddToLibrary(CAddToLibraryDlg& dialog);
+    // The open-file dialog, apart so that tests answer it.
     virtual BOOL PromptOpenFileName(const CString& title, const CString& filter, const CString& defExt,
                                     const CString& initialName, const CString& initialFolder, CString& path);
 

@@ -3,8 +3,8 @@
 
 #include "PrivateHome.h"
 
+#include "document/CrumbsText.h"
 #include "document/GlowFurnaceDoc.h"
-#include "document/VerboseAdd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CString text = CString::FromUtf8(std::string(reinterpret_cast<const char*>(data), size));
     CGlowFurnaceDoc doc;
     doc.OnNewDocument();
-    doc.AddObjectsFromCrumbs(CVerboseAdd::PrepareCopies(text));
+    doc.AddObjectsFromCrumbs(CCrumbsText::PrepareCopies(text));
     return 0;
 }

@@ -7,8 +7,8 @@
 #include "PrivateHome.h"
 
 #include "browser/MultipleSelectorBrowser.h"
+#include "document/CrumbsText.h"
 #include "document/GlowFurnaceDoc.h"
-#include "document/VerboseAdd.h"
 #include "flow/GraphConstants.h"
 #include "flow/GraphNode.h"
 #include "imaging/ISImageEx.h"
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     for (CGraphNode* n : doc.m_Flow.m_Nodes)
         n->m_bMultiSelected = 1;
     std::ofstream(Seed("crumbs", "levels.txt").ToUtf8(), std::ios::binary)
-        << CVerboseAdd::CrumbsOfSelection(doc).ToUtf8();
+        << CCrumbsText::CrumbsOfSelection(doc).ToUtf8();
 
     // A library item of the Levels object.
     doc.m_Flow.m_nSelectedID = Node(doc, NODE_LEVELS) ? Node(doc, NODE_LEVELS)->m_nID : 0;

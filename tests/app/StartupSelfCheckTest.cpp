@@ -48,10 +48,11 @@ TEST_F(StartupSelfCheckTest, TheServicesTheProgramRegistersAreNamedWhileMissing)
 {
     gf::app::RemoveAppServices();
     const std::vector<CString> missing = CStartupSelfCheck::FindUnregisteredServices();
-    for (const char16_t* name : {u"curve editor", u"workspace histogram renderer", u"mask editor", u"crop editor",
-                                 u"script editor", u"batch folders", u"Objects pane", u"Adjustment pane",
-                                 u"preview services", u"out-of-memory report", u"plug-in main window",
-                                 u"long-process window", u"HTML control start-up", u"file-type registration"})
+    for (const char16_t* name :
+         {u"curve editor", u"workspace histogram renderer", u"mask editor", u"crop editor", u"script editor",
+          u"batch folders", u"document's windows", u"Objects pane", u"Adjustment pane", u"preview services",
+          u"out-of-memory report", u"plug-in main window", u"long-process window", u"HTML control start-up",
+          u"file-type registration"})
         EXPECT_TRUE(Lists(missing, name)) << CString(name).ToUtf8();
     // Without a main window the services start-up makes are not due yet.
     EXPECT_FALSE(Lists(missing, u"flow document"));

@@ -2,8 +2,9 @@
 // copies, and the objects the document creates from crumbs (also from text
 // that is not crumbs at all).
 #include "DocFakes.h"
+#include "DocumentWindowsScope.h"
 
-#include "document/VerboseAdd.h"
+#include "document/dialogs/VerboseAdd.h"
 #include "platform/ui/Sound.h"
 
 #include <cmath>
@@ -269,6 +270,35 @@ TEST_F(CrumbsDocTest, CommandShowsTheDialogAndAddsWhatItReturns)
     d.OnObjectCrumbs();
     EXPECT_EQ(d.m_Flow.GetNodeCount(), before + 1);
     EXPECT_EQ(d.asked, 2);
+}
+
+TEST_F(CrumbsDocTest, TheProgramsDialogIsGivenTheDocumentAndItsAddTextIsAdded)
+{
+    const CString line(u"ID3, 41, 0, 0, 10, 10, 0, P");
+    struct Case
+    {
+        INT_PTR end;
+        int added;
+    } cases[] = {{IDCANCEL, 0}, {IDOK, 2}};
+    for (const Case& c : cases)
+    {
+        CGlowFurnaceDoc d;
+        d.OnNewDocument();
+        int shown = 0;
+        gf::testing::DocumentWindowsScope windows{gf::docdialogs::WindowSteps{
+            .objectCrumbs = [&](CVerboseAdd& dialog) -> INT_PTR
+            {
+                ++shown;
+                EXPECT_EQ(dialog.m_pDoc, &d);
+                // As Add leaves it: the repeated line made a copy.
+                dialog.m_strAdd = CVerboseAdd::PrepareCopies(line + u"\n" + line);
+                return c.end;
+            }}};
+        const int before = d.m_Flow.GetNodeCount();
+        d.OnObjectCrumbs();
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(d.m_Flow.GetNodeCount(), before + c.added) << c.end;
+    }
 }
 
 namespace

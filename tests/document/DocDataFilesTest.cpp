@@ -38,7 +38,7 @@ TEST_F(DocDataFiles, EmbeddedFlowsLoadOrAreRefusedCleanly)
 // --- Every other file that comes in from outside ---
 
 #include "browser/MultipleSelectorBrowser.h"
-#include "document/VerboseAdd.h"
+#include "document/dialogs/VerboseAdd.h"
 #include "flow/Thread.h"
 #include "objects/adjust/tone/GraphLevels.h"
 #include "objects/common/UserData.h"

@@ -7,9 +7,9 @@
 
 #include "../flow/FlowTestObjects.h"
 
-#include "document/EffectList.h"
-#include "document/FurnacePlayer.h"
-#include "document/PlayerEditDlg.h"
+#include "document/dialogs/EffectList.h"
+#include "document/dialogs/FurnacePlayer.h"
+#include "document/dialogs/PlayerEditDlg.h"
 #include "flow/GraphParameter.h"
 #include "imaging/QuickBitmap8.h"
 #include "objects/common/UserData.h"

@@ -1,6 +1,7 @@
 // The effect player's full-size runs: the result buffer at the caller's size and
 // layout, Abort, a run that gives no image, closing while the run goes on, and
 // the document's "Test VFBOX" around the player.
+#include "DocumentWindowsScope.h"
 #include "FurnacePlayerFixture.h"
 
 #include "resources/DialogItems.h"
@@ -40,20 +41,27 @@ class PlayerDoc : public CGlowFurnaceDoc
 public:
     INT_PTR answer = IDOK;
     int shown = 0;
-    INT_PTR RunEffectPlayer(CFurnacePlayer& player) override
-    {
-        ++shown;
-        sourceWidth = player.m_nSourceWidth;
-        source32 = player.m_bSource32;
-        if (answer == IDOK)
-            for (int i = 0; i < player.m_nResultWidth * player.m_nResultHeight; ++i)
-            {
-                BYTE* p = player.m_pResult + static_cast<size_t>(i) * 4;
-                p[0] = 200, p[1] = 100, p[2] = 50, p[3] = 255;
-            }
-        return answer;
-    }
     int sourceWidth = 0, source32 = -1;
+
+private:
+    gf::testing::DocumentWindowsScope m_windows{
+        [this](DocumentDialogs& dialogs)
+        {
+            dialogs.runEffectPlayer = [this](const BYTE*, int width, int, int is32, BYTE* result,
+                                             int resultWidth, int resultHeight) -> INT_PTR
+            {
+                ++shown;
+                sourceWidth = width;
+                source32 = is32;
+                if (answer == IDOK)
+                    for (int i = 0; i < resultWidth * resultHeight; ++i)
+                    {
+                        BYTE* p = result + static_cast<size_t>(i) * 4;
+                        p[0] = 200, p[1] = 100, p[2] = 50, p[3] = 255;
+                    }
+                return answer;
+            };
+        }};
 };
 
 std::vector<int> PixelAt(const BYTE* bits, size_t index, int bytes)
@@ -225,6 +233,45 @@ TEST_F(PlayerTest, TestVfboxWritesAFreshJpegAndHasTheDesktopOpenIt)
     }
 }
 
+TEST_F(PlayerTest, TestVfboxRunsTheProgramsPlayerOverTheMainImage)
+{
+    WriteEffect(LibraryFile("half.vfbox"), u"Half", {kHalfType});
+    WriteProfileString(u"Settings", u"Lastvfbox", CString::FromUtf8(LibraryFile("half.vfbox")));
+    gf::testing::DocumentWindowsScope windows;
+    CGlowFurnaceDoc testDoc;
+    testDoc.SetFrame(&frame);
+    testDoc.SetShell(&shell);
+    testDoc.OnNewDocument();
+    testDoc.m_MainImage.Create(30, 20);
+    testDoc.m_MainImage.Fill(RGB(1, 2, 3), 255);
+    int width = 0, height = 0, is32 = -1;
+    InsideModal press(
+        [&]
+        {
+            auto* shown = dynamic_cast<CFurnacePlayer*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+            ASSERT_NE(shown, nullptr) << "the player is the modal window";
+            width = shown->m_nSourceWidth, height = shown->m_nSourceHeight, is32 = shown->m_bSource32;
+            Tick(100);
+            flowtest::WaitForRun(*shown->m_pFlow);
+            Tick(1000);
+            ::SendMessage(shown->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+    testDoc.OnTestVfbox();
+    EXPECT_EQ(width, 30);
+    EXPECT_EQ(height, 20);
+    EXPECT_EQ(is32, 1);
+    ASSERT_EQ(testDoc.m_TempFiles.GetSize(), 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "xdg-open [" + Utf8(testDoc.m_TempFiles[0]) + "]");
+    CISImageEx written;
+    ASSERT_EQ(written.Load(testDoc.m_TempFiles[0], IMAGEFILE_AUTO, 0), 0);
+    EXPECT_EQ(written.m_nWidth, 30);
+    const BYTE* p = written.GetBits() + (10 * 30 + 15) * 3; // R, G, B of the effect's picture
+    EXPECT_NEAR(p[0], 10, 3);
+    EXPECT_NEAR(p[1], 200, 3);
+    EXPECT_NEAR(p[2], 30, 3);
+    Tick(1000);
+}
 
 TEST_F(PlayerTest, TestVfboxNeedsAMainImageAndAnIdleFlow)
 {

@@ -1,8 +1,9 @@
 // Library items and devices: the item's file name and the name inside, the
 // thumbnails, the Replace question, device export and import.
 #include "DocFakes.h"
+#include "DocumentWindowsScope.h"
 
-#include "document/AddToLibraryDlg.h"
+#include "document/dialogs/AddToLibraryDlg.h"
 #include "flow/GraphGroup.h"
 #include "objects/common/UserData.h"
 #include "platform/files/File.h"
@@ -54,18 +55,20 @@ public:
     CQuickBitmap chosen; // put into m_bmpThumbnail when valid
     std::vector<std::string> shown; // "<title>|<name>|<export mode>|<preview w>x<h>"
     CString openPath;
-    BOOL AskAddToLibrary(CAddToLibraryDlg& dialog) override
-    {
-        shown.push_back(Utf8(dialog.m_strTitle) + "|" + Utf8(dialog.m_strName) + "|" +
-                        std::to_string(dialog.m_bExportMode) + "|" + std::to_string(dialog.m_bmpPreview.GetWidth()) +
-                        "x" + std::to_string(dialog.m_bmpPreview.GetHeight()));
-        if (!typedName.IsEmpty())
-            dialog.m_strName = typedName;
-        dialog.m_nSource = source;
-        if (chosen.IsValid())
-            dialog.m_bmpThumbnail.CopyFrom(&chosen);
-        return answer;
-    }
+    gf::testing::DocumentWindowsScope windows{gf::docdialogs::WindowSteps{
+        .addToLibrary = [this](CAddToLibraryDlg& dialog) -> BOOL
+        {
+            shown.push_back(Utf8(dialog.m_strTitle) + "|" + Utf8(dialog.m_strName) + "|" +
+                            std::to_string(dialog.m_bExportMode) + "|" +
+                            std::to_string(dialog.m_bmpPreview.GetWidth()) + "x" +
+                            std::to_string(dialog.m_bmpPreview.GetHeight()));
+            if (!typedName.IsEmpty())
+                dialog.m_strName = typedName;
+            dialog.m_nSource = source;
+            if (chosen.IsValid())
+                dialog.m_bmpThumbnail.CopyFrom(&chosen);
+            return answer;
+        }}};
     BOOL PromptOpenFileName(const CString&, const CString&, const CString&, const CString&, const CString&,
                             CString& path) override
     {

@@ -1,4 +1,4 @@
-#include "document/PlayerEditDlg.h"
+#include "document/dialogs/PlayerEditDlg.h"
 
 #include "platform/toolkit/PopupBar.h"
 #include "platform/ui/AppMessages.h"

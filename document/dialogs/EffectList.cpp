@@ -1,4 +1,4 @@
-#include "document/EffectList.h"
+#include "document/dialogs/EffectList.h"
 
 #include <mutex>
 

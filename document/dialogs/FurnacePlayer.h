@@ -11,7 +11,7 @@
 // finished and 2051 aborted. The flow is stopped before anything it reports to
 // or reads from goes away.
 
-#include "document/EffectList.h"
+#include "document/dialogs/EffectList.h"
 #include "flow/GraphParameter.h"
 #include "imaging/QuickBitmap.h"
 #include "platform/base/String.h"

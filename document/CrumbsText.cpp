@@ -1,24 +1,20 @@
-// CVerboseAdd: the "Object Crumbs" dialog and the text handling of crumbs.
+// CCrumbsText: the text handling of Object Crumbs.
 
-#include "document/VerboseAdd.h"
+#include "document/CrumbsText.h"
 
 #include "document/GlowFurnaceDoc.h"
 #include "flow/GraphGroup.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Sound.h"
-#include "resources/DialogItems.h"
-#include "ui/controls/BlackEdit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
 constexpr long long kCrumbIntLimit = 1000000000LL;
-constexpr int kCrumbsEdit = IDC_CRUMBS_SELECTED, kAddEdit = IDC_CRUMBS_ADD;
 constexpr int kCrumbBoxWidth = 150, kCrumbBoxHeight = 100;
 
 CString FormatInt(long long v)
@@ -29,69 +25,7 @@ CString FormatInt(long long v)
 }
 } // namespace
 
-CVerboseAdd::CVerboseAdd(CWnd* parent) : CBlackDlg(IDD, parent)
-{
-}
-
-void CVerboseAdd::DoDataExchange(CDataExchange* dx)
-{
-    CBlackDlg::DoDataExchange(dx);
-    DDX_Control(dx, IDC_CRUMBS_SELECTED_HEAD, m_wndSelectedHead);
-    DDX_Control(dx, IDC_CRUMBS_ADD_HEAD, m_wndAddHead);
-    DDX_Text(dx, kCrumbsEdit, m_strCrumbs);
-    DDX_Text(dx, kAddEdit, m_strAdd);
-}
-
-BOOL CVerboseAdd::OnInitDialog()
-{
-    CBlackDlg::OnInitDialog();
-    if (auto* edit = dynamic_cast<CBlackEdit*>(FindControl(kCrumbsEdit)))
-        edit->SetBkColor(RGB(227, 200, 111));
-    if (m_pDoc)
-        m_strCrumbs = CrumbsOfSelection(*m_pDoc);
-    m_bRestoring = 1;
-    UpdateData(FALSE);
-    m_bRestoring = 0;
-    m_strCrumbsShown = m_strCrumbs;
-    if (m_strCrumbs.IsEmpty())
-        EnableItem(kCrumbsEdit, FALSE);
-    return TRUE;
-}
-
-BOOL CVerboseAdd::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    if (LOWORD(wParam) == kCrumbsEdit && HIWORD(wParam) == EN_CHANGE)
-    {
-        OnChangeCrumbs();
-        return TRUE;
-    }
-    return CBlackDlg::OnCommand(wParam, lParam);
-}
-
-void CVerboseAdd::OnChangeCrumbs()
-{
-    if (m_bRestoring)
-        return;
-    m_bRestoring = 1;
-    SetItemText(kCrumbsEdit, m_strCrumbsShown);
-    m_bRestoring = 0;
-    MessageBeep(MB_ICONEXCLAMATION);
-}
-
-void CVerboseAdd::OnOK()
-{
-    m_strAdd = GetItemText(kAddEdit);
-    if (!m_strAdd.IsEmpty())
-    {
-        m_strAdd = PrepareCopies(m_strAdd);
-        SetItemText(kAddEdit, m_strAdd);
-    }
-    EndDialog(IDOK);
-}
-
-// --- Text handling ---
-
-void CVerboseAdd::SplitLines(const CString& text, CStringArray& lines)
+void CCrumbsText::SplitLines(const CString& text, CStringArray& lines)
 {
     CString line;
     const auto flush = [&] {
@@ -111,7 +45,7 @@ void CVerboseAdd::SplitLines(const CString& text, CStringArray& lines)
     flush();
 }
 
-void CVerboseAdd::Tokenize(const CString& line, CStringArray& fields, LPCTSTR separators)
+void CCrumbsText::Tokenize(const CString& line, CStringArray& fields, LPCTSTR separators)
 {
     CString rest = line;
     for (int cut = rest.FindOneOf(separators); cut >= 0; cut = rest.FindOneOf(separators))
@@ -123,7 +57,7 @@ void CVerboseAdd::Tokenize(const CString& line, CStringArray& fields, LPCTSTR se
     fields.Add(rest.Trim());
 }
 
-CString CVerboseAdd::JoinFields(const CStringArray& fields)
+CString CCrumbsText::JoinFields(const CStringArray& fields)
 {
     CString line;
     for (INT_PTR i = 0; i < fields.GetSize(); ++i)
@@ -135,7 +69,7 @@ CString CVerboseAdd::JoinFields(const CStringArray& fields)
     return line;
 }
 
-BOOL CVerboseAdd::ParseInteger(const CString& field, long long& value)
+BOOL CCrumbsText::ParseInteger(const CString& field, long long& value)
 {
     const std::string text = field.ToUtf8();
     if (text.empty())
@@ -153,14 +87,14 @@ BOOL CVerboseAdd::ParseInteger(const CString& field, long long& value)
     return TRUE;
 }
 
-double CVerboseAdd::ParseNumber(const CString& field)
+double CCrumbsText::ParseNumber(const CString& field)
 {
     const std::string text = field.ToUtf8();
     const double v = std::strtod(text.c_str(), nullptr);
     return std::isfinite(v) ? v : 0.0;
 }
 
-int CVerboseAdd::ParseId(const CString& field)
+int CCrumbsText::ParseId(const CString& field)
 {
     if (field.GetLength() < 3 || field.Left(2) != u"ID")
         return 0;
@@ -170,7 +104,7 @@ int CVerboseAdd::ParseId(const CString& field)
     return static_cast<int>(id);
 }
 
-CString CVerboseAdd::CrumbsOfSelection(const CGlowFurnaceDoc& doc)
+CString CCrumbsText::CrumbsOfSelection(const CGlowFurnaceDoc& doc)
 {
     const CGraphMaster& flow = doc.m_Flow;
     CString text;
@@ -195,7 +129,7 @@ CString CVerboseAdd::CrumbsOfSelection(const CGlowFurnaceDoc& doc)
     return text;
 }
 
-CString CVerboseAdd::PrepareCopies(const CString& text)
+CString CCrumbsText::PrepareCopies(const CString& text)
 {
     CStringArray lines;
     SplitLines(text, lines);

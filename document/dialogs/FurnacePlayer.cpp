@@ -1,7 +1,7 @@
-#include "document/FurnacePlayer.h"
+#include "document/dialogs/FurnacePlayer.h"
 
 #include "document/GlowFurnaceDoc.h"
-#include "document/PlayerEditDlg.h"
+#include "document/dialogs/PlayerEditDlg.h"
 #include "flow/GraphMaster.h"
 #include "imaging/ISImageEx.h"
 #include "objects/common/UserData.h"

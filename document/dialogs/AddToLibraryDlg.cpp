@@ -1,6 +1,6 @@
 // CAddToLibraryDlg: naming a library item and choosing its thumbnail.
 
-#include "document/AddToLibraryDlg.h"
+#include "document/dialogs/AddToLibraryDlg.h"
 
 #include "document/GlowFurnaceDoc.h"
 #include "imaging/ISImageEx.h"

@@ -1,4 +1,4 @@
-#include "document/EmbeddedQuestionDlg.h"
+#include "document/dialogs/EmbeddedQuestionDlg.h"
 
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Sound.h"

@@ -1,0 +1,28 @@
+#pragma once
+// The document's windows as the document calls them (DocumentDialogs of
+// document/DocumentSeams.h): each entry makes its window, gives it the document's
+// data and runs it modally. The program registers the table at start-up; tests
+// that drive the windows through the document register the same table.
+
+#include "document/DocumentSeams.h"
+#include "platform/base/Types.h"
+
+#include <functional>
+
+class CAddToLibraryDlg;
+class CVerboseAdd;
+
+namespace gf::docdialogs
+{
+// The modal step of the windows whose tests answer them in place of the user; an
+// empty one runs the window modally.
+struct WindowSteps
+{
+    // TRUE when the dialog, set up from the question, is accepted.
+    std::function<BOOL(CAddToLibraryDlg& dialog)> addToLibrary;
+    // The end value of "Object Crumbs", given the document.
+    std::function<INT_PTR(CVerboseAdd& dialog)> objectCrumbs;
+};
+
+DocumentDialogs MakeDocumentWindows(const WindowSteps& steps = {});
+} // namespace gf::docdialogs
