@@ -12,8 +12,9 @@ endfunction()
 
 # Unity batches for a target whose files each keep file-local names of their own
 # (row numbers, helpers): tools/unity_groups.py reads the names each file declares and
-# puts files that share none into one batch. A file it cannot batch, and a file marked
-# SKIP_UNITY_BUILD_INCLUSION, compiles on its own. The batches are worked out when
+# puts files that share none into one batch, of GF_UNITY_BATCH files or of the size given
+# after the target. A file it cannot batch, and a file marked SKIP_UNITY_BUILD_INCLUSION,
+# compiles on its own. The batches are worked out when
 # CMake runs, so CMake runs again when one of the files changes.
 # Debian's interpreter first: a version manager's shim earlier in PATH costs seconds a call.
 find_program(GF_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
@@ -33,8 +34,12 @@ function(gf_unity_grouped target)
       list(APPEND _src ${_f})
     endif()
   endforeach()
+  set(_batch ${GF_UNITY_BATCH})
+  if(ARGC GREATER 1)
+    set(_batch ${ARGV1})
+  endif()
   execute_process(COMMAND ${GF_PYTHON} ${CMAKE_SOURCE_DIR}/tools/unity_groups.py
-                          ${GF_UNITY_BATCH} ${_src}
+                          ${_batch} ${_src}
                   OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${CMAKE_SOURCE_DIR}/tools/unity_groups.py ${_src})
@@ -135,6 +140,31 @@ function(gf_test_pch)
   set(GF_TEST_STUB ${_stub} PARENT_SCOPE)
 endfunction()
 
+# The headers most files of a test program include, read once for all its batches
+# rather than once per batch: GF_TEST_HEADERS_<name>, set by gf_test_headers before
+# gf_test. Paths are from the source folder, or <name> for a standard header.
+macro(gf_test_headers name)
+  set(GF_TEST_HEADERS_${name})
+  foreach(_h ${ARGN})
+    if(_h MATCHES "^<")
+      list(APPEND GF_TEST_HEADERS_${name} ${_h})
+    else()
+      list(APPEND GF_TEST_HEADERS_${name} ${CMAKE_SOURCE_DIR}/${_h})
+    endif()
+  endforeach()
+endmacro()
+
+# The precompiled header <name>_pch: GoogleTest's and the program's headers, compiled
+# as the program's code is (its flags, its libraries' include folders and definitions).
+function(gf_test_own_pch name)
+  add_library(${name}_pch OBJECT ${GF_TEST_STUB})
+  gf_test_flags(${name}_pch)
+  set_target_properties(${name}_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name}_pch PRIVATE -fPIE)
+  target_link_libraries(${name}_pch PRIVATE ${ARGN})
+  target_precompile_headers(${name}_pch PRIVATE <gtest/gtest.h> ${GF_TEST_HEADERS_${name}})
+endfunction()
+
 # One GoogleTest program per library target: tests/<folder>/*.cpp, with the
 # shared test helpers of tests/support (gf_test_support).
 #
@@ -177,10 +207,27 @@ function(gf_test name dir)
       set_target_properties(${name}_code PROPERTIES POSITION_INDEPENDENT_CODE OFF)
       target_compile_options(${name}_code PRIVATE -fPIE)
       target_link_libraries(${name}_code PUBLIC ${ARGN})
-      target_precompile_headers(${name}_code REUSE_FROM gf_test_pch)
+      if(NOT GF_TEST_HEADERS_${name})
+        target_precompile_headers(${name}_code REUSE_FROM gf_test_pch)
+      endif()
     endif()
     if(NOT _own)
       set(_own ${GF_TEST_STUB})
+    endif()
+  endif()
+  # A program's own precompiled header (gf_test_headers) serves the part that compiles
+  # most of its files: the code library, or the program when it has none.
+  set(_pch gf_test_pch)
+  if(GF_TEST_HEADERS_${name})
+    if(TARGET ${name}_code)
+      get_target_property(_code_imported ${name}_code IMPORTED)
+      if(NOT _code_imported)
+        gf_test_own_pch(${name} ${ARGN})
+        target_precompile_headers(${name}_code REUSE_FROM ${name}_pch)
+      endif()
+    else()
+      gf_test_own_pch(${name} ${ARGN})
+      set(_pch ${name}_pch)
     endif()
   endif()
   add_executable(${name} ${_own})
@@ -190,7 +237,7 @@ function(gf_test name dir)
     target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_code>")
   endif()
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main)
-  target_precompile_headers(${name} REUSE_FROM gf_test_pch)
+  target_precompile_headers(${name} REUSE_FROM ${_pch})
   set_property(GLOBAL APPEND PROPERTY GF_TEST_PROGRAMS ${name})
   # GF_TEST_SHARDS_<name> = n runs the program as n tests, <name>.1 .. <name>.n, each
   # with its share of the tests (GoogleTest's sharding), which `ctest -j` runs side by side.
