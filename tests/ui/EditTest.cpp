@@ -43,6 +43,33 @@ protected:
         g_codes.clear();
         return m_edit;
     }
+    // Two edit boxes, the focus in the first; where a click lands in the second, in the
+    // dialog's client coordinates.
+    struct TwoEdits
+    {
+        HWND first = nullptr;
+        HWND second = nullptr;
+        POINT inSecond{};
+    };
+    TwoEdits OpenTwoEdits()
+    {
+        const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
+                               {{u"Edit", kEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 150, 12},
+                                {u"Edit", kSecondEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 30, 150, 12}}};
+        m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
+        TwoEdits boxes;
+        if (!m_dlg)
+            return boxes;
+        boxes.first = GetDlgItem(m_dlg, kEdit);
+        boxes.second = GetDlgItem(m_dlg, kSecondEdit);
+        SetFocus(boxes.first);
+        gf::testing::RunUntilIdle();
+        RECT r;
+        GetWindowRect(boxes.second, &r);
+        boxes.inSecond = {r.left + 4, r.top + 4};
+        ScreenToClient(m_dlg, &boxes.inSecond);
+        return boxes;
+    }
     void TearDown() override
     {
         if (m_dlg)
@@ -272,18 +299,10 @@ TEST_F(Edit, KeysGoWhereTheClicksBeforeThemPutTheFocus)
 {
     // Keys typed straight after a click, before the loop has handled the click, go to the box
     // clicked; keys typed before the click stay with the box that had the focus then.
-    const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
-                           {{u"Edit", kEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 150, 12},
-                            {u"Edit", kSecondEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 30, 150, 12}}};
-    m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
+    const TwoEdits boxes = OpenTwoEdits();
     ASSERT_NE(m_dlg, nullptr);
-    HWND first = GetDlgItem(m_dlg, kEdit), second = GetDlgItem(m_dlg, kSecondEdit);
-    SetFocus(first);
-    gf::testing::RunUntilIdle();
-    RECT r;
-    GetWindowRect(second, &r);
-    POINT inSecond{r.left + 4, r.top + 4};
-    ScreenToClient(m_dlg, &inSecond);
+    const HWND first = boxes.first, second = boxes.second;
+    const POINT inSecond = boxes.inSecond;
     // All queued before anything is handled, as fast typing meets a busy loop.
     gf::testing::PressKey('X');
     gf::testing::Click(m_dlg, inSecond);
@@ -300,18 +319,10 @@ TEST_F(Edit, AClickHeldBackByTheDesktopStillGoesBeforeTheKeysTypedAfterIt)
     // A window manager that gives the focus on a click holds the click back meanwhile, and the
     // keys typed after it reach the program first; the display's time stamps put them back in
     // the order they were made. Input without a stamp keeps its place.
-    const DialogTemplate t{WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, u"", u"MS Sans Serif", 8,
-                           {{u"Edit", kEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 150, 12},
-                            {u"Edit", kSecondEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 30, 150, 12}}};
-    m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
+    const TwoEdits boxes = OpenTwoEdits();
     ASSERT_NE(m_dlg, nullptr);
-    HWND first = GetDlgItem(m_dlg, kEdit), second = GetDlgItem(m_dlg, kSecondEdit);
-    SetFocus(first);
-    gf::testing::RunUntilIdle();
-    RECT r;
-    GetWindowRect(second, &r);
-    POINT inSecond{r.left + 4, r.top + 4};
-    ScreenToClient(m_dlg, &inSecond);
+    const HWND first = boxes.first, second = boxes.second;
+    const POINT inSecond = boxes.inSecond;
     struct Typed
     {
         uint32_t time;
@@ -333,6 +344,7 @@ TEST_F(Edit, AClickHeldBackByTheDesktopStillGoesBeforeTheKeysTypedAfterIt)
     EXPECT_EQ(TextOf(first), u"x");
     EXPECT_EQ(TextOf(second), u"abc");
     // The display's clock wraps: 0xFFFFFFF0 comes before 5.
+    RECT r;
     GetWindowRect(first, &r);
     POINT inFirst{r.left + 4, r.top + 4};
     ScreenToClient(m_dlg, &inFirst);
