@@ -13,6 +13,7 @@
 #include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/HalvesPicture.h"
 #include "ui/controls/MultiControl.h"
 
 #include <gtest/gtest.h>
@@ -27,29 +28,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-// Writes a w x h picture whose left (or top) half is red and the rest blue.
-void WriteHalves(const CString& path, int w, int h, bool vertical, int fileType = 2)
-{
-    CISImageEx image;
-    ASSERT_EQ(image.Create(w, h, 24), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            BYTE* p = image.GetBits() + static_cast<size_t>(y) * image.GetRowBytes() + x * 3;
-            const bool first = vertical ? y < h / 2 : x < w / 2;
-            p[0] = first ? 255 : 0;
-            p[1] = 0;
-            p[2] = first ? 0 : 255;
-        }
-    ASSERT_EQ(image.Save(path, fileType), 0);
-}
-
-COLORREF PixelOf(const CISImageEx& image, int x, int y)
-{
-    const BYTE* p = image.GetBits() + static_cast<size_t>(y) * image.GetRowBytes() + x * 3;
-    return RGB(p[0], p[1], p[2]);
-}
 
 void Touch(const std::string& path)
 {
@@ -192,7 +170,7 @@ TEST_F(ImageFolder, ThumbnailsCoverTheCellFromTheTopLeft)
     };
     for (const Case& c : cases)
     {
-        WriteHalves(dir / c.name, c.w, c.h, c.vertical);
+        WriteHalves(dir / c.name, c.w, c.h, c.vertical, IMAGEFILE_BMP);
         CISImageEx thumb;
         ASSERT_TRUE(ed.LoadThumbnail(dir / c.name, &thumb)) << c.name;
         EXPECT_EQ(thumb.m_nWidth, 52) << c.name;
@@ -213,7 +191,7 @@ TEST_F(ImageFolder, ThumbnailsCoverTheCellFromTheTopLeft)
 TEST_F(ImageFolder, TheCacheIsReadUntilItsPictureChanges)
 {
     const CString picture = dir / "textures/wood.bmp";
-    WriteHalves(picture, 100, 50, false);
+    WriteHalves(picture, 100, 50, false, IMAGEFILE_BMP);
     const CString cached = ed.GetThumbnailPath(picture);
     {
         CISImageEx marker;
@@ -347,7 +325,7 @@ TEST_F(ImageRowInput, TheFileButtonOfAFileRowTakesTheChosenFileAndItsFolder)
 {
     const CString chosen = dir / "thumbs/../picked/stone.png";
     fs::create_directories(dir.Utf8("picked"));
-    WriteHalves(dir / "picked/stone.png", 4, 4, false, 2);
+    WriteHalves(dir / "picked/stone.png", 4, 4, false, IMAGEFILE_BMP);
     Touch(ed.GetThumbnailPath(chosen).ToUtf8());
     Rows(TYPE_IMGFILE, u"/old/wood.jpg", 0);
     const RECT r = ed.m_rcRow[0];
@@ -391,7 +369,7 @@ TEST_F(ImageRowInput, AListRowChoosesEntriesScrollsAndPicksWithoutMovingItsFolde
     EXPECT_EQ(ed.m_nFirstEntry, first);
 
     const CString folder = ed.m_strImageFolder;
-    WriteHalves(dir / "picked.png", 4, 4, false, 2);
+    WriteHalves(dir / "picked.png", 4, 4, false, IMAGEFILE_BMP);
     ed.answer = dir / "picked.png";
     Click(POINT{r.right - 5, r.bottom - 5});
     EXPECT_EQ(ed.modes.back(), 100);
@@ -431,9 +409,9 @@ void SelectInList(HWND dialog, const char16_t* name)
 TEST_F(ImageRowInput, TheFileDialogOfAFileRowTakesTheFileByEveryWayOfChoosing)
 {
     fs::create_directories(dir.Utf8("picked"));
-    WriteHalves(dir / "picked/stone.png", 4, 4, false, 2);
-    WriteHalves(dir / "picked/wood.png", 4, 4, false, 2);
-    WriteHalves(dir / "picked/sand.png", 4, 4, false, 2);
+    WriteHalves(dir / "picked/stone.png", 4, 4, false, IMAGEFILE_BMP);
+    WriteHalves(dir / "picked/wood.png", 4, 4, false, IMAGEFILE_BMP);
+    WriteHalves(dir / "picked/sand.png", 4, 4, false, IMAGEFILE_BMP);
     Touch(dir.Utf8("picked/notes.txt"));
     ed.m_strImageFolder = dir / "picked";
     ed.useFileDialog = true;

@@ -5,6 +5,7 @@
 #include "imaging/ISImageEx.h"
 #include "platform/files/Paths.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/HalvesPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +17,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-// A w x h picture, red in its left (or top) half and blue in the rest.
-void WriteHalves(const CString& path, int w, int h, bool topHalf)
-{
-    CISImageEx image;
-    ASSERT_EQ(image.Create(w, h, 24), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            BYTE* p = image.GetBits() + static_cast<size_t>(y) * image.GetRowBytes() + x * 3;
-            const bool red = topHalf ? y < h / 2 : x < w / 2;
-            p[0] = red ? 255 : 0;
-            p[1] = 0;
-            p[2] = red ? 0 : 255;
-        }
-    ASSERT_EQ(image.Save(path, IMAGEFILE_PNG), 0);
-}
-
-COLORREF PixelOf(const CISImageEx& image, int x, int y)
-{
-    const BYTE* p = image.GetBits() + static_cast<size_t>(y) * image.GetRowBytes() + x * 3;
-    return RGB(p[0], p[1], p[2]);
-}
 
 void SetAge(const CString& file, const CString& than, std::chrono::hours by)
 {
@@ -95,7 +73,7 @@ TEST_F(ThumbnailFiles, AThumbnailCoversItsCellFromTheTopLeftAndIsKept)
     for (const Case& c : cases)
     {
         const CString picture = dir / c.name;
-        WriteHalves(picture, c.w, c.h, c.topHalf);
+        WriteHalves(picture, c.w, c.h, c.topHalf, IMAGEFILE_PNG);
         fs::remove(cached.ToUtf8());
         CISImageEx thumb;
         ASSERT_TRUE(LoadCachedThumbnail(picture, cached, 3, 2, &thumb)) << c.name;
@@ -118,7 +96,7 @@ TEST_F(ThumbnailFiles, AThumbnailCoversItsCellFromTheTopLeftAndIsKept)
 TEST_F(ThumbnailFiles, AKeptThumbnailIsUsedUntilItsPictureIsNewer)
 {
     const CString picture = dir / "p.png";
-    WriteHalves(picture, 8, 2, false);
+    WriteHalves(picture, 8, 2, false, IMAGEFILE_PNG);
     fs::create_directories(fs::path(cached.ToUtf8()).parent_path());
     {
         CISImageEx marker;
@@ -143,7 +121,7 @@ TEST_F(ThumbnailFiles, AKeptThumbnailIsUsedUntilItsPictureIsNewer)
 TEST_F(ThumbnailFiles, ADamagedKeptThumbnailIsMadeAgain)
 {
     const CString picture = dir / "p.png";
-    WriteHalves(picture, 8, 2, false);
+    WriteHalves(picture, 8, 2, false, IMAGEFILE_PNG);
     fs::create_directories(fs::path(cached.ToUtf8()).parent_path());
     std::ofstream(cached.ToUtf8(), std::ios::binary) << "BM not a bitmap";
     SetAge(cached, picture, std::chrono::hours(1));
