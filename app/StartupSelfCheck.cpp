@@ -110,7 +110,8 @@ const std::vector<ServiceProbe>& Probes()
          []
          {
              const DocumentDialogs& windows = GetDocumentDialogs();
-             return windows.runEffectPlayer && windows.askObjectCrumbs && windows.askAddToLibrary;
+             return windows.runEffectPlayer && windows.askObjectCrumbs && windows.askAddToLibrary &&
+                    windows.runVirtualEffectEditor && windows.askTextureChoice;
          }},
         {u"batch folders", HasBatchFolders},
         {u"export settings' settings dialog", CExportSettings::HasSettingsOpener},

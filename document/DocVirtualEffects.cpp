@@ -4,8 +4,7 @@
 
 #include "document/GlowFurnaceDoc.h"
 
-#include "document/EmbeddedImageDlg.h"
-#include "document/VirtualDeviceDlg.h"
+#include "document/DocumentSeams.h"
 #include "flow/GraphConstants.h"
 #include "objects/common/UserData.h"
 #include "objects/virtual/GraphVirtualDevice.h"
@@ -76,22 +75,6 @@ CGraphVirtualDevice* CGlowFurnaceDoc::GetOnlyVirtualEffect() const
 
 // --- The modal steps ---
 
-INT_PTR CGlowFurnaceDoc::RunVirtualEffectEditor(CVirtualDeviceDlg& dialog)
-{
-    return dialog.DoModal();
-}
-
-BOOL CGlowFurnaceDoc::AskTextureChoice(const CStringArray& textures, int& choice)
-{
-    CEmbeddedImageDlg dialog;
-    dialog.m_nChoice = choice;
-    dialog.m_arrTextures.Copy(textures);
-    if (dialog.DoModal() != IDOK)
-        return FALSE;
-    choice = dialog.m_nChoice;
-    return TRUE;
-}
-
 void CGlowFurnaceDoc::BrowseVirtualEffect(CGraphVirtualDevice& effect)
 {
     effect.BrowseAndLoad();
@@ -99,6 +82,13 @@ void CGlowFurnaceDoc::BrowseVirtualEffect(CGraphVirtualDevice& effect)
 
 namespace
 {
+// The virtual-effect editor through the windows' table (none registered: cancelled).
+INT_PTR RunVirtualEffectEditor(CGlowFurnaceDoc& doc, VirtualEffectEdit& edit)
+{
+    const auto& run = GetDocumentDialogs().runVirtualEffectEditor;
+    return run ? run(doc, edit) : IDCANCEL;
+}
+
 // The choice about the image files an effect uses, asked only when it uses any:
 // FALSE when cancelled; embed 1 when copies go into the file.
 BOOL AskEmbedTextures(CGlowFurnaceDoc& doc, int id, int& embed)
@@ -108,7 +98,8 @@ BOOL AskEmbedTextures(CGlowFurnaceDoc& doc, int id, int& embed)
     if (doc.m_Flow.GetVirtualEffectTextures(id, textures) < 1)
         return TRUE;
     int choice = GetProfileInt(u"Settings", u"EmbeddedImageVF", 0);
-    if (!doc.AskTextureChoice(textures, choice))
+    const auto& ask = GetDocumentDialogs().askTextureChoice;
+    if (!ask || !ask(textures, choice))
         return FALSE;
     WriteProfileInt(u"Settings", u"EmbeddedImageVF", choice);
     embed = choice == 1 ? 1 : 0;
@@ -150,18 +141,17 @@ BOOL CGlowFurnaceDoc::CreateVirtualEffect(int rerun)
     if (m_pFrame)
         m_pFrame->SelectTab(0);
 
-    CVirtualDeviceDlg dialog;
-    dialog.m_pDocument = this;
-    dialog.m_bCreateMode = 1;
-    if (RunVirtualEffectEditor(dialog) != IDOK)
+    VirtualEffectEdit dialog;
+    dialog.createMode = 1;
+    if (RunVirtualEffectEditor(*this, dialog) != IDOK)
     {
-        RemoveFile(dialog.m_strTempPath);
+        RemoveFile(dialog.tempPath);
         return FALSE;
     }
-    if (!dialog.m_bTempWritten || dialog.m_strTempPath.IsEmpty())
+    if (!dialog.tempWritten || dialog.tempPath.IsEmpty())
     {
         // Nothing to read the effect from: the user's flow stays as it is.
-        RemoveFile(dialog.m_strTempPath);
+        RemoveFile(dialog.tempPath);
         AfxMessageBox(kNotCreated, MB_OK | MB_ICONWARNING);
         return FALSE;
     }
@@ -179,7 +169,7 @@ BOOL CGlowFurnaceDoc::CreateVirtualEffect(int rerun)
     {
         try
         {
-            effect->LoadFile(dialog.m_strTempPath);
+            effect->LoadFile(dialog.tempPath);
             loaded = effect->m_Flow.GetNodeCount() > 2;
         }
         catch (const CException&)
@@ -187,7 +177,7 @@ BOOL CGlowFurnaceDoc::CreateVirtualEffect(int rerun)
             loaded = false;
         }
     }
-    RemoveFile(dialog.m_strTempPath);
+    RemoveFile(dialog.tempPath);
     if (!loaded)
     {
         AfxMessageBox(kNotCreated, MB_OK | MB_ICONWARNING);
@@ -434,9 +424,8 @@ void CGlowFurnaceDoc::OnExportAsVirtualEffect()
         AfxMessageBox(kNothingToExport, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    CVirtualDeviceDlg dialog;
-    dialog.m_pDocument = this;
-    RunVirtualEffectEditor(dialog);
+    VirtualEffectEdit dialog;
+    RunVirtualEffectEditor(*this, dialog);
     UpdatePanels(1);
     UpdateAllViews(nullptr);
 }
@@ -516,13 +505,12 @@ void CGlowFurnaceDoc::AddParametersGroupObject()
 
 void CGlowFurnaceDoc::AddParameterToGroup(int id, int index)
 {
-    CVirtualDeviceDlg dialog;
-    dialog.m_pDocument = this;
-    dialog.m_bGroupMode = 1;
-    dialog.m_nObjectId = id;
-    dialog.m_nParamIndex = index;
-    RunVirtualEffectEditor(dialog);
-    if (dialog.m_bValuesApplied)
+    VirtualEffectEdit dialog;
+    dialog.groupMode = 1;
+    dialog.objectId = id;
+    dialog.paramIndex = index;
+    RunVirtualEffectEditor(*this, dialog);
+    if (dialog.valuesApplied)
     {
         // Objects took values set in the editor: the flow's result changed.
         SetModifiedFlag(TRUE);
@@ -539,12 +527,11 @@ void CGlowFurnaceDoc::OnEditParametersGroup()
 
 void CGlowFurnaceDoc::EditParametersGroup()
 {
-    CVirtualDeviceDlg dialog;
-    dialog.m_pDocument = this;
-    dialog.m_bGroupMode = 1;
-    dialog.m_nObjectId = m_Flow.m_nSelectedID;
-    RunVirtualEffectEditor(dialog);
-    if (dialog.m_bValuesApplied)
+    VirtualEffectEdit dialog;
+    dialog.groupMode = 1;
+    dialog.objectId = m_Flow.m_nSelectedID;
+    RunVirtualEffectEditor(*this, dialog);
+    if (dialog.valuesApplied)
     {
         // Objects took values set in the editor: the flow's result changed.
         SetModifiedFlag(TRUE);

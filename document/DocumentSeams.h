@@ -171,6 +171,18 @@ struct LibraryItemQuestion
     CQuickBitmap thumbnail; // when accepted: the thumbnail chosen instead of the preview (empty: the preview)
 };
 
+// What the virtual-effect editor is opened for and, when it closed, what it left.
+struct VirtualEffectEdit
+{
+    int createMode = 0;  // 1: "Create", the flow written to a temporary effect file
+    int groupMode = 0;   // 1: the Parameters Group of objectId
+    int objectId = 0;
+    int paramIndex = -1; // in group mode: the parameter added, -1 none
+    CString tempPath;    // after create mode: the temporary file ("" none)
+    int tempWritten = 0; // 1 when tempPath holds the effect
+    int valuesApplied = 0; // 1 when objects took values set in the editor
+};
+
 struct DocumentDialogs
 {
     // "Object Crumbs" over the document's selection: TRUE with the add text (its
@@ -184,6 +196,11 @@ struct DocumentDialogs
     std::function<INT_PTR(const BYTE* source, int width, int height, int is32, BYTE* result, int resultWidth,
                           int resultHeight)>
         runEffectPlayer;
+    // The virtual-effect editor over the document: its end value.
+    std::function<INT_PTR(CGlowFurnaceDoc& document, VirtualEffectEdit& edit)> runVirtualEffectEditor;
+    // The question about the image files an effect uses: choice 0 linked, 1
+    // embedded on the way in and, when accepted (TRUE), as answered.
+    std::function<BOOL(const CStringArray& textures, int& choice)> askTextureChoice;
 };
 void SetDocumentDialogs(const DocumentDialogs& dialogs);
 const DocumentDialogs& GetDocumentDialogs();

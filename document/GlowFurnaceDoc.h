@@ -24,7 +24,6 @@
 #include <vector>
 
 class CGraphVirtualDevice;
-class CVirtualDeviceDlg;
 class CISImageEx;
 class PSDRead;
 class CArchive;
@@ -357,11 +356,8 @@ public:
     void OnImportFromVfbox();
     void OnEditParametersGroup();
     void OnExportAsVirtualEffect();
-    // The modal steps, apart so that tests answer them: the editor; the choice about
-    // image files (FALSE when cancelled, else choice 0 linked, 1 embedded); the file
-    // dialog of an inserted effect.
-    virtual INT_PTR RunVirtualEffectEditor(CVirtualDeviceDlg& dialog);
-    virtual BOOL AskTextureChoice(const CStringArray& textures, int& choice);
+    // The file dialog of an inserted effect, apart so that tests answer it (the
+    // editor and the question about image files are the document windows' table's).
     virtual void BrowseVirtualEffect(CGraphVirtualDevice& effect);
     // The main image from the tutorial picture of the program folder.
     void LoadDefaultMainImage();

@@ -1,8 +1,10 @@
 #include "document/dialogs/DocumentWindows.h"
 
 #include "document/dialogs/AddToLibraryDlg.h"
+#include "document/dialogs/EmbeddedImageDlg.h"
 #include "document/dialogs/FurnacePlayer.h"
 #include "document/dialogs/VerboseAdd.h"
+#include "document/dialogs/VirtualDeviceDlg.h"
 
 namespace gf::docdialogs
 {
@@ -41,6 +43,32 @@ DocumentDialogs MakeDocumentWindows(const WindowSteps& steps)
         player.SetSourceImage(source, width, height, is32);
         player.SetResultBuffer(result, resultWidth, resultHeight);
         return player.DoModal();
+    };
+    dialogs.runVirtualEffectEditor = [editor = steps.virtualEffectEditor](CGlowFurnaceDoc& document,
+                                                                        VirtualEffectEdit& edit) -> INT_PTR
+    {
+        CVirtualDeviceDlg dialog;
+        dialog.m_pDocument = &document;
+        dialog.m_bCreateMode = edit.createMode;
+        dialog.m_bGroupMode = edit.groupMode;
+        dialog.m_nObjectId = edit.objectId;
+        dialog.m_nParamIndex = edit.paramIndex;
+        const INT_PTR result = editor ? editor(dialog) : dialog.DoModal();
+        edit.tempPath = dialog.m_strTempPath;
+        edit.tempWritten = dialog.m_bTempWritten;
+        edit.valuesApplied = dialog.m_bValuesApplied;
+        return result;
+    };
+    dialogs.askTextureChoice = [textureChoice = steps.textureChoice](const CStringArray& textures,
+                                                                     int& choice) -> BOOL
+    {
+        CEmbeddedImageDlg dialog;
+        dialog.m_nChoice = choice;
+        dialog.m_arrTextures.Copy(textures);
+        if ((textureChoice ? textureChoice(dialog) : dialog.DoModal()) != IDOK)
+            return FALSE;
+        choice = dialog.m_nChoice;
+        return TRUE;
     };
     return dialogs;
 }

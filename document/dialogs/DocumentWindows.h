@@ -10,6 +10,8 @@
 #include <functional>
 
 class CAddToLibraryDlg;
+class CEmbeddedImageDlg;
+class CVirtualDeviceDlg;
 class CVerboseAdd;
 
 namespace gf::docdialogs
@@ -19,9 +21,13 @@ namespace gf::docdialogs
 struct WindowSteps
 {
     // TRUE when the dialog, set up from the question, is accepted.
-    std::function<BOOL(CAddToLibraryDlg& dialog)> addToLibrary;
+    std::function<BOOL(CAddToLibraryDlg& dialog)> addToLibrary{};
     // The end value of "Object Crumbs", given the document.
-    std::function<INT_PTR(CVerboseAdd& dialog)> objectCrumbs;
+    std::function<INT_PTR(CVerboseAdd& dialog)> objectCrumbs{};
+    // The end value of the virtual-effect editor, set up for the document.
+    std::function<INT_PTR(CVirtualDeviceDlg& dialog)> virtualEffectEditor{};
+    // The end value of the image-files question, set up with the files and the choice.
+    std::function<INT_PTR(CEmbeddedImageDlg& dialog)> textureChoice{};
 };
 
 DocumentDialogs MakeDocumentWindows(const WindowSteps& steps = {});

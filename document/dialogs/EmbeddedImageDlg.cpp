@@ -1,4 +1,4 @@
-#include "document/EmbeddedImageDlg.h"
+#include "document/dialogs/EmbeddedImageDlg.h"
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"

@@ -1,7 +1,7 @@
-#include "document/VirtualDeviceDlg.h"
+#include "document/dialogs/VirtualDeviceDlg.h"
 
 #include "document/GlowFurnaceDoc.h"
-#include "document/VirtualDeviceControls.h"
+#include "document/dialogs/VirtualDeviceControls.h"
 #include "flow/GraphMaster.h"
 #include "imaging/ISImageEx.h"
 #include "objects/compose/sources/SourcePictures.h"

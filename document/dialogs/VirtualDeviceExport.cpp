@@ -1,6 +1,6 @@
 // CVirtualDeviceDlg's storing and writing: into the Parameters Group, and the effect as a ".vfbox" file.
 
-#include "document/VirtualDeviceDlg.h"
+#include "document/dialogs/VirtualDeviceDlg.h"
 
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"

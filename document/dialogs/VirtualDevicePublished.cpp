@@ -1,8 +1,8 @@
 // CVirtualDeviceDlg's published list: the records the effect's face shows, and their edits.
 
-#include "document/VirtualDeviceDlg.h"
+#include "document/dialogs/VirtualDeviceDlg.h"
 
-#include "document/VirtualDeviceControls.h"
+#include "document/dialogs/VirtualDeviceControls.h"
 #include "flow/GraphMaster.h"
 #include "platform/ui/MessageBox.h"
 

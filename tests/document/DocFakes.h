@@ -4,7 +4,9 @@
 // message boxes answered and recorded.
 
 #include "document/GlowFurnaceDoc.h"
-#include "document/VirtualDeviceDlg.h"
+#include "document/dialogs/EmbeddedImageDlg.h"
+#include "document/dialogs/VirtualDeviceDlg.h"
+#include "DocumentWindowsScope.h"
 #include "objects/virtual/GraphVirtualDevice.h"
 
 #include "flow/GraphConstants.h"
@@ -383,7 +385,9 @@ inline bool StartsWith(const std::string& text, const std::string& head)
 
 // A document whose virtual-effect steps are answered by the test: the editor (null
 // answers Cancel), the choice about image files (-1 cancels) and the file dialog of
-// an imported effect (null: cancelled). What each step was shown is recorded.
+// an imported effect (null: cancelled). What each step was shown is recorded. The
+// editor and the choice are the modal steps of the windows' table, registered
+// while the document lives.
 class EffectDoc : public CGlowFurnaceDoc
 {
 public:
@@ -396,8 +400,10 @@ public:
     int browsed = 0;
     int previews = 0;
 
-    INT_PTR RunVirtualEffectEditor(CVirtualDeviceDlg& dialog) override
+    INT_PTR RunVirtualEffectEditor(CVirtualDeviceDlg& dialog)
     {
+        if (dialog.m_pDocument != this)
+            ADD_FAILURE() << "the editor was opened over another document";
         if (dialog.m_bGroupMode)
             editorRuns.push_back("group " + std::to_string(dialog.m_nObjectId) + "," +
                                  std::to_string(dialog.m_nParamIndex));
@@ -405,17 +411,17 @@ public:
             editorRuns.push_back(dialog.m_bCreateMode ? "create" : "export");
         return editor ? editor(dialog) : IDCANCEL;
     }
-    BOOL AskTextureChoice(const CStringArray& textures, int& choice) override
+    INT_PTR AskTextureChoice(CEmbeddedImageDlg& dialog)
     {
         std::vector<std::string> shown;
-        for (INT_PTR i = 0; i < textures.GetSize(); ++i)
-            shown.push_back(Utf8(textures[i]));
+        for (INT_PTR i = 0; i < dialog.m_arrTextures.GetSize(); ++i)
+            shown.push_back(Utf8(dialog.m_arrTextures[i]));
         texturesShown.push_back(shown);
-        textureChoiceShown = choice;
+        textureChoiceShown = dialog.m_nChoice;
         if (textureAnswer < 0)
-            return FALSE;
-        choice = textureAnswer;
-        return TRUE;
+            return IDCANCEL;
+        dialog.m_nChoice = textureAnswer;
+        return IDOK;
     }
     void BrowseVirtualEffect(CGraphVirtualDevice& effect) override
     {
@@ -424,6 +430,11 @@ public:
             browse(effect);
     }
     void ProcessPreview() override { ++previews; }
+
+private:
+    gf::testing::DocumentWindowsScope m_windows{gf::docdialogs::WindowSteps{
+        .virtualEffectEditor = [this](CVirtualDeviceDlg& dialog) { return RunVirtualEffectEditor(dialog); },
+        .textureChoice = [this](CEmbeddedImageDlg& dialog) { return AskTextureChoice(dialog); }}};
 };
 
 // The editor answered as its OK button answers in create mode: the effect written

@@ -3,7 +3,7 @@
 
 #include "DocFakes.h"
 
-#include "document/EmbeddedImageDlg.h"
+#include "document/dialogs/EmbeddedImageDlg.h"
 #include "resources/DialogItems.h"
 #include "resources/DialogTemplates.h"
 #include "platform/ui/Testing.h"
