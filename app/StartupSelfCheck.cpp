@@ -4,9 +4,9 @@
 #include "app/GlowFurnaceApp.h"
 #include "app/MainFrame.h"
 #include "app/PageHost.h"
-#include "document/BatchFolders.h"
+#include "document/dialogs/BatchFolders.h"
 #include "document/DocumentSeams.h"
-#include "document/ExportSettings.h"
+#include "document/dialogs/ExportSettings.h"
 #include "document/GlowFurnaceDoc.h"
 #include "flow/GraphMaster.h"
 #include "flow/GraphNode.h"
@@ -111,7 +111,8 @@ const std::vector<ServiceProbe>& Probes()
          {
              const DocumentDialogs& windows = GetDocumentDialogs();
              return windows.runEffectPlayer && windows.askObjectCrumbs && windows.askAddToLibrary &&
-                    windows.runVirtualEffectEditor && windows.askTextureChoice;
+                    windows.runVirtualEffectEditor && windows.askTextureChoice && windows.askExportSettings &&
+                    windows.showFinalExport && windows.showBatchDialog;
          }},
         {u"batch folders", HasBatchFolders},
         {u"export settings' settings dialog", CExportSettings::HasSettingsOpener},

@@ -3,7 +3,7 @@
 // main image is put back, loaded again from its file. When that file can no
 // longer be read, the picture from before the batch is put back as it was.
 
-#include "document/BatchProcessDlg.h"
+#include "document/DocumentSeams.h"
 #include "document/GlowFurnaceDoc.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
@@ -70,16 +70,13 @@ void CGlowFurnaceDoc::OnBatchProcess()
         AfxMessageBox(u"Paused\nYou need to un-pause the process first.", MB_OK);
         return;
     }
-    CBatchProcessDlg dialog;
-    m_pBatchDlg = &dialog;
-    dialog.m_pDoc = this;
-    if (!dialog.m_bKeepFiles || m_arrBatchFiles.GetSize() == 0)
-        m_arrBatchFiles.RemoveAll();
-    dialog.m_pFileList = &m_arrBatchFiles;
+    const auto& show = GetDocumentDialogs().showBatchDialog;
+    if (!show)
+        return;
     BatchMainImageState before;
     before.Take(*this);
     m_Flow.SaveUseCounts();
-    ShowBatchDialog(dialog);
+    show(*this);
     m_pBatchDlg = nullptr;
     m_strMainImagePath = before.path;
     // A file that fails is told below, with what happens instead.
@@ -97,9 +94,4 @@ void CGlowFurnaceDoc::OnBatchProcess()
         AfxMessageBox(CString(u"Main image not reloaded\nThe main image file could not be read again:\n") +
                           before.path + u"\nThe picture from before the batch is kept.",
                       MB_OK | MB_ICONWARNING);
-}
-
-void CGlowFurnaceDoc::ShowBatchDialog(CBatchProcessDlg& dialog)
-{
-    dialog.DoModal();
 }

@@ -1,7 +1,6 @@
 // "Export Output Image...": the export settings, the file name, and the
 // full-size run of the "Save Final Image" dialog.
-#include "document/ExportSettings.h"
-#include "document/FinalExport.h"
+#include "document/DocumentSeams.h"
 #include "document/GlowFurnaceDoc.h"
 
 #include "platform/files/Paths.h"
@@ -57,12 +56,13 @@ CString CGlowFurnaceDoc::ExportOutputImage()
     int type = 0;
     if (GetProfileInt(u"Settings", u"UseExportStep", 1))
     {
-        CExportSettings settings;
+        ExportSettingsQuestion settings;
         if (const CQuickBitmap* out = m_Flow.GetOutputImage(); out && out->IsValid())
-            settings.m_bmpOutput.CopyFrom(out);
-        if (!AskExportSettings(settings))
+            settings.output.CopyFrom(out);
+        const auto& ask = GetDocumentDialogs().askExportSettings;
+        if (!ask || !ask(settings))
             return CString();
-        type = settings.m_nExportType;
+        type = settings.exportType;
     }
     else
     {
@@ -108,11 +108,6 @@ CString CGlowFurnaceDoc::ExportOutputImage()
     return path;
 }
 
-BOOL CGlowFurnaceDoc::AskExportSettings(CExportSettings& settings)
-{
-    return settings.DoModal() == IDOK;
-}
-
 void CGlowFurnaceDoc::RunFinalExport(const CString& path)
 {
     if (m_Flow.IsLongProcessBusy() || m_pBatchDlg)
@@ -123,20 +118,10 @@ void CGlowFurnaceDoc::RunFinalExport(const CString& path)
     m_strExportTarget = path;
     CQuickBitmap mainOutput, mainIcon;
     m_Flow.GetMainImageBitmaps(&mainOutput, &mainIcon);
-    {
-        CFinalExport dialog;
-        dialog.m_strPath = path;
-        dialog.m_pDoc = this;
-        m_pFinalExportDlg = &dialog;
-        ShowFinalExport(dialog);
-        m_pFinalExportDlg = nullptr;
-    }
+    if (const auto& show = GetDocumentDialogs().showFinalExport)
+        show(*this, path);
+    m_pFinalExportDlg = nullptr;
     m_Flow.SetMainImageBitmaps(&mainOutput, &mainIcon);
     m_strExportTarget.Empty();
     ProcessPreview();
-}
-
-void CGlowFurnaceDoc::ShowFinalExport(CFinalExport& dialog)
-{
-    dialog.DoModal();
 }

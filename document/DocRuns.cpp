@@ -206,9 +206,9 @@ void CGlowFurnaceDoc::OnProcessProgress(int percent, int id)
     if (m_Flow.IsFinalRun())
     {
         if (m_pFinalExportDlg)
-            m_pFinalExportDlg->OnProcessProgress(&m_Flow, percent, id);
+            m_pFinalExportDlg->OnRunProgress(&m_Flow, percent, id);
         if (m_pBatchDlg)
-            m_pBatchDlg->OnBatchProgress(&m_Flow, percent, id);
+            m_pBatchDlg->OnRunProgress(&m_Flow, percent, id);
         return;
     }
     for (IPreviewView* view : PreviewViews())
@@ -221,9 +221,9 @@ void CGlowFurnaceDoc::OnProcessAborted()
     if (m_Flow.IsFinalRun())
     {
         if (m_pFinalExportDlg)
-            m_pFinalExportDlg->OnProcessAborted();
+            m_pFinalExportDlg->OnRunAborted();
         if (m_pBatchDlg)
-            m_pBatchDlg->OnBatchAborted();
+            m_pBatchDlg->OnRunAborted();
     }
 }
 
@@ -233,9 +233,9 @@ void CGlowFurnaceDoc::OnProcessFinished()
     if (m_Flow.IsFinalRun())
     {
         if (m_pFinalExportDlg)
-            m_pFinalExportDlg->OnProcessFinished();
+            m_pFinalExportDlg->OnRunFinished();
         if (m_pBatchDlg)
-            m_pBatchDlg->OnBatchFileFinished();
+            m_pBatchDlg->OnRunFinished();
         return;
     }
     UpdateStatusCounts();

@@ -3,7 +3,7 @@
 // final-image writer (so a JPEG snapshot carries the flow) with the program's
 // name as a caption in its lower right corner.
 
-#include "document/ExportSettings.h"
+#include "document/DocumentSeams.h"
 #include "document/GlowFurnaceDoc.h"
 
 #include "imaging/ISImageEx.h"
@@ -107,11 +107,12 @@ void CGlowFurnaceDoc::OnSaveFlowSnapshot()
         AfxMessageBox(kSnapshotFailed, MB_OK);
         return;
     }
-    CExportSettings settings;
-    settings.m_bSnapshotMode = 1;
-    settings.m_bmpOutput.CopyFrom(&flowPicture);
-    settings.m_bmpComposed.CopyFrom(&composed);
-    if (!AskExportSettings(settings))
+    ExportSettingsQuestion settings;
+    settings.snapshotMode = 1;
+    settings.output.CopyFrom(&flowPicture);
+    settings.composed.CopyFrom(&composed);
+    const auto& ask = GetDocumentDialogs().askExportSettings;
+    if (!ask || !ask(settings))
         return;
 
     const CString filter(u"JPG File with Embedded flow (*.jpg)|*.jpg||");
@@ -137,7 +138,7 @@ void CGlowFurnaceDoc::OnSaveFlowSnapshot()
     m_strExportTarget = path;
     m_bExportPng32 = 0;
     WriteProfileString(u"Document", u"outPath", gf::PathFolder(path));
-    SaveFinalImage(path, settings.m_bShowInOut ? &composed : &flowPicture, 0);
+    SaveFinalImage(path, settings.showInOut ? &composed : &flowPicture, 0);
 }
 
 void CGlowFurnaceDoc::DrawSnapshotCaption(CISImageEx& image)

@@ -15,6 +15,7 @@
 
 class CGlowFurnaceDoc;
 class CGraphGroup;
+class CGraphMaster;
 class CGraphNode;
 class CWnd;
 
@@ -155,6 +156,19 @@ public:
 void SetSourceCodeGenerator(ISourceCodeGenerator* generator);
 ISourceCodeGenerator* GetSourceCodeGenerator();
 
+// What a full-size run the document starts for a window reports to: the export
+// and batch windows while they are open (the document's m_pFinalExportDlg and
+// m_pBatchDlg).
+class IFlowRunReceiver
+{
+public:
+    virtual ~IFlowRunReceiver() = default;
+    // Percent done and the object about to be processed.
+    virtual void OnRunProgress(CGraphMaster* flow, int percent, int id) = 0;
+    virtual void OnRunFinished() = 0;
+    virtual void OnRunAborted() = 0;
+};
+
 // The document's own windows (document/dialogs/), above the document model. The
 // program registers them at start-up (app/AppServices.cpp); each is given the
 // document's data and gives back what the window returned. One left unset is
@@ -183,6 +197,17 @@ struct VirtualEffectEdit
     int valuesApplied = 0; // 1 when objects took values set in the editor
 };
 
+// What the export settings window is shown with and, when accepted, what the
+// user chose there (the window keeps its other settings itself).
+struct ExportSettingsQuestion
+{
+    int snapshotMode = 0;  // 1: the flow snapshot's settings
+    CQuickBitmap output;   // the preview (the Output object's image, or the flow picture)
+    CQuickBitmap composed; // the snapshot with input and output previews
+    int exportType = 0;    // when accepted: "ExportType"
+    int showInOut = 1;     // when accepted: "ShowInOut"
+};
+
 struct DocumentDialogs
 {
     // "Object Crumbs" over the document's selection: TRUE with the add text (its
@@ -201,6 +226,14 @@ struct DocumentDialogs
     // The question about the image files an effect uses: choice 0 linked, 1
     // embedded on the way in and, when accepted (TRUE), as answered.
     std::function<BOOL(const CStringArray& textures, int& choice)> askTextureChoice;
+    // The export settings step: TRUE when accepted.
+    std::function<BOOL(ExportSettingsQuestion& question)> askExportSettings;
+    // "Save Final Image": runs the flow at full size and writes path; while it is
+    // open the document's m_pFinalExportDlg is the window.
+    std::function<void(CGlowFurnaceDoc& document, const CString& path)> showFinalExport;
+    // "Batch Process" over the document's batch list; while it is open the
+    // document's m_pBatchDlg is the window.
+    std::function<void(CGlowFurnaceDoc& document)> showBatchDialog;
 };
 void SetDocumentDialogs(const DocumentDialogs& dialogs);
 const DocumentDialogs& GetDocumentDialogs();

@@ -9,10 +9,9 @@
 // Files are replaced whole: a save writes a new file beside the old one, syncs
 // it and renames it over, so a failed save leaves the old file as it was.
 
-#include "document/BatchProcessDlg.h"
 #include "document/DocumentSeams.h"
-#include "document/FinalExport.h"
 #include "flow/GraphMaster.h"
+#include "imaging/FileProblem.h"
 #include "imaging/QuickBitmap.h"
 #include "objects/compose/outputs/OutputHosts.h"
 #include "platform/base/Collections.h"
@@ -27,7 +26,6 @@ class CGraphVirtualDevice;
 class CISImageEx;
 class PSDRead;
 class CArchive;
-class CExportSettings;
 class CWnd;
 
 enum class FileProblem;
@@ -272,15 +270,10 @@ public:
     CString ExportOutputImage();
     // The name the save dialog proposes, without folder and extension.
     CString ProposedExportName() const;
-    // The modal steps, apart so that tests answer them.
-    virtual BOOL AskExportSettings(CExportSettings& settings);
-    virtual void ShowFinalExport(CFinalExport& dialog);
 
     // Command "Batch Process..." (32860): the batch dialog over the document's
     // batch list; the document's own main image is put back afterwards.
     void OnBatchProcess();
-    // The modal step, apart so that tests answer it.
-    virtual void ShowBatchDialog(CBatchProcessDlg& dialog);
     // Command "Test VFBOX" (32920): the main image through an effect of the user's
     // library in the effect player; the result is written to a temporary JPEG
     // that the desktop opens.
@@ -395,8 +388,8 @@ public:
     CString m_strHostOutputPath;
     int m_bHostOverwriteConfirmed = 0;
     CString m_strEffectPath;
-    CFinalExport* m_pFinalExportDlg = nullptr;
-    CBatchProcessDlg* m_pBatchDlg = nullptr;
+    IFlowRunReceiver* m_pFinalExportDlg = nullptr;
+    IFlowRunReceiver* m_pBatchDlg = nullptr;
     CStringArray m_arrBatchFiles; // the batch list, kept between batches while "KeppFiles" is on
     int m_bCheckImagesPending = 0;
     BOOL m_bPreviewOwed = FALSE;

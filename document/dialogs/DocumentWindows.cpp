@@ -1,7 +1,11 @@
 #include "document/dialogs/DocumentWindows.h"
 
+#include "document/GlowFurnaceDoc.h"
 #include "document/dialogs/AddToLibraryDlg.h"
+#include "document/dialogs/BatchProcessDlg.h"
 #include "document/dialogs/EmbeddedImageDlg.h"
+#include "document/dialogs/ExportSettings.h"
+#include "document/dialogs/FinalExport.h"
 #include "document/dialogs/FurnacePlayer.h"
 #include "document/dialogs/VerboseAdd.h"
 #include "document/dialogs/VirtualDeviceDlg.h"
@@ -69,6 +73,46 @@ DocumentDialogs MakeDocumentWindows(const WindowSteps& steps)
             return FALSE;
         choice = dialog.m_nChoice;
         return TRUE;
+    };
+    dialogs.askExportSettings = [exportSettings = steps.exportSettings](ExportSettingsQuestion& question) -> BOOL
+    {
+        CExportSettings dialog;
+        dialog.m_bSnapshotMode = question.snapshotMode;
+        if (question.output.IsValid())
+            dialog.m_bmpOutput.CopyFrom(&question.output);
+        if (question.composed.IsValid())
+            dialog.m_bmpComposed.CopyFrom(&question.composed);
+        if (!(exportSettings ? exportSettings(dialog) : dialog.DoModal() == IDOK))
+            return FALSE;
+        question.exportType = dialog.m_nExportType;
+        question.showInOut = dialog.m_bShowInOut;
+        return TRUE;
+    };
+    dialogs.showFinalExport = [finalExport = steps.finalExport](CGlowFurnaceDoc& document, const CString& path)
+    {
+        CFinalExport dialog;
+        dialog.m_strPath = path;
+        dialog.m_pDoc = &document;
+        document.m_pFinalExportDlg = &dialog;
+        if (finalExport)
+            finalExport(dialog);
+        else
+            dialog.DoModal();
+        document.m_pFinalExportDlg = nullptr;
+    };
+    dialogs.showBatchDialog = [batch = steps.batch](CGlowFurnaceDoc& document)
+    {
+        CBatchProcessDlg dialog;
+        document.m_pBatchDlg = &dialog;
+        dialog.m_pDoc = &document;
+        if (!dialog.m_bKeepFiles || document.m_arrBatchFiles.GetSize() == 0)
+            document.m_arrBatchFiles.RemoveAll();
+        dialog.m_pFileList = &document.m_arrBatchFiles;
+        if (batch)
+            batch(dialog);
+        else
+            dialog.DoModal();
+        document.m_pBatchDlg = nullptr;
     };
     return dialogs;
 }

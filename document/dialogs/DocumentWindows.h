@@ -10,6 +10,9 @@
 #include <functional>
 
 class CAddToLibraryDlg;
+class CBatchProcessDlg;
+class CExportSettings;
+class CFinalExport;
 class CEmbeddedImageDlg;
 class CVirtualDeviceDlg;
 class CVerboseAdd;
@@ -28,6 +31,12 @@ struct WindowSteps
     std::function<INT_PTR(CVirtualDeviceDlg& dialog)> virtualEffectEditor{};
     // The end value of the image-files question, set up with the files and the choice.
     std::function<INT_PTR(CEmbeddedImageDlg& dialog)> textureChoice{};
+    // TRUE when the export settings, set up from the question, are accepted.
+    std::function<BOOL(CExportSettings& dialog)> exportSettings{};
+    // "Save Final Image", set up for the document and its target.
+    std::function<void(CFinalExport& dialog)> finalExport{};
+    // "Batch Process", set up over the document's batch list.
+    std::function<void(CBatchProcessDlg& dialog)> batch{};
 };
 
 DocumentDialogs MakeDocumentWindows(const WindowSteps& steps = {});

@@ -1,6 +1,8 @@
 // The "Batch Process..." command around its dialog: when it refuses, which list
 // the dialog gets, and the main image put back afterwards, also when its file
 // has gone or when it was an empty canvas.
+#include "DocumentWindowsScope.h"
+#include "document/dialogs/BatchProcessDlg.h"
 #include "DocFakes.h"
 
 #include "document/DocCommandIds.h"
@@ -24,7 +26,7 @@ public:
     bool dialogRecorded = false;
     std::function<void()> whileOpen;
     void RunFullSize() override {}
-    void ShowBatchDialog(CBatchProcessDlg& dialog) override
+    void ShowBatchDialog(CBatchProcessDlg& dialog)
     {
         ++dialogs;
         keepSetting = dialog.m_bKeepFiles;
@@ -34,6 +36,10 @@ public:
         if (whileOpen)
             whileOpen();
     }
+
+private:
+    gf::testing::DocumentWindowsScope m_windows{
+        gf::docdialogs::WindowSteps{.batch = [this](CBatchProcessDlg& dialog) { ShowBatchDialog(dialog); }}};
 };
 
 void WriteSizedPicture(const std::string& path, int w, int h, COLORREF colour)

@@ -1,10 +1,11 @@
 // "Batch Process": the output names, the chain of files on the test clock with a
 // fake full-size run, Stop, failures, the settings, the file list and the
 // document's command around the dialog.
+#include "DocumentWindowsScope.h"
 #include "DocFakes.h"
 
-#include "document/BatchFolders.h"
-#include "document/BatchProcessDlg.h"
+#include "document/dialogs/BatchFolders.h"
+#include "document/dialogs/BatchProcessDlg.h"
 #include "imaging/FileProblem.h"
 #include "platform/base/Time.h"
 #include "platform/ui/Controls.h"
@@ -40,13 +41,17 @@ public:
         m_Flow.GetOutputImage()->Create(8, 6);
         m_Flow.GetOutputImage()->Fill(RGB(40, 90, 160), 255);
     }
-    void ShowBatchDialog(CBatchProcessDlg& dialog) override
+    void ShowBatchDialog(CBatchProcessDlg& dialog)
     {
         ++dialogsShown;
-        seenDialog = m_pBatchDlg;
+        seenDialog = dynamic_cast<CBatchProcessDlg*>(m_pBatchDlg);
         seenList = dialog.m_pFileList;
         m_arrBatchFiles.Add(u"/added/while/open.png");
     }
+
+private:
+    gf::testing::DocumentWindowsScope m_windows{
+        gf::docdialogs::WindowSteps{.batch = [this](CBatchProcessDlg& dialog) { ShowBatchDialog(dialog); }}};
 };
 
 // Folder services answered by the test.

@@ -1,6 +1,8 @@
 // Preview and full-size runs: the preview input cut from the main image, when
 // a run starts, the worker's notifications, split view, the monitor and Pause.
 #include "DocFakes.h"
+#include "document/dialogs/BatchProcessDlg.h"
+#include "document/dialogs/FinalExport.h"
 
 #include "../flow/FlowTestObjects.h"
 

@@ -1,11 +1,12 @@
 // "Export Output Image...": the settings step, the proposed name and filter, the
 // "Save Final Image" dialog on the test clock, its graphs and its end sound.
+#include "DocumentWindowsScope.h"
 #include "DocFakes.h"
 
-#include "document/ExportSettings.h"
-#include "document/FinalExport.h"
-#include "document/MemoryGraphWnd.h"
-#include "document/SoundOrBeep.h"
+#include "document/dialogs/ExportSettings.h"
+#include "document/dialogs/FinalExport.h"
+#include "document/dialogs/MemoryGraphWnd.h"
+#include "document/dialogs/SoundOrBeep.h"
 #include "platform/base/Time.h"
 #include "platform/gdi/Testing.h"
 #include "platform/ui/Controls.h"
@@ -32,14 +33,19 @@ public:
     int settingsShown = 0;
     int fullRuns = 0;
     std::vector<std::string> finalExports;
-    BOOL AskExportSettings(CExportSettings& settings) override
+    BOOL AskExportSettings(CExportSettings& settings)
     {
         ++settingsShown;
         settings.m_nExportType = settingsType;
         return settingsAnswer == IDOK;
     }
-    void ShowFinalExport(CFinalExport& dialog) override { finalExports.push_back(Utf8(dialog.m_strPath)); }
+    void ShowFinalExport(CFinalExport& dialog) { finalExports.push_back(Utf8(dialog.m_strPath)); }
     void RunFullSize() override { ++fullRuns; }
+
+private:
+    gf::testing::DocumentWindowsScope m_windows{gf::docdialogs::WindowSteps{
+        .exportSettings = [this](CExportSettings& settings) { return AskExportSettings(settings); },
+        .finalExport = [this](CFinalExport& dialog) { ShowFinalExport(dialog); }}};
 };
 
 class Export : public DocTest

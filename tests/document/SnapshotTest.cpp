@@ -1,8 +1,9 @@
 // The flow snapshot: the preview side, the proposed name, the caption and the
 // file written through the final-image writer with the flow embedded.
+#include "DocumentWindowsScope.h"
 #include "DocFakes.h"
 
-#include "document/ExportSettings.h"
+#include "document/dialogs/ExportSettings.h"
 #include "platform/files/Paths.h"
 #include "platform/imagelib/ImageLibFiles.h"
 
@@ -20,7 +21,7 @@ public:
     int asked = 0;
     int snapshotMode = -1;
     int shownFlowWidth = 0, shownComposedHeight = 0;
-    BOOL AskExportSettings(CExportSettings& settings) override
+    BOOL AskExportSettings(CExportSettings& settings)
     {
         ++asked;
         snapshotMode = settings.m_bSnapshotMode;
@@ -29,6 +30,10 @@ public:
         settings.m_bShowInOut = showInOut;
         return answer;
     }
+
+private:
+    gf::testing::DocumentWindowsScope m_windows{gf::docdialogs::WindowSteps{
+        .exportSettings = [this](CExportSettings& settings) { return AskExportSettings(settings); }}};
 };
 
 // Whether the JPEG carries an APP2 segment (the embedded flow).

@@ -1,7 +1,7 @@
-#include "document/FinalExport.h"
+#include "document/dialogs/FinalExport.h"
 
 #include "document/GlowFurnaceDoc.h"
-#include "document/SoundOrBeep.h"
+#include "document/dialogs/SoundOrBeep.h"
 #include "platform/files/Paths.h"
 #include "platform/base/Time.h"
 #include "platform/files/Profile.h"

@@ -1,4 +1,4 @@
-#include "document/SoundOrBeep.h"
+#include "document/dialogs/SoundOrBeep.h"
 
 #include "platform/ui/Sound.h"
 

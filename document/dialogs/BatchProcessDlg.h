@@ -6,7 +6,8 @@
 // under a name built from the output settings; the next file starts from a
 // 200 ms timer so that the finished notification returns first.
 
-#include "document/MemoryGraphWnd.h"
+#include "document/DocumentSeams.h"
+#include "document/dialogs/MemoryGraphWnd.h"
 #include "imaging/FileProblem.h"
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
@@ -25,7 +26,7 @@
 class CGlowFurnaceDoc;
 class CGraphMaster;
 
-class CBatchProcessDlg : public CBlackDlg
+class CBatchProcessDlg : public CBlackDlg, public IFlowRunReceiver
 {
 public:
     static constexpr UINT IDD = 301;
@@ -39,6 +40,10 @@ public:
     virtual void OnBatchFileFinished();
     // The run was aborted: the batch ends.
     virtual void OnBatchAborted();
+    // The document's run reports, passed to the three above.
+    void OnRunProgress(CGraphMaster* flow, int percent, int id) override { OnBatchProgress(flow, percent, id); }
+    void OnRunFinished() override { OnBatchFileFinished(); }
+    void OnRunAborted() override { OnBatchAborted(); }
 
     // The file the output of input goes to, from the output settings: never the
     // input itself, and never a path already written in this batch.

@@ -1,8 +1,8 @@
-#include "document/BatchProcessDlg.h"
+#include "document/dialogs/BatchProcessDlg.h"
 
-#include "document/BatchFolders.h"
+#include "document/dialogs/BatchFolders.h"
 #include "document/GlowFurnaceDoc.h"
-#include "document/SoundOrBeep.h"
+#include "document/dialogs/SoundOrBeep.h"
 #include "objects/compose/outputs/GraphItemWnd.h"
 #include "platform/base/Time.h"
 #include "platform/files/Paths.h"

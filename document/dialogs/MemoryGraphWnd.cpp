@@ -1,4 +1,4 @@
-#include "document/MemoryGraphWnd.h"
+#include "document/dialogs/MemoryGraphWnd.h"
 
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/SurfaceDC.h"

@@ -1,4 +1,4 @@
-#include "document/BatchFolders.h"
+#include "document/dialogs/BatchFolders.h"
 
 #include <filesystem>
 #include <system_error>

@@ -5,7 +5,8 @@
 // points at it: preview runs stay off and the flow's notifications of the
 // full-size run go to it.
 
-#include "document/MemoryGraphWnd.h"
+#include "document/DocumentSeams.h"
+#include "document/dialogs/MemoryGraphWnd.h"
 #include "objects/compose/outputs/GraphItemWnd.h"
 #include "resources/DialogItems.h"
 #include "ui/controls/BlackDlg.h"
@@ -16,7 +17,7 @@
 class CGlowFurnaceDoc;
 class CGraphMaster;
 
-class CFinalExport : public CBlackDlg
+class CFinalExport : public CBlackDlg, public IFlowRunReceiver
 {
 public:
     static constexpr UINT IDD = 288;
@@ -28,6 +29,10 @@ public:
     // The run finished: the dialog writes the image.
     virtual void OnProcessFinished();
     virtual void OnProcessAborted();
+    // The document's run reports, passed to the three above.
+    void OnRunProgress(CGraphMaster* flow, int percent, int id) override { OnProcessProgress(flow, percent, id); }
+    void OnRunFinished() override { OnProcessFinished(); }
+    void OnRunAborted() override { OnProcessAborted(); }
 
     CString m_strPath;                  // the target, edit 1007
     int m_bAutoClose = 0;               // check box 143, "Settings"/"autoclose"

@@ -1,4 +1,4 @@
-#include "document/ExportSettings.h"
+#include "document/dialogs/ExportSettings.h"
 
 #include "document/GlowFurnaceDoc.h"
 #include "platform/files/Profile.h"
