@@ -61,17 +61,13 @@ double Ms(Clock::duration d)
 class ReleaseClock : public gf::Clock
 {
 public:
-    uint64_t NowMs() override
-    {
-        return m_offset + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     Clock::now().time_since_epoch())
-                                                     .count());
-    }
+    uint64_t NowMs() override { return m_offset + gf::SystemClock().NowMs(); }
+    // As the program reads it: a script's loop guard reads the coarse count.
+    uint64_t CoarseNowMs() override { return m_offset + gf::SystemClock().CoarseNowMs(); }
     void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     void Skip() { m_offset += 1000; }
 
 private:
-    using Clock = std::chrono::steady_clock;
     std::atomic<uint64_t> m_offset{0};
 };
 

@@ -442,8 +442,10 @@ int CAngelScriptEngine::IsRunning()
 
 void CAngelScriptEngine::LoopGuard(asIScriptContext* ctx, void* param)
 {
+    // Called on every pass of every loop: the coarse clock costs a fraction of the
+    // fine one, and a deadline in seconds does not need the finer count.
     GuardState* guard = static_cast<GuardState*>(param);
-    if (GetTickCount64() > guard->deadline)
+    if (gf::CurrentClock().CoarseNowMs() > guard->deadline)
     {
         ctx->Abort();
         guard->host->m_strScriptTrace = kLoopGuardText;

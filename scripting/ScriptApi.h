@@ -14,6 +14,13 @@ namespace gf::script
 bool RaiseException(const char* text);
 // Stops at the first registration the engine refuses: a program fault, reported once.
 void Check(int result, const char* what);
+// The arguments of a function in AngelScript's generic form whose arguments are all 32-bit
+// values: one stack word each, the i-th i words after the first. Asking the library for an
+// argument by number walks the types before it, which a per-pixel call cannot afford.
+inline const AngelScript::asDWORD* WordArgs(AngelScript::asIScriptGeneric* gen)
+{
+    return static_cast<const AngelScript::asDWORD*>(gen->GetAddressOfArg(0));
+}
 // A new script object, or null after raising "Out of memory" in the running script.
 template <class T> T* NewObject()
 {

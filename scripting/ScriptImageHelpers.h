@@ -115,25 +115,22 @@ template <class Image> ImageSample<Image>* ImageChannelAt(const Image& image, UI
 // A script calls an accessor once or more for every pixel it touches, so the call itself
 // is what a pixel loop costs. AngelScript's native call of a registered method on x86-64
 // passes every call through its general marshalling (about 450 instructions a call,
-// measured with callgrind on the library Debian ships); its generic form, with the
-// arguments read straight from the script's stack as below, takes well under half that,
-// with the same result, the same exceptions and no allocation.
+// measured with callgrind on the library Debian ships); its generic form takes well under
+// half that, with the same result, the same exceptions and no allocation; the arguments
+// are read in one step (WordArgs).
 template <class Image, ImageSample<Image>* (Image::*Accessor)(UINT, UINT)>
 void ScriptPixelAccessor(AngelScript::asIScriptGeneric* gen)
 {
     auto* self = static_cast<Image*>(gen->GetObject());
-    const UINT x = *static_cast<const UINT*>(gen->GetAddressOfArg(0));
-    const UINT y = *static_cast<const UINT*>(gen->GetAddressOfArg(1));
-    gen->SetReturnAddress((self->*Accessor)(x, y));
+    const AngelScript::asDWORD* args = WordArgs(gen);
+    gen->SetReturnAddress((self->*Accessor)(args[0], args[1]));
 }
 
 template <class Image> void ScriptChannelAccessor(AngelScript::asIScriptGeneric* gen)
 {
     auto* self = static_cast<Image*>(gen->GetObject());
-    const UINT ch = *static_cast<const UINT*>(gen->GetAddressOfArg(0));
-    const UINT x = *static_cast<const UINT*>(gen->GetAddressOfArg(1));
-    const UINT y = *static_cast<const UINT*>(gen->GetAddressOfArg(2));
-    gen->SetReturnAddress(self->Channel(ch, x, y));
+    const AngelScript::asDWORD* args = WordArgs(gen);
+    gen->SetReturnAddress(self->Channel(args[0], args[1], args[2]));
 }
 
 // Registers the accessors of one image type: "<sample> &Alpha(uint x, uint y)" and the

@@ -76,25 +76,30 @@ float Floor(float x) { return std::floor(x); }
 // The functions as scripts call them, in AngelScript's generic form with the arguments
 // read straight from the script's stack: a script calls them for every pixel, and the
 // library's native call on x86-64 costs several times this (see ScriptImageHelpers.h).
-template <class T> T Arg(asIScriptGeneric* gen, asUINT i)
+template <class T> T Arg(const asDWORD* args, asUINT i)
 {
-    return *static_cast<const T*>(gen->GetAddressOfArg(i));
+    static_assert(sizeof(T) == sizeof(asDWORD));
+    T value;
+    std::memcpy(&value, args + i, sizeof value);
+    return value;
 }
 template <Unary F> void GenericUnary(asIScriptGeneric* gen)
 {
-    gen->SetReturnFloat(F(Arg<float>(gen, 0)));
+    gen->SetReturnFloat(F(Arg<float>(WordArgs(gen), 0)));
 }
 template <Binary F> void GenericBinary(asIScriptGeneric* gen)
 {
-    gen->SetReturnFloat(F(Arg<float>(gen, 0), Arg<float>(gen, 1)));
+    const asDWORD* args = WordArgs(gen);
+    gen->SetReturnFloat(F(Arg<float>(args, 0), Arg<float>(args, 1)));
 }
 void GenericClamp(asIScriptGeneric* gen)
 {
-    gen->SetReturnFloat(Clamp(Arg<float>(gen, 0), Arg<float>(gen, 1), Arg<float>(gen, 2)));
+    const asDWORD* args = WordArgs(gen);
+    gen->SetReturnFloat(Clamp(Arg<float>(args, 0), Arg<float>(args, 1), Arg<float>(args, 2)));
 }
 void GenericClamp255(asIScriptGeneric* gen)
 {
-    gen->SetReturnDWord(Clamp255(Arg<UINT>(gen, 0)));
+    gen->SetReturnDWord(Clamp255(Arg<UINT>(WordArgs(gen), 0)));
 }
 
 struct MathFunction

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include <time.h>
+
 namespace gf
 {
 namespace
@@ -15,6 +17,15 @@ public:
     {
         using namespace std::chrono;
         return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    uint64_t CoarseNowMs() override
+    {
+        // The steady clock is CLOCK_MONOTONIC; its coarse form is the same count as of
+        // the last timer tick, read without asking the time source.
+        timespec t{};
+        if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0)
+            return NowMs();
+        return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
     }
     void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };

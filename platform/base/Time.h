@@ -14,6 +14,10 @@ public:
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary start.
     virtual uint64_t NowMs() = 0;
+    // The same milliseconds as the system timer's tick has them: up to a tick (a few
+    // milliseconds) behind NowMs, never ahead, and cheaper to read. For checks made
+    // very often against a deadline, such as a script's on every pass of a loop.
+    virtual uint64_t CoarseNowMs() { return NowMs(); }
     // Waits ms milliseconds (a manual clock advances itself instead).
     virtual void SleepMs(uint32_t ms) = 0;
 };

@@ -72,6 +72,27 @@ TEST(Clock, TickCountWrapsAt32Bits)
     EXPECT_EQ(GetTickCount64(), 0x100000010ull);
 }
 
+TEST(Clock, TheCoarseCountTrailsTheFineOneAndNeverLeadsIt)
+{
+    // The coarse count is the fine one as of the last timer tick (a few milliseconds),
+    // so it is never ahead of a fine reading taken after it. The bound behind is loose:
+    // it tells a different base or unit, not the tick rate.
+    gf::Clock& clock = gf::SystemClock();
+    for (int i = 0; i < 1000; ++i)
+    {
+        const uint64_t before = clock.NowMs();
+        const uint64_t coarse = clock.CoarseNowMs();
+        const uint64_t after = clock.NowMs();
+        ASSERT_LE(coarse, after);
+        ASSERT_GE(coarse + 1000, before);
+    }
+    // A manual clock has one count for both.
+    gf::ManualClock manual(700);
+    EXPECT_EQ(manual.CoarseNowMs(), 700u);
+    manual.Advance(5);
+    EXPECT_EQ(manual.CoarseNowMs(), 705u);
+}
+
 TEST(Clock, ManualClockIsSafeAcrossThreads)
 {
     gf::ManualClock clock(0);
