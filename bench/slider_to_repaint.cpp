@@ -41,7 +41,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <map>
 #include <unistd.h>
 
@@ -252,4 +254,32 @@ BENCHMARK(BM_SliderToRepaint)
     ->MinTime(2.0);
 } // namespace
 
-BENCHMARK_MAIN();
+// `bench_slider_to_repaint --save-flow OBJECTS PROJECT MAIN_IMAGE` writes the flow of
+// OBJECTS (1, 10 or 11) on MAIN_IMAGE as a project, for trying it in the program.
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::string(argv[1]) == "--save-flow")
+    {
+        CGlowFurnaceDoc doc;
+        BuildFlow(doc.m_Flow, std::atoi(argv[2]));
+        // Laid out in rows of four, in the order they were added, so the wires can be seen.
+        int i = 0;
+        for (CGraphNode* node : doc.m_Flow.m_Nodes)
+            if (node)
+            {
+                node->m_nX = 40 + (i % 4) * 180;
+                node->m_nY = 30 + (i / 4) * 110;
+                ++i;
+            }
+        if (!doc.LoadMainImage(CString::FromUtf8(argv[4]), 1) || !doc.OnSaveDocument(CString::FromUtf8(argv[3])))
+        {
+            std::fprintf(stderr, "could not write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -221,6 +221,12 @@ int CGraphScript::Process(CQuickBitmap* input)
     }
     if (result == 0)
         return 1;
+    // Stopped with the flow (a newer run takes this one's place, or the user stopped it):
+    // the script did not finish, so the object stays to be run again, as any other
+    // object the stop interrupts does. Only an abort of the script's own (its time-out)
+    // shows the aborted picture and settles the object.
+    if (master && master->m_bStop)
+        return 0;
 
     CString text = _T("'");
     text += m_strName;
@@ -262,6 +268,8 @@ int CGraphScript::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     m_bmpOutput.CopyFrom(input1);
     const ULONGLONG start = GetTickCount64();
     SetScriptGlobals();
+    CGraphMaster* master = GetMaster();
+    int result = 0;
     m_Host.m_bGuard = (input1->GetWidth() == m_nFullWidth && input1->GetHeight() == m_nFullHeight) ? 0 : 1;
     m_Host.SetScriptTraceWindow(nullptr);
 
@@ -271,7 +279,7 @@ int CGraphScript::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
         m_Host.m_pInput1 = input1;
         m_Host.m_pInput2 = input2;
         m_Host.m_pOutput = &m_bmpOutput;
-        m_Host.Run();
+        result = m_Host.Run();
         m_Host.m_pInput1 = m_Host.m_pInput2 = m_Host.m_pOutput = nullptr;
     }
     m_bLongProcess = (GetTickCount64() - start > ULONGLONG(kSlowRunMs)) ? 1 : 0;
@@ -280,6 +288,9 @@ int CGraphScript::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
         ShowBuildFailure();
         return 0;
     }
+    // A run the flow stopped left a half-made picture: run again, as above.
+    if (result != 0 && master && master->m_bStop)
+        return 0;
     return 1;
 }
 

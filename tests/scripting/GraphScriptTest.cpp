@@ -326,6 +326,42 @@ TEST(GraphScript, EndlessLoopInAPreviewShowsTheAbortedPicture)
         EXPECT_EQ(std::memcmp(out + size_t(i) * 4, "\0\0\0\xff", 4), 0);
 }
 
+TEST(GraphScript, AScriptTheFlowStopsStaysToRunAgain)
+{
+    // The flow stops a run whenever a newer one takes its place (a zoom step, a new
+    // preview region): the flag goes up, then the objects hear the abort. The script
+    // object is left as every interrupted object is, to run with the next run; it does
+    // not settle on the aborted picture, which would stay until something upstream
+    // changed.
+    for (const bool two : {false, true})
+    {
+        SCOPED_TRACE(two ? "two inputs" : "one input");
+        gf::ManualClock clock;
+        gf::ScopedClock scoped(clock);
+        CGraphMaster flow;
+        CGraphScript* node = dynamic_cast<CGraphScript*>(flow.CreateNode(NODE_SCRIPT, 1));
+        ASSERT_NE(node, nullptr);
+        flow.AddNode(node);
+        node->Host().m_strSource = CString(kEndlessLoop);
+        ASSERT_EQ(node->OnSizeInfo(400, 200, 400, 200, 0, 0, 1, 1, 0.5), 1);
+        flow.m_bRunPending = 1;
+        node->m_bDirty = 1;
+        CQuickBitmap input, input2;
+        Ramp(input, 200, 100);
+        Ramp(input2, 200, 100);
+
+        BackgroundRun run(*node, &input, two ? &input2 : nullptr);
+        ASSERT_FALSE(run.Done()) << node->m_strError.ToUtf8();
+        flow.m_bStop = 1;
+        node->OnAbort();
+        EXPECT_EQ(run.Join(), 0) << "an interrupted script reported its picture as made";
+        EXPECT_NE(node->m_nStatus, STATUS_ABORTED);
+        EXPECT_EQ(node->m_bDirty, 1);
+        EXPECT_EQ(flow.m_bRunPending.load(), 1) << "the request made meanwhile was dropped";
+        flow.m_bStop = 0;
+    }
+}
+
 TEST(GraphScript, FullSizeAndFinalRunsRunWithoutTheGuard)
 {
     struct Case
