@@ -421,9 +421,14 @@ void CAngelScriptEngine::ReleaseContext()
 
 void CAngelScriptEngine::Abort()
 {
+    // The library keeps an abort asked of a context that is not executing for the next
+    // execution, whatever run that is; so only an executing script is told, and one
+    // about to execute is stopped before it starts.
     std::lock_guard<std::mutex> lock(m_contextLock);
-    if (m_pContext)
+    if (m_bExecuting && m_pContext)
         m_pContext->Abort();
+    else if (m_bRunBegun)
+        m_bAbortBeforeExecute = true;
 }
 
 bool CAngelScriptEngine::WaitForRunEnd(DWORD ms)
@@ -465,7 +470,19 @@ int CAngelScriptEngine::Run()
         if (!m_pContext)
             m_pContext = m_pEngine->CreateContext();
         ctx = m_pContext;
+        m_bRunBegun = true;
+        m_bAbortBeforeExecute = false;
     }
+    // However the run ends, an abort from now on belongs to no run.
+    struct RunEnd
+    {
+        CAngelScriptEngine& host;
+        ~RunEnd()
+        {
+            std::lock_guard<std::mutex> lock(host.m_contextLock);
+            host.m_bRunBegun = host.m_bExecuting = host.m_bAbortBeforeExecute = false;
+        }
+    } runEnd{*this};
     if (!ctx)
         return 2;
     const asEContextState state = ctx->GetState();
@@ -494,11 +511,22 @@ int CAngelScriptEngine::Run()
         return 2;
     }
 
+    bool stoppedBeforeExecute = false;
+    {
+        std::lock_guard<std::mutex> lock(m_contextLock);
+        stoppedBeforeExecute = m_bAbortBeforeExecute || (m_pStopRequested && m_pStopRequested->IsSet());
+        m_bExecuting = !stoppedBeforeExecute;
+    }
     guard.deadline = GetTickCount64() + ULONGLONG(std::max(m_nTimeOut, 0)) * 1000;
-    int r = 0;
+    int r = asEXECUTION_ABORTED;
+    if (!stoppedBeforeExecute)
     {
         RunMark mark(m_hRunEnded, m_hRun);
         r = ctx->Execute();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_contextLock);
+        m_bExecuting = false;
     }
     // What the script replaced during the run is no longer referenced.
     FreeRetired();

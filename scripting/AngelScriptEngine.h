@@ -72,6 +72,8 @@ struct ScriptGlobals
     float VAR[6] = {0, 0, 0, 0, 0, 0};
 };
 
+class CStopFlag;
+
 class CAngelScriptEngine
 {
 public:
@@ -89,7 +91,8 @@ public:
     int LoadBytecode();
     // Runs "void main()": 0 finished, 2 aborted or not runnable, 3 script exception.
     int Run();
-    // Asks a run in progress (on any thread) to stop; it ends with result 2.
+    // Asks a run in progress (on any thread) to stop; it ends with result 2. An abort
+    // while no run is under way stops nothing later: it belongs to no run.
     void Abort();
     int IsRunning();
     // Waits up to ms milliseconds for a script running on another thread to end, handling
@@ -131,6 +134,10 @@ public:
     CQuickBitmap* m_pInput1 = nullptr;
     CQuickBitmap* m_pInput2 = nullptr;
     CQuickBitmap* m_pOutput = nullptr;
+    // Set by the caller for a run on a stoppable worker: a stop raised before the script
+    // starts executing ends the run as an abort would (the worker's flag is raised before
+    // the worker's objects are told to abort).
+    const CStopFlag* m_pStopRequested = nullptr;
     CString m_strSource;
     int m_nTimeOut = 5;
     int m_bGuard = 0;
@@ -155,6 +162,12 @@ private:
     AngelScript::asIScriptContext* m_pContext = nullptr;
     // Guards m_pContext against Abort from another thread.
     std::mutex m_contextLock;
+    // Under m_contextLock: a run has begun (Run was called and has not returned), and
+    // its script executes (so Abort reaches it through the context).
+    bool m_bRunBegun = false;
+    bool m_bExecuting = false;
+    // Under m_contextLock: Abort came after the run began, before its script executed.
+    bool m_bAbortBeforeExecute = false;
     int m_bBuilt = 0;
 
     ScriptGlobals m_Globals;

@@ -209,8 +209,10 @@ int CGraphScript::Process(CQuickBitmap* input)
         m_Host.m_pInput1 = input;
         m_Host.m_pInput2 = nullptr;
         m_Host.m_pOutput = &m_bmpOutput;
+        m_Host.m_pStopRequested = master ? &master->m_bStop : nullptr;
         result = m_Host.Run();
         m_Host.m_pInput1 = m_Host.m_pInput2 = m_Host.m_pOutput = nullptr;
+        m_Host.m_pStopRequested = nullptr;
     }
     m_bLongProcess = (GetTickCount64() - start > ULONGLONG(kSlowRunMs)) ? 1 : 0;
 
@@ -279,8 +281,10 @@ int CGraphScript::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
         m_Host.m_pInput1 = input1;
         m_Host.m_pInput2 = input2;
         m_Host.m_pOutput = &m_bmpOutput;
+        m_Host.m_pStopRequested = master ? &master->m_bStop : nullptr;
         result = m_Host.Run();
         m_Host.m_pInput1 = m_Host.m_pInput2 = m_Host.m_pOutput = nullptr;
+        m_Host.m_pStopRequested = nullptr;
     }
     m_bLongProcess = (GetTickCount64() - start > ULONGLONG(kSlowRunMs)) ? 1 : 0;
     if (!buildable)

@@ -2,6 +2,7 @@
 
 #include "scripting/ByteImage.h"
 
+#include "flow/Thread.h"
 #include "imaging/QuickBitmap.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Time.h"
@@ -118,6 +119,31 @@ TEST_F(ScriptHost, LoopGuardAbortsAnEndlessLoopAtItsDeadline)
     EXPECT_EQ(RunBody("traceint(2);\nfor (int i = 0; i < 1000; i++) {}"), 0);
     EXPECT_TRUE(host.GetMessages().IsEmpty());
     DestroyWindow(wnd);
+}
+
+TEST_F(ScriptHost, AnAbortWhileNoScriptRunsDoesNotStopTheNextRun)
+{
+    // The flow tells every script object of a stop, whether or not its script is
+    // running then: a stop that came while this one waited its turn belongs to the run
+    // that was stopped, not to the next.
+    EXPECT_EQ(RunBody("int n = 0;\nfor (int i = 0; i < 10; i++) n++;"), 0);
+    host.Abort();
+    EXPECT_EQ(RunBody("int n = 0;\nfor (int i = 0; i < 10; i++) n++;"), 0);
+    EXPECT_EQ(Lines(host), std::vector<std::string>{});
+
+    // A worker's stop raised before the script starts ends the run unexecuted: the flow
+    // raises it first and tells its objects after, so one told before its script began
+    // still stops.
+    CStopFlag stop;
+    stop = 1;
+    host.m_pStopRequested = &stop;
+    host.Globals().VAR[0] = 1;
+    EXPECT_EQ(RunBody("VAR1 = 5;"), 2);
+    EXPECT_EQ(host.Globals().VAR[0], 1) << "the script ran";
+    stop = 0;
+    EXPECT_EQ(RunBody("VAR1 = 5;"), 0);
+    EXPECT_EQ(host.Globals().VAR[0], 5);
+    host.m_pStopRequested = nullptr;
 }
 
 TEST_F(ScriptHost, AbortFromAnotherThreadEndsTheRun)
