@@ -515,16 +515,27 @@ BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC hsrc, int xs, int ys, DWOR
     RECT vis;
     if (!VisiblePart(c.clip, dx, dy, w, h, vis))
         return TRUE;
-    // Copied aside first: source and destination may be the same surface.
     const int vw = vis.right - vis.left, vh = vis.bottom - vis.top;
+    const uint32_t* first =
+        reinterpret_cast<const uint32_t*>(st.data + size_t(sy + vis.top - dy) * st.stride) + sx + (vis.left - dx);
+    // Pixels of another surface are read where they are (a window's back buffer is copied
+    // on every paint); from the destination's own memory they are copied aside first, as
+    // the copy may overlap what it reads.
+    const uint8_t* sBegin = st.data;
+    const uint8_t* sEnd = st.data + size_t(st.stride) * st.height;
+    const uint8_t* dBegin = c.t.data;
+    const uint8_t* dEnd = c.t.data + size_t(c.t.stride) * c.t.height;
+    if (st.stride % 4 == 0 && (sEnd <= dBegin || dEnd <= sBegin))
+    {
+        Apply(c.dc, c.t, c.clip, vis.left, vis.top, vw, vh, first, st.stride / 4, code);
+        MarkDirty(c.t);
+        return TRUE;
+    }
     std::vector<uint32_t> px(size_t(vw) * vh);
     for (int r = 0; r < vh; ++r)
-    {
-        const uint32_t* srow =
-            reinterpret_cast<const uint32_t*>(st.data + size_t(sy + vis.top - dy + r) * st.stride) + sx +
-            (vis.left - dx);
-        std::memcpy(px.data() + size_t(r) * vw, srow, size_t(vw) * 4);
-    }
+        std::memcpy(px.data() + size_t(r) * vw,
+                    reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(first) + size_t(r) * st.stride),
+                    size_t(vw) * 4);
     Apply(c.dc, c.t, c.clip, vis.left, vis.top, vw, vh, px.data(), vw, code);
     MarkDirty(c.t);
     return TRUE;

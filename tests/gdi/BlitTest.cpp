@@ -159,6 +159,17 @@ TEST(GdiBlit, BitBltCopiesAndCombinesBetweenContexts)
     EXPECT_EQ(dst.At(3, 3), RGB(9, 9, 9));
     EXPECT_EQ(dst.At(2, 2), RGB(0x0F, 0xF0, 0x55));
     EXPECT_EQ(dst.At(1, 1), RGB(0xFF, 0x00, 0x33));
+    // From inside the source, cut by the destination's edge: rows follow the source's
+    // own stride.
+    Canvas grid(4, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            grid.dc().SetPixel(x, y, RGB(x * 40, y * 40, 7));
+    Canvas cut(2, 2, RGB(1, 2, 3));
+    cut.dc().BitBlt(-1, 0, 3, 2, &grid.dc(), 1, 1, SRCCOPY);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(cut.At(x, y), RGB((x + 2) * 40, (y + 1) * 40, 7)) << x << "," << y;
     struct Case
     {
         DWORD rop;
