@@ -11,6 +11,10 @@
 
 #include "imaging/GaussianBlurLanes.h"
 
+#if defined(GF_LANES_AVX2)
+#include <immintrin.h>
+#endif
+
 namespace gf::gauss
 {
 namespace
@@ -196,12 +200,195 @@ void GaussianBlurRunLength(const BYTE* source, BYTE* pixels, int width, int heig
     }
 }
 
+namespace
+{
+// A short integer kernel whose outermost taps (offsets -L and +L) weigh 0. Then the
+// run-length form of a line (offsets -L .. L-1) and the full convolution (-L .. L) sum
+// the same products, so no line needs to know whether it repeats itself: every output
+// byte is (half + the weighted sum of offsets -R .. R, R = L - 1) / total. `weight[t]`
+// is the weight of offsets -t and +t.
+struct ShortKernel
+{
+    static constexpr int kMaxReach = 4;
+    int reach = -1; // -1: the pass is skipped
+    int weight[kMaxReach + 1] = {};
+    int half = 0;
+    int total = 1;
+};
+
+// The short kernel of `radius`; false when the integer kernel of that radius is not one.
+bool ShortKernelFor(double radius, ShortKernel& k)
+{
+    if (!(radius > 0))
+        return true; // no pass
+    const RunLengthCurve c = gf::gauss::MakeRunLengthCurve(gf::gauss::SigmaForRadius(radius));
+    const int L = c.L;
+    // The quotient is taken in float: exact while every sum stays below 2^24 and any
+    // quotient that is not whole lies further than half a float step from the next
+    // whole number, which a total below 2^16 ensures (sums are at most 256 totals).
+    if (L < 1 || L - 1 > ShortKernel::kMaxReach || c.curve[0] != 0 || c.curve[2 * L] != 0 || c.total <= 0 ||
+        c.total >= (1 << 16))
+        return false;
+    k.reach = L - 1;
+    for (int t = 0; t <= k.reach; ++t)
+        k.weight[t] = c.curve[L + t];
+    k.half = c.total / 2;
+    k.total = c.total;
+    return true;
+}
+
+// out[i] = (half + the sum of weight * sample i of every tap line) / total for i < count;
+// taps[R + o] is the line of offset o (o = -R .. R). A sum never exceeds 255 totals plus
+// half, so the quotient needs no limit.
+void ShortTapsPlain(const BYTE* const* taps, BYTE* out, size_t count, const ShortKernel& k)
+{
+    const int R = k.reach;
+    for (size_t i = 0; i < count; ++i)
+    {
+        int acc = k.half + k.weight[0] * taps[R][i];
+        for (int t = 1; t <= R; ++t)
+            acc += k.weight[t] * (taps[R - t][i] + taps[R + t][i]);
+        out[i] = static_cast<BYTE>(acc / k.total);
+    }
+}
+
+#if defined(GF_LANES_AVX2)
+// The same, sixteen samples at a time. Sums are whole numbers below 2^24, so the float
+// quotient truncates to the integer one (see ShortKernelFor).
+__attribute__((target("avx2"))) void ShortTapsAvx2(const BYTE* const* taps, BYTE* out, size_t count,
+                                                   const ShortKernel& k)
+{
+    const int R = k.reach;
+    const __m256 total = _mm256_set1_ps(static_cast<float>(k.total));
+    const __m256i half = _mm256_set1_epi32(k.half);
+    __m256i weight[ShortKernel::kMaxReach + 1];
+    for (int t = 0; t <= R; ++t)
+        weight[t] = _mm256_set1_epi32(k.weight[t]);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps[R] + i));
+        __m256i lo = _mm256_add_epi32(half, _mm256_mullo_epi32(weight[0], _mm256_cvtepu8_epi32(c)));
+        __m256i hi =
+            _mm256_add_epi32(half, _mm256_mullo_epi32(weight[0], _mm256_cvtepu8_epi32(_mm_srli_si128(c, 8))));
+        for (int t = 1; t <= R; ++t)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps[R - t] + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps[R + t] + i));
+            const __m256i sumLo = _mm256_add_epi32(_mm256_cvtepu8_epi32(a), _mm256_cvtepu8_epi32(b));
+            const __m256i sumHi = _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(a, 8)),
+                                                   _mm256_cvtepu8_epi32(_mm_srli_si128(b, 8)));
+            lo = _mm256_add_epi32(lo, _mm256_mullo_epi32(weight[t], sumLo));
+            hi = _mm256_add_epi32(hi, _mm256_mullo_epi32(weight[t], sumHi));
+        }
+        const __m256i qLo = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(lo), total));
+        const __m256i qHi = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(hi), total));
+        // Packing works within 128-bit halves: the permute puts the words back in order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(qLo, qHi), 0xD8);
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    if (i < count)
+    {
+        const BYTE* rest[2 * ShortKernel::kMaxReach + 1];
+        for (int t = 0; t <= 2 * R; ++t)
+            rest[t] = taps[t] + i;
+        ShortTapsPlain(rest, out + i, count - i, k);
+    }
+}
+#endif
+
+void ShortTaps(const BYTE* const* taps, BYTE* out, size_t count, const ShortKernel& k)
+{
+#if defined(GF_LANES_AVX2)
+    if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+        return ShortTapsAvx2(taps, out, count, k);
+#endif
+    ShortTapsPlain(taps, out, count, k);
+}
+
+// One row filtered along itself, from `in` to `out` (never the same row): the pixels
+// beyond either end repeat the end pixel.
+void ShortRow(const BYTE* in, BYTE* out, int width, int bpp, const ShortKernel& k)
+{
+    const int R = k.reach;
+    const BYTE* taps[2 * ShortKernel::kMaxReach + 1];
+    // Pixels [R, width - R) have every tap inside the row.
+    const int inner0 = std::min(R, width), inner1 = std::max(inner0, width - R);
+    if (inner1 > inner0)
+    {
+        for (int o = -R; o <= R; ++o)
+            taps[R + o] = in + static_cast<std::ptrdiff_t>(inner0 + o) * bpp;
+        ShortTaps(taps, out + static_cast<size_t>(inner0) * bpp, static_cast<size_t>(inner1 - inner0) * bpp, k);
+    }
+    auto edge = [&](int x)
+    {
+        for (int c = 0; c < bpp; ++c)
+        {
+            auto at = [&](int xx) { return in[static_cast<size_t>(std::clamp(xx, 0, width - 1)) * bpp + c]; };
+            int acc = k.half + k.weight[0] * at(x);
+            for (int t = 1; t <= R; ++t)
+                acc += k.weight[t] * (at(x - t) + at(x + t));
+            out[static_cast<size_t>(x) * bpp + c] = static_cast<BYTE>(acc / k.total);
+        }
+    };
+    for (int x = 0; x < inner0; ++x)
+        edge(x);
+    for (int x = inner1; x < width; ++x)
+        edge(x);
+}
+
+// The integer-kernel blur in one pass over the rows when both kernels are short: each
+// output row is its column sums of the source rows around it, filtered along the row.
+// Gives what the two passes of GaussianBlurRunLength give. False (nothing written)
+// when a kernel is not short.
+bool ShortKernelBlur(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY,
+                     int bpp)
+{
+    ShortKernel kx, ky;
+    if (!ShortKernelFor(radiusX, kx) || !ShortKernelFor(radiusY, ky) || (kx.reach < 0 && ky.reach < 0))
+        return false;
+    const size_t rowBytes = static_cast<size_t>(width) * bpp;
+    // Output rows are written while later rows still read the source around them.
+    std::vector<BYTE> copy;
+    if (source == pixels)
+    {
+        copy.assign(source, source + rowBytes * height);
+        source = copy.data();
+    }
+    const int R = std::max(ky.reach, 0);
+    gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
+                    [&](long long y0, long long y1)
+                    {
+                        std::vector<BYTE> columns(ky.reach >= 0 && kx.reach >= 0 ? rowBytes : 0);
+                        const BYTE* taps[2 * ShortKernel::kMaxReach + 1];
+                        for (long long y = y0; y < y1; ++y)
+                        {
+                            BYTE* out = pixels + rowBytes * y;
+                            const BYTE* row = source + rowBytes * y;
+                            if (ky.reach >= 0)
+                            {
+                                for (int o = -R; o <= R; ++o)
+                                    taps[R + o] = source + rowBytes * std::clamp<long long>(y + o, 0, height - 1);
+                                BYTE* to = kx.reach >= 0 ? columns.data() : out;
+                                ShortTaps(taps, to, rowBytes, ky);
+                                row = to;
+                            }
+                            if (kx.reach >= 0)
+                                ShortRow(row, out, width, bpp, kx);
+                        }
+                    });
+    return true;
+}
+} // namespace
+
 bool BlurInto(const BYTE* source, BYTE* pixels, int width, int height, double radiusX, double radiusY, int bpp,
               const Sharpening& sharpen)
 {
     if (radiusX > 1 && radiusY > 1)
         return DericheBlur(source, pixels, width, height, radiusX, radiusY, bpp, sharpen);
-    GaussianBlurRunLength(source, pixels, width, height, radiusX, radiusY, bpp);
+    if (!ShortKernelBlur(source, pixels, width, height, radiusX, radiusY, bpp))
+        GaussianBlurRunLength(source, pixels, width, height, radiusX, radiusY, bpp);
     return false;
 }
 } // namespace gf::gauss::lanes

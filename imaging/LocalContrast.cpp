@@ -1,9 +1,11 @@
 #include "imaging/LocalContrast.h"
 
 #include "imaging/LanePasses.h"
+#include "imaging/SimdLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -70,25 +72,70 @@ template <class Step> void RowPasses(float* v, int w, int h, Step step)
              });
 }
 
-template <class Step> void ColumnPasses(float* v, int w, int h, Step step)
+// The steps of the recursive passes: plain smoothing, and the lower and the upper
+// envelope, which keep the smoothed candidate only when it moves the value outwards
+// (as std::min(v, candidate) and std::max(v, candidate) choose). One formula for single
+// values and for vectors of them, so that every lane computes what the scalar form does.
+enum StepKind
+{
+    kSmooth,
+    kLowerEnvelope,
+    kUpperEnvelope
+};
+
+template <int Kind, class T> GF_LANE_INLINE T StepOf(T v, T c, float X, float k)
+{
+    const T candidate = (X * c + v) * k;
+    if constexpr (Kind == kLowerEnvelope)
+        return candidate < v ? candidate : v;
+    else if constexpr (Kind == kUpperEnvelope)
+        return v < candidate ? candidate : v;
+    else
+        return candidate;
+}
+
+// row[x] = step(row[x], other[x]) for x0 <= x < x1, a vector of V at a time.
+template <int Kind, class V>
+GF_LANE_INLINE void StepRowLanes(float* row, const float* other, int x0, int x1, float X, float k)
+{
+    constexpr int W = sizeof(V) / sizeof(float);
+    int x = x0;
+    for (; x + W <= x1; x += W)
+    {
+        V a, c;
+        std::memcpy(&a, row + x, sizeof a);
+        std::memcpy(&c, other + x, sizeof c);
+        a = StepOf<Kind>(a, c, X, k);
+        std::memcpy(row + x, &a, sizeof a);
+    }
+    for (; x < x1; ++x)
+        row[x] = StepOf<Kind>(row[x], other[x], X, k);
+}
+
+// Both directions of the column passes over the columns x0 .. x1 - 1, walking down the
+// rows: independent columns side by side in vectors.
+template <int Kind, class V>
+GF_LANE_INLINE void ColumnBandLanes(float* v, int w, int h, int x0, int x1, float X, float k)
+{
+    for (int y = 1; y < h; ++y)
+    {
+        float* row = v + static_cast<size_t>(y) * w;
+        StepRowLanes<Kind, V>(row, row - w, x0, x1, X, k);
+    }
+    for (int y = h - 2; y >= 0; --y)
+    {
+        float* row = v + static_cast<size_t>(y) * w;
+        StepRowLanes<Kind, V>(row, row + w, x0, x1, X, k);
+    }
+}
+
+template <int Kind> void ColumnPasses(float* v, int w, int h, float X, float k)
 {
     ForColumnBands(w, h,
                    [&](int x0, int x1)
                    {
-                       for (int y = 1; y < h; ++y)
-                       {
-                           float* row = v + static_cast<size_t>(y) * w;
-                           const float* prev = row - w;
-                           for (int x = x0; x < x1; ++x)
-                               row[x] = step(row[x], prev[x]);
-                       }
-                       for (int y = h - 2; y >= 0; --y)
-                       {
-                           float* row = v + static_cast<size_t>(y) * w;
-                           const float* next = row + w;
-                           for (int x = x0; x < x1; ++x)
-                               row[x] = step(row[x], next[x]);
-                       }
+                       gf::WidthKernel<ColumnBandLanes<Kind, gf::algo::VecF4>,
+                                       ColumnBandLanes<Kind, gf::algo::VecF8>>::Run(v, w, h, x0, x1, X, k);
                    });
 }
 
@@ -99,9 +146,9 @@ void Smooth(CPlanarBitmap& plane, float radius)
         return;
     const float X = radius * 0.25f;
     const float k = 1.0f / (X + 1.0f);
-    auto step = [X, k](float v, float c) { return (X * c + v) * k; };
+    auto step = [X, k](float v, float c) { return StepOf<kSmooth>(v, c, X, k); };
     RowPasses(plane.GetData(), plane.GetWidth(), plane.GetHeight(), step);
-    ColumnPasses(plane.GetData(), plane.GetWidth(), plane.GetHeight(), step);
+    ColumnPasses<kSmooth>(plane.GetData(), plane.GetWidth(), plane.GetHeight(), X, k);
 }
 
 // Envelope filter update: the candidate from running value c, kept only when it moves
@@ -117,11 +164,12 @@ template <bool Upper> void PlainEnvelope(CPlanarBitmap& plane, float r)
 {
     const float X = r * 0.25f;
     const float k = 1.0f / (X + 1.0f);
-    auto step = [X, k](float v, float c) { return KeepOutward<Upper>(v, (X * c + v) * k); };
+    constexpr int kind = Upper ? kUpperEnvelope : kLowerEnvelope;
+    auto step = [X, k](float v, float c) { return StepOf<kind>(v, c, X, k); };
     for (int it = 0; it < 2; ++it)
     {
         RowPasses(plane.GetData(), plane.GetWidth(), plane.GetHeight(), step);
-        ColumnPasses(plane.GetData(), plane.GetWidth(), plane.GetHeight(), step);
+        ColumnPasses<kind>(plane.GetData(), plane.GetWidth(), plane.GetHeight(), X, k);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "imaging/LanePasses.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/ImageMemory.h"
 #include "platform/base/LargeBlocks.h"
 
 #include <algorithm>
@@ -28,9 +29,16 @@ constexpr size_t kHugePage = gf::kHugePageBytes;
 // Large planes are aligned to and backed by huge pages where the system offers them:
 // a 24-megapixel plane otherwise takes tens of thousands of page faults on first touch.
 // The values are left undefined.
+// The blocks come from the image allocator: a preview re-run asks again for planes of the
+// sizes the last run freed, and gets those back instead of fresh pages to fault in.
 float* AllocateValues(size_t bytes)
 {
-    return static_cast<float*>(gf::AllocBlock(bytes));
+    return static_cast<float*>(gf::AllocImageBlock(bytes));
+}
+
+size_t ValuesBytes(int w, int h, int channels)
+{
+    return static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(channels) * sizeof(float);
 }
 
 // Zeroes on all cores (which is also where a fresh block's pages are first touched).
@@ -57,12 +65,12 @@ bool SameShape(const CPlanarBitmap& a, const CPlanarBitmap& b)
 
 CPlanarBitmap::~CPlanarBitmap()
 {
-    std::free(m_pData);
+    gf::FreeImageBlock(m_pData, ValuesBytes(m_nWidth, m_nHeight, m_nChannels));
 }
 
 void CPlanarBitmap::Free()
 {
-    std::free(m_pData);
+    gf::FreeImageBlock(m_pData, ValuesBytes(m_nWidth, m_nHeight, m_nChannels));
     m_pData = nullptr;
     m_nWidth = 0;
     m_nHeight = 0;

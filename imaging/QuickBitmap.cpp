@@ -479,27 +479,32 @@ void CQuickBitmap::SetFromBGRAOnCheckerboard(const BYTE* pBGRA, int w, int h)
 {
     if (!pBGRA)
         return;
-    Create(w, h);
-    if (!IsValid())
+    // Every byte is written below, each pixel from its own source pixel only.
+    if (!CreateToOverwrite(w, h, pBGRA))
         return;
     std::unique_ptr<BYTE[]> colPhase(new BYTE[w]), rowPhase(new BYTE[h]);
     CheckerPhases(colPhase.get(), w, 8);
     CheckerPhases(rowPhase.get(), h, 8);
-    const BYTE* s = pBGRA;
-    BYTE* d = m_pBits;
-    for (int j = 0; j < h; j++)
-    {
-        for (int i = 0; i < w; i++, s += 4, d += 4)
-        {
-            const int grey = (rowPhase[j] ^ colPhase[i]) ? 204 : 244;
-            const int a = s[3];
-            const int c = (255 - a) * grey;
-            d[0] = (BYTE)((c + s[0] * a) >> 8);
-            d[1] = (BYTE)((c + s[1] * a) >> 8);
-            d[2] = (BYTE)((c + s[2] * a) >> 8);
-            d[3] = (BYTE)a;
-        }
-    }
+    BYTE* bits = m_pBits;
+    InRowBands(h, (size_t)w * 8,
+               [&](int j0, int j1)
+               {
+                   for (int j = j0; j < j1; j++)
+                   {
+                       const BYTE* s = pBGRA + (size_t)j * w * 4;
+                       BYTE* d = bits + (size_t)j * w * 4;
+                       for (int i = 0; i < w; i++, s += 4, d += 4)
+                       {
+                           const int grey = (rowPhase[j] ^ colPhase[i]) ? 204 : 244;
+                           const int a = s[3];
+                           const int c = (255 - a) * grey;
+                           d[0] = (BYTE)((c + s[0] * a) >> 8);
+                           d[1] = (BYTE)((c + s[1] * a) >> 8);
+                           d[2] = (BYTE)((c + s[2] * a) >> 8);
+                           d[3] = (BYTE)a;
+                       }
+                   }
+               });
 }
 
 void CQuickBitmap::ToRGB24(BYTE* pRGB, int w, int h) const

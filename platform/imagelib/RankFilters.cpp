@@ -467,6 +467,79 @@ inline U8x16 AdaptiveMedian16(const BYTE* p, ptrdiff_t row, int bpp)
     return flat ? z : (settled ? small : large);
 }
 
+// AdaptiveMedian for 32 consecutive bytes at once, as AdaptiveMedian16 computes each.
+GF_LANE_INLINE U8x32 AdaptiveMedian32(const BYTE* p, ptrdiff_t row, int bpp)
+{
+    U8x32 v[25];
+    U8x32 mn, mx;
+    int k = 0;
+#pragma GCC unroll 3
+    for (int dy = -1; dy <= 1; ++dy)
+#pragma GCC unroll 3
+        for (int dx = -1; dx <= 1; ++dx)
+            v[k++] = *reinterpret_cast<const U8x32Unaligned*>(p + dy * row + dx * bpp);
+    mn = mx = v[0];
+    for (int t = 1; t < 9; ++t)
+    {
+        mn = v[t] < mn ? v[t] : mn;
+        mx = mx < v[t] ? v[t] : mx;
+    }
+    const U8x32 z = v[4];
+    const U8x32 med = Median9(v);
+    const auto flat = mn == mx;
+    const auto settled = (mn < med) & (med < mx);
+    const auto inside = (mn < z) & (z < mx);
+    const U8x32 small = inside ? z : med;
+
+    k = 0;
+#pragma GCC unroll 5
+    for (int dy = -2; dy <= 2; ++dy)
+#pragma GCC unroll 5
+        for (int dx = -2; dx <= 2; ++dx)
+            v[k++] = *reinterpret_cast<const U8x32Unaligned*>(p + dy * row + dx * bpp);
+    U8x32 mn5 = v[0], mx5 = v[0];
+    for (int t = 1; t < 25; ++t)
+    {
+        mn5 = v[t] < mn5 ? v[t] : mn5;
+        mx5 = mx5 < v[t] ? v[t] : mx5;
+    }
+    const U8x32 med5 = Median25(v);
+    const auto keepZ5 = (mn5 < med5) & (med5 < mx5) & (mn5 < z) & (z < mx5);
+    const U8x32 large = keepZ5 ? z : med5;
+    return flat ? z : (settled ? small : large);
+}
+
+// The adaptive median of the bytes [i, end) of one row of `o` (the untouched picture) into
+// d, the bytes `keep` marks with 0xFF only; every byte's 5 x 5 neighbourhood lies inside
+// the image. Returns where it stopped: fewer than 16 bytes are left to the caller.
+GF_LANE_INLINE size_t AdaptiveRun16(const BYTE* o, BYTE* d, const BYTE* keep, size_t i, size_t end,
+                                    ptrdiff_t row, int bpp)
+{
+    for (; i + 16 <= end; i += 16)
+    {
+        const U8x16 out = AdaptiveMedian16(o + i, row, bpp);
+        U8x16 k, z;
+        std::memcpy(&k, keep + i, 16);
+        std::memcpy(&z, o + i, 16);
+        const U8x16 result = (out & k) | (z & ~k);
+        std::memcpy(d + i, &result, 16);
+    }
+    return i;
+}
+
+GF_LANE_INLINE size_t AdaptiveRun32(const BYTE* o, BYTE* d, const BYTE* keep, size_t i, size_t end,
+                                    ptrdiff_t row, int bpp)
+{
+    for (; i + 32 <= end; i += 32)
+    {
+        const U8x32 out = AdaptiveMedian32(o + i, row, bpp);
+        const U8x32 k = *reinterpret_cast<const U8x32Unaligned*>(keep + i);
+        const U8x32 z = *reinterpret_cast<const U8x32Unaligned*>(o + i);
+        const U8x32 result = (out & k) | (z & ~k);
+        std::memcpy(d + i, &result, 32);
+    }
+    return AdaptiveRun16(o, d, keep, i, end, row, bpp);
+}
 } // namespace
 
 BOOL _is5_MedianFilterImage(const BYTE* pSrc, int width, int height, int bytesPerPixel, int srcRowBytes,
@@ -586,15 +659,8 @@ BOOL _is5_DespeckleImage(BYTE* pImage, int width, int height, int bytesPerPixel,
                                     {
                                         for (; i < innerBegin; ++i)
                                             one(i);
-                                        for (; i + 16 <= innerEnd; i += 16)
-                                        {
-                                            const U8x16 out = AdaptiveMedian16(o + i, ptrdiff_t(row), bpp);
-                                            U8x16 keep, z;
-                                            std::memcpy(&keep, selected.data() + i, 16);
-                                            std::memcpy(&z, o + i, 16);
-                                            const U8x16 result = (out & keep) | (z & ~keep);
-                                            std::memcpy(d + i, &result, 16);
-                                        }
+                                        i = gf::WidthKernel<AdaptiveRun16, AdaptiveRun32>::Run(
+                                            o, d, selected.data(), i, innerEnd, ptrdiff_t(row), bpp);
                                     }
                                     for (; i < row; ++i)
                                         one(i);

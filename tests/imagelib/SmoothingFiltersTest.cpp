@@ -1,6 +1,7 @@
 // The mean, median, sharpen and despeckle filters.
 
 #include "FiltersTestImage.h"
+#include "tests/support/SimdLevels.h"
 
 namespace filters_test
 {
@@ -273,6 +274,41 @@ TEST(FiltersTest, DespeckleMatchesTheAdaptiveMedianEverywhere)
         }
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(im.PaddingIntact());
+}
+
+TEST(FiltersTest, DespeckleMatchesTheAdaptiveMedianOnEveryInstructionSetAndWidth)
+{
+    // Rows whose inner bytes end in whole wide vectors, in a narrow one, or in a few
+    // single bytes; three and four bytes a pixel; channel sets with gaps.
+    struct Case
+    {
+        int w, h, bpp;
+        UINT32 channels;
+    };
+    const Case cases[] = {{64, 12, 4, 7}, {37, 9, 4, 5}, {45, 7, 3, 7}, {5, 6, 3, 2}, {130, 5, 4, 15}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " bpp " << c.bpp << " channels " << c.channels);
+        Image source(c.w, c.h, c.bpp);
+        source.Randomize(c.w + c.bpp);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w * c.bpp; ++x)
+                source.px[size_t(y) * source.stride + x] &= 0xE0;
+        ForEachSimdLevel(
+            [&]
+            {
+                Image im = source;
+                ASSERT_TRUE(_is5_DespeckleImage(im.data(), c.w, c.h, c.bpp, im.stride, c.channels));
+                int wrong = 0;
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < c.w; ++x)
+                        for (int ch = 0; ch < c.bpp; ++ch)
+                            wrong += im.at(x, y, ch) != ((c.channels >> ch) & 1 ? ReferenceDespeckle(source, x, y, ch)
+                                                                                : source.at(x, y, ch));
+                EXPECT_EQ(wrong, 0);
+                EXPECT_TRUE(im.PaddingIntact());
+            });
+    }
 }
 
 TEST(FiltersTest, DespeckleRemovesSpecksKeepsEdgesAndAlpha)

@@ -344,6 +344,22 @@ INSTANTIATE_TEST_SUITE_P(OddSizes, GaussianMatchesReference,
                                            GaussCase{9, 40, 1, 30, 0.5, 256},
                                            GaussCase{40, 9, 3, 0.5, 30, 2}));
 
+// Radii whose integer kernels have outer taps of 0 and reach at most 4 pixels (0.05,
+// 0.31 and 0.9 reach 1; 1.8 reaches 2; 2.329 reaches 3): the blur of these takes both
+// passes in one sweep of the rows. Lines narrower or lower than the kernel, widths that
+// leave a tail after whole vectors, lines of long runs, one pass alone, and a mix with
+// a long kernel.
+INSTANTIATE_TEST_SUITE_P(ShortKernels, GaussianMatchesReference,
+                         ::testing::Values(GaussCase{1, 1, 4, 0.31, 0.31, 256}, GaussCase{2, 3, 4, 2.329, 0.9, 256},
+                                           GaussCase{1, 17, 3, 0.9, 1.8, 256}, GaussCase{19, 1, 1, 1.8, 0.05, 256},
+                                           GaussCase{5, 4, 3, 2.329, 2.329 - 1.5, 256},
+                                           GaussCase{37, 11, 4, 0.31, 0.31, 2}, GaussCase{13, 29, 1, 0.9, 0.05, 3},
+                                           GaussCase{23, 7, 4, 0, 0.31, 256}, GaussCase{23, 7, 3, 0.9, 0, 256},
+                                           GaussCase{41, 9, 4, 0.5, 30, 256}, GaussCase{9, 41, 1, 30, 0.5, 2},
+                                           // Several threads.
+                                           GaussCase{788, 541, 4, 0.31, 0.31, 256},
+                                           GaussCase{301, 263, 3, 1.8, 0.9, 4}));
+
 TEST(GaussianBlurBuffer, MixedRunLengthAndFullColumns)
 {
     // Flat columns take the run-length form, noisy ones the full convolution, side

@@ -1,4 +1,5 @@
 #include "imaging/LocalContrast.h"
+#include "tests/support/SimdLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,29 @@ void RefPlainEnvelope(std::vector<float>& v, int w, int h, float r, bool upper)
                 b = p = keep(p, (X * b + p) * k);
             }
         }
+    }
+}
+
+// One smoothing iteration: each row forward then back, then each column likewise.
+void RefSmooth(std::vector<float>& v, int w, int h, float radius)
+{
+    if (!(radius > 0))
+        return;
+    const float X = radius * 0.25f, k = 1.0f / (X + 1.0f);
+    for (int y = 0; y < h; ++y)
+    {
+        float* row = &v[static_cast<size_t>(y) * w];
+        for (int x = 1; x < w; ++x)
+            row[x] = (X * row[x - 1] + row[x]) * k;
+        for (int x = w - 2; x >= 0; --x)
+            row[x] = (X * row[x + 1] + row[x]) * k;
+    }
+    for (int x = 0; x < w; ++x)
+    {
+        for (int y = 1; y < h; ++y)
+            v[static_cast<size_t>(y) * w + x] = (X * v[static_cast<size_t>(y - 1) * w + x] + v[static_cast<size_t>(y) * w + x]) * k;
+        for (int y = h - 2; y >= 0; --y)
+            v[static_cast<size_t>(y) * w + x] = (X * v[static_cast<size_t>(y + 1) * w + x] + v[static_cast<size_t>(y) * w + x]) * k;
     }
 }
 
@@ -190,6 +214,41 @@ TEST(LocalContrast, EnvelopesFollowTheFiltersLineByLine)
         }
         EXPECT_EQ(Values(lc.GetLowerEnvelope()), lo) << "halo " << halo;
         EXPECT_EQ(Values(lc.GetUpperEnvelope()), hi) << "halo " << halo;
+    }
+}
+
+TEST(LocalContrast, SmoothedEnvelopesOnEveryInstructionSetAndWidth)
+{
+    // Widths below, at and past a vector and a column band, with and without the
+    // smoothing before the envelopes.
+    struct Case
+    {
+        int w, h;
+        float smoothing;
+    };
+    const Case cases[] = {{1, 6, 0}, {3, 9, 8}, {4, 4, 0}, {7, 3, 8},    {13, 11, 20},
+                          {64, 6, 0}, {65, 7, 8}, {129, 5, 20}, {203, 41, 8}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " smoothing " << c.smoothing);
+        const std::vector<BYTE> in = RandomImage(c.w, c.h, 17 + c.w);
+        std::vector<float> lo = ChannelExtreme(in, c.w, c.h, false), hi = ChannelExtreme(in, c.w, c.h, true);
+        RefSmooth(lo, c.w, c.h, c.smoothing);
+        RefSmooth(hi, c.w, c.h, c.smoothing);
+        RefPlainEnvelope(lo, c.w, c.h, 6.0f, false);
+        RefPlainEnvelope(hi, c.w, c.h, 6.0f, true);
+        ForEachSimdLevel(
+            [&]
+            {
+                CLocalContrast lc;
+                lc.SetMode(1);
+                lc.SetPreSmoothing(c.smoothing);
+                lc.SetRadius(12.0f);
+                lc.SetStrength(1.0f);
+                Stretch(lc, in, c.w, c.h);
+                EXPECT_EQ(Values(lc.GetLowerEnvelope()), lo);
+                EXPECT_EQ(Values(lc.GetUpperEnvelope()), hi);
+            });
     }
 }
 

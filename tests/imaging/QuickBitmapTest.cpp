@@ -515,6 +515,34 @@ TEST(QuickBitmap, AlphaPreviewCheckerboard)
     EXPECT_EQ(At(img, 0, 16)[0], 243);
 }
 
+TEST(QuickBitmap, AlphaPreviewCheckerboardOfLargeImagesInBands)
+{
+    // Images large enough to be composited in bands of rows on several threads: every
+    // pixel as the formula gives it over the cell's grey.
+    for (const auto& [w, h] : {std::pair{613, 301}, std::pair{2048, 97}, std::pair{5, 1500}})
+    {
+        std::vector<BYTE> px(size_t(w) * h * 4);
+        for (size_t t = 0; t < px.size(); ++t)
+            px[t] = static_cast<BYTE>(t * 2654435761u >> 13);
+        CQuickBitmap img;
+        img.SetFromBGRAOnCheckerboard(px.data(), w, h);
+        ASSERT_EQ(img.GetWidth(), w);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const BYTE* s = &px[(size_t(y) * w + x) * 4];
+                const int grey = ((x / 8) + (y / 8)) % 2 ? 204 : 244;
+                const int c = (255 - s[3]) * grey;
+                const QbPx expected{static_cast<BYTE>((c + s[0] * s[3]) >> 8),
+                                    static_cast<BYTE>((c + s[1] * s[3]) >> 8),
+                                    static_cast<BYTE>((c + s[2] * s[3]) >> 8), s[3]};
+                wrong += At(img, x, y) != expected;
+            }
+        EXPECT_EQ(wrong, 0) << w << " x " << h;
+    }
+}
+
 TEST(QuickBitmap, CheckerboardBandsAreAllOneCellWide)
 {
     const COLORREF first = RGB(200, 0, 0), second = RGB(50, 0, 0);
