@@ -428,8 +428,6 @@ int CISImageEx::LoadJpegInto(LPCTSTR path, CQuickBitmap& image)
         _is5_CloseSource(src);
         return bytes <= 0x7FFFFFFF ? int(IS_ERR_MEM) : -1;
     }
-    // The decoder writes the rows on this thread alone: the pool clears the fresh pages.
-    gf::FaultInImageBlock(bits, size_t(bytes));
     _is5_Seek(src, 0, 0);
     // Top row first: the picture's top is the block's last row.
     const INT32 stride = -INT32(w * 4);

@@ -1,7 +1,6 @@
 #include "platform/base/ImageMemory.h"
 
 #include "platform/base/LargeBlocks.h"
-#include "platform/base/Parallel.h"
 #include "platform/base/Time.h"
 
 #include <algorithm>
@@ -178,29 +177,6 @@ void FreeImageBlock(void* block, size_t bytes)
         return;
     }
     TheKeeper().Give(block, bytes);
-}
-
-void FaultInImageBlock(void* block, size_t bytes)
-{
-    // Below this the pool's start costs more than the faults it spreads.
-    constexpr size_t kWorthSpreading = size_t(8) << 20;
-    if (!block || bytes < kWorthSpreading)
-        return;
-    constexpr size_t kPage = 4096;
-    auto* bytesAt = static_cast<unsigned char*>(block);
-    const int threads = ThreadsFor(static_cast<double>(bytes), static_cast<double>(kWorthSpreading));
-    if (threads == 1)
-        return; // the filling thread faults them in as it goes, at the same cost
-    const long long chunks = static_cast<long long>((bytes + kHugePageBytes - 1) / kHugePageBytes);
-    ParallelFor(chunks, threads,
-                [&](long long c0, long long c1)
-                {
-                    const size_t end = std::min(bytes, static_cast<size_t>(c1) * kHugePageBytes);
-                    // One store a small page faults it in (a whole huge page where the
-                    // block lies on one); volatile, so that none is left out.
-                    for (size_t at = static_cast<size_t>(c0) * kHugePageBytes; at < end; at += kPage)
-                        *static_cast<volatile unsigned char*>(bytesAt + at) = 0;
-                });
 }
 
 void TrimImageBlocks()

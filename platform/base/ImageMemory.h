@@ -26,12 +26,6 @@ void* AllocImageBlock(size_t bytes);
 // malloc with at least that size). Null does nothing.
 void FreeImageBlock(void* block, size_t bytes);
 
-// For a block one thread is about to fill (a decoder writing row after row): its pages are
-// faulted in first by the worker pool, so that the system clears fresh pages on every
-// core rather than on the filling thread alone. The bytes are undefined afterwards, as
-// they were. A null block or a small one is left alone.
-void FaultInImageBlock(void* block, size_t bytes);
-
 // Returns every kept block, and the C heap's free pages, to the system.
 void TrimImageBlocks();
 

@@ -2,7 +2,6 @@
 // its limits allow, lets idle blocks go, and gives what it keeps back to the system before
 // it reports that memory is exhausted.
 #include "platform/base/ImageMemory.h"
-#include "platform/base/ThreadPool.h"
 #include "platform/base/Time.h"
 #include "tests/support/AddressSpaceCap.h"
 
@@ -13,9 +12,6 @@
 #include <latch>
 #include <thread>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace
 {
@@ -170,36 +166,4 @@ TEST_F(ImageMemory, ManyThreadsAtOnce)
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(bad[t], 0) << "thread " << t;
     EXPECT_LE(gf::KeptImageBlocks(), gf::kMaxKeptImageBlocks);
-}
-
-// A block filled from one thread later has its pages faulted in by the pool: resident
-// before anybody writes it. A null block or a small one is left alone.
-TEST_F(ImageMemory, FaultingInMakesEveryPageOfAFreshBlockResident)
-{
-    const int threads = gf::MaxThreads();
-    gf::SetMaxThreadsForTesting(4);
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    auto resident = [&](void* block, size_t bytes)
-    {
-        // Whole pages inside the block only: the ones around it may belong to others.
-        const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
-        std::vector<unsigned char> in((end - begin) / page);
-        EXPECT_EQ(mincore(reinterpret_cast<void*>(begin), end - begin, in.data()), 0);
-        size_t count = 0;
-        for (unsigned char c : in)
-            count += c & 1;
-        return std::make_pair(count, in.size());
-    };
-    const size_t bytes = 40 * kMiB + 12345;
-    void* block = gf::AllocImageBlock(bytes);
-    ASSERT_NE(block, nullptr);
-    const auto before = resident(block, bytes);
-    EXPECT_LT(before.first, before.second) << "a fresh block is not all resident yet";
-    gf::FaultInImageBlock(block, bytes);
-    const auto after = resident(block, bytes);
-    EXPECT_EQ(after.first, after.second);
-    gf::FaultInImageBlock(nullptr, bytes);
-    std::free(block);
-    gf::SetMaxThreadsForTesting(threads);
 }
