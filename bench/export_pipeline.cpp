@@ -1,11 +1,13 @@
 // The export pipeline as one whole command, JPEG file to JPEG file (q90), for timing the
 // whole process beside `vips_bench pipeline IN OUT` (bench/peers/flow_vs_vips.sh):
 //
-//   bench_export_pipeline IN.jpg OUT.jpg     load, final run of the flow, save
+//   bench_export_pipeline IN.jpg OUT.jpg [--checksum]     load, final run of the flow, save
 //
 // Threads: GF_THREADS, else the processors the process may run on. Prints the phases'
-// milliseconds and a checksum of the Output's pixels to stderr, so that a change can be
-// shown to leave every output byte as it was. (Google Benchmark is linked but not used.)
+// milliseconds to stderr, and with --checksum a checksum of the Output's pixels, so that
+// a change can be shown to leave every output byte as it was. The checksum is one serial
+// pass over the whole picture after the save, no part of an export: a timed run goes
+// without it. (Google Benchmark is linked but not used.)
 #include "BenchFlows.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/QuickBitmap.h"
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -48,9 +51,10 @@ double MsSince(std::chrono::steady_clock::time_point t0)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool checksum = argc == 4 && std::strcmp(argv[3], "--checksum") == 0;
+    if (argc != 3 && !checksum)
     {
-        std::fprintf(stderr, "usage: %s IN.jpg OUT.jpg\n", argv[0]);
+        std::fprintf(stderr, "usage: %s IN.jpg OUT.jpg [--checksum]\n", argv[0]);
         return 2;
     }
     const auto t0 = std::chrono::steady_clock::now();
@@ -58,8 +62,8 @@ int main(int argc, char** argv)
     bench::BuildPipeline(flow, false);
     int w = 0, h = 0;
     {
-        // What the program does with a main image file: decoded straight into the main
-        // image's block, then the flow's copy.
+        // A main image file decoded straight into a block, which the flow's Main Image
+        // then takes over.
         CISImageEx file;
         CQuickBitmap main;
         int read = file.LoadJpegInto(CString::FromUtf8(argv[1]), main);
@@ -80,7 +84,7 @@ int main(int argc, char** argv)
         }
         w = main.GetWidth();
         h = main.GetHeight();
-        flow.SetMainImage(main.GetBits(), w, h);
+        flow.SetMainImage(main); // the block itself: one full-size image less
     }
     const double loaded = MsSince(t0), cpuLoaded = CpuMs();
     const double peakLoaded = PeakMiB();
@@ -105,10 +109,13 @@ int main(int argc, char** argv)
     }
     const double saved = MsSince(t0), cpuSaved = CpuMs();
     // Not timed: the checksum is the benchmark's own check, not part of an export.
-    const uint64_t sum = bench::Checksum(out.GetBits(), size_t(out.GetWidth()) * out.GetHeight() * 4);
+    char sum[32] = "not summed";
+    if (checksum)
+        std::snprintf(sum, sizeof sum, "%016" PRIx64,
+                      bench::Checksum(out.GetBits(), size_t(out.GetWidth()) * out.GetHeight() * 4));
     std::fprintf(stderr,
                  "%dx%d load %.1f ms, run %.1f ms, save %.1f ms, total %.1f ms; cpu ms load %.0f, run %.0f, save %.0f; "
-                 "peak MiB after load %.0f, run %.0f, save %.0f; output %016" PRIx64 "\n",
+                 "peak MiB after load %.0f, run %.0f, save %.0f; output %s\n",
                  w, h, loaded, ran - loaded, saved - ran, saved, cpuLoaded, cpuRan - cpuLoaded, cpuSaved - cpuRan,
                  peakLoaded, peakRan, PeakMiB(), sum);
     return 0;

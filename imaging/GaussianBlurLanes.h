@@ -392,8 +392,10 @@ inline bool InTiles(int lanes)
 // the blocks are whole tiles (four of 24 lanes, or three of eight four-byte pixels'
 // colours), whose forward values are the tile's alone, and the column pass copies a
 // block's rows together (DericheColumnLanes): as many whole tile blocks of a row as the
-// copy holds within kStripBytes, up to kColumnBlock bytes, as long as each of `threads`
-// threads gets several blocks.
+// copies of all `threads` threads hold within kStripBytes (each thread keeps its copy, and
+// a tall image's copies on many threads would add up to several megabytes at the moment
+// two full-size images are held), up to kColumnBlock bytes, as long as each thread gets
+// several blocks.
 constexpr int kTileBlock = 96;
 constexpr int kColumnBlock = 4 * kTileBlock;
 constexpr size_t kStripBytes = size_t(4) << 20;
@@ -402,7 +404,7 @@ inline int ColumnBlock(int height, size_t rowBytes, int threads)
 {
     if (!InTiles(8))
         return 64;
-    const size_t fits = kStripBytes / static_cast<size_t>(height) / kTileBlock;
+    const size_t fits = kStripBytes / static_cast<size_t>(std::max(threads, 1)) / static_cast<size_t>(height) / kTileBlock;
     const size_t shared = threads > 1 ? rowBytes / (size_t(4) * threads) / kTileBlock : kColumnBlock;
     const size_t tileBlocks = std::clamp<size_t>(std::min(fits, shared), 1, kColumnBlock / kTileBlock);
     return kTileBlock * static_cast<int>(tileBlocks);

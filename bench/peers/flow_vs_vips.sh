@@ -3,7 +3,8 @@
 # thread, pinned to two cores (taskset -c 0,1) and on all cores; medians of REPS runs.
 #
 #   export   bench_export_pipeline IN.jpg OUT.jpg against `vips_bench pipeline IN OUT.jpg[Q=90]`,
-#            each a whole process: wall time and peak resident memory (/usr/bin/time)
+#            each a whole process: wall time and peak resident memory (/usr/bin/time); the
+#            pixel checksum comes from one more, untimed run per build and mode (--checksum)
 #   preview  BM_PreviewRerun of bench_preview_rerun (10-object flow, 1200 x 800, one
 #            parameter changed per run) against `vips_bench pipeline IN1200 - N` (the
 #            4-operation pipeline computed in memory on the same size)
@@ -89,7 +90,7 @@ for label, pre, extra in MODES:
         for b, d in builds:
             t, kb, err = whole(pre + [f"{d}/bench/bench_export_pipeline", big, f"{tmp}/{b}.jpg"], extra)
             ex[b][0].append(t); ex[b][1].append(kb)
-            m = re.search(r"output ([0-9a-f]+)", err)
+            m = re.search(r"output ([0-9a-f]{16})", err)  # builds that sum on every run
             if m:
                 checks.setdefault(("export pixels", b), set()).add(m.group(1))
             if os.path.exists(f"{tmp}/{b}.jpg"):
@@ -105,6 +106,13 @@ for label, pre, extra in MODES:
                 checks.setdefault(("preview pixels", b), set()).add(sums)
         if have_vips:
             vp.append(vips_compute(pre, extra))
+    for b, d in builds:
+        # The checksum is a serial pass of its own: run once more, outside the timings.
+        # (Older builds, which sum on every run, refuse the flag.)
+        t, _, err = whole(pre + [f"{d}/bench/bench_export_pipeline", big, f"{tmp}/{b}-sum.jpg", "--checksum"], extra)
+        m = re.search(r"output ([0-9a-f]{16})", err)
+        if t is not None:
+            checks.setdefault(("export pixels", b), set()).add(m.group(1) if m else "none")
     print(f"\n== {label}")
     vt, vm = med(vx[0]), med(vx[1])
     for b, _ in builds:
