@@ -62,8 +62,9 @@ int main(int argc, char** argv)
     bench::BuildPipeline(flow, false);
     int w = 0, h = 0;
     {
-        // A main image file decoded straight into a block, which the flow's Main Image
-        // then takes over.
+        // What the program does with a main image file: decoded straight into the main
+        // image's block, then the flow's copy (the document keeps its picture for the
+        // preview, and a final run may write over the flow's).
         CISImageEx file;
         CQuickBitmap main;
         int read = file.LoadJpegInto(CString::FromUtf8(argv[1]), main);
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
         }
         w = main.GetWidth();
         h = main.GetHeight();
-        flow.SetMainImage(main); // the block itself: one full-size image less
+        flow.SetMainImage(main.GetBits(), w, h);
     }
     const double loaded = MsSince(t0), cpuLoaded = CpuMs();
     const double peakLoaded = PeakMiB();

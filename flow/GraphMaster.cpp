@@ -485,20 +485,6 @@ void CGraphMaster::SetMainImage(const BYTE* pixels, int w, int h)
     m_bChanged = 1;
 }
 
-void CGraphMaster::SetMainImage(CQuickBitmap& image)
-{
-    CGraphNode* node = FindNode(m_nMainImageID);
-    if (!node || !image.IsValid())
-        return;
-    CQuickBitmap& out = node->m_bmpOutput;
-    out.SwapPixels(image);
-    node->m_bOutputValid = 1;
-    node->m_bDirty = 0;
-    node->m_nStatus = STATUS_OK;
-    node->m_bmpIcon.FitFromBGRA(out.GetBits(), out.GetWidth(), out.GetHeight(), 50);
-    m_bChanged = 1;
-}
-
 void CGraphMaster::ResetMainImageSize()
 {
     if (CGraphNode* node = FindNode(m_nMainImageID))

@@ -132,9 +132,6 @@ public:
     void GetMainImageBitmaps(CQuickBitmap* out, CQuickBitmap* icon) const;
     void SetMainImageBitmaps(const CQuickBitmap* out, const CQuickBitmap* icon);
     void SetMainImage(const BYTE* pixels, int w, int h);
-    // The same with `image`'s own block, taken rather than copied: `image` is left with
-    // the block the Main Image had (empty at first). An invalid image changes nothing.
-    void SetMainImage(CQuickBitmap& image);
     void ResetMainImageSize();
     void SaveUseCounts();
     void RestoreUseCounts();

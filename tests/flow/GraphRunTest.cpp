@@ -390,35 +390,6 @@ TEST_F(GraphRun, FinalRunHandsTheLastConsumerItsInputsBlock)
     ExpectRamp(Output()->m_bmpOutput);
 }
 
-// The Main Image can take a decoded block over instead of copying it: the flow then runs
-// on those very pixels, and the block it had goes to the giver.
-TEST_F(GraphRun, MainImageTakesAGivenBlockOverAndRunsOnIt)
-{
-    auto* a = Add(flow, new CInvertOver, 1);
-    Output()->m_nInput1 = a->m_nID;
-    CQuickBitmap empty;
-    flow.SetMainImage(empty);
-    ExpectRamp(*flow.GetMainImage()); // an empty image changes nothing
-
-    CGraphMaster other;
-    SetRampMainImage(other, kW, kH);
-    CQuickBitmap given;
-    given.SetFromBGRA(other.GetMainImage()->GetBits(), kW, kH);
-    const BYTE* const block = given.GetBits();
-    const BYTE* const old = flow.GetMainImage()->GetBits();
-    CGraphNode* main = flow.FindNode(flow.m_nMainImageID);
-    main->m_bmpIcon.Free();
-    flow.SetMainImage(given);
-    EXPECT_EQ(flow.GetMainImage()->GetBits(), block);
-    EXPECT_EQ(given.GetBits(), old) << "the giver has the old block back";
-    EXPECT_TRUE(main->m_bOutputValid);
-    EXPECT_TRUE(main->m_bmpIcon.IsValid());
-    RunFinal();
-    EXPECT_EQ(a->handedOn, std::vector<bool>{true});
-    EXPECT_EQ(Output()->m_bmpOutput.GetBits(), block) << "the taken block went all the way to the Output";
-    ExpectInvertedRamp(Output()->m_bmpOutput);
-}
-
 TEST_F(GraphRun, FinalRunHandsOnNothingToABypassedMaskedOrFailedObject)
 {
     auto* a = Add(flow, new CInvertOver, 1);
