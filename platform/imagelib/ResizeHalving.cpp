@@ -286,6 +286,67 @@ template <FixedTaps T, bool Wide> GF_RESIZE_INLINE void FixedColumnsVec(const VA
             TentColumnsPlain(r, d, i, a.rowLen);
     }
 }
+
+// Eight outputs of three bytes a step over a run of the same eight taps (wp[j]: taps 2 j
+// and 2 j + 1 as a pair of 16-bit weights), outputs four to a 128-bit half. The 32-bit
+// lanes of the three sums hold the outputs' channels in order (output 0's B, G, R,
+// output 1's B, ...), each lane the taps 2 j and 2 j + 1 of its channel side by side as
+// 16-bit samples; the sums are the general pass's, as whole numbers in another order.
+// A step reads the 24 pixels from its first tap on; `steps` outputs may be started.
+__attribute__((target("avx2"))) inline int SameEightTapsRow3(const BYTE* s, BYTE* d, int steps,
+                                                             const __m256i (&wp)[4])
+{
+    auto load2 = [](const BYTE* lo) __attribute__((target("avx2")))
+    {
+        return _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + 24)), 1);
+    };
+    // Sums 0, 1 and 2 take their samples from 16 bytes at 0, 7 and 14 bytes past the
+    // pair's first pixel.
+    const __m256i m0 = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, 6, -1, 9, -1, 0, -1, 3, -1, 1,
+                                        -1, 4, -1, 2, -1, 5, -1, 6, -1, 9, -1);
+    const __m256i m1 = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 5, -1, 8, -1, 6, -1, 9, -1, 0, -1, 3, -1, 1,
+                                        -1, 4, -1, 5, -1, 8, -1, 6, -1, 9, -1);
+    const __m256i m2 = _mm256_setr_epi8(0, -1, 3, -1, 4, -1, 7, -1, 5, -1, 8, -1, 6, -1, 9, -1, 0, -1, 3, -1, 4,
+                                        -1, 7, -1, 5, -1, 8, -1, 6, -1, 9, -1);
+    const __m256i half = _mm256_set1_epi32(kOne / 2);
+    int x = 0;
+    for (; x + 8 <= steps; x += 8, s += 48, d += 24)
+    {
+        __m256i a0 = half, a1 = half, a2 = half;
+        for (int j = 0; j < 4; ++j)
+        {
+            const BYTE* q = s + 6 * j;
+            a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_shuffle_epi8(load2(q), m0), wp[j]));
+            a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_shuffle_epi8(load2(q + 7), m1), wp[j]));
+            a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_shuffle_epi8(load2(q + 14), m2), wp[j]));
+        }
+        a2 = _mm256_srai_epi32(a2, kBits);
+        __m256i v = _mm256_packus_epi16(
+            _mm256_packs_epi32(_mm256_srai_epi32(a0, kBits), _mm256_srai_epi32(a1, kBits)),
+            _mm256_packs_epi32(a2, a2));
+        // Bytes 0-11 of each half, side by side.
+        v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
+    }
+    return x;
+}
+
+// Rows [y0, y1) of a horizontal pass over three-byte pixels whose columns [xBegin, xEnd)
+// all have the same eight taps and may all be started (see SameEightTapsRow3).
+__attribute__((target("avx2"))) void SameEightTapsRows3(const HArgs& a, size_t y0, size_t y1)
+{
+    const int16_t* w = &a.W->w16[size_t(a.W->fixedFrom) * a.W->stride16];
+    __m256i wp[4];
+    for (int j = 0; j < 4; ++j)
+        wp[j] = _mm256_set1_epi32(int(uint16_t(w[2 * j])) | int(uint32_t(uint16_t(w[2 * j + 1])) << 16));
+    const int n = a.xEnd - a.xBegin;
+    const size_t first = size_t(a.W->left[a.xBegin]) * 3;
+    for (size_t y = y0; y < y1; ++y)
+        SameEightTapsRow3(a.src + y * a.srcRow + first, a.dst + y * a.dstRow + size_t(a.xBegin) * 3, n, wp);
+}
 #endif
 
 // Whether FixedRange runs (tests turn it off to compare with the general sums).
@@ -345,7 +406,20 @@ void HorizontalRange(const HArgs& a, int bpp, size_t y0, size_t y1)
 {
     const Weights& W = *a.W;
     const int xEnd = std::min(a.xEnd, a.dstW);
-    const int f0 = std::max(W.fixedFrom, a.xBegin), f1 = std::min(W.fixedTo, xEnd);
+    const int f0 = std::max(W.fixedFrom, a.xBegin);
+    int f1 = std::min(W.fixedTo, xEnd);
+    if (W.fixed == kSameEightTaps)
+    {
+#if defined(GF_RESIZE_SSE2)
+        // Whole steps of eight outputs whose reads stay within the row.
+        const int room = f1 > f0 ? a.srcW - 24 - W.left[f0] : -1;
+        f1 = room < 0 ? f0 : f0 + std::min(f1 - f0, room / 2 + 1) / 8 * 8;
+        if (bpp != 3 || gf::ActiveSimdLevel() != gf::SimdLevel::Avx2)
+            f1 = f0;
+#else
+        f1 = f0;
+#endif
+    }
     if (W.fixed == kAnyTaps || f1 - f0 < 8 || !gFixedTaps.load(std::memory_order_relaxed))
         return GeneralHorizontalRange(a, bpp, y0, y1);
     HArgs part = a;
@@ -362,6 +436,10 @@ void HorizontalRange(const HArgs& a, int bpp, size_t y0, size_t y1)
     }
     part.xBegin = f0;
     part.xEnd = f1;
+#if defined(GF_RESIZE_SSE2)
+    if (W.fixed == kSameEightTaps)
+        return SameEightTapsRows3(part, y0, y1);
+#endif
     if (bpp == 1)
         FixedRows<1>(part, y0, y1);
     else if (bpp == 3)
@@ -376,7 +454,9 @@ void VerticalRange(const VArgs& a, size_t y0, size_t y1)
     const Weights& W = *a.W;
     const size_t f0 = std::clamp<size_t>(size_t(W.fixedFrom), y0, y1);
     const size_t f1 = std::clamp<size_t>(size_t(W.fixedTo), f0, y1);
-    if (W.fixed == kAnyTaps || f0 == f1 || !gFixedTaps.load(std::memory_order_relaxed))
+    // The general vertical pass already holds each row's weight in a register.
+    if (W.fixed == kAnyTaps || W.fixed == kSameEightTaps || f0 == f1 ||
+        !gFixedTaps.load(std::memory_order_relaxed))
         return GeneralVerticalRange(a, y0, y1);
     if (f0 > y0)
         GeneralVerticalRange(a, y0, f0);

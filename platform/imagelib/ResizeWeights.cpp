@@ -44,6 +44,28 @@ void FindFixedRun(Weights& W)
         }
         i = j;
     }
+    if (W.fixed != kAnyTaps || !W.fits16)
+        return;
+    // Else the longest run of the same eight 16-bit taps.
+    auto same = [&](int j)
+    {
+        return W.count[j] == 8 && W.count[j - 1] == 8 && W.left[j] == W.left[j - 1] + 2 &&
+               std::equal(&W.w16[size_t(j) * W.stride16], &W.w16[size_t(j) * W.stride16 + 8],
+                          &W.w16[size_t(j - 1) * W.stride16]);
+    };
+    for (int i = 0; i < n;)
+    {
+        int j = i + 1;
+        while (j < n && same(j))
+            ++j;
+        if (W.count[i] == 8 && j - i > W.fixedTo - W.fixedFrom)
+        {
+            W.fixed = kSameEightTaps;
+            W.fixedFrom = i;
+            W.fixedTo = j;
+        }
+        i = j;
+    }
 }
 
 // The weights of output samples [i0, i1) of ComputeWeights, in both forms. Returns whether

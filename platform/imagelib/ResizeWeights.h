@@ -36,8 +36,9 @@ struct Weights
     std::vector<int16_t> w16;
     int stride16 = 0;
     bool fits16 = false;
-    // Output samples [fixedFrom, fixedTo) all have the taps of `fixed`, each two source
-    // samples on from the one before; FindFixedRun sets them.
+    // Output samples [fixedFrom, fixedTo) all have the taps of `fixed` (kSameEightTaps:
+    // those of output sample fixedFrom), each two source samples on from the one before;
+    // FindFixedRun sets them.
     int fixed = 0; // a FixedTaps value
     int fixedFrom = 0, fixedTo = 0;
 };
@@ -47,11 +48,15 @@ struct Weights
 // tent). Their passes have kernels of their own, with the same bytes as the general sums:
 // 8192 (1 + a + b) >> 14 is (a + b + 1) >> 1, and 2048 (4 + a + 3 b + 3 c + d) >> 14 is
 // (a + 3 b + 3 c + d + 4) >> 3.
+// The cubic filters' halvings give eight taps the same for every output sample away
+// from the edges (kSameEightTaps): whole numbers of no particular size, but the same
+// ones, which the pass holds in registers for the whole run.
 enum FixedTaps
 {
     kAnyTaps,
     kPairTaps,
     kTentTaps,
+    kSameEightTaps,
 };
 
 // Mode number -> filter; see ImageLibOps.h for the table.

@@ -1,4 +1,4 @@
-// Exact halvings by the box, area and tent filters run kernels of their own: they must give
+// Exact halvings by the box, area, tent and cubic filters run kernels of their own: they must give
 // the bytes of the general weighted sums for every size, depth, row padding, window,
 // instruction set and thread count.
 
@@ -25,7 +25,7 @@ const Size kSizes[] = {
     {2, 2, 1, 1},     {4, 2, 2, 1},     {6, 4, 3, 2},      {16, 10, 8, 5},      {34, 18, 17, 9},
     {66, 2, 33, 1},   {70, 46, 35, 23}, {130, 98, 65, 49}, {200, 150, 100, 75}, {64, 30, 32, 30},
     {30, 64, 30, 32}, {1, 40, 1, 20},   {40, 1, 20, 1},    {2, 40, 1, 20},      {65, 33, 32, 16},
-    {66, 34, 34, 17}, {98, 66, 49, 34},
+    {66, 34, 34, 17}, {98, 66, 49, 34},   {306, 6, 153, 3},
 };
 
 // Every size at every depth with `pad` bytes after each row, whole and as a window (the
@@ -57,8 +57,9 @@ std::vector<BYTE> ResizeAll(UINT mode, UINT pad)
     return all;
 }
 
-// Box (1), area (15), tent (0, 2, 16), and a cubic (17) whose taps never qualify.
-constexpr UINT kModes[] = {0, 1, 2, 15, 16, 17};
+// Box (1), area (15), tent (0, 2, 16), and cubics (6, 10, 17: eight taps the same away
+// from the edges).
+constexpr UINT kModes[] = {0, 1, 2, 6, 10, 15, 16, 17};
 
 TEST(ImageLibResizeShortcuts, HalvingsGiveTheGeneralSumsOnEveryInstructionSet)
 {
@@ -81,7 +82,7 @@ TEST(ImageLibResizeShortcuts, HalvingsGiveTheGeneralSumsOnEveryInstructionSet)
 
 TEST(ImageLibResizeShortcuts, ThreadCountsGiveTheSameBytes)
 {
-    for (UINT mode : {15u, 16u})
+    for (UINT mode : {15u, 16u, 17u})
         ExpectSameBytesForEveryThreadCount("halving", [&] { return ResizeAll(mode, 1); });
 }
 

@@ -92,6 +92,7 @@ GF_LANE_INLINE void StorePixels(BYTE* d, const BYTE* p, typename Lanes<N>::D r, 
     const D top = zero + 255;
     D v[3] = {b * 255, g * 255, r * 255};
     I bytes[3];
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c)
     {
         D x = v[c] > 0 ? v[c] : zero;
@@ -114,7 +115,18 @@ template <class D> struct LaneInput
 template <class D, size_t... K>
 GF_LANE_INLINE D Lookup(const double* table, const int* index, std::index_sequence<K...>)
 {
-    return D{table[index[K]]...};
+    if constexpr (sizeof...(K) == 8)
+    {
+        // Pairs, then halves: three steps deep where lane after lane is eight.
+        typedef double D2 __attribute__((vector_size(16)));
+        typedef double D4 __attribute__((vector_size(32)));
+        const D2 a = {table[index[0]], table[index[1]]}, b = {table[index[2]], table[index[3]]};
+        const D2 c = {table[index[4]], table[index[5]]}, d = {table[index[6]], table[index[7]]};
+        const D4 low = __builtin_shufflevector(a, b, 0, 1, 2, 3), high = __builtin_shufflevector(c, d, 0, 1, 2, 3);
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    else
+        return D{table[index[K]]...};
 }
 
 template <int N>
@@ -125,9 +137,6 @@ GF_LANE_INLINE LaneInput<typename Lanes<N>::D> LoadPixels(const BYTE* p, const T
     using I = typename Lanes<N>::I;
     constexpr auto lanes = std::make_index_sequence<N>();
     // The luma index trunc(clamp(0.3 R + 0.6 G + 0.1 B, 0, 255)) in lanes.
-    int B[N], G[N], R[N];
-    for (int k = 0; k < N; ++k)
-        B[k] = p[4 * k], G[k] = p[4 * k + 1], R[k] = p[4 * k + 2];
     I words;
     std::memcpy(&words, p, sizeof words);
     const D Rd = __builtin_convertvector((words >> 16) & 0xFF, D);
@@ -138,9 +147,36 @@ GF_LANE_INLINE LaneInput<typename Lanes<N>::D> LoadPixels(const BYTE* p, const T
     luma = luma > 0 ? luma : zero;
     luma = luma >= 255 ? zero + 255 : luma;
     const I k = __builtin_convertvector(luma, I);
+    LaneInput<D> in;
+    if constexpr (N == 8)
+    {
+        // Eight lanes divide, and take Bernstein weights from their formula (the very
+        // operations that filled the tables): a vector of eight looked-up values costs
+        // more than a division.
+        in.r = Rd / 255;
+        in.g = Gd / 255;
+        in.b = Bd / 255;
+        if (w.kind == 0)
+        {
+            const D x = __builtin_convertvector(k, D) / 255;
+            in.ws = (1 - x) * (1 - x);
+            in.wm = 2 * x * (1 - x);
+            in.wh = x * x;
+            return in;
+        }
+        int K[N];
+        std::memcpy(K, &k, sizeof K);
+        in.ws = Lookup<D>(w.shadows, K, lanes);
+        in.wm = Lookup<D>(w.midtones, K, lanes);
+        in.wh = Lookup<D>(w.highlights, K, lanes);
+        return in;
+    }
+    int B[N], G[N], R[N];
+#pragma GCC unroll 8
+    for (int n = 0; n < N; ++n)
+        B[n] = p[4 * n], G[n] = p[4 * n + 1], R[n] = p[4 * n + 2];
     int K[N];
     std::memcpy(K, &k, sizeof K);
-    LaneInput<D> in;
     in.r = Lookup<D>(fractions, R, lanes);
     in.g = Lookup<D>(fractions, G, lanes);
     in.b = Lookup<D>(fractions, B, lanes);
@@ -178,14 +214,18 @@ GF_LANE_INLINE void FinishLanes(const ToneRangeJob& j, LaneHsl<D> c, const LaneI
 template <int N> GF_LANE_INLINE void ThreeWayLanes(const ToneRangeJob* job, size_t first, size_t end)
 {
     using D = typename Lanes<N>::D;
-    const ToneRangeJob& j = *job;
+    // The settings in locals: the byte stores below may alias the job for all the
+    // compiler knows, which would reload every one of them for every group.
+    const ToneRangeJob j = *job;
+    const ToneWeights& w = *j.weights;
     for (size_t i = first; i < end; i += N)
     {
         const BYTE* p = j.src + i * 4;
-        const LaneInput<D> in = LoadPixels<N>(p, *j.weights, j.fractions);
+        const LaneInput<D> in = LoadPixels<N>(p, w, j.fractions);
         const D l0 = (Max(in.r, Max(in.g, in.b)) + Min(in.r, Min(in.g, in.b))) / 2;
         D moved[3] = {in.r, in.g, in.b};
         const D zero = {}, one = zero + 1;
+#pragma GCC unroll 3
         for (int c = 0; c < 3; ++c)
         {
             const D v = moved[c];
@@ -203,11 +243,12 @@ template <int N> GF_LANE_INLINE void ThreeWayLanes(const ToneRangeJob* job, size
 template <int N> GF_LANE_INLINE void ToneLanes(const ToneRangeJob* job, size_t first, size_t end)
 {
     using D = typename Lanes<N>::D;
-    const ToneRangeJob& j = *job;
+    const ToneRangeJob j = *job;
+    const ToneWeights& w = *j.weights;
     for (size_t i = first; i < end; i += N)
     {
         const BYTE* p = j.src + i * 4;
-        const LaneInput<D> in = LoadPixels<N>(p, *j.weights, j.fractions);
+        const LaneInput<D> in = LoadPixels<N>(p, w, j.fractions);
         LaneHsl<D> c = ToHsl(in.r, in.g, in.b);
         const D l0 = c.l;
         FinishLanes<N>(j, c, in, l0, p, j.dst + i * 4);
