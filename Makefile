@@ -39,11 +39,23 @@ THREAD_PLAIN_LIBS += gf_resources gf_codeedit gf_toolkit gf_controls
 
 .PHONY: deps configure build run test sanitized-readers sanitized-threads stress-browser bench fuzz clean
 
+# Configures build folder $(1) with CMake options $(2), unless its last configure had the
+# same options: from then on ninja runs CMake again itself whenever a CMake list, a
+# globbed folder or a batched source changes. A configure that failed is run again.
+gf_cmake = args='-S . -B $(1) -G Ninja $(strip $(2))'; \
+	if [ ! -f $(1)/build.ninja ] || [ "$$(cat $(1)/gf-cmake-options 2>/dev/null)" != "$$args" ]; then \
+	  rm -f $(1)/gf-cmake-options; eval cmake $$args > /dev/null && echo "$$args" > $(1)/gf-cmake-options; fi
+# The options of the sanitizer stages' folders.
+ASAN_CMAKE_FLAGS = -DGF_SANITIZE=ON -DGF_BENCH=OFF -DGF_TEST_CODE_FROM=$(abspath $(PLAIN_BUILD)) \
+	-DGF_PLAIN_FROM=$(abspath $(PLAIN_BUILD)) -DGF_PLAIN_LIBRARIES="$(subst $() ,;,$(READER_PLAIN_LIBS))"
+TSAN_CMAKE_FLAGS = -DGF_TSAN=ON -DGF_BENCH=OFF -DGF_PLAIN_FROM=$(abspath $(PLAIN_BUILD)) \
+	-DGF_PLAIN_LIBRARIES="$(subst $() ,;,$(THREAD_PLAIN_LIBS))"
+
 deps:
 	@bash tools/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > /dev/null
+	@$(call gf_cmake,$(BUILD),$(CMAKE_FLAGS))
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -64,20 +76,17 @@ endif
 # The tests' own code is not instrumented here: the programs link the plain build's
 # test code libraries (tests/CMakeLists.txt, GF_SHARED_TEST_CODE).
 sanitized-readers: deps
-	@cmake -S . -B $(PLAIN_BUILD) -G Ninja > /dev/null
+	@$(call gf_cmake,$(PLAIN_BUILD))
 	@cmake --build $(PLAIN_BUILD) -j $(JOBS) --target $(READER_TESTS:%=%_code) $(READER_PLAIN_LIBS)
-	@cmake -S . -B build-asan -G Ninja -DGF_SANITIZE=ON -DGF_BENCH=OFF \
-		-DGF_TEST_CODE_FROM=$(abspath $(PLAIN_BUILD)) -DGF_PLAIN_FROM=$(abspath $(PLAIN_BUILD)) \
-		-DGF_PLAIN_LIBRARIES="$(subst $() ,;,$(READER_PLAIN_LIBS))" > /dev/null
+	@$(call gf_cmake,build-asan,$(ASAN_CMAKE_FLAGS))
 	@cmake --build build-asan -j $(JOBS) --target $(READER_TESTS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(READER_TESTS)))(\.[0-9]+)?$$'
 
 # A reported race makes the test program exit with 66, which fails it.
 sanitized-threads: deps
-	@cmake -S . -B $(PLAIN_BUILD) -G Ninja > /dev/null
+	@$(call gf_cmake,$(PLAIN_BUILD))
 	@cmake --build $(PLAIN_BUILD) -j $(JOBS) --target $(THREAD_PLAIN_LIBS)
-	@cmake -S . -B build-tsan -G Ninja -DGF_TSAN=ON -DGF_BENCH=OFF -DGF_PLAIN_FROM=$(abspath $(PLAIN_BUILD)) \
-		-DGF_PLAIN_LIBRARIES="$(subst $() ,;,$(THREAD_PLAIN_LIBS))" > /dev/null
+	@$(call gf_cmake,build-tsan,$(TSAN_CMAKE_FLAGS))
 	@cmake --build build-tsan -j $(JOBS) --target $(THREAD_TESTS)
 	@cd build-tsan && TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
 		ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(THREAD_TESTS)))(\.[0-9]+)?$$'
@@ -87,10 +96,9 @@ sanitized-threads: deps
 # `make test` runs it with a quarter of its rounds with the rest of test_browser in
 # sanitized-threads.
 stress-browser: deps
-	@cmake -S . -B $(PLAIN_BUILD) -G Ninja > /dev/null
+	@$(call gf_cmake,$(PLAIN_BUILD))
 	@cmake --build $(PLAIN_BUILD) -j $(JOBS) --target $(THREAD_PLAIN_LIBS)
-	@cmake -S . -B build-tsan -G Ninja -DGF_TSAN=ON -DGF_BENCH=OFF -DGF_PLAIN_FROM=$(abspath $(PLAIN_BUILD)) \
-		-DGF_PLAIN_LIBRARIES="$(subst $() ,;,$(THREAD_PLAIN_LIBS))" > /dev/null
+	@$(call gf_cmake,build-tsan,$(TSAN_CMAKE_FLAGS))
 	@cmake --build build-tsan -j $(JOBS) --target test_browser
 	@GF_STRESS=1 TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" ./build-tsan/tests/test_browser \
 		--gtest_filter='*Stress*' --gtest_repeat=3 --gtest_brief=1

@@ -20,11 +20,16 @@ function(gf_link target)
   endif()
 endfunction()
 
-# A private dependency; a library taken from the plain build passes it on to its users.
+# A private dependency; a library taken from the plain build passes it on to its users,
+# for their link alone: the dependency's compile flags (SDL2's -D_REENTRANT) stay off
+# their files, as they do when the library is compiled here, and the files keep the
+# shared precompiled header.
 function(gf_link_private target)
   get_target_property(_imported ${target} IMPORTED)
   if(_imported)
-    target_link_libraries(${target} INTERFACE ${ARGN})
+    foreach(_lib IN LISTS ARGN)
+      target_link_libraries(${target} INTERFACE "$<LINK_ONLY:${_lib}>")
+    endforeach()
   else()
     target_link_libraries(${target} PRIVATE ${ARGN})
   endif()

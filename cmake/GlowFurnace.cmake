@@ -3,10 +3,16 @@
 # File-local names must therefore be unique within a target.
 option(GF_UNITY "Compile the sources of each target in batches (unity build)" ON)
 set(GF_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+# GF_UNITY_BATCH_<target>, set before the target is made, gives one target batches of
+# its own size.
 function(gf_unity target)
   get_target_property(_imported ${target} IMPORTED)
   if(GF_UNITY AND NOT _imported)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GF_UNITY_BATCH})
+    set(_batch ${GF_UNITY_BATCH})
+    if(GF_UNITY_BATCH_${target})
+      set(_batch ${GF_UNITY_BATCH_${target}})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${_batch})
   endif()
 endfunction()
 
@@ -35,6 +41,9 @@ function(gf_unity_grouped target)
     endif()
   endforeach()
   set(_batch ${GF_UNITY_BATCH})
+  if(GF_UNITY_BATCH_${target})
+    set(_batch ${GF_UNITY_BATCH_${target}})
+  endif()
   if(ARGC GREATER 1)
     set(_batch ${ARGV1})
   endif()
@@ -175,8 +184,14 @@ endfunction()
 # libraries instead of compiling them. A file that mentions GF_ASAN is compiled into
 # the program itself, in each build, as it must see the macro.
 set(GF_TEST_CODE_FROM "" CACHE PATH "Build folder whose test code libraries the test programs link")
+#
+# GF_TEST_LEAVE_OUT_<name>: file names of tests/<folder> this build does not compile,
+# where the program's tests filter out every test of those files.
 function(gf_test name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  foreach(_f IN LISTS GF_TEST_LEAVE_OUT_${name})
+    list(REMOVE_ITEM _src ${CMAKE_SOURCE_DIR}/tests/${dir}/${_f})
+  endforeach()
   if(NOT _src)
     return()
   endif()
