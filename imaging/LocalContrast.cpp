@@ -73,9 +73,8 @@ template <class Step> void RowPasses(float* v, int w, int h, Step step)
 }
 
 // The steps of the recursive passes: plain smoothing, and the lower and the upper
-// envelope, which keep the smoothed candidate only when it moves the value outwards
-// (as std::min(v, candidate) and std::max(v, candidate) choose). One formula for single
-// values and for vectors of them, so that every lane computes what the scalar form does.
+// envelope. One formula for single values and for vectors of them, so that every lane
+// computes what the scalar form does.
 enum StepKind
 {
     kSmooth,
@@ -83,15 +82,21 @@ enum StepKind
     kUpperEnvelope
 };
 
-template <int Kind, class T> GF_LANE_INLINE T StepOf(T v, T c, float X, float k)
+// The candidate of an envelope's step, kept only when it moves the value outwards (as
+// std::min(v, candidate) and std::max(v, candidate) choose); a smoothing step takes it.
+template <int Kind, class T> GF_LANE_INLINE T KeepOutward(T v, T candidate)
 {
-    const T candidate = (X * c + v) * k;
     if constexpr (Kind == kLowerEnvelope)
         return candidate < v ? candidate : v;
     else if constexpr (Kind == kUpperEnvelope)
         return v < candidate ? candidate : v;
     else
         return candidate;
+}
+
+template <int Kind, class T> GF_LANE_INLINE T StepOf(T v, T c, float X, float k)
+{
+    return KeepOutward<Kind>(v, T((X * c + v) * k));
 }
 
 // row[x] = step(row[x], other[x]) for x0 <= x < x1, a vector of V at a time.
@@ -151,15 +156,6 @@ void Smooth(CPlanarBitmap& plane, float radius)
     ColumnPasses<kSmooth>(plane.GetData(), plane.GetWidth(), plane.GetHeight(), X, k);
 }
 
-// Envelope filter update: the candidate from running value c, kept only when it moves
-// the value outwards.
-template <bool Upper> inline float KeepOutward(float v, float candidate)
-{
-    if (Upper)
-        return std::max(v, candidate);
-    return std::min(v, candidate);
-}
-
 template <bool Upper> void PlainEnvelope(CPlanarBitmap& plane, float r)
 {
     const float X = r * 0.25f;
@@ -176,7 +172,7 @@ template <bool Upper> void PlainEnvelope(CPlanarBitmap& plane, float r)
 template <bool Upper> inline float HaloUpdate(float v, float c, float X, float h)
 {
     const float Xh = X * h;
-    return KeepOutward<Upper>(v, (Xh * c + v) / (Xh + 1.0f));
+    return KeepOutward<Upper ? kUpperEnvelope : kLowerEnvelope>(v, (Xh * c + v) / (Xh + 1.0f));
 }
 
 // The halo-weighted filter runs both directions of a line interleaved in place, so an
