@@ -202,18 +202,8 @@ int CGraphScript::Process(CQuickBitmap* input)
         m_Host.ClearBuilt();
     }
 
-    int result = 0;
     const BOOL buildable = PrepareHost();
-    if (m_Host.IsBuilt())
-    {
-        m_Host.m_pInput1 = input;
-        m_Host.m_pInput2 = nullptr;
-        m_Host.m_pOutput = &m_bmpOutput;
-        m_Host.m_pStopRequested = master ? &master->m_bStop : nullptr;
-        result = m_Host.Run();
-        m_Host.m_pInput1 = m_Host.m_pInput2 = m_Host.m_pOutput = nullptr;
-        m_Host.m_pStopRequested = nullptr;
-    }
+    const int result = m_Host.IsBuilt() ? RunHost(input, nullptr) : 0;
     m_bLongProcess = (GetTickCount64() - start > ULONGLONG(kSlowRunMs)) ? 1 : 0;
 
     if (!buildable)
@@ -227,7 +217,7 @@ int CGraphScript::Process(CQuickBitmap* input)
     // the script did not finish, so the object stays to be run again, as any other
     // object the stop interrupts does. Only an abort of the script's own (its time-out)
     // shows the aborted picture and settles the object.
-    if (master && master->m_bStop)
+    if (FlowStopping())
         return 0;
 
     CString text = _T("'");
@@ -270,22 +260,11 @@ int CGraphScript::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
     m_bmpOutput.CopyFrom(input1);
     const ULONGLONG start = GetTickCount64();
     SetScriptGlobals();
-    CGraphMaster* master = GetMaster();
-    int result = 0;
     m_Host.m_bGuard = (input1->GetWidth() == m_nFullWidth && input1->GetHeight() == m_nFullHeight) ? 0 : 1;
     m_Host.SetScriptTraceWindow(nullptr);
 
     const BOOL buildable = PrepareHost();
-    if (m_Host.IsBuilt())
-    {
-        m_Host.m_pInput1 = input1;
-        m_Host.m_pInput2 = input2;
-        m_Host.m_pOutput = &m_bmpOutput;
-        m_Host.m_pStopRequested = master ? &master->m_bStop : nullptr;
-        result = m_Host.Run();
-        m_Host.m_pInput1 = m_Host.m_pInput2 = m_Host.m_pOutput = nullptr;
-        m_Host.m_pStopRequested = nullptr;
-    }
+    const int result = m_Host.IsBuilt() ? RunHost(input1, input2) : 0;
     m_bLongProcess = (GetTickCount64() - start > ULONGLONG(kSlowRunMs)) ? 1 : 0;
     if (!buildable)
     {
@@ -293,9 +272,28 @@ int CGraphScript::ProcessTwo(CQuickBitmap* input1, CQuickBitmap* input2)
         return 0;
     }
     // A run the flow stopped left a half-made picture: run again, as above.
-    if (result != 0 && master && master->m_bStop)
+    if (result != 0 && FlowStopping())
         return 0;
     return 1;
+}
+
+int CGraphScript::RunHost(CQuickBitmap* input1, CQuickBitmap* input2)
+{
+    CGraphMaster* master = GetMaster();
+    m_Host.m_pInput1 = input1;
+    m_Host.m_pInput2 = input2;
+    m_Host.m_pOutput = &m_bmpOutput;
+    m_Host.m_pStopRequested = master ? &master->m_bStop : nullptr;
+    const int result = m_Host.Run();
+    m_Host.m_pInput1 = m_Host.m_pInput2 = m_Host.m_pOutput = nullptr;
+    m_Host.m_pStopRequested = nullptr;
+    return result;
+}
+
+bool CGraphScript::FlowStopping()
+{
+    CGraphMaster* master = GetMaster();
+    return master && master->m_bStop;
 }
 
 void CGraphScript::MakeMessageImage(int width, int height, const CString& text)

@@ -89,6 +89,12 @@ private:
     // Loads or compiles the host's program when it is not built; FALSE when it cannot be
     // built from a source it has.
     BOOL PrepareHost();
+    // Runs the built program on the inputs into the output, stoppable by the flow's stop;
+    // the host's result (0: finished).
+    int RunHost(CQuickBitmap* input1, CQuickBitmap* input2);
+    // The flow has been told to stop: a newer run takes this one's place, or the user
+    // stopped it.
+    bool FlowStopping();
     // The failed build: the compiler's first error line as the error text, status 1.
     void ShowBuildFailure();
     // The red "was Aborted" picture of the input's size in the output.
