@@ -249,6 +249,18 @@ void Commit(CGraphMaster& staged, CGraphParameter& list, VfboxHeader& read, CGra
     params.Copy(list);
     header.CopyFrom(read);
 }
+
+// The effect's name, description, colours, box size and pass-key, as both layouts store
+// them one after another.
+void ReadHeaderFields(CArchive& ar, VfboxHeader& read)
+{
+    int box = 0, text = 0;
+    CString storedKey;
+    ar >> read.name >> read.description >> box >> text >> read.width >> read.height >> storedKey;
+    read.boxColor = static_cast<COLORREF>(box);
+    read.textColor = static_cast<COLORREF>(text);
+    read.passKey = CGraphVirtualDevice::DecodePassKey(storedKey);
+}
 } // namespace
 
 void VfboxHeader::CopyFrom(const VfboxHeader& other)
@@ -348,12 +360,7 @@ BOOL CGraphVirtualDevice::SerializeVfbox(CArchive& ar, CGraphMaster& flow, CGrap
     ar >> hasThumbnail;
     if (hasThumbnail)
         LoadThumbnail(ar, read.thumbnail);
-    int box = 0, text = 0;
-    CString storedKey;
-    ar >> read.name >> read.description >> box >> text >> read.width >> read.height >> storedKey;
-    read.boxColor = static_cast<COLORREF>(box);
-    read.textColor = static_cast<COLORREF>(text);
-    read.passKey = DecodePassKey(storedKey);
+    ReadHeaderFields(ar, read);
     CGraphParameter list;
     list.SerializeBound(ar);
     CGraphMaster staged;
@@ -377,12 +384,7 @@ void CGraphVirtualDevice::ReadOldVfbox(CArchive& ar, CGraphMaster& flow, CGraphP
                                        VfboxHeader& header)
 {
     VfboxHeader read;
-    int box = 0, text = 0;
-    CString storedKey;
-    ar >> read.name >> read.description >> box >> text >> read.width >> read.height >> storedKey;
-    read.boxColor = static_cast<COLORREF>(box);
-    read.textColor = static_cast<COLORREF>(text);
-    read.passKey = DecodePassKey(storedKey);
+    ReadHeaderFields(ar, read);
     CGraphParameter list;
     list.SerializeBound(ar);
     CGraphMaster staged;
