@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +11,10 @@
 #include <thread>
 
 #include <sched.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace gf
 {
@@ -20,13 +25,64 @@ constexpr int kThreadsIfUnknown = 4;
 
 thread_local bool t_inBand = false;
 
+// How long a thread that ran out of bands keeps watching for the next loop before it
+// sleeps, and how long a caller watches its own loop's last bands end before it sleeps.
+// A preview run is a chain of short loops with a little serial work between them: waking
+// a sleeping thread costs tens of microseconds (more on a virtual machine), which a loop
+// of a few hundred microseconds cannot afford seven times over. Past this short window
+// the threads block as before, so an idle program costs nothing.
+constexpr std::chrono::microseconds kWatchBeforeSleeping{200};
+
+inline void PauseBriefly()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Calls done() until it is true or `kWatchBeforeSleeping` has passed; true when it was.
+// Between looks the thread gives its processor to any other thread ready to run there,
+// so watching never holds up work on a machine with more threads than processors.
+template <class Done> bool WatchFor(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
+    for (;;)
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            if (done())
+                return true;
+            PauseBriefly();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return done();
+        sched_yield();
+    }
+}
+
+// Takes the pool's lock. It is only ever held for a few instructions, but a loop's
+// threads all ask for it at once: a thread that blocked on it would wait to be woken as
+// long as a sleeping worker does, so it first tries for a short while.
+void Acquire(std::unique_lock<std::mutex>& lock)
+{
+    for (int i = 0; i < 1000; ++i)
+    {
+        if (lock.try_lock())
+            return;
+        PauseBriefly();
+    }
+    lock.lock();
+}
+
 struct Job
 {
     void (*band)(void*, int) noexcept;
     void* context;
     int bands;
-    int next = 0;     // first band nobody has claimed
-    int finished = 0; // bands that have ended
+    int next = 0;                   // first band nobody has claimed (under the pool's lock)
+    std::atomic<int> finished{0};   // bands that have ended (raised under the pool's lock)
 };
 
 void RunBand(const Job& job, int index)
@@ -46,13 +102,15 @@ public:
     {
         int wake = 0;
         {
-            std::lock_guard<std::mutex> lock(m_lock);
+            std::unique_lock<std::mutex> lock(m_lock, std::defer_lock);
+            Acquire(lock);
             StartMissingWorkers();
             wake = std::min(job.bands - 1, m_started);
             if (wake > 0)
             {
                 job.next = 1;
                 m_jobs.push_back(&job);
+                m_queued.store(static_cast<int>(m_jobs.size()), std::memory_order_release);
             }
         }
         if (wake == 0)
@@ -63,7 +121,8 @@ public:
         for (int i = 0; i < wake; ++i)
             m_work.notify_one();
         RunBand(job, 0);
-        std::unique_lock<std::mutex> lock(m_lock);
+        std::unique_lock<std::mutex> lock(m_lock, std::defer_lock);
+        Acquire(lock);
         ++job.finished;
         for (;;)
         {
@@ -72,10 +131,17 @@ public:
                 break;
             lock.unlock();
             RunBand(job, index);
-            lock.lock();
+            Acquire(lock);
             ++job.finished;
         }
-        m_done.wait(lock, [&] { return job.finished == job.bands; });
+        if (job.finished.load() == job.bands)
+            return;
+        // The last bands are running on other threads: they usually end within moments.
+        lock.unlock();
+        if (WatchFor([&] { return job.finished.load(std::memory_order_acquire) == job.bands; }))
+            return;
+        Acquire(lock);
+        m_done.wait(lock, [&] { return job.finished.load() == job.bands; });
     }
 
     static void RunInline(const Job& job)
@@ -115,6 +181,7 @@ private:
                 if (*it == &job)
                 {
                     m_jobs.erase(it);
+                    m_queued.store(static_cast<int>(m_jobs.size()), std::memory_order_release);
                     break;
                 }
         return index;
@@ -122,10 +189,18 @@ private:
 
     void Work()
     {
-        std::unique_lock<std::mutex> lock(m_lock);
+        std::unique_lock<std::mutex> lock(m_lock, std::defer_lock);
+        Acquire(lock);
         for (;;)
         {
-            m_work.wait(lock, [&] { return !m_jobs.empty(); });
+            if (m_jobs.empty())
+            {
+                // Watch for the next loop a little while before sleeping.
+                lock.unlock();
+                WatchFor([&] { return m_queued.load(std::memory_order_acquire) > 0; });
+                Acquire(lock);
+                m_work.wait(lock, [&] { return !m_jobs.empty(); });
+            }
             // Take the front job's next band and send the job to the back, so that the
             // loops of several callers share the threads band by band.
             Job& job = *m_jobs.front();
@@ -133,12 +208,14 @@ private:
             const int index = job.next++;
             if (job.next < job.bands)
                 m_jobs.push_back(&job);
+            m_queued.store(static_cast<int>(m_jobs.size()), std::memory_order_release);
             lock.unlock();
             RunBand(job, index);
-            lock.lock();
-            // The caller may return as soon as it sees the count complete, so the job
-            // is not touched after this.
-            if (++job.finished == job.bands)
+            Acquire(lock);
+            // The caller may return as soon as it sees the count complete (it watches
+            // without the lock), so the job is not touched after this.
+            const int bands = job.bands;
+            if (job.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == bands)
                 m_done.notify_all();
         }
     }
@@ -147,6 +224,7 @@ private:
     std::condition_variable m_work; // a job was queued
     std::condition_variable m_done; // a job's last band ended
     std::deque<Job*> m_jobs;        // jobs with unclaimed bands
+    std::atomic<int> m_queued{0};   // m_jobs.size(), for threads watching without the lock
     const int m_wanted;
     int m_started = 0;
 };

@@ -318,6 +318,34 @@ TEST(ThreadPool, NoThreadIsStartedPerLoop)
     }
 }
 
+TEST(ThreadPool, ACallerReturnsOnlyOnceEverySliceHasWritten)
+{
+    // Loops back to back, as a preview run makes them: the pool's threads are still
+    // watching for work when the next loop comes, and the caller watches its last slices
+    // end without the lock. Every slice's plain writes must be there when it returns, in
+    // loops whose slices end at once and in loops where one slice ends long after the others.
+    constexpr int kSlices = 16;
+    std::vector<int> written(kSlices, -1);
+    for (int round = 0; round < 400; ++round)
+    {
+        const int slow = round % kSlices;
+        gf::ParallelFor(kSlices, kSlices,
+                        [&](int b, int e)
+                        {
+                            for (int i = b; i < e; ++i)
+                            {
+                                std::atomic<int> spin{i == slow && round % 2 == 1 ? 20000 : 0};
+                                while (spin.fetch_sub(1, std::memory_order_relaxed) > 0)
+                                {
+                                }
+                                written[i] = round;
+                            }
+                        });
+        for (int i = 0; i < kSlices; ++i)
+            ASSERT_EQ(written[i], round) << "slice " << i;
+    }
+}
+
 TEST(ThreadPool, SerialPolicyRunsEverySliceOnTheCaller)
 {
     if (gf::MaxThreads() != 1)
