@@ -36,10 +36,14 @@ void LoadPhoto(CQuickBitmap& bmp)
 
 void BM_InvertScript(benchmark::State& state)
 {
+    // Argument 1: with the loop guard that preview runs turn on (checked on every loop pass).
+    const bool guard = state.range(0) != 0;
     CQuickBitmap input, output;
     LoadPhoto(input);
     CAngelScriptEngine host;
     host.Create();
+    host.m_bGuard = guard;
+    host.m_nTimeOut = 3600;
     host.m_pInput1 = &input;
     host.m_pOutput = &output;
     if (host.Compile(CString(kInvert)) < 0)
@@ -55,7 +59,7 @@ void BM_InvertScript(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * bench::kPhotoWidth * bench::kPhotoHeight);
 }
-BENCHMARK(BM_InvertScript)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InvertScript)->ArgName("guard")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The script's loop in C++: the same input, accessors and output.
 void BM_InvertAccessors(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/imagelib/LastError.h"
 
+#include "platform/base/Parallel.h"
 #include "platform/base/String.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiTypes.h"
@@ -204,10 +205,12 @@ bool Visible(const RECT& r)
 }
 
 // Renders the text's coverage and hands every pixel of each visible line box to
-// `put(x, y, coverage)`; `box(rect)` is called first for each box.
+// `put(x, y, coverage)`; `box(rect)` is called first for each box. With `rowsAtOnce`, the
+// rows of a box are handed out on several threads at once, for a `put` that touches
+// nothing but its own row (a large text zoomed in covers tens of megapixels).
 template <typename Box, typename Put>
 bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec& face, const RECT& rect,
-                UINT format, Box&& box, Put&& put)
+                UINT format, Box&& box, Put&& put, bool rowsAtOnce = false)
 {
     TextContext measure(face);
     for (const LineLayout& l : Layout(measure, width, height, text, rect, format))
@@ -232,12 +235,20 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
         cairo_surface_flush(mask);
         const unsigned char* data = cairo_image_surface_get_data(mask);
         const int stride = cairo_image_surface_get_stride(mask);
-        for (LONG y = v.top; y < v.bottom; ++y)
+        auto rows = [&](long long first, long long last)
         {
-            const unsigned char* m = data + size_t(y - v.top) * stride;
-            for (LONG x = v.left; x < v.right; ++x)
-                put(x, y, m[x - v.left]);
-        }
+            for (LONG y = LONG(v.top + first); y < LONG(v.top + last); ++y)
+            {
+                const unsigned char* m = data + size_t(y - v.top) * stride;
+                for (LONG x = v.left; x < v.right; ++x)
+                    put(x, y, m[x - v.left]);
+            }
+        };
+        const long long boxRows = v.bottom - v.top;
+        if (rowsAtOnce)
+            gf::ParallelFor(boxRows, gf::ThreadsFor(double(boxRows) * (v.right - v.left), 1 << 16), rows);
+        else
+            rows(0, boxRows);
         cairo_surface_destroy(mask);
     }
     return true;
@@ -273,7 +284,8 @@ BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::st
                              BYTE* p = bits + size_t(y) * rowBytes + size_t(x) * 3;
                              for (int c = 0; c < 3; ++c)
                                  p[c] = BYTE((p[c] * (255 - cov) + col[c] * cov + 127) / 255);
-                         });
+                         },
+                         /*rowsAtOnce=*/true);
     if (!ok)
         return Fail(IS_ERR_MEM);
     _is5_SetLastError(IS_ERR_OK);

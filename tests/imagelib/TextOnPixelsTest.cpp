@@ -2,6 +2,7 @@
 
 #include "platform/imagelib/ImageLibOps.h"
 
+#include "platform/base/ThreadPool.h"
 #include "platform/gdi/GdiTypes.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,36 @@ TEST(ImageLibText, WideAndNarrowTextDrawTheSame)
     {
         ASSERT_EQ(a[i], 0);
         ASSERT_EQ(a[i + 2], 0);
+    }
+}
+
+TEST(ImageLibText, LargeTextDrawsTheSameOnOneThreadAndOnMany)
+{
+    // A line box this large is blended row by row on several threads; over a picture
+    // with content (and a transparency below one) every byte must equal the one-thread
+    // result.
+    const int W = 900, H = 260;
+    const LOGFONTW f = Font(-200);
+    const RECT rect{0, 0, W, H};
+    std::vector<BYTE> base(W * H * 3);
+    for (size_t i = 0; i < base.size(); ++i)
+        base[i] = BYTE(i * 7 % 251);
+    auto draw = [&](int threads, double transparency)
+    {
+        const int before = gf::MaxThreads();
+        gf::SetMaxThreadsForTesting(threads);
+        _is5_SetTextTransparency(transparency);
+        std::vector<BYTE> img = base;
+        EXPECT_TRUE(_is5_DrawSmoothTextOnRGB2(img.data(), W, H, W * 3, "Wide text", &f, 2, &rect, 0, 0x3080FF, 0));
+        _is5_SetTextTransparency(1.0);
+        gf::SetMaxThreadsForTesting(before);
+        return img;
+    };
+    for (double transparency : {1.0, 0.6})
+    {
+        const std::vector<BYTE> one = draw(1, transparency);
+        EXPECT_NE(one, base);
+        EXPECT_EQ(draw(8, transparency), one) << "transparency " << transparency;
     }
 }
 
