@@ -268,10 +268,10 @@ template <> struct Lanes<VecD8>
     // Eight adjacent bytes.
     GF_LANE_INLINE static VecD8 BytesAt(const BYTE* p)
     {
-        int lo, hi;
-        std::memcpy(&lo, p, sizeof lo);
-        std::memcpy(&hi, p + 4, sizeof hi);
-        return Widened(ZeroExtended(VecI4{lo, hi, 0, 0}));
+        typedef long long VecL2 __attribute__((vector_size(16)));
+        long long bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        return Widened(ZeroExtended(reinterpret_cast<const VecI4&>(static_cast<const VecL2&>(VecL2{bytes, 0}))));
     }
     GF_LANE_INLINE static void StoreAt(BYTE* p, const VecD8& v)
     {

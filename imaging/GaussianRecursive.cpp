@@ -272,7 +272,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         else if constexpr (Io == TileIo::Colours)
             return L::Plane(inFirst + off, k);
         else if constexpr (Io == TileIo::Adjacent)
-            return L::BytesAt(in[lane(k) / 4] + off);
+            return L::BytesAt(inFirst + 8 * k + off);
         else
             return L::Bytes(in, lane(k), off);
     };
@@ -300,7 +300,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
                 L::StoreLimitedPlanes(outFirst + off, planes[0], planes[1], planes[2]);
         }
         else if constexpr (Io == TileIo::Adjacent)
-            L::StoreAt(out[lane(k) / 4] + off, v);
+            L::StoreAt(outFirst + 8 * k + off, v);
         else
             L::Store(out, lane(k), off, v);
     };
