@@ -49,6 +49,7 @@ using gf::algo::VecD2;
 using gf::algo::VecD8;
 using gf::algo::VecI2;
 using gf::algo::VecI4;
+using gf::algo::VecI16;
 using gf::algo::VecI8;
 
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -524,6 +525,47 @@ TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
                             });
                     }
                 }
+}
+
+TEST(UnsharpMaskBuffer, WholeNumberMaskGivesTheDoubleFormulaForEveryByte)
+{
+    // Where the mask in whole numbers is taken, it must give the double formula's byte for
+    // every source byte and every blurred byte; amounts whose products fall just below a
+    // whole number, products the float does not floor alike, products too large and
+    // amounts that are no number are refused and keep the doubles.
+    struct Case
+    {
+        double amount;
+        bool usable;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{0.8, true},   {1.0, true},   {2.0, true},  {40.0, true}, {0.9, true},
+                          {1.0 / 3, true}, {0.1, true}, {4.153, true}, {1e-9, true}, {-0.5, true},
+                          {1.3, false},  {0.6, false},  {0.7, false}, {3e5, false}, {inf, false},
+                          {std::nan(""), false}};
+    for (const Case& c : cases)
+        for (int threshold : {0, 1, 2, 9})
+        {
+            SCOPED_TRACE(testing::Message() << "amount " << c.amount << " threshold " << threshold);
+            const int ignored = threshold > 0 ? (threshold + 1) / 2 : 0;
+            const gf::gauss::WholeMask mask = gf::gauss::WholeMaskFor(c.amount, ignored);
+            ASSERT_EQ(mask.usable, c.usable);
+            if (!mask.usable)
+                continue;
+            std::vector<BYTE> src(256 * 256), blurred(256 * 256);
+            for (int t = 0; t < 256 * 256; ++t)
+                src[t] = static_cast<BYTE>(t / 256), blurred[t] = static_cast<BYTE>(t % 256);
+            const auto expected = ref::Unsharpened(src, blurred, c.amount, threshold);
+            for (int t = 0; t < 256 * 256; ++t)
+            {
+                int d = src[t] - blurred[t];
+                if (std::abs(d) < ignored)
+                    d = 0;
+                const float product = static_cast<float>(d) * mask.amount;
+                const int v = std::clamp(src[t] + static_cast<int>(std::floor(product)), 0, 255);
+                ASSERT_EQ(v, expected[t]) << "source " << int(src[t]) << " blurred " << int(blurred[t]);
+            }
+        }
 }
 
 TEST(GaussianBlurBuffer, TallImagesOnEveryInstructionSet)
