@@ -602,7 +602,7 @@ GF_LANE_INLINE void SharpenedPixels(const VecI8& s, const VecI8& b, double amoun
 typedef float VecF16 __attribute__((vector_size(64)));
 // Each lane rounded toward minus infinity (one conversion; GCC 12's intrinsic warns of
 // an undefined operand, so GCC gets the instruction written out).
-GF_LANE_INLINE void FloorToInt(const VecF16& x, VecI16& result)
+GF_AVX512_TARGET GF_LANE_INLINE void FloorToInt(const VecF16& x, VecI16& result)
 {
 #if defined(__clang__)
     __m512 v;
@@ -616,8 +616,8 @@ GF_LANE_INLINE void FloorToInt(const VecF16& x, VecI16& result)
 
 // Sixteen pixels (four-byte words) sharpened by the whole-number mask: the colours of s
 // against those of b, with the alpha of s.
-GF_LANE_INLINE void WholeSharpened(const VecI16& s, const VecI16& b, float amount, int ignored,
-                                   VecI16& result)
+GF_AVX512_TARGET GF_LANE_INLINE void WholeSharpened(const VecI16& s, const VecI16& b, float amount, int ignored,
+                                                    VecI16& result)
 {
     result = s & static_cast<int>(0xFF000000u);
 #pragma GCC unroll 3
