@@ -56,14 +56,15 @@ RunLengthCurve MakeRunLengthCurve(double sigma);
 // fl(d * amount) is finite, below 2^20 in magnitude and not within 2^-30 below a whole
 // number: the sum's rounding (at most 2^-32 there) cannot reach the next whole number, and
 // a negative sum stays negative. `usable` when that holds for every such d and moreover
-// floor(float(d) * amount_f) gives the same whole number, with `amount` that float: then
-// sixteen differences take one float multiply where eight took a double multiply, three
-// conversions and limits in doubles. An amount none of the floats next to it passes keeps
-// the doubles.
+// floor(float(d) * f) gives the same whole number, with f = `amount` for d >= 0 and
+// `negative` for d < 0 (floats next to the amount): then sixteen differences take one
+// float multiply where eight took a double multiply, three conversions and limits in
+// doubles. Other amounts keep the doubles.
 struct WholeMask
 {
     bool usable = false;
     float amount = 0;
+    float negative = 0;
 };
 WholeMask WholeMaskFor(double amount, int ignored);
 

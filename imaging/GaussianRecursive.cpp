@@ -616,8 +616,8 @@ GF_AVX512_TARGET GF_LANE_INLINE void FloorToInt(const VecF16& x, VecI16& result)
 
 // Sixteen pixels (four-byte words) sharpened by the whole-number mask: the colours of s
 // against those of b, with the alpha of s.
-GF_AVX512_TARGET GF_LANE_INLINE void WholeSharpened(const VecI16& s, const VecI16& b, float amount, int ignored,
-                                                    VecI16& result)
+GF_AVX512_TARGET GF_LANE_INLINE void WholeSharpened(const VecI16& s, const VecI16& b, const WholeMask& mask,
+                                                    int ignored, VecI16& result)
 {
     result = s & static_cast<int>(0xFF000000u);
 #pragma GCC unroll 3
@@ -630,8 +630,12 @@ GF_AVX512_TARGET GF_LANE_INLINE void WholeSharpened(const VecI16& s, const VecI1
             const VecI16 magnitude = d >= 0 ? d : -d;
             d = magnitude < ignored ? VecI16{} : d;
         }
+        const VecF16 fd = __builtin_convertvector(d, VecF16);
+        VecF16 product = fd * mask.amount;
+        if (mask.negative != mask.amount)
+            product = d < 0 ? fd * mask.negative : product;
         VecI16 step;
-        FloorToInt(__builtin_convertvector(d, VecF16) * amount, step);
+        FloorToInt(product, step);
         VecI16 v = sk + step;
         v = v > 0 ? v : 0;
         v = v < 255 ? v : 255;
@@ -774,7 +778,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
             VecI16 sharpened;
             WholeSharpened(__builtin_shufflevector(s1, s2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                            __builtin_shufflevector(v[k], v[k2], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                           whole.amount, ignored, sharpened);
+                           whole, ignored, sharpened);
             const VecI8 r1 = __builtin_shufflevector(sharpened, sharpened, 0, 1, 2, 3, 4, 5, 6, 7);
             const VecI8 r2 = __builtin_shufflevector(sharpened, sharpened, 8, 9, 10, 11, 12, 13, 14, 15);
             StoreEightPixels<P>(q, r1);
@@ -971,26 +975,34 @@ WholeMask WholeMaskFor(double amount, int ignored)
 {
     if (!std::isfinite(amount))
         return {};
-    const float nearest = static_cast<float>(amount);
-    for (const float candidate : {nearest, std::nextafter(nearest, HUGE_VALF), std::nextafter(nearest, -HUGE_VALF)})
+    for (int d = -255; d <= 255; ++d)
     {
-        bool all = std::isfinite(candidate);
-        for (int d = -255; all && d <= 255; ++d)
-        {
-            if (std::abs(d) < ignored)
-                continue;
-            const double p = d * amount;
-            if (!(std::fabs(p) < 1048576.0))
-                return {};
-            const double whole = std::floor(p);
-            if (p - whole > 1 - 0x1p-30)
-                return {};
-            const float pf = static_cast<float>(d) * candidate;
-            all = std::floor(pf) == whole;
-        }
-        if (all)
-            return {true, candidate};
+        if (std::abs(d) < ignored)
+            continue;
+        const double p = d * amount;
+        if (!(std::fabs(p) < 1048576.0) || p - std::floor(p) > 1 - 0x1p-30)
+            return {};
     }
-    return {};
+    // The float next to the amount, or one step either side, that floors every product of
+    // one sign as the doubles do.
+    auto floatFor = [&](int first, int last, float& found)
+    {
+        const float nearest = static_cast<float>(amount);
+        for (const float candidate : {nearest, std::nextafter(nearest, HUGE_VALF), std::nextafter(nearest, -HUGE_VALF)})
+        {
+            bool all = std::isfinite(candidate);
+            for (int d = first; all && d <= last; ++d)
+                all = std::abs(d) < ignored || std::floor(static_cast<float>(d) * candidate) == std::floor(d * amount);
+            if (all)
+            {
+                found = candidate;
+                return true;
+            }
+        }
+        return false;
+    };
+    WholeMask mask;
+    mask.usable = floatFor(0, 255, mask.amount) && floatFor(-255, -1, mask.negative);
+    return mask.usable ? mask : WholeMask{};
 }
 } // namespace gf::gauss
