@@ -282,7 +282,22 @@ template <> struct Lanes<VecD8>
     // Byte k (0, 1 or 2) of eight four-byte pixels.
     GF_LANE_INLINE static VecD8 Plane(const VecI8& pixels, int k)
     {
+#if defined(__clang__)
         return Widened((pixels >> (8 * k)) & 0xFF);
+#else
+        if (k == 0)
+            return Widened(pixels & 0xFF);
+        // Byte k of each pixel to the low byte of its lane, the others 0: one shuffle.
+        typedef char VecC32 __attribute__((vector_size(32)));
+        const char z = -128;
+        const VecC32 pick = {static_cast<char>(k),      z, z, z, static_cast<char>(4 + k),  z, z, z,
+                             static_cast<char>(8 + k),  z, z, z, static_cast<char>(12 + k), z, z, z,
+                             static_cast<char>(k),      z, z, z, static_cast<char>(4 + k),  z, z, z,
+                             static_cast<char>(8 + k),  z, z, z, static_cast<char>(12 + k), z, z, z};
+        VecI8 picked;
+        asm("vpshufb %2, %1, %0" : "=v"(picked) : "v"(pixels), "v"(pick));
+        return Widened(picked);
+#endif
     }
     GF_LANE_INLINE static VecD8 Plane(const BYTE* p, int k)
     {
