@@ -279,6 +279,24 @@ template <> struct Lanes<VecD8>
         const VecI4 bytes = LowBytes(Narrowed(v));
         std::memcpy(p, &bytes, 8);
     }
+    // StoreAt() of v limited to 0..255 (below 0 or NaN 0, above 255 255), for values
+    // within the range of int.
+    GF_LANE_INLINE static void StoreLimitedAt(BYTE* p, const VecD8& v)
+    {
+#if defined(__clang__)
+        StoreAt(p, LimitedD8(v));
+#else
+        // Truncated, negatives (and NaN's indefinite integer) raised to 0, then narrowed
+        // with unsigned saturation.
+        const VecI8 ints = Narrowed(v);
+        const VecI8 zero = {};
+        VecI8 raised;
+        VecI4 bytes;
+        asm("vpmaxsd %2, %1, %0" : "=v"(raised) : "v"(ints), "v"(zero));
+        asm("vpmovusdb %1, %0" : "=v"(bytes) : "v"(raised));
+        std::memcpy(p, &bytes, 8);
+#endif
+    }
     // Byte k (0, 1 or 2) of eight four-byte pixels.
     GF_LANE_INLINE static VecD8 Plane(const VecI8& pixels, int k)
     {

@@ -299,6 +299,8 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             if (k == K - 1)
                 L::StoreLimitedPlanes(outFirst + off, planes[0], planes[1], planes[2]);
         }
+        else if constexpr (Io == TileIo::Adjacent && F == Finish::Blur)
+            L::StoreLimitedAt(outFirst + 8 * k + off, v);
         else if constexpr (Io == TileIo::Adjacent)
             L::StoreAt(outFirst + 8 * k + off, v);
         else
@@ -373,7 +375,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     const double limit = end.threshold;
     auto finish = [&](int k, std::ptrdiff_t off, const V& blurred) __attribute__((always_inline))
     {
-        if constexpr (Io == TileIo::Colours)
+        if constexpr (Io == TileIo::Colours || (Io == TileIo::Adjacent && F == Finish::Blur))
             return write(k, off, blurred); // limited as stored
         const V v = L::Limited(blurred);
         if constexpr (F == Finish::Sharpen)
