@@ -50,6 +50,24 @@ struct RunLengthCurve
 };
 RunLengthCurve MakeRunLengthCurve(double sigma);
 
+// The unsharp mask in whole numbers. For a source byte s and a difference d = s - blurred
+// (whole, |d| <= 255, 0 where |d| < ignored), the mask fl(fl(d * amount) + s), truncated
+// and limited to 0..255, equals s + floor(fl(d * amount)) limited to 0..255 whenever
+// fl(d * amount) is finite, below 2^20 in magnitude and not within 2^-30 below a whole
+// number: the sum's rounding (at most 2^-32 there) cannot reach the next whole number, and
+// a negative sum stays negative. `usable` when that holds for every such d and moreover
+// floor(float(d) * f) gives the same whole number, with f = `amount` for d >= 0 and
+// `negative` for d < 0 (floats next to the amount): then sixteen differences take one
+// float multiply where eight took a double multiply, three conversions and limits in
+// doubles. Other amounts keep the doubles.
+struct WholeMask
+{
+    bool usable = false;
+    float amount = 0;
+    float negative = 0;
+};
+WholeMask WholeMaskFor(double amount, int ignored);
+
 // One line of the integer-kernel blur, as the blur filters it: the run-length form
 // when more than 3/4 of the line repeats its neighbour, else the full convolution.
 void BlurLine(const RunLengthCurve& k, const BYTE* in, BYTE* out, int n);

@@ -49,6 +49,7 @@ using gf::algo::VecD2;
 using gf::algo::VecD8;
 using gf::algo::VecI2;
 using gf::algo::VecI4;
+using gf::algo::VecI16;
 using gf::algo::VecI8;
 
 
@@ -268,20 +269,53 @@ template <> struct Lanes<VecD8>
     // Eight adjacent bytes.
     GF_LANE_INLINE static VecD8 BytesAt(const BYTE* p)
     {
-        int lo, hi;
-        std::memcpy(&lo, p, sizeof lo);
-        std::memcpy(&hi, p + 4, sizeof hi);
-        return Widened(ZeroExtended(VecI4{lo, hi, 0, 0}));
+        typedef long long VecL2 __attribute__((vector_size(16)));
+        long long bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        return Widened(ZeroExtended(reinterpret_cast<const VecI4&>(static_cast<const VecL2&>(VecL2{bytes, 0}))));
     }
     GF_LANE_INLINE static void StoreAt(BYTE* p, const VecD8& v)
     {
         const VecI4 bytes = LowBytes(Narrowed(v));
         std::memcpy(p, &bytes, 8);
     }
+    // StoreAt() of v limited to 0..255 (below 0 or NaN 0, above 255 255), for values
+    // within the range of int.
+    GF_LANE_INLINE static void StoreLimitedAt(BYTE* p, const VecD8& v)
+    {
+#if defined(__clang__)
+        StoreAt(p, LimitedD8(v));
+#else
+        // Truncated, negatives (and NaN's indefinite integer) raised to 0, then narrowed
+        // with unsigned saturation.
+        const VecI8 ints = Narrowed(v);
+        const VecI8 zero = {};
+        VecI8 raised;
+        VecI4 bytes;
+        asm("vpmaxsd %2, %1, %0" : "=v"(raised) : "v"(ints), "v"(zero));
+        asm("vpmovusdb %1, %0" : "=v"(bytes) : "v"(raised));
+        std::memcpy(p, &bytes, 8);
+#endif
+    }
     // Byte k (0, 1 or 2) of eight four-byte pixels.
     GF_LANE_INLINE static VecD8 Plane(const VecI8& pixels, int k)
     {
+#if defined(__clang__)
         return Widened((pixels >> (8 * k)) & 0xFF);
+#else
+        if (k == 0)
+            return Widened(pixels & 0xFF);
+        // Byte k of each pixel to the low byte of its lane, the others 0: one shuffle.
+        typedef char VecC32 __attribute__((vector_size(32)));
+        const char z = -128;
+        const VecC32 pick = {static_cast<char>(k),      z, z, z, static_cast<char>(4 + k),  z, z, z,
+                             static_cast<char>(8 + k),  z, z, z, static_cast<char>(12 + k), z, z, z,
+                             static_cast<char>(k),      z, z, z, static_cast<char>(4 + k),  z, z, z,
+                             static_cast<char>(8 + k),  z, z, z, static_cast<char>(12 + k), z, z, z};
+        VecI8 picked;
+        asm("vpshufb %2, %1, %0" : "=v"(picked) : "v"(pixels), "v"(pick));
+        return Widened(picked);
+#endif
     }
     GF_LANE_INLINE static VecD8 Plane(const BYTE* p, int k)
     {

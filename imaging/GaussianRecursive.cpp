@@ -272,7 +272,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
         else if constexpr (Io == TileIo::Colours)
             return L::Plane(inFirst + off, k);
         else if constexpr (Io == TileIo::Adjacent)
-            return L::BytesAt(in[lane(k) / 4] + off);
+            return L::BytesAt(inFirst + 8 * k + off);
         else
             return L::Bytes(in, lane(k), off);
     };
@@ -299,8 +299,10 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             if (k == K - 1)
                 L::StoreLimitedPlanes(outFirst + off, planes[0], planes[1], planes[2]);
         }
+        else if constexpr (Io == TileIo::Adjacent && F == Finish::Blur)
+            L::StoreLimitedAt(outFirst + 8 * k + off, v);
         else if constexpr (Io == TileIo::Adjacent)
-            L::StoreAt(out[lane(k) / 4] + off, v);
+            L::StoreAt(outFirst + 8 * k + off, v);
         else
             L::Store(out, lane(k), off, v);
     };
@@ -324,17 +326,18 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     {
         const double np0 = c.n_p[0], np1 = c.n_p[1], np2 = c.n_p[2], np3 = c.n_p[3];
         const double dp1 = c.d_p[1], dp2 = c.d_p[2], dp3 = c.d_p[3], dp4 = c.d_p[4];
-        V x1[K], x2[K], x3[K], y1[K], y2[K], y3[K], y4[K];
+        // The last four samples and values in four slots that turn with i: sample i - m
+        // sits in slot (i - m) % 4, so a step writes over the one it no longer needs and
+        // nothing moves between steps.
+        V xs[4][K], ys[4][K];
 #pragma GCC unroll 4
-        for (int k = 0; k < K; ++k)
-        {
-            x1[k] = ex[3][k], x2[k] = ex[2][k], x3[k] = ex[1][k];
-            y1[k] = ey[3][k], y2[k] = ey[2][k], y3[k] = ey[1][k], y4[k] = ey[0][k];
-        }
-        // Four steps a round, here and backward: fewer moves to shift the history along.
+        for (int m = 0; m < 4; ++m)
 #pragma GCC unroll 4
-        for (int i = 4; i < n; ++i)
+            for (int k = 0; k < K; ++k)
+                xs[m][k] = ex[m][k], ys[m][k] = ey[m][k];
+        auto forward = [&]<int S>(int i) __attribute__((always_inline))
         {
+            constexpr int s1 = (S + 3) % 4, s2 = (S + 2) % 4, s3 = (S + 1) % 4;
             const std::ptrdiff_t off = i * step;
             ahead.Forward(i);
             double* yi = yp + i * T;
@@ -343,15 +346,28 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
             {
                 const V x = read(k, off);
                 V a = np0 * x;
-                a += np1 * x1[k] - dp1 * y1[k];
-                a += np2 * x2[k] - dp2 * y2[k];
-                a += np3 * x3[k] - dp3 * y3[k];
-                a -= dp4 * y4[k];
+                a += np1 * xs[s1][k] - dp1 * ys[s1][k];
+                a += np2 * xs[s2][k] - dp2 * ys[s2][k];
+                a += np3 * xs[s3][k] - dp3 * ys[s3][k];
+                a -= dp4 * ys[S][k];
                 Store<V>(yi + 8 * k, a);
-                y4[k] = y3[k], y3[k] = y2[k], y2[k] = y1[k], y1[k] = a;
-                x3[k] = x2[k], x2[k] = x1[k], x1[k] = x;
+                xs[S][k] = x, ys[S][k] = a;
             }
+        };
+        int i = 4;
+        for (; i + 4 <= n; i += 4)
+        {
+            forward.template operator()<0>(i);
+            forward.template operator()<1>(i + 1);
+            forward.template operator()<2>(i + 2);
+            forward.template operator()<3>(i + 3);
         }
+        if (i < n)
+            forward.template operator()<0>(i);
+        if (i + 1 < n)
+            forward.template operator()<1>(i + 1);
+        if (i + 2 < n)
+            forward.template operator()<2>(i + 2);
     }
 
     // Backward: each sample's bytes are read before its result overwrites them.
@@ -359,7 +375,7 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     const double limit = end.threshold;
     auto finish = [&](int k, std::ptrdiff_t off, const V& blurred) __attribute__((always_inline))
     {
-        if constexpr (Io == TileIo::Colours)
+        if constexpr (Io == TileIo::Colours || (Io == TileIo::Adjacent && F == Finish::Blur))
             return write(k, off, blurred); // limited as stored
         const V v = L::Limited(blurred);
         if constexpr (F == Finish::Sharpen)
@@ -399,32 +415,45 @@ GF_LANE_INLINE void DericheTile(const BYTE* const* in, BYTE* const* out, std::pt
     {
         const double nm1 = c.n_m[1], nm2 = c.n_m[2], nm3 = c.n_m[3], nm4 = c.n_m[4];
         const double dm1 = c.d_m[1], dm2 = c.d_m[2], dm3 = c.d_m[3], dm4 = c.d_m[4];
-        V x1[K], x2[K], x3[K], x4[K], m1[K], m2[K], m3[K], m4[K];
+        // Turning slots as forward, by the distance t = n - 1 - i from the end.
+        V xs[4][K], ms[4][K];
 #pragma GCC unroll 4
-        for (int k = 0; k < K; ++k)
-        {
-            x1[k] = bx[3][k], x2[k] = bx[2][k], x3[k] = bx[1][k], x4[k] = bx[0][k];
-            m1[k] = bm[3][k], m2[k] = bm[2][k], m3[k] = bm[1][k], m4[k] = bm[0][k];
-        }
+        for (int m = 0; m < 4; ++m)
 #pragma GCC unroll 4
-        for (int i = n - 5; i >= 0; --i)
+            for (int k = 0; k < K; ++k)
+                xs[m][k] = bx[m][k], ms[m][k] = bm[m][k];
+        auto backward = [&]<int S>(int i) __attribute__((always_inline))
         {
+            constexpr int s1 = (S + 3) % 4, s2 = (S + 2) % 4, s3 = (S + 1) % 4;
             const std::ptrdiff_t off = i * step;
             ahead.Backward(i);
             const double* pi = yp + i * T;
 #pragma GCC unroll 4
             for (int k = 0; k < K; ++k)
             {
-                V a = nm1 * x1[k] - dm1 * m1[k];
-                a += nm2 * x2[k] - dm2 * m2[k];
-                a += nm3 * x3[k] - dm3 * m3[k];
-                a += nm4 * x4[k] - dm4 * m4[k];
-                const V x = read(k, off);
-                x4[k] = x3[k], x3[k] = x2[k], x2[k] = x1[k], x1[k] = x;
-                m4[k] = m3[k], m3[k] = m2[k], m2[k] = m1[k], m1[k] = a;
+                V a = nm1 * xs[s1][k] - dm1 * ms[s1][k];
+                a += nm2 * xs[s2][k] - dm2 * ms[s2][k];
+                a += nm3 * xs[s3][k] - dm3 * ms[s3][k];
+                a += nm4 * xs[S][k] - dm4 * ms[S][k];
+                xs[S][k] = read(k, off), ms[S][k] = a;
                 finish(k, off, Load<V>(pi + 8 * k) + a);
             }
+        };
+        // Sample n - 5 is 4 from the end: slot 0.
+        int i = n - 5;
+        for (; i >= 3; i -= 4)
+        {
+            backward.template operator()<0>(i);
+            backward.template operator()<1>(i - 1);
+            backward.template operator()<2>(i - 2);
+            backward.template operator()<3>(i - 3);
         }
+        if (i >= 0)
+            backward.template operator()<0>(i);
+        if (i - 1 >= 0)
+            backward.template operator()<1>(i - 1);
+        if (i - 2 >= 0)
+            backward.template operator()<2>(i - 2);
     }
 }
 
@@ -572,6 +601,50 @@ GF_LANE_INLINE void SharpenedPixels(const VecI8& s, const VecI8& b, double amoun
     }
 }
 
+typedef float VecF16 __attribute__((vector_size(64)));
+// Each lane rounded toward minus infinity (one conversion; GCC 12's intrinsic warns of
+// an undefined operand, so GCC gets the instruction written out).
+GF_AVX512_TARGET GF_LANE_INLINE void FloorToInt(const VecF16& x, VecI16& result)
+{
+#if defined(__clang__)
+    __m512 v;
+    std::memcpy(&v, &x, sizeof v);
+    const __m512i r = _mm512_cvt_roundps_epi32(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    std::memcpy(&result, &r, sizeof result);
+#else
+    asm("vcvtps2dq %{rd-sae%}, %1, %0" : "=v"(result) : "v"(x));
+#endif
+}
+
+// Sixteen pixels (four-byte words) sharpened by the whole-number mask: the colours of s
+// against those of b, with the alpha of s.
+GF_AVX512_TARGET GF_LANE_INLINE void WholeSharpened(const VecI16& s, const VecI16& b, const WholeMask& mask,
+                                                    int ignored, VecI16& result)
+{
+    result = s & static_cast<int>(0xFF000000u);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k)
+    {
+        const VecI16 sk = (s >> (8 * k)) & 0xFF;
+        VecI16 d = sk - ((b >> (8 * k)) & 0xFF);
+        if (ignored > 1) // below 1 only 0, which stays 0
+        {
+            const VecI16 magnitude = d >= 0 ? d : -d;
+            d = magnitude < ignored ? VecI16{} : d;
+        }
+        const VecF16 fd = __builtin_convertvector(d, VecF16);
+        VecF16 product = fd * mask.amount;
+        if (mask.negative != mask.amount)
+            product = d < 0 ? fd * mask.negative : product;
+        VecI16 step;
+        FloorToInt(product, step);
+        VecI16 v = sk + step;
+        v = v > 0 ? v : 0;
+        v = v < 255 ? v : 255;
+        result |= v << (8 * k);
+    }
+}
+
 // Pixel x of a row of P-byte pixels as a four-byte word; three-byte pixels get alpha 255.
 template <int P> GF_LANE_INLINE int PixelWord(const BYTE* row, size_t x)
 {
@@ -628,7 +701,8 @@ template <int P> GF_AVX512_TARGET GF_LANE_INLINE void StoreEightPixels(BYTE* p, 
 // tiles.
 template <int P>
 GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int width, long long y0, int rows,
-                                         const DericheCoefficients& c, double amount, int threshold)
+                                         const DericheCoefficients& c, double amount, int threshold,
+                                         const WholeMask& whole)
 {
     const size_t n = static_cast<size_t>(width);
     const size_t rowBytes = P * n;
@@ -688,7 +762,46 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
             SharpenedPixels(EightPixels<P>(p), v[k], amount, ignored, sharpened);
             StoreEightPixels<P>(q, sharpened);
         };
-        if (rows == 8)
+        // Rows k and k2 (k2 = k for a last row alone) by the whole-number mask, in one vector.
+        auto sharpenTwo = [&](int k, int k2) __attribute__((always_inline)) GF_AVX512_TARGET
+        {
+            const BYTE* p = from + k * rowBytes + P * x;
+            const BYTE* p2 = from + k2 * rowBytes + P * x;
+            BYTE* q = to + k * rowBytes + P * x;
+            BYTE* q2 = to + k2 * rowBytes + P * x;
+            if (x % 16 == 0)
+            {
+                gf::PrefetchLine(p + kAhead);
+                gf::PrefetchLine(q + kAhead);
+                gf::PrefetchLine(p2 + kAhead);
+                gf::PrefetchLine(q2 + kAhead);
+            }
+            const VecI8 s1 = EightPixels<P>(p), s2 = EightPixels<P>(p2);
+            VecI16 sharpened;
+            WholeSharpened(__builtin_shufflevector(s1, s2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           __builtin_shufflevector(v[k], v[k2], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           whole, ignored, sharpened);
+            const VecI8 r1 = __builtin_shufflevector(sharpened, sharpened, 0, 1, 2, 3, 4, 5, 6, 7);
+            const VecI8 r2 = __builtin_shufflevector(sharpened, sharpened, 8, 9, 10, 11, 12, 13, 14, 15);
+            StoreEightPixels<P>(q, r1);
+            if (k2 != k)
+                StoreEightPixels<P>(q2, r2);
+        };
+        if (whole.usable)
+        {
+            if (rows == 8)
+            {
+#pragma GCC unroll 4
+                for (int k = 0; k < 8; k += 2)
+                    sharpenTwo(k, k + 1);
+            }
+            else
+            {
+                for (int k = 0; k < rows; k += 2)
+                    sharpenTwo(k, std::min(k + 1, rows - 1));
+            }
+        }
+        else if (rows == 8)
         {
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
@@ -790,6 +903,11 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
         std::fabs(radiusX) + 1 == std::fabs(radiusY) + 1
             ? cy
             : gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusX));
+#if defined(GF_LANES_AVX2)
+    const WholeMask whole = sharpen.source != nullptr && sharpen.opaque && InTiles(8)
+                                ? WholeMaskFor(sharpen.amount, sharpen.threshold > 0 ? (sharpen.threshold + 1) / 2 : 0)
+                                : WholeMask{};
+#endif
     if (bpp == 4)
     {
 #if defined(GF_LANES_AVX2)
@@ -799,7 +917,7 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
                      [&](long long first, long long last)
                      {
                          SharpenRowsInTiles<4>(sharpen.source, pixels, width, first, static_cast<int>(last - first),
-                                               cx, sharpen.amount, sharpen.threshold);
+                                               cx, sharpen.amount, sharpen.threshold, whole);
                      });
             return true;
         }
@@ -833,7 +951,7 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
                  [&](long long first, long long last)
                  {
                      SharpenRowsInTiles<3>(sharpen.source, pixels, width, first, static_cast<int>(last - first), cx,
-                                           sharpen.amount, sharpen.threshold);
+                                           sharpen.amount, sharpen.threshold, whole);
                  });
         return true;
     }
@@ -852,3 +970,41 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
     return false;
 }
 } // namespace gf::gauss::lanes
+
+namespace gf::gauss
+{
+WholeMask WholeMaskFor(double amount, int ignored)
+{
+    if (!std::isfinite(amount))
+        return {};
+    for (int d = -255; d <= 255; ++d)
+    {
+        if (std::abs(d) < ignored)
+            continue;
+        const double p = d * amount;
+        if (!(std::fabs(p) < 1048576.0) || p - std::floor(p) > 1 - 0x1p-30)
+            return {};
+    }
+    // The float next to the amount, or one step either side, that floors every product of
+    // one sign as the doubles do.
+    auto floatFor = [&](int first, int last, float& found)
+    {
+        const float nearest = static_cast<float>(amount);
+        for (const float candidate : {nearest, std::nextafter(nearest, HUGE_VALF), std::nextafter(nearest, -HUGE_VALF)})
+        {
+            bool all = std::isfinite(candidate);
+            for (int d = first; all && d <= last; ++d)
+                all = std::abs(d) < ignored || std::floor(static_cast<float>(d) * candidate) == std::floor(d * amount);
+            if (all)
+            {
+                found = candidate;
+                return true;
+            }
+        }
+        return false;
+    };
+    WholeMask mask;
+    mask.usable = floatFor(0, 255, mask.amount) && floatFor(-255, -1, mask.negative);
+    return mask.usable ? mask : WholeMask{};
+}
+} // namespace gf::gauss

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -487,13 +488,14 @@ TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
     // eight pixels: widths around multiples of 8 leave 0 to 7 pixels after the last whole
     // column block, heights 0 to 7 rows after the last whole band. Amounts up to 40 drive
     // the mask past both limits; a translucent pixel takes the four-lane form instead.
-    // Three-byte pixels, which have no alpha, take the same bands.
+    // Three-byte pixels, which have no alpha, take the same bands. 0.7 is an amount the
+    // mask in whole numbers refuses (1.3 splits its floats by sign), so both row forms run.
     struct Setting
     {
         double amount;
         int threshold;
     };
-    const Setting settings[] = {{1.3, 0}, {0.8, 8}, {40.0, 5}, {2.0, 3}};
+    const Setting settings[] = {{1.3, 0}, {0.8, 8}, {40.0, 5}, {2.0, 3}, {0.7, 2}};
     for (int bpp : {4, 3})
         for (int w : {1, 5, 8, 9, 13, 16, 23, 33})
             for (int h : {1, 3, 8, 9, 15, 16, 17, 26})
@@ -524,6 +526,50 @@ TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
                             });
                     }
                 }
+}
+
+TEST(UnsharpMaskBuffer, WholeNumberMaskGivesTheDoubleFormulaForEveryByte)
+{
+    // Where the mask in whole numbers is taken, it must give the double formula's byte for
+    // every source byte and every blurred byte. Some amounts need another float for the
+    // negative differences than for the others (split); amounts whose products fall just
+    // below a whole number, products too large and amounts that are no number are refused
+    // and keep the doubles.
+    struct Case
+    {
+        double amount;
+        bool usable, split;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{0.8, true, false},   {1.0, true, false},    {2.0, true, false},   {40.0, true, false},
+                          {0.9, true, false},   {1.0 / 3, true, false}, {0.1, true, false},  {4.153, true, false},
+                          {1e-9, true, false},  {-0.5, true, false},   {1.3, true, true},    {0.6, true, true},
+                          {0.7, false, false},  {0.07, false, false},  {3e5, false, false},  {inf, false, false},
+                          {std::nan(""), false, false}};
+    std::vector<BYTE> src(256 * 256), blurred(256 * 256);
+    for (int t = 0; t < 256 * 256; ++t)
+        src[t] = static_cast<BYTE>(t / 256), blurred[t] = static_cast<BYTE>(t % 256);
+    for (const Case& c : cases)
+        for (int threshold : {0, 1, 2, 9})
+        {
+            SCOPED_TRACE(testing::Message() << "amount " << c.amount << " threshold " << threshold);
+            const int ignored = threshold > 0 ? (threshold + 1) / 2 : 0;
+            const gf::gauss::WholeMask mask = gf::gauss::WholeMaskFor(c.amount, ignored);
+            ASSERT_EQ(mask.usable, c.usable);
+            if (!mask.usable)
+                continue;
+            EXPECT_EQ(mask.negative != mask.amount, c.split);
+            const auto expected = ref::Unsharpened(src, blurred, c.amount, threshold);
+            for (int t = 0; t < 256 * 256; ++t)
+            {
+                int d = src[t] - blurred[t];
+                if (std::abs(d) < ignored)
+                    d = 0;
+                const float product = static_cast<float>(d) * (d < 0 ? mask.negative : mask.amount);
+                const int v = std::clamp(src[t] + static_cast<int>(std::floor(product)), 0, 255);
+                ASSERT_EQ(v, expected[t]) << "source " << int(src[t]) << " blurred " << int(blurred[t]);
+            }
+        }
 }
 
 TEST(GaussianBlurBuffer, TallImagesOnEveryInstructionSet)

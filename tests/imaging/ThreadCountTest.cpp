@@ -58,6 +58,26 @@ TEST(ThreadCount, ParallelPassesGiveTheSameBytes)
              UnsharpMaskBuffer(rgba.data(), d.data(), kW, kH, 4.0, 0.8, 2, 4);
              return d;
          }},
+        // Opaque and three-byte pixels sharpen their rows in bands of eight; 0.8 and 1.3
+        // take the mask in whole numbers (1.3 with a float for each sign), 0.7 the doubles.
+        {"unsharp mask, opaque",
+         [&]
+         {
+             std::vector<BYTE> s = rgba, d(rgba.size());
+             for (size_t t = 3; t < s.size(); t += 4)
+                 s[t] = 255;
+             UnsharpMaskBuffer(s.data(), d.data(), kW, kH, 4.0, 0.7, 0, 4);
+             return d;
+         }},
+        {"unsharp mask, three bytes",
+         [&]
+         {
+             std::vector<BYTE> d(rgb.size()), e(rgb.size());
+             UnsharpMaskBuffer(rgb.data(), d.data(), kW, kH, 4.0, 1.3, 3, 3);
+             UnsharpMaskBuffer(rgb.data(), e.data(), kW, kH, 2.5, 0.8, 0, 3);
+             d.insert(d.end(), e.begin(), e.end());
+             return d;
+         }},
         {"sharpen",
          [&]
          {
