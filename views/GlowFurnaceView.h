@@ -19,6 +19,7 @@
 // after a resize.
 
 #include "document/DocumentSeams.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/View.h"
@@ -186,6 +187,9 @@ private:
     int m_nScrollX = 0;
     CBlackScrollBar m_wndHScroll;
     CBlackScrollBar m_wndVScroll;
+    // The off-screen picture every paint draws on, kept from paint to paint while
+    // the client area keeps its size.
+    CBitmap m_bmpBack;
     std::unique_ptr<IPreviewBrowser> m_pBrowser;
     HCURSOR m_hHandCursor = nullptr;
 };

@@ -106,25 +106,27 @@ void CGlowFurnaceView::OnDraw(CDC* target)
 {
     RECT client;
     GetClientRect(&client);
-    CMemDC2 mem(target, client);
+    CMemDC2 mem(target, client, m_bmpBack);
     CDC* dc = &mem;
     CGlowFurnaceDoc* doc = GetDocument();
     // The strip stays up only while a run goes on.
     if (m_wndProgress.IsShown() && doc && !doc->m_Flow.m_hThread.load() && m_wndProgress.IsCreated())
         m_wndProgress.Show(SW_HIDE);
-    dc->FillSolidRect(&client, kBackground);
+    const bool normal = HasMainImage() && !IsLargePreview();
+    // The normal layout clears its left half itself, after the right half is drawn.
+    RECT background = client;
+    if (normal)
+        background.left = client.right / 2;
+    dc->FillSolidRect(&background, kBackground);
     CFont font;
     MakePreviewMessageFont(font, -11);
     CFont* oldFont = dc->SelectObject(&font);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(kPreviewTextWhite);
-    if (HasMainImage())
-    {
-        if (IsLargePreview())
-            DrawLarge(dc, client.right, client.bottom, &font);
-        else
-            DrawNormal(dc, client.right, client.bottom, &font);
-    }
+    if (normal)
+        DrawNormal(dc, client.right, client.bottom, &font);
+    else if (HasMainImage())
+        DrawLarge(dc, client.right, client.bottom, &font);
     dc->SelectObject(oldFont);
 }
 

@@ -793,3 +793,33 @@ TEST_F(PreviewView, AnOutputOfAnotherSizeSitsCentredOnABlackCanvasOfThePreviewSi
     EXPECT_EQ(px.At(W - 20, 2), RGB(0x30, 0x41, 0x6E));
 }
 } // namespace
+
+namespace
+{
+TEST_F(PreviewView, EveryPaintCoversTheWholeClientAreaAsTheViewGrowsAndShrinks)
+{
+    WithMainImage(64, 48);
+    FillPreviewQuadrants(doc.m_OutputImage, 64, 48);
+    // The picture a paint leaves is drawn off screen, on a surface kept from paint to
+    // paint: each size must get a surface of its own size, all of it painted.
+    struct Size
+    {
+        int w, h;
+    } sizes[] = {{W, H}, {1000, 520}, {600, 400}, {W, H}};
+    for (const Size& s : sizes)
+    {
+        frame.MoveWindow(0, 0, s.w, s.h);
+        view->MoveWindow(0, 0, s.w, s.h);
+        gf::testing::AdvanceClock(clock, 300);
+        const gf::Pixels px = Paint();
+        ASSERT_EQ(px.width, s.w);
+        ASSERT_EQ(px.height, s.h);
+        // The far corners of both halves are the view's background, the caption bars
+        // reach the right edge, and the divider stands at the new middle.
+        EXPECT_EQ(px.At(s.w - 15, s.h - 15), CGlowFurnaceView::kBackground) << s.w;
+        EXPECT_EQ(px.At(5, s.h - 15), CGlowFurnaceView::kBackground) << s.w;
+        EXPECT_EQ(px.At(s.w - 20, 2), RGB(0x30, 0x41, 0x6E)) << s.w;
+        EXPECT_EQ(px.At(s.w / 2 - 6, s.h / 2), RGB(0x4A, 0x4E, 0x5B)) << s.w;
+    }
+}
+} // namespace
