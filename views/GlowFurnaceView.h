@@ -171,6 +171,9 @@ private:
     // size differs; returns its percent of the preview width.
     int DrawAtPreviewSize(CDC* dc, const CQuickBitmap& bitmap, int x, int y, int yCanvasOffset);
     int BitmapPercent(const CQuickBitmap& bitmap) const;
+    // What DrawAtPreviewSize paints over at (x, y) when the bitmap has the preview size
+    // (its own rectangle); empty otherwise.
+    RECT PreviewSizeCover(const CQuickBitmap& bitmap, int x, int y) const;
     // A caption bar from y 0 over [left, right); returns its rectangle.
     RECT CaptionBar(CDC* dc, int left, int right, COLORREF colour) const;
 

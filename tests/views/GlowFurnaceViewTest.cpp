@@ -823,3 +823,61 @@ TEST_F(PreviewView, EveryPaintCoversTheWholeClientAreaAsTheViewGrowsAndShrinks)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(PreviewView, WhatAPaintShowsDoesNotDependOnWhatThePaintBeforeItShowed)
+{
+    WithMainImage(64, 48);
+    ASSERT_EQ(doc.m_nPreviewWidth, 64);
+    // States of the document that put pictures at different places (or none); each paint
+    // lays its background around the pictures it draws, so nothing of an earlier paint
+    // may show through.
+    struct State
+    {
+        const char* name;
+        bool validPreview;
+        int outputW, outputH; // 0: no output
+        int monitorW, monitorH; // 0: no monitor picture
+        int splitView;
+        int previewW, previewH;
+    } states[] = {
+        {"output", true, 64, 48, 0, 0, 0, 64, 48},
+        {"output and monitor", true, 64, 48, 64, 48, 0, 64, 48},
+        {"large output and monitor", true, 300, 400, 300, 400, 0, 300, 400},
+        {"smaller output on its canvas", true, 32, 24, 64, 48, 1, 64, 48},
+        {"no output yet", true, 0, 0, 0, 0, 0, 64, 48},
+        {"no valid preview", false, 64, 48, 64, 48, 0, 64, 48},
+    };
+    const auto paint = [&](const State& s)
+    {
+        doc.m_nPreviewWidth = s.previewW;
+        doc.m_nPreviewHeight = s.previewH;
+        doc.m_bPreviewInputValid = s.validPreview;
+        doc.m_bSplitView = s.splitView;
+        doc.m_OutputImage.Free();
+        if (s.outputW)
+            FillPreviewQuadrants(doc.m_OutputImage, s.outputW, s.outputH);
+        doc.m_MonitorImage.Free();
+        if (s.monitorW)
+            FillPreviewQuadrants(doc.m_MonitorImage, s.monitorW, s.monitorH);
+        return Paint();
+    };
+    const size_t n = std::size(states);
+    std::vector<gf::Pixels> forward, backward(n);
+    for (size_t i = 0; i < n; ++i)
+        forward.push_back(paint(states[i]));
+    for (size_t i = n; i-- > 0;)
+        backward[i] = paint(states[i]);
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_TRUE(forward[i].bgra == backward[i].bgra) << states[i].name;
+    // The pictures are where they belong: the output at (571, 194), the monitor at
+    // (165, 194), the background beside them.
+    const gf::Pixels& both = forward[1];
+    EXPECT_EQ(both.At(571 + 40, 194 + 30), kPreviewQuadrants[3]);
+    EXPECT_EQ(both.At(165 + 10, 194 + 10), kPreviewQuadrants[0]);
+    EXPECT_EQ(both.At(164, 200), CGlowFurnaceView::kBackground);
+    EXPECT_EQ(both.At(165 + 64, 200), CGlowFurnaceView::kBackground);
+    EXPECT_EQ(forward[4].At(571 + 40, 194 + 30), CGlowFurnaceView::kBackground);
+}
+} // namespace
