@@ -140,19 +140,21 @@ void CGlowFurnaceView::OnDraw(CDC* target)
     // The strip stays up only while a run goes on.
     if (m_wndProgress.IsShown() && doc && !doc->m_Flow.m_hThread.load() && m_wndProgress.IsCreated())
         m_wndProgress.Show(SW_HIDE);
-    const bool normal = HasMainImage() && !IsLargePreview();
-    // The normal layout lays its background itself, around the pictures it draws.
-    if (!normal)
+    // Both layouts lay their background themselves, around the pictures they draw.
+    if (!HasMainImage())
         dc->FillSolidRect(&client, kBackground);
     CFont font;
     MakePreviewMessageFont(font, -11);
     CFont* oldFont = dc->SelectObject(&font);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(kPreviewTextWhite);
-    if (normal)
-        DrawNormal(dc, client.right, client.bottom, &font);
-    else if (HasMainImage())
-        DrawLarge(dc, client.right, client.bottom, &font);
+    if (HasMainImage())
+    {
+        if (IsLargePreview())
+            DrawLarge(dc, client.right, client.bottom, &font);
+        else
+            DrawNormal(dc, client.right, client.bottom, &font);
+    }
     dc->SelectObject(oldFont);
 }
 
@@ -279,6 +281,8 @@ void CGlowFurnaceView::DrawLarge(CDC* dc, int w, int h, CFont*)
     CFont big;
     MakePreviewMessageFont(big, -30);
     const BOOL validPreview = doc->m_bPreviewInputValid && !m_bRegionStale;
+    FillAround(dc, RECT{0, 0, w, h}, validPreview ? PreviewSizeCover(doc->m_OutputImage, px, py) : RECT{},
+               kBackground);
     if (validPreview)
     {
         int percent = 100;

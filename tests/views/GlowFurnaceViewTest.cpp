@@ -881,3 +881,50 @@ TEST_F(PreviewView, WhatAPaintShowsDoesNotDependOnWhatThePaintBeforeItShowed)
     EXPECT_EQ(forward[4].At(571 + 40, 194 + 30), CGlowFurnaceView::kBackground);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PreviewView, InLargePreviewAPaintShowsNothingOfThePaintBeforeIt)
+{
+    WithMainImage(64, 48);
+    doc.m_bLargePreview = 1;
+    view->SetLargePreview(1);
+    gf::testing::AdvanceClock(clock, 50); // repaint, then fit the new layout
+    ASSERT_FALSE(view->IsRegionStale());
+    // Outputs of the preview size, large and small, one on its canvas, and none.
+    struct State
+    {
+        const char* name;
+        int previewW, previewH, outputW, outputH;
+    } states[] = {
+        {"large", 533, 400, 533, 400},
+        {"small", 64, 48, 64, 48},
+        {"on its canvas", 120, 90, 60, 45},
+        {"none", 64, 48, 0, 0},
+    };
+    const auto paint = [&](const State& s)
+    {
+        doc.m_nPreviewWidth = s.previewW;
+        doc.m_nPreviewHeight = s.previewH;
+        doc.m_OutputImage.Free();
+        if (s.outputW)
+            FillPreviewQuadrants(doc.m_OutputImage, s.outputW, s.outputH);
+        return Paint();
+    };
+    const size_t n = std::size(states);
+    std::vector<gf::Pixels> forward, backward(n);
+    for (size_t i = 0; i < n; ++i)
+        forward.push_back(paint(states[i]));
+    for (size_t i = n; i-- > 0;)
+        backward[i] = paint(states[i]);
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_TRUE(forward[i].bgra == backward[i].bgra) << states[i].name;
+    // 533 x 400 at (139, 16); the small output at the same corner, background past it.
+    EXPECT_EQ(forward[0].At(139 + 400, 16 + 300), kPreviewQuadrants[3]);
+    EXPECT_EQ(forward[1].At(139 + 40, 16 + 30), kPreviewQuadrants[3]);
+    EXPECT_EQ(forward[1].At(139 + 400, 16 + 300), CGlowFurnaceView::kBackground);
+    EXPECT_EQ(forward[3].At(139 + 40, 16 + 30), CGlowFurnaceView::kBackground);
+    doc.m_bLargePreview = 0;
+    view->SetLargePreview(0);
+}
+} // namespace
