@@ -387,6 +387,37 @@ TEST(GdiBitmap, CompatibleBitmapsStartBlackAndReportTheirSize)
     EXPECT_FALSE(CBitmap().CreateCompatibleBitmap(nullptr, 0, 5));
 }
 
+TEST(GdiBitmap, NewDeviceBitmapsAreOpaqueBlackInEveryPixelAndTakeDrawing)
+{
+    struct Case
+    {
+        int w, h;
+        bool compatible; // else CreateBitmap without bits
+    } cases[] = {{1, 1, true}, {7, 3, true}, {333, 201, true}, {5, 9, false}, {640, 480, false}};
+    for (const Case& k : cases)
+    {
+        HBITMAP b = k.compatible ? ::CreateCompatibleBitmap(nullptr, k.w, k.h)
+                                 : ::CreateBitmap(k.w, k.h, 1, 32, nullptr);
+        ASSERT_NE(b, nullptr) << k.w;
+        gf::Pixels px = gf::ReadPixels(b);
+        ASSERT_EQ(px.width, k.w);
+        ASSERT_EQ(px.height, k.h);
+        bool allBlack = true;
+        for (size_t i = 0; i < px.bgra.size(); i += 4)
+            allBlack = allBlack && px.bgra[i] == 0 && px.bgra[i + 1] == 0 && px.bgra[i + 2] == 0 && px.bgra[i + 3] == 255;
+        EXPECT_TRUE(allBlack) << k.w << " x " << k.h;
+        // Drawing lands on the bitmap's own pixels.
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HGDIOBJ old = ::SelectObject(dc, b);
+        ::SetPixel(dc, k.w - 1, k.h - 1, RGB(1, 2, 3));
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+        px = gf::ReadPixels(b);
+        EXPECT_EQ(px.At(k.w - 1, k.h - 1), RGB(1, 2, 3));
+        ::DeleteObject(b);
+    }
+}
+
 TEST(GdiBitmap, WritesAPngOfItsPixels)
 {
     Canvas c(3, 2);
