@@ -16,7 +16,8 @@
 // (506 %, the first step past 400 %). Each iteration sets "Brightness" to 50 or 51
 // (alternately), so every object downstream runs again.
 //
-// Counters: run_ms (the flow's run), paint_ms (the view's repaint), zoom_change_ms (the
+// Counters: run_ms (the flow's run), finish_ms (the part of it after the worker ended: the
+// document taking the result in), paint_ms (the view's repaint), zoom_change_ms (the
 // first run after the zoom was set, which also rebuilds what depends on the visible
 // region), preview_w/h, and per-object milliseconds from the flow's own tick counts.
 // Threads: GF_THREADS, else the processors the process may run on; `taskset -c 0,1` for two
@@ -209,6 +210,7 @@ void BM_SliderToRepaint(benchmark::State& state)
     state.counters["preview_w"] = doc.m_OutputImage.GetWidth();
     state.counters["preview_h"] = doc.m_OutputImage.GetHeight();
 
+    double finishMs = 0;
     const auto release = [&](double value) {
         tone->SetParamValue(0, value);
         clock.Skip();
@@ -216,13 +218,16 @@ void BM_SliderToRepaint(benchmark::State& state)
         doc.ProcessPreview();
         while (doc.m_Flow.m_hThread.load())
             WaitForThreadEnd(&doc.m_Flow.m_hThread, 1000);
+        const Clock::time_point ended = Clock::now();
         doc.OnProcessFinished();
         const Clock::time_point ran = Clock::now();
         view->RedrawNow();
+        finishMs += Ms(ran - ended);
         return std::make_pair(ran - start, Clock::now() - ran);
     };
     const auto first = release(49);
     state.counters["zoom_change_ms"] = Ms(first.first);
+    finishMs = 0;
     double runMs = 0, paintMs = 0;
     std::map<CString, double> objectMs;
     int k = 0;
@@ -238,6 +243,7 @@ void BM_SliderToRepaint(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["run_ms"] = runMs / n;
     state.counters["paint_ms"] = paintMs / n;
+    state.counters["finish_ms"] = finishMs / n;
     for (const auto& [name, ms] : objectMs)
         state.counters[name.ToUtf8() + " ms"] = ms / n;
     if (!doc.m_Flow.FindNode(doc.m_Flow.m_nOutputID)->m_bmpOutput.IsValid())

@@ -19,6 +19,7 @@
 // after a resize.
 
 #include "document/DocumentSeams.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/View.h"
@@ -170,6 +171,9 @@ private:
     // size differs; returns its percent of the preview width.
     int DrawAtPreviewSize(CDC* dc, const CQuickBitmap& bitmap, int x, int y, int yCanvasOffset);
     int BitmapPercent(const CQuickBitmap& bitmap) const;
+    // What DrawAtPreviewSize paints over at (x, y) when the bitmap has the preview size
+    // (its own rectangle); empty otherwise.
+    RECT PreviewSizeCover(const CQuickBitmap& bitmap, int x, int y) const;
     // A caption bar from y 0 over [left, right); returns its rectangle.
     RECT CaptionBar(CDC* dc, int left, int right, COLORREF colour) const;
 
@@ -186,6 +190,9 @@ private:
     int m_nScrollX = 0;
     CBlackScrollBar m_wndHScroll;
     CBlackScrollBar m_wndVScroll;
+    // The off-screen picture every paint draws on, kept from paint to paint while
+    // the client area keeps its size.
+    CBitmap m_bmpBack;
     std::unique_ptr<IPreviewBrowser> m_pBrowser;
     HCURSOR m_hHandCursor = nullptr;
 };

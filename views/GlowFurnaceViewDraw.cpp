@@ -46,6 +46,25 @@ COLORREF LighterCaptionColour(COLORREF c)
     return RGB(up(GetRValue(c)), up(GetGValue(c)), up(GetBValue(c)));
 }
 
+// Fills `area` but for the part of it inside `hole` (which a picture then covers).
+void FillAround(CDC* dc, const RECT& area, const RECT& hole, COLORREF colour)
+{
+    const RECT cut{std::max(area.left, hole.left), std::max(area.top, hole.top), std::min(area.right, hole.right),
+                   std::min(area.bottom, hole.bottom)};
+    if (cut.left >= cut.right || cut.top >= cut.bottom)
+    {
+        dc->FillSolidRect(&area, colour);
+        return;
+    }
+    const RECT strips[4] = {{area.left, area.top, area.right, cut.top},
+                            {area.left, cut.top, cut.left, cut.bottom},
+                            {cut.right, cut.top, area.right, cut.bottom},
+                            {area.left, cut.bottom, area.right, area.bottom}};
+    for (const RECT& r : strips)
+        if (r.left < r.right && r.top < r.bottom)
+            dc->FillSolidRect(&r, colour);
+}
+
 // The "PAUSED" band, 16 px high, centred on y across [0, width).
 void DrawPausedBand(CDC* dc, int width, int centreY)
 {
@@ -93,6 +112,15 @@ int CGlowFurnaceView::DrawAtPreviewSize(CDC* dc, const CQuickBitmap& bitmap, int
     return BitmapPercent(bitmap);
 }
 
+RECT CGlowFurnaceView::PreviewSizeCover(const CQuickBitmap& bitmap, int x, int y) const
+{
+    const CGlowFurnaceDoc* doc = GetDocument();
+    if (!bitmap.IsValid() || bitmap.GetWidth() != doc->m_nPreviewWidth ||
+        bitmap.GetHeight() != doc->m_nPreviewHeight)
+        return RECT{};
+    return RECT{x, y, x + bitmap.GetWidth(), y + bitmap.GetHeight()};
+}
+
 RECT CGlowFurnaceView::CaptionBar(CDC* dc, int left, int right, COLORREF colour) const
 {
     RECT measure{left, 0, right, 20};
@@ -106,13 +134,15 @@ void CGlowFurnaceView::OnDraw(CDC* target)
 {
     RECT client;
     GetClientRect(&client);
-    CMemDC2 mem(target, client);
+    CMemDC2 mem(target, client, m_bmpBack);
     CDC* dc = &mem;
     CGlowFurnaceDoc* doc = GetDocument();
     // The strip stays up only while a run goes on.
     if (m_wndProgress.IsShown() && doc && !doc->m_Flow.m_hThread.load() && m_wndProgress.IsCreated())
         m_wndProgress.Show(SW_HIDE);
-    dc->FillSolidRect(&client, kBackground);
+    // Both layouts lay their background themselves, around the pictures they draw.
+    if (!HasMainImage())
+        dc->FillSolidRect(&client, kBackground);
     CFont font;
     MakePreviewMessageFont(font, -11);
     CFont* oldFont = dc->SelectObject(&font);
@@ -142,12 +172,15 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
     const int y0 = ((h - 12) - sh) / 2 - m_nScrollY;
     const BOOL validPreview = doc->m_bPreviewInputValid && !m_bRegionStale;
 
-    // The final output, right half.
+    // The final output, right half, on the background.
+    const int outputX = std::max(x0, 0) + half, outputY = std::max(y0, 0) + 8;
+    FillAround(dc, RECT{half, 0, w, h},
+               validPreview ? PreviewSizeCover(doc->m_OutputImage, outputX, outputY) : RECT{}, kBackground);
     if (validPreview)
     {
         int percent = 100;
         if (doc->m_OutputImage.IsValid())
-            percent = DrawAtPreviewSize(dc, doc->m_OutputImage, std::max(x0, 0) + half, std::max(y0, 0) + 8, 0);
+            percent = DrawAtPreviewSize(dc, doc->m_OutputImage, outputX, outputY, 0);
         RECT bar = CaptionBar(dc, half, w - 12, kPreviewOutputCaption);
         CString caption(u"Final Output");
         if (percent != 100)
@@ -181,11 +214,15 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
         const_cast<CQuickBitmap&>(image).StretchBlit(*dc, &r);
     }
 
-    // The monitor, left half.
+    // The monitor, left half, on the background (which covers whatever the right half's
+    // picture reached into it).
     const RECT area{0, 0, half, h};
-    dc->FillSolidRect(&area, kBackground);
+    const int monitorX = x0 < 6 ? 0 : x0, monitorY = std::max(y0, 0) + 8;
+    const bool monitorShown = doc->m_MonitorImage.IsValid() && !m_bRegionStale;
+    FillAround(dc, area, monitorShown ? PreviewSizeCover(doc->m_MonitorImage, monitorX, monitorY) : RECT{},
+               kBackground);
     int monitorPercent = 100;
-    if (!doc->m_MonitorImage.IsValid() || m_bRegionStale)
+    if (!monitorShown)
     {
         dc->SetTextColor(kPreviewNotProcessedText);
         RECT text = area;
@@ -193,7 +230,7 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
         dc->SetTextColor(kPreviewTextWhite);
     }
     else
-        monitorPercent = DrawAtPreviewSize(dc, doc->m_MonitorImage, x0 < 6 ? 0 : x0, std::max(y0, 0) + 8, 0);
+        monitorPercent = DrawAtPreviewSize(dc, doc->m_MonitorImage, monitorX, monitorY, 0);
 
     // The monitor's caption and the Unlock button.
     const int locked = doc->m_nMonitorLockId;
@@ -244,6 +281,8 @@ void CGlowFurnaceView::DrawLarge(CDC* dc, int w, int h, CFont*)
     CFont big;
     MakePreviewMessageFont(big, -30);
     const BOOL validPreview = doc->m_bPreviewInputValid && !m_bRegionStale;
+    FillAround(dc, RECT{0, 0, w, h}, validPreview ? PreviewSizeCover(doc->m_OutputImage, px, py) : RECT{},
+               kBackground);
     if (validPreview)
     {
         int percent = 100;

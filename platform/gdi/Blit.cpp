@@ -6,9 +6,13 @@
 #include "platform/gdi/GdiInternal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gf::gdi
 {
@@ -73,6 +77,30 @@ inline bool UsesSource(uint8_t code)
     return ((code >> 2) & 0x33) != (code & 0x33);
 }
 
+// Pixels a blit or a device-independent bitmap must cover before its rows are copied over
+// the pool.
+constexpr double kParallelBlitPixels = 1 << 19;
+
+// n pixels of 32 bits (blue, green, red and a byte drawing ignores), from stored rows or
+// another surface, as opaque device words; the two ranges do not overlap.
+void CopyOpaque(uint32_t* d, const uint8_t* s, int n)
+{
+    static_assert(std::endian::native == std::endian::little);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size_t(x) * 4)), opaque));
+#endif
+    for (; x < n; ++x)
+    {
+        uint32_t v;
+        std::memcpy(&v, s + size_t(x) * 4, 4);
+        d[x] = v | 0xFF000000u;
+    }
+}
+
 // A source of pixels: top-down rows of 0xAARRGGBB values.
 struct Source
 {
@@ -100,10 +128,7 @@ void Apply(DC* dc, const Target& t, const std::vector<RECT>& clip, int dx, int d
             uint32_t* d = reinterpret_cast<uint32_t*>(t.data + size_t(y + t.oy) * t.stride) + t.ox;
             const uint32_t* s = px ? px + size_t(y - dy) * stride - dx : nullptr;
             if (code == 0xCC)
-            {
-                for (int x = x0; x < x1; ++x)
-                    d[x] = s[x] | 0xFF000000u;
-            }
+                CopyOpaque(d + x0, reinterpret_cast<const uint8_t*>(s + x0), x1 - x0);
             else
                 for (int x = x0; x < x1; ++x)
                     d[x] = Rop3(code, P, s ? s[x] : 0, d[x]);
@@ -527,7 +552,15 @@ BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC hsrc, int xs, int ys, DWOR
     const uint8_t* dEnd = c.t.data + size_t(c.t.stride) * c.t.height;
     if (st.stride % 4 == 0 && (sEnd <= dBegin || dEnd <= sBegin))
     {
-        Apply(c.dc, c.t, c.clip, vis.left, vis.top, vw, vh, first, st.stride / 4, code);
+        // Rows are independent: a large copy goes over the pool in bands.
+        const int stride = st.stride / 4;
+        const int threads = gf::BandsFor(vh, 16, double(vw) * vh, kParallelBlitPixels);
+        gf::ParallelFor(vh, threads,
+                        [&](long long a, long long e)
+                        {
+                            Apply(c.dc, c.t, c.clip, vis.left, vis.top + int(a), vw, int(e - a),
+                                  first + size_t(a) * stride, stride, code);
+                        });
         MarkDirty(c.t);
         return TRUE;
     }
@@ -628,25 +661,70 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
     if (!c.t.Valid())
         return lines;
     const int w = int(width), hh = int(height);
-    std::vector<uint32_t> scratch(size_t(dib.width));
     const int dx0 = xDest + OffX(c.dc), dy0 = yDest + OffY(c.dc);
     RECT vis;
     if (!VisiblePart(c.clip, dx0, dy0, w, hh, vis))
         return lines;
+    // Index into the caller's rows (top-down reading) of device row dy; out of
+    // [0, lines) where the caller's bits hold no such row.
+    const auto storedRow = [&](int dy)
+    {
+        const int r = dy - dy0; // row of the source rectangle, 0 = top
+        if (dib.topDown)
+            return ySrc + r - int(startScan);
+        // DIB row number from the bottom.
+        const int fromBottom = ySrc + hh - 1 - r;
+        return lines - 1 - (fromBottom - int(startScan));
+    };
+    // Destination columns that have a source column.
+    const int sxFirst = std::max(vis.left, LONG(dx0 - xSrc));
+    const int sxEnd = std::min(vis.right, LONG(dx0 - xSrc + dib.width));
+    // Bits that are the target's own pixels (a section drawn onto itself) go through
+    // the row copies below, which read each row before writing it.
+    const uint8_t* bitsEnd = dib.bits + dib.rowBytes * size_t(lines);
+    const uint8_t* targetEnd = c.t.data + size_t(c.t.stride) * size_t(c.t.height);
+    const bool ownPixels = dib.bits < targetEnd && c.t.data < bitsEnd;
+    if (dib.bpp == 32 && !ownPixels)
+    {
+        // Stored 32-bit pixels are the device's own words once made opaque: each row
+        // goes straight from the caller's bits onto the visible spans.
+        if (sxFirst >= sxEnd)
+            return lines;
+        const int rows = vis.bottom - vis.top;
+        const int threads =
+            gf::BandsFor(rows, 16, double(sxEnd - sxFirst) * rows, kParallelBlitPixels);
+        gf::ParallelFor(rows, threads,
+                        [&](long long a, long long e)
+                        {
+                            for (int dy = vis.top + int(a); dy < vis.top + int(e); ++dy)
+                            {
+                                const int k = storedRow(dy);
+                                if (k < 0 || k >= lines)
+                                    continue;
+                                const uint8_t* src = dib.Mem(k);
+                                uint32_t* d =
+                                    reinterpret_cast<uint32_t*>(c.t.data + size_t(dy + c.t.oy) * c.t.stride) +
+                                    c.t.ox;
+                                for (const RECT& cr : c.clip)
+                                {
+                                    if (dy < cr.top || dy >= cr.bottom)
+                                        continue;
+                                    const int x0 = std::max(int(cr.left), sxFirst);
+                                    const int x1 = std::min(int(cr.right), sxEnd);
+                                    if (x0 < x1)
+                                        CopyOpaque(d + x0, src + size_t(xSrc + x0 - dx0) * 4, x1 - x0);
+                                }
+                            }
+                        });
+        MarkDirty(c.t);
+        return lines;
+    }
+    std::vector<uint32_t> scratch(size_t(dib.width));
     const int vw = vis.right - vis.left;
     std::vector<uint32_t> row(size_t(std::max(vw, 0)));
     for (int dy = vis.top; dy < vis.bottom; ++dy)
     {
-        const int r = dy - dy0; // row of the source rectangle, 0 = top
-        int k;                  // index into the caller's rows, top-down reading
-        if (dib.topDown)
-            k = ySrc + r - int(startScan);
-        else
-        {
-            // DIB row number from the bottom.
-            const int fromBottom = ySrc + hh - 1 - r;
-            k = lines - 1 - (fromBottom - int(startScan));
-        }
+        const int k = storedRow(dy);
         if (k < 0 || k >= lines)
             continue;
         const uint32_t* src = dib.Row(k, scratch.data());
@@ -660,8 +738,6 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
         }
         if (!any)
             continue;
-        const int sxFirst = std::max(vis.left, LONG(dx0 - xSrc));
-        const int sxEnd = std::min(vis.right, LONG(dx0 - xSrc + dib.width));
         if (sxFirst < sxEnd)
             Apply(c.dc, c.t, c.clip, sxFirst, dy, sxEnd - sxFirst, 1, row.data() + (sxFirst - vis.left), vw,
                   0xCC);

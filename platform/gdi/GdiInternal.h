@@ -90,6 +90,7 @@ struct Bitmap : Object
     int height = 0;
     int bitsPixel = 32;
     void* externalBits = nullptr; // DIB section memory we own
+    void* ownPixels = nullptr;    // a device bitmap's pixels, which we own
     Recording* recording = nullptr; // calls kept for banded painting (Bands.cpp)
 };
 
@@ -254,10 +255,9 @@ Bitmap* DefaultBitmap();
 constexpr int kStockIndexCount = 21;
 Object* StockAt(int index);
 
-// A new bitmap of w x h pixels, not yet registered; null for a size out of range.
+// A new opaque black bitmap of w x h pixels, not yet registered; null for a size out of
+// range.
 Bitmap* NewBitmap(int w, int h);
-// New device bitmaps are opaque black, as a display bitmap reads back.
-void FillOpaqueBlack(Bitmap* b);
 
 // A new registered device context with the default objects selected.
 DC* NewDC(DC::Type type);

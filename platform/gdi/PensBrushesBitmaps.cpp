@@ -16,37 +16,39 @@ Bitmap::~Bitmap()
     if (surface)
         cairo_surface_destroy(surface);
     free(externalBits);
+    free(ownPixels);
 }
 
+// New device bitmaps are opaque black, as a display bitmap reads back: their pixels are
+// written so once, never cleared first.
 Bitmap* NewBitmap(int w, int h)
 {
     if (w <= 0 || h <= 0 || w > 32767 * 4 || h > 32767 * 4 || int64_t(w) * h > (int64_t(1) << 28))
         return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    if (stride <= 0)
+        return nullptr;
+    auto* pixels = static_cast<uint8_t*>(malloc(size_t(stride) * h));
+    if (!pixels)
+        return nullptr;
+    for (int y = 0; y < h; ++y)
+    {
+        uint32_t* p = reinterpret_cast<uint32_t*>(pixels + size_t(y) * stride);
+        std::fill(p, p + stride / 4, 0xFF000000u);
+    }
+    cairo_surface_t* s = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, stride);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
     {
         cairo_surface_destroy(s);
+        free(pixels);
         return nullptr;
     }
     auto* b = new Bitmap;
     b->surface = s;
     b->width = w;
     b->height = h;
+    b->ownPixels = pixels;
     return b;
-}
-
-// New device bitmaps are opaque black, as a display bitmap reads back.
-void FillOpaqueBlack(Bitmap* b)
-{
-    cairo_surface_flush(b->surface);
-    uint8_t* d = cairo_image_surface_get_data(b->surface);
-    const int stride = cairo_image_surface_get_stride(b->surface);
-    for (int y = 0; y < b->height; ++y)
-    {
-        uint32_t* p = reinterpret_cast<uint32_t*>(d + size_t(y) * stride);
-        std::fill(p, p + b->width, 0xFF000000u);
-    }
-    cairo_surface_mark_dirty(b->surface);
 }
 } // namespace gf::gdi
 
@@ -143,7 +145,6 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
     Bitmap* b = NewBitmap(width, height);
     if (!b)
         return nullptr;
-    FillOpaqueBlack(b);
     return static_cast<HBITMAP>(Register(b));
 }
 
@@ -155,7 +156,6 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
     if (!b)
         return nullptr;
     b->bitsPixel = int(bpp);
-    FillOpaqueBlack(b);
     const auto h = static_cast<HBITMAP>(Register(b));
     if (bits)
         SetBitmapBits(h, 0xFFFFFFFF, bits);

@@ -115,7 +115,6 @@ Bitmap* DefaultBitmap()
     {
         Bitmap* bm = NewBitmap(1, 1);
         bm->bitsPixel = 1;
-        FillOpaqueBlack(bm);
         RegisterStock(bm, kDefaultBitmapIndex);
         return bm;
     }();

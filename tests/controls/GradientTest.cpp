@@ -128,6 +128,52 @@ TEST(MemDC2, DrawsOffScreenInTheTargetsCoordinatesAndCopiesBack)
     EXPECT_EQ(px.At(15, 15), RGB(255, 255, 255));
 }
 
+TEST(MemDC2, AKeptBitmapServesEveryPaintOfItsSizeAndIsRemadeForAnother)
+{
+    Canvas c(80, 60);
+    const size_t objectsBefore = gf::CountGdiObjects();
+    CBitmap keep;
+    // Each paint fills `part` of its rectangle only, so the rest shows what the bitmap
+    // held: the last paint's pixels when kept, opaque black when made anew.
+    struct Step
+    {
+        RECT rect;
+        RECT part;
+        COLORREF colour;
+        bool remade;
+        COLORREF rest; // at the rectangle's bottom-right pixel, outside `part`
+    } steps[] = {
+        {{0, 0, 40, 30}, {0, 0, 40, 30}, RGB(0, 0, 255), true, RGB(0, 0, 255)},
+        {{0, 0, 40, 30}, {0, 0, 10, 10}, RGB(255, 0, 0), false, RGB(0, 0, 255)},
+        {{10, 20, 50, 50}, {10, 20, 20, 30}, RGB(0, 255, 0), false, RGB(0, 0, 255)}, // same size, moved
+        {{10, 20, 70, 50}, {10, 20, 20, 30}, RGB(0, 255, 0), true, RGB(0, 0, 0)},
+        {{50, 45, 70, 55}, {50, 45, 55, 50}, RGB(255, 255, 0), true, RGB(0, 0, 0)},
+    };
+    HGDIOBJ last = nullptr;
+    for (const Step& k : steps)
+    {
+        {
+            CMemDC2 mem(&c.dc, k.rect, keep);
+            mem.FillSolidRect(&k.part, k.colour);
+        }
+        ASSERT_NE(keep.m_hObject, nullptr);
+        EXPECT_EQ(keep.m_hObject != last, k.remade) << k.rect.left << "," << k.rect.right;
+        last = keep.m_hObject;
+        BITMAP bm{};
+        ASSERT_NE(keep.GetBitmap(&bm), 0);
+        EXPECT_EQ(bm.bmWidth, k.rect.right - k.rect.left);
+        EXPECT_EQ(bm.bmHeight, k.rect.bottom - k.rect.top);
+        const gf::Pixels px = gf::ReadPixels(c.dc.m_hDC);
+        EXPECT_EQ(px.At(k.part.left, k.part.top), k.colour);
+        EXPECT_EQ(px.At(k.rect.right - 1, k.rect.bottom - 1), k.rest) << k.rect.left << "," << k.rect.right;
+        EXPECT_EQ(px.At(k.rect.right, k.rect.bottom), RGB(255, 255, 255)) << "only the rectangle is copied";
+    }
+    // Only the kept bitmap outlives the paints: each one it replaced was deleted.
+    EXPECT_EQ(gf::CountGdiObjects(), objectsBefore + 1);
+    keep.DeleteObject();
+    EXPECT_EQ(gf::CountGdiObjects(), objectsBefore);
+}
+
 // A printing target: drawing goes straight into it.
 class PrintingDC : public CDC
 {

@@ -63,6 +63,112 @@ TEST(GdiDib, SetDIBitsToDeviceTakesASourceRectangleCountedFromTheBottom)
     EXPECT_EQ(c.At(1, 1), RGB(20, 10, 0));
 }
 
+// The same picture as 32-bit rows (with a stray fourth byte) and as padded 24-bit rows,
+// stored bottom-up or top-down.
+struct TwoDepths
+{
+    int w, h;
+    std::vector<uint8_t> rows32, rows24;
+    BITMAPINFO info32{}, info24{};
+    TwoDepths(int width, int height, bool topDown) : w(width), h(height)
+    {
+        const size_t stride24 = (size_t(w) * 3 + 3) / 4 * 4;
+        rows32.assign(size_t(w) * h * 4, 0);
+        rows24.assign(stride24 * h, 0xEE);
+        for (int r = 0; r < h; ++r)
+            for (int x = 0; x < w; ++x)
+            {
+                const uint8_t b = uint8_t(x * 7 + r), g = uint8_t(r * 11), red = uint8_t((x ^ r) * 5);
+                uint8_t* p = &rows32[(size_t(r) * w + x) * 4];
+                p[0] = b, p[1] = g, p[2] = red, p[3] = uint8_t(x * 31 + r);
+                uint8_t* q = &rows24[stride24 * r + size_t(x) * 3];
+                q[0] = b, q[1] = g, q[2] = red;
+            }
+        info32 = Header32(w, topDown ? -h : h);
+        info24 = info32;
+        info24.bmiHeader.biBitCount = 24;
+    }
+};
+
+TEST(GdiDib, ThirtyTwoBitRowsDrawAsTheSameTwentyFourBitRows)
+{
+    // Destination and source rectangles that leave the canvas or the picture on every
+    // side, partial scan-line ranges, and a clip of two separate rectangles; the last
+    // case covers enough pixels to be copied in bands over the pool.
+    struct Case
+    {
+        bool topDown;
+        int canvasW, canvasH, picW, picH;
+        int x, y, w, h, xSrc, ySrc, start, lines;
+        bool clipped;
+    } cases[] = {
+        {false, 40, 30, 37, 23, 1, 2, 37, 23, 0, 0, 0, 23, false},
+        {true, 40, 30, 37, 23, 1, 2, 37, 23, 0, 0, 0, 23, false},
+        {false, 40, 30, 37, 23, -5, -3, 30, 20, 4, 2, 0, 23, false},
+        {true, 40, 30, 37, 23, 20, 15, 37, 23, -3, -2, 0, 23, false},
+        {false, 40, 30, 37, 23, 0, 0, 37, 23, 0, 0, 5, 10, false},
+        {true, 40, 30, 37, 23, 0, 0, 37, 23, 0, 0, 5, 10, true},
+        {false, 40, 30, 37, 23, 2, 1, 35, 22, 1, 1, 0, 23, true},
+        {false, 900, 640, 880, 630, 3, 4, 880, 630, 0, 0, 0, 630, true},
+    };
+    for (const Case& k : cases)
+    {
+        const TwoDepths pic(k.picW, k.picH, k.topDown);
+        gf::Pixels drawn[2];
+        for (int depth = 0; depth < 2; ++depth)
+        {
+            Canvas c(k.canvasW, k.canvasH, RGB(9, 8, 7));
+            CRgn two;
+            if (k.clipped)
+            {
+                two.CreateRectRgn(0, 0, k.canvasW / 3, k.canvasH);
+                CRgn right;
+                right.CreateRectRgn(k.canvasW / 2, k.canvasH / 4, k.canvasW, k.canvasH * 3 / 4);
+                two.CombineRgn(&two, &right, RGN_OR);
+                c.dc().SelectClipRgn(&two);
+            }
+            const void* bits = depth ? pic.rows24.data() : pic.rows32.data();
+            const BITMAPINFO* info = depth ? &pic.info24 : &pic.info32;
+            // The caller's bits start at stored row `start`.
+            const size_t rowBytes = depth ? (size_t(k.picW) * 3 + 3) / 4 * 4 : size_t(k.picW) * 4;
+            const void* from = static_cast<const uint8_t*>(bits) + rowBytes * k.start;
+            EXPECT_EQ(::SetDIBitsToDevice(c.dc(), k.x, k.y, k.w, k.h, k.xSrc, k.ySrc, k.start, k.lines, from, info,
+                                          DIB_RGB_COLORS),
+                      k.lines);
+            drawn[depth] = c.Pixels();
+        }
+        const auto untouched = [&](int x, int y) { return drawn[0].At(x, y) == RGB(9, 8, 7); };
+        bool anyDrawn = false;
+        for (int y = 0; y < k.canvasH && !anyDrawn; ++y)
+            for (int x = 0; x < k.canvasW && !anyDrawn; ++x)
+                anyDrawn = !untouched(x, y);
+        EXPECT_TRUE(anyDrawn) << k.x << "," << k.y;
+        EXPECT_TRUE(drawn[0].bgra == drawn[1].bgra) << k.topDown << " " << k.x << "," << k.y << " " << k.start;
+    }
+}
+
+TEST(GdiDib, ASectionsOwnBitsDrawnOntoItReadEachRowBeforeWritingIt)
+{
+    constexpr int w = 13, h = 3;
+    BITMAPINFO bi = Header32(w, -h);
+    void* bits = nullptr;
+    HBITMAP sec = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(sec, nullptr);
+    auto* px = static_cast<uint32_t*>(bits);
+    for (int i = 0; i < w * h; ++i)
+        px[i] = 0xFF000000u | uint32_t(i * 3);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, sec);
+    // Every row moved one pixel right onto itself.
+    ::SetDIBitsToDevice(dc, 1, 0, w - 1, h, 0, 0, 0, h, bits, &bi, DIB_RGB_COLORS);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(px[y * w + x] & 0xFFFFFF, uint32_t((y * w + std::max(x - 1, 0)) * 3)) << x << "," << y;
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(sec);
+}
+
 TEST(GdiDib, ColorOnColorDoublingGivesBlocks)
 {
     std::vector<uint8_t> px(2 * 2 * 4, 0);
@@ -186,6 +292,49 @@ TEST(GdiBlit, BitBltCopiesAndCombinesBetweenContexts)
     }
 }
 
+TEST(GdiBlit, ALargeCopyThroughAClipOfTwoRectanglesLandsWhereASmallOneWould)
+{
+    // Large enough to go over the pool in bands; the pattern tells every pixel's origin.
+    struct Case
+    {
+        int w, h;
+    } cases[] = {{31, 17}, {900, 640}};
+    for (const Case& k : cases)
+    {
+        Canvas src(k.w + 3, k.h + 2);
+        {
+            std::vector<uint8_t> rows(size_t(k.w + 3) * (k.h + 2) * 4);
+            for (int y = 0; y < k.h + 2; ++y)
+                for (int x = 0; x < k.w + 3; ++x)
+                {
+                    uint8_t* p = &rows[(size_t(y) * (k.w + 3) + x) * 4];
+                    p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(x + y * 3), p[3] = 0x11;
+                }
+            const BITMAPINFO bi = Header32(k.w + 3, -(k.h + 2));
+            ::SetDIBitsToDevice(src.dc(), 0, 0, k.w + 3, k.h + 2, 0, 0, 0, k.h + 2, rows.data(), &bi,
+                                DIB_RGB_COLORS);
+        }
+        Canvas dst(k.w, k.h, RGB(1, 2, 3));
+        CRgn clip;
+        clip.CreateRectRgn(0, 0, k.w / 3, k.h / 2);
+        CRgn other;
+        other.CreateRectRgn(k.w / 2, k.h / 3, k.w, k.h);
+        clip.CombineRgn(&clip, &other, RGN_OR);
+        dst.dc().SelectClipRgn(&clip);
+        dst.dc().BitBlt(-1, 1, k.w + 1, k.h, &src.dc(), 2, 1, SRCCOPY);
+        const gf::Pixels px = dst.Pixels();
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w; ++x)
+            {
+                const bool inside = (x < k.w / 3 && y < k.h / 2) || (x >= k.w / 2 && y >= k.h / 3);
+                const int sx = x + 3, sy = y; // source (2, 1) lands at (-1, 1)
+                const COLORREF want = inside && y >= 1 ? RGB(uint8_t(sx + sy * 3), uint8_t(sy), uint8_t(sx))
+                                                       : RGB(1, 2, 3);
+                ASSERT_EQ(px.At(x, y), want) << k.w << ": " << x << "," << y;
+            }
+    }
+}
+
 TEST(GdiBlit, OverlappingBlitWithinOneContextCopiesTheOriginalPixels)
 {
     Canvas c(6, 1);
@@ -236,6 +385,37 @@ TEST(GdiBitmap, CompatibleBitmapsStartBlackAndReportTheirSize)
     EXPECT_EQ(::GetDeviceCaps(screen, LOGPIXELSX), 96);
     ::ReleaseDC(nullptr, screen);
     EXPECT_FALSE(CBitmap().CreateCompatibleBitmap(nullptr, 0, 5));
+}
+
+TEST(GdiBitmap, NewDeviceBitmapsAreOpaqueBlackInEveryPixelAndTakeDrawing)
+{
+    struct Case
+    {
+        int w, h;
+        bool compatible; // else CreateBitmap without bits
+    } cases[] = {{1, 1, true}, {7, 3, true}, {333, 201, true}, {5, 9, false}, {640, 480, false}};
+    for (const Case& k : cases)
+    {
+        HBITMAP b = k.compatible ? ::CreateCompatibleBitmap(nullptr, k.w, k.h)
+                                 : ::CreateBitmap(k.w, k.h, 1, 32, nullptr);
+        ASSERT_NE(b, nullptr) << k.w;
+        gf::Pixels px = gf::ReadPixels(b);
+        ASSERT_EQ(px.width, k.w);
+        ASSERT_EQ(px.height, k.h);
+        bool allBlack = true;
+        for (size_t i = 0; i < px.bgra.size(); i += 4)
+            allBlack = allBlack && px.bgra[i] == 0 && px.bgra[i + 1] == 0 && px.bgra[i + 2] == 0 && px.bgra[i + 3] == 255;
+        EXPECT_TRUE(allBlack) << k.w << " x " << k.h;
+        // Drawing lands on the bitmap's own pixels.
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HGDIOBJ old = ::SelectObject(dc, b);
+        ::SetPixel(dc, k.w - 1, k.h - 1, RGB(1, 2, 3));
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+        px = gf::ReadPixels(b);
+        EXPECT_EQ(px.At(k.w - 1, k.h - 1), RGB(1, 2, 3));
+        ::DeleteObject(b);
+    }
 }
 
 TEST(GdiBitmap, WritesAPngOfItsPixels)

@@ -793,3 +793,138 @@ TEST_F(PreviewView, AnOutputOfAnotherSizeSitsCentredOnABlackCanvasOfThePreviewSi
     EXPECT_EQ(px.At(W - 20, 2), RGB(0x30, 0x41, 0x6E));
 }
 } // namespace
+
+namespace
+{
+TEST_F(PreviewView, EveryPaintCoversTheWholeClientAreaAsTheViewGrowsAndShrinks)
+{
+    WithMainImage(64, 48);
+    FillPreviewQuadrants(doc.m_OutputImage, 64, 48);
+    // The picture a paint leaves is drawn off screen, on a surface kept from paint to
+    // paint: each size must get a surface of its own size, all of it painted.
+    struct Size
+    {
+        int w, h;
+    } sizes[] = {{W, H}, {1000, 520}, {600, 400}, {W, H}};
+    for (const Size& s : sizes)
+    {
+        frame.MoveWindow(0, 0, s.w, s.h);
+        view->MoveWindow(0, 0, s.w, s.h);
+        gf::testing::AdvanceClock(clock, 300);
+        const gf::Pixels px = Paint();
+        ASSERT_EQ(px.width, s.w);
+        ASSERT_EQ(px.height, s.h);
+        // The far corners of both halves are the view's background, the caption bars
+        // reach the right edge, and the divider stands at the new middle.
+        EXPECT_EQ(px.At(s.w - 15, s.h - 15), CGlowFurnaceView::kBackground) << s.w;
+        EXPECT_EQ(px.At(5, s.h - 15), CGlowFurnaceView::kBackground) << s.w;
+        EXPECT_EQ(px.At(s.w - 20, 2), RGB(0x30, 0x41, 0x6E)) << s.w;
+        EXPECT_EQ(px.At(s.w / 2 - 6, s.h / 2), RGB(0x4A, 0x4E, 0x5B)) << s.w;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(PreviewView, WhatAPaintShowsDoesNotDependOnWhatThePaintBeforeItShowed)
+{
+    WithMainImage(64, 48);
+    ASSERT_EQ(doc.m_nPreviewWidth, 64);
+    // States of the document that put pictures at different places (or none); each paint
+    // lays its background around the pictures it draws, so nothing of an earlier paint
+    // may show through.
+    struct State
+    {
+        const char* name;
+        bool validPreview;
+        int outputW, outputH; // 0: no output
+        int monitorW, monitorH; // 0: no monitor picture
+        int splitView;
+        int previewW, previewH;
+    } states[] = {
+        {"output", true, 64, 48, 0, 0, 0, 64, 48},
+        {"output and monitor", true, 64, 48, 64, 48, 0, 64, 48},
+        {"large output and monitor", true, 300, 400, 300, 400, 0, 300, 400},
+        {"smaller output on its canvas", true, 32, 24, 64, 48, 1, 64, 48},
+        {"no output yet", true, 0, 0, 0, 0, 0, 64, 48},
+        {"no valid preview", false, 64, 48, 64, 48, 0, 64, 48},
+    };
+    const auto paint = [&](const State& s)
+    {
+        doc.m_nPreviewWidth = s.previewW;
+        doc.m_nPreviewHeight = s.previewH;
+        doc.m_bPreviewInputValid = s.validPreview;
+        doc.m_bSplitView = s.splitView;
+        doc.m_OutputImage.Free();
+        if (s.outputW)
+            FillPreviewQuadrants(doc.m_OutputImage, s.outputW, s.outputH);
+        doc.m_MonitorImage.Free();
+        if (s.monitorW)
+            FillPreviewQuadrants(doc.m_MonitorImage, s.monitorW, s.monitorH);
+        return Paint();
+    };
+    const size_t n = std::size(states);
+    std::vector<gf::Pixels> forward, backward(n);
+    for (size_t i = 0; i < n; ++i)
+        forward.push_back(paint(states[i]));
+    for (size_t i = n; i-- > 0;)
+        backward[i] = paint(states[i]);
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_TRUE(forward[i].bgra == backward[i].bgra) << states[i].name;
+    // The pictures are where they belong: the output at (571, 194), the monitor at
+    // (165, 194), the background beside them.
+    const gf::Pixels& both = forward[1];
+    EXPECT_EQ(both.At(571 + 40, 194 + 30), kPreviewQuadrants[3]);
+    EXPECT_EQ(both.At(165 + 10, 194 + 10), kPreviewQuadrants[0]);
+    EXPECT_EQ(both.At(164, 200), CGlowFurnaceView::kBackground);
+    EXPECT_EQ(both.At(165 + 64, 200), CGlowFurnaceView::kBackground);
+    EXPECT_EQ(forward[4].At(571 + 40, 194 + 30), CGlowFurnaceView::kBackground);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PreviewView, InLargePreviewAPaintShowsNothingOfThePaintBeforeIt)
+{
+    WithMainImage(64, 48);
+    doc.m_bLargePreview = 1;
+    view->SetLargePreview(1);
+    gf::testing::AdvanceClock(clock, 50); // repaint, then fit the new layout
+    ASSERT_FALSE(view->IsRegionStale());
+    // Outputs of the preview size, large and small, one on its canvas, and none.
+    struct State
+    {
+        const char* name;
+        int previewW, previewH, outputW, outputH;
+    } states[] = {
+        {"large", 533, 400, 533, 400},
+        {"small", 64, 48, 64, 48},
+        {"on its canvas", 120, 90, 60, 45},
+        {"none", 64, 48, 0, 0},
+    };
+    const auto paint = [&](const State& s)
+    {
+        doc.m_nPreviewWidth = s.previewW;
+        doc.m_nPreviewHeight = s.previewH;
+        doc.m_OutputImage.Free();
+        if (s.outputW)
+            FillPreviewQuadrants(doc.m_OutputImage, s.outputW, s.outputH);
+        return Paint();
+    };
+    const size_t n = std::size(states);
+    std::vector<gf::Pixels> forward, backward(n);
+    for (size_t i = 0; i < n; ++i)
+        forward.push_back(paint(states[i]));
+    for (size_t i = n; i-- > 0;)
+        backward[i] = paint(states[i]);
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_TRUE(forward[i].bgra == backward[i].bgra) << states[i].name;
+    // 533 x 400 at (139, 16); the small output at the same corner, background past it.
+    EXPECT_EQ(forward[0].At(139 + 400, 16 + 300), kPreviewQuadrants[3]);
+    EXPECT_EQ(forward[1].At(139 + 40, 16 + 30), kPreviewQuadrants[3]);
+    EXPECT_EQ(forward[1].At(139 + 400, 16 + 300), CGlowFurnaceView::kBackground);
+    EXPECT_EQ(forward[3].At(139 + 40, 16 + 30), CGlowFurnaceView::kBackground);
+    doc.m_bLargePreview = 0;
+    view->SetLargePreview(0);
+}
+} // namespace

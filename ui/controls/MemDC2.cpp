@@ -2,7 +2,12 @@
 
 CMemDC2::CMemDC2(CDC* target, const RECT& rect)
 {
-    Begin(target, rect);
+    Begin(target, rect, nullptr);
+}
+
+CMemDC2::CMemDC2(CDC* target, const RECT& rect, CBitmap& keep)
+{
+    Begin(target, rect, &keep);
 }
 
 CMemDC2::CMemDC2(CDC* target)
@@ -10,10 +15,10 @@ CMemDC2::CMemDC2(CDC* target)
     RECT clip{};
     if (target)
         target->GetClipBox(&clip);
-    Begin(target, clip);
+    Begin(target, clip, nullptr);
 }
 
-void CMemDC2::Begin(CDC* target, const RECT& rect)
+void CMemDC2::Begin(CDC* target, const RECT& rect, CBitmap* keep)
 {
     m_target = target;
     m_rect = rect;
@@ -28,8 +33,21 @@ void CMemDC2::Begin(CDC* target, const RECT& rect)
     }
     m_offScreen = true;
     CreateCompatibleDC(target);
-    m_bitmap.Attach(::CreateCompatibleBitmap(target->m_hDC, rect.right - rect.left, rect.bottom - rect.top));
-    m_oldBitmap = ::SelectObject(m_hDC, m_bitmap.m_hObject);
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    CBitmap* bitmap = &m_bitmap;
+    if (keep)
+    {
+        BITMAP bm{};
+        if (!keep->m_hObject || !keep->GetBitmap(&bm) || bm.bmWidth != w || bm.bmHeight != h)
+        {
+            keep->DeleteObject();
+            keep->Attach(::CreateCompatibleBitmap(target->m_hDC, w, h));
+        }
+        bitmap = keep;
+    }
+    else
+        m_bitmap.Attach(::CreateCompatibleBitmap(target->m_hDC, w, h));
+    m_oldBitmap = ::SelectObject(m_hDC, bitmap->m_hObject);
     SetWindowOrg(rect.left, rect.top);
 }
 
