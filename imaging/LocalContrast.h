@@ -65,9 +65,11 @@ private:
     void MakeEnvelopes();
     void MakeChannelPlane(CPlanarBitmap& plane, bool maximum);
     void MakeRamp(CPlanarBitmap& envelope, bool upper);
-    void EnvelopeFilter(CPlanarBitmap& plane, float r, bool upper) const;
+    // The lower envelope filter on m_lower and the upper one on m_upper.
+    void EnvelopeFilters(float r);
     void ApplyStrength();
-    void PlainStretch();
+    // The stretch without recovery; applies the strength first when `withStrength`.
+    void PlainStretch(bool withStrength);
     void StretchWithRecovery();
 
     CPlanarBitmap m_luminance;
