@@ -571,6 +571,40 @@ GF_LANE_INLINE void StretchLanes(float* v, float* lo, float* hi, long long i0, l
         StretchOne(v + i * 3, 3, lo[i], hi[i]);
     }
 }
+// The smallest and the largest of each pixel's three channels, for pixels i0 .. i1 - 1:
+// channel 0, then each later channel taken when it is larger (for the smallest: when it
+// is not at least as large, so a NaN is taken).
+GF_LANE_INLINE void ChannelExtremesLanes(const float* rgb, float* lo, float* hi, long long i0, long long i1)
+{
+    long long i = i0;
+    for (; i + 4 <= i1; i += 4)
+    {
+        gf::algo::VecF4 c[3];
+        gf::algo::Deinterleaved3(rgb + i * 3, c);
+        gf::algo::VecF4 mn = c[0], mx = c[0];
+        for (int k = 1; k < 3; ++k)
+        {
+            mn = c[k] >= mn ? mn : c[k];
+            mx = c[k] > mx ? c[k] : mx;
+        }
+        std::memcpy(lo + i, &mn, sizeof mn);
+        std::memcpy(hi + i, &mx, sizeof mx);
+    }
+    for (; i < i1; ++i)
+    {
+        const float* p = rgb + i * 3;
+        float mn = p[0], mx = p[0];
+        for (int k = 1; k < 3; ++k)
+        {
+            if (!(p[k] >= mn))
+                mn = p[k];
+            if (p[k] > mx)
+                mx = p[k];
+        }
+        lo[i] = mn;
+        hi[i] = mx;
+    }
+}
 } // namespace
 
 CLocalContrast::CLocalContrast() : m_dLnHalf(std::log(0.5))
@@ -810,6 +844,66 @@ void CLocalContrast::MakeChannelPlane(CPlanarBitmap& plane, bool maximum)
         Smooth(plane, m_fPreSmoothing);
 }
 
+// Both channel planes in one pass, then smoothed in shared loops: the values of
+// MakeChannelPlane(lower, false) and MakeChannelPlane(upper, true).
+void CLocalContrast::MakeChannelPlanes(CPlanarBitmap& lower, CPlanarBitmap& upper)
+{
+    if (m_input.IsEmpty() || m_input.GetChannels() != 3)
+    {
+        lower.Free();
+        upper.Free();
+        return;
+    }
+    const int w = m_input.GetWidth(), h = m_input.GetHeight();
+    lower.Reshape(w, h, 1);
+    upper.Reshape(w, h, 1);
+    const float* s = m_input.GetData();
+    float* lo = lower.GetData();
+    float* hi = upper.GetData();
+    ForRange(static_cast<long long>(w) * h, 4,
+             [&](long long i0, long long i1) { gf::LaneKernel<ChannelExtremesLanes>::Run(s, lo, hi, i0, i1); });
+    if (!(m_fPreSmoothing > 0))
+        return;
+    const float X = m_fPreSmoothing * 0.25f;
+    const float k = 1.0f / (X + 1.0f);
+    const PassPlane both[] = {{lo, kSmooth}, {hi, kSmooth}};
+    RowPasses(both, 2, w, h, X, k);
+    ColumnPasses(both, 2, w, h, X, k);
+}
+
+// The luminance (when not made yet) and both envelopes' starting planes, copies of it,
+// in one pass.
+void CLocalContrast::MakeLuminanceEnvelopes()
+{
+    const bool fresh = m_luminance.IsEmpty();
+    if (fresh && (m_input.IsEmpty() || m_input.GetChannels() != 3))
+        return;
+    const CPlanarBitmap& shape = fresh ? m_input : m_luminance;
+    const int w = shape.GetWidth(), h = shape.GetHeight();
+    if (fresh)
+        m_luminance.Reshape(w, h, 1);
+    m_lower.Reshape(w, h, 1);
+    m_upper.Reshape(w, h, 1);
+    const float* s = m_input.GetData();
+    float* lum = m_luminance.GetData();
+    float* lo = m_lower.GetData();
+    float* hi = m_upper.GetData();
+    ForRange(static_cast<long long>(w) * h, 4,
+             [&](long long i0, long long i1)
+             {
+                 // In pieces that stay in the cache between the writes and the copies.
+                 constexpr long long kPiece = 4096;
+                 for (long long a = i0; a < i1; a += kPiece)
+                 {
+                     const long long n = std::min(kPiece, i1 - a);
+                     if (fresh)
+                         gf::planar::Luminance(s + a * 3, lum + a, n);
+                     std::memcpy(lo + a, lum + a, sizeof(float) * static_cast<size_t>(n));
+                     std::memcpy(hi + a, lum + a, sizeof(float) * static_cast<size_t>(n));
+                 }
+             });
+}
+
 void CLocalContrast::MakeRamp(CPlanarBitmap& envelope, bool upper)
 {
     CPlanarBitmap& source = upper ? m_maxChannel : m_minChannel;
@@ -847,17 +941,14 @@ void CLocalContrast::MakeEnvelopes()
     switch (m_nMode)
     {
     case ModeIntensity:
-        MakeLuminance();
-        CPlanarBitmap::CopyFrom(&m_lower, &m_luminance);
-        CPlanarBitmap::CopyFrom(&m_upper, &m_luminance);
+        MakeLuminanceEnvelopes();
         EnvelopeFilters(r);
         break;
     case ModeChannels:
         m_lower.Free();
         m_upper.Free();
         // Each channel plane is made straight into its envelope.
-        MakeChannelPlane(m_lower, false);
-        MakeChannelPlane(m_upper, true);
+        MakeChannelPlanes(m_lower, m_upper);
         EnvelopeFilters(r);
         break;
     case ModeRamp:

@@ -64,6 +64,8 @@ private:
     void MakeHaloMap();
     void MakeEnvelopes();
     void MakeChannelPlane(CPlanarBitmap& plane, bool maximum);
+    void MakeChannelPlanes(CPlanarBitmap& lower, CPlanarBitmap& upper);
+    void MakeLuminanceEnvelopes();
     void MakeRamp(CPlanarBitmap& envelope, bool upper);
     // The lower envelope filter on m_lower and the upper one on m_upper.
     void EnvelopeFilters(float r);

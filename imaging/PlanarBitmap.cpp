@@ -177,12 +177,34 @@ GF_LANE_INLINE void RowToBGRALanes(const float* src, BYTE* dst, int w, int chann
     }
 }
 
+GF_LANE_INLINE void LuminanceLanes(const float* rgb, float* out, long long count)
+{
+    long long i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        gf::algo::VecF4 c[3];
+        gf::algo::Deinterleaved3(rgb + i * 3, c);
+        const gf::algo::VecF4 v = c[1] * 0.587f + c[0] * 0.299f + c[2] * 0.114f;
+        std::memcpy(out + i, &v, sizeof v);
+    }
+    for (; i < count; ++i)
+    {
+        const float* p = rgb + i * 3;
+        out[i] = p[1] * 0.587f + p[0] * 0.299f + p[2] * 0.114f;
+    }
+}
+
 bool SameShape(const CPlanarBitmap& a, const CPlanarBitmap& b)
 {
     return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
            a.GetChannels() == b.GetChannels();
 }
 } // namespace
+
+void gf::planar::Luminance(const float* rgb, float* out, long long count)
+{
+    gf::LaneKernel<LuminanceLanes>::Run(rgb, out, count);
+}
 
 CPlanarBitmap::~CPlanarBitmap()
 {
@@ -269,14 +291,7 @@ void CPlanarBitmap::SetLuminanceFrom(const CPlanarBitmap* src)
     const float* s = src->m_pData;
     float* d = m_pData;
     ForPlaneRange(static_cast<long long>(m_nWidth) * m_nHeight, 4,
-             [&](long long i0, long long i1)
-             {
-                 for (long long i = i0; i < i1; ++i)
-                 {
-                     const float* p = s + i * 3;
-                     d[i] = p[1] * 0.587f + p[0] * 0.299f + p[2] * 0.114f;
-                 }
-             });
+             [&](long long i0, long long i1) { gf::planar::Luminance(s + i0 * 3, d + i0, i1 - i0); });
 }
 
 void CPlanarBitmap::ExtractChannel(const CPlanarBitmap* src, int channel)

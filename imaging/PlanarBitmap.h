@@ -30,6 +30,10 @@ inline BYTE UnitToByte(float f)
         return 255;
     return static_cast<BYTE>(d);
 }
+
+// out[i] = 0.587 G + 0.299 R + 0.114 B of the R, G, B floats at rgb[3 i], for
+// i < count: the values SetLuminanceFrom gives.
+void Luminance(const float* rgb, float* out, long long count);
 } // namespace gf::planar
 
 class CPlanarBitmap
