@@ -442,22 +442,24 @@ void ColumnDifference(const CPlanarBitmap& src, CPlanarBitmap& out)
                        }
                    });
 }
+
 // The strength widens every window [L, U] narrower than m to exactly m, shared in
 // proportion to the room below L and above U.
 template <class T> GF_LANE_INLINE void WidenedWindow(T& L, T& U, float m)
 {
     const T R = U - L;
-    const T widened = L + (m - R) * L / (R - 1.0f);
     if constexpr (std::is_same_v<T, float>)
     {
         if (R < m)
         {
-            L = widened;
-            U = widened + m;
+            L = L + (m - R) * L / (R - 1.0f);
+            U = L + m;
         }
     }
     else
     {
+        // Every lane computes the widened window; the lanes that keep theirs drop it.
+        const T widened = L + (m - R) * L / (R - 1.0f);
         const auto narrow = R < m;
         L = narrow ? widened : L;
         U = narrow ? widened + m : U;
@@ -571,6 +573,7 @@ GF_LANE_INLINE void StretchLanes(float* v, float* lo, float* hi, long long i0, l
         StretchOne(v + i * 3, 3, lo[i], hi[i]);
     }
 }
+
 // The smallest and the largest of each pixel's three channels, for pixels i0 .. i1 - 1:
 // channel 0, then each later channel taken when it is larger (for the smallest: when it
 // is not at least as large, so a NaN is taken).

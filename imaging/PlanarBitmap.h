@@ -66,7 +66,7 @@ public:
     // From a bottom-up B,G,R,A buffer (rows 4 * w bytes) into three channels R, G, B.
     static void SetFromBGRA(CPlanarBitmap* plane, const BYTE* bgra, int w, int h);
     // Back into a buffer of the plane's size: B, G, R written (grey from one channel),
-    // alpha never; value * 255 clamped to 0..255 (NaN gives 0) and truncated.
+    // alpha left as it is; value * 255 clamped to 0..255 (NaN gives 0) and truncated.
     void ToBGRA(BYTE* bgra, int w, int h) const;
     // One channel: 0.587 G + 0.299 R + 0.114 B of a three-channel source.
     void SetLuminanceFrom(const CPlanarBitmap* src);
