@@ -248,11 +248,58 @@ GF_LANE_INLINE void StepRowLanes(float* row, const float* other, int x0, int x1,
         row[x] = StepOf<Kind>(row[x], other[x], X, k);
 }
 
+// Rows ahead of the column passes' forward walk whose part of the band is asked into the
+// cache: the rows were mostly written by other threads.
+constexpr int kPrefetchRows = 8;
+
 // Both directions of the column passes over the columns x0 .. x1 - 1, walking down the
-// rows: independent columns side by side in vectors.
+// rows: independent columns side by side in vectors. A whole band keeps each column's
+// last value in a register instead of reading it back from the row before.
 template <int Kind, class V>
 GF_LANE_INLINE void ColumnBandLanes(float* v, int w, int h, int x0, int x1, float X, float k)
 {
+    constexpr int W = sizeof(V) / sizeof(float);
+    constexpr int C = kColumnBand / W;
+    if (x1 - x0 == kColumnBand)
+    {
+        V c[C];
+        float* row = v + x0;
+#pragma GCC unroll 16
+        for (int j = 0; j < C; ++j)
+            std::memcpy(&c[j], row + j * W, sizeof(V));
+        for (int y = 1; y < h; ++y)
+        {
+            row += w;
+            if (y + kPrefetchRows < h)
+            {
+                const float* ahead = row + static_cast<size_t>(kPrefetchRows) * w;
+                for (int i = 0; i < kColumnBand; i += 16)
+                    gf::PrefetchLine(ahead + i);
+                gf::PrefetchLine(ahead + kColumnBand - 1);
+            }
+#pragma GCC unroll 16
+            for (int j = 0; j < C; ++j)
+            {
+                V a;
+                std::memcpy(&a, row + j * W, sizeof a);
+                c[j] = StepOf<Kind>(a, c[j], X, k);
+                std::memcpy(row + j * W, &c[j], sizeof a);
+            }
+        }
+        for (int y = h - 2; y >= 0; --y)
+        {
+            row -= w;
+#pragma GCC unroll 16
+            for (int j = 0; j < C; ++j)
+            {
+                V a;
+                std::memcpy(&a, row + j * W, sizeof a);
+                c[j] = StepOf<Kind>(a, c[j], X, k);
+                std::memcpy(row + j * W, &c[j], sizeof a);
+            }
+        }
+        return;
+    }
     for (int y = 1; y < h; ++y)
     {
         float* row = v + static_cast<size_t>(y) * w;
