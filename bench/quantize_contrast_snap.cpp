@@ -1,5 +1,6 @@
-// Local contrast and the two colour quantisers on a 24-megapixel image; lazy snapping
-// on the mask editor's working size with two strokes.
+// Local contrast and the two colour quantisers on a 24-megapixel image, local contrast
+// also at the preview's sizes; lazy snapping on the mask editor's working size with two
+// strokes.
 #include "imaging/LazySnapping.h"
 #include "imaging/LocalContrast.h"
 #include "imaging/MyQuantize.h"
