@@ -1,5 +1,6 @@
-// Local contrast and the two colour quantisers on a 24-megapixel image; lazy snapping
-// on the mask editor's working size with two strokes.
+// Local contrast and the two colour quantisers on a 24-megapixel image, local contrast
+// also at the preview's sizes; lazy snapping on the mask editor's working size with two
+// strokes.
 #include "imaging/LazySnapping.h"
 #include "imaging/LocalContrast.h"
 #include "imaging/MyQuantize.h"
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -33,6 +35,39 @@ void BM_LocalContrastChannels(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LocalContrastChannels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The Local Contrast object on a preview-sized piece of the photo, as a slider change
+// re-runs it: intensity mode, strength 0.5, the radius the object gives at that scale
+// (50 * scale * 4.5), a fresh engine each run. Arguments: width, height, scale in percent.
+void BM_LocalContrastPreview(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const float scale = static_cast<float>(state.range(2)) / 100.0f;
+    std::vector<BYTE> in(static_cast<size_t>(w) * h * 4), out(in.size());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(in.data() + static_cast<size_t>(y) * w * 4,
+                    Photo().data() + static_cast<size_t>(y) * kWidth * 4, static_cast<size_t>(w) * 4);
+    for (auto _ : state)
+    {
+        CLocalContrast lc;
+        lc.SetInput(in.data(), w, h);
+        lc.SetMode(CLocalContrast::ModeIntensity);
+        lc.SetPreSmoothing(0.0f);
+        lc.SetRadius(50 * scale * 4.5f);
+        lc.SetStrength(0.5f);
+        lc.Process();
+        lc.GetResult(out.data(), w, h);
+        lc.FreeWork();
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_LocalContrastPreview)
+    ->ArgNames({"w", "h", "scale_pct"})
+    ->Args({788, 541, 13})
+    ->Args({788, 988, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 void BM_OctreeQuantize256(benchmark::State& state)
 {

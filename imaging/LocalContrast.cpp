@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -14,9 +15,12 @@ namespace
 // many columns row by row, so every row access is contiguous.
 constexpr int kColumnBand = 64;
 
+// fn(begin, end) over [0, count) on the pool, in more slices than threads: the slices
+// are claimed as threads come free, so a thread that lost its core holds the loop up by
+// one short slice rather than by a whole share.
 template <class Fn> void ForRange(long long count, long long workPerItem, Fn&& fn)
 {
-    gf::ParallelFor(count, gf::algo::ThreadsFor(count * workPerItem), fn);
+    gf::ParallelFor(count, gf::SlicesFor(count, gf::algo::ThreadsFor(count * workPerItem)), fn);
 }
 
 // Column bands of a w x h plane: fn(x0, x1).
@@ -28,47 +32,6 @@ template <class Fn> void ForColumnBands(int w, int h, Fn&& fn)
              {
                  for (long long b = b0; b < b1; ++b)
                      fn(static_cast<int>(b * kColumnBand), static_cast<int>(std::min<long long>(w, (b + 1) * kColumnBand)));
-             });
-}
-
-// A first-order recursive pass of a one-channel plane, each line forward then backward:
-// v[i] = step(v[i], v[i - 1]) going forward from i = 1, v[i] = step(v[i], v[i + 1])
-// going back from the second last. Lines are independent, so any split is exact.
-template <class Step> void RowPasses(float* v, int w, int h, Step step)
-{
-    // Eight rows advance together: their recursions are independent, so the steps
-    // overlap instead of each waiting for the one before it.
-    constexpr int kGroup = 8;
-    const long long groups = (h + kGroup - 1) / kGroup;
-    ForRange(groups, static_cast<long long>(w) * kGroup,
-             [&](long long g0, long long g1)
-             {
-                 for (long long g = g0; g < g1; ++g)
-                 {
-                     const int y0 = static_cast<int>(g * kGroup);
-                     const int n = std::min(kGroup, h - y0);
-                     float* rows[kGroup];
-                     for (int r = 0; r < n; ++r)
-                         rows[r] = v + static_cast<size_t>(y0 + r) * w;
-                     if (n == kGroup)
-                     {
-                         for (int x = 1; x < w; ++x)
-                             for (int r = 0; r < kGroup; ++r)
-                                 rows[r][x] = step(rows[r][x], rows[r][x - 1]);
-                         for (int x = w - 2; x >= 0; --x)
-                             for (int r = 0; r < kGroup; ++r)
-                                 rows[r][x] = step(rows[r][x], rows[r][x + 1]);
-                         continue;
-                     }
-                     for (int r = 0; r < n; ++r)
-                     {
-                         float* row = rows[r];
-                         for (int x = 1; x < w; ++x)
-                             row[x] = step(row[x], row[x - 1]);
-                         for (int x = w - 2; x >= 0; --x)
-                             row[x] = step(row[x], row[x + 1]);
-                     }
-                 }
              });
 }
 
@@ -99,6 +62,174 @@ template <int Kind, class T> GF_LANE_INLINE T StepOf(T v, T c, float X, float k)
     return KeepOutward<Kind>(v, T((X * c + v) * k));
 }
 
+// Four rows of four floats become four columns: r[c][k] = r[k][c] before.
+GF_LANE_INLINE void Transposed4x4(gf::algo::VecF4 (&r)[4])
+{
+    using gf::algo::VecF4;
+    const VecF4 t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const VecF4 t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const VecF4 t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const VecF4 t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+template <class V> GF_LANE_INLINE void TransposedBlock(V (&r)[sizeof(V) / sizeof(float)])
+{
+    if constexpr (sizeof(V) == 16)
+        Transposed4x4(r);
+    else
+        gf::algo::Transposed8x8(r);
+}
+
+// The row passes take the rows in strips of as many rows as a vector has lanes: a strip
+// is moved into a packed buffer (sample x of row r at x * lanes + r) through transposed
+// square blocks, so that one vector holds one column of the strip and each step of the
+// recursion advances every row of it at once. The rows that do not exist in a short
+// strip are zeros, computed and never written back.
+template <class V, bool Gather>
+GF_LANE_INLINE void MoveStrip(float* v, int w, int y0, int n, float* packed)
+{
+    constexpr int N = sizeof(V) / sizeof(float);
+    float* rows[N];
+    for (int r = 0; r < n; ++r)
+        rows[r] = v + static_cast<size_t>(y0 + r) * w;
+    int x = 0;
+    if (n == N)
+        for (; x + N <= w; x += N)
+        {
+            V b[N];
+            if constexpr (Gather)
+            {
+                for (int r = 0; r < N; ++r)
+                    std::memcpy(&b[r], rows[r] + x, sizeof(V));
+                TransposedBlock<V>(b);
+                for (int r = 0; r < N; ++r)
+                    std::memcpy(packed + static_cast<size_t>(x + r) * N, &b[r], sizeof(V));
+            }
+            else
+            {
+                for (int r = 0; r < N; ++r)
+                    std::memcpy(&b[r], packed + static_cast<size_t>(x + r) * N, sizeof(V));
+                TransposedBlock<V>(b);
+                for (int r = 0; r < N; ++r)
+                    std::memcpy(rows[r] + x, &b[r], sizeof(V));
+            }
+        }
+    for (; x < w; ++x)
+        for (int r = 0; r < N; ++r)
+        {
+            float& p = packed[static_cast<size_t>(x) * N + r];
+            if constexpr (Gather)
+                p = r < n ? rows[r][x] : 0.0f;
+            else if (r < n)
+                rows[r][x] = p;
+        }
+}
+
+// Rows handed out together to the row passes: several strips, whose recursions are
+// independent, advance side by side so that their steps overlap.
+constexpr int kRowsPerJob = 32;
+
+// Both directions of the row passes over rows y0 .. y1 - 1 (at most kRowsPerJob) of a
+// w-wide plane; `packed` holds kRowsPerJob * w floats.
+template <int Kind, class V>
+GF_LANE_INLINE void RowJobLanes(float* v, int w, int y0, int y1, float X, float k, float* packed)
+{
+    constexpr int N = sizeof(V) / sizeof(float);
+    constexpr int S = kRowsPerJob / N;
+    const size_t strip = static_cast<size_t>(w) * N;
+    for (int s = 0; s < S; ++s)
+        MoveStrip<V, true>(v, w, y0 + s * N, std::max(0, std::min(N, y1 - y0 - s * N)), packed + s * strip);
+    V prev[S];
+#pragma GCC unroll 8
+    for (int s = 0; s < S; ++s)
+        std::memcpy(&prev[s], packed + s * strip, sizeof(V));
+    for (int x = 1; x < w; ++x)
+    {
+#pragma GCC unroll 8
+        for (int s = 0; s < S; ++s)
+        {
+            float* p = packed + s * strip + static_cast<size_t>(x) * N;
+            V a;
+            std::memcpy(&a, p, sizeof a);
+            a = StepOf<Kind>(a, prev[s], X, k);
+            std::memcpy(p, &a, sizeof a);
+            prev[s] = a;
+        }
+    }
+#pragma GCC unroll 8
+    for (int s = 0; s < S; ++s)
+        std::memcpy(&prev[s], packed + s * strip + static_cast<size_t>(w - 1) * N, sizeof(V));
+    for (int x = w - 2; x >= 0; --x)
+    {
+#pragma GCC unroll 8
+        for (int s = 0; s < S; ++s)
+        {
+            float* p = packed + s * strip + static_cast<size_t>(x) * N;
+            V a;
+            std::memcpy(&a, p, sizeof a);
+            a = StepOf<Kind>(a, prev[s], X, k);
+            std::memcpy(p, &a, sizeof a);
+            prev[s] = a;
+        }
+    }
+    for (int s = 0; s < S; ++s)
+    {
+        const int n = std::min(N, y1 - y0 - s * N);
+        if (n > 0)
+            MoveStrip<V, false>(v, w, y0 + s * N, n, packed + s * strip);
+    }
+}
+
+template <int Kind> void RowJob(float* v, int w, int y0, int y1, float X, float k, float* packed)
+{
+    gf::WidthKernel<RowJobLanes<Kind, gf::algo::VecF4>, RowJobLanes<Kind, gf::algo::VecF8>>::Run(v, w, y0, y1, X, k,
+                                                                                                    packed);
+}
+
+// One plane of a pass and the kind of its steps.
+struct PassPlane
+{
+    float* v;
+    int kind;
+};
+
+// A first-order recursive pass along the rows of one-channel w x h planes, each line
+// forward then backward: v[i] = step(v[i], v[i - 1]) going forward from i = 1,
+// v[i] = step(v[i], v[i + 1]) going back from the second last. Lines are independent, so
+// any split is exact; the planes share one loop.
+void RowPasses(const PassPlane* planes, int count, int w, int h, float X, float k)
+{
+    const long long jobs = (h + kRowsPerJob - 1) / kRowsPerJob;
+    ForRange(jobs * count, static_cast<long long>(w) * kRowsPerJob,
+             [&](long long j0, long long j1)
+             {
+                 thread_local std::vector<float> packed;
+                 packed.resize(static_cast<size_t>(w) * kRowsPerJob);
+                 for (long long j = j0; j < j1; ++j)
+                 {
+                     const PassPlane& plane = planes[j / jobs];
+                     const int y0 = static_cast<int>(j % jobs) * kRowsPerJob;
+                     const int y1 = std::min(h, y0 + kRowsPerJob);
+                     switch (plane.kind)
+                     {
+                     case kLowerEnvelope:
+                         RowJob<kLowerEnvelope>(plane.v, w, y0, y1, X, k, packed.data());
+                         break;
+                     case kUpperEnvelope:
+                         RowJob<kUpperEnvelope>(plane.v, w, y0, y1, X, k, packed.data());
+                         break;
+                     default:
+                         RowJob<kSmooth>(plane.v, w, y0, y1, X, k, packed.data());
+                         break;
+                     }
+                 }
+             });
+}
+
 // row[x] = step(row[x], other[x]) for x0 <= x < x1, a vector of V at a time.
 template <int Kind, class V>
 GF_LANE_INLINE void StepRowLanes(float* row, const float* other, int x0, int x1, float X, float k)
@@ -117,11 +248,58 @@ GF_LANE_INLINE void StepRowLanes(float* row, const float* other, int x0, int x1,
         row[x] = StepOf<Kind>(row[x], other[x], X, k);
 }
 
+// Rows ahead of the column passes' forward walk whose part of the band is asked into the
+// cache: the rows were mostly written by other threads.
+constexpr int kPrefetchRows = 8;
+
 // Both directions of the column passes over the columns x0 .. x1 - 1, walking down the
-// rows: independent columns side by side in vectors.
+// rows: independent columns side by side in vectors. A whole band keeps each column's
+// last value in a register instead of reading it back from the row before.
 template <int Kind, class V>
 GF_LANE_INLINE void ColumnBandLanes(float* v, int w, int h, int x0, int x1, float X, float k)
 {
+    constexpr int W = sizeof(V) / sizeof(float);
+    constexpr int C = kColumnBand / W;
+    if (x1 - x0 == kColumnBand)
+    {
+        V c[C];
+        float* row = v + x0;
+#pragma GCC unroll 16
+        for (int j = 0; j < C; ++j)
+            std::memcpy(&c[j], row + j * W, sizeof(V));
+        for (int y = 1; y < h; ++y)
+        {
+            row += w;
+            if (y + kPrefetchRows < h)
+            {
+                const float* ahead = row + static_cast<size_t>(kPrefetchRows) * w;
+                for (int i = 0; i < kColumnBand; i += 16)
+                    gf::PrefetchLine(ahead + i);
+                gf::PrefetchLine(ahead + kColumnBand - 1);
+            }
+#pragma GCC unroll 16
+            for (int j = 0; j < C; ++j)
+            {
+                V a;
+                std::memcpy(&a, row + j * W, sizeof a);
+                c[j] = StepOf<Kind>(a, c[j], X, k);
+                std::memcpy(row + j * W, &c[j], sizeof a);
+            }
+        }
+        for (int y = h - 2; y >= 0; --y)
+        {
+            row -= w;
+#pragma GCC unroll 16
+            for (int j = 0; j < C; ++j)
+            {
+                V a;
+                std::memcpy(&a, row + j * W, sizeof a);
+                c[j] = StepOf<Kind>(a, c[j], X, k);
+                std::memcpy(row + j * W, &c[j], sizeof a);
+            }
+        }
+        return;
+    }
     for (int y = 1; y < h; ++y)
     {
         float* row = v + static_cast<size_t>(y) * w;
@@ -134,14 +312,38 @@ GF_LANE_INLINE void ColumnBandLanes(float* v, int w, int h, int x0, int x1, floa
     }
 }
 
-template <int Kind> void ColumnPasses(float* v, int w, int h, float X, float k)
+template <int Kind> void ColumnBand(float* v, int w, int h, int x0, int x1, float X, float k)
 {
-    ForColumnBands(w, h,
-                   [&](int x0, int x1)
-                   {
-                       gf::WidthKernel<ColumnBandLanes<Kind, gf::algo::VecF4>,
-                                       ColumnBandLanes<Kind, gf::algo::VecF8>>::Run(v, w, h, x0, x1, X, k);
-                   });
+    gf::WidthKernel<ColumnBandLanes<Kind, gf::algo::VecF4>, ColumnBandLanes<Kind, gf::algo::VecF8>>::Run(v, w, h, x0, x1,
+                                                                                                          X, k);
+}
+
+// The same along the columns; the planes share one loop over their column bands.
+void ColumnPasses(const PassPlane* planes, int count, int w, int h, float X, float k)
+{
+    const long long bands = (w + kColumnBand - 1) / kColumnBand;
+    ForRange(bands * count, static_cast<long long>(kColumnBand) * h,
+             [&](long long b0, long long b1)
+             {
+                 for (long long b = b0; b < b1; ++b)
+                 {
+                     const PassPlane& plane = planes[b / bands];
+                     const int x0 = static_cast<int>(b % bands) * kColumnBand;
+                     const int x1 = std::min(w, x0 + kColumnBand);
+                     switch (plane.kind)
+                     {
+                     case kLowerEnvelope:
+                         ColumnBand<kLowerEnvelope>(plane.v, w, h, x0, x1, X, k);
+                         break;
+                     case kUpperEnvelope:
+                         ColumnBand<kUpperEnvelope>(plane.v, w, h, x0, x1, X, k);
+                         break;
+                     default:
+                         ColumnBand<kSmooth>(plane.v, w, h, x0, x1, X, k);
+                         break;
+                     }
+                 }
+             });
 }
 
 // One smoothing iteration with the given radius (nothing for a radius of 0).
@@ -151,21 +353,21 @@ void Smooth(CPlanarBitmap& plane, float radius)
         return;
     const float X = radius * 0.25f;
     const float k = 1.0f / (X + 1.0f);
-    auto step = [X, k](float v, float c) { return StepOf<kSmooth>(v, c, X, k); };
-    RowPasses(plane.GetData(), plane.GetWidth(), plane.GetHeight(), step);
-    ColumnPasses<kSmooth>(plane.GetData(), plane.GetWidth(), plane.GetHeight(), X, k);
+    const PassPlane one = {plane.GetData(), kSmooth};
+    RowPasses(&one, 1, plane.GetWidth(), plane.GetHeight(), X, k);
+    ColumnPasses(&one, 1, plane.GetWidth(), plane.GetHeight(), X, k);
 }
 
-template <bool Upper> void PlainEnvelope(CPlanarBitmap& plane, float r)
+// The envelope filter without a halo map, two iterations of rows then columns, on the
+// given planes of one size at once.
+void PlainEnvelopes(const PassPlane* planes, int count, int w, int h, float r)
 {
     const float X = r * 0.25f;
     const float k = 1.0f / (X + 1.0f);
-    constexpr int kind = Upper ? kUpperEnvelope : kLowerEnvelope;
-    auto step = [X, k](float v, float c) { return StepOf<kind>(v, c, X, k); };
     for (int it = 0; it < 2; ++it)
     {
-        RowPasses(plane.GetData(), plane.GetWidth(), plane.GetHeight(), step);
-        ColumnPasses<kind>(plane.GetData(), plane.GetWidth(), plane.GetHeight(), X, k);
+        RowPasses(planes, count, w, h, X, k);
+        ColumnPasses(planes, count, w, h, X, k);
     }
 }
 
@@ -286,6 +488,172 @@ void ColumnDifference(const CPlanarBitmap& src, CPlanarBitmap& out)
                            }
                        }
                    });
+}
+
+// The strength widens every window [L, U] narrower than m to exactly m, shared in
+// proportion to the room below L and above U.
+template <class T> GF_LANE_INLINE void WidenedWindow(T& L, T& U, float m)
+{
+    const T R = U - L;
+    if constexpr (std::is_same_v<T, float>)
+    {
+        if (R < m)
+        {
+            L = L + (m - R) * L / (R - 1.0f);
+            U = L + m;
+        }
+    }
+    else
+    {
+        // Every lane computes the widened window; the lanes that keep theirs drop it.
+        const T widened = L + (m - R) * L / (R - 1.0f);
+        const auto narrow = R < m;
+        L = narrow ? widened : L;
+        U = narrow ? widened + m : U;
+    }
+}
+
+template <class V> GF_LANE_INLINE void StrengthLanes(float* lo, float* hi, long long i0, long long i1, float m)
+{
+    constexpr int N = sizeof(V) / sizeof(float);
+    long long i = i0;
+    for (; i + N <= i1; i += N)
+    {
+        V L, U;
+        std::memcpy(&L, lo + i, sizeof L);
+        std::memcpy(&U, hi + i, sizeof U);
+        WidenedWindow(L, U, m);
+        std::memcpy(lo + i, &L, sizeof L);
+        std::memcpy(hi + i, &U, sizeof U);
+    }
+    for (; i < i1; ++i)
+        WidenedWindow(lo[i], hi[i], m);
+}
+
+// The largest float whose double value is at most 1e-6: a float window is wider than
+// 1e-6 (in double precision) exactly when it is wider than this.
+float MinRange()
+{
+    float t = 1e-6f;
+    while (static_cast<double>(t) > 1e-6)
+        t = std::nextafter(t, 0.0f);
+    while (static_cast<double>(std::nextafter(t, 1.0f)) <= 1e-6)
+        t = std::nextafter(t, 1.0f);
+    return t;
+}
+const float kMinRange = MinRange();
+
+// One pixel mapped from its window [L, U] to 0..1; left alone where the window is no
+// wider than 1e-6.
+GF_LANE_INLINE void StretchOne(float* p, int channels, float L, float U)
+{
+    const float R = U - L;
+    if (!(static_cast<double>(R) > 1e-6))
+        return;
+    const float inv = 1.0f / R;
+    for (int c = 0; c < channels; ++c)
+        p[c] = (p[c] - L) * inv;
+}
+
+// Each of N pixels' value spread over the three channels of those pixels: part `Part`
+// (0..2) of the 3 N values.
+template <int Part, class V> GF_LANE_INLINE V PerChannel(V v)
+{
+    if constexpr (sizeof(V) == 16)
+    {
+        if constexpr (Part == 0)
+            return __builtin_shufflevector(v, v, 0, 0, 0, 1);
+        else if constexpr (Part == 1)
+            return __builtin_shufflevector(v, v, 1, 1, 2, 2);
+        else
+            return __builtin_shufflevector(v, v, 2, 3, 3, 3);
+    }
+    else
+    {
+        if constexpr (Part == 0)
+            return __builtin_shufflevector(v, v, 0, 0, 0, 1, 1, 1, 2, 2);
+        else if constexpr (Part == 1)
+            return __builtin_shufflevector(v, v, 2, 3, 3, 3, 4, 4, 4, 5);
+        else
+            return __builtin_shufflevector(v, v, 5, 5, 6, 6, 6, 7, 7, 7);
+    }
+}
+
+template <int Part, class V> GF_LANE_INLINE void StretchPart(float* p, V L, V R, V inv)
+{
+    const V l = PerChannel<Part>(L), r = PerChannel<Part>(R), s = PerChannel<Part>(inv);
+    V a;
+    std::memcpy(&a, p, sizeof a);
+    a = r > kMinRange ? (a - l) * s : a;
+    std::memcpy(p, &a, sizeof a);
+}
+
+// The stretch of three-channel pixels i0 .. i1 - 1, after the strength's widening of
+// their windows (written back to the envelopes) when `Strength` is set.
+template <class V, bool Strength>
+GF_LANE_INLINE void StretchLanes(float* v, float* lo, float* hi, long long i0, long long i1, float m)
+{
+    constexpr int N = sizeof(V) / sizeof(float);
+    long long i = i0;
+    for (; i + N <= i1; i += N)
+    {
+        V L, U;
+        std::memcpy(&L, lo + i, sizeof L);
+        std::memcpy(&U, hi + i, sizeof U);
+        if constexpr (Strength)
+        {
+            WidenedWindow(L, U, m);
+            std::memcpy(lo + i, &L, sizeof L);
+            std::memcpy(hi + i, &U, sizeof U);
+        }
+        const V R = U - L;
+        const V inv = 1.0f / R;
+        float* p = v + i * 3;
+        StretchPart<0>(p, L, R, inv);
+        StretchPart<1>(p + N, L, R, inv);
+        StretchPart<2>(p + 2 * N, L, R, inv);
+    }
+    for (; i < i1; ++i)
+    {
+        if constexpr (Strength)
+            WidenedWindow(lo[i], hi[i], m);
+        StretchOne(v + i * 3, 3, lo[i], hi[i]);
+    }
+}
+
+// The smallest and the largest of each pixel's three channels, for pixels i0 .. i1 - 1:
+// channel 0, then each later channel taken when it is larger (for the smallest: when it
+// is not at least as large, so a NaN is taken).
+GF_LANE_INLINE void ChannelExtremesLanes(const float* rgb, float* lo, float* hi, long long i0, long long i1)
+{
+    long long i = i0;
+    for (; i + 4 <= i1; i += 4)
+    {
+        gf::algo::VecF4 c[3];
+        gf::algo::Deinterleaved3(rgb + i * 3, c);
+        gf::algo::VecF4 mn = c[0], mx = c[0];
+        for (int k = 1; k < 3; ++k)
+        {
+            mn = c[k] >= mn ? mn : c[k];
+            mx = c[k] > mx ? c[k] : mx;
+        }
+        std::memcpy(lo + i, &mn, sizeof mn);
+        std::memcpy(hi + i, &mx, sizeof mx);
+    }
+    for (; i < i1; ++i)
+    {
+        const float* p = rgb + i * 3;
+        float mn = p[0], mx = p[0];
+        for (int k = 1; k < 3; ++k)
+        {
+            if (!(p[k] >= mn))
+                mn = p[k];
+            if (p[k] > mx)
+                mx = p[k];
+        }
+        lo[i] = mn;
+        hi[i] = mx;
+    }
 }
 } // namespace
 
@@ -425,23 +793,30 @@ void CLocalContrast::Process()
             m_input.Fill(0.0f);
         return;
     }
+    // The strength is applied to new envelopes in the same pass as the stretch.
+    bool strengthDue = false;
     if (m_bEnvelopesDirty || m_lower.IsEmpty() || m_upper.IsEmpty())
     {
         m_bEnvelopesDirty = 0;
         MakeEnvelopes();
-        if (m_fStrength < 1)
-            ApplyStrength();
+        strengthDue = m_fStrength < 1;
     }
     // Envelopes that could not be made (a one-channel input in a channel mode) leave
     // the image as it is.
     if (m_lower.IsEmpty() || m_upper.IsEmpty() || m_lower.GetWidth() != m_input.GetWidth() ||
         m_lower.GetHeight() != m_input.GetHeight())
+    {
+        if (strengthDue)
+            ApplyStrength();
         return;
+    }
     Progress(0.5);
     if (m_fShadowRecovery <= 0 && m_fHighlightRecovery <= 0)
-        PlainStretch();
+        PlainStretch(strengthDue);
     else
     {
+        if (strengthDue)
+            ApplyStrength();
         MakeLuminance();
         if (m_recovery.IsEmpty() || m_bRecoveryDirty)
         {
@@ -456,23 +831,36 @@ void CLocalContrast::Process()
     Progress(1.0);
 }
 
-void CLocalContrast::EnvelopeFilter(CPlanarBitmap& plane, float r, bool upper) const
+void CLocalContrast::EnvelopeFilters(float r)
 {
-    if (plane.IsEmpty())
-        return;
-    const bool haloFits = !m_halo.IsEmpty() && m_halo.GetWidth() == plane.GetWidth() &&
-                          m_halo.GetHeight() == plane.GetHeight();
-    if (haloFits)
+    const auto haloFits = [this](const CPlanarBitmap& plane)
     {
-        if (upper)
-            HaloEnvelope<true>(plane, m_halo, r);
-        else
-            HaloEnvelope<false>(plane, m_halo, r);
+        return !m_halo.IsEmpty() && m_halo.GetWidth() == plane.GetWidth() && m_halo.GetHeight() == plane.GetHeight();
+    };
+    const bool sameSize = m_lower.GetWidth() == m_upper.GetWidth() && m_lower.GetHeight() == m_upper.GetHeight();
+    if (!m_lower.IsEmpty() && !m_upper.IsEmpty() && sameSize && !haloFits(m_lower))
+    {
+        // Both envelopes in the same loops: twice the work for every hand-out to the pool.
+        const PassPlane both[] = {{m_lower.GetData(), kLowerEnvelope}, {m_upper.GetData(), kUpperEnvelope}};
+        PlainEnvelopes(both, 2, m_lower.GetWidth(), m_lower.GetHeight(), r);
+        return;
     }
-    else if (upper)
-        PlainEnvelope<true>(plane, r);
-    else
-        PlainEnvelope<false>(plane, r);
+    for (const bool upper : {false, true})
+    {
+        CPlanarBitmap& plane = upper ? m_upper : m_lower;
+        if (plane.IsEmpty())
+            continue;
+        if (haloFits(plane))
+        {
+            if (upper)
+                HaloEnvelope<true>(plane, m_halo, r);
+            else
+                HaloEnvelope<false>(plane, m_halo, r);
+            continue;
+        }
+        const PassPlane one = {plane.GetData(), upper ? kUpperEnvelope : kLowerEnvelope};
+        PlainEnvelopes(&one, 1, plane.GetWidth(), plane.GetHeight(), r);
+    }
 }
 
 // The smallest (or largest) of the three channels, in one pass; the same values as
@@ -504,6 +892,66 @@ void CLocalContrast::MakeChannelPlane(CPlanarBitmap& plane, bool maximum)
              });
     if (m_fPreSmoothing > 0)
         Smooth(plane, m_fPreSmoothing);
+}
+
+// Both channel planes in one pass, then smoothed in shared loops: the values of
+// MakeChannelPlane(lower, false) and MakeChannelPlane(upper, true).
+void CLocalContrast::MakeChannelPlanes(CPlanarBitmap& lower, CPlanarBitmap& upper)
+{
+    if (m_input.IsEmpty() || m_input.GetChannels() != 3)
+    {
+        lower.Free();
+        upper.Free();
+        return;
+    }
+    const int w = m_input.GetWidth(), h = m_input.GetHeight();
+    lower.Reshape(w, h, 1);
+    upper.Reshape(w, h, 1);
+    const float* s = m_input.GetData();
+    float* lo = lower.GetData();
+    float* hi = upper.GetData();
+    ForRange(static_cast<long long>(w) * h, 4,
+             [&](long long i0, long long i1) { gf::LaneKernel<ChannelExtremesLanes>::Run(s, lo, hi, i0, i1); });
+    if (!(m_fPreSmoothing > 0))
+        return;
+    const float X = m_fPreSmoothing * 0.25f;
+    const float k = 1.0f / (X + 1.0f);
+    const PassPlane both[] = {{lo, kSmooth}, {hi, kSmooth}};
+    RowPasses(both, 2, w, h, X, k);
+    ColumnPasses(both, 2, w, h, X, k);
+}
+
+// The luminance (when not made yet) and both envelopes' starting planes, copies of it,
+// in one pass.
+void CLocalContrast::MakeLuminanceEnvelopes()
+{
+    const bool fresh = m_luminance.IsEmpty();
+    if (fresh && (m_input.IsEmpty() || m_input.GetChannels() != 3))
+        return;
+    const CPlanarBitmap& shape = fresh ? m_input : m_luminance;
+    const int w = shape.GetWidth(), h = shape.GetHeight();
+    if (fresh)
+        m_luminance.Reshape(w, h, 1);
+    m_lower.Reshape(w, h, 1);
+    m_upper.Reshape(w, h, 1);
+    const float* s = m_input.GetData();
+    float* lum = m_luminance.GetData();
+    float* lo = m_lower.GetData();
+    float* hi = m_upper.GetData();
+    ForRange(static_cast<long long>(w) * h, 4,
+             [&](long long i0, long long i1)
+             {
+                 // In pieces that stay in the cache between the writes and the copies.
+                 constexpr long long kPiece = 4096;
+                 for (long long a = i0; a < i1; a += kPiece)
+                 {
+                     const long long n = std::min(kPiece, i1 - a);
+                     if (fresh)
+                         gf::planar::Luminance(s + a * 3, lum + a, n);
+                     std::memcpy(lo + a, lum + a, sizeof(float) * static_cast<size_t>(n));
+                     std::memcpy(hi + a, lum + a, sizeof(float) * static_cast<size_t>(n));
+                 }
+             });
 }
 
 void CLocalContrast::MakeRamp(CPlanarBitmap& envelope, bool upper)
@@ -543,20 +991,15 @@ void CLocalContrast::MakeEnvelopes()
     switch (m_nMode)
     {
     case ModeIntensity:
-        MakeLuminance();
-        CPlanarBitmap::CopyFrom(&m_lower, &m_luminance);
-        EnvelopeFilter(m_lower, r, false);
-        CPlanarBitmap::CopyFrom(&m_upper, &m_luminance);
-        EnvelopeFilter(m_upper, r, true);
+        MakeLuminanceEnvelopes();
+        EnvelopeFilters(r);
         break;
     case ModeChannels:
         m_lower.Free();
         m_upper.Free();
         // Each channel plane is made straight into its envelope.
-        MakeChannelPlane(m_lower, false);
-        EnvelopeFilter(m_lower, r, false);
-        MakeChannelPlane(m_upper, true);
-        EnvelopeFilter(m_upper, r, true);
+        MakeChannelPlanes(m_lower, m_upper);
+        EnvelopeFilters(r);
         break;
     case ModeRamp:
         MakeRamp(m_lower, false);
@@ -577,42 +1020,39 @@ void CLocalContrast::ApplyStrength()
     ForRange(m_lower.GetSize(), 2,
              [&](long long i0, long long i1)
              {
-                 for (long long i = i0; i < i1; ++i)
-                 {
-                     float L = lo[i];
-                     const float R = hi[i] - L;
-                     if (R < m)
-                     {
-                         // Widened to exactly m, shared in proportion to the room
-                         // below L and above U.
-                         L = L + (m - R) * L / (R - 1.0f);
-                         lo[i] = L;
-                         hi[i] = L + m;
-                     }
-                 }
+                 gf::WidthKernel<StrengthLanes<gf::algo::VecF4>, StrengthLanes<gf::algo::VecF8>>::Run(lo, hi, i0, i1, m);
              });
 }
 
-void CLocalContrast::PlainStretch()
+void CLocalContrast::PlainStretch(bool withStrength)
 {
     const int channels = m_input.GetChannels();
+    if (channels != 3 || m_lower.GetSize() != m_upper.GetSize())
+    {
+        if (withStrength)
+            ApplyStrength();
+        ForRange(static_cast<long long>(m_input.GetWidth()) * m_input.GetHeight(), 4,
+                 [&](long long i0, long long i1)
+                 {
+                     for (long long i = i0; i < i1; ++i)
+                         StretchOne(m_input.GetData() + i * channels, channels, m_lower.GetData()[i],
+                                    m_upper.GetData()[i]);
+                 });
+        return;
+    }
     float* v = m_input.GetData();
-    const float* lo = m_lower.GetData();
-    const float* hi = m_upper.GetData();
+    float* lo = m_lower.GetData();
+    float* hi = m_upper.GetData();
+    const float m = 1.0f - m_fStrength;
     ForRange(static_cast<long long>(m_input.GetWidth()) * m_input.GetHeight(), 4,
              [&](long long i0, long long i1)
              {
-                 for (long long i = i0; i < i1; ++i)
-                 {
-                     const float L = lo[i];
-                     const float R = hi[i] - L;
-                     if (!(static_cast<double>(R) > 1e-6))
-                         continue;
-                     const float inv = 1.0f / R;
-                     float* p = v + i * channels;
-                     for (int c = 0; c < channels; ++c)
-                         p[c] = (p[c] - L) * inv;
-                 }
+                 if (withStrength)
+                     gf::WidthKernel<StretchLanes<gf::algo::VecF4, true>, StretchLanes<gf::algo::VecF8, true>>::Run(
+                         v, lo, hi, i0, i1, m);
+                 else
+                     gf::WidthKernel<StretchLanes<gf::algo::VecF4, false>, StretchLanes<gf::algo::VecF8, false>>::Run(
+                         v, lo, hi, i0, i1, m);
              });
 }
 

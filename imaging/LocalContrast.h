@@ -64,10 +64,14 @@ private:
     void MakeHaloMap();
     void MakeEnvelopes();
     void MakeChannelPlane(CPlanarBitmap& plane, bool maximum);
+    void MakeChannelPlanes(CPlanarBitmap& lower, CPlanarBitmap& upper);
+    void MakeLuminanceEnvelopes();
     void MakeRamp(CPlanarBitmap& envelope, bool upper);
-    void EnvelopeFilter(CPlanarBitmap& plane, float r, bool upper) const;
+    // The lower envelope filter on m_lower and the upper one on m_upper.
+    void EnvelopeFilters(float r);
     void ApplyStrength();
-    void PlainStretch();
+    // The stretch without recovery; applies the strength first when `withStrength`.
+    void PlainStretch(bool withStrength);
     void StretchWithRecovery();
 
     CPlanarBitmap m_luminance;

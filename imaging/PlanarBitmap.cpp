@@ -1,6 +1,7 @@
 #include "imaging/PlanarBitmap.h"
 
 #include "imaging/LanePasses.h"
+#include "imaging/SimdLanes.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/ImageMemory.h"
 #include "platform/base/LargeBlocks.h"
@@ -14,11 +15,12 @@
 
 namespace
 {
-// Runs fn(begin, end) over [0, count) on several threads; every use below computes
-// each value on its own, so the split never changes a result.
+// Runs fn(begin, end) over [0, count) on several threads, in more slices than threads so
+// that one thread held up costs the loop a short slice; every use below computes each
+// value on its own, so the split never changes a result.
 template <class Fn> void ForPlaneRange(long long count, long long workPerItem, Fn&& fn)
 {
-    gf::ParallelFor(count, gf::algo::ThreadsFor(count * workPerItem), fn);
+    gf::ParallelFor(count, gf::SlicesFor(count, gf::algo::ThreadsFor(count * workPerItem)), fn);
 }
 
 using gf::planar::kByteToUnit;
@@ -56,12 +58,153 @@ void ZeroValues(float* data, size_t count)
                     });
 }
 
+// One buffer row (B,G,R,A bytes) into R, G, B floats: kByteToUnit in lanes (byte *
+// (1/255) in double precision, rounded to float), four pixels at a time.
+GF_LANE_INLINE void RowFromBGRALanes(const BYTE* src, float* dst, int w)
+{
+    using gf::algo::VecB16;
+    using gf::algo::VecD;
+    using gf::algo::VecF4;
+    using gf::algo::VecI4;
+    const VecB16 z = {};
+    int x = 0;
+    for (; x + 4 <= w; x += 4, src += 16, dst += 12)
+    {
+        VecB16 b;
+        std::memcpy(&b, src, sizeof b);
+        // The bytes of R, G, B of each pixel in turn, widened to ints.
+        const VecB16 parts[3] = {
+            __builtin_shufflevector(b, z, 2, 16, 16, 16, 1, 16, 16, 16, 0, 16, 16, 16, 6, 16, 16, 16),
+            __builtin_shufflevector(b, z, 5, 16, 16, 16, 4, 16, 16, 16, 10, 16, 16, 16, 9, 16, 16, 16),
+            __builtin_shufflevector(b, z, 8, 16, 16, 16, 14, 16, 16, 16, 13, 16, 16, 16, 12, 16, 16, 16)};
+        for (int i = 0; i < 3; ++i)
+        {
+            const VecD d = __builtin_convertvector(reinterpret_cast<const VecI4&>(parts[i]), VecD) * (1.0 / 255);
+            const VecF4 f = __builtin_convertvector(d, VecF4);
+            std::memcpy(dst + i * 4, &f, sizeof f);
+        }
+    }
+    for (; x < w; ++x, src += 4, dst += 3)
+    {
+        dst[0] = kByteToUnit[src[2]];
+        dst[1] = kByteToUnit[src[1]];
+        dst[2] = kByteToUnit[src[0]];
+    }
+}
+
+// UnitToByte of 16 values in lanes.
+GF_LANE_INLINE gf::algo::VecB16 UnitsToBytes16(const float* src)
+{
+    using gf::algo::VecB16;
+    using gf::algo::VecD;
+    using gf::algo::VecF4;
+    using gf::algo::VecI4;
+    const VecD zero = {};
+    const VecD top = zero + 255.0;
+    VecB16 q[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        VecF4 f;
+        std::memcpy(&f, src + i * 4, sizeof f);
+        VecD d = __builtin_convertvector(f, VecD) * 255.0;
+        d = d > zero ? d : zero; // NaN too
+        d = d >= top ? top : d;
+        const VecI4 ints = __builtin_convertvector(d, VecI4);
+        q[i] = reinterpret_cast<const VecB16&>(ints);
+    }
+    // The low byte of every int, in order.
+    const VecB16 lo = __builtin_shufflevector(q[0], q[1], 0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0);
+    const VecB16 hi = __builtin_shufflevector(q[2], q[3], 0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0);
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+}
+
+// Four pixels of a buffer row `d` with B, G, R from the R, G, B bytes at b[O..O + 11]
+// (or the grey bytes at b[O..O + 3]), alpha kept.
+template <int O> GF_LANE_INLINE gf::algo::VecB16 PlacedRgb(gf::algo::VecB16 b, gf::algo::VecB16 d)
+{
+    return __builtin_shufflevector(b, d, O + 2, O + 1, O, 19, O + 5, O + 4, O + 3, 23, O + 8, O + 7, O + 6, 27,
+                                   O + 11, O + 10, O + 9, 31);
+}
+template <int O> GF_LANE_INLINE gf::algo::VecB16 PlacedGrey(gf::algo::VecB16 b, gf::algo::VecB16 d)
+{
+    return __builtin_shufflevector(b, d, O, O, O, 19, O + 1, O + 1, O + 1, 23, O + 2, O + 2, O + 2, 27, O + 3,
+                                   O + 3, O + 3, 31);
+}
+
+// One plane row (three channels R, G, B, or one grey) into a buffer row: B, G, R
+// written as UnitToByte gives them, alpha kept; sixteen pixels at a time.
+GF_LANE_INLINE void RowToBGRALanes(const float* src, BYTE* dst, int w, int channels)
+{
+    using gf::algo::VecB16;
+    int x = 0;
+    for (; x + 16 <= w; x += 16, src += 16 * channels, dst += 64)
+    {
+        VecB16 d[4];
+        std::memcpy(d, dst, sizeof d);
+        if (channels == 3)
+        {
+            const VecB16 b0 = UnitsToBytes16(src), b1 = UnitsToBytes16(src + 16), b2 = UnitsToBytes16(src + 32);
+            // The bytes of pixels 4..7 and 8..11 moved to the start of a vector.
+            const VecB16 t1 = __builtin_shufflevector(b0, b1, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
+                                                      26, 27);
+            const VecB16 t2 = __builtin_shufflevector(b1, b2, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                      22, 23);
+            d[0] = PlacedRgb<0>(b0, d[0]);
+            d[1] = PlacedRgb<0>(t1, d[1]);
+            d[2] = PlacedRgb<0>(t2, d[2]);
+            d[3] = PlacedRgb<4>(b2, d[3]);
+        }
+        else
+        {
+            const VecB16 b = UnitsToBytes16(src);
+            d[0] = PlacedGrey<0>(b, d[0]);
+            d[1] = PlacedGrey<4>(b, d[1]);
+            d[2] = PlacedGrey<8>(b, d[2]);
+            d[3] = PlacedGrey<12>(b, d[3]);
+        }
+        std::memcpy(dst, d, sizeof d);
+    }
+    for (; x < w; ++x, src += channels, dst += 4)
+    {
+        if (channels == 3)
+        {
+            dst[2] = UnitToByte(src[0]);
+            dst[1] = UnitToByte(src[1]);
+            dst[0] = UnitToByte(src[2]);
+        }
+        else
+            dst[0] = dst[1] = dst[2] = UnitToByte(*src);
+    }
+}
+
+GF_LANE_INLINE void LuminanceLanes(const float* rgb, float* out, long long count)
+{
+    long long i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        gf::algo::VecF4 c[3];
+        gf::algo::Deinterleaved3(rgb + i * 3, c);
+        const gf::algo::VecF4 v = c[1] * 0.587f + c[0] * 0.299f + c[2] * 0.114f;
+        std::memcpy(out + i, &v, sizeof v);
+    }
+    for (; i < count; ++i)
+    {
+        const float* p = rgb + i * 3;
+        out[i] = p[1] * 0.587f + p[0] * 0.299f + p[2] * 0.114f;
+    }
+}
+
 bool SameShape(const CPlanarBitmap& a, const CPlanarBitmap& b)
 {
     return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
            a.GetChannels() == b.GetChannels();
 }
 } // namespace
+
+void gf::planar::Luminance(const float* rgb, float* out, long long count)
+{
+    gf::LaneKernel<LuminanceLanes>::Run(rgb, out, count);
+}
 
 CPlanarBitmap::~CPlanarBitmap()
 {
@@ -120,16 +263,8 @@ void CPlanarBitmap::SetFromBGRA(CPlanarBitmap* plane, const BYTE* bgra, int w, i
              [&](long long y0, long long y1)
              {
                  for (long long y = y0; y < y1; ++y)
-                 {
-                     const BYTE* src = bgra + static_cast<size_t>(h - 1 - y) * w * 4;
-                     float* dst = data + static_cast<size_t>(y) * w * 3;
-                     for (int x = 0; x < w; ++x, src += 4, dst += 3)
-                     {
-                         dst[0] = kByteToUnit[src[2]];
-                         dst[1] = kByteToUnit[src[1]];
-                         dst[2] = kByteToUnit[src[0]];
-                     }
-                 }
+                     gf::LaneKernel<RowFromBGRALanes>::Run(bgra + static_cast<size_t>(h - 1 - y) * w * 4,
+                                                           data + static_cast<size_t>(y) * w * 3, w);
              });
 }
 
@@ -142,20 +277,8 @@ void CPlanarBitmap::ToBGRA(BYTE* bgra, int w, int h) const
              [&](long long y0, long long y1)
              {
                  for (long long y = y0; y < y1; ++y)
-                 {
-                     const float* src = m_pData + static_cast<size_t>(y) * w * channels;
-                     BYTE* dst = bgra + static_cast<size_t>(h - 1 - y) * w * 4;
-                     if (channels == 3)
-                         for (int x = 0; x < w; ++x, src += 3, dst += 4)
-                         {
-                             dst[2] = UnitToByte(src[0]);
-                             dst[1] = UnitToByte(src[1]);
-                             dst[0] = UnitToByte(src[2]);
-                         }
-                     else
-                         for (int x = 0; x < w; ++x, ++src, dst += 4)
-                             dst[0] = dst[1] = dst[2] = UnitToByte(*src);
-                 }
+                     gf::LaneKernel<RowToBGRALanes>::Run(m_pData + static_cast<size_t>(y) * w * channels,
+                                                         bgra + static_cast<size_t>(h - 1 - y) * w * 4, w, channels);
              });
 }
 
@@ -168,14 +291,7 @@ void CPlanarBitmap::SetLuminanceFrom(const CPlanarBitmap* src)
     const float* s = src->m_pData;
     float* d = m_pData;
     ForPlaneRange(static_cast<long long>(m_nWidth) * m_nHeight, 4,
-             [&](long long i0, long long i1)
-             {
-                 for (long long i = i0; i < i1; ++i)
-                 {
-                     const float* p = s + i * 3;
-                     d[i] = p[1] * 0.587f + p[0] * 0.299f + p[2] * 0.114f;
-                 }
-             });
+             [&](long long i0, long long i1) { gf::planar::Luminance(s + i0 * 3, d + i0, i1 - i0); });
 }
 
 void CPlanarBitmap::ExtractChannel(const CPlanarBitmap* src, int channel)

@@ -30,6 +30,10 @@ inline BYTE UnitToByte(float f)
         return 255;
     return static_cast<BYTE>(d);
 }
+
+// out[i] = 0.587 G + 0.299 R + 0.114 B of the R, G, B floats at rgb[3 i], for
+// i < count: the values SetLuminanceFrom gives.
+void Luminance(const float* rgb, float* out, long long count);
 } // namespace gf::planar
 
 class CPlanarBitmap
@@ -62,7 +66,7 @@ public:
     // From a bottom-up B,G,R,A buffer (rows 4 * w bytes) into three channels R, G, B.
     static void SetFromBGRA(CPlanarBitmap* plane, const BYTE* bgra, int w, int h);
     // Back into a buffer of the plane's size: B, G, R written (grey from one channel),
-    // alpha never; value * 255 clamped to 0..255 (NaN gives 0) and truncated.
+    // alpha left as it is; value * 255 clamped to 0..255 (NaN gives 0) and truncated.
     void ToBGRA(BYTE* bgra, int w, int h) const;
     // One channel: 0.587 G + 0.299 R + 0.114 B of a three-channel source.
     void SetLuminanceFrom(const CPlanarBitmap* src);

@@ -146,6 +146,18 @@ template <class V8> GF_LANE_INLINE void Transposed8x8(V8 (&r)[8])
     }
 }
 
+// Four pixels of three interleaved floats (p[0..11]) as one vector per channel.
+GF_LANE_INLINE void Deinterleaved3(const float* p, VecF4 (&c)[3])
+{
+    VecF4 a, b, d;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 4, sizeof b);
+    std::memcpy(&d, p + 8, sizeof d);
+    c[0] = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 3, 6, 0), d, 0, 1, 2, 5);
+    c[1] = __builtin_shufflevector(__builtin_shufflevector(a, b, 1, 4, 7, 0), d, 0, 1, 2, 6);
+    c[2] = __builtin_shufflevector(__builtin_shufflevector(a, b, 2, 5, 0, 0), d, 0, 1, 4, 7);
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

@@ -1,9 +1,11 @@
 #include "imaging/LocalContrast.h"
+#include "platform/base/ThreadPool.h"
 #include "tests/support/SimdLevels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -138,6 +140,216 @@ std::vector<float> ChannelExtreme(const std::vector<BYTE>& bgra, int w, int h, b
 std::vector<float> Values(const CPlanarBitmap& p)
 {
     return std::vector<float>(p.GetData(), p.GetData() + p.GetSize());
+}
+
+// A picture with smooth ramps, a hard edge and some noise, so that narrow and wide local
+// windows both occur.
+std::vector<BYTE> RampImage(int w, int h, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<BYTE> v(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            BYTE* p = &v[(static_cast<size_t>(y) * w + x) * 4];
+            const int edge = x > w / 2 ? 90 : 0;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<BYTE>(std::min(255, 40 + edge + (x * (c + 1) + y * 2) % 80 + int(rng() % 12)));
+            p[3] = static_cast<BYTE>(x * 3 + y);
+        }
+    return v;
+}
+
+struct Settings
+{
+    int mode;
+    float smoothing, radius, strength, halo, shadows, highlights;
+};
+
+// |forward - backward| of the 0.1-weighted filter along every line of a plane, lines
+// `count` of them `len` long, sample i of line j at j * lineStep + i * step.
+void AddDifferences(const std::vector<float>& v, std::vector<float>& out, int count, int len, size_t lineStep,
+                    size_t step)
+{
+    const float k = 1.0f / 1.1f;
+    std::vector<float> back(len);
+    for (int j = 0; j < count; ++j)
+    {
+        const size_t o = j * lineStep;
+        float c = v[o + (len - 1) * step];
+        for (int i = len - 1; i >= 0; --i)
+            back[i] = c = (0.1f * c + v[o + i * step]) * k;
+        c = v[o];
+        for (int i = 0; i < len; ++i)
+        {
+            c = (0.1f * c + v[o + i * step]) * k;
+            out[o + i * step] += std::fabs(c - back[i]);
+        }
+    }
+}
+
+// The whole stretch transcribed one value at a time: the bytes a run of the engine with
+// these settings gives on a fresh input.
+std::vector<BYTE> RefLocalContrast(const std::vector<BYTE>& in, int w, int h, const Settings& s)
+{
+    using gf::planar::kByteToUnit;
+    using gf::planar::UnitToByte;
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<float> rgb(n * 3), lum(n);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const BYTE* p = &in[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
+            float* q = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            q[0] = kByteToUnit[p[2]];
+            q[1] = kByteToUnit[p[1]];
+            q[2] = kByteToUnit[p[0]];
+            lum[static_cast<size_t>(y) * w + x] = q[1] * 0.587f + q[0] * 0.299f + q[2] * 0.114f;
+        }
+    std::vector<float> halo;
+    if (s.halo > 0)
+    {
+        halo.assign(n, 0.0f);
+        std::vector<float> columns(n, 0.0f);
+        AddDifferences(lum, halo, h, w, w, 1);
+        AddDifferences(lum, columns, w, h, 1, w);
+        for (size_t i = 0; i < n; ++i)
+        {
+            float v = 1.0f - (halo[i] + columns[i]) * s.halo;
+            if (v < 0.001f)
+                v = 0.001f;
+            if (!(v <= 1.0f))
+                v = 1.0f;
+            halo[i] = v;
+        }
+    }
+    const auto channelPlane = [&](bool maximum)
+    {
+        std::vector<float> v(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float* p = &rgb[i * 3];
+            float e = p[0];
+            for (int c = 1; c < 3; ++c)
+                if (maximum ? p[c] > e : !(p[c] >= e))
+                    e = p[c];
+            v[i] = e;
+        }
+        RefSmooth(v, w, h, s.smoothing);
+        return v;
+    };
+    std::vector<float> lo, hi;
+    if (s.mode == 2)
+    {
+        for (const bool upper : {false, true})
+        {
+            const std::vector<float> src = channelPlane(upper);
+            const int band = std::min(h, std::max(1, static_cast<int>(std::round(s.radius))));
+            const auto extreme = [&](int y0, int y1)
+            {
+                float best = upper ? 0.0f : FLT_MAX;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = 0; x < w; ++x)
+                    {
+                        const float v = src[static_cast<size_t>(y) * w + x];
+                        if (upper ? v > best : v < best)
+                            best = v;
+                    }
+                return best;
+            };
+            const float top = extreme(0, band), bottom = extreme(h - band, h);
+            const float slope = h > 1 ? (bottom - top) / static_cast<float>(h - 1) : 0.0f;
+            std::vector<float>& e = upper ? hi : lo;
+            e.resize(n);
+            for (int y = 0; y < h; ++y)
+                std::fill(e.begin() + static_cast<size_t>(y) * w, e.begin() + static_cast<size_t>(y + 1) * w,
+                          slope * static_cast<float>(y) + top);
+        }
+    }
+    else
+    {
+        lo = s.mode == 0 ? lum : channelPlane(false);
+        hi = s.mode == 0 ? lum : channelPlane(true);
+        const float r = s.radius * 0.5f;
+        if (s.halo > 0)
+        {
+            RefHaloEnvelope(lo, halo.data(), w, h, r, false);
+            RefHaloEnvelope(hi, halo.data(), w, h, r, true);
+        }
+        else
+        {
+            RefPlainEnvelope(lo, w, h, r, false);
+            RefPlainEnvelope(hi, w, h, r, true);
+        }
+    }
+    if (s.strength < 1)
+    {
+        const float m = 1.0f - s.strength;
+        for (size_t i = 0; i < n; ++i)
+        {
+            float L = lo[i];
+            const float R = hi[i] - L;
+            if (R < m)
+            {
+                L = L + (m - R) * L / (R - 1.0f);
+                lo[i] = L;
+                hi[i] = L + m;
+            }
+        }
+    }
+    if (s.shadows <= 0 && s.highlights <= 0)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float L = lo[i], R = hi[i] - L;
+            if (!(static_cast<double>(R) > 1e-6))
+                continue;
+            const float inv = 1.0f / R;
+            for (int c = 0; c < 3; ++c)
+                rgb[i * 3 + c] = (rgb[i * 3 + c] - L) * inv;
+        }
+    }
+    else
+    {
+        std::vector<float> rec = lum;
+        RefSmooth(rec, w, h, s.radius);
+        const double lnHalf = std::log(0.5);
+        const float highlights = s.highlights >= 0.5f ? 0.49f : s.highlights;
+        const float gL = static_cast<float>(lnHalf / std::log(static_cast<double>(0.5f - s.shadows)));
+        const float gH = static_cast<float>(lnHalf / std::log(static_cast<double>(0.5f + highlights)));
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float L = lo[i], R = hi[i] - L;
+            float m = rec[i];
+            float* p = &rgb[i * 3];
+            if (static_cast<double>(R) > 1e-6)
+            {
+                const float inv = 1.0f / R;
+                for (int c = 0; c < 3; ++c)
+                    p[c] = (p[c] - L) * inv;
+                m = (m - L) * inv;
+            }
+            if (m > 0 && m < 1)
+            {
+                const float D = static_cast<float>(lnHalf / static_cast<double>(std::log(m)));
+                const float gamma = D <= gL ? gL : (D >= gH ? gH : D);
+                for (int c = 0; c < 3; ++c)
+                    if (p[c] > 0)
+                        p[c] = std::exp(std::log(p[c]) * gamma);
+            }
+        }
+    }
+    std::vector<BYTE> out = in;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            BYTE* d = &out[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
+            const float* q = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            d[2] = UnitToByte(q[0]);
+            d[1] = UnitToByte(q[1]);
+            d[0] = UnitToByte(q[2]);
+        }
+    return out;
 }
 } // namespace
 
@@ -449,4 +661,84 @@ TEST(LocalContrast, EmptyInputAndMismatchedResultDoNothing)
     std::vector<BYTE> other(4 * 6, 9);
     lc.GetResult(other.data(), 3, 2);
     EXPECT_EQ(other, std::vector<BYTE>(24, 9));
+}
+
+TEST(LocalContrast, EveryModeMatchesTheValueByValueFormOnEveryInstructionSetAndThreadCount)
+{
+    // Widths below, at and past a vector, a block of rows and a column band; heights
+    // that leave strips of rows short. The last two are large enough to be split.
+    struct Size
+    {
+        int w, h;
+    };
+    const Size sizes[] = {{1, 1},   {1, 9},  {2, 5},   {3, 33},  {5, 2},   {7, 40},  {8, 8},
+                          {9, 31},  {15, 3}, {16, 17}, {17, 1},  {31, 7},  {33, 34}, {63, 9},
+                          {64, 65}, {65, 12}, {70, 37}, {70, 1000}, {257, 300}};
+    // mode, smoothing, radius, strength, halo, shadow and highlight recovery
+    const Settings settings[] = {
+        {0, 0, 12, 1.0f, 0, 0, 0},       {0, 0, 30, 0.5f, 0, 0, 0},      {0, 0, 12, 0.3f, 2.5f, 0, 0},
+        {1, 0, 12, 0.6f, 0, 0, 0},       {1, 8, 20, 1.0f, 3, 0, 0},      {1, 0, 16, 0.5f, 0, 0.2f, 0.3f},
+        {2, 4, 3, 0.7f, 0, 0, 0},        {0, 0, 10, 0.8f, 1.5f, 0.1f, 0.5f}};
+    const int allThreads = gf::MaxThreads();
+    for (const Size& size : sizes)
+    {
+        const std::vector<BYTE> in = RampImage(size.w, size.h, 31 + size.w * 7 + size.h);
+        for (const Settings& s : settings)
+        {
+            SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << " mode " << s.mode << " smoothing "
+                                            << s.smoothing << " radius " << s.radius << " strength " << s.strength
+                                            << " halo " << s.halo << " recovery " << s.shadows << "/"
+                                            << s.highlights);
+            const std::vector<BYTE> expected = RefLocalContrast(in, size.w, size.h, s);
+            for (const int threads : {1, std::max(4, allThreads)})
+            {
+                SCOPED_TRACE(testing::Message() << threads << " threads");
+                gf::SetMaxThreadsForTesting(threads);
+                ForEachSimdLevel(
+                    [&]
+                    {
+                        CLocalContrast lc;
+                        lc.SetMode(s.mode);
+                        lc.SetPreSmoothing(s.smoothing);
+                        lc.SetRadius(s.radius);
+                        lc.SetStrength(s.strength);
+                        lc.SetHaloReduction(s.halo);
+                        lc.SetRecovery(s.shadows, s.highlights);
+                        ASSERT_EQ(Stretch(lc, in, size.w, size.h), expected);
+                    });
+            }
+            gf::SetMaxThreadsForTesting(allThreads);
+        }
+    }
+}
+
+TEST(LocalContrast, WindowsNoWiderThanAMillionthAreLeftAlone)
+{
+    // One pixel a level brighter on grey: the upper envelope falls off from it by a
+    // factor of five per pixel, through windows just above and just below 1e-6, which
+    // must be told apart as in double precision.
+    const int w = 40, h = 3;
+    for (int spot : {0, 13, 39})
+    {
+        std::vector<BYTE> in(static_cast<size_t>(w) * h * 4, 100);
+        BYTE* p = &in[(static_cast<size_t>(1) * w + spot) * 4];
+        p[0] = p[1] = p[2] = 101;
+        const Settings s = {0, 0, 2, 1.0f, 0, 0, 0};
+        const std::vector<BYTE> expected = RefLocalContrast(in, w, h, s);
+        ForEachSimdLevel(
+            [&]
+            {
+                CLocalContrast lc;
+                lc.SetMode(s.mode);
+                lc.SetPreSmoothing(s.smoothing);
+                lc.SetRadius(s.radius);
+                lc.SetStrength(s.strength);
+                EXPECT_EQ(Stretch(lc, in, w, h), expected) << "spot " << spot;
+                const std::vector<float> lo = Values(lc.GetLowerEnvelope()), hi = Values(lc.GetUpperEnvelope());
+                int tiny = 0;
+                for (size_t i = 0; i < lo.size(); ++i)
+                    tiny += hi[i] - lo[i] > 0 && static_cast<double>(hi[i] - lo[i]) <= 1e-6;
+                EXPECT_GT(tiny, 0) << "spot " << spot;
+            });
+    }
 }

@@ -1,6 +1,7 @@
 #include "imaging/PlanarBitmap.h"
 
 #include "platform/base/Exceptions.h"
+#include "tests/support/SimdLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -201,4 +202,55 @@ TEST(PlanarBitmap, RectExtremes)
     EXPECT_EQ(CPlanarBitmap::GetMaxInRect(&p, &empty), 0.0f);
     p.GetData()[4] = 0.75f;
     EXPECT_EQ(CPlanarBitmap::GetMaxInRect(&p, &right), 0.75f);
+}
+
+TEST(PlanarBitmap, BgraConversionsOfWholeRowsMatchTheByteRules)
+{
+    // Widths below, at and past the conversions' blocks of pixels; values at and beyond
+    // the ends of the range, NaN and infinities among ordinary ones.
+    const float specials[] = {kNaN, kInf, -kInf, -0.0f, 0.0f, -0.2f, 1.0f, 1.5f, 0.999f, 254.5f / 255, 0.5f,
+                              1.0f / 255, 0.99999994f, 1.00000012f, 128.0f / 255, 3e38f};
+    for (int w : {1, 3, 4, 5, 15, 16, 17, 31, 33, 40})
+        for (int channels : {1, 3})
+        {
+            SCOPED_TRACE(testing::Message() << w << " wide, " << channels << " channels");
+            const int h = 3;
+            CPlanarBitmap p;
+            p.Create(w, h, channels);
+            for (int i = 0; i < p.GetSize(); ++i)
+                p.GetData()[i] = i % 3 == 0 ? specials[(i / 3) % 16] : static_cast<float>((i * 37) % 300) / 256.0f;
+            std::vector<BYTE> expected(static_cast<size_t>(w) * h * 4);
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = static_cast<BYTE>(i * 13 + 5);
+            std::vector<BYTE> start = expected;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const float* v = p.GetData() + (static_cast<size_t>(y) * w + x) * channels;
+                    BYTE* d = &expected[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
+                    for (int c = 0; c < 3; ++c)
+                        d[2 - c] = gf::planar::UnitToByte(v[channels == 3 ? c : 0]);
+                }
+            // Every byte in every place back into floats.
+            std::vector<BYTE> bytes(static_cast<size_t>(w) * h * 4);
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<BYTE>(i * 7 + i / 256);
+            ForEachSimdLevel(
+                [&]
+                {
+                    std::vector<BYTE> out = start;
+                    p.ToBGRA(out.data(), w, h);
+                    EXPECT_EQ(out, expected);
+                    CPlanarBitmap back;
+                    CPlanarBitmap::SetFromBGRA(&back, bytes.data(), w, h);
+                    ASSERT_EQ(back.GetSize(), w * h * 3);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            for (int c = 0; c < 3; ++c)
+                                ASSERT_EQ(back.GetData()[(static_cast<size_t>(y) * w + x) * 3 + c],
+                                          gf::planar::kByteToUnit[bytes[(static_cast<size_t>(h - 1 - y) * w + x) * 4 +
+                                                                        2 - c]])
+                                    << x << ", " << y << " channel " << c;
+                });
+        }
 }
