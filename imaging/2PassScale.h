@@ -80,7 +80,7 @@ namespace gf
 // Threads for a pass of `work` multiply-adds: one unless the work pays for more.
 inline int PassThreads(double work)
 {
-    return ThreadsFor(work, 4.0e6);
+    return ThreadsFor(work, 5.0e5);
 }
 
 // One output sample's taps with the zero weights at both ends dropped: adding a product of

@@ -595,17 +595,22 @@ void CQuickBitmap::FillCheckerboard(int cell, COLORREF crFirst, COLORREF crSecon
     CheckerPhases(rowPhase.get(), m_nHeight, cell);
     const BYTE first[3] = {GetBValue(crFirst), GetGValue(crFirst), GetRValue(crFirst)};
     const BYTE second[3] = {GetBValue(crSecond), GetGValue(crSecond), GetRValue(crSecond)};
-    BYTE* d = m_pBits;
-    for (int j = 0; j < m_nHeight; j++)
-    {
-        for (int i = 0; i < m_nWidth; i++, d += 4)
-        {
-            const BYTE* c = (rowPhase[j] ^ colPhase[i]) ? first : second;
-            d[0] = c[0];
-            d[1] = c[1];
-            d[2] = c[2];
-        }
-    }
+    const int w = m_nWidth;
+    InRowBands(m_nHeight, (size_t)w * 4,
+               [&](int y0, int y1)
+               {
+                   for (int j = y0; j < y1; j++)
+                   {
+                       BYTE* d = m_pBits + (size_t)j * w * 4;
+                       for (int i = 0; i < w; i++, d += 4)
+                       {
+                           const BYTE* c = (rowPhase[j] ^ colPhase[i]) ? first : second;
+                           d[0] = c[0];
+                           d[1] = c[1];
+                           d[2] = c[2];
+                       }
+                   }
+               });
 }
 
 void CQuickBitmap::CompositeOverCheckerboard()

@@ -193,13 +193,16 @@ private:
         Acquire(lock);
         for (;;)
         {
-            if (m_jobs.empty())
+            // Watch for the next loop a little while before sleeping. A loop seen but
+            // claimed whole by others by the time the lock is ours (its caller takes
+            // bands too) starts the watch again rather than sending this thread to sleep.
+            while (m_jobs.empty())
             {
-                // Watch for the next loop a little while before sleeping.
                 lock.unlock();
-                WatchFor([&] { return m_queued.load(std::memory_order_acquire) > 0; });
+                const bool seen = WatchFor([&] { return m_queued.load(std::memory_order_acquire) > 0; });
                 Acquire(lock);
-                m_work.wait(lock, [&] { return !m_jobs.empty(); });
+                if (!seen)
+                    m_work.wait(lock, [&] { return !m_jobs.empty(); });
             }
             // Take the front job's next band and send the job to the back, so that the
             // loops of several callers share the threads band by band.

@@ -566,6 +566,40 @@ TEST(QuickBitmap, CheckerboardBandsAreAllOneCellWide)
     EXPECT_EQ(Bands(PhaseRow(img, 0, first)), (std::vector<int>{3, 3, 3, 2}));
 }
 
+TEST(QuickBitmap, ALargeCheckerboardIsFilledAlikeOnOneThreadAndOnMany)
+{
+    // Large enough to be filled in row bands on several threads: every pixel has the
+    // colour its row and column phases give it, and every alpha stays as it was.
+    const int w = 700, h = 500, cell = w / 15;
+    const COLORREF first = RGB(0x64, 0x64, 0x64), second = RGB(0x82, 0x10, 0x20);
+    const int policy = gf::MaxThreads();
+    std::vector<BYTE> one;
+    for (const int threads : {1, 8})
+    {
+        gf::SetMaxThreadsForTesting(threads);
+        CQuickBitmap img;
+        img.Create(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                img.GetBits()[(size_t(y) * w + x) * 4 + 3] = BYTE(x + y);
+        img.FillCheckerboard(cell, first, second);
+        std::vector<BYTE> bytes(img.GetBits(), img.GetBits() + size_t(w) * h * 4);
+        if (one.empty())
+            one = bytes;
+        EXPECT_TRUE(bytes == one) << threads << " threads";
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const bool firstCell = ((y / cell) ^ (x / cell)) & 1;
+                const COLORREF c = firstCell ? first : second;
+                wrong += At(img, x, y) != QbPx{GetBValue(c), GetGValue(c), GetRValue(c), BYTE(x + y)};
+            }
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
+    gf::SetMaxThreadsForTesting(policy);
+}
+
 TEST(QuickBitmap, CheckerboardCellZeroAndNegative)
 {
     CQuickBitmap img, ref;
