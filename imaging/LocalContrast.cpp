@@ -133,6 +133,31 @@ GF_LANE_INLINE void MoveStrip(float* v, int w, int y0, int n, float* packed)
 // independent, advance side by side so that their steps overlap.
 constexpr int kRowsPerJob = 32;
 
+// One direction of the row passes over the S strips of `packed` (`strip` floats apart):
+// positions first .. last in steps of dir, each stepped against the one before it.
+template <int Kind, class V, int S>
+GF_LANE_INLINE void SweepStrips(float* packed, size_t strip, int first, int last, int dir, float X, float k)
+{
+    constexpr int N = sizeof(V) / sizeof(float);
+    V prev[S];
+#pragma GCC unroll 8
+    for (int s = 0; s < S; ++s)
+        std::memcpy(&prev[s], packed + s * strip + static_cast<size_t>(first - dir) * N, sizeof(V));
+    for (int x = first; x != last + dir; x += dir)
+    {
+#pragma GCC unroll 8
+        for (int s = 0; s < S; ++s)
+        {
+            float* p = packed + s * strip + static_cast<size_t>(x) * N;
+            V a;
+            std::memcpy(&a, p, sizeof a);
+            a = StepOf<Kind>(a, prev[s], X, k);
+            std::memcpy(p, &a, sizeof a);
+            prev[s] = a;
+        }
+    }
+}
+
 // Both directions of the row passes over rows y0 .. y1 - 1 (at most kRowsPerJob) of a
 // w-wide plane; `packed` holds kRowsPerJob * w floats.
 template <int Kind, class V>
@@ -143,39 +168,8 @@ GF_LANE_INLINE void RowJobLanes(float* v, int w, int y0, int y1, float X, float 
     const size_t strip = static_cast<size_t>(w) * N;
     for (int s = 0; s < S; ++s)
         MoveStrip<V, true>(v, w, y0 + s * N, std::max(0, std::min(N, y1 - y0 - s * N)), packed + s * strip);
-    V prev[S];
-#pragma GCC unroll 8
-    for (int s = 0; s < S; ++s)
-        std::memcpy(&prev[s], packed + s * strip, sizeof(V));
-    for (int x = 1; x < w; ++x)
-    {
-#pragma GCC unroll 8
-        for (int s = 0; s < S; ++s)
-        {
-            float* p = packed + s * strip + static_cast<size_t>(x) * N;
-            V a;
-            std::memcpy(&a, p, sizeof a);
-            a = StepOf<Kind>(a, prev[s], X, k);
-            std::memcpy(p, &a, sizeof a);
-            prev[s] = a;
-        }
-    }
-#pragma GCC unroll 8
-    for (int s = 0; s < S; ++s)
-        std::memcpy(&prev[s], packed + s * strip + static_cast<size_t>(w - 1) * N, sizeof(V));
-    for (int x = w - 2; x >= 0; --x)
-    {
-#pragma GCC unroll 8
-        for (int s = 0; s < S; ++s)
-        {
-            float* p = packed + s * strip + static_cast<size_t>(x) * N;
-            V a;
-            std::memcpy(&a, p, sizeof a);
-            a = StepOf<Kind>(a, prev[s], X, k);
-            std::memcpy(p, &a, sizeof a);
-            prev[s] = a;
-        }
-    }
+    SweepStrips<Kind, V, S>(packed, strip, 1, w - 1, 1, X, k);
+    SweepStrips<Kind, V, S>(packed, strip, w - 2, 0, -1, X, k);
     for (int s = 0; s < S; ++s)
     {
         const int n = std::min(N, y1 - y0 - s * N);
@@ -188,6 +182,24 @@ template <int Kind> void RowJob(float* v, int w, int y0, int y1, float X, float 
 {
     gf::WidthKernel<RowJobLanes<Kind, gf::algo::VecF4>, RowJobLanes<Kind, gf::algo::VecF8>>::Run(v, w, y0, y1, X, k,
                                                                                                     packed);
+}
+
+// fn(std::integral_constant<int, K>()) with K the step kind `kind` names (smoothing for
+// any other value), so that a pass runs the form made for its kind.
+template <class Fn> void ForKind(int kind, Fn&& fn)
+{
+    switch (kind)
+    {
+    case kLowerEnvelope:
+        fn(std::integral_constant<int, kLowerEnvelope>());
+        break;
+    case kUpperEnvelope:
+        fn(std::integral_constant<int, kUpperEnvelope>());
+        break;
+    default:
+        fn(std::integral_constant<int, kSmooth>());
+        break;
+    }
 }
 
 // One plane of a pass and the kind of its steps.
@@ -214,18 +226,8 @@ void RowPasses(const PassPlane* planes, int count, int w, int h, float X, float 
                      const PassPlane& plane = planes[j / jobs];
                      const int y0 = static_cast<int>(j % jobs) * kRowsPerJob;
                      const int y1 = std::min(h, y0 + kRowsPerJob);
-                     switch (plane.kind)
-                     {
-                     case kLowerEnvelope:
-                         RowJob<kLowerEnvelope>(plane.v, w, y0, y1, X, k, packed.data());
-                         break;
-                     case kUpperEnvelope:
-                         RowJob<kUpperEnvelope>(plane.v, w, y0, y1, X, k, packed.data());
-                         break;
-                     default:
-                         RowJob<kSmooth>(plane.v, w, y0, y1, X, k, packed.data());
-                         break;
-                     }
+                     ForKind(plane.kind, [&](auto kind)
+                             { RowJob<decltype(kind)::value>(plane.v, w, y0, y1, X, k, packed.data()); });
                  }
              });
 }
@@ -252,6 +254,21 @@ GF_LANE_INLINE void StepRowLanes(float* row, const float* other, int x0, int x1,
 // cache: the rows were mostly written by other threads.
 constexpr int kPrefetchRows = 8;
 
+// One row of a whole column band, C vectors wide: each value stepped against the
+// column's last value in c, which it then becomes.
+template <int Kind, class V, int C> GF_LANE_INLINE void StepBandRow(float* row, V (&c)[C], float X, float k)
+{
+    constexpr int W = sizeof(V) / sizeof(float);
+#pragma GCC unroll 16
+    for (int j = 0; j < C; ++j)
+    {
+        V a;
+        std::memcpy(&a, row + j * W, sizeof a);
+        c[j] = StepOf<Kind>(a, c[j], X, k);
+        std::memcpy(row + j * W, &c[j], sizeof a);
+    }
+}
+
 // Both directions of the column passes over the columns x0 .. x1 - 1, walking down the
 // rows: independent columns side by side in vectors. A whole band keeps each column's
 // last value in a register instead of reading it back from the row before.
@@ -277,26 +294,12 @@ GF_LANE_INLINE void ColumnBandLanes(float* v, int w, int h, int x0, int x1, floa
                     gf::PrefetchLine(ahead + i);
                 gf::PrefetchLine(ahead + kColumnBand - 1);
             }
-#pragma GCC unroll 16
-            for (int j = 0; j < C; ++j)
-            {
-                V a;
-                std::memcpy(&a, row + j * W, sizeof a);
-                c[j] = StepOf<Kind>(a, c[j], X, k);
-                std::memcpy(row + j * W, &c[j], sizeof a);
-            }
+            StepBandRow<Kind, V, C>(row, c, X, k);
         }
         for (int y = h - 2; y >= 0; --y)
         {
             row -= w;
-#pragma GCC unroll 16
-            for (int j = 0; j < C; ++j)
-            {
-                V a;
-                std::memcpy(&a, row + j * W, sizeof a);
-                c[j] = StepOf<Kind>(a, c[j], X, k);
-                std::memcpy(row + j * W, &c[j], sizeof a);
-            }
+            StepBandRow<Kind, V, C>(row, c, X, k);
         }
         return;
     }
@@ -330,18 +333,8 @@ void ColumnPasses(const PassPlane* planes, int count, int w, int h, float X, flo
                      const PassPlane& plane = planes[b / bands];
                      const int x0 = static_cast<int>(b % bands) * kColumnBand;
                      const int x1 = std::min(w, x0 + kColumnBand);
-                     switch (plane.kind)
-                     {
-                     case kLowerEnvelope:
-                         ColumnBand<kLowerEnvelope>(plane.v, w, h, x0, x1, X, k);
-                         break;
-                     case kUpperEnvelope:
-                         ColumnBand<kUpperEnvelope>(plane.v, w, h, x0, x1, X, k);
-                         break;
-                     default:
-                         ColumnBand<kSmooth>(plane.v, w, h, x0, x1, X, k);
-                         break;
-                     }
+                     ForKind(plane.kind,
+                             [&](auto kind) { ColumnBand<decltype(kind)::value>(plane.v, w, h, x0, x1, X, k); });
                  }
              });
 }

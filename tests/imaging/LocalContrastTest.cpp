@@ -166,6 +166,16 @@ struct Settings
     float smoothing, radius, strength, halo, shadows, highlights;
 };
 
+void Configure(CLocalContrast& lc, const Settings& s)
+{
+    lc.SetMode(s.mode);
+    lc.SetPreSmoothing(s.smoothing);
+    lc.SetRadius(s.radius);
+    lc.SetStrength(s.strength);
+    lc.SetHaloReduction(s.halo);
+    lc.SetRecovery(s.shadows, s.highlights);
+}
+
 // |forward - backward| of the 0.1-weighted filter along every line of a plane, lines
 // `count` of them `len` long, sample i of line j at j * lineStep + i * step.
 void AddDifferences(const std::vector<float>& v, std::vector<float>& out, int count, int len, size_t lineStep,
@@ -698,12 +708,7 @@ TEST(LocalContrast, EveryModeMatchesTheValueByValueFormOnEveryInstructionSetAndT
                     [&]
                     {
                         CLocalContrast lc;
-                        lc.SetMode(s.mode);
-                        lc.SetPreSmoothing(s.smoothing);
-                        lc.SetRadius(s.radius);
-                        lc.SetStrength(s.strength);
-                        lc.SetHaloReduction(s.halo);
-                        lc.SetRecovery(s.shadows, s.highlights);
+                        Configure(lc, s);
                         ASSERT_EQ(Stretch(lc, in, size.w, size.h), expected);
                     });
             }
@@ -729,10 +734,7 @@ TEST(LocalContrast, WindowsNoWiderThanAMillionthAreLeftAlone)
             [&]
             {
                 CLocalContrast lc;
-                lc.SetMode(s.mode);
-                lc.SetPreSmoothing(s.smoothing);
-                lc.SetRadius(s.radius);
-                lc.SetStrength(s.strength);
+                Configure(lc, s);
                 EXPECT_EQ(Stretch(lc, in, w, h), expected) << "spot " << spot;
                 const std::vector<float> lo = Values(lc.GetLowerEnvelope()), hi = Values(lc.GetUpperEnvelope());
                 int tiny = 0;

@@ -126,6 +126,21 @@ void FillPreviewQuadrants(CQuickBitmap& bmp, int w, int h)
         }
 }
 
+// Paints every state in order, then again in reverse: what a paint shows must not depend
+// on the paint before it. Returns the paints in order.
+template <class State, size_t N, class PaintState>
+std::vector<gf::Pixels> PaintEachBothWays(const State (&states)[N], PaintState paint)
+{
+    std::vector<gf::Pixels> forward, backward(N);
+    for (size_t i = 0; i < N; ++i)
+        forward.push_back(paint(states[i]));
+    for (size_t i = N; i-- > 0;)
+        backward[i] = paint(states[i]);
+    for (size_t i = 0; i < N; ++i)
+        EXPECT_TRUE(forward[i].bgra == backward[i].bgra) << states[i].name;
+    return forward;
+}
+
 class PreviewView : public ::testing::Test
 {
 protected:
@@ -863,14 +878,7 @@ TEST_F(PreviewView, WhatAPaintShowsDoesNotDependOnWhatThePaintBeforeItShowed)
             FillPreviewQuadrants(doc.m_MonitorImage, s.monitorW, s.monitorH);
         return Paint();
     };
-    const size_t n = std::size(states);
-    std::vector<gf::Pixels> forward, backward(n);
-    for (size_t i = 0; i < n; ++i)
-        forward.push_back(paint(states[i]));
-    for (size_t i = n; i-- > 0;)
-        backward[i] = paint(states[i]);
-    for (size_t i = 0; i < n; ++i)
-        EXPECT_TRUE(forward[i].bgra == backward[i].bgra) << states[i].name;
+    const std::vector<gf::Pixels> forward = PaintEachBothWays(states, paint);
     // The pictures are where they belong: the output at (571, 194), the monitor at
     // (165, 194), the background beside them.
     const gf::Pixels& both = forward[1];
@@ -911,14 +919,7 @@ TEST_F(PreviewView, InLargePreviewAPaintShowsNothingOfThePaintBeforeIt)
             FillPreviewQuadrants(doc.m_OutputImage, s.outputW, s.outputH);
         return Paint();
     };
-    const size_t n = std::size(states);
-    std::vector<gf::Pixels> forward, backward(n);
-    for (size_t i = 0; i < n; ++i)
-        forward.push_back(paint(states[i]));
-    for (size_t i = n; i-- > 0;)
-        backward[i] = paint(states[i]);
-    for (size_t i = 0; i < n; ++i)
-        EXPECT_TRUE(forward[i].bgra == backward[i].bgra) << states[i].name;
+    const std::vector<gf::Pixels> forward = PaintEachBothWays(states, paint);
     // 533 x 400 at (139, 16); the small output at the same corner, background past it.
     EXPECT_EQ(forward[0].At(139 + 400, 16 + 300), kPreviewQuadrants[3]);
     EXPECT_EQ(forward[1].At(139 + 40, 16 + 30), kPreviewQuadrants[3]);
