@@ -86,8 +86,11 @@ checks = {}
 for label, pre, extra in MODES:
     ex = {b: ([], []) for b, _ in builds}; vx = ([], [])
     pv = {b: [] for b, _ in builds}; vp = []
-    for _ in range(reps):
-        for b, d in builds:
+    for rep in range(reps):
+        # The builds take turns at going first: a process that follows one which has
+        # just freed a few hundred MiB waits longer for its fresh pages (on this virtual
+        # machine, several times longer), so a fixed order favours the second build.
+        for b, d in (builds if rep % 2 == 0 else builds[::-1]):
             t, kb, err = whole(pre + [f"{d}/bench/bench_export_pipeline", big, f"{tmp}/{b}.jpg"], extra)
             ex[b][0].append(t); ex[b][1].append(kb)
             m = re.search(r"output ([0-9a-f]{16})", err)  # builds that sum on every run
