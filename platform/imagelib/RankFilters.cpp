@@ -439,106 +439,89 @@ template <class Read> int AdaptiveMedian(int z, const Read& at)
     return med5;
 }
 
-// AdaptiveMedian for sixteen consecutive bytes at once; p points at the first centre byte,
-// whose whole 5 x 5 neighbourhood (pixels bpp bytes apart, rows `row` bytes apart) lies
-// inside the image.
-inline U8x16 AdaptiveMedian16(const BYTE* p, ptrdiff_t row, int bpp)
+// sizeof(V) consecutive bytes from p in one load (32 bytes never split into halves).
+template <class V> GF_LANE_INLINE V LoadLanes(const BYTE* p)
 {
-    auto load = [&](int dx, int dy)
+    if constexpr (sizeof(V) == 32)
+        return *reinterpret_cast<const U8x32Unaligned*>(p);
+    else
     {
-        U8x16 v;
-        std::memcpy(&v, p + dy * row + dx * bpp, 16);
+        V v;
+        std::memcpy(&v, p, sizeof v);
         return v;
-    };
-    U8x16 v[25], mn, mx;
-    Window(1, load, v, mn, mx);
-    const U8x16 z = v[4];
-    const U8x16 med = Median9(v);
-    const auto flat = mn == mx;
-    const auto settled = (mn < med) & (med < mx);
-    const auto inside = (mn < z) & (z < mx);
-    const U8x16 small = inside ? z : med;
-
-    U8x16 mn5, mx5;
-    Window(2, load, v, mn5, mx5);
-    const U8x16 med5 = Median25(v);
-    const auto keepZ5 = (mn5 < med5) & (med5 < mx5) & (mn5 < z) & (z < mx5);
-    const U8x16 large = keepZ5 ? z : med5;
-    return flat ? z : (settled ? small : large);
+    }
 }
 
-// AdaptiveMedian for 32 consecutive bytes at once, as AdaptiveMedian16 computes each.
-GF_LANE_INLINE U8x32 AdaptiveMedian32(const BYTE* p, ptrdiff_t row, int bpp)
+// Window for sizeof(V) consecutive bytes at once, lane by lane: the (2 r + 1)^2
+// neighbourhoods of the bytes from p (pixels bpp bytes apart, rows `row` bytes apart).
+template <int R, class V>
+GF_LANE_INLINE void LaneWindow(const BYTE* p, ptrdiff_t row, int bpp, V* v, V& mn, V& mx)
 {
-    U8x32 v[25];
-    U8x32 mn, mx;
-    int k = 0;
-#pragma GCC unroll 3
-    for (int dy = -1; dy <= 1; ++dy)
-#pragma GCC unroll 3
-        for (int dx = -1; dx <= 1; ++dx)
-            v[k++] = *reinterpret_cast<const U8x32Unaligned*>(p + dy * row + dx * bpp);
+    constexpr int kSide = 2 * R + 1, kCount = kSide * kSide;
+#pragma GCC unroll 5
+    for (int dy = -R; dy <= R; ++dy)
+#pragma GCC unroll 5
+        for (int dx = -R; dx <= R; ++dx)
+            v[(dy + R) * kSide + dx + R] = LoadLanes<V>(p + dy * row + dx * bpp);
     mn = mx = v[0];
-    for (int t = 1; t < 9; ++t)
+    for (int t = 1; t < kCount; ++t)
     {
         mn = v[t] < mn ? v[t] : mn;
         mx = mx < v[t] ? v[t] : mx;
     }
-    const U8x32 z = v[4];
-    const U8x32 med = Median9(v);
+}
+
+// AdaptiveMedian for sizeof(V) consecutive bytes at once; p points at the first centre
+// byte, whose whole 5 x 5 neighbourhood lies inside the image.
+template <class V> GF_LANE_INLINE V AdaptiveMedianLanes(const BYTE* p, ptrdiff_t row, int bpp)
+{
+    V v[25], mn, mx;
+    LaneWindow<1>(p, row, bpp, v, mn, mx);
+    const V z = v[4];
+    const V med = Median9(v);
     const auto flat = mn == mx;
     const auto settled = (mn < med) & (med < mx);
     const auto inside = (mn < z) & (z < mx);
-    const U8x32 small = inside ? z : med;
+    const V small = inside ? z : med;
 
-    k = 0;
-#pragma GCC unroll 5
-    for (int dy = -2; dy <= 2; ++dy)
-#pragma GCC unroll 5
-        for (int dx = -2; dx <= 2; ++dx)
-            v[k++] = *reinterpret_cast<const U8x32Unaligned*>(p + dy * row + dx * bpp);
-    U8x32 mn5 = v[0], mx5 = v[0];
-    for (int t = 1; t < 25; ++t)
-    {
-        mn5 = v[t] < mn5 ? v[t] : mn5;
-        mx5 = mx5 < v[t] ? v[t] : mx5;
-    }
-    const U8x32 med5 = Median25(v);
+    V mn5, mx5;
+    LaneWindow<2>(p, row, bpp, v, mn5, mx5);
+    const V med5 = Median25(v);
     const auto keepZ5 = (mn5 < med5) & (med5 < mx5) & (mn5 < z) & (z < mx5);
-    const U8x32 large = keepZ5 ? z : med5;
+    const V large = keepZ5 ? z : med5;
     return flat ? z : (settled ? small : large);
 }
 
 // The adaptive median of the bytes [i, end) of one row of `o` (the untouched picture) into
 // d, the bytes `keep` marks with 0xFF only; every byte's 5 x 5 neighbourhood lies inside
 // the image. Returns where it stopped: fewer than 16 bytes are left to the caller.
+template <class V>
+GF_LANE_INLINE size_t AdaptiveRunLanes(const BYTE* o, BYTE* d, const BYTE* keep, size_t i, size_t end,
+                                       ptrdiff_t row, int bpp)
+{
+    for (; i + sizeof(V) <= end; i += sizeof(V))
+    {
+        const V out = AdaptiveMedianLanes<V>(o + i, row, bpp);
+        const V k = LoadLanes<V>(keep + i), z = LoadLanes<V>(o + i);
+        const V result = (out & k) | (z & ~k);
+        std::memcpy(d + i, &result, sizeof result);
+    }
+    if constexpr (sizeof(V) > 16)
+        return AdaptiveRunLanes<U8x16>(o, d, keep, i, end, row, bpp);
+    else
+        return i;
+}
+
 GF_LANE_INLINE size_t AdaptiveRun16(const BYTE* o, BYTE* d, const BYTE* keep, size_t i, size_t end,
                                     ptrdiff_t row, int bpp)
 {
-    for (; i + 16 <= end; i += 16)
-    {
-        const U8x16 out = AdaptiveMedian16(o + i, row, bpp);
-        U8x16 k, z;
-        std::memcpy(&k, keep + i, 16);
-        std::memcpy(&z, o + i, 16);
-        const U8x16 result = (out & k) | (z & ~k);
-        std::memcpy(d + i, &result, 16);
-    }
-    return i;
+    return AdaptiveRunLanes<U8x16>(o, d, keep, i, end, row, bpp);
 }
 
 GF_LANE_INLINE size_t AdaptiveRun32(const BYTE* o, BYTE* d, const BYTE* keep, size_t i, size_t end,
                                     ptrdiff_t row, int bpp)
 {
-    for (; i + 32 <= end; i += 32)
-    {
-        const U8x32 out = AdaptiveMedian32(o + i, row, bpp);
-        const U8x32 k = *reinterpret_cast<const U8x32Unaligned*>(keep + i);
-        const U8x32 z = *reinterpret_cast<const U8x32Unaligned*>(o + i);
-        const U8x32 result = (out & k) | (z & ~k);
-        std::memcpy(d + i, &result, 32);
-    }
-    return AdaptiveRun16(o, d, keep, i, end, row, bpp);
+    return AdaptiveRunLanes<U8x32>(o, d, keep, i, end, row, bpp);
 }
 } // namespace
 
