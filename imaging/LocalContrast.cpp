@@ -506,6 +506,17 @@ template <class T> GF_LANE_INLINE void WidenedWindow(T& L, T& U, float m)
     }
 }
 
+// The windows of the pixels from i on, one a lane, widened by the strength's m and
+// written back to the envelopes.
+template <class V> GF_LANE_INLINE void WidenWindowsAt(float* lo, float* hi, long long i, float m, V& L, V& U)
+{
+    std::memcpy(&L, lo + i, sizeof L);
+    std::memcpy(&U, hi + i, sizeof U);
+    WidenedWindow(L, U, m);
+    std::memcpy(lo + i, &L, sizeof L);
+    std::memcpy(hi + i, &U, sizeof U);
+}
+
 template <class V> GF_LANE_INLINE void StrengthLanes(float* lo, float* hi, long long i0, long long i1, float m)
 {
     constexpr int N = sizeof(V) / sizeof(float);
@@ -513,11 +524,7 @@ template <class V> GF_LANE_INLINE void StrengthLanes(float* lo, float* hi, long 
     for (; i + N <= i1; i += N)
     {
         V L, U;
-        std::memcpy(&L, lo + i, sizeof L);
-        std::memcpy(&U, hi + i, sizeof U);
-        WidenedWindow(L, U, m);
-        std::memcpy(lo + i, &L, sizeof L);
-        std::memcpy(hi + i, &U, sizeof U);
+        WidenWindowsAt(lo, hi, i, m, L, U);
     }
     for (; i < i1; ++i)
         WidenedWindow(lo[i], hi[i], m);
@@ -591,13 +598,12 @@ GF_LANE_INLINE void StretchLanes(float* v, float* lo, float* hi, long long i0, l
     for (; i + N <= i1; i += N)
     {
         V L, U;
-        std::memcpy(&L, lo + i, sizeof L);
-        std::memcpy(&U, hi + i, sizeof U);
         if constexpr (Strength)
+            WidenWindowsAt(lo, hi, i, m, L, U);
+        else
         {
-            WidenedWindow(L, U, m);
-            std::memcpy(lo + i, &L, sizeof L);
-            std::memcpy(hi + i, &U, sizeof U);
+            std::memcpy(&L, lo + i, sizeof L);
+            std::memcpy(&U, hi + i, sizeof U);
         }
         const V R = U - L;
         const V inv = 1.0f / R;
