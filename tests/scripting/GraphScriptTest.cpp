@@ -256,19 +256,32 @@ TEST(GraphScript, MissingDefaultScriptLeavesTheCopiedInput)
     EXPECT_EQ(node->m_nStatus, STATUS_OK);
 }
 
+namespace
+{
+// A script object with an endless loop in `flow`, set up for a preview (a reduced image
+// of a 400 x 200 picture) with a run pending; null when it cannot be made.
+CGraphScript* AddEndlessPreviewScript(CGraphMaster& flow)
+{
+    CGraphScript* node = dynamic_cast<CGraphScript*>(flow.CreateNode(NODE_SCRIPT, 1));
+    if (!node)
+        return nullptr;
+    flow.AddNode(node);
+    node->Host().m_strSource = CString(kEndlessLoop);
+    if (node->OnSizeInfo(400, 200, 400, 200, 0, 0, 1, 1, 0.5) != 1)
+        return nullptr;
+    flow.m_bRunPending = 1;
+    return node;
+}
+} // namespace
+
 TEST(GraphScript, EndlessLoopInAPreviewShowsTheAbortedPicture)
 {
     gf::ManualClock clock;
     gf::ScopedClock scoped(clock);
     CGraphMaster flow;
-    CGraphScript* node = dynamic_cast<CGraphScript*>(flow.CreateNode(NODE_SCRIPT, 1));
+    CGraphScript* node = AddEndlessPreviewScript(flow);
     ASSERT_NE(node, nullptr);
-    flow.AddNode(node);
-    node->Host().m_strSource = CString(kEndlessLoop);
     node->Host().m_nTimeOut = 1;
-    // The preview works on a reduced image of a 400 x 200 picture.
-    ASSERT_EQ(node->OnSizeInfo(400, 200, 400, 200, 0, 0, 1, 1, 0.5), 1);
-    flow.m_bRunPending = 1;
     const int w = 200, h = 100;
     CQuickBitmap input;
     Ramp(input, w, h);
@@ -339,12 +352,8 @@ TEST(GraphScript, AScriptTheFlowStopsStaysToRunAgain)
         gf::ManualClock clock;
         gf::ScopedClock scoped(clock);
         CGraphMaster flow;
-        CGraphScript* node = dynamic_cast<CGraphScript*>(flow.CreateNode(NODE_SCRIPT, 1));
+        CGraphScript* node = AddEndlessPreviewScript(flow);
         ASSERT_NE(node, nullptr);
-        flow.AddNode(node);
-        node->Host().m_strSource = CString(kEndlessLoop);
-        ASSERT_EQ(node->OnSizeInfo(400, 200, 400, 200, 0, 0, 1, 1, 0.5), 1);
-        flow.m_bRunPending = 1;
         node->m_bDirty = 1;
         CQuickBitmap input, input2;
         Ramp(input, 200, 100);
