@@ -2,6 +2,7 @@
 // beside the same loop in C++: through the same accessors, and over the plain bytes.
 // Each run includes taking the input and writing the output.
 #include "scripting/AngelScriptEngine.h"
+#include "scripting/ScriptFastPath.h"
 #include "scripting/ByteImage.h"
 
 #include "imaging/QuickBitmap.h"
@@ -36,12 +37,15 @@ void LoadPhoto(CQuickBitmap& bmp)
 
 void BM_InvertScript(benchmark::State& state)
 {
-    // Argument 1: with the loop guard that preview runs turn on (checked on every loop pass).
+    // Argument 1: with the loop guard that preview runs turn on (checked on every loop pass);
+    // argument 2: on the script fast path (as the program runs scripts) or the library's VM alone.
     const bool guard = state.range(0) != 0;
     CQuickBitmap input, output;
     LoadPhoto(input);
+    gf::script::SetFastPathWanted(state.range(1) != 0);
     CAngelScriptEngine host;
     host.Create();
+    gf::script::SetFastPathWanted(true);
     host.m_bGuard = guard;
     host.m_nTimeOut = 3600;
     host.m_pInput1 = &input;
@@ -59,7 +63,11 @@ void BM_InvertScript(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * bench::kPhotoWidth * bench::kPhotoHeight);
 }
-BENCHMARK(BM_InvertScript)->ArgName("guard")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InvertScript)
+    ->ArgNames({"guard", "fast"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The script's loop in C++: the same input, accessors and output.
 void BM_InvertAccessors(benchmark::State& state)

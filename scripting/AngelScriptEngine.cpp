@@ -3,6 +3,7 @@
 #include "scripting/ByteImage.h"
 #include "scripting/FloatImage.h"
 #include "scripting/ScriptApi.h"
+#include "scripting/ScriptFastPath.h"
 #include "scripting/ScriptImageHelpers.h"
 
 #include "flow/ArchiveLimits.h"
@@ -311,6 +312,8 @@ void CAngelScriptEngine::Create()
                                             asMETHOD(CAngelScriptEngine, TraceFloat), asCALL_THISCALL_ASGLOBAL, this),
           "tracefloat");
     RegisterScriptApi(m_pEngine);
+    if (gf::script::FastPathWanted())
+        gf::script::EnableFastPath(m_pEngine);
 }
 
 void CAngelScriptEngine::AddMissingMainLine()

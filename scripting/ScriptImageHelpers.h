@@ -5,10 +5,12 @@
 
 #include "scripting/AngelScriptEngine.h"
 #include "scripting/ScriptApi.h"
+#include "scripting/ScriptFastPath.h"
 
 #include "platform/base/Types.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -133,6 +135,24 @@ template <class Image> void ScriptChannelAccessor(AngelScript::asIScriptGeneric*
     gen->SetReturnAddress(self->Channel(args[0], args[1], args[2]));
 }
 
+// The same accessors for the script fast path: where the image keeps its pixels.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+template <class Image> constexpr FastCall FastSampleCall(uint8_t argWords, int8_t channel)
+{
+    return {FastCall::Kind::Sample,
+            argWords,
+            uint8_t(sizeof(ImageSample<Image>)),
+            channel,
+            uint16_t(offsetof(Image, m_pBits)),
+            uint16_t(offsetof(Image, m_nWidth)),
+            uint16_t(offsetof(Image, m_nHeight)),
+            nullptr};
+}
+#pragma GCC diagnostic pop
+template <class Image, int Ch> inline constexpr FastCall kFastPixelCall = FastSampleCall<Image>(2, Ch);
+template <class Image> inline constexpr FastCall kFastChannelCall = FastSampleCall<Image>(3, -1);
+
 // Registers the accessors of one image type: "<sample> &Alpha(uint x, uint y)" and the
 // others, each also in its const form, "<pixel> &Pixel(uint x, uint y)" and, when
 // quadName is given, "<quadName> &<quadName>(uint x, uint y)", the same pixel as that type.
@@ -145,27 +165,39 @@ void RegisterPixelAccessors(AngelScript::asIScriptEngine* engine, const char* ty
     {
         std::string decl;
         AngelScript::asSFuncPtr fn;
+        const FastCall* fast;
     };
     const std::string s = sample, p = pixel;
     std::vector<Accessor> accessors = {
-        {s + " &Alpha(uint x, uint y)", asFUNCTION((ScriptPixelAccessor<Image, &Image::Alpha>))},
-        {s + " &Red(uint x, uint y)", asFUNCTION((ScriptPixelAccessor<Image, &Image::Red>))},
-        {s + " &Green(uint x, uint y)", asFUNCTION((ScriptPixelAccessor<Image, &Image::Green>))},
-        {s + " &Blue(uint x, uint y)", asFUNCTION((ScriptPixelAccessor<Image, &Image::Blue>))},
-        {s + " &Channel(uint ch, uint x, uint y)", asFUNCTION(ScriptChannelAccessor<Image>)},
-        {p + " &Pixel(uint x, uint y)", asFUNCTION((ScriptPixelAccessor<Image, &Image::Pixel>))},
+        {s + " &Alpha(uint x, uint y)", asFUNCTION((ScriptPixelAccessor<Image, &Image::Alpha>)),
+         &kFastPixelCall<Image, 3>},
+        {s + " &Red(uint x, uint y)", asFUNCTION((ScriptPixelAccessor<Image, &Image::Red>)),
+         &kFastPixelCall<Image, 2>},
+        {s + " &Green(uint x, uint y)", asFUNCTION((ScriptPixelAccessor<Image, &Image::Green>)),
+         &kFastPixelCall<Image, 1>},
+        {s + " &Blue(uint x, uint y)", asFUNCTION((ScriptPixelAccessor<Image, &Image::Blue>)),
+         &kFastPixelCall<Image, 0>},
+        {s + " &Channel(uint ch, uint x, uint y)", asFUNCTION(ScriptChannelAccessor<Image>),
+         &kFastChannelCall<Image>},
+        {p + " &Pixel(uint x, uint y)", asFUNCTION((ScriptPixelAccessor<Image, &Image::Pixel>)),
+         &kFastPixelCall<Image, 0>},
     };
     if (quadName)
         accessors.push_back({std::string(quadName) + " &" + quadName + "(uint x, uint y)",
-                             asFUNCTION((ScriptPixelAccessor<Image, &Image::Pixel>))});
+                             asFUNCTION((ScriptPixelAccessor<Image, &Image::Pixel>)),
+                             &kFastPixelCall<Image, 0>});
     const size_t plain = accessors.size();
     for (size_t i = 0; i < plain; ++i)
     {
         std::string decl = "const " + accessors[i].decl + " const";
-        accessors.push_back({std::move(decl), accessors[i].fn});
+        accessors.push_back({std::move(decl), accessors[i].fn, accessors[i].fast});
     }
     for (const Accessor& a : accessors)
-        Check(engine->RegisterObjectMethod(type, a.decl.c_str(), a.fn, asCALL_GENERIC), a.decl.c_str());
+    {
+        const int id = engine->RegisterObjectMethod(type, a.decl.c_str(), a.fn, asCALL_GENERIC);
+        Check(id, a.decl.c_str());
+        SetFastCall(engine, id, a.fast);
+    }
 }
 
 // Script factories ------------------------------------------------------------------------
@@ -186,7 +218,8 @@ template <class Image> Image* NewScriptImage(UINT w, UINT h)
 // The factory taking an input selector: the host's input `selector`, filled by
 // (host->*load)(img, selector). Outside a run, a new 1 x 1 image. A 1 x 1 result, the
 // sign of a missing input, warns in the script.
-template <class Image> Image* NewScriptInputImage(UINT selector, void (CAngelScriptEngine::*load)(Image*, int))
+template <class Image>
+Image* NewScriptInputImage(UINT selector, void (CAngelScriptEngine::*load)(Image*, int))
 {
     CAngelScriptEngine* host = CAngelScriptEngine::Current();
     if (!host)

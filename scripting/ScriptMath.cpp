@@ -1,6 +1,7 @@
 #include "scripting/ScriptMath.h"
 
 #include "scripting/ScriptApi.h"
+#include "scripting/ScriptFastPath.h"
 
 #include <bit>
 #include <cmath>
@@ -102,42 +103,85 @@ void GenericClamp255(asIScriptGeneric* gen)
     gen->SetReturnDWord(Clamp255(Arg<UINT>(WordArgs(gen), 0)));
 }
 
+// The same functions for the script fast path: the value register as the generic call
+// leaves it (the result in its low 32 bits, the rest zero).
+template <class T> asQWORD Register(T value)
+{
+    static_assert(sizeof(T) == sizeof(asDWORD));
+    asDWORD bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+template <Unary F> asQWORD FastUnary(const asDWORD* args)
+{
+    return Register(F(Arg<float>(args, 0)));
+}
+template <Binary F> asQWORD FastBinary(const asDWORD* args)
+{
+    return Register(F(Arg<float>(args, 0), Arg<float>(args, 1)));
+}
+asQWORD FastClamp(const asDWORD* args)
+{
+    return Register(Clamp(Arg<float>(args, 0), Arg<float>(args, 1), Arg<float>(args, 2)));
+}
+asQWORD FastClamp255(const asDWORD* args)
+{
+    return Register(Clamp255(Arg<UINT>(args, 0)));
+}
+constexpr FastCall ValueCall(uint8_t argWords, asQWORD (*value)(const asDWORD*))
+{
+    return {FastCall::Kind::Value, argWords, 0, 0, 0, 0, 0, value};
+}
+template <Unary F> constexpr FastCall kFastUnary = ValueCall(1, &FastUnary<F>);
+template <Binary F> constexpr FastCall kFastBinary = ValueCall(2, &FastBinary<F>);
+constexpr FastCall kFastClamp = ValueCall(3, &FastClamp);
+constexpr FastCall kFastClamp255 = ValueCall(1, &FastClamp255);
+
 struct MathFunction
 {
     const char* decl;
     asGENFUNC_t generic;
+    const FastCall* fast;
 };
 
 // Functions 9 to 26, in registration order.
 const MathFunction kFloatFunctions[] = {
-    {"float cos(float)", GenericUnary<Cos>},
-    {"float sin(float)", GenericUnary<Sin>},
-    {"float tan(float)", GenericUnary<Tan>},
-    {"float acos(float)", GenericUnary<Acos>},
-    {"float asin(float)", GenericUnary<Asin>},
-    {"float atan(float)", GenericUnary<Atan>},
-    {"float atan2(float,float)", GenericBinary<Atan2>},
-    {"float cosh(float)", GenericUnary<Cosh>},
-    {"float sinh(float)", GenericUnary<Sinh>},
-    {"float tanh(float)", GenericUnary<Tanh>},
-    {"float log(float)", GenericUnary<Log>},
-    {"float log10(float)", GenericUnary<Log10>},
-    {"float pow(float, float)", GenericBinary<Pow>},
-    {"float sqrt(float)", GenericUnary<Sqrt>},
-    {"float ceil(float)", GenericUnary<Ceil>},
-    {"float abs(float)", GenericUnary<Abs>},
-    {"float floor(float)", GenericUnary<Floor>},
-    {"float fraction(float)", GenericUnary<Fraction>},
+    {"float cos(float)", GenericUnary<Cos>, &kFastUnary<Cos>},
+    {"float sin(float)", GenericUnary<Sin>, &kFastUnary<Sin>},
+    {"float tan(float)", GenericUnary<Tan>, &kFastUnary<Tan>},
+    {"float acos(float)", GenericUnary<Acos>, &kFastUnary<Acos>},
+    {"float asin(float)", GenericUnary<Asin>, &kFastUnary<Asin>},
+    {"float atan(float)", GenericUnary<Atan>, &kFastUnary<Atan>},
+    {"float atan2(float,float)", GenericBinary<Atan2>, &kFastBinary<Atan2>},
+    {"float cosh(float)", GenericUnary<Cosh>, &kFastUnary<Cosh>},
+    {"float sinh(float)", GenericUnary<Sinh>, &kFastUnary<Sinh>},
+    {"float tanh(float)", GenericUnary<Tanh>, &kFastUnary<Tanh>},
+    {"float log(float)", GenericUnary<Log>, &kFastUnary<Log>},
+    {"float log10(float)", GenericUnary<Log10>, &kFastUnary<Log10>},
+    {"float pow(float, float)", GenericBinary<Pow>, &kFastBinary<Pow>},
+    {"float sqrt(float)", GenericUnary<Sqrt>, &kFastUnary<Sqrt>},
+    {"float ceil(float)", GenericUnary<Ceil>, &kFastUnary<Ceil>},
+    {"float abs(float)", GenericUnary<Abs>, &kFastUnary<Abs>},
+    {"float floor(float)", GenericUnary<Floor>, &kFastUnary<Floor>},
+    {"float fraction(float)", GenericUnary<Fraction>, &kFastUnary<Fraction>},
 };
 } // namespace
 
 void RegisterMathFunctions(asIScriptEngine* engine)
 {
     const char* options = asGetLibraryOptions();
-    if (options && std::strstr(options, "AS_MAX_PORTABILITY"))
+    const auto registerAll = [engine]
     {
         for (const MathFunction& f : kFloatFunctions)
-            Check(engine->RegisterGlobalFunction(f.decl, asFUNCTION(f.generic), asCALL_GENERIC), f.decl);
+        {
+            const int id = engine->RegisterGlobalFunction(f.decl, asFUNCTION(f.generic), asCALL_GENERIC);
+            Check(id, f.decl);
+            SetFastCall(engine, id, f.fast);
+        }
+    };
+    if (options && std::strstr(options, "AS_MAX_PORTABILITY"))
+    {
+        registerAll();
         return;
     }
     Check(engine->RegisterGlobalFunction("float fpFromIEEE(uint)", asFUNCTION(FloatFromIEEE), asCALL_CDECL),
@@ -148,16 +192,18 @@ void RegisterMathFunctions(asIScriptEngine* engine)
           "fpFromIEEE");
     Check(engine->RegisterGlobalFunction("uint64 fpToIEEE(double)", asFUNCTION(DoubleToIEEE), asCALL_CDECL),
           "fpToIEEE");
-    Check(engine->RegisterGlobalFunction("float min(float, float)", asFUNCTION(GenericBinary<Min>), asCALL_GENERIC),
-          "min");
-    Check(engine->RegisterGlobalFunction("float max(float, float)", asFUNCTION(GenericBinary<Max>), asCALL_GENERIC),
-          "max");
-    Check(engine->RegisterGlobalFunction("float clamp(float, float, float)", asFUNCTION(GenericClamp),
-                                         asCALL_GENERIC),
-          "clamp");
-    Check(engine->RegisterGlobalFunction("uint clamp255(uint)", asFUNCTION(GenericClamp255), asCALL_GENERIC),
-          "clamp255");
-    for (const MathFunction& f : kFloatFunctions)
-        Check(engine->RegisterGlobalFunction(f.decl, asFUNCTION(f.generic), asCALL_GENERIC), f.decl);
+    const MathFunction limits[] = {
+        {"float min(float, float)", GenericBinary<Min>, &kFastBinary<Min>},
+        {"float max(float, float)", GenericBinary<Max>, &kFastBinary<Max>},
+        {"float clamp(float, float, float)", GenericClamp, &kFastClamp},
+        {"uint clamp255(uint)", GenericClamp255, &kFastClamp255},
+    };
+    for (const MathFunction& f : limits)
+    {
+        const int id = engine->RegisterGlobalFunction(f.decl, asFUNCTION(f.generic), asCALL_GENERIC);
+        Check(id, f.decl);
+        SetFastCall(engine, id, f.fast);
+    }
+    registerAll();
 }
 } // namespace gf::script
