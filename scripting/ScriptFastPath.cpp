@@ -132,6 +132,14 @@ enum Code : uint8_t
     kFusedRead,  // ... and the read of the sample into a variable (RDR1 or RDR4)
     kFusedWrite, // ... and the write of a variable into the sample (WRTV1 or WRTV4)
     kFusedValue,
+    kFusedValueTo, // ... and the copy of its result into a variable (CpyRtoV4)
+    // A comparison and the conditional jump right after it.
+    kCmpIJ,
+    kCmpUJ,
+    kCmpFJ,
+    kCmpIiJ,
+    kCmpIuJ,
+    kCmpIfJ,
     kCodeCount
 };
 
@@ -156,12 +164,37 @@ struct Op
     uint8_t length = 1;
     // How far the next instruction to run lies: past this one and the entry points after it.
     uint16_t next = 1;
+    // A fused comparison: the jump's condition (kJz to kJLowNz).
+    Code cond = kExit;
 };
 
 struct Program
 {
     std::vector<Op> ops;
 };
+
+// The script stack and the bytecode hold 64-bit values and pointers on 32-bit boundaries,
+// and a reference may point anywhere: every access goes through a type that says so.
+template <class T> struct Loose
+{
+    typedef T __attribute__((aligned(1), may_alias)) Type;
+};
+
+// A slot of the script stack, or an argument of the bytecode, as a T.
+template <class T> typename Loose<T>::Type& At(asDWORD* p)
+{
+    return *reinterpret_cast<typename Loose<T>::Type*>(p);
+}
+template <class T> const typename Loose<T>::Type& At(const asDWORD* p)
+{
+    return *reinterpret_cast<const typename Loose<T>::Type*>(p);
+}
+
+// The variable at `offset` in the frame.
+template <class T> typename Loose<T>::Type& Var(asDWORD* fp, short offset)
+{
+    return At<T>(fp - offset);
+}
 
 // The instruction's code here, or kExit.
 Code CodeOf(asEBCInstr op)
@@ -380,6 +413,55 @@ bool IsJump(Code code)
     return code >= kJmp && code <= kJLowNz;
 }
 
+// The first instruction at or after `i` that is not an entry point.
+size_t PastEntries(const std::vector<Op>& ops, size_t i)
+{
+    while (i < ops.size() && ops[i].code == kNop)
+        ++i;
+    return i;
+}
+
+// A comparison followed by a conditional jump becomes one instruction, which also leaves
+// the comparison's result in the register. The jump stays in place behind it.
+void FuseComparisons(std::vector<Op>& ops)
+{
+    for (size_t i = 0; i < ops.size(); ++i)
+    {
+        Op& cmp = ops[i];
+        Code fused;
+        switch (cmp.code)
+        {
+        case kCmpI:
+            fused = kCmpIJ;
+            break;
+        case kCmpU:
+            fused = kCmpUJ;
+            break;
+        case kCmpF:
+            fused = kCmpFJ;
+            break;
+        case kCmpIi:
+            fused = kCmpIiJ;
+            break;
+        case kCmpIu:
+            fused = kCmpIuJ;
+            break;
+        case kCmpIf:
+            fused = kCmpIfJ;
+            break;
+        default:
+            continue;
+        }
+        const size_t j = PastEntries(ops, i + 1);
+        if (j >= ops.size() || !IsJump(ops[j].code) || ops[j].code == kJmp)
+            continue;
+        cmp.cond = ops[j].code;
+        cmp.target = ops[j].target;
+        cmp.length = uint8_t(j + 1 - i);
+        cmp.code = fused;
+    }
+}
+
 // Where a call's arguments are pushed right before it ("PshV4 y, PshV4 x, PshVPtr img,
 // CALLSYS" for img.Red(x, y)), the first push becomes the whole sequence: it reads the
 // arguments where they are and calls, writing nothing to the stack, which the call pops
@@ -428,14 +510,28 @@ void Fuse(Program& program)
         {
             // The sample read into a variable or written from one right after the call
             // (past the entry point that follows every call).
-            size_t use = i + 1;
-            while (use < ops.size() && ops[use].code == kNop)
-                ++use;
+            const size_t use = PastEntries(ops, i + 1);
             const Code access = use < ops.size() ? ops[use].code : kExit;
             const bool wide = call.call->sampleBytes == 4;
             if (access == (wide ? kRDR4 : kRDR1) || access == (wide ? kWRTV4 : kWRTV1))
             {
                 fused.code = access == kRDR1 || access == kRDR4 ? kFusedRead : kFusedWrite;
+                fused.a = ops[use].a;
+                fused.length = uint8_t(use + 1 - first);
+                // A byte read is already widened: a widening of the same variable after it
+                // changes nothing and goes with it.
+                const size_t widen = PastEntries(ops, use + 1);
+                if (access == kRDR1 && widen < ops.size() && ops[widen].code == kUbToI &&
+                    ops[widen].a == fused.a)
+                    fused.length = uint8_t(widen + 1 - first);
+            }
+        }
+        else
+        {
+            const size_t use = PastEntries(ops, i + 1);
+            if (use < ops.size() && ops[use].code == kCpyRtoV4)
+            {
+                fused.code = kFusedValueTo;
                 fused.a = ops[use].a;
                 fused.length = uint8_t(use + 1 - first);
             }
@@ -465,8 +561,11 @@ std::unique_ptr<Program> Decode(asIScriptFunction* function)
         op.code = CodeOf(instr);
         op.at = bc + pos;
         op.a = asBC_SWORDARG0(op.at);
-        op.b = asBC_SWORDARG1(op.at);
-        op.c = asBC_SWORDARG2(op.at);
+        if (size >= 2)
+        {
+            op.b = asBC_SWORDARG1(op.at);
+            op.c = asBC_SWORDARG2(op.at);
+        }
         switch (asBCInfo[instr].type)
         {
         case asBCTYPE_DW_ARG:
@@ -483,7 +582,7 @@ std::unique_ptr<Program> Decode(asIScriptFunction* function)
             break;
         }
         if (asBCInfo[instr].type == asBCTYPE_wW_QW_ARG)
-            op.k64 = asBC_QWORDARG(op.at);
+            op.k64 = At<asQWORD>(op.at + 1);
         if (instr == asBC_CALLSYS)
         {
             asIScriptFunction* called = engine->GetFunctionById(asBC_INTARG(op.at));
@@ -510,39 +609,30 @@ std::unique_ptr<Program> Decode(asIScriptFunction* function)
         else
             op.target = found->second;
     }
-    Fuse(*program);
-    // Entry points do nothing once inside: the instruction before one, and a jump to one,
-    // go straight past it.
+    // Entry points do nothing once inside: a jump to one goes straight past it, and so does
+    // the instruction before one (see `next`).
     std::vector<Op>& ops = program->ops;
-    const auto pastEntries = [&ops](size_t i)
-    {
-        while (i < ops.size() && ops[i].code == kNop)
-            ++i;
-        return i;
-    };
-    for (size_t i = 0; i < ops.size(); ++i)
-    {
-        Op& op = ops[i];
-        const size_t next = pastEntries(i + op.length);
-        if (next >= ops.size() || next - i > 0xFFFF)
-            op.code = kExit; // the function's end is never run into; leave it to the VM
-        else
-            op.next = uint16_t(next - i);
+    for (Op& op : ops)
         if (IsJump(op.code))
         {
-            const size_t target = pastEntries(op.target);
+            const size_t target = PastEntries(ops, op.target);
             if (target >= ops.size())
                 op.code = kExit;
             else
                 op.target = uint32_t(target);
         }
+    Fuse(*program);
+    FuseComparisons(ops);
+    for (size_t i = 0; i < ops.size(); ++i)
+    {
+        Op& op = ops[i];
+        const size_t next = PastEntries(ops, i + op.length);
+        if (next >= ops.size() || next - i > 0xFFFF)
+            op.code = kExit; // the function's end is never run into; leave it to the VM
+        else
+            op.next = uint16_t(next - i);
     }
     return program;
-}
-
-template <class T> T& Var(asDWORD* fp, short offset)
-{
-    return *reinterpret_cast<T*>(fp - offset);
 }
 
 // The comparison result as the VM leaves it: -1, 0 or 1 in the register's low 32 bits.
@@ -561,6 +651,31 @@ int LowInt(asQWORD vr)
 asQWORD Bool(bool value)
 {
     return value ? kTrue : 0;
+}
+
+// Whether the conditional jump `code` is taken on the register's value.
+bool Taken(Code code, asQWORD vr)
+{
+    const int v = LowInt(vr);
+    switch (code)
+    {
+    case kJz:
+        return v == 0;
+    case kJnz:
+        return v != 0;
+    case kJs:
+        return v < 0;
+    case kJns:
+        return v >= 0;
+    case kJp:
+        return v > 0;
+    case kJnp:
+        return v <= 0;
+    case kJLowZ:
+        return asBYTE(vr) == 0;
+    default:
+        return asBYTE(vr) != 0;
+    }
 }
 
 // The address of the sample a Sample call names, or null where the image's accessor raises.
@@ -593,24 +708,25 @@ void Run(asSVMRegisters* regs, asPWORD jitArg)
 {
     // Each instruction's handler ends in its own jump to the next one's.
     static const void* const kHandlers[] = {
-        &&L_kExit,        &&L_kNop,       &&L_kSuspend,    &&L_kPshC4,      &&L_kPshV4,    &&L_kPshVPtr,
-        &&L_kPSF,         &&L_kSetV4,     &&L_kCpyVtoV4,   &&L_kCpyVtoV8,   &&L_kCpyVtoR4, &&L_kCpyRtoV4,
-        &&L_kRDR1,        &&L_kRDR2,      &&L_kRDR4,       &&L_kWRTV1,      &&L_kWRTV2,    &&L_kWRTV4,
-        &&L_kLoadRObjR,   &&L_kSbToI,     &&L_kSwToI,      &&L_kUbToI,      &&L_kUwToI,    &&L_kIToB,
-        &&L_kIToW,        &&L_kIToF,      &&L_kFToI,       &&L_kUToF,       &&L_kFToU,     &&L_kNegI,
-        &&L_kNegF,        &&L_kIncVi,     &&L_kDecVi,      &&L_kNot,        &&L_kBNot,     &&L_kAddI,
-        &&L_kSubI,        &&L_kMulI,      &&L_kDivI,       &&L_kModI,       &&L_kDivU,     &&L_kModU,
-        &&L_kAddIi,       &&L_kSubIi,     &&L_kMulIi,      &&L_kAddF,       &&L_kSubF,     &&L_kMulF,
-        &&L_kDivF,        &&L_kAddIf,     &&L_kSubIf,      &&L_kMulIf,      &&L_kBAnd,     &&L_kBOr,
-        &&L_kBXor,        &&L_kBSll,      &&L_kBSrl,       &&L_kBSra,       &&L_kCmpI,     &&L_kCmpU,
-        &&L_kCmpF,        &&L_kCmpIi,     &&L_kCmpIu,      &&L_kCmpIf,      &&L_kJmp,      &&L_kJz,
-        &&L_kJnz,         &&L_kJs,        &&L_kJns,        &&L_kJp,         &&L_kJnp,      &&L_kJLowZ,
-        &&L_kJLowNz,      &&L_kTz,        &&L_kTnz,        &&L_kTs,         &&L_kTns,      &&L_kTp,
-        &&L_kTnp,         &&L_kClrHi,     &&L_kCallSample, &&L_kCallValue,  &&L_kPshRPtr,  &&L_kPopRPtr,
-        &&L_kAddSi,       &&L_kLoadVObjR, &&L_kPshV8,      &&L_kCpyVtoR8,   &&L_kCpyRtoV8, &&L_kIToI64,
-        &&L_kUToI64,      &&L_kI64ToI,    &&L_kAddI64,     &&L_kSubI64,     &&L_kMulI64,   &&L_kCmpI64,
-        &&L_kCmpU64,      &&L_kSetV8,     &&L_kVar,        &&L_kGetRef,     &&L_kCopy,     &&L_kPopPtr,
-        &&L_kFusedSample, &&L_kFusedRead, &&L_kFusedWrite, &&L_kFusedValue,
+        &&L_kExit,        &&L_kNop,       &&L_kSuspend,    &&L_kPshC4,      &&L_kPshV4,        &&L_kPshVPtr,
+        &&L_kPSF,         &&L_kSetV4,     &&L_kCpyVtoV4,   &&L_kCpyVtoV8,   &&L_kCpyVtoR4,     &&L_kCpyRtoV4,
+        &&L_kRDR1,        &&L_kRDR2,      &&L_kRDR4,       &&L_kWRTV1,      &&L_kWRTV2,        &&L_kWRTV4,
+        &&L_kLoadRObjR,   &&L_kSbToI,     &&L_kSwToI,      &&L_kUbToI,      &&L_kUwToI,        &&L_kIToB,
+        &&L_kIToW,        &&L_kIToF,      &&L_kFToI,       &&L_kUToF,       &&L_kFToU,         &&L_kNegI,
+        &&L_kNegF,        &&L_kIncVi,     &&L_kDecVi,      &&L_kNot,        &&L_kBNot,         &&L_kAddI,
+        &&L_kSubI,        &&L_kMulI,      &&L_kDivI,       &&L_kModI,       &&L_kDivU,         &&L_kModU,
+        &&L_kAddIi,       &&L_kSubIi,     &&L_kMulIi,      &&L_kAddF,       &&L_kSubF,         &&L_kMulF,
+        &&L_kDivF,        &&L_kAddIf,     &&L_kSubIf,      &&L_kMulIf,      &&L_kBAnd,         &&L_kBOr,
+        &&L_kBXor,        &&L_kBSll,      &&L_kBSrl,       &&L_kBSra,       &&L_kCmpI,         &&L_kCmpU,
+        &&L_kCmpF,        &&L_kCmpIi,     &&L_kCmpIu,      &&L_kCmpIf,      &&L_kJmp,          &&L_kJz,
+        &&L_kJnz,         &&L_kJs,        &&L_kJns,        &&L_kJp,         &&L_kJnp,          &&L_kJLowZ,
+        &&L_kJLowNz,      &&L_kTz,        &&L_kTnz,        &&L_kTs,         &&L_kTns,          &&L_kTp,
+        &&L_kTnp,         &&L_kClrHi,     &&L_kCallSample, &&L_kCallValue,  &&L_kPshRPtr,      &&L_kPopRPtr,
+        &&L_kAddSi,       &&L_kLoadVObjR, &&L_kPshV8,      &&L_kCpyVtoR8,   &&L_kCpyRtoV8,     &&L_kIToI64,
+        &&L_kUToI64,      &&L_kI64ToI,    &&L_kAddI64,     &&L_kSubI64,     &&L_kMulI64,       &&L_kCmpI64,
+        &&L_kCmpU64,      &&L_kSetV8,     &&L_kVar,        &&L_kGetRef,     &&L_kCopy,         &&L_kPopPtr,
+        &&L_kFusedSample, &&L_kFusedRead, &&L_kFusedWrite, &&L_kFusedValue, &&L_kFusedValueTo, &&L_kCmpIJ,
+        &&L_kCmpUJ,       &&L_kCmpFJ,     &&L_kCmpIiJ,     &&L_kCmpIuJ,     &&L_kCmpIfJ,
     };
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == kCodeCount);
 #define DISPATCH() goto* kHandlers[op->code]
@@ -653,11 +769,11 @@ L_kPshV4:
     NEXT();
 L_kPshVPtr:
     sp -= AS_PTR_SIZE;
-    *reinterpret_cast<asPWORD*>(sp) = Var<asPWORD>(fp, op->a);
+    At<asPWORD>(sp) = Var<asPWORD>(fp, op->a);
     NEXT();
 L_kPSF:
     sp -= AS_PTR_SIZE;
-    *reinterpret_cast<asPWORD*>(sp) = asPWORD(fp - op->a);
+    At<asPWORD>(sp) = asPWORD(fp - op->a);
     NEXT();
 L_kSetV4:
     Var<asDWORD>(fp, op->a) = op->k;
@@ -675,22 +791,22 @@ L_kCpyRtoV4:
     Var<asDWORD>(fp, op->a) = asDWORD(vr);
     NEXT();
 L_kRDR1:
-    Var<asDWORD>(fp, op->a) = *reinterpret_cast<const asBYTE*>(asPWORD(vr));
+    Var<asDWORD>(fp, op->a) = At<asBYTE>(reinterpret_cast<asDWORD*>(asPWORD(vr)));
     NEXT();
 L_kRDR2:
-    Var<asDWORD>(fp, op->a) = *reinterpret_cast<const asWORD*>(asPWORD(vr));
+    Var<asDWORD>(fp, op->a) = At<asWORD>(reinterpret_cast<asDWORD*>(asPWORD(vr)));
     NEXT();
 L_kRDR4:
-    Var<asDWORD>(fp, op->a) = *reinterpret_cast<const asDWORD*>(asPWORD(vr));
+    Var<asDWORD>(fp, op->a) = At<asDWORD>(reinterpret_cast<asDWORD*>(asPWORD(vr)));
     NEXT();
 L_kWRTV1:
-    *reinterpret_cast<asBYTE*>(asPWORD(vr)) = Var<asBYTE>(fp, op->a);
+    At<asBYTE>(reinterpret_cast<asDWORD*>(asPWORD(vr))) = Var<asBYTE>(fp, op->a);
     NEXT();
 L_kWRTV2:
-    *reinterpret_cast<asWORD*>(asPWORD(vr)) = Var<asWORD>(fp, op->a);
+    At<asWORD>(reinterpret_cast<asDWORD*>(asPWORD(vr))) = Var<asWORD>(fp, op->a);
     NEXT();
 L_kWRTV4:
-    *reinterpret_cast<asDWORD*>(asPWORD(vr)) = Var<asDWORD>(fp, op->a);
+    At<asDWORD>(reinterpret_cast<asDWORD*>(asPWORD(vr))) = Var<asDWORD>(fp, op->a);
     NEXT();
 L_kLoadRObjR:
 {
@@ -873,16 +989,7 @@ L_kJnp:
 L_kJLowZ:
 L_kJLowNz:
 {
-    const int v = LowInt(vr);
-    const bool taken = op->code == kJz      ? v == 0
-                       : op->code == kJnz   ? v != 0
-                       : op->code == kJs    ? v < 0
-                       : op->code == kJns   ? v >= 0
-                       : op->code == kJp    ? v > 0
-                       : op->code == kJnp   ? v <= 0
-                       : op->code == kJLowZ ? asBYTE(vr) == 0
-                                            : asBYTE(vr) != 0;
-    if (taken)
+    if (Taken(op->code, vr))
     {
         op = base + op->target;
         DISPATCH();
@@ -914,7 +1021,7 @@ L_kCallSample:
 {
     // The object, then its arguments; the VM makes the call when the object is null or
     // the sample out of range (it raises the script exception).
-    void* object = *reinterpret_cast<void**>(sp);
+    void* object = At<void*>(sp);
     void* address = object ? SampleAddress(*op->call, object, sp + AS_PTR_SIZE) : nullptr;
     if (!address)
         goto exit;
@@ -926,18 +1033,18 @@ L_kCallSample:
 }
 L_kPshRPtr:
     sp -= AS_PTR_SIZE;
-    *reinterpret_cast<asPWORD*>(sp) = asPWORD(vr);
+    At<asPWORD>(sp) = asPWORD(vr);
     NEXT();
 L_kPopRPtr:
-    vr = *reinterpret_cast<const asPWORD*>(sp);
+    vr = At<asPWORD>(sp);
     sp += AS_PTR_SIZE;
     NEXT();
 L_kAddSi:
 {
-    const asPWORD address = *reinterpret_cast<const asPWORD*>(sp);
+    const asPWORD address = At<asPWORD>(sp);
     if (address == 0)
         goto exit; // the VM raises the null pointer exception
-    *reinterpret_cast<asPWORD*>(sp) = address + asPWORD(intptr_t(op->a));
+    At<asPWORD>(sp) = address + asPWORD(intptr_t(op->a));
     NEXT();
 }
 L_kLoadVObjR:
@@ -945,7 +1052,7 @@ L_kLoadVObjR:
     NEXT();
 L_kPshV8:
     sp -= 2;
-    *reinterpret_cast<asQWORD*>(sp) = Var<asQWORD>(fp, op->a);
+    At<asQWORD>(sp) = Var<asQWORD>(fp, op->a);
     NEXT();
 L_kCpyVtoR8:
     vr = Var<asQWORD>(fp, op->a);
@@ -985,23 +1092,23 @@ L_kSetV8:
     NEXT();
 L_kVar:
     sp -= AS_PTR_SIZE;
-    *reinterpret_cast<asPWORD*>(sp) = asPWORD(intptr_t(op->a));
+    At<asPWORD>(sp) = asPWORD(intptr_t(op->a));
     NEXT();
 L_kGetRef:
 {
-    asPWORD* slot = reinterpret_cast<asPWORD*>(sp + asBC_WORDARG0(op->at));
-    *slot = asPWORD(fp - int(*slot));
+    auto& slot = At<asPWORD>(sp + asBC_WORDARG0(op->at));
+    slot = asPWORD(fp - int(slot));
     NEXT();
 }
 L_kCopy:
 {
-    void* destination = *reinterpret_cast<void**>(sp);
-    void* source = *reinterpret_cast<void**>(sp + AS_PTR_SIZE);
+    void* destination = At<void*>(sp);
+    void* source = At<void*>(sp + AS_PTR_SIZE);
     if (!destination || !source)
         goto exit; // the VM raises the null pointer exception
     std::memcpy(destination, source, size_t(asBC_WORDARG0(op->at)) * 4);
     sp += AS_PTR_SIZE;
-    *reinterpret_cast<void**>(sp) = destination;
+    At<void*>(sp) = destination;
     NEXT();
 }
 L_kCallValue:
@@ -1033,6 +1140,44 @@ L_kFusedWrite:
         else
             *static_cast<asDWORD*>(address) = Var<asDWORD>(fp, op->a);
     }
+    NEXT();
+}
+L_kCmpIJ:
+    Compare(vr, Var<int>(fp, op->a), Var<int>(fp, op->b));
+    goto compared;
+L_kCmpUJ:
+    Compare(vr, Var<asDWORD>(fp, op->a), Var<asDWORD>(fp, op->b));
+    goto compared;
+L_kCmpFJ:
+    Compare(vr, Var<float>(fp, op->a), Var<float>(fp, op->b));
+    goto compared;
+L_kCmpIiJ:
+    Compare(vr, Var<int>(fp, op->a), int(op->k));
+    goto compared;
+L_kCmpIuJ:
+    Compare(vr, Var<asDWORD>(fp, op->a), op->k);
+    goto compared;
+L_kCmpIfJ:
+{
+    float constant;
+    std::memcpy(&constant, &op->k, sizeof constant);
+    Compare(vr, Var<float>(fp, op->a), constant);
+}
+compared:
+    if (Taken(op->cond, vr))
+    {
+        op = base + op->target;
+        DISPATCH();
+    }
+    NEXT();
+L_kFusedValueTo:
+{
+    asDWORD args[3];
+    GatherArgs(*op, fp, args);
+    vr = op->call->value(args);
+    Var<asDWORD>(fp, op->a) = asDWORD(vr);
+    regs->objectRegister = nullptr;
+    regs->objectType = op->returnType;
     NEXT();
 }
 L_kFusedValue:
@@ -1070,7 +1215,7 @@ public:
             if (*reinterpret_cast<const asBYTE*>(op.at) != asBC_JitEntry)
                 continue;
             op.target = uint32_t(i);
-            asBC_PTRARG(op.at) = reinterpret_cast<asPWORD>(&op);
+            At<asPWORD>(op.at + 1) = reinterpret_cast<asPWORD>(&op);
             any = true;
         }
         if (!any)

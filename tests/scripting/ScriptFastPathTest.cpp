@@ -228,7 +228,10 @@ TEST(ScriptFastPath, IsWiredIntoEveryNewHost)
     for (asUINT pos = 0; pos < length;)
     {
         const auto op = asEBCInstr(*reinterpret_cast<asBYTE*>(bc + pos));
-        if (op == asBC_JitEntry && asBC_PTRARG(bc + pos) != 0)
+        asPWORD arg = 0;
+        if (op == asBC_JitEntry)
+            std::memcpy(&arg, bc + pos + 1, sizeof arg);
+        if (arg != 0)
             ++entries;
         pos += asBCTypeSize[asBCInfo[op].type];
     }
@@ -252,7 +255,9 @@ TEST(ScriptFastPath, RunsEveryScriptAsTheLibraryDoes)
             << fast.vars[0] << " " << fast.vars[1] << " " << fast.vars[2] << " against " << slow.vars[0] << " "
             << slow.vars[1] << " " << slow.vars[2];
         if (c.result == 0)
+        {
             EXPECT_FALSE(slow.output.empty()) << "the script set no output";
+        }
     }
 }
 } // namespace
