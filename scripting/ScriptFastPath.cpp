@@ -1246,6 +1246,10 @@ void SetFastCall(asIScriptEngine* engine, int functionId, const FastCall* call)
 
 void EnableFastPath(asIScriptEngine* engine)
 {
+    // The instructions are run as this release of the library defines them; another
+    // release's VM runs alone.
+    if (ANGELSCRIPT_VERSION / 100 != 235 || std::strcmp(asGetLibraryVersion(), ANGELSCRIPT_VERSION_STRING) != 0)
+        return;
     engine->SetFunctionUserDataCleanupCallback(ReleaseProgram, kProgramSlot);
     engine->SetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS, 1);
     engine->SetJITCompiler(&g_compiler);

@@ -45,7 +45,8 @@ struct FastCall
 // `call`, which must outlive the engine. A negative id is ignored.
 void SetFastCall(AngelScript::asIScriptEngine* engine, int functionId, const FastCall* call);
 
-// Turns the fast path on for scripts built by `engine` from now on.
+// Turns the fast path on for scripts built by `engine` from now on (with the release of the
+// script library whose instructions it knows; with another, the VM runs alone).
 void EnableFastPath(AngelScript::asIScriptEngine* engine);
 
 // Whether engines created from now on take the fast path (they do unless told otherwise);
