@@ -847,16 +847,17 @@ L_kFToU:
     Var<asDWORD>(fp, op->a) = asUINT(int(Var<float>(fp, op->a)));
     NEXT();
 L_kNegI:
-    Var<asDWORD>(fp, op->a) = asDWORD(-int(Var<asDWORD>(fp, op->a)));
+    // Integer arithmetic wraps, as it does in the VM on this processor.
+    Var<asDWORD>(fp, op->a) = 0u - Var<asDWORD>(fp, op->a);
     NEXT();
 L_kNegF:
     Var<float>(fp, op->a) = -Var<float>(fp, op->a);
     NEXT();
 L_kIncVi:
-    ++Var<int>(fp, op->a);
+    ++Var<asDWORD>(fp, op->a);
     NEXT();
 L_kDecVi:
-    --Var<int>(fp, op->a);
+    --Var<asDWORD>(fp, op->a);
     NEXT();
 L_kNot:
     Var<asDWORD>(fp, op->a) = Var<asBYTE>(fp, op->a) == 0 ? kTrue : 0;

@@ -107,6 +107,9 @@ const Case kCases[] = {
       acc += v >>> (x % 3);
       if (uint(v) < 40 || uint(v) >= 4294967200) acc -= 5;
       if (v < -100 == acc >= 0) acc ^= 0x100;
+      int edge = 2147483647 - int(x);
+      for (uint k = 0; k < 8; k++) edge++;
+      acc += -edge + (-(-2147483647 - 1));
     }
   VAR1 = float(acc); VAR2 = float(u);
   img.SetOutput();
