@@ -448,12 +448,17 @@ int CAngelScriptEngine::IsRunning()
     return state == asEXECUTION_ACTIVE || state == asEXECUTION_SUSPENDED;
 }
 
+bool CAngelScriptEngine::GuardExpired(void* param)
+{
+    // Checked on every pass of every loop: the coarse clock costs a fraction of the
+    // fine one, and a deadline in seconds does not need the finer count.
+    return gf::CurrentClock().CoarseNowMs() > static_cast<GuardState*>(param)->deadline;
+}
+
 void CAngelScriptEngine::LoopGuard(asIScriptContext* ctx, void* param)
 {
-    // Called on every pass of every loop: the coarse clock costs a fraction of the
-    // fine one, and a deadline in seconds does not need the finer count.
     GuardState* guard = static_cast<GuardState*>(param);
-    if (gf::CurrentClock().CoarseNowMs() > guard->deadline)
+    if (GuardExpired(guard))
     {
         ctx->Abort();
         guard->host->m_strScriptTrace = kLoopGuardText;
@@ -525,6 +530,9 @@ int CAngelScriptEngine::Run()
     if (!stoppedBeforeExecute)
     {
         RunMark mark(m_hRunEnded, m_hRun);
+        // The fast path checks the guard itself; the line callback still ends the run.
+        const gf::script::FastPathGuard fastGuard{ctx, &GuardExpired, &guard};
+        gf::script::ScopedFastPathGuard checked(m_bGuard ? &fastGuard : nullptr);
         r = ctx->Execute();
     }
     {

@@ -147,6 +147,7 @@ private:
     void TraceInt(const int& value);
     void TraceFloat(const float& value);
     void Trace(const CString& text);
+    static bool GuardExpired(void* param);
     static void LoopGuard(AngelScript::asIScriptContext* ctx, void* param);
     void ReportException(AngelScript::asIScriptContext* ctx);
     void ReleaseContext();

@@ -18,6 +18,20 @@ constexpr asPWORD kProgramSlot = 0x4766'5047;  // on script functions: their Pro
 
 std::atomic<bool> g_wanted{true};
 
+// The loop guard checked on this thread, and the passes of guarded loops made here.
+thread_local const FastPathGuard* t_guard = nullptr;
+thread_local unsigned t_guardedPasses = 0;
+constexpr unsigned kPassesPerVisit = 1024;
+
+// Whether a suspend instruction may pass without the VM: only the guard's line callback
+// is pending, it would do nothing, and this is not the pass on which the VM looks in.
+bool GuardLetsPass(const asSVMRegisters* regs)
+{
+    const FastPathGuard* guard = t_guard;
+    return guard && guard->context == regs->ctx && ++t_guardedPasses % kPassesPerVisit != 0 &&
+           !guard->expired(guard->arg);
+}
+
 // How the library stores true (its booleans are one byte).
 constexpr asDWORD kTrue = 1;
 
@@ -751,8 +765,9 @@ L_kExit:
 L_kNop:
     NEXT();
 L_kSuspend:
-    // A line callback or a suspension is pending: the VM runs the instruction.
-    if (*static_cast<volatile bool*>(&regs->doProcessSuspend))
+    // A line callback or a suspension is pending: the VM runs the instruction, unless the
+    // callback is the loop guard, which this pass would not trip.
+    if (*static_cast<volatile bool*>(&regs->doProcessSuspend) && !GuardLetsPass(regs))
     {
         regs->programPointer = op->at;
         regs->stackPointer = sp;
@@ -1249,11 +1264,22 @@ void EnableFastPath(asIScriptEngine* engine)
 {
     // The instructions are run as this release of the library defines them; another
     // release's VM runs alone.
-    if (ANGELSCRIPT_VERSION / 100 != 235 || std::strcmp(asGetLibraryVersion(), ANGELSCRIPT_VERSION_STRING) != 0)
+    if (ANGELSCRIPT_VERSION / 100 != 235 ||
+        std::strcmp(asGetLibraryVersion(), ANGELSCRIPT_VERSION_STRING) != 0)
         return;
     engine->SetFunctionUserDataCleanupCallback(ReleaseProgram, kProgramSlot);
     engine->SetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS, 1);
     engine->SetJITCompiler(&g_compiler);
+}
+
+ScopedFastPathGuard::ScopedFastPathGuard(const FastPathGuard* guard) : m_previous(t_guard)
+{
+    t_guard = guard;
+}
+
+ScopedFastPathGuard::~ScopedFastPathGuard()
+{
+    t_guard = m_previous;
 }
 
 bool FastPathWanted()

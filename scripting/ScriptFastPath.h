@@ -49,6 +49,32 @@ void SetFastCall(AngelScript::asIScriptEngine* engine, int functionId, const Fas
 // script library whose instructions it knows; with another, the VM runs alone).
 void EnableFastPath(AngelScript::asIScriptEngine* engine);
 
+// A loop guard the fast path checks itself at a loop's suspend instruction, while
+// `context` runs with a line callback that does nothing but end the run once `expired(arg)`
+// is true. Without it every pass of a guarded loop goes back to the VM, which calls the
+// line callback. Even with it, the VM takes every 1024th pass of a thread's guarded loops,
+// so that a stop or suspension asked of the context from outside is seen within that
+// many passes.
+struct FastPathGuard
+{
+    AngelScript::asIScriptContext* context;
+    bool (*expired)(void* arg);
+    void* arg;
+};
+
+// Makes `guard` the one the fast path checks on this thread for its lifetime.
+class ScopedFastPathGuard
+{
+public:
+    explicit ScopedFastPathGuard(const FastPathGuard* guard);
+    ~ScopedFastPathGuard();
+    ScopedFastPathGuard(const ScopedFastPathGuard&) = delete;
+    ScopedFastPathGuard& operator=(const ScopedFastPathGuard&) = delete;
+
+private:
+    const FastPathGuard* m_previous;
+};
+
 // Whether engines created from now on take the fast path (they do unless told otherwise);
 // the tests and benchmarks compare runs with and without it.
 bool FastPathWanted();

@@ -148,20 +148,27 @@ TEST_F(ScriptHost, AnAbortWhileNoScriptRunsDoesNotStopTheNextRun)
 
 TEST_F(ScriptHost, AbortFromAnotherThreadEndsTheRun)
 {
-    // The guard is off: only the outside abort ends the loop.
-    std::atomic<bool> running{false};
-    std::thread stopper(
-        [&]
-        {
-            while (!host.IsRunning())
-                std::this_thread::yield();
-            running = true;
-            host.Abort();
-        });
-    EXPECT_EQ(RunBody("while (true) {}"), 2);
-    stopper.join();
-    EXPECT_TRUE(running.load());
-    EXPECT_EQ(Lines(host).back(), "Script aborted");
+    // Only the outside abort ends the loop: without the guard, and with a guard whose
+    // deadline is an hour away (the fast path checks that guard itself).
+    for (const int guard : {0, 1})
+    {
+        SCOPED_TRACE(guard);
+        host.m_bGuard = guard;
+        host.m_nTimeOut = 3600;
+        std::atomic<bool> running{false};
+        std::thread stopper(
+            [&]
+            {
+                while (!host.IsRunning())
+                    std::this_thread::yield();
+                running = true;
+                host.Abort();
+            });
+        EXPECT_EQ(RunBody("int n = 0;\nwhile (true) { n++; }"), 2);
+        stopper.join();
+        EXPECT_TRUE(running.load());
+        EXPECT_EQ(Lines(host).back(), "Script aborted");
+    }
 }
 
 TEST_F(ScriptHost, ExceptionIsReportedWithItsLineFunctionAndText)
