@@ -154,6 +154,11 @@ enum Code : uint8_t
     kCmpIiJ,
     kCmpIuJ,
     kCmpIfJ,
+    kIncThen, // an increment of a variable, then the fused instruction `then` stored in the same entry
+    kDivUK,   // a constant set into a variable, and a division or remainder by it
+    kModUK,
+    kDivIK,
+    kModIK,
     kCodeCount
 };
 
@@ -180,6 +185,10 @@ struct Op
     uint16_t next = 1;
     // A fused comparison: the jump's condition (kJz to kJLowNz).
     Code cond = kExit;
+    // kIncThen: what runs after the increment.
+    Code then = kExit;
+    // A fused write: the byte variable is first narrowed (iTOb) as the instruction before did.
+    bool narrow = false;
 };
 
 struct Program
@@ -473,6 +482,52 @@ void FuseComparisons(std::vector<Op>& ops)
         cmp.target = ops[j].target;
         cmp.length = uint8_t(j + 1 - i);
         cmp.code = fused;
+        // A loop's step and test: the increment right before goes with them.
+        size_t inc = i;
+        while (inc > 0 && ops[inc - 1].code == kNop)
+            --inc;
+        if (inc == 0 || ops[inc - 1].code != kIncVi)
+            continue;
+        --inc;
+        Op step = cmp;
+        step.code = kIncThen;
+        step.then = fused;
+        step.c = ops[inc].a;
+        step.at = ops[inc].at;
+        step.length = uint8_t(j + 1 - inc);
+        ops[inc] = step;
+    }
+}
+
+// A constant set into a variable right before a division or remainder by it: one step,
+// which still sets the variable. A divisor the VM raises on is left to the VM.
+void FuseConstantDivisors(std::vector<Op>& ops)
+{
+    for (size_t i = 0; i + 1 < ops.size(); ++i)
+    {
+        const Op& set = ops[i];
+        if (set.code != kSetV4)
+            continue;
+        const size_t j = PastEntries(ops, i + 1);
+        if (j >= ops.size() || ops[j].c != set.a)
+            continue;
+        const Op& div = ops[j];
+        const int k = int(set.k);
+        Code fused;
+        if (div.code == kDivU || div.code == kModU)
+            fused = set.k == 0 ? kExit : div.code == kDivU ? kDivUK : kModUK;
+        else if (div.code == kDivI || div.code == kModI)
+            fused = k == 0 || k == -1 ? kExit : div.code == kDivI ? kDivIK : kModIK;
+        else
+            continue;
+        if (fused == kExit)
+            continue;
+        Op step = div;
+        step.code = fused;
+        step.k = set.k;
+        step.at = set.at;
+        step.length = uint8_t(j + 1 - i);
+        ops[i] = step;
     }
 }
 
@@ -538,6 +593,17 @@ void Fuse(Program& program)
                 if (access == kRDR1 && widen < ops.size() && ops[widen].code == kUbToI &&
                     ops[widen].a == fused.a)
                     fused.length = uint8_t(widen + 1 - first);
+                // A byte narrowed right before its pushes and written: the narrowing goes
+                // with them, and the VM takes over at it when the call cannot be made here.
+                if (access == kWRTV1 && first > 0 && ops[first - 1].code == kIToB &&
+                    ops[first - 1].a == fused.a)
+                {
+                    fused.narrow = true;
+                    fused.at = ops[first - 1].at;
+                    fused.length = uint8_t(fused.length + 1);
+                    ops[first - 1] = fused;
+                    continue;
+                }
             }
         }
         else
@@ -637,6 +703,7 @@ std::unique_ptr<Program> Decode(asIScriptFunction* function)
         }
     Fuse(*program);
     FuseComparisons(ops);
+    FuseConstantDivisors(ops);
     for (size_t i = 0; i < ops.size(); ++i)
     {
         Op& op = ops[i];
@@ -740,7 +807,8 @@ void Run(asSVMRegisters* regs, asPWORD jitArg)
         &&L_kUToI64,      &&L_kI64ToI,    &&L_kAddI64,     &&L_kSubI64,     &&L_kMulI64,       &&L_kCmpI64,
         &&L_kCmpU64,      &&L_kSetV8,     &&L_kVar,        &&L_kGetRef,     &&L_kCopy,         &&L_kPopPtr,
         &&L_kFusedSample, &&L_kFusedRead, &&L_kFusedWrite, &&L_kFusedValue, &&L_kFusedValueTo, &&L_kCmpIJ,
-        &&L_kCmpUJ,       &&L_kCmpFJ,     &&L_kCmpIiJ,     &&L_kCmpIuJ,     &&L_kCmpIfJ,
+        &&L_kCmpUJ,       &&L_kCmpFJ,     &&L_kCmpIiJ,     &&L_kCmpIuJ,     &&L_kCmpIfJ,       &&L_kIncThen,
+        &&L_kDivUK,       &&L_kModUK,     &&L_kDivIK,      &&L_kModIK,
     };
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == kCodeCount);
 #define DISPATCH() goto* kHandlers[op->code]
@@ -1133,10 +1201,33 @@ L_kCallValue:
     regs->objectRegister = nullptr;
     regs->objectType = op->returnType;
     NEXT();
+L_kIncThen:
+    ++Var<asDWORD>(fp, op->c);
+    goto* kHandlers[op->then];
+L_kDivUK:
+    Var<asDWORD>(fp, op->c) = op->k;
+    Var<asUINT>(fp, op->a) = Var<asUINT>(fp, op->b) / op->k;
+    NEXT();
+L_kModUK:
+    Var<asDWORD>(fp, op->c) = op->k;
+    Var<asUINT>(fp, op->a) = Var<asUINT>(fp, op->b) % op->k;
+    NEXT();
+L_kDivIK:
+    Var<asDWORD>(fp, op->c) = op->k;
+    Var<int>(fp, op->a) = Var<int>(fp, op->b) / int(op->k);
+    NEXT();
+L_kModIK:
+    Var<asDWORD>(fp, op->c) = op->k;
+    Var<int>(fp, op->a) = Var<int>(fp, op->b) % int(op->k);
+    NEXT();
 L_kFusedSample:
 L_kFusedRead:
 L_kFusedWrite:
 {
+    // The narrowing comes first, as it did before the pushes; done again by the VM when it
+    // takes over, it changes nothing more.
+    if (op->narrow)
+        Var<asDWORD>(fp, op->a) = asBYTE(Var<asDWORD>(fp, op->a));
     asDWORD args[3];
     GatherArgs(*op, fp, args);
     const void* object = Var<void*>(fp, op->c);
