@@ -234,6 +234,12 @@ BOOL _is5_DrawSmoothTextOnRGB2(BYTE* bits, UINT width, UINT height, UINT rowByte
                                const LOGFONTW* font, int smoothing, const RECT* rect, UINT format,
                                COLORREF color, UINT flags);
 
+// The same text in white on an 8-bit grey plane whose rows lie rowStep bytes apart
+// (negative: the plane's rows run bottom-up): every pixel becomes what each channel of
+// _is5_DrawSmoothTextOnRGB2 gives for white text on a buffer of the same greys.
+BOOL _is5_DrawSmoothTextOnGrey(BYTE* bits, UINT width, UINT height, ptrdiff_t rowStep, LPCWSTR text,
+                               const LOGFONTW* font, int smoothing, const RECT* rect, UINT format);
+
 // Text by face name (UTF-8) and font height (LOGFONT convention) and weight (0 normal).
 // 24 bits: anti-aliased. 8 bits: covered pixels take `index`, partly covered ones the
 // palette entry nearest to the blend. 1 bit: pixels at least half covered take index.

@@ -292,6 +292,39 @@ BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::st
     return TRUE;
 }
 
+// DrawOnRGB for white on one grey channel: the same darkening and the same blend.
+BOOL DrawOnGrey(BYTE* bits, UINT width, UINT height, ptrdiff_t rowStep, const std::string& text,
+                const FontSpec& face, const RECT* rect, UINT format)
+{
+    if (!bits || !rect || uint64_t(rowStep < 0 ? -rowStep : rowStep) < width)
+        return Fail(IS_ERR_BADPARAM);
+    const double keep = std::clamp(t_textTransparency, 0.0, 1.0);
+    auto background = [&](const RECT& b)
+    {
+        if (keep >= 1.0)
+            return;
+        for (LONG y = b.top; y < b.bottom; ++y)
+        {
+            BYTE* p = bits + ptrdiff_t(y) * rowStep + b.left;
+            for (LONG x = b.left; x < b.right; ++x, ++p)
+                *p = BYTE(*p * keep + 0.5);
+        }
+    };
+    bool ok = RenderText(width, height, text, face, *rect, format, background,
+                         [&](LONG x, LONG y, unsigned cov)
+                         {
+                             if (!cov)
+                                 return;
+                             BYTE* p = bits + ptrdiff_t(y) * rowStep + x;
+                             *p = BYTE((*p * (255 - cov) + 255 * cov + 127) / 255);
+                         },
+                         /*rowsAtOnce=*/true);
+    if (!ok)
+        return Fail(IS_ERR_MEM);
+    _is5_SetLastError(IS_ERR_OK);
+    return TRUE;
+}
+
 FontSpec FromFace(const char* face, int fontHeight, UINT weight)
 {
     FontSpec f;
@@ -357,6 +390,16 @@ BOOL _is5_DrawSmoothTextOnRGB2(BYTE* bits, UINT width, UINT height, UINT rowByte
         return Fail(IS_ERR_BADPARAM);
     return _is5_DrawSmoothTextOnRGB2(bits, width, height, rowBytes, Narrow(text).c_str(), font, smoothing,
                                      rect, format, color, flags);
+}
+
+BOOL _is5_DrawSmoothTextOnGrey(BYTE* bits, UINT width, UINT height, ptrdiff_t rowStep, LPCWSTR text,
+                               const LOGFONTW* font, int smoothing, const RECT* rect, UINT format)
+{
+    if (!text)
+        return Fail(IS_ERR_BADPARAM);
+    FontSpec face = FromLogFont(font);
+    face.smooth = smoothing != 0;
+    return DrawOnGrey(bits, width, height, rowStep, Narrow(text), face, rect, format);
 }
 
 BOOL _is5_DrawTextOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, LPCWSTR text, const char* face,

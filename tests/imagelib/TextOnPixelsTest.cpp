@@ -181,3 +181,48 @@ TEST(ImageLibText, TransparencyBelowOneDarkensTheLineBox)
     EXPECT_EQ(img[0], 100);               // top-left of the line box, no glyph there
     EXPECT_EQ(img[(H - 1) * W * 3], 200); // below the line: untouched
 }
+
+TEST(ImageLibText, GreyTextIsEveryChannelOfWhiteTextOnTheSameGreys)
+{
+    // Over a background of varied greys, each pixel of the grey plane equals all three
+    // channels of the 24-bit drawing: one line and several, at full and partial
+    // transparency (the line boxes darkened), the plane top-down and bottom-up.
+    const int W = 160, H = 70;
+    const LOGFONTW f = Font(-22);
+    const RECT rect{3, 2, W - 5, H};
+    struct Case
+    {
+        const char16_t* text;
+        UINT format;
+        double transparency;
+    };
+    const Case cases[] = {{u"Furnace 26", 37, 1.0}, {u"Grey\nlines", 0, 1.0}, {u"Dim box", 37, 0.6},
+                          {u"Two\nboxes", 0, 0.35}};
+    for (const Case& c : cases)
+        for (const bool bottomUp : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.format << " " << c.transparency << " " << bottomUp);
+            std::vector<BYTE> rgb(W * H * 3), grey(W * H);
+            for (int i = 0; i < W * H; ++i)
+            {
+                const BYTE v = BYTE(i * 7 % 251);
+                rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = v;
+                grey[bottomUp ? (H - 1 - i / W) * W + i % W : i] = v;
+            }
+            _is5_SetTextTransparency(c.transparency);
+            ASSERT_TRUE(_is5_DrawSmoothTextOnRGB2(rgb.data(), W, H, W * 3, c.text, &f, 2, &rect, c.format, 0xFFFFFF, 0));
+            BYTE* top = bottomUp ? grey.data() + (H - 1) * W : grey.data();
+            ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(top, W, H, bottomUp ? -W : W, c.text, &f, 2, &rect, c.format));
+            _is5_SetTextTransparency(1.0);
+            int drawn = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                {
+                    const BYTE g = grey[(bottomUp ? H - 1 - y : y) * W + x];
+                    const BYTE* p = &rgb[(y * W + x) * 3];
+                    ASSERT_TRUE(p[0] == g && p[1] == g && p[2] == g) << x << "," << y;
+                    drawn += g != BYTE((y * W + x) * 7 % 251);
+                }
+            EXPECT_GT(drawn, 50) << "the text changed too few pixels to show anything";
+        }
+}

@@ -2,15 +2,11 @@
 
 #include "imaging/GaussianRecBlur.h"
 #include "objects/compose/sources/SourcePictures.h"
-#include "platform/base/Parallel.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/imagelib/ImageLibOps.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <new>
-#include <vector>
 
 GF_REGISTER_NODE(NODE_DRAWTEXT, CGraphDrawText)
 
@@ -87,30 +83,16 @@ void CGraphDrawText::RenderGlyphs(const CString& text, const CString& face, int 
     {
         const int b = static_cast<int>(0.2 * height);
         const int pw = tw + 6 * b, ph = th + b;
-        // Zoomed in, the glyphs are rendered at the zoomed size: tens of megapixels. The text
-        // is drawn on black, and a fresh block from calloc is black without a clearing pass;
-        // the glyph plane is written whole from it.
+        // Zoomed in, the glyphs are rendered at the zoomed size: tens of megapixels. The
+        // plane is the grey of white text drawn on black, bottom-up: it is drawn straight
+        // onto the fresh plane, which comes zeroed.
         m_Glyphs.Create(pw, ph);
         m_Shadow.Free();
-        const size_t rgbBytes = static_cast<size_t>(pw) * ph * 3;
-        std::unique_ptr<BYTE, decltype(&std::free)> rgb(static_cast<BYTE*>(std::calloc(rgbBytes, 1)), &std::free);
-        if (!rgb)
+        if (!m_Glyphs.IsValid())
             throw std::bad_alloc();
         const RECT box = {0, 0, pw, ph};
-        _is5_DrawSmoothTextOnRGB2(rgb.get(), pw, ph, pw * 3, text, &font, 2, &box, 37, 0xFFFFFF, 4);
-        const BYTE* src = rgb.get();
-        BYTE* glyphs = m_Glyphs.GetData();
-        gf::ParallelFor(ph, gf::ThreadsFor(static_cast<double>(pw) * ph, 1 << 16),
-                        [&](long long y0, long long y1)
-                        {
-                            for (long long y = y0; y < y1; ++y)
-                            {
-                                const BYTE* s = src + static_cast<size_t>(ph - 1 - y) * pw * 3;
-                                BYTE* d = glyphs + static_cast<size_t>(y) * pw;
-                                for (int x = 0; x < pw; ++x, s += 3)
-                                    d[x] = static_cast<BYTE>((s[0] + s[1] + s[2]) / 3);
-                            }
-                        });
+        _is5_DrawSmoothTextOnGrey(m_Glyphs.GetData() + static_cast<size_t>(ph - 1) * pw, pw, ph, -ptrdiff_t(pw), text,
+                                  &font, 2, &box, 37);
     }
     m_bBold = bold;
     m_bItalic = italic;
