@@ -256,10 +256,13 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
 
 auto kNoBox = [](const RECT&) {};
 
-BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::string& text,
-               const FontSpec& face, const RECT* rect, UINT format, COLORREF color)
+// Text on `Channels` interleaved 8-bit channels whose rows lie rowStep bytes apart
+// (negative: bottom-up), in the colour `col` (one value per channel).
+template <int Channels>
+BOOL DrawOnChannels(BYTE* bits, UINT width, UINT height, ptrdiff_t rowStep, const std::string& text,
+                    const FontSpec& face, const RECT* rect, UINT format, const BYTE (&col)[Channels])
 {
-    if (!bits || !rect || uint64_t(rowBytes) < uint64_t(width) * 3)
+    if (!bits || !rect || uint64_t(rowStep < 0 ? -rowStep : rowStep) < uint64_t(width) * Channels)
         return Fail(IS_ERR_BADPARAM);
     // Below full transparency the line boxes are darkened before the glyphs go on.
     const double keep = std::clamp(t_textTransparency, 0.0, 1.0);
@@ -269,20 +272,19 @@ BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::st
             return;
         for (LONG y = b.top; y < b.bottom; ++y)
         {
-            BYTE* p = bits + size_t(y) * rowBytes + size_t(b.left) * 3;
+            BYTE* p = bits + ptrdiff_t(y) * rowStep + ptrdiff_t(b.left) * Channels;
             for (LONG x = b.left; x < b.right; ++x)
-                for (int c = 0; c < 3; ++c, ++p)
+                for (int c = 0; c < Channels; ++c, ++p)
                     *p = BYTE(*p * keep + 0.5);
         }
     };
-    const BYTE col[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
     bool ok = RenderText(width, height, text, face, *rect, format, background,
                          [&](LONG x, LONG y, unsigned cov)
                          {
                              if (!cov)
                                  return;
-                             BYTE* p = bits + size_t(y) * rowBytes + size_t(x) * 3;
-                             for (int c = 0; c < 3; ++c)
+                             BYTE* p = bits + ptrdiff_t(y) * rowStep + ptrdiff_t(x) * Channels;
+                             for (int c = 0; c < Channels; ++c)
                                  p[c] = BYTE((p[c] * (255 - cov) + col[c] * cov + 127) / 255);
                          },
                          /*rowsAtOnce=*/true);
@@ -292,37 +294,19 @@ BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::st
     return TRUE;
 }
 
-// DrawOnRGB for white on one grey channel: the same darkening and the same blend.
+BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::string& text,
+               const FontSpec& face, const RECT* rect, UINT format, COLORREF color)
+{
+    const BYTE col[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
+    return DrawOnChannels<3>(bits, width, height, ptrdiff_t(rowBytes), text, face, rect, format, col);
+}
+
+// White on one grey channel: what each channel of DrawOnRGB gives for white.
 BOOL DrawOnGrey(BYTE* bits, UINT width, UINT height, ptrdiff_t rowStep, const std::string& text,
                 const FontSpec& face, const RECT* rect, UINT format)
 {
-    if (!bits || !rect || uint64_t(rowStep < 0 ? -rowStep : rowStep) < width)
-        return Fail(IS_ERR_BADPARAM);
-    const double keep = std::clamp(t_textTransparency, 0.0, 1.0);
-    auto background = [&](const RECT& b)
-    {
-        if (keep >= 1.0)
-            return;
-        for (LONG y = b.top; y < b.bottom; ++y)
-        {
-            BYTE* p = bits + ptrdiff_t(y) * rowStep + b.left;
-            for (LONG x = b.left; x < b.right; ++x, ++p)
-                *p = BYTE(*p * keep + 0.5);
-        }
-    };
-    bool ok = RenderText(width, height, text, face, *rect, format, background,
-                         [&](LONG x, LONG y, unsigned cov)
-                         {
-                             if (!cov)
-                                 return;
-                             BYTE* p = bits + ptrdiff_t(y) * rowStep + x;
-                             *p = BYTE((*p * (255 - cov) + 255 * cov + 127) / 255);
-                         },
-                         /*rowsAtOnce=*/true);
-    if (!ok)
-        return Fail(IS_ERR_MEM);
-    _is5_SetLastError(IS_ERR_OK);
-    return TRUE;
+    const BYTE white[1] = {255};
+    return DrawOnChannels<1>(bits, width, height, rowStep, text, face, rect, format, white);
 }
 
 FontSpec FromFace(const char* face, int fontHeight, UINT weight)
