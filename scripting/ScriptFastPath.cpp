@@ -21,15 +21,20 @@ std::atomic<bool> g_wanted{true};
 // The loop guard checked on this thread, and the passes of guarded loops made here.
 thread_local const FastPathGuard* t_guard = nullptr;
 thread_local unsigned t_guardedPasses = 0;
-constexpr unsigned kPassesPerVisit = 1024;
+constexpr unsigned kPassesPerVisit = 1024; // the VM takes every 1024th pass
+constexpr unsigned kPassesPerCheck = 64;   // the deadline is read on every 64th
 
 // Whether a suspend instruction may pass without the VM: only the guard's line callback
 // is pending, it would do nothing, and this is not the pass on which the VM looks in.
 bool GuardLetsPass(const asSVMRegisters* regs)
 {
     const FastPathGuard* guard = t_guard;
-    return guard && guard->context == regs->ctx && ++t_guardedPasses % kPassesPerVisit != 0 &&
-           !guard->expired(guard->arg);
+    if (!guard || guard->context != regs->ctx)
+        return false;
+    const unsigned pass = ++t_guardedPasses;
+    if (pass % kPassesPerVisit == 0)
+        return false;
+    return pass % kPassesPerCheck != 0 || !guard->expired(guard->arg);
 }
 
 // How the library stores true (its booleans are one byte).

@@ -52,7 +52,8 @@ void EnableFastPath(AngelScript::asIScriptEngine* engine);
 // A loop guard the fast path checks itself at a loop's suspend instruction, while
 // `context` runs with a line callback that does nothing but end the run once `expired(arg)`
 // is true. Without it every pass of a guarded loop goes back to the VM, which calls the
-// line callback. Even with it, the VM takes every 1024th pass of a thread's guarded loops,
+// line callback. With it, `expired` is asked on every 64th pass of a thread's guarded
+// loops (a deadline in seconds does not need more), and the VM takes every 1024th pass,
 // so that a stop or suspension asked of the context from outside is seen within that
 // many passes.
 struct FastPathGuard
