@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 using namespace AngelScript;
@@ -146,21 +145,14 @@ enum Code : uint8_t
     kCopy,
     kPopPtr,
     // A call with its pushes, as one: the arguments read from their variables and
-    // constants, the stack untouched (see Fuse).
+    // constants, the stack untouched (see FuseCalls).
     kFusedSample,
     kFusedRead,  // ... and the read of the sample into a variable (RDR1 or RDR4)
     kFusedWrite, // ... and the write of a variable into the sample (WRTV1 or WRTV4)
     kFusedValue,
     kFusedValueTo, // ... and the copy of its result into a variable (CpyRtoV4)
-    // A comparison and the conditional jump right after it.
-    kCmpIJ,
-    kCmpUJ,
-    kCmpFJ,
-    kCmpIiJ,
-    kCmpIuJ,
-    kCmpIfJ,
-    kIncThen, // an increment of a variable, then the fused instruction `then` stored in the same entry
-    kDivUK,   // a constant set into a variable, and a division or remainder by it
+    kIncThen,      // an increment of a variable, then the comparison `then` stored in the same entry
+    kDivUK,        // a constant set into a variable, and a division or remainder by it
     kModUK,
     kDivIK,
     kModIK,
@@ -188,7 +180,8 @@ struct Op
     uint8_t length = 1;
     // How far the next instruction to run lies: past this one and the entry points after it.
     uint16_t next = 1;
-    // A fused comparison: the jump's condition (kJz to kJLowNz).
+    // A comparison fused with the conditional jump after it: the jump's condition (kJz to
+    // kJLowNz); kExit for a comparison alone.
     Code cond = kExit;
     // kIncThen: what runs after the increment.
     Code then = kExit;
@@ -449,44 +442,26 @@ size_t PastEntries(const std::vector<Op>& ops, size_t i)
     return i;
 }
 
-// A comparison followed by a conditional jump becomes one instruction, which also leaves
-// the comparison's result in the register. The jump stays in place behind it.
+bool IsComparison(Code code)
+{
+    return (code >= kCmpI && code <= kCmpIf) || code == kCmpI64 || code == kCmpU64;
+}
+
+// A comparison followed by a conditional jump takes the jump on, still leaving its result in
+// the register. The jump stays in place behind it.
 void FuseComparisons(std::vector<Op>& ops)
 {
     for (size_t i = 0; i < ops.size(); ++i)
     {
         Op& cmp = ops[i];
-        Code fused;
-        switch (cmp.code)
-        {
-        case kCmpI:
-            fused = kCmpIJ;
-            break;
-        case kCmpU:
-            fused = kCmpUJ;
-            break;
-        case kCmpF:
-            fused = kCmpFJ;
-            break;
-        case kCmpIi:
-            fused = kCmpIiJ;
-            break;
-        case kCmpIu:
-            fused = kCmpIuJ;
-            break;
-        case kCmpIf:
-            fused = kCmpIfJ;
-            break;
-        default:
+        if (!IsComparison(cmp.code))
             continue;
-        }
         const size_t j = PastEntries(ops, i + 1);
         if (j >= ops.size() || !IsJump(ops[j].code) || ops[j].code == kJmp)
             continue;
         cmp.cond = ops[j].code;
         cmp.target = ops[j].target;
         cmp.length = uint8_t(j + 1 - i);
-        cmp.code = fused;
         // A loop's step and test: the increment right before goes with them.
         size_t inc = i;
         while (inc > 0 && ops[inc - 1].code == kNop)
@@ -496,7 +471,7 @@ void FuseComparisons(std::vector<Op>& ops)
         --inc;
         Op step = cmp;
         step.code = kIncThen;
-        step.then = fused;
+        step.then = cmp.code;
         step.c = ops[inc].a;
         step.at = ops[inc].at;
         step.length = uint8_t(j + 1 - inc);
@@ -517,15 +492,27 @@ void FuseConstantDivisors(std::vector<Op>& ops)
         if (j >= ops.size() || ops[j].c != set.a)
             continue;
         const Op& div = ops[j];
-        const int k = int(set.k);
+        // The VM raises on a divisor of 0, and on -1 when signed.
+        const bool raises = set.k == 0 || (int(set.k) == -1 && (div.code == kDivI || div.code == kModI));
         Code fused;
-        if (div.code == kDivU || div.code == kModU)
-            fused = set.k == 0 ? kExit : div.code == kDivU ? kDivUK : kModUK;
-        else if (div.code == kDivI || div.code == kModI)
-            fused = k == 0 || k == -1 ? kExit : div.code == kDivI ? kDivIK : kModIK;
-        else
+        switch (div.code)
+        {
+        case kDivU:
+            fused = kDivUK;
+            break;
+        case kModU:
+            fused = kModUK;
+            break;
+        case kDivI:
+            fused = kDivIK;
+            break;
+        case kModI:
+            fused = kModIK;
+            break;
+        default:
             continue;
-        if (fused == kExit)
+        }
+        if (raises)
             continue;
         Op step = div;
         step.code = fused;
@@ -541,9 +528,8 @@ void FuseConstantDivisors(std::vector<Op>& ops)
 // arguments where they are and calls, writing nothing to the stack, which the call pops
 // again anyway. The original instructions stay in place behind it, for a jump or an entry
 // into the middle; when the call cannot be made here, the VM takes over at the first push.
-void Fuse(Program& program)
+void FuseCalls(std::vector<Op>& ops)
 {
-    std::vector<Op>& ops = program.ops;
     for (size_t i = 0; i < ops.size(); ++i)
     {
         const Op& call = ops[i];
@@ -634,7 +620,9 @@ std::unique_ptr<Program> Decode(asIScriptFunction* function)
         return nullptr;
     asIScriptEngine* engine = function->GetEngine();
     auto program = std::make_unique<Program>();
-    std::unordered_map<asUINT, uint32_t> indexOf;
+    // The instruction starting at each bytecode offset (none: past the end).
+    constexpr uint32_t kNone = ~uint32_t(0);
+    std::vector<uint32_t> indexOf(length, kNone);
     std::vector<asUINT> offsets;
     for (asUINT pos = 0; pos < length;)
     {
@@ -676,37 +664,29 @@ std::unique_ptr<Program> Decode(asIScriptFunction* function)
                 op.returnType = engine->GetTypeInfoById(called->GetReturnTypeId());
             op.code = !op.call ? kExit : op.call->kind == FastCall::Kind::Value ? kCallValue : kCallSample;
         }
-        indexOf.emplace(pos, uint32_t(program->ops.size()));
+        indexOf[pos] = uint32_t(program->ops.size());
         offsets.push_back(pos);
         program->ops.push_back(op);
         pos += size;
     }
     // A jump whose target is not an instruction's start leaves the program at the jump.
-    for (size_t i = 0; i < program->ops.size(); ++i)
-    {
-        Op& op = program->ops[i];
-        if (!IsJump(op.code))
-            continue;
-        const long target = long(offsets[i]) + 2 + asBC_INTARG(op.at);
-        const auto found = target >= 0 ? indexOf.find(asUINT(target)) : indexOf.end();
-        if (found == indexOf.end())
-            op.code = kExit;
-        else
-            op.target = found->second;
-    }
     // Entry points do nothing once inside: a jump to one goes straight past it, and so does
     // the instruction before one (see `next`).
     std::vector<Op>& ops = program->ops;
-    for (Op& op : ops)
-        if (IsJump(op.code))
-        {
-            const size_t target = PastEntries(ops, op.target);
-            if (target >= ops.size())
-                op.code = kExit;
-            else
-                op.target = uint32_t(target);
-        }
-    Fuse(*program);
+    for (size_t i = 0; i < ops.size(); ++i)
+    {
+        Op& op = ops[i];
+        if (!IsJump(op.code))
+            continue;
+        const long target = long(offsets[i]) + 2 + asBC_INTARG(op.at);
+        const size_t index = target >= 0 && target < long(length) ? indexOf[target] : kNone;
+        const size_t past = index == kNone ? ops.size() : PastEntries(ops, index);
+        if (past >= ops.size())
+            op.code = kExit;
+        else
+            op.target = uint32_t(past);
+    }
+    FuseCalls(ops);
     FuseComparisons(ops);
     FuseConstantDivisors(ops);
     for (size_t i = 0; i < ops.size(); ++i)
@@ -811,8 +791,7 @@ void Run(asSVMRegisters* regs, asPWORD jitArg)
         &&L_kAddSi,       &&L_kLoadVObjR, &&L_kPshV8,      &&L_kCpyVtoR8,   &&L_kCpyRtoV8,     &&L_kIToI64,
         &&L_kUToI64,      &&L_kI64ToI,    &&L_kAddI64,     &&L_kSubI64,     &&L_kMulI64,       &&L_kCmpI64,
         &&L_kCmpU64,      &&L_kSetV8,     &&L_kVar,        &&L_kGetRef,     &&L_kCopy,         &&L_kPopPtr,
-        &&L_kFusedSample, &&L_kFusedRead, &&L_kFusedWrite, &&L_kFusedValue, &&L_kFusedValueTo, &&L_kCmpIJ,
-        &&L_kCmpUJ,       &&L_kCmpFJ,     &&L_kCmpIiJ,     &&L_kCmpIuJ,     &&L_kCmpIfJ,       &&L_kIncThen,
+        &&L_kFusedSample, &&L_kFusedRead, &&L_kFusedWrite, &&L_kFusedValue, &&L_kFusedValueTo, &&L_kIncThen,
         &&L_kDivUK,       &&L_kModUK,     &&L_kDivIK,      &&L_kModIK,
     };
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == kCodeCount);
@@ -831,22 +810,14 @@ void Run(asSVMRegisters* regs, asPWORD jitArg)
     asQWORD vr = regs->valueRegister;
     NEXT(); // the entry point itself does nothing
 L_kExit:
-    regs->programPointer = op->at;
-    regs->stackPointer = sp;
-    regs->valueRegister = vr;
-    return;
+    goto exit;
 L_kNop:
     NEXT();
 L_kSuspend:
     // A line callback or a suspension is pending: the VM runs the instruction, unless the
     // callback is the loop guard, which this pass would not trip.
     if (*static_cast<volatile bool*>(&regs->doProcessSuspend) && !GuardLetsPass(regs))
-    {
-        regs->programPointer = op->at;
-        regs->stackPointer = sp;
-        regs->valueRegister = vr;
-        return;
-    }
+        goto exit;
     NEXT();
 L_kPshC4:
     *--sp = op->k;
@@ -1046,26 +1017,38 @@ L_kBSra:
 }
 L_kCmpI:
     Compare(vr, Var<int>(fp, op->a), Var<int>(fp, op->b));
-    NEXT();
+    goto compared;
 L_kCmpU:
     Compare(vr, Var<asDWORD>(fp, op->a), Var<asDWORD>(fp, op->b));
-    NEXT();
+    goto compared;
 L_kCmpF:
     Compare(vr, Var<float>(fp, op->a), Var<float>(fp, op->b));
-    NEXT();
+    goto compared;
 L_kCmpIi:
     Compare(vr, Var<int>(fp, op->a), int(op->k));
-    NEXT();
+    goto compared;
 L_kCmpIu:
     Compare(vr, Var<asDWORD>(fp, op->a), op->k);
-    NEXT();
+    goto compared;
 L_kCmpIf:
 {
     float constant;
     std::memcpy(&constant, &op->k, sizeof constant);
     Compare(vr, Var<float>(fp, op->a), constant);
-    NEXT();
+    goto compared;
 }
+L_kCmpI64:
+    Compare(vr, Var<asINT64>(fp, op->a), Var<asINT64>(fp, op->b));
+    goto compared;
+L_kCmpU64:
+    Compare(vr, Var<asQWORD>(fp, op->a), Var<asQWORD>(fp, op->b));
+compared:
+    if (op->cond != kExit && Taken(op->cond, vr))
+    {
+        op = base + op->target;
+        DISPATCH();
+    }
+    NEXT();
 L_kJmp:
     op = base + op->target;
     DISPATCH();
@@ -1167,12 +1150,6 @@ L_kSubI64:
 L_kMulI64:
     Var<asQWORD>(fp, op->a) = Var<asQWORD>(fp, op->b) * Var<asQWORD>(fp, op->c);
     NEXT();
-L_kCmpI64:
-    Compare(vr, Var<asINT64>(fp, op->a), Var<asINT64>(fp, op->b));
-    NEXT();
-L_kCmpU64:
-    Compare(vr, Var<asQWORD>(fp, op->a), Var<asQWORD>(fp, op->b));
-    NEXT();
 L_kPopPtr:
     sp += AS_PTR_SIZE;
     NEXT();
@@ -1210,21 +1187,21 @@ L_kIncThen:
     ++Var<asDWORD>(fp, op->c);
     goto* kHandlers[op->then];
 L_kDivUK:
-    Var<asDWORD>(fp, op->c) = op->k;
-    Var<asUINT>(fp, op->a) = Var<asUINT>(fp, op->b) / op->k;
-    NEXT();
 L_kModUK:
+{
     Var<asDWORD>(fp, op->c) = op->k;
-    Var<asUINT>(fp, op->a) = Var<asUINT>(fp, op->b) % op->k;
+    const asUINT dividend = Var<asUINT>(fp, op->b);
+    Var<asUINT>(fp, op->a) = op->code == kDivUK ? dividend / op->k : dividend % op->k;
     NEXT();
+}
 L_kDivIK:
-    Var<asDWORD>(fp, op->c) = op->k;
-    Var<int>(fp, op->a) = Var<int>(fp, op->b) / int(op->k);
-    NEXT();
 L_kModIK:
+{
     Var<asDWORD>(fp, op->c) = op->k;
-    Var<int>(fp, op->a) = Var<int>(fp, op->b) % int(op->k);
+    const int dividend = Var<int>(fp, op->b), divider = int(op->k);
+    Var<int>(fp, op->a) = op->code == kDivIK ? dividend / divider : dividend % divider;
     NEXT();
+}
 L_kFusedSample:
 L_kFusedRead:
 L_kFusedWrite:
@@ -1254,49 +1231,14 @@ L_kFusedWrite:
     }
     NEXT();
 }
-L_kCmpIJ:
-    Compare(vr, Var<int>(fp, op->a), Var<int>(fp, op->b));
-    goto compared;
-L_kCmpUJ:
-    Compare(vr, Var<asDWORD>(fp, op->a), Var<asDWORD>(fp, op->b));
-    goto compared;
-L_kCmpFJ:
-    Compare(vr, Var<float>(fp, op->a), Var<float>(fp, op->b));
-    goto compared;
-L_kCmpIiJ:
-    Compare(vr, Var<int>(fp, op->a), int(op->k));
-    goto compared;
-L_kCmpIuJ:
-    Compare(vr, Var<asDWORD>(fp, op->a), op->k);
-    goto compared;
-L_kCmpIfJ:
-{
-    float constant;
-    std::memcpy(&constant, &op->k, sizeof constant);
-    Compare(vr, Var<float>(fp, op->a), constant);
-}
-compared:
-    if (Taken(op->cond, vr))
-    {
-        op = base + op->target;
-        DISPATCH();
-    }
-    NEXT();
+L_kFusedValue:
 L_kFusedValueTo:
 {
     asDWORD args[3];
     GatherArgs(*op, fp, args);
     vr = op->call->value(args);
-    Var<asDWORD>(fp, op->a) = asDWORD(vr);
-    regs->objectRegister = nullptr;
-    regs->objectType = op->returnType;
-    NEXT();
-}
-L_kFusedValue:
-{
-    asDWORD args[3];
-    GatherArgs(*op, fp, args);
-    vr = op->call->value(args);
+    if (op->code == kFusedValueTo)
+        Var<asDWORD>(fp, op->a) = asDWORD(vr);
     regs->objectRegister = nullptr;
     regs->objectType = op->returnType;
     NEXT();
