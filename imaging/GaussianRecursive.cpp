@@ -584,19 +584,28 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
 // as 0: |2 diff| < threshold for whole numbers is |diff| < (threshold + 1) / 2.
 // (The result comes back through a reference: clang refuses a vector returned by value
 // between functions of different targets, even when always inlined.)
+// Colour byte k of the pixels `s` (four-byte words), and its difference from that of `b`,
+// with differences of |diff| < `ignored` counted as 0 (as SharpenedByte does).
+template <class V>
+GF_LANE_INLINE void ColourDifference(const V& s, const V& b, int k, int ignored, V& sk, V& diff)
+{
+    sk = (s >> (8 * k)) & 0xFF;
+    diff = sk - ((b >> (8 * k)) & 0xFF);
+    if (ignored > 1) // below 1 only 0, which stays 0
+    {
+        const V magnitude = diff >= 0 ? diff : -diff;
+        diff = magnitude < ignored ? V{} : diff;
+    }
+}
+
 GF_LANE_INLINE void SharpenedPixels(const VecI8& s, const VecI8& b, double amount, int ignored, VecI8& result)
 {
     result = s & static_cast<int>(0xFF000000u);
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
     {
-        const VecI8 sk = (s >> (8 * k)) & 0xFF;
-        VecI8 diff = sk - ((b >> (8 * k)) & 0xFF);
-        if (ignored > 1) // below 1 only 0, which stays 0
-        {
-            const VecI8 magnitude = diff >= 0 ? diff : -diff;
-            diff = magnitude < ignored ? VecI8{} : diff;
-        }
+        VecI8 sk, diff;
+        ColourDifference(s, b, k, ignored, sk, diff);
         result |= Narrowed(LimitedD8(Widened(diff) * amount + Widened(sk))) << (8 * k);
     }
 }
@@ -625,13 +634,8 @@ GF_AVX512_TARGET GF_LANE_INLINE void WholeSharpened(const VecI16& s, const VecI1
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
     {
-        const VecI16 sk = (s >> (8 * k)) & 0xFF;
-        VecI16 d = sk - ((b >> (8 * k)) & 0xFF);
-        if (ignored > 1) // below 1 only 0, which stays 0
-        {
-            const VecI16 magnitude = d >= 0 ? d : -d;
-            d = magnitude < ignored ? VecI16{} : d;
-        }
+        VecI16 sk, d;
+        ColourDifference(s, b, k, ignored, sk, d);
         const VecF16 fd = __builtin_convertvector(d, VecF16);
         VecF16 product = fd * mask.amount;
         if (mask.negative != mask.amount)
