@@ -3,6 +3,7 @@
 // malloc'ed block in m_pData of m_nWidth x m_nHeight pixels.
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/LargeBlocks.h"
 #include "platform/base/Types.h"
 
 #include <climits>
@@ -30,7 +31,7 @@ template <class Buffer> void CreateZeroedBuffer(Buffer& buf, int w, int h, int b
     const int64_t bytes = (int64_t)w * h * bytesPerPixel;
     if (bytes > INT_MAX)
         AfxThrowMemoryException();
-    buf.m_pData = (BYTE*)std::calloc((size_t)bytes, 1);
+    buf.m_pData = (BYTE*)gf::CallocBlock((size_t)bytes);
     if (!buf.m_pData)
         AfxThrowMemoryException();
     buf.m_nWidth = w;

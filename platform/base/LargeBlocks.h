@@ -26,6 +26,24 @@ inline void AdviseHugePages(void* p, size_t bytes)
 #endif
 }
 
+// Advice for a fresh block of kLargeBlockBytes or more; a smaller one is left as it is.
+inline void AdviseHugePagesIfLarge(void* p, size_t bytes)
+{
+    if (bytes >= kLargeBlockBytes)
+        AdviseHugePages(p, bytes);
+}
+
+// A zero-filled block for std::free, null when it cannot be had. A large one comes from
+// fresh zero pages (calloc does not write them), offered for huge pages before their
+// first touch.
+inline void* CallocBlock(size_t bytes)
+{
+    void* p = std::calloc(bytes, 1);
+    if (p)
+        AdviseHugePagesIfLarge(p, bytes);
+    return p;
+}
+
 // A block of `bytes` on a 2 MiB boundary, its size rounded up to whole huge pages, marked
 // for huge pages; std::free releases it. Null when it cannot be had. The bytes are undefined.
 inline void* AllocLargeBlock(size_t bytes)

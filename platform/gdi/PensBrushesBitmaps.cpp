@@ -2,11 +2,12 @@
 
 #include "platform/gdi/GdiInternal.h"
 
+#include "platform/base/LargeBlocks.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace gf::gdi
 {
@@ -162,23 +163,6 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
     return h;
 }
 
-namespace
-{
-// Pixels of a large section come from fresh zero pages, one page fault per 4 KiB on the
-// first write: a workspace surface of some 24 MB costs thousands. Whole 2 MiB stretches
-// of it are offered to the kernel as huge pages instead, faulted in one at a time.
-void PreferHugePages(void* mem, size_t bytes)
-{
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    if (bytes < 2 * kHuge)
-        return;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(mem) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(mem) + bytes) & ~(kHuge - 1);
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-} // namespace
-
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD)
 {
     if (bits)
@@ -190,10 +174,11 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     const int h = -info->bmiHeader.biHeight;
     if (w <= 0 || h <= 0 || int64_t(w) * h > (int64_t(1) << 28))
         return nullptr;
-    void* mem = calloc(size_t(w) * h, 4);
+    // A workspace surface of some 24 MB would otherwise take a page fault per 4 KiB on its
+    // first paint.
+    void* mem = gf::CallocBlock(size_t(w) * h * 4);
     if (!mem)
         return nullptr;
-    PreferHugePages(mem, size_t(w) * h * 4);
     cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(mem),
                                                              CAIRO_FORMAT_ARGB32, w, h, w * 4);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)

@@ -243,14 +243,6 @@ void AttachDest(j_compress_ptr cinfo, DestMgr* m, IS5Dest* dest)
 // Rows asked of the decoder per call: a whole band of 4:2:0 blocks and more.
 constexpr JDIMENSION kRowsPerRead = 32;
 
-// Asks for transparent huge pages over a large fresh block: the decoder's first writes
-// then fault in 2 MB at a time instead of 4 KB.
-void PreferHugePages(void* p, uint64_t bytes)
-{
-    if (bytes >= gf::kLargeBlockBytes)
-        gf::AdviseHugePages(p, static_cast<size_t>(bytes));
-}
-
 // Everything one decode holds, so that the error path can release it in one place.
 struct DecodeState
 {
@@ -386,7 +378,7 @@ UINT32 Decode(DecodeState* s, IS5Source* src, UINT32 bpp, UINT32 denom, UINT32* 
             longjmp(s->err.jump, 1);
         }
     }
-    PreferHugePages(s->block, rowBytes * c->output_height);
+    gf::AdviseHugePagesIfLarge(s->block, static_cast<size_t>(rowBytes * c->output_height));
     const bool inverted = c->saw_Adobe_marker; // Adobe writes CMYK with 255 = no ink
     while (!cmyk && c->output_scanline < c->output_height)
     {

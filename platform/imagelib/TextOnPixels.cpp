@@ -6,6 +6,7 @@
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/imagelib/LastError.h"
 
+#include "platform/base/LargeBlocks.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/String.h"
 #include "platform/gdi/Fonts.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -219,8 +222,17 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
         if (l.lineW <= 0 || !Visible(v))
             continue;
         box(v);
+        // The coverage of a line zoomed in runs to tens of megabytes: its block is offered
+        // for huge pages before cairo first touches it.
+        const int maskW = int(v.right - v.left), maskH = int(v.bottom - v.top);
+        const int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, maskW);
+        std::unique_ptr<unsigned char, decltype(&std::free)> maskBytes(
+            maskStride > 0 ? static_cast<unsigned char*>(gf::CallocBlock(size_t(maskStride) * maskH)) : nullptr,
+            &std::free);
+        if (!maskBytes)
+            return false;
         cairo_surface_t* mask =
-            cairo_image_surface_create(CAIRO_FORMAT_A8, int(v.right - v.left), int(v.bottom - v.top));
+            cairo_image_surface_create_for_data(maskBytes.get(), CAIRO_FORMAT_A8, maskW, maskH, maskStride);
         if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
         {
             cairo_surface_destroy(mask);

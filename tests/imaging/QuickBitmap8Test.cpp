@@ -2,9 +2,11 @@
 #include "imaging/QuickBitmap8.h"
 
 #include "platform/base/Exceptions.h"
+#include "tests/support/HugePages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -42,6 +44,27 @@ TEST(QuickBitmap8, CreateReusesZeroFillsOrReleases)
     EXPECT_FALSE(plane.IsValid());
     EXPECT_EQ(plane.GetData(), nullptr);
     EXPECT_EQ(plane.GetWidth(), 0);
+}
+
+TEST(QuickBitmap8, LargePlanesStartZeroedOnPagesMarkedHuge)
+{
+    // 4000 x 3000 bytes and 2000 x 1500 x 3: past the size from which fresh blocks are
+    // offered for huge pages. A plane filled and then made at another size is zero again.
+    CQuickBitmap8 plane;
+    plane.Create(100, 100);
+    plane.FillWhite();
+    plane.Create(4000, 3000);
+    const size_t bytes = size_t(4000) * 3000;
+    EXPECT_EQ(std::count(plane.GetData(), plane.GetData() + bytes, BYTE(0)), ptrdiff_t(bytes));
+    CQuickBitmap24 picture;
+    picture.Create(2000, 1500);
+    ASSERT_TRUE(picture.IsValid());
+    // The whole huge pages inside each block are marked; its first bytes may lie before them.
+    if (const auto marked = MarkedForHugePages(plane.GetData() + bytes / 2))
+    {
+        EXPECT_TRUE(*marked);
+        EXPECT_TRUE(*MarkedForHugePages(picture.GetData() + size_t(2000) * 1500 * 3 / 2));
+    }
 }
 
 TEST(QuickBitmap8, SizesBeyondThirtyOneBitsRaise)

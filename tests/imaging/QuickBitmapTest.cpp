@@ -1,6 +1,7 @@
 #include "imaging/QuickBitmap.h"
 
 #include "tests/support/AddressSpaceCap.h"
+#include "tests/support/HugePages.h"
 #include "imaging/QuickBitmap24.h"
 #include "imaging/QuickBitmap8.h"
 
@@ -13,11 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -143,21 +140,9 @@ TEST(QuickBitmap, LargeBlocksLieOnHugePageBoundariesAndStartZeroed)
     small.Resize(1800, 1700);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(small.GetBits()) % (2u << 20), 0u);
 
-    // The mapping holding the pixels is marked for huge pages ("hg"), where the kernel has them.
-    std::ifstream smaps("/proc/self/smaps");
-    if (!smaps || !std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
-        return;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(bits);
-    bool inside = false, marked = false;
-    for (std::string line; std::getline(smaps, line);)
-    {
-        uintptr_t lo = 0, hi = 0;
-        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &lo, &hi) == 2 && line.find(':') > 8)
-            inside = lo <= at && at < hi;
-        else if (inside && line.rfind("VmFlags:", 0) == 0)
-            marked = line.find(" hg") != std::string::npos;
-    }
-    EXPECT_TRUE(marked);
+    // The mapping holding the pixels is marked for huge pages, where the kernel has them.
+    if (const auto marked = MarkedForHugePages(bits))
+        EXPECT_TRUE(*marked);
 }
 
 TEST(QuickBitmap, CreateLikeTakesSizeAndTagsAndKeepsABlockOfTheSameSize)
