@@ -429,7 +429,10 @@ void CAngelScriptEngine::Abort()
     // about to execute is stopped before it starts.
     std::lock_guard<std::mutex> lock(m_contextLock);
     if (m_bExecuting && m_pContext)
+    {
         m_pContext->Abort();
+        m_bAbortSent = true;
+    }
     else if (m_bRunBegun)
         m_bAbortBeforeExecute = true;
 }
@@ -479,7 +482,7 @@ int CAngelScriptEngine::Run()
             m_pContext = m_pEngine->CreateContext();
         ctx = m_pContext;
         m_bRunBegun = true;
-        m_bAbortBeforeExecute = false;
+        m_bAbortBeforeExecute = m_bAbortSent = false;
     }
     // However the run ends, an abort from now on belongs to no run.
     struct RunEnd
@@ -535,9 +538,15 @@ int CAngelScriptEngine::Run()
         gf::script::ScopedFastPathGuard checked(m_bGuard ? &fastGuard : nullptr);
         r = ctx->Execute();
     }
+    if (m_afterExecuteForTesting)
+        m_afterExecuteForTesting();
+    bool staleAbort = false;
     {
         std::lock_guard<std::mutex> lock(m_contextLock);
         m_bExecuting = false;
+        // An abort that came after the script had finished stays with the context for its
+        // next execution, whatever run that is: such a context is not used again.
+        staleAbort = m_bAbortSent && r != asEXECUTION_ABORTED;
     }
     // What the script replaced during the run is no longer referenced.
     FreeRetired();
@@ -569,6 +578,8 @@ int CAngelScriptEngine::Run()
         break;
     }
     }
+    if (staleAbort)
+        ReleaseContext();
     return r;
 }
 

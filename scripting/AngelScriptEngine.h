@@ -21,6 +21,7 @@
 #include "platform/base/Types.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -141,6 +142,9 @@ public:
     CString m_strSource;
     int m_nTimeOut = 5;
     int m_bGuard = 0;
+    // Called on the running thread as soon as Execute returns, before the run is marked
+    // as no longer executing: lets a test put an abort in that window.
+    std::function<void()> m_afterExecuteForTesting;
 
 private:
     void MessageCallback(const AngelScript::asSMessageInfo* msg);
@@ -169,6 +173,8 @@ private:
     bool m_bExecuting = false;
     // Under m_contextLock: Abort came after the run began, before its script executed.
     bool m_bAbortBeforeExecute = false;
+    // Under m_contextLock: Abort reached the context during this run's execution.
+    bool m_bAbortSent = false;
     int m_bBuilt = 0;
 
     ScriptGlobals m_Globals;

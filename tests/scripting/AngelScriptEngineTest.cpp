@@ -131,6 +131,14 @@ TEST_F(ScriptHost, AnAbortWhileNoScriptRunsDoesNotStopTheNextRun)
     EXPECT_EQ(RunBody("int n = 0;\nfor (int i = 0; i < 10; i++) n++;"), 0);
     EXPECT_EQ(Lines(host), std::vector<std::string>{});
 
+    // Nor does one that reaches the context just after its script finished, before the
+    // run is over: it was meant for the run that was ending.
+    host.m_afterExecuteForTesting = [this] { host.Abort(); };
+    EXPECT_EQ(RunBody("VAR1 = 3;"), 0);
+    host.m_afterExecuteForTesting = nullptr;
+    EXPECT_EQ(RunBody("int n = 0;\nfor (int i = 0; i < 10; i++) n++;"), 0);
+    EXPECT_EQ(Lines(host), std::vector<std::string>{});
+
     // A worker's stop raised before the script starts ends the run unexecuted: the flow
     // raises it first and tells its objects after, so one told before its script began
     // still stops.
