@@ -133,8 +133,16 @@ BOOL CColorPopup::Create(const RECT& rect, CWnd* parent, DWORD style, COLORREF c
     const RECT more = MoreRect();
     const int width = 2 * kMargin + kColumns * kCell;
     const int height = (more.bottom > more.top ? more.bottom : SwatchRect(kColumns * kRows - 1).bottom) + kMargin;
+    // Below the anchor, kept on the screen: moved left when it would pass the right edge,
+    // and above the anchor when there is no room below.
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    const int x = std::max(0, std::min(static_cast<int>(rect.left), screenW - width));
+    int y = rect.bottom;
+    if (y + height > screenH && rect.top - height >= 0)
+        y = rect.top - height;
+    y = std::max(0, std::min(y, screenH - height));
     if (!CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, nullptr, u"", WS_POPUP | WS_VISIBLE,
-                  RECT{rect.left, rect.bottom, rect.left + width, rect.bottom + height}, parent, 0))
+                  RECT{x, y, x + width, y + height}, parent, 0))
         return FALSE;
     return TRUE;
 }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 
 namespace
 {
@@ -476,6 +477,26 @@ TEST_F(Toolkit, TheColourPopupPostsTheClickedSwatchAndEscPostsNothing)
     gf::testing::RunUntilIdle();
     EXPECT_FALSE(IsWindow(h));
     EXPECT_TRUE(owner.colours.empty());
+
+    // Opened from a control at the screen's bottom right corner, it stays on the screen,
+    // above the control; from the top left, it opens below it, at its left.
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    for (const RECT anchor : {RECT{sw - 30, sh - 20, sw - 5, sh}, RECT{20, 20, 100, 40}})
+    {
+        auto* corner = new CColorPopup;
+        ASSERT_TRUE(corner->Create(anchor, &owner, 6, RGB(1, 2, 3), RGB(9, 9, 9)));
+        RECT r{};
+        ::GetWindowRect(corner->GetSafeHwnd(), &r);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, sw);
+        EXPECT_LE(r.bottom, sh);
+        if (anchor.left == 20)
+            EXPECT_EQ((std::pair{r.left, r.top}), (std::pair{anchor.left, anchor.bottom}));
+        else
+            EXPECT_EQ(r.bottom, anchor.top);
+        corner->DestroyWindow();
+    }
 }
 
 TEST_F(Toolkit, ADraggedCaptionFloatsThePaneAndDroppingAtAnEdgeDocksItThere)
