@@ -44,7 +44,10 @@ void AdvanceClock(gf::ManualClock& clock, uint64_t ms)
         if (due > now)
             clock.Advance(due - now);
         gf::wait::NotifyAll();
-        RunUntilIdle();
+        // Nothing dispatched with a timer due: a WM_QUIT waits at the head of the queue,
+        // and no time that passes will change that.
+        if (RunUntilIdle() == 0)
+            break;
     }
     uint64_t now = clock.NowMs();
     if (target > now)

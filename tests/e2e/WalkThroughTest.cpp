@@ -373,6 +373,9 @@ public:
         EXPECT_EQ(answers.answered,
                   (std::vector<std::string>{"export settings", "file name", "export closed", "no to saving"}));
         answers.DestroyWindow();
+        // The program's loop ends on the quit its closing posted, and takes it off the queue.
+        MSG quit{};
+        EXPECT_TRUE(PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && quit.message == WM_QUIT);
         m_app->ExitInstance();
         m_app.reset();
         gf::app::RemoveAppServices();
