@@ -142,7 +142,9 @@ TEST(QuickBitmap, LargeBlocksLieOnHugePageBoundariesAndStartZeroed)
 
     // The mapping holding the pixels is marked for huge pages, where the kernel has them.
     if (const auto marked = MarkedForHugePages(bits))
+    {
         EXPECT_TRUE(*marked);
+    }
 }
 
 TEST(QuickBitmap, CreateLikeTakesSizeAndTagsAndKeepsABlockOfTheSameSize)
