@@ -10,6 +10,7 @@
 #include "flow/Thread.h"
 #include "imaging/QuickBitmap.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/LargeBlocks.h"
 #include "platform/base/Time.h"
 #include "platform/files/Archive.h"
 #include "platform/threads/Threads.h"
@@ -114,7 +115,7 @@ gf::script::ImageSample<Image>* NewInputBuffer(const CQuickBitmap* input, Image*
     }
     const size_t pixels = size_t(UINT(input->GetWidth())) * UINT(input->GetHeight());
     auto* bits = static_cast<gf::script::ImageSample<Image>*>(
-        std::malloc(pixels * 4 * sizeof(gf::script::ImageSample<Image>)));
+        gf::AllocBlock(pixels * 4 * sizeof(gf::script::ImageSample<Image>)));
     if (!bits)
         gf::script::RaiseException("Out of memory");
     return bits;

@@ -7,10 +7,12 @@
 #include "scripting/ScriptApi.h"
 #include "scripting/ScriptFastPath.h"
 
+#include "platform/base/LargeBlocks.h"
 #include "platform/base/Types.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,7 +38,10 @@ inline void RetireImageBuffer(void* bits)
 // Zero-filled w x h pixels, or null.
 template <class Sample> Sample* AllocImageBuffer(UINT w, UINT h)
 {
-    return static_cast<Sample*>(std::calloc(size_t(w) * h, 4 * sizeof(Sample)));
+    constexpr size_t kPixelBytes = 4 * sizeof(Sample);
+    if (w != 0 && h > SIZE_MAX / kPixelBytes / w) // the size cannot be had
+        return nullptr;
+    return static_cast<Sample*>(gf::CallocBlock(size_t(w) * h * kPixelBytes));
 }
 
 // The body of Attach: takes `bits` as the image's buffer and retires the old one.
@@ -72,7 +77,7 @@ template <class Image> void CopyImageBuffer(Image& image, const Image& other)
         return;
     }
     const size_t bytes = size_t(other.m_nWidth) * other.m_nHeight * 4 * sizeof(ImageSample<Image>);
-    auto* bits = static_cast<ImageSample<Image>*>(std::malloc(bytes));
+    auto* bits = static_cast<ImageSample<Image>*>(gf::AllocBlock(bytes));
     if (!bits)
     {
         RaiseException("Out of memory");

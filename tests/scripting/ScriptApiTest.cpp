@@ -207,6 +207,19 @@ TEST(ByteImage, BlurAndSharpenAreTheImageCoreRoutines)
     EXPECT_EQ(none.GetBits(), nullptr) << "operations on an image without pixels do nothing";
 }
 
+TEST(ByteImage, SizesPastTheAddressSpaceAreRefusedAndTheImageKept)
+{
+    // Their byte counts wrap to 0 in 64 bits: 2^31 x 2^31 x 4 and 2^31 x 2^29 x 16.
+    CByteImage bytes;
+    ASSERT_TRUE(bytes.Create(2, 3));
+    EXPECT_FALSE(bytes.Create(0x80000000u, 0x80000000u));
+    EXPECT_EQ(bytes.GetWidth(), 2u);
+    EXPECT_EQ(bytes.GetHeight(), 3u);
+    CFloatImage floats;
+    EXPECT_FALSE(floats.Create(0x80000000u, 0x20000000u));
+    EXPECT_EQ(floats.GetBits(), nullptr);
+}
+
 TEST(FloatImage, AreaResizeStepsInSixtyFourBits)
 {
     // 40000 x 65536 passes 2^31: the step must not wrap.
