@@ -156,6 +156,10 @@ enum Code : uint8_t
     kModUK,
     kDivIK,
     kModIK,
+    // kFusedRead and kFusedWrite of the usual accessor, img.Red(x, y): a byte sample of a
+    // fixed channel at a pixel whose x and y are variables.
+    kFusedReadB,
+    kFusedWriteB,
     kCodeCount
 };
 
@@ -164,6 +168,8 @@ enum Code : uint8_t
 // the VM takes over when it exits there.
 struct Op
 {
+    // Where Run handles the instruction (its code's handler, filled in once decoded).
+    const void* handler = nullptr;
     Code code = kExit;
     short a = 0, b = 0, c = 0;
     asDWORD k = 0;
@@ -576,6 +582,8 @@ void FuseCalls(std::vector<Op>& ops)
             if (access == (wide ? kRDR4 : kRDR1) || access == (wide ? kWRTV4 : kWRTV1))
             {
                 fused.code = access == kRDR1 || access == kRDR4 ? kFusedRead : kFusedWrite;
+                if (!wide && call.call->channel >= 0 && fused.argIsVar == 0x3)
+                    fused.code = fused.code == kFusedRead ? kFusedReadB : kFusedWriteB;
                 fused.a = ops[use].a;
                 fused.length = uint8_t(use + 1 - first);
                 // A byte read is already widened: a widening of the same variable after it
@@ -745,7 +753,7 @@ bool Taken(Code code, asQWORD vr)
 }
 
 // The address of the sample a Sample call names, or null where the image's accessor raises.
-void* SampleAddress(const FastCall& call, const void* object, const asDWORD* args)
+[[gnu::always_inline]] inline void* SampleAddress(const FastCall& call, const void* object, const asDWORD* args)
 {
     const char* o = static_cast<const char*>(object);
     const bool channelArg = call.channel < 0;
@@ -762,7 +770,7 @@ void* SampleAddress(const FastCall& call, const void* object, const asDWORD* arg
 }
 
 // A fused call's arguments, in order.
-void GatherArgs(const Op& op, const asDWORD* fp, asDWORD* args)
+[[gnu::always_inline]] inline void GatherArgs(const Op& op, const asDWORD* fp, asDWORD* args)
 {
     for (int j = 0; j < op.call->argWords; ++j)
         args[j] = (op.argIsVar >> j) & 1 ? *(fp - op.argVar[j]) : op.argConst[j];
@@ -770,6 +778,9 @@ void GatherArgs(const Op& op, const asDWORD* fp, asDWORD* args)
 
 // Runs from the entry point `jitArg` (an instruction of the program) until an instruction
 // the VM must run; leaves the VM's registers as the VM would have them there.
+// Run's handler addresses in code order, which it gives when called without registers.
+const void* const* g_handlers = nullptr;
+
 void Run(asSVMRegisters* regs, asPWORD jitArg)
 {
     // Each instruction's handler ends in its own jump to the next one's.
@@ -792,10 +803,15 @@ void Run(asSVMRegisters* regs, asPWORD jitArg)
         &&L_kUToI64,      &&L_kI64ToI,    &&L_kAddI64,     &&L_kSubI64,     &&L_kMulI64,       &&L_kCmpI64,
         &&L_kCmpU64,      &&L_kSetV8,     &&L_kVar,        &&L_kGetRef,     &&L_kCopy,         &&L_kPopPtr,
         &&L_kFusedSample, &&L_kFusedRead, &&L_kFusedWrite, &&L_kFusedValue, &&L_kFusedValueTo, &&L_kIncThen,
-        &&L_kDivUK,       &&L_kModUK,     &&L_kDivIK,      &&L_kModIK,
+        &&L_kDivUK,       &&L_kModUK,     &&L_kDivIK,      &&L_kModIK,        &&L_kFusedReadB,   &&L_kFusedWriteB,
     };
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == kCodeCount);
-#define DISPATCH() goto* kHandlers[op->code]
+    if (!regs)
+    {
+        g_handlers = kHandlers;
+        return;
+    }
+#define DISPATCH() goto* op->handler
 #define NEXT()                                                                                               \
     do                                                                                                       \
     {                                                                                                        \
@@ -1231,6 +1247,34 @@ L_kFusedWrite:
     }
     NEXT();
 }
+L_kFusedReadB:
+L_kFusedWriteB:
+{
+    // As above, with the arguments' places and the sample's size and channel known.
+    if (op->narrow)
+        Var<asDWORD>(fp, op->a) = asBYTE(Var<asDWORD>(fp, op->a));
+    const char* object = Var<const char*>(fp, op->c);
+    if (!object)
+        goto exit;
+    const FastCall& call = *op->call;
+    const asUINT x = *(fp - op->argVar[0]), y = *(fp - op->argVar[1]);
+    asUINT w, h;
+    std::memcpy(&w, object + call.widthOffset, sizeof w);
+    std::memcpy(&h, object + call.heightOffset, sizeof h);
+    if (x >= w || y >= h)
+        goto exit;
+    asBYTE* bits;
+    std::memcpy(&bits, object + call.bitsOffset, sizeof bits);
+    asBYTE* sample = bits + (size_t(y) * w + x) * 4 + asUINT(call.channel);
+    vr = asPWORD(sample);
+    regs->objectRegister = nullptr;
+    regs->objectType = op->returnType;
+    if (op->code == kFusedReadB)
+        Var<asDWORD>(fp, op->a) = *sample;
+    else
+        *sample = Var<asBYTE>(fp, op->a);
+    NEXT();
+}
 L_kFusedValue:
 L_kFusedValueTo:
 {
@@ -1274,6 +1318,13 @@ public:
         }
         if (!any)
             return asERROR;
+        static const void* const* const handlers = []
+        {
+            Run(nullptr, 0);
+            return g_handlers;
+        }();
+        for (Op& op : program->ops)
+            op.handler = handlers[op.code];
         // The function owns its program from now on (freed with it, see ReleaseProgram).
         delete static_cast<Program*>(function->SetUserData(program.release(), kProgramSlot));
         *output = &Run;
