@@ -240,7 +240,20 @@ void SyncWindows()
         title.resize(static_cast<size_t>(GetWindowText(hwnd, title.data(), static_cast<int>(title.size()))));
         const int w = std::max(1, static_cast<int>(r.right - r.left));
         const int h = std::max(1, static_cast<int>(r.bottom - r.top));
-        SDL_Window* win = SDL_CreateWindow(gf::Utf16ToUtf8(title).c_str(), r.left, r.top, w, h, flags);
+        // A maximised window is made at the size it is restored to: the desktop keeps the
+        // size a window was made at as the one to return to.
+        RECT made = r, restored{}, window{};
+        if ((flags & SDL_WINDOW_MAXIMIZED) && gf::ui::RestoredWindowRect(hwnd, &restored))
+        {
+            GetWindowRect(hwnd, &window);
+            made = RECT{restored.left + (r.left - window.left), restored.top + (r.top - window.top),
+                        restored.right - (window.right - r.right), restored.bottom - (window.bottom - r.bottom)};
+            if (made.right <= made.left || made.bottom <= made.top)
+                made = r;
+        }
+        SDL_Window* win = SDL_CreateWindow(gf::Utf16ToUtf8(title).c_str(), made.left, made.top,
+                                           static_cast<int>(made.right - made.left),
+                                           static_cast<int>(made.bottom - made.top), flags);
         if (!win)
             continue;
         if (!decorated && (style & WS_THICKFRAME) && (style & WS_POPUP))
@@ -266,7 +279,7 @@ void SyncWindows()
         shown.w = w;
         shown.h = h;
         SDL_GetWindowPosition(win, &shown.at.x, &shown.at.y);
-        shown.asked = shown.at;
+        shown.asked = (flags & SDL_WINDOW_MAXIMIZED) ? POINT{r.left, r.top} : shown.at;
         // A desktop that decorates the window may put its frame, not the content, at the point
         // asked for; the first move it reports tells, and the content is then put in its place.
         shown.placing = decorated && !(flags & SDL_WINDOW_MAXIMIZED);

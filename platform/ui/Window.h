@@ -402,6 +402,12 @@ BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
+namespace gf::ui
+{
+// The window rectangle a maximised top-level window returns to when it is restored; false
+// when the window is not maximised or has no such rectangle.
+bool RestoredWindowRect(HWND hwnd, RECT* rect);
+} // namespace gf::ui
 
 // Placement: WM_WINDOWPOSCHANGING (the window may change the WINDOWPOS), then
 // WM_NCCALCSIZE when the size changes or SWP_FRAMECHANGED asks for it (e.g.

@@ -130,6 +130,17 @@ BOOL IsZoomed(HWND hwnd)
     return (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
+bool gf::ui::RestoredWindowRect(HWND hwnd, RECT* rect)
+{
+    Lock lock(gf::wait::Mutex());
+    auto win = FindWindowLocked(hwnd);
+    if (!rect || !win || !(win->style & WS_MAXIMIZE) || win->restore.right <= win->restore.left ||
+        win->restore.bottom <= win->restore.top)
+        return false;
+    *rect = win->restore;
+    return true;
+}
+
 HWND SetActiveWindow(HWND hwnd)
 {
     HWND old;

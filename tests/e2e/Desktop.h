@@ -335,6 +335,21 @@ public:
                 return true;
         return false;
     }
+    // Asks the manager to maximise or restore the window, as its title-bar button does.
+    void SetMaximized(X11Window w, bool on)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(m_x, "_NET_WM_STATE", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = on ? 1 : 0; // add or remove
+        e.xclient.data.l[1] = static_cast<long>(XInternAtom(m_x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        e.xclient.data.l[2] = static_cast<long>(XInternAtom(m_x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        e.xclient.data.l[3] = 2; // from a pager: the user's own request
+        XSendEvent(m_x, DefaultRootWindow(m_x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(m_x);
+    }
     bool HasType(X11Window w, const char* type)
     {
         const Atom want = XInternAtom(m_x, type, False);

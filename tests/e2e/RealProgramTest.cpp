@@ -305,6 +305,35 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
 // click waits until the screen shows the main window at its point: the splash screen, and
 // for a moment the manager's frame it leaves behind, lie over the preview at the start and
 // take what lands on them.
+TEST_F(RealProgram, AWindowStartedMaximisedIsRestoredToItsSavedPlace)
+{
+    // Kept maximised at its last close: the manager's restore returns it to the saved place
+    // and size, not to the size of the screen.
+    std::string settings = ReadFile(m_config + "/settings.ini");
+    const std::string restored = "\"Status\"=dword:00000001", maximised = "\"Status\"=dword:00000003";
+    ASSERT_NE(settings.find(restored), std::string::npos);
+    settings.replace(settings.find(restored), restored.size(), maximised);
+    std::ofstream(m_config + "/settings.ini") << settings;
+    m_app = std::make_unique<desk::Program>(m_desk, m_home);
+    ASSERT_TRUE(m_app->Start({GF_PROGRAM}));
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.HasState(main, "_NET_WM_STATE_MAXIMIZED_VERT"); }))
+        << "the window did not come up maximised";
+    // Settled as a user finds it: the splash screen gone, the window active.
+    m_desk.WaitForPopupToPass();
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; }));
+    m_desk.SetMaximized(main, false);
+    Rect client;
+    EXPECT_TRUE(m_desk.WaitFor([&] {
+        client = m_desk.ClientRect(main);
+        return !m_desk.HasState(main, "_NET_WM_STATE_MAXIMIZED_VERT") && std::abs(client.x - 0x50) <= 8 &&
+               std::abs(client.y - 0x3c) <= 8 && std::abs(client.w - (0x49c - 0x50)) <= 16 &&
+               std::abs(client.h - (0x2f8 - 0x3c)) <= 16;
+    })) << "restored to " << client.x << ", " << client.y << ", " << client.w << " x " << client.h;
+    Shot("restored-from-maximised");
+}
+
 TEST_F(RealProgram, ContextMenusOfThePreviewHalvesAndOfAnOpenGroup)
 {
     const std::string photo = m_home + "/Pictures/camera.png";
