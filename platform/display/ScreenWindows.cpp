@@ -146,6 +146,33 @@ void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog)
     GuardedX(x, [&] { MarkOwnedX(x, w, owner, dialog); });
 }
 
+// Whether a window manager runs on the window's screen (as it announces itself on the root
+// window): only then does a window asked to be maximised get the screen's size.
+bool DesktopManages(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    ::Display* x = info.info.x11.display;
+    unsigned long count = 0;
+    GuardedX(x, [&] {
+        const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check == 0)
+            return;
+        Atom type = 0;
+        int format = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                               &after, &data) != Success)
+            count = 0;
+        if (data)
+            XFree(data);
+    });
+    return count == 1;
+}
+
 void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog)
 {
     if (owner)
@@ -241,7 +268,8 @@ void SyncWindows()
         const int w = std::max(1, static_cast<int>(r.right - r.left));
         const int h = std::max(1, static_cast<int>(r.bottom - r.top));
         // A maximised window is made at the size it is restored to: the desktop keeps the
-        // size a window was made at as the one to return to.
+        // size a window was made at as the one to return to. (With no desktop to maximise it,
+        // it is given the screen's size below.)
         RECT made = r, restored{}, window{};
         if ((flags & SDL_WINDOW_MAXIMIZED) && gf::ui::RestoredWindowRect(hwnd, &restored))
         {
@@ -256,6 +284,12 @@ void SyncWindows()
                                            static_cast<int>(made.bottom - made.top), flags);
         if (!win)
             continue;
+        if ((made.left != r.left || made.top != r.top || made.right != r.right || made.bottom != r.bottom) &&
+            !DesktopManages(win))
+        {
+            SDL_SetWindowPosition(win, r.left, r.top);
+            SDL_SetWindowSize(win, w, h);
+        }
         if (!decorated && (style & WS_THICKFRAME) && (style & WS_POPUP))
             SDL_SetWindowHitTest(win, &FrameEdgeHitTest, hwnd);
         // Owned windows (dialogs, message boxes, pop-ups) stay above their owner; dialogs
