@@ -160,6 +160,7 @@ enum Code : uint8_t
     // fixed channel at a pixel whose x and y are variables.
     kFusedReadB,
     kFusedWriteB,
+    kSetThen, // a constant set into a variable, then the instruction `then` stored in the same entry
     kCodeCount
 };
 
@@ -193,6 +194,13 @@ struct Op
     Code then = kExit;
     // A fused write: the byte variable is first narrowed (iTOb) as the instruction before did.
     bool narrow = false;
+    // kFusedReadB, kFusedWriteB: the call's channel, and where the image keeps its buffer,
+    // width and height (copied from the call, one load nearer).
+    uint8_t channel = 0;
+    uint16_t bitsAt = 0, widthAt = 0, heightAt = 0;
+    // kSetThen: the variable set and its constant.
+    short setVar = 0;
+    asDWORD setK = 0;
 };
 
 struct Program
@@ -583,7 +591,13 @@ void FuseCalls(std::vector<Op>& ops)
             {
                 fused.code = access == kRDR1 || access == kRDR4 ? kFusedRead : kFusedWrite;
                 if (!wide && call.call->channel >= 0 && fused.argIsVar == 0x3)
+                {
                     fused.code = fused.code == kFusedRead ? kFusedReadB : kFusedWriteB;
+                    fused.channel = uint8_t(call.call->channel);
+                    fused.bitsAt = call.call->bitsOffset;
+                    fused.widthAt = call.call->widthOffset;
+                    fused.heightAt = call.call->heightOffset;
+                }
                 fused.a = ops[use].a;
                 fused.length = uint8_t(use + 1 - first);
                 // A byte read is already widened: a widening of the same variable after it
@@ -616,6 +630,33 @@ void FuseCalls(std::vector<Op>& ops)
             }
         }
         ops[first] = fused;
+    }
+}
+
+// A constant set into a variable, and the instruction after it, as one step: "SetV4 255"
+// before the read in 255 - img.Red(x, y). Only instructions whose handlers do not ask which
+// code they run under follow in this way.
+void FuseConstantSets(std::vector<Op>& ops)
+{
+    for (size_t i = 0; i + 1 < ops.size(); ++i)
+    {
+        const Op& set = ops[i];
+        if (set.code != kSetV4)
+            continue;
+        const size_t j = PastEntries(ops, i + 1);
+        if (j >= ops.size())
+            continue;
+        const Code then = ops[j].code;
+        if (then != kFusedReadB && then != kFusedWriteB && then != kAddI && then != kSubI && then != kMulI)
+            continue;
+        Op step = ops[j];
+        step.code = kSetThen;
+        step.then = then;
+        step.setVar = set.a;
+        step.setK = set.k;
+        step.at = set.at;
+        step.length = uint8_t(j - i + ops[j].length);
+        ops[i] = step;
     }
 }
 
@@ -697,6 +738,7 @@ std::unique_ptr<Program> Decode(asIScriptFunction* function)
     FuseCalls(ops);
     FuseComparisons(ops);
     FuseConstantDivisors(ops);
+    FuseConstantSets(ops);
     for (size_t i = 0; i < ops.size(); ++i)
     {
         Op& op = ops[i];
@@ -769,6 +811,24 @@ bool Taken(Code code, asQWORD vr)
     return bits + ((size_t(y) * w + x) * 4 + ch) * call.sampleBytes;
 }
 
+// The byte a kFusedReadB or kFusedWriteB names, or null where the image's accessor raises
+// (or the handle is null).
+[[gnu::always_inline]] inline asBYTE* ByteSample(const Op& op, asDWORD* fp)
+{
+    const char* object = Var<const char*>(fp, op.c);
+    if (!object)
+        return nullptr;
+    const asUINT x = *(fp - op.argVar[0]), y = *(fp - op.argVar[1]);
+    asUINT w, h;
+    std::memcpy(&w, object + op.widthAt, sizeof w);
+    std::memcpy(&h, object + op.heightAt, sizeof h);
+    if (x >= w || y >= h)
+        return nullptr;
+    asBYTE* bits;
+    std::memcpy(&bits, object + op.bitsAt, sizeof bits);
+    return bits + (size_t(y) * w + x) * 4 + op.channel;
+}
+
 // A fused call's arguments, in order.
 [[gnu::always_inline]] inline void GatherArgs(const Op& op, const asDWORD* fp, asDWORD* args)
 {
@@ -804,6 +864,7 @@ void Run(asSVMRegisters* regs, asPWORD jitArg)
         &&L_kCmpU64,      &&L_kSetV8,     &&L_kVar,        &&L_kGetRef,     &&L_kCopy,         &&L_kPopPtr,
         &&L_kFusedSample, &&L_kFusedRead, &&L_kFusedWrite, &&L_kFusedValue, &&L_kFusedValueTo, &&L_kIncThen,
         &&L_kDivUK,       &&L_kModUK,     &&L_kDivIK,      &&L_kModIK,        &&L_kFusedReadB,   &&L_kFusedWriteB,
+        &&L_kSetThen,
     };
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == kCodeCount);
     if (!regs)
@@ -1199,6 +1260,9 @@ L_kCallValue:
     regs->objectRegister = nullptr;
     regs->objectType = op->returnType;
     NEXT();
+L_kSetThen:
+    Var<asDWORD>(fp, op->setVar) = op->setK;
+    goto* kHandlers[op->then];
 L_kIncThen:
     ++Var<asDWORD>(fp, op->c);
     goto* kHandlers[op->then];
@@ -1248,31 +1312,28 @@ L_kFusedWrite:
     NEXT();
 }
 L_kFusedReadB:
-L_kFusedWriteB:
 {
     // As above, with the arguments' places and the sample's size and channel known.
-    if (op->narrow)
-        Var<asDWORD>(fp, op->a) = asBYTE(Var<asDWORD>(fp, op->a));
-    const char* object = Var<const char*>(fp, op->c);
-    if (!object)
+    asBYTE* sample = ByteSample(*op, fp);
+    if (!sample)
         goto exit;
-    const FastCall& call = *op->call;
-    const asUINT x = *(fp - op->argVar[0]), y = *(fp - op->argVar[1]);
-    asUINT w, h;
-    std::memcpy(&w, object + call.widthOffset, sizeof w);
-    std::memcpy(&h, object + call.heightOffset, sizeof h);
-    if (x >= w || y >= h)
-        goto exit;
-    asBYTE* bits;
-    std::memcpy(&bits, object + call.bitsOffset, sizeof bits);
-    asBYTE* sample = bits + (size_t(y) * w + x) * 4 + asUINT(call.channel);
     vr = asPWORD(sample);
     regs->objectRegister = nullptr;
     regs->objectType = op->returnType;
-    if (op->code == kFusedReadB)
-        Var<asDWORD>(fp, op->a) = *sample;
-    else
-        *sample = Var<asBYTE>(fp, op->a);
+    Var<asDWORD>(fp, op->a) = *sample;
+    NEXT();
+}
+L_kFusedWriteB:
+{
+    if (op->narrow)
+        Var<asDWORD>(fp, op->a) = asBYTE(Var<asDWORD>(fp, op->a));
+    asBYTE* sample = ByteSample(*op, fp);
+    if (!sample)
+        goto exit;
+    vr = asPWORD(sample);
+    regs->objectRegister = nullptr;
+    regs->objectType = op->returnType;
+    *sample = Var<asBYTE>(fp, op->a);
     NEXT();
 }
 L_kFusedValue:
