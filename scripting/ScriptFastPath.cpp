@@ -493,9 +493,33 @@ void FuseComparisons(std::vector<Op>& ops)
     }
 }
 
-// A constant set into a variable right before a division or remainder by it: one step,
-// which still sets the variable. A divisor the VM raises on is left to the VM.
-void FuseConstantDivisors(std::vector<Op>& ops)
+// The code of a division or remainder by a constant k, or kExit where there is none: not a
+// division, or a divisor the VM raises on (0, and -1 when signed).
+Code DividedByConstant(Code code, asDWORD k)
+{
+    const bool signedDivision = code == kDivI || code == kModI;
+    if (k == 0 || (int(k) == -1 && signedDivision))
+        return kExit;
+    switch (code)
+    {
+    case kDivU:
+        return kDivUK;
+    case kModU:
+        return kModUK;
+    case kDivI:
+        return kDivIK;
+    case kModI:
+        return kModIK;
+    default:
+        return kExit;
+    }
+}
+
+// A constant set into a variable, and the instruction right after it, as one step that
+// still sets the variable: a division or remainder by it; else a byte accessor or an integer
+// operation, whose handler then runs on ("SetV4 255" before the read in 255 - img.Red(x, y)).
+// Only instructions whose handlers do not ask which code they run under follow in this way.
+void FuseConstantSets(std::vector<Op>& ops)
 {
     for (size_t i = 0; i + 1 < ops.size(); ++i)
     {
@@ -503,36 +527,28 @@ void FuseConstantDivisors(std::vector<Op>& ops)
         if (set.code != kSetV4)
             continue;
         const size_t j = PastEntries(ops, i + 1);
-        if (j >= ops.size() || ops[j].c != set.a)
+        if (j >= ops.size())
             continue;
-        const Op& div = ops[j];
-        // The VM raises on a divisor of 0, and on -1 when signed.
-        const bool raises = set.k == 0 || (int(set.k) == -1 && (div.code == kDivI || div.code == kModI));
-        Code fused;
-        switch (div.code)
-        {
-        case kDivU:
-            fused = kDivUK;
-            break;
-        case kModU:
-            fused = kModUK;
-            break;
-        case kDivI:
-            fused = kDivIK;
-            break;
-        case kModI:
-            fused = kModIK;
-            break;
-        default:
-            continue;
-        }
-        if (raises)
-            continue;
-        Op step = div;
-        step.code = fused;
-        step.k = set.k;
+        const Op& next = ops[j];
+        Op step = next;
         step.at = set.at;
-        step.length = uint8_t(j + 1 - i);
+        step.length = uint8_t(j - i + next.length);
+        const Code divided = next.c == set.a ? DividedByConstant(next.code, set.k) : kExit;
+        if (divided != kExit)
+        {
+            step.code = divided;
+            step.k = set.k;
+        }
+        else if (next.code == kFusedReadB || next.code == kFusedWriteB || next.code == kAddI ||
+                 next.code == kSubI || next.code == kMulI)
+        {
+            step.code = kSetThen;
+            step.then = next.code;
+            step.setVar = set.a;
+            step.setK = set.k;
+        }
+        else
+            continue;
         ops[i] = step;
     }
 }
@@ -633,32 +649,6 @@ void FuseCalls(std::vector<Op>& ops)
     }
 }
 
-// A constant set into a variable, and the instruction after it, as one step: "SetV4 255"
-// before the read in 255 - img.Red(x, y). Only instructions whose handlers do not ask which
-// code they run under follow in this way.
-void FuseConstantSets(std::vector<Op>& ops)
-{
-    for (size_t i = 0; i + 1 < ops.size(); ++i)
-    {
-        const Op& set = ops[i];
-        if (set.code != kSetV4)
-            continue;
-        const size_t j = PastEntries(ops, i + 1);
-        if (j >= ops.size())
-            continue;
-        const Code then = ops[j].code;
-        if (then != kFusedReadB && then != kFusedWriteB && then != kAddI && then != kSubI && then != kMulI)
-            continue;
-        Op step = ops[j];
-        step.code = kSetThen;
-        step.then = then;
-        step.setVar = set.a;
-        step.setK = set.k;
-        step.at = set.at;
-        step.length = uint8_t(j - i + ops[j].length);
-        ops[i] = step;
-    }
-}
 
 // The program of one script function; null when its bytecode holds something unexpected.
 std::unique_ptr<Program> Decode(asIScriptFunction* function)
@@ -737,7 +727,6 @@ std::unique_ptr<Program> Decode(asIScriptFunction* function)
     }
     FuseCalls(ops);
     FuseComparisons(ops);
-    FuseConstantDivisors(ops);
     FuseConstantSets(ops);
     for (size_t i = 0; i < ops.size(); ++i)
     {
@@ -809,6 +798,15 @@ bool Taken(Code code, asQWORD vr)
     char* bits;
     std::memcpy(&bits, o + call.bitsOffset, sizeof bits);
     return bits + ((size_t(y) * w + x) * 4 + ch) * call.sampleBytes;
+}
+
+// A call's end as the library's generic call leaves it: its result in the value register,
+// no object, and the called function's return type.
+[[gnu::always_inline]] inline void Returned(asSVMRegisters* regs, asQWORD& vr, asQWORD result, const Op& op)
+{
+    vr = result;
+    regs->objectRegister = nullptr;
+    regs->objectType = op.returnType;
 }
 
 // The byte a kFusedReadB or kFusedWriteB names, or null where the image's accessor raises
@@ -1175,9 +1173,7 @@ L_kCallSample:
     if (!address)
         goto exit;
     sp += AS_PTR_SIZE + op->call->argWords;
-    vr = asPWORD(address);
-    regs->objectRegister = nullptr;
-    regs->objectType = op->returnType;
+    Returned(regs, vr, asPWORD(address), *op);
     NEXT();
 }
 L_kPshRPtr:
@@ -1255,10 +1251,8 @@ L_kCopy:
     NEXT();
 }
 L_kCallValue:
-    vr = op->call->value(sp);
+    Returned(regs, vr, op->call->value(sp), *op);
     sp += op->call->argWords;
-    regs->objectRegister = nullptr;
-    regs->objectType = op->returnType;
     NEXT();
 L_kSetThen:
     Var<asDWORD>(fp, op->setVar) = op->setK;
@@ -1296,9 +1290,7 @@ L_kFusedWrite:
     void* address = object ? SampleAddress(*op->call, object, args) : nullptr;
     if (!address)
         goto exit; // before the pushes: the VM makes the call
-    vr = asPWORD(address);
-    regs->objectRegister = nullptr;
-    regs->objectType = op->returnType;
+    Returned(regs, vr, asPWORD(address), *op);
     if (op->code == kFusedRead)
         Var<asDWORD>(fp, op->a) = op->call->sampleBytes == 1 ? *static_cast<const asBYTE*>(address)
                                                              : *static_cast<const asDWORD*>(address);
@@ -1317,9 +1309,7 @@ L_kFusedReadB:
     asBYTE* sample = ByteSample(*op, fp);
     if (!sample)
         goto exit;
-    vr = asPWORD(sample);
-    regs->objectRegister = nullptr;
-    regs->objectType = op->returnType;
+    Returned(regs, vr, asPWORD(sample), *op);
     Var<asDWORD>(fp, op->a) = *sample;
     NEXT();
 }
@@ -1330,9 +1320,7 @@ L_kFusedWriteB:
     asBYTE* sample = ByteSample(*op, fp);
     if (!sample)
         goto exit;
-    vr = asPWORD(sample);
-    regs->objectRegister = nullptr;
-    regs->objectType = op->returnType;
+    Returned(regs, vr, asPWORD(sample), *op);
     *sample = Var<asBYTE>(fp, op->a);
     NEXT();
 }
@@ -1341,11 +1329,9 @@ L_kFusedValueTo:
 {
     asDWORD args[3];
     GatherArgs(*op, fp, args);
-    vr = op->call->value(args);
+    Returned(regs, vr, op->call->value(args), *op);
     if (op->code == kFusedValueTo)
         Var<asDWORD>(fp, op->a) = asDWORD(vr);
-    regs->objectRegister = nullptr;
-    regs->objectType = op->returnType;
     NEXT();
 }
 
