@@ -194,10 +194,6 @@ struct Op
     Code then = kExit;
     // A fused write: the byte variable is first narrowed (iTOb) as the instruction before did.
     bool narrow = false;
-    // kFusedReadB, kFusedWriteB: the call's channel, and where the image keeps its buffer,
-    // width and height (copied from the call, one load nearer).
-    uint8_t channel = 0;
-    uint16_t bitsAt = 0, widthAt = 0, heightAt = 0;
     // kSetThen: the variable set and its constant.
     short setVar = 0;
     asDWORD setK = 0;
@@ -607,13 +603,7 @@ void FuseCalls(std::vector<Op>& ops)
             {
                 fused.code = access == kRDR1 || access == kRDR4 ? kFusedRead : kFusedWrite;
                 if (!wide && call.call->channel >= 0 && fused.argIsVar == 0x3)
-                {
                     fused.code = fused.code == kFusedRead ? kFusedReadB : kFusedWriteB;
-                    fused.channel = uint8_t(call.call->channel);
-                    fused.bitsAt = call.call->bitsOffset;
-                    fused.widthAt = call.call->widthOffset;
-                    fused.heightAt = call.call->heightOffset;
-                }
                 fused.a = ops[use].a;
                 fused.length = uint8_t(use + 1 - first);
                 // A byte read is already widened: a widening of the same variable after it
@@ -810,21 +800,23 @@ bool Taken(Code code, asQWORD vr)
 }
 
 // The byte a kFusedReadB or kFusedWriteB names, or null where the image's accessor raises
-// (or the handle is null).
+// (or the handle is null): SampleAddress for a byte of a fixed channel at x and y in
+// variables.
 [[gnu::always_inline]] inline asBYTE* ByteSample(const Op& op, asDWORD* fp)
 {
     const char* object = Var<const char*>(fp, op.c);
     if (!object)
         return nullptr;
+    const FastCall& call = *op.call;
     const asUINT x = *(fp - op.argVar[0]), y = *(fp - op.argVar[1]);
     asUINT w, h;
-    std::memcpy(&w, object + op.widthAt, sizeof w);
-    std::memcpy(&h, object + op.heightAt, sizeof h);
+    std::memcpy(&w, object + call.widthOffset, sizeof w);
+    std::memcpy(&h, object + call.heightOffset, sizeof h);
     if (x >= w || y >= h)
         return nullptr;
     asBYTE* bits;
-    std::memcpy(&bits, object + op.bitsAt, sizeof bits);
-    return bits + (size_t(y) * w + x) * 4 + op.channel;
+    std::memcpy(&bits, object + call.bitsOffset, sizeof bits);
+    return bits + (size_t(y) * w + x) * 4 + asUINT(call.channel);
 }
 
 // A fused call's arguments, in order.
