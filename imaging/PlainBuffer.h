@@ -31,7 +31,7 @@ template <class Buffer> void CreateZeroedBuffer(Buffer& buf, int w, int h, int b
     const int64_t bytes = (int64_t)w * h * bytesPerPixel;
     if (bytes > INT_MAX)
         AfxThrowMemoryException();
-    buf.m_pData = (BYTE*)gf::CallocBlock((size_t)bytes);
+    buf.m_pData = (BYTE*)gf::CallocBlock((size_t)bytes, 1);
     if (!buf.m_pData)
         AfxThrowMemoryException();
     buf.m_nWidth = w;

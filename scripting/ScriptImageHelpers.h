@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,10 +37,7 @@ inline void RetireImageBuffer(void* bits)
 // Zero-filled w x h pixels, or null.
 template <class Sample> Sample* AllocImageBuffer(UINT w, UINT h)
 {
-    constexpr size_t kPixelBytes = 4 * sizeof(Sample);
-    if (w != 0 && h > SIZE_MAX / kPixelBytes / w) // the size cannot be had
-        return nullptr;
-    return static_cast<Sample*>(gf::CallocBlock(size_t(w) * h * kPixelBytes));
+    return static_cast<Sample*>(gf::CallocBlock(size_t(w) * h, 4 * sizeof(Sample)));
 }
 
 // The body of Attach: takes `bits` as the image's buffer and retires the old one.

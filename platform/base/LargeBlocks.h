@@ -33,14 +33,18 @@ inline void AdviseHugePagesIfLarge(void* p, size_t bytes)
         AdviseHugePages(p, bytes);
 }
 
-// A zero-filled block for std::free, null when it cannot be had. A large one comes from
-// fresh zero pages (calloc does not write them), offered for huge pages before their
-// first touch.
-inline void* CallocBlock(size_t bytes)
+// A zero-filled block of `count` items of `size` bytes, as calloc gives, for std::free; null
+// when it cannot be had, also when the byte count does not fit in a size_t. A large one
+// comes from fresh zero pages (calloc does not write them), offered for huge pages before
+// their first touch.
+inline void* CallocBlock(size_t count, size_t size)
 {
-    void* p = std::calloc(bytes, 1);
+    // calloc's own check, made first: a sanitizer's calloc ends the process on it.
+    if (size != 0 && count > SIZE_MAX / size)
+        return nullptr;
+    void* p = std::calloc(count, size);
     if (p)
-        AdviseHugePagesIfLarge(p, bytes);
+        AdviseHugePagesIfLarge(p, count * size);
     return p;
 }
 

@@ -176,7 +176,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
         return nullptr;
     // A workspace surface of some 24 MB would otherwise take a page fault per 4 KiB on its
     // first paint.
-    void* mem = gf::CallocBlock(size_t(w) * h * 4);
+    void* mem = gf::CallocBlock(size_t(w) * h, 4);
     if (!mem)
         return nullptr;
     cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(mem),

@@ -227,7 +227,7 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
         const int maskW = int(v.right - v.left), maskH = int(v.bottom - v.top);
         const int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, maskW);
         std::unique_ptr<unsigned char, decltype(&std::free)> maskBytes(
-            maskStride > 0 ? static_cast<unsigned char*>(gf::CallocBlock(size_t(maskStride) * maskH)) : nullptr,
+            maskStride > 0 ? static_cast<unsigned char*>(gf::CallocBlock(size_t(maskH), size_t(maskStride))) : nullptr,
             &std::free);
         if (!maskBytes)
             return false;
