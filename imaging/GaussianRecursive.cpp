@@ -579,11 +579,6 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
 // turned into columns of eight pixels, so that the tile reads a sample's colours as three
 // whole vectors and filters no alpha, then turned back and sharpened against the source.
 
-// The unsharp mask of eight pixels `s` against their blurred colours `b` (SharpenedByte
-// for each colour byte), with the alpha of s. Differences with |diff| < `ignored` count
-// as 0: |2 diff| < threshold for whole numbers is |diff| < (threshold + 1) / 2.
-// (The result comes back through a reference: clang refuses a vector returned by value
-// between functions of different targets, even when always inlined.)
 // Colour byte k of the pixels `s` (four-byte words), and its difference from that of `b`,
 // with differences of |diff| < `ignored` counted as 0 (as SharpenedByte does).
 template <class V>
@@ -598,6 +593,11 @@ GF_LANE_INLINE void ColourDifference(const V& s, const V& b, int k, int ignored,
     }
 }
 
+// The unsharp mask of eight pixels `s` against their blurred colours `b` (SharpenedByte
+// for each colour byte), with the alpha of s. Differences with |diff| < `ignored` count
+// as 0: |2 diff| < threshold for whole numbers is |diff| < (threshold + 1) / 2.
+// (The result comes back through a reference: clang refuses a vector returned by value
+// between functions of different targets, even when always inlined.)
 GF_LANE_INLINE void SharpenedPixels(const VecI8& s, const VecI8& b, double amount, int ignored, VecI8& result)
 {
     result = s & static_cast<int>(0xFF000000u);
