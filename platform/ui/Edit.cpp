@@ -172,21 +172,25 @@ size_t Step(const EditState& s, size_t at, bool right)
     return at >= 2 && s.text.compare(at - 2, 2, u"\r\n") == 0 ? at - 2 : at - 1;
 }
 
-// The selection onto the clipboard as text; a password is never copied.
-void Copy(HWND h, const EditState& s)
+// The selection onto the clipboard as text; a password is never copied. False when
+// nothing was copied.
+bool Copy(HWND h, const EditState& s)
 {
     if (s.passwordChar || SelStart(s) == SelEnd(s) || !OpenClipboard(h))
-        return;
+        return false;
     const std::u16string text = s.text.substr(SelStart(s), SelEnd(s) - SelStart(s));
     EmptyClipboard();
     const size_t bytes = (text.size() + 1) * sizeof(char16_t);
+    bool copied = false;
     if (HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes))
     {
         std::memcpy(block, text.c_str(), bytes);
-        if (!SetClipboardData(CF_UNICODETEXT, block))
+        copied = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        if (!copied)
             GlobalFree(block);
     }
     CloseClipboard();
+    return copied;
 }
 
 void Paste(HWND h, EditState& s)
@@ -518,10 +522,8 @@ LRESULT EditMessage(HWND h, EditState& s, UINT message, WPARAM wParam, LPARAM lP
         Copy(h, s);
         return 0;
     case WM_CUT:
-        if (style & ES_READONLY)
-            return 0;
-        Copy(h, s);
-        if (!s.passwordChar)
+        // Only what reached the clipboard leaves the box.
+        if (!(style & ES_READONLY) && Copy(h, s))
             Replace(h, s, u"", true);
         return 0;
     case WM_PASTE:

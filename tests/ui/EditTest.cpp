@@ -424,6 +424,13 @@ TEST_F(Edit, TheClipboardKeysCopyCutAndPaste)
         DestroyWindow(m_dlg);
         m_dlg = nullptr;
     }
+    // While another window has the clipboard open nothing can be copied, so a cut keeps the text.
+    Open(0, u"one two");
+    SendMessage(m_edit, EM_SETSEL, 4, 7);
+    ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(99)));
+    SendMessage(m_edit, WM_CUT, 0, 0);
+    CloseClipboard();
+    EXPECT_EQ(TextOf(m_edit), u"one two");
 }
 
 TEST_F(Edit, PastedLinesEndAsTheBoxWantsThem)
