@@ -250,7 +250,15 @@ uint32_t ScreenWindowId(HWND hwnd)
 
 bool SetClipboardText(const std::u16string& text)
 {
-    return g_screen && SDL_SetClipboardText(gf::Utf16ToUtf8(text).c_str()) == 0;
+    if (!g_screen)
+        return false;
+    // Lines on the desktop end in a line feed alone.
+    std::u16string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != u'\r' || i + 1 >= text.size() || text[i + 1] != u'\n')
+            lines += text[i];
+    return SDL_SetClipboardText(gf::Utf16ToUtf8(lines).c_str()) == 0;
 }
 
 std::u16string GetClipboardText()
@@ -258,8 +266,17 @@ std::u16string GetClipboardText()
     if (!g_screen)
         return {};
     char* text = SDL_GetClipboardText();
-    std::u16string out = text ? gf::Utf8ToUtf16(text) : std::u16string();
+    const std::u16string got = text ? gf::Utf8ToUtf16(text) : std::u16string();
     SDL_free(text);
+    // The program's text has its lines end in CR LF.
+    std::u16string out;
+    out.reserve(got.size());
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        if (got[i] == u'\n' && (i == 0 || got[i - 1] != u'\r'))
+            out += u'\r';
+        out += got[i];
+    }
     return out;
 }
 } // namespace gf::display

@@ -37,6 +37,9 @@ void Pump();
 uint32_t ScreenWindowId(HWND hwnd);
 
 // The desktop's text clipboard; empty text / false when headless or unavailable.
+// The program's lines end in CR LF, the desktop's in a line feed alone: the text
+// is converted both ways. When another program copies, the layer's clipboard
+// hears of it (ClipboardTakenElsewhere).
 bool SetClipboardText(const std::u16string& text);
 std::u16string GetClipboardText();
 

@@ -3,6 +3,7 @@
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/base/String.h"
 #include "platform/base/UserFeedback.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/EventPump.h"
@@ -252,6 +253,10 @@ void HandleEvent(const SDL_Event& e)
         break;
     case SDL_WINDOWEVENT:
         WindowEvent(e.window);
+        break;
+    case SDL_CLIPBOARDUPDATE:
+        // Another program copied: a paste takes its text from now on.
+        gf::ui::ClipboardTakenElsewhere();
         break;
     case SDL_DROPFILE:
         if (e.drop.file)

@@ -29,6 +29,7 @@ struct Store
     HWND owner = nullptr;
     std::map<UINT, Block> blocks;
     gf::ui::TextClipboardBridge bridge;
+    bool takenElsewhere = false; // released at the close of the current opener
 };
 
 Store& TheStore()
@@ -135,6 +136,20 @@ void SetTextClipboardBridge(TextClipboardBridge bridge)
     std::lock_guard<std::mutex> lock(s.mutex);
     s.bridge = std::move(bridge);
 }
+
+void ClipboardTakenElsewhere()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    // Blocks handed out to an opener stay valid until it closes the clipboard.
+    if (s.open)
+    {
+        s.takenElsewhere = true;
+        return;
+    }
+    Release(s);
+    s.owner = nullptr;
+}
 } // namespace gf::ui
 
 BOOL OpenClipboard(HWND owner)
@@ -156,6 +171,11 @@ BOOL CloseClipboard()
         return FALSE;
     s.open = false;
     s.opener = nullptr;
+    if (std::exchange(s.takenElsewhere, false))
+    {
+        Release(s);
+        s.owner = nullptr;
+    }
     return TRUE;
 }
 
@@ -167,6 +187,7 @@ BOOL EmptyClipboard()
         return FALSE;
     Release(s);
     s.owner = s.opener;
+    s.takenElsewhere = false;
     return TRUE;
 }
 

@@ -43,4 +43,8 @@ struct TextClipboardBridge
     std::function<std::u16string()> get;
 };
 void SetTextClipboardBridge(TextClipboardBridge bridge);
+// Another program took the desktop's clipboard: what the program put in the store
+// is gone, and text is read from the bridge again (at once, or when the store is
+// next closed while a window has it open).
+void ClipboardTakenElsewhere();
 } // namespace gf::ui

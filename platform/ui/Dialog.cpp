@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -129,6 +130,91 @@ void Press(HWND dlg, int id)
     if (item && !IsWindowEnabled(item))
         return;
     SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item));
+}
+
+char16_t Folded(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
+std::u16string ClassOf(HWND h)
+{
+    char16_t name[16] = {};
+    GetClassName(h, name, 16);
+    return name;
+}
+
+// A control that only names the one after it: a label or a group box.
+bool IsLabel(HWND h)
+{
+    const std::u16string kind = ClassOf(h);
+    return kind == u"Static" || (kind == u"Button" && (Style(h) & BS_TYPEMASK) == BS_GROUPBOX);
+}
+
+// The character after the single '&' of a caption ("&&" stands for '&'); 0 when none.
+char16_t MnemonicOf(HWND h)
+{
+    const std::u16string kind = ClassOf(h);
+    if (kind != u"Button" && kind != u"Static")
+        return 0;
+    if (kind == u"Static" && (Style(h) & SS_NOPREFIX))
+        return 0;
+    const int n = GetWindowTextLength(h);
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    GetWindowText(h, text.data(), n + 1);
+    text.resize(static_cast<size_t>(n));
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == u'&')
+        {
+            if (text[i + 1] != u'&')
+                return Folded(text[i + 1]);
+            ++i;
+        }
+    return 0;
+}
+
+// A control's mnemonic typed in the dialog: the first usable control after the focus
+// whose caption underlines ch is pressed (a button) or passes the focus on (a
+// label or a group box: to the next control that takes it). False when none has it.
+bool TakeMnemonic(HWND dlg, char16_t ch)
+{
+    ch = Folded(ch);
+    if (!ch)
+        return false;
+    std::vector<HWND> controls;
+    for (HWND h = GetWindow(dlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        controls.push_back(h);
+    const HWND focus = DirectChild(dlg, GetFocus());
+    size_t start = 0;
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (controls[i] == focus)
+            start = i + 1;
+    for (size_t k = 0; k < controls.size(); ++k)
+    {
+        const size_t i = (start + k) % controls.size();
+        HWND h = controls[i];
+        if (!IsTabCandidate(h) || MnemonicOf(h) != ch)
+            continue;
+        if (!IsLabel(h))
+        {
+            const UINT code = static_cast<UINT>(SendMessage(h, WM_GETDLGCODE, 0, 0));
+            if (!IsPushButton(code))
+                SetFocus(h);
+            SendMessage(h, BM_CLICK, 0, 0);
+            return true;
+        }
+        for (size_t j = 1; j < controls.size(); ++j)
+        {
+            HWND next = controls[(i + j) % controls.size()];
+            if ((Style(next) & WS_TABSTOP) && IsTabCandidate(next))
+            {
+                FocusItem(next);
+                break;
+            }
+        }
+        return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -402,11 +488,18 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
     if (!IsWindow(dlg) || !msg || (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)))
         return FALSE;
     const bool key = msg->message == WM_KEYDOWN || msg->message == WM_CHAR;
+    // Alt with a control's underlined letter presses it wherever the focus is.
+    if (msg->message == WM_SYSCHAR && TakeMnemonic(dlg, static_cast<char16_t>(msg->wParam)))
+        return TRUE;
     if (key)
     {
         const UINT code = static_cast<UINT>(SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam,
                                                         reinterpret_cast<LPARAM>(msg)));
         const UINT vk = static_cast<UINT>(msg->wParam);
+        // The letter alone does too, unless the focused control takes typed characters.
+        if (msg->message == WM_CHAR && vk > u' ' && !(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) &&
+            TakeMnemonic(dlg, static_cast<char16_t>(vk)))
+            return TRUE;
         const bool navigation = vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE ||
                                 (msg->message == WM_KEYDOWN && vk >= VK_LEFT && vk <= VK_DOWN);
         if (navigation && !(code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)))

@@ -1,10 +1,12 @@
 // The standard control "Edit": single- and multi-line text with a selection,
-// a limit, read-only and password modes, one level of undo and EN_CHANGE.
+// a limit, read-only and password modes, one level of undo, EN_CHANGE and the
+// clipboard (WM_CUT, WM_COPY, WM_PASTE and their keys).
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/ControlsInternal.h"
 
 #include "platform/gdi/Win32Gdi.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Paint.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace
@@ -169,8 +172,78 @@ size_t Step(const EditState& s, size_t at, bool right)
     return at >= 2 && s.text.compare(at - 2, 2, u"\r\n") == 0 ? at - 2 : at - 1;
 }
 
+// The selection onto the clipboard as text; a password is never copied. False when
+// nothing was copied.
+bool Copy(HWND h, const EditState& s)
+{
+    if (s.passwordChar || SelStart(s) == SelEnd(s) || !OpenClipboard(h))
+        return false;
+    const std::u16string text = s.text.substr(SelStart(s), SelEnd(s) - SelStart(s));
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(char16_t);
+    bool copied = false;
+    if (HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes))
+    {
+        std::memcpy(block, text.c_str(), bytes);
+        copied = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        if (!copied)
+            GlobalFree(block);
+    }
+    CloseClipboard();
+    return copied;
+}
+
+void Paste(HWND h, EditState& s)
+{
+    if ((StyleOf(h) & ES_READONLY) || !OpenClipboard(h))
+        return;
+    std::u16string text;
+    if (const auto* block = static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT)))
+        text = block;
+    CloseClipboard();
+    if (StyleOf(h) & ES_MULTILINE)
+    {
+        // Lines from other programs end in a lone line feed; the edit's own in CR LF.
+        std::u16string lines;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+                lines += u'\r';
+            lines += text[i];
+        }
+        text.swap(lines);
+    }
+    if (!text.empty())
+        Replace(h, s, text, true);
+}
+
+// The clipboard's keys, as every edit box of the desktop takes them; true when vk was one.
+bool ClipboardKey(HWND h, UINT vk)
+{
+    if (GetKeyState(VK_MENU) < 0)
+        return false;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    UINT message = 0;
+    if ((ctrl && !shift && vk == 'C') || (ctrl && !shift && vk == VK_INSERT))
+        message = WM_COPY;
+    else if ((ctrl && !shift && vk == 'X') || (shift && !ctrl && vk == VK_DELETE))
+        message = WM_CUT;
+    else if ((ctrl && !shift && vk == 'V') || (shift && !ctrl && vk == VK_INSERT))
+        message = WM_PASTE;
+    else if (ctrl && !shift && vk == 'Z')
+        message = WM_UNDO;
+    if (!message)
+        return false;
+    // As messages, so that a window that subclasses the edit sees them too.
+    SendMessage(h, message, 0, 0);
+    return true;
+}
+
 void KeyDown(HWND h, EditState& s, UINT vk)
 {
+    if (ClipboardKey(h, vk))
+        return;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool readOnly = StyleOf(h) & ES_READONLY;
     size_t to = s.caret;
@@ -444,6 +517,17 @@ LRESULT EditMessage(HWND h, EditState& s, UINT message, WPARAM wParam, LPARAM lP
     case WM_CLEAR:
         if (!(style & ES_READONLY))
             Replace(h, s, u"", true);
+        return 0;
+    case WM_COPY:
+        Copy(h, s);
+        return 0;
+    case WM_CUT:
+        // Only what reached the clipboard leaves the box.
+        if (!(style & ES_READONLY) && Copy(h, s))
+            Replace(h, s, u"", true);
+        return 0;
+    case WM_PASTE:
+        Paste(h, s);
         return 0;
     case WM_KEYDOWN:
         KeyDown(h, s, static_cast<UINT>(wParam));

@@ -423,12 +423,17 @@ void SetDisplayTextInput(bool on)
 void CharInput(TCHAR ch)
 {
     HWND target;
+    bool alt;
     {
         Lock lock(gf::wait::Mutex());
         target = State().focus ? State().focus : State().active;
+        alt = Down(State().asyncKeys, VK_MENU) && !Down(State().asyncKeys, VK_CONTROL);
     }
+    // Alt with a letter or a digit is a command (a mnemonic), never text. Other
+    // characters typed with Alt held are a layout's third level and stay text.
+    const bool alnum = (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9');
     if (target)
-        PostKeyboardInput(target, WM_CHAR, ch, 1);
+        PostKeyboardInput(target, alt && alnum ? WM_SYSCHAR : WM_CHAR, ch, alt && alnum ? (1 | 1 << 29) : 1);
 }
 
 void ResetInputState()

@@ -178,7 +178,8 @@ UINT ButtonMessage(UINT button, bool down);
 // characters (Enter, Tab, Backspace, Escape, Ctrl+letter); the printable ones
 // come from the display through CharInput, in the user's own layout.
 void SetDisplayTextInput(bool on);
-// A typed character: WM_CHAR to the focus window (the active window without one).
+// A typed character: WM_CHAR to the focus window (the active window without one);
+// a letter or digit typed with Alt (and without Ctrl) is WM_SYSCHAR.
 void CharInput(TCHAR ch);
 // The display's own time (its server's clock in ms; 0: none) of the input the calling thread
 // hands over next, until set again. The queue hands out such input in the order of these

@@ -4,7 +4,9 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/View.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Wnd.h"
 
@@ -48,8 +50,38 @@ int CWinApp::ExitInstance()
     return 0;
 }
 
+namespace
+{
+// A key that types a character: no Ctrl, no Alt, and a printable character.
+bool TypesCharacter(const MSG& msg)
+{
+    if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0)
+        return false;
+    if (msg.message == WM_CHAR)
+        return msg.wParam >= 0x20;
+    if (msg.message == WM_KEYDOWN)
+        return ::MapVirtualKey(static_cast<UINT>(msg.wParam), MAPVK_VK_TO_CHAR) >= 0x20;
+    return false;
+}
+} // namespace
+
 BOOL CWinApp::PreTranslateMessage(MSG* msg)
 {
+    // A key inside the main frame meets the frame's accelerators before the control
+    // with the keyboard gets its say (a pane's dialog keys, a control's own keys), so
+    // the frame's commands work wherever the focus is. A key that types a character
+    // still goes to that control first, and to the accelerators after it; so do the
+    // keys of a view, which handles its own before its frame.
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && !TypesCharacter(*msg) &&
+        !dynamic_cast<CView*>(CWnd::FromHandlePermanent(msg->hwnd)))
+        if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd))
+        {
+            HWND main = frame->GetSafeHwnd();
+            if (frame->GetAccelTable() && ::IsWindow(main) && ::IsWindowEnabled(main) && msg->hwnd &&
+                (msg->hwnd == main || ::IsChild(main, msg->hwnd)) &&
+                ::TranslateAccelerator(main, frame->GetAccelTable(), msg))
+                return TRUE;
+        }
     return CWnd::WalkPreTranslateTree(nullptr, msg);
 }
 

@@ -3,6 +3,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/DockPaneWnd.h"
+#include "app/Pane2Dlg.h"
 #include "flow/GraphConstants.h"
 #include "flow/Thread.h"
 #include "ui/controls/BlackDlg.h"
@@ -10,9 +11,11 @@
 #include "platform/ui/AppMessages.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/View.h"
+#include "tests/support/ProgramLoop.h"
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 namespace
@@ -309,4 +312,53 @@ TEST_F(MainFrameRoutingTest, AnObjectChosenInTheListsIsAddedByTheWorkspace)
     EXPECT_EQ(doc->m_Flow.GetNodeCount(), before + 1);
     ASSERT_NE(doc->m_Flow.GetSelectedNode(), nullptr);
     EXPECT_EQ(doc->m_Flow.GetSelectedNode()->m_nType, NODE_GAUSSIANBLUR) << "the new object is selected";
+}
+
+TEST_F(MainFrameRoutingTest, AfterASliderDragTheFramesKeysWorkAndDigitsStillTypeIntoTheSlider)
+{
+    CMainFrame::RegisterPaneFactory(CMainFrame::kAdjustmentPane, [](CMainFrame* frame, UINT) -> CWnd* {
+        auto* pane = new CDockPaneWnd<CPane2Dlg>;
+        pane->Create(frame);
+        pane->SetDocument(frame->GetActiveGlowDocument());
+        return pane;
+    });
+    Start();
+    const std::string path = dir.Path() + "/keys.flow";
+    Doc()->SetPathName(CString::FromUtf8(path), FALSE);
+    Frame()->AddObject(NODE_GAUSSIANBLUR, CString(), CString(u"Gaussian Blur"));
+    CGraphNode* blur = Doc()->m_Flow.GetSelectedNode();
+    ASSERT_NE(blur, nullptr);
+    CPane2Dlg* pane = Frame()->AdjustmentPane();
+    ASSERT_NE(pane, nullptr);
+    CMultiControl& editor = pane->m_wndEditor;
+    gf::testing::PumpProgramLoop();
+    // A drag along the first slider, as a hand does it.
+    const RECT row = editor.m_rcRow[0];
+    const POINT from{row.left + 20, (row.top + row.bottom) / 2};
+    const double before = blur->GetParamValue(0);
+    gf::testing::MouseDown(editor.m_hWnd, from);
+    gf::testing::PumpProgramLoop();
+    gf::testing::MouseMove(editor.m_hWnd, POINT{from.x + 40, from.y});
+    gf::testing::MouseUp(editor.m_hWnd, POINT{from.x + 40, from.y});
+    gf::testing::PumpProgramLoop();
+    ASSERT_NE(blur->GetParamValue(0), before) << "the drag moved nothing";
+    ASSERT_EQ(GetFocus(), editor.m_hWnd) << "the slider keeps the keyboard";
+    // Ctrl+S saves, though the slider's value box takes every other key.
+    ASSERT_FALSE(std::filesystem::exists(path));
+    gf::testing::KeyDown(VK_CONTROL);
+    gf::testing::PressKey('S');
+    gf::testing::KeyUp(VK_CONTROL);
+    gf::testing::PumpProgramLoop();
+    EXPECT_TRUE(std::filesystem::exists(path)) << "Ctrl+S did not save";
+    // A key the frame does not take goes on to the slider: digits type its value.
+    gf::testing::PressKey('3');
+    gf::testing::PumpProgramLoop();
+    EXPECT_EQ(editor.m_nTypingRow, 0);
+    EXPECT_DOUBLE_EQ(editor.GetCurrentValue(), 3.0);
+    gf::testing::PressKey(VK_RETURN);
+    gf::testing::PumpProgramLoop();
+    EXPECT_DOUBLE_EQ(blur->GetParamValue(0), 3.0) << "Enter commits the typed value";
+    gf::testing::ResetInput();
+    app.reset();
+    CMainFrame::RegisterPaneFactory(CMainFrame::kAdjustmentPane, nullptr);
 }

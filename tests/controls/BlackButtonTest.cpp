@@ -156,6 +156,32 @@ TEST_F(BlackButton, PaintsTheCheckMarkAndTheBodyColours)
     EXPECT_EQ(push.At(2, 3), RGB(30, 31, 32)) << "body outline 3 pixels down";
 }
 
+TEST_F(BlackButton, CheckBoxesAndRadioButtonsShowWhereTheFocusIs)
+{
+    // The dotted frame inverts the panel around the caption: every other pixel of its edges.
+    const COLORREF panel = gf::theme::kPanel, marked = RGB(255 - 132, 255 - 137, 255 - 150);
+    for (int id : {themed::kCheck, themed::kRadio})
+    {
+        SCOPED_TRACE(id);
+        CBlackButton* b = Button(id);
+        ASSERT_NE(b, nullptr);
+        ::SetFocus(*Button(themed::kPush));
+        gf::testing::RunUntilIdle();
+        const gf::Pixels before = gf::testing::WindowPixels(*b);
+        // The caption area starts 6 pixels right of the 12-pixel box; the frame one pixel out.
+        const int left = 12 + 6 - 1, right = before.width - 1, bottom = before.height - 1;
+        for (POINT p : {POINT{left, 0}, POINT{right, 2}, POINT{left, bottom}})
+            EXPECT_EQ(before.At(p.x, p.y), panel) << p.x << "," << p.y;
+        ::SetFocus(*b);
+        gf::testing::RunUntilIdle();
+        const gf::Pixels focused = gf::testing::WindowPixels(*b);
+        // Top, right and bottom edges: the whole frame shows inside the button.
+        for (POINT p : {POINT{left, 0}, POINT{left + 2, 0}, POINT{right, 2}, POINT{left, bottom}})
+            EXPECT_EQ(focused.At(p.x, p.y), marked) << p.x << "," << p.y;
+        EXPECT_EQ(focused.At(left + 1, 0), panel) << "dotted";
+    }
+}
+
 TEST(BlackEdit, ReadOnlyEmulationKeepsFieldColoursAndRefusesInput)
 {
     DialogTemplate t = themed::Sample(WS_POPUP | WS_VISIBLE);

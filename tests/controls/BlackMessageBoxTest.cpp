@@ -111,6 +111,47 @@ TEST_F(BlackMessageBox, AButtonEndsTheBoxWithItsId)
     EXPECT_EQ(result, IDYES);
 }
 
+TEST_F(BlackMessageBox, AButtonsUnderlinedLetterAnswersWithOrWithoutAlt)
+{
+    struct Case
+    {
+        UINT type;
+        bool alt;
+        UINT key;
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {MB_YESNOCANCEL, false, 'N', IDNO},   {MB_YESNOCANCEL, true, 'N', IDNO},
+        {MB_YESNOCANCEL, false, 'Y', IDYES},  {MB_YESNOCANCEL, true, 'C', IDCANCEL},
+        {MB_YESNO, false, 'N', IDNO},         {MB_OKCANCEL, false, 'O', IDOK},
+        {MB_ABORTRETRYIGNORE, false, 'R', IDRETRY}, {MB_ABORTRETRYIGNORE, true, 'I', IDIGNORE},
+        {MB_RETRYCANCEL, false, 'C', IDCANCEL},
+        // No button of a yes/no box has Q: the box stays until Esc.
+        {MB_YESNO, false, 'Q', IDCANCEL},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.type << (c.alt ? " Alt+" : " ") << char(c.key));
+        DrivenBox box(nullptr, u"Save?\nThe flow has changed.", u"Caption", c.type | MB_NOBEEP, 0);
+        bool stillOpen = false;
+        box.during = [&](DrivenBox&) {
+            if (c.alt)
+                gf::testing::KeyDown(VK_MENU);
+            gf::testing::PressKey(c.key);
+            if (c.alt)
+                gf::testing::KeyUp(VK_MENU);
+        };
+        box.steps = {[&](DrivenBox& b) {
+            stillOpen = ::IsWindowVisible(b.m_hWnd) != FALSE;
+            gf::testing::PressKey(VK_ESCAPE);
+        }};
+        EXPECT_EQ(box.DoModal(), c.result);
+        EXPECT_EQ(stillOpen, c.key == 'Q');
+        gf::testing::RunUntilIdle();
+        gf::testing::ResetInput();
+    }
+}
+
 TEST_F(BlackMessageBox, TheFirstLineBreakSplitsTitleAndBody)
 {
     struct Case

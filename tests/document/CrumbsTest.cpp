@@ -5,7 +5,12 @@
 #include "DocumentWindowsScope.h"
 
 #include "document/dialogs/VerboseAdd.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Sound.h"
+#include "platform/ui/Testing.h"
+#include "resources/DialogItems.h"
+#include "resources/Menus.h"
+#include "tests/support/DrivenDialog.h"
 
 #include <cmath>
 #include <string>
@@ -390,4 +395,113 @@ TEST_F(CrumbsDocTest, MarkerFieldsGoWithTheirRowAndStandAloneMarkersAreValues)
         EXPECT_EQ(node->GetParamValue(1), 1) << Utf8(line);
         EXPECT_EQ(node->GetParamValue(3), 15) << Utf8(line);
     }
+}
+
+namespace
+{
+std::u16string ClipboardText()
+{
+    if (!OpenClipboard(nullptr))
+        return u"(busy)";
+    const auto* text = static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT));
+    std::u16string got = text ? text : u"(none)";
+    CloseClipboard();
+    return got;
+}
+
+// A key with Ctrl or Shift held, as the user presses it.
+void Chord(UINT modifier, UINT key)
+{
+    gf::testing::KeyDown(modifier);
+    gf::testing::PressKey(key);
+    gf::testing::KeyUp(modifier);
+}
+} // namespace
+
+// The upper box's crumbs can be selected and copied but not changed; the lower box takes
+// crumbs pasted with either paste key, and gives them up to a cut.
+TEST_F(CrumbsDocTest, TheDialogsBoxesTakeTheClipboardKeys)
+{
+    gf::res::InstallResources();
+    gf::ui::SetTextClipboardBridge({});
+    gf::testing::ResetInput();
+    CGraphNode* node = doc.m_Flow.CreateNode(16, 1);
+    ASSERT_NE(node, nullptr);
+    doc.m_Flow.AddNode(node);
+    doc.m_Flow.m_nSelectedID = node->m_nID;
+    const std::u16string crumbs = CVerboseAdd::CrumbsOfSelection(doc).GetString();
+    ASSERT_EQ(crumbs.substr(0, 2), u"ID");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+
+    gf::testing::DrivenDialog<CVerboseAdd> dialog;
+    dialog.m_pDoc = &doc;
+    std::u16string copied, upperAfterCut, upperAfterPaste, clipboardAfterUpperPaste, lowerAfterPastes,
+        lowerAfterCut, clipboardAfterCut, lowerAtEnd;
+    size_t beeps = 0;
+    HWND upper = nullptr, lower = nullptr;
+    auto text = [&](HWND h) { return std::u16string(dialog.GetItemText(GetDlgCtrlID(h)).GetString()); };
+    dialog.during = [&](auto& d) {
+        upper = d.GetItem(IDC_CRUMBS_SELECTED);
+        lower = d.GetItem(IDC_CRUMBS_ADD);
+        ::SetFocus(upper);
+        Chord(VK_CONTROL, 'A');
+        Chord(VK_CONTROL, 'C');
+    };
+    dialog.steps = {
+        [&](auto&) {
+            copied = ClipboardText();
+            gf::testing::ClearBeeps();
+            Chord(VK_CONTROL, 'A');
+            Chord(VK_CONTROL, 'X');
+        },
+        [&](auto&) {
+            upperAfterCut = text(upper);
+            beeps = gf::testing::Beeps().size();
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            const std::u16string line = u"ID3, 41, 0, 0, 10, 10, 0, P";
+            auto* block = static_cast<char16_t*>(GlobalAlloc(GMEM_FIXED, (line.size() + 1) * 2));
+            std::copy(line.c_str(), line.c_str() + line.size() + 1, block);
+            SetClipboardData(CF_UNICODETEXT, block);
+            CloseClipboard();
+            Chord(VK_CONTROL, 'V');
+            Chord(VK_SHIFT, VK_INSERT);
+        },
+        [&](auto&) {
+            upperAfterPaste = text(upper);
+            clipboardAfterUpperPaste = ClipboardText();
+            ::SetFocus(lower);
+            Chord(VK_CONTROL, 'V');
+            gf::testing::PressKey(VK_RETURN);
+            Chord(VK_SHIFT, VK_INSERT);
+        },
+        [&](auto&) {
+            lowerAfterPastes = text(lower);
+            Chord(VK_CONTROL, 'A');
+            Chord(VK_CONTROL, 'X');
+        },
+        [&](auto&) {
+            lowerAfterCut = text(lower);
+            clipboardAfterCut = ClipboardText();
+            Chord(VK_SHIFT, VK_INSERT);
+        },
+        [&](auto& d) {
+            lowerAtEnd = text(lower);
+            d.EndDialog(IDCANCEL);
+        },
+    };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(copied, crumbs) << "Ctrl+A, Ctrl+C in the upper box";
+    EXPECT_EQ(upperAfterCut, crumbs);
+    EXPECT_GE(beeps, 1u) << "a change is refused with a beep";
+    EXPECT_EQ(upperAfterPaste, crumbs);
+    EXPECT_EQ(clipboardAfterUpperPaste, u"ID3, 41, 0, 0, 10, 10, 0, P");
+    EXPECT_EQ(lowerAfterPastes, u"ID3, 41, 0, 0, 10, 10, 0, P\r\nID3, 41, 0, 0, 10, 10, 0, P");
+    EXPECT_EQ(lowerAfterCut, u"");
+    EXPECT_EQ(clipboardAfterCut, lowerAfterPastes);
+    EXPECT_EQ(lowerAtEnd, lowerAfterPastes) << "Shift+Insert put the cut text back";
+    gf::testing::RunUntilIdle();
+    gf::testing::ResetInput();
 }

@@ -20,6 +20,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <cairo.h>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <memory>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -404,6 +406,61 @@ public:
             XTestFakeKeyEvent(m_x, shiftCode, False, CurrentTime);
         XFlush(m_x);
     }
+    // A key pressed while a modifier (Control, Shift, Alt) is held, as a hand does it.
+    void KeyWith(KeySym modifier, KeySym sym)
+    {
+        if (std::exchange(m_pressed, false))
+            WaitPointerFree();
+        NextServerTime();
+        const KeyCode held = XKeysymToKeycode(m_x, modifier);
+        const KeyCode code = XKeysymToKeycode(m_x, sym);
+        XTestFakeKeyEvent(m_x, held, True, CurrentTime);
+        XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+        XTestFakeKeyEvent(m_x, held, False, CurrentTime);
+        XFlush(m_x);
+    }
+    // The window that holds the desktop's clipboard (0: none). The first call asks the
+    // server to tell of every change of holder, which wakes WaitFor.
+    X11Window ClipboardOwner()
+    {
+        const Atom clipboard = XInternAtom(m_x, "CLIPBOARD", False);
+        int event = 0, error = 0;
+        if (!m_clipboardWatched && XFixesQueryExtension(m_x, &event, &error))
+            XFixesSelectSelectionInput(m_x, m_root, clipboard, XFixesSetSelectionOwnerNotifyMask);
+        m_clipboardWatched = true;
+        return XGetSelectionOwner(m_x, clipboard);
+    }
+    // The text of the desktop's clipboard as another program reads it (xclip); empty when
+    // nobody holds it or xclip is missing.
+    std::string ClipboardText()
+    {
+        const std::string command =
+            "DISPLAY=" + DisplayName() + " timeout 10 xclip -o -selection clipboard 2>/dev/null";
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                text.append(buffer, n);
+            pclose(pipe);
+        }
+        return text;
+    }
+
+    // Puts text on the desktop's clipboard as another program does (xclip, which stays to
+    // hand it out until someone else takes the clipboard); false when xclip cannot run.
+    bool PutClipboardText(const std::string& text)
+    {
+        const std::string command =
+            "DISPLAY=" + DisplayName() + " xclip -i -selection clipboard >/dev/null 2>&1";
+        FILE* pipe = popen(command.c_str(), "w");
+        if (!pipe)
+            return false;
+        fwrite(text.data(), 1, text.size(), pipe);
+        return pclose(pipe) == 0;
+    }
+
     // Types plain ASCII text on the server's keyboard map.
     void Type(const std::string& text)
     {
@@ -662,6 +719,7 @@ private:
     int m_damageEvent = 0;
     pid_t m_wm = -1;
     bool m_pressed = false; // a button was pressed since the last key
+    bool m_clipboardWatched = false;
     std::vector<int> m_watched;
     std::function<void(int)> m_onWatched;
 };

@@ -176,6 +176,65 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
         << "no object was added";
     Shot("06-added");
 
+    // Objects > Object Crumbs...: the new object's crumbs, selected in the upper box, go to
+    // the desktop's clipboard with Ctrl+C, where another program reads them, lines ending
+    // as the desktop's do.
+    menu = OpenMenu(main, c + Point{127, 11});
+    PickMenuItem(menu.At(menu.w - 40, menu.h - 12));
+    const desk::X11Window crumbs = m_desk.WaitForWindow("Object Crumbs");
+    ASSERT_NE(crumbs, 0u);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == crumbs; }))
+        << "the crumbs have no focus";
+    const Rect crumbsRect = m_desk.ClientRect(crumbs);
+    // Drawn once the panel stands out from the frame around it.
+    ASSERT_TRUE(m_desk.WaitFor(
+        [&] { return m_desk.Pixel(crumbsRect.At(30, 60)) != m_desk.Pixel(crumbsRect.At(4, 4)); }))
+        << "the crumbs were not drawn";
+    EXPECT_EQ(m_desk.ClipboardOwner(), 0u) << "nothing copied yet";
+    m_desk.KeyWith(XK_Control_L, XK_c);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ClipboardOwner() != 0; })) << "Ctrl+C copied nothing";
+    const std::string copied = m_desk.ClipboardText();
+    EXPECT_EQ(copied.rfind("ID", 0), 0u) << copied;
+    EXPECT_NE(copied.find(", P, "), std::string::npos) << copied;
+    EXPECT_EQ(copied.find('\r'), std::string::npos) << copied;
+    Shot("06a-crumbs-copied");
+    // And back: crumbs another program copied paste into the lower box, and copied from
+    // there they are what that program gave.
+    const std::string given = "ID5, 41, 0, 0, 10, 10, 0, P";
+    const desk::X11Window program = m_desk.ClipboardOwner();
+    ASSERT_TRUE(m_desk.PutClipboardText(given)) << "xclip could not run";
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ClipboardOwner() != program; }));
+    m_desk.Click(crumbsRect.At(200, 260));
+    m_desk.KeyWith(XK_Control_L, XK_v);
+    m_desk.KeyWith(XK_Control_L, XK_a);
+    m_desk.KeyWith(XK_Control_L, XK_c);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ClipboardOwner() == program; })) << "the copy back failed";
+    EXPECT_EQ(m_desk.ClipboardText(), given);
+    Shot("06b-crumbs-pasted");
+    m_desk.Key(XK_Escape);
+    ASSERT_TRUE(m_desk.WaitForWindowGone(crumbs));
+
+    // A drag along the Adjustment pane's Brightness slider leaves the keyboard with the
+    // slider; Ctrl+S still reaches the main window and asks where to save.
+    const Point output = c + Point{725, 205};
+    const Rgb dark = m_desk.Pixel(output);
+    const Point slider = c + Point{960, 206};
+    ASSERT_TRUE(m_desk.WaitUncovered(main, slider));
+    m_desk.MoveTo(slider);
+    m_desk.Press(1, true);
+    m_desk.MoveTo(slider + Point{20, 0});
+    m_desk.MoveTo(slider + Point{40, 0});
+    m_desk.Press(1, false);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(output), dark) > 30; }))
+        << "the drag did not brighten the output";
+    m_desk.KeyWith(XK_Control_L, XK_s);
+    const desk::X11Window saveProject = m_desk.WaitForWindow("Save Project");
+    ASSERT_NE(saveProject, 0u) << "Ctrl+S after the drag did nothing";
+    WaitFileDialogDrawn(saveProject);
+    Shot("06c-save-after-slider-drag");
+    m_desk.Key(XK_Escape);
+    ASSERT_TRUE(m_desk.WaitForWindowGone(saveProject));
+
     // Its context menu, opened at the pointer by the right button, deletes it.
     m_desk.Click(added, 3);
     const std::optional<Rect> context = m_desk.WaitForPopupNear(added);

@@ -1,9 +1,11 @@
 #pragma once
 // The program's message loop, run until the queue is empty: every message is offered to
-// the windows' pre-translation first (accelerators, the menu bar's Alt keys, dialog keys),
-// as the application's own loop does. Stops at WM_QUIT, and after a bound so that a window
-// that keeps posting to itself cannot hold a test.
+// the application's filter first (the frame's accelerators, the windows' pre-translation:
+// the menu bar's Alt keys, dialog keys), as the application's own loop does. Stops at
+// WM_QUIT, and after a bound so that a window that keeps posting to itself cannot hold a
+// test.
 
+#include "platform/ui/WinApp.h"
 #include "platform/ui/Wnd.h"
 
 namespace gf::testing
@@ -15,7 +17,9 @@ inline void PumpProgramLoop()
     {
         if (msg.message == WM_QUIT)
             break;
-        if (CWnd::WalkPreTranslateTree(nullptr, &msg))
+        // The application's filter where there is one (the frame's accelerators first).
+        CWinApp* app = AfxGetApp();
+        if (app ? app->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(nullptr, &msg))
             continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);

@@ -117,4 +117,53 @@ TEST_F(Clipboard, TextFormsAreMadeFromEachOtherAndSharedWithOtherPrograms)
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT))), u"elsewhere");
     CloseClipboard();
 }
+TEST_F(Clipboard, AfterAnotherProgramCopiesAPasteTakesItsText)
+{
+    std::u16string outside = u"before";
+    std::u16string shared;
+    gf::ui::SetTextClipboardBridge({[&](const std::u16string& t) {
+                                        shared = t;
+                                        return true;
+                                    },
+                                    [&] { return outside; }});
+    auto put = [](const std::u16string& text) {
+        auto* block = static_cast<char16_t*>(GlobalAlloc(GMEM_FIXED, (text.size() + 1) * 2));
+        std::memcpy(block, text.c_str(), (text.size() + 1) * 2);
+        EXPECT_NE(SetClipboardData(CF_UNICODETEXT, block), nullptr);
+    };
+    auto text = [] {
+        const auto* got = static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT));
+        return got ? std::u16string(got) : std::u16string(u"(none)");
+    };
+    HWND program = reinterpret_cast<HWND>(7);
+    ASSERT_TRUE(OpenClipboard(program));
+    EmptyClipboard();
+    put(u"ours");
+    EXPECT_NE(SetClipboardData(CF_DIB, MakeDib()), nullptr);
+    CloseClipboard();
+    // Another program copies: what the program had put there is gone.
+    outside = u"theirs";
+    gf::ui::ClipboardTakenElsewhere();
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    ASSERT_TRUE(OpenClipboard(program));
+    EXPECT_EQ(text(), u"theirs");
+    // While a window has the clipboard open, its blocks stay until it closes it.
+    const auto* held = static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT));
+    outside = u"later";
+    gf::ui::ClipboardTakenElsewhere();
+    EXPECT_EQ(std::u16string(held), u"theirs");
+    CloseClipboard();
+    ASSERT_TRUE(OpenClipboard(program));
+    EXPECT_EQ(text(), u"later");
+    // A copy of the program's own after the news stays its own.
+    gf::ui::ClipboardTakenElsewhere();
+    EmptyClipboard();
+    put(u"ours again");
+    CloseClipboard();
+    EXPECT_EQ(shared, u"ours again");
+    ASSERT_TRUE(OpenClipboard(program));
+    EXPECT_EQ(text(), u"ours again");
+    CloseClipboard();
+}
 } // namespace

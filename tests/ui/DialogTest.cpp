@@ -357,6 +357,70 @@ TEST_F(Dialog, CheckHelpers)
     EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioC), BST_UNCHECKED);
 }
 
+TEST_F(Dialog, AnUnderlinedLetterPressesItsControlWithAltOrWhereNoBoxTakesTyping)
+{
+    g_log.endOnOkCancel = false;
+    constexpr int kEdit = 40, kNameEdit = 41, kNo = 42, kYes = 43, kOff = 44, kChips = 45, kKeep = 46;
+    const DialogTemplate t{
+        WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 10, 20, 220, 120, u"Keys", u"MS Sans Serif", 8,
+        {
+            {u"Edit", kEdit, u"", kBtn, 0, 5, 5, 100, 12},
+            {u"Button", kKeep, u"&Keep", kBtn | BS_AUTOCHECKBOX, 0, 5, 20, 60, 10},
+            {u"Static", -1, u"N&ame:", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 5, 35, 30, 8},
+            {u"Edit", kNameEdit, u"", kBtn, 0, 40, 35, 100, 12},
+            {u"Button", kOff, u"&Delete", kBtn | BS_PUSHBUTTON | WS_DISABLED, 0, 5, 80, 50, 14},
+            {u"Button", kChips, u"Fish && &Chips", kBtn | BS_PUSHBUTTON, 0, 60, 80, 50, 14},
+            {u"Button", kNo, u"&No", kBtn | BS_PUSHBUTTON, 0, 115, 100, 50, 14},
+            {u"Button", kYes, u"&Yes", kBtn | BS_DEFPUSHBUTTON, 0, 165, 100, 50, 14},
+        }};
+    HWND dlg = Open(t);
+    struct Case
+    {
+        int focus;
+        bool alt;
+        UINT vk;
+        int command; // 0: none
+        int focusAfter;
+        const char16_t* typed; // what the first box holds after
+    };
+    const Case cases[] = {
+        {kYes, false, 'N', kNo, kYes, u""},
+        {kYes, true, 'N', kNo, kYes, u""},
+        {kYes, false, 'C', kChips, kYes, u""},
+        {kEdit, false, 'N', 0, kEdit, u"n"},    // typing in a box
+        {kEdit, true, 'N', kNo, kEdit, u""},    // Alt reaches the button from a box
+        {kYes, false, 'K', kKeep, kKeep, u""},  // a check box takes the focus and flips
+        {kYes, false, 'A', 0, kNameEdit, u""},  // a label hands the focus on
+        {kYes, false, 'D', 0, kYes, u""},       // disabled
+        {kYes, false, 'Q', 0, kYes, u""},       // nobody's letter
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.focus << (c.alt ? " Alt+" : " ") << char(c.vk));
+        SetWindowText(GetDlgItem(dlg, kEdit), u"");
+        CheckDlgButton(dlg, kKeep, BST_UNCHECKED);
+        SetFocus(GetDlgItem(dlg, c.focus));
+        g_log.commands.clear();
+        if (c.alt)
+            gf::testing::KeyDown(VK_MENU);
+        Key(dlg, c.vk);
+        if (c.alt)
+            gf::testing::KeyUp(VK_MENU);
+        probe::PumpDialog(dlg);
+        // The clicks among the notifications (the boxes report focus and changes too).
+        std::vector<int> clicked;
+        for (const Command& command : g_log.commands)
+            if (command.code == BN_CLICKED)
+                clicked.push_back(command.id);
+        EXPECT_EQ(clicked, c.command ? std::vector<int>{c.command} : std::vector<int>{});
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focusAfter);
+        EXPECT_EQ(IsDlgButtonChecked(dlg, kKeep), c.command == kKeep ? BST_CHECKED : BST_UNCHECKED);
+        char16_t text[16] = {};
+        GetWindowText(GetDlgItem(dlg, kEdit), text, 16);
+        EXPECT_EQ(std::u16string(text), c.typed);
+    }
+}
+
 TEST_F(Dialog, CloseSendsCancel)
 {
     HWND dlg = Open(Sample());

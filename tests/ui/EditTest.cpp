@@ -1,4 +1,5 @@
 #include "ProbeWindow.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 
@@ -357,6 +358,104 @@ TEST_F(Edit, AClickHeldBackByTheDesktopStillGoesBeforeTheKeysTypedAfterIt)
     EXPECT_EQ(GetFocus(), first);
     EXPECT_NE(TextOf(first).find(u'd'), std::u16string::npos) << "the key went to the box it was typed in";
     EXPECT_EQ(TextOf(second), u"abc");
+}
+// The clipboard's text, or "(none)" when it holds none.
+std::u16string ClipboardText()
+{
+    if (!OpenClipboard(nullptr))
+        return u"(busy)";
+    const auto* text = static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT));
+    std::u16string got = text ? text : u"(none)";
+    CloseClipboard();
+    return got;
+}
+
+void PutOnClipboard(const std::u16string& text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    auto* block = static_cast<char16_t*>(GlobalAlloc(GMEM_FIXED, (text.size() + 1) * 2));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+}
+
+TEST_F(Edit, TheClipboardKeysCopyCutAndPaste)
+{
+    gf::ui::SetTextClipboardBridge({});
+    struct Case
+    {
+        DWORD style;
+        UINT modifier, key;
+        const char16_t* text;   // the box holds "one two", "two" selected; the clipboard "[clip]"
+        const char16_t* clipboard;
+    };
+    const Case cases[] = {
+        {0, VK_CONTROL, 'C', u"one two", u"two"},
+        {0, VK_CONTROL, VK_INSERT, u"one two", u"two"},
+        {0, VK_CONTROL, 'X', u"one ", u"two"},
+        {0, VK_SHIFT, VK_DELETE, u"one ", u"two"},
+        {0, VK_CONTROL, 'V', u"one [clip]", u"[clip]"},
+        {0, VK_SHIFT, VK_INSERT, u"one [clip]", u"[clip]"},
+        {ES_MULTILINE, VK_CONTROL, 'V', u"one [clip]", u"[clip]"},
+        // Read-only: the text can be copied but not changed.
+        {ES_READONLY, VK_CONTROL, 'C', u"one two", u"two"},
+        {ES_READONLY, VK_CONTROL, 'X', u"one two", u"[clip]"},
+        {ES_READONLY, VK_SHIFT, VK_INSERT, u"one two", u"[clip]"},
+        // A password never leaves the box.
+        {ES_PASSWORD, VK_CONTROL, 'C', u"one two", u"[clip]"},
+        {ES_PASSWORD, VK_CONTROL, 'X', u"one two", u"[clip]"},
+        // With Alt as well it is no clipboard key.
+        {0, VK_MENU, 'C', u"one two", u"[clip]"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.style << " " << c.modifier << "+" << c.key);
+        Open(c.style, u"one two");
+        PutOnClipboard(u"[clip]");
+        SendMessage(m_edit, EM_SETSEL, 4, 7);
+        gf::testing::KeyDown(c.modifier);
+        if (c.modifier == VK_MENU)
+            gf::testing::KeyDown(VK_CONTROL);
+        Keys({c.key});
+        gf::testing::ResetInput();
+        EXPECT_EQ(TextOf(m_edit), c.text);
+        EXPECT_EQ(ClipboardText(), c.clipboard);
+        DestroyWindow(m_dlg);
+        m_dlg = nullptr;
+    }
+    // While another window has the clipboard open nothing can be copied, so a cut keeps the text.
+    Open(0, u"one two");
+    SendMessage(m_edit, EM_SETSEL, 4, 7);
+    ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(99)));
+    SendMessage(m_edit, WM_CUT, 0, 0);
+    CloseClipboard();
+    EXPECT_EQ(TextOf(m_edit), u"one two");
+}
+
+TEST_F(Edit, PastedLinesEndAsTheBoxWantsThem)
+{
+    // From another program, lines end in a line feed alone.
+    std::u16string outside = u"ID1, 41\nID2, 41\r\nID3";
+    gf::ui::SetTextClipboardBridge({[](const std::u16string&) { return true; }, [&] { return outside; }});
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    Open(ES_MULTILINE);
+    SendMessage(m_edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(TextOf(m_edit), u"ID1, 41\r\nID2, 41\r\nID3");
+    EXPECT_EQ(SendMessage(m_edit, EM_GETLINECOUNT, 0, 0), 3);
+    // A single line takes the first line only; the undo takes the paste back.
+    DestroyWindow(m_dlg);
+    Open(0, u"x");
+    SendMessage(m_edit, EM_SETSEL, 1, 1);
+    SendMessage(m_edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(TextOf(m_edit), u"xID1, 41");
+    gf::testing::KeyDown(VK_CONTROL);
+    Keys({'Z'});
+    gf::testing::KeyUp(VK_CONTROL);
+    EXPECT_EQ(TextOf(m_edit), u"x");
+    gf::ui::SetTextClipboardBridge({});
 }
 } // namespace
 } // namespace edit_test

@@ -264,6 +264,44 @@ TEST_F(Input, KeysGiveKeyDownThenTheCharacterOfAUsLayout)
     }
 }
 
+TEST_F(Input, ADisplaysCharacterTypedWithAltIsACommandOnlyForLettersAndDigits)
+{
+    MakeTree();
+    SetFocus(g);
+    gf::ui::SetDisplayTextInput(true);
+    struct Case
+    {
+        std::vector<UINT> held;
+        char16_t typed;
+        UINT message;
+    } cases[] = {
+        {{}, u'n', WM_CHAR},
+        {{VK_MENU}, u'n', WM_SYSCHAR},
+        {{VK_MENU}, u'7', WM_SYSCHAR},
+        {{VK_MENU}, u'@', WM_CHAR},            // a layout's third level
+        {{VK_CONTROL, VK_MENU}, u'q', WM_CHAR}, // Ctrl+Alt stands for AltGr
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<char>(c.typed));
+        for (UINT vk : c.held)
+            gf::ui::KeyInput(vk, true);
+        gf::testing::RunUntilIdle();
+        Log().clear();
+        gf::ui::CharInput(c.typed);
+        gf::testing::RunUntilIdle();
+        for (UINT vk : c.held)
+            gf::ui::KeyInput(vk, false);
+        gf::testing::RunUntilIdle();
+        std::vector<std::pair<UINT, WPARAM>> got;
+        for (const auto& s : Log())
+            if (s.hwnd == g && (s.message == WM_CHAR || s.message == WM_SYSCHAR))
+                got.emplace_back(s.message, s.wParam);
+        EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{c.message, c.typed}}));
+    }
+    gf::ui::SetDisplayTextInput(false);
+}
+
 TEST_F(Input, ShiftIsDownOnlyBetweenItsDownAndUp)
 {
     MakeTree();

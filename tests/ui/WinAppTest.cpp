@@ -1,6 +1,8 @@
 // The application object, the single-document template and the show states of top-level windows.
 #include "platform/files/Profile.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/FrameWnd.h"
@@ -251,4 +253,156 @@ TEST(WinApp, TheRecentFilesMenuShowsTheNewestFourAndOpensThem)
         Drain();
     }
     gf::ResetProfileStore();
+}
+
+namespace
+{
+// A frame whose keys are Ctrl+S (4711) and the character '-' (4712); it counts them.
+class KeyFrame : public TinyFrame
+{
+public:
+    std::vector<UINT> commands;
+    KeyFrame()
+    {
+        const ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'S', 4711}, {0, '-', 4712}};
+        m_hAccelTable = CreateAcceleratorTable(keys, 2);
+    }
+    BOOL OnCmdMsg(UINT id, int code, void* extra) override
+    {
+        if ((id == 4711 || id == 4712) && code == CN_COMMAND)
+        {
+            if (!extra)
+                commands.push_back(id);
+            return TRUE;
+        }
+        return TinyFrame::OnCmdMsg(id, code, extra);
+    }
+};
+CFrameWnd* MakeKeyFrame()
+{
+    return new KeyFrame;
+}
+
+// A pane inside the frame: its keys are dialog keys, dispatched to its controls.
+class DialogKeysPane : public CWnd
+{
+public:
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        return msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && ::IsDialogMessage(m_hWnd, msg);
+    }
+};
+
+// A view with a key of its own that the frame's table holds too.
+class KeyView : public CView
+{
+public:
+    int own = 0;
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message == WM_KEYDOWN && msg->wParam == 'S' && ::GetKeyState(VK_CONTROL) < 0)
+        {
+            ++own;
+            return TRUE;
+        }
+        return CView::PreTranslateMessage(msg);
+    }
+};
+
+// A control that takes every key pressed on it for itself (a value box being typed into).
+class KeyTaker : public CWnd
+{
+public:
+    std::vector<UINT> taken;
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message != WM_KEYDOWN || msg->hwnd != m_hWnd)
+            return FALSE;
+        taken.push_back(static_cast<UINT>(msg->wParam));
+        return TRUE;
+    }
+};
+} // namespace
+
+TEST(WinApp, TheFramesAcceleratorsComeBeforeTheFocusedControlButTypedCharactersGoToIt)
+{
+    gf::ui::RegisterControlClasses();
+    CWinApp app;
+    app.AddDocTemplate(new CSingleDocTemplate(999, &MakeDoc, &MakeKeyFrame, RUNTIME_CLASS(TinyView)));
+    CCommandLineInfo info;
+    ASSERT_TRUE(app.ProcessShellCommand(info));
+    auto* frame = dynamic_cast<KeyFrame*>(app.GetDocTemplate()->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    DialogKeysPane pane;
+    ASSERT_TRUE(pane.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, frame, 77));
+    HWND edit = ::CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 100, 20,
+                                 pane.GetSafeHwnd(), reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    KeyTaker taker;
+    ASSERT_TRUE(taker.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{5, 40, 100, 60}, &pane, 2));
+    HWND view = frame->view->GetSafeHwnd();
+    KeyView keyView;
+    ASSERT_TRUE(keyView.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 110, 50, 150}, frame, 78));
+    auto pump = [&] {
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!app.PreTranslateMessage(&msg))
+            {
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
+    };
+    struct Case
+    {
+        HWND focus;
+        bool ctrl;
+        UINT vk;
+        std::vector<UINT> commands;
+        const char16_t* typed; // the edit's text after
+        size_t taken;          // keys the taker took
+    };
+    const Case cases[] = {
+        {taker.GetSafeHwnd(), true, 'S', {4711}, u"", 1}, // Ctrl only: the S is the frame's
+        {edit, true, 'S', {4711}, u"", 0},
+        {edit, false, 'A', {}, u"a", 0},
+        {edit, false, VK_OEM_MINUS, {}, u"-", 0},   // a character for the box, though the frame has it
+        {taker.GetSafeHwnd(), false, VK_OEM_MINUS, {}, u"", 1},
+        {view, false, VK_OEM_MINUS, {4712}, u"", 0}, // no control takes it: the frame's
+        {keyView.GetSafeHwnd(), true, 'S', {}, u"", 0}, // a view's own key stays its own
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.vk << (c.ctrl ? " with Ctrl" : ""));
+        ::SetWindowText(edit, u"");
+        frame->commands.clear();
+        taker.taken.clear();
+        ::SetFocus(c.focus);
+        if (c.ctrl)
+            gf::testing::KeyDown(VK_CONTROL);
+        gf::testing::PressKey(c.vk);
+        if (c.ctrl)
+            gf::testing::KeyUp(VK_CONTROL);
+        pump();
+        EXPECT_EQ(frame->commands, c.commands);
+        char16_t text[16] = {};
+        ::GetWindowText(edit, text, 16);
+        EXPECT_EQ(std::u16string(text), c.typed);
+        EXPECT_EQ(taker.taken.size(), c.taken);
+    }
+    EXPECT_EQ(keyView.own, 1);
+    // While the frame is disabled (a modal window over it) its keys do nothing.
+    frame->commands.clear();
+    frame->EnableWindow(FALSE);
+    ::SetFocus(edit);
+    gf::testing::KeyDown(VK_CONTROL);
+    gf::testing::PressKey('S');
+    gf::testing::KeyUp(VK_CONTROL);
+    pump();
+    EXPECT_TRUE(frame->commands.empty());
+    frame->EnableWindow(TRUE);
+    gf::testing::ResetInput();
+    taker.DestroyWindow();
+    pane.DestroyWindow();
+    keyView.DestroyWindow();
+    Drain();
 }

@@ -556,8 +556,11 @@ void CBlackButton::DrawCheck(CDC* dc, const RECT& r)
     }
     if (m_bFocused && m_bFocusRect)
     {
+        // Kept inside the button, so that all four sides show.
         RECT focus = area;
         Inflate(focus, 1, 1);
+        focus.right = std::min(focus.right, r.right);
+        focus.bottom = std::min(focus.bottom, r.bottom);
         dc->SetTextColor(RGB(255, 255, 255));
         dc->SetBkColor(RGB(0, 0, 0));
         dc->DrawFocusRect(&focus);

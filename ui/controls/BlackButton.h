@@ -35,7 +35,8 @@ public:
     int m_bHover = 0;
     int m_bLatched = 0;
     int m_nScheme = 0;
-    int m_bFocusRect = 0;
+    // On from the start: keyboard users see which check box or radio button has the focus.
+    int m_bFocusRect = 1;
     int m_bHighlightFocused = 1;
     int m_bDarkDisabledBox = 0;
     COLORREF m_crText = RGB(0, 0, 0);
