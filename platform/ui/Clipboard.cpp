@@ -29,6 +29,11 @@ struct Store
     HWND owner = nullptr;
     std::map<UINT, Block> blocks;
     gf::ui::TextClipboardBridge bridge;
+    gf::ui::PictureClipboardBridge pictures;
+    // The program's DIB is offered to other programs.
+    bool pictureShared = false;
+    // Another program's picture, read while the clipboard is open.
+    Block desktopPicture;
 };
 
 Store& TheStore()
@@ -37,11 +42,18 @@ Store& TheStore()
     return *s;
 }
 
+void ReleaseDesktopPicture(Store& s)
+{
+    GlobalFree(s.desktopPicture.handle);
+    s.desktopPicture = Block{};
+}
+
 void Release(Store& s)
 {
     for (auto& [format, block] : s.blocks)
         GlobalFree(block.handle);
     s.blocks.clear();
+    ReleaseDesktopPicture(s);
 }
 
 Block Copy(const void* bytes, size_t size)
@@ -135,6 +147,28 @@ void SetTextClipboardBridge(TextClipboardBridge bridge)
     std::lock_guard<std::mutex> lock(s.mutex);
     s.bridge = std::move(bridge);
 }
+
+void SetPictureClipboardBridge(PictureClipboardBridge bridge)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.pictures = std::move(bridge);
+    s.pictureShared = false;
+}
+
+void PictureClipboardTaken()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.pictureShared)
+        return;
+    s.pictureShared = false;
+    if (auto it = s.blocks.find(CF_DIB); it != s.blocks.end())
+    {
+        GlobalFree(it->second.handle);
+        s.blocks.erase(it);
+    }
+}
 } // namespace gf::ui
 
 BOOL OpenClipboard(HWND owner)
@@ -156,17 +190,28 @@ BOOL CloseClipboard()
         return FALSE;
     s.open = false;
     s.opener = nullptr;
+    // Another program's picture is read again at the next opening: it may have changed.
+    ReleaseDesktopPicture(s);
     return TRUE;
 }
 
 BOOL EmptyClipboard()
 {
     Store& s = TheStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.open)
-        return FALSE;
-    Release(s);
-    s.owner = s.opener;
+    std::function<bool(const void*, size_t)> withdraw;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.open)
+            return FALSE;
+        Release(s);
+        s.owner = s.opener;
+        if (s.pictureShared)
+            withdraw = s.pictures.set;
+        s.pictureShared = false;
+    }
+    // Other programs no longer see the program's picture either.
+    if (withdraw)
+        withdraw(nullptr, 0);
     return TRUE;
 }
 
@@ -175,6 +220,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     Store& s = TheStore();
     std::function<bool(const std::u16string&)> share;
     std::u16string shared;
+    std::function<bool(const void*, size_t)> offer;
+    size_t dibSize = 0;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.open || !data)
@@ -193,6 +240,11 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
         if (auto it = s.blocks.find(format); it != s.blocks.end())
             GlobalFree(it->second.handle);
         s.blocks[format] = Block{data, size};
+        if (format == CF_DIB && s.pictures.set)
+        {
+            offer = s.pictures.set;
+            dibSize = size;
+        }
         // The other text form is made again from this one when asked for.
         if (IsText(format))
         {
@@ -208,6 +260,13 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     }
     if (share)
         share(shared);
+    // The block stays the clipboard's while it is offered: the offer takes a copy.
+    if (offer && offer(data, dibSize))
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto it = s.blocks.find(CF_DIB);
+        s.pictureShared = it != s.blocks.end() && it->second.handle == data;
+    }
     return data;
 }
 
@@ -219,6 +278,29 @@ HANDLE GetClipboardData(UINT format)
         return nullptr;
     if (auto it = s.blocks.find(format); it != s.blocks.end())
         return it->second.handle;
+    if (format == CF_DIB)
+    {
+        if (s.desktopPicture.handle || !s.pictures.get)
+            return s.desktopPicture.handle;
+        // Reading waits for the other program: the store stays free meanwhile.
+        const std::function<HGLOBAL()> get = s.pictures.get;
+        lock.unlock();
+        HGLOBAL picture = get();
+        lock.lock();
+        if (!s.open)
+        {
+            GlobalFree(picture);
+            return nullptr;
+        }
+        if (auto it = s.blocks.find(CF_DIB); it != s.blocks.end())
+        {
+            GlobalFree(picture); // the program put its own meanwhile
+            return it->second.handle;
+        }
+        ReleaseDesktopPicture(s);
+        s.desktopPicture = Block{picture, 0};
+        return picture;
+    }
     if (!IsText(format))
         return nullptr;
     std::u16string text;
@@ -234,9 +316,17 @@ HANDLE GetClipboardData(UINT format)
 BOOL IsClipboardFormatAvailable(UINT format)
 {
     Store& s = TheStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::unique_lock<std::mutex> lock(s.mutex);
     if (s.blocks.count(format))
         return TRUE;
+    if (format == CF_DIB)
+    {
+        if (s.desktopPicture.handle)
+            return TRUE;
+        const std::function<bool()> available = s.pictures.available;
+        lock.unlock();
+        return available && available();
+    }
     std::u16string text;
     return IsText(format) && Text(s, &text);
 }
