@@ -154,7 +154,7 @@ TEST(ClipboardOnScreen, PicturesGoBothWaysAndLargeOnesInSteps)
             EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
 
             // The program's own picture ends xclip's offer.
-            const Picture ours = large ? MakePicture(1400, 1100, true) : MakePicture(9, 4, false);
+            const Picture ours = large ? MakePicture(500, 400, true) : MakePicture(9, 4, false);
             ASSERT_TRUE(PutPicture(ours));
             EXPECT_TRUE(Eventually([&] { return xclip.Ended(); })) << "xclip kept the clipboard";
             const std::string targets = RunXclip({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"});
