@@ -157,6 +157,8 @@ protected:
     }
     // Releases the pixel block by its kind and nulls both pointers.
     void FreeBits();
+    // An 8-bit image as 32 bits whose pixels of index `key` are transparent.
+    int ConvertKeyedTo32(BYTE key);
 
 public:
     CString m_strTempName;

@@ -124,6 +124,7 @@ int CISImageEx::ReadFromSource(IS5Source* src, int fileType, int page)
     BYTE* bits = nullptr;
     int bpp = 24;
     int colors = -1; // -1: 2^bpp; otherwise the count to use
+    INT32 gifTransparent = -1;
     // Reads at a palette depth, then completes the palette from the file; the result
     // stays the read's own last error.
     auto readPaletted = [&](BYTE* (*read)(HISSRC, UINT32*, UINT32*, UINT32, RGBQUAD*, UINT32), int depth,
@@ -193,7 +194,16 @@ int CISImageEx::ReadFromSource(IS5Source* src, int fileType, int page)
         break;
     case IMAGEFILE_PNG_8:
     case IMAGEFILE_PNG_1:
-        readPaletted(_is5_ReadPNG, fileType == IMAGEFILE_PNG_8 ? 8 : 1, _is5_GetPNGPalette);
+        // Asked for alpha, a palette or grey file's transparency chunk becomes the alpha
+        // channel: the library expands it with the colours, which are those the palette
+        // read gives. Without the chunk every pixel is opaque, as after that read.
+        if (m_bWantAlpha)
+        {
+            bpp = 32;
+            bits = _is5_ReadPNG(src, &w, &h, 32, nullptr, 0);
+        }
+        else
+            readPaletted(_is5_ReadPNG, fileType == IMAGEFILE_PNG_8 ? 8 : 1, _is5_GetPNGPalette);
         break;
     case IMAGEFILE_BMP_1:
         readPaletted(_is5_ReadBMP, 1, _is5_GetBMPPalette);
@@ -228,8 +238,7 @@ int CISImageEx::ReadFromSource(IS5Source* src, int fileType, int page)
     case IMAGEFILE_GIF:
     {
         bpp = 8;
-        INT32 transparent = -1;
-        bits = _is5_ReadGIF(src, &w, &h, &transparent, m_Palette, 0);
+        bits = _is5_ReadGIF(src, &w, &h, &gifTransparent, m_Palette, 0);
         if (bits)
         {
             const UINT32 code = _is5_GetLastError();
@@ -267,9 +276,31 @@ int CISImageEx::ReadFromSource(IS5Source* src, int fileType, int page)
                 TakeFrom(&resized);
         }
     }
-    const int converted =
-        m_bWantAlpha ? (m_nBpp != 32 ? ConvertTo32() : 0) : (m_nBpp != 24 ? ConvertTo24() : 0);
+    int converted = 0;
+    if (m_bWantAlpha && m_nBpp == 8 && gifTransparent >= 0 && gifTransparent < 256)
+        converted = ConvertKeyedTo32(BYTE(gifTransparent));
+    else
+        converted = m_bWantAlpha ? (m_nBpp != 32 ? ConvertTo32() : 0) : (m_nBpp != 24 ? ConvertTo24() : 0);
     return code ? code : converted;
+}
+
+// An 8-bit image whose pixels of index `key` are transparent (a GIF's transparent
+// colour) becomes 32 bits: the palette colours, alpha 0 for the key and 255 elsewhere.
+int CISImageEx::ConvertKeyedTo32(BYTE key)
+{
+    CISImageEx rgb, rgba;
+    int code = ConvertTo24Into(&rgb);
+    if (code == 0)
+        code = rgb.ConvertTo32Into(&rgba);
+    if (code != 0)
+        return code;
+    const BYTE* index = GetBits();
+    BYTE* px = rgba.GetBits();
+    const size_t count = size_t(m_nWidth) * size_t(m_nHeight);
+    for (size_t i = 0; i < count; ++i)
+        if (index[i] == key)
+            px[4 * i + 3] = 0;
+    return TakeFrom(&rgba);
 }
 
 void CISImageEx::ReadResolution(IS5Source* src, int fileType)

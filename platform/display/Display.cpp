@@ -1,8 +1,11 @@
 #include "platform/display/Display.h"
+#include "platform/display/DesktopClipboard.h"
 #include "platform/display/ScreenState.h"
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/base/String.h"
 #include "platform/base/UserFeedback.h"
+#include "platform/imagelib/PictureExchange.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/EventPump.h"
@@ -18,6 +21,8 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 namespace gf::display
 {
@@ -111,6 +116,10 @@ int LostWakeUpIsNoError(void* display, XErrorReport* report)
     constexpr unsigned char kBadWindow = 3, kSendEvent = 25;
     if (report && report->error_code == kBadWindow && report->request_code == kSendEvent)
         return 0;
+    // The clipboard's connection writes into other programs' windows, which may go away
+    // at any moment.
+    if (DesktopClipboard::IsConnection(display))
+        return 0;
     return g_previousXErrorHandler ? g_previousXErrorHandler(display, report) : 0;
 }
 
@@ -126,6 +135,58 @@ void LetLostWakeUpsPass()
     }
 }
 
+// Pictures on the desktop's clipboard, connected at first use.
+std::unique_ptr<DesktopClipboard> g_clipboard;
+std::thread::id g_screenThread;
+
+DesktopClipboard* Clipboard()
+{
+    if (!g_screen)
+        return nullptr;
+    if (!g_clipboard)
+    {
+        g_clipboard = DesktopClipboard::Connect("");
+        if (!g_clipboard)
+            return nullptr;
+        g_clipboard->onTaken = [] { gf::ui::PictureClipboardTaken(); };
+        // The program's own windows may be the clipboard's owner (SDL keeps the text
+        // there): they answer while the screen's events are read.
+        g_clipboard->whileWaiting = [] {
+            if (std::this_thread::get_id() == g_screenThread)
+                SDL_PumpEvents();
+        };
+    }
+    return g_clipboard.get();
+}
+
+bool OfferPicture(const void* dib, size_t size)
+{
+    DesktopClipboard* clipboard = Clipboard();
+    if (!clipboard)
+        return false;
+    if (!dib)
+    {
+        clipboard->Withdraw();
+        return true;
+    }
+    std::vector<BYTE> bmp = gf::imagelib::DibToBmpFile(dib, size);
+    return !bmp.empty() && clipboard->Offer(std::move(bmp));
+}
+
+HGLOBAL ReadPicture()
+{
+    DesktopClipboard* clipboard = Clipboard();
+    if (!clipboard)
+        return nullptr;
+    const std::vector<BYTE> file = clipboard->ReadPicture();
+    return file.empty() ? nullptr : gf::imagelib::PictureFileToDib(file.data(), file.size());
+}
+
+bool HasPicture()
+{
+    DesktopClipboard* clipboard = Clipboard();
+    return clipboard && clipboard->HasPicture();
+}
 } // namespace
 
 bool Start(Mode mode, std::string* error)
@@ -179,7 +240,12 @@ bool Start(Mode mode, std::string* error)
     g_screen = new ScreenState;
     g_mode = Mode::Screen;
     if (driver == "x11")
+    {
         LetLostWakeUpsPass();
+        // Pictures go through the X clipboard; under Wayland alone they stay in the program.
+        g_screenThread = std::this_thread::get_id();
+        gf::ui::SetPictureClipboardBridge({&OfferPicture, &ReadPicture, &HasPicture});
+    }
     // The screen the windows are placed and maximised on is the desktop's first display.
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
@@ -209,6 +275,8 @@ void Stop()
         g_mode = Mode::Headless;
         return;
     }
+    gf::ui::SetPictureClipboardBridge({});
+    g_clipboard.reset();
     gf::ui::SetEventWait(nullptr, nullptr);
     gf::ui::SetPresentNow(nullptr);
     gf::ui::SetEventPump(nullptr);

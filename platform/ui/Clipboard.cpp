@@ -30,6 +30,11 @@ struct Store
     std::map<UINT, Block> blocks;
     gf::ui::TextClipboardBridge bridge;
     bool takenElsewhere = false; // released at the close of the current opener
+    gf::ui::PictureClipboardBridge pictures;
+    // The program's DIB is offered to other programs.
+    bool pictureShared = false;
+    // Another program's picture, read while the clipboard is open.
+    Block desktopPicture;
 };
 
 Store& TheStore()
@@ -38,11 +43,36 @@ Store& TheStore()
     return *s;
 }
 
+void ReleaseDesktopPicture(Store& s)
+{
+    GlobalFree(s.desktopPicture.handle);
+    s.desktopPicture = Block{};
+}
+
 void Release(Store& s)
 {
     for (auto& [format, block] : s.blocks)
         GlobalFree(block.handle);
     s.blocks.clear();
+    ReleaseDesktopPicture(s);
+}
+
+// Another program took the desktop's clipboard. The picture the program offers is
+// served by a window of its own, whose loss is told apart (PictureClipboardTaken): the
+// desktop also reports the program's own offer of a picture as a change of owner.
+void ReleaseTakenElsewhere(Store& s)
+{
+    Block kept;
+    if (auto it = s.blocks.find(CF_DIB); s.pictureShared && it != s.blocks.end())
+    {
+        kept = it->second;
+        s.blocks.erase(it);
+    }
+    Release(s);
+    if (kept.handle)
+        s.blocks[CF_DIB] = kept;
+    else
+        s.owner = nullptr;
 }
 
 Block Copy(const void* bytes, size_t size)
@@ -147,8 +177,29 @@ void ClipboardTakenElsewhere()
         s.takenElsewhere = true;
         return;
     }
-    Release(s);
-    s.owner = nullptr;
+    ReleaseTakenElsewhere(s);
+}
+
+void SetPictureClipboardBridge(PictureClipboardBridge bridge)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.pictures = std::move(bridge);
+    s.pictureShared = false;
+}
+
+void PictureClipboardTaken()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.pictureShared)
+        return;
+    s.pictureShared = false;
+    if (auto it = s.blocks.find(CF_DIB); it != s.blocks.end())
+    {
+        GlobalFree(it->second.handle);
+        s.blocks.erase(it);
+    }
 }
 } // namespace gf::ui
 
@@ -172,22 +223,30 @@ BOOL CloseClipboard()
     s.open = false;
     s.opener = nullptr;
     if (std::exchange(s.takenElsewhere, false))
-    {
-        Release(s);
-        s.owner = nullptr;
-    }
+        ReleaseTakenElsewhere(s);
+    // Another program's picture is read again at the next opening: it may have changed.
+    ReleaseDesktopPicture(s);
     return TRUE;
 }
 
 BOOL EmptyClipboard()
 {
     Store& s = TheStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.open)
-        return FALSE;
-    Release(s);
-    s.owner = s.opener;
-    s.takenElsewhere = false;
+    std::function<bool(const void*, size_t)> withdraw;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.open)
+            return FALSE;
+        Release(s);
+        s.owner = s.opener;
+        s.takenElsewhere = false;
+        if (s.pictureShared)
+            withdraw = s.pictures.set;
+        s.pictureShared = false;
+    }
+    // Other programs no longer see the program's picture either.
+    if (withdraw)
+        withdraw(nullptr, 0);
     return TRUE;
 }
 
@@ -196,6 +255,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     Store& s = TheStore();
     std::function<bool(const std::u16string&)> share;
     std::u16string shared;
+    std::function<bool(const void*, size_t)> offer;
+    size_t dibSize = 0;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.open || !data)
@@ -214,6 +275,11 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
         if (auto it = s.blocks.find(format); it != s.blocks.end())
             GlobalFree(it->second.handle);
         s.blocks[format] = Block{data, size};
+        if (format == CF_DIB && s.pictures.set)
+        {
+            offer = s.pictures.set;
+            dibSize = size;
+        }
         // The other text form is made again from this one when asked for.
         if (IsText(format))
         {
@@ -229,6 +295,13 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     }
     if (share)
         share(shared);
+    // The block stays the clipboard's while it is offered: the offer takes a copy.
+    if (offer && offer(data, dibSize))
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto it = s.blocks.find(CF_DIB);
+        s.pictureShared = it != s.blocks.end() && it->second.handle == data;
+    }
     return data;
 }
 
@@ -240,6 +313,29 @@ HANDLE GetClipboardData(UINT format)
         return nullptr;
     if (auto it = s.blocks.find(format); it != s.blocks.end())
         return it->second.handle;
+    if (format == CF_DIB)
+    {
+        if (s.desktopPicture.handle || !s.pictures.get)
+            return s.desktopPicture.handle;
+        // Reading waits for the other program: the store stays free meanwhile.
+        const std::function<HGLOBAL()> get = s.pictures.get;
+        lock.unlock();
+        HGLOBAL picture = get();
+        lock.lock();
+        if (!s.open)
+        {
+            GlobalFree(picture);
+            return nullptr;
+        }
+        if (auto it = s.blocks.find(CF_DIB); it != s.blocks.end())
+        {
+            GlobalFree(picture); // the program put its own meanwhile
+            return it->second.handle;
+        }
+        ReleaseDesktopPicture(s);
+        s.desktopPicture = Block{picture, 0};
+        return picture;
+    }
     if (!IsText(format))
         return nullptr;
     std::u16string text;
@@ -255,9 +351,17 @@ HANDLE GetClipboardData(UINT format)
 BOOL IsClipboardFormatAvailable(UINT format)
 {
     Store& s = TheStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::unique_lock<std::mutex> lock(s.mutex);
     if (s.blocks.count(format))
         return TRUE;
+    if (format == CF_DIB)
+    {
+        if (s.desktopPicture.handle)
+            return TRUE;
+        const std::function<bool()> available = s.pictures.available;
+        lock.unlock();
+        return available && available();
+    }
     std::u16string text;
     return IsText(format) && Text(s, &text);
 }

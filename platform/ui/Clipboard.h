@@ -4,6 +4,9 @@
 // SetClipboardData belongs to the clipboard from then on. Text also goes to and
 // comes from other programs through a bridge the display back end installs;
 // CF_TEXT (8-bit, UTF-8 here) and CF_UNICODETEXT are made from each other.
+// Pictures go to and come from other programs through a bridge of their own: a DIB
+// set here is offered to them, and without a DIB of the program's own CF_DIB is the
+// picture another program offers, read while the clipboard is open.
 
 #include "platform/base/Memory.h"
 #include "platform/base/Types.h"
@@ -47,4 +50,22 @@ void SetTextClipboardBridge(TextClipboardBridge bridge);
 // is gone, and text is read from the bridge again (at once, or when the store is
 // next closed while a window has it open).
 void ClipboardTakenElsewhere();
+
+// Picture exchange with other programs.
+struct PictureClipboardBridge
+{
+    // Offers a packed DIB of `size` bytes to other programs; a null DIB withdraws the
+    // offer. False when it cannot be offered.
+    std::function<bool(const void* dib, size_t size)> set;
+    // The picture another program offers, as a packed DIB (a GlobalAlloc block the
+    // clipboard takes over); null when there is none.
+    std::function<HGLOBAL()> get;
+    // Whether another program offers a picture.
+    std::function<bool()> available;
+};
+void SetPictureClipboardBridge(PictureClipboardBridge bridge);
+// Another program took the desktop's clipboard over from the picture this program
+// offered: the program's own DIB is gone, as it is from a clipboard another program
+// emptied. Any thread may call it.
+void PictureClipboardTaken();
 } // namespace gf::ui

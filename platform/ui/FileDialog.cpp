@@ -292,23 +292,54 @@ INT_PTR CFileDialog::AskPortal(const std::u16string& title)
         request.folder = NearestFolder(start);
     if (!HasWildcard(name))
         request.name = name;
-    portal::Result chosen;
-    switch (portal::Ask(request, &chosen))
+    for (;;)
     {
-    case portal::Answer::NoPortal:
-        return -1;
-    case portal::Answer::Cancelled:
-        return IDCANCEL;
-    case portal::Answer::Chosen:
-        break;
+        portal::Result chosen;
+        switch (portal::Ask(request, &chosen))
+        {
+        case portal::Answer::NoPortal:
+            return -1;
+        case portal::Answer::Cancelled:
+            return IDCANCEL;
+        case portal::Answer::Chosen:
+            break;
+        }
+        if (chosen.filterIndex)
+            m_ofn.nFilterIndex = chosen.filterIndex;
+        std::filesystem::path full = ToPath(chosen.path);
+        const std::u16string ext = m_open ? std::u16string() : SaveExtension(m_ofn.nFilterIndex);
+        if (!ext.empty() && !full.has_extension())
+        {
+            full += "." + gf::Utf16ToUtf8(ext);
+            // The chooser asked about the name without its extension: replacing the file
+            // of the full name is asked here, and No asks for another name.
+            if ((m_ofn.Flags & OFN_OVERWRITEPROMPT) && Exists(full) &&
+                AfxMessageBox((FromPath(full.filename()) + u" already exists.\nDo you want to replace it?").c_str(),
+                              MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            {
+                request.folder = FromPath(full.parent_path());
+                request.name = FromPath(full.filename());
+                request.filterIndex = m_ofn.nFilterIndex;
+                continue;
+            }
+        }
+        m_path = CString(FromPath(full).c_str());
+        return IDOK;
     }
-    std::filesystem::path full = ToPath(chosen.path);
-    if (!m_open && !m_defExt.empty() && !full.has_extension())
-        full += "." + gf::Utf16ToUtf8(m_defExt);
-    m_path = CString(FromPath(full).c_str());
-    if (chosen.filterIndex)
-        m_ofn.nFilterIndex = chosen.filterIndex;
-    return IDOK;
+}
+
+std::u16string CFileDialog::SaveExtension(DWORD filterIndex) const
+{
+    // The type the user picked is the type written: the chosen filter's extension
+    // ("*.bmp" gives "bmp", "*.jpg;*.jpeg" its first), else the default one.
+    if (filterIndex >= 1 && filterIndex <= m_filters.size())
+    {
+        const std::vector<std::u16string>& patterns = m_filters[filterIndex - 1].patterns;
+        if (!patterns.empty() && patterns[0].starts_with(u"*.") && patterns[0].size() > 2 &&
+            !HasWildcard(patterns[0].substr(2)))
+            return patterns[0].substr(2);
+    }
+    return m_defExt;
 }
 
 BOOL CFileDialog::OnInitDialog()
@@ -413,8 +444,10 @@ bool CFileDialog::Accept(const std::u16string& typed)
         ::SetDlgItemText(m_hWnd, GF_FILE_NAME, u"");
         return false;
     }
-    if (!m_defExt.empty() && !full.has_extension() && !(m_open && Exists(full)))
-        full += "." + gf::Utf16ToUtf8(m_defExt);
+    const LRESULT type = ::SendMessage(::GetDlgItem(m_hWnd, GF_FILE_TYPE), CB_GETCURSEL, 0, 0);
+    const std::u16string ext = m_open ? m_defExt : SaveExtension(type >= 0 ? static_cast<DWORD>(type) + 1 : 0);
+    if (!ext.empty() && !full.has_extension() && !(m_open && Exists(full)))
+        full += "." + gf::Utf16ToUtf8(ext);
     const std::u16string shown = FromPath(full.filename());
     if (!IsFolder(full.parent_path()))
     {
@@ -437,9 +470,8 @@ bool CFileDialog::Accept(const std::u16string& typed)
                       MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return false;
     m_path = CString(FromPath(full).c_str());
-    const LRESULT sel = ::SendMessage(::GetDlgItem(m_hWnd, GF_FILE_TYPE), CB_GETCURSEL, 0, 0);
-    if (sel >= 0)
-        m_ofn.nFilterIndex = static_cast<DWORD>(sel) + 1;
+    if (type >= 0)
+        m_ofn.nFilterIndex = static_cast<DWORD>(type) + 1;
     return true;
 }
 

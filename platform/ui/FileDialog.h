@@ -95,6 +95,9 @@ private:
     void SplitInitialName(std::u16string* folder, std::u16string* name) const;
     // The desktop's chooser: IDOK or IDCANCEL, -1 when no portal answered.
     INT_PTR AskPortal(const std::u16string& title);
+    // The extension a saved name without one gets with filter filterIndex (1-based)
+    // chosen: the filter's own, else the default extension; empty for none.
+    std::u16string SaveExtension(DWORD filterIndex) const;
 
     bool m_open;
     std::u16string m_defExt;

@@ -281,6 +281,64 @@ TEST_F(GlowFurnaceAppTest, OpenProjectRemembersTheFolderOnlyWhenAFileWasChosen)
     EXPECT_EQ(GetProfileString(u"Document", u"Path", u""), CString::FromUtf8(dir.Path()));
 }
 
+namespace
+{
+// Answers the next file dialog from inside its loop as a user who picks a type in its
+// list and keeps the proposed name: Enter.
+class PickTypeAndSave : public CWnd
+{
+public:
+    explicit PickTypeAndSave(int type) : m_type(type)
+    {
+        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+        PostMessage(WM_APP);
+    }
+    std::u16string m_name;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_APP)
+            return CWnd::WindowProc(message, wParam, lParam);
+        HWND dialog = ::GetActiveWindow();
+        HWND types = ::GetDlgItem(dialog, GF_FILE_TYPE);
+        ::SendMessage(types, CB_SETCURSEL, static_cast<WPARAM>(m_type - 1), 0);
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(GF_FILE_TYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+        char16_t name[260] = {};
+        ::GetDlgItemText(dialog, GF_FILE_NAME, name, 259);
+        m_name = name;
+        ::SetFocus(::GetDlgItem(dialog, GF_FILE_NAME));
+        gf::testing::PressKey(VK_RETURN);
+        return 0;
+    }
+
+private:
+    int m_type;
+};
+} // namespace
+
+TEST_F(GlowFurnaceAppTest, TheExportWritesTheTypePickedInTheSaveDialog)
+{
+    Start();
+    CGlowFurnaceDoc* doc = Doc();
+    doc->m_MainImage.Create(8, 6);
+    doc->m_MainImage.Fill(RGB(200, 100, 50), 255);
+    WriteProfileInt(u"Settings", u"UseExportStep", 0);
+    const CString folder = CString::FromUtf8(dir.Path());
+    const char* extensions[] = {"jpg", "png", "png", "bmp", "tif", "tga"};
+    for (int type = 1; type <= 6; ++type)
+    {
+        SCOPED_TRACE(type);
+        WriteProfileString(u"Document", u"outPath", folder);
+        doc->m_strLastExportPath.Empty();
+        PickTypeAndSave answer(type);
+        const CString path = doc->ExportOutputImage();
+        EXPECT_EQ(answer.m_name, u"Untitled") << "the proposed name has no extension";
+        EXPECT_EQ(Utf8(path), dir.Path() + "/Untitled." + extensions[type - 1]);
+        EXPECT_EQ(doc->m_bExportPng32, type == 3 ? 1 : 0);
+    }
+}
+
 TEST_F(GlowFurnaceAppTest, NewProjectStartsANewFlowUnderTheWaitCursor)
 {
     Start();

@@ -1,11 +1,17 @@
 #include "DocFakes.h"
 
+#include "../flow/FlowTestObjects.h"
+#include "document/dialogs/FinalExport.h"
+#include "tests/imagelib/PngChunk.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Programs.h"
 #include "platform/imagelib/ImageLibFiles.h"
 #include "platform/ui/Testing.h"
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 using namespace doctest;
 
@@ -553,5 +559,97 @@ TEST_F(FinalImage, TheFileIsTheOneTheOutputsRGBCopyGives)
         const std::string got = ReadFileBytes(dir.Utf8(name)), want = ReadFileBytes(dir.Utf8(reference.c_str()));
         ASSERT_FALSE(want.empty());
         EXPECT_TRUE(got == want) << name;
+    }
+}
+
+namespace
+{
+// A full-size run that reports to nobody, as the export dialog would take it.
+struct QuietExport : CFinalExport
+{
+    void OnProcessProgress(CGraphMaster*, int, int) override {}
+    void OnProcessFinished() override {}
+    void OnProcessAborted() override {}
+};
+
+class TransparentPictures : public DocTest
+{
+protected:
+    TransparentPictures() { frame.notifyWindow = &forwarder; }
+    // Writes through a library writer, then puts a chunk before the first IDAT when asked.
+    void Write(const char* name, const std::function<UINT32(HISDEST)>& write, const std::vector<BYTE>& trns = {})
+    {
+        HISDEST d = _is5_OpenFileDestW(dir / name, 0);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(write(d), 0u);
+        _is5_CloseDest(d);
+        if (trns.empty())
+            return;
+        std::ifstream in(dir.Utf8(name), std::ios::binary);
+        std::vector<BYTE> file((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        size_t at = 8;
+        while (at + 8 <= file.size() && std::memcmp(&file[at + 4], "IDAT", 4) != 0)
+            at += 12 + (size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3]);
+        const std::vector<BYTE> chunk = pngtest::PngChunk("tRNS", trns);
+        file.insert(file.begin() + long(at), chunk.begin(), chunk.end());
+        std::ofstream(dir.Utf8(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    NotifyForwarder forwarder{doc};
+};
+} // namespace
+
+TEST_F(TransparentPictures, PaletteGreyAndGifTransparencyReachesA32BitPngExport)
+{
+    // 4 x 2 pixels of the values 0..3.
+    const std::vector<BYTE> values = {0, 1, 2, 3, 3, 2, 1, 0};
+    const RGBQUAD palette[4] = {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}, {200, 210, 220, 0}};
+    const std::vector<BYTE> greys = {0, 77, 150, 255, 255, 150, 77, 0};
+    struct Case
+    {
+        const char* name;
+        BYTE alpha[4]; // by value
+    };
+    Write("palette.png",
+          [&](HISDEST d) { return _is5_WritePNG(d, values.data(), 4, 2, 4, 8, 4, palette, 3, 0.0, nullptr, 0); },
+          {0, 153});
+    Write("grey.png", [&](HISDEST d) { return _is5_WritePNG(d, greys.data(), 4, 2, 4, 8, 0, nullptr, 0, 0.0, nullptr, 0); },
+          {0, 77});
+    Write("keyed.gif", [&](HISDEST d) { return _is5_WriteGIF(d, values.data(), 4, 2, 4, 0, 2, 2, palette, 0); });
+    const Case cases[] = {
+        {"palette.png", {0, 153, 255, 255}},
+        {"grey.png", {255, 0, 255, 255}},
+        {"keyed.gif", {255, 255, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.LoadMainImage(dir / c.name, 0));
+        doc.m_Flow.Stop();
+        QuietExport exporter;
+        doc.m_pFinalExportDlg = &exporter;
+        doc.RunFullSize();
+        flowtest::WaitForRun(doc.m_Flow);
+        doc.m_pFinalExportDlg = nullptr;
+        doc.m_bExportPng32 = 1;
+        const std::string out = std::string("out-") + c.name + ".png";
+        doc.m_strExportTarget = dir / out.c_str();
+        ASSERT_TRUE(doc.SaveFinalImage(dir / out.c_str(), nullptr, 0));
+
+        CISImageEx source, written;
+        ASSERT_EQ(source.Load(dir / c.name, IMAGEFILE_AUTO, 0), 0);
+        written.m_bWantAlpha = 1;
+        ASSERT_EQ(written.Load(dir / out.c_str(), IMAGEFILE_AUTO, 0), 0);
+        ASSERT_EQ(written.m_nBpp, 32);
+        ASSERT_EQ(written.m_nWidth, 4);
+        ASSERT_EQ(written.m_nHeight, 2);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const BYTE* rgba = written.GetBits() + 4 * i;
+            EXPECT_EQ(std::vector<BYTE>(rgba, rgba + 3), std::vector<BYTE>(source.GetBits() + 3 * i, source.GetBits() + 3 * i + 3))
+                << "pixel " << i;
+            EXPECT_EQ(rgba[3], c.alpha[values[i]]) << "pixel " << i;
+        }
     }
 }

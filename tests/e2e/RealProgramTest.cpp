@@ -3,13 +3,16 @@
 // at positions the screen shows. The main window starts restored at a saved place (where a
 // window manager's frame once put every click a title bar's height off); the walk opens the
 // File menu by a click, opens a photo, adds an object by double-click, deletes it from its
-// context menu, exports through the dialogs by clicking OK and Save, checks that a message
-// box and the batch dialog's folder chooser open framed above their owner with the focus,
-// and quits by clicking through the save question. The exported file must be the photo (the
-// flow is back to Main Image -> Output) and the saved placement must not have moved.
+// context menu, exports through the dialogs by clicking OK and Save, pastes a picture another
+// program (xclip) put on the desktop's clipboard as the main image from Edit > Paste Special,
+// checks that a message box and the batch dialog's folder chooser open framed above their
+// owner with the focus, and quits by clicking through the save question. The exported file
+// must be the photo (the flow is back to Main Image -> Output) and the saved placement must
+// not have moved.
 #include "imaging/ISImageEx.h"
 #include "platform/base/String.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Xclip.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,19 @@ bool WritePhotoFile(const std::string& path, int scale = 1)
                 static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b);
     }
     cairo_surface_mark_dirty(s);
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+// A picture of one colour, as another program copies it.
+bool WriteColourFile(const std::string& path, Rgb c)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 160, 100);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
     const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(s);
     return ok;
@@ -275,6 +291,32 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     Shot("11-exported");
     m_desk.Click(progressRect.FromEnd(138, 20));
     ASSERT_TRUE(m_desk.WaitForWindowGone(progress));
+
+    // A picture another program copied: Edit > Paste Special > "Main Image (Bitmap)" shows it.
+    if (xclip::Installed())
+    {
+        const Rgb copiedColour{40, 180, 60};
+        const std::string copied = m_home + "/copied.png";
+        ASSERT_TRUE(WriteColourFile(copied, copiedColour));
+        xclip::Offer offer("image/png", copied, m_desk.DisplayName());
+        const Atom clipboard = XInternAtom(m_desk.X(), "CLIPBOARD", False);
+        ASSERT_TRUE(m_desk.WaitFor([&] { return XGetSelectionOwner(m_desk.X(), clipboard) != 0; }))
+            << "xclip did not take the clipboard";
+        constexpr int kPasteSpecial = 104, kMainImageBitmap = 33;
+        menu = OpenMenu(main, c + Point{48, 11});
+        const Point row = menu.At(menu.w - 40, kPasteSpecial);
+        m_desk.MoveTo(row);
+        const std::optional<Rect> special = m_desk.WaitForPopupNear(Point{menu.x + menu.w, row.y - 12});
+        ASSERT_TRUE(special) << "Paste Special did not open";
+        Shot("11a-paste-special");
+        PickMenuItem(special->At(special->w / 2, kMainImageBitmap));
+        ASSERT_TRUE(m_desk.WaitForNoPopup());
+        ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(preview), copiedColour) < 30; }))
+            << "the copied picture did not become the main image";
+        Shot("11b-pasted");
+    }
+    else
+        std::printf("xclip is not installed: the paste from another program is left out\n");
 
     // File > Batch Process...: with "One Output Folder" chosen, its "..." button opens the folder
     // chooser framed above the batch dialog, centred over it, with the focus.

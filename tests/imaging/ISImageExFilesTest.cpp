@@ -5,6 +5,7 @@
 
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/imagelib/ImageLibFiles.h"
+#include "tests/imagelib/PngChunk.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
@@ -217,6 +218,123 @@ TEST_F(ISImageExFiles, GreyJpegLoadsAs24BitsAndPalettePngWithAlphaAs32)
     ASSERT_EQ(alpha.m_nBpp, 32);
     EXPECT_EQ(alpha.GetBits()[4 * 10], 40);
     EXPECT_EQ(alpha.GetBits()[4 * 10 + 3], 255);
+}
+
+namespace
+{
+// 4 x 2 pixels of indexes (or grey levels) at `depth` bits, rows packed as PNG and the
+// library pack them, leftmost pixel in the highest bits.
+Bytes PackRows(const std::vector<int>& values, int width, int depth)
+{
+    const int rowBytes = (width * depth + 7) / 8;
+    Bytes rows(size_t(rowBytes) * (values.size() / width), 0);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const size_t y = i / width, x = i % width;
+        const int shift = 8 - depth - int(x * depth % 8);
+        rows[y * rowBytes + x * depth / 8] |= BYTE(values[i] << shift);
+    }
+    return rows;
+}
+
+// The file with a chunk put in right before its first IDAT.
+Bytes WithChunkBeforeData(const Bytes& file, const char* type, const Bytes& data)
+{
+    for (size_t at = 8; at + 8 <= file.size();)
+    {
+        const uint32_t n = Be32At(file, at);
+        if (std::memcmp(&file[at + 4], "IDAT", 4) == 0)
+        {
+            Bytes out(file.begin(), file.begin() + long(at));
+            const Bytes chunk = pngtest::PngChunk(type, data);
+            out.insert(out.end(), chunk.begin(), chunk.end());
+            out.insert(out.end(), file.begin() + long(at), file.end());
+            return out;
+        }
+        at += 12 + n;
+    }
+    return file;
+}
+} // namespace
+
+TEST_F(ISImageExFiles, TransparencyOfPaletteGreyAndGifFilesBecomesAlphaWhenAskedFor)
+{
+    const std::vector<int> pixels = {0, 1, 2, 3, 3, 2, 1, 0};
+    const RGBQUAD palette[4] = {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}, {200, 210, 220, 0}};
+    struct Case
+    {
+        const char* name;
+        int colorType; // PNG's 3 (palette) or 0 (grey); -1 for a GIF
+        int depth;
+        Bytes trns;        // the PNG's transparency chunk; none when empty
+        int gifKey;        // the GIF's transparent index, -1 for none
+        int type;          // the type detection finds
+        BYTE alpha[4];     // by pixel value
+    };
+    const Case cases[] = {
+        {"palette.png", 3, 8, {0, 153}, -1, IMAGEFILE_PNG_8, {0, 153, 255, 255}},
+        {"palette4.png", 3, 4, {255, 255, 255, 7}, -1, IMAGEFILE_PNG_8, {255, 255, 255, 7}},
+        {"palette1.png", 3, 1, {0}, -1, IMAGEFILE_PNG_1, {0, 255, 255, 255}},
+        {"grey.png", 0, 8, {0, 2}, -1, IMAGEFILE_PNG_8, {255, 255, 0, 255}},
+        {"grey2.png", 0, 2, {0, 3}, -1, IMAGEFILE_PNG_8, {255, 255, 255, 0}},
+        {"grey1.png", 0, 1, {0, 0}, -1, IMAGEFILE_PNG_1, {0, 255, 255, 255}},
+        {"opaque-palette.png", 3, 8, {}, -1, IMAGEFILE_PNG_8, {255, 255, 255, 255}},
+        {"opaque-grey.png", 0, 4, {}, -1, IMAGEFILE_PNG_8, {255, 255, 255, 255}},
+        {"keyed.gif", -1, 2, {}, 2, IMAGEFILE_GIF, {255, 255, 0, 255}},
+        {"plain.gif", -1, 2, {}, -1, IMAGEFILE_GIF, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int levels = 1 << c.depth;
+        std::vector<int> values = pixels;
+        for (int& v : values)
+            v = c.depth == 1 ? (v == 0 ? 0 : 1) : v; // a 1-bit file has two values
+        if (c.colorType == -1)
+        {
+            const Bytes idx(values.begin(), values.end());
+            WriteWith(c.name, [&](HISDEST d)
+                      { return _is5_WriteGIF(d, idx.data(), 4, 2, 4, 0, c.gifKey, 2, palette, 0); });
+        }
+        else
+        {
+            const Bytes rows = PackRows(values, 4, c.depth);
+            WriteWith(c.name,
+                      [&](HISDEST d)
+                      {
+                          return _is5_WritePNG(d, rows.data(), 4, 2, UINT32(rows.size() / 2), UINT32(c.depth),
+                                               UINT32(std::min(levels, 4)), palette, UINT32(c.colorType), 0.0,
+                                               nullptr, 0);
+                      });
+            if (!c.trns.empty())
+            {
+                const Bytes file = WithChunkBeforeData(ReadFile(c.name), "tRNS", c.trns);
+                std::ofstream(m_dir.Utf8(c.name), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+            }
+        }
+        CISImageEx plain, alpha;
+        alpha.m_bWantAlpha = 1;
+        ASSERT_EQ(plain.Load(Path(c.name), IMAGEFILE_AUTO, 0), 0);
+        ASSERT_EQ(alpha.Load(Path(c.name), IMAGEFILE_AUTO, 0), 0);
+        EXPECT_EQ(plain.m_nFileType, c.type);
+        EXPECT_EQ(alpha.m_nFileType, c.type);
+        ASSERT_EQ(plain.m_nBpp, 24);
+        ASSERT_EQ(alpha.m_nBpp, 32);
+        ASSERT_EQ(alpha.m_nWidth, 4);
+        ASSERT_EQ(alpha.m_nHeight, 2);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const int v = values[i];
+            const BYTE* rgb = plain.GetBits() + 3 * i;
+            const BYTE* rgba = alpha.GetBits() + 4 * i;
+            // The colours are those the plain read gives, which are the file's own.
+            const BYTE want = c.colorType == 0 ? BYTE(v * 255 / (levels - 1)) : palette[v].rgbRed;
+            EXPECT_EQ(rgb[0], want) << "pixel " << i;
+            EXPECT_EQ(Bytes(rgba, rgba + 3), Bytes(rgb, rgb + 3)) << "pixel " << i;
+            EXPECT_EQ(rgba[3], c.alpha[v]) << "pixel " << i;
+        }
+    }
 }
 
 TEST_F(ISImageExFiles, LargeJpegForSmallPreviewDecodesReducedAndKeepsFullSize)

@@ -1,5 +1,7 @@
 #include "platform/ui/Clipboard.h"
 
+#include "platform/base/Memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,11 +28,16 @@ protected:
     void SetUp() override
     {
         gf::ui::SetTextClipboardBridge({});
+        gf::ui::SetPictureClipboardBridge({});
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
         CloseClipboard();
     }
-    void TearDown() override { gf::ui::SetTextClipboardBridge({}); }
+    void TearDown() override
+    {
+        gf::ui::SetTextClipboardBridge({});
+        gf::ui::SetPictureClipboardBridge({});
+    }
 };
 
 TEST_F(Clipboard, ABitmapGoesRoundWithinTheProgram)
@@ -144,7 +151,6 @@ TEST_F(Clipboard, AfterAnotherProgramCopiesAPasteTakesItsText)
     // Another program copies: what the program had put there is gone.
     outside = u"theirs";
     gf::ui::ClipboardTakenElsewhere();
-    EXPECT_EQ(GetClipboardOwner(), nullptr);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
     ASSERT_TRUE(OpenClipboard(program));
     EXPECT_EQ(text(), u"theirs");
@@ -164,6 +170,144 @@ TEST_F(Clipboard, AfterAnotherProgramCopiesAPasteTakesItsText)
     EXPECT_EQ(shared, u"ours again");
     ASSERT_TRUE(OpenClipboard(program));
     EXPECT_EQ(text(), u"ours again");
+    CloseClipboard();
+}
+
+// Another program's pictures and the program's own offer, as a fake desktop sees them.
+struct FakeDesktop
+{
+    std::vector<uint8_t> offered; // what the program offers; empty when nothing
+    int offers = 0, withdrawals = 0;
+    LONG outsideWidth = 0; // another program's picture, 0: none
+    int reads = 0;
+    gf::ui::PictureClipboardBridge Bridge()
+    {
+        return {[this](const void* dib, size_t size) {
+                    if (!dib)
+                    {
+                        ++withdrawals;
+                        offered.clear();
+                        return true;
+                    }
+                    ++offers;
+                    offered.assign(static_cast<const uint8_t*>(dib), static_cast<const uint8_t*>(dib) + size);
+                    return true;
+                },
+                [this]() -> HGLOBAL {
+                    ++reads;
+                    return outsideWidth ? MakeDib(outsideWidth) : nullptr;
+                },
+                [this] { return outsideWidth != 0; }};
+    }
+};
+
+LONG WidthOf(HANDLE dib)
+{
+    return dib ? static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib))->biWidth : 0;
+}
+
+TEST_F(Clipboard, AnotherProgramsPictureIsReadWhileOpenAndAgainAtTheNextOpening)
+{
+    FakeDesktop desktop;
+    gf::ui::SetPictureClipboardBridge(desktop.Bridge());
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    desktop.outsideWidth = 3;
+    // The program's own text does not hide another program's picture.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    auto* text = static_cast<char*>(GlobalAlloc(GMEM_FIXED, 3));
+    std::memcpy(text, "hi", 3);
+    ASSERT_NE(SetClipboardData(CF_TEXT, text), nullptr);
+    CloseClipboard();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    EXPECT_EQ(GetClipboardData(CF_DIB), nullptr) << "not open";
+    const long live = gf::GlobalBlocksLive();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(WidthOf(GetClipboardData(CF_DIB)), 3);
+    EXPECT_EQ(WidthOf(GetClipboardData(CF_DIB)), 3);
+    EXPECT_EQ(desktop.reads, 1) << "read once while open";
+    CloseClipboard();
+    EXPECT_EQ(gf::GlobalBlocksLive(), live) << "released at the closing";
+    // The other program copied another picture meanwhile.
+    desktop.outsideWidth = 5;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(WidthOf(GetClipboardData(CF_DIB)), 5);
+    CloseClipboard();
+    desktop.outsideWidth = 0;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
+    CloseClipboard();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    EXPECT_TRUE(desktop.offered.empty()) << "nothing was offered";
+}
+
+TEST_F(Clipboard, TheProgramsPictureIsOfferedUntilEmptiedOrTakenOver)
+{
+    FakeDesktop desktop;
+    gf::ui::SetPictureClipboardBridge(desktop.Bridge());
+    desktop.outsideWidth = 5;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL dib = MakeDib();
+    ASSERT_EQ(SetClipboardData(CF_DIB, dib), dib);
+    CloseClipboard();
+    EXPECT_EQ(desktop.offers, 1);
+    ASSERT_EQ(desktop.offered.size(), sizeof(BITMAPINFOHEADER) + 24);
+    EXPECT_EQ(0, std::memcmp(desktop.offered.data(), dib, desktop.offered.size()));
+    // The program's own picture comes first.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetClipboardData(CF_DIB), dib);
+    EXPECT_EQ(desktop.reads, 0);
+    // Emptied, the offer is withdrawn.
+    EmptyClipboard();
+    EXPECT_EQ(desktop.withdrawals, 1);
+    EXPECT_EQ(WidthOf(GetClipboardData(CF_DIB)), 5) << "another program's picture again";
+    HGLOBAL second = MakeDib();
+    ASSERT_EQ(SetClipboardData(CF_DIB, second), second);
+    CloseClipboard();
+    // Another program takes the desktop's clipboard: the program's picture is gone.
+    gf::ui::PictureClipboardTaken();
+    desktop.outsideWidth = 7;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(WidthOf(GetClipboardData(CF_DIB)), 7);
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(desktop.withdrawals, 1) << "nothing of the program's was offered any more";
+    // A picture the desktop would not take stays the program's own.
+    desktop.outsideWidth = 0;
+    gf::ui::PictureClipboardBridge refusing = desktop.Bridge();
+    refusing.set = [](const void*, size_t) { return false; };
+    gf::ui::SetPictureClipboardBridge(refusing);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HGLOBAL third = MakeDib();
+    ASSERT_EQ(SetClipboardData(CF_DIB, third), third);
+    CloseClipboard();
+    gf::ui::PictureClipboardTaken();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+}
+// The desktop tells of every change of owner, the program's own offer of a picture
+// included: that offer stays until the picture's own window loses it.
+TEST_F(Clipboard, TheProgramsOfferedPictureOutlivesTheChangeOfOwnerItCauses)
+{
+    FakeDesktop desktop;
+    gf::ui::SetPictureClipboardBridge(desktop.Bridge());
+    HWND program = reinterpret_cast<HWND>(7);
+    ASSERT_TRUE(OpenClipboard(program));
+    EmptyClipboard();
+    HGLOBAL dib = MakeDib(4);
+    ASSERT_EQ(SetClipboardData(CF_DIB, dib), dib);
+    CloseClipboard();
+    ASSERT_FALSE(desktop.offered.empty());
+    gf::ui::ClipboardTakenElsewhere();
+    ASSERT_TRUE(OpenClipboard(program));
+    EXPECT_EQ(WidthOf(GetClipboardData(CF_DIB)), 4);
+    EXPECT_EQ(desktop.reads, 0) << "the program's own picture, not the desktop's";
+    CloseClipboard();
+    // Another program copies: the picture's window loses the clipboard.
+    gf::ui::PictureClipboardTaken();
+    gf::ui::ClipboardTakenElsewhere();
+    ASSERT_TRUE(OpenClipboard(program));
+    EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
     CloseClipboard();
 }
 } // namespace

@@ -235,6 +235,62 @@ TEST_F(FileDialog, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing)
     }
 }
 
+TEST_F(FileDialog, SaveGivesANameWithoutExtensionThatOfTheChosenType)
+{
+    // The export's types, a catch-all after them; "c.jpg" exists in the folder.
+    const char16_t* filter = u"JPG File (*.jpg)|*.jpg|Portable Graphics (*.png)|*.png|Portable Graphics 32-bit "
+                             u"with Alpha (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp|Tif File (*.tif)|*.tif|"
+                             u"Targa File (*.tga)|*.tga|All files (*.*)|*.*||";
+    struct Case
+    {
+        DWORD type;
+        const char16_t* typed; // null: the proposed name is kept
+        int answer;
+        const char16_t* path;  // relative to the folder; null when cancelled
+        size_t asked;
+    };
+    const Case cases[] = {
+        {1, nullptr, IDNO, u"/photo_Final.jpg", 0},
+        {2, nullptr, IDNO, u"/photo_Final.png", 0},
+        {3, nullptr, IDNO, u"/photo_Final.png", 0},
+        {4, nullptr, IDNO, u"/photo_Final.bmp", 0},
+        {5, nullptr, IDNO, u"/photo_Final.tif", 0},
+        {6, nullptr, IDNO, u"/photo_Final.tga", 0},
+        {4, u"typed.jpeg", IDNO, u"/typed.jpeg", 0}, // a typed extension stays
+        {7, nullptr, IDNO, u"/photo_Final.jpg", 0},  // a type without one: the default extension
+        {1, u"c", IDNO, nullptr, 1},                 // replacing is asked for the full name
+        {1, u"c", IDYES, u"/c.jpg", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        m_asked.clear();
+        m_answer = c.answer;
+        DrivenFileDialog dlg(FALSE, u"*.jpg", u"photo_Final", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter);
+        const std::u16string dir = Dir();
+        dlg.m_ofn.lpstrInitialDir = dir.c_str();
+        // The type picked in its list, as the list tells the dialog.
+        auto pick = [&c](DrivenFileDialog& driven) {
+            HWND types = GetDlgItem(driven.m_hWnd, GF_FILE_TYPE);
+            SendMessage(types, CB_SETCURSEL, c.type - 1, 0);
+            SendMessage(driven.m_hWnd, WM_COMMAND, MAKEWPARAM(GF_FILE_TYPE, CBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(types));
+        };
+        dlg.steps = {pick, c.typed ? Choose(c.typed) : Press(VK_RETURN), Press(VK_ESCAPE)};
+        EXPECT_EQ(dlg.DoModal(), c.path ? IDOK : IDCANCEL);
+        EXPECT_EQ(dlg.GetPathName(), c.path ? (Dir() + c.path).c_str() : u"");
+        if (c.path)
+        {
+            EXPECT_EQ(dlg.m_ofn.nFilterIndex, c.type);
+        }
+        ASSERT_EQ(m_asked.size(), c.asked);
+        if (c.asked)
+        {
+            EXPECT_EQ(m_asked[0].Left(6), u"c.jpg ");
+        }
+    }
+}
+
 TEST_F(FileDialog, AnInitialNameWithWildcardsFiltersTheList)
 {
     DrivenFileDialog dlg(TRUE, u"*.Png;*.Jpg", (Dir() + u"/*.Png;*.Jpg").c_str(), OFN_FILEMUSTEXIST,

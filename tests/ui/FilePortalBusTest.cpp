@@ -3,6 +3,7 @@
 
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FilePortal.h"
+#include "platform/ui/MessageBox.h"
 
 #include "tests/support/TempDir.h"
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -216,6 +218,44 @@ TEST_F(PortalBus, SaveProposesTheNameAndAddsTheDefaultExtension)
     EXPECT_EQ(m_portal.name, "effect.vfbox");
     EXPECT_EQ(dlg.GetPathName(), u"/tmp/picked.vfbox");
     EXPECT_EQ(dlg.m_ofn.nFilterIndex, 1u); // the portal named none: unchanged
+}
+
+TEST_F(PortalBus, SaveGivesANameWithoutExtensionThatOfTheChosenType)
+{
+    const std::string taken = m_dir.Path() + "/taken.bmp";
+    std::ofstream(taken) << "x";
+    int asked = 0;
+    MessageBoxHook previous = SetMessageBoxHook([&](const CString& text, UINT) {
+        ++asked;
+        EXPECT_EQ(text.Left(10), u"taken.bmp ");
+        return IDYES;
+    });
+    const struct
+    {
+        const char* answer;
+        const char* filter; // the filter the chooser reports chosen; none when empty
+        const char* path;
+        int asked;
+    } cases[] = {
+        {"picked", "Windows Bitmap (*.bmp)", "/picked.bmp", 0},
+        {"picked", "", "/picked.png", 0}, // the filter shown first
+        {"picked.jpeg", "Windows Bitmap (*.bmp)", "/picked.jpeg", 0},
+        {"taken", "Windows Bitmap (*.bmp)", "/taken.bmp", 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        asked = 0;
+        m_portal.answerUri = "file://" + m_dir.Path() + "/" + c.answer;
+        m_portal.answerFilter = c.filter;
+        CFileDialog dlg(FALSE, u"*.jpg", u"photo", OFN_OVERWRITEPROMPT,
+                        u"JPG File (*.jpg)|*.jpg|Portable Graphics (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp||");
+        dlg.m_ofn.nFilterIndex = 2;
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(dlg.GetPathName(), CString::FromUtf8(m_dir.Path() + c.path));
+        EXPECT_EQ(asked, c.asked);
+    }
+    SetMessageBoxHook(previous);
 }
 
 TEST_F(PortalBus, ACancelledChooserCancelsTheDialog)

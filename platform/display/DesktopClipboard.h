@@ -1,0 +1,59 @@
+#pragma once
+// Pictures on the X desktop's clipboard (the CLIPBOARD selection of the ICCCM): SDL's
+// clipboard carries text only. Over an X connection of its own, a thread offers the
+// program's picture to other programs as image/png and image/bmp (answering TARGETS,
+// TIMESTAMP and those two, large pictures in INCR steps), and reads the picture another
+// program offers (image/png, else one of the BMP names), INCR transfers included.
+//
+// The thread answers other programs whatever the program's own thread is doing. Asking
+// another program waits for its answer; the program's own windows may be the ones to
+// answer (SDL keeps the text on the clipboard), so the waiting thread runs `whileWaiting`
+// meanwhile.
+
+#include "platform/base/Types.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gf::display
+{
+class DesktopClipboard
+{
+public:
+    // Connects to the X display `name` (empty: $DISPLAY); null when it cannot.
+    static std::unique_ptr<DesktopClipboard> Connect(const std::string& name);
+    ~DesktopClipboard();
+    DesktopClipboard(const DesktopClipboard&) = delete;
+    DesktopClipboard& operator=(const DesktopClipboard&) = delete;
+
+    // Offers a picture, given as a BMP file's bytes; false when the clipboard could not
+    // be taken.
+    bool Offer(std::vector<BYTE> bmpFile);
+    // Gives the clipboard up when the offer still holds it.
+    void Withdraw();
+    // Whether the clipboard's owner offers a picture.
+    bool HasPicture();
+    // The picture the clipboard's owner offers, as the bytes of a PNG or BMP file; empty
+    // when there is none or it does not come.
+    std::vector<BYTE> ReadPicture();
+    // Whether `display` (an Xlib Display) is the connection of a DesktopClipboard: a
+    // request of it may fail when the other program's window has just gone, which is
+    // no error of the program's.
+    static bool IsConnection(const void* display);
+
+    // Called on the clipboard's thread when another program takes the clipboard from
+    // the offer. Set before offering.
+    std::function<void()> onTaken;
+    // Called on the waiting thread while it waits for another program.
+    std::function<void()> whileWaiting;
+
+    struct State;
+
+private:
+    explicit DesktopClipboard(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+} // namespace gf::display

@@ -1,0 +1,154 @@
+// Pictures from other programs on a private Xvfb server, with xclip as the other program:
+// a PNG xclip puts on the desktop's clipboard enables Edit > Paste Special's picture items
+// and pastes as the main image and as a new Image object with its pixels, and the main
+// image put on the clipboard as the program's DIB reads in xclip with the same pixels.
+#include "tests/app/AppFixture.h"
+
+#include "document/DocCommandIds.h"
+#include "flow/GraphMaster.h"
+#include "imaging/ISImageEx.h"
+#include "platform/imagelib/PictureExchange.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/CmdUI.h"
+#include "tests/support/Xclip.h"
+#include "tests/support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+// After gtest: X defines macros (None) that gtest uses as names.
+#include "tests/support/ScreenSession.h"
+#include "tests/support/PumpUntil.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kW = 24, kH = 10;
+
+// The picture's colour at (x, y from the top): R, G, B.
+void Colour(int x, int y, BYTE* rgb)
+{
+    rgb[0] = BYTE(x * 10);
+    rgb[1] = BYTE(y * 25);
+    rgb[2] = BYTE(200 - x * 3);
+}
+
+// Whether a bitmap (bottom-up B, G, R, A) shows the picture, opaque.
+std::string Differences(const CQuickBitmap& image)
+{
+    if (image.GetWidth() != kW || image.GetHeight() != kH)
+        return "size " + std::to_string(image.GetWidth()) + " x " + std::to_string(image.GetHeight());
+    std::string out;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+        {
+            BYTE want[3];
+            Colour(x, y, want);
+            const BYTE* p = image.GetBits() + (size_t(kH - 1 - y) * kW + x) * 4;
+            if (p[2] != want[0] || p[1] != want[1] || p[0] != want[2] || p[3] != 255)
+                out += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    return out;
+}
+
+// Whether a command's update handler enables it.
+bool Enabled(CMainFrame* frame, UINT id)
+{
+    struct Probe : CCmdUI
+    {
+        int enabled = -1;
+        void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+    } probe;
+    probe.m_nID = id;
+    frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe);
+    return probe.enabled == 1;
+}
+} // namespace
+
+TEST(ClipboardPictureOnScreen, AnotherProgramsPicturePastesAndTheMainImageGoesBackOut)
+{
+    GF_SKIP_WITHOUT_XCLIP();
+    GF_OPEN_SCREEN("1280x800x24");
+    TempDir dir;
+    EnvVar data{"XDG_DATA_HOME", dir.Path() + "/data"};
+    gf::res::InstallResources();
+    CSplashWnd::EnableSplashScreen(FALSE);
+    WriteProfileInt(u"Settings", u"WelcomeStart", 0);
+    const std::string file = dir.Path() + "/copied.png";
+    {
+        CISImageEx picture;
+        ASSERT_EQ(picture.Create(kW, kH, 24), 0);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                Colour(x, y, picture.GetBits() + (size_t(y) * kW + x) * 3);
+        ASSERT_EQ(picture.Save(CString::FromUtf8(file), IMAGEFILE_PNG), 0);
+    }
+    auto pump = [] { gf::testing::RunUntilIdle(); };
+    {
+        RecordingApp app;
+        char program[] = "glowfurnace";
+        char* argv[] = {program};
+        app.SetCommandLine(1, argv);
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.GetMainFrame();
+        CGlowFurnaceDoc* doc = app.GetDocument();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_FALSE(Enabled(frame, doccmd::kPasteMainImageBitmap)) << "nothing on the clipboard yet";
+
+        // Another program copies a PNG picture.
+        xclip::Offer copied("image/png", file);
+        ASSERT_TRUE(gf::testing::PumpUntil(
+            nullptr, nullptr, pump, [&] { return Enabled(frame, doccmd::kPasteMainImageBitmap); }))
+            << "Main Image (Bitmap) stayed disabled";
+        EXPECT_TRUE(Enabled(frame, doccmd::kPasteSecondaryImage));
+        frame->SendMessage(WM_COMMAND, doccmd::kPasteMainImageBitmap);
+        doc->m_Flow.Stop();
+        EXPECT_EQ(Differences(doc->m_MainImage), "") << "the pasted main image";
+        const int objects = doc->m_Flow.GetNodeCount();
+        frame->SendMessage(WM_COMMAND, doccmd::kPasteSecondaryImage);
+        doc->m_Flow.Stop();
+        ASSERT_EQ(doc->m_Flow.GetNodeCount(), objects + 1) << "no Image object was added";
+
+        // The main image as the program's DIB, read by the other program.
+        std::vector<BYTE> bmp;
+        {
+            CISImageEx out;
+            ASSERT_EQ(out.Create(kW, kH, 24), 0);
+            doc->m_MainImage.ToRGB24(out.GetBits(), kW, kH);
+            ASSERT_EQ(out.Save(CString::FromUtf8(dir.Path() + "/main.bmp"), IMAGEFILE_BMP), 0);
+        }
+        {
+            std::ifstream in(dir.Path() + "/main.bmp", std::ios::binary);
+            bmp.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_GT(bmp.size(), 14u);
+        HGLOBAL dib = GlobalAlloc(GMEM_FIXED, bmp.size() - 14);
+        std::memcpy(dib, bmp.data() + 14, bmp.size() - 14);
+        ASSERT_TRUE(OpenClipboard(frame->GetSafeHwnd()));
+        EmptyClipboard();
+        ASSERT_EQ(SetClipboardData(CF_DIB, dib), dib);
+        CloseClipboard();
+        EXPECT_TRUE(gf::testing::PumpUntil(nullptr, nullptr, pump, [&] { return copied.Ended(); }))
+            << "the other program kept the clipboard";
+        const std::string png = xclip::Run({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"}, pump);
+        const CString back = CString::FromUtf8(dir.Path() + "/back.png");
+        {
+            std::ofstream(dir.Path() + "/back.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
+        }
+        CISImageEx read;
+        ASSERT_EQ(read.Load(back, IMAGEFILE_AUTO, 0), 0) << png.size() << " bytes came";
+        CQuickBitmap again;
+        again.SetFromRGB24(read.GetBits(), read.m_nWidth, read.m_nHeight);
+        EXPECT_EQ(Differences(again), "") << "the picture the other program read";
+        frame->DestroyWindow();
+        gf::testing::RunUntilIdle();
+    }
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+    {
+    }
+}
