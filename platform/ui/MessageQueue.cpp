@@ -145,34 +145,19 @@ void HandleSent(const std::shared_ptr<SentMessage>& s)
         }
         gf::wait::NotifyAll();
     };
-    std::exception_ptr failure;
     try
     {
         result = proc ? proc(s->hwnd, s->message, s->wParam, s->lParam) : 0;
     }
     catch (...)
     {
-        failure = std::current_exception();
-    }
-    if (!failure)
-    {
-        finish(result);
+        // The sender goes on at once with the failure's answer; the report (a box that
+        // waits for the user) is the handler's thread's.
+        finish(s->message == WM_CREATE ? -1 : 0);
+        ReportHandlerException(s->hwnd, s->message);
         return;
     }
-    // The sender goes on at once with the failure's answer; the report (a box that
-    // waits for the user) is the handler's thread's.
-    try
-    {
-        std::rethrow_exception(failure);
-    }
-    catch (...)
-    {
-        LRESULT answer = 0;
-        if (s->message == WM_CREATE)
-            answer = -1;
-        finish(answer);
-        ReportHandlerException(s->hwnd, s->message);
-    }
+    finish(result);
 }
 
 // Handles every message that other threads have sent to the calling thread.
