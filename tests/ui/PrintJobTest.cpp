@@ -137,6 +137,9 @@ TEST_F(PrintJobs, AQuitMetWhileFinishingIsKeptForTheCallersLoop)
 
 TEST_F(PrintJobs, AProgramThatEndsDuringAJobLeavesNoPdf)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts no thread in a child forked from a process with threads";
+#endif
     for (const bool quick : {false, true})
     {
         SCOPED_TRACE(quick ? "quick_exit" : "exit");
