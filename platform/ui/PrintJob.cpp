@@ -27,7 +27,8 @@ struct JobCount
 {
     std::mutex mutex;
     std::condition_variable done;
-    int running = 0;
+    int running = 0;    // jobs still being handed over
+    int unanswered = 0; // jobs whose answer is not posted yet
     std::set<std::string> files;
     gf::print::JobSubmitter submitter;
 };
@@ -107,23 +108,27 @@ void SendToPrinter(const Choice& choice, const std::string& pdfPath, const std::
     {
         std::lock_guard lock(Jobs().mutex);
         ++Jobs().running;
+        ++Jobs().unanswered;
         Jobs().files.insert(pdfPath);
         submit = Jobs().submitter ? Jobs().submitter : JobSubmitter(SubmitJob);
     }
-    // Ends the job: its file goes, the count falls (before the answer is posted, so that a
-    // thread that runs its messages until no job is left wakes to a count already down).
+    // Ends the job: its file goes and it counts as handed over before its answer is posted
+    // (a thread that runs its messages until no job runs wakes to the count already down),
+    // and as answered after.
     auto finish = [pdfPath, target](std::unique_ptr<std::u16string> error)
     {
         ::unlink(pdfPath.c_str());
         {
             std::lock_guard lock(Jobs().mutex);
             Jobs().files.erase(pdfPath);
-            if (--Jobs().running == 0)
-                Jobs().done.notify_all();
+            --Jobs().running;
         }
         // A window thread that is gone takes no answer.
         if (::PostMessage(target, kJobAnswered, 0, reinterpret_cast<LPARAM>(error.get())))
             error.release();
+        std::lock_guard lock(Jobs().mutex);
+        if (--Jobs().unanswered == 0)
+            Jobs().done.notify_all();
     };
     try
     {
@@ -157,7 +162,7 @@ int RunningJobs()
 void WaitForJobs()
 {
     std::unique_lock lock(Jobs().mutex);
-    Jobs().done.wait(lock, [] { return Jobs().running == 0; });
+    Jobs().done.wait(lock, [] { return Jobs().unanswered == 0; });
 }
 
 void FinishJobs()
@@ -177,7 +182,9 @@ void FinishJobs()
         ::TranslateMessage(&msg);
         ::DispatchMessage(&msg);
     }
-    // The answers already posted are taken now: a failure is told before the caller goes on.
+    // Every answer is posted a moment after its job counts as handed over; they are taken
+    // now, so that a failure is told before the caller goes on.
+    WaitForJobs();
     while (::PeekMessage(&msg, nullptr, kJobAnswered, kJobAnswered, PM_REMOVE))
         ::DispatchMessage(&msg);
     if (quit)
