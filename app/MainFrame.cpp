@@ -14,6 +14,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/Print.h"
 #include "ui/controls/BlackCommandBarsTheme.h"
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/BlackDockingPaneTheme.h"
@@ -437,9 +438,23 @@ void CMainFrame::OnClose()
     WriteProfileInt(u"Frame", u"Left", normal.left - work.left);
     WriteProfileInt(u"Frame", u"Bottom", normal.bottom - work.top);
     WriteProfileInt(u"Frame", u"Right", normal.right - work.left);
+    // A close asked for while the print jobs are waited for is the one already going on.
+    static bool s_waitingForPrint = false;
+    if (s_waitingForPrint)
+        return;
     // The document may still keep the program open (unsaved changes, cancelled).
     if (m_pDocument && !m_pDocument->SaveModified())
         return;
+    // A job still being handed to the printer is finished, not cut off with the program.
+    if (gf::print::RunningJobs() > 0)
+    {
+        SetMessageText(u"Waiting for the print job to be sent to the printer...");
+        s_waitingForPrint = true;
+        gf::print::FinishJobs();
+        s_waitingForPrint = false;
+        if (!m_hWnd)
+            return;
+    }
     if (m_pDocument)
         m_pDocument->OnCloseDocument();
     if (m_hWnd)

@@ -231,6 +231,9 @@ void CGraphMaster::DrawNodeWithBadges(CDC* dc, CGraphNode* node, int sx, int sy,
         node->DrawTag(dc, u"Load Image!", sx, sy, kTagYellow, 0x000000, f);
         node->DrawErrorBox(dc, u"Err!", sx, sy, f);
     }
+    // An object whose processing threw shows why over its "Err" badge.
+    if (node->HasFailure() && node->m_nStatus != 0 && !node->m_strError.IsEmpty())
+        node->DrawErrorBox(dc, node->m_strError, sx, sy, f);
     if (node->m_bMultiSelected > 0 && m_bShowSelection)
     {
         CString number;

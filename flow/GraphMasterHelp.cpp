@@ -22,7 +22,12 @@ CString CGraphMaster::GetNodeHelpHtml(int nodeId, int groupId) const
         CGraphNode* node = FindNode(nodeId);
         if (!node)
             return html + u"</ul>";
-        if (node->m_nStatus != 0)
+        if (node->m_nStatus != 0 && node->HasFailure())
+        {
+            // The object's own processing failed: its message says why.
+            html += ErrorLine(node->m_strError.IsEmpty() ? CString(u"Serious Error") : node->m_strError);
+        }
+        else if (node->m_nStatus != 0)
         {
             bool firstUnlinked = false;
             bool secondLinked = true;

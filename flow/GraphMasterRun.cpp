@@ -4,6 +4,7 @@
 #include "flow/GraphGroup.h"
 #include "flow/GraphMaster.h"
 
+#include "platform/base/Exceptions.h"
 #include "platform/base/ImageMemory.h"
 #include "platform/base/Time.h"
 #include "platform/imagelib/ImageLibOps.h"
@@ -21,6 +22,60 @@ std::atomic<LongProcessDlgMaker> g_longProcessDlgMaker{nullptr};
 
 constexpr DWORD kStopPatienceMs = 3000;
 constexpr int kPreviewWidth = 155, kPreviewHeight = 135;
+
+// The message text of an object whose processing threw, from inside the catch block:
+// "Out of memory" for a failed allocation, a framework exception's own text without
+// its full stop, "Serious Error" for anything else.
+CString FailureReason()
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return u"Out of memory";
+    }
+    catch (const CException& e)
+    {
+        TCHAR buffer[256];
+        if (e.GetErrorMessage(buffer, 256))
+            return CString(buffer).TrimRight(u'.');
+    }
+    catch (...)
+    {
+    }
+    return u"Serious Error";
+}
+
+// An object that throws fails as an object: its status and message say why, and the
+// run (or the window's handler that asked for it) goes on.
+void MarkFailed(CGraphNode* node)
+{
+    try
+    {
+        node->SetFailure(FailureReason());
+    }
+    catch (...)
+    {
+        // Not even the text could be made: the status alone tells.
+        node->SetFailure(CString());
+    }
+}
+
+template <class F>
+int ProcessGuarded(CGraphNode* node, F&& process)
+{
+    try
+    {
+        return process();
+    }
+    catch (...)
+    {
+        MarkFailed(node);
+        return 0;
+    }
+}
 } // namespace
 
 void SetLongProcessDlgMaker(LongProcessDlgMaker maker)
@@ -201,6 +256,7 @@ void CGraphMaster::ResetForPreview()
         if (node->m_nInputs > 0 && !node->m_bLongProcess && !node->m_bKeepOutput)
             node->m_bmpOutput.Free();
         node->m_strError.Empty();
+        node->ClearFailure();
         node->m_bDirty = 1;
         node->m_bOutputValid = 0;
         node->m_nVisits = 0;
@@ -383,16 +439,25 @@ void CGraphMaster::Run()
                 }
             }
 
-            if (node->m_nInputs == 0)
-                ProcessWithoutInputs(node, main, order);
-            else if (node->m_nInputs == 1)
-                ProcessOneInput(node, progress, count, order, mask, maskMode);
-            else if (node->m_nInputs == 2)
-                ProcessTwoInputs(node, progress, count, order, mask, maskMode);
-            else
+            // What the object's own processing throws is caught around it; this catches
+            // the run's work for it (the size match, the mask, the preview picture).
+            try
             {
-                node->m_bDirty = 0;
-                node->m_nStatus = STATUS_ERROR;
+                if (node->m_nInputs == 0)
+                    ProcessWithoutInputs(node, main, order);
+                else if (node->m_nInputs == 1)
+                    ProcessOneInput(node, progress, count, order, mask, maskMode);
+                else if (node->m_nInputs == 2)
+                    ProcessTwoInputs(node, progress, count, order, mask, maskMode);
+                else
+                {
+                    node->m_bDirty = 0;
+                    node->m_nStatus = STATUS_ERROR;
+                }
+            }
+            catch (...)
+            {
+                MarkFailed(node);
             }
         }
         if (clean >= count)
@@ -424,7 +489,7 @@ void CGraphMaster::ProcessWithoutInputs(CGraphNode* node, CGraphNode* main, int&
     if (m_bFinal)
         RefreshPreview(image);
     const DWORD start = GetTickCount();
-    const int result = node->Process(image);
+    const int result = ProcessGuarded(node, [&] { return node->Process(image); });
     node->m_nOrder = order++;
     node->m_nTimeMs = static_cast<int>(GetTickCount() - start);
     if (main)
@@ -471,16 +536,15 @@ int CGraphMaster::ProcessReady(CGraphNode* node, int& progress, int count, int& 
         use1 = &node->m_bmpOutput;
     }
     const DWORD start = GetTickCount();
-    int result = 1;
-    if (node->m_bBypass)
-    {
-        node->m_bmpOutput.CopyFrom(input1);
-        node->OnBypass();
-    }
-    else
-    {
-        result = use2 ? node->ProcessTwo(use1, use2) : node->Process(use1);
-    }
+    const int result = ProcessGuarded(node,
+                                      [&]
+                                      {
+                                          if (!node->m_bBypass)
+                                              return use2 ? node->ProcessTwo(use1, use2) : node->Process(use1);
+                                          node->m_bmpOutput.CopyFrom(input1);
+                                          node->OnBypass();
+                                          return 1;
+                                      });
     // A failed object is tried again on its input: the block goes back untouched.
     if (handOn && !result)
         node->m_bmpOutput.SwapPixels(*handOn);
@@ -637,11 +701,22 @@ int CGraphMaster::ProcessNodeNow(int id)
             return 0;
         WaitForThreadEnd(&m_hThread, 100);
     }
+    // A failure caught before is over once the object has processed again.
+    auto ran = [node](int result)
+    {
+        if (result && node->HasFailure())
+        {
+            node->ClearFailure();
+            node->m_nStatus = STATUS_OK;
+            node->m_strError.Empty();
+        }
+        return result;
+    };
     if (node->m_nInputs == 0)
     {
         CQuickBitmap* image = GetMainImage();
         node->m_bmpOutput.CopyColorTags(image);
-        return node->Process(image);
+        return ran(ProcessGuarded(node, [&] { return node->Process(image); }));
     }
     if (node->m_nInputs == 1)
     {
@@ -649,7 +724,7 @@ int CGraphMaster::ProcessNodeNow(int id)
         if (!source || !source->IsOutputValid())
             return 0;
         node->m_bmpOutput.CopyColorTags(&source->m_bmpOutput);
-        return node->Process(&source->m_bmpOutput);
+        return ran(ProcessGuarded(node, [&] { return node->Process(&source->m_bmpOutput); }));
     }
     if (node->m_nInputs == 2)
     {
@@ -668,7 +743,7 @@ int CGraphMaster::ProcessNodeNow(int id)
             return 0;
         }
         node->m_bmpOutput.CopyColorTags(a);
-        return node->ProcessTwo(a, b);
+        return ran(ProcessGuarded(node, [&] { return node->ProcessTwo(a, b); }));
     }
     return 0;
 }

@@ -150,6 +150,19 @@ public:
         m_bOutputValid = 0;
     }
     void SetWarning() { m_nStatus = 3; }
+    // Processing ended by an exception: status 1 with the output invalid, not tried
+    // again in this run, and the reason as the message text, which the box and the
+    // quick help show.
+    void SetFailure(const CString& reason)
+    {
+        SetError();
+        m_bDirty = 0;
+        m_strError = reason;
+        m_bFailed = 1;
+    }
+    // Clears SetFailure's mark (the message text and status stay to the caller).
+    void ClearFailure() { m_bFailed = 0; }
+    BYTE HasFailure() const { return m_bFailed; }
 
     // Getters.
     int IsUpdateImmediately() const { return m_bUpdateImmediately; }
@@ -316,6 +329,8 @@ public:
     int m_bBeams;
     // The thumbnail file was looked for and is missing; it is not tried again.
     BYTE m_bNoIconFile = 0;
+    // See SetFailure; cleared with the message text before each run.
+    BYTE m_bFailed = 0;
     // How the document's monitor shows the output: 0 colour, 2 its alpha as grey,
     // any other value its brightness as grey. Not stored.
     int m_nMonitorMode = 0;

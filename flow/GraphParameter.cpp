@@ -74,10 +74,11 @@ void BringIntoRow(GraphParameterItem& item, const GraphParameterItem* row)
     item.dMax = fit(item.dMax, row ? row->dMax : item.dMin);
     item.dValue = std::isnan(item.dValue) ? item.dMin : std::clamp(item.dValue, lo, hi);
     const double special = std::isfinite(item.dSpecial) ? item.dSpecial : (row ? row->dSpecial : 0.0);
-    // A point keeps its second coordinate in the special, within the row's bounds.
+    // A point keeps its second coordinate in the special, a gamma slider the editor's
+    // slider position: each within the row's bounds, as the value.
     const int type = BaseType(row ? row->nType : item.nType);
-    item.dSpecial = CGraphParameter::IsSecondCoordinateType(type) ? std::clamp(special, lo, hi)
-                                                                   : std::clamp(special, -kAnyNumber, kAnyNumber);
+    const bool bounded = CGraphParameter::IsSecondCoordinateType(type) || type == TYPE_GAMMASLIDER;
+    item.dSpecial = bounded ? std::clamp(special, lo, hi) : std::clamp(special, -kAnyNumber, kAnyNumber);
     if (row)
     {
         item.dLimitMin = row->dLimitMin;

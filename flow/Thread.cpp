@@ -200,7 +200,7 @@ bool WaitForThreadEnd(std::atomic<HANDLE>* thread, DWORD ms)
             }
             catch (...)
             {
-                gf::ui::RecordHandlerError();
+                gf::ui::ReportHandlerException(nullptr, 0);
             }
         }
     }

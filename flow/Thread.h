@@ -87,6 +87,6 @@ private:
 // Waits up to ms milliseconds for *thread to become null (the thread ended),
 // dispatching the calling thread's messages meanwhile. Returns true when it timed
 // out. An exception thrown by a message handler does not end the wait: it is kept
-// as the thread's handler error (gf::ui::LastHandlerError) and reported on
-// standard error.
+// as the thread's handler error (gf::ui::LastHandlerError), reported on standard
+// error and told in a message box (gf::ui::ReportHandlerException).
 bool WaitForThreadEnd(std::atomic<HANDLE>* thread, DWORD ms);

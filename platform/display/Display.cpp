@@ -19,10 +19,12 @@
 #include <X11/Xlib.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace gf::display
 {
@@ -121,6 +123,46 @@ int LostWakeUpIsNoError(void* display, XErrorReport* report)
     if (DesktopClipboard::IsConnection(display))
         return 0;
     return g_previousXErrorHandler ? g_previousXErrorHandler(display, report) : 0;
+}
+
+// The X server went away (it ended, or the connection broke): nothing more can be shown
+// or asked, and Xlib must not return from here. The program ends at once with one line
+// and a failure code, through quick_exit: no static destructor runs while the other
+// threads are still at work (a thread object destroyed running would abort), and the
+// handlers registered for that end still run (a print job's file is removed).
+int DisplayLost(void*)
+{
+    static const char line[] = "GlowFurnace: the connection to the display was lost.\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+    std::quick_exit(1);
+}
+
+using IOHandler = int (*)(void*);
+IOHandler g_previousIOHandler = nullptr;
+bool g_ioHandlerSet = false;
+
+IOHandler SetIOErrorHandler(IOHandler handler)
+{
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    using SetIOHandler = IOHandler (*)(IOHandler);
+    auto set = x11 ? reinterpret_cast<SetIOHandler>(::dlsym(x11, "XSetIOErrorHandler")) : nullptr;
+    return set ? set(handler) : nullptr;
+}
+
+void EndWhenTheDisplayIsLost()
+{
+    const IOHandler previous = SetIOErrorHandler(&DisplayLost);
+    if (previous != &DisplayLost)
+        g_previousIOHandler = previous;
+    g_ioHandlerSet = true;
+}
+
+// After Stop the process's other connections (a test's own) get Xlib's handling back.
+void RestoreIOErrorHandler()
+{
+    if (!std::exchange(g_ioHandlerSet, false))
+        return;
+    SetIOErrorHandler(g_previousIOHandler);
 }
 
 void LetLostWakeUpsPass()
@@ -245,6 +287,7 @@ bool Start(Mode mode, std::string* error)
         // Pictures go through the X clipboard; under Wayland alone they stay in the program.
         g_screenThread = std::this_thread::get_id();
         gf::ui::SetPictureClipboardBridge({&OfferPicture, &ReadPicture, &HasPicture});
+        EndWhenTheDisplayIsLost();
     }
     // The screen the windows are placed and maximised on is the desktop's first display.
     SDL_Rect bounds{};
@@ -296,6 +339,7 @@ void Stop()
     g_mode = Mode::Headless;
     gf::SetScreenSize(1920, 1080);
     SDL_Quit();
+    RestoreIOErrorHandler();
 }
 
 Mode CurrentMode()

@@ -3,6 +3,9 @@
 #include "platform/threads/Threads.h"
 #include "platform/threads/WaitHub.h"
 #include "platform/ui/EventPump.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Paint.h"
+#include "platform/base/Exceptions.h"
 #include "platform/base/Time.h"
 
 #include <algorithm>
@@ -148,9 +151,11 @@ void HandleSent(const std::shared_ptr<SentMessage>& s)
     }
     catch (...)
     {
-        // The sender must not wait for ever; the exception stays with the handler's thread.
-        finish(0);
-        throw;
+        // The sender goes on at once with the failure's answer; the report (a box that
+        // waits for the user) is the handler's thread's.
+        finish(s->message == WM_CREATE ? -1 : 0);
+        ReportHandlerException(s->hwnd, s->message);
+        return;
     }
     finish(result);
 }
@@ -283,6 +288,75 @@ void RecordHandlerError() noexcept
     }
 }
 
+namespace
+{
+// True while the calling thread shows the box of a failed handler: the box's own loop
+// may meet more failures, which then go to standard error alone.
+thread_local bool t_showingHandlerFailure = false;
+
+// The box's text for the exception being handled.
+CString HandlerFailureText()
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return u"Out of memory.";
+    }
+    catch (const CException& e)
+    {
+        TCHAR buffer[256];
+        if (e.GetErrorMessage(buffer, 256))
+            return buffer;
+    }
+    catch (...)
+    {
+    }
+    return u"An unknown error has occurred.";
+}
+} // namespace
+
+LRESULT ReportHandlerException(HWND hwnd, UINT message) noexcept
+{
+    RecordHandlerError();
+    try
+    {
+        if (message == WM_PAINT && hwnd && IsWindow(hwnd))
+            ValidateRect(hwnd, nullptr);
+        if (!t_showingHandlerFailure)
+        {
+            const CString text = HandlerFailureText();
+            t_showingHandlerFailure = true;
+            struct Done
+            {
+                ~Done() { t_showingHandlerFailure = false; }
+            } done;
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        }
+    }
+    catch (...)
+    {
+        // The box could not be shown (memory is short): the line written is the report.
+    }
+    return message == WM_CREATE ? -1 : 0;
+}
+
+LRESULT CallProcGuarded(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!proc)
+        return 0;
+    try
+    {
+        return proc(hwnd, message, wParam, lParam);
+    }
+    catch (...)
+    {
+        return ReportHandlerException(hwnd, message);
+    }
+}
+
 std::optional<gf::ErrorRecord> LastHandlerError()
 {
     std::lock_guard<std::mutex> lock(gf::wait::Mutex());
@@ -355,7 +429,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         WNDPROC proc = win->proc;
         lock.unlock();
-        return proc ? proc(hwnd, message, wParam, lParam) : 0;
+        return gf::ui::CallProcGuarded(proc, hwnd, message, wParam, lParam);
     }
     std::shared_ptr<ThreadQueue> target = QueueOfThreadLocked(win->threadId);
     if (!target || target->dead)
@@ -482,7 +556,14 @@ LRESULT DispatchMessage(const MSG* msg)
     if (msg->message == WM_TIMER && msg->lParam)
     {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        try
+        {
+            proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        }
+        catch (...)
+        {
+            gf::ui::ReportHandlerException(msg->hwnd, WM_TIMER);
+        }
         return 0;
     }
     if (!msg->hwnd)
@@ -497,7 +578,7 @@ LRESULT DispatchMessage(const MSG* msg)
     }
     if (msg->message == WM_PAINT)
         return gf::ui::DeliverPaint(msg->hwnd, proc);
-    return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+    return gf::ui::CallProcGuarded(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 void PostQuitMessage(int exitCode)

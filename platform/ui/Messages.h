@@ -221,6 +221,16 @@ void RecordHandlerError() noexcept;
 // The calling thread's last recorded handler error; empty when none.
 std::optional<gf::ErrorRecord> LastHandlerError();
 void ClearHandlerError();
+// What a window procedure, a timer procedure or a message loop let out is reported
+// here, inside the catch block, as the framework does: RecordHandlerError, then one
+// message box with the exception's text ("Out of memory." for a failed allocation;
+// while that box is up, further failures of the thread only go to standard error).
+// For WM_PAINT the window's update region is validated, so that a painting that
+// failed is not asked for again at once. Returns the message's answer: -1 for
+// WM_CREATE (the window is not made), 0 otherwise.
+LRESULT ReportHandlerException(HWND hwnd, UINT message) noexcept;
+// Calls proc; an exception it lets out is reported as above and its answer returned.
+LRESULT CallProcGuarded(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 } // namespace gf::ui
 
 inline BOOL PostMessageW(HWND h, UINT m, WPARAM w, LPARAM l)

@@ -3,6 +3,7 @@
 #include "platform/ui/Paint.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/UiState.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/Window.h"
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/threads/WaitHub.h"
@@ -404,7 +405,7 @@ LRESULT DeliverPaint(HWND hwnd, WNDPROC proc)
     }
     LRESULT result = 0;
     if (!frameOnly)
-        result = proc ? proc(hwnd, WM_PAINT, 0, 0) : SendMessage(hwnd, WM_PAINT, 0, 0);
+        result = proc ? gf::ui::CallProcGuarded(proc, hwnd, WM_PAINT, 0, 0) : SendMessage(hwnd, WM_PAINT, 0, 0);
     // A frame that the handler did not paint (or that waited alone) is painted now.
     PaintFrameIfDue(hwnd);
     return result;

@@ -10,6 +10,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Wnd.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,19 @@ void SendToPrinter(const Choice& choice, const std::string& pdfPath, const std::
 // Waits until every job handed over so far was answered, then delivers the
 // answers (tests).
 void WaitForJobs();
+// How many jobs are being handed over now.
+int RunningJobs();
+// Runs the calling thread's messages until every job has been handed over, then
+// takes their answers (a failed job is told before this returns); returns at once
+// when none runs. For a program that quits: a job is not cut off. A WM_QUIT met
+// meanwhile is posted again on the way out.
+void FinishJobs();
+// The hand-over the jobs use (SubmitJob); tests put their own. Returns the one it
+// replaced; an empty one restores SubmitJob.
+using JobSubmitter = std::function<std::u16string(const std::u16string& printer, const std::string& pdfPath,
+                                                  const std::u16string& title, int copies, const char* media,
+                                                  bool landscape)>;
+JobSubmitter SetJobSubmitter(JobSubmitter submitter);
 
 // The blocking hand-over to CUPS; empty on success, else the reason.
 std::u16string SubmitJob(const std::u16string& printer, const std::string& pdfPath, const std::u16string& title,

@@ -7,6 +7,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Wnd.h"
 
@@ -203,15 +204,31 @@ int CWinApp::Run()
     for (;;)
     {
         // Bars and menus show their commands' states as of the last idle moment.
-        for (LONG count = 0; !::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);)
-            if (!OnIdle(count++))
-                break;
+        try
+        {
+            for (LONG count = 0; !::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);)
+                if (!OnIdle(count++))
+                    break;
+        }
+        catch (...)
+        {
+            gf::ui::ReportHandlerException(nullptr, 0);
+        }
         if (::GetMessage(&msg, nullptr, 0, 0) <= 0)
             break;
-        if (PreTranslateMessage(&msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessage(&msg);
+        // What a message's handling lets out is reported, and the loop goes on with
+        // the next message.
+        try
+        {
+            if (PreTranslateMessage(&msg))
+                continue;
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+        catch (...)
+        {
+            gf::ui::ReportHandlerException(msg.hwnd, msg.message);
+        }
     }
     const int code = ExitInstance();
     return code != 0 ? code : static_cast<int>(msg.wParam);

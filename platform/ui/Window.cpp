@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/UiState.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Input.h"
 #include "platform/threads/Threads.h"
@@ -97,7 +98,7 @@ std::vector<HWND> WindowsWhere(const std::function<bool(const WindowData&)>& pre
 LRESULT SendDirect(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WNDPROC proc = ProcOf(hwnd);
-    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+    return gf::ui::CallProcGuarded(proc, hwnd, message, wParam, lParam);
 }
 
 void SendDestroyTree(HWND hwnd)

@@ -82,7 +82,17 @@ LRESULT CWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (!wnd)
         return ::DefWindowProc(hwnd, message, wParam, lParam);
-    const LRESULT result = wnd->WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    try
+    {
+        result = wnd->WindowProc(message, wParam, lParam);
+    }
+    catch (...)
+    {
+        // Reported here, as the framework does, so that the object still lets go of a
+        // window that is being destroyed.
+        result = gf::ui::ReportHandlerException(hwnd, message);
+    }
     if (message == WM_NCDESTROY)
     {
         Unbind(hwnd);
@@ -291,10 +301,17 @@ int CWnd::RunModalLoop(DWORD)
             m_modalResult = -1;
             break;
         }
-        if (!WalkPreTranslateTree(m_hWnd, &msg))
+        try
         {
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
+            if (!WalkPreTranslateTree(m_hWnd, &msg))
+            {
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
+        }
+        catch (...)
+        {
+            gf::ui::ReportHandlerException(msg.hwnd, msg.message);
         }
     }
     m_continueModal = false;

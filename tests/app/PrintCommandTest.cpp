@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
+#include <fstream>
 #include <functional>
 
 namespace
@@ -479,4 +481,76 @@ TEST_F(PrintCommandTest, PrintPreviewOpensZoomsPrintsAndCloses)
     Drain();
     EXPECT_EQ(CPrintPreviewWnd::Current(), nullptr);
     EXPECT_EQ(answer.title, u"Print");
+}
+
+namespace
+{
+// Reads the frame's status bar when its message comes, which is only while the thread
+// runs its messages, and lets the job being sent go on.
+class JobReleaser : public CWnd
+{
+public:
+    JobReleaser(CFrameWnd* frame, std::atomic<bool>& release) : m_frame(frame), m_release(release)
+    {
+        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+    }
+    std::u16string status;
+    bool frameThere = false;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_APP)
+            return CWnd::WindowProc(message, wParam, lParam);
+        frameThere = ::IsWindow(m_frame->GetSafeHwnd()) != FALSE;
+        char16_t text[128] = {};
+        if (HWND bar = ::GetDlgItem(m_frame->GetSafeHwnd(), AFX_IDW_STATUS_BAR))
+            ::GetWindowText(bar, text, 127);
+        status = text;
+        m_release = true;
+        m_release.notify_all();
+        return 0;
+    }
+
+private:
+    CFrameWnd* m_frame;
+    std::atomic<bool>& m_release;
+};
+} // namespace
+
+TEST_F(PrintCommandTest, QuittingWhileAJobIsSentWaitsForItSayingSoAndTheJobsFileGoes)
+{
+    StartProgram();
+    std::atomic<bool> release{false};
+    std::atomic<bool> sent{false};
+    gf::print::SetJobSubmitter(
+        [&](const std::u16string&, const std::string&, const std::u16string&, int, const char*, bool)
+        {
+            release.wait(false);
+            sent = true;
+            return std::u16string();
+        });
+    const std::string pdf = dir.Utf8("job.pdf");
+    std::ofstream(pdf) << "%PDF-1.4\n";
+    gf::print::Choice choice;
+    choice.printer = u"desk";
+    gf::print::SendToPrinter(choice, pdf, u"Flow");
+    JobReleaser releaser(Frame(), release);
+    releaser.PostMessage(WM_APP);
+    const HWND frame = Frame()->GetSafeHwnd();
+
+    ::SendMessage(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(sent.load()) << "the job was finished before the program went";
+    EXPECT_TRUE(releaser.frameThere) << "the window waited with the job";
+    EXPECT_EQ(releaser.status, u"Waiting for the print job to be sent to the printer...");
+    EXPECT_FALSE(::IsWindow(frame)) << "then the program closed";
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(boxes.empty());
+    // Without the wait the job is still under way here: it is let go before the next test.
+    release = true;
+    release.notify_all();
+    gf::print::WaitForJobs();
+    gf::print::SetJobSubmitter(nullptr);
+    releaser.DestroyWindow();
+    Drain();
 }

@@ -3,6 +3,7 @@
 #include "FlowTestObjects.h"
 #include "flow/GraphGroup.h"
 #include "flow/GraphPin.h"
+#include "platform/base/Exceptions.h"
 #include "platform/base/ImageMemory.h"
 #include "platform/base/Time.h"
 #include "platform/threads/WaitHub.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <stdexcept>
 
 using namespace flowtest;
 
@@ -581,6 +583,135 @@ TEST_F(GraphRun, ProcessNodeNowProcessesAtOnceOrGivesUpAfterTheStopPatience)
     EXPECT_EQ(a->calls.load(), callsBefore) << "not processed while the worker is busy";
     slow->block = false;
     WaitForRun(flow);
+}
+
+// An object that throws what it is given instead of processing, while `failure` is set;
+// otherwise it inverts as CInvert does.
+class CThrowing : public CInvert
+{
+public:
+    int Process(CQuickBitmap* input) override
+    {
+        ++throwingCalls;
+        if (failure)
+            failure();
+        return CInvert::Process(input);
+    }
+    std::function<void()> failure;
+    int throwingCalls = 0;
+};
+
+// The two checkerboard greys the Output shows until a run fills it.
+bool ShowsPlaceholder(const CQuickBitmap& image)
+{
+    const BYTE* p = image.GetBits();
+    return p && (p[0] == 0x64 || p[0] == 0x82);
+}
+
+struct FailureCase
+{
+    std::function<void()> failure;
+    const char16_t* text;
+};
+const FailureCase kFailures[] = {
+    {[] { AfxThrowMemoryException(); }, u"Out of memory"},
+    {[] { throw std::bad_alloc(); }, u"Out of memory"},
+    {[] { AfxThrowFileException(CFileException::diskFull); }, u"The disk is full"},
+    {[] { throw std::runtime_error("lost"); }, u"Serious Error"},
+};
+
+TEST_F(GraphRun, AnObjectThatThrowsOnTheWorkerFailsWithTheReasonAndTheRunEnds)
+{
+    for (const FailureCase& c : kFailures)
+    {
+        SCOPED_TRACE(CString(c.text).ToUtf8());
+        CGraphMaster local;
+        SetRampMainImage(local, kW, kH);
+        auto* thrower = Add(local, new CThrowing, 1);
+        auto* after = Add(local, new CInvert, thrower->m_nID);
+        CGraphNode* output = local.FindNode(local.m_nOutputID);
+        output->m_nInput1 = after->m_nID;
+        thrower->failure = c.failure;
+        NotifyWindow notify;
+        ::testing::internal::CaptureStderr();
+        local.RunPreview(&notify);
+        WaitForRun(local);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no worker failure";
+        EXPECT_FALSE(local.GetRunError().has_value());
+        ASSERT_FALSE(notify.notes.empty());
+        EXPECT_EQ(notify.notes.back(), (Note{WM_COMMAND, PROCESSFINISHED, 0})) << "the run ends as done";
+        EXPECT_EQ(thrower->m_nStatus, STATUS_ERROR);
+        EXPECT_EQ(thrower->m_strError, CString(c.text));
+        EXPECT_TRUE(thrower->HasFailure());
+        EXPECT_FALSE(thrower->IsOutputValid());
+        EXPECT_EQ(thrower->throwingCalls, 1) << "a failure that threw is not tried again in the run";
+        EXPECT_EQ(after->calls.load(), 0);
+        EXPECT_EQ(after->m_nStatus, 2) << "its consumers inherit the error";
+        EXPECT_TRUE(ShowsPlaceholder(output->m_bmpOutput)) << "the preview shows no result";
+
+        // The next run processes the object again and clears what the failure left.
+        thrower->failure = nullptr;
+        local.RunPreview(&notify);
+        WaitForRun(local);
+        EXPECT_EQ(thrower->m_nStatus, STATUS_OK);
+        EXPECT_TRUE(thrower->m_strError.IsEmpty());
+        EXPECT_FALSE(thrower->HasFailure());
+        ExpectRamp(output->m_bmpOutput);
+    }
+}
+
+TEST_F(GraphRun, AnObjectWithoutInputsAndOneThatThrowsInAFinalRunFailAlike)
+{
+    // Without inputs: the object fails at once; in a final run a failed object hands its
+    // input's block back untouched.
+    struct CThrowingSource : CSource
+    {
+        CThrowingSource() : CSource(kW, kH, 7) {}
+        int Process(CQuickBitmap*) override { AfxThrowMemoryException(); }
+    };
+    auto* source = Add(flow, new CThrowingSource);
+    auto* thrower = Add(flow, new CThrowing, 1);
+    thrower->SetWritesOverInput();
+    thrower->failure = [] { AfxThrowMemoryException(); };
+    Output()->m_nInput1 = thrower->m_nID;
+    RunFinal();
+    for (CGraphNode* node : {static_cast<CGraphNode*>(source), static_cast<CGraphNode*>(thrower)})
+    {
+        EXPECT_EQ(node->m_nStatus, STATUS_ERROR);
+        EXPECT_EQ(node->m_strError, CString(u"Out of memory"));
+    }
+    EXPECT_EQ(thrower->calls.load(), 0);
+    // The thrower was the Main Image's last consumer: its block came back as it was.
+    ExpectRamp(flow.FindNode(1)->m_bmpOutput);
+}
+
+TEST_F(GraphRun, AnObjectThatThrowsInProcessNodeNowFailsWithTheReasonUntilItProcessesAgain)
+{
+    for (const FailureCase& c : kFailures)
+    {
+        SCOPED_TRACE(CString(c.text).ToUtf8());
+        auto* thrower = Add(flow, new CThrowing, 1);
+        thrower->failure = c.failure;
+        EXPECT_EQ(flow.ProcessNodeNow(thrower->m_nID), 0);
+        EXPECT_EQ(thrower->m_nStatus, STATUS_ERROR);
+        EXPECT_EQ(thrower->m_strError, CString(c.text));
+        EXPECT_TRUE(thrower->HasFailure());
+        EXPECT_NE(flow.GetNodeHelpHtml(thrower->m_nID, 0).Find(CString(u"Error:</font> ") + c.text), -1);
+        thrower->failure = nullptr;
+        EXPECT_EQ(flow.ProcessNodeNow(thrower->m_nID), 1);
+        EXPECT_EQ(thrower->m_nStatus, STATUS_OK);
+        EXPECT_TRUE(thrower->m_strError.IsEmpty());
+        EXPECT_FALSE(thrower->HasFailure());
+        ExpectInvertedRamp(thrower->m_bmpOutput);
+    }
+    // Two inputs alike.
+    struct CThrowingTwo : CTwoInputs
+    {
+        int ProcessTwo(CQuickBitmap*, CQuickBitmap*) override { throw std::bad_alloc(); }
+    };
+    auto* two = Add(flow, new CThrowingTwo, 1, 1);
+    EXPECT_EQ(flow.ProcessNodeNow(two->m_nID), 0);
+    EXPECT_EQ(two->m_strError, CString(u"Out of memory"));
 }
 
 // The busy window that the themed controls would supply.

@@ -65,6 +65,19 @@ TEST(QuickHelp, ErrorLinesFollowInputLinksAndStatus)
     }
 }
 
+TEST(QuickHelp, AnObjectWhoseProcessingThrewShowsTheReasonInsteadOfNoDataReach)
+{
+    CGraphMaster flow;
+    auto* source = Add(flow, new CSource(4, 4, 9));
+    auto* node = Add(flow, new CTwoInputs, source->m_nID, source->m_nID);
+    node->SetFailure(u"Out of memory");
+    EXPECT_EQ(flow.GetNodeHelpHtml(node->m_nID, 0),
+              Ul(u"<li><strong><font color=\"#800000\">Error:</font> Out of memory</strong></li>"));
+    // The same status and text left by the object itself keep the usual line.
+    node->ClearFailure();
+    EXPECT_EQ(flow.GetNodeHelpHtml(node->m_nID, 0), Ul(kNoData));
+}
+
 TEST(QuickHelp, ObjectLinesComeInOrder)
 {
     CGraphMaster flow;

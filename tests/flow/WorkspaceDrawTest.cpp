@@ -227,6 +227,20 @@ TEST_F(WorkspaceDraw, GroupFramesAndTitles)
     KeepOnFailure(px, "device_panel");
 }
 
+TEST_F(WorkspaceDraw, AnObjectWhoseProcessingThrewShowsTheReasonOverItsBadge)
+{
+    CGraphNode* node = Node(100, 100);
+    node->SetError();
+    const CRect badge = RedBounds(Paint());
+    ASSERT_FALSE(badge.IsRectEmpty());
+    node->SetFailure(u"Out of memory");
+    const gf::Pixels px = Paint();
+    const CRect label = RedBounds(px);
+    KeepOnFailure(px, "failure_label");
+    EXPECT_GT(label.Width(), badge.Width() + 20) << "the text's red label reaches past the badge";
+    EXPECT_LT(label.left, badge.left) << "centred on the box's left edge";
+}
+
 TEST_F(WorkspaceDraw, BlackBoxFrameNameAndOneErrorBadge)
 {
     CGraphNode* a = Node(100, 100);

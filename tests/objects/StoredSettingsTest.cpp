@@ -118,6 +118,12 @@ void ExpectRowsHeld(const CGraphNode& loaded, const CGraphNode& fresh)
         const double hi = type == TYPE_GAMMASLIDER ? std::max(row->dLimitMax, 10.0) : row->dLimitMax;
         EXPECT_GE(p->dValue, lo) << "row " << i;
         EXPECT_GE(p->dMin, lo) << "row " << i;
+        // A point's second coordinate and a gamma slider's position are numbers of the row.
+        if (CGraphParameter::IsSecondCoordinateType(type) || type == TYPE_GAMMASLIDER)
+        {
+            EXPECT_GE(p->dSpecial, lo) << "row " << i;
+            EXPECT_LE(p->dSpecial, hi) << "row " << i;
+        }
         if (type != TYPE_ONEOFMANY && type != TYPE_COMBO && type != TYPE_PUSHBUTTON)
         {
             EXPECT_LE(p->dValue, hi) << "row " << i;

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -335,6 +337,30 @@ TEST(ToneObjectBehaviour, LinkedChannelsMoveTogetherAtTheNextRun)
         EXPECT_EQ(node->GetParamSpecial(c.red), 0);
         EXPECT_EQ(node->GetParamType(c.blue), TYPE_SLIDER);
         EXPECT_EQ(node->GetParamLabel(c.red), CString(c.singleLabel));
+    }
+}
+
+TEST(ToneObjectBehaviour, LevelsHoldsItsGammaSliderWhereverItsSpecialComesFrom)
+{
+    // The histogram's midtone marker is the slider's 0 to 10 as 0 to 255 (at least 1).
+    struct Case
+    {
+        double special;
+        int mid;
+    };
+    const Case cases[] = {
+        {5, 127}, {10, 255}, {84.3e6, 255}, {2e9, 255}, {1e300, 255}, {-2e9, 1}, {0.01, 1},
+        {std::numeric_limits<double>::quiet_NaN(), 1},
+    };
+    CQuickBitmap input;
+    FlatImage(input, 4, 4, 10, 120, 200, 255);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.special);
+        auto node = Make(NODE_LEVELS);
+        node->m_Params.SetSpecial(CGraphLevels::kRowMidtonesGamma, c.special);
+        Processed(*node, input);
+        EXPECT_EQ(node->m_nLevelMid, c.mid);
     }
 }
 

@@ -65,6 +65,15 @@ public:
         }
     }
     bool Running() const { return m_pid > 0; }
+    // Ends the server now: the display goes away under its clients.
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
     const std::string& Name() const { return m_name; }
 
 private:

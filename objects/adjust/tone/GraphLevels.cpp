@@ -4,6 +4,9 @@
 #include "objects/adjust/tone/ToneKernels.h"
 #include "objects/common/ToneObjectSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 GF_REGISTER_NODE(NODE_LEVELS, CGraphLevels);
 
 namespace
@@ -42,7 +45,10 @@ int CGraphLevels::Process(CQuickBitmap* input)
         return 0;
     m_nLevelLow = static_cast<int>(GetParamValue(kRowShadow));
     m_nLevelHigh = static_cast<int>(GetParamValue(kRowHighlights));
-    m_nLevelMid = static_cast<int>(GetParamSpecial(kRowMidtonesGamma) * 0.1 * 255);
+    // The editor keeps its gamma slider at 0 to 10; a special set past that by other means
+    // (a recalled or bound value) is held there too.
+    const double slider = GetParamSpecial(kRowMidtonesGamma);
+    m_nLevelMid = static_cast<int>((std::isnan(slider) ? 0.0 : std::clamp(slider, 0.0, 10.0)) * 0.1 * 255);
     if (m_nLevelMid == 0)
         m_nLevelMid = 1;
     m_bHistogramOfInput = 1;
