@@ -206,6 +206,7 @@ const DialogTemplate k303{
         {u"Static", -1, u"Pass-Key", kChild | SS_LEFT, 0, 12, 160, 40, 8},
         {u"Edit", IDC_SETTINGS_PASS_KEY, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, 0, 56,
          158, 140, 12},
+        {u"Static", IDC_SETTINGS_PASS_KEY_PLACE, u"", kChild | SS_LEFT, 0, 200, 156, 92, 17},
         {u"Static", -1,
          u"Locked objects can be used as an effect, but cannot be uwrapped back without the same pass-key",
          kChild | SS_LEFT, 0, 12, 176, 278, 18},
