@@ -19,6 +19,27 @@ CSettingsDlg::CSettingsDlg(CWnd* parent) : CBlackDlg(IDD, parent)
     m_bExportStep = static_cast<int>(GetProfileInt(kSection, u"UseExportStep", 1));
 }
 
+CString CSettingsDlg::PassKeyPlaceText()
+{
+    switch (gf::GetProtectedStore().Place())
+    {
+    case gf::ProtectedPlace::Keyring:
+        return CString(u"Kept in the desktop's keyring");
+    case gf::ProtectedPlace::PrivateFile:
+        return CString(u"Kept in a file only you can read");
+    case gf::ProtectedPlace::Session:
+        break;
+    }
+    return CString(u"Kept until the program ends");
+}
+
+BOOL CSettingsDlg::OnInitDialog()
+{
+    const BOOL result = CBlackDlg::OnInitDialog();
+    SetItemText(IDC_SETTINGS_PASS_KEY_PLACE, PassKeyPlaceText());
+    return result;
+}
+
 void CSettingsDlg::DoDataExchange(CDataExchange* dx)
 {
     CBlackDlg::DoDataExchange(dx);

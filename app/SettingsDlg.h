@@ -2,7 +2,8 @@
 // The "Settings" dialog: embedding the flow in exported JPG files, the pass-key
 // that locks virtual effects and embedded flows, the archive backup at export
 // and the export settings step. Values are read when it is made and written on
-// OK only; the pass-key goes to the protected store, never to the settings file.
+// OK only; the pass-key goes to the protected store, never to the settings file,
+// and the dialog says where that store keeps it.
 
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/HeadStatic.h"
@@ -21,7 +22,11 @@ public:
     CString m_strPassKey;          // edit 1017 (masked), Settings "EbedPSK" in the protected store
     int m_bExportStep = 1;         // check box 145, Settings "UseExportStep"
 
+    // What the dialog says about where the pass-key is kept.
+    static CString PassKeyPlaceText();
+
 protected:
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
 };

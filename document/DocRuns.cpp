@@ -299,6 +299,14 @@ void CGlowFurnaceDoc::OnProcessFinished()
 
 void CGlowFurnaceDoc::UpdateMonitorImage()
 {
+    // A locked object that is gone (deleted, or undone) has no picture to show:
+    // the monitor lets go of it and follows the selection again.
+    if (m_nMonitorLockId && !m_Flow.FindNode(m_nMonitorLockId))
+    {
+        m_nMonitorLockId = 0;
+        m_MonitorImage.Free();
+        return;
+    }
     int id = m_nMonitorLockId ? m_nMonitorLockId : m_Flow.m_nSelectedID;
     CGraphNode* node = id ? m_Flow.FindNode(id) : nullptr;
     if (!node)

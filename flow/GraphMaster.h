@@ -224,6 +224,10 @@ public:
     void CollectControlledParams(CGraphParameter& list);
     int PressPublishedButton(CGraphParameter& list, int i, int subButton, CWnd* window);
     int ApplyPublishedValue(CGraphParameter& list, int i);
+    // The other way: record i takes what its bound object holds, the parts that
+    // applying gives the object (the value, and the text or second value of the
+    // types that carry one). Nothing for an unbound record or a missing object.
+    void TakeBoundValue(CGraphParameter& list, int i) const;
     void RelabelBoundParam(CGraphParameter& list, int id, int index, LPCTSTR label);
     // Mode 0 clears every bypass; 1, 2 and 3 bypass the objects run before the
     // given one, after it, or multi-selected.

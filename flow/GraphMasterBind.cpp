@@ -288,6 +288,21 @@ int CGraphMaster::ApplyPublishedValue(CGraphParameter& list, int i)
     return NotifyParamChanged(node, b);
 }
 
+void CGraphMaster::TakeBoundValue(CGraphParameter& list, int i) const
+{
+    GraphParameterItem* record = list.GetAt(i);
+    const CGraphNode* node = BoundObject(record);
+    if (!node || record->nBoundParam < 0 || record->nBoundParam >= node->GetParamCount())
+        return;
+    const int b = record->nBoundParam;
+    const int type = record->nType;
+    record->dValue = node->GetParamValue(b);
+    if (CGraphParameter::IsTextType(type))
+        record->strLabel = node->GetParamLabel(b);
+    else if (type == TYPE_GAMMASLIDER || type == TYPE_LOGSLIDER || CGraphParameter::IsSecondCoordinateType(type))
+        record->dSpecial = node->GetParamSpecial(b);
+}
+
 void CGraphMaster::RelabelBoundParam(CGraphParameter& list, int id, int index, LPCTSTR label)
 {
     for (int i = 0; i < list.GetCount(); ++i)

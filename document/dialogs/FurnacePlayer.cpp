@@ -99,6 +99,8 @@ BOOL CFurnacePlayer::OnInitDialog()
     CBlackDlg::OnInitDialog();
 
     m_wndPreview.CreateOver(this, CWndHandle(GetItem(kPreviewFrame)).Get());
+    // The frame only marks the place; shown, it would paint over the preview.
+    ShowItem(kPreviewFrame, SW_HIDE);
     CQuickBitmap source;
     if (BuildSourceBitmap(source) && m_wndPreview.GetSafeHwnd())
     {
@@ -115,6 +117,8 @@ BOOL CFurnacePlayer::OnInitDialog()
     m_pPanel->m_clrLabelBack = 6575440;
     m_pPanel->m_clrLabelText = 13158600;
     m_pPanel->m_strImageFolder = PlayerUserFolder(u"Textures");
+    // No rows until an effect is loaded.
+    m_pPanel->SetRowCount(0);
     if (HWND frame = GetItem(kParamsFrame))
     {
         RECT r;

@@ -333,6 +333,8 @@ BOOL CVirtualDeviceDlg::OnInitDialog()
     m_wndProject.m_nGroupButton = 1;
     m_wndProject.m_bHighlightCurrent = TRUE;
     m_wndProject.m_bSelectOnly = TRUE;
+    // Empty until a project object is chosen.
+    m_wndProject.SetRowCount(0);
     if (placeholderRect(kProjectPlaceholder, rect))
         m_wndProject.CreateChild(rect, this);
     m_wndBoxColor.CreateOver(this, kBoxColorFrame, kBoxColorPicker);

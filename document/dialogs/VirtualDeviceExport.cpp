@@ -67,6 +67,8 @@ void CVirtualDeviceDlg::StoreIntoGroup()
     if (m_bValuesApplied)
         flow->SetChanged();
     group->OnLoaded();
+    // The rows written as the effect's face show what their objects hold, as the group does.
+    m_Params.CopyValues(group->m_Params);
 }
 
 BOOL CVirtualDeviceDlg::ExportFile(const CString& path)

@@ -50,8 +50,12 @@ void CGraphVFBoxParams::OnLoaded()
     {
         GraphParameterItem* record = m_Params.GetAt(i);
         CGraphNode* bound = record && record->nBoundID ? m_pMaster->FindNode(record->nBoundID) : nullptr;
-        if (bound)
-            bound->GetExportedParam(record->nBoundParam, record);
+        if (!bound)
+            continue;
+        // The object is what runs: the record shows what it holds, whatever changed
+        // it since the record was written (its own pane, a wrapped effect's face).
+        m_pMaster->TakeBoundValue(m_Params, i);
+        bound->GetExportedParam(record->nBoundParam, record);
     }
 }
 

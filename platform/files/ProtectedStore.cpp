@@ -1,11 +1,19 @@
 #include "platform/files/ProtectedStore.h"
+#include "platform/files/AtomicFileWriter.h"
+#include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <libsecret/secret.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace gf
 {
@@ -74,6 +82,176 @@ public:
     }
 };
 
+constexpr const char* kPrivateFileName = "protected.keys";
+constexpr const char* kPrivateFileHeader = "# GlowFurnace settings kept for this user only. Keep this file to yourself.\n";
+constexpr off_t kPrivateFileLimit = 1 << 20;
+
+// One value a line: section, entry and value separated by tabs, each with its
+// backslashes, tabs and line ends escaped.
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\\' || i + 1 == text.size())
+        {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
+class PrivateFileBackend : public SecretBackend
+{
+public:
+    explicit PrivateFileBackend(std::string path) : m_path(std::move(path)) {}
+
+    ProtectedPlace Place() const override { return ProtectedPlace::PrivateFile; }
+
+    bool Store(const CString& section, const CString& entry, const CString& value) override
+    {
+        Values values;
+        if (!Read(values))
+            return false;
+        values[{Attribute(section), Attribute(entry)}] = value.ToUtf8();
+        return Write(values);
+    }
+
+    bool Lookup(const CString& section, const CString& entry, CString& value) override
+    {
+        Values values;
+        if (!Read(values))
+            return false;
+        const auto at = values.find({Attribute(section), Attribute(entry)});
+        if (at == values.end())
+            return false;
+        value = CString::FromUtf8(at->second);
+        return true;
+    }
+
+    bool Clear(const CString& section, const CString& entry) override
+    {
+        Values values;
+        if (!Read(values))
+            return false;
+        if (values.erase({Attribute(section), Attribute(entry)}) == 0)
+            return true;
+        return Write(values);
+    }
+
+private:
+    using Values = std::map<std::pair<std::string, std::string>, std::string>;
+
+    // No file gives no values. False when the file there may not be used: not a
+    // plain file of this user (a link is not followed), unreadable or too large.
+    bool Read(Values& values) const
+    {
+        values.clear();
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ENOENT;
+        struct stat st
+        {
+        };
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                  st.st_size <= kPrivateFileLimit;
+        // A file that others could read is closed to them before anything is read from it.
+        if (ok && (st.st_mode & 077) != 0)
+            ok = ::fchmod(fd, 0600) == 0;
+        std::string bytes;
+        while (ok)
+        {
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(kPrivateFileLimit))
+                ok = false;
+            else if (n == 0)
+                break;
+            else
+                bytes.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        if (!ok)
+            return false;
+        size_t start = 0;
+        while (start < bytes.size())
+        {
+            size_t end = bytes.find('\n', start);
+            if (end == std::string::npos)
+                end = bytes.size();
+            const std::string line = bytes.substr(start, end - start);
+            start = end + 1;
+            const size_t tab1 = line.find('\t');
+            const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+            if (line.empty() || line[0] == '#' || tab2 == std::string::npos)
+                continue;
+            values[{Unescape(line.substr(0, tab1)), Unescape(line.substr(tab1 + 1, tab2 - tab1 - 1))}] =
+                Unescape(line.substr(tab2 + 1));
+        }
+        return true;
+    }
+
+    // The whole file anew, made with mode 0600 beside the old one and put in its
+    // place at once; no values remove it.
+    bool Write(const Values& values) const
+    {
+        if (values.empty())
+            return ::unlink(m_path.c_str()) == 0 || errno == ENOENT;
+        struct stat st
+        {
+        };
+        if (::lstat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return false;
+        const size_t slash = m_path.rfind('/');
+        if (slash != std::string::npos && slash > 0 && !CreateFolders(CString::FromUtf8(m_path.substr(0, slash))))
+            return false;
+        std::string text = kPrivateFileHeader;
+        for (const auto& [names, value] : values)
+            text += Escape(names.first) + '\t' + Escape(names.second) + '\t' + Escape(value) + '\n';
+        AtomicFileWriter writer;
+        if (!writer.Open(m_path, 0600) || ::fchmod(::fileno(writer.Stream()), 0600) != 0)
+            return false;
+        if (std::fwrite(text.data(), 1, text.size(), writer.Stream()) != text.size())
+            return false;
+        return writer.Commit();
+    }
+
+    std::string m_path;
+};
+
 // Whether the session bus names the Secret Service as running or as one it can start.
 // Asked with short time-outs, so that a desktop without one costs no waiting.
 bool SecretServiceOnBus()
@@ -138,6 +316,23 @@ std::unique_ptr<SecretBackend> MakeDesktopSecretBackend()
     return std::make_unique<LibsecretBackend>();
 }
 
+std::unique_ptr<SecretBackend> MakePrivateFileBackend(const std::string& path)
+{
+    return std::make_unique<PrivateFileBackend>(path);
+}
+
+std::string PrivateFilePath()
+{
+    return PathJoin(GetSettingsFolder(), CString::FromUtf8(kPrivateFileName)).ToUtf8();
+}
+
+std::unique_ptr<SecretBackend> MakeStandardSecretBackend()
+{
+    if (std::unique_ptr<SecretBackend> desktop = MakeDesktopSecretBackend())
+        return desktop;
+    return MakePrivateFileBackend(PrivateFilePath());
+}
+
 ProtectedStore::ProtectedStore(std::unique_ptr<SecretBackend> backend) : m_backend(std::move(backend)) {}
 
 std::u16string ProtectedStore::Key(LPCTSTR section, LPCTSTR entry)
@@ -177,7 +372,7 @@ ProtectedStore& GetProtectedStore()
 {
     std::lock_guard lock(g_storeMutex);
     if (!g_store)
-        g_store = std::make_unique<ProtectedStore>(MakeDesktopSecretBackend());
+        g_store = std::make_unique<ProtectedStore>(MakeStandardSecretBackend());
     return *g_store;
 }
 
@@ -193,8 +388,8 @@ CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
     gf::ProtectedStore& store = gf::GetProtectedStore();
     // Earlier versions kept the value in the clear in the settings file: the first
     // read moves it into the store and, once the store keeps it beyond the run,
-    // removes the clear copy (without a keyring the copy stays, or the next start
-    // would have lost it).
+    // removes the clear copy (a store in memory only leaves the copy, or the next
+    // start would have lost it).
     const CString clear = GetProfileString(section, entry, u"");
     if (!clear.IsEmpty())
     {

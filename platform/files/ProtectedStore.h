@@ -1,10 +1,10 @@
 #pragma once
 // The protected store: settings that must never be written in the clear (the
-// user's pass-key). A value lives in memory for the run and, when the desktop
-// offers a Secret Service, in the user's keyring through libsecret, where the
-// next run finds it. Without one the value is kept for this run only and asked
-// for again after a restart; it never goes to the settings file or any other
-// file.
+// user's pass-key). A value lives in memory for the run and outlives it in the
+// user's keyring through libsecret when the desktop offers a Secret Service.
+// Without one it is kept in a file of its own beside the settings file that
+// only the user may read or write (mode 0600), the desktop's usual place for a
+// per-user secret when no keyring runs. It never goes to the settings file.
 
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
@@ -16,11 +16,20 @@
 
 namespace gf
 {
+// Where protected values are kept.
+enum class ProtectedPlace
+{
+    Keyring,     // the desktop's Secret Service
+    PrivateFile, // a file only the user may read, beside the settings
+    Session      // memory only: gone when the program ends
+};
+
 // Where protected values outlive the run.
 class SecretBackend
 {
 public:
     virtual ~SecretBackend() = default;
+    virtual ProtectedPlace Place() const { return ProtectedPlace::Keyring; }
     // False when the value could not be stored.
     virtual bool Store(const CString& section, const CString& entry, const CString& value) = 0;
     // False when nothing is stored under the names (or the store cannot be asked).
@@ -32,6 +41,13 @@ public:
 // The desktop's Secret Service through libsecret, or null when the session bus
 // has no Secret Service running or ready to start.
 std::unique_ptr<SecretBackend> MakeDesktopSecretBackend();
+// The values in the file at path (a UTF-8 path), written with mode 0600 and
+// never through a link; a file of another user is not read.
+std::unique_ptr<SecretBackend> MakePrivateFileBackend(const std::string& path);
+// The private file beside the settings file.
+std::string PrivateFilePath();
+// The desktop's Secret Service when there is one, else the private file.
+std::unique_ptr<SecretBackend> MakeStandardSecretBackend();
 
 class ProtectedStore
 {
@@ -48,6 +64,7 @@ public:
     BOOL WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
     // Values written here outlive the run.
     bool IsPersistent() const { return m_backend != nullptr; }
+    ProtectedPlace Place() const { return m_backend ? m_backend->Place() : ProtectedPlace::Session; }
 
 private:
     static std::u16string Key(LPCTSTR section, LPCTSTR entry);
@@ -57,7 +74,7 @@ private:
     std::map<std::u16string, CString> m_values; // looked up or written in this run
 };
 
-// The process-wide store, made at first use over the desktop's back end (if any).
+// The process-wide store, made at first use over the standard back end.
 ProtectedStore& GetProtectedStore();
 // Replaces the process-wide store by one over backend (null: memory only), for
 // tests and for a program that wants no keyring. No reference to the old store

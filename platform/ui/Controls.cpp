@@ -13,6 +13,7 @@
 #include "platform/ui/ToolTip.h"
 #include "platform/ui/Window.h"
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -88,6 +89,24 @@ void Fill(HDC dc, RECT r, COLORREF c)
     HBRUSH b = CreateSolidBrush(c);
     FillRect(dc, &r, b);
     DeleteObject(b);
+}
+
+// A disc of the given radius centred in the square r, row by row: pixel (x, y)
+// belongs to it when its centre lies within the radius. No edge is blended.
+void FillDisc(HDC dc, RECT r, double radius, COLORREF c)
+{
+    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+    for (int y = r.top; y < r.bottom; ++y)
+    {
+        const double dy = y + 0.5 - cy;
+        if (dy * dy > radius * radius)
+            continue;
+        const double half = std::sqrt(radius * radius - dy * dy);
+        const int left = static_cast<int>(std::ceil(cx - half - 0.5));
+        const int right = static_cast<int>(std::floor(cx + half - 0.5)) + 1;
+        if (right > left)
+            Fill(dc, RECT{left, y, right, y + 1}, c);
+    }
 }
 
 // Font, text and painting shared by both classes.
@@ -201,12 +220,23 @@ void PaintButton(HWND h, HDC dc)
         const int box = 13;
         const int top = (r.top + r.bottom - box) / 2;
         RECT b{r.left, top, r.left + box, top + box};
-        Fill(dc, b, RGB(255, 255, 255));
-        Frame(dc, b, RGB(51, 51, 51));
-        if (state & 3)
+        if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)
         {
-            RECT mark{b.left + 3, b.top + 3, b.right - 3, b.bottom - 3};
-            Fill(dc, mark, (state & 3) == BST_INDETERMINATE ? RGB(160, 160, 160) : RGB(0, 0, 0));
+            // A round box: a ring, its white inside and, when chosen, a dot.
+            FillDisc(dc, b, box / 2.0, RGB(51, 51, 51));
+            FillDisc(dc, b, box / 2.0 - 1, RGB(255, 255, 255));
+            if (state & 3)
+                FillDisc(dc, b, 2.5, RGB(0, 0, 0));
+        }
+        else
+        {
+            Fill(dc, b, RGB(255, 255, 255));
+            Frame(dc, b, RGB(51, 51, 51));
+            if (state & 3)
+            {
+                RECT mark{b.left + 3, b.top + 3, b.right - 3, b.bottom - 3};
+                Fill(dc, mark, (state & 3) == BST_INDETERMINATE ? RGB(160, 160, 160) : RGB(0, 0, 0));
+            }
         }
         RECT label{r.left + box + 4, r.top, r.right, r.bottom};
         DrawLabel(h, dc, label, DT_LEFT | DT_SINGLELINE | DT_VCENTER);

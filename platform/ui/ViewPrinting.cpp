@@ -35,13 +35,17 @@ std::u16string DocumentTitle(const CView* view)
     return title;
 }
 
-// A PDF named after the document in the documents folder.
+// A PDF named after the document in the documents folder: the document's own
+// extension gives way to ".pdf".
 std::u16string SuggestedFile(const CView* view)
 {
     std::u16string name = DocumentTitle(view);
     for (char16_t& c : name)
         if (c == u'/' || c == u'\\')
             c = u'_';
+    const size_t dot = name.find_last_of(u'.');
+    if (dot != std::u16string::npos && dot > 0)
+        name.erase(dot);
     std::u16string folder = gf::GetDocumentsFolder().GetString();
     if (!folder.empty() && folder.back() != u'/')
         folder += u'/';

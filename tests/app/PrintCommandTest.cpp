@@ -283,6 +283,7 @@ TEST_F(PrintCommandTest, PrintDirectFromThePreviewViewHoldsItsHalves)
 TEST_F(PrintCommandTest, CtrlPOpensThePrintDialogFromBothViews)
 {
     StartProgram();
+    Doc()->SetTitle(u"holiday.flow");
     for (CWnd* view : {static_cast<CWnd*>(Workspace()), static_cast<CWnd*>(Preview())})
     {
         ::SetFocus(view->GetSafeHwnd());
@@ -290,9 +291,19 @@ TEST_F(PrintCommandTest, CtrlPOpensThePrintDialogFromBothViews)
         gf::testing::PressKey('P');
         gf::testing::KeyUp(VK_CONTROL);
         // Queued after the keys: it answers the dialog they open.
-        DialogAnswer answer(nullptr, true);
+        std::u16string proposed;
+        DialogAnswer answer(
+            [&](HWND dialog)
+            {
+                char16_t text[512] = {};
+                ::GetWindowText(::GetDlgItem(dialog, CPrintDialog::IDC_FILE_NAME), text, 511);
+                proposed = text;
+            },
+            true);
         Pump();
         EXPECT_EQ(answer.title, u"Print");
+        // The file proposed is named after the document without its own extension.
+        EXPECT_EQ(std::filesystem::path(gf::Utf16ToUtf8(proposed)).filename(), "holiday.pdf");
     }
     // Cancelled: nothing written, nothing said.
     EXPECT_TRUE(boxes.empty());

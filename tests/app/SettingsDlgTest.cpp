@@ -213,4 +213,33 @@ TEST_F(SettingsDlgTest, WithoutAKeyringTheNewPassKeyStillReplacesTheClearOneOfEa
     gf::ResetProtectedStore(nullptr);
     EXPECT_TRUE(GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty());
 }
+
+TEST_F(SettingsDlgTest, TheDialogSaysWhereThePassKeyIsKept)
+{
+    const std::string file = dir.Path() + "/private-keys";
+    const struct
+    {
+        std::function<std::unique_ptr<gf::SecretBackend>()> backend;
+        const char16_t* text;
+    } cases[] = {
+        {[this] { return std::make_unique<RingBackend>(ring); }, u"Kept in the desktop's keyring"},
+        {[&file] { return gf::MakePrivateFileBackend(file); }, u"Kept in a file only you can read"},
+        {[] { return std::unique_ptr<gf::SecretBackend>(); }, u"Kept until the program ends"},
+    };
+    for (const auto& c : cases)
+    {
+        gf::ResetProtectedStore(c.backend());
+        DrivenSettings dlg;
+        std::u16string shown;
+        dlg.during = [&](DrivenSettings& d)
+        {
+            char16_t text[128] = {};
+            ::GetWindowText(d.GetItem(IDC_SETTINGS_PASS_KEY_PLACE), text, 128);
+            shown = text;
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        };
+        dlg.DoModal();
+        EXPECT_EQ(shown, c.text);
+    }
+}
 } // namespace

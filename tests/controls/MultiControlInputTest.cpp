@@ -405,6 +405,50 @@ TEST_F(MultiControlInput, SelectOnlyClicksSelectAndShowTheGroupButton)
     EXPECT_EQ(posts.front(), (std::pair<int, int>{8, 0})) << "the current row changed";
 }
 
+TEST_F(MultiControlInput, SelectOnlyRowsAreSelectedAnywhereAndNeverEdited)
+{
+    ed.m_nGroupButton = 1;
+    ed.m_bSelectOnly = TRUE;
+    ed.m_bHighlightCurrent = TRUE;
+    Rows({{TYPE_SLIDER, 10, 0, 100, 0, u"Amount"},
+          {TYPE_SLIDER, 20, 0, 100, 0, u"Radius"},
+          {TYPE_LOGSLIDER, 4.5, 0.1, 250, 0, u"Spread"},
+          {TYPE_CHECKBOX, 0, 0, 1, 0, u"Mask"}});
+    // Each press lands on a row that is not the current one.
+    const auto label = [this](int row) { return POINT{10, ed.m_rcRow[row].top - 12}; };
+    const auto valueText = [this](int row) { return POINT{ed.m_rcRow[row].right - 10, ed.m_rcRow[row].top - 10}; };
+    const struct
+    {
+        const char* where;
+        int row;
+        POINT point;
+    } cases[] = {
+        {"the label line of a slider", 1, label(1)},
+        {"the value text of a slider", 0, valueText(0)},
+        {"the label line of a log slider", 2, label(2)},
+        {"the track of a slider", 1, Centre(1)},
+        {"a check box row", 3, Centre(3)},
+        {"the value text of a log slider", 2, valueText(2)},
+    };
+    const double values[] = {10, 20, 4.5, 0};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        ASSERT_NE(ed.m_nCurrentRow, c.row);
+        Click(c.point);
+        EXPECT_EQ(ed.m_nCurrentRow, c.row);
+        EXPECT_EQ(ed.m_nButtonRow, c.row) << "the add mark shows on the chosen row";
+        EXPECT_EQ(ed.m_nTypingRow, -1) << "no typing starts";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(ed.GetValue(i), values[i], 1e-9) << "row " << i;
+        const Posts posts = Taken();
+        ASSERT_FALSE(posts.empty());
+        EXPECT_EQ(posts.front(), (std::pair<int, int>{8, 0})) << "the current row changed";
+        ed.Redraw();
+        PumpWithPreTranslate();
+    }
+}
+
 TEST_F(MultiControlInput, TheFontListStartsWithDefaultAndIsSortedWithoutDuplicates)
 {
     ed.LoadFontList();

@@ -346,6 +346,43 @@ TEST_F(ObjectCommands, DeleteObjectTakesAnUndoStepAndSelectsTheMainImage)
     EXPECT_EQ(Utf8(frame.status), "Objects: 4, Groups: 0");
 }
 
+TEST_F(ObjectCommands, AMonitorLockedOnAnObjectThatGoesIsEmptiedAndUnlocked)
+{
+    SetMessageBoxHook([](const CString&, UINT) { return IDYES; });
+    const struct
+    {
+        const char* how;
+        std::function<void(int)> remove;
+    } cases[] = {
+        {"deleted",
+         [this](int id)
+         {
+             doc.m_Flow.m_nSelectedID = id;
+             doc.OnDeleteObject();
+         }},
+        {"undone", [this](int) { doc.OnEditUndo(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        doc.m_Flow.Checkpoint();
+        const int shown = doc.m_Flow.AddNodeAt(41, 300, 500, nullptr);
+        doc.m_Flow.Checkpoint();
+        Node(shown)->m_bmpOutput.Create(6, 4);
+        Node(shown)->m_bmpOutput.Fill(RGB(200, 10, 10), 255);
+        doc.m_Flow.m_nSelectedID = shown;
+        doc.m_nMonitorLockId = shown;
+        doc.UpdateMonitorImage();
+        ASSERT_TRUE(doc.m_MonitorImage.IsValid());
+        // Another object chosen meanwhile: the lock holds the monitor.
+        doc.m_Flow.m_nSelectedID = a;
+        c.remove(shown);
+        ASSERT_EQ(Node(shown), nullptr);
+        EXPECT_EQ(doc.m_nMonitorLockId, 0) << "unlocked";
+        EXPECT_FALSE(doc.m_MonitorImage.IsValid()) << "no picture of the object that is gone";
+    }
+}
+
 TEST_F(ObjectCommands, GroupNeedsTwoObjectsAndUngroupUndoesIt)
 {
     Node(a)->m_bMultiSelected = 1;

@@ -171,3 +171,80 @@ TEST_F(EffectValues, GroupModeGivesObjectsOnlyTheValuesEditedThere)
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.previews, 1) << "the flow runs again with the new value";
 }
+
+TEST_F(EffectValues, APublishedValueAgreesWithItsObjectAfterExportImportUnwrapAndReopen)
+{
+    doc.editor = [&](CVirtualDeviceDlg& dialog)
+    {
+        dialog.FillFromFlow();
+        PublishAndSet(dialog, contrast, kContrast, 6);
+        return CreateLikeOK(dialog);
+    };
+    ASSERT_TRUE(doc.CreateVirtualEffect(0));
+    auto* effect = dynamic_cast<CGraphVirtualDevice*>(Find(doc.m_Flow, NODE_VIRTUALDEVICE));
+    ASSERT_NE(effect, nullptr);
+    // The user moves the effect's own slider: its object inside follows.
+    effect->m_Params.SetValue(0, 3.02);
+    effect->OnParamChanged(0);
+    ASSERT_EQ(Find(effect->m_Flow, NODE_CONTRAST)->GetParamValue(kContrast), 3.02);
+
+    // Exported, imported into the flow and unwrapped.
+    const std::string vfbox = dir.Utf8("moved.vfbox");
+    doc.m_Flow.m_nSelectedID = effect->m_nID;
+    shell.chosen = CString::FromUtf8(vfbox);
+    doc.OnExportToVfbox();
+    doc.browse = [&](CGraphVirtualDevice& imported) { imported.LoadFile(CString::FromUtf8(vfbox)); };
+    doc.OnImportFromVfbox();
+    auto* imported = dynamic_cast<CGraphVirtualDevice*>(doc.m_Flow.GetSelectedNode());
+    ASSERT_NE(imported, nullptr);
+    ASSERT_NE(imported, effect);
+    EXPECT_EQ(imported->GetParamValue(0), 3.02) << "the effect's face";
+    shell.answer = IDNO;
+    doc.OnUnwrapVirtualEffect();
+    CGraphNode* object = Find(doc.m_Flow, NODE_CONTRAST);
+    CGraphNode* group = Find(doc.m_Flow, NODE_VFBOXPARAMS);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(object->GetParamValue(kContrast), 3.02);
+    EXPECT_EQ(group->GetParamValue(0), 3.02) << "the Parameters Group shows what its object holds";
+
+    // The object set in its own pane, the project saved and opened again.
+    object->SetParamValue(kContrast, -40);
+    const std::string project = dir.Utf8("agree.flow");
+    ASSERT_TRUE(doc.OnSaveDocument(CString::FromUtf8(project)));
+    doc.OnNewDocument();
+    ASSERT_TRUE(doc.OnOpenDocument(CString::FromUtf8(project)));
+    ASSERT_NE(Find(doc.m_Flow, NODE_CONTRAST), nullptr);
+    ASSERT_NE(Find(doc.m_Flow, NODE_VFBOXPARAMS), nullptr);
+    EXPECT_EQ(Find(doc.m_Flow, NODE_CONTRAST)->GetParamValue(kContrast), -40);
+    EXPECT_EQ(Find(doc.m_Flow, NODE_VFBOXPARAMS)->GetParamValue(0), -40);
+}
+
+TEST_F(EffectValues, AWrappedEffectShowsWhatItsObjectsHoldNotAnOlderCopy)
+{
+    doc.editor = [&](CVirtualDeviceDlg& dialog)
+    {
+        dialog.FillFromFlow();
+        dialog.SelectProjectObject(contrast, 0);
+        dialog.PublishParameter(kContrast);
+        dialog.StoreIntoGroup();
+        return IDOK;
+    };
+    doc.EditParametersGroup();
+    ASSERT_NE(Find(doc.m_Flow, NODE_VFBOXPARAMS), nullptr);
+    // Set afterwards in the object's own pane: the group's record is older.
+    doc.m_Flow.FindNode(contrast)->SetParamValue(kContrast, 25);
+
+    doc.editor = [&](CVirtualDeviceDlg& dialog)
+    {
+        dialog.FillFromFlow();
+        return CreateLikeOK(dialog);
+    };
+    ASSERT_TRUE(doc.CreateVirtualEffect(0));
+    auto* effect = dynamic_cast<CGraphVirtualDevice*>(Find(doc.m_Flow, NODE_VIRTUALDEVICE));
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->m_Params.GetCount(), 1);
+    EXPECT_EQ(Find(effect->m_Flow, NODE_CONTRAST)->GetParamValue(kContrast), 25);
+    EXPECT_EQ(effect->GetParamValue(0), 25) << "the effect's face";
+    EXPECT_EQ(Find(effect->m_Flow, NODE_VFBOXPARAMS)->GetParamValue(0), 25);
+}

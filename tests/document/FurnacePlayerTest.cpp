@@ -63,6 +63,27 @@ TEST_F(PlayerTest, AnEmptyLibraryGivesAnEmptyList)
     EXPECT_EQ(player->m_nPreviewRuns, 0) << "nothing to preview";
 }
 
+TEST_F(PlayerTest, TheFirstOpeningShowsTheSourceFittedAndNoParameterRows)
+{
+    WriteEffect(LibraryFile("half.vfbox"), u"Half", {kHalfType});
+    Open();
+    ASSERT_NE(player->m_pPanel, nullptr);
+    EXPECT_EQ(player->m_pPanel->GetRowCount(), 0) << "no row before an effect is loaded";
+    EXPECT_EQ(player->m_nPreviewRuns, 0) << "no effect remembered, nothing run";
+    // What the dialog shows where the preview is, whatever part of it is painted
+    // again last: the source's colour.
+    const HWND dialog = player->GetSafeHwnd();
+    ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        ::RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    gf::testing::RunUntilIdle();
+    RECT preview;
+    ::GetWindowRect(player->m_wndPreview.GetSafeHwnd(), &preview);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&preview), 2);
+    const gf::Pixels shown = gf::testing::WindowPixels(dialog);
+    EXPECT_EQ(shown.At((preview.left + preview.right) / 2, (preview.top + preview.bottom) / 2), RGB(90, 60, 30));
+}
+
 TEST_F(PlayerTest, TheListShowsEachFileWithItsThumbnailOrTheDefaultOneAndOldFilesStillLoad)
 {
     WriteEffect(LibraryFile("b_new.vfbox"), u"Brand New", {kHalfType}, true);

@@ -10,6 +10,7 @@
 #include "resources/Menus.h"
 #include "tests/support/DrivenDialog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -436,6 +437,46 @@ TEST_F(ShownDialogs, TheEditorInGroupModeListsTheProjectAndStoresOnOK)
     EXPECT_EQ(Utf8(group->m_strName), "Shown Face");
     ASSERT_EQ(group->m_Params.GetCount(), 1);
     EXPECT_EQ(group->m_Params.GetBoundId(0), resize);
+}
+
+TEST_F(ShownDialogs, AClickAnywhereOnAProjectRowChoosesTheRowAddItemPublishes)
+{
+    const int tone = doc.m_Flow.AddNodeAt(NODE_TONEMAPBLENDER, 300, 100, nullptr);
+    constexpr int kDetail = 2;
+    const double detail = doc.m_Flow.FindNode(tone)->GetParamValue(kDetail);
+    Driven<CVirtualDeviceDlg> editor;
+    editor.m_pDocument = &doc;
+    int rowsBefore = -1;
+    std::u16string itemText;
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
+        rowsBefore = d.m_wndProject.GetRowCount();
+        // The Tone Mapper chosen in the project list.
+        const auto at = std::find(d.m_ProjectIds.begin(), d.m_ProjectIds.end(), tone);
+        EXPECT_NE(at, d.m_ProjectIds.end());
+        HWND list = d.GetItem(IDC_VIRTUAL_PROJECT_LIST);
+        ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(at - d.m_ProjectIds.begin()), 0);
+        ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_VIRTUAL_PROJECT_LIST, LBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(list));
+        d.m_wndProject.Redraw();
+        gf::testing::RunUntilIdle();
+        // A click on the label "Detail", above its track.
+        const RECT track = d.m_wndProject.m_rcRow[kDetail];
+        gf::testing::Click(d.m_wndProject.m_hWnd, POINT{10, track.top - 12});
+        gf::testing::RunUntilIdle();
+        itemText = ShownText(d.GetItem(IDC_VIRTUAL_ITEM_ID));
+        ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_VIRTUAL_ADD_ITEM, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(d.GetItem(IDC_VIRTUAL_ADD_ITEM)));
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    editor.DoModal();
+    EXPECT_EQ(rowsBefore, 0) << "no row stands there before an object is chosen";
+    EXPECT_EQ(itemText, u"Item: 2");
+    ASSERT_EQ(editor.m_Params.GetCount(), 1);
+    EXPECT_EQ(editor.m_Params.GetBoundId(0), tone);
+    EXPECT_EQ(editor.m_Params.GetBoundParam(0), kDetail);
+    EXPECT_EQ(editor.m_Params.GetValue(0), detail) << "the click changed no value";
+    EXPECT_EQ(doc.m_Flow.FindNode(tone)->GetParamValue(kDetail), detail);
 }
 
 TEST_F(ShownDialogs, TheEditorInCreateModeSaysCreateAndAsksAboutErrors)

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -153,4 +158,107 @@ TEST(ProtectedStore, WithoutAKeyringAClearValueIsReadButNotLost)
     EXPECT_EQ(GetProfileProtectedString(u"Settings", u"EbedPSK", u""), key);
     EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSK"), key) << "kept until a store can hold it";
     gf::ResetProfileStore();
+}
+
+namespace
+{
+// A desktop without a Secret Service: no session bus to ask.
+struct NoKeyring
+{
+    EnvVar bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    TempDir runtime;
+    EnvVar runtimeDir{"XDG_RUNTIME_DIR", runtime.Path()};
+};
+
+mode_t PermissionBits(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The process's umask for the life of the object (the tests run one at a time).
+struct UmaskDuring
+{
+    explicit UmaskDuring(mode_t mask) : old(::umask(mask)) {}
+    ~UmaskDuring() { ::umask(old); }
+    mode_t old;
+};
+} // namespace
+
+TEST(ProtectedStore, WithoutAKeyringTheKeyIsKeptInAFileOnlyTheUserMayReadAndReadAfterARestart)
+{
+    NoKeyring desktop;
+    TempDir dir;
+    EnvVar config("XDG_CONFIG_HOME", dir.Path());
+    gf::ResetProfileStore();
+    ASSERT_TRUE(WriteProfileInt(u"Settings", u"EmbedData", 1));
+    const UmaskDuring open(0); // the file must not depend on the umask to stay private
+    gf::ResetProtectedStore(gf::MakeStandardSecretBackend());
+    EXPECT_EQ(gf::GetProtectedStore().Place(), gf::ProtectedPlace::PrivateFile);
+    const CString key(u"Schlüssel-0815");
+    EXPECT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", key)) << "kept beyond the run";
+
+    const std::string file = gf::PrivateFilePath();
+    const std::filesystem::path settings = gf::GetProfileStore().GetFilePath().ToUtf8();
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), settings.parent_path()) << "beside the settings file";
+    EXPECT_EQ(PermissionBits(file), 0600u);
+    EXPECT_EQ(ReadFileBytes(settings.string()).find(key.ToUtf8()), std::string::npos) << "not in the settings";
+    EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSK").IsEmpty());
+
+    // The next start finds it.
+    gf::ResetProtectedStore(gf::MakeStandardSecretBackend());
+    EXPECT_EQ(GetProfileProtectedString(u"Settings", u"EbedPSK", u""), key);
+    // A key set empty leaves nothing behind.
+    EXPECT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u""));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    gf::ResetProtectedStore(gf::MakeStandardSecretBackend());
+    EXPECT_TRUE(GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty());
+    gf::ResetProtectedStore(nullptr);
+    gf::ResetProfileStore();
+}
+
+TEST(ProtectedStore, ThePrivateFileKeepsAnyTextAndEachEntryApart)
+{
+    TempDir dir;
+    const std::string file = dir.Path() + "/keys";
+    const CString values[] = {u"plain", u"tab\there", u"two\nlines\r\n", u"back\\slash\\t", u"# not a comment",
+                              u"Grüne Tür ✓", u" spaced "};
+    {
+        gf::ProtectedStore store(gf::MakePrivateFileBackend(file));
+        for (size_t i = 0; i < std::size(values); ++i)
+            EXPECT_TRUE(store.WriteString(u"Settings", CString::FromUtf8("Key" + std::to_string(i)), values[i]));
+    }
+    gf::ProtectedStore nextRun(gf::MakePrivateFileBackend(file));
+    for (size_t i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(nextRun.GetString(u"settings", CString::FromUtf8("key" + std::to_string(i))), values[i]) << i;
+    EXPECT_EQ(nextRun.GetString(u"Settings", u"Other", u"none"), CString(u"none"));
+    EXPECT_EQ(PermissionBits(file), 0600u);
+}
+
+TEST(ProtectedStore, ThePrivateFileIsNeitherFollowedThroughALinkNorLeftOpenToOthers)
+{
+    TempDir dir;
+    // A file that others could read is closed to them when it is read.
+    const std::string loose = dir.Path() + "/loose";
+    {
+        gf::ProtectedStore store(gf::MakePrivateFileBackend(loose));
+        ASSERT_TRUE(store.WriteString(u"Settings", u"EbedPSK", u"k1"));
+    }
+    ASSERT_EQ(::chmod(loose.c_str(), 0644), 0);
+    gf::ProtectedStore reread(gf::MakePrivateFileBackend(loose));
+    EXPECT_EQ(reread.GetString(u"Settings", u"EbedPSK"), CString(u"k1"));
+    EXPECT_EQ(PermissionBits(loose), 0600u);
+
+    // A link in its place is neither read nor written through.
+    const std::string target = dir.Path() + "/elsewhere";
+    WriteFileBytes(target, "settings\tebedpsk\tplanted\n");
+    const std::string link = dir.Path() + "/linked";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    gf::ProtectedStore store(gf::MakePrivateFileBackend(link));
+    EXPECT_TRUE(store.GetString(u"Settings", u"EbedPSK", u"").IsEmpty());
+    EXPECT_FALSE(store.WriteString(u"Settings", u"EbedPSK", u"secret")) << "not kept beyond the run";
+    EXPECT_EQ(ReadFileBytes(target), "settings\tebedpsk\tplanted\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }

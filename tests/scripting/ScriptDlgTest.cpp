@@ -208,6 +208,10 @@ TEST_F(ScriptDlg, IsBuiltFromItsTemplateAndLaysItselfOutForAnyClientSize)
                 EXPECT_EQ(w - r.left, distance[i]) << anchored[i];
                 EXPECT_EQ(r.top, top[i]) << anchored[i];
             }
+            // The variable rows lie below the "Variable Sliders" caption bar: none covers it.
+            const RECT head = DlgChildRect(d.m_hWnd, d.GetItem(IDC_SCRIPT_VARIABLES_HEAD));
+            for (int id : anchored)
+                EXPECT_GE(DlgChildRect(d.m_hWnd, d.GetItem(id)).top, head.bottom) << id;
         }
 
         // Tab goes through the template's tab stops in the template's order.

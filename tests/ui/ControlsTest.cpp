@@ -219,6 +219,42 @@ TEST_F(Controls, OwnerDrawnButtonsGetTheirStateInDrawItem)
     EXPECT_EQ(pixels.At((r.left + r.right) / 2, (r.top + r.bottom) / 2), RGB(10, 200, 30));
 }
 
+TEST_F(Controls, RadioButtonsAreRoundAndCheckBoxesSquare)
+{
+    ClickItem(kRadio1);
+    ClickItem(kAutoCheck);
+    const gf::Pixels pixels = gf::testing::WindowPixels(m_dlg);
+    // The 13-pixel box at the left of the control, vertically centred.
+    const auto box = [&](int id)
+    {
+        RECT r;
+        GetWindowRect(Item(id), &r);
+        MapWindowPoints(nullptr, m_dlg, reinterpret_cast<POINT*>(&r), 2);
+        return POINT{r.left, (r.top + r.bottom - 13) / 2};
+    };
+    const COLORREF edge = RGB(51, 51, 51), mark = RGB(0, 0, 0);
+    const struct
+    {
+        int id;
+        bool round;
+    } cases[] = {{kRadio1, true}, {kAutoCheck, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const POINT b = box(c.id);
+        EXPECT_EQ(pixels.At(b.x, b.y + 6), edge) << "the middle of the left edge";
+        EXPECT_EQ(pixels.At(b.x + 6, b.y), edge) << "the middle of the top edge";
+        EXPECT_EQ(pixels.At(b.x + 6, b.y + 6), mark) << "checked";
+        EXPECT_EQ(pixels.At(b.x, b.y) == edge, !c.round) << "the corner";
+        EXPECT_EQ(pixels.At(b.x + 12, b.y + 12) == edge, !c.round) << "the opposite corner";
+        EXPECT_EQ(pixels.At(b.x + 3, b.y + 3) == mark, !c.round) << "a round mark is smaller";
+    }
+    // Unchecked, the radio button's middle is white.
+    ClickItem(kRadio2);
+    const POINT b = box(kRadio1);
+    EXPECT_EQ(gf::testing::WindowPixels(m_dlg).At(b.x + 6, b.y + 6), RGB(255, 255, 255));
+}
+
 TEST_F(Controls, StaticsNotifyOnlyWithTheNotifyStyle)
 {
     ClickItem(kNotifyStatic);

@@ -135,6 +135,9 @@ public:
 
     // Rows: parallel arrays of kRows entries.
     RECT m_rcRow[kMaxRows]{};
+    // The whole of a row as drawn: its hit rectangle and, for a slider, the label
+    // line above the track. A select-only control selects the row by it.
+    RECT m_rcRowArea[kMaxRows]{};
     double m_dMin[kMaxRows]{};
     double m_dMax[kMaxRows]{};
     double m_dSpecial[kMaxRows]{};

@@ -19,12 +19,6 @@ bool McHit(const RECT& r, POINT p)
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-bool McIsSliderType(int type)
-{
-    return type == TYPE_SLIDER || type == TYPE_EXPSLIDER || type == TYPE_GAMMASLIDER ||
-           type == TYPE_LOGSLIDER;
-}
-
 constexpr UINT_PTR kMcFlashTimer = 1;
 constexpr UINT kMcFlashTick = 100;
 constexpr int kMcFlashTicksToCommit = 10; // committed on the tick after the tenth
@@ -364,13 +358,16 @@ LRESULT CMultiControl::OnLButtonDown(WPARAM wParam, LPARAM lParam)
     for (int i = 0; i < count; ++i)
     {
         const RECT& r = m_rcRow[i];
-        if (IsRowEnabled(i) && McIsSliderType(BaseType(i)) && McHit(RECT{r.right - 40, r.top - 17, r.right, r.top - 3}, p))
+        // A select-only control edits nothing: its value text starts no typing, and
+        // a click anywhere on a row, its label included, selects it.
+        if (!m_bSelectOnly && IsRowEnabled(i) && McIsSliderType(BaseType(i)) &&
+            McHit(RECT{r.right - 40, r.top - 17, r.right, r.top - 3}, p))
         {
             StartTyping(i);
             Invalidate(FALSE);
             return 0;
         }
-        if (!McHit(r, p))
+        if (!McHit(m_bSelectOnly ? m_rcRowArea[i] : r, p))
             continue;
         m_nHoverRow = i;
         const int before = m_nCurrentRow;

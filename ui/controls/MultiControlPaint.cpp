@@ -50,7 +50,7 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
     {
         const int Y = client.top + 7 + m_nScroll + a;
         const int W = client.right - (m_bMarked[i] || i == m_nButtonRow ? 35 : 15);
-        m_rcRow[i] = RECT{};
+        m_rcRow[i] = m_rcRowArea[i] = RECT{};
         if (m_nType[i] == kPlaceholder)
             continue;
         const BOOL greyed = !IsRowEnabled(i);
@@ -58,6 +58,9 @@ void CMultiControl::DrawRows(CDC* dc, const RECT& client)
         const int advance = DrawRow(dc, i, client, Y, W, greyed);
         if (advance < 0)
             continue; // not a row type: no room, nothing drawn
+        m_rcRowArea[i] = m_rcRow[i];
+        if (McIsSliderType(BaseType(i)))
+            m_rcRowArea[i].top = std::min(static_cast<int>(m_rcRowArea[i].top), Y - 10);
         a += advance;
         dc->SetTextColor(RGB(0, 0, 0));
         DrawRowMarks(dc, i, W);

@@ -24,6 +24,13 @@ inline int McTrunc(double v)
     return static_cast<int>(v);
 }
 
+// The row types drawn as a label line over a track.
+inline bool McIsSliderType(int type)
+{
+    return type == TYPE_SLIDER || type == TYPE_EXPSLIDER || type == TYPE_GAMMASLIDER ||
+           type == TYPE_LOGSLIDER;
+}
+
 // Piece k of a '|'-separated text; past the last piece the last one again.
 inline CString McPiece(const CString& text, int k)
 {
