@@ -16,6 +16,7 @@
 #include "views/GlowFurnaceView.h"
 #include "views/ImageConnectionView.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -203,11 +204,15 @@ TEST_F(PrintCommandTest, PrintToFileFromTheWorkspaceHoldsItsBoxesAndWires)
     EXPECT_EQ(gf::print::SessionChoice().fileName, gf::Utf8ToUtf16(pdf));
 
     KeepForLooking(pdf, "workspace-page.pdf");
-    // The workspace is drawn three times the screen's size at 300 dpi: read back at
-    // 100 dpi, a pixel of the page is a pixel of the view.
-    const PdfPage page = PdfPage::Read(pdf, 100, 0, 0, screen.width, screen.height);
+    // The workspace is drawn three printer dots to a screen pixel at 300 dpi, or fewer where
+    // that would run it off the printable area (a file's: the whole A4 sheet, 2480 x 3508
+    // dots). Read back at 300 dpi divided by that factor, a pixel of the page is a pixel of
+    // the view, over the whole view.
+    const double scale = std::min({3.0, 2480.0 / screen.width, 3508.0 / screen.height});
+    const PdfPage page = PdfPage::Read(pdf, 300.0 / scale, 0, 0, screen.width, screen.height);
     ASSERT_GT(page.width, 0);
     ASSERT_GT(page.height, screen.height / 2);
+    EXPECT_GE(page.width, screen.width - 1) << "the view runs off the page";
     const int sx = view->GetScrollX(), sy = view->GetScrollY();
     const COLORREF background = RGB(0x66, 0x6B, 0x79);
     for (CGraphNode* node : {main, output})
