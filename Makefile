@@ -60,7 +60,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone (its data is copied beside it when the build is configured): the test
+# programs and the benchmarks are left to `make test` and `make bench`.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target glowfurnace
 	@./$(BUILD)/app/glowfurnace
 
 # The test programs alone: the program, the demo and the benchmarks are left to `make run`

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,12 @@ CBrowserThumbPool::CBrowserThumbPool(int size)
     m_arrPool.reserve(static_cast<size_t>(std::max(size, 0)));
     for (int i = 0; i < size; ++i)
         m_arrPool.push_back(std::make_unique<BrowserThumbEntry>());
+    ::sem_init(&m_rest, 0, 0);
+}
+
+CBrowserThumbPool::~CBrowserThumbPool()
+{
+    ::sem_destroy(&m_rest);
 }
 
 int CBrowserThumbPool::Find(const CString& path) const
@@ -153,6 +160,10 @@ void CBrowserThumbPool::ClearWanted()
 void CBrowserThumbPool::RunLoader(const std::atomic<bool>& stop)
 {
     CISImageEx scratch;
+    // Wakes meant for an earlier run are dropped.
+    while (::sem_trywait(&m_rest) == 0)
+    {
+    }
     while (!stop.load())
     {
         LoaderPass(stop, scratch);
@@ -223,17 +234,26 @@ int CBrowserThumbPool::LoaderPass(const std::atomic<bool>& stop, CISImageEx& scr
 
 void CBrowserThumbPool::Pause(const std::atomic<bool>& stop, int ms)
 {
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    m_waitChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop.load(); });
+    timespec until{};
+    ::clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L)
+    {
+        ++until.tv_sec;
+        until.tv_nsec -= 1000000000L;
+    }
+    // A wake posted before the rest began is counted by the semaphore, so none is lost.
+    while (!stop.load())
+    {
+        if (::sem_clockwait(&m_rest, CLOCK_MONOTONIC, &until) == 0 || errno != EINTR)
+            return;
+    }
 }
 
 void CBrowserThumbPool::WakeLoader()
 {
-    // Taking the lock orders the notification after a waiter's test of the flag.
-    {
-        std::lock_guard<std::mutex> lock(m_waitLock);
-    }
-    m_waitChanged.notify_all();
+    ::sem_post(&m_rest);
 }
 
 bool CBrowserThumbPool::WaitForPublished(unsigned long count, std::chrono::milliseconds limit)

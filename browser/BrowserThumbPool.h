@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore.h>
 #include <vector>
 
 // What DecodeThumbnail made.
@@ -33,6 +34,7 @@ class CBrowserThumbPool
 {
 public:
     explicit CBrowserThumbPool(int size);
+    ~CBrowserThumbPool();
     CBrowserThumbPool(const CBrowserThumbPool&) = delete;
     CBrowserThumbPool& operator=(const CBrowserThumbPool&) = delete;
 
@@ -89,9 +91,13 @@ public:
     std::atomic<int> m_nPlainFailH{0};
 
 private:
-    // Waits up to ms milliseconds or until the stop flag is set and the loader woken.
+    // Waits up to ms milliseconds or until the loader is woken; returns at once when the
+    // stop flag is set.
     void Pause(const std::atomic<bool>& stop, int ms);
 
+    // The loader rests on this semaphore: a rest that ends by its time is the wait's one
+    // system call, where a condition variable's mutex would take a second to wake nobody.
+    sem_t m_rest;
     mutable std::mutex m_waitLock;
     std::condition_variable m_waitChanged;
     std::atomic<unsigned long> m_nPublished{0};

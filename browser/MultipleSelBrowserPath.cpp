@@ -413,7 +413,9 @@ void CMultipleSelBrowserPath::Paint(CDC* dc, const RECT& client)
 
     const int count = GetRowCount();
     m_nMinScroll = client.bottom - kRowHeight * count;
-    if ((m_nScroll > 0 || m_nScroll < m_nMinScroll) && !m_bPressed)
+    // Settled is from the lower of the list's end and 0 up to 0: a list shorter than the
+    // pane rests at 0, where a spring-back would have nothing to move and never end.
+    if ((m_nScroll > 0 || m_nScroll < std::min(m_nMinScroll, 0)) && !m_bPressed)
         SetTimer(kPathSpringTimer, 15, nullptr);
     m_rcStar = RECT{};
     const bool bar = ScrollBarShown();

@@ -764,6 +764,11 @@ BOOL CGlowFurnaceView::OnPreparePrinting(CPrintInfo* info)
     return DoPreparePrinting(info);
 }
 
+void CGlowFurnaceView::OnPrint(CDC* dc, CPrintInfo* info)
+{
+    PrintScreenPicture(dc, info);
+}
+
 // --- The document's other calls ---
 
 void CGlowFurnaceView::RedrawNow()

@@ -81,6 +81,9 @@ public:
     void OnDraw(CDC* dc) override;
     // The framework's DoPreparePrinting.
     BOOL OnPreparePrinting(CPrintInfo* info) override;
+    // The view as the screen shows it, across the printable width: drawn one printer dot a
+    // pixel it would fill a corner of the page.
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     // What the document calls.
     void SetLargePreview(int on) override;

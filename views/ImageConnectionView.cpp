@@ -371,6 +371,23 @@ void CImageConnectionView::OnDraw(CDC* dc)
     flow->Draw(dc, -m_nScrollX, -m_nScrollY, client, 3.0f, m_bWhiteBackground);
 }
 
+void CImageConnectionView::OnPrint(CDC* dc, CPrintInfo* info)
+{
+    CGraphMaster* flow = GetFlow();
+    CRect client;
+    GetClientRect(&client);
+    if (!flow || client.IsRectEmpty())
+    {
+        OnDraw(dc);
+        return;
+    }
+    const CRect page = info->m_rectDraw;
+    const float f = std::min({3.0f, static_cast<float>(page.Width()) / client.Width(),
+                              static_cast<float>(page.Height()) / client.Height()});
+    const CWorkspaceSurface::KeepScope keep;
+    flow->Draw(dc, -m_nScrollX, -m_nScrollY, client, f, m_bWhiteBackground);
+}
+
 void CImageConnectionView::RedrawNow()
 {
     if (m_hWnd)

@@ -53,6 +53,9 @@ public:
     void OnDraw(CDC* dc) override;
     // The framework's DoPreparePrinting.
     BOOL OnPreparePrinting(CPrintInfo* info) override;
+    // The workspace three printer dots a pixel, as OnDraw draws it, or smaller where that
+    // would run it off the printable area.
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     // Scrolling.
     void ScrollTo(int x, int y, BOOL now);

@@ -55,6 +55,11 @@ public:
     virtual void OnBeginPrinting(CDC*, CPrintInfo*) {}
     virtual void OnPrepareDC(CDC* dc, CPrintInfo* info);
     virtual void OnPrint(CDC* dc, CPrintInfo*) { OnDraw(dc); }
+    // For a view that draws in screen pixels: its picture as the screen shows it (OnDraw
+    // at the client size), scaled smoothly to the printable width with its aspect kept,
+    // from the printable area's top-left corner; a picture too tall for the page at that
+    // width is fitted to the page's height instead.
+    void PrintScreenPicture(CDC* dc, CPrintInfo* info);
     virtual void OnEndPrinting(CDC*, CPrintInfo*) {}
     void OnFilePrint();
     void OnFilePrintDirect();

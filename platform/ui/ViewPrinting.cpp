@@ -10,6 +10,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -103,6 +104,44 @@ void CView::OnPrepareDC(CDC*, CPrintInfo* info)
     // A view that sets no page count prints its first page alone.
     if (info && info->m_nCurPage > 1 && info->GetMaxPage() == 0xFFFF)
         info->m_bContinuePrinting = FALSE;
+}
+
+void CView::PrintScreenPicture(CDC* dc, CPrintInfo* info)
+{
+    RECT client{};
+    GetClientRect(&client);
+    const int w = client.right - client.left, h = client.bottom - client.top;
+    const CRect page = info->m_rectDraw;
+    if (w <= 0 || h <= 0 || page.Width() <= 0 || page.Height() <= 0)
+        return;
+    HDC memory = ::CreateCompatibleDC(dc->m_hDC);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(dc->m_hDC, w, h);
+    if (memory && bitmap)
+    {
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        {
+            CDC picture;
+            picture.Attach(memory);
+            OnDraw(&picture);
+            picture.Detach();
+        }
+        // The width decides, unless the height would run off the page.
+        long long pw = page.Width(), ph = (static_cast<long long>(h) * page.Width() + w / 2) / w;
+        if (ph > page.Height())
+        {
+            ph = page.Height();
+            pw = (static_cast<long long>(w) * page.Height() + h / 2) / h;
+        }
+        const int mode = ::SetStretchBltMode(dc->m_hDC, HALFTONE);
+        ::StretchBlt(dc->m_hDC, page.left, page.top, static_cast<int>(std::max(pw, 1LL)),
+                     static_cast<int>(std::max(ph, 1LL)), memory, 0, 0, w, h, SRCCOPY);
+        ::SetStretchBltMode(dc->m_hDC, mode);
+        ::SelectObject(memory, old);
+    }
+    if (bitmap)
+        ::DeleteObject(bitmap);
+    if (memory)
+        ::DeleteDC(memory);
 }
 
 void CView::OnFilePrint()

@@ -10,11 +10,13 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Print.h"
 #include "platform/ui/PrintPreview.h"
+#include "tests/support/HalvesPicture.h"
 #include "tests/support/PdfPage.h"
 #include "tests/support/ProgramLoop.h"
 #include "views/GlowFurnaceView.h"
 #include "views/ImageConnectionView.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <atomic>
@@ -118,6 +120,23 @@ protected:
         Doc()->m_Flow.Stop();
         gf::testing::AdvanceClock(clock, 1000);
     }
+    // A photo of a red left half and a blue right half as the main image, run and settled.
+    void LoadHalvesPhoto()
+    {
+        const std::string photo = dir.Path() + "/halves.png";
+        WriteHalves(CString::FromUtf8(photo), 160, 100, false, IMAGEFILE_PNG);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(Doc()->LoadMainImage(CString::FromUtf8(photo), 0));
+        Doc()->m_Flow.Stop();
+        gf::testing::AdvanceClock(clock, 1000);
+    }
+    // The first page of a printed file at the resolution that makes the printable width of
+    // a file's page (the whole A4 sheet, 210 mm) `width` pixels.
+    static PdfPage ReadAtViewWidth(const std::string& pdf, int width)
+    {
+        return PdfPage::Read(pdf, width * 25.4 / 210.0);
+    }
     void PrintToFileNext()
     {
         gf::print::SessionChoice().toFile = true;
@@ -187,11 +206,15 @@ TEST_F(PrintCommandTest, PrintToFileFromTheWorkspaceHoldsItsBoxesAndWires)
     EXPECT_EQ(gf::print::SessionChoice().fileName, gf::Utf8ToUtf16(pdf));
 
     KeepForLooking(pdf, "workspace-page.pdf");
-    // The workspace is drawn three times the screen's size at 300 dpi: read back at
-    // 100 dpi, a pixel of the page is a pixel of the view.
-    const PdfPage page = PdfPage::Read(pdf, 100, 0, 0, screen.width, screen.height);
+    // The workspace is drawn three printer dots to a screen pixel at 300 dpi, or fewer where
+    // that would run it off the printable area (a file's: the whole A4 sheet, 2480 x 3508
+    // dots). Read back at 300 dpi divided by that factor, a pixel of the page is a pixel of
+    // the view, over the whole view.
+    const double scale = std::min({3.0, 2480.0 / screen.width, 3508.0 / screen.height});
+    const PdfPage page = PdfPage::Read(pdf, 300.0 / scale, 0, 0, screen.width, screen.height);
     ASSERT_GT(page.width, 0);
     ASSERT_GT(page.height, screen.height / 2);
+    EXPECT_GE(page.width, screen.width - 1) << "the view runs off the page";
     const int sx = view->GetScrollX(), sy = view->GetScrollY();
     const COLORREF background = RGB(0x66, 0x6B, 0x79);
     for (CGraphNode* node : {main, output})
@@ -223,12 +246,12 @@ TEST_F(PrintCommandTest, PrintToFileFromTheWorkspaceHoldsItsBoxesAndWires)
     EXPECT_TRUE(bottom.Near(50, 50, {255, 255, 255}));
 }
 
-TEST_F(PrintCommandTest, PrintDirectFromThePreviewViewHoldsItsHalves)
+TEST_F(PrintCommandTest, PrintDirectFromThePreviewViewFitsItsHalvesToThePrintableWidth)
 {
     if (!PdfPage::ToolPresent())
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     StartProgram();
-    LoadPlainPhoto();
+    LoadHalvesPhoto();
     if (HasFatalFailure())
         return;
     CGlowFurnaceView* view = Preview();
@@ -244,40 +267,58 @@ TEST_F(PrintCommandTest, PrintDirectFromThePreviewViewHoldsItsHalves)
     EXPECT_TRUE(boxes.empty());
     const std::string pdf = dir.Utf8("direct.pdf");
     ASSERT_TRUE(std::filesystem::exists(pdf));
-
     KeepForLooking(pdf, "preview-view-page.pdf");
-    // The preview view draws one printer dot a pixel.
-    const PdfPage page = PdfPage::Read(pdf, 300, 0, 0, w, h);
-    ASSERT_EQ(page.width, w);
-    const COLORREF dark = RGB(16, 16, 16), photoColour = RGB(90, 140, 200), divider = RGB(0x4A, 0x4E, 0x5B);
-    // Both halves as the screen shows them: the monitor on the left, the output on the
-    // right, the divider between them, the dark ground at the left edge.
+
+    // Read back with the printable width (a file's: the whole A4 sheet) as wide as the view,
+    // the page shows the view pixel for pixel where it holds the view scaled to that width.
+    const PdfPage page = ReadAtViewWidth(pdf, w);
+    ASSERT_NEAR(page.width, w, 1);
+    ASSERT_GT(page.height, h + 20);
+    const COLORREF dark = RGB(16, 16, 16), red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    const COLORREF divider = RGB(0x4A, 0x4E, 0x5B);
+    // Both halves as the screen shows them: each the photo's red and blue halves, the divider
+    // between the view's halves, the dark ground at the left edge.
+    auto isRed = [&](COLORREF c) { return Same(PdfPage::Rgb{GetRValue(c), GetGValue(c), GetBValue(c)}, red, 4); };
+    auto isBlue = [&](COLORREF c) { return Same(PdfPage::Rgb{GetRValue(c), GetGValue(c), GetBValue(c)}, blue, 4); };
+    int reds = 0, blues = 0;
+    for (int x = 0; x < w; ++x)
+    {
+        reds += isRed(screen.At(x, h / 2));
+        blues += isBlue(screen.At(x, h / 2));
+    }
+    ASSERT_GT(reds, w / 8) << "the photo is not in the view";
+    ASSERT_GT(blues, w / 8);
     EXPECT_EQ(screen.At(2, h / 2), dark);
     EXPECT_TRUE(Same(page.At(2, h / 2), dark, 4));
-    EXPECT_TRUE(Same(page.At(w / 2 - 6, h / 2), divider, 4));
-    EXPECT_TRUE(Same(page.At(w * 3 / 4, h / 2), photoColour, 6));
-    // Where the screen is flat round a point (off the edges, which the reading back
-    // may soften), the page has the screen's colour.
-    int compared = 0;
-    for (int gy = 1; gy < 8; ++gy)
-        for (int gx = 1; gx < 16; ++gx)
+    EXPECT_TRUE(Same(page.At(w / 2 - 6, h / 2), divider, 6));
+    // Where the screen is flat round a point (off the edges, which the scaling softens), the
+    // page has the screen's colour: over the whole width, down to the view's bottom rows.
+    int compared = 0, photo = 0;
+    for (int gy = 1; gy < 12; ++gy)
+        for (int gx = 1; gx < 24; ++gx)
         {
-            const int x = w * gx / 16, y = h * gy / 8;
+            const int x = (w - 3) * gx / 23, y = (h - 3) * gy / 11;
             const COLORREF c = screen.At(x, y);
             bool flat = true;
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
-                    flat = flat && screen.At(x + dx, y + dy) == c;
+                    flat = flat && x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h &&
+                           screen.At(x + dx, y + dy) == c;
             if (!flat)
                 continue;
             ++compared;
+            photo += isRed(c) || isBlue(c);
             EXPECT_TRUE(Same(page.At(x, y), c, 6)) << x << "," << y;
         }
-    EXPECT_GT(compared, 60);
-    // One page, the view's picture from its top-left corner, white paper beyond it.
-    const PdfPage beyond = PdfPage::Read(pdf, 300, w + 10, 10, 20, 20);
-    ASSERT_GT(beyond.width, 0);
-    EXPECT_TRUE(beyond.Near(10, 10, {255, 255, 255}));
+    EXPECT_GT(compared, 150);
+    EXPECT_GT(photo, 30);
+    // The aspect is kept: the picture ends where the view's height, scaled alike, ends, and
+    // the paper below is white.
+    for (int x : {10, w / 2, w - 10})
+    {
+        EXPECT_FALSE(page.Near(x, h - 4, {255, 255, 255})) << x;
+        EXPECT_TRUE(page.Near(x, h + 4, {255, 255, 255})) << x;
+    }
 }
 
 TEST_F(PrintCommandTest, CtrlPOpensThePrintDialogFromBothViews)
@@ -355,10 +396,11 @@ TEST_F(PrintCommandTest, CtrlPPrintsTheViewLastClicked)
         EXPECT_EQ(answer.title, u"Print");
         ASSERT_TRUE(std::filesystem::exists(pdf));
         KeepForLooking(pdf, c.file);
-        // The preview view prints one printer dot a pixel: its dark ground at the left
-        // edge and the photo in the right half. The workspace is its background there.
-        const PdfPage page = PdfPage::Read(pdf, 300, 0, 0, w, h);
-        ASSERT_GT(page.width, w / 2);
+        // The preview view fills the printable width: read back that width as wide as the
+        // view, its dark ground at the left edge and the photo in the right half. The
+        // workspace is its background there.
+        const PdfPage page = ReadAtViewWidth(pdf, w);
+        ASSERT_GT(page.height, h);
         if (c.view == preview)
         {
             EXPECT_TRUE(Same(page.At(2, h / 2), dark, 4));

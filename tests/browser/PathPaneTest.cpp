@@ -254,3 +254,21 @@ TEST_F(PathPane, ADragPastEitherEndSpringsBack)
     ASSERT_EQ(end, -92);
     EXPECT_EQ(seen, (std::vector<int>{-40, -32, -25, -20, -16, -12, -9, -7, -5, -4, 0}));
 }
+
+TEST_F(PathPane, AListShorterThanThePaneRestsWithNoTimer)
+{
+    gf::ManualClock& clock = m_clock;
+    CreateWindow(400);
+    m_pane.SelectPath(H("a"));
+    Paint();
+    ASSERT_GT(m_pane.m_nMinScroll, 0) << "the rows fill the pane";
+    // Settled at the top: nothing left to animate, so no timer wakes the pane.
+    EXPECT_FALSE(::KillTimer(m_pane.m_hWnd, 1));
+
+    // Pulled down past the top, it springs back to 0 and rests there.
+    m_pane.m_nScroll = 40;
+    Paint();
+    gf::testing::AdvanceClock(clock, 15 * 12);
+    EXPECT_EQ(m_pane.m_nScroll, 0);
+    EXPECT_FALSE(::KillTimer(m_pane.m_hWnd, 1));
+}

@@ -804,6 +804,7 @@ public:
         return code;
     }
     const std::string& Output() const { return m_output; }
+    pid_t Pid() const { return m_pid; }
 
 private:
     void ReadOutput(int fd)

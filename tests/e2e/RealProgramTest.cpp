@@ -2,8 +2,9 @@
 // openbox window manager, a fresh home folder, driven only by real mouse and keyboard events
 // at positions the screen shows. The main window starts restored at a saved place (where a
 // window manager's frame once put every click a title bar's height off); the walk opens the
-// File menu by a click, opens a photo, adds an object by double-click, deletes it from its
-// context menu, exports through the dialogs by clicking OK and Save, pastes a picture another
+// File menu by a click, opens a photo through the folder browser, watches the program rest
+// while nothing is touched, adds an object by double-click, deletes it from its context
+// menu, exports through the dialogs by clicking OK and Save, pastes a picture another
 // program (xclip) put on the desktop's clipboard as the main image from Edit > Paste Special,
 // checks that a message box and the batch dialog's folder chooser open framed above their
 // owner with the focus, and quits by clicking through the save question. The exported file
@@ -17,10 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ProgramFixture.h"
+#include "tests/e2e/SyscallTrace.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 
 namespace
@@ -134,6 +138,52 @@ protected:
         return r;
     }
 
+    // Waits until the screen shows no change in `r` for `quietMs`; false when it kept changing
+    // for 15 s.
+    bool WaitStill(Rect r, int quietMs)
+    {
+        std::vector<Rgb> last = m_desk.Pixels(r);
+        for (int round = 0; round < 15000 / quietMs; ++round)
+        {
+            bool changed = false;
+            m_desk.WaitFor([&] {
+                std::vector<Rgb> now = m_desk.Pixels(r);
+                changed = now != last;
+                last = std::move(now);
+                return changed;
+            }, quietMs);
+            if (!changed)
+                return true;
+        }
+        return false;
+    }
+    // Watches the program's system calls for `ms` with no input: at most one thread may make
+    // any (the strip's loader), and each of its calls is the timed wait between two passes.
+    void ExpectOnlyTheStripLoaderWakes(int ms)
+    {
+        desk::SyscallTrace trace;
+        std::string why;
+        if (!trace.Start(m_app->Pid(), m_dir.Path() + "/syscalls.txt", &why))
+        {
+            std::printf("the program's rest is not checked: %s\n", why.c_str());
+            return;
+        }
+        m_desk.WaitFor([] { return false; }, ms);
+        const std::map<int, std::vector<std::string>> calls = trace.Stop();
+        ASSERT_LE(calls.size(), 1u) << "threads woke: " << calls.size() << ", first call of the second: "
+                                    << std::next(calls.begin())->second.front();
+        if (calls.empty())
+            return;
+        const std::vector<std::string>& loader = calls.begin()->second;
+        // A pass every 200 ms at the most, each one wait.
+        EXPECT_LE(loader.size(), static_cast<size_t>(ms / 200 + 2));
+        std::vector<std::string> others;
+        for (const std::string& call : loader)
+            if (call.find("futex(") == std::string::npos || call.find("FUTEX_WAIT") == std::string::npos)
+                others.push_back(call);
+        EXPECT_TRUE(others.empty()) << others.size() << " calls besides the waits, the first: " << others.front();
+    }
+
     std::string m_saved;
 };
 
@@ -182,6 +232,14 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     const Point preview = c + Point{388, 100};
     ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(preview)); })) << "the photo did not open";
     Shot("05-photo");
+
+    // Left alone, the program rests. The browser, opened and closed, started the Quick Access
+    // strip's loader, whose passes go on 200 ms apart; nothing else may wake, and a pass with
+    // nothing to load makes no system call but its timed wait.
+    const Point output = c + Point{700, 100};
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(output)); })) << "the final output was not drawn";
+    ASSERT_TRUE(WaitStill(m_desk.ClientRect(main), 1000)) << "the window never stopped changing";
+    ExpectOnlyTheStripLoaderWakes(5000);
 
     // A double-click in the Objects pane adds "Brightness & Contrast" between Main Image and
     // Output.

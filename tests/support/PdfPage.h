@@ -36,9 +36,10 @@ struct PdfPage
                std::abs(c.b - want.b) <= tolerance;
     }
 
-    // Page `page` (1-based) of pdf at dpi; a crop of w x h at (x, y) when w > 0.
-    // Empty (width 0) when the file cannot be read.
-    static PdfPage Read(const std::string& pdf, int dpi, int x = 0, int y = 0, int w = 0, int h = 0, int page = 1)
+    // Page `page` (1-based) of pdf at dpi (which may have a fraction); a crop of w x h at
+    // (x, y) when w > 0. Empty (width 0) when the file cannot be read.
+    static PdfPage Read(const std::string& pdf, double dpi, int x = 0, int y = 0, int w = 0, int h = 0,
+                        int page = 1)
     {
         PdfPage out;
         const std::string ppm = pdf + ".read.ppm";
