@@ -262,6 +262,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
 
 BOOL DestroyWindow(HWND hwnd)
 {
+    HWND uncovered = nullptr;
+    RECT covered{};
     {
         std::lock_guard<std::mutex> lock(gf::wait::Mutex());
         auto win = FindWindowLocked(hwnd);
@@ -270,7 +272,16 @@ BOOL DestroyWindow(HWND hwnd)
         if (win->destroying)
             return TRUE;
         win->destroying = true;
+        // A child that goes from sight leaves its place in the parent to be painted
+        // again, as hiding it does; else its last picture stays there.
+        if (win->parent && IsVisibleLocked(*win))
+        {
+            uncovered = win->parent;
+            covered = win->rect;
+        }
     }
+    if (uncovered)
+        InvalidateRect(uncovered, &covered, TRUE);
     for (HWND owned : WindowsWhere([hwnd](const WindowData& w) { return w.owner == hwnd; }))
         DestroyWindow(owned);
     SendDestroyTree(hwnd);
