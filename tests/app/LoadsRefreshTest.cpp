@@ -76,10 +76,12 @@ protected:
         gf::app::InstallAppServices();
         Start();
         // The application put its own message box in place: the test's goes over it.
-        oldHook = SetMessageBoxHook([this](const CString& text, UINT type) {
-            messages.push_back(text.ToUtf8());
-            return (type & 0xF) == MB_OK ? IDOK : IDNO;
-        });
+        oldHook = SetMessageBoxHook(
+            [this](const CString& text, UINT type)
+            {
+                messages.push_back(text.ToUtf8());
+                return (type & 0xF) == MB_OK ? IDOK : IDNO;
+            });
         SettleRuns();
     }
     void TearDown() override
@@ -104,8 +106,7 @@ protected:
         gf::testing::RunUntilIdle();
     }
 
-    template <class T>
-    T* ViewOf() const
+    template <class T> T* ViewOf() const
     {
         for (CView* view : Doc()->GetViews())
             if (auto* found = dynamic_cast<T*>(view))
@@ -150,7 +151,8 @@ protected:
 
         // The count of the status bar.
         CString counts;
-        counts.Format(u"Objects: %d, Groups: %d", flow.GetNodeCount(), static_cast<int>(flow.m_Groups.GetSize()));
+        counts.Format(u"Objects: %d, Groups: %d", flow.GetNodeCount(),
+                      static_cast<int>(flow.m_Groups.GetSize()));
         EXPECT_EQ(Frame()->GetStatusBar().GetPaneText(1).ToUtf8(), counts.ToUtf8());
 
         // The monitor: the selected object's output, or nothing at all, and then the view's
@@ -158,8 +160,10 @@ protected:
         const CQuickBitmap* source = selected ? selected->GetOutput() : nullptr;
         if (source && source->IsValid())
         {
-            EXPECT_EQ(doc.m_MonitorImage.GetWidth(), source->GetWidth()) << "not the selected object's monitor";
-            EXPECT_EQ(doc.m_MonitorImage.GetHeight(), source->GetHeight()) << "not the selected object's monitor";
+            EXPECT_EQ(doc.m_MonitorImage.GetWidth(), source->GetWidth())
+                << "not the selected object's monitor";
+            EXPECT_EQ(doc.m_MonitorImage.GetHeight(), source->GetHeight())
+                << "not the selected object's monitor";
         }
         else
         {
@@ -207,7 +211,8 @@ protected:
                                             std::pair{counter.m_pGreen, adjustment->m_Counter.m_pGreen},
                                             std::pair{counter.m_pBlue, adjustment->m_Counter.m_pBlue},
                                             std::pair{counter.m_pFourth, adjustment->m_Counter.m_pFourth}})
-                EXPECT_EQ(std::memcmp(mine, shownTable, 256 * sizeof(int)), 0) << "a histogram of another picture";
+                EXPECT_EQ(std::memcmp(mine, shownTable, 256 * sizeof(int)), 0)
+                    << "a histogram of another picture";
         }
 
         // Quick Help: the selected object's help, or the pane's first page.
@@ -225,14 +230,16 @@ protected:
         const CQuickBitmap& thumb = images->m_wndPreview.GetShown();
         const CQuickBitmap& main = doc.m_MainImage;
         ASSERT_TRUE(thumb.IsValid() && main.IsValid());
-        EXPECT_NEAR(double(thumb.GetWidth()) / thumb.GetHeight(), double(main.GetWidth()) / main.GetHeight(), 0.1);
+        EXPECT_NEAR(double(thumb.GetWidth()) / thumb.GetHeight(), double(main.GetWidth()) / main.GetHeight(),
+                    0.1);
         EXPECT_LT(Distance(At(thumb, thumb.GetWidth() / 2, thumb.GetHeight() / 2),
                            At(main, main.GetWidth() / 2, main.GetHeight() / 2)),
                   40)
             << "the Images pane shows another picture";
     }
 
-    std::string photoA = dir.Path() + "/a.png", photoB = dir.Path() + "/b.png", project = dir.Path() + "/warm.flow";
+    std::string photoA = dir.Path() + "/a.png", photoB = dir.Path() + "/b.png",
+                project = dir.Path() + "/warm.flow";
     int desaturate = 0;
     MessageBoxHook oldHook;
     std::vector<std::string> messages;
@@ -258,18 +265,21 @@ TEST_F(LoadsRefresh, EveryLoadLeavesThePanesViewsAndCountsOnTheNewState)
     };
     const Load loads[] = {
         {"New Project", true, Main::Kept, [&] { Frame()->SendMessage(WM_COMMAND, kNewProject); }},
-        {"Open Project", true, Main::Kept, [&] { ASSERT_NE(app->OpenDocumentFile(CString::FromUtf8(project)), nullptr); }},
+        {"Open Project", true, Main::Kept,
+         [&] { ASSERT_NE(app->OpenDocumentFile(CString::FromUtf8(project)), nullptr); }},
         {"Recent File", true, Main::Kept, [&] { Frame()->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1); }},
         {"an example", true, Main::Kept, [&] { Frame()->OpenExample(u"soft-glow.flow"); }},
         {"a main image from the browser", false, Main::PhotoB,
-         [&] {
+         [&]
+         {
              CGlowFurnaceView* preview = ViewOf<CGlowFurnaceView>();
              preview->OnOpenMainImage();
              ASSERT_NE(preview->GetBrowser(), nullptr);
              preview->OpenFromBrowser(CString::FromUtf8(photoB));
          }},
         {"a main image with nothing selected", false, Main::PhotoB,
-         [&] {
+         [&]
+         {
              Doc()->m_Flow.m_nSelectedID = 0; // a click on the empty workspace
              Doc()->UpdatePanels(0);
              CGlowFurnaceView* preview = ViewOf<CGlowFurnaceView>();
@@ -279,13 +289,15 @@ TEST_F(LoadsRefresh, EveryLoadLeavesThePanesViewsAndCountsOnTheNewState)
         {"a main image on the command line", false, Main::PhotoB,
          [&] { Doc()->OpenCommandLineFile(CString::FromUtf8(photoB)); }},
         {"a main image dropped", false, Main::PhotoB,
-         [&] {
+         [&]
+         {
              CStringArray files;
              files.Add(CString::FromUtf8(photoB));
              Doc()->OpenDroppedImage(files, 0);
          }},
         {"an unwrapped effect", true, Main::Kept,
-         [&] {
+         [&]
+         {
              CGraphMaster& flow = Doc()->m_Flow;
              ASSERT_TRUE(Doc()->AddVirtualEffectObject(CString::FromUtf8(effect)));
              const int wrapped = flow.m_nSelectedID;
