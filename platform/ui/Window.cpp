@@ -272,12 +272,15 @@ BOOL DestroyWindow(HWND hwnd)
         if (win->destroying)
             return TRUE;
         win->destroying = true;
-        // A child that goes from sight leaves its place in the parent to be painted
-        // again, as hiding it does; else its last picture stays there.
+        // A child is hidden before it goes, and its place in the parent painted again, as
+        // hiding it does; else its last picture stays there. Hidden first, because its
+        // going may let the queue run (a wait that pumps), and a paint of the parent then
+        // must not leave its place out.
         if (win->parent && IsVisibleLocked(*win))
         {
             uncovered = win->parent;
             covered = win->rect;
+            win->style &= ~WS_VISIBLE;
         }
     }
     if (uncovered)
