@@ -442,7 +442,13 @@ void CGlowFurnaceDoc::RefreshAfterFlowChange()
     UpdatePanels(1);
     UpdateStatusCounts();
     if (m_pFrame)
+    {
+        // "Edit Inside" only while the new flow has a group to edit.
+        m_pFrame->SetTabValue(1, m_Flow.m_nCurrentGroup ? 1 : 0);
+        if (!m_Flow.m_nOpenGroup)
+            m_pFrame->SelectTab(0);
         m_pFrame->RefreshMainImagePreview();
+    }
     UpdateAllViews(nullptr);
 }
 

@@ -136,6 +136,9 @@ protected:
             return false;
         const COLORREF grey = At(doc.m_MonitorImage, 10, 10);
         ViewOf<CImageConnectionView>()->ScrollTo(300, 200, FALSE);
+        // The tab bar as while a group of this flow is edited.
+        Frame()->SetTabValue(1, 1);
+        Frame()->SelectTab(1);
         messages.clear();
         // A grey monitor and a count of three to leave behind.
         return GetRValue(grey) == GetGValue(grey) && GetGValue(grey) == GetBValue(grey) &&
@@ -335,6 +338,8 @@ TEST_F(LoadsRefresh, EveryLoadLeavesThePanesViewsAndCountsOnTheNewState)
             CImageConnectionView* workspace = ViewOf<CImageConnectionView>();
             EXPECT_EQ(workspace->GetScrollX(), 0);
             EXPECT_EQ(workspace->GetScrollY(), 0);
+            EXPECT_EQ(Frame()->GetTabBar().GetTabValue(1), 0u) << "\"Edit Inside\" of a group that is gone";
+            EXPECT_EQ(Frame()->GetTabBar().GetCurSel(), 0);
         }
         ExpectEverythingOnTheNewState();
     }
