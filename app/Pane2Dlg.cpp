@@ -283,9 +283,15 @@ void CPane2Dlg::RefreshHistogram(int id)
             measured = feeding;
     }
     CQuickBitmap* output = measured->GetOutput();
-    if (!output || !output->IsValid())
-        return;
-    m_Counter.HistogramSampled4(output->GetBits(), output->GetWidth(), output->GetHeight());
+    if (output && output->IsValid())
+        m_Counter.HistogramSampled4(output->GetBits(), output->GetWidth(), output->GetHeight());
+    else
+    {
+        // Not processed (yet): an empty histogram, not the last object's.
+        for (int* table : {m_Counter.m_pRed, m_Counter.m_pGreen, m_Counter.m_pBlue, m_Counter.m_pFourth})
+            if (table)
+                std::memset(table, 0, 256 * sizeof(int));
+    }
     m_wndHisto.m_nDisplayMode = node->m_nHistoChannel;
     m_wndHisto.m_bHueMode = node->m_bHueHistogram;
     m_wndHisto.SetLevels(low, high, mid);

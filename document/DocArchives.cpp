@@ -56,15 +56,16 @@ void CGlowFurnaceDoc::Serialize(CArchive& ar)
         m_Flow.Serialize(ar, 0);
 
     m_bCheckImagesPending = 1;
+    BOOL loaded = FALSE;
     if (useMainImagePath && FileExists(mainImagePath))
     {
         ResetMainImageCrop();
-        LoadMainImage(mainImagePath, 0);
+        loaded = LoadMainImage(mainImagePath, 0);
     }
-    else
+    // The panes and the monitor leave the old flow before the new one has run.
+    RefreshAfterFlowChange();
+    if (!loaded)
     {
-        ReloadMainImageIfChanged();
-        UpdateStatusCounts();
         ZoomFitPreviews();
         if (m_MainImage.IsValid())
             ProcessPreview();

@@ -242,5 +242,7 @@ void CGlowFurnaceDoc::ImportPsdAsFlow(const CString& path)
         m_pFrame->RefreshQuickAccess();
     }
     LoadMainImage(written[0].path, 0);
+    // The workspaces show where the new flow starts, the panes and counts its objects.
+    RefreshAfterFlowChange();
     m_Flow.StartHistory();
 }

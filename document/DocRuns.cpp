@@ -311,12 +311,14 @@ void CGlowFurnaceDoc::UpdateMonitorImage()
     CGraphNode* node = id ? m_Flow.FindNode(id) : nullptr;
     if (!node)
     {
+        // Nothing to show: no picture of an object that may be gone stays behind.
         CGraphGroup* group = m_Flow.GetCurrentGroup();
-        if (!group)
-            return;
-        node = m_Flow.FindNode(m_Flow.GetGroupOutputId(group->m_nID));
+        node = group ? m_Flow.FindNode(m_Flow.GetGroupOutputId(group->m_nID)) : nullptr;
         if (!node)
+        {
+            m_MonitorImage.Free();
             return;
+        }
     }
     if (node->m_bDummy)
         node = m_Flow.FindNode(m_Flow.m_nMainImageID);

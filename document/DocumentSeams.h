@@ -66,6 +66,9 @@ public:
     virtual void CloseBrowser() = 0;
     // Fits the main image into the view; the fit computes the visible region and so starts a preview run.
     virtual void ZoomFit() = 0;
+    // Hands the visible region to the document again at the zoom as it is, which cuts
+    // the preview input anew and starts a preview run.
+    virtual void UpdatePreviewRegion() {}
     // Repaints at once.
     virtual void RedrawNow() = 0;
     // Gives the view the keyboard focus.

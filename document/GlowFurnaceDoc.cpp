@@ -76,6 +76,10 @@ BOOL CGlowFurnaceDoc::OnNewDocument()
     m_Flow.StartHistory();
     m_nMonitorLockId = 0;
     m_strPathName.Empty();
+    // The main image stays: the new flow runs on the part of it the previews show,
+    // so that no output of the old flow stays on screen.
+    for (IPreviewView* view : PreviewViews())
+        view->UpdatePreviewRegion();
     return TRUE;
 }
 
@@ -436,8 +440,15 @@ void CGlowFurnaceDoc::RefreshAfterFlowChange()
         view->ScrollTo(0, 0);
     ReloadMainImageIfChanged();
     UpdatePanels(1);
+    UpdateStatusCounts();
     if (m_pFrame)
+    {
+        // "Edit Inside" only while the new flow has a group to edit.
+        m_pFrame->SetTabValue(1, m_Flow.m_nCurrentGroup ? 1 : 0);
+        if (!m_Flow.m_nOpenGroup)
+            m_pFrame->SelectTab(0);
         m_pFrame->RefreshMainImagePreview();
+    }
     UpdateAllViews(nullptr);
 }
 
@@ -525,7 +536,10 @@ void CGlowFurnaceDoc::ShowSelectionHelp()
     else if (CGraphGroup* group = m_Flow.GetCurrentGroup())
         m_pFrame->ShowObjectHelp(CString(), group->GetName(), m_Flow.GetNodeHelpHtml(0, m_Flow.m_nCurrentGroup));
     else
-        m_pFrame->ShowObjectHelp(CString(), CString(), CString());
+    {
+        // With nothing to describe, the pane shows its first page rather than an empty one.
+        m_pFrame->ShowHelp(CString(u"index.htm"), CString(), CString(), 0);
+    }
 }
 
 void CGlowFurnaceDoc::RefreshMonitor(int flag)

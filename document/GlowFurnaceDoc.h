@@ -107,6 +107,8 @@ public:
     static CString GetUserPassKey();
 
     // Small services.
+    // After the flow was replaced: every workspace at its start, and the panes, the
+    // counts and the views on the new flow.
     void RefreshAfterFlowChange();
     static BOOL FileExists(const CString& path);
     // The long form of a path: POSIX paths have only one form.

@@ -102,7 +102,7 @@ public:
     // The view's own steps.
     void ScrollTo(int x, int y, BOOL now);
     void UpdateLayout();
-    void UpdatePreviewRegion();
+    void UpdatePreviewRegion() override;
     void SyncNavigator();
     CPoint ClientToImage(POINT point) const;
     void PlaceProgress();

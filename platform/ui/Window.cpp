@@ -263,6 +263,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
 
 BOOL DestroyWindow(HWND hwnd)
 {
+    HWND uncovered = nullptr;
+    RECT covered{};
     {
         std::lock_guard<std::mutex> lock(gf::wait::Mutex());
         auto win = FindWindowLocked(hwnd);
@@ -271,7 +273,19 @@ BOOL DestroyWindow(HWND hwnd)
         if (win->destroying)
             return TRUE;
         win->destroying = true;
+        // A child is hidden before it goes, and its place in the parent painted again, as
+        // hiding it does; else its last picture stays there. Hidden first, because its
+        // going may let the queue run (a wait that pumps), and a paint of the parent then
+        // must not leave its place out.
+        if (win->parent && IsVisibleLocked(*win))
+        {
+            uncovered = win->parent;
+            covered = win->rect;
+            win->style &= ~WS_VISIBLE;
+        }
     }
+    if (uncovered)
+        InvalidateRect(uncovered, &covered, TRUE);
     for (HWND owned : WindowsWhere([hwnd](const WindowData& w) { return w.owner == hwnd; }))
         DestroyWindow(owned);
     SendDestroyTree(hwnd);

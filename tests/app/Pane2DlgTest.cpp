@@ -338,6 +338,27 @@ TEST_F(Pane2DlgTest, TheHistogramCountsTheShownObjectsOutput)
     EXPECT_EQ(pane->m_wndHisto.m_pLuma, pane->m_Counter.m_pFourth);
 }
 
+// An object not processed (yet), as every object is right after a load, shows an empty
+// histogram, not the one of the object shown before; its output, once there, is counted.
+TEST_F(Pane2DlgTest, AnObjectWithoutOutputShowsAnEmptyHistogram)
+{
+    PaneProbe* counted = AddProbe();
+    counted->m_bmpOutput.Create(16, 16);
+    std::memset(counted->m_bmpOutput.GetBits(), 200, 16 * 16 * 4);
+    Show(counted);
+    ASSERT_EQ(pane->m_Counter.m_pFourth[200], 32);
+    PaneProbe* unprocessed = AddProbe();
+    Show(unprocessed);
+    ASSERT_TRUE(pane->m_wndHisto.IsWindowVisible());
+    for (const int* table : {pane->m_Counter.m_pRed, pane->m_Counter.m_pGreen, pane->m_Counter.m_pBlue,
+                             pane->m_Counter.m_pFourth})
+        EXPECT_EQ(std::count(table, table + 256, 0), 256) << "a count of the object shown before";
+    unprocessed->m_bmpOutput.Create(16, 16);
+    std::memset(unprocessed->m_bmpOutput.GetBits(), 90, 16 * 16 * 4);
+    pane->RefreshHistogram(unprocessed->m_nID);
+    EXPECT_EQ(pane->m_Counter.m_pFourth[90], 32);
+}
+
 TEST_F(Pane2DlgTest, TogglesFollowTheShownObject)
 {
     enum Expect

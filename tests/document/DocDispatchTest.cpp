@@ -429,7 +429,8 @@ TEST_F(DocDispatch, PanelsShowTheSelectedObjectOrNothing)
     frame.calls.clear();
     doc.m_Flow.m_nSelectedID = 0;
     doc.UpdatePanels(0);
-    EXPECT_EQ(frame.calls, (std::vector<std::string>{"ShowObjectParameters none,0", "Help "}));
+    // With nothing selected the Quick Help pane shows its first page, not a blank object help.
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"ShowObjectParameters none,0", "ShowHelp index.htm|||0"}));
     frame.calls.clear();
     doc.FindFirstError(); // no object in error: only the views are told
     EXPECT_TRUE(frame.calls.empty());

@@ -161,6 +161,37 @@ TEST_F(DocMainImage, CropAndFreeRotationFollowTheCropRectangle)
     EXPECT_EQ(centre[2], 20);
 }
 
+namespace
+{
+// A camera file that holds only its JPEG preview: its sensor data's directory is marked as
+// one more reduced picture, so nothing is left to develop. False when the file is not laid
+// out as expected.
+bool KeepOnlyThePreview(const std::string& from, const std::string& to)
+{
+    std::string bytes = ReadFileBytes(from);
+    auto u16 = [&](size_t at)
+    { return at + 2 <= bytes.size() ? uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) : 0; };
+    auto u32 = [&](size_t at)
+    { return at + 4 <= bytes.size() ? uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16) : 0u; };
+    if (bytes.compare(0, 2, "II") != 0)
+        return false;
+    auto entry = [&](size_t ifd, uint16_t tag) -> size_t
+    {
+        for (size_t i = 0, n = u16(ifd); i < n; ++i)
+            if (u16(ifd + 2 + 12 * i) == tag)
+                return ifd + 2 + 12 * i;
+        return 0;
+    };
+    const size_t subIfd = entry(u32(4), 330);
+    const size_t subfileType = subIfd ? entry(u32(subIfd + 8), 254) : 0;
+    if (!subfileType)
+        return false;
+    bytes[subfileType + 8] = 1; // a reduced-resolution picture, not the raw one
+    std::ofstream(to, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return true;
+}
+} // namespace
+
 TEST_F(DocMainImage, AFailedLoadLeavesTheImageThePathAndTheFlow)
 {
     const CString good = dir / "good.png";
@@ -175,11 +206,14 @@ TEST_F(DocMainImage, AFailedLoadLeavesTheImageThePathAndTheFlow)
     CGraphNode* output = doc.m_Flow.FindNode(doc.m_Flow.m_nOutputID);
     output->m_nStatus = STATUS_ERROR;
     frame.calls.clear();
-    for (const char* name : {"missing.png", "damaged.png", "damaged.dng"})
+    for (const char* name : {"missing.png", "damaged.png", "damaged.dng", "preview-only.dng"})
     {
         SCOPED_TRACE(name);
         if (std::string(name) == "damaged.dng")
             std::filesystem::copy_file(dir.Utf8("damaged.png"), dir.Utf8(name));
+        if (std::string(name) == "preview-only.dng")
+            ASSERT_TRUE(KeepOnlyThePreview(std::string(GF_TEST_DATA) + "/raw_thumbnail/ok-jpeg-preview.dng",
+                                           dir.Utf8(name)));
         messages.clear();
         EXPECT_FALSE(doc.LoadMainImage(dir / name, 0));
         ASSERT_EQ(messages.size(), 1u) << "said once, naming the file";
@@ -192,7 +226,7 @@ TEST_F(DocMainImage, AFailedLoadLeavesTheImageThePathAndTheFlow)
         EXPECT_EQ(output->m_nStatus, STATUS_ERROR) << "the flow was not reset";
     }
     EXPECT_TRUE(doc.m_TempFiles.IsEmpty());
-    EXPECT_EQ(std::count(frame.calls.begin(), frame.calls.end(), "SetDocument doc"), 3);
+    EXPECT_EQ(std::count(frame.calls.begin(), frame.calls.end(), "SetDocument doc"), 4);
     EXPECT_EQ(std::count_if(frame.calls.begin(), frame.calls.end(),
                             [](const std::string& c) { return c != "SetDocument doc"; }),
               0);

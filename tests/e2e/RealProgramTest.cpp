@@ -527,6 +527,15 @@ TEST_F(RealProgram, ContextMenusOfThePreviewHalvesAndOfAnOpenGroup)
     };
     const Point left = c + Point{320, 190}, right = c + Point{720, 190};
     ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(c + Point{388, 120})); })) << "the photo did not open";
+    // The flow of Main Image and Output as it shows once run: its count, "Objects: 2, Groups:
+    // 0", in the status bar's second pane, and its output, the photo, in the preview's right
+    // half (below the caption, whose run time changes).
+    const Rect counts{c.x + client.w - 318, c.y + client.h - 19, 190, 16};
+    const Rect output{c.x + 700, c.y + 80, 3, 240};
+    auto counted = [&] { return desk::Desktop::Colours(m_desk.Pixels(counts)) > 2; };
+    ASSERT_TRUE(m_desk.WaitFor(counted)) << "no count in the status bar";
+    const std::vector<Rgb> twoObjects = m_desk.Pixels(counts);
+    const std::vector<Rgb> photoOutput = m_desk.Pixels(output);
     // The preview's caption bar, where a locked monitor shows its red "Unlock" button, and a
     // column across the preview, where the yellow "PAUSED" band shows.
     const Rect caption{c.x + 232, c.y + 52, 410, 12};
@@ -669,5 +678,32 @@ TEST_F(RealProgram, ContextMenusOfThePreviewHalvesAndOfAnOpenGroup)
     PickMenuItem(menu->At(menu->w - 40, kGoToMainFlow));
     ASSERT_TRUE(m_desk.WaitForNoPopup());
     EXPECT_TRUE(m_desk.WaitFor([&] { return !inside(); })) << "Go to Main Flow did not leave the group";
+
+    // File > New Project after the flow of four objects in a group, "No" to the save
+    // question: the status bar counts the new flow's two objects, and the preview shows the
+    // new flow's output, the photo as it came.
+    EXPECT_NE(m_desk.Pixels(counts), twoObjects) << "the count did not follow the objects added";
+    const Rect fileMenu = OpenMenu(main, c + Point{16, 11});
+    PickMenuItem(fileMenu.At(fileMenu.w - 40, 110));
+    desk::X11Window question = 0;
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        question = m_desk.TopWindow();
+        return question != main && question != 0 && m_desk.Viewable(question) && !m_desk.Title(question).empty();
+    })) << "no save question";
+    const Rect questionRect = m_desk.ClientRect(question);
+    const Point no = questionRect.FromEnd(questionRect.w / 2, 20);
+    ASSERT_TRUE(WaitDrawn(no)) << "the save question was not drawn";
+    m_desk.Click(no);
+    ASSERT_TRUE(m_desk.WaitForWindowGone(question));
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(counts) == twoObjects; }))
+        << "the status bar does not read \"Objects: 2, Groups: 0\"";
+    EXPECT_TRUE(m_desk.WaitFor([&] {
+        const std::vector<Rgb> now = m_desk.Pixels(output);
+        for (size_t i = 0; i < now.size(); ++i)
+            if (Distance(now[i], photoOutput[i]) > 12)
+                return false;
+        return true;
+    })) << "the preview does not show the new flow's output";
+    Shot("28-new-project");
 }
 } // namespace

@@ -124,6 +124,61 @@ TEST_F(Paint, AHiddenChildIsNotPainted)
     EXPECT_EQ(gf::testing::WindowPixels(top).At(20, 20), kRed);
 }
 
+// A child whose going waits for something and lets the queue run meanwhile (as a window
+// that stops its worker thread does): the parent may paint before the child is gone.
+LRESULT PumpingWhileDestroyed(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_DESTROY)
+        gf::testing::RunUntilIdle();
+    return probe::Proc(h, m, w, l);
+}
+
+// A child that leaves, by hiding or by going altogether (with a child of its own), gives
+// its place back to the parent, which paints it at the next quiet moment, also when that
+// moment comes while the child is still going; one that was hidden already costs the
+// parent no paint.
+TEST_F(Paint, TheParentRepaintsWhereAChildThatLeftWas)
+{
+    struct Case
+    {
+        const char* name;
+        bool hide;
+        bool pumpWhileGoing;
+    };
+    for (const Case& c : {Case{"hidden", true, false}, Case{"destroyed", false, false},
+                          Case{"destroyed while the queue runs", false, true}})
+    {
+        SCOPED_TRACE(c.name);
+        MakeTree();
+        HWND inner = Make(a, {5, 5, 20, 20});
+        probe::SetColours(inner, kGrey, kYellow);
+        gf::testing::RunUntilIdle();
+        ASSERT_EQ(gf::testing::WindowPixels(top).At(20, 20), kYellow);
+        ASSERT_EQ(gf::testing::WindowPixels(top).At(45, 45), kRed);
+        if (c.pumpWhileGoing)
+            SetWindowLongPtr(a, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PumpingWhileDestroyed));
+        Log().clear();
+        if (c.hide)
+            ShowWindow(a, SW_HIDE);
+        else
+            DestroyWindow(a);
+        gf::testing::RunUntilIdle();
+        const gf::Pixels px = gf::testing::WindowPixels(top);
+        EXPECT_EQ(px.At(20, 20), kWhite) << "the grandchild's picture stayed";
+        EXPECT_EQ(px.At(45, 45), kWhite) << "the child's picture stayed";
+        EXPECT_EQ(px.At(70, 70), kGreen) << "the sibling was painted over";
+        EXPECT_EQ(MessagesOf(top, {WM_PAINT}).size(), 1u);
+        DestroyWindow(top);
+    }
+    MakeTree();
+    ShowWindow(a, SW_HIDE);
+    gf::testing::RunUntilIdle();
+    Log().clear();
+    DestroyWindow(a);
+    gf::testing::RunUntilIdle();
+    EXPECT_TRUE(MessagesOf(top, {WM_PAINT}).empty()) << "a hidden child was destroyed";
+}
+
 TEST_F(Paint, ClipChildrenKeepsTheParentOffItsChildren)
 {
     for (bool clip : {false, true})
