@@ -746,6 +746,14 @@ public:
         return code;
     }
     const std::string& Output() const { return m_output; }
+    // Whether the program is still there (it has neither ended nor been ended).
+    bool Running()
+    {
+        int status = 0;
+        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_pid = -1;
+        return m_pid > 0;
+    }
 
 private:
     void ReadOutput(int fd)
