@@ -38,6 +38,10 @@ thread_local double t_textTransparency = 1.0;
 // every size drawn: a line dragged through sizes zoomed in would hold gigabytes.
 constexpr double kOutlineEm = 1024;
 
+// Cairo makes image surfaces of up to 32767 pixels a side: wider boxes are drawn in
+// strips this wide, a multiple of 32 so that every strip's first byte is aligned.
+constexpr int kStripWidth = 32736;
+
 enum : UINT
 {
     kCenter = 1,
@@ -350,34 +354,43 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
         }
         else
         {
-            cairo_surface_t* mask =
-                cairo_image_surface_create_for_data(maskBytes.get(), CAIRO_FORMAT_A8, maskW, maskH, maskStride);
-            if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
+            // A box wider than a Cairo surface is drawn in strips, each a surface over its
+            // own columns of the block. Glyphs from the cache stand on whole pixels, so a
+            // strip holds what one surface would.
+            for (int x0 = 0; x0 < maskW; x0 += kStripWidth)
             {
+                const int stripW = std::min(kStripWidth, maskW - x0);
+                cairo_surface_t* mask = cairo_image_surface_create_for_data(maskBytes.get() + x0, CAIRO_FORMAT_A8,
+                                                                            stripW, maskH, maskStride);
+                if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
+                {
+                    cairo_surface_destroy(mask);
+                    return false;
+                }
+                {
+                    TextContext draw(face, mask, scale != 1.0);
+                    cairo_t* cr = draw.cr();
+                    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+                    const LONG left = v.left + x0;
+                    if (scale == 1.0)
+                    {
+                        cairo_move_to(cr, l.left + l.originX - left, l.top + draw.Ascent() - v.top);
+                        cairo_show_text(cr, l.text.c_str());
+                    }
+                    else
+                    {
+                        // Reduced, every glyph is filled as an outline: the glyph cache would
+                        // stand each on a whole pixel of the reduced plane, several pixels of
+                        // the full one.
+                        cairo_translate(cr, -double(left), -double(v.top));
+                        cairo_scale(cr, scale, scale);
+                        FillVisibleOutlines(cr, l.text, l.left + l.originX, l.top + draw.Ascent(), stripW, maskH,
+                                            face.smooth);
+                    }
+                }
+                cairo_surface_flush(mask);
                 cairo_surface_destroy(mask);
-                return false;
             }
-            {
-                TextContext draw(face, mask, scale != 1.0);
-                cairo_t* cr = draw.cr();
-                cairo_set_source_rgba(cr, 0, 0, 0, 1);
-                if (scale == 1.0)
-                {
-                    cairo_move_to(cr, l.left + l.originX - v.left, l.top + draw.Ascent() - v.top);
-                    cairo_show_text(cr, l.text.c_str());
-                }
-                else
-                {
-                    // Reduced, every glyph is filled as an outline: the glyph cache would stand
-                    // each on a whole pixel of the reduced plane, several pixels of the full one.
-                    cairo_translate(cr, -double(v.left), -double(v.top));
-                    cairo_scale(cr, scale, scale);
-                    FillVisibleOutlines(cr, l.text, l.left + l.originX, l.top + draw.Ascent(), maskW, maskH,
-                                        face.smooth);
-                }
-            }
-            cairo_surface_flush(mask);
-            cairo_surface_destroy(mask);
         }
         const unsigned char* data = maskBytes.get();
         const int stride = maskStride;

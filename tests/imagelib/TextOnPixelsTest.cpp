@@ -316,3 +316,37 @@ TEST(ImageLibText, AReducedPlaneHoldsTheCoverageOfItsCells)
     EXPECT_FALSE(_is5_DrawSmoothTextOnGrey(plane, 10, 10, 10, u"a", &f, 2, &rect, 37, 0.0));
     EXPECT_FALSE(_is5_DrawSmoothTextOnGrey(plane, 10, 10, 10, u"a", &f, 2, &rect, 37, 2.0));
 }
+
+TEST(ImageLibText, LinesWiderThanACairoSurfaceAreDrawn)
+{
+    // A line over 32767 pixels wide (the widest surface Cairo makes), from the glyph cache
+    // and as outlines, drawn into a few rows across its middle: drawn at all, and drawn
+    // alike whole and in two halves.
+    for (int em : {900, 1100})
+    {
+        SCOPED_TRACE(em);
+        const LOGFONTW f = Font(-em);
+        const std::u16string text(40, u'W');
+        int tw = 0, th = 0;
+        const RECT big{0, 0, 1000000, 1000000};
+        ASSERT_TRUE(_is5_GetTextLineSize2(text.c_str(), &f, &big, 32, 4, &tw, &th));
+        ASSERT_GT(tw, 33000);
+        const int W = tw + 40, H = th + 10, rows = 3, top = H / 2;
+        const RECT rect{0, -top, W, H - top};
+        std::vector<BYTE> whole(size_t(W) * rows, 0);
+        ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(whole.data(), W, rows, W, text.c_str(), &f, 2, &rect, 37));
+        int covered = 0;
+        for (BYTE v : whole)
+            covered += v == 255;
+        EXPECT_GT(covered, W / 20) << "the line is drawn";
+        for (const int left : {0, W / 2 + 13})
+        {
+            const int w = left == 0 ? W / 2 + 13 : W - left;
+            std::vector<BYTE> part(size_t(w) * rows, 0);
+            const RECT moved{-left, -top, W - left, H - top};
+            ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(part.data(), w, rows, w, text.c_str(), &f, 2, &moved, 37));
+            for (int y = 0; y < rows; ++y)
+                ASSERT_EQ(std::memcmp(&part[size_t(y) * w], &whole[size_t(y) * W + left], w), 0) << left << " row " << y;
+        }
+    }
+}
