@@ -3,8 +3,10 @@
 #include "imaging/LanePasses.h"
 #include "imaging/SimdLanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <vector>
 
@@ -149,6 +151,98 @@ GF_LANE_INLINE void YvvLanes(BYTE* buf, int lanes, int n, const YvvCoeffs& k, do
             StoreD(yi + j, B * LoadD(yi + j) + c1 * LoadD(y1 + j) + c2 * LoadD(y2 + j) + c3 * LoadD(y3 + j));
         emit(i);
     }
+}
+
+// The filter of `k` on a grid `reduction` times coarser: z^3 - c1 z^2 - c2 z - c3 has the
+// poles of the recursion (one real, a complex pair, all just inside the unit circle);
+// raised to that power they are the poles of the same decay at the coarser spacing, and
+// B keeps the gain at 1 (B = (1 - p1)(1 - p2)(1 - p3)).
+YvvCoeffs ReducedYvv(const YvvCoeffs& k, int reduction)
+{
+    using Complex = std::complex<double>;
+    auto cubic = [&](auto z) { return ((z - k.c1) * z - k.c2) * z - k.c3; };
+    auto slope = [&](auto z) { return (3.0 * z - 2 * k.c1) * z - k.c2; };
+    // The real pole, the one root in (0, 1): the cubic is -c3 < 0 at 0 and B > 0 at 1.
+    double low = 0, high = 1;
+    for (int i = 0; i < 200 && low < high; ++i)
+    {
+        const double mid = (low + high) / 2;
+        if (mid <= low || mid >= high)
+            break;
+        (cubic(mid) < 0 ? low : high) = mid;
+    }
+    const double r = (low + high) / 2;
+    // The pair: a root of the quotient z^2 + a z + b of the cubic by (z - r), polished by
+    // Newton's method on the cubic itself, and its conjugate.
+    const double a = r - k.c1, b = k.c3 / r;
+    Complex pole = -a / 2 + std::sqrt(Complex(a * a / 4 - b, 0));
+    for (int step = 0; step < 4; ++step)
+    {
+        const Complex d = slope(pole);
+        if (std::abs(d) > 0)
+            pole -= cubic(pole) / d;
+    }
+    const Complex poles[3] = {Complex(r, 0), pole, std::conj(pole)};
+    Complex q[3];
+    for (int i = 0; i < 3; ++i)
+        q[i] = std::pow(poles[i], reduction);
+    YvvCoeffs c;
+    c.c1 = (q[0] + q[1] + q[2]).real();
+    c.c2 = -(q[0] * q[1] + q[0] * q[2] + q[1] * q[2]).real();
+    c.c3 = (q[0] * q[1] * q[2]).real();
+    c.B = ((1.0 - q[0]) * (1.0 - q[1]) * (1.0 - q[2])).real();
+    c.u = c.B + c.c1 + c.c2 + c.c3;
+    c.c123 = c.c1 + c.c2 + c.c3;
+    c.c23 = c.c2 + c.c3;
+    return c;
+}
+
+// The recursion of YvvLanes down every column of a byte plane, its results left unrounded
+// (limited to 0..255 as the bytes are) in `out`. All columns run together row by row, the
+// forward values kept in doubles for the backward run.
+void YvvColumnsToFloat(const BYTE* plane, int width, int height, const YvvCoeffs& k, float* out)
+{
+    const int threads = gf::algo::ThreadsFor(static_cast<long long>(width) * height);
+    const int chunk = 64;
+    gf::ParallelFor((width + chunk - 1) / chunk, threads,
+                    [&](long long c0, long long c1)
+                    {
+                        std::vector<double> w(static_cast<size_t>(chunk) * height);
+                        for (long long c = c0; c < c1; ++c)
+                        {
+                            const int x0 = static_cast<int>(c * chunk), n = std::min(chunk, width - x0);
+                            auto in = [&](int y, int j) { return double(plane[static_cast<size_t>(y) * width + x0 + j]); };
+                            auto W = [&](int y, int j) -> double& { return w[static_cast<size_t>(y) * chunk + j]; };
+                            for (int j = 0; j < n; ++j)
+                            {
+                                W(0, j) = k.u * in(0, j);
+                                W(1, j) = k.B * in(1, j) + k.c123 * W(0, j);
+                                W(2, j) = k.B * in(2, j) + k.c1 * W(1, j) + k.c23 * W(0, j);
+                            }
+                            for (int y = 3; y < height; ++y)
+                                for (int j = 0; j < n; ++j)
+                                    W(y, j) = k.B * in(y, j) + k.c1 * W(y - 1, j) + k.c2 * W(y - 2, j) +
+                                              k.c3 * W(y - 3, j);
+                            const int last = height - 1;
+                            for (int j = 0; j < n; ++j)
+                            {
+                                const double y0 = k.u * W(last, j);
+                                const double y1 = k.B * W(last - 1, j) + k.c123 * y0;
+                                const double y2 = k.B * W(last - 2, j) + k.c1 * y1 + k.c23 * y0;
+                                W(last, j) = y0;
+                                W(last - 1, j) = y1;
+                                W(last - 2, j) = y2;
+                            }
+                            for (int y = last - 3; y >= 0; --y)
+                                for (int j = 0; j < n; ++j)
+                                    W(y, j) = k.B * W(y, j) + k.c1 * W(y + 1, j) + k.c2 * W(y + 2, j) +
+                                              k.c3 * W(y + 3, j);
+                            for (int y = 0; y < height; ++y)
+                                for (int j = 0; j < n; ++j)
+                                    out[static_cast<size_t>(y) * width + x0 + j] =
+                                        static_cast<float>(std::clamp(W(y, j), 0.0, 255.0));
+                        }
+                    });
 }
 
 void RecursiveBlur(BYTE* pixels, int width, int height, double sigma, int bpp, int channels)
@@ -791,6 +885,34 @@ void StackBlur(const BYTE* source, BYTE* pixels, unsigned width, unsigned height
 void CGaussianRecBlur::BlurPlane(BYTE* plane, int width, int height, double sigma)
 {
     RecursiveBlur(plane, width, height, sigma, 1, 1);
+}
+
+void CGaussianRecBlur::BlurReducedPlane(BYTE* plane, int width, int height, double sigma, int reduction, float* out)
+{
+    if (plane == nullptr || out == nullptr || width < 1 || height < 1)
+        return;
+    const size_t count = static_cast<size_t>(width) * height;
+    if (!(sigma >= 0.62) || reduction < 1)
+    {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = plane[i];
+        return;
+    }
+    const YvvCoeffs k = ReducedYvv(ComputeYvv(sigma), reduction);
+    if (width >= 3)
+    {
+        auto kernel = [&k](BYTE* buf, int lanes, int n, YvvScratch& s)
+        {
+            s.w.resize(static_cast<size_t>(lanes) * n);
+            gf::algo::LaneKernel<YvvLanes>::Run(buf, lanes, n, k, s.w.data());
+        };
+        gf::algo::RunPass<YvvScratch>({plane, width, height, 1, 1, true}, kRecRowLanes, kernel);
+    }
+    if (height >= 3)
+        YvvColumnsToFloat(plane, width, height, k, out);
+    else
+        for (size_t i = 0; i < count; ++i)
+            out[i] = plane[i];
 }
 
 void CGaussianRecBlur::BlurInterleaved(BYTE* pixels, int width, int height, double sigma, int bytesPerPixel)

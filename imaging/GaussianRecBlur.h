@@ -14,6 +14,13 @@ public:
     // Recursive Gaussian, rows then columns. Nothing for sigma < 0.62 (or NaN) or a
     // width below 3; the column pass is skipped for heights below 3.
     void BlurPlane(BYTE* plane, int width, int height, double sigma);
+    // What BlurPlane with sigma makes of a plane `reduction` times wider and higher, worked
+    // on its copy reduced that many times (each pixel the mean of reduction x reduction
+    // pixels of the large one): the filter's poles are raised to that power, so that the
+    // copy is filtered at its own spacing as the large plane would be. The rows are cut
+    // into bytes in `plane` between the passes, as BlurPlane does; the columns' pass leaves
+    // its values (0..255) unrounded in `out`, width x height floats in the plane's order.
+    void BlurReducedPlane(BYTE* plane, int width, int height, double sigma, int reduction, float* out);
     void BlurInterleaved(BYTE* pixels, int width, int height, double sigma, int bytesPerPixel);
 
     // Stack blur, rows with radiusX then columns with radiusY. A radius of 0 skips its

@@ -214,6 +214,10 @@ BOOL _is5_DrawEllipseOnImage(BYTE* bits, UINT width, UINT height, UINT bytesPerP
 // Each line is drawn clipped to the box it measures and to the rectangle.
 // Font height as in a LOGFONT: negative = character (em) height in pixels, positive
 // = cell height (ascent + descent), 0 = 12 pixels. Weight 600 and above is bold.
+// Glyphs 1024 pixels high and more are filled as outlines, tile by tile on a grid that
+// starts at the rectangle's top left, and only those that reach into the buffer: their
+// edges fall at exact fractional places (smaller glyphs stand on whole pixels), and a
+// part of a larger buffer drawn alone, the rectangle moved, gets the larger one's bytes.
 
 // Transparency of the text background on the calling thread: 1 (the default) draws
 // the glyphs only; below 1 the line box is first darkened toward black by 1 - t.
@@ -237,8 +241,12 @@ BOOL _is5_DrawSmoothTextOnRGB2(BYTE* bits, UINT width, UINT height, UINT rowByte
 // The same text in white on an 8-bit grey plane whose rows lie rowStep bytes apart
 // (negative: the plane's rows run bottom-up): every pixel becomes what each channel of
 // _is5_DrawSmoothTextOnRGB2 gives for white text on a buffer of the same greys.
+// The rectangle may reach beyond the plane, so that a plane holds one part of a larger
+// one. With `scale` below 1 (down to above 0) the text is laid out in `rect` as given and
+// drawn reduced by that factor about the plane's top left: a smaller copy of the plane.
 BOOL _is5_DrawSmoothTextOnGrey(BYTE* bits, UINT width, UINT height, ptrdiff_t rowStep, LPCWSTR text,
-                               const LOGFONTW* font, int smoothing, const RECT* rect, UINT format);
+                               const LOGFONTW* font, int smoothing, const RECT* rect, UINT format,
+                               double scale = 1.0);
 
 // Text by face name (UTF-8) and font height (LOGFONT convention) and weight (0 normal).
 // 24 bits: anti-aliased. 8 bits: covered pixels take `index`, partly covered ones the

@@ -2,6 +2,10 @@
 // (an A8 surface the size of the line's visible box) and then blended into the buffer
 // in whatever layout it has. Windows face names go through the drawing layer's
 // mapping (Fonts.h) and then Cairo's fontconfig matching.
+//
+// Glyphs up to kOutlineEm pixels high come from the glyph cache; larger ones, and all
+// glyphs drawn reduced, are filled as outlines, those outside the visible box left out,
+// so that a line zoomed far in costs what it shows.
 
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/imagelib/LastError.h"
@@ -17,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +32,15 @@ using gf::imagelib::Fail;
 namespace
 {
 thread_local double t_textTransparency = 1.0;
+
+// The font engine renders a whole glyph into an image of about em x em bytes, however
+// little of it shows, and the glyph cache keeps hundreds of such images, one set for
+// every size drawn: a line dragged through sizes zoomed in would hold gigabytes.
+constexpr double kOutlineEm = 1024;
+
+// Cairo makes image surfaces of up to 32767 pixels a side: wider boxes are drawn in
+// strips this wide, a multiple of 32 so that every strip's first byte is aligned.
+constexpr int kStripWidth = 32736;
 
 enum : UINT
 {
@@ -68,7 +82,9 @@ FontSpec FromLogFont(const LOGFONTW* lf)
 class TextContext
 {
 public:
-    TextContext(const FontSpec& face, cairo_surface_t* target = nullptr)
+    // `unhinted`: outlines exactly as designed, so that a reduced drawing shows what the
+    // full one would.
+    TextContext(const FontSpec& face, cairo_surface_t* target = nullptr, bool unhinted = false)
     {
         m_surface =
             target ? cairo_surface_reference(target) : cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -79,6 +95,8 @@ public:
         cairo_font_options_t* opt = cairo_font_options_create();
         cairo_font_options_set_antialias(opt, face.smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
         cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
+        if (unhinted)
+            cairo_font_options_set_hint_style(opt, CAIRO_HINT_STYLE_NONE);
         cairo_set_font_options(m_cr, opt);
         cairo_font_options_destroy(opt);
         double em = 12.0;
@@ -94,6 +112,7 @@ public:
         }
         cairo_set_font_size(m_cr, em);
         cairo_font_extents(m_cr, &m_fe);
+        m_em = em;
     }
     ~TextContext()
     {
@@ -104,6 +123,7 @@ public:
     TextContext& operator=(const TextContext&) = delete;
 
     cairo_t* cr() const { return m_cr; }
+    double Em() const { return m_em; }
     int LineHeight() const { return int(std::ceil(m_fe.ascent + m_fe.descent - 1e-6)); }
     double Ascent() const { return m_fe.ascent; }
 
@@ -127,6 +147,7 @@ private:
     cairo_surface_t* m_surface;
     cairo_t* m_cr;
     cairo_font_extents_t m_fe;
+    double m_em = 12.0;
 };
 
 std::vector<std::string> SplitLines(const std::string& text, UINT format)
@@ -165,11 +186,20 @@ struct LineLayout
     LONG left, top;
     int lineW;
     double originX;
-    RECT visible; // the line's box inside the rectangle and the buffer; may be empty
+    RECT visible; // the line's box inside the rectangle and the buffer, in buffer pixels; may be empty
 };
 
+// A coordinate of the layout in buffer pixels, rounded down or up.
+LONG Scaled(LONG v, double scale, bool up)
+{
+    if (scale == 1.0)
+        return v;
+    const double d = up ? std::ceil(v * scale) : std::floor(v * scale);
+    return LONG(std::clamp(d, -1e9, 1e9));
+}
+
 std::vector<LineLayout> Layout(const TextContext& measure, UINT width, UINT height, const std::string& text,
-                               const RECT& rect, UINT format)
+                               const RECT& rect, UINT format, double scale)
 {
     const int lineH = measure.LineHeight();
     std::vector<LineLayout> out;
@@ -192,9 +222,11 @@ std::vector<LineLayout> Layout(const TextContext& measure, UINT width, UINT heig
         else if (format & kRight)
             l.left = rect.right - l.lineW;
         l.top = top;
-        l.visible = RECT{std::max({l.left, rect.left, LONG(0)}), std::max({top, rect.top, LONG(0)}),
-                         std::min({LONG(l.left + l.lineW), rect.right, LONG(width)}),
-                         std::min({LONG(top + lineH), rect.bottom, LONG(height)})};
+        const LONG left = std::max(l.left, rect.left), right = std::min(LONG(l.left + l.lineW), rect.right);
+        const LONG upper = std::max(top, rect.top), lower = std::min(LONG(top + lineH), rect.bottom);
+        l.visible = RECT{std::max(Scaled(left, scale, false), LONG(0)), std::max(Scaled(upper, scale, false), LONG(0)),
+                         std::min(Scaled(right, scale, true), LONG(width)),
+                         std::min(Scaled(lower, scale, true), LONG(height))};
         l.text = std::move(line);
         out.push_back(std::move(l));
         top += lineH;
@@ -207,16 +239,99 @@ bool Visible(const RECT& r)
     return r.left < r.right && r.top < r.bottom;
 }
 
+// Fills the outlines of the glyphs of `text`, set from (x, y) in user space, that reach
+// into the w x h surface; the others are never turned into paths (nor their places into
+// the path's fixed-point numbers, which a line zoomed far in would overflow).
+void FillVisibleOutlines(cairo_t* cr, const std::string& text, double x, double y, int w, int h, bool smooth)
+{
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, x, y, text.c_str(), int(text.size()), &glyphs, &count, nullptr,
+                                         nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return;
+    // The glyphs' ink boxes in user space, tested against the surface in device space.
+    double left = 0, top = 0, right = w, bottom = h;
+    cairo_device_to_user(cr, &left, &top);
+    cairo_device_to_user(cr, &right, &bottom);
+    std::vector<cairo_glyph_t> shown;
+    for (int i = 0; i < count; ++i)
+    {
+        cairo_text_extents_t e;
+        cairo_scaled_font_glyph_extents(font, &glyphs[i], 1, &e);
+        const double gx = glyphs[i].x + e.x_bearing, gy = glyphs[i].y + e.y_bearing;
+        if (e.width > 0 && e.height > 0 && gx < right && gx + e.width > left && gy < bottom && gy + e.height > top)
+            shown.push_back(glyphs[i]);
+    }
+    cairo_glyph_free(glyphs);
+    if (shown.empty())
+        return;
+    cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_new_path(cr);
+    cairo_glyph_path(cr, shown.data(), int(shown.size()));
+    cairo_fill(cr);
+}
+
+// Large glyphs are filled as outlines tile by tile, each tile a fixed square of a grid
+// that starts at the rectangle's top left: the rasteriser's coverage of a pixel depends a
+// little on where its surface begins, and this way a plane drawn in parts (the rectangle
+// moved for each) is made of the very tiles of the whole plane. Every place is worked out
+// in whole pixels from the tile first, so that the numbers Cairo gets are the same too.
+constexpr LONG kOutlineTile = 512;
+
+LONG FloorDiv(LONG a, LONG b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+bool FillOutlineTiles(const FontSpec& face, const LineLayout& l, const RECT& rect, unsigned char* mask, int maskStride)
+{
+    const RECT& v = l.visible;
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_A8, kOutlineTile, kOutlineTile);
+    if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(tile);
+        return false;
+    }
+    unsigned char* data = cairo_image_surface_get_data(tile);
+    const int stride = cairo_image_surface_get_stride(tile);
+    {
+        TextContext draw(face, tile, true);
+        cairo_t* cr = draw.cr();
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        const LONG right = l.left - rect.left, down = l.top - rect.top; // the line in the grid
+        for (LONG ty = FloorDiv(v.top - rect.top, kOutlineTile); rect.top + ty * kOutlineTile < v.bottom; ++ty)
+            for (LONG tx = FloorDiv(v.left - rect.left, kOutlineTile); rect.left + tx * kOutlineTile < v.right; ++tx)
+            {
+                const LONG x0 = rect.left + tx * kOutlineTile, y0 = rect.top + ty * kOutlineTile;
+                cairo_surface_flush(tile);
+                std::memset(data, 0, size_t(stride) * kOutlineTile);
+                cairo_surface_mark_dirty(tile);
+                FillVisibleOutlines(cr, l.text, double(right - tx * kOutlineTile) + l.originX,
+                                    double(down - ty * kOutlineTile) + draw.Ascent(), kOutlineTile, kOutlineTile,
+                                    face.smooth);
+                cairo_surface_flush(tile);
+                const LONG left = std::max(x0, v.left), top = std::max(y0, v.top);
+                const LONG width = std::min(x0 + kOutlineTile, v.right) - left;
+                for (LONG y = top; y < std::min(y0 + kOutlineTile, v.bottom); ++y)
+                    std::memcpy(mask + size_t(y - v.top) * maskStride + (left - v.left),
+                                data + size_t(y - y0) * stride + (left - x0), size_t(width));
+            }
+    }
+    cairo_surface_destroy(tile);
+    return true;
+}
+
 // Renders the text's coverage and hands every pixel of each visible line box to
 // `put(x, y, coverage)`; `box(rect)` is called first for each box. With `rowsAtOnce`, the
 // rows of a box are handed out on several threads at once, for a `put` that touches
 // nothing but its own row (a large text zoomed in covers tens of megapixels).
 template <typename Box, typename Put>
 bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec& face, const RECT& rect,
-                UINT format, Box&& box, Put&& put, bool rowsAtOnce = false)
+                UINT format, Box&& box, Put&& put, bool rowsAtOnce = false, double scale = 1.0)
 {
     TextContext measure(face);
-    for (const LineLayout& l : Layout(measure, width, height, text, rect, format))
+    for (const LineLayout& l : Layout(measure, width, height, text, rect, format, scale))
     {
         const RECT& v = l.visible;
         if (l.lineW <= 0 || !Visible(v))
@@ -231,22 +346,54 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
             &std::free);
         if (!maskBytes)
             return false;
-        cairo_surface_t* mask =
-            cairo_image_surface_create_for_data(maskBytes.get(), CAIRO_FORMAT_A8, maskW, maskH, maskStride);
-        if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
+        if (scale == 1.0 && measure.Em() >= kOutlineEm)
         {
-            cairo_surface_destroy(mask);
-            return false;
+            // Filled tile by tile into the block, which no one Cairo surface need span.
+            if (!FillOutlineTiles(face, l, rect, maskBytes.get(), maskStride))
+                return false;
         }
+        else
         {
-            TextContext draw(face, mask);
-            cairo_set_source_rgba(draw.cr(), 0, 0, 0, 1);
-            cairo_move_to(draw.cr(), l.left + l.originX - v.left, l.top + draw.Ascent() - v.top);
-            cairo_show_text(draw.cr(), l.text.c_str());
+            // A box wider than a Cairo surface is drawn in strips, each a surface over its
+            // own columns of the block. Glyphs from the cache stand on whole pixels, so a
+            // strip holds what one surface would.
+            for (int x0 = 0; x0 < maskW; x0 += kStripWidth)
+            {
+                const int stripW = std::min(kStripWidth, maskW - x0);
+                cairo_surface_t* mask = cairo_image_surface_create_for_data(maskBytes.get() + x0, CAIRO_FORMAT_A8,
+                                                                            stripW, maskH, maskStride);
+                if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
+                {
+                    cairo_surface_destroy(mask);
+                    return false;
+                }
+                {
+                    TextContext draw(face, mask, scale != 1.0);
+                    cairo_t* cr = draw.cr();
+                    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+                    const LONG left = v.left + x0;
+                    if (scale == 1.0)
+                    {
+                        cairo_move_to(cr, l.left + l.originX - left, l.top + draw.Ascent() - v.top);
+                        cairo_show_text(cr, l.text.c_str());
+                    }
+                    else
+                    {
+                        // Reduced, every glyph is filled as an outline: the glyph cache would
+                        // stand each on a whole pixel of the reduced plane, several pixels of
+                        // the full one.
+                        cairo_translate(cr, -double(left), -double(v.top));
+                        cairo_scale(cr, scale, scale);
+                        FillVisibleOutlines(cr, l.text, l.left + l.originX, l.top + draw.Ascent(), stripW, maskH,
+                                            face.smooth);
+                    }
+                }
+                cairo_surface_flush(mask);
+                cairo_surface_destroy(mask);
+            }
         }
-        cairo_surface_flush(mask);
-        const unsigned char* data = cairo_image_surface_get_data(mask);
-        const int stride = cairo_image_surface_get_stride(mask);
+        const unsigned char* data = maskBytes.get();
+        const int stride = maskStride;
         auto rows = [&](long long first, long long last)
         {
             for (LONG y = LONG(v.top + first); y < LONG(v.top + last); ++y)
@@ -261,7 +408,6 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
             gf::ParallelFor(boxRows, gf::ThreadsFor(double(boxRows) * (v.right - v.left), 1 << 16), rows);
         else
             rows(0, boxRows);
-        cairo_surface_destroy(mask);
     }
     return true;
 }
@@ -272,7 +418,8 @@ auto kNoBox = [](const RECT&) {};
 // (negative: bottom-up), in the colour `col` (one value per channel).
 template <int Channels>
 BOOL DrawOnChannels(BYTE* bits, UINT width, UINT height, ptrdiff_t rowStep, const std::string& text,
-                    const FontSpec& face, const RECT* rect, UINT format, const BYTE (&col)[Channels])
+                    const FontSpec& face, const RECT* rect, UINT format, const BYTE (&col)[Channels],
+                    double scale = 1.0)
 {
     if (!bits || !rect || uint64_t(rowStep < 0 ? -rowStep : rowStep) < uint64_t(width) * Channels)
         return Fail(IS_ERR_BADPARAM);
@@ -299,7 +446,7 @@ BOOL DrawOnChannels(BYTE* bits, UINT width, UINT height, ptrdiff_t rowStep, cons
                              for (int c = 0; c < Channels; ++c)
                                  p[c] = BYTE((p[c] * (255 - cov) + col[c] * cov + 127) / 255);
                          },
-                         /*rowsAtOnce=*/true);
+                         /*rowsAtOnce=*/true, scale);
     if (!ok)
         return Fail(IS_ERR_MEM);
     _is5_SetLastError(IS_ERR_OK);
@@ -315,10 +462,10 @@ BOOL DrawOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, const std::st
 
 // White on one grey channel: what each channel of DrawOnRGB gives for white.
 BOOL DrawOnGrey(BYTE* bits, UINT width, UINT height, ptrdiff_t rowStep, const std::string& text,
-                const FontSpec& face, const RECT* rect, UINT format)
+                const FontSpec& face, const RECT* rect, UINT format, double scale)
 {
     const BYTE white[1] = {255};
-    return DrawOnChannels<1>(bits, width, height, rowStep, text, face, rect, format, white);
+    return DrawOnChannels<1>(bits, width, height, rowStep, text, face, rect, format, white, scale);
 }
 
 FontSpec FromFace(const char* face, int fontHeight, UINT weight)
@@ -389,13 +536,13 @@ BOOL _is5_DrawSmoothTextOnRGB2(BYTE* bits, UINT width, UINT height, UINT rowByte
 }
 
 BOOL _is5_DrawSmoothTextOnGrey(BYTE* bits, UINT width, UINT height, ptrdiff_t rowStep, LPCWSTR text,
-                               const LOGFONTW* font, int smoothing, const RECT* rect, UINT format)
+                               const LOGFONTW* font, int smoothing, const RECT* rect, UINT format, double scale)
 {
-    if (!text)
+    if (!text || !(scale > 0 && scale <= 1))
         return Fail(IS_ERR_BADPARAM);
     FontSpec face = FromLogFont(font);
     face.smooth = smoothing != 0;
-    return DrawOnGrey(bits, width, height, rowStep, Narrow(text), face, rect, format);
+    return DrawOnGrey(bits, width, height, rowStep, Narrow(text), face, rect, format, scale);
 }
 
 BOOL _is5_DrawTextOnRGB(BYTE* bits, UINT width, UINT height, UINT rowBytes, LPCWSTR text, const char* face,

@@ -805,6 +805,14 @@ public:
     }
     const std::string& Output() const { return m_output; }
     pid_t Pid() const { return m_pid; }
+    // Whether the program is still there (it has neither ended nor been ended).
+    bool Running()
+    {
+        int status = 0;
+        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_pid = -1;
+        return m_pid > 0;
+    }
 
 private:
     void ReadOutput(int fd)

@@ -20,6 +20,7 @@
 #include "tests/e2e/ProgramFixture.h"
 #include "tests/e2e/SyscallTrace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,49 @@ bool WriteColourFile(const std::string& path, Rgb c)
     const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(s);
     return ok;
+}
+
+// A camera's size: 6000 x 4000, the photo's colours stretched over it.
+bool WriteCameraPhoto(const std::string& path)
+{
+    const int w = 6000, h = 4000;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y)
+    {
+        const Rgb c = PhotoColour(y * kPhotoH / h);
+        const uint32_t v = static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b);
+        std::fill_n(reinterpret_cast<uint32_t*>(data + size_t(y) * stride), w, v);
+    }
+    cairo_surface_mark_dirty(s);
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+// Draw Text's colour at its defaults.
+bool Yellow(Rgb c)
+{
+    return c.r > 220 && c.g > 220 && c.b < 60;
+}
+
+// The part of `r` whose pixels are not the black around a picture: the picture shown in it.
+Rect PictureIn(desk::Desktop& desk, Rect r)
+{
+    const std::vector<Rgb> px = desk.Pixels(r);
+    int left = r.w, right = -1, top = r.h, bottom = -1;
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x)
+        {
+            const Rgb& c = px[size_t(y) * r.w + x];
+            if (std::max({c.r, c.g, c.b}) > 30)
+            {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    return right < 0 ? Rect{} : Rect{r.x + left, r.y + top, right - left + 1, bottom - top + 1};
 }
 
 bool Orange(Rgb c)
@@ -705,5 +749,119 @@ TEST_F(RealProgram, ContextMenusOfThePreviewHalvesAndOfAnOpenGroup)
         return true;
     })) << "the preview does not show the new flow's output";
     Shot("28-new-project");
+}
+
+// Draw Text with twenty "W" at "Font Size" 30 on a camera's photo, seen at 506 % ("Actual
+// Pixels" and four "Zoom In"), where the whole line would be a plane of gigabytes, and its
+// "Font Size" slider dragged there: the program stays, and the preview shows the text.
+TEST_F(RealProgram, DrawTextZoomedFarInTakesAFontSizeDrag)
+{
+    const std::string photo = m_home + "/Pictures/camera.png";
+    ASSERT_TRUE(WriteCameraPhoto(photo));
+    m_app = std::make_unique<desk::Program>(m_desk, m_home);
+    ASSERT_TRUE(m_app->Start({GF_PROGRAM, photo}));
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+    m_desk.WaitForPopupToPass();
+    Rect client;
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        client = m_desk.ClientRect(main);
+        return std::abs(client.x - 0x50) <= 8 && std::abs(client.y - 0x3c) <= 8 && m_desk.ActiveWindow() == main;
+    })) << "the window is at " << client.x << ", " << client.y;
+    const Point c{client.x, client.y};
+    // The preview's left half (the selected object's output), and the navigator above the
+    // objects panel, which shows the whole picture.
+    const Rect half{c.x + 227, c.y + 61, 320, 286}, navigator{c.x + 43, c.y + 61, 164, 85};
+    const Point centre{half.x + half.w / 2, half.y + half.h / 2};
+    auto yellow = [&] {
+        int n = 0;
+        for (const Rgb& p : m_desk.Pixels(half))
+            n += Yellow(p);
+        return n;
+    };
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(half.At(160, 40))); })) << "the photo did not open";
+    ASSERT_TRUE(m_desk.WaitUncovered(main, c + Point{125, 363}));
+
+    // "Draw Text" found by typing in the Building Blocks' search box, added by double-click:
+    // "The Text" in yellow.
+    const Rect firstItem{c.x + 40, c.y + 380, 150, 20}, searchBox{c.x + 40, c.y + 354, 150, 18};
+    const std::vector<Rgb> unfiltered = m_desk.Pixels(firstItem), unfocused = m_desk.Pixels(searchBox);
+    m_desk.Click(c + Point{125, 363});
+    // Typed once the box shows that it has the focus.
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(searchBox) != unfocused; })) << "the search box took no focus";
+    m_desk.Type("draw");
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(firstItem) != unfiltered; })) << "the list was not filtered";
+    m_desk.DoubleClick(c + Point{114, 390});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return yellow() > 100; })) << "no Draw Text was added";
+    // Twenty W typed over its text, and "Font Size" taken to its end, 30.
+    const int fewer = yellow();
+    m_desk.Click(c + Point{990, 198});
+    m_desk.Key(XK_End);
+    for (int i = 0; i < 8; ++i) // "The Text"
+        m_desk.Key(XK_BackSpace);
+    m_desk.Type(std::string(20, 'W'));
+    m_desk.Key(XK_Tab);
+    const Point sizeSlider = c + Point{960, 429}, sizeEnd = c + Point{1071, 429};
+    m_desk.MoveTo(sizeSlider);
+    m_desk.Press(1, true);
+    for (int x = sizeSlider.x; x <= sizeEnd.x + 10; x += 20)
+        m_desk.MoveTo({x, sizeSlider.y});
+    m_desk.Press(1, false);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return yellow() > 4 * fewer; })) << "the text did not grow";
+    Shot("30-twenty-w");
+
+    // Where a W's stroke crosses the picture's middle row, seen whole at this zoom.
+    const Rect picture = PictureIn(m_desk, half);
+    ASSERT_GT(picture.w, 200);
+    const int row = picture.y + picture.h / 2;
+    const std::vector<Rgb> line = m_desk.Pixels({picture.x, row, picture.w, 1});
+    int stroke = -1;
+    for (int x = 0, start = -1; x <= picture.w; ++x)
+    {
+        const bool in = x < picture.w && Yellow(line[size_t(x)]);
+        if (in && start < 0)
+            start = x;
+        if (!in && start >= 0)
+        {
+            const int middle = (start + x - 1) / 2;
+            if (stroke < 0 || std::abs(middle - picture.w / 2) < std::abs(stroke - picture.w / 2))
+                stroke = middle;
+            start = -1;
+        }
+    }
+    ASSERT_GE(stroke, 0) << "no stroke crosses the picture's middle";
+    const double across = (stroke + 0.5) / picture.w;
+
+    // "Zoom to Actual Pixels" and four "Zoom In" on the toolbar: 506 %.
+    m_desk.Click(c + Point{429, 33});
+    for (int i = 0; i < 4; ++i)
+        m_desk.Click(c + Point{406, 33});
+    // The navigator brings that stroke to the middle of the preview.
+    const Rect thumb = PictureIn(m_desk, navigator);
+    ASSERT_GT(thumb.w, 100);
+    m_desk.Click({thumb.x + static_cast<int>(across * thumb.w), thumb.y + thumb.h / 2});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return yellow() > half.w * half.h / 10; })) << "the stroke is not in the preview";
+    Shot("31-at-506");
+
+    // The slider dragged by the hand: down from 30 and back, each move processed at once,
+    // so that the preview follows while the button is still down.
+    const Rect sizeBar{c.x + 905, c.y + 420, 175, 18};
+    const std::vector<Rgb> barAt30 = m_desk.Pixels(sizeBar), previewAt30 = m_desk.Pixels(half);
+    m_desk.MoveTo(sizeEnd);
+    m_desk.Press(1, true);
+    for (int x = sizeEnd.x; x >= sizeEnd.x - 60; x -= 6)
+        m_desk.MoveTo({x, sizeEnd.y});
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(sizeBar) != barAt30; })) << "the slider did not move";
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(half) != previewAt30; }))
+        << "the preview did not follow the drag";
+    Shot("32-dragging");
+    for (int x = sizeEnd.x - 60; x <= sizeEnd.x + 10; x += 10)
+        m_desk.MoveTo({x, sizeEnd.y});
+    m_desk.Press(1, false);
+    EXPECT_TRUE(m_desk.WaitFor([&] { return yellow() > half.w * half.h / 10 && m_desk.Pixel(centre) != Rgb{}; }))
+        << "the preview does not show the text";
+    Shot("33-after-drag");
+    EXPECT_TRUE(m_app->Running()) << m_app->Output();
+    EXPECT_EQ(m_app->Output().find("terminate"), std::string::npos) << m_app->Output();
 }
 } // namespace

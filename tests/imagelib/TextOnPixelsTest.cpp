@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -225,4 +226,127 @@ TEST(ImageLibText, GreyTextIsEveryChannelOfWhiteTextOnTheSameGreys)
                 }
             EXPECT_GT(drawn, 50) << "the text changed too few pixels to show anything";
         }
+}
+
+TEST(ImageLibText, APlaneDrawnInPartsHasTheBytesOfTheWholePlane)
+{
+    // A line centred in a large rectangle is drawn whole, then part by part, each part's
+    // plane given the rectangle moved by its top left: every part must hold the whole
+    // plane's bytes there. Small glyphs come from the glyph cache, large ones are filled
+    // as outlines; both, and a line of many glyphs most of which lie outside every part.
+    struct Case
+    {
+        int em;
+        const char16_t* text;
+    };
+    const Case cases[] = {{60, u"WAVE glow"}, {1100, u"MWg"}, {1500, u"WWWWWW"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.em);
+        const LOGFONTW f = Font(-c.em);
+        int tw = 0, th = 0;
+        const RECT big{0, 0, 100000, 100000};
+        ASSERT_TRUE(_is5_GetTextLineSize2(c.text, &f, &big, 32, 4, &tw, &th));
+        const int W = tw + 40, H = th + 10;
+        std::vector<BYTE> whole(size_t(W) * H, 0);
+        const RECT rect{0, 0, W, H};
+        ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(whole.data(), W, H, W, c.text, &f, 2, &rect, 37));
+        long long ink = 0;
+        for (BYTE v : whole)
+            ink += v;
+        ASSERT_GT(ink, 255LL * W * H / 50) << "the line is drawn";
+        // Parts at the edges, inside, across glyph edges, and one pixel.
+        const RECT parts[] = {{0, 0, 97, 61},
+                              {W / 2 - 150, H / 3, W / 2 + 171, H / 3 + 129},
+                              {W - 203, H - 77, W, H},
+                              {W / 3, 0, W / 3 + 1, H},
+                              {W / 5 + 7, H / 2, W / 5 + 8, H / 2 + 1}};
+        for (RECT p : parts)
+        {
+            p = RECT{std::max<LONG>(p.left, 0), std::max<LONG>(p.top, 0), std::min<LONG>(p.right, W),
+                     std::min<LONG>(p.bottom, H)};
+            const int pw = p.right - p.left, ph = p.bottom - p.top;
+            std::vector<BYTE> part(size_t(pw) * ph, 0);
+            const RECT moved{-p.left, -p.top, W - p.left, H - p.top};
+            ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(part.data(), pw, ph, pw, c.text, &f, 2, &moved, 37));
+            for (int y = 0; y < ph; ++y)
+                ASSERT_EQ(std::memcmp(&part[size_t(y) * pw], &whole[size_t(p.top + y) * W + p.left], pw), 0)
+                    << "part " << p.left << "," << p.top << " row " << y;
+        }
+    }
+}
+
+TEST(ImageLibText, AReducedPlaneHoldsTheCoverageOfItsCells)
+{
+    // Drawn at 1/4 scale, each pixel holds about the mean of the 4 x 4 pixels it stands for
+    // in the full drawing: glyph edges fall at slightly different places (the full drawing
+    // stands small glyphs on whole pixels), so single pixels may differ, the mean barely.
+    for (int em : {200, 1200})
+    {
+        SCOPED_TRACE(em);
+        const LOGFONTW f = Font(-em);
+        int tw = 0, th = 0;
+        const RECT big{0, 0, 100000, 100000};
+        ASSERT_TRUE(_is5_GetTextLineSize2(u"WAgo", &f, &big, 32, 4, &tw, &th));
+        const int W = (tw + 43) / 4 * 4, H = (th + 17) / 4 * 4;
+        const RECT rect{0, 0, W, H};
+        std::vector<BYTE> full(size_t(W) * H, 0), small(size_t(W / 4) * (H / 4), 0);
+        ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(full.data(), W, H, W, u"WAgo", &f, 2, &rect, 37));
+        ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(small.data(), W / 4, H / 4, W / 4, u"WAgo", &f, 2, &rect, 37, 0.25));
+        double sumFull = 0, sumSmall = 0, sumDiff = 0;
+        for (int y = 0; y < H / 4; ++y)
+            for (int x = 0; x < W / 4; ++x)
+            {
+                int cell = 0;
+                for (int k = 0; k < 16; ++k)
+                    cell += full[size_t(y * 4 + k / 4) * W + x * 4 + k % 4];
+                const double mean = cell / 16.0, got = small[size_t(y) * (W / 4) + x];
+                sumFull += mean;
+                sumSmall += got;
+                sumDiff += std::abs(mean - got);
+            }
+        const double cells = double(W / 4) * (H / 4);
+        EXPECT_GT(sumFull / cells, 10.0) << "the line is drawn";
+        EXPECT_NEAR(sumSmall / sumFull, 1.0, 0.02);
+        EXPECT_LT(sumDiff / cells, 3.0) << "mean difference per pixel";
+    }
+    const LOGFONTW f = Font(-20);
+    const RECT rect{0, 0, 10, 10};
+    BYTE plane[100] = {};
+    EXPECT_FALSE(_is5_DrawSmoothTextOnGrey(plane, 10, 10, 10, u"a", &f, 2, &rect, 37, 0.0));
+    EXPECT_FALSE(_is5_DrawSmoothTextOnGrey(plane, 10, 10, 10, u"a", &f, 2, &rect, 37, 2.0));
+}
+
+TEST(ImageLibText, LinesWiderThanACairoSurfaceAreDrawn)
+{
+    // A line over 32767 pixels wide (the widest surface Cairo makes), from the glyph cache
+    // and as outlines, drawn into a few rows across its middle: drawn at all, and drawn
+    // alike whole and in two halves.
+    for (int em : {900, 1100})
+    {
+        SCOPED_TRACE(em);
+        const LOGFONTW f = Font(-em);
+        const std::u16string text(40, u'W');
+        int tw = 0, th = 0;
+        const RECT big{0, 0, 1000000, 1000000};
+        ASSERT_TRUE(_is5_GetTextLineSize2(text.c_str(), &f, &big, 32, 4, &tw, &th));
+        ASSERT_GT(tw, 33000);
+        const int W = tw + 40, H = th + 10, rows = 3, top = H / 2;
+        const RECT rect{0, -top, W, H - top};
+        std::vector<BYTE> whole(size_t(W) * rows, 0);
+        ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(whole.data(), W, rows, W, text.c_str(), &f, 2, &rect, 37));
+        int covered = 0;
+        for (BYTE v : whole)
+            covered += v == 255;
+        EXPECT_GT(covered, W / 20) << "the line is drawn";
+        for (const int left : {0, W / 2 + 13})
+        {
+            const int w = left == 0 ? W / 2 + 13 : W - left;
+            std::vector<BYTE> part(size_t(w) * rows, 0);
+            const RECT moved{-left, -top, W - left, H - top};
+            ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(part.data(), w, rows, w, text.c_str(), &f, 2, &moved, 37));
+            for (int y = 0; y < rows; ++y)
+                ASSERT_EQ(std::memcmp(&part[size_t(y) * w], &whole[size_t(y) * W + left], w), 0) << left << " row " << y;
+        }
+    }
 }

@@ -295,6 +295,77 @@ TEST(RecursiveGaussian, SpreadsAnImpulseSymmetrically)
     EXPECT_GE(plane[22], plane[26]);
 }
 
+// A plane of bars and blocks the size of a few sigmas, blurred whole, and its copy
+// reduced f times (each pixel the mean of f x f) blurred by BlurReducedPlane: read back
+// bilinearly at the large plane's pixels and cut into bytes, it must give the whole
+// plane's bytes within one level. Large sigmas too, where the recursion's response is
+// no longer the Gaussian it stands for and a reduced copy blurred with sigma / f is
+// tens of levels off.
+TEST(RecursiveGaussian, AReducedPlaneIsBlurredAsTheLargeOne)
+{
+    struct Case
+    {
+        double sigma;
+        int f;
+    };
+    for (const Case c : {Case{40, 2}, Case{120, 3}, Case{400, 5}, Case{400, 16}})
+    {
+        SCOPED_TRACE(testing::Message() << "sigma " << c.sigma << " reduced " << c.f);
+        // Blank for two sigmas around the shapes, as around a line of text.
+        const int rw = static_cast<int>(c.sigma * 6) / c.f, rh = static_cast<int>(c.sigma * 5) / c.f;
+        const int w = rw * c.f, h = rh * c.f;
+        std::vector<BYTE> large(static_cast<size_t>(w) * h, 0);
+        const int bar = static_cast<int>(c.sigma / 4) + 1, left = static_cast<int>(c.sigma * 2) + 1;
+        for (int y = static_cast<int>(c.sigma * 2) + 1; y < h - static_cast<int>(c.sigma * 2); ++y)
+            for (int x = left; x < w - left; ++x)
+                if (((x - left) / bar) % 3 == 1 || (x > w / 2 && y < h / 2))
+                    large[static_cast<size_t>(y) * w + x] = 255;
+        std::vector<BYTE> small(static_cast<size_t>(rw) * rh);
+        for (int y = 0; y < rh; ++y)
+            for (int x = 0; x < rw; ++x)
+            {
+                int sum = 0;
+                for (int k = 0; k < c.f * c.f; ++k)
+                    sum += large[static_cast<size_t>(y * c.f + k / c.f) * w + x * c.f + k % c.f];
+                small[static_cast<size_t>(y) * rw + x] = static_cast<BYTE>((sum + c.f * c.f / 2) / (c.f * c.f));
+            }
+        CGaussianRecBlur().BlurPlane(large.data(), w, h, c.sigma);
+        std::vector<BYTE> naive = small;
+        std::vector<float> values(small.size()), naiveValues(small.size());
+        CGaussianRecBlur().BlurReducedPlane(small.data(), rw, rh, c.sigma, c.f, values.data());
+        CGaussianRecBlur().BlurReducedPlane(naive.data(), rw, rh, c.sigma / c.f, 1, naiveValues.data());
+        auto at = [&](const std::vector<float>& v, int x, int y)
+        {
+            auto cell = [&](int p, int n, int& c0, double& t)
+            {
+                const double q = std::clamp((p + 0.5) / c.f - 0.5, 0.0, double(n - 1));
+                c0 = std::min(static_cast<int>(q), n - 2);
+                t = q - c0;
+            };
+            int cx = 0, cy = 0;
+            double tx = 0, ty = 0;
+            cell(x, rw, cx, tx);
+            cell(y, rh, cy, ty);
+            auto p = [&](int i, int j) { return double(v[static_cast<size_t>(j) * rw + i]); };
+            const double top = p(cx, cy) + (p(cx + 1, cy) - p(cx, cy)) * tx;
+            const double bottom = p(cx, cy + 1) + (p(cx + 1, cy + 1) - p(cx, cy + 1)) * tx;
+            const double value = top + (bottom - top) * ty;
+            return value >= 255 ? 255 : value > 0 ? static_cast<int>(value) : 0;
+        };
+        int most = 0, naiveMost = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const int want = large[static_cast<size_t>(y) * w + x];
+                most = std::max(most, std::abs(at(values, x, y) - want));
+                naiveMost = std::max(naiveMost, std::abs(at(naiveValues, x, y) - want));
+            }
+        EXPECT_LE(most, 1) << "sigma / f below: " << naiveMost;
+        if (c.sigma >= 400)
+            EXPECT_GT(naiveMost, 10) << "the case does not show the recursion's own response";
+    }
+}
+
 namespace stackcheck
 {
 struct StackCase
