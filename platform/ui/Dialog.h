@@ -187,6 +187,9 @@ public:
 
 protected:
     const DialogTemplate* Template() const;
+    // The window a modal run stands over: the parent, else the window the user works in
+    // (the main window or the dialog open over it).
+    HWND ModalOwner() const;
     UINT m_templateId = 0;
     const DialogTemplate* m_template = nullptr;
     CWnd* m_parent = nullptr;

@@ -3,6 +3,7 @@
 
 #include "platform/ui/Window.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/UiState.h"
 #include "platform/ui/WindowTree.h"
@@ -185,7 +186,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (st.trackLeave == hwnd)
             st.trackLeave = nullptr;
     }
-    if (showing && !parent && !(wp.flags & SWP_NOACTIVATE))
+    // A window that shows while a modal dialog runs waits, disabled and inactive, for its end.
+    const bool held = showing && !parent && gf::ui::HoldShownWindow(hwnd);
+    if (showing && !parent && !held && !(wp.flags & SWP_NOACTIVATE))
         SetActiveWindow(hwnd);
     SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (moved)
