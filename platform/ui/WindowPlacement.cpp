@@ -216,11 +216,16 @@ BOOL CenterWindow(HWND hwnd, HWND alternate)
     if (!GetWindowRect(hwnd, &me))
         return FALSE;
     HWND around = alternate ? alternate : GetParent(hwnd);
+    const bool child = (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) != 0;
+    // A window off the screen (hidden, or minimised) gives no place to centre a top-level
+    // window over: the screen does (a question asked before the main window shows).
+    if (around && !child && (!IsWindowVisible(around) || IsIconic(around)))
+        around = nullptr;
     if (!around || !GetWindowRect(around, &area))
         area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     const int w = me.right - me.left, h = me.bottom - me.top;
     POINT p{area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2};
-    if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)
+    if (child)
         ScreenToClient(GetParent(hwnd), &p);
     return SetWindowPos(hwnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
