@@ -56,6 +56,8 @@ ModalRun::ModalRun(HWND modal, HWND owner) : m_modal(modal)
             EnableWindow(modal, TRUE);
             released = true;
         }
+    if (!modal)
+        m_focus = GetFocus();
     std::vector<HWND> tops;
     if (owner)
         tops.push_back(owner);
@@ -107,6 +109,10 @@ void ModalRun::End()
         EnableWindow(w, TRUE);
     }
     m_disabled.clear();
+    // Without a window of ours to hand the keyboard back as it closes, the run gives it back
+    // where it was.
+    if (m_focus && !outer && !GetFocus() && IsWindow(m_focus) && IsWindowEnabled(GetAncestor(m_focus, GA_ROOT)))
+        SetFocus(m_focus);
 }
 
 bool ModalRun::Disabled(HWND hwnd) const

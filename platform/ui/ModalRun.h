@@ -34,6 +34,7 @@ public:
 private:
     friend bool HoldShownWindow(HWND hwnd);
     HWND m_modal;
+    HWND m_focus = nullptr; // where the keyboard was, for a run without a window of ours
     std::vector<HWND> m_disabled; // the owner first, when the run disabled it
     bool m_ended = false;
 };

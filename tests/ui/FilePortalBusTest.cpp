@@ -233,13 +233,16 @@ TEST_F(PortalBus, ACancelledChooserCancelsTheDialog)
     EXPECT_EQ(m_portal.method, "OpenFile");
 }
 // The desktop's chooser is modal as the program's own dialog is: the window it stands over
-// takes no input until it has answered.
+// takes no input until it has answered, and has the keyboard back where it was then.
 TEST_F(PortalBus, TheOwnerWaitsForTheChooser)
 {
     gf::ui::RegisterControlClasses();
     HWND owner = CreateWindowEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr,
                                 nullptr);
     ASSERT_NE(owner, nullptr);
+    HWND field = CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, owner, nullptr, nullptr,
+                                nullptr);
+    SetFocus(field);
     CWnd ownerWnd;
     ASSERT_TRUE(ownerWnd.Attach(owner));
     m_portal.answerUri = "file:///tmp/x.png";
@@ -248,6 +251,7 @@ TEST_F(PortalBus, TheOwnerWaitsForTheChooser)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(m_portal.watchedEnabled.load(), 0) << "the owner took input while the chooser was up";
     EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetFocus(), field);
     ownerWnd.Detach();
     DestroyWindow(owner);
 }
