@@ -253,7 +253,9 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     ASSERT_TRUE(m_desk.WaitForWindowGone(progress));
 
     // File > Save Project As...: the main window's close box does nothing while the dialog is
-    // up (no save question, no end); the dialog keeps the focus, and Esc closes it alone.
+    // up (no save question, no end); the dialog keeps the focus, and its own close box closes
+    // it alone. (Both close boxes are the manager's, which passes the two requests on in the
+    // order of the clicks.)
     menu = OpenMenu(main, c + Point{16, 11});
     PickMenuItem(menu.At(menu.w - 40, 172));
     const desk::X11Window saveAs = m_desk.WaitForWindow("Save Project");
@@ -267,8 +269,9 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     // Still drawn whole (the manager may have it drawn again as it keeps it above its owner).
     EXPECT_TRUE(m_desk.WaitFor([&] { return desk::Desktop::Colours(m_desk.Pixels(m_desk.ClientRect(saveAs))) >= 3; }));
     Shot("11b-close-box-under-save-as");
-    m_desk.Key(XK_Escape);
-    ASSERT_TRUE(m_desk.WaitForWindowGone(saveAs)) << "a question over the dialog took the key";
+    const Rect saveAsRect = m_desk.ClientRect(saveAs);
+    m_desk.Click(saveAsRect.At(saveAsRect.w - 10, -11));
+    ASSERT_TRUE(m_desk.WaitForWindowGone(saveAs)) << "a question over the dialog stopped it from closing";
     EXPECT_TRUE(m_desk.Viewable(main));
     EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.TopWindow() == main; })) << "a window came over the main window";
 
