@@ -3,6 +3,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/threads/Threads.h"
 #include "platform/threads/WaitHub.h"
 
@@ -256,6 +257,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     }
     if (!IsWindow(hwnd))
         return nullptr;
+    if ((style & WS_VISIBLE) && !(style & WS_CHILD))
+        gf::ui::HoldShownWindow(hwnd);
     if (style & WS_VISIBLE)
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     return hwnd;

@@ -417,7 +417,8 @@ bool RestoredWindowRect(HWND hwnd, RECT* rect);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL BringWindowToTop(HWND hwnd);
-// Centres the window on its owner or parent (the screen without one).
+// Centres the window on its owner or parent (the screen without one, and for a
+// top-level window when that one is hidden or minimised).
 BOOL CenterWindow(HWND hwnd, HWND alternate = nullptr);
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
