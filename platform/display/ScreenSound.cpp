@@ -69,6 +69,47 @@ void RingBell()
     }
 }
 
+// An open audio device keeps a thread of SDL's awake, feeding it silence, for as long
+// as it is open: it is closed once what was queued has played, and opened again by the
+// next sound. A timer looks every kDrainCheckMs; the device is closed at the first look
+// that finds the queue empty for the second time in a row, so that the device's own
+// buffer, handed over last, has played too.
+constexpr UINT kDrainCheckMs = 250;
+UINT_PTR g_drainTimer = 0;
+bool g_drainedOnce = false;
+
+void CloseAudioWhenPlayed(HWND, UINT, UINT_PTR, DWORD)
+{
+    const bool open = g_screen && g_screen->audio;
+    if (open && SDL_GetQueuedAudioSize(g_screen->audio) > 0)
+    {
+        g_drainedOnce = false;
+        return;
+    }
+    if (open && !g_drainedOnce)
+    {
+        g_drainedOnce = true;
+        return;
+    }
+    if (open)
+    {
+        SDL_CloseAudioDevice(g_screen->audio);
+        g_screen->audio = 0;
+    }
+    ::KillTimer(nullptr, g_drainTimer);
+    g_drainTimer = 0;
+    g_drainedOnce = false;
+}
+
+// Starts the queued sound and the watch that closes the device after it.
+void StartQueued()
+{
+    SDL_PauseAudioDevice(g_screen->audio, 0);
+    g_drainedOnce = false;
+    if (!g_drainTimer)
+        g_drainTimer = ::SetTimer(nullptr, 0, kDrainCheckMs, &CloseAudioWhenPlayed);
+}
+
 // Square-wave tone, queued on the audio device.
 // The audio device is opened with the first sound; false when there is none.
 bool OpenAudio()
@@ -106,7 +147,7 @@ void PlayTone(DWORD frequency, DWORD durationMs)
             samples[i * audio.channels + c] = v;
     }
     SDL_QueueAudio(g_screen->audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
-    SDL_PauseAudioDevice(g_screen->audio, 0);
+    StartQueued();
 }
 
 // A WAVE file converted to the device's format and queued.
@@ -131,7 +172,7 @@ void PlayWave(const std::u16string& path)
         if (SDL_ConvertAudio(&cvt) == 0)
         {
             SDL_QueueAudio(g_screen->audio, buffer.data(), static_cast<Uint32>(cvt.len_cvt));
-            SDL_PauseAudioDevice(g_screen->audio, 0);
+            StartQueued();
         }
     }
     SDL_FreeWAV(data);
@@ -179,7 +220,7 @@ bool PlayWav(const char* path)
         return false;
     const Uint32 bytes = cvt.needed ? static_cast<Uint32>(cvt.len_cvt) : len;
     SDL_QueueAudio(g_screen->audio, data.data(), bytes);
-    SDL_PauseAudioDevice(g_screen->audio, 0);
+    StartQueued();
     return true;
 }
 } // namespace gf::display

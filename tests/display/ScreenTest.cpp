@@ -4,6 +4,7 @@
 // its client area.
 #include "platform/display/Display.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Sound.h"
 #include "tools/demo/WindowDemo.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Xvfb.h"
@@ -519,4 +520,30 @@ TEST_F(OnScreen, AWindowUpdatedBeforeLongWorkIsOnTheScreenAtOnce)
     DestroyWindow(splash);
     DestroyWindow(owner);
     UnregisterClass(u"ScreenSplash", nullptr);
+}
+
+namespace
+{
+size_t ThreadsOfThisProcess()
+{
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                             std::filesystem::directory_iterator()));
+}
+} // namespace
+
+// An open audio device keeps a thread of SDL's at work, feeding it silence: once the
+// sound has played the device is closed, and the program rests again.
+TEST_F(OnScreen, TheAudioDeviceClosesOnceItsSoundHasPlayed)
+{
+    EnvVar driver("SDL_AUDIODRIVER", "dummy");
+    const size_t before = ThreadsOfThisProcess();
+    Beep(880, 50);
+    ASSERT_GT(ThreadsOfThisProcess(), before) << "no audio device was opened";
+    EXPECT_TRUE(gf::testing::PumpUntil(x, "the audio device to close", PumpMessages,
+                                       [&] { return ThreadsOfThisProcess() == before; }));
+    // The next sound opens it again.
+    Beep(440, 50);
+    EXPECT_GT(ThreadsOfThisProcess(), before);
+    EXPECT_TRUE(gf::testing::PumpUntil(x, "the audio device to close again", PumpMessages,
+                                       [&] { return ThreadsOfThisProcess() == before; }));
 }
