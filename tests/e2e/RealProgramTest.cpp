@@ -368,8 +368,8 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
 
     // A drag along the Adjustment pane's Brightness slider leaves the keyboard with the
     // slider; Ctrl+S still reaches the main window and asks where to save.
-    const Point output = c + Point{725, 205};
-    const Rgb dark = m_desk.Pixel(output);
+    const Point outputMiddle = c + Point{725, 205};
+    const Rgb dark = m_desk.Pixel(outputMiddle);
     const Point slider = c + Point{960, 206};
     ASSERT_TRUE(m_desk.WaitUncovered(main, slider));
     m_desk.MoveTo(slider);
@@ -377,7 +377,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     m_desk.MoveTo(slider + Point{20, 0});
     m_desk.MoveTo(slider + Point{40, 0});
     m_desk.Press(1, false);
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(output), dark) > 30; }))
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(outputMiddle), dark) > 30; }))
         << "the drag did not brighten the output";
     m_desk.KeyWith(XK_Control_L, XK_s);
     const desk::X11Window saveProject = m_desk.WaitForWindow("Save Project");
@@ -434,10 +434,15 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
         const Rgb copiedColour{40, 180, 60};
         const std::string copied = m_home + "/copied.png";
         ASSERT_TRUE(WriteColourFile(copied, copiedColour));
-        xclip::Offer offer("image/png", copied, m_desk.DisplayName());
+        // The program may hold the clipboard itself (the crumbs copied above): the picture is
+        // there once the owner is another.
         const Atom clipboard = XInternAtom(m_desk.X(), "CLIPBOARD", False);
-        ASSERT_TRUE(m_desk.WaitFor([&] { return XGetSelectionOwner(m_desk.X(), clipboard) != 0; }))
-            << "xclip did not take the clipboard";
+        const ::Window before = XGetSelectionOwner(m_desk.X(), clipboard);
+        xclip::Offer offer("image/png", copied, m_desk.DisplayName());
+        ASSERT_TRUE(m_desk.WaitFor([&] {
+            const ::Window owner = XGetSelectionOwner(m_desk.X(), clipboard);
+            return owner != 0 && owner != before;
+        })) << "xclip did not take the clipboard";
         constexpr int kPasteSpecial = 104, kMainImageBitmap = 33;
         menu = OpenMenu(main, c + Point{48, 11});
         const Point row = menu.At(menu.w - 40, kPasteSpecial);
