@@ -18,6 +18,7 @@
 #include "platform/files/Paths.h"
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/ui/MessageBox.h"
+#include "resources/CommandIds.h"
 #include "ui/controls/HistoWnd2.h"
 #include "ui/controls/PreviewWnd.h"
 #include "views/GlowFurnaceView.h"
@@ -30,8 +31,6 @@
 
 namespace
 {
-constexpr UINT kNewProject = 57600;
-
 int Distance(COLORREF a, COLORREF b)
 {
     return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
@@ -118,7 +117,7 @@ protected:
     // workspace scrolled away from its start. False when it could not be made.
     bool ShowTheStateBefore()
     {
-        Frame()->SendMessage(WM_COMMAND, kNewProject);
+        Frame()->SendMessage(WM_COMMAND, cmd::kFileNew);
         CGlowFurnaceDoc& doc = *Doc();
         if (!doc.LoadMainImage(CString::FromUtf8(photoA), 0))
             return false;
@@ -267,7 +266,7 @@ TEST_F(LoadsRefresh, EveryLoadLeavesThePanesViewsAndCountsOnTheNewState)
         std::function<void()> run;
     };
     const Load loads[] = {
-        {"New Project", true, Main::Kept, [&] { Frame()->SendMessage(WM_COMMAND, kNewProject); }},
+        {"New Project", true, Main::Kept, [&] { Frame()->SendMessage(WM_COMMAND, cmd::kFileNew); }},
         {"Open Project", true, Main::Kept,
          [&] { ASSERT_NE(app->OpenDocumentFile(CString::FromUtf8(project)), nullptr); }},
         {"Recent File", true, Main::Kept, [&] { Frame()->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1); }},
