@@ -92,19 +92,6 @@ protected:
         gf::app::RemoveAppServices();
     }
 
-    // Lets the preview runs that are due start, their timers fire and each run end.
-    void SettleRuns()
-    {
-        for (int round = 0; round < 6; ++round)
-        {
-            gf::testing::RunUntilIdle();
-            gf::testing::AdvanceClock(clock, 200);
-            while (Doc()->m_Flow.m_hThread.load())
-                WaitForThreadEnd(&Doc()->m_Flow.m_hThread, 1000);
-        }
-        gf::testing::RunUntilIdle();
-    }
-
     template <class T> T* ViewOf() const
     {
         for (CView* view : Doc()->GetViews())
