@@ -355,6 +355,32 @@ TEST(NodeFrame, EachFieldAndFlagReachesItsOwnMember)
     EXPECT_EQ(covered, (static_cast<unsigned>(NodeFlag::StoreIcon) << 1) - 1) << "a flag without a case";
 }
 
+TEST(NodeFrame, NoObjectSetsItsFrameByHand)
+{
+    // The frame is data each object declares; a constructor that sets the category
+    // itself has left its frame behind.
+    const std::filesystem::path root = std::filesystem::path(GF_TEST_DATA) / ".." / "..";
+    const std::regex setter(R"((^|[^A-Za-z0-9_])SetCategory\s*\()");
+    int files = 0;
+    for (const char* folder : {"objects", "scripting", "plugins"})
+    {
+        ASSERT_TRUE(std::filesystem::is_directory(root / folder)) << folder;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder))
+        {
+            // ApplyFrame's own file is where the frame is set.
+            if (!entry.is_regular_file() || entry.path().extension() != ".cpp" ||
+                entry.path().filename() == "ObjectFrame.cpp")
+                continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_FALSE(std::regex_search(text.str(), setter)) << entry.path() << " sets a category by hand";
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 100);
+}
+
 // The C runtime's first numbers after seed 1.
 const std::vector<int> kSeedOne = {41, 18467, 6334, 26500, 19169};
 
