@@ -229,6 +229,12 @@ void CGraphFilm::SetProgramFolderOverride(const CString& folder)
 
 namespace
 {
+constexpr NodeFrame kFilmFrame{.category = CATEGORY_PROCESSING,
+                               .width = 90,
+                               .height = 60,
+                               .box = 0x330066,
+                               .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kFilmRows[] = {
     {u"Strength", TYPE_SLIDER, 100, 0, 100},
@@ -247,14 +253,7 @@ constexpr ParamRow kFilmRows[] = {
 
 CGraphFilm::CGraphFilm() : CGraphNode(u"Film Simulation", u"Film Simulation", u"Film")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 90;
-    m_nHeight = 60;
-    m_clrBox = 0x330066;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kFilmFrame);
     AddRows(*this, kFilmRows);
 }
 

@@ -23,19 +23,9 @@ CGraphControl::CGraphControl(LPCTSTR name, LPCTSTR description, LPCTSTR keyword)
 {
 }
 
-void CGraphControl::InitBindingControl(BYTE category, int width, int height, COLORREF box, int valueRow,
-                                       int linkGroupRow)
+void CGraphControl::InitBindingControl(const NodeFrame& frame, int valueRow, int linkGroupRow)
 {
-    SetCategory(category);
-    m_strTags = u"binding";
-    SetNumInputs(1);
-    SetNumOutputs(0);
-    m_nWidth = width;
-    m_nHeight = height;
-    m_clrBox = box;
-    m_clrText = 0x828282;
-    SetBindingValues();
-    SetHelperObject();
+    ApplyFrame(*this, frame);
     SetValueParamIndex(valueRow);
     m_nLinkGroupParam = linkGroupRow;
 }

@@ -22,6 +22,8 @@ BYTE ChannelByte(float c)
 
 namespace
 {
+constexpr NodeFrame kSliderFrame = BindingControlFrame(CATEGORY_UIELEMENT, 150, 40, 0x303030);
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSliderRows[] = {
     {u"No Link", TYPE_ONEOFMANY, 0, 0, 0},  {u"Slider Color", TYPE_COLOR, 14653526, 0, 16777215, 14653526},
@@ -38,7 +40,7 @@ CGraphSlider::CGraphSlider()
           u"workspce. Just connect it to any object that has changeable parameters.",
           u"slider")
 {
-    InitBindingControl(CATEGORY_UIELEMENT, 150, 40, 0x303030, kRowValue, kRowGroup);
+    InitBindingControl(kSliderFrame, kRowValue, kRowGroup);
     AddRows(*this, kSliderRows);
     LetValueRowFollowBinding();
 }
