@@ -169,14 +169,6 @@ BOOL CGlowFurnaceView::HasMainImage() const
     return doc && doc->m_MainImage.IsValid();
 }
 
-int CGlowFurnaceView::HalfWidth() const
-{
-    RECT r{};
-    if (::IsWindow(m_hWnd))
-        GetClientRect(&r);
-    return r.right / 2;
-}
-
 int CGlowFurnaceView::VisibleWidth() const
 {
     RECT r{};

@@ -102,7 +102,6 @@ public:
     void ShowHelp(const CString& topic);
 
     // Geometry of the current layout (client W x H).
-    int HalfWidth() const;
     int VisibleWidth() const;
     int VisibleHeight() const;
     BOOL IsLargePreview() const;

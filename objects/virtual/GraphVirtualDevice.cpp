@@ -275,6 +275,13 @@ BOOL CGraphVirtualDevice::LoadChosenFile(const CString& path)
         {
             problem = FileProblem::OutOfMemory;
         }
+        catch (const CFileException& e)
+        {
+            // Gone or shut since it was looked at, or unreadable part of the way.
+            problem = e.m_cause == CFileException::fileNotFound || e.m_cause == CFileException::badPath
+                          ? FileProblem::Missing
+                          : FileProblem::CannotRead;
+        }
         catch (const CException&)
         {
             // A damaged file leaves the effect as it was.

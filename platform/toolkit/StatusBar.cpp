@@ -127,14 +127,6 @@ void CStatusBar::GetItemRect(int index, LPRECT rect) const
         *rect = index >= 0 && index < GetCount() ? m_panes[static_cast<size_t>(index)].rect : RECT{};
 }
 
-int CStatusBar::CommandToIndex(UINT id) const
-{
-    for (int i = 0; i < GetCount(); ++i)
-        if (m_panes[static_cast<size_t>(i)].id == id)
-            return i;
-    return -1;
-}
-
 CSize CStatusBar::CalcFixedLayout(BOOL, BOOL)
 {
     return CSize(32767, m_thickness);

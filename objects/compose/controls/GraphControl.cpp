@@ -151,17 +151,6 @@ float CGraphControl::GetBoundNumber(double min, double max) const
     return lo + (hi - lo) * static_cast<float>(m_dControlValue);
 }
 
-void CGraphControl::DrawFaceNumber(CDC* dc, const CString& text, int sx, int sy, COLORREF color, float z)
-{
-    const CRect box = GetScreenRect(sx, sy, z);
-    CFont font;
-    flowdraw::MakeMenuFont(font, -Scaled(12, z));
-    SavedDC saved(dc);
-    dc->SelectObject(&font);
-    flowdraw::DrawCentredLine(dc, text, CRect(box.left, box.top + Scaled(14, z), box.right, box.bottom),
-                              color);
-}
-
 void CGraphControl::DrawShiftedTag(CDC* dc, const CString& text, int sx, int sy, int dx, int dy,
                                    COLORREF fill, COLORREF textColor, float z)
 {

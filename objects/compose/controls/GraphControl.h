@@ -86,8 +86,6 @@ protected:
     // The value row takes the control value as a fraction of its range.
     void SetValueRowFromControl() { SetParamNormalized(m_nValueParam, m_dControlValue); }
 
-    // Text centred on one line in the box below its top 14 units.
-    void DrawFaceNumber(CDC* dc, const CString& text, int sx, int sy, COLORREF color, float z);
     // A tag drawn as for the box shifted right by dx and up by dy window pixels.
     void DrawShiftedTag(CDC* dc, const CString& text, int sx, int sy, int dx, int dy, COLORREF fill,
                         COLORREF textColor, float z);

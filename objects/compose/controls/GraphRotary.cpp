@@ -156,7 +156,7 @@ void CGraphRotary::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
     DrawDial(dc, CRect(box.left, top, box.right, top + box.Width()), groupColor ? groupColor : m_look.dark,
              z);
     DrawSockets(dc, sx, sy, z);
-    DrawFaceNumber(dc, GetValueText(), sx, sy, m_look.number ? m_look.number : m_clrText, z);
+    DrawCenteredText(dc, GetValueText(), sx, sy, m_look.number ? m_look.number : m_clrText, z);
     if (selectedId == m_nID)
         DrawSelectionFrame(dc, sx, sy, 0xFFFFFF, z);
     DrawTag(dc, bound, sx, sy, 0x808080, 0x000000, z);

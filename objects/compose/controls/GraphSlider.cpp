@@ -150,7 +150,7 @@ void CGraphSlider::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
     DrawSockets(dc, sx, sy, z);
 
     if (!hueMode)
-        DrawFaceNumber(dc, GetValueText(), sx, sy - 1, 0x202020, z);
+        DrawCenteredText(dc, GetValueText(), sx, sy - 1, 0x202020, z);
     if (selected)
         DrawSelectionFrame(dc, sx, sy, 0xFFFFFF, z);
     DrawStatus(dc, sx, sy, z);
