@@ -160,7 +160,9 @@ protected:
             CGlowFurnaceView* preview = ViewOf<CGlowFurnaceView>();
             ::UpdateWindow(preview->m_hWnd);
             const gf::Pixels px = gf::testing::WindowPixels(preview->m_hWnd);
-            EXPECT_EQ(px.At(preview->HalfWidth() / 2, 40), CGlowFurnaceView::kBackground)
+            RECT client{};
+            ::GetClientRect(preview->m_hWnd, &client);
+            EXPECT_EQ(px.At(client.right / 4, 40), CGlowFurnaceView::kBackground)
                 << "the preview's left half shows a picture";
         }
 
