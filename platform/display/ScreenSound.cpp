@@ -194,33 +194,4 @@ void PlaySound(const gf::sound::BeepRecord& r)
     else
         PlayTone(r.type == MB_ICONHAND ? 440 : 880, 120);
 }
-
-bool PlayWav(const char* path)
-{
-    if (!path || !OpenAudio())
-        return false;
-    SDL_AudioSpec wav{};
-    Uint8* buf = nullptr;
-    Uint32 len = 0;
-    if (!SDL_LoadWAV(path, &wav, &buf, &len))
-        return false;
-    SDL_AudioCVT cvt;
-    const SDL_AudioSpec& out = g_screen->audioSpec;
-    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, out.format, out.channels, out.freq) < 0)
-    {
-        SDL_FreeWAV(buf);
-        return false;
-    }
-    std::vector<Uint8> data(static_cast<size_t>(len) * std::max(1, cvt.len_mult));
-    std::copy(buf, buf + len, data.begin());
-    SDL_FreeWAV(buf);
-    cvt.buf = data.data();
-    cvt.len = static_cast<int>(len);
-    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
-        return false;
-    const Uint32 bytes = cvt.needed ? static_cast<Uint32>(cvt.len_cvt) : len;
-    SDL_QueueAudio(g_screen->audio, data.data(), bytes);
-    StartQueued();
-    return true;
-}
 } // namespace gf::display

@@ -229,11 +229,6 @@ CString CFileDialog::GetFileExt() const
     return CString(ext.c_str());
 }
 
-CString CFileDialog::GetFolderPath() const
-{
-    return CString(FromPath(ToPath(m_path.GetString()).parent_path()).c_str());
-}
-
 INT_PTR CFileDialog::DoModal()
 {
     const std::u16string title = m_ofn.lpstrTitle ? m_ofn.lpstrTitle : (m_open ? u"Open" : u"Save As");

@@ -205,11 +205,6 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL BringWindowToTop(HWND hwnd)
-{
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
 BOOL CenterWindow(HWND hwnd, HWND alternate)
 {
     RECT me, area;

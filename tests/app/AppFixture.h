@@ -87,6 +87,18 @@ protected:
         EXPECT_TRUE(app->InitInstance());
         return *app;
     }
+    // Lets the preview runs that are due start, their timers fire and each run end.
+    void SettleRuns()
+    {
+        for (int round = 0; round < 6; ++round)
+        {
+            gf::testing::RunUntilIdle();
+            gf::testing::AdvanceClock(clock, 200);
+            while (Doc()->m_Flow.m_hThread.load())
+                WaitForThreadEnd(&Doc()->m_Flow.m_hThread, 1000);
+        }
+        gf::testing::RunUntilIdle();
+    }
     CMainFrame* Frame() const { return app ? app->GetMainFrame() : nullptr; }
     CGlowFurnaceDoc* Doc() const { return app ? app->GetDocument() : nullptr; }
 

@@ -87,7 +87,7 @@ TEST_F(DocumentCommandRouting, TheWorkspaceViewsCommandsNeverReachTheDocument)
     Drain();
 
     // White Background, Auto-Bump and Show Inside Group are the view's.
-    for (UINT id : {32914u, 32918u, 32833u})
+    for (UINT id : {cmd::kWhiteBackground, cmd::kAutoBump, cmd::kShowInsideGroup})
     {
         spy.offered.clear();
         EXPECT_TRUE(view.OnCmdMsg(id, CN_COMMAND, nullptr)) << id;

@@ -189,7 +189,7 @@ TEST(DocumentMenuOnScreen, TheMainMenuShowsTheDocumentsRulesForALoadedPhoto)
              {kFileSaveAs, true, -1},
              {kImportLayeredPsd, true, -1},
              {kSaveFlowSnapshot, true, -1},
-             {57616, false, -1}},
+             {cmd::kFileMruFirst, false, -1}},
             {{kEditUndo, false, -1},
              {kEditRedo, false, -1},
              {kEditPaste, false, -1},

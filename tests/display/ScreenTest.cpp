@@ -20,14 +20,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 inline bool operator==(const RECT& a, const RECT& b)
@@ -372,23 +370,10 @@ LRESULT FocusChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
     return DefWindowProc(h, m, w, l);
 }
 
-// Pumps the loop until `done` holds (or about two seconds pass).
+// Pumps the loop until `done` holds (or the screen tests' deadline passes).
 bool PumpUntil(Display* x, const std::function<bool()>& done)
 {
-    for (int i = 0; i < 200; ++i)
-    {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        XSync(x, False);
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+    return gf::testing::PumpUntil(x, nullptr, PumpMessages, done);
 }
 } // namespace
 

@@ -90,19 +90,25 @@ TEST(Paths, XdgFoldersFollowTheEnvironment)
     }
 }
 
-TEST(Paths, DocumentsFolderFromUserDirsOrFallback)
+TEST(Paths, DocumentsFolderFallsBackToDocumentsInHome)
 {
     TempDir dir;
     EnvVar home("HOME", dir.Path());
     EnvVar config("XDG_CONFIG_HOME", dir.Path() + "/cfg");
     // Nothing configured: ~/Documents.
     EXPECT_EQ(GetDocumentsFolder(), dir / "Documents");
-    if (::access("/usr/bin/xdg-user-dir", X_OK) == 0)
-    {
-        ASSERT_TRUE(CreateFolders(dir / "cfg"));
-        std::ofstream(dir.Utf8("cfg/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
-        EXPECT_EQ(GetDocumentsFolder(), dir / "Dokumente");
-    }
+}
+
+TEST(Paths, DocumentsFolderFromUserDirs)
+{
+    if (::access("/usr/bin/xdg-user-dir", X_OK) != 0)
+        GTEST_SKIP() << "xdg-user-dir is not installed";
+    TempDir dir;
+    EnvVar home("HOME", dir.Path());
+    EnvVar config("XDG_CONFIG_HOME", dir.Path() + "/cfg");
+    ASSERT_TRUE(CreateFolders(dir / "cfg"));
+    std::ofstream(dir.Utf8("cfg/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    EXPECT_EQ(GetDocumentsFolder(), dir / "Dokumente");
 }
 
 TEST(Paths, DocumentsFolderFollowsItsOwnVariable)
