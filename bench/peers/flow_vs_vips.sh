@@ -1,8 +1,8 @@
 #!/bin/bash
 # The whole-flow benchmarks beside libvips in one sitting, interleaved run by run, at one
-# thread, pinned to two cores (taskset -c 0,1), on all cores, and on all cores while BUSY other
-# processes keep a core busy each (the busy loops run through the whole mode, for ours and
-# libvips alike); medians of REPS runs.
+# thread, pinned to two cores (taskset -c 0,1) and on all cores, each quiet and again while
+# BUSY other processes keep a core busy each (unpinned; they run through the whole mode,
+# for ours and libvips alike); medians of REPS runs.
 #
 #   export   bench_export_pipeline IN.jpg OUT.jpg against `vips_bench pipeline IN OUT.jpg[Q=90]`,
 #            each a whole process: wall time and peak resident memory (/usr/bin/time); the
@@ -18,7 +18,7 @@
 #                here with `vips resize` when missing)
 #        BEFORE  another build directory (say, of an earlier commit): its figures are printed
 #                beside ours, and the checksums of both builds' outputs compared
-#        BUSY    busy loops beside the last mode (default 3; 0 leaves that mode out)
+#        BUSY    busy loops beside the modes' second turn (default 3; 0 leaves those out)
 #        MODES   a regular expression: only the modes whose name matches (say 'busy')
 #        PREVIEW 0 leaves the preview re-run out (the export pipeline only)
 # Prints the load average first: on a busy machine read the ratios, not the times.
@@ -51,7 +51,7 @@ MODES = [("1 thread", [], {"GF_THREADS": "1", "VIPS_CONCURRENCY": "1"}, 0),
          ("2 cores (taskset -c 0,1)", ["taskset", "-c", "0,1"], {}, 0),
          (f"all {ncpu} cores", [], {}, 0)]
 if busy > 0:
-    MODES.append((f"all {ncpu} cores beside {busy} busy loops", [], {}, busy))
+    MODES += [(f"{label} beside {busy} busy loops", pre, extra, busy) for label, pre, extra, _ in MODES]
 MODES = [m for m in MODES if re.search(os.environ["FVV_MODES"], m[0])]
 
 def start_busy(n):
