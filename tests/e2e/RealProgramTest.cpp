@@ -334,8 +334,8 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
 
     // A drag along the Adjustment pane's Brightness slider leaves the keyboard with the
     // slider; Ctrl+S still reaches the main window and asks where to save.
-    const Point output = c + Point{725, 205};
-    const Rgb dark = m_desk.Pixel(output);
+    const Point brightened = c + Point{725, 205};
+    const Rgb dark = m_desk.Pixel(brightened);
     const Point slider = c + Point{960, 206};
     ASSERT_TRUE(m_desk.WaitUncovered(main, slider));
     m_desk.MoveTo(slider);
@@ -343,7 +343,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     m_desk.MoveTo(slider + Point{20, 0});
     m_desk.MoveTo(slider + Point{40, 0});
     m_desk.Press(1, false);
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(output), dark) > 30; }))
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(brightened), dark) > 30; }))
         << "the drag did not brighten the output";
     m_desk.KeyWith(XK_Control_L, XK_s);
     const desk::X11Window saveProject = m_desk.WaitForWindow("Save Project");
