@@ -426,8 +426,9 @@ TEST(ImageLibText, AReducedPlaneHoldsTheCoverageOfItsCells)
 TEST(ImageLibText, LinesWiderThanACairoSurfaceAreDrawn)
 {
     // A line over 32767 pixels wide (the widest surface Cairo makes), from the glyph cache
-    // and as outlines, drawn into a few rows across its middle: drawn at all, and drawn
-    // alike whole and in two halves.
+    // and as outlines, drawn into a few rows across its middle: drawn at all, drawn alike
+    // whole and in two halves, and as the line drawn whole has those rows (Cairo draws it
+    // in strips, each placing and combining its glyphs on its own).
     for (int em : {900, 1100})
     {
         SCOPED_TRACE(em);
@@ -445,6 +446,12 @@ TEST(ImageLibText, LinesWiderThanACairoSurfaceAreDrawn)
         for (BYTE v : whole)
             covered += v == 255;
         EXPECT_GT(covered, W / 20) << "the line is drawn";
+        {
+            std::vector<BYTE> all(size_t(W) * H, 0);
+            const RECT box{0, 0, W, H};
+            ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(all.data(), W, H, W, text.c_str(), &f, 2, &box, 37));
+            ASSERT_EQ(std::memcmp(whole.data(), &all[size_t(top) * W], whole.size()), 0) << "rows of the whole line";
+        }
         for (const int left : {0, W / 2 + 13})
         {
             const int w = left == 0 ? W / 2 + 13 : W - left;
