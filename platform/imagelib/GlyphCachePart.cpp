@@ -111,6 +111,36 @@ bool CairoFaceFile(cairo_scaled_font_t* font, std::string& path, FT_Long& index)
     return named;
 }
 
+// How Cairo sizes its face for a scale: the character size from the scale's basis
+// factors, and a transform of the scale over those factors. Computed in doubles the
+// transform need not come to exactly one (1 / 3098 * 3098 does not), and truncated to
+// 16.16 it then shrinks the outlines by a 65536th; it is repeated here as it is done.
+struct Sizing
+{
+    FT_F26Dot6 size;
+    FT_Matrix shape;
+};
+
+Sizing CairoSizing(double scale)
+{
+    const double determinant = scale * scale - 0.0 * 0.0;
+    const double major = std::hypot(scale * 1.0 + 0.0 * 0.0, 0.0 * 1.0 + scale * 0.0);
+    const double minor = major != 0 ? determinant / major : 0.0;
+    const double xScale = std::max(major, 1.0), yScale = std::max(minor, 1.0);
+    const double xx = 1.0 / xScale * scale + 0.0 * 0.0, yy = 0.0 * 0.0 + 1.0 / yScale * scale;
+    return Sizing{FT_F26Dot6(xScale * 64.0 + .5), FT_Matrix{FT_Fixed(xx * 65536.0), 0, 0, FT_Fixed(yy * 65536.0)}};
+}
+
+// A size of the face set as Cairo sets it, made current with its transform.
+bool UseSizing(FT_Face face, FT_Size size, const Sizing& sizing)
+{
+    if (FT_Activate_Size(size) != 0)
+        return false;
+    FT_Matrix shape = sizing.shape;
+    FT_Set_Transform(face, &shape, nullptr);
+    return true;
+}
+
 // How the glyphs are loaded: FreeType's load flags and Cairo's synthetic bold.
 struct Loading
 {
@@ -445,12 +475,11 @@ bool ShowGlyphsPart(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs, int 
         face->units_per_EM == 0)
         return false;
     // The em size for the metrics, the font's scale for the images, as Cairo sets them.
+    const Sizing emSizing = CairoSizing(double(face->units_per_EM)), scaleSizing = CairoSizing(scale);
     FT_Size emSize = nullptr, scaleSize = nullptr;
-    if (FT_New_Size(face, &emSize) || FT_Activate_Size(emSize) ||
-        FT_Set_Char_Size(face, FT_F26Dot6(face->units_per_EM * 64.0 + .5), FT_F26Dot6(face->units_per_EM * 64.0 + .5),
-                         0, 0) ||
-        FT_New_Size(face, &scaleSize) || FT_Activate_Size(scaleSize) ||
-        FT_Set_Char_Size(face, FT_F26Dot6(scale * 64.0 + .5), FT_F26Dot6(scale * 64.0 + .5), 0, 0))
+    if (FT_New_Size(face, &emSize) || !UseSizing(face, emSize, emSizing) ||
+        FT_Set_Char_Size(face, emSizing.size, emSizing.size, 0, 0) || FT_New_Size(face, &scaleSize) ||
+        !UseSizing(face, scaleSize, scaleSizing) || FT_Set_Char_Size(face, scaleSizing.size, scaleSizing.size, 0, 0))
         return false;
 
     // The loading whose outlines are Cairo's: tried on every distinct glyph kept.
@@ -480,7 +509,8 @@ bool ShowGlyphsPart(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs, int 
 
     // The glyphs' boxes from their metrics: their union bounds what Cairo composites, and
     // a glyph that meets the union of those before it makes Cairo add them up in a mask.
-    FT_Activate_Size(emSize);
+    if (!UseSizing(face, emSize, emSizing))
+        return false;
     std::vector<Box> boxes(distinct.size());
     for (size_t i = 0; i < distinct.size(); ++i)
         if (!MetricsBox(font, face, distinct[i], *chosen, scale, boxes[i]))
@@ -524,7 +554,8 @@ bool ShowGlyphsPart(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs, int 
         Rect rect;
     };
     std::vector<Draw> draws;
-    FT_Activate_Size(scaleSize);
+    if (!UseSizing(face, scaleSize, scaleSizing))
+        return false;
     for (const Placed& g : kept)
     {
         Image image;

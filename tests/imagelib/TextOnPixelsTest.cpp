@@ -326,8 +326,9 @@ TEST(ImageLibText, CutLinesHoldTheBytesCairoDrawsForTheWholeLine)
     // plane that shows a part of it (its rectangle moved by the part's top left), every
     // byte of the part is the whole line's. Sizes on both sides of where the library stops
     // drawing whole glyphs (1024) and where Cairo turns from its glyph cache to filling
-    // paths (above 10240); regular, bold and italic faces; glyphs whose boxes overlap
-    // (italic f, j) and straight-edged ones Cairo fills as boxes.
+    // paths (above 10240); sizes whose scale Cairo turns into a transform a 65536th
+    // short of one (197, 3098, 9104); regular, bold and italic faces; glyphs whose boxes
+    // overlap (italic f, j) and straight-edged ones Cairo fills as boxes.
     struct Case
     {
         int em;
@@ -335,10 +336,10 @@ TEST(ImageLibText, CutLinesHoldTheBytesCairoDrawsForTheWholeLine)
         bool bold, italic;
     };
     const Case cases[] = {
-        {200, "WAVE glow fj", false, false}, {200, "WAVE glow fj", true, false}, {200, "ffj Wave", false, true},
-        {1023, "MWg", false, false},         {1024, "MWg", false, false},       {1024, "ffj", true, true},
-        {3000, "Wfj", false, true},          {9000, "l", false, true},          {10240, "l.", false, false},
-        {10241, "l.", false, false},         {12000, "o", false, false},        {12000, "I", true, false},
+        {200, "WAVE glow fj", false, false}, {197, "WAVE glow fj", true, false}, {200, "ffj Wave", false, true},
+        {1023, "MWg", false, false},         {1024, "MWg", false, false},        {1024, "ffj", true, true},
+        {3098, "Wfj", false, true},          {9104, "l", false, true},           {10240, "l.", false, false},
+        {10241, "l.", false, false},         {12000, "o", false, false},         {12000, "I", true, false},
     };
     std::vector<BYTE> cairo, whole;
     for (const Case& c : cases)
