@@ -430,6 +430,12 @@ void PutSpans(int y, int count, const FT_Span* spans, void* user)
     }
 }
 
+// Where `index` stands in the sorted `distinct`.
+size_t IndexOf(const std::vector<FT_UInt>& distinct, FT_UInt index)
+{
+    return size_t(std::lower_bound(distinct.begin(), distinct.end(), index) - distinct.begin());
+}
+
 struct Placed
 {
     FT_UInt index;
@@ -515,14 +521,12 @@ bool ShowGlyphsPart(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs, int 
     for (size_t i = 0; i < distinct.size(); ++i)
         if (!MetricsBox(font, face, distinct[i], *chosen, scale, boxes[i]))
             return false;
-    auto boxOf = [&](FT_UInt index)
-    { return boxes[size_t(std::lower_bound(distinct.begin(), distinct.end(), index) - distinct.begin())]; };
     int32_t ux1 = INT32_MAX, uy1 = INT32_MAX, ux2 = INT32_MIN, uy2 = INT32_MIN;
     bool overlap = false;
     for (const Placed& g : kept)
     {
         const int32_t x = RoundPlace(g.x) * 256, y = RoundPlace(g.y) * 256;
-        const Box b = boxOf(g.index);
+        const Box& b = boxes[IndexOf(distinct, g.index)];
         const int32_t x1 = x + b.x1, x2 = x + b.x2, y1 = y + b.y1, y2 = y + b.y2;
         if (!overlap && x1 != x2 && y1 != y2)
             overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
@@ -545,7 +549,14 @@ bool ShowGlyphsPart(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs, int 
     if (clip.Empty())
         return true;
 
-    // The images that meet the part, found before anything is drawn.
+    // The glyphs' images, and those that meet the part, found before anything is drawn.
+    if (!UseSizing(face, scaleSize, scaleSizing))
+        return false;
+    std::vector<Image> images(distinct.size());
+    for (size_t i = 0; i < distinct.size(); ++i)
+        if (!LoadGlyph(face, distinct[i], *chosen) || (face->glyph->outline.flags & FT_OUTLINE_OVERLAP) ||
+            !ImageOf(face->glyph->outline, images[i]))
+            return false; // outlines marked as overlapping FT_Render_Glyph renders oversampled
     struct Draw
     {
         FT_UInt index;
@@ -554,14 +565,9 @@ bool ShowGlyphsPart(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs, int 
         Rect rect;
     };
     std::vector<Draw> draws;
-    if (!UseSizing(face, scaleSize, scaleSizing))
-        return false;
     for (const Placed& g : kept)
     {
-        Image image;
-        if (!LoadGlyph(face, g.index, *chosen) || (face->glyph->outline.flags & FT_OUTLINE_OVERLAP) ||
-            !ImageOf(face->glyph->outline, image))
-            return false; // overlapping outlines FT_Render_Glyph renders oversampled
+        const Image& image = images[IndexOf(distinct, g.index)];
         if (image.width == 0 || image.rows == 0)
             continue;
         const int x = RoundPlace(g.x - double(-image.left)), y = RoundPlace(g.y - double(image.top));

@@ -236,8 +236,8 @@ TEST(ImageLibText, APlaneDrawnInPartsHasTheBytesOfTheWholePlane)
 {
     // A line centred in a large rectangle is drawn whole, then part by part, each part's
     // plane given the rectangle moved by its top left: every part must hold the whole
-    // plane's bytes there. Small glyphs come from the glyph cache, large ones are filled
-    // as outlines; both, and a line of many glyphs most of which lie outside every part.
+    // plane's bytes there. Small and large glyphs, and a line of many glyphs most of
+    // which lie outside every part.
     struct Case
     {
         int em;
@@ -324,11 +324,11 @@ TEST(ImageLibText, CutLinesHoldTheBytesCairoDrawsForTheWholeLine)
 {
     // A line drawn whole into its own box gives the bytes of cairo_show_text; drawn into a
     // plane that shows a part of it (its rectangle moved by the part's top left), every
-    // byte of the part is the whole line's. Sizes on both sides of where the library stops
-    // drawing whole glyphs (1024) and where Cairo turns from its glyph cache to filling
-    // paths (above 10240); sizes whose scale Cairo turns into a transform a 65536th
-    // short of one (197, 3098, 9104); regular, bold and italic faces; glyphs whose boxes
-    // overlap (italic f, j) and straight-edged ones Cairo fills as boxes.
+    // byte of the part is the whole line's. Sizes from 197 to 12000, on both sides of
+    // where Cairo turns from its glyph cache to filling paths (above 10240); sizes whose
+    // scale Cairo turns into a transform a 65536th short of one (197, 3098, 9104);
+    // regular, bold and italic faces; glyphs whose boxes overlap (italic f, j) and
+    // straight-edged ones Cairo fills as boxes.
     struct Case
     {
         int em;
@@ -426,8 +426,8 @@ TEST(ImageLibText, AReducedPlaneHoldsTheCoverageOfItsCells)
 
 TEST(ImageLibText, LinesWiderThanACairoSurfaceAreDrawn)
 {
-    // A line over 32767 pixels wide (the widest surface Cairo makes), from the glyph cache
-    // and as outlines, drawn into a few rows across its middle: drawn at all, drawn alike
+    // A line over 32767 pixels wide (the widest surface Cairo makes), of glyphs 900 and
+    // 1100 pixels high, drawn into a few rows across its middle: drawn at all, drawn alike
     // whole and in two halves, and as the line drawn whole has those rows (Cairo draws it
     // in strips, each placing and combining its glyphs on its own).
     for (int em : {900, 1100})
