@@ -22,6 +22,7 @@
 #include "platform/ui/Print.h"
 #include "platform/threads/Threads.h"
 #include "platform/ui/Sound.h"
+#include "resources/CommandIds.h"
 #include "ui/controls/BlackMessageBox.h"
 #include "views/GlowFurnaceView.h"
 
@@ -147,11 +148,6 @@ void ShowOutOfMemory()
     AfxMessageBox(u"Out of memory.", MB_OK | MB_ICONEXCLAMATION);
     g_outOfMemoryPending = false;
 }
-
-constexpr UINT kAbout = 57664;
-constexpr UINT kNewProject = 57600;
-constexpr UINT kDoubleClickAdd = 32917;
-constexpr UINT kOpenProject = 57601;
 } // namespace
 
 CGlowFurnaceApp::FileTypeRegistrar CGlowFurnaceApp::SetFileTypeRegistrar(FileTypeRegistrar registrar)
@@ -372,7 +368,7 @@ BOOL CGlowFurnaceApp::OnCmdMsg(UINT id, int code, void* extra)
     // check mark), Open Project, print setup; a non-null extra with CN_COMMAND only asks.
     if (code == CN_UPDATE_COMMAND_UI)
     {
-        if (id != kDoubleClickAdd || !extra)
+        if (id != cmd::kDoubleClickAdd || !extra)
             return CWinApp::OnCmdMsg(id, code, extra);
         OnUpdateDoubleClickAdd(static_cast<CCmdUI*>(extra));
         return TRUE;
@@ -382,19 +378,19 @@ BOOL CGlowFurnaceApp::OnCmdMsg(UINT id, int code, void* extra)
     void (CGlowFurnaceApp::*handler)() = nullptr;
     switch (id)
     {
-    case kAbout:
+    case cmd::kAppAbout:
         handler = &CGlowFurnaceApp::OnAppAbout;
         break;
-    case kNewProject:
+    case cmd::kFileNew:
         handler = &CGlowFurnaceApp::OnNewProject;
         break;
-    case kDoubleClickAdd:
+    case cmd::kDoubleClickAdd:
         handler = &CGlowFurnaceApp::OnDoubleClickAdd;
         break;
-    case kOpenProject:
+    case cmd::kFileOpen:
         handler = &CGlowFurnaceApp::OnOpenProject;
         break;
-    case ID_FILE_PRINT_SETUP:
+    case cmd::kFilePrintSetup:
         handler = &CWinApp::OnFilePrintSetup;
         break;
     default:

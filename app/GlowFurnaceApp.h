@@ -33,7 +33,7 @@ public:
     int DoMessageBox(LPCTSTR text, UINT type, UINT helpId) override;
     BOOL OnCmdMsg(UINT id, int code, void* extra) override;
 
-    // The commands (57664, 57600, 32917 and its update, 57601).
+    // The commands About, New Project, Add Objects with Double-Click (and its update) and Open Project.
     void OnAppAbout();
     void OnNewProject();
     void OnDoubleClickAdd();

@@ -6,15 +6,12 @@
 
 #include "app/PageHost.h"
 #include "platform/files/Programs.h"
+#include "resources/CommandIds.h"
 
 #include <sys/stat.h>
 
 namespace
 {
-constexpr UINT kOpenMainImageCommand = 32791;
-constexpr UINT kSaveProjectAsCommand = 57604;
-constexpr UINT kShowTutorialCommand = 32796;
-
 BOOL HelpLinkStarts(const CString& link, const char16_t* prefix)
 {
     return link.Left(static_cast<int>(std::char_traits<char16_t>::length(prefix))) == prefix;
@@ -118,7 +115,7 @@ void CHelpPaneDlg::OnLinkClicked(NMHDR* header, LRESULT*)
         // Commands that open dialogs or write files come only from our own pages.
         HWND main = HelpMainWindow();
         if (main && m_bOwnHelpPage)
-            ::SendMessage(main, WM_COMMAND, link == u"browser" ? kOpenMainImageCommand : kSaveProjectAsCommand,
+            ::SendMessage(main, WM_COMMAND, link == u"browser" ? cmd::kOpenMainImage : cmd::kFileSaveAs,
                           reinterpret_cast<LPARAM>(m_hWnd));
     }
     else if (link == u"print")
@@ -126,7 +123,7 @@ void CHelpPaneDlg::OnLinkClicked(NMHDR* header, LRESULT*)
     else if (link == u"quicktutorial")
     {
         if (HWND main = HelpMainWindow())
-            ::PostMessage(main, WM_COMMAND, kShowTutorialCommand, 0);
+            ::PostMessage(main, WM_COMMAND, cmd::kShowTutorial, 0);
     }
     else
         Show(link, CString(), CString(), FALSE);

@@ -6,6 +6,7 @@
 #include "app/GlowFurnaceApp.h"
 #include "app/SplashWnd.h"
 #include "document/GlowFurnaceDoc.h"
+#include "flow/GraphConstants.h"
 #include "platform/base/Time.h"
 #include "platform/files/Profile.h"
 #include "platform/toolkit/CustomizeSheet.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Print.h"
+#include "resources/CommandIds.h"
 #include "ui/controls/BlackCommandBarsTheme.h"
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/BlackDockingPaneTheme.h"
@@ -37,21 +39,8 @@ RECT WorkArea()
     return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-constexpr UINT kIndicators[] = {0, 0, 59137, 59138, 59139};
-
-// Commands the frame handles or passes on.
-constexpr UINT kResetLayout = 32790;
-constexpr UINT kShowImagesPane = 32792;
-constexpr UINT kShowQuickHelpPane = 32794;
-constexpr UINT kShowAdjustmentPane = 32795;
-constexpr UINT kShowTutorial = 32796;
-constexpr UINT kProcessFinished = 32813;
-constexpr UINT kProcessAborted = 32817;
-constexpr UINT kShowQuickAccessPane = 32852;
-constexpr UINT kLockLayout = 32888;
-constexpr UINT kFindNext = 32903;
-constexpr UINT kShowWelcome = 32927;
-constexpr UINT kCustomize = 35001;
+constexpr UINT kIndicators[] = {0, 0, cmd::kIndicatorCapsLock, cmd::kIndicatorNumLock,
+                                cmd::kIndicatorScrollLock};
 constexpr UINT kPaneIds[] = {CMainFrame::kImagesPane, CMainFrame::kAdjustmentPane, CMainFrame::kBrowserPane,
                              CMainFrame::kQuickHelpPane};
 // A wheel message closer than this to the one before belongs to the same burst.
@@ -101,30 +90,30 @@ ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_MESSAGE(WM_MOVE, OnMoveMessage)
-ON_COMMAND(kResetLayout, OnResetLayout)
+ON_COMMAND(cmd::kResetLayout, OnResetLayout)
 ON_MESSAGE(WM_DROPFILES, OnDropFiles)
-ON_COMMAND(kShowQuickHelpPane, OnShowQuickHelpPane)
-ON_UPDATE_COMMAND_UI(kShowQuickHelpPane, OnUpdateShowQuickHelpPane)
-ON_COMMAND(kShowImagesPane, OnShowImagesPane)
-ON_UPDATE_COMMAND_UI(kShowImagesPane, OnUpdateShowImagesPane)
-ON_COMMAND(kShowAdjustmentPane, OnShowAdjustmentPane)
-ON_UPDATE_COMMAND_UI(kShowAdjustmentPane, OnUpdateShowAdjustmentPane)
+ON_COMMAND(cmd::kShowQuickHelpPane, OnShowQuickHelpPane)
+ON_UPDATE_COMMAND_UI(cmd::kShowQuickHelpPane, OnUpdateShowQuickHelpPane)
+ON_COMMAND(cmd::kShowImagesPane, OnShowImagesPane)
+ON_UPDATE_COMMAND_UI(cmd::kShowImagesPane, OnUpdateShowImagesPane)
+ON_COMMAND(cmd::kShowAdjustmentPane, OnShowAdjustmentPane)
+ON_UPDATE_COMMAND_UI(cmd::kShowAdjustmentPane, OnUpdateShowAdjustmentPane)
 ON_WM_TIMER()
-ON_COMMAND(kShowTutorial, OnShowTutorial)
-ON_UPDATE_COMMAND_UI(kShowTutorial, OnUpdateShowTutorial)
+ON_COMMAND(cmd::kShowTutorial, OnShowTutorial)
+ON_UPDATE_COMMAND_UI(cmd::kShowTutorial, OnUpdateShowTutorial)
 ON_WM_MOUSEWHEEL()
-ON_COMMAND(kProcessFinished, OnProcessFinished)
-ON_COMMAND(kProcessAborted, OnProcessAborted)
-ON_COMMAND(kShowQuickAccessPane, OnShowQuickAccessPane)
-ON_UPDATE_COMMAND_UI(kShowQuickAccessPane, OnUpdateShowQuickAccessPane)
-ON_COMMAND(kLockLayout, OnLockLayout)
-ON_UPDATE_COMMAND_UI(kLockLayout, OnUpdateLockLayout)
-ON_COMMAND(kCustomize, OnCustomize)
+ON_COMMAND(PROCESSFINISHED, OnProcessFinished)
+ON_COMMAND(PROCESSABORTED, OnProcessAborted)
+ON_COMMAND(cmd::kShowQuickAccessPane, OnShowQuickAccessPane)
+ON_UPDATE_COMMAND_UI(cmd::kShowQuickAccessPane, OnUpdateShowQuickAccessPane)
+ON_COMMAND(cmd::kLockLayout, OnLockLayout)
+ON_UPDATE_COMMAND_UI(cmd::kLockLayout, OnUpdateLockLayout)
+ON_COMMAND(cmd::kCustomize, OnCustomize)
 ON_MESSAGE(WM_DOCKINGPANE_NOTIFY, OnDockingPaneNotify)
 ON_MESSAGE(WM_PROCESS_PROGRESS, OnProcessProgress)
 ON_MESSAGE(WM_GRAPHNODE_REQUEST, OnGraphNodeRequestMessage)
 ON_MESSAGE(WM_CREATECONTROL, OnCreateControl)
-ON_COMMAND(kShowWelcome, OnShowWelcome)
+ON_COMMAND(cmd::kShowWelcome, OnShowWelcome)
 ON_MESSAGE(kUserFoldersFilled, OnUserFoldersFilled)
 END_MESSAGE_MAP()
 
@@ -196,8 +185,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     const BOOL tabs = m_wndTabBar.Create(this, CBRS_BOTTOM | CBRS_HIDE_INPLACE, 260);
     if (tabs)
     {
-        m_wndTabBar.AddTab(u"Main Flow", 32832, 0);
-        m_wndTabBar.AddTab(u"Edit Inside", 32833, 1);
+        m_wndTabBar.AddTab(u"Main Flow", cmd::kShowMainFlow, 0);
+        m_wndTabBar.AddTab(u"Edit Inside", cmd::kShowInsideGroup, 1);
     }
     if (!InitCommandBars())
         return -1;
@@ -284,9 +273,9 @@ int CMainFrame::SplitterHeight(int stored, int clientHeight)
 LRESULT CMainFrame::OnCreateControl(WPARAM, LPARAM lParam)
 {
     auto* request = reinterpret_cast<CREATECONTROLSTRUCT*>(lParam);
-    if (!request || request->id != 32904 || request->barId != 128)
+    if (!request || request->id != cmd::kFindObjectBox || request->barId != 128)
         return 0;
-    m_pFindCombo = new CControlComboBox(32904, 100, u"Find Object");
+    m_pFindCombo = new CControlComboBox(cmd::kFindObjectBox, 100, u"Find Object");
     request->control = m_pFindCombo;
     request->beginGroup = FALSE;
     return 1;
@@ -512,7 +501,7 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
     {
         // Find Next in every workspace view; F3 is taken also without a document.
         for (CImageConnectionView* view : WorkspaceViews())
-            view->CWnd::OnCmdMsg(kFindNext, CN_COMMAND, nullptr);
+            view->CWnd::OnCmdMsg(cmd::kFindNext, CN_COMMAND, nullptr);
         return TRUE;
     }
     return CCommandFrameWnd::PreTranslateMessage(msg);

@@ -19,6 +19,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
 
 #include <algorithm>
@@ -30,10 +31,6 @@
 namespace
 {
 constexpr UINT kOpenMainImageButton = IDC_OBJECTS_OPEN_MAIN_IMAGE;
-constexpr UINT kOpenMainImageCommand = 32791;
-constexpr UINT kRemoveItemCommand = 32820;
-constexpr UINT kImportCommand = 32877;
-constexpr UINT kExportCommand = 32878;
 constexpr int kKindIconW = 80, kKindIconH = 50;
 constexpr int kLibraryIconW = 160, kLibraryIconH = 100;
 
@@ -77,9 +74,9 @@ ON_MESSAGE(WM_HSCROLL, OnHScrollMessage)
 ON_MESSAGE(WM_TIMER, OnTimerMessage)
 ON_WM_MOUSEWHEEL()
 ON_COMMAND(kOpenMainImageButton, OnOpenMainImage)
-ON_COMMAND(kRemoveItemCommand, RemoveLibraryItem)
-ON_COMMAND(kImportCommand, OnImportCommand)
-ON_COMMAND(kExportCommand, ExportComponent)
+ON_COMMAND(cmd::kLibraryRemoveItem, RemoveLibraryItem)
+ON_COMMAND(cmd::kLibraryImport, OnImportCommand)
+ON_COMMAND(cmd::kLibraryExport, ExportComponent)
 END_MESSAGE_MAP()
 
 CPaneDlg::CPaneDlg(CWnd* parent) : CBlackPaneDlg(IDD, parent) {}
@@ -424,7 +421,7 @@ void CPaneDlg::ShowObjectHelp(const CString& description, const CString& name)
 void CPaneDlg::OnOpenMainImage()
 {
     if (HWND main = m_pHost ? m_pHost->GetMainWindow() : nullptr)
-        ::SendMessage(main, WM_COMMAND, kOpenMainImageCommand, reinterpret_cast<LPARAM>(m_hWnd));
+        ::SendMessage(main, WM_COMMAND, cmd::kOpenMainImage, reinterpret_cast<LPARAM>(m_hWnd));
     if (m_pDocument)
         m_pDocument->FocusPreviewView();
 }

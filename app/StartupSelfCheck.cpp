@@ -23,6 +23,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resource.h"
 #include "plugins/PluginManager.h"
+#include "resources/CommandIds.h"
 #include "scripting/GraphScript.h"
 #include "ui/controls/BlackMessageBox.h"
 #include "views/PreviewSeams.h"
@@ -89,7 +90,7 @@ const std::vector<ServiceProbe>& Probes()
         {u"resources: dialog templates", [] { return gf::ui::FindDialogTemplate(314) != nullptr; }},
         {u"resources: menus", MenusRegistered},
         {u"resources: toolbars", [] { return gf::ui::FindToolBarTemplate(128) != nullptr; }},
-        {u"resources: strings", [] { return !gf::ui::LoadResourceString(57345).IsEmpty(); }},
+        {u"resources: strings", [] { return !gf::ui::LoadResourceString(cmd::kIdleMessage).IsEmpty(); }},
         {u"message box", [] { return !RunningApp() || MessageBoxRegistered(); }},
         {u"out-of-memory report", OutOfMemoryReportRegistered},
         {u"themed message box's main window", [] { return gf::theme::GetMainWindowLookup() != nullptr; }},

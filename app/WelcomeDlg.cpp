@@ -6,6 +6,7 @@
 
 #include "app/PageHost.h"
 #include "platform/files/Profile.h"
+#include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
 
 CWelcomeDlg* g_pWelcomeDlg = nullptr;
@@ -15,7 +16,6 @@ namespace
 constexpr int kWelcomePlaceholder = IDC_WELCOME_PAGE_FRAME;
 constexpr UINT_PTR kWelcomeCloseTimer = 1;
 constexpr UINT kWelcomeCloseDelay = 200;
-constexpr UINT kWelcomeShowTutorialCommand = 32796;
 
 BOOL WelcomeLinkStarts(const CString& link, const char16_t* prefix)
 {
@@ -140,7 +140,7 @@ void CWelcomeDlg::OnLinkClicked(NMHDR* header, LRESULT*)
     else if (link.Find(u"tutorial:") >= 0)
     {
         if (HWND main = WelcomeMainWindow())
-            ::PostMessage(main, WM_COMMAND, kWelcomeShowTutorialCommand, 0);
+            ::PostMessage(main, WM_COMMAND, cmd::kShowTutorial, 0);
         SetTimer(kWelcomeCloseTimer, kWelcomeCloseDelay, nullptr);
     }
     else if (link == u"manual")

@@ -18,6 +18,7 @@
 #include "platform/base/Time.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "views/GlowFurnaceView.h"
 
 #include <benchmark/benchmark.h>
@@ -83,11 +84,11 @@ void BM_DrawTextFontSizeStep(benchmark::State& state)
         gf::testing::RunUntilIdle();
     };
     settle();
-    view->SendMessage(WM_COMMAND, 32810); // "Zoom to Fit"
+    view->SendMessage(WM_COMMAND, cmd::kZoomFit);
     settle();
     if (zoomSteps >= 0)
     {
-        view->SendMessage(WM_COMMAND, CGlowFurnaceView::ID_ACTUAL_PIXELS);
+        view->SendMessage(WM_COMMAND, cmd::kActualPixels);
         for (int i = 0; i < zoomSteps; ++i)
             view->OnZoomIn();
         // The view's offsets count from the picture's middle.

@@ -35,6 +35,7 @@
 #include "platform/base/Time.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "views/GlowFurnaceView.h"
 
 #include <benchmark/benchmark.h>
@@ -185,7 +186,7 @@ void BM_SliderToRepaint(benchmark::State& state)
     };
     settle();
     // "Zoom to Fit", as the program does once a main image is in.
-    view->SendMessage(WM_COMMAND, 32810);
+    view->SendMessage(WM_COMMAND, cmd::kZoomFit);
     settle();
     view->RedrawNow();
     // The preview shows the input and the output side by side, so the fit is to half the
@@ -197,7 +198,7 @@ void BM_SliderToRepaint(benchmark::State& state)
     }
     if (zoomSteps >= 0)
     {
-        view->SendMessage(WM_COMMAND, CGlowFurnaceView::ID_ACTUAL_PIXELS);
+        view->SendMessage(WM_COMMAND, cmd::kActualPixels);
         for (int i = 0; i < zoomSteps; ++i)
             view->OnZoomIn();
         // The region the view shows now, at the middle of the picture.

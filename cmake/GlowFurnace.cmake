@@ -330,6 +330,14 @@ function(gf_uses name)
   set_property(GLOBAL APPEND PROPERTY GF_LAYERS "${name} - 0 ${_used}")
 endfunction()
 
+# A library made outside gf_library (the program's windows in app/): its folder and the
+# libraries it links, for the include check; called once its links are all given.
+function(gf_layer name dir)
+  get_target_property(_links ${name} LINK_LIBRARIES)
+  string(JOIN " " _declared ${_links})
+  set_property(GLOBAL APPEND PROPERTY GF_LAYERS "${name} ${dir} 0 ${_declared}")
+endfunction()
+
 # The libraries, their folders and what each declares, for the include check of
 # `make test` (tools/check_includes.py).
 function(gf_write_layers)

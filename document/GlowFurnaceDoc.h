@@ -62,6 +62,10 @@ public:
     void SetFrame(IDocFrame* frame) { m_pFrame = frame; }
     void SetShell(IDocShell* shell) { m_pShell = shell; }
     IDocFrame* GetFrame() const { return m_pFrame; }
+    // The document's file dialogs: a save dialog is the application's (its export
+    // form when a filter index is given), an open dialog and any dialog without an
+    // application the windows' table's; FALSE when cancelled.
+    BOOL AskFileName(FileNameQuestion& question);
 
     // Opens a path by what its name (and, for a name that says nothing, its
     // content) tells: virtual effect, exchange file, image, project.
@@ -165,12 +169,12 @@ public:
     void OnProcessFinished();
     void OnProcessAborted();
     void UpdateMonitorImage();
-    // Command "Pause" (32879).
+    // Command "Pause".
     void OnPause();
-    // Commands "Save Project" (57603) and "Save Project As..." (57604), through the save dispatcher.
+    // Commands "Save Project" and "Save Project As...", through the save dispatcher.
     void OnFileSave();
     void OnFileSaveAs();
-    // "Add All to Library" (32819) of the hidden menu: nothing.
+    // "Add All to Library" of the hidden menu: nothing.
     void OnAddAllToLibrary();
     // Lists the image files of the flow (each once, with its found flag) in the
     // "External Images Check" dialog and applies the names the user replaced;
@@ -266,21 +270,21 @@ public:
     virtual void SaveVirtualEffect(CString& path);
     virtual void RunFinalExport(const CString& path);
 
-    // Command "Export Output Image..." (32815): the settings, the file name, the run.
+    // Command "Export Output Image...": the settings, the file name, the run.
     void OnExportOutputImage();
     // The settings step and the save dialog: the chosen path, or "" when cancelled.
     CString ExportOutputImage();
     // The name the save dialog proposes, without folder and extension.
     CString ProposedExportName() const;
 
-    // Command "Batch Process..." (32860): the batch dialog over the document's
+    // Command "Batch Process...": the batch dialog over the document's
     // batch list; the document's own main image is put back afterwards.
     void OnBatchProcess();
-    // Command "Test VFBOX" (32920): the main image through an effect of the user's
+    // Command "Test VFBOX": the main image through an effect of the user's
     // library in the effect player; the result is written to a temporary JPEG
     // that the desktop opens.
     void OnTestVfbox();
-    // Object Crumbs (32915): the dialog, then the objects its add text describes.
+    // Object Crumbs: the dialog, then the objects its add text describes.
     void OnObjectCrumbs();
     // The dialog, modal; TRUE with the text to add when it closed with OK.
     virtual BOOL AskObjectCrumbs(CString& addText);
@@ -306,7 +310,7 @@ public:
     virtual BOOL PromptOpenFileName(const CString& title, const CString& filter, const CString& defExt,
                                     const CString& initialName, const CString& initialFolder, CString& path);
 
-    // Layered PSD import (32898): a chain of Image and Blend Layers objects, one
+    // Layered PSD import: a chain of Image and Blend Layers objects, one
     // per further layer, with the first layer as the main image. The layer files
     // go into a new folder of their own (CreatePsdLayerFolder) and are kept.
     void OnImportLayeredPsd();
@@ -317,7 +321,7 @@ public:
     // Reads the file's layers (apart so that tests give layers of their own).
     virtual void ReadPsdLayers(const CString& path, PSDRead& reader);
 
-    // Flow snapshot (32912): the flow's picture, with the input and output
+    // Flow snapshot: the flow's picture, with the input and output
     // previews under it when the settings say so, written as a final image.
     void OnSaveFlowSnapshot();
     // The flow picture F and the composed picture C; FALSE (both empty) when

@@ -9,6 +9,7 @@
 // them inside those handlers or after the run has ended (m_hThread null). The UI
 // thread changes the flow only after Stop.
 
+#include "flow/GraphConstants.h"
 #include "flow/GraphNode.h"
 #include "flow/MiniBoxDraw.h"
 #include "flow/Thread.h"
@@ -410,8 +411,8 @@ public:
     std::atomic<int> m_bRunPending{0};
     std::atomic<DWORD> m_dwLastRunRequest{0};
     int m_bRunLock = 0;
-    UINT m_nDoneCmd = 32813;
-    UINT m_nAbortCmd = 32817;
+    UINT m_nDoneCmd = PROCESSFINISHED;
+    UINT m_nAbortCmd = PROCESSABORTED;
     UINT m_nProgressMsg = 2049;
     BYTE m_bShowIds = 0;
     BYTE m_bWhiteBackground = 0;

@@ -215,6 +215,8 @@ public:
     void DrawSelectionFrame(CDC* dc, int sx, int sy, COLORREF color, float z);
     void DrawThumbnail(CDC* dc, int sx, int sy, COLORREF tint, float z);
     void DrawIcon(CDC* dc, int sx, int sy, float z);
+    // Text centred on one line in the box below its top 14 units (the number on a
+    // control's face).
     void DrawCenteredText(CDC* dc, const CString& text, int sx, int sy, COLORREF color, float z);
     // A small label across the bottom edge of the box as seen at offset (dx, dy).
     void DrawTag(CDC* dc, const CString& text, int dx, int dy, COLORREF fill, COLORREF textColor, float z);

@@ -284,7 +284,7 @@ void CGraphNode::DrawCenteredText(CDC* dc, const CString& text, int sx, int sy, 
     flowdraw::MakeMenuFont(font, -Scaled(12, z));
     SavedDC saved(dc);
     dc->SelectObject(&font);
-    flowdraw::DrawCentredLine(dc, text, CRect(box.left, box.top, box.right, box.top + Scaled(14, z)), color);
+    flowdraw::DrawCentredLine(dc, text, CRect(box.left, box.top + Scaled(14, z), box.right, box.bottom), color);
 }
 
 void CGraphNode::DrawTag(CDC* dc, const CString& text, int dx, int dy, COLORREF fill, COLORREF textColor, float z)

@@ -113,11 +113,6 @@ bool CGraphParameter::IsSecondCoordinateType(int type)
     return type == TYPE_POSITION || type == TYPE_POSITIONBALL || type == ZV_POSITIONBALLFLAT;
 }
 
-bool CGraphParameter::IsSwitchType(int type)
-{
-    return type == TYPE_CHECKBOX || type == TYPE_CHECKBOXDISABLENEXT || type == TYPE_CHECKBOXDISABLENEXTUNTIL;
-}
-
 GraphParameterItem* CGraphParameter::GetAt(int n) const
 {
     if (n < 0 || n >= GetCount())

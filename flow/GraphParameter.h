@@ -114,7 +114,6 @@ public:
     // Type sets shared with the editor and the plug-in interface.
     static bool IsTextType(int type);
     static bool IsSecondCoordinateType(int type);
-    static bool IsSwitchType(int type);
 
     CArray<GraphParameterItem*, GraphParameterItem*> m_Items;
     int m_nLastShown;

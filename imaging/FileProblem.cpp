@@ -50,6 +50,9 @@ FileProblem DiagnosePictureFile(const CString& path, int loadError)
         return plain;
     if (loadError == IS_ERR_MEM)
         return FileProblem::TooLarge;
+    // The program's own code for memory that ran out while the file was read.
+    if (loadError == 1)
+        return FileProblem::OutOfMemory;
     IS5Source* source = _is5_OpenFileSourceW(path);
     if (!source)
         return FileProblem::CannotRead;

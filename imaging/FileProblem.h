@@ -29,8 +29,9 @@ FileProblem CheckReadableFile(const CString& path);
 // Whether a file the user picked can be a picture: readable and of a format
 // the program reads (judged by its first bytes, or a camera-RAW name); None when so.
 FileProblem CheckPictureFile(const CString& path);
-// Why a picture file did not load, given the image library's error code (0 when
-// unknown): what the file itself shows first, then the code, then its content.
+// Why a picture file did not load, given the error code of the load (the image
+// library's, or the program's own 1 for memory that ran out; 0 when unknown): what
+// the file itself shows first, then the code, then its content.
 FileProblem DiagnosePictureFile(const CString& path, int loadError);
 // Like CheckPictureFile, and then reads the whole picture: a file cut short or
 // corrupt past its first bytes is Damaged. Slower; for files about to be used.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace
 // WriteRawToBuffer takes the lock too, and is also called from DecodeRawFile.
 std::recursive_mutex g_lock;
 std::atomic<void (*)()> g_probe{nullptr};
+// How deep the calling thread is inside the entry points, and why its last decode failed.
+thread_local int t_depth = 0;
+thread_local RawDecodeFailure t_failure = RawDecodeFailure::None;
 
 struct DecoderState
 {
@@ -48,19 +52,42 @@ DecoderState* State()
     return state.get();
 }
 
-// Holds the lock for a whole entry point and gives the probe its turn inside it.
+// Holds the lock for a whole entry point and gives the probe its turn inside it, once
+// for an entry point called from another.
 class DecoderLock
 {
 public:
     DecoderLock() : m_hold(g_lock)
     {
-        if (void (*probe)() = g_probe.load())
-            probe();
+        if (t_depth++ == 0)
+            if (void (*probe)() = g_probe.load())
+                probe();
     }
+    ~DecoderLock() { --t_depth; }
+    DecoderLock(const DecoderLock&) = delete;
+    DecoderLock& operator=(const DecoderLock&) = delete;
 
 private:
     std::lock_guard<std::recursive_mutex> m_hold;
 };
+
+// The failure a decoder result stands for (a success stands for none).
+RawDecodeFailure FailureOf(int result)
+{
+    return result == LIBRAW_UNSUFFICIENT_MEMORY ? RawDecodeFailure::OutOfMemory : RawDecodeFailure::Failed;
+}
+
+// Why the decoder lost the developed image of a width x height sensor while reporting
+// success (it does so when an allocation fails while it develops): memory, when a block
+// of the size it develops into (four 16-bit values a pixel) cannot be had now either.
+RawDecodeFailure FailureOfLostImage(int width, int height)
+{
+    void* const block = std::malloc(size_t(width) * size_t(height) * 8);
+    // Read back through a volatile, so that the allocation is really made.
+    void* volatile seen = block;
+    std::free(block);
+    return seen ? RawDecodeFailure::Failed : RawDecodeFailure::OutOfMemory;
+}
 
 void ApplySettings(LibRaw& raw)
 {
@@ -230,32 +257,58 @@ bool DataInsideFile(LibRaw& raw, long long fileSize)
     return offset >= 0 && offset < fileSize && sz.raw_width > 0 && sz.raw_height > 0 && sz.width > 0 && sz.height > 0;
 }
 
-BYTE* Decode(DecoderState& s, const char* path, int* width, int* height)
+// The developed image, or null with the reason in `failure`.
+BYTE* Decode(DecoderState& s, const char* path, int* width, int* height, RawDecodeFailure& failure)
 {
     LibRaw& raw = s.raw;
     ApplySettings(raw);
+    failure = RawDecodeFailure::Failed;
     const long long fileSize = FileSize(path);
-    if (fileSize <= 0 || raw.open_file(path) != LIBRAW_SUCCESS || !DataInsideFile(raw, fileSize))
+    if (fileSize <= 0)
         return nullptr;
+    int result = raw.open_file(path);
+    if (result != LIBRAW_SUCCESS)
+    {
+        failure = FailureOf(result);
+        return nullptr;
+    }
+    if (!DataInsideFile(raw, fileSize))
+        return nullptr;
+    const int sensorWidth = raw.imgdata.sizes.width, sensorHeight = raw.imgdata.sizes.height;
     FlipFromDegrees(raw);
     ChooseWhiteBalance(raw);
     ChooseQuality(raw);
-    if (raw.unpack() != LIBRAW_SUCCESS || raw.dcraw_process() != LIBRAW_SUCCESS || !raw.imgdata.image)
+    result = raw.unpack();
+    if (result == LIBRAW_SUCCESS)
+        result = raw.dcraw_process();
+    if (result != LIBRAW_SUCCESS)
+    {
+        failure = FailureOf(result);
         return nullptr;
+    }
     int w = raw.imgdata.sizes.iwidth, h = raw.imgdata.sizes.iheight;
+    if (!raw.imgdata.image || w <= 0 || h <= 0)
+    {
+        failure = FailureOfLostImage(sensorWidth, sensorHeight);
+        return nullptr;
+    }
     if (raw.imgdata.sizes.flip & 4)
         std::swap(w, h);
-    if (w <= 0 || h <= 0)
-        return nullptr;
-    BYTE* buffer = static_cast<BYTE*>(std::malloc(size_t(w) * size_t(h) * 3));
+    // Freed again should the output stage throw.
+    std::unique_ptr<BYTE, void (*)(void*)> buffer(static_cast<BYTE*>(std::malloc(size_t(w) * size_t(h) * 3)),
+                                                  std::free);
     if (!buffer)
+    {
+        failure = RawDecodeFailure::OutOfMemory;
         return nullptr;
-    WriteDeveloped(s, buffer, w, h);
+    }
+    WriteRawToBuffer(buffer.get(), w, h);
     if (width)
         *width = w;
     if (height)
         *height = h;
-    return buffer;
+    failure = RawDecodeFailure::None;
+    return buffer.release();
 }
 
 // A camera's JPEG preview is at least this long (smaller blocks are damage) and at most
@@ -313,24 +366,36 @@ int Extract(LibRaw& raw, const char* rawPath, const char* outPath)
 
 BYTE* DecodeRawFile(const char* path, int* width, int* height)
 {
+    t_failure = RawDecodeFailure::Failed;
     if (!path)
         return nullptr;
     DecoderLock lock;
     DecoderState* s = State();
     if (!s)
+    {
+        t_failure = RawDecodeFailure::OutOfMemory;
         return nullptr;
+    }
     BYTE* buffer = nullptr;
     try
     {
-        buffer = Decode(*s, path, width, height);
+        buffer = Decode(*s, path, width, height, t_failure);
+    }
+    catch (const std::bad_alloc&)
+    {
+        t_failure = RawDecodeFailure::OutOfMemory;
     }
     catch (...)
     {
-        std::free(buffer);
-        buffer = nullptr;
+        t_failure = RawDecodeFailure::Failed;
     }
     s->raw.recycle();
     return buffer;
+}
+
+RawDecodeFailure LastRawDecodeFailure()
+{
+    return t_failure;
 }
 
 int ExtractRawThumbnail(const char* rawPath, const char* outPath)

@@ -9,9 +9,20 @@
 
 // A new buffer of width * height * 3 bytes (rows top-down, pixels R, G, B, no gaps) that
 // the caller releases with free(), or null when the file can't be read, is not a RAW file
-// the decoder knows, fails to decode or memory runs out. The sizes are those of the
-// developed image with the camera's orientation applied.
+// the decoder knows, fails to decode or memory runs out (LastRawDecodeFailure tells which).
+// The sizes are those of the developed image with the camera's orientation applied.
 BYTE* DecodeRawFile(const char* path, int* width, int* height);
+
+// Why the calling thread's last DecodeRawFile gave null: OutOfMemory when memory ran out,
+// Failed for every other reason (the file itself shows which); None after one that gave a
+// buffer.
+enum class RawDecodeFailure
+{
+    None,
+    Failed,
+    OutOfMemory,
+};
+RawDecodeFailure LastRawDecodeFailure();
 
 // 1: the camera's JPEG preview was written to outPath; 3: the file has a preview in
 // another form (nothing written); 0: no preview, or the RAW file or outPath can't be used.

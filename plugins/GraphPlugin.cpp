@@ -5,6 +5,7 @@
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
 #include "flow/NodeRegistry.h"
+#include "objects/common/ObjectFrame.h"
 #include "platform/files/Paths.h"
 #include "platform/gdi/DC.h"
 #include "platform/imagelib/ImageLibOps.h"
@@ -89,16 +90,18 @@ void ResizeInPlace(CQuickBitmap& bitmap, int w, int h)
 }
 } // namespace
 
+namespace
+{
+constexpr NodeFrame kPluginFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                 .inputs = 2,
+                                 .width = 60,
+                                 .box = 0x4D529D,
+                                 .flags = NodeFlag::KeepOutput};
+} // namespace
+
 CGraphPlugin::CGraphPlugin() : CGraphNode(u"Plugin", u"plugin", u"")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    m_nInputs = 2;
-    m_nOutputs = 1;
-    m_nWidth = 60;
-    m_nHeight = 50;
-    m_clrBox = 0x4D529D;
-    m_clrText = 0x828282;
-    SetKeepOutput();
+    ApplyFrame(*this, kPluginFrame);
     m_pTable = std::make_unique<PluginParameter[]>(PLUGIN_PARAMETER_COUNT);
     for (int i = 0; i < PLUGIN_PARAMETER_COUNT; ++i)
         ResetRecord(m_pTable[i], "empty");

@@ -3,6 +3,8 @@
 
 #include "resources/EditorToolPictures.h"
 
+#include "resources/CommandIds.h"
+
 namespace
 {
 constexpr uint32_t kEdInk = 0x202020;
@@ -183,22 +185,22 @@ bool DrawEditorToolPicture(Raster& r, int x, UINT id)
 {
     switch (id)
     {
-    case 32870: Brush(r, x); return true;
-    case 32871: Eraser(r, x); return true;
-    case 32869: LiveMask(r, x); return true;
-    case 32867: Wand(r, x); return true;
-    case 32868: Dropper(r, x); return true;
-    case 32872: Hand(r, x); return true;
-    case 32873: Marker(r, x, kEdGreen, false); return true;
-    case 32874: Marker(r, x, kEdRed, true); return true;
-    case 32875: Gear(r, x); return true;
-    case 32891: InvertMask(r, x); return true;
-    case 32893: Clear(r, x); return true;
-    case 32883: CropMarks(r, x); return true;
-    case 32884: Horizon(r, x); return true;
-    case 32885: Turn(r, x, false); return true;
-    case 32886: Turn(r, x, true); return true;
-    case 32887: Golden(r, x); return true;
+    case cmd::kMaskPaint: Brush(r, x); return true;
+    case cmd::kMaskErase: Eraser(r, x); return true;
+    case cmd::kMaskLive: LiveMask(r, x); return true;
+    case cmd::kMaskMagicWand: Wand(r, x); return true;
+    case cmd::kMaskFromColor: Dropper(r, x); return true;
+    case cmd::kMaskMoveImage: Hand(r, x); return true;
+    case cmd::kMaskMarkBackground: Marker(r, x, kEdGreen, false); return true;
+    case cmd::kMaskMarkObject: Marker(r, x, kEdRed, true); return true;
+    case cmd::kMaskRecognize: Gear(r, x); return true;
+    case cmd::kMaskInvert: InvertMask(r, x); return true;
+    case cmd::kMaskClear: Clear(r, x); return true;
+    case cmd::kCropMode: CropMarks(r, x); return true;
+    case cmd::kCropRotateMode: Horizon(r, x); return true;
+    case cmd::kCropResetRotation: Turn(r, x, false); return true;
+    case cmd::kCropResetAll: Turn(r, x, true); return true;
+    case cmd::kCropGolden: Golden(r, x); return true;
     default: return false;
     }
 }

@@ -2,19 +2,34 @@
 
 #include "resources/ToolBars.h"
 
+#include "resources/CommandIds.h"
 #include "resources/EditorToolPictures.h"
 #include "resources/Raster.h"
 
 namespace
 {
-const ToolBarTemplate kStandard{16, 15, {57600, 57601, 57603, 0, 32791, 32815, 0, 57634, 57637, 0, 57643, 57644, 0,
-                                         32904, 32903, 32906, 0, 32808, 32807, 32810, 32809, 0, 32879, 32880, 0,
-                                         32929, 32897, 0, 32778}};
-const ToolBarTemplate kTools{16, 15, {32781, 32858, 32776}};
-const ToolBarTemplate kMenuIcons{16, 15, {32910, 32911}};
-const ToolBarTemplate kMask{16, 15, {32870, 32871, 32869, 32867, 32868, 32872, 0, 32873, 32874, 32875, 0, 32891,
-                                     32893}};
-const ToolBarTemplate kCrop{16, 15, {32883, 32884, 32885, 32886, 0, 32887}};
+// The toolbars' commands, a 0 between groups.
+// clang-format off
+const ToolBarTemplate kStandard{16, 15, {
+    cmd::kFileNew, cmd::kFileOpen, cmd::kFileSave, 0,
+    cmd::kOpenMainImage, cmd::kExportOutputImage, 0,
+    cmd::kEditCopy, cmd::kEditPaste, 0,
+    cmd::kEditUndo, cmd::kEditRedo, 0,
+    cmd::kFindObjectBox, cmd::kFindNext, cmd::kClearSearch, 0,
+    cmd::kZoomIn, cmd::kActualPixels, cmd::kZoomFit, cmd::kZoomOut, 0,
+    cmd::kPause, cmd::kForceStop, 0,
+    cmd::kSplitOutputView, cmd::kLargePreview, 0,
+    cmd::kOpenManual}};
+const ToolBarTemplate kTools{16, 15, {cmd::kNormalMode, cmd::kTearMode, cmd::kHandTool}};
+const ToolBarTemplate kMenuIcons{16, 15, {cmd::kFindFirstError, cmd::kFindSelectedObject}};
+const ToolBarTemplate kMask{16, 15, {
+    cmd::kMaskPaint, cmd::kMaskErase, cmd::kMaskLive, cmd::kMaskMagicWand, cmd::kMaskFromColor, cmd::kMaskMoveImage, 0,
+    cmd::kMaskMarkBackground, cmd::kMaskMarkObject, cmd::kMaskRecognize, 0,
+    cmd::kMaskInvert, cmd::kMaskClear}};
+const ToolBarTemplate kCrop{16, 15, {
+    cmd::kCropMode, cmd::kCropRotateMode, cmd::kCropResetRotation, cmd::kCropResetAll, 0,
+    cmd::kCropGolden}};
+// clang-format on
 
 constexpr uint32_t kTbClear = 0xFF00FF;
 constexpr uint32_t kTbInk = 0x202020;
@@ -48,81 +63,81 @@ void Picture(gf::res::Raster& r, int x, UINT id)
         return;
     switch (id)
     {
-    case 57600: // a blank page
+    case cmd::kFileNew: // a blank page
         r.Box(x + 3, 1, x + 12, 14, kTbPaper);
         r.Line(x + 3, 1, x + 11, 1, kTbInk);
         r.Line(x + 3, 1, x + 3, 13, kTbInk);
         r.Line(x + 3, 13, x + 11, 13, kTbInk);
         r.Line(x + 11, 1, x + 11, 13, kTbInk);
         break;
-    case 57601: // an open folder
+    case cmd::kFileOpen: // an open folder
         r.Box(x + 1, 4, x + 14, 13, kTbGold);
         r.Line(x + 1, 4, x + 6, 4, kTbInk);
         r.Line(x + 1, 12, x + 13, 12, kTbInk);
         r.Line(x + 1, 4, x + 1, 12, kTbInk);
         r.Line(x + 13, 6, x + 13, 12, kTbInk);
         break;
-    case 57603: // a disk
+    case cmd::kFileSave: // a disk
         r.Box(x + 2, 1, x + 14, 14, kTbBlue);
         r.Box(x + 4, 1, x + 12, 6, kTbPaper);
         r.Box(x + 5, 9, x + 11, 14, kTbInk);
         break;
-    case 32791: // a picture
+    case cmd::kOpenMainImage: // a picture
         r.Box(x + 1, 2, x + 15, 13, 0x70A0E0);
         r.Line(x + 2, 11, x + 6, 6, kTbGreen);
         r.Line(x + 6, 6, x + 9, 10, kTbGreen);
         r.Line(x + 9, 10, x + 13, 5, kTbGreen);
         break;
-    case 32815: // an arrow out of a box
+    case cmd::kExportOutputImage: // an arrow out of a box
         r.Box(x + 1, 7, x + 11, 14, kTbBlue);
         r.Line(x + 6, 9, x + 14, 1, kTbRed);
         r.Line(x + 10, 1, x + 14, 1, kTbRed);
         r.Line(x + 14, 1, x + 14, 5, kTbRed);
         break;
-    case 57634: // two pages
+    case cmd::kEditCopy: // two pages
         r.Box(x + 1, 1, x + 9, 10, kTbPaper);
         r.Box(x + 6, 5, x + 15, 14, kTbPaper);
         r.Line(x + 6, 5, x + 14, 5, kTbInk);
         r.Line(x + 6, 13, x + 14, 13, kTbInk);
         r.Line(x + 1, 1, x + 8, 1, kTbInk);
         break;
-    case 57637: // a clipboard
+    case cmd::kEditPaste: // a clipboard
         r.Box(x + 2, 2, x + 13, 14, kTbGold);
         r.Box(x + 5, 1, x + 10, 4, kTbInk);
         r.Box(x + 6, 6, x + 14, 14, kTbPaper);
         break;
-    case 57643:
+    case cmd::kEditUndo:
         Arrow(r, x, true, kTbBlue);
         break;
-    case 57644:
+    case cmd::kEditRedo:
         Arrow(r, x, false, kTbBlue);
         break;
-    case 32903:
-    case 32911:
+    case cmd::kFindNext:
+    case cmd::kFindSelectedObject:
         Magnifier(r, x, kTbInk);
         break;
-    case 32906: // a cross
+    case cmd::kClearSearch: // a cross
         r.Line(x + 3, 3, x + 12, 12, kTbRed);
         r.Line(x + 4, 3, x + 13, 12, kTbRed);
         r.Line(x + 12, 3, x + 3, 12, kTbRed);
         r.Line(x + 13, 3, x + 4, 12, kTbRed);
         break;
-    case 32808: // zoom in
+    case cmd::kZoomIn: // zoom in
         Magnifier(r, x, kTbInk);
         r.Line(x + 4, 6, x + 8, 6, kTbGreen);
         r.Line(x + 6, 4, x + 6, 8, kTbGreen);
         break;
-    case 32809: // zoom out
+    case cmd::kZoomOut: // zoom out
         Magnifier(r, x, kTbInk);
         r.Line(x + 4, 6, x + 8, 6, kTbRed);
         break;
-    case 32807: // 1:1
+    case cmd::kActualPixels: // 1:1
         r.Line(x + 3, 3, x + 3, 12, kTbInk);
         r.Box(x + 7, 5, x + 9, 7, kTbInk);
         r.Box(x + 7, 9, x + 9, 11, kTbInk);
         r.Line(x + 12, 3, x + 12, 12, kTbInk);
         break;
-    case 32810: // four corners
+    case cmd::kZoomFit: // four corners
         for (int d = 0; d < 4; ++d)
         {
             r.Line(x + 1, 1 + d, x + 1, 1 + d, kTbInk);
@@ -136,46 +151,46 @@ void Picture(gf::res::Raster& r, int x, UINT id)
         r.Line(x + 10, 13, x + 14, 13, kTbInk);
         r.Line(x + 14, 9, x + 14, 13, kTbInk);
         break;
-    case 32879: // pause
+    case cmd::kPause: // pause
         r.Box(x + 4, 2, x + 7, 13, kTbInk);
         r.Box(x + 9, 2, x + 12, 13, kTbInk);
         break;
-    case 32880: // stop
+    case cmd::kForceStop: // stop
         r.Box(x + 3, 3, x + 13, 13, kTbRed);
         break;
-    case 32778: // a closed book: the manual
+    case cmd::kOpenManual: // a closed book: the manual
         r.Box(x + 3, 1, x + 13, 14, kTbBlue);
         r.Line(x + 5, 1, x + 5, 13, kTbPaper);
         r.Line(x + 7, 4, x + 11, 4, kTbPaper);
         r.Line(x + 7, 6, x + 11, 6, kTbPaper);
         break;
-    case 32929: // a split view
+    case cmd::kSplitOutputView: // a split view
         r.Box(x + 1, 2, x + 15, 13, kTbPaper);
         r.Line(x + 8, 2, x + 8, 12, kTbInk);
         r.Line(x + 1, 2, x + 14, 2, kTbInk);
         r.Line(x + 1, 12, x + 14, 12, kTbInk);
         break;
-    case 32897: // a large frame
+    case cmd::kLargePreview: // a large frame
         r.Box(x + 1, 1, x + 15, 14, kTbBlue);
         r.Box(x + 3, 3, x + 13, 12, kTbPaper);
         break;
-    case 32781: // an arrow pointer
+    case cmd::kNormalMode: // an arrow pointer
         for (int i = 0; i < 10; ++i)
             r.Line(x + 4, 2 + i, x + 4 + i / 2, 2 + i, kTbInk);
         r.Line(x + 7, 10, x + 10, 14, kTbInk);
         break;
-    case 32858: // scissors between two nodes
+    case cmd::kTearMode: // scissors between two nodes
         r.Ring(x + 3, 7, 2, kTbInk);
         r.Ring(x + 12, 7, 2, kTbInk);
         r.Line(x + 5, 7, x + 10, 7, kTbRed);
         r.Line(x + 7, 4, x + 9, 10, kTbRed);
         break;
-    case 32776: // a hand
+    case cmd::kHandTool: // a hand
         r.Box(x + 4, 6, x + 12, 14, 0xE8C0A0);
         for (int f = 0; f < 4; ++f)
             r.Box(x + 4 + 2 * f, 2 + (f == 0 || f == 3 ? 1 : 0), x + 5 + 2 * f, 7, 0xE8C0A0);
         break;
-    case 32910: // an exclamation mark
+    case cmd::kFindFirstError: // an exclamation mark
         r.Box(x + 7, 1, x + 9, 10, kTbRed);
         r.Box(x + 7, 12, x + 9, 14, kTbRed);
         break;

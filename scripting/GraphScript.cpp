@@ -5,6 +5,7 @@
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
 #include "flow/NodeRegistry.h"
+#include "objects/common/ObjectFrame.h"
 #include "platform/base/Time.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
@@ -85,16 +86,16 @@ IScriptEditor* GetScriptEditor()
     return s_gsEditor;
 }
 
+namespace
+{
+constexpr NodeFrame kScriptFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .height = 90, .box = 0x0099FF, .text = 0x000000};
+} // namespace
+
 CGraphScript::CGraphScript()
     : CGraphNode(u"Furnace Script", u"This is a furnace script object that uses c++ compiler", u"Scriptc")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 90;
-    m_clrBox = 0x0099FF;
-    m_clrText = 0x000000;
+    ApplyFrame(*this, kScriptFrame);
     for (int i = 0; i < kGsVariables; i++)
     {
         CString label;

@@ -4,18 +4,10 @@
 
 #include "platform/gdi/DC.h"
 #include "platform/ui/CmdUI.h"
+#include "resources/CommandIds.h"
 
 namespace
 {
-
-enum : UINT
-{
-    kCmdCropMode = 32883,
-    kCmdRotateMode = 32884,
-    kCmdResetRotation = 32885,
-    kCmdResetAll = 32886,
-    kCmdGolden = 32887,
-};
 
 class CropWindowHost : public ICropEditorHost
 {
@@ -25,7 +17,7 @@ public:
 } // namespace
 
 BEGIN_MESSAGE_MAP(CCropWindow, CEditorWindow)
-ON_UPDATE_COMMAND_UI_RANGE(kCmdCropMode, kCmdGolden, OnUpdateTool)
+ON_UPDATE_COMMAND_UI_RANGE(cmd::kCropMode, cmd::kCropGolden, OnUpdateTool)
 END_MESSAGE_MAP()
 
 ICropEditorHost* GetCropWindowHost()
@@ -48,12 +40,12 @@ void CCropWindow::OnToolCommand(UINT id)
 {
     switch (id)
     {
-    case kCmdCropMode: m_wndCanvas.SetMode(0); break;
-    case kCmdRotateMode: m_wndCanvas.SetMode(1); break;
-    case kCmdResetRotation: m_wndCanvas.ResetRotation(); break;
+    case cmd::kCropMode: m_wndCanvas.SetMode(0); break;
+    case cmd::kCropRotateMode: m_wndCanvas.SetMode(1); break;
+    case cmd::kCropResetRotation: m_wndCanvas.ResetRotation(); break;
     // Reset All, from the toolbar or the workspace's crop menu: crop and angle.
-    case kCmdResetAll: ResetAll(); break;
-    case kCmdGolden: m_wndCanvas.NextGoldenOverlay(); break;
+    case cmd::kCropResetAll: ResetAll(); break;
+    case cmd::kCropGolden: m_wndCanvas.NextGoldenOverlay(); break;
     default: break;
     }
 }
@@ -63,9 +55,9 @@ void CCropWindow::OnUpdateTool(CCmdUI* ui)
     ui->Enable(TRUE);
     switch (ui->m_nID)
     {
-    case kCmdCropMode: ui->SetCheck(m_wndCanvas.GetMode() == 0); break;
-    case kCmdRotateMode: ui->SetCheck(m_wndCanvas.GetMode() == 1); break;
-    case kCmdGolden: ui->SetCheck(m_wndCanvas.GetGoldenOverlay() != 0); break;
+    case cmd::kCropMode: ui->SetCheck(m_wndCanvas.GetMode() == 0); break;
+    case cmd::kCropRotateMode: ui->SetCheck(m_wndCanvas.GetMode() == 1); break;
+    case cmd::kCropGolden: ui->SetCheck(m_wndCanvas.GetGoldenOverlay() != 0); break;
     default: ui->SetCheck(0); break;
     }
 }

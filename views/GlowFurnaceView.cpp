@@ -8,6 +8,7 @@
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Print.h"
+#include "resources/CommandIds.h"
 #include "ui/controls/MemDC2.h"
 
 #include <algorithm>
@@ -90,21 +91,21 @@ ON_WM_LBUTTONUP()
 ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
 ON_MESSAGE(WM_DROPFILES, OnDropFiles)
 ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
-ON_COMMAND(ID_OPEN_MAIN_IMAGE, OnOpenMainImage)
-ON_COMMAND(ID_ACTUAL_PIXELS, OnActualPixels)
-ON_COMMAND(ID_ZOOM_IN, OnZoomIn)
-ON_COMMAND(ID_ZOOM_OUT, OnZoomOut)
-ON_COMMAND(ID_ZOOM_FIT, OnZoomFitCommand)
-ON_COMMAND(ID_OPEN_QUICK_ACCESS_FOLDER, OnOpenQuickAccessFolder)
-ON_COMMAND(ID_LOCK_MONITOR, OnLockMonitor)
+ON_COMMAND(cmd::kOpenMainImage, OnOpenMainImage)
+ON_COMMAND(cmd::kActualPixels, OnActualPixels)
+ON_COMMAND(cmd::kZoomIn, OnZoomIn)
+ON_COMMAND(cmd::kZoomOut, OnZoomOut)
+ON_COMMAND(cmd::kZoomFit, OnZoomFitCommand)
+ON_COMMAND(cmd::kOpenQuickAccessFolder, OnOpenQuickAccessFolder)
+ON_COMMAND(cmd::kLockMonitor, OnLockMonitor)
 ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
-ON_UPDATE_COMMAND_UI(ID_OPEN_MAIN_IMAGE, OnUpdateOpenMainImage)
-ON_UPDATE_COMMAND_UI(ID_LOCK_MONITOR, OnUpdateLockMonitor)
-ON_UPDATE_COMMAND_UI(ID_ACTUAL_PIXELS, OnUpdateZoom)
-ON_UPDATE_COMMAND_UI(ID_ZOOM_IN, OnUpdateZoom)
-ON_UPDATE_COMMAND_UI(ID_ZOOM_OUT, OnUpdateZoom)
+ON_UPDATE_COMMAND_UI(cmd::kOpenMainImage, OnUpdateOpenMainImage)
+ON_UPDATE_COMMAND_UI(cmd::kLockMonitor, OnUpdateLockMonitor)
+ON_UPDATE_COMMAND_UI(cmd::kActualPixels, OnUpdateZoom)
+ON_UPDATE_COMMAND_UI(cmd::kZoomIn, OnUpdateZoom)
+ON_UPDATE_COMMAND_UI(cmd::kZoomOut, OnUpdateZoom)
 END_MESSAGE_MAP()
 
 CGlowFurnaceView::CGlowFurnaceView()
@@ -166,14 +167,6 @@ BOOL CGlowFurnaceView::HasMainImage() const
 {
     const CGlowFurnaceDoc* doc = GetDocument();
     return doc && doc->m_MainImage.IsValid();
-}
-
-int CGlowFurnaceView::HalfWidth() const
-{
-    RECT r{};
-    if (::IsWindow(m_hWnd))
-        GetClientRect(&r);
-    return r.right / 2;
 }
 
 int CGlowFurnaceView::VisibleWidth() const

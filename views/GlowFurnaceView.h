@@ -45,13 +45,6 @@ class CGlowFurnaceView : public CView, public IPreviewView, public IPreviewNavig
 public:
     enum
     {
-        ID_OPEN_MAIN_IMAGE = 32791,
-        ID_ACTUAL_PIXELS = 32807,
-        ID_ZOOM_IN = 32808,
-        ID_ZOOM_OUT = 32809,
-        ID_ZOOM_FIT = 32810,
-        ID_OPEN_QUICK_ACCESS_FOLDER = 32812,
-        ID_LOCK_MONITOR = 32931,
         MENU_MONITOR_LEFT = 319,
         MENU_MONITOR_RIGHT = 320
     };
@@ -109,7 +102,6 @@ public:
     void ShowHelp(const CString& topic);
 
     // Geometry of the current layout (client W x H).
-    int HalfWidth() const;
     int VisibleWidth() const;
     int VisibleHeight() const;
     BOOL IsLargePreview() const;

@@ -13,6 +13,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
+#include "resources/CommandIds.h"
 #include "views/ImageConnectionView.h"
 #include "views/ViewFrame.h"
 
@@ -465,7 +466,7 @@ void CImageConnectionView::OnResetCrop()
 {
     // The crop editor resets its own values.
     if (m_pCropWindow && ::IsWindow(m_pCropWindow->GetSafeHwnd()))
-        m_pCropWindow->SendMessage(WM_COMMAND, 32886, 0);
+        m_pCropWindow->SendMessage(WM_COMMAND, cmd::kCropResetAll, 0);
 }
 
 void CImageConnectionView::OnFindNextCommand()

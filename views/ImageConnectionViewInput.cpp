@@ -10,6 +10,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/Window.h"
+#include "resources/CommandIds.h"
 #include "views/ImageConnectionView.h"
 #include "views/ViewFrame.h"
 
@@ -17,10 +18,6 @@
 
 namespace
 {
-// The command the main frame's "Open Main Image" takes, sent on a double-click of the Main Image object.
-constexpr UINT kOpenMainImageCommand = 32791;
-constexpr UINT kEditParametersGroupCommand = 32894;
-
 bool KeyHeld(int vk)
 {
     return ::GetKeyState(vk) < 0;
@@ -211,9 +208,10 @@ void CImageConnectionView::OnLButtonDblClk(UINT, CPoint point)
     const int r = flow.OnLButtonDblClk(ToWorkspace(point));
     if (r == 1)
     {
+        // A double-click on the Main Image object is the main frame's "Open Main Image".
         if (flow.m_nSelectedID == flow.m_nMainImageID)
             if (CWnd* frame = MainFrameWnd())
-                frame->SendMessage(WM_COMMAND, kOpenMainImageCommand, reinterpret_cast<LPARAM>(m_hWnd));
+                frame->SendMessage(WM_COMMAND, cmd::kOpenMainImage, reinterpret_cast<LPARAM>(m_hWnd));
         if (CGraphNode* selected = flow.GetSelectedNode())
         {
             if (selected->m_nType == NODE_VFBOXPARAMS)
@@ -221,7 +219,7 @@ void CImageConnectionView::OnLButtonDblClk(UINT, CPoint point)
                 // The Parameters Group editor is the document's "Add/Edit Parameters Group",
                 // reached through the main frame's command routing.
                 if (CWnd* frame = MainFrameWnd())
-                    frame->SendMessage(WM_COMMAND, kEditParametersGroupCommand, 0);
+                    frame->SendMessage(WM_COMMAND, cmd::kEditParametersGroup, 0);
             }
             else if (selected->m_nType == NODE_SCRIPT)
             {

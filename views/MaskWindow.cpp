@@ -4,6 +4,7 @@
 
 #include "platform/gdi/DC.h"
 #include "platform/ui/CmdUI.h"
+#include "resources/CommandIds.h"
 #include "views/CropWindow.h"
 
 namespace
@@ -15,10 +16,10 @@ struct MaskToolCommand
     UINT command;
     int tool;
 };
-constexpr MaskToolCommand kMaskTools[] = {{32870, 0}, {32871, 1}, {32869, 5}, {32867, 4}, {32868, 3},
-                                          {32872, 2}, {32873, 6}, {32874, 7}, {32875, 8}};
-constexpr UINT kCmdInvert = 32891;
-constexpr UINT kCmdClear = 32893;
+constexpr MaskToolCommand kMaskTools[] = {
+    {cmd::kMaskPaint, 0},          {cmd::kMaskErase, 1},      {cmd::kMaskLive, 5},
+    {cmd::kMaskMagicWand, 4},      {cmd::kMaskFromColor, 3},  {cmd::kMaskMoveImage, 2},
+    {cmd::kMaskMarkBackground, 6}, {cmd::kMaskMarkObject, 7}, {cmd::kMaskRecognize, 8}};
 
 class MaskWindowHost : public IMaskEditorHost
 {
@@ -28,8 +29,8 @@ public:
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMaskWindow, CEditorWindow)
-ON_UPDATE_COMMAND_UI_RANGE(32867, 32875, OnUpdateTool)
-ON_UPDATE_COMMAND_UI_RANGE(32891, 32893, OnUpdateTool)
+ON_UPDATE_COMMAND_UI_RANGE(cmd::kMaskMagicWand, cmd::kMaskRecognize, OnUpdateTool)
+ON_UPDATE_COMMAND_UI_RANGE(cmd::kMaskInvert, cmd::kMaskClear, OnUpdateTool)
 END_MESSAGE_MAP()
 
 IMaskEditorHost* GetMaskWindowHost()
@@ -71,9 +72,9 @@ void CMaskWindow::OnToolCommand(UINT id)
             m_wndCanvas.SetTool(t.tool);
             return;
         }
-    if (id == kCmdInvert)
+    if (id == cmd::kMaskInvert)
         ResetMask(2);
-    else if (id == kCmdClear)
+    else if (id == cmd::kMaskClear)
         ResetMask(1);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ui/Paint.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Resource.h"
+#include "resources/CommandIds.h"
 #include "ui/controls/MultiControl.h"
 
 #include <cstring>
@@ -54,8 +55,8 @@ ON_MESSAGE(WM_HSCROLL, OnHScroll)
 ON_MESSAGE(CFurnacePlayer::kProgressMsg, OnProgressMessage)
 ON_MESSAGE(WM_GRAPHNODE_REQUEST, OnGraphNodeRequest)
 ON_MESSAGE(kDeleteRetiredEditor, OnDeleteRetired)
-ON_COMMAND(CFurnacePlayer::kFinishMaskEditing, OnFinishMaskEditing)
-ON_UPDATE_COMMAND_UI(CFurnacePlayer::kFinishMaskEditing, OnUpdateFinishMaskEditing)
+ON_COMMAND(cmd::kFinishMaskEditing, OnFinishMaskEditing)
+ON_UPDATE_COMMAND_UI(cmd::kFinishMaskEditing, OnUpdateFinishMaskEditing)
 END_MESSAGE_MAP()
 
 CFurnacePlayer::CFurnacePlayer(CWnd* parent) : CBlackDlg(IDD, parent) {}
@@ -344,7 +345,7 @@ BOOL CFurnacePlayer::OnCommand(WPARAM wParam, LPARAM lParam)
     case kLink:
         gf::StartProgram(u"xdg-open", {CString(CGlowFurnaceDoc::kHomePageUrl)});
         return TRUE;
-    case kFinishMaskEditing:
+    case cmd::kFinishMaskEditing:
         OnFinishMaskEditing();
         return TRUE;
     default:

@@ -37,9 +37,8 @@ public:
     static constexpr UINT kFinishedCmd = 2050;
     static constexpr UINT kAbortedCmd = 2051;
     static constexpr UINT kProgressMsg = 2049;
-    // The Mini Editor's context menu and its one command.
+    // The Mini Editor's context menu; its one command is cmd::kFinishMaskEditing.
     static constexpr UINT kEditMenu = 308;
-    static constexpr UINT kFinishMaskEditing = 32816;
     // Controls.
     static constexpr int kLibraryFrame = IDC_PLAYER_LIBRARY_FRAME, kPreviewFrame = IDC_PLAYER_PREVIEW_FRAME,
                          kParamsFrame = IDC_PLAYER_PARAMETERS_FRAME;

@@ -103,6 +103,47 @@ bool CSizeInfo::IsWholeView() const
     return m_dLeft == 0 && m_dTop == 0 && m_dRight == 1 && m_dBottom == 1 && m_dScale == 1;
 }
 
+void ApplyFrame(CGraphNode& node, const NodeFrame& frame)
+{
+    node.SetCategory(frame.category);
+    node.m_strTags = frame.tags;
+    node.SetNumInputs(frame.inputs);
+    node.SetNumOutputs(frame.outputs);
+    node.m_nWidth = frame.width;
+    node.m_nHeight = frame.height;
+    node.m_clrBox = frame.box;
+    node.m_clrText = frame.text;
+    const NodeFlag f = frame.flags;
+    if (HasFlag(f, NodeFlag::UpdateImmediately))
+        node.SetUpdateImmediately();
+    if (HasFlag(f, NodeFlag::LongProcess))
+        node.SetLongProcess();
+    if (HasFlag(f, NodeFlag::HighMemory))
+        node.SetHighMemory();
+    if (HasFlag(f, NodeFlag::KeepOutput))
+        node.SetKeepOutput();
+    if (HasFlag(f, NodeFlag::NoSizeMatch))
+        node.SetNoSizeMatch();
+    if (HasFlag(f, NodeFlag::WritesOverInput))
+        node.SetWritesOverInput();
+    if (HasFlag(f, NodeFlag::SkipFinal))
+        node.SetSkipFinal();
+    if (HasFlag(f, NodeFlag::HelperObject))
+        node.SetHelperObject();
+    if (HasFlag(f, NodeFlag::Dummy))
+        node.SetDummy();
+    if (HasFlag(f, NodeFlag::BindingValues))
+        node.SetBindingValues();
+    if (HasFlag(f, NodeFlag::HideTitle))
+        node.HideTitle();
+    if (HasFlag(f, NodeFlag::HistogramOfInput))
+        node.m_bHistogramOfInput = 1;
+    if (HasFlag(f, NodeFlag::PassThrough))
+        node.m_bPassThrough = 1;
+    if (HasFlag(f, NodeFlag::StoreIcon))
+        node.m_bStoreIcon = 1;
+}
+
 void AddRows(CGraphNode& node, std::span<const ParamRow> rows)
 {
     for (const ParamRow& row : rows)

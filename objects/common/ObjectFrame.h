@@ -9,12 +9,14 @@
 //
 //     GF_REGISTER_NODE(NODE_RESIZE, CGraphResize)
 //
+//     constexpr NodeFrame kResizeFrame{.category = CATEGORY_PROCESSING, .tags = u"scale resize",
+//                                      .width = 50};
+//     constexpr ParamRow kResizeRows[] = {{u"% of Main Image", TYPE_SLIDER, 50, 10, 100}};
+//
 //     CGraphResize::CGraphResize() : CGraphNode(u"Resize", u"...", u"resize")
 //     {
-//         SetCategory(CATEGORY_PROCESSING);         // then tags, inputs/outputs,
-//         m_strTags = u"scale resize";              // box size and colours, flags,
-//         m_nWidth = m_nHeight = 50;                // parameter rows in stored order
-//         AddParameter(u"% of Main Image", 50, 10, 100, TYPE_SLIDER);
+//         ApplyFrame(*this, kResizeFrame);          // category, tags, sockets, box, flags
+//         AddRows(*this, kResizeRows);              // then the rows, in stored order
 //     }
 //
 //     int CGraphResize::Process(CQuickBitmap* input)
@@ -120,6 +122,54 @@ struct CSizeInfo
     {                                                                                                        \
         return m_Size.StoreScale(refWidth, refHeight, imageWidth, imageHeight, r0, r1, r2, r3, scale);       \
     }
+
+// The construction flags an object may declare in its frame: each turns on the
+// CGraphNode member that the setter of the same name sets (StoreIcon: m_bStoreIcon,
+// HistogramOfInput: m_bHistogramOfInput, PassThrough: the pass-through flag).
+enum class NodeFlag : unsigned
+{
+    None = 0,
+    UpdateImmediately = 1u << 0,
+    LongProcess = 1u << 1,
+    HighMemory = 1u << 2,
+    KeepOutput = 1u << 3,
+    NoSizeMatch = 1u << 4,
+    WritesOverInput = 1u << 5,
+    SkipFinal = 1u << 6,
+    HelperObject = 1u << 7,
+    Dummy = 1u << 8,
+    BindingValues = 1u << 9,
+    HideTitle = 1u << 10,
+    HistogramOfInput = 1u << 11,
+    PassThrough = 1u << 12,
+    StoreIcon = 1u << 13,
+};
+constexpr NodeFlag operator|(NodeFlag a, NodeFlag b)
+{
+    return static_cast<NodeFlag>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool HasFlag(NodeFlag set, NodeFlag flag)
+{
+    return (static_cast<unsigned>(set) & static_cast<unsigned>(flag)) != 0;
+}
+
+// What an object's constructor sets before its rows: category, search tags, sockets,
+// box size and colours (COLORREF, 0x00BBGGRR), flags. Each object keeps one constant
+// frame beside its rows and applies it first in its constructor (ApplyFrame). The
+// category is always given; every other field left out keeps the CGraphNode default.
+struct NodeFrame
+{
+    BYTE category;
+    const char16_t* tags = u"";
+    int inputs = 1, outputs = 1;
+    int width = 100, height = 50;
+    COLORREF box = 0x483D38, text = 0x828282;
+    NodeFlag flags = NodeFlag::None;
+};
+
+// Sets the frame's fields on the object and turns on its flags (flags not named are
+// left as they are).
+void ApplyFrame(CGraphNode& node, const NodeFrame& frame);
 
 // One parameter row as an object declares it. Each object keeps one constant table
 // of its rows, in stored order, with a named index for each row; the constructor

@@ -4,6 +4,7 @@
 #include "flow/GraphConstants.h"
 #include "flow/GraphMaster.h"
 #include "flow/NodeRegistry.h"
+#include "objects/common/ObjectFrame.h"
 #include "platform/files/Archive.h"
 
 // Kept by programs that link the document library (see CMakeLists.txt).
@@ -17,6 +18,16 @@ constexpr COLORREF kParamsSeparator = 0x202020;
 constexpr COLORREF kParamsSelection = 0xFFFFFF;
 } // namespace
 
+namespace
+{
+constexpr NodeFrame kVFBoxParamsFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                      .tags = u"virtual effect vfbox param params",
+                                      .inputs = 0,
+                                      .outputs = 0,
+                                      .height = 100,
+                                      .flags = NodeFlag::HelperObject | NodeFlag::Dummy};
+} // namespace
+
 CGraphVFBoxParams::CGraphVFBoxParams()
     : CGraphNode(
           u"Parameters Group",
@@ -25,16 +36,7 @@ CGraphVFBoxParams::CGraphVFBoxParams()
           u"the menu Virtual Effect or by double-clicking.",
           u"virtual")
 {
-    m_strTags = u"virtual effect vfbox param params";
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(0);
-    SetNumOutputs(0);
-    m_nWidth = 100;
-    m_nHeight = 100;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetHelperObject();
-    SetDummy();
+    ApplyFrame(*this, kVFBoxParamsFrame);
 }
 
 void CGraphVFBoxParams::SerializeData(CArchive& ar, int)

@@ -3,6 +3,7 @@
 #include "flow/GraphConstants.h"
 #include "flow/NodeRegistry.h"
 #include "imaging/FileProblem.h"
+#include "objects/common/ObjectFrame.h"
 #include "objects/common/UserData.h"
 #include "platform/base/Exceptions.h"
 #include "platform/files/Archive.h"
@@ -20,6 +21,12 @@ const CNodeRegistration s_virtualEffectRegistration(NODE_VIRTUALDEVICE,
 constexpr const char16_t* kLoadButton = u"Load Virtual Effect (.vfbox)";
 } // namespace
 
+namespace
+{
+constexpr NodeFrame kVirtualDeviceFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .tags = u"vfbox", .height = 100, .flags = NodeFlag::StoreIcon};
+} // namespace
+
 CGraphVirtualDevice::CGraphVirtualDevice()
     : CGraphNode(
           u"Virtual Effect",
@@ -27,15 +34,7 @@ CGraphVirtualDevice::CGraphVirtualDevice()
           u"previously Exported Full Furnace project, that will then behave as any other single object.",
           u"virtual")
 {
-    m_strTags = u"vfbox";
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 100;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    m_bStoreIcon = 1;
+    ApplyFrame(*this, kVirtualDeviceFrame);
     AddParameter(kLoadButton, 0, 0, 1, TYPE_PUSHBUTTON);
     // The list is replaced by the published parameters of every effect loaded: a
     // record read into this row may hold any number.
@@ -275,6 +274,13 @@ BOOL CGraphVirtualDevice::LoadChosenFile(const CString& path)
         catch (const CMemoryException&)
         {
             problem = FileProblem::OutOfMemory;
+        }
+        catch (const CFileException& e)
+        {
+            // Gone or shut since it was looked at, or unreadable part of the way.
+            problem = e.m_cause == CFileException::fileNotFound || e.m_cause == CFileException::badPath
+                          ? FileProblem::Missing
+                          : FileProblem::CannotRead;
         }
         catch (const CException&)
         {

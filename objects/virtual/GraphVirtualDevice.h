@@ -47,10 +47,11 @@ public:
     // 1 when the effect may be unwrapped: no key, or exactly the user's key.
     int CheckPassKey() const;
 
-    // Files. LoadFile leaves the effect as it was and gives FALSE when the file
-    // cannot be opened or is not an effect; a damaged file raises
-    // CArchiveException, also leaving it. SaveFile writes the whole file or
-    // nothing: 1 when written, else 0 with any former file at path untouched.
+    // Files. LoadFile leaves the effect as it was and gives FALSE when the file is
+    // not an effect; a file that cannot be opened raises CFileException with the
+    // reason, a damaged one CArchiveException, also leaving it. SaveFile writes the
+    // whole file or nothing: 1 when written, else 0 with any former file at path
+    // untouched.
     BOOL LoadFile(LPCTSTR path);
     int SaveFile(LPCTSTR path, int withTextures);
     // Asks for a ".vfbox" file and loads it.

@@ -439,8 +439,9 @@ int CGraphVirtualDevice::SaveFile(LPCTSTR path, int withTextures)
 BOOL CGraphVirtualDevice::LoadFile(LPCTSTR path)
 {
     CFile file;
-    if (!file.Open(path, CFile::modeRead))
-        return FALSE;
+    CFileException whyNot;
+    if (!file.Open(path, CFile::modeRead, &whyNot))
+        throw whyNot;
     VfboxHeader header;
     {
         CArchive ar(&file, CArchive::load, 4096);

@@ -553,22 +553,6 @@ CString CString::Right(int count) const
     return CString(m_s.substr(m_s.size() - static_cast<size_t>(count)));
 }
 
-CString CString::SpanIncluding(LPCTSTR chars) const
-{
-    size_t n = 0;
-    while (n < m_s.size() && InSet(m_s[n], chars))
-        ++n;
-    return CString(m_s.substr(0, n));
-}
-
-CString CString::SpanExcluding(LPCTSTR chars) const
-{
-    size_t n = 0;
-    while (n < m_s.size() && !InSet(m_s[n], chars))
-        ++n;
-    return CString(m_s.substr(0, n));
-}
-
 CString CString::Tokenize(LPCTSTR separators, int& start) const
 {
     if (start < 0)
@@ -599,12 +583,6 @@ CString& CString::MakeUpper()
 {
     for (auto& c : m_s)
         c = GfToUpper(c);
-    return *this;
-}
-
-CString& CString::MakeReverse()
-{
-    std::reverse(m_s.begin(), m_s.end());
     return *this;
 }
 
@@ -738,12 +716,6 @@ LPTSTR CString::GetBuffer(int minLength)
 {
     if (minLength > GetLength())
         m_s.resize(static_cast<size_t>(minLength));
-    return m_s.data();
-}
-
-LPTSTR CString::GetBufferSetLength(int length)
-{
-    m_s.resize(static_cast<size_t>(std::max(length, 0)));
     return m_s.data();
 }
 

@@ -204,14 +204,11 @@ public:
     CString Mid(int first) const;
     CString Mid(int first, int count) const;
     CString Right(int count) const;
-    CString SpanIncluding(LPCTSTR chars) const;
-    CString SpanExcluding(LPCTSTR chars) const;
     // Token from position start on, separators skipped; start becomes -1 at the end.
     CString Tokenize(LPCTSTR separators, int& start) const;
 
     CString& MakeLower();
     CString& MakeUpper();
-    CString& MakeReverse();
     CString& Trim();
     CString& Trim(TCHAR ch);
     CString& Trim(LPCTSTR chars);
@@ -234,7 +231,6 @@ public:
     // A writable buffer of at least minLength characters; ReleaseBuffer(-1) ends the
     // string at the first NUL, ReleaseBuffer(n) at n characters.
     LPTSTR GetBuffer(int minLength = 0);
-    LPTSTR GetBufferSetLength(int length);
     void ReleaseBuffer(int newLength = -1);
 
     template <typename... Args> void Format(LPCTSTR format, const Args&... args)

@@ -42,7 +42,4 @@ uint32_t ScreenWindowId(HWND hwnd);
 // hears of it (ClipboardTakenElsewhere).
 bool SetClipboardText(const std::u16string& text);
 std::u16string GetClipboardText();
-
-// Plays a WAV file (asynchronously); false when it cannot be read or nothing can play.
-bool PlayWav(const char* path);
 } // namespace gf::display

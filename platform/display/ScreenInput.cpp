@@ -9,6 +9,7 @@
 #include "platform/ui/EventPump.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/Window.h"
@@ -86,6 +87,20 @@ UINT ButtonVk(Uint8 button)
                                        : 0;
 }
 
+// A disabled window the user reached for (its close box, a click that gave it the focus)
+// hands the keyboard to the dialog that disables it, which the desktop brings up.
+void BringModalForward(HWND disabled)
+{
+    HWND popup = gf::ui::ModalWindow();
+    if (!popup || !g_screen->shown.count(popup))
+        popup = GetLastActivePopup(disabled);
+    auto it = popup != disabled ? g_screen->shown.find(popup) : g_screen->shown.end();
+    if (it == g_screen->shown.end() || !IsWindowEnabled(popup))
+        return;
+    SetActiveWindow(popup);
+    SDL_RaiseWindow(it->second.window);
+}
+
 void WindowEvent(const SDL_WindowEvent& e)
 {
     HWND hwnd = WindowOf(e.windowID);
@@ -96,7 +111,8 @@ void WindowEvent(const SDL_WindowEvent& e)
     switch (e.event)
     {
     case SDL_WINDOWEVENT_CLOSE:
-        PostMessage(hwnd, WM_CLOSE, 0, 0);
+        if (!gf::ui::CloseRequest(hwnd))
+            BringModalForward(hwnd);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     {
@@ -138,13 +154,7 @@ void WindowEvent(const SDL_WindowEvent& e)
         // keyboard from the dialog that opened over it).
         if (!IsWindowEnabled(hwnd))
         {
-            HWND popup = GetLastActivePopup(hwnd);
-            auto it = popup != hwnd ? g_screen->shown.find(popup) : g_screen->shown.end();
-            if (it != g_screen->shown.end() && IsWindowEnabled(popup))
-            {
-                SetActiveWindow(popup);
-                SDL_RaiseWindow(it->second.window);
-            }
+            BringModalForward(hwnd);
             break;
         }
         // A window that is never active (a dropped list, a menu) leaves the

@@ -69,6 +69,47 @@ void RingBell()
     }
 }
 
+// An open audio device keeps a thread of SDL's awake, feeding it silence, for as long
+// as it is open: it is closed once what was queued has played, and opened again by the
+// next sound. A timer looks every kDrainCheckMs; the device is closed at the first look
+// that finds the queue empty for the second time in a row, so that the device's own
+// buffer, handed over last, has played too.
+constexpr UINT kDrainCheckMs = 250;
+UINT_PTR g_drainTimer = 0;
+bool g_drainedOnce = false;
+
+void CloseAudioWhenPlayed(HWND, UINT, UINT_PTR, DWORD)
+{
+    const bool open = g_screen && g_screen->audio;
+    if (open && SDL_GetQueuedAudioSize(g_screen->audio) > 0)
+    {
+        g_drainedOnce = false;
+        return;
+    }
+    if (open && !g_drainedOnce)
+    {
+        g_drainedOnce = true;
+        return;
+    }
+    if (open)
+    {
+        SDL_CloseAudioDevice(g_screen->audio);
+        g_screen->audio = 0;
+    }
+    ::KillTimer(nullptr, g_drainTimer);
+    g_drainTimer = 0;
+    g_drainedOnce = false;
+}
+
+// Starts the queued sound and the watch that closes the device after it.
+void StartQueued()
+{
+    SDL_PauseAudioDevice(g_screen->audio, 0);
+    g_drainedOnce = false;
+    if (!g_drainTimer)
+        g_drainTimer = ::SetTimer(nullptr, 0, kDrainCheckMs, &CloseAudioWhenPlayed);
+}
+
 // Square-wave tone, queued on the audio device.
 // The audio device is opened with the first sound; false when there is none.
 bool OpenAudio()
@@ -106,7 +147,7 @@ void PlayTone(DWORD frequency, DWORD durationMs)
             samples[i * audio.channels + c] = v;
     }
     SDL_QueueAudio(g_screen->audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
-    SDL_PauseAudioDevice(g_screen->audio, 0);
+    StartQueued();
 }
 
 // A WAVE file converted to the device's format and queued.
@@ -131,7 +172,7 @@ void PlayWave(const std::u16string& path)
         if (SDL_ConvertAudio(&cvt) == 0)
         {
             SDL_QueueAudio(g_screen->audio, buffer.data(), static_cast<Uint32>(cvt.len_cvt));
-            SDL_PauseAudioDevice(g_screen->audio, 0);
+            StartQueued();
         }
     }
     SDL_FreeWAV(data);
@@ -152,34 +193,5 @@ void PlaySound(const gf::sound::BeepRecord& r)
         PlayWave(r.file);
     else
         PlayTone(r.type == MB_ICONHAND ? 440 : 880, 120);
-}
-
-bool PlayWav(const char* path)
-{
-    if (!path || !OpenAudio())
-        return false;
-    SDL_AudioSpec wav{};
-    Uint8* buf = nullptr;
-    Uint32 len = 0;
-    if (!SDL_LoadWAV(path, &wav, &buf, &len))
-        return false;
-    SDL_AudioCVT cvt;
-    const SDL_AudioSpec& out = g_screen->audioSpec;
-    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, out.format, out.channels, out.freq) < 0)
-    {
-        SDL_FreeWAV(buf);
-        return false;
-    }
-    std::vector<Uint8> data(static_cast<size_t>(len) * std::max(1, cvt.len_mult));
-    std::copy(buf, buf + len, data.begin());
-    SDL_FreeWAV(buf);
-    cvt.buf = data.data();
-    cvt.len = static_cast<int>(len);
-    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
-        return false;
-    const Uint32 bytes = cvt.needed ? static_cast<Uint32>(cvt.len_cvt) : len;
-    SDL_QueueAudio(g_screen->audio, data.data(), bytes);
-    SDL_PauseAudioDevice(g_screen->audio, 0);
-    return true;
 }
 } // namespace gf::display

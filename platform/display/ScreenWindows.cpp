@@ -8,6 +8,7 @@
 #include "platform/ui/EventPump.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/Window.h"
@@ -131,11 +132,12 @@ bool GuardedX(::Display* x, F&& requests)
     return g_xErrors == before;
 }
 
-void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog);
+void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog, bool modal);
 
 // Tells an X window manager that a window belongs to its owner's window (so it stays above
-// it) and, for a dialog, that it is one (placed and focused as one). Set before the window is mapped: managers read both as it appears.
-void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog)
+// it), for a dialog that it is one (placed and focused as one), and for a modal dialog that
+// its owner waits for it. Set before the window is mapped: managers read them as it appears.
+void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog, bool modal = false)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -143,7 +145,7 @@ void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog)
         return;
     ::Display* x = info.info.x11.display;
     const ::Window w = info.info.x11.window;
-    GuardedX(x, [&] { MarkOwnedX(x, w, owner, dialog); });
+    GuardedX(x, [&] { MarkOwnedX(x, w, owner, dialog, modal); });
 }
 
 // Whether a window manager runs on the window's screen (as it announces itself on the root
@@ -173,7 +175,7 @@ bool DesktopManages(SDL_Window* window)
     return count == 1;
 }
 
-void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog)
+void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog, bool modal)
 {
     if (owner)
     {
@@ -200,6 +202,12 @@ void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog)
         const Atom type = XInternAtom(x, "_NET_WM_WINDOW_TYPE", False);
         const Atom value = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
         XChangeProperty(x, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    }
+    if (modal)
+    {
+        const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+        const Atom value = XInternAtom(x, "_NET_WM_STATE_MODAL", False);
+        XChangeProperty(x, w, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&value), 1);
     }
 }
 
@@ -301,8 +309,9 @@ void SyncWindows()
             dialog = std::u16string_view(cls) == u"#32770";
             SDL_Window* owner = OwnerWindow(hwnd);
             ownerKnown = owner != nullptr;
-            if (owner || dialog)
-                MarkOwned(win, owner, dialog);
+            const bool modal = gf::ui::IsModalWindow(hwnd);
+            if (owner || dialog || modal)
+                MarkOwned(win, owner, dialog, modal);
         }
         SDL_ShowWindow(win);
         Shown shown;

@@ -1,7 +1,9 @@
 #include "platform/files/Archive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 #include <string>
@@ -40,7 +42,8 @@ template <typename T> void Store(CArchive& ar, T v)
 constexpr ULONGLONG kStringChunk = 1 << 16;
 } // namespace
 
-CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void*) : m_pFile(file), m_nMode(mode)
+CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void*)
+    : m_pFile(file), m_nMode(mode), m_nUncaught(std::uncaught_exceptions())
 {
     // The framework's minimum buffer; a caller-supplied buffer is not needed here.
     if (bufferSize < 128)
@@ -59,13 +62,27 @@ CArchive::~CArchive()
 {
     if (m_pFile && IsStoring() && !(m_nMode & bNoFlushOnDelete))
     {
+        bool lost = false;
+        int cause = CFileException::genericException;
+        LONG osError = -1;
         try
         {
             Flush();
         }
+        catch (const CFileException& e)
+        {
+            lost = true;
+            cause = e.m_cause;
+            osError = e.m_lOsError;
+        }
         catch (...)
         {
+            // Memory for the file's content ran out.
+            lost = true;
+            osError = ENOMEM;
         }
+        if (lost && std::uncaught_exceptions() <= m_nUncaught)
+            m_pFile->KeepLostWrite(cause, osError);
     }
     m_pFile = nullptr;
 }

@@ -23,8 +23,10 @@ public:
     CArchive(CFile* file, UINT mode, int bufferSize = 4096, void* buffer = nullptr);
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
-    // Flushes a storing archive that was not closed; errors are swallowed here,
-    // call Close to see them.
+    // Flushes a storing archive that was not closed. A destructor cannot throw: a failed
+    // flush is kept on the file, whose Close throws it (unless the archive goes away
+    // because of an exception, which already says the writing failed). Call Close to
+    // see write errors at once.
     ~CArchive();
 
     BOOL IsLoading() const { return (m_nMode & load) != 0; }
@@ -102,6 +104,9 @@ private:
 
     CFile* m_pFile;
     UINT m_nMode;
+    // Exceptions in flight when the archive was made: more at its end means it ends
+    // because of one.
+    int m_nUncaught;
     std::vector<BYTE> m_buffer;
     size_t m_nCur = 0; // next byte in the buffer
     size_t m_nMax = 0; // loading: bytes held; storing: unused

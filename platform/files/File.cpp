@@ -234,13 +234,18 @@ void CFile::Flush()
 
 void CFile::Close()
 {
-    if (m_hFile == hFileNull)
-        return;
-    const int fd = m_hFile;
-    m_hFile = hFileNull;
-    m_strFileName.Empty();
-    if (::close(fd) != 0 && errno != EINTR)
-        ThrowErrno(errno);
+    if (m_hFile != hFileNull)
+    {
+        const int fd = m_hFile;
+        m_hFile = hFileNull;
+        m_strFileName.Empty();
+        if (::close(fd) != 0 && errno != EINTR)
+        {
+            ForgetLostWrite();
+            ThrowErrno(errno);
+        }
+    }
+    ThrowLostWrite();
 }
 
 void CFile::Abort()
@@ -249,6 +254,24 @@ void CFile::Abort()
         ::close(m_hFile);
     m_hFile = hFileNull;
     m_strFileName.Empty();
+    ForgetLostWrite();
+}
+
+void CFile::KeepLostWrite(int cause, LONG osError)
+{
+    if (m_nLostWriteCause != CFileException::none)
+        return; // the first loss is the one to tell
+    m_nLostWriteCause = cause != CFileException::none ? cause : CFileException::genericException;
+    m_lLostWriteError = osError;
+}
+
+void CFile::ThrowLostWrite()
+{
+    if (m_nLostWriteCause == CFileException::none)
+        return;
+    const CFileException lost(m_nLostWriteCause, m_lLostWriteError);
+    ForgetLostWrite();
+    throw lost;
 }
 
 CString CFile::GetFileName() const

@@ -76,10 +76,14 @@ public:
     virtual void SetLength(ULONGLONG newLength);
     virtual ULONGLONG GetPosition() const;
     virtual void Flush();
-    // Closing a closed file does nothing; a failing close throws.
+    // Closing a closed file does nothing; a failing close throws, and so does the close
+    // of a file that lost a write where no one could be told (KeepLostWrite).
     virtual void Close();
-    // Closes without throwing.
+    // Closes without throwing; a lost write is forgotten.
     virtual void Abort();
+    // Keeps a write that failed where the failure could not be thrown (the final flush
+    // of an archive that was not closed), for Close to throw.
+    void KeepLostWrite(int cause, LONG osError);
 
     BOOL IsOpen() const { return m_hFile != hFileNull; }
     CString GetFilePath() const { return m_strFileName; }
@@ -99,7 +103,15 @@ public:
     int m_hFile = hFileNull;
 
 protected:
+    // Throws the write kept by KeepLostWrite, if any, and forgets it.
+    void ThrowLostWrite();
+    void ForgetLostWrite() { m_nLostWriteCause = 0; }
+
     CString m_strFileName;
+
+private:
+    int m_nLostWriteCause = 0; // CFileException's cause; 0 (none): no write lost
+    LONG m_lLostWriteError = -1;
 };
 
 namespace gf

@@ -140,4 +140,11 @@ void CMemFile::SetLength(ULONGLONG newLength)
 void CMemFile::Close()
 {
     Reset();
+    ThrowLostWrite();
+}
+
+void CMemFile::Abort()
+{
+    ForgetLostWrite();
+    Reset();
 }

@@ -31,7 +31,7 @@ public:
     ULONGLONG GetPosition() const override { return m_nPosition; }
     void Flush() override {}
     void Close() override;
-    void Abort() override { Close(); }
+    void Abort() override;
 
     // The current content (valid until the next write or close).
     const BYTE* GetData() const { return m_lpBuffer; }

@@ -811,43 +811,6 @@ int GetDIBits(HDC, HBITMAP hbm, UINT startScan, UINT scanLines, void* bits, BITM
     return ReadBitmap(b, startScan, scanLines, bits, h);
 }
 
-int SetDIBits(HDC, HBITMAP hbm, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
-              UINT)
-{
-    auto b = AsBitmap(hbm);
-    DibReader dib(bits, info);
-    if (!b || !dib.ok)
-        return 0;
-    const int fullH = dib.height;
-    Settle(b);
-    cairo_surface_flush(b->surface);
-    uint8_t* data = cairo_image_surface_get_data(b->surface);
-    const int stride = cairo_image_surface_get_stride(b->surface);
-    std::vector<uint32_t> scratch(size_t(dib.width));
-    int written = 0;
-    // Rows in the caller's memory: `scanLines` rows from DIB row `startScan`.
-    for (UINT i = 0; i < scanLines; ++i)
-    {
-        const int k = int(startScan + i);
-        if (k >= fullH || k >= b->height)
-            break;
-        const int y = dib.topDown ? k : b->height - 1 - k;
-        const uint8_t* mem = static_cast<const uint8_t*>(bits) + dib.rowBytes * i;
-        DibReader one = dib;
-        one.bits = mem;
-        one.height = 1;
-        one.topDown = true;
-        const uint32_t* src = one.Row(0, scratch.data());
-        uint32_t* d = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
-        const int n = std::min(b->width, dib.width);
-        for (int x = 0; x < n; ++x)
-            d[x] = src[x] | 0xFF000000u;
-        ++written;
-    }
-    cairo_surface_mark_dirty(b->surface);
-    return written;
-}
-
 LONG GetBitmapBits(HBITMAP hbm, LONG bytes, void* bits)
 {
     auto b = AsBitmap(hbm);

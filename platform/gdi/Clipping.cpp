@@ -152,19 +152,6 @@ int ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode)
     return type;
 }
 
-int GetClipRgn(HDC hdc, HRGN hrgn)
-{
-    auto dc = AsDC(hdc);
-    auto rgn = AsRegion(hrgn);
-    if (!dc || !rgn)
-        return -1;
-    if (!dc->st.clip)
-        return 0;
-    cairo_region_destroy(rgn->rgn);
-    rgn->rgn = cairo_region_copy(dc->st.clip);
-    return 1;
-}
-
 BOOL PtVisible(HDC hdc, int x, int y)
 {
     auto dc = AsDC(hdc);

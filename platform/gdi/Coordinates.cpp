@@ -29,10 +29,6 @@ BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old)
 {
     return SetOrg(dc, &DCState::windowOrg, x, y, false, old);
 }
-BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, LPPOINT old)
-{
-    return SetOrg(dc, &DCState::windowOrg, dx, dy, true, old);
-}
 BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old)
 {
     return SetOrg(dc, &DCState::viewportOrg, x, y, false, old);
@@ -40,14 +36,6 @@ BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old)
 BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, LPPOINT old)
 {
     return SetOrg(dc, &DCState::viewportOrg, dx, dy, true, old);
-}
-BOOL GetWindowOrgEx(HDC hdc, LPPOINT out)
-{
-    auto dc = AsDC(hdc);
-    if (!dc || !out)
-        return FALSE;
-    *out = dc->st.windowOrg;
-    return TRUE;
 }
 BOOL GetViewportOrgEx(HDC hdc, LPPOINT out)
 {

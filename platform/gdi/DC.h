@@ -40,9 +40,6 @@ public:
     HGDIOBJ SelectObject(HGDIOBJ obj) { return ::SelectObject(m_hDC, obj); }
     CGdiObject* SelectStockObject(int index);
     CPen* GetCurrentPen() const;
-    CBrush* GetCurrentBrush() const;
-    CFont* GetCurrentFont() const;
-    CBitmap* GetCurrentBitmap() const;
 
     // Attributes.
     COLORREF SetTextColor(COLORREF c) { return ::SetTextColor(m_hDC, c); }
@@ -64,8 +61,6 @@ public:
     // Coordinates.
     CPoint SetWindowOrg(int x, int y);
     CPoint SetWindowOrg(POINT p) { return SetWindowOrg(p.x, p.y); }
-    CPoint GetWindowOrg() const;
-    CPoint OffsetWindowOrg(int dx, int dy);
     CPoint SetViewportOrg(int x, int y);
     CPoint SetViewportOrg(POINT p) { return SetViewportOrg(p.x, p.y); }
     CPoint GetViewportOrg() const;

@@ -21,7 +21,6 @@ public:
     BOOL Attach(HGDIOBJ obj);
     HGDIOBJ Detach();
     BOOL DeleteObject();
-    BOOL CreateStockObject(int index);
     int GetObject(int bytes, void* out) const { return ::GetObject(m_hObject, bytes, out); }
     UINT GetObjectType() const { return static_cast<UINT>(::GetObjectType(m_hObject)); }
     // A wrapper for a handle this object does not own; valid while the handle lives.

@@ -187,9 +187,6 @@ enum
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
 
-// CreateDIBitmap
-#define CBM_INIT 0x04
-
 // Font weights, character sets, precisions, qualities and families.
 #define FW_DONTCARE 0
 #define FW_THIN 100

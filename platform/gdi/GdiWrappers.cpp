@@ -35,11 +35,6 @@ BOOL CGdiObject::DeleteObject()
     return ::DeleteObject(h);
 }
 
-BOOL CGdiObject::CreateStockObject(int index)
-{
-    return Attach(::GetStockObject(index));
-}
-
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
 {
     auto o = Lookup(h);
@@ -215,35 +210,11 @@ CPen* CDC::GetCurrentPen() const
 {
     return static_cast<CPen*>(CGdiObject::FromHandle(::GetCurrentObject(m_hDC, OBJ_PEN)));
 }
-CBrush* CDC::GetCurrentBrush() const
-{
-    return static_cast<CBrush*>(CGdiObject::FromHandle(::GetCurrentObject(m_hDC, OBJ_BRUSH)));
-}
-CFont* CDC::GetCurrentFont() const
-{
-    return static_cast<CFont*>(CGdiObject::FromHandle(::GetCurrentObject(m_hDC, OBJ_FONT)));
-}
-CBitmap* CDC::GetCurrentBitmap() const
-{
-    return static_cast<CBitmap*>(CGdiObject::FromHandle(::GetCurrentObject(m_hDC, OBJ_BITMAP)));
-}
 
 CPoint CDC::SetWindowOrg(int x, int y)
 {
     POINT old{0, 0};
     ::SetWindowOrgEx(m_hDC, x, y, &old);
-    return old;
-}
-CPoint CDC::GetWindowOrg() const
-{
-    POINT p{0, 0};
-    ::GetWindowOrgEx(m_hDC, &p);
-    return p;
-}
-CPoint CDC::OffsetWindowOrg(int dx, int dy)
-{
-    POINT old{0, 0};
-    ::OffsetWindowOrgEx(m_hDC, dx, dy, &old);
     return old;
 }
 CPoint CDC::SetViewportOrg(int x, int y)

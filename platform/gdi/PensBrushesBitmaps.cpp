@@ -196,14 +196,3 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
         *bits = mem;
     return static_cast<HBITMAP>(Register(b));
 }
-
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                       const BITMAPINFO* info, UINT usage)
-{
-    if (!header)
-        return nullptr;
-    HBITMAP b = CreateCompatibleBitmap(dc, header->biWidth, std::abs(header->biHeight));
-    if (b && (init & CBM_INIT) && bits && info)
-        SetDIBits(dc, b, 0, UINT(std::abs(info->bmiHeader.biHeight)), bits, info, usage);
-    return b;
-}

@@ -31,8 +31,6 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 // 32-bit top-down sections only (negative height); others give null.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                       const BITMAPINFO* info, UINT usage);
 HFONT CreateFontIndirect(const LOGFONT* font);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
@@ -56,8 +54,6 @@ UINT GetTextAlign(HDC dc);
 
 // Coordinates: device = logical - window origin + viewport origin.
 BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
-BOOL GetWindowOrgEx(HDC dc, LPPOINT out);
-BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, LPPOINT old);
 BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old);
 BOOL GetViewportOrgEx(HDC dc, LPPOINT out);
 BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, LPPOINT old);
@@ -70,7 +66,6 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int SelectClipRgn(HDC dc, HRGN rgn);
 int ExtSelectClipRgn(HDC dc, HRGN rgn, int mode);
-int GetClipRgn(HDC dc, HRGN rgn);
 BOOL PtVisible(HDC dc, int x, int y);
 BOOL RectVisible(HDC dc, LPCRECT rect);
 
@@ -139,8 +134,6 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
                   DWORD rop);
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, BITMAPINFO* info,
               UINT usage);
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits,
-              const BITMAPINFO* info, UINT usage);
 LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits);
 LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* bits);
 

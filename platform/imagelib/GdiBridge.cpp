@@ -15,8 +15,6 @@ using gf::imagelib::Ok;
 
 namespace
 {
-thread_local UINT t_createMethod = 0;
-
 // Pixel blocks larger than the library's limit are refused.
 bool SizeOk(UINT width, UINT height, size_t bytesPerPixel = 4)
 {
@@ -250,15 +248,9 @@ BOOL _is5_StretchDraw1Bit(HDC dc, const BYTE* bits, UINT width, UINT height, UIN
     return Draw(dc, bits, width, height, rowBytes, 1, palette, x, y, true, dw, dh);
 }
 
-void _is5_SetHBITMAPCreateMethod(UINT method)
+void _is5_SetHBITMAPCreateMethod(UINT)
 {
-    t_createMethod = method;
     _is5_SetLastError(IS_ERR_OK);
-}
-
-UINT _is5_GetHBITMAPCreateMethod()
-{
-    return t_createMethod;
 }
 
 HBITMAP _is5_RGBToHBITMAP(const BYTE* rgb, UINT width, UINT height, UINT rowBytes, UINT, HDC)

@@ -32,9 +32,8 @@ BOOL _is5_StretchDraw1Bit(HDC dc, const BYTE* bits, UINT width, UINT height, UIN
                           const RGBQUAD* palette, int x, int y, int destWidth, int destHeight);
 
 // How device bitmaps are made (0 or 1). Both make a bitmap compatible with the screen
-// here; the value is kept per thread and returned by the getter.
+// here, so the choice is taken and changes nothing.
 void _is5_SetHBITMAPCreateMethod(UINT method);
-UINT _is5_GetHBITMAPCreateMethod();
 
 // A new device bitmap holding the 24-bit buffer; null on failure. The caller
 // deletes it with DeleteObject. `flags` and `dc` are accepted and have no effect.

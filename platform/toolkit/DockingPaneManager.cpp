@@ -156,11 +156,6 @@ CDockingPane* CDockingPaneManager::FindPane(UINT id) const
     return nullptr;
 }
 
-CDockingPane* CDockingPaneManager::GetPaneAt(int index) const
-{
-    return index >= 0 && index < GetPaneCount() ? m_panes[static_cast<size_t>(index)].get() : nullptr;
-}
-
 void CDockingPaneManager::EnsureWindow(CDockingPane* pane)
 {
     if (pane->m_wnd || !m_site)

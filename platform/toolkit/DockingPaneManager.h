@@ -44,7 +44,6 @@ public:
                              CDockingPane* neighbour = nullptr);
     CDockingPane* FindPane(UINT id) const;
     int GetPaneCount() const { return static_cast<int>(m_panes.size()); }
-    CDockingPane* GetPaneAt(int index) const;
 
     // Shows the pane where it belongs (docked, or floating when it floats; an
     // auto-hidden pane slides out), with the focus in its window when asked.

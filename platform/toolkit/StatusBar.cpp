@@ -127,14 +127,6 @@ void CStatusBar::GetItemRect(int index, LPRECT rect) const
         *rect = index >= 0 && index < GetCount() ? m_panes[static_cast<size_t>(index)].rect : RECT{};
 }
 
-int CStatusBar::CommandToIndex(UINT id) const
-{
-    for (int i = 0; i < GetCount(); ++i)
-        if (m_panes[static_cast<size_t>(i)].id == id)
-            return i;
-    return -1;
-}
-
 CSize CStatusBar::CalcFixedLayout(BOOL, BOOL)
 {
     return CSize(32767, m_thickness);
@@ -241,7 +233,10 @@ void CStatusBar::OnUpdateCmdUI(CWnd* target, BOOL)
         // Without a handler of the owner's, the lock keys show while they are on.
         if (!ui.DoUpdate(target, FALSE))
         {
-            const int vk = id == 59137 ? VK_CAPITAL : id == 59138 ? VK_NUMLOCK : id == 59139 ? VK_SCROLL : 0;
+            const int vk = id == gf::ui::kIndicatorCapsLock     ? VK_CAPITAL
+                           : id == gf::ui::kIndicatorNumLock    ? VK_NUMLOCK
+                           : id == gf::ui::kIndicatorScrollLock ? VK_SCROLL
+                                                                : 0;
             if (vk)
                 ui.Enable((GetKeyState(vk) & 1) != 0);
         }

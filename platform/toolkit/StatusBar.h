@@ -29,7 +29,6 @@ public:
     int GetCount() const { return static_cast<int>(m_panes.size()); }
     // Client rectangle of a pane after the last layout.
     void GetItemRect(int index, LPRECT rect) const;
-    int CommandToIndex(UINT id) const;
 
     CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
     void OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler) override;

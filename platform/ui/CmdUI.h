@@ -5,6 +5,7 @@
 // toolbar button, a status-bar pane). Menus, bars and frames ask for updates
 // when they are about to show something and when the program is idle.
 
+#include "platform/ui/FrameworkIds.h"
 #include "platform/ui/Wnd.h"
 
 // The codes of CCmdTarget::OnCmdMsg.
@@ -15,8 +16,6 @@
 #define WM_IDLEUPDATECMDUI 0x0363
 // To a frame: show the prompt of command wParam (or, with wParam 0, the text in lParam) in the status bar.
 #define WM_SETMESSAGESTRING 0x0362
-// The frame's idle text, "Ready".
-#define AFX_IDS_IDLEMESSAGE 57345
 
 // What a notification handler gets through CWnd::OnCmdMsg.
 struct GfNotifyInfo

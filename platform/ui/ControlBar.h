@@ -5,6 +5,7 @@
 
 #include "platform/base/Geometry.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/FrameworkIds.h"
 
 // Bar styles.
 #define CBRS_ALIGN_LEFT 0x1000L
@@ -19,13 +20,6 @@
 #define CBRS_HIDE_INPLACE 0x0008L
 #define CBRS_TOP (CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM)
 #define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
-
-// Standard ids of a frame's windows.
-#define AFX_IDW_TOOLBAR 0xE800
-#define AFX_IDW_STATUS_BAR 0xE801
-#define AFX_IDW_CONTROLBAR_FIRST 0xE800
-#define AFX_IDW_CONTROLBAR_LAST 0xE8FF
-#define AFX_IDW_PANE_FIRST 0xE900
 
 class CControlBar : public CWnd
 {

@@ -57,15 +57,3 @@ BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCTSTR text, LPCRECT rect, UINT_PTR id) c
     TOOLINFO ti = Tool(wnd, id, rect, text);
     return static_cast<BOOL>(SendMessage(TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
 }
-
-void CToolTipCtrl::DelTool(CWnd* wnd, UINT_PTR id) const
-{
-    TOOLINFO ti = Tool(wnd, id, nullptr, nullptr);
-    SendMessage(TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
-}
-
-void CToolTipCtrl::UpdateTipText(LPCTSTR text, CWnd* wnd, UINT_PTR id) const
-{
-    TOOLINFO ti = Tool(wnd, id, nullptr, text);
-    SendMessage(TTM_UPDATETIPTEXT, 0, reinterpret_cast<LPARAM>(&ti));
-}

@@ -118,8 +118,6 @@ public:
     void Activate(BOOL activate) const { SendMessage(TTM_ACTIVATE, activate); }
     // A tool over rect of wnd's client area with id (or the whole window when rect is null).
     BOOL AddTool(CWnd* wnd, LPCTSTR text, LPCRECT rect = nullptr, UINT_PTR id = 0) const;
-    void DelTool(CWnd* wnd, UINT_PTR id = 0) const;
-    void UpdateTipText(LPCTSTR text, CWnd* wnd, UINT_PTR id = 0) const;
     void RelayEvent(LPMSG msg) const { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg)); }
     int GetToolCount() const { return static_cast<int>(SendMessage(TTM_GETTOOLCOUNT)); }
     void SetDelayTime(UINT which, int ms) const { SendMessage(TTM_SETDELAYTIME, which, MAKELPARAM(ms, 0)); }

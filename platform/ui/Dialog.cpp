@@ -5,6 +5,7 @@
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/Paint.h"
 
 #include <cstdlib>
@@ -302,9 +303,8 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* tmpl, H
     HWND dlg = CreateDialogIndirectParam(instance, &popup, owner, proc, param);
     if (!dlg)
         return -1;
-    const bool disableOwner = owner && IsWindowEnabled(owner);
-    if (disableOwner)
-        EnableWindow(owner, FALSE);
+    // The owner and the program's other windows take no input until the dialog ends.
+    gf::ui::ModalRun run(dlg, owner);
     if (!PropValue(dlg, kEnded))
         ShowWindow(dlg, SW_SHOW);
     MSG msg;
@@ -325,8 +325,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* tmpl, H
     INT_PTR result = -1;
     if (IsWindow(dlg) && !quit)
         result = static_cast<INT_PTR>(PropValue(dlg, kResult));
-    if (disableOwner && IsWindow(owner))
-        EnableWindow(owner, TRUE);
+    run.End();
     if (IsWindow(dlg))
         DestroyWindow(dlg);
     if (owner && IsWindow(owner))

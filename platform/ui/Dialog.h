@@ -89,9 +89,10 @@ struct DialogTemplate
 // pop-up owned by it. Null when a control's class does not exist.
 HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate* tmpl, HWND parent, DLGPROC proc,
                                LPARAM param);
-// Runs the dialog modally: the owner is disabled until EndDialog, messages go
-// through IsDialogMessage; the dialog is destroyed and EndDialog's result
-// returned (-1 when it could not be made).
+// Runs the dialog modally: the owner and the thread's other top-level windows are
+// disabled until EndDialog (a gf::ui::ModalRun), messages go through
+// IsDialogMessage; the dialog is destroyed and EndDialog's result returned (-1
+// when it could not be made).
 INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* tmpl, HWND parent, DLGPROC proc,
                                LPARAM param);
 // Ends a modal dialog's loop with result (hiding it) once control returns to it.
@@ -148,8 +149,9 @@ const DialogTemplate* FindDialogTemplate(UINT id);
 } // namespace gf::ui
 
 // The framework's dialog: a CWnd bound to a dialog window made from a template.
-// Modal through DoModal (the owner is disabled until EndDialog) or modeless
-// through Create; a modeless dialog that deletes itself does so in PostNcDestroy.
+// Modal through DoModal (the owner and the other windows are disabled until
+// EndDialog) or modeless through Create; a modeless dialog that deletes itself
+// does so in PostNcDestroy.
 class CDialog : public CWnd
 {
 public:
@@ -187,6 +189,9 @@ public:
 
 protected:
     const DialogTemplate* Template() const;
+    // The window a modal run stands over: the parent, else the window the user works in
+    // (the main window or the dialog open over it).
+    HWND ModalOwner() const;
     UINT m_templateId = 0;
     const DialogTemplate* m_template = nullptr;
     CWnd* m_parent = nullptr;

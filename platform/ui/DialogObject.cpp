@@ -63,20 +63,25 @@ INT_PTR CDialog::DialogProc(HWND dlg, UINT message, WPARAM, LPARAM lParam)
     return result;
 }
 
-INT_PTR CDialog::DoModal()
+HWND CDialog::ModalOwner() const
 {
-    const DialogTemplate* tmpl = Template();
-    if (!tmpl || m_hWnd)
-        return -1;
-    m_modal = true;
     // Without a parent the dialog is owned, as the framework does it, by the window the user
     // works in: the main window or the dialog open over it.
     HWND owner = m_parent ? m_parent->m_hWnd : nullptr;
     if (!owner)
         if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
             owner = ::GetLastActivePopup(app->m_pMainWnd->m_hWnd);
+    return owner;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    const DialogTemplate* tmpl = Template();
+    if (!tmpl || m_hWnd)
+        return -1;
+    m_modal = true;
     const INT_PTR result =
-        DialogBoxIndirectParam(nullptr, tmpl, owner, &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+        DialogBoxIndirectParam(nullptr, tmpl, ModalOwner(), &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     m_modal = false;
     return result;
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/ControlsInternal.h"
 #include "platform/ui/FilePortal.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalRun.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -228,11 +229,6 @@ CString CFileDialog::GetFileExt() const
     return CString(ext.c_str());
 }
 
-CString CFileDialog::GetFolderPath() const
-{
-    return CString(FromPath(ToPath(m_path.GetString()).parent_path()).c_str());
-}
-
 INT_PTR CFileDialog::DoModal()
 {
     const std::u16string title = m_ofn.lpstrTitle ? m_ofn.lpstrTitle : (m_open ? u"Open" : u"Save As");
@@ -295,7 +291,12 @@ INT_PTR CFileDialog::AskPortal(const std::u16string& title)
     for (;;)
     {
         portal::Result chosen;
-        switch (portal::Ask(request, &chosen))
+        // The desktop's chooser is modal as our own dialog is: the program's windows wait for it.
+        HWND owner = ModalOwner();
+        gf::ui::ModalRun run(nullptr, owner ? ::GetAncestor(owner, GA_ROOT) : nullptr);
+        const portal::Answer answer = portal::Ask(request, &chosen);
+        run.End();
+        switch (answer)
         {
         case portal::Answer::NoPortal:
             return -1;

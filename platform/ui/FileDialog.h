@@ -59,7 +59,6 @@ public:
     // The name with its extension.
     CString GetFileName() const;
     CString GetFileExt() const;
-    CString GetFolderPath() const;
 
     OPENFILENAME m_ofn{};
 

@@ -188,11 +188,6 @@ INT_PTR BrowseProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 } // namespace folderbrowse
 
-void* IMalloc::Alloc(size_t bytes)
-{
-    return std::malloc(bytes);
-}
-
 void IMalloc::Free(void* block)
 {
     std::free(block);
@@ -205,11 +200,6 @@ long SHGetMalloc(IMalloc** allocator)
         return E_FAIL;
     *allocator = &shared;
     return S_OK;
-}
-
-void CoTaskMemFree(void* block)
-{
-    std::free(block);
 }
 
 LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* info)

@@ -5,7 +5,7 @@
 // and BFFM_SELCHANGED whenever the selected folder changes, and may send the
 // window BFFM_SETSELECTIONW, BFFM_SETSTATUSTEXTW and BFFM_ENABLEOK. The answer is
 // an item list naming the folder that was selected when OK ended the window; the
-// caller frees it through the shell allocator (or CoTaskMemFree).
+// caller frees it through the shell allocator.
 //
 // The list shows the selected folder's sub-folders, ".." first when it has a
 // parent: a single click selects one, a double click enters it.
@@ -53,16 +53,14 @@ struct BROWSEINFOW
     int iImage;
 };
 
-// The shell allocator: what it hands out, Free takes back.
+// The shell allocator: Free takes back what the browser handed out.
 struct IMalloc
 {
-    virtual void* Alloc(size_t bytes);
     virtual void Free(void* block);
     virtual ULONG Release() { return 1; }
     virtual ~IMalloc() = default;
 };
 long SHGetMalloc(IMalloc** allocator);
-void CoTaskMemFree(void* block);
 
 // Runs the browser modally; null when it was cancelled.
 LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* info);

@@ -17,6 +17,15 @@ using namespace gf::ui;
 namespace
 {
 using Lock = std::lock_guard<std::mutex>;
+
+// Keys for a window whose top-level window is disabled (its owner under a modal
+// dialog) are dropped, as its mouse input is.
+bool TakesKeysLocked(HWND hwnd)
+{
+    auto win = FindWindowLocked(hwnd);
+    auto top = win ? TopLevelLocked(*win) : nullptr;
+    return top && IsEnabledLocked(*top);
+}
 std::atomic<bool> g_displayText{false};
 
 constexpr DWORD kDoubleClickMs = 500;
@@ -383,7 +392,7 @@ void KeyInput(UINT vk, bool down)
         const bool ctrl = Down(st.asyncKeys, VK_CONTROL);
         const bool sys = (alt && !ctrl) || vk == VK_MENU || vk == VK_F10 || GenericVk(vk) == VK_MENU;
         post.hwnd = st.focus ? st.focus : st.active;
-        if (!post.hwnd)
+        if (!post.hwnd || !TakesKeysLocked(post.hwnd))
             return;
         post.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
         post.wParam = vk;
@@ -427,6 +436,8 @@ void CharInput(TCHAR ch)
     {
         Lock lock(gf::wait::Mutex());
         target = State().focus ? State().focus : State().active;
+        if (target && !TakesKeysLocked(target))
+            return;
         alt = Down(State().asyncKeys, VK_MENU) && !Down(State().asyncKeys, VK_CONTROL);
     }
     // Alt with a letter or a digit is a command (a mnemonic), never text. Other
@@ -434,6 +445,15 @@ void CharInput(TCHAR ch)
     const bool alnum = (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9');
     if (target)
         PostKeyboardInput(target, alt && alnum ? WM_SYSCHAR : WM_CHAR, ch, alt && alnum ? (1 | 1 << 29) : 1);
+}
+
+bool CloseRequest(HWND topLevel)
+{
+    // A disabled window's close box does nothing: under a modal dialog the window stays.
+    if (!IsWindow(topLevel) || !IsWindowEnabled(topLevel))
+        return false;
+    PostMessage(topLevel, WM_CLOSE, 0, 0);
+    return true;
 }
 
 void ResetInputState()

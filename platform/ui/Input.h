@@ -11,7 +11,8 @@
 // coordinates, wParam the hit-test code); HTNOWHERE gives none. A second press of the same button on
 // the same window within the double-click time and distance becomes a
 // double-click when the window's class has CS_DBLCLKS. Keys go to the focus
-// window (the active window when nothing has the focus).
+// window (the active window when nothing has the focus); keys for a window whose
+// top-level window is disabled are dropped.
 
 #include "platform/base/Types.h"
 #include "platform/ui/Messages.h"
@@ -172,6 +173,10 @@ void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel = 0);
 void MouseLeft(HWND topLevel);
 // A raw key going down or up.
 void KeyInput(UINT vk, bool down);
+// The desktop asks to close a top-level window (its close box, the window manager's
+// close request): WM_CLOSE is posted to it, unless the window is disabled (as under a
+// modal dialog), whose close box does nothing. True when the request was passed on.
+bool CloseRequest(HWND topLevel);
 // The button message of VK_LBUTTON, VK_RBUTTON or VK_MBUTTON going down or up.
 UINT ButtonMessage(UINT button, bool down);
 // With a display's text input on, TranslateMessage makes only the control

@@ -95,7 +95,6 @@ int GetMenuString(HMENU menu, UINT item, LPTSTR buffer, int maxCount, UINT flags
 // chosen id is returned (0 when none) and nothing is sent; otherwise the choice
 // is posted to owner as WM_COMMAND (unless TPM_NONOTIFY) and TRUE returned.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
-BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const void* params);
 // Closes the menu being tracked, as if dismissed.
 BOOL EndMenu();
 

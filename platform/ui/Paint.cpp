@@ -577,19 +577,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
     return RedrawWindow(hwnd, rect, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
 }
 
-BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase)
-{
-    return RedrawWindow(hwnd, nullptr, region, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
-}
-
 BOOL ValidateRect(HWND hwnd, const RECT* rect)
 {
     return RedrawWindow(hwnd, rect, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
-}
-
-BOOL ValidateRgn(HWND hwnd, HRGN region)
-{
-    return RedrawWindow(hwnd, nullptr, region, RDW_VALIDATE | RDW_NOCHILDREN);
 }
 
 BOOL UpdateWindow(HWND hwnd)

@@ -63,9 +63,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 // not invalidated. RDW_UPDATENOW / RDW_ERASENOW paint at once.
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
-BOOL ValidateRgn(HWND hwnd, HRGN region);
 // Sends WM_PAINT at once to the window and its children that wait for painting.
 BOOL UpdateWindow(HWND hwnd);
 // A device context for the whole window (its (0, 0) is the window's top-left

@@ -555,11 +555,6 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     return TRUE;
 }
 
-BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const void*)
-{
-    return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
-}
-
 BOOL EndMenu()
 {
     if (!t_tracking)

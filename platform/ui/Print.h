@@ -8,17 +8,12 @@
 #include "platform/base/String.h"
 #include "platform/gdi/PrinterDC.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/FrameworkIds.h"
 #include "platform/ui/Wnd.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-// Commands of the framework's printing.
-#define ID_FILE_PRINT_SETUP 57606
-#define ID_FILE_PRINT 57607
-#define ID_FILE_PRINT_DIRECT 57608
-#define ID_FILE_PRINT_PREVIEW 57609
 
 namespace gf::print
 {

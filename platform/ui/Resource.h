@@ -38,9 +38,6 @@ void SetStringLookup(StringLookup lookup);
 CString LoadResourceString(UINT id);
 } // namespace gf::ui
 
-// Copies the string resource into buffer (cut to maxCount - 1 units); its length, 0 when missing.
-int LoadString(HINSTANCE instance, UINT id, LPTSTR buffer, int maxCount);
-
 // A toolbar resource: the size of one button picture, and the command ids in
 // order (0: a separator). Its pictures are the bitmap of the same id, one
 // picture per command, left to right.

@@ -37,14 +37,3 @@ CString LoadResourceString(UINT id)
     return text ? CString(text) : CString();
 }
 } // namespace gf::ui
-
-int LoadString(HINSTANCE, UINT id, LPTSTR buffer, int maxCount)
-{
-    const CString text = gf::ui::LoadResourceString(id);
-    if (!buffer || maxCount <= 0)
-        return 0;
-    const int n = std::min(text.GetLength(), maxCount - 1);
-    std::copy_n(static_cast<LPCTSTR>(text), n, buffer);
-    buffer[n] = 0;
-    return n;
-}

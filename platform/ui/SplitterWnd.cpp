@@ -129,25 +129,6 @@ void CSplitterWnd::GetRowInfo(int row, int& current, int& minimum) const
     }
 }
 
-void CSplitterWnd::SetColumnInfo(int column, int ideal, int minimum)
-{
-    if (column >= 0 && column < GetColumnCount())
-    {
-        m_columns[static_cast<size_t>(column)].ideal = std::max(0, ideal);
-        m_columns[static_cast<size_t>(column)].minimum = std::max(0, minimum);
-    }
-}
-
-void CSplitterWnd::GetColumnInfo(int column, int& current, int& minimum) const
-{
-    current = minimum = 0;
-    if (column >= 0 && column < GetColumnCount())
-    {
-        current = m_columns[static_cast<size_t>(column)].current;
-        minimum = m_columns[static_cast<size_t>(column)].minimum;
-    }
-}
-
 void CSplitterWnd::Lay(std::vector<Track>& tracks, int extent) const
 {
     int pos = 0;

@@ -37,8 +37,6 @@ public:
     void SetRowInfo(int row, int ideal, int minimum);
     // The current height (after the last layout) and the minimum.
     void GetRowInfo(int row, int& current, int& minimum) const;
-    void SetColumnInfo(int column, int ideal, int minimum);
-    void GetColumnInfo(int column, int& current, int& minimum) const;
     // Places the panes and bars over the client area.
     virtual void RecalcLayout();
 

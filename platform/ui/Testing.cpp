@@ -91,6 +91,11 @@ void Wheel(HWND hwnd, POINT pt, int delta)
     Mouse(hwnd, pt, WM_MOUSEWHEEL, delta);
 }
 
+bool CloseBox(HWND topLevel)
+{
+    return gf::ui::CloseRequest(topLevel);
+}
+
 void KeyDown(UINT vk)
 {
     gf::ui::KeyInput(vk, true);

@@ -34,6 +34,9 @@ void MouseDown(HWND hwnd, POINT pt, UINT button = VK_LBUTTON);
 void MouseUp(HWND hwnd, POINT pt, UINT button = VK_LBUTTON);
 void Click(HWND hwnd, POINT pt, UINT button = VK_LBUTTON);
 void Wheel(HWND hwnd, POINT pt, int delta);
+// The desktop's request to close a top-level window (its close box); false when the
+// window refused it.
+bool CloseBox(HWND topLevel);
 // Key input to the focus window.
 void KeyDown(UINT vk);
 void KeyUp(UINT vk);

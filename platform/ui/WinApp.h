@@ -12,16 +12,11 @@
 
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
+#include "platform/ui/FrameworkIds.h"
 #include "platform/ui/Window.h"
 
 #include <memory>
 #include <vector>
-
-// "Exit": the main window is asked to close.
-#define ID_APP_EXIT 57665
-// The recent-files entries of the File menu: the first one stands for the list.
-#define ID_FILE_MRU_FILE1 57616
-#define ID_FILE_MRU_LAST 57631
 
 class CDocument;
 class CFrameWnd;

@@ -3,6 +3,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/threads/Threads.h"
 #include "platform/threads/WaitHub.h"
 
@@ -133,14 +134,6 @@ ATOM RegisterClass(const WNDCLASS* wc)
                     wc->hCursor, wc->hbrBackground, wc->lpszClassName);
 }
 
-ATOM RegisterClassEx(const WNDCLASSEX* wc)
-{
-    if (!wc)
-        return 0;
-    return Register(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->hIcon,
-                    wc->hCursor, wc->hbrBackground, wc->lpszClassName);
-}
-
 BOOL UnregisterClass(LPCTSTR className, HINSTANCE)
 {
     std::u16string key = ClassKey(className);
@@ -256,6 +249,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     }
     if (!IsWindow(hwnd))
         return nullptr;
+    if ((style & WS_VISIBLE) && !(style & WS_CHILD))
+        gf::ui::HoldShownWindow(hwnd);
     if (style & WS_VISIBLE)
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     return hwnd;
@@ -393,35 +388,24 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
 
 namespace
 {
-// Reads the class field an index names and, with `write`, replaces it; returns the old value.
-LONG_PTR ClassLong(HWND hwnd, int index, LONG_PTR value, bool write)
+// The class field an index names.
+LONG_PTR ClassLong(HWND hwnd, int index)
 {
     std::lock_guard<std::mutex> lock(gf::wait::Mutex());
     auto win = FindWindowLocked(hwnd);
     if (!win)
         return 0;
-    WindowClassData& c = *win->cls;
-    auto swap = [&](auto& field) {
-        const auto old = reinterpret_cast<LONG_PTR>(field);
-        if (write)
-            field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(value);
-        return old;
-    };
+    const WindowClassData& c = *win->cls;
     switch (index)
     {
     case GCLP_HCURSOR:
-        return swap(c.cursor);
+        return reinterpret_cast<LONG_PTR>(c.cursor);
     case GCLP_HBRBACKGROUND:
-        return swap(c.background);
+        return reinterpret_cast<LONG_PTR>(c.background);
     case GCLP_HICON:
-        return swap(c.icon);
+        return reinterpret_cast<LONG_PTR>(c.icon);
     case GCL_STYLE:
-    {
-        const auto old = static_cast<LONG_PTR>(c.style);
-        if (write)
-            c.style = static_cast<UINT>(value);
-        return old;
-    }
+        return static_cast<LONG_PTR>(c.style);
     default:
         return 0;
     }
@@ -430,12 +414,7 @@ LONG_PTR ClassLong(HWND hwnd, int index, LONG_PTR value, bool write)
 
 ULONG_PTR GetClassLongPtr(HWND hwnd, int index)
 {
-    return static_cast<ULONG_PTR>(ClassLong(hwnd, index, 0, false));
-}
-
-ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value)
-{
-    return static_cast<ULONG_PTR>(ClassLong(hwnd, index, value, true));
+    return static_cast<ULONG_PTR>(ClassLong(hwnd, index));
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

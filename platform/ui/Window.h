@@ -70,7 +70,7 @@ typedef WORD ATOM;
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
-// Indexes of GetClassLongPtr / SetClassLongPtr.
+// Indexes of GetClassLongPtr.
 #define GCLP_HCURSOR (-12)
 #define GCLP_HBRBACKGROUND (-10)
 #define GCLP_HICON (-14)
@@ -88,22 +88,6 @@ struct WNDCLASS
     HBRUSH hbrBackground;
     LPCTSTR lpszMenuName;
     LPCTSTR lpszClassName;
-};
-
-struct WNDCLASSEX
-{
-    UINT cbSize;
-    UINT style;
-    WNDPROC lpfnWndProc;
-    int cbClsExtra;
-    int cbWndExtra;
-    HINSTANCE hInstance;
-    HICON hIcon;
-    HCURSOR hCursor;
-    HBRUSH hbrBackground;
-    LPCTSTR lpszMenuName;
-    LPCTSTR lpszClassName;
-    HICON hIconSm;
 };
 
 struct CREATESTRUCT
@@ -125,7 +109,6 @@ typedef CREATESTRUCT* LPCREATESTRUCT;
 
 // Class names compare without regard to ASCII case. 0 when the name is taken.
 ATOM RegisterClass(const WNDCLASS* wc);
-ATOM RegisterClassEx(const WNDCLASSEX* wc);
 BOOL UnregisterClass(LPCTSTR className, HINSTANCE instance);
 BOOL GetClassInfo(HINSTANCE instance, LPCTSTR className, WNDCLASS* wc);
 // The name the window's class was registered with; the count copied (0 for a dead handle).
@@ -154,10 +137,9 @@ BOOL IsWindow(HWND hwnd);
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 // Returns the previous value (0 for a window that does not exist or a bad index).
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
-// The window's class: its cursor, background brush, icon or style; a change
-// applies to every window of the class. 0 for a dead window or a bad index.
+// The window's class: its cursor, background brush, icon or style. 0 for a dead
+// window or a bad index.
 ULONG_PTR GetClassLongPtr(HWND hwnd, int index);
-ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value);
 inline LONG GetWindowLong(HWND hwnd, int index)
 {
     return static_cast<LONG>(GetWindowLongPtr(hwnd, index));
@@ -416,8 +398,8 @@ bool RestoredWindowRect(HWND hwnd, RECT* rect);
 // for a child.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
-BOOL BringWindowToTop(HWND hwnd);
-// Centres the window on its owner or parent (the screen without one).
+// Centres the window on its owner or parent (the screen without one, and for a
+// top-level window when that one is hidden or minimised).
 BOOL CenterWindow(HWND hwnd, HWND alternate = nullptr);
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
@@ -444,8 +426,6 @@ HWND GetLastActivePopup(HWND hwnd);
 // The context help id given to a window (0: none).
 BOOL SetWindowContextHelpId(HWND hwnd, DWORD helpId);
 DWORD GetWindowContextHelpId(HWND hwnd);
-BOOL SetForegroundWindow(HWND hwnd);
-HWND GetForegroundWindow();
 
 // Text through WM_SETTEXT / WM_GETTEXT / WM_GETTEXTLENGTH.
 BOOL SetWindowText(HWND hwnd, LPCTSTR text);

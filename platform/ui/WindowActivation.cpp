@@ -202,16 +202,3 @@ HWND GetLastActivePopup(HWND hwnd)
         return hwnd;
     return win->lastActivePopup;
 }
-
-BOOL SetForegroundWindow(HWND hwnd)
-{
-    if (!IsWindow(hwnd))
-        return FALSE;
-    SetActiveWindow(hwnd);
-    return TRUE;
-}
-
-HWND GetForegroundWindow()
-{
-    return GetActiveWindow();
-}

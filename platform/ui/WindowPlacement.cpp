@@ -3,6 +3,7 @@
 
 #include "platform/ui/Window.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/UiState.h"
 #include "platform/ui/WindowTree.h"
@@ -185,7 +186,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (st.trackLeave == hwnd)
             st.trackLeave = nullptr;
     }
-    if (showing && !parent && !(wp.flags & SWP_NOACTIVATE))
+    // A window that shows while a modal dialog runs waits, disabled and inactive, for its end.
+    const bool held = showing && !parent && gf::ui::HoldShownWindow(hwnd);
+    if (showing && !parent && !held && !(wp.flags & SWP_NOACTIVATE))
         SetActiveWindow(hwnd);
     SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (moved)
@@ -202,22 +205,22 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL BringWindowToTop(HWND hwnd)
-{
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
 BOOL CenterWindow(HWND hwnd, HWND alternate)
 {
     RECT me, area;
     if (!GetWindowRect(hwnd, &me))
         return FALSE;
     HWND around = alternate ? alternate : GetParent(hwnd);
+    const bool child = (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) != 0;
+    // A window off the screen (hidden, or minimised) gives no place to centre a top-level
+    // window over: the screen does (a question asked before the main window shows).
+    if (around && !child && (!IsWindowVisible(around) || IsIconic(around)))
+        around = nullptr;
     if (!around || !GetWindowRect(around, &area))
         area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     const int w = me.right - me.left, h = me.bottom - me.top;
     POINT p{area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2};
-    if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)
+    if (child)
         ScreenToClient(GetParent(hwnd), &p);
     return SetWindowPos(hwnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

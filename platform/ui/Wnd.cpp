@@ -2,6 +2,7 @@
 
 #include "platform/ui/Wnd.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/ModalRun.h"
 
 #include <mutex>
 #include <utility>
@@ -285,9 +286,7 @@ int CWnd::RunModalLoop(DWORD)
     if (!m_hWnd)
         return -1;
     HWND owner = GetOwnerOrParent();
-    const bool disableOwner = owner && ::IsWindowEnabled(owner);
-    if (disableOwner)
-        ::EnableWindow(owner, FALSE);
+    gf::ui::ModalRun run(m_hWnd, owner);
     m_continueModal = true;
     m_modalResult = -1;
     MSG msg;
@@ -315,11 +314,10 @@ int CWnd::RunModalLoop(DWORD)
         }
     }
     m_continueModal = false;
-    if (disableOwner && IsWindow(owner))
-    {
-        ::EnableWindow(owner, TRUE);
+    const bool ownerDisabled = run.Disabled(owner);
+    run.End();
+    if (ownerDisabled && IsWindow(owner))
         ::SetActiveWindow(owner);
-    }
     return m_modalResult;
 }
 

@@ -203,8 +203,9 @@ public:
     HWND GetOwnerOrParent() const;
 
     // Runs a message loop until EndModalLoop and returns its value; the owner
-    // (or parent) is disabled meanwhile and enabled again afterwards. WM_QUIT
-    // ends the loop with -1 and is posted again for the outer loop.
+    // (or parent) and the thread's other top-level windows are disabled meanwhile
+    // and enabled again afterwards (a gf::ui::ModalRun). WM_QUIT ends the loop
+    // with -1 and is posted again for the outer loop.
     virtual int RunModalLoop(DWORD flags = 0);
     virtual void EndModalLoop(int result);
     virtual BOOL ContinueModal() { return m_continueModal; }

@@ -9,6 +9,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Sound.h"
 #include "resources/DialogItems.h"
@@ -126,10 +127,7 @@ INT_PTR CScriptDlg::DoModal()
         m_modal = false;
         return -1;
     }
-    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
-    const bool disableOwner = owner && ::IsWindowEnabled(owner);
-    if (disableOwner)
-        ::EnableWindow(owner, FALSE);
+    gf::ui::ModalRun run(m_hWnd, ::GetWindow(m_hWnd, GW_OWNER));
     if (!m_bEnded)
         ShowWindow(SW_SHOW);
     MSG msg;
@@ -146,8 +144,7 @@ INT_PTR CScriptDlg::DoModal()
             ::DispatchMessage(&msg);
         }
     }
-    if (disableOwner && ::IsWindow(owner))
-        ::EnableWindow(owner, TRUE);
+    run.End();
     if (m_hWnd)
         DestroyWindow();
     m_modal = false;

@@ -5,6 +5,7 @@
 
 #include "app/BrowserDlg.h"
 #include "imaging/ISImageEx.h"
+#include "resources/CommandIds.h"
 #include "views/GlowFurnaceView.h"
 
 #include <filesystem>
@@ -48,7 +49,7 @@ TEST_F(BrowserDlgAppTest, ADoubleClickedFileBecomesTheMainImageAndTheDialogClose
     ASSERT_NE(Doc(), nullptr);
     auto* view = dynamic_cast<CGlowFurnaceView*>(Doc()->GetViews()[0]);
     ASSERT_NE(view, nullptr);
-    view->SendMessage(WM_COMMAND, CGlowFurnaceView::ID_OPEN_MAIN_IMAGE, 0);
+    view->SendMessage(WM_COMMAND, cmd::kOpenMainImage, 0);
     Drain();
     auto* browser = dynamic_cast<CBrowserDlg*>(view->GetBrowser());
     ASSERT_NE(browser, nullptr);

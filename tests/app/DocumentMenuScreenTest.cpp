@@ -160,10 +160,7 @@ TEST(DocumentMenuOnScreen, TheMainMenuShowsTheDocumentsRulesForALoadedPhoto)
     WriteProfileInt(u"Settings", u"WelcomeStart", 0);
     {
         RecordingApp app;
-        char program[] = "glowfurnace";
-        char* argv[] = {program};
-        app.SetCommandLine(1, argv);
-        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(StartAsTheProgram(app));
         CMainFrame* frame = app.GetMainFrame();
         CGlowFurnaceDoc* doc = app.GetDocument();
         ASSERT_NE(frame, nullptr);
@@ -189,7 +186,7 @@ TEST(DocumentMenuOnScreen, TheMainMenuShowsTheDocumentsRulesForALoadedPhoto)
              {kFileSaveAs, true, -1},
              {kImportLayeredPsd, true, -1},
              {kSaveFlowSnapshot, true, -1},
-             {57616, false, -1}},
+             {cmd::kFileMruFirst, false, -1}},
             {{kEditUndo, false, -1},
              {kEditRedo, false, -1},
              {kEditPaste, false, -1},

@@ -15,6 +15,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
+#include "resources/CommandIds.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FileDialogAnswer.h"
@@ -81,8 +82,8 @@ TEST_F(GlowFurnaceAppTest, StartUpRunsItsStepsInOrder)
     EXPECT_EQ(Frame()->GetActiveView(), Doc()->GetViews()[0]);
     EXPECT_EQ(Doc()->GetTitle(), CString(u"Untitled"));
     EXPECT_EQ(GetFlowDocument(), Doc());
-    EXPECT_TRUE(CImageManager::Instance().HasIcon(32910));
-    EXPECT_TRUE(CImageManager::Instance().HasIcon(32911));
+    EXPECT_TRUE(CImageManager::Instance().HasIcon(cmd::kFindFirstError));
+    EXPECT_TRUE(CImageManager::Instance().HasIcon(cmd::kFindSelectedObject));
 
     EXPECT_EQ(a.ExitInstance(), 0);
     EXPECT_EQ(a.log.back(), "imaging stop");
@@ -137,13 +138,13 @@ TEST_F(GlowFurnaceAppTest, AddWithDoubleClickIsOnAtEveryStartAndStoredWhenToggle
         int check = -1;
         void SetCheck(int c) override { check = c; }
     } probe;
-    probe.m_nID = 32917;
-    EXPECT_TRUE(Frame()->OnCmdMsg(32917, CN_UPDATE_COMMAND_UI, &probe));
+    probe.m_nID = cmd::kDoubleClickAdd;
+    EXPECT_TRUE(Frame()->OnCmdMsg(cmd::kDoubleClickAdd, CN_UPDATE_COMMAND_UI, &probe));
     EXPECT_EQ(probe.check, 1);
-    Frame()->SendMessage(WM_COMMAND, 32917);
+    Frame()->SendMessage(WM_COMMAND, cmd::kDoubleClickAdd);
     EXPECT_EQ(app->m_bDoubleClickAdd, 0);
     EXPECT_EQ(GetProfileInt(u"Settings", u"DoubleClickAdd", -1), 0u);
-    Frame()->OnCmdMsg(32917, CN_UPDATE_COMMAND_UI, &probe);
+    Frame()->OnCmdMsg(cmd::kDoubleClickAdd, CN_UPDATE_COMMAND_UI, &probe);
     EXPECT_EQ(probe.check, 0);
     app.reset();
     Drain();
@@ -263,7 +264,7 @@ TEST_F(GlowFurnaceAppTest, OpenProjectRemembersTheFolderOnlyWhenAFileWasChosen)
     WriteProfileString(u"Document", u"Path", u"/earlier");
     {
         FileDialogAnswer cancel(u"");
-        Frame()->SendMessage(WM_COMMAND, 57601);
+        Frame()->SendMessage(WM_COMMAND, cmd::kFileOpen);
         EXPECT_EQ(cancel.m_title, u"Load Project file");
     }
     EXPECT_EQ(GetProfileString(u"Document", u"Path", u""), CString(u"/earlier"));
@@ -275,7 +276,7 @@ TEST_F(GlowFurnaceAppTest, OpenProjectRemembersTheFolderOnlyWhenAFileWasChosen)
         std::fclose(f);
         auto box = SetMessageBoxHook([](const CString&, UINT) { return IDOK; });
         FileDialogAnswer choose(CString::FromUtf8(file).GetString());
-        Frame()->SendMessage(WM_COMMAND, 57601);
+        Frame()->SendMessage(WM_COMMAND, cmd::kFileOpen);
         SetMessageBoxHook(std::move(box));
     }
     EXPECT_EQ(GetProfileString(u"Document", u"Path", u""), CString::FromUtf8(dir.Path()));
@@ -345,7 +346,7 @@ TEST_F(GlowFurnaceAppTest, NewProjectStartsANewFlowUnderTheWaitCursor)
     Doc()->SetTitle(u"Old");
     const long cursors = gf::RecordedWaitCursors();
     gf::testing::ClearBeeps();
-    Frame()->SendMessage(WM_COMMAND, 57600);
+    Frame()->SendMessage(WM_COMMAND, cmd::kFileNew);
     EXPECT_EQ(Doc()->GetTitle(), CString(u"Untitled"));
     EXPECT_EQ(gf::RecordedWaitCursors(), cursors + 1);
     EXPECT_EQ(gf::OpenWaitCursors(), 0);
@@ -496,8 +497,8 @@ TEST_F(GlowFurnaceAppTest, NewAndOpenProjectOnlyBeepWhileALongRunIsGoing)
     const long cursors = gf::RecordedWaitCursors();
     {
         FileDialogAnswer escape(u""); // would close a dialog that must not come
-        Frame()->SendMessage(WM_COMMAND, 57600);
-        Frame()->SendMessage(WM_COMMAND, 57601);
+        Frame()->SendMessage(WM_COMMAND, cmd::kFileNew);
+        Frame()->SendMessage(WM_COMMAND, cmd::kFileOpen);
         gf::testing::RunUntilIdle();
         EXPECT_EQ(escape.m_title, u"Old - GlowFurnace") << "the main window stayed active: no dialog was shown";
     }

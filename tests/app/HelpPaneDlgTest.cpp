@@ -5,6 +5,7 @@
 
 #include "platform/files/Programs.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/Menus.h"
 
 #include "PageDlgSupport.h"
@@ -178,10 +179,10 @@ TEST_F(HelpPaneTest, LinksOnOurOwnPages)
         {u"mailto:someone@example.org", 1, {}, 0, {}},
         {u"command:12", 0, {}, 0, {}},
         {u"manual", 0, {}, 1, {}},
-        {u"browser", 0, {{32791, self}}, 0, {}},
-        {u"save", 0, {{57604, self}}, 0, {}},
+        {u"browser", 0, {{cmd::kOpenMainImage, self}}, 0, {}},
+        {u"save", 0, {{cmd::kFileSaveAs, self}}, 0, {}},
         {u"print", 0, {}, 0, {}},
-        {u"quicktutorial", 0, {{32796, 0}}, 0, {}},
+        {u"quicktutorial", 0, {{cmd::kShowTutorial, 0}}, 0, {}},
         {u"blur", 0, {}, 0, {"help/blur.html"}},
         {u"../../etc/passwd", 0, {}, 0, {}},
         {u"/etc/passwd", 0, {}, 0, {}},
@@ -224,7 +225,7 @@ TEST_F(HelpPaneTest, BrowserAndSaveComeOnlyFromPagesOfTheHelpFolder)
     // Back on a page of our own they work again.
     pane->Show(u"blur.htm", CString(), CString(), FALSE);
     Link(u"save");
-    EXPECT_EQ(Commands(), (std::vector<Command>{{57604, self}}));
+    EXPECT_EQ(Commands(), (std::vector<Command>{{cmd::kFileSaveAs, self}}));
 }
 
 TEST_F(HelpPaneTest, PagesLinkedOutOfTheProgramFoldersAreRefused)

@@ -18,6 +18,7 @@
 #include "platform/files/Paths.h"
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/ui/MessageBox.h"
+#include "resources/CommandIds.h"
 #include "ui/controls/HistoWnd2.h"
 #include "ui/controls/PreviewWnd.h"
 #include "views/GlowFurnaceView.h"
@@ -30,8 +31,6 @@
 
 namespace
 {
-constexpr UINT kNewProject = 57600;
-
 int Distance(COLORREF a, COLORREF b)
 {
     return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
@@ -93,19 +92,6 @@ protected:
         gf::app::RemoveAppServices();
     }
 
-    // Lets the preview runs that are due start, their timers fire and each run end.
-    void SettleRuns()
-    {
-        for (int round = 0; round < 6; ++round)
-        {
-            gf::testing::RunUntilIdle();
-            gf::testing::AdvanceClock(clock, 200);
-            while (Doc()->m_Flow.m_hThread.load())
-                WaitForThreadEnd(&Doc()->m_Flow.m_hThread, 1000);
-        }
-        gf::testing::RunUntilIdle();
-    }
-
     template <class T> T* ViewOf() const
     {
         for (CView* view : Doc()->GetViews())
@@ -118,7 +104,7 @@ protected:
     // workspace scrolled away from its start. False when it could not be made.
     bool ShowTheStateBefore()
     {
-        Frame()->SendMessage(WM_COMMAND, kNewProject);
+        Frame()->SendMessage(WM_COMMAND, cmd::kFileNew);
         CGlowFurnaceDoc& doc = *Doc();
         if (!doc.LoadMainImage(CString::FromUtf8(photoA), 0))
             return false;
@@ -174,7 +160,9 @@ protected:
             CGlowFurnaceView* preview = ViewOf<CGlowFurnaceView>();
             ::UpdateWindow(preview->m_hWnd);
             const gf::Pixels px = gf::testing::WindowPixels(preview->m_hWnd);
-            EXPECT_EQ(px.At(preview->HalfWidth() / 2, 40), CGlowFurnaceView::kBackground)
+            RECT client{};
+            ::GetClientRect(preview->m_hWnd, &client);
+            EXPECT_EQ(px.At(client.right / 4, 40), CGlowFurnaceView::kBackground)
                 << "the preview's left half shows a picture";
         }
 
@@ -267,7 +255,7 @@ TEST_F(LoadsRefresh, EveryLoadLeavesThePanesViewsAndCountsOnTheNewState)
         std::function<void()> run;
     };
     const Load loads[] = {
-        {"New Project", true, Main::Kept, [&] { Frame()->SendMessage(WM_COMMAND, kNewProject); }},
+        {"New Project", true, Main::Kept, [&] { Frame()->SendMessage(WM_COMMAND, cmd::kFileNew); }},
         {"Open Project", true, Main::Kept,
          [&] { ASSERT_NE(app->OpenDocumentFile(CString::FromUtf8(project)), nullptr); }},
         {"Recent File", true, Main::Kept, [&] { Frame()->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1); }},

@@ -6,6 +6,7 @@
 #include "app/Pane2Dlg.h"
 #include "flow/GraphConstants.h"
 #include "flow/Thread.h"
+#include "resources/CommandIds.h"
 #include "ui/controls/BlackDlg.h"
 #include "platform/threads/Threads.h"
 #include "platform/ui/AppMessages.h"
@@ -24,6 +25,9 @@ class MainFrameRoutingTest : public AppFixture
 {
 };
 
+// A command of no menu, which the view below alone takes.
+constexpr UINT kExtraCommand = 4242;
+
 // A view that handles one command, and records the progress a run reports to the preview.
 class ExtraView : public CView, public IPreviewView
 {
@@ -41,7 +45,7 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(ExtraView, CView)
-ON_COMMAND(4242, OnExtra)
+ON_COMMAND(kExtraCommand, OnExtra)
 END_MESSAGE_MAP()
 
 // A pane dialog that counts the wheel messages it gets.
@@ -66,13 +70,13 @@ TEST_F(MainFrameRoutingTest, ACommandOfAViewThatIsNotActiveStillWorks)
     ExtraView extra;
     Doc()->AddView(&extra);
     ASSERT_NE(Frame()->GetActiveView(), &extra);
-    Frame()->SendMessage(WM_COMMAND, 4242);
+    Frame()->SendMessage(WM_COMMAND, kExtraCommand);
     EXPECT_EQ(extra.commands, 1);
     // Asking whether there is a handler runs nothing.
     int probe = 0;
-    EXPECT_TRUE(Frame()->OnCmdMsg(4242, CN_COMMAND, &probe));
+    EXPECT_TRUE(Frame()->OnCmdMsg(kExtraCommand, CN_COMMAND, &probe));
     EXPECT_EQ(extra.commands, 1);
-    EXPECT_FALSE(Frame()->OnCmdMsg(4243, CN_COMMAND, nullptr));
+    EXPECT_FALSE(Frame()->OnCmdMsg(kExtraCommand + 1, CN_COMMAND, nullptr));
     Doc()->RemoveView(&extra);
 }
 
@@ -86,8 +90,8 @@ TEST_F(MainFrameRoutingTest, F3AndNotificationsWithoutADocument)
     f3.wParam = VK_F3;
     EXPECT_TRUE(frame.PreTranslateMessage(&f3)) << "F3 is consumed without a document";
     EXPECT_EQ(frame.SendMessage(WM_PROCESS_PROGRESS, 50, 3), 0);
-    frame.SendMessage(WM_COMMAND, 32813);
-    frame.SendMessage(WM_COMMAND, 32817);
+    frame.SendMessage(WM_COMMAND, PROCESSFINISHED);
+    frame.SendMessage(WM_COMMAND, PROCESSABORTED);
     EXPECT_FALSE(frame.IsProcessing());
     EXPECT_FALSE(frame.RouteKeyToMaskEditor(VK_DELETE));
     frame.DestroyWindow();
@@ -120,8 +124,8 @@ TEST_F(MainFrameRoutingTest, WorkerProgressReachesTheDocumentAndADropNeverCounts
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(preview.progress, (std::vector<int>{40, 55}));
     // The end of a run goes to the document too (a run that never started: nothing to take).
-    Frame()->SendMessage(WM_COMMAND, 32813);
-    Frame()->SendMessage(WM_COMMAND, 32817);
+    Frame()->SendMessage(WM_COMMAND, PROCESSFINISHED);
+    Frame()->SendMessage(WM_COMMAND, PROCESSABORTED);
     EXPECT_FALSE(Doc()->m_Flow.HasLongProcessDlg());
     Doc()->RemoveView(&preview);
 }
@@ -194,19 +198,19 @@ TEST_F(MainFrameRoutingTest, LockLayoutSwitchesPaneOptionsAndCaptions)
     Start();
     CDockingPaneManager& panes = Frame()->GetPaneManager();
     EXPECT_EQ(Frame()->IsLayoutLocked(), 1);
-    Frame()->SendMessage(WM_COMMAND, 32888);
+    Frame()->SendMessage(WM_COMMAND, cmd::kLockLayout);
     EXPECT_EQ(Frame()->IsLayoutLocked(), 0);
     for (UINT id : {253u, 254u, 255u, 259u})
         EXPECT_EQ(panes.FindPane(id)->GetOptions(), 1u) << id;
     EXPECT_TRUE(panes.GetCurrentTheme()->GetShowCaption());
-    Frame()->SendMessage(WM_COMMAND, 32888);
+    Frame()->SendMessage(WM_COMMAND, cmd::kLockLayout);
     for (UINT id : {253u, 254u, 255u, 259u})
         EXPECT_EQ(panes.FindPane(id)->GetOptions(), 3u) << id;
     EXPECT_FALSE(panes.GetCurrentTheme()->GetShowCaption());
     // "Quick help" closes and reopens its pane.
-    Frame()->SendMessage(WM_COMMAND, 32794);
+    Frame()->SendMessage(WM_COMMAND, cmd::kShowQuickHelpPane);
     EXPECT_TRUE(panes.FindPane(259)->IsClosed());
-    Frame()->SendMessage(WM_COMMAND, 32794);
+    Frame()->SendMessage(WM_COMMAND, cmd::kShowQuickHelpPane);
     EXPECT_FALSE(panes.FindPane(259)->IsClosed());
 }
 
@@ -284,7 +288,7 @@ TEST_F(MainFrameRoutingTest, ResetLayoutGoesBackToTheFirstStartsArrangement)
     Start();
     CDockingPaneManager& panes = Frame()->GetPaneManager();
     EXPECT_EQ(GetProfileInt(u"Settings", u"Layoutsave", 0), 1u);
-    Frame()->SendMessage(WM_COMMAND, 32794); // Quick help closed
+    Frame()->SendMessage(WM_COMMAND, cmd::kShowQuickHelpPane); // Quick help closed
     ASSERT_TRUE(panes.FindPane(259)->IsClosed());
     Frame()->SendMessage(WM_CLOSE);
     app.reset();
@@ -294,7 +298,7 @@ TEST_F(MainFrameRoutingTest, ResetLayoutGoesBackToTheFirstStartsArrangement)
     CDockingPaneManager& again = Frame()->GetPaneManager();
     EXPECT_TRUE(again.FindPane(259)->IsClosed());
     Frame()->GetSplitter().SetRowInfo(0, 150, 0);
-    Frame()->SendMessage(WM_COMMAND, 32790);
+    Frame()->SendMessage(WM_COMMAND, cmd::kResetLayout);
     EXPECT_FALSE(again.FindPane(259)->IsClosed());
     int height = 0, minimum = 0;
     Frame()->GetSplitter().GetRowInfo(0, height, minimum);

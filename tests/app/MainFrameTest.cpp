@@ -129,7 +129,7 @@ TEST_F(MainFrameTest, TheFrameHasItsBarsPanesAndSplitterAndKeepsItsLayout)
         EXPECT_EQ(bars->GetAt(1)->GetPosition(), xtpBarLeft);
         ASSERT_NE(frame.GetFindCombo(), nullptr);
         EXPECT_EQ(frame.GetFindCombo()->GetWidth(), 100);
-        EXPECT_EQ(frame.GetStatusBar().GetDlgCtrlID(), 59393);
+        EXPECT_EQ(frame.GetStatusBar().GetDlgCtrlID(), AFX_IDW_STATUS_BAR);
         EXPECT_EQ(frame.GetSplitter().GetDlgCtrlID(), 0xE900);
         // The tab bar: 21 px along the bottom, just above the status bar.
         CTabBar& tabs = frame.GetTabBar();

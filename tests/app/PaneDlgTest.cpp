@@ -18,6 +18,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
 #include "resources/Menus.h"
 
@@ -415,7 +416,7 @@ TEST_F(PaneDlgTest, RemoveAsksAndDeletesOnlyOnYes)
     EXPECT_TRUE(boxes.empty()) << "no selection: nothing";
     p.m_wndLibrary.m_nSelected = 0;
     answer = IDNO;
-    p.SendMessage(WM_COMMAND, 32820, 0);
+    p.SendMessage(WM_COMMAND, cmd::kLibraryRemoveItem, 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], u"Remove Library Item\nDo you want to delete the item 'Keep' ?");
     EXPECT_TRUE(std::filesystem::exists(LibraryFile("keep.fcp")));
@@ -484,7 +485,7 @@ TEST_F(PaneDlgTest, OpenMainImageGoesToTheMainWindowAndTheFindTextToEveryList)
     p.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_OBJECTS_OPEN_MAIN_IMAGE, BN_CLICKED),
                   reinterpret_cast<LPARAM>(GetDlgItem(p.m_hWnd, IDC_OBJECTS_OPEN_MAIN_IMAGE)));
     ASSERT_EQ(main.commands.size(), 1u);
-    EXPECT_EQ(main.commands[0].first, 32791u);
+    EXPECT_EQ(main.commands[0].first, cmd::kOpenMainImage);
     EXPECT_EQ(main.commands[0].second, reinterpret_cast<LPARAM>(p.m_hWnd));
     main.DestroyWindow();
 

@@ -118,7 +118,7 @@ protected:
         ASSERT_EQ(image.Save(CString::FromUtf8(photo), IMAGEFILE_PNG), 0);
         ASSERT_TRUE(Doc()->LoadMainImage(CString::FromUtf8(photo), 0));
         Doc()->m_Flow.Stop();
-        gf::testing::AdvanceClock(clock, 1000);
+        SettleRuns();
     }
     // A photo of a red left half and a blue right half as the main image, run and settled.
     void LoadHalvesPhoto()
@@ -129,7 +129,7 @@ protected:
             return;
         ASSERT_TRUE(Doc()->LoadMainImage(CString::FromUtf8(photo), 0));
         Doc()->m_Flow.Stop();
-        gf::testing::AdvanceClock(clock, 1000);
+        SettleRuns();
     }
     // The first page of a printed file at the resolution that makes the printable width of
     // a file's page (the whole A4 sheet, 210 mm) `width` pixels.

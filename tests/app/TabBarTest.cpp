@@ -1,6 +1,7 @@
 #include "app/TabBar.h"
 
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,8 @@ public:
         gf::testing::ResetInput();
         host.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0);
         bar.Create(&host, CBRS_BOTTOM | CBRS_HIDE_INPLACE, 260);
-        bar.AddTab(u"Main Flow", 32832, 0);
-        bar.AddTab(u"Edit Inside", 32833, 1);
+        bar.AddTab(u"Main Flow", cmd::kShowMainFlow, 0);
+        bar.AddTab(u"Edit Inside", cmd::kShowInsideGroup, 1);
         bar.MoveWindow(0, 79, 200, CTabBar::kHeight);
         gf::testing::RunUntilIdle();
     }
@@ -183,7 +184,7 @@ TEST_F(TabBarTest, PressingATabAndReleasingOffTheBarPostsItsCommand)
     gf::testing::RunUntilIdle();
     gf::testing::MouseUp(f.bar, POINT{30, -60});
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(f.host.commands, std::vector<WPARAM>{32832});
+    EXPECT_EQ(f.host.commands, std::vector<WPARAM>{cmd::kShowMainFlow});
     EXPECT_EQ(f.bar.GetCurSel(), 0);
 }
 
@@ -195,7 +196,7 @@ TEST_F(TabBarTest, TwoQuickPressesOnATabPostItsCommandTwice)
     gf::testing::Click(f.bar, POINT{30, 10});
     gf::testing::Click(f.bar, POINT{30, 10});
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(f.host.commands, (std::vector<WPARAM>{32832, 32832}));
+    EXPECT_EQ(f.host.commands, (std::vector<WPARAM>{cmd::kShowMainFlow, cmd::kShowMainFlow}));
     WNDCLASS wc{};
     ASSERT_TRUE(GetClassInfo(nullptr, u"GfTabBar", &wc));
     EXPECT_EQ(wc.style & CS_DBLCLKS, 0u);
@@ -218,7 +219,7 @@ TEST_F(TabBarTest, PressingBetweenOrBeyondTheTabsPostsNothingAndKeepsTheSelectio
     gf::testing::ResetInput();
     gf::testing::Click(f.bar, POINT{end - 5, 10});
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(f.host.commands, std::vector<WPARAM>{32833});
+    EXPECT_EQ(f.host.commands, std::vector<WPARAM>{cmd::kShowInsideGroup});
 }
 
 TEST_F(TabBarTest, AtEightBitsOrFewerTheFillsAreSolid)

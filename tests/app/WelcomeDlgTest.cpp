@@ -5,6 +5,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
 #include "resources/Menus.h"
 
@@ -176,7 +177,7 @@ TEST_F(WelcomeTest, OtherLinks)
         {u"more.htm", 0, 0, {}, {"Examples/more.htm"}, false},
         {u"../../../etc/passwd", 0, 0, {}, {}, false},
         {u"close:3", 0, 0, {}, {}, true},
-        {u"tutorial:tutorialindex", 0, 0, {{32796, 0}}, {}, true},
+        {u"tutorial:tutorialindex", 0, 0, {{cmd::kShowTutorial, 0}}, {}, true},
     };
     for (const Case& c : cases)
     {

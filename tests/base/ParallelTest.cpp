@@ -312,10 +312,16 @@ TEST(ThreadPool, NoThreadIsStartedPerLoop)
     EXPECT_EQ(sum.load(), 301LL * 999 * 1000 / 2);
     // The pool's threads and this one, whatever the number of loops.
     EXPECT_LE(static_cast<int>(tids.size()), gf::MaxThreads());
-    if (gf::MaxThreads() == 1)
-    {
-        EXPECT_EQ(tids, std::set<pid_t>{gettid()});
-    }
+}
+
+TEST(ThreadPool, OnOneThreadEveryLoopRunsOnItsCaller)
+{
+    if (gf::MaxThreads() != 1)
+        GTEST_SKIP() << "checked in the run with GF_THREADS=1";
+    std::set<pid_t> tids;
+    for (int i = 0; i < 3; ++i)
+        gf::ParallelFor(1000, 8, [&](int, int) { tids.insert(gettid()); });
+    EXPECT_EQ(tids, std::set<pid_t>{gettid()});
 }
 
 TEST(ThreadPool, ACallerReturnsOnlyOnceEverySliceHasWritten)

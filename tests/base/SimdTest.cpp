@@ -47,10 +47,17 @@ TEST(SimdLevel, TestsCanForceEverySupportedLevelOnly)
             EXPECT_EQ(gf::ActiveSimdLevel(), level);
         }
     }
-    if (!gf::SimdLevelSupported(SimdLevel::Avx2))
-    {
-        EXPECT_EQ(gf::ActiveSimdLevel(), SimdLevel::Baseline);
-    }
+    gf::SetSimdLevelForTesting(active);
+}
+
+TEST(SimdLevel, WithoutAvx2AForcedAvx2LeavesTheBaseline)
+{
+    if (gf::SimdLevelSupported(SimdLevel::Avx2))
+        GTEST_SKIP() << "this processor has AVX2";
+    const SimdLevel active = gf::ActiveSimdLevel();
+    ASSERT_TRUE(gf::SetSimdLevelForTesting(SimdLevel::Baseline));
+    EXPECT_FALSE(gf::SetSimdLevelForTesting(SimdLevel::Avx2));
+    EXPECT_EQ(gf::ActiveSimdLevel(), SimdLevel::Baseline);
     gf::SetSimdLevelForTesting(active);
 }
 

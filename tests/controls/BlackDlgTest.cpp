@@ -68,6 +68,14 @@ TEST_F(BlackDlg, ThemedWrappersReplaceButtonsClientEdgeEditsAndTrackbars)
     EXPECT_TRUE(dlg.m_wrappers.empty());
 }
 
+RECT PlaceOf(HWND dlg, int id)
+{
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, id), &r);
+    MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 // A dialog that puts three children at chosen pixel places before the base lays them out.
 class PlacedDlg : public RecordingDlg
 {
@@ -81,18 +89,14 @@ public:
         ::MoveWindow(::GetDlgItem(m_hWnd, themed::kPush), 20, bottom - 68 - 20, 60, 20, FALSE); // bottom edge at −68
         ::MoveWindow(::GetDlgItem(m_hWnd, themed::kCheck), 100, bottom - 67 - 20, 60, 20, FALSE); // one pixel lower
         ::MoveWindow(::GetDlgItem(m_hWnd, themed::kRadio), 180, bottom - 30, 60, 15, FALSE);      // a radio button
+        labelTop = PlaceOf(m_hWnd, themed::kLabel).top;
+        sliderTop = PlaceOf(m_hWnd, themed::kSlider).top;
         return RecordingDlg::OnInitDialog();
     }
     int bottom = 0;
+    // Where the template put two controls far above the bottom row.
+    int labelTop = 0, sliderTop = 0;
 };
-
-RECT PlaceOf(HWND dlg, int id)
-{
-    RECT r;
-    GetWindowRect(GetDlgItem(dlg, id), &r);
-    MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
 
 TEST_F(BlackDlg, TheBottomRowStartsStrictlyBelow68PixelsAboveTheBottom)
 {
@@ -110,8 +114,9 @@ TEST_F(BlackDlg, TheBottomRowStartsStrictlyBelow68PixelsAboveTheBottom)
     EXPECT_EQ(PlaceOf(dlg, themed::kCheck).top, b - 10 - 19) << "centred 19 pixels above the bottom";
     EXPECT_EQ(radio->m_bBottomRow, 0);
     EXPECT_EQ(PlaceOf(dlg, themed::kRadio).top, b - 7 - 19) << "a radio button is moved but not marked";
-    EXPECT_EQ(PlaceOf(dlg, themed::kLabel).top - PlaceOf(dlg, themed::kSlider).top,
-              PlaceOf(dlg, themed::kLabel).top - PlaceOf(dlg, themed::kSlider).top);
+    // Above the bottom row every control keeps its place below the title, 30 pixels down.
+    EXPECT_EQ(PlaceOf(dlg, themed::kLabel).top, dlg.labelTop + 30);
+    EXPECT_EQ(PlaceOf(dlg, themed::kSlider).top, dlg.sliderTop + 30);
     dlg.DestroyWindow();
 }
 

@@ -337,4 +337,48 @@ TEST_F(BlackMessageBox, TheBoxGrowsToShowALongTextWhole)
         EXPECT_LE(button.bottom - button.top, client.bottom);
     }
 }
+
+// A box opens centred over its owner's window, a long text (which grows the box) as well as a
+// short one; over the screen when the owner is not on it yet.
+TEST_F(BlackMessageBox, ABoxOpensCentredOverItsOwner)
+{
+    CString longText = u"Load the plug-in library\n";
+    for (int i = 0; i < 6; ++i)
+        longText += u"A plug-in runs inside the program with all your rights. ";
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP, RECT{300, 200, 900, 600}, nullptr, 0));
+    const POINT screen{GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2};
+    struct Case
+    {
+        const char* what;
+        CString text;
+        bool ownerShown;
+        POINT centre;
+    };
+    const Case cases[] = {
+        {"short", u"Short title\nShort body.", true, {600, 400}},
+        {"long", longText, true, {600, 400}},
+        {"long, owner not shown yet", longText, false, screen},
+    };
+    int shortHeight = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        owner.ShowWindow(c.ownerShown ? SW_SHOWNA : SW_HIDE);
+        RECT at{};
+        DrivenBox box(&owner, c.text, u"", MB_YESNO | MB_NOBEEP, 0);
+        box.during = [&](DrivenBox& b) {
+            ::GetWindowRect(b.m_hWnd, &at);
+            gf::testing::PressKey(VK_ESCAPE);
+        };
+        EXPECT_EQ(box.DoModal(), IDCANCEL);
+        if (!shortHeight)
+            shortHeight = at.bottom - at.top;
+        else
+            EXPECT_GT(at.bottom - at.top, shortHeight) << "the long text did not grow the box";
+        EXPECT_NEAR((at.left + at.right) / 2, c.centre.x, 1);
+        EXPECT_NEAR((at.top + at.bottom) / 2, c.centre.y, 1);
+    }
+    owner.DestroyWindow();
+}
 } // namespace

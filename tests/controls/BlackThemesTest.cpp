@@ -2,6 +2,7 @@
 // recoloured toolbar pictures.
 #include "platform/gdi/Testing.h"
 #include "platform/toolkit/ImageManager.h"
+#include "resources/CommandIds.h"
 #include "ui/controls/BlackCommandBarsTheme.h"
 #include "ui/controls/BlackDockingPaneTheme.h"
 #include "resources/Menus.h"
@@ -197,5 +198,5 @@ TEST(BlackThemes, ToolbarIconsAreRegisteredFromTheRecolouredPictures)
             ASSERT_EQ(b.At(x, y), expected) << x << "," << y;
         }
     EXPECT_TRUE(LoadToolbarBitmapIcons(128));
-    EXPECT_TRUE(CImageManager::Instance().HasIcon(57600));
+    EXPECT_TRUE(CImageManager::Instance().HasIcon(cmd::kFileNew));
 }

@@ -4,6 +4,7 @@
 // its client area.
 #include "platform/display/Display.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Sound.h"
 #include "tools/demo/WindowDemo.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Xvfb.h"
@@ -19,14 +20,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 inline bool operator==(const RECT& a, const RECT& b)
@@ -371,23 +370,10 @@ LRESULT FocusChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
     return DefWindowProc(h, m, w, l);
 }
 
-// Pumps the loop until `done` holds (or about two seconds pass).
+// Pumps the loop until `done` holds (or the screen tests' deadline passes).
 bool PumpUntil(Display* x, const std::function<bool()>& done)
 {
-    for (int i = 0; i < 200; ++i)
-    {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        XSync(x, False);
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+    return gf::testing::PumpUntil(x, nullptr, PumpMessages, done);
 }
 } // namespace
 
@@ -519,4 +505,30 @@ TEST_F(OnScreen, AWindowUpdatedBeforeLongWorkIsOnTheScreenAtOnce)
     DestroyWindow(splash);
     DestroyWindow(owner);
     UnregisterClass(u"ScreenSplash", nullptr);
+}
+
+namespace
+{
+size_t ThreadsOfThisProcess()
+{
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                             std::filesystem::directory_iterator()));
+}
+} // namespace
+
+// An open audio device keeps a thread of SDL's at work, feeding it silence: once the
+// sound has played the device is closed, and the program rests again.
+TEST_F(OnScreen, TheAudioDeviceClosesOnceItsSoundHasPlayed)
+{
+    EnvVar driver("SDL_AUDIODRIVER", "dummy");
+    const size_t before = ThreadsOfThisProcess();
+    Beep(880, 50);
+    ASSERT_GT(ThreadsOfThisProcess(), before) << "no audio device was opened";
+    EXPECT_TRUE(gf::testing::PumpUntil(x, "the audio device to close", PumpMessages,
+                                       [&] { return ThreadsOfThisProcess() == before; }));
+    // The next sound opens it again.
+    Beep(440, 50);
+    EXPECT_GT(ThreadsOfThisProcess(), before);
+    EXPECT_TRUE(gf::testing::PumpUntil(x, "the audio device to close again", PumpMessages,
+                                       [&] { return ThreadsOfThisProcess() == before; }));
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
 #include "resources/Menus.h"
 
@@ -514,7 +515,7 @@ TEST_F(BatchTest, AddFolderAppendsItsImagesAndRemoveAllEmptiesTheList)
 
 TEST_F(BatchTest, TheCommandKeepsTheListOnlyWhenAskedAndPutsTheMainImageBack)
 {
-    EXPECT_TRUE(batchDoc.OnCmdMsg(32860, CN_COMMAND, nullptr));
+    EXPECT_TRUE(batchDoc.OnCmdMsg(cmd::kBatchProcess, CN_COMMAND, nullptr));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
               "Not yet ready\nYou need to load and preview at least one image in the current flow to "

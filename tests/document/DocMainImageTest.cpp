@@ -11,6 +11,7 @@
 #include "platform/files/Paths.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/ui/Testing.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/FileContents.h"
 
 #include <cmath>
@@ -212,8 +213,10 @@ TEST_F(DocMainImage, AFailedLoadLeavesTheImageThePathAndTheFlow)
         if (std::string(name) == "damaged.dng")
             std::filesystem::copy_file(dir.Utf8("damaged.png"), dir.Utf8(name));
         if (std::string(name) == "preview-only.dng")
+        {
             ASSERT_TRUE(KeepOnlyThePreview(std::string(GF_TEST_DATA) + "/raw_thumbnail/ok-jpeg-preview.dng",
                                            dir.Utf8(name)));
+        }
         messages.clear();
         EXPECT_FALSE(doc.LoadMainImage(dir / name, 0));
         ASSERT_EQ(messages.size(), 1u) << "said once, naming the file";
@@ -230,6 +233,34 @@ TEST_F(DocMainImage, AFailedLoadLeavesTheImageThePathAndTheFlow)
     EXPECT_EQ(std::count_if(frame.calls.begin(), frame.calls.end(),
                             [](const std::string& c) { return c != "SetDocument doc"; }),
               0);
+}
+
+// A camera RAW file whose picture does not fit the memory left is said to be too much for
+// the memory, not damaged; the document keeps what it had.
+TEST_F(DocMainImage, ARawFileThatDoesNotFitTheMemoryLeftSaysSo)
+{
+    const CString good = dir / "good.png";
+    WriteCornerMarkedPng(good, 12, 8);
+    ASSERT_TRUE(doc.LoadMainImage(good, 0));
+    DngLayout large; // developed into 96 MB
+    large.width = 4000;
+    large.height = 3000;
+    ASSERT_TRUE(WriteDng(dir.Utf8("large.dng"), large));
+    messages.clear();
+    BOOL loaded = TRUE;
+    {
+        gf::testing::AddressSpaceLimit limit(size_t(40) << 20);
+        if (!limit.Active())
+            GTEST_SKIP() << limit.Reason();
+        loaded = doc.LoadMainImage(dir / "large.dng", 0);
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(doc.m_LastLoadProblem, FileProblem::OutOfMemory);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], Utf8(FileProblemText(dir / "large.dng", FileProblem::OutOfMemory)));
+    EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(good));
+    EXPECT_EQ(doc.m_MainImage.GetWidth(), 12);
+    EXPECT_TRUE(doc.m_TempFiles.IsEmpty());
 }
 
 TEST_F(DocMainImage, PendingEditsAreAppliedBeforeALoadAndCancelledByAReset)

@@ -12,6 +12,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "ui/controls/MemDC2.h"
@@ -127,7 +128,8 @@ TEST_F(Export, CancellingAnyStepExportsNothing)
     EXPECT_TRUE(exporter.finalExports.empty());
     shell.chosen = CString::FromUtf8(dir.Utf8("x.jpg"));
     exporter.m_bSendToHost = 1;
-    EXPECT_TRUE(exporter.OnCmdMsg(32815, CN_COMMAND, nullptr)) << "the menu's command reaches the export";
+    EXPECT_TRUE(exporter.OnCmdMsg(cmd::kExportOutputImage, CN_COMMAND, nullptr))
+        << "the menu's command reaches the export";
     EXPECT_EQ(exporter.finalExports, std::vector<std::string>{dir.Utf8("x.jpg")});
     EXPECT_EQ(exporter.m_bSendToHost, 0);
     EXPECT_TRUE(exporter.m_strExportTarget.IsEmpty()) << "the target is cleared after the run";

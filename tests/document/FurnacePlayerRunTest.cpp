@@ -4,6 +4,7 @@
 #include "DocumentWindowsScope.h"
 #include "FurnacePlayerFixture.h"
 
+#include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
 #include "tests/support/FileContents.h"
 
@@ -289,7 +290,7 @@ TEST_F(PlayerTest, TestVfboxNeedsAMainImageAndAnIdleFlow)
             doc.m_MainImage.Free();
         doc.m_Flow.m_pLongProcessDlg = c.busy ? &busy : nullptr;
         SeenCmdUI ui;
-        ui.m_nID = 32920;
+        ui.m_nID = cmd::kTestVfbox;
         EXPECT_TRUE(ui.DoUpdate(&doc, TRUE));
         EXPECT_EQ(ui.enabled, c.enabled) << c.image << c.busy;
     }

@@ -3,6 +3,7 @@
 // the Mini Editor.
 #include "FurnacePlayerFixture.h"
 
+#include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FileDialogAnswer.h"
@@ -396,7 +397,7 @@ TEST_F(PlayerTest, TheMaskToggleOpensTheMiniEditorAndClosingItEndsEditingOnly)
     // The toggle: begin, then end through the Mini Editor's command.
     ::SendMessage(player->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(mask), 0);
     ASSERT_TRUE(player->IsMaskEditing());
-    ::SendMessage(player->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(32816, 0), 0);
+    ::SendMessage(player->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(cmd::kFinishMaskEditing, 0), 0);
     EXPECT_FALSE(player->IsMaskEditing());
     ::SendMessage(player->GetSafeHwnd(), WM_GRAPHNODE_REQUEST, reinterpret_cast<WPARAM>(mask), 0);
     ASSERT_TRUE(player->IsMaskEditing());

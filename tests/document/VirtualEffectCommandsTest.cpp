@@ -7,6 +7,11 @@
 #include "objects/common/UserData.h"
 #include "platform/ui/CmdUI.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 
 using namespace doctest;
@@ -516,6 +521,23 @@ TEST_F(VirtualEffectCommands, OnlyExistingFilesAreInsertedAsObjects)
     ASSERT_EQ(doc.m_Flow.GetNodeCount(), 3);
     EXPECT_EQ(doc.m_Flow.m_Nodes[2]->m_strName, CString(u"Soft Glow"));
     EXPECT_EQ(doc.m_Flow.m_Nodes[2]->m_nY, 100);
+}
+
+// An effect file that is there but cannot be opened (a socket here) is said, not dropped.
+TEST_F(VirtualEffectCommands, AnEffectFileThatCannotBeOpenedIsSaid)
+{
+    const std::string path = dir.Utf8("socket.vfbox");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    messages.clear();
+    doc.AddVirtualEffectObject(CString::FromUtf8(path));
+    ::close(fd);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(VirtualEffectCommands, ExportWritesTheSelectedEffectAndRemembersTheFolder)

@@ -384,8 +384,18 @@ TEST_F(VirtualEffect, AWrongMagicIsReportedAndChangesNothing)
     EXPECT_EQ(effect->m_strName, u"Soft Glow");
     EXPECT_EQ(effect->m_Params.GetCount(), 1);
     messages.clear();
-    effect->LoadFile(CString::FromUtf8(dir.Utf8("missing.vfbox")));
-    EXPECT_TRUE(messages.empty()) << "a file that cannot be opened reports nothing";
+    // A file that cannot be opened gives its reason to the caller, who tells it.
+    try
+    {
+        effect->LoadFile(CString::FromUtf8(dir.Utf8("missing.vfbox")));
+        ADD_FAILURE() << "a file that cannot be opened gave no reason";
+    }
+    catch (const CFileException& e)
+    {
+        EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+    }
+    EXPECT_TRUE(messages.empty()) << "the reader itself says nothing of it";
+    EXPECT_EQ(Body(effect->m_Flow), before);
     EXPECT_EQ(effect->m_strName, u"Soft Glow");
 }
 

@@ -1,15 +1,16 @@
 // The built program as a user meets it: its own process on a private X server under the
 // openbox window manager, a fresh home folder, driven only by real mouse and keyboard events
 // at positions the screen shows. The main window starts restored at a saved place (where a
-// window manager's frame once put every click a title bar's height off); the walk opens the
+// window manager's frame once put every click a title bar's height off); the walk answers the
+// question about a new plug-in (centred over the main window, with the focus), opens the
 // File menu by a click, opens a photo through the folder browser, watches the program rest
 // while nothing is touched, adds an object by double-click, deletes it from its context
 // menu, exports through the dialogs by clicking OK and Save, pastes a picture another
 // program (xclip) put on the desktop's clipboard as the main image from Edit > Paste Special,
-// checks that a message box and the batch dialog's folder chooser open framed above their
-// owner with the focus, and quits by clicking through the save question. The exported file
-// must be the photo (the flow is back to Main Image -> Output) and the saved placement must
-// not have moved.
+// clicks the main window's close box under Save Project As (which does nothing), checks that
+// a message box and the batch dialog's folder chooser open framed above their owner with the
+// focus, and quits by clicking through the save question. The exported file must be the photo
+// (the flow is back to Main Image -> Output) and the saved placement must not have moved.
 #include "imaging/ISImageEx.h"
 #include "platform/base/String.h"
 #include "tests/support/TempDir.h"
@@ -233,6 +234,15 @@ protected:
 
 TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
 {
+    // A plug-in library the user was never asked about (it is never loaded: the answer is No).
+    const std::string plugins = m_home + "/.local/share/GlowFurnace/Plugins";
+    std::filesystem::create_directories(plugins);
+    std::ofstream(plugins + "/effects.so") << "not loaded";
+    // Only a library no one else may change is asked about.
+    std::filesystem::permissions(plugins + "/effects.so", std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write |
+                                                              std::filesystem::perms::group_read |
+                                                              std::filesystem::perms::others_read);
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({GF_PROGRAM}));
     const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
@@ -249,6 +259,30 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
         return std::abs(client.x - 0x50) <= 8 && std::abs(client.y - 0x3c) <= 8;
     })) << "the window is at " << client.x << ", " << client.y;
     const Point c{client.x, client.y};
+    // The question about the plug-in comes as the program starts: centred over the main
+    // window, above it, with the focus (Esc answers No).
+    const desk::X11Window consent = m_desk.WaitForWindow("GlowFurnace");
+    ASSERT_NE(consent, 0u) << "no question about the plug-in";
+    EXPECT_EQ(m_desk.TransientFor(consent).value_or(0), main);
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == consent; })) << "the question has no focus";
+    Rect consentRect;
+    EXPECT_TRUE(m_desk.WaitFor([&] {
+        consentRect = m_desk.ClientRect(consent);
+        return std::abs((consentRect.x + consentRect.w / 2) - (client.x + client.w / 2)) < 30 &&
+               std::abs((consentRect.y + consentRect.h / 2) - (client.y + client.h / 2)) < 40;
+    })) << "the question is at " << consentRect.x << ", " << consentRect.y;
+    // Drawn, and above everything at its centre: the dark grey of its button row shows, and its
+    // "Yes" button, lighter, on it.
+    const Rgb row{80, 85, 100};
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        return m_desk.Pixel(consentRect.At(10, consentRect.h - 8)) == row &&
+               Distance(m_desk.Pixel(consentRect.FromEnd(57, 20)), row) > 60 &&
+               m_desk.TopLevelAt(consentRect.At(consentRect.w / 2, consentRect.h / 2)) ==
+                   m_desk.TopLevelOf(consent);
+    })) << "the question was not drawn on top";
+    Shot("00-plugin-question");
+    m_desk.Key(XK_Escape);
+    ASSERT_TRUE(m_desk.WaitForWindowGone(consent));
     ASSERT_TRUE(WaitDrawn(c + Point{300, 10})) << "the menu bar was never drawn";
     ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; })) << "the window manager gave no focus";
     Shot("01-restored");
@@ -334,8 +368,8 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
 
     // A drag along the Adjustment pane's Brightness slider leaves the keyboard with the
     // slider; Ctrl+S still reaches the main window and asks where to save.
-    const Point output = c + Point{725, 205};
-    const Rgb dark = m_desk.Pixel(output);
+    const Point outputMiddle = c + Point{725, 205};
+    const Rgb dark = m_desk.Pixel(outputMiddle);
     const Point slider = c + Point{960, 206};
     ASSERT_TRUE(m_desk.WaitUncovered(main, slider));
     m_desk.MoveTo(slider);
@@ -343,7 +377,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     m_desk.MoveTo(slider + Point{20, 0});
     m_desk.MoveTo(slider + Point{40, 0});
     m_desk.Press(1, false);
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(output), dark) > 30; }))
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(outputMiddle), dark) > 30; }))
         << "the drag did not brighten the output";
     m_desk.KeyWith(XK_Control_L, XK_s);
     const desk::X11Window saveProject = m_desk.WaitForWindow("Save Project");
@@ -400,10 +434,15 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
         const Rgb copiedColour{40, 180, 60};
         const std::string copied = m_home + "/copied.png";
         ASSERT_TRUE(WriteColourFile(copied, copiedColour));
-        xclip::Offer offer("image/png", copied, m_desk.DisplayName());
+        // The program may hold the clipboard itself (the crumbs copied above): the picture is
+        // there once the owner is another.
         const Atom clipboard = XInternAtom(m_desk.X(), "CLIPBOARD", False);
-        ASSERT_TRUE(m_desk.WaitFor([&] { return XGetSelectionOwner(m_desk.X(), clipboard) != 0; }))
-            << "xclip did not take the clipboard";
+        const ::Window before = XGetSelectionOwner(m_desk.X(), clipboard);
+        xclip::Offer offer("image/png", copied, m_desk.DisplayName());
+        ASSERT_TRUE(m_desk.WaitFor([&] {
+            const ::Window owner = XGetSelectionOwner(m_desk.X(), clipboard);
+            return owner != 0 && owner != before;
+        })) << "xclip did not take the clipboard";
         constexpr int kPasteSpecial = 104, kMainImageBitmap = 33;
         menu = OpenMenu(main, c + Point{48, 11});
         const Point row = menu.At(menu.w - 40, kPasteSpecial);
@@ -419,6 +458,29 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     }
     else
         std::printf("xclip is not installed: the paste from another program is left out\n");
+
+    // File > Save Project As...: the main window's close box does nothing while the dialog is
+    // up (no save question, no end); the dialog keeps the focus, and its own close box closes
+    // it alone. (Both close boxes are the manager's, which passes the two requests on in the
+    // order of the clicks.)
+    menu = OpenMenu(main, c + Point{16, 11});
+    PickMenuItem(menu.At(menu.w - 40, 172));
+    const desk::X11Window saveAs = m_desk.WaitForWindow("Save Project");
+    ASSERT_NE(saveAs, 0u);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == saveAs; })) << "the dialog has no focus";
+    WaitFileDialogDrawn(saveAs);
+    EXPECT_TRUE(m_desk.HasState(saveAs, "_NET_WM_STATE_MODAL"));
+    const Rect mainNow = m_desk.ClientRect(main);
+    m_desk.Click(mainNow.At(mainNow.w - 10, -11));
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == saveAs; })) << "the dialog lost the focus";
+    // Still drawn whole (the manager may have it drawn again as it keeps it above its owner).
+    EXPECT_TRUE(m_desk.WaitFor([&] { return desk::Desktop::Colours(m_desk.Pixels(m_desk.ClientRect(saveAs))) >= 3; }));
+    Shot("11c-close-box-under-save-as");
+    const Rect saveAsRect = m_desk.ClientRect(saveAs);
+    m_desk.Click(saveAsRect.At(saveAsRect.w - 10, -11));
+    ASSERT_TRUE(m_desk.WaitForWindowGone(saveAs)) << "a question over the dialog stopped it from closing";
+    EXPECT_TRUE(m_desk.Viewable(main));
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.TopWindow() == main; })) << "a window came over the main window";
 
     // File > Batch Process...: with "One Output Folder" chosen, its "..." button opens the folder
     // chooser framed above the batch dialog, centred over it, with the focus.

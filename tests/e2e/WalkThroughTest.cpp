@@ -21,6 +21,7 @@
 #include "platform/gdi/Testing.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "views/ImageConnectionView.h"
@@ -100,7 +101,6 @@ extern "C" const char* __lsan_default_suppressions()
 namespace
 {
 constexpr int kPhotoW = 1200, kPhotoH = 800;
-constexpr int kExportCommand = 32815;
 constexpr int kSaveChangesNo = 1119;
 // The final export's status line and its close button.
 constexpr int kExportStatus = IDC_FINAL_EXPORT_STATUS, kExportDone = IDC_FINAL_EXPORT_DONE;
@@ -355,7 +355,7 @@ public:
         answers.Arm();
         {
             StandardErrorCapture terminal(m_home.Path() + "/stderr.txt");
-            frame->SendMessage(WM_COMMAND, kExportCommand, 0);
+            frame->SendMessage(WM_COMMAND, cmd::kExportOutputImage, 0);
             ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(exported) && !doc->m_pFinalExportDlg; }))
                 << Shot("no export");
             if (m_onScreen)

@@ -455,3 +455,74 @@ TEST(Archive, WriteErrorsReachTheCallerAtCloseNotTheDestructor)
     EXPECT_THROW(ar.Flush(), CFileException);
     ar.Abort();
 }
+
+// A final flush that fails in the destructor of an archive that was not closed is not
+// lost: the file's Close throws it, once.
+TEST(Archive, AFinalFlushLostInTheDestructorIsThrownByTheFilesClose)
+{
+    BYTE fixed[4];
+    {
+        CMemFile file(fixed, sizeof fixed);
+        {
+            CArchive ar(&file, CArchive::store);
+            ar << 1 << 2; // eight bytes for four
+        }
+        EXPECT_THROW(file.Close(), CFileException);
+        EXPECT_NO_THROW(file.Close()) << "told once";
+    }
+    {
+        // A file that took everything closes quietly.
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            ar << 1 << 2;
+        }
+        EXPECT_EQ(file.GetLength(), 8u);
+        EXPECT_NO_THROW(file.Close());
+    }
+    {
+        // Aborting forgets the loss.
+        CMemFile file(fixed, sizeof fixed);
+        {
+            CArchive ar(&file, CArchive::store);
+            ar << 1 << 2;
+        }
+        file.Abort();
+        EXPECT_NO_THROW(file.Close());
+    }
+    {
+        // An archive that goes away because of an exception leaves the telling to it.
+        CMemFile file(fixed, sizeof fixed);
+        try
+        {
+            CArchive ar(&file, CArchive::store);
+            ar << 1 << 2;
+            throw CArchiveException(CArchiveException::genericException);
+        }
+        catch (const CArchiveException&)
+        {
+        }
+        EXPECT_NO_THROW(file.Close());
+    }
+}
+
+TEST(Archive, AFinalFlushToAFullDiskIsThrownByTheFilesClose)
+{
+    CFile full;
+    if (!full.Open(u"/dev/full", CFile::modeWrite))
+        GTEST_SKIP() << "no /dev/full here";
+    {
+        CArchive ar(&full, CArchive::store);
+        ar << 1;
+    }
+    try
+    {
+        full.Close();
+        ADD_FAILURE() << "the lost write was not told";
+    }
+    catch (const CFileException& e)
+    {
+        EXPECT_EQ(e.m_cause, CFileException::diskFull);
+    }
+    EXPECT_FALSE(full.IsOpen());
+}

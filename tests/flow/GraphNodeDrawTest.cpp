@@ -109,6 +109,33 @@ TEST(GraphNodeDraw, MainImagePreviewShowsOnlyAboveScaleOne)
     }
 }
 
+// The number on a control's face: one line centred in the box below its top 14 units.
+TEST(GraphNodeDraw, CentredTextSitsCentredBelowTheTitleBand)
+{
+    Box box(1);
+    for (float z : {1.0f, 3.0f})
+    {
+        SCOPED_TRACE(z);
+        Canvas canvas(400, 260);
+        box.DrawCenteredText(&canvas.dc, u"88", 0, 0, RGB(0, 0, 0), z);
+        const gf::Pixels px = canvas.Read();
+        // The pixels the text touched.
+        CRect ink(px.width, px.height, 0, 0);
+        for (int y = 0; y < px.height; ++y)
+            for (int x = 0; x < px.width; ++x)
+                if (px.At(x, y) != 0xFFFFFF)
+                    ink = CRect(std::min<int>(ink.left, x), std::min<int>(ink.top, y), std::max<int>(ink.right, x + 1),
+                                std::max<int>(ink.bottom, y + 1));
+        ASSERT_FALSE(ink.IsRectEmpty());
+        const CRect screen = box.GetScreenRect(0, 0, z);
+        const int bandTop = screen.top + static_cast<int>(14 * z);
+        EXPECT_GE(ink.top, bandTop) << "nothing in the title band";
+        EXPECT_LE(ink.bottom, screen.bottom);
+        EXPECT_NEAR((ink.left + ink.right) / 2.0, screen.CenterPoint().x, 1 + z);
+        EXPECT_NEAR((ink.top + ink.bottom) / 2.0, (bandTop + screen.bottom) / 2.0, 2 * z);
+    }
+}
+
 TEST(GraphNodeDraw, HiddenInputsDrawNoSocketAndHitNothing)
 {
     for (int hide : {0, 1})

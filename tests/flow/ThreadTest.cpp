@@ -1,3 +1,4 @@
+#include "flow/GraphConstants.h"
 #include "flow/Thread.h"
 #include "platform/base/Exceptions.h"
 #include "platform/threads/Threads.h"
@@ -104,7 +105,7 @@ public:
         stopSeenAtEnd = static_cast<bool>(m_bStop);
         if (notify)
         {
-            sendResult = SendMessage(notify, WM_COMMAND, 32817, 0);
+            sendResult = SendMessage(notify, WM_COMMAND, PROCESSABORTED, 0);
             afterSend = true;
         }
         ++ended;
@@ -249,7 +250,7 @@ TEST_F(ThreadTest, SynchronousMessageIsHandledWhileStopWaits)
         ++calls;
         handlerThread = GetCurrentThreadId();
         EXPECT_EQ(m, static_cast<UINT>(WM_COMMAND));
-        EXPECT_EQ(w, 32817u);
+        EXPECT_EQ(w, static_cast<WPARAM>(PROCESSABORTED));
         workerWaited = workerWaited && !t.afterSend;
         gf::wait::AwaitBlockedWaits(t.m_dwThreadID, 1); // the worker waits for the answer
         workerWaited = workerWaited && !t.afterSend;

@@ -46,25 +46,35 @@ TEST(QuickBitmap8, CreateReusesZeroFillsOrReleases)
     EXPECT_EQ(plane.GetWidth(), 0);
 }
 
-TEST(QuickBitmap8, LargePlanesStartZeroedOnPagesMarkedHuge)
+TEST(QuickBitmap8, LargePlanesStartZeroed)
 {
-    // 4000 x 3000 bytes and 2000 x 1500 x 3: past the size from which fresh blocks are
-    // offered for huge pages. A plane filled and then made at another size is zero again.
+    // 4000 x 3000 bytes: past the size from which fresh blocks are offered for huge pages.
+    // A plane filled and then made at another size is zero again.
     CQuickBitmap8 plane;
     plane.Create(100, 100);
     plane.FillWhite();
     plane.Create(4000, 3000);
     const size_t bytes = size_t(4000) * 3000;
     EXPECT_EQ(std::count(plane.GetData(), plane.GetData() + bytes, BYTE(0)), ptrdiff_t(bytes));
+}
+
+TEST(QuickBitmap8, LargePlanesLieOnPagesMarkedHuge)
+{
+    // 4000 x 3000 bytes and 2000 x 1500 x 3: past the size from which fresh blocks are
+    // offered for huge pages.
+    CQuickBitmap8 plane;
+    plane.Create(4000, 3000);
+    const size_t bytes = size_t(4000) * 3000;
     CQuickBitmap24 picture;
     picture.Create(2000, 1500);
     ASSERT_TRUE(picture.IsValid());
     // The whole huge pages inside each block are marked; its first bytes may lie before them.
-    if (const auto marked = MarkedForHugePages(plane.GetData() + bytes / 2))
-    {
-        EXPECT_TRUE(*marked);
-        EXPECT_TRUE(*MarkedForHugePages(picture.GetData() + size_t(2000) * 1500 * 3 / 2));
-    }
+    const auto marked = MarkedForHugePages(plane.GetData() + bytes / 2);
+    if (!marked)
+        GTEST_SKIP() << "the kernel does not tell which mappings are marked for huge pages "
+                        "(no /proc/self/smaps or no transparent huge pages)";
+    EXPECT_TRUE(*marked);
+    EXPECT_EQ(MarkedForHugePages(picture.GetData() + size_t(2000) * 1500 * 3 / 2), std::optional<bool>(true));
 }
 
 TEST(QuickBitmap8, SizesBeyondThirtyOneBitsRaise)

@@ -139,12 +139,17 @@ TEST(QuickBitmap, LargeBlocksLieOnHugePageBoundariesAndStartZeroed)
     EXPECT_EQ(std::memcmp(copy.GetBits(), img.GetBits(), bytes), 0);
     small.Resize(1800, 1700);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(small.GetBits()) % (2u << 20), 0u);
+}
 
-    // The mapping holding the pixels is marked for huge pages, where the kernel has them.
-    if (const auto marked = MarkedForHugePages(bits))
-    {
-        EXPECT_TRUE(*marked);
-    }
+TEST(QuickBitmap, LargeBlocksAreMarkedForHugePages)
+{
+    CQuickBitmap img;
+    img.Create(2000, 1500);
+    const auto marked = MarkedForHugePages(img.GetBits());
+    if (!marked)
+        GTEST_SKIP() << "the kernel does not tell which mappings are marked for huge pages "
+                        "(no /proc/self/smaps or no transparent huge pages)";
+    EXPECT_TRUE(*marked);
 }
 
 TEST(QuickBitmap, CreateLikeTakesSizeAndTagsAndKeepsABlockOfTheSameSize)

@@ -6,6 +6,7 @@
 
 #include "DngWriter.h"
 #include "tests/DataFiles.h"
+#include "tests/support/AddressSpaceLimit.h"
 
 #include <libraw/libraw.h>
 
@@ -246,6 +247,72 @@ TEST_F(RawDecoder, FilesTheDecoderDoesNotKnowGiveNothing)
         EXPECT_EQ(CISImageEx::LoadRawThumbnail(&img, CString::FromUtf8(path)), 3) << path;
         EXPECT_TRUE(img.IsEmpty());
     }
+}
+
+TEST_F(RawDecoder, TheLastFailureSaysWhetherMemoryRanOut)
+{
+    const std::string nef = m_dir + "/photo.nef";
+    std::ofstream(nef, std::ios::binary).write(reinterpret_cast<const char*>(m_jpeg.data()), std::streamsize(m_jpeg.size()));
+    struct Case
+    {
+        std::string path;
+        bool developed;
+        RawDecodeFailure failure;
+    };
+    const Case cases[] = {
+        {nef, false, RawDecodeFailure::Failed},
+        {m_dng, true, RawDecodeFailure::None},
+        {m_dir + "/missing.dng", false, RawDecodeFailure::Failed},
+        {m_dir, false, RawDecodeFailure::Failed},
+    };
+    for (const Case& c : cases)
+    {
+        int w = 0, h = 0;
+        BYTE* rgb = DecodeRawFile(c.path.c_str(), &w, &h);
+        EXPECT_EQ(rgb != nullptr, c.developed) << c.path;
+        EXPECT_EQ(LastRawDecodeFailure(), c.failure) << c.path;
+        std::free(rgb);
+    }
+
+}
+
+// A sensor whose image does not fit the memory left gives null, and the reason is the
+// memory, not the file: the decoder runs short while it unpacks the sensor data or while
+// it develops them (into 96 MB here, more than any block the process keeps for reuse).
+TEST_F(RawDecoder, RunningOutOfMemoryIsToldApartFromAFileThatFails)
+{
+    const std::string large = m_dir + "/large.dng";
+    ASSERT_TRUE(WriteDng(large, Preview::Jpeg, m_jpeg, 1, 4000, 3000));
+    for (size_t headroomMb : {8, 40})
+    {
+        SCOPED_TRACE(testing::Message() << headroomMb << " MB left");
+        gf::testing::AddressSpaceLimit limit(headroomMb << 20);
+        if (!limit.Active())
+            GTEST_SKIP() << limit.Reason();
+        int w = 0, h = 0;
+        BYTE* rgb = DecodeRawFile(large.c_str(), &w, &h);
+        EXPECT_EQ(rgb, nullptr);
+        std::free(rgb);
+        EXPECT_EQ(LastRawDecodeFailure(), RawDecodeFailure::OutOfMemory);
+    }
+}
+
+// Each thread has its own last failure.
+TEST_F(RawDecoder, TheLastFailureIsTheCallingThreads)
+{
+    BYTE* rgb = DecodeRawFile((m_dir + "/missing.dng").c_str(), nullptr, nullptr);
+    ASSERT_EQ(rgb, nullptr);
+    RawDecodeFailure other = RawDecodeFailure::Failed;
+    std::thread t(
+        [&]
+        {
+            int w = 0, h = 0;
+            std::free(DecodeRawFile(m_dng.c_str(), &w, &h));
+            other = LastRawDecodeFailure();
+        });
+    t.join();
+    EXPECT_EQ(other, RawDecodeFailure::None);
+    EXPECT_EQ(LastRawDecodeFailure(), RawDecodeFailure::Failed);
 }
 
 TEST_F(RawDecoder, PreviewIsCopiedOnlyWhenItIsAJpeg)

@@ -177,6 +177,21 @@ TEST(SimpleFFT, TwoDimensionalFormsAreRowsThenColumnsBitForBit)
                 lone(eRe, &eIm, x, c.w, c.h);
                 lone(eReal, nullptr, x, c.w, c.h);
             }
+            // The real form is the reordering and real transform of every row, then of
+            // every column.
+            std::vector<float> eLines = re;
+            auto lineAlone = [&](int start, int step, int n)
+            {
+                for (int k = 0; k < n; ++k)
+                    r[k] = eLines[start + k * step];
+                fft.ReorderAndTransformReal(r.data(), CSimpleFFT::StagesOf(n), n, forward);
+                for (int k = 0; k < n; ++k)
+                    eLines[start + k * step] = r[k];
+            };
+            for (int y = 0; y < c.h; ++y)
+                lineAlone(y * c.w, 1, c.w);
+            for (int x = 0; x < c.w; ++x)
+                lineAlone(x, c.w, c.h);
             const gf::SimdLevel active = gf::ActiveSimdLevel();
             for (gf::SimdLevel level : gf::SupportedSimdLevels())
             {
@@ -188,6 +203,7 @@ TEST(SimpleFFT, TwoDimensionalFormsAreRowsThenColumnsBitForBit)
                 EXPECT_EQ(r2, eRe);
                 EXPECT_EQ(i2, eIm);
                 EXPECT_EQ(real, eReal);
+                EXPECT_EQ(real, eLines);
             }
             gf::SetSimdLevelForTesting(active);
         }

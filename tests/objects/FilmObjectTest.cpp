@@ -430,6 +430,61 @@ TEST(FilmObject, MappingFollowsTheInterpolationOrderExactly)
     gf::SetSimdLevelForTesting(gf::SupportedSimdLevels().back());
 }
 
+// Processing maps in one pass, the alpha copied with the colours; it must give what a copy
+// of the input mapped in place by ApplyClut8 or ApplyClut16 (by the table's depth) holds.
+TEST(FilmObject, ProcessingIsTheInputMappedByTheApplyOfItsTablesDepth)
+{
+    PresetFolders folders;
+    auto swap = [](double r, double g, double b, double* out)
+    {
+        out[0] = b;
+        out[1] = 1 - g;
+        out[2] = r * r;
+    };
+    WriteHald(folders.Program("a8.png"), 3, 8, swap);
+    WriteHald(folders.Program("b16.png"), 3, 16, swap);
+    CQuickBitmap input;
+    Noise(input, 19, 11, 5); // alpha varies too
+    const size_t bytes = Pixels(input).size();
+    auto film = MakeFilm();
+    film->BuildPresetList();
+    for (int k = 0; k < 2; ++k)
+        for (double strength : {100.0, 63.0})
+        {
+            const bool wide = k == 1;
+            SCOPED_TRACE(testing::Message() << (wide ? "16" : "8") << " bits, strength " << strength);
+            film->SetParamValue(CGraphFilm::kRowPresets, k);
+            film->SetParamValue(CGraphFilm::kRowStrength, strength);
+            ASSERT_EQ(film->Process(&input), 1);
+            const double s = strength * 0.01;
+            CQuickBitmap copy;
+            copy.CopyFrom(&input);
+            auto apply = [&](bool deep, BYTE* out)
+            {
+                if (deep)
+                    film->ApplyClut16(input.GetBits(), out, input.GetWidth(), input.GetHeight(), s);
+                else
+                    film->ApplyClut8(input.GetBits(), out, input.GetWidth(), input.GetHeight(), s);
+            };
+            apply(wide, copy.GetBits());
+            EXPECT_EQ(Pixels(film->m_bmpOutput), Pixels(copy));
+            EXPECT_NE(Pixels(copy), Pixels(input)) << "the table changed the colours";
+            // The apply of the other depth writes nothing.
+            std::vector<BYTE> untouched(bytes, 0x5A);
+            apply(!wide, untouched.data());
+            EXPECT_EQ(untouched, std::vector<BYTE>(bytes, 0x5A));
+            // Without the alpha asked for, the output's alpha is left alone.
+            apply(wide, untouched.data());
+            for (size_t i = 0; i < bytes; i += 4)
+            {
+                ASSERT_EQ(untouched[i + 3], 0x5A) << i / 4;
+                ASSERT_EQ(std::vector<BYTE>(untouched.begin() + i, untouched.begin() + i + 3),
+                          std::vector<BYTE>(copy.GetBits() + i, copy.GetBits() + i + 3))
+                    << i / 4;
+            }
+        }
+}
+
 TEST(FilmObject, MapsRedGreenBlueThroughTheTableAndMixesByStrength)
 {
     PresetFolders folders;

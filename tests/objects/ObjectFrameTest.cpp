@@ -273,6 +273,114 @@ TEST(SharedOverrides, ResetAndPushButtonTouchOnlyTheNamedRows)
     EXPECT_EQ(probe.GetParamValue(1), 2);
 }
 
+namespace
+{
+// Each frame flag and the member of CGraphNode it stands for, as 0 or 1.
+struct FlagCase
+{
+    NodeFlag flag;
+    const char* name;
+    int (*read)(const CGraphNode&);
+};
+const FlagCase kFrameFlags[] = {
+    {NodeFlag::UpdateImmediately, "update immediately",
+     [](const CGraphNode& n) { return n.m_bUpdateImmediately; }},
+    {NodeFlag::LongProcess, "long process", [](const CGraphNode& n) { return int(n.m_bLongProcess); }},
+    {NodeFlag::HighMemory, "high memory", [](const CGraphNode& n) { return int(n.m_bHighMemory); }},
+    {NodeFlag::KeepOutput, "keep output", [](const CGraphNode& n) { return int(n.m_bKeepOutput); }},
+    {NodeFlag::NoSizeMatch, "no size match", [](const CGraphNode& n) { return int(n.m_bNoSizeMatch); }},
+    {NodeFlag::WritesOverInput, "writes over input",
+     [](const CGraphNode& n) { return int(n.m_bWritesOverInput); }},
+    {NodeFlag::SkipFinal, "skip final", [](const CGraphNode& n) { return n.m_bSkipFinal; }},
+    {NodeFlag::HelperObject, "helper object", [](const CGraphNode& n) { return n.m_bHelper; }},
+    {NodeFlag::Dummy, "dummy", [](const CGraphNode& n) { return n.m_bDummy; }},
+    {NodeFlag::BindingValues, "binding values", [](const CGraphNode& n) { return n.m_bBinding; }},
+    {NodeFlag::HideTitle, "title hidden", [](const CGraphNode& n) { return n.m_bShowTitle == 0 ? 1 : 0; }},
+    {NodeFlag::HistogramOfInput, "histogram of input",
+     [](const CGraphNode& n) { return int(n.m_bHistogramOfInput); }},
+    {NodeFlag::PassThrough, "pass through", [](const CGraphNode& n) { return int(n.m_bPassThrough); }},
+    {NodeFlag::StoreIcon, "stores icon", [](const CGraphNode& n) { return n.m_bStoreIcon; }},
+};
+} // namespace
+
+TEST(NodeFrame, LeftOutFieldsKeepTheBaseDefaults)
+{
+    // A frame naming only its category makes the object a plain CGraphNode is.
+    const CGraphNode plain;
+    CGraphNode framed;
+    ApplyFrame(framed, NodeFrame{.category = CATEGORY_PROCESSING});
+    EXPECT_EQ(framed.m_nCategory, plain.m_nCategory);
+    EXPECT_EQ(framed.m_strTags, plain.m_strTags);
+    EXPECT_EQ(framed.m_nInputs, plain.m_nInputs);
+    EXPECT_EQ(framed.m_nOutputs, plain.m_nOutputs);
+    EXPECT_EQ(framed.m_nWidth, plain.m_nWidth);
+    EXPECT_EQ(framed.m_nHeight, plain.m_nHeight);
+    EXPECT_EQ(framed.m_clrBox, plain.m_clrBox);
+    EXPECT_EQ(framed.m_clrText, plain.m_clrText);
+    for (const FlagCase& f : kFrameFlags)
+        EXPECT_EQ(f.read(framed), f.read(plain)) << f.name;
+}
+
+TEST(NodeFrame, EachFieldAndFlagReachesItsOwnMember)
+{
+    CGraphNode node;
+    ApplyFrame(node, {.category = CATEGORY_UIELEMENT,
+                      .tags = u"one two",
+                      .inputs = 2,
+                      .outputs = 0,
+                      .width = 37,
+                      .height = 41,
+                      .box = 0x010203,
+                      .text = 0x040506});
+    EXPECT_EQ(node.m_nCategory, CATEGORY_UIELEMENT);
+    EXPECT_EQ(node.m_strTags, CString(u"one two"));
+    EXPECT_EQ(node.m_nInputs, 2);
+    EXPECT_EQ(node.m_nOutputs, 0);
+    EXPECT_EQ(node.m_nWidth, 37);
+    EXPECT_EQ(node.m_nHeight, 41);
+    EXPECT_EQ(node.m_clrBox, 0x010203u);
+    EXPECT_EQ(node.m_clrText, 0x040506u);
+
+    // Every flag of the set has its case, and turns on its member alone.
+    unsigned covered = 0;
+    for (const FlagCase& f : kFrameFlags)
+    {
+        covered |= static_cast<unsigned>(f.flag);
+        CGraphNode one;
+        ApplyFrame(one, {.category = CATEGORY_PROCESSING, .flags = f.flag});
+        for (const FlagCase& g : kFrameFlags)
+            EXPECT_EQ(g.read(one), g.flag == f.flag ? 1 : 0)
+                << "frame with " << f.name << ", member " << g.name;
+    }
+    EXPECT_EQ(covered, (static_cast<unsigned>(NodeFlag::StoreIcon) << 1) - 1) << "a flag without a case";
+}
+
+TEST(NodeFrame, NoObjectSetsItsFrameByHand)
+{
+    // The frame is data each object declares; a constructor that sets the category
+    // itself has left its frame behind.
+    const std::filesystem::path root = std::filesystem::path(GF_TEST_DATA) / ".." / "..";
+    const std::regex setter(R"((^|[^A-Za-z0-9_])SetCategory\s*\()");
+    int files = 0;
+    for (const char* folder : {"objects", "scripting", "plugins"})
+    {
+        ASSERT_TRUE(std::filesystem::is_directory(root / folder)) << folder;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder))
+        {
+            // ApplyFrame's own file is where the frame is set.
+            if (!entry.is_regular_file() || entry.path().extension() != ".cpp" ||
+                entry.path().filename() == "ObjectFrame.cpp")
+                continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_FALSE(std::regex_search(text.str(), setter)) << entry.path() << " sets a category by hand";
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 100);
+}
+
 // The C runtime's first numbers after seed 1.
 const std::vector<int> kSeedOne = {41, 18467, 6334, 26500, 19169};
 

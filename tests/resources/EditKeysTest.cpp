@@ -1,6 +1,7 @@
 // The frame's keys of the Edit commands, including the two that reach the
 // unhandled Cut command and so do nothing.
 #include "platform/ui/Input.h"
+#include "resources/CommandIds.h"
 #include "resources/Menus.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,10 @@ TEST(EditKeys, EachEditKeyNamesItsCommand)
         WORD key;
         int cmd;
     } keys[] = {
-        {ctrl, 'C', 57634}, {ctrl, VK_INSERT, 57634},  // Copy
-        {ctrl, 'V', 57637}, {shift, VK_INSERT, 57637}, // Paste
-        {ctrl, 'Z', 57643}, {alt, VK_BACK, 57643},     // Undo
-        {ctrl, 'X', 57635}, {shift, VK_DELETE, 57635}, // Cut
+        {ctrl, 'C', cmd::kEditCopy},  {ctrl, VK_INSERT, cmd::kEditCopy},   // Copy
+        {ctrl, 'V', cmd::kEditPaste}, {shift, VK_INSERT, cmd::kEditPaste}, // Paste
+        {ctrl, 'Z', cmd::kEditUndo},  {alt, VK_BACK, cmd::kEditUndo},      // Undo
+        {ctrl, 'X', cmd::kEditCut},   {shift, VK_DELETE, cmd::kEditCut},   // Cut
     };
     for (const auto& k : keys)
         EXPECT_EQ(command(k.virt, k.key), k.cmd) << k.key;

@@ -1,4 +1,5 @@
 #include "platform/ui/Menu.h"
+#include "resources/CommandIds.h"
 #include "resources/Menus.h"
 
 #include <gtest/gtest.h>
@@ -30,26 +31,43 @@ std::vector<int> ItemIds(CMenu* menu)
 TEST(Menus, EveryMenuResourceHoldsItsItemsInOrder)
 {
     gf::res::InstallResources();
+    // clang-format off
     const MenuCase cases[] = {
         {128, 9, u"&File",
-         {32791, 32812, 0, 32815, 32860, 0, 57600, 57601, 57603, 57604, 0, 32898, 32912, 0, 57616, 0, 57665},
-         {{57601, u"&Open Project...\tCtrl+O"}, {32822, u"Ungroup "}, {32827, u"Set Device Box (Lock)"},
-          {59393, u"&Status Bar"}, {32926, u"Secondary Image (Bitmap)"}, {57664, u"&About GlowFurnace"}}},
+         {cmd::kOpenMainImage, cmd::kOpenQuickAccessFolder, 0, cmd::kExportOutputImage, cmd::kBatchProcess, 0,
+          cmd::kFileNew, cmd::kFileOpen, cmd::kFileSave, cmd::kFileSaveAs, 0, cmd::kImportLayeredPsd,
+          cmd::kSaveFlowSnapshot, 0, cmd::kFileMruFirst, 0, cmd::kAppExit},
+         {{cmd::kFileOpen, u"&Open Project...\tCtrl+O"}, {cmd::kUngroup, u"Ungroup "},
+          {cmd::kDeviceBox, u"Set Device Box (Lock)"}, {cmd::kViewStatusBar, u"&Status Bar"},
+          {cmd::kPasteSecondaryImage, u"Secondary Image (Bitmap)"}, {cmd::kAppAbout, u"&About GlowFurnace"}}},
         {290, 1, u"Connection",
-         {-1, 32890, 32928, -1, 0, 32821, 32822, 32837, 0, 32823, 32833, 0, 32825, 32827, 0, 32831, 0, -1},
-         {{32823, u"Add To Library"}, {32827, u"Device Box (Lock)"}, {32933, u"Connect Output with Beams"},
-          {32856, u"Remove All Bypasses"}, {32894, u"Add/Edit Parameters Group"}}},
-        {293, 1, u"Connection", {32832, 32823, 0, 32834, 32835},
-         {{32823, u"Add Group To Library"}, {32835, u"Pull Objects from Circuit Board"}}},
-        {308, 1, u"Mask", {32816}, {{32816, u"Finish Mask Editing"}}},
-        {309, 1, u"Crop", {32881, 32882, 0, 32886}, {{32886, u"Reset All"}}},
-        {319, 1, u"MONITOR", {32791, 0, 32807, 32810, 32931, 0, 32910, 32911},
-         {{32807, u"Actual Pixels"}, {32911, u"Find This Object"}}},
-        {320, 1, u"MONITOR", {32815, 0, 32807, 32810, 0, 32879, 32897},
-         {{32815, u"Export Output Image..."}, {32897, u"Large Preview"}}},
-        {248, 1, u"Hidden", {32828, 32829, 0, 32861, 32819, 0, 32863, 0, 32777},
-         {{32829, u"Import From File..."}, {32863, u"Export as Virtual Effect"}, {32777, u"Home Page"}}},
+         {-1, cmd::kDeleteObject, cmd::kResetObject, -1, 0, cmd::kGroup, cmd::kUngroup, cmd::kAddGroupMask, 0,
+          cmd::kAddToLibrary, cmd::kShowInsideGroup, 0, cmd::kMinimizeToBlackBox, cmd::kDeviceBox, 0,
+          cmd::kRemoveFromGroup, 0, -1},
+         {{cmd::kAddToLibrary, u"Add To Library"}, {cmd::kDeviceBox, u"Device Box (Lock)"},
+          {cmd::kConnectWithBeams, u"Connect Output with Beams"}, {cmd::kRemoveAllBypasses, u"Remove All Bypasses"},
+          {cmd::kEditParametersGroup, u"Add/Edit Parameters Group"}}},
+        {293, 1, u"Connection",
+         {cmd::kShowMainFlow, cmd::kAddToLibrary, 0, cmd::kMakeCircuitBoard, cmd::kPullFromCircuitBoard},
+         {{cmd::kAddToLibrary, u"Add Group To Library"},
+          {cmd::kPullFromCircuitBoard, u"Pull Objects from Circuit Board"}}},
+        {308, 1, u"Mask", {cmd::kFinishMaskEditing}, {{cmd::kFinishMaskEditing, u"Finish Mask Editing"}}},
+        {309, 1, u"Crop", {cmd::kApplyCrop, cmd::kCancelCrop, 0, cmd::kCropResetAll},
+         {{cmd::kCropResetAll, u"Reset All"}}},
+        {319, 1, u"MONITOR",
+         {cmd::kOpenMainImage, 0, cmd::kActualPixels, cmd::kZoomFit, cmd::kLockMonitor, 0, cmd::kFindFirstError,
+          cmd::kFindSelectedObject},
+         {{cmd::kActualPixels, u"Actual Pixels"}, {cmd::kFindSelectedObject, u"Find This Object"}}},
+        {320, 1, u"MONITOR",
+         {cmd::kExportOutputImage, 0, cmd::kActualPixels, cmd::kZoomFit, 0, cmd::kPause, cmd::kLargePreview},
+         {{cmd::kExportOutputImage, u"Export Output Image..."}, {cmd::kLargePreview, u"Large Preview"}}},
+        {248, 1, u"Hidden",
+         {cmd::kExportGroupToFile, cmd::kImportDeviceFile, 0, cmd::kRestoreBoxSize, cmd::kAddAllToLibrary, 0,
+          cmd::kExportAsVirtualEffect, 0, cmd::kHomePage},
+         {{cmd::kImportDeviceFile, u"Import From File..."}, {cmd::kExportAsVirtualEffect, u"Export as Virtual Effect"},
+          {cmd::kHomePage, u"Home Page"}}},
     };
+    // clang-format on
     for (const MenuCase& c : cases)
     {
         SCOPED_TRACE(c.id);
@@ -76,20 +94,22 @@ TEST(Menus, TheMenuBarsPopupsSubMenusAndGreyedRecentFiles)
                                   u"Library", u"Virtual Effect", u"Tools",  u"&Help"};
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(bar.GetMenuString(i, MF_BYPOSITION), captions[i]) << i;
-    EXPECT_NE(bar.GetMenuState(57616, MF_BYCOMMAND) & MF_GRAYED, 0u);
-    EXPECT_EQ(bar.GetMenuState(57665, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(bar.GetMenuState(cmd::kFileMruFirst, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(bar.GetMenuState(cmd::kAppExit, MF_BYCOMMAND) & MF_GRAYED, 0u);
 
     CMenu* view = bar.GetSubMenu(2);
     ASSERT_NE(view, nullptr);
     CMenu* panels = view->GetSubMenu(1);
     ASSERT_NE(panels, nullptr);
-    EXPECT_EQ(ItemIds(panels), (std::vector<int>{32794, 32852, 32792, 32795}));
+    EXPECT_EQ(ItemIds(panels), (std::vector<int>{cmd::kShowQuickHelpPane, cmd::kShowQuickAccessPane,
+                                                 cmd::kShowImagesPane, cmd::kShowAdjustmentPane}));
 
     CMenu context;
     ASSERT_TRUE(context.LoadMenu(290));
     CMenu* bypass = context.GetSubMenu(0)->GetSubMenu(0);
     ASSERT_NE(bypass, nullptr);
-    EXPECT_EQ(ItemIds(bypass), (std::vector<int>{32853, 32857, 32854, 32855, 0, 32856}));
+    EXPECT_EQ(ItemIds(bypass), (std::vector<int>{cmd::kBypassObject, cmd::kBypassSelection, cmd::kBypassAfter,
+                                                 cmd::kBypassBefore, 0, cmd::kRemoveAllBypasses}));
     EXPECT_EQ(context.GetSubMenu(0)->GetMenuString(17, MF_BYPOSITION), u"Virtual Effect");
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "resources/Menus.h"
 
@@ -149,11 +150,11 @@ TEST(Menus, TheLibraryMenuAndTheFramesKeys)
     EXPECT_EQ(menu.GetMenuString(0, MF_BYPOSITION), u"Library");
     CMenu* library = menu.GetSubMenu(0);
     ASSERT_NE(library, nullptr);
-    const UINT ids[] = {32820, 0, 32877, 32878};
+    const UINT ids[] = {cmd::kLibraryRemoveItem, 0, cmd::kLibraryImport, cmd::kLibraryExport};
     ASSERT_EQ(library->GetMenuItemCount(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(library->GetMenuItemID(i), ids[i]) << i;
-    EXPECT_EQ(library->GetMenuString(32878, MF_BYCOMMAND), u"Export To File");
+    EXPECT_EQ(library->GetMenuString(cmd::kLibraryExport, MF_BYCOMMAND), u"Export To File");
 
     HACCEL keys = LoadAccelerators(nullptr, MAKEINTRESOURCE(128));
     ASSERT_NE(keys, nullptr);
@@ -166,11 +167,11 @@ TEST(Menus, TheLibraryMenuAndTheFramesKeys)
                 return static_cast<int>(a.cmd);
         return 0;
     };
-    EXPECT_EQ(command(FVIRTKEY | FCONTROL, 'C'), 57634);
-    EXPECT_EQ(command(FVIRTKEY | FSHIFT, VK_F6), 57681);
-    EXPECT_EQ(command(FVIRTKEY | FALT, VK_BACK), 57643);
-    EXPECT_EQ(command(0, '-'), 32809);
-    EXPECT_EQ(command(FVIRTKEY, VK_ADD), 32808);
+    EXPECT_EQ(command(FVIRTKEY | FCONTROL, 'C'), cmd::kEditCopy);
+    EXPECT_EQ(command(FVIRTKEY | FSHIFT, VK_F6), cmd::kPrevPane);
+    EXPECT_EQ(command(FVIRTKEY | FALT, VK_BACK), cmd::kEditUndo);
+    EXPECT_EQ(command(0, '-'), cmd::kZoomOut);
+    EXPECT_EQ(command(FVIRTKEY, VK_ADD), cmd::kZoomIn);
     DestroyAcceleratorTable(keys);
     EXPECT_EQ(gf::ui::FindDialogTemplate(224), gf::res::FindDialogTemplate(224));
 }

@@ -294,19 +294,26 @@ TEST_F(ScintillaWndTest, ASaveThatCannotBeWrittenCompletelyFailsAndLeavesNoParti
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFileBytes(limited), "old") << "the old file stands";
 
-    const std::string folder = dir.Utf8("readonly");
-    std::filesystem::create_directory(folder);
-    ::chmod(folder.c_str(), 0555);
-    if (::geteuid() != 0)
-    {
-        EXPECT_FALSE(m_editor->SaveFile(CString::FromUtf8(folder + "/a.gfscript")));
-        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no partial file";
-    }
-    ::chmod(folder.c_str(), 0755);
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Utf8("")))
         ++entries;
-    EXPECT_EQ(entries, 2u) << "the limited file and the folder: no temporary file is left";
+    EXPECT_EQ(entries, 1u) << "the limited file: no temporary file is left";
+}
+
+TEST_F(ScintillaWndTest, ASaveIntoAFolderThatCannotBeWrittenFailsAndLeavesNothingThere)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "run as root, which may write into a read-only folder: the refusal cannot happen";
+    TempDir dir;
+    m_editor->SetText(std::string(4000, 'x').c_str());
+    const std::string folder = dir.Utf8("readonly");
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0555);
+    const BOOL saved = m_editor->SaveFile(CString::FromUtf8(folder + "/a.gfscript"));
+    const bool empty = std::filesystem::is_empty(folder);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(empty) << "no partial file";
 }
 
 TEST_F(ScintillaWndTest, ErrorAndWarningMarkersAndTheirClearing)

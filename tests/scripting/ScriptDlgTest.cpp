@@ -417,20 +417,31 @@ TEST_F(ScriptDlg, ScriptFilesSaveAndLoadBackAndFailuresAreReported)
         EXPECT_EQ(DlgEditorText(d), text);
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_NE(m_boxes[0].find(huge), std::string::npos) << m_boxes[0];
-
-        const std::string folder = dir.Utf8("readonly");
-        std::filesystem::create_directory(folder);
-        ::chmod(folder.c_str(), 0555);
-        if (::geteuid() != 0)
-        {
-            const std::string target = folder + "/b.gfscript";
-            EXPECT_FALSE(d.SaveScript(CString::FromUtf8(target)));
-            EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing written";
-            ASSERT_EQ(m_boxes.size(), 2u);
-            EXPECT_NE(m_boxes[1].find(target), std::string::npos) << m_boxes[1];
-        }
-        ::chmod(folder.c_str(), 0755);
     });
+}
+
+TEST_F(ScriptDlg, ASaveIntoAFolderThatCannotBeWrittenIsReportedAndWritesNothing)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "run as root, which may write into a read-only folder: the refusal cannot happen";
+    TempDir dir;
+    const std::string folder = dir.Utf8("readonly");
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0555);
+    const std::string target = folder + "/b.gfscript";
+    DrivenScriptDlg dlg;
+    BOOL saved = TRUE;
+    bool empty = false;
+    Show(dlg, [&](DrivenScriptDlg& d) {
+        DlgSetEditorText(d, "// ##NAME: Saved\r\nvoid main()\r\n{\r\n}\r\n");
+        saved = d.SaveScript(CString::FromUtf8(target));
+        empty = std::filesystem::is_empty(folder);
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(empty) << "nothing written";
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find(target), std::string::npos) << m_boxes[0];
 }
 
 TEST_F(ScriptDlg, CloseWithUncompiledChangesAsksAndCompilesUnlessToldNo)

@@ -99,16 +99,20 @@ TEST(ScriptFile, FilesLargerThanTheLimitAreRefusedUnreadAndUnreadableOnesFail)
     EXPECT_EQ(CScriptFile::Read(dir / "over.gfscript", text), CScriptFile::kTooLarge);
     EXPECT_EQ(text, "kept");
 
-    // An endless file claims no size at all: the reader stops at the limit.
-    if (std::filesystem::exists("/dev/zero"))
-    {
-        EXPECT_EQ(CScriptFile::Read(S("/dev/zero"), text), CScriptFile::kTooLarge);
-        EXPECT_EQ(text, "kept");
-    }
 
     EXPECT_EQ(CScriptFile::Read(dir / "missing.gfscript", text), CScriptFile::kCannotOpen);
     EXPECT_EQ(CScriptFile::Read(S(dir.Path().c_str()), text), CScriptFile::kCannotOpen) << "a folder";
     EXPECT_EQ(CScriptFile::Read(CString(), text), CScriptFile::kCannotOpen);
+    EXPECT_EQ(text, "kept");
+}
+
+TEST(ScriptFile, AnEndlessFileIsTooLarge)
+{
+    // An endless file claims no size at all: the reader stops at the limit.
+    if (!std::filesystem::exists("/dev/zero"))
+        GTEST_SKIP() << "no /dev/zero here";
+    std::string text = "kept";
+    EXPECT_EQ(CScriptFile::Read(S("/dev/zero"), text), CScriptFile::kTooLarge);
     EXPECT_EQ(text, "kept");
 }
 

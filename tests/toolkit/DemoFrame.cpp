@@ -2,6 +2,7 @@
 #include "tests/support/ProgramLoop.h"
 
 #include "platform/ui/Paint.h"
+#include "resources/CommandIds.h"
 
 namespace demo
 {
@@ -29,12 +30,19 @@ BOOL BottomBar::Create(CWnd* parent, DWORD style, UINT id)
     return CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 21}, parent, id);
 }
 
+namespace
+{
+// Every command the demo's bars can send, but the recent-files item.
+constexpr UINT kFirstCommand = 0x8000;
+constexpr UINT kLastCommand = 59999;
+} // namespace
+
 BEGIN_MESSAGE_MAP(DemoFrame, CCommandFrameWnd)
-ON_COMMAND_RANGE(32768, 57615, OnAnyCommand)
-ON_COMMAND_RANGE(57617, 59999, OnAnyCommand) // not the recent-files item
-ON_UPDATE_COMMAND_UI(32807, OnUpdateZoom)
-ON_UPDATE_COMMAND_UI(32791, OnUpdateOpenImage)
-ON_NOTIFY(CBN_XTP_EXECUTE, 32904, OnFind)
+ON_COMMAND_RANGE(kFirstCommand, cmd::kFileMruFirst - 1, OnAnyCommand)
+ON_COMMAND_RANGE(cmd::kFileMruFirst + 1, kLastCommand, OnAnyCommand)
+ON_UPDATE_COMMAND_UI(cmd::kActualPixels, OnUpdateZoom)
+ON_UPDATE_COMMAND_UI(cmd::kOpenMainImage, OnUpdateOpenImage)
+ON_NOTIFY(CBN_XTP_EXECUTE, cmd::kFindObjectBox, OnFind)
 ON_MESSAGE(WM_CREATECONTROL, OnCreateControl)
 ON_MESSAGE(WM_DOCKINGPANE_NOTIFY, OnPaneNotify)
 END_MESSAGE_MAP()
@@ -49,7 +57,8 @@ BOOL DemoFrame::Make(int x, int y, int width, int height)
     if (!CreateEx(0, nullptr, u"Toolkit demo", WS_POPUP | WS_CLIPCHILDREN, RECT{x, y, x + width, y + height},
                   nullptr, 0))
         return FALSE;
-    static const UINT indicators[] = {0, 0, 59137, 59138, 59139};
+    static const UINT indicators[] = {0, 0, cmd::kIndicatorCapsLock, cmd::kIndicatorNumLock,
+                                      cmd::kIndicatorScrollLock};
     if (!status.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR) ||
         !status.SetIndicators(indicators, 5))
         return FALSE;
@@ -119,9 +128,9 @@ void DemoFrame::OnFind(NMHDR* header, LRESULT* result)
 LRESULT DemoFrame::OnCreateControl(WPARAM, LPARAM lParam)
 {
     auto* request = reinterpret_cast<CREATECONTROLSTRUCT*>(lParam);
-    if (request->id != 32904 || request->barId != 128)
+    if (request->id != cmd::kFindObjectBox || request->barId != 128)
         return 0;
-    find = new CControlComboBox(32904, 100, u"Find Object");
+    find = new CControlComboBox(cmd::kFindObjectBox, 100, u"Find Object");
     request->control = find;
     request->beginGroup = FALSE;
     return 1;

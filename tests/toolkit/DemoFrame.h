@@ -41,8 +41,8 @@ public:
     std::vector<UINT> commands;  // WM_COMMAND ids in the order they came
     std::vector<UINT> notified;  // WM_NOTIFY codes from the find box
     std::vector<UINT> attached;  // panes that asked for their window
-    BOOL checkZoom = FALSE;      // 32807 shows checked
-    BOOL disableOpenImage = FALSE; // 32791 disabled
+    BOOL checkZoom = FALSE;      // Actual Pixels shows checked
+    BOOL disableOpenImage = FALSE; // Open Main Image disabled
 
     CStatusBar status;
     BottomBar tabs;

@@ -4,6 +4,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/files/Profile.h"
+#include "resources/CommandIds.h"
 #include "resources/Menus.h"
 #include "tests/support/Xvfb.h"
 
@@ -46,7 +47,7 @@ TEST(ToolkitOnScreen, TheDemoFrameAppearsAndTakesAToolbarClick)
             << "the top view at " << inView.x << "," << inView.y;
 
         CToolBar* standard = frame.GetCommandBars()->GetAt(0);
-        const RECT button = standard->FindControl(57601)->GetRect();
+        const RECT button = standard->FindControl(cmd::kFileOpen)->GetRect();
         POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
         MapWindowPoints(standard->GetSafeHwnd(), frame.GetSafeHwnd(), &at, 1);
         const uint32_t id = gf::display::ScreenWindowId(frame.GetSafeHwnd());
@@ -54,6 +55,6 @@ TEST(ToolkitOnScreen, TheDemoFrameAppearsAndTakesAToolbarClick)
         PushButton(id, SDL_MOUSEBUTTONDOWN, at.x, at.y);
         PushButton(id, SDL_MOUSEBUTTONUP, at.x, at.y);
         EXPECT_TRUE(PumpUntil(frame, x, [&] { return !frame.commands.empty(); }));
-        EXPECT_EQ(frame.commands, std::vector<UINT>{57601});
+        EXPECT_EQ(frame.commands, std::vector<UINT>{cmd::kFileOpen});
     }
 }

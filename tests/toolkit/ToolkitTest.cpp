@@ -15,6 +15,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ToolTip.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/Menus.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/TempDir.h"
@@ -155,10 +156,10 @@ TEST_F(Toolkit, MenuBarKeysSendTheFirstEnabledItemAndAcceleratorsTheirCommands)
     gf::testing::KeyUp(VK_MENU);
     Keys({VK_DOWN, VK_RETURN});
     demo::Pump(&f);
-    EXPECT_EQ(f.commands, std::vector<UINT>{32791});
+    EXPECT_EQ(f.commands, std::vector<UINT>{cmd::kOpenMainImage});
     // The recent-files item has no command handler of the frame's: it stays greyed.
     HMENU file = GetSubMenu(f.GetCommandBars()->GetMenuBar()->GetMenu(), 0);
-    EXPECT_NE(GetMenuState(file, 57616, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(file, cmd::kFileMruFirst, MF_BYCOMMAND) & MF_GRAYED, 0u);
     // A disabled item sends nothing.
     f.commands.clear();
     f.disableOpenImage = TRUE;
@@ -180,14 +181,14 @@ TEST_F(Toolkit, MenuBarKeysSendTheFirstEnabledItemAndAcceleratorsTheirCommands)
     gf::testing::PressKey(VK_MENU);
     Keys({VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN});
     demo::Pump(&f);
-    EXPECT_EQ(f.commands, std::vector<UINT>{57643});
+    EXPECT_EQ(f.commands, std::vector<UINT>{cmd::kEditUndo});
     // Ctrl+N and "=" are accelerators.
     f.commands.clear();
     gf::testing::KeyDown(VK_CONTROL);
     gf::testing::PressKey('N');
     gf::testing::KeyUp(VK_CONTROL);
     demo::Pump(&f);
-    EXPECT_EQ(f.commands, std::vector<UINT>{57600});
+    EXPECT_EQ(f.commands, std::vector<UINT>{cmd::kFileNew});
 }
 
 TEST_F(Toolkit, APopupBarReturnsTheCommandOrSendsIt)
@@ -209,7 +210,7 @@ TEST_F(Toolkit, ToolbarButtonsShowChecksSendCommandsAndPromptInTheStatusBar)
 {
     demo::DemoFrame& f = Make();
     CToolBar* standard = f.GetCommandBars()->GetAt(0);
-    CBarControl* zoom = standard->FindControl(32807);
+    CBarControl* zoom = standard->FindControl(cmd::kActualPixels);
     ASSERT_NE(zoom, nullptr);
     const RECT r = zoom->GetRect();
     CPaintManager* pm = CCommandBars::GetPaintManager();
@@ -224,7 +225,7 @@ TEST_F(Toolkit, ToolbarButtonsShowChecksSendCommandsAndPromptInTheStatusBar)
     EXPECT_EQ(corner(), pm->GetColor(COLOR_CHECKED));
 
     // Hovering shows the prompt; leaving the bar shows "Ready" again.
-    const RECT save = standard->FindControl(57603)->GetRect();
+    const RECT save = standard->FindControl(cmd::kFileSave)->GetRect();
     gf::testing::MouseMove(*standard, POINT{(save.left + save.right) / 2, (save.top + save.bottom) / 2});
     demo::Pump(&f);
     EXPECT_EQ(std::u16string(f.status.GetPaneText(0)), u"Save Project");
@@ -234,7 +235,7 @@ TEST_F(Toolkit, ToolbarButtonsShowChecksSendCommandsAndPromptInTheStatusBar)
 
     gf::testing::Click(*standard, POINT{(save.left + save.right) / 2, (save.top + save.bottom) / 2});
     demo::Pump(&f);
-    EXPECT_EQ(f.commands, std::vector<UINT>{57603});
+    EXPECT_EQ(f.commands, std::vector<UINT>{cmd::kFileSave});
 
     // Tooltips are the strings' texts after the line break.
     auto tip = [&](UINT id) {
@@ -251,9 +252,9 @@ TEST_F(Toolkit, ToolbarButtonsShowChecksSendCommandsAndPromptInTheStatusBar)
         SendMessage(standard->GetToolTipWindow(), TTM_GETTEXT, 80, reinterpret_cast<LPARAM>(&ti));
         return std::u16string(text);
     };
-    EXPECT_EQ(tip(57603), u"Save Project");
-    EXPECT_EQ(tip(32810), u"Fit To Screen");
-    EXPECT_EQ(tip(32903), u"Search <F3>");
+    EXPECT_EQ(tip(cmd::kFileSave), u"Save Project");
+    EXPECT_EQ(tip(cmd::kZoomFit), u"Fit To Screen");
+    EXPECT_EQ(tip(cmd::kFindNext), u"Search <F3>");
 }
 
 TEST_F(Toolkit, TheFindBoxNotifiesOnEnterAndFindsWithoutRegardToCase)
@@ -356,7 +357,7 @@ class ToolHost : public CWnd
 {
 public:
     std::vector<UINT> commands;
-    UINT tool = 32870;
+    UINT tool = cmd::kMaskPaint;
     void OnTool(UINT id) { commands.push_back(id); tool = id; }
     void OnUpdateTool(CCmdUI* ui)
     {
@@ -366,8 +367,8 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(ToolHost, CWnd)
-ON_COMMAND_RANGE(32867, 32893, OnTool)
-ON_UPDATE_COMMAND_UI_RANGE(32867, 32893, OnUpdateTool)
+ON_COMMAND_RANGE(cmd::kMaskMagicWand, cmd::kMaskClear, OnTool)
+ON_UPDATE_COMMAND_UI_RANGE(cmd::kMaskMagicWand, cmd::kMaskClear, OnUpdateTool)
 END_MESSAGE_MAP()
 } // namespace
 
@@ -393,18 +394,18 @@ TEST_F(Toolkit, AStandaloneToolbarStacksItsButtonsAndTalksToItsWindow)
     }
     EXPECT_GT(bar.GetControl(6)->GetRect().top, bar.GetControl(5)->GetRect().bottom) << "a separator between";
     bar.OnUpdateCmdUI(&host, TRUE);
-    EXPECT_TRUE(bar.FindControl(32870)->GetChecked());
-    const RECT wand = bar.FindControl(32867)->GetRect();
+    EXPECT_TRUE(bar.FindControl(cmd::kMaskPaint)->GetChecked());
+    const RECT wand = bar.FindControl(cmd::kMaskMagicWand)->GetRect();
     gf::testing::Click(bar, POINT{(wand.left + wand.right) / 2, (wand.top + wand.bottom) / 2});
     gf::testing::RunUntilIdle();
-    EXPECT_EQ(host.commands, std::vector<UINT>{32867});
+    EXPECT_EQ(host.commands, std::vector<UINT>{cmd::kMaskMagicWand});
     // The frame's idle update reaches the editor's toolbar, which asks its window.
     demo::Pump(&f);
     EXPECT_TRUE(f.commands.empty()) << "the frame does not hear the editor's commands";
-    EXPECT_TRUE(bar.FindControl(32867)->GetChecked());
-    EXPECT_FALSE(bar.FindControl(32870)->GetChecked());
-    bar.FindControl(32871)->SetPressed(TRUE);
-    EXPECT_TRUE(bar.FindControl(32871)->GetPressed());
+    EXPECT_TRUE(bar.FindControl(cmd::kMaskMagicWand)->GetChecked());
+    EXPECT_FALSE(bar.FindControl(cmd::kMaskPaint)->GetChecked());
+    bar.FindControl(cmd::kMaskErase)->SetPressed(TRUE);
+    EXPECT_TRUE(bar.FindControl(cmd::kMaskErase)->GetPressed());
 }
 
 TEST_F(Toolkit, TheSplitterKeepsItsFirstRowAndItsBarMovesIt)
@@ -657,10 +658,10 @@ TEST_F(Toolkit, MenuIconsComeFromTheirStripAndTheStatusBarShowsItsPanes)
 {
     demo::DemoFrame& f = Make();
     CImageManager& images = CImageManager::Instance();
-    EXPECT_FALSE(images.HasIcon(32910));
+    EXPECT_FALSE(images.HasIcon(cmd::kFindFirstError));
     ASSERT_TRUE(images.SetIcons(243));
-    EXPECT_TRUE(images.HasIcon(32910));
-    EXPECT_TRUE(images.HasIcon(32911));
+    EXPECT_TRUE(images.HasIcon(cmd::kFindFirstError));
+    EXPECT_TRUE(images.HasIcon(cmd::kFindSelectedObject));
     EXPECT_FALSE(images.SetIcons(99999));
 
     UINT id = 1, style = 0;
@@ -765,7 +766,7 @@ TEST_F(Toolkit, AClickOpensAMenuBarItemAndTheMouseMovesOnToItsNeighbour)
     gf::testing::MouseMove(*bar, centre(1));
     Keys({VK_DOWN, VK_RETURN});
     demo::Pump(&f);
-    EXPECT_EQ(f.commands, std::vector<UINT>{57643}) << "the first item of \"&Edit\"";
+    EXPECT_EQ(f.commands, std::vector<UINT>{cmd::kEditUndo}) << "the first item of \"&Edit\"";
 }
 
 TEST_F(Toolkit, ButtonsThatDoNotFitWaitBehindTheOverflowButton)
@@ -773,9 +774,9 @@ TEST_F(Toolkit, ButtonsThatDoNotFitWaitBehindTheOverflowButton)
     demo::DemoFrame& f = Make(400, 500);
     CToolBar* standard = f.GetCommandBars()->GetAt(0);
     ASSERT_TRUE(standard->HasOverflow());
-    CBarControl* large = standard->FindControl(32897);
+    CBarControl* large = standard->FindControl(cmd::kLargePreview);
     EXPECT_TRUE(large->IsHidden());
-    EXPECT_TRUE(standard->FindControl(32778)->IsHidden());
+    EXPECT_TRUE(standard->FindControl(cmd::kOpenManual)->IsHidden());
     for (int i = 0; i < standard->GetControlCount(); ++i)
     {
         if (!standard->GetControl(i)->IsHidden())
@@ -788,7 +789,7 @@ TEST_F(Toolkit, ButtonsThatDoNotFitWaitBehindTheOverflowButton)
     gf::testing::MouseDown(*standard, POINT{(more.left + more.right) / 2, (more.top + more.bottom) / 2});
     Keys({VK_UP, VK_RETURN});
     demo::Pump(&f);
-    EXPECT_EQ(f.commands, std::vector<UINT>{32778}) << "the manual's button is the toolbar's last";
+    EXPECT_EQ(f.commands, std::vector<UINT>{cmd::kOpenManual}) << "the manual's button is the toolbar's last";
 }
 
 namespace

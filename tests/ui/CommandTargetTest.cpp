@@ -11,6 +11,12 @@
 
 namespace
 {
+// Commands of the test's own: the document saves, both share one, and one the
+// document's update handler passes on.
+constexpr UINT kSaveCommand = 101;
+constexpr UINT kSharedCommand = 102;
+constexpr UINT kPassOnCommand = 103;
+
 std::vector<std::string> g_routed;
 
 class RoutedDoc : public CDocument
@@ -25,10 +31,10 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(RoutedDoc, CDocument)
-ON_COMMAND(101, OnSave)
-ON_COMMAND(102, OnShared)
-ON_UPDATE_COMMAND_UI(101, OnUpdateSave)
-ON_UPDATE_COMMAND_UI(103, OnUpdatePassOn)
+ON_COMMAND(kSaveCommand, OnSave)
+ON_COMMAND(kSharedCommand, OnShared)
+ON_UPDATE_COMMAND_UI(kSaveCommand, OnUpdateSave)
+ON_UPDATE_COMMAND_UI(kPassOnCommand, OnUpdatePassOn)
 END_MESSAGE_MAP()
 
 class RoutedView : public CView
@@ -39,7 +45,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(RoutedView, CView)
-ON_COMMAND(102, OnShared)
+ON_COMMAND(kSharedCommand, OnShared)
 END_MESSAGE_MAP()
 
 // Records what an update handler set.
@@ -60,17 +66,17 @@ TEST(CommandTarget, AViewPassesWhatItDoesNotHandleToItsDocument)
     RoutedDoc doc;
     RoutedView view;
     doc.AddView(&view);
-    EXPECT_TRUE(view.OnCmdMsg(101, CN_COMMAND, nullptr));
-    EXPECT_TRUE(view.OnCmdMsg(102, CN_COMMAND, nullptr)); // the view's own handler comes first
+    EXPECT_TRUE(view.OnCmdMsg(kSaveCommand, CN_COMMAND, nullptr));
+    EXPECT_TRUE(view.OnCmdMsg(kSharedCommand, CN_COMMAND, nullptr)); // the view's own handler comes first
     EXPECT_FALSE(view.OnCmdMsg(104, CN_COMMAND, nullptr));
     EXPECT_EQ(g_routed, (std::vector<std::string>{"doc save", "view shared"}));
 
     int probe = 0;
-    EXPECT_TRUE(view.OnCmdMsg(101, CN_COMMAND, &probe)); // asking runs nothing
+    EXPECT_TRUE(view.OnCmdMsg(kSaveCommand, CN_COMMAND, &probe)); // asking runs nothing
     EXPECT_EQ(g_routed.size(), 2u);
 
     doc.RemoveView(&view);
-    EXPECT_FALSE(view.OnCmdMsg(101, CN_COMMAND, nullptr));
+    EXPECT_FALSE(view.OnCmdMsg(kSaveCommand, CN_COMMAND, nullptr));
 }
 
 TEST(CommandTarget, UpdatesReachTheDocumentsRules)
@@ -80,7 +86,7 @@ TEST(CommandTarget, UpdatesReachTheDocumentsRules)
     doc.AddView(&view);
 
     RecordingCmdUI save;
-    save.m_nID = 101;
+    save.m_nID = kSaveCommand;
     EXPECT_TRUE(save.DoUpdate(&view, TRUE));
     EXPECT_EQ(save.enabled, 0);
     doc.enableSave = TRUE;
@@ -89,9 +95,9 @@ TEST(CommandTarget, UpdatesReachTheDocumentsRules)
 
     // A command with a handler but no update rule is enabled; one without either disabled.
     RecordingCmdUI shared, unknown, passed;
-    shared.m_nID = 102;
+    shared.m_nID = kSharedCommand;
     unknown.m_nID = 104;
-    passed.m_nID = 103;
+    passed.m_nID = kPassOnCommand;
     EXPECT_FALSE(shared.DoUpdate(&view, TRUE));
     EXPECT_EQ(shared.enabled, 1);
     EXPECT_FALSE(unknown.DoUpdate(&view, TRUE));

@@ -1,6 +1,7 @@
 // The file dialog against a fake portal on a private session bus. Skips itself
 // when dbus-daemon cannot be started.
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FilePortal.h"
 #include "platform/ui/MessageBox.h"
@@ -37,6 +38,9 @@ struct Portal
     std::string answerUri;
     std::string answerFilter; // a name among the request's filters
     guint32 response = 0;
+    // A window of the program, looked at while the chooser is up.
+    HWND watched = nullptr;
+    std::atomic<int> watchedEnabled{-1};
 };
 
 void OnCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar* method,
@@ -44,6 +48,8 @@ void OnCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar
 {
     auto* p = static_cast<Portal*>(data);
     p->method = method;
+    if (p->watched)
+        p->watchedEnabled = IsWindowEnabled(p->watched) ? 1 : 0;
     const char* parent = nullptr;
     const char* title = nullptr;
     GVariant* options = nullptr;
@@ -265,5 +271,28 @@ TEST_F(PortalBus, ACancelledChooserCancelsTheDialog)
     CFileDialog dlg(TRUE, nullptr, nullptr, 0, u"All|*.*||");
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(m_portal.method, "OpenFile");
+}
+// The desktop's chooser is modal as the program's own dialog is: the window it stands over
+// takes no input until it has answered, and has the keyboard back where it was then.
+TEST_F(PortalBus, TheOwnerWaitsForTheChooser)
+{
+    gf::ui::RegisterControlClasses();
+    HWND owner = CreateWindowEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(owner, nullptr);
+    HWND field = CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, owner, nullptr, nullptr,
+                                nullptr);
+    SetFocus(field);
+    CWnd ownerWnd;
+    ASSERT_TRUE(ownerWnd.Attach(owner));
+    m_portal.answerUri = "file:///tmp/x.png";
+    m_portal.watched = owner;
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, u"All|*.*||", &ownerWnd);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(m_portal.watchedEnabled.load(), 0) << "the owner took input while the chooser was up";
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetFocus(), field);
+    ownerWnd.Detach();
+    DestroyWindow(owner);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "ProbeWindow.h"
 #include "platform/ui/Menu.h"
+#include "resources/CommandIds.h"
 
 #include <deque>
 #include <string>
@@ -197,10 +198,10 @@ TEST_F(Accelerators, KeysWithTheirExactModifiersBecomeCommands)
     SetFocus(frame);
     gf::testing::RunUntilIdle();
     const ACCEL table[] = {
-        {FVIRTKEY | FCONTROL, 'C', 57634},
-        {FVIRTKEY, VK_F6, 57680},
-        {FVIRTKEY | FSHIFT, VK_F6, 57681},
-        {FVIRTKEY | FALT, VK_BACK, 57643},
+        {FVIRTKEY | FCONTROL, 'C', cmd::kEditCopy},
+        {FVIRTKEY, VK_F6, cmd::kNextPane},
+        {FVIRTKEY | FSHIFT, VK_F6, cmd::kPrevPane},
+        {FVIRTKEY | FALT, VK_BACK, cmd::kEditUndo},
     };
     HACCEL accel = CreateAcceleratorTable(table, 4);
     ASSERT_NE(accel, nullptr);
@@ -212,8 +213,12 @@ TEST_F(Accelerators, KeysWithTheirExactModifiersBecomeCommands)
         int command; // 0: none
     };
     const Case cases[] = {
-        {{VK_CONTROL}, 'C', 57634}, {{}, 'C', 0},           {{}, VK_F6, 57680},
-        {{VK_SHIFT}, VK_F6, 57681}, {{VK_CONTROL}, VK_F6, 0}, {{VK_MENU}, VK_BACK, 57643},
+        {{VK_CONTROL}, 'C', cmd::kEditCopy},
+        {{}, 'C', 0},
+        {{}, VK_F6, cmd::kNextPane},
+        {{VK_SHIFT}, VK_F6, cmd::kPrevPane},
+        {{VK_CONTROL}, VK_F6, 0},
+        {{VK_MENU}, VK_BACK, cmd::kEditUndo},
     };
     for (const Case& c : cases)
     {
@@ -249,7 +254,12 @@ TEST_F(Accelerators, KeysWithTheirExactModifiersBecomeCommands)
 TEST(MenuResources, LoadMenuBuildsTheInstalledTemplate)
 {
     static const MenuTemplate library{
-        {u"Library", 0, 0, {{u"Remove Item", 32820, 0, {}}, {nullptr, 0, 0, {}}, {u"Import From File", 32877, 0, {}}}},
+        {u"Library",
+         0,
+         0,
+         {{u"Remove Item", cmd::kLibraryRemoveItem, 0, {}},
+          {nullptr, 0, 0, {}},
+          {u"Import From File", cmd::kLibraryImport, 0, {}}}},
     };
     gf::ui::SetMenuLookup([](UINT id) -> const MenuTemplate* { return id == 292 ? &library : nullptr; });
     CMenu menu;
@@ -257,9 +267,9 @@ TEST(MenuResources, LoadMenuBuildsTheInstalledTemplate)
     CMenu* popup = menu.GetSubMenu(0);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->GetMenuItemCount(), 3);
-    EXPECT_EQ(popup->GetMenuItemID(0), 32820u);
+    EXPECT_EQ(popup->GetMenuItemID(0), cmd::kLibraryRemoveItem);
     EXPECT_EQ(popup->GetMenuState(1, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
-    EXPECT_EQ(popup->GetMenuString(32877, MF_BYCOMMAND), u"Import From File");
+    EXPECT_EQ(popup->GetMenuString(cmd::kLibraryImport, MF_BYCOMMAND), u"Import From File");
     EXPECT_EQ(LoadMenu(nullptr, MAKEINTRESOURCE(1)), nullptr);
     gf::ui::SetMenuLookup(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/Menus.h"
 #include "tests/support/TempDir.h"
 
@@ -387,26 +388,27 @@ TEST_F(CropEditor, TheWindowCoversTheViewWithItsToolbarAndCanvas)
         UINT command;
         int mode, golden;
     };
-    for (const Step& s : {Step{32884, 1, 0}, Step{32887, 1, 1}, Step{32883, 0, 1}, Step{32887, 0, 2}})
+    for (const Step& s : {Step{cmd::kCropRotateMode, 1, 0}, Step{cmd::kCropGolden, 1, 1},
+                          Step{cmd::kCropMode, 0, 1}, Step{cmd::kCropGolden, 0, 2}})
     {
         window.SendMessage(WM_COMMAND, s.command, 0);
         EXPECT_EQ(window.GetCanvas().GetMode(), s.mode) << s.command;
         EXPECT_EQ(window.GetCanvas().GetGoldenOverlay(), s.golden) << s.command;
         bar.OnUpdateCmdUI(&window, TRUE);
-        EXPECT_EQ(bar.FindControl(32883)->GetChecked(), s.mode == 0);
-        EXPECT_EQ(bar.FindControl(32884)->GetChecked(), s.mode == 1);
-        EXPECT_EQ(bar.FindControl(32887)->GetChecked(), s.golden != 0);
-        EXPECT_TRUE(bar.FindControl(32886)->GetEnabled());
+        EXPECT_EQ(bar.FindControl(cmd::kCropMode)->GetChecked(), s.mode == 0);
+        EXPECT_EQ(bar.FindControl(cmd::kCropRotateMode)->GetChecked(), s.mode == 1);
+        EXPECT_EQ(bar.FindControl(cmd::kCropGolden)->GetChecked(), s.golden != 0);
+        EXPECT_TRUE(bar.FindControl(cmd::kCropResetAll)->GetEnabled());
     }
 
     // Reset Rotation keeps the rectangle; Reset All (as the workspace's crop menu sends it) clears both.
     window.GetCanvas().SetTransform(0.1, 0.2, 0.6, 0.7, 0.3);
-    window.SendMessage(WM_COMMAND, 32885, 0);
+    window.SendMessage(WM_COMMAND, cmd::kCropResetRotation, 0);
     CMainImageCrop c = window.GetCrop();
     EXPECT_EQ(c.angle, 0.0);
     EXPECT_EQ(c.left, 0.1);
     window.GetCanvas().SetTransform(0.1, 0.2, 0.6, 0.7, 0.3);
-    window.SendMessage(WM_COMMAND, 32886, 0);
+    window.SendMessage(WM_COMMAND, cmd::kCropResetAll, 0);
     c = window.GetCrop();
     EXPECT_EQ((std::vector<double>{c.left, c.top, c.right, c.bottom, c.angle}),
               (std::vector<double>{0, 0, 1, 1, 0}));

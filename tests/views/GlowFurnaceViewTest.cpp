@@ -10,6 +10,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/Cursors.h"
 #include "views/GlowFurnaceView.h"
 
@@ -61,10 +62,10 @@ public:
 class PreviewMaskStandIn : public CWnd, public IPreviewZoomTarget
 {
 public:
-    void ZoomActualPixels() override { calls.push_back(32807); }
-    void ZoomIn() override { calls.push_back(32808); }
-    void ZoomOut() override { calls.push_back(32809); }
-    void ZoomFit() override { calls.push_back(32810); }
+    void ZoomActualPixels() override { calls.push_back(cmd::kActualPixels); }
+    void ZoomIn() override { calls.push_back(cmd::kZoomIn); }
+    void ZoomOut() override { calls.push_back(cmd::kZoomOut); }
+    void ZoomFit() override { calls.push_back(cmd::kZoomFit); }
     std::vector<int> calls;
 };
 
@@ -218,10 +219,10 @@ TEST_F(PreviewView, ZoomStepsStopPastTheirLimits)
         UINT command;
         int steps;
         double last;
-    } cases[] = {{32808, 7, 17.0859375}, {32809, 6, 0.087791495198902}};
+    } cases[] = {{cmd::kZoomIn, 7, 17.0859375}, {cmd::kZoomOut, 6, 0.087791495198902}};
     for (const Case& c : cases)
     {
-        Command(32807);
+        Command(cmd::kActualPixels);
         ASSERT_EQ(view->GetZoom(), 1.0);
         for (int i = 0; i < c.steps; ++i)
             Command(c.command);
@@ -249,7 +250,7 @@ TEST_F(PreviewView, ZoomFitUsesAnAreaTwelvePixelsWiderThanTheHalf)
     {
         doc.m_bLargePreview = c.large;
         FillPreviewQuadrants(doc.m_MainImage, c.w, c.h);
-        Command(32810);
+        Command(cmd::kZoomFit);
         EXPECT_DOUBLE_EQ(view->GetZoom(), c.zoom) << c.w << "x" << c.h << " large " << c.large;
         EXPECT_EQ(view->GetScaledSize().cx, static_cast<int>(c.w * c.zoom));
     }
@@ -259,9 +260,9 @@ TEST_F(PreviewView, ZoomCommandsGoToAnOpenMaskEditor)
 {
     PreviewMaskStandIn mask;
     doc.m_pMaskEditor = &mask;
-    for (UINT id : {32807u, 32808u, 32809u, 32810u})
+    for (UINT id : {cmd::kActualPixels, cmd::kZoomIn, cmd::kZoomOut, cmd::kZoomFit})
         Command(id);
-    EXPECT_EQ(mask.calls, (std::vector<int>{32807, 32808, 32809, 32810}));
+    EXPECT_EQ(mask.calls, (std::vector<int>{cmd::kActualPixels, cmd::kZoomIn, cmd::kZoomOut, cmd::kZoomFit}));
     EXPECT_EQ(view->GetZoom(), 1.0);
 }
 
@@ -356,16 +357,17 @@ TEST_F(PreviewViewFiles, ADropTakesImagesOnlyAndMarksTheDocumentOnlyThen)
 TEST_F(PreviewViewFiles, ABadPictureDroppedIsToldAndMarksNothing)
 {
     std::vector<std::string> told;
-    auto old = SetMessageBoxHook([&](const CString& text, UINT) {
-        told.push_back(text.ToUtf8());
-        return IDOK;
-    });
-    view->SendMessage(WM_INITIALUPDATE);
-    std::ofstream(dir / "broken.png") << "not a picture";
-    const std::u16string broken = CString::FromUtf8((dir / "broken.png").string()).GetString();
-    ASSERT_TRUE(gf::ui::DropFiles(frame, POINT{100, 100}, {broken}));
-    gf::testing::RunUntilIdle();
-    SetMessageBoxHook(std::move(old));
+    {
+        const DocumentAnswers answers([&](const CString& text, UINT) {
+            told.push_back(text.ToUtf8());
+            return IDOK;
+        });
+        view->SendMessage(WM_INITIALUPDATE);
+        std::ofstream(dir / "broken.png") << "not a picture";
+        const std::u16string broken = CString::FromUtf8((dir / "broken.png").string()).GetString();
+        ASSERT_TRUE(gf::ui::DropFiles(frame, POINT{100, 100}, {broken}));
+        gf::testing::RunUntilIdle();
+    }
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].rfind("Cannot open broken.png\n", 0), 0u) << told[0];
     EXPECT_FALSE(doc.IsModified());
@@ -530,7 +532,7 @@ TEST_F(PreviewView, LockingTheMonitorShowsUnlockWhichUnlocksWithoutAPan)
 {
     WithMainImage(64, 48);
     doc.m_Flow.m_nSelectedID = 5;
-    Command(32931);
+    Command(cmd::kLockMonitor);
     EXPECT_EQ(doc.m_nMonitorLockId, 5);
     Paint();
     const RECT unlock = view->GetUnlockRect();
@@ -625,15 +627,15 @@ TEST_F(PreviewView, TheBrowserLivesOverTheViewUntilAFileIsChosen)
     services.showContextMenu = [&](UINT id, POINT, CView*) { menus.push_back(id); };
     gf::views::SetPreviewServices(services);
 
-    Command(32791);
+    Command(cmd::kOpenMainImage);
     ASSERT_NE(view->GetBrowser(), nullptr);
     EXPECT_FALSE(view->GetHScroll().IsWindowVisible());
     EXPECT_FALSE(view->GetVScroll().IsWindowVisible());
     EXPECT_EQ(frame.calls, (std::vector<std::string>{"invalidate quick access"}));
     EXPECT_EQ(topics, (std::vector<std::u16string>{u"sourcebrowser"}));
     PreviewCheckState state;
-    state.m_nID = 32791;
-    view->OnCmdMsg(32791, CN_UPDATE_COMMAND_UI, &state);
+    state.m_nID = cmd::kOpenMainImage;
+    view->OnCmdMsg(cmd::kOpenMainImage, CN_UPDATE_COMMAND_UI, &state);
     EXPECT_EQ(state.checked, 1);
 
     // It covers the view as the view changes size, takes the wheel, and keeps the menus away.
@@ -657,9 +659,9 @@ TEST_F(PreviewView, TheBrowserLivesOverTheViewUntilAFileIsChosen)
     EXPECT_TRUE(doc.m_strMainImagePath.IsEmpty());
 
     // A second Open Main Image closes an open browser.
-    Command(32791);
+    Command(cmd::kOpenMainImage);
     ASSERT_NE(view->GetBrowser(), nullptr);
-    Command(32791);
+    Command(cmd::kOpenMainImage);
     EXPECT_EQ(view->GetBrowser(), nullptr);
 }
 
@@ -674,7 +676,7 @@ TEST_F(PreviewViewFiles, TheBrowsersSelectedFileBecomesTheMainImage)
         return browser;
     };
     gf::views::SetPreviewServices(services);
-    Command(32791);
+    Command(cmd::kOpenMainImage);
     doc.m_dCropLeft = 0.25;
     view->OpenFromBrowser(CString());
     EXPECT_EQ(view->GetBrowser(), nullptr);
@@ -709,7 +711,7 @@ TEST_F(PreviewViewFiles, AQuickAccessFolderIsListedForTheImagesPaneAndRemembered
         return CString(u"/pictures/new/");
     };
     gf::views::SetPreviewServices(services);
-    Command(32812);
+    Command(cmd::kOpenQuickAccessFolder);
     EXPECT_EQ(std::u16string(offered), u"/pictures/old");
     EXPECT_EQ(frame.quickFiles, 2);
     EXPECT_EQ(std::u16string(frame.quickFolder), u"/pictures/new/");
@@ -736,7 +738,7 @@ TEST_F(PreviewView, SwitchingLargePreviewClosesTheBrowserAndTakesDownTheStrip)
     gf::testing::MouseMove(*view, POINT{90, 100});
     gf::testing::MouseUp(*view, POINT{90, 100});
     gf::testing::RunUntilIdle();
-    Command(32791);
+    Command(cmd::kOpenMainImage);
     ASSERT_NE(view->GetBrowser(), nullptr);
     view->SetProgress(30);
     ASSERT_TRUE(view->GetProgressStrip().IsWindowVisible());

@@ -6,6 +6,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Testing.h"
+#include "resources/CommandIds.h"
 #include "resources/Menus.h"
 
 #include <gtest/gtest.h>
@@ -251,7 +252,7 @@ TEST_F(MaskEditor, ClearAndInvertAreStepsOfTheOneLevelOfUndo)
     gf::testing::RunUntilIdle();
     CMaskWnd& canvas = window.GetCanvas();
 
-    window.SendMessage(WM_COMMAND, 32893, 0); // Clear
+    window.SendMessage(WM_COMMAND, cmd::kMaskClear, 0); // Clear
     EXPECT_EQ(CountMask(canvas, 0), 600);
     EXPECT_TRUE(window.CanUndo());
     window.Undo();
@@ -261,7 +262,7 @@ TEST_F(MaskEditor, ClearAndInvertAreStepsOfTheOneLevelOfUndo)
     EXPECT_EQ(CountMask(canvas, 0), 600);
 
     window.Undo();
-    window.SendMessage(WM_COMMAND, 32891, 0); // Invert
+    window.SendMessage(WM_COMMAND, cmd::kMaskInvert, 0); // Invert
     EXPECT_EQ(CountMask(canvas, 55), 600);
     EXPECT_TRUE(window.CanUndo());
     window.Undo();
@@ -271,13 +272,13 @@ TEST_F(MaskEditor, ClearAndInvertAreStepsOfTheOneLevelOfUndo)
     brush.SetSoftness(40);
     brush.SetOpacity(60);
     brush.Rebuild();
-    window.SendMessage(WM_COMMAND, 32874, 0);
+    window.SendMessage(WM_COMMAND, cmd::kMaskMarkObject, 0);
     EXPECT_EQ(canvas.GetTool(), 7);
     EXPECT_TRUE(canvas.IsMarksMode());
     EXPECT_EQ(brush.m_dSoftness, 0.0);
     EXPECT_EQ(brush.m_nOpacity, 100);
     EXPECT_FALSE(window.CanUndo());
-    window.SendMessage(WM_COMMAND, 32893, 0);
+    window.SendMessage(WM_COMMAND, cmd::kMaskClear, 0);
     EXPECT_FALSE(canvas.IsMarksMode());
     EXPECT_FALSE(canvas.GetMarks().IsValid());
     EXPECT_EQ(canvas.GetTool(), 0);
@@ -288,11 +289,11 @@ TEST_F(MaskEditor, ClearAndInvertAreStepsOfTheOneLevelOfUndo)
     EXPECT_EQ(brush.m_nOpacity, 100);
 
     // The tool buttons: the one chosen is shown pressed.
-    window.SendMessage(WM_COMMAND, 32867, 0);
+    window.SendMessage(WM_COMMAND, cmd::kMaskMagicWand, 0);
     EXPECT_EQ(canvas.GetTool(), 4);
     window.GetToolBar().OnUpdateCmdUI(&window, TRUE);
-    EXPECT_TRUE(window.GetToolBar().FindControl(32867)->GetChecked());
-    EXPECT_FALSE(window.GetToolBar().FindControl(32870)->GetChecked());
+    EXPECT_TRUE(window.GetToolBar().FindControl(cmd::kMaskMagicWand)->GetChecked());
+    EXPECT_FALSE(window.GetToolBar().FindControl(cmd::kMaskPaint)->GetChecked());
     EXPECT_EQ(window.GetToolBar().GetControlCount(), 11);
 
     // The preview view's zoom commands and the document's Undo reach the editor through their seams.
@@ -330,7 +331,7 @@ TEST_F(MaskEditor, EnterAndEscNeverCloseItAndDeleteTakesBackAnOpenShapesPoint)
     // Delete belongs to the live-mask tool only.
     EXPECT_EQ(window.HandleKey(VK_DELETE), 0);
     EXPECT_EQ(window.HandleKey(VK_TAB), 0);
-    window.SendMessage(WM_COMMAND, 32869, 0);
+    window.SendMessage(WM_COMMAND, cmd::kMaskLive, 0);
     CMaskWnd& canvas = window.GetCanvas();
     ASSERT_EQ(canvas.GetTool(), 5);
     RECT r;

@@ -2,6 +2,8 @@
 
 #include "WorkspaceViewTest.h"
 
+#include "resources/CommandIds.h"
+
 namespace workspace_view_test
 {
 namespace
@@ -182,7 +184,7 @@ TEST_F(WorkspaceView, TheCropEditorCoversTheViewUntilAppliedOrCancelled)
     // Cancel and Return stores nothing.
     view.OnObjectNotify(nullptr, 3);
     ASSERT_NE(view.GetCropWindow(), nullptr);
-    view.SendMessage(WM_COMMAND, 32882, 0);
+    view.SendMessage(WM_COMMAND, cmd::kCancelCrop, 0);
     EXPECT_EQ(view.GetCropWindow(), nullptr);
     EXPECT_EQ(cropDoc.stored, 1);
 

@@ -3,6 +3,8 @@
 
 #include "WorkspaceViewTest.h"
 
+#include "resources/CommandIds.h"
+
 namespace workspace_view_test
 {
 namespace
@@ -25,19 +27,19 @@ TEST_F(WorkspaceView, CommandStatesFollowTheView)
         return probe;
     };
     view.m_nMode = CImageConnectionView::kModeHand;
-    EXPECT_EQ(state(32776).checked, 1);
-    EXPECT_EQ(state(32781).checked, 0);
-    EXPECT_EQ(state(32858).checked, 0);
+    EXPECT_EQ(state(cmd::kHandTool).checked, 1);
+    EXPECT_EQ(state(cmd::kNormalMode).checked, 0);
+    EXPECT_EQ(state(cmd::kTearMode).checked, 0);
     view.m_nMode = CImageConnectionView::kModeTear;
-    EXPECT_EQ(state(32858).checked, 1);
-    EXPECT_EQ(state(32914).checked, 0);
-    EXPECT_EQ(state(32918).checked, 1);
-    EXPECT_EQ(state(32904).enabled, 1);
-    EXPECT_EQ(state(32833).enabled, 0);
+    EXPECT_EQ(state(cmd::kTearMode).checked, 1);
+    EXPECT_EQ(state(cmd::kWhiteBackground).checked, 0);
+    EXPECT_EQ(state(cmd::kAutoBump).checked, 1);
+    EXPECT_EQ(state(cmd::kFindObjectBox).enabled, 1);
+    EXPECT_EQ(state(cmd::kShowInsideGroup).enabled, 0);
     doc.m_Flow.m_nCurrentGroup = 3;
-    EXPECT_EQ(state(32833).enabled, 1);
+    EXPECT_EQ(state(cmd::kShowInsideGroup).enabled, 1);
     doc.m_Flow.m_nOpenGroup = 3;
-    EXPECT_EQ(state(32833).enabled, 0);
+    EXPECT_EQ(state(cmd::kShowInsideGroup).enabled, 0);
 }
 
 TEST_F(WorkspaceView, F3RunsFindNext)
@@ -52,15 +54,15 @@ TEST_F(WorkspaceView, TheFindBoxRunsFindNextOnEnter)
 {
     CGraphNode* a = AddPlain(doc.m_Flow, u"Soft Glow", u"", 500, 400);
     frame.findText = u"glow";
-    CBarControl combo(32904, xtpControlComboBox);
+    CBarControl combo(cmd::kFindObjectBox, xtpControlComboBox);
     NMBARCONTROL info{};
     info.hdr.hwndFrom = frame.m_hWnd;
-    info.hdr.idFrom = 32904;
+    info.hdr.idFrom = cmd::kFindObjectBox;
     info.hdr.code = CBN_XTP_EXECUTE;
     info.control = &combo;
     LRESULT result = 0;
     GfNotifyInfo notify{&info.hdr, &result};
-    EXPECT_TRUE(view.OnCmdMsg(32904, MAKELONG(CBN_XTP_EXECUTE, WM_NOTIFY), &notify));
+    EXPECT_TRUE(view.OnCmdMsg(cmd::kFindObjectBox, MAKELONG(CBN_XTP_EXECUTE, WM_NOTIFY), &notify));
     EXPECT_EQ(result, 1);
     EXPECT_EQ(doc.m_Flow.m_nSelectedID, a->m_nID);
 }
@@ -326,15 +328,15 @@ TEST_F(WorkspaceView, ModeCommandsAndTheirChecks)
     {
         UINT command;
         int mode;
-    } cases[] = {{32776, CImageConnectionView::kModeHand},
-                 {32858, CImageConnectionView::kModeTear},
-                 {32781, CImageConnectionView::kModeNormal}};
+    } cases[] = {{cmd::kHandTool, CImageConnectionView::kModeHand},
+                 {cmd::kTearMode, CImageConnectionView::kModeTear},
+                 {cmd::kNormalMode, CImageConnectionView::kModeNormal}};
     for (const auto& c : cases)
     {
         view.SendMessage(WM_COMMAND, c.command, 0);
         EXPECT_EQ(view.m_nMode, c.mode) << c.command;
     }
-    view.SendMessage(WM_COMMAND, 32914, 0);
+    view.SendMessage(WM_COMMAND, cmd::kWhiteBackground, 0);
     EXPECT_EQ(view.m_bWhiteBackground, 1);
     EXPECT_EQ(view.m_bAutoBump, 1);
 }
@@ -344,7 +346,7 @@ TEST_F(WorkspaceView, ClearSearchEmptiesTheBoxAndHidesThePointer)
     frame.findText = u"blur";
     doc.m_Flow.ShowPointer() = 1;
     view.m_nSearchPos = 2;
-    view.SendMessage(WM_COMMAND, 32906, 0);
+    view.SendMessage(WM_COMMAND, cmd::kClearSearch, 0);
     EXPECT_TRUE(frame.findText.IsEmpty());
     EXPECT_TRUE(frame.Called("SetPanelSearchText ,1"));
     EXPECT_EQ(doc.m_Flow.ShowPointer(), 0);

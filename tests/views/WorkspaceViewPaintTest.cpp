@@ -2,6 +2,8 @@
 
 #include "WorkspaceViewTest.h"
 
+#include "resources/CommandIds.h"
+
 namespace workspace_view_test
 {
 namespace
@@ -125,7 +127,7 @@ TEST_F(WorkspaceDrawing, OnlyTheViewsPaintsKeepTheirSurfaces)
 TEST_F(WorkspaceDrawing, TheWhiteBackgroundCommandPaintsTheWorkspaceWhite)
 {
     EXPECT_EQ(ViewPixels().At(700, 500), RGB(0x66, 0x6B, 0x79));
-    view.SendMessage(WM_COMMAND, 32914, 0);
+    view.SendMessage(WM_COMMAND, cmd::kWhiteBackground, 0);
     EXPECT_EQ(ViewPixels().At(700, 500), RGB(255, 255, 255));
 }
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "WorkspaceViewTest.h"
 
+#include "resources/CommandIds.h"
+
 namespace workspace_view_test
 {
 namespace
@@ -125,7 +127,7 @@ TEST_F(WorkspaceView, TearModeMovesTheDraggedObject)
 {
     view.m_bAutoBump = 0;
     CGraphNode* node = AddPlain(doc.m_Flow, u"Blur", u"", 500, 400);
-    view.SendMessage(WM_COMMAND, 32858, 0);
+    view.SendMessage(WM_COMMAND, cmd::kTearMode, 0);
     gf::testing::MouseDown(view.m_hWnd, POINT{520, 420});
     Pump();
     EXPECT_EQ(view.m_bDragging, 1);

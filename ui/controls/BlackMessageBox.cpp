@@ -155,10 +155,11 @@ void CBlackMessageBox::FitBody()
         ::ScreenToClient(m_hWnd, &at);
         ::MoveWindow(child, at.x, at.y + grow, c.right - c.left, c.bottom - c.top, TRUE);
     }
+    // Grown where it stands: it is placed over its owner once it is set up.
     RECT w{};
     ::GetWindowRect(m_hWnd, &w);
-    ::SetWindowPos(m_hWnd, nullptr, w.left, w.top - grow / 2, w.right - w.left, w.bottom - w.top + grow,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, w.right - w.left, w.bottom - w.top + grow,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CBlackMessageBox::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -6,6 +6,12 @@ GF_REGISTER_NODE(NODE_EDGES, CGraphEdges)
 
 namespace
 {
+constexpr NodeFrame kEdgesFrame{.category = CATEGORY_PROCESSING,
+                                .width = 50,
+                                .box = 0x003399,
+                                .text = 0x000000,
+                                .flags = NodeFlag::UpdateImmediately | NodeFlag::HistogramOfInput};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kEdgesRows[] = {
     {u"Edge Width", TYPE_SLIDER, 5.625, 0, 10},
@@ -15,15 +21,7 @@ constexpr ParamRow kEdgesRows[] = {
 
 CGraphEdges::CGraphEdges() : CGraphNode(u"Edges", u"Edge detection", u"edges")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 50;
-    m_nHeight = 50;
-    m_clrBox = 0x003399;
-    m_clrText = 0x000000;
-    SetUpdateImmediately();
-    m_bHistogramOfInput = 1;
+    ApplyFrame(*this, kEdgesFrame);
     AddRows(*this, kEdgesRows);
 }
 

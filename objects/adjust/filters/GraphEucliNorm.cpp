@@ -6,12 +6,16 @@
 
 GF_REGISTER_NODE(NODE_EUCLINORM, CGraphEucliNorm);
 
+namespace
+{
+constexpr NodeFrame kEucliNormFrame{.category = CATEGORY_PROCESSING, .width = 50};
+} // namespace
+
 CGraphEucliNorm::CGraphEucliNorm()
     : CGraphNode(u"Norm Euclidean",
                  u"Euclidean norm of the image. The effect is like a contrast desaturation", u"norme")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 50;
+    ApplyFrame(*this, kEucliNormFrame);
 }
 
 int CGraphEucliNorm::Process(CQuickBitmap* input)

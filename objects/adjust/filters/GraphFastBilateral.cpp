@@ -22,6 +22,8 @@ constexpr int kRangeEntries = 512;
 
 namespace
 {
+constexpr NodeFrame kFastBilateralFrame{.category = CATEGORY_PROCESSING, .tags = u"noise", .width = 70};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kFastBilateralRows[] = {
     {u"Radius", TYPE_SLIDER, 80, 0, 100},
@@ -35,14 +37,7 @@ CGraphFastBilateral::CGraphFastBilateral()
     : CGraphNode(u"Smooth Bilateral", u"Bilateral Filter for edge preserving smoothing and noise removal",
                  u"bilateral")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"noise";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kFastBilateralFrame);
     AddRows(*this, kFastBilateralRows);
 }
 

@@ -12,6 +12,8 @@ constexpr double kDefaultRadius = 3.223;
 
 namespace
 {
+constexpr NodeFrame kGausianRecBlurFrame{.category = CATEGORY_PROCESSING};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGausianRecBlurRows[] = {
     {u"Radius", TYPE_LOGSLIDER, kDefaultRadius, 0.5, 500, 43.57},
@@ -25,13 +27,7 @@ CGraphGausianRecBlur::CGraphGausianRecBlur()
                  u"Blur.",
                  u"gaussian2")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kGausianRecBlurFrame);
     AddRows(*this, kGausianRecBlurRows);
 }
 

@@ -6,6 +6,8 @@ GF_REGISTER_NODE(NODE_GAUSSIANBLUR, CGraphGaussianBlur)
 
 namespace
 {
+constexpr NodeFrame kGaussianBlurFrame{.category = CATEGORY_PROCESSING, .width = 70, .box = 0x48383A};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGaussianBlurRows[] = {
     {u"Blur Radius", TYPE_LOGSLIDER, 2.5, 0.1, 250},
@@ -16,13 +18,7 @@ constexpr ParamRow kGaussianBlurRows[] = {
 CGraphGaussianBlur::CGraphGaussianBlur()
     : CGraphNode(u"Gaussian Blur", u"Blurs image using Gaussian Kernels.", u"gaussian")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x48383A;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kGaussianBlurFrame);
     AddRows(*this, kGaussianBlurRows);
 }
 

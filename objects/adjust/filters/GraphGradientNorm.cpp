@@ -8,6 +8,10 @@ GF_REGISTER_NODE(NODE_GRADIENTNORM, CGraphGradientNorm)
 
 namespace
 {
+constexpr NodeFrame kGradientNormFrame{.category = CATEGORY_PROCESSING,
+                                       .width = 80,
+                                       .flags = NodeFlag::UpdateImmediately | NodeFlag::HistogramOfInput};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGradientNormRows[] = {
     {u"Gaussian Blur", TYPE_SLIDER, 4.5, 0, 20},
@@ -23,15 +27,7 @@ CGraphGradientNorm::CGraphGradientNorm()
           u"edge detecting properties can be greatly utilized in image processing.",
           u"gradnorm")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
-    m_bHistogramOfInput = 1;
+    ApplyFrame(*this, kGradientNormFrame);
     AddRows(*this, kGradientNormRows);
 }
 

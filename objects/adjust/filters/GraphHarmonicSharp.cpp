@@ -60,6 +60,8 @@ int HarmonicSizeInfo(CGraphNode& node, CSizeInfo& size, int refWidth, int refHei
 
 namespace
 {
+constexpr NodeFrame kHarmonicSharpFrame{.category = CATEGORY_PROCESSING, .width = 80};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHarmonicSharpRows[] = {
     {u"Reset All", TYPE_PUSHBUTTON, 0, -100, 1},
@@ -72,13 +74,7 @@ CGraphHarmonicSharp::CGraphHarmonicSharp()
                  u"Adjust Image Harmonics. It has Blurring or Sharpening effect on different levels",
                  u"harmonics")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kHarmonicSharpFrame);
     AddHarmonicRows(*this, 0, -100);
     AddRows(*this, kHarmonicSharpRows);
 }

@@ -10,6 +10,12 @@ GF_REGISTER_NODE(NODE_HIGHPASS, CGraphHighPass)
 
 namespace
 {
+constexpr NodeFrame kHighPassFrame{.category = CATEGORY_PROCESSING,
+                                   .width = 70,
+                                   .box = 0x00CC99,
+                                   .text = 0x000000,
+                                   .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHighPassRows[] = {
     {u"Radius", TYPE_SLIDER, 3, 0, 20},
@@ -21,14 +27,7 @@ constexpr ParamRow kHighPassRows[] = {
 CGraphHighPass::CGraphHighPass()
     : CGraphNode(u"High Pass", u"High Pass Filter, remowe low frequency from the image", u"highpass")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x00CC99;
-    m_clrText = 0x000000;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kHighPassFrame);
     AddRows(*this, kHighPassRows);
 }
 

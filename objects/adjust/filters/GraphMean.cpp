@@ -6,6 +6,8 @@ GF_REGISTER_NODE(NODE_MEAN, CGraphMean)
 
 namespace
 {
+constexpr NodeFrame kMeanFrame{.category = CATEGORY_PROCESSING, .width = 60};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMeanRows[] = {
     {u"Arithmetic Mean Filter", TYPE_LABEL, 0, 0, 2},
@@ -16,13 +18,7 @@ constexpr ParamRow kMeanRows[] = {
 
 CGraphMean::CGraphMean() : CGraphNode(u"Mean Filter", u"Arithmetic Mean Filter", u"mean")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 60;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kMeanFrame);
     AddRows(*this, kMeanRows);
 }
 

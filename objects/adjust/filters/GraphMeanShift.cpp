@@ -26,6 +26,13 @@ BYTE ToByte(float v)
 
 namespace
 {
+constexpr NodeFrame kMeanShiftFrame{.category = CATEGORY_PROCESSING,
+                                    .tags = u"smoothing",
+                                    .width = 80,
+                                    .box = 0x26BDDB,
+                                    .text = 0x202020,
+                                    .flags = NodeFlag::LongProcess};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMeanShiftRows[] = {
     {u"Radius", TYPE_SLIDER, 50, 0, 100},
@@ -37,15 +44,7 @@ constexpr ParamRow kMeanShiftRows[] = {
 CGraphMeanShift::CGraphMeanShift()
     : CGraphNode(u"Mean Shift", u"Smoothing image using mean shift", u"meanshift")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"smoothing";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x26BDDB;
-    m_clrText = 0x202020;
-    SetLongProcess();
+    ApplyFrame(*this, kMeanShiftFrame);
     AddRows(*this, kMeanShiftRows);
 }
 

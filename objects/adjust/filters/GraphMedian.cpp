@@ -6,6 +6,8 @@ GF_REGISTER_NODE(NODE_MEDIAN, CGraphMedian)
 
 namespace
 {
+constexpr NodeFrame kMedianFrame{.category = CATEGORY_PROCESSING, .width = 60, .box = 0x384842};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMedianRows[] = {
     {u"Median Filter", TYPE_LABEL, 0, 0, 1},
@@ -16,13 +18,7 @@ constexpr ParamRow kMedianRows[] = {
 
 CGraphMedian::CGraphMedian() : CGraphNode(u"Median Filter", u"Apply Median Filter to Image", u"median")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 60;
-    m_nHeight = 50;
-    m_clrBox = 0x384842;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kMedianFrame);
     AddRows(*this, kMedianRows);
 }
 

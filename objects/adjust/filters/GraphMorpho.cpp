@@ -6,6 +6,8 @@ GF_REGISTER_NODE(NODE_MORPHO, CGraphMorpho)
 
 namespace
 {
+constexpr NodeFrame kMorphoFrame{.category = CATEGORY_BUILDINGBLOCK, .width = 70};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMorphoRows[] = {
     {u"Erode|Dilate", TYPE_ONEOFMANY, 0, 0, 1},
@@ -16,13 +18,7 @@ constexpr ParamRow kMorphoRows[] = {
 CGraphMorpho::CGraphMorpho()
     : CGraphNode(u"Morpho Erode/Dilate", u"Simple rectgangular Erode and Dilate functions", u"morpho")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kMorphoFrame);
     AddRows(*this, kMorphoRows);
 }
 

@@ -9,6 +9,8 @@ GF_REGISTER_NODE(NODE_MORPHOSEGMENT, CGraphMorphoSegment);
 
 namespace
 {
+constexpr NodeFrame kMorphoSegmentFrame{.category = CATEGORY_PROCESSING};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMorphoSegmentRows[] = {
     {u"Colors", TYPE_SLIDER, 18, 2, 128, 1},
@@ -20,8 +22,7 @@ constexpr ParamRow kMorphoSegmentRows[] = {
 CGraphMorphoSegment::CGraphMorphoSegment()
     : CGraphNode(u"Reduce Colors", u"Median and Morphological Color Reduction of image", u"reducecol")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 100;
+    ApplyFrame(*this, kMorphoSegmentFrame);
     AddRows(*this, kMorphoSegmentRows);
 }
 

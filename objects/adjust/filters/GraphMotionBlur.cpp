@@ -13,6 +13,9 @@ constexpr UINT32 kColours = 7;
 
 namespace
 {
+constexpr NodeFrame kMotionBlurFrame{
+    .category = CATEGORY_PROCESSING, .width = 80, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMotionBlurRows[] = {
     {u"Gaussian Blur|Linear Blur", TYPE_ONEOFMANY, 0, 0, 1},
@@ -24,14 +27,7 @@ constexpr ParamRow kMotionBlurRows[] = {
 CGraphMotionBlur::CGraphMotionBlur()
     : CGraphNode(u"Motion Blur", u"Apply Motion Blur to image", u"motionblur")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kMotionBlurFrame);
     AddRows(*this, kMotionBlurRows);
 }
 

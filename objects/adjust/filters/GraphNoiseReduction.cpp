@@ -55,6 +55,9 @@ int LevelsFor(int w, int h)
 
 namespace
 {
+constexpr NodeFrame kDespeckleFrame{
+    .category = CATEGORY_PROCESSING, .tags = u"denoise", .width = 50, .box = 0x21110D};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kDespeckleRows[] = {
     {u"Salt and Pepper|Despeckle|Wavelet Medium|Wavelet Strong", TYPE_ONEOFMANY, 1, 0, 3},
@@ -64,14 +67,7 @@ constexpr ParamRow kDespeckleRows[] = {
 
 CGraphDespeckle::CGraphDespeckle() : CGraphNode(u"Noise Reduction", u"Reduce noise on the image", u"noisered")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"denoise";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 50;
-    m_nHeight = 50;
-    m_clrBox = 0x21110D;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kDespeckleFrame);
     AddRows(*this, kDespeckleRows);
 }
 

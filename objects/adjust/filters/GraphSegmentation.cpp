@@ -113,6 +113,9 @@ private:
 
 namespace
 {
+constexpr NodeFrame kSegmentationFrame{
+    .category = CATEGORY_PROCESSING, .width = 80, .box = 0x26BDDB, .text = 0x202020};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSegmentationRows[] = {
     {u"Quick Segment Fine|Quick Segment Coarse|Random Colours", TYPE_ONEOFMANY, 0, 0, 2},
@@ -131,13 +134,7 @@ CGraphSegmentation::CGraphSegmentation()
           u"(ex. pattern) or Random",
           u"segment")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x26BDDB;
-    m_clrText = 0x202020;
+    ApplyFrame(*this, kSegmentationFrame);
     AddRows(*this, kSegmentationRows);
 }
 

@@ -10,16 +10,15 @@
 
 GF_REGISTER_NODE(NODE_SHAPEBURST, CGraphShapeBurst)
 
+namespace
+{
+constexpr NodeFrame kShapeBurstFrame{.category = CATEGORY_PROCESSING, .width = 70};
+} // namespace
+
 CGraphShapeBurst::CGraphShapeBurst()
     : CGraphNode(u"Shape Burst", u"Adds bevel to the BW image", u"shapeburst")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kShapeBurstFrame);
     m_nWeightA = 41;
     m_nWeightB = static_cast<int>(41.0f * std::sqrt(2.0f));
     m_nWeightC = static_cast<int>(41.0f * std::sqrt(5.0f));

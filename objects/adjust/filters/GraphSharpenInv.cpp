@@ -6,6 +6,12 @@ GF_REGISTER_NODE(NODE_SHARPENINV, CGraphSharpenInv)
 
 namespace
 {
+constexpr NodeFrame kSharpenInvFrame{.category = CATEGORY_PROCESSING,
+                                     .tags = u"DMXS diffusion",
+                                     .width = 70,
+                                     .box = 0xBB7C06,
+                                     .text = 0x202020};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSharpenInvRows[] = {
     {u"H-F Amplitude", TYPE_SLIDER, 50, 0, 100},
@@ -19,14 +25,7 @@ CGraphSharpenInv::CGraphSharpenInv()
                  u"A good starting filter for special effects, Brush stroke quantization or noise generation",
                  u"matrixsharp")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"DMXS diffusion";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0xBB7C06;
-    m_clrText = 0x202020;
+    ApplyFrame(*this, kSharpenInvFrame);
     AddRows(*this, kSharpenInvRows);
 }
 

@@ -11,6 +11,9 @@ constexpr double kDefaultAmount = 21.875;
 
 namespace
 {
+constexpr NodeFrame kSharpenSimpleFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSharpenSimpleRows[] = {
     {u"Amount", TYPE_SLIDER, kDefaultAmount, 0, 100},
@@ -21,14 +24,7 @@ constexpr ParamRow kSharpenSimpleRows[] = {
 CGraphSharpenSimple::CGraphSharpenSimple()
     : CGraphNode(u"Sharpen", u"Simple Convolution Sharpening", u"sharpen")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kSharpenSimpleFrame);
     AddRows(*this, kSharpenSimpleRows);
 }
 

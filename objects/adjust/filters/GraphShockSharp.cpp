@@ -18,6 +18,9 @@ bool NeedsRecompute(CGraphNode& node, const CQuickBitmap& input, DWORD* lastCRC,
 
 namespace
 {
+constexpr NodeFrame kShockSharpFrame{
+    .category = CATEGORY_PROCESSING, .box = 0x12A9C7, .text = 0x202020, .flags = NodeFlag::LongProcess};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kShockSharpRows[] = {
     {u"Recalc only when necessary", TYPE_CHECKBOX, 1, 0, 1},
@@ -27,14 +30,7 @@ constexpr ParamRow kShockSharpRows[] = {
 CGraphShockSharp::CGraphShockSharp()
     : CGraphNode(u"Shock Sharpen", u"Anisotropic Sharpenning.", u"shocksharp")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = 0x12A9C7;
-    m_clrText = 0x202020;
-    SetLongProcess();
+    ApplyFrame(*this, kShockSharpFrame);
     AddRows(*this, kShockSharpRows);
 }
 

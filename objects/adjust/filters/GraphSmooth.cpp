@@ -7,6 +7,9 @@ GF_REGISTER_NODE(NODE_SMOOTH, CGraphSmooth)
 
 namespace
 {
+constexpr NodeFrame kSmoothFrame{
+    .category = CATEGORY_PROCESSING, .box = 0x12A9C7, .text = 0x202020, .flags = NodeFlag::LongProcess};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSmoothRows[] = {
     {u"Strength", TYPE_SLIDER, 50, 0, 100},
@@ -29,14 +32,7 @@ CGraphSmooth::CGraphSmooth()
                  u"of minutes to finish. It is advised to apply it only on a resized image.",
                  u"shocksmooth")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = 0x12A9C7;
-    m_clrText = 0x202020;
-    SetLongProcess();
+    ApplyFrame(*this, kSmoothFrame);
     AddRows(*this, kSmoothRows);
 }
 

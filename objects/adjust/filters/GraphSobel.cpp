@@ -25,6 +25,8 @@ inline int After(int i, int n)
 
 namespace
 {
+constexpr NodeFrame kSobelFrame{.category = CATEGORY_PROCESSING, .width = 70};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSobelRows[] = {
     {u"Sobel|Prewitt|Canny Low|Canny Medium|Canny High|Eigen", TYPE_ONEOFMANY, 0, 0, 5},
@@ -35,13 +37,7 @@ constexpr ParamRow kSobelRows[] = {
 CGraphSobel::CGraphSobel()
     : CGraphNode(u"Simple Edge Detection", u"Couple of basic Edge Detection algorithms", u"simpledge")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kSobelFrame);
     AddRows(*this, kSobelRows);
 }
 

@@ -7,6 +7,9 @@ GF_REGISTER_NODE(NODE_STACKBLUR, CGraphStackBlur)
 
 namespace
 {
+constexpr NodeFrame kStackBlurFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kStackBlurRows[] = {
     {u"Separate Axis", TYPE_CHECKBOX, 0, 0, 1, 3},
@@ -19,14 +22,7 @@ constexpr ParamRow kStackBlurRows[] = {
 CGraphStackBlur::CGraphStackBlur()
     : CGraphNode(u"Stack Blur", u"Stack Blur is a simple but fast blur method with separable axis", u"stackblur")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kStackBlurFrame);
     AddRows(*this, kStackBlurRows);
 }
 

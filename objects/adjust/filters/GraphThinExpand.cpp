@@ -7,6 +7,9 @@ GF_REGISTER_NODE(NODE_THINEXPAND, CGraphThinExpand)
 
 namespace
 {
+constexpr NodeFrame kThinExpandFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .width = 50, .box = 0x689688, .text = 0x000000};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kThinExpandRows[] = {
     {u"Expand Black|Shrink Black", TYPE_ONEOFMANY, 0, 0, 1},
@@ -20,13 +23,7 @@ CGraphThinExpand::CGraphThinExpand()
           u"Shrink or Expand mask or any single channel. Shrink will contract white, Expand will expand it",
           u"expandmask")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 50;
-    m_nHeight = 50;
-    m_clrBox = 0x689688;
-    m_clrText = 0x000000;
+    ApplyFrame(*this, kThinExpandFrame);
     AddRows(*this, kThinExpandRows);
 }
 

@@ -56,6 +56,13 @@ long long SubPass(const std::vector<BYTE>& in, std::vector<BYTE>& out, int w, in
 
 namespace
 {
+constexpr NodeFrame kThiningFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                  .tags = u"thinning",
+                                  .width = 70,
+                                  .box = 0x663399,
+                                  .text = 0x000000,
+                                  .flags = NodeFlag::LongProcess};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kThiningRows[] = {
     {u"Method", TYPE_LABEL, 0, 0, 1},
@@ -76,15 +83,7 @@ CGraphThining::CGraphThining()
           u"long time. ",
           u"skeleton")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    m_strTags = u"thinning";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x663399;
-    m_clrText = 0x000000;
-    SetLongProcess();
+    ApplyFrame(*this, kThiningFrame);
     AddRows(*this, kThiningRows);
 }
 

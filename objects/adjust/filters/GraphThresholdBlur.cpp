@@ -12,6 +12,8 @@ GF_REGISTER_NODE(NODE_THRESHOLDBLUR, CGraphThresholdBlur)
 
 namespace
 {
+constexpr NodeFrame kThresholdBlurFrame{.category = CATEGORY_PROCESSING, .width = 70};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kThresholdBlurRows[] = {
     {u"Radius", TYPE_SLIDER, 25, 0, 80},
@@ -24,13 +26,7 @@ CGraphThresholdBlur::CGraphThresholdBlur()
     : CGraphNode(u"Threshold Blur", u"Blurs image with Threshold. Essentially remove image details while keeping edges sharp.",
                  u"thblur")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kThresholdBlurFrame);
     AddRows(*this, kThresholdBlurRows);
 }
 

@@ -6,6 +6,8 @@ GF_REGISTER_NODE(NODE_UNSHARPMASK, CGraphUnsharpMask)
 
 namespace
 {
+constexpr NodeFrame kUnsharpMaskFrame{.category = CATEGORY_PROCESSING, .tags = u"sharpen"};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kUnsharpMaskRows[] = {
     {u"Amount", TYPE_SLIDER, 1, 0, 2},
@@ -19,14 +21,7 @@ CGraphUnsharpMask::CGraphUnsharpMask()
     : CGraphNode(u"Unsharp Mask",
                  u"Sharpening based on removing the Gaussian Blur from an image. Very effective tool", u"unsharp")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"sharpen";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kUnsharpMaskFrame);
     AddRows(*this, kUnsharpMaskRows);
 }
 

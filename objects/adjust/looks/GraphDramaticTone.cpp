@@ -456,6 +456,8 @@ void DramaticToneBuffer(const BYTE* in, BYTE* out, int w, int h, float strength,
 
 namespace
 {
+constexpr NodeFrame kDramaticToneFrame{.category = CATEGORY_PROCESSING, .width = 70, .box = 0x000000};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kDramaticToneRows[] = {
     {u"Dramatic Tone ", TYPE_SLIDER, 25.625, 0, 100},
@@ -466,13 +468,7 @@ constexpr ParamRow kDramaticToneRows[] = {
 CGraphDramaticTone::CGraphDramaticTone()
     : CGraphNode(u"Dramatic Tone", u"Creates dramatic look by changing local histograms", u"tonemap")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x000000;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kDramaticToneFrame);
     AddRows(*this, kDramaticToneRows);
 }
 

@@ -229,6 +229,12 @@ void CGraphFilm::SetProgramFolderOverride(const CString& folder)
 
 namespace
 {
+constexpr NodeFrame kFilmFrame{.category = CATEGORY_PROCESSING,
+                               .width = 90,
+                               .height = 60,
+                               .box = 0x330066,
+                               .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kFilmRows[] = {
     {u"Strength", TYPE_SLIDER, 100, 0, 100},
@@ -247,14 +253,7 @@ constexpr ParamRow kFilmRows[] = {
 
 CGraphFilm::CGraphFilm() : CGraphNode(u"Film Simulation", u"Film Simulation", u"Film")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 90;
-    m_nHeight = 60;
-    m_clrBox = 0x330066;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kFilmFrame);
     AddRows(*this, kFilmRows);
 }
 
@@ -439,30 +438,40 @@ int CGraphFilm::Process(CQuickBitmap* input)
     }
     if (wanted != m_strCurrentPath)
         LoadClut(wanted);
-    // The mapping writes every byte of the output (alpha copied); without a table the
-    // output is the input.
+    // The mapping writes every byte of the output, the alpha copied in the same pass, as
+    // a copy of the input mapped in place would hold; without a table the output is the
+    // input.
     const double s = GetParamValue(kRowStrength) * 0.01;
-    if (!Apply(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(), s, true))
+    if (!HasTable())
         m_bmpOutput.CopyFrom(input);
+    else if (m_clut.m_nBpp == 48)
+        ApplyClut16(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(), s, true);
+    else
+        ApplyClut8(input->GetBits(), m_bmpOutput.GetBits(), input->GetWidth(), input->GetHeight(), s, true);
     return 1;
 }
 
-void CGraphFilm::ApplyClut8(const BYTE* in, BYTE* out, int w, int h, double s) const
+void CGraphFilm::ApplyClut8(const BYTE* in, BYTE* out, int w, int h, double s, bool alpha) const
 {
     if (m_clut.m_nBpp == 24)
-        Apply(in, out, w, h, s, false);
+        Apply(in, out, w, h, s, alpha);
 }
 
-void CGraphFilm::ApplyClut16(const BYTE* in, BYTE* out, int w, int h, double s) const
+void CGraphFilm::ApplyClut16(const BYTE* in, BYTE* out, int w, int h, double s, bool alpha) const
 {
     if (m_clut.m_nBpp == 48)
-        Apply(in, out, w, h, s, false);
+        Apply(in, out, w, h, s, alpha);
 }
 
-bool CGraphFilm::Apply(const BYTE* in, BYTE* out, int w, int h, double s, bool alpha) const
+bool CGraphFilm::HasTable() const
 {
-    if (m_clut.IsEmpty() || m_nLevel < 2 || (m_clut.m_nBpp != 24 && m_clut.m_nBpp != 48))
-        return false;
+    return !m_clut.IsEmpty() && m_nLevel >= 2 && (m_clut.m_nBpp == 24 || m_clut.m_nBpp == 48);
+}
+
+void CGraphFilm::Apply(const BYTE* in, BYTE* out, int w, int h, double s, bool alpha) const
+{
+    if (!HasTable())
+        return;
     const int n = m_nLevel * m_nLevel;
     if (!m_fractions.empty())
         ApplyClut(FractionEntries{m_fractions.data()}, n, in, out, w, h, s, alpha);
@@ -471,7 +480,6 @@ bool CGraphFilm::Apply(const BYTE* in, BYTE* out, int w, int h, double s, bool a
                   h, s, alpha);
     else
         ApplyClut(ImageEntries<BYTE>{m_clut.GetBits(), Scale8()}, n, in, out, w, h, s, alpha);
-    return true;
 }
 
 void CGraphFilm::SetFractionTableForTesting(bool on)

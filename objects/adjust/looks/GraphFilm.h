@@ -43,10 +43,12 @@ public:
     void BuildPresetList();
     // Appends the path of every PNG file of folder to list, in the order found.
     static void AddPresetFolder(const CString& folder, std::vector<CString>& list);
-    // Maps w x h bottom-up B, G, R, A pixels of in into out (alpha not written)
-    // through the loaded table, mixed with the input by strength s (0..1).
-    void ApplyClut8(const BYTE* in, BYTE* out, int w, int h, double s) const;
-    void ApplyClut16(const BYTE* in, BYTE* out, int w, int h, double s) const;
+    // Maps w x h bottom-up B, G, R, A pixels of in into out through the loaded table,
+    // mixed with the input by strength s (0..1): ApplyClut8 a table of 24 bits a pixel,
+    // ApplyClut16 one of 48; nothing for a table of the other depth or none. The alpha
+    // of out is left alone, or with `alpha` copied from in in the same pass.
+    void ApplyClut8(const BYTE* in, BYTE* out, int w, int h, double s, bool alpha = false) const;
+    void ApplyClut16(const BYTE* in, BYTE* out, int w, int h, double s, bool alpha = false) const;
 
     std::vector<CString> GetPresetList() const;
     int GetLevel() const { return m_nLevel; }
@@ -71,9 +73,11 @@ private:
     // The table's values as fractions, four doubles per entry, for tables of up to
     // 2^18 entries (8 MB); empty otherwise, and the image's values are scaled per pixel.
     void BuildFractions();
-    // The mapping from in to out (alpha copied when `alpha`); false, nothing written,
-    // when no usable table is loaded.
-    bool Apply(const BYTE* in, BYTE* out, int w, int h, double s, bool alpha) const;
+    // Whether a usable table is loaded.
+    bool HasTable() const;
+    // The mapping from in to out (alpha copied when `alpha`); nothing written when no
+    // usable table is loaded.
+    void Apply(const BYTE* in, BYTE* out, int w, int h, double s, bool alpha) const;
 
     int m_nLevel = 0;
     CISImageEx m_clut;

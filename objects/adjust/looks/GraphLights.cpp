@@ -47,6 +47,13 @@ inline void ReadMap(const CQuickBitmap& map, float tx, float ty, float rgb[3])
 
 namespace
 {
+constexpr NodeFrame kLightsFrame{.category = CATEGORY_PROCESSING,
+                                 .tags = u"emboss",
+                                 .width = 70,
+                                 .box = 0xB85F48,
+                                 .text = 0x202020,
+                                 .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kLightsRows[] = {
     {u"Light", TYPE_LABEL, 0, 0, 1},
@@ -72,15 +79,7 @@ CGraphLights::CGraphLights()
                  u"emboss. Adding Reflection map will simulate metallic textures.",
                  u"lights")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"emboss";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0xB85F48;
-    m_clrText = 0x202020;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kLightsFrame);
     AddRows(*this, kLightsRows);
 }
 

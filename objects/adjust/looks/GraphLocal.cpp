@@ -6,6 +6,9 @@ GF_REGISTER_NODE(NODE_LOCAL, CGraphLocal)
 
 namespace
 {
+constexpr NodeFrame kLocalFrame{
+    .category = CATEGORY_PROCESSING, .box = 0x800080, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kLocalRows[] = {
     {u"Strength", TYPE_SLIDER, 50, 0, 100},
@@ -20,14 +23,7 @@ constexpr ParamRow kLocalRows[] = {
 
 CGraphLocal::CGraphLocal() : CGraphNode(u"Local Contrast", u"Apply local contrast to the image", u"local")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = 0x800080;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kLocalFrame);
     AddRows(*this, kLocalRows);
 }
 

@@ -6,6 +6,9 @@ GF_REGISTER_NODE(NODE_POLARIZE, CGraphPolarize)
 
 namespace
 {
+constexpr NodeFrame kPolarizeFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .box = 0x993333, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kPolarizeRows[] = {
     {u"Strength", TYPE_SLIDER, 50, 0, 100},
@@ -15,14 +18,7 @@ constexpr ParamRow kPolarizeRows[] = {
 
 CGraphPolarize::CGraphPolarize() : CGraphNode(u"Polarize", u"Create polarization effect", u"polarize")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x993333;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kPolarizeFrame);
     AddRows(*this, kPolarizeRows);
 }
 

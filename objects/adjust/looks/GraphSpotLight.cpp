@@ -25,6 +25,13 @@ constexpr double kRadiansToDegrees = 180 * 0.3183098861837907;
 
 namespace
 {
+constexpr NodeFrame kSpotLightFrame{.category = CATEGORY_PROCESSING,
+                                    .tags = u"spot point spotlight",
+                                    .width = 80,
+                                    .box = 0x000000,
+                                    .text = 0xFFFFFF,
+                                    .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSpotLightRows[] = {
     {u"Material", TYPE_LABEL, 0, 0, 1},
@@ -49,15 +56,7 @@ constexpr ParamRow kSpotLightRows[] = {
 CGraphSpotLight::CGraphSpotLight()
     : CGraphNode(u"Light Studio", u"Add Multiple Lights to the image", u"lightstudio")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"spot point spotlight";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x000000;
-    m_clrText = 0xFFFFFF;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kSpotLightFrame);
     AddRows(*this, kSpotLightRows);
     for (int row : {kRowAngle, kRowCone, kRowFocus})
         m_Params.SetType(row, TYPE_PLACEHOLDER);

@@ -39,6 +39,9 @@ inline BYTE Scaled(BYTE c, float f)
 
 namespace
 {
+constexpr NodeFrame kToneMapBlenderFrame{
+    .category = CATEGORY_PROCESSING, .tags = u"tonemapper", .height = 60};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kToneMapBlenderRows[] = {
     {u"Shadow Recovery", TYPE_SLIDER, 3.5, 0, 10},
@@ -53,14 +56,7 @@ CGraphToneMapBlender::CGraphToneMapBlender()
     : CGraphNode(u"Tone Mapper", u"Fast tone mapper that can be also driven by an external mask",
                  u"tonemapper")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"tonemapper";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 60;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kToneMapBlenderFrame);
     AddRows(*this, kToneMapBlenderRows);
 }
 

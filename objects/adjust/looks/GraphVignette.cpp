@@ -7,6 +7,9 @@ GF_REGISTER_NODE(NODE_VIGNETTE, CGraphVignette)
 
 namespace
 {
+constexpr NodeFrame kVignetteFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .box = 0x000000, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kVignetteRows[] = {
     {u"Vignette Amount", TYPE_SLIDER, 100, 0, 100},
@@ -21,14 +24,7 @@ constexpr ParamRow kVignetteRows[] = {
 
 CGraphVignette::CGraphVignette() : CGraphNode(u"Vignette", u"Add Vignette Effect", u"vignette")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x000000;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kVignetteFrame);
     AddRows(*this, kVignetteRows);
 }
 

@@ -33,6 +33,9 @@ const Pattern kPatterns[] = {
 
 namespace
 {
+constexpr NodeFrame kFurFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .width = 70, .flags = NodeFlag::HistogramOfInput};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kFurRows[] = {
     {u"Threshold", TYPE_SLIDER, 128, 0, 255, 1},
@@ -50,14 +53,7 @@ CGraphFur::CGraphFur()
                  u"Typically you use hard clip after this to get the clear pattern.",
                  u"neural")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    m_bHistogramOfInput = 1;
+    ApplyFrame(*this, kFurFrame);
     AddRows(*this, kFurRows);
 }
 

@@ -10,6 +10,9 @@ GF_REGISTER_NODE(NODE_TURBULENCE, CGraphTurbulence)
 
 namespace
 {
+constexpr NodeFrame kTurbulenceFrame{
+    .category = CATEGORY_PROCESSING, .width = 80, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kTurbulenceRows[] = {
     {u"Scale", TYPE_SLIDER, 35.625, 0, 100},   {u"Displacement Amount", TYPE_SLIDER, 34.375, 0, 100},
@@ -21,14 +24,7 @@ constexpr ParamRow kTurbulenceRows[] = {
 CGraphTurbulence::CGraphTurbulence()
     : CGraphNode(u"Turbulence", u"Add Turbulence to the image", u"turbulence")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kTurbulenceFrame);
     AddRows(*this, kTurbulenceRows);
     m_Perlin.Init();
 }

@@ -10,6 +10,8 @@ GF_REGISTER_NODE(NODE_TURBULENCE2, CGraphTurbulence2)
 
 namespace
 {
+constexpr NodeFrame kTurbulence2Frame{.category = CATEGORY_PROCESSING, .width = 80};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kTurbulence2Rows[] = {
     {u"Scale", TYPE_SLIDER, 17.5, 0, 100},
@@ -24,13 +26,7 @@ constexpr ParamRow kTurbulence2Rows[] = {
 CGraphTurbulence2::CGraphTurbulence2()
     : CGraphNode(u"Turbulence 2", u"Add more complex Angular Turbulence to the image", u"turb2")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kTurbulence2Frame);
     AddRows(*this, kTurbulence2Rows);
     m_Perlin.Init();
 }

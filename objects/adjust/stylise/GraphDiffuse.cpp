@@ -9,6 +9,12 @@ GF_REGISTER_NODE(NODE_DIFFUSE, CGraphDiffuse)
 
 namespace
 {
+constexpr NodeFrame kDiffuseFrame{.category = CATEGORY_PROCESSING,
+                                  .width = 60,
+                                  .box = 0x005C9A,
+                                  .text = 0xFFFFFF,
+                                  .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kDiffuseRows[] = {
     {u"Radius", TYPE_SLIDER, 12.5, 0, 100},
@@ -22,14 +28,7 @@ CGraphDiffuse::CGraphDiffuse()
           u"details before smoothing.",
           u"diffuse")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 60;
-    m_nHeight = 50;
-    m_clrBox = 0x005C9A;
-    m_clrText = 0xFFFFFF;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kDiffuseFrame);
     AddRows(*this, kDiffuseRows);
     m_Size.m_dScale = 0.0;
 }

@@ -132,6 +132,9 @@ void EmbossCombineRow(const BYTE* src, const BYTE* shade, int w, int mode, int l
 
 namespace
 {
+constexpr NodeFrame kEmbossFrame{
+    .category = CATEGORY_PROCESSING, .width = 60, .box = 0x5F223F, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kEmbossRows[] = {
     {u"Height", TYPE_SLIDER, 30, 0, 100},
@@ -145,14 +148,7 @@ constexpr ParamRow kEmbossRows[] = {
 
 CGraphEmboss::CGraphEmboss() : CGraphNode(u"Emboss", u"Emboss image", u"Emboss")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 60;
-    m_nHeight = 50;
-    m_clrBox = 0x5F223F;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kEmbossFrame);
     AddRows(*this, kEmbossRows);
 }
 

@@ -26,6 +26,8 @@ inline float PositiveRemainder(float v, float period)
 
 namespace
 {
+constexpr NodeFrame kHalftoneFrame{.category = CATEGORY_PROCESSING, .width = 70, .box = 0x292929};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHalftoneRows[] = {
     {u"Dot Size", TYPE_SLIDER, 2, 2, 100, 1},
@@ -42,13 +44,7 @@ CGraphHalftone::CGraphHalftone()
           u"Create Half-tone image effect. To get real feeling of the final image you should zoom to 1:1",
           u"halftone")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x292929;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kHalftoneFrame);
     AddRows(*this, kHalftoneRows);
 }
 

@@ -22,6 +22,9 @@ void DrawCaption(CGraphNode& node, CDC* dc, LPCTSTR text, CPoint socket, int rig
 
 namespace
 {
+constexpr NodeFrame kLinescreenFrame{
+    .category = CATEGORY_PROCESSING, .inputs = 2, .width = 80, .flags = NodeFlag::NoSizeMatch};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kLinescreenRows[] = {
     {u"Softness", TYPE_SLIDER, 0.1, 0, 0.3},
@@ -36,14 +39,7 @@ CGraphLinescreen::CGraphLinescreen()
           u"effect",
           u"screenmask")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(2);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetNoSizeMatch();
+    ApplyFrame(*this, kLinescreenFrame);
     AddRows(*this, kLinescreenRows);
 }
 

@@ -230,6 +230,9 @@ inline float SmoothStep(float t)
 
 namespace
 {
+constexpr NodeFrame kMosaicFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .box = 0x0000B9, .text = 0x000000};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMosaicRows[] = {
     {u"Squares|Hexagons|Triangles|Octagons|Wedge|Square 45|Random", TYPE_COMBO, 1, 0, 6},
@@ -245,13 +248,7 @@ constexpr ParamRow kMosaicRows[] = {
 
 CGraphMosaic::CGraphMosaic() : CGraphNode(u"Mosaic", u"Generate Mosaic", u"Mosaic")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x0000B9;
-    m_clrText = 0x000000;
+    ApplyFrame(*this, kMosaicFrame);
     AddRows(*this, kMosaicRows);
 
     // Cumulative Poisson probabilities of mean 2.5, counts 0 to 9.

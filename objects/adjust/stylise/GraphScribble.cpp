@@ -9,6 +9,9 @@ GF_REGISTER_NODE(NODE_SCRIBBLE, CGraphScribble)
 
 namespace
 {
+constexpr NodeFrame kScribbleFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .box = 0x663300, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kScribbleRows[] = {
     {u"Brush Width", TYPE_SLIDER, 29, 1, 50, 1},
@@ -22,14 +25,7 @@ constexpr ParamRow kScribbleRows[] = {
 CGraphScribble::CGraphScribble()
     : CGraphNode(u"Paintery Effect", u"Simple paint-like effect. Creates painted look.", u"painter")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x663300;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kScribbleFrame);
     AddRows(*this, kScribbleRows);
 }
 

@@ -55,6 +55,12 @@ struct Walk
 
 namespace
 {
+constexpr NodeFrame kSmudgeFrame{.category = CATEGORY_PROCESSING,
+                                 .width = 70,
+                                 .box = 0x12A9C7,
+                                 .text = 0x202020,
+                                 .flags = NodeFlag::HighMemory};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSmudgeRows[] = {
     {u"Details Reduction", TYPE_SLIDER, 10, 0, 100},
@@ -70,14 +76,7 @@ CGraphSmudge::CGraphSmudge()
           u"process require a lot of memory when doing full image",
           u"smudge")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x12A9C7;
-    m_clrText = 0x202020;
-    SetHighMemory();
+    ApplyFrame(*this, kSmudgeFrame);
     AddRows(*this, kSmudgeRows);
 }
 

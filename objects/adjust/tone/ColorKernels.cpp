@@ -60,11 +60,6 @@ void BuildToneWeights(int kind, ToneWeights& w)
     w.kind = kind;
 }
 
-int ToneLumaIndex(int R, int G, int B)
-{
-    return LumaIndex(R, G, B);
-}
-
 const double* ToneFractions()
 {
     // v / 255 for every byte value, as the division gives it.

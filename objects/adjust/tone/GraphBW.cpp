@@ -13,6 +13,9 @@ constexpr double kRedWeight = 0.2126, kGreenWeight = 0.7152, kBlueWeight = 0.072
 
 namespace
 {
+constexpr NodeFrame kBWFrame{
+    .category = CATEGORY_PROCESSING, .tags = u"bw", .width = 70, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kBWRows[] = {
     {u"Desaturation %", TYPE_SLIDER, 100, 0, 100}, {u"Color Weights", TYPE_LABEL, 0, 0, 1},
@@ -28,10 +31,7 @@ CGraphBW::CGraphBW()
           u"is the common intensity formula that heavily favors green channel",
           u"bw")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"bw";
-    m_nWidth = 70;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kBWFrame);
     AddRows(*this, kBWRows);
 }
 

@@ -8,6 +8,12 @@ GF_REGISTER_NODE(NODE_COLORBOOST, CGraphColorBoost);
 
 namespace
 {
+constexpr NodeFrame kColorBoostFrame{.category = CATEGORY_PROCESSING,
+                                     .width = 50,
+                                     .box = 0x000099,
+                                     .text = 0x000000,
+                                     .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kColorBoostRows[] = {
     {u"Color Boost", TYPE_SLIDER, 40, 0, 150},
@@ -19,11 +25,7 @@ CGraphColorBoost::CGraphColorBoost()
                  u"Boosts color by increasing color difference. THis is not the same as saturation.",
                  u"boost")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 50;
-    m_clrBox = 0x000099;
-    m_clrText = 0x000000;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kColorBoostFrame);
     AddRows(*this, kColorBoostRows);
 }
 

@@ -10,6 +10,13 @@ namespace
 // hue angle, magnitude and gain; the reset button follows the three.
 constexpr int kRowsPerRange = CGraphColorCorr::kRowMidtones - CGraphColorCorr::kRowShadows;
 
+constexpr NodeFrame kColorCorrFrame{.category = CATEGORY_PROCESSING,
+                                    .tags = u"3 magnitude gain video color colour",
+                                    .width = 110,
+                                    .box = 0x6D8E85,
+                                    .text = 0x000000,
+                                    .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kColorCorrRows[] = {
     {u"Shadows", TYPE_LABEL, 0, 0, 1},
@@ -32,12 +39,7 @@ CGraphColorCorr::CGraphColorCorr()
     : CGraphNode(u"Three-Way Correction", u"Three way color correction inspired by video editors",
                  u"colorcorr")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"3 magnitude gain video color colour";
-    m_nWidth = 110;
-    m_clrBox = 0x6D8E85;
-    m_clrText = 0x000000;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kColorCorrFrame);
     m_bHueHistogram = 1;
     m_nLevelHigh = 0;
     AddRows(*this, kColorCorrRows);

@@ -7,6 +7,8 @@ GF_REGISTER_NODE(NODE_CONTRAST, CGraphContrast);
 
 namespace
 {
+constexpr NodeFrame kContrastFrame{.category = CATEGORY_PROCESSING, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kContrastRows[] = {
     {u"Brightness", TYPE_SLIDER, 0, -100, 100},
@@ -20,9 +22,7 @@ CGraphContrast::CGraphContrast()
     : CGraphNode(u"Brightness && Contrast", u"Brightness and Contrast settings, good for quick adjustments.",
                  u"Contrast")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 100;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kContrastFrame);
     AddRows(*this, kContrastRows);
 }
 

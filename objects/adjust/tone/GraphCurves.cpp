@@ -32,6 +32,10 @@ void FitSpan(LONG& lo, LONG& hi, LONG boundLo, LONG boundHi)
 
 namespace
 {
+constexpr NodeFrame kCurvesFrame{.category = CATEGORY_PROCESSING,
+                                 .height = 80,
+                                 .flags = NodeFlag::UpdateImmediately | NodeFlag::StoreIcon};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kCurvesRows[] = {
     {u"RGB|R Channel|G Channel|B Channel", TYPE_ONEOFMANY, 0, 0, 3},
@@ -48,11 +52,7 @@ CGraphCurves::CGraphCurves()
           u"on the workplace item.",
           u"Curves")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 100;
-    m_nHeight = 80;
-    SetUpdateImmediately();
-    m_bStoreIcon = 1;
+    ApplyFrame(*this, kCurvesFrame);
     AddRows(*this, kCurvesRows);
     ResetParams();
 }

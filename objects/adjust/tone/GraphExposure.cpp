@@ -8,6 +8,9 @@ GF_REGISTER_NODE(NODE_EXPOSURE, CGraphExposure);
 
 namespace
 {
+constexpr NodeFrame kExposureFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .box = 0x000080, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kExposureRows[] = {
     {u"Exposure Red", TYPE_SLIDER, 0, -4, 4, 30}, {u"Exposure Green", TYPE_SLIDER, 0, -4, 4},
@@ -20,10 +23,7 @@ CGraphExposure::CGraphExposure()
     : CGraphNode(u"Exposure", u"Change Exposure of the image either all RGB channels or each separately",
                  u"exposure")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 70;
-    m_clrBox = 0x000080;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kExposureFrame);
     AddRows(*this, kExposureRows);
     OnParamChanged(3);
 }

@@ -8,6 +8,9 @@ GF_REGISTER_NODE(NODE_GAMMASAT, CGraphGammaSat);
 
 namespace
 {
+constexpr NodeFrame kGammaSatFrame{
+    .category = CATEGORY_PROCESSING, .width = 80, .box = 0x000080, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGammaSatRows[] = {
     {u"Effect", TYPE_SLIDER, 20, 0, 100},
@@ -19,10 +22,7 @@ CGraphGammaSat::CGraphGammaSat()
     : CGraphNode(u"Gamma Saturation", u"Increase Saturation by changing gamma of color differential",
                  u"gammasat")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 80;
-    m_clrBox = 0x000080;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kGammaSatFrame);
     AddRows(*this, kGammaSatRows);
 }
 

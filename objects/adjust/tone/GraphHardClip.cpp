@@ -10,6 +10,10 @@ GF_REGISTER_NODE(NODE_HARDCLIP, CGraphHardClip);
 
 namespace
 {
+constexpr NodeFrame kHardClipFrame{.category = CATEGORY_PROCESSING,
+                                   .width = 50,
+                                   .flags = NodeFlag::UpdateImmediately | NodeFlag::HistogramOfInput};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHardClipRows[] = {
     {u"RGB|Red|Green|Blue|Alpha", TYPE_ONEOFMANY, 0, 0, 4},
@@ -30,10 +34,7 @@ CGraphHardClip::CGraphHardClip()
           u"contrast or hardness of the clipping",
           u"clip")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 50;
-    SetUpdateImmediately();
-    m_bHistogramOfInput = 1;
+    ApplyFrame(*this, kHardClipFrame);
     AddRows(*this, kHardClipRows);
 }
 

@@ -7,6 +7,8 @@ GF_REGISTER_NODE(NODE_HISTOEQUALIZE, CGraphHistoEqualize);
 
 namespace
 {
+constexpr NodeFrame kHistoEqualizeFrame{.category = CATEGORY_PROCESSING, .width = 70};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHistoEqualizeRows[] = {
     {u"Low Threshold", TYPE_SLIDER, 0, 0, 255},
@@ -17,8 +19,7 @@ constexpr ParamRow kHistoEqualizeRows[] = {
 CGraphHistoEqualize::CGraphHistoEqualize()
     : CGraphNode(u"Histogram Equalize", u"Histogram Equalize", u"histoeq")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 70;
+    ApplyFrame(*this, kHistoEqualizeFrame);
     AddRows(*this, kHistoEqualizeRows);
 }
 

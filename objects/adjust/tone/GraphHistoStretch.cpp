@@ -8,6 +8,12 @@ GF_REGISTER_NODE(NODE_HISTOSTRETCH, CGraphHistoStretch);
 
 namespace
 {
+constexpr NodeFrame kHistoStretchFrame{.category = CATEGORY_PROCESSING,
+                                       .width = 80,
+                                       .height = 60,
+                                       .box = 0x510027,
+                                       .flags = NodeFlag::HistogramOfInput};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHistoStretchRows[] = {
     {u"Shadow Tolerance", TYPE_SLIDER, 2.5, 0, 10},
@@ -23,11 +29,7 @@ CGraphHistoStretch::CGraphHistoStretch()
           u"threshold. A simple tool for automatic image correction.",
           u"histostretch")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 80;
-    m_nHeight = 60;
-    m_clrBox = 0x510027;
-    m_bHistogramOfInput = 1;
+    ApplyFrame(*this, kHistoStretchFrame);
     m_nHistoChannel = 4;
     AddRows(*this, kHistoStretchRows);
 }

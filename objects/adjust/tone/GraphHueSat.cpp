@@ -14,6 +14,12 @@ constexpr double kColorizeSliderStyle = 20;
 
 namespace
 {
+constexpr NodeFrame kHueSatFrame{.category = CATEGORY_PROCESSING,
+                                 .tags = u"colorize",
+                                 .width = 70,
+                                 .box = 0x202064,
+                                 .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHueSatRows[] = {
     {u"Hue", TYPE_SLIDER, 0, -180, 180},       {u"Saturation", TYPE_SLIDER, 0, -100, 100},
@@ -28,11 +34,7 @@ CGraphHueSat::CGraphHueSat()
           u"Adjust Hue/Saturation/Lightness. Alternatively you can use colorize to make a single tone image.",
           u"hue")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"colorize";
-    m_nWidth = 70;
-    m_clrBox = 0x202064;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kHueSatFrame);
     m_bHueHistogram = 1;
     m_nLevelHigh = 0;
     AddRows(*this, kHueSatRows);

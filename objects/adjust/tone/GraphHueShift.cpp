@@ -8,6 +8,9 @@ GF_REGISTER_NODE(NODE_HUESHIFT, CGraphHueShift);
 
 namespace
 {
+constexpr NodeFrame kHueShiftFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .box = 0x000080, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHueShiftRows[] = {
     {u"Original Hue", TYPE_LABEL, 0, 0, 1},          {u"Hue", TYPE_SLIDER, 180, 0, 360},
@@ -20,10 +23,7 @@ constexpr ParamRow kHueShiftRows[] = {
 CGraphHueShift::CGraphHueShift()
     : CGraphNode(u"Hue Shift", u"Shifts HSL at certain Hue to new values", u"hueshift")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 70;
-    m_clrBox = 0x000080;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kHueShiftFrame);
     m_bHueHistogram = 1;
     AddRows(*this, kHueShiftRows);
 }

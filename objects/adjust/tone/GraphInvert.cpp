@@ -6,11 +6,15 @@
 
 GF_REGISTER_NODE(NODE_INVERT, CGraphInvert);
 
+namespace
+{
+constexpr NodeFrame kInvertFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .flags = NodeFlag::UpdateImmediately};
+} // namespace
+
 CGraphInvert::CGraphInvert() : CGraphNode(u"Invert", u"Inverts Image - That's All.", u"invert")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 70;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kInvertFrame);
 }
 
 int CGraphInvert::Process(CQuickBitmap* input)

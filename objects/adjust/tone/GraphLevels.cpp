@@ -11,6 +11,12 @@ GF_REGISTER_NODE(NODE_LEVELS, CGraphLevels);
 
 namespace
 {
+// Writes over its input: one table lookup per byte, read before written.
+constexpr NodeFrame kLevelsFrame{.category = CATEGORY_PROCESSING,
+                                 .height = 70,
+                                 .flags = NodeFlag::UpdateImmediately | NodeFlag::WritesOverInput |
+                                          NodeFlag::HistogramOfInput};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kLevelsRows[] = {
     {u"RGB Channels|Red Channel|Green Channel|Blue Channel", TYPE_COMBO, 0, 0, 3},
@@ -30,12 +36,7 @@ CGraphLevels::CGraphLevels()
     : CGraphNode(u"Levels", u"Adjusts and Manipulates the tonal range of an image using Histogram view.",
                  u"Levels")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 100;
-    m_nHeight = 70;
-    SetUpdateImmediately();
-    SetWritesOverInput(); // one table lookup per byte, read before written
-    m_bHistogramOfInput = 1;
+    ApplyFrame(*this, kLevelsFrame);
     AddRows(*this, kLevelsRows);
 }
 

@@ -6,6 +6,11 @@ GF_REGISTER_NODE(NODE_SMH, CGraphSMH);
 
 namespace
 {
+constexpr NodeFrame kSMHFrame{.category = CATEGORY_PROCESSING,
+                              .tags = u"Shadows midtones Highlights",
+                              .width = 70,
+                              .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSMHRows[] = {
     {u"Transfer Function", TYPE_LABEL, 0, 0, 1}, {u"Bernstein Polynomial|Gaussian", TYPE_COMBO, 0, 0, 1},
@@ -17,10 +22,7 @@ constexpr ParamRow kSMHRows[] = {
 
 CGraphSMH::CGraphSMH() : CGraphNode(u"Tone Correction", u"Adjust Shadow, Midtones and Highlights", u"smh")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"Shadows midtones Highlights";
-    m_nWidth = 70;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kSMHFrame);
     AddRows(*this, kSMHRows);
 }
 

@@ -7,6 +7,12 @@ GF_REGISTER_NODE(NODE_SIGMOID, CGraphSigmoid);
 
 namespace
 {
+constexpr NodeFrame kSigmoidFrame{.category = CATEGORY_PROCESSING,
+                                  .tags = u"Sigmoidal",
+                                  .width = 80,
+                                  .box = 0x482D3F,
+                                  .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSigmoidRows[] = {
     {u"Increase Contrast|Decrease Contrast", TYPE_ONEOFMANY, 0, 0, 1},
@@ -18,11 +24,7 @@ constexpr ParamRow kSigmoidRows[] = {
 CGraphSigmoid::CGraphSigmoid()
     : CGraphNode(u"Non-Linear Contrast", u"Adjust contrast using non-linear function", u"contrast")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"Sigmoidal";
-    m_nWidth = 80;
-    m_clrBox = 0x482D3F;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kSigmoidFrame);
     AddRows(*this, kSigmoidRows);
 }
 

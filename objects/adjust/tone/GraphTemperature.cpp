@@ -8,6 +8,9 @@ GF_REGISTER_NODE(NODE_TEMPERATURE, CGraphTemperature);
 
 namespace
 {
+constexpr NodeFrame kTemperatureFrame{
+    .category = CATEGORY_PROCESSING, .tags = u"white kelvin balance", .width = 70};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kTemperatureRows[] = {
     {u"3200K Tungsten|3500K After Sunrise|4300K Early Morning|4800K Daylight|5200K Carbon Arc|5400K "
@@ -21,9 +24,7 @@ constexpr ParamRow kTemperatureRows[] = {
 CGraphTemperature::CGraphTemperature()
     : CGraphNode(u"Temperature Correction", u"Corrects Image using Kelvin temperature", u"Temperature")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"white kelvin balance";
-    m_nWidth = 70;
+    ApplyFrame(*this, kTemperatureFrame);
     AddRows(*this, kTemperatureRows);
 }
 

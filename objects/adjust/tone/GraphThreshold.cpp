@@ -8,6 +8,10 @@ GF_REGISTER_NODE(NODE_THRESHOLD, CGraphThreshold);
 
 namespace
 {
+constexpr NodeFrame kThresholdFrame{.category = CATEGORY_PROCESSING,
+                                    .width = 70,
+                                    .flags = NodeFlag::UpdateImmediately | NodeFlag::HistogramOfInput};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kThresholdRows[] = {
     {u"Threshold R", TYPE_SLIDER, 128, 0, 255, 30}, {u"Threshold G", TYPE_SLIDER, 128, 0, 255},
@@ -23,10 +27,7 @@ CGraphThreshold::CGraphThreshold()
           u"midtones. (Note: using blocks that affect curves after threshold will therefore have no effect)",
           u"threshold")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 70;
-    SetUpdateImmediately();
-    m_bHistogramOfInput = 1;
+    ApplyFrame(*this, kThresholdFrame);
     AddRows(*this, kThresholdRows);
     OnParamChanged(3);
 }

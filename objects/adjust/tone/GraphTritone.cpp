@@ -15,6 +15,8 @@ constexpr double kColorRowSpecial = 9868167;
 
 namespace
 {
+constexpr NodeFrame kTritoneFrame{.category = CATEGORY_PROCESSING, .width = 70};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kTritoneRows[] = {
     {u"Low", TYPE_COLOR, kLow, 0, 16777215, kColorRowSpecial},
@@ -25,8 +27,7 @@ constexpr ParamRow kTritoneRows[] = {
 
 CGraphTritone::CGraphTritone() : CGraphNode(u"Tritone", u"Changes image into a duo/tri-tone", u"tritone")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 70;
+    ApplyFrame(*this, kTritoneFrame);
     AddRows(*this, kTritoneRows);
 }
 

@@ -7,8 +7,6 @@
 
 namespace tone
 {
-// trunc(clamp(0.3 R + 0.6 G + 0.1 B, 0, 255)).
-int ToneLumaIndex(int R, int G, int B);
 // v / 255 for v = 0..255.
 const double* ToneFractions();
 void ThreeWayPixels(const BYTE* src, BYTE* dst, size_t first, size_t end, const ToneWeights& w,

@@ -121,6 +121,9 @@ namespace
 {
 // The rows, in stored order: label, type, default, min, max, special.
 
+constexpr NodeFrame kSplitChannelsFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .width = 50, .box = 0x6CB2BE, .flags = NodeFlag::UpdateImmediately};
+
 constexpr ParamRow kSplitChannelsRows[] = {
     {u"Channel 0 (R)|Channel 1 (G)|Channel 2 (B)|Channel 3 (A)", TYPE_ONEOFMANY, 0, 0, 3},
     {u"The Channel names will be correctly updated once the object auto-sense the incoming data", TYPE_TEXT,
@@ -131,13 +134,7 @@ constexpr ParamRow kSplitChannelsRows[] = {
 CGraphSplitChannels::CGraphSplitChannels()
     : CGraphNode(u"Channel Split", u"Split Composite signal (RGB, HSL, Lab...) into its componnent", u"split")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = m_nHeight = 50;
-    m_clrBox = 0x6CB2BE;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kSplitChannelsFrame);
     AddRows(*this, kSplitChannelsRows);
 }
 
@@ -192,6 +189,9 @@ void CGraphSplitChannels::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
 
 namespace
 {
+constexpr NodeFrame kMergeChannelsFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .inputs = 2, .width = 50, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMergeChannelsRows[] = {
     {u"Auto-Sense", TYPE_CHECKBOXDISABLENEXT, 1, 0, 1, -1},
@@ -205,13 +205,7 @@ constexpr ParamRow kMergeChannelsRows[] = {
 CGraphMergeChannels::CGraphMergeChannels()
     : CGraphNode(u"Channel Merge", u"Merge Channel into a component", u"merge")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(2);
-    SetNumOutputs(1);
-    m_nWidth = m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kMergeChannelsFrame);
     AddRows(*this, kMergeChannelsRows);
 }
 
@@ -325,6 +319,13 @@ namespace
 {
 // The rows, in stored order: label, type, default, min, max, special.
 
+constexpr NodeFrame kAlphaMergeFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                     .inputs = 2,
+                                     .width = 80,
+                                     .height = 60,
+                                     .box = 0x818181,
+                                     .flags = NodeFlag::UpdateImmediately | NodeFlag::HideTitle};
+
 constexpr ParamRow kAlphaMergeRows[] = {
     {u"Get Alpha Channel from:", TYPE_LABEL, 0, 0, 3},
     {u"Intensity |Red Channel |Green Channel |Blue Channel |Alpha Channel|Alpha + Alpha", TYPE_ONEOFMANY, 0,
@@ -338,15 +339,7 @@ CGraphAlphaMerge::CGraphAlphaMerge()
                  u"methods.",
                  u"alpha")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(2);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 60;
-    m_clrBox = 0x818181;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
-    HideTitle();
+    ApplyFrame(*this, kAlphaMergeFrame);
     AddRows(*this, kAlphaMergeRows);
 }
 

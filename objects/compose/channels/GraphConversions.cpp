@@ -197,6 +197,15 @@ const CGraphConversion::Model kCmyk{COLORMODEL_CMYK, u"RGB : CMYK", u"CMYK : RGB
 
 namespace
 {
+// The frame of every conversion, in its own box colour.
+constexpr NodeFrame ConversionFrame(COLORREF box)
+{
+    return {.category = CATEGORY_BUILDINGBLOCK,
+            .tags = u"conversion space",
+            .box = box,
+            .flags = NodeFlag::UpdateImmediately};
+}
+
 // The rows, in stored order: label, type, default, min, max, special. The direction
 // row's label is each conversion's own pair of directions.
 constexpr ParamRow kConversionRows[] = {
@@ -209,15 +218,7 @@ CGraphConversion::CGraphConversion(LPCTSTR name, LPCTSTR description, LPCTSTR ke
                                    LPCTSTR directions, const Model& model)
     : CGraphNode(name, description, keyword), m_Model(model)
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_strTags = u"conversion space";
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = box;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, ConversionFrame(box));
     AddRows(*this, kConversionRows);
     m_Params.SetLabel(kRowDirection, directions);
 }

@@ -15,6 +15,13 @@ constexpr COLORREF kOutline = 0x202020;
 
 namespace
 {
+constexpr NodeFrame kRemoveAlphaFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                      .width = 80,
+                                      .height = 60,
+                                      .box = 0x818181,
+                                      .text = 0x333333,
+                                      .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kRemoveAlphaRows[] = {
     {u"Remove Alpha|Compose on Solid Color", TYPE_ONEOFMANY, 0, 0, 1},
@@ -28,14 +35,7 @@ CGraphRemoveAlpha::CGraphRemoveAlpha()
                  u"solid color background.",
                  u"removealpha")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 60;
-    m_clrBox = 0x818181;
-    m_clrText = 0x333333;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kRemoveAlphaFrame);
     AddRows(*this, kRemoveAlphaRows);
 }
 

@@ -12,6 +12,14 @@ GF_REGISTER_NODE(NODE_BLEND, CGraphBlend)
 
 namespace
 {
+constexpr NodeFrame kBlendFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                .inputs = 2,
+                                .width = 80,
+                                .height = 60,
+                                .box = 0x724372,
+                                .flags = NodeFlag::UpdateImmediately | NodeFlag::WritesOverInput |
+                                         NodeFlag::HideTitle};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kBlendRows[] = {
     {u"Opacity", TYPE_SLIDER, 100, 0, 100},
@@ -35,15 +43,7 @@ CGraphBlend::CGraphBlend()
                  u"The input A is the top layer and the B bottom layer.",
                  u"blend")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(2);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 60;
-    m_clrBox = 0x724372;
-    SetUpdateImmediately();
-    SetWritesOverInput();
-    HideTitle();
+    ApplyFrame(*this, kBlendFrame);
     AddRows(*this, kBlendRows);
 }
 

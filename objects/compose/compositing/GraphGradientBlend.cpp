@@ -34,6 +34,14 @@ double Clamp01(double v)
 
 namespace
 {
+constexpr NodeFrame kGradientBlendFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                        .inputs = 2,
+                                        .width = 80,
+                                        .height = 60,
+                                        .box = 0x663399,
+                                        .text = 0xFFFFFF,
+                                        .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGradientBlendRows[] = {
     {u"Opacity", TYPE_SLIDER, 0, 0, 100},
@@ -52,14 +60,7 @@ constexpr ParamRow kGradientBlendRows[] = {
 CGraphGradientBlend::CGraphGradientBlend()
     : CGraphNode(u"Gradient Blend", u"Blend two images using gradient", u"gradblend")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(2);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 60;
-    m_clrBox = 0x663399;
-    m_clrText = 0xFFFFFF;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kGradientBlendFrame);
     AddRows(*this, kGradientBlendRows);
 }
 

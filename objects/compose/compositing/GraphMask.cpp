@@ -125,6 +125,8 @@ std::vector<BYTE> EncodeMaskGif(const CQuickBitmap8& plane)
 
 namespace
 {
+constexpr NodeFrame kMaskFrame{.category = CATEGORY_BUILDINGBLOCK, .inputs = 0, .width = 70, .height = 60};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMaskRows[] = {
     {kEditMask, TYPE_PUSHBUTTON, 0, 0, 1},       {u"Brush Size", TYPE_SLIDER, 100, 4, 200},
@@ -139,13 +141,7 @@ CGraphMask::CGraphMask()
                  u"using Merge Alpha Object.",
                  u"mask")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(0);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 60;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kMaskFrame);
     AddRows(*this, kMaskRows);
     for (int row = kRowBrushSize; row <= kRowSource; ++row)
         m_Params.Enable(row, FALSE);

@@ -48,6 +48,12 @@ void DrawDropShadow(CQuickBitmap& image, int left, int bottom, int right, int to
 
 namespace
 {
+constexpr NodeFrame kPipFrame{.category = CATEGORY_BUILDINGBLOCK,
+                              .inputs = 2,
+                              .width = 60,
+                              .box = 0x4D529D,
+                              .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kPipRows[] = {
     {u"Size", TYPE_SLIDER, 30, 0, 100},
@@ -63,14 +69,7 @@ constexpr ParamRow kPipRows[] = {
 
 CGraphPip::CGraphPip() : CGraphNode(u"Picture in Picture", u"Picture in Picture", u"pip")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(2);
-    SetNumOutputs(1);
-    m_nWidth = 60;
-    m_nHeight = 50;
-    m_clrBox = 0x4D529D;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kPipFrame);
     AddRows(*this, kPipRows);
 }
 

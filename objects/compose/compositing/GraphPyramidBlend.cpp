@@ -20,6 +20,9 @@ bool HasTransparency(const CQuickBitmap& image)
 
 namespace
 {
+constexpr NodeFrame kPyramidBlendFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .tags = u"layers", .inputs = 2, .width = 80, .box = 0x724372};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kPyramidBlendRows[] = {
     {u"Reset", TYPE_PUSHBUTTON, 0, 0, 1},
@@ -35,14 +38,7 @@ CGraphPyramidBlend::CGraphPyramidBlend()
           u"channel on a background or blend frequencies from two images",
           u"harmblend")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    m_strTags = u"layers";
-    SetNumInputs(2);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x724372;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kPyramidBlendFrame);
     AddHarmonicRows(*this, 50, 0);
     AddRows(*this, kPyramidBlendRows);
 }

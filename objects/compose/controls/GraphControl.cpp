@@ -23,19 +23,9 @@ CGraphControl::CGraphControl(LPCTSTR name, LPCTSTR description, LPCTSTR keyword)
 {
 }
 
-void CGraphControl::InitBindingControl(BYTE category, int width, int height, COLORREF box, int valueRow,
-                                       int linkGroupRow)
+void CGraphControl::InitBindingControl(const NodeFrame& frame, int valueRow, int linkGroupRow)
 {
-    SetCategory(category);
-    m_strTags = u"binding";
-    SetNumInputs(1);
-    SetNumOutputs(0);
-    m_nWidth = width;
-    m_nHeight = height;
-    m_clrBox = box;
-    m_clrText = 0x828282;
-    SetBindingValues();
-    SetHelperObject();
+    ApplyFrame(*this, frame);
     SetValueParamIndex(valueRow);
     m_nLinkGroupParam = linkGroupRow;
 }
@@ -159,17 +149,6 @@ float CGraphControl::GetBoundNumber(double min, double max) const
 {
     const float lo = static_cast<float>(min), hi = static_cast<float>(max);
     return lo + (hi - lo) * static_cast<float>(m_dControlValue);
-}
-
-void CGraphControl::DrawFaceNumber(CDC* dc, const CString& text, int sx, int sy, COLORREF color, float z)
-{
-    const CRect box = GetScreenRect(sx, sy, z);
-    CFont font;
-    flowdraw::MakeMenuFont(font, -Scaled(12, z));
-    SavedDC saved(dc);
-    dc->SelectObject(&font);
-    flowdraw::DrawCentredLine(dc, text, CRect(box.left, box.top + Scaled(14, z), box.right, box.bottom),
-                              color);
 }
 
 void CGraphControl::DrawShiftedTag(CDC* dc, const CString& text, int sx, int sy, int dx, int dy,

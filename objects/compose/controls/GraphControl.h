@@ -15,6 +15,19 @@
 inline constexpr const char16_t* kLinkGroupList =
     u"No Linked Group |Link with Group A |Link with Group B|Link with Group C|Link with Group D";
 
+// The frame of a binding control: input 1, no output, the "binding" tag, the binding and
+// user-interface flags, and the control's own category, box size and colour.
+constexpr NodeFrame BindingControlFrame(BYTE category, int width, int height, COLORREF box)
+{
+    return {.category = category,
+            .tags = u"binding",
+            .outputs = 0,
+            .width = width,
+            .height = height,
+            .box = box,
+            .flags = NodeFlag::HelperObject | NodeFlag::BindingValues};
+}
+
 class CGraphControl : public CGraphNode
 {
 public:
@@ -42,10 +55,9 @@ public:
     static int WheelDirection(int delta);
 
 protected:
-    // The binding controls: input 1, no output, box size and colour, binding and
-    // user-interface flags, the value row and the link-group row (-1 for none).
-    void InitBindingControl(BYTE category, int width, int height, COLORREF box, int valueRow,
-                            int linkGroupRow);
+    // The binding controls: their frame (BindingControlFrame), the value row and the
+    // link-group row (-1 for none).
+    void InitBindingControl(const NodeFrame& frame, int valueRow, int linkGroupRow);
     // The value row takes the range of whatever parameter the control is bound to;
     // called once the rows are added.
     void LetValueRowFollowBinding();
@@ -74,8 +86,6 @@ protected:
     // The value row takes the control value as a fraction of its range.
     void SetValueRowFromControl() { SetParamNormalized(m_nValueParam, m_dControlValue); }
 
-    // Text centred on one line in the box below its top 14 units.
-    void DrawFaceNumber(CDC* dc, const CString& text, int sx, int sy, COLORREF color, float z);
     // A tag drawn as for the box shifted right by dx and up by dy window pixels.
     void DrawShiftedTag(CDC* dc, const CString& text, int sx, int sy, int dx, int dy, COLORREF fill,
                         COLORREF textColor, float z);

@@ -16,6 +16,15 @@ constexpr int kMaxFaceName = 31; // a font description's face holds 31 character
 
 namespace
 {
+constexpr NodeFrame kLabelFrame{.category = CATEGORY_UIELEMENT,
+                                .tags = u"text note",
+                                .inputs = 0,
+                                .outputs = 0,
+                                .width = 40,
+                                .height = 15,
+                                .box = 0x404040,
+                                .flags = NodeFlag::HelperObject | NodeFlag::Dummy};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kLabelRows[] = {
     {u"Text", TYPE_EDIT, 0, 0, 0},          {u"Text Color", TYPE_COLOR, 16777215, 0, 16777215, 16777215},
@@ -30,16 +39,7 @@ CGraphLabel::CGraphLabel()
                  u"name inputs/outputs or put some notes.",
                  u"label")
 {
-    SetCategory(CATEGORY_UIELEMENT);
-    m_strTags = u"text note";
-    SetNumInputs(0);
-    SetNumOutputs(0);
-    m_nWidth = 40;
-    m_nHeight = 15;
-    m_clrBox = 0x404040;
-    m_clrText = 0x828282;
-    SetHelperObject();
-    SetDummy();
+    ApplyFrame(*this, kLabelFrame);
     AddRows(*this, kLabelRows);
 }
 

@@ -135,6 +135,11 @@ bool ApplyRecord(CGraphNode& node, int row, TCHAR tag, const CString& value)
 
 namespace
 {
+constexpr NodeFrame kRecallFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                 .outputs = 0,
+                                 .width = 50,
+                                 .flags = NodeFlag::UpdateImmediately | NodeFlag::HelperObject};
+
 // The rows before the banks', in stored order: label, type, default, min, max, special.
 constexpr ParamRow kRecallRows[] = {
     {u"Store Parameters", TYPE_LABEL, 0, 0, 1},
@@ -155,13 +160,7 @@ CGraphRecall::CGraphRecall()
           u"This object can store all parameters of attached object and recall it. There are 6 banks",
           u"recall")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(0);
-    m_nWidth = 50;
-    m_nHeight = 50;
-    SetHelperObject();
-    SetUpdateImmediately();
+    ApplyFrame(*this, kRecallFrame);
     AddRows(*this, kRecallRows);
     // The banks' rows, kRowBank0 on, one hidden row per bank: "Dummy 1" and on.
     for (int b = 1; b <= kBanks; ++b)

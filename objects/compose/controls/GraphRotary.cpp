@@ -23,6 +23,8 @@ constexpr double kGapLow = 0.2, kGapHigh = 0.8;
 
 namespace
 {
+constexpr NodeFrame kRotaryFrame = BindingControlFrame(CATEGORY_UIELEMENT, 90, 108, 0x404040);
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kRotaryRows[] = {
     {u"No Link", TYPE_ONEOFMANY, 0, 0, 0}, {u"Knob", TYPE_EDIT, 0, 0, 0},
@@ -39,7 +41,7 @@ CGraphRotary::CGraphRotary()
           u"mode where all the connections and objects will be hidden except the knobs and sliders.",
           u"knob", kKnobLook)
 {
-    InitBindingControl(CATEGORY_UIELEMENT, 90, 108, 0x404040, kRowValue, kRowGroup);
+    InitBindingControl(kRotaryFrame, kRowValue, kRowGroup);
     AddRows(*this, kRotaryRows);
     LetValueRowFollowBinding();
 }
@@ -154,7 +156,7 @@ void CGraphRotary::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
     DrawDial(dc, CRect(box.left, top, box.right, top + box.Width()), groupColor ? groupColor : m_look.dark,
              z);
     DrawSockets(dc, sx, sy, z);
-    DrawFaceNumber(dc, GetValueText(), sx, sy, m_look.number ? m_look.number : m_clrText, z);
+    DrawCenteredText(dc, GetValueText(), sx, sy, m_look.number ? m_look.number : m_clrText, z);
     if (selectedId == m_nID)
         DrawSelectionFrame(dc, sx, sy, 0xFFFFFF, z);
     DrawTag(dc, bound, sx, sy, 0x808080, 0x000000, z);

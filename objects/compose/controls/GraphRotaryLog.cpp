@@ -9,6 +9,8 @@ const CGraphRotary::DialLook kLogLook = {0x202026, 0x505066, 0x5A5A70, 0xBEBEBE}
 
 namespace
 {
+constexpr NodeFrame kRotaryLogFrame = BindingControlFrame(CATEGORY_UIELEMENT, 90, 108, 0x404055);
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kRotaryLogRows[] = {
     {u"No Link", TYPE_ONEOFMANY, 0, 0, 0},
@@ -24,7 +26,7 @@ CGraphRotaryLog::CGraphRotaryLog()
                    u"Logarithmic scale (useful for parameters such as blur)",
                    u"knoblog", kLogLook)
 {
-    InitBindingControl(CATEGORY_UIELEMENT, 90, 108, 0x404055, 2, -1);
+    InitBindingControl(kRotaryLogFrame, 2, -1);
     AddRows(*this, kRotaryLogRows);
     LetValueRowFollowBinding();
 }

@@ -22,6 +22,8 @@ BYTE ChannelByte(float c)
 
 namespace
 {
+constexpr NodeFrame kSliderFrame = BindingControlFrame(CATEGORY_UIELEMENT, 150, 40, 0x303030);
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSliderRows[] = {
     {u"No Link", TYPE_ONEOFMANY, 0, 0, 0},  {u"Slider Color", TYPE_COLOR, 14653526, 0, 16777215, 14653526},
@@ -38,7 +40,7 @@ CGraphSlider::CGraphSlider()
           u"workspce. Just connect it to any object that has changeable parameters.",
           u"slider")
 {
-    InitBindingControl(CATEGORY_UIELEMENT, 150, 40, 0x303030, kRowValue, kRowGroup);
+    InitBindingControl(kSliderFrame, kRowValue, kRowGroup);
     AddRows(*this, kSliderRows);
     LetValueRowFollowBinding();
 }
@@ -148,7 +150,7 @@ void CGraphSlider::Draw(CDC* dc, int sx, int sy, int selectedId, float z)
     DrawSockets(dc, sx, sy, z);
 
     if (!hueMode)
-        DrawFaceNumber(dc, GetValueText(), sx, sy - 1, 0x202020, z);
+        DrawCenteredText(dc, GetValueText(), sx, sy - 1, 0x202020, z);
     if (selected)
         DrawSelectionFrame(dc, sx, sy, 0xFFFFFF, z);
     DrawStatus(dc, sx, sy, z);

@@ -4,6 +4,8 @@ GF_REGISTER_NODE(NODE_SWITCH, CGraphSwitch)
 
 namespace
 {
+constexpr NodeFrame kSwitchFrame = BindingControlFrame(CATEGORY_BUILDINGBLOCK, 80, 40, 0x303030);
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSwitchRows[] = {
     {u"No Link", TYPE_ONEOFMANY, 0, 0, 0},
@@ -18,7 +20,7 @@ CGraphSwitch::CGraphSwitch()
     : CGraphControl(u"Switch", u"Simple Binding Switch for controlling On/Off values of other objects.",
                     u"switch")
 {
-    InitBindingControl(CATEGORY_BUILDINGBLOCK, 80, 40, 0x303030, kRowValue, -1);
+    InitBindingControl(kSwitchFrame, kRowValue, -1);
     AddRows(*this, kSwitchRows);
     LetValueRowFollowBinding();
 }

@@ -27,6 +27,14 @@ COLORREF BypassGroupColor(int group)
 
 namespace
 {
+constexpr NodeFrame kSwitchBypassFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                       .tags = u"binding",
+                                       .outputs = 0,
+                                       .width = 80,
+                                       .height = 40,
+                                       .box = 0x303030,
+                                       .flags = NodeFlag::HelperObject};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSwitchBypassRows[] = {
     {u"Controls Bypass", TYPE_LABEL, 0, 0, 0},
@@ -50,15 +58,7 @@ CGraphSwitchBypass::CGraphSwitchBypass()
           u"sections of flow On/Off",
           u"Switchb")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    m_strTags = u"binding";
-    SetNumInputs(1);
-    SetNumOutputs(0);
-    m_nWidth = 80;
-    m_nHeight = 40;
-    m_clrBox = 0x303030;
-    m_clrText = 0x828282;
-    SetHelperObject();
+    ApplyFrame(*this, kSwitchBypassFrame);
     m_nLinkGroupParam = kRowBypassGroup;
     AddRows(*this, kSwitchBypassRows);
 }

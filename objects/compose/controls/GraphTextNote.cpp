@@ -19,6 +19,12 @@ constexpr int kHandleSize = 10;
 
 namespace
 {
+constexpr NodeFrame kTextNoteFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                   .inputs = 0,
+                                   .outputs = 0,
+                                   .width = 130,
+                                   .flags = NodeFlag::HelperObject | NodeFlag::Dummy};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kTextNoteRows[] = {
     {u"This is just a note in a resizable box", TYPE_MULTIEDIT, 0, 0, 1},
@@ -28,15 +34,7 @@ constexpr ParamRow kTextNoteRows[] = {
 
 CGraphTextNote::CGraphTextNote() : CGraphNode(u"Text Note", u"A simple text note", u"note")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(0);
-    SetNumOutputs(0);
-    m_nWidth = 130;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetHelperObject();
-    SetDummy();
+    ApplyFrame(*this, kTextNoteFrame);
     AddRows(*this, kTextNoteRows);
 }
 

@@ -13,6 +13,8 @@ constexpr UINT32 kBilinearClamped = IS_TRANSFORM_BILINEAR | IS_TRANSFORM_CLAMP;
 
 namespace
 {
+constexpr NodeFrame kDisplacementFrame{.category = CATEGORY_BUILDINGBLOCK, .inputs = 2, .box = 0x86644A};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kDisplacementRows[] = {
     {u"Strength", TYPE_SLIDER, 20, 0, 100},
@@ -22,13 +24,7 @@ constexpr ParamRow kDisplacementRows[] = {
 CGraphDisplacement::CGraphDisplacement()
     : CGraphNode(u"Displacement Map", u"Apply Displacement map to the image", u"displacement")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(2);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = 0x86644A;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kDisplacementFrame);
     AddRows(*this, kDisplacementRows);
 }
 

@@ -24,6 +24,9 @@ constexpr UINT kTurnClockwise = 2, kTurnHalf = 1, kTurnCounterClockwise = 0;
 
 namespace
 {
+constexpr NodeFrame kFlipFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kFlipRows[] = {
     {u"Flip", TYPE_LABEL, 0, 0, 1},
@@ -35,12 +38,7 @@ constexpr ParamRow kFlipRows[] = {
 
 CGraphFlip::CGraphFlip() : CGraphNode(u"Flip and Rotate", u"Flip and Rotate the incoming image", u"flip")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kFlipFrame);
     AddRows(*this, kFlipRows);
 }
 

@@ -21,6 +21,9 @@ inline double ClampCoord(double v, double hi)
 
 namespace
 {
+constexpr NodeFrame kLittlePlanetFrame{
+    .category = CATEGORY_PROCESSING, .width = 70, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kLittlePlanetRows[] = {
     {u"Little Planet|Inverse", TYPE_ONEOFMANY, 0, 0, 1},
@@ -40,14 +43,7 @@ CGraphLittlePlanet::CGraphLittlePlanet()
                  u"not correspond to the actual effect that will be exported",
                  u"planet")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kLittlePlanetFrame);
     AddRows(*this, kLittlePlanetRows);
 }
 

@@ -37,6 +37,8 @@ void PasteAt(CQuickBitmap& dst, const CQuickBitmap& src, int x, int y)
 
 namespace
 {
+constexpr NodeFrame kMarginFrame{.category = CATEGORY_BUILDINGBLOCK, .tags = u"frame border", .width = 70};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMarginRows[] = {
     {u"How to add Margins", TYPE_LABEL, 0, 0, 1},
@@ -56,12 +58,7 @@ constexpr ParamRow kMarginRows[] = {
 
 CGraphMargin::CGraphMargin() : CGraphNode(u"Margin", u"Add Margin to the Image.", u"Margin")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    m_strTags = u"frame border";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
+    ApplyFrame(*this, kMarginFrame);
     AddRows(*this, kMarginRows);
 }
 

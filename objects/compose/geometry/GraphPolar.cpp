@@ -79,6 +79,8 @@ void PolarToRect(int x, int y, int w, int h, int cx, int cy, int m, float& sx, f
 
 namespace
 {
+constexpr NodeFrame kPolarFrame{.category = CATEGORY_BUILDINGBLOCK, .width = 70};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kPolarRows[] = {
     {u"Rectangular to Polar|Polar to Rectangular", TYPE_ONEOFMANY, 0, 0, 1},
@@ -92,13 +94,7 @@ CGraphPolar::CGraphPolar()
                  u"of the loss of data during conversion",
                  u"polar")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kPolarFrame);
     AddRows(*this, kPolarRows);
 }
 

@@ -33,6 +33,9 @@ int Trunc(double v)
 
 namespace
 {
+constexpr NodeFrame kRescaleFrame{
+    .category = CATEGORY_PROCESSING, .tags = u"resize", .width = 50, .box = 0x663300};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kRescaleRows[] = {
     {u"Constant Width|Constant Height|Fit Inside W and H|Crop into W and H|Scale to Exact W and H",
@@ -52,14 +55,7 @@ CGraphRescale::CGraphRescale()
                  u"dimensions to the (preview/full size) ratio.",
                  u"scale")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"resize";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 50;
-    m_nHeight = 50;
-    m_clrBox = 0x663300;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kRescaleFrame);
     AddRows(*this, kRescaleRows);
 }
 

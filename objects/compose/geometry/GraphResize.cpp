@@ -29,6 +29,8 @@ const Range& RangeOf(const CGraphNode& node)
 
 namespace
 {
+constexpr NodeFrame kResizeFrame{.category = CATEGORY_PROCESSING, .tags = u"scale resize", .width = 50};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kResizeRows[] = {
     {u"% of Main Image", TYPE_SLIDER, 50, 10, 100},
@@ -41,12 +43,7 @@ constexpr ParamRow kResizeRows[] = {
 
 CGraphResize::CGraphResize() : CGraphNode(u"Resize", u"Resize the image by % of the main image.", u"resize")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"scale resize";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 50;
-    m_nHeight = 50;
+    ApplyFrame(*this, kResizeFrame);
     AddRows(*this, kResizeRows);
     // The percentage's range follows the range row: 10 to 400 over all three.
     m_Params.SetLimits(kRowPercent, 10, 400);

@@ -18,6 +18,9 @@ enum
 
 namespace
 {
+constexpr NodeFrame kScaleIfFrame{
+    .category = CATEGORY_PROCESSING, .tags = u"resize", .width = 60, .box = 0x7A421F};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kScaleIfRows[] = {
     {u"Scale Image If", TYPE_LABEL, 0, 0, 1},
@@ -32,14 +35,7 @@ constexpr ParamRow kScaleIfRows[] = {
 CGraphScaleIf::CGraphScaleIf()
     : CGraphNode(u"Scale If", u"Scale image if it is bigger than predefined value", u"Scaleif")
 {
-    SetCategory(CATEGORY_PROCESSING);
-    m_strTags = u"resize";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 60;
-    m_nHeight = 50;
-    m_clrBox = 0x7A421F;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kScaleIfFrame);
     AddRows(*this, kScaleIfRows);
 }
 

@@ -9,6 +9,12 @@ GF_REGISTER_NODE(NODE_DISTANCE, CGraphDistance)
 
 namespace
 {
+constexpr NodeFrame kDistanceFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                   .width = 70,
+                                   .box = 0x669933,
+                                   .text = 0x003333,
+                                   .flags = NodeFlag::UpdateImmediately | NodeFlag::HistogramOfInput};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kDistanceRows[] = {
     {u"Threshold", TYPE_SLIDER, 128, 0, 255},
@@ -20,15 +26,7 @@ constexpr ParamRow kDistanceRows[] = {
 CGraphDistance::CGraphDistance()
     : CGraphNode(u"Distance Field", u"Calculates Distance Field from a threshold value", u"distance")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0x669933;
-    m_clrText = 0x003333;
-    SetUpdateImmediately();
-    m_bHistogramOfInput = 1;
+    ApplyFrame(*this, kDistanceFrame);
     AddRows(*this, kDistanceRows);
 }
 

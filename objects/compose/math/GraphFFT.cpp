@@ -48,6 +48,9 @@ void* NewBlock(size_t bytes)
 
 namespace
 {
+constexpr NodeFrame kFFTFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .inputs = 2, .flags = NodeFlag::LongProcess | NodeFlag::NoSizeMatch};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kFFTRows[] = {
     {u"Radius", TYPE_SLIDER, 50, 0, 100},           {u"Blooming Threshold", TYPE_SLIDER, 255, 0, 255},
@@ -62,15 +65,7 @@ CGraphFFT::CGraphFFT()
                  u"Fourier transformation of the main image. Could be used to do special bluring such as Bokeh.",
                  u"fft")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(2);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetLongProcess();
-    SetNoSizeMatch();
+    ApplyFrame(*this, kFFTFrame);
     AddRows(*this, kFFTRows);
 }
 

@@ -12,6 +12,9 @@ constexpr double kPi = 3.141592653589793;
 
 namespace
 {
+constexpr NodeFrame kMathFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .width = 50, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMathRows[] = {
     {u"Math Function", TYPE_LABEL, 0, 0, 1},
@@ -22,14 +25,7 @@ constexpr ParamRow kMathRows[] = {
 
 CGraphMath::CGraphMath() : CGraphNode(u"Math", u"Apply various Math functions to the image", u"Math")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 50;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kMathFrame);
     AddRows(*this, kMathRows);
 }
 

@@ -47,6 +47,9 @@ bool Compare(int test, int v, int against)
 
 namespace
 {
+constexpr NodeFrame kMathCondFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .width = 80, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMathCondRows[] = {
     {u"All Channels|Red Channel|Green Channel|Blue Channel|Alpha Channel", TYPE_COMBO, 0, 0, 4},
@@ -74,14 +77,7 @@ CGraphMathCond::CGraphMathCond()
       m_nPixel(0), m_bTablesValid(0), m_nValue1(0), m_nValue2(0), m_nTest1(0), m_nAndOr(0), m_nTest2(0),
       m_dVar1(0), m_dVar2(0), m_pThen(new BYTE[256]), m_pElse(new BYTE[256])
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 80;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kMathCondFrame);
     AddRows(*this, kMathCondRows);
     for (int i = 0; i < 256; ++i)
         m_pThen[i] = m_pElse[i] = static_cast<BYTE>(i);

@@ -13,6 +13,13 @@ constexpr int kSmall = 120, kLarge = 250;
 
 namespace
 {
+constexpr NodeFrame kMonitorFrame{.category = CATEGORY_UIELEMENT,
+                                  .outputs = 0,
+                                  .width = kSmall,
+                                  .height = kSmall,
+                                  .box = 0x404040,
+                                  .flags = NodeFlag::SkipFinal | NodeFlag::HelperObject};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMonitorRows[] = {
     {u"Monitor", TYPE_EDIT, 0, 0, 0},
@@ -28,15 +35,7 @@ CGraphMonitor::CGraphMonitor()
                  u"enlarge the monitor.",
                  u"monitor")
 {
-    SetCategory(CATEGORY_UIELEMENT);
-    SetNumInputs(1);
-    SetNumOutputs(0);
-    m_nWidth = kSmall;
-    m_nHeight = kSmall;
-    m_clrBox = 0x404040;
-    m_clrText = 0x828282;
-    SetHelperObject();
-    SetSkipFinal();
+    ApplyFrame(*this, kMonitorFrame);
     AddRows(*this, kMonitorRows);
     m_bmpThumb.EnableCache();
 }

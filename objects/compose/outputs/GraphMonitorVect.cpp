@@ -38,6 +38,14 @@ inline BYTE AddSat(BYTE v, int add)
 
 namespace
 {
+constexpr NodeFrame kMonitorVectFrame{.category = CATEGORY_UIELEMENT,
+                                      .tags = u"vectorscope waveform",
+                                      .outputs = 0,
+                                      .width = 200,
+                                      .height = 220,
+                                      .box = 0x404040,
+                                      .flags = NodeFlag::SkipFinal | NodeFlag::HelperObject};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMonitorVectRows[] = {
     {u"Scope", TYPE_EDIT, 0, 0, 0},
@@ -53,16 +61,7 @@ CGraphMonitorVect::CGraphMonitorVect()
                  u"Vectorscope and Waveforms.\nDouble-clicking can minimize the display.",
                  u"scope")
 {
-    SetCategory(CATEGORY_UIELEMENT);
-    m_strTags = u"vectorscope waveform";
-    SetNumInputs(1);
-    SetNumOutputs(0);
-    m_nWidth = 200;
-    m_nHeight = 220;
-    m_clrBox = 0x404040;
-    m_clrText = 0x828282;
-    SetHelperObject();
-    SetSkipFinal();
+    ApplyFrame(*this, kMonitorVectFrame);
     AddRows(*this, kMonitorVectRows);
     m_bmpDisplay.EnableCache();
     for (int i = 0; i < 256; ++i)

@@ -49,6 +49,14 @@ CString ShortFileName(const CString& path)
 
 namespace
 {
+constexpr NodeFrame kRunExFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                .tags = u"photoshop program",
+                                .inputs = 0,
+                                .width = 110,
+                                .height = 20,
+                                .box = 0x663300,
+                                .flags = NodeFlag::KeepOutput};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kRunExRows[] = {
     {u"Link to EXE", TYPE_LABEL, 0, 0, 1},
@@ -76,15 +84,7 @@ CGraphRunEx::CGraphRunEx()
                  u"with the external app",
                  u"editextern")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    m_strTags = u"photoshop program";
-    SetNumInputs(0);
-    SetNumOutputs(1);
-    m_nWidth = 110;
-    m_nHeight = 20;
-    m_clrBox = 0x663300;
-    m_clrText = 0x828282;
-    SetKeepOutput();
+    ApplyFrame(*this, kRunExFrame);
     AddRows(*this, kRunExRows);
 }
 

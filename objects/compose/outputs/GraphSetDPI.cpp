@@ -6,6 +6,12 @@ GF_REGISTER_NODE(NODE_SETDPI, CGraphSetDPI)
 
 namespace
 {
+constexpr NodeFrame kSetDPIFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                 .width = 60,
+                                 .box = 0x000000,
+                                 .text = 0x99FFFF,
+                                 .flags = NodeFlag::HelperObject | NodeFlag::PassThrough};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kSetDPIRows[] = {
     {u"DPI", TYPE_INTEGER, 300, 0, 4000},
@@ -18,15 +24,7 @@ constexpr ParamRow kSetDPIRows[] = {
 
 CGraphSetDPI::CGraphSetDPI() : CGraphNode(u"Set DPI", u"Sets DPI during final writing", u"setdpi")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 60;
-    m_nHeight = 50;
-    m_clrBox = 0x000000;
-    m_clrText = 0x99FFFF;
-    SetHelperObject();
-    m_bPassThrough = 1;
+    ApplyFrame(*this, kSetDPIFrame);
     AddRows(*this, kSetDPIRows);
 }
 

@@ -35,6 +35,9 @@ CString FormatId(int id)
 
 namespace
 {
+constexpr NodeFrame kWriteFileFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .outputs = 0, .width = 70, .box = 0xFF6633, .text = 0x000000};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kWriteFileRows[] = {
     {u"File Name", TYPE_LABEL, 0, 0, 1},
@@ -56,13 +59,7 @@ CGraphWriteFile::CGraphWriteFile()
                  u"it with Scale tool.",
                  u"write")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(0);
-    m_nWidth = 70;
-    m_nHeight = 50;
-    m_clrBox = 0xFF6633;
-    m_clrText = 0x000000;
+    ApplyFrame(*this, kWriteFileFrame);
     AddRows(*this, kWriteFileRows);
 }
 

@@ -73,6 +73,9 @@ long long CGraphDrawText::s_nPlanePixels = 16LL << 20;
 
 namespace
 {
+constexpr NodeFrame kDrawTextFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .width = 50, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kDrawTextRows[] = {
     {u"The Text", TYPE_MULTIEDIT, 0, 0, 0},
@@ -92,14 +95,7 @@ constexpr ParamRow kDrawTextRows[] = {
 
 CGraphDrawText::CGraphDrawText() : CGraphNode(u"Draw Text", u"Draw text line", u"drawtext")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 50;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kDrawTextFrame);
     AddRows(*this, kDrawTextRows);
 }
 

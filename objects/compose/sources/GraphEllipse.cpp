@@ -13,6 +13,11 @@ using namespace fftkernel;
 
 namespace
 {
+constexpr NodeFrame kEllipseFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                  .inputs = 0,
+                                  .width = 50,
+                                  .flags = NodeFlag::UpdateImmediately | NodeFlag::KeepOutput};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kEllipseRows[] = {
     {u"Angle", TYPE_SLIDER, 45, 0, 180},    {u"Length", TYPE_SLIDER, 70, 0, 100},
@@ -27,15 +32,7 @@ CGraphEllipse::CGraphEllipse()
                  u"direction of the kernel",
                  u"impulse")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(0);
-    SetNumOutputs(1);
-    m_nWidth = 50;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
-    SetKeepOutput();
+    ApplyFrame(*this, kEllipseFrame);
     AddRows(*this, kEllipseRows);
 }
 

@@ -87,6 +87,9 @@ void RunOctave(const OctaveCell& cell, const double* r0, const double* r1, const
 
 namespace
 {
+constexpr NodeFrame kFractalNoiseFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .inputs = 0, .width = 60, .box = 0x000000};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kFractalNoiseRows[] = {
     {u"Perlin|Absolute Perlin|Perlin+Perlin|Marble", TYPE_ONEOFMANY, 1, 0, 3},
@@ -103,13 +106,7 @@ constexpr ParamRow kFractalNoiseRows[] = {
 CGraphFractalNoise::CGraphFractalNoise()
     : CGraphNode(u"Noise (Fractal)", u"Generates various fractal noises", u"fractal")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(0);
-    SetNumOutputs(1);
-    m_nWidth = 60;
-    m_nHeight = 50;
-    m_clrBox = 0x000000;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kFractalNoiseFrame);
     AddRows(*this, kFractalNoiseRows);
     InitPerlinTables();
 }

@@ -70,6 +70,9 @@ template <class Fn> void ToGrey(CQuickBitmap& image, Fn&& fn)
 
 namespace
 {
+constexpr NodeFrame kGeneratorFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .inputs = 0, .box = kBoxColor, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGeneratorRows[] = {
     {u"Test Bars|CheckBoard Black/White|CheckBoard Gray|Spectrum|Input Image|Desaturated Input Image|"
@@ -89,14 +92,7 @@ CGraphGenerator::CGraphGenerator()
           u"image.",
           u"generator")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(0);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = kBoxColor;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kGeneratorFrame);
     AddRows(*this, kGeneratorRows);
 }
 

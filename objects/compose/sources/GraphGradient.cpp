@@ -22,6 +22,13 @@ enum
 
 namespace
 {
+constexpr NodeFrame kGradientFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                   .inputs = 0,
+                                   .width = 70,
+                                   .height = 70,
+                                   .box = 0x101010,
+                                   .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGradientRows[] = {
     {u"Linear|Radial|Square|Cone", TYPE_ONEOFMANY, 0, 0, 3},
@@ -35,14 +42,7 @@ constexpr ParamRow kGradientRows[] = {
 
 CGraphGradient::CGraphGradient() : CGraphNode(u"Gradient", u"This is a sample", u"gradient")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(0);
-    SetNumOutputs(1);
-    m_nWidth = 70;
-    m_nHeight = 70;
-    m_clrBox = 0x101010;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kGradientFrame);
     AddRows(*this, kGradientRows);
 }
 

@@ -20,6 +20,12 @@ enum
 
 namespace
 {
+constexpr NodeFrame kGradient2Frame{.category = CATEGORY_BUILDINGBLOCK,
+                                    .width = 90,
+                                    .height = 70,
+                                    .box = 0x000000,
+                                    .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kGradient2Rows[] = {
     {u"Linear|Bi-Linear|Radial", TYPE_ONEOFMANY, 1, 0, 2},
@@ -36,14 +42,7 @@ constexpr ParamRow kGradient2Rows[] = {
 CGraphGradient2::CGraphGradient2()
     : CGraphNode(u"Gradient Mask", u"Add Gradient Mask to Alpha Channel", u"GradientA")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 90;
-    m_nHeight = 70;
-    m_clrBox = 0x000000;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kGradient2Frame);
     AddRows(*this, kGradient2Rows);
 }
 

@@ -13,6 +13,8 @@ using namespace fftkernel;
 
 namespace
 {
+constexpr NodeFrame kHexagonFrame{.category = CATEGORY_BUILDINGBLOCK, .inputs = 0, .width = 50};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kHexagonRows[] = {
     {u"Sides", TYPE_SLIDER, 6, 3, 20, 1},
@@ -26,13 +28,7 @@ CGraphHexagon::CGraphHexagon()
                  u"image same way the aperture blades on camera will, producing bokeh effect",
                  u"hexagon")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(0);
-    SetNumOutputs(1);
-    m_nWidth = 50;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kHexagonFrame);
     AddRows(*this, kHexagonRows);
 }
 

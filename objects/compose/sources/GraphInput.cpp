@@ -60,6 +60,12 @@ CString FilePart(const CString& name)
 
 namespace
 {
+constexpr NodeFrame kInputFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                .tags = u"file",
+                                .inputs = 0,
+                                .box = 0x31462F,
+                                .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kInputRows[] = {
     {u"Image", TYPE_LABEL, 0, 0, 0},
@@ -87,15 +93,7 @@ CGraphInput::CGraphInput()
                  u"to fit the main image.",
                  u"input2")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    m_strTags = u"file";
-    SetNumInputs(0);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = 0x31462F;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kInputFrame);
     AddRows(*this, kInputRows);
     for (int row = kRowPlaceCaption; row <= kRowAlign; ++row)
         m_Params.SetType(row, TYPE_PLACEHOLDER);

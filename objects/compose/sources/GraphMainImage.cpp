@@ -25,6 +25,8 @@ int TurnPicture(CISImageEx& picture, int code)
 
 namespace
 {
+constexpr NodeFrame kMainImageFrame{.category = CATEGORY_PROCESSING, .inputs = 0, .box = 0x25285A};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kMainImageRows[] = {
     {u"Resize Input:", TYPE_CHECKBOX, 0, 0, 1, 2},
@@ -49,13 +51,7 @@ CGraphMainImage::CGraphMainImage()
           u"Quick folder access on the bottom or drag Image object from \"Building Blocks\".",
           u"input")
 {
-    SetNumInputs(0);
-    SetNumOutputs(1);
-    SetCategory(CATEGORY_PROCESSING);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = 0x25285A;
-    m_clrText = 0x828282;
+    ApplyFrame(*this, kMainImageFrame);
     AddRows(*this, kMainImageRows);
     m_Params.Enable(kRowCrop, FALSE);
 }

@@ -11,6 +11,9 @@ constexpr int kPerlinEntry = 4;
 
 namespace
 {
+constexpr NodeFrame kNoiseFrame{
+    .category = CATEGORY_BUILDINGBLOCK, .inputs = 0, .width = 60, .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kNoiseRows[] = {
     {u"Gaussian|Negative Exponential|Rayleigh|Uniform|Perlin", TYPE_ONEOFMANY, 0, 0, 4},
@@ -21,14 +24,7 @@ constexpr ParamRow kNoiseRows[] = {
 
 CGraphNoise::CGraphNoise() : CGraphNode(u"Noise", u"Noise Generator", u"noise")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    SetNumInputs(0);
-    SetNumOutputs(1);
-    m_nWidth = 60;
-    m_nHeight = 50;
-    m_clrBox = 0x483D38;
-    m_clrText = 0x828282;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kNoiseFrame);
     AddRows(*this, kNoiseRows);
 }
 

@@ -33,6 +33,12 @@ void DrawShape(int shape, BYTE* bits, int w, int h, int bytes, COLORREF colour, 
 
 namespace
 {
+constexpr NodeFrame kPrimitiveFrame{.category = CATEGORY_BUILDINGBLOCK,
+                                    .tags = u"primitive circle rectangle square",
+                                    .box = 0x00688B,
+                                    .text = 0x000000,
+                                    .flags = NodeFlag::UpdateImmediately};
+
 // The rows, in stored order: label, type, default, min, max, special.
 constexpr ParamRow kPrimitiveRows[] = {
     {u"Rectangle|Circle", TYPE_ONEOFMANY, 0, 0, 1},
@@ -51,15 +57,7 @@ constexpr ParamRow kPrimitiveRows[] = {
 CGraphPrimitive::CGraphPrimitive()
     : CGraphNode(u"Simple Shape", u"Paints simple rectangle or ellipse", u"primitive")
 {
-    SetCategory(CATEGORY_BUILDINGBLOCK);
-    m_strTags = u"primitive circle rectangle square";
-    SetNumInputs(1);
-    SetNumOutputs(1);
-    m_nWidth = 100;
-    m_nHeight = 50;
-    m_clrBox = 0x00688B;
-    m_clrText = 0x000000;
-    SetUpdateImmediately();
+    ApplyFrame(*this, kPrimitiveFrame);
     AddRows(*this, kPrimitiveRows);
 }
 

@@ -54,16 +54,24 @@ std::string FullPath(const CString& path)
     return narrow;
 }
 
-// Decodes the RAW file into a new cache file; its path, or "" on failure.
-CString WriteRawCache(const std::string& rawPath)
+// Decodes the RAW file into a new cache file; its path, or "" on failure with `error`
+// saying why (1 when memory ran out).
+CString WriteRawCache(const std::string& rawPath, int& error)
 {
+    error = 5;
     int w = 0, h = 0;
     BYTE* rgb = DecodeRawFile(rawPath.c_str(), &w, &h);
     if (!rgb)
+    {
+        if (LastRawDecodeFailure() == RawDecodeFailure::OutOfMemory)
+            error = 1;
         return CString();
+    }
     CString cache;
     CISImageEx image;
-    if (image.Create(w, h, 24) == 0)
+    if (const int created = image.Create(w, h, 24); created != 0)
+        error = created;
+    else
     {
         std::memcpy(image.GetBits(), rgb, static_cast<size_t>(w) * h * 3);
         cache = gf::CreateTempFile(CString(u"raw-"), CString(u".jpg"));
@@ -79,9 +87,10 @@ CString WriteRawCache(const std::string& rawPath)
 }
 
 // The JPEG cache of a RAW file, made when the table holds none for the file as
-// it is now.
-CString RawCacheFor(const CString& path, CString* made)
+// it is now; "" on failure with `error` saying why (1 when memory ran out).
+CString RawCacheFor(const CString& path, CString* made, int& error)
 {
+    error = 5;
     const std::string full = FullPath(path);
     long long size = 0, modified = 0;
     if (!StatFile(full, size, modified))
@@ -95,7 +104,7 @@ CString RawCacheFor(const CString& path, CString* made)
         // A stale cache stays with the loader that made it; only the entry goes.
         s_rawCaches.erase(it);
     }
-    const CString cache = WriteRawCache(full);
+    const CString cache = WriteRawCache(full, error);
     if (cache.IsEmpty())
         return cache;
     s_rawCaches[full] = RawCacheEntry{size, modified, cache};
@@ -124,9 +133,10 @@ int LoadPictureFile(const CString& path, CISImageEx& image, CString* made)
     CString file = path;
     if (CISImageEx::IsRawExtension(path))
     {
-        file = RawCacheFor(path, made);
+        int error = 5;
+        file = RawCacheFor(path, made, error);
         if (file.IsEmpty())
-            return 5;
+            return error;
     }
     image.m_bWantAlpha = WithAlpha(file) ? 1 : 0;
     int r = image.Load(file, IMAGEFILE_AUTO, 0);

@@ -15,7 +15,8 @@ struct LOGFONTW;
 // cache (quality 98) kept in a table of the process by the RAW file's full
 // path, size and modification time, so every loader of an unchanged file
 // reuses it; *made receives the cache file this call wrote (else it is left
-// alone). 0 on success, else the image is empty.
+// alone). 0 on success, else the image is empty and the code says why (1 when
+// memory ran out, also while a RAW file was decoded).
 int LoadPictureFile(const CString& path, CISImageEx& image, CString* made);
 // Deletes a cache file that LoadPictureFile wrote and drops it from the table.
 void DeleteRawCache(const CString& cachePath);
