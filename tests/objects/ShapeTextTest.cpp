@@ -486,7 +486,9 @@ TEST(DrawText, PlanesCutToTheOutputGiveTheBytesOfTheWholeLine)
         const Difference d = Compare(text->m_bmpOutput, expected);
         EXPECT_EQ(d.most, 0) << d.bytes << " bytes differ, most at " << d.x << "," << d.y;
         if (text->m_Glyphs.IsValid())
+        {
             EXPECT_LE(Pixels(text->m_Glyphs), 4LL * c.run.w * c.run.h + CGraphDrawText::s_nPlanePixels);
+        }
     }
     EXPECT_GT(Compare(text->m_bmpOutput, input).bytes, 1000) << "the last region shows text";
 }
