@@ -12,6 +12,7 @@
 // zoom_pct, preview_w/h. A step that fails is reported as the benchmark's error.
 #include "BenchFlows.h"
 #include "BenchPhoto.h"
+#include "BenchPreview.h"
 
 #include "document/GlowFurnaceDoc.h"
 #include "objects/compose/sources/GraphDrawText.h"
@@ -32,31 +33,13 @@ namespace
 {
 constexpr int kViewWidth = 1600, kViewHeight = 1000;
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// The real time, moved a second on before each preview run is asked for, so that the
-// run's debounce never holds it back.
-class SkipClock : public gf::Clock
-{
-public:
-    uint64_t NowMs() override { return m_offset + gf::SystemClock().NowMs(); }
-    uint64_t CoarseNowMs() override { return m_offset + gf::SystemClock().CoarseNowMs(); }
-    void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    void Skip() { m_offset += 1000; }
-
-private:
-    std::atomic<uint64_t> m_offset{0};
-};
+using bench::Clock;
+using bench::Ms;
 
 void BM_DrawTextFontSizeStep(benchmark::State& state)
 {
     const int zoomSteps = static_cast<int>(state.range(0)); // -1: fit; else Zoom In steps after 100 %
-    SkipClock clock;
+    bench::SkippingClock clock;
     gf::ScopedClock scoped(clock);
     CGlowFurnaceDoc doc;
     CGraphMaster& flow = doc.m_Flow;
@@ -67,13 +50,7 @@ void BM_DrawTextFontSizeStep(benchmark::State& state)
     doc.m_MainImage.SetFromBGRA(bench::Photo().data(), bench::kPhotoWidth, bench::kPhotoHeight);
 
     CWnd frame;
-    frame.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE, RECT{0, 0, kViewWidth, kViewHeight}, nullptr, 0);
-    CCreateContext context;
-    context.m_pCurrentDoc = &doc;
-    auto* view = static_cast<CGlowFurnaceView*>(RUNTIME_CLASS(CGlowFurnaceView)->CreateObject());
-    view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, &frame, 1, &context);
-    view->MoveWindow(0, 0, kViewWidth, kViewHeight);
-    view->SendMessage(WM_INITIALUPDATE);
+    CGlowFurnaceView* view = bench::OpenPreview(frame, doc, kViewWidth, kViewHeight);
     const auto settle = [&]
     {
         // The preview run the view asks for, to its end, so that Draw Text has its input.

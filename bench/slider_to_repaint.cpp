@@ -24,6 +24,7 @@
 // cores.
 #include "BenchFlows.h"
 #include "BenchPhoto.h"
+#include "BenchPreview.h"
 
 #include "document/GlowFurnaceDoc.h"
 #include "imaging/ISImageEx.h"
@@ -53,27 +54,8 @@ namespace
 {
 constexpr int kViewWidth = 1600, kViewHeight = 1000;
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// The real time, moved a second on before each slider release, so that the run's debounce
-// never holds a release back, while the flow's own tick counts still time its objects.
-class ReleaseClock : public gf::Clock
-{
-public:
-    uint64_t NowMs() override { return m_offset + gf::SystemClock().NowMs(); }
-    // As the program reads it: a script's loop guard reads the coarse count.
-    uint64_t CoarseNowMs() override { return m_offset + gf::SystemClock().CoarseNowMs(); }
-    void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    void Skip() { m_offset += 1000; }
-
-private:
-    std::atomic<uint64_t> m_offset{0};
-};
+using bench::Clock;
+using bench::Ms;
 
 constexpr int kOneObject = 1, kTenObjects = 10, kHeavier = 11;
 
@@ -166,20 +148,14 @@ void BM_SliderToRepaint(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
     const int zoomSteps = static_cast<int>(state.range(1)); // -1: fit; else Zoom In steps after 100 %
-    ReleaseClock clock;
+    bench::SkippingClock clock;
     gf::ScopedClock scoped(clock);
     CGlowFurnaceDoc doc;
     CGraphNode* tone = BuildFlow(doc.m_Flow, kind);
     doc.m_MainImage.SetFromBGRA(bench::Photo().data(), bench::kPhotoWidth, bench::kPhotoHeight);
 
     CWnd frame;
-    frame.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE, RECT{0, 0, kViewWidth, kViewHeight}, nullptr, 0);
-    CCreateContext context;
-    context.m_pCurrentDoc = &doc;
-    auto* view = static_cast<CGlowFurnaceView*>(RUNTIME_CLASS(CGlowFurnaceView)->CreateObject());
-    view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, &frame, 1, &context);
-    view->MoveWindow(0, 0, kViewWidth, kViewHeight);
-    view->SendMessage(WM_INITIALUPDATE);
+    CGlowFurnaceView* view = bench::OpenPreview(frame, doc, kViewWidth, kViewHeight);
     const auto settle = [&] {
         clock.Skip();
         gf::testing::RunUntilIdle();

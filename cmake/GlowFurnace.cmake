@@ -118,6 +118,9 @@ function(gf_test_flags name)
   # A unity batch includes the test files, so GCC takes a fixture of a file's
   # anonymous namespace for one declared in a header.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # The tests' tables name only the fields a case sets; GCC 12 warns of the members
+  # a designated initializer leaves to their defaults.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-missing-field-initializers>)
   # Under AddressSanitizer the libraries are instrumented, not the tests' own code:
   # instrumenting GoogleTest's macros tripled the stage's build time. ThreadSanitizer
   # needs every access of the tests' threads, so it instruments them too.

@@ -34,7 +34,7 @@ void CGlowFurnaceDoc::Serialize(CArchive& ar)
     if (magic != kProjectMagic && magic != kFallbackMagic)
     {
         m_bNotAProject = true;
-        AfxMessageBox(u"Error opening file\nThis isn't GlowFurnace Project file", MB_OK);
+        AskDocumentMessage(u"Error opening file\nThis isn't GlowFurnace Project file", MB_OK);
         return;
     }
     m_Flow.Stop();

@@ -59,7 +59,7 @@ void CGlowFurnaceDoc::OnBatchProcess()
 {
     if (!IsMainImageValid())
     {
-        AfxMessageBox(
+        AskDocumentMessage(
             u"Not yet ready\nYou need to load and preview at least one image in the current flow to make "
             u"sure there are no errors and that it runs fine.",
             MB_OK);
@@ -67,7 +67,7 @@ void CGlowFurnaceDoc::OnBatchProcess()
     }
     if (m_Flow.IsPaused())
     {
-        AfxMessageBox(u"Paused\nYou need to un-pause the process first.", MB_OK);
+        AskDocumentMessage(u"Paused\nYou need to un-pause the process first.", MB_OK);
         return;
     }
     const auto& show = GetDocumentDialogs().showBatchDialog;
@@ -91,7 +91,7 @@ void CGlowFurnaceDoc::OnBatchProcess()
     before.PutBack(*this);
     ShowNewMainImage();
     if (!before.emptyCanvas)
-        AfxMessageBox(CString(u"Main image not reloaded\nThe main image file could not be read again:\n") +
-                          before.path + u"\nThe picture from before the batch is kept.",
-                      MB_OK | MB_ICONWARNING);
+        AskDocumentMessage(CString(u"Main image not reloaded\nThe main image file could not be read again:\n") +
+                               before.path + u"\nThe picture from before the batch is kept.",
+                           MB_OK | MB_ICONWARNING);
 }

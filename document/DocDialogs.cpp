@@ -1,6 +1,7 @@
 // The table of the document's windows, as the program registered it.
 
 #include "document/DocumentSeams.h"
+#include "platform/ui/MessageBox.h"
 
 namespace
 {
@@ -19,4 +20,21 @@ void SetDocumentDialogs(const DocumentDialogs& dialogs)
 const DocumentDialogs& GetDocumentDialogs()
 {
     return Dialogs();
+}
+
+int AskDocumentMessage(const CString& text, UINT type)
+{
+    if (const auto& show = Dialogs().showMessage)
+        return show(text, type);
+    switch (type & MB_TYPEMASK)
+    {
+    case MB_YESNO:
+        return IDNO;
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
 }

@@ -61,7 +61,7 @@ CString CGlowFurnaceDoc::EnterExternalImageMode(const CString& path)
         const CString problem = HostOutputProblem(output, input, path);
         if (!problem.IsEmpty())
         {
-            AfxMessageBox(u"Error\n" + problem, MB_OK);
+            AskDocumentMessage(u"Error\n" + problem, MB_OK);
             m_bOpenRefused = true;
             return CString();
         }
@@ -90,9 +90,9 @@ BOOL CGlowFurnaceDoc::ConfirmHostOverwrite()
 {
     if (m_bHostOverwriteConfirmed || !gf::FileExists(m_strHostOutputPath))
         return TRUE;
-    if (AfxMessageBox(u"Send to Host\nThe file the host application expects back already exists:\n" +
-                          m_strHostOutputPath + u"\nReplace it with the Final Output image?",
-                      MB_YESNO) != IDYES)
+    if (AskDocumentMessage(u"Send to Host\nThe file the host application expects back already exists:\n" +
+                               m_strHostOutputPath + u"\nReplace it with the Final Output image?",
+                           MB_YESNO) != IDYES)
         return FALSE;
     m_bHostOverwriteConfirmed = 1;
     return TRUE;

@@ -5,7 +5,6 @@
 
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
-#include "platform/ui/FileDialog.h"
 
 namespace
 {
@@ -82,28 +81,18 @@ CString CGlowFurnaceDoc::ExportOutputImage()
     else if (m_Flow.m_nExportFormat == 3)
         defExt = u"*.bmp", index = 4;
 
-    const CString title(u"Save Final Image");
-    const CString folder = GetProfileString(u"Document", u"outPath", u"");
-    CString path;
-    if (m_pShell)
-    {
-        if (!m_pShell->PromptExportFileName(title, kFilter, defExt, ProposedExportName(), folder, index, path))
-            return CString();
-    }
-    else
-    {
-        CFileDialog dialog(FALSE, defExt, ProposedExportName(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
-                           kFilter);
-        dialog.m_ofn.lpstrTitle = title;
-        dialog.m_ofn.lpstrInitialDir = folder;
-        dialog.m_ofn.nFilterIndex = static_cast<DWORD>(index);
-        if (dialog.DoModal() != IDOK)
-            return CString();
-        path = dialog.GetPathName();
-        index = static_cast<int>(dialog.m_ofn.nFilterIndex);
-    }
+    FileNameQuestion question;
+    question.title = u"Save Final Image";
+    question.filter = kFilter;
+    question.defExt = defExt;
+    question.initialName = ProposedExportName();
+    question.initialFolder = GetProfileString(u"Document", u"outPath", u"");
+    question.filterIndex = index;
+    if (!AskFileName(question))
+        return CString();
+    const CString path = question.path;
     m_strLastExportPath = path;
-    m_bExportPng32 = index == kPng32Filter ? 1 : 0;
+    m_bExportPng32 = question.filterIndex == kPng32Filter ? 1 : 0;
     WriteProfileString(u"Document", u"outPath", gf::PathFolder(path));
     return path;
 }

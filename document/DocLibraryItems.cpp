@@ -11,7 +11,6 @@
 #include "objects/common/UserData.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
-#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
@@ -82,7 +81,7 @@ void CGlowFurnaceDoc::OnAddToLibrary()
     }
     if (!m_Flow.MarkGroupMembers())
     {
-        AfxMessageBox(kNoGroupMessage, MB_OK);
+        AskDocumentMessage(kNoGroupMessage, MB_OK);
         return;
     }
     if (const CGraphGroup* group = m_Flow.GetCurrentGroup())
@@ -104,6 +103,16 @@ static BOOL AskAddToLibrary(LibraryItemQuestion& question, const CQuickBitmap& p
     return ask(question);
 }
 
+// FALSE when an item of that name exists and the user keeps it.
+static BOOL MayReplaceLibraryItem(const CString& path, const CString& name)
+{
+    if (!CGlowFurnaceDoc::FileExists(path))
+        return TRUE;
+    return AskDocumentMessage(u"Library Item Exist\nLibrary Item under the name '" + name +
+                                  u"' already exists.\nReplace?",
+                              MB_YESNO) == IDYES;
+}
+
 // The thumbnail to write: the one chosen in the window, else fallback.
 static const CQuickBitmap* ChosenThumbnail(const LibraryItemQuestion& question, const CQuickBitmap* fallback)
 {
@@ -121,9 +130,7 @@ void CGlowFurnaceDoc::AddGroupToLibrary()
         return;
     m_strLibItemName = question.name;
     const CString path = LibraryItemPath(m_strLibItemName);
-    if (FileExists(path) && AfxMessageBox(u"Library Item Exist\nLibrary Item under the name '" + m_strLibItemName +
-                                              u"' already exists.\nReplace?",
-                                          MB_YESNO) != IDYES)
+    if (!MayReplaceLibraryItem(path, m_strLibItemName))
         return;
     m_Flow.SaveGroupAsComponent(path, ChosenThumbnail(question, &thumbnail), m_strLibItemName);
     if (m_pFrame)
@@ -147,9 +154,7 @@ void CGlowFurnaceDoc::AddVirtualEffectToLibrary()
         return;
     m_strLibItemName = question.name;
     const CString path = LibraryItemPath(m_strLibItemName);
-    if (FileExists(path) && AfxMessageBox(u"Library Item Exist\nLibrary Item under the name '" + m_strLibItemName +
-                                              u"' already exists.\nReplace?",
-                                          MB_YESNO) != IDYES)
+    if (!MayReplaceLibraryItem(path, m_strLibItemName))
         return;
     CQuickBitmap thumbnail;
     thumbnail.CopyFrom(ChosenThumbnail(question, &icon));
@@ -164,31 +169,21 @@ void CGlowFurnaceDoc::OnExportGroupToFile()
 {
     if (!m_Flow.MarkGroupMembers())
     {
-        AfxMessageBox(kNoGroupMessage, MB_OK);
+        AskDocumentMessage(kNoGroupMessage, MB_OK);
         return;
     }
     const CGraphGroup* group = m_Flow.GetCurrentGroup();
     if (!group)
         return;
-    const CString filter(u"Glow-Furnace Device (*.dvbox)|*.dvbox||");
-    const CString folder = GetProfileString(u"Document", u"outPathGroup", u"");
-    CString path;
-    const CString initialName = group->m_strName.Left(260);
-    if (m_pShell)
-    {
-        if (!m_pShell->PromptSaveFileName(u"Export Device", filter, u".dvbox", initialName, folder, path))
-            return;
-    }
-    else
-    {
-        CFileDialog fileDialog(FALSE, u".dvbox", initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
-                               filter);
-        fileDialog.m_ofn.lpstrTitle = u"Export Device";
-        fileDialog.m_ofn.lpstrInitialDir = folder;
-        if (fileDialog.DoModal() != IDOK)
-            return;
-        path = fileDialog.GetPathName();
-    }
+    FileNameQuestion target;
+    target.title = u"Export Device";
+    target.filter = u"Glow-Furnace Device (*.dvbox)|*.dvbox||";
+    target.defExt = u".dvbox";
+    target.initialName = group->m_strName.Left(260);
+    target.initialFolder = GetProfileString(u"Document", u"outPathGroup", u"");
+    if (!AskFileName(target))
+        return;
+    const CString path = target.path;
     CString shownName;
     if (path.FindOneOf(u"/\\") >= 0)
     {
@@ -212,12 +207,16 @@ void CGlowFurnaceDoc::OnExportGroupToFile()
 BOOL CGlowFurnaceDoc::PromptOpenFileName(const CString& title, const CString& filter, const CString& defExt,
                                          const CString& initialName, const CString& initialFolder, CString& path)
 {
-    CFileDialog dialog(TRUE, defExt, initialName, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER, filter);
-    dialog.m_ofn.lpstrTitle = title;
-    dialog.m_ofn.lpstrInitialDir = initialFolder;
-    if (dialog.DoModal() != IDOK)
+    FileNameQuestion question;
+    question.open = 1;
+    question.title = title;
+    question.filter = filter;
+    question.defExt = defExt;
+    question.initialName = initialName;
+    question.initialFolder = initialFolder;
+    if (!AskFileName(question))
         return FALSE;
-    path = dialog.GetPathName();
+    path = question.path;
     return TRUE;
 }
 

@@ -16,7 +16,6 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Paths.h"
-#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <sys/stat.h>
@@ -119,9 +118,9 @@ void CGlowFurnaceDoc::ImportPsdAsFlow(const CString& path)
     ReadPsdLayers(path, reader);
     if (!reader.m_strMessage.IsEmpty())
     {
-        AfxMessageBox(u"Can't import this file as flow:\n" + reader.m_strMessage +
-                          u"\nMake sure you save the PSD with Maximize Compatibility set to ON",
-                      MB_OK);
+        AskDocumentMessage(u"Can't import this file as flow:\n" + reader.m_strMessage +
+                               u"\nMake sure you save the PSD with Maximize Compatibility set to ON",
+                           MB_OK);
         return;
     }
 
@@ -193,7 +192,8 @@ void CGlowFurnaceDoc::ImportPsdAsFlow(const CString& path)
     {
         if (!folder.IsEmpty())
             ::rmdir(folder.ToUtf8().c_str());
-        AfxMessageBox(u"Import Layered PSD\nNo layer of this file could be written; the flow is unchanged.", MB_OK);
+        AskDocumentMessage(u"Import Layered PSD\nNo layer of this file could be written; the flow is unchanged.",
+                           MB_OK);
         return;
     }
 

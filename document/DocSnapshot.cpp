@@ -12,7 +12,6 @@
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 #include "platform/imagelib/ImageLibOps.h"
-#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
@@ -104,7 +103,7 @@ void CGlowFurnaceDoc::OnSaveFlowSnapshot()
     CQuickBitmap flowPicture, composed;
     if (!BuildFlowSnapshot(flowPicture, composed))
     {
-        AfxMessageBox(kSnapshotFailed, MB_OK);
+        AskDocumentMessage(kSnapshotFailed, MB_OK);
         return;
     }
     ExportSettingsQuestion settings;
@@ -115,25 +114,15 @@ void CGlowFurnaceDoc::OnSaveFlowSnapshot()
     if (!ask || !ask(settings))
         return;
 
-    const CString filter(u"JPG File with Embedded flow (*.jpg)|*.jpg||");
-    const CString title(u"Save Final Image");
-    const CString proposed = ProposedSnapshotName(GetTitle());
-    const CString folder = GetProfileString(u"Document", u"outPath", u"");
-    CString path;
-    if (m_pShell)
-    {
-        if (!m_pShell->PromptSaveFileName(title, filter, u".jpg", proposed, folder, path))
-            return;
-    }
-    else
-    {
-        CFileDialog dialog(FALSE, u".jpg", proposed, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, filter);
-        dialog.m_ofn.lpstrTitle = title;
-        dialog.m_ofn.lpstrInitialDir = folder;
-        if (dialog.DoModal() != IDOK)
-            return;
-        path = dialog.GetPathName();
-    }
+    FileNameQuestion question;
+    question.title = u"Save Final Image";
+    question.filter = u"JPG File with Embedded flow (*.jpg)|*.jpg||";
+    question.defExt = u".jpg";
+    question.initialName = ProposedSnapshotName(GetTitle());
+    question.initialFolder = GetProfileString(u"Document", u"outPath", u"");
+    if (!AskFileName(question))
+        return;
+    const CString path = question.path;
     m_strLastExportPath = path;
     m_strExportTarget = path;
     m_bExportPng32 = 0;

@@ -28,13 +28,13 @@ void CGlowFurnaceDoc::OnTestVfbox()
     const CString path = gf::CreateTempFile(u"vfboxout", u".jpg");
     if (path.IsEmpty())
     {
-        AfxMessageBox(u"Test VFBOX\nThe temporary file for the result cannot be created.", MB_OK);
+        AskDocumentMessage(u"Test VFBOX\nThe temporary file for the result cannot be created.", MB_OK);
         return;
     }
     m_TempFiles.Add(path);
     if (image.Save(path, IMAGEFILE_JPG) != 0)
     {
-        AfxMessageBox(u"Test VFBOX\nThe result cannot be written to the temporary folder.", MB_OK);
+        AskDocumentMessage(u"Test VFBOX\nThe result cannot be written to the temporary folder.", MB_OK);
         return;
     }
     gf::StartProgram(u"xdg-open", {path}); // no shell: the path is one argument word

@@ -14,7 +14,6 @@
 #include "platform/files/File.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
-#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cstdio>
@@ -118,7 +117,7 @@ BOOL CGlowFurnaceDoc::CreateVirtualEffect(int rerun)
 {
     if (m_Flow.GetNodeCount() <= 2)
     {
-        AfxMessageBox(kProjectEmpty, MB_OK | MB_ICONINFORMATION);
+        AskDocumentMessage(kProjectEmpty, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
     if (CGraphVirtualDevice* only = GetOnlyVirtualEffect())
@@ -134,7 +133,7 @@ BOOL CGlowFurnaceDoc::CreateVirtualEffect(int rerun)
             continue;
         m_Flow.m_nSelectedID = node->m_nID;
         UpdateStatusCounts();
-        if (AfxMessageBox(kBoxInBox, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (AskDocumentMessage(kBoxInBox, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return FALSE;
     }
     m_Flow.LeaveGroup();
@@ -152,7 +151,7 @@ BOOL CGlowFurnaceDoc::CreateVirtualEffect(int rerun)
     {
         // Nothing to read the effect from: the user's flow stays as it is.
         RemoveFile(dialog.tempPath);
-        AfxMessageBox(kNotCreated, MB_OK | MB_ICONWARNING);
+        AskDocumentMessage(kNotCreated, MB_OK | MB_ICONWARNING);
         return FALSE;
     }
 
@@ -180,7 +179,7 @@ BOOL CGlowFurnaceDoc::CreateVirtualEffect(int rerun)
     RemoveFile(dialog.tempPath);
     if (!loaded)
     {
-        AfxMessageBox(kNotCreated, MB_OK | MB_ICONWARNING);
+        AskDocumentMessage(kNotCreated, MB_OK | MB_ICONWARNING);
         return FALSE;
     }
 
@@ -220,28 +219,19 @@ void CGlowFurnaceDoc::SaveVirtualEffect(CString& path)
         return;
     if (FileExists(path))
     {
-        CString chosen;
-        const CString title(u"Export Virtual Device");
-        if (m_pShell)
-        {
-            if (!m_pShell->PromptSaveFileName(title, kVfboxFilter, u"*.vfbox", path, CString(), chosen))
-                return;
-        }
-        else
-        {
-            CFileDialog dialog(FALSE, u"*.vfbox", path, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
-                               kVfboxFilter);
-            dialog.m_ofn.lpstrTitle = title;
-            if (dialog.DoModal() != IDOK)
-                return;
-            chosen = dialog.GetPathName();
-        }
-        path = chosen;
+        FileNameQuestion question;
+        question.title = u"Export Virtual Device";
+        question.filter = kVfboxFilter;
+        question.defExt = u"*.vfbox";
+        question.initialName = path;
+        if (!AskFileName(question))
+            return;
+        path = question.path;
     }
     if (effect->SaveFile(path, embed))
         SetModifiedFlag(FALSE);
     else
-        AfxMessageBox(kSaveFailed, MB_OK | MB_ICONWARNING);
+        AskDocumentMessage(kSaveFailed, MB_OK | MB_ICONWARNING);
     if (IsMainImageValid())
     {
         ZoomFitPreviews();
@@ -343,7 +333,7 @@ BOOL CGlowFurnaceDoc::AddVirtualEffectObject(const CString& path)
         }
         catch (const CException&)
         {
-            AfxMessageBox(u"Failed to open document.", MB_OK);
+            AskDocumentMessage(u"Failed to open document.", MB_OK);
         }
     }
     m_bCheckImagesPending = 1;
@@ -390,23 +380,15 @@ void CGlowFurnaceDoc::OnExportToVfbox()
     if (!AskEmbedTextures(*this, effect->m_nID, embed))
         return;
     const CString folder = CUserData(CString(u"GlowFurnace"), 0).CreateFolder(CString(u"VFBOX"));
-    const CString title(u"Export Virtual Device");
-    CString path;
-    if (m_pShell)
-    {
-        if (!m_pShell->PromptSaveFileName(title, kVfboxFilter, u"*.vfbox", u"untitled", folder, path))
-            return;
-    }
-    else
-    {
-        CFileDialog dialog(FALSE, u"*.vfbox", u"untitled",
-                           OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, kVfboxFilter);
-        dialog.m_ofn.lpstrTitle = title;
-        dialog.m_ofn.lpstrInitialDir = folder;
-        if (dialog.DoModal() != IDOK)
-            return;
-        path = dialog.GetPathName();
-    }
+    FileNameQuestion question;
+    question.title = u"Export Virtual Device";
+    question.filter = kVfboxFilter;
+    question.defExt = u"*.vfbox";
+    question.initialName = u"untitled";
+    question.initialFolder = folder;
+    if (!AskFileName(question))
+        return;
+    const CString path = question.path;
     gf::WaitCursor wait;
     WriteProfileString(u"Document", u"outPathVirtual", gf::PathFolder(path));
     effect->SaveFile(path, embed);
@@ -416,12 +398,12 @@ void CGlowFurnaceDoc::OnExportAsVirtualEffect()
 {
     if (m_Flow.GetNodeCount() <= 2)
     {
-        AfxMessageBox(kProjectEmpty, MB_OK | MB_ICONINFORMATION);
+        AskDocumentMessage(kProjectEmpty, MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (GetOnlyVirtualEffect())
     {
-        AfxMessageBox(kNothingToExport, MB_OK | MB_ICONINFORMATION);
+        AskDocumentMessage(kNothingToExport, MB_OK | MB_ICONINFORMATION);
         return;
     }
     VirtualEffectEdit dialog;
@@ -439,13 +421,13 @@ void CGlowFurnaceDoc::OnUnwrapVirtualEffect()
         return;
     if (!effect->CheckPassKey())
     {
-        AfxMessageBox(kDifferentPassKey, MB_OK | MB_ICONWARNING);
+        AskDocumentMessage(kDifferentPassKey, MB_OK | MB_ICONWARNING);
         return;
     }
     const BOOL exchange = IsExternalImageMode();
     if (effect != GetOnlyVirtualEffect() && !exchange)
     {
-        AfxMessageBox(kUnwrapping, MB_OK | MB_ICONINFORMATION);
+        AskDocumentMessage(kUnwrapping, MB_OK | MB_ICONINFORMATION);
         if (!SaveModified())
             return;
     }
@@ -454,7 +436,7 @@ void CGlowFurnaceDoc::OnUnwrapVirtualEffect()
     const CString temp = gf::CreateTempFile(u"gf-effect-", u".vfbox");
     if (temp.IsEmpty())
     {
-        AfxMessageBox(u"error", MB_OK);
+        AskDocumentMessage(u"error", MB_OK);
         return;
     }
     if (!effect->SaveFile(temp, 0))

@@ -172,7 +172,8 @@ public:
     virtual void OnRunAborted() = 0;
 };
 
-// The document's own windows (document/dialogs/), above the document model. The
+// The document's own windows (document/dialogs/), its message boxes and its file
+// dialogs, above the document model: its own code opens no window. The
 // program registers them at start-up (app/AppServices.cpp); each is given the
 // document's data and gives back what the window returned. One left unset is
 // taken as cancelled.
@@ -211,8 +212,27 @@ struct ExportSettingsQuestion
     int showInOut = 1;     // when accepted: "ShowInOut"
 };
 
+// A file dialog the document asks for: what it is shown with and, when accepted,
+// what the user chose.
+struct FileNameQuestion
+{
+    int open = 0;          // 1: an open dialog (the file must exist); 0: a save dialog (asks before replacing)
+    CString title;
+    CString filter;        // "Description|*.ext||"
+    CString defExt;
+    CString initialName;
+    CString initialFolder; // "": the dialog's own
+    int filterIndex = 0;   // the filter shown first (1-based; 0: the dialog's own) and, when accepted, the one chosen
+    CString path;          // when accepted: the file chosen
+};
+
 struct DocumentDialogs
 {
+    // A message box: its text (a first line ended by a newline is the box's heading)
+    // and its MB_ flags (buttons and icon); the button pressed.
+    std::function<int(const CString& text, UINT type)> showMessage;
+    // A file dialog: TRUE when accepted.
+    std::function<BOOL(FileNameQuestion& question)> askFileName;
     // "Object Crumbs" over the document's selection: TRUE with the add text (its
     // repeated lines already made copies) when it closed with Add.
     std::function<BOOL(CGlowFurnaceDoc& document, CString& addText)> askObjectCrumbs;
@@ -240,3 +260,7 @@ struct DocumentDialogs
 };
 void SetDocumentDialogs(const DocumentDialogs& dialogs);
 const DocumentDialogs& GetDocumentDialogs();
+// The document's message boxes through the table. Left unset, the box is taken as
+// cancelled: the answer is the one that changes nothing (IDNO to a yes/no
+// question, IDCANCEL where there is a Cancel button, else IDOK).
+int AskDocumentMessage(const CString& text, UINT type);

@@ -355,7 +355,7 @@ BOOL CGlowFurnaceDoc::KeepLoadablePictures(CStringArray& files)
         }
     }
     if (!refused.empty())
-        AfxMessageBox(FileProblemsText(refused), MB_OK | MB_ICONEXCLAMATION);
+        AskDocumentMessage(FileProblemsText(refused), MB_OK | MB_ICONEXCLAMATION);
     files.Copy(kept);
     return files.GetSize() > 0;
 }

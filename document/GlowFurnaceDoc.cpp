@@ -12,7 +12,6 @@
 #include "platform/files/Profile.h"
 #include "platform/imagelib/ImageLibFiles.h"
 #include "platform/ui/Dialog.h"
-#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/View.h"
@@ -113,7 +112,8 @@ void CGlowFurnaceDoc::ReportSaveLoadException(LPCTSTR path, const CException* e,
 {
     if (saving || !path || !*path)
     {
-        CDocument::ReportSaveLoadException(path, e, saving, promptId);
+        // The framework's own message, asked through the windows' table.
+        AskDocumentMessage(PromptText(promptId), MB_ICONEXCLAMATION);
         return;
     }
     FileProblem problem = CheckReadableFile(path);
@@ -126,7 +126,22 @@ void CGlowFurnaceDoc::ReportSaveLoadException(LPCTSTR path, const CException* e,
 
 void CGlowFurnaceDoc::ReportFileProblem(const CString& path, FileProblem problem)
 {
-    AfxMessageBox(FileProblemText(path, problem), MB_OK | MB_ICONEXCLAMATION);
+    AskDocumentMessage(FileProblemText(path, problem), MB_OK | MB_ICONEXCLAMATION);
+}
+
+BOOL CGlowFurnaceDoc::AskFileName(FileNameQuestion& question)
+{
+    if (m_pShell && !question.open)
+    {
+        if (question.filterIndex > 0)
+            return m_pShell->PromptExportFileName(question.title, question.filter, question.defExt,
+                                                  question.initialName, question.initialFolder, question.filterIndex,
+                                                  question.path);
+        return m_pShell->PromptSaveFileName(question.title, question.filter, question.defExt, question.initialName,
+                                            question.initialFolder, question.path);
+    }
+    const auto& ask = GetDocumentDialogs().askFileName;
+    return ask && ask(question);
 }
 
 BOOL CGlowFurnaceDoc::OpenCommandLineFile(const CString& path)
@@ -150,7 +165,7 @@ BOOL CGlowFurnaceDoc::SaveModified()
     if (m_pShell)
         answer = m_pShell->AskSaveChanges(name, dontRemind);
     else
-        answer = AfxMessageBox(CString(u"Current document: ") + name, MB_YESNOCANCEL | MB_ICONQUESTION);
+        answer = AskDocumentMessage(CString(u"Current document: ") + name, MB_YESNOCANCEL | MB_ICONQUESTION);
     if (dontRemind)
         m_bRemindToSave = 0; // for this run only
     switch (answer)
@@ -182,24 +197,15 @@ BOOL CGlowFurnaceDoc::DoSave(LPCTSTR path, BOOL replace)
         initial = WithoutExtension(gf::PathFileName(initial));
         if (initial.GetLength() > 260)
             initial = initial.Left(260);
-        const CString folder = GetProfileString(u"Document", u"outPath", u"");
-        const CString title(u"Save Project");
-        const CString filter(u"Glow-Furnace Project (*.flow)|*.flow||");
-        const CString defExt(u"*.flow");
-        if (m_pShell)
-        {
-            if (!m_pShell->PromptSaveFileName(title, filter, defExt, initial, folder, name))
-                return FALSE;
-        }
-        else
-        {
-            CFileDialog dialog(FALSE, defExt, initial, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, filter);
-            dialog.m_ofn.lpstrTitle = title;
-            dialog.m_ofn.lpstrInitialDir = folder;
-            if (dialog.DoModal() != IDOK)
-                return FALSE;
-            name = dialog.GetPathName();
-        }
+        FileNameQuestion question;
+        question.title = u"Save Project";
+        question.filter = u"Glow-Furnace Project (*.flow)|*.flow||";
+        question.defExt = u"*.flow";
+        question.initialName = initial;
+        question.initialFolder = GetProfileString(u"Document", u"outPath", u"");
+        if (!AskFileName(question))
+            return FALSE;
+        name = question.path;
         if (LowerTail(name, 4) != u"flow" && !gf::PathExtension(name).IsEmpty())
             name = WithoutExtension(name) + u".flow";
         WriteProfileString(u"Document", u"outPath", gf::PathFolder(name));

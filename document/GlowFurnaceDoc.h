@@ -62,6 +62,10 @@ public:
     void SetFrame(IDocFrame* frame) { m_pFrame = frame; }
     void SetShell(IDocShell* shell) { m_pShell = shell; }
     IDocFrame* GetFrame() const { return m_pFrame; }
+    // The document's file dialogs: a save dialog is the application's (its export
+    // form when a filter index is given), an open dialog and any dialog without an
+    // application the windows' table's; FALSE when cancelled.
+    BOOL AskFileName(FileNameQuestion& question);
 
     // Opens a path by what its name (and, for a name that says nothing, its
     // content) tells: virtual effect, exchange file, image, project.

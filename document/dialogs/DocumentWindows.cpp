@@ -9,12 +9,33 @@
 #include "document/dialogs/FurnacePlayer.h"
 #include "document/dialogs/VerboseAdd.h"
 #include "document/dialogs/VirtualDeviceDlg.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
 
 namespace gf::docdialogs
 {
 DocumentDialogs MakeDocumentWindows(const WindowSteps& steps)
 {
     DocumentDialogs dialogs;
+    // The document's boxes are the program's own (the themed box the controls install),
+    // their caption and owner found as for any other.
+    dialogs.showMessage = [](const CString& text, UINT type) { return AfxMessageBox(text, type); };
+    dialogs.askFileName = [](FileNameQuestion& question) -> BOOL
+    {
+        const DWORD flags = question.open ? OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER
+                                          : OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+        CFileDialog dialog(question.open ? TRUE : FALSE, question.defExt, question.initialName, flags,
+                           question.filter);
+        dialog.m_ofn.lpstrTitle = question.title;
+        dialog.m_ofn.lpstrInitialDir = question.initialFolder;
+        if (question.filterIndex > 0)
+            dialog.m_ofn.nFilterIndex = static_cast<DWORD>(question.filterIndex);
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        question.path = dialog.GetPathName();
+        question.filterIndex = static_cast<int>(dialog.m_ofn.nFilterIndex);
+        return TRUE;
+    };
     dialogs.askObjectCrumbs = [objectCrumbs = steps.objectCrumbs](CGlowFurnaceDoc& document, CString& addText) -> BOOL
     {
         CVerboseAdd dialog;

@@ -3,10 +3,11 @@
 // in whatever layout it has. Windows face names go through the drawing layer's
 // mapping (Fonts.h) and then Cairo's fontconfig matching.
 //
-// Glyphs up to kOutlineEm pixels high come from the glyph cache; larger ones, and all
-// glyphs drawn reduced, are filled as outlines, those outside the visible box left out,
-// so that a line zoomed far in costs what it shows.
+// A line the buffer cuts holds there the bytes of the line drawn whole, while costing
+// what it shows: Cairo's glyph cache would rasterise every glyph whole, tens of
+// megabytes each for text zoomed far in. Glyphs drawn reduced are filled as outlines.
 
+#include "platform/imagelib/GlyphCachePart.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/imagelib/LastError.h"
 
@@ -32,11 +33,6 @@ using gf::imagelib::Fail;
 namespace
 {
 thread_local double t_textTransparency = 1.0;
-
-// The font engine renders a whole glyph into an image of about em x em bytes, however
-// little of it shows, and the glyph cache keeps hundreds of such images, one set for
-// every size drawn: a line dragged through sizes zoomed in would hold gigabytes.
-constexpr double kOutlineEm = 1024;
 
 // Cairo makes image surfaces of up to 32767 pixels a side: wider boxes are drawn in
 // strips this wide, a multiple of 32 so that every strip's first byte is aligned.
@@ -272,53 +268,91 @@ void FillVisibleOutlines(cairo_t* cr, const std::string& text, double x, double 
     cairo_fill(cr);
 }
 
-// Large glyphs are filled as outlines tile by tile, each tile a fixed square of a grid
-// that starts at the rectangle's top left: the rasteriser's coverage of a pixel depends a
-// little on where its surface begins, and this way a plane drawn in parts (the rectangle
-// moved for each) is made of the very tiles of the whole plane. Every place is worked out
-// in whole pixels from the tile first, so that the numbers Cairo gets are the same too.
-constexpr LONG kOutlineTile = 512;
+// A line drawn in part takes at most this much memory for the rows of its widest strip
+// at a time, where Cairo fills its glyphs as paths.
+constexpr int kBandBytes = 16 << 20;
 
-LONG FloorDiv(LONG a, LONG b)
+// The point from which cairo_show_text sets the line in the strip of its box that begins
+// `x0` columns in, the box's top left being (0, 0): Cairo starts from the current point,
+// which it keeps in 24.8 fixed point.
+void StripStart(cairo_t* cr, const LineLayout& l, double ascent, int x0, double* x, double* y)
 {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
+    cairo_new_path(cr);
+    cairo_move_to(cr, l.originX - double(x0), ascent);
+    cairo_get_current_point(cr, x, y);
+    cairo_new_path(cr);
 }
 
-bool FillOutlineTiles(const FontSpec& face, const LineLayout& l, const RECT& rect, unsigned char* mask, int maskStride)
+// Draws the visible part of line `l` into `mask` (its first byte the part's top left) as
+// the line drawn whole gives it there. The whole line is drawn in strips of kStripWidth
+// columns, each a cairo_show_text of its own, so every strip the part meets is repeated
+// with the glyphs placed as in that strip. Up to Cairo's path scale the glyphs come from
+// its cache, reproduced by ShowGlyphsPart. Above it Cairo fills the glyphs' outlines, and
+// so does this, over bands of the strip's whole width: how Cairo's scan converter treats
+// a row depends on every edge in that row, which a band keeps as the whole box has it and
+// a cut across the columns would not. False when the glyphs cannot be reproduced; what
+// was drawn is then left for the caller to clear.
+bool DrawLinePart(const FontSpec& face, const TextContext& measure, const LineLayout& l, unsigned char* mask,
+                  int maskStride)
 {
     const RECT& v = l.visible;
-    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_A8, kOutlineTile, kOutlineTile);
-    if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS)
+    const int lineH = measure.LineHeight();
+    const int px0 = int(v.left - l.left), px1 = int(v.right - l.left);
+    const int py0 = int(v.top - l.top), py1 = int(v.bottom - l.top);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(measure.cr());
+    const bool paths = measure.Em() > gf::imagelib::kCairoPathScale;
+    for (int x0 = 0; x0 < l.lineW; x0 += kStripWidth)
     {
-        cairo_surface_destroy(tile);
-        return false;
-    }
-    unsigned char* data = cairo_image_surface_get_data(tile);
-    const int stride = cairo_image_surface_get_stride(tile);
-    {
-        TextContext draw(face, tile, true);
-        cairo_t* cr = draw.cr();
-        cairo_set_source_rgba(cr, 0, 0, 0, 1);
-        const LONG right = l.left - rect.left, down = l.top - rect.top; // the line in the grid
-        for (LONG ty = FloorDiv(v.top - rect.top, kOutlineTile); rect.top + ty * kOutlineTile < v.bottom; ++ty)
-            for (LONG tx = FloorDiv(v.left - rect.left, kOutlineTile); rect.left + tx * kOutlineTile < v.right; ++tx)
+        const int stripW = std::min(kStripWidth, l.lineW - x0);
+        const int from = std::max(px0, x0), to = std::min(px1, x0 + stripW);
+        if (from >= to)
+            continue;
+        double sx = 0, sy = 0;
+        StripStart(measure.cr(), l, measure.Ascent(), x0, &sx, &sy);
+        if (!paths)
+        {
+            cairo_glyph_t* glyphs = nullptr;
+            int count = 0;
+            if (cairo_scaled_font_text_to_glyphs(font, sx, sy, l.text.c_str(), int(l.text.size()), &glyphs, &count,
+                                                 nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+                return false;
+            const bool drawn = gf::imagelib::ShowGlyphsPart(font, glyphs, count, stripW, lineH, from - x0, py0,
+                                                            to - x0, py1, mask + (from - px0), maskStride);
+            cairo_glyph_free(glyphs);
+            if (!drawn)
+                return false;
+            continue;
+        }
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, stripW);
+        const int rows = std::clamp(kBandBytes / stride, 1, py1 - py0);
+        std::unique_ptr<unsigned char, decltype(&std::free)> band(
+            static_cast<unsigned char*>(gf::CallocBlock(size_t(rows), size_t(stride))), &std::free);
+        if (!band)
+            return false;
+        for (int b0 = py0; b0 < py1; b0 += rows)
+        {
+            const int b1 = std::min(py1, b0 + rows);
+            std::memset(band.get(), 0, size_t(stride) * (b1 - b0));
+            cairo_surface_t* surface =
+                cairo_image_surface_create_for_data(band.get(), CAIRO_FORMAT_A8, stripW, b1 - b0, stride);
+            if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
             {
-                const LONG x0 = rect.left + tx * kOutlineTile, y0 = rect.top + ty * kOutlineTile;
-                cairo_surface_flush(tile);
-                std::memset(data, 0, size_t(stride) * kOutlineTile);
-                cairo_surface_mark_dirty(tile);
-                FillVisibleOutlines(cr, l.text, double(right - tx * kOutlineTile) + l.originX,
-                                    double(down - ty * kOutlineTile) + draw.Ascent(), kOutlineTile, kOutlineTile,
-                                    face.smooth);
-                cairo_surface_flush(tile);
-                const LONG left = std::max(x0, v.left), top = std::max(y0, v.top);
-                const LONG width = std::min(x0 + kOutlineTile, v.right) - left;
-                for (LONG y = top; y < std::min(y0 + kOutlineTile, v.bottom); ++y)
-                    std::memcpy(mask + size_t(y - v.top) * maskStride + (left - v.left),
-                                data + size_t(y - y0) * stride + (left - x0), size_t(width));
+                cairo_surface_destroy(surface);
+                return false;
             }
+            {
+                TextContext draw(face, surface);
+                cairo_set_source_rgba(draw.cr(), 0, 0, 0, 1);
+                cairo_move_to(draw.cr(), sx, sy - b0);
+                cairo_show_text(draw.cr(), l.text.c_str());
+            }
+            cairo_surface_flush(surface);
+            cairo_surface_destroy(surface);
+            for (int y = b0; y < b1; ++y)
+                std::memcpy(mask + size_t(y - py0) * maskStride + (from - px0),
+                            band.get() + size_t(y - b0) * stride + (from - x0), size_t(to - from));
+        }
     }
-    cairo_surface_destroy(tile);
     return true;
 }
 
@@ -346,13 +380,16 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
             &std::free);
         if (!maskBytes)
             return false;
-        if (scale == 1.0 && measure.Em() >= kOutlineEm)
+        const bool cut = v.left > l.left || v.top > l.top || v.right < l.left + l.lineW ||
+                         v.bottom < l.top + measure.LineHeight();
+        bool drawn = false;
+        if (scale == 1.0 && cut && face.smooth)
         {
-            // Filled tile by tile into the block, which no one Cairo surface need span.
-            if (!FillOutlineTiles(face, l, rect, maskBytes.get(), maskStride))
-                return false;
+            drawn = DrawLinePart(face, measure, l, maskBytes.get(), maskStride);
+            if (!drawn)
+                std::memset(maskBytes.get(), 0, size_t(maskStride) * maskH);
         }
-        else
+        if (!drawn)
         {
             // A box wider than a Cairo surface is drawn in strips, each a surface over its
             // own columns of the block. Glyphs from the cache stand on whole pixels, so a

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Records what start-up calls outside itself; answers the save question without a dialog.
@@ -45,6 +46,16 @@ protected:
         CGlowFurnaceApp::StopImagingLibrary();
     }
 };
+
+// Starts `app` as the program starts, with these words after its name on the command line.
+inline bool StartAsTheProgram(RecordingApp& app, std::vector<std::string> words = {})
+{
+    std::vector<char*> argv{const_cast<char*>("glowfurnace")};
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    app.SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    return app.InitInstance();
+}
 
 class AppFixture : public ::testing::Test
 {
@@ -80,11 +91,7 @@ protected:
     RecordingApp& Start(std::vector<std::string> words = {})
     {
         app = std::make_unique<RecordingApp>();
-        std::vector<char*> argv{const_cast<char*>("glowfurnace")};
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        app->SetCommandLine(static_cast<int>(argv.size()), argv.data());
-        EXPECT_TRUE(app->InitInstance());
+        EXPECT_TRUE(StartAsTheProgram(*app, std::move(words)));
         return *app;
     }
     // Lets the preview runs that are due start, their timers fire and each run end.

@@ -90,10 +90,7 @@ TEST(ClipboardPictureOnScreen, AnotherProgramsPicturePastesAndTheMainImageGoesBa
     auto pump = [] { gf::testing::RunUntilIdle(); };
     {
         RecordingApp app;
-        char program[] = "glowfurnace";
-        char* argv[] = {program};
-        app.SetCommandLine(1, argv);
-        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(StartAsTheProgram(app));
         CMainFrame* frame = app.GetMainFrame();
         CGlowFurnaceDoc* doc = app.GetDocument();
         ASSERT_NE(doc, nullptr);

@@ -53,24 +53,33 @@ StateCmdUI UpdateThrough(CCmdTarget* target, UINT id)
 class DocumentCommandRouting : public AppFixture
 {
 protected:
-    // The application puts its own message box in place when it starts: the test's goes over it.
+    // The application puts its own message box in place when it starts: the test's goes over it,
+    // and answers the document's boxes in its table of windows.
     void AnswerMessageBoxes()
     {
-        oldHook = SetMessageBoxHook(
-            [this](const CString& text, UINT)
-            {
-                messages.push_back(text.ToUtf8());
-                return IDOK;
-            });
+        const auto answer = [this](const CString& text, UINT)
+        {
+            messages.push_back(text.ToUtf8());
+            return IDOK;
+        };
+        oldHook = SetMessageBoxHook(answer);
+        oldDialogs = GetDocumentDialogs();
+        DocumentDialogs dialogs = oldDialogs;
+        dialogs.showMessage = answer;
+        SetDocumentDialogs(dialogs);
         answering = true;
     }
     void TearDown() override
     {
         if (answering)
+        {
             SetMessageBoxHook(std::move(oldHook));
+            SetDocumentDialogs(oldDialogs);
+        }
         AppFixture::TearDown();
     }
     MessageBoxHook oldHook;
+    DocumentDialogs oldDialogs;
     bool answering = false;
     std::vector<std::string> messages;
 };

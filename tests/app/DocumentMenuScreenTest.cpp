@@ -160,10 +160,7 @@ TEST(DocumentMenuOnScreen, TheMainMenuShowsTheDocumentsRulesForALoadedPhoto)
     WriteProfileInt(u"Settings", u"WelcomeStart", 0);
     {
         RecordingApp app;
-        char program[] = "glowfurnace";
-        char* argv[] = {program};
-        app.SetCommandLine(1, argv);
-        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(StartAsTheProgram(app));
         CMainFrame* frame = app.GetMainFrame();
         CGlowFurnaceDoc* doc = app.GetDocument();
         ASSERT_NE(frame, nullptr);

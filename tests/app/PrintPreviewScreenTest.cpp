@@ -59,10 +59,7 @@ TEST(PrintPreviewOnScreen, OpensOverTheFrameZoomsAndCloses)
     gf::print::SessionChoice() = gf::print::Choice{};
     {
         RecordingApp app;
-        char program[] = "glowfurnace";
-        char* argv[] = {program};
-        app.SetCommandLine(1, argv);
-        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(StartAsTheProgram(app));
         CMainFrame* frame = app.GetMainFrame();
         ASSERT_NE(frame, nullptr);
         PumpAll();

@@ -10,6 +10,7 @@
 #include "platform/ui/Testing.h"
 #include "resources/DialogItems.h"
 #include "resources/Menus.h"
+#include "tests/support/ClipboardText.h"
 #include "tests/support/DrivenDialog.h"
 
 #include <cmath>
@@ -399,15 +400,7 @@ TEST_F(CrumbsDocTest, MarkerFieldsGoWithTheirRowAndStandAloneMarkersAreValues)
 
 namespace
 {
-std::u16string ClipboardText()
-{
-    if (!OpenClipboard(nullptr))
-        return u"(busy)";
-    const auto* text = static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT));
-    std::u16string got = text ? text : u"(none)";
-    CloseClipboard();
-    return got;
-}
+using gf::testing::ClipboardText;
 
 // A key with Ctrl or Shift held, as the user presses it.
 void Chord(UINT modifier, UINT key)

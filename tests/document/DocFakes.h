@@ -372,6 +372,7 @@ protected:
     EnvVar config;
     MessageBoxHook oldHook;
     std::vector<std::string> messages;
+    gf::testing::DocumentTableScope messageBoxes{gf::testing::ProgramMessageBoxes()};
     FakeFrame frame;
     FakeShell shell;
     FakeWorkspace workspace;

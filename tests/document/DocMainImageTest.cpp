@@ -213,8 +213,10 @@ TEST_F(DocMainImage, AFailedLoadLeavesTheImageThePathAndTheFlow)
         if (std::string(name) == "damaged.dng")
             std::filesystem::copy_file(dir.Utf8("damaged.png"), dir.Utf8(name));
         if (std::string(name) == "preview-only.dng")
+        {
             ASSERT_TRUE(KeepOnlyThePreview(std::string(GF_TEST_DATA) + "/raw_thumbnail/ok-jpeg-preview.dng",
                                            dir.Utf8(name)));
+        }
         messages.clear();
         EXPECT_FALSE(doc.LoadMainImage(dir / name, 0));
         ASSERT_EQ(messages.size(), 1u) << "said once, naming the file";

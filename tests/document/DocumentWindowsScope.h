@@ -34,4 +34,29 @@ public:
 private:
     DocumentDialogs m_before;
 };
+
+// A table of the test's own registered for one scope, in place of the program's.
+class DocumentTableScope
+{
+public:
+    explicit DocumentTableScope(const DocumentDialogs& table) : m_before(GetDocumentDialogs())
+    {
+        SetDocumentDialogs(table);
+    }
+    ~DocumentTableScope() { SetDocumentDialogs(m_before); }
+    DocumentTableScope(const DocumentTableScope&) = delete;
+    DocumentTableScope& operator=(const DocumentTableScope&) = delete;
+
+private:
+    DocumentDialogs m_before;
+};
+
+// The program's message boxes alone, which a test's message-box hook answers; the
+// document's other windows are left unset, that is cancelled.
+inline DocumentDialogs ProgramMessageBoxes()
+{
+    DocumentDialogs table;
+    table.showMessage = gf::docdialogs::MakeDocumentWindows().showMessage;
+    return table;
+}
 } // namespace gf::testing

@@ -113,6 +113,7 @@ protected:
     EnvVar config, data;
     MessageBoxHook oldHook;
     std::vector<std::string> messages;
+    gf::testing::DocumentTableScope messageBoxes{gf::testing::ProgramMessageBoxes()};
     QuickAccessFrame frame;
     FakeShell shell;
     std::unique_ptr<PsdDoc> doc;

@@ -262,11 +262,9 @@ TEST_F(RealProgramDialogs, CornerClicksReachTheControlUnderThePointer)
     // that land on it: it is let go by first (gone already, the wait ends at its deadline).
     m_desk.WaitForPopupToPass();
     EXPECT_FALSE(m_desk.HasState(main, "_NET_WM_STATE_MAXIMIZED_VERT"));
-    Rect client;
-    ASSERT_TRUE(m_desk.WaitFor([&] {
-        client = m_desk.ClientRect(main);
-        return std::abs(client.x - 0x50) <= 8 && std::abs(client.y - 0x3c) <= 8 && m_desk.ActiveWindow() == main;
-    })) << "the window is at " << client.x << ", " << client.y;
+    const std::optional<Rect> placed = WaitForMainWindowAtItsPlace(main);
+    ASSERT_TRUE(placed);
+    const Rect client = *placed;
     const Point c{client.x, client.y};
     // The photo named on the command line shows in the preview; the export and the batch
     // want it.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -70,6 +71,21 @@ protected:
     {
         if (const char* dir = std::getenv("GF_E2E_SHOTS"); dir && *dir)
             m_desk.Screenshot(std::string(dir) + "/" + name + ".png");
+    }
+
+    // Waits until the main window's client area stands at the saved place and the window is
+    // active; gives its client rectangle, or nothing where it never does.
+    std::optional<Rect> WaitForMainWindowAtItsPlace(X11Window main)
+    {
+        Rect client;
+        const bool placed = m_desk.WaitFor([&] {
+            client = m_desk.ClientRect(main);
+            return std::abs(client.x - 0x50) <= 8 && std::abs(client.y - 0x3c) <= 8 && m_desk.ActiveWindow() == main;
+        });
+        EXPECT_TRUE(placed) << "the window is at " << client.x << ", " << client.y;
+        if (!placed)
+            return std::nullopt;
+        return client;
     }
 
     TempDir m_dir;

@@ -620,11 +620,9 @@ TEST_F(RealProgram, ContextMenusOfThePreviewHalvesAndOfAnOpenGroup)
     ASSERT_NE(main, 0u) << "the main window did not appear";
     EXPECT_TRUE(splashFirst) << "the splash screen came after the main window";
     m_desk.WaitForPopupToPass();
-    Rect client;
-    ASSERT_TRUE(m_desk.WaitFor([&] {
-        client = m_desk.ClientRect(main);
-        return std::abs(client.x - 0x50) <= 8 && std::abs(client.y - 0x3c) <= 8 && m_desk.ActiveWindow() == main;
-    })) << "the window is at " << client.x << ", " << client.y;
+    const std::optional<Rect> placed = WaitForMainWindowAtItsPlace(main);
+    ASSERT_TRUE(placed);
+    const Rect client = *placed;
     const Point c{client.x, client.y};
     // Clicks where the main window shows, once nothing lies over it there.
     auto click = [&](Point p, unsigned int button) {
@@ -825,11 +823,9 @@ TEST_F(RealProgram, DrawTextZoomedFarInTakesAFontSizeDrag)
     const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
     ASSERT_NE(main, 0u) << "the main window did not appear";
     m_desk.WaitForPopupToPass();
-    Rect client;
-    ASSERT_TRUE(m_desk.WaitFor([&] {
-        client = m_desk.ClientRect(main);
-        return std::abs(client.x - 0x50) <= 8 && std::abs(client.y - 0x3c) <= 8 && m_desk.ActiveWindow() == main;
-    })) << "the window is at " << client.x << ", " << client.y;
+    const std::optional<Rect> placed = WaitForMainWindowAtItsPlace(main);
+    ASSERT_TRUE(placed);
+    const Rect client = *placed;
     const Point c{client.x, client.y};
     // The preview's left half (the selected object's output), and the navigator above the
     // objects panel, which shows the whole picture.

@@ -90,34 +90,41 @@ TEST(Paths, XdgFoldersFollowTheEnvironment)
     }
 }
 
-TEST(Paths, DocumentsFolderFallsBackToDocumentsInHome)
+// A home and a configuration folder of the test's own, as the user folders are looked up in.
+class UserFolders : public ::testing::Test
 {
+protected:
     TempDir dir;
-    EnvVar home("HOME", dir.Path());
-    EnvVar config("XDG_CONFIG_HOME", dir.Path() + "/cfg");
+    EnvVar home{"HOME", dir.Path()};
+    EnvVar config{"XDG_CONFIG_HOME", dir.Path() + "/cfg"};
+};
+
+// The folders the user's configuration names are asked of xdg-user-dir.
+class UserDirsFile : public UserFolders
+{
+protected:
+    void SetUp() override
+    {
+        if (::access("/usr/bin/xdg-user-dir", X_OK) != 0)
+            GTEST_SKIP() << "xdg-user-dir is not installed";
+    }
+};
+
+TEST_F(UserFolders, DocumentsFolderFallsBackToDocumentsInHome)
+{
     // Nothing configured: ~/Documents.
     EXPECT_EQ(GetDocumentsFolder(), dir / "Documents");
 }
 
-TEST(Paths, DocumentsFolderFromUserDirs)
+TEST_F(UserDirsFile, DocumentsFolderFromUserDirs)
 {
-    if (::access("/usr/bin/xdg-user-dir", X_OK) != 0)
-        GTEST_SKIP() << "xdg-user-dir is not installed";
-    TempDir dir;
-    EnvVar home("HOME", dir.Path());
-    EnvVar config("XDG_CONFIG_HOME", dir.Path() + "/cfg");
     ASSERT_TRUE(CreateFolders(dir / "cfg"));
     std::ofstream(dir.Utf8("cfg/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     EXPECT_EQ(GetDocumentsFolder(), dir / "Dokumente");
 }
 
-TEST(Paths, DocumentsFolderFollowsItsOwnVariable)
+TEST_F(UserDirsFile, DocumentsFolderFollowsItsOwnVariable)
 {
-    if (::access("/usr/bin/xdg-user-dir", X_OK) != 0)
-        GTEST_SKIP() << "xdg-user-dir is not installed";
-    TempDir dir;
-    EnvVar home("HOME", dir.Path());
-    EnvVar config("XDG_CONFIG_HOME", dir.Path() + "/cfg");
     EXPECT_EQ(GetDocumentsFolder(), dir / "Documents");
     // The same home and configuration, but the folder named by the environment: the
     // answer asked before must not stand for it.
@@ -125,13 +132,8 @@ TEST(Paths, DocumentsFolderFollowsItsOwnVariable)
     EXPECT_EQ(GetDocumentsFolder(), dir / "Papers");
 }
 
-TEST(Paths, UserFolderFromUserDirsEmptyWhenItIsHome)
+TEST_F(UserDirsFile, UserFolderFromUserDirsEmptyWhenItIsHome)
 {
-    if (::access("/usr/bin/xdg-user-dir", X_OK) != 0)
-        GTEST_SKIP() << "xdg-user-dir is not installed";
-    TempDir dir;
-    EnvVar home("HOME", dir.Path());
-    EnvVar config("XDG_CONFIG_HOME", dir.Path() + "/cfg");
     ASSERT_TRUE(CreateFolders(dir / "cfg"));
     std::ofstream(dir.Utf8("cfg/user-dirs.dirs")) << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
                                                   << "XDG_MUSIC_DIR=\"$HOME/\"\n";

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -232,8 +236,8 @@ TEST(ImageLibText, APlaneDrawnInPartsHasTheBytesOfTheWholePlane)
 {
     // A line centred in a large rectangle is drawn whole, then part by part, each part's
     // plane given the rectangle moved by its top left: every part must hold the whole
-    // plane's bytes there. Small glyphs come from the glyph cache, large ones are filled
-    // as outlines; both, and a line of many glyphs most of which lie outside every part.
+    // plane's bytes there. Small and large glyphs, and a line of many glyphs most of
+    // which lie outside every part.
     struct Case
     {
         int em;
@@ -272,6 +276,109 @@ TEST(ImageLibText, APlaneDrawnInPartsHasTheBytesOfTheWholePlane)
             for (int y = 0; y < ph; ++y)
                 ASSERT_EQ(std::memcmp(&part[size_t(y) * pw], &whole[size_t(p.top + y) * W + p.left], pw), 0)
                     << "part " << p.left << "," << p.top << " row " << y;
+        }
+    }
+}
+
+namespace
+{
+// The line as cairo_show_text draws it over a zeroed A8 surface of w x h pixels, the
+// line's box: set at the box's left edge (less any ink left of its origin) on the
+// ascent, in grey antialiasing with unhinted metrics, as the library sets its fonts.
+// The surface's rows are `stride` bytes apart in `plane`.
+void CairoLine(const char* family, bool bold, bool italic, int em, const char* text, int w, int h, int stride,
+               std::vector<BYTE>& plane)
+{
+    plane.assign(size_t(stride) * h, 0);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(plane.data(), CAIRO_FORMAT_A8, w, h, stride);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, family, italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    cairo_set_font_size(cr, em);
+    cairo_font_extents_t font;
+    cairo_font_extents(cr, &font);
+    cairo_text_extents_t ink;
+    cairo_text_extents(cr, text, &ink);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_move_to(cr, -std::min(0.0, ink.x_bearing), font.ascent);
+    cairo_show_text(cr, text);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+LOGFONTW FaceFont(int em, bool bold, bool italic)
+{
+    LOGFONTW f = Font(-em, u"Liberation Sans", bold ? 700 : 400);
+    f.lfItalic = italic ? 1 : 0;
+    return f;
+}
+} // namespace
+
+TEST(ImageLibText, CutLinesHoldTheBytesCairoDrawsForTheWholeLine)
+{
+    // A line drawn whole into its own box gives the bytes of cairo_show_text; drawn into a
+    // plane that shows a part of it (its rectangle moved by the part's top left), every
+    // byte of the part is the whole line's. Sizes from 197 to 12000, on both sides of
+    // where Cairo turns from its glyph cache to filling paths (above 10240); sizes whose
+    // scale Cairo turns into a transform a 65536th short of one (197, 3098, 9104);
+    // regular, bold and italic faces; glyphs whose boxes overlap (italic f, j) and
+    // straight-edged ones Cairo fills as boxes.
+    struct Case
+    {
+        int em;
+        const char* text;
+        bool bold, italic;
+    };
+    const Case cases[] = {
+        {200, "WAVE glow fj", false, false}, {197, "WAVE glow fj", true, false}, {200, "ffj Wave", false, true},
+        {1023, "MWg", false, false},         {1024, "MWg", false, false},        {1024, "ffj", true, true},
+        {3098, "Wfj", false, true},          {9104, "l", false, true},           {10240, "l.", false, false},
+        {10241, "l.", false, false},         {12000, "o", false, false},         {12000, "I", true, false},
+    };
+    std::vector<BYTE> cairo, whole;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.em << " " << c.text << (c.bold ? " bold" : "") << (c.italic ? " italic" : ""));
+        const LOGFONTW f = FaceFont(c.em, c.bold, c.italic);
+        int W = 0, H = 0;
+        const RECT big{0, 0, 1000000, 1000000};
+        ASSERT_TRUE(_is5_GetTextLineSize2(c.text, &f, &big, 32, 4, &W, &H));
+        // Both planes with the rows of a Cairo surface of the line's box.
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, W);
+        CairoLine("Liberation Sans", c.bold, c.italic, c.em, c.text, W, H, stride, cairo);
+        long long ink = 0;
+        for (BYTE v : cairo)
+            ink += v;
+        ASSERT_GT(ink, 255LL * W * H / 40) << "the line is drawn";
+        const std::u16string text(c.text, c.text + std::strlen(c.text));
+        if (c.em < 9000) // drawing whole glyphs that large takes seconds
+        {
+            whole.assign(cairo.size(), 0);
+            const RECT box{0, 0, W, H};
+            ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(whole.data(), W, H, stride, text.c_str(), &f, 2, &box, 32));
+            ASSERT_TRUE(whole == cairo) << "the line drawn whole";
+        }
+        // Parts against each side of the box and in its middle, a column and a pixel.
+        const int w = std::min(W / 3, 640), h = std::min(H / 3, 480);
+        const RECT parts[] = {{0, H / 3, w, H / 3 + h},          {W - w, H / 2, W, H / 2 + h},
+                              {W / 3, 0, W / 3 + w, h},          {W / 2 - w / 2, H - h, W / 2 + w - w / 2, H},
+                              {W / 3, H / 3, W / 3 + w, H / 3 + h}, {W / 5, 0, W / 5 + 1, H},
+                              {W / 2, H / 2, W / 2 + 1, H / 2 + 1}};
+        for (const RECT& p : parts)
+        {
+            const int pw = p.right - p.left, ph = p.bottom - p.top;
+            std::vector<BYTE> part(size_t(pw) * ph, 0);
+            const RECT moved{-p.left, -p.top, W - p.left, H - p.top};
+            ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(part.data(), pw, ph, pw, text.c_str(), &f, 2, &moved, 32));
+            for (int y = 0; y < ph; ++y)
+                ASSERT_EQ(std::memcmp(&part[size_t(y) * pw], &cairo[size_t(p.top + y) * stride + p.left], pw), 0)
+                    << "part " << p.left << "," << p.top << " " << pw << "x" << ph << " row " << y;
         }
     }
 }
@@ -319,9 +426,10 @@ TEST(ImageLibText, AReducedPlaneHoldsTheCoverageOfItsCells)
 
 TEST(ImageLibText, LinesWiderThanACairoSurfaceAreDrawn)
 {
-    // A line over 32767 pixels wide (the widest surface Cairo makes), from the glyph cache
-    // and as outlines, drawn into a few rows across its middle: drawn at all, and drawn
-    // alike whole and in two halves.
+    // A line over 32767 pixels wide (the widest surface Cairo makes), of glyphs 900 and
+    // 1100 pixels high, drawn into a few rows across its middle: drawn at all, drawn alike
+    // whole and in two halves, and as the line drawn whole has those rows (Cairo draws it
+    // in strips, each placing and combining its glyphs on its own).
     for (int em : {900, 1100})
     {
         SCOPED_TRACE(em);
@@ -339,6 +447,12 @@ TEST(ImageLibText, LinesWiderThanACairoSurfaceAreDrawn)
         for (BYTE v : whole)
             covered += v == 255;
         EXPECT_GT(covered, W / 20) << "the line is drawn";
+        {
+            std::vector<BYTE> all(size_t(W) * H, 0);
+            const RECT box{0, 0, W, H};
+            ASSERT_TRUE(_is5_DrawSmoothTextOnGrey(all.data(), W, H, W, text.c_str(), &f, 2, &box, 37));
+            ASSERT_EQ(std::memcmp(whole.data(), &all[size_t(top) * W], whole.size()), 0) << "rows of the whole line";
+        }
         for (const int left : {0, W / 2 + 13})
         {
             const int w = left == 0 ? W / 2 + 13 : W - left;

@@ -362,7 +362,9 @@ TEST(RecursiveGaussian, AReducedPlaneIsBlurredAsTheLargeOne)
             }
         EXPECT_LE(most, 1) << "sigma / f below: " << naiveMost;
         if (c.sigma >= 400)
+        {
             EXPECT_GT(naiveMost, 10) << "the case does not show the recursion's own response";
+        }
     }
 }
 

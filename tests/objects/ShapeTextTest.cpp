@@ -467,7 +467,7 @@ TEST(DrawText, PlanesCutToTheOutputGiveTheBytesOfTheWholeLine)
         {walk, {.s = 2.25, .left = 900, .top = 560, .w = 300, .h = 300}},  // the lower edge of the line
         {walk, {.s = 2.25, .left = 0, .top = 400, .w = 250, .h = 250}},    // the picture's left edge
         {walk, {.s = 2.25, .left = 700, .top = 0, .w = 300, .h = 150}},    // above the line: untouched
-        {wide, {.s = 4.5, .left = 1200, .top = 900, .w = 400, .h = 300}},  // glyphs filled as outlines
+        {wide, {.s = 4.5, .left = 1200, .top = 900, .w = 400, .h = 300}},  // glyphs 1080 pixels high
         {hard, {.s = 4.5, .left = 1400, .top = 950, .w = 250, .h = 350}},  // bold, italic, widest shadow
         {faint, {.s = 4.5, .left = 1600, .top = 1000, .w = 300, .h = 300}}, // opacity below 1
         {word, {.s = 4, .left = 1400, .top = 850, .w = 400, .h = 300}},    // small text at 400 %
@@ -486,7 +486,9 @@ TEST(DrawText, PlanesCutToTheOutputGiveTheBytesOfTheWholeLine)
         const Difference d = Compare(text->m_bmpOutput, expected);
         EXPECT_EQ(d.most, 0) << d.bytes << " bytes differ, most at " << d.x << "," << d.y;
         if (text->m_Glyphs.IsValid())
+        {
             EXPECT_LE(Pixels(text->m_Glyphs), 4LL * c.run.w * c.run.h + CGraphDrawText::s_nPlanePixels);
+        }
     }
     EXPECT_GT(Compare(text->m_bmpOutput, input).bytes, 1000) << "the last region shows text";
 }
@@ -594,7 +596,7 @@ TEST(DrawText, ShadowsOfPlanesOverTheBudgetStayWithinALevel)
         {walk, {.s = 2.25, .left = 800, .top = 380, .w = 300, .h = 400}, 1200000, false},
         {walk, {.s = 2.25, .left = 900, .top = 560, .w = 300, .h = 300}, 800000, false},
         {soft, {.s = 1.5, .left = 600, .top = 290, .w = 300, .h = 200}, 300000, false},
-        // Glyphs filled as outlines (1080 pixels), cut, and reduced 2 to 11 times.
+        // Glyphs 1080 pixels high, cut, and reduced 2 to 11 times.
         {wide, {.s = 4.5, .left = 1200, .top = 900, .w = 400, .h = 300}, 4000000, false},
         {wide, {.s = 4.5, .left = 1200, .top = 900, .w = 400, .h = 300}, 0, true},
         {wide, {.s = 4.5, .left = 1400, .top = 950, .w = 150, .h = 150}, 0, true},

@@ -1,4 +1,5 @@
 #include "ProbeWindow.h"
+#include "tests/support/ClipboardText.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -359,16 +360,7 @@ TEST_F(Edit, AClickHeldBackByTheDesktopStillGoesBeforeTheKeysTypedAfterIt)
     EXPECT_NE(TextOf(first).find(u'd'), std::u16string::npos) << "the key went to the box it was typed in";
     EXPECT_EQ(TextOf(second), u"abc");
 }
-// The clipboard's text, or "(none)" when it holds none.
-std::u16string ClipboardText()
-{
-    if (!OpenClipboard(nullptr))
-        return u"(busy)";
-    const auto* text = static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT));
-    std::u16string got = text ? text : u"(none)";
-    CloseClipboard();
-    return got;
-}
+using gf::testing::ClipboardText;
 
 void PutOnClipboard(const std::u16string& text)
 {

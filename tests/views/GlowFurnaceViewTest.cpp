@@ -357,16 +357,17 @@ TEST_F(PreviewViewFiles, ADropTakesImagesOnlyAndMarksTheDocumentOnlyThen)
 TEST_F(PreviewViewFiles, ABadPictureDroppedIsToldAndMarksNothing)
 {
     std::vector<std::string> told;
-    auto old = SetMessageBoxHook([&](const CString& text, UINT) {
-        told.push_back(text.ToUtf8());
-        return IDOK;
-    });
-    view->SendMessage(WM_INITIALUPDATE);
-    std::ofstream(dir / "broken.png") << "not a picture";
-    const std::u16string broken = CString::FromUtf8((dir / "broken.png").string()).GetString();
-    ASSERT_TRUE(gf::ui::DropFiles(frame, POINT{100, 100}, {broken}));
-    gf::testing::RunUntilIdle();
-    SetMessageBoxHook(std::move(old));
+    {
+        const DocumentAnswers answers([&](const CString& text, UINT) {
+            told.push_back(text.ToUtf8());
+            return IDOK;
+        });
+        view->SendMessage(WM_INITIALUPDATE);
+        std::ofstream(dir / "broken.png") << "not a picture";
+        const std::u16string broken = CString::FromUtf8((dir / "broken.png").string()).GetString();
+        ASSERT_TRUE(gf::ui::DropFiles(frame, POINT{100, 100}, {broken}));
+        gf::testing::RunUntilIdle();
+    }
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].rfind("Cannot open broken.png\n", 0), 0u) << told[0];
     EXPECT_FALSE(doc.IsModified());

@@ -5,6 +5,8 @@
 
 #include "platform/base/String.h"
 
+#include <functional>
+
 struct NullDocFrame : IDocFrame
 {
     void SetDocument(CGlowFurnaceDoc*) override {}
@@ -21,4 +23,24 @@ struct NullDocFrame : IDocFrame
     void SetTabValue(int, int) override {}
     void SetPanelSearchText(const CString&, int) override {}
     void ShowHelp(const CString&, const CString&, const CString&, int) override {}
+};
+
+// The document's message boxes answered by the test for one scope; its other
+// windows stay as they were.
+class DocumentAnswers
+{
+public:
+    explicit DocumentAnswers(std::function<int(const CString& text, UINT type)> answer)
+        : m_before(GetDocumentDialogs())
+    {
+        DocumentDialogs dialogs = m_before;
+        dialogs.showMessage = std::move(answer);
+        SetDocumentDialogs(dialogs);
+    }
+    ~DocumentAnswers() { SetDocumentDialogs(m_before); }
+    DocumentAnswers(const DocumentAnswers&) = delete;
+    DocumentAnswers& operator=(const DocumentAnswers&) = delete;
+
+private:
+    DocumentDialogs m_before;
 };

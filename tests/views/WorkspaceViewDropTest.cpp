@@ -65,7 +65,7 @@ TEST_F(WorkspaceView, ImagesDroppedOnEmptyWorkspaceBecomeImageObjectsInARow)
 TEST_F(WorkspaceView, BadPicturesDroppedOnTheWorkspaceAreToldAndAddNothing)
 {
     std::vector<std::string> told;
-    SetMessageBoxHook([&](const CString& text, UINT) {
+    const DocumentAnswers answers([&](const CString& text, UINT) {
         told.push_back(Utf8(text));
         return IDOK;
     });
