@@ -4,6 +4,7 @@
 
 #include "flow/GraphNode.h"
 #include "imaging/QuickBitmap.h"
+#include "platform/base/LargeBlocks.h"
 #include "platform/base/Parallel.h"
 #include "platform/base/Types.h"
 
@@ -17,11 +18,23 @@ namespace bench
 {
 constexpr int kPhotoWidth = 6000, kPhotoHeight = 4000;
 
+// A zeroed buffer of `bytes` on huge pages where the system offers them, as the program's
+// images lie (AllocImageBlock): a kernel timed on small pages would also be timed on the
+// misses of the address translation that the program does not have.
+inline std::vector<BYTE> ImageBuffer(size_t bytes)
+{
+    std::vector<BYTE> v;
+    v.reserve(bytes);
+    gf::AdviseHugePages(v.data(), bytes);
+    v.resize(bytes);
+    return v;
+}
+
 inline const std::vector<BYTE>& Photo()
 {
     static const std::vector<BYTE> pixels = []
     {
-        std::vector<BYTE> v(size_t(kPhotoWidth) * kPhotoHeight * 4);
+        std::vector<BYTE> v = ImageBuffer(size_t(kPhotoWidth) * kPhotoHeight * 4);
         std::mt19937 rng(42);
         for (int y = 0; y < kPhotoHeight; ++y)
             for (int x = 0; x < kPhotoWidth; ++x)
@@ -44,7 +57,7 @@ inline const std::vector<BYTE>& PhotoBgr()
     static const std::vector<BYTE> pixels = []
     {
         const std::vector<BYTE>& bgra = Photo();
-        std::vector<BYTE> v(size_t(kPhotoWidth) * kPhotoHeight * 3);
+        std::vector<BYTE> v = ImageBuffer(size_t(kPhotoWidth) * kPhotoHeight * 3);
         for (size_t i = 0, n = size_t(kPhotoWidth) * kPhotoHeight; i < n; ++i)
             for (int c = 0; c < 3; ++c)
                 v[i * 3 + c] = bgra[i * 4 + c];

@@ -23,7 +23,7 @@ using bench::Photo;
 void BM_GaussianBlurBuffer(benchmark::State& state)
 {
     const double radius = static_cast<double>(state.range(0)) * std::sqrt(2 * std::log(255.0)) - 1;
-    std::vector<BYTE> work(Photo().size());
+    std::vector<BYTE> work = bench::ImageBuffer(Photo().size());
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -42,7 +42,7 @@ void BM_GaussianBlurThreads(benchmark::State& state)
 {
     const bool serial = state.range(0) == 0;
     const double radius = 10.0 * std::sqrt(2 * std::log(255.0)) - 1;
-    std::vector<BYTE> work(Photo().size());
+    std::vector<BYTE> work = bench::ImageBuffer(Photo().size());
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -62,7 +62,7 @@ BENCHMARK(BM_GaussianBlurThreads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 
 void BM_RecursiveGaussianBGRA(benchmark::State& state)
 {
-    std::vector<BYTE> work(Photo().size());
+    std::vector<BYTE> work = bench::ImageBuffer(Photo().size());
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -78,7 +78,7 @@ BENCHMARK(BM_RecursiveGaussianBGRA)->Arg(5)->Arg(25)->Unit(benchmark::kMilliseco
 void BM_StackBlurBGRA(benchmark::State& state)
 {
     const unsigned radius = static_cast<unsigned>(state.range(0));
-    std::vector<BYTE> work(Photo().size());
+    std::vector<BYTE> work = bench::ImageBuffer(Photo().size());
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -114,8 +114,9 @@ void BM_StackBlurLayouts(benchmark::State& state)
 {
     const int bpp = static_cast<int>(state.range(0));
     const size_t bytes = static_cast<size_t>(kWidth) * kHeight * bpp;
-    const std::vector<BYTE> source(Photo().begin(), Photo().begin() + static_cast<std::ptrdiff_t>(bytes));
-    std::vector<BYTE> work(bytes);
+    std::vector<BYTE> source = bench::ImageBuffer(bytes);
+    std::memcpy(source.data(), Photo().data(), bytes);
+    std::vector<BYTE> work = bench::ImageBuffer(bytes);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -132,7 +133,7 @@ BENCHMARK(BM_StackBlurLayouts)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->U
 
 void BM_UnsharpMaskBuffer(benchmark::State& state)
 {
-    std::vector<BYTE> dst(Photo().size());
+    std::vector<BYTE> dst = bench::ImageBuffer(Photo().size());
     for (auto _ : state)
     {
         UnsharpMaskBuffer(Photo().data(), dst.data(), kWidth, kHeight, 5.0, 0.8, 2, 4);
@@ -145,8 +146,9 @@ BENCHMARK(BM_UnsharpMaskBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_UnsharpMaskBufferRGB(benchmark::State& state)
 {
     const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 3;
-    const std::vector<BYTE> source(Photo().begin(), Photo().begin() + static_cast<std::ptrdiff_t>(bytes));
-    std::vector<BYTE> dst(bytes);
+    std::vector<BYTE> source = bench::ImageBuffer(bytes);
+    std::memcpy(source.data(), Photo().data(), bytes);
+    std::vector<BYTE> dst = bench::ImageBuffer(bytes);
     for (auto _ : state)
     {
         UnsharpMaskBuffer(source.data(), dst.data(), kWidth, kHeight, 5.0, 0.8, 2, 3);
@@ -158,7 +160,7 @@ BENCHMARK(BM_UnsharpMaskBufferRGB)->Unit(benchmark::kMillisecond)->UseRealTime()
 // The same mask on this thread alone (argument 0) and on every thread the pool allows (1).
 void BM_UnsharpMaskBufferThreads(benchmark::State& state)
 {
-    std::vector<BYTE> dst(Photo().size());
+    std::vector<BYTE> dst = bench::ImageBuffer(Photo().size());
     bench::TimeLoop(state, state.range(0) == 0, size_t(kWidth) * kHeight,
                     [&]
                     {
@@ -170,7 +172,7 @@ BENCHMARK(BM_UnsharpMaskBufferThreads)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 void SharpenPhoto(benchmark::State& state, int strength)
 {
-    std::vector<BYTE> work(Photo().size());
+    std::vector<BYTE> work = bench::ImageBuffer(Photo().size());
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -202,7 +204,7 @@ BENCHMARK(BM_SharpenBufferStrength)
 
 void BM_GaussianBlurSmallRadius(benchmark::State& state)
 {
-    std::vector<BYTE> work(Photo().size());
+    std::vector<BYTE> work = bench::ImageBuffer(Photo().size());
     for (auto _ : state)
     {
         state.PauseTiming();

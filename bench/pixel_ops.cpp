@@ -45,7 +45,7 @@ void BM_Median(benchmark::State& state)
 {
     const int window = int(state.range(1)), bpp = int(state.range(2));
     const std::vector<BYTE>& src = Pixels(bpp);
-    std::vector<BYTE> dst(src.size());
+    std::vector<BYTE> dst = bench::ImageBuffer(src.size());
     Timed(state,
           [&]
           {
@@ -64,7 +64,7 @@ BENCHMARK(BM_Median)
 void BM_MedianBesideBusyThread(benchmark::State& state)
 {
     const std::vector<BYTE>& src = Pixels(3);
-    std::vector<BYTE> dst(src.size());
+    std::vector<BYTE> dst = bench::ImageBuffer(src.size());
     std::atomic<bool> stop{false};
     std::thread busy(
         [&]
@@ -90,7 +90,7 @@ void BM_Sharpen3(benchmark::State& state)
 {
     const int bpp = int(state.range(1));
     const std::vector<BYTE>& src = Pixels(bpp);
-    std::vector<BYTE> dst(src.size());
+    std::vector<BYTE> dst = bench::ImageBuffer(src.size());
     Timed(state,
           [&]
           {
@@ -106,7 +106,7 @@ void BM_GreyValues(benchmark::State& state)
 {
     const int bpp = int(state.range(1));
     const std::vector<BYTE>& src = Pixels(bpp);
-    std::vector<BYTE> dst(size_t(kWidth) * kHeight);
+    std::vector<BYTE> dst = bench::ImageBuffer(size_t(kWidth) * kHeight);
     Timed(state,
           [&]
           {
@@ -120,7 +120,7 @@ BENCHMARK(BM_GreyValues)->ArgsProduct({{1, 0}, {3, 4}})->Unit(benchmark::kMillis
 void BM_HueSaturation(benchmark::State& state)
 {
     const int bpp = int(state.range(1));
-    std::vector<BYTE> work(Pixels(bpp).size());
+    std::vector<BYTE> work = bench::ImageBuffer(Pixels(bpp).size());
     CLUTfunc lut;
     const bool serial = state.range(0) == 1;
     for (auto _ : state)
@@ -145,7 +145,7 @@ BENCHMARK(BM_HueSaturation)->ArgsProduct({{1, 0}, {4, 3}})->Unit(benchmark::kMil
 void BM_ToRGB24(benchmark::State& state)
 {
     CQuickBitmap& photo = bench::PhotoAsBitmap();
-    std::vector<BYTE> rgb(size_t(kWidth) * kHeight * 3);
+    std::vector<BYTE> rgb = bench::ImageBuffer(size_t(kWidth) * kHeight * 3);
     gf::SetAvx512LanesForTesting(state.range(1) != 0);
     Timed(state, [&] { photo.ToRGB24(rgb.data(), kWidth, kHeight); });
     gf::SetAvx512LanesForTesting(true);

@@ -357,7 +357,7 @@ bool ShortKernelBlur(const BYTE* source, BYTE* pixels, int width, int height, do
         source = copy.data();
     }
     const int R = std::max(ky.reach, 0);
-    gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
+    gf::ParallelFor(height, gf::SlicesFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height)),
                     [&](long long y0, long long y1)
                     {
                         std::vector<BYTE> columns(ky.reach >= 0 && kx.reach >= 0 ? rowBytes : 0);
@@ -419,7 +419,8 @@ bool GaussianBlurBuffer(const BYTE* src, BYTE* dst, int width, int height, doubl
     if (gf::gauss::lanes::BlurInto(src, dst, width, height, radiusX, radiusY, bytesPerPixel, finish) || !keepAlpha)
         return true;
     const size_t pixels = static_cast<size_t>(width) * height;
-    gf::ParallelFor(static_cast<long long>(pixels), gf::algo::ThreadsFor(static_cast<long long>(pixels) * 4),
+    gf::ParallelFor(static_cast<long long>(pixels),
+                    gf::SlicesFor(static_cast<long long>(pixels), gf::algo::ThreadsFor(static_cast<long long>(pixels) * 4)),
                     [&](size_t p0, size_t p1)
                     {
                         for (size_t p = p0; p < p1; ++p)

@@ -59,10 +59,12 @@ size_t CheckedBytes32(int w, int h)
 }
 
 // Runs fn(first, last) over [0, n) bytes in slices on the pool when n is large: one core
-// alone does not reach the memory's bandwidth.
+// alone does not reach the memory's bandwidth. A few slices a thread, claimed as threads
+// come free, so that a thread without its core holds the copy up by one short slice.
 template <class Fn> void InSlices(size_t n, Fn&& fn)
 {
-    gf::ParallelFor((long long)n, gf::ThreadsFor((double)n, (double)(8 << 20)),
+    const long long count = static_cast<long long>(n);
+    gf::ParallelFor(count, gf::SlicesFor(count, gf::ThreadsFor((double)n, (double)(8 << 20)), 1 << 20),
                     [&](long long first, long long last) { fn((size_t)first, (size_t)last); });
 }
 
@@ -850,7 +852,8 @@ bool AllOpaque(const BYTE* bytes, size_t pixels)
     constexpr size_t kChunk = size_t(1) << 16;
     const long long chunks = static_cast<long long>((pixels + kChunk - 1) / kChunk);
     std::atomic<bool> opaque{true};
-    gf::ParallelFor(chunks, gf::ThreadsFor(static_cast<double>(pixels) * 4, static_cast<double>(8 << 20)),
+    gf::ParallelFor(chunks,
+                    gf::SlicesFor(chunks, gf::ThreadsFor(static_cast<double>(pixels) * 4, static_cast<double>(8 << 20))),
                     [&](long long c0, long long c1)
                     {
                         for (long long c = c0; c < c1 && opaque.load(std::memory_order_relaxed); ++c)

@@ -46,7 +46,7 @@ bool UnsharpMaskBuffer(const BYTE* src, BYTE* dst, int width, int height, double
                       (bytesPerPixel == 4 && AllOpaque(src, static_cast<size_t>(width) * height)));
     if (gf::gauss::lanes::BlurInto(src, dst, width, height, radius, radius, bytesPerPixel, sharpen))
         return true;
-    gf::ParallelFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height),
+    gf::ParallelFor(height, gf::SlicesFor(height, gf::algo::ThreadsFor(static_cast<long long>(rowBytes) * height)),
                     [&](int y0, int y1)
                     {
                         gf::WidthKernel<gf::gauss::lanes::UnsharpCombine<gf::gauss::lanes::VecD2>, gf::gauss::lanes::UnsharpCombine<gf::gauss::lanes::VecD>>::Run(

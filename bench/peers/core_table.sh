@@ -1,16 +1,19 @@
 #!/bin/bash
 # The image-core table in one sitting: our benchmarks on one thread (GF_THREADS=1) and on
 # all cores, beside the best peer (OpenCV, libvips, libjpeg-turbo) at the same thread
-# counts, with ratio = ours / best peer's time (above 1 = slower).
+# counts, with ratio = ours / best peer's time (above 1 = slower). Ours and the peers take
+# turns, round by round (REPS rounds, the order swapped every round), so that a load that
+# comes and goes on a shared machine falls on both; each cell is the median of its rounds.
 #
 # usage: bench/peers/core_table.sh [BUILD_DIR]     (default: build/ of this checkout)
 # env:   BEFORE    another build directory (say, of an earlier commit): its figures are
 #                  printed beside ours, measured in the same sitting
-#        REPS      repetitions; medians are printed (default 3)
+#        REPS      rounds; medians are printed (default 3)
 #        ROWS      a regular expression: only the rows whose name matches
 #        PEERS     the peers' binaries and images (default /tmp/gf-peers: bin/, img/)
 #        CV_PEERS  the folder of cv_turn2.py and cv_ops.py (default /work/shared/peers)
-#        THREADS   the all-cores count (default nproc)
+#        CPUS      a taskset list (say 0-4): ours and the peers run pinned to those cores
+#        THREADS   the all-cores count (default: the cores of CPUS, else nproc)
 # Our benchmarks run on their own synthetic 6000 x 4000 photo (bench/BenchPhoto.h), the
 # peers on theirs (img/photo_6000x4000.*); JPEG decode runs both on the peers' file.
 # A missing peer or benchmark program leaves its cell as "-".
@@ -22,9 +25,14 @@ export CORE_TABLE_REPS=${REPS:-3}
 export CORE_TABLE_ROWS=${ROWS:-.}
 export CORE_TABLE_PEERS=${PEERS:-/tmp/gf-peers}
 export CORE_TABLE_CV=${CV_PEERS:-/work/shared/peers}
-export CORE_TABLE_THREADS=${THREADS:-$(nproc)}
+export CORE_TABLE_CPUS=${CPUS:-}
+if [ -n "${CPUS:-}" ]; then
+  export CORE_TABLE_THREADS=${THREADS:-$(taskset -c "$CPUS" nproc)}
+else
+  export CORE_TABLE_THREADS=${THREADS:-$(nproc)}
+fi
 exec /usr/bin/python3 - <<'EOF'
-import json, os, re, subprocess, sys, tempfile
+import json, os, re, statistics, subprocess, sys, tempfile
 
 build = os.environ["CORE_TABLE_BUILD"]
 before = os.environ["CORE_TABLE_BEFORE"]
@@ -32,6 +40,7 @@ reps = int(os.environ["CORE_TABLE_REPS"])
 peers = os.environ["CORE_TABLE_PEERS"]
 cvdir = os.environ["CORE_TABLE_CV"]
 cores = os.environ["CORE_TABLE_THREADS"]
+pin = ["taskset", "-c", os.environ["CORE_TABLE_CPUS"]] if os.environ["CORE_TABLE_CPUS"] else []
 only = re.compile(os.environ["CORE_TABLE_ROWS"])
 jpg = f"{peers}/img/photo_6000x4000.jpg"
 vimg = f"{peers}/img/photo_6000x4000.v"
@@ -86,6 +95,7 @@ def ours(threads, build):
     env = dict(os.environ)
     env.pop("GF_THREADS", None)
     env["GF_THREADS"] = "1" if threads == 1 else cores
+    env.setdefault("GF_BENCH_JPEG", jpg)  # the JPEG row decodes the peers' file
     progs = {}
     for r in ROWS:
         progs.setdefault(r[2], []).append(names(r[3], threads))
@@ -96,7 +106,7 @@ def ours(threads, build):
             continue
         filt = "^(" + "|".join(re.escape(n) for n in wanted) + ")(/real_time|/min_time.*)?$"
         with tempfile.NamedTemporaryFile(suffix=".json") as f:
-            subprocess.run([exe, f"--benchmark_filter={filt}", f"--benchmark_repetitions={reps}",
+            subprocess.run(pin + [exe, f"--benchmark_filter={filt}", "--benchmark_repetitions=1",
                             "--benchmark_report_aggregates_only=true", f"--benchmark_out={f.name}",
                             "--benchmark_out_format=json"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
@@ -120,7 +130,7 @@ def peer_times(threads):
     cv_ops = sorted({op for peer, op in want if peer == "cv"})
     if cv_ops and os.path.exists(f"{cvdir}/cv_turn2.py") and os.path.exists(jpg):
         env = dict(os.environ, CV_THREADS=n)
-        res = subprocess.run(["/usr/bin/python3", f"{cvdir}/cv_turn2.py", jpg, str(max(reps, 3))] + cv_ops,
+        res = subprocess.run(pin + ["/usr/bin/python3", f"{cvdir}/cv_turn2.py", jpg, "3"] + cv_ops,
                              env=env, capture_output=True, text=True)
         for line in res.stdout.splitlines():
             f = line.split("\t")
@@ -131,13 +141,13 @@ def peer_times(threads):
         if not (os.access(vips, os.X_OK) and os.path.exists(vimg)):
             break
         env = dict(os.environ, VIPS_CONCURRENCY=n)
-        res = subprocess.run([vips, op, vimg, "-", str(max(reps, 3))], env=env, capture_output=True, text=True)
+        res = subprocess.run(pin + [vips, op, vimg, "-", "3"], env=env, capture_output=True, text=True)
         m = re.search(r"compute median ([0-9.]+) ms", res.stdout)
         if m:
             out[("vips", op)] = float(m.group(1))
     ljt = f"{peers}/bin/ljt_bench"
     if ("ljt", "decode") in want and os.access(ljt, os.X_OK) and os.path.exists(jpg):
-        res = subprocess.run([ljt, jpg, "-", str(max(reps, 3))], capture_output=True, text=True)
+        res = subprocess.run(pin + [ljt, jpg, "-", "3"], capture_output=True, text=True)
         m = re.search(r"decode median ([0-9.]+) ms", res.stdout)
         if m:
             out[("ljt", "decode")] = float(m.group(1))  # libjpeg decodes on one thread
@@ -148,11 +158,26 @@ def fmt(v):
     return "-" if v is None else (f"{v:.1f}" if v < 100 else f"{v:.0f}")
 
 
+def medians(rounds):
+    """{key: median over the rounds that measured it}."""
+    keys = {k for r in rounds for k in r}
+    return {k: statistics.median(r[k] for r in rounds if k in r) for k in keys}
+
+
 load = open("/proc/loadavg").read().split()[0]
 res = {}
-for threads in (1, 0):  # ours and the peers at the same thread count, back to back
-    res[threads] = (ours(threads, build), peer_times(threads), ours(threads, before) if before else {})
-print(f"# image-core table, ms (median of {reps}), 1 thread and {cores} threads; load average {load}")
+for threads in (1, 0):  # ours and the peers at the same thread count, round by round
+    mine, theirs, earlier = [], [], []
+    for rnd in range(reps):
+        turns = [lambda: mine.append(ours(threads, build)), lambda: theirs.append(peer_times(threads))]
+        if before:
+            turns.append(lambda: earlier.append(ours(threads, before)))
+        for turn in (turns if rnd % 2 == 0 else turns[::-1]):
+            turn()
+    res[threads] = (medians(mine), medians(theirs), medians(earlier))
+where = f", pinned to cores {os.environ['CORE_TABLE_CPUS']}" if pin else ""
+print(f"# image-core table, ms (median of {reps} interleaved rounds), 1 thread and {cores} threads{where}; "
+      f"load average {load} at the start, {open('/proc/loadavg').read().split()[0]} at the end")
 if before:
     print(f"# before: {before}")
 b1, ball = ("before 1 | ", "before all | ") if before else ("", "")

@@ -1,6 +1,8 @@
 #!/bin/bash
 # The whole-flow benchmarks beside libvips in one sitting, interleaved run by run, at one
-# thread, pinned to two cores (taskset -c 0,1) and on all cores; medians of REPS runs.
+# thread, pinned to two cores (taskset -c 0,1) and on all cores, each quiet and again while
+# BUSY other processes keep a core busy each (unpinned; they run through the whole mode,
+# for ours and libvips alike); medians of REPS runs.
 #
 #   export   bench_export_pipeline IN.jpg OUT.jpg against `vips_bench pipeline IN OUT.jpg[Q=90]`,
 #            each a whole process: wall time and peak resident memory (/usr/bin/time); the
@@ -16,6 +18,9 @@
 #                here with `vips resize` when missing)
 #        BEFORE  another build directory (say, of an earlier commit): its figures are printed
 #                beside ours, and the checksums of both builds' outputs compared
+#        BUSY    busy loops beside the modes' second turn (default 3; 0 leaves those out)
+#        MODES   a regular expression: only the modes whose name matches (say 'busy')
+#        PREVIEW 0 leaves the preview re-run out (the export pipeline only)
 # Prints the load average first: on a busy machine read the ratios, not the times.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -23,6 +28,9 @@ export FVV_BUILD=${1:-$root/build}
 export FVV_BEFORE=${BEFORE:-}
 export FVV_REPS=${REPS:-5}
 export FVV_PEERS=${PEERS:-/tmp/gf-peers}
+export FVV_BUSY=${BUSY:-3}
+export FVV_MODES=${MODES:-.}
+export FVV_PREVIEW=${PREVIEW:-1}
 img=$FVV_PEERS/img
 if [ ! -f "$img/photo_1200x800.jpg" ] && command -v vips >/dev/null; then
   vips resize "$img/photo_6000x4000.jpg" "$img/photo_1200x800.jpg" 0.2
@@ -37,9 +45,23 @@ vips = f"{peers}/bin/vips_bench"
 have_vips = os.path.exists(vips)
 tmp = tempfile.mkdtemp(prefix="fvv-")
 ncpu = len(os.sched_getaffinity(0))
-MODES = [("1 thread", [], {"GF_THREADS": "1", "VIPS_CONCURRENCY": "1"}),
-         ("2 cores (taskset -c 0,1)", ["taskset", "-c", "0,1"], {}),
-         (f"all {ncpu} cores", [], {})]
+busy = int(os.environ["FVV_BUSY"])
+with_preview = os.environ["FVV_PREVIEW"] != "0"
+MODES = [("1 thread", [], {"GF_THREADS": "1", "VIPS_CONCURRENCY": "1"}, 0),
+         ("2 cores (taskset -c 0,1)", ["taskset", "-c", "0,1"], {}, 0),
+         (f"all {ncpu} cores", [], {}, 0)]
+if busy > 0:
+    MODES += [(f"{label} beside {busy} busy loops", pre, extra, busy) for label, pre, extra, _ in MODES]
+MODES = [m for m in MODES if re.search(os.environ["FVV_MODES"], m[0])]
+
+def start_busy(n):
+    """n processes that each keep one core busy until killed."""
+    return [subprocess.Popen(["/bin/sh", "-c", "while :; do :; done"]) for _ in range(n)]
+
+def stop_busy(procs):
+    for p in procs:
+        p.kill()
+        p.wait()
 
 def env_with(extra):
     e = dict(os.environ)
@@ -83,7 +105,8 @@ def fmt(x, unit=""):
 print("load average:", open("/proc/loadavg").read().split()[:3], f"reps {reps}")
 builds = [("ours", build)] + ([("before", before)] if before else [])
 checks = {}
-for label, pre, extra in MODES:
+for label, pre, extra, nbusy in MODES:
+    loops = start_busy(nbusy)
     ex = {b: ([], []) for b, _ in builds}; vx = ([], [])
     pv = {b: [] for b, _ in builds}; vp = []
     for rep in range(reps):
@@ -102,12 +125,12 @@ for label, pre, extra in MODES:
         if have_vips:
             t, kb, _ = whole(pre + [vips, "pipeline", big, f"{tmp}/v.jpg[Q=90]"], extra)
             vx[0].append(t); vx[1].append(kb)
-        for b, d in builds:
+        for b, d in builds if with_preview else []:
             t, sums = preview(d, pre, extra)
             pv[b].append(t)
             if sums:
                 checks.setdefault(("preview pixels", b), set()).add(sums)
-        if have_vips:
+        if have_vips and with_preview:
             vp.append(vips_compute(pre, extra))
     for b, d in builds:
         # The checksum is a serial pass of its own: run once more, outside the timings.
@@ -116,13 +139,22 @@ for label, pre, extra in MODES:
         m = re.search(r"output ([0-9a-f]{16})", err)
         if t is not None:
             checks.setdefault(("export pixels", b), set()).add(m.group(1) if m else "none")
-    print(f"\n== {label}")
+    stop_busy(loops)
+    print(f"\n== {label}  (load average {open('/proc/loadavg').read().split()[0]} at its end)")
     vt, vm = med(vx[0]), med(vx[1])
     for b, _ in builds:
         t, kb = med(ex[b][0]), med(ex[b][1])
         ratio = f"{t / vt:.2f}x" if t and vt else "-"
+        # The ratio of each pair of runs side by side, and their spread: a fair reading
+        # when the machine's speed drifts during the mode.
+        pairs = sorted(a / v for a, v in zip(ex[b][0], vx[0]) if a and v)
+        spread = f"  pairs {pairs[0]:.2f}-{pairs[-1]:.2f}x, ours {min(x for x in ex[b][0] if x):.0f}-" \
+                 f"{max(x for x in ex[b][0] if x):.0f} ms, vips {min(x for x in vx[0] if x):.0f}-" \
+                 f"{max(x for x in vx[0] if x):.0f} ms" if pairs else ""
         print(f"export pipeline, whole process  {b:6s} {fmt(t, ' ms'):>10s}  peak {fmt(kb, ' MiB'):>10s}   "
-              f"vips {fmt(vt, ' ms'):>10s}  peak {fmt(vm, ' MiB'):>10s}   ratio {ratio}")
+              f"vips {fmt(vt, ' ms'):>10s}  peak {fmt(vm, ' MiB'):>10s}   ratio {ratio}{spread}")
+    if not with_preview:
+        continue
     vpt = med(vp)
     for b, _ in builds:
         t = med(pv[b])

@@ -10,11 +10,15 @@
 namespace tone
 {
 // fn(first, end) over contiguous pixel ranges; small images stay on the calling thread.
+// A few ranges a thread, claimed as threads come free: a thread that loses its core for
+// a while holds the loop up by one short range, not by a whole share.
 template <class Fn> void ForPixels(size_t count, Fn&& fn)
 {
     constexpr double kMinPixelsForThreads = 1 << 16;
+    constexpr long long kMinPixelsPerRange = 1 << 14;
+    const long long n = static_cast<long long>(count);
     gf::ParallelFor(
-        static_cast<long long>(count), gf::ThreadsFor(static_cast<double>(count), kMinPixelsForThreads),
+        n, gf::SlicesFor(n, gf::ThreadsFor(static_cast<double>(count), kMinPixelsForThreads), kMinPixelsPerRange),
         [&](long long first, long long end) { fn(static_cast<size_t>(first), static_cast<size_t>(end)); });
 }
 } // namespace tone

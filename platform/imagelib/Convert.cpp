@@ -91,7 +91,7 @@ BOOL _is5_Pack8BitBuffer(const BYTE* src, UINT width, UINT height, UINT srcRowBy
 
 namespace
 {
-// Byte and 32-bit vectors of V bytes: 32 (AVX2, or two SSE2 registers) or 64 (AVX-512).
+// Byte and 32-bit vectors of V bytes.
 template <int V> struct GreyVectors
 {
     typedef uint8_t Bytes __attribute__((vector_size(V)));
@@ -137,24 +137,10 @@ template <int BPP, int V> GF_LANE_INLINE UINT GreyRun(const BYTE* s, BYTE* d, UI
         std::memcpy(&p, &v, sizeof p);
         const typename T::Words t = (p & 0xFF) * w0 + ((p >> 8) & 0xFF) * 587u + ((p >> 16) & 0xFF) * w2;
         const typename T::Words q = ((t >> 3) * 33555u) >> 22;
-        typename T::Out g;
-        if constexpr (V == 64)
-            g = __builtin_convertvector(q, typename T::Out); // one truncating move (vpmovdb)
-        else
-            g = LowBytes<typename T::Words, typename T::Out>(q, std::make_index_sequence<kPixels>());
+        const typename T::Out g = LowBytes<typename T::Words, typename T::Out>(q, std::make_index_sequence<kPixels>());
         std::memcpy(d + x, &g, sizeof g);
     }
     return x;
-}
-
-template <int BPP> GF_LANE_INLINE UINT GreyRun32(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
-{
-    return GreyRun<BPP, 32>(s, d, width, w0, w2);
-}
-// Sixteen pixels a step where AVX-512 runs (three-byte pixels).
-template <int BPP> GF_AVX512_TARGET UINT GreyRun64(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
-{
-    return GreyRun<BPP, 64>(s, d, width, w0, w2);
 }
 
 #if defined(GF_LANES_AVX2)
@@ -187,21 +173,51 @@ __attribute__((target("avx2"))) UINT GreyRun4Avx2(const BYTE* s, BYTE* d, UINT w
     }
     return x;
 }
+
+// Three-byte pixels by the same sums: of the 32 bytes at p, pixels 0-3 (bytes 0-11) go
+// to the low half of the vector and pixels 4-7 (bytes 12-23) to the high half, where
+// byte shuffles within each half spread them to the words (first byte, third byte) and
+// (second byte, 0) of each 32-bit lane.
+__attribute__((target("avx2"))) inline __m256i GreyOfEightRgb(const BYTE* p, __m256i evenWeights)
+{
+    const __m256i v = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                                  _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+    const __m256i outer = _mm256_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1, //
+                                           0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1);
+    const __m256i middle = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, //
+                                            1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
+    const __m256i t = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, outer), evenWeights),
+                                       _mm256_madd_epi16(_mm256_shuffle_epi8(v, middle), _mm256_set1_epi32(587)));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi32(t, 3), _mm256_set1_epi32(33555)), 6);
+}
+
+// Sixteen pixels a step; each step reads 56 bytes.
+__attribute__((target("avx2"))) UINT GreyRun3Avx2(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
+{
+    const __m256i evenWeights = _mm256_set1_epi32(int(w0 | (w2 << 16)));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    UINT x = 0;
+    for (; size_t(x) * 3 + 56 <= size_t(width) * 3; x += 16)
+    {
+        const __m256i words = _mm256_packus_epi32(GreyOfEightRgb(s + size_t(x) * 3, evenWeights),
+                                                  GreyOfEightRgb(s + size_t(x) * 3 + 24, evenWeights));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
 #endif
 
-// Four-byte pixels stay on AVX2: for them the 512-bit form measured slower.
-template <int BPP> UINT GreyRunBest(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2, bool wide)
+// Both pixel sizes stay on AVX2 where AVX-512 runs too: the grey values are bound by
+// memory, the 512-bit forms measured no faster, and on some processors wide vectors
+// lower the clock.
+template <int BPP> UINT GreyRunBest(const BYTE* s, BYTE* d, UINT width, UINT w0, UINT w2)
 {
-    if constexpr (BPP == 3)
-    {
-        if (wide)
-            return GreyRun64<BPP>(s, d, width, w0, w2);
-    }
 #if defined(GF_LANES_AVX2)
-    else if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
-        return GreyRun4Avx2(s, d, width, w0, w2);
+    if (gf::ActiveSimdLevel() == gf::SimdLevel::Avx2)
+        return BPP == 3 ? GreyRun3Avx2(s, d, width, w0, w2) : GreyRun4Avx2(s, d, width, w0, w2);
 #endif
-    return gf::LaneKernel<&GreyRun32<BPP>>::Run(s, d, width, w0, w2);
+    return GreyRun<BPP, 32>(s, d, width, w0, w2); // eight pixels a step in two SSE2 registers
 }
 } // namespace
 
@@ -213,15 +229,13 @@ BOOL _is5_ImageToGrayScaleSingle(const BYTE* src, UINT width, UINT height, UINT 
         return Fail(IS_ERR_BADPARAM);
     const int ri = (flags & 1) ? 2 : 0, bi = (flags & 1) ? 0 : 2;
     const UINT w0 = ri == 0 ? 299u : 114u, w2 = ri == 0 ? 114u : 299u;
-    const bool wide = gf::Avx512LanesActive();
     auto rowsOf = [&](long long y0, long long y1)
     {
         for (long long y = y0; y < y1; ++y)
         {
             const BYTE* s = src + size_t(y) * srcRowBytes;
             BYTE* d = dst + size_t(y) * dstRowBytes;
-            UINT x = bytesPerPixel == 4 ? GreyRunBest<4>(s, d, width, w0, w2, wide)
-                                        : GreyRunBest<3>(s, d, width, w0, w2, wide);
+            UINT x = bytesPerPixel == 4 ? GreyRunBest<4>(s, d, width, w0, w2) : GreyRunBest<3>(s, d, width, w0, w2);
             for (s += size_t(x) * bytesPerPixel; x < width; ++x, s += bytesPerPixel)
                 d[x] = BYTE((299u * s[ri] + 587u * s[1] + 114u * s[bi]) / 1000u);
         }
