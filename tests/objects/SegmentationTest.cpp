@@ -67,6 +67,17 @@ void PlainQuickSort(std::vector<CGraphSegmentation::Edge>& want)
     }
 }
 
+// The thread counts the runs are compared over. Under ThreadSanitizer, whose stage looks
+// for races, the runs on one thread (and a second count of few threads) are left to the
+// plain build.
+#ifdef __SANITIZE_THREAD__
+constexpr int kSortThreads[] = {2, 8};
+constexpr int kSegmentThreads[] = {5};
+#else
+constexpr int kSortThreads[] = {1, 2, 3, 8};
+constexpr int kSegmentThreads[] = {1, 5};
+#endif
+
 TEST(Segmentation, SortingLargeArraysOverThePoolLeavesTheSameOrder)
 {
     // Large ranges are partitioned over the pool and the rest sorted on several
@@ -99,7 +110,7 @@ TEST(Segmentation, SortingLargeArraysOverThePoolLeavesTheSameOrder)
         }
         std::vector<CGraphSegmentation::Edge> want = edges;
         PlainQuickSort(want);
-        for (int threads : {1, 2, 3, 8})
+        for (int threads : kSortThreads)
         {
             gf::SetMaxThreadsForTesting(threads);
             std::vector<CGraphSegmentation::Edge> got = edges;
@@ -273,7 +284,7 @@ TEST(Segmentation, RandomAndSecondImageColoursAndLargeImagesAsThePlainAlgorithm)
     } cases[] = {{0, false, 50}, {2, false, 40}, {0, true, 30}, {2, true, 70}};
     const int policy = gf::MaxThreads();
     for (const Case& c : cases)
-        for (int threads : {1, 5})
+        for (int threads : kSegmentThreads)
         {
             SCOPED_TRACE(testing::Message()
                          << "mode " << c.mode << " second " << c.useSecond << " threads " << threads);
