@@ -4,7 +4,7 @@
 #include "flow/GraphGroup.h"
 #include "flow/GraphMaster.h"
 
-#include "platform/base/Exceptions.h"
+#include "platform/base/ErrorRecord.h"
 #include "platform/base/ImageMemory.h"
 #include "platform/base/Time.h"
 #include "platform/imagelib/ImageLibOps.h"
@@ -24,28 +24,11 @@ constexpr DWORD kStopPatienceMs = 3000;
 constexpr int kPreviewWidth = 155, kPreviewHeight = 135;
 
 // The message text of an object whose processing threw, from inside the catch block:
-// "Out of memory" for a failed allocation, a framework exception's own text without
-// its full stop, "Serious Error" for anything else.
+// the exception's text for the user without its full stop ("Out of memory"), "Serious
+// Error" for one that has none.
 CString FailureReason()
 {
-    try
-    {
-        throw;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return u"Out of memory";
-    }
-    catch (const CException& e)
-    {
-        TCHAR buffer[256];
-        if (e.GetErrorMessage(buffer, 256))
-            return CString(buffer).TrimRight(u'.');
-    }
-    catch (...)
-    {
-    }
-    return u"Serious Error";
+    return gf::CurrentExceptionMessage(u"Serious Error").TrimRight(u'.');
 }
 
 // An object that throws fails as an object: its status and message say why, and the

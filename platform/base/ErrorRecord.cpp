@@ -66,6 +66,28 @@ ErrorRecord DescribeCurrentException() noexcept
     return record;
 }
 
+CString CurrentExceptionMessage(const CString& unknown)
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return u"Out of memory.";
+    }
+    catch (const CException& e)
+    {
+        TCHAR buffer[256];
+        if (e.GetErrorMessage(buffer, 256))
+            return buffer;
+    }
+    catch (...)
+    {
+    }
+    return unknown;
+}
+
 void WriteErrorLine(const char* context, const ErrorRecord& error) noexcept
 {
     std::fprintf(stderr, "GlowFurnace: %s: %s: %s\n", context, error.type.c_str(), error.what.c_str());

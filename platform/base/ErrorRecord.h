@@ -2,6 +2,8 @@
 // What an exception that nobody could hand on was: its type and its text, kept
 // for the code that owns the work, with one line written to standard error.
 
+#include "platform/base/String.h"
+
 #include <optional>
 #include <string>
 
@@ -16,6 +18,11 @@ struct ErrorRecord
 // Describes the exception being handled; call it inside a catch block. Never
 // throws: when memory is too short to describe it, the fields stay short.
 ErrorRecord DescribeCurrentException() noexcept;
+
+// The text a user is shown for the exception being handled; call it inside a catch
+// block: "Out of memory." for a failed allocation, a framework exception's own message,
+// `unknown` for anything else.
+CString CurrentExceptionMessage(const CString& unknown);
 
 // Writes "GlowFurnace: <context>: <type>: <what>" as one line to standard error.
 void WriteErrorLine(const char* context, const ErrorRecord& error) noexcept;

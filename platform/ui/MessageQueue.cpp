@@ -5,7 +5,7 @@
 #include "platform/ui/EventPump.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Paint.h"
-#include "platform/base/Exceptions.h"
+#include "platform/base/ErrorRecord.h"
 #include "platform/base/Time.h"
 
 #include <algorithm>
@@ -294,28 +294,6 @@ namespace
 // may meet more failures, which then go to standard error alone.
 thread_local bool t_showingHandlerFailure = false;
 
-// The box's text for the exception being handled.
-CString HandlerFailureText()
-{
-    try
-    {
-        throw;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return u"Out of memory.";
-    }
-    catch (const CException& e)
-    {
-        TCHAR buffer[256];
-        if (e.GetErrorMessage(buffer, 256))
-            return buffer;
-    }
-    catch (...)
-    {
-    }
-    return u"An unknown error has occurred.";
-}
 } // namespace
 
 LRESULT ReportHandlerException(HWND hwnd, UINT message) noexcept
@@ -327,7 +305,7 @@ LRESULT ReportHandlerException(HWND hwnd, UINT message) noexcept
             ValidateRect(hwnd, nullptr);
         if (!t_showingHandlerFailure)
         {
-            const CString text = HandlerFailureText();
+            const CString text = gf::CurrentExceptionMessage(u"An unknown error has occurred.");
             t_showingHandlerFailure = true;
             struct Done
             {
