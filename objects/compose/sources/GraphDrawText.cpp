@@ -156,15 +156,20 @@ void CGraphDrawText::RenderGlyphs(const RECT& part)
     // The plane is the grey of white text drawn on black, bottom-up: it is drawn straight
     // onto the fresh plane, which comes zeroed. The line is laid out in the whole plane's
     // rectangle, moved so that the part's top left falls on the plane's.
-    const int w = part.right - part.left, h = part.bottom - part.top;
-    m_Glyphs.Create(w, h);
+    m_Glyphs.Create(part.right - part.left, part.bottom - part.top);
     m_rcGlyphs = part;
+    DrawPlanePart(m_Glyphs, part, 1.0);
+}
+
+void CGraphDrawText::DrawPlanePart(CQuickBitmap8& into, const RECT& part, double scale) const
+{
+    const int w = into.GetWidth(), h = into.GetHeight();
     LOGFONTW font;
     MakeFont(font);
     _is5_SetTextTransparency(1.0);
     const RECT box = {-part.left, -part.top, m_nPlaneWidth - part.left, m_nPlaneHeight - part.top};
-    _is5_DrawSmoothTextOnGrey(m_Glyphs.GetData() + static_cast<size_t>(h - 1) * w, w, h, -ptrdiff_t(w), m_strText,
-                              &font, 2, &box, 37);
+    _is5_DrawSmoothTextOnGrey(into.GetData() + static_cast<size_t>(h - 1) * w, w, h, -ptrdiff_t(w), m_strText, &font,
+                              2, &box, 37, scale);
 }
 
 void CGraphDrawText::MakeShadow(const RECT& source, const RECT& needed, int reduction, double g)
@@ -189,12 +194,7 @@ void CGraphDrawText::MakeShadow(const RECT& source, const RECT& needed, int redu
     const int rw = (sw + f - 1) / f, rh = (sh + f - 1) / f;
     CQuickBitmap8 small;
     small.Create(rw, rh);
-    LOGFONTW font;
-    MakeFont(font);
-    _is5_SetTextTransparency(1.0);
-    const RECT box = {-source.left, -source.top, m_nPlaneWidth - source.left, m_nPlaneHeight - source.top};
-    _is5_DrawSmoothTextOnGrey(small.GetData() + static_cast<size_t>(rh - 1) * rw, rw, rh, -ptrdiff_t(rw), m_strText,
-                              &font, 2, &box, 37, 1.0 / f);
+    DrawPlanePart(small, source, 1.0 / f);
     std::vector<float> cells(static_cast<size_t>(rw) * rh);
     CGaussianRecBlur().BlurReducedPlane(small.GetData(), rw, rh, g > 0.1 ? sigma : 0, f, cells.data());
 

@@ -59,5 +59,8 @@ private:
     void MakeFont(LOGFONTW& font) const;
     void MeasureLine(const CString& text, const CString& face, int height, int bold, int italic);
     void RenderGlyphs(const RECT& part);
+    // Draws the part `part` of the line's plane into `into` (rows bottom-up), at `scale`
+    // (1, or below for a reduced copy) about the part's top left.
+    void DrawPlanePart(CQuickBitmap8& into, const RECT& part, double scale) const;
     void MakeShadow(const RECT& source, const RECT& needed, int reduction, double g);
 };
