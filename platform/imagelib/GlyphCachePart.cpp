@@ -123,11 +123,12 @@ struct Sizing
 
 Sizing CairoSizing(double scale)
 {
-    const double determinant = scale * scale - 0.0 * 0.0;
-    const double major = std::hypot(scale * 1.0 + 0.0 * 0.0, 0.0 * 1.0 + scale * 0.0);
-    const double minor = major != 0 ? determinant / major : 0.0;
+    // A scale matrix without shear: its major factor is the scale itself (the length of
+    // its first column), its minor one the determinant over that.
+    const double major = std::abs(scale);
+    const double minor = major != 0 ? scale * scale / major : 0.0;
     const double xScale = std::max(major, 1.0), yScale = std::max(minor, 1.0);
-    const double xx = 1.0 / xScale * scale + 0.0 * 0.0, yy = 0.0 * 0.0 + 1.0 / yScale * scale;
+    const double xx = 1.0 / xScale * scale, yy = 1.0 / yScale * scale;
     return Sizing{FT_F26Dot6(xScale * 64.0 + .5), FT_Matrix{FT_Fixed(xx * 65536.0), 0, 0, FT_Fixed(yy * 65536.0)}};
 }
 
