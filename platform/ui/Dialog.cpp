@@ -4,6 +4,7 @@
 
 #include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Paint.h"
@@ -160,10 +161,7 @@ char16_t MnemonicOf(HWND h)
         return 0;
     if (kind == u"Static" && (Style(h) & SS_NOPREFIX))
         return 0;
-    const int n = GetWindowTextLength(h);
-    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
-    GetWindowText(h, text.data(), n + 1);
-    text.resize(static_cast<size_t>(n));
+    const std::u16string text = gf::ui::detail::TextOf(h);
     for (size_t i = 0; i + 1 < text.size(); ++i)
         if (text[i] == u'&')
         {
