@@ -95,6 +95,13 @@ void ScreenWake()
     SDL_PushEvent(&e);
 }
 
+// A function of the Xlib SDL loaded, or null where none is loaded (Wayland alone).
+void* X11Function(const char* name)
+{
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    return x11 ? ::dlsym(x11, name) : nullptr;
+}
+
 // Another thread's wake-up (SDL_PushEvent while the UI thread waits) is sent by SDL as a
 // message to one of the program's X windows, over a connection of its own; when that window
 // is being destroyed at the same moment, the X server answers BadWindow, and Xlib's default
@@ -143,9 +150,8 @@ bool g_ioHandlerSet = false;
 
 IOHandler SetIOErrorHandler(IOHandler handler)
 {
-    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     using SetIOHandler = IOHandler (*)(IOHandler);
-    auto set = x11 ? reinterpret_cast<SetIOHandler>(::dlsym(x11, "XSetIOErrorHandler")) : nullptr;
+    auto set = reinterpret_cast<SetIOHandler>(X11Function("XSetIOErrorHandler"));
     return set ? set(handler) : nullptr;
 }
 
@@ -167,9 +173,8 @@ void RestoreIOErrorHandler()
 
 void LetLostWakeUpsPass()
 {
-    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     using SetHandler = XErrorHandlerFn (*)(XErrorHandlerFn);
-    if (auto set = x11 ? reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler")) : nullptr)
+    if (auto set = reinterpret_cast<SetHandler>(X11Function("XSetErrorHandler")))
     {
         const XErrorHandlerFn previous = set(&LostWakeUpIsNoError);
         if (previous != &LostWakeUpIsNoError)
