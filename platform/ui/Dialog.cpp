@@ -339,6 +339,9 @@ BOOL EndDialog(HWND dlg, INT_PTR result)
         return FALSE;
     SetProp(dlg, kResult, AsHandle(static_cast<uintptr_t>(result)));
     SetProp(dlg, kEnded, AsHandle(1));
+    // The owner takes input again before the dialog leaves the screen: a click that
+    // follows at once, before the dialog's loop has seen the end, reaches it.
+    gf::ui::EndModalRunOf(dlg);
     ShowWindow(dlg, SW_HIDE);
     // Wakes the loop should it be waiting.
     PostMessage(dlg, WM_NULL, 0, 0);

@@ -130,6 +130,15 @@ bool IsModalWindow(HWND hwnd)
     return hwnd && std::any_of(t_runs.begin(), t_runs.end(), [hwnd](const ModalRun* r) { return r->Window() == hwnd; });
 }
 
+void EndModalRunOf(HWND modal)
+{
+    if (!modal)
+        return;
+    const auto it = std::find_if(t_runs.begin(), t_runs.end(), [modal](const ModalRun* r) { return r->Window() == modal; });
+    if (it != t_runs.end())
+        (*it)->End();
+}
+
 bool HoldShownWindow(HWND hwnd)
 {
     if (t_runs.empty() || !IsWindow(hwnd) || !OfThisThread(hwnd))

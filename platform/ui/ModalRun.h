@@ -44,6 +44,9 @@ private:
 HWND ModalWindow();
 // Whether `hwnd` is the window of a modal run of the calling thread.
 bool IsModalWindow(HWND hwnd);
+// Ends the run whose window is `modal`, if one is on: a dialog that ends gives its
+// owner the input back as it leaves the screen, before its loop has seen the end.
+void EndModalRunOf(HWND modal);
 // Told by the window layer as a top-level window of the calling thread becomes
 // visible: during a modal run that does not exempt it, the window is disabled until
 // the run ends. True when it was held so (it must then not be activated).

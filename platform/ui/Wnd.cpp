@@ -287,6 +287,8 @@ int CWnd::RunModalLoop(DWORD)
         return -1;
     HWND owner = GetOwnerOrParent();
     gf::ui::ModalRun run(m_hWnd, owner);
+    // Asked now: a dialog that ends its run as it ends takes the owner out of it.
+    const bool ownerDisabled = run.Disabled(owner);
     m_continueModal = true;
     m_modalResult = -1;
     MSG msg;
@@ -314,7 +316,6 @@ int CWnd::RunModalLoop(DWORD)
         }
     }
     m_continueModal = false;
-    const bool ownerDisabled = run.Disabled(owner);
     run.End();
     if (ownerDisabled && IsWindow(owner))
         ::SetActiveWindow(owner);

@@ -125,6 +125,30 @@ TEST_F(ModalRunTest, TheOwnerAndTheOtherWindowsTakeNoInputWhileADialogRuns)
     ownerWnd.Detach();
 }
 
+TEST_F(ModalRunTest, TheOwnerTakesInputAsSoonAsTheDialogEnds)
+{
+    // The dialog leaves the screen as it ends; its loop sees the end a moment later. A
+    // click on the owner in that moment (the pointer moved on at once) reaches the owner.
+    HWND owner = TopLevel(nullptr, {0, 0, 400, 300});
+    CWnd ownerWnd;
+    ASSERT_TRUE(ownerWnd.Attach(owner));
+    bool enabled = false;
+    AskDlg dlg(&kAsk, &ownerWnd);
+    dlg.during = [&](AskDlg& d) {
+        d.EndDialog(IDOK);
+        EXPECT_FALSE(IsWindowVisible(d.m_hWnd));
+        EXPECT_EQ(gf::ui::ModalWindow(), nullptr);
+        enabled = IsWindowEnabled(owner) != FALSE;
+        gf::testing::Click(owner, POINT{10, 10});
+        gf::testing::RunUntilIdle();
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(MessagesOf(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}))
+        << "the click went nowhere";
+    ownerWnd.Detach();
+}
+
 TEST_F(ModalRunTest, AModelessPageLeavesItsOwnersCloseBoxWorking)
 {
     HWND owner = TopLevel(nullptr, {0, 0, 400, 300});
