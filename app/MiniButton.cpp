@@ -1,6 +1,5 @@
 #include "app/MiniButton.h"
-
-#include "ui/controls/MemDC2.h"
+#include "app/MiniButtons.h"
 
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiObjects.h"
@@ -21,16 +20,7 @@ END_MESSAGE_MAP()
 
 BOOL CMiniButton::CreateAtPlaceholder(CWnd* parent, CWnd* placeholder)
 {
-    if (!parent || !placeholder || !placeholder->m_hWnd)
-        return FALSE;
-    RECT r;
-    placeholder->GetWindowRect(&r);
-    ::MapWindowPoints(nullptr, parent->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-    if (!CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, r, parent, kControlId))
-        return FALSE;
-    placeholder->ShowWindow(SW_HIDE);
-    m_pNotify = parent;
-    return TRUE;
+    return gf::minibutton::CreateAtPlaceholder(*this, parent, placeholder, kControlId, m_pNotify);
 }
 
 void CMiniButton::SetIcon(const CQuickBitmap* picture)
@@ -92,11 +82,7 @@ LRESULT CMiniButton::OnMouseMove(WPARAM wParam, LPARAM lParam)
     m_ptMouse = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     m_bHover = TRUE;
     Invalidate(FALSE);
-    if (!m_bTracking)
-    {
-        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        m_bTracking = ::TrackMouseEvent(&tme);
-    }
+    gf::minibutton::TrackLeave(*this, m_bTracking);
     return DefWindowProc(WM_MOUSEMOVE, wParam, lParam);
 }
 
@@ -110,16 +96,7 @@ LRESULT CMiniButton::OnMouseLeave(WPARAM, LPARAM)
 
 LRESULT CMiniButton::OnPaintMessage(WPARAM, LPARAM)
 {
-    PAINTSTRUCT ps;
-    HDC hdc = ::BeginPaint(m_hWnd, &ps);
-    {
-        RECT client;
-        GetClientRect(&client);
-        CMemDC2 dc(CDC::FromHandle(hdc), client);
-        Paint(&dc, client);
-    }
-    ::EndPaint(m_hWnd, &ps);
-    return 0;
+    return gf::minibutton::PaintBuffered(*this, [this](CDC* dc, const RECT& client) { Paint(dc, client); });
 }
 
 void CMiniButton::Paint(CDC* dc, const RECT& client)

@@ -17,18 +17,45 @@ ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
 ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
 END_MESSAGE_MAP()
 
-BOOL CMiniButtons::CreateAtPlaceholder(CWnd* parent, CWnd* placeholder)
+BOOL gf::minibutton::CreateAtPlaceholder(CWnd& wnd, CWnd* parent, CWnd* placeholder, UINT id, CWnd*& notify)
 {
     if (!parent || !placeholder || !placeholder->m_hWnd)
         return FALSE;
     RECT r;
     placeholder->GetWindowRect(&r);
     ::MapWindowPoints(nullptr, parent->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-    if (!CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, r, parent, kControlId))
+    if (!wnd.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, r, parent, id))
         return FALSE;
     placeholder->ShowWindow(SW_HIDE);
-    m_pNotify = parent;
+    notify = parent;
     return TRUE;
+}
+
+LRESULT gf::minibutton::PaintBuffered(CWnd& wnd, const std::function<void(CDC*, const RECT&)>& paint)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = ::BeginPaint(wnd.m_hWnd, &ps);
+    {
+        RECT client;
+        wnd.GetClientRect(&client);
+        CMemDC2 dc(CDC::FromHandle(hdc), client);
+        paint(&dc, client);
+    }
+    ::EndPaint(wnd.m_hWnd, &ps);
+    return 0;
+}
+
+void gf::minibutton::TrackLeave(CWnd& wnd, BOOL& tracking)
+{
+    if (tracking)
+        return;
+    TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, wnd.m_hWnd, 0};
+    tracking = ::TrackMouseEvent(&tme);
+}
+
+BOOL CMiniButtons::CreateAtPlaceholder(CWnd* parent, CWnd* placeholder)
+{
+    return gf::minibutton::CreateAtPlaceholder(*this, parent, placeholder, kControlId, m_pNotify);
 }
 
 void CMiniButtons::LoadImages(UINT bitmapId, int imageWidth)
@@ -160,11 +187,7 @@ LRESULT CMiniButtons::OnMouseMove(WPARAM wParam, LPARAM lParam)
     {
         m_nHover = HitTest(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         Invalidate(FALSE);
-        if (!m_bTracking)
-        {
-            TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-            m_bTracking = ::TrackMouseEvent(&tme);
-        }
+        gf::minibutton::TrackLeave(*this, m_bTracking);
     }
     return DefWindowProc(WM_MOUSEMOVE, wParam, lParam);
 }
@@ -179,16 +202,7 @@ LRESULT CMiniButtons::OnMouseLeave(WPARAM, LPARAM)
 
 LRESULT CMiniButtons::OnPaintMessage(WPARAM, LPARAM)
 {
-    PAINTSTRUCT ps;
-    HDC hdc = ::BeginPaint(m_hWnd, &ps);
-    {
-        RECT client;
-        GetClientRect(&client);
-        CMemDC2 dc(CDC::FromHandle(hdc), client);
-        Paint(&dc, client);
-    }
-    ::EndPaint(m_hWnd, &ps);
-    return 0;
+    return gf::minibutton::PaintBuffered(*this, [this](CDC* dc, const RECT& client) { Paint(dc, client); });
 }
 
 void CMiniButtons::Paint(CDC* dc, const RECT& client)

@@ -10,7 +10,20 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Wnd.h"
 
+#include <functional>
 #include <vector>
+
+// What the toggle row and the "Add Parameters Group" button (CMiniButton) share.
+namespace gf::minibutton
+{
+// Creates `wnd` as a visible child (id `id`) over the placeholder's rectangle in the
+// parent's client coordinates, hides the placeholder and makes the parent the notify window.
+BOOL CreateAtPlaceholder(CWnd& wnd, CWnd* parent, CWnd* placeholder, UINT id, CWnd*& notify);
+// Answers WM_PAINT: `paint` draws the whole client area through an off-screen DC.
+LRESULT PaintBuffered(CWnd& wnd, const std::function<void(CDC*, const RECT&)>& paint);
+// Asks for WM_MOUSELEAVE unless `tracking` says it has been asked for already.
+void TrackLeave(CWnd& wnd, BOOL& tracking);
+} // namespace gf::minibutton
 
 class CMiniButtons : public CWnd
 {

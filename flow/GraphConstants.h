@@ -180,6 +180,8 @@ enum
     STATUS_ABORTED = 4,
 };
 
-// Commands sent by a flow when a run has finished or was stopped.
-#define PROCESSFINISHED 32813
-#define PROCESSABORTED 32817
+// Commands sent by a flow when a run has finished or was stopped. They belong to the
+// program's command range, declared here because the flow engine sends them and may
+// not include the program's resources; tools/check_command_ids.py reads them here.
+inline constexpr UINT PROCESSFINISHED = 32813;
+inline constexpr UINT PROCESSABORTED = 32817;

@@ -116,6 +116,8 @@ void CGraphMaster::LoadLibraryPicture()
     }
     catch (const std::bad_alloc&)
     {
+        // Nothing of the flow is lost: the picture only decorates minimized groups, which
+        // are drawn without it, as when the program folder holds no library.png.
     }
 }
 

@@ -356,25 +356,38 @@ int CAngelScriptEngine::Compile(const CString& source)
         AddMissingMainLine();
         return r;
     }
+    // The bytecode is what a stored flow keeps of the program: a build whose bytecode cannot
+    // be kept fails, and the earlier bytecode stays, as after any failed build. The stream
+    // fails a write only for want of memory.
+    if (!KeepBytecode(module))
+    {
+        AddMessage(_T("Out of memory"));
+        AddMessage(_T("Build Failed"));
+        return asOUT_OF_MEMORY;
+    }
     m_bBuilt = 1;
     AddMessage(_T("Build OK"));
-    CBytecodeStream stream(CBytecodeStream::kGrowStep);
-    if (module->SaveByteCode(&stream, false) >= 0 && stream.GetWriteSize() > 0)
-    {
-        // Without room for the copy the earlier bytecode stays, as after a failed build.
-        try
-        {
-            std::unique_ptr<BYTE[]> copy(new BYTE[size_t(stream.GetWriteSize())]);
-            std::memcpy(copy.get(), stream.GetData(), size_t(stream.GetWriteSize()));
-            m_pBytecode = std::move(copy);
-            m_nBytecodeLength = stream.GetWriteSize();
-            m_bBytecodeOwn = true;
-        }
-        catch (const std::bad_alloc&)
-        {
-        }
-    }
     return r;
+}
+
+bool CAngelScriptEngine::KeepBytecode(asIScriptModule* module)
+{
+    try
+    {
+        CBytecodeStream stream(CBytecodeStream::kGrowStep);
+        if (module->SaveByteCode(&stream, false) < 0 || stream.GetWriteSize() <= 0)
+            return false;
+        std::unique_ptr<BYTE[]> copy(new BYTE[size_t(stream.GetWriteSize())]);
+        std::memcpy(copy.get(), stream.GetData(), size_t(stream.GetWriteSize()));
+        m_pBytecode = std::move(copy);
+        m_nBytecodeLength = stream.GetWriteSize();
+        m_bBytecodeOwn = true;
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 }
 
 int CAngelScriptEngine::LoadBytecode()

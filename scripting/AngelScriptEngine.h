@@ -157,6 +157,9 @@ private:
     void ReleaseContext();
     void FreeRetired();
     void AddMissingMainLine();
+    // Saves the built module's bytecode and makes a copy of it the host's; false, with the
+    // earlier bytecode kept, when there is no memory for either.
+    bool KeepBytecode(AngelScript::asIScriptModule* module);
 
     std::unique_ptr<BYTE[]> m_pBytecode;
     int m_nBytecodeLength = 0;

@@ -4,7 +4,9 @@
     check_command_ids.py <source folder>
 
 The program's command ids are declared once, in resources/CommandIds.h (the
-framework's own in platform/ui/FrameworkIds.h). Three rules follow:
+framework's own in platform/ui/FrameworkIds.h; the two a flow sends its owner
+when a run ends in flow/GraphConstants.h, as the flow engine may not include
+the program's resources). Three rules follow:
 
 - no source or test file outside those headers writes one of their numbers as a
   decimal literal (the platform's own folder aside: it names the framework's ids
@@ -16,8 +18,8 @@ framework's own in platform/ui/FrameworkIds.h). Three rules follow:
 
 Files named in EXEMPT (the test that holds every name to its number) may write
 the numbers. Every offending line is printed, and the check fails. Each run first
-plants one fault of each rule in a copy of the headers and fails unless it finds
-exactly those.
+plants one fault of each rule (and a bare number of the flow engine's header) in
+a copy of the headers and fails unless it finds exactly those.
 """
 
 import os
@@ -27,7 +29,7 @@ import subprocess
 import sys
 import tempfile
 
-DECLARING = ("resources/CommandIds.h", "platform/ui/FrameworkIds.h")
+DECLARING = ("resources/CommandIds.h", "platform/ui/FrameworkIds.h", "flow/GraphConstants.h")
 EXEMPT = {"tests/resources/CommandIdsTest.cpp"}
 RESOURCE_TABLES = (
     "resources/Menus.cpp",
@@ -156,11 +158,12 @@ PLANTED = {
         "ON_COMMAND_RANGE(cmd::kFileMruFirst + 1, cmd::kAppExit, OnAny)\n"
         "const char16_t* text = u\"57600 in a string\"; // 57600 in a comment\n"
         "UINT open = 57601u; // fault\n"
+        "SendMessage(owner, WM_COMMAND, 32813, 0); // fault\n"
     ),
     "tests/Planted.cpp": "bar.FindControl(12)->GetRect(); // fault\nbar.FindControl(cmd::kZoomIn);\n",
     "resources/Menus.cpp": "Item(u\"New\", 33000), Item(u\"Old\", cmd::kFileNew), // fault\n",
 }
-PLANTED_FAULTS = 4
+PLANTED_FAULTS = 5
 
 
 def planted_faults_found(root):
@@ -221,7 +224,7 @@ def main(argv):
     for p in problems:
         print(p)
     if problems:
-        print("%d bare command number(s): use the names of resources/CommandIds.h" % len(problems))
+        print("%d bare command number(s): use the names of %s" % (len(problems), ", ".join(DECLARING)))
         return 1
     print("%d numbers of the command range declared, none written bare" % len(numbers))
     return 0

@@ -208,7 +208,10 @@ void CUserData::RunHeldFills(std::function<void(bool changed)> done)
         bool changed = false;
         for (const HeldFill& fill : held)
         {
-            // A fill that fails is not recorded, and the folder's next use tries again.
+            // Nothing is lost when a fill fails (memory or the disk short): its version is
+            // recorded only after a complete fill, so the folder's next use (GetFolder, on
+            // the thread that asks, where a failure reaches the caller) syncs and fills it
+            // again; the other held folders are still filled here.
             try
             {
                 bool made = false;

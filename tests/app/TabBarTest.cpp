@@ -2,13 +2,11 @@
 
 #include "platform/ui/Testing.h"
 #include "resources/CommandIds.h"
+#include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace
@@ -94,51 +92,13 @@ std::filesystem::path GoldenPath()
     return std::filesystem::path(GF_APP_TEST_DATA) / "tabbar-200x21.ppm";
 }
 
-// The golden file is a binary PPM. Set GF_REGENERATE_GOLDEN=1 to write it anew from
-// this build (after checking the new look by eye), then run the test again.
-void CompareWithGolden(const gf::Pixels& px)
-{
-    std::vector<uint8_t> rgb;
-    for (int y = 0; y < px.height; ++y)
-        for (int x = 0; x < px.width; ++x)
-        {
-            const COLORREF c = px.At(x, y);
-            rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
-        }
-    const std::string header = "P6\n" + std::to_string(px.width) + " " + std::to_string(px.height) + "\n255\n";
-    if (const char* regen = std::getenv("GF_REGENERATE_GOLDEN"); regen && *regen == '1')
-    {
-        std::filesystem::create_directories(GoldenPath().parent_path());
-        std::ofstream out(GoldenPath(), std::ios::binary);
-        out << header;
-        out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-        GTEST_SKIP() << "golden image written to " << GoldenPath();
-    }
-    std::ifstream in(GoldenPath(), std::ios::binary);
-    ASSERT_TRUE(in) << "no golden image " << GoldenPath();
-    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(stored.size(), header.size() + rgb.size());
-    ASSERT_EQ(stored.substr(0, header.size()), header);
-    int differing = 0, firstX = -1, firstY = -1;
-    for (size_t i = 0; i < rgb.size(); i += 3)
-        if (std::memcmp(&stored[header.size() + i], &rgb[i], 3) != 0)
-        {
-            if (differing++ == 0)
-            {
-                firstX = static_cast<int>(i / 3) % px.width;
-                firstY = static_cast<int>(i / 3) / px.width;
-            }
-        }
-    EXPECT_EQ(differing, 0) << "first difference at (" << firstX << ", " << firstY << ")";
-}
-
 TEST_F(TabBarTest, BarIs21HighAndMatchesItsGoldenImage)
 {
     TabBarFixture<CTabBar> f;
     EXPECT_EQ(f.bar.CalcFixedLayout(TRUE, TRUE).cy, 21);
     const gf::Pixels px = f.Paint();
     ASSERT_EQ(px.height, 21);
-    CompareWithGolden(px);
+    gf::testing::ExpectMatchesGolden(px, GoldenPath(), "TabBar");
 }
 
 TEST_F(TabBarTest, TabsStartAt20AndAreTheirTextWidthPlus20)

@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <filesystem>
 
 using browsertest::EntryPaths;
@@ -147,18 +145,28 @@ TEST_F(BrowserListing, OutputsAreFilledAndAMissingFolderEmptiesThem)
     EXPECT_EQ(folders.GetSize(), 0);
 }
 
+namespace
+{
+// Opens `name` under the work folder: only the up entry is listed, and the note says why
+// the folder could not be listed, or is empty when it could.
+void ExpectOpenedFolderSays(CMultipleSelectorBrowser& b, const std::string& folder, bool listed,
+                            FileProblem problem)
+{
+    b.OpenFolder(CString::FromUtf8(folder), FALSE);
+    EXPECT_EQ(EntryPaths(b), (std::vector<std::string>{folder + "/.."}));
+    if (listed)
+        EXPECT_TRUE(b.GetFolderNote().IsEmpty()) << b.GetFolderNote().ToUtf8();
+    else
+        EXPECT_EQ(b.GetFolderNote(), FolderProblemText(CString::FromUtf8(folder), problem));
+}
+} // namespace
+
 // A folder that cannot be listed says why, rather than looking empty; the up
 // entry stays so the user can go back. A folder that lists has no note.
 TEST_F(BrowserListing, AFolderThatCannotBeListedSaysWhy)
 {
     std::filesystem::create_directories(Work() + "/fine");
-    std::filesystem::create_directories(Work() + "/locked");
     Touch(Work() + "/plain.png");
-    ::chmod((Work() + "/locked").c_str(), 0);
-    // Root reads a folder of mode 0000 all the same: then that row is left out.
-    const bool canLock = ::access((Work() + "/locked").c_str(), R_OK) != 0;
-    if (!canLock)
-        std::printf("Running as root: the no-permission folder is left out.\n");
     const struct
     {
         const char* name;
@@ -168,28 +176,38 @@ TEST_F(BrowserListing, AFolderThatCannotBeListedSaysWhy)
         {"fine", true, FileProblem::None},
         {"missing", false, FileProblem::Missing},
         {"plain.png", false, FileProblem::Missing},
-        {"locked", false, FileProblem::CannotRead},
     };
     auto b = MakeBrowser();
     for (const auto& c : cases)
     {
-        if (std::string(c.name) == "locked" && !canLock)
-            continue;
         SCOPED_TRACE(c.name);
-        const std::string folder = Work() + "/" + c.name;
-        b->OpenFolder(CString::FromUtf8(folder), FALSE);
-        EXPECT_EQ(EntryPaths(*b), (std::vector<std::string>{folder + "/.."}));
-        if (c.listed)
-            EXPECT_TRUE(b->GetFolderNote().IsEmpty()) << b->GetFolderNote().ToUtf8();
-        else
-            EXPECT_EQ(b->GetFolderNote(), FolderProblemText(CString::FromUtf8(folder), c.problem));
+        ExpectOpenedFolderSays(*b, Work() + "/" + c.name, c.listed, c.problem);
     }
     EXPECT_NE(FolderProblemText(u"/a/b/", FileProblem::Missing), FolderProblemText(u"/a/b/", FileProblem::CannotRead));
     EXPECT_EQ(FolderProblemText(u"/a/b/", FileProblem::Missing).ToUtf8().rfind("Cannot open the folder b\n", 0), 0u);
     // Going on to the top level leaves no note behind.
     b->OpenFolder(CString(), FALSE);
     EXPECT_TRUE(b->GetFolderNote().IsEmpty());
-    ::chmod((Work() + "/locked").c_str(), 0700);
+}
+
+TEST_F(BrowserListing, AFolderWithoutReadPermissionSaysItCannotBeRead)
+{
+    const std::string locked = Work() + "/locked";
+    std::filesystem::create_directories(locked);
+    ::chmod(locked.c_str(), 0);
+    // Root reads a folder of mode 0000 all the same.
+    const bool canLock = ::access(locked.c_str(), R_OK) != 0;
+    if (!canLock)
+    {
+        ::chmod(locked.c_str(), 0700);
+        GTEST_SKIP()
+            << "running as root, which reads a folder of mode 0000: no folder here lacks read permission";
+    }
+    auto b = MakeBrowser();
+    ExpectOpenedFolderSays(*b, locked, false, FileProblem::CannotRead);
+    b->OpenFolder(CString(), FALSE);
+    EXPECT_TRUE(b->GetFolderNote().IsEmpty());
+    ::chmod(locked.c_str(), 0700);
 }
 
 TEST_F(BrowserListing, CollectingAppendsEachFolderSortedAndTouchesNothingElse)

@@ -7,14 +7,12 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
+#include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -633,8 +631,7 @@ TEST_F(MultipleSelector, ADisabledSelectorLeavesTheSelectedCellUnfilled)
     EXPECT_EQ(m_sel->GetSelectedIndex(), 0) << "presses are ignored";
 }
 
-// A 3-column grid with one selected and one hovered cell against a stored
-// picture. Set GF_REGENERATE_GOLDEN=1 to write it anew after checking it by eye.
+// A 3-column grid with one selected and one hovered cell against a stored picture.
 TEST_F(MultipleSelector, GridMatchesItsGoldenImage)
 {
     m_sel->m_nColumns = 3;
@@ -648,33 +645,8 @@ TEST_F(MultipleSelector, GridMatchesItsGoldenImage)
     m_sel->m_nSelected = 1;
     m_sel->m_nHovered = 3;
     const gf::Pixels px = Paint();
-    const std::filesystem::path golden =
-        std::filesystem::path(GF_TEST_DATA) / "browser" / "selector-grid.ppm";
-    std::vector<uint8_t> rgb;
-    for (int y = 0; y < px.height; ++y)
-        for (int x = 0; x < px.width; ++x)
-        {
-            const COLORREF c = px.At(x, y);
-            rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
-        }
-    const std::string header =
-        "P6\n" + std::to_string(px.width) + " " + std::to_string(px.height) + "\n255\n";
-    if (const char* regen = std::getenv("GF_REGENERATE_GOLDEN"); regen && *regen == '1')
-    {
-        std::filesystem::create_directories(golden.parent_path());
-        std::ofstream out(golden, std::ios::binary);
-        out << header;
-        out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-        GTEST_SKIP() << "golden image written to " << golden;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    ASSERT_TRUE(in) << "no golden image " << golden;
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(stored.size(), header.size() + rgb.size());
-    int differing = 0;
-    for (size_t i = 0; i < rgb.size(); ++i)
-        differing += stored[header.size() + i] != static_cast<char>(rgb[i]);
-    EXPECT_EQ(differing, 0);
+    gf::testing::ExpectMatchesGolden(
+        px, std::filesystem::path(GF_TEST_DATA) / "browser" / "selector-grid.ppm", "SelectorGrid");
     // Cells 36 wide, 27 high; the selected cell's gradient starts at its top.
     EXPECT_EQ(px.At(2 + 36 + 10, 2 + 1), RGB(131, 165, 207));
     EXPECT_EQ(px.At(2 + 10, 2 + 27 + 1), RGB(192, 197, 210)) << "the hovered cell";

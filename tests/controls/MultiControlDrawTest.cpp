@@ -8,14 +8,12 @@
 #include "platform/ui/Window.h"
 #include "ui/controls/Gradient.h"
 #include "ui/controls/MultiControl.h"
+#include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -766,8 +764,6 @@ TEST_F(MultiControlDraw, EditRowCaptionUnlessSpecialTen)
 }
 
 // The tracks of every slider look, drawn without text, against a stored picture.
-// Set GF_REGENERATE_GOLDEN=1 to write it anew from this build after checking
-// the new look by eye, then run the test again.
 TEST_F(MultiControlDraw, SliderTracksMatchTheirGoldenImage)
 {
     struct
@@ -797,35 +793,6 @@ TEST_F(MultiControlDraw, SliderTracksMatchTheirGoldenImage)
     const gf::Pixels px = gf::ReadPixels(dc.m_hDC);
     dc.SelectObject(old);
 
-    const std::filesystem::path golden =
-        std::filesystem::path(GF_TEST_DATA) / "multicontrol" / "slider-tracks.ppm";
-    std::vector<uint8_t> rgb;
-    for (int y = 0; y < px.height; ++y)
-        for (int x = 0; x < px.width; ++x)
-        {
-            const COLORREF c = px.At(x, y);
-            rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
-        }
-    const std::string header =
-        "P6\n" + std::to_string(px.width) + " " + std::to_string(px.height) + "\n255\n";
-    if (const char* regen = std::getenv("GF_REGENERATE_GOLDEN"); regen && *regen == '1')
-    {
-        std::filesystem::create_directories(golden.parent_path());
-        std::ofstream out(golden, std::ios::binary);
-        out << header;
-        out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-        GTEST_SKIP() << "golden image written to " << golden;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    ASSERT_TRUE(in) << "no golden image " << golden;
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(stored.size(), header.size() + rgb.size());
-    ASSERT_EQ(stored.substr(0, header.size()), header);
-    int differing = 0, first = -1;
-    for (size_t i = 0; i < rgb.size(); i += 3)
-        if (std::memcmp(&stored[header.size() + i], &rgb[i], 3) != 0 && differing++ == 0)
-            first = static_cast<int>(i / 3);
-    EXPECT_EQ(differing, 0) << "first difference at (" << first % w << ", " << first / w
-                            << "); picture kept in "
-                            << (differing ? gf::SaveFailureImage(px, "SliderTracks") : std::string());
+    gf::testing::ExpectMatchesGolden(
+        px, std::filesystem::path(GF_TEST_DATA) / "multicontrol" / "slider-tracks.ppm", "SliderTracks");
 }

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,52 +62,25 @@ protected:
     }
     ~DocFileProblems() override { real.m_Flow.Stop(); }
 
-    ImportingDoc real;
-};
-} // namespace
-
-TEST_F(DocFileProblems, EveryBadFileThroughEveryWayInIsSaidOnceAndChangesNothing)
-{
-    // The bad files.
-    WritePicture(dir.Utf8("whole.jpg"), IMAGEFILE_JPG);
-    const std::string jpeg = ReadFileBytes(dir.Utf8("whole.jpg"));
-    WriteFileBytes(dir.Utf8("cut.jpg"), jpeg.substr(0, 20));
-    WriteFileBytes(dir.Utf8("empty.jpg"), "");
-    WriteFileBytes(dir.Utf8("noise.jpg"), JunkBytes(3000));
-    WriteFileBytes(dir.Utf8("noise.flow"), JunkBytes(3000));
-    WriteFileBytes(dir.Utf8("empty.flow"), "");
+    // The bytes of a whole project file of another document.
+    std::string ProjectBytes()
     {
         CGlowFurnaceDoc other;
         other.OnNewDocument();
         AddResize(other);
-        ASSERT_TRUE(other.WriteProjectFile(dir / "whole.flow"));
+        EXPECT_TRUE(other.WriteProjectFile(dir / "whole.flow"));
+        return ReadFileBytes(dir.Utf8("whole.flow"));
     }
-    const std::string project = ReadFileBytes(dir.Utf8("whole.flow"));
-    WriteFileBytes(dir.Utf8("cut.flow"), project.substr(0, project.size() / 2));
-    WriteFileBytes(dir.Utf8("noise.furnace"), JunkBytes(3000));
-    WriteFileBytes(dir.Utf8("empty.furnace"), "");
-    WriteFileBytes(dir.Utf8("noise.vfbox"), JunkBytes(3000));
-    WriteFileBytes(dir.Utf8("empty.vfbox"), "");
-    std::filesystem::create_directory(dir.Utf8("folder.flow"));
-    std::filesystem::create_directory(dir.Utf8("folder.jpg"));
-    WriteFileBytes(dir.Utf8("project.jpg"), project); // a project under a picture's name
-    WriteFileBytes(dir.Utf8("noise.psd"), JunkBytes(3000));
-    WriteFileBytes(dir.Utf8("cut.psd"), std::string("8BPS\0\1\0\0", 8));
-    WriteFileBytes(dir.Utf8("empty.psd"), "");
-    // Pipes stand for files nobody can read, root included: reading one would wait forever.
-    for (const char* pipe : {"pipe.jpg", "pipe.flow", "pipe.psd", "pipe.vfbox"})
-        ASSERT_EQ(::mkfifo(dir.Utf8(pipe).c_str(), 0600), 0) << pipe;
-    WriteFileBytes(dir.Utf8("locked.flow"), project);
-    ::chmod(dir.Utf8("locked.flow").c_str(), 0);
-    const bool canLock = ::access(dir.Utf8("locked.flow").c_str(), R_OK) != 0; // not when run as root
-    if (!canLock)
-        std::printf("Running as root: the no-permission row is left out; the pipes stand for unreadable files.\n");
-    const char* files[] = {"cut.jpg",       "empty.jpg",     "noise.jpg",   "noise.flow",  "empty.flow",
-                           "cut.flow",      "noise.furnace", "empty.furnace", "noise.vfbox", "empty.vfbox",
-                           "folder.flow",   "folder.jpg",    "missing.flow", "missing.jpg", "locked.flow",
-                           "project.jpg",   "noise.psd",     "cut.psd",     "empty.psd",   "pipe.jpg",
-                           "pipe.flow",     "pipe.psd",      "pipe.vfbox"};
 
+    // Each file of `files` (under the test's folder) through every way in: one message naming
+    // it (or the readers' own words for a file of another kind), and nothing changed.
+    void ExpectEachSaidOnceThroughEveryWayIn(const std::vector<const char*>& files);
+
+    ImportingDoc real;
+};
+
+void DocFileProblems::ExpectEachSaidOnceThroughEveryWayIn(const std::vector<const char*>& files)
+{
     struct Way
     {
         const char* name;
@@ -144,8 +116,6 @@ TEST_F(DocFileProblems, EveryBadFileThroughEveryWayInIsSaidOnceAndChangesNothing
     for (const Way& way : ways)
         for (const char* name : files)
         {
-            if (std::string(name) == "locked.flow" && !canLock)
-                continue;
             SCOPED_TRACE(std::string(way.name) + ": " + name);
             messages.clear();
             way.open(dir / name);
@@ -162,6 +132,55 @@ TEST_F(DocFileProblems, EveryBadFileThroughEveryWayInIsSaidOnceAndChangesNothing
             EXPECT_EQ(Utf8(real.GetPathName()), dir.Utf8("mine.flow"));
             EXPECT_EQ(Utf8(real.GetTitle()), "mine.flow");
         }
+}
+} // namespace
+
+TEST_F(DocFileProblems, EveryBadFileThroughEveryWayInIsSaidOnceAndChangesNothing)
+{
+    // The bad files.
+    WritePicture(dir.Utf8("whole.jpg"), IMAGEFILE_JPG);
+    const std::string jpeg = ReadFileBytes(dir.Utf8("whole.jpg"));
+    WriteFileBytes(dir.Utf8("cut.jpg"), jpeg.substr(0, 20));
+    WriteFileBytes(dir.Utf8("empty.jpg"), "");
+    WriteFileBytes(dir.Utf8("noise.jpg"), JunkBytes(3000));
+    WriteFileBytes(dir.Utf8("noise.flow"), JunkBytes(3000));
+    WriteFileBytes(dir.Utf8("empty.flow"), "");
+    const std::string project = ProjectBytes();
+    WriteFileBytes(dir.Utf8("cut.flow"), project.substr(0, project.size() / 2));
+    WriteFileBytes(dir.Utf8("noise.furnace"), JunkBytes(3000));
+    WriteFileBytes(dir.Utf8("empty.furnace"), "");
+    WriteFileBytes(dir.Utf8("noise.vfbox"), JunkBytes(3000));
+    WriteFileBytes(dir.Utf8("empty.vfbox"), "");
+    std::filesystem::create_directory(dir.Utf8("folder.flow"));
+    std::filesystem::create_directory(dir.Utf8("folder.jpg"));
+    WriteFileBytes(dir.Utf8("project.jpg"), project); // a project under a picture's name
+    WriteFileBytes(dir.Utf8("noise.psd"), JunkBytes(3000));
+    WriteFileBytes(dir.Utf8("cut.psd"), std::string("8BPS\0\1\0\0", 8));
+    WriteFileBytes(dir.Utf8("empty.psd"), "");
+    // Pipes stand for files nobody can read, root included: reading one would wait forever.
+    for (const char* pipe : {"pipe.jpg", "pipe.flow", "pipe.psd", "pipe.vfbox"})
+        ASSERT_EQ(::mkfifo(dir.Utf8(pipe).c_str(), 0600), 0) << pipe;
+    ExpectEachSaidOnceThroughEveryWayIn(
+        {"cut.jpg",       "empty.jpg",     "noise.jpg",   "noise.flow",  "empty.flow",  "cut.flow",
+         "noise.furnace", "empty.furnace", "noise.vfbox", "empty.vfbox", "folder.flow", "folder.jpg",
+         "missing.flow",  "missing.jpg",   "project.jpg", "noise.psd",   "cut.psd",     "empty.psd",
+         "pipe.jpg",      "pipe.flow",     "pipe.psd",    "pipe.vfbox"});
+}
+
+// A file its owner may not read says so the same way; the pipes above stand for such files
+// where the tests run as root, who reads a file of mode 0000 all the same.
+TEST_F(DocFileProblems, AFileWithoutReadPermissionIsSaidOnceAndChangesNothing)
+{
+    WriteFileBytes(dir.Utf8("locked.flow"), ProjectBytes());
+    ::chmod(dir.Utf8("locked.flow").c_str(), 0);
+    const bool canLock = ::access(dir.Utf8("locked.flow").c_str(), R_OK) != 0;
+    if (!canLock)
+    {
+        ::chmod(dir.Utf8("locked.flow").c_str(), 0600);
+        GTEST_SKIP()
+            << "running as root, which reads a file of mode 0000: no file here lacks read permission";
+    }
+    ExpectEachSaidOnceThroughEveryWayIn({"locked.flow"});
     ::chmod(dir.Utf8("locked.flow").c_str(), 0600);
 }
 

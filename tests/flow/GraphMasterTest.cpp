@@ -45,8 +45,8 @@ TEST(GraphMaster, NewFlowHoldsMainImageWiredToOutput)
     ExpectDefaultFlow(flow, 0);
     EXPECT_EQ(flow.m_nDpi, 300);
     EXPECT_EQ(flow.m_nProgressMsg, 2049u);
-    EXPECT_EQ(flow.m_nDoneCmd, 32813u);
-    EXPECT_EQ(flow.m_nAbortCmd, 32817u);
+    EXPECT_EQ(flow.m_nDoneCmd, PROCESSFINISHED);
+    EXPECT_EQ(flow.m_nAbortCmd, PROCESSABORTED);
     EXPECT_EQ(flow.m_bShowSelection, 1);
     EXPECT_EQ(flow.m_bSearchMark, 0) << "only a search marks the selection red";
     EXPECT_EQ(flow.m_bUndoMoves, 1);

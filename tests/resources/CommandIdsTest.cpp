@@ -3,6 +3,7 @@
 // them all together, which no test that uses the names would see. This file alone writes
 // the numbers (tools/check_command_ids.py lets it).
 
+#include "flow/GraphConstants.h"
 #include "platform/ui/Menu.h"
 #include "resources/CommandIds.h"
 #include "resources/Menus.h"
@@ -24,7 +25,7 @@ struct PinnedId
 };
 
 // clang-format off
-#define PIN(name, number) PinnedId{cmd::name, number, #name}
+#define PIN(name, number) PinnedId{cmd::name, number, "cmd::" #name}
 const PinnedId kPinnedIds[] = {
     PIN(kAppTitle, 57344), PIN(kIdleMessage, 57345), PIN(kFileNew, 57600), PIN(kFileOpen, 57601),
     PIN(kFileSave, 57603), PIN(kFileSaveAs, 57604), PIN(kFilePrintSetup, 57606), PIN(kFilePrint, 57607),
@@ -63,6 +64,8 @@ const PinnedId kPinnedIds[] = {
     PIN(kMaskInvert, 32891), PIN(kMaskClear, 32893), PIN(kFinishMaskEditing, 32816), PIN(kCropMode, 32883),
     PIN(kCropRotateMode, 32884), PIN(kCropResetRotation, 32885), PIN(kCropResetAll, 32886),
     PIN(kCropGolden, 32887), PIN(kApplyCrop, 32881), PIN(kCancelCrop, 32882),
+    // The two a flow sends its owner when a run ends, declared with the flow engine.
+    PinnedId{PROCESSFINISHED, 32813, "PROCESSFINISHED"}, PinnedId{PROCESSABORTED, 32817, "PROCESSABORTED"},
 };
 // clang-format on
 #undef PIN
@@ -70,7 +73,7 @@ const PinnedId kPinnedIds[] = {
 TEST(CommandIds, EveryNameKeepsItsNumber)
 {
     for (const PinnedId& p : kPinnedIds)
-        EXPECT_EQ(p.id, p.number) << "cmd::" << p.name;
+        EXPECT_EQ(p.id, p.number) << p.name;
 }
 
 TEST(CommandIds, NoTwoNamesShareANumber)
@@ -79,7 +82,7 @@ TEST(CommandIds, NoTwoNamesShareANumber)
     for (const PinnedId& p : kPinnedIds)
     {
         const auto [at, added] = seen.emplace(p.id, p.name);
-        EXPECT_TRUE(added) << "cmd::" << p.name << " and cmd::" << at->second << " are both " << p.id;
+        EXPECT_TRUE(added) << p.name << " and " << at->second << " are both " << p.id;
     }
 }
 

@@ -285,6 +285,60 @@ TEST_F(ScriptHost, RecordRoundTripKeepsEveryByteAndCompilesAtTheFirstRun)
     EXPECT_NEAR(other.Globals().VAR[1], std::sqrt(798.0f), 1e-4);
 }
 
+// Without memory to keep the new bytecode the build fails, says so, and the last good
+// program stays: its bytecode is the one a stored flow keeps and loading brings back.
+TEST_F(ScriptHost, ABuildWhoseBytecodeCannotBeKeptFailsAndKeepsTheLastGoodProgram)
+{
+    // Many small functions: bytecode beyond the stream's first buffer from a source whose
+    // copies (UTF-16 and narrow) stay below the size that fails.
+    std::string many;
+    for (int i = 0; i < 1500; i++)
+        many += "void f" + std::to_string(i) + "(){}\n";
+    many += "void main(){ VAR1 = 3; }\n";
+    ASSERT_GE(host.Compile(CString(many.c_str())), 0);
+    ASSERT_GT(host.GetBytecodeLength(), CBytecodeStream::kGrowStep) << "the bytecode outgrows the first buffer";
+
+    ASSERT_GE(host.Compile(CString("void main(){ VAR1 = 1; }")), 0);
+    const std::vector<BYTE> good(host.GetBytecode(), host.GetBytecode() + host.GetBytecodeLength());
+    const struct
+    {
+        const char* name;
+        std::string source;
+        size_t failFrom; // requests of this size and more fail
+    } cases[] = {
+        {"the stream's first buffer", "void main(){ VAR1 = 2; }", 16000},
+        {"the stream's growth", many, 2 * CBytecodeStream::kGrowStep},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.source.size() * sizeof(char16_t), c.failFrom) << "the source itself can be copied";
+        const CString source(c.source.c_str());
+        int result = 0;
+        {
+            AllocFailure fail(c.failFrom);
+            result = host.Compile(source);
+        }
+        EXPECT_LT(result, 0);
+        EXPECT_FALSE(HasLine(host, "Build OK"));
+        const std::vector<std::string> lines = Lines(host);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+                  (std::vector<std::string>{"Out of memory", "Build Failed"}));
+        EXPECT_EQ(host.IsBuilt(), 0);
+        EXPECT_EQ(host.Run(), 2) << "nothing to run";
+        EXPECT_EQ(std::vector<BYTE>(host.GetBytecode(), host.GetBytecode() + host.GetBytecodeLength()), good);
+        host.Globals().VAR[0] = 0;
+        EXPECT_EQ(host.LoadBytecode(), 0);
+        EXPECT_EQ(host.Run(), 0);
+        EXPECT_EQ(host.Globals().VAR[0], 1) << "the last good program ran";
+    }
+    // With memory again the same source builds and its bytecode is kept.
+    EXPECT_GE(host.Compile(CString("void main(){ VAR1 = 2; }")), 0);
+    EXPECT_EQ(Lines(host), std::vector<std::string>{"Build OK"});
+    EXPECT_NE(std::vector<BYTE>(host.GetBytecode(), host.GetBytecode() + host.GetBytecodeLength()), good);
+}
+
 // Record bytes in the archive's layout: source, length, bytecode, time-out, reserved.
 std::vector<BYTE> Record(const char* source, int length, const std::vector<BYTE>& bytecode, int timeOut)
 {

@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -119,10 +122,23 @@ TEST(FilePortal, WithoutASessionBusNoPortalAnswersAtOnce)
     if (kGLibUnseenLocks)
         GTEST_SKIP() << "GDBus under ThreadSanitizer";
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-gf-runtime/bus");
-    const auto start = std::chrono::steady_clock::now();
-    gf::ui::portal::Result result;
-    EXPECT_EQ(gf::ui::portal::Ask({}, &result, 300), gf::ui::portal::Answer::NoPortal);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    // The question goes on a thread of its own so that the wait for its answer can have a
+    // deadline; a thread still asking at the deadline is left behind, owning what it uses.
+    auto answer = std::make_shared<std::promise<gf::ui::portal::Answer>>();
+    std::future<gf::ui::portal::Answer> answered = answer->get_future();
+    std::thread asking(
+        [answer]
+        {
+            gf::ui::portal::Result result;
+            answer->set_value(gf::ui::portal::Ask({}, &result, 300));
+        });
+    if (answered.wait_for(std::chrono::seconds(12)) != std::future_status::ready)
+    {
+        asking.detach();
+        FAIL() << "the portal's question did not end within 12 s";
+    }
+    asking.join();
+    EXPECT_EQ(answered.get(), gf::ui::portal::Answer::NoPortal);
 }
 
 TEST(FilePortal, TheFileDialogFallsBackToItsOwnWhenNoPortalAnswers)
