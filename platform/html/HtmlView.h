@@ -29,6 +29,8 @@ private:
     bool LoadFile(const std::u16string& path);
     void Layout();
     void ScrollTo(int y);
+    // Up, Down, Page Up, Page Down, Home and End move the page; false for other keys.
+    bool ScrollKey(UINT vk);
     void Paint();
     void MouseMove(POINT pt);
     void ButtonUp(POINT pt);
