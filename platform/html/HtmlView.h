@@ -1,7 +1,7 @@
 #pragma once
 // The window behind the HTML control's class: the page's source and document,
-// layout to the client width, vertical scrolling, painting, the mouse over
-// links and the link notification.
+// layout to the client width, vertical scrolling (the bar, the wheel and, with
+// the focus, the keys), painting, the mouse over links and the link notification.
 
 #include "platform/html/HtmlContainer.h"
 #include "platform/ui/Window.h"
