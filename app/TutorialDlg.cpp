@@ -259,6 +259,10 @@ void CTutorialDlg::OnCancel()
     PostMessage(WM_CLOSE);
 }
 
+// Enter where no button has the focus: the dialog has no default button to press.
+// Ending it would only hide the window, which showing the tutorial again does not undo.
+void CTutorialDlg::OnOK() {}
+
 BOOL CTutorialDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_hWnd)

@@ -48,6 +48,7 @@ protected:
     ~CTutorialDlg() override;
     BOOL OnInitDialog() override;
     void OnCancel() override;
+    void OnOK() override;
     void PostNcDestroy() override;
     void OnClose();
     void OnTimer(UINT_PTR id);

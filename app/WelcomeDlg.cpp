@@ -177,6 +177,10 @@ void CWelcomeDlg::OnCancel()
     PostMessage(WM_CLOSE);
 }
 
+// Enter where no button has the focus: the dialog has no default button to press,
+// and ending it would only hide the window while it lives on.
+void CWelcomeDlg::OnOK() {}
+
 BOOL CWelcomeDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_hWnd)

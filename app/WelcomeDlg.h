@@ -40,6 +40,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnCancel() override;
+    void OnOK() override;
     void PostNcDestroy() override;
     void OnClose();
     void OnTimer(UINT_PTR id);

@@ -152,7 +152,19 @@ void CFinalExport::OnProcessFinished()
     ShowItem(IDOK, SW_HIDE);
     ShowItem(kAbort, SW_HIDE);
     EnableItem(IDCANCEL, TRUE);
+    MakeDoneTheDefault();
     Finish();
+}
+
+void CFinalExport::MakeDoneTheDefault()
+{
+    // "Start" has left the screen: the button shown instead takes its part, so Enter
+    // ends the dialog. The focus leaves a button that is gone.
+    SendMessage(DM_SETDEFID, kDone);
+    HWND focus = ::GetFocus();
+    if (!focus || !::IsChild(m_hWnd, focus) || !::IsWindowVisible(focus) || !::IsWindowEnabled(focus))
+        if (HWND done = GetItem(kDone))
+            ::SetFocus(done);
 }
 
 void CFinalExport::Finish()
@@ -216,4 +228,5 @@ void CFinalExport::OnProcessAborted()
     ShowItem(kAbort, SW_HIDE);
     ShowItem(IDOK, SW_HIDE);
     EnableItem(IDCANCEL, TRUE);
+    MakeDoneTheDefault();
 }

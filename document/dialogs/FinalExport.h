@@ -61,4 +61,6 @@ private:
     void OnStart();
     void OnAbort();
     void Finish();
+    // Done (or Aborted) becomes the button that Enter presses.
+    void MakeDoneTheDefault();
 };

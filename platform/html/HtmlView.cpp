@@ -5,6 +5,7 @@
 #include "platform/html/Html.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Paint.h"
 
@@ -331,6 +332,36 @@ void HtmlView::ButtonUp(POINT pt)
         HtmlSendLink(m_hwnd, *link); // last use of this object: the parent may destroy the control
 }
 
+bool HtmlView::ScrollKey(UINT vk)
+{
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    const int page = std::max(kLineStep, int(client.bottom - client.top) - kLineStep);
+    switch (vk)
+    {
+    case VK_UP:
+        ScrollTo(m_scrollY - kLineStep);
+        return true;
+    case VK_DOWN:
+        ScrollTo(m_scrollY + kLineStep);
+        return true;
+    case VK_PRIOR:
+        ScrollTo(m_scrollY - page);
+        return true;
+    case VK_NEXT:
+        ScrollTo(m_scrollY + page);
+        return true;
+    case VK_HOME:
+        ScrollTo(0);
+        return true;
+    case VK_END:
+        ScrollTo(m_docHeight);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool HtmlView::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     *result = 0;
@@ -407,24 +438,28 @@ bool HtmlView::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_MOUSEWHEEL:
         ScrollTo(m_scrollY - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * kLineStep / WHEEL_DELTA);
         return true;
+    case WM_GETDLGCODE:
+        // The arrows scroll the page; Tab, Enter and Esc stay the dialog's.
+        *result = DLGC_WANTARROWS;
+        return true;
+    case WM_KEYDOWN:
+        return ScrollKey(static_cast<UINT>(wParam));
     case WM_VSCROLL:
     {
-        RECT client{};
-        GetClientRect(m_hwnd, &client);
-        const int page = std::max(kLineStep, int(client.bottom - client.top) - kLineStep);
+        // The bar's steps are the keys' steps.
         switch (LOWORD(wParam))
         {
         case SB_LINEUP:
-            ScrollTo(m_scrollY - kLineStep);
+            ScrollKey(VK_UP);
             break;
         case SB_LINEDOWN:
-            ScrollTo(m_scrollY + kLineStep);
+            ScrollKey(VK_DOWN);
             break;
         case SB_PAGEUP:
-            ScrollTo(m_scrollY - page);
+            ScrollKey(VK_PRIOR);
             break;
         case SB_PAGEDOWN:
-            ScrollTo(m_scrollY + page);
+            ScrollKey(VK_NEXT);
             break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION:

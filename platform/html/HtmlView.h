@@ -1,7 +1,7 @@
 #pragma once
 // The window behind the HTML control's class: the page's source and document,
-// layout to the client width, vertical scrolling, painting, the mouse over
-// links and the link notification.
+// layout to the client width, vertical scrolling (the bar, the wheel and, with
+// the focus, the keys), painting, the mouse over links and the link notification.
 
 #include "platform/html/HtmlContainer.h"
 #include "platform/ui/Window.h"
@@ -29,6 +29,8 @@ private:
     bool LoadFile(const std::u16string& path);
     void Layout();
     void ScrollTo(int y);
+    // Up, Down, Page Up, Page Down, Home and End move the page; false for other keys.
+    bool ScrollKey(UINT vk);
     void Paint();
     void MouseMove(POINT pt);
     void ButtonUp(POINT pt);

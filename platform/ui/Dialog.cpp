@@ -518,9 +518,10 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
                 if (HWND next = GetNextDlgGroupItem(dlg, focus, vk == VK_LEFT || vk == VK_UP))
                 {
                     SetFocus(next);
+                    // A radio button says so by its code, whatever draws it: moving onto a
+                    // choice selects it, as a click would.
                     const UINT nextCode = static_cast<UINT>(SendMessage(next, WM_GETDLGCODE, 0, 0));
-                    if ((nextCode & DLGC_RADIOBUTTON) &&
-                        (Style(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+                    if (next != focus && (nextCode & DLGC_RADIOBUTTON))
                         SendMessage(next, BM_CLICK, 0, 0);
                 }
                 return TRUE;

@@ -274,7 +274,15 @@ void DeliverMouse(HWND topLevel, UINT message, POINT pt, int wheel, bool movesPo
             SetKey(st.asyncKeys, buttonVk, down);
         if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL)
         {
+            // The wheel turns what is under the pointer, as on the desktop's toolkits, not
+            // the window with the keyboard; a window that takes no input (one under a modal
+            // dialog) gets none. While a window holds the mouse, and where no window of
+            // ours is under it, the focus window takes the turn.
             HWND target = st.focus ? st.focus : st.active;
+            if (!st.capture && Inside(*top, windowPt))
+                target = (top->style & WS_VISIBLE) && !(top->style & WS_DISABLED)
+                             ? DeepestTargetLocked(*top, windowPt)
+                             : nullptr;
             if (target)
                 posts.push_back({target, message,
                                  MAKEWPARAM(MouseKeyFlags(st.asyncKeys), static_cast<WORD>(static_cast<short>(wheel))),

@@ -4,7 +4,8 @@
 //
 // A mouse event goes to the capture window, else to the deepest visible,
 // enabled window under the point (a disabled child passes it to its parent); the
-// wheel goes to the focus window. The window under the mouse is asked
+// wheel goes to that window too (none over a disabled top-level window), and to the
+// focus window while the mouse is captured. The window under the mouse is asked
 // WM_NCHITTEST and then WM_SETCURSOR first (not while the mouse is captured): a
 // point in its client area gives the client message (the target's client
 // coordinates, wParam the MK_ flags), any other hit the WM_NC* message (screen

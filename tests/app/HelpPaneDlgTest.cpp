@@ -324,6 +324,48 @@ TEST_F(HelpPaneTest, ClicksOnThePageLinksReachThePane)
     }
 }
 
+TEST_F(HelpPaneTest, APageLongerThanThePaneScrollsByTheWheelAndByPageDown)
+{
+    std::string page = "<body>";
+    for (int i = 0; i < 60; ++i)
+        page += "<p>Help line " + std::to_string(i) + "</p>";
+    folder.Write("help/long.htm", page + "</body>");
+    CHelpPaneDlg& p = Open();
+    p.MoveWindow(0, 0, 240, 300);
+    p.Show(u"long.htm", CString(), CString(), FALSE);
+    gf::testing::RunUntilIdle();
+    const HWND html = p.m_wndHtml.m_hWnd;
+    // The focus is elsewhere in the main window: the wheel over the page turns it.
+    ::SetFocus(frame.m_hWnd);
+    const gf::Pixels top = gf::testing::WindowPixels(html);
+    gf::testing::Wheel(html, POINT{100, 100}, -WHEEL_DELTA);
+    gf::testing::RunUntilIdle();
+    const gf::Pixels wheeled = gf::testing::WindowPixels(html);
+    EXPECT_NE(wheeled.bgra, top.bgra) << "the wheel moved the page";
+    // A click gives the page the keyboard; Page Down passes the pane's dialog keys.
+    gf::testing::Click(html, POINT{100, 290});
+    gf::testing::RunUntilIdle();
+    ASSERT_EQ(::GetFocus(), html);
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP})
+    {
+        MSG key{html, message, VK_NEXT, 0, 0, {}};
+        if (!p.PreTranslateMessage(&key))
+            ::DispatchMessage(&key);
+    }
+    gf::testing::RunUntilIdle();
+    const gf::Pixels paged = gf::testing::WindowPixels(html);
+    EXPECT_NE(paged.bgra, wheeled.bgra) << "Page Down moved the page";
+    // Home goes back to the start.
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP})
+    {
+        MSG key{html, message, VK_HOME, 0, 0, {}};
+        if (!p.PreTranslateMessage(&key))
+            ::DispatchMessage(&key);
+    }
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(gf::testing::WindowPixels(html).bgra, top.bgra);
+}
+
 TEST(HelpPaneFiles, FileExistsWhenItsStatusCanBeRead)
 {
     pagetest::PageFolders folder;

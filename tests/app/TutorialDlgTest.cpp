@@ -268,6 +268,25 @@ TEST_F(TutorialTest, CloseLinkClosesAfter200MsAndTheNextRequestMakesANewOne)
     EXPECT_TRUE(IsWindow(g_pTutorialDlg->m_hWnd));
 }
 
+// The page takes the focus by a click; Enter there presses no button and leaves the
+// tutorial in sight, where showing it again finds it.
+TEST_F(TutorialTest, EnterOnThePageLeavesItOpen)
+{
+    CTutorialDlg& t = Open();
+    const HWND page = t.m_wndHtml.m_hWnd;
+    gf::testing::Click(page, POINT{20, 20});
+    gf::testing::RunUntilIdle();
+    ASSERT_EQ(GetFocus(), page);
+    MSG msg{page, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    t.PreTranslateMessage(&msg);
+    gf::testing::RunUntilIdle();
+    EXPECT_TRUE(IsWindowVisible(t.m_hWnd));
+    CTutorialDlg::ShowTutorial(&frame);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(g_pTutorialDlg, &t);
+    EXPECT_TRUE(IsWindowVisible(t.m_hWnd));
+}
+
 TEST_F(TutorialTest, TheCloseButtonEscAndTheTitleCloseBoxDestroyIt)
 {
     for (int way = 0; way < 3; ++way)

@@ -210,6 +210,19 @@ TEST_F(WelcomeTest, ShowingItAgainReusesTheWindow)
     EXPECT_TRUE(IsWindowVisible(w.m_hWnd));
 }
 
+// The page has the focus from the start; Enter there presses no button and ends nothing.
+TEST_F(WelcomeTest, EnterOnThePageLeavesItOpen)
+{
+    CWelcomeDlg& w = Open();
+    const HWND page = w.m_wndHtml.m_hWnd;
+    ASSERT_EQ(GetFocus(), page);
+    MSG msg{page, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    w.PreTranslateMessage(&msg);
+    gf::testing::RunUntilIdle();
+    EXPECT_TRUE(IsWindowVisible(w.m_hWnd));
+    EXPECT_EQ(g_pWelcomeDlg, &w);
+}
+
 TEST_F(WelcomeTest, TheCloseButtonDestroysIt)
 {
     CWelcomeDlg& w = Open();

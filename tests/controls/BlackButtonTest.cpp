@@ -90,6 +90,36 @@ TEST_F(BlackButton, EnterOnACheckBoxOrRadioButtonPressesTheDefaultButton)
     }
 }
 
+TEST_F(BlackButton, TheArrowsMoveToAndSelectTheNextChoiceOfTheGroup)
+{
+    m_dlg.CheckDlgButton(themed::kRadio, BST_CHECKED);
+    m_dlg.CheckDlgButton(kS1, BST_CHECKED);
+    ::SetFocus(*Button(themed::kRadio));
+    struct Case
+    {
+        UINT vk;
+        int chosen;
+    };
+    // The first group is the sample's radio, R2 and R3; the arrows go round it.
+    for (const Case& c : {Case{VK_DOWN, kR2}, Case{VK_RIGHT, kR3}, Case{VK_DOWN, themed::kRadio},
+                          Case{VK_UP, kR3}, Case{VK_LEFT, kR2}})
+    {
+        SCOPED_TRACE(c.chosen);
+        MSG key{::GetFocus(), WM_KEYDOWN, c.vk, 0, 0, {}};
+        EXPECT_TRUE(::IsDialogMessage(m_dlg, &key));
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(::GetFocus(), Button(c.chosen)->m_hWnd);
+        for (int id : {themed::kRadio, kR2, kR3})
+            EXPECT_EQ(m_dlg.IsDlgButtonChecked(id), id == c.chosen ? 1u : 0u) << id;
+        EXPECT_EQ(m_dlg.IsDlgButtonChecked(kS1), 1u) << "the other group keeps its choice";
+    }
+    // The box shows the choice: the mark fills the middle of the chosen one's circle.
+    const gf::Pixels chosen = gf::testing::WindowPixels(*Button(kR2));
+    const gf::Pixels left = gf::testing::WindowPixels(*Button(kR3));
+    EXPECT_EQ(chosen.At(6, 8), RGB(30, 31, 32));
+    EXPECT_NE(left.At(6, 8), RGB(30, 31, 32));
+}
+
 TEST_F(BlackButton, CheckMessages)
 {
     EXPECT_EQ(Button(themed::kPush)->SendMessage(BM_SETCHECK, BST_CHECKED), 0);

@@ -264,6 +264,52 @@ TEST_F(FinalExportDialog, AbortWithoutAWorkerEndsAtOnce)
     EXPECT_FALSE(std::filesystem::exists(dir.Utf8("final.jpg")));
 }
 
+// Once the run has ended, "Start" is gone and Enter presses the button shown instead:
+// the dialog closes, from wherever the focus is, as that button closes it.
+TEST_F(FinalExportDialog, EnterPressesDoneOnceTheRunHasEnded)
+{
+    struct Case
+    {
+        bool aborted;
+        int focus; // 0: where the run left it
+    };
+    for (const Case& c : {Case{false, 0}, Case{false, IDC_FINAL_EXPORT_AUTO_CLOSE}, Case{true, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << c.aborted << " " << c.focus);
+        WriteProfileInt(u"Settings", u"autoclose", 1);
+        CFinalExport run;
+        run.m_pDoc = &exporter;
+        run.m_strPath = CString::FromUtf8(dir.Utf8("enter.jpg"));
+        run.m_bAutoClose = 0;
+        exporter.m_pFinalExportDlg = &run;
+        ASSERT_TRUE(run.Create(CFinalExport::IDD));
+        run.ShowWindow(SW_SHOW);
+        gf::testing::RunUntilIdle();
+        Tick(100);
+        // While it runs, Enter presses nothing.
+        MSG early{::GetFocus(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+        ::IsDialogMessage(run, &early);
+        gf::testing::RunUntilIdle();
+        ASSERT_TRUE(run.IsWindowVisible());
+        if (c.aborted)
+            ::SendMessage(run, WM_COMMAND, IDC_FINAL_EXPORT_ABORT, 0);
+        else
+            run.OnProcessFinished();
+        if (c.focus)
+            ::SetFocus(::GetDlgItem(run, c.focus));
+        HWND focus = ::GetFocus();
+        ASSERT_TRUE(focus && ::IsChild(run, focus) && ::IsWindowVisible(focus)) << "the focus is on a shown control";
+        MSG enter{focus, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+        EXPECT_TRUE(::IsDialogMessage(run, &enter));
+        gf::testing::RunUntilIdle();
+        EXPECT_FALSE(run.IsWindowVisible()) << "Enter closed the dialog";
+        EXPECT_EQ(GetProfileInt(u"Settings", u"autoclose", 1), 0u) << "as Done does, with the box read back";
+        exporter.m_pFinalExportDlg = nullptr;
+        run.DestroyWindow();
+        gf::testing::RunUntilIdle();
+    }
+}
+
 TEST_F(FinalExportDialog, AutoCloseInExchangeModeTellsTheHostIsServed)
 {
     WriteProfileInt(u"Settings", u"autoclose", 1);

@@ -13,6 +13,7 @@
 #include "platform/base/Memory.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Window.h"
 
@@ -360,7 +361,10 @@ TEST_F(HtmlControl, ScrollsLongPagesWithWheelAndScrollBar)
         page += u"<p>Line " + CString::FromUtf8(std::to_string(i)).str() + u"</p>";
     page += u"</body>";
     HWND h = Make(page.c_str(), 200, 150);
-    SetFocus(h); // the wheel goes to the focus window
+    // The wheel turns the page under the pointer, whichever window has the keyboard.
+    HWND other = CreateWindowEx(0, u"HtmlHost", u"", WS_CHILD | WS_VISIBLE, 250, 0, 100, 100, m_host, nullptr,
+                                nullptr, nullptr);
+    SetFocus(other);
     HWND bar = GetWindow(h, GW_CHILD);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(IsWindowVisible(bar));
@@ -406,6 +410,60 @@ TEST_F(HtmlControl, ScrollsLongPagesWithWheelAndScrollBar)
     // A page that fits has no scroll bar.
     HWND small = Make(u"<body><p>Short</p></body>", 200, 150);
     EXPECT_FALSE(IsWindowVisible(GetWindow(small, GW_CHILD)));
+}
+
+TEST_F(HtmlControl, TheKeysScrollThePageThatHasTheFocus)
+{
+    std::u16string page = u"<body>";
+    for (int i = 0; i < 40; ++i)
+        page += u"<p>Line " + CString::FromUtf8(std::to_string(i)).str() + u"</p>";
+    page += u"</body>";
+    HWND h = Make(page.c_str(), 200, 150);
+    HWND bar = GetWindow(h, GW_CHILD);
+    ASSERT_NE(bar, nullptr);
+    SCROLLINFO all{sizeof all, SIF_ALL, 0, 0, 0, 0, 0};
+    SendMessage(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&all));
+    const int last = all.nMax + 1 - static_cast<int>(all.nPage);
+    ASSERT_GT(last, 2 * 150) << "a page of several screens";
+    const auto position = [&]
+    {
+        SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+        SendMessage(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&si));
+        return si.nPos;
+    };
+    // A click makes the page take the keyboard.
+    gf::testing::Click(h, POINT{60, 140});
+    gf::testing::RunUntilIdle();
+    ASSERT_EQ(GetFocus(), h);
+    struct Case
+    {
+        UINT vk;
+        int pos; // a line is 16 pixels, a screen the height less a line
+    };
+    const Case cases[] = {
+        {VK_DOWN, 16},  {VK_DOWN, 32}, {VK_UP, 16},      {VK_NEXT, 16 + 134}, {VK_NEXT, 16 + 268},
+        {VK_PRIOR, 150}, {VK_END, last}, {VK_DOWN, last}, {VK_HOME, 0},        {VK_UP, 0},
+        {VK_LEFT, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.vk);
+        const gf::Pixels before = Shot(h);
+        const int from = position();
+        // Through the dialog manager, as in a dialog or pane: the arrows are the page's own.
+        gf::testing::PressKey(c.vk);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!IsDialogMessage(m_host, &msg))
+            {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(position(), c.pos);
+        EXPECT_EQ(GetFocus(), h);
+        EXPECT_EQ(SamePixels(Shot(h), before), c.pos == from) << "the pixels move with the page";
+    }
 }
 
 TEST_F(HtmlControl, MarkupOfThePagesDrawsAsItsStyleEquivalent)

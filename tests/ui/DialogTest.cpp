@@ -255,6 +255,64 @@ TEST_F(Dialog, EnterPressesTheFocusedOrDefaultButtonAndEscCancels)
     EXPECT_TRUE(g_log.commands.empty());
 }
 
+TEST_F(Dialog, ArrowsClickPlainRadioButtonsSoTheDialogChecksThem)
+{
+    // Radio buttons the dialog checks itself: moving onto one clicks it, and the
+    // dialog hears of it as it would of a click.
+    DialogTemplate t = Sample();
+    for (DialogItemTemplate& item : t.items)
+        if (item.id >= kRadioA && item.id <= kRadioC)
+            item.style = (item.style & ~BS_TYPEMASK) | BS_RADIOBUTTON;
+    HWND dlg = Open(t);
+    SetFocus(GetDlgItem(dlg, kRadioA));
+    for (const auto& [vk, id] : {std::pair{VK_DOWN, kRadioB}, std::pair{VK_RIGHT, kRadioC}, std::pair{VK_UP, kRadioB}})
+    {
+        g_log.commands.clear();
+        Key(dlg, vk);
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), id);
+        ASSERT_EQ(g_log.commands.size(), 1u) << id;
+        EXPECT_EQ(g_log.commands[0].id, id);
+        EXPECT_EQ(g_log.commands[0].code, BN_CLICKED);
+    }
+    // A group of other controls is only walked.
+    SetFocus(GetDlgItem(dlg, IDOK));
+    g_log.commands.clear();
+    Key(dlg, VK_RIGHT);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDCANCEL);
+    EXPECT_TRUE(g_log.commands.empty());
+}
+
+TEST_F(Dialog, EnterStaysInABoxThatWantsReturn)
+{
+    g_log.endOnOkCancel = false;
+    constexpr int kLine = 40, kLines = 41, kNotes = 42;
+    DialogTemplate t = Sample();
+    t.items.push_back({u"Edit", kLine, u"", kBtn | ES_AUTOHSCROLL, 0, 70, 30, 60, 12});
+    t.items.push_back({u"Edit", kLines, u"", kBtn | ES_MULTILINE, 0, 70, 45, 60, 30});
+    t.items.push_back({u"Edit", kNotes, u"", kBtn | ES_MULTILINE | ES_WANTRETURN, 0, 135, 45, 60, 30});
+    HWND dlg = Open(t);
+    struct Case
+    {
+        int box;
+        bool pressesOk; // else the box takes a new line
+    };
+    for (const Case& c : {Case{kLine, true}, Case{kLines, true}, Case{kNotes, false}})
+    {
+        SCOPED_TRACE(c.box);
+        g_log.commands.clear();
+        SetFocus(GetDlgItem(dlg, c.box));
+        Key(dlg, VK_RETURN);
+        std::vector<int> pressed;
+        for (const Command& k : g_log.commands)
+            if (k.code == BN_CLICKED)
+                pressed.push_back(k.id);
+        EXPECT_EQ(pressed, c.pressesOk ? std::vector<int>{IDOK} : std::vector<int>{});
+        char16_t text[16] = {};
+        GetWindowText(GetDlgItem(dlg, c.box), text, 16);
+        EXPECT_EQ(std::u16string(text).find(u'\n') != std::u16string::npos, !c.pressesOk);
+    }
+}
+
 // Presses Tab and the key in lParam once the modal loop runs.
 INT_PTR ModalProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {

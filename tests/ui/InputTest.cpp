@@ -147,21 +147,50 @@ TEST_F(Input, DoubleClicksReachOnlyWindowsOfDoubleClickClasses)
               (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
 }
 
-TEST_F(Input, TheWheelGoesToTheFocusWindowWithASignedDelta)
+TEST_F(Input, TheWheelGoesToTheWindowUnderThePointerWithASignedDelta)
 {
     MakeTree();
     HWND other = Make(top, {150, 150, 190, 190});
-    SetFocus(g);
-    gf::testing::RunUntilIdle();
-    Log().clear();
-    gf::testing::Wheel(top, {160, 160}, -WHEEL_DELTA);
-    gf::testing::RunUntilIdle();
-    const probe::Seen* wheel = First(WM_MOUSEWHEEL);
-    ASSERT_TRUE(wheel);
-    EXPECT_EQ(wheel->hwnd, g);
-    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), -WHEEL_DELTA);
-    EXPECT_EQ(GET_X_LPARAM(wheel->lParam), 190) << "screen coordinates";
-    EXPECT_TRUE(MessagesOf(other).empty());
+    struct Case
+    {
+        POINT at;      // in the top window
+        HWND capture;  // a window holding the mouse, or none
+        bool topOff;   // the top window disabled, as under a modal dialog
+        HWND expected; // none: the turn is dropped
+    };
+    const Case cases[] = {
+        {{160, 160}, nullptr, false, other}, // not the focus window
+        {{35, 35}, nullptr, false, g},
+        {{40, 90}, nullptr, false, c},       // over a disabled child: the window below it
+        {{5, 5}, nullptr, false, top},
+        {{160, 160}, c, false, g},           // a window holds the mouse: the focus takes it
+        {{160, 160}, nullptr, true, nullptr},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << k.at.x << "," << k.at.y);
+        SetFocus(g);
+        if (k.capture)
+            SetCapture(k.capture);
+        EnableWindow(top, !k.topOff);
+        gf::testing::RunUntilIdle();
+        Log().clear();
+        gf::testing::Wheel(top, k.at, -WHEEL_DELTA);
+        gf::testing::RunUntilIdle();
+        ReleaseCapture();
+        EnableWindow(top, TRUE);
+        const probe::Seen* wheel = First(WM_MOUSEWHEEL);
+        if (!k.expected)
+        {
+            EXPECT_EQ(wheel, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(wheel);
+        EXPECT_EQ(wheel->hwnd, k.expected);
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), -WHEEL_DELTA);
+        EXPECT_EQ(GET_X_LPARAM(wheel->lParam), 30 + k.at.x) << "screen coordinates";
+        EXPECT_EQ(GET_Y_LPARAM(wheel->lParam), 40 + k.at.y);
+    }
 }
 
 // A window that leaves the wheel to the default procedure passes it to its parent.
@@ -175,9 +204,8 @@ TEST_F(Input, AnUnhandledWheelGoesUpToTheParent)
 {
     MakeTree();
     SetWindowLongPtr(g, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PassWheel));
-    SetFocus(g);
     Log().clear();
-    gf::testing::Wheel(top, {5, 5}, 2 * WHEEL_DELTA);
+    gf::testing::Wheel(top, {35, 35}, 2 * WHEEL_DELTA);
     gf::testing::RunUntilIdle();
     EXPECT_EQ(MessagesOf(g, {WM_MOUSEWHEEL}).size(), 1u);
     const auto atC = MessagesOf(c, {WM_MOUSEWHEEL});
