@@ -24,8 +24,8 @@ CString CSettingsDlg::PassKeyPlaceText()
 {
     // A key kept where the program cannot reach it now reads as none: the dialog says so.
     if (const std::optional<gf::ProtectedPlace> unreached = gf::UnreachedProtectedPlace(kSection, u"EbedPSK"))
-        return *unreached == gf::ProtectedPlace::Keyring ? CString(u"In the desktop's keyring, which is not running")
-                                                         : CString(u"In your private key file, which cannot be read");
+        return *unreached == gf::ProtectedPlace::Keyring ? CString(u"In the desktop's keyring, out of reach now")
+                                                         : CString(u"In your private key file, out of reach now");
     switch (gf::GetProtectedStore().Place())
     {
     case gf::ProtectedPlace::Keyring:

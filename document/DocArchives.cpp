@@ -25,7 +25,7 @@ BOOL CGlowFurnaceDoc::ConfirmLockWithoutKey(const CString& what)
     if (!unreached || !GetUserPassKey().IsEmpty())
         return TRUE;
     const CString store = *unreached == gf::ProtectedPlace::Keyring
-                              ? CString(u"the desktop's keyring, which is not running")
+                              ? CString(u"the desktop's keyring, which cannot be reached now")
                               : CString(u"your private key file, which cannot be read");
     return AskDocumentMessage(u"Pass-Key not available\nYour pass-key is kept in " + store + u".\nWithout it " +
                                   what + u" is written unlocked: anyone can unwrap it.\n\nWrite it unlocked anyway?",

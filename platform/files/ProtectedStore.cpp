@@ -60,6 +60,7 @@ public:
         GError* error = nullptr;
         gchar* found = secret_password_lookup_sync(SettingSchema(), nullptr, &error, "section", s.c_str(), "entry",
                                                    e.c_str(), nullptr);
+        m_answered = error == nullptr;
         if (error)
             g_error_free(error);
         if (!found)
@@ -80,6 +81,11 @@ public:
             g_error_free(error);
         return ok;
     }
+
+    bool Answered() const override { return m_answered; }
+
+private:
+    bool m_answered = true;
 };
 
 constexpr const char* kPrivateFileName = "protected.keys";
@@ -151,7 +157,8 @@ public:
     bool Lookup(const CString& section, const CString& entry, CString& value) override
     {
         Values values;
-        if (!Read(values))
+        m_answered = Read(values);
+        if (!m_answered)
             return false;
         const auto at = values.find({Attribute(section), Attribute(entry)});
         if (at == values.end())
@@ -169,6 +176,8 @@ public:
             return true;
         return Write(values);
     }
+
+    bool Answered() const override { return m_answered; }
 
 private:
     using Values = std::map<std::pair<std::string, std::string>, std::string>;
@@ -250,6 +259,7 @@ private:
     }
 
     std::string m_path;
+    bool m_answered = true;
 };
 
 // Whether the session bus names the Secret Service as running or as one it can start.
@@ -361,9 +371,12 @@ CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
     {
         CString value, earlierValue;
         const bool inFirst = m_backend && m_backend->Lookup(section, entry, value);
-        const bool inEarlier = m_earlier && m_earlier->Lookup(section, entry, earlierValue);
+        // A first store that could not be asked may hold the newer value: the earlier
+        // one's is then taken only when it was set last.
+        const bool firstAnswered = !m_backend || m_backend->Answered();
+        bool inEarlier = m_earlier && m_earlier->Lookup(section, entry, earlierValue);
         ProtectedPlace place = inFirst ? m_backend->Place() : ProtectedPlace::Session;
-        if (inEarlier && (!inFirst || lastKept == m_earlier->Place()))
+        if (inEarlier && ((!inFirst && firstAnswered) || lastKept == m_earlier->Place()))
         {
             // The earlier store's value is the one: it moves into the first store, and
             // stays where it is when the first cannot take it.
@@ -375,10 +388,19 @@ CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
                 m_earlier->Clear(section, entry);
             }
         }
-        else if (inEarlier)
+        else if (inEarlier && inFirst)
             m_earlier->Clear(section, entry);
+        else
+            inEarlier = false;
         if (!inFirst && !inEarlier)
+        {
+            if (!firstAnswered || (m_earlier && !m_earlier->Answered()))
+                m_unanswered.insert(key);
+            else
+                m_unanswered.erase(key);
             return CString(defaultValue);
+        }
+        m_unanswered.erase(key);
         at = m_values.emplace(key, value).first;
         m_places[key] = place;
     }
@@ -392,6 +414,7 @@ BOOL ProtectedStore::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
     const CString text(value);
     m_values[key] = text;
     m_places[key] = ProtectedPlace::Session;
+    m_unanswered.erase(key);
     if (!m_backend)
         return FALSE;
     if (text.IsEmpty())
@@ -418,6 +441,12 @@ ProtectedPlace ProtectedStore::KeptIn(LPCTSTR section, LPCTSTR entry)
     std::lock_guard lock(m_mutex);
     const auto at = m_places.find(Key(section, entry));
     return at == m_places.end() ? ProtectedPlace::Session : at->second;
+}
+
+bool ProtectedStore::Unanswered(LPCTSTR section, LPCTSTR entry)
+{
+    std::lock_guard lock(m_mutex);
+    return m_unanswered.count(Key(section, entry)) != 0;
 }
 
 bool ProtectedStore::Holds(LPCTSTR section, LPCTSTR entry)
@@ -463,6 +492,8 @@ std::optional<ProtectedPlace> NotedPlace(LPCTSTR section, LPCTSTR entry)
 // Notes where the value is kept now: a store it outlives the run in, or none.
 void NotePlace(ProtectedStore& store, LPCTSTR section, LPCTSTR entry)
 {
+    if (store.Unanswered(section, entry))
+        return; // where it is kept is as noted: the store could not be asked
     const ProtectedPlace place = store.KeptIn(section, entry);
     const CString name = place == ProtectedPlace::Keyring       ? CString(u"keyring")
                          : place == ProtectedPlace::PrivateFile ? CString(u"file")
@@ -472,15 +503,25 @@ void NotePlace(ProtectedStore& store, LPCTSTR section, LPCTSTR entry)
     if (GetProfileString(section, PlaceEntry(entry), u"") != name)
         WriteProfileString(section, PlaceEntry(entry), name.IsEmpty() ? nullptr : static_cast<LPCTSTR>(name));
 }
+
+// The noted store when this run's store cannot reach it at all.
+std::optional<ProtectedPlace> NotReached(ProtectedStore& store, LPCTSTR section, LPCTSTR entry)
+{
+    const std::optional<ProtectedPlace> noted = NotedPlace(section, entry);
+    if (!noted || store.Reaches(*noted) || store.Holds(section, entry))
+        return std::nullopt;
+    return noted;
+}
 } // namespace
 
 std::optional<ProtectedPlace> UnreachedProtectedPlace(LPCTSTR section, LPCTSTR entry)
 {
     ProtectedStore& store = GetProtectedStore();
-    const std::optional<ProtectedPlace> noted = NotedPlace(section, entry);
-    if (!noted || store.Reaches(*noted) || store.Holds(section, entry))
-        return std::nullopt;
-    return noted;
+    if (const std::optional<ProtectedPlace> unreached = NotReached(store, section, entry))
+        return unreached;
+    if (store.Unanswered(section, entry))
+        return NotedPlace(section, entry);
+    return std::nullopt;
 }
 } // namespace gf
 
@@ -489,8 +530,8 @@ CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
     gf::ProtectedStore& store = gf::GetProtectedStore();
     // A value kept in a store that cannot be reached now (the keyring, with no Secret
     // Service running) is not looked for elsewhere: an older value there is not the
-    // user's key.
-    if (gf::UnreachedProtectedPlace(section, entry))
+    // user's key. A store that could not be asked last time is asked again.
+    if (gf::NotReached(store, section, entry))
         return CString(defaultValue);
     const std::optional<gf::ProtectedPlace> noted = gf::NotedPlace(section, entry);
     // Earlier versions kept the value in the clear in the settings file: the first

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace gf
@@ -39,6 +40,9 @@ public:
     virtual bool Lookup(const CString& section, const CString& entry, CString& value) = 0;
     // Forgets the value; true when none is stored afterwards.
     virtual bool Clear(const CString& section, const CString& entry) = 0;
+    // False when the last Lookup found nothing because the store could not be asked
+    // (a keyring left locked, a file that may not be read), not because it holds nothing.
+    virtual bool Answered() const { return true; }
 };
 
 // The desktop's Secret Service through libsecret, or null when the session bus
@@ -84,6 +88,8 @@ public:
     ProtectedPlace KeptIn(LPCTSTR section, LPCTSTR entry);
     // Whether a value was read or written in this run that is not empty.
     bool Holds(LPCTSTR section, LPCTSTR entry);
+    // Whether the last read found nothing because a back end could not be asked.
+    bool Unanswered(LPCTSTR section, LPCTSTR entry);
 
 private:
     static std::u16string Key(LPCTSTR section, LPCTSTR entry);
@@ -93,6 +99,7 @@ private:
     std::mutex m_mutex;
     std::map<std::u16string, CString> m_values;        // looked up or written in this run
     std::map<std::u16string, ProtectedPlace> m_places; // where those are kept
+    std::set<std::u16string> m_unanswered;             // read in vain: a back end could not be asked
 };
 
 // The store the program uses: over the standard back end and, when that is the
@@ -108,7 +115,8 @@ void ResetProtectedStore(std::unique_ptr<SecretBackend> backend, std::unique_ptr
 // The settings file names the store a protected value was kept in (never the value).
 // This gives that store when the process-wide store cannot reach it now and holds no
 // value of its own, as when the value is in the desktop's keyring and no Secret
-// Service runs: the value then reads as empty, though one is kept.
+// Service runs, or the keyring could not be asked (left locked): the value then reads
+// as empty, though one is kept.
 std::optional<ProtectedPlace> UnreachedProtectedPlace(LPCTSTR section, LPCTSTR entry);
 } // namespace gf
 

@@ -286,7 +286,7 @@ TEST_F(SettingsDlgTest, AKeyInAKeyringThatIsNotRunningIsSaidAndKeptWhereItIs)
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     };
     dlg.DoModal();
-    EXPECT_EQ(shown, u"In the desktop's keyring, which is not running");
+    EXPECT_EQ(shown, u"In the desktop's keyring, out of reach now");
     EXPECT_TRUE(dlg.m_strPassKey.IsEmpty());
     EXPECT_EQ(GetProfileInt(u"Settings", u"EmbedData", 1), 0u) << "the other settings were written";
     EXPECT_EQ(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"), gf::ProtectedPlace::Keyring);

@@ -23,6 +23,7 @@ struct Keyring
 {
     std::map<std::string, CString> values;
     int stores = 0;
+    bool locked = false; // cannot be asked: lookups and stores fail
 };
 
 class MemoryBackend : public gf::SecretBackend
@@ -33,14 +34,19 @@ public:
     {
     }
     gf::ProtectedPlace Place() const override { return m_place; }
+    bool Answered() const override { return !m_ring.locked; }
     bool Store(const CString& section, const CString& entry, const CString& value) override
     {
+        if (m_ring.locked)
+            return false;
         ++m_ring.stores;
         m_ring.values[Key(section, entry)] = value;
         return true;
     }
     bool Lookup(const CString& section, const CString& entry, CString& value) override
     {
+        if (m_ring.locked)
+            return false;
         auto at = m_ring.values.find(Key(section, entry));
         if (at == m_ring.values.end())
             return false;
@@ -413,4 +419,25 @@ TEST(ProtectedStore, TheKeyMovedOutOfThePrivateFileLeavesNothingThere)
     EXPECT_FALSE(AnyFileHolds(dir.Path(), u"Secret42"));
     gf::ResetProtectedStore(nullptr);
     gf::ResetProfileStore();
+}
+
+// A keyring that runs but cannot be asked (left locked): the key is neither taken for
+// gone nor looked for elsewhere, and is found once the keyring answers.
+TEST(ProtectedStore, AKeyringThatCannotBeAskedKeepsTheKeyWhereItIsAndSaysSo)
+{
+    TwoStores stores;
+    stores.Start(true);
+    ASSERT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u"KeyRing77"));
+    stores.file.values["settings/ebedpsk"] = u"Stale-1";
+    stores.ring.locked = true;
+    stores.Start(true);
+    EXPECT_TRUE(ReadKey().IsEmpty());
+    EXPECT_EQ(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"), gf::ProtectedPlace::Keyring);
+    EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKKept"), CString(u"keyring"));
+    EXPECT_EQ(TwoStores::Held(stores.file), CString(u"Stale-1")) << "not moved into a keyring that cannot take it";
+
+    stores.ring.locked = false;
+    EXPECT_EQ(ReadKey(), CString(u"KeyRing77"));
+    EXPECT_FALSE(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"));
+    EXPECT_TRUE(stores.file.values.empty());
 }
