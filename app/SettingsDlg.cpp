@@ -16,11 +16,16 @@ CSettingsDlg::CSettingsDlg(CWnd* parent) : CBlackDlg(IDD, parent)
     m_bEmbed = static_cast<int>(GetProfileInt(kSection, u"EmbedData", 1));
     m_bKeepArchive = static_cast<int>(GetProfileInt(kSection, u"KeepFarch", 0));
     m_strPassKey = GetProfileProtectedString(kSection, u"EbedPSK", u"");
+    m_strPassKeyRead = m_strPassKey;
     m_bExportStep = static_cast<int>(GetProfileInt(kSection, u"UseExportStep", 1));
 }
 
 CString CSettingsDlg::PassKeyPlaceText()
 {
+    // A key kept where the program cannot reach it now reads as none: the dialog says so.
+    if (const std::optional<gf::ProtectedPlace> unreached = gf::UnreachedProtectedPlace(kSection, u"EbedPSK"))
+        return *unreached == gf::ProtectedPlace::Keyring ? CString(u"In the desktop's keyring, out of reach now")
+                                                         : CString(u"In your private key file, out of reach now");
     switch (gf::GetProtectedStore().Place())
     {
     case gf::ProtectedPlace::Keyring:
@@ -57,7 +62,9 @@ void CSettingsDlg::OnOK()
         return;
     WriteProfileInt(kSection, u"EmbedData", m_bEmbed);
     WriteProfileInt(kSection, u"KeepFarch", m_bKeepArchive);
-    WriteProfileProtectedString(kSection, u"EbedPSK", m_strPassKey);
+    // A key out of reach, left empty, stays where it is kept.
+    if (m_strPassKey != m_strPassKeyRead || !gf::UnreachedProtectedPlace(kSection, u"EbedPSK"))
+        WriteProfileProtectedString(kSection, u"EbedPSK", m_strPassKey);
     WriteProfileInt(kSection, u"UseExportStep", m_bExportStep);
     EndDialog(IDOK);
 }

@@ -3,7 +3,7 @@
 // that locks virtual effects and embedded flows, the archive backup at export
 // and the export settings step. Values are read when it is made and written on
 // OK only; the pass-key goes to the protected store, never to the settings file,
-// and the dialog says where that store keeps it.
+// and the dialog says where that store keeps it, or that it cannot reach it.
 
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/HeadStatic.h"
@@ -22,11 +22,15 @@ public:
     CString m_strPassKey;          // edit 1017 (masked), Settings "EbedPSK" in the protected store
     int m_bExportStep = 1;         // check box 145, Settings "UseExportStep"
 
-    // What the dialog says about where the pass-key is kept.
+    // What the dialog says about where the pass-key is kept, or that the store that
+    // keeps it cannot be reached now.
     static CString PassKeyPlaceText();
 
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
+
+private:
+    CString m_strPassKeyRead; // the pass-key as read when the dialog was made
 };

@@ -12,10 +12,24 @@
 #include "platform/ui/MessageBox.h"
 
 #include <memory>
+#include <optional>
 
 CString CGlowFurnaceDoc::GetUserPassKey()
 {
     return GetProfileProtectedString(u"Settings", u"EbedPSK", u"");
+}
+
+BOOL CGlowFurnaceDoc::ConfirmLockWithoutKey(const CString& what)
+{
+    const std::optional<gf::ProtectedPlace> unreached = gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK");
+    if (!unreached || !GetUserPassKey().IsEmpty())
+        return TRUE;
+    const CString store = *unreached == gf::ProtectedPlace::Keyring
+                              ? CString(u"the desktop's keyring, which cannot be reached now")
+                              : CString(u"your private key file, which cannot be read");
+    return AskDocumentMessage(u"Pass-Key not available\nYour pass-key is kept in " + store + u".\nWithout it " +
+                                  what + u" is written unlocked: anyone can unwrap it.\n\nWrite it unlocked anyway?",
+                              MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 void CGlowFurnaceDoc::Serialize(CArchive& ar)

@@ -62,6 +62,12 @@ CString CGlowFurnaceDoc::ExportOutputImage()
         if (!ask || !ask(settings))
             return CString();
         type = settings.exportType;
+        // The flow goes into the file (or an archive beside it) locked, when the user asked so.
+        const bool flowWritten =
+            GetProfileInt(u"Settings", u"EmbedData", 1) || GetProfileInt(u"Settings", u"KeepFarch", 0);
+        if (flowWritten && GetProfileInt(u"Settings", u"LockEmbed", 0) &&
+            !ConfirmLockWithoutKey(u"the embedded flow"))
+            return CString();
     }
     else
     {

@@ -113,6 +113,8 @@ void CGlowFurnaceDoc::OnSaveFlowSnapshot()
     const auto& ask = GetDocumentDialogs().askExportSettings;
     if (!ask || !ask(settings))
         return;
+    if (GetProfileInt(u"Settings", u"LockEmbed", 0) && !ConfirmLockWithoutKey(u"the embedded flow"))
+        return;
 
     FileNameQuestion question;
     question.title = u"Save Final Image";

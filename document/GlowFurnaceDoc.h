@@ -109,6 +109,10 @@ public:
 
     // The user's pass-key from the protected store ("" when none).
     static CString GetUserPassKey();
+    // Before what (the embedded flow, the Virtual Effect) is written that the user asked
+    // to lock: when the pass-key is kept in a store that cannot be reached now, it would
+    // go out unlocked; the user is told and chooses. TRUE to write it.
+    static BOOL ConfirmLockWithoutKey(const CString& what);
 
     // Small services.
     // After the flow was replaced: every workspace at its start, and the panes, the

@@ -655,6 +655,8 @@ void CVirtualDeviceDlg::OnOK()
             u"on the Virtual Effect object.\n\nContinue anyway?",
             MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    if (m_bProtect && !CGlowFurnaceDoc::ConfirmLockWithoutKey(u"the Virtual Effect"))
+        return;
     if (m_bCreateMode)
     {
         WriteTemporaryEffect();

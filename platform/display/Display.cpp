@@ -337,8 +337,7 @@ void Stop()
     gf::sound::SetPlayer(nullptr);
     for (auto& [hwnd, s] : g_screen->shown)
         SDL_DestroyWindow(s.window);
-    if (g_screen->audio)
-        SDL_CloseAudioDevice(g_screen->audio);
+    EndSound();
     delete g_screen;
     g_screen = nullptr;
     g_mode = Mode::Headless;

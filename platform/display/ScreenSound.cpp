@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 namespace gf::display
@@ -69,14 +71,33 @@ void RingBell()
     }
 }
 
-// An open audio device keeps a thread of SDL's awake, feeding it silence, for as long
-// as it is open: it is closed once what was queued has played, and opened again by the
-// next sound. A timer looks every kDrainCheckMs; the device is closed at the first look
-// that finds the queue empty for the second time in a row, so that the device's own
-// buffer, handed over last, has played too.
+// SDL's audio keeps threads of its own awake while it is up: an open device one that
+// feeds it silence, and the ALSA back end one that looks for sound cards being plugged
+// in, a few times a second, even with no device open. Both go with the device: once
+// what was queued has played, or the device could not be opened, the device is closed
+// and SDL's audio shut; the next sound brings it up again. A timer looks every
+// kDrainCheckMs; the device is closed at the first look that finds the queue empty for
+// the second time in a row, so that the device's own buffer, handed over last, has
+// played too. Only the screen's thread plays sounds (SDL's audio is brought up and shut
+// on one thread, and its timer runs on the thread that reads that queue).
 constexpr UINT kDrainCheckMs = 250;
 UINT_PTR g_drainTimer = 0;
 bool g_drainedOnce = false;
+bool g_audioUp = false; // SDL's audio brought up by this file and not shut since
+
+void ShutAudio()
+{
+    if (g_screen && g_screen->audio)
+    {
+        SDL_CloseAudioDevice(g_screen->audio);
+        g_screen->audio = 0;
+    }
+    if (g_audioUp)
+    {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_audioUp = false;
+    }
+}
 
 void CloseAudioWhenPlayed(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -91,11 +112,7 @@ void CloseAudioWhenPlayed(HWND, UINT, UINT_PTR, DWORD)
         g_drainedOnce = true;
         return;
     }
-    if (open)
-    {
-        SDL_CloseAudioDevice(g_screen->audio);
-        g_screen->audio = 0;
-    }
+    ShutAudio();
     ::KillTimer(nullptr, g_drainTimer);
     g_drainTimer = 0;
     g_drainedOnce = false;
@@ -119,7 +136,9 @@ bool OpenAudio()
     if (g_screen->audio || g_screen->audioFailed)
         return g_screen->audio != 0;
     SilenceSoundLibrary();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+    if (!g_audioUp)
+        g_audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (g_audioUp)
     {
         SDL_AudioSpec want{};
         want.freq = 44100;
@@ -128,7 +147,11 @@ bool OpenAudio()
         want.samples = 1024;
         g_screen->audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_screen->audioSpec, 0);
     }
+    // Without a device the program keeps to the desktop's bell for the rest of its run,
+    // and SDL's audio, with its threads, is shut at once.
     g_screen->audioFailed = g_screen->audio == 0;
+    if (g_screen->audioFailed)
+        ShutAudio();
     return g_screen->audio != 0;
 }
 
@@ -150,7 +173,8 @@ void PlayTone(DWORD frequency, DWORD durationMs)
     StartQueued();
 }
 
-// A WAVE file converted to the device's format and queued.
+// A WAVE file converted to the device's format and queued. A file that cannot be read
+// queues nothing, and the device opened for it is closed as after a sound.
 void PlayWave(const std::u16string& path)
 {
     if (!OpenAudio())
@@ -158,28 +182,26 @@ void PlayWave(const std::u16string& path)
     SDL_AudioSpec wave{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(gf::Utf16ToUtf8(path).c_str(), &wave, &data, &length))
-        return;
-    const SDL_AudioSpec& device = g_screen->audioSpec;
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, device.format, device.channels,
-                          device.freq) >= 0)
+    if (SDL_LoadWAV(gf::Utf16ToUtf8(path).c_str(), &wave, &data, &length))
     {
-        std::vector<Uint8> buffer(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult));
-        std::memcpy(buffer.data(), data, length);
-        cvt.buf = buffer.data();
-        cvt.len = static_cast<int>(length);
-        if (SDL_ConvertAudio(&cvt) == 0)
+        const SDL_AudioSpec& device = g_screen->audioSpec;
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, device.format, device.channels,
+                              device.freq) >= 0)
         {
-            SDL_QueueAudio(g_screen->audio, buffer.data(), static_cast<Uint32>(cvt.len_cvt));
-            StartQueued();
+            std::vector<Uint8> buffer(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult));
+            std::memcpy(buffer.data(), data, length);
+            cvt.buf = buffer.data();
+            cvt.len = static_cast<int>(length);
+            if (SDL_ConvertAudio(&cvt) == 0)
+                SDL_QueueAudio(g_screen->audio, buffer.data(), static_cast<Uint32>(cvt.len_cvt));
         }
+        SDL_FreeWAV(data);
     }
-    SDL_FreeWAV(data);
+    StartQueued();
 }
-} // namespace
 
-void PlaySound(const gf::sound::BeepRecord& r)
+void PlayNow(const gf::sound::BeepRecord& r)
 {
     // Without a sound device every sound, a file too, is the desktop's beep.
     if (!OpenAudio())
@@ -193,5 +215,59 @@ void PlaySound(const gf::sound::BeepRecord& r)
         PlayWave(r.file);
     else
         PlayTone(r.type == MB_ICONHAND ? 440 : 880, 120);
+}
+
+// Sounds asked for on other threads, waiting for the screen's thread; a worker that
+// beeps in a loop does not fill the memory.
+constexpr size_t kMostPending = 16;
+std::mutex g_pendingMutex;
+std::deque<gf::sound::BeepRecord> g_pending;
+
+// Run by the screen's thread as a timer's message is, posted to its queue.
+void PlayPendingSounds(HWND, UINT, UINT_PTR, DWORD)
+{
+    for (;;)
+    {
+        gf::sound::BeepRecord r = gf::sound::Tone(0, 0);
+        {
+            std::lock_guard lock(g_pendingMutex);
+            if (g_pending.empty())
+                return;
+            r = std::move(g_pending.front());
+            g_pending.pop_front();
+        }
+        if (g_screen)
+            PlayNow(r);
+    }
+}
+} // namespace
+
+void PlaySound(const gf::sound::BeepRecord& r)
+{
+    if (!g_screen)
+        return;
+    if (GetCurrentThreadId() != g_screen->threadId)
+    {
+        {
+            std::lock_guard lock(g_pendingMutex);
+            if (g_pending.size() >= kMostPending)
+                return;
+            g_pending.push_back(r);
+        }
+        ::PostThreadMessage(g_screen->threadId, WM_TIMER, 0, reinterpret_cast<LPARAM>(&PlayPendingSounds));
+        return;
+    }
+    PlayNow(r);
+}
+
+void EndSound()
+{
+    if (g_drainTimer)
+        ::KillTimer(nullptr, g_drainTimer);
+    g_drainTimer = 0;
+    g_drainedOnce = false;
+    ShutAudio();
+    std::lock_guard lock(g_pendingMutex);
+    g_pending.clear();
 }
 } // namespace gf::display

@@ -60,6 +60,7 @@ public:
         GError* error = nullptr;
         gchar* found = secret_password_lookup_sync(SettingSchema(), nullptr, &error, "section", s.c_str(), "entry",
                                                    e.c_str(), nullptr);
+        m_answered = error == nullptr;
         if (error)
             g_error_free(error);
         if (!found)
@@ -80,6 +81,11 @@ public:
             g_error_free(error);
         return ok;
     }
+
+    bool Answered() const override { return m_answered; }
+
+private:
+    bool m_answered = true;
 };
 
 constexpr const char* kPrivateFileName = "protected.keys";
@@ -151,7 +157,8 @@ public:
     bool Lookup(const CString& section, const CString& entry, CString& value) override
     {
         Values values;
-        if (!Read(values))
+        m_answered = Read(values);
+        if (!m_answered)
             return false;
         const auto at = values.find({Attribute(section), Attribute(entry)});
         if (at == values.end())
@@ -169,6 +176,8 @@ public:
             return true;
         return Write(values);
     }
+
+    bool Answered() const override { return m_answered; }
 
 private:
     using Values = std::map<std::pair<std::string, std::string>, std::string>;
@@ -250,6 +259,7 @@ private:
     }
 
     std::string m_path;
+    bool m_answered = true;
 };
 
 // Whether the session bus names the Secret Service as running or as one it can start.
@@ -333,7 +343,17 @@ std::unique_ptr<SecretBackend> MakeStandardSecretBackend()
     return MakePrivateFileBackend(PrivateFilePath());
 }
 
-ProtectedStore::ProtectedStore(std::unique_ptr<SecretBackend> backend) : m_backend(std::move(backend)) {}
+std::unique_ptr<ProtectedStore> MakeStandardProtectedStore()
+{
+    if (std::unique_ptr<SecretBackend> desktop = MakeDesktopSecretBackend())
+        return std::make_unique<ProtectedStore>(std::move(desktop), MakePrivateFileBackend(PrivateFilePath()));
+    return std::make_unique<ProtectedStore>(MakePrivateFileBackend(PrivateFilePath()));
+}
+
+ProtectedStore::ProtectedStore(std::unique_ptr<SecretBackend> backend, std::unique_ptr<SecretBackend> earlier)
+    : m_backend(std::move(backend)), m_earlier(m_backend ? std::move(earlier) : nullptr)
+{
+}
 
 std::u16string ProtectedStore::Key(LPCTSTR section, LPCTSTR entry)
 {
@@ -342,17 +362,47 @@ std::u16string ProtectedStore::Key(LPCTSTR section, LPCTSTR entry)
     return key.str();
 }
 
-CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue)
+CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue, ProtectedPlace lastKept)
 {
     std::lock_guard lock(m_mutex);
     const std::u16string key = Key(section, entry);
     auto at = m_values.find(key);
     if (at == m_values.end())
     {
-        CString value;
-        if (!m_backend || !m_backend->Lookup(section, entry, value))
+        CString value, earlierValue;
+        const bool inFirst = m_backend && m_backend->Lookup(section, entry, value);
+        // A first store that could not be asked may hold the newer value: the earlier
+        // one's is then taken only when it was set last.
+        const bool firstAnswered = !m_backend || m_backend->Answered();
+        bool inEarlier = m_earlier && m_earlier->Lookup(section, entry, earlierValue);
+        ProtectedPlace place = inFirst ? m_backend->Place() : ProtectedPlace::Session;
+        if (inEarlier && ((!inFirst && firstAnswered) || lastKept == m_earlier->Place()))
+        {
+            // The earlier store's value is the one: it moves into the first store, and
+            // stays where it is when the first cannot take it.
+            value = earlierValue;
+            place = m_earlier->Place();
+            if (m_backend->Store(section, entry, earlierValue))
+            {
+                place = m_backend->Place();
+                m_earlier->Clear(section, entry);
+            }
+        }
+        else if (inEarlier && inFirst)
+            m_earlier->Clear(section, entry);
+        else
+            inEarlier = false;
+        if (!inFirst && !inEarlier)
+        {
+            if (!firstAnswered || (m_earlier && !m_earlier->Answered()))
+                m_unanswered.insert(key);
+            else
+                m_unanswered.erase(key);
             return CString(defaultValue);
+        }
+        m_unanswered.erase(key);
         at = m_values.emplace(key, value).first;
+        m_places[key] = place;
     }
     return at->second.IsEmpty() && defaultValue ? CString(defaultValue) : at->second;
 }
@@ -360,32 +410,130 @@ CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
 BOOL ProtectedStore::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
 {
     std::lock_guard lock(m_mutex);
+    const std::u16string key = Key(section, entry);
     const CString text(value);
-    m_values[Key(section, entry)] = text;
+    m_values[key] = text;
+    m_places[key] = ProtectedPlace::Session;
+    m_unanswered.erase(key);
     if (!m_backend)
         return FALSE;
-    return (text.IsEmpty() ? m_backend->Clear(section, entry) : m_backend->Store(section, entry, text)) ? TRUE
-                                                                                                          : FALSE;
+    if (text.IsEmpty())
+    {
+        const bool cleared = m_backend->Clear(section, entry);
+        const bool clearedEarlier = !m_earlier || m_earlier->Clear(section, entry);
+        return cleared && clearedEarlier ? TRUE : FALSE;
+    }
+    if (!m_backend->Store(section, entry, text))
+        return FALSE;
+    m_places[key] = m_backend->Place();
+    if (m_earlier)
+        m_earlier->Clear(section, entry);
+    return TRUE;
+}
+
+bool ProtectedStore::Reaches(ProtectedPlace place) const
+{
+    return (m_backend && m_backend->Place() == place) || (m_earlier && m_earlier->Place() == place);
+}
+
+ProtectedPlace ProtectedStore::KeptIn(LPCTSTR section, LPCTSTR entry)
+{
+    std::lock_guard lock(m_mutex);
+    const auto at = m_places.find(Key(section, entry));
+    return at == m_places.end() ? ProtectedPlace::Session : at->second;
+}
+
+bool ProtectedStore::Unanswered(LPCTSTR section, LPCTSTR entry)
+{
+    std::lock_guard lock(m_mutex);
+    return m_unanswered.count(Key(section, entry)) != 0;
+}
+
+bool ProtectedStore::Holds(LPCTSTR section, LPCTSTR entry)
+{
+    std::lock_guard lock(m_mutex);
+    const auto at = m_values.find(Key(section, entry));
+    return at != m_values.end() && !at->second.IsEmpty();
 }
 
 ProtectedStore& GetProtectedStore()
 {
     std::lock_guard lock(g_storeMutex);
     if (!g_store)
-        g_store = std::make_unique<ProtectedStore>(MakeStandardSecretBackend());
+        g_store = MakeStandardProtectedStore();
     return *g_store;
 }
 
-void ResetProtectedStore(std::unique_ptr<SecretBackend> backend)
+void ResetProtectedStore(std::unique_ptr<SecretBackend> backend, std::unique_ptr<SecretBackend> earlier)
 {
     std::lock_guard lock(g_storeMutex);
-    g_store = std::make_unique<ProtectedStore>(std::move(backend));
+    g_store = std::make_unique<ProtectedStore>(std::move(backend), std::move(earlier));
+}
+
+namespace
+{
+// The settings file's note of the store that keeps a protected value: an entry of its
+// own beside where a clear value of earlier versions was, naming the store only.
+CString PlaceEntry(LPCTSTR entry)
+{
+    return CString(entry) + u"Kept";
+}
+
+std::optional<ProtectedPlace> NotedPlace(LPCTSTR section, LPCTSTR entry)
+{
+    const CString noted = GetProfileString(section, PlaceEntry(entry), u"");
+    if (noted == u"keyring")
+        return ProtectedPlace::Keyring;
+    if (noted == u"file")
+        return ProtectedPlace::PrivateFile;
+    return std::nullopt;
+}
+
+// Notes where the value is kept now: a store it outlives the run in, or none.
+void NotePlace(ProtectedStore& store, LPCTSTR section, LPCTSTR entry)
+{
+    if (store.Unanswered(section, entry))
+        return; // where it is kept is as noted: the store could not be asked
+    const ProtectedPlace place = store.KeptIn(section, entry);
+    const CString name = place == ProtectedPlace::Keyring       ? CString(u"keyring")
+                         : place == ProtectedPlace::PrivateFile ? CString(u"file")
+                                                                : CString();
+    if (name.IsEmpty() && !store.IsPersistent())
+        return; // a value for this run only moves nothing that is kept elsewhere
+    if (GetProfileString(section, PlaceEntry(entry), u"") != name)
+        WriteProfileString(section, PlaceEntry(entry), name.IsEmpty() ? nullptr : static_cast<LPCTSTR>(name));
+}
+
+// The noted store when this run's store cannot reach it at all.
+std::optional<ProtectedPlace> NotReached(ProtectedStore& store, LPCTSTR section, LPCTSTR entry)
+{
+    const std::optional<ProtectedPlace> noted = NotedPlace(section, entry);
+    if (!noted || store.Reaches(*noted) || store.Holds(section, entry))
+        return std::nullopt;
+    return noted;
+}
+} // namespace
+
+std::optional<ProtectedPlace> UnreachedProtectedPlace(LPCTSTR section, LPCTSTR entry)
+{
+    ProtectedStore& store = GetProtectedStore();
+    if (const std::optional<ProtectedPlace> unreached = NotReached(store, section, entry))
+        return unreached;
+    if (store.Unanswered(section, entry))
+        return NotedPlace(section, entry);
+    return std::nullopt;
 }
 } // namespace gf
 
 CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue)
 {
     gf::ProtectedStore& store = gf::GetProtectedStore();
+    // A value kept in a store that cannot be reached now (the keyring, with no Secret
+    // Service running) is not looked for elsewhere: an older value there is not the
+    // user's key. A store that could not be asked last time is asked again.
+    if (gf::NotReached(store, section, entry))
+        return CString(defaultValue);
+    const std::optional<gf::ProtectedPlace> noted = gf::NotedPlace(section, entry);
     // Earlier versions kept the value in the clear in the settings file: the first
     // read moves it into the store and, once the store keeps it beyond the run,
     // removes the clear copy (a store in memory only leaves the copy, or the next
@@ -393,17 +541,21 @@ CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
     const CString clear = GetProfileString(section, entry, u"");
     if (!clear.IsEmpty())
     {
-        const CString held = store.GetString(section, entry, u"");
+        const CString held = store.GetString(section, entry, u"", noted.value_or(gf::ProtectedPlace::Session));
         const BOOL kept = held.IsEmpty() ? store.WriteString(section, entry, clear) : store.IsPersistent();
         if (kept)
             WriteProfileString(section, entry, nullptr);
     }
-    return store.GetString(section, entry, defaultValue);
+    const CString value = store.GetString(section, entry, defaultValue, noted.value_or(gf::ProtectedPlace::Session));
+    gf::NotePlace(store, section, entry);
+    return value;
 }
 
 BOOL WriteProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
 {
-    const BOOL kept = gf::GetProtectedStore().WriteString(section, entry, value);
+    gf::ProtectedStore& store = gf::GetProtectedStore();
+    const BOOL kept = store.WriteString(section, entry, value);
+    gf::NotePlace(store, section, entry);
     // A clear copy left by earlier versions would come back as the value at the next
     // start: the value written now replaces it, and nothing stays in the clear.
     if (!GetProfileString(section, entry, u"").IsEmpty())

@@ -170,6 +170,28 @@ TEST_F(SettingsDlgTest, EveryLabelFitsItsPlace)
     dlg.DoModal();
     EXPECT_GE(measured, 8);
     EXPECT_TRUE(cut.empty()) << "cut: " << (cut.empty() ? std::string() : cut.front());
+    // The longer text of a key whose keyring is not running fits too.
+    gf::ResetProtectedStore(gf::MakePrivateFileBackend(dir.Path() + "/private-keys"));
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"));
+    DrivenSettings unreached;
+    RECT need{}, place{};
+    unreached.during = [&](DrivenSettings& d)
+    {
+        HWND label = d.GetItem(IDC_SETTINGS_PASS_KEY_PLACE);
+        char16_t text[512] = {};
+        ::GetWindowText(label, text, 512);
+        ::GetClientRect(label, &place);
+        HDC dc = ::GetDC(label);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(label, WM_GETFONT, 0, 0)));
+        need = RECT{0, 0, place.right, 0};
+        ::DrawText(dc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(label, dc);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    };
+    unreached.DoModal();
+    EXPECT_LE(need.right, place.right);
+    EXPECT_LE(need.bottom, place.bottom);
 }
 
 TEST_F(SettingsDlgTest, DefaultsAndAMaskedPassKeyEdit)
@@ -243,3 +265,34 @@ TEST_F(SettingsDlgTest, TheDialogSaysWhereThePassKeyIsKept)
     }
 }
 } // namespace
+
+// A key kept in the desktop's keyring, on a start without one: the dialog says which store
+// keeps it and that it is not running, and an OK that leaves the key alone keeps it there.
+TEST_F(SettingsDlgTest, AKeyInAKeyringThatIsNotRunningIsSaidAndKeptWhereItIs)
+{
+    const std::string file = dir.Path() + "/private-keys";
+    gf::ResetProtectedStore(std::make_unique<RingBackend>(ring), gf::MakePrivateFileBackend(file));
+    ASSERT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u"KeyRing77"));
+
+    gf::ResetProtectedStore(gf::MakePrivateFileBackend(file));
+    std::u16string shown;
+    DrivenSettings dlg;
+    dlg.during = [&](DrivenSettings& d)
+    {
+        char16_t text[128] = {};
+        ::GetWindowText(d.GetItem(IDC_SETTINGS_PASS_KEY_PLACE), text, 128);
+        shown = text;
+        ::SendMessage(d.GetItem(IDC_SETTINGS_EMBED_FLOW), BM_SETCHECK, BST_UNCHECKED, 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(shown, u"In the desktop's keyring, out of reach now");
+    EXPECT_TRUE(dlg.m_strPassKey.IsEmpty());
+    EXPECT_EQ(GetProfileInt(u"Settings", u"EmbedData", 1), 0u) << "the other settings were written";
+    EXPECT_EQ(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"), gf::ProtectedPlace::Keyring);
+
+    // With the keyring back, the key is the keyring's.
+    gf::ResetProtectedStore(std::make_unique<RingBackend>(ring), gf::MakePrivateFileBackend(file));
+    EXPECT_EQ(CSettingsDlg().m_strPassKey, CString(u"KeyRing77"));
+    EXPECT_EQ(CSettingsDlg::PassKeyPlaceText(), CString(u"Kept in the desktop's keyring"));
+}

@@ -7,6 +7,8 @@
 #include "platform/ui/Sound.h"
 #include "tools/demo/WindowDemo.h"
 #include "tests/support/EnvVar.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -531,4 +534,97 @@ TEST_F(OnScreen, TheAudioDeviceClosesOnceItsSoundHasPlayed)
     EXPECT_GT(ThreadsOfThisProcess(), before);
     EXPECT_TRUE(gf::testing::PumpUntil(x, "the audio device to close again", PumpMessages,
                                        [&] { return ThreadsOfThisProcess() == before; }));
+}
+
+namespace
+{
+// A WAVE file of 16-bit mono samples at 22050 Hz, length ms long.
+std::string WaveBytes(int lengthMs)
+{
+    const uint32_t samples = 22050u * static_cast<uint32_t>(lengthMs) / 1000u, data = samples * 2;
+    std::string out;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    out += "RIFF";
+    put(36 + data, 4);
+    out += "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
+    out += "data";
+    put(data, 4);
+    for (uint32_t i = 0; i < samples; ++i)
+        put((i / 25) % 2 ? 0x1800 : 0xE800, 2);
+    return out;
+}
+
+bool AudioUp()
+{
+    return SDL_WasInit(SDL_INIT_AUDIO) != 0;
+}
+} // namespace
+
+// SDL's audio keeps threads awake while it is up (its ALSA back end looks for new sound
+// cards a few times a second even with no device open): after each sound it is shut.
+TEST_F(OnScreen, SdlAudioIsShutOnceEachKindOfSoundHasPlayed)
+{
+    EnvVar driver("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    const std::string wave = dir.Path() + "/short.wav", broken = dir.Path() + "/broken.wav";
+    WriteFileBytes(wave, WaveBytes(60));
+    // A file that says it is a WAVE file and holds no sound: the device it opened is closed too.
+    WriteFileBytes(broken, "RIFFxxxxWAVEjunkjunkjunk");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> sound;
+    };
+    const Case cases[] = {
+        {"a tone", [] { Beep(660, 40); }},
+        {"a message box's sound", [] { MessageBeep(MB_ICONINFORMATION); }},
+        {"a sound file", [&] { ASSERT_TRUE(PlaySoundFile(CString::FromUtf8(wave))); }},
+        {"a sound file without sound", [&] { ASSERT_TRUE(PlaySoundFile(CString::FromUtf8(broken))); }},
+    };
+    ASSERT_FALSE(AudioUp());
+    for (const Case& c : cases)
+    {
+        c.sound();
+        EXPECT_TRUE(AudioUp()) << c.what << ": no sound was played";
+        EXPECT_TRUE(gf::testing::PumpUntil(x, c.what, PumpMessages, [] { return !AudioUp(); }));
+    }
+}
+
+// A device that cannot be opened leaves SDL's audio shut at once; later sounds go to the
+// desktop's bell without bringing it up again.
+TEST_F(OnScreen, SdlAudioIsShutWhenItsDeviceCannotBeOpened)
+{
+    // SDL's disk driver writes the sound to a file: one in a folder that does not exist
+    // cannot be opened, while the driver itself comes up.
+    TempDir dir;
+    EnvVar driver("SDL_AUDIODRIVER", "disk");
+    EnvVar file("SDL_DISKAUDIOFILE", dir.Path() + "/no/such/folder/out.raw");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ASSERT_FALSE(AudioUp());
+
+    for (int i = 0; i < 2; ++i)
+    {
+        MessageBeep(MB_ICONWARNING);
+        EXPECT_FALSE(AudioUp()) << "sound " << i;
+        PumpMessages();
+        EXPECT_FALSE(AudioUp()) << "sound " << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/no"));
+}
+
+// A sound asked for on another thread is played by the screen's thread, which alone
+// brings SDL's audio up and shuts it.
+TEST_F(OnScreen, ASoundOfAnotherThreadIsPlayedByTheScreensThread)
+{
+    EnvVar driver("SDL_AUDIODRIVER", "dummy");
+    std::thread worker([] { Beep(523, 40); });
+    worker.join();
+    EXPECT_FALSE(AudioUp()) << "the worker brought SDL's audio up";
+    EXPECT_TRUE(gf::testing::PumpUntil(x, "the worker's sound to play", PumpMessages, [] { return AudioUp(); }));
+    EXPECT_TRUE(gf::testing::PumpUntil(x, "SDL's audio to be shut", PumpMessages, [] { return !AudioUp(); }));
 }

@@ -135,6 +135,58 @@ TEST_F(Export, CancellingAnyStepExportsNothing)
     EXPECT_TRUE(exporter.m_strExportTarget.IsEmpty()) << "the target is cleared after the run";
 }
 
+// A locked export whose pass-key is kept in the desktop's keyring, on a start without one:
+// the flow would go out unlocked, and the user is told first and may cancel.
+TEST_F(Export, ALockedExportWhoseKeyIsOutOfReachAsksFirst)
+{
+    WriteProfileInt(u"Settings", u"LockEmbed", 1);
+    shell.chosen = CString::FromUtf8(dir.Utf8("locked.jpg"));
+    const struct
+    {
+        const char* what;
+        bool keyInReach;
+        int embed, keepArchive;
+        int answer;
+        bool asked, exported;
+    } cases[] = {
+        {"the key at hand", true, 1, 0, IDNO, false, true},
+        {"out of reach, cancelled", false, 1, 0, IDNO, true, false},
+        {"out of reach, written unlocked", false, 1, 0, IDYES, true, true},
+        {"out of reach, only the archive beside it", false, 0, 1, IDNO, true, false},
+        {"out of reach, no flow written at all", false, 0, 0, IDNO, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gf::ResetProtectedStore(gf::MakePrivateFileBackend(dir.Utf8("config/keys")));
+        if (c.keyInReach)
+            WriteProfileProtectedString(u"Settings", u"EbedPSK", kUserKey);
+        else
+            WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring");
+        WriteProfileInt(u"Settings", u"EmbedData", c.embed);
+        WriteProfileInt(u"Settings", u"KeepFarch", c.keepArchive);
+        std::vector<std::string> asked;
+        const MessageBoxHook before = SetMessageBoxHook([&](const CString& text, UINT type) {
+            asked.push_back(Utf8(text));
+            EXPECT_EQ(type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+            return c.answer;
+        });
+        const int prompts = shell.prompts;
+        const CString path = exporter.ExportOutputImage();
+        SetMessageBoxHook(before);
+        EXPECT_EQ(!path.IsEmpty(), c.exported);
+        EXPECT_EQ(shell.prompts > prompts, c.exported) << "the file name is asked after the question";
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked)
+        {
+            EXPECT_NE(asked[0].find("Pass-Key not available"), std::string::npos) << asked[0];
+            EXPECT_NE(asked[0].find("desktop's keyring"), std::string::npos) << asked[0];
+            EXPECT_NE(asked[0].find("unlocked"), std::string::npos) << asked[0];
+        }
+        WriteProfileProtectedString(u"Settings", u"EbedPSK", u"");
+    }
+}
+
 namespace
 {
 class FinalExportDialog : public Export

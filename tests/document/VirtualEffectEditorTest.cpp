@@ -630,3 +630,49 @@ TEST_F(ShownDialogs, ExportModeAsksForAFileAndStaysOpenWhenCancelled)
     EXPECT_EQ(effect.m_Flow.GetNodeCount(), 4) << "Main Image, Output, Resize and the new Parameters Group";
     EXPECT_NE(doc.m_Flow.FindParamsGroup(), 0) << "the settings were stored in the flow too";
 }
+
+// An effect to be protected with a pass-key kept in the desktop's keyring, on a start
+// without one: the user is told it would go out unlocked, and No leaves the editor open.
+TEST_F(ShownDialogs, AProtectedEffectWhoseKeyIsOutOfReachAsksBeforeItGoesOutUnlocked)
+{
+    gf::ResetProtectedStore(gf::MakePrivateFileBackend(dir.Utf8("keys")));
+    WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring");
+    std::vector<int> answers = {IDNO, IDYES};
+    std::vector<std::string> asked;
+    const MessageBoxHook before = SetMessageBoxHook([&](const CString& text, UINT) {
+        asked.push_back(Utf8(text));
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    struct ExportingEditor : Driven<CVirtualDeviceDlg>
+    {
+        CString path;
+        int asked = 0;
+        CString AskExportFile() override { return ++asked, path; }
+    } editor;
+    const std::string path = dir.Utf8("unlocked.vfbox");
+    editor.m_pDocument = &doc;
+    editor.path = CString::FromUtf8(path);
+    bool openAfterNo = false;
+    int fileAskedAfterNo = -1;
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
+        ::SendMessage(d.GetItem(IDC_VIRTUAL_PROTECT), BM_SETCHECK, BST_CHECKED, 0);
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
+        openAfterNo = ::IsWindow(d.m_hWnd) && ::IsWindowVisible(d.m_hWnd);
+        fileAskedAfterNo = editor.asked;
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDOK, 0);
+    };
+    EXPECT_EQ(editor.DoModal(), IDOK);
+    SetMessageBoxHook(before);
+    EXPECT_TRUE(openAfterNo);
+    EXPECT_EQ(fileAskedAfterNo, 0) << "nothing is written after No";
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].find("Pass-Key not available"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find("the Virtual Effect"), std::string::npos) << asked[0];
+    CGraphVirtualDevice effect;
+    effect.LoadFile(CString::FromUtf8(path));
+    EXPECT_TRUE(effect.m_strPassKey.IsEmpty()) << "written unlocked, as the user chose";
+    EXPECT_EQ(effect.m_Flow.GetNodeCount(), 4);
+}

@@ -23,20 +23,30 @@ struct Keyring
 {
     std::map<std::string, CString> values;
     int stores = 0;
+    bool locked = false; // cannot be asked: lookups and stores fail
 };
 
 class MemoryBackend : public gf::SecretBackend
 {
 public:
-    explicit MemoryBackend(Keyring& ring) : m_ring(ring) {}
+    explicit MemoryBackend(Keyring& ring, gf::ProtectedPlace place = gf::ProtectedPlace::Keyring)
+        : m_ring(ring), m_place(place)
+    {
+    }
+    gf::ProtectedPlace Place() const override { return m_place; }
+    bool Answered() const override { return !m_ring.locked; }
     bool Store(const CString& section, const CString& entry, const CString& value) override
     {
+        if (m_ring.locked)
+            return false;
         ++m_ring.stores;
         m_ring.values[Key(section, entry)] = value;
         return true;
     }
     bool Lookup(const CString& section, const CString& entry, CString& value) override
     {
+        if (m_ring.locked)
+            return false;
         auto at = m_ring.values.find(Key(section, entry));
         if (at == m_ring.values.end())
             return false;
@@ -57,6 +67,7 @@ private:
         return key.ToUtf8();
     }
     Keyring& m_ring;
+    gf::ProtectedPlace m_place;
 };
 
 // Whether any file under folder holds the text in UTF-8 or UTF-16.
@@ -261,4 +272,172 @@ TEST(ProtectedStore, ThePrivateFileIsNeitherFollowedThroughALinkNorLeftOpenToOth
     EXPECT_FALSE(store.WriteString(u"Settings", u"EbedPSK", u"secret")) << "not kept beyond the run";
     EXPECT_EQ(ReadFileBytes(target), "settings\tebedpsk\tplanted\n");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+namespace
+{
+// The two stores a pass-key may be in, as the program finds them at each start: the
+// desktop's keyring (when a Secret Service runs) over the private file, or the file alone.
+struct TwoStores
+{
+    TempDir dir;
+    EnvVar config{"XDG_CONFIG_HOME", dir.Path()};
+    Keyring ring, file;
+    TwoStores() { gf::ResetProfileStore(); }
+    ~TwoStores()
+    {
+        gf::ResetProtectedStore(nullptr);
+        gf::ResetProfileStore();
+    }
+    void Start(bool keyringUp)
+    {
+        auto privateFile = std::make_unique<MemoryBackend>(file, gf::ProtectedPlace::PrivateFile);
+        if (keyringUp)
+            gf::ResetProtectedStore(std::make_unique<MemoryBackend>(ring), std::move(privateFile));
+        else
+            gf::ResetProtectedStore(std::move(privateFile));
+    }
+    static CString Held(const Keyring& store)
+    {
+        const auto at = store.values.find("settings/ebedpsk");
+        return at == store.values.end() ? CString() : at->second;
+    }
+};
+
+CString ReadKey()
+{
+    return GetProfileProtectedString(u"Settings", u"EbedPSK", u"");
+}
+} // namespace
+
+// With the keyring up, the key is read from whichever store holds it and ends in the
+// keyring alone; the settings file names the store, never the key.
+TEST(ProtectedStore, WithTheKeyringUpTheKeyEndsInTheKeyringAlone)
+{
+    struct Case
+    {
+        const char* what;
+        const char16_t* inKeyring;
+        const char16_t* inFile;
+        const char16_t* noted; // the settings file's note of the store
+        const char16_t* read;
+    };
+    const Case cases[] = {
+        {"set while no keyring ran", u"", u"Secret42", u"file", u"Secret42"},
+        {"left in the file by an earlier version", u"", u"Secret42", u"", u"Secret42"},
+        {"in the keyring only", u"KeyRing77", u"", u"keyring", u"KeyRing77"},
+        {"in both, left by an earlier version", u"KeyRing77", u"Secret42", u"", u"KeyRing77"},
+        {"in both, the keyring's set last", u"KeyRing77", u"Secret42", u"keyring", u"KeyRing77"},
+        {"in both, the file's set last while no keyring ran", u"KeyRing77", u"Secret42", u"file", u"Secret42"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TwoStores stores;
+        if (*c.inKeyring)
+            stores.ring.values["settings/ebedpsk"] = c.inKeyring;
+        if (*c.inFile)
+            stores.file.values["settings/ebedpsk"] = c.inFile;
+        if (*c.noted)
+            ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", c.noted));
+        stores.Start(true);
+        EXPECT_EQ(ReadKey(), CString(c.read));
+        EXPECT_EQ(TwoStores::Held(stores.ring), CString(c.read));
+        EXPECT_TRUE(stores.file.values.empty()) << "the file's entry is removed";
+        EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKKept"), CString(u"keyring"));
+        EXPECT_FALSE(AnyFileHolds(stores.dir.Path(), c.read));
+        EXPECT_FALSE(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"));
+        // The next start finds the same key.
+        stores.Start(true);
+        EXPECT_EQ(ReadKey(), CString(c.read));
+    }
+}
+
+// Starts with and without a keyring, in turn: the key the user set last is the key, or,
+// where its store cannot be reached, no key, and the program knows which store it expects.
+TEST(ProtectedStore, TheKeySetLastIsTheKeyWhicheverStoreIsUp)
+{
+    TwoStores stores;
+    stores.Start(false);
+    EXPECT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u"Secret42"));
+    EXPECT_EQ(TwoStores::Held(stores.file), CString(u"Secret42"));
+
+    stores.Start(true);
+    EXPECT_EQ(ReadKey(), CString(u"Secret42")) << "carried into the keyring";
+    EXPECT_TRUE(stores.file.values.empty());
+    EXPECT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u"KeyRing77"));
+    EXPECT_EQ(TwoStores::Held(stores.ring), CString(u"KeyRing77"));
+
+    // Without the keyring the key is out of reach: it reads empty, not as an old key.
+    stores.file.values["settings/ebedpsk"] = u"Stale-1";
+    stores.Start(false);
+    EXPECT_TRUE(ReadKey().IsEmpty());
+    EXPECT_EQ(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"), gf::ProtectedPlace::Keyring);
+    EXPECT_EQ(TwoStores::Held(stores.ring), CString(u"KeyRing77")) << "kept where it is";
+
+    // A key set now is the key, and at the next start with a keyring it replaces the keyring's.
+    EXPECT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u"Later9"));
+    EXPECT_EQ(ReadKey(), CString(u"Later9"));
+    EXPECT_FALSE(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"));
+    stores.Start(true);
+    EXPECT_EQ(ReadKey(), CString(u"Later9"));
+    EXPECT_EQ(TwoStores::Held(stores.ring), CString(u"Later9"));
+    EXPECT_TRUE(stores.file.values.empty());
+
+    // A key set while the keyring is up leaves no entry in the file, nor does an empty one.
+    stores.file.values["settings/ebedpsk"] = u"Stale-2";
+    EXPECT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u"Fresh5"));
+    EXPECT_TRUE(stores.file.values.empty());
+    stores.file.values["settings/ebedpsk"] = u"Stale-3";
+    EXPECT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u""));
+    EXPECT_TRUE(stores.file.values.empty());
+    EXPECT_TRUE(stores.ring.values.empty());
+    EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSKKept").IsEmpty()) << "no key is kept anywhere";
+    stores.Start(false);
+    EXPECT_TRUE(ReadKey().IsEmpty());
+    EXPECT_FALSE(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"));
+}
+
+// The real private file: the key moved out of it leaves no trace, and one written to it
+// is private to the user and written whole.
+TEST(ProtectedStore, TheKeyMovedOutOfThePrivateFileLeavesNothingThere)
+{
+    NoKeyring desktop;
+    TempDir dir;
+    EnvVar config("XDG_CONFIG_HOME", dir.Path());
+    gf::ResetProfileStore();
+    const UmaskDuring open(0);
+    gf::ResetProtectedStore(gf::MakeStandardSecretBackend());
+    ASSERT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u"Secret42"));
+    const std::string file = gf::PrivateFilePath();
+    EXPECT_EQ(PermissionBits(file), 0600u);
+
+    Keyring ring;
+    gf::ResetProtectedStore(std::make_unique<MemoryBackend>(ring), gf::MakePrivateFileBackend(file));
+    EXPECT_EQ(ReadKey(), CString(u"Secret42"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(AnyFileHolds(dir.Path(), u"Secret42"));
+    gf::ResetProtectedStore(nullptr);
+    gf::ResetProfileStore();
+}
+
+// A keyring that runs but cannot be asked (left locked): the key is neither taken for
+// gone nor looked for elsewhere, and is found once the keyring answers.
+TEST(ProtectedStore, AKeyringThatCannotBeAskedKeepsTheKeyWhereItIsAndSaysSo)
+{
+    TwoStores stores;
+    stores.Start(true);
+    ASSERT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u"KeyRing77"));
+    stores.file.values["settings/ebedpsk"] = u"Stale-1";
+    stores.ring.locked = true;
+    stores.Start(true);
+    EXPECT_TRUE(ReadKey().IsEmpty());
+    EXPECT_EQ(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"), gf::ProtectedPlace::Keyring);
+    EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKKept"), CString(u"keyring"));
+    EXPECT_EQ(TwoStores::Held(stores.file), CString(u"Stale-1")) << "not moved into a keyring that cannot take it";
+
+    stores.ring.locked = false;
+    EXPECT_EQ(ReadKey(), CString(u"KeyRing77"));
+    EXPECT_FALSE(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"));
+    EXPECT_TRUE(stores.file.values.empty());
 }
