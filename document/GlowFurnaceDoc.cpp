@@ -542,10 +542,7 @@ void CGlowFurnaceDoc::ShowSelectionHelp()
     else if (CGraphGroup* group = m_Flow.GetCurrentGroup())
         m_pFrame->ShowObjectHelp(CString(), group->GetName(), m_Flow.GetNodeHelpHtml(0, m_Flow.m_nCurrentGroup));
     else
-    {
-        // With nothing to describe, the pane shows its first page rather than an empty one.
-        m_pFrame->ShowHelp(CString(u"index.htm"), CString(), CString(), 0);
-    }
+        m_pFrame->ShowObjectHelp(CString(), CString(), CString());
 }
 
 void CGlowFurnaceDoc::RefreshMonitor(int flag)
