@@ -2,6 +2,7 @@
 
 #include "flow/GraphGroup.h"
 #include "imaging/FileProblem.h"
+#include "objects/compose/sources/GraphMainImage.h"
 #include "objects/compose/sources/SourcePictures.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Archive.h"
@@ -519,6 +520,10 @@ void CGlowFurnaceDoc::ToggleLargePreview()
 
 void CGlowFurnaceDoc::UpdatePanels(int flag)
 {
+    // Without a picture the Main Image object shows no size, whatever a loaded flow stored.
+    if (!IsMainImageValid())
+        if (auto* mainImage = dynamic_cast<CGraphMainImage*>(m_Flow.FindNode(m_Flow.m_nMainImageID)))
+            mainImage->ClearSizeInfo();
     if (m_pFrame)
     {
         if (CGraphNode* node = m_Flow.GetSelectedNode())
