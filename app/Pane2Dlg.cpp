@@ -172,6 +172,18 @@ void CPane2Dlg::CopyCurveIcon(CGraphNode* node)
     node->SetIconPicture(&picture);
 }
 
+void CPane2Dlg::ShowHistogramWindow()
+{
+    if (m_wndCurve.m_hWnd)
+        m_wndCurve.ShowWindow(SW_HIDE);
+    if (!m_wndHisto.m_hWnd || m_wndHisto.IsWindowVisible())
+        return;
+    m_wndHisto.ShowWindow(SW_SHOW);
+    // Showing it left the pane's paint of its place due, and the pane does not clip its
+    // children: that paint goes first, or it would cover the histogram drawn before it.
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 void CPane2Dlg::SetObject(CGraphNode* node, int force)
 {
     if (!m_wndEditor.m_hWnd)
@@ -187,8 +199,7 @@ void CPane2Dlg::SetObject(CGraphNode* node, int force)
         m_nCurrentGroup = 0;
         m_wndEditor.SetRowCount(0);
         m_wndEditor.Redraw();
-        if (m_wndCurve.m_hWnd)
-            m_wndCurve.ShowWindow(SW_HIDE);
+        ShowHistogramWindow();
         for (int* table : {m_Counter.m_pRed, m_Counter.m_pGreen, m_Counter.m_pBlue, m_Counter.m_pFourth})
             if (table)
                 std::memset(table, 0, 256 * sizeof(int));
@@ -198,7 +209,6 @@ void CPane2Dlg::SetObject(CGraphNode* node, int force)
                                     reinterpret_cast<unsigned*>(m_Counter.m_pGreen),
                                     reinterpret_cast<unsigned*>(m_Counter.m_pBlue), m_Counter.m_pFourth,
                                     kHistogramTop);
-            m_wndHisto.ShowWindow(SW_SHOW);
             m_wndHisto.Invalidate(FALSE);
         }
         SetItemText(kCaptionId, u"Properties");
@@ -214,10 +224,7 @@ void CPane2Dlg::SetObject(CGraphNode* node, int force)
     node->m_Params.FillPanel(m_wndEditor);
     if (node->m_nCurvePoints == 0)
     {
-        if (m_wndCurve.m_hWnd)
-            m_wndCurve.ShowWindow(SW_HIDE);
-        if (m_wndHisto.m_hWnd)
-            m_wndHisto.ShowWindow(SW_SHOW);
+        ShowHistogramWindow();
         RefreshHistogram(node->m_nID);
     }
     else
@@ -255,10 +262,7 @@ void CPane2Dlg::SetGroup(CGraphGroup* group)
     m_nCurrentId = 0;
     m_nCurrentGroup = group->m_nID;
     group->m_Params.FillPanel(m_wndEditor);
-    if (m_wndCurve.m_hWnd)
-        m_wndCurve.ShowWindow(SW_HIDE);
-    if (m_wndHisto.m_hWnd)
-        m_wndHisto.ShowWindow(SW_SHOW);
+    ShowHistogramWindow();
     m_wndEditor.Redraw();
     SetItemText(kCaptionId, group->GetName());
     if (CWnd* caption = Placeholder(kCaptionId))

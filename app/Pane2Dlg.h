@@ -103,6 +103,8 @@ private:
     CGraphGroup* CurrentGroup() const;
     void Layout(int width, int height);
     void CopyCurveIcon(CGraphNode* node);
+    // The histogram window in the curve editor's place.
+    void ShowHistogramWindow();
     // Steps of a committed change; FALSE when the handler ends there.
     BOOL CommitObject(CGraphNode* node);
     void CommitGroup(CGraphGroup* group);

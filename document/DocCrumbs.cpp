@@ -199,5 +199,6 @@ int CGlowFurnaceDoc::AddObjectsFromCrumbs(const CString& text)
     UpdateAllViews(nullptr);
     m_Flow.m_nSelectedID = firstId;
     GoToSelectedObject(1);
+    UpdateStatusCounts();
     return static_cast<int>(added.size());
 }

@@ -339,6 +339,7 @@ BOOL CGlowFurnaceDoc::AddVirtualEffectObject(const CString& path)
     m_bCheckImagesPending = 1;
     m_Flow.m_nSelectedID = effect->m_nID;
     UpdatePanels(0);
+    UpdateStatusCounts();
     return TRUE;
 }
 
@@ -369,6 +370,7 @@ void CGlowFurnaceDoc::OnImportFromVfbox()
     m_bCheckImagesPending = 1;
     GoToSelectedObject(0);
     UpdatePanels(0);
+    UpdateStatusCounts();
 }
 
 void CGlowFurnaceDoc::OnExportToVfbox()

@@ -2,6 +2,7 @@
 
 #include "flow/GraphGroup.h"
 #include "imaging/FileProblem.h"
+#include "objects/compose/sources/GraphMainImage.h"
 #include "objects/compose/sources/SourcePictures.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Archive.h"
@@ -519,6 +520,10 @@ void CGlowFurnaceDoc::ToggleLargePreview()
 
 void CGlowFurnaceDoc::UpdatePanels(int flag)
 {
+    // Without a picture the Main Image object shows no size, whatever a loaded flow stored.
+    if (!IsMainImageValid())
+        if (auto* mainImage = dynamic_cast<CGraphMainImage*>(m_Flow.FindNode(m_Flow.m_nMainImageID)))
+            mainImage->ClearSizeInfo();
     if (m_pFrame)
     {
         if (CGraphNode* node = m_Flow.GetSelectedNode())
@@ -542,10 +547,7 @@ void CGlowFurnaceDoc::ShowSelectionHelp()
     else if (CGraphGroup* group = m_Flow.GetCurrentGroup())
         m_pFrame->ShowObjectHelp(CString(), group->GetName(), m_Flow.GetNodeHelpHtml(0, m_Flow.m_nCurrentGroup));
     else
-    {
-        // With nothing to describe, the pane shows its first page rather than an empty one.
-        m_pFrame->ShowHelp(CString(u"index.htm"), CString(), CString(), 0);
-    }
+        m_pFrame->ShowObjectHelp(CString(), CString(), CString());
 }
 
 void CGlowFurnaceDoc::RefreshMonitor(int flag)

@@ -8,6 +8,7 @@
 #include "platform/files/Paths.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 namespace
@@ -131,6 +132,8 @@ void CGraphMaster::NewFlow()
 
 CGraphNode* CGraphMaster::CreateNode(int type, int init)
 {
+    if (m_nNextID >= INT_MAX)
+        return nullptr; // no id left that no object has
     CGraphNode* node = IsBuiltInOrPlugin(type) ? MakeNode(FindNodeClass(type)) : nullptr;
     const bool fallback = node == nullptr;
     if (fallback)

@@ -57,9 +57,14 @@ public:
     // Drops the undo history, every object and group, and makes the default flow.
     void NewFlow();
 
-    // Factory: a new object of a type id, not yet part of the flow. Unknown ids
-    // and constructions that run out of memory give a "Bridge Pin".
+    // Factory: a new object of a type id, not yet part of the flow, with the
+    // counter's next id. Unknown ids and constructions that run out of memory
+    // give a "Bridge Pin"; null when the counter has no id left.
     CGraphNode* CreateNode(int type, int init);
+    // Object ids read from a record lie in 1 .. kStoredIdLimit - 1: far beyond any
+    // real flow, so that the counter, which goes on above the largest id read,
+    // keeps room below the largest int for every object a flow may still get.
+    static constexpr int kStoredIdLimit = 1 << 30;
     void AddNode(CGraphNode* node) { m_Nodes.Add(node); }
     int GetNodeTypeInfo(int type, BYTE* rgb, int w, int h, CString& name, CString& tags, CString& description,
                         BYTE& category);

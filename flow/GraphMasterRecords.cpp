@@ -108,7 +108,9 @@ void StoreMarkedEntry(const CGraphMaster& flow, CArchive& ar, CGraphNode* node, 
                     !flow.IsMarked(node->m_nInput2), 0);
 }
 
-// Reads a type id and makes the object, owned by nodes, then reads its record.
+// Reads a type id and makes the object, owned by nodes, then reads its record. A record
+// whose id is not positive or not below the stored-id limit is damaged: with it the
+// counter could run past the largest int and give a new object an id already taken.
 CGraphNode* LoadEntry(CGraphMaster& flow, CArchive& ar, NodeList& nodes, int idOffset, int dx, int dy, int flag)
 {
     int type = 0;
@@ -118,6 +120,9 @@ CGraphNode* LoadEntry(CGraphMaster& flow, CArchive& ar, NodeList& nodes, int idO
         AfxThrowMemoryException();
     CGraphNode* node = nodes.back().get();
     node->Serialize(ar, idOffset, dx, dy, FALSE, FALSE, flag);
+    const long long stored = static_cast<long long>(node->m_nID) - idOffset;
+    if (stored <= 0 || stored >= CGraphMaster::kStoredIdLimit)
+        AfxThrowArchiveException(CArchiveException::genericException);
     return node;
 }
 

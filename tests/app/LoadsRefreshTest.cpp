@@ -12,11 +12,13 @@
 #include "app/Pane2Dlg.h"
 #include "app/PaneDlg.h"
 #include "flow/GraphConstants.h"
+#include "flow/GraphGroup.h"
 #include "flow/Thread.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/LUTfunc.h"
 #include "platform/files/Paths.h"
 #include "platform/gdi/SurfaceDC.h"
+#include "platform/gdi/Testing.h"
 #include "platform/ui/MessageBox.h"
 #include "resources/CommandIds.h"
 #include "ui/controls/HistoWnd2.h"
@@ -112,13 +114,20 @@ protected:
         // Made after a while of work: its id is none a loaded flow's objects have.
         flow.m_nNextID += 100;
         desaturate = flow.AddNodeAt(NODE_BW, 200, 100, nullptr);
+        const int curves = flow.AddNodeAt(NODE_CURVES, 400, 100, nullptr);
         flow.Connect(flow.m_nMainImageID, desaturate, 1);
-        flow.Connect(desaturate, flow.m_nOutputID, 1);
+        flow.Connect(desaturate, curves, 1);
+        flow.Connect(curves, flow.m_nOutputID, 1);
         flow.m_nSelectedID = desaturate;
         doc.UpdatePanels(1);
         doc.ProcessPreview();
         SettleRuns();
-        if (!doc.m_MonitorImage.IsValid())
+        // Then the Curves: the curve editor takes the histogram's place.
+        flow.m_nSelectedID = curves;
+        doc.UpdatePanels(1);
+        SettleRuns();
+        CPane2Dlg* adjustment = Frame()->AdjustmentPane();
+        if (!doc.m_MonitorImage.IsValid() || !adjustment || !adjustment->m_wndCurve.IsWindowVisible())
             return false;
         const COLORREF grey = At(doc.m_MonitorImage, 10, 10);
         ViewOf<CImageConnectionView>()->ScrollTo(300, 200, FALSE);
@@ -126,9 +135,9 @@ protected:
         Frame()->SetTabValue(1, 1);
         Frame()->SelectTab(1);
         messages.clear();
-        // A grey monitor and a count of three to leave behind.
+        // A grey monitor and a count of four to leave behind.
         return GetRValue(grey) == GetGValue(grey) && GetGValue(grey) == GetBValue(grey) &&
-               Frame()->GetStatusBar().GetPaneText(1).ToUtf8() == "Objects: 3, Groups: 0";
+               Frame()->GetStatusBar().GetPaneText(1).ToUtf8() == "Objects: 4, Groups: 0";
     }
 
     // What every pane and view shows belongs to the state as it is now.
@@ -185,6 +194,20 @@ protected:
         CPane2Dlg* adjustment = Frame()->AdjustmentPane();
         ASSERT_NE(adjustment, nullptr);
         EXPECT_EQ(adjustment->m_nCurrentId, selected ? selected->m_nID : 0);
+        const bool curve = selected && selected->m_nCurvePoints > 0;
+        EXPECT_EQ(adjustment->m_wndCurve.IsWindowVisible(), curve);
+        EXPECT_EQ(adjustment->m_wndHisto.IsWindowVisible(), !curve) << "neither the curve nor the histogram";
+        if (adjustment->m_wndHisto.IsWindowVisible())
+        {
+            // Drawn on the pane: its black frame, not the pane's background.
+            RECT r;
+            adjustment->m_wndHisto.GetWindowRect(&r);
+            ::MapWindowPoints(nullptr, adjustment->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+            const gf::Pixels px = gf::testing::WindowPixels(adjustment->m_hWnd);
+            EXPECT_EQ(px.At(r.left, (r.top + r.bottom) / 2), RGB(0, 0, 0))
+                << "the histogram is not drawn; kept in " << gf::SaveFailureImage(px, "loads-histogram");
+            EXPECT_EQ(px.At((r.left + r.right) / 2, r.top), RGB(0, 0, 0));
+        }
         if (adjustment->m_wndHisto.IsWindowVisible())
         {
             CLUTfunc counter;
@@ -206,14 +229,17 @@ protected:
                     << "a histogram of another picture";
         }
 
-        // Quick Help: the selected object's help, or the pane's first page.
+        // Quick Help: the selected object's help, the current group's, or an object help
+        // without a title when there is neither.
         auto* help = dynamic_cast<CHelpPaneDlg*>(Frame()->GetPaneDialog(CMainFrame::kQuickHelpPane));
         ASSERT_NE(help, nullptr);
         const std::string page = help->m_strCurrentPage.ToUtf8();
         if (selected)
             EXPECT_EQ(page, selected->m_strName.ToUtf8());
+        else if (CGraphGroup* group = flow.GetCurrentGroup())
+            EXPECT_EQ(page, group->GetName().ToUtf8());
         else
-            EXPECT_TRUE(page.size() > 15 && page.substr(page.size() - 15) == "/help/index.htm") << page;
+            EXPECT_EQ(page, "") << "the help of the state before, or a page";
 
         // The Images pane's picture is the main image.
         CPaneDlg* images = Frame()->ImagesPane();

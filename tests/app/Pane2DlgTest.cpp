@@ -359,6 +359,55 @@ TEST_F(Pane2DlgTest, AnObjectWithoutOutputShowsAnEmptyHistogram)
     EXPECT_EQ(pane->m_Counter.m_pFourth[90], 32);
 }
 
+// After a curve object the histogram window comes back drawn, whatever takes the pane: an
+// object without curve points, a group, or nothing. Its black frame and its inside, not the
+// pane's own background, are on the pane's surface once everything is painted.
+TEST_F(Pane2DlgTest, TheHistogramIsDrawnAgainAfterACurveObject)
+{
+    PaneProbe* curve = AddProbe();
+    curve->SetCurvePointCount(2);
+    curve->SetCurvePoint(0, 0, 0);
+    curve->SetCurvePoint(1, 100, 100);
+    PaneProbe* plain = AddProbe();
+    plain->m_bmpOutput.Create(16, 16);
+    std::memset(plain->m_bmpOutput.GetBits(), 120, 16 * 16 * 4);
+    CGraphGroup* group = new CGraphGroup;
+    group->m_nID = 5;
+    doc.m_Flow.m_Groups.Add(group);
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+    } afters[] = {
+        {"an object without curve points", [&] { Show(plain); }},
+        {"a group", [&] { pane->SetGroup(group); }},
+        {"nothing", [&] { pane->SetObject(nullptr, 1); }},
+    };
+    for (const auto& after : afters)
+    {
+        SCOPED_TRACE(after.name);
+        Show(curve);
+        ASSERT_TRUE(pane->m_wndCurve.IsWindowVisible());
+        after.show();
+        gf::testing::RunUntilIdle();
+        ASSERT_TRUE(pane->m_wndHisto.IsWindowVisible());
+        ASSERT_FALSE(pane->m_wndCurve.IsWindowVisible());
+        RECT r;
+        pane->m_wndHisto.GetWindowRect(&r);
+        ::MapWindowPoints(nullptr, pane->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        const gf::Pixels px = gf::testing::WindowPixels(pane->m_hWnd);
+        const COLORREF paneBackground = px.At(2, (r.top + r.bottom) / 2);
+        const int midY = (r.top + r.bottom) / 2, midX = (r.left + r.right) / 2;
+        int inside = 0;
+        for (int x = r.left + 2; x < r.right - 2; ++x)
+            inside += px.At(x, midY) != paneBackground;
+        EXPECT_EQ(px.At(r.left, midY), RGB(0, 0, 0)) << "no frame; kept in "
+                                                     << gf::SaveFailureImage(px, "pane-histogram");
+        EXPECT_EQ(px.At(midX, r.top), RGB(0, 0, 0));
+        EXPECT_GT(inside, (r.right - r.left) / 2) << "the histogram's place shows the pane's background";
+    }
+}
+
 TEST_F(Pane2DlgTest, TogglesFollowTheShownObject)
 {
     enum Expect

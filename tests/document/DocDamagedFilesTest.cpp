@@ -2,6 +2,9 @@
 
 #include "tests/support/AllocWatch.h"
 
+#include <climits>
+#include <set>
+
 using namespace doctest;
 
 namespace
@@ -126,4 +129,62 @@ TEST_F(DocDamaged, WrongMagicAndEmptyInput)
     const std::string project = Project();
     EXPECT_FALSE(
         other.LoadEmbeddedFlow(reinterpret_cast<const BYTE*>(project.data()), static_cast<UINT>(project.size())));
+}
+
+// A project whose objects carry the ids 7, <stored> and 3, in that order: a stored id that is
+// not positive, or so large that the id counter could run past the largest int, makes the
+// project damaged; it is refused as damaged projects are and the flow stays. Ids below that
+// bound open, and the objects added afterwards get ids no loaded object has.
+TEST_F(DocDamaged, StoredObjectIdsTheCounterCannotFollowAreRefused)
+{
+    const int limit = CGraphMaster::kStoredIdLimit;
+    const struct
+    {
+        int stored;
+        bool opens;
+    } cases[] = {{INT_MAX, false}, {0, false}, {-1, false}, {INT_MIN, false}, {limit, false},
+                 {limit - 1, true}, {12, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        RecordingDoc source;
+        source.OnNewDocument();
+        AddResize(source);
+        CGraphMaster& stored = source.m_Flow;
+        ASSERT_EQ(stored.GetNodeCount(), 3);
+        stored.m_Nodes[0]->m_nID = 7;
+        stored.m_Nodes[1]->m_nID = c.stored;
+        stored.m_Nodes[2]->m_nID = 3;
+        const std::string path = dir.Utf8("ids.flow");
+        ASSERT_TRUE(source.WriteProjectFile(CString::FromUtf8(path)));
+
+        RecordingDoc other;
+        other.OnNewDocument();
+        AddResize(other);
+        const std::string before = Body(other.m_Flow);
+        const int nextId = other.m_Flow.m_nNextID;
+        messages.clear();
+        const BOOL opened = other.OpenFileByType(CString::FromUtf8(path));
+        if (!c.opens)
+        {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(messages,
+                      std::vector<std::string>{"Cannot open ids.flow\nThe file is damaged or incomplete.\n" + path});
+            EXPECT_EQ(Body(other.m_Flow), before) << "the user's flow is kept";
+            EXPECT_EQ(other.m_Flow.m_nNextID, nextId);
+            continue;
+        }
+        ASSERT_TRUE(opened);
+        std::set<int> ids;
+        for (const CGraphNode* node : other.m_Flow.m_Nodes)
+            ids.insert(node->m_nID);
+        ASSERT_EQ(ids, (std::set<int>{7, c.stored, 3}));
+        const int largest = *ids.rbegin();
+        for (int i = 0; i < 5; ++i)
+        {
+            const int added = other.m_Flow.AddNodeAt(NODE_RESIZE, 400, 100 + 60 * i, nullptr);
+            EXPECT_GT(added, largest) << "object " << i << " added after the load";
+            EXPECT_TRUE(ids.insert(added).second) << "two objects with the id " << added;
+        }
+    }
 }

@@ -426,11 +426,15 @@ TEST_F(DocDispatch, PanelsShowTheSelectedObjectOrNothing)
     frame.calls.clear();
     doc.UpdatePanels(1);
     EXPECT_EQ(frame.calls, (std::vector<std::string>{"ShowObjectParameters 1,1", "Help Main Image"}));
+    ASSERT_EQ(frame.shownHelp.size(), 3u);
+    EXPECT_FALSE(frame.shownHelp[0].empty()) << "the object's description";
     frame.calls.clear();
     doc.m_Flow.m_nSelectedID = 0;
     doc.UpdatePanels(0);
-    // With nothing selected the Quick Help pane shows its first page, not a blank object help.
-    EXPECT_EQ(frame.calls, (std::vector<std::string>{"ShowObjectParameters none,0", "ShowHelp index.htm|||0"}));
+    // With neither a selected object nor a current group the object help is shown with three
+    // empty texts: nothing of the object shown before stays.
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"ShowObjectParameters none,0", "Help "}));
+    EXPECT_EQ(frame.shownHelp, (std::vector<std::string>{"", "", ""}));
     frame.calls.clear();
     doc.FindFirstError(); // no object in error: only the views are told
     EXPECT_TRUE(frame.calls.empty());

@@ -143,10 +143,12 @@ struct FakeFrame : IDocFrame
     int shownObject = 0, shownGroup = 0; // what the Adjustment pane shows (0: nothing)
     CString shownName;
     void RefreshObjectHistogram(int id) override { calls.push_back("Histogram " + std::to_string(id)); }
-    void ShowObjectHelp(const CString&, const CString& name, const CString&) override
+    void ShowObjectHelp(const CString& description, const CString& name, const CString& helpList) override
     {
         calls.push_back("Help " + Utf8(name));
+        shownHelp = {Utf8(description), Utf8(name), Utf8(helpList)};
     }
+    std::vector<std::string> shownHelp; // the Quick Help pane's last object help: description, name, list
     void RefreshMainImagePreview() override { calls.push_back("RefreshMainImagePreview"); }
     void SelectMainImageName(const CString& path) override { calls.push_back("SelectMainImageName " + Utf8(path)); }
     void SetQuickAccessTitle(const CString& text) override { calls.push_back("QuickAccessTitle " + Utf8(text)); }

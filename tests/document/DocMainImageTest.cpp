@@ -540,3 +540,28 @@ TEST_F(DocMainImage, AJpegGivesThePixelsAndResolutionOfItsBufferedPicture)
     EXPECT_EQ(doc.m_MainImage.GetWidth(), 45);
     EXPECT_EQ(Utf8(doc.m_strMainImagePath), Utf8(path));
 }
+
+// A project saved while a large picture was shown stores the size row's text; opened where
+// no picture is loaded, the row shows no size. With a picture, the size the run gave stays.
+TEST_F(DocMainImage, TheSizeRowShowsNoSizeWithoutAPicture)
+{
+    MainImage()->OnSizeInfo(12000, 9000, 1200, 900, 0, 0, 1, 1, 0.1);
+    ASSERT_EQ(MainImage()->GetParamLabel(M::kRowInfo), CString(u"Input Size 12000 x 9000, Zoom: 0.10"));
+    const CString project = dir / "large.flow";
+    ASSERT_TRUE(doc.WriteProjectFile(project));
+
+    RecordingDoc fresh;
+    fresh.SetFrame(&frame);
+    fresh.OnNewDocument();
+    ASSERT_TRUE(fresh.OpenFileByType(project));
+    CGraphNode* opened = fresh.m_Flow.FindNode(fresh.m_Flow.m_nMainImageID);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetParamLabel(M::kRowInfo), CString(u"-no image- "));
+
+    const CString path = dir / "f.png";
+    WriteCornerMarkedPng(path, 12, 8);
+    ASSERT_TRUE(doc.LoadMainImage(path, 0));
+    MainImage()->OnSizeInfo(12, 8, 12, 8, 0, 0, 1, 1, 1.0);
+    doc.UpdatePanels(1);
+    EXPECT_EQ(MainImage()->GetParamLabel(M::kRowInfo), CString(u"Input Size 12 x 8, Zoom: 1.00"));
+}

@@ -117,6 +117,9 @@ TEST_F(PanesFollowFlow, EveryCommandThatChangesTheObjectsLeavesThePanesOnTheFlow
          }},
         {"Ungroup", [&] { doc.OnUngroup(); }},
         {"Undo the ungroup", [&] { doc.OnEditUndo(); }},
+        {"Object Crumbs' Add of three linked objects",
+         [&] { doc.AddObjectsFromCrumbs(u"ID1, 41, 0, 0, 10, 10, 0, P\r\nID2, 41, 1, 0, 200, 10, 0, P\r\n"
+                                        u"ID3, 41, 2, 0, 400, 10, 0, P"); }},
         {"Open a project",
          [&]
          {
@@ -141,6 +144,12 @@ TEST_F(PanesFollowFlow, UndoOfAnAddedObjectTakesItOutOfThePane)
     EXPECT_NE(frame.shownObject, added);
     ExpectPanesFollow("Undo");
     EXPECT_EQ(Utf8(frame.status), "Objects: 4, Groups: 0");
+}
+
+TEST_F(PanesFollowFlow, ObjectCrumbsCountTheAddedObjects)
+{
+    EXPECT_EQ(doc.AddObjectsFromCrumbs(u"ID1, 41, 0, 0, 10, 10, 0, P\r\nID2, 41, 1, 0, 200, 10, 0, P"), 2);
+    EXPECT_EQ(Utf8(frame.status), "Objects: 6, Groups: 0");
 }
 
 TEST_F(PanesFollowFlow, PasteCountsThePastedObjects)

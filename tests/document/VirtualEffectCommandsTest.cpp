@@ -498,6 +498,7 @@ TEST_F(VirtualEffectCommands, ACancelledImportLeavesAnEmptyEffect)
     EXPECT_EQ(effect->m_Flow.GetNodeCount(), 2) << "nothing loaded";
     EXPECT_EQ(doc.m_Flow.m_nSelectedID, effect->m_nID);
     EXPECT_TRUE(doc.m_bCheckImagesPending);
+    EXPECT_EQ(Utf8(frame.status), "Objects: 3, Groups: 0") << "the empty effect is counted";
 }
 
 TEST_F(VirtualEffectCommands, AnImportedFileIsLoadedIntoTheNewEffect)
@@ -505,10 +506,12 @@ TEST_F(VirtualEffectCommands, AnImportedFileIsLoadedIntoTheNewEffect)
     const std::string path = dir.Utf8("in.vfbox");
     WriteEffectFile(path, CString());
     doc.browse = [&](CGraphVirtualDevice& effect) { effect.LoadFile(CString::FromUtf8(path)); };
+    AddResizeChain(doc.m_Flow);
     doc.OnImportFromVfbox();
-    auto* effect = dynamic_cast<CGraphVirtualDevice*>(doc.m_Flow.m_Nodes[2]);
+    auto* effect = dynamic_cast<CGraphVirtualDevice*>(doc.m_Flow.m_Nodes[3]);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->m_strName, CString(u"Soft Glow"));
+    EXPECT_EQ(Utf8(frame.status), "Objects: 4, Groups: 0");
 }
 
 TEST_F(VirtualEffectCommands, OnlyExistingFilesAreInsertedAsObjects)
@@ -521,6 +524,7 @@ TEST_F(VirtualEffectCommands, OnlyExistingFilesAreInsertedAsObjects)
     ASSERT_EQ(doc.m_Flow.GetNodeCount(), 3);
     EXPECT_EQ(doc.m_Flow.m_Nodes[2]->m_strName, CString(u"Soft Glow"));
     EXPECT_EQ(doc.m_Flow.m_Nodes[2]->m_nY, 100);
+    EXPECT_EQ(Utf8(frame.status), "Objects: 3, Groups: 0");
 }
 
 // An effect file that is there but cannot be opened (a socket here) is said, not dropped.

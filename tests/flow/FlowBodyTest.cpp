@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace flow_body_test
 {
@@ -319,6 +321,61 @@ TEST_F(FlowRecords, DamagedBodyLeavesTheFlowUnchanged)
             expectUnchanged("count", at);
         }
     }
+}
+
+// Objects stored with the ids 7, <middle> and 3. A middle id that is not positive, or from
+// which the counter could run past the largest int, is refused and the flow kept; below that
+// bound the body reads, and every id the counter then gives is above every id read.
+TEST_F(FlowRecords, StoredIdsTheCounterCannotFollowAreRefused)
+{
+    CGraphMaster target;
+    AddData(target, 5, 10, 10, 1);
+    const auto before = Body(target, 1);
+    const int nextId = target.m_nNextID;
+    const int limit = CGraphMaster::kStoredIdLimit;
+    const struct
+    {
+        int middle;
+        bool reads;
+    } cases[] = {{INT_MAX, false}, {0, false},     {-7, false}, {INT_MIN, false},
+                 {limit, false},   {limit - 1, true}, {9, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.middle);
+        CGraphMaster source;
+        Empty(source);
+        AddData(source, 7, 100, 100);
+        AddData(source, c.middle, 200, 100);
+        source.m_nNextID = 7;
+        AddData(source, 3, 300, 100);
+        const auto bytes = Body(source, 0);
+        if (!c.reads)
+        {
+            EXPECT_THROW(ReadBody(target, bytes, 0), CArchiveException);
+            EXPECT_EQ(Body(target, 1), before);
+            EXPECT_EQ(target.m_nNextID, nextId);
+            continue;
+        }
+        CGraphMaster flow;
+        ReadBody(flow, bytes, 0);
+        ASSERT_EQ(Ids(flow), (std::vector<int>{7, c.middle, 3}));
+        std::vector<int> ids = Ids(flow);
+        const int largest = std::max(7, c.middle);
+        for (int i = 0; i < 4; ++i)
+        {
+            std::unique_ptr<CGraphNode> made(flow.CreateNode(type, 1));
+            ASSERT_NE(made, nullptr);
+            EXPECT_GT(made->m_nID, largest) << "object " << i << " made after the load";
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), made->m_nID), 0) << "an id taken";
+            ids.push_back(made->m_nID);
+            flow.AddNode(made.release());
+        }
+    }
+
+    // A counter with no id left makes no object rather than run over.
+    target.m_nNextID = INT_MAX;
+    EXPECT_EQ(target.CreateNode(type, 1), nullptr);
+    EXPECT_EQ(target.m_nNextID, INT_MAX);
 }
 
 TEST_F(FlowRecords, HugeImageSizeInAnIconIsRefused)

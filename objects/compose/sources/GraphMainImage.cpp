@@ -10,6 +10,7 @@ namespace
 {
 constexpr const char16_t* kCropIdle = u"Edit Crop and Rotation";
 constexpr const char16_t* kCropEditing = u"Finish and Apply";
+constexpr const char16_t* kNoImage = u"-no image- ";
 constexpr int kResizeModeSmooth = 17;
 
 // Quarter turn of a picture by its code.
@@ -31,7 +32,7 @@ constexpr NodeFrame kMainImageFrame{.category = CATEGORY_PROCESSING, .inputs = 0
 constexpr ParamRow kMainImageRows[] = {
     {u"Resize Input:", TYPE_CHECKBOX, 0, 0, 1, 2},
     {u"Resize Input %", TYPE_SLIDER, 100, 10, 100},
-    {u"-no image- ", TYPE_TEXT, 0, 0, 1},
+    {kNoImage, TYPE_TEXT, 0, 0, 1},
     {u"Create Empty Image", TYPE_CHECKBOXDISABLENEXTUNTIL, 0, 0, 1, 8},
     {u"Width ", TYPE_INTEGER, 1500, 10, 6000},
     {u"Height ", TYPE_INTEGER, 1200, 10, 4000},
@@ -93,6 +94,11 @@ int CGraphMainImage::OnSizeInfo(int refWidth, int refHeight, int, int, double, d
 void CGraphMainImage::SetCropEditMode(int editing)
 {
     m_Params.SetLabel(kRowCrop, editing ? kCropEditing : kCropIdle);
+}
+
+void CGraphMainImage::ClearSizeInfo()
+{
+    m_Params.SetLabel(kRowInfo, kNoImage);
 }
 
 int MainImagePercent(const CGraphNode& mainImage)

@@ -38,6 +38,9 @@ public:
 
     // The crop button's label while the crop editor is open (1) or closed (0).
     void SetCropEditMode(int editing);
+    // The information row as before any size broadcast, for a flow without a main
+    // image: a size read with the flow belongs to a picture that is not there.
+    void ClearSizeInfo();
 
     // The crop button has been enabled by a size broadcast.
     int m_bCropEnabled = 0;
