@@ -347,12 +347,12 @@ TEST_F(BlackMessageBox, ALongPathWidensTheBoxAndIsShortenedInItsMiddleOnlyBeyond
         std::u16string body;
         int bodyWidth = 0, boxWidth = 0, yesFromRight = 0, pathWidth = 0, shownWidth = 0;
     };
-    // The box for "Load the plug-in library\n<path> ?", and the widths of the path and
+    // The box for "Load the plug-in library\n<path>?", and the widths of the path and
     // of what the body shows of it, in the body's font.
     auto look = [this](const std::u16string& path)
     {
         Seen seen;
-        Run(CString(u"Load the plug-in library\n") + CString(path.c_str()) + u" ?", MB_YESNO,
+        Run(CString(u"Load the plug-in library\n") + CString(path.c_str()) + u"?", MB_YESNO,
             [&](DrivenBox& b)
             {
                 HWND h = b.GetItem(IDC_MSGBOX_TEXT);
@@ -376,7 +376,7 @@ TEST_F(BlackMessageBox, ALongPathWidensTheBoxAndIsShortenedInItsMiddleOnlyBeyond
                     return static_cast<int>(size.cx);
                 };
                 seen.pathWidth = width(path);
-                seen.shownWidth = width(shown.substr(0, shown.find(u' ')));
+                seen.shownWidth = width(shown.substr(0, shown.find(u'?')));
                 ::SelectObject(dc, old);
                 ::ReleaseDC(h, dc);
             });
@@ -392,7 +392,7 @@ TEST_F(BlackMessageBox, ALongPathWidensTheBoxAndIsShortenedInItsMiddleOnlyBeyond
     };
     const Seen plain = look(pathOf(1));
     ASSERT_LT(plain.pathWidth, plain.bodyWidth);
-    EXPECT_EQ(plain.body, pathOf(1) + u" ?");
+    EXPECT_EQ(plain.body, pathOf(1) + u"?");
     // The shortest paths a little wider than the body, and wider than the screen.
     int wider = 1, widest = 1;
     while (look(pathOf(wider)).pathWidth < plain.bodyWidth + 40)
@@ -403,7 +403,7 @@ TEST_F(BlackMessageBox, ALongPathWidensTheBoxAndIsShortenedInItsMiddleOnlyBeyond
         widest += 4;
 
     const Seen whole = look(pathOf(wider));
-    EXPECT_EQ(whole.body, pathOf(wider) + u" ?") << "shown whole";
+    EXPECT_EQ(whole.body, pathOf(wider) + u"?") << "shown whole";
     EXPECT_GE(whole.bodyWidth, whole.pathWidth);
     EXPECT_EQ(whole.boxWidth - plain.boxWidth, whole.bodyWidth - plain.bodyWidth) << "the box grows with its body";
     EXPECT_EQ(whole.yesFromRight, plain.yesFromRight);
@@ -413,7 +413,7 @@ TEST_F(BlackMessageBox, ALongPathWidensTheBoxAndIsShortenedInItsMiddleOnlyBeyond
     EXPECT_EQ(cut.yesFromRight, plain.yesFromRight);
     EXPECT_LE(cut.shownWidth, cut.bodyWidth) << "the shortened path fits its line";
     EXPECT_EQ(cut.body.substr(0, 7), u"/folder") << "it begins as the path does";
-    EXPECT_NE(cut.body.find(u"..." + name + u" ?"), std::u16string::npos) << "and keeps the library's name";
+    EXPECT_NE(cut.body.find(u"..." + name + u"?"), std::u16string::npos) << "and keeps the library's name";
 }
 
 // A box opens centred over its owner's window, a long text (which grows the box) as well as a
