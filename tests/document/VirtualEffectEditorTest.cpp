@@ -6,6 +6,7 @@
 #include "document/dialogs/EmbeddedImageDlg.h"
 #include "resources/DialogItems.h"
 #include "resources/DialogTemplates.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
 #include "tests/support/DrivenDialog.h"
@@ -477,6 +478,38 @@ TEST_F(ShownDialogs, AClickAnywhereOnAProjectRowChoosesTheRowAddItemPublishes)
     EXPECT_EQ(editor.m_Params.GetBoundParam(0), kDetail);
     EXPECT_EQ(editor.m_Params.GetValue(0), detail) << "the click changed no value";
     EXPECT_EQ(doc.m_Flow.FindNode(tone)->GetParamValue(kDetail), detail);
+}
+
+// A project of more objects than its list shows: the wheel takes the list to its end, where
+// the last object's row is whole inside the list.
+TEST_F(ShownDialogs, TheProjectListScrollsToItsLastObjectWhole)
+{
+    for (int i = 0; i < 24; ++i)
+        doc.m_Flow.AddNodeAt(NODE_TONEMAPBLENDER, 300 + 10 * i, 100, nullptr);
+    Driven<CVirtualDeviceDlg> editor;
+    editor.m_pDocument = &doc;
+    int count = 0, topBefore = -1, top = -1;
+    RECT last{}, client{};
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
+        HWND list = d.GetItem(IDC_VIRTUAL_PROJECT_LIST);
+        count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+        ::GetClientRect(list, &client);
+        ::SetFocus(list);
+        topBefore = static_cast<int>(::SendMessage(list, LB_GETTOPINDEX, 0, 0));
+        for (int i = 0; i < 20; ++i)
+            gf::testing::Wheel(d.m_hWnd, POINT{5, 5}, -WHEEL_DELTA);
+        gf::testing::RunUntilIdle();
+        top = static_cast<int>(::SendMessage(list, LB_GETTOPINDEX, 0, 0));
+        ::SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&last));
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    editor.DoModal();
+    ASSERT_GT(count, 20);
+    EXPECT_EQ(topBefore, 0);
+    EXPECT_GT(top, 0) << "the wheel scrolled the list";
+    EXPECT_GE(last.top, 0);
+    EXPECT_LE(last.bottom, client.bottom) << "the last object's row is whole";
 }
 
 TEST_F(ShownDialogs, TheEditorInCreateModeSaysCreateAndAsksAboutErrors)
