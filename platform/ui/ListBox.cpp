@@ -469,8 +469,13 @@ LRESULT ListMessage(HWND h, ListState& s, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_MOUSEWHEEL:
     {
-        // Three rows a notch; a list with nothing to scroll leaves the wheel to its parent.
-        if (MaxTop(h, s) == 0)
+        // Three rows a notch; a list with nothing to scroll, or not under the pointer, leaves
+        // the wheel to its parent.
+        RECT window{};
+        GetWindowRect(h, &window);
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const bool under = at.x >= window.left && at.x < window.right && at.y >= window.top && at.y < window.bottom;
+        if (MaxTop(h, s) == 0 || !under)
             return DefWindowProc(h, message, wParam, lParam);
         const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
         ScrollTo(h, s, s.top - 3 * notches);

@@ -247,6 +247,9 @@ TEST_F(ListBox, ALongListScrollsByWheelAndBarToItsLastRowWhole)
 
     l.Wheel(1);
     EXPECT_EQ(l.Top(), 3) << "three rows a notch";
+    gf::testing::Wheel(l.parent, POINT{150, 50}, -WHEEL_DELTA);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(l.Top(), 3) << "a wheel turned away from the list is not the list's";
     l.Wheel(-5);
     EXPECT_EQ(l.Top(), 0);
     l.Wheel(40);
