@@ -28,7 +28,7 @@ CPluginLibrary::ConsentHook s_consentHook;
 bool AskWithMessageBox(const CString& path)
 {
     CString text;
-    text.Format(u"Load the plug-in library\n%s ?\n\nA plug-in runs inside GlowFurnace with all your rights: load "
+    text.Format(u"Load the plug-in library\n%s?\n\nA plug-in runs inside GlowFurnace with all your rights: load "
                 u"it only when you trust where it came from.",
                 static_cast<LPCTSTR>(path));
     return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;

@@ -92,6 +92,9 @@ BOOL CBatchProcessDlg::OnInitDialog()
     ShowItem(IDC_BATCH_MEMORY_FRAME, SW_HIDE);
     if (m_wndMemory.GetSafeHwnd())
         m_wndMemory.ShowWindow(SW_HIDE);
+    // The line under the bars names files: one line, a long path shortened in its middle.
+    if (HWND label = GetItem(kBatchStopLabel))
+        ::SetWindowLong(label, GWL_STYLE, ::GetWindowLong(label, GWL_STYLE) | SS_PATHELLIPSIS);
     ShowItem(kBatchStopLabel, SW_HIDE);
     RefreshFileList();
     ApplyOutputType();

@@ -3,6 +3,7 @@
 #include "document/GlowFurnaceDoc.h"
 #include "document/dialogs/PlayerEditDlg.h"
 #include "flow/GraphMaster.h"
+#include "imaging/FileProblem.h"
 #include "imaging/ISImageEx.h"
 #include "objects/common/UserData.h"
 #include "objects/compose/compositing/GraphMask.h"
@@ -186,26 +187,59 @@ int CFurnacePlayer::LoadEffect(const CString& path)
 {
     if (!m_pFlow || m_pFlow->m_hThread.load())
         return 0;
+    // What keeps the file from being read is said before anything changes.
+    FileProblem problem = CheckReadableFile(path);
+    CFile file;
+    if (problem == FileProblem::None && !file.Open(path, CFile::modeRead))
+        problem = FileProblem::CannotRead;
+    if (problem != FileProblem::None)
+    {
+        AfxMessageBox(FileProblemText(path, problem), MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
     // An open mask editor belongs to the flow about to be replaced.
     if (m_pEditDlg)
         EndMaskEditing(1);
-    CFile file;
-    if (!file.Open(path, CFile::modeRead))
-        return 0;
     m_pFlow->NewFlow();
     m_nMaskId = 0;
     // A preview still owed to the previous effect is not wanted any more.
     CancelTrailingPreview();
     VfboxHeader header;
+    int read = 0;
     try
     {
         CArchive ar(&file, CArchive::load, 4096);
-        if (!CGraphVirtualDevice::SerializeVfbox(ar, *m_pFlow, m_Params, header, 0))
-            return 0;
+        // A file that is no effect is told so by the reader.
+        read = CGraphVirtualDevice::SerializeVfbox(ar, *m_pFlow, m_Params, header, 0) ? 1 : 0;
     }
-    catch (const std::exception&)
+    catch (const CMemoryException&)
     {
-        // A damaged file: the reader changed neither the records nor the panel.
+        problem = FileProblem::OutOfMemory;
+    }
+    catch (const CFileException& e)
+    {
+        problem = e.m_cause == CFileException::fileNotFound || e.m_cause == CFileException::badPath
+                      ? FileProblem::Missing
+                      : FileProblem::CannotRead;
+    }
+    catch (const CException&)
+    {
+        problem = FileProblem::Damaged;
+    }
+    if (!read)
+    {
+        // The flow is the new empty one now: no row may stay of the effect that was
+        // there, nor of what the reader took in before it stopped, nor its picture.
+        m_pFlow->NewFlow();
+        m_Params.RemoveAll();
+        FillPanel();
+        if (m_wndPreview.GetSafeHwnd() && m_bmpPreviewSource.IsValid())
+        {
+            m_wndPreview.SetImage(&m_bmpPreviewSource, TRUE);
+            m_wndPreview.Invalidate(FALSE);
+        }
+        if (problem != FileProblem::None)
+            AfxMessageBox(FileProblemText(path, problem), MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
     m_pFlow->ResetMainImageSize();
@@ -271,7 +305,10 @@ int CFurnacePlayer::RunPreview(const CQuickBitmap& image)
     m_pFlow->LockRun();
     const int w = image.GetWidth(), h = image.GetHeight();
     m_pFlow->SetMainImage(image.GetBits(), w, h);
-    m_pFlow->SendSizeInfo(w, h, 0, 0, 1.0, 1.0, m_dScale);
+    // The preview is the whole source made smaller: the full size is the source's and the
+    // scale the preview's, so objects that size or place themselves from the picture
+    // (text, patterns, shadows, radii) show what "Process" writes.
+    m_pFlow->SendSizeInfo(m_nSourceWidth, m_nSourceHeight, 0, 0, 1.0, 1.0, m_dScale);
     m_bFinalRun = 0;
     m_pFlow->RunPreview(this);
     m_pFlow->UnlockRun();

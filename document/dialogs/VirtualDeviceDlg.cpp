@@ -10,6 +10,7 @@
 #include "platform/files/ProtectedStore.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "resources/DialogItems.h"
@@ -22,6 +23,7 @@ using namespace vdevice;
 BEGIN_MESSAGE_MAP(CVirtualDeviceDlg, CBlackDlg)
 ON_MESSAGE(WM_HSCROLL, OnEditorNotify)
 ON_MESSAGE(WM_TIMER, OnTimerMessage)
+ON_MESSAGE(WM_MOUSEWHEEL, OnWheelMessage)
 END_MESSAGE_MAP()
 
 CVirtualDeviceDlg::CVirtualDeviceDlg(CWnd* parent)
@@ -569,6 +571,18 @@ void CVirtualDeviceDlg::OnPublishedRowSelected()
         ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         SelectProjectObject(0, 0);
     }
+}
+
+// The wheel reaches the dialog from whichever control has the focus: it scrolls the
+// parameter list under the pointer.
+LRESULT CVirtualDeviceDlg::OnWheelMessage(WPARAM wParam, LPARAM lParam)
+{
+    const POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const short delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    for (CMultiControl* list : {&m_wndProject, &m_wndPublished})
+        if (list->GetSafeHwnd() && list->HandleMouseWheel(LOWORD(wParam), delta, screen))
+            return 0;
+    return DefWindowProc(WM_MOUSEWHEEL, wParam, lParam);
 }
 
 LRESULT CVirtualDeviceDlg::OnEditorNotify(WPARAM, LPARAM lParam)

@@ -163,6 +163,7 @@ protected:
     void OnOK() override;
     LRESULT OnEditorNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnTimerMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnWheelMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

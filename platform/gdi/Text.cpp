@@ -608,7 +608,69 @@ std::u16string WithEllipsis(const FontData& fd, const std::u16string& s, int max
         d.pop_back();
     return d;
 }
+
+// `s` shortened in the middle to fit `maxWidth`: a path keeps its last part (from
+// its last separator on) whole and loses the end of what comes before it; text
+// without a separator, or whose last part alone does not fit, keeps as much of its
+// beginning as of its end. Returns the length of the beginning kept in `head`.
+std::u16string WithMiddleEllipsis(const FontData& fd, const std::u16string& s, int maxWidth, int extra,
+                                  size_t& head)
+{
+    static const std::u16string dots = u"...";
+    head = s.size();
+    if (Measure(fd, s, extra) <= maxWidth)
+        return s;
+    const size_t slash = s.find_last_of(u"/\\");
+    if (slash != std::u16string::npos && slash > 0)
+    {
+        const std::u16string tail = s.substr(slash);
+        if (Measure(fd, dots + tail, extra) <= maxWidth)
+        {
+            size_t lo = 0, hi = slash;
+            while (lo < hi)
+            {
+                const size_t mid = (lo + hi + 1) / 2;
+                if (Measure(fd, s.substr(0, mid) + dots + tail, extra) <= maxWidth)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            head = lo;
+            return s.substr(0, lo) + dots + tail;
+        }
+    }
+    // Kept characters, split evenly between the two ends (the beginning takes the odd one).
+    auto cut = [&s](size_t kept) { return s.substr(0, (kept + 1) / 2) + dots + s.substr(s.size() - kept / 2); };
+    size_t lo = 0, hi = s.size() - 1;
+    while (lo < hi)
+    {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (Measure(fd, cut(mid), extra) <= maxWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    head = (lo + 1) / 2;
+    if (lo > 0 || Measure(fd, dots, extra) <= maxWidth)
+        return cut(lo);
+    head = 0;
+    return WithEllipsis(fd, s, maxWidth, extra);
+}
 } // namespace
+
+namespace gf
+{
+std::u16string CompactPath(HDC hdc, std::u16string_view text, int width)
+{
+    auto dc = AsDC(hdc);
+    const std::u16string s(text);
+    if (!dc)
+        return s;
+    auto fdp = Realise(CurrentFont(dc));
+    size_t head = 0;
+    return WithMiddleEllipsis(*fdp, s, std::max(0, width), dc->st.charExtra, head);
+}
+} // namespace gf
 
 int DrawText(HDC hdc, LPCTSTR text, int length, LPRECT rect, UINT fmt)
 {
@@ -705,7 +767,20 @@ int DrawText(HDC hdc, LPCTSTR text, int length, LPRECT rect, UINT fmt)
                 break;
         }
     }
-    if (fmt & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
+    if (fmt & DT_PATH_ELLIPSIS)
+        for (Line& l : lines)
+        {
+            size_t head = 0;
+            const std::u16string e = WithMiddleEllipsis(fd, l.text, width, extra, head);
+            if (e != l.text)
+            {
+                // The mark stays only on a character still drawn where it was.
+                if (l.underline >= int(head))
+                    l.underline = -1;
+                l.text = e;
+            }
+        }
+    else if (fmt & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))
         for (Line& l : lines)
         {
             const std::u16string e = WithEllipsis(fd, l.text, width, extra);

@@ -6,6 +6,9 @@
 #include "platform/base/Geometry.h"
 #include "platform/gdi/GdiTypes.h"
 
+#include <string>
+#include <string_view>
+
 // Device contexts.
 HDC GetDC(HWND wnd);
 int ReleaseDC(HWND wnd, HDC dc);
@@ -144,6 +147,14 @@ BOOL GetTextExtentPoint32(HDC dc, LPCTSTR text, int length, LPSIZE size);
 BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC metrics);
 int GetTextFace(HDC dc, int count, LPTSTR face);
 int SetTextCharacterExtra(HDC dc, int extra);
+
+namespace gf
+{
+// The text as DrawText's DT_PATH_ELLIPSIS draws it in `width` pixels with the DC's
+// font: whole when it fits, else shortened in the middle with "..." (a path keeps
+// its last part, from its last separator on, whenever that part fits).
+std::u16string CompactPath(HDC dc, std::u16string_view text, int width);
+} // namespace gf
 
 // Fonts of the system: the non-client metrics and the icon-title font.
 BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni);

@@ -232,10 +232,20 @@ void PaintButton(HWND h, HDC dc)
         {
             Fill(dc, b, RGB(255, 255, 255));
             Frame(dc, b, RGB(51, 51, 51));
-            if (state & 3)
+            if ((state & 3) == BST_INDETERMINATE)
             {
                 RECT mark{b.left + 3, b.top + 3, b.right - 3, b.bottom - 3};
-                Fill(dc, mark, (state & 3) == BST_INDETERMINATE ? RGB(160, 160, 160) : RGB(0, 0, 0));
+                Fill(dc, mark, RGB(160, 160, 160));
+            }
+            else if (state & 3)
+            {
+                // The tick: seven columns three pixels high, down to the third and up from there.
+                static constexpr int kTickTop[] = {2, 3, 4, 3, 2, 1, 0};
+                for (int x = 0; x < 7; ++x)
+                {
+                    const int top = b.top + 3 + kTickTop[x];
+                    Fill(dc, RECT{b.left + 3 + x, top, b.left + 4 + x, top + 3}, RGB(0, 0, 0));
+                }
             }
         }
         RECT label{r.left + box + 4, r.top, r.right, r.bottom};
@@ -384,7 +394,13 @@ void PaintStatic(HWND h, UINT type, HDC dc)
              type == SS_LEFTNOWORDWRAP)
     {
         UINT format = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
-        if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT)
+        // A text that is shortened to its one line is not wrapped.
+        const LONG ellipsis = StyleOf(h) & SS_ELLIPSISMASK;
+        if (ellipsis)
+            format |= DT_SINGLELINE | (ellipsis == SS_PATHELLIPSIS ? DT_PATH_ELLIPSIS
+                                       : ellipsis == SS_ENDELLIPSIS ? DT_END_ELLIPSIS
+                                                                    : DT_WORD_ELLIPSIS);
+        else if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT)
             format |= DT_WORDBREAK;
         if (StyleOf(h) & SS_NOPREFIX)
             format |= DT_NOPREFIX;

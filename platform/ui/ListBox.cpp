@@ -33,6 +33,9 @@ struct ListState
     int top = 0;
     int itemHeight = 13;
     HFONT font = nullptr;
+    // The thumb of the scroll bar while it is dragged: where it was taken, from its top.
+    bool dragging = false;
+    int grab = 0;
 };
 
 bool OwnerDrawn(LONG style)
@@ -58,12 +61,51 @@ int VisibleRows(HWND h, const ListState& s)
     return std::max(1, static_cast<int>(r.bottom) / std::max(1, s.itemHeight));
 }
 
+// The first item shown when the list is scrolled to its end: the last item is then whole.
+int MaxTop(HWND h, const ListState& s)
+{
+    return std::max(0, Count(s) - VisibleRows(h, s));
+}
+
+// A list with the vertical scroll style shows a bar at its right edge while it holds more than it shows.
+bool HasBar(HWND h, const ListState& s)
+{
+    return (StyleOf(h) & WS_VSCROLL) && MaxTop(h, s) > 0;
+}
+
+RECT BarRect(HWND h)
+{
+    RECT r;
+    GetClientRect(h, &r);
+    return RECT{std::max<LONG>(0, r.right - GetSystemMetrics(SM_CXVSCROLL)), 0, r.right, r.bottom};
+}
+
+// The thumb inside the bar: as long as the shown part is of the whole, placed as the top is in its range.
+RECT ThumbRect(HWND h, const ListState& s)
+{
+    const RECT bar = BarRect(h);
+    const int height = bar.bottom;
+    const int length =
+        std::clamp(height * VisibleRows(h, s) / std::max(1, Count(s)), std::min(height, 12), std::max(1, height));
+    const int top = (height - length) * std::min(s.top, MaxTop(h, s)) / std::max(1, MaxTop(h, s));
+    return RECT{bar.left, top, bar.right, top + length};
+}
+
 RECT ItemRect(HWND h, const ListState& s, int index)
 {
     RECT r;
     GetClientRect(h, &r);
     const int y = (index - s.top) * s.itemHeight;
-    return RECT{0, y, r.right, y + s.itemHeight};
+    return RECT{0, y, HasBar(h, s) ? BarRect(h).left : r.right, y + s.itemHeight};
+}
+
+void ScrollTo(HWND h, ListState& s, int top)
+{
+    top = std::clamp(top, 0, MaxTop(h, s));
+    if (top == s.top)
+        return;
+    s.top = top;
+    InvalidateRect(h, nullptr, TRUE);
 }
 
 // Brings the item into view.
@@ -186,6 +228,17 @@ void Paint(HWND h, ListState& s, HDC dc)
     }
     if (old)
         SelectObject(dc, old);
+    if (HasBar(h, s))
+    {
+        const RECT bar = BarRect(h), thumb = ThumbRect(h, s);
+        HBRUSH track = CreateSolidBrush(RGB(240, 240, 240));
+        FillRect(dc, &bar, track);
+        DeleteObject(track);
+        const RECT body{thumb.left + 2, thumb.top + 1, thumb.right - 2, thumb.bottom - 1};
+        HBRUSH knob = CreateSolidBrush(s.dragging ? RGB(96, 96, 96) : RGB(192, 192, 192));
+        FillRect(dc, &body, knob);
+        DeleteObject(knob);
+    }
 }
 
 int IndexAt(HWND h, const ListState& s, POINT pt, bool* outside)
@@ -332,6 +385,25 @@ LRESULT ListMessage(HWND h, ListState& s, UINT message, WPARAM wParam, LPARAM lP
     {
         if (!(StyleOf(h) & WS_POPUP))
             SetFocus(h);
+        const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (HasBar(h, s) && pt.x >= BarRect(h).left)
+        {
+            // The bar: the thumb is taken, a press above or below it turns a page.
+            const RECT thumb = ThumbRect(h, s);
+            const int page = std::max(1, VisibleRows(h, s) - 1);
+            if (pt.y < thumb.top)
+                ScrollTo(h, s, s.top - page);
+            else if (pt.y >= thumb.bottom)
+                ScrollTo(h, s, s.top + page);
+            else
+            {
+                s.dragging = true;
+                s.grab = pt.y - thumb.top;
+                SetCapture(h);
+                InvalidateRect(h, nullptr, TRUE);
+            }
+            return 0;
+        }
         bool outside = false;
         const int at = IndexAt(h, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
         if (outside || Count(s) == 0 || (StyleOf(h) & LBS_NOSEL))
@@ -373,6 +445,40 @@ LRESULT ListMessage(HWND h, ListState& s, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         SetSelection(h, s, std::clamp(to, 0, Count(s) - 1), true);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (s.dragging)
+        {
+            const RECT thumb = ThumbRect(h, s);
+            const int travel = BarRect(h).bottom - (thumb.bottom - thumb.top);
+            const int y = GET_Y_LPARAM(lParam) - s.grab;
+            if (travel > 0)
+                ScrollTo(h, s, (y * MaxTop(h, s) + travel / 2) / travel);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+        if (s.dragging)
+        {
+            s.dragging = false;
+            if (GetCapture() == h)
+                ReleaseCapture();
+            InvalidateRect(h, nullptr, TRUE);
+        }
+        return 0;
+    case WM_MOUSEWHEEL:
+    {
+        // Three rows a notch; a list with nothing to scroll, or not under the pointer, leaves
+        // the wheel to its parent.
+        RECT window{};
+        GetWindowRect(h, &window);
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const bool under = at.x >= window.left && at.x < window.right && at.y >= window.top && at.y < window.bottom;
+        if (MaxTop(h, s) == 0 || !under)
+            return DefWindowProc(h, message, wParam, lParam);
+        const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+        ScrollTo(h, s, s.top - 3 * notches);
         return 0;
     }
     case WM_SETFOCUS:

@@ -338,6 +338,84 @@ TEST_F(BlackMessageBox, TheBoxGrowsToShowALongTextWhole)
     }
 }
 
+// A path too long for the body's line widens the box, up to three quarters of the screen, and is
+// shortened in its middle only where even that is too narrow; the buttons keep to the right edge.
+TEST_F(BlackMessageBox, ALongPathWidensTheBoxAndIsShortenedInItsMiddleOnlyBeyondThat)
+{
+    struct Seen
+    {
+        std::u16string body;
+        int bodyWidth = 0, boxWidth = 0, yesFromRight = 0, pathWidth = 0, shownWidth = 0;
+    };
+    // The box for "Load the plug-in library\n<path>?", and the widths of the path and
+    // of what the body shows of it, in the body's font.
+    auto look = [this](const std::u16string& path)
+    {
+        Seen seen;
+        Run(CString(u"Load the plug-in library\n") + CString(path.c_str()) + u"?", MB_YESNO,
+            [&](DrivenBox& b)
+            {
+                HWND h = b.GetItem(IDC_MSGBOX_TEXT);
+                RECT body{}, box{}, yes{};
+                ::GetWindowRect(h, &body);
+                ::GetWindowRect(b.m_hWnd, &box);
+                ::GetWindowRect(b.GetItem(IDYES), &yes);
+                seen.bodyWidth = body.right - body.left;
+                seen.boxWidth = box.right - box.left;
+                seen.yesFromRight = box.right - yes.right;
+                std::u16string shown(static_cast<size_t>(::GetWindowTextLength(h)) + 1, u'\0');
+                shown.resize(
+                    static_cast<size_t>(::GetWindowText(h, shown.data(), static_cast<int>(shown.size()))));
+                seen.body = shown;
+                HDC dc = ::GetDC(h);
+                HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(h, WM_GETFONT, 0, 0)));
+                auto width = [dc](const std::u16string& s)
+                {
+                    SIZE size{};
+                    ::GetTextExtentPoint32(dc, s.c_str(), static_cast<int>(s.size()), &size);
+                    return static_cast<int>(size.cx);
+                };
+                seen.pathWidth = width(path);
+                seen.shownWidth = width(shown.substr(0, shown.find(u'?')));
+                ::SelectObject(dc, old);
+                ::ReleaseDC(h, dc);
+            });
+        return seen;
+    };
+    const std::u16string name = u"/libWatercolour.so";
+    auto pathOf = [&](int folders)
+    {
+        std::u16string path;
+        for (int i = 0; i < folders; ++i)
+            path += u"/folder" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26));
+        return path + name;
+    };
+    const Seen plain = look(pathOf(1));
+    ASSERT_LT(plain.pathWidth, plain.bodyWidth);
+    EXPECT_EQ(plain.body, pathOf(1) + u"?");
+    // The shortest paths a little wider than the body, and wider than the screen.
+    int wider = 1, widest = 1;
+    while (look(pathOf(wider)).pathWidth < plain.bodyWidth + 40)
+        ++wider;
+    const int screen = GetSystemMetrics(SM_CXSCREEN);
+    widest = wider;
+    while (look(pathOf(widest)).pathWidth < screen)
+        widest += 4;
+
+    const Seen whole = look(pathOf(wider));
+    EXPECT_EQ(whole.body, pathOf(wider) + u"?") << "shown whole";
+    EXPECT_GE(whole.bodyWidth, whole.pathWidth);
+    EXPECT_EQ(whole.boxWidth - plain.boxWidth, whole.bodyWidth - plain.bodyWidth) << "the box grows with its body";
+    EXPECT_EQ(whole.yesFromRight, plain.yesFromRight);
+
+    const Seen cut = look(pathOf(widest));
+    EXPECT_EQ(cut.boxWidth, screen * 3 / 4);
+    EXPECT_EQ(cut.yesFromRight, plain.yesFromRight);
+    EXPECT_LE(cut.shownWidth, cut.bodyWidth) << "the shortened path fits its line";
+    EXPECT_EQ(cut.body.substr(0, 7), u"/folder") << "it begins as the path does";
+    EXPECT_NE(cut.body.find(u"..." + name + u"?"), std::u16string::npos) << "and keeps the library's name";
+}
+
 // A box opens centred over its owner's window, a long text (which grows the box) as well as a
 // short one; over the screen when the owner is not on it yet.
 TEST_F(BlackMessageBox, ABoxOpensCentredOverItsOwner)

@@ -166,6 +166,20 @@ TEST_F(MultiControlInput, WheelOutsideTheControlOrOnOtherRowsIsNotASliderStep)
     EXPECT_EQ(ed.GetValue(1), 50);
 }
 
+// Rows that a click only selects are not stepped by the wheel: over a slider it scrolls them on.
+TEST_F(MultiControlInput, WheelOverSelectOnlyRowsScrollsAndStepsNoValue)
+{
+    const McIn level{TYPE_SLIDER, 50, 0, 100, 0, u"Level"};
+    Rows({level, level, level, level, level, level, level, level, level, level, level, level});
+    ed.m_bSelectOnly = TRUE;
+    ASSERT_LT(ed.m_nScrollMin, 0);
+    const POINT at = Screen(Centre(0));
+    EXPECT_TRUE(ed.HandleMouseWheel(0, -120, at));
+    EXPECT_EQ(ed.GetValue(0), 50) << "no step";
+    EXPECT_EQ(ed.m_nFlashRow, -1);
+    EXPECT_EQ(ed.m_nScroll, -30) << "a scroll instead";
+}
+
 TEST_F(MultiControlInput, TypedNumbersKeepSixCharactersAndClamp)
 {
     Rows({{TYPE_SLIDER, 30, -100, 100, 0, u"Shift"}});

@@ -8,6 +8,7 @@
 #include "document/dialogs/BatchProcessDlg.h"
 #include "imaging/FileProblem.h"
 #include "platform/base/Time.h"
+#include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Testing.h"
@@ -302,6 +303,22 @@ TEST_F(BatchTest, FilesThatAreNotWrittenAreCountedAndTheFirstIsNamed)
     EXPECT_EQ(Utf8(dialog.GetStatus()), "Finished (4 not written)");
     EXPECT_TRUE(Visible(IDC_BATCH_STOPPING));
     EXPECT_EQ(Text(IDC_BATCH_STOPPING), "Not written: " + out + "/c1.jpg");
+    // Drawn on its one line, a long path is shortened in its middle: the file's name stays.
+    const HWND label = dialog.GetItem(IDC_BATCH_STOPPING);
+    EXPECT_EQ(::GetWindowLong(label, GWL_STYLE) & SS_ELLIPSISMASK, SS_PATHELLIPSIS);
+    RECT r{};
+    ::GetClientRect(label, &r);
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(label, WM_GETFONT, 0, 0)));
+    for (const std::string& folder : {out, out + "/a/much/longer/folder/name/than/the/line/can/hold/at/all"})
+    {
+        const std::string shown = Utf8(CString(
+            gf::CompactPath(dc, CString::FromUtf8("Not written: " + folder + "/c1.jpg").GetString(), r.right).c_str()));
+        EXPECT_EQ(shown.substr(0, 13), "Not written: ") << folder;
+        EXPECT_EQ(shown.substr(shown.size() - 7), "/c1.jpg") << folder;
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
 }
 
 TEST_F(BatchTest, AnInputThatDoesNotLoadIsSkippedAndTheBatchGoesOn)

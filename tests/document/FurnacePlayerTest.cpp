@@ -3,6 +3,7 @@
 // the Mini Editor.
 #include "FurnacePlayerFixture.h"
 
+#include "imaging/FileProblem.h"
 #include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
 #include "tests/support/FileContents.h"
@@ -142,7 +143,7 @@ TEST_F(PlayerTest, TheLastEffectIsReopenedAndPreviewedByTheFirstTimer)
     EXPECT_EQ(Progress(), 0);
 }
 
-TEST_F(PlayerTest, EffectsThatCannotBeReadLeaveThePlayerAsItWas)
+TEST_F(PlayerTest, EffectsThatCannotBeReadAreSaidAndLeaveNoRowOfTheEffectBefore)
 {
     WriteEffect(LibraryFile("good.vfbox"), u"Good", {kHalfType}, false, true,
                 {Record(u"Amount", 10, 0, 100, TYPE_SLIDER, 0, 0)});
@@ -153,18 +154,32 @@ TEST_F(PlayerTest, EffectsThatCannotBeReadLeaveThePlayerAsItWas)
         std::ofstream(damaged, std::ios::binary) << bytes;
     }
     std::ofstream(LibraryFile("wrong.vfbox"), std::ios::binary) << "XXXXXXXXXXXX";
-    Open();
-    ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("good.vfbox"))), 1);
-    ASSERT_EQ(player->m_pPanel->GetRowCount(), 1);
-
-    messages.clear();
-    for (const std::string& file : {damaged, LibraryFile("wrong.vfbox"), dir.Utf8("missing.vfbox")})
+    const struct
     {
-        EXPECT_EQ(player->LoadEffect(CString::FromUtf8(file)), 0) << file;
-        EXPECT_EQ(player->m_Params.GetCount(), 1) << file;
-        EXPECT_EQ(Utf8(player->m_pPanel->GetRowText(0)), "Amount") << file;
+        std::string file;
+        std::string message;
+        int rows; // of the panel afterwards
+        int nodes;
+    } cases[] = {
+        // Read in part: the new empty flow stays, with no row of the effect before it.
+        {damaged, Utf8(FileProblemText(CString::FromUtf8(damaged), FileProblem::Damaged)), 0, 2},
+        {LibraryFile("wrong.vfbox"), "Error\nThis is not Virtual Device compatible file.", 0, 2},
+        // Not opened at all: the loaded effect stays as it was.
+        {dir.Utf8("missing.vfbox"),
+         Utf8(FileProblemText(CString::FromUtf8(dir.Utf8("missing.vfbox")), FileProblem::Missing)), 1, 3},
+    };
+    Open();
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("good.vfbox"))), 1);
+        ASSERT_EQ(player->m_pPanel->GetRowCount(), 1);
+        messages.clear();
+        EXPECT_EQ(player->LoadEffect(CString::FromUtf8(c.file)), 0) << c.file;
+        EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.file;
+        EXPECT_EQ(player->m_Params.GetCount(), c.rows) << c.file;
+        EXPECT_EQ(player->m_pPanel->GetRowCount(), c.rows) << c.file;
+        EXPECT_EQ(player->m_pFlow->GetNodeCount(), c.nodes) << c.file;
     }
-    EXPECT_EQ(messages, std::vector<std::string>{"Error\nThis is not Virtual Device compatible file."});
 
     // While the flow runs nothing is loaded.
     HoldObject::aborted = false;
@@ -174,6 +189,40 @@ TEST_F(PlayerTest, EffectsThatCannotBeReadLeaveThePlayerAsItWas)
     WaitUntilHeld();
     EXPECT_EQ(player->LoadEffect(CString::FromUtf8(LibraryFile("good.vfbox"))), 0);
     player->m_pFlow->Stop();
+}
+
+TEST_F(PlayerTest, ADamagedEffectChosenInTheListIsSaidAndNeitherRunNorRemembered)
+{
+    WriteEffect(LibraryFile("a_good.vfbox"), u"Good", {kHalfType}, false, true,
+                {Record(u"Amount", 10, 0, 100, TYPE_SLIDER, 0, 0)});
+    {
+        std::string bytes = ReadFileBytes(LibraryFile("a_good.vfbox"));
+        bytes.resize(bytes.size() * 2 / 3);
+        std::ofstream(LibraryFile("b_damaged.vfbox"), std::ios::binary) << bytes;
+    }
+    Open();
+    auto choose = [this](int index)
+    {
+        Tick(1000);
+        listIndex = index;
+        ::SendMessage(player->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(8, 0), reinterpret_cast<LPARAM>(listWindow));
+        WaitForRun();
+    };
+    choose(0);
+    ASSERT_EQ(player->m_pPanel->GetRowCount(), 1);
+    ASSERT_EQ(player->m_nPreviewRuns, 1);
+    EXPECT_EQ(ShownRed(), 10) << "the good effect's picture";
+    messages.clear();
+
+    choose(1);
+    EXPECT_EQ(messages, std::vector<std::string>{Utf8(
+                            FileProblemText(CString::FromUtf8(LibraryFile("b_damaged.vfbox")), FileProblem::Damaged))});
+    EXPECT_EQ(player->m_pPanel->GetRowCount(), 0) << "no row of the effect before";
+    EXPECT_EQ(player->m_pFlow->GetNodeCount(), 2) << "the new empty flow";
+    EXPECT_EQ(player->m_nPreviewRuns, 1);
+    EXPECT_EQ(ShownRed(), 90) << "the preview shows the picture as the empty flow leaves it";
+    EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"Lastvfbox", u"")), LibraryFile("a_good.vfbox"));
+    EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"LastvfboxName", u"")), "Good");
 }
 
 TEST_F(PlayerTest, TwoParameterChangesWithin300MsRunOnePreview)

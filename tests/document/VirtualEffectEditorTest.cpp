@@ -6,6 +6,7 @@
 #include "document/dialogs/EmbeddedImageDlg.h"
 #include "resources/DialogItems.h"
 #include "resources/DialogTemplates.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
 #include "tests/support/DrivenDialog.h"
@@ -477,6 +478,62 @@ TEST_F(ShownDialogs, AClickAnywhereOnAProjectRowChoosesTheRowAddItemPublishes)
     EXPECT_EQ(editor.m_Params.GetBoundParam(0), kDetail);
     EXPECT_EQ(editor.m_Params.GetValue(0), detail) << "the click changed no value";
     EXPECT_EQ(doc.m_Flow.FindNode(tone)->GetParamValue(kDetail), detail);
+}
+
+// The wheel scrolls the list under the pointer, whichever control has the focus: the project
+// list of more objects than it shows, and the chosen object's parameters, each to its last row whole.
+TEST_F(ShownDialogs, TheWheelTakesEachListToItsLastRowWhole)
+{
+    int text = 0;
+    for (int i = 0; i < 24; ++i)
+        text = doc.m_Flow.AddNodeAt(NODE_DRAWTEXT, 300 + 10 * i, 100, nullptr);
+    Driven<CVirtualDeviceDlg> editor;
+    editor.m_pDocument = &doc;
+    int count = 0, top = -1, rows = 0, scrollBefore = 1, scroll = 1, scrollMin = 0;
+    RECT last{}, client{}, lastRow{}, editorClient{};
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
+        HWND list = d.GetItem(IDC_VIRTUAL_PROJECT_LIST);
+        count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+        ::GetClientRect(list, &client);
+        gf::testing::Click(list, POINT{5, 5});
+        gf::testing::RunUntilIdle();
+        for (int i = 0; i < 20; ++i)
+            gf::testing::Wheel(list, POINT{5, 5}, -WHEEL_DELTA);
+        gf::testing::RunUntilIdle();
+        top = static_cast<int>(::SendMessage(list, LB_GETTOPINDEX, 0, 0));
+        ::SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&last));
+
+        // The last Draw Text chosen: the focus stays in the project list, the pointer goes to its rows.
+        const auto at = std::find(d.m_ProjectIds.begin(), d.m_ProjectIds.end(), text);
+        ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(at - d.m_ProjectIds.begin()), 0);
+        ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_VIRTUAL_PROJECT_LIST, LBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(list));
+        d.m_wndProject.Redraw();
+        gf::testing::RunUntilIdle();
+        rows = d.m_wndProject.GetRowCount();
+        scrollBefore = d.m_wndProject.m_nScroll;
+        for (int i = 0; i < 40; ++i)
+            gf::testing::Wheel(d.m_wndProject.m_hWnd, POINT{20, 20}, -WHEEL_DELTA);
+        d.m_wndProject.Redraw();
+        gf::testing::RunUntilIdle();
+        scroll = d.m_wndProject.m_nScroll;
+        scrollMin = d.m_wndProject.m_nScrollMin;
+        lastRow = d.m_wndProject.m_rcRow[rows - 1];
+        ::GetClientRect(d.m_wndProject.m_hWnd, &editorClient);
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    editor.DoModal();
+    ASSERT_GT(count, 20);
+    EXPECT_GT(top, 0) << "the wheel scrolled the project list";
+    EXPECT_GE(last.top, 0);
+    EXPECT_LE(last.bottom, client.bottom) << "the last object's row is whole";
+    ASSERT_GT(rows, 5);
+    ASSERT_LT(scrollMin, 0) << "the Draw Text's rows are more than the list shows";
+    EXPECT_EQ(scrollBefore, 0);
+    EXPECT_EQ(scroll, scrollMin) << "the wheel took the parameters to their end";
+    EXPECT_GT(lastRow.bottom, lastRow.top);
+    EXPECT_LE(lastRow.bottom, editorClient.bottom) << "the last parameter row is whole";
 }
 
 TEST_F(ShownDialogs, TheEditorInCreateModeSaysCreateAndAsksAboutErrors)

@@ -132,6 +132,51 @@ TEST(GdiText, EndEllipsisKeepsLongTextInsideItsRectangle)
     EXPECT_GT(d.InkBox(kWhite).right, r.right);
 }
 
+TEST(GdiText, PathEllipsisShortensInTheMiddleKeepingTheFileName)
+{
+    FontCanvas c(400, 40);
+    HDC dc = c.dc().GetSafeHdc();
+    auto width = [dc](const std::u16string& s)
+    {
+        SIZE size{};
+        GetTextExtentPoint32(dc, s.c_str(), static_cast<int>(s.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const std::u16string path = u"/home/someone/.local/share/GlowFurnace/Plugins/libWatercolour.so";
+    const std::u16string plain = u"Averyveryverylongwordwithoutanyseparatorinit";
+    const struct
+    {
+        std::u16string text;
+        int room;
+        std::u16string begins, ends; // what stays of the text's two ends
+    } cases[] = {
+        {path, width(path), path, path},                              // fits: whole
+        {path, width(path) / 2, u"/home", u".../libWatercolour.so"},  // the file name stays whole
+        {path, width(u"...libWatercolour.so"), u"/ho", u"r.so"},         // the name alone does not fit
+        {plain, width(plain) / 2, u"Avery", u"rinit"},                // no separator: both ends
+    };
+    for (const auto& k : cases)
+    {
+        const std::u16string shown = gf::CompactPath(dc, k.text, k.room);
+        SCOPED_TRACE(std::string(shown.begin(), shown.end()));
+        EXPECT_LE(width(shown), k.room);
+        EXPECT_EQ(shown.substr(0, k.begins.size()), k.begins);
+        ASSERT_GE(shown.size(), k.ends.size());
+        EXPECT_EQ(shown.substr(shown.size() - k.ends.size()), k.ends);
+        EXPECT_EQ(shown == k.text, k.room >= width(k.text));
+        if (shown != k.text)
+            EXPECT_NE(shown.find(u"..."), std::u16string::npos);
+        // Drawn with the path ellipsis, the text is that line, inside its rectangle.
+        FontCanvas drawn(400, 40), expected(400, 40);
+        CRect r(10, 5, 10 + k.room, 30);
+        drawn.dc().DrawText(CString(k.text.c_str()), &r, DT_LEFT | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOCLIP);
+        CRect r2(10, 5, 400, 30);
+        expected.dc().DrawText(CString(shown.c_str()), &r2, DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
+        EXPECT_EQ(drawn.InkBox(kWhite), expected.InkBox(kWhite));
+        EXPECT_LE(drawn.InkBox(kWhite).right, 10 + k.room);
+    }
+}
+
 TEST(GdiText, ClippingKeepsTextInsideTheRectangle)
 {
     FontCanvas c(200, 40);

@@ -2,6 +2,10 @@
 #include "platform/base/Time.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/gdi/Win32Gdi.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace controls_test
 {
@@ -247,12 +251,94 @@ TEST_F(Controls, RadioButtonsAreRoundAndCheckBoxesSquare)
         EXPECT_EQ(pixels.At(b.x + 6, b.y + 6), mark) << "checked";
         EXPECT_EQ(pixels.At(b.x, b.y) == edge, !c.round) << "the corner";
         EXPECT_EQ(pixels.At(b.x + 12, b.y + 12) == edge, !c.round) << "the opposite corner";
-        EXPECT_EQ(pixels.At(b.x + 3, b.y + 3) == mark, !c.round) << "a round mark is smaller";
+        EXPECT_NE(pixels.At(b.x + 3, b.y + 3), mark) << "neither a dot nor a tick reaches the inside's corner";
     }
     // Unchecked, the radio button's middle is white.
     ClickItem(kRadio2);
     const POINT b = box(kRadio1);
     EXPECT_EQ(gf::testing::WindowPixels(m_dlg).At(b.x + 6, b.y + 6), RGB(255, 255, 255));
+}
+
+TEST_F(Controls, ATickedCheckBoxShowsATickAndAnUndecidedOneAGreySquare)
+{
+    // The seven by seven pixels inside the box's three-pixel margin: '#' black, '-' grey, '.' white.
+    const char* const tick[] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
+    const char* const grey[] = {"-------", "-------", "-------", "-------", "-------", "-------", "-------"};
+    const char* const empty[] = {".......", ".......", ".......", ".......", ".......", ".......", "......."};
+    const struct
+    {
+        int id;
+        UINT check;
+        const char* const* mark;
+    } cases[] = {
+        {kAutoCheck, BST_CHECKED, tick},        {kManualCheck, BST_CHECKED, tick},
+        {kThreeState, BST_CHECKED, tick},       {kThreeState, BST_INDETERMINATE, grey},
+        {kAutoCheck, BST_UNCHECKED, empty},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.check);
+        SendMessage(Item(c.id), BM_SETCHECK, c.check, 0);
+        gf::testing::RunUntilIdle();
+        const gf::Pixels pixels = gf::testing::WindowPixels(m_dlg);
+        RECT r;
+        GetWindowRect(Item(c.id), &r);
+        MapWindowPoints(nullptr, m_dlg, reinterpret_cast<POINT*>(&r), 2);
+        const POINT inside{r.left + 3, (r.top + r.bottom - 13) / 2 + 3};
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 7; ++x)
+            {
+                const char want = c.mark[y][x];
+                const COLORREF colour = want == '#' ? RGB(0, 0, 0) : want == '-' ? RGB(160, 160, 160) : RGB(255, 255, 255);
+                EXPECT_EQ(pixels.At(inside.x + x, inside.y + y), colour) << x << "," << y;
+            }
+    }
+}
+
+// A static with the path-ellipsis style draws its text on one line, shortened in its middle
+// as DrawText's path ellipsis shortens it: it looks as a one-line static given that text.
+TEST_F(Controls, APathEllipsisStaticShowsItsTextOnOneLineShortenedInItsMiddle)
+{
+    const std::u16string text = u"Not written: /home/someone/Pictures/holidays/2026/summer/results/beach-0001.jpg";
+    auto make = [this](DWORD style, const std::u16string& caption, int y)
+    {
+        return CreateWindowEx(0, u"Static", caption.c_str(), WS_CHILD | WS_VISIBLE | style, 5, y, 180, 30, m_dlg,
+                              nullptr, nullptr, nullptr);
+    };
+    HWND shortened = make(SS_LEFT | SS_PATHELLIPSIS, text, 110);
+    std::u16string expected;
+    {
+        HDC dc = GetDC(shortened);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(shortened, WM_GETFONT, 0, 0)));
+        expected = gf::CompactPath(dc, text, 180);
+        SelectObject(dc, old);
+        ReleaseDC(shortened, dc);
+    }
+    ASSERT_NE(expected, text);
+    ASSERT_EQ(expected.substr(expected.size() - 18), u".../beach-0001.jpg");
+    HWND oneLine = make(SS_LEFTNOWORDWRAP, expected, 110);
+    gf::testing::RunUntilIdle();
+    auto pixelsOf = [this](HWND h)
+    {
+        ShowWindow(h, SW_SHOW);
+        UpdateWindow(m_dlg);
+        gf::testing::RunUntilIdle();
+        const gf::Pixels all = gf::testing::WindowPixels(m_dlg);
+        std::vector<COLORREF> inside;
+        for (int y = 110; y < 140; ++y)
+            for (int x = 5; x < 185; ++x)
+                inside.push_back(all.At(x, y));
+        ShowWindow(h, SW_HIDE);
+        return inside;
+    };
+    ShowWindow(shortened, SW_HIDE);
+    ShowWindow(oneLine, SW_HIDE);
+    const std::vector<COLORREF> drawn = pixelsOf(shortened), wanted = pixelsOf(oneLine);
+    EXPECT_EQ(drawn, wanted);
+    EXPECT_NE(std::count_if(drawn.begin(), drawn.end(), [&](COLORREF c) { return c != drawn.front(); }), 0)
+        << "text was drawn";
+    DestroyWindow(shortened);
+    DestroyWindow(oneLine);
 }
 
 TEST_F(Controls, StaticsNotifyOnlyWithTheNotifyStyle)

@@ -193,3 +193,92 @@ TEST_F(ListBox, OwnerDrawnItemsCarryTheirDataAndState)
     EXPECT_EQ(data, 300u) << "without strings the text is the item data";
 }
 } // namespace
+
+namespace
+{
+// A list of `count` rows with the vertical scroll style, 60 wide and 100 high, on its own window.
+struct ScrollingList
+{
+    explicit ScrollingList(int count)
+    {
+        parent = CreateWindowEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr,
+                                nullptr, nullptr);
+        list = CreateWindowEx(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, 10, 10, 60, 100,
+                              parent, nullptr, nullptr, nullptr);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::u16string text = u"item " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26));
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+        SetFocus(list);
+        gf::testing::RunUntilIdle();
+    }
+    ~ScrollingList() { DestroyWindow(parent); }
+    int Top() const { return static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); }
+    int Rows() const { return 100 / static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0)); }
+    RECT Item(int i) const
+    {
+        RECT r{};
+        SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        return r;
+    }
+    void Wheel(int notches)
+    {
+        gf::testing::Wheel(parent, POINT{30, 50}, -WHEEL_DELTA * notches);
+        gf::testing::RunUntilIdle();
+    }
+    HWND parent = nullptr;
+    HWND list = nullptr;
+};
+} // namespace
+
+// A list longer than its window scrolls by the wheel and by its bar, and scrolled to its end
+// shows its last row whole.
+TEST_F(ListBox, ALongListScrollsByWheelAndBarToItsLastRowWhole)
+{
+    ScrollingList l(30);
+    const int rows = l.Rows(), bar = GetSystemMetrics(SM_CXVSCROLL);
+    ASSERT_GT(rows, 2);
+    ASSERT_LT(rows, 30);
+    EXPECT_EQ(l.Item(0).right, 60 - bar) << "the rows leave the bar its room";
+    const gf::Pixels before = gf::testing::WindowPixels(l.parent);
+    EXPECT_EQ(before.At(10 + 60 - bar / 2, 10 + 2), RGB(192, 192, 192)) << "the thumb at the top of the bar";
+    EXPECT_EQ(before.At(10 + 60 - bar / 2, 10 + 97), RGB(240, 240, 240)) << "the track below it";
+
+    l.Wheel(1);
+    EXPECT_EQ(l.Top(), 3) << "three rows a notch";
+    gf::testing::Wheel(l.parent, POINT{150, 50}, -WHEEL_DELTA);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(l.Top(), 3) << "a wheel turned away from the list is not the list's";
+    l.Wheel(-5);
+    EXPECT_EQ(l.Top(), 0);
+    l.Wheel(40);
+    EXPECT_EQ(l.Top(), 30 - rows) << "no further than the last row";
+    const RECT last = l.Item(29);
+    EXPECT_GE(last.top, 0);
+    EXPECT_LE(last.bottom, 100) << "the last row whole";
+    const gf::Pixels after = gf::testing::WindowPixels(l.parent);
+    EXPECT_EQ(after.At(10 + 60 - bar / 2, 10 + 97), RGB(192, 192, 192)) << "the thumb at the bottom";
+
+    // A press below the thumb turns a page back from the top; the thumb dragged to the bottom ends it.
+    SendMessage(l.list, LB_SETTOPINDEX, 0, 0);
+    gf::testing::Click(l.list, POINT{60 - bar / 2, 95});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(l.Top(), rows - 1);
+    SendMessage(l.list, LB_SETTOPINDEX, 0, 0);
+    gf::testing::MouseDown(l.list, POINT{60 - bar / 2, 3});
+    gf::testing::MouseMove(l.list, POINT{60 - bar / 2, 50});
+    gf::testing::MouseMove(l.list, POINT{60 - bar / 2, 99});
+    gf::testing::MouseUp(l.list, POINT{60 - bar / 2, 99});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(l.Top(), 30 - rows);
+    EXPECT_EQ(SendMessage(l.list, LB_GETCURSEL, 0, 0), LB_ERR) << "the bar chooses no row";
+}
+
+TEST_F(ListBox, AListThatFitsHasNoBarAndLeavesTheWheel)
+{
+    ScrollingList l(3);
+    EXPECT_EQ(l.Item(0).right, 60) << "no bar";
+    l.Wheel(2);
+    EXPECT_EQ(l.Top(), 0);
+}

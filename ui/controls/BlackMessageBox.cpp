@@ -1,5 +1,6 @@
 #include "ui/controls/BlackMessageBox.h"
 
+#include "platform/gdi/Win32Gdi.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Sound.h"
 #include "resources/DialogItems.h"
@@ -53,6 +54,72 @@ Row RowFor(UINT type)
         return {hidden, hidden, {true, IDOK, 0}};
     }
 }
+
+std::u16string TextOf(HWND control)
+{
+    std::u16string text(static_cast<size_t>(::GetWindowTextLength(control)) + 1, u'\0');
+    text.resize(static_cast<size_t>(::GetWindowText(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+int WidthOf(HWND control)
+{
+    RECT r{};
+    ::GetWindowRect(control, &r);
+    return r.right - r.left;
+}
+
+bool IsBreak(char16_t c)
+{
+    return c == u' ' || c == u'\n' || c == u'\r';
+}
+
+// Calls `word` with the start and length of every run of characters between blanks and line breaks.
+template <typename Word>
+void ForEachWord(const std::u16string& text, Word word)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        while (i < text.size() && IsBreak(text[i]))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && !IsBreak(text[i]))
+            ++i;
+        if (i > start)
+            word(start, i - start);
+    }
+}
+
+// The control's text measured and, with a width given, rewritten in the control's font:
+// gives the width of its widest word, and shortens in the middle every word wider than `fit`.
+int MeasureWords(HWND control, int fit = -1)
+{
+    const std::u16string text = TextOf(control);
+    HDC dc = ::GetDC(control);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(control, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    std::u16string out;
+    size_t copied = 0;
+    ForEachWord(text,
+                [&](size_t start, size_t length)
+                {
+                    RECT need{0, 0, 0, 0};
+                    ::DrawText(dc, text.c_str() + start, static_cast<int>(length), &need,
+                               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+                    widest = std::max<int>(widest, need.right - need.left);
+                    if (fit < 0 || need.right - need.left <= fit)
+                        return;
+                    out += text.substr(copied, start - copied);
+                    out += gf::CompactPath(dc, std::u16string_view(text).substr(start, length), fit);
+                    copied = start + length;
+                });
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    if (copied > 0)
+        ::SetWindowText(control, (out + text.substr(copied)).c_str());
+    return widest;
+}
 } // namespace
 
 CBlackMessageBox::CBlackMessageBox(CWnd* parent, const CString& text, const CString& caption, UINT type,
@@ -105,8 +172,43 @@ BOOL CBlackMessageBox::OnInitDialog()
             ::SetWindowText(button, gf::res::FindString(place.text));
         SetWindowLong(button, GWLP_ID, place.id);
     }
+    FitLongWords();
     FitBody();
     return TRUE;
+}
+
+// A word longer than its line (a path, most often) would be cut where the line ends: the
+// box widens for it, up to three quarters of the screen's width, and a word that still
+// does not fit is shortened in its middle.
+void CBlackMessageBox::FitLongWords()
+{
+    HWND body = m_body.m_hWnd, title = m_title.m_hWnd;
+    const int missing = std::max(MeasureWords(body) - WidthOf(body), MeasureWords(title) - WidthOf(title));
+    RECT box{};
+    ::GetWindowRect(m_hWnd, &box);
+    const int grow =
+        std::min(missing, std::max(0, GetSystemMetrics(SM_CXSCREEN) * 3 / 4 - static_cast<int>(box.right - box.left)));
+    if (grow > 0)
+    {
+        RECT b{};
+        ::GetWindowRect(body, &b);
+        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        {
+            RECT c{};
+            ::GetWindowRect(child, &c);
+            POINT at{c.left, c.top};
+            ::ScreenToClient(m_hWnd, &at);
+            // The texts widen; the buttons right of the body's left edge keep their place from the right.
+            if (child == body || child == title)
+                ::MoveWindow(child, at.x, at.y, c.right - c.left + grow, c.bottom - c.top, TRUE);
+            else if (c.top >= b.top && c.left > b.left)
+                ::MoveWindow(child, at.x + grow, at.y, c.right - c.left, c.bottom - c.top, TRUE);
+        }
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, box.right - box.left + grow, box.bottom - box.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    MeasureWords(body, WidthOf(body));
+    MeasureWords(title, WidthOf(title));
 }
 
 // The body wrapped at its width may need more lines than the template's box holds: the box

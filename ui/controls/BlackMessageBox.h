@@ -27,6 +27,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     // Grows the box so that the body shows its whole text above the buttons.
+    void FitLongWords();
     void FitBody();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };

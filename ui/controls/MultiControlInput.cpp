@@ -582,7 +582,8 @@ void CMultiControl::OnWheel(short delta, POINT screen)
     m_nFlashRow = -1;
     POINT p = screen;
     ::ScreenToClient(m_hWnd, &p);
-    for (int i = 0; i < kRows && i < m_nRowCount; ++i)
+    // Rows that a click only selects are not stepped by the wheel either: it scrolls them.
+    for (int i = 0; !m_bSelectOnly && i < kRows && i < m_nRowCount; ++i)
     {
         if (!McHit(m_rcRow[i], p))
             continue;
