@@ -213,6 +213,8 @@ BOOL CCommandBars::PreTranslateMessage(MSG* msg)
         return bar->IsKeyboardMode() || (msg->message == WM_SYSCHAR && !InsideDialog(frame, msg->hwnd));
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
+        // Alt held through a click (a drag with Alt) is no Alt alone.
+        m_altAlone = false;
         if (bar->IsKeyboardMode() && msg->hwnd != bar->GetSafeHwnd())
             bar->SetKeyboardMode(FALSE);
         return FALSE;

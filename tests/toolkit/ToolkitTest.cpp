@@ -212,6 +212,13 @@ TEST_F(Toolkit, MenuBarKeysSendTheFirstEnabledItemAndAcceleratorsTheirCommands)
         EXPECT_EQ(bar->GetHotIndex(), -1);
         EXPECT_TRUE(f.commands.empty());
     }
+    // Alt held through a click (a drag with Alt) is no Alt alone: its release lights nothing.
+    gf::testing::KeyDown(VK_MENU);
+    demo::Pump(&f);
+    gf::testing::Click(f.splitter, POINT{20, 20});
+    gf::testing::KeyUp(VK_MENU);
+    demo::Pump(&f);
+    EXPECT_FALSE(bar->IsKeyboardMode());
     // Ctrl+N and "=" are accelerators.
     f.commands.clear();
     gf::testing::KeyDown(VK_CONTROL);
