@@ -504,7 +504,32 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
             view->CWnd::OnCmdMsg(cmd::kFindNext, CN_COMMAND, nullptr);
         return TRUE;
     }
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && LeaveFindBox(msg->hwnd))
+        return TRUE;
     return CCommandFrameWnd::PreTranslateMessage(msg);
+}
+
+BOOL CMainFrame::LeaveFindBox(HWND from)
+{
+    HWND box = m_pFindCombo ? m_pFindCombo->GetComboWindow() : nullptr;
+    if (!box || !from || (from != box && !::IsChild(box, from)))
+        return FALSE;
+    // An open list closes first, as Escape does in any combo box.
+    if (::SendMessage(box, CB_GETDROPPEDSTATE, 0, 0))
+        return FALSE;
+    CWnd* target = nullptr;
+    for (CImageConnectionView* view : WorkspaceViews())
+        if (view->IsWindowVisible())
+        {
+            target = view;
+            break;
+        }
+    if (!target)
+        target = GetActiveView();
+    if (!target || !target->GetSafeHwnd())
+        return FALSE;
+    target->SetFocus();
+    return TRUE;
 }
 
 // --- The flow run's notifications, sent by its worker while it waits ---

@@ -100,6 +100,10 @@ public:
     CGlowFurnaceDoc* GetActiveGlowDocument() const;
     // The workspace views of the active document, in its view order.
     std::vector<CImageConnectionView*> WorkspaceViews() const;
+    // Escape in the Find Object box (from, the window that has the key): the focus
+    // goes back to the workspace (to the active view while the workspace is
+    // hidden). FALSE when from is not the box or its list is open.
+    BOOL LeaveFindBox(HWND from);
 
     // An object's request to open or close its editor, handed to the workspace views.
     LRESULT OnGraphNodeRequest(CGraphNode* node, int code) override;

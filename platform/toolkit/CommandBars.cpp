@@ -5,6 +5,7 @@
 #include "platform/files/Profile.h"
 #include "platform/toolkit/ImageManager.h"
 #include "platform/ui/ControlBar.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 
 #include <algorithm>
@@ -22,6 +23,16 @@ std::vector<CCommandBar*>& LiveBars()
 {
     static std::vector<CCommandBar*> bars;
     return bars;
+}
+
+// A dialog between the window and the frame (a docked pane's): its controls' underlined
+// letters come before the menu's.
+bool InsideDialog(HWND frame, HWND hwnd)
+{
+    for (HWND h = hwnd; h && h != frame; h = ::GetParent(h))
+        if (dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(h)))
+            return true;
+    return false;
 }
 
 constexpr char kStateMagic[4] = {'G', 'F', 'C', 'B'};
@@ -174,9 +185,13 @@ BOOL CCommandBars::PreTranslateMessage(MSG* msg)
             return TRUE;
         }
         m_altAlone = false;
+        // In a dialog the letter goes its way as a character: a control of the dialog
+        // that underlines it takes it, and what none takes comes back as the key menu.
+        if (InsideDialog(frame, msg->hwnd))
+            return FALSE;
         if (int i = bar->FindMnemonic(static_cast<TCHAR>(vk)); i >= 0)
         {
-            bar->TrackPopup(i);
+            bar->TrackPopup(i, 1);
             return TRUE;
         }
         return FALSE;
@@ -194,16 +209,35 @@ BOOL CCommandBars::PreTranslateMessage(MSG* msg)
         return bar->OnModeKey(vk);
     case WM_CHAR:
     case WM_SYSCHAR:
-        // The character of a key the bar used, or of Alt+letter.
-        return bar->IsKeyboardMode() || msg->message == WM_SYSCHAR;
+        // The character of a key the bar used, or of Alt+letter (but in a dialog, above).
+        return bar->IsKeyboardMode() || (msg->message == WM_SYSCHAR && !InsideDialog(frame, msg->hwnd));
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
+        // Alt held through a click (a drag with Alt) is no Alt alone.
+        m_altAlone = false;
         if (bar->IsKeyboardMode() && msg->hwnd != bar->GetSafeHwnd())
             bar->SetKeyboardMode(FALSE);
         return FALSE;
     default:
         return FALSE;
     }
+}
+
+BOOL CCommandBars::OnKeyMenu(TCHAR letter)
+{
+    CMenuBar* bar = m_menuBar.get();
+    if (!bar || !bar->GetSafeHwnd())
+        return FALSE;
+    if (!letter)
+    {
+        bar->SetKeyboardMode(TRUE);
+        return TRUE;
+    }
+    const int i = bar->FindMnemonic(letter);
+    if (i < 0)
+        return FALSE;
+    bar->TrackPopup(i, 1);
+    return TRUE;
 }
 
 std::vector<BYTE> CCommandBars::GetState() const

@@ -26,8 +26,12 @@ public:
     CToolBar* GetAt(int index) const;
     CToolBar* FindToolBar(UINT barId) const;
 
-    // Keys for the menu bar; TRUE when the message was used.
+    // Keys for the menu bar from any window inside the frame; TRUE when the message
+    // was used. Alt+letter inside a dialog is left to the dialog's controls first.
     BOOL PreTranslateMessage(MSG* msg);
+    // The key menu (WM_SYSCOMMAND SC_KEYMENU): a letter opens the item that
+    // underlines it, 0 puts the menu bar into keyboard mode. FALSE when unused.
+    BOOL OnKeyMenu(TCHAR letter);
     // Which bars show and where, under a profile name; a missing, damaged or
     // foreign value leaves the bars as they are (FALSE).
     void SaveBarState(LPCTSTR profileName) const;

@@ -73,6 +73,19 @@ void CCommandFrameWnd::RecalcLayout(BOOL notify)
     (void)notify;
 }
 
+BOOL CCommandFrameWnd::PreTranslateMenuKey(MSG* msg)
+{
+    return m_commandBars && m_commandBars->PreTranslateMessage(msg);
+}
+
+LRESULT CCommandFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && m_commandBars &&
+        m_commandBars->OnKeyMenu(static_cast<TCHAR>(lParam)))
+        return 0;
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
 BOOL CCommandFrameWnd::PreTranslateMessage(MSG* msg)
 {
     if (m_commandBars && m_commandBars->PreTranslateMessage(msg))

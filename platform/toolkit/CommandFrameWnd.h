@@ -27,6 +27,13 @@ public:
 
     void RecalcLayout(BOOL notify = TRUE) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // The menu bar's keys, from any window inside the frame.
+    BOOL PreTranslateMenuKey(MSG* msg) override;
+
+protected:
+    // The key menu (WM_SYSCOMMAND SC_KEYMENU, from Alt+letter that no window took)
+    // goes to the menu bar.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     std::unique_ptr<CCommandBars> m_commandBars;

@@ -60,7 +60,7 @@ int CMenuBar::FindMnemonic(TCHAR letter) const
 void CMenuBar::SetKeyboardMode(BOOL on)
 {
     m_keyboardMode = on;
-    SetHot(on ? (m_hot >= 0 ? m_hot : 0) : -1);
+    SetHot(on ? 0 : -1);
 }
 
 void CMenuBar::OnControlPressed(int index)
@@ -68,13 +68,14 @@ void CMenuBar::OnControlPressed(int index)
     TrackPopup(index);
 }
 
-UINT CMenuBar::TrackPopup(int index)
+UINT CMenuBar::TrackPopup(int index, int lit)
 {
     const int n = GetControlCount();
     if (!m_menu || n == 0 || m_tracking)
         return 0;
     m_tracking = TRUE;
     UINT chosen = 0;
+    bool escaped = false;
     CWnd* owner = GetOwner();
     HWND ownerWnd = owner ? owner->GetSafeHwnd() : m_hWnd;
     for (;;)
@@ -93,15 +94,19 @@ UINT CMenuBar::TrackPopup(int index)
             MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
             items.push_back(r);
         }
-        int step = 0;
-        chosen = gf::ui::TrackMenuBarPopup(sub, at.x, at.y, ownerWnd, &step, &items, index);
-        if (!step)
+        gf::ui::MenuBarEnd end;
+        chosen = gf::ui::TrackMenuBarPopup(sub, at.x, at.y, ownerWnd, &end, &items, index, lit);
+        escaped = end.escaped;
+        if (!end.step)
             break;
-        index = (index + step + n) % n;
+        index = (index + end.step + n) % n;
+        // The keyboard lights the first item of the neighbour it opens; the mouse does not.
+        lit = end.byKey ? 1 : 0;
     }
     m_tracking = FALSE;
-    m_keyboardMode = FALSE;
-    SetHot(-1);
+    // Escape closes the pop-up alone: its title stays lit for the keys.
+    m_keyboardMode = escaped && !chosen;
+    SetHot(m_keyboardMode ? index : -1);
     if (chosen && ::IsWindow(ownerWnd))
         ::SendMessage(ownerWnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return chosen;
@@ -120,10 +125,16 @@ BOOL CMenuBar::OnModeKey(UINT vk)
     case VK_RIGHT:
         SetHot((std::max(m_hot, 0) + 1) % n);
         return TRUE;
+    case VK_HOME:
+        SetHot(0);
+        return TRUE;
+    case VK_END:
+        SetHot(n - 1);
+        return TRUE;
     case VK_DOWN:
     case VK_RETURN:
     case VK_UP:
-        TrackPopup(std::max(m_hot, 0));
+        TrackPopup(std::max(m_hot, 0), 1);
         return TRUE;
     case VK_ESCAPE:
     case VK_MENU:
@@ -134,7 +145,7 @@ BOOL CMenuBar::OnModeKey(UINT vk)
         {
             const int i = FindMnemonic(static_cast<TCHAR>(vk));
             if (i >= 0)
-                TrackPopup(i);
+                TrackPopup(i, 1);
             return TRUE;
         }
         return FALSE;

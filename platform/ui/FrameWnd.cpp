@@ -2,7 +2,9 @@
 
 #include "platform/ui/FrameWnd.h"
 
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/View.h"
@@ -177,7 +179,13 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
 {
     if (m_hAccelTable && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
         (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)))
+    {
+        // A character typed into a box that takes typing (a toolbar's edit box) is the box's.
+        if (msg->hwnd != m_hWnd && gf::ui::TypesCharacter(*msg) &&
+            (::SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) & DLGC_WANTCHARS))
+            return FALSE;
         return ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg) != 0;
+    }
     return FALSE;
 }
 

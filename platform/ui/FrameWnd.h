@@ -40,6 +40,10 @@ public:
     BOOL OnCmdMsg(UINT id, int code, void* extra) override;
     // Accelerators of the frame.
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Keys for the frame's menu, offered (by the application's message loop) before
+    // the window with the keyboard sees them, wherever inside the frame that is;
+    // TRUE when used. A frame without a menu of its own takes none.
+    virtual BOOL PreTranslateMenuKey(MSG*) { return FALSE; }
 
     // Idle time: every bar inside the frame updates its commands; the status bar shows "Ready"
     // unless a prompt is on show. The message loop calls it when its queue is empty.

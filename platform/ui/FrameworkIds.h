@@ -18,6 +18,11 @@
 #define ID_FILE_PRINT_DIRECT 57608
 #define ID_FILE_PRINT_PREVIEW 57609
 
+// The next and the previous pane: a view in a splitter gives the focus to the
+// splitter's next (previous) view.
+#define ID_NEXT_PANE 57680
+#define ID_PREV_PANE 57681
+
 // The frame's idle text, "Ready".
 #define AFX_IDS_IDLEMESSAGE 57345
 

@@ -221,6 +221,17 @@ struct Post
 
 namespace gf::ui
 {
+bool TypesCharacter(const MSG& msg)
+{
+    if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0)
+        return false;
+    if (msg.message == WM_CHAR)
+        return msg.wParam >= 0x20;
+    if (msg.message == WM_KEYDOWN)
+        return ::MapVirtualKey(static_cast<UINT>(msg.wParam), MAPVK_VK_TO_CHAR) >= 0x20;
+    return false;
+}
+
 void NoteRetrievedLocked(const MSG& msg)
 {
     auto& keys = State().keys;

@@ -195,4 +195,7 @@ void CharInput(TCHAR ch);
 void SetInputTime(uint32_t displayTime);
 // Forgets the key and button state (tests start from all keys up).
 void ResetInputState();
+// A key message that types a character: no Ctrl, no Alt, and a printable
+// character (WM_CHAR, or the WM_KEYDOWN that makes one).
+bool TypesCharacter(const MSG& msg);
 } // namespace gf::ui

@@ -94,6 +94,11 @@ int GetMenuString(HMENU menu, UINT item, LPTSTR buffer, int maxCount, UINT flags
 // owner gets WM_INITMENUPOPUP for each pop-up shown. With TPM_RETURNCMD the
 // chosen id is returned (0 when none) and nothing is sent; otherwise the choice
 // is posted to owner as WM_COMMAND (unless TPM_NONOTIFY) and TRUE returned.
+// Keys: Up and Down light the previous and next enabled item, Home and End the
+// first and last; Right opens the lit sub-menu with its first enabled item lit,
+// Left and Esc close the innermost level; Enter chooses the lit item; a letter
+// lights the next enabled item that underlines it, and chooses it when it is
+// the only one.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 // Closes the menu being tracked, as if dismissed.
 BOOL EndMenu();
@@ -119,13 +124,24 @@ HMENU MenuFromTemplate(const MenuTemplate& items);
 // The window of the pop-up menu being tracked on this thread at that depth (0
 // the outermost), or null; for tests and for EndMenu.
 HWND TrackedMenuWindow(int depth = 0);
+// How a menu bar's pop-up ended besides the command chosen: step is the move to a
+// neighbour of the bar (0: none), byKey whether the keyboard made that move, and
+// escaped whether Escape closed the pop-up itself (its sub-menus all closed).
+struct MenuBarEnd
+{
+    int step = 0;
+    bool byKey = false;
+    bool escaped = false;
+};
 // A menu bar's pop-up: tracked as TrackPopupMenu with TPM_RETURNCMD, except that
 // Left on the outer level, or Right on an item without a sub-menu, ends it with
-// *step -1 or +1 (0 otherwise), so that the bar opens its neighbour; and, given
-// the bar's items (screen rectangles) and the one whose pop-up this is, the mouse
-// moving onto another item ends it with *step that item's index minus current.
-UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, int* step,
-                       const std::vector<RECT>* barItems = nullptr, int current = -1);
+// step -1 or +1, so that the bar opens its neighbour; and, given the bar's items
+// (screen rectangles) and the one whose pop-up this is, the mouse moving onto
+// another item ends it with step that item's index minus current. lit 1 lights
+// the first enabled item as the pop-up opens (a pop-up opened by the keyboard),
+// -1 the last one, 0 none.
+UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, MenuBarEnd* end,
+                       const std::vector<RECT>* barItems = nullptr, int current = -1, int lit = 0);
 // The colours pop-up menus are drawn in; a toolkit theme sets its own.
 struct MenuLook
 {

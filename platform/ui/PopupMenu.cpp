@@ -43,7 +43,7 @@ struct Tracking
     bool done = false;
     bool pressedInside = false;
     UINT chosen = 0;
-    int* barStep = nullptr; // set while a menu bar's pop-up is tracked
+    gf::ui::MenuBarEnd* barEnd = nullptr; // set while a menu bar's pop-up is tracked
     const std::vector<RECT>* barItems = nullptr; // the bar's items (screen coordinates)
     int barCurrent = -1;                         // the item whose pop-up this is
 };
@@ -63,6 +63,12 @@ bool Selectable(const MenuItem& it)
 bool Enabled(const MenuItem& it)
 {
     return !(it.flags & (MF_GRAYED | MF_DISABLED));
+}
+
+// What the keys light: an enabled item that is no separator.
+bool KeyTarget(const MenuItem& it)
+{
+    return Selectable(it) && Enabled(it);
 }
 
 std::u16string Label(const MenuItem& it)
@@ -286,6 +292,21 @@ void SetHot(Level& l, int hot)
     InvalidateRect(l.wnd, nullptr, TRUE);
 }
 
+// Lights the first (from 1) or the last (from -1) item the keys can reach.
+void LightEnd(Level& l, int from)
+{
+    const int n = static_cast<int>(l.items.size());
+    for (int k = 0; k < n; ++k)
+    {
+        const int i = from > 0 ? k : n - 1 - k;
+        if (KeyTarget(l.items[static_cast<size_t>(i)]))
+        {
+            SetHot(l, i);
+            return;
+        }
+    }
+}
+
 // Opens the hot item's sub-menu beside it; with a key the first item is hot.
 void OpenSub(Tracking& t, size_t depth, bool byKey)
 {
@@ -303,15 +324,7 @@ void OpenSub(Tracking& t, size_t depth, bool byKey)
     const RECT ir = l.rects[static_cast<size_t>(l.hot)];
     Open(t, it.sub, l.hot, wr.right - 2, wr.top + ir.top - kEdge, 0);
     if (byKey && t.levels.size() > depth + 1)
-    {
-        Level& sub = t.levels[depth + 1];
-        for (size_t i = 0; i < sub.items.size(); ++i)
-            if (Selectable(sub.items[i]))
-            {
-                SetHot(sub, static_cast<int>(i));
-                break;
-            }
-    }
+        LightEnd(t.levels[depth + 1], 1);
 }
 
 // Chooses the hot item of the deepest level: a command ends the menu, a sub-menu opens.
@@ -337,7 +350,7 @@ void Step(Level& l, int direction)
     for (int k = 0; k < n; ++k)
     {
         i = i < 0 ? (direction > 0 ? 0 : n - 1) : (i + direction + n) % n;
-        if (Selectable(l.items[static_cast<size_t>(i)]))
+        if (KeyTarget(l.items[static_cast<size_t>(i)]))
         {
             SetHot(l, i);
             return;
@@ -357,11 +370,19 @@ void Key(Tracking& t, WPARAM vk)
     case VK_UP:
         Step(l, -1);
         return;
+    case VK_HOME:
+        LightEnd(l, 1);
+        return;
+    case VK_END:
+        LightEnd(l, -1);
+        return;
     case VK_RIGHT:
-        if (t.barStep && (l.hot < 0 || !l.items[static_cast<size_t>(l.hot)].sub))
+        if (t.barEnd && (l.hot < 0 || !l.items[static_cast<size_t>(l.hot)].sub ||
+                         !Enabled(l.items[static_cast<size_t>(l.hot)])))
         {
             // Past the last level: the menu bar opens its next pop-up.
-            *t.barStep = 1;
+            t.barEnd->step = 1;
+            t.barEnd->byKey = true;
             t.done = true;
             return;
         }
@@ -370,9 +391,10 @@ void Key(Tracking& t, WPARAM vk)
     case VK_LEFT:
         if (depth > 0)
             CloseFrom(t, depth);
-        else if (t.barStep)
+        else if (t.barEnd)
         {
-            *t.barStep = -1;
+            t.barEnd->step = -1;
+            t.barEnd->byKey = true;
             t.done = true;
         }
         return;
@@ -380,7 +402,11 @@ void Key(Tracking& t, WPARAM vk)
         if (depth > 0)
             CloseFrom(t, depth);
         else
+        {
+            if (t.barEnd)
+                t.barEnd->escaped = true;
             t.done = true;
+        }
         return;
     case VK_RETURN:
         Activate(t, depth, true);
@@ -394,7 +420,7 @@ void Key(Tracking& t, WPARAM vk)
     const char16_t wanted = static_cast<char16_t>(std::towlower(static_cast<wint_t>(vk)));
     std::vector<int> matches;
     for (size_t i = 0; i < l.items.size(); ++i)
-        if (Selectable(l.items[i]) && Mnemonic(l.items[i]) == wanted)
+        if (KeyTarget(l.items[i]) && Mnemonic(l.items[i]) == wanted)
             matches.push_back(static_cast<int>(i));
     if (matches.empty())
         return;
@@ -438,7 +464,7 @@ void Mouse(Tracking& t, const MSG& msg)
     switch (msg.message)
     {
     case WM_MOUSEMOVE:
-        if (depth < 0 && t.barStep && t.barItems)
+        if (depth < 0 && t.barEnd && t.barItems)
         {
             // Over another item of the menu bar: that item's pop-up takes over.
             for (size_t i = 0; i < t.barItems->size(); ++i)
@@ -447,7 +473,7 @@ void Mouse(Tracking& t, const MSG& msg)
                 if (static_cast<int>(i) != t.barCurrent && screen.x >= r.left && screen.x < r.right &&
                     screen.y >= r.top && screen.y < r.bottom)
                 {
-                    *t.barStep = static_cast<int>(i) - t.barCurrent;
+                    t.barEnd->step = static_cast<int>(i) - t.barCurrent;
                     t.done = true;
                     return;
                 }
@@ -492,9 +518,10 @@ void Mouse(Tracking& t, const MSG& msg)
 namespace
 {
 // Handed from TrackMenuBarPopup to the tracking it starts.
-thread_local int* t_nextBarStep = nullptr;
+thread_local gf::ui::MenuBarEnd* t_nextBarEnd = nullptr;
 thread_local const std::vector<RECT>* t_nextBarItems = nullptr;
 thread_local int t_nextBarCurrent = -1;
+thread_local int t_nextLit = 0;
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*)
@@ -504,13 +531,16 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     RegisterMenuClass();
     Tracking t;
     t.owner = owner;
-    t.barStep = std::exchange(t_nextBarStep, nullptr);
+    t.barEnd = std::exchange(t_nextBarEnd, nullptr);
     t.barItems = std::exchange(t_nextBarItems, nullptr);
     t.barCurrent = std::exchange(t_nextBarCurrent, -1);
+    const int lit = std::exchange(t_nextLit, 0);
     t.font = CreateFont(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Sans Serif");
     t_tracking = &t;
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
     Open(t, menu, 0, x, y, flags);
+    if (lit && !t.levels.empty())
+        LightEnd(t.levels.front(), lit);
     bool quit = false;
     int quitCode = 0;
     if (!t.levels.empty())
@@ -581,22 +611,21 @@ void SetMenuIconPainter(MenuIconPainter painter)
     g_iconPainter = painter;
 }
 
-UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, int* step, const std::vector<RECT>* barItems,
-                       int current)
+UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, MenuBarEnd* end, const std::vector<RECT>* barItems,
+                       int current, int lit)
 {
-    int dummy = 0;
-    int* out = step ? step : &dummy;
-    *out = 0;
-    thread_local int s_step;
-    s_step = 0;
-    t_nextBarStep = &s_step;
+    MenuBarEnd ended;
+    t_nextBarEnd = &ended;
     t_nextBarItems = barItems;
     t_nextBarCurrent = current;
+    t_nextLit = lit;
     const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, x, y, 0, owner, nullptr));
-    t_nextBarStep = nullptr;
+    t_nextBarEnd = nullptr;
     t_nextBarItems = nullptr;
     t_nextBarCurrent = -1;
-    *out = s_step;
+    t_nextLit = 0;
+    if (end)
+        *end = ended;
     return chosen;
 }
 

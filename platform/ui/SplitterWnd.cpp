@@ -110,6 +110,30 @@ void CSplitterWnd::SetActivePane(int row, int column)
     pane->SetFocus();
 }
 
+void CSplitterWnd::ActivateNext(BOOL prev)
+{
+    const int columns = GetColumnCount();
+    const int count = GetRowCount() * columns;
+    if (count == 0)
+        return;
+    const HWND focus = ::GetFocus();
+    int from = -1;
+    for (int i = 0; i < count && from < 0; ++i)
+        if (CWnd* pane = GetPane(i / columns, i % columns))
+            if (focus && (focus == pane->GetSafeHwnd() || ::IsChild(pane->GetSafeHwnd(), focus)))
+                from = i;
+    if (from < 0)
+    {
+        int row = 0, column = 0;
+        if (!GetActivePane(&row, &column))
+            row = column = 0;
+        SetActivePane(row, column);
+        return;
+    }
+    const int to = (from + (prev ? count - 1 : 1)) % count;
+    SetActivePane(to / columns, to % columns);
+}
+
 void CSplitterWnd::SetRowInfo(int row, int ideal, int minimum)
 {
     if (row >= 0 && row < GetRowCount())

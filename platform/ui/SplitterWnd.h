@@ -47,6 +47,10 @@ public:
     // or null; SetActivePane makes the pane at (row, column) active and gives it the focus.
     CWnd* GetActivePane(int* row = nullptr, int* column = nullptr) const;
     void SetActivePane(int row, int column);
+    // The keyboard's move between the panes: from the pane with the focus to the
+    // next one (the previous with prev), row by row and round; with the focus
+    // outside every pane, back to the active pane (the first without one).
+    virtual void ActivateNext(BOOL prev = FALSE);
     enum SplitType
     {
         splitBar = 1,

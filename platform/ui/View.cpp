@@ -1,8 +1,11 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/FrameworkIds.h"
 #include "platform/ui/RuntimeClass.h"
+#include "platform/ui/SplitterWnd.h"
 
 CView::~CView()
 {
@@ -34,6 +37,16 @@ BOOL CView::OnCmdMsg(UINT id, int code, void* extra)
 {
     if (CWnd::OnCmdMsg(id, code, extra))
         return TRUE;
+    // The next and previous pane: the splitter the view sits in moves the focus.
+    if ((id == ID_NEXT_PANE || id == ID_PREV_PANE) && m_hWnd)
+        if (auto* splitter = dynamic_cast<CSplitterWnd*>(FromHandlePermanent(::GetParent(m_hWnd))))
+        {
+            if (code == CN_COMMAND && !extra)
+                splitter->ActivateNext(id == ID_PREV_PANE);
+            else if (code == CN_UPDATE_COMMAND_UI && extra)
+                static_cast<CCmdUI*>(extra)->Enable(TRUE);
+            return TRUE;
+        }
     return m_pDocument && m_pDocument->OnCmdMsg(id, code, extra);
 }
 

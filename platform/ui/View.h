@@ -23,6 +23,8 @@ public:
     // param: a CCreateContext* or null.
     BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                 LPVOID param = nullptr) override;
+    // A view in a splitter takes ID_NEXT_PANE and ID_PREV_PANE: the splitter's
+    // ActivateNext.
     BOOL OnCmdMsg(UINT id, int code, void* extra) override;
     // A mouse press in the view or in a window inside it makes the view its
     // frame's active view before the press is handled as usual.

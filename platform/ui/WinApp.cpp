@@ -51,29 +51,26 @@ int CWinApp::ExitInstance()
     return 0;
 }
 
-namespace
-{
-// A key that types a character: no Ctrl, no Alt, and a printable character.
-bool TypesCharacter(const MSG& msg)
-{
-    if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0)
-        return false;
-    if (msg.message == WM_CHAR)
-        return msg.wParam >= 0x20;
-    if (msg.message == WM_KEYDOWN)
-        return ::MapVirtualKey(static_cast<UINT>(msg.wParam), MAPVK_VK_TO_CHAR) >= 0x20;
-    return false;
-}
-} // namespace
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg)
 {
+    // The main frame's menu answers its keys (Alt, F10, Alt+letter and the keys of a
+    // menu lit by them) whatever window inside the frame has the keyboard.
+    const bool key = msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST;
+    if (key || msg->message == WM_LBUTTONDOWN || msg->message == WM_RBUTTONDOWN)
+        if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd))
+        {
+            HWND main = frame->GetSafeHwnd();
+            if (::IsWindow(main) && ::IsWindowEnabled(main) && msg->hwnd &&
+                (msg->hwnd == main || ::IsChild(main, msg->hwnd)) && frame->PreTranslateMenuKey(msg))
+                return TRUE;
+        }
     // A key inside the main frame meets the frame's accelerators before the control
     // with the keyboard gets its say (a pane's dialog keys, a control's own keys), so
     // the frame's commands work wherever the focus is. A key that types a character
     // still goes to that control first, and to the accelerators after it; so do the
     // keys of a view, which handles its own before its frame.
-    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && !TypesCharacter(*msg) &&
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && !gf::ui::TypesCharacter(*msg) &&
         !dynamic_cast<CView*>(CWnd::FromHandlePermanent(msg->hwnd)))
         if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd))
         {

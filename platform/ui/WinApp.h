@@ -53,8 +53,10 @@ public:
     CWinApp& operator=(const CWinApp&) = delete;
 
     // Overridable steps. InitInstance FALSE ends the program at once (Run returns
-    // ExitInstance's code, 1 when that is 0). The default PreTranslateMessage offers the message to
-    // the objects of its window and its parents; DoMessageBox answers
+    // ExitInstance's code, 1 when that is 0). The default PreTranslateMessage offers a key inside
+    // the main frame to the frame's menu keys (CFrameWnd::PreTranslateMenuKey) and, unless it
+    // types a character or is a view's, to the frame's accelerators; then it offers the message
+    // to the objects of its window and its parents; DoMessageBox answers
     // AfxMessageBox (the default: the plain box, see PlainMessageBox).
     virtual BOOL InitInstance() { return TRUE; }
     virtual int ExitInstance();

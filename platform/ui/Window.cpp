@@ -519,6 +519,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)
             SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
         return 0;
+    // Alt+letter that no window took asks the top-level window for its key menu.
+    case WM_SYSCHAR:
+        if (HWND root = GetAncestor(hwnd, GA_ROOT))
+            SendMessage(root, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        return 0;
     case WM_KEYUP:
         if (wParam == VK_APPS)
             SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));

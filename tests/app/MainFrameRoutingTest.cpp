@@ -1,14 +1,20 @@
 // The main frame as switchboard: commands offered to the document's other views, F3, the
-// flow run's notifications, the pane factories, the wheel hand-over and what closing keeps.
+// flow run's notifications, the pane factories, the wheel hand-over and what closing keeps;
+// the menu bar's keys, F6 and the Find box's Escape wherever the focus is.
 #include "tests/app/AppFixture.h"
 
+#include "app/AppServices.h"
 #include "app/DockPaneWnd.h"
+#include "app/PaneDlg.h"
 #include "app/Pane2Dlg.h"
 #include "flow/GraphConstants.h"
 #include "flow/Thread.h"
 #include "resources/CommandIds.h"
 #include "ui/controls/BlackDlg.h"
 #include "platform/threads/Threads.h"
+#include "platform/toolkit/ControlComboBox.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/AppMessages.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/View.h"
@@ -17,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace
@@ -365,4 +372,230 @@ TEST_F(MainFrameRoutingTest, AfterASliderDragTheFramesKeysWorkAndDigitsStillType
     gf::testing::ResetInput();
     app.reset();
     CMainFrame::RegisterPaneFactory(CMainFrame::kAdjustmentPane, nullptr);
+}
+
+namespace
+{
+// The program's own panes, so that the keys start from their lists and boxes.
+class MainFrameKeysTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        gf::app::InstallAppServices();
+    }
+    void TearDown() override
+    {
+        if (m_spied && IsWindow(m_spied))
+            SetWindowLongPtr(m_spied, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_next));
+        gf::testing::ResetInput();
+        AppFixture::TearDown();
+        gf::app::RemoveAppServices();
+    }
+    // The commands that reach the window from now on; spy.swallowed do no more.
+    void Spy(HWND wnd)
+    {
+        m_spied = wnd;
+        s_commands.clear();
+        s_next = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtr(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainFrameKeysTest::SpyProc)));
+    }
+    static LRESULT SpyProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_COMMAND && std::find(s_swallowed.begin(), s_swallowed.end(), LOWORD(wParam)) !=
+                                         s_swallowed.end())
+        {
+            s_commands.push_back(LOWORD(wParam));
+            return 0;
+        }
+        return CallWindowProc(s_next, h, message, wParam, lParam);
+    }
+    static void AltLetter(UINT letter)
+    {
+        gf::testing::KeyDown(VK_MENU);
+        gf::testing::PressKey(letter);
+        gf::testing::KeyUp(VK_MENU);
+    }
+    static void Keys(std::initializer_list<UINT> keys)
+    {
+        for (UINT vk : keys)
+            gf::testing::PressKey(vk);
+    }
+    CWnd* Preview() { return Frame()->GetSplitter().GetPane(0, 0); }
+    CWnd* Workspace() { return Frame()->GetSplitter().GetPane(1, 0); }
+
+    HWND m_spied = nullptr;
+    static inline WNDPROC s_next = nullptr;
+    static inline std::vector<UINT> s_commands;
+    static inline std::vector<UINT> s_swallowed{cmd::kOpenMainImage};
+};
+
+struct Holder
+{
+    const char* name;
+    std::function<HWND(CMainFrame*)> window;
+};
+
+std::vector<Holder> FocusHolders()
+{
+    return {
+        {"the Images pane's processing list", [](CMainFrame* f) { return f->ImagesPane()->m_wndProcessing.m_hWnd; }},
+        {"the Images pane's building blocks", [](CMainFrame* f) { return f->ImagesPane()->m_wndBlocks.m_hWnd; }},
+        {"the Images pane's user library", [](CMainFrame* f) { return f->ImagesPane()->m_wndLibrary.m_hWnd; }},
+        {"the Adjustment pane's editor", [](CMainFrame* f) { return f->AdjustmentPane()->m_wndEditor.m_hWnd; }},
+        {"the Find box", [](CMainFrame* f) { return f->GetFindCombo()->GetEditCtrl(); }},
+        {"the workspace", [](CMainFrame* f) { return f->GetSplitter().GetPane(1, 0)->GetSafeHwnd(); }},
+        {"the preview", [](CMainFrame* f) { return f->GetSplitter().GetPane(0, 0)->GetSafeHwnd(); }},
+    };
+}
+} // namespace
+
+TEST_F(MainFrameKeysTest, TheMenuBarAnswersAltAndF10WhereverTheFocusIs)
+{
+    Start();
+    ASSERT_NE(Frame()->ImagesPane(), nullptr);
+    ASSERT_NE(Frame()->AdjustmentPane(), nullptr);
+    ASSERT_NE(Frame()->GetFindCombo(), nullptr);
+    CMenuBar* bar = Frame()->GetCommandBars()->GetMenuBar();
+    Spy(Frame()->m_hWnd);
+    gf::testing::PumpProgramLoop();
+    struct Opener
+    {
+        const char* name;
+        std::function<void()> press;
+    };
+    // Each opens "&File" with its first item lit, so that Enter runs "Open Main Image".
+    const Opener openers[] = {
+        {"Alt+F, Enter", [] { AltLetter('F'); Keys({VK_RETURN}); }},
+        {"F10, Down, Enter", [] { Keys({VK_F10, VK_DOWN, VK_RETURN}); }},
+        {"Alt, Enter, Enter", [] { Keys({VK_MENU, VK_RETURN, VK_RETURN}); }},
+    };
+    for (const Holder& holder : FocusHolders())
+        for (const Opener& keys : openers)
+        {
+            HWND wnd = holder.window(Frame());
+            ASSERT_TRUE(IsWindowVisible(wnd)) << holder.name;
+            SetFocus(wnd);
+            gf::testing::PumpProgramLoop();
+            ASSERT_EQ(GetFocus(), wnd) << holder.name;
+            s_commands.clear();
+            keys.press();
+            gf::testing::PumpProgramLoop();
+            EXPECT_EQ(s_commands, std::vector<UINT>{cmd::kOpenMainImage}) << holder.name << ": " << keys.name;
+            EXPECT_EQ(GetFocus(), wnd) << holder.name << ": " << keys.name << ": the focus stays";
+            EXPECT_FALSE(bar->IsKeyboardMode()) << holder.name;
+        }
+    // F10 alone lights the first title, from a pane too; Esc puts it out.
+    SetFocus(Frame()->ImagesPane()->m_wndBlocks.m_hWnd);
+    Keys({VK_F10});
+    gf::testing::PumpProgramLoop();
+    EXPECT_TRUE(bar->IsKeyboardMode());
+    EXPECT_EQ(bar->GetHotIndex(), 0);
+    Keys({VK_ESCAPE});
+    gf::testing::PumpProgramLoop();
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    EXPECT_EQ(GetFocus(), Frame()->ImagesPane()->m_wndBlocks.m_hWnd);
+}
+
+TEST_F(MainFrameKeysTest, APanesControlWithTheUnderlinedLetterComesBeforeTheMenu)
+{
+    Start();
+    CPaneDlg* pane = Frame()->ImagesPane();
+    ASSERT_NE(pane, nullptr);
+    constexpr UINT kFitButton = 4243;
+    HWND button = CreateWindowEx(0, u"Button", u"&Fit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 40,
+                                 20, pane->m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFitButton)),
+                                 nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    s_swallowed = {cmd::kOpenMainImage, kFitButton};
+    Spy(pane->m_hWnd);
+    HWND list = pane->m_wndBlocks.m_hWnd;
+    SetFocus(list);
+    AltLetter('F');
+    Keys({VK_ESCAPE});
+    gf::testing::PumpProgramLoop();
+    EXPECT_EQ(s_commands, std::vector<UINT>{kFitButton}) << "the pane's button takes Alt+F";
+    EXPECT_FALSE(Frame()->GetCommandBars()->GetMenuBar()->IsKeyboardMode());
+    // Without it the menu does.
+    DestroyWindow(button);
+    SetWindowLongPtr(pane->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_next));
+    Spy(Frame()->m_hWnd);
+    SetFocus(list);
+    AltLetter('F');
+    Keys({VK_RETURN});
+    gf::testing::PumpProgramLoop();
+    EXPECT_EQ(s_commands, std::vector<UINT>{cmd::kOpenMainImage});
+    s_swallowed = {cmd::kOpenMainImage};
+}
+
+TEST_F(MainFrameKeysTest, F6MovesBetweenTheViewsAndBackToTheLastOneFromAnywhereElse)
+{
+    Start();
+    ASSERT_NE(Frame()->ImagesPane(), nullptr);
+    ASSERT_NE(Frame()->GetFindCombo(), nullptr);
+    gf::testing::PumpProgramLoop();
+    HWND preview = Preview()->GetSafeHwnd();
+    HWND workspace = Workspace()->GetSafeHwnd();
+    for (HWND last : {workspace, preview})
+        for (const Holder& holder : FocusHolders())
+            for (UINT shift : {0u, static_cast<UINT>(VK_SHIFT)})
+            {
+                const std::string what =
+                    std::string(holder.name) + (shift ? ": Shift+F6" : ": F6") +
+                    (last == workspace ? " after the workspace" : " after the preview");
+                SetFocus(last);
+                gf::testing::PumpProgramLoop();
+                HWND wnd = holder.window(Frame());
+                SetFocus(wnd);
+                gf::testing::PumpProgramLoop();
+                ASSERT_EQ(GetFocus(), wnd) << what;
+                if (shift)
+                    gf::testing::KeyDown(shift);
+                gf::testing::PressKey(VK_F6);
+                if (shift)
+                    gf::testing::KeyUp(shift);
+                gf::testing::PumpProgramLoop();
+                // From a view to the other one; from anywhere else back to the view last used.
+                HWND expected = wnd == workspace ? preview : wnd == preview ? workspace : last;
+                EXPECT_EQ(GetFocus(), expected) << what;
+                EXPECT_EQ(Frame()->GetActiveView()->GetSafeHwnd(), expected) << what;
+            }
+    // With the preview row hidden the workspace is the only view: F6 keeps it there.
+    Frame()->HidePreviewView();
+    SetFocus(workspace);
+    gf::testing::PressKey(VK_F6);
+    gf::testing::PumpProgramLoop();
+    EXPECT_EQ(GetFocus(), workspace);
+    Frame()->ShowAllViews();
+}
+
+TEST_F(MainFrameKeysTest, EscapeInTheFindBoxGoesBackToTheWorkspaceAndTypingStaysInIt)
+{
+    Start();
+    CControlComboBox* find = Frame()->GetFindCombo();
+    ASSERT_NE(find, nullptr);
+    HWND edit = find->GetEditCtrl();
+    ASSERT_NE(edit, nullptr);
+    for (CWnd* last : {Workspace(), Preview()})
+    {
+        SetFocus(last->GetSafeHwnd());
+        gf::testing::PumpProgramLoop();
+        SetFocus(edit);
+        find->SetEditText(u"");
+        // Letters, and "-" and "=" (the zoom accelerators), type into the box.
+        Keys({'B', 'L', VK_OEM_MINUS, VK_OEM_PLUS});
+        gf::testing::PumpProgramLoop();
+        EXPECT_EQ(find->GetEditText(), CString(u"bl-="));
+        EXPECT_EQ(GetFocus(), edit);
+        Keys({VK_ESCAPE});
+        gf::testing::PumpProgramLoop();
+        EXPECT_EQ(GetFocus(), Workspace()->GetSafeHwnd()) << "Escape leaves the box for the workspace";
+        EXPECT_EQ(Frame()->GetActiveView(), Workspace());
+    }
+    // Escape elsewhere is not the box's.
+    SetFocus(Preview()->GetSafeHwnd());
+    Keys({VK_ESCAPE});
+    gf::testing::PumpProgramLoop();
+    EXPECT_EQ(GetFocus(), Preview()->GetSafeHwnd());
 }

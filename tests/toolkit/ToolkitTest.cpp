@@ -150,38 +150,75 @@ TEST_F(Toolkit, AClosedPanesRoomGoesToTheSplitter)
 TEST_F(Toolkit, MenuBarKeysSendTheFirstEnabledItemAndAcceleratorsTheirCommands)
 {
     demo::DemoFrame& f = Make();
-    // Alt+F opens "&File"; Down and Enter choose its first item.
-    gf::testing::KeyDown(VK_MENU);
-    gf::testing::PressKey('F');
-    gf::testing::KeyUp(VK_MENU);
-    Keys({VK_DOWN, VK_RETURN});
-    demo::Pump(&f);
-    EXPECT_EQ(f.commands, std::vector<UINT>{cmd::kOpenMainImage});
+    CMenuBar* bar = f.GetCommandBars()->GetMenuBar();
+    // A pop-up the keyboard opens has its first enabled item lit: Enter alone chooses it.
+    struct Case
+    {
+        const char* what;
+        UINT opener; // 'F' for Alt+F, VK_MENU for Alt alone, VK_F10
+        BOOL disableOpenImage;
+        std::initializer_list<UINT> keys;
+        std::vector<UINT> sent;
+    };
+    const Case cases[] = {
+        {"Alt+F, Enter", 'F', FALSE, {VK_RETURN}, {cmd::kOpenMainImage}},
+        {"the first item disabled", 'F', TRUE, {VK_RETURN}, {cmd::kOpenQuickAccessFolder}},
+        {"Down, Home", 'F', FALSE, {VK_DOWN, VK_DOWN, VK_HOME, VK_RETURN}, {cmd::kOpenMainImage}},
+        {"End, Up past the greyed recent files", 'F', FALSE, {VK_END, VK_UP, VK_RETURN}, {cmd::kSaveFlowSnapshot}},
+        {"the underlined letter", 'F', FALSE, {'S'}, {cmd::kFileSave}},
+        {"Right opens the next pop-up lit", 'F', FALSE, {VK_RIGHT, VK_RETURN}, {cmd::kEditUndo}},
+        {"Alt alone, Right, Down", VK_MENU, FALSE, {VK_RIGHT, VK_DOWN, VK_RETURN}, {cmd::kEditUndo}},
+        {"F10, Down", VK_F10, FALSE, {VK_DOWN, VK_RETURN}, {cmd::kOpenMainImage}},
+        {"F10, End, Enter", VK_F10, FALSE, {VK_END, VK_RETURN, VK_RETURN}, {cmd::kAppAbout}},
+        {"Esc closes the pop-up alone; its title stays lit", 'F', FALSE, {VK_ESCAPE, VK_RIGHT, VK_RETURN, VK_RETURN},
+         {cmd::kEditUndo}},
+        {"Esc twice leaves the bar", 'F', FALSE, {VK_ESCAPE, VK_ESCAPE, VK_RETURN}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        f.commands.clear();
+        f.disableOpenImage = c.disableOpenImage;
+        if (c.opener == 'F')
+        {
+            gf::testing::KeyDown(VK_MENU);
+            gf::testing::PressKey('F');
+            gf::testing::KeyUp(VK_MENU);
+        }
+        else
+            gf::testing::PressKey(c.opener);
+        Keys(c.keys);
+        demo::Pump(&f);
+        EXPECT_EQ(f.commands, c.sent) << c.what;
+        EXPECT_FALSE(bar->IsKeyboardMode()) << c.what;
+    }
+    f.disableOpenImage = FALSE;
     // The recent-files item has no command handler of the frame's: it stays greyed.
-    HMENU file = GetSubMenu(f.GetCommandBars()->GetMenuBar()->GetMenu(), 0);
+    HMENU file = GetSubMenu(bar->GetMenu(), 0);
     EXPECT_NE(GetMenuState(file, cmd::kFileMruFirst, MF_BYCOMMAND) & MF_GRAYED, 0u);
-    // A disabled item sends nothing.
-    f.commands.clear();
-    f.disableOpenImage = TRUE;
+    // Alt alone and F10 light the first title of the bar; Esc leaves it, sending nothing.
+    for (UINT opener : {VK_MENU, VK_F10})
+    {
+        f.commands.clear();
+        gf::testing::PressKey(opener);
+        demo::Pump(&f);
+        EXPECT_TRUE(bar->IsKeyboardMode());
+        EXPECT_EQ(bar->GetHotIndex(), 0);
+        Keys({VK_END});
+        demo::Pump(&f);
+        EXPECT_EQ(bar->GetHotIndex(), bar->GetControlCount() - 1);
+        gf::testing::PressKey(VK_ESCAPE);
+        demo::Pump(&f);
+        EXPECT_FALSE(bar->IsKeyboardMode());
+        EXPECT_EQ(bar->GetHotIndex(), -1);
+        EXPECT_TRUE(f.commands.empty());
+    }
+    // Alt held through a click (a drag with Alt) is no Alt alone: its release lights nothing.
     gf::testing::KeyDown(VK_MENU);
-    gf::testing::PressKey('F');
+    demo::Pump(&f);
+    gf::testing::Click(f.splitter, POINT{20, 20});
     gf::testing::KeyUp(VK_MENU);
-    Keys({VK_DOWN, VK_RETURN, VK_ESCAPE});
     demo::Pump(&f);
-    EXPECT_TRUE(f.commands.empty());
-    // Alt alone enters the bar's keyboard mode; Esc leaves it, sending nothing.
-    gf::testing::PressKey(VK_MENU);
-    demo::Pump(&f);
-    EXPECT_TRUE(f.GetCommandBars()->GetMenuBar()->IsKeyboardMode());
-    gf::testing::PressKey(VK_ESCAPE);
-    demo::Pump(&f);
-    EXPECT_FALSE(f.GetCommandBars()->GetMenuBar()->IsKeyboardMode());
-    EXPECT_TRUE(f.commands.empty());
-    // Alt alone, Right, Down, Enter: the first item of "&Edit".
-    gf::testing::PressKey(VK_MENU);
-    Keys({VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN});
-    demo::Pump(&f);
-    EXPECT_EQ(f.commands, std::vector<UINT>{cmd::kEditUndo});
+    EXPECT_FALSE(bar->IsKeyboardMode());
     // Ctrl+N and "=" are accelerators.
     f.commands.clear();
     gf::testing::KeyDown(VK_CONTROL);

@@ -125,12 +125,18 @@ TEST_F(Popup, PickedByKeyboardReturnsTheCommand)
     };
     const Case cases[] = {
         {{VK_DOWN, VK_RETURN}, 1},
-        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 3},        // the separator is skipped
-        {{VK_DOWN, VK_DOWN, VK_RETURN, VK_ESCAPE}, 0},      // a disabled item chooses nothing
+        {{VK_DOWN, VK_DOWN, VK_RETURN}, 3},                 // the separator and the disabled item are passed
+        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN, VK_RETURN}, 4}, // Enter opens a sub-menu, its first item lit
+        {{VK_UP, VK_UP, VK_UP, VK_RETURN}, 1},              // upwards too, and round
+        {{VK_END, VK_UP, VK_RETURN}, 3},
+        {{VK_DOWN, VK_DOWN, VK_HOME, VK_RETURN}, 1},
         {{VK_UP, VK_RIGHT, VK_RETURN}, 4},                  // into the sub-menu
         {{VK_UP, VK_RIGHT, VK_LEFT, VK_UP, VK_RETURN}, 3},  // and back out
+        {{VK_UP, VK_RIGHT, VK_ESCAPE, VK_UP, VK_RETURN}, 3}, // Esc closes one level
         {{'C'}, 3},                                         // the underlined letter
         {{'M', 'Z'}, 4},
+        {{'S', VK_RETURN, VK_ESCAPE}, 0},                   // a disabled item's letter lights nothing
+        {{VK_RETURN, VK_ESCAPE}, 0},                        // nothing lit: Enter chooses nothing
         {{VK_ESCAPE}, 0},
     };
     for (const Case& c : cases)
@@ -173,6 +179,43 @@ TEST_F(Popup, MouseClicksChooseAndAClickElsewhereDismisses)
         PostMessage(m_owner, WM_APP, 0, 0);
         EXPECT_EQ(TrackPopupMenu(m_menu, TPM_RETURNCMD, 50, 40, 0, m_owner, nullptr), c.chosen);
         EXPECT_TRUE(g_clicks.empty());
+    }
+}
+
+TEST_F(Popup, AMenuBarsPopupOpenedByTheKeyboardLightsItsFirstEnabledItem)
+{
+    struct Case
+    {
+        const char* what;
+        int lit;
+        bool firstDisabled;
+        std::initializer_list<UINT> keys;
+        UINT chosen;
+        gf::ui::MenuBarEnd end;
+    };
+    const Case cases[] = {
+        {"the first item lit", 1, false, {VK_RETURN}, 1, {}},
+        {"a disabled first item passed", 1, true, {VK_RETURN}, 3, {}},
+        {"the last item lit", -1, false, {VK_RETURN, VK_RETURN}, 4, {}},
+        {"none lit (the mouse's)", 0, false, {VK_RETURN, VK_ESCAPE}, 0, {0, false, true}},
+        {"Right to the next pop-up", 1, false, {VK_RIGHT}, 0, {1, true, false}},
+        {"Left to the previous", 1, false, {VK_LEFT}, 0, {-1, true, false}},
+        {"Esc in the sub-menu closes it alone", -1, false, {VK_RETURN, VK_ESCAPE, VK_ESCAPE}, 0, {0, false, true}},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.firstDisabled)
+            EnableMenuItem(m_menu, 1, MF_BYCOMMAND | MF_GRAYED);
+        for (UINT vk : c.keys)
+            gf::testing::PressKey(vk);
+        gf::ui::MenuBarEnd end{9, true, true};
+        EXPECT_EQ(gf::ui::TrackMenuBarPopup(m_menu, 50, 40, m_owner, &end, nullptr, -1, c.lit), c.chosen) << c.what;
+        EXPECT_EQ(end.step, c.end.step) << c.what;
+        EXPECT_EQ(end.byKey, c.end.byKey) << c.what;
+        EXPECT_EQ(end.escaped, c.end.escaped) << c.what;
+        EXPECT_EQ(gf::ui::TrackedMenuWindow(), nullptr) << c.what;
+        EnableMenuItem(m_menu, 1, MF_BYCOMMAND | MF_ENABLED);
+        gf::testing::RunUntilIdle();
     }
 }
 
