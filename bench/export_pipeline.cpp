@@ -12,8 +12,8 @@
 // A second line splits the times: the load into the decode and the main image's set-up,
 // the run into each object's time (the flow's own per-object clock, whole milliseconds),
 // and the save, whose JPEG writer converts the Output to 24 bits row by row as it encodes;
-// that conversion alone is timed apart, on a copy of the Output after the save (outside
-// the total), as the writers of other file types do it.
+// that conversion alone is timed apart with --checksum, into a buffer of its own after the
+// save (outside the total), as the writers of other file types do it.
 #include "BenchFlows.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/QuickBitmap.h"
@@ -119,11 +119,16 @@ int main(int argc, char** argv)
         }
     }
     const double saved = MsSince(t0), cpuSaved = CpuMs();
-    // Not part of the export: the conversion to 24 bits alone, and the checksum.
-    std::vector<BYTE> rgb(size_t(out.GetWidth()) * out.GetHeight() * 3);
-    const auto c0 = std::chrono::steady_clock::now();
-    out.ToRGB24(rgb.data(), out.GetWidth(), out.GetHeight());
-    const double converted = MsSince(c0);
+    // Not part of the export, and only in the checksum's run (a timed run's process ends
+    // here): the conversion to 24 bits alone, and the checksum.
+    char converted[32] = "-";
+    if (checksum)
+    {
+        std::vector<BYTE> rgb(size_t(out.GetWidth()) * out.GetHeight() * 3);
+        const auto c0 = std::chrono::steady_clock::now();
+        out.ToRGB24(rgb.data(), out.GetWidth(), out.GetHeight());
+        std::snprintf(converted, sizeof converted, "%.1f", MsSince(c0));
+    }
     std::string objects;
     for (CGraphNode* node : flow.m_Nodes)
         if (node != nullptr && node->m_nID != flow.m_nMainImageID && node->m_nID != flow.m_nOutputID)
@@ -139,7 +144,7 @@ int main(int argc, char** argv)
                  peakLoaded, peakRan, PeakMiB(), sum);
     std::fprintf(stderr,
                  "split ms: decode %.1f, set main image %.1f; objects:%s output written in %.1f; to 24 bits alone "
-                 "%.1f (apart)\n",
+                 "%s (apart, with --checksum)\n",
                  decoded, loaded - decoded, objects.c_str(), saved - ran, converted);
     return 0;
 }
