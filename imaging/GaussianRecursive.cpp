@@ -296,52 +296,6 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
 }
 #endif
 
-#if defined(GF_LANES_AVX2)
-// The colours of four-byte pixels as planes of four: the pixels p .. p + 3 of a row give
-// their blue, green and red bytes as twelve bytes, four of each, and back again with
-// alpha 255. A row of 4 q pixels takes 12 q bytes; `to` has 4 bytes to spare after the
-// last row (a chunk is stored 16 bytes wide), and so has `from` for the way back.
-__attribute__((target("avx2"))) void ColourPlanesOfRows(BYTE* to, const BYTE* from, std::ptrdiff_t fromStep,
-                                                        int pixels, int rows)
-{
-    const __m128i planes = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const int chunks = pixels / 4;
-    // Rows a page apart are not fetched ahead by the processor: asked for kAhead rows early.
-    constexpr int kAhead = 16;
-    for (int i = 0; i < rows; ++i, from += fromStep)
-    {
-        if (i + kAhead < rows)
-            for (int q = 0; q < pixels; q += 16)
-                gf::PrefetchLine(from + kAhead * fromStep + 4 * q);
-        for (int q = 0; q < chunks; ++q, to += 12)
-        {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * q));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(v, planes));
-        }
-    }
-}
-__attribute__((target("avx2"))) void PixelsOfColourPlanes(BYTE* to, std::ptrdiff_t toStep, const BYTE* from,
-                                                          int pixels, int rows)
-{
-    const __m128i pixelsOf = _mm_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const int chunks = pixels / 4;
-    constexpr int kAhead = 16;
-    for (int i = 0; i < rows; ++i, to += toStep)
-    {
-        if (i + kAhead < rows)
-            for (int q = 0; q < pixels; q += 16)
-                gf::PrefetchLine(to + kAhead * toStep + 4 * q);
-        for (int q = 0; q < chunks; ++q, from += 12)
-        {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            const __m128i pixel = _mm_or_si128(_mm_shuffle_epi8(v, pixelsOf), opaque);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * q), pixel);
-        }
-    }
-}
-#endif
-
 
 // Filters lanes [first, last) of `count` lanes, each byte of a row its own lane, down the
 // rows, from `in` (which may be out) into `out`: in AVX-512 tiles through a copy of the
@@ -363,25 +317,6 @@ void DericheColumnLanes(const BYTE* in, BYTE* out, size_t first, size_t last, si
     DericheOutput finish;
     finish.coloursOnly = coloursOnly;
     const int lanes = static_cast<int>(whole - first);
-#if defined(GF_LANES_AVX2)
-    if (coloursOnly && lanes % 16 == 0 && lanes > 0 && !InTiles(lanes) &&
-        gf::ActiveSimdLevel() == gf::SimdLevel::Avx2 && static_cast<size_t>(lanes) * height <= kStripBytes)
-    {
-        // Four-byte pixels whose alpha is not wanted, in vectors of four: the columns of
-        // their colours alone, copied as planes of four (a quarter fewer lanes to filter),
-        // filtered there, and copied back with alpha 255.
-        DericheScratch& s = DericheScratch::OfThisThread();
-        const int pixels = lanes / 4, colours = 3 * pixels;
-        BYTE* strip = s.Band(static_cast<size_t>(colours) * height + 16);
-        ColourPlanesOfRows(strip, in + first, step, pixels, height);
-        for (int g = 0; g < colours / 4; ++g)
-            outBase[g] = strip + 4 * g;
-        RunDeriche(outBase, outBase, colours, colours, height, c, finish);
-        PixelsOfColourPlanes(out + first, step, strip, pixels, height);
-        s.TrimBand();
-    }
-    else
-#endif
     if (whole > first && InTiles(lanes) && (whole - first) * height <= kStripBytes)
     {
         // The tiles walk a copy of the block's columns, rows adjacent: the copies read and
