@@ -8,6 +8,12 @@
 // a change can be shown to leave every output byte as it was. The checksum is one serial
 // pass over the whole picture after the save, no part of an export: a timed run goes
 // without it. (Google Benchmark is linked but not used.)
+//
+// A second line splits the times: the load into the decode and the main image's set-up,
+// the run into each object's time (the flow's own per-object clock, whole milliseconds),
+// and the save, whose JPEG writer converts the Output to 24 bits row by row as it encodes;
+// that conversion alone is timed apart with --checksum, into a buffer of its own after the
+// save (outside the total), as the writers of other file types do it.
 #include "BenchFlows.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/QuickBitmap.h"
@@ -16,6 +22,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -61,6 +69,7 @@ int main(int argc, char** argv)
     CGraphMaster flow;
     bench::BuildPipeline(flow, false);
     int w = 0, h = 0;
+    double decoded = 0;
     {
         // What the program does with a main image file: decoded straight into the main
         // image's block, then the flow's copy (the document keeps its picture for the
@@ -85,6 +94,7 @@ int main(int argc, char** argv)
         }
         w = main.GetWidth();
         h = main.GetHeight();
+        decoded = MsSince(t0);
         flow.SetMainImage(main.GetBits(), w, h);
     }
     const double loaded = MsSince(t0), cpuLoaded = CpuMs();
@@ -109,7 +119,20 @@ int main(int argc, char** argv)
         }
     }
     const double saved = MsSince(t0), cpuSaved = CpuMs();
-    // Not timed: the checksum is the benchmark's own check, not part of an export.
+    // Not part of the export, and only in the checksum's run (a timed run's process ends
+    // here): the conversion to 24 bits alone, and the checksum.
+    char converted[32] = "-";
+    if (checksum)
+    {
+        std::vector<BYTE> rgb(size_t(out.GetWidth()) * out.GetHeight() * 3);
+        const auto c0 = std::chrono::steady_clock::now();
+        out.ToRGB24(rgb.data(), out.GetWidth(), out.GetHeight());
+        std::snprintf(converted, sizeof converted, "%.1f", MsSince(c0));
+    }
+    std::string objects;
+    for (CGraphNode* node : flow.m_Nodes)
+        if (node != nullptr && node->m_nID != flow.m_nMainImageID && node->m_nID != flow.m_nOutputID)
+            objects += " " + node->m_strName.ToUtf8() + " " + std::to_string(node->m_nTimeMs) + ",";
     char sum[32] = "not summed";
     if (checksum)
         std::snprintf(sum, sizeof sum, "%016" PRIx64,
@@ -119,5 +142,9 @@ int main(int argc, char** argv)
                  "peak MiB after load %.0f, run %.0f, save %.0f; output %s\n",
                  w, h, loaded, ran - loaded, saved - ran, saved, cpuLoaded, cpuRan - cpuLoaded, cpuSaved - cpuRan,
                  peakLoaded, peakRan, PeakMiB(), sum);
+    std::fprintf(stderr,
+                 "split ms: decode %.1f, set main image %.1f; objects:%s output written in %.1f; to 24 bits alone "
+                 "%s (apart, with --checksum)\n",
+                 decoded, loaded - decoded, objects.c_str(), saved - ran, converted);
     return 0;
 }

@@ -2,7 +2,7 @@
 // copied into the object's own output, reused between runs), on one thread
 // (argument 1) and on every thread the pool allows (argument 0). Peers:
 // bench/peers/looks_peers.py (OpenCV CLAHE and a pyrDown / pyrUp Laplacian pyramid)
-// and cv2.LUT of /work/shared/peers/cv_ops.py ("levels").
+// and cv2.LUT of bench/peers/cv_table.py ("levels").
 //
 // Shock Smoothing runs on a quarter of the photo (1500 x 1000): on the whole photo
 // one run takes minutes, which is why the object advises a resized image.

@@ -10,8 +10,9 @@
 #                  printed beside ours, measured in the same sitting
 #        REPS      rounds; medians are printed (default 3)
 #        ROWS      a regular expression: only the rows whose name matches
-#        PEERS     the peers' binaries and images (default /tmp/gf-peers: bin/, img/)
-#        CV_PEERS  the folder of cv_turn2.py and cv_ops.py (default /work/shared/peers)
+#        PEERS     the peers' binaries and images (default ${TMPDIR:-/tmp}/gf-peers: bin/, img/;
+#                  made by bench/peers/build.sh)
+#        CV_PEERS  the folder of cv_table.py, the OpenCV peers (default: this script's folder)
 #        CPUS      a taskset list (say 0-4): ours and the peers run pinned to those cores
 #        THREADS   the all-cores count (default: the cores of CPUS, else nproc)
 # Our benchmarks run on their own synthetic 6000 x 4000 photo (bench/BenchPhoto.h), the
@@ -23,8 +24,8 @@ export CORE_TABLE_BUILD=${1:-$root/build}
 export CORE_TABLE_BEFORE=${BEFORE:-}
 export CORE_TABLE_REPS=${REPS:-3}
 export CORE_TABLE_ROWS=${ROWS:-.}
-export CORE_TABLE_PEERS=${PEERS:-/tmp/gf-peers}
-export CORE_TABLE_CV=${CV_PEERS:-/work/shared/peers}
+export CORE_TABLE_PEERS=${PEERS:-${TMPDIR:-/tmp}/gf-peers}
+export CORE_TABLE_CV=${CV_PEERS:-$root/bench/peers}
 export CORE_TABLE_CPUS=${CPUS:-}
 if [ -n "${CPUS:-}" ]; then
   export CORE_TABLE_THREADS=${THREADS:-$(taskset -c "$CPUS" nproc)}
@@ -128,9 +129,9 @@ def peer_times(threads):
     want = {p for r in ROWS for p in r[4]}
     out = {}
     cv_ops = sorted({op for peer, op in want if peer == "cv"})
-    if cv_ops and os.path.exists(f"{cvdir}/cv_turn2.py") and os.path.exists(jpg):
+    if cv_ops and os.path.exists(f"{cvdir}/cv_table.py") and os.path.exists(jpg):
         env = dict(os.environ, CV_THREADS=n)
-        res = subprocess.run(pin + ["/usr/bin/python3", f"{cvdir}/cv_turn2.py", jpg, "3"] + cv_ops,
+        res = subprocess.run(pin + ["/usr/bin/python3", f"{cvdir}/cv_table.py", jpg, "3"] + cv_ops,
                              env=env, capture_output=True, text=True)
         for line in res.stdout.splitlines():
             f = line.split("\t")

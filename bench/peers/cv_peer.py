@@ -1,4 +1,4 @@
-"""The timing harness the OpenCV peer scripts share, timed like /work/shared/peers/cv_ops.py.
+"""The timing harness the OpenCV peer scripts share, timed like cv_table.py.
 
 A script calls main(OPS, default_reps[, prepare]): argv is OP IN [REPS]; the image is
 read as 3-channel BGR, prepare(op, img) gives the operation's argument (I/O and that

@@ -13,9 +13,9 @@
 #
 # usage: bench/peers/flow_vs_vips.sh [BUILD_DIR]     (default: build/ of this checkout)
 # env:   REPS    runs per cell (default 5)
-#        PEERS   the peers' binaries and images (default /tmp/gf-peers: bin/, img/; made by
-#                ../shared/peers/build.sh and make_images.py; img/photo_1200x800.jpg is made
-#                here with `vips resize` when missing)
+#        PEERS   the peers' binaries and images (default ${TMPDIR:-/tmp}/gf-peers: bin/, img/;
+#                made by bench/peers/build.sh; img/photo_1200x800.jpg is made here with
+#                `vips resize` when missing)
 #        BEFORE  another build directory (say, of an earlier commit): its figures are printed
 #                beside ours, and the checksums of both builds' outputs compared
 #        BUSY    busy loops beside the modes' second turn (default 3; 0 leaves those out)
@@ -27,7 +27,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 export FVV_BUILD=${1:-$root/build}
 export FVV_BEFORE=${BEFORE:-}
 export FVV_REPS=${REPS:-5}
-export FVV_PEERS=${PEERS:-/tmp/gf-peers}
+export FVV_PEERS=${PEERS:-${TMPDIR:-/tmp}/gf-peers}
 export FVV_BUSY=${BUSY:-3}
 export FVV_MODES=${MODES:-.}
 export FVV_PREVIEW=${PREVIEW:-1}

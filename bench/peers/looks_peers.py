@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""OpenCV peers of the look objects, timed like /work/shared/peers/cv_ops.py.
+"""OpenCV peers of the look objects, timed like cv_table.py.
 
 usage: /usr/bin/python3 looks_peers.py OP IN [REPS]
   REPS (default 5): 1 warm-up + REPS timed runs of OP alone (time.perf_counter around
