@@ -12,6 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+FileProblem ReadFailureProblem(const CException& thrown)
+{
+    if (dynamic_cast<const CMemoryException*>(&thrown))
+        return FileProblem::OutOfMemory;
+    if (const auto* file = dynamic_cast<const CFileException*>(&thrown))
+        return file->m_cause == CFileException::fileNotFound || file->m_cause == CFileException::badPath
+                   ? FileProblem::Missing
+                   : FileProblem::CannotRead;
+    return FileProblem::Damaged;
+}
+
 FileProblem CheckReadableFile(const CString& path)
 {
     const std::string name = path.ToUtf8();

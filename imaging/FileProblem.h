@@ -4,6 +4,7 @@
 // commands, the browsers, drops, imports) reports through these texts, so the
 // same fault reads the same wherever it is met.
 
+#include "platform/base/Exceptions.h"
 #include "platform/base/String.h"
 
 #include <vector>
@@ -36,6 +37,9 @@ FileProblem DiagnosePictureFile(const CString& path, int loadError);
 // Like CheckPictureFile, and then reads the whole picture: a file cut short or
 // corrupt past its first bytes is Damaged. Slower; for files about to be used.
 FileProblem CheckPictureLoads(const CString& path);
+// Why reading a file stopped, from what the reader threw: memory that ran out,
+// a file gone or unreadable part of the way, else a damaged file.
+FileProblem ReadFailureProblem(const CException& thrown);
 // What stops a folder from being listed (missing or not a folder: Missing;
 // no permission: CannotRead); None when it can be listed.
 FileProblem CheckReadableFolder(const CString& path);

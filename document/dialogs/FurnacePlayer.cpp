@@ -212,19 +212,9 @@ int CFurnacePlayer::LoadEffect(const CString& path)
         // A file that is no effect is told so by the reader.
         read = CGraphVirtualDevice::SerializeVfbox(ar, *m_pFlow, m_Params, header, 0) ? 1 : 0;
     }
-    catch (const CMemoryException&)
+    catch (const CException& e)
     {
-        problem = FileProblem::OutOfMemory;
-    }
-    catch (const CFileException& e)
-    {
-        problem = e.m_cause == CFileException::fileNotFound || e.m_cause == CFileException::badPath
-                      ? FileProblem::Missing
-                      : FileProblem::CannotRead;
-    }
-    catch (const CException&)
-    {
-        problem = FileProblem::Damaged;
+        problem = ReadFailureProblem(e);
     }
     if (!read)
     {

@@ -271,21 +271,11 @@ BOOL CGraphVirtualDevice::LoadChosenFile(const CString& path)
             m_bLoadRefused = TRUE;
             return FALSE;
         }
-        catch (const CMemoryException&)
+        catch (const CException& e)
         {
-            problem = FileProblem::OutOfMemory;
-        }
-        catch (const CFileException& e)
-        {
-            // Gone or shut since it was looked at, or unreadable part of the way.
-            problem = e.m_cause == CFileException::fileNotFound || e.m_cause == CFileException::badPath
-                          ? FileProblem::Missing
-                          : FileProblem::CannotRead;
-        }
-        catch (const CException&)
-        {
-            // A damaged file leaves the effect as it was.
-            problem = FileProblem::Damaged;
+            // Gone or shut since it was looked at, unreadable part of the way, or
+            // damaged: the effect stays as it was.
+            problem = ReadFailureProblem(e);
         }
     }
     m_bLoadRefused = TRUE;

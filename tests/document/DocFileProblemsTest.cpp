@@ -275,3 +275,34 @@ TEST_F(DocFileProblems, AFailedEffectImportLeavesTheFlowUnchanged)
     EXPECT_EQ(real.m_Flow.GetNodeCount(), count + 1);
     EXPECT_EQ(real.m_Flow.GetSelectedNode()->m_nType, NODE_VIRTUALDEVICE);
 }
+
+// What a reader throws names the reason the user is told: memory, a file gone or
+// unreadable part of the way, or else a damaged file.
+TEST(ReadFailure, WhatTheReaderThrewNamesTheReason)
+{
+    const struct
+    {
+        std::function<void()> thrower;
+        FileProblem expected;
+    } cases[] = {
+        {[] { throw CMemoryException(); }, FileProblem::OutOfMemory},
+        {[] { throw CFileException(CFileException::fileNotFound); }, FileProblem::Missing},
+        {[] { throw CFileException(CFileException::badPath); }, FileProblem::Missing},
+        {[] { throw CFileException(CFileException::hardIO); }, FileProblem::CannotRead},
+        {[] { throw CFileException(CFileException::accessDenied); }, FileProblem::CannotRead},
+        {[] { throw CArchiveException(CArchiveException::badIndex); }, FileProblem::Damaged},
+    };
+    for (const auto& c : cases)
+    {
+        FileProblem got = FileProblem::None;
+        try
+        {
+            c.thrower();
+        }
+        catch (const CException& e)
+        {
+            got = ReadFailureProblem(e);
+        }
+        EXPECT_EQ(got, c.expected) << FileProblemReason(c.expected).ToUtf8();
+    }
+}
