@@ -527,12 +527,18 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
         const Rgb header = m_desk.Pixel(batchRect.At(380, 48)); // the blue "Output files" band
         return header.b > 200 && header.r < 150;
     })) << "the batch dialog was not drawn";
-    // The folder button as it shows disabled, read before the click that enables it.
+    // The folder button "...", whose dots show black once it is enabled (inside its dark edge):
+    // told by what it shows, not by a change, which its first drawing would make as well.
     const Point browse = batchRect.At(466, 148);
-    const Rgb disabled = m_desk.Pixel(browse + Point{-6, 0});
+    auto browseEnabled = [&] {
+        int black = 0;
+        for (const Rgb& p : m_desk.Pixels({browse.x - 10, browse.y - 4, 21, 9}))
+            black += std::max({p.r, p.g, p.b}) < 20;
+        return black >= 2;
+    };
+    ASSERT_FALSE(browseEnabled()) << "the folder button is enabled before \"One Output Folder\" is chosen";
     m_desk.Click(batchRect.At(284, 88));
-    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixel(browse + Point{-6, 0}) != disabled; }))
-        << "the folder button was not enabled";
+    ASSERT_TRUE(m_desk.WaitFor(browseEnabled)) << "the folder button was not enabled";
     Shot("12-batch");
     m_desk.Click(browse);
     const desk::X11Window chooser = m_desk.WaitForWindow("Select Directory");
