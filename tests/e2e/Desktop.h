@@ -74,6 +74,9 @@ struct Rgb
 };
 
 constexpr int kDefaultWaitMs = 15000;
+// For the program's first window: a process starting on a loaded machine (its libraries read,
+// its fonts and resources loaded) may take far longer than a step of it.
+constexpr int kStartWaitMs = 60000;
 
 class Desktop
 {

@@ -278,7 +278,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
                                                               std::filesystem::perms::others_read);
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({GF_PROGRAM}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace", desk::kStartWaitMs);
     ASSERT_NE(main, 0u) << "the main window did not appear";
     EXPECT_FALSE(m_desk.HasState(main, "_NET_WM_STATE_MAXIMIZED_VERT"));
     // The window manager's frame goes around the saved place, not over it.
@@ -622,7 +622,7 @@ TEST_F(RealProgram, AWindowStartedMaximisedIsRestoredToItsSavedPlace)
     std::ofstream(m_config + "/settings.ini") << settings;
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({GF_PROGRAM}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace", desk::kStartWaitMs);
     ASSERT_NE(main, 0u) << "the main window did not appear";
     ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.HasState(main, "_NET_WM_STATE_MAXIMIZED_VERT"); }))
         << "the window did not come up maximised";
@@ -655,7 +655,7 @@ TEST_F(RealProgram, ContextMenusOfThePreviewHalvesAndOfAnOpenGroup)
                 splashFirst = splashFirst || (r.w >= 300 && r.h >= 200);
             found = m_desk.FindWindow("Untitled - GlowFurnace");
             return found != 0 && m_desk.Viewable(found);
-        });
+        }, desk::kStartWaitMs);
         return found;
     }();
     ASSERT_NE(main, 0u) << "the main window did not appear";
@@ -861,7 +861,7 @@ TEST_F(RealProgram, DrawTextZoomedFarInTakesAFontSizeDrag)
     ASSERT_TRUE(WriteCameraPhoto(photo));
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({GF_PROGRAM, photo}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace", desk::kStartWaitMs);
     ASSERT_NE(main, 0u) << "the main window did not appear";
     m_desk.WaitForPopupToPass();
     const std::optional<Rect> placed = WaitForMainWindowAtItsPlace(main);
