@@ -811,6 +811,19 @@ TEST_F(Toolkit, AMenuBarItemIsDarkWhileItsCommandRunsAndTheFirstMotionLightsItAg
     EXPECT_EQ(item(), lit) << "the first motion after the command did not light the item";
 }
 
+TEST_F(Toolkit, TwoQuickClicksOnAToolbarButtonSendItsCommandTwice)
+{
+    // The second comes within the double-click time, at the same point: still a click.
+    demo::DemoFrame& f = Make();
+    CToolBar* standard = f.GetCommandBars()->GetAt(0);
+    const RECT r = standard->FindControl(cmd::kActualPixels)->GetRect();
+    const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    gf::testing::Click(*standard, p);
+    gf::testing::Click(*standard, p);
+    demo::Pump(&f);
+    EXPECT_EQ(f.commands, (std::vector<UINT>{cmd::kActualPixels, cmd::kActualPixels}));
+}
+
 TEST_F(Toolkit, ButtonsThatDoNotFitWaitBehindTheOverflowButton)
 {
     demo::DemoFrame& f = Make(400, 500);
