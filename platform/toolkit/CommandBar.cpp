@@ -80,7 +80,7 @@ const GfMessageMap* CCommandBar::StaticMessageMap()
 {
     using ThisClass = CCommandBar;
     static const GfMessageMapEntry entries[] = {
-        ON_WM_PAINT() ON_WM_MOUSEMOVE() ON_WM_LBUTTONDOWN() ON_WM_LBUTTONUP()
+        ON_WM_PAINT() ON_WM_MOUSEMOVE() ON_WM_LBUTTONDOWN() ON_WM_LBUTTONDBLCLK() ON_WM_LBUTTONUP()
         ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
         ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
         ON_MESSAGE(WM_SIZE, OnSizeMessage)

@@ -163,6 +163,8 @@ protected:
     void OnPaint();
     void OnMouseMove(UINT flags, CPoint pt);
     void OnLButtonDown(UINT flags, CPoint pt);
+    // The second click of a quick pair is a click of its own: two on Zoom In zoom twice.
+    void OnLButtonDblClk(UINT flags, CPoint pt) { OnLButtonDown(flags, pt); }
     void OnLButtonUp(UINT flags, CPoint pt);
     LRESULT OnMouseLeave(WPARAM, LPARAM);
     LRESULT OnIdleUpdate(WPARAM, LPARAM);

@@ -107,6 +107,10 @@ UINT CMenuBar::TrackPopup(int index, int lit)
     // Escape closes the pop-up alone: its title stays lit for the keys.
     m_keyboardMode = escaped && !chosen;
     SetHot(m_keyboardMode ? index : -1);
+    // The item goes dark on the screen now, not when the queue is next idle: the command may
+    // run a dialog whose loop never is (the user's input coming on until it closes), and an
+    // item left lit through it would not light up again as the pointer comes back over it.
+    ::UpdateWindow(m_hWnd);
     if (chosen && ::IsWindow(ownerWnd))
         ::SendMessage(ownerWnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return chosen;

@@ -3,8 +3,10 @@
 // openbox window manager, the program started as its own process with a fresh home folder,
 // and real X input (XTest). Positions come from the X server's own window geometry and from
 // what the screen shows; nothing reaches into the program. Every wait blocks on the X
-// connection (window, property and Damage events) or on the program's output pipe, up to a
-// deadline; nothing sleeps.
+// connection (window, property, focus and Damage events) or on the program's output and end,
+// up to a deadline; what no event tells (a grab let go) is looked at again after a rest of a
+// few milliseconds. A wait that runs out keeps a picture of the screen at that moment, which
+// the fixture writes when the test fails.
 //
 // Steps read as a user acts:
 //   Desktop desk;  desk.Start(&why);
@@ -36,6 +38,7 @@
 #include <functional>
 #include <optional>
 #include <poll.h>
+#include <source_location>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -71,6 +74,9 @@ struct Rgb
 };
 
 constexpr int kDefaultWaitMs = 15000;
+// For the program's first window: a process starting on a loaded machine (its libraries read,
+// its fonts and resources loaded) may take far longer than a step of it.
+constexpr int kStartWaitMs = 60000;
 
 class Desktop
 {
@@ -140,39 +146,47 @@ public:
     ::Display* X() const { return m_x; }
     const std::string& DisplayName() const { return m_server->Name(); }
 
-    // Runs until `done` holds or `ms` pass; false on the deadline. Wakes for every X event
-    // (windows, properties, drawing) and for output or the end of a watched program.
-    bool WaitFor(const std::function<bool()>& done, int ms = kDefaultWaitMs)
+    // Runs until `done` holds or `ms` pass; false on the deadline, with the screen kept for the
+    // failure report. Wakes for every X event (windows, properties, drawing) and for output or
+    // the end of a watched program.
+    bool WaitFor(const std::function<bool()>& done, int ms = kDefaultWaitMs,
+                 std::source_location where = std::source_location::current())
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;)
-        {
-            Drain();
-            if (done())
-                return true;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
-            if (left <= 0)
-                return false;
-            std::vector<pollfd> fds{{ConnectionNumber(m_x), POLLIN, 0}};
-            for (int fd : m_watched)
-                fds.push_back({fd, POLLIN, 0});
-            if (!XPending(m_x))
-                poll(fds.data(), fds.size(), static_cast<int>(left));
-            for (size_t i = 1; i < fds.size(); ++i)
-                if (fds[i].revents)
-                    m_onWatched(fds[i].fd);
-        }
+        if (Until(done, ms, -1))
+            return true;
+        KeepScreen(where, ms);
+        return false;
+    }
+    // Like WaitFor, for a wait whose running out is an answer, not a failure (the screen
+    // staying still): nothing is kept.
+    bool WaitQuietly(const std::function<bool()>& done, int ms) { return Until(done, ms, -1); }
+    // Lets `ms` pass while the server's events are handled.
+    void Idle(int ms)
+    {
+        Until([] { return false; }, ms, -1);
     }
 
     // A pipe whose output (or end) also wakes WaitFor; `read` takes what came.
-    void Watch(int fd, std::function<void(int)> read)
+    void Watch(int fd, std::function<void(int)> read) { m_watched.push_back({fd, std::move(read)}); }
+    void Unwatch(int fd)
     {
-        m_watched.push_back(fd);
-        m_onWatched = std::move(read);
+        m_watched.erase(std::remove_if(m_watched.begin(), m_watched.end(), [fd](const auto& w) { return w.first == fd; }),
+                        m_watched.end());
     }
-    void Unwatch(int fd) { m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), fd), m_watched.end()); }
+
+    // Pictures of the screen where waits ran out (the newest few), written as PNG files named
+    // `prefix`-<file>-<line>.png; their paths.
+    std::vector<std::string> SaveKeptScreens(const std::string& prefix)
+    {
+        std::vector<std::string> paths;
+        for (const Kept& k : m_kept)
+        {
+            const std::string path = prefix + "-" + k.where + ".png";
+            if (cairo_surface_write_to_png(k.picture.get(), path.c_str()) == CAIRO_STATUS_SUCCESS)
+                paths.push_back(path + " (a wait of " + std::to_string(k.ms) + " ms ran out)");
+        }
+        return paths;
+    }
 
     // --- Windows ---
 
@@ -314,11 +328,53 @@ public:
         auto w = WindowProperty(m_root, "_NET_ACTIVE_WINDOW");
         return w ? *w : 0;
     }
+    // The window that holds the server's keyboard focus (0: none, or the pointer's window).
+    X11Window KeyboardFocus()
+    {
+        X11Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_x, &focus, &revert);
+        return focus == PointerRoot ? 0 : focus;
+    }
+    // Whether the server's keyboard focus is in `w` (the window or one inside it).
+    bool HoldsFocus(X11Window w)
+    {
+        const X11Window focus = KeyboardFocus();
+        return w && focus && (focus == w || Inside(focus, w));
+    }
+    // Waits until `w` is the window the manager calls active and holds the server's keyboard
+    // focus as well, so that keys sent now reach it; false at the deadline.
+    bool WaitForFocus(X11Window w, int ms = kDefaultWaitMs, std::source_location where = std::source_location::current())
+    {
+        // The server tells of the focus coming to the window (the manager's property change
+        // wakes the wait anyway).
+        XSelectInput(m_x, w, FocusChangeMask);
+        if (Until([&] { return ActiveWindow() == w && HoldsFocus(w); }, ms, kRecheckMs))
+            return true;
+        KeepScreen(where, ms);
+        return false;
+    }
+    // Whether the server's keyboard focus is in one of the program's windows (a managed one).
+    bool ProgramHoldsFocus()
+    {
+        const X11Window focus = KeyboardFocus();
+        if (!focus || focus == m_root)
+            return false;
+        for (X11Window w : Clients())
+            if (focus == w || Inside(focus, w))
+                return true;
+        return false;
+    }
     // The managed window drawn over all others.
     X11Window TopWindow()
     {
         const std::vector<X11Window> all = Clients();
         return all.empty() ? 0 : all.back();
+    }
+    // Waits until the manager stacks `w` over all others; false at the deadline.
+    bool WaitForTop(X11Window w, int ms = kDefaultWaitMs, std::source_location where = std::source_location::current())
+    {
+        return WaitFor([&] { return TopWindow() == w; }, ms, where);
     }
     std::optional<X11Window> TransientFor(X11Window w)
     {
@@ -380,22 +436,24 @@ public:
         Press(button, true);
         Press(button, false);
     }
+    // Both clicks go in one request, which the server stamps as it takes it: they are a
+    // double-click however long the test is kept from running between them.
     void DoubleClick(Point p)
     {
-        Click(p);
-        Click(p);
+        XTestFakeMotionEvent(m_x, -1, p.x, p.y, CurrentTime);
+        for (int i = 0; i < 2; ++i)
+        {
+            XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+        }
+        XFlush(m_x);
+        m_pressed = true;
     }
-    void Key(KeySym sym, bool shift = false)
+    // False when the key was not sent: the program never held the keyboard focus.
+    bool Key(KeySym sym, bool shift = false)
     {
-        // A window manager that gives the focus on a click holds the pointer until it lets the
-        // click through, and keys meanwhile reach the program first: the program puts them
-        // back in the order of the server's time stamps while both wait in its queue, but a
-        // key it has handled already (one that opens a menu) cannot wait for the click. A hand
-        // is never that fast: the keys wait until the click is through, and for the server's
-        // clock to move on, so that they never tie with the click.
-        if (std::exchange(m_pressed, false))
-            WaitPointerFree();
-        NextServerTime();
+        if (!ReadyForKeys())
+            return false;
         const KeyCode shiftCode = XKeysymToKeycode(m_x, XK_Shift_L);
         const KeyCode code = XKeysymToKeycode(m_x, sym);
         if (shift)
@@ -405,13 +463,13 @@ public:
         if (shift)
             XTestFakeKeyEvent(m_x, shiftCode, False, CurrentTime);
         XFlush(m_x);
+        return true;
     }
     // A key pressed while a modifier (Control, Shift, Alt) is held, as a hand does it.
-    void KeyWith(KeySym modifier, KeySym sym)
+    bool KeyWith(KeySym modifier, KeySym sym)
     {
-        if (std::exchange(m_pressed, false))
-            WaitPointerFree();
-        NextServerTime();
+        if (!ReadyForKeys())
+            return false;
         const KeyCode held = XKeysymToKeycode(m_x, modifier);
         const KeyCode code = XKeysymToKeycode(m_x, sym);
         XTestFakeKeyEvent(m_x, held, True, CurrentTime);
@@ -419,6 +477,7 @@ public:
         XTestFakeKeyEvent(m_x, code, False, CurrentTime);
         XTestFakeKeyEvent(m_x, held, False, CurrentTime);
         XFlush(m_x);
+        return true;
     }
     // The window that holds the desktop's clipboard (0: none). The first call asks the
     // server to tell of every change of holder, which wakes WaitFor.
@@ -461,8 +520,8 @@ public:
         return pclose(pipe) == 0;
     }
 
-    // Types plain ASCII text on the server's keyboard map.
-    void Type(const std::string& text)
+    // Types plain ASCII text on the server's keyboard map; false when it stopped short (see Key).
+    bool Type(const std::string& text)
     {
         for (char c : text)
         {
@@ -489,8 +548,10 @@ public:
             const KeyCode code = XKeysymToKeycode(m_x, sym);
             if (!shift && code && XkbKeycodeToKeysymCompat(code, 0) != sym)
                 shift = true;
-            Key(sym, shift);
+            if (!Key(sym, shift))
+                return false;
         }
+        return true;
     }
 
     // The X server's clock now (it stamps a change of a property of the root window).
@@ -505,29 +566,27 @@ public:
         return e.xproperty.time;
     }
     // Waits until no client holds the pointer (a window manager holding a click back); false
-    // at the deadline. Each try is a round trip to the server.
-    bool WaitPointerFree(int ms = kDefaultWaitMs)
+    // at the deadline. A grab let go sends no event: each look is a round trip, a few
+    // milliseconds apart.
+    bool WaitPointerFree(int ms = kDefaultWaitMs, std::source_location where = std::source_location::current())
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;)
-        {
-            if (XGrabPointer(m_x, m_root, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) == GrabSuccess)
-            {
+        if (Until([&] {
+                if (XGrabPointer(m_x, m_root, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) != GrabSuccess)
+                    return false;
                 XUngrabPointer(m_x, CurrentTime);
                 XSync(m_x, False);
                 return true;
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-        }
+            }, ms, kRecheckMs))
+            return true;
+        KeepScreen(where, ms);
+        return false;
     }
-    // Waits until the server's clock has moved on from everything sent so far.
-    void NextServerTime()
+    // Waits until the server's clock has moved on from everything sent so far; false at the
+    // deadline.
+    bool NextServerTime(int ms = kDefaultWaitMs)
     {
         const Time now = ServerTime();
-        while (ServerTime() == now)
-        {
-        }
+        return Until([&] { return ServerTime() != now; }, ms, 1);
     }
     // Points at `target` and clicks once `probe` lights up under the pointer; false when it
     // never did (the click is made all the same).
@@ -646,11 +705,100 @@ public:
     }
 
 private:
+    // How long a wait for what no event tells rests between two looks.
+    static constexpr int kRecheckMs = 5;
+
     static bool Fail(std::string* why, const char* text)
     {
         if (why)
             *why = text;
         return false;
+    }
+    // The wait under all others: until `done` holds or `ms` pass, blocked on the X connection
+    // and the watched pipes; with `recheckMs` >= 0 it also looks again after that rest.
+    bool Until(const std::function<bool()>& done, int ms, int recheckMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;)
+        {
+            Drain();
+            if (done())
+                return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0)
+                return false;
+            std::vector<pollfd> fds{{ConnectionNumber(m_x), POLLIN, 0}};
+            for (const auto& w : m_watched)
+                fds.push_back({w.first, POLLIN, 0});
+            if (!XPending(m_x))
+                poll(fds.data(), fds.size(), static_cast<int>(recheckMs >= 0 ? std::min<long>(left, recheckMs) : left));
+            // A reader may unwatch its pipe (its end came): the readers are taken as they were.
+            const auto watched = m_watched;
+            for (size_t i = 1; i < fds.size(); ++i)
+                if (fds[i].revents)
+                    for (const auto& w : watched)
+                        if (w.first == fds[i].fd)
+                            w.second(w.first);
+        }
+    }
+    // Whether `w` lies inside `ancestor`.
+    bool Inside(X11Window w, X11Window ancestor)
+    {
+        for (int depth = 0; w && depth < 32; ++depth)
+        {
+            X11Window root = 0, parent = 0, *children = nullptr;
+            unsigned int n = 0;
+            if (!XQueryTree(m_x, w, &root, &parent, &children, &n))
+                return false;
+            if (children)
+                XFree(children);
+            if (parent == ancestor)
+                return true;
+            if (parent == root)
+                return false;
+            w = parent;
+        }
+        return false;
+    }
+    // Before keys: a click made just before is through (a window manager that gives the focus
+    // on a click holds the pointer until it lets the click through, and keys meanwhile would
+    // reach the program first; a key it has handled already, one that opens a menu, cannot
+    // wait for the click), the server's clock has moved on so that the keys never tie with the
+    // click, and one of the program's windows holds the server's keyboard focus.
+    bool ReadyForKeys()
+    {
+        if (std::exchange(m_pressed, false) && !WaitPointerFree())
+            return false;
+        if (!NextServerTime())
+            return false;
+        return Until([&] { return ProgramHoldsFocus(); }, kDefaultWaitMs, kRecheckMs);
+    }
+    // Keeps a picture of the screen where a wait ran out (the newest few).
+    void KeepScreen(const std::source_location& where, int ms)
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_x, m_root, &a);
+        XImage* img = XGetImage(m_x, m_root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (!img)
+            return;
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] =
+                    static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
+        cairo_surface_mark_dirty(s);
+        XDestroyImage(img);
+        std::string file = where.file_name();
+        file = file.substr(file.find_last_of('/') + 1);
+        file = file.substr(0, file.find('.'));
+        if (m_kept.size() >= 4)
+            m_kept.erase(m_kept.begin());
+        m_kept.push_back({file + "-" + std::to_string(where.line()) + "-" + std::to_string(++m_keptCount), ms,
+                          {s, &cairo_surface_destroy}});
     }
     void Drain()
     {
@@ -720,119 +868,17 @@ private:
     pid_t m_wm = -1;
     bool m_pressed = false; // a button was pressed since the last key
     bool m_clipboardWatched = false;
-    std::vector<int> m_watched;
-    std::function<void(int)> m_onWatched;
-};
-
-// The program as its own process on the desktop, with a home folder of its own; its output
-// is kept for the failure report.
-class Program
-{
-public:
-    Program(Desktop& desk, std::string home) : m_desk(desk), m_home(std::move(home)) {}
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    ~Program()
+    std::vector<std::pair<int, std::function<void(int)>>> m_watched;
+    struct Kept
     {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0)
-        {
-            m_desk.Unwatch(m_out);
-            close(m_out);
-        }
-    }
-    bool Start(const std::vector<std::string>& args)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
-            dup2(fds[1], STDOUT_FILENO);
-            dup2(fds[1], STDERR_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            setenv("DISPLAY", m_desk.DisplayName().c_str(), 1);
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("SDL_VIDEODRIVER");
-            setenv("HOME", m_home.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (m_home + "/.config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (m_home + "/.local/share").c_str(), 1);
-            setenv("XDG_CACHE_HOME", (m_home + "/.cache").c_str(), 1);
-            // No desktop session: no portal, no secret service, no sound server.
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::vector<char*> argv;
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0)
-        {
-            close(fds[0]);
-            return false;
-        }
-        m_pid = pid;
-        m_out = fds[0];
-        fcntl(m_out, F_SETFL, O_NONBLOCK);
-        m_desk.Watch(m_out, [this](int fd) { ReadOutput(fd); });
-        return true;
-    }
-    // Waits for the program to end by itself; its exit code, or -1 on the deadline.
-    int WaitForExit(int ms = kDefaultWaitMs)
-    {
-        int code = -1;
-        m_desk.WaitFor([&] {
-            int status = 0;
-            // Once its output ends the program is on its way out: its status is waited for.
-            if (m_pid > 0 && waitpid(m_pid, &status, m_outputEnded ? 0 : WNOHANG) == m_pid)
-            {
-                m_pid = -1;
-                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            return m_pid < 0;
-        }, ms);
-        return code;
-    }
-    const std::string& Output() const { return m_output; }
-    pid_t Pid() const { return m_pid; }
-    // Whether the program is still there (it has neither ended nor been ended).
-    bool Running()
-    {
-        int status = 0;
-        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
-            m_pid = -1;
-        return m_pid > 0;
-    }
-
-private:
-    void ReadOutput(int fd)
-    {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fd, buffer, sizeof buffer)) > 0)
-            m_output.append(buffer, static_cast<size_t>(n));
-        if (n == 0)
-        {
-            m_desk.Unwatch(fd); // the program closed its end
-            m_outputEnded = true;
-        }
-    }
-
-    Desktop& m_desk;
-    std::string m_home;
-    pid_t m_pid = -1;
-    int m_out = -1;
-    std::string m_output;
-    bool m_outputEnded = false;
+        std::string where;
+        int ms = 0;
+        std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> picture;
+    };
+    std::vector<Kept> m_kept;
+    int m_keptCount = 0;
 };
 } // namespace desk
+
+// The program under test, started on the desktop.
+#include "tests/e2e/DesktopProgram.h"

@@ -256,7 +256,7 @@ TEST_F(RealProgramDialogs, CornerClicksReachTheControlUnderThePointer)
 {
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({GF_PROGRAM, m_photo}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace", desk::kStartWaitMs);
     ASSERT_NE(main, 0u) << "the main window did not appear";
     // The splash screen shows over the window for a moment at the start, and takes the clicks
     // that land on it: it is let go by first (gone already, the wait ends at its deadline).

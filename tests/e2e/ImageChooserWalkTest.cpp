@@ -118,7 +118,7 @@ TEST_F(RealProgramImageChooser, AFileClickedInTheChooserAndOpenedShowsInTheImage
 {
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({GF_PROGRAM, m_home + "/main.png"}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace", desk::kStartWaitMs);
     ASSERT_NE(main, 0u) << "the main window did not appear";
     ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; })) << "the window manager gave no focus";
     Rect client = m_desk.ClientRect(main);

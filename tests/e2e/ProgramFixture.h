@@ -2,7 +2,8 @@
 // The fixture of the tests that drive the built program from outside: a fresh home whose
 // settings keep the main window restored at a saved place (no welcome page), a photo in its
 // Pictures folder that the test writes, and the private desktop. On a failure it keeps a
-// picture of the screen and prints the program's output.
+// picture of the screen, and those of the moments waits ran out, and prints the program's
+// output.
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +63,10 @@ protected:
             const std::string shot = std::filesystem::current_path().string() + "/" +
                                      (test ? test->test_suite_name() : "e2e") + "-failure.png";
             m_desk.Screenshot(shot);
-            std::printf("screen at the failure: %s\nprogram output:\n%s\n", shot.c_str(),
-                        m_app ? m_app->Output().c_str() : "");
+            std::printf("screen at the failure: %s\n", shot.c_str());
+            for (const std::string& kept : m_desk.SaveKeptScreens(shot.substr(0, shot.size() - 4)))
+                std::printf("screen where a wait ran out: %s\n", kept.c_str());
+            std::printf("program output:\n%s\n", m_app ? m_app->Output().c_str() : "");
         }
     }
     // Saves a picture of the step when GF_E2E_SHOTS names a folder.

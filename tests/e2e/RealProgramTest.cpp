@@ -11,6 +11,8 @@
 // a message box and the batch dialog's folder chooser open framed above their owner with the
 // focus, and quits by clicking through the save question. The exported file must be the photo
 // (the flow is back to Main Image -> Output) and the saved placement must not have moved.
+// Where a tool a step needs (strace, xclip) is missing, that step is left out, the rest of the
+// walk still runs, and the test ends skipped, naming what it left out.
 #include "imaging/ISImageEx.h"
 #include "platform/base/String.h"
 #include "tests/support/TempDir.h"
@@ -191,7 +193,7 @@ protected:
         for (int round = 0; round < 15000 / quietMs; ++round)
         {
             bool changed = false;
-            m_desk.WaitFor([&] {
+            m_desk.WaitQuietly([&] {
                 std::vector<Rgb> now = m_desk.Pixels(r);
                 changed = now != last;
                 last = std::move(now);
@@ -202,34 +204,65 @@ protected:
         }
         return false;
     }
-    // Watches the program's system calls for `ms` with no input: at most one thread may make
-    // any (the strip's loader), and each of its calls is the timed wait between two passes.
+    // Watches every thread's system calls for `ms` with no input: at most one thread may make
+    // any (the strip's loader), and each of its calls is the timed wait between two passes. A
+    // thread that does otherwise is named, with what it was blocked in and its first calls.
     void ExpectOnlyTheStripLoaderWakes(int ms)
     {
         desk::SyscallTrace trace;
         std::string why;
         if (!trace.Start(m_app->Pid(), m_dir.Path() + "/syscalls.txt", &why))
         {
-            std::printf("the program's rest is not checked: %s\n", why.c_str());
+            m_leftOut.push_back("the program's rest (" + why + ")");
             return;
         }
-        m_desk.WaitFor([] { return false; }, ms);
+        m_desk.Idle(ms);
         const std::map<int, std::vector<std::string>> calls = trace.Stop();
-        ASSERT_LE(calls.size(), 1u) << "threads woke: " << calls.size() << ", first call of the second: "
-                                    << std::next(calls.begin())->second.front();
-        if (calls.empty())
-            return;
-        const std::vector<std::string>& loader = calls.begin()->second;
+        auto waitsOnly = [](const std::vector<std::string>& list) {
+            return std::all_of(list.begin(), list.end(), [](const std::string& call) {
+                return call.find("futex(") != std::string::npos && call.find("FUTEX_WAIT") != std::string::npos;
+            });
+        };
+        auto told = [&](int tid, const std::vector<std::string>& list) {
+            std::ostringstream out;
+            out << "\n  " << trace.Describe(tid) << ": " << list.size() << " calls";
+            for (size_t i = 0; i < std::min<size_t>(list.size(), 3); ++i)
+                out << "\n    " << list[i];
+            return out.str();
+        };
+        // The loader: the one thread whose calls are all timed waits.
+        std::string waiters, others;
+        int loader = 0;
+        for (const auto& [tid, list] : calls)
+        {
+            if (waitsOnly(list) && !loader)
+                loader = tid;
+            else
+                (waitsOnly(list) ? waiters : others) += told(tid, list);
+        }
+        EXPECT_TRUE(others.empty()) << "threads woke for more than a timed wait:" << others;
+        EXPECT_TRUE(waiters.empty()) << "more threads than the loader woke:" << told(loader, calls.at(loader))
+                                     << waiters;
         // A pass every 200 ms at the most, each one wait.
-        EXPECT_LE(loader.size(), static_cast<size_t>(ms / 200 + 2));
-        std::vector<std::string> others;
-        for (const std::string& call : loader)
-            if (call.find("futex(") == std::string::npos || call.find("FUTEX_WAIT") == std::string::npos)
-                others.push_back(call);
-        EXPECT_TRUE(others.empty()) << others.size() << " calls besides the waits, the first: " << others.front();
+        if (loader)
+        {
+            EXPECT_LE(calls.at(loader).size(), static_cast<size_t>(ms / 200 + 2)) << told(loader, calls.at(loader));
+        }
+    }
+    // Ends a walk that left steps out (a tool they need is missing) as skipped, saying which; the
+    // rest of it ran and was checked.
+    void SkipIfStepsWereLeftOut()
+    {
+        if (m_leftOut.empty() || HasFailure())
+            return;
+        std::string list;
+        for (const std::string& step : m_leftOut)
+            list += (list.empty() ? "" : "; ") + step;
+        GTEST_SKIP() << "steps left out: " << list;
     }
 
     std::string m_saved;
+    std::vector<std::string> m_leftOut; // steps a missing tool kept from running
 };
 
 TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
@@ -245,7 +278,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
                                                               std::filesystem::perms::others_read);
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({GF_PROGRAM}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace", desk::kStartWaitMs);
     ASSERT_NE(main, 0u) << "the main window did not appear";
     EXPECT_FALSE(m_desk.HasState(main, "_NET_WM_STATE_MAXIMIZED_VERT"));
     // The window manager's frame goes around the saved place, not over it.
@@ -264,7 +297,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     const desk::X11Window consent = m_desk.WaitForWindow("GlowFurnace");
     ASSERT_NE(consent, 0u) << "no question about the plug-in";
     EXPECT_EQ(m_desk.TransientFor(consent).value_or(0), main);
-    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == consent; })) << "the question has no focus";
+    EXPECT_TRUE(m_desk.WaitForFocus(consent)) << "the question has no focus";
     Rect consentRect;
     EXPECT_TRUE(m_desk.WaitFor([&] {
         consentRect = m_desk.ClientRect(consent);
@@ -300,7 +333,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     m_desk.Click(loadManually);
     const desk::X11Window open = m_desk.WaitForWindow("Load image file");
     ASSERT_NE(open, 0u);
-    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == open; })) << "the file dialog has no focus";
+    ASSERT_TRUE(m_desk.WaitForFocus(open)) << "the file dialog has no focus";
     const Rect openRect = WaitFileDialogDrawn(open);
     m_desk.Type(m_photo);
     Shot("04-open-dialog");
@@ -335,8 +368,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     PickMenuItem(menu.At(menu.w - 40, menu.h - 12));
     const desk::X11Window crumbs = m_desk.WaitForWindow("Object Crumbs");
     ASSERT_NE(crumbs, 0u);
-    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == crumbs; }))
-        << "the crumbs have no focus";
+    ASSERT_TRUE(m_desk.WaitForFocus(crumbs)) << "the crumbs have no focus";
     const Rect crumbsRect = m_desk.ClientRect(crumbs);
     // Drawn once the panel stands out from the frame around it.
     ASSERT_TRUE(m_desk.WaitFor(
@@ -383,6 +415,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     const desk::X11Window saveProject = m_desk.WaitForWindow("Save Project");
     ASSERT_NE(saveProject, 0u) << "Ctrl+S after the drag did nothing";
     WaitFileDialogDrawn(saveProject);
+    ASSERT_TRUE(m_desk.WaitForFocus(saveProject)) << "the file dialog has no focus";
     Shot("06c-save-after-slider-drag");
     m_desk.Key(XK_Escape);
     ASSERT_TRUE(m_desk.WaitForWindowGone(saveProject));
@@ -411,7 +444,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     m_desk.Click(settingsRect.FromEnd(57, 20));
     const desk::X11Window save = m_desk.WaitForWindow("Save Final Image");
     ASSERT_NE(save, 0u);
-    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == save; })) << "the file dialog has no focus";
+    ASSERT_TRUE(m_desk.WaitForFocus(save)) << "the file dialog has no focus";
     const Rect saveRect = WaitFileDialogDrawn(save);
     const std::string exported = m_home + "/exported";
     m_desk.Type(exported);
@@ -457,7 +490,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
         Shot("11b-pasted");
     }
     else
-        std::printf("xclip is not installed: the paste from another program is left out\n");
+        m_leftOut.push_back("the paste from another program (xclip is not installed)");
 
     // File > Save Project As...: the main window's close box does nothing while the dialog is
     // up (no save question, no end); the dialog keeps the focus, and its own close box closes
@@ -494,17 +527,24 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
         const Rgb header = m_desk.Pixel(batchRect.At(380, 48)); // the blue "Output files" band
         return header.b > 200 && header.r < 150;
     })) << "the batch dialog was not drawn";
-    m_desk.Click(batchRect.At(284, 88));
+    // The folder button "...", whose dots show black once it is enabled (inside its dark edge):
+    // told by what it shows, not by a change, which its first drawing would make as well.
     const Point browse = batchRect.At(466, 148);
-    const Rgb disabled = m_desk.Pixel(browse + Point{-6, 0});
-    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixel(browse + Point{-6, 0}) != disabled; }))
-        << "the folder button was not enabled";
+    auto browseEnabled = [&] {
+        int black = 0;
+        for (const Rgb& p : m_desk.Pixels({browse.x - 10, browse.y - 4, 21, 9}))
+            black += std::max({p.r, p.g, p.b}) < 20;
+        return black >= 2;
+    };
+    ASSERT_FALSE(browseEnabled()) << "the folder button is enabled before \"One Output Folder\" is chosen";
+    m_desk.Click(batchRect.At(284, 88));
+    ASSERT_TRUE(m_desk.WaitFor(browseEnabled)) << "the folder button was not enabled";
     Shot("12-batch");
     m_desk.Click(browse);
     const desk::X11Window chooser = m_desk.WaitForWindow("Select Directory");
     ASSERT_NE(chooser, 0u);
-    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == chooser; })) << "the chooser has no focus";
-    EXPECT_EQ(m_desk.TopWindow(), chooser);
+    EXPECT_TRUE(m_desk.WaitForFocus(chooser)) << "the chooser has no focus";
+    EXPECT_TRUE(m_desk.WaitForTop(chooser)) << "the chooser is not above the other windows";
     EXPECT_EQ(m_desk.TransientFor(chooser).value_or(0), batch);
     EXPECT_TRUE(m_desk.HasType(chooser, "_NET_WM_WINDOW_TYPE_DIALOG"));
     const std::vector<unsigned long> chooserFrame = m_desk.FrameExtents(chooser);
@@ -536,8 +576,8 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     })) << "no save question";
     EXPECT_EQ(m_desk.TransientFor(question).value_or(0), main);
     EXPECT_TRUE(m_desk.HasType(question, "_NET_WM_WINDOW_TYPE_DIALOG"));
-    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == question; })) << "the question has no focus";
-    EXPECT_EQ(m_desk.TopWindow(), question);
+    EXPECT_TRUE(m_desk.WaitForFocus(question)) << "the question has no focus";
+    EXPECT_TRUE(m_desk.WaitForTop(question)) << "the question is not above the other windows";
     const Rect questionRect = m_desk.ClientRect(question);
     const Point no = questionRect.FromEnd(questionRect.w / 2, 20);
     ASSERT_TRUE(WaitDrawn(no)) << "the save question was not drawn";
@@ -561,6 +601,7 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     }
     // The placement was kept as the user left it.
     EXPECT_EQ(FramePlacement(m_config + "/settings.ini"), m_saved);
+    SkipIfStepsWereLeftOut();
 }
 
 // The context menus of the preview's two halves and of the workspace inside a group, with a
@@ -581,7 +622,7 @@ TEST_F(RealProgram, AWindowStartedMaximisedIsRestoredToItsSavedPlace)
     std::ofstream(m_config + "/settings.ini") << settings;
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({GF_PROGRAM}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace", desk::kStartWaitMs);
     ASSERT_NE(main, 0u) << "the main window did not appear";
     ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.HasState(main, "_NET_WM_STATE_MAXIMIZED_VERT"); }))
         << "the window did not come up maximised";
@@ -614,7 +655,7 @@ TEST_F(RealProgram, ContextMenusOfThePreviewHalvesAndOfAnOpenGroup)
                 splashFirst = splashFirst || (r.w >= 300 && r.h >= 200);
             found = m_desk.FindWindow("Untitled - GlowFurnace");
             return found != 0 && m_desk.Viewable(found);
-        });
+        }, desk::kStartWaitMs);
         return found;
     }();
     ASSERT_NE(main, 0u) << "the main window did not appear";
@@ -820,7 +861,7 @@ TEST_F(RealProgram, DrawTextZoomedFarInTakesAFontSizeDrag)
     ASSERT_TRUE(WriteCameraPhoto(photo));
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({GF_PROGRAM, photo}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
+    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace", desk::kStartWaitMs);
     ASSERT_NE(main, 0u) << "the main window did not appear";
     m_desk.WaitForPopupToPass();
     const std::optional<Rect> placed = WaitForMainWindowAtItsPlace(main);
@@ -866,6 +907,8 @@ TEST_F(RealProgram, DrawTextZoomedFarInTakesAFontSizeDrag)
         m_desk.MoveTo({x, sizeSlider.y});
     m_desk.Press(1, false);
     ASSERT_TRUE(m_desk.WaitFor([&] { return yellow() > 4 * fewer; })) << "the text did not grow";
+    // Measured once the preview shows the last size the drag set, not one it passed on the way.
+    ASSERT_TRUE(WaitStill(half, 1000)) << "the preview never stopped changing";
     Shot("30-twenty-w");
 
     // Where a W's stroke crosses the picture's middle row, seen whole at this zoom.

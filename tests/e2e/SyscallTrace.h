@@ -1,8 +1,9 @@
 #pragma once
 // Records the system calls every thread of a running process makes, through strace attached
 // from outside, so that a test can see what a program does while nobody touches it. Start
-// returns once strace holds every thread; Stop detaches it and gives the calls thread by
-// thread. The call each thread was blocked in when strace came is left out: it began before.
+// returns once strace holds every thread (and it follows those started later); Stop detaches
+// it and gives the calls thread by thread. The call each thread was blocked in when strace
+// came is left out: it began before; Describe names a thread by it.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -45,6 +46,7 @@ public:
         if (!ToolPresent())
             return Fail(why, "strace is not installed");
         m_log = log;
+        m_target = pid;
         int fds[2];
         if (pipe(fds) != 0)
             return Fail(why, "no pipe");
@@ -109,10 +111,29 @@ public:
             const bool first = !seen[tid];
             seen[tid] = true;
             if (first && (m[2].str() == "restart_syscall" || line.find("<unfinished ...>") != std::string::npos))
+            {
+                m_blockedIn[tid] = line;
                 continue;
+            }
             calls[tid].push_back(line);
         }
         return calls;
+    }
+
+    // Names a thread of the watched process: its id, whether it is the main thread, the name
+    // the system knows it by, and the call it was blocked in when the watch began.
+    std::string Describe(int tid) const
+    {
+        std::string name;
+        std::ifstream(std::string("/proc/") + std::to_string(m_target) + "/task/" + std::to_string(tid) + "/comm") >>
+            name;
+        std::string text = "thread " + std::to_string(tid) + (tid == m_target ? " (the main thread" : " (a worker");
+        text += name.empty() ? ", gone since)" : ", \"" + name + "\")";
+        const auto blocked = m_blockedIn.find(tid);
+        if (blocked == m_blockedIn.end())
+            return text + ", started or running as the watch began";
+        const std::string& line = blocked->second;
+        return text + ", blocked in: " + line.substr(std::min(line.size(), line.find_first_not_of(' ', line.find(' '))));
     }
 
 private:
@@ -140,7 +161,9 @@ private:
     }
 
     pid_t m_pid = -1;
+    pid_t m_target = -1;
     int m_err = -1;
     std::string m_log;
+    std::map<int, std::string> m_blockedIn; // by thread, the line of the call it was in
 };
 } // namespace desk

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/PumpUntil.h"
 #include "tests/support/ScreenSession.h"
 #include "tests/support/Xvfb.h"
 
@@ -473,18 +474,10 @@ private:
         gf::testing::AdvanceClock(m_clock, 20);
     }
     // Pumps until the condition holds, with a deadline of wall-clock time: the flow runs on
-    // its own thread.
+    // its own thread, which the rests between two looks leave the processor to.
     bool WaitFor(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Settle();
-            std::this_thread::yield();
-        }
-        return true;
+        return gf::testing::PumpUntil(nullptr, nullptr, [&] { Settle(); }, done);
     }
 
     bool m_onScreen;

@@ -103,6 +103,8 @@ BOOL DemoFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context)
 void DemoFrame::OnAnyCommand(UINT id)
 {
     commands.push_back(id);
+    if (onCommand)
+        onCommand(id);
 }
 
 void DemoFrame::OnUpdateZoom(CCmdUI* ui)

@@ -10,6 +10,7 @@
 #include "platform/ui/SplitterWnd.h"
 
 #include <memory>
+#include <functional>
 #include <vector>
 
 namespace demo
@@ -39,6 +40,7 @@ public:
     BOOL Make(int x, int y, int width, int height);
 
     std::vector<UINT> commands;  // WM_COMMAND ids in the order they came
+    std::function<void(UINT)> onCommand; // told of each command as it comes
     std::vector<UINT> notified;  // WM_NOTIFY codes from the find box
     std::vector<UINT> attached;  // panes that asked for their window
     BOOL checkZoom = FALSE;      // Actual Pixels shows checked

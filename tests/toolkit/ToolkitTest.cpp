@@ -806,6 +806,61 @@ TEST_F(Toolkit, AClickOpensAMenuBarItemAndTheMouseMovesOnToItsNeighbour)
     EXPECT_EQ(f.commands, std::vector<UINT>{cmd::kEditUndo}) << "the first item of \"&Edit\"";
 }
 
+TEST_F(Toolkit, AMenuBarItemIsDarkWhileItsCommandRunsAndTheFirstMotionLightsItAgain)
+{
+    // The command may run a dialog whose loop never finds the queue idle (the user's input keeps
+    // coming until it closes): the item lit while its pop-up was open is dark on the screen
+    // before the command starts, so that the pointer coming back over it shows it lit.
+    demo::DemoFrame& f = Make();
+    CMenuBar* bar = f.GetCommandBars()->GetMenuBar();
+    const RECT file = bar->GetControl(0)->GetRect();
+    const POINT centre{(file.left + file.right) / 2, (file.top + file.bottom) / 2};
+    auto item = [&] {
+        const gf::Pixels px = gf::testing::WindowPixels(*bar);
+        std::vector<COLORREF> out;
+        for (int y = file.top; y < file.bottom; ++y)
+            for (int x = file.left; x < file.right; ++x)
+                out.push_back(px.At(x, y));
+        return out;
+    };
+    const std::vector<COLORREF> dark = item();
+    gf::testing::MouseMove(*bar, centre);
+    demo::Pump(&f);
+    const std::vector<COLORREF> lit = item();
+    ASSERT_NE(lit, dark) << "the pointer over the item does not light it";
+    bool waiting = true;
+    std::vector<COLORREF> asItRuns;
+    f.onCommand = [&](UINT) {
+        RECT due{};
+        waiting = GetUpdateRect(*bar, &due, FALSE) != FALSE;
+        asItRuns = item();
+    };
+    gf::testing::Click(*bar, centre);
+    Keys({VK_DOWN, VK_RETURN});
+    demo::Pump(&f);
+    f.onCommand = nullptr;
+    ASSERT_EQ(f.commands, std::vector<UINT>{cmd::kOpenMainImage});
+    EXPECT_FALSE(waiting) << "the bar waits to be painted as the command runs";
+    EXPECT_EQ(asItRuns, dark) << "the item shows lit as the command runs";
+    // The pointer, still over the item, moves: it lights.
+    gf::testing::MouseMove(*bar, POINT{centre.x + 1, centre.y});
+    demo::Pump(&f);
+    EXPECT_EQ(item(), lit) << "the first motion after the command did not light the item";
+}
+
+TEST_F(Toolkit, TwoQuickClicksOnAToolbarButtonSendItsCommandTwice)
+{
+    // The second comes within the double-click time, at the same point: still a click.
+    demo::DemoFrame& f = Make();
+    CToolBar* standard = f.GetCommandBars()->GetAt(0);
+    const RECT r = standard->FindControl(cmd::kActualPixels)->GetRect();
+    const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    gf::testing::Click(*standard, p);
+    gf::testing::Click(*standard, p);
+    demo::Pump(&f);
+    EXPECT_EQ(f.commands, (std::vector<UINT>{cmd::kActualPixels, cmd::kActualPixels}));
+}
+
 TEST_F(Toolkit, ButtonsThatDoNotFitWaitBehindTheOverflowButton)
 {
     demo::DemoFrame& f = Make(400, 500);
