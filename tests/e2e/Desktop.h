@@ -73,6 +73,12 @@ struct Rgb
     bool operator!=(const Rgb& o) const { return !(*this == o); }
 };
 
+// The sum of the channels' differences.
+inline int Distance(Rgb a, Rgb b)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
 constexpr int kDefaultWaitMs = 15000;
 // For the program's first window: a process starting on a loaded machine (its libraries read,
 // its fonts and resources loaded) may take far longer than a step of it.
@@ -682,14 +688,14 @@ public:
             }
         return static_cast<int>(seen.size());
     }
-    // Writes the whole screen as a PNG.
-    bool Screenshot(const std::string& path)
+    // The whole screen as a Cairo picture (the caller destroys it); null where it cannot be read.
+    cairo_surface_t* CaptureScreen()
     {
         XWindowAttributes a{};
         XGetWindowAttributes(m_x, m_root, &a);
         XImage* img = XGetImage(m_x, m_root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
         if (!img)
-            return false;
+            return nullptr;
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
         unsigned char* data = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);
@@ -698,9 +704,17 @@ public:
                 reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] =
                     static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
         cairo_surface_mark_dirty(s);
+        XDestroyImage(img);
+        return s;
+    }
+    // Writes the whole screen as a PNG.
+    bool Screenshot(const std::string& path)
+    {
+        cairo_surface_t* s = CaptureScreen();
+        if (!s)
+            return false;
         const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
         cairo_surface_destroy(s);
-        XDestroyImage(img);
         return ok;
     }
 
@@ -778,20 +792,9 @@ private:
     // Keeps a picture of the screen where a wait ran out (the newest few).
     void KeepScreen(const std::source_location& where, int ms)
     {
-        XWindowAttributes a{};
-        XGetWindowAttributes(m_x, m_root, &a);
-        XImage* img = XGetImage(m_x, m_root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-        if (!img)
+        cairo_surface_t* s = CaptureScreen();
+        if (!s)
             return;
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
-        unsigned char* data = cairo_image_surface_get_data(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x)
-                reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] =
-                    static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
-        cairo_surface_mark_dirty(s);
-        XDestroyImage(img);
         std::string file = where.file_name();
         file = file.substr(file.find_last_of('/') + 1);
         file = file.substr(0, file.find('.'));

@@ -92,22 +92,9 @@ int InkCount(const std::vector<Rgb>& px)
     return n;
 }
 
-bool WritePhotoFile(const std::string& path)
-{
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 200);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 1.0, 0.65, 0.0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
-    return ok;
-}
-
 class RealProgramDialogs : public desk::ProgramFixture
 {
 protected:
-    bool WritePhoto(const std::string& path) override { return ::WritePhotoFile(path); }
 
     // The state of every target, read from the screen with the pointer parked on the title
     // bar, where no control lights up under it.

@@ -47,11 +47,6 @@ bool WriteGreenPicture(const std::string& path)
     return WritePicture(path, kGreen);
 }
 
-int Distance(Rgb a, Rgb b)
-{
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
 // Whether some pixel of the area shows the colour.
 bool Shows(desk::Desktop& desk, Rect area, Rgb colour)
 {

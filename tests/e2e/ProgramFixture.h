@@ -10,13 +10,17 @@
 
 #include "tests/e2e/Desktop.h"
 
+#include <cairo.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace desk
 {
@@ -28,11 +32,24 @@ inline std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+// A PNG of one colour (channels from 0 to 1), w x h.
+inline bool WritePlainPhoto(const std::string& path, double r, double g, double b, int w = 320, int h = 200)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
 class ProgramFixture : public ::testing::Test
 {
 protected:
-    // Writes the picture the test opens.
-    virtual bool WritePhoto(const std::string& path) = 0;
+    // Writes the picture the test opens: orange, unless the test wants another.
+    virtual bool WritePhoto(const std::string& path) { return WritePlainPhoto(path, 1.0, 0.65, 0.0); }
 
     void SetUp() override
     {
@@ -89,6 +106,43 @@ protected:
         if (!placed)
             return std::nullopt;
         return client;
+    }
+
+    // Waits until the screen shows no change in `r` for `quietMs`; false when it kept changing
+    // for 15 s.
+    bool WaitStill(Rect r, int quietMs)
+    {
+        std::vector<Rgb> last = m_desk.Pixels(r);
+        for (int round = 0; round < 15000 / quietMs; ++round)
+        {
+            bool changed = false;
+            m_desk.WaitQuietly([&] {
+                std::vector<Rgb> now = m_desk.Pixels(r);
+                changed = now != last;
+                last = std::move(now);
+                return changed;
+            }, quietMs);
+            if (!changed)
+                return true;
+        }
+        return false;
+    }
+
+    // Starts the program with `args` and waits for its main window ("Untitled - GlowFurnace")
+    // at the saved place, once the splash screen has passed; the window's client rectangle,
+    // or nothing (the failure said) where it never comes.
+    std::optional<Rect> StartAtItsPlace(const std::vector<std::string>& args, X11Window* window = nullptr)
+    {
+        m_app = std::make_unique<Program>(m_desk, m_home);
+        EXPECT_TRUE(m_app->Start(args)) << "the program did not start";
+        const X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace", kStartWaitMs);
+        EXPECT_NE(main, 0u) << "the main window did not appear";
+        if (!main)
+            return std::nullopt;
+        if (window)
+            *window = main;
+        m_desk.WaitForPopupToPass();
+        return WaitForMainWindowAtItsPlace(main);
     }
 
     TempDir m_dir;

@@ -19,18 +19,6 @@ using desk::Rgb;
 // X's wheel: button 4 turns it up, button 5 down.
 constexpr unsigned int kWheelUp = 4, kWheelDown = 5;
 
-bool WritePhotoFile(const std::string& path)
-{
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 200);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 0.2, 0.5, 0.9);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
-    return ok;
-}
-
 bool IsWhite(const Rgb& c)
 {
     return c.r == 255 && c.g == 255 && c.b == 255;
@@ -39,7 +27,7 @@ bool IsWhite(const Rgb& c)
 class RealProgramHelp : public desk::ProgramFixture
 {
 protected:
-    bool WritePhoto(const std::string& path) override { return ::WritePhotoFile(path); }
+    bool WritePhoto(const std::string& path) override { return desk::WritePlainPhoto(path, 0.2, 0.5, 0.9); }
 
     // The page of the Quick Help pane: the white area of the window's lower right quarter,
     // where the frame docks the pane. Empty while no page shows there.
@@ -82,12 +70,8 @@ protected:
 
 TEST_F(RealProgramHelp, TheWheelOverALongQuickHelpPageScrollsIt)
 {
-    m_app = std::make_unique<desk::Program>(m_desk, m_home);
-    ASSERT_TRUE(m_app->Start({GF_PROGRAM}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
-    ASSERT_NE(main, 0u) << "the main window did not appear";
-    m_desk.WaitForPopupToPass();
-    const std::optional<Rect> placed = WaitForMainWindowAtItsPlace(main);
+    desk::X11Window main = 0;
+    const std::optional<Rect> placed = StartAtItsPlace({GF_PROGRAM}, &main);
     ASSERT_TRUE(placed);
     const Rect client = *placed;
 

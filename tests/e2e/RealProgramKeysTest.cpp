@@ -14,26 +14,9 @@ using desk::Point;
 using desk::Rect;
 using desk::Rgb;
 
-bool WriteOrangePhoto(const std::string& path)
-{
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 200);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 1.0, 0.65, 0.0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
-    return ok;
-}
-
 bool Orange(Rgb c)
 {
     return c.r > 200 && c.g > 90 && c.g < 190 && c.b < 60;
-}
-
-int Distance(Rgb a, Rgb b)
-{
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
 // The grey of the folder browser's buttons (neither the preview's dark title band nor its
@@ -49,17 +32,12 @@ int GreyCount(const std::vector<Rgb>& px)
 class RealProgramKeys : public desk::ProgramFixture
 {
 protected:
-    bool WritePhoto(const std::string& path) override { return WriteOrangePhoto(path); }
 };
 
 TEST_F(RealProgramKeys, MenusFromAPaneAndTheFindBoxLeftByEscape)
 {
-    m_app = std::make_unique<desk::Program>(m_desk, m_home);
-    ASSERT_TRUE(m_app->Start({GF_PROGRAM, m_photo}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
-    ASSERT_NE(main, 0u) << "the main window did not appear";
-    m_desk.WaitForPopupToPass();
-    const std::optional<Rect> placed = WaitForMainWindowAtItsPlace(main);
+    desk::X11Window main = 0;
+    const std::optional<Rect> placed = StartAtItsPlace({GF_PROGRAM, m_photo}, &main);
     ASSERT_TRUE(placed);
     const Point c{placed->x, placed->y};
     ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(c + Point{388, 150})); })) << "the photo did not open";

@@ -15,18 +15,6 @@ using desk::Point;
 using desk::Rect;
 using desk::Rgb;
 
-bool WriteOrangePhoto(const std::string& path)
-{
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 200);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 1.0, 0.65, 0.0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
-    return ok;
-}
-
 // The brown the curve editor fills under its curve.
 bool CurveFill(const Rgb& p)
 {
@@ -36,7 +24,6 @@ bool CurveFill(const Rgb& p)
 class RealProgramPanes : public desk::ProgramFixture
 {
 protected:
-    bool WritePhoto(const std::string& path) override { return WriteOrangePhoto(path); }
 
     // What the place of the histogram and the curve editor shows: pixels of the curve
     // editor's fill, pure black ones (the histogram's frame) and, inside the frame, ones
@@ -60,37 +47,14 @@ protected:
             place.drawn += p != background;
         return place;
     }
-
-    // Waits until the rectangle shows the same pixels for quietMs (at most 15 s).
-    bool WaitStill(Rect r, int quietMs)
-    {
-        std::vector<Rgb> last = m_desk.Pixels(r);
-        for (int round = 0; round < 15000 / quietMs; ++round)
-        {
-            bool changed = false;
-            m_desk.WaitFor([&] {
-                std::vector<Rgb> now = m_desk.Pixels(r);
-                changed = now != last;
-                last = std::move(now);
-                return changed;
-            }, quietMs);
-            if (!changed)
-                return true;
-        }
-        return false;
-    }
 };
 } // namespace
 
 TEST_F(RealProgramPanes, TheHistogramIsDrawnWhenMainImageFollowsCurves)
 {
     // Without a picture: no run follows a click, whose histogram would be drawn once more.
-    m_app = std::make_unique<desk::Program>(m_desk, m_home);
-    ASSERT_TRUE(m_app->Start({GF_PROGRAM}));
-    const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
-    ASSERT_NE(main, 0u) << "the main window did not appear";
-    m_desk.WaitForPopupToPass();
-    const std::optional<Rect> placed = WaitForMainWindowAtItsPlace(main);
+    desk::X11Window main = 0;
+    const std::optional<Rect> placed = StartAtItsPlace({GF_PROGRAM}, &main);
     ASSERT_TRUE(placed);
     const Point c{placed->x, placed->y};
     // With nothing selected the pane shows an empty histogram, framed.

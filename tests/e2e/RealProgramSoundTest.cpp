@@ -20,18 +20,6 @@
 
 namespace
 {
-bool WriteGreyPhoto(const std::string& path)
-{
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 160, 100);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
-    return ok;
-}
-
 // The names of the threads of process pid.
 std::vector<std::string> ThreadNames(pid_t pid)
 {
@@ -80,7 +68,7 @@ long long Switches(pid_t pid)
 class RealProgramSound : public desk::ProgramFixture
 {
 protected:
-    bool WritePhoto(const std::string& path) override { return WriteGreyPhoto(path); }
+    bool WritePhoto(const std::string& path) override { return desk::WritePlainPhoto(path, 0.5, 0.5, 0.5, 160, 100); }
 };
 } // namespace
 

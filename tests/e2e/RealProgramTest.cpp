@@ -129,11 +129,6 @@ bool Orange(Rgb c)
     return c.r > 200 && c.g > 90 && c.g < 190 && c.b < 60;
 }
 
-int Distance(Rgb a, Rgb b)
-{
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
 // The main window's frame placement as the settings file keeps it.
 std::string FramePlacement(const std::string& settings)
 {
@@ -185,25 +180,6 @@ protected:
         return r;
     }
 
-    // Waits until the screen shows no change in `r` for `quietMs`; false when it kept changing
-    // for 15 s.
-    bool WaitStill(Rect r, int quietMs)
-    {
-        std::vector<Rgb> last = m_desk.Pixels(r);
-        for (int round = 0; round < 15000 / quietMs; ++round)
-        {
-            bool changed = false;
-            m_desk.WaitQuietly([&] {
-                std::vector<Rgb> now = m_desk.Pixels(r);
-                changed = now != last;
-                last = std::move(now);
-                return changed;
-            }, quietMs);
-            if (!changed)
-                return true;
-        }
-        return false;
-    }
     // Watches every thread's system calls for `ms` with no input: at most one thread may make
     // any (the strip's loader), and each of its calls is the timed wait between two passes. A
     // thread that does otherwise is named, with what it was blocked in and its first calls.
@@ -436,8 +412,15 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     PickMenuItem(menu.At(menu.w - 40, 60));
     const desk::X11Window settings = m_desk.WaitForWindow("Export Settings");
     ASSERT_NE(settings, 0u);
-    const Rect settingsRect = m_desk.ClientRect(settings);
-    ASSERT_TRUE(WaitDrawn(settingsRect.FromEnd(57, 20)));
+    // Its rectangle read again at every look: the manager may place it after it first maps.
+    Rect settingsRect;
+    ASSERT_TRUE(m_desk.WaitFor([&] {
+        const Rect before = m_desk.ClientRect(settings);
+        const bool drawn = Distance(m_desk.Pixel(before.FromEnd(57, 20)), Rgb{0, 0, 0}) > 60;
+        settingsRect = m_desk.ClientRect(settings);
+        return drawn && settingsRect.x == before.x && settingsRect.y == before.y &&
+               settingsRect.w == before.w && settingsRect.h == before.h;
+    })) << "the settings were not drawn where the manager placed them";
     Shot("09-export-settings");
     // Clicked as soon as it is drawn, which is often before the manager has given it the focus:
     // the click that activates a window acts as well.
