@@ -53,8 +53,18 @@ TEST_F(RealProgramKeys, MenusFromAPaneAndTheFindBoxLeftByEscape)
 
     // Typed into the Find box, found with Enter; Escape leaves the box for the workspace,
     // where Delete deletes the object found (and does not edit the box's text).
+    // Typed once the box shows its caret, and Enter once the box shows what was typed.
+    const Rect findText{c.x + 244, c.y + 29, 92, 14};
+    auto inked = [&] {
+        int n = 0;
+        for (const Rgb& p : m_desk.Pixels(findText))
+            n += p.r + p.g + p.b < 300;
+        return n;
+    };
     m_desk.Click(c + Point{290, 37});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return inked() > 0; })) << "the Find box took no focus";
     m_desk.Type("bright");
+    ASSERT_TRUE(m_desk.WaitFor([&] { return inked() > 30; })) << "the Find box did not show what was typed";
     m_desk.Key(XK_Return);
     Shot("keys-02-found");
     m_desk.Key(XK_Escape);

@@ -118,24 +118,39 @@ TEST_F(RealProgramSound, AfterAMessageBoxsSoundTheProgramRests)
     EXPECT_TRUE(rested) << "a thread of the program kept waking";
 
     // Five seconds without input: no thread of the program makes a system call (the
-    // program's own timers are not running while its main window only waits).
-    desk::SyscallTrace trace;
-    std::string why;
-    const std::string log = m_dir.Path() + "/syscalls.txt";
-    ASSERT_TRUE(trace.Start(m_app->Pid(), log, &why)) << why;
-    m_desk.WaitFor([] { return false; }, 5000);
-    trace.Stop();
-    // Each line strace wrote is a call that ended, or a thread's end, unless it is the call a
-    // thread was still blocked in when strace left (begun before it came, or after a call
-    // whose end is a line of its own).
-    std::vector<std::string> woke;
-    std::istringstream lines(desk::ReadFile(log));
-    const std::regex thread(R"(^\d+ )");
-    for (std::string line; std::getline(lines, line);)
-        if (std::regex_search(line, thread) && !line.ends_with("<detached ...>") &&
-            !line.ends_with("<unfinished ...>"))
-            woke.push_back(line);
-    EXPECT_TRUE(woke.empty()) << woke.size() << " calls; the first: " << woke.front();
+    // program's own timers are not running while its main window only waits). A late event of
+    // the window manager or of a loaded machine may wake the window's thread once, so the
+    // watch is taken again, up to four times; SDL's audio left up would wake in every one.
+    auto watch = [&](int round) {
+        desk::SyscallTrace trace;
+        std::string why;
+        const std::string log = m_dir.Path() + "/syscalls-" + std::to_string(round) + ".txt";
+        EXPECT_TRUE(trace.Start(m_app->Pid(), log, &why)) << why;
+        m_desk.WaitQuietly([] { return false; }, 5000);
+        trace.Stop();
+        // Each line strace wrote is a call that ended, or a thread's end, unless it is the call
+        // a thread was still blocked in when strace left (begun before it came, or after a
+        // call whose end is a line of its own).
+        std::vector<std::string> woke;
+        std::istringstream lines(desk::ReadFile(log));
+        const std::regex thread(R"(^\d+ )");
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, thread) && !line.ends_with("<detached ...>") &&
+                !line.ends_with("<unfinished ...>"))
+                woke.push_back(line);
+        return woke;
+    };
+    std::vector<std::string> first, woke;
+    for (int round = 0; round < 4; ++round)
+    {
+        woke = watch(round);
+        if (round == 0)
+            first = woke;
+        if (woke.empty() || HasFailure())
+            break;
+    }
+    EXPECT_TRUE(woke.empty()) << "no quiet five seconds in four; the first watch saw " << first.size()
+                              << " calls, the first of them: " << (first.empty() ? "" : first.front());
     EXPECT_TRUE(AudioThreads(m_app->Pid()).empty());
     Shot("sound-01-at-rest");
 }

@@ -890,8 +890,9 @@ TEST_F(RealProgram, DrawTextZoomedFarInTakesAFontSizeDrag)
         m_desk.MoveTo({x, sizeSlider.y});
     m_desk.Press(1, false);
     ASSERT_TRUE(m_desk.WaitFor([&] { return yellow() > 4 * fewer; })) << "the text did not grow";
-    // Measured once the preview shows the last size the drag set, not one it passed on the way.
-    ASSERT_TRUE(WaitStill(half, 1000)) << "the preview never stopped changing";
+    // Measured once the preview shows the last size the drag set, not one it passed on the way
+    // (a run of the whole photo can take more than a second on a loaded machine).
+    ASSERT_TRUE(WaitStill(half, 2500)) << "the preview never stopped changing";
     Shot("30-twenty-w");
 
     // Where a W's stroke crosses the picture's middle row, seen whole at this zoom.
