@@ -100,7 +100,9 @@ public:
         }
         if (m_wm > 0)
         {
-            kill(m_wm, SIGTERM);
+            // Killed, not asked: the window manager keeps nothing of a test's, and one asked to
+            // end while it was still starting was seen to stay up, holding the test for ever.
+            kill(m_wm, SIGKILL);
             waitpid(m_wm, nullptr, 0);
         }
     }
