@@ -98,6 +98,9 @@ TEST_F(PlayerTest, ThePreviewShowsTextWhereAndAsLargeAsProcessWritesIt)
 
         std::vector<BYTE> written(static_cast<size_t>(picture.GetWidth()) * picture.GetHeight() * 4, 0);
         player->SetResultBuffer(written.data(), picture.GetWidth(), picture.GetHeight());
+        // The preview run's last messages handled first (on a slow machine they come late and
+        // may ask for a run), then the debounce let pass, so that Process is not refused.
+        gf::testing::RunUntilIdle();
         Tick(1000);
         Click(IDOK);
         ASSERT_EQ(player->m_nFullRuns, 1) << name;
