@@ -8,9 +8,10 @@ the median ms. env CV_THREADS=N -> cv2.setNumThreads(N).
 import os
 import statistics
 import sys
-import time
 
 import cv2
+
+from cv_table import timed_ms
 
 
 def main(ops, default_reps, prepare=lambda op, img: img):
@@ -22,12 +23,6 @@ def main(ops, default_reps, prepare=lambda op, img: img):
         cv2.setNumThreads(int(os.environ["CV_THREADS"]))
     arg = prepare(op, cv2.imread(inp, cv2.IMREAD_COLOR))
     fn = ops[op]
-    ts = []
-    for r in range(reps + 1):
-        t0 = time.perf_counter()
-        fn(arg)
-        t1 = time.perf_counter()
-        if r:
-            ts.append((t1 - t0) * 1e3)
+    ts = timed_ms(fn, arg, reps)
     print(f"cv {op} {inp}: median {statistics.median(ts):.1f} ms (min {min(ts):.1f}, max {max(ts):.1f}) "
           f"n={reps} threads={cv2.getNumThreads()}")

@@ -58,6 +58,18 @@ BGRA_OPS = {"blur5_bgra": "blur5", "usm_bgra": "usm", "median5_bgra": "median5",
             "r50_cubic_bgra": "r50_cubic"}
 
 
+def timed_ms(fn, arg, reps):
+    """The times of reps calls of fn(arg) in milliseconds, after one call not counted."""
+    ts = []
+    for r in range(reps + 1):
+        t0 = time.perf_counter()
+        fn(arg)
+        t1 = time.perf_counter()
+        if r:
+            ts.append((t1 - t0) * 1e3)
+    return ts
+
+
 def main():
     path, reps, ops = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
     if os.environ.get("CV_THREADS"):
@@ -76,13 +88,7 @@ def main():
             arg, fn = bgr, PIXEL_OPS[op]
         else:
             sys.exit(f"unknown op {op}")
-        ts = []
-        for r in range(reps + 1):
-            t0 = time.perf_counter()
-            fn(arg)
-            t1 = time.perf_counter()
-            if r:
-                ts.append((t1 - t0) * 1e3)
+        ts = timed_ms(fn, arg, reps)
         print(f"cv\t{op}\t{cv2.getNumThreads()}\t{statistics.median(ts):.2f}", flush=True)
 
 
