@@ -46,6 +46,18 @@ using doctest::Utf8;
 constexpr int kHalfType = NODE_SMUDGE; // halves the picture and paints it one colour
 constexpr int kHoldType = NODE_EMBOSS; // held inside its processing until the run is stopped
 
+// Writes an effect file of the flow, its published rows and its header.
+inline void WriteVfboxFile(const std::string& path, CGraphMaster& flow, CGraphParameter& params,
+                           VfboxHeader& header)
+{
+    CFile file;
+    ASSERT_TRUE(file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite));
+    CArchive ar(&file, CArchive::store, 4096);
+    CGraphVirtualDevice::SerializeVfbox(ar, flow, params, header, 0);
+    ar.Close();
+    file.Close();
+}
+
 class HalfObject : public CGraphNode
 {
 public:
@@ -287,12 +299,7 @@ protected:
             header.thumbnail.Create(12, 8);
             header.thumbnail.Fill(RGB(1, 2, 3), 255);
         }
-        CFile file;
-        ASSERT_TRUE(file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite));
-        CArchive ar(&file, CArchive::store, 4096);
-        CGraphVirtualDevice::SerializeVfbox(ar, flow, params, header, 0);
-        ar.Close();
-        file.Close();
+        WriteVfboxFile(path, flow, params, header);
     }
 
     // The player as the caller opens it, made modeless so that the test can drive it.

@@ -37,12 +37,7 @@ void WriteTextEffect(const std::string& path, const TextCase& c)
     CGraphParameter params;
     VfboxHeader header;
     header.name = u"Text";
-    CFile file;
-    ASSERT_TRUE(file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite));
-    CArchive ar(&file, CArchive::store, 4096);
-    CGraphVirtualDevice::SerializeVfbox(ar, flow, params, header, 0);
-    ar.Close();
-    file.Close();
+    WriteVfboxFile(path, flow, params, header);
 }
 
 struct Box
