@@ -40,6 +40,7 @@ void PumpScreen()
         return;
     SyncWindows();
     FollowPositions();
+    DeliverHeldMouse();
     SDL_Event e;
     g_screen->inputTime = 0;
     while (SDL_PollEvent(&e))

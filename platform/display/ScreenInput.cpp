@@ -57,6 +57,35 @@ UINT VkOf(SDL_Keycode key)
     return 0;
 }
 
+// Mouse input to the program: the layer wants the window's client coordinates as they are
+// when it is handed over.
+void Deliver(const ScreenState::HeldMouse& m)
+{
+    if (!IsWindow(m.window))
+        return;
+    gf::ui::SetInputTime(m.inputTime);
+    if (m.message == 0)
+        gf::ui::MouseLeft(m.window);
+    else
+    {
+        POINT client{0, 0};
+        ClientToScreen(m.window, &client);
+        gf::ui::MouseInput(m.window, m.message, POINT{m.screen.x - client.x, m.screen.y - client.y}, m.wheel);
+    }
+}
+
+// The mouse's messages are addressed as they are handed over (to the window under the
+// pointer, or to the one holding the mouse). While the program still has mouse input queued,
+// what comes next waits: a release still queued may end a hold of the mouse that the next
+// click must not go to, however late the program comes to them.
+void HoldOrDeliver(const ScreenState::HeldMouse& m)
+{
+    if (!g_screen->heldMouse.empty() || gf::ui::MouseInputWaiting())
+        g_screen->heldMouse.push_back(m);
+    else
+        Deliver(m);
+}
+
 void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
 {
     HWND hwnd = WindowOf(e.type == SDL_MOUSEWHEEL ? e.wheel.windowID
@@ -70,12 +99,9 @@ void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
     // from it would also be off.)
     if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)
         return;
-    // The event is relative to where the SDL window was when it came; the layer wants the
-    // window's client coordinates as they are now.
+    // The event is relative to where the SDL window was when it came.
     const Shown& s = g_screen->shown[hwnd];
-    POINT client{0, 0};
-    ClientToScreen(hwnd, &client);
-    gf::ui::MouseInput(hwnd, message, POINT{s.at.x + x - client.x, s.at.y + y - client.y}, wheel);
+    HoldOrDeliver({hwnd, message, POINT{s.at.x + x, s.at.y + y}, wheel, g_screen->inputTime});
 }
 
 // The virtual key of an SDL mouse button (0: none the layer knows).
@@ -182,7 +208,7 @@ void WindowEvent(const SDL_WindowEvent& e)
     case SDL_WINDOWEVENT_LEAVE:
         // The pointer is elsewhere now, not at a made-up point: a window it entered (the
         // picture dragged along with it, say) may well lie over this one.
-        gf::ui::MouseLeft(hwnd);
+        HoldOrDeliver({hwnd, 0, POINT{}, 0, g_screen->inputTime});
         break;
     default:
         break;
@@ -212,6 +238,18 @@ static void NoteInputTime(const SDL_SysWMmsg* msg)
     default:
         break;
     }
+}
+
+void DeliverHeldMouse()
+{
+    auto& held = g_screen->heldMouse;
+    while (!held.empty() && !gf::ui::MouseInputWaiting())
+    {
+        const ScreenState::HeldMouse m = held.front();
+        held.pop_front();
+        Deliver(m);
+    }
+    gf::ui::SetInputTime(0);
 }
 
 void HandleEvent(const SDL_Event& e)

@@ -59,6 +59,18 @@ struct ScreenState
     // The X server's time of the input event SDL hands over next: SDL passes each X event
     // on raw (as a window-system event) just before the events it makes of it.
     uint32_t inputTime = 0;
+    // Mouse input that came while mouse input handed over before was still queued, kept
+    // until the program has taken that: where it goes (the window holding the mouse, say) is
+    // decided as the program comes to it. The point is on the screen, as it was when it came.
+    struct HeldMouse
+    {
+        HWND window;
+        UINT message; // 0: the pointer left the window
+        POINT screen;
+        int wheel;
+        uint32_t inputTime;
+    };
+    std::deque<HeldMouse> heldMouse;
 };
 
 // The running screen back end; null when headless.
@@ -78,6 +90,9 @@ void FollowPositions();
 
 // Input (ScreenInput.cpp).
 void HandleEvent(const SDL_Event& e);
+// Hands over the mouse input held back, in order, for as long as the program has no mouse
+// input of its own queued.
+void DeliverHeldMouse();
 
 // The cursor (ScreenCursor.cpp).
 void NoteCursor(HCURSOR cursor, bool visible);

@@ -193,6 +193,12 @@ void CharInput(TCHAR ch);
 // after the click arrive first, and the click's messages then go ahead of theirs, so that
 // the keys reach the window the click put the focus in.
 void SetInputTime(uint32_t displayTime);
+// Whether mouse input the calling thread was handed is still in its queue. The mouse's
+// messages are addressed when they come (to the window under the pointer, or the one holding
+// the mouse), so a display hands over the next piece of mouse input only once the pieces
+// before it were taken: a button let go ends the hold of the mouse before the next click is
+// addressed, however late the program comes to them.
+bool MouseInputWaiting();
 // Forgets the key and button state (tests start from all keys up).
 void ResetInputState();
 // A key message that types a character: no Ctrl, no Alt, and a printable

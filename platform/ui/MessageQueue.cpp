@@ -181,7 +181,7 @@ void DispatchSentMessages()
 thread_local uint32_t t_inputTime = 0;
 
 BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                       bool toFocus = false, uint32_t inputTime = 0)
+                       bool toFocus = false, uint32_t inputTime = 0, bool mouse = false)
 {
     if (q.dead)
         return FALSE;
@@ -199,7 +199,7 @@ BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, L
         while (at != q.posted.begin() && std::prev(at)->inputTime &&
                static_cast<int32_t>(std::prev(at)->inputTime - inputTime) > 0)
             --at;
-    q.posted.insert(at, PostedMessage{{m}, toFocus, inputTime});
+    q.posted.insert(at, PostedMessage{{m}, toFocus, inputTime, mouse});
     return TRUE;
 }
 
@@ -259,7 +259,8 @@ std::shared_ptr<ThreadQueue> QueueForWindowLocked(HWND hwnd)
 
 // Posts to the queue that serves hwnd and wakes the waiting loops; keyboard input
 // (toFocus) goes to whichever window has the focus when it is taken from the queue.
-BOOL PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toFocus, uint32_t inputTime = 0)
+BOOL PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toFocus, uint32_t inputTime = 0,
+                  bool mouse = false)
 {
     BOOL ok;
     {
@@ -267,7 +268,7 @@ BOOL PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool to
         auto q = QueueForWindowLocked(hwnd);
         if (!q)
             return FALSE;
-        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam, toFocus, inputTime);
+        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam, toFocus, inputTime, mouse);
     }
     gf::wait::NotifyAll();
     return ok;
@@ -373,7 +374,14 @@ BOOL PostKeyboardInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PostMouseInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return PostToWindow(hwnd, message, wParam, lParam, false, t_inputTime);
+    return PostToWindow(hwnd, message, wParam, lParam, false, t_inputTime, true);
+}
+
+bool MouseInputWaiting()
+{
+    std::lock_guard<std::mutex> lock(gf::wait::Mutex());
+    const auto q = CurrentQueueLocked();
+    return std::any_of(q->posted.begin(), q->posted.end(), [](const PostedMessage& m) { return m.mouse; });
 }
 
 void SetInputTime(uint32_t displayTime)

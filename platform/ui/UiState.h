@@ -101,6 +101,7 @@ struct PostedMessage : MSG
 {
     bool toFocus = false;
     uint32_t inputTime = 0; // the display's time of the input it carries (0: none)
+    bool mouse = false;     // mouse input, addressed when it came
 };
 
 struct ThreadQueue

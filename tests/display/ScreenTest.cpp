@@ -628,3 +628,62 @@ TEST_F(OnScreen, ASoundOfAnotherThreadIsPlayedByTheScreensThread)
     EXPECT_TRUE(gf::testing::PumpUntil(x, "the worker's sound to play", PumpMessages, [] { return AudioUp(); }));
     EXPECT_TRUE(gf::testing::PumpUntil(x, "SDL's audio to be shut", PumpMessages, [] { return !AudioUp(); }));
 }
+
+namespace
+{
+// Two halves of a window, each holding the mouse from its button's press to its release, as
+// the workspace does; which half got each press and release, in order.
+std::vector<std::pair<HWND, UINT>> g_buttons;
+LRESULT HoldingHalfProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_LBUTTONDOWN)
+        SetCapture(h);
+    if (m == WM_LBUTTONUP)
+        ReleaseCapture();
+    if (m == WM_LBUTTONDOWN || m == WM_LBUTTONUP)
+        g_buttons.emplace_back(h, m);
+    return DefWindowProc(h, m, w, l);
+}
+} // namespace
+
+// The program comes late to a click on one half (its press handled, its release still
+// queued) while a click on the other half comes in: the second click goes to the half it was
+// made on, since the first half let go of the mouse before the second press is addressed.
+TEST_F(OnScreen, AClickThatComesWhileTheLastReleaseWaitsGoesWhereItWasMade)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = HoldingHalfProc;
+    wc.lpszClassName = u"ScreenHoldingHalf";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND win = CreateWindowEx(0, u"ScreenHoldingHalf", u"", WS_POPUP | WS_VISIBLE, 60, 60, 200, 80, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(win, nullptr);
+    HWND left = CreateWindowEx(0, u"ScreenHoldingHalf", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80, win, nullptr,
+                               nullptr, nullptr);
+    HWND right = CreateWindowEx(0, u"ScreenHoldingHalf", u"", WS_CHILD | WS_VISIBLE, 100, 0, 100, 80, win, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(left && right);
+    Pump();
+    const uint32_t id = gf::display::ScreenWindowId(win);
+    ASSERT_NE(id, 0u);
+    g_buttons.clear();
+
+    PushButton(id, SDL_MOUSEBUTTONDOWN, 40, 40);
+    PushButton(id, SDL_MOUSEBUTTONUP, 40, 40);
+    // The left half's press is handled; then the second click comes, before the release.
+    MSG msg;
+    while (g_buttons.empty() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    ASSERT_EQ(g_buttons.size(), 1u);
+    ASSERT_EQ(GetCapture(), left);
+    PushButton(id, SDL_MOUSEBUTTONDOWN, 150, 40);
+    PushButton(id, SDL_MOUSEBUTTONUP, 150, 40);
+    Pump();
+
+    const std::vector<std::pair<HWND, UINT>> expected{
+        {left, WM_LBUTTONDOWN}, {left, WM_LBUTTONUP}, {right, WM_LBUTTONDOWN}, {right, WM_LBUTTONUP}};
+    EXPECT_EQ(g_buttons, expected);
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(win);
+    UnregisterClass(u"ScreenHoldingHalf", nullptr);
+}
