@@ -208,7 +208,7 @@ void WindowEvent(const SDL_WindowEvent& e)
     case SDL_WINDOWEVENT_LEAVE:
         // The pointer is elsewhere now, not at a made-up point: a window it entered (the
         // picture dragged along with it, say) may well lie over this one.
-        HoldOrDeliver({hwnd, 0, POINT{}, 0, g_screen->inputTime});
+        HoldOrDeliver({hwnd, 0, POINT{}, 0, 0}); // a window event: no input time
         break;
     default:
         break;
