@@ -93,10 +93,21 @@ TEST_F(PlayerTest, ThePreviewShowsTextWhereAndAsLargeAsProcessWritesIt)
 
         std::vector<BYTE> written(static_cast<size_t>(picture.GetWidth()) * picture.GetHeight() * 4, 0);
         player->SetResultBuffer(written.data(), picture.GetWidth(), picture.GetHeight());
-        // The preview run's last messages handled first (on a slow machine they come late and
-        // may ask for a run), then the debounce let pass, so that Process is not refused.
-        gf::testing::RunUntilIdle();
-        Tick(1000);
+        // Process is pressed once no preview is owed or running any more, the run debounce
+        // past: the preview run's last messages may come late and ask for a run, and from the
+        // second case on the effect the first one left remembered is loaded again at Open,
+        // whose first preview falls due while the clock moves. Each such preview (its
+        // request, or its run's end, stamps the debounce) is let run to its end first.
+        for (int round = 0;; ++round)
+        {
+            ASSERT_LT(round, 10) << name << ": previews kept coming";
+            gf::testing::RunUntilIdle();
+            const DWORD requested = player->m_pFlow->m_dwLastRunRequest.load();
+            Tick(1000);
+            if (!player->m_pFlow->m_hThread.load() && player->m_pFlow->m_dwLastRunRequest.load() == requested)
+                break;
+            WaitForRun();
+        }
         Click(IDOK);
         ASSERT_EQ(player->m_nFullRuns, 1) << name;
         WaitForRun();
