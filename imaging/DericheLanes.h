@@ -14,6 +14,10 @@
 
 #include "imaging/GaussianBlurLanes.h"
 
+#if defined(GF_LANES_AVX2)
+#include <immintrin.h>
+#endif
+
 namespace gf::gauss::lanes
 {
 // What the last pass of the recursion writes: the blurred values, the unsharp mask of
@@ -498,7 +502,168 @@ template <Finish F> struct DericheWide
 };
 #endif
 
+#if defined(GF_LANES_AVX2)
+#define GF_AVX2_TARGET __attribute__((target("avx2")))
+// The AVX2 form for four-byte pixels whose fourth bytes are not wanted: sixteen registers
+// hold no tile's history, so the recursion keeps it in rings as DericheLanes does, but
+// each vector is one colour of four pixels, so no lane filters a fourth byte. H groups of
+// four pixels: group h of sample i is the 16 bytes at in + 16 h + i * step, its result
+// written to the same place in out (which may be in) with the fourth bytes 0. `yp` holds
+// n rows of 12 H doubles, `xr` and `ym` 5 rows each.
+template <int H>
+GF_AVX2_TARGET void DericheColourGroups(const BYTE* in, BYTE* out, std::ptrdiff_t step, int n,
+                                        const DericheCoefficients& c, double* yp, double* xr, double* ym)
+{
+    using V = VecD;
+    constexpr int Q = 3 * H;        // vectors of a sample
+    constexpr size_t count = 4 * Q; // lanes
+    auto xRow = [&](int i) { return xr + static_cast<size_t>(i % 5) * count; };
+    auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * count; };
+    const V zero = V{} + 0;
+    const __m128i low = _mm_set1_epi32(0xFF);
+    // Loads and stores of this target (a vector returned across targets changes the ABI).
+    auto load = [](const double* p) __attribute__((always_inline)) GF_AVX2_TARGET { return V(_mm256_loadu_pd(p)); };
+    auto store = [](double* p, const V& v) __attribute__((always_inline)) GF_AVX2_TARGET
+    { _mm256_storeu_pd(p, __m256d(v)); };
+    // The colours of the sample at p, as vector 3 h + k (colour k of group h).
+    auto read = [&](const BYTE* p, V* x) __attribute__((always_inline)) GF_AVX2_TARGET
+    {
+#pragma GCC unroll 4
+        for (int h = 0; h < H; ++h)
+        {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
+            x[3 * h] = V(_mm256_cvtepi32_pd(_mm_and_si128(w, low)));
+            x[3 * h + 1] = V(_mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(w, 8), low)));
+            x[3 * h + 2] = V(_mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(w, 16), low)));
+        }
+    };
+    // Limited as TransferPixels limits (above 255 is 255, below 0 or NaN is 0), truncated.
+    auto bytes = [&](const V& v) __attribute__((always_inline)) GF_AVX2_TARGET
+    {
+        const __m256d limited = _mm256_min_pd(_mm256_max_pd(__m256d(v), __m256d(zero)), _mm256_set1_pd(255));
+        return _mm256_cvttpd_epi32(limited);
+    };
+    auto write = [&](BYTE* p, int h, const V& b, const V& g, const V& r) __attribute__((always_inline)) GF_AVX2_TARGET
+    {
+        const __m128i w =
+            _mm_or_si128(bytes(b), _mm_or_si128(_mm_slli_epi32(bytes(g), 8), _mm_slli_epi32(bytes(r), 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * h), w);
+    };
+    // Rows a step apart cross a page each: asked for ahead of the reads.
+    constexpr int kAhead = AheadOfLines::kAhead;
+
+    // Forward, as DericheLanes.
+    const double np0 = c.n_p[0], np1 = c.n_p[1], np2 = c.n_p[2], np3 = c.n_p[3];
+    const double dp1 = c.d_p[1], dp2 = c.d_p[2], dp3 = c.d_p[3], dp4 = c.d_p[4];
+    for (int i = 0; i < n; ++i)
+    {
+        const std::ptrdiff_t off = i * step;
+        if (i + kAhead < n)
+            gf::PrefetchLine(in + off + kAhead * step);
+        V x[Q];
+        read(in + off, x);
+        double* xi = xRow(i);
+        double* yi = yp + i * count;
+        if (i >= 4)
+        {
+            const double *x1 = xRow(i - 1), *x2 = xRow(i - 2), *x3 = xRow(i - 3);
+            const double *y1 = yi - count, *y2 = y1 - count, *y3 = y2 - count, *y4 = y3 - count;
+#pragma GCC unroll 12
+            for (int q = 0; q < Q; ++q)
+            {
+                const size_t j = 4 * static_cast<size_t>(q);
+                store(xi + j, x[q]);
+                V a = np0 * x[q];
+                a += np1 * load(x1 + j) - dp1 * load(y1 + j);
+                a += np2 * load(x2 + j) - dp2 * load(y2 + j);
+                a += np3 * load(x3 + j) - dp3 * load(y3 + j);
+                a -= dp4 * load(y4 + j);
+                store(yi + j, a);
+            }
+        }
+        else
+        {
+            const double* x0 = xRow(0);
+            for (int q = 0; q < Q; ++q)
+            {
+                const size_t j = 4 * static_cast<size_t>(q);
+                store(xi + j, x[q]);
+                V a = c.n_p[0] * x[q] - c.d_p[0] * zero;
+                for (int k = 1; k <= i; ++k)
+                    a += c.n_p[k] * load(xRow(i - k) + j) - c.d_p[k] * load(yp + (i - k) * count + j);
+                for (int k = i + 1; k <= 4; ++k)
+                    a += (c.n_p[k] - c.bd_p[k]) * load(x0 + j);
+                store(yi + j, a);
+            }
+        }
+    }
+
+    // Backward: each sample's bytes are read again before its result overwrites them.
+    const double nm1 = c.n_m[1], nm2 = c.n_m[2], nm3 = c.n_m[3], nm4 = c.n_m[4];
+    const double dm1 = c.d_m[1], dm2 = c.d_m[2], dm3 = c.d_m[3], dm4 = c.d_m[4];
+    for (int i = n - 1; i >= 0; --i)
+    {
+        const std::ptrdiff_t off = i * step;
+        const int t = std::min(n - 1 - i, 4);
+        if (i >= kAhead)
+        {
+            gf::PrefetchLine(in + off - kAhead * step);
+            if (out != in)
+                gf::PrefetchLine(out + off - kAhead * step);
+        }
+        double* mi = mRow(i);
+        const double* pi = yp + i * count;
+        double* xi = xRow(i);
+        V a[Q];
+        if (t == 4)
+        {
+            if (i < n - 5)
+            {
+                V x[Q];
+                read(in + off, x);
+#pragma GCC unroll 12
+                for (int q = 0; q < Q; ++q)
+                    store(xi + 4 * q, x[q]);
+            }
+            const double *x1 = xRow(i + 1), *x2 = xRow(i + 2), *x3 = xRow(i + 3), *x4 = xRow(i + 4);
+            const double *m1 = mRow(i + 1), *m2 = mRow(i + 2), *m3 = mRow(i + 3), *m4 = mRow(i + 4);
+#pragma GCC unroll 12
+            for (int q = 0; q < Q; ++q)
+            {
+                const size_t j = 4 * static_cast<size_t>(q);
+                V m = nm1 * load(x1 + j) - dm1 * load(m1 + j);
+                m += nm2 * load(x2 + j) - dm2 * load(m2 + j);
+                m += nm3 * load(x3 + j) - dm3 * load(m3 + j);
+                m += nm4 * load(x4 + j) - dm4 * load(m4 + j);
+                store(mi + j, m);
+                a[q] = load(pi + j) + m;
+            }
+        }
+        else
+        {
+            const double* xLast = xRow(n - 1);
+            for (int q = 0; q < Q; ++q)
+            {
+                const size_t j = 4 * static_cast<size_t>(q);
+                V m = c.n_m[0] * load(xi + j) - c.d_m[0] * zero;
+                for (int k = 1; k <= t; ++k)
+                    m += c.n_m[k] * load(xRow(i + k) + j) - c.d_m[k] * load(mRow(i + k) + j);
+                for (int k = t + 1; k <= 4; ++k)
+                    m += (c.n_m[k] - c.bd_m[k]) * load(xLast + j);
+                store(mi + j, m);
+                a[q] = load(pi + j) + m;
+            }
+        }
+#pragma GCC unroll 4
+        for (int h = 0; h < H; ++h)
+            write(out + off, h, a[3 * h], a[3 * h + 1], a[3 * h + 2]);
+    }
+}
+#endif
+
 constexpr int kTileLanes = 24;
+// The lanes of DericheColourGroups at most (sixteen four-byte pixels).
+constexpr int kColourGroupLanes = 64;
 
 template <Finish F>
 void DericheFinished(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
@@ -533,6 +698,13 @@ struct DericheScratch
         if (yp.size() < rows)
             yp.resize(rows);
         return yp.data();
+    }
+    // The rings of `lanes` lanes (five rows of the samples, five of the backward values).
+    double* Rings(int lanes)
+    {
+        if (rings.size() < static_cast<size_t>(10) * lanes)
+            rings.resize(static_cast<size_t>(10) * lanes);
+        return rings.data();
     }
     void TrimForwardValues()
     {

@@ -20,11 +20,49 @@ namespace gf::gauss::lanes
 namespace
 {
 
+#if defined(GF_LANES_AVX2)
+// Whether the lanes' groups follow one another, in and out alike.
+bool AdjacentGroups(const BYTE* const* in, BYTE* const* out, int lanes)
+{
+    for (int g = 1; g < lanes / 4; ++g)
+        if (in[g] != in[0] + 4 * g || out[g] != out[0] + 4 * g)
+            return false;
+    return true;
+}
+
+// The colours of `lanes` adjacent bytes of four-byte pixels (a multiple of 16) on AVX2,
+// in groups of up to sixteen pixels.
+void RunColourGroups(const BYTE* in, BYTE* out, std::ptrdiff_t step, int lanes, int n, const DericheCoefficients& c)
+{
+    DericheScratch& s = DericheScratch::OfThisThread();
+    constexpr int kGroup = kColourGroupLanes;
+    double* yp = s.ForwardValues(std::min(lanes, kGroup) / 4 * 3, n);
+    double* r = s.Rings(kGroup);
+    for (int j = 0; j < lanes; j += kGroup)
+    {
+        switch (std::min(lanes - j, kGroup) / 16)
+        {
+        case 4: DericheColourGroups<4>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup); break;
+        case 3: DericheColourGroups<3>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup); break;
+        case 2: DericheColourGroups<2>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup); break;
+        default: DericheColourGroups<1>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup); break;
+        }
+    }
+    s.TrimForwardValues();
+}
+#endif
+
 void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,
                 const DericheCoefficients& c, const DericheOutput& finish = {})
 {
     DericheScratch& s = DericheScratch::OfThisThread();
     const bool tiles = InTiles(lanes);
+#if defined(GF_LANES_AVX2)
+    // Without AVX-512 tiles, pixels whose fourth bytes are not wanted filter their colours only.
+    if (!tiles && finish.coloursOnly && finish.source == nullptr && finish.alpha == nullptr && lanes % 16 == 0 &&
+        gf::ActiveSimdLevel() == gf::SimdLevel::Avx2 && AdjacentGroups(in, out, lanes))
+        return RunColourGroups(in[0], out[0], step, lanes, n, c);
+#endif
     double* yp = s.ForwardValues(tiles ? kTileLanes : lanes, n);
     if (s.rings.size() < static_cast<size_t>(10) * lanes)
         s.rings.resize(static_cast<size_t>(10) * lanes);
@@ -294,6 +332,177 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
     s.TrimForwardValues();
     s.TrimBand();
 }
+
+// The same rows on AVX2: eight rows turned into columns as above, the colours of each four
+// rows' pixels filtered as three vectors of four lanes (DericheColourGroups), then turned
+// back and finished eight pixels a row.
+
+// Eight P-byte pixels from p as four-byte words (three-byte pixels: alpha 255), reading
+// only the pixels' own bytes.
+template <int P> GF_AVX2_TARGET GF_LANE_INLINE VecI8 EightPixelsAvx2(const BYTE* p)
+{
+    VecI8 v;
+    if constexpr (P == 4)
+    {
+        std::memcpy(&v, p, sizeof v);
+    }
+    else
+    {
+        const __m256i bytes = _mm256_set_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        // Pixels 0-3 to the low half, 4-7 to the high half, then each to a word.
+        const __m256i halves = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
+                                                5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(halves, spread),
+                                              _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        std::memcpy(&v, &words, sizeof v);
+    }
+    return v;
+}
+
+// Stores the first P bytes of each of eight words at p, as eight P-byte pixels.
+template <int P> GF_AVX2_TARGET GF_LANE_INLINE void StoreEightPixelsAvx2(BYTE* p, const VecI8& v)
+{
+    if constexpr (P == 4)
+    {
+        std::memcpy(p, &v, sizeof v);
+    }
+    else
+    {
+        __m256i words;
+        std::memcpy(&words, &v, sizeof words);
+        const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                              8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const __m256i packed = _mm256_shuffle_epi8(words, pack);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(bytes, 1));
+    }
+}
+
+using gf::algo::VecF8;
+
+// WholeSharpened for the eight pixels of one row.
+GF_AVX2_TARGET GF_LANE_INLINE void WholeSharpenedAvx2(const VecI8& s, const VecI8& b, const WholeMask& mask,
+                                                      int ignored, VecI8& result)
+{
+    result = s & static_cast<int>(0xFF000000u);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k)
+    {
+        VecI8 sk, d;
+        ColourDifference(s, b, k, ignored, sk, d);
+        const VecF8 fd = __builtin_convertvector(d, VecF8);
+        VecF8 product = fd * mask.amount;
+        if (mask.negative != mask.amount)
+            product = d < 0 ? fd * mask.negative : product;
+        __m256 p;
+        std::memcpy(&p, &product, sizeof p);
+        const __m256i floored = _mm256_cvttps_epi32(_mm256_round_ps(p, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+        VecI8 step;
+        std::memcpy(&step, &floored, sizeof step);
+        VecI8 v = sk + step;
+        v = v > 0 ? v : 0;
+        v = v < 255 ? v : 255;
+        result |= v << (8 * k);
+    }
+}
+
+// Rows y0 .. y0 + rows - 1 (at most 8) of `pixels` (P bytes a pixel), blurred down the
+// columns, filtered along the rows and finished against the same rows of `source`: the
+// unsharp mask in whole numbers (F Sharpen, P 4 opaque or 3), or the blur with source's
+// alpha (F KeepAlpha, P 4).
+template <int P, Finish F>
+GF_AVX2_TARGET void RowsInColours(const BYTE* source, BYTE* pixels, int width, long long y0, int rows,
+                                  const DericheCoefficients& c, double amount, int threshold, const WholeMask& whole)
+{
+    static_assert(F == Finish::Sharpen || (F == Finish::KeepAlpha && P == 4));
+    const size_t n = static_cast<size_t>(width);
+    const size_t rowBytes = P * n;
+    DericheScratch& s = DericheScratch::OfThisThread();
+    BYTE* band = s.Band(32 * n); // pixel x of row k at band[32 x + 4 k]
+    BYTE* row[8];
+    for (int k = 0; k < 8; ++k) // rows past the last read the last again
+        row[k] = pixels + static_cast<size_t>(y0 + std::min(k, rows - 1)) * rowBytes;
+    constexpr size_t kAhead = 1024;
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8)
+    {
+        VecI8 v[8];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+        {
+            if (x % 16 == 0)
+                gf::PrefetchLine(row[k] + P * x + kAhead);
+            v[k] = EightPixelsAvx2<P>(row[k] + P * x);
+        }
+        gf::algo::Transposed8x8(v);
+        std::memcpy(band + 32 * x, v, sizeof v);
+    }
+    for (; x < n; ++x)
+        for (int k = 0; k < 8; ++k)
+        {
+            const int word = PixelWord<P>(row[k], x);
+            std::memcpy(band + 32 * x + 4 * k, &word, 4);
+        }
+
+    double* rings = s.Rings(kColourGroupLanes);
+    DericheColourGroups<2>(band, band, 32, width, c, s.ForwardValues(24, width), rings,
+                           rings + 5 * kColourGroupLanes);
+
+    const BYTE* from = source + static_cast<size_t>(y0) * rowBytes;
+    BYTE* to = pixels + static_cast<size_t>(y0) * rowBytes;
+    const int ignored = threshold > 0 ? (threshold + 1) / 2 : 0;
+    for (x = 0; x + 8 <= n; x += 8)
+    {
+        VecI8 v[8];
+        std::memcpy(v, band + 32 * x, sizeof v);
+        gf::algo::Transposed8x8(v);
+        auto sharpen = [&](int k) __attribute__((always_inline)) GF_AVX2_TARGET
+        {
+            const BYTE* p = from + k * rowBytes + P * x;
+            BYTE* q = to + k * rowBytes + P * x;
+            if (x % 16 == 0)
+            {
+                gf::PrefetchLine(p + kAhead);
+                gf::PrefetchLine(q + kAhead);
+            }
+            VecI8 result;
+            if constexpr (F == Finish::Sharpen)
+                WholeSharpenedAvx2(EightPixelsAvx2<P>(p), v[k], whole, ignored, result);
+            else
+                result = (v[k] & 0x00FFFFFF) | (EightPixelsAvx2<P>(p) & static_cast<int>(0xFF000000u));
+            StoreEightPixelsAvx2<P>(q, result);
+        };
+        if (rows == 8)
+        {
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+                sharpen(k);
+        }
+        else
+        {
+            for (int k = 0; k < rows; ++k)
+                sharpen(k);
+        }
+    }
+    for (; x < n; ++x)
+        for (int k = 0; k < rows; ++k)
+        {
+            const BYTE* p = from + k * rowBytes + P * x;
+            BYTE* q = to + k * rowBytes + P * x;
+            for (int b = 0; b < 3; ++b)
+            {
+                const BYTE blurred = band[32 * x + 4 * k + b];
+                q[b] = F == Finish::Sharpen ? SharpenedByte(p[b], blurred, amount, threshold) : blurred;
+            }
+            if constexpr (P == 4)
+                q[3] = p[3];
+        }
+    s.TrimForwardValues();
+    s.TrimBand();
+}
 #endif
 
 
@@ -372,9 +581,30 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
             ? cy
             : gf::gauss::ComputeDericheCoefficients(gf::gauss::SigmaForRadius(radiusX));
 #if defined(GF_LANES_AVX2)
-    const WholeMask whole = sharpen.source != nullptr && sharpen.opaque && InTiles(8)
+    const bool avx2 = gf::ActiveSimdLevel() == gf::SimdLevel::Avx2;
+    const WholeMask whole = sharpen.source != nullptr && sharpen.opaque && avx2
                                 ? WholeMaskFor(sharpen.amount, sharpen.threshold > 0 ? (sharpen.threshold + 1) / 2 : 0)
                                 : WholeMask{};
+    // Without AVX-512 the rows whose fourth bytes are not filtered take colour vectors: the
+    // unsharp mask of an opaque image where the mask in whole numbers is usable, and the
+    // blur that keeps the source's alpha.
+    auto inColours = [&](auto pixel, auto finish)
+    {
+        constexpr int P = decltype(pixel)::value;
+        constexpr Finish F = decltype(finish)::value;
+        InBlocks(height, 8, work,
+                 [&](long long first, long long last)
+                 {
+                     RowsInColours<P, F>(F == Finish::Sharpen ? sharpen.source : sharpen.alpha, pixels, width, first,
+                                         static_cast<int>(last - first), cx, sharpen.amount, sharpen.threshold,
+                                         whole);
+                 });
+        return true;
+    };
+    using Sharpened = std::integral_constant<Finish, Finish::Sharpen>;
+    const bool sharpenInColours = sharpen.source != nullptr && whole.usable && !InTiles(8);
+    const bool keepAlphaInColours =
+        sharpen.source == nullptr && sharpen.alpha != nullptr && avx2 && !InTiles(8);
 #endif
     if (bpp == 4)
     {
@@ -389,6 +619,10 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
                      });
             return true;
         }
+        if (sharpenInColours)
+            return inColours(std::integral_constant<int, 4>{}, Sharpened{});
+        if (keepAlphaInColours)
+            return inColours(std::integral_constant<int, 4>{}, std::integral_constant<Finish, Finish::KeepAlpha>{});
 #endif
         // Rows of four-byte pixels straight on the image: a pixel's bytes are four lanes.
         InBlocks(height, RowBlock(), work,
@@ -423,6 +657,8 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
                  });
         return true;
     }
+    if (bpp == 3 && sharpenInColours)
+        return inColours(std::integral_constant<int, 3>{}, Sharpened{});
 #endif
     struct NoScratch
     {

@@ -490,6 +490,8 @@ TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
     // the mask past both limits; a translucent pixel takes the four-lane form instead.
     // Three-byte pixels, which have no alpha, take the same bands. 0.7 is an amount the
     // mask in whole numbers refuses (1.3 splits its floats by sign), so both row forms run.
+    // Rows of 4, 8, 12 and 16 opaque pixels past a multiple of 16 go down the columns in
+    // groups of one to four vectors of each colour without AVX-512.
     struct Setting
     {
         double amount;
@@ -497,7 +499,7 @@ TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
     };
     const Setting settings[] = {{1.3, 0}, {0.8, 8}, {40.0, 5}, {2.0, 3}, {0.7, 2}};
     for (int bpp : {4, 3})
-        for (int w : {1, 5, 8, 9, 13, 16, 23, 33})
+        for (int w : {1, 4, 5, 8, 9, 12, 13, 16, 23, 28, 33})
             for (int h : {1, 3, 8, 9, 15, 16, 17, 26})
                 for (bool opaque : {true, false})
                 {
