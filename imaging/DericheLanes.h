@@ -662,8 +662,8 @@ GF_AVX2_TARGET void DericheColourGroups(const BYTE* in, BYTE* out, std::ptrdiff_
 #endif
 
 constexpr int kTileLanes = 24;
-// The lanes of DericheColourGroups at most (sixteen four-byte pixels).
-constexpr int kColourGroupLanes = 64;
+// The lanes of DericheColourGroups down the columns (eight four-byte pixels).
+constexpr int kColourGroupLanes = 32;
 
 template <Finish F>
 void DericheFinished(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, int lanes, int n,

@@ -31,7 +31,8 @@ bool AdjacentGroups(const BYTE* const* in, BYTE* const* out, int lanes)
 }
 
 // The colours of `lanes` adjacent bytes of four-byte pixels (a multiple of 16) on AVX2,
-// in groups of up to sixteen pixels.
+// eight pixels at a time: two groups' forward values (24 lanes of a 4000-row column,
+// 750 KiB) stay in L2, where four groups' go out to L3 and back.
 void RunColourGroups(const BYTE* in, BYTE* out, std::ptrdiff_t step, int lanes, int n, const DericheCoefficients& c)
 {
     DericheScratch& s = DericheScratch::OfThisThread();
@@ -40,13 +41,10 @@ void RunColourGroups(const BYTE* in, BYTE* out, std::ptrdiff_t step, int lanes, 
     double* r = s.Rings(kGroup);
     for (int j = 0; j < lanes; j += kGroup)
     {
-        switch (std::min(lanes - j, kGroup) / 16)
-        {
-        case 4: DericheColourGroups<4>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup); break;
-        case 3: DericheColourGroups<3>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup); break;
-        case 2: DericheColourGroups<2>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup); break;
-        default: DericheColourGroups<1>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup); break;
-        }
+        if (lanes - j >= kGroup)
+            DericheColourGroups<2>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup);
+        else
+            DericheColourGroups<1>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup);
     }
     s.TrimForwardValues();
 }

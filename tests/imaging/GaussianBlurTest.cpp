@@ -490,8 +490,8 @@ TEST(UnsharpMaskBuffer, OpaqueRowsInBandsOfEightOnEveryInstructionSet)
     // the mask past both limits; a translucent pixel takes the four-lane form instead.
     // Three-byte pixels, which have no alpha, take the same bands. 0.7 is an amount the
     // mask in whole numbers refuses (1.3 splits its floats by sign), so both row forms run.
-    // Rows of 4, 8, 12 and 16 opaque pixels past a multiple of 16 go down the columns in
-    // groups of one to four vectors of each colour without AVX-512.
+    // Without AVX-512 the colours of opaque pixels go down the columns eight pixels at a
+    // time, rows of 4 or 12 pixels past a multiple of 8 ending in a group of four.
     struct Setting
     {
         double amount;
