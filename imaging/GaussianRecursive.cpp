@@ -111,38 +111,45 @@ GF_LANE_INLINE void SharpenedPixels(const VecI8& s, const VecI8& b, double amoun
 }
 
 typedef float VecF16 __attribute__((vector_size(64)));
-// Each lane rounded toward minus infinity (one conversion; GCC 12's intrinsic warns of
-// an undefined operand, so GCC gets the instruction written out).
-GF_AVX512_TARGET GF_LANE_INLINE void FloorToInt(const VecF16& x, VecI16& result)
+using gf::algo::VecF8;
+// Each lane rounded toward minus infinity: on AVX-512 one conversion (GCC 12's intrinsic
+// warns of an undefined operand, so GCC gets the instruction written out; clang floors,
+// then converts the whole numbers), on AVX2 a rounding, then the conversion.
+GF_LANE_INLINE void FloorToInt(const VecF16& x, VecI16& result)
 {
 #if defined(__clang__)
-    __m512 v;
-    std::memcpy(&v, &x, sizeof v);
-    const __m512i r = _mm512_cvt_roundps_epi32(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    std::memcpy(&result, &r, sizeof result);
+    result = __builtin_convertvector(__builtin_elementwise_floor(x), VecI16);
 #else
     asm("vcvtps2dq %{rd-sae%}, %1, %0" : "=v"(result) : "v"(x));
 #endif
 }
+GF_AVX2_TARGET GF_LANE_INLINE void FloorToInt(const VecF8& x, VecI8& result)
+{
+    __m256 v;
+    std::memcpy(&v, &x, sizeof v);
+    const __m256i r = _mm256_cvttps_epi32(_mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    std::memcpy(&result, &r, sizeof result);
+}
 
-// Sixteen pixels (four-byte words) sharpened by the whole-number mask: the colours of s
-// against those of b, with the alpha of s.
-GF_AVX512_TARGET GF_LANE_INLINE void WholeSharpened(const VecI16& s, const VecI16& b, const WholeMask& mask,
-                                                    int ignored, VecI16& result)
+// Pixels (four-byte words: sixteen on AVX-512, eight on AVX2) sharpened by the
+// whole-number mask: the colours of s against those of b, with the alpha of s.
+template <class VI, class VF>
+GF_AVX2_TARGET GF_LANE_INLINE void WholeSharpened(const VI& s, const VI& b, const WholeMask& mask, int ignored,
+                                                  VI& result)
 {
     result = s & static_cast<int>(0xFF000000u);
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
     {
-        VecI16 sk, d;
+        VI sk, d;
         ColourDifference(s, b, k, ignored, sk, d);
-        const VecF16 fd = __builtin_convertvector(d, VecF16);
-        VecF16 product = fd * mask.amount;
+        const VF fd = __builtin_convertvector(d, VF);
+        VF product = fd * mask.amount;
         if (mask.negative != mask.amount)
             product = d < 0 ? fd * mask.negative : product;
-        VecI16 step;
+        VI step;
         FloorToInt(product, step);
-        VecI16 v = sk + step;
+        VI v = sk + step;
         v = v > 0 ? v : 0;
         v = v < 255 ? v : 255;
         result |= v << (8 * k);
@@ -159,7 +166,7 @@ template <int P> GF_LANE_INLINE int PixelWord(const BYTE* row, size_t x)
 
 // Eight P-byte pixels from p as four-byte words (three-byte pixels: alpha 255). Only the
 // pixels' own bytes are read or written.
-template <int P> GF_AVX512_TARGET GF_LANE_INLINE VecI8 EightPixels(const BYTE* p)
+template <int P> GF_AVX2_TARGET GF_LANE_INLINE VecI8 EightPixels(const BYTE* p)
 {
     VecI8 v;
     if constexpr (P == 4)
@@ -168,8 +175,9 @@ template <int P> GF_AVX512_TARGET GF_LANE_INLINE VecI8 EightPixels(const BYTE* p
     }
     else
     {
+        const __m256i bytes = _mm256_set_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
         // Pixels 0-3 to the low half, 4-7 to the high half, then each to a word.
-        const __m256i bytes = _mm256_maskz_loadu_epi8(0xFFFFFFu, p);
         const __m256i halves = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
         const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
                                                 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -181,7 +189,7 @@ template <int P> GF_AVX512_TARGET GF_LANE_INLINE VecI8 EightPixels(const BYTE* p
 }
 
 // Stores the first P bytes of each of eight words at p, as eight P-byte pixels.
-template <int P> GF_AVX512_TARGET GF_LANE_INLINE void StoreEightPixels(BYTE* p, const VecI8& v)
+template <int P> GF_AVX2_TARGET GF_LANE_INLINE void StoreEightPixels(BYTE* p, const VecI8& v)
 {
     if constexpr (P == 4)
     {
@@ -195,8 +203,67 @@ template <int P> GF_AVX512_TARGET GF_LANE_INLINE void StoreEightPixels(BYTE* p, 
                                               8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
         const __m256i packed = _mm256_shuffle_epi8(words, pack);
         const __m256i bytes = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-        _mm256_mask_storeu_epi8(p, 0xFFFFFFu, bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(bytes, 1));
     }
+}
+
+// Eight rows are more streams than the processor follows: their lines are asked for
+// kRowsAhead bytes before they are read.
+constexpr size_t kRowsAhead = 1024;
+
+// Rows y0 .. y0 + rows - 1 (at most 8) of P-byte pixels turned into columns of eight
+// four-byte words: pixel x of row k at band[32 x + 4 k]. Rows past the last read the
+// last again.
+template <int P>
+GF_AVX2_TARGET GF_LANE_INLINE void RowsIntoBand(const BYTE* pixels, size_t n, long long y0, int rows, BYTE* band)
+{
+    const size_t rowBytes = P * n;
+    const BYTE* row[8];
+    for (int k = 0; k < 8; ++k)
+        row[k] = pixels + static_cast<size_t>(y0 + std::min(k, rows - 1)) * rowBytes;
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8)
+    {
+        VecI8 v[8];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+        {
+            if (x % 16 == 0)
+                gf::PrefetchLine(row[k] + P * x + kRowsAhead);
+            v[k] = EightPixels<P>(row[k] + P * x);
+        }
+        gf::algo::Transposed8x8(v);
+        std::memcpy(band + 32 * x, v, sizeof v);
+    }
+    for (; x < n; ++x)
+        for (int k = 0; k < 8; ++k)
+        {
+            const int word = PixelWord<P>(row[k], x);
+            std::memcpy(band + 32 * x + 4 * k, &word, 4);
+        }
+}
+
+// The pixels x0 .. n - 1 of rows 0 .. rows - 1 from their blurred colours in the band:
+// sharpened against `from`, or with the alpha of `from` (F KeepAlpha).
+template <int P, Finish F>
+void FinishedFromBand(const BYTE* from, BYTE* to, size_t n, size_t x0, int rows, const BYTE* band, double amount,
+                      int threshold)
+{
+    const size_t rowBytes = P * n;
+    for (size_t x = x0; x < n; ++x)
+        for (int k = 0; k < rows; ++k)
+        {
+            const BYTE* p = from + k * rowBytes + P * x;
+            BYTE* q = to + k * rowBytes + P * x;
+            for (int b = 0; b < 3; ++b)
+            {
+                const BYTE blurred = band[32 * x + 4 * k + b];
+                q[b] = F == Finish::Sharpen ? SharpenedByte(p[b], blurred, amount, threshold) : blurred;
+            }
+            if constexpr (P == 4)
+                q[3] = p[3];
+        }
 }
 
 // Rows y0 .. y0 + rows - 1 (at most 8) of `pixels` (P bytes a pixel: 4, opaque, or 3),
@@ -211,33 +278,8 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
     const size_t n = static_cast<size_t>(width);
     const size_t rowBytes = P * n;
     DericheScratch& s = DericheScratch::OfThisThread();
-    BYTE* band = s.Band(32 * n); // pixel x of row k at band[32 x + 4 k]
-    BYTE* row[8];
-    for (int k = 0; k < 8; ++k) // rows past the last read the last again
-        row[k] = pixels + static_cast<size_t>(y0 + std::min(k, rows - 1)) * rowBytes;
-    // Eight rows are more streams than the processor follows: their lines are asked for
-    // kAhead bytes before they are read.
-    constexpr size_t kAhead = 1024;
-    size_t x = 0;
-    for (; x + 8 <= n; x += 8)
-    {
-        VecI8 v[8];
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k)
-        {
-            if (x % 16 == 0)
-                gf::PrefetchLine(row[k] + P * x + kAhead);
-            v[k] = EightPixels<P>(row[k] + P * x);
-        }
-        gf::algo::Transposed8x8(v);
-        std::memcpy(band + 32 * x, v, sizeof v);
-    }
-    for (; x < n; ++x)
-        for (int k = 0; k < 8; ++k)
-        {
-            const int word = PixelWord<P>(row[k], x);
-            std::memcpy(band + 32 * x + 4 * k, &word, 4);
-        }
+    BYTE* band = s.Band(32 * n);
+    RowsIntoBand<P>(pixels, n, y0, rows, band);
 
     BYTE* lanes[8];
     for (int g = 0; g < 8; ++g)
@@ -248,7 +290,8 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
     const BYTE* from = source + static_cast<size_t>(y0) * rowBytes;
     BYTE* to = pixels + static_cast<size_t>(y0) * rowBytes;
     const int ignored = threshold > 0 ? (threshold + 1) / 2 : 0;
-    for (x = 0; x + 8 <= n; x += 8)
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8)
     {
         VecI8 v[8];
         std::memcpy(v, band + 32 * x, sizeof v);
@@ -259,8 +302,8 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
             BYTE* q = to + k * rowBytes + P * x;
             if (x % 16 == 0)
             {
-                gf::PrefetchLine(p + kAhead);
-                gf::PrefetchLine(q + kAhead);
+                gf::PrefetchLine(p + kRowsAhead);
+                gf::PrefetchLine(q + kRowsAhead);
             }
             VecI8 sharpened;
             SharpenedPixels(EightPixels<P>(p), v[k], amount, ignored, sharpened);
@@ -275,14 +318,14 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
             BYTE* q2 = to + k2 * rowBytes + P * x;
             if (x % 16 == 0)
             {
-                gf::PrefetchLine(p + kAhead);
-                gf::PrefetchLine(q + kAhead);
-                gf::PrefetchLine(p2 + kAhead);
-                gf::PrefetchLine(q2 + kAhead);
+                gf::PrefetchLine(p + kRowsAhead);
+                gf::PrefetchLine(q + kRowsAhead);
+                gf::PrefetchLine(p2 + kRowsAhead);
+                gf::PrefetchLine(q2 + kRowsAhead);
             }
             const VecI8 s1 = EightPixels<P>(p), s2 = EightPixels<P>(p2);
             VecI16 sharpened;
-            WholeSharpened(__builtin_shufflevector(s1, s2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+            WholeSharpened<VecI16, VecF16>(__builtin_shufflevector(s1, s2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                            __builtin_shufflevector(v[k], v[k2], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                            whole, ignored, sharpened);
             const VecI8 r1 = __builtin_shufflevector(sharpened, sharpened, 0, 1, 2, 3, 4, 5, 6, 7);
@@ -317,16 +360,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
                 sharpen(k);
         }
     }
-    for (; x < n; ++x)
-        for (int k = 0; k < rows; ++k)
-        {
-            const BYTE* p = from + k * rowBytes + P * x;
-            BYTE* q = to + k * rowBytes + P * x;
-            for (int b = 0; b < 3; ++b)
-                q[b] = SharpenedByte(p[b], band[32 * x + 4 * k + b], amount, threshold);
-            if constexpr (P == 4)
-                q[3] = p[3];
-        }
+    FinishedFromBand<P, Finish::Sharpen>(from, to, n, x, rows, band, amount, threshold);
     s.TrimForwardValues();
     s.TrimBand();
 }
@@ -334,78 +368,6 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
 // The same rows on AVX2: eight rows turned into columns as above, the colours of each four
 // rows' pixels filtered as three vectors of four lanes (DericheColourGroups), then turned
 // back and finished eight pixels a row.
-
-// Eight P-byte pixels from p as four-byte words (three-byte pixels: alpha 255), reading
-// only the pixels' own bytes.
-template <int P> GF_AVX2_TARGET GF_LANE_INLINE VecI8 EightPixelsAvx2(const BYTE* p)
-{
-    VecI8 v;
-    if constexpr (P == 4)
-    {
-        std::memcpy(&v, p, sizeof v);
-    }
-    else
-    {
-        const __m256i bytes = _mm256_set_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)),
-                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        // Pixels 0-3 to the low half, 4-7 to the high half, then each to a word.
-        const __m256i halves = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
-        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
-                                                5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-        const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(halves, spread),
-                                              _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-        std::memcpy(&v, &words, sizeof v);
-    }
-    return v;
-}
-
-// Stores the first P bytes of each of eight words at p, as eight P-byte pixels.
-template <int P> GF_AVX2_TARGET GF_LANE_INLINE void StoreEightPixelsAvx2(BYTE* p, const VecI8& v)
-{
-    if constexpr (P == 4)
-    {
-        std::memcpy(p, &v, sizeof v);
-    }
-    else
-    {
-        __m256i words;
-        std::memcpy(&words, &v, sizeof words);
-        const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                              8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-        const __m256i packed = _mm256_shuffle_epi8(words, pack);
-        const __m256i bytes = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(bytes, 1));
-    }
-}
-
-using gf::algo::VecF8;
-
-// WholeSharpened for the eight pixels of one row.
-GF_AVX2_TARGET GF_LANE_INLINE void WholeSharpenedAvx2(const VecI8& s, const VecI8& b, const WholeMask& mask,
-                                                      int ignored, VecI8& result)
-{
-    result = s & static_cast<int>(0xFF000000u);
-#pragma GCC unroll 3
-    for (int k = 0; k < 3; ++k)
-    {
-        VecI8 sk, d;
-        ColourDifference(s, b, k, ignored, sk, d);
-        const VecF8 fd = __builtin_convertvector(d, VecF8);
-        VecF8 product = fd * mask.amount;
-        if (mask.negative != mask.amount)
-            product = d < 0 ? fd * mask.negative : product;
-        __m256 p;
-        std::memcpy(&p, &product, sizeof p);
-        const __m256i floored = _mm256_cvttps_epi32(_mm256_round_ps(p, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-        VecI8 step;
-        std::memcpy(&step, &floored, sizeof step);
-        VecI8 v = sk + step;
-        v = v > 0 ? v : 0;
-        v = v < 255 ? v : 255;
-        result |= v << (8 * k);
-    }
-}
 
 // Rows y0 .. y0 + rows - 1 (at most 8) of `pixels` (P bytes a pixel), blurred down the
 // columns, filtered along the rows and finished against the same rows of `source`: the
@@ -419,31 +381,8 @@ GF_AVX2_TARGET void RowsInColours(const BYTE* source, BYTE* pixels, int width, l
     const size_t n = static_cast<size_t>(width);
     const size_t rowBytes = P * n;
     DericheScratch& s = DericheScratch::OfThisThread();
-    BYTE* band = s.Band(32 * n); // pixel x of row k at band[32 x + 4 k]
-    BYTE* row[8];
-    for (int k = 0; k < 8; ++k) // rows past the last read the last again
-        row[k] = pixels + static_cast<size_t>(y0 + std::min(k, rows - 1)) * rowBytes;
-    constexpr size_t kAhead = 1024;
-    size_t x = 0;
-    for (; x + 8 <= n; x += 8)
-    {
-        VecI8 v[8];
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k)
-        {
-            if (x % 16 == 0)
-                gf::PrefetchLine(row[k] + P * x + kAhead);
-            v[k] = EightPixelsAvx2<P>(row[k] + P * x);
-        }
-        gf::algo::Transposed8x8(v);
-        std::memcpy(band + 32 * x, v, sizeof v);
-    }
-    for (; x < n; ++x)
-        for (int k = 0; k < 8; ++k)
-        {
-            const int word = PixelWord<P>(row[k], x);
-            std::memcpy(band + 32 * x + 4 * k, &word, 4);
-        }
+    BYTE* band = s.Band(32 * n);
+    RowsIntoBand<P>(pixels, n, y0, rows, band);
 
     double* rings = s.Rings(kColourGroupLanes);
     DericheColourGroups<2>(band, band, 32, width, c, s.ForwardValues(24, width), rings,
@@ -452,52 +391,41 @@ GF_AVX2_TARGET void RowsInColours(const BYTE* source, BYTE* pixels, int width, l
     const BYTE* from = source + static_cast<size_t>(y0) * rowBytes;
     BYTE* to = pixels + static_cast<size_t>(y0) * rowBytes;
     const int ignored = threshold > 0 ? (threshold + 1) / 2 : 0;
-    for (x = 0; x + 8 <= n; x += 8)
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8)
     {
         VecI8 v[8];
         std::memcpy(v, band + 32 * x, sizeof v);
         gf::algo::Transposed8x8(v);
-        auto sharpen = [&](int k) __attribute__((always_inline)) GF_AVX2_TARGET
+        auto finish = [&](int k) __attribute__((always_inline)) GF_AVX2_TARGET
         {
             const BYTE* p = from + k * rowBytes + P * x;
             BYTE* q = to + k * rowBytes + P * x;
             if (x % 16 == 0)
             {
-                gf::PrefetchLine(p + kAhead);
-                gf::PrefetchLine(q + kAhead);
+                gf::PrefetchLine(p + kRowsAhead);
+                gf::PrefetchLine(q + kRowsAhead);
             }
             VecI8 result;
             if constexpr (F == Finish::Sharpen)
-                WholeSharpenedAvx2(EightPixelsAvx2<P>(p), v[k], whole, ignored, result);
+                WholeSharpened<VecI8, VecF8>(EightPixels<P>(p), v[k], whole, ignored, result);
             else
-                result = (v[k] & 0x00FFFFFF) | (EightPixelsAvx2<P>(p) & static_cast<int>(0xFF000000u));
-            StoreEightPixelsAvx2<P>(q, result);
+                result = (v[k] & 0x00FFFFFF) | (EightPixels<P>(p) & static_cast<int>(0xFF000000u));
+            StoreEightPixels<P>(q, result);
         };
         if (rows == 8)
         {
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
-                sharpen(k);
+                finish(k);
         }
         else
         {
             for (int k = 0; k < rows; ++k)
-                sharpen(k);
+                finish(k);
         }
     }
-    for (; x < n; ++x)
-        for (int k = 0; k < rows; ++k)
-        {
-            const BYTE* p = from + k * rowBytes + P * x;
-            BYTE* q = to + k * rowBytes + P * x;
-            for (int b = 0; b < 3; ++b)
-            {
-                const BYTE blurred = band[32 * x + 4 * k + b];
-                q[b] = F == Finish::Sharpen ? SharpenedByte(p[b], blurred, amount, threshold) : blurred;
-            }
-            if constexpr (P == 4)
-                q[3] = p[3];
-        }
+    FinishedFromBand<P, F>(from, to, n, x, rows, band, amount, threshold);
     s.TrimForwardValues();
     s.TrimBand();
 }
