@@ -110,6 +110,34 @@ GF_LANE_INLINE void SharpenedPixels(const VecI8& s, const VecI8& b, double amoun
     }
 }
 
+// SharpenedPixels on AVX2: each half of four pixels in doubles.
+GF_AVX2_TARGET GF_LANE_INLINE void SharpenedPixelsAvx2(const VecI8& s, const VecI8& b, double amount, int ignored,
+                                                       VecI8& result)
+{
+    result = s & static_cast<int>(0xFF000000u);
+    const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255), times = _mm256_set1_pd(amount);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k)
+    {
+        VecI8 sk, diff;
+        ColourDifference(s, b, k, ignored, sk, diff);
+        __m256i d, c;
+        std::memcpy(&d, &diff, sizeof d);
+        std::memcpy(&c, &sk, sizeof c);
+        // s + diff * amount, 0 below 0, 255 from 255 on, truncated.
+        auto half = [&](__m128i dh, __m128i ch) __attribute__((always_inline)) GF_AVX2_TARGET
+        {
+            const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dh), times), _mm256_cvtepi32_pd(ch));
+            return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), top));
+        };
+        const __m256i sharpened = _mm256_set_m128i(half(_mm256_extracti128_si256(d, 1), _mm256_extracti128_si256(c, 1)),
+                                                   half(_mm256_castsi256_si128(d), _mm256_castsi256_si128(c)));
+        VecI8 v;
+        std::memcpy(&v, &sharpened, sizeof v);
+        result |= v << (8 * k);
+    }
+}
+
 typedef float VecF16 __attribute__((vector_size(64)));
 using gf::algo::VecF8;
 // Each lane rounded toward minus infinity: on AVX-512 one conversion (GCC 12's intrinsic
@@ -371,8 +399,8 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
 
 // Rows y0 .. y0 + rows - 1 (at most 8) of `pixels` (P bytes a pixel), blurred down the
 // columns, filtered along the rows and finished against the same rows of `source`: the
-// unsharp mask in whole numbers (F Sharpen, P 4 opaque or 3), or the blur with source's
-// alpha (F KeepAlpha, P 4).
+// unsharp mask (F Sharpen, P 4 opaque or 3; in whole numbers where `whole` is usable),
+// or the blur with source's alpha (F KeepAlpha, P 4).
 template <int P, Finish F>
 GF_AVX2_TARGET void RowsInColours(const BYTE* source, BYTE* pixels, int width, long long y0, int rows,
                                   const DericheCoefficients& c, double amount, int threshold, const WholeMask& whole)
@@ -408,7 +436,12 @@ GF_AVX2_TARGET void RowsInColours(const BYTE* source, BYTE* pixels, int width, l
             }
             VecI8 result;
             if constexpr (F == Finish::Sharpen)
-                WholeSharpened<VecI8, VecF8>(EightPixels<P>(p), v[k], whole, ignored, result);
+            {
+                if (whole.usable)
+                    WholeSharpened<VecI8, VecF8>(EightPixels<P>(p), v[k], whole, ignored, result);
+                else
+                    SharpenedPixelsAvx2(EightPixels<P>(p), v[k], amount, ignored, result);
+            }
             else
                 result = (v[k] & 0x00FFFFFF) | (EightPixels<P>(p) & static_cast<int>(0xFF000000u));
             StoreEightPixels<P>(q, result);
@@ -512,8 +545,7 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
                                 ? WholeMaskFor(sharpen.amount, sharpen.threshold > 0 ? (sharpen.threshold + 1) / 2 : 0)
                                 : WholeMask{};
     // Without AVX-512 the rows whose fourth bytes are not filtered take colour vectors: the
-    // unsharp mask of an opaque image where the mask in whole numbers is usable, and the
-    // blur that keeps the source's alpha.
+    // unsharp mask of an opaque image and the blur that keeps the source's alpha.
     auto inColours = [&](auto pixel, auto finish)
     {
         constexpr int P = decltype(pixel)::value;
@@ -528,7 +560,7 @@ bool DericheBlur(const BYTE* source, BYTE* pixels, int width, int height, double
         return true;
     };
     using Sharpened = std::integral_constant<Finish, Finish::Sharpen>;
-    const bool sharpenInColours = sharpen.source != nullptr && whole.usable && !InTiles(8);
+    const bool sharpenInColours = sharpen.source != nullptr && sharpen.opaque && avx2 && !InTiles(8);
     const bool keepAlphaInColours =
         sharpen.source == nullptr && sharpen.alpha != nullptr && avx2 && !InTiles(8);
 #endif
