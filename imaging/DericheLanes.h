@@ -509,14 +509,16 @@ template <Finish F> struct DericheWide
 // each vector is one colour of four pixels, so no lane filters a fourth byte. H groups of
 // four pixels: group h of sample i is the 16 bytes at in + 16 h + i * step, its result
 // written to the same place in out (which may be in) with the fourth bytes 0. `yp` holds
-// n rows of 12 H doubles, `xr` and `ym` 5 rows each.
+// n rows of 12 H doubles, `rings` 10 (DericheScratch::Rings(12 H)).
 template <int H>
 GF_AVX2_TARGET void DericheColourGroups(const BYTE* in, BYTE* out, std::ptrdiff_t step, int n,
-                                        const DericheCoefficients& c, double* yp, double* xr, double* ym)
+                                        const DericheCoefficients& c, double* yp, double* rings)
 {
     using V = VecD;
     constexpr int Q = 3 * H;        // vectors of a sample
     constexpr size_t count = 4 * Q; // lanes
+    double* const xr = rings;             // the last five samples read
+    double* const ym = rings + 5 * count; // the last five backward values
     auto xRow = [&](int i) { return xr + static_cast<size_t>(i % 5) * count; };
     auto mRow = [&](int i) { return ym + static_cast<size_t>(i % 5) * count; };
     const V zero = V{} + 0;

@@ -38,13 +38,13 @@ void RunColourGroups(const BYTE* in, BYTE* out, std::ptrdiff_t step, int lanes, 
     DericheScratch& s = DericheScratch::OfThisThread();
     constexpr int kGroup = kColourGroupLanes;
     double* yp = s.ForwardValues(std::min(lanes, kGroup) / 4 * 3, n);
-    double* r = s.Rings(kGroup);
+    double* r = s.Rings(kGroup / 4 * 3);
     for (int j = 0; j < lanes; j += kGroup)
     {
         if (lanes - j >= kGroup)
-            DericheColourGroups<2>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup);
+            DericheColourGroups<2>(in + j, out + j, step, n, c, yp, r);
         else
-            DericheColourGroups<1>(in + j, out + j, step, n, c, yp, r, r + 5 * kGroup);
+            DericheColourGroups<1>(in + j, out + j, step, n, c, yp, r);
     }
     s.TrimForwardValues();
 }
@@ -62,9 +62,7 @@ void RunDeriche(const BYTE* const* in, BYTE* const* out, std::ptrdiff_t step, in
         return RunColourGroups(in[0], out[0], step, lanes, n, c);
 #endif
     double* yp = s.ForwardValues(tiles ? kTileLanes : lanes, n);
-    if (s.rings.size() < static_cast<size_t>(10) * lanes)
-        s.rings.resize(static_cast<size_t>(10) * lanes);
-    double* r = s.rings.data();
+    double* r = s.Rings(lanes);
     if (finish.source != nullptr)
         DericheFinished<Finish::Sharpen>(in, out, step, lanes, n, c, finish, yp, r, r + 5 * lanes, tiles);
     else if (finish.alpha != nullptr)
@@ -412,9 +410,7 @@ GF_AVX2_TARGET void RowsInColours(const BYTE* source, BYTE* pixels, int width, l
     BYTE* band = s.Band(32 * n);
     RowsIntoBand<P>(pixels, n, y0, rows, band);
 
-    double* rings = s.Rings(kColourGroupLanes);
-    DericheColourGroups<2>(band, band, 32, width, c, s.ForwardValues(24, width), rings,
-                           rings + 5 * kColourGroupLanes);
+    DericheColourGroups<2>(band, band, 32, width, c, s.ForwardValues(24, width), s.Rings(24));
 
     const BYTE* from = source + static_cast<size_t>(y0) * rowBytes;
     BYTE* to = pixels + static_cast<size_t>(y0) * rowBytes;
