@@ -49,15 +49,25 @@ void Emit(const gf::sound::BeepRecord& r)
     }
     if (!player)
         return;
-    // Played outside the lock: a player may take its time, or beep.
-    t_playing.push_back(player.get());
-    (*player)(r);
-    t_playing.pop_back();
+    // Played outside the lock: a player may take its time, or beep. However the call ends,
+    // a SetPlayer waiting for it hears of it.
+    struct Playing
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        player.reset();
-    }
-    s.played.notify_all();
+        SoundState& s;
+        std::shared_ptr<const Player>& player;
+        ~Playing()
+        {
+            t_playing.pop_back();
+            {
+                std::lock_guard<std::mutex> lock(s.mutex);
+                player.reset();
+            }
+            s.played.notify_all();
+        }
+    };
+    t_playing.push_back(player.get());
+    const Playing playing{s, player};
+    (*player)(r);
 }
 } // namespace
 
