@@ -303,6 +303,7 @@ bool Start(Mode mode, std::string* error)
     // The raw X events tell when each input happened (see NoteInputTime).
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
+    BeginSound();
     gf::sound::SetPlayer(PlaySound);
     gf::ui::SetDisplayTextInput(true);
     gf::ui::SetEventPump(PumpScreen);

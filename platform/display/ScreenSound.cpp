@@ -1,4 +1,5 @@
 #include "platform/display/Display.h"
+#include "platform/display/ScreenSound.h"
 #include "platform/display/ScreenState.h"
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/base/String.h"
@@ -217,57 +218,91 @@ void PlayNow(const gf::sound::BeepRecord& r)
         PlayTone(r.type == MB_ICONHAND ? 440 : 880, 120);
 }
 
-// Sounds asked for on other threads, waiting for the screen's thread; a worker that
-// beeps in a loop does not fill the memory.
+// What other threads know of the screen's sound, under one lock: whether the screen takes
+// sounds, which thread plays them, and the sounds asked for on other threads that wait for
+// it; a worker that beeps in a loop does not fill the memory. The screen's own state
+// (g_screen) is read and changed by the screen's thread alone.
 constexpr size_t kMostPending = 16;
-std::mutex g_pendingMutex;
-std::deque<gf::sound::BeepRecord> g_pending;
+struct HandOver
+{
+    std::mutex mutex;
+    bool open = false; // between BeginSound and EndSound
+    DWORD screenThread = 0;
+    std::deque<gf::sound::BeepRecord> pending;
+};
+
+HandOver& Hand()
+{
+    static HandOver* h = new HandOver; // used by threads that may outlive the statics
+    return *h;
+}
 
 // Run by the screen's thread as a timer's message is, posted to its queue.
 void PlayPendingSounds(HWND, UINT, UINT_PTR, DWORD)
 {
+    HandOver& hand = Hand();
     for (;;)
     {
         gf::sound::BeepRecord r = gf::sound::Tone(0, 0);
         {
-            std::lock_guard lock(g_pendingMutex);
-            if (g_pending.empty())
+            std::lock_guard lock(hand.mutex);
+            if (!hand.open || hand.pending.empty() || GetCurrentThreadId() != hand.screenThread)
                 return;
-            r = std::move(g_pending.front());
-            g_pending.pop_front();
+            r = std::move(hand.pending.front());
+            hand.pending.pop_front();
         }
-        if (g_screen)
-            PlayNow(r);
+        PlayNow(r);
     }
 }
 } // namespace
 
+void BeginSound()
+{
+    HandOver& hand = Hand();
+    std::lock_guard lock(hand.mutex);
+    hand.open = true;
+    hand.screenThread = GetCurrentThreadId();
+    hand.pending.clear();
+}
+
 void PlaySound(const gf::sound::BeepRecord& r)
 {
-    if (!g_screen)
-        return;
-    if (GetCurrentThreadId() != g_screen->threadId)
+    HandOver& hand = Hand();
+    DWORD screenThread = 0;
     {
+        std::lock_guard lock(hand.mutex);
+        // The screen has stopped, or is stopping: the sound is dropped.
+        if (!hand.open)
+            return;
+        screenThread = hand.screenThread;
+        if (GetCurrentThreadId() != screenThread)
         {
-            std::lock_guard lock(g_pendingMutex);
-            if (g_pending.size() >= kMostPending)
+            if (hand.pending.size() >= kMostPending)
                 return;
-            g_pending.push_back(r);
+            hand.pending.push_back(r);
         }
-        ::PostThreadMessage(g_screen->threadId, WM_TIMER, 0, reinterpret_cast<LPARAM>(&PlayPendingSounds));
+    }
+    if (GetCurrentThreadId() == screenThread)
+    {
+        PlayNow(r);
         return;
     }
-    PlayNow(r);
+    // A message that comes after the screen stopped finds nothing to play.
+    ::PostThreadMessage(screenThread, WM_TIMER, 0, reinterpret_cast<LPARAM>(&PlayPendingSounds));
 }
 
 void EndSound()
 {
+    {
+        HandOver& hand = Hand();
+        std::lock_guard lock(hand.mutex);
+        hand.open = false;
+        hand.pending.clear();
+    }
     if (g_drainTimer)
         ::KillTimer(nullptr, g_drainTimer);
     g_drainTimer = 0;
     g_drainedOnce = false;
     ShutAudio();
-    std::lock_guard lock(g_pendingMutex);
-    g_pending.clear();
 }
 } // namespace gf::display

@@ -4,6 +4,7 @@
 
 #include "platform/base/UserFeedback.h"
 #include "platform/display/Display.h"
+#include "platform/display/ScreenSound.h"
 #include "platform/threads/Threads.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Sound.h"
@@ -43,8 +44,6 @@ struct ScreenState
     std::map<HWND, Shown> shown;
     uint64_t presentedSerial = ~uint64_t{0};
     bool dirty = true;
-    // The thread that shows the windows; it alone plays sounds.
-    DWORD threadId = GetCurrentThreadId();
     SDL_AudioDeviceID audio = 0;
     SDL_AudioSpec audioSpec{};
     bool audioFailed = false;
@@ -97,10 +96,4 @@ void DeliverHeldMouse();
 // The cursor (ScreenCursor.cpp).
 void NoteCursor(HCURSOR cursor, bool visible);
 void ShowWantedCursor();
-
-// Sound (ScreenSound.cpp). A sound asked for on another thread is handed to the
-// screen's thread, which plays it when it next reads its queue.
-void PlaySound(const gf::sound::BeepRecord& r);
-// Closes the audio device and shuts SDL's audio at once (the screen is stopping).
-void EndSound();
 } // namespace gf::display

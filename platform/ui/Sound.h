@@ -58,7 +58,9 @@ inline BeepRecord File(std::u16string path)
     return BeepRecord{BeepRecord::File, 0, 0, 0, std::move(path)};
 }
 
-// Installs the player (null: silent). Called on the thread that beeps.
+// Installs the player (null: silent). Called on the thread that beeps, outside the
+// record's lock. Returns once the calls of the player it replaces that other threads are
+// in have ended: after SetPlayer(nullptr) nothing plays with what that player used.
 void SetPlayer(std::function<void(const BeepRecord&)> player);
 // The recorded sounds, oldest first (the last 256 are kept).
 std::vector<BeepRecord> Recorded();

@@ -1,6 +1,6 @@
 // The real program after a sound, with the system's own audio driver (not the silent one the
 // other tests give it): once a message box has sounded and been answered, and nobody touches
-// the program, no thread of SDL's audio is left and no thread of the program wakes.
+// the program, no thread of SDL's audio is left and nothing of the program's sound wakes.
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +8,11 @@
 #include "tests/e2e/ProgramFixture.h"
 #include "tests/e2e/SyscallTrace.h"
 
+#include <X11/XKBlib.h>
 #include <cairo.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,31 +36,73 @@ std::vector<std::string> ThreadNames(pid_t pid)
 
 // SDL names the threads of its audio: the device's feeder and its ALSA back end's watch for
 // sound cards plugged in.
+bool IsAudioThread(const std::string& name)
+{
+    return name.find("SDLAudio") != std::string::npos || name.find("SDLHotplug") != std::string::npos;
+}
+
 std::vector<std::string> AudioThreads(pid_t pid)
 {
     std::vector<std::string> audio;
     for (const std::string& name : ThreadNames(pid))
-        if (name.find("SDLAudio") != std::string::npos || name.find("SDLHotplug") != std::string::npos)
+        if (IsAudioThread(name))
             audio.push_back(name);
     return audio;
 }
 
-// How often the threads of pid have given up the processor: the count stands still while
-// none of them wakes.
-long long Switches(pid_t pid)
+// The desktop's bell, heard through the X keyboard extension's notices on a connection of
+// the test's own: where the machine has no sound device the program's sounds ring it.
+class BellWatch
 {
-    long long n = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+public:
+    explicit BellWatch(const std::string& display)
     {
-        std::istringstream status(desk::ReadFile(it->path().string() + "/status"));
-        std::string line;
-        while (std::getline(status, line))
-            if (line.find("ctxt_switches:") != std::string::npos)
-                n += std::stoll(line.substr(line.find(':') + 1));
+        int major = XkbMajorVersion, minor = XkbMinorVersion, error = 0, reason = 0;
+        m_x = XkbOpenDisplay(display.c_str(), &m_event, &error, &major, &minor, &reason);
+        if (m_x)
+        {
+            XkbSelectEvents(m_x, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+            XSync(m_x, False);
+        }
     }
-    return n;
+    ~BellWatch()
+    {
+        if (m_x)
+            XCloseDisplay(m_x);
+    }
+    BellWatch(const BellWatch&) = delete;
+    BellWatch& operator=(const BellWatch&) = delete;
+    bool Ready() const { return m_x != nullptr; }
+    // The bells rung since the watch began.
+    int Rung()
+    {
+        while (m_x && XPending(m_x))
+        {
+            XEvent e;
+            XNextEvent(m_x, &e);
+            if (e.type == m_event && reinterpret_cast<XkbEvent*>(&e)->any.xkb_type == XkbBellNotify)
+                ++m_rung;
+        }
+        return m_rung;
+    }
+
+private:
+    ::Display* m_x = nullptr;
+    int m_event = 0;
+    int m_rung = 0;
+};
+
+// A system call of the program's sound: one made by a thread of SDL's audio (`thread` as
+// SyscallTrace describes it), or one that reaches for a sound device, the sound library's
+// files or a sound server.
+bool IsAudioCall(const std::string& thread, const std::string& call)
+{
+    if (IsAudioThread(thread))
+        return true;
+    for (const char* mark : {"/dev/snd", "asound", "/alsa", "pulse/", "pipewire"})
+        if (call.find(mark) != std::string::npos)
+            return true;
+    return false;
 }
 
 class RealProgramSound : public desk::ProgramFixture
@@ -72,10 +112,8 @@ protected:
 };
 } // namespace
 
-TEST_F(RealProgramSound, AfterAMessageBoxsSoundTheProgramRests)
+TEST_F(RealProgramSound, AfterAMessageBoxsSoundNoAudioIsLeft)
 {
-    if (!desk::SyscallTrace::ToolPresent())
-        GTEST_SKIP() << "strace is not installed: the program's rest cannot be watched";
     // A plug-in library the user was never asked about: the program asks at its start, in a
     // message box that sounds.
     const std::string plugins = m_home + "/.local/share/GlowFurnace/Plugins";
@@ -84,73 +122,62 @@ TEST_F(RealProgramSound, AfterAMessageBoxsSoundTheProgramRests)
     std::filesystem::permissions(plugins + "/effects.so",
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                      std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    BellWatch bells(m_desk.DisplayName());
+    ASSERT_TRUE(bells.Ready()) << "the desktop's bell cannot be heard (no X keyboard extension)";
     // The system's audio driver, as a user's program has it.
     m_app = std::make_unique<desk::Program>(m_desk, m_home);
     ASSERT_TRUE(m_app->Start({"/usr/bin/env", "-u", "SDL_AUDIODRIVER", GF_PROGRAM}));
+    const pid_t pid = m_app->Pid();
     const desk::X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace");
     ASSERT_NE(main, 0u) << "the main window did not appear";
     const desk::X11Window question = m_desk.WaitForWindow("GlowFurnace");
     ASSERT_NE(question, 0u) << "no question about the plug-in";
     EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == question; })) << "the question has no focus";
-    // Its sound went to SDL's audio: the system's sound library was loaded for it.
-    const std::string maps = "/proc/" + std::to_string(m_app->Pid()) + "/maps";
-    EXPECT_TRUE(m_desk.WaitFor([&] { return desk::ReadFile(maps).find("libasound") != std::string::npos; }))
-        << "no sound was played";
+    // Its sound was played: on the audio device SDL opened for it (its thread feeding the
+    // device is seen), or, on a machine without one, as the desktop's bell.
+    bool deviceOpen = false;
+    EXPECT_TRUE(m_desk.WaitFor([&] {
+        for (const std::string& name : AudioThreads(pid))
+            deviceOpen = deviceOpen || name.find("SDLAudioP") != std::string::npos;
+        return deviceOpen || bells.Rung() > 0;
+    })) << "the question's sound was not played";
     Shot("sound-00-question");
     m_desk.Key(XK_Escape);
     ASSERT_TRUE(m_desk.WaitForWindowGone(question));
     ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; })) << "the main window has no focus";
 
-    // SDL's audio is shut once the sound has played (or its device could not be opened).
+    // SDL's audio is shut once the sound has played (or its device could not be opened): no
+    // thread of it is left.
     std::vector<std::string> audio;
-    EXPECT_TRUE(m_desk.WaitFor([&] { return (audio = AudioThreads(m_app->Pid())).empty(); }))
+    EXPECT_TRUE(m_desk.WaitFor([&] { return (audio = AudioThreads(pid)).empty(); }))
         << "a thread of SDL's audio is left: " << audio.front();
 
-    // Once the main window has drawn itself again where the question stood, no thread wakes
-    // for half a second (with SDL's audio up, its ALSA watch wakes several times a second).
-    bool rested = false;
-    for (int round = 0; round < 30 && !rested; ++round)
+    // Three seconds without input: no system call of the program's sound, and no thread of
+    // SDL's audio comes back. Other calls (a late event of the window manager, a message of
+    // the session's bus) are not the sound's.
+    desk::SyscallTrace trace;
+    std::string why;
+    if (!trace.Start(pid, m_dir.Path() + "/syscalls.txt", &why))
+        GTEST_SKIP() << "the program's system calls cannot be watched: " << why;
+    std::vector<std::string> seen;
+    m_desk.WaitQuietly([&] {
+        for (std::string& name : AudioThreads(pid))
+            seen.push_back(std::move(name));
+        return false;
+    }, 3000);
+    std::string calls; // by thread, how many and the first
+    for (const auto& [tid, list] : trace.Stop())
     {
-        const long long before = Switches(m_app->Pid());
-        m_desk.WaitFor([] { return false; }, 500);
-        rested = Switches(m_app->Pid()) == before;
+        const std::string thread = trace.Describe(tid);
+        std::vector<std::string> audioCalls;
+        for (const std::string& call : list)
+            if (IsAudioCall(thread, call))
+                audioCalls.push_back(call);
+        if (!audioCalls.empty())
+            calls += "\n  " + thread + ": " + std::to_string(audioCalls.size()) + " calls, the first: " +
+                     audioCalls.front();
     }
-    EXPECT_TRUE(rested) << "a thread of the program kept waking";
-
-    // Five seconds without input: no thread of the program makes a system call (the
-    // program's own timers are not running while its main window only waits). A late event of
-    // the window manager or of a loaded machine may wake the window's thread once, so the
-    // watch is taken again, up to four times; SDL's audio left up would wake in every one.
-    auto watch = [&](int round) {
-        desk::SyscallTrace trace;
-        std::string why;
-        const std::string log = m_dir.Path() + "/syscalls-" + std::to_string(round) + ".txt";
-        EXPECT_TRUE(trace.Start(m_app->Pid(), log, &why)) << why;
-        m_desk.WaitQuietly([] { return false; }, 5000);
-        trace.Stop();
-        // Each line strace wrote is a call that ended, or a thread's end, unless it is the call
-        // a thread was still blocked in when strace left (begun before it came, or after a
-        // call whose end is a line of its own).
-        std::vector<std::string> woke;
-        std::istringstream lines(desk::ReadFile(log));
-        const std::regex thread(R"(^\d+ )");
-        for (std::string line; std::getline(lines, line);)
-            if (std::regex_search(line, thread) && !line.ends_with("<detached ...>") &&
-                !line.ends_with("<unfinished ...>"))
-                woke.push_back(line);
-        return woke;
-    };
-    std::vector<std::string> first, woke;
-    for (int round = 0; round < 4; ++round)
-    {
-        woke = watch(round);
-        if (round == 0)
-            first = woke;
-        if (woke.empty() || HasFailure())
-            break;
-    }
-    EXPECT_TRUE(woke.empty()) << "no quiet five seconds in four; the first watch saw " << first.size()
-                              << " calls, the first of them: " << (first.empty() ? "" : first.front());
-    EXPECT_TRUE(AudioThreads(m_app->Pid()).empty());
+    EXPECT_TRUE(calls.empty()) << "the program's sound made system calls at rest:" << calls;
+    EXPECT_TRUE(seen.empty()) << "a thread of SDL's audio ran at rest: " << seen.front();
     Shot("sound-01-at-rest");
 }

@@ -147,6 +147,25 @@ protected:
         return r;
     }
     static bool IsLinkBlue(COLORREF c) { return c == RGB(0, 0, 255); }
+    // The bounding box of the link drawn in h (empty when none is), and the point a click on
+    // it takes: the middle of its lowest row, its underline.
+    static RECT LinkIn(HWND h) { return Find(Shot(h), IsLinkBlue); }
+    static POINT OnLink(const RECT& link) { return POINT{(link.left + link.right) / 2, link.bottom - 1}; }
+    // A page of `lines` short paragraphs, several screens long in a small control.
+    static std::u16string LongPage(int lines = 40)
+    {
+        std::u16string page = u"<body>";
+        for (int i = 0; i < lines; ++i)
+            page += u"<p>Line " + CString::FromUtf8(std::to_string(i)).str() + u"</p>";
+        return page + u"</body>";
+    }
+    // Where a scroll bar stands.
+    static int ScrollPos(HWND bar)
+    {
+        SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+        SendMessage(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&si));
+        return si.nPos;
+    }
     static bool SamePixels(const gf::Pixels& a, const gf::Pixels& b)
     {
         return a.width == b.width && a.height == b.height && a.bgra == b.bgra;
@@ -222,10 +241,10 @@ TEST_F(HtmlControl, ClickOnLinkPixelsNotifiesParentWithLinkText)
 {
     HWND h = Make(gf::html::kHtmlMissingPage);
     ASSERT_TRUE(Load(h, kData + "sample.htm"));
-    const RECT link = Find(Shot(h), IsLinkBlue);
+    const RECT link = LinkIn(h);
     ASSERT_GT(link.right, link.left) << "no link drawn";
     g_answer = 0;
-    gf::testing::Click(h, POINT{(link.left + link.right) / 2, link.bottom - 1});
+    gf::testing::Click(h, OnLink(link));
     gf::testing::RunUntilIdle();
     ASSERT_EQ(g_clicks.size(), 1u);
     EXPECT_EQ(g_clicks[0].code, gf::html::kHtmlLinkClicked);
@@ -267,9 +286,9 @@ TEST_F(HtmlControl, ResultOneOpensWebAndMailAddressesOnly)
         const std::u16string page = std::u16string(u"<body><p><a href=\"") + c.href +
                                     u"\">AAAAAAAAAAAAAAAAAAAAAAAAAAAA</a></p></body>";
         HWND h = Make(page.c_str());
-        const RECT link = Find(Shot(h), IsLinkBlue);
+        const RECT link = LinkIn(h);
         ASSERT_GT(link.right, link.left);
-        gf::testing::Click(h, POINT{(link.left + link.right) / 2, link.bottom - 1});
+        gf::testing::Click(h, OnLink(link));
         gf::testing::RunUntilIdle();
         ASSERT_EQ(g_clicks.size(), 1u);
         EXPECT_EQ(g_clicks[0].link, c.href);
@@ -292,9 +311,9 @@ TEST_F(HtmlControl, HandCursorOverLinks)
 {
     HWND h = Make(gf::html::kHtmlMissingPage);
     ASSERT_TRUE(Load(h, kData + "sample.htm"));
-    const RECT link = Find(Shot(h), IsLinkBlue);
+    const RECT link = LinkIn(h);
     ASSERT_GT(link.right, link.left);
-    gf::testing::MouseMove(h, POINT{(link.left + link.right) / 2, link.bottom - 1});
+    gf::testing::MouseMove(h, OnLink(link));
     gf::testing::RunUntilIdle();
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND));
     gf::testing::MouseMove(h, POINT{300, 290});
@@ -306,9 +325,7 @@ TEST_F(HtmlControl, UnreadablePagesShowTheMissingPage)
 {
     TempDir dir;
     WriteFileBytes(dir.Utf8("binary.htm"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-    HWND expected = Make(gf::html::kHtmlMissingPage);
-    const gf::Pixels missing = Shot(expected);
-    DestroyWindow(expected);
+    const gf::Pixels missing = Picture(gf::html::kHtmlMissingPage);
     for (const std::string& path : {dir.Utf8("absent.htm"), dir.Utf8("binary.htm"), dir.Path()})
     {
         SCOPED_TRACE(path);
@@ -322,9 +339,8 @@ TEST_F(HtmlControl, UnreadablePagesShowTheMissingPage)
 
 TEST_F(HtmlControl, AddedHtmlJoinsTheShownPage)
 {
-    HWND whole = Make(u"<body><p>Start</p><p align=\"center\"><strong>Title</strong></p><p>Added</p></body>");
-    const gf::Pixels want = Shot(whole);
-    DestroyWindow(whole);
+    const gf::Pixels want =
+        Picture(u"<body><p>Start</p><p align=\"center\"><strong>Title</strong></p><p>Added</p></body>");
 
     // Appended to a page whose body is left open, as a page template ends.
     HWND h = Make(u"<body><p>Start</p>");
@@ -356,11 +372,7 @@ TEST_F(HtmlControl, RelativePicturesAndStyleSheetsComeFromThePageFolder)
 
 TEST_F(HtmlControl, ScrollsLongPagesWithWheelAndScrollBar)
 {
-    std::u16string page = u"<body>";
-    for (int i = 0; i < 40; ++i)
-        page += u"<p>Line " + CString::FromUtf8(std::to_string(i)).str() + u"</p>";
-    page += u"</body>";
-    HWND h = Make(page.c_str(), 200, 150);
+    HWND h = Make(LongPage().c_str(), 200, 150);
     // The wheel turns the page under the pointer, whichever window has the keyboard.
     HWND other = CreateWindowEx(0, u"HtmlHost", u"", WS_CHILD | WS_VISIBLE, 250, 0, 100, 100, m_host, nullptr,
                                 nullptr, nullptr);
@@ -385,9 +397,7 @@ TEST_F(HtmlControl, ScrollsLongPagesWithWheelAndScrollBar)
     gf::testing::RunUntilIdle();
     const gf::Pixels notch = Shot(h);
     EXPECT_TRUE(movedUp(top, notch, 48));
-    SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
-    SendMessage(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&si));
-    EXPECT_EQ(si.nPos, 48);
+    EXPECT_EQ(ScrollPos(bar), 48);
 
     // The scroll bar's line down moves it 16 more; up past the start stops at the top.
     SendMessage(h, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
@@ -414,23 +424,13 @@ TEST_F(HtmlControl, ScrollsLongPagesWithWheelAndScrollBar)
 
 TEST_F(HtmlControl, TheKeysScrollThePageThatHasTheFocus)
 {
-    std::u16string page = u"<body>";
-    for (int i = 0; i < 40; ++i)
-        page += u"<p>Line " + CString::FromUtf8(std::to_string(i)).str() + u"</p>";
-    page += u"</body>";
-    HWND h = Make(page.c_str(), 200, 150);
+    HWND h = Make(LongPage().c_str(), 200, 150);
     HWND bar = GetWindow(h, GW_CHILD);
     ASSERT_NE(bar, nullptr);
     SCROLLINFO all{sizeof all, SIF_ALL, 0, 0, 0, 0, 0};
     SendMessage(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&all));
     const int last = all.nMax + 1 - static_cast<int>(all.nPage);
     ASSERT_GT(last, 2 * 150) << "a page of several screens";
-    const auto position = [&]
-    {
-        SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
-        SendMessage(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&si));
-        return si.nPos;
-    };
     // A click makes the page take the keyboard.
     gf::testing::Click(h, POINT{60, 140});
     gf::testing::RunUntilIdle();
@@ -449,7 +449,7 @@ TEST_F(HtmlControl, TheKeysScrollThePageThatHasTheFocus)
     {
         SCOPED_TRACE(c.vk);
         const gf::Pixels before = Shot(h);
-        const int from = position();
+        const int from = ScrollPos(bar);
         // Through the dialog manager, as in a dialog or pane: the arrows are the page's own.
         gf::testing::PressKey(c.vk);
         MSG msg;
@@ -460,7 +460,7 @@ TEST_F(HtmlControl, TheKeysScrollThePageThatHasTheFocus)
                 DispatchMessage(&msg);
             }
         gf::testing::RunUntilIdle();
-        EXPECT_EQ(position(), c.pos);
+        EXPECT_EQ(ScrollPos(bar), c.pos);
         EXPECT_EQ(GetFocus(), h);
         EXPECT_EQ(SamePixels(Shot(h), before), c.pos == from) << "the pixels move with the page";
     }

@@ -848,16 +848,40 @@ TEST_F(Toolkit, AMenuBarItemIsDarkWhileItsCommandRunsAndTheFirstMotionLightsItAg
     EXPECT_EQ(item(), lit) << "the first motion after the command did not light the item";
 }
 
+namespace
+{
+// The presses a window's own procedure is handed, in order, before it handles them.
+WNDPROC g_barProc = nullptr;
+std::vector<UINT> g_barPresses;
+LRESULT NotePresses(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK)
+        g_barPresses.push_back(m);
+    return CallWindowProc(g_barProc, h, m, w, l);
+}
+} // namespace
+
 TEST_F(Toolkit, TwoQuickClicksOnAToolbarButtonSendItsCommandTwice)
 {
-    // The second comes within the double-click time, at the same point: still a click.
+    // The second comes within the double-click time, at the same point: the layer makes it a
+    // double-click, whatever the machine's speed, and the button takes it as a click.
+    gf::ManualClock clock;
+    gf::ScopedClock scoped(clock);
     demo::DemoFrame& f = Make();
     CToolBar* standard = f.GetCommandBars()->GetAt(0);
     const RECT r = standard->FindControl(cmd::kActualPixels)->GetRect();
     const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    g_barPresses.clear();
+    g_barProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(*standard, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NotePresses)));
+    ASSERT_NE(g_barProc, nullptr);
     gf::testing::Click(*standard, p);
+    clock.Advance(GetDoubleClickTime() / 2);
     gf::testing::Click(*standard, p);
     demo::Pump(&f);
+    SetWindowLongPtr(*standard, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_barProc));
+    ASSERT_EQ(g_barPresses, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}))
+        << "the two clicks did not make a double-click";
     EXPECT_EQ(f.commands, (std::vector<UINT>{cmd::kActualPixels, cmd::kActualPixels}));
 }
 
