@@ -117,7 +117,8 @@ void CGlowFurnaceDoc::OnSaveFlowSnapshot()
     {
         if (m_pFrame)
             m_pFrame->SetStatusText(
-                0, u"Flow snapshot cancelled: nothing was written, so that its flow does not go out unlocked.");
+                0,
+                u"Flow snapshot cancelled: nothing was written, so that its flow does not go out unlocked.");
         return;
     }
 

@@ -406,7 +406,8 @@ CString CVirtualDeviceDlg::ProtectCaption()
     // once it has been.
     if (!GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty())
         return kProtectCaption;
-    return gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK") ? kProtectCaptionUnreached : kProtectCaptionNoKey;
+    return gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK") ? kProtectCaptionUnreached
+                                                                : kProtectCaptionNoKey;
 }
 
 void CVirtualDeviceDlg::WriteControls()

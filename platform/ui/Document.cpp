@@ -245,7 +245,8 @@ CString CDocument::SaveFailureText(LPCTSTR path, const CException* e, UINT promp
     if (path && *path)
         text += CString(u"\nThe file could not be written:\n") + path;
     CString reason;
-    if (const auto* fileError = dynamic_cast<const CFileException*>(e); fileError && fileError->m_lOsError > 0)
+    if (const auto* fileError = dynamic_cast<const CFileException*>(e);
+        fileError && fileError->m_lOsError > 0)
         reason = gf::SystemErrorText(static_cast<int>(fileError->m_lOsError));
     else if (e)
     {

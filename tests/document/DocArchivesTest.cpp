@@ -204,9 +204,9 @@ TEST_F(DocArchives, AFallbackArchiveThatCannotBeWrittenIsReportedAndGivesNoPath)
 {
     doc.m_strExportTarget = CString::FromUtf8(dir.Utf8("missing/folder/out.jpg"));
     EXPECT_TRUE(doc.WriteFallbackArchive(u"").IsEmpty());
-    EXPECT_EQ(messages, std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
-                                                 dir.Utf8("missing/folder/out.farch") +
-                                                 "\nNo such file or directory"});
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
+                                       dir.Utf8("missing/folder/out.farch") + "\nNo such file or directory"});
 }
 
 namespace
@@ -247,8 +247,9 @@ TEST_F(DocArchives, AnArchiveThatCannotBeWrittenIsReportedWithItsPathAndTheReaso
         ScopedOpenFault fault(c.fault);
         EXPECT_TRUE(doc.WriteFallbackArchive(u"").IsEmpty());
         const std::string archive = dir.Utf8(c.target).substr(0, dir.Utf8(c.target).size() - 4) + ".farch";
-        EXPECT_EQ(messages, std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
-                                                     archive + "\n" + c.reason});
+        EXPECT_EQ(messages,
+                  std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
+                                           archive + "\n" + c.reason});
         EXPECT_FALSE(std::filesystem::exists(archive));
     }
 }
@@ -263,9 +264,10 @@ TEST_F(DocArchives, AnArchiveInAReadOnlyFolderNamesTheArchiveAndThePermission)
     ::chmod(dir.Path().c_str(), 0755);
     ::chmod(folder.c_str(), 0555);
     doc.m_strExportTarget = CString::FromUtf8(folder + "/out.jpg");
-    const std::string expected =
-        "Failed to save document.\nThe file could not be written:\n" + folder + "/out.farch\nPermission denied";
-    auto refused = [&] {
+    const std::string expected = "Failed to save document.\nThe file could not be written:\n" + folder +
+                                 "/out.farch\nPermission denied";
+    auto refused = [&]
+    {
         messages.clear();
         return doc.WriteFallbackArchive(u"").IsEmpty() && messages == std::vector<std::string>{expected} &&
                !std::filesystem::exists(folder + "/out.farch");
@@ -291,9 +293,10 @@ TEST_F(DocArchives, AnArchiveInAReadOnlyFolderNamesTheArchiveAndThePermission)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::chmod(folder.c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     if (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3)
         GTEST_SKIP() << (WEXITSTATUS(status) == 2 ? "root may not become an ordinary user here"
-                                                   : "an ordinary user cannot reach the test's folder");
+                                                  : "an ordinary user cannot reach the test's folder");
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the archive was written, or the report was not " << expected;
 }

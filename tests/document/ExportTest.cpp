@@ -150,11 +150,13 @@ namespace
 template <class Step> std::vector<std::string> Answering(int answer, Step step)
 {
     std::vector<std::string> asked;
-    const MessageBoxHook before = SetMessageBoxHook([&](const CString& text, UINT type) {
-        asked.push_back(Utf8(text));
-        EXPECT_EQ(type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO)) << Utf8(text);
-        return answer;
-    });
+    const MessageBoxHook before = SetMessageBoxHook(
+        [&](const CString& text, UINT type)
+        {
+            asked.push_back(Utf8(text));
+            EXPECT_EQ(type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO)) << Utf8(text);
+            return answer;
+        });
     step();
     SetMessageBoxHook(before);
     return asked;
@@ -171,8 +173,8 @@ TEST_F(Export, OnlyAJpegAsksWhenTheLockingKeyIsOutOfReach)
         int settingsType, picked;
         bool carries;
     } types[] = {
-        {"out.jpg", 0, 1, true},  {"out.png", 0, 2, false},   {"alpha.png", 1, 0, false},
-        {"out.bmp", 0, 4, false}, {"out.tif", 0, 5, false},   {"out.gif", 0, 1, false},
+        {"out.jpg", 0, 1, true},    {"out.png", 0, 2, false}, {"alpha.png", 1, 0, false},
+        {"out.bmp", 0, 4, false},   {"out.tif", 0, 5, false}, {"out.gif", 0, 1, false},
         {"alpha.jpg", 0, 3, false}, // a 32-bit PNG under a JPEG's name carries no flow
     };
     for (const auto& t : types)
@@ -192,7 +194,8 @@ TEST_F(Export, OnlyAJpegAsksWhenTheLockingKeyIsOutOfReach)
                 ASSERT_EQ(asked.size(), asks ? 1u : 0u);
                 EXPECT_EQ(exporter.finalExports.empty(), asks) << "No runs and writes nothing";
                 const std::string status = Utf8(frame.status);
-                EXPECT_EQ(status.find(std::string(t.file) + " was not written") != std::string::npos, asks) << status;
+                EXPECT_EQ(status.find(std::string(t.file) + " was not written") != std::string::npos, asks)
+                    << status;
                 if (asks)
                 {
                     EXPECT_NE(asked[0].find("Pass-Key not available"), std::string::npos) << asked[0];

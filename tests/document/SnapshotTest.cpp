@@ -206,10 +206,12 @@ TEST_F(SnapshotTest, NoToAnUnlockedSnapshotWritesNothingAndSaysSo)
         SCOPED_TRACE(answer);
         messages.clear();
         frame.status.Empty();
-        SetMessageBoxHook([&](const CString& text, UINT) {
-            messages.push_back(Utf8(text));
-            return answer;
-        });
+        SetMessageBoxHook(
+            [&](const CString& text, UINT)
+            {
+                messages.push_back(Utf8(text));
+                return answer;
+            });
         doc.OnSaveFlowSnapshot();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(StartsWith(messages[0], "Pass-Key not available")) << messages[0];

@@ -701,7 +701,8 @@ TEST_F(ShownDialogs, TheLockLabelSaysWhereTheKeyIsOnOneLineClearOfSettings)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        gf::ResetProtectedStore(gf::MakePrivateFileBackend(dir.Utf8((std::string("keys-") + c.what).c_str())));
+        gf::ResetProtectedStore(
+            gf::MakePrivateFileBackend(dir.Utf8((std::string("keys-") + c.what).c_str())));
         WriteProfileProtectedString(u"Settings", u"EbedPSK", c.key);
         if (c.noted)
             WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"); // a keyring this start has not
@@ -759,7 +760,8 @@ TEST_F(ShownDialogs, TheErrorWarningIsShownWholeInItsBand)
 
     // The white ink, drawn: in two bands of rows, clear of the band's left and right edges.
     ASSERT_EQ(px.width, client.right - client.left);
-    auto ink = [&](int x, int y) {
+    auto ink = [&](int x, int y)
+    {
         const COLORREF c = px.At(x, y);
         return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200;
     };

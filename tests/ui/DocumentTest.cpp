@@ -155,9 +155,9 @@ TEST_F(Document, SaveWritesUnderThePathNameAndReplacesTheFileWhole)
     ASSERT_TRUE(back.OnOpenDocument(Path("s.txt")));
     EXPECT_EQ(back.line, CString(u"first"));
     EXPECT_FALSE(doc.OnSaveDocument(Path("missing/s.txt")));
-    EXPECT_EQ(messages, std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
-                                                 dir.Utf8("missing/s.txt") +
-                                                 "\nNo such file or directory"});
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
+                                       dir.Utf8("missing/s.txt") + "\nNo such file or directory"});
 }
 
 namespace
@@ -192,8 +192,9 @@ TEST_F(Document, AFailedSaveNamesTheFileAndTheReason)
         gf::SetOpenFaultHook(c.fault);
         EXPECT_FALSE(doc.OnSaveDocument(Path(c.name)));
         gf::SetOpenFaultHook(nullptr);
-        EXPECT_EQ(messages, std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
-                                                     dir.Utf8(c.name) + "\n" + c.reason});
+        EXPECT_EQ(messages,
+                  std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
+                                           dir.Utf8(c.name) + "\n" + c.reason});
     }
 }
 

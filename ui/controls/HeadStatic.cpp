@@ -84,7 +84,8 @@ bool CHeadStatic::WrapsCaption(CDC* dc, const CString& text, const RECT& client,
     const int tall = wrapped.bottom - wrapped.top;
     if (tall > height || wrapped.right - wrapped.left > width)
         return false; // no room for the lines: the band keeps one, centred
-    lines = RECT{client.left, client.top + (height - tall) / 2, client.right, client.top + (height - tall) / 2 + tall};
+    lines = RECT{client.left, client.top + (height - tall) / 2, client.right,
+                 client.top + (height - tall) / 2 + tall};
     return true;
 }
 
