@@ -91,13 +91,14 @@ CString CGlowFurnaceDoc::WriteFallbackArchive(const CString& passKey)
     const CString path = gf::PathRemoveExtension(m_strExportTarget) + u".farch";
     CMemFile content;
     UINT failure = 0;
+    int osError = 0;
     try
     {
         CArchive ar(&content, CArchive::store, 4096);
         ar << kFallbackMagic << passKey << m_strMainImagePath;
         m_Flow.Serialize(ar, 1);
         ar.Close();
-        failure = WriteArchiveFile(path, content);
+        failure = WriteArchiveFile(path, content, osError);
     }
     catch (const CException&)
     {
@@ -105,7 +106,7 @@ CString CGlowFurnaceDoc::WriteFallbackArchive(const CString& passKey)
     }
     if (failure)
     {
-        ReportSaveLoadException(path, nullptr, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+        ReportWriteFailure(path, AFX_IDP_FAILED_TO_SAVE_DOC, osError);
         return CString();
     }
     return path;

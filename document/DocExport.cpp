@@ -48,11 +48,21 @@ CString CGlowFurnaceDoc::ProposedExportName() const
     return name.Left(260);
 }
 
+bool CGlowFurnaceDoc::CarriesFlow(const CString& path, int png32)
+{
+    if (GetProfileInt(u"Settings", u"KeepFarch", 0))
+        return true;
+    CString ext = path.Right(4);
+    ext.MakeLower();
+    return GetProfileInt(u"Settings", u"EmbedData", 1) && !png32 && ext == u".jpg";
+}
+
 CString CGlowFurnaceDoc::ExportOutputImage()
 {
     if (!m_MainImage.IsValid())
         return CString();
     int type = 0;
+    bool lockAsked = false;
     if (GetProfileInt(u"Settings", u"UseExportStep", 1))
     {
         ExportSettingsQuestion settings;
@@ -62,12 +72,7 @@ CString CGlowFurnaceDoc::ExportOutputImage()
         if (!ask || !ask(settings))
             return CString();
         type = settings.exportType;
-        // The flow goes into the file (or an archive beside it) locked, when the user asked so.
-        const bool flowWritten =
-            GetProfileInt(u"Settings", u"EmbedData", 1) || GetProfileInt(u"Settings", u"KeepFarch", 0);
-        if (flowWritten && GetProfileInt(u"Settings", u"LockEmbed", 0) &&
-            !ConfirmLockWithoutKey(u"the embedded flow"))
-            return CString();
+        lockAsked = GetProfileInt(u"Settings", u"LockEmbed", 0) != 0;
     }
     else
     {
@@ -97,8 +102,19 @@ CString CGlowFurnaceDoc::ExportOutputImage()
     if (!AskFileName(question))
         return CString();
     const CString path = question.path;
+    const int png32 = question.filterIndex == kPng32Filter ? 1 : 0;
+    // The flow goes out locked when the user asked so: where the key cannot be had, the
+    // user is asked first, for the files that carry the flow (a JPEG, an archive kept
+    // beside any image) and for no other.
+    if (lockAsked && CarriesFlow(path, png32) && !ConfirmLockWithoutKey(u"the embedded flow"))
+    {
+        if (m_pFrame)
+            m_pFrame->SetStatusText(0, u"Export cancelled: " + gf::PathFileName(path) +
+                                           u" was not written, so that its flow does not go out unlocked.");
+        return CString();
+    }
     m_strLastExportPath = path;
-    m_bExportPng32 = question.filterIndex == kPng32Filter ? 1 : 0;
+    m_bExportPng32 = png32;
     WriteProfileString(u"Document", u"outPath", gf::PathFolder(path));
     return path;
 }

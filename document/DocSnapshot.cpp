@@ -114,7 +114,13 @@ void CGlowFurnaceDoc::OnSaveFlowSnapshot()
     if (!ask || !ask(settings))
         return;
     if (GetProfileInt(u"Settings", u"LockEmbed", 0) && !ConfirmLockWithoutKey(u"the embedded flow"))
+    {
+        if (m_pFrame)
+            m_pFrame->SetStatusText(
+                0,
+                u"Flow snapshot cancelled: nothing was written, so that its flow does not go out unlocked.");
         return;
+    }
 
     FileNameQuestion question;
     question.title = u"Save Final Image";

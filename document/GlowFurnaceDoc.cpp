@@ -111,9 +111,14 @@ void CGlowFurnaceDoc::OnCloseDocument()
 
 void CGlowFurnaceDoc::ReportSaveLoadException(LPCTSTR path, const CException* e, BOOL saving, UINT promptId)
 {
-    if (saving || !path || !*path)
+    if (saving)
     {
         // The framework's own message, asked through the windows' table.
+        AskDocumentMessage(SaveFailureText(path, e, promptId), MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!path || !*path)
+    {
         AskDocumentMessage(PromptText(promptId), MB_ICONEXCLAMATION);
         return;
     }
@@ -349,12 +354,14 @@ BOOL CGlowFurnaceDoc::OpenFileByType(LPCTSTR pathText)
     return TRUE;
 }
 
-UINT CGlowFurnaceDoc::WriteArchiveFile(const CString& path, const CMemFile& content)
+UINT CGlowFurnaceDoc::WriteArchiveFile(const CString& path, const CMemFile& content, int& osError)
 {
+    osError = 0;
     gf::AtomicFileWriter writer;
     if (!writer.Open(path.ToUtf8()))
     {
-        switch (errno)
+        osError = errno;
+        switch (osError)
         {
         case ENOENT:
         case ENOTDIR:
@@ -369,10 +376,17 @@ UINT CGlowFurnaceDoc::WriteArchiveFile(const CString& path, const CMemFile& cont
     try
     {
         const size_t size = static_cast<size_t>(content.GetLength());
+        errno = 0;
         if (size != 0 && std::fwrite(content.GetData(), 1, size, writer.Stream()) != size)
+        {
+            osError = errno;
             return AFX_IDP_FAILED_TO_SAVE_DOC;
+        }
         if (!writer.Commit())
+        {
+            osError = errno;
             return AFX_IDP_FAILED_TO_SAVE_DOC;
+        }
     }
     catch (const std::exception&)
     {
@@ -382,17 +396,24 @@ UINT CGlowFurnaceDoc::WriteArchiveFile(const CString& path, const CMemFile& cont
     return 0;
 }
 
+void CGlowFurnaceDoc::ReportWriteFailure(const CString& path, UINT promptId, int osError)
+{
+    const CFileException error(gf::FileExceptionCause(osError), osError ? osError : -1);
+    ReportSaveLoadException(path, osError ? &error : nullptr, TRUE, promptId);
+}
+
 BOOL CGlowFurnaceDoc::WriteProjectFile(LPCTSTR path)
 {
     CMemFile content;
     UINT failure = 0;
+    int osError = 0;
     try
     {
         gf::WaitCursor wait;
         CArchive ar(&content, CArchive::store, 4096);
         Serialize(ar);
         ar.Close();
-        failure = WriteArchiveFile(path, content);
+        failure = WriteArchiveFile(path, content, osError);
     }
     catch (const CException&)
     {
@@ -400,7 +421,7 @@ BOOL CGlowFurnaceDoc::WriteProjectFile(LPCTSTR path)
     }
     if (failure)
     {
-        ReportSaveLoadException(path, nullptr, TRUE, failure);
+        ReportWriteFailure(path, failure, osError);
         return FALSE;
     }
     SetModifiedFlag(FALSE);

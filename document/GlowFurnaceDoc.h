@@ -280,6 +280,9 @@ public:
     CString ExportOutputImage();
     // The name the save dialog proposes, without folder and extension.
     CString ProposedExportName() const;
+    // Whether an export to path carries the flow: a JPEG (not written as a 32-bit
+    // PNG) while flows are embedded, or any image while the archive is kept beside it.
+    static bool CarriesFlow(const CString& path, int png32);
 
     // Command "Batch Process...": the batch dialog over the document's
     // batch list; the document's own main image is put back afterwards.
@@ -418,8 +421,11 @@ protected:
     std::vector<IPreviewView*> PreviewViews() const;
     // Writes what ar stored into content as the whole new file at path, replacing
     // an old one only once the new one is complete; 0 on success, else the prompt
-    // id of the failure (reported by the caller).
-    static UINT WriteArchiveFile(const CString& path, const CMemFile& content);
+    // id of the failure (reported by the caller), with the system's error number in
+    // osError where it gave one (0 otherwise).
+    static UINT WriteArchiveFile(const CString& path, const CMemFile& content, int& osError);
+    // Reports a file that could not be written: the prompt, the path and the reason.
+    void ReportWriteFailure(const CString& path, UINT promptId, int osError);
 
 private:
     // Set by Serialize when the file is no project at all, so that the open

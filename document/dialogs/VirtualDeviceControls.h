@@ -57,6 +57,7 @@ constexpr const char16_t* kDefaultTitle = u"My Effect";
 constexpr const char16_t* kDefaultNotes = u"Made with Glow-Furnace by the author of this effect.";
 constexpr const char16_t* kProtectCaption = u"Protect with Pass-key ";
 constexpr const char16_t* kProtectCaptionNoKey = u"Protect with Pass-key (none set in Settings)";
+constexpr const char16_t* kProtectCaptionUnreached = u"Protect with Pass-key (out of reach now)";
 
 // Slider looks of the combo box, in item order, as the special value a slider row draws by.
 inline constexpr const char16_t* kSliderLooks[] = {u"Override Slider Type", u"Normal Slider", u"Mini Slider",

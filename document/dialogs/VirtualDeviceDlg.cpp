@@ -400,6 +400,16 @@ BOOL CVirtualDeviceDlg::OnInitDialog()
     return TRUE;
 }
 
+CString CVirtualDeviceDlg::ProtectCaption()
+{
+    // The key is read first: a keyring left locked tells that it cannot be asked only
+    // once it has been.
+    if (!GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty())
+        return kProtectCaption;
+    return gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK") ? kProtectCaptionUnreached
+                                                                : kProtectCaptionNoKey;
+}
+
 void CVirtualDeviceDlg::WriteControls()
 {
     if (!m_hWnd)
@@ -413,9 +423,7 @@ void CVirtualDeviceDlg::WriteControls()
     ::SendMessage(GetItem(kProtect), BM_SETCHECK, m_bProtect ? BST_CHECKED : BST_UNCHECKED, 0);
     ::SendMessage(GetItem(kCreateGroup), BM_SETCHECK, m_bCreateGroup ? BST_CHECKED : BST_UNCHECKED, 0);
     ::SendMessage(GetItem(kBindingNode), BM_SETCHECK, m_bBindingNode ? BST_CHECKED : BST_UNCHECKED, 0);
-    SetItemText(kProtect, GetProfileProtectedString(u"Settings", u"EbedPSK", u"").IsEmpty()
-                              ? kProtectCaptionNoKey
-                              : kProtectCaption);
+    SetItemText(kProtect, ProtectCaption());
     SetItemReadOnly(kMinimumValue, TRUE);
     SetItemReadOnly(kMaximumValue, TRUE);
     --m_nUpdating;

@@ -126,6 +126,9 @@ public:
     void TakeEdits();
     // A typed box size as the box takes it.
     static int LimitBoxSize(int typed);
+    // "Protect with Pass-key " and what it says of the user's pass-key: none set, or
+    // set but kept in a store out of reach now.
+    static CString ProtectCaption();
     // The preview box from the title, W, H, the colours and "Add Binding Node".
     void UpdatePreviewBox();
     // The thumbnail from a picture file, fitted into 160 x 100 and centred; FALSE

@@ -14,6 +14,7 @@ namespace gf
 namespace
 {
 std::atomic<SaveFaultHook> g_faultHook{nullptr};
+std::atomic<OpenFaultHook> g_openFaultHook{nullptr};
 
 // The process's umask, read without changing it (umask() would race with other threads).
 mode_t CurrentUmask()
@@ -68,6 +69,12 @@ bool AtomicFileWriter::Open(const std::string& target, mode_t newFileMode)
         errno = ENOENT;
         return false;
     }
+    if (OpenFaultHook hook = g_openFaultHook.load())
+        if (const int error = hook(target.c_str()))
+        {
+            errno = error;
+            return false;
+        }
     m_target = target;
     if (char* real = ::realpath(target.c_str(), nullptr))
     {
@@ -163,5 +170,10 @@ bool SaveFileSafely(const std::string& target, std::string_view data, mode_t new
 void SetSaveFaultHook(SaveFaultHook hook)
 {
     g_faultHook.store(hook);
+}
+
+void SetOpenFaultHook(OpenFaultHook hook)
+{
+    g_openFaultHook.store(hook);
 }
 } // namespace gf

@@ -53,4 +53,9 @@ bool SaveFileSafely(const std::string& target, std::string_view data, mode_t new
 // file's path. It may throw or end the process, as a crash at that point would.
 using SaveFaultHook = void (*)(const char* tempPath);
 void SetSaveFaultHook(SaveFaultHook hook);
+// For tests: called by Open with the target as given; a result other than 0 is the
+// error number Open fails with before it makes anything, as a folder that refuses
+// the new file (no permission, a read-only file system, no room) makes it fail.
+using OpenFaultHook = int (*)(const char* target);
+void SetOpenFaultHook(OpenFaultHook hook);
 } // namespace gf

@@ -7,6 +7,7 @@
 #include "platform/files/MemFile.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
+#include "platform/files/Programs.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MessageBox.h"
@@ -138,9 +139,12 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
     const std::string_view bytes(reinterpret_cast<const char*>(content.GetData()),
                                  static_cast<size_t>(content.GetLength()));
     bool saved = false;
+    int osError = 0;
     try
     {
+        errno = 0;
         saved = gf::SaveFileSafely(CString(path).ToUtf8(), bytes);
+        osError = errno;
     }
     catch (const std::exception&)
     {
@@ -148,7 +152,8 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
     }
     if (!saved)
     {
-        ReportSaveLoadException(path, nullptr, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+        const CFileException error(gf::FileExceptionCause(osError), osError ? osError : -1);
+        ReportSaveLoadException(path, osError ? &error : nullptr, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
     SetModifiedFlag(FALSE);
@@ -234,9 +239,29 @@ CString CDocument::PromptText(UINT promptId)
     }
 }
 
-void CDocument::ReportSaveLoadException(LPCTSTR, const CException*, BOOL, UINT promptId)
+CString CDocument::SaveFailureText(LPCTSTR path, const CException* e, UINT promptId)
 {
-    AfxMessageBox(PromptText(promptId), MB_ICONEXCLAMATION);
+    CString text = PromptText(promptId);
+    if (path && *path)
+        text += CString(u"\nThe file could not be written:\n") + path;
+    CString reason;
+    if (const auto* fileError = dynamic_cast<const CFileException*>(e);
+        fileError && fileError->m_lOsError > 0)
+        reason = gf::SystemErrorText(static_cast<int>(fileError->m_lOsError));
+    else if (e)
+    {
+        TCHAR buffer[256] = {};
+        if (e->GetErrorMessage(buffer, 256))
+            reason = buffer;
+    }
+    if (!reason.IsEmpty())
+        text += u"\n" + reason;
+    return text;
+}
+
+void CDocument::ReportSaveLoadException(LPCTSTR path, const CException* e, BOOL saving, UINT promptId)
+{
+    AfxMessageBox(saving ? SaveFailureText(path, e, promptId) : PromptText(promptId), MB_ICONEXCLAMATION);
 }
 
 BOOL CDocument::OpenDocumentFile(LPCTSTR path, BOOL addToMRU)

@@ -67,7 +67,8 @@ public:
     // file cannot be written.
     BOOL DoFileSave();
     // Shows the prompt of promptId (with a warning icon) for a load or save that
-    // failed with e (null when there was no exception).
+    // failed with e (null when there was no exception); a failed save names the
+    // file and, where e tells it, the reason.
     virtual void ReportSaveLoadException(LPCTSTR path, const CException* e, BOOL saving, UINT promptId);
 
     // The single-document framework's open: asks to save first (a refusal stops
@@ -81,6 +82,10 @@ public:
 
     // The text of a prompt id.
     static CString PromptText(UINT promptId);
+    // The report of a save that failed: the prompt of promptId, the file that could
+    // not be written and the reason e gives (the system's own words for its error
+    // number, else the exception's message; none without e).
+    static CString SaveFailureText(LPCTSTR path, const CException* e, UINT promptId);
 
 protected:
     CString m_strTitle;

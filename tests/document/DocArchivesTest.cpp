@@ -2,7 +2,16 @@
 
 #include "imaging/ISImageEx.h"
 #include "objects/compose/sources/GraphMainImage.h"
+#include "platform/files/AtomicFileWriter.h"
 #include "platform/files/Paths.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 
 using namespace doctest;
 
@@ -195,5 +204,99 @@ TEST_F(DocArchives, AFallbackArchiveThatCannotBeWrittenIsReportedAndGivesNoPath)
 {
     doc.m_strExportTarget = CString::FromUtf8(dir.Utf8("missing/folder/out.jpg"));
     EXPECT_TRUE(doc.WriteFallbackArchive(u"").IsEmpty());
-    EXPECT_EQ(messages, std::vector<std::string>{"Failed to save document."});
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
+                                       dir.Utf8("missing/folder/out.farch") + "\nNo such file or directory"});
+}
+
+namespace
+{
+struct ScopedOpenFault
+{
+    explicit ScopedOpenFault(gf::OpenFaultHook hook) { gf::SetOpenFaultHook(hook); }
+    ~ScopedOpenFault() { gf::SetOpenFaultHook(nullptr); }
+};
+
+template <int Error> int FailWith(const char*)
+{
+    return Error;
+}
+} // namespace
+
+// The report names the archive it could not write and the reason the system gave.
+TEST_F(DocArchives, AnArchiveThatCannotBeWrittenIsReportedWithItsPathAndTheReason)
+{
+    // A folder the test's user may write in whatever its rights, whose "sub-folder" is a file.
+    WriteFileBytes(dir.Utf8("plain"), "not a folder");
+    const struct
+    {
+        const char* target;
+        gf::OpenFaultHook fault;
+        const char* reason;
+    } cases[] = {
+        {"plain/out.jpg", nullptr, "Not a directory"},
+        {"out.jpg", FailWith<EACCES>, "Permission denied"},
+        {"out.jpg", FailWith<EROFS>, "Read-only file system"},
+        {"out.jpg", FailWith<ENOSPC>, "No space left on device"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        messages.clear();
+        doc.m_strExportTarget = CString::FromUtf8(dir.Utf8(c.target));
+        ScopedOpenFault fault(c.fault);
+        EXPECT_TRUE(doc.WriteFallbackArchive(u"").IsEmpty());
+        const std::string archive = dir.Utf8(c.target).substr(0, dir.Utf8(c.target).size() - 4) + ".farch";
+        EXPECT_EQ(messages,
+                  std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
+                                           archive + "\n" + c.reason});
+        EXPECT_FALSE(std::filesystem::exists(archive));
+    }
+}
+
+// A folder the user may not write in, for real: the archive and the system's reason are
+// named. Root writes in any folder, so as root the write is tried by a child process that
+// has become an ordinary user first.
+TEST_F(DocArchives, AnArchiveInAReadOnlyFolderNamesTheArchiveAndThePermission)
+{
+    const std::string folder = dir.Utf8("read-only");
+    std::filesystem::create_directories(folder);
+    ::chmod(dir.Path().c_str(), 0755);
+    ::chmod(folder.c_str(), 0555);
+    doc.m_strExportTarget = CString::FromUtf8(folder + "/out.jpg");
+    const std::string expected = "Failed to save document.\nThe file could not be written:\n" + folder +
+                                 "/out.farch\nPermission denied";
+    auto refused = [&]
+    {
+        messages.clear();
+        return doc.WriteFallbackArchive(u"").IsEmpty() && messages == std::vector<std::string>{expected} &&
+               !std::filesystem::exists(folder + "/out.farch");
+    };
+    if (::geteuid() != 0)
+    {
+        EXPECT_TRUE(refused()) << (messages.empty() ? std::string("no message") : messages[0]);
+        ::chmod(folder.c_str(), 0755);
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::alarm(30);
+        const uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(2);
+        if (::access(folder.c_str(), X_OK) != 0)
+            ::_exit(3);
+        ::_exit(refused() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << (WEXITSTATUS(status) == 2 ? "root may not become an ordinary user here"
+                                                  : "an ordinary user cannot reach the test's folder");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the archive was written, or the report was not " << expected;
 }

@@ -271,7 +271,8 @@ TEST_F(DocDispatch, AFailedSaveLeavesTheOldProjectByteForByte)
         EXPECT_FALSE(doc.WriteProjectFile(CString::FromUtf8(path)));
     }
     EXPECT_EQ(ReadFileBytes(path), old);
-    EXPECT_EQ(messages, std::vector<std::string>{"Failed to save document."});
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" + path});
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(FilesIn(dir.Path()), files) << "no half-written file beside it";
 }
@@ -293,13 +294,16 @@ TEST_F(DocDispatch, ASaveIntoAReadOnlyFolderLeavesTheOldProject)
     EXPECT_FALSE(doc.WriteProjectFile(CString::FromUtf8(path)));
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(ReadFileBytes(path), old);
-    EXPECT_EQ(messages, std::vector<std::string>{"Failed to save document."});
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" + path +
+                                       "\nPermission denied"});
 }
 
 TEST_F(DocDispatch, ASaveIntoAMissingFolderIsAnIncorrectName)
 {
     EXPECT_FALSE(doc.WriteProjectFile(CString::FromUtf8(dir.Utf8("nowhere/x.flow"))));
-    EXPECT_EQ(messages, std::vector<std::string>{"Incorrect filename."});
+    EXPECT_EQ(messages, std::vector<std::string>{"Incorrect filename.\nThe file could not be written:\n" +
+                                                 dir.Utf8("nowhere/x.flow") + "\nNo such file or directory"});
 }
 
 TEST_F(DocDispatch, ASuccessfulSaveRepaintsThePreviews)

@@ -62,6 +62,15 @@ protected:
         WritePicture(photo, IMAGEFILE_PNG);
         EXPECT_TRUE(exporter.LoadMainImage(CString::FromUtf8(photo), 0));
     }
+    // The user's pass-key set and at hand, or kept in the desktop's keyring on a start without one.
+    void PutPassKey(bool inReach)
+    {
+        gf::ResetProtectedStore(gf::MakePrivateFileBackend(dir.Utf8("config/keys")));
+        if (inReach)
+            WriteProfileProtectedString(u"Settings", u"EbedPSK", kUserKey);
+        else
+            WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring");
+    }
     std::string photo = dir.Utf8("photo.png");
     ExportDoc exporter;
 };
@@ -135,55 +144,101 @@ TEST_F(Export, CancellingAnyStepExportsNothing)
     EXPECT_TRUE(exporter.m_strExportTarget.IsEmpty()) << "the target is cleared after the run";
 }
 
-// A locked export whose pass-key is kept in the desktop's keyring, on a start without one:
-// the flow would go out unlocked, and the user is told first and may cancel.
-TEST_F(Export, ALockedExportWhoseKeyIsOutOfReachAsksFirst)
+namespace
+{
+// Runs step with every question answered by answer; gives the questions asked.
+template <class Step> std::vector<std::string> Answering(int answer, Step step)
+{
+    std::vector<std::string> asked;
+    const MessageBoxHook before = SetMessageBoxHook(
+        [&](const CString& text, UINT type)
+        {
+            asked.push_back(Utf8(text));
+            EXPECT_EQ(type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO)) << Utf8(text);
+            return answer;
+        });
+    step();
+    SetMessageBoxHook(before);
+    return asked;
+}
+} // namespace
+
+// A locked export whose pass-key is out of reach would let the flow out unlocked: only a
+// file that carries the flow (a JPEG) asks first, and No writes nothing and says so.
+TEST_F(Export, OnlyAJpegAsksWhenTheLockingKeyIsOutOfReach)
+{
+    const struct
+    {
+        const char* file;
+        int settingsType, picked;
+        bool carries;
+    } types[] = {
+        {"out.jpg", 0, 1, true},    {"out.png", 0, 2, false}, {"alpha.png", 1, 0, false},
+        {"out.bmp", 0, 4, false},   {"out.tif", 0, 5, false}, {"out.gif", 0, 1, false},
+        {"alpha.jpg", 0, 3, false}, // a 32-bit PNG under a JPEG's name carries no flow
+    };
+    for (const auto& t : types)
+        for (const int lock : {0, 1})
+            for (const bool inReach : {true, false})
+            {
+                SCOPED_TRACE(testing::Message() << t.file << " lock " << lock << " in reach " << inReach);
+                PutPassKey(inReach);
+                WriteProfileInt(u"Settings", u"LockEmbed", lock);
+                exporter.settingsType = t.settingsType;
+                shell.exportPicks = t.picked;
+                shell.chosen = CString::FromUtf8(dir.Utf8(t.file));
+                exporter.finalExports.clear();
+                frame.status.Empty();
+                const auto asked = Answering(IDNO, [&] { exporter.OnExportOutputImage(); });
+                const bool asks = t.carries && lock && !inReach;
+                ASSERT_EQ(asked.size(), asks ? 1u : 0u);
+                EXPECT_EQ(exporter.finalExports.empty(), asks) << "No runs and writes nothing";
+                const std::string status = Utf8(frame.status);
+                EXPECT_EQ(status.find(std::string(t.file) + " was not written") != std::string::npos, asks)
+                    << status;
+                if (asks)
+                {
+                    EXPECT_NE(asked[0].find("Pass-Key not available"), std::string::npos) << asked[0];
+                    EXPECT_NE(asked[0].find("desktop's keyring"), std::string::npos) << asked[0];
+                }
+            }
+}
+
+// The question for a JPEG comes once the file is chosen; Yes writes it unlocked. An archive
+// kept beside the image carries the flow whatever the image's type.
+TEST_F(Export, TheLockQuestionFollowsTheFlowItProtects)
 {
     WriteProfileInt(u"Settings", u"LockEmbed", 1);
-    shell.chosen = CString::FromUtf8(dir.Utf8("locked.jpg"));
     const struct
     {
         const char* what;
-        bool keyInReach;
-        int embed, keepArchive;
-        int answer;
+        const char* file;
+        int picked, embed, keepArchive, answer;
         bool asked, exported;
     } cases[] = {
-        {"the key at hand", true, 1, 0, IDNO, false, true},
-        {"out of reach, cancelled", false, 1, 0, IDNO, true, false},
-        {"out of reach, written unlocked", false, 1, 0, IDYES, true, true},
-        {"out of reach, only the archive beside it", false, 0, 1, IDNO, true, false},
-        {"out of reach, no flow written at all", false, 0, 0, IDNO, false, true},
+        {"written unlocked", "locked.jpg", 1, 1, 0, IDYES, true, true},
+        {"only the archive beside it", "locked.jpg", 1, 0, 1, IDNO, true, false},
+        {"an archive beside a PNG", "locked.png", 2, 0, 1, IDNO, true, false},
+        {"no flow written at all", "locked.jpg", 1, 0, 0, IDNO, false, true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        gf::ResetProtectedStore(gf::MakePrivateFileBackend(dir.Utf8("config/keys")));
-        if (c.keyInReach)
-            WriteProfileProtectedString(u"Settings", u"EbedPSK", kUserKey);
-        else
-            WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring");
+        PutPassKey(false);
         WriteProfileInt(u"Settings", u"EmbedData", c.embed);
         WriteProfileInt(u"Settings", u"KeepFarch", c.keepArchive);
-        std::vector<std::string> asked;
-        const MessageBoxHook before = SetMessageBoxHook([&](const CString& text, UINT type) {
-            asked.push_back(Utf8(text));
-            EXPECT_EQ(type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
-            return c.answer;
-        });
+        shell.exportPicks = c.picked;
+        shell.chosen = CString::FromUtf8(dir.Utf8(c.file));
         const int prompts = shell.prompts;
-        const CString path = exporter.ExportOutputImage();
-        SetMessageBoxHook(before);
+        CString path;
+        const auto asked = Answering(c.answer, [&] { path = exporter.ExportOutputImage(); });
         EXPECT_EQ(!path.IsEmpty(), c.exported);
-        EXPECT_EQ(shell.prompts > prompts, c.exported) << "the file name is asked after the question";
+        EXPECT_EQ(shell.prompts, prompts + 1) << "the file is chosen before the question";
         ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
         if (c.asked)
         {
-            EXPECT_NE(asked[0].find("Pass-Key not available"), std::string::npos) << asked[0];
-            EXPECT_NE(asked[0].find("desktop's keyring"), std::string::npos) << asked[0];
             EXPECT_NE(asked[0].find("unlocked"), std::string::npos) << asked[0];
         }
-        WriteProfileProtectedString(u"Settings", u"EbedPSK", u"");
     }
 }
 
@@ -197,23 +252,25 @@ protected:
         exporter.m_Flow.GetOutputImage()->Create(8, 6);
         exporter.m_Flow.GetOutputImage()->Fill(RGB(40, 90, 160), 255);
     }
-    // The dialog as the export opens it, made modeless so the test can drive it.
-    void Open(const std::string& target)
+    // A dialog as the export opens it, made modeless so the test can drive it.
+    void Open(CFinalExport& d, const std::string& target)
     {
-        dialog.m_strPath = CString::FromUtf8(target);
-        dialog.m_pDoc = &exporter;
-        exporter.m_pFinalExportDlg = &dialog;
-        ASSERT_TRUE(dialog.Create(CFinalExport::IDD));
-        dialog.ShowWindow(SW_SHOW);
+        d.m_strPath = CString::FromUtf8(target);
+        d.m_pDoc = &exporter;
+        exporter.m_pFinalExportDlg = &d;
+        ASSERT_TRUE(d.Create(CFinalExport::IDD));
+        d.ShowWindow(SW_SHOW);
         gf::testing::RunUntilIdle();
     }
-    ~FinalExportDialog() override
+    void Open(const std::string& target) { Open(dialog, target); }
+    void Close(CFinalExport& d)
     {
         exporter.m_pFinalExportDlg = nullptr;
-        if (dialog.GetSafeHwnd())
-            dialog.DestroyWindow();
+        if (d.GetSafeHwnd())
+            d.DestroyWindow();
         gf::testing::RunUntilIdle();
     }
+    ~FinalExportDialog() override { Close(dialog); }
     bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)); }
     bool Enabled(int id) { return ::IsWindowEnabled(::GetDlgItem(dialog, id)); }
     void Tick(uint64_t ms) { gf::testing::AdvanceClock(clock, ms); }
@@ -278,13 +335,8 @@ TEST_F(FinalExportDialog, AFailedWriteIsNeverReportedAsDoneWithAutoCloseOrInExch
         messages.clear();
         exporter.m_bSendToHost = sendToHost;
         CFinalExport failing;
-        failing.m_pDoc = &exporter;
-        failing.m_strPath = CString::FromUtf8(dir.Utf8("missing/folder/final.png"));
         failing.m_bAutoClose = 1;
-        exporter.m_pFinalExportDlg = &failing;
-        ASSERT_TRUE(failing.Create(CFinalExport::IDD));
-        failing.ShowWindow(SW_SHOW);
-        gf::testing::RunUntilIdle();
+        ASSERT_NO_FATAL_FAILURE(Open(failing, dir.Utf8("missing/folder/final.png")));
         Tick(100);
         failing.OnProcessFinished();
         EXPECT_EQ(Utf8(failing.GetStatus()), "Image didn't Save (Read only?, No access?)");
@@ -296,9 +348,7 @@ TEST_F(FinalExportDialog, AFailedWriteIsNeverReportedAsDoneWithAutoCloseOrInExch
         Tick(2000);
         EXPECT_TRUE(failing.IsWindowVisible()) << "no auto-close over a failure";
         EXPECT_EQ(messages.size(), 1u);
-        exporter.m_pFinalExportDlg = nullptr;
-        failing.DestroyWindow();
-        gf::testing::RunUntilIdle();
+        Close(failing);
     }
 }
 
@@ -330,13 +380,8 @@ TEST_F(FinalExportDialog, EnterPressesDoneOnceTheRunHasEnded)
         SCOPED_TRACE(testing::Message() << c.aborted << " " << c.focus);
         WriteProfileInt(u"Settings", u"autoclose", 1);
         CFinalExport run;
-        run.m_pDoc = &exporter;
-        run.m_strPath = CString::FromUtf8(dir.Utf8("enter.jpg"));
         run.m_bAutoClose = 0;
-        exporter.m_pFinalExportDlg = &run;
-        ASSERT_TRUE(run.Create(CFinalExport::IDD));
-        run.ShowWindow(SW_SHOW);
-        gf::testing::RunUntilIdle();
+        ASSERT_NO_FATAL_FAILURE(Open(run, dir.Utf8("enter.jpg")));
         Tick(100);
         // While it runs, Enter presses nothing.
         MSG early{::GetFocus(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
@@ -356,9 +401,7 @@ TEST_F(FinalExportDialog, EnterPressesDoneOnceTheRunHasEnded)
         gf::testing::RunUntilIdle();
         EXPECT_FALSE(run.IsWindowVisible()) << "Enter closed the dialog";
         EXPECT_EQ(GetProfileInt(u"Settings", u"autoclose", 1), 0u) << "as Done does, with the box read back";
-        exporter.m_pFinalExportDlg = nullptr;
-        run.DestroyWindow();
-        gf::testing::RunUntilIdle();
+        Close(run);
     }
 }
 

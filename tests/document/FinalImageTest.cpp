@@ -520,6 +520,9 @@ TEST_F(FinalImage, AFarchThatCannotBeWrittenLeavesTheImageWithoutItsFlow)
     EXPECT_TRUE(App2(dir / "x.jpg").empty());
     ASSERT_EQ(messages.size(), 1u) << "the failed save is reported";
     EXPECT_NE(messages[0].find("Failed to save"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(Utf8(dir / "missing/x.farch") + "\nNo such file or directory"),
+              std::string::npos)
+        << "the archive and the reason are named: " << messages[0];
 }
 
 // The export writes from the Output's own block: the file is byte for byte the one its

@@ -192,3 +192,32 @@ TEST_F(SnapshotTest, NoPictureOfTheFlowShowsAMessageAndWritesNothing)
     EXPECT_EQ(doc.asked, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Utf8("none.jpg")));
 }
+
+// A locked snapshot whose pass-key is kept in a keyring this start has not: No to writing
+// it unlocked writes nothing and says so in the status bar; Yes writes it.
+TEST_F(SnapshotTest, NoToAnUnlockedSnapshotWritesNothingAndSaysSo)
+{
+    gf::ResetProtectedStore(gf::MakePrivateFileBackend(dir.Utf8("config/keys")));
+    WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring");
+    WriteProfileInt(u"Settings", u"LockEmbed", 1);
+    shell.chosen = CString::FromUtf8(dir.Utf8("locked.jpg"));
+    for (const int answer : {IDNO, IDYES})
+    {
+        SCOPED_TRACE(answer);
+        messages.clear();
+        frame.status.Empty();
+        SetMessageBoxHook(
+            [&](const CString& text, UINT)
+            {
+                messages.push_back(Utf8(text));
+                return answer;
+            });
+        doc.OnSaveFlowSnapshot();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(StartsWith(messages[0], "Pass-Key not available")) << messages[0];
+        EXPECT_EQ(std::filesystem::exists(dir.Utf8("locked.jpg")), answer == IDYES);
+        EXPECT_EQ(Utf8(frame.status).find("nothing was written") != std::string::npos, answer == IDNO)
+            << Utf8(frame.status);
+    }
+    gf::ResetProtectedStore(nullptr);
+}

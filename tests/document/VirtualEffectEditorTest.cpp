@@ -6,6 +6,7 @@
 #include "document/dialogs/EmbeddedImageDlg.h"
 #include "resources/DialogItems.h"
 #include "resources/DialogTemplates.h"
+#include "platform/files/ProtectedStore.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
@@ -655,6 +656,127 @@ TEST_F(ShownDialogs, TheLockLabelSaysWhenNoPassKeyIsSetAndSettingsRefreshIt)
     EXPECT_EQ(shell.settingsShown, 1);
     EXPECT_EQ(labels, (std::vector<std::u16string>{u"Protect with Pass-key (none set in Settings)",
                                                    u"Protect with Pass-key "}));
+}
+
+namespace
+{
+// The width text takes in window h's own font.
+int TextWidthIn(HWND h, const std::u16string& text)
+{
+    HDC dc = ::GetDC(h);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessage(h, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (old)
+        ::SelectObject(dc, old);
+    ::ReleaseDC(h, dc);
+    return size.cx;
+}
+
+RECT RectIn(HWND parent, HWND child)
+{
+    RECT r;
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+} // namespace
+
+// What the lock's check box says of the user's pass-key: none set, set, or set but kept in a
+// store out of reach now; each on one line beside the box, clear of the "Settings" button.
+TEST_F(ShownDialogs, TheLockLabelSaysWhereTheKeyIsOnOneLineClearOfSettings)
+{
+    const struct
+    {
+        const char* what;
+        const char16_t* key;
+        bool noted;
+        std::u16string label;
+    } cases[] = {
+        {"none set", u"", false, u"Protect with Pass-key (none set in Settings)"},
+        {"set", u"Kept-7", false, u"Protect with Pass-key "},
+        {"set, out of reach", u"", true, u"Protect with Pass-key (out of reach now)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gf::ResetProtectedStore(
+            gf::MakePrivateFileBackend(dir.Utf8((std::string("keys-") + c.what).c_str())));
+        WriteProfileProtectedString(u"Settings", u"EbedPSK", c.key);
+        if (c.noted)
+            WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"); // a keyring this start has not
+        Driven<CVirtualDeviceDlg> editor;
+        editor.m_pDocument = &doc;
+        std::u16string label;
+        int textWidth = 0;
+        RECT box{}, settings{};
+        editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+        {
+            HWND check = d.GetItem(IDC_VIRTUAL_PROTECT);
+            label = ShownText(check);
+            textWidth = TextWidthIn(check, label);
+            box = RectIn(d.m_hWnd, check);
+            settings = RectIn(d.m_hWnd, d.GetItem(IDC_VIRTUAL_PASS_KEY_SETTINGS));
+            ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        };
+        EXPECT_EQ(editor.DoModal(), IDCANCEL);
+        EXPECT_EQ(label, c.label);
+        // The box and the gap before the text take 18 pixels.
+        EXPECT_LE(18 + textWidth, box.right - box.left) << "the text is cut or runs on";
+        EXPECT_LE(box.right, settings.left) << "the check box runs under the Settings button";
+    }
+}
+
+// The red warning over a flow in error is shown whole within its band, on two lines where
+// one cannot hold it.
+TEST_F(ShownDialogs, TheErrorWarningIsShownWholeInItsBand)
+{
+    doc.m_Flow.FindNode(resize)->m_nStatus = 1;
+    Driven<CVirtualDeviceDlg> editor;
+    editor.m_pDocument = &doc;
+    bool shown = false;
+    std::u16string text;
+    RECT client{}, caption{};
+    gf::Pixels px;
+    editor.during = [&](Driven<CVirtualDeviceDlg>& d)
+    {
+        HWND band = d.GetItem(IDC_VIRTUAL_ERRORS);
+        shown = ::IsWindowVisible(band);
+        text = ShownText(band);
+        ::GetClientRect(band, &client);
+        caption = d.m_wndErrorBar.CaptionBounds();
+        gf::testing::RunUntilIdle();
+        px = gf::testing::WindowPixels(band);
+        ::SendMessage(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(text, u"You should go back and fix the Errors in the Flow");
+    EXPECT_GE(caption.left, client.left);
+    EXPECT_LE(caption.right, client.right) << "the text is wider than its band";
+    EXPECT_GE(caption.top, client.top);
+    EXPECT_LE(caption.bottom, client.bottom) << "the lines are taller than the band";
+
+    // The white ink, drawn: in two bands of rows, clear of the band's left and right edges.
+    ASSERT_EQ(px.width, client.right - client.left);
+    auto ink = [&](int x, int y)
+    {
+        const COLORREF c = px.At(x, y);
+        return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200;
+    };
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < px.height; ++y)
+    {
+        bool any = false;
+        for (int x = 0; x < px.width; ++x)
+            any = any || ink(x, y);
+        lines += any && !inLine;
+        inLine = any;
+        EXPECT_FALSE(ink(0, y) || ink(px.width - 1, y)) << "ink at the band's edge on row " << y;
+    }
+    EXPECT_EQ(lines, 2) << "band colour " << std::hex << px.At(px.width / 2, px.height / 2);
 }
 
 TEST_F(ShownDialogs, ExportModeAsksForAFileAndStaysOpenWhenCancelled)

@@ -292,9 +292,10 @@ const CommandCase kWindowlessCases[] = {
          t.fileAnswers = {{t.Path("nowhere/x.flow")}};
      },
      [](WindowlessScene& t) { t.result = t.doc.DoSave(u""); },
-     [](const WindowlessScene&) -> std::vector<std::string> {
+     [](const WindowlessScene& t) -> std::vector<std::string> {
          return {"save Save Project ; Glow-Furnace Project (*.flow)|*.flow|| ; *.flow ; Untitled ;  ; 0",
-                 "box OK|EXCLAMATION Incorrect filename."};
+                 "box OK|EXCLAMATION Incorrect filename.\nThe file could not be written:\n" + t.Path("nowhere/x.flow") +
+                     "\nNo such file or directory"};
      },
      [](WindowlessScene& t) {
          EXPECT_FALSE(t.result);

@@ -1,4 +1,5 @@
 #include "platform/files/Archive.h"
+#include "platform/files/AtomicFileWriter.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Document.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -153,7 +155,47 @@ TEST_F(Document, SaveWritesUnderThePathNameAndReplacesTheFileWhole)
     ASSERT_TRUE(back.OnOpenDocument(Path("s.txt")));
     EXPECT_EQ(back.line, CString(u"first"));
     EXPECT_FALSE(doc.OnSaveDocument(Path("missing/s.txt")));
-    EXPECT_EQ(messages, std::vector<std::string>{"Failed to save document."});
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
+                                       dir.Utf8("missing/s.txt") + "\nNo such file or directory"});
+}
+
+namespace
+{
+template <int Error> int FailWith(const char*)
+{
+    return Error;
+}
+} // namespace
+
+// Every save the framework reports names the file and the reason the system gave.
+TEST_F(Document, AFailedSaveNamesTheFileAndTheReason)
+{
+    LineDoc doc;
+    doc.line = u"kept";
+    ASSERT_TRUE(doc.OnSaveDocument(Path("file")));
+    const struct
+    {
+        const char* name;
+        gf::OpenFaultHook fault;
+        const char* reason;
+    } cases[] = {
+        {"file/under-a-file.txt", nullptr, "Not a directory"},
+        {"s.txt", FailWith<EACCES>, "Permission denied"},
+        {"s.txt", FailWith<EROFS>, "Read-only file system"},
+        {"s.txt", FailWith<ENOSPC>, "No space left on device"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        messages.clear();
+        gf::SetOpenFaultHook(c.fault);
+        EXPECT_FALSE(doc.OnSaveDocument(Path(c.name)));
+        gf::SetOpenFaultHook(nullptr);
+        EXPECT_EQ(messages,
+                  std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
+                                           dir.Utf8(c.name) + "\n" + c.reason});
+    }
 }
 
 TEST_F(Document, TheRecentFilesKeepTheNewestFourOnce)

@@ -74,6 +74,51 @@ LRESULT CHeadStatic::OnButtonDown(WPARAM wParam, LPARAM lParam)
     return DefWindowProc(WM_LBUTTONDOWN, wParam, lParam);
 }
 
+bool CHeadStatic::WrapsCaption(CDC* dc, const CString& text, const RECT& client, RECT& lines)
+{
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    if (dc->GetTextExtent(text).cx <= width)
+        return false;
+    RECT wrapped{client.left, client.top, client.right, client.top};
+    dc->DrawText(text, &wrapped, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    const int tall = wrapped.bottom - wrapped.top;
+    if (tall > height || wrapped.right - wrapped.left > width)
+        return false; // no room for the lines: the band keeps one, centred
+    lines = RECT{client.left, client.top + (height - tall) / 2, client.right,
+                 client.top + (height - tall) / 2 + tall};
+    return true;
+}
+
+RECT CHeadStatic::CaptionBounds()
+{
+    RECT client;
+    GetClientRect(&client);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HFONT font = HeadCaptionFont();
+    HGDIOBJ old = dc.SelectObject(font);
+    const CString text = CaptionText();
+    RECT lines = client;
+    if (!WrapsCaption(&dc, text, client, lines))
+    {
+        // One line, centred both ways as the band draws it.
+        const CSize extent = dc.GetTextExtent(text);
+        const int left = client.left + (client.right - client.left - extent.cx) / 2;
+        const int top = client.top + (client.bottom - client.top - extent.cy) / 2;
+        lines = RECT{left, top, left + extent.cx, top + extent.cy};
+    }
+    else
+    {
+        RECT calc{lines.left, lines.top, lines.right, lines.top};
+        dc.DrawText(text, &calc, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+        const int left = client.left + (client.right - client.left - (calc.right - calc.left)) / 2;
+        lines = RECT{left, lines.top, left + (calc.right - calc.left), lines.bottom};
+    }
+    dc.SelectObject(old);
+    ::DeleteObject(font);
+    return lines;
+}
+
 void CHeadStatic::PaintBand(CDC* dc)
 {
     RECT client;
@@ -84,7 +129,11 @@ void CHeadStatic::PaintBand(CDC* dc)
     dc->SetTextColor(m_bEnabled ? kCaptionText : kCaptionTextOff);
     dc->SetBkMode(TRANSPARENT);
     const CString text = CaptionText();
-    dc->DrawText(text, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    RECT lines = client;
+    if (WrapsCaption(dc, text, client, lines))
+        dc->DrawText(text, &lines, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    else
+        dc->DrawText(text, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SelectObject(old);
     ::DeleteObject(font);
 }

@@ -21,6 +21,10 @@ public:
     virtual void DrawItem(LPDRAWITEMSTRUCT dis);
     // The text the normal appearance shows: the window text, with the suffix when off.
     CString CaptionText() const;
+    // Where the band's caption lies in client coordinates, as the band draws it: on
+    // one line, or on as many as it needs where it is wider than the band and the
+    // band is tall enough for them. Wider or taller than the client area: cut.
+    RECT CaptionBounds();
 
     COLORREF m_crFill = RGB(86, 152, 233);
     int m_bEnabled = 1;
@@ -39,5 +43,7 @@ protected:
 private:
     CFont m_fontItem; // the DC's font for owner drawing
     void PaintBand(CDC* dc);
+    // Whether the caption goes on several lines in client, and where they lie.
+    static bool WrapsCaption(CDC* dc, const CString& text, const RECT& client, RECT& lines);
     void PaintLabel(CDC* dc);
 };
