@@ -64,6 +64,10 @@ public:
         m_answered = error == nullptr;
         if (error)
             g_error_free(error);
+        // An unlock the user declined gives nothing, and no error: an entry left locked
+        // means the keyring was not asked, not that it holds no value.
+        if (!found && m_answered)
+            m_answered = !LockedEntryExists(s, e);
         if (!found)
             return false;
         value = CString::FromUtf8(found);
@@ -86,6 +90,27 @@ public:
     bool Answered() const override { return m_answered; }
 
 private:
+    // Whether the keyring holds an entry under the names that is locked (or cannot say);
+    // asked without unlocking anything, so no one is prompted.
+    static bool LockedEntryExists(const std::string& section, const std::string& entry)
+    {
+        GHashTable* attributes =
+            secret_attributes_build(SettingSchema(), "section", section.c_str(), "entry", entry.c_str(), nullptr);
+        if (!attributes)
+            return true;
+        GError* error = nullptr;
+        GList* items =
+            secret_service_search_sync(nullptr, SettingSchema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
+        bool locked = error != nullptr;
+        for (GList* item = items; item; item = item->next)
+            locked = locked || secret_item_get_locked(SECRET_ITEM(item->data));
+        g_list_free_full(items, g_object_unref);
+        g_hash_table_unref(attributes);
+        if (error)
+            g_error_free(error);
+        return locked;
+    }
+
     bool m_answered = true;
 };
 
@@ -207,13 +232,11 @@ public:
 
     bool Clear(const CString& section, const CString& entry) override
     {
-        // No folder, no file: nothing to clear, and nothing is made for it.
-        const size_t slash = m_path.rfind('/');
+        // No file: nothing to clear, and no lock file is made for it.
         struct stat st
         {
         };
-        if (slash != std::string::npos && slash > 0 && ::stat(m_path.substr(0, slash).c_str(), &st) != 0 &&
-            errno == ENOENT)
+        if (::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT)
             return true;
         const FileLock lock(LockPath());
         Values values;
