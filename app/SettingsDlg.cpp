@@ -109,9 +109,9 @@ void CSettingsDlg::SayWhereThePassKeyWent()
         return;
     }
     const CString refused = store.Place() == gf::ProtectedPlace::Keyring
-                                ? CString(u"Neither the desktop's keyring nor your private key file")
-                                : CString(u"Your private key file");
-    AfxMessageBox(u"Pass-Key kept for this run only\n" + refused + u" could not keep your pass-key" +
+                                ? CString(u"Neither the desktop's keyring nor your private key file could keep")
+                                : CString(u"Your private key file could not keep");
+    AfxMessageBox(u"Pass-Key kept for this run only\n" + refused + u" your pass-key" +
                       (file.IsEmpty() ? CString(u".") : u":\n\n" + file + u"\n\n") +
                       u"It is kept until the program ends. At the next start no pass-key is set: set it again then.",
                   MB_OK | MB_ICONWARNING);

@@ -67,7 +67,7 @@ public:
         // An unlock the user declined gives nothing, and no error: an entry left locked
         // means the keyring was not asked, not that it holds no value.
         if (!found && m_answered)
-            m_answered = !LockedEntryExists(s, e);
+            m_answered = !EntryLeft(s, e, true);
         if (!found)
             return false;
         value = CString::FromUtf8(found);
@@ -84,15 +84,16 @@ public:
         const bool ok = error == nullptr;
         if (error)
             g_error_free(error);
-        return ok;
+        // A locked entry is passed over without an error: cleared means none is left.
+        return ok && !EntryLeft(s, e, false);
     }
 
     bool Answered() const override { return m_answered; }
 
 private:
-    // Whether the keyring holds an entry under the names that is locked (or cannot say);
-    // asked without unlocking anything, so no one is prompted.
-    static bool LockedEntryExists(const std::string& section, const std::string& entry)
+    // Whether the keyring holds an entry under the names (only a locked one, when
+    // lockedOnly), or cannot say; asked without unlocking anything, so no one is prompted.
+    static bool EntryLeft(const std::string& section, const std::string& entry, bool lockedOnly)
     {
         GHashTable* attributes =
             secret_attributes_build(SettingSchema(), "section", section.c_str(), "entry", entry.c_str(), nullptr);
@@ -101,14 +102,14 @@ private:
         GError* error = nullptr;
         GList* items =
             secret_service_search_sync(nullptr, SettingSchema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
-        bool locked = error != nullptr;
+        bool left = error != nullptr;
         for (GList* item = items; item; item = item->next)
-            locked = locked || secret_item_get_locked(SECRET_ITEM(item->data));
+            left = left || !lockedOnly || secret_item_get_locked(SECRET_ITEM(item->data));
         g_list_free_full(items, g_object_unref);
         g_hash_table_unref(attributes);
         if (error)
             g_error_free(error);
-        return locked;
+        return left;
     }
 
     bool m_answered = true;
