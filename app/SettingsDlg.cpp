@@ -82,8 +82,9 @@ void CSettingsDlg::OnOK()
         return;
     WriteProfileInt(kSection, u"EmbedData", m_bEmbed);
     WriteProfileInt(kSection, u"KeepFarch", m_bKeepArchive);
-    // A key out of reach, left empty, stays where it is kept.
-    if (m_strPassKey != m_strPassKeyRead || !gf::UnreachedProtectedPlace(kSection, u"EbedPSK"))
+    // A key left as it was read stays where it is kept (one out of reach, too), and a
+    // keyring that refused it is not asked again.
+    if (m_strPassKey != m_strPassKeyRead)
     {
         WriteProfileProtectedString(kSection, u"EbedPSK", m_strPassKey);
         if (!m_strPassKey.IsEmpty())

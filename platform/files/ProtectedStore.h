@@ -4,9 +4,10 @@
 // user's keyring through libsecret when the desktop offers a Secret Service.
 // Without one it is kept in a file of its own beside the settings file that
 // only the user may read or write (mode 0600), the desktop's usual place for a
-// per-user secret when no keyring runs; a value kept there moves into the keyring
-// at the first start that has one. It never goes to the settings file, which only
-// notes which of the two stores holds it.
+// per-user secret when no keyring runs, and the place of a value the keyring
+// refuses; a value kept there moves into the keyring at the first start that has
+// one and takes it. It never goes to the settings file, which only notes which of
+// the two stores holds it and which older entries are still to be cleared.
 
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
