@@ -4,6 +4,7 @@
 
 #include "platform/files/Profile.h"
 #include "platform/files/ProtectedStore.h"
+#include "platform/ui/MessageBox.h"
 #include "resources/DialogItems.h"
 
 namespace
@@ -20,13 +21,24 @@ CSettingsDlg::CSettingsDlg(CWnd* parent) : CBlackDlg(IDD, parent)
     m_bExportStep = static_cast<int>(GetProfileInt(kSection, u"UseExportStep", 1));
 }
 
+namespace
+{
+// Where the pass-key is kept beyond the run: the store it was read from or written to
+// in this run, else the store a key set now would go to.
+gf::ProtectedPlace PassKeyPlace()
+{
+    gf::ProtectedStore& store = gf::GetProtectedStore();
+    return store.Holds(kSection, u"EbedPSK") ? store.KeptIn(kSection, u"EbedPSK") : store.Place();
+}
+} // namespace
+
 CString CSettingsDlg::PassKeyPlaceText()
 {
     // A key kept where the program cannot reach it now reads as none: the dialog says so.
     if (const std::optional<gf::ProtectedPlace> unreached = gf::UnreachedProtectedPlace(kSection, u"EbedPSK"))
         return *unreached == gf::ProtectedPlace::Keyring ? CString(u"In the desktop's keyring, out of reach now")
                                                          : CString(u"In your private key file, out of reach now");
-    switch (gf::GetProtectedStore().Place())
+    switch (PassKeyPlace())
     {
     case gf::ProtectedPlace::Keyring:
         return CString(u"Kept in the desktop's keyring");
@@ -38,10 +50,18 @@ CString CSettingsDlg::PassKeyPlaceText()
     return CString(u"Kept until the program ends");
 }
 
+CString CSettingsDlg::PassKeyFileText()
+{
+    const std::optional<gf::ProtectedPlace> unreached = gf::UnreachedProtectedPlace(kSection, u"EbedPSK");
+    const gf::ProtectedPlace place = unreached ? *unreached : PassKeyPlace();
+    return place == gf::ProtectedPlace::PrivateFile ? gf::GetProtectedStore().PrivateFile() : CString();
+}
+
 BOOL CSettingsDlg::OnInitDialog()
 {
     const BOOL result = CBlackDlg::OnInitDialog();
     SetItemText(IDC_SETTINGS_PASS_KEY_PLACE, PassKeyPlaceText());
+    SetItemText(IDC_SETTINGS_PASS_KEY_FILE, PassKeyFileText());
     return result;
 }
 
@@ -62,9 +82,38 @@ void CSettingsDlg::OnOK()
         return;
     WriteProfileInt(kSection, u"EmbedData", m_bEmbed);
     WriteProfileInt(kSection, u"KeepFarch", m_bKeepArchive);
-    // A key out of reach, left empty, stays where it is kept.
-    if (m_strPassKey != m_strPassKeyRead || !gf::UnreachedProtectedPlace(kSection, u"EbedPSK"))
+    // A key left as it was read stays where it is kept (one out of reach, too), and a
+    // keyring that refused it is not asked again.
+    if (m_strPassKey != m_strPassKeyRead)
+    {
         WriteProfileProtectedString(kSection, u"EbedPSK", m_strPassKey);
+        if (!m_strPassKey.IsEmpty())
+            SayWhereThePassKeyWent();
+    }
     WriteProfileInt(kSection, u"UseExportStep", m_bExportStep);
     EndDialog(IDOK);
+}
+
+void CSettingsDlg::SayWhereThePassKeyWent()
+{
+    gf::ProtectedStore& store = gf::GetProtectedStore();
+    const gf::ProtectedPlace kept = store.KeptIn(kSection, u"EbedPSK");
+    if (kept == store.Place())
+        return; // where the dialog said it would go
+    const CString file = store.PrivateFile();
+    if (kept == gf::ProtectedPlace::PrivateFile)
+    {
+        AfxMessageBox(u"Pass-Key kept in a file\nThe desktop's keyring did not take your pass-key. It is kept in a "
+                      u"file only you can read:\n\n" +
+                          file,
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const CString refused = store.Place() == gf::ProtectedPlace::Keyring
+                                ? CString(u"Neither the desktop's keyring nor your private key file could keep")
+                                : CString(u"Your private key file could not keep");
+    AfxMessageBox(u"Pass-Key kept for this run only\n" + refused + u" your pass-key" +
+                      (file.IsEmpty() ? CString(u".") : u":\n\n" + file + u"\n\n") +
+                      u"It is kept until the program ends. At the next start no pass-key is set: set it again then.",
+                  MB_OK | MB_ICONWARNING);
 }

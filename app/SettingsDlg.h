@@ -3,7 +3,8 @@
 // that locks virtual effects and embedded flows, the archive backup at export
 // and the export settings step. Values are read when it is made and written on
 // OK only; the pass-key goes to the protected store, never to the settings file,
-// and the dialog says where that store keeps it, or that it cannot reach it.
+// and the dialog says where that store keeps it (naming the private file), or that
+// it cannot reach it.
 
 #include "ui/controls/BlackDlg.h"
 #include "ui/controls/HeadStatic.h"
@@ -25,6 +26,8 @@ public:
     // What the dialog says about where the pass-key is kept, or that the store that
     // keeps it cannot be reached now.
     static CString PassKeyPlaceText();
+    // The private key file, when that text speaks of it (empty otherwise).
+    static CString PassKeyFileText();
 
 protected:
     BOOL OnInitDialog() override;
@@ -32,5 +35,9 @@ protected:
     void OnOK() override;
 
 private:
+    // After a key was written: a message when it went elsewhere than the dialog said
+    // (into the private file, or nowhere beyond this run).
+    void SayWhereThePassKeyWent();
+
     CString m_strPassKeyRead; // the pass-key as read when the dialog was made
 };

@@ -21,8 +21,11 @@ CString CGlowFurnaceDoc::GetUserPassKey()
 
 BOOL CGlowFurnaceDoc::ConfirmLockWithoutKey(const CString& what)
 {
+    // A store says that it cannot be asked (a locked keyring) only when it is read.
+    if (!GetUserPassKey().IsEmpty())
+        return TRUE;
     const std::optional<gf::ProtectedPlace> unreached = gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK");
-    if (!unreached || !GetUserPassKey().IsEmpty())
+    if (!unreached)
         return TRUE;
     const CString store = *unreached == gf::ProtectedPlace::Keyring
                               ? CString(u"the desktop's keyring, which cannot be reached now")

@@ -95,6 +95,7 @@ constexpr int IDC_SETTINGS_ARCHIVE_BACKUP = 144;
 constexpr int IDC_SETTINGS_PASS_KEY_HEAD = 203;
 constexpr int IDC_SETTINGS_PASS_KEY = 1017;
 constexpr int IDC_SETTINGS_PASS_KEY_PLACE = 1018; // where the pass-key is kept
+constexpr int IDC_SETTINGS_PASS_KEY_FILE = 1019;  // the private file that keeps it, when it does
 constexpr int IDC_SETTINGS_EXPORT_STEP = 145;
 
 // The "About" box.

@@ -207,11 +207,13 @@ const DialogTemplate k303{
         {u"Edit", IDC_SETTINGS_PASS_KEY, u"", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, 0, 56,
          158, 140, 12},
         {u"Static", IDC_SETTINGS_PASS_KEY_PLACE, u"", kChild | SS_LEFT, 0, 200, 156, 92, 17},
+        {u"Static", IDC_SETTINGS_PASS_KEY_FILE, u"", kChild | SS_LEFT | SS_PATHELLIPSIS | SS_NOPREFIX, 0, 56, 174,
+         236, 8},
         {u"Static", -1,
          u"Locked objects can be used as an effect, but cannot be uwrapped back without the same pass-key",
-         kChild | SS_LEFT, 0, 12, 176, 278, 18},
+         kChild | SS_LEFT, 0, 12, 185, 278, 18},
         {u"Button", IDC_SETTINGS_EXPORT_STEP, u"Use Export Settings Step for  \"Export Output Image...\"",
-         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 204, 280, 10},
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 208, 280, 10},
     }};
 
 // The "About" box: the splash picture in its frame, the version line, the close button.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <libsecret/secret.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,10 @@ public:
         m_answered = error == nullptr;
         if (error)
             g_error_free(error);
+        // An unlock the user declined gives nothing, and no error: an entry left locked
+        // means the keyring was not asked, not that it holds no value.
+        if (!found && m_answered)
+            m_answered = !EntryLeft(s, e, true);
         if (!found)
             return false;
         value = CString::FromUtf8(found);
@@ -79,12 +84,34 @@ public:
         const bool ok = error == nullptr;
         if (error)
             g_error_free(error);
-        return ok;
+        // A locked entry is passed over without an error: cleared means none is left.
+        return ok && !EntryLeft(s, e, false);
     }
 
     bool Answered() const override { return m_answered; }
 
 private:
+    // Whether the keyring holds an entry under the names (only a locked one, when
+    // lockedOnly), or cannot say; asked without unlocking anything, so no one is prompted.
+    static bool EntryLeft(const std::string& section, const std::string& entry, bool lockedOnly)
+    {
+        GHashTable* attributes =
+            secret_attributes_build(SettingSchema(), "section", section.c_str(), "entry", entry.c_str(), nullptr);
+        if (!attributes)
+            return true;
+        GError* error = nullptr;
+        GList* items =
+            secret_service_search_sync(nullptr, SettingSchema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
+        bool left = error != nullptr;
+        for (GList* item = items; item; item = item->next)
+            left = left || !lockedOnly || secret_item_get_locked(SECRET_ITEM(item->data));
+        g_list_free_full(items, g_object_unref);
+        g_hash_table_unref(attributes);
+        if (error)
+            g_error_free(error);
+        return left;
+    }
+
     bool m_answered = true;
 };
 
@@ -138,6 +165,39 @@ std::string Unescape(const std::string& text)
     return out;
 }
 
+// An advisory lock on the file at path (made empty with mode 0600 when missing, never
+// through a link), held for the object's life: other programs that take it wait.
+class FileLock
+{
+public:
+    explicit FileLock(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+    {
+        if (m_fd < 0)
+            return;
+        int result;
+        do
+            result = ::flock(m_fd, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        if (result != 0)
+        {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // lets the lock go
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
 class PrivateFileBackend : public SecretBackend
 {
 public:
@@ -147,8 +207,11 @@ public:
 
     bool Store(const CString& section, const CString& entry, const CString& value) override
     {
+        if (!MakeFolder())
+            return false;
+        const FileLock lock(LockPath());
         Values values;
-        if (!Read(values))
+        if (!lock.Held() || !Read(values))
             return false;
         values[{Attribute(section), Attribute(entry)}] = value.ToUtf8();
         return Write(values);
@@ -156,6 +219,7 @@ public:
 
     bool Lookup(const CString& section, const CString& entry, CString& value) override
     {
+        // The file is replaced whole, never changed in place: it reads without the lock.
         Values values;
         m_answered = Read(values);
         if (!m_answered)
@@ -169,13 +233,22 @@ public:
 
     bool Clear(const CString& section, const CString& entry) override
     {
+        // No file: nothing to clear, and no lock file is made for it.
+        struct stat st
+        {
+        };
+        if (::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT)
+            return true;
+        const FileLock lock(LockPath());
         Values values;
-        if (!Read(values))
+        if (!lock.Held() || !Read(values))
             return false;
         if (values.erase({Attribute(section), Attribute(entry)}) == 0)
             return true;
         return Write(values);
     }
+
+    CString FilePath() const override { return CString::FromUtf8(m_path); }
 
     bool Answered() const override { return m_answered; }
 
@@ -244,9 +317,6 @@ private:
         };
         if (::lstat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             return false;
-        const size_t slash = m_path.rfind('/');
-        if (slash != std::string::npos && slash > 0 && !CreateFolders(CString::FromUtf8(m_path.substr(0, slash))))
-            return false;
         std::string text = kPrivateFileHeader;
         for (const auto& [names, value] : values)
             text += Escape(names.first) + '\t' + Escape(names.second) + '\t' + Escape(value) + '\n';
@@ -256,6 +326,15 @@ private:
         if (std::fwrite(text.data(), 1, text.size(), writer.Stream()) != text.size())
             return false;
         return writer.Commit();
+    }
+
+    std::string LockPath() const { return m_path + ".lock"; }
+
+    bool MakeFolder() const
+    {
+        const size_t slash = m_path.rfind('/');
+        return slash == std::string::npos || slash == 0 ||
+               CreateFolders(CString::FromUtf8(m_path.substr(0, slash)));
     }
 
     std::string m_path;
@@ -362,78 +441,200 @@ std::u16string ProtectedStore::Key(LPCTSTR section, LPCTSTR entry)
     return key.str();
 }
 
-CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue, ProtectedPlace lastKept)
+SecretBackend* ProtectedStore::Backend(ProtectedPlace place) const
+{
+    if (m_backend && m_backend->Place() == place)
+        return m_backend.get();
+    if (m_earlier && m_earlier->Place() == place)
+        return m_earlier.get();
+    return nullptr;
+}
+
+CString ProtectedStore::PrivateFile() const
+{
+    const SecretBackend* file = Backend(ProtectedPlace::PrivateFile);
+    return file ? file->FilePath() : CString();
+}
+
+void ProtectedStore::ClearOthers(LPCTSTR section, LPCTSTR entry, std::optional<ProtectedPlace> kept,
+                                 const std::set<ProtectedPlace>& refused, ProtectedRecord& record)
+{
+    if (kept)
+        record.stale.erase(*kept);
+    for (const ProtectedPlace place : {ProtectedPlace::Keyring, ProtectedPlace::PrivateFile})
+    {
+        if (place == kept)
+            continue;
+        SecretBackend* backend = Backend(place);
+        // A store that refused the value just now is not asked again: its entry waits.
+        if (refused.count(place))
+            record.stale.insert(place);
+        else if (backend)
+        {
+            if (backend->Clear(section, entry))
+                record.stale.erase(place);
+            else
+                record.stale.insert(place);
+        }
+        else if (!kept)
+            record.stale.insert(place); // out of reach, and no store named to read instead
+    }
+}
+
+std::optional<CString> ProtectedStore::ReadNamed(LPCTSTR section, LPCTSTR entry, ProtectedRecord& record)
+{
+    const std::u16string key = Key(section, entry);
+    SecretBackend* named = Backend(*record.kept);
+    CString value;
+    const bool found = named && named->Lookup(section, entry, value);
+    if (!found && (!named || !named->Answered()))
+    {
+        // No other store's value stands in for the one kept there, and nothing moves
+        // until that store answers.
+        m_unreached[key] = *record.kept;
+        return std::nullopt;
+    }
+    // The named store answered: every other store's entry is older than its value.
+    std::set<ProtectedPlace> refused;
+    if (!found)
+        record.kept.reset(); // the value is gone: none is kept
+    else if (named == m_earlier.get())
+    {
+        // Kept while the first store could not take it: it moves there now if it can.
+        if (m_backend->Store(section, entry, value))
+            record.kept = m_backend->Place();
+        else
+            refused.insert(m_backend->Place());
+    }
+    ClearOthers(section, entry, record.kept, refused, record);
+    if (!found)
+        return std::nullopt;
+    m_values[key] = value;
+    m_places[key] = *record.kept;
+    return value;
+}
+
+std::optional<CString> ProtectedStore::ReadUnnamed(LPCTSTR section, LPCTSTR entry, ProtectedRecord& record)
+{
+    const std::u16string key = Key(section, entry);
+    // Stale entries are older than any value: they are cleared now where that can be
+    // done, and never read.
+    for (const ProtectedPlace place : std::set<ProtectedPlace>(record.stale))
+        if (SecretBackend* backend = Backend(place); backend && backend->Clear(section, entry))
+            record.stale.erase(place);
+    const auto readable = [&](SecretBackend* backend)
+    { return backend && !record.stale.count(backend->Place()) ? backend : nullptr; };
+    SecretBackend* first = readable(m_backend.get());
+    SecretBackend* earlier = readable(m_earlier.get());
+    CString value, earlierValue;
+    const bool inFirst = first && first->Lookup(section, entry, value);
+    const bool firstAnswered = !first || first->Answered();
+    const bool inEarlier = earlier && earlier->Lookup(section, entry, earlierValue);
+    if (!inFirst && !(inEarlier && firstAnswered))
+    {
+        // A store that could not be asked may hold the value: the value is not taken
+        // for gone, nor looked for elsewhere.
+        if (!firstAnswered)
+            m_unreached[key] = first->Place();
+        else if (earlier && !earlier->Answered())
+            m_unreached[key] = earlier->Place();
+        return std::nullopt;
+    }
+    std::set<ProtectedPlace> refused;
+    if (inFirst)
+        record.kept = first->Place();
+    else
+    {
+        // Only the earlier store holds it: it moves into the first, and stays where it
+        // is when the first cannot take it.
+        value = earlierValue;
+        record.kept = earlier->Place();
+        if (m_backend->Store(section, entry, value))
+            record.kept = m_backend->Place();
+        else
+            refused.insert(m_backend->Place());
+    }
+    // The other store's entry, where there is one, is older (or the same).
+    if (inEarlier && record.kept != earlier->Place())
+    {
+        if (earlier->Clear(section, entry))
+            record.stale.erase(earlier->Place());
+        else
+            record.stale.insert(earlier->Place());
+    }
+    for (const ProtectedPlace place : refused)
+        record.stale.insert(place);
+    record.stale.erase(*record.kept);
+    m_values[key] = value;
+    m_places[key] = *record.kept;
+    return value;
+}
+
+CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue, ProtectedRecord& record)
 {
     std::lock_guard lock(m_mutex);
     const std::u16string key = Key(section, entry);
+    m_asked.insert(key);
     auto at = m_values.find(key);
     if (at == m_values.end())
     {
-        CString value, earlierValue;
-        const bool inFirst = m_backend && m_backend->Lookup(section, entry, value);
-        // A first store that could not be asked may hold the newer value: the earlier
-        // one's is then taken only when it was set last.
-        const bool firstAnswered = !m_backend || m_backend->Answered();
-        bool inEarlier = m_earlier && m_earlier->Lookup(section, entry, earlierValue);
-        ProtectedPlace place = inFirst ? m_backend->Place() : ProtectedPlace::Session;
-        if (inEarlier && ((!inFirst && firstAnswered) || lastKept == m_earlier->Place()))
-        {
-            // The earlier store's value is the one: it moves into the first store, and
-            // stays where it is when the first cannot take it.
-            value = earlierValue;
-            place = m_earlier->Place();
-            if (m_backend->Store(section, entry, earlierValue))
-            {
-                place = m_backend->Place();
-                m_earlier->Clear(section, entry);
-            }
-        }
-        else if (inEarlier && inFirst)
-            m_earlier->Clear(section, entry);
-        else
-            inEarlier = false;
-        if (!inFirst && !inEarlier)
-        {
-            if (!firstAnswered || (m_earlier && !m_earlier->Answered()))
-                m_unanswered.insert(key);
-            else
-                m_unanswered.erase(key);
+        // Not read yet, or read in vain: the stores are asked (again).
+        m_unreached.erase(key);
+        const std::optional<CString> value =
+            record.kept ? ReadNamed(section, entry, record) : ReadUnnamed(section, entry, record);
+        if (!value)
             return CString(defaultValue);
-        }
-        m_unanswered.erase(key);
-        at = m_values.emplace(key, value).first;
-        m_places[key] = place;
+        at = m_values.find(key);
     }
     return at->second.IsEmpty() && defaultValue ? CString(defaultValue) : at->second;
 }
 
-BOOL ProtectedStore::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
+CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue)
+{
+    ProtectedRecord record;
+    return GetString(section, entry, defaultValue, record);
+}
+
+ProtectedPlace ProtectedStore::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value, ProtectedRecord& record)
 {
     std::lock_guard lock(m_mutex);
     const std::u16string key = Key(section, entry);
     const CString text(value);
+    m_asked.insert(key);
+    m_unreached.erase(key);
     m_values[key] = text;
-    m_places[key] = ProtectedPlace::Session;
-    m_unanswered.erase(key);
-    if (!m_backend)
-        return FALSE;
-    if (text.IsEmpty())
-    {
-        const bool cleared = m_backend->Clear(section, entry);
-        const bool clearedEarlier = !m_earlier || m_earlier->Clear(section, entry);
-        return cleared && clearedEarlier ? TRUE : FALSE;
-    }
-    if (!m_backend->Store(section, entry, text))
-        return FALSE;
-    m_places[key] = m_backend->Place();
-    if (m_earlier)
-        m_earlier->Clear(section, entry);
-    return TRUE;
+    SecretBackend* target = nullptr;
+    std::set<ProtectedPlace> refused;
+    if (!text.IsEmpty())
+        for (SecretBackend* backend : {m_backend.get(), m_earlier.get()})
+        {
+            if (!backend)
+                continue;
+            if (backend->Store(section, entry, text))
+            {
+                target = backend;
+                break;
+            }
+            refused.insert(backend->Place());
+        }
+    record.kept = target ? std::optional(target->Place()) : std::nullopt;
+    ClearOthers(section, entry, record.kept, refused, record);
+    m_places[key] = target ? target->Place() : ProtectedPlace::Session;
+    return m_places[key];
 }
 
-bool ProtectedStore::Reaches(ProtectedPlace place) const
+BOOL ProtectedStore::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
 {
-    return (m_backend && m_backend->Place() == place) || (m_earlier && m_earlier->Place() == place);
+    ProtectedRecord record;
+    WriteString(section, entry, value, record);
+    return Outlives(value, record) ? TRUE : FALSE;
+}
+
+bool ProtectedStore::Outlives(LPCTSTR value, const ProtectedRecord& record) const
+{
+    // An empty value is read at later starts wherever stores are kept: entries that
+    // could not be cleared are recorded as stale and never read.
+    return CString(value).IsEmpty() ? m_backend != nullptr : record.kept.has_value();
 }
 
 ProtectedPlace ProtectedStore::KeptIn(LPCTSTR section, LPCTSTR entry)
@@ -443,17 +644,24 @@ ProtectedPlace ProtectedStore::KeptIn(LPCTSTR section, LPCTSTR entry)
     return at == m_places.end() ? ProtectedPlace::Session : at->second;
 }
 
-bool ProtectedStore::Unanswered(LPCTSTR section, LPCTSTR entry)
-{
-    std::lock_guard lock(m_mutex);
-    return m_unanswered.count(Key(section, entry)) != 0;
-}
-
 bool ProtectedStore::Holds(LPCTSTR section, LPCTSTR entry)
 {
     std::lock_guard lock(m_mutex);
     const auto at = m_values.find(Key(section, entry));
     return at != m_values.end() && !at->second.IsEmpty();
+}
+
+bool ProtectedStore::Known(LPCTSTR section, LPCTSTR entry)
+{
+    std::lock_guard lock(m_mutex);
+    return m_asked.count(Key(section, entry)) != 0;
+}
+
+std::optional<ProtectedPlace> ProtectedStore::Unreached(LPCTSTR section, LPCTSTR entry)
+{
+    std::lock_guard lock(m_mutex);
+    const auto at = m_unreached.find(Key(section, entry));
+    return at == m_unreached.end() ? std::nullopt : std::optional(at->second);
 }
 
 ProtectedStore& GetProtectedStore()
@@ -472,68 +680,86 @@ void ResetProtectedStore(std::unique_ptr<SecretBackend> backend, std::unique_ptr
 
 namespace
 {
-// The settings file's note of the store that keeps a protected value: an entry of its
-// own beside where a clear value of earlier versions was, naming the store only.
-CString PlaceEntry(LPCTSTR entry)
+// The settings file's record of a protected value, beside where a clear value of
+// earlier versions was: the store that keeps it ("keyring" or "file"), and the stores
+// whose older entries are still to be cleared. Names of stores only, never the value.
+CString KeptEntry(LPCTSTR entry)
 {
     return CString(entry) + u"Kept";
 }
 
-std::optional<ProtectedPlace> NotedPlace(LPCTSTR section, LPCTSTR entry)
+CString StaleEntry(LPCTSTR entry)
 {
-    const CString noted = GetProfileString(section, PlaceEntry(entry), u"");
-    if (noted == u"keyring")
+    return CString(entry) + u"Stale";
+}
+
+CString PlaceName(ProtectedPlace place)
+{
+    return place == ProtectedPlace::Keyring ? CString(u"keyring") : CString(u"file");
+}
+
+std::optional<ProtectedPlace> PlaceNamed(const CString& name)
+{
+    if (name == u"keyring")
         return ProtectedPlace::Keyring;
-    if (noted == u"file")
+    if (name == u"file")
         return ProtectedPlace::PrivateFile;
     return std::nullopt;
 }
 
-// Notes where the value is kept now: a store it outlives the run in, or none.
-void NotePlace(ProtectedStore& store, LPCTSTR section, LPCTSTR entry)
+ProtectedRecord LoadRecord(LPCTSTR section, LPCTSTR entry)
 {
-    if (store.Unanswered(section, entry))
-        return; // where it is kept is as noted: the store could not be asked
-    const ProtectedPlace place = store.KeptIn(section, entry);
-    const CString name = place == ProtectedPlace::Keyring       ? CString(u"keyring")
-                         : place == ProtectedPlace::PrivateFile ? CString(u"file")
-                                                                : CString();
-    if (name.IsEmpty() && !store.IsPersistent())
-        return; // a value for this run only moves nothing that is kept elsewhere
-    if (GetProfileString(section, PlaceEntry(entry), u"") != name)
-        WriteProfileString(section, PlaceEntry(entry), name.IsEmpty() ? nullptr : static_cast<LPCTSTR>(name));
+    ProtectedRecord record;
+    record.kept = PlaceNamed(GetProfileString(section, KeptEntry(entry), u""));
+    const CString stale = GetProfileString(section, StaleEntry(entry), u"");
+    for (int start = 0; start < stale.GetLength();)
+    {
+        int end = stale.Find(u' ', start);
+        if (end < 0)
+            end = stale.GetLength();
+        if (const std::optional<ProtectedPlace> place = PlaceNamed(stale.Mid(start, end - start)))
+            record.stale.insert(*place);
+        start = end + 1;
+    }
+    return record;
 }
 
-// The noted store when this run's store cannot reach it at all.
-std::optional<ProtectedPlace> NotReached(ProtectedStore& store, LPCTSTR section, LPCTSTR entry)
+// Writes what changed since the record was loaded.
+void SaveRecord(LPCTSTR section, LPCTSTR entry, const ProtectedRecord& loaded, const ProtectedRecord& record)
 {
-    const std::optional<ProtectedPlace> noted = NotedPlace(section, entry);
-    if (!noted || store.Reaches(*noted) || store.Holds(section, entry))
-        return std::nullopt;
-    return noted;
+    if (record.kept != loaded.kept)
+        WriteProfileString(section, KeptEntry(entry),
+                           record.kept ? static_cast<LPCTSTR>(PlaceName(*record.kept)) : nullptr);
+    if (record.stale != loaded.stale)
+    {
+        CString names;
+        for (const ProtectedPlace place : record.stale)
+            names += (names.IsEmpty() ? CString() : CString(u" ")) + PlaceName(place);
+        WriteProfileString(section, StaleEntry(entry), names.IsEmpty() ? nullptr : static_cast<LPCTSTR>(names));
+    }
 }
 } // namespace
 
 std::optional<ProtectedPlace> UnreachedProtectedPlace(LPCTSTR section, LPCTSTR entry)
 {
     ProtectedStore& store = GetProtectedStore();
-    if (const std::optional<ProtectedPlace> unreached = NotReached(store, section, entry))
-        return unreached;
-    if (store.Unanswered(section, entry))
-        return NotedPlace(section, entry);
-    return std::nullopt;
+    // Whether the store answers is known only once it was asked.
+    if (!store.Known(section, entry))
+        GetProfileProtectedString(section, entry, u"");
+    return store.Unreached(section, entry);
 }
 } // namespace gf
 
 CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue)
 {
     gf::ProtectedStore& store = gf::GetProtectedStore();
-    // A value kept in a store that cannot be reached now (the keyring, with no Secret
-    // Service running) is not looked for elsewhere: an older value there is not the
-    // user's key. A store that could not be asked last time is asked again.
-    if (gf::NotReached(store, section, entry))
+    const gf::ProtectedRecord loaded = gf::LoadRecord(section, entry);
+    gf::ProtectedRecord record = loaded;
+    CString value = store.GetString(section, entry, u"", record);
+    // A value kept in a store that cannot be reached now is not looked for elsewhere,
+    // and nothing is moved or rewritten until that store answers.
+    if (store.Unreached(section, entry))
         return CString(defaultValue);
-    const std::optional<gf::ProtectedPlace> noted = gf::NotedPlace(section, entry);
     // Earlier versions kept the value in the clear in the settings file: the first
     // read moves it into the store and, once the store keeps it beyond the run,
     // removes the clear copy (a store in memory only leaves the copy, or the next
@@ -541,24 +767,29 @@ CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
     const CString clear = GetProfileString(section, entry, u"");
     if (!clear.IsEmpty())
     {
-        const CString held = store.GetString(section, entry, u"", noted.value_or(gf::ProtectedPlace::Session));
-        const BOOL kept = held.IsEmpty() ? store.WriteString(section, entry, clear) : store.IsPersistent();
+        bool kept = store.KeptIn(section, entry) != gf::ProtectedPlace::Session;
+        if (value.IsEmpty())
+        {
+            kept = store.WriteString(section, entry, clear, record) != gf::ProtectedPlace::Session;
+            value = clear;
+        }
         if (kept)
             WriteProfileString(section, entry, nullptr);
     }
-    const CString value = store.GetString(section, entry, defaultValue, noted.value_or(gf::ProtectedPlace::Session));
-    gf::NotePlace(store, section, entry);
-    return value;
+    gf::SaveRecord(section, entry, loaded, record);
+    return value.IsEmpty() && defaultValue ? CString(defaultValue) : value;
 }
 
 BOOL WriteProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
 {
     gf::ProtectedStore& store = gf::GetProtectedStore();
-    const BOOL kept = store.WriteString(section, entry, value);
-    gf::NotePlace(store, section, entry);
+    const gf::ProtectedRecord loaded = gf::LoadRecord(section, entry);
+    gf::ProtectedRecord record = loaded;
+    store.WriteString(section, entry, value, record);
+    gf::SaveRecord(section, entry, loaded, record);
     // A clear copy left by earlier versions would come back as the value at the next
     // start: the value written now replaces it, and nothing stays in the clear.
     if (!GetProfileString(section, entry, u"").IsEmpty())
         WriteProfileString(section, entry, nullptr);
-    return kept;
+    return store.Outlives(value, record) ? TRUE : FALSE;
 }

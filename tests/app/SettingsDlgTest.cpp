@@ -2,13 +2,18 @@
 
 #include "platform/files/Profile.h"
 #include "platform/files/ProtectedStore.h"
+#include "platform/gdi/Win32Gdi.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
 #include "resources/DialogItems.h"
 #include "resources/Menus.h"
 #include "tests/support/EnvVar.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/DrivenDialog.h"
+#include "tests/support/MemorySecrets.h"
+#include "tests/support/PrintCString.h"
 
 #include <gtest/gtest.h>
 
@@ -295,4 +300,233 @@ TEST_F(SettingsDlgTest, AKeyInAKeyringThatIsNotRunningIsSaidAndKeptWhereItIs)
     gf::ResetProtectedStore(std::make_unique<RingBackend>(ring), gf::MakePrivateFileBackend(file));
     EXPECT_EQ(CSettingsDlg().m_strPassKey, CString(u"KeyRing77"));
     EXPECT_EQ(CSettingsDlg::PassKeyPlaceText(), CString(u"Kept in the desktop's keyring"));
+}
+
+namespace
+{
+using gf::testing::MemorySecretBackend;
+using gf::testing::MemorySecrets;
+
+enum class Fault
+{
+    None,
+    Locked,        // cannot be asked: left locked, or a file that may not be read
+    RefusesStores, // answers, takes nothing
+    FailsClears    // answers, takes values, cannot forget one
+};
+
+// A start of the program: whether a Secret Service runs, and how each store behaves.
+struct Start
+{
+    bool keyringRuns = true;
+    Fault ring = Fault::None;
+    Fault file = Fault::None;
+};
+
+#define KEY_FILE u"/home/someone/.config/Brightmoor/GlowFurnace/protected.keys"
+
+// The desktop's keyring and the private file, in memory across starts.
+struct KeyStores
+{
+    MemorySecrets ring, file;
+    void Begin(const Start& start)
+    {
+        Apply(ring, start.ring);
+        Apply(file, start.file);
+        auto privateFile =
+            std::make_unique<MemorySecretBackend>(file, gf::ProtectedPlace::PrivateFile, CString(KEY_FILE));
+        if (start.keyringRuns)
+            gf::ResetProtectedStore(std::make_unique<MemorySecretBackend>(ring), std::move(privateFile));
+        else
+            gf::ResetProtectedStore(std::move(privateFile));
+    }
+    static void Apply(MemorySecrets& store, Fault fault)
+    {
+        store.locked = fault == Fault::Locked;
+        store.refusesStores = fault == Fault::RefusesStores;
+        store.failsClears = fault == Fault::FailsClears;
+    }
+};
+
+// One Settings dialog: the key it read, what it said of where the key is (its line and,
+// after a line feed, the file line when shown), then the key typed (unless null) and OK.
+struct SettingsRun
+{
+    CString read;
+    std::u16string shown;
+};
+
+SettingsRun RunSettings(const char16_t* typed, int button = IDOK)
+{
+    gf::testing::DrivenDialog<CSettingsDlg> dlg;
+    SettingsRun run;
+    dlg.during = [&](gf::testing::DrivenDialog<CSettingsDlg>& d)
+    {
+        run.shown = d.GetItemText(IDC_SETTINGS_PASS_KEY_PLACE).str();
+        const CString file = d.GetItemText(IDC_SETTINGS_PASS_KEY_FILE);
+        if (!file.IsEmpty())
+            run.shown += u"\n" + file.str();
+        if (typed)
+            ::SetWindowText(d.GetItem(IDC_SETTINGS_PASS_KEY), typed);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    };
+    run.read = dlg.m_strPassKey;
+    dlg.DoModal();
+    return run;
+}
+} // namespace
+
+// The pass-key across two starts with the stores failing as real ones do: the key set
+// last is the key or, where its store cannot be reached, no key with the store named;
+// a key the keyring refuses goes to the file, one neither store takes lasts for the run,
+// and the dialog says so each time. No older key of either store ever comes back.
+TEST_F(SettingsDlgTest, APassKeyIsNeitherRevivedNorDroppedWithoutAWord)
+{
+    using enum Fault;
+    struct Case
+    {
+        const char* what;
+        const char16_t *inKeyring, *inFile, *noted; // before the first start
+        Start first;
+        const char16_t* shownFirst;
+        const char16_t* typed; // null: the key is left as read
+        const char* said;      // the title of the message after OK ("": none)
+        Start next;
+        const char16_t* readNext;
+        const char16_t* shownNext;
+        const char16_t *keyringAfter, *fileAfter;
+    };
+    const Case cases[] = {
+        {"the keyring refuses the key: it goes to the file", u"Old-0", u"Old-1", u"keyring", {true, RefusesStores},
+         u"Kept in the desktop's keyring", u"New-2", "Pass-Key kept in a file", {true, RefusesStores}, u"New-2",
+         u"Kept in a file only you can read\n" KEY_FILE, u"Old-0", u"New-2"},
+        {"the key the keyring refused moves there once it takes keys", u"Old-0", u"Old-1", u"keyring",
+         {true, RefusesStores}, u"Kept in the desktop's keyring", u"New-2", "Pass-Key kept in a file", {true},
+         u"New-2", u"Kept in the desktop's keyring", u"New-2", u""},
+        {"a key in the file, left as it is while the keyring still refuses", u"Old-0", u"New-2", u"file",
+         {true, RefusesStores}, u"Kept in a file only you can read\n" KEY_FILE, nullptr, "", {true}, u"New-2",
+         u"Kept in the desktop's keyring", u"New-2", u""},
+        {"neither store takes the key: it lasts for the run", u"Old-0", u"Old-1", u"keyring",
+         {true, RefusesStores, RefusesStores}, u"Kept in the desktop's keyring", u"New-2",
+         "Pass-Key kept for this run only", {true}, u"", u"Kept in the desktop's keyring", u"", u""},
+        {"neither takes it, and neither can be changed at the next start", u"Old-0", u"Old-1", u"keyring",
+         {true, RefusesStores, Locked}, u"Kept in the desktop's keyring", u"New-2", "Pass-Key kept for this run only",
+         {true, Locked, Locked}, u"", u"Kept in the desktop's keyring", u"Old-0", u"Old-1"},
+        {"no keyring, and the file refuses the key", u"Old-0", u"", u"keyring", {false, None, RefusesStores},
+         u"In the desktop's keyring, out of reach now", u"New-2", "Pass-Key kept for this run only", {true}, u"",
+         u"Kept in the desktop's keyring", u"", u""},
+        {"the file unreadable with the note file", u"Ring-0", u"File-1", u"file", {true, None, Locked},
+         u"In your private key file, out of reach now\n" KEY_FILE, nullptr, "", {true}, u"File-1",
+         u"Kept in the desktop's keyring", u"File-1", u""},
+        {"the file unreadable with the note file, no keyring", u"Ring-0", u"File-1", u"file", {false, None, Locked},
+         u"In your private key file, out of reach now\n" KEY_FILE, nullptr, "", {false}, u"File-1",
+         u"Kept in a file only you can read\n" KEY_FILE, u"Ring-0", u"File-1"},
+        {"the keyring out of reach with the note keyring", u"Ring-0", u"File-1", u"keyring", {true, Locked},
+         u"In the desktop's keyring, out of reach now", nullptr, "", {true}, u"Ring-0",
+         u"Kept in the desktop's keyring", u"Ring-0", u""},
+        {"no keyring running with the note keyring", u"Ring-0", u"File-1", u"keyring", {false},
+         u"In the desktop's keyring, out of reach now", nullptr, "", {true}, u"Ring-0",
+         u"Kept in the desktop's keyring", u"Ring-0", u""},
+        {"a failed clear of the older entry", u"Ring-0", u"Old-1", u"keyring", {true, None, FailsClears},
+         u"Kept in the desktop's keyring", u"", "", {false, None, FailsClears}, u"",
+         u"Kept in a file only you can read\n" KEY_FILE, u"", u"Old-1"},
+        {"a failed clear, tried again at the next start", u"Ring-0", u"Old-1", u"keyring", {true, None, FailsClears},
+         u"Kept in the desktop's keyring", u"", "", {false}, u"", u"Kept in a file only you can read\n" KEY_FILE, u"",
+         u""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        EnvVar configHome("XDG_CONFIG_HOME", home.Path());
+        gf::ResetProfileStore();
+        KeyStores stores;
+        if (*c.inKeyring)
+            stores.ring.values["settings/ebedpsk"] = c.inKeyring;
+        if (*c.inFile)
+            stores.file.values["settings/ebedpsk"] = c.inFile;
+        ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", c.noted));
+        stores.Begin(c.first);
+        std::vector<std::string> said;
+        const MessageBoxHook before = SetMessageBoxHook(
+            [&](const CString& text, UINT)
+            {
+                said.push_back(text.ToUtf8());
+                return IDOK;
+            });
+        const SettingsRun first = RunSettings(c.typed);
+        SetMessageBoxHook(before);
+        EXPECT_EQ(first.shown, c.shownFirst);
+        if (*c.said)
+        {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].substr(0, said[0].find('\n')), c.said);
+            EXPECT_NE(said[0].find(CString(KEY_FILE).ToUtf8()), std::string::npos) << "names the file";
+        }
+        else
+            EXPECT_TRUE(said.empty()) << said.front();
+
+        stores.Begin(c.next);
+        const SettingsRun next = RunSettings(nullptr, IDCANCEL);
+        EXPECT_EQ(next.read, CString(c.readNext));
+        EXPECT_EQ(next.shown, c.shownNext);
+        EXPECT_EQ(stores.ring.PassKey(), CString(c.keyringAfter));
+        EXPECT_EQ(stores.file.PassKey(), CString(c.fileAfter));
+        std::string settings;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(home.Path()))
+            if (f.is_regular_file())
+                settings += ReadFileBytes(f.path().string());
+        for (const char* key : {"Old-0", "Old-1", "New-2", "Ring-0", "File-1"})
+            EXPECT_EQ(settings.find(key), std::string::npos) << key << " in the settings";
+        gf::ResetProtectedStore(nullptr);
+        gf::ResetProfileStore();
+    }
+}
+
+// The private file is named where the dialog says the key is kept there, on one line,
+// shortened in its middle (its name kept) when the path is longer than the line.
+TEST_F(SettingsDlgTest, ThePrivateFileIsNamedAndShortenedInItsMiddleWhereItCannotFit)
+{
+    const std::u16string longFolder = u"/home/someone/" + std::u16string(90, u'd') + u"/.config/Brightmoor/GlowFurnace";
+    for (const std::u16string& path : {std::u16string(KEY_FILE), longFolder + u"/protected.keys"})
+    {
+        MemorySecrets file;
+        gf::ResetProtectedStore(
+            std::make_unique<MemorySecretBackend>(file, gf::ProtectedPlace::PrivateFile, CString(path)));
+        gf::testing::DrivenDialog<CSettingsDlg> dlg;
+        std::u16string place, named, drawn;
+        LONG style = 0;
+        int room = 0;
+        dlg.during = [&](gf::testing::DrivenDialog<CSettingsDlg>& d)
+        {
+            place = d.GetItemText(IDC_SETTINGS_PASS_KEY_PLACE).str();
+            HWND line = d.GetItem(IDC_SETTINGS_PASS_KEY_FILE);
+            named = d.GetItemText(IDC_SETTINGS_PASS_KEY_FILE).str();
+            style = GetWindowLong(line, GWL_STYLE);
+            RECT r;
+            ::GetClientRect(line, &r);
+            room = r.right;
+            HDC dc = ::GetDC(line);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(line, WM_GETFONT, 0, 0)));
+            drawn = gf::CompactPath(dc, named, room);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(line, dc);
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        };
+        dlg.DoModal();
+        EXPECT_EQ(place, u"Kept in a file only you can read");
+        EXPECT_EQ(named, path);
+        EXPECT_EQ(style & SS_ELLIPSISMASK, SS_PATHELLIPSIS) << "drawn shortened in its middle";
+        if (path == KEY_FILE)
+            EXPECT_EQ(drawn, path) << "a path that fits is drawn whole";
+        else
+        {
+            EXPECT_NE(drawn.find(u"..."), std::u16string::npos) << gf::Utf16ToUtf8(drawn);
+            EXPECT_EQ(drawn.substr(0, 6), u"/home/");
+            EXPECT_EQ(drawn.substr(drawn.size() - 15), u"/protected.keys");
+        }
+    }
+    // Where the key is kept elsewhere, no file is named.
+    gf::ResetProtectedStore(std::make_unique<RingBackend>(ring));
+    EXPECT_TRUE(CSettingsDlg::PassKeyFileText().IsEmpty());
 }

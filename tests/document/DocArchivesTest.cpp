@@ -4,6 +4,7 @@
 #include "objects/compose/sources/GraphMainImage.h"
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/files/Paths.h"
+#include "tests/support/MemorySecrets.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -299,4 +300,55 @@ TEST_F(DocArchives, AnArchiveInAReadOnlyFolderNamesTheArchiveAndThePermission)
         GTEST_SKIP() << (WEXITSTATUS(status) == 2 ? "root may not become an ordinary user here"
                                                   : "an ordinary user cannot reach the test's folder");
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the archive was written, or the report was not " << expected;
+}
+
+// Whether a lock can be kept is known once the key was read: a keyring left locked says
+// so only at its first read. Locking without the key asks first, whatever was read before.
+TEST_F(DocArchives, LockingWithoutTheKeyAsksFirstEvenBeforeTheKeyWasRead)
+{
+    struct Case
+    {
+        const char* what;
+        bool keyringRuns, keyringLocked, fileLocked;
+        const char16_t* noted;
+        const char* named; // the store the question names ("": no question)
+    };
+    const Case cases[] = {
+        {"the key at hand in the keyring", true, false, false, u"keyring", ""},
+        {"the key at hand in the file", false, false, false, u"file", ""},
+        {"the keyring left locked", true, true, false, u"keyring", "the desktop's keyring"},
+        {"no keyring running", false, false, false, u"keyring", "the desktop's keyring"},
+        {"the private file unreadable", true, false, true, u"file", "your private key file"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gf::testing::MemorySecrets ring, file;
+        ring.values["settings/ebedpsk"] = u"Ring-0";
+        file.values["settings/ebedpsk"] = u"File-1";
+        ring.locked = c.keyringLocked;
+        file.locked = c.fileLocked;
+        auto privateFile = std::make_unique<gf::testing::MemorySecretBackend>(file, gf::ProtectedPlace::PrivateFile);
+        if (c.keyringRuns)
+            gf::ResetProtectedStore(std::make_unique<gf::testing::MemorySecretBackend>(ring), std::move(privateFile));
+        else
+            gf::ResetProtectedStore(std::move(privateFile));
+        WriteProfileString(u"Settings", u"EbedPSKKept", c.noted);
+        std::vector<std::string> asked;
+        const MessageBoxHook before = SetMessageBoxHook(
+            [&](const CString& text, UINT)
+            {
+                asked.push_back(Utf8(text));
+                return IDNO;
+            });
+        const BOOL go = CGlowFurnaceDoc::ConfirmLockWithoutKey(u"the embedded flow");
+        SetMessageBoxHook(before);
+        EXPECT_EQ(go != FALSE, !*c.named);
+        ASSERT_EQ(asked.size(), *c.named ? 1u : 0u);
+        if (*c.named)
+        {
+            EXPECT_NE(asked[0].find("Pass-Key not available"), std::string::npos) << asked[0];
+            EXPECT_NE(asked[0].find(c.named), std::string::npos) << asked[0];
+        }
+    }
 }

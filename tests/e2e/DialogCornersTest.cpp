@@ -265,7 +265,7 @@ TEST_F(RealProgramDialogs, CornerClicksReachTheControlUnderThePointer)
     const DialogCase settings{"Settings", 300, 262,
                               {{"Embed Flow", Kind::Check, 12, 22, 150, 10},
                                {"Save Archive Backup", Kind::Check, 12, 86, 280, 10},
-                               {"Use Export Settings Step", Kind::Check, 12, 204, 280, 10}}};
+                               {"Use Export Settings Step", Kind::Check, 12, 208, 280, 10}}};
     std::string why;
     std::optional<Rect> menu = m_desk.OpenMenu(main, c + Point{352, 11}, &why);
     ASSERT_TRUE(menu) << why;

@@ -3,72 +3,30 @@
 
 #include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/MemorySecrets.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
 // A keyring in memory that outlives the stores made over it, as the desktop's does.
-struct Keyring
-{
-    std::map<std::string, CString> values;
-    int stores = 0;
-    bool locked = false; // cannot be asked: lookups and stores fail
-};
-
-class MemoryBackend : public gf::SecretBackend
-{
-public:
-    explicit MemoryBackend(Keyring& ring, gf::ProtectedPlace place = gf::ProtectedPlace::Keyring)
-        : m_ring(ring), m_place(place)
-    {
-    }
-    gf::ProtectedPlace Place() const override { return m_place; }
-    bool Answered() const override { return !m_ring.locked; }
-    bool Store(const CString& section, const CString& entry, const CString& value) override
-    {
-        if (m_ring.locked)
-            return false;
-        ++m_ring.stores;
-        m_ring.values[Key(section, entry)] = value;
-        return true;
-    }
-    bool Lookup(const CString& section, const CString& entry, CString& value) override
-    {
-        if (m_ring.locked)
-            return false;
-        auto at = m_ring.values.find(Key(section, entry));
-        if (at == m_ring.values.end())
-            return false;
-        value = at->second;
-        return true;
-    }
-    bool Clear(const CString& section, const CString& entry) override
-    {
-        m_ring.values.erase(Key(section, entry));
-        return true;
-    }
-
-private:
-    static std::string Key(const CString& section, const CString& entry)
-    {
-        CString key = section + u"/" + entry;
-        key.MakeLower();
-        return key.ToUtf8();
-    }
-    Keyring& m_ring;
-    gf::ProtectedPlace m_place;
-};
+using Keyring = gf::testing::MemorySecrets;
+using MemoryBackend = gf::testing::MemorySecretBackend;
 
 // Whether any file under folder holds the text in UTF-8 or UTF-16.
 bool AnyFileHolds(const std::string& folder, const CString& text)
@@ -339,7 +297,9 @@ TEST(ProtectedStore, WithTheKeyringUpTheKeyEndsInTheKeyringAlone)
         if (*c.inFile)
             stores.file.values["settings/ebedpsk"] = c.inFile;
         if (*c.noted)
+        {
             ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", c.noted));
+        }
         stores.Start(true);
         EXPECT_EQ(ReadKey(), CString(c.read));
         EXPECT_EQ(TwoStores::Held(stores.ring), CString(c.read));
@@ -440,4 +400,141 @@ TEST(ProtectedStore, AKeyringThatCannotBeAskedKeepsTheKeyWhereItIsAndSaysSo)
     EXPECT_EQ(ReadKey(), CString(u"KeyRing77"));
     EXPECT_FALSE(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"));
     EXPECT_TRUE(stores.file.values.empty());
+}
+
+namespace
+{
+// Whether a lock on the file is being waited for: /proc/locks lists each waiter with
+// "->" and the file's device and inode ("fe:00:1234 ").
+bool SomeoneWaitsForTheLockOn(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    const std::string locks = ReadFileBytes("/proc/locks");
+    size_t start = 0;
+    while (start < locks.size())
+    {
+        size_t end = locks.find('\n', start);
+        if (end == std::string::npos)
+            end = locks.size();
+        const std::string line = locks.substr(start, end - start);
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+} // namespace
+
+// Two copies of the program keep values in one private file: each change is made to
+// the file as it is then, under a lock that the other copy's change waits for.
+TEST(ProtectedStore, TwoProgramsChangingThePrivateFileKeepEachOthersValues)
+{
+    TempDir dir;
+    const std::string file = dir.Path() + "/config/protected.keys";
+    gf::ProtectedStore one(gf::MakePrivateFileBackend(file));
+    gf::ProtectedStore two(gf::MakePrivateFileBackend(file));
+    // In turn: each writes over what the other wrote since.
+    ASSERT_TRUE(one.WriteString(u"Settings", u"EbedPSK", u"First-1"));
+    ASSERT_TRUE(two.WriteString(u"Other", u"Token", u"Second-2"));
+    ASSERT_TRUE(one.WriteString(u"Third", u"Token", u"Third-3"));
+    gf::ProtectedStore reader(gf::MakePrivateFileBackend(file));
+    EXPECT_EQ(reader.GetString(u"Settings", u"EbedPSK"), CString(u"First-1"));
+    EXPECT_EQ(reader.GetString(u"Other", u"Token"), CString(u"Second-2"));
+    EXPECT_EQ(reader.GetString(u"Third", u"Token"), CString(u"Third-3"));
+
+    // At once: another copy holds the lock between its read and its write; a change
+    // made meanwhile waits for it, then reads what the other wrote.
+    if (!std::filesystem::exists("/proc/locks"))
+        GTEST_SKIP() << "no /proc/locks to see the waiting change";
+    const std::string lockPath = file + ".lock";
+    const int other = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    const std::string otherRead = ReadFileBytes(file); // what the other copy read
+    std::atomic<bool> done{false};
+    bool kept = false;
+    std::thread change([&] {
+        kept = gf::MakePrivateFileBackend(file)->Store(u"Settings", u"EbedPSK", u"Mine-4");
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && !SomeoneWaitsForTheLockOn(lockPath) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    // The other copy writes the file as it read it, with one value more, and lets go.
+    WriteFileBytes(file, otherRead + "late\tentry\tFrom-Other\n");
+    ::close(other);
+    change.join();
+    EXPECT_TRUE(kept);
+    gf::ProtectedStore after(gf::MakePrivateFileBackend(file));
+    EXPECT_EQ(after.GetString(u"Settings", u"EbedPSK"), CString(u"Mine-4"));
+    EXPECT_EQ(after.GetString(u"Late", u"Entry"), CString(u"From-Other")) << "the other copy's value is kept";
+    EXPECT_EQ(after.GetString(u"Other", u"Token"), CString(u"Second-2"));
+    EXPECT_EQ(PermissionBits(file), 0600u);
+    EXPECT_EQ(PermissionBits(lockPath), 0600u);
+}
+
+// The real private file, too large to be read, while the settings name it as the store
+// of the key: the key reads as none, the file is said to be out of reach, and neither
+// the keyring's older key is read nor anything moved or rewritten until the file reads.
+TEST(ProtectedStore, APrivateFileThatCannotBeReadKeepsTheKeyItHolds)
+{
+    TempDir dir;
+    EnvVar config("XDG_CONFIG_HOME", dir.Path());
+    gf::ResetProfileStore();
+    const std::string file = dir.Path() + "/protected.keys";
+    const std::string content = "settings\tebedpsk\tFile-1\n";
+    WriteFileBytes(file, content + std::string(1 << 20, '#'));
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"file"));
+    Keyring ring;
+    ring.values["settings/ebedpsk"] = u"Ring-0";
+    gf::ResetProtectedStore(std::make_unique<MemoryBackend>(ring), gf::MakePrivateFileBackend(file));
+    EXPECT_TRUE(ReadKey().IsEmpty());
+    EXPECT_EQ(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"), gf::ProtectedPlace::PrivateFile);
+    EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKKept"), CString(u"file"));
+    EXPECT_EQ(TwoStores::Held(ring), CString(u"Ring-0")) << "neither cleared nor replaced";
+    EXPECT_EQ(ring.stores, 0);
+    EXPECT_EQ(std::filesystem::file_size(file), content.size() + (1u << 20));
+
+    // Once it reads again, its key is the key and moves into the keyring.
+    WriteFileBytes(file, content);
+    gf::ResetProtectedStore(std::make_unique<MemoryBackend>(ring), gf::MakePrivateFileBackend(file));
+    EXPECT_EQ(ReadKey(), CString(u"File-1"));
+    EXPECT_EQ(TwoStores::Held(ring), CString(u"File-1"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    gf::ResetProtectedStore(nullptr);
+    gf::ResetProfileStore();
+}
+
+// An entry that could not be cleared is named in the settings as stale: it is never read,
+// and its clear is tried again at each start until it succeeds.
+TEST(ProtectedStore, AnEntryThatCouldNotBeClearedIsNeverReadAndClearedLater)
+{
+    TwoStores stores;
+    stores.ring.values["settings/ebedpsk"] = u"Ring-0";
+    stores.file.values["settings/ebedpsk"] = u"Old-1";
+    stores.file.failsClears = true;
+    stores.Start(true);
+    EXPECT_EQ(ReadKey(), CString(u"Ring-0"));
+    EXPECT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u"")) << "no key is read at a later start";
+    EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKStale"), CString(u"file"));
+    EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSKKept").IsEmpty());
+    for (const bool keyringUp : {true, false, true})
+    {
+        SCOPED_TRACE(keyringUp ? "with the keyring" : "without the keyring");
+        stores.Start(keyringUp);
+        EXPECT_TRUE(ReadKey().IsEmpty());
+        EXPECT_FALSE(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"));
+        EXPECT_EQ(TwoStores::Held(stores.file), CString(u"Old-1")) << "still there, still stale";
+    }
+    stores.file.failsClears = false;
+    stores.Start(false);
+    EXPECT_TRUE(ReadKey().IsEmpty());
+    EXPECT_TRUE(stores.file.values.empty()) << "cleared at last";
+    EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSKStale").IsEmpty());
 }
