@@ -701,11 +701,13 @@ TEST_F(ShownDialogs, TheLockLabelSaysWhereTheKeyIsOnOneLineClearOfSettings)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        gf::ResetProtectedStore(
-            gf::MakePrivateFileBackend(dir.Utf8((std::string("keys-") + c.what).c_str())));
+        const std::string keys = dir.Utf8((std::string("keys-") + c.what).c_str());
+        gf::ResetProtectedStore(gf::MakePrivateFileBackend(keys));
         WriteProfileProtectedString(u"Settings", u"EbedPSK", c.key);
         if (c.noted)
             WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"); // a keyring this start has not
+        // The editor opens at a later start, which has read nothing yet.
+        gf::ResetProtectedStore(gf::MakePrivateFileBackend(keys));
         Driven<CVirtualDeviceDlg> editor;
         editor.m_pDocument = &doc;
         std::u16string label;
