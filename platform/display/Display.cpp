@@ -40,7 +40,7 @@ void PumpScreen()
         return;
     SyncWindows();
     FollowPositions();
-    DeliverHeldMouse();
+    DeliverHeldInput();
     SDL_Event e;
     g_screen->inputTime = 0;
     while (SDL_PollEvent(&e))
