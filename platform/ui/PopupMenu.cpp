@@ -478,7 +478,11 @@ void Mouse(Tracking& t, const MSG& msg)
     case WM_MOUSEMOVE:
         if (t.pointerResting)
         {
-            if (screen.x == t.restingAt.x && screen.y == t.restingAt.y)
+            // The pointer itself, not the message's point: a window the pointer left hears of
+            // the mouse far away, and the level that opened under it of the point it rests at.
+            POINT now{0, 0};
+            GetCursorPos(&now);
+            if (now.x == t.restingAt.x && now.y == t.restingAt.y)
                 return;
             t.pointerResting = false;
         }

@@ -3,6 +3,7 @@
 #include "DemoFrame.h"
 
 #include "platform/files/Profile.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Testing.h"
 #include "resources/CommandIds.h"
@@ -120,8 +121,10 @@ TEST_F(MenuPointer, AMenuOpenedByKeysLightsItsFirstItemWhateverLiesUnderThePoint
                 opened = menu != nullptr;
                 if (!menu)
                     return;
-                // The pop-up opened under the pointer: the screen tells of the pointer over it,
-                // at the point where it rests; then, in the second round, the pointer moves.
+                // The pop-up opened under the pointer: the screen tells the frame that the
+                // mouse left it, and the pop-up of the pointer over it at the point where it
+                // rests; then, in the second round, the pointer moves.
+                gf::ui::MouseLeft(f);
                 POINT p = resting;
                 ScreenToClient(menu, &p);
                 gf::testing::MouseMove(menu, p);
