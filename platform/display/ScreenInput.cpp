@@ -336,7 +336,7 @@ void HandleEvent(const SDL_Event& e)
         // A key SDL reports down with no key press of the server's behind it was held as a
         // window of ours got the keyboard (Alt of a mnemonic that closed a dialog, still held
         // as the main window comes back): it is down, but no window heard it go down.
-        const bool found = e.type == SDL_KEYDOWN && g_screen->lastServerEvent != KeyPress;
+        const bool found = e.type == SDL_KEYDOWN && g_screen->x11 && g_screen->lastServerEvent != KeyPress;
         if (e.type == SDL_KEYDOWN)
             g_screen->lastServerEvent = 0;
         if (UINT vk = VkOf(e.key.keysym.sym))

@@ -59,8 +59,10 @@ struct ScreenState
     // The X server's time of the input event SDL hands over next: SDL passes each X event
     // on raw (as a window-system event) just before the events it makes of it.
     uint32_t inputTime = 0;
-    // The last event SDL passed on raw from the X server: a key SDL reports down without a
-    // key press of the server's behind it is one it found held as its window got the keyboard.
+    // On an X server: the last event SDL passed on raw from it. A key SDL reports down
+    // without a key press of the server's behind it is one it found held as its window got
+    // the keyboard. (Under Wayland alone no such events come.)
+    bool x11 = false;
     int lastServerEvent = 0;
     // Mouse input that came while mouse input handed over before was still queued, kept
     // until the program has taken that: where it goes (the window holding the mouse, say) is
