@@ -40,7 +40,7 @@ void PumpScreen()
         return;
     SyncWindows();
     FollowPositions();
-    DeliverHeldMouse();
+    DeliverHeldInput();
     SDL_Event e;
     g_screen->inputTime = 0;
     while (SDL_PollEvent(&e))
@@ -289,6 +289,7 @@ bool Start(Mode mode, std::string* error)
     g_mode = Mode::Screen;
     if (driver == "x11")
     {
+        g_screen->x11 = true;
         LetLostWakeUpsPass();
         // Pictures go through the X clipboard; under Wayland alone they stay in the program.
         g_screenThread = std::this_thread::get_id();

@@ -57,13 +57,29 @@ UINT VkOf(SDL_Keycode key)
     return 0;
 }
 
-// Mouse input to the program: the layer wants the window's client coordinates as they are
-// when it is handed over.
-void Deliver(const ScreenState::HeldMouse& m)
+using Held = ScreenState::HeldInput;
+
+// Input to the program: the layer wants a mouse point in the window's client coordinates as
+// they are when it is handed over.
+void Deliver(const Held& m)
 {
+    gf::ui::SetInputTime(m.inputTime);
+    switch (m.kind)
+    {
+    case Held::Key:
+        gf::ui::KeyInput(m.vk, m.down);
+        return;
+    case Held::KeyFound:
+        gf::ui::KeyFoundDown(m.vk);
+        return;
+    case Held::Text:
+        gf::ui::CharInput(m.ch);
+        return;
+    case Held::Mouse:
+        break;
+    }
     if (!IsWindow(m.window))
         return;
-    gf::ui::SetInputTime(m.inputTime);
     if (m.message == 0)
         gf::ui::MouseLeft(m.window);
     else
@@ -78,12 +94,35 @@ void Deliver(const ScreenState::HeldMouse& m)
 // pointer, or to the one holding the mouse). While the program still has mouse input queued,
 // what comes next waits: a release still queued may end a hold of the mouse that the next
 // click must not go to, however late the program comes to them.
-void HoldOrDeliver(const ScreenState::HeldMouse& m)
+void HoldOrDeliver(const Held& m)
 {
-    if (!g_screen->heldMouse.empty() || gf::ui::MouseInputWaiting())
-        g_screen->heldMouse.push_back(m);
+    if (!g_screen->heldInput.empty() || gf::ui::MouseInputWaiting())
+        g_screen->heldInput.push_back(m);
     else
         Deliver(m);
+}
+
+Held MouseHeld(HWND hwnd, UINT message, POINT screen, int wheel, uint32_t inputTime)
+{
+    Held h{Held::Mouse};
+    h.window = hwnd;
+    h.message = message;
+    h.screen = screen;
+    h.wheel = wheel;
+    h.inputTime = inputTime;
+    return h;
+}
+
+// Keys and text go straight into the queue (the queue keeps them in the server's order with
+// the mouse input there, and addresses them as the program takes them), unless mouse input
+// is held back: then they wait behind it, or they would overtake the click that came first.
+void KeyOrText(Held h)
+{
+    h.inputTime = g_screen->inputTime;
+    if (!g_screen->heldInput.empty())
+        g_screen->heldInput.push_back(h);
+    else
+        Deliver(h);
 }
 
 void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
@@ -101,7 +140,7 @@ void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
         return;
     // The event is relative to where the SDL window was when it came.
     const Shown& s = g_screen->shown[hwnd];
-    HoldOrDeliver({hwnd, message, POINT{s.at.x + x, s.at.y + y}, wheel, g_screen->inputTime});
+    HoldOrDeliver(MouseHeld(hwnd, message, POINT{s.at.x + x, s.at.y + y}, wheel, g_screen->inputTime));
 }
 
 // The virtual key of an SDL mouse button (0: none the layer knows).
@@ -208,7 +247,7 @@ void WindowEvent(const SDL_WindowEvent& e)
     case SDL_WINDOWEVENT_LEAVE:
         // The pointer is elsewhere now, not at a made-up point: a window it entered (the
         // picture dragged along with it, say) may well lie over this one.
-        HoldOrDeliver({hwnd, 0, POINT{}, 0, 0}); // a window event: no input time
+        HoldOrDeliver(MouseHeld(hwnd, 0, POINT{}, 0, 0)); // a window event: no input time
         break;
     default:
         break;
@@ -222,6 +261,7 @@ static void NoteInputTime(const SDL_SysWMmsg* msg)
     if (!msg || msg->subsystem != SDL_SYSWM_X11)
         return;
     const XEvent& x = msg->msg.x11.event;
+    g_screen->lastServerEvent = x.type;
     switch (x.type)
     {
     case KeyPress:
@@ -240,12 +280,12 @@ static void NoteInputTime(const SDL_SysWMmsg* msg)
     }
 }
 
-void DeliverHeldMouse()
+void DeliverHeldInput()
 {
-    auto& held = g_screen->heldMouse;
-    while (!held.empty() && !gf::ui::MouseInputWaiting())
+    auto& held = g_screen->heldInput;
+    while (!held.empty() && (held.front().kind != Held::Mouse || !gf::ui::MouseInputWaiting()))
     {
-        const ScreenState::HeldMouse m = held.front();
+        const Held m = held.front();
         held.pop_front();
         Deliver(m);
     }
@@ -292,12 +332,29 @@ void HandleEvent(const SDL_Event& e)
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+    {
+        // A key SDL reports down with no key press of the server's behind it was held as a
+        // window of ours got the keyboard (Alt of a mnemonic that closed a dialog, still held
+        // as the main window comes back): it is down, but no window heard it go down.
+        const bool found = e.type == SDL_KEYDOWN && g_screen->x11 && g_screen->lastServerEvent != KeyPress;
+        if (e.type == SDL_KEYDOWN)
+            g_screen->lastServerEvent = 0;
         if (UINT vk = VkOf(e.key.keysym.sym))
-            gf::ui::KeyInput(vk, e.type == SDL_KEYDOWN);
+        {
+            Held h{found ? Held::KeyFound : Held::Key};
+            h.vk = vk;
+            h.down = e.type == SDL_KEYDOWN;
+            KeyOrText(h);
+        }
         break;
+    }
     case SDL_TEXTINPUT:
         for (char16_t c : gf::Utf8ToUtf16(e.text.text))
-            gf::ui::CharInput(c);
+        {
+            Held h{Held::Text};
+            h.ch = c;
+            KeyOrText(h);
+        }
         break;
     case SDL_WINDOWEVENT:
         WindowEvent(e.window);

@@ -58,18 +58,36 @@ struct ScreenState
     // The X server's time of the input event SDL hands over next: SDL passes each X event
     // on raw (as a window-system event) just before the events it makes of it.
     uint32_t inputTime = 0;
+    // On an X server: the last event SDL passed on raw from it. A key SDL reports down
+    // without a key press of the server's behind it is one it found held as its window got
+    // the keyboard. (Under Wayland alone no such events come.)
+    bool x11 = false;
+    int lastServerEvent = 0;
     // Mouse input that came while mouse input handed over before was still queued, kept
     // until the program has taken that: where it goes (the window holding the mouse, say) is
     // decided as the program comes to it. The point is on the screen, as it was when it came.
-    struct HeldMouse
+    // Keys and typed text that come while mouse input is kept wait behind it, in the order
+    // the server gave them, so that they follow the click that came before them.
+    struct HeldInput
     {
-        HWND window;
-        UINT message; // 0: the pointer left the window
-        POINT screen;
-        int wheel;
-        uint32_t inputTime;
+        enum Kind
+        {
+            Mouse,    // message, screen, wheel; message 0: the pointer left the window
+            Key,      // vk going down or up
+            KeyFound, // vk found held as a window of the program got the keyboard
+            Text,     // ch typed
+        };
+        Kind kind;
+        HWND window = nullptr;
+        UINT message = 0;
+        POINT screen{0, 0};
+        int wheel = 0;
+        uint32_t inputTime = 0;
+        UINT vk = 0;
+        bool down = false;
+        char16_t ch = 0;
     };
-    std::deque<HeldMouse> heldMouse;
+    std::deque<HeldInput> heldInput;
 };
 
 // The running screen back end; null when headless.
@@ -89,9 +107,9 @@ void FollowPositions();
 
 // Input (ScreenInput.cpp).
 void HandleEvent(const SDL_Event& e);
-// Hands over the mouse input held back, in order, for as long as the program has no mouse
-// input of its own queued.
-void DeliverHeldMouse();
+// Hands over the input held back, in order: each piece of mouse input once the program has
+// no mouse input of its own queued, the keys and text behind it as they come to the front.
+void DeliverHeldInput();
 
 // The cursor (ScreenCursor.cpp).
 void NoteCursor(HCURSOR cursor, bool visible);

@@ -430,6 +430,12 @@ void KeyInput(UINT vk, bool down)
     PostKeyboardInput(post.hwnd, post.message, post.wParam, post.lParam);
 }
 
+void KeyFoundDown(UINT vk)
+{
+    Lock lock(gf::wait::Mutex());
+    SetKey(State().asyncKeys, vk & 0xFF, true);
+}
+
 UINT ButtonMessage(UINT button, bool down)
 {
     switch (button)

@@ -174,6 +174,10 @@ void MouseInput(HWND topLevel, UINT message, POINT pt, int wheel = 0);
 void MouseLeft(HWND topLevel);
 // A raw key going down or up.
 void KeyInput(UINT vk, bool down);
+// A key found held as a window of the program got the keyboard (pressed while another
+// window had it): it is down from now on, but no window hears it go down; its release
+// comes through KeyInput as usual.
+void KeyFoundDown(UINT vk);
 // The desktop asks to close a top-level window (its close box, the window manager's
 // close request): WM_CLOSE is posted to it, unless the window is disabled (as under a
 // modal dialog), whose close box does nothing. True when the request was passed on.

@@ -139,7 +139,8 @@ struct MenuBarEnd
 // (screen rectangles) and the one whose pop-up this is, the mouse moving onto
 // another item ends it with step that item's index minus current. lit 1 lights
 // the first enabled item as the pop-up opens (a pop-up opened by the keyboard),
-// -1 the last one, 0 none.
+// -1 the last one, 0 none. What the keys light stays lit whatever lies under the
+// pointer: the pointer lights an item only once it moves.
 UINT TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, MenuBarEnd* end,
                        const std::vector<RECT>* barItems = nullptr, int current = -1, int lit = 0);
 // The colours pop-up menus are drawn in; a toolkit theme sets its own.

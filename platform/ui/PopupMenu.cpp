@@ -1,6 +1,7 @@
 // TrackPopupMenu: each open level of the menu is a top-most pop-up window; a
 // loop of its own takes the keys and the mouse (captured by the outermost
-// level) until an item is chosen or the menu is dismissed.
+// level) until an item is chosen or the menu is dismissed. Once the keys have lit
+// an item, the pointer lights one only after it moves.
 
 #include "platform/ui/Menu.h"
 
@@ -46,6 +47,10 @@ struct Tracking
     gf::ui::MenuBarEnd* barEnd = nullptr; // set while a menu bar's pop-up is tracked
     const std::vector<RECT>* barItems = nullptr; // the bar's items (screen coordinates)
     int barCurrent = -1;                         // the item whose pop-up this is
+    // The keys lit the item: the pointer lights one again only once it moves from where it
+    // rests (a level opening under it tells of the pointer without its having moved).
+    bool pointerResting = false;
+    POINT restingAt{0, 0};
 };
 
 thread_local Tracking* t_tracking = nullptr;
@@ -358,8 +363,15 @@ void Step(Level& l, int direction)
     }
 }
 
+// The keys take over what is lit from the pointer, until it moves.
+void PointerRests(Tracking& t)
+{
+    t.pointerResting = GetCursorPos(&t.restingAt) != FALSE;
+}
+
 void Key(Tracking& t, WPARAM vk)
 {
+    PointerRests(t);
     const size_t depth = t.levels.size() - 1;
     Level& l = t.levels[depth];
     switch (vk)
@@ -464,6 +476,16 @@ void Mouse(Tracking& t, const MSG& msg)
     switch (msg.message)
     {
     case WM_MOUSEMOVE:
+        if (t.pointerResting)
+        {
+            // The pointer itself, not the message's point: a window the pointer left hears of
+            // the mouse far away, and the level that opened under it of the point it rests at.
+            POINT now{0, 0};
+            GetCursorPos(&now);
+            if (now.x == t.restingAt.x && now.y == t.restingAt.y)
+                return;
+            t.pointerResting = false;
+        }
         if (depth < 0 && t.barEnd && t.barItems)
         {
             // Over another item of the menu bar: that item's pop-up takes over.
@@ -540,7 +562,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
     Open(t, menu, 0, x, y, flags);
     if (lit && !t.levels.empty())
+    {
         LightEnd(t.levels.front(), lit);
+        PointerRests(t);
+    }
     bool quit = false;
     int quitCode = 0;
     if (!t.levels.empty())

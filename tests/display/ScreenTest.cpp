@@ -23,11 +23,14 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +74,43 @@ void PushMotion(uint32_t windowId, int x, int y)
     e.motion.y = y;
     SDL_PushEvent(&e);
 }
+// A window class of a test's, registered for as long as it lives, and its windows.
+class TestClass
+{
+public:
+    TestClass(const char16_t* name, WNDPROC proc, HCURSOR cursor = nullptr) : m_name(name)
+    {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = proc;
+        wc.hCursor = cursor;
+        wc.lpszClassName = name;
+        m_registered = RegisterClass(&wc) != 0;
+    }
+    ~TestClass()
+    {
+        if (m_registered)
+            UnregisterClass(m_name, nullptr);
+    }
+    TestClass(const TestClass&) = delete;
+    TestClass& operator=(const TestClass&) = delete;
+    bool Registered() const { return m_registered; }
+    // A top-level window of the class (shown unless style says otherwise).
+    HWND Window(const char16_t* title, DWORD style, int x, int y, int w, int h, HWND owner = nullptr,
+                DWORD exStyle = 0) const
+    {
+        return CreateWindowEx(exStyle, m_name, title, style, x, y, w, h, owner, nullptr, nullptr, nullptr);
+    }
+    // A visible child window of the class.
+    HWND Child(HWND parent, int x, int y, int w, int h) const
+    {
+        return CreateWindowEx(0, m_name, u"", WS_CHILD | WS_VISIBLE, x, y, w, h, parent, nullptr, nullptr, nullptr);
+    }
+
+private:
+    const char16_t* m_name;
+    bool m_registered = false;
+};
+
 // The SDL2 back end on a private Xvfb server, and a connection to read its screen.
 class OnScreen : public ::testing::Test
 {
@@ -192,13 +232,9 @@ LRESULT DragProc(HWND h, UINT m, WPARAM w, LPARAM l)
 
 TEST_F(OnScreen, DraggingAWindowMovesItOnTheScreenAndTheCursorShows)
 {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DragProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_HAND);
-    wc.lpszClassName = u"ScreenDrag";
-    ASSERT_NE(RegisterClass(&wc), 0);
-    HWND win = CreateWindowEx(0, u"ScreenDrag", u"drag", WS_POPUP | WS_VISIBLE, 100, 80, 120, 90, nullptr, nullptr,
-                              nullptr, nullptr);
+    const TestClass cls(u"ScreenDrag", DragProc, LoadCursor(nullptr, IDC_HAND));
+    ASSERT_TRUE(cls.Registered());
+    HWND win = cls.Window(u"drag", WS_POPUP | WS_VISIBLE, 100, 80, 120, 90);
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(WaitForPixel(x, POINT{160, 120}, DragColour), DragColour);
     g_dragWindowId = gf::display::ScreenWindowId(win);
@@ -224,17 +260,13 @@ TEST_F(OnScreen, DraggingAWindowMovesItOnTheScreenAndTheCursorShows)
     EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
 
     DestroyWindow(win);
-    UnregisterClass(u"ScreenDrag", nullptr);
 }
 
 TEST_F(OnScreen, AWindowWithACaptionShowsItsClientAreaForTheDesktopToDecorate)
 {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DragProc;
-    wc.lpszClassName = u"ScreenCaption";
-    ASSERT_NE(RegisterClass(&wc), 0);
-    HWND win = CreateWindowEx(0, u"ScreenCaption", u"caption", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 80, 200, 150,
-                              nullptr, nullptr, nullptr, nullptr);
+    const TestClass cls(u"ScreenCaption", DragProc);
+    ASSERT_TRUE(cls.Registered());
+    HWND win = cls.Window(u"caption", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 80, 200, 150);
     ASSERT_NE(win, nullptr);
     RECT client;
     GetClientRect(win, &client);
@@ -262,7 +294,6 @@ TEST_F(OnScreen, AWindowWithACaptionShowsItsClientAreaForTheDesktopToDecorate)
     EXPECT_EQ(sy, at.y);
 
     DestroyWindow(win);
-    UnregisterClass(u"ScreenCaption", nullptr);
 }
 
 TEST(ScreenDisplay, NoDisplayFailsWithAReason)
@@ -312,12 +343,9 @@ void Pump()
 // after reads the cursor where the pointer is.
 TEST_F(OnScreen, LeavingAWindowKeepsTheCursorWhereThePointerIs)
 {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = LeaveProc;
-    wc.lpszClassName = u"ScreenLeave";
-    ASSERT_NE(RegisterClass(&wc), 0);
-    HWND win = CreateWindowEx(0, u"ScreenLeave", u"leave", WS_POPUP | WS_VISIBLE, 100, 80, 120, 90, nullptr, nullptr,
-                              nullptr, nullptr);
+    const TestClass cls(u"ScreenLeave", LeaveProc);
+    ASSERT_TRUE(cls.Registered());
+    HWND win = cls.Window(u"leave", WS_POPUP | WS_VISIBLE, 100, 80, 120, 90);
     ASSERT_NE(win, nullptr);
     Pump();
     const uint32_t id = gf::display::ScreenWindowId(win);
@@ -346,8 +374,8 @@ TEST_F(OnScreen, LeavingAWindowKeepsTheCursorWhereThePointerIs)
     EXPECT_EQ(at.y, sy + 20);
 
     // The mouse passes through the dragged picture: what the pointer does over it moves nothing.
-    HWND picture = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, u"ScreenLeave", u"",
-                                  WS_POPUP | WS_VISIBLE, 110, 90, 40, 30, nullptr, nullptr, nullptr, nullptr);
+    HWND picture = cls.Window(u"", WS_POPUP | WS_VISIBLE, 110, 90, 40, 30, nullptr,
+                              WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT);
     ASSERT_NE(picture, nullptr);
     Pump();
     const uint32_t pictureId = gf::display::ScreenWindowId(picture);
@@ -360,7 +388,6 @@ TEST_F(OnScreen, LeavingAWindowKeepsTheCursorWhereThePointerIs)
 
     DestroyWindow(picture);
     DestroyWindow(win);
-    UnregisterClass(u"ScreenLeave", nullptr);
 }
 
 namespace
@@ -382,14 +409,10 @@ bool PumpUntil(Display* x, const std::function<bool()>& done)
 
 TEST_F(OnScreen, AnotherProgramsWindowTakingTheKeyboardTakesTheFocusAndGivesItBack)
 {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = FocusChildProc;
-    wc.lpszClassName = u"ScreenFocusChild";
-    ASSERT_NE(RegisterClass(&wc), 0);
-    HWND top = CreateWindowEx(0, u"ScreenFocusChild", u"top", WS_POPUP | WS_VISIBLE, 50, 50, 200, 150, nullptr,
-                              nullptr, nullptr, nullptr);
-    HWND field = CreateWindowEx(0, u"ScreenFocusChild", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, top, nullptr,
-                                nullptr, nullptr);
+    const TestClass cls(u"ScreenFocusChild", FocusChildProc);
+    ASSERT_TRUE(cls.Registered());
+    HWND top = cls.Window(u"top", WS_POPUP | WS_VISIBLE, 50, 50, 200, 150);
+    HWND field = cls.Child(top, 10, 10, 100, 20);
     ASSERT_TRUE(top && field);
     SetActiveWindow(top);
     SetFocus(field);
@@ -417,20 +440,15 @@ TEST_F(OnScreen, AnotherProgramsWindowTakingTheKeyboardTakesTheFocusAndGivesItBa
     EXPECT_TRUE(PumpUntil(x, [&] { return GetFocus() == field; }));
     XDestroyWindow(x, other);
     DestroyWindow(top);
-    UnregisterClass(u"ScreenFocusChild", nullptr);
 }
 
 TEST_F(OnScreen, APopUpWithAThickFrameAndNoCaptionIsBareButStillSizable)
 {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DragProc;
-    wc.lpszClassName = u"ScreenBareFrame";
-    ASSERT_NE(RegisterClass(&wc), 0);
+    const TestClass cls(u"ScreenBareFrame", DragProc);
+    ASSERT_TRUE(cls.Registered());
     // A themed dialog: its own title strip, the desktop's caption taken away.
-    HWND bare = CreateWindowEx(0, u"ScreenBareFrame", u"own title", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 60, 60,
-                               200, 150, nullptr, nullptr, nullptr, nullptr);
-    HWND framed = CreateWindowEx(0, u"ScreenBareFrame", u"caption", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE,
-                                 300, 60, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    HWND bare = cls.Window(u"own title", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 60, 60, 200, 150);
+    HWND framed = cls.Window(u"caption", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, 300, 60, 200, 150);
     ASSERT_TRUE(bare && framed);
     SDL_Window* bareSdl = nullptr;
     SDL_Window* framedSdl = nullptr;
@@ -444,7 +462,6 @@ TEST_F(OnScreen, APopUpWithAThickFrameAndNoCaptionIsBareButStillSizable)
     EXPECT_EQ(SDL_GetWindowFlags(framedSdl) & SDL_WINDOW_BORDERLESS, 0u);
     DestroyWindow(bare);
     DestroyWindow(framed);
-    UnregisterClass(u"ScreenBareFrame", nullptr);
 }
 
 namespace
@@ -480,15 +497,11 @@ LRESULT SplashProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // handled in between; its owner, shown later, keeps it above itself.
 TEST_F(OnScreen, AWindowUpdatedBeforeLongWorkIsOnTheScreenAtOnce)
 {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = SplashProc;
-    wc.lpszClassName = u"ScreenSplash";
-    ASSERT_NE(RegisterClass(&wc), 0);
-    HWND owner = CreateWindowEx(0, u"ScreenSplash", u"owner", WS_OVERLAPPED | WS_CAPTION, 20, 20, 400, 300, nullptr,
-                                nullptr, nullptr, nullptr);
+    const TestClass cls(u"ScreenSplash", SplashProc);
+    ASSERT_TRUE(cls.Registered());
+    HWND owner = cls.Window(u"owner", WS_OVERLAPPED | WS_CAPTION, 20, 20, 400, 300);
     ASSERT_NE(owner, nullptr);
-    HWND splash = CreateWindowEx(0, u"ScreenSplash", u"", WS_POPUP | WS_VISIBLE, 120, 100, 160, 90, owner, nullptr,
-                                 nullptr, nullptr);
+    HWND splash = cls.Window(u"", WS_POPUP | WS_VISIBLE, 120, 100, 160, 90, owner);
     ASSERT_NE(splash, nullptr);
     // Black before: nothing of ours is on the screen yet.
     ASSERT_NE(ScreenPixel(x, 200, 145), kSplashColour);
@@ -507,7 +520,6 @@ TEST_F(OnScreen, AWindowUpdatedBeforeLongWorkIsOnTheScreenAtOnce)
     })) << "the owner shown later is not its owner on the desktop";
     DestroyWindow(splash);
     DestroyWindow(owner);
-    UnregisterClass(u"ScreenSplash", nullptr);
 }
 
 namespace
@@ -651,17 +663,12 @@ LRESULT HoldingHalfProc(HWND h, UINT m, WPARAM w, LPARAM l)
 // made on, since the first half let go of the mouse before the second press is addressed.
 TEST_F(OnScreen, AClickThatComesWhileTheLastReleaseWaitsGoesWhereItWasMade)
 {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = HoldingHalfProc;
-    wc.lpszClassName = u"ScreenHoldingHalf";
-    ASSERT_NE(RegisterClass(&wc), 0);
-    HWND win = CreateWindowEx(0, u"ScreenHoldingHalf", u"", WS_POPUP | WS_VISIBLE, 60, 60, 200, 80, nullptr, nullptr,
-                              nullptr, nullptr);
+    const TestClass cls(u"ScreenHoldingHalf", HoldingHalfProc);
+    ASSERT_TRUE(cls.Registered());
+    HWND win = cls.Window(u"", WS_POPUP | WS_VISIBLE, 60, 60, 200, 80);
     ASSERT_NE(win, nullptr);
-    HWND left = CreateWindowEx(0, u"ScreenHoldingHalf", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80, win, nullptr,
-                               nullptr, nullptr);
-    HWND right = CreateWindowEx(0, u"ScreenHoldingHalf", u"", WS_CHILD | WS_VISIBLE, 100, 0, 100, 80, win, nullptr,
-                                nullptr, nullptr);
+    HWND left = cls.Child(win, 0, 0, 100, 80);
+    HWND right = cls.Child(win, 100, 0, 100, 80);
     ASSERT_TRUE(left && right);
     Pump();
     const uint32_t id = gf::display::ScreenWindowId(win);
@@ -685,5 +692,136 @@ TEST_F(OnScreen, AClickThatComesWhileTheLastReleaseWaitsGoesWhereItWasMade)
     EXPECT_EQ(g_buttons, expected);
     EXPECT_EQ(GetCapture(), nullptr);
     DestroyWindow(win);
-    UnregisterClass(u"ScreenHoldingHalf", nullptr);
+}
+
+namespace
+{
+// Fields that take the focus on a press, as edit boxes do; the keys and characters each
+// got, in order.
+std::vector<std::pair<HWND, UINT>> g_keys;
+LRESULT FieldProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_LBUTTONDOWN && (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD))
+        SetFocus(h);
+    if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP)
+        g_keys.emplace_back(h, m == WM_CHAR ? static_cast<UINT>(w) : m);
+    return DefWindowProc(h, m, w, l);
+}
+
+// What SDL hands over for an event of the X server's: the raw event first (a key press,
+// a release, the keyboard coming to a window), then the events SDL makes of it. The raw
+// events stay alive until the test's end.
+std::deque<SDL_SysWMmsg> g_rawEvents;
+void PushRaw(int xType, Time time = 0)
+{
+    SDL_SysWMmsg& raw = g_rawEvents.emplace_back();
+    SDL_VERSION(&raw.version);
+    raw.subsystem = SDL_SYSWM_X11;
+    raw.msg.x11.event.type = xType;
+    if (xType == KeyPress || xType == KeyRelease)
+        raw.msg.x11.event.xkey.time = time;
+    SDL_Event e{};
+    e.type = SDL_SYSWMEVENT;
+    e.syswm.msg = &raw;
+    SDL_PushEvent(&e);
+}
+
+void PushKey(Uint32 type, SDL_Keycode key)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
+
+void PushText(const char* text)
+{
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    SDL_PushEvent(&e);
+}
+} // namespace
+
+// The program is busy (earlier mouse input still queued) when a click on the second field
+// comes, and a key typed at once after it: the click is held back until the program takes
+// what came before, and the key and its character wait behind it, reaching the field the
+// click gave the focus, not the field that had it.
+TEST_F(OnScreen, KeysTypedRightAfterAClickOnABusyProgramGoWhereTheClickPutTheFocus)
+{
+    const TestClass cls(u"ScreenField", FieldProc);
+    ASSERT_TRUE(cls.Registered());
+    HWND win = cls.Window(u"", WS_POPUP | WS_VISIBLE, 60, 60, 200, 80);
+    ASSERT_NE(win, nullptr);
+    HWND first = cls.Child(win, 0, 0, 100, 80);
+    HWND second = cls.Child(win, 100, 0, 100, 80);
+    ASSERT_TRUE(first && second);
+    Pump();
+    const uint32_t id = gf::display::ScreenWindowId(win);
+    ASSERT_NE(id, 0u);
+    SetActiveWindow(win);
+    SetFocus(first);
+    g_keys.clear();
+
+    // The pointer moves (its message not taken yet), a click on the second field, then "x".
+    PushRaw(MotionNotify, 100);
+    PushMotion(id, 150, 40);
+    PushRaw(ButtonPress, 110);
+    PushButton(id, SDL_MOUSEBUTTONDOWN, 150, 40);
+    PushRaw(ButtonRelease, 120);
+    PushButton(id, SDL_MOUSEBUTTONUP, 150, 40);
+    PushRaw(KeyPress, 130);
+    PushKey(SDL_KEYDOWN, SDLK_x);
+    PushText("x");
+    PushRaw(KeyRelease, 140);
+    PushKey(SDL_KEYUP, SDLK_x);
+    Pump();
+
+    const std::vector<std::pair<HWND, UINT>> expected{
+        {second, WM_KEYDOWN}, {second, u'x'}, {second, WM_KEYUP}};
+    EXPECT_EQ(g_keys, expected);
+    EXPECT_EQ(GetFocus(), second);
+    DestroyWindow(win);
+    g_rawEvents.clear();
+}
+
+// Alt held as a window of the program gets the keyboard back (it took part in a mnemonic
+// that closed a dialog): SDL reports it down with no key press of the server's behind it.
+// It is down, but no window hears it go down, so that its release is no Alt pressed alone;
+// a key the server reports pressed is heard as ever.
+TEST_F(OnScreen, AKeyFoundHeldAsAWindowGetsTheKeyboardIsDownButNotHeardGoingDown)
+{
+    const TestClass cls(u"ScreenFoundKey", FieldProc);
+    ASSERT_TRUE(cls.Registered());
+    HWND win = cls.Window(u"", WS_POPUP | WS_VISIBLE, 60, 60, 200, 80);
+    ASSERT_NE(win, nullptr);
+    Pump();
+    SetActiveWindow(win);
+    SetFocus(win);
+    struct Case
+    {
+        const char* what;
+        int rawBefore; // the server's event SDL passed on before the key
+        std::vector<std::pair<HWND, UINT>> heard;
+    };
+    const Case cases[] = {
+        {"pressed", KeyPress, {{win, WM_SYSKEYDOWN}, {win, WM_SYSKEYUP}}},
+        {"found held as the keyboard came", FocusIn, {{win, WM_SYSKEYUP}}},
+    };
+    for (const Case& c : cases)
+    {
+        g_keys.clear();
+        PushRaw(c.rawBefore, 200);
+        PushKey(SDL_KEYDOWN, SDLK_LALT);
+        Pump();
+        EXPECT_LT(GetAsyncKeyState(VK_MENU), 0) << c.what;
+        PushRaw(KeyRelease, 210);
+        PushKey(SDL_KEYUP, SDLK_LALT);
+        Pump();
+        EXPECT_EQ(GetAsyncKeyState(VK_MENU), 0) << c.what;
+        EXPECT_EQ(g_keys, c.heard) << c.what;
+    }
+    DestroyWindow(win);
+    g_rawEvents.clear();
 }

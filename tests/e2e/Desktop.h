@@ -487,6 +487,15 @@ public:
         XFlush(m_x);
         return true;
     }
+    // A key held down, or let go, as a hand holds Alt across what its letter does.
+    bool HoldKey(KeySym sym, bool down)
+    {
+        if (!ReadyForKeys())
+            return false;
+        XTestFakeKeyEvent(m_x, XKeysymToKeycode(m_x, sym), down ? True : False, CurrentTime);
+        XFlush(m_x);
+        return true;
+    }
     // The window that holds the desktop's clipboard (0: none). The first call asks the
     // server to tell of every change of holder, which wakes WaitFor.
     X11Window ClipboardOwner()

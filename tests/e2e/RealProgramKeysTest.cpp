@@ -1,7 +1,10 @@
 // The keyboard on the real program under the openbox window manager: the menu bar answers
 // Alt+F from the Images pane's search box, its menu opens with the first item lit so that
 // Enter runs it, and Escape in the toolbar's Find box gives the keys back to the workspace,
-// where Delete deletes the object the Find selected. Each step is read back from the screen.
+// where Delete deletes the object the Find selected. With the pointer resting where the File
+// menu drops, Alt+F still lights the menu's first item; the Alt of a letter in the "save the
+// changes?" box leaves the menu bar dark, and Ctrl+O works at once. Each step is read back
+// from the screen.
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +102,86 @@ TEST_F(RealProgramKeys, MenusFromAPaneAndTheFindBoxLeftByEscape)
     EXPECT_TRUE(m_desk.WaitFor([&] { return GreyCount(m_desk.Pixels(browserButtons)) > 300; }))
         << "Enter did not run Open Main Image";
     Shot("keys-05-browser");
+    EXPECT_TRUE(m_app->Running()) << m_app->Output();
+}
+
+TEST_F(RealProgramKeys, KeyboardMenusWhateverLiesUnderThePointerAndAltAfterABox)
+{
+    desk::X11Window main = 0;
+    const std::optional<Rect> placed = StartAtItsPlace({GF_PROGRAM, m_photo}, &main);
+    ASSERT_TRUE(placed);
+    const Point c{placed->x, placed->y};
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(c + Point{388, 150})); })) << "the photo did not open";
+
+    // A click in the Images pane's search box leaves the pointer resting where the File
+    // menu's "Save Project As..." comes; Alt+F lights the menu's first item all the same,
+    // and Enter runs "Open Main Image".
+    const Point inSearchBox = c + Point{125, 202};
+    const Rect searchBox{c.x + 40, c.y + 196, 150, 16};
+    const Rect browserButtons{c.x + 320, c.y + 54, 90, 12};
+    const Rect fileTitle{c.x + 2, c.y + 2, 26, 16};
+    ASSERT_TRUE(m_desk.WaitUncovered(main, inSearchBox));
+    const std::vector<Rgb> unfocused = m_desk.Pixels(searchBox);
+    const std::vector<Rgb> fileDark = m_desk.Pixels(fileTitle);
+    ASSERT_LT(GreyCount(m_desk.Pixels(browserButtons)), 100) << "the browser is open already";
+    m_desk.Click(inSearchBox);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(searchBox) != unfocused; })) << "the search box took no focus";
+    m_desk.KeyWith(XK_Alt_L, XK_f);
+    const std::optional<Rect> menu = m_desk.WaitForPopupNear(c + Point{4, 22});
+    ASSERT_TRUE(menu) << "Alt+F opened no menu";
+    // "Save Project As..." is the tenth item: nine rows of 21 and two separators of 7 above
+    // it, under an edge of 3.
+    ASSERT_GE(inSearchBox.y, menu->y + 164) << "the pointer does not rest over Save Project As";
+    ASSERT_LT(inSearchBox.y, menu->y + 185) << "the pointer does not rest over Save Project As";
+    auto blue = [&](int y) {
+        int n = 0;
+        for (const Rgb& p : m_desk.Pixels({menu->x + 30, menu->y + y, menu->w - 60, 1}))
+            n += p.b > 200 && p.b - p.r > 60;
+        return n;
+    };
+    EXPECT_TRUE(m_desk.WaitFor([&] { return blue(12) > (menu->w - 60) / 2; })) << "the menu's first item is not lit";
+    m_desk.Idle(300);
+    EXPECT_EQ(blue(174), 0) << "the item under the resting pointer is lit";
+    EXPECT_GT(blue(12), (menu->w - 60) / 2) << "the menu's first item went dark";
+    Shot("keys-06-file-menu-pointer-resting");
+    m_desk.Key(XK_Return);
+    EXPECT_TRUE(m_desk.WaitFor([&] { return GreyCount(m_desk.Pixels(browserButtons)) > 300; }))
+        << "Enter did not run Open Main Image";
+    Shot("keys-07-browser");
+
+    // The flow changed (an object added by a double-click in the Images pane), Ctrl+N asks
+    // whether to save it; Alt+N answers No, Alt let go only once the box has gone. The menu
+    // bar stays dark and Ctrl+O opens the open dialog at once.
+    m_desk.Key(XK_Escape);
+    const Point added = c + Point{442, 413};
+    const Rgb empty = m_desk.Pixel(added);
+    m_desk.DoubleClick(c + Point{142, 232});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; })) << "no object was added";
+    m_desk.Click(c + Point{700, 600});
+    m_desk.KeyWith(XK_Control_L, XK_n);
+    desk::X11Window box = 0;
+    ASSERT_TRUE(m_desk.WaitFor([&] { return (box = m_desk.ActiveWindow()) != main && box != 0; }))
+        << "Ctrl+N asked nothing";
+    Shot("keys-08-save-changes");
+    ASSERT_TRUE(m_desk.HoldKey(XK_Alt_L, true));
+    ASSERT_TRUE(m_desk.Key(XK_n));
+    ASSERT_TRUE(m_desk.WaitForWindowGone(box)) << "Alt+N did not answer the box";
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; }));
+    m_desk.Idle(300);
+    ASSERT_TRUE(m_desk.HoldKey(XK_Alt_L, false));
+    EXPECT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) < 10; }))
+        << "No did not start a new project";
+    Shot("keys-09-after-alt-n");
+    m_desk.KeyWith(XK_Control_L, XK_o);
+    const desk::X11Window open = m_desk.WaitForWindow("Load Project file");
+    EXPECT_NE(open, 0u) << "Ctrl+O did not open the open dialog";
+    Shot("keys-10-open-dialog");
+    if (open)
+    {
+        m_desk.Key(XK_Escape);
+        EXPECT_TRUE(m_desk.WaitForWindowGone(open));
+    }
+    EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(fileTitle) == fileDark; })) << "the menu bar is lit";
     EXPECT_TRUE(m_app->Running()) << m_app->Output();
 }
 } // namespace
