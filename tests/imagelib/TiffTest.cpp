@@ -163,12 +163,13 @@ Block ReadAt(const Bytes& file, UINT32 bpp)
 TEST(Tiff, FaxCodedFilesOpenWithTheirPixels)
 {
     for (const char* name : {"ok-fax-g4.tif", "ok-fax-g3-strips-of-16.tif", "ok-fax-g3-2d-strips-of-8.tif",
-                             "ok-fax-g4-tiles-of-16.tif"})
+                             "fax-g4-tiles-of-16.tif"})
     {
         SCOPED_TRACE(name);
         const Bytes file = DataFile(name);
         const bool tiled = std::string(name).find("tiles") != std::string::npos;
-        // Bilevel reads take strips only; the colour reads take both.
+        // Bilevel reads take strips only; the colour reads take both. (The program reads a
+        // bilevel file at one bit, so the tiled file is not an "ok-" file of the corpus.)
         for (UINT32 bpp : tiled ? std::vector<UINT32>{24} : std::vector<UINT32>{24, 1})
         {
             Block b = ReadAt(file, bpp);
@@ -201,7 +202,7 @@ TEST(Tiff, FaxCodedFilesDeclaringMoreRowsThanTheirDataCanCodeAreRefused)
         bool opens;
     };
     // ok-fax-g3-2d-strips-of-8.tif: 5 strips of 322 bytes in all, 520 bytes of file.
-    // ok-fax-g4-tiles-of-16.tif: 4 x 3 tiles of 381 bytes in all, 638 bytes of file.
+    // fax-g4-tiles-of-16.tif: 4 x 3 tiles of 381 bytes in all, 638 bytes of file.
     const std::vector<Case> cases = {
         {"run lengths, 65532 rows in 8 bytes", "bad-fax-rle-65532-rows-in-8-bytes.tif", {}, false},
         {"run lengths, 65532 rows in 144 bytes", "bad-fax-rle-65532-rows-in-144-bytes.tif", {}, false},
@@ -209,8 +210,8 @@ TEST(Tiff, FaxCodedFilesDeclaringMoreRowsThanTheirDataCanCodeAreRefused)
         // More rows than the strips hold, fewer than the whole file could.
         {"Group 3 in 5 strips of 600 rows", "ok-fax-g3-2d-strips-of-8.tif", {{257, 3000}, {278, 600}}, false},
         {"Group 3 in 5 strips of 515 rows", "ok-fax-g3-2d-strips-of-8.tif", {{257, 2575}, {278, 515}}, true},
-        {"Group 4 in tiles 320 rows long", "ok-fax-g4-tiles-of-16.tif", {{257, 960}, {323, 320}}, false},
-        {"Group 4 in tiles 240 rows long", "ok-fax-g4-tiles-of-16.tif", {{257, 720}, {323, 240}}, true},
+        {"Group 4 in tiles 320 rows long", "fax-g4-tiles-of-16.tif", {{257, 960}, {323, 320}}, false},
+        {"Group 4 in tiles 240 rows long", "fax-g4-tiles-of-16.tif", {{257, 720}, {323, 240}}, true},
     };
     for (const Case& c : cases)
     {
