@@ -343,21 +343,18 @@ bool FaxCoded(uint16_t compression)
 // is allocated.
 bool FaxRowsFit(TIFF* t, const TiffLayout& l, uint64_t fileSize)
 {
-    // The rows decoded: each tile its whole length, the strips of each plane the picture's.
-    uint64_t rows = 0;
+    // The rows decoded: the picture's in each plane's strips, each tile its whole length.
+    uint64_t rows = uint64_t(l.h) * (l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1);
     uint32_t chunks = 0;
     if (l.tiled)
     {
         uint32_t tileLength = 0;
         TIFFGetField(t, TIFFTAG_TILELENGTH, &tileLength);
         chunks = TIFFNumberOfTiles(t);
-        rows = uint64_t(chunks) * tileLength;
+        rows = std::max(rows, uint64_t(chunks) * tileLength);
     }
     else
-    {
         chunks = TIFFNumberOfStrips(t);
-        rows = uint64_t(l.h) * (l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1);
-    }
     const uint64_t needed = (rows + 7) / 8;
     // Strips may share bytes; together they never hold more than the file.
     if (needed > fileSize)
