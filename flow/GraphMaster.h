@@ -424,6 +424,8 @@ public:
     CMiniBoxDraw m_MiniBox;
 
 private:
+    // An undo or a redo forgets the object last moved: its next drag is a new step.
+    void SteppedThroughHistory() override;
     bool IsOutsideOpenGroup(const CGraphNode* node) const;
     // Draws rect of the workspace at scale f into a picture of its size, framing
     // one object in red when given.

@@ -461,6 +461,13 @@ void CGraphMaster::DragLinkEnd(CPoint point)
     }
 }
 
+// Repeated drags of one object share the checkpoint of the first, but only while the
+// flow is the one they moved: after an undo or a redo, the next drag takes its own.
+void CGraphMaster::SteppedThroughHistory()
+{
+    m_nLastMovedID = 0;
+}
+
 int CGraphMaster::OnMouseDrag(CPoint point, UINT flags)
 {
     m_bLinkToMaskPin = 0;

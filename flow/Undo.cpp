@@ -66,6 +66,7 @@ void CUndo::Undo()
         return;
     m_RedoList.AddHead(m_UndoList.RemoveHead());
     Load(m_UndoList.GetHead());
+    SteppedThroughHistory();
 }
 
 void CUndo::Redo()
@@ -76,4 +77,5 @@ void CUndo::Redo()
     DropOldestBeyondLevels();
     m_UndoList.AddHead(file);
     Load(file);
+    SteppedThroughHistory();
 }

@@ -42,6 +42,9 @@ public:
 protected:
     // Deletes every snapshot of both lists (a new flow starts without history).
     void DeleteSnapshots();
+    // Called after Undo or Redo has loaded a snapshot: state that refers to the flow
+    // as it was before (what the last drag moved) is forgotten here.
+    virtual void SteppedThroughHistory() {}
 
 private:
     void DropOldestBeyondLevels();

@@ -292,6 +292,58 @@ void FinishedFromBand(const BYTE* from, BYTE* to, size_t n, size_t x0, int rows,
         }
 }
 
+// Rows y0 .. y0 + rows - 1 (at most 8) of `pixels` in this thread's band, turned into
+// columns for the filter along the rows and turned back eight pixels at a time for their
+// finish against the same rows of `source` (into the same rows of `pixels`). Its pieces
+// are always inlined into the AVX-512 and AVX2 row passes, whose finishing stays in each.
+template <int P> struct RowsInBand
+{
+    GF_AVX2_TARGET GF_LANE_INLINE RowsInBand(const BYTE* source, BYTE* pixels, int width, long long y0, int rows,
+                                             int threshold)
+        : n(static_cast<size_t>(width)), rowBytes(P * n), rows(rows), scratch(DericheScratch::OfThisThread()),
+          band(scratch.Band(32 * n)), from(source + static_cast<size_t>(y0) * rowBytes),
+          to(pixels + static_cast<size_t>(y0) * rowBytes), ignored(threshold > 0 ? (threshold + 1) / 2 : 0)
+    {
+        RowsIntoBand<P>(pixels, n, y0, rows, band);
+    }
+
+    // The filtered colours of pixels x .. x + 7 of the eight rows, a vector a row.
+    GF_AVX2_TARGET GF_LANE_INLINE void TurnedBack(size_t x, VecI8 (&v)[8]) const
+    {
+        std::memcpy(v, band + 32 * x, sizeof v);
+        gf::algo::Transposed8x8(v);
+    }
+
+    // Pixel x of row k of the source (p) and of the result (q); every sixteen pixels their
+    // lines kRowsAhead on are asked for.
+    GF_AVX2_TARGET GF_LANE_INLINE void RowAt(int k, size_t x, const BYTE*& p, BYTE*& q) const
+    {
+        p = from + k * rowBytes + P * x;
+        q = to + k * rowBytes + P * x;
+        if (x % 16 == 0)
+        {
+            gf::PrefetchLine(p + kRowsAhead);
+            gf::PrefetchLine(q + kRowsAhead);
+        }
+    }
+
+    // Pixels x .. n - 1 of the rows finished one at a time; the thread's scratch trimmed.
+    template <Finish F> GF_AVX2_TARGET GF_LANE_INLINE void FinishFrom(size_t x, double amount, int threshold)
+    {
+        FinishedFromBand<P, F>(from, to, n, x, rows, band, amount, threshold);
+        scratch.TrimForwardValues();
+        scratch.TrimBand();
+    }
+
+    const size_t n, rowBytes;
+    const int rows;
+    DericheScratch& scratch;
+    BYTE* const band;
+    const BYTE* const from; // row y0 of source
+    BYTE* const to;         // row y0 of pixels
+    const int ignored;      // differences below this count as 0 (SharpenedByte's threshold)
+};
+
 // Rows y0 .. y0 + rows - 1 (at most 8) of `pixels` (P bytes a pixel: 4, opaque, or 3),
 // blurred down the columns, filtered along the rows and sharpened against the same rows
 // of `source`. Three-byte pixels are widened to four in the band, so both take the same
@@ -301,36 +353,24 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
                                          const DericheCoefficients& c, double amount, int threshold,
                                          const WholeMask& whole)
 {
-    const size_t n = static_cast<size_t>(width);
-    const size_t rowBytes = P * n;
-    DericheScratch& s = DericheScratch::OfThisThread();
-    BYTE* band = s.Band(32 * n);
-    RowsIntoBand<P>(pixels, n, y0, rows, band);
-
+    RowsInBand<P> b(source, pixels, width, y0, rows, threshold);
     BYTE* lanes[8];
     for (int g = 0; g < 8; ++g)
-        lanes[g] = band + 4 * g;
+        lanes[g] = b.band + 4 * g;
     DericheTile<3, Finish::Blur, TileIo::Colours>(lanes, lanes, 32, 0, width, c, DericheOutput{},
-                                                  s.ForwardValues(kTileLanes, width));
+                                                  b.scratch.ForwardValues(kTileLanes, width));
 
-    const BYTE* from = source + static_cast<size_t>(y0) * rowBytes;
-    BYTE* to = pixels + static_cast<size_t>(y0) * rowBytes;
-    const int ignored = threshold > 0 ? (threshold + 1) / 2 : 0;
+    const int ignored = b.ignored;
     size_t x = 0;
-    for (; x + 8 <= n; x += 8)
+    for (; x + 8 <= b.n; x += 8)
     {
         VecI8 v[8];
-        std::memcpy(v, band + 32 * x, sizeof v);
-        gf::algo::Transposed8x8(v);
+        b.TurnedBack(x, v);
         auto sharpen = [&](int k) __attribute__((always_inline)) GF_AVX512_TARGET
         {
-            const BYTE* p = from + k * rowBytes + P * x;
-            BYTE* q = to + k * rowBytes + P * x;
-            if (x % 16 == 0)
-            {
-                gf::PrefetchLine(p + kRowsAhead);
-                gf::PrefetchLine(q + kRowsAhead);
-            }
+            const BYTE* p;
+            BYTE* q;
+            b.RowAt(k, x, p, q);
             VecI8 sharpened;
             SharpenedPixels(EightPixels<P>(p), v[k], amount, ignored, sharpened);
             StoreEightPixels<P>(q, sharpened);
@@ -338,17 +378,10 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
         // Rows k and k2 (k2 = k for a last row alone) by the whole-number mask, in one vector.
         auto sharpenTwo = [&](int k, int k2) __attribute__((always_inline)) GF_AVX512_TARGET
         {
-            const BYTE* p = from + k * rowBytes + P * x;
-            const BYTE* p2 = from + k2 * rowBytes + P * x;
-            BYTE* q = to + k * rowBytes + P * x;
-            BYTE* q2 = to + k2 * rowBytes + P * x;
-            if (x % 16 == 0)
-            {
-                gf::PrefetchLine(p + kRowsAhead);
-                gf::PrefetchLine(q + kRowsAhead);
-                gf::PrefetchLine(p2 + kRowsAhead);
-                gf::PrefetchLine(q2 + kRowsAhead);
-            }
+            const BYTE *p, *p2;
+            BYTE *q, *q2;
+            b.RowAt(k, x, p, q);
+            b.RowAt(k2, x, p2, q2);
             const VecI8 s1 = EightPixels<P>(p), s2 = EightPixels<P>(p2);
             VecI16 sharpened;
             WholeSharpened<VecI16, VecF16>(__builtin_shufflevector(s1, s2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
@@ -386,9 +419,7 @@ GF_AVX512_TARGET void SharpenRowsInTiles(const BYTE* source, BYTE* pixels, int w
                 sharpen(k);
         }
     }
-    FinishedFromBand<P, Finish::Sharpen>(from, to, n, x, rows, band, amount, threshold);
-    s.TrimForwardValues();
-    s.TrimBand();
+    b.template FinishFrom<Finish::Sharpen>(x, amount, threshold);
 }
 
 // The same rows on AVX2: eight rows turned into columns as above, the colours of each four
@@ -404,32 +435,20 @@ GF_AVX2_TARGET void RowsInColours(const BYTE* source, BYTE* pixels, int width, l
                                   const DericheCoefficients& c, double amount, int threshold, const WholeMask& whole)
 {
     static_assert(F == Finish::Sharpen || (F == Finish::KeepAlpha && P == 4));
-    const size_t n = static_cast<size_t>(width);
-    const size_t rowBytes = P * n;
-    DericheScratch& s = DericheScratch::OfThisThread();
-    BYTE* band = s.Band(32 * n);
-    RowsIntoBand<P>(pixels, n, y0, rows, band);
+    RowsInBand<P> b(source, pixels, width, y0, rows, threshold);
+    DericheColourGroups<2>(b.band, b.band, 32, width, c, b.scratch.ForwardValues(24, width), b.scratch.Rings(24));
 
-    DericheColourGroups<2>(band, band, 32, width, c, s.ForwardValues(24, width), s.Rings(24));
-
-    const BYTE* from = source + static_cast<size_t>(y0) * rowBytes;
-    BYTE* to = pixels + static_cast<size_t>(y0) * rowBytes;
-    const int ignored = threshold > 0 ? (threshold + 1) / 2 : 0;
+    const int ignored = b.ignored;
     size_t x = 0;
-    for (; x + 8 <= n; x += 8)
+    for (; x + 8 <= b.n; x += 8)
     {
         VecI8 v[8];
-        std::memcpy(v, band + 32 * x, sizeof v);
-        gf::algo::Transposed8x8(v);
+        b.TurnedBack(x, v);
         auto finish = [&](int k) __attribute__((always_inline)) GF_AVX2_TARGET
         {
-            const BYTE* p = from + k * rowBytes + P * x;
-            BYTE* q = to + k * rowBytes + P * x;
-            if (x % 16 == 0)
-            {
-                gf::PrefetchLine(p + kRowsAhead);
-                gf::PrefetchLine(q + kRowsAhead);
-            }
+            const BYTE* p;
+            BYTE* q;
+            b.RowAt(k, x, p, q);
             VecI8 result;
             if constexpr (F == Finish::Sharpen)
             {
@@ -454,9 +473,7 @@ GF_AVX2_TARGET void RowsInColours(const BYTE* source, BYTE* pixels, int width, l
                 finish(k);
         }
     }
-    FinishedFromBand<P, F>(from, to, n, x, rows, band, amount, threshold);
-    s.TrimForwardValues();
-    s.TrimBand();
+    b.template FinishFrom<F>(x, amount, threshold);
 }
 #endif
 

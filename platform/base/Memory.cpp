@@ -6,6 +6,7 @@
 namespace
 {
 std::atomic<long> g_live{0};
+std::atomic<unsigned long long> g_bytes{0};
 } // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
@@ -14,7 +15,10 @@ HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
         return nullptr;
     void* p = (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
     if (p)
+    {
         ++g_live;
+        g_bytes += bytes;
+    }
     return p;
 }
 
@@ -31,4 +35,9 @@ HGLOBAL GlobalFree(HGLOBAL block)
 long gf::GlobalBlocksLive()
 {
     return g_live.load();
+}
+
+unsigned long long gf::GlobalBytesAllocated()
+{
+    return g_bytes.load();
 }

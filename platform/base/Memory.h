@@ -28,4 +28,6 @@ namespace gf
 {
 // Number of global blocks allocated and not yet released.
 long GlobalBlocksLive();
+// Bytes of every global block allocated so far, released or not.
+unsigned long long GlobalBytesAllocated();
 } // namespace gf

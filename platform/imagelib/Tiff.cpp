@@ -326,8 +326,47 @@ uint64_t ExpansionLimit(uint16_t compression)
     case COMPRESSION_OJPEG:
         return 768;
     default:
-        return uint64_t(1) << 40; // fax codes compress blank pages without bound
+        return uint64_t(1) << 40; // fax codes compress blank pages without bound (FaxRowsFit)
     }
+}
+
+bool FaxCoded(uint16_t compression)
+{
+    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+           compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+}
+
+// Every fax-coded row takes at least one bit (a blank row coded against a blank row), so
+// the rows of the strips or tiles must fit eight to a byte of the data they have in the
+// file. libtiff reads a strip that ends early as a success with its rows left blank: a
+// header that declares more rows than that is damaged, and is refused before the raster
+// is allocated.
+bool FaxRowsFit(TIFF* t, const TiffLayout& l, uint64_t fileSize)
+{
+    // The rows decoded: the picture's in each plane's strips, each tile its whole length.
+    uint64_t rows = uint64_t(l.h) * (l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1);
+    uint32_t chunks = 0;
+    if (l.tiled)
+    {
+        uint32_t tileLength = 0;
+        TIFFGetField(t, TIFFTAG_TILELENGTH, &tileLength);
+        chunks = TIFFNumberOfTiles(t);
+        rows = std::max(rows, uint64_t(chunks) * tileLength);
+    }
+    else
+        chunks = TIFFNumberOfStrips(t);
+    const uint64_t needed = (rows + 7) / 8;
+    // Strips may share bytes; together they never hold more than the file.
+    if (needed > fileSize)
+        return false;
+    uint64_t held = 0;
+    for (uint32_t i = 0; i < chunks && held < needed; ++i)
+    {
+        const uint64_t offset = TIFFGetStrileOffset(t, i);
+        if (offset < fileSize)
+            held += std::min<uint64_t>(TIFFGetStrileByteCount(t, i), fileSize - offset);
+    }
+    return held >= needed;
 }
 
 uint16_t CompressionFor(UINT32 option, UINT32 bpp)
@@ -396,6 +435,8 @@ BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RG
     // The samples cannot be more than the file's coded data can expand to.
     if (!DataCanHold((uint64_t(l.w) * l.bps * l.spp + 7) / 8 * l.h, source->Size(),
                      ExpansionLimit(compression)))
+        return FailBits(IS_ERR_BADFILE);
+    if (FaxCoded(compression) && !FaxRowsFit(t.get(), l, source->Size()))
         return FailBits(IS_ERR_BADFILE);
     BYTE* block = bpp >= 24 ? ReadColour(t.get(), l, bpp) : ReadIndexed(t.get(), l, bpp, palette);
     if (!block)

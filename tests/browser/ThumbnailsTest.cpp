@@ -154,22 +154,26 @@ TEST_F(ThumbDecoding, UndecodableFilesGiveTheFailurePicture)
     }
 }
 
-// Damaged camera-RAW files (tests/data/raw_thumbnail) get the failure picture; the good
-// one its preview.
-TEST_F(ThumbDecoding, DamagedRawFilesGiveTheFailurePicture)
+// Damaged camera-RAW files (tests/data/raw_thumbnail) and TIFF files (tests/data/tiff:
+// fax-coded pictures declaring more rows than their data can code) get the failure
+// picture; the good ones their picture.
+TEST_F(ThumbDecoding, DamagedFilesGiveTheFailurePicture)
 {
-    const auto files = datafiles::FilesOf("raw_thumbnail");
-    ASSERT_FALSE(files.empty());
-    for (const auto& f : files)
+    for (const char* folder : {"raw_thumbnail", "tiff"})
     {
-        CISImageEx scratch, thumb;
-        const ThumbDecode got = DecodeThumbnail(CString::FromUtf8(f.path), 140, 92, scratch, thumb, nullptr);
-        if (f.expect == datafiles::Expect::Read)
-            EXPECT_EQ(got, ThumbDecode::Decoded) << f.name;
-        else if (f.expect == datafiles::Expect::Fail)
+        const auto files = datafiles::FilesOf(folder);
+        ASSERT_FALSE(files.empty()) << folder;
+        for (const auto& f : files)
         {
-            EXPECT_EQ(got, ThumbDecode::Failed) << f.name;
-            EXPECT_EQ(thumb.m_nWidth, 140) << f.name;
+            CISImageEx scratch, thumb;
+            const ThumbDecode got = DecodeThumbnail(CString::FromUtf8(f.path), 140, 92, scratch, thumb, nullptr);
+            if (f.expect == datafiles::Expect::Read)
+                EXPECT_EQ(got, ThumbDecode::Decoded) << f.name;
+            else if (f.expect == datafiles::Expect::Fail)
+            {
+                EXPECT_EQ(got, ThumbDecode::Failed) << f.name;
+                EXPECT_EQ(thumb.m_nWidth, 140) << f.name;
+            }
         }
     }
 }

@@ -305,6 +305,40 @@ TEST_F(WorkspaceMouse, RepeatedDragsOfOneObjectMakeOneCheckpoint)
     EXPECT_EQ(Checkpoints(), before + 1);
 }
 
+// An undo or a redo forgets the object last moved: dragging it again takes its own
+// checkpoint, so the next undo takes back that drag and nothing before it.
+TEST_F(WorkspaceMouse, UndoAfterARepeatedDragUndoesOnlyThatDrag)
+{
+    for (const bool redoFirst : {false, true})
+    {
+        flow.NewFlow();
+        CGraphNode* a = AddBox(500, 500);
+        flow.Checkpoint();
+        AddBox(900, 900); // the last object added, which an undo of a move must leave
+        flow.Checkpoint();
+        const int objects = int(flow.m_Nodes.GetSize());
+        const int aId = a->m_nID;
+
+        Drag(CPoint(560, 530), CPoint(600, 530));
+        flow.Undo();
+        if (redoFirst)
+        {
+            flow.Redo();
+            flow.Undo();
+        }
+        a = flow.FindNode(aId);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->m_nX, 500);
+        Drag(CPoint(560, 530), CPoint(640, 530));
+        EXPECT_EQ(flow.FindNode(aId)->m_nX, 580);
+        flow.Undo();
+
+        EXPECT_EQ(int(flow.m_Nodes.GetSize()), objects) << "redo first " << redoFirst;
+        ASSERT_NE(flow.FindNode(aId), nullptr);
+        EXPECT_EQ(flow.FindNode(aId)->m_nX, 500) << "redo first " << redoFirst;
+    }
+}
+
 TEST_F(WorkspaceMouse, HitTestsReportTopmostObjectsAndGroupPins)
 {
     CGraphNode* a = AddBox(500, 500);

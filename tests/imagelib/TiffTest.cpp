@@ -1,6 +1,10 @@
-// TIFF: resolution, pages, bilevel photometric conventions, grey and paletted reads.
+// TIFF: resolution, pages, bilevel photometric conventions, grey and paletted reads,
+// fax-coded files held to what their data can hold.
 
 #include "CodecTestSupport.h"
+#include "tests/DataFiles.h"
+
+#include "platform/base/Memory.h"
 
 using namespace codectest;
 
@@ -92,5 +96,148 @@ TEST(Tiff, ColourFileReadAs32BitsGetsOpaqueAlpha)
         EXPECT_EQ(b.bits[4 * i], rgb[3 * i]);
         EXPECT_EQ(b.bits[4 * i + 2], rgb[3 * i + 2]);
         EXPECT_EQ(b.bits[4 * i + 3], 255);
+    }
+}
+
+namespace
+{
+Bytes DataFile(const std::string& name)
+{
+    for (const auto& f : datafiles::FilesOf("tiff"))
+        if (f.name == name)
+            return Bytes(f.bytes.begin(), f.bytes.end());
+    ADD_FAILURE() << "no tests/data/tiff/" << name;
+    return {};
+}
+
+// The picture the fax files of tests/data/tiff hold (64 x 40, made with libtiff's tools
+// from one bilevel picture): a frame and diagonal bands.
+constexpr UINT32 kFaxW = 64, kFaxH = 40;
+bool FaxBlack(UINT32 x, UINT32 y)
+{
+    return x == 0 || y == 0 || x == kFaxW - 1 || y == kFaxH - 1 || (x + 2 * y) / 5 % 3 == 0;
+}
+
+uint16_t Le16(const BYTE* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t Le32(const BYTE* p)
+{
+    return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16;
+}
+
+// Sets a SHORT or LONG tag of a little-endian file's first directory in place.
+void SetTag(Bytes& file, uint16_t tag, uint32_t value)
+{
+    const uint32_t ifd = Le32(&file[4]);
+    const uint16_t count = Le16(&file[ifd]);
+    for (uint16_t i = 0; i < count; ++i)
+    {
+        BYTE* e = &file[ifd + 2 + 12 * i];
+        if (Le16(e) != tag)
+            continue;
+        ASSERT_EQ(Le32(e + 4), 1u) << "tag " << tag;
+        const uint16_t type = Le16(e + 2);
+        ASSERT_TRUE(type == 3 || type == 4) << "tag " << tag;
+        for (int b = 0; b < (type == 3 ? 2 : 4); ++b)
+            e[8 + b] = BYTE(value >> (8 * b));
+        return;
+    }
+    FAIL() << "no tag " << tag;
+}
+
+Block ReadAt(const Bytes& file, UINT32 bpp)
+{
+    return Decode(file,
+                  [bpp](HISSRC s, UINT32* w, UINT32* h)
+                  {
+                      RGBQUAD pal[256];
+                      return _is5_ReadTIFF(s, w, h, bpp, bpp <= 8 ? pal : nullptr, 0, 0);
+                  });
+}
+} // namespace
+
+// Group 3 (one- and two-dimensional) and Group 4, in one strip, in strips and in tiles:
+// each opens at its size with its pixels.
+TEST(Tiff, FaxCodedFilesOpenWithTheirPixels)
+{
+    for (const char* name : {"ok-fax-g4.tif", "ok-fax-g3-strips-of-16.tif", "ok-fax-g3-2d-strips-of-8.tif",
+                             "fax-g4-tiles-of-16.tif"})
+    {
+        SCOPED_TRACE(name);
+        const Bytes file = DataFile(name);
+        const bool tiled = std::string(name).find("tiles") != std::string::npos;
+        // Bilevel reads take strips only; the colour reads take both. (The program reads a
+        // bilevel file at one bit, so the tiled file is not an "ok-" file of the corpus.)
+        for (UINT32 bpp : tiled ? std::vector<UINT32>{24} : std::vector<UINT32>{24, 1})
+        {
+            Block b = ReadAt(file, bpp);
+            ASSERT_TRUE(b) << "depth " << bpp << " error " << b.error;
+            ASSERT_EQ(b.width, kFaxW);
+            ASSERT_EQ(b.height, kFaxH);
+            int wrong = 0;
+            for (UINT32 y = 0; y < kFaxH; ++y)
+                for (UINT32 x = 0; x < kFaxW; ++x)
+                {
+                    const bool black = bpp == 1 ? (b.bits[y * (kFaxW / 8) + x / 8] >> (7 - x % 8) & 1) != 0
+                                                : b.bits[3 * (y * kFaxW + x)] == 0;
+                    wrong += black != FaxBlack(x, y);
+                }
+            EXPECT_EQ(wrong, 0) << "depth " << bpp;
+        }
+    }
+}
+
+// Every fax-coded row takes at least a bit: a file that declares more rows than its
+// strips' or tiles' bytes could code is damaged, and is refused before its picture is
+// allocated. A file whose rows fit one to a bit still opens.
+TEST(Tiff, FaxCodedFilesDeclaringMoreRowsThanTheirDataCanCodeAreRefused)
+{
+    struct Case
+    {
+        const char* label;
+        const char* file;
+        std::vector<std::pair<uint16_t, uint32_t>> tags; // changed in the file's directory
+        bool opens;
+    };
+    // ok-fax-g3-2d-strips-of-8.tif: 5 strips of 322 bytes in all, 520 bytes of file.
+    // fax-g4-tiles-of-16.tif: 4 x 3 tiles of 381 bytes in all, 638 bytes of file.
+    const std::vector<Case> cases = {
+        {"run lengths, 65532 rows in 8 bytes", "bad-fax-rle-65532-rows-in-8-bytes.tif", {}, false},
+        {"run lengths, 65532 rows in 144 bytes", "bad-fax-rle-65532-rows-in-144-bytes.tif", {}, false},
+        {"Group 4 in one strip, 65532 rows", "ok-fax-g4.tif", {{257, 65532}, {278, 65532}}, false},
+        // More rows than the strips hold, fewer than the whole file could.
+        {"Group 3 in 5 strips of 600 rows", "ok-fax-g3-2d-strips-of-8.tif", {{257, 3000}, {278, 600}}, false},
+        {"Group 3 in 5 strips of 515 rows", "ok-fax-g3-2d-strips-of-8.tif", {{257, 2575}, {278, 515}}, true},
+        {"Group 4 in tiles 320 rows long", "fax-g4-tiles-of-16.tif", {{257, 960}, {323, 320}}, false},
+        {"Group 4 in tiles 240 rows long", "fax-g4-tiles-of-16.tif", {{257, 720}, {323, 240}}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Bytes file = DataFile(c.file);
+        for (const auto& [tag, value] : c.tags)
+            SetTag(file, tag, value);
+        for (UINT32 bpp : {24u, 32u, 8u, 1u})
+        {
+            const unsigned long long before = gf::GlobalBytesAllocated();
+            const long live = gf::GlobalBlocksLive();
+            {
+                Block b = ReadAt(file, bpp);
+                if (c.opens && bpp == 24)
+                {
+                    EXPECT_TRUE(b) << "error " << b.error;
+                }
+                if (!c.opens)
+                {
+                    EXPECT_FALSE(b) << "depth " << bpp;
+                    EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
+                    // Nothing of the size of its picture was asked for.
+                    EXPECT_LT(gf::GlobalBytesAllocated() - before, 1u << 20) << "depth " << bpp;
+                }
+            }
+            EXPECT_EQ(gf::GlobalBlocksLive(), live);
+        }
     }
 }
