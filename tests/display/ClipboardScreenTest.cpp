@@ -131,5 +131,7 @@ TEST(ClipboardOnScreen, TheProgramsTextLeavesThePictureQuestionAnswered)
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
     EXPECT_TRUE(ClipboardPicture().rgb.empty());
     EXPECT_EQ(RunXclip({"xclip", "-o", "-selection", "clipboard"}), "/a/path");
+    // Read back from the desktop, it is asked of SDL's window, which answers meanwhile.
+    EXPECT_EQ(gf::display::GetClipboardText(), u"/a/path");
     gf::ui::SetTextClipboardBridge({});
 }
