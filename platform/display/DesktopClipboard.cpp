@@ -485,8 +485,8 @@ bool DesktopClipboard::State::CachedAnswer(const Question& q, bool* has)
 
 Atom DesktopClipboard::State::Best(Question::Kind kind, const std::vector<Atom>& offered) const
 {
-    const std::vector<Atom> wanted =
-        kind == Question::Kind::Picture ? std::vector<Atom>{png, bmp, xbmp, msbmp} : std::vector<Atom>{utf8, textPlain, XA_STRING};
+    const std::vector<Atom> wanted = kind == Question::Kind::Picture ? std::vector<Atom>{png, bmp, xbmp, msbmp}
+                                                                     : std::vector<Atom>{utf8, textPlain, XA_STRING};
     for (Atom want : wanted)
         if (std::find(offered.begin(), offered.end(), want) != offered.end())
             return want;
