@@ -41,8 +41,9 @@ gf_link(gf_imaging PkgConfig::LIBRAW)
 # Only the display back end includes SDL's headers; keeping its flags (-D_REENTRANT)
 # to itself lets every test program share one precompiled header.
 gf_link_private(gf_display PkgConfig::SDL2)
-# The SDL2 back end tells the X window manager which window a dialog belongs to.
-pkg_check_modules(GF_X11 REQUIRED IMPORTED_TARGET x11)
+# The SDL2 back end tells the X window manager which window a dialog belongs to; the
+# desktop's clipboard hears through XFixes when another program takes it.
+pkg_check_modules(GF_X11 REQUIRED IMPORTED_TARGET x11 xfixes)
 gf_link_private(gf_display PkgConfig::GF_X11)
 # The desktop's file chooser is asked over D-Bus. Only FilePortal.cpp includes GIO, so
 # only it gets GIO's include folders (its flags, -pthread, would change every other file's).

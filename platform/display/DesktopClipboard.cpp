@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -29,8 +30,12 @@ using Clock = std::chrono::steady_clock;
 
 // Data up to this size goes in one property; larger data in INCR steps of this size.
 constexpr size_t kChunk = 256 * 1024;
-// A picture read from another program is at most this large.
+// A picture read from another program is at most this large, text this long.
 constexpr size_t kMaxPicture = size_t(1) << 30;
+constexpr size_t kMaxText = size_t(64) << 20;
+// Answers come in properties of the clipboard's window, a fresh one for each question, so
+// that the late steps of a transfer given up (taken and dropped) never mix with the next.
+constexpr int kQuestionProperties = 4;
 // How long another program may take to answer, and between two INCR steps.
 constexpr auto kAnswerTime = std::chrono::milliseconds(1500);
 constexpr auto kStepTime = std::chrono::seconds(3);
@@ -49,10 +54,25 @@ struct Offered
 // A question to another program, answered on the clipboard's thread.
 struct Question
 {
-    bool wantPicture = false; // else: only whether there is one
+    enum class Kind
+    {
+        Picture,
+        Text
+    } kind = Kind::Picture;
+    bool wantData = false; // else: only whether there is one
     bool done = false;
-    bool hasPicture = false;
+    bool has = false;
     std::vector<BYTE> bytes;
+};
+
+// What the clipboard's owner said it offers (its TARGETS), or that it did not answer.
+struct Known
+{
+    bool valid = false;
+    unsigned long generation = 0; // of the owner it was asked of
+    Window owner = 0;
+    bool answered = false;
+    std::vector<Atom> targets;
 };
 
 // An INCR transfer to another program.
@@ -74,8 +94,11 @@ struct DesktopClipboard::State
     Display* x = nullptr;
     Window window = 0;
     int wake = -1;
-    Atom clipboard = 0, targets = 0, timestamp = 0, incr = 0, png = 0, bmp = 0, xbmp = 0, msbmp = 0, data = 0,
-         timeProperty = 0;
+    Atom clipboard = 0, targets = 0, timestamp = 0, incr = 0, png = 0, bmp = 0, xbmp = 0, msbmp = 0, utf8 = 0,
+         textPlain = 0, timeProperty = 0;
+    Atom properties[kQuestionProperties] = {};
+    // XFixes' first event number; negative without XFixes (then every question asks).
+    int fixesEvent = -1;
     DesktopClipboard* owner = nullptr;
 
     std::mutex mutex;
@@ -102,6 +125,14 @@ struct DesktopClipboard::State
     Clock::time_point deadline;
     std::vector<BYTE> received;
     std::list<Transfer> transfers;
+    // The question's property, and when each last had a dropped step.
+    int current = 0;
+    Clock::time_point dropped[kQuestionProperties] = {};
+    // Counts the clipboard's owners (each change XFixes tells of).
+    unsigned long generation = 0;
+    unsigned long askedGeneration = 0;
+    Window askedOwner = 0;
+    Known known;
 
     std::thread thread;
 
@@ -118,10 +149,29 @@ struct DesktopClipboard::State
     bool Send(Window requestor, Atom property, Atom type, std::shared_ptr<const std::vector<BYTE>> bytes);
     void Step(Transfer& t);
     void StartQuestion();
-    void Finish(bool hasPicture, std::vector<BYTE> bytes = {});
+    void Choose(const std::vector<Atom>& offered);
+    void Finish(bool has, std::vector<BYTE> bytes = {});
+    void Deliver(std::vector<BYTE> bytes);
+    void GiveUp();
     void ReadReply(Atom property);
-    bool ReadProperty(Atom property, Atom* type, std::vector<BYTE>* out, int* format);
+    void ReadStep();
+    bool ReadProperty(Atom property, size_t limit, Atom* type, std::vector<BYTE>* out, int* format);
     Time ServerTime();
+    Window CurrentOwner();
+    bool CachedAnswer(const Question& q, bool* has);
+    Atom Best(Question::Kind kind, const std::vector<Atom>& offered) const;
+    Atom Property() const { return properties[current]; }
+    int QuestionProperty(Atom a) const
+    {
+        for (int i = 0; i < kQuestionProperties; ++i)
+            if (properties[i] == a)
+                return i;
+        return -1;
+    }
+    size_t Limit() const
+    {
+        return asking && asking->kind == Question::Kind::Text ? kMaxText : kMaxPicture;
+    }
 };
 
 namespace
@@ -159,8 +209,19 @@ std::unique_ptr<DesktopClipboard> DesktopClipboard::Connect(const std::string& n
     state->bmp = atom("image/bmp");
     state->xbmp = atom("image/x-bmp");
     state->msbmp = atom("image/x-MS-bmp");
-    state->data = atom("GF_SELECTION");
+    state->utf8 = atom("UTF8_STRING");
+    state->textPlain = atom("text/plain;charset=utf-8");
+    for (int i = 0; i < kQuestionProperties; ++i)
+        state->properties[i] = atom(("GF_SELECTION_" + std::to_string(i)).c_str());
     state->timeProperty = atom("GF_TIME");
+    int fixesEvent = 0, fixesError = 0;
+    if (XFixesQueryExtension(x, &fixesEvent, &fixesError))
+    {
+        XFixesSelectSelectionInput(x, state->window, state->clipboard,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+        state->fixesEvent = fixesEvent;
+    }
     XFlush(x);
     std::unique_ptr<DesktopClipboard> made(new DesktopClipboard(std::move(state)));
     made->m_state->owner = made.get();
@@ -221,10 +282,12 @@ void DesktopClipboard::Withdraw()
 namespace
 {
 // Asks the clipboard's thread and waits for the answer, running whileWaiting between looks.
-std::shared_ptr<Question> Ask(DesktopClipboard::State& s, bool wantPicture, const std::function<void()>& whileWaiting)
+std::shared_ptr<Question> Ask(DesktopClipboard::State& s, Question::Kind kind, bool wantData,
+                              const std::function<void()>& whileWaiting)
 {
     auto q = std::make_shared<Question>();
-    q->wantPicture = wantPicture;
+    q->kind = kind;
+    q->wantData = wantData;
     std::unique_lock<std::mutex> lock(s.mutex);
     s.question = q;
     s.Wake();
@@ -245,12 +308,18 @@ std::shared_ptr<Question> Ask(DesktopClipboard::State& s, bool wantPicture, cons
 
 bool DesktopClipboard::HasPicture()
 {
-    return Ask(*m_state, false, whileWaiting)->hasPicture;
+    return Ask(*m_state, Question::Kind::Picture, false, whileWaiting)->has;
 }
 
 std::vector<BYTE> DesktopClipboard::ReadPicture()
 {
-    return std::move(Ask(*m_state, true, whileWaiting)->bytes);
+    return std::move(Ask(*m_state, Question::Kind::Picture, true, whileWaiting)->bytes);
+}
+
+std::string DesktopClipboard::ReadText()
+{
+    const std::vector<BYTE> bytes = std::move(Ask(*m_state, Question::Kind::Text, true, whileWaiting)->bytes);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // --- The clipboard's thread ---
@@ -274,7 +343,7 @@ void DesktopClipboard::State::Run()
         }
         const Clock::time_point now = Clock::now();
         if (asking && now >= deadline)
-            Finish(false); // the other program did not answer in time
+            GiveUp(); // the other program did not answer in time
         transfers.remove_if([&](const Transfer& t) { return now - t.last > kTransferTime; });
         int timeout = -1;
         if (asking || !transfers.empty())
@@ -309,6 +378,26 @@ void DesktopClipboard::State::TakeCommands()
         withdraw = false;
         if (question && !asking)
             fresh = std::move(question);
+    }
+    // A mere question while a read is under way is answered from what the owner said it
+    // offers, when that is known: a menu's state never waits behind a transfer.
+    if (asking)
+    {
+        std::shared_ptr<Question> waiting;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            waiting = question;
+        }
+        bool has = false;
+        if (waiting && !waiting->wantData && CachedAnswer(*waiting, &has))
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (question == waiting)
+                question.reset();
+            waiting->has = has;
+            waiting->done = true;
+            changed.notify_all();
+        }
     }
     if (withdrawNow && offer)
     {
@@ -363,30 +452,107 @@ Time DesktopClipboard::State::ServerTime()
     return e.xproperty.time;
 }
 
+// The clipboard's owner now. The answer is a round trip: the owner changes the X server
+// told of before it are taken in first.
+Window DesktopClipboard::State::CurrentOwner()
+{
+    const Window owner = XGetSelectionOwner(x, clipboard);
+    if (fixesEvent >= 0)
+    {
+        XEvent e;
+        while (XCheckTypedEvent(x, fixesEvent + XFixesSelectionNotify, &e))
+            if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).selection == clipboard)
+                ++generation;
+    }
+    return owner;
+}
+
+// Whether the owner offers what `q` asks about, from what it said before; false when that
+// is not known (the owner is asked then).
+bool DesktopClipboard::State::CachedAnswer(const Question& q, bool* has)
+{
+    if (fixesEvent < 0)
+        return false;
+    const Window current = CurrentOwner();
+    if (current == None || current == window)
+        return false;
+    if (!known.valid || known.generation != generation || known.owner != current)
+        return false;
+    // An owner that did not answer is not waited for again until a read asks it.
+    *has = known.answered && Best(q.kind, known.targets) != None;
+    return true;
+}
+
+Atom DesktopClipboard::State::Best(Question::Kind kind, const std::vector<Atom>& offered) const
+{
+    const std::vector<Atom> wanted = kind == Question::Kind::Picture ? std::vector<Atom>{png, bmp, xbmp, msbmp}
+                                                                     : std::vector<Atom>{utf8, textPlain, XA_STRING};
+    for (Atom want : wanted)
+        if (std::find(offered.begin(), offered.end(), want) != offered.end())
+            return want;
+    return None;
+}
+
 void DesktopClipboard::State::StartQuestion()
 {
     received.clear();
+    // The property whose steps were last dropped longest ago.
+    int next = (current + 1) % kQuestionProperties;
+    for (int i = 0; i < kQuestionProperties; ++i)
+        if (dropped[i] < dropped[next])
+            next = i;
+    current = next;
+    const Window owner = CurrentOwner();
     // The program's own offer is answered here, without asking the X server.
-    if (offer && XGetSelectionOwner(x, clipboard) == window)
+    if (offer && owner == window)
     {
-        if (asking->wantPicture)
+        if (asking->kind == Question::Kind::Text)
+            Finish(false);
+        else if (asking->wantData)
             Finish(true, *offer->bmp);
         else
             Finish(true);
         return;
     }
-    if (XGetSelectionOwner(x, clipboard) == None)
+    if (owner == None)
     {
         Finish(false);
         return;
     }
+    bool has = false;
+    if (!asking->wantData && CachedAnswer(*asking, &has))
+    {
+        Finish(has);
+        return;
+    }
+    if (asking->wantData && CachedAnswer(*asking, &has) && known.answered)
+    {
+        Choose(known.targets);
+        return;
+    }
     stage = Stage::Targets;
+    askedGeneration = generation;
+    askedOwner = owner;
     deadline = Clock::now() + kAnswerTime;
-    XDeleteProperty(x, window, data);
-    XConvertSelection(x, clipboard, targets, data, window, CurrentTime);
+    XConvertSelection(x, clipboard, targets, Property(), window, CurrentTime);
 }
 
-void DesktopClipboard::State::Finish(bool hasPicture, std::vector<BYTE> bytes)
+// Asks for the best of what the owner offers.
+void DesktopClipboard::State::Choose(const std::vector<Atom>& offered)
+{
+    const Atom best = Best(asking->kind, offered);
+    if (best == None || !asking->wantData)
+    {
+        Finish(best != None);
+        return;
+    }
+    stage = Stage::Data;
+    asked = best;
+    deadline = Clock::now() + kAnswerTime;
+    XConvertSelection(x, clipboard, best, Property(), window, CurrentTime);
+}
+
+void DesktopClipboard::State::Finish(bool has, std::vector<BYTE> bytes)
 {
     std::shared_ptr<Question> q = std::move(asking);
     asking.reset();
@@ -397,15 +563,53 @@ void DesktopClipboard::State::Finish(bool hasPicture, std::vector<BYTE> bytes)
     if (!q)
         return;
     std::lock_guard<std::mutex> lock(mutex);
-    q->hasPicture = hasPicture;
+    q->has = has;
     q->bytes = std::move(bytes);
     q->done = true;
     changed.notify_all();
 }
 
-bool DesktopClipboard::State::ReadProperty(Atom property, Atom* type, std::vector<BYTE>* out, int* format)
+// The data came whole: text of the old STRING type is Latin-1, made UTF-8 here.
+void DesktopClipboard::State::Deliver(std::vector<BYTE> bytes)
+{
+    if (asking && asking->kind == Question::Kind::Text)
+    {
+        if (asked == XA_STRING)
+        {
+            std::vector<BYTE> utf;
+            utf.reserve(bytes.size());
+            for (BYTE b : bytes)
+                if (b < 0x80)
+                    utf.push_back(b);
+                else
+                {
+                    utf.push_back(BYTE(0xC0 | (b >> 6)));
+                    utf.push_back(BYTE(0x80 | (b & 0x3F)));
+                }
+            bytes = std::move(utf);
+        }
+        // Text ends at its first zero, as a C string does.
+        bytes.erase(std::find(bytes.begin(), bytes.end(), BYTE(0)), bytes.end());
+    }
+    const bool came = !bytes.empty();
+    Finish(came, std::move(bytes));
+}
+
+// The owner did not answer in time. An owner that did not say what it offers is not
+// asked again by a mere question until it changes. Steps that still come are dropped.
+void DesktopClipboard::State::GiveUp()
+{
+    if (stage == Stage::Targets && askedGeneration == generation)
+        known = Known{true, generation, askedOwner, false, {}};
+    dropped[current] = Clock::now();
+    Finish(false);
+}
+
+bool DesktopClipboard::State::ReadProperty(Atom property, size_t limit, Atom* type, std::vector<BYTE>* out,
+                                           int* format)
 {
     long offset = 0;
+    bool whole = true;
     for (;;)
     {
         Atom t = None;
@@ -414,17 +618,21 @@ bool DesktopClipboard::State::ReadProperty(Atom property, Atom* type, std::vecto
         unsigned char* bytes = nullptr;
         if (XGetWindowProperty(x, window, property, offset, long(kChunk / 4), False, AnyPropertyType, &t, &f, &count,
                                &after, &bytes) != Success)
-            return false;
+        {
+            whole = false;
+            break;
+        }
         *type = t;
         *format = f;
         // Items of format 32 come as longs, whatever their size on the wire.
         const size_t itemBytes = f == 32 ? sizeof(long) : size_t(f / 8);
         if (bytes && count > 0 && itemBytes > 0)
         {
-            if (out->size() + count * itemBytes > kMaxPicture)
+            if (out->size() + count * itemBytes > limit)
             {
                 XFree(bytes);
-                return false;
+                whole = false;
+                break;
             }
             out->insert(out->end(), bytes, bytes + count * itemBytes);
         }
@@ -434,21 +642,31 @@ bool DesktopClipboard::State::ReadProperty(Atom property, Atom* type, std::vecto
             break;
         offset += long(count * size_t(f) / 32); // in 32-bit units of the property
     }
+    // Deleted whatever came of it: an owner sending in steps waits for that.
     XDeleteProperty(x, window, property);
-    return true;
+    return whole;
 }
 
 void DesktopClipboard::State::ReadReply(Atom property)
 {
     if (property == None)
     {
+        // An owner that answers no TARGETS may still have text of the usual type.
+        if (stage == Stage::Targets && asking->kind == Question::Kind::Text && asking->wantData)
+        {
+            stage = Stage::Data;
+            asked = utf8;
+            deadline = Clock::now() + kAnswerTime;
+            XConvertSelection(x, clipboard, utf8, Property(), window, CurrentTime);
+            return;
+        }
         Finish(false);
         return;
     }
     Atom type = None;
     int format = 0;
     std::vector<BYTE> bytes;
-    if (!ReadProperty(property, &type, &bytes, &format))
+    if (!ReadProperty(property, stage == Stage::Targets ? kChunk : Limit(), &type, &bytes, &format))
     {
         Finish(false);
         return;
@@ -467,36 +685,52 @@ void DesktopClipboard::State::ReadReply(Atom property)
             std::memcpy(&v, &bytes[i * sizeof(long)], sizeof v);
             offered[i] = Atom(v);
         }
-        Atom best = None;
-        for (Atom want : {png, bmp, xbmp, msbmp})
-            if (best == None && std::find(offered.begin(), offered.end(), want) != offered.end())
-                best = want;
-        if (best == None || !asking->wantPicture)
-        {
-            Finish(best != None);
-            return;
-        }
-        stage = Stage::Data;
-        asked = best;
-        deadline = Clock::now() + kAnswerTime;
-        XConvertSelection(x, clipboard, best, data, window, CurrentTime);
+        if (askedGeneration == generation)
+            known = Known{true, generation, askedOwner, true, offered};
+        Choose(offered);
         return;
     }
     if (type == incr)
     {
         // Steps follow, each a new value of the property, the last one empty; deleting
-        // the property asks for the first.
+        // the property (done in reading it) asks for the first.
         stage = Stage::Steps;
         received.clear();
         deadline = Clock::now() + kStepTime;
         return;
     }
-    const bool came = !bytes.empty();
-    Finish(came, std::move(bytes));
+    Deliver(std::move(bytes));
+}
+
+// A step of an INCR transfer to the question.
+void DesktopClipboard::State::ReadStep()
+{
+    Atom type = None;
+    int format = 0;
+    std::vector<BYTE> step;
+    if (!ReadProperty(Property(), Limit() - received.size(), &type, &step, &format))
+    {
+        dropped[current] = Clock::now();
+        Finish(false); // too large: the steps still to come are dropped
+        return;
+    }
+    if (step.empty())
+    {
+        Deliver(std::move(received));
+        return;
+    }
+    received.insert(received.end(), step.begin(), step.end());
+    deadline = Clock::now() + kStepTime;
 }
 
 void DesktopClipboard::State::Handle(XEvent& e)
 {
+    if (fixesEvent >= 0 && e.type == fixesEvent + XFixesSelectionNotify)
+    {
+        if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).selection == clipboard)
+            ++generation;
+        return;
+    }
     switch (e.type)
     {
     case SelectionRequest:
@@ -514,33 +748,32 @@ void DesktopClipboard::State::Handle(XEvent& e)
         }
         break;
     case SelectionNotify:
-        if (asking && e.xselection.requestor == window && e.xselection.selection == clipboard &&
-            stage != Stage::Steps)
+        if (e.xselection.requestor != window || e.xselection.selection != clipboard)
+            break;
+        if (asking && stage != Stage::Steps &&
+            (e.xselection.property == Property() ||
+             (e.xselection.property == None && e.xselection.target == (stage == Stage::Targets ? targets : asked))))
             ReadReply(e.xselection.property);
+        else if (QuestionProperty(e.xselection.property) >= 0)
+            // A late answer to a question given up: one in steps waits for this to go on.
+            XDeleteProperty(x, window, e.xselection.property);
         break;
     case PropertyNotify:
         if (e.xproperty.window == window)
         {
-            if (asking && stage == Stage::Steps && e.xproperty.atom == data && e.xproperty.state == PropertyNewValue)
+            const int question = QuestionProperty(e.xproperty.atom);
+            if (question < 0 || e.xproperty.state != PropertyNewValue)
+                break;
+            if (asking && question == current)
             {
-                Atom type = None;
-                int format = 0;
-                std::vector<BYTE> step;
-                if (!ReadProperty(data, &type, &step, &format) || received.size() + step.size() > kMaxPicture)
-                {
-                    Finish(false);
-                    break;
-                }
-                if (step.empty())
-                {
-                    std::vector<BYTE> whole = std::move(received);
-                    const bool came = !whole.empty();
-                    Finish(came, std::move(whole));
-                    break;
-                }
-                received.insert(received.end(), step.begin(), step.end());
-                deadline = Clock::now() + kStepTime;
+                if (stage == Stage::Steps)
+                    ReadStep();
+                // else: the answer, read when its notice comes
+                break;
             }
+            // A step of a transfer given up: taken and dropped, so the owner comes to its end.
+            XDeleteProperty(x, window, e.xproperty.atom);
+            dropped[question] = Clock::now();
             break;
         }
         if (e.xproperty.state == PropertyDelete)

@@ -3,7 +3,15 @@
 // clipboard carries text only. Over an X connection of its own, a thread offers the
 // program's picture to other programs as image/png and image/bmp (answering TARGETS,
 // TIMESTAMP and those two, large pictures in INCR steps), and reads the picture another
-// program offers (image/png, else one of the BMP names), INCR transfers included.
+// program offers (image/png, else one of the BMP names), INCR transfers included. Text
+// is read here too: SDL's reader takes no INCR steps and would leave a program that
+// answers in steps waiting for ever.
+//
+// Nothing read keeps the other program waiting: a transfer given up (too slow, larger
+// than its limit) has its later steps taken and dropped, so the other program comes to
+// its end. What the owner offers is asked once for each owner (XFixes tells of a new
+// one); an owner that did not answer is not waited for again by a mere question, only
+// by a read.
 //
 // The thread answers other programs whatever the program's own thread is doing. Asking
 // another program waits for its answer; the program's own windows may be the ones to
@@ -39,6 +47,9 @@ public:
     // The picture the clipboard's owner offers, as the bytes of a PNG or BMP file; empty
     // when there is none or it does not come.
     std::vector<BYTE> ReadPicture();
+    // The text the clipboard's owner offers, in UTF-8; empty when there is none or it
+    // does not come.
+    std::string ReadText();
     // Whether `display` (an Xlib Display) is the connection of a DesktopClipboard: a
     // request of it may fail when the other program's window has just gone, which is
     // no error of the program's.

@@ -183,13 +183,15 @@ void LetLostWakeUpsPass()
     }
 }
 
-// Pictures on the desktop's clipboard, connected at first use.
+// Pictures (and the text other programs offer) on the desktop's clipboard, connected at
+// first use; X11 only.
 std::unique_ptr<DesktopClipboard> g_clipboard;
 std::thread::id g_screenThread;
+bool g_x11Clipboard = false;
 
 DesktopClipboard* Clipboard()
 {
-    if (!g_screen)
+    if (!g_screen || !g_x11Clipboard)
         return nullptr;
     if (!g_clipboard)
     {
@@ -293,6 +295,7 @@ bool Start(Mode mode, std::string* error)
         LetLostWakeUpsPass();
         // Pictures go through the X clipboard; under Wayland alone they stay in the program.
         g_screenThread = std::this_thread::get_id();
+        g_x11Clipboard = true;
         gf::ui::SetPictureClipboardBridge({&OfferPicture, &ReadPicture, &HasPicture});
         EndWhenTheDisplayIsLost();
     }
@@ -328,6 +331,7 @@ void Stop()
     }
     gf::ui::SetPictureClipboardBridge({});
     g_clipboard.reset();
+    g_x11Clipboard = false;
     gf::ui::SetEventWait(nullptr, nullptr);
     gf::ui::SetPresentNow(nullptr);
     gf::ui::SetEventPump(nullptr);
@@ -384,9 +388,17 @@ std::u16string GetClipboardText()
 {
     if (!g_screen)
         return {};
-    char* text = SDL_GetClipboardText();
-    const std::u16string got = text ? gf::Utf8ToUtf16(text) : std::u16string();
-    SDL_free(text);
+    std::u16string got;
+    // On X11 the text is read by the clipboard's own connection, which takes answers in
+    // steps: SDL's reader leaves such an owner waiting for ever.
+    if (DesktopClipboard* clipboard = Clipboard())
+        got = gf::Utf8ToUtf16(clipboard->ReadText());
+    else
+    {
+        char* text = SDL_GetClipboardText();
+        got = text ? gf::Utf8ToUtf16(text) : std::u16string();
+        SDL_free(text);
+    }
     // The program's text has its lines end in CR LF.
     std::u16string out;
     out.reserve(got.size());

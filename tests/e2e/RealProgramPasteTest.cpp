@@ -1,0 +1,101 @@
+// A large picture from another program on the real program under the openbox window
+// manager: a PNG of more than 1 MB, which xclip hands over in INCR steps, put on the
+// desktop's clipboard by xclip, pasted by Edit > Paste Special > "Main Image (Bitmap)" and
+// shown in the preview; xclip is not left waiting (it still answers TARGETS afterwards).
+#include "tests/support/TempDir.h"
+#include "tests/support/Xclip.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/ProgramFixture.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <filesystem>
+
+namespace
+{
+using desk::Point;
+using desk::Rect;
+using desk::Rgb;
+
+constexpr Rgb kGreen{40, 180, 60};
+
+// A picture 1200 x 800: green above, noise in its lowest 380 rows, so that its PNG stays
+// larger than xclip sends in one piece.
+bool WriteLargePicture(const std::string& path)
+{
+    const int w = 1200, h = 800;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    uint32_t state = 99;
+    for (int y = 0; y < h; ++y)
+    {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < w; ++x)
+        {
+            state = state * 1664525u + 1013904223u;
+            row[x] = y < 420 ? uint32_t(kGreen.r << 16 | kGreen.g << 8 | kGreen.b) : (state >> 8);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+class RealProgramPaste : public desk::ProgramFixture
+{
+};
+
+TEST_F(RealProgramPaste, ALargePictureFromAnotherProgramBecomesTheMainImage)
+{
+    if (!xclip::Installed())
+        GTEST_SKIP() << "xclip is not installed (tools/debian-packages.txt)";
+    const std::string copied = m_home + "/copied.png";
+    ASSERT_TRUE(WriteLargePicture(copied));
+    ASSERT_GT(std::filesystem::file_size(copied), 1024u * 1024u);
+
+    desk::X11Window main = 0;
+    const std::optional<Rect> placed = StartAtItsPlace({GF_PROGRAM}, &main);
+    ASSERT_TRUE(placed);
+    const Point c{placed->x, placed->y};
+    const Rect preview{c.x + 220, c.y + 20, 420, 250};
+    auto green = [&] {
+        int n = 0;
+        for (const Rgb& p : m_desk.Pixels(preview))
+            n += Distance(p, kGreen) < 30;
+        return n;
+    };
+    ASSERT_EQ(green(), 0);
+
+    const Atom clipboard = XInternAtom(m_desk.X(), "CLIPBOARD", False);
+    xclip::Offer offer("image/png", copied, m_desk.DisplayName());
+    ASSERT_TRUE(m_desk.WaitFor([&] { return XGetSelectionOwner(m_desk.X(), clipboard) != 0; }))
+        << "xclip did not take the clipboard";
+
+    // Edit > Paste Special > "Main Image (Bitmap)".
+    constexpr int kPasteSpecial = 104, kMainImageBitmap = 33;
+    std::string why;
+    const std::optional<Rect> menu = m_desk.OpenMenu(main, c + Point{48, 11}, &why);
+    ASSERT_TRUE(menu) << why;
+    const Point row = menu->At(menu->w - 40, kPasteSpecial);
+    m_desk.MoveTo(row);
+    const std::optional<Rect> special = m_desk.WaitForPopupNear(Point{menu->x + menu->w, row.y - 12});
+    ASSERT_TRUE(special) << "Paste Special did not open";
+    Shot("paste-01-paste-special");
+    EXPECT_TRUE(m_desk.PickMenuItem(special->At(special->w / 2, kMainImageBitmap))) << "the item did not light up";
+    ASSERT_TRUE(m_desk.WaitForNoPopup());
+    EXPECT_TRUE(m_desk.WaitFor([&] { return green() > 5000; })) << "the copied picture did not become the main image";
+    Shot("paste-02-pasted");
+
+    // xclip was not left in a transfer: it answers another program at once.
+    const std::string targets =
+        xclip::Run({"xclip", "-display", m_desk.DisplayName(), "-o", "-selection", "clipboard", "-t", "TARGETS"}, {});
+    EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+    EXPECT_FALSE(offer.Ended()) << "xclip no longer holds the clipboard";
+    EXPECT_TRUE(m_app->Running()) << m_app->Output();
+}
+} // namespace
