@@ -8,34 +8,14 @@
 #include "platform/toolkit/MenuBar.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/InsideLoop.h"
 #include "tests/support/FileDialogAnswer.h"
 
 #include <functional>
 
 namespace
 {
-// Runs `act` from inside the next modal loop (the box's).
-class InsideLoop : public CWnd
-{
-public:
-    explicit InsideLoop(std::function<void()> act) : m_act(std::move(act))
-    {
-        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-        PostMessage(WM_APP);
-    }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != WM_APP)
-            return CWnd::WindowProc(message, wParam, lParam);
-        m_act();
-        return 0;
-    }
-
-private:
-    std::function<void()> m_act;
-};
+using gf::testing::InsideLoop;
 
 class MenuBarAfterBox : public AppFixture
 {
@@ -89,10 +69,12 @@ TEST_F(MenuBarAfterBox, AltOfABoxsLetterLightsNothingAndTheNextAcceleratorWorks)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        InsideLoop mnemonic([&] {
-            gf::testing::KeyDown(VK_MENU);
-            gf::testing::PressKey(c.letter);
-        });
+        InsideLoop mnemonic(
+            [&]
+            {
+                gf::testing::KeyDown(VK_MENU);
+                gf::testing::PressKey(c.letter);
+            });
         EXPECT_EQ(AfxMessageBox(u"Heading\nThe body.", c.type), c.result);
         // The box has gone with Alt still held: the screen tells that it went up as the box's
         // window went, and that it was found held as the main window got the keyboard back;

@@ -6,34 +6,14 @@
 
 #include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
+#include "tests/support/InsideLoop.h"
 #include "tests/support/FileContents.h"
 
 using namespace playertest;
 
 namespace
 {
-// Runs a step from inside the next modal loop.
-class InsideModal : public CWnd
-{
-public:
-    explicit InsideModal(std::function<void()> step) : m_step(std::move(step))
-    {
-        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-        PostMessage(WM_APP);
-    }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != WM_APP)
-            return CWnd::WindowProc(message, wParam, lParam);
-        m_step();
-        return 0;
-    }
-
-private:
-    std::function<void()> m_step;
-};
+using gf::testing::InsideLoop;
 
 // A document whose player is answered by the test: the result buffer is filled
 // as a finished effect would fill it.
@@ -94,7 +74,7 @@ TEST_F(PlayerTest, ProcessFillsTheResultBufferAtItsSizeAndEndsWithOk)
         modal.SetSourceImage(pixels.data(), w, h, layout.is32);
         modal.SetResultBuffer(result.data(), w, h);
         HalfObject::runs = 0;
-        InsideModal press(
+        InsideLoop press(
             [&]
             {
                 // The first preview runs to its end: "Process" would stop it otherwise.
@@ -246,7 +226,7 @@ TEST_F(PlayerTest, TestVfboxRunsTheProgramsPlayerOverTheMainImage)
     testDoc.m_MainImage.Create(30, 20);
     testDoc.m_MainImage.Fill(RGB(1, 2, 3), 255);
     int width = 0, height = 0, is32 = -1;
-    InsideModal press(
+    InsideLoop press(
         [&]
         {
             auto* shown = dynamic_cast<CFurnacePlayer*>(CWnd::FromHandlePermanent(::GetActiveWindow()));

@@ -8,6 +8,7 @@
 #include "platform/ui/Testing.h"
 #include "resources/CommandIds.h"
 #include "resources/Menus.h"
+#include "tests/support/InsideLoop.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/TempDir.h"
 
@@ -17,28 +18,7 @@
 
 namespace
 {
-// Runs `act` from inside the next modal loop (the menu's), once the loop takes its messages.
-class InsideLoop : public CWnd
-{
-public:
-    explicit InsideLoop(std::function<void()> act) : m_act(std::move(act))
-    {
-        CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-    }
-    void Post() { PostMessage(WM_APP); }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != WM_APP)
-            return CWnd::WindowProc(message, wParam, lParam);
-        m_act();
-        return 0;
-    }
-
-private:
-    std::function<void()> m_act;
-};
+using gf::testing::InsideLoop;
 
 // The screen rectangle of the item with command id in the pop-up the menu bar drops from
 // its item `index` (each item 21 pixels high, a separator 7, within a 3-pixel edge).
@@ -95,8 +75,8 @@ TEST_F(MenuPointer, AMenuOpenedByKeysLightsItsFirstItemWhateverLiesUnderThePoint
     struct Case
     {
         const char* what;
-        UINT restingOver;      // the item whose place the pointer rests over
-        UINT onceMoved;        // what Enter runs once the pointer moved over that item (0: nothing)
+        UINT restingOver; // the item whose place the pointer rests over
+        UINT onceMoved;   // what Enter runs once the pointer moved over that item (0: nothing)
     };
     const Case cases[] = {
         {"a later item", cmd::kFileSaveAs, cmd::kFileSaveAs},
@@ -116,32 +96,35 @@ TEST_F(MenuPointer, AMenuOpenedByKeysLightsItsFirstItemWhateverLiesUnderThePoint
             demo::Pump(&f);
             f.commands.clear();
             bool opened = false;
-            InsideLoop probe([&] {
-                HWND menu = gf::ui::TrackedMenuWindow(0);
-                opened = menu != nullptr;
-                if (!menu)
-                    return;
-                // The pop-up opened under the pointer: the screen tells the frame that the
-                // mouse left it, and the pop-up of the pointer over it at the point where it
-                // rests; then, in the second round, the pointer moves.
-                gf::ui::MouseLeft(f);
-                POINT p = resting;
-                ScreenToClient(menu, &p);
-                gf::testing::MouseMove(menu, p);
-                if (moves)
-                    gf::testing::MouseMove(menu, POINT{p.x + 1, p.y});
-                gf::testing::PressKey(VK_RETURN);
-                // Nothing chosen (a greyed item lit): Escape ends the menu.
-                gf::testing::PressKey(VK_ESCAPE);
-                gf::testing::PressKey(VK_ESCAPE);
-            });
+            InsideLoop probe(
+                [&]
+                {
+                    HWND menu = gf::ui::TrackedMenuWindow(0);
+                    opened = menu != nullptr;
+                    if (!menu)
+                        return;
+                    // The pop-up opened under the pointer: the screen tells the frame that the
+                    // mouse left it, and the pop-up of the pointer over it at the point where it
+                    // rests; then, in the second round, the pointer moves.
+                    gf::ui::MouseLeft(f);
+                    POINT p = resting;
+                    ScreenToClient(menu, &p);
+                    gf::testing::MouseMove(menu, p);
+                    if (moves)
+                        gf::testing::MouseMove(menu, POINT{p.x + 1, p.y});
+                    gf::testing::PressKey(VK_RETURN);
+                    // Nothing chosen (a greyed item lit): Escape ends the menu.
+                    gf::testing::PressKey(VK_ESCAPE);
+                    gf::testing::PressKey(VK_ESCAPE);
+                },
+                InsideLoop::OnPost);
             gf::testing::KeyDown(VK_MENU);
             gf::testing::PressKey('F');
             gf::testing::KeyUp(VK_MENU);
             probe.Post();
             demo::Pump(&f);
             ASSERT_TRUE(opened) << "Alt+F opened no menu";
-            const std::vector<UINT> expected = !moves         ? std::vector<UINT>{cmd::kOpenMainImage}
+            const std::vector<UINT> expected = !moves        ? std::vector<UINT>{cmd::kOpenMainImage}
                                                : c.onceMoved ? std::vector<UINT>{c.onceMoved}
                                                              : std::vector<UINT>{};
             EXPECT_EQ(f.commands, expected);
@@ -159,15 +142,18 @@ TEST_F(MenuPointer, AMenuOpenedByTheMouseLightsTheItemUnderThePointer)
     const RECT place = PlaceOfItem(bar, 0, cmd::kFileSaveAs);
     const POINT over{place.left + 20, (place.top + place.bottom) / 2};
     f.commands.clear();
-    InsideLoop probe([&] {
-        HWND menu = gf::ui::TrackedMenuWindow(0);
-        if (!menu)
-            return;
-        POINT p = over;
-        ScreenToClient(menu, &p);
-        gf::testing::MouseMove(menu, p);
-        gf::testing::PressKey(VK_RETURN);
-    });
+    InsideLoop probe(
+        [&]
+        {
+            HWND menu = gf::ui::TrackedMenuWindow(0);
+            if (!menu)
+                return;
+            POINT p = over;
+            ScreenToClient(menu, &p);
+            gf::testing::MouseMove(menu, p);
+            gf::testing::PressKey(VK_RETURN);
+        },
+        InsideLoop::OnPost);
     gf::testing::Click(*bar, POINT{(title.left + title.right) / 2, (title.top + title.bottom) / 2});
     probe.Post();
     demo::Pump(&f);
