@@ -249,6 +249,15 @@ void Paint(HWND h, ComboState& s, HDC dc)
         if (!IsWindowEnabled(h))
             SetTextColor(dc, RGB(109, 109, 109));
         RECT t{r.left + 3, r.top, r.right - r.bottom, r.bottom};
+        // With the focus (and the list closed) the choice is lit, as a list lights its item.
+        if (GetFocus() == h && !Dropped(s) && IsWindowEnabled(h))
+        {
+            RECT lit{r.left + 2, r.top + 2, r.right - r.bottom, r.bottom - 2};
+            HBRUSH hl = CreateSolidBrush(RGB(0, 120, 215));
+            FillRect(dc, &lit, hl);
+            DeleteObject(hl);
+            SetTextColor(dc, RGB(255, 255, 255));
+        }
         DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         if (old)
             SelectObject(dc, old);
