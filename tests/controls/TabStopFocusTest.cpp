@@ -34,11 +34,11 @@ std::vector<COLORREF> Around(HWND dlg, HWND control)
 }
 } // namespace
 
-TEST(TabStopFocus, EveryTabStopOfTheExportSettingsAndBatchDialogsShowsTheFocus)
+TEST(TabStopFocus, EveryTabStopOfTheProgramsDialogsShowsTheFocus)
 {
     gf::testing::ResetInput();
     int tried = 0;
-    for (UINT id : {314u, 301u})
+    for (UINT id : {133u, 134u, 303u, 315u, 316u, 326u, 314u, 288u, 294u, 301u, 322u, 291u, 323u, 304u, 328u})
     {
         SCOPED_TRACE(id);
         const DialogTemplate* t = gf::res::FindDialogTemplate(id);
