@@ -225,6 +225,10 @@ LRESULT ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         if (message == WM_CHAR && (wParam == VK_RETURN || wParam == VK_ESCAPE) && !Dropped(*s))
             return 0;
+        // The list does not stay open behind the focus; what it lit is taken.
+        if (message == WM_KILLFOCUS && reinterpret_cast<HWND>(wParam) != combo &&
+            reinterpret_cast<HWND>(wParam) != s->list)
+            CloseUp(combo, *s, true);
     }
     if (message == WM_NCDESTROY)
         RemoveProp(edit, kEditProc);

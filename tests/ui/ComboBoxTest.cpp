@@ -166,6 +166,25 @@ TEST_F(ComboBox, AltDownAltUpAndF4OpenTheListEnterTakesTheLitEntryEscapeLeavesIt
             }
 }
 
+TEST_F(ComboBox, TabAwayFromAnOpenListClosesItTakingTheLitEntry)
+{
+    for (HWND combo : {m_list, m_edit})
+    {
+        SCOPED_TRACE(combo == m_list ? "a list" : "an editable box");
+        SendMessage(combo, CB_SETCURSEL, 0, 0);
+        SetFocus(combo == m_list ? combo : GetDlgItem(combo, kInnerEdit));
+        probe::PumpDialog(m_dlg);
+        gf::testing::PressKey(VK_F4);
+        gf::testing::PressKey(VK_DOWN);
+        probe::PumpDialog(m_dlg);
+        ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+        gf::testing::PressKey(VK_TAB);
+        probe::PumpDialog(m_dlg);
+        EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+    }
+}
+
 TEST_F(ComboBox, WithTheListClosedEnterAndEscapeAreTheDialogs)
 {
     SetFocus(m_list);
