@@ -87,8 +87,16 @@ bool CodeEditor::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         }
         return true;
     case WM_GETDLGCODE:
-        *result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB | DLGC_HASSETSEL;
+    {
+        *result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB | DLGC_HASSETSEL;
+        // Every key but Escape, which the editor has no use for: it stays the dialog's.
+        const auto* msg = reinterpret_cast<const MSG*>(lParam);
+        const bool escape = msg && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+                            msg->wParam == VK_ESCAPE;
+        if (!escape)
+            *result |= DLGC_WANTALLKEYS;
         return true;
+    }
     case WM_KEYDOWN:
         return KeyDown(static_cast<UINT>(wParam));
     case WM_CHAR:

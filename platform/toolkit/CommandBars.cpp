@@ -5,6 +5,8 @@
 #include "platform/files/Profile.h"
 #include "platform/toolkit/ImageManager.h"
 #include "platform/ui/ControlBar.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/FrameworkIds.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 
@@ -295,14 +297,35 @@ BOOL CCommandBars::SetState(const std::vector<BYTE>& bytes)
     return TRUE;
 }
 
+namespace
+{
+// The frame's status bar, which the state keeps shown or hidden with the bars.
+HWND StatusBarOf(CWnd* frame)
+{
+    return frame && frame->GetSafeHwnd() ? ::GetDlgItem(frame->GetSafeHwnd(), AFX_IDW_STATUS_BAR) : nullptr;
+}
+} // namespace
+
 void CCommandBars::SaveBarState(LPCTSTR profileName) const
 {
     const std::vector<BYTE> state = GetState();
     WriteProfileBinary(profileName, u"Bars", state.data(), static_cast<UINT>(state.size()));
+    if (HWND status = StatusBarOf(m_frame))
+        WriteProfileInt(profileName, u"StatusBar", (GetWindowLongPtr(status, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
 }
 
 BOOL CCommandBars::LoadBarState(LPCTSTR profileName)
 {
+    if (HWND status = StatusBarOf(m_frame))
+    {
+        const int shown = static_cast<int>(GetProfileInt(profileName, u"StatusBar", -1));
+        if (shown == 0 || shown == 1)
+        {
+            ::ShowWindow(status, shown ? SW_SHOWNA : SW_HIDE);
+            if (auto* frame = dynamic_cast<CFrameWnd*>(m_frame))
+                frame->RecalcLayout();
+        }
+    }
     std::vector<BYTE> bytes;
     if (!gf::GetProfileStore().GetBinary(profileName, u"Bars", bytes))
         return FALSE;

@@ -27,6 +27,7 @@ struct ComboState
     int dropHeight = 100;
     HFONT font = nullptr;
     bool settingText = false; // the combo box itself writes the edit field
+    int dropSel = -1;         // the choice when the list opened: Escape goes back to it
 };
 
 UINT Kind(HWND h)
@@ -81,6 +82,7 @@ void Drop(HWND h, ComboState& s, bool down)
         return;
     if (down)
     {
+        s.dropSel = Selected(s);
         NotifyParent(h, CBN_DROPDOWN);
         RECT r;
         GetWindowRect(h, &r);
@@ -104,6 +106,135 @@ void Select(HWND h, ComboState& s, int index, bool notify)
         NotifyParent(h, CBN_SELCHANGE);
 }
 
+// The open list closes: with `take` the lit entry becomes the choice, else the choice
+// from before it opened comes back.
+void CloseUp(HWND h, ComboState& s, bool take)
+{
+    if (!Dropped(s))
+        return;
+    const int before = s.dropSel;
+    if (!take)
+    {
+        SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(before), 0);
+        ShowSelection(h, s);
+    }
+    Drop(h, s, false);
+    if (take && Selected(s) != before)
+    {
+        NotifyParent(h, CBN_SELCHANGE);
+        NotifyParent(h, CBN_SELENDOK);
+    }
+    else if (!take)
+        NotifyParent(h, CBN_SELENDCANCEL);
+}
+
+// Alt+Down, Alt+Up and F4 open the list, or close it taking the lit entry.
+bool IsDropKey(UINT message, WPARAM vk)
+{
+    if (vk == VK_F4)
+        return message == WM_KEYDOWN;
+    if (vk != VK_DOWN && vk != VK_UP)
+        return false;
+    return message == WM_SYSKEYDOWN || (message == WM_KEYDOWN && GetKeyState(VK_MENU) < 0);
+}
+
+// Keys that reach the combo box (or its edit field); true when used.
+bool ComboKey(HWND h, ComboState& s, UINT message, WPARAM vk)
+{
+    if (IsDropKey(message, vk))
+    {
+        if (Dropped(s))
+            CloseUp(h, s, true);
+        else
+            Drop(h, s, true);
+        return true;
+    }
+    if (message != WM_KEYDOWN)
+        return false;
+    const bool open = Dropped(s);
+    if (vk == VK_RETURN || vk == VK_ESCAPE)
+    {
+        CloseUp(h, s, vk == VK_RETURN);
+        return open;
+    }
+    // An edit field keeps its own Left, Right, Home and End.
+    if (s.edit && vk != VK_UP && vk != VK_DOWN)
+        return false;
+    const int count = static_cast<int>(SendMessage(s.list, LB_GETCOUNT, 0, 0));
+    const int at = Selected(s);
+    int to = at;
+    switch (vk)
+    {
+    case VK_UP:
+    case VK_LEFT:
+        to = at < 0 ? 0 : at - 1;
+        break;
+    case VK_DOWN:
+    case VK_RIGHT:
+        to = at < 0 ? 0 : at + 1;
+        break;
+    case VK_HOME:
+        to = 0;
+        break;
+    case VK_END:
+        to = count - 1;
+        break;
+    default:
+        return false;
+    }
+    if (count == 0)
+        return true;
+    to = std::clamp(to, 0, count - 1);
+    if (open)
+    {
+        // In the open list the keys light an entry; Enter makes it the choice.
+        SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(to), 0);
+        ShowSelection(h, s);
+    }
+    else
+        Select(h, s, to, true);
+    return true;
+}
+
+// While the list is open, Enter and Escape are the list's, not the dialog's.
+LRESULT DialogCode(const ComboState& s, LRESULT code, LPARAM lParam)
+{
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (msg && Dropped(s) && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+        (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+        code |= DLGC_WANTMESSAGE;
+    return code;
+}
+
+const char16_t kEditProc[] = u"GfComboEditProc";
+
+// The edit field of a CBS_DROPDOWN box hands the list's keys to its combo box.
+LRESULT ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto old = reinterpret_cast<WNDPROC>(GetProp(edit, kEditProc));
+    HWND combo = GetParent(edit);
+    auto* s = combo ? static_cast<ComboState*>(GetProp(combo, kCombo)) : nullptr;
+    if (s && s->edit == edit)
+    {
+        if (message == WM_GETDLGCODE)
+            return DialogCode(*s, CallWindowProc(old, edit, message, wParam, lParam), lParam);
+        if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) &&
+            (IsDropKey(message, wParam) || wParam == VK_UP || wParam == VK_DOWN ||
+             ((wParam == VK_RETURN || wParam == VK_ESCAPE) && Dropped(*s))) &&
+            ComboKey(combo, *s, message, wParam))
+            return 0;
+        if (message == WM_CHAR && (wParam == VK_RETURN || wParam == VK_ESCAPE) && !Dropped(*s))
+            return 0;
+        // The list does not stay open behind the focus; what it lit is taken.
+        if (message == WM_KILLFOCUS && reinterpret_cast<HWND>(wParam) != combo &&
+            reinterpret_cast<HWND>(wParam) != s->list)
+            CloseUp(combo, *s, true);
+    }
+    if (message == WM_NCDESTROY)
+        RemoveProp(edit, kEditProc);
+    return old ? CallWindowProc(old, edit, message, wParam, lParam) : DefWindowProc(edit, message, wParam, lParam);
+}
+
 void Paint(HWND h, ComboState& s, HDC dc)
 {
     RECT r;
@@ -122,6 +253,15 @@ void Paint(HWND h, ComboState& s, HDC dc)
         if (!IsWindowEnabled(h))
             SetTextColor(dc, RGB(109, 109, 109));
         RECT t{r.left + 3, r.top, r.right - r.bottom, r.bottom};
+        // With the focus (and the list closed) the choice is lit, as a list lights its item.
+        if (GetFocus() == h && !Dropped(s) && IsWindowEnabled(h))
+        {
+            RECT lit{r.left + 2, r.top + 2, r.right - r.bottom, r.bottom - 2};
+            HBRUSH hl = CreateSolidBrush(RGB(0, 120, 215));
+            FillRect(dc, &lit, hl);
+            DeleteObject(hl);
+            SetTextColor(dc, RGB(255, 255, 255));
+        }
         DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         if (old)
             SelectObject(dc, old);
@@ -178,6 +318,10 @@ LRESULT ComboCreated(HWND h, ComboState& s, LPARAM)
         s.edit = CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 2, 2,
                                 std::max(1, static_cast<int>(r.right) - field - 2), field - 4, h,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr, nullptr);
+    if (s.edit)
+        SetProp(s.edit, kEditProc,
+                reinterpret_cast<HANDLE>(SetWindowLongPtr(s.edit, GWLP_WNDPROC,
+                                                          reinterpret_cast<LONG_PTR>(&ComboEditProc))));
     return s.list ? 0 : -1;
 }
 
@@ -277,54 +421,24 @@ LRESULT ComboMessage(HWND h, ComboState& s, UINT message, WPARAM wParam, LPARAM 
         return 0;
     }
     case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return DialogCode(s, DLGC_WANTARROWS | DLGC_WANTCHARS, lParam);
     case WM_LBUTTONDOWN:
         SetFocus(s.edit ? s.edit : h);
         Drop(h, s, !Dropped(s));
         return 0;
     case WM_KEYDOWN:
-    {
-        const int count = static_cast<int>(SendMessage(s.list, LB_GETCOUNT, 0, 0));
-        const int at = Selected(s);
-        if ((wParam == VK_F4) || ((wParam == VK_DOWN || wParam == VK_UP) && GetKeyState(VK_MENU) < 0))
-        {
-            Drop(h, s, !Dropped(s));
+    case WM_SYSKEYDOWN:
+        if (ComboKey(h, s, message, wParam))
             return 0;
-        }
-        if (count == 0)
-            return 0;
-        int to = at;
-        switch (wParam)
-        {
-        case VK_UP:
-        case VK_LEFT:
-            to = at < 0 ? 0 : at - 1;
-            break;
-        case VK_DOWN:
-        case VK_RIGHT:
-            to = at < 0 ? 0 : at + 1;
-            break;
-        case VK_HOME:
-            to = 0;
-            break;
-        case VK_END:
-            to = count - 1;
-            break;
-        case VK_RETURN:
-        case VK_ESCAPE:
-            Drop(h, s, false);
-            return 0;
-        default:
-            return 0;
-        }
-        Select(h, s, std::clamp(to, 0, count - 1), true);
-        return 0;
-    }
+        return message == WM_SYSKEYDOWN ? DefWindowProc(h, message, wParam, lParam) : 0;
     case WM_SETFOCUS:
         InvalidateRect(h, nullptr, TRUE);
         NotifyParent(h, CBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
+        // The list does not stay open behind the focus; what it lit is taken.
+        if (reinterpret_cast<HWND>(wParam) != s.list && reinterpret_cast<HWND>(wParam) != s.edit)
+            CloseUp(h, s, true);
         InvalidateRect(h, nullptr, TRUE);
         NotifyParent(h, CBN_KILLFOCUS);
         return 0;

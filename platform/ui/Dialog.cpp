@@ -26,6 +26,9 @@ const char16_t kDialogGivenFont[] = u"GfDlgGivenFont";
 // The control that had the focus when the dialog was last deactivated.
 const char16_t kSavedFocus[] = u"GfDlgSavedFocus";
 const char16_t kUnits[] = u"GfDlgUnits";
+// The push button that took the focus from one hidden or disabled under it: not the
+// default, until the user moves the focus himself.
+const char16_t kHandedFocus[] = u"GfDlgHandedFocus";
 
 // a * b / c rounded half away from zero.
 int MulDiv(int a, int b, int c)
@@ -109,6 +112,19 @@ bool IsPushButton(UINT code)
     return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
 }
 
+bool IsDialogWindow(HWND h)
+{
+    char16_t name[16] = {};
+    GetClassName(h, name, 16);
+    return std::u16string(name) == kDialogClass;
+}
+
+// A button the keys may press: shown and enabled.
+bool CanPress(HWND item)
+{
+    return IsWindowVisible(item) && IsWindowEnabled(item);
+}
+
 // The dialog's direct child that holds hwnd (hwnd itself for a direct child).
 HWND DirectChild(HWND dlg, HWND hwnd)
 {
@@ -132,6 +148,43 @@ void Press(HWND dlg, int id)
     if (item && !IsWindowEnabled(item))
         return;
     SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item));
+}
+
+// Enter: the focused push button when it is the one to press, else the default button
+// (IDOK without one); a default button that is hidden or disabled is never pressed.
+void PressEnter(HWND dlg, HWND focus, UINT code)
+{
+    const bool handed = focus && reinterpret_cast<HWND>(GetProp(dlg, kHandedFocus)) == focus;
+    if (focus && IsPushButton(code) && !handed && CanPress(focus))
+    {
+        Press(dlg, GetDlgCtrlID(focus));
+        return;
+    }
+    const LRESULT def = SendMessage(dlg, DM_GETDEFID, 0, 0);
+    const int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+    HWND item = GetDlgItem(dlg, id);
+    if (item && !CanPress(item))
+        return;
+    Press(dlg, id);
+}
+
+// Input by which the user moves the focus (or presses what he points at) ends the
+// handed focus's exception.
+bool MovesFocus(const MSG& msg)
+{
+    switch (msg.message)
+    {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return msg.wParam != VK_RETURN && msg.wParam != VK_SHIFT && msg.wParam != VK_CONTROL &&
+               msg.wParam != VK_MENU;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        return true;
+    default:
+        return false;
+    }
 }
 
 char16_t Folded(char16_t c)
@@ -219,6 +272,34 @@ bool TakeMnemonic(HWND dlg, char16_t ch)
 
 namespace gf::ui
 {
+bool IsDialogChild(HWND h)
+{
+    HWND parent = GetParent(h);
+    return parent && (GetWindowLong(h, GWL_STYLE) & WS_CHILD) && IsDialogWindow(parent);
+}
+
+void PassFocusOn(HWND from)
+{
+    HWND parent = GetParent(from);
+    if (!parent || !(GetWindowLong(from, GWL_STYLE) & WS_CHILD))
+    {
+        SetFocus(nullptr);
+        return;
+    }
+    if (IsDialogWindow(parent))
+    {
+        HWND next = GetNextDlgTabItem(parent, from, FALSE);
+        if (next && next != from && IsTabCandidate(next))
+        {
+            SetFocus(next);
+            if (IsPushButton(static_cast<UINT>(SendMessage(next, WM_GETDLGCODE, 0, 0))))
+                SetProp(parent, kHandedFocus, next);
+            return;
+        }
+    }
+    SetFocus(parent);
+}
+
 SIZE DialogBaseUnits(const char16_t* face, int pointSize)
 {
     static const char16_t kAlphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -417,7 +498,7 @@ LRESULT DefDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
         RemoveProp(dlg, kDialogGivenFont);
         if (HGDIOBJ font = RemoveProp(dlg, kDialogFont))
             DeleteObject(font);
-        for (const char16_t* name : {kProc, kEnded, kResult, kDefId, kUnits})
+        for (const char16_t* name : {kProc, kEnded, kResult, kDefId, kUnits, kHandedFocus})
             RemoveProp(dlg, name);
         return 0;
     default:
@@ -488,6 +569,8 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
     if (!IsWindow(dlg) || !msg || (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)))
         return FALSE;
     const bool key = msg->message == WM_KEYDOWN || msg->message == WM_CHAR;
+    if (MovesFocus(*msg))
+        RemoveProp(dlg, kHandedFocus);
     // Alt with a control's underlined letter presses it wherever the focus is.
     if (msg->message == WM_SYSCHAR && TakeMnemonic(dlg, static_cast<char16_t>(msg->wParam)))
         return TRUE;
@@ -533,13 +616,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
             }
             if (vk == VK_RETURN)
             {
-                if (focus && IsPushButton(code) && IsWindowEnabled(focus))
-                    Press(dlg, GetDlgCtrlID(focus));
-                else
-                {
-                    const LRESULT def = SendMessage(dlg, DM_GETDEFID, 0, 0);
-                    Press(dlg, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
-                }
+                PressEnter(dlg, focus, code);
                 return TRUE;
             }
         }

@@ -134,6 +134,13 @@ SIZE DialogBaseUnits(const char16_t* face, int pointSize);
 // Registers the standard control classes ("Button", "Static", "Edit", "ListBox",
 // "ScrollBar", "ComboBox", "msctls_trackbar32") once.
 void RegisterControlClasses();
+// The focus leaves `from` (or a window inside it), which is being hidden or disabled:
+// inside a dialog it goes to the next control that can take it, else (and when none
+// can) to the parent. A push button that gets it so is not the dialog's default:
+// Enter presses the default button until the user moves the focus.
+void PassFocusOn(HWND from);
+// A control of a dialog: a child window whose parent is a dialog window.
+bool IsDialogChild(HWND h);
 } // namespace gf::ui
 
 #include "platform/ui/Wnd.h"

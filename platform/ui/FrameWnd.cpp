@@ -2,6 +2,7 @@
 
 #include "platform/ui/FrameWnd.h"
 
+#include "platform/ui/CmdUI.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Input.h"
@@ -91,8 +92,35 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, void* extra)
         return TRUE;
     if (CWnd::OnCmdMsg(id, code, extra))
         return TRUE;
+    if (OnBarCommand(id, code, extra))
+        return TRUE;
     CWinApp* app = AfxGetApp();
     return app && app->OnCmdMsg(id, code, extra);
+}
+
+BOOL CFrameWnd::OnBarCommand(UINT id, int code, void* extra)
+{
+    if (id != AFX_IDW_TOOLBAR && id != AFX_IDW_STATUS_BAR)
+        return FALSE;
+    // A frame without a bar of that id has no handler: the command is greyed.
+    HWND bar = m_hWnd ? ::GetDlgItem(m_hWnd, static_cast<int>(id)) : nullptr;
+    if (!bar)
+        return FALSE;
+    const bool shown = (GetWindowLongPtr(bar, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (code == CN_UPDATE_COMMAND_UI)
+    {
+        auto* ui = static_cast<CCmdUI*>(extra);
+        ui->Enable(TRUE);
+        ui->SetCheck(shown ? 1 : 0);
+        return TRUE;
+    }
+    if (code != CN_COMMAND)
+        return FALSE;
+    if (extra)
+        return TRUE; // asked only whether there is a handler
+    ::ShowWindow(bar, shown ? SW_HIDE : SW_SHOWNA);
+    RecalcLayout();
+    return TRUE;
 }
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT&)

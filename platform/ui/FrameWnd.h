@@ -80,6 +80,10 @@ protected:
     LRESULT OnDestroyMessage(WPARAM wParam, LPARAM lParam);
     // Places the client pane (AFX_IDW_PANE_FIRST) over rect.
     void PlaceClientPane(const RECT& rect);
+    // The bar toggles AFX_IDW_TOOLBAR and AFX_IDW_STATUS_BAR: the frame's child bar of
+    // that id is shown or hidden, and checked while shown; without one the command has
+    // no handler. TRUE when taken.
+    BOOL OnBarCommand(UINT id, int code, void* extra);
 
     CWnd* m_pViewActive = nullptr;
     HACCEL m_hAccelTable = nullptr;

@@ -228,6 +228,18 @@ void Paint(HWND h, ListState& s, HDC dc)
     }
     if (old)
         SelectObject(dc, old);
+    // The focus: a frame around the selected item, or the first row when none is (an
+    // owner-drawn list leaves the selected item's frame to its owner, told by ODS_FOCUS).
+    if (focused && (!OwnerDrawn(style) || s.selected < 0))
+    {
+        RECT row = ItemRect(h, s, s.selected >= 0 ? s.selected : s.top);
+        if (row.bottom > client.top && row.top < client.bottom)
+        {
+            SetTextColor(dc, RGB(0, 0, 0));
+            SetBkColor(dc, RGB(255, 255, 255));
+            DrawFocusRect(dc, &row);
+        }
+    }
     if (HasBar(h, s))
     {
         const RECT bar = BarRect(h), thumb = ThumbRect(h, s);

@@ -1,6 +1,7 @@
 // Showing, enabling and activating windows, and the foreground window.
 
 #include "platform/ui/Window.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/UiState.h"
@@ -106,7 +107,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
         dropCapture = !enable && st.capture == hwnd;
     }
     if (dropFocus)
-        SetFocus(nullptr);
+    {
+        // A control of a dialog hands the focus on; elsewhere it goes nowhere.
+        if (gf::ui::IsDialogChild(hwnd))
+            gf::ui::PassFocusOn(hwnd);
+        else
+            SetFocus(nullptr);
+    }
     if (dropCapture)
         ReleaseCapture();
     SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);

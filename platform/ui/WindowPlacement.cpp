@@ -2,6 +2,7 @@
 // area the window asks for, and coordinates between windows and the screen.
 
 #include "platform/ui/Window.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Paint.h"
@@ -176,6 +177,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         // Without redrawing the client, a new frame is still drawn.
         InvalidateFrame(hwnd);
     }
+    bool passFocus = false;
     if (hiding)
     {
         Lock lock(gf::wait::Mutex());
@@ -185,7 +187,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             st.capture = nullptr;
         if (st.trackLeave == hwnd)
             st.trackLeave = nullptr;
+        passFocus = (style & WS_CHILD) && st.focus && (st.focus == hwnd || IsChildLockedHelper(hwnd, st.focus));
     }
+    // A hidden child keeps no focus: a dialog's control hands it to the next control.
+    if (passFocus)
+        gf::ui::PassFocusOn(hwnd);
     // A window that shows while a modal dialog runs waits, disabled and inactive, for its end.
     const bool held = showing && !parent && gf::ui::HoldShownWindow(hwnd);
     if (showing && !parent && !held && !(wp.flags & SWP_NOACTIVATE))

@@ -167,3 +167,90 @@ TEST_F(MainFrameTest, TheFrameHasItsBarsPanesAndSplitterAndKeepsItsLayout)
     {
     }
 }
+
+namespace
+{
+// View > Menu Bars, as the menu bar shows it: its items updated by the frame.
+HMENU MenuBarsPopup(CMainFrame& frame, HMENU menu)
+{
+    HMENU bars = nullptr;
+    for (int i = 0; i < GetMenuItemCount(menu) && !bars; ++i)
+    {
+        HMENU popup = GetSubMenu(menu, i);
+        for (int j = 0; popup && j < GetMenuItemCount(popup); ++j)
+            if (HMENU sub = GetSubMenu(popup, j); sub && GetMenuState(sub, 59393, MF_BYCOMMAND) != static_cast<UINT>(-1))
+                bars = sub;
+    }
+    if (bars)
+        gf::ui::UpdateMenuCommands(bars, &frame, TRUE);
+    return bars;
+}
+
+void CloseFrame(CMainFrame& frame)
+{
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0)
+        DispatchMessage(&msg);
+}
+} // namespace
+
+TEST_F(MainFrameTest, StatusBarShowsAndHidesItsBarWithACheckMarkAndTheLayoutKeepsIt)
+{
+    HMENU menu = LoadMenu(nullptr, MAKEINTRESOURCE(128));
+    ASSERT_NE(menu, nullptr);
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.LoadFrame(u"GlowFurnace"));
+        HWND status = frame.GetStatusBar().GetSafeHwnd();
+        HMENU bars = MenuBarsPopup(frame, menu);
+        ASSERT_NE(bars, nullptr);
+        struct Step
+        {
+            bool shown; // the status bar, after the step
+        };
+        // Shown at first; each "Status Bar" turns it over.
+        for (const Step& s : {Step{true}, Step{false}, Step{true}})
+        {
+            SCOPED_TRACE(s.shown);
+            EXPECT_EQ(IsWindowVisible(status) != FALSE, s.shown);
+            gf::ui::UpdateMenuCommands(bars, &frame, TRUE);
+            const UINT state = GetMenuState(bars, 59393, MF_BYCOMMAND);
+            EXPECT_FALSE(state & MF_GRAYED) << "Status Bar is enabled";
+            EXPECT_EQ((state & MF_CHECKED) != 0, s.shown) << "checked while shown";
+            // The tab bar sits on the status bar, or on the frame's bottom without it.
+            RECT tabs{}, client{}, bar{};
+            frame.GetTabBar().GetWindowRect(&tabs);
+            frame.GetClientRect(&client);
+            MapWindowPoints(frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+            frame.GetStatusBar().GetWindowRect(&bar);
+            EXPECT_EQ(tabs.bottom, s.shown ? bar.top : client.bottom);
+            // The frame has no bar of the toolbar's id: "Toolbar" is greyed.
+            EXPECT_TRUE(GetMenuState(bars, 59392, MF_BYCOMMAND) & MF_GRAYED);
+            frame.SendMessage(WM_COMMAND, 59393, 0);
+        }
+        ASSERT_FALSE(IsWindowVisible(status));
+        CloseFrame(frame);
+    }
+    // The layout saved at exit keeps the status bar hidden; shown again, it stays shown.
+    {
+        CMainFrame again;
+        ASSERT_TRUE(again.LoadFrame(u"GlowFurnace"));
+        EXPECT_FALSE(again.GetStatusBar().IsWindowVisible());
+        HMENU bars = MenuBarsPopup(again, menu);
+        ASSERT_NE(bars, nullptr);
+        EXPECT_FALSE(GetMenuState(bars, 59393, MF_BYCOMMAND) & MF_CHECKED);
+        again.SendMessage(WM_COMMAND, 59393, 0);
+        CloseFrame(again);
+    }
+    CMainFrame third;
+    ASSERT_TRUE(third.LoadFrame(u"GlowFurnace"));
+    EXPECT_TRUE(third.GetStatusBar().IsWindowVisible());
+    third.DestroyWindow();
+    gf::testing::RunUntilIdle();
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+    {
+    }
+    DestroyMenu(menu);
+}

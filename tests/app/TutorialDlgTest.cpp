@@ -316,3 +316,48 @@ TEST_F(TutorialTest, TheCloseButtonEscAndTheTitleCloseBoxDestroyIt)
     }
 }
 } // namespace
+
+namespace
+{
+// The program's loop: keys go to the window's PreTranslateMessage (the tutorial's
+// dialog keys) before they are dispatched.
+void PumpKeys()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!CWnd::WalkPreTranslateTree(nullptr, &msg))
+        {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+}
+
+void Key(UINT vk)
+{
+    gf::testing::PressKey(vk);
+    PumpKeys();
+}
+} // namespace
+
+TEST_F(TutorialTest, EnterOnNextStopsAtTheLastPage)
+{
+    CTutorialDlg& t = Open();
+    HWND next = t.GetItem(IDC_TUTORIAL_NEXT);
+    for (int i = 0; i < 4 && GetFocus() != next; ++i)
+        Key(VK_TAB);
+    ASSERT_EQ(GetFocus(), next) << "Tab reaches Next";
+    Key(VK_RETURN);
+    EXPECT_EQ(t.m_nPage, 1);
+    EXPECT_FALSE(Shown(t, IDC_TUTORIAL_NEXT)) << "the last page has no Next";
+    HWND focus = GetFocus();
+    EXPECT_NE(focus, next) << "a hidden button keeps no focus";
+    EXPECT_TRUE(focus && IsChild(t.m_hWnd, focus) && IsWindowVisible(focus));
+    const size_t loads = log.files.size();
+    for (int i = 0; i < 4; ++i)
+        Key(VK_RETURN);
+    EXPECT_EQ(t.m_nPage, 1);
+    EXPECT_EQ(log.files.size(), loads) << "no other page was loaded";
+    EXPECT_FALSE(t.m_bMinimized);
+    EXPECT_TRUE(IsWindowVisible(t.m_hWnd));
+    EXPECT_EQ(g_pTutorialDlg, &t);
+}

@@ -68,4 +68,42 @@ TEST(ProgramDialogKeys, EnterPressesTheDefaultButtonOfEveryDialogThatHasOne)
     EXPECT_GT(dialogsTried, 10);
     EXPECT_GT(controlsTried, 20);
 }
+
+TEST(ProgramDialogKeys, EscapeCancelsEveryDialogWhereverTheFocusIs)
+{
+    gf::testing::ResetInput();
+    int dialogsTried = 0, controlsTried = 0;
+    // Every popup template, the script editor's (whose Cancel is hidden) among them.
+    for (UINT id : {133u, 134u, 303u, 312u, 315u, 316u, 326u, 314u, 288u, 294u, 301u, 322u, 291u, 323u, 304u, 328u})
+    {
+        SCOPED_TRACE(id);
+        const DialogTemplate* t = gf::res::FindDialogTemplate(id);
+        ASSERT_NE(t, nullptr);
+        DialogTemplate shown = *t;
+        shown.style |= WS_VISIBLE;
+        PressRecorder dlg(&shown);
+        if (!dlg.CreateIndirect(&shown))
+            continue; // a control class of another layer
+        ++dialogsTried;
+        gf::testing::RunUntilIdle();
+        for (HWND h = ::GetWindow(dlg, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+        {
+            const LONG style = GetWindowLong(h, GWL_STYLE);
+            if (!(style & WS_TABSTOP) || !(style & WS_VISIBLE) || (style & WS_DISABLED))
+                continue;
+            SCOPED_TRACE(GetDlgCtrlID(h));
+            ++controlsTried;
+            ::SetFocus(h);
+            MSG escape{::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+            dlg.pressed.clear();
+            ::IsDialogMessage(dlg, &escape);
+            gf::testing::RunUntilIdle();
+            EXPECT_EQ(dlg.pressed, std::vector<int>{IDCANCEL});
+        }
+        dlg.DestroyWindow();
+        gf::testing::RunUntilIdle();
+    }
+    EXPECT_GT(dialogsTried, 10);
+    EXPECT_GT(controlsTried, 20);
+}
 } // namespace

@@ -102,6 +102,105 @@ TEST_F(ComboBox, KeysChangeTheSelectionWithSelChange)
     }
 }
 
+TEST_F(ComboBox, AltDownAltUpAndF4OpenTheListEnterTakesTheLitEntryEscapeLeavesIt)
+{
+    struct Opener
+    {
+        const char* name;
+        UINT vk;
+        bool alt;
+    };
+    const Opener openers[] = {{"Alt+Down", VK_DOWN, true}, {"Alt+Up", VK_UP, true}, {"F4", VK_F4, false}};
+    auto press = [&](UINT vk, bool alt) {
+        if (alt)
+            gf::testing::KeyDown(VK_MENU);
+        gf::testing::PressKey(vk);
+        if (alt)
+            gf::testing::KeyUp(VK_MENU);
+        probe::PumpDialog(m_dlg);
+    };
+    for (HWND combo : {m_list, m_edit})
+        for (const Opener& o : openers)
+            for (UINT closer : {VK_RETURN, VK_ESCAPE})
+            {
+                SCOPED_TRACE(std::string(o.name) + (combo == m_list ? " in a list" : " in an editable box") +
+                             (closer == VK_RETURN ? ", Enter" : ", Escape"));
+                SendMessage(combo, CB_SETCURSEL, 0, 0);
+                SetFocus(combo == m_list ? combo : GetDlgItem(combo, kInnerEdit));
+                probe::PumpDialog(m_dlg);
+                g_notices.clear();
+                press(o.vk, o.alt);
+                ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0)) << "the keys open the list";
+                press(VK_DOWN, false);
+                press(VK_DOWN, false);
+                EXPECT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0)) << "Down moves in the open list";
+                press(closer, false);
+                EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+                const int id = GetDlgCtrlID(combo);
+                std::vector<int> codes;
+                for (const auto& [from, code] : g_notices)
+                {
+                    EXPECT_NE(from, IDOK) << "the dialog's default button was pressed";
+                    EXPECT_NE(from, IDCANCEL) << "the dialog was cancelled";
+                    if (from == id && code != CBN_SETFOCUS && code != CBN_KILLFOCUS && code != CBN_EDITCHANGE &&
+                        code != CBN_EDITUPDATE)
+                        codes.push_back(code);
+                }
+                if (closer == VK_RETURN)
+                {
+                    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2) << "Enter takes the lit entry";
+                    EXPECT_EQ(codes, (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELCHANGE, CBN_SELENDOK}));
+                }
+                else
+                {
+                    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0) << "Escape leaves the choice";
+                    EXPECT_EQ(codes, (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDCANCEL}));
+                }
+                // The same key closes what it opened, taking the lit entry.
+                press(o.vk, o.alt);
+                ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+                press(VK_UP, false);
+                press(o.vk, o.alt);
+                EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+                EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), closer == VK_RETURN ? 1 : 0);
+            }
+}
+
+TEST_F(ComboBox, TabAwayFromAnOpenListClosesItTakingTheLitEntry)
+{
+    for (HWND combo : {m_list, m_edit})
+    {
+        SCOPED_TRACE(combo == m_list ? "a list" : "an editable box");
+        SendMessage(combo, CB_SETCURSEL, 0, 0);
+        SetFocus(combo == m_list ? combo : GetDlgItem(combo, kInnerEdit));
+        probe::PumpDialog(m_dlg);
+        gf::testing::PressKey(VK_F4);
+        gf::testing::PressKey(VK_DOWN);
+        probe::PumpDialog(m_dlg);
+        ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+        gf::testing::PressKey(VK_TAB);
+        probe::PumpDialog(m_dlg);
+        EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+    }
+}
+
+TEST_F(ComboBox, WithTheListClosedEnterAndEscapeAreTheDialogs)
+{
+    SetFocus(m_list);
+    probe::PumpDialog(m_dlg);
+    for (UINT vk : {VK_RETURN, VK_ESCAPE})
+    {
+        g_notices.clear();
+        gf::testing::PressKey(vk);
+        probe::PumpDialog(m_dlg);
+        EXPECT_NE(std::find(g_notices.begin(), g_notices.end(),
+                            std::pair<int, int>{vk == VK_RETURN ? IDOK : IDCANCEL, BN_CLICKED}),
+                  g_notices.end())
+            << vk;
+    }
+}
+
 TEST_F(ComboBox, APickInTheDroppedListClosesItAndNotifies)
 {
     gf::testing::Click(m_list, {5, 5});

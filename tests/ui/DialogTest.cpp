@@ -255,6 +255,73 @@ TEST_F(Dialog, EnterPressesTheFocusedOrDefaultButtonAndEscCancels)
     EXPECT_TRUE(g_log.commands.empty());
 }
 
+TEST_F(Dialog, AButtonHiddenOrDisabledWithTheFocusHandsItOnAndEnterNeverPressesIt)
+{
+    g_log.endOnOkCancel = false;
+    struct Case
+    {
+        const char* what;
+        int button;                // focused, then taken away
+        bool hide;                 // hidden, else disabled
+        int focusAfter;            // the control that takes the focus
+        std::vector<int> enter;    // what Enter then presses
+    };
+    const Case cases[] = {
+        // Push is followed by the radio group's checked choice (A), which is no button:
+        // Enter presses the default button.
+        {"Push hidden", kPush, true, kRadioA, {IDOK}},
+        {"Push disabled", kPush, false, kRadioA, {IDOK}},
+        // OK (the default) is followed by Cancel, which took the focus without being
+        // chosen: Enter presses the default, which is gone, so nothing.
+        {"OK hidden", IDOK, true, IDCANCEL, {}},
+        {"OK disabled", IDOK, false, IDCANCEL, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HWND dlg = Open(Sample());
+        HWND button = GetDlgItem(dlg, c.button);
+        SetFocus(button);
+        if (c.hide)
+            ShowWindow(button, SW_HIDE);
+        else
+            EnableWindow(button, FALSE);
+        EXPECT_EQ(GetFocus(), GetDlgItem(dlg, c.focusAfter));
+        g_log.commands.clear();
+        Key(dlg, VK_RETURN);
+        Key(dlg, VK_RETURN);
+        std::vector<int> pressed;
+        for (const Command& command : g_log.commands)
+            pressed.push_back(command.id);
+        std::vector<int> twice = c.enter;
+        twice.insert(twice.end(), c.enter.begin(), c.enter.end());
+        EXPECT_EQ(pressed, twice);
+        // Once the user moves the focus himself, a button he lands on presses itself.
+        if (c.focusAfter == IDCANCEL)
+        {
+            Key(dlg, VK_TAB, true);
+            Key(dlg, VK_TAB);
+            ASSERT_EQ(GetFocus(), GetDlgItem(dlg, IDCANCEL));
+            g_log.commands.clear();
+            Key(dlg, VK_RETURN);
+            ASSERT_EQ(g_log.commands.size(), 1u);
+            EXPECT_EQ(g_log.commands[0].id, IDCANCEL);
+        }
+        DestroyWindow(dlg);
+    }
+}
+
+TEST_F(Dialog, EscapeCancelsThroughAHiddenCancelButton)
+{
+    g_log.endOnOkCancel = false;
+    HWND dlg = Open(Sample());
+    ShowWindow(GetDlgItem(dlg, IDCANCEL), SW_HIDE);
+    SetFocus(GetDlgItem(dlg, kPush));
+    Key(dlg, VK_ESCAPE);
+    ASSERT_EQ(g_log.commands.size(), 1u);
+    EXPECT_EQ(g_log.commands[0].id, IDCANCEL);
+}
+
 TEST_F(Dialog, ArrowsClickPlainRadioButtonsSoTheDialogChecksThem)
 {
     // Radio buttons the dialog checks itself: moving onto one clicks it, and the

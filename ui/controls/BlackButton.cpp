@@ -466,6 +466,15 @@ void CBlackButton::DrawPush(CDC* dc, const RECT& r)
         if (!shown.IsEmpty())
             DrawCaption(dc, area, shown, image);
     }
+    // A special caption has no body to light: the focus gets a frame instead.
+    if (m_bFocused && (m_bSpecial || m_bExpander))
+    {
+        RECT focus = r;
+        Inflate(focus, -1, -1);
+        dc->SetTextColor(RGB(255, 255, 255));
+        dc->SetBkColor(RGB(0, 0, 0));
+        dc->DrawFocusRect(&focus);
+    }
     m_nScheme = savedScheme;
 }
 

@@ -144,7 +144,13 @@ void CBlackDlg::ReplaceControls()
             wrapper = new CBlackEdit;
         }
         else if (cls.CompareNoCase(TRACKBAR_CLASS) == 0)
-            wrapper = new CBlackSlider;
+        {
+            auto* slider = new CBlackSlider;
+            // A slider the user reaches by Tab shows that it has the focus.
+            if (style & WS_TABSTOP)
+                slider->m_bShowFocusRect = 1;
+            wrapper = slider;
+        }
         else
             continue;
         if (!wrapper->SubclassWindow(child))

@@ -472,5 +472,9 @@ void CBlackSlider::Paint(CDC* dc)
         dc->RestoreDC(saved);
     }
     if (m_bHasFocus && m_bShowFocusRect)
+    {
+        dc->SetTextColor(RGB(255, 255, 255));
+        dc->SetBkColor(RGB(0, 0, 0));
         dc->DrawFocusRect(&client);
+    }
 }
