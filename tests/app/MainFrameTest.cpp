@@ -178,7 +178,8 @@ HMENU MenuBarsPopup(CMainFrame& frame, HMENU menu)
     {
         HMENU popup = GetSubMenu(menu, i);
         for (int j = 0; popup && j < GetMenuItemCount(popup); ++j)
-            if (HMENU sub = GetSubMenu(popup, j); sub && GetMenuState(sub, 59393, MF_BYCOMMAND) != static_cast<UINT>(-1))
+            if (HMENU sub = GetSubMenu(popup, j);
+                sub && GetMenuState(sub, cmd::kViewStatusBar, MF_BYCOMMAND) != static_cast<UINT>(-1))
                 bars = sub;
     }
     if (bars)
@@ -215,7 +216,7 @@ TEST_F(MainFrameTest, StatusBarShowsAndHidesItsBarWithACheckMarkAndTheLayoutKeep
             SCOPED_TRACE(s.shown);
             EXPECT_EQ(IsWindowVisible(status) != FALSE, s.shown);
             gf::ui::UpdateMenuCommands(bars, &frame, TRUE);
-            const UINT state = GetMenuState(bars, 59393, MF_BYCOMMAND);
+            const UINT state = GetMenuState(bars, cmd::kViewStatusBar, MF_BYCOMMAND);
             EXPECT_FALSE(state & MF_GRAYED) << "Status Bar is enabled";
             EXPECT_EQ((state & MF_CHECKED) != 0, s.shown) << "checked while shown";
             // The tab bar sits on the status bar, or on the frame's bottom without it.
@@ -226,8 +227,8 @@ TEST_F(MainFrameTest, StatusBarShowsAndHidesItsBarWithACheckMarkAndTheLayoutKeep
             frame.GetStatusBar().GetWindowRect(&bar);
             EXPECT_EQ(tabs.bottom, s.shown ? bar.top : client.bottom);
             // The frame has no bar of the toolbar's id: "Toolbar" is greyed.
-            EXPECT_TRUE(GetMenuState(bars, 59392, MF_BYCOMMAND) & MF_GRAYED);
-            frame.SendMessage(WM_COMMAND, 59393, 0);
+            EXPECT_TRUE(GetMenuState(bars, cmd::kViewToolbar, MF_BYCOMMAND) & MF_GRAYED);
+            frame.SendMessage(WM_COMMAND, cmd::kViewStatusBar, 0);
         }
         ASSERT_FALSE(IsWindowVisible(status));
         CloseFrame(frame);
@@ -239,8 +240,8 @@ TEST_F(MainFrameTest, StatusBarShowsAndHidesItsBarWithACheckMarkAndTheLayoutKeep
         EXPECT_FALSE(again.GetStatusBar().IsWindowVisible());
         HMENU bars = MenuBarsPopup(again, menu);
         ASSERT_NE(bars, nullptr);
-        EXPECT_FALSE(GetMenuState(bars, 59393, MF_BYCOMMAND) & MF_CHECKED);
-        again.SendMessage(WM_COMMAND, 59393, 0);
+        EXPECT_FALSE(GetMenuState(bars, cmd::kViewStatusBar, MF_BYCOMMAND) & MF_CHECKED);
+        again.SendMessage(WM_COMMAND, cmd::kViewStatusBar, 0);
         CloseFrame(again);
     }
     CMainFrame third;

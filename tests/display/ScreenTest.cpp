@@ -105,6 +105,22 @@ public:
     {
         return CreateWindowEx(0, m_name, u"", WS_CHILD | WS_VISIBLE, x, y, w, h, parent, nullptr, nullptr, nullptr);
     }
+    // A shown 200 x 80 pop-up at (60, 60) whose left and right halves are children of the class.
+    struct Halves
+    {
+        HWND window = nullptr, left = nullptr, right = nullptr;
+    };
+    Halves TwoHalves() const
+    {
+        Halves h;
+        h.window = Window(u"", WS_POPUP | WS_VISIBLE, 60, 60, 200, 80);
+        if (h.window)
+        {
+            h.left = Child(h.window, 0, 0, 100, 80);
+            h.right = Child(h.window, 100, 0, 100, 80);
+        }
+        return h;
+    }
 
 private:
     const char16_t* m_name;
@@ -665,11 +681,8 @@ TEST_F(OnScreen, AClickThatComesWhileTheLastReleaseWaitsGoesWhereItWasMade)
 {
     const TestClass cls(u"ScreenHoldingHalf", HoldingHalfProc);
     ASSERT_TRUE(cls.Registered());
-    HWND win = cls.Window(u"", WS_POPUP | WS_VISIBLE, 60, 60, 200, 80);
-    ASSERT_NE(win, nullptr);
-    HWND left = cls.Child(win, 0, 0, 100, 80);
-    HWND right = cls.Child(win, 100, 0, 100, 80);
-    ASSERT_TRUE(left && right);
+    const auto [win, left, right] = cls.TwoHalves();
+    ASSERT_TRUE(win && left && right);
     Pump();
     const uint32_t id = gf::display::ScreenWindowId(win);
     ASSERT_NE(id, 0u);
@@ -752,11 +765,8 @@ TEST_F(OnScreen, KeysTypedRightAfterAClickOnABusyProgramGoWhereTheClickPutTheFoc
 {
     const TestClass cls(u"ScreenField", FieldProc);
     ASSERT_TRUE(cls.Registered());
-    HWND win = cls.Window(u"", WS_POPUP | WS_VISIBLE, 60, 60, 200, 80);
-    ASSERT_NE(win, nullptr);
-    HWND first = cls.Child(win, 0, 0, 100, 80);
-    HWND second = cls.Child(win, 100, 0, 100, 80);
-    ASSERT_TRUE(first && second);
+    const auto [win, first, second] = cls.TwoHalves();
+    ASSERT_TRUE(win && first && second);
     Pump();
     const uint32_t id = gf::display::ScreenWindowId(win);
     ASSERT_NE(id, 0u);
