@@ -3,21 +3,11 @@
 #include "ThemedDialog.h"
 
 #include "platform/gdi/Testing.h"
-#include "resources/DialogTemplates.h"
 
 #include <string>
 
 namespace
 {
-class FocusDlg : public CBlackDlg
-{
-public:
-    explicit FocusDlg(const DialogTemplate* t) : CBlackDlg(0, nullptr) { m_template = t; }
-
-protected:
-    BOOL OnCommand(WPARAM, LPARAM) override { return TRUE; }
-};
-
 // The pixels of the dialog around one control (a frame drawn just outside counts).
 std::vector<COLORREF> Around(HWND dlg, HWND control)
 {
@@ -38,21 +28,16 @@ TEST(TabStopFocus, EveryTabStopOfTheProgramsDialogsShowsTheFocus)
 {
     gf::testing::ResetInput();
     int tried = 0;
-    for (UINT id : {133u, 134u, 303u, 315u, 316u, 326u, 314u, 288u, 294u, 301u, 322u, 291u, 323u, 304u, 328u})
+    for (UINT id : themed::kProgramDialogs)
     {
         SCOPED_TRACE(id);
         const DialogTemplate* t = gf::res::FindDialogTemplate(id);
         ASSERT_NE(t, nullptr);
-        DialogTemplate shown = *t;
-        shown.style |= WS_VISIBLE;
-        FocusDlg dlg(&shown);
-        ASSERT_TRUE(dlg.CreateIndirect(&shown));
+        themed::PressRecorder dlg(*t);
+        ASSERT_TRUE(dlg.Create());
         gf::testing::RunUntilIdle();
-        for (HWND h = ::GetWindow(dlg, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+        for (HWND h : themed::ShownTabStops(dlg))
         {
-            const LONG style = GetWindowLong(h, GWL_STYLE);
-            if (!(style & WS_TABSTOP) || !(style & WS_VISIBLE) || (style & WS_DISABLED))
-                continue;
             SCOPED_TRACE(GetDlgCtrlID(h));
             ++tried;
             ::SetFocus(dlg);

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
+#include "resources/DialogTemplates.h"
 #include "ui/controls/BlackDlg.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +70,48 @@ public:
     }
     DECLARE_MESSAGE_MAP()
 };
+
+// The program's pop-up dialog templates with a default button; the script editor's (its
+// Cancel hidden, Enter kept by its code editor) stands apart.
+inline constexpr UINT kProgramDialogs[] = {133, 134, 303, 315, 316, 326, 314, 288, 294, 301, 322, 291, 323, 304, 328};
+inline constexpr UINT kScriptEditorDialog = 312;
+
+// A shown copy of one of the program's templates on the themed base, recording only the
+// buttons pressed.
+class PressRecorder : public CBlackDlg
+{
+public:
+    explicit PressRecorder(const DialogTemplate& t) : CBlackDlg(0, nullptr), m_shown(t)
+    {
+        m_shown.style |= WS_VISIBLE;
+        m_template = &m_shown;
+    }
+    // False where a control class of another layer is missing here.
+    bool Create() { return CreateIndirect(&m_shown) != FALSE; }
+    std::vector<int> pressed;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        if (HIWORD(wParam) == BN_CLICKED)
+            pressed.push_back(LOWORD(wParam));
+        return TRUE;
+    }
+
+private:
+    DialogTemplate m_shown;
+};
+
+// The controls of dlg a user can Tab onto now: Tab stops shown and enabled, in order.
+inline std::vector<HWND> ShownTabStops(HWND dlg)
+{
+    std::vector<HWND> stops;
+    for (HWND h = ::GetWindow(dlg, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+    {
+        const LONG style = GetWindowLong(h, GWL_STYLE);
+        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED))
+            stops.push_back(h);
+    }
+    return stops;
+}
 } // namespace themed
