@@ -427,16 +427,46 @@ public:
 
     // --- Input ---
 
+    // Where the server has the pointer, and its buttons, as far as it has handled the input.
+    struct PointerState
+    {
+        int x = -1, y = -1;
+        unsigned int buttons = 0;
+    };
+    PointerState Pointer()
+    {
+        X11Window root = 0, child = 0;
+        int wx = 0, wy = 0;
+        PointerState at;
+        if (!XQueryPointer(m_x, m_root, &root, &child, &at.x, &at.y, &wx, &wy, &at.buttons))
+            return {};
+        return at;
+    }
+
+    // Each move and each button waits until the server has taken it, as a hand is never that
+    // quick: a window manager that gives the focus on a click holds the pointer until it lets
+    // the click through, and input sent meanwhile waits in the server to be handed on where
+    // the pointer has got to by then (a release, or the next click, lands at the point the
+    // test moves to after it).
     void MoveTo(Point p)
     {
         XTestFakeMotionEvent(m_x, -1, p.x, p.y, CurrentTime);
         XFlush(m_x);
+        const Point on{std::clamp(p.x, 0, DisplayWidth(m_x, DefaultScreen(m_x)) - 1),
+                       std::clamp(p.y, 0, DisplayHeight(m_x, DefaultScreen(m_x)) - 1)};
+        WaitQuietly([&] {
+            const PointerState at = Pointer();
+            return at.x == on.x && at.y == on.y;
+        }, kDefaultWaitMs);
     }
     void Press(unsigned int button, bool down)
     {
         XTestFakeButtonEvent(m_x, button, down ? True : False, CurrentTime);
         XFlush(m_x);
         m_pressed = true;
+        if (button >= 1 && button <= 5)
+            WaitQuietly([&] { return ((Pointer().buttons & (Button1Mask << (button - 1))) != 0) == down; },
+                        kDefaultWaitMs);
     }
     void Click(Point p, unsigned int button = 1)
     {
