@@ -112,8 +112,9 @@ protected:
     // for 15 s.
     bool WaitStill(Rect r, int quietMs)
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDefaultWaitMs);
         std::vector<Rgb> last = m_desk.Pixels(r);
-        for (int round = 0; round < 15000 / quietMs; ++round)
+        while (std::chrono::steady_clock::now() < deadline)
         {
             bool changed = false;
             m_desk.WaitQuietly([&] {
