@@ -447,17 +447,18 @@ public:
     // quick: a window manager that gives the focus on a click holds the pointer until it lets
     // the click through, and input sent meanwhile waits in the server to be handed on where
     // the pointer has got to by then (a release, or the next click, lands at the point the
-    // test moves to after it).
+    // test moves to after it). Nothing wakes the wait but its own look at the server, so it
+    // looks again every few milliseconds.
     void MoveTo(Point p)
     {
         XTestFakeMotionEvent(m_x, -1, p.x, p.y, CurrentTime);
         XFlush(m_x);
         const Point on{std::clamp(p.x, 0, DisplayWidth(m_x, DefaultScreen(m_x)) - 1),
                        std::clamp(p.y, 0, DisplayHeight(m_x, DefaultScreen(m_x)) - 1)};
-        WaitQuietly([&] {
+        Until([&] {
             const PointerState at = Pointer();
             return at.x == on.x && at.y == on.y;
-        }, kDefaultWaitMs);
+        }, kDefaultWaitMs, kRecheckMs);
     }
     void Press(unsigned int button, bool down)
     {
@@ -465,8 +466,8 @@ public:
         XFlush(m_x);
         m_pressed = true;
         if (button >= 1 && button <= 5)
-            WaitQuietly([&] { return ((Pointer().buttons & (Button1Mask << (button - 1))) != 0) == down; },
-                        kDefaultWaitMs);
+            Until([&] { return ((Pointer().buttons & (Button1Mask << (button - 1))) != 0) == down; },
+                  kDefaultWaitMs, kRecheckMs);
     }
     void Click(Point p, unsigned int button = 1)
     {
