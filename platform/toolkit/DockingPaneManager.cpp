@@ -27,8 +27,8 @@ constexpr int kSmallestPane = 30;
 // The pane window and the frame it floats in share one procedure.
 void RegisterClasses(WNDPROC pane, WNDPROC strip)
 {
-    for (const auto& [name, proc] : {std::pair{kPaneClass, pane}, std::pair{kStripClass, strip},
-                                     std::pair{kFloatClass, pane}})
+    for (const auto& [name, proc] :
+         {std::pair{kPaneClass, pane}, std::pair{kStripClass, strip}, std::pair{kFloatClass, pane}})
     {
         WNDCLASS wc{};
         if (GetClassInfo(nullptr, name, &wc))
