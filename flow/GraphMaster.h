@@ -427,8 +427,8 @@ public:
     CMiniBoxDraw m_MiniBox;
 
 private:
-    // Any checkpoint, undo or redo but a drag's own ends the run of drags: the
-    // next drag is a new step.
+    // Any checkpoint, undo or redo ends the run of drags (a drag's own checkpoint
+    // then starts the next run): the next drag is a new step.
     void HistoryChanged() override;
     bool IsOutsideOpenGroup(const CGraphNode* node) const;
     // Draws rect of the workspace at scale f into a picture of its size, framing
