@@ -367,6 +367,9 @@ public:
     ILongProcessDlg* m_pLongProcessDlg = nullptr;
     CUIntArray m_SavedUses;
     int m_bCheckpointOnUp = 0, m_nLastMovedID = 0;
+    // The object the press now going on has moved (mode 1), 0 for none: its
+    // release takes the checkpoint of a new run of drags or renews the run's.
+    int m_nMovedOnPress = 0;
     int m_nPointerAnim = -1;
     int m_bPaused = 0;
     int m_bUndoMoves = 1;
@@ -424,8 +427,9 @@ public:
     CMiniBoxDraw m_MiniBox;
 
 private:
-    // An undo or a redo forgets the object last moved: its next drag is a new step.
-    void SteppedThroughHistory() override;
+    // Any checkpoint, undo or redo ends the run of drags (a drag's own checkpoint
+    // then starts the next run): the next drag is a new step.
+    void HistoryChanged() override;
     bool IsOutsideOpenGroup(const CGraphNode* node) const;
     // Draws rect of the workspace at scale f into a picture of its size, framing
     // one object in red when given.

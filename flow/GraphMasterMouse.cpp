@@ -151,6 +151,7 @@ int CGraphMaster::HitTestSockets(CPoint point)
 void CGraphMaster::ResetDragState()
 {
     m_bCheckpointOnUp = 0;
+    m_nMovedOnPress = 0;
     m_nMovingID = 0;
     m_bSearchMark = 0;
     m_bButtonDown = 0;
@@ -461,9 +462,9 @@ void CGraphMaster::DragLinkEnd(CPoint point)
     }
 }
 
-// Repeated drags of one object share the checkpoint of the first, but only while the
-// flow is the one they moved: after an undo or a redo, the next drag takes its own.
-void CGraphMaster::SteppedThroughHistory()
+// Repeated drags of one object are one undo step: the first takes a checkpoint and
+// each further one renews it, as long as no other step came between.
+void CGraphMaster::HistoryChanged()
 {
     m_nLastMovedID = 0;
 }
@@ -519,7 +520,7 @@ int CGraphMaster::OnMouseDrag(CPoint point, UINT flags)
         if (!node || IsOutsideOpenGroup(node))
             return 0;
         if (m_nDragMode == 1 && m_bUndoMoves)
-            m_nLastMovedID = m_nSelectedID;
+            m_nLastMovedID = m_nMovedOnPress = m_nSelectedID;
         if (m_bLinkDrag)
             DragLinkEnd(point);
         else if (!node->OnMouseMove(point))
@@ -589,9 +590,18 @@ int CGraphMaster::OnLButtonUp(CPoint point)
 
 void CGraphMaster::FinishRelease()
 {
-    if (m_bCheckpointOnUp)
+    const int moved = m_nMovedOnPress;
+    if (m_bCheckpointOnUp || (moved && m_nLastMovedID != moved))
+    {
         Checkpoint();
+        m_nLastMovedID = moved;
+    }
+    else if (moved)
+    {
+        RenewCheckpoint();
+    }
     m_bCheckpointOnUp = 0;
+    m_nMovedOnPress = 0;
     if (m_nDragMode == 4)
         EndRubberBand();
     m_nDragMode = 0;

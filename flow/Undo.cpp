@@ -8,15 +8,21 @@ CUndo::CUndo() : m_nGrowSize(0x8000), m_nLevels(10), m_nSuspend(0) {}
 
 CUndo::~CUndo()
 {
-    DeleteSnapshots();
+    FreeSnapshots();
 }
 
-void CUndo::DeleteSnapshots()
+void CUndo::FreeSnapshots()
 {
     while (!m_UndoList.IsEmpty())
         delete m_UndoList.RemoveHead();
     while (!m_RedoList.IsEmpty())
         delete m_RedoList.RemoveHead();
+}
+
+void CUndo::DeleteSnapshots()
+{
+    FreeSnapshots();
+    HistoryChanged();
 }
 
 void CUndo::DropOldestBeyondLevels()
@@ -33,6 +39,24 @@ void CUndo::Checkpoint()
     auto file = std::make_unique<CMemFile>(m_nGrowSize);
     Store(file.get());
     DropOldestBeyondLevels();
+    m_UndoList.AddHead(file.release());
+    while (!m_RedoList.IsEmpty())
+        delete m_RedoList.RemoveHead();
+    HistoryChanged();
+}
+
+void CUndo::RenewCheckpoint()
+{
+    if (m_nSuspend > 0)
+        return;
+    if (m_UndoList.IsEmpty())
+    {
+        Checkpoint();
+        return;
+    }
+    auto file = std::make_unique<CMemFile>(m_nGrowSize);
+    Store(file.get());
+    delete m_UndoList.RemoveHead();
     m_UndoList.AddHead(file.release());
     while (!m_RedoList.IsEmpty())
         delete m_RedoList.RemoveHead();
@@ -66,7 +90,7 @@ void CUndo::Undo()
         return;
     m_RedoList.AddHead(m_UndoList.RemoveHead());
     Load(m_UndoList.GetHead());
-    SteppedThroughHistory();
+    HistoryChanged();
 }
 
 void CUndo::Redo()
@@ -77,5 +101,5 @@ void CUndo::Redo()
     DropOldestBeyondLevels();
     m_UndoList.AddHead(file);
     Load(file);
-    SteppedThroughHistory();
+    HistoryChanged();
 }

@@ -21,6 +21,10 @@ public:
 
     // Records the current flow as the newest snapshot and empties the redo list.
     void Checkpoint();
+    // Replaces the newest snapshot by the current flow, so that one undo step
+    // takes in a further change of the same kind (a drag of the object the last
+    // step moved); takes a checkpoint when there is none to replace.
+    void RenewCheckpoint();
     // Forgets every snapshot and records the current flow as the only one: a
     // flow that replaced another starts its own history, so Undo can bring back
     // what is deleted from it but never the flow it replaced.
@@ -42,10 +46,12 @@ public:
 protected:
     // Deletes every snapshot of both lists (a new flow starts without history).
     void DeleteSnapshots();
-    // Called after Undo or Redo has loaded a snapshot: state that refers to the flow
-    // as it was before (what the last drag moved) is forgotten here.
-    virtual void SteppedThroughHistory() {}
+    // Called after every change of the lists but a renewal: a checkpoint, an undo,
+    // a redo, a new history. What would have renewed the newest snapshot (a run of
+    // drags of one object) ends here.
+    virtual void HistoryChanged() {}
 
 private:
+    void FreeSnapshots();
     void DropOldestBeyondLevels();
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -23,29 +24,17 @@ constexpr int kDockMargin = 32; // how near a frame edge a dropped frame docks
 constexpr int kSizingEdge = 4;  // the draggable strip along a docked pane's inner edge
 constexpr int kSmallestPane = 30;
 
-void RegisterClasses(WNDPROC pane, WNDPROC strip, WNDPROC floating)
+// The pane window and the frame it floats in share one procedure.
+void RegisterClasses(WNDPROC pane, WNDPROC strip)
 {
-    WNDCLASS wc{};
-    if (!GetClassInfo(nullptr, kPaneClass, &wc))
+    for (const auto& [name, proc] :
+         {std::pair{kPaneClass, pane}, std::pair{kStripClass, strip}, std::pair{kFloatClass, pane}})
     {
-        wc.lpfnWndProc = pane;
-        wc.lpszClassName = kPaneClass;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        RegisterClass(&wc);
-    }
-    if (!GetClassInfo(nullptr, kStripClass, &wc))
-    {
-        wc = WNDCLASS{};
-        wc.lpfnWndProc = strip;
-        wc.lpszClassName = kStripClass;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        RegisterClass(&wc);
-    }
-    if (!GetClassInfo(nullptr, kFloatClass, &wc))
-    {
-        wc = WNDCLASS{};
-        wc.lpfnWndProc = floating;
-        wc.lpszClassName = kFloatClass;
+        WNDCLASS wc{};
+        if (GetClassInfo(nullptr, name, &wc))
+            continue;
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = name;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         RegisterClass(&wc);
     }
@@ -100,7 +89,7 @@ BOOL CDockingPaneManager::InstallDockingPanes(CWnd* site)
     m_site = site;
     if (auto* frame = dynamic_cast<CCommandFrameWnd*>(site))
         frame->SetDockingPaneManager(this);
-    RegisterClasses(&PaneProc, &StripProc, &FloatProc);
+    RegisterClasses(&PaneProc, &StripProc);
     for (int side = 0; side < 4; ++side)
     {
         m_strips[side] = CreateWindowEx(0, kStripClass, u"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0,
@@ -539,6 +528,16 @@ void CDockingPaneManager::PlaceContent(CDockingPane* pane)
                  std::max(0, static_cast<int>(r.bottom - r.top)), SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
+void CDockingPaneManager::PaintFloatingFrame(CDockingPane* pane, HDC dc)
+{
+    RECT r;
+    GetClientRect(pane->m_floatWnd, &r);
+    CPaintManager::FillSolid(dc, r, m_theme->GetColor(COLOR_DOCK_FACE));
+    m_theme->PaintPaneFrame(dc, r);
+    m_theme->PaintCaption(dc, RECT{r.left, r.top, r.right, r.top + m_theme->GetFloatingCaptionHeight()}, pane->m_title,
+                          TRUE);
+}
+
 void CDockingPaneManager::PaintPane(CDockingPane* pane, HDC dc)
 {
     RECT r;
@@ -749,10 +748,13 @@ void CDockingPaneManager::StripClick(XTPDockingPaneDirection side, POINT pt)
     }
 }
 
+// The one window procedure of a pane's two windows, told apart by the pane's handles:
+// the pane window, docked or floating, and the frame it floats in.
 LRESULT CDockingPaneManager::PaneProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* pane = reinterpret_cast<CDockingPane*>(GetWindowLongPtr(h, GWLP_USERDATA));
     CDockingPaneManager* m = pane ? pane->m_manager : nullptr;
+    const bool frame = pane && h == pane->m_floatWnd;
     switch (message)
     {
     case WM_ERASEBKGND:
@@ -761,17 +763,21 @@ LRESULT CDockingPaneManager::PaneProc(HWND h, UINT message, WPARAM wParam, LPARA
     {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
-        if (m)
+        if (m && frame)
+            m->PaintFloatingFrame(pane, dc);
+        else if (m)
             m->PaintPane(pane, dc);
         EndPaint(h, &ps);
         return 0;
     }
     case WM_SIZE:
-        if (m)
+        if (m && !frame)
             m->PlaceContent(pane);
+        else if (m && pane->m_state == xtpPaneStateFloating)
+            m->UpdateVisibility();
         return 0;
     case WM_SETCURSOR:
-        if (m && reinterpret_cast<HWND>(wParam) == h)
+        if (m && !frame && reinterpret_cast<HWND>(wParam) == h)
         {
             POINT pt;
             GetCursorPos(&pt);
@@ -785,55 +791,25 @@ LRESULT CDockingPaneManager::PaneProc(HWND h, UINT message, WPARAM wParam, LPARA
         }
         return DefWindowProc(h, message, wParam, lParam);
     case WM_CAPTURECHANGED:
+        if (frame)
+            return DefWindowProc(h, message, wParam, lParam);
         if (m)
             m->m_sizing = false;
         return 0;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
-        if (m)
-            m->PaneMouse(pane, message, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        return 0;
-    default:
-        return DefWindowProc(h, message, wParam, lParam);
-    }
-}
-
-LRESULT CDockingPaneManager::FloatProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    auto* pane = reinterpret_cast<CDockingPane*>(GetWindowLongPtr(h, GWLP_USERDATA));
-    CDockingPaneManager* m = pane ? pane->m_manager : nullptr;
-    switch (message)
     {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (m)
-        {
-            RECT r;
-            GetClientRect(h, &r);
-            CPaintManager::FillSolid(dc, r, m->m_theme->GetColor(COLOR_DOCK_FACE));
-            m->m_theme->PaintPaneFrame(dc, r);
-            m->m_theme->PaintCaption(dc, RECT{r.left, r.top, r.right, r.top + m->m_theme->GetFloatingCaptionHeight()},
-                                     pane->m_title, TRUE);
-        }
-        EndPaint(h, &ps);
+        const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (m && frame)
+            m->FloatMouse(pane, message, pt);
+        else if (m)
+            m->PaneMouse(pane, message, pt);
         return 0;
     }
-    case WM_SIZE:
-        if (m && pane->m_state == xtpPaneStateFloating)
-            m->UpdateVisibility();
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-        if (m)
-            m->FloatMouse(pane, message, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        return 0;
     case WM_CLOSE:
+        if (!frame)
+            return DefWindowProc(h, message, wParam, lParam);
         if (m && !(pane->m_options & xtpPaneNoCloseable))
             m->ClosePane(pane);
         return 0;

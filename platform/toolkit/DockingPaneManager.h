@@ -95,11 +95,11 @@ public:
 private:
     static LRESULT PaneProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT StripProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT FloatProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
     void EnsureWindow(CDockingPane* pane);
     void PlaceContent(CDockingPane* pane);
     void NotifyShow(CDockingPane* pane);
     void PaintPane(CDockingPane* pane, HDC dc);
+    void PaintFloatingFrame(CDockingPane* pane, HDC dc);
     void PaneMouse(CDockingPane* pane, UINT message, POINT pt);
     void FloatMouse(CDockingPane* pane, UINT message, POINT pt);
     void StripClick(XTPDockingPaneDirection side, POINT pt);

@@ -9,7 +9,7 @@
 #include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
+#include "tests/support/PrivateScreenTest.h"
 
 #include <gtest/gtest.h>
 
@@ -128,32 +128,26 @@ private:
 };
 
 // The SDL2 back end on a private Xvfb server, and a connection to read its screen.
-class OnScreen : public ::testing::Test
+class OnScreen : public PrivateScreenTest
 {
 protected:
     void SetUp() override
     {
-        if (!m_server.Running())
-            GTEST_SKIP() << "Xvfb could not be started";
-        m_display.emplace("DISPLAY", m_server.Name());
-        m_wayland.emplace("WAYLAND_DISPLAY", std::nullopt);
+        PrivateScreenTest::SetUp();
+        if (IsSkipped())
+            return;
         std::string error;
         ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-        x = XOpenDisplay(m_server.Name().c_str());
+        x = XOpenDisplay(ServerName().c_str());
         ASSERT_NE(x, nullptr);
     }
     void TearDown() override
     {
         if (x)
             XCloseDisplay(x);
-        gf::display::Stop();
+        PrivateScreenTest::TearDown();
     }
     Display* x = nullptr;
-
-private:
-    Xvfb m_server;
-    std::optional<EnvVar> m_display;
-    std::optional<EnvVar> m_wayland;
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/files/Paths.h"
 #include "tests/support/MemorySecrets.h"
+#include "tests/support/WriteFailures.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -210,44 +211,19 @@ TEST_F(DocArchives, AFallbackArchiveThatCannotBeWrittenIsReportedAndGivesNoPath)
                                        dir.Utf8("missing/folder/out.farch") + "\nNo such file or directory"});
 }
 
-namespace
-{
-struct ScopedOpenFault
-{
-    explicit ScopedOpenFault(gf::OpenFaultHook hook) { gf::SetOpenFaultHook(hook); }
-    ~ScopedOpenFault() { gf::SetOpenFaultHook(nullptr); }
-};
-
-template <int Error> int FailWith(const char*)
-{
-    return Error;
-}
-} // namespace
-
 // The report names the archive it could not write and the reason the system gave.
 TEST_F(DocArchives, AnArchiveThatCannotBeWrittenIsReportedWithItsPathAndTheReason)
 {
     // A folder the test's user may write in whatever its rights, whose "sub-folder" is a file.
-    WriteFileBytes(dir.Utf8("plain"), "not a folder");
-    const struct
-    {
-        const char* target;
-        gf::OpenFaultHook fault;
-        const char* reason;
-    } cases[] = {
-        {"plain/out.jpg", nullptr, "Not a directory"},
-        {"out.jpg", FailWith<EACCES>, "Permission denied"},
-        {"out.jpg", FailWith<EROFS>, "Read-only file system"},
-        {"out.jpg", FailWith<ENOSPC>, "No space left on device"},
-    };
-    for (const auto& c : cases)
+    WriteFileBytes(dir.Utf8(gf::testing::kNotAFolder), "not a folder");
+    for (const auto& c : gf::testing::kWriteFailures)
     {
         SCOPED_TRACE(c.reason);
         messages.clear();
-        doc.m_strExportTarget = CString::FromUtf8(dir.Utf8(c.target));
-        ScopedOpenFault fault(c.fault);
+        doc.m_strExportTarget = CString::FromUtf8(dir.Utf8(c.Target("out.jpg").c_str()));
+        gf::testing::ScopedOpenFault fault(c.fault);
         EXPECT_TRUE(doc.WriteFallbackArchive(u"").IsEmpty());
-        const std::string archive = dir.Utf8(c.target).substr(0, dir.Utf8(c.target).size() - 4) + ".farch";
+        const std::string archive = dir.Utf8(c.Target("out.farch").c_str());
         EXPECT_EQ(messages,
                   std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
                                            archive + "\n" + c.reason});

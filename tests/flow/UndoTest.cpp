@@ -29,6 +29,10 @@ public:
     int state = 0;
     bool failStore = false;
     std::vector<int> flags;
+    int historyChanges = 0;
+
+protected:
+    void HistoryChanged() override { ++historyChanges; }
 };
 
 // The states kept in a list, head first.
@@ -145,5 +149,40 @@ TEST(Undo, FailedStoreLeavesTheListsAlone)
     EXPECT_THROW(f.Checkpoint(), CMemoryException);
     EXPECT_EQ(States(f.m_UndoList), std::vector<int>{1});
     EXPECT_EQ(States(f.m_RedoList), std::vector<int>{2});
+}
+// A renewal replaces the newest snapshot in place: no step is added and nothing that
+// waits on a new step (a run of drags) is told.
+TEST(Undo, RenewingReplacesTheNewestSnapshotWithoutANewStep)
+{
+    NumberFlow f;
+    f.state = 5;
+    f.RenewCheckpoint(); // nothing to renew: an ordinary checkpoint
+    EXPECT_EQ(States(f.m_UndoList), std::vector<int>{5});
+    EXPECT_EQ(f.historyChanges, 1);
+
+    CheckpointStatesUpTo(f, 2);
+    const int changes = f.historyChanges;
+    f.state = 3;
+    f.RenewCheckpoint();
+    f.state = 4;
+    f.RenewCheckpoint();
+    EXPECT_EQ(States(f.m_UndoList), (std::vector<int>{4, 1, 5}));
+    EXPECT_EQ(f.historyChanges, changes);
+
+    f.failStore = true;
+    f.state = 9;
+    EXPECT_THROW(f.RenewCheckpoint(), CMemoryException);
+    EXPECT_EQ(States(f.m_UndoList), (std::vector<int>{4, 1, 5}));
+    f.failStore = false;
+
+    f.Undo();
+    EXPECT_EQ(f.state, 1);
+    f.Redo();
+    EXPECT_EQ(f.state, 4);
+    EXPECT_EQ(f.historyChanges, changes + 2);
+    f.m_nSuspend = 1;
+    f.state = 8;
+    f.RenewCheckpoint();
+    EXPECT_EQ(States(f.m_UndoList), (std::vector<int>{4, 1, 5}));
 }
 } // namespace

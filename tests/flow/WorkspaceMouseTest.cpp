@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 // A 120 x 60 object with one input and an output.
@@ -336,6 +338,97 @@ TEST_F(WorkspaceMouse, UndoAfterARepeatedDragUndoesOnlyThatDrag)
         EXPECT_EQ(int(flow.m_Nodes.GetSize()), objects) << "redo first " << redoFirst;
         ASSERT_NE(flow.FindNode(aId), nullptr);
         EXPECT_EQ(flow.FindNode(aId)->m_nX, 500) << "redo first " << redoFirst;
+    }
+}
+
+// Repeated drags of one object are one step that ends where the last of them left
+// it; a drag of another object after them is a step of its own.
+TEST_F(WorkspaceMouse, RepeatedDragsAreOneStepEndingWhereTheLastLeftTheObject)
+{
+    const int aId = AddBox(500, 500)->m_nID;
+    const int bId = AddBox(900, 900)->m_nID;
+    flow.Checkpoint();
+    auto at = [&](int id) { return std::pair(flow.FindNode(id)->m_nX, flow.FindNode(id)->m_nY); };
+
+    Drag(CPoint(560, 530), CPoint(600, 530));
+    Drag(CPoint(600, 530), CPoint(640, 560));
+    Drag(CPoint(640, 560), CPoint(680, 600));
+    ASSERT_EQ(at(aId), std::pair(620, 570));
+    Drag(CPoint(960, 930), CPoint(1000, 930));
+    ASSERT_EQ(at(bId), std::pair(940, 900));
+
+    flow.Undo();
+    EXPECT_EQ(at(bId), std::pair(900, 900)) << "B's drag undone";
+    EXPECT_EQ(at(aId), std::pair(620, 570)) << "A stays where its third drag left it";
+    flow.Undo();
+    EXPECT_EQ(at(aId), std::pair(500, 500)) << "the three drags of A are one step";
+    EXPECT_EQ(at(bId), std::pair(900, 900));
+    flow.Redo();
+    EXPECT_EQ(at(aId), std::pair(620, 570));
+    EXPECT_EQ(at(bId), std::pair(900, 900));
+    flow.Redo();
+    EXPECT_EQ(at(aId), std::pair(620, 570));
+    EXPECT_EQ(at(bId), std::pair(940, 900));
+    EXPECT_TRUE(flow.m_RedoList.IsEmpty());
+}
+
+// Another step between two drags of one object ends the run: the second drag is a
+// step of its own, undone alone and brought back by redo.
+TEST_F(WorkspaceMouse, AnotherStepBetweenDragsOfOneObjectMakesTheNextDragItsOwnStep)
+{
+    enum class Between { ParameterChange, LinkDrawn, UndoAndRedo };
+    for (const Between between : {Between::ParameterChange, Between::LinkDrawn, Between::UndoAndRedo})
+    {
+        SCOPED_TRACE(static_cast<int>(between));
+        flow.NewFlow();
+        const int aId = AddBox(500, 500)->m_nID;
+        CGraphNode* b = AddBox(900, 900);
+        const int bId = b->m_nID;
+        flow.Checkpoint();
+        auto a = [&] { return flow.FindNode(aId); };
+        // Whether the step between is in the flow (an undo and a redo leave no trace).
+        auto changed = [&] {
+            const CGraphNode* node = flow.FindNode(bId);
+            if (between == Between::UndoAndRedo)
+                return true;
+            return between == Between::ParameterChange ? node->GetParamValue(0) == 70 : node->m_nInput1 == aId;
+        };
+
+        Drag(CPoint(560, 530), CPoint(600, 530));
+        ASSERT_EQ(a()->m_nX, 540);
+        if (between == Between::ParameterChange)
+        {
+            b->SetParamValue(0, 70);
+            flow.Checkpoint();
+        }
+        else if (between == Between::LinkDrawn)
+        {
+            Drag(a()->GetOutputSocketPos(), b->GetInputSocketPos(1));
+        }
+        else
+        {
+            flow.Undo();
+            flow.Redo();
+        }
+        ASSERT_TRUE(changed());
+        Drag(CPoint(600, 530), CPoint(660, 530));
+        ASSERT_EQ(a()->m_nX, 600);
+
+        flow.Undo();
+        EXPECT_EQ(a()->m_nX, 540) << "only the last drag is undone";
+        EXPECT_TRUE(changed()) << "the step between stays";
+        flow.Redo();
+        EXPECT_EQ(a()->m_nX, 600) << "redo brings the drag back";
+        EXPECT_TRUE(changed());
+        flow.Undo();
+        if (between != Between::UndoAndRedo)
+        {
+            flow.Undo();
+            EXPECT_FALSE(changed()) << "the step between is undone on its own";
+        }
+        EXPECT_EQ(a()->m_nX, 540);
+        flow.Undo();
+        EXPECT_EQ(a()->m_nX, 500);
     }
 }
 

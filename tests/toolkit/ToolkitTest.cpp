@@ -574,6 +574,38 @@ TEST_F(Toolkit, ADraggedCaptionFloatsThePaneAndDroppingAtAnEdgeDocksItThere)
     EXPECT_TRUE(IsWindowVisible(f.panes.FindPane(259)->GetPaneHwnd()));
 }
 
+// The frame a pane floats in draws its own caption above the pane, and closing it
+// closes the pane unless the pane may not be closed.
+TEST_F(Toolkit, AFloatingFrameShowsItsCaptionAndClosingItClosesThePane)
+{
+    demo::DemoFrame& f = Make();
+    CDockingPaneTheme* theme = f.panes.GetCurrentTheme();
+    ASSERT_NE(theme->GetColor(COLOR_CAPTION), theme->GetColor(COLOR_DOCK_FACE));
+    for (const DWORD options : {DWORD{0}, DWORD{xtpPaneNoCloseable}})
+    {
+        SCOPED_TRACE(options);
+        CDockingPane* adjust = f.panes.FindPane(254);
+        adjust->SetOptions(options);
+        f.panes.FloatPane(adjust, RECT{300, 200, 500, 450});
+        demo::Pump(&f);
+        ASSERT_TRUE(adjust->IsFloating());
+        HWND floating = GetParent(adjust->GetPaneHwnd());
+        RECT r;
+        GetClientRect(floating, &r);
+        const int caption = theme->GetFloatingCaptionHeight();
+        ASSERT_GT(caption, 2);
+        const gf::Pixels px = gf::testing::WindowPixels(floating);
+        // Right of the title, which ends 40 pixels short of the caption's end.
+        EXPECT_EQ(px.At(r.right - 12, caption / 2), theme->GetColor(COLOR_CAPTION));
+        SendMessage(floating, WM_CLOSE, 0, 0);
+        demo::Pump(&f);
+        EXPECT_EQ(adjust->IsClosed(), options == 0);
+        EXPECT_TRUE(IsWindow(adjust->GetPaneHwnd()));
+        f.panes.DockPane(adjust, xtpPaneDockRight);
+        demo::Pump(&f);
+    }
+}
+
 TEST_F(Toolkit, AnAutoHiddenPaneSlidesOutFromItsTabAndCaptionButtonsFollowTheOptions)
 {
     // Clicks at one point pair into double-clicks by the rule alone, not by the machine's speed.

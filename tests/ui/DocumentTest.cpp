@@ -9,10 +9,10 @@
 #include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFailures.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -160,41 +160,24 @@ TEST_F(Document, SaveWritesUnderThePathNameAndReplacesTheFileWhole)
                                        dir.Utf8("missing/s.txt") + "\nNo such file or directory"});
 }
 
-namespace
-{
-template <int Error> int FailWith(const char*)
-{
-    return Error;
-}
-} // namespace
-
 // Every save the framework reports names the file and the reason the system gave.
 TEST_F(Document, AFailedSaveNamesTheFileAndTheReason)
 {
     LineDoc doc;
     doc.line = u"kept";
-    ASSERT_TRUE(doc.OnSaveDocument(Path("file")));
-    const struct
-    {
-        const char* name;
-        gf::OpenFaultHook fault;
-        const char* reason;
-    } cases[] = {
-        {"file/under-a-file.txt", nullptr, "Not a directory"},
-        {"s.txt", FailWith<EACCES>, "Permission denied"},
-        {"s.txt", FailWith<EROFS>, "Read-only file system"},
-        {"s.txt", FailWith<ENOSPC>, "No space left on device"},
-    };
-    for (const auto& c : cases)
+    ASSERT_TRUE(doc.OnSaveDocument(Path(gf::testing::kNotAFolder)));
+    for (const auto& c : gf::testing::kWriteFailures)
     {
         SCOPED_TRACE(c.reason);
         messages.clear();
-        gf::SetOpenFaultHook(c.fault);
-        EXPECT_FALSE(doc.OnSaveDocument(Path(c.name)));
-        gf::SetOpenFaultHook(nullptr);
+        const std::string name = c.Target("s.txt");
+        {
+            gf::testing::ScopedOpenFault fault(c.fault);
+            EXPECT_FALSE(doc.OnSaveDocument(Path(name.c_str())));
+        }
         EXPECT_EQ(messages,
                   std::vector<std::string>{"Failed to save document.\nThe file could not be written:\n" +
-                                           dir.Utf8(c.name) + "\n" + c.reason});
+                                           dir.Utf8(name.c_str()) + "\n" + c.reason});
     }
 }
 

@@ -7,7 +7,7 @@
 #include "platform/ui/Sound.h"
 #include "platform/ui/Testing.h"
 #include "tests/support/EnvVar.h"
-#include "tests/support/Xvfb.h"
+#include "tests/support/PrivateScreenTest.h"
 
 #include <gtest/gtest.h>
 
@@ -63,22 +63,19 @@ TEST(SoundPlayer, APlayerThatTakesItselfAwayDoesNotWaitForItself)
 namespace
 {
 // The screen back end on a private Xvfb server, with SDL's silent audio driver.
-class SoundOnScreen : public ::testing::Test
+class SoundOnScreen : public PrivateScreenTest
 {
 protected:
     void SetUp() override
     {
-        if (!m_server.Running())
-            GTEST_SKIP() << "Xvfb could not be started";
-        m_display.emplace("DISPLAY", m_server.Name());
-        m_wayland.emplace("WAYLAND_DISPLAY", std::nullopt);
+        PrivateScreenTest::SetUp();
+        if (IsSkipped())
+            return;
         m_audio.emplace("SDL_AUDIODRIVER", "dummy");
     }
-    void TearDown() override { gf::display::Stop(); }
 
 private:
-    Xvfb m_server;
-    std::optional<EnvVar> m_display, m_wayland, m_audio;
+    std::optional<EnvVar> m_audio;
 };
 } // namespace
 
