@@ -613,3 +613,153 @@ TEST(ProtectedStore, AnEntryThatCouldNotBeClearedIsNeverReadAndClearedLater)
     EXPECT_TRUE(stores.file.values.empty()) << "cleared at last";
     EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSKStale").IsEmpty());
 }
+
+namespace
+{
+// The settings file refuses every write, as on a full disk.
+int RefuseTheSettingsFile(const char* target)
+{
+    return std::string_view(target).ends_with("/settings.ini") ? ENOSPC : 0;
+}
+
+struct SettingsFileUnwritable
+{
+    SettingsFileUnwritable() { gf::SetOpenFaultHook(&RefuseTheSettingsFile); }
+    ~SettingsFileUnwritable() { gf::SetOpenFaultHook(nullptr); }
+};
+
+std::string SettingsFileBytes()
+{
+    return ReadFileBytes(gf::GetProfileStore().GetFilePath().ToUtf8());
+}
+} // namespace
+
+// With the settings file unwritable the note of where the key lives stays as it is on
+// disk, and no copy it leads to is cleared: a later start reads the key read or written
+// now, or no key where the write says so; an older key only where the write said that
+// it may come back.
+TEST(ProtectedStore, ASettingsFileThatCannotBeWrittenLeadsNoLaterStartToAnOlderKeyUnsaid)
+{
+    struct Case
+    {
+        const char* what;
+        const char16_t *inKeyring, *inFile, *noted; // before the start
+        bool keyringRuns, keyringRefuses, keyringFailsClears, fileFailsClears;
+        const char16_t* written;     // null: the key is only read
+        int returned;                // what the write returned (-1: no write)
+        std::optional<bool> unnoted; // after the write: whether an older key may come back
+        const char16_t *keyringAfter, *fileAfter;
+        const char16_t* readNext; // at the next start, the settings file writable again
+    };
+    const Case cases[] = {
+        {"a move into the keyring", u"", u"Secret42", u"file", true, false, false, false, nullptr, -1, std::nullopt,
+         u"Secret42", u"Secret42", u"Secret42"},
+        {"a newer key the keyring refuses", u"Old-0", u"", u"keyring", true, true, false, false, u"New-2", FALSE,
+         false, u"", u"New-2", u""},
+        {"a newer key the keyring takes, the older copy's clear failing", u"Old-0", u"Old-1", u"keyring", true, false,
+         false, true, u"New-2", TRUE, std::nullopt, u"New-2", u"Old-1", u"New-2"},
+        {"the key removed, its clear failing", u"Old-0", u"", u"keyring", true, false, true, false, u"", FALSE, true,
+         u"Old-0", u"", u"Old-0"},
+        {"a newer key while no keyring runs", u"Old-0", u"", u"keyring", false, false, false, false, u"New-2", FALSE,
+         true, u"Old-0", u"New-2", u"Old-0"},
+        {"a newer key while no keyring runs, none noted", u"", u"Old-1", u"", false, false, false, false, u"New-2",
+         FALSE, true, u"", u"New-2", u"New-2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TwoStores stores;
+        if (*c.inKeyring)
+            stores.ring.values["settings/ebedpsk"] = c.inKeyring;
+        if (*c.inFile)
+            stores.file.values["settings/ebedpsk"] = c.inFile;
+        ASSERT_TRUE(WriteProfileString(u"Settings", u"EmbedData", u"1"));
+        if (*c.noted)
+        {
+            ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", c.noted));
+        }
+        const std::string settings = SettingsFileBytes();
+        stores.Start(c.keyringRuns);
+        stores.ring.refusesStores = c.keyringRefuses;
+        stores.ring.failsClears = c.keyringFailsClears;
+        stores.file.failsClears = c.fileFailsClears;
+        {
+            const SettingsFileUnwritable full;
+            if (c.written)
+            {
+                EXPECT_EQ(WriteProfileProtectedString(u"Settings", u"EbedPSK", c.written), c.returned);
+                EXPECT_EQ(gf::GetProtectedStore().Unnoted(u"Settings", u"EbedPSK"), c.unnoted);
+                EXPECT_EQ(ReadKey(), CString(c.written)) << "the key written lasts for the run";
+            }
+            else
+                EXPECT_EQ(ReadKey(), CString(c.keyringAfter));
+            EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKKept"), CString(c.noted)) << "as on disk";
+            EXPECT_EQ(SettingsFileBytes(), settings);
+        }
+        EXPECT_EQ(TwoStores::Held(stores.ring), CString(c.keyringAfter));
+        EXPECT_EQ(TwoStores::Held(stores.file), CString(c.fileAfter));
+
+        stores.ring.refusesStores = stores.ring.failsClears = stores.file.failsClears = false;
+        gf::ResetProfileStore();
+        stores.Start(true);
+        EXPECT_EQ(ReadKey(), CString(c.readNext));
+        EXPECT_FALSE(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"));
+    }
+}
+
+// A stale entry is cleared at each start, whether the key is read in that run or not.
+TEST(ProtectedStore, AStaleEntryIsClearedAtStartWithoutReadingTheKey)
+{
+    TwoStores stores;
+    stores.ring.values["settings/ebedpsk"] = u"Ring-0";
+    stores.file.values["settings/ebedpsk"] = u"Old-1";
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"));
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKStale", u"file"));
+    stores.file.failsClears = true;
+    stores.Start(true);
+    gf::ClearStaleProtectedEntries(u"Settings", u"EbedPSK");
+    EXPECT_EQ(TwoStores::Held(stores.file), CString(u"Old-1"));
+    EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKStale"), CString(u"file"));
+
+    stores.file.failsClears = false;
+    stores.Start(true);
+    gf::ClearStaleProtectedEntries(u"Settings", u"EbedPSK");
+    EXPECT_TRUE(stores.file.values.empty());
+    EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSKStale").IsEmpty());
+    EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKKept"), CString(u"keyring"));
+    EXPECT_EQ(stores.ring.lookups, 0) << "the key is not read for it";
+    EXPECT_EQ(TwoStores::Held(stores.ring), CString(u"Ring-0"));
+}
+
+// gnome-keyring leaves a locked item out of a search that names its schema: the key in a
+// keyring left locked reads as out of reach, never as no key, and nothing is moved,
+// rewritten or cleared; a clear of it is not taken for done.
+TEST(ProtectedStore, AKeyInAKeyringLeftLockedIsOutOfReachNotNone)
+{
+    TwoStores stores;
+    stores.ring.values["settings/ebedpsk"] = u"Ring-0";
+    stores.file.values["settings/ebedpsk"] = u"Stale-1";
+    stores.ring.locked = true;
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"));
+    const std::string settings = SettingsFileBytes();
+    const auto start = [&]
+    {
+        gf::ResetProtectedStore(gf::MakeKeyringBackend(std::make_unique<gf::testing::MemorySecretService>(stores.ring)),
+                                std::make_unique<MemoryBackend>(stores.file, gf::ProtectedPlace::PrivateFile));
+    };
+    start();
+    EXPECT_TRUE(ReadKey().IsEmpty());
+    EXPECT_EQ(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"), gf::ProtectedPlace::Keyring);
+    EXPECT_EQ(SettingsFileBytes(), settings);
+    EXPECT_EQ(TwoStores::Held(stores.ring), CString(u"Ring-0"));
+    EXPECT_EQ(TwoStores::Held(stores.file), CString(u"Stale-1"));
+    EXPECT_FALSE(gf::MakeKeyringBackend(std::make_unique<gf::testing::MemorySecretService>(stores.ring))
+                     ->Clear(u"Settings", u"EbedPSK"))
+        << "a locked entry is left";
+
+    // Unlocked at a later start, the key is the keyring's.
+    stores.ring.locked = false;
+    start();
+    EXPECT_EQ(ReadKey(), CString(u"Ring-0"));
+    EXPECT_TRUE(stores.file.values.empty());
+}
