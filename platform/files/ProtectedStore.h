@@ -67,7 +67,8 @@ public:
                                               bool& error) = 0;
     // Removes the program's items under the names, passing over locked ones; false on an error.
     virtual bool Clear(const std::string& section, const std::string& entry) = 0;
-    // The items under the names, unlocking nothing: for each whether it is locked. With
+    // The program's items under the names, unlocking nothing: for each whether it is
+    // locked (a locked item may not show its schema: it counts as the program's). With
     // bySchema the search names the program's schema too, and a service may then leave
     // locked items out (gnome-keyring does). None when the service cannot be asked.
     virtual std::optional<std::vector<bool>> Search(const std::string& section, const std::string& entry,
